@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds the normal and the sanitizer flavours, and runs
+# every test in both. Ends with one summary line of all the tests run.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh || exit 1
+jobs=$(nproc)
+
+passed=0
+failed=0
+status=0
+for flavour in release asan; do
+  echo "== building $flavour"
+  if ! ./scripts/build.sh "$flavour"; then
+    echo "build of $flavour failed"
+    status=1
+    continue
+  fi
+  echo "== testing $flavour"
+  log="build/$flavour/ctest.log"
+  ( cd "build/$flavour" && ctest -j"$jobs" --output-on-failure --timeout 600 ) | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+  if [ -n "$summary" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
+    status=1
+  fi
+done
+
+# Thread tests also run under the thread sanitizer.
+if ctest --test-dir build/release -N -L threads 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
+  echo "== building tsan (thread tests)"
+  if ./scripts/build.sh tsan; then
+    ( cd build/tsan && ctest -j"$jobs" -L threads --output-on-failure --timeout 600 ) || status=1
+  else
+    status=1
+  fi
+fi
+
+# Fuzz targets run for a bounded time each.
+if ls fuzz/*.cpp >/dev/null 2>&1; then
+  echo "== fuzzing"
+  if ./scripts/build.sh fuzz; then
+    for f in build/fuzz/bin/fuzz_*; do
+      name=$(basename "$f")
+      corpus="fuzz/corpus/${name#fuzz_}"
+      mkdir -p "build/fuzz/work/$name"
+      args=("build/fuzz/work/$name")
+      [ -d "$corpus" ] && args+=("$corpus")
+      if ! "$f" -max_total_time="${VR2_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 "${args[@]}" \
+           >"build/fuzz/$name.log" 2>&1; then
+        echo "fuzz target $name found a fault:"; tail -n 40 "build/fuzz/$name.log"; status=1
+      else
+        echo "fuzz target $name: no fault in ${VR2_FUZZ_SECONDS:-60}s"
+      fi
+    done
+  else
+    status=1
+  fi
+fi
+
+echo "total: $passed passed, $failed failed"
+exit $status
