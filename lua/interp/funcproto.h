@@ -1,0 +1,104 @@
+#pragma once
+// The meeting point of the interpreter's front end (source text and precompiled chunks
+// turned into function prototypes) and its runtime (which runs them).
+//
+// Instructions are those of the published Lua 4.0 virtual machine (see opcodes.h), so that
+// precompiled chunks load without translation. Every allocation, here as anywhere in the
+// interpreter, goes through the one reallocation hook.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lua4 {
+
+using Number = double;
+using Instruction = uint32_t;
+
+// ---- memory --------------------------------------------------------------------------
+
+/// The reallocation hook: frees when newSize is 0 (returning null), else returns a block of
+/// newSize bytes holding the first min(oldSize, newSize) bytes of block, or null on failure.
+using ReallocHook = void* (*)(void* block, size_t oldSize, size_t newSize);
+
+/// Installs the hook (null restores the C library's allocator). Set once, before any state opens.
+void setReallocHook(ReallocHook hook);
+ReallocHook reallocHook();
+
+/// Reallocates through the hook; throws Error{LUA_ERRMEM} when a non-zero request fails.
+void* reallocBlock(void* block, size_t oldSize, size_t newSize);
+
+/// Standard allocator over the hook, for the interpreter's own containers.
+template <class T>
+struct HookAllocator {
+  using value_type = T;
+  HookAllocator() noexcept = default;
+  template <class U>
+  HookAllocator(const HookAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(reallocBlock(nullptr, 0, n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { reallocHook()(p, n * sizeof(T), 0); }
+  template <class U>
+  bool operator==(const HookAllocator<U>&) const noexcept { return true; }
+};
+
+template <class T>
+using Vec = std::vector<T, HookAllocator<T>>;
+using Str = std::basic_string<char, std::char_traits<char>, HookAllocator<char>>;
+
+/// Objects of classes deriving from this are allocated through the hook.
+struct HookAllocated {
+  static void* operator new(size_t size) { return reallocBlock(nullptr, 0, size); }
+  static void operator delete(void* p, size_t size) noexcept { reallocHook()(p, size, 0); }
+};
+
+// ---- errors --------------------------------------------------------------------------
+
+/// Thrown by the front end (LUA_ERRSYNTAX with the published message text) and by the
+/// allocator (LUA_ERRMEM, "not enough memory"). The runtime catches it at the protected-call
+/// boundary and reports it with the published result code.
+struct Error {
+  int status;
+  std::string message;
+};
+
+// ---- function prototypes ---------------------------------------------------------------
+
+struct LocVar : HookAllocated {
+  Str name;
+  int startpc = 0;  // first instruction where the variable is active
+  int endpc = 0;    // first instruction where it is dead
+};
+
+/// One compiled function: its code, constants, nested functions and debug information.
+struct FuncProto : HookAllocated {
+  Vec<Number> knum;                          // numeric constants (OP_PUSHNUM, OP_PUSHNEGNUM)
+  Vec<Str> kstr;                             // string constants (names of globals and fields too)
+  Vec<std::unique_ptr<FuncProto>> kproto;    // nested functions (OP_CLOSURE)
+  Vec<Instruction> code;                     // ends with OP_END
+  Vec<int> lineinfo;                         // source line of each instruction (same size as code), or empty
+  Vec<LocVar> locvars;                       // local variable names and their live ranges
+  int numparams = 0;
+  bool is_vararg = false;
+  int maxstacksize = 0;                      // stack slots the function needs above its base
+  int lineDefined = 0;
+  Str source;                                // chunk name: "@file", "=name" or the source text itself
+};
+
+// ---- front end -------------------------------------------------------------------------
+
+/// Compiles Lua 4.0 source text; chunkName names it in messages. Throws Error on failure.
+std::unique_ptr<FuncProto> compile(const char* text, size_t size, const char* chunkName);
+
+/// True when the bytes begin like a precompiled chunk (the escape character 0x1B).
+bool isPrecompiled(const char* bytes, size_t size);
+
+/// Loads a precompiled chunk in the published binary format (32- or 64-bit, either byte
+/// order); a chunk that is truncated, forged or of another format throws Error (LUA_ERRSYNTAX).
+std::unique_ptr<FuncProto> undump(const char* bytes, size_t size, const char* chunkName);
+
+/// Writes a prototype in the published binary format of this machine.
+Str dump(const FuncProto& proto);
+
+}  // namespace lua4
