@@ -101,4 +101,8 @@ std::unique_ptr<FuncProto> undump(const char* bytes, size_t size, const char* ch
 /// Writes a prototype in the published binary format of this machine.
 Str dump(const FuncProto& proto);
 
+/// Writes the published short form of a chunk name into out (bufflen bytes, terminated):
+/// "=name" gives name, "@file" gives file `file', other text gives string "first line...".
+void chunkId(char* out, const char* source, size_t bufflen);
+
 }  // namespace lua4

@@ -37,7 +37,7 @@ enum OpCode : int {
   OP_END,          // -      return with no results
   OP_RETURN,       // U      return the values from local u to the top
   OP_CALL,         // A B    call the function at a with the values above it; keep b results (MULT_RET: all)
-  OP_TAILCALL,     // A B    call and return its results; b is the frame size to drop
+  OP_TAILCALL,     // A B    call the function at a and return the values from local b to the top
   OP_PUSHNIL,      // U      push u nils
   OP_POP,          // U      pop u values
   OP_PUSHINT,      // S      push the number s
@@ -50,13 +50,13 @@ enum OpCode : int {
   OP_GETTABLE,     // -      i t -> t[i]
   OP_GETDOTTED,    // U      t -> t[kstr[u]]
   OP_GETINDEXED,   // U      t -> t[local u]
-  OP_PUSHSELF,     // U      t -> t t[kstr[u]]
+  OP_PUSHSELF,     // U      t -> t[kstr[u]] t   (the method below, the receiver on top)
   OP_CREATETABLE,  // U      push a new table sized for u array items
   OP_SETLOCAL,     // U      x -> ; local u = x
   OP_SETGLOBAL,    // U      x -> ; global kstr[u] = x
-  OP_SETTABLE,     // A B    v a_a..a_1 i t -> (pops b values); t[i] = v
-  OP_SETLIST,      // A B    v_b..v_1 t -> t; t[i + a*LFIELDS_PER_FLUSH] = v_i
-  OP_SETMAP,       // U      v_u k_u .. v_1 k_1 t -> t; t[k_i] = v_i
+  OP_SETTABLE,     // A B    t at top-a, its key at top-a+1, the value at top-1: t[k] = v, then pop b values
+  OP_SETLIST,      // A B    v_1..v_b above t -> t; t[i + a*LFIELDS_PER_FLUSH] = v_i, stored from the last to the first
+  OP_SETMAP,       // U      k_1 v_1 .. k_u v_u above t -> t; t[k_i] = v_i, stored from the last pair to the first
   OP_ADD,          // -      y x -> x+y
   OP_ADDI,         // S      x -> x+s
   OP_SUB,          // -      y x -> x-y
@@ -78,10 +78,10 @@ enum OpCode : int {
   OP_JMPONF,       // S      x -> x when jumping (x == nil), else popped
   OP_JMP,          // S      jump
   OP_PUSHNILJMP,   // -      push nil and skip the next instruction
-  OP_FORPREP,      // S      numeric for: check the control values, jump to the loop test
-  OP_FORLOOP,      // S      numeric for: step, and jump back while in range
-  OP_LFORPREP,     // S      generic for over a table: start the walk
-  OP_LFORLOOP,     // S      generic for: next key and value, jump back while there is one
+  OP_FORPREP,      // S      numeric for (index, limit, step on top): check them; when the loop is empty pop them and jump past the loop
+  OP_FORLOOP,      // S      index += step; jump back to the body while in range, else pop the three
+  OP_LFORPREP,     // S      generic for (table on top): push the first key and value, or pop the table and jump past the loop
+  OP_LFORLOOP,     // S      table key value on top: next key and value and jump back, or pop the three
   OP_CLOSURE,      // A B    v_b..v_1 -> closure of kproto[a] with upvalues v_1..v_b
   NUM_OPCODES
 };
