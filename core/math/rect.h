@@ -1,0 +1,24 @@
+#pragma once
+// The integer rectangle of the user interface.
+
+#include <cstdint>
+
+struct Rect_i {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  constexpr Rect_i() = default;
+  constexpr Rect_i(int32_t x_, int32_t y_, int32_t width_, int32_t height_)
+      : x(x_), y(y_), width(width_), height(height_) {}
+
+  /// True when the rectangles overlap or touch; sharing an edge counts as a collision.
+  constexpr bool Collides(const Rect_i& o) const {
+    // Sums in 64 bits: a far edge past the 32-bit range must not wrap round.
+    using W = int64_t;
+    return W{y} + height >= o.y && W{o.y} + o.height >= y && W{x} + width >= o.x &&
+           W{o.x} + o.width >= x;
+  }
+  constexpr bool operator==(const Rect_i&) const = default;
+};

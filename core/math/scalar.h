@@ -1,0 +1,17 @@
+#pragma once
+// Scalar helpers of the math value types.
+
+/// The arc cosine (radians) of x after clamping x to [-1, 1]; never leaves acos's domain.
+float safeACos(float x);
+
+/// An approximation of 1/sqrt(x) from a bit-level first guess and two Newton steps
+/// (relative error below 5e-6 for positive normal x); meaningless for x <= 0.
+float fastInvSqrt(float x);
+
+/// lo when v < lo, else hi when v > hi, else v (so with lo > hi only v < lo yields lo).
+template <typename T>
+constexpr const T& clamp(const T& v, const T& lo, const T& hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
