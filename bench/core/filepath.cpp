@@ -1,0 +1,64 @@
+// Opening a file through an alias of eight folder sources, of which only the last (the
+// lowest priority) holds the file: the cost of asking seven sources that miss.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Tree {
+ public:
+  Tree() {
+    std::string pattern = (fs::temp_directory_path() / "vr2bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_root = pattern;
+  }
+  ~Tree() {
+    std::error_code ec;
+    if (!m_root.empty()) fs::remove_all(m_root, ec);
+  }
+  const fs::path& root() const { return m_root; }
+
+ private:
+  fs::path m_root;
+};
+
+void BM_OpenStreamEighthSource(benchmark::State& state) {
+  Tree tree;
+  if (tree.root().empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  FilePath::RemoveAllAliases();
+  for (int i = 0; i < 8; ++i) {
+    const fs::path folder = tree.root() / ("source" + std::to_string(i)) / "Scripts";
+    fs::create_directories(folder);
+    // Each folder holds some other files, as a real data folder does.
+    for (int f = 0; f < 50; ++f) std::ofstream(folder / ("other" + std::to_string(f) + ".lua")) << "x";
+    if (i == 7) std::ofstream(folder / "Tuning.lua") << "tuning = 1";
+    const fs::path sourceFolder = tree.root() / ("source" + std::to_string(i));
+    FilePath::AddAlias("data", ("source" + std::to_string(i)).c_str(), 100 - i,
+                       FilePathHD::Create(sourceFolder.c_str(), SM_Read));
+  }
+
+  for (auto _ : state) {
+    ByteStreamProxy stream = FilePath::OpenStream("data:scripts\\tuning.lua", SM_Read);
+    if (!stream) {
+      state.SkipWithError("the file did not open");
+      break;
+    }
+    benchmark::DoNotOptimize(stream.get());
+  }
+  FilePath::RemoveAllAliases();
+}
+BENCHMARK(BM_OpenStreamEighthSource);
+
+}  // namespace

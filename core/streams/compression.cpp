@@ -1,0 +1,143 @@
+#include "core/streams/compression.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "core/debug.h"
+
+namespace {
+
+voidpf ZLibMemAlloc(voidpf, uInt items, uInt size) {
+  if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
+  return std::malloc(static_cast<std::size_t>(items) * size);
+}
+
+void ZLibMemFree(voidpf, voidpf address) { std::free(address); }
+
+// zlib counts in uInt: larger requests are served in parts by the callers' loops.
+uInt clampToUInt(unsigned long len) { return len > UINT_MAX ? UINT_MAX : static_cast<uInt>(len); }
+
+}  // namespace
+
+struct CompressionStream::Data {
+  bool compress = true;
+  z_stream zs{};
+  bool ready = false;       // zlib initialised
+  bool finishOrEnd = false; // compress: the input is the last; expand: the stream ended
+  bool done = true;
+  bool outputFull = false;
+  bool lastInput = false;
+  bool failed = false;
+  bool compressedEnd = false;  // deflate has written the end of the stream
+};
+
+CompressionStream::CompressionStream(Mode mode) : m_data(std::make_unique<Data>()) {
+  Data& d = *m_data;
+  d.compress = mode == eCompress;
+  d.zs.zalloc = ZLibMemAlloc;
+  d.zs.zfree = ZLibMemFree;
+  d.zs.opaque = Z_NULL;
+  int result = d.compress ? deflateInit(&d.zs, 9) : inflateInit(&d.zs);
+  d.ready = result == Z_OK;
+  if (!d.ready) {
+    d.failed = true;
+    dbTracef("CompressionStream: zlib could not start (%d)", result);
+  }
+}
+
+CompressionStream::~CompressionStream() {
+  if (!m_data->ready) return;
+  if (m_data->compress) {
+    deflateEnd(&m_data->zs);
+  } else {
+    inflateEnd(&m_data->zs);
+  }
+}
+
+CompressionStream& CompressionStream::SetCompressInput(const void* data, unsigned long len, bool finish) {
+  Data& d = *m_data;
+  d.zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  d.zs.avail_in = clampToUInt(len);
+  d.finishOrEnd = finish;
+  d.done = false;
+  return *this;
+}
+
+unsigned long CompressionStream::ReadCompressed(void* dst, unsigned long capacity) {
+  Data& d = *m_data;
+  if (!d.compress || !d.ready || d.failed || capacity == 0) return 0;
+  // A finishing call still has to write the stream's end when no input is left (empty data,
+  // or a last input of no bytes).
+  bool endPending = d.finishOrEnd && !d.compressedEnd;
+  if (d.zs.avail_in == 0 && !d.outputFull && !endPending) {
+    d.done = true;
+    return 0;
+  }
+  d.zs.next_out = static_cast<Bytef*>(dst);
+  d.zs.avail_out = clampToUInt(capacity);
+  uInt room = d.zs.avail_out;
+  int result = deflate(&d.zs, d.finishOrEnd ? Z_FINISH : Z_NO_FLUSH);
+  if (result == Z_STREAM_ERROR) {
+    d.failed = true;
+    dbTracef("CompressionStream: zlib refused to compress (%d)", result);
+    return 0;
+  }
+  if (result == Z_STREAM_END) d.compressedEnd = true;
+  unsigned long produced = room - d.zs.avail_out;
+  if (d.zs.avail_out > 0) {
+    d.outputFull = false;
+    if (produced == 0) d.done = true;
+  } else {
+    d.outputFull = true;
+  }
+  return produced;
+}
+
+void CompressionStream::SetExpandInput(const void* data, unsigned long len, bool last) {
+  Data& d = *m_data;
+  d.zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  d.zs.avail_in = clampToUInt(len);
+  d.lastInput = last;
+  d.done = false;
+}
+
+unsigned long CompressionStream::ReadExpanded(void* dst, unsigned long capacity) {
+  Data& d = *m_data;
+  if (d.compress || !d.ready || d.failed || capacity == 0 || d.done) return 0;
+  d.zs.next_out = static_cast<Bytef*>(dst);
+  d.zs.avail_out = clampToUInt(capacity);
+  uInt room = d.zs.avail_out;
+  int result = inflate(&d.zs, Z_SYNC_FLUSH);
+  unsigned long produced = room - d.zs.avail_out;
+  if (result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT) {
+    d.failed = true;
+    dbTracef("CompressionStream: corrupt compressed data (%s)", d.zs.msg ? d.zs.msg : "zlib error");
+    return 0;
+  }
+  if (result == Z_STREAM_END) {
+    d.finishOrEnd = true;
+    return produced;
+  }
+  if (d.zs.avail_out > 0) {
+    d.outputFull = false;
+    // Only an unfilled output means zlib stopped for want of input; with a full output more
+    // bytes may still be pending inside it.
+    if (d.zs.avail_in == 0) {
+      d.done = true;
+      if (d.lastInput) {
+        d.failed = true;
+        dbTracef("CompressionStream: compressed data ends before the end of its stream");
+        return 0;
+      }
+    }
+  } else {
+    d.outputFull = true;
+  }
+  return produced;
+}
+
+bool CompressionStream::IsEnd() const { return !m_data->compress && m_data->finishOrEnd; }
+
+bool CompressionStream::IsFailed() const { return m_data->failed; }
