@@ -1,0 +1,151 @@
+#include "core/configfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/filepath_hd.h"
+#include "core/streams/bytestream.h"
+#include "platform/base/tkstring.h"
+
+namespace {
+
+// A line is at most this many bytes; a longer one is read as several.
+constexpr size_t LINE_SPAN = 1023;
+
+bool isIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string trim(const std::string& text) {
+  size_t first = 0;
+  while (first < text.size() && isIniSpace(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && isIniSpace(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+ConfigFile::ConfigFile(const char* fileName) {
+  if (!fileName) return;
+  m_fileName = fileName;
+  std::unique_ptr<ByteStream> stream = FilePathHDRaw::UnaliasedFileOpen(fileName, SM_Read);
+  Load(stream.get());
+}
+
+bool ConfigFile::Load(ByteStream* stream) {
+  m_sections.clear();
+  m_section.clear();
+  m_loaded = false;
+  if (!stream) return false;
+
+  // A line ends at LF (so CR LF and LF-only files both read); a line with no end within
+  // LINE_SPAN bytes is taken as it stands and the rest follows as further lines.
+  std::string pending;
+  char buffer[16384];
+  bool atEnd = false;
+  while (!atEnd || !pending.empty()) {
+    if (!atEnd && pending.size() < LINE_SPAN) {
+      unsigned long got = stream->Read(buffer, sizeof(buffer));
+      if (got == 0) atEnd = true;
+      pending.append(buffer, got);
+      continue;
+    }
+    size_t window = std::min(pending.size(), LINE_SPAN);
+    size_t lineEnd = pending.find('\n');
+    if (lineEnd != std::string::npos && lineEnd < window) {
+      ParseLine(pending.substr(0, lineEnd));
+      pending.erase(0, lineEnd + 1);
+    } else {
+      ParseLine(pending.substr(0, window));
+      pending.erase(0, window);
+    }
+  }
+  m_section = m_sections.empty() ? std::string() : m_sections.begin()->first;
+  m_loaded = true;
+  return true;
+}
+
+void ConfigFile::ParseLine(std::string line) {
+  // Text after a zero byte does not count.
+  line.resize(std::strlen(line.c_str()));
+  line = trim(line);
+  if (line.empty() || line[0] == ';') return;
+  if (line[0] == '[') {
+    if (line.back() != ']' || line.size() < 2) return;
+    m_section = lower(trim(line.substr(1, line.size() - 2)));
+    m_sections[m_section];
+    return;
+  }
+  size_t equals = line.find('=', 1);
+  if (equals == std::string::npos) return;
+  auto section = m_sections.find(m_section);
+  if (section == m_sections.end()) return;  // keys before the first section header
+  section->second.emplace(lower(trim(line.substr(0, equals))), trim(line.substr(equals + 1)));
+}
+
+bool ConfigFile::GetString(const char* key, char* out, unsigned long size) const {
+  if (!key || key[0] == '\0' || !out || size == 0) return false;
+  out[0] = '\0';
+  auto section = m_sections.find(m_section);
+  if (section == m_sections.end()) return false;
+  auto entry = section->second.find(lower(std::string(key).substr(0, MAX_KEY_LENGTH)));
+  if (entry == section->second.end() || entry->second.size() >= size) return false;
+  std::memcpy(out, entry->second.c_str(), entry->second.size() + 1);
+  return true;
+}
+
+bool ConfigFile::SetString(const char* key, const char* value) {
+  if (!key || key[0] == '\0' || !value) return false;
+  if (std::strpbrk(key, "=;") || std::strpbrk(value, "=;")) return false;
+  m_sections[m_section][lower(std::string(key).substr(0, MAX_KEY_LENGTH))] = value;
+  return true;
+}
+
+bool ConfigFile::Save(const char* fileName) const {
+  std::string path = fileName ? fileName : m_fileName;
+  if (path.empty()) return false;
+  convertPathSeparator(path.data(), '/', '\\');
+  if (!FilePathHDRaw::UnaliasedDirCreate(path.c_str())) return false;
+
+  std::string text;
+  for (const auto& [name, keys] : m_sections) {
+    text += "[" + name + "]\r\n";
+    for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+  }
+  text += "\r\n";
+
+  // The new content goes to a temporary file beside the old one and replaces it by a rename,
+  // so a failed or interrupted save never leaves a half-written file.
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::fchmod(fd, 0644);
+  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
