@@ -1,0 +1,375 @@
+#include "core/archive/archivetool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/archive/archive.h"
+#include "core/archive/archivewriter.h"
+#include "core/strings.h"
+#include "platform/base/tkstring.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Formats whose bytes are compressed already: zlib only costs time on them.
+constexpr const char* COMPRESSED_EXTENSIONS[] = {"big", "zip", "gz", "7z", "ogg", "mp3", "jpg", "jpeg",
+                                                 "png", "webm", "mp4", "avi", "ogv", "bik", "fda"};
+
+void Say(const ArchiveToolOutput& output, const std::string& line) {
+  if (output) output(line);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+std::u16string Utf16FromUtf8(const std::string& text) {
+  std::vector<wchar_t> wide(text.size() + 1, 0);
+  UTF8ConvertToUnicode(text.c_str(), wide.data(), (unsigned long)wide.size());
+  std::u16string out;
+  for (const wchar_t* p = wide.data(); *p; ++p) {
+    const uint32_t c = uint32_t(*p);
+    if (c > 0xFFFF) {
+      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+  }
+  return out;
+}
+
+std::string Utf8FromWide(const wchar_t* text) {
+  char buffer[4 * 64 + 1];
+  if (!UTF8ConvertFromUnicode(text, buffer, sizeof buffer)) {
+    // Units the encoder refuses (halves of surrogate pairs) are shown as '?'.
+    std::string out;
+    for (const wchar_t* p = text; *p; ++p) out += (*p < 0x80) ? char(*p) : '?';
+    return out;
+  }
+  return buffer;
+}
+
+uint8_t StorageOf(ArchivePackKind kind, const std::string& name, uint64_t size, const ArchivePackOptions& options,
+                  bool& storeWhenLarger) {
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+  for (const auto& [ext, chosen] : options.extensionKinds) {
+    if (Lower(ext) == extension) {
+      kind = chosen;
+      break;
+    }
+  }
+  storeWhenLarger = false;
+  switch (kind) {
+    case ArchivePackKind::Stored:
+      return ARCHIVE_STORAGE_STORED;
+    case ArchivePackKind::Streamed:
+      return ARCHIVE_STORAGE_STREAMED;
+    case ArchivePackKind::InMemory:
+      return ARCHIVE_STORAGE_IN_MEMORY;
+    case ArchivePackKind::Auto:
+      break;
+  }
+  for (const char* known : COMPRESSED_EXTENSIONS)
+    if (extension == known) return ARCHIVE_STORAGE_STORED;
+  storeWhenLarger = true;
+  return size > options.streamAbove ? ARCHIVE_STORAGE_STREAMED : ARCHIVE_STORAGE_IN_MEMORY;
+}
+
+// Adds the tree under folder (a real folder) at archive path prefix, names sorted so that the
+// same tree always gives the same archive.
+bool PackTree(ArchiveWriter& writer, int table, const fs::path& folder, const std::string& prefix,
+              const ArchivePackOptions& options, const ArchiveToolOutput& output, std::string& error) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  if (ec) {
+    error = "cannot read folder '" + folder.string() + "': " + ec.message();
+    return false;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  if (entries.empty() && !prefix.empty() && !writer.AddFolder(table, prefix, error)) return false;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.find('\\') != std::string::npos) {
+      error = "'" + entry.path().string() + "': a backslash cannot be part of an archived name";
+      return false;
+    }
+    const std::string path = prefix.empty() ? name : prefix + "\\" + name;
+    const fs::file_status status = entry.symlink_status(ec);
+    if (!ec && fs::is_directory(status)) {
+      if (!PackTree(writer, table, entry.path(), path, options, output, error)) return false;
+    } else if (!ec && fs::is_regular_file(status)) {
+      const uint64_t size = entry.file_size(ec);
+      bool storeWhenLarger = false;
+      const uint8_t storage = StorageOf(options.defaultKind, name, ec ? 0 : size, options, storeWhenLarger);
+      if (!writer.AddFileFromDisk(table, path, entry.path().string(), storage, storeWhenLarger, error)) return false;
+    } else {
+      Say(output, "skipping '" + entry.path().string() + "': not a regular file or folder");
+    }
+  }
+  return true;
+}
+
+const char* KindName(const Archive::FileProxy& file) {
+  switch (file.GetStorageKind()) {
+    case ASK_Stored:
+      return "stored";
+    case ASK_Streamed:
+      return "stream";
+    default:
+      return "memory";
+  }
+}
+
+// A name component the extraction may create: no way out of its folder, nothing the host
+// would read as a separator.
+bool SafeComponent(const std::string& component) {
+  if (component.empty() || component == "." || component == "..") return false;
+  return component.find_first_of("/\\:") == std::string::npos;
+}
+
+bool SplitSafe(const std::string& path, std::vector<std::string>& components) {
+  components.clear();
+  if (path.empty()) return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find('\\', start);
+    components.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (!SafeComponent(components.back())) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+// Creates each missing folder below root along components; an existing link or file on the way
+// is refused so that nothing is written through it.
+bool MakeFolders(const fs::path& root, const std::vector<std::string>& components, fs::path& made,
+                 std::string& error) {
+  made = root;
+  for (const std::string& component : components) {
+    made /= component;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(made, ec);
+    if (fs::exists(status)) {
+      if (!fs::is_directory(status)) {
+        error = "refusing to write through '" + made.string() + "': not a folder";
+        return false;
+      }
+      continue;
+    }
+    if (!fs::create_directory(made, ec) && ec) {
+      error = "cannot create folder '" + made.string() + "': " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadEntry(const Archive& archive, const Archive::FileIterator& file, std::vector<uint8_t>& bytes) {
+  std::unique_ptr<ByteStream> stream = archive.FileOpen(file);
+  if (!stream) return false;
+  bytes.resize(file->GetFileSize());
+  unsigned long got = 0;
+  while (got < bytes.size()) {
+    const unsigned long n = stream->Read(bytes.data() + got, bytes.size() - got);
+    if (n == 0) return false;
+    got += n;
+  }
+  uint8_t extra;
+  return stream->Read(&extra, 1) == 0;
+}
+
+bool WriteFileNoFollow(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write '" + path.string() + "': " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      error = "cannot write '" + path.string() + "'";
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  if (::close(fd) != 0) {
+    error = "cannot write '" + path.string() + "'";
+    return false;
+  }
+  return true;
+}
+
+std::string EntryPath(const Archive::FolderProxy& folder, const Archive::FileProxy& file) {
+  const std::string name = folder.GetFolderName();
+  return name.empty() ? file.GetFileName() : name + "\\" + file.GetFileName();
+}
+
+std::unique_ptr<Archive> OpenForTool(const std::string& archivePath, std::string& error) {
+  std::unique_ptr<Archive> archive = Archive::NewArchive(archivePath.c_str());
+  if (!archive) error = "'" + archivePath + "' is not a readable archive (see the trace for why)";
+  return archive;
+}
+
+}  // namespace
+
+bool ArchivePackFolders(const std::string& archivePath, const ArchivePackOptions& options,
+                        const ArchiveToolOutput& output, std::string& error) {
+  if (options.tables.empty()) {
+    error = "nothing to pack: no table of contents given";
+    return false;
+  }
+  ArchiveWriter writer;
+  writer.SetDisplayName(Utf16FromUtf8(options.displayName));
+  for (const ArchivePackTable& table : options.tables) {
+    std::error_code ec;
+    if (!fs::is_directory(table.folder, ec)) {
+      error = "'" + table.folder + "' is not a folder";
+      return false;
+    }
+    const int index = writer.AddTable(table.alias, table.name, error);
+    if (index < 0) return false;
+    Say(output, "table " + table.name + " (" + table.alias + ") from '" + table.folder + "'");
+    if (!PackTree(writer, index, table.folder, "", options, output, error)) return false;
+  }
+  return writer.Write(archivePath, error, [&output](uint32_t done, uint32_t total, const std::string& path) {
+    Say(output, "[" + std::to_string(done + 1) + "/" + std::to_string(total) + "] " + path);
+  });
+}
+
+bool ArchiveList(const std::string& archivePath, const ArchiveToolOutput& output, std::string& error) {
+  std::unique_ptr<Archive> archive = OpenForTool(archivePath, error);
+  if (!archive) return false;
+  Say(output, "archive '" + archivePath + "' \"" + Utf8FromWide(archive->GetUIName()) + "\", " +
+                  std::to_string(archive->TOC_size()) + " table(s)");
+  for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
+    Say(output, "table " + std::string(table->GetTOCName()) + " alias " + table->GetTOCAlias());
+    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
+      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
+        Say(output, std::string("  ") + KindName(*file) + " " + std::to_string(file->GetRawFileSize()) + " " +
+                        std::to_string(file->GetFileSize()) + " " + EntryPath(*folder, *file));
+      }
+    }
+  }
+  return true;
+}
+
+bool ArchiveExtract(const std::string& archivePath, const std::string& target, const std::string& onlyTable,
+                    const ArchiveToolOutput& output, std::string& error) {
+  std::unique_ptr<Archive> archive = OpenForTool(archivePath, error);
+  if (!archive) return false;
+  // Every name is checked before anything is written, so a forged archive leaves nothing behind.
+  std::vector<std::string> components;
+  for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
+    if (onlyTable.empty() && !SafeComponent(table->GetTOCName())) {
+      error = std::string("unsafe table name '") + table->GetTOCName() + "'";
+      return false;
+    }
+    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
+      if (!SplitSafe(folder->GetFolderName(), components)) {
+        error = std::string("unsafe folder name '") + folder->GetFolderName() + "'";
+        return false;
+      }
+      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
+        if (!SafeComponent(file->GetFileName())) {
+          error = "unsafe file name '" + EntryPath(*folder, *file) + "'";
+          return false;
+        }
+      }
+    }
+  }
+
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (!fs::is_directory(target, ec)) {
+    error = "cannot create folder '" + target + "'";
+    return false;
+  }
+  bool found = onlyTable.empty();
+  std::vector<uint8_t> bytes;
+  for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
+    fs::path root = target;
+    if (!onlyTable.empty()) {
+      if (lstrcmpi(table->GetTOCName(), onlyTable.c_str()) != 0) continue;
+      found = true;
+    } else {
+      fs::path made;
+      if (!MakeFolders(root, {table->GetTOCName()}, made, error)) return false;
+      root = made;
+    }
+    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
+      SplitSafe(folder->GetFolderName(), components);
+      fs::path made;
+      if (!MakeFolders(root, components, made, error)) return false;
+      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
+        const std::string path = EntryPath(*folder, *file);
+        Say(output, "extracting " + path);
+        if (!ReadEntry(*archive, file, bytes)) {
+          error = "entry '" + path + "' is damaged";
+          return false;
+        }
+        if (!WriteFileNoFollow(made / file->GetFileName(), bytes, error)) return false;
+      }
+    }
+  }
+  if (!found) {
+    error = "no table named '" + onlyTable + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveVerify(const std::string& archivePath, const ArchiveToolOutput& output, std::string& error) {
+  std::unique_ptr<Archive> archive = OpenForTool(archivePath, error);
+  if (!archive) return false;
+  Say(output, "header, version and table-of-contents hash: ok");
+  uint32_t files = 0;
+  std::vector<uint8_t> bytes;
+  for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
+    const std::string tableName = table->GetTOCName();
+    if (archive->GetFileType(table, "") != 2) {
+      error = "table " + tableName + ": its root folder's name is not empty";
+      return false;
+    }
+    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
+      if (Lower(folder->GetFolderName()) != folder->GetFolderName()) {
+        error = "table " + tableName + ": folder name '" + folder->GetFolderName() + "' is not lower case";
+        return false;
+      }
+      const char* previous = nullptr;
+      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
+        const std::string path = tableName + ":" + EntryPath(*folder, *file);
+        if (Lower(file->GetFileName()) != file->GetFileName()) {
+          error = "'" + path + "' is not lower case";
+          return false;
+        }
+        if (previous && std::strcmp(previous, file->GetFileName()) >= 0) {
+          error = "'" + path + "' is out of order in its folder";
+          return false;
+        }
+        previous = file->GetFileName();
+        if (!ReadEntry(*archive, file, bytes)) {
+          error = "'" + path + "' does not expand to its real size of " + std::to_string(file->GetFileSize());
+          return false;
+        }
+        ++files;
+      }
+    }
+  }
+  Say(output, "all " + std::to_string(files) + " entries expand to their real sizes: ok");
+  return true;
+}
