@@ -1,6 +1,8 @@
 // Voidreach 2: the program entry.
 #include <cstdio>
+#include <string>
 
+#include "core/archive/archive.h"
 #include "core/debug.h"
 #include "platform/cmdline.h"
 
@@ -10,6 +12,16 @@ int main(int argc, char** argv) {
   if (CmdLine::Exist("noWarnings")) dbSetWarningToTracefAux(true);
   dbSilentErrors(CmdLine::Exist("silentErrors"));
   dbSetWarningID();
+
+  // Archives written with another table-of-contents key open when it is named here.
+  std::string archiveKey;
+  if (CmdLine::Get(ArchiveInternals::ARCHIVE_KEY_OPTION, archiveKey) &&
+      !ArchiveInternals::SetRootSecurityKey(archiveKey.c_str())) {
+    std::fprintf(stderr, "vr2: -%s needs exactly %d printable characters\n", ArchiveInternals::ARCHIVE_KEY_OPTION,
+                 static_cast<int>(ArchiveInternals::ROOT_KEY_LENGTH));
+    return 2;
+  }
+
   std::printf("Voidreach 2 - real-time strategy in three-dimensional space\n");
   return 0;
 }
