@@ -1,0 +1,95 @@
+// Allocation failure at every point of a script's run: each run ends with LUA_ERRMEM or
+// succeeds, and the state stays usable afterwards.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "lua.h"
+#include "lualib.h"
+#include "lua/interp/funcproto.h"
+
+namespace {
+
+long s_allowed = 0;  // allocations that succeed before the first failure
+long s_count = 0;
+
+void* failingRealloc(void* block, size_t oldSize, size_t newSize) {
+  if (newSize == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  if (newSize > oldSize && s_count++ >= s_allowed) return nullptr;
+  return std::realloc(block, newSize);
+}
+
+const char* const kScript = R"(
+  _ALERT = function () end
+  local t = {}
+  for i = 1, 60 do t[i] = "item" .. i end
+  for i = 1, 60, 3 do t[i] = nil end
+  local words = {}
+  for k, v in t do tinsert(words, v) end
+  sort(words)
+  local T = newtag()
+  settagmethod(T, "index", function (t, k) return k .. "!" end)
+  settagmethod(T, "add", function (a, b) return 1 end)
+  local o = settag({}, T)
+  local s = o.missing .. (o + 1)
+  local f = function (a, ...) return arg.n + %s end
+  local ok = call(function () error("caught") end, {}, "x")
+  for i = 1, 10 do
+    local big = {}
+    for j = 1, 20 do big["k" .. j] = {j} end
+  end
+  collectgarbage()
+  dostring("return 1 + ")
+  result = getn(words) .. s
+)";
+
+class MemoryFailure : public testing::Test {
+ protected:
+  void TearDown() override { lua4::setReallocHook(nullptr); }
+};
+
+TEST_F(MemoryFailure, EveryAllocationMayFail) {
+  lua4::setReallocHook(failingRealloc);
+  long failures = 0;
+  for (long allowed = 0;; ++allowed) {
+    s_allowed = allowed;
+    s_count = 0;
+    lua_State* L = lua_open(0);
+    if (L == nullptr) {
+      ++failures;
+      continue;
+    }
+    int status = -1;
+    try {
+      // outside a protected call an allocation failure reaches the host as lua4::Error
+      lua_baselibopen(L);
+      status = lua_dostring(L, kScript);
+    } catch (const lua4::Error& e) {
+      EXPECT_EQ(e.status, LUA_ERRMEM);
+      status = LUA_ERRMEM;
+    }
+    const bool limitHit = s_count > s_allowed;
+    ASSERT_TRUE(status == 0 || status == LUA_ERRMEM) << "allowed " << allowed << " status " << status;
+    if (status == LUA_ERRMEM) ++failures;
+    // with memory again, the same state still runs code
+    s_allowed = 1L << 40;
+    if (status != 0) {
+      try {
+        EXPECT_EQ(lua_dostring(L, "x = {1, 2, 3} y = x[2] .. 'ok'"), 0) << "allowed " << allowed;
+      } catch (const lua4::Error&) {
+        ADD_FAILURE() << "allocation failed with memory available";
+      }
+    }
+    lua_close(L);
+    if (!limitHit && status == 0) break;
+    ASSERT_LT(allowed, 200000) << "the script never completed";
+  }
+  EXPECT_GT(failures, 100);
+}
+
+}  // namespace
