@@ -1,0 +1,39 @@
+#pragma once
+// The standard libraries as a LuaConfig state opens them, and the two process-wide hooks
+// that script output and interpreter alerts go to.
+//
+// Until the interpreter offers its minimal library forms and host callbacks, the minimal
+// forms are taken from the published libraries and "print" and "_ALERT" are replaced here;
+// each function names the interpreter entry point it stands for. Confining the io library's
+// file functions to the aliased folders and leaving "execute" out stay here for good: that is
+// the program's policy for scripts from data and mods, not a property of the interpreter.
+
+struct lua_State;
+
+namespace LuaConfigLibs {
+
+/// A hook that receives text from scripts; null: the text goes nowhere.
+using TextHook = void (*)(const char* text);
+
+/// "_ALERT", "print", "tostring", "tonumber" and "_VERSION" ("Lua 4.0") (lua_minbaselibopen).
+void OpenMinimalBase(lua_State* L);
+/// The full base library; "print" and "_ALERT" go to the hooks, "_ERRORMESSAGE" is left as it
+/// was, and "dofile" reaches only the aliased folders (lua_baselibopen).
+void OpenBase(lua_State* L);
+/// Only the io library's "_ERRORMESSAGE" (lua_miniolibopen).
+void OpenMinimalIo(lua_State* L);
+/// The io library without "execute", "exit" and "setlocale"; its functions that name files
+/// reach only files under the aliased folders (lua_iolibopen).
+void OpenIo(lua_State* L);
+void OpenString(lua_State* L);
+void OpenMath(lua_State* L);
+void OpenDebug(lua_State* L);
+
+/// Hands text to the output hook: 1 when one is set, else 0 (lua_print).
+int Print(const char* text);
+/// Sets the output hook of "print" (setOutputCallback).
+void SetOutputHook(TextHook hook);
+/// Sets the alert hook of the interpreter's "_ALERT" (setAlertCallback).
+void SetAlertHook(TextHook hook);
+
+}  // namespace LuaConfigLibs
