@@ -1,0 +1,410 @@
+// Saving Lua variables as Lua text that reads back to the same values.
+
+#include "lua/luasave.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "core/strings.h"
+#include "core/streams/bytestream.h"
+#include "lua/luaconfig_data.h"
+
+namespace {
+
+// Stack slots one more level of nesting takes (the table, a key and a value, and the room
+// that rawget and next need).
+constexpr int kSlotsPerLevel = 8;
+constexpr size_t kFlushSize = 64 * 1024;
+constexpr unsigned long kMaxIndent = 254;
+
+struct Key {
+  bool isNumber = false;
+  double number = 0;
+  std::string text;
+};
+
+bool isReserved(const std::string& word) {
+  static const char* const reserved[] = {"and", "break", "do",  "else", "elseif", "end",    "for",
+                                         "function", "if", "local", "nil", "not", "or", "repeat",
+                                         "return", "then", "until", "while"};
+  for (const char* r : reserved)
+    if (word == r) return true;
+  return false;
+}
+
+bool isIdentifier(const std::string& text) {
+  if (text.empty()) return false;
+  auto alpha = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  if (!alpha(static_cast<unsigned char>(text[0]))) return false;
+  for (unsigned char c : text)
+    if (!alpha(c) && !digit(c)) return false;
+  return !isReserved(text);
+}
+
+bool readsBack(const char* text, double value) {
+  const char* end = nullptr;
+  double read = ascii_strtod(text, &end);
+  return *end == '\0' && read == value;
+}
+
+std::string formatNumber(double value) {
+  if (std::isnan(value)) return "0/0";
+  if (std::isinf(value)) return value > 0 ? "1/0" : "-1/0";
+  char text[400];
+  if (value == std::floor(value)) {
+    std::snprintf(text, sizeof(text), "%0.0f", value);
+    return text;
+  }
+  std::snprintf(text, sizeof(text), "%0.5f", value);
+  if (readsBack(text, value)) return text;
+  // Five decimals would change the value: the shortest text that reads back equal.
+  auto result = std::to_chars(text, text + sizeof(text) - 1, value);
+  *result.ptr = '\0';
+  if (result.ec == std::errc() && readsBack(text, value)) return text;
+  std::snprintf(text, sizeof(text), "%.17g", value);
+  return text;
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+std::string escaped(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (isControl(c)) {
+          char code[8];
+          std::snprintf(code, sizeof(code), "\\%03u", static_cast<unsigned>(c));
+          out += code;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string formatString(const std::string& text) {
+  bool special = text.find_first_of("\\\n\"") != std::string::npos;
+  bool control = std::any_of(text.begin(), text.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); });
+  if (!special && !control) return "\"" + text + "\"";
+  // Brackets keep the text as it is only when nothing in it can end, nest or change the
+  // long string: no line ends or other control bytes, no "[[" or "]]", no final "]".
+  bool longForm = special && !control && text.find("[[") == std::string::npos &&
+                  text.find("]]") == std::string::npos && text.back() != ']';
+  return longForm ? "[[" + text + "]]" : escaped(text);
+}
+
+std::string formatKey(const Key& key) {
+  if (key.isNumber) return "[" + formatNumber(key.number) + "] = ";
+  if (isIdentifier(key.text)) return key.text + " = ";
+  return "[" + escaped(key.text) + "] = ";
+}
+
+std::string keyName(const Key& key) { return key.isNumber ? formatNumber(key.number) : key.text; }
+
+bool isSkipped(const Key& key, int valueType) {
+  if (key.isNumber) return false;
+  static const struct {
+    const char* name;
+    int type;
+  } skip[] = {{"_LuaConfig", LUA_TSTRING}, {"_LuaConfigName", LUA_TSTRING}, {"_tagTable", LUA_TTABLE},
+              {"_VERSION", LUA_TSTRING},   {"PI", LUA_TNUMBER}};
+  for (const auto& s : skip)
+    if (key.text == s.name) return valueType == s.type;
+  return valueType == LUA_TNUMBER && key.text.compare(0, 8, "_LIBReg_") == 0;
+}
+
+bool isWritable(int type) { return type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TTABLE; }
+
+// Reads the key on top of the stack without converting it in place.
+bool readKey(lua_State* L, int index, Key& key) {
+  int type = lua_type(L, index);
+  if (type == LUA_TNUMBER) {
+    key.isNumber = true;
+    key.number = lua_tonumber(L, index);
+    return true;
+  }
+  if (type == LUA_TSTRING) {
+    key.isNumber = false;
+    key.text.assign(lua_tostring(L, index), lua_strlen(L, index));
+    return true;
+  }
+  return false;
+}
+
+void pushKey(lua_State* L, const Key& key) {
+  if (key.isNumber)
+    lua_pushnumber(L, key.number);
+  else
+    lua_pushlstring(L, key.text.data(), key.text.size());
+}
+
+class Writer {
+ public:
+  Writer(lua_State* L, ByteStream& stream, bool indent, bool sorted)
+      : m_L(L), m_stream(stream), m_indent(indent), m_sorted(sorted) {}
+
+  // How an entry's key is written.
+  enum class Form { Statement, Positional, Keyed };
+
+  // The value on top of the stack under key at level. False when it is left out.
+  bool Entry(const Key& key, unsigned long level, Form form) {
+    int type = lua_type(m_L, -1);
+    if (!isWritable(type) || isSkipped(key, type)) return false;
+    if (form == Form::Statement && (key.isNumber || !isIdentifier(key.text))) {
+      dbTracef("LUA -- save leaves out the global '%s': its name is no identifier", keyName(key).c_str());
+      return false;
+    }
+    if (type == LUA_TTABLE && !CanDescend(keyName(key))) return false;
+
+    std::string indentation = Indentation(level);
+    Put(indentation);
+    if (form != Form::Positional) Put(form == Form::Statement ? key.text + " = " : formatKey(key));
+    if (type == LUA_TNUMBER) {
+      Put(formatNumber(lua_tonumber(m_L, -1)));
+    } else if (type == LUA_TSTRING) {
+      Put(formatString(std::string(lua_tostring(m_L, -1), lua_strlen(m_L, -1))));
+    } else {
+      Put("{\n");
+      Entries(lua_gettop(m_L), level + 1, false);
+      Put(indentation + "}");
+    }
+    Put(level == 0 ? "\n" : ",\n");
+    return true;
+  }
+
+  // The entries of the table at index, at level; as statements for the global table's
+  // variables at level 0.
+  void Entries(int index, unsigned long level, bool statements) {
+    m_path.push_back(lua_topointer(m_L, index));
+    std::vector<Key> numbers;
+    std::vector<Key> names;
+    lua_pushnil(m_L);
+    while (lua_next(m_L, index) != 0) {
+      Key key;
+      int type = lua_type(m_L, -1);
+      if (readKey(m_L, -2, key) && isWritable(type) && !isSkipped(key, type))
+        (key.isNumber ? numbers : names).push_back(std::move(key));
+      lua_pop(m_L, 1);
+    }
+    std::sort(numbers.begin(), numbers.end(), [](const Key& a, const Key& b) { return a.number < b.number; });
+    if (m_sorted) std::sort(names.begin(), names.end(), [](const Key& a, const Key& b) { return a.text < b.text; });
+
+    // By position only when every key is one of 1 to n: a constructor cannot mix positions
+    // with keyed fields, and a gap would move the later elements.
+    bool positional = names.empty() && !numbers.empty();
+    for (size_t i = 0; positional && i < numbers.size(); ++i)
+      positional = numbers[i].number == static_cast<double>(i + 1);
+    // Tables left out (holding themselves) would move the elements after them.
+    for (size_t i = 0; positional && i < numbers.size(); ++i) positional = !LeftOutTable(index, numbers[i]);
+
+    Form form = statements ? Form::Statement : positional ? Form::Positional : Form::Keyed;
+    for (const std::vector<Key>* keys : {&numbers, &names}) {
+      for (const Key& key : *keys) {
+        if (!m_ok) break;
+        pushKey(m_L, key);
+        lua_rawget(m_L, index);
+        Entry(key, level, form);
+        lua_pop(m_L, 1);
+      }
+    }
+    m_path.pop_back();
+  }
+
+  void Put(const std::string& text) {
+    m_pending += text;
+    if (m_pending.size() >= kFlushSize) Flush();
+  }
+
+  // Writes what is pending; false when the stream refused a write (then and ever after).
+  bool Flush() {
+    if (m_ok && !m_pending.empty() && !BSWriteText(m_stream, m_pending.c_str(), false)) {
+      m_ok = false;
+      dbTracef("LUA -- writing Lua text to '%s' failed", m_stream.GetStreamName());
+    }
+    m_pending.clear();
+    return m_ok;
+  }
+
+ private:
+  std::string Indentation(unsigned long level) const {
+    return m_indent ? std::string(std::min(2 * level, kMaxIndent), ' ') : std::string();
+  }
+
+  // True when the table on top may be written: it is not one being written already (which
+  // would never end) and the stack has room for one more level.
+  bool CanDescend(const std::string& name) {
+    const void* table = lua_topointer(m_L, -1);
+    if (std::find(m_path.begin(), m_path.end(), table) != m_path.end()) {
+      dbTracef("LUA -- save leaves out '%s': the table holds itself", name.c_str());
+      return false;
+    }
+    if (lua_stackspace(m_L) < kSlotsPerLevel) {
+      dbTracef("LUA -- save leaves out '%s': tables nested too deep", name.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  bool LeftOutTable(int index, const Key& key) {
+    pushKey(m_L, key);
+    lua_rawget(m_L, index);
+    bool leftOut = lua_type(m_L, -1) == LUA_TTABLE &&
+                   (std::find(m_path.begin(), m_path.end(), lua_topointer(m_L, -1)) != m_path.end() ||
+                    lua_stackspace(m_L) < kSlotsPerLevel);
+    lua_pop(m_L, 1);
+    return leftOut;
+  }
+
+  lua_State* m_L;
+  ByteStream& m_stream;
+  bool m_indent;
+  bool m_sorted;
+  bool m_ok = true;
+  std::vector<const void*> m_path;  // the tables being written, outermost first
+  std::string m_pending;
+};
+
+void requireTable(lua_State* L) {
+  if (lua_type(L, -1) != LUA_TTABLE) dbFatalf("LUA -- luaconfig");
+}
+
+// The entries of the table at index as the empty name writes them: the unsorted form as
+// statements at level 0, the sorted form at level + 1.
+void writeRootEntries(Writer& writer, int index, unsigned long level, bool sorted) {
+  if (sorted)
+    writer.Entries(index, level + 1, false);
+  else
+    writer.Entries(index, 0, true);
+}
+
+}  // namespace
+
+bool SaveLuaVar(LuaConfig& config, const char* name, unsigned long level, bool indent, bool sorted, bool index,
+                ByteStream& stream) {
+  lua_State* L = config.GetState();
+  int top = lua_gettop(L);
+  bool written;
+  if (name == nullptr || name[0] == '\0') {
+    lua_getglobals(L);
+    Writer writer(L, stream, indent, sorted);
+    writeRootEntries(writer, lua_gettop(L), level, sorted);
+    writer.Put(level == 0 ? "\n" : ",\n");
+    written = writer.Flush();
+  } else {
+    requireTable(L);
+    int table = lua_gettop(L);
+    lua_pushvarname(L, name);
+    Key key;
+    readKey(L, -1, key);
+    lua_rawget(L, table);
+    Writer writer(L, stream, indent, sorted);
+    Writer::Form form = level == 0 ? Writer::Form::Statement
+                        : (key.isNumber && !index) ? Writer::Form::Positional
+                                                   : Writer::Form::Keyed;
+    written = writer.Entry(key, level, form);
+    written = writer.Flush() && written;
+  }
+  lua_settop(L, top);
+  return written;
+}
+
+bool SaveLuaVarTable(ByteStream& stream, const LuaConfig& config, const char* name, unsigned long level, bool indent,
+                     bool sorted) {
+  lua_State* L = config.GetState();
+  int top = lua_gettop(L);
+  bool ok;
+  if (name == nullptr || name[0] == '\0') {
+    requireTable(L);
+    Writer writer(L, stream, indent, sorted);
+    writeRootEntries(writer, top, level, sorted);
+    ok = writer.Flush();
+  } else {
+    requireTable(L);
+    lua_pushvarname(L, name);
+    lua_rawget(L, top);
+    Writer writer(L, stream, indent, sorted);
+    if (lua_type(L, -1) == LUA_TTABLE) writer.Entries(lua_gettop(L), level + 1, false);
+    ok = writer.Flush();
+  }
+  lua_settop(L, top);
+  return ok;
+}
+
+bool IsSaveSkip(const char* name, LuaConfig& config) {
+  if (name == nullptr || name[0] == '\0') return false;
+  lua_State* L = config.GetState();
+  requireTable(L);
+  int top = lua_gettop(L);
+  lua_pushvarname(L, name);
+  Key key;
+  readKey(L, -1, key);
+  lua_rawget(L, top);
+  bool skipped = isSkipped(key, lua_type(L, -1));
+  lua_settop(L, top);
+  return skipped;
+}
+
+namespace LuaSave {
+
+bool StartSave(LuaConfig& config, const char* path) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+  if (data == nullptr || data->m_saveStream != nullptr || data->m_ownedStream || path == nullptr) return false;
+  data->m_ownedStream = FilePath::OpenStream(path, SM_Write);
+  if (!data->m_ownedStream) return false;
+  data->m_saveStream = data->m_ownedStream.get();
+  return true;
+}
+
+bool StartSave(LuaConfig& config, ByteStream* stream) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+  if (data == nullptr || stream == nullptr || data->m_saveStream != nullptr) return false;
+  data->m_saveStream = stream;
+  return true;
+}
+
+bool EndSave(LuaConfig& config) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+  if (data == nullptr || data->m_saveStream == nullptr) return false;
+  data->m_saveStream = nullptr;
+  data->m_ownedStream.reset();
+  return true;
+}
+
+bool SaveAll(LuaConfig& config, bool indent, bool sorted) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+  if (data == nullptr || data->m_saveStream == nullptr) return false;
+  return SaveLua(config, indent, sorted, *data->m_saveStream);
+}
+
+bool SaveVar(LuaConfig& config, const char* name, unsigned long unused, bool indent, bool sorted) {
+  (void)unused;
+  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+  if (name == nullptr || name[0] == '\0' || data == nullptr || data->m_saveStream == nullptr) return false;
+  return SaveLuaVar(config, name, indent, sorted, *data->m_saveStream);
+}
+
+bool SaveLua(LuaConfig& config, bool indent, bool sorted, ByteStream& stream) {
+  return ::SaveLuaVar(config, "", 0, indent, sorted, false, stream);
+}
+
+bool SaveLuaVar(LuaConfig& config, const char* name, bool indent, bool sorted, ByteStream& stream) {
+  return ::SaveLuaVar(config, name, 0, indent, sorted, false, stream);
+}
+
+}  // namespace LuaSave

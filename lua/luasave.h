@@ -1,0 +1,56 @@
+#pragma once
+// Saving a LuaConfig's variables as Lua text, which running later in a state assigns again.
+//
+// One entry of a table at nesting level L is written as: indentation (2·L spaces, at most 254,
+// when asked for), the key part, the value, and "," plus a line end (the line end alone at
+// level 0). Keys: a name that is a Lua identifier "name = ", any other text ["text"] = ,
+// numbers [n] = ; the elements of a table whose keys are exactly 1 to n are written by position.
+// Values: integral numbers "%0.0f", others "%0.5f" when that reads back equal, else the
+// shortest text that does; strings between double quotes, or between [[ and ]] when they hold
+// a quote or backslash and read back whole that way, escaped otherwise; tables as constructors.
+// Only numbers, strings and tables are written, under number or string keys; the globals every
+// state sets up itself (the skip list) are left out at every level.
+//
+// Lines end with CR LF. Entries that cannot be written so that they read back (a global whose
+// name is no identifier, a table that holds itself, nesting deeper than the stack allows) are
+// left out with a trace. A write that the stream refuses makes the operation return false with
+// a trace naming the stream.
+
+#include "lua/luaconfig.h"
+
+class ByteStream;
+
+namespace LuaSave {
+
+/// Opens the file at path (through the file paths) as the save of config; false when a save is
+/// open, the state still owns a stream, or the file cannot be opened for writing.
+bool StartSave(LuaConfig& config, const char* path);
+/// Makes stream (kept by the caller) the save of config; false for null or when a save is open.
+bool StartSave(LuaConfig& config, ByteStream* stream);
+/// Ends the open save, closing a file that StartSave opened; false when no save is open.
+bool EndSave(LuaConfig& config);
+/// Writes every variable of the global table to the open save; false when none is open or a
+/// write failed.
+bool SaveAll(LuaConfig& config, bool indent, bool sorted);
+/// Writes the entry name of the current table to the open save; false for a null or empty name,
+/// no open save, an entry that is left out, or a failed write. The number is unused.
+bool SaveVar(LuaConfig& config, const char* name, unsigned long unused, bool indent, bool sorted);
+
+/// Writes every variable of the global table to stream, then an empty line.
+bool SaveLua(LuaConfig& config, bool indent, bool sorted, ByteStream& stream);
+/// Writes the entry name of the current table to stream at level 0.
+bool SaveLuaVar(LuaConfig& config, const char* name, bool indent, bool sorted, ByteStream& stream);
+
+}  // namespace LuaSave
+
+/// Writes the entry name of the current table (empty: the global table's entries) at level;
+/// with index set a number key is written as "[k] = ", else by position. True when it was
+/// written and the stream took it.
+bool SaveLuaVar(LuaConfig& config, const char* name, unsigned long level, bool indent, bool sorted, bool index,
+                ByteStream& stream);
+/// Writes the entries of the table name of the current table (empty: of the table on top) at
+/// level + 1; false when a write failed.
+bool SaveLuaVarTable(ByteStream& stream, const LuaConfig& config, const char* name, unsigned long level, bool indent,
+                     bool sorted);
+/// True when the entry name of the current table is one the saves leave out.
+bool IsSaveSkip(const char* name, LuaConfig& config);

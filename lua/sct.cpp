@@ -1,0 +1,369 @@
+// The object-script states: creation with set-up lists, selection and the state stack,
+// start-up and shut-down with the tweak lists, and running script files.
+
+#include "lua/sct.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "lua/luaconfig_libs.h"
+#include "lua/luavector.h"
+#include "lua/sctglobals.h"
+
+SctStateConfig sctStateConfigs[SCT_STATE_COUNT];
+SctStateConfig* gpSctState = nullptr;
+lua_State* gpLuaState = nullptr;
+
+namespace {
+
+std::vector<SctStateConfig*> gpOldStateStack;
+
+// Base set-up lists of states 0 to 3.
+const uint8_t sctBaseConfigGenericLoad[] = {6, 0, 1, 2, 3, 5, SCT_SETUP_END};
+const uint8_t sctBaseConfigObjectLoad[] = {6, 0, 4, SCT_SETUP_END};
+const uint8_t sctBaseConfigWeaponLoad[] = {6, 4, SCT_SETUP_END};
+const uint8_t sctBaseConfigWeaponFireLoad[] = {6, 4, SCT_SETUP_END};
+const uint8_t* const sctBaseStateConfigs[SCT_STATE_COUNT] = {sctBaseConfigGenericLoad, sctBaseConfigObjectLoad,
+                                                             sctBaseConfigWeaponLoad, sctBaseConfigWeaponFireLoad};
+
+void (*s_objectLoadInit)() = nullptr;
+
+// A tweak list and the count of its rows started so far. The lists run here rather than
+// through the application's start-up runner, which lives in a layer above this one.
+struct TweakList {
+  int count;
+  SctTweakRow* rows;
+};
+
+SctTweakRow s_initRows[] = {
+    {"UI Tweakables", sglUIRegisterTweaks, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+SctTweakRow s_loadRows[] = {
+    {"UI Tweakables", sglUILoad, nullptr},
+    {"Camera Tweakables", sglCameraStartup, sglCameraShutdown},
+    {"Damage Tweaks", nullptr, nullptr},
+    {"Tactics Tweaks", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+TweakList sctVarsInitModule{0, s_initRows};
+TweakList sctVarsLoadModule{0, s_loadRows};
+
+// Shuts the started rows down, last first; false when one of them failed.
+bool shutdownRows(TweakList& list) {
+  bool ok = true;
+  for (int i = list.count - 1; i >= 0; --i) {
+    const SctTweakRow& row = list.rows[i];
+    if (row.shutdown != nullptr && !row.shutdown()) {
+      dbTracef("Error shutting down %s", row.name);
+      ok = false;
+    }
+  }
+  list.count = 0;
+  return ok;
+}
+
+// Starts the rows from the count on; a failing row shuts the started ones down again.
+bool startupRows(TweakList& list) {
+  for (; list.rows[list.count].name != nullptr; ++list.count) {
+    const SctTweakRow& row = list.rows[list.count];
+    if (row.startup != nullptr && !row.startup()) {
+      dbTracef("Error starting up %s. ", row.name);
+      shutdownRows(list);
+      return false;
+    }
+  }
+  return true;
+}
+
+void sctConfLuaLib() { LuaConfigLibs::OpenBase(gpLuaState); }
+void sctConfLuaMathLib() { LuaConfigLibs::OpenMath(gpLuaState); }
+void sctConfBasicGlobals() { sbgInitialize(); }
+void sctConfMatVec() { smvInitialize(); }
+void sctConfObjectLoad() {
+  if (s_objectLoadInit != nullptr) s_objectLoadInit();
+}
+void sctConfTweakables() {
+  sctVarsInitModule.count = 0;
+  if (!startupRows(sctVarsInitModule)) dbFatalf("Script Init: Error initializing global variables");
+}
+void sctConfErrorLuaLib() {
+  LuaConfigLibs::OpenMinimalIo(gpLuaState);
+  LuaConfigLibs::OpenMinimalBase(gpLuaState);
+}
+
+void (*const sctBasicConfigs[SCT_SETUP_COUNT])() = {sctConfLuaLib,     sctConfLuaMathLib, sctConfBasicGlobals,
+                                                    sctConfMatVec,     sctConfObjectLoad, sctConfTweakables,
+                                                    sctConfErrorLuaLib};
+void (*sctConfigSetups[SCT_SETUP_COUNT])() = {};
+
+void resetConfig(SctStateConfig& config) {
+  config.state = nullptr;
+  config.tags.clear();
+  config.setupList.clear();
+  config.classTableRef = 0;
+  config.classBases.clear();
+  config.fields.clear();
+  config.textCapacities.clear();
+}
+
+void makeCurrent(SctStateConfig* config) {
+  gpSctState = config;
+  gpLuaState = config != nullptr ? config->state : nullptr;
+}
+
+// Sets a global by a raw set, so that no tag method of the value it held takes part.
+void rawSetGlobalNil(lua_State* L, const char* name) {
+  lua_getglobals(L);
+  lua_pushstring(L, name);
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+bool s_initialized = false;
+
+}  // namespace
+
+SctCallingState::SctCallingState(lua_State* L)
+    : m_config(sctConfigOf(L)), m_savedConfig(gpSctState), m_savedState(gpLuaState) {
+  if (m_config != nullptr) makeCurrent(m_config);
+}
+
+SctCallingState::~SctCallingState() {
+  if (m_config == nullptr) return;
+  gpSctState = m_savedConfig;
+  gpLuaState = m_savedState;
+}
+
+SctStateConfig* sctConfigOf(lua_State* L) {
+  if (L == nullptr) return nullptr;
+  for (SctStateConfig& config : sctStateConfigs)
+    if (config.state == L) return &config;
+  return nullptr;
+}
+
+lua_State* sctCreateNewState(int number, const uint8_t* setupList) {
+  dbAssert(number >= 0 && number < SCT_STATE_COUNT && setupList != nullptr);
+  SctStateConfig* savedConfig = gpSctState;
+
+  SctStateConfig& config = sctStateConfigs[number];
+  std::vector<uint8_t> list;
+  for (const uint8_t* p = setupList;; ++p) {
+    list.push_back(*p);
+    if (*p == SCT_SETUP_END) break;
+  }
+  config.tags.clear();
+  config.classBases.clear();
+  config.fields.clear();
+  config.textCapacities.clear();
+  gpSctState = &config;
+
+  lua_State* L = lua_open(0);
+  if (L == nullptr) dbFatalf("sctCreateNewState: cannot open a Lua state");
+  config.state = L;
+  gpLuaState = L;
+
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setglobal(L, "ClassTable");
+  config.classTableRef = lua_ref(L, 1);
+  lua_getref(L, config.classTableRef);
+  lua_pushstring(L, "_generated_");
+  lua_pushnumber(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  lua_pushnumber(L, 1);
+  lua_setglobal(L, "VR2_FullPath");
+
+  // Runs before any library is open: only ClassTable and VR2_FullPath exist.
+  sctScriptRun("data:scripts\\utilityFunctions.lua", true);
+
+  for (uint8_t index : list) {
+    if (index == SCT_SETUP_END) break;
+    dbAssert(index < SCT_SETUP_COUNT);
+    if (sctConfigSetups[index] != nullptr) sctConfigSetups[index]();
+  }
+
+  gpSctState = savedConfig;
+  gpLuaState = savedConfig != nullptr ? savedConfig->state : nullptr;
+  return L;
+}
+
+bool sctSetState(int number) {
+  dbAssert(number >= 0 && number < SCT_STATE_COUNT);
+  SctStateConfig& config = sctStateConfigs[number];
+  bool created = false;
+  if (config.state == nullptr) {
+    if (config.setupList.empty()) config.setupList.assign(1, SCT_SETUP_END);
+    sctCreateNewState(number, config.setupList.data());
+    created = true;
+  }
+  gpOldStateStack.push_back(gpSctState);
+  makeCurrent(&config);
+  return created;
+}
+
+void sctResetState() {
+  if (gpLuaState != nullptr) lua_settop(gpLuaState, 0);
+  if (gpOldStateStack.empty()) dbFatalf("sctResetState: no earlier state to return to");
+  SctStateConfig* previous = gpOldStateStack.back();
+  gpOldStateStack.pop_back();
+  makeCurrent(previous);
+}
+
+bool sctForceState(lua_State* L) {
+  gpOldStateStack.push_back(gpSctState);
+  SctStateConfig* config = sctConfigOf(L);
+  if (config == nullptr) {
+    dbFatalf("sctForceState : State not found");
+    return false;
+  }
+  makeCurrent(config);
+  return true;
+}
+
+bool sctInitialize() {
+  // A reload closes the states of the earlier start-up first, while their configurations
+  // still name them, so that the collectors of script-made values find their state.
+  if (s_initialized) sctDenitialize();
+
+  for (int k = SCT_STATE_COUNT - 1; k >= 0; --k) {
+    SctStateConfig& config = sctStateConfigs[k];
+    resetConfig(config);
+    for (const uint8_t* p = sctBaseStateConfigs[k];; ++p) {
+      config.setupList.push_back(*p);
+      if (*p == SCT_SETUP_END) break;
+    }
+  }
+  for (int i = 0; i < SCT_SETUP_COUNT; ++i)
+    if (sctBasicConfigs[i] != nullptr) sctConfigSetups[i] = sctBasicConfigs[i];
+  s_initialized = true;
+
+  sctCreateNewState(SCT_STATE_GENERIC, sctStateConfigs[SCT_STATE_GENERIC].setupList.data());
+  gpOldStateStack.push_back(gpSctState);
+  makeCurrent(&sctStateConfigs[SCT_STATE_GENERIC]);
+
+  sctVarsLoadModule.count = 0;
+  if (!startupRows(sctVarsLoadModule)) dbFatalf("Script Init: Error initializing global variables");
+
+  sctResetState();
+  return true;
+}
+
+bool sctDenitialize() {
+  bool ok = shutdownRows(sctVarsInitModule);
+  ok = shutdownRows(sctVarsLoadModule) && ok;
+
+  for (SctStateConfig& config : sctStateConfigs) {
+    if (config.state == nullptr) continue;
+    gpOldStateStack.push_back(gpSctState);
+    makeCurrent(&config);
+    lua_State* L = config.state;
+    lua_unref(L, config.classTableRef);
+    rawSetGlobalNil(L, "ClassTable");
+    rawSetGlobalNil(L, "TypesTable");
+    lua_close(L);
+    config.state = nullptr;
+    gpLuaState = nullptr;
+    sctResetState();
+  }
+  for (SctStateConfig& config : sctStateConfigs) resetConfig(config);
+  s_initialized = false;
+  return ok;
+}
+
+bool sctScriptRun(const char* path, bool fatal) {
+  if (path == nullptr || gpLuaState == nullptr) return false;
+  char fullPath[FILEPATH_SIZE];
+  if (std::strchr(path, ':') == nullptr) {
+    if (!FilePath::MakePath(fullPath, "data", "", path, "")) return false;
+  } else {
+    if (std::strlen(path) >= sizeof(fullPath)) return false;
+    std::strcpy(fullPath, path);
+  }
+
+  int result = 0;
+  {
+    ByteStreamProxy stream = FilePath::OpenStream(fullPath, SM_Read);
+    if (!stream) return false;
+    unsigned long length = stream->GetLen();
+    if (length == 0) return true;
+
+    std::array<char, 8192> fixed;
+    std::unique_ptr<char[]> heap;
+    char* buffer = fixed.data();
+    if (length > fixed.size()) {
+      heap.reset(new (std::nothrow) char[length]);
+      buffer = heap.get();
+    }
+    // A file that cannot be read whole is treated as one that cannot be opened.
+    if (buffer == nullptr || stream->Read(buffer, length) != length)
+      result = LUA_ERRFILE;
+    else
+      result = lua_dobuffer(gpLuaState, buffer, length, "");
+  }
+  if (result == 0) return true;
+  if (!fatal) return false;
+
+  char reason[FILEPATH_SIZE + 64];
+  switch (result) {
+    case LUA_ERRRUN: std::snprintf(reason, sizeof(reason), "LUA_ERRRUN: error while running the chunk"); break;
+    case LUA_ERRFILE: std::snprintf(reason, sizeof(reason), "LUA_ERRFILE: error opening the file %s", fullPath); break;
+    case LUA_ERRSYNTAX:
+      std::snprintf(reason, sizeof(reason), "LUA_ERRSYNTAX: syntax error during precompilation");
+      break;
+    case LUA_ERRMEM:
+      std::snprintf(reason, sizeof(reason), "LUA_ERRMEM: memory allocation error (_ERRORMESSAGE not called)");
+      break;
+    case LUA_ERRERR:
+      std::snprintf(reason, sizeof(reason), "LUA_ERRERR: error while running _ERRORMESSAGE (_ERRORMESSAGE not called)");
+      break;
+    default: std::snprintf(reason, sizeof(reason), "Unknown return code from lua_dofile"); break;
+  }
+  dbFatalf(" %s\n%s\n", fullPath, reason);
+  return false;
+}
+
+void sctRegister(const char* name, lua_CFunction func) {
+  lua_pushcfunction(gpLuaState, func);
+  lua_setglobal(gpLuaState, name);
+}
+
+bool sctRegisterGlobal(const char* name, void* address, int tag, uint32_t capacity, const char* typeName,
+                       const char* description) {
+  (void)typeName;
+  (void)description;
+  lua_State* L = gpLuaState;
+  auto text = gpSctState->tags.find(ST_STRING);
+  if (text != gpSctState->tags.end() && text->second == tag && tag != 0) {
+    if (capacity == 0) dbFatalf("sctRegisterGlobal: text global %s has no buffer size", name);
+    gpSctState->textCapacities[address] = capacity;
+  }
+  int top = lua_gettop(L);
+  // A raw set, so that a tag method of an earlier value of the global takes no part.
+  lua_getglobals(L);
+  lua_pushstring(L, name);
+  lua_pushusertag(L, address, tag);
+  lua_rawset(L, -3);
+  lua_settop(L, top);
+  return true;
+}
+
+bool sctSetLoadRow(const char* name, bool (*startup)(), bool (*shutdown)()) {
+  if (name == nullptr) return false;
+  for (SctTweakRow* row = s_loadRows; row->name != nullptr; ++row) {
+    if (std::strcmp(row->name, name) != 0) continue;
+    row->startup = startup;
+    row->shutdown = shutdown;
+    return true;
+  }
+  return false;
+}
+
+void sctSetObjectLoadInit(void (*init)()) { s_objectLoadInit = init; }

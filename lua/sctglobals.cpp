@@ -1,0 +1,223 @@
+// Typed program globals, argument readers and the tweakable set-up of the object-script states.
+
+#include "lua/sctglobals.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/debug.h"
+#include "lua/sct.h"
+
+uint8_t sctTrue = 1;
+uint8_t sctFalse = 0;
+
+namespace {
+
+bool (*s_tweakRegistrations[SGL_TWEAKS_COUNT])() = {};
+bool (*s_cameraStartup)() = nullptr;
+bool (*s_cameraLoad)(const char* path) = nullptr;
+bool (*s_cameraShutdown)() = nullptr;
+
+uint32_t toUdword(double value) {
+  if (!(value > 0)) return 0;  // negatives and NaN
+  if (value >= 4294967296.0) return 4294967295u;
+  return static_cast<uint32_t>(value);
+}
+
+int32_t toSdword(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= -2147483648.0) return INT32_MIN;
+  if (value >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+const char* globalName(lua_State* L) {
+  const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+  return name != nullptr ? name : "?";
+}
+
+// The variable behind the typed global at argument index, or null when the value there is not
+// a userdata of this state's tag of the kind: a script can hand a method any userdata.
+void* variableOf(lua_State* L, int index, ScriptTag kind) {
+  SctStateConfig* config = sctConfigOf(L);
+  if (config == nullptr || lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  auto tag = config->tags.find(kind);
+  if (tag == config->tags.end() || tag->second != lua_tag(L, index)) return nullptr;
+  return lua_touserdata(L, index);
+}
+
+// The variable of a getglobal (argument 2) or setglobal (argument 2, the old value) method;
+// fatal with the method's bad-value text otherwise.
+void* variableOrFatal(lua_State* L, ScriptTag kind, const char* method) {
+  void* variable = variableOf(L, 2, kind);
+  if (variable == nullptr) dbFatalf("%s: bad value for %s", method, globalName(L));
+  return variable;
+}
+
+[[noreturn]] void incorrectType(lua_State* L, const char* method) {
+  dbFatalf("%s: incorrect type for %s", method, globalName(L));
+}
+
+}  // namespace
+
+int sbgInitialize() {
+  static const lua_CFunction methods[][2] = {{sbgGetUdword, sbgSetUdword}, {sbgGetSdword, sbgSetSdword},
+                                             {sbgGetReal32, sbgSetReal32}, {sbgGetBool, sbgSetBool},
+                                             {sbgGetString, sbgSetString}};
+  lua_State* L = gpLuaState;
+  for (int kind = ST_UDWORD; kind <= ST_STRING; ++kind) {
+    int tag = lua_newtag(L);
+    gpSctState->tags[kind] = tag;
+    lua_pushcfunction(L, methods[kind][0]);
+    lua_settagmethod(L, tag, "getglobal");
+    lua_pushcfunction(L, methods[kind][1]);
+    lua_settagmethod(L, tag, "setglobal");
+  }
+  int boolTag = gpSctState->Tag(ST_BOOLEAN);
+  sctRegisterGlobal("true", &sctTrue, boolTag, 0, "boolean", "value for boolean true");
+  sctRegisterGlobal("TRUE", &sctTrue, boolTag, 0, "boolean", "value for boolean true");
+  sctRegisterGlobal("false", &sctFalse, boolTag, 0, "boolean", "value for boolean false");
+  sctRegisterGlobal("FALSE", &sctFalse, boolTag, 0, "boolean", "value for boolean false");
+  return 1;
+}
+
+int sbgGetUdword(lua_State* L) {
+  uint32_t value;
+  std::memcpy(&value, variableOrFatal(L, ST_UDWORD, "getUdword"), sizeof(value));
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int sbgSetUdword(lua_State* L) {
+  void* variable = variableOrFatal(L, ST_UDWORD, "setUdword");
+  if (!lua_isnumber(L, 3)) incorrectType(L, "setUdword");
+  uint32_t value = toUdword(lua_tonumber(L, 3));
+  std::memcpy(variable, &value, sizeof(value));
+  return 0;
+}
+
+int sbgGetSdword(lua_State* L) {
+  int32_t value;
+  std::memcpy(&value, variableOrFatal(L, ST_SDWORD, "getSdword"), sizeof(value));
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int sbgSetSdword(lua_State* L) {
+  void* variable = variableOrFatal(L, ST_SDWORD, "setSdword");
+  if (!lua_isnumber(L, 3)) incorrectType(L, "setSdword");
+  int32_t value = toSdword(lua_tonumber(L, 3));
+  std::memcpy(variable, &value, sizeof(value));
+  return 0;
+}
+
+int sbgGetReal32(lua_State* L) {
+  float value;
+  std::memcpy(&value, variableOrFatal(L, ST_REAL32, "getReal32"), sizeof(value));
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int sbgSetReal32(lua_State* L) {
+  void* variable = variableOrFatal(L, ST_REAL32, "setReal32");
+  if (!lua_isnumber(L, 3)) incorrectType(L, "setReal32");
+  float value = static_cast<float>(lua_tonumber(L, 3));
+  std::memcpy(variable, &value, sizeof(value));
+  return 0;
+}
+
+int sbgGetBool(lua_State* L) {
+  uint8_t value = *static_cast<const uint8_t*>(variableOrFatal(L, ST_BOOLEAN, "getBool"));
+  if (value != 0)
+    lua_pushnumber(L, value);
+  else
+    lua_pushnil(L);
+  return 1;
+}
+
+int sbgSetBool(lua_State* L) {
+  uint8_t* variable = static_cast<uint8_t*>(variableOrFatal(L, ST_BOOLEAN, "setBool"));
+  if (lua_isnil(L, 3))
+    *variable = 0;
+  else if (lua_isnumber(L, 3))
+    *variable = lua_tonumber(L, 3) != 0 ? 1 : 0;
+  else
+    incorrectType(L, "setBool");
+  return 0;
+}
+
+int sbgGetString(lua_State* L) {
+  const char* text = static_cast<const char*>(variableOrFatal(L, ST_STRING, "getString"));
+  SctStateConfig* config = sctConfigOf(L);
+  auto capacity = config->textCapacities.find(text);
+  if (capacity == config->textCapacities.end()) dbFatalf("getString: bad value for %s", globalName(L));
+  lua_pushlstring(L, text, strnlen(text, capacity->second));
+  return 1;
+}
+
+int sbgSetString(lua_State* L) {
+  char* text = static_cast<char*>(variableOrFatal(L, ST_STRING, "setString"));
+  SctStateConfig* config = sctConfigOf(L);
+  auto capacity = config->textCapacities.find(text);
+  if (capacity == config->textCapacities.end()) dbFatalf("setString: bad value for %s", globalName(L));
+  if (!lua_isstring(L, 3)) incorrectType(L, "setString");
+  const char* value = lua_tostring(L, 3);
+  size_t length = lua_strlen(L, 3);
+  if (length >= capacity->second) {
+    length = capacity->second - 1;
+    dbTracef("setString: text for %s cut to %zu characters", globalName(L), length);
+  }
+  std::memcpy(text, value, length);
+  text[length] = '\0';
+  return 0;
+}
+
+const char* sctGetString(unsigned int index) { return lua_tostring(gpLuaState, static_cast<int>(index)); }
+
+bool sctGetBool(unsigned int index) {
+  int type = lua_type(gpLuaState, static_cast<int>(index));
+  return type != LUA_TNONE && type != LUA_TNIL && lua_tonumber(gpLuaState, static_cast<int>(index)) != 0;
+}
+
+float sctGetReal32(unsigned int index) { return static_cast<float>(lua_tonumber(gpLuaState, static_cast<int>(index))); }
+
+uint32_t sctGetUdword(unsigned int index) { return toUdword(lua_tonumber(gpLuaState, static_cast<int>(index))); }
+
+bool sctIsString(unsigned int index) { return lua_type(gpLuaState, static_cast<int>(index)) == LUA_TSTRING; }
+
+bool sctIsBool(unsigned int index) {
+  return lua_isnumber(gpLuaState, static_cast<int>(index)) || lua_type(gpLuaState, static_cast<int>(index)) == LUA_TNIL;
+}
+
+bool sctIsReal32(unsigned int index) { return lua_type(gpLuaState, static_cast<int>(index)) == LUA_TNUMBER; }
+bool sctIsSdword(unsigned int index) { return sctIsReal32(index); }
+bool sctIsUdword(unsigned int index) { return sctIsReal32(index); }
+
+bool sglUIRegisterTweaks() {
+  for (auto registerTweaks : s_tweakRegistrations)
+    if (registerTweaks != nullptr) registerTweaks();
+  return true;
+}
+
+bool sglUILoad() { return sctScriptRun("data:UI\\UI.lua", true); }
+
+bool sglCameraStartup() {
+  if (s_cameraStartup != nullptr) s_cameraStartup();
+  if (s_cameraLoad != nullptr) s_cameraLoad("data:ui/camera.lua");
+  return true;
+}
+
+bool sglCameraShutdown() {
+  if (s_cameraShutdown != nullptr) s_cameraShutdown();
+  return true;
+}
+
+void sglSetTweakRegistration(SglTweakSource source, bool (*registerTweaks)()) {
+  if (source >= 0 && source < SGL_TWEAKS_COUNT) s_tweakRegistrations[source] = registerTweaks;
+}
+
+void sglSetCameraTuning(bool (*startup)(), bool (*loadTuning)(const char* path), bool (*shutdown)()) {
+  s_cameraStartup = startup;
+  s_cameraLoad = loadTuning;
+  s_cameraShutdown = shutdown;
+}
