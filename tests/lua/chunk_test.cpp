@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lua_test.h"
 #include "lua.h"
 #include "lualib.h"
 #include "lua/interp/front_listing.h"
@@ -399,30 +400,17 @@ TEST(ChunkFormat, RefusesBadCountsAndDeepNesting) {
   EXPECT_EQ(loadError(written(*deepest)), "too many nested functions in `t'");
 }
 
-// Fails every allocation after the first `budget' ones.
-long g_budget = 0;
-void* failingRealloc(void* block, size_t, size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  if (g_budget-- <= 0) return nullptr;
-  return std::realloc(block, size);
-}
-
 TEST(ChunkFormat, RunningOutOfMemoryWhileLoadingIsAMemoryError) {
   const std::string bytes = written(*compileText(kSample));
   bool loaded = false;
   for (long budget = 0; !loaded && budget < 10000; ++budget) {
-    g_budget = budget;
-    lua4::setReallocHook(failingRealloc);
+    vr2test::LuaAllocBudget limit(budget);
     try {
       auto p = load(bytes);
       loaded = true;
     } catch (const lua4::Error& e) {
       EXPECT_EQ(e.status, LUA_ERRMEM);
     }
-    lua4::setReallocHook(nullptr);
   }
   EXPECT_TRUE(loaded);
 }

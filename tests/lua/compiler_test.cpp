@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lua_test.h"
 #include "lua.h"
 #include "lua/interp/front_listing.h"
 #include "lua/interp/funcproto.h"
@@ -382,25 +383,13 @@ TEST(CompilerStrings, ReadEscapesAndLongStrings) {
   EXPECT_EQ(p->lineinfo.back(), 5);
 }
 
-// Fails every allocation after the first `budget' ones.
-long g_budget = 0;
-void* failingRealloc(void* block, size_t, size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  if (g_budget-- <= 0) return nullptr;
-  return std::realloc(block, size);
-}
-
 TEST(CompilerMemory, RunningOutAnywhereIsAMemoryError) {
   const std::string text =
       "local t = {1, 2; x = 'a'}\nfunction t:m(a, ...) return %t, a .. 'b', arg end\n"
       "for i = 1, 2 do if i > 1 then break end end\nreturn t:m(1)\n";
   bool compiled = false;
   for (long budget = 0; !compiled && budget < 10000; ++budget) {
-    g_budget = budget;
-    lua4::setReallocHook(failingRealloc);
+    vr2test::LuaAllocBudget limit(budget);
     try {
       auto p = compileText(text);
       compiled = true;
@@ -408,7 +397,6 @@ TEST(CompilerMemory, RunningOutAnywhereIsAMemoryError) {
       EXPECT_EQ(e.status, LUA_ERRMEM);
       EXPECT_EQ(e.message, "not enough memory");
     }
-    lua4::setReallocHook(nullptr);
   }
   EXPECT_TRUE(compiled);
 }

@@ -1,3 +1,4 @@
+#include "support/lua_test.h"
 #include "lua/luavector.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,7 @@ class LuaVectorTest : public ::testing::Test {
   }
 
   bool Run(const char* script) { return lua_dostring(m_L, script) == 0; }
-  double Number(const char* name) {
-    lua_getglobal(m_L, name);
-    double value = lua_type(m_L, -1) == LUA_TNUMBER ? lua_tonumber(m_L, -1) : std::nan("");
-    lua_pop(m_L, 1);
-    return value;
-  }
+  double Number(const char* name) { return vr2test::globalNumber(m_L, name); }
 
   lua_State* m_L = nullptr;
 };

@@ -6,23 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/lua_test.h"
 #include "lua.h"
 #include "lualib.h"
 #include "lua/interp/funcproto.h"
 
 namespace {
-
-long s_allowed = 0;  // allocations that succeed before the first failure
-long s_count = 0;
-
-void* failingRealloc(void* block, size_t oldSize, size_t newSize) {
-  if (newSize == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  if (newSize > oldSize && s_count++ >= s_allowed) return nullptr;
-  return std::realloc(block, newSize);
-}
 
 const char* const kScript = R"(
   _ALERT = function () end
@@ -48,17 +37,11 @@ const char* const kScript = R"(
   result = getn(words) .. s
 )";
 
-class MemoryFailure : public testing::Test {
- protected:
-  void TearDown() override { lua4::setReallocHook(nullptr); }
-};
-
-TEST_F(MemoryFailure, EveryAllocationMayFail) {
-  lua4::setReallocHook(failingRealloc);
+TEST(MemoryFailure, EveryAllocationMayFail) {
+  vr2test::LuaAllocBudget budget(0);
   long failures = 0;
   for (long allowed = 0;; ++allowed) {
-    s_allowed = allowed;
-    s_count = 0;
+    budget.allow(allowed);
     lua_State* L = lua_open(0);
     if (L == nullptr) {
       ++failures;
@@ -73,11 +56,11 @@ TEST_F(MemoryFailure, EveryAllocationMayFail) {
       EXPECT_EQ(e.status, LUA_ERRMEM);
       status = LUA_ERRMEM;
     }
-    const bool limitHit = s_count > s_allowed;
+    const bool limitHit = budget.limitHit();
     ASSERT_TRUE(status == 0 || status == LUA_ERRMEM) << "allowed " << allowed << " status " << status;
     if (status == LUA_ERRMEM) ++failures;
     // with memory again, the same state still runs code
-    s_allowed = 1L << 40;
+    budget.allow(1L << 40);
     if (status != 0) {
       try {
         EXPECT_EQ(lua_dostring(L, "x = {1, 2, 3} y = x[2] .. 'ok'"), 0) << "allowed " << allowed;

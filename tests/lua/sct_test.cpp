@@ -1,3 +1,4 @@
+#include "support/lua_test.h"
 #include "lua/sct.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,7 @@ class SctTest : public ::testing::Test {
   }
 
   // A global of L read as a script reads it (through its tag methods); NaN when no number.
-  static double Number(lua_State* L, const char* name) {
-    lua_getglobal(L, name);
-    double value = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : std::nan("");
-    lua_pop(L, 1);
-    return value;
-  }
+  static double Number(lua_State* L, const char* name) { return vr2test::globalNumber(L, name); }
 
   vr2test::TempDir m_dir;
 };
