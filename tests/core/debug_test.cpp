@@ -6,33 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/tkconsole.h"
+#include "support/console_capture.h"
 #include "support/report_capture.h"
 
 namespace {
 
-std::vector<std::string> g_console;
-void consoleSink(const char* text) { g_console.emplace_back(text); }
-
-struct ConsoleCapture {
-  TKConsoleSink old;
-  ConsoleCapture() : old(tkSetConsoleSink(consoleSink)) { g_console.clear(); }
-  ~ConsoleCapture() { tkSetConsoleSink(old); }
-};
 
 std::vector<std::string> g_order;
 void firstHandler(const char**, unsigned long, unsigned long) { g_order.push_back("first"); }
 void secondHandler(const char**, unsigned long, unsigned long) { g_order.push_back("second"); }
 
 TEST(DebugReports, TraceIsTrimmedAndReachesHandlersOnly) {
-  ConsoleCapture console;
+  vr2test::ConsoleCapture console;
   vr2test::ReportCapture capture;
   dbTracef("value %d\r\n  ", 7);
   dbTracef("\n");
   ASSERT_EQ(capture.lines().size(), 2u);
   EXPECT_EQ(capture.lines()[0], "value 7");
   EXPECT_EQ(capture.lines()[1], "\n");  // the first character is never removed
-  EXPECT_TRUE(g_console.empty());
+  EXPECT_TRUE(console.lines().empty());
 }
 
 TEST(DebugReports, HandlersAreCalledInSlotOrder) {
@@ -69,14 +61,14 @@ TEST(DebugReports, WarningConsoleFilter) {
       {1, 0, false, true, false},
   };
   for (const Case& c : cases) {
-    ConsoleCapture console;
+    vr2test::ConsoleCapture console;
     vr2test::ReportCapture capture;
     g_warningID = c.userId;
     dbSetWarningToTracefAux(c.useTracef);
     dbSilentErrors(c.silent);
     dbWarningf(c.id, "warning %lu", c.id);
     EXPECT_EQ(capture.lines().size(), 1u) << c.id;
-    EXPECT_EQ(!g_console.empty(), c.onConsole) << c.id << " " << c.userId;
+    EXPECT_EQ(!console.lines().empty(), c.onConsole) << c.id << " " << c.userId;
   }
   g_warningID = 0;
   dbSetWarningToTracefAux(false);

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/tkconsole.h"
+#include "support/console_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::vector<std::string> g_console;
-void consoleSink(const char* text) { g_console.emplace_back(text); }
-
-struct ConsoleCapture {
-  TKConsoleSink old;
-  ConsoleCapture() : old(tkSetConsoleSink(consoleSink)) { g_console.clear(); }
-  ~ConsoleCapture() { tkSetConsoleSink(old); }
-};
 
 // Runs the test body in another working folder and comes back.
 struct WorkingFolder {
@@ -61,18 +53,18 @@ TEST(TKFile, WritesAndReadsBackBinaryData) {
 TEST(TKFile, FailuresAreReturnedAndErrorsReachTheConsole) {
   vr2test::TempDir dir;
   std::string path = dir.write("read-only-open", "abc").string();
-  ConsoleCapture console;
+  vr2test::ConsoleCapture console;
   TKFile file;
   EXPECT_FALSE(file.Open((dir.path() / "missing").string().c_str(), std::ios::in));
   char buffer[4];
   EXPECT_EQ(file.Read(buffer, 4), 0);
-  ASSERT_EQ(g_console.size(), 1u);
-  EXPECT_EQ(g_console[0].rfind("TKFILE ERROR: read 0 / 4 bytes in file", 0), 0u);
+  ASSERT_EQ(console.lines().size(), 1u);
+  EXPECT_EQ(console.lines()[0].rfind("TKFILE ERROR: read 0 / 4 bytes in file", 0), 0u);
 
   ASSERT_TRUE(file.Open(path.c_str(), std::ios::in));
   EXPECT_EQ(file.Write("xyz", 3), 0);
-  ASSERT_EQ(g_console.size(), 2u);
-  EXPECT_EQ(g_console[1], "TKFILE ERROR: wrote 0 / 3 bytes in file " + path);
+  ASSERT_EQ(console.lines().size(), 2u);
+  EXPECT_EQ(console.lines()[1], "TKFILE ERROR: wrote 0 / 3 bytes in file " + path);
   // The error state was reset: the file still reads.
   EXPECT_EQ(file.Read(buffer, 4), 3);
 
