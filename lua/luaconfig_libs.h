@@ -2,11 +2,10 @@
 // The standard libraries as a LuaConfig state opens them, and the two process-wide hooks
 // that script output and interpreter alerts go to.
 //
-// Until the interpreter offers its minimal library forms and host callbacks, the minimal
-// forms are taken from the published libraries and "print" and "_ALERT" are replaced here;
-// each function names the interpreter entry point it stands for. Confining the io library's
-// file functions to the aliased folders and leaving "execute" out stay here for good: that is
-// the program's policy for scripts from data and mods, not a property of the interpreter.
+// Each function is the interpreter's entry point of the program's form (named with it). What
+// stays here is the program's policy for scripts from data and mods: the io library's file
+// functions and "dofile" reach only files under the aliased folders, which the interpreter
+// itself knows nothing of.
 
 struct lua_State;
 
@@ -18,15 +17,18 @@ using TextHook = void (*)(const char* text);
 /// "_ALERT", "print", "tostring", "tonumber" and "_VERSION" ("Lua 4.0") (lua_minbaselibopen).
 void OpenMinimalBase(lua_State* L);
 /// The full base library; "print" and "_ALERT" go to the hooks, "_ERRORMESSAGE" is left as it
-/// was, and "dofile" reaches only the aliased folders (lua_baselibopen).
+/// was, and "dofile" reaches only the aliased folders (lua_hostbaselibopen).
 void OpenBase(lua_State* L);
 /// Only the io library's "_ERRORMESSAGE" (lua_miniolibopen).
 void OpenMinimalIo(lua_State* L);
 /// The io library without "execute", "exit" and "setlocale"; its functions that name files
-/// reach only files under the aliased folders (lua_iolibopen).
+/// reach only files under the aliased folders (lua_hostiolibopen).
 void OpenIo(lua_State* L);
+/// The string library (lua_strlibopen).
 void OpenString(lua_State* L);
+/// The math library with the bit operations (lua_mathlibopen).
 void OpenMath(lua_State* L);
+/// The debug library (lua_dblibopen).
 void OpenDebug(lua_State* L);
 
 /// Hands text to the output hook: 1 when one is set, else 0 (lua_print).

@@ -4,6 +4,7 @@
 
 #include "core/archive/archive.h"
 #include "core/debug.h"
+#include "lualib.h"
 #include "platform/cmdline.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   if (CmdLine::Exist("noWarnings")) dbSetWarningToTracefAux(true);
   dbSilentErrors(CmdLine::Exist("silentErrors"));
   dbSetWarningID();
+  // Every Lua state of the program takes its memory from the pool "Lua".
+  LuaUsePoolAllocator();
 
   // Archives written with another table-of-contents key open when it is named here.
   std::string archiveKey;

@@ -2,10 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "lua/interp/state.h"
+#include "lualib.h"
 
 namespace lua4 {
 
@@ -61,9 +61,13 @@ StkId callC(lua_State* L, Closure* cl, StkId base) {
 
 void breakRun(lua_State* L, int status) {
   if (L->protectedDepth == 0) {
-    // nothing can catch it: the published interpreter ends the process here
-    std::fputs("lua: unable to recover; exiting\n", stderr);
-    std::exit(EXIT_FAILURE);
+    // Nothing can catch it: the report goes to the handler once (an error while reporting
+    // comes straight back here), then the program ends through its fatal report.
+    if (!L->exiting) {
+      L->exiting = true;
+      if (status != LUA_ERRMEM) message(L, "unable to recover; exiting\n");
+    }
+    lua_exit();
   }
   throw RuntimeError{status};
 }

@@ -1,6 +1,6 @@
-// The base library (lua_baselibopen).
+// The base library: the published form (lua_baselibopen) and the program's minimal and full
+// forms, whose output and alerts go to the host's callbacks.
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +58,16 @@ int base_print(lua_State* L) {
   return 0;
 }
 
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The value of a digit or an ASCII letter in bases up to 36; 99 for anything else.
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
 int base_tonumber(lua_State* L) {
   int base = luaL_opt_int(L, 2, 10);
   if (base == 10) {
@@ -71,17 +81,17 @@ int base_tonumber(lua_State* L) {
     luaL_arg_check(L, 2 <= base && base <= 36, 2, "base out of range");
     // strtoul's rules, in the 32 bits of an unsigned long on the machines the data was
     // written for: blanks, a sign, "0x" in base 16, saturation on overflow
+    // (in ASCII alone, whatever the process locale says is a blank or a letter)
     const char* p = s;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isAsciiSpace(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2]) < 16) p += 2;
     uint64_t n = 0;
     bool any = false;
     bool overflow = false;
     for (;; ++p) {
-      int c = static_cast<unsigned char>(*p);
-      int digit = std::isdigit(c) ? c - '0' : std::isalpha(c) ? std::tolower(c) - 'a' + 10 : 99;
+      const int digit = digitValue(*p);
       if (digit >= base) break;
       any = true;
       n = n * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
@@ -91,7 +101,7 @@ int base_tonumber(lua_State* L) {
       }
     }
     if (any) {
-      while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+      while (isAsciiSpace(*p)) ++p;
       if (*p == '\0') {
         uint32_t v = overflow ? UINT32_MAX : static_cast<uint32_t>(n);
         if (negative && !overflow) v = static_cast<uint32_t>(0u - v);
@@ -513,6 +523,92 @@ int deprecated_rawsetglobal(lua_State* L) {
   return base_rawset(L);
 }
 
+// ---- the program's forms ---------------------------------------------------------------------
+
+lua_TextCallback s_outputCallback = nullptr;
+lua_TextCallback s_alertCallback = nullptr;
+
+// Like the published print, but the pieces go to the host one by one, a tab before every
+// argument but the first and no line end: the host decides what a line is. The arguments are
+// converted even without a callback, so a faulty `tostring' shows either way.
+int host_print(lua_State* L) {
+  int n = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_rawcall(L, 1, 1);
+    const char* s = lua_tostring(L, -1);
+    if (s == nullptr) lua_error(L, "`tostring' must return a string to `print'");
+    if (s_outputCallback != nullptr) {
+      if (i > 1) s_outputCallback("\t");
+      s_outputCallback(s);
+    }
+    lua_pop(L, 1);
+  }
+  return 0;
+}
+
+int host_ALERT(lua_State* L) {
+  if (s_alertCallback != nullptr) s_alertCallback(luaL_check_string(L, 1));
+  return 0;
+}
+
+// The type code of the argument, -1 without one; never an error.
+int host_typeid(lua_State* L) {
+  lua_pushnumber(L, lua_type(L, 1));
+  return 1;
+}
+
+// The deprecated global functions raise an error that names them (their upvalue).
+int host_deprecated(lua_State* L) {
+  luaL_verror(L, "function `%.20s' is deprecated", lua_tostring(L, -1));
+  return 0;
+}
+
+const struct luaL_reg hostMinimalFuncs[] = {
+    {LUA_ALERT, host_ALERT},
+    {"print", host_print},
+    {"tonumber", base_tonumber},
+    {"tostring", base_tostring},
+};
+
+const struct luaL_reg hostFuncs[] = {
+    {"call", base_call},
+    {"collectgarbage", base_collectgarbage},
+    {"copytagmethods", base_copytagmethods},
+    {"dofile", base_dofile},
+    {"dostring", base_dostring},
+    {"error", base_error},
+    {"foreach", base_foreach},
+    {"foreachi", base_foreachi},
+    {"gcinfo", base_gcinfo},
+    {"getglobal", base_getglobal},
+    {"getn", base_getn},
+    {"gettagmethod", base_gettagmethod},
+    {"globals", base_globals},
+    {"newtag", base_newtag},
+    {"next", base_next},
+    {"rawget", base_rawget},
+    {"rawset", base_rawset},
+    {"rawgettable", base_rawget},
+    {"rawsettable", base_rawset},
+    {"setglobal", base_setglobal},
+    {"settag", base_settag},
+    {"settagmethod", base_settagmethod},
+    {"tag", base_tag},
+    {"type", base_type},
+    {"typeid", host_typeid},
+    {"assert", base_assert},
+    {"sort", base_sort},
+    {"tinsert", base_tinsert},
+    {"tremove", base_tremove},
+};
+
+const char* const hostDeprecatedNames[] = {"foreachvar", "nextvar", "rawgetglobal", "rawsetglobal"};
+
+// ---- the published library --------------------------------------------------------------------
+
 const struct luaL_reg baseFuncs[] = {
     {LUA_ALERT, base_ALERT},
     {LUA_ERRORMESSAGE, base_ERRORMESSAGE},
@@ -567,4 +663,30 @@ extern "C" void lua_baselibopen(lua_State* L) {
     lua_pushcclosure(L, r.func, 1);
     lua_setglobal(L, r.name);
   }
+}
+
+extern "C" void lua_minbaselibopen(lua_State* L) {
+  luaL_openl(L, hostMinimalFuncs);
+  lua_pushstring(L, LUA_VERSION);
+  lua_setglobal(L, "_VERSION");
+}
+
+extern "C" void lua_hostbaselibopen(lua_State* L) {
+  luaL_openl(L, hostMinimalFuncs);
+  luaL_openl(L, hostFuncs);
+  for (const char* name : hostDeprecatedNames) {
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, host_deprecated, 1);
+    lua_setglobal(L, name);
+  }
+}
+
+extern "C" void setOutputCallback(lua_TextCallback callback) { s_outputCallback = callback; }
+
+extern "C" void setAlertCallback(lua_TextCallback callback) { s_alertCallback = callback; }
+
+extern "C" int lua_print(const char* text) {
+  if (s_outputCallback == nullptr) return 0;
+  s_outputCallback(text);
+  return 1;
 }

@@ -237,9 +237,11 @@ void pushTraceback(lua_State* L) {
   luaL_pushresult(&b);
 }
 
-int errorMessage(lua_State* L) {
+namespace {
+
+int reportError(lua_State* L, const char* head) {
   luaL_check_string(L, 1);
-  lua_pushstring(L, "error: ");
+  lua_pushstring(L, head);
   lua_pushvalue(L, 1);
   lua_pushstring(L, "\n");
   pushTraceback(L);
@@ -252,6 +254,12 @@ int errorMessage(lua_State* L) {
   }
   return 0;
 }
+
+}  // namespace
+
+int errorMessage(lua_State* L) { return reportError(L, "error: "); }
+
+int hostErrorMessage(lua_State* L) { return reportError(L, "parameter: "); }
 
 }  // namespace lib
 }  // namespace lua4

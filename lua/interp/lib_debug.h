@@ -14,4 +14,7 @@ void pushTraceback(lua_State* L);
 /// text to the global _ALERT when that is a function. Returns no result.
 int errorMessage(lua_State* L);
 
+/// The program's _ERRORMESSAGE: the same report, beginning "parameter: " instead of "error: ".
+int hostErrorMessage(lua_State* L);
+
 }  // namespace lua4::lib

@@ -1,6 +1,6 @@
 // The io library: file handles, _INPUT/_OUTPUT and the published read and write formats, and
 // the system functions (clock, date, execute, exit, getenv, remove, rename, setlocale,
-// tmpname, debug) with the default _ERRORMESSAGE.
+// tmpname, debug) with the default _ERRORMESSAGE; and the program's minimal and full forms.
 //
 // A file handle is a userdata block holding the FILE, tagged as open or as closed. Every copy
 // of a handle in the scripts is the same block, so closing it through one copy closes them
@@ -502,6 +502,19 @@ const luaL_reg kIoLib[] = {
     {"tmpname", ioTmpname},
 };
 
+// The program's form: scripts from data and mods neither run shell commands nor end the
+// program nor change its locale.
+const luaL_reg kHostIoLib[] = {
+    {LUA_ERRORMESSAGE, lib::hostErrorMessage},
+    {"clock", ioClock},
+    {"date", ioDate},
+    {"debug", ioDebug},
+    {"getenv", ioGetenv},
+    {"remove", ioRemove},
+    {"rename", ioRename},
+    {"tmpname", ioTmpname},
+};
+
 // These receive the control block as their upvalue.
 const luaL_reg kIoHandleLib[] = {
     {"appendto", ioAppendto},
@@ -547,5 +560,15 @@ void openHandleFunctions(lua_State* L) {
 
 extern "C" void lua_iolibopen(lua_State* L) {
   luaL_openl(L, lua4::kIoLib);
+  lua4::openHandleFunctions(L);
+}
+
+extern "C" void lua_miniolibopen(lua_State* L) {
+  lua_pushcfunction(L, lua4::lib::hostErrorMessage);
+  lua_setglobal(L, LUA_ERRORMESSAGE);
+}
+
+extern "C" void lua_hostiolibopen(lua_State* L) {
+  luaL_openl(L, lua4::kHostIoLib);
   lua4::openHandleFunctions(L);
 }

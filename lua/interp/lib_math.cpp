@@ -1,5 +1,6 @@
 // The math library: the published functions with angles in degrees, random numbers from the
-// program's own generator, the `pow' tag method for `^' on numbers and the global PI.
+// program's own generator, the program's four bit operations, the `pow' tag method for `^' on
+// numbers and the global PI.
 
 #include <cmath>
 #include <cstdint>
@@ -127,6 +128,37 @@ int mathRandomseed(lua_State* L) {
   return 0;
 }
 
+// The bit operations work on signed 32-bit values: each argument is truncated, and saturates
+// rather than wraps, so that 4294967295 is 2147483647. Shift counts keep their low six bits,
+// and a count from 32 on shifts everything out.
+int32_t checkInt32(lua_State* L, int arg) { return lib::toInteger<int32_t>(luaL_check_number(L, arg)); }
+
+int mathAnd(lua_State* L) {
+  const int32_t a = checkInt32(L, 1);
+  lua_pushnumber(L, a & checkInt32(L, 2));
+  return 1;
+}
+
+int mathOr(lua_State* L) {
+  const int32_t a = checkInt32(L, 1);
+  lua_pushnumber(L, a | checkInt32(L, 2));
+  return 1;
+}
+
+int mathShl(lua_State* L) {
+  const int32_t a = checkInt32(L, 1);
+  const uint32_t n = static_cast<uint32_t>(checkInt32(L, 2)) & 63u;
+  lua_pushnumber(L, n >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) << n));
+  return 1;
+}
+
+int mathShr(lua_State* L) {
+  const int32_t a = checkInt32(L, 1);
+  const uint32_t n = static_cast<uint32_t>(checkInt32(L, 2)) & 63u;
+  lua_pushnumber(L, n >= 32 ? (a < 0 ? -1 : 0) : a >> n);
+  return 1;
+}
+
 int mathPow(lua_State* L) {
   lua_pushnumber(L, std::pow(luaL_check_number(L, 1), luaL_check_number(L, 2)));
   return 1;
@@ -156,6 +188,10 @@ const luaL_reg kMathLib[] = {
     {"rad", unary<toRadians>},
     {"random", mathRandom},
     {"randomseed", mathRandomseed},
+    {"math_and", mathAnd},
+    {"math_or", mathOr},
+    {"math_shl", mathShl},
+    {"math_shr", mathShr},
 };
 
 }  // namespace

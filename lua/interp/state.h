@@ -85,6 +85,7 @@ struct lua_State {
   int callDepth = 0;
   int protectedDepth = 0;
   bool inErrorHandler = false;
+  bool exiting = false;               // an unprotected error is on its way to lua_exit
 
   // globals, references, tags
   lua4::Table* gt = nullptr;
