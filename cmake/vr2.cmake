@@ -43,14 +43,15 @@ function(vr2_tests folder)
     set(target test_${prefix}_${short})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} vr2_testsupport GTest::gtest_main GTest::gmock vr2_warnings)
-    # Tests of threads (file names holding "thread") also run under the thread sanitizer.
-    set(labels ${prefix})
+    # Tests of threads (file names holding "thread") are labelled so that they also run
+    # under the thread sanitizer; the others carry their folder's name.
+    set(label ${prefix})
     if(name MATCHES "thread")
-      list(APPEND labels threads)
+      set(label threads)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES LABELS "${labels}")
+                         PROPERTIES LABELS ${label})
   endforeach()
 endfunction()
 
