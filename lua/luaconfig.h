@@ -129,6 +129,21 @@ class LuaConfig {
   void AddULong(unsigned long* variable, const char* name);
   void AddFloat(float* variable, const char* name);
 
+  // ---- saving as Lua text (written by lua/luasave.cpp) -------------------------------------------
+  /// Opens the file at path (through the file paths) as this state's save; false when a save
+  /// is open, the state still owns a stream, or the file cannot be opened for writing.
+  bool StartSave(const char* path);
+  /// Makes stream (kept by the caller) this state's save; false for null or when a save is open.
+  bool StartSave(ByteStream* stream);
+  /// Ends the open save, closing a file that StartSave opened; false when no save is open.
+  bool EndSave();
+  /// Writes every variable of the global table to the open save; false when none is open or a
+  /// write failed.
+  bool SaveAll(bool indent, bool sorted);
+  /// Writes the entry name of the current table to the open save; false for a null or empty
+  /// name, no open save, an entry that is left out, or a failed write. The number is unused.
+  bool SaveVar(const char* name, unsigned long unused, bool indent, bool sorted);
+
   // ---- script libraries -----------------------------------------------------------------------
   /// Registers the library of that name (LuaLibMan) into this state and lists it, so that the
   /// destructor undoes it; false when the name is unknown or the library refuses.
@@ -266,4 +281,8 @@ class LuaConfigSave {
   /// Runs the whole content of stream (from its position) as one chunk in config; an empty
   /// stream succeeds without running anything, a stream that reads short fails with a trace.
   static bool LoadLua(LuaConfig& config, ByteStream& stream);
+  /// Writes every variable of the global table of config to stream, then an empty line.
+  static bool SaveLua(LuaConfig& config, bool indent, bool sorted, ByteStream& stream);
+  /// Writes the entry name of config's current table to stream at level 0.
+  static bool SaveLuaVar(LuaConfig& config, const char* name, bool indent, bool sorted, ByteStream& stream);
 };

@@ -360,10 +360,8 @@ bool IsSaveSkip(const char* name, LuaConfig& config) {
   return skipped;
 }
 
-namespace LuaSave {
-
-bool StartSave(LuaConfig& config, const char* path) {
-  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+bool LuaConfig::StartSave(const char* path) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream != nullptr || data->m_ownedStream || path == nullptr) return false;
   data->m_ownedStream = FilePath::OpenStream(path, SM_Write);
   if (!data->m_ownedStream) return false;
@@ -371,40 +369,39 @@ bool StartSave(LuaConfig& config, const char* path) {
   return true;
 }
 
-bool StartSave(LuaConfig& config, ByteStream* stream) {
-  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+bool LuaConfig::StartSave(ByteStream* stream) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || stream == nullptr || data->m_saveStream != nullptr) return false;
   data->m_saveStream = stream;
   return true;
 }
 
-bool EndSave(LuaConfig& config) {
-  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+bool LuaConfig::EndSave() {
+  LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream == nullptr) return false;
   data->m_saveStream = nullptr;
   data->m_ownedStream.reset();
   return true;
 }
 
-bool SaveAll(LuaConfig& config, bool indent, bool sorted) {
-  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+bool LuaConfig::SaveAll(bool indent, bool sorted) {
+  LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream == nullptr) return false;
-  return SaveLua(config, indent, sorted, *data->m_saveStream);
+  return LuaConfigSave::SaveLua(*this, indent, sorted, *data->m_saveStream);
 }
 
-bool SaveVar(LuaConfig& config, const char* name, unsigned long unused, bool indent, bool sorted) {
+bool LuaConfig::SaveVar(const char* name, unsigned long unused, bool indent, bool sorted) {
   (void)unused;
-  LuaConfig::Data* data = LuaConfig::FromStateData(config.GetState());
+  LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (name == nullptr || name[0] == '\0' || data == nullptr || data->m_saveStream == nullptr) return false;
-  return SaveLuaVar(config, name, indent, sorted, *data->m_saveStream);
+  return LuaConfigSave::SaveLuaVar(*this, name, indent, sorted, *data->m_saveStream);
 }
 
-bool SaveLua(LuaConfig& config, bool indent, bool sorted, ByteStream& stream) {
+bool LuaConfigSave::SaveLua(LuaConfig& config, bool indent, bool sorted, ByteStream& stream) {
   return ::SaveLuaVar(config, "", 0, indent, sorted, false, stream);
 }
 
-bool SaveLuaVar(LuaConfig& config, const char* name, bool indent, bool sorted, ByteStream& stream) {
+bool LuaConfigSave::SaveLuaVar(LuaConfig& config, const char* name, bool indent, bool sorted, ByteStream& stream) {
   return ::SaveLuaVar(config, name, 0, indent, sorted, false, stream);
 }
 
-}  // namespace LuaSave

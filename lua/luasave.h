@@ -1,5 +1,7 @@
 #pragma once
-// Saving a LuaConfig's variables as Lua text, which running later in a state assigns again.
+// Saving a LuaConfig's variables as Lua text, which running later in a state assigns again
+// (LuaConfig::StartSave/EndSave/SaveAll/SaveVar and LuaConfigSave::SaveLua/SaveLuaVar are
+// written in luasave.cpp; this header adds the writers they share).
 //
 // One entry of a table at nesting level L is written as: indentation (2·L spaces, at most 254,
 // when asked for), the key part, the value, and "," plus a line end (the line end alone at
@@ -20,28 +22,6 @@
 
 class ByteStream;
 
-namespace LuaSave {
-
-/// Opens the file at path (through the file paths) as the save of config; false when a save is
-/// open, the state still owns a stream, or the file cannot be opened for writing.
-bool StartSave(LuaConfig& config, const char* path);
-/// Makes stream (kept by the caller) the save of config; false for null or when a save is open.
-bool StartSave(LuaConfig& config, ByteStream* stream);
-/// Ends the open save, closing a file that StartSave opened; false when no save is open.
-bool EndSave(LuaConfig& config);
-/// Writes every variable of the global table to the open save; false when none is open or a
-/// write failed.
-bool SaveAll(LuaConfig& config, bool indent, bool sorted);
-/// Writes the entry name of the current table to the open save; false for a null or empty name,
-/// no open save, an entry that is left out, or a failed write. The number is unused.
-bool SaveVar(LuaConfig& config, const char* name, unsigned long unused, bool indent, bool sorted);
-
-/// Writes every variable of the global table to stream, then an empty line.
-bool SaveLua(LuaConfig& config, bool indent, bool sorted, ByteStream& stream);
-/// Writes the entry name of the current table to stream at level 0.
-bool SaveLuaVar(LuaConfig& config, const char* name, bool indent, bool sorted, ByteStream& stream);
-
-}  // namespace LuaSave
 
 /// Writes the entry name of the current table (empty: the global table's entries) at level;
 /// with index set a number key is written as "[k] = ", else by position. True when it was

@@ -81,9 +81,9 @@ void BM_SaveAllLargeTable(benchmark::State& state) {
   for (auto _ : state) {
     RamStream stream;
     stream.Open(1 << 20);
-    LuaSave::StartSave(config, &stream);
-    LuaSave::SaveAll(config, true, false);
-    LuaSave::EndSave(config);
+    config.StartSave(&stream);
+    config.SaveAll(true, false);
+    config.EndSave();
     benchmark::DoNotOptimize(stream.GetLen());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -38,9 +38,9 @@ class LuaSaveTest : public ::testing::Test {
     EXPECT_TRUE(config.RunString(script, false)) << script;
     RamStream stream;
     stream.Open(16);
-    EXPECT_TRUE(LuaSave::StartSave(config, &stream));
-    EXPECT_TRUE(LuaSave::SaveAll(config, indent, sorted));
-    EXPECT_TRUE(LuaSave::EndSave(config));
+    EXPECT_TRUE(config.StartSave(&stream));
+    EXPECT_TRUE(config.SaveAll(indent, sorted));
+    EXPECT_TRUE(config.EndSave());
     return Text(stream);
   }
 
@@ -50,9 +50,9 @@ class LuaSaveTest : public ::testing::Test {
     EXPECT_TRUE(config.RunString(script, false)) << script;
     RamStream stream;
     stream.Open(16);
-    EXPECT_TRUE(LuaSave::StartSave(config, &stream));
-    LuaSave::SaveVar(config, name, 0, indent, false);
-    LuaSave::EndSave(config);
+    EXPECT_TRUE(config.StartSave(&stream));
+    config.SaveVar(name, 0, indent, false);
+    config.EndSave();
     return Text(stream);
   }
 };
@@ -135,26 +135,26 @@ TEST_F(LuaSaveTest, SavesOpenOnceAndReportFailedWrites) {
   first.Open(16);
   RamStream second;
   second.Open(16);
-  EXPECT_FALSE(LuaSave::SaveAll(config, false, false));
-  EXPECT_FALSE(LuaSave::EndSave(config));
-  EXPECT_FALSE(LuaSave::StartSave(config, static_cast<ByteStream*>(nullptr)));
-  ASSERT_TRUE(LuaSave::StartSave(config, &first));
-  EXPECT_FALSE(LuaSave::StartSave(config, &second));
+  EXPECT_FALSE(config.SaveAll(false, false));
+  EXPECT_FALSE(config.EndSave());
+  EXPECT_FALSE(config.StartSave(static_cast<ByteStream*>(nullptr)));
+  ASSERT_TRUE(config.StartSave(&first));
+  EXPECT_FALSE(config.StartSave(&second));
   ASSERT_TRUE(config.RunString("a = 1", false));
-  EXPECT_TRUE(LuaSave::SaveVar(config, "a", 0, false, false));
-  EXPECT_FALSE(LuaSave::SaveVar(config, "", 0, false, false));
-  EXPECT_FALSE(LuaSave::SaveVar(config, "print", 0, false, false));
-  EXPECT_TRUE(LuaSave::EndSave(config));
+  EXPECT_TRUE(config.SaveVar("a", 0, false, false));
+  EXPECT_FALSE(config.SaveVar("", 0, false, false));
+  EXPECT_FALSE(config.SaveVar("print", 0, false, false));
+  EXPECT_TRUE(config.EndSave());
   EXPECT_EQ(Text(first), "a = 1\r\n");
   EXPECT_EQ(second.GetLen(), 0u);
 
   ShortStream full(4);
   full.SetStreamName("full.lua");
-  ASSERT_TRUE(LuaSave::StartSave(config, &full));
+  ASSERT_TRUE(config.StartSave(&full));
   vr2test::ReportCapture capture;
-  EXPECT_FALSE(LuaSave::SaveAll(config, false, false));
+  EXPECT_FALSE(config.SaveAll(false, false));
   EXPECT_TRUE(capture.contains("full.lua"));
-  LuaSave::EndSave(config);
+  config.EndSave();
 }
 
 TEST_F(LuaSaveTest, StartSaveWithAPathWritesTheFile) {
@@ -163,11 +163,11 @@ TEST_F(LuaSaveTest, StartSaveWithAPathWritesTheFile) {
   ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
   LuaConfig config("save");
   ASSERT_TRUE(config.RunString("level = 3", false));
-  EXPECT_FALSE(LuaSave::StartSave(config, "nosuch:x.lua"));
-  ASSERT_TRUE(LuaSave::StartSave(config, "player:profile.lua"));
-  EXPECT_FALSE(LuaSave::StartSave(config, "player:other.lua"));
-  EXPECT_TRUE(LuaSave::SaveVar(config, "level", 0, false, false));
-  EXPECT_TRUE(LuaSave::EndSave(config));
+  EXPECT_FALSE(config.StartSave("nosuch:x.lua"));
+  ASSERT_TRUE(config.StartSave("player:profile.lua"));
+  EXPECT_FALSE(config.StartSave("player:other.lua"));
+  EXPECT_TRUE(config.SaveVar("level", 0, false, false));
+  EXPECT_TRUE(config.EndSave());
   EXPECT_EQ(dir.read("profile.lua"), "level = 3\r\n");
   FilePath::RemoveAllAliases();
 }
@@ -187,10 +187,10 @@ TEST_F(LuaSaveTest, SavedTextReadsBackToEqualValues) {
   ASSERT_TRUE(original.RunString(script, false));
   RamStream saved;
   saved.Open(16);
-  ASSERT_TRUE(LuaSave::StartSave(original, &saved));
+  ASSERT_TRUE(original.StartSave(&saved));
   vr2test::ReportCapture capture;
-  ASSERT_TRUE(LuaSave::SaveAll(original, false, false));
-  LuaSave::EndSave(original);
+  ASSERT_TRUE(original.SaveAll(false, false));
+  original.EndSave();
   EXPECT_TRUE(capture.contains("holds itself"));
 
   LuaConfig copy("copy");
@@ -201,9 +201,9 @@ TEST_F(LuaSaveTest, SavedTextReadsBackToEqualValues) {
     config.RunString("self = nil; holes = nil", false);
     RamStream out;
     out.Open(16);
-    LuaSave::StartSave(config, &out);
-    LuaSave::SaveAll(config, true, true);
-    LuaSave::EndSave(config);
+    config.StartSave(&out);
+    config.SaveAll(true, true);
+    config.EndSave();
     return Text(out);
   };
   std::string want = sorted(original);
@@ -224,10 +224,10 @@ TEST_F(LuaSaveTest, DeepTablesAreLeftOutWhenTheStackHasNoRoom) {
   ASSERT_TRUE(config.RunString("t = {}; local c = t; for i = 1, 5000 do c.next = {}; c = c.next end", false));
   RamStream out;
   out.Open(16);
-  LuaSave::StartSave(config, &out);
+  config.StartSave(&out);
   vr2test::ReportCapture capture;
-  EXPECT_TRUE(LuaSave::SaveVar(config, "t", 0, false, false));
-  LuaSave::EndSave(config);
+  EXPECT_TRUE(config.SaveVar("t", 0, false, false));
+  config.EndSave();
   EXPECT_TRUE(capture.contains("nested too deep"));
 }
 
