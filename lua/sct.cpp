@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "app/base/initlist.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "lua/luaconfig_libs.h"
@@ -33,52 +34,34 @@ const uint8_t* const sctBaseStateConfigs[SCT_STATE_COUNT] = {sctBaseConfigGeneri
 
 void (*s_objectLoadInit)() = nullptr;
 
-// A tweak list and the count of its rows started so far. The lists run here rather than
-// through the application's start-up runner, which lives in a layer above this one.
-struct TweakList {
-  int count;
-  SctTweakRow* rows;
+InitItem s_initRows[] = {
+    {"UI Tweakables", sglUIRegisterTweaks, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
+InitItem s_loadRows[] = {
+    {"UI Tweakables", sglUILoad, nullptr, nullptr, nullptr},
+    {"Camera Tweakables", sglCameraStartup, sglCameraShutdown, nullptr, nullptr},
+    {"Damage Tweaks", nullptr, nullptr, nullptr, nullptr},
+    {"Tactics Tweaks", nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+InitList sctVarsInitModule{0, s_initRows};
+InitList sctVarsLoadModule{0, s_loadRows};
 
-SctTweakRow s_initRows[] = {
-    {"UI Tweakables", sglUIRegisterTweaks, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-SctTweakRow s_loadRows[] = {
-    {"UI Tweakables", sglUILoad, nullptr},
-    {"Camera Tweakables", sglCameraStartup, sglCameraShutdown},
-    {"Damage Tweaks", nullptr, nullptr},
-    {"Tactics Tweaks", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-TweakList sctVarsInitModule{0, s_initRows};
-TweakList sctVarsLoadModule{0, s_loadRows};
-
-// Shuts the started rows down, last first; false when one of them failed.
-bool shutdownRows(TweakList& list) {
-  bool ok = true;
-  for (int i = list.count - 1; i >= 0; --i) {
-    const SctTweakRow& row = list.rows[i];
-    if (row.shutdown != nullptr && !row.shutdown()) {
-      dbTracef("Error shutting down %s", row.name);
-      ok = false;
-    }
-  }
+// Starts a tweak list from its first row; a failing row is fatal, as the tweakables are.
+void startupTweaks(InitList& list) {
   list.count = 0;
-  return ok;
+  if (const char* error = initStartupSystems(list, nullptr)) {
+    dbTracef("%s", error);
+    dbFatalf("Script Init: Error initializing global variables");
+  }
 }
 
-// Starts the rows from the count on; a failing row shuts the started ones down again.
-bool startupRows(TweakList& list) {
-  for (; list.rows[list.count].name != nullptr; ++list.count) {
-    const SctTweakRow& row = list.rows[list.count];
-    if (row.startup != nullptr && !row.startup()) {
-      dbTracef("Error starting up %s. ", row.name);
-      shutdownRows(list);
-      return false;
-    }
-  }
-  return true;
+// Shuts a tweak list down; false (with a trace) when a row failed to shut down.
+bool shutdownTweaks(InitList& list) {
+  const char* error = initShutdownSystems(list);
+  if (error != nullptr) dbTracef("%s", error);
+  return error == nullptr;
 }
 
 void sctConfLuaLib() { LuaConfigLibs::OpenBase(gpLuaState); }
@@ -89,8 +72,7 @@ void sctConfObjectLoad() {
   if (s_objectLoadInit != nullptr) s_objectLoadInit();
 }
 void sctConfTweakables() {
-  sctVarsInitModule.count = 0;
-  if (!startupRows(sctVarsInitModule)) dbFatalf("Script Init: Error initializing global variables");
+  startupTweaks(sctVarsInitModule);
 }
 void sctConfErrorLuaLib() {
   LuaConfigLibs::OpenMinimalIo(gpLuaState);
@@ -249,16 +231,15 @@ bool sctInitialize() {
   gpOldStateStack.push_back(gpSctState);
   makeCurrent(&sctStateConfigs[SCT_STATE_GENERIC]);
 
-  sctVarsLoadModule.count = 0;
-  if (!startupRows(sctVarsLoadModule)) dbFatalf("Script Init: Error initializing global variables");
+  startupTweaks(sctVarsLoadModule);
 
   sctResetState();
   return true;
 }
 
 bool sctDenitialize() {
-  bool ok = shutdownRows(sctVarsInitModule);
-  ok = shutdownRows(sctVarsLoadModule) && ok;
+  bool ok = shutdownTweaks(sctVarsInitModule);
+  ok = shutdownTweaks(sctVarsLoadModule) && ok;
 
   for (SctStateConfig& config : sctStateConfigs) {
     if (config.state == nullptr) continue;
@@ -357,7 +338,7 @@ bool sctRegisterGlobal(const char* name, void* address, int tag, uint32_t capaci
 
 bool sctSetLoadRow(const char* name, bool (*startup)(), bool (*shutdown)()) {
   if (name == nullptr) return false;
-  for (SctTweakRow* row = s_loadRows; row->name != nullptr; ++row) {
+  for (InitItem* row = s_loadRows; row->name != nullptr; ++row) {
     if (std::strcmp(row->name, name) != 0) continue;
     row->startup = startup;
     row->shutdown = shutdown;

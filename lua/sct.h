@@ -111,14 +111,6 @@ void sctRegister(const char* name, lua_CFunction func);
 bool sctRegisterGlobal(const char* name, void* address, int tag, uint32_t capacity, const char* typeName,
                        const char* description);
 
-/// A tweak row of the load list run by sctInitialize: its name and start-up and shut-down
-/// functions, each of which may be null (passed over).
-struct SctTweakRow {
-  const char* name;
-  bool (*startup)();
-  bool (*shutdown)();
-};
-
 /// Installs the functions of the load-list row name ("Damage Tweaks", "Tactics Tweaks"); false
 /// when there is no such row. Their subsystems call this before the scripting layer starts.
 bool sctSetLoadRow(const char* name, bool (*startup)(), bool (*shutdown)());

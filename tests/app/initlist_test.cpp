@@ -1,4 +1,4 @@
-#include "app/initlist.h"
+#include "app/base/initlist.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appseam.h"
+#include "app/base/appseam.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/initlist.h"
+#include "app/base/initlist.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/appseam.h"
+#include "app/base/appseam.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/appseam.h"
+#include "app/base/appseam.h"
 
 namespace {
 AppRubricSource s_rubricSource = nullptr;
