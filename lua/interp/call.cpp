@@ -94,12 +94,10 @@ void checkStack(lua_State* L, int n) {
   }
 }
 
-void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event) {
-  if (!L->allowhooks) return;
-  lua_Debug ar;
-  std::memset(&ar, 0, sizeof(ar));
-  ar._func = reinterpret_cast<lua_TObject*>(func);
-  ar.event = event;
+namespace {
+
+// Runs a hook with a frame of its own above the current top; hooks never run inside hooks.
+void runHook(lua_State* L, lua_Hook hook, lua_Debug& ar) {
   StkId oldCbase = L->Cbase;
   StkId oldTop = L->top;
   L->Cbase = L->top;
@@ -111,6 +109,17 @@ void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event) {
   L->Cbase = oldCbase;
 }
 
+}  // namespace
+
+void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event) {
+  if (!L->allowhooks) return;
+  lua_Debug ar;
+  std::memset(&ar, 0, sizeof(ar));
+  ar._func = reinterpret_cast<lua_TObject*>(func);
+  ar.event = event;
+  runHook(L, hook, ar);
+}
+
 void lineHook(lua_State* L, StkId func, int line, lua_Hook hook) {
   if (!L->allowhooks) return;
   lua_Debug ar;
@@ -118,15 +127,7 @@ void lineHook(lua_State* L, StkId func, int line, lua_Hook hook) {
   ar._func = reinterpret_cast<lua_TObject*>(func);
   ar.event = "line";
   ar.currentline = line;
-  StkId oldCbase = L->Cbase;
-  StkId oldTop = L->top;
-  L->Cbase = L->top;
-  checkStack(L, LUA_MINSTACK);
-  L->allowhooks = false;
-  hook(L, &ar);
-  L->allowhooks = true;
-  L->top = oldTop;
-  L->Cbase = oldCbase;
+  runHook(L, hook, ar);
 }
 
 void call(lua_State* L, StkId func, int nresults) {
