@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: "release" (the default) or "asan"
-# (address and undefined-behaviour sanitizers). Output goes to build/<flavour>.
+# Configures and builds one flavour of the tree: "release" (the default), "asan" (address and
+# undefined-behaviour sanitizers), "tsan" (thread sanitizer) or "fuzz" (libFuzzer targets, with
+# clang). Output goes to build/<flavour>. VR2_TARGETS, when set, names the only targets to build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
@@ -14,4 +15,9 @@ case "$flavour" in
   *) echo "usage: $0 [release|asan|tsan|fuzz] [extra cmake options]" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" "$@" >/dev/null
-cmake --build "build/$flavour"
+if [ -n "${VR2_TARGETS:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake --build "build/$flavour" --target $VR2_TARGETS
+else
+  cmake --build "build/$flavour"
+fi

@@ -31,10 +31,15 @@ for flavour in release asan; do
   fi
 done
 
-# Thread tests also run under the thread sanitizer.
-if ctest --test-dir build/release -N -L threads 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
+# Thread tests also run under the thread sanitizer; only their programs are built there.
+thread_targets=""
+for f in $(find tests -name '*thread*_test.cpp' | sort); do
+  folder=$(dirname "${f#tests/}")
+  thread_targets+=" test_${folder//\//_}_$(basename "$f" _test.cpp)"
+done
+if [ -n "$thread_targets" ]; then
   echo "== building tsan (thread tests)"
-  if ./scripts/build.sh tsan; then
+  if VR2_TARGETS="$thread_targets" ./scripts/build.sh tsan; then
     ( cd build/tsan && ctest -j"$jobs" -L threads --output-on-failure --timeout 600 ) || status=1
   else
     status=1
@@ -44,7 +49,9 @@ fi
 # Fuzz targets run for a bounded time each.
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzzing"
-  if ./scripts/build.sh fuzz; then
+  fuzz_targets=""
+  for f in fuzz/*.cpp; do fuzz_targets+=" fuzz_$(basename "$f" .cpp)"; done
+  if VR2_TARGETS="$fuzz_targets" ./scripts/build.sh fuzz; then
     for f in build/fuzz/bin/fuzz_*; do
       name=$(basename "$f")
       corpus="fuzz/corpus/${name#fuzz_}"
