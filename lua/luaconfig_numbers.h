@@ -1,7 +1,7 @@
 #pragma once
-// Conversions of Lua numbers to the program's integer types, shared by the bound variables
-// and the typed table access. Each truncates toward zero and saturates at its range; a value
-// that is not a number gives 0.
+// Conversions of Lua numbers to the program's integer types, shared by the bound variables,
+// the typed table access, the object-script globals and the binding arguments. Each truncates
+// toward zero and saturates at its range; NaN gives 0.
 
 #include <cmath>
 

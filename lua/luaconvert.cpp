@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "lua/luaconfig.h"
+#include "lua/luaconfig_numbers.h"
 
 namespace LuaBinding {
 
@@ -53,16 +54,11 @@ int GetWideTextTag(lua_State* L) {
   return tag;
 }
 
-int32_t NumberToInt32(double value) {
-  if (std::isnan(value) || value <= -2147483648.0) return INT32_MIN;
-  if (value >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
+// Arguments differ from bound variables only in NaN, which converts to an end of the range.
+int32_t NumberToInt32(double value) { return std::isnan(value) ? INT32_MIN : LuaNumbers::ToInt(value); }
 
 uint32_t NumberToUInt32(double value) {
-  if (std::isnan(value) || value >= 4294967295.0) return UINT32_MAX;
-  if (value <= 0.0) return 0;
-  return static_cast<uint32_t>(value);
+  return std::isnan(value) ? UINT32_MAX : static_cast<uint32_t>(LuaNumbers::ToULong(value));
 }
 
 namespace {

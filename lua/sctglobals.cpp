@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/debug.h"
+#include "lua/luaconfig_numbers.h"
 #include "lua/sct.h"
 
 uint8_t sctTrue = 1;
@@ -18,18 +19,9 @@ bool (*s_cameraStartup)() = nullptr;
 bool (*s_cameraLoad)(const char* path) = nullptr;
 bool (*s_cameraShutdown)() = nullptr;
 
-uint32_t toUdword(double value) {
-  if (!(value > 0)) return 0;  // negatives and NaN
-  if (value >= 4294967296.0) return 4294967295u;
-  return static_cast<uint32_t>(value);
-}
-
-int32_t toSdword(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= -2147483648.0) return INT32_MIN;
-  if (value >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
+uint32_t toUdword(double value) { return static_cast<uint32_t>(LuaNumbers::ToULong(value)); }
+int32_t toSdword(double value) { return LuaNumbers::ToInt(value); }
+float toReal32(double value) { return static_cast<float>(value); }
 
 const char* globalName(lua_State* L) {
   const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
@@ -81,50 +73,31 @@ int sbgInitialize() {
   return 1;
 }
 
-int sbgGetUdword(lua_State* L) {
-  uint32_t value;
-  std::memcpy(&value, variableOrFatal(L, ST_UDWORD, "getUdword"), sizeof(value));
+// The value of a numeric program global of kind, read as a script reads it.
+template <class T>
+int getNumber(lua_State* L, ScriptTag kind, const char* method) {
+  T value;
+  std::memcpy(&value, variableOrFatal(L, kind, method), sizeof(value));
   lua_pushnumber(L, value);
   return 1;
 }
 
-int sbgSetUdword(lua_State* L) {
-  void* variable = variableOrFatal(L, ST_UDWORD, "setUdword");
-  if (!lua_isnumber(L, 3)) incorrectType(L, "setUdword");
-  uint32_t value = toUdword(lua_tonumber(L, 3));
+// Stores the script's number into a numeric program global of kind, converted by convert.
+template <class T>
+int setNumber(lua_State* L, ScriptTag kind, const char* method, T (*convert)(double)) {
+  void* variable = variableOrFatal(L, kind, method);
+  if (!lua_isnumber(L, 3)) incorrectType(L, method);
+  T value = convert(lua_tonumber(L, 3));
   std::memcpy(variable, &value, sizeof(value));
   return 0;
 }
 
-int sbgGetSdword(lua_State* L) {
-  int32_t value;
-  std::memcpy(&value, variableOrFatal(L, ST_SDWORD, "getSdword"), sizeof(value));
-  lua_pushnumber(L, value);
-  return 1;
-}
-
-int sbgSetSdword(lua_State* L) {
-  void* variable = variableOrFatal(L, ST_SDWORD, "setSdword");
-  if (!lua_isnumber(L, 3)) incorrectType(L, "setSdword");
-  int32_t value = toSdword(lua_tonumber(L, 3));
-  std::memcpy(variable, &value, sizeof(value));
-  return 0;
-}
-
-int sbgGetReal32(lua_State* L) {
-  float value;
-  std::memcpy(&value, variableOrFatal(L, ST_REAL32, "getReal32"), sizeof(value));
-  lua_pushnumber(L, value);
-  return 1;
-}
-
-int sbgSetReal32(lua_State* L) {
-  void* variable = variableOrFatal(L, ST_REAL32, "setReal32");
-  if (!lua_isnumber(L, 3)) incorrectType(L, "setReal32");
-  float value = static_cast<float>(lua_tonumber(L, 3));
-  std::memcpy(variable, &value, sizeof(value));
-  return 0;
-}
+int sbgGetUdword(lua_State* L) { return getNumber<uint32_t>(L, ST_UDWORD, "getUdword"); }
+int sbgSetUdword(lua_State* L) { return setNumber<uint32_t>(L, ST_UDWORD, "setUdword", toUdword); }
+int sbgGetSdword(lua_State* L) { return getNumber<int32_t>(L, ST_SDWORD, "getSdword"); }
+int sbgSetSdword(lua_State* L) { return setNumber<int32_t>(L, ST_SDWORD, "setSdword", toSdword); }
+int sbgGetReal32(lua_State* L) { return getNumber<float>(L, ST_REAL32, "getReal32"); }
+int sbgSetReal32(lua_State* L) { return setNumber<float>(L, ST_REAL32, "setReal32", toReal32); }
 
 int sbgGetBool(lua_State* L) {
   uint8_t value = *static_cast<const uint8_t*>(variableOrFatal(L, ST_BOOLEAN, "getBool"));
