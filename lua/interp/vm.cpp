@@ -1,6 +1,7 @@
 // The virtual machine: the published Lua 4.0 instruction set, with its tag-method events.
 
 #include <cstring>
+#include <initializer_list>
 
 #include "lua/interp/opcodes.h"
 #include "lua/interp/state.h"
@@ -12,24 +13,26 @@ namespace {
 /// Largest string a concatenation may build.
 constexpr size_t MAX_STRING_SIZE = static_cast<size_t>(INT32_MAX) - 64;
 
+// Calls the tag method fn with args in a frame above the top; its first result goes to res
+// (none is kept when res is null). The values are copies: the stack slots they came from may
+// be results of the call. Nothing here collects garbage, so unpushed copies stay alive.
+void callTM(lua_State* L, Value fn, std::initializer_list<Value> args, StkId res) {
+  StkId base = L->top;
+  checkStack(L, static_cast<int>(args.size()) + 1);
+  *L->top++ = fn;
+  for (const Value& arg : args) *L->top++ = arg;
+  call(L, base, res ? 1 : 0);
+  if (res) *res = *base;
+  L->top = base;
+}
+
 // Calls a binary tag method (first operand's, else second's) with the event name as the
 // third argument; false when neither operand has one.
 bool callBinTM(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
   const Value* tm = getTMbyObj(L, *a, event);
   if (!tm) tm = getTMbyObj(L, *b, event);
   if (!tm) return false;
-  Value fn = *tm;
-  Value x = *a;
-  Value y = *b;
-  StkId base = L->top;
-  checkStack(L, 4);
-  *L->top++ = fn;
-  *L->top++ = x;
-  *L->top++ = y;
-  *L->top++ = stringValue(newString(L, eventNames[event]));
-  call(L, base, 1);
-  *res = *base;
-  L->top = base;
+  callTM(L, *tm, {*a, *b, stringValue(newString(L, eventNames[event]))}, res);
   return true;
 }
 
@@ -114,17 +117,7 @@ void getTable(lua_State* L, StkId t, StkId key, StkId res) {
     tm = getTMbyObj(L, *t, TM_GETTABLE);
     if (!tm) typeError(L, t, "index");
   }
-  Value fn = *tm;
-  Value tv = *t;
-  Value kv = *key;
-  StkId base = L->top;
-  checkStack(L, 3);
-  *L->top++ = fn;
-  *L->top++ = tv;
-  *L->top++ = kv;
-  call(L, base, 1);
-  *res = *base;
-  L->top = base;
+  callTM(L, *tm, {*t, *key}, res);
 }
 
 void setTable(lua_State* L, StkId t, StkId key, StkId val) {
@@ -135,18 +128,7 @@ void setTable(lua_State* L, StkId t, StkId key, StkId val) {
   }
   const Value* tm = getTMbyObj(L, *t, TM_SETTABLE);
   if (!tm) typeError(L, t, "index");
-  Value fn = *tm;
-  Value tv = *t;
-  Value kv = *key;
-  Value vv = *val;
-  StkId base = L->top;
-  checkStack(L, 4);
-  *L->top++ = fn;
-  *L->top++ = tv;
-  *L->top++ = kv;
-  *L->top++ = vv;
-  call(L, base, 0);
-  L->top = base;
+  callTM(L, *tm, {*t, *key, *val}, nullptr);
 }
 
 void getGlobal(lua_State* L, TString* name, StkId res) {
@@ -156,15 +138,7 @@ void getGlobal(lua_State* L, TString* name, StkId res) {
     *res = v;
     return;
   }
-  Value fn = *tm;
-  StkId base = L->top;
-  checkStack(L, 3);
-  *L->top++ = fn;
-  *L->top++ = stringValue(name);
-  *L->top++ = v;
-  call(L, base, 1);
-  *res = *base;
-  L->top = base;
+  callTM(L, *tm, {stringValue(name), v}, res);
 }
 
 void setGlobal(lua_State* L, TString* name, StkId val) {
@@ -175,16 +149,7 @@ void setGlobal(lua_State* L, TString* name, StkId val) {
     *tableSetStr(L, L->gt, name) = v;
     return;
   }
-  Value fn = *tm;
-  Value v = *val;
-  StkId base = L->top;
-  checkStack(L, 4);
-  *L->top++ = fn;
-  *L->top++ = stringValue(name);
-  *L->top++ = old;
-  *L->top++ = v;
-  call(L, base, 0);
-  L->top = base;
+  callTM(L, *tm, {stringValue(name), old, *val}, nullptr);
 }
 
 bool lessThan(lua_State* L, StkId l, StkId r) {
