@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "app/base/initlist.h"
+#include "core/initlist/initlist.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "lua/luaconfig_libs.h"

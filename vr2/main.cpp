@@ -5,7 +5,7 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "lualib.h"
-#include "platform/cmdline.h"
+#include "platform/base/cmdline.h"
 
 int main(int argc, char** argv) {
   // The argument vector lives as long as the process, so the command line keeps it as is.

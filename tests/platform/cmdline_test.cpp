@@ -1,4 +1,4 @@
-#include "platform/cmdline.h"
+#include "platform/base/cmdline.h"
 
 #include <gtest/gtest.h>
 

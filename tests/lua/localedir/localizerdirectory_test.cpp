@@ -1,4 +1,4 @@
-#include "core/locale/localizerdirectory.h"
+#include "lua/localedir/localizerdirectory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/localizer.h"
-#include "platform/cmdline.h"
+#include "platform/base/cmdline.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/base/appseam.h"
+#include "core/initlist/appseam.h"
 
 namespace {
 AppRubricSource s_rubricSource = nullptr;

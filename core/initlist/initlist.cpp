@@ -1,10 +1,10 @@
-#include "app/base/initlist.h"
+#include "core/initlist/initlist.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/base/appseam.h"
+#include "core/initlist/appseam.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/locale/localizerdirectory.h"
+#include "lua/localedir/localizerdirectory.h"
 
 #include <cstring>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "core/localizer.h"
 #include "lua/luaconfig.h"
 #include "platform/base/tkstring.h"
-#include "platform/cmdline.h"
+#include "platform/base/cmdline.h"
 
 namespace {
 

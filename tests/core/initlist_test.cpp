@@ -1,4 +1,4 @@
-#include "app/base/initlist.h"
+#include "core/initlist/initlist.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/appseam.h"
+#include "core/initlist/appseam.h"
 
 namespace {
 
