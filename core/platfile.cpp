@@ -9,20 +9,6 @@
 
 namespace Plat {
 
-namespace {
-
-// Copies path into buffer with slashes for backslashes; false when it does not fit.
-template <std::size_t N>
-bool toPlatformPath(const char* path, char (&buffer)[N]) {
-  std::size_t length = strnlen(path, N);
-  if (length >= N) return false;
-  std::memcpy(buffer, path, length + 1);
-  convertPathSeparator(buffer, '/', '\\');
-  return true;
-}
-
-}  // namespace
-
 std::FILE* File::FileOpen(const char* path, FileOpenMode mode) {
   if (!path || !*path) return nullptr;
   const char* modeText = nullptr;
@@ -33,7 +19,7 @@ std::FILE* File::FileOpen(const char* path, FileOpenMode mode) {
     default: return nullptr;
   }
   char buffer[MAX_OPEN_PATH + 1];
-  if (!toPlatformPath(path, buffer)) return nullptr;
+  if (!tkHostPath(path, buffer, sizeof buffer)) return nullptr;
   return std::fopen(buffer, modeText);
 }
 
@@ -74,7 +60,7 @@ unsigned long File::FileGetPos(std::FILE* file) {
 uint32_t File::GetFileAttr(const char* path) {
   if (!path) return 0;
   char buffer[MAX_ATTR_PATH + 1];
-  if (!toPlatformPath(path, buffer)) return 0;
+  if (!tkHostPath(path, buffer, sizeof buffer)) return 0;
   struct stat status;
   if (stat(buffer, &status) != 0) return 0;
   uint32_t attr = S_ISDIR(status.st_mode) ? ATTR_FOLDER : ATTR_FILE;

@@ -6,6 +6,18 @@
 #include "core/debug.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
+#include "platform/entry.h"
+#include "platform/platinterface.h"
+
+namespace {
+
+// Stands in for the application object until it exists: its run ends at once.
+class PendingApp : public AppInterface {
+ public:
+  const char* Run() override { return nullptr; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The argument vector lives as long as the process, so the command line keeps it as is.
@@ -25,6 +37,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("Voidreach 2 - real-time strategy in three-dimensional space\n");
-  return 0;
+  static PendingApp s_app;
+  EntryHooks hooks;
+  hooks.appInstance = [] { return static_cast<AppInterface*>(&s_app); };
+  return PlatMain(argc, argv, hooks);
 }

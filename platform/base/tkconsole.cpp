@@ -5,20 +5,31 @@
 
 namespace {
 TKConsoleSink s_sink = nullptr;
-}
 
-void tkPrintf(const char* format, ...) {
+void consoleWrite(const char* format, va_list args) {
   char text[1024];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
   if (s_sink) {
     s_sink(text);
   } else {
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
   }
+}
+}  // namespace
+
+void tkPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  consoleWrite(format, args);
+  va_end(args);
+}
+
+void tkFatalError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  consoleWrite(format, args);
+  va_end(args);
 }
 
 TKConsoleSink tkSetConsoleSink(TKConsoleSink sink) {

@@ -159,3 +159,12 @@ void convertPathSeparator(char* text, char newChar, char oldChar) {
     if (*c == oldChar) *c = newChar;
   }
 }
+
+bool tkHostPath(const char* path, char* buffer, std::size_t size) {
+  if (!path || !buffer || size == 0) return false;
+  std::size_t length = strnlen(path, size);
+  if (length >= size) return false;
+  std::memcpy(buffer, path, length + 1);
+  convertPathSeparator(buffer, '/', '\\');
+  return true;
+}

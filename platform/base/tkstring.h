@@ -91,3 +91,7 @@ int tkswprintf(wchar_t* buffer, std::size_t size, const wchar_t* format, ...);
 
 /// Replaces every oldChar in text by newChar, in place; null text does nothing.
 void convertPathSeparator(char* text, char newChar, char oldChar);
+
+/// Copies path into buffer (size bytes) with slashes for backslashes: the host's form of a
+/// program path. False when path is null or does not fit (the name is refused, never cut).
+bool tkHostPath(const char* path, char* buffer, std::size_t size);

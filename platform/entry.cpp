@@ -1,0 +1,136 @@
+#include "platform/entry.h"
+
+#include "core/debug.h"
+#include "core/platfile.h"
+#include "platform/alert.h"
+#include "platform/base/cmdline.h"
+#include "platform/matchmaking.h"
+#include "platform/platimpl.h"
+
+TKPath gAppPath;
+
+bool g_fullscreen = true;
+bool g_gameranger = false;
+bool g_gamerangerHosting = false;
+bool g_gamerangerJoining = false;
+const char* g_gamerangerIP = nullptr;
+bool g_gamerenderFailed = false;
+bool g_sounderror = false;
+
+namespace {
+
+constexpr const char* MOVIE_LIBRARY_ALERT =
+    "VOIDREACH2 has exited because Bink bundle initialization failed.\n\n"
+    "Make sure Bink.bundle is in your Data folder or try reinstalling the application.";
+constexpr const char* WRITE_ACCESS_ALERT =
+    "Unable to run Voidreach2, Administrative access to this folder is required.";
+constexpr const char* DISPLAY_ALERT =
+    "VOIDREACH2 was unable to initialize the main display.  Try selecting a lower resolution from the launcher "
+    "and restart the application.";
+constexpr const char* SOUND_ALERT = "VOIDREACH2 was unable to open sound device with OpenAL.";
+
+class StandInLauncher : public EntryLauncher {
+ public:
+  void Reset() override { m_flags = LAUNCHER_FULL_SCREEN; }
+  uint32_t Flags() const override { return m_flags; }
+  int ShowModal() override { return LAUNCHER_PLAY; }
+  void Save() override {}
+  void OnRefreshOptionControls() override {}
+  void GetResolution(int* width, int* height) override {
+    *width = 800;
+    *height = 600;
+  }
+
+ private:
+  uint32_t m_flags = 0;
+};
+
+// The failures that happened during the run, shown after it: display first.
+int showAfterRunAlerts(int status) {
+  if (g_gamerenderFailed) {
+    platStopAlert(DISPLAY_ALERT);
+    status = ENTRY_EXIT_FAILED;
+  }
+  if (g_sounderror) {
+    platStopAlert(SOUND_ALERT);
+    status = ENTRY_EXIT_FAILED;
+  }
+  return status;
+}
+
+void readLaunchCommand() {
+  g_gameranger = GRCheckFileForCmd();
+  if (!g_gameranger) return;
+  GRGetWaitingCmd();
+  g_gamerangerHosting = GRIsHostCmd();
+  g_gamerangerJoining = GRIsJoinCmd();
+  if (g_gamerangerJoining) g_gamerangerIP = GRGetJoinAddressStr();
+}
+
+bool workingFolderWritable() {
+  std::FILE* probe = Plat::File::FileOpen("write.txt", Plat::File::FOM_Write);
+  if (!probe) return false;
+  Plat::File::FileClose(probe);
+  return true;
+}
+
+// Hands the run to the application; ENTRY_EXIT_FAILED when its start-up failed.
+int runApplication(const EntryHooks& hooks) {
+  AppInterface* app = hooks.appInstance ? hooks.appInstance() : nullptr;
+  if (!app) {
+    g_dbFilename = "WinMain";
+    g_dbLineNum = 158;
+    dbFatalfAux("Could not create an instance of the AppObj");
+  }
+  return Plat::App::PlatWinMain(nullptr, nullptr, nullptr, 1, app) == 0 ? ENTRY_EXIT_OK : ENTRY_EXIT_FAILED;
+}
+
+}  // namespace
+
+std::unique_ptr<EntryLauncher> makeStandInLauncher() { return std::make_unique<StandInLauncher>(); }
+
+bool StartGameLauncher(const EntryHooks& hooks) {
+  std::unique_ptr<EntryLauncher> launcher = hooks.makeLauncher();
+  launcher->Reset();
+  const uint32_t flags = launcher->Flags();
+  const bool show = !(flags & LAUNCHER_ONLY_WITH_OPTION_KEY) || hooks.optionKeyHeld();
+  int result = LAUNCHER_PLAY;
+  if (show) {
+    result = launcher->ShowModal();
+    if (result == LAUNCHER_PLAY || result == LAUNCHER_SAVE_AND_QUIT) launcher->Save();
+  }
+  if (result != LAUNCHER_PLAY) return false;
+  launcher->OnRefreshOptionControls();
+  int width = 0;
+  int height = 0;
+  launcher->GetResolution(&width, &height);
+  hooks.setRenderWidth(static_cast<unsigned>(width));
+  hooks.setRenderHeight(static_cast<unsigned>(height));
+  g_fullscreen = (flags & LAUNCHER_FULL_SCREEN) != 0;
+  return true;
+}
+
+int PlatMain(int argc, char** argv, const EntryHooks& hooks) {
+  CmdLine::Setup(argc, argv);
+  if (!StartGameLauncher(hooks)) return showAfterRunAlerts(ENTRY_EXIT_OK);
+  // The early exits leave what was bound until the process ends.
+  if (!hooks.bindMovieLibrary()) {
+    platStopAlert(MOVIE_LIBRARY_ALERT);
+    return showAfterRunAlerts(ENTRY_EXIT_FAILED);
+  }
+  if (!hooks.bindOpenAL()) return showAfterRunAlerts(ENTRY_EXIT_FAILED);
+  readLaunchCommand();
+
+  int status = ENTRY_EXIT_FAILED;
+  if (workingFolderWritable()) {
+    status = runApplication(hooks);
+  } else {
+    platStopAlert(WRITE_ACCESS_ALERT);
+  }
+
+  if (SysInputImpl::i()) SysInputImpl::shutdown();
+  if (g_gamerangerHosting) GRHostClosed();
+  hooks.unbindOpenAL();
+  hooks.unbindMovieLibrary();
+  return showAfterRunAlerts(status);
+}

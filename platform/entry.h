@@ -1,0 +1,105 @@
+#pragma once
+// The program entry. It decides whether the game runs at all (launcher accepted, movie and
+// sound libraries bound, working folder writable), notes a waiting launch command of the
+// matchmaking service, hands control to the application for the whole run, then tears down
+// what it set up and tells the player, in stop alerts, what failed.
+//
+// The program fills EntryHooks with what lies above the platform layer (the application, the
+// sound library, the game renderer) and with the parts of this layer still to come; the
+// defaults stand in for them until they exist. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/base/tkfile.h"
+
+class AppInterface;
+
+/// The folder that holds the program; others find the installation's folders from it.
+extern TKPath gAppPath;
+
+/// The game window is full screen; set from the launcher's options. true at start.
+extern bool g_fullscreen;
+/// A launch command of the matchmaking service was waiting when the program started.
+extern bool g_gameranger;
+/// That command asks this copy to host a game.
+extern bool g_gamerangerHosting;
+/// That command asks this copy to join a game.
+extern bool g_gamerangerJoining;
+/// The address to join while g_gamerangerJoining is set; null otherwise.
+extern const char* g_gamerangerIP;
+/// Set by the application's start-up when the main window cannot be opened.
+extern bool g_gamerenderFailed;
+/// Set by the sound manager when the sound device cannot be opened.
+extern bool g_sounderror;
+
+/// Bits of the launcher's option word.
+inline constexpr uint32_t LAUNCHER_ONLY_WITH_OPTION_KEY = 0x08;
+inline constexpr uint32_t LAUNCHER_FULL_SCREEN = 0x10;
+
+/// Results of the launcher dialog.
+inline constexpr int LAUNCHER_PLAY = 1;
+inline constexpr int LAUNCHER_SAVE_AND_QUIT = 2;
+inline constexpr int LAUNCHER_QUIT = 3;
+
+/// Exit statuses of the entry: the game ran and ended, or the player left the launcher; or
+/// the game could not run or failed.
+inline constexpr int ENTRY_EXIT_OK = 0;
+inline constexpr int ENTRY_EXIT_FAILED = 1;
+
+/// The launcher dialog with its option record, as the entry drives it.
+class EntryLauncher {
+ public:
+  virtual ~EntryLauncher() = default;
+  /// Fills the option record from the preference file, or with the defaults.
+  virtual void Reset() = 0;
+  /// The option word (LAUNCHER_ONLY_WITH_OPTION_KEY, LAUNCHER_FULL_SCREEN).
+  virtual uint32_t Flags() const = 0;
+  /// Runs the dialog on the record: LAUNCHER_PLAY, LAUNCHER_SAVE_AND_QUIT or LAUNCHER_QUIT.
+  virtual int ShowModal() = 0;
+  /// Writes the preference file from the record.
+  virtual void Save() = 0;
+  /// Puts the stored options back into the dialog's controls.
+  virtual void OnRefreshOptionControls() = 0;
+  /// The resolution chosen in the dialog, in pixels.
+  virtual void GetResolution(int* width, int* height) = 0;
+};
+
+/// Until the launcher dialog exists: the default options (full screen), never shown,
+/// answering LAUNCHER_PLAY at 800 x 600 and saving nothing.
+std::unique_ptr<EntryLauncher> makeStandInLauncher();
+
+/// What the entry calls beyond itself.
+struct EntryHooks {
+  /// Makes the launcher with its option record.
+  std::function<std::unique_ptr<EntryLauncher>()> makeLauncher = makeStandInLauncher;
+  /// Polls the keyboard once; true when the Option key (code 58) is down. Until keyboard
+  /// polling exists: never.
+  std::function<bool()> optionKeyHeld = [] { return false; };
+  /// Binds the movie library at run time; false when it cannot. Until movies exist: bound.
+  std::function<bool()> bindMovieLibrary = [] { return true; };
+  std::function<void()> unbindMovieLibrary = [] {};
+  /// Binds OpenAL at run time, showing its own alert when it cannot; false then. Until the
+  /// sound subsystem exists: bound.
+  std::function<bool()> bindOpenAL = [] { return true; };
+  std::function<void()> unbindOpenAL = [] {};
+  /// The game renderer's window size setters, in pixels. Until it exists: nothing is stored.
+  std::function<void(unsigned)> setRenderWidth = [](unsigned) {};
+  std::function<void(unsigned)> setRenderHeight = [](unsigned) {};
+  /// The application object; none (or null) is fatal.
+  std::function<AppInterface*()> appInstance;
+};
+
+/// Shows the launcher when due and applies its result: the resolution to the renderer and
+/// g_fullscreen from the options. True when the game shall run; false when the player left
+/// the launcher any other way (the preference file is then written only for
+/// LAUNCHER_SAVE_AND_QUIT).
+bool StartGameLauncher(const EntryHooks& hooks);
+
+/// The program entry over hooks: keeps the command line, runs the launcher, binds the movie
+/// library and OpenAL, notes a launch command, probes the working folder with "write.txt",
+/// runs the application, then shuts system input down, closes a hosted game, unbinds and
+/// shows the after-run alerts. ENTRY_EXIT_OK when the player left the launcher or the game
+/// ran and ended; ENTRY_EXIT_FAILED when it could not run or failed.
+int PlatMain(int argc, char** argv, const EntryHooks& hooks);

@@ -1,0 +1,126 @@
+#pragma once
+// The one implementation of each platform service (see platform/platinterface.h). Each
+// startup creates the object, stores it as the service's instance and registers it in the
+// registry; each shutdown unregisters it, destroys it and clears the instance. Both return
+// true; a second startup or shutdown in a row does nothing.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platinterface.h"
+
+class NamedInterfaceImpl : public NamedInterface {
+ public:
+  static bool startup();
+  static bool shutdown();
+  /// The started registry, or null.
+  static NamedInterfaceImpl* s_instance;
+
+  /// An empty registry; only the started one is the program's.
+  NamedInterfaceImpl() = default;
+
+  void* interfaceGet(const char* name) override;
+  NamedFactory* factoryGet(const char* name) override;
+  bool interfaceRegister(const char* name, void* iface) override;
+  bool factoryRegister(const char* name, NamedFactory* factory) override;
+  bool interfaceUnregister(const char* name) override;
+  bool factoryUnregister(const char* name) override;
+  void* interfaceFind(const char* name) override;
+
+ private:
+  std::vector<std::pair<std::string, void*>> m_interfaces;
+  std::vector<std::pair<std::string, NamedFactory*>> m_factories;
+};
+
+class MainImpl : public MainInterface {
+ public:
+  /// Also starts the event queue of the window system (which turns SIGINT and SIGTERM into
+  /// the quit event); shutdown stops it.
+  static bool startup();
+  static bool shutdown();
+  static MainImpl* s_instance;
+
+  void setActivateCallback(ActivateAppCallback callback) override;
+  void setDeactivateCallback(ActivateAppCallback callback) override;
+  void* getInstanceHandle() override;
+  bool processMessages() override;
+  uint32_t getProcessID() override;
+  int shellExecute(const char* operation, const char* file, const char* parameters, char* buffer,
+                   unsigned long size) override;
+
+  /// Stores the handle getInstanceHandle answers.
+  void setInstanceHandle(void* instance) { m_instance = instance; }
+
+ private:
+  static void activateAppCallbackNULL(uint32_t) {}
+
+  void* m_instance = nullptr;
+  ActivateAppCallback m_activate = activateAppCallbackNULL;
+  ActivateAppCallback m_deactivate = activateAppCallbackNULL;
+};
+
+class SharedLibraryImpl : public SharedLibraryInterface {
+ public:
+  static bool startup();
+  static bool shutdown();
+  static SharedLibraryImpl* s_instance;
+
+  /// Null: this platform loads no library.
+  SharedLibraryHandle findSharedLibrary(const char* name) override;
+  /// Fills the search list on the first call; null: this platform loads no library.
+  SharedLibraryHandle loadSharedLibrary(const char* name) override;
+  bool freeSharedLibrary(SharedLibraryHandle library) override;
+  SharedLibraryHandle loadAndSetupSharedLibrary(const char* name, void* table, uint32_t id) override;
+  void* getSharedLibraryFunctionAddress(SharedLibraryHandle library, const char* name, bool quiet) override;
+};
+
+class SysDialogImpl : public SysDialogInterface {
+ public:
+  static bool startup();
+  static bool shutdown();
+  static SysDialogImpl* s_instance;
+
+  void Simple(const char* text, const char* caption) override;
+  int Complex(int kind, const char* text, uint32_t flags) override;
+  void FatalErrorWait(int code, const char* text, bool flag) override;
+
+ private:
+  uint32_t m_word0 = 0;
+  uint32_t m_word1 = 0;
+};
+
+class SysUtilImpl : public SysUtilInterface {
+ public:
+  static bool startup();
+  static bool shutdown();
+  static SysUtilImpl* s_instance;
+
+  void shutdownMessagePost(uint32_t code) override;
+  uint32_t getFileTimeStamp(const char* path) override;
+  bool internetCrackURL(const char* url, char* host, char* path) override;
+  unsigned long getExeFilename(char* buffer, unsigned long size) override;
+};
+
+class SysInputImpl : public SysInputInterface {
+ public:
+  static bool startup();
+  static bool shutdown();
+  static SysInputImpl* s_instance;
+  static SysInputImpl* i() { return s_instance; }
+};
+
+class WindowManageImpl : public WindowInterface {
+ public:
+  /// Also adds the window's event receiver; shutdown removes it.
+  static bool startup();
+  static bool shutdown();
+  static WindowManageImpl* s_instance;
+};
+
+class InputImpl : public InputInterface {
+ public:
+  static bool startup();
+  static bool shutdown();
+  static InputImpl* s_instance;
+};

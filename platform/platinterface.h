@@ -1,0 +1,198 @@
+#pragma once
+// The platform's named services. Eight interfaces, each implemented once, are started in a
+// fixed order before main runs and shut down in reverse order when the process ends; code
+// reaches a service through its accessor i() or by name through the registry.
+//
+// Start-up order (and the names the services register under):
+//   NamedInterface (the registry itself), SharedLibrary "SharedLibrary", SysDialog
+//   "SysDialog", SysInput "SysIn", SysUtil "SysUtil", WindowManage "WindowManage",
+//   Input "input", Main "main".
+//
+// Main thread only. Looking up a name that was never registered with interfaceGet or
+// factoryGet is a broken invariant of the program and ends it with a fatal report; every
+// other operation fails by its return value.
+
+#include <cstdint>
+
+union SDL_Event;
+
+/// A factory that the registry hands out by name.
+class NamedFactory {
+ public:
+  virtual ~NamedFactory() = default;
+};
+
+/// The registry of named interfaces and factories. Names are exact and case-sensitive, unique
+/// within each list; the registry owns neither the interfaces nor the factories.
+class NamedInterface {
+ public:
+  /// The registry; null before start-up and after shut-down.
+  static NamedInterface* i();
+
+  /// The interface registered under name; a name never registered is fatal
+  /// ("Cannot find interface '%s'").
+  virtual void* interfaceGet(const char* name) = 0;
+  /// The factory registered under name; a name never registered is fatal
+  /// ("Cannot find factory '%s'").
+  virtual NamedFactory* factoryGet(const char* name) = 0;
+  /// Registers iface under name; false, keeping the first registration, when name is taken.
+  virtual bool interfaceRegister(const char* name, void* iface) = 0;
+  /// Registers factory under name; false, keeping the first registration, when name is taken.
+  virtual bool factoryRegister(const char* name, NamedFactory* factory) = 0;
+  /// Removes the registration of name; false when there is none.
+  virtual bool interfaceUnregister(const char* name) = 0;
+  /// Removes the registration of name; false when there is none.
+  virtual bool factoryUnregister(const char* name) = 0;
+  /// The interface registered under name, or null: for callers that only test whether a
+  /// service is there.
+  virtual void* interfaceFind(const char* name) = 0;
+  virtual ~NamedInterface() = default;
+};
+
+/// Called with a value when the application is activated or deactivated.
+using ActivateAppCallback = void (*)(uint32_t value);
+
+/// The main event pump and the process services around it.
+class MainInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static MainInterface* i();
+
+  /// Stores the activation callback (null: the one that does nothing). The pump never calls it.
+  virtual void setActivateCallback(ActivateAppCallback callback) = 0;
+  /// Stores the deactivation callback (null: the one that does nothing). The pump never calls it.
+  virtual void setDeactivateCallback(ActivateAppCallback callback) = 0;
+  /// The instance handle that PlatWinMain stored; null before.
+  virtual void* getInstanceHandle() = 0;
+  /// Dispatches every queued event to the event receivers, stopping at the quit event (which
+  /// is not dispatched; events behind it stay queued). False when the quit event arrived
+  /// during this call, true otherwise. Called once per frame.
+  virtual bool processMessages() = 0;
+  /// 0 on this platform.
+  virtual uint32_t getProcessID() = 0;
+  /// Does nothing and returns 0 on this platform.
+  virtual int shellExecute(const char* operation, const char* file, const char* parameters, char* buffer,
+                           unsigned long size) = 0;
+  virtual ~MainInterface() = default;
+};
+
+/// Receives each event the pump dispatches; user is the value given with it.
+using PlatEventHandler = void (*)(const SDL_Event& event, void* user);
+/// Adds a receiver of dispatched events; every receiver sees every dispatched event, in the
+/// order the receivers were added. False when the same pair is already there.
+bool platEventHandlerAdd(PlatEventHandler handler, void* user);
+/// Removes a receiver; false when it was not there.
+bool platEventHandlerRemove(PlatEventHandler handler, void* user);
+
+/// An opaque handle of a loaded shared library; null is no library.
+using SharedLibraryHandle = void*;
+
+/// Loading of plug-in libraries. Protocol of loadAndSetupSharedLibrary: a library answers
+/// "getLibraryID" (uint32_t (*)()) with its identity and fills the caller's table in
+/// "setupFunctionTable" (bool (*)(void* table)).
+class SharedLibraryInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static SharedLibraryInterface* i();
+
+  /// The handle of a library already loaded under name, or null.
+  virtual SharedLibraryHandle findSharedLibrary(const char* name) = 0;
+  /// Loads the library name; null when it cannot be loaded.
+  virtual SharedLibraryHandle loadSharedLibrary(const char* name) = 0;
+  /// Frees a loaded library; false when the handle is no loaded library.
+  virtual bool freeSharedLibrary(SharedLibraryHandle library) = 0;
+  /// Loads name (at most 2,047 characters; longer names load nothing), checks its identity
+  /// against id when id is not 0 and has it fill table; the handle, or null (the library
+  /// freed again) when any step fails. Callers treat null as the absence of the plug-in.
+  virtual SharedLibraryHandle loadAndSetupSharedLibrary(const char* name, void* table, uint32_t id) = 0;
+  /// The address of the function name in library, or null; quiet leaves a miss unreported.
+  virtual void* getSharedLibraryFunctionAddress(SharedLibraryHandle library, const char* name, bool quiet) = 0;
+  virtual ~SharedLibraryInterface() = default;
+};
+
+/// System dialogs. Stop alerts of the program go through platStopAlert (platform/alert.h).
+class SysDialogInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static SysDialogInterface* i();
+
+  /// Does nothing on this platform.
+  virtual void Simple(const char* text, const char* caption) = 0;
+  /// Does nothing and returns 0 on this platform.
+  virtual int Complex(int kind, const char* text, uint32_t flags) = 0;
+  /// Does nothing on this platform.
+  virtual void FatalErrorWait(int code, const char* text, bool flag) = 0;
+  virtual ~SysDialogInterface() = default;
+};
+
+/// Small system utilities.
+class SysUtilInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static SysUtilInterface* i();
+
+  /// Posts the quit event: the next processMessages returns false. code is not used.
+  virtual void shutdownMessagePost(uint32_t code) = 0;
+  /// The modification time of the file at path (backslashes allowed, at most 2,047
+  /// characters) in seconds since 1970, or 0 when it cannot be examined.
+  virtual uint32_t getFileTimeStamp(const char* path) = 0;
+  /// False, outputs untouched, on this platform.
+  virtual bool internetCrackURL(const char* url, char* host, char* path) = 0;
+  /// 0, nothing written, on this platform.
+  virtual unsigned long getExeFilename(char* buffer, unsigned long size) = 0;
+  virtual ~SysUtilInterface() = default;
+};
+
+/// The system input: mouse and keyboard events into the game's keys and the virtual cursor.
+class SysInputInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static SysInputInterface* i();
+  virtual ~SysInputInterface() = default;
+};
+
+/// The game window and its OpenGL context.
+class WindowInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static WindowInterface* i();
+  virtual ~WindowInterface() = default;
+};
+
+/// The game's view of keys and cursor.
+class InputInterface {
+ public:
+  /// The service; null before start-up and after shut-down.
+  static InputInterface* i();
+  virtual ~InputInterface() = default;
+};
+
+/// The application the platform hands control to.
+class AppInterface {
+ public:
+  virtual ~AppInterface() = default;
+  /// Runs the application until it ends; null, or the text of a failed start-up.
+  virtual const char* Run() = 0;
+};
+
+/// The platform-interface list. The one global object g_PlatInterfaces starts the services
+/// before main and shuts them down at process exit.
+class PlatInterface {
+ public:
+  PlatInterface();
+  ~PlatInterface();
+  PlatInterface(const PlatInterface&) = delete;
+  PlatInterface& operator=(const PlatInterface&) = delete;
+
+  /// Starts each service in table order (results are ignored).
+  static void startup();
+  /// Shuts each service down from the last to the first; afterwards every accessor is null.
+  static void shutdown();
+};
+
+namespace Plat::App {
+/// Stores instance as the main interface's instance handle and runs app (not null). Returns
+/// 0 when Run ends normally; when Run returns a start-up error text, the text is logged and
+/// shown in a stop alert and the result is 1.
+int PlatWinMain(void* instance, void* previousInstance, const char* commandText, int showCode, AppInterface* app);
+}  // namespace Plat::App

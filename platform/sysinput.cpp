@@ -1,0 +1,3 @@
+#include "platform/sysinput.h"
+
+void KeyPressHandler(ButtonType, SysButtonState, unsigned int) {}

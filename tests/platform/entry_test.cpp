@@ -1,0 +1,240 @@
+// The program entry over fakes of the launcher, the library bindings and the application.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/debug.h"
+#include "platform/alert.h"
+#include "platform/entry.h"
+#include "platform/matchmaking.h"
+#include "platform/platinterface.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr const char* MOVIE_ALERT =
+    "VOIDREACH2 has exited because Bink bundle initialization failed.\n\n"
+    "Make sure Bink.bundle is in your Data folder or try reinstalling the application.";
+constexpr const char* WRITE_ALERT = "Unable to run Voidreach2, Administrative access to this folder is required.";
+constexpr const char* DISPLAY_ALERT =
+    "VOIDREACH2 was unable to initialize the main display.  Try selecting a lower resolution from the launcher "
+    "and restart the application.";
+constexpr const char* SOUND_ALERT = "VOIDREACH2 was unable to open sound device with OpenAL.";
+
+std::vector<std::string> g_alerts;
+std::string g_calls;
+
+void note(const std::string& call) { g_calls += g_calls.empty() ? call : " " + call; }
+
+class FakeLauncher : public EntryLauncher {
+ public:
+  FakeLauncher(uint32_t flags, int result) : m_flags(flags), m_result(result) {}
+  ~FakeLauncher() override { note("gone"); }
+  void Reset() override { note("reset"); }
+  uint32_t Flags() const override { return m_flags; }
+  int ShowModal() override {
+    note("show");
+    return m_result;
+  }
+  void Save() override { note("save"); }
+  void OnRefreshOptionControls() override { note("refresh"); }
+  void GetResolution(int* width, int* height) override {
+    *width = 1024;
+    *height = 768;
+  }
+
+ private:
+  uint32_t m_flags;
+  int m_result;
+};
+
+class FakeApp : public AppInterface {
+ public:
+  const char* Run() override {
+    note("run");
+    g_gamerenderFailed = renderFails;
+    g_sounderror = soundFails;
+    return error;
+  }
+  const char* error = nullptr;
+  bool renderFails = false;
+  bool soundFails = false;
+};
+
+struct EntryCase {
+  const char* name;
+  uint32_t flags;
+  bool optionHeld;
+  int dialogResult;
+  bool movieBinds;
+  bool openALBinds;
+  bool folderWritable;
+  const char* runError;
+  bool renderFails;
+  bool soundFails;
+  // expected
+  const char* calls;
+  std::vector<const char*> alerts;
+  int status;
+  bool fullscreen;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs the entry in a fresh working folder, collecting the fakes' calls and the alerts.
+class EntryTest : public testing::TestWithParam<EntryCase> {
+ protected:
+  void SetUp() override {
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.path());
+    m_oldHook = platSetStopAlertHook([](const char* text) { g_alerts.emplace_back(text); });
+    g_alerts.clear();
+    g_calls.clear();
+    g_fullscreen = true;
+    g_gameranger = g_gamerangerHosting = g_gamerangerJoining = false;
+    g_gamerangerIP = nullptr;
+    g_gamerenderFailed = g_sounderror = false;
+    GRSetWaitingCmd(GRCommandKind::None, nullptr);
+  }
+  void TearDown() override {
+    platSetStopAlertHook(m_oldHook);
+    std::filesystem::current_path(m_oldCwd);
+    PlatInterface::startup();  // the entry shuts system input down
+  }
+
+  EntryHooks hooksFor(const EntryCase& c) {
+    EntryHooks hooks;
+    hooks.makeLauncher = [c] { return std::make_unique<FakeLauncher>(c.flags, c.dialogResult); };
+    hooks.optionKeyHeld = [c] { return c.optionHeld; };
+    hooks.bindMovieLibrary = [c] {
+      note("movie");
+      return c.movieBinds;
+    };
+    hooks.unbindMovieLibrary = [] { note("unmovie"); };
+    hooks.bindOpenAL = [c] {
+      note("openal");
+      return c.openALBinds;
+    };
+    hooks.unbindOpenAL = [] { note("unopenal"); };
+    hooks.setRenderWidth = [](unsigned w) { note("w" + std::to_string(w)); };
+    hooks.setRenderHeight = [](unsigned h) { note("h" + std::to_string(h)); };
+    m_app.error = c.runError;
+    m_app.renderFails = c.renderFails;
+    m_app.soundFails = c.soundFails;
+    hooks.appInstance = [this] { return &m_app; };
+    return hooks;
+  }
+
+  int run(const EntryHooks& hooks) {
+    char program[] = "vr2";
+    char* argv[] = {program, nullptr};
+    return PlatMain(1, argv, hooks);
+  }
+
+  vr2test::TempDir m_dir;
+  std::filesystem::path m_oldCwd;
+  PlatStopAlertHook m_oldHook = nullptr;
+  FakeApp m_app;
+};
+
+constexpr const char* PLAYED = "reset refresh w1024 h768 gone movie openal run unopenal unmovie";
+constexpr const char* SHOWN_AND_PLAYED = "reset show save refresh w1024 h768 gone movie openal run unopenal unmovie";
+
+const EntryCase kCases[] = {
+    {"OptionKeyOnlyAndNotHeldSkipsTheDialog", 0x18, false, 3, true, true, true, nullptr, false, false,  //
+     PLAYED, {}, ENTRY_EXIT_OK, true},
+    {"OptionKeyHeldShowsTheDialog", 0x08, true, LAUNCHER_PLAY, true, true, true, nullptr, false, false,  //
+     SHOWN_AND_PLAYED, {}, ENTRY_EXIT_OK, false},
+    {"SaveAndQuitSavesButDoesNotStart", 0x10, false, LAUNCHER_SAVE_AND_QUIT, true, true, true, nullptr, false, false,
+     "reset show save gone", {}, ENTRY_EXIT_OK, true},
+    {"QuitLeavesWithoutSaving", 0x00, false, LAUNCHER_QUIT, true, true, true, nullptr, false, false,  //
+     "reset show gone", {}, ENTRY_EXIT_OK, true},
+    {"MissingMovieLibraryNeverTriesOpenAL", 0x00, false, LAUNCHER_PLAY, false, true, true, nullptr, false, false,
+     "reset show save refresh w1024 h768 gone movie", {MOVIE_ALERT}, ENTRY_EXIT_FAILED, false},
+    {"MissingOpenALAddsNoAlertOfItsOwn", 0x00, false, LAUNCHER_PLAY, true, false, true, nullptr, false, false,
+     "reset show save refresh w1024 h768 gone movie openal", {}, ENTRY_EXIT_FAILED, false},
+    {"UnwritableFolderSkipsTheRunButUnbinds", 0x18, false, 0, true, true, false, nullptr, false, false,
+     "reset refresh w1024 h768 gone movie openal unopenal unmovie", {WRITE_ALERT}, ENTRY_EXIT_FAILED, true},
+    {"StartUpErrorIsShownAndFails", 0x18, false, 0, true, true, true, "Error starting up Renderer. ", false, false,
+     PLAYED, {"Error starting up Renderer. "}, ENTRY_EXIT_FAILED, true},
+    {"DisplayThenSoundFailureAfterTheRun", 0x18, false, 0, true, true, true, nullptr, true, true,  //
+     PLAYED, {DISPLAY_ALERT, SOUND_ALERT}, ENTRY_EXIT_FAILED, true},
+    {"SoundFailureAlone", 0x18, false, 0, true, true, true, nullptr, false, true,  //
+     PLAYED, {SOUND_ALERT}, ENTRY_EXIT_FAILED, true},
+};
+
+TEST_P(EntryTest, RunsTheStartUpSequence) {
+  const EntryCase& c = GetParam();
+  // Even root cannot create a file where a folder of that name stands.
+  if (!c.folderWritable) std::filesystem::create_directory(m_dir.path() / "write.txt");
+  EXPECT_EQ(run(hooksFor(c)), c.status);
+  EXPECT_EQ(g_calls, c.calls);
+  EXPECT_EQ(g_alerts, std::vector<std::string>(c.alerts.begin(), c.alerts.end()));
+  EXPECT_EQ(g_fullscreen, c.fullscreen);
+  const bool probed = g_calls.find("openal") != std::string::npos && c.openALBinds;
+  EXPECT_EQ(std::filesystem::is_regular_file(m_dir.path() / "write.txt"), probed && c.folderWritable);
+  // System input is shut down whenever the entry got as far as the probe.
+  EXPECT_EQ(SysInputInterface::i() == nullptr, probed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EntryTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+using EntryCommandTest = EntryTest;
+
+TEST_F(EntryCommandTest, LaunchCommandsSetTheirFlags) {
+  const EntryCase played = kCases[0];
+
+  GRSetWaitingCmd(GRCommandKind::Join, "192.168.1.20");
+  EXPECT_EQ(run(hooksFor(played)), ENTRY_EXIT_OK);
+  EXPECT_TRUE(g_gameranger);
+  EXPECT_TRUE(g_gamerangerJoining);
+  EXPECT_FALSE(g_gamerangerHosting);
+  ASSERT_NE(g_gamerangerIP, nullptr);
+  EXPECT_STREQ(g_gamerangerIP, "192.168.1.20");
+  EXPECT_FALSE(GRHostWasClosed());
+
+  g_gameranger = g_gamerangerJoining = false;
+  g_gamerangerIP = nullptr;
+  GRSetWaitingCmd(GRCommandKind::Host, nullptr);
+  EXPECT_EQ(run(hooksFor(played)), ENTRY_EXIT_OK);
+  EXPECT_TRUE(g_gameranger);
+  EXPECT_TRUE(g_gamerangerHosting);
+  EXPECT_FALSE(g_gamerangerJoining);
+  EXPECT_EQ(g_gamerangerIP, nullptr);
+  EXPECT_TRUE(GRHostWasClosed());
+
+  g_gameranger = g_gamerangerHosting = false;
+  GRSetWaitingCmd(GRCommandKind::None, nullptr);
+  EXPECT_EQ(run(hooksFor(played)), ENTRY_EXIT_OK);
+  EXPECT_FALSE(g_gameranger);
+}
+
+TEST_F(EntryCommandTest, StandInLauncherPlaysFullScreenAt800By600) {
+  EntryHooks hooks;
+  unsigned width = 0;
+  unsigned height = 0;
+  hooks.setRenderWidth = [&](unsigned w) { width = w; };
+  hooks.setRenderHeight = [&](unsigned h) { height = h; };
+  hooks.appInstance = [this] { return &m_app; };
+  g_fullscreen = false;
+  EXPECT_EQ(run(hooks), ENTRY_EXIT_OK);
+  EXPECT_EQ(g_calls, "run");
+  EXPECT_EQ(width, 800u);
+  EXPECT_EQ(height, 600u);
+  EXPECT_TRUE(g_fullscreen);
+  EXPECT_TRUE(g_alerts.empty());
+}
+
+using EntryDeathTest = EntryTest;
+
+TEST_F(EntryDeathTest, MissingApplicationIsFatal) {
+  EntryHooks hooks;
+  hooks.appInstance = [] { return static_cast<AppInterface*>(nullptr); };
+  EXPECT_EXIT(run(hooks), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), "Could not create an instance of the AppObj");
+}
+
+}  // namespace
