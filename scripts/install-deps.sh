@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the program links
   zlib1g-dev libjpeg-dev libboost-dev
+  # OpenGL headers (the renderer loads its entry points from the context at run time)
+  libgl-dev
   # tests that number reading ignores the process locale need a decimal-comma locale
   locales-all
   # only the benchmarks compare against these

@@ -1,0 +1,85 @@
+#pragma once
+// The OpenGL entry points of the renderer back end. Nothing in the program calls OpenGL
+// directly: every call goes through the record `rglGL`, filled from the current context by a
+// loader (the window's SDL_GL_GetProcAddress) or, in tests, by a recording fake. The ogl::
+// wrappers refuse an entry point the context lacks: they set the back end's error text and
+// return a zero result, so no operation ever calls a null pointer.
+//
+// Main thread only, with the context current.
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <type_traits>
+
+// X(result, name, parameters, arguments) for every entry point the back end uses.
+#define VR2_GL_FUNCTIONS(X)                                                                  \
+  X(void, ActiveTexture, (GLenum unit), (unit))                                              \
+  X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                               \
+  X(void, BlendFunc, (GLenum src, GLenum dst), (src, dst))                                   \
+  X(void, Clear, (GLbitfield mask), (mask))                                                  \
+  X(void, ClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))        \
+  X(void, ClearDepth, (GLclampd depth), (depth))                                             \
+  X(void, ClearStencil, (GLint s), (s))                                                      \
+  X(void, Color4fv, (const GLfloat* v), (v))                                                 \
+  X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))     \
+  X(void, ColorMaterial, (GLenum face, GLenum mode), (face, mode))                           \
+  X(void, CullFace, (GLenum mode), (mode))                                                   \
+  X(void, DepthFunc, (GLenum func), (func))                                                  \
+  X(void, DepthMask, (GLboolean flag), (flag))                                               \
+  X(void, Disable, (GLenum cap), (cap))                                                      \
+  X(void, Enable, (GLenum cap), (cap))                                                       \
+  X(void, Fogf, (GLenum pname, GLfloat param), (pname, param))                               \
+  X(void, Fogfv, (GLenum pname, const GLfloat* params), (pname, params))                     \
+  X(void, Fogi, (GLenum pname, GLint param), (pname, param))                                 \
+  X(void, GetBooleanv, (GLenum pname, GLboolean* params), (pname, params))                   \
+  X(GLenum, GetError, (), ())                                                                \
+  X(void, GetFloatv, (GLenum pname, GLfloat* params), (pname, params))                       \
+  X(void, GetIntegerv, (GLenum pname, GLint* params), (pname, params))                       \
+  X(const GLubyte*, GetString, (GLenum name), (name))                                        \
+  X(void, Hint, (GLenum target, GLenum mode), (target, mode))                                \
+  X(GLboolean, IsEnabled, (GLenum cap), (cap))                                               \
+  X(void, LightModeli, (GLenum pname, GLint param), (pname, param))                          \
+  X(void, LineWidth, (GLfloat width), (width))                                               \
+  X(void, PointSize, (GLfloat size), (size))                                                 \
+  X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                             \
+  X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                   \
+  X(void, ShadeModel, (GLenum mode), (mode))                                                 \
+  X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))             \
+  X(void, StencilMask, (GLuint mask), (mask))                                                \
+  X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))
+
+/// The entry points of the current context; a missing one is null.
+struct GLDispatch {
+#define VR2_GL_MEMBER(ret, name, params, args) ret(*name) params = nullptr;
+  VR2_GL_FUNCTIONS(VR2_GL_MEMBER)
+#undef VR2_GL_MEMBER
+};
+
+/// The back end's entry points. Tests may assign a whole record (a recording fake).
+extern GLDispatch rglGL;
+
+/// Answers the address of an OpenGL entry point by its name ("glClearColor"), or null.
+using GLProcLoader = void* (*)(const char* name);
+
+/// Fills rglGL from the loader; entry points it cannot find stay null. A null loader empties
+/// the record. Returns the number of entry points that are missing.
+int rglLoadDispatch(GLProcLoader loader);
+
+/// Sets the error text for a missing entry point; the result a missing call answers.
+void rglMissingEntryPoint(const char* name);
+
+namespace ogl {
+template <class R>
+inline R missing(const char* name) {
+  rglMissingEntryPoint(name);
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+#define VR2_GL_WRAPPER(ret, name, params, args)                \
+  inline ret name params {                                     \
+    if (rglGL.name == nullptr) return missing<ret>("gl" #name); \
+    return rglGL.name args;                                    \
+  }
+VR2_GL_FUNCTIONS(VR2_GL_WRAPPER)
+#undef VR2_GL_WRAPPER
+}  // namespace ogl

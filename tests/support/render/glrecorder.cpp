@@ -1,0 +1,114 @@
+#include "support/render/glrecorder.h"
+
+#include <ostream>
+#include <type_traits>
+
+GLRecorder* GLRecorder::current = nullptr;
+
+std::ostream& operator<<(std::ostream& out, const GLCall& call) {
+  out << call.name << "(";
+  for (size_t i = 0; i < call.args.size(); ++i) out << (i ? ", " : "") << call.args[i];
+  return out << ")";
+}
+
+namespace {
+
+void add(std::vector<double>&) {}
+
+template <class T, class... Rest>
+void add(std::vector<double>& out, T first, Rest... rest) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    out.push_back(static_cast<double>(first));
+  } else if constexpr (std::is_same_v<T, const GLfloat*>) {
+    // Every such argument the back end passes is a four-float colour.
+    for (int i = 0; i < 4; ++i) out.push_back(first[i]);
+  }
+  add(out, rest...);
+}
+
+template <class... Args>
+std::vector<double> argsOf(Args... args) {
+  std::vector<double> out;
+  add(out, args...);
+  return out;
+}
+
+void record(const char* name, std::vector<double> args) {
+  if (GLRecorder::current) GLRecorder::current->calls.push_back(GLCall{name, std::move(args)});
+}
+
+template <class R>
+R zero() {
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+#define VR2_GL_RECORD(ret, name, params, args) \
+  ret rec##name params {                       \
+    record("gl" #name, argsOf args);           \
+    return zero<ret>();                        \
+  }
+VR2_GL_FUNCTIONS(VR2_GL_RECORD)
+#undef VR2_GL_RECORD
+
+void recEnableTracked(GLenum cap) {
+  record("glEnable", {double(cap)});
+  GLRecorder::current->enabled.insert(cap);
+}
+void recDisableTracked(GLenum cap) {
+  record("glDisable", {double(cap)});
+  GLRecorder::current->enabled.erase(cap);
+}
+GLboolean recIsEnabledTracked(GLenum cap) {
+  record("glIsEnabled", {double(cap)});
+  return GLRecorder::current->enabled.count(cap) ? GL_TRUE : GL_FALSE;
+}
+template <class T>
+void answer(const char* name, GLenum pname, T* out) {
+  record(name, {double(pname)});
+  auto it = GLRecorder::current->values.find(pname);
+  if (it == GLRecorder::current->values.end()) return;
+  for (size_t i = 0; i < it->second.size(); ++i) out[i] = static_cast<T>(it->second[i]);
+}
+void recGetFloatvScripted(GLenum p, GLfloat* out) { answer("glGetFloatv", p, out); }
+void recGetIntegervScripted(GLenum p, GLint* out) { answer("glGetIntegerv", p, out); }
+void recGetBooleanvScripted(GLenum p, GLboolean* out) { answer("glGetBooleanv", p, out); }
+const GLubyte* recGetStringScripted(GLenum name) {
+  record("glGetString", {double(name)});
+  auto it = GLRecorder::current->strings.find(name);
+  if (it == GLRecorder::current->strings.end()) return nullptr;
+  return reinterpret_cast<const GLubyte*>(it->second.c_str());
+}
+
+}  // namespace
+
+GLRecorder::GLRecorder() : saved_(rglGL) {
+  current = this;
+#define VR2_GL_INSTALL(ret, name, params, args) rglGL.name = &rec##name;
+  VR2_GL_FUNCTIONS(VR2_GL_INSTALL)
+#undef VR2_GL_INSTALL
+  rglGL.Enable = &recEnableTracked;
+  rglGL.Disable = &recDisableTracked;
+  rglGL.IsEnabled = &recIsEnabledTracked;
+  rglGL.GetFloatv = &recGetFloatvScripted;
+  rglGL.GetIntegerv = &recGetIntegervScripted;
+  rglGL.GetBooleanv = &recGetBooleanvScripted;
+  rglGL.GetString = &recGetStringScripted;
+}
+
+GLRecorder::~GLRecorder() {
+  rglGL = saved_;
+  current = nullptr;
+}
+
+int GLRecorder::Count(const std::string& name) const {
+  int n = 0;
+  for (const GLCall& call : calls) n += call.name == name;
+  return n;
+}
+
+std::vector<GLCall> GLRecorder::Calls(const std::string& name) const {
+  std::vector<GLCall> out;
+  for (const GLCall& call : calls)
+    if (call.name == name) out.push_back(call);
+  return out;
+}
