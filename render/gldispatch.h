@@ -17,6 +17,45 @@
   X(void, ActiveTexture, (GLenum unit), (unit))                                              \
   X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                               \
   X(void, BlendFunc, (GLenum src, GLenum dst), (src, dst))                                   \
+  X(void, BindTexture, (GLenum target, GLuint texture), (target, texture))                   \
+  X(void, ClientActiveTexture, (GLenum unit), (unit))                                        \
+  X(void, ClipPlane, (GLenum plane, const GLdouble* equation), (plane, equation))            \
+  X(void, DeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                \
+  X(void, Frustum, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f),  \
+    (l, r, b, t, n, f))                                                                      \
+  X(void, GenTextures, (GLsizei n, GLuint* textures), (n, textures))                         \
+  X(void, GetLightfv, (GLenum light, GLenum pname, GLfloat* params), (light, pname, params)) \
+  X(void, Lightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))        \
+  X(void, Lightfv, (GLenum light, GLenum pname, const GLfloat* params),                      \
+    (light, pname, params))                                                                  \
+  X(void, LightModelfv, (GLenum pname, const GLfloat* params), (pname, params))              \
+  X(void, LoadIdentity, (), ())                                                              \
+  X(void, LoadMatrixf, (const GLfloat* m), (m))                                              \
+  X(void, Materialf, (GLenum face, GLenum pname, GLfloat param), (face, pname, param))       \
+  X(void, Materialfv, (GLenum face, GLenum pname, const GLfloat* params),                    \
+    (face, pname, params))                                                                   \
+  X(void, MatrixMode, (GLenum mode), (mode))                                                 \
+  X(void, MultMatrixf, (const GLfloat* m), (m))                                              \
+  X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f),    \
+    (l, r, b, t, n, f))                                                                      \
+  X(void, PopMatrix, (), ())                                                                 \
+  X(void, PrioritizeTextures, (GLsizei n, const GLuint* textures, const GLclampf* priorities), \
+    (n, textures, priorities))                                                               \
+  X(void, PushMatrix, (), ())                                                                \
+  X(void, Rotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))       \
+  X(void, Scalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                              \
+  X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                   \
+  X(void, TexEnvf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))     \
+  X(void, TexEnvfv, (GLenum target, GLenum pname, const GLfloat* params),                    \
+    (target, pname, params))                                                                 \
+  X(void, TexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))       \
+  X(void, TexGenfv, (GLenum coord, GLenum pname, const GLfloat* params),                     \
+    (coord, pname, params))                                                                  \
+  X(void, TexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param))         \
+  X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param)) \
+  X(void, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param)) \
+  X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                          \
+  X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                  \
   X(void, Clear, (GLbitfield mask), (mask))                                                  \
   X(void, ClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))        \
   X(void, ClearDepth, (GLclampd depth), (depth))                                             \

@@ -1,7 +1,6 @@
 #include "render/rglstate.h"
 
 #include "render/gldispatch.h"
-#include "render/rglcaps.h"
 #include "render/rglerror.h"
 
 glState rglState;
@@ -243,23 +242,3 @@ void rglSetFog(const FogParam& fog) {
 }
 
 const FogParam* rglGetFog() { return &rglState.fog; }
-
-void rglSetTextureUnit(unsigned int unit) {
-  if (!rglCan[eCanMultiTexture]) {
-    rglState.activeTextureUnit = 0;
-    return;
-  }
-  // The record holds four units, whatever the card reports.
-  if (unit >= rglState.numTextureUnits || unit >= 4) {
-    rglSetError("setTextureUnit", "texture unit too high");
-    return;
-  }
-  cached(rglState.activeTextureUnit, unit, [&] { ogl::ActiveTexture(GL_TEXTURE0 + unit); });
-}
-unsigned int rglGetTextureUnit() { return rglState.activeTextureUnit; }
-unsigned int rglGetNumTextureUnits() { return rglState.numTextureUnits; }
-
-bool rglAreStatsEnabled() { return false; }
-int rglGetStat(int) { return 0; }
-void rglClearStat(int) {}
-void rglClearAllStats() {}

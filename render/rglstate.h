@@ -173,13 +173,6 @@ GLenum mapOp(unsigned int op);
 GLenum mapCullMode(unsigned int mode);
 GLenum mapPolygonMode(unsigned int mode);
 
-// Texture units (the unit selection the switches need; texturing itself lives elsewhere).
-/// Selects the active unit; refused with an error text at 4 and above or past the count.
+/// Selects the active texture unit (the switches select theirs); refused with an error text
+/// at 4 and above or past the card's count.
 void rglSetTextureUnit(unsigned int unit);
-unsigned int rglGetTextureUnit();
-unsigned int rglGetNumTextureUnits();
-/// Texture statistics are not kept: false, 0, and nothing to clear.
-bool rglAreStatsEnabled();
-int rglGetStat(int stat);
-void rglClearStat(int stat);
-void rglClearAllStats();

@@ -15,8 +15,12 @@
 
 struct matrix4;
 
-/// Matrix stacks (block 0x100).
-enum MatrixMode : unsigned int;
+/// Matrix stacks.
+enum MatrixMode : unsigned int {
+  modelviewMatrix = 0x100,
+  projectionMatrix = 0x101,
+  textureMatrix = 0x102,
+};
 /// Primitive kinds (block 0x200, shared with the comparison functions).
 enum PrimitiveType : unsigned int;
 
@@ -105,8 +109,12 @@ enum CullMode : unsigned int {
   noneCull = 0xA03,
 };
 
-/// The side that material calls address (block 0xB00).
-enum MaterialSide : unsigned int;
+/// The face that material calls address.
+enum MaterialSide : unsigned int {
+  frontSide = 0xB00,
+  backSide = 0xB01,
+  frontAndBackSide = 0xB02,
+};
 
 /// Texture-coordinate generation modes; noneGen has no OpenGL mode.
 enum TexgenMode : unsigned int {
@@ -268,14 +276,32 @@ struct rndloDevice {
   unsigned int id = 0;
 };
 
+/// Material colours (lights take only the first three); shininess is one float, the first
+/// component of its vector.
+enum MaterialProperty : unsigned int {
+  ambientProperty = 1,
+  diffuseProperty = 2,
+  specularProperty = 3,
+  shininessProperty = 4,
+  emissionProperty = 5,
+};
+
+/// Light attenuation parameters.
+enum LightProperty : unsigned int {
+  constantAttenuation = 1,
+  linearAttenuation = 2,
+  quadraticAttenuation = 3,
+};
+
+/// A user clip plane: its value is the OpenGL plane name (GL_CLIP_PLANE0 to 5).
+enum ClipPlane : unsigned int;
+
 // Records and enumerations of operations that are not built yet.
 struct FatVertex;
 struct VertexBufferDescriptor;
 struct PBuffer;
 struct glState;
 enum DisplayListOp : unsigned int;
-enum MaterialProperty : unsigned int;
-enum LightProperty : unsigned int;
 enum CombinerStage : unsigned int;
 enum CombinerVariable : unsigned int;
 enum CombinerInputParam : unsigned int;
@@ -284,7 +310,6 @@ enum CombinerConstColor : unsigned int;
 enum eProgramType : unsigned int;
 enum eProgramQuerey : unsigned int;
 enum SystemSetting : unsigned int;
-enum ClipPlane : unsigned int;
 enum DefaultOpenGLState : unsigned int;
 enum PBufferTexture : unsigned int;
 enum VertexBufferObjectUsage : unsigned int;

@@ -25,29 +25,29 @@
   VR2_RND_SLOT(14, clearBuffers, rglClearBuffers, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(15, setVertexColour, rglSetVertexColour, void, (vector4 const& a0), (a0), BUILT) \
   VR2_RND_SLOT(16, getVertexColour, rglGetVertexColour, vector4, (), (), BUILT) \
-  VR2_RND_SLOT(17, setViewport, rglSetViewport, void, (int a0, int a1, int a2, int a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(18, getViewport, rglGetViewport, void, (int* a0, int* a1, int* a2, int* a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(19, setMatrixMode, rglSetMatrixMode, MatrixMode, (MatrixMode a0), (a0), STANDIN) \
-  VR2_RND_SLOT(20, getMatrixMode, rglGetMatrixMode, MatrixMode, (), (), STANDIN) \
-  VR2_RND_SLOT(21, setIdentity, rglSetIdentity, void, (), (), STANDIN) \
-  VR2_RND_SLOT(22, setMatrix, rglSetMatrix, void, (matrix4 const& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(23, getMatrix, rglGetMatrix, void, (matrix4& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(24, pushMatrix, rglPushMatrix, void, (), (), STANDIN) \
-  VR2_RND_SLOT(25, popMatrix, rglPopMatrix, void, (), (), STANDIN) \
-  VR2_RND_SLOT(26, multMatrix, rglMultMatrix, void, (matrix4 const& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(27, multTranslate, rglMultTranslate, void, (float a0, float a1, float a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(28, multRotation, rglMultRotation, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(29, multScale, rglMultScale, void, (float a0, float a1, float a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(30, genIdentity, rglGenIdentity, void, (matrix4& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(31, genRotation, rglGenRotation, void, (matrix4& a0, vector3 const& a1, float a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(32, genPerspectiveWindow, rglGenPerspectiveWindow, void, (matrix4& a0, float a1, float a2, float a3, float a4, vector4& a5), (a0, a1, a2, a3, a4, a5), STANDIN) \
-  VR2_RND_SLOT(33, genPerspective, rglGenPerspective, void, (matrix4& a0, float a1, float a2, float a3, float a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(34, genOrthographic, rglGenOrthographic, void, (matrix4& a0, float a1, float a2, float a3, float a4, float a5, float a6), (a0, a1, a2, a3, a4, a5, a6), STANDIN) \
-  VR2_RND_SLOT(35, multPerspective, rglMultPerspective, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(36, multOrthographic, rglMultOrthographic, void, (float a0, float a1, float a2, float a3, float a4, float a5), (a0, a1, a2, a3, a4, a5), STANDIN) \
-  VR2_RND_SLOT(37, multOrthographic2D, rglMultOrthographic2D, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(38, multLookAt, rglMultLookAt, void, (vector3 const& a0, vector3 const& a1, vector3 const& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(39, genLookAt, rglGenLookAt, void, (matrix4& a0, vector3 const& a1, vector3 const& a2, vector3 const& a3), (a0, a1, a2, a3), STANDIN) \
+  VR2_RND_SLOT(17, setViewport, rglSetViewport, void, (int a0, int a1, int a2, int a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(18, getViewport, rglGetViewport, void, (int* a0, int* a1, int* a2, int* a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(19, setMatrixMode, rglSetMatrixMode, MatrixMode, (MatrixMode a0), (a0), BUILT) \
+  VR2_RND_SLOT(20, getMatrixMode, rglGetMatrixMode, MatrixMode, (), (), BUILT) \
+  VR2_RND_SLOT(21, setIdentity, rglSetIdentity, void, (), (), BUILT) \
+  VR2_RND_SLOT(22, setMatrix, rglSetMatrix, void, (matrix4 const& a0), (a0), BUILT) \
+  VR2_RND_SLOT(23, getMatrix, rglGetMatrix, void, (matrix4& a0), (a0), BUILT) \
+  VR2_RND_SLOT(24, pushMatrix, rglPushMatrix, void, (), (), BUILT) \
+  VR2_RND_SLOT(25, popMatrix, rglPopMatrix, void, (), (), BUILT) \
+  VR2_RND_SLOT(26, multMatrix, rglMultMatrix, void, (matrix4 const& a0), (a0), BUILT) \
+  VR2_RND_SLOT(27, multTranslate, rglMultTranslate, void, (float a0, float a1, float a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(28, multRotation, rglMultRotation, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(29, multScale, rglMultScale, void, (float a0, float a1, float a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(30, genIdentity, rglGenIdentity, void, (matrix4& a0), (a0), BUILT) \
+  VR2_RND_SLOT(31, genRotation, rglGenRotation, void, (matrix4& a0, vector3 const& a1, float a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(32, genPerspectiveWindow, rglGenPerspectiveWindow, void, (matrix4& a0, float a1, float a2, float a3, float a4, vector4& a5), (a0, a1, a2, a3, a4, a5), BUILT) \
+  VR2_RND_SLOT(33, genPerspective, rglGenPerspective, void, (matrix4& a0, float a1, float a2, float a3, float a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(34, genOrthographic, rglGenOrthographic, void, (matrix4& a0, float a1, float a2, float a3, float a4, float a5, float a6), (a0, a1, a2, a3, a4, a5, a6), BUILT) \
+  VR2_RND_SLOT(35, multPerspective, rglMultPerspective, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(36, multOrthographic, rglMultOrthographic, void, (float a0, float a1, float a2, float a3, float a4, float a5), (a0, a1, a2, a3, a4, a5), BUILT) \
+  VR2_RND_SLOT(37, multOrthographic2D, rglMultOrthographic2D, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(38, multLookAt, rglMultLookAt, void, (vector3 const& a0, vector3 const& a1, vector3 const& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(39, genLookAt, rglGenLookAt, void, (matrix4& a0, vector3 const& a1, vector3 const& a2, vector3 const& a3), (a0, a1, a2, a3), BUILT) \
   VR2_RND_SLOT(40, renderPrimitive, rglRenderPrimitive, void, (PrimitiveType a0, int a1, FatVertex const* a2, unsigned int a3), (a0, a1, a2, a3), STANDIN) \
   VR2_RND_SLOT(41, renderIndexedPrimitive, rglRenderIndexedPrimitive, void, (PrimitiveType a0, int a1, FatVertex const* a2, int const* a3, unsigned int a4), (a0, a1, a2, a3, a4), STANDIN) \
   VR2_RND_SLOT(42, renderVertexArray, rglRenderVertexArray, bool, (PrimitiveType a0, int a1), (a0, a1), STANDIN) \
@@ -116,53 +116,53 @@
   VR2_RND_SLOT(105, setStencilMask, rglSetStencilMask, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(106, setStencilFunc, rglSetStencilFunc, void, (ComparisonFunc a0, unsigned int a1, unsigned int a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(107, setStencilOp, rglSetStencilOp, void, (StencilOp a0, StencilOp a1, StencilOp a2), (a0, a1, a2), BUILT) \
-  VR2_RND_SLOT(108, setTextureTarget, rglSetTextureTarget, TextureTarget, (TextureTarget a0), (a0), STANDIN) \
-  VR2_RND_SLOT(109, getTextureTarget, rglGetTextureTarget, TextureTarget, (), (), STANDIN) \
+  VR2_RND_SLOT(108, setTextureTarget, rglSetTextureTarget, TextureTarget, (TextureTarget a0), (a0), BUILT) \
+  VR2_RND_SLOT(109, getTextureTarget, rglGetTextureTarget, TextureTarget, (), (), BUILT) \
   VR2_RND_SLOT(110, getNumTextureUnits, rglGetNumTextureUnits, unsigned int, (), (), BUILT) \
   VR2_RND_SLOT(111, setTextureUnit, rglSetTextureUnit, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(112, getTextureUnit, rglGetTextureUnit, unsigned int, (), (), BUILT) \
-  VR2_RND_SLOT(113, genTextures, rglGenTextures, void, (int a0, unsigned long* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(114, delTextures, rglDelTextures, void, (int a0, unsigned long* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(115, bindTexture, rglBindTexture, void, (unsigned long a0), (a0), STANDIN) \
-  VR2_RND_SLOT(116, bindTextureToTextureUnit, rglBindTextureToTextureUnit, void, (int a0, unsigned long a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(113, genTextures, rglGenTextures, void, (int a0, unsigned long* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(114, delTextures, rglDelTextures, void, (int a0, unsigned long* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(115, bindTexture, rglBindTexture, void, (unsigned long a0), (a0), BUILT) \
+  VR2_RND_SLOT(116, bindTextureToTextureUnit, rglBindTextureToTextureUnit, void, (int a0, unsigned long a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(117, copyTextureData, rglCopyTextureData, void, (TextureFormat a0, int a1, int a2, int a3), (a0, a1, a2, a3), STANDIN) \
   VR2_RND_SLOT(118, copySubTextureData, rglCopySubTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, int a5), (a0, a1, a2, a3, a4, a5), STANDIN) \
   VR2_RND_SLOT(119, setTextureData, rglSetTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, void const* a5, unsigned int& a6), (a0, a1, a2, a3, a4, a5, a6), STANDIN) \
   VR2_RND_SLOT(120, setSubTextureData, rglSetSubTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7, void const* a8, unsigned int& a9), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9), STANDIN) \
-  VR2_RND_SLOT(121, setTextureUnitMode, rglSetTextureUnitMode, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(122, getTextureUnitMode, rglGetTextureUnitMode, TextureMode, (), (), STANDIN) \
-  VR2_RND_SLOT(123, setTextureFilter, rglSetTextureFilter, void, (TextureFilter a0, TextureFilter a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(124, setTextureWrap, rglSetTextureWrap, void, (TextureWrap a0, TextureWrap a1, TextureWrap a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(125, setTextureAnisotropy, rglSetTextureAnisotropy, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(126, setTextureMaxLevel, rglSetTextureMaxLevel, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(127, setTextureBaseLevel, rglSetTextureBaseLevel, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(128, setTexturePriority, rglSetTexturePriority, void, (unsigned long a0, float a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(129, setTexgenMode, rglSetTexgenMode, void, (unsigned int a0, TexgenMode a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(130, getTexgenMode, rglGetTexgenMode, TexgenMode, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(131, setTexgenPlane, rglSetTexgenPlane, void, (unsigned int a0, bool a1, vector4 const& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(132, textureWalk, rglTextureWalk, unsigned long, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(133, setTextureBias, rglSetTextureBias, float, (float a0), (a0), STANDIN) \
-  VR2_RND_SLOT(134, getTextureBias, rglGetTextureBias, float, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(135, getMaxTextureBias, rglGetMaxTextureBias, float, (), (), STANDIN) \
-  VR2_RND_SLOT(136, setTextureQuality, rglSetTextureQuality, float, (float a0), (a0), STANDIN) \
-  VR2_RND_SLOT(137, getTextureQuality, rglGetTextureQuality, float, (), (), STANDIN) \
+  VR2_RND_SLOT(121, setTextureUnitMode, rglSetTextureUnitMode, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(122, getTextureUnitMode, rglGetTextureUnitMode, TextureMode, (), (), BUILT) \
+  VR2_RND_SLOT(123, setTextureFilter, rglSetTextureFilter, void, (TextureFilter a0, TextureFilter a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(124, setTextureWrap, rglSetTextureWrap, void, (TextureWrap a0, TextureWrap a1, TextureWrap a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(125, setTextureAnisotropy, rglSetTextureAnisotropy, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(126, setTextureMaxLevel, rglSetTextureMaxLevel, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(127, setTextureBaseLevel, rglSetTextureBaseLevel, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(128, setTexturePriority, rglSetTexturePriority, void, (unsigned long a0, float a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(129, setTexgenMode, rglSetTexgenMode, void, (unsigned int a0, TexgenMode a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(130, getTexgenMode, rglGetTexgenMode, TexgenMode, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(131, setTexgenPlane, rglSetTexgenPlane, void, (unsigned int a0, bool a1, vector4 const& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(132, textureWalk, rglTextureWalk, unsigned long, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(133, setTextureBias, rglSetTextureBias, float, (float a0), (a0), BUILT) \
+  VR2_RND_SLOT(134, getTextureBias, rglGetTextureBias, float, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(135, getMaxTextureBias, rglGetMaxTextureBias, float, (), (), BUILT) \
+  VR2_RND_SLOT(136, setTextureQuality, rglSetTextureQuality, float, (float a0), (a0), BUILT) \
+  VR2_RND_SLOT(137, getTextureQuality, rglGetTextureQuality, float, (), (), BUILT) \
   VR2_RND_SLOT(138, displayFrame, rglDisplayFrame, void, (), (), STANDIN) \
   VR2_RND_SLOT(139, beginFrame, rglBeginFrame, void, (), (), STANDIN) \
   VR2_RND_SLOT(140, endFrame, rglEndFrame, void, (), (), STANDIN) \
-  VR2_RND_SLOT(141, setLight, rglSetLight, bool, (int a0, bool a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(142, getLight, rglGetLight, bool, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(143, setLightPosition, rglSetLightPosition, void, (int a0, vector4 const& a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(144, getLightPosition, rglGetLightPosition, vector4, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(145, setMaterialProperty, rglSetMaterialProperty, void, (unsigned int a0, vector4 const& a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(146, getMaterialProperty, rglGetMaterialProperty, vector4, (MaterialProperty a0), (a0), STANDIN) \
-  VR2_RND_SLOT(147, setLightProperty, rglSetLightProperty, void, (int a0, MaterialProperty a1, vector4 const& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(148, setLightPropertyf, rglSetLightPropertyf, void, (int a0, LightProperty a1, float a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(149, setMaterialSide, rglSetMaterialSide, void, (MaterialSide a0), (a0), STANDIN) \
-  VR2_RND_SLOT(150, getMaterialSide, rglGetMaterialSide, MaterialSide, (), (), STANDIN) \
-  VR2_RND_SLOT(151, setTwoSidedLighting, rglSetTwoSidedLighting, void, (bool a0), (a0), STANDIN) \
-  VR2_RND_SLOT(152, getTwoSidedLighting, rglGetTwoSidedLighting, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(153, getSceneAmbient, rglGetSceneAmbient, void, (vector4& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(154, setSceneAmbient, rglSetSceneAmbient, void, (vector4 const& a0), (a0), STANDIN) \
+  VR2_RND_SLOT(141, setLight, rglSetLight, bool, (int a0, bool a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(142, getLight, rglGetLight, bool, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(143, setLightPosition, rglSetLightPosition, void, (int a0, vector4 const& a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(144, getLightPosition, rglGetLightPosition, vector4, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(145, setMaterialProperty, rglSetMaterialProperty, void, (unsigned int a0, vector4 const& a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(146, getMaterialProperty, rglGetMaterialProperty, vector4, (MaterialProperty a0), (a0), BUILT) \
+  VR2_RND_SLOT(147, setLightProperty, rglSetLightProperty, void, (int a0, MaterialProperty a1, vector4 const& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(148, setLightPropertyf, rglSetLightPropertyf, void, (int a0, LightProperty a1, float a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(149, setMaterialSide, rglSetMaterialSide, MaterialSide, (MaterialSide a0), (a0), BUILT) \
+  VR2_RND_SLOT(150, getMaterialSide, rglGetMaterialSide, MaterialSide, (), (), BUILT) \
+  VR2_RND_SLOT(151, setTwoSidedLighting, rglSetTwoSidedLighting, bool, (bool a0), (a0), BUILT) \
+  VR2_RND_SLOT(152, getTwoSidedLighting, rglGetTwoSidedLighting, bool, (), (), BUILT) \
+  VR2_RND_SLOT(153, getSceneAmbient, rglGetSceneAmbient, void, (vector4& a0), (a0), BUILT) \
+  VR2_RND_SLOT(154, setSceneAmbient, rglSetSceneAmbient, void, (vector4 const& a0), (a0), BUILT) \
   VR2_RND_SLOT(155, setFog, rglSetFog, void, (FogParam const& a0), (a0), BUILT) \
   VR2_RND_SLOT(156, getFog, rglGetFog, const FogParam*, (), (), BUILT) \
   VR2_RND_SLOT(157, getPixels, rglGetPixels, void, (int a0, int a1, int a2, int a3, PixelFormat a4, int a5, void* a6), (a0, a1, a2, a3, a4, a5, a6), STANDIN) \
@@ -182,8 +182,8 @@
   VR2_RND_SLOT(171, getCombinerOutputParameteriv, rglGetCombinerOutputParameteriv, void, (CombinerStage a0, unsigned int a1, CombinerOutputParam a2, int* a3), (a0, a1, a2, a3), STANDIN) \
   VR2_RND_SLOT(172, getFinalCombinerInputParameterfv, rglGetFinalCombinerInputParameterfv, void, (CombinerVariable a0, CombinerInputParam a1, float* a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(173, getFinalCombinerInputParameteriv, rglGetFinalCombinerInputParameteriv, void, (CombinerVariable a0, CombinerInputParam a1, int* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(174, setCombineSource, rglSetCombineSource, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(175, setCombineFunction, rglSetCombineFunction, void, (unsigned int a0, unsigned int a1, float a2), (a0, a1, a2), STANDIN) \
+  VR2_RND_SLOT(174, setCombineSource, rglSetCombineSource, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(175, setCombineFunction, rglSetCombineFunction, void, (unsigned int a0, unsigned int a1, float a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(176, disableArrayElement, rglDisableArrayElement, void, (unsigned int a0), (a0), STANDIN) \
   VR2_RND_SLOT(177, enableArrayElement, rglEnableArrayElement, void, (unsigned int a0), (a0), STANDIN) \
   VR2_RND_SLOT(178, combinerStageParameterfv, rglCombinerStageParameterfv, void, (unsigned int a0, unsigned int a1, float const* a2), (a0, a1, a2), STANDIN) \
@@ -211,9 +211,9 @@
   VR2_RND_SLOT(200, pushClientAttrib, rglPushClientAttrib, void, (unsigned int a0), (a0), STANDIN) \
   VR2_RND_SLOT(201, popClientAttrib, rglPopClientAttrib, void, (), (), STANDIN) \
   VR2_RND_SLOT(202, getInteger, rglGetInteger, void, (SystemSetting a0, int& a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(203, clipPlane, rglClipPlane, void, (ClipPlane a0, float* a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(203, clipPlane, rglClipPlane, void, (ClipPlane a0, float* a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(204, checkDefaultState, rglCheckDefaultState, void, (char const* a0, DefaultOpenGLState a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(205, scissor, rglScissor, void, (int a0, int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), STANDIN) \
+  VR2_RND_SLOT(205, scissor, rglScissor, void, (int a0, int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
   VR2_RND_SLOT(206, createPbuffer, rglCreatePbuffer, PBuffer*, (unsigned int a0, unsigned int a1, PBufferTexture a2, unsigned int a3, unsigned int a4), (a0, a1, a2, a3, a4), STANDIN) \
   VR2_RND_SLOT(207, destroyPbuffer, rglDestroyPbuffer, void, (PBuffer* a0), (a0), STANDIN) \
   VR2_RND_SLOT(208, applyContext, rglApplyContext, bool, (PBuffer** a0), (a0), STANDIN) \
@@ -222,9 +222,9 @@
   VR2_RND_SLOT(211, unbindAsTexture, rglUnbindAsTexture, void, (PBuffer& a0, PBufferTexture a1), (a0, a1), STANDIN) \
   VR2_RND_EMPTY(212) \
   VR2_RND_SLOT(213, setVSync, rglSetVSync, void, (bool a0), (a0), STANDIN) \
-  VR2_RND_SLOT(214, setCombineColour, rglSetCombineColour, void, (vector4 const& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(215, setCombineColourForTextureUnit, rglSetCombineColourForTextureUnit, void, (unsigned int a0, vector4 const& a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(216, getCombineColour, rglGetCombineColour, vector4, (), (), STANDIN) \
+  VR2_RND_SLOT(214, setCombineColour, rglSetCombineColour, void, (vector4 const& a0), (a0), BUILT) \
+  VR2_RND_SLOT(215, setCombineColourForTextureUnit, rglSetCombineColourForTextureUnit, void, (unsigned int a0, vector4 const& a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(216, getCombineColour, rglGetCombineColour, vector4, (), (), BUILT) \
   VR2_RND_SLOT(217, fillVertexBufferDescriptor, rglFillVertexBufferDescriptor, void, (unsigned int a0, int a1, int& a2, int& a3, VertexBufferDescriptor& a4), (a0, a1, a2, a3, a4), STANDIN) \
   VR2_RND_SLOT(218, setVertexBufferDescriptorBase, rglSetVertexBufferDescriptorBase, void, (VertexBufferDescriptor& a0, void* a1), (a0, a1), STANDIN) \
   VR2_RND_SLOT(219, createVBO, rglCreateVBO, unsigned int, (), (), STANDIN) \

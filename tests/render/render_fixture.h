@@ -10,6 +10,7 @@
 #include "render/rglcaps.h"
 #include "render/rglerror.h"
 #include "render/rglstate.h"
+#include "render/rndtable.h"
 #include "support/render/glrecorder.h"
 
 class RenderTest : public ::testing::Test {

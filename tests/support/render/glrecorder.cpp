@@ -19,8 +19,8 @@ template <class T, class... Rest>
 void add(std::vector<double>& out, T first, Rest... rest) {
   if constexpr (std::is_arithmetic_v<T>) {
     out.push_back(static_cast<double>(first));
-  } else if constexpr (std::is_same_v<T, const GLfloat*>) {
-    // Every such argument the back end passes is a four-float colour.
+  } else if constexpr (std::is_same_v<T, const GLfloat*> || std::is_same_v<T, const GLdouble*>) {
+    // Vectors, colours and planes have four values; matrices are recorded apart.
     for (int i = 0; i < 4; ++i) out.push_back(first[i]);
   }
   add(out, rest...);
@@ -79,6 +79,19 @@ const GLubyte* recGetStringScripted(GLenum name) {
   return reinterpret_cast<const GLubyte*>(it->second.c_str());
 }
 
+void recordMatrix(const char* name, const GLfloat* m) {
+  record(name, std::vector<double>(m, m + 16));
+}
+void recLoadMatrixWhole(const GLfloat* m) { recordMatrix("glLoadMatrixf", m); }
+void recMultMatrixWhole(const GLfloat* m) { recordMatrix("glMultMatrixf", m); }
+void recGenTexturesNamed(GLsizei n, GLuint* names) {
+  record("glGenTextures", {double(n)});
+  for (GLsizei i = 0; i < n; ++i) names[i] = ++GLRecorder::current->lastTextureName;
+}
+void recDeleteTexturesNamed(GLsizei n, const GLuint* names) {
+  record("glDeleteTextures", std::vector<double>(names, names + n));
+}
+
 }  // namespace
 
 GLRecorder::GLRecorder() : saved_(rglGL) {
@@ -93,6 +106,10 @@ GLRecorder::GLRecorder() : saved_(rglGL) {
   rglGL.GetIntegerv = &recGetIntegervScripted;
   rglGL.GetBooleanv = &recGetBooleanvScripted;
   rglGL.GetString = &recGetStringScripted;
+  rglGL.LoadMatrixf = &recLoadMatrixWhole;
+  rglGL.MultMatrixf = &recMultMatrixWhole;
+  rglGL.GenTextures = &recGenTexturesNamed;
+  rglGL.DeleteTextures = &recDeleteTexturesNamed;
 }
 
 GLRecorder::~GLRecorder() {

@@ -11,7 +11,8 @@
 #include "render/gldispatch.h"
 
 /// One recorded call: the entry point's name and its numeric arguments (a pointer to a
-/// colour or fog colour is recorded as its four values; output pointers are left out).
+/// vector, colour or plane is recorded as its four values, a matrix as its sixteen and the
+/// names glDeleteTextures gets as themselves; output pointers are left out).
 struct GLCall {
   std::string name;
   std::vector<double> args;
@@ -37,6 +38,8 @@ class GLRecorder {
   std::map<GLenum, std::string> strings;
   /// Targets enabled through glEnable and not disabled since.
   std::set<GLenum> enabled;
+  /// The last name glGenTextures handed out (names count up from 1).
+  GLuint lastTextureName = 0;
 
   /// How many calls of that entry point were recorded.
   int Count(const std::string& name) const;
