@@ -14,10 +14,14 @@ int rglLoadDispatch(GLProcLoader loader) {
   VR2_GL_FUNCTIONS(VR2_GL_LOAD)
 #undef VR2_GL_LOAD
   // Multitexturing came as an extension before it became core.
-  if (rglGL.ActiveTexture == nullptr) {
-    rglGL.ActiveTexture = reinterpret_cast<void (*)(GLenum)>(loader("glActiveTextureARB"));
-    if (rglGL.ActiveTexture != nullptr) --missing;
-  }
+  auto fallback = [&](auto& entry, const char* name) {
+    if (entry != nullptr) return;
+    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(loader(name));
+    if (entry != nullptr) --missing;
+  };
+  fallback(rglGL.ActiveTexture, "glActiveTextureARB");
+  fallback(rglGL.ClientActiveTexture, "glClientActiveTextureARB");
+  fallback(rglGL.MultiTexCoord2fv, "glMultiTexCoord2fvARB");
   return missing;
 }
 

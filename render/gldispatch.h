@@ -17,6 +17,43 @@
   X(void, ActiveTexture, (GLenum unit), (unit))                                              \
   X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                               \
   X(void, BlendFunc, (GLenum src, GLenum dst), (src, dst))                                   \
+  X(void, ArrayElement, (GLint i), (i))                                                      \
+  X(void, Begin, (GLenum mode), (mode))                                                      \
+  X(void, CallList, (GLuint list), (list))                                                   \
+  X(void, CallLists, (GLsizei n, GLenum type, const GLvoid* lists), (n, type, lists))        \
+  X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p),          \
+    (size, type, stride, p))                                                                 \
+  X(void, DeleteLists, (GLuint list, GLsizei range), (list, range))                          \
+  X(void, DisableClientState, (GLenum array), (array))                                       \
+  X(void, DisableVertexAttribArrayARB, (GLuint index), (index))                              \
+  X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))       \
+  X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const GLvoid* indices),    \
+    (mode, count, type, indices))                                                            \
+  X(void, EnableClientState, (GLenum array), (array))                                        \
+  X(void, EnableVertexAttribArrayARB, (GLuint index), (index))                               \
+  X(void, End, (), ())                                                                       \
+  X(void, EndList, (), ())                                                                   \
+  X(GLuint, GenLists, (GLsizei range), (range))                                              \
+  X(void, ListBase, (GLuint base), (base))                                                   \
+  X(void, LockArraysEXT, (GLint first, GLsizei count), (first, count))                       \
+  X(void, MultiTexCoord2fv, (GLenum unit, const GLfloat* v), (unit, v))                      \
+  X(void, NewList, (GLuint list, GLenum mode), (list, mode))                                 \
+  X(void, Normal3fv, (const GLfloat* v), (v))                                                \
+  X(void, NormalPointer, (GLenum type, GLsizei stride, const GLvoid* p), (type, stride, p))  \
+  X(void, PixelStorei, (GLenum pname, GLint param), (pname, param))                          \
+  X(void, TexCoord2fv, (const GLfloat* v), (v))                                              \
+  X(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p),       \
+    (size, type, stride, p))                                                                 \
+  X(void, UnlockArraysEXT, (), ())                                                           \
+  X(void, Vertex2f, (GLfloat x, GLfloat y), (x, y))                                          \
+  X(void, Vertex2fv, (const GLfloat* v), (v))                                                \
+  X(void, Vertex3fv, (const GLfloat* v), (v))                                                \
+  X(void, Vertex4fv, (const GLfloat* v), (v))                                                \
+  X(void, VertexAttribPointerARB, (GLuint index, GLint size, GLenum type, GLboolean norm,    \
+                                   GLsizei stride, const GLvoid* p),                         \
+    (index, size, type, norm, stride, p))                                                    \
+  X(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p),         \
+    (size, type, stride, p))                                                                 \
   X(void, BindTexture, (GLenum target, GLuint texture), (target, texture))                   \
   X(void, ClientActiveTexture, (GLenum unit), (unit))                                        \
   X(void, ClipPlane, (GLenum plane, const GLdouble* equation), (plane, equation))            \
@@ -38,9 +75,11 @@
   X(void, MultMatrixf, (const GLfloat* m), (m))                                              \
   X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f),    \
     (l, r, b, t, n, f))                                                                      \
+  X(void, PopAttrib, (), ())                                                                 \
   X(void, PopMatrix, (), ())                                                                 \
   X(void, PrioritizeTextures, (GLsizei n, const GLuint* textures, const GLclampf* priorities), \
     (n, textures, priorities))                                                               \
+  X(void, PushAttrib, (GLbitfield mask), (mask))                                             \
   X(void, PushMatrix, (), ())                                                                \
   X(void, Rotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))       \
   X(void, Scalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                              \

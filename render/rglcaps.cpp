@@ -320,3 +320,5 @@ void rglSetCanUse(BooleanCap key, bool value) {
   int feature = featureOf(key);
   if (feature != kNoFeature) rglCan[feature] = value;
 }
+
+bool rglIsSwitch(unsigned int cap) { return findEntry(cap) != nullptr; }

@@ -89,3 +89,5 @@ bool rglCanUse(BooleanCap key, bool hardware);
 bool rglIsEmulated(BooleanCap key);
 /// Sets the feature flag behind key; a key with no feature changes nothing (slot setCanUse).
 void rglSetCanUse(BooleanCap key, bool value);
+/// Whether cap has an entry in the switch table (built by rglSetDefaultCaps).
+bool rglIsSwitch(unsigned int cap);

@@ -50,13 +50,17 @@ bool mapMode(unsigned int mode, ModeMapping& out) {
 
 }  // namespace
 
+GLenum mapMatrixMode(unsigned int mode) {
+  ModeMapping mapping;
+  if (!mapMode(mode, mapping)) rglSetError("mapMatrixMode", "unsupported mode");
+  return mapping.stack;
+}
+
 MatrixMode rglSetMatrixMode(MatrixMode mode) {
   if (!rglState.inList && mode == rglState.matrixMode) return mode;
   MatrixMode previous = rglState.matrixMode;
   if (!rglState.inList) rglState.matrixMode = mode;
-  ModeMapping mapping;
-  if (!mapMode(mode, mapping)) rglSetError("mapMatrixMode", "unsupported mode");
-  ogl::MatrixMode(mapping.stack);
+  ogl::MatrixMode(mapMatrixMode(mode));
   return previous;
 }
 

@@ -21,8 +21,19 @@ enum MatrixMode : unsigned int {
   projectionMatrix = 0x101,
   textureMatrix = 0x102,
 };
-/// Primitive kinds (block 0x200, shared with the comparison functions).
-enum PrimitiveType : unsigned int;
+/// Primitive kinds (the same block as the comparison functions).
+enum PrimitiveType : unsigned int {
+  pointList = 0x200,
+  lineList = 0x201,
+  triangleList = 0x202,
+  lineLoop = 0x203,
+  lineStrip = 0x204,
+  triangleFan = 0x205,
+  triangleStrip = 0x206,
+  quadList = 0x207,
+  quadStrip = 0x208,
+  polygonPrim = 0x209,
+};
 
 /// Comparison functions; the values equal the OpenGL constants GL_NEVER to GL_ALWAYS.
 enum ComparisonFunc : unsigned int {
@@ -296,12 +307,64 @@ enum LightProperty : unsigned int {
 /// A user clip plane: its value is the OpenGL plane name (GL_CLIP_PLANE0 to 5).
 enum ClipPlane : unsigned int;
 
+/// Vertex component mask bits.
+enum VertexComponent : unsigned int {
+  vcPosition3 = 0x1,
+  vcNormal = 0x2,
+  vcColour = 0x4,
+  vcUV0 = 0x8,
+  vcUV1 = 0x10,
+  vcUV2 = 0x20,
+  vcUV3 = 0x40,
+  vcPosition4 = 0x800,
+  vcPosition2 = 0x1000,
+  vcAttribute6 = 0x2000,
+  vcAttribute7 = 0x4000,
+};
+
+/// One vertex of the immediate drawing calls (104 bytes).
+struct FatVertex {
+  float position[4] = {};
+  float normal[4] = {};
+  float colour[4] = {};
+  float uv[4][2] = {};
+  unsigned char extra[24] = {};
+};
+static_assert(sizeof(FatVertex) == 104);
+
+/// Where each vertex component lies: planar streams, one block per component, at offsets
+/// from base. An absent stream has offset 0 and stride 0.
+struct VertexBufferDescriptor {
+  void* base = nullptr;
+  void* position = nullptr;
+  void* normal = nullptr;
+  void* colour = nullptr;
+  void* attribute6 = nullptr;
+  void* attribute7 = nullptr;
+  void* uv[4] = {};
+  int positionOffset = 0;
+  int normalOffset = 0;
+  int colourOffset = 0;
+  int attribute6Offset = 0;
+  int attribute7Offset = 0;
+  int uvOffset[4] = {};
+  int positionStride = 0;
+  int normalStride = 0;
+  int colourStride = 0;
+  int uvStride = 0;
+  int attribute6Stride = 0;
+  int attribute7Stride = 0;
+};
+
+/// Display-list recording: compile only, or (any value with bit 1 set) compile and execute.
+enum DisplayListOp : unsigned int {
+  compileList = 1,
+  compileAndExecuteList = 2,
+};
+
 // Records and enumerations of operations that are not built yet.
-struct FatVertex;
-struct VertexBufferDescriptor;
 struct PBuffer;
 struct glState;
-enum DisplayListOp : unsigned int;
 enum CombinerStage : unsigned int;
 enum CombinerVariable : unsigned int;
 enum CombinerInputParam : unsigned int;

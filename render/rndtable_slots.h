@@ -48,39 +48,39 @@
   VR2_RND_SLOT(37, multOrthographic2D, rglMultOrthographic2D, void, (float a0, float a1, float a2, float a3), (a0, a1, a2, a3), BUILT) \
   VR2_RND_SLOT(38, multLookAt, rglMultLookAt, void, (vector3 const& a0, vector3 const& a1, vector3 const& a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(39, genLookAt, rglGenLookAt, void, (matrix4& a0, vector3 const& a1, vector3 const& a2, vector3 const& a3), (a0, a1, a2, a3), BUILT) \
-  VR2_RND_SLOT(40, renderPrimitive, rglRenderPrimitive, void, (PrimitiveType a0, int a1, FatVertex const* a2, unsigned int a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(41, renderIndexedPrimitive, rglRenderIndexedPrimitive, void, (PrimitiveType a0, int a1, FatVertex const* a2, int const* a3, unsigned int a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(42, renderVertexArray, rglRenderVertexArray, bool, (PrimitiveType a0, int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(43, renderIndexedVertexArray, rglRenderIndexedVertexArray, bool, (PrimitiveType a0, int a1, int const* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(44, createVertexBuffer, rglCreateVertexBuffer, unsigned int, (unsigned int a0, int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(45, releaseVertexBuffer, rglReleaseVertexBuffer, bool, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(46, lockVertexBuffer, rglLockVertexBuffer, VertexBufferDescriptor*, (unsigned int a0, int a1, int a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(47, unlockVertexBuffer, rglUnlockVertexBuffer, bool, (unsigned int a0, int a1, int a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(48, applyVertexBuffer, rglApplyVertexBuffer, bool, (unsigned int a0, int a1, int a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(49, applyVertexBufferWithMask, rglApplyVertexBufferWithMask, bool, (unsigned int a0, unsigned int a1, int a2, int a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(50, reapplyVertexBuffer, rglReapplyVertexBuffer, bool, (unsigned int a0, unsigned int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(51, unapplyVertexBuffer, rglUnapplyVertexBuffer, bool, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(52, applyVertexStream, rglApplyVertexStream, bool, (unsigned int a0, void const* a1, int a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(53, unapplyVertexStream, rglUnapplyVertexStream, bool, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(54, rawPrimitive, rglRawPrimitive, void, (bool a0, PrimitiveType a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(55, rawSvertex, rglRawSvertex, void, (float a0, float a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(56, rawVertexv, rglRawVertexv, void, (vector3 const& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(57, rawNormalv, rglRawNormalv, void, (vector3 const& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(58, rawUVv, rglRawUVv, void, (vector2 const& a0), (a0), STANDIN) \
-  VR2_RND_SLOT(59, rawMultiUVv, rglRawMultiUVv, void, (int a0, vector2 const& a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(60, rawElement, rglRawElement, void, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(61, genLists, rglGenLists, int, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(62, beginList, rglBeginList, void, (int a0, DisplayListOp a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(63, endList, rglEndList, void, (), (), STANDIN) \
-  VR2_RND_SLOT(64, delLists, rglDelLists, void, (int a0, int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(65, setListBase, rglSetListBase, void, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(66, callList, rglCallList, void, (int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(67, callLists, rglCallLists, void, (int a0, unsigned char const* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(68, resetState, rglResetState, void, (), (), STANDIN) \
-  VR2_RND_SLOT(69, setDefaultState, rglSetDefaultState, void, (), (), STANDIN) \
+  VR2_RND_SLOT(40, renderPrimitive, rglRenderPrimitive, void, (PrimitiveType a0, int a1, FatVertex const* a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(41, renderIndexedPrimitive, rglRenderIndexedPrimitive, void, (PrimitiveType a0, int a1, FatVertex const* a2, int const* a3, unsigned int a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(42, renderVertexArray, rglRenderVertexArray, bool, (PrimitiveType a0, int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(43, renderIndexedVertexArray, rglRenderIndexedVertexArray, bool, (PrimitiveType a0, int a1, int const* a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(44, createVertexBuffer, rglCreateVertexBuffer, unsigned int, (unsigned int a0, int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(45, releaseVertexBuffer, rglReleaseVertexBuffer, bool, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(46, lockVertexBuffer, rglLockVertexBuffer, VertexBufferDescriptor*, (unsigned int a0, int a1, int a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(47, unlockVertexBuffer, rglUnlockVertexBuffer, bool, (unsigned int a0, int a1, int a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(48, applyVertexBuffer, rglApplyVertexBuffer, bool, (unsigned int a0, int a1, int a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(49, applyVertexBufferWithMask, rglApplyVertexBufferWithMask, bool, (unsigned int a0, unsigned int a1, int a2, int a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(50, reapplyVertexBuffer, rglReapplyVertexBuffer, bool, (unsigned int a0, unsigned int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(51, unapplyVertexBuffer, rglUnapplyVertexBuffer, bool, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(52, applyVertexStream, rglApplyVertexStream, bool, (unsigned int a0, void const* a1, int a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(53, unapplyVertexStream, rglUnapplyVertexStream, bool, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(54, rawPrimitive, rglRawPrimitive, void, (bool a0, PrimitiveType a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(55, rawSvertex, rglRawSvertex, void, (float a0, float a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(56, rawVertexv, rglRawVertexv, void, (vector3 const& a0), (a0), BUILT) \
+  VR2_RND_SLOT(57, rawNormalv, rglRawNormalv, void, (vector3 const& a0), (a0), BUILT) \
+  VR2_RND_SLOT(58, rawUVv, rglRawUVv, void, (vector2 const& a0), (a0), BUILT) \
+  VR2_RND_SLOT(59, rawMultiUVv, rglRawMultiUVv, void, (int a0, vector2 const& a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(60, rawElement, rglRawElement, void, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(61, genLists, rglGenLists, int, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(62, beginList, rglBeginList, void, (int a0, DisplayListOp a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(63, endList, rglEndList, void, (), (), BUILT) \
+  VR2_RND_SLOT(64, delLists, rglDelLists, void, (int a0, int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(65, setListBase, rglSetListBase, void, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(66, callList, rglCallList, void, (int a0), (a0), BUILT) \
+  VR2_RND_SLOT(67, callLists, rglCallLists, void, (int a0, unsigned char const* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(68, resetState, rglResetState, void, (), (), BUILT) \
+  VR2_RND_SLOT(69, setDefaultState, rglSetDefaultState, void, (), (), BUILT) \
   VR2_RND_SLOT(70, setDefaultCaps, rglSetDefaultCaps, void, (), (), BUILT) \
-  VR2_RND_SLOT(71, dumpState, rglDumpState, void, (char const* a0, FILE* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(72, captureState, rglCaptureState, void, (glState* a0), (a0), STANDIN) \
+  VR2_RND_SLOT(71, dumpState, rglDumpState, void, (char const* a0, FILE* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(72, captureState, rglCaptureState, void, (glState* a0), (a0), BUILT) \
   VR2_RND_EMPTY(73) \
   VR2_RND_SLOT(74, setCap, rglSetCap, bool, (unsigned int a0, bool a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(75, getCap, rglGetCap, bool, (BooleanCap a0), (a0), BUILT) \
@@ -112,7 +112,7 @@
   VR2_RND_SLOT(101, getPointSize, rglGetPointSize, float, (), (), BUILT) \
   VR2_RND_SLOT(102, setPolygonOffset, rglSetPolygonOffset, void, (float a0, float a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(103, getPolygonOffset, rglGetPolygonOffset, void, (float* a0, float* a1), (a0, a1), BUILT) \
-  VR2_RND_SLOT(104, reapplyState, rglReapplyState, void, (), (), STANDIN) \
+  VR2_RND_SLOT(104, reapplyState, rglReapplyState, void, (), (), BUILT) \
   VR2_RND_SLOT(105, setStencilMask, rglSetStencilMask, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(106, setStencilFunc, rglSetStencilFunc, void, (ComparisonFunc a0, unsigned int a1, unsigned int a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(107, setStencilOp, rglSetStencilOp, void, (StencilOp a0, StencilOp a1, StencilOp a2), (a0, a1, a2), BUILT) \
@@ -184,8 +184,8 @@
   VR2_RND_SLOT(173, getFinalCombinerInputParameteriv, rglGetFinalCombinerInputParameteriv, void, (CombinerVariable a0, CombinerInputParam a1, int* a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(174, setCombineSource, rglSetCombineSource, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
   VR2_RND_SLOT(175, setCombineFunction, rglSetCombineFunction, void, (unsigned int a0, unsigned int a1, float a2), (a0, a1, a2), BUILT) \
-  VR2_RND_SLOT(176, disableArrayElement, rglDisableArrayElement, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(177, enableArrayElement, rglEnableArrayElement, void, (unsigned int a0), (a0), STANDIN) \
+  VR2_RND_SLOT(176, disableArrayElement, rglDisableArrayElement, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(177, enableArrayElement, rglEnableArrayElement, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(178, combinerStageParameterfv, rglCombinerStageParameterfv, void, (unsigned int a0, unsigned int a1, float const* a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(179, getCombinerStageParameterfv, rglGetCombinerStageParameterfv, void, (CombinerStage a0, CombinerConstColor a1, float* a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(180, areStatsEnabled, rglAreStatsEnabled, bool, (), (), BUILT) \
@@ -203,9 +203,9 @@
   VR2_RND_SLOT(192, getProgramLocalVar, rglGetProgramLocalVar, void, (eProgramType a0, unsigned int a1, vector4& a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(193, getProgramInformation, rglGetProgramInformation, void, (eProgramType a0, eProgramQuerey a1, int* a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(194, programStringIsNative, rglProgramStringIsNative, bool, (eProgramType a0, char const* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(195, vertexAttributePointer, rglVertexAttributePointer, void, (unsigned int a0, int a1, unsigned int a2, bool a3, unsigned long a4, void const* a5), (a0, a1, a2, a3, a4, a5), STANDIN) \
-  VR2_RND_SLOT(196, enableVertexAttribute, rglEnableVertexAttribute, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(197, disableVertexAttribute, rglDisableVertexAttribute, void, (unsigned int a0), (a0), STANDIN) \
+  VR2_RND_SLOT(195, vertexAttributePointer, rglVertexAttributePointer, void, (unsigned int a0, int a1, unsigned int a2, bool a3, unsigned long a4, void const* a5), (a0, a1, a2, a3, a4, a5), BUILT) \
+  VR2_RND_SLOT(196, enableVertexAttribute, rglEnableVertexAttribute, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(197, disableVertexAttribute, rglDisableVertexAttribute, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(198, pushAttrib, rglPushAttrib, void, (unsigned int a0), (a0), STANDIN) \
   VR2_RND_SLOT(199, popAttrib, rglPopAttrib, void, (), (), STANDIN) \
   VR2_RND_SLOT(200, pushClientAttrib, rglPushClientAttrib, void, (unsigned int a0), (a0), STANDIN) \
@@ -225,21 +225,21 @@
   VR2_RND_SLOT(214, setCombineColour, rglSetCombineColour, void, (vector4 const& a0), (a0), BUILT) \
   VR2_RND_SLOT(215, setCombineColourForTextureUnit, rglSetCombineColourForTextureUnit, void, (unsigned int a0, vector4 const& a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(216, getCombineColour, rglGetCombineColour, vector4, (), (), BUILT) \
-  VR2_RND_SLOT(217, fillVertexBufferDescriptor, rglFillVertexBufferDescriptor, void, (unsigned int a0, int a1, int& a2, int& a3, VertexBufferDescriptor& a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(218, setVertexBufferDescriptorBase, rglSetVertexBufferDescriptorBase, void, (VertexBufferDescriptor& a0, void* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(219, createVBO, rglCreateVBO, unsigned int, (), (), STANDIN) \
-  VR2_RND_SLOT(220, deleteVBO, rglDeleteVBO, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(221, isValidVBO, rglIsValidVBO, bool, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(222, bindVBO, rlgBindVBO, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(223, setDataVBO, rglSetDataVBO, void, (unsigned long a0, void const* a1, VertexBufferObjectUsage a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(224, setSubDataVBO, rglSetSubDataVBO, void, (unsigned long a0, unsigned long a1, void const* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(225, getSubDataVBO, rglGetSubDataVBO, void, (unsigned long a0, unsigned long a1, void* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(226, mapVBO, rglMapVBO, void*, (VertexBufferObjectAccess a0), (a0), STANDIN) \
-  VR2_RND_SLOT(227, unMapVBO, rglUnMapVBO, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(228, getBufferParameterivVBO, rglGetBufferParameterivVBO, void, (VertexBufferObjectPName a0, int* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(229, getBufferPointervVBO, rglGetBufferPointervVBO, void, (VertexBufferObjectPName a0, void** a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(230, applyVBO, rglApplyVBO, void, (unsigned int a0, VertexBufferDescriptor const& a1, int a2, int a3, bool a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(231, reapplyVBO, rglReapplyVBO, void, (unsigned int a0, VertexBufferDescriptor const& a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(217, fillVertexBufferDescriptor, rglFillVertexBufferDescriptor, void, (unsigned int a0, int a1, int& a2, int& a3, VertexBufferDescriptor& a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(218, setVertexBufferDescriptorBase, rglSetVertexBufferDescriptorBase, void, (VertexBufferDescriptor& a0, void* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(219, createVBO, rglCreateVBO, unsigned int, (), (), BUILT) \
+  VR2_RND_SLOT(220, deleteVBO, rglDeleteVBO, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(221, isValidVBO, rglIsValidVBO, bool, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(222, bindVBO, rlgBindVBO, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(223, setDataVBO, rglSetDataVBO, void, (unsigned long a0, void const* a1, VertexBufferObjectUsage a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(224, setSubDataVBO, rglSetSubDataVBO, void, (unsigned long a0, unsigned long a1, void const* a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(225, getSubDataVBO, rglGetSubDataVBO, void, (unsigned long a0, unsigned long a1, void* a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(226, mapVBO, rglMapVBO, void*, (VertexBufferObjectAccess a0), (a0), BUILT) \
+  VR2_RND_SLOT(227, unMapVBO, rglUnMapVBO, bool, (), (), BUILT) \
+  VR2_RND_SLOT(228, getBufferParameterivVBO, rglGetBufferParameterivVBO, void, (VertexBufferObjectPName a0, int* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(229, getBufferPointervVBO, rglGetBufferPointervVBO, void, (VertexBufferObjectPName a0, void** a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(230, applyVBO, rglApplyVBO, void, (unsigned int a0, VertexBufferDescriptor const& a1, int a2, int a3, bool a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(231, reapplyVBO, rglReapplyVBO, void, (unsigned int a0, VertexBufferDescriptor const& a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(232, getFunctionName, rglGetFunctionName, const char*, (long a0), (a0), BUILT) \
   VR2_RND_SLOT(233, getVersion, rglGetVersion, float, (unsigned int& a0, unsigned int& a1, unsigned int& a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(234, needNewerDriver, rglNeedNewerDriver, bool, (), (), STANDIN) \

@@ -2,24 +2,14 @@
 // entry points that do nothing, so only the back end's own work is measured.
 #include <benchmark/benchmark.h>
 
-#include "render/gldispatch.h"
+#include "nullgl.h"
 #include "render/rglcaps.h"
 #include "render/rglstate.h"
 
 namespace {
 
-int calls = 0;
-
-void installNullGL() {
-  rglLoadDispatch(nullptr);
-  rglGL.Enable = [](GLenum) { ++calls; };
-  rglGL.Disable = [](GLenum) { ++calls; };
-  rglGL.DepthMask = [](GLboolean) { ++calls; };
-  rglGL.ShadeModel = [](GLenum) { ++calls; };
-  rglGL.LineWidth = [](GLfloat) { ++calls; };
-  rglGL.PointSize = [](GLfloat) { ++calls; };
-  rglGL.ColorMaterial = [](GLenum, GLenum) { ++calls; };
-  rglGL.ActiveTexture = [](GLenum) { ++calls; };
+void startCaps() {
+  installNullGL();
   for (bool& can : rglCan) can = true;
   rglState = glState{};
   rglState.numTextureUnits = 4;
@@ -27,28 +17,28 @@ void installNullGL() {
 }
 
 void BM_SetCapCacheHit(benchmark::State& state) {
-  installNullGL();
+  startCaps();
   rglSetCap(blendCap, true);
   for (auto _ : state) benchmark::DoNotOptimize(rglSetCap(blendCap, true));
 }
 BENCHMARK(BM_SetCapCacheHit);
 
 void BM_DepthWriteCacheHit(benchmark::State& state) {
-  installNullGL();
+  startCaps();
   rglSetDepthWrite(true);
   for (auto _ : state) rglSetDepthWrite(true);
 }
 BENCHMARK(BM_DepthWriteCacheHit);
 
 void BM_EnableStraightThroughDispatch(benchmark::State& state) {
-  installNullGL();
+  startCaps();
   for (auto _ : state) ogl::Enable(GL_BLEND);
 }
 BENCHMARK(BM_EnableStraightThroughDispatch);
 
 // A typical 3-D pass: depth test, lighting and blending on, then put back.
 void BM_EnsureAndRestoreCaps(benchmark::State& state) {
-  installNullGL();
+  startCaps();
   const BooleanCap list[] = {depthbufferCap, lightingCap, blendCap, allCaps};
   CapChanges changes[kMaxCapChanges];
   for (auto _ : state) {
@@ -59,7 +49,7 @@ void BM_EnsureAndRestoreCaps(benchmark::State& state) {
 BENCHMARK(BM_EnsureAndRestoreCaps);
 
 void BM_MinimalEnableAndDisable(benchmark::State& state) {
-  installNullGL();
+  startCaps();
   for (auto _ : state) {
     for (GLenum target : {GL_DEPTH_TEST, GL_LIGHTING, GL_BLEND}) ogl::Enable(target);
     for (GLenum target : {GL_DEPTH_TEST, GL_LIGHTING, GL_BLEND}) ogl::Disable(target);

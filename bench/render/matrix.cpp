@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "core/math/matrix.h"
-#include "render/gldispatch.h"
+#include "nullgl.h"
 #include "render/rglcaps.h"
 #include "render/rglstate.h"
 #include "render/rgltexture.h"
@@ -55,15 +55,8 @@ void BM_GlmPerspective(benchmark::State& state) {
 }
 BENCHMARK(BM_GlmPerspective);
 
-int calls = 0;
-
-void installNullGL() {
-  rglLoadDispatch(nullptr);
-  rglGL.TexParameteri = [](GLenum, GLenum, GLint) { ++calls; };
-  rglGL.GenTextures = [](GLsizei n, GLuint* names) {
-    for (GLsizei i = 0; i < n; ++i) names[i] = 1 + i;
-  };
-  rglGL.BindTexture = [](GLenum, GLuint) {};
+void startTextures() {
+  installNullGL();
   rglState = glState{};
   rglStartupTexture();
   unsigned long name = 0;
@@ -72,14 +65,14 @@ void installNullGL() {
 }
 
 void BM_TextureFilterCacheHit(benchmark::State& state) {
-  installNullGL();
+  startTextures();
   rglSetTextureFilter(linearFilter, linearFilter);
   for (auto _ : state) rglSetTextureFilter(linearFilter, linearFilter);
 }
 BENCHMARK(BM_TextureFilterCacheHit);
 
 void BM_TextureFilterStraightThroughDispatch(benchmark::State& state) {
-  installNullGL();
+  startTextures();
   for (auto _ : state) {
     ogl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     ogl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

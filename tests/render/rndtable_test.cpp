@@ -297,8 +297,8 @@ TEST(RndTable, AStandInSetsTheErrorTextAndAnswersZero) {
   ASSERT_TRUE(setupFunctionTable(&table));
   std::string text;
   rglGetError(text);
-  EXPECT_EQ(table.createVertexBuffer(16, 0), 0u);
-  EXPECT_EQ(table.lockVertexBuffer(1, 0, 0), nullptr);
+  EXPECT_EQ(table.createPbuffer(64, 64, PBufferTexture(0), 0, 0), nullptr);
+  EXPECT_FALSE(table.progamString(eProgramType(0), "!!ARBvp1.0"));
   EXPECT_TRUE(table.enumerateDevices().empty());
   rglGetError(text);
   EXPECT_EQ(text, "rglEnumerateDevices : not in this build");

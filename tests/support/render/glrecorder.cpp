@@ -1,5 +1,6 @@
 #include "support/render/glrecorder.h"
 
+#include <cstdint>
 #include <ostream>
 #include <type_traits>
 
@@ -20,8 +21,12 @@ void add(std::vector<double>& out, T first, Rest... rest) {
   if constexpr (std::is_arithmetic_v<T>) {
     out.push_back(static_cast<double>(first));
   } else if constexpr (std::is_same_v<T, const GLfloat*> || std::is_same_v<T, const GLdouble*>) {
-    // Vectors, colours and planes have four values; matrices are recorded apart.
+    // Vectors, colours and planes have four values; matrices and shorter vectors are
+    // recorded apart.
     for (int i = 0; i < 4; ++i) out.push_back(first[i]);
+  } else if constexpr (std::is_same_v<T, const GLvoid*>) {
+    // Array pointers are recorded as addresses, so tests can tell which stream was used.
+    out.push_back(static_cast<double>(reinterpret_cast<uintptr_t>(first)));
   }
   add(out, rest...);
 }
@@ -82,6 +87,24 @@ const GLubyte* recGetStringScripted(GLenum name) {
 void recordMatrix(const char* name, const GLfloat* m) {
   record(name, std::vector<double>(m, m + 16));
 }
+template <int N>
+void recordFloats(const char* name, const GLfloat* v, std::vector<double> head = {}) {
+  head.insert(head.end(), v, v + N);
+  record(name, std::move(head));
+}
+void recVertex2fvSized(const GLfloat* v) { recordFloats<2>("glVertex2fv", v); }
+void recVertex3fvSized(const GLfloat* v) { recordFloats<3>("glVertex3fv", v); }
+void recNormal3fvSized(const GLfloat* v) { recordFloats<3>("glNormal3fv", v); }
+void recTexCoord2fvSized(const GLfloat* v) { recordFloats<2>("glTexCoord2fv", v); }
+void recMultiTexCoord2fvSized(GLenum unit, const GLfloat* v) {
+  recordFloats<2>("glMultiTexCoord2fv", v, {double(unit)});
+}
+GLuint recGenListsCounted(GLsizei range) {
+  record("glGenLists", {double(range)});
+  GLuint first = GLRecorder::current->lastListName + 1;
+  GLRecorder::current->lastListName += static_cast<GLuint>(range);
+  return first;
+}
 void recLoadMatrixWhole(const GLfloat* m) { recordMatrix("glLoadMatrixf", m); }
 void recMultMatrixWhole(const GLfloat* m) { recordMatrix("glMultMatrixf", m); }
 void recGenTexturesNamed(GLsizei n, GLuint* names) {
@@ -110,6 +133,12 @@ GLRecorder::GLRecorder() : saved_(rglGL) {
   rglGL.MultMatrixf = &recMultMatrixWhole;
   rglGL.GenTextures = &recGenTexturesNamed;
   rglGL.DeleteTextures = &recDeleteTexturesNamed;
+  rglGL.Vertex2fv = &recVertex2fvSized;
+  rglGL.Vertex3fv = &recVertex3fvSized;
+  rglGL.Normal3fv = &recNormal3fvSized;
+  rglGL.TexCoord2fv = &recTexCoord2fvSized;
+  rglGL.MultiTexCoord2fv = &recMultiTexCoord2fvSized;
+  rglGL.GenLists = &recGenListsCounted;
 }
 
 GLRecorder::~GLRecorder() {

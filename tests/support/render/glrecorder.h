@@ -11,8 +11,9 @@
 #include "render/gldispatch.h"
 
 /// One recorded call: the entry point's name and its numeric arguments (a pointer to a
-/// vector, colour or plane is recorded as its four values, a matrix as its sixteen and the
-/// names glDeleteTextures gets as themselves; output pointers are left out).
+/// vector, colour or plane is recorded as its values, a matrix as its sixteen, the names
+/// glDeleteTextures gets as themselves and an array pointer as its address; output pointers
+/// are left out).
 struct GLCall {
   std::string name;
   std::vector<double> args;
@@ -40,6 +41,8 @@ class GLRecorder {
   std::set<GLenum> enabled;
   /// The last name glGenTextures handed out (names count up from 1).
   GLuint lastTextureName = 0;
+  /// The last display-list name glGenLists handed out.
+  GLuint lastListName = 0;
 
   /// How many calls of that entry point were recorded.
   int Count(const std::string& name) const;
