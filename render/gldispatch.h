@@ -75,7 +75,13 @@
   X(void, MultMatrixf, (const GLfloat* m), (m))                                              \
   X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f),    \
     (l, r, b, t, n, f))                                                                      \
+  X(void, Flush, (), ())                                                                     \
   X(void, PopAttrib, (), ())                                                                 \
+  X(void, PopClientAttrib, (), ())                                                           \
+  X(void, PushClientAttrib, (GLbitfield mask), (mask))                                       \
+  X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,   \
+                       GLvoid* pixels),                                                      \
+    (x, y, w, h, format, type, pixels))                                                                 \
   X(void, PopMatrix, (), ())                                                                 \
   X(void, PrioritizeTextures, (GLsizei n, const GLuint* textures, const GLclampf* priorities), \
     (n, textures, priorities))                                                               \

@@ -168,8 +168,20 @@ enum TextureTarget : unsigned int {
   textureCubeNegZ = 0xE09,
 };
 
-/// Pixel formats of read-back (block 0xF00).
-enum PixelFormat : unsigned int;
+/// Pixel formats of read-back.
+enum PixelFormat : unsigned int {
+  colourIndexPixels = 0xF00,
+  stencilIndexPixels = 0xF01,
+  depthComponentPixels = 0xF02,
+  redPixels = 0xF03,
+  greenPixels = 0xF04,
+  bluePixels = 0xF05,
+  alphaPixels = 0xF06,
+  rgbPixels = 0xF07,
+  rgbaPixels = 0xF08,
+  luminancePixels = 0xF09,
+  luminanceAlphaPixels = 0xF0A,
+};
 
 /// The fixed-function switches, and feature queries that switch nothing. allCaps ends a list
 /// and, given to rglSetCap, addresses every switch.
@@ -277,8 +289,14 @@ struct PixelFormatDescriptor {
 
 /// Identification strings: 1 vendor, 2 renderer, 3 version, 4 extensions, 5 the second
 /// extension string.
-enum IdentifierString : unsigned int;
-/// Minimum-specification levels.
+enum IdentifierString : unsigned int {
+  vendorString = 1,
+  rendererString = 2,
+  versionString = 3,
+  extensionsString = 4,
+  systemExtensionsString = 5,
+};
+/// Minimum-specification levels (4 asks for all of 0 to 3).
 enum eMinSpec : unsigned int;
 /// One renderer device: its display name, its OpenGL library file and its id.
 struct rndloDevice {
@@ -372,7 +390,14 @@ enum CombinerOutputParam : unsigned int;
 enum CombinerConstColor : unsigned int;
 enum eProgramType : unsigned int;
 enum eProgramQuerey : unsigned int;
-enum SystemSetting : unsigned int;
+/// Implementation limits that can be asked for.
+enum SystemSetting : unsigned int {
+  maxTextureSize = 0,
+  max3DTextureSize = 1,
+  maxCubeMapTextureSize = 2,
+  maxAnisotropy = 3,
+  maxGeneralCombiners = 4,
+};
 enum DefaultOpenGLState : unsigned int;
 enum PBufferTexture : unsigned int;
 enum VertexBufferObjectUsage : unsigned int;

@@ -8,14 +8,14 @@
 // its stand-in sets the error text and answers a zero result.
 
 #define VR2_RND_SLOTS(VR2_RND_SLOT, VR2_RND_EMPTY) \
-  VR2_RND_SLOT(0, attachToWindow, rglAttachToWindow, bool, (unsigned int const& a0, unsigned int const* a1, unsigned int a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(1, detachFromWindow, rglDetachFromWindow, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(2, getPixelFormat, rglGetPixelFormat, void, (PixelFormatDescriptor* a0), (a0), STANDIN) \
-  VR2_RND_SLOT(3, enumerateDevices, rglEnumerateDevices, const std::vector<rndloDevice>&, (), (), STANDIN) \
-  VR2_RND_SLOT(4, selectDevice, rglSelectDevice, bool, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(5, freeDevice, rglFreeDevice, bool, (), (), STANDIN) \
+  VR2_RND_SLOT(0, attachToWindow, rglAttachToWindow, bool, (unsigned int const& a0, unsigned int const* a1, unsigned int a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(1, detachFromWindow, rglDetachFromWindow, bool, (), (), BUILT) \
+  VR2_RND_SLOT(2, getPixelFormat, rglGetPixelFormat, void, (PixelFormatDescriptor* a0), (a0), BUILT) \
+  VR2_RND_SLOT(3, enumerateDevices, rglEnumerateDevices, const std::vector<rndloDevice>&, (), (), BUILT) \
+  VR2_RND_SLOT(4, selectDevice, rglSelectDevice, bool, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(5, freeDevice, rglFreeDevice, bool, (), (), BUILT) \
   VR2_RND_SLOT(6, getError, rglGetError, void, (std::string& a0), (a0), BUILT) \
-  VR2_RND_SLOT(7, getString, rglGetString, const char*, (IdentifierString a0), (a0), STANDIN) \
+  VR2_RND_SLOT(7, getString, rglGetString, const char*, (IdentifierString a0), (a0), BUILT) \
   VR2_RND_SLOT(8, setClearColour, rglSetClearColour, void, (vector4 const& a0), (a0), BUILT) \
   VR2_RND_SLOT(9, getClearColour, rglGetClearColour, vector4, (), (), BUILT) \
   VR2_RND_SLOT(10, setClearDepth, rglSetClearDepth, void, (float a0), (a0), BUILT) \
@@ -146,9 +146,9 @@
   VR2_RND_SLOT(135, getMaxTextureBias, rglGetMaxTextureBias, float, (), (), BUILT) \
   VR2_RND_SLOT(136, setTextureQuality, rglSetTextureQuality, float, (float a0), (a0), BUILT) \
   VR2_RND_SLOT(137, getTextureQuality, rglGetTextureQuality, float, (), (), BUILT) \
-  VR2_RND_SLOT(138, displayFrame, rglDisplayFrame, void, (), (), STANDIN) \
-  VR2_RND_SLOT(139, beginFrame, rglBeginFrame, void, (), (), STANDIN) \
-  VR2_RND_SLOT(140, endFrame, rglEndFrame, void, (), (), STANDIN) \
+  VR2_RND_SLOT(138, displayFrame, rglDisplayFrame, void, (), (), BUILT) \
+  VR2_RND_SLOT(139, beginFrame, rglBeginFrame, void, (), (), BUILT) \
+  VR2_RND_SLOT(140, endFrame, rglEndFrame, void, (), (), BUILT) \
   VR2_RND_SLOT(141, setLight, rglSetLight, bool, (int a0, bool a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(142, getLight, rglGetLight, bool, (int a0), (a0), BUILT) \
   VR2_RND_SLOT(143, setLightPosition, rglSetLightPosition, void, (int a0, vector4 const& a1), (a0, a1), BUILT) \
@@ -165,7 +165,7 @@
   VR2_RND_SLOT(154, setSceneAmbient, rglSetSceneAmbient, void, (vector4 const& a0), (a0), BUILT) \
   VR2_RND_SLOT(155, setFog, rglSetFog, void, (FogParam const& a0), (a0), BUILT) \
   VR2_RND_SLOT(156, getFog, rglGetFog, const FogParam*, (), (), BUILT) \
-  VR2_RND_SLOT(157, getPixels, rglGetPixels, void, (int a0, int a1, int a2, int a3, PixelFormat a4, int a5, void* a6), (a0, a1, a2, a3, a4, a5, a6), STANDIN) \
+  VR2_RND_SLOT(157, getPixels, rglGetPixels, void, (int a0, int a1, int a2, int a3, PixelFormat a4, int a5, void* a6), (a0, a1, a2, a3, a4, a5, a6), BUILT) \
   VR2_RND_SLOT(158, initializeGlare, rglInitializeGlare, void, (unsigned int a0, unsigned int a1), (a0, a1), STANDIN) \
   VR2_RND_SLOT(159, finalizeGlare, rglFinalizeGlare, void, (), (), STANDIN) \
   VR2_RND_SLOT(160, renderGlare, rglRenderGlare, void, (float a0), (a0), STANDIN) \
@@ -206,13 +206,13 @@
   VR2_RND_SLOT(195, vertexAttributePointer, rglVertexAttributePointer, void, (unsigned int a0, int a1, unsigned int a2, bool a3, unsigned long a4, void const* a5), (a0, a1, a2, a3, a4, a5), BUILT) \
   VR2_RND_SLOT(196, enableVertexAttribute, rglEnableVertexAttribute, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(197, disableVertexAttribute, rglDisableVertexAttribute, void, (unsigned int a0), (a0), BUILT) \
-  VR2_RND_SLOT(198, pushAttrib, rglPushAttrib, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(199, popAttrib, rglPopAttrib, void, (), (), STANDIN) \
-  VR2_RND_SLOT(200, pushClientAttrib, rglPushClientAttrib, void, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(201, popClientAttrib, rglPopClientAttrib, void, (), (), STANDIN) \
-  VR2_RND_SLOT(202, getInteger, rglGetInteger, void, (SystemSetting a0, int& a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(198, pushAttrib, rglPushAttrib, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(199, popAttrib, rglPopAttrib, void, (), (), BUILT) \
+  VR2_RND_SLOT(200, pushClientAttrib, rglPushClientAttrib, void, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(201, popClientAttrib, rglPopClientAttrib, void, (), (), BUILT) \
+  VR2_RND_SLOT(202, getInteger, rglGetInteger, void, (SystemSetting a0, int& a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(203, clipPlane, rglClipPlane, void, (ClipPlane a0, float* a1), (a0, a1), BUILT) \
-  VR2_RND_SLOT(204, checkDefaultState, rglCheckDefaultState, void, (char const* a0, DefaultOpenGLState a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(204, checkDefaultState, rglCheckDefaultState, void, (char const* a0, DefaultOpenGLState a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(205, scissor, rglScissor, void, (int a0, int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
   VR2_RND_SLOT(206, createPbuffer, rglCreatePbuffer, PBuffer*, (unsigned int a0, unsigned int a1, PBufferTexture a2, unsigned int a3, unsigned int a4), (a0, a1, a2, a3, a4), STANDIN) \
   VR2_RND_SLOT(207, destroyPbuffer, rglDestroyPbuffer, void, (PBuffer* a0), (a0), STANDIN) \
@@ -221,7 +221,7 @@
   VR2_RND_SLOT(210, bindAsTexture, rglBindAsTexture, bool, (PBuffer& a0, PBufferTexture a1, bool a2), (a0, a1, a2), STANDIN) \
   VR2_RND_SLOT(211, unbindAsTexture, rglUnbindAsTexture, void, (PBuffer& a0, PBufferTexture a1), (a0, a1), STANDIN) \
   VR2_RND_EMPTY(212) \
-  VR2_RND_SLOT(213, setVSync, rglSetVSync, void, (bool a0), (a0), STANDIN) \
+  VR2_RND_SLOT(213, setVSync, rglSetVSync, void, (bool a0), (a0), BUILT) \
   VR2_RND_SLOT(214, setCombineColour, rglSetCombineColour, void, (vector4 const& a0), (a0), BUILT) \
   VR2_RND_SLOT(215, setCombineColourForTextureUnit, rglSetCombineColourForTextureUnit, void, (unsigned int a0, vector4 const& a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(216, getCombineColour, rglGetCombineColour, vector4, (), (), BUILT) \
@@ -241,12 +241,12 @@
   VR2_RND_SLOT(230, applyVBO, rglApplyVBO, void, (unsigned int a0, VertexBufferDescriptor const& a1, int a2, int a3, bool a4), (a0, a1, a2, a3, a4), BUILT) \
   VR2_RND_SLOT(231, reapplyVBO, rglReapplyVBO, void, (unsigned int a0, VertexBufferDescriptor const& a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(232, getFunctionName, rglGetFunctionName, const char*, (long a0), (a0), BUILT) \
-  VR2_RND_SLOT(233, getVersion, rglGetVersion, float, (unsigned int& a0, unsigned int& a1, unsigned int& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(234, needNewerDriver, rglNeedNewerDriver, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(235, workedAroundBadDrivers, rglWorkedAroundBadDrivers, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(236, disabledEmulatedFeatures, rglDisabledEmulatedFeatures, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(237, cardIsPCI, rglCardIsPCI, bool, (), (), STANDIN) \
-  VR2_RND_SLOT(238, meetsMinSpec, rglMeetsMinSpec, bool, (eMinSpec a0), (a0), STANDIN) \
+  VR2_RND_SLOT(233, getVersion, rglGetVersion, float, (unsigned int& a0, unsigned int& a1, unsigned int& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(234, needNewerDriver, rglNeedNewerDriver, bool, (), (), BUILT) \
+  VR2_RND_SLOT(235, workedAroundBadDrivers, rglWorkedAroundBadDrivers, bool, (), (), BUILT) \
+  VR2_RND_SLOT(236, disabledEmulatedFeatures, rglDisabledEmulatedFeatures, bool, (), (), BUILT) \
+  VR2_RND_SLOT(237, cardIsPCI, rglCardIsPCI, bool, (), (), BUILT) \
+  VR2_RND_SLOT(238, meetsMinSpec, rglMeetsMinSpec, bool, (eMinSpec a0), (a0), BUILT) \
   VR2_RND_SLOT(239, setGamma, rglSetGamma, void, (float a0), (a0), BUILT) \
   VR2_RND_SLOT(240, getGamma, rglGetGamma, float, (), (), BUILT) \
   VR2_RND_SLOT(241, setCanUse, rglSetCanUse, void, (BooleanCap a0, bool a1), (a0, a1), BUILT)

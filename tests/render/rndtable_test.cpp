@@ -299,9 +299,8 @@ TEST(RndTable, AStandInSetsTheErrorTextAndAnswersZero) {
   rglGetError(text);
   EXPECT_EQ(table.createPbuffer(64, 64, PBufferTexture(0), 0, 0), nullptr);
   EXPECT_FALSE(table.progamString(eProgramType(0), "!!ARBvp1.0"));
-  EXPECT_TRUE(table.enumerateDevices().empty());
   rglGetError(text);
-  EXPECT_EQ(text, "rglEnumerateDevices : not in this build");
+  EXPECT_EQ(text, "rglProgamString : not in this build");
 }
 
 TEST(RndRecorder, RecordsTheSlotCallsOfCodeAboveTheBackEnd) {
