@@ -230,14 +230,32 @@ LuaConfig::Data* LuaConfig::FromStateData(lua_State* L) {
   return config != nullptr ? config->m_data.get() : nullptr;
 }
 
-void LuaConfig::RegisterDefaultLibs(int mask) {
-  lua_State* L = m_data->m_state;
-  const int kept = mask & ~m_data->m_openedLibs;
+namespace {
+
+// Opens the libraries of the mask in its one upvalue, base last.
+int openLibraries(lua_State* L) {
+  const int kept = static_cast<int>(lua_tonumber(L, lua_gettop(L)));
+  lua_settop(L, 0);
   if (kept & kLibIo) LuaConfigLibs::OpenIo(L);
   if (kept & kLibString) LuaConfigLibs::OpenString(L);
   if (kept & kLibMath) LuaConfigLibs::OpenMath(L);
   if (kept & kLibDebug) LuaConfigLibs::OpenDebug(L);
   if (kept & kLibBase) LuaConfigLibs::OpenBase(L);
+  return 0;
+}
+
+}  // namespace
+
+void LuaConfig::RegisterDefaultLibs(int mask) {
+  lua_State* L = m_data->m_state;
+  const int kept = mask & ~m_data->m_openedLibs;
+  if (kept != 0) {
+    // In a protected call: the libraries enter their functions as globals, which runs any
+    // "setglobal" tag method a script has installed. Its error leaves a library part open.
+    lua_pushnumber(L, kept);
+    lua_pushcclosure(L, openLibraries, 1);
+    if (lua_call(L, 0, 0) != 0) dbTracef("LUA '%s' -- a script stopped the opening of libraries", GetName());
+  }
   m_data->m_openedLibs |= kept;
   ClearFunction("exit");
 }

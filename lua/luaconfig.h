@@ -24,11 +24,14 @@
 //   with its message. A missing or wrong-typed field of a table that exists is no error: the
 //   getters return false and the field readers of lua/luatable.h take their defaults.
 // - A failed load of start-up data the game cannot run without fails start-up with the
-//   message and a non-zero exit status, as any failed start does, never by a fatal report.
+//   message and a non-zero exit status, as any failed start does, never by a fatal report:
+//   the start-up row answers false and gives the message as its failure reason
+//   (initSetFailureReason, core/initlist/initlist.h).
 // - Fatal reports ("LUA -- ...") are kept for broken invariants of the program itself, such
 //   as a PopTable without a matching push.
 // - The host never runs a script's tag methods outside a protected call: its own reads and
-//   writes of globals (function and variable registrations, the call objects) are raw.
+//   writes of globals (function and variable registrations, the call objects) are raw, and
+//   the standard libraries open inside a protected call.
 // - Binding handles and libraries may outlive their state: the state marks them dead when it
 //   closes, and releasing them afterwards only frees them.
 //

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lua/luaerror.h"
+#include "lua/luaraw.h"
 #include "lua/sct.h"
 
 namespace {
@@ -192,7 +193,7 @@ struct Methods {
 
 void install(lua_State* L, const Methods& m) {
   lua_pushcfunction(L, m.construct);
-  lua_setglobal(L, m.kind.name);
+  LuaRawSetGlobal(L, m.kind.name);
   for (ScriptTag kind : {m.kind.made, m.kind.program}) {
     int tag = gpSctState->Tag(kind);
     const struct {

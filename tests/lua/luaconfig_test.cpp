@@ -601,6 +601,8 @@ TEST_F(LuaConfigTest, HostGlobalAccessRunsNoScriptTagMethods) {
   EXPECT_EQ(call.GetResult(), 4.0f);
   bound.Reset();
   EXPECT_EQ(config.GetType("twice"), LuaConfig::LT_NIL);
+  config.RegisterDefaultLibs(4);  // the guard stops the string library's first global
+  EXPECT_TRUE(config.RunString("r = 1", false));
 }
 
 // Handles may outlive their state: releasing one afterwards only frees the binding.
