@@ -1,19 +1,16 @@
 #include "lua/luabinding.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "core/debug.h"
 #include "lua/luaconfig.h"
+#include "lua/luaerror.h"
 
 namespace LuaBinding {
 
 namespace {
 
-// Room for the messages of the count and usage errors; bound names are at most 48 characters,
-// and a longer name is cut rather than overrun.
-constexpr size_t kErrorBufferSize = 256;
 // The name kept for a released slot's error message.
 constexpr size_t kKeptNameSize = 64;
 
@@ -95,11 +92,6 @@ void RemoveLive(uint64_t key) {
   live.firstFree = static_cast<uint32_t>(slot - live.slots.data());
 }
 
-[[noreturn]] void RaiseError(lua_State* L, const char* message) {
-  lua_error(L, message);
-  std::abort();  // lua_error leaves by the interpreter's error handling and never returns
-}
-
 }  // namespace
 
 // ---- ObjInternalBase --------------------------------------------------------------------------------
@@ -111,16 +103,12 @@ ObjInternalBase::~ObjInternalBase() = default;
 
 void ObjInternalBase::CheckArgs(lua_State* L, unsigned long count) {
   if (static_cast<unsigned long>(lua_gettop(L)) == count) return;
-  char message[kErrorBufferSize];
-  std::snprintf(message, sizeof message, "[%s]: invalid number of arguments\n", m_name);
-  RaiseError(L, message);
+  LuaRaiseError(L, "[%.200s]: invalid number of arguments\n", m_name);
 }
 
 void ObjInternalBase::UsageError(lua_State* L, int argument, const char* expected) {
-  char message[kErrorBufferSize];
-  std::snprintf(message, sizeof message, "[%s]: argument %d must be a %s\n%s", m_name, argument, expected,
+  LuaRaiseError(L, "[%.200s]: argument %d must be a %s\n%.200s", m_name, argument, expected,
                 m_usage != nullptr ? m_usage : "");
-  RaiseError(L, message);
 }
 
 // ---- Obj ---------------------------------------------------------------------------------------------
@@ -162,10 +150,22 @@ void Obj::Reset() {
   if (binding == nullptr) return;
   m_binding = nullptr;
   if (--binding->m_refCount > 0) return;
-  // Out of the live table first: from here on a kept closure fails instead of dispatching.
-  RemoveLive(binding->m_liveHandle);
-  binding->m_config->ClearFunction(binding->m_name);
+  // A binding whose state has closed is only freed; the state is gone.
+  if (binding->m_config != nullptr) {
+    // Out of the live table first: from here on a kept closure fails instead of dispatching.
+    RemoveLive(binding->m_liveHandle);
+    binding->m_config->ClearFunction(binding->m_name);
+  }
   delete binding;
+}
+
+void CloseBindings(LuaConfig* config) {
+  for (LiveSlot& slot : Live().slots) {
+    if (slot.binding == nullptr || slot.binding->m_config != config) continue;
+    ObjInternalBase* binding = slot.binding;
+    RemoveLive(binding->m_liveHandle);
+    binding->m_config = nullptr;
+  }
 }
 
 int Obj::Dispatcher(lua_State* L) {
@@ -174,9 +174,7 @@ int Obj::Dispatcher(lua_State* L) {
   lua_settop(L, -2);
   const LiveSlot* slot = FindLive(key);
   if (slot == nullptr || slot->binding == nullptr || slot->state != L) {
-    char message[kErrorBufferSize];
-    std::snprintf(message, sizeof message, "[%s]: called after its binding was released\n", ReleasedName(key));
-    RaiseError(L, message);
+    LuaRaiseError(L, "[%s]: called after its binding was released\n", ReleasedName(key));
   }
   return slot->binding->Dispatch(L);
 }
@@ -186,3 +184,4 @@ int Obj::Dispatcher(lua_State* L) {
 // ---- call objects ------------------------------------------------------------------------------------
 
 lua_State* LuaBinding::GetCallState(LuaConfig* config) { return config->GetState(); }
+

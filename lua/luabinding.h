@@ -51,7 +51,7 @@ class ObjInternalBase {
   const char* GetFunctionUsage() const { return m_usage; }
   /// The global name the function is bound under.
   const char* GetFunctionName() const { return m_name; }
-  /// The state the function is bound in.
+  /// The state the function is bound in; null once that state has closed.
   LuaConfig* GetConfig() const { return m_config; }
 
   /// Returns when the stack holds exactly count values; otherwise raises the count error.
@@ -61,6 +61,7 @@ class ObjInternalBase {
 
  private:
   friend class Obj;
+  friend void CloseBindings(LuaConfig* config);
 
   const char* m_name;
   const char* m_usage;
@@ -98,6 +99,10 @@ class Obj {
  private:
   ObjInternalBase* m_binding = nullptr;
 };
+
+/// Marks every binding of config dead as its state closes: their closures fail, and releasing
+/// their handles afterwards frees the bindings without touching the state.
+void CloseBindings(LuaConfig* config);
 
 // ---- functors: the call of the bound function with converted arguments -------------------------
 

@@ -16,6 +16,7 @@
 
 #include "lua.h"
 #include "lua/luaconvert.h"
+#include "lua/luaraw.h"
 
 class LuaConfig;
 
@@ -91,7 +92,7 @@ class Call : public CallBase<R> {
   bool Execute(LuaConfig* config, const char* name, Args... args) {
     lua_State* L = GetCallState(config);
     const int top = lua_gettop(L);
-    lua_getglobal(L, name);
+    LuaRawGetGlobal(L, name);
     return this->CallPushed(L, top, args...);
   }
 };

@@ -10,10 +10,12 @@
 #include "core/filepath.h"
 #include "core/streams/ramstream.h"
 #include "lauxlib.h"
+#include "lua/luabinding.h"
 #include "lua/luaconfig_data.h"
 #include "lua/luaconfig_libs.h"
 #include "lua/luaconfig_numbers.h"
 #include "lua/lualibrary.h"
+#include "lua/luaraw.h"
 
 void (*g_luaConfigReleaseLibrary)(LuaConfig& config, LuaLibrary* library) = nullptr;
 
@@ -28,6 +30,10 @@ std::unordered_map<lua_State*, LuaConfig*>& Owners() {
 
 LuaConfig* s_globalState = nullptr;
 
+// Registry key of the table of tags AddTag created, by name: the program's record, which a
+// script that rewrites _tagTable cannot change.
+constexpr const char* kProgramTagsKey = "LuaConfig program tags";
+
 constexpr int kLibBase = 1;
 constexpr int kLibIo = 2;
 constexpr int kLibString = 4;
@@ -40,6 +46,8 @@ constexpr size_t kBareNameChars = 2047;
 constexpr unsigned long kStackScriptBytes = 8192;
 // Larger scripts are refused rather than handed to an interpreter that counts in 32 bits.
 constexpr unsigned long kMaxScriptBytes = 0x7FFFFFFF;
+
+bool runStream(LuaConfig& config, ByteStream& stream, const char* chunkName);
 
 // ---- functions visible to scripts in every state ---------------------------------------------
 
@@ -142,23 +150,6 @@ void setTagMethod(lua_State* L, int tag, const char* event, lua_CFunction func) 
   lua_settop(L, top);
 }
 
-// Raw read of a global by string key, pushed on the stack.
-void rawGetGlobal(lua_State* L, const char* name) {
-  lua_getglobals(L);
-  lua_pushstring(L, name);
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-}
-
-// Raw write of the value on top of the stack to a global by string key; pops the value.
-void rawSetGlobal(lua_State* L, const char* name) {
-  lua_getglobals(L);
-  lua_pushstring(L, name);
-  lua_pushvalue(L, -3);
-  lua_rawset(L, -3);
-  lua_pop(L, 2);
-}
-
 }  // namespace
 
 // ---- construction and identity ---------------------------------------------------------------------
@@ -198,6 +189,10 @@ LuaConfig::~LuaConfig() {
   for (LuaLibrary* library : libraries) {
     if (g_luaConfigReleaseLibrary != nullptr) g_luaConfigReleaseLibrary(*this, library);
   }
+  // Handles and libraries that outlive the state must not reach it: their bindings are dead
+  // from here on, and releasing them later only frees them.
+  LuaBinding::CloseBindings(this);
+  LuaLibMan::ForgetState(*this);
   lua_State* L = m_data->m_state;
   lua_settop(L, 0);
   lua_close(L);
@@ -213,7 +208,7 @@ const char* LuaConfig::GetConfigName(lua_State* L) {
   // A number name has no text in the state; its text is kept here until the next call.
   static std::string numberName;
   if (L == nullptr) return "";
-  rawGetGlobal(L, "_LuaConfigName");
+  LuaRawGetGlobal(L, "_LuaConfigName");
   const char* name = "";
   if (lua_type(L, -1) == LUA_TSTRING) {
     name = lua_tostring(L, -1);  // held by the global table
@@ -235,33 +230,88 @@ LuaConfig::Data* LuaConfig::FromStateData(lua_State* L) {
   return config != nullptr ? config->m_data.get() : nullptr;
 }
 
-void LuaConfig::RegisterDefaultLibs(int mask) {
-  lua_State* L = m_data->m_state;
-  const int kept = mask & ~m_data->m_openedLibs;
+namespace {
+
+// Opens the libraries of the mask in its one upvalue, base last.
+int openLibraries(lua_State* L) {
+  const int kept = static_cast<int>(lua_tonumber(L, lua_gettop(L)));
+  lua_settop(L, 0);
   if (kept & kLibIo) LuaConfigLibs::OpenIo(L);
   if (kept & kLibString) LuaConfigLibs::OpenString(L);
   if (kept & kLibMath) LuaConfigLibs::OpenMath(L);
   if (kept & kLibDebug) LuaConfigLibs::OpenDebug(L);
   if (kept & kLibBase) LuaConfigLibs::OpenBase(L);
+  return 0;
+}
+
+}  // namespace
+
+void LuaConfig::RegisterDefaultLibs(int mask) {
+  lua_State* L = m_data->m_state;
+  const int kept = mask & ~m_data->m_openedLibs;
+  if (kept != 0) {
+    // In a protected call: the libraries enter their functions as globals, which runs any
+    // "setglobal" tag method a script has installed. Its error leaves a library part open.
+    lua_pushnumber(L, kept);
+    lua_pushcclosure(L, openLibraries, 1);
+    if (lua_call(L, 0, 0) != 0) dbTracef("LUA '%s' -- a script stopped the opening of libraries", GetName());
+  }
   m_data->m_openedLibs |= kept;
   ClearFunction("exit");
 }
 
 // ---- the current table ------------------------------------------------------------------------------
 
-void LuaConfig::RequireTable(const char* fatalText) const {
-  if (!lua_istable(m_data->m_state, -1)) dbFatalf("%s", fatalText);
+bool LuaConfig::CurrentTable(const char* field) {
+  lua_State* L = m_data->m_state;
+  if (lua_istable(L, -1)) return true;
+  Data& data = *m_data;
+  if (data.m_hasDataError) return false;
+  DataError& error = data.m_dataError;
+  error.file = !data.m_lastFile.empty() ? data.m_lastFile : GetName();
+  // The path starts again after each push of the global table, which pushes an empty name.
+  error.tablePath.clear();
+  for (const std::string& name : data.m_tablePath) {
+    if (name.empty()) {
+      error.tablePath.clear();
+      continue;
+    }
+    if (!error.tablePath.empty()) error.tablePath += '.';
+    error.tablePath += name;
+  }
+  error.field = field != nullptr ? field : "";
+  error.expected = "table";
+  const int type = lua_type(L, -1);
+  error.found = type == LUA_TNONE ? "nothing" : lua_typename(L, type);
+  error.message = error.file + ": " + (error.tablePath.empty() ? "the current table" : "'" + error.tablePath + "'") +
+                  " is " + error.found + " where a table was expected, reading field '" + error.field + "'";
+  data.m_hasDataError = true;
+  dbTracef("LUA '%s' -- %s", GetName(), error.message.c_str());
+  return false;
+}
+
+const LuaConfig::DataError* LuaConfig::GetDataError() const {
+  return m_data->m_hasDataError ? &m_data->m_dataError : nullptr;
+}
+
+void LuaConfig::ClearDataError() {
+  m_data->m_hasDataError = false;
+  m_data->m_dataError = DataError();
 }
 
 void LuaConfig::PushTable(const char* name) {
-  RequireTable("LUA -- incorrect use of PushTable/PopTable");
   lua_State* L = m_data->m_state;
-  lua_pushvarname(L, name);
-  lua_rawget(L, -2);
+  if (CurrentTable(name)) {
+    lua_pushvarname(L, name);
+    lua_rawget(L, -2);
+  } else {
+    lua_pushnil(L);
+  }
+  m_data->m_tablePath.emplace_back(name != nullptr ? name : "");
 }
 
 LuaConfig::LuaType LuaConfig::GetType(const char* name) {
-  RequireTable("LUA -- luaconfig");
+  if (!CurrentTable(name)) return LT_NIL;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);
@@ -271,22 +321,28 @@ LuaConfig::LuaType LuaConfig::GetType(const char* name) {
 }
 
 void LuaConfig::PushTableEx(const char* name) {
-  if (GetType(name) != LT_TABLE) AddTable(name);
+  if (lua_istable(m_data->m_state, -1) && GetType(name) != LT_TABLE) AddTable(name);
   PushTable(name);
 }
 
 void LuaConfig::PushGlobalTable() {
-  RequireTable("LUA -- incorrect use of PushTable/PopTable");
   lua_getglobals(m_data->m_state);
+  m_data->m_tablePath.emplace_back();
 }
 
 void LuaConfig::PopTable() {
-  RequireTable("LUA -- incorrect use of PushTable/PopTable");
-  lua_settop(m_data->m_state, -2);
+  lua_State* L = m_data->m_state;
+  if (!m_data->m_tablePath.empty()) {
+    m_data->m_tablePath.pop_back();
+  } else if (!lua_istable(L, -1)) {
+    // A pop without its push: the program has lost track of its own stack.
+    dbFatalf("LUA -- incorrect use of PushTable/PopTable");
+  }
+  lua_settop(L, -2);
 }
 
 void LuaConfig::AddTable(const char* name) {
-  RequireTable("LUA -- addtable");
+  if (!CurrentTable(name)) return;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_newtable(L);
@@ -312,8 +368,8 @@ bool LuaConfig::RunString(const char* text, bool bareName) {
   lua_State* L = m_data->m_state;
   std::string call;
   // A text longer than the test's buffer cannot be a bare name; it runs whole, never cut.
-  if (bareName && std::strlen(text) <= kBareNameChars && std::strpbrk(text, "(=") == nullptr) {
-    RequireTable("LUA -- luaconfig");
+  if (bareName && std::strlen(text) <= kBareNameChars && std::strpbrk(text, "(=") == nullptr &&
+      lua_istable(L, -1)) {
     lua_pushvarname(L, text);
     lua_rawget(L, -2);
     if (lua_isfunction(L, -1)) {
@@ -337,11 +393,14 @@ bool LuaConfig::LoadFile(const char* path) {
   lua_State* L = m_data->m_state;
   if (GetName()[0] == '\0') {
     lua_pushstring(L, path);
-    rawSetGlobal(L, "_LuaConfigName");
+    LuaRawSetGlobal(L, "_LuaConfigName");
   }
+  m_data->m_lastFile = path;
   ByteStreamProxy stream = FilePath::OpenStream(path, SM_Read);
   if (!stream) return false;
-  if (!LuaConfigSave::LoadLua(*this, *stream)) return false;
+  // Named after the file, so that the interpreter's messages name it with the line.
+  const std::string chunkName = std::string("@") + path;
+  if (!runStream(*this, *stream, chunkName.c_str())) return false;
   if (m_data->m_autoCollect) lua_setgcthreshold(L, 0);
   return true;
 }
@@ -351,7 +410,10 @@ bool LuaConfig::Load(ByteStream* stream, long length) {
   return LuaConfigSave::LoadLua(*this, *stream);
 }
 
-bool LuaConfigSave::LoadLua(LuaConfig& config, ByteStream& stream) {
+namespace {
+
+// LoadLua with a chunk name for the interpreter's messages.
+bool runStream(LuaConfig& config, ByteStream& stream, const char* chunkName) {
   const unsigned long length = stream.GetLen();
   if (length == 0) return true;
   lua_State* L = config.GetState();
@@ -361,7 +423,7 @@ bool LuaConfigSave::LoadLua(LuaConfig& config, ByteStream& stream) {
   }
   if (auto* ram = dynamic_cast<RamStream*>(&stream); ram != nullptr && ram->GetBuffer() != nullptr &&
                                                       length <= ram->GetCapacity()) {
-    return lua_dobuffer(L, reinterpret_cast<const char*>(ram->GetBuffer()), length, "") == 0;
+    return lua_dobuffer(L, reinterpret_cast<const char*>(ram->GetBuffer()), length, chunkName) == 0;
   }
   char stackBuffer[kStackScriptBytes];
   std::unique_ptr<char[]> heapBuffer;
@@ -387,8 +449,12 @@ bool LuaConfigSave::LoadLua(LuaConfig& config, ByteStream& stream) {
              length);
     return false;
   }
-  return lua_dobuffer(L, buffer, length, "") == 0;
+  return lua_dobuffer(L, buffer, length, chunkName) == 0;
 }
+
+}  // namespace
+
+bool LuaConfigSave::LoadLua(LuaConfig& config, ByteStream& stream) { return runStream(config, stream, ""); }
 
 // ---- C functions ------------------------------------------------------------------------------------------
 
@@ -398,12 +464,14 @@ void LuaConfig::RegisterCFunc(const char* name, lua_CFunction func, unsigned lon
   lua_State* L = m_data->m_state;
   for (unsigned long i = 0; i < count; ++i) lua_pushusertag(L, upvalues[i], 0);
   lua_pushcclosure(L, func, int(count));
-  lua_setglobal(L, name);
+  // Raw: a script's "setglobal" tag method of the old value's type must not run here, outside
+  // any protected call. Overwrite protection lets C functions through anyway.
+  LuaRawSetGlobal(L, name);
   if (m_data->m_onRegister != nullptr) m_data->m_onRegister(name);
 }
 
 void LuaConfig::ClearFunction(const char* name) {
-  RequireTable("LUA -- luaconfig");
+  if (!CurrentTable(name)) return;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);
@@ -422,7 +490,7 @@ void LuaConfig::FunctionOverwriteProtection(bool on) {
   lua_State* L = m_data->m_state;
   const int top = lua_gettop(L);
   if (on) {
-    rawGetGlobal(L, "function_set_error");
+    LuaRawGetGlobal(L, "function_set_error");
     // A script may have replaced the handler while protection was off; the program's own
     // handler stands in, since a tag method must be a function.
     if (!lua_isfunction(L, -1)) {
@@ -459,11 +527,9 @@ void LuaConfig::RegisterDefaultTypes() {
 
 void LuaConfig::BindVariable(void* variable, int tag, const char* name) {
   lua_State* L = m_data->m_state;
-  // Cleared first, so that no tag method of an earlier value takes part in the assignment.
-  lua_pushnil(L);
-  rawSetGlobal(L, name);
+  // Raw, so that no tag method of an earlier value (a script's included) takes part.
   lua_pushusertag(L, variable, tag);
-  lua_setglobal(L, name);
+  LuaRawSetGlobal(L, name);
   if (m_data->m_onRegister != nullptr) m_data->m_onRegister(name);
 }
 
@@ -481,10 +547,23 @@ int LuaConfig::AddTag(const char* name, lua_CFunction setHandler, lua_CFunction 
   if (const int existing = GetTag(L, name); existing != 0) return existing;
   const int top = lua_gettop(L);
   const int tag = lua_newtag(L);
-  rawGetGlobal(L, "_tagTable");
+  LuaRawGetGlobal(L, "_tagTable");
   if (!lua_istable(L, -1)) {
     lua_settop(L, top);
     return 0;
+  }
+  lua_pushstring(L, name);
+  lua_pushnumber(L, tag);
+  lua_rawset(L, -3);
+  lua_getregistry(L);
+  lua_pushstring(L, kProgramTagsKey);
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, kProgramTagsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
   }
   lua_pushstring(L, name);
   lua_pushnumber(L, tag);
@@ -497,7 +576,7 @@ int LuaConfig::AddTag(const char* name, lua_CFunction setHandler, lua_CFunction 
 
 int LuaConfig::GetTag(lua_State* L, const char* name) {
   const int top = lua_gettop(L);
-  rawGetGlobal(L, "_tagTable");
+  LuaRawGetGlobal(L, "_tagTable");
   int tag = 0;
   if (lua_istable(L, -1)) {
     lua_pushstring(L, name != nullptr ? name : "");
@@ -508,8 +587,23 @@ int LuaConfig::GetTag(lua_State* L, const char* name) {
   return tag;
 }
 
+int LuaConfig::GetProgramTag(lua_State* L, const char* name) {
+  const int top = lua_gettop(L);
+  lua_getregistry(L);
+  lua_pushstring(L, kProgramTagsKey);
+  lua_rawget(L, -2);
+  int tag = 0;
+  if (lua_istable(L, -1)) {
+    lua_pushstring(L, name != nullptr ? name : "");
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TNUMBER) tag = static_cast<int>(lua_tonumber(L, -1));
+  }
+  lua_settop(L, top);
+  return tag;
+}
+
 int LuaConfig::CreateRef(const char* name) {
-  RequireTable("LUA -- CreateRef");
+  if (!CurrentTable(name)) return LUA_NOREF;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);

@@ -9,10 +9,31 @@
 // string key. Every operation leaves the stack as it found it, apart from the push and pop
 // operations themselves.
 //
-// Failures come in two kinds. Misuse of the current table by the program (its top is no
-// table) is a broken invariant and ends the program with a fatal report whose text begins
-// "LUA -- ". Script errors are bad content: they are traced as "LUA '<state>' -- <error>",
-// the operation returns false, and the state stays usable.
+// Failures, one policy for the whole Lua layer (everything under lua/ above the interpreter):
+// - A script error (a syntax, type or runtime error of a script, a bound variable or typed
+//   global assigned a value of the wrong kind, a vector of too few components) raises a Lua
+//   error in the running script. It fails the call or the load that ran it (RunString,
+//   RunBuffer, LoadFile, Load, dofilepath, Call::Execute and sctScriptRun return false); the
+//   interpreter traces its message with the file and line ("LUA '<state>' -- <error>"), the
+//   state stays usable and the program goes on.
+// - A data error of the typed access: an access whose current table is missing or no table
+//   (a file that lacks a table its reader pushed) records the first such error on the state
+//   (GetDataError: file, table path, field, type expected and found) and gives the access's
+//   failure value (false, 0, nothing written; PushTable pushes nil so that PopTable still
+//   pairs). The reader that drives the reads asks for the error at the end and fails that load
+//   with its message. A missing or wrong-typed field of a table that exists is no error: the
+//   getters return false and the field readers of lua/luatable.h take their defaults.
+// - A failed load of start-up data the game cannot run without fails start-up with the
+//   message and a non-zero exit status, as any failed start does, never by a fatal report:
+//   the start-up row answers false and gives the message as its failure reason
+//   (initSetFailureReason, core/initlist/initlist.h).
+// - Fatal reports ("LUA -- ...") are kept for broken invariants of the program itself, such
+//   as a PopTable without a matching push.
+// - The host never runs a script's tag methods outside a protected call: its own reads and
+//   writes of globals (function and variable registrations, the call objects) are raw, and
+//   the standard libraries open inside a protected call.
+// - Binding handles and libraries may outlive their state: the state marks them dead when it
+//   closes, and releasing them afterwards only frees them.
 //
 // Host functions find their LuaConfig from the lua_State on the C side (FromState); the
 // script-visible global _LuaConfig is never trusted, so a script cannot forge it.
@@ -74,7 +95,8 @@ class LuaConfig {
   void RegisterDefaultLibs(int mask);
 
   // ---- the current table ------------------------------------------------------------------
-  /// Pushes the entry name of the current table (nil when missing), making it current.
+  /// Pushes the entry name of the current table (nil when missing), making it current; pushes
+  /// nil (a data error) when the current table is none.
   void PushTable(const char* name);
   /// The type of the entry name of the current table; LT_NIL when missing.
   LuaType GetType(const char* name);
@@ -82,10 +104,27 @@ class LuaConfig {
   void PushTableEx(const char* name);
   /// Pushes the global table, making it current.
   void PushGlobalTable();
-  /// Pops the current table, returning to the one below.
+  /// Pops what the matching push pushed, returning to the table below; fatal when nothing was
+  /// pushed and the top is no table.
   void PopTable();
   /// Sets the entry name of the current table to a new empty table.
   void AddTable(const char* name);
+
+  // ---- data errors of the typed access ----------------------------------------------------
+  /// The first access since construction (or ClearDataError) whose current table was missing or
+  /// no table.
+  struct DataError {
+    std::string file;       ///< the file last loaded into the state, else the state's name
+    std::string tablePath;  ///< the names pushed to reach the current table, joined by "."
+    std::string field;      ///< the entry being read or written
+    std::string expected;   ///< the type the access needed
+    std::string found;      ///< the type it met
+    std::string message;    ///< all of the above as one line
+  };
+  /// The first data error, or null when there has been none.
+  const DataError* GetDataError() const;
+  /// Forgets the recorded data error.
+  void ClearDataError();
 
   // ---- running code (true on success; script errors are traced, never fatal) --------------
   /// Runs text (null: false). With bareName, a text without "(" or "=" that names a function
@@ -156,9 +195,13 @@ class LuaConfig {
   /// The tag registered under name, created (with the optional "setglobal" and "getglobal"
   /// handlers) on first use; 0 when a script has replaced _tagTable by a non-table.
   int AddTag(const char* name, lua_CFunction setHandler = nullptr, lua_CFunction getHandler = nullptr);
-  /// The tag registered under name in L; 0 when there is none.
+  /// The tag registered under name in L (the script-visible _tagTable); 0 when there is none.
   static int GetTag(lua_State* L, const char* name);
-  /// An unlocked reference to the entry name of the current table.
+  /// The tag AddTag created under name in L, recorded where scripts cannot reach it; 0 when
+  /// AddTag made none there.
+  static int GetProgramTag(lua_State* L, const char* name);
+  /// An unlocked reference to the entry name of the current table; LUA_NOREF (a data error)
+  /// when the current table is none.
   int CreateRef(const char* name);
   /// Releases a reference made by CreateRef.
   void RemoveRef(int ref);
@@ -237,8 +280,8 @@ class LuaConfig {
   static Data* FromStateData(lua_State* L);
 
  private:
-  // Shared steps of the typed access; the top must be a table (else the fatal report text).
-  void RequireTable(const char* fatalText) const;
+  // True when the top is a table; otherwise records the data error of an access to field.
+  bool CurrentTable(const char* field);
   bool ReadNumber(const char* name, double& value);
   template <class T, class Convert>
   int ReadArray(const char* name, T* buffer, unsigned long capacity, Convert convert);

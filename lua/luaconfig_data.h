@@ -3,6 +3,8 @@
 // (states, typed access, saving as text, the library registry). Not for other folders.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/containers/smallvector.h"
 #include "core/streams/bytestream.h"
@@ -23,6 +25,10 @@ struct LuaConfig::Data {
   HookFunc m_onClear = nullptr;
   ByteStreamProxy m_ownedStream;           ///< a save file opened by the state itself
   ByteStream* m_saveStream = nullptr;      ///< where saves write; not owned
+  std::vector<std::string> m_tablePath;    ///< the name of each table pushed and not yet popped
+  std::string m_lastFile;                  ///< the path LoadFile last ran, for data errors
+  bool m_hasDataError = false;
+  DataError m_dataError;                   ///< the first data error of the typed access
 };
 
 /// Hands one registered library back to the library registry when its state closes; set by

@@ -9,28 +9,12 @@
 
 namespace LuaBinding {
 
-namespace {
-
-// The wide-text tag is kept in the state's registry, which scripts cannot reach: _tagTable is a
-// global, and a script that put another userdata type's tag there would have that userdata
-// read as text.
-constexpr const char* kWideTagKey = "LuaBinding wide-text tag";
-
-void SetRegistryTag(lua_State* L, int tag) {
-  lua_getregistry(L);
-  lua_pushstring(L, kWideTagKey);
-  lua_pushnumber(L, tag);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
-}
-
-}  // namespace
-
 int AddWideTextTag(LuaConfig& config) {
   lua_State* L = config.GetState();
-  const int recorded = GetWideTextTag(L);
-  if (recorded != 0) return recorded;
-  // Whatever a script left under the name is not reused: the name is freed so a tag is made.
+  // A tag the program made under the name is reused; whatever a script left under it in
+  // _tagTable is not: the name is freed so that a tag is made.
+  const int made = LuaConfig::GetProgramTag(L, kWideTextTagName);
+  if (made != 0) return made;
   lua_getglobals(L);
   lua_pushstring(L, "_tagTable");
   lua_rawget(L, -2);
@@ -40,19 +24,10 @@ int AddWideTextTag(LuaConfig& config) {
     lua_rawset(L, -3);
   }
   lua_pop(L, 2);
-  const int tag = config.AddTag(kWideTextTagName);
-  if (tag != 0) SetRegistryTag(L, tag);
-  return tag;
+  return config.AddTag(kWideTextTagName);
 }
 
-int GetWideTextTag(lua_State* L) {
-  lua_getregistry(L);
-  lua_pushstring(L, kWideTagKey);
-  lua_rawget(L, -2);
-  const int tag = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tonumber(L, -1)) : 0;
-  lua_pop(L, 2);
-  return tag;
-}
+int GetWideTextTag(lua_State* L) { return LuaConfig::GetProgramTag(L, kWideTextTagName); }
 
 // Arguments differ from bound variables only in NaN, which converts to an end of the range.
 int32_t NumberToInt32(double value) { return std::isnan(value) ? INT32_MIN : LuaNumbers::ToInt(value); }

@@ -28,12 +28,12 @@ namespace LuaBinding {
 /// Name of the tag that wide-text values carry in a state's tag table.
 inline constexpr const char* kWideTextTagName = "wchar_t";
 
-/// The state's wide-text tag: created on the first call (with AddTag, under the name "wchar_t"),
-/// the same tag afterwards; 0 when a script has replaced _tagTable by a non-table. Libraries
-/// whose functions take or return wide texts call it from their Register.
+/// The state's wide-text tag: the tag the program made with AddTag under the name "wchar_t"
+/// when there is one, else a new one made so; 0 when a script has replaced _tagTable by a
+/// non-table. Libraries whose functions take or return wide texts call it from their Register.
 int AddWideTextTag(LuaConfig& config);
-/// The wide-text tag AddWideTextTag made in L, or 0 when it has not run there. The tag is
-/// recorded where scripts cannot reach it; the "wchar_t" entry of _tagTable is not consulted.
+/// The wide-text tag the program made in L (LuaConfig::GetProgramTag), or 0. A tag a script
+/// put under "wchar_t" in _tagTable is never taken for it.
 int GetWideTextTag(lua_State* L);
 
 /// A Lua number cut toward zero to 32 bits signed: out of range gives the nearer limit,

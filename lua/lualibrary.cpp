@@ -164,6 +164,10 @@ int LuaLibMan::GetRegisterCount(LuaLibrary* library, LuaConfig& config) {
   return entry != nullptr ? ReadCount(config, *entry) : 0;
 }
 
+void LuaLibMan::ForgetState(LuaConfig& config) {
+  for (const LibEntry& entry : Libs()) entry.library->ClearLuaBindingObj(config);
+}
+
 bool LuaLibMan::RegisterLibrary(LuaConfig& config, const char* name) {
   LuaLibrary* library = GetLibrary(name);
   if (library == nullptr || !RegisterLib(library, config)) return false;

@@ -70,6 +70,10 @@ class LuaLibMan {
   /// The library's registration count in config; 0 when it is not registered there.
   static int GetRegisterCount(LuaLibrary* library, LuaConfig& config);
 
+  /// Drops what every library keeps for config as its state closes (registrations made with
+  /// RegisterLib alone included), so that no library reaches the state afterwards.
+  static void ForgetState(LuaConfig& config);
+
   /// Registers the library of name into config and lists it with the state, whose destructor
   /// undoes each such registration. False for an unknown name or a failed registration.
   static bool RegisterLibrary(LuaConfig& config, const char* name);

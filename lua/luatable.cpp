@@ -71,7 +71,7 @@ int LuaConfig::CountEntry() {
 // ---- numbers -----------------------------------------------------------------------------------------
 
 bool LuaConfig::ReadNumber(const char* name, double& value) {
-  RequireTable("LUA -- GetNumber");
+  if (!CurrentTable(name)) return false;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);
@@ -105,7 +105,7 @@ bool LuaConfig::GetFloat(const char* name, float& result) {
 }
 
 void LuaConfig::SetNumber(const char* name, double value) {
-  RequireTable("LUA -- setnumber");
+  if (!CurrentTable(name)) return;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_pushnumber(L, value);
@@ -115,7 +115,7 @@ void LuaConfig::SetNumber(const char* name, double value) {
 // ---- strings -----------------------------------------------------------------------------------------
 
 bool LuaConfig::GetString(const char* name, char* buffer, unsigned long capacity) {
-  RequireTable("LUA -- luaconfig");
+  if (!CurrentTable(name)) return false;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);
@@ -134,7 +134,7 @@ bool LuaConfig::GetString(const char* name, char* buffer, unsigned long capacity
 }
 
 bool LuaConfig::GetString(const char* name, std::string& result) {
-  RequireTable("LUA -- luaconfig");
+  if (!CurrentTable(name)) return false;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);
@@ -146,7 +146,7 @@ bool LuaConfig::GetString(const char* name, std::string& result) {
 
 void LuaConfig::SetString(const char* name, const char* value) {
   if (name == nullptr || name[0] == '\0' || value == nullptr || std::strlen(value) > kMaxSetString) return;
-  RequireTable("LUA -- setstring");
+  if (!CurrentTable(name)) return;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_pushstring(L, value);
@@ -167,6 +167,7 @@ void LuaConfig::SetWString(const char* name, const wchar_t* value) {
     return;
   }
   // The code form ends in 0, so that GetWString gives the whole text back.
+  if (!CurrentTable(name)) return;
   AddTable(name);
   PushTable(name);
   lua_State* L = m_data->m_state;
@@ -180,7 +181,7 @@ void LuaConfig::SetWString(const char* name, const wchar_t* value) {
 }
 
 bool LuaConfig::GetWString(const char* name, wchar_t* buffer, unsigned long capacity) {
-  RequireTable("LUA -- luaconfig");
+  if (!CurrentTable(name)) return false;
   lua_State* L = m_data->m_state;
   lua_pushvarname(L, name);
   lua_rawget(L, -2);
@@ -241,7 +242,7 @@ int LuaConfig::GetIntArray(const char* name, int* buffer, unsigned long capacity
 }
 
 bool LuaConfig::GetFloatArray(const char* name, std::vector<float>& result) {
-  RequireTable("LUA -- luaconfig, getfloatarray not pointing to table");
+  if (!CurrentTable(name)) return false;
   if (GetType(name) != LT_TABLE) return false;
   float buffer[kVectorFloats];
   const int count = GetFloatArray(name, buffer, kVectorFloats);
@@ -250,7 +251,7 @@ bool LuaConfig::GetFloatArray(const char* name, std::vector<float>& result) {
 }
 
 bool LuaConfig::GetIntArray(const char* name, std::vector<int>& result) {
-  RequireTable("LUA -- luaconfig, getintarray not pointing to table");
+  if (!CurrentTable(name)) return false;
   if (GetType(name) != LT_TABLE) return false;
   int buffer[kVectorInts];
   const int count = GetIntArray(name, buffer, kVectorInts);
@@ -286,6 +287,7 @@ bool LuaConfig::GetStringArray(const char* name, std::vector<std::string>& resul
 
 template <class T, class Push>
 void LuaConfig::WriteArray(const char* name, const T* values, unsigned long count, Push push) {
+  if (!CurrentTable(name)) return;
   AddTable(name);
   PushTable(name);
   lua_State* L = m_data->m_state;
@@ -448,9 +450,11 @@ void __LCGetVal(LuaConfig& config, const char* context, const char* field, const
     result = min;
     return;
   }
-  if (value < min || value > max) {
+  // Written so that NaN, which compares false with everything, is out of bounds too; it is
+  // clamped to the minimum.
+  if (!(value >= min && value <= max)) {
     sendMessage(msg, "%s field '%s' is out of bounds, clipping to valid range", context, field);
-    value = value < min ? min : max;
+    value = value > max ? max : min;
   }
   result = value;
 }

@@ -41,7 +41,8 @@ void __LCGetVal(LuaConfig& config, const char* context, const char* field, const
                 const __LCMsg& msg);
 
 /// Reads field into result, clamped to min .. max ("... is out of bounds, clipping to valid
-/// range" when clamped); a missing field gives min ("... is missing, setting to min").
+/// range" when clamped; NaN is out of bounds and gives min); a missing field gives min ("... is
+/// missing, setting to min").
 /// Instances: float, long.
 template <class T>
 void __LCGetVal(LuaConfig& config, const char* context, const char* field, const T& min, const T& max, T& result,

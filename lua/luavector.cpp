@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "core/debug.h"
+#include "lua/luaerror.h"
+#include "lua/luaraw.h"
 #include "lua/sct.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct Kind {
 const Kind kVector2{"Vector2", 2, ST_VECTOR2, ST_VECTOR2_MADE, "xy", false};
 const Kind kVector3{"Vector3", 3, ST_VECTOR3, ST_VECTOR3_MADE, "xyz", false};
 const Kind kColour{"Colour", 4, ST_COLOUR, ST_COLOUR_MADE, "rgba", true};
+const Kind* const kKinds[] = {&kVector2, &kVector3, &kColour};
 
 float byteRule(const Kind& kind, float value) { return kind.byteRule && value > 1.0f ? value / 255.0f : value; }
 
@@ -29,17 +31,21 @@ bool isVectorLike(lua_State* L, int index) {
   return type == LUA_TUSERDATA || type == LUA_TTABLE;
 }
 
-// The floats of the value at index when it is a userdata of one of the kind's tags in the
-// state that owns L; null for any other value.
+// The floats of the value at index when it is a vector or colour (of any of the three kinds)
+// of the state that owns L whose block holds at least the kind's count; null for any other
+// value, so that no block is read or written past its end.
 float* floatsOf(lua_State* L, int index, const Kind& kind) {
   SctStateConfig* config = sctConfigOf(L);
   if (config == nullptr || lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  int tag = lua_tag(L, index);
-  auto program = config->tags.find(kind.program);
-  auto made = config->tags.find(kind.made);
-  bool own = (program != config->tags.end() && program->second == tag) ||
-             (made != config->tags.end() && made->second == tag);
-  return own ? static_cast<float*>(lua_touserdata(L, index)) : nullptr;
+  const int tag = lua_tag(L, index);
+  for (const Kind* held : kKinds) {
+    auto program = config->tags.find(held->program);
+    auto made = config->tags.find(held->made);
+    const bool ofHeld = (program != config->tags.end() && program->second == tag) ||
+                        (made != config->tags.end() && made->second == tag);
+    if (ofHeld) return held->count >= kind.count ? static_cast<float*>(lua_touserdata(L, index)) : nullptr;
+  }
+  return nullptr;
 }
 
 // The table entries 1 to n as floats; missing or non-number entries give 0.
@@ -58,7 +64,7 @@ void readValue(lua_State* L, int index, const Kind& kind, float* out) {
   } else if (lua_type(L, index) == LUA_TTABLE) {
     readTable(L, index, kind, out);
   } else {
-    dbFatalf("sctGet%s: Error with parameter %i", kind.name, index);
+    LuaRaiseError(L, "sctGet%s: Error with parameter %i", kind.name, index);
   }
   for (int i = 0; i < kind.count; ++i) out[i] = byteRule(kind, out[i]);
 }
@@ -68,7 +74,7 @@ int construct(lua_State* L, const Kind& kind) {
   int given = lua_gettop(L);
   bool ok = calling.ok() && (given == 0 || given == kind.count);
   for (int i = 1; ok && i <= given; ++i) ok = lua_type(L, i) == LUA_TNUMBER;
-  if (!ok) dbFatalf("new%s: Incorrect type for parameter, or Incorrect number of parameters", kind.name);
+  if (!ok) LuaRaiseError(L, "new%s: Incorrect type for parameter, or Incorrect number of parameters", kind.name);
   float values[4] = {};
   for (int i = 0; i < given; ++i) values[i] = static_cast<float>(lua_tonumber(L, i + 1));
   auto* block = static_cast<float*>(lua_newuserdata(L, sizeof(float) * static_cast<size_t>(kind.count)));
@@ -85,7 +91,7 @@ const char* globalName(lua_State* L) {
 // setglobal (name, old value, new value): copies the new components into the old object.
 int assign(lua_State* L, const Kind& kind) {
   float* target = floatsOf(L, 2, kind);
-  if (target == nullptr) dbFatalf("set%s: bad value for %s", kind.name, globalName(L));
+  if (target == nullptr) LuaRaiseError(L, "set%s: bad value for %s", kind.name, globalName(L));
   if (lua_type(L, 3) == LUA_TTABLE) {
     float values[4];
     readTable(L, 3, kind, values);
@@ -93,36 +99,38 @@ int assign(lua_State* L, const Kind& kind) {
   } else if (const float* source = floatsOf(L, 3, kind)) {
     std::memmove(target, source, sizeof(float) * static_cast<size_t>(kind.count));
   } else {
-    dbFatalf("set%s: incorrect type for %s", kind.name, globalName(L));
+    LuaRaiseError(L, "set%s: incorrect type for %s", kind.name, globalName(L));
   }
   return 0;
 }
 
 // The component of the key at argument 2, or fatal with the method's index messages.
 int component(lua_State* L, const Kind& kind, const char* method) {
-  if (!lua_isstring(L, 2)) dbFatalf("%s%sTable: bad index value for %s", method, kind.name, kind.name);
+  if (!lua_isstring(L, 2)) LuaRaiseError(L, "%s%sTable: bad index value for %s", method, kind.name, kind.name);
   const char* key = lua_tostring(L, 2);
   const char* found = key[0] != '\0' ? std::strchr(kind.components, key[0]) : nullptr;
-  if (found == nullptr) dbFatalf("%s%sTable: %s unknown index value for %s", method, kind.name, key, kind.name);
+  if (found == nullptr)
+    LuaRaiseError(L, "%s%sTable: %.100s unknown index value for %s", method, kind.name, key, kind.name);
   return static_cast<int>(found - kind.components);
 }
 
-float* objectOrFatal(lua_State* L, const Kind& kind) {
+float* objectOrError(lua_State* L, const Kind& kind) {
   float* floats = floatsOf(L, 1, kind);
-  if (floats == nullptr) dbFatalf("sctGet%s: Error with parameter %i", kind.name, 1);
+  if (floats == nullptr) LuaRaiseError(L, "sctGet%s: Error with parameter %i", kind.name, 1);
   return floats;
 }
 
 int getComponent(lua_State* L, const Kind& kind) {
-  float* floats = objectOrFatal(L, kind);
+  float* floats = objectOrError(L, kind);
   lua_pushnumber(L, floats[component(L, kind, "get")]);
   return 1;
 }
 
 int setComponent(lua_State* L, const Kind& kind) {
-  float* floats = objectOrFatal(L, kind);
+  float* floats = objectOrError(L, kind);
   int index = component(L, kind, "set");
-  if (!lua_isnumber(L, 3)) dbFatalf("set%sTable: bad value for %s.%s", kind.name, kind.name, lua_tostring(L, 2));
+  if (!lua_isnumber(L, 3))
+    LuaRaiseError(L, "set%sTable: bad value for %s.%.100s", kind.name, kind.name, lua_tostring(L, 2));
   floats[index] = byteRule(kind, static_cast<float>(lua_tonumber(L, 3)));
   return 0;
 }
@@ -138,7 +146,7 @@ void pushResult(lua_State* L, const Kind& kind, const float* values) {
 int addOrSub(lua_State* L, const Kind& kind, bool add) {
   SctCallingState calling(L);
   if (!calling.ok() || !isVectorLike(L, 1) || !isVectorLike(L, 2))
-    dbFatalf("%s%s: Invalid parameter", add ? "add" : "sub", kind.name);
+    LuaRaiseError(L, "%s%s: Invalid parameter", add ? "add" : "sub", kind.name);
   float a[4];
   float b[4];
   readValue(L, 1, kind, a);
@@ -159,9 +167,9 @@ int multiply(lua_State* L, const Kind& kind) {
     vector = 1;
     number = 2;
   } else {
-    dbFatalf("mul%s: Invalid parameter", kind.name);
+    LuaRaiseError(L, "mul%s: Invalid parameter", kind.name);
   }
-  if (!calling.ok() || !isVectorLike(L, vector)) dbFatalf("mul%s: Neither parameters are vector3", kind.name);
+  if (!calling.ok() || !isVectorLike(L, vector)) LuaRaiseError(L, "mul%s: Neither parameters are vector3", kind.name);
   float values[4];
   readValue(L, vector, kind, values);
   float scale = static_cast<float>(lua_tonumber(L, number));
@@ -173,8 +181,8 @@ int multiply(lua_State* L, const Kind& kind) {
 // The collector frees the block itself; the method only checks what it is handed.
 int collect(lua_State* L, const Kind& kind) {
   SctCallingState calling(L);
-  if (!calling.ok()) dbFatalf("collectGarbage%s: Couldn't force a state change", kind.name);
-  if (!isVectorLike(L, 1)) dbFatalf("collectGarbage%s: Parameter is of wrong type", kind.name);
+  if (!calling.ok()) LuaRaiseError(L, "collectGarbage%s: Couldn't force a state change", kind.name);
+  if (!isVectorLike(L, 1)) LuaRaiseError(L, "collectGarbage%s: Parameter is of wrong type", kind.name);
   return 0;
 }
 
@@ -185,7 +193,7 @@ struct Methods {
 
 void install(lua_State* L, const Methods& m) {
   lua_pushcfunction(L, m.construct);
-  lua_setglobal(L, m.kind.name);
+  LuaRawSetGlobal(L, m.kind.name);
   for (ScriptTag kind : {m.kind.made, m.kind.program}) {
     int tag = gpSctState->Tag(kind);
     const struct {

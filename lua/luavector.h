@@ -9,9 +9,10 @@
 // The byte rule: where a colour is taken from a script value, a component above 1 is divided
 // by 255, so 0-255 and 0-1 notations both work.
 //
-// Floats are only ever read from a userdata of the kind's own tags (program variable or made
-// by a script) in the calling state, never from another userdata. Misuse by a script is a
-// fatal report, as the scripts that build these values are the game's own data.
+// Floats are only ever read from a vector or colour of the calling state whose block holds
+// enough of them (a colour serves as a Vector3, a Vector3 as a Vector2), never from another
+// userdata. Misuse by a script is a script error (lua/luaconfig.h): a Lua error with the
+// messages below that fails the script's call or load.
 
 #include "core/math/vector.h"
 #include "lua.h"
@@ -20,8 +21,9 @@
 /// globals Vector2, Vector3 and Colour, and runs "data:scripts\matvec.lua"; that run's result.
 bool smvInitialize();
 
-/// The argument at index of the current state as a vector: a value of the kind gives its
-/// floats, a table its entries 1 to n (missing ones 0). Anything else is fatal.
+/// The argument at index of the current state as a vector: a vector or colour of at least n
+/// floats gives its first n, a table its entries 1 to n (missing ones 0). Anything else raises
+/// the script error "sctGetVector2: Error with parameter <index>" (Vector3, Colour alike).
 vector2 sctGetVector2(unsigned int index);
 vector3 sctGetVector3(unsigned int index);
 /// As above for a colour (red, green, blue, alpha), each component through the byte rule.

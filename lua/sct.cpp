@@ -8,11 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/initlist/initlist.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "lua/luaconfig_libs.h"
+#include "lua/luaerror.h"
+#include "lua/luaraw.h"
 #include "lua/luavector.h"
 #include "lua/sctglobals.h"
 
@@ -48,13 +51,17 @@ InitItem s_loadRows[] = {
 InitList sctVarsInitModule{0, s_initRows};
 InitList sctVarsLoadModule{0, s_loadRows};
 
-// Starts a tweak list from its first row; a failing row is fatal, as the tweakables are.
-void startupTweaks(InitList& list) {
+// The message of the last failed run that was asked to report, and of a failed tweak list.
+std::string s_lastError;
+std::string s_tweakError;
+
+// Starts a tweak list from its first row; false, with the runner's text kept, when a row fails.
+bool startupTweaks(InitList& list) {
   list.count = 0;
-  if (const char* error = initStartupSystems(list, nullptr)) {
-    dbTracef("%s", error);
-    dbFatalf("Script Init: Error initializing global variables");
-  }
+  const char* error = initStartupSystems(list, nullptr);
+  if (error == nullptr) return true;
+  if (s_tweakError.empty()) s_tweakError = error;
+  return false;
 }
 
 // Shuts a tweak list down; false (with a trace) when a row failed to shut down.
@@ -71,9 +78,7 @@ void sctConfMatVec() { smvInitialize(); }
 void sctConfObjectLoad() {
   if (s_objectLoadInit != nullptr) s_objectLoadInit();
 }
-void sctConfTweakables() {
-  startupTweaks(sctVarsInitModule);
-}
+void sctConfTweakables() { startupTweaks(sctVarsInitModule); }
 void sctConfErrorLuaLib() {
   LuaConfigLibs::OpenMinimalIo(gpLuaState);
   LuaConfigLibs::OpenMinimalBase(gpLuaState);
@@ -97,15 +102,6 @@ void resetConfig(SctStateConfig& config) {
 void makeCurrent(SctStateConfig* config) {
   gpSctState = config;
   gpLuaState = config != nullptr ? config->state : nullptr;
-}
-
-// Sets a global by a raw set, so that no tag method of the value it held takes part.
-void rawSetGlobalNil(lua_State* L, const char* name) {
-  lua_getglobals(L);
-  lua_pushstring(L, name);
-  lua_pushnil(L);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
 }
 
 bool s_initialized = false;
@@ -226,16 +222,26 @@ bool sctInitialize() {
   for (int i = 0; i < SCT_SETUP_COUNT; ++i)
     if (sctBasicConfigs[i] != nullptr) sctConfigSetups[i] = sctBasicConfigs[i];
   s_initialized = true;
+  s_lastError.clear();
+  s_tweakError.clear();
 
+  // The generic state and its tuning are start-up data the game cannot run without: a script
+  // of theirs that fails to run, or a tweak row that fails, fails the start-up with the message.
   sctCreateNewState(SCT_STATE_GENERIC, sctStateConfigs[SCT_STATE_GENERIC].setupList.data());
   gpOldStateStack.push_back(gpSctState);
   makeCurrent(&sctStateConfigs[SCT_STATE_GENERIC]);
-
-  startupTweaks(sctVarsLoadModule);
-
+  const bool ok = s_lastError.empty() && s_tweakError.empty() && startupTweaks(sctVarsLoadModule);
   sctResetState();
-  return true;
+  if (ok) return true;
+
+  std::string message = "Script Init: Error initializing global variables. " + s_tweakError + s_lastError;
+  dbTracef("%s", message.c_str());
+  sctDenitialize();
+  initSetFailureReason(message.c_str());
+  return false;
 }
+
+const char* sctGetLastError() { return s_lastError.c_str(); }
 
 bool sctDenitialize() {
   bool ok = shutdownTweaks(sctVarsInitModule);
@@ -247,8 +253,11 @@ bool sctDenitialize() {
     makeCurrent(&config);
     lua_State* L = config.state;
     lua_unref(L, config.classTableRef);
-    rawSetGlobalNil(L, "ClassTable");
-    rawSetGlobalNil(L, "TypesTable");
+    // Raw, so that no tag method of the values they held takes part.
+    lua_pushnil(L);
+    LuaRawSetGlobal(L, "ClassTable");
+    lua_pushnil(L);
+    LuaRawSetGlobal(L, "TypesTable");
     lua_close(L);
     config.state = nullptr;
     gpLuaState = nullptr;
@@ -270,6 +279,7 @@ bool sctScriptRun(const char* path, bool fatal) {
   }
 
   int result = 0;
+  std::string scriptError;
   {
     ByteStreamProxy stream = FilePath::OpenStream(fullPath, SM_Read);
     if (!stream) return false;
@@ -284,10 +294,15 @@ bool sctScriptRun(const char* path, bool fatal) {
       buffer = heap.get();
     }
     // A file that cannot be read whole is treated as one that cannot be opened.
-    if (buffer == nullptr || stream->Read(buffer, length) != length)
+    if (buffer == nullptr || stream->Read(buffer, length) != length) {
       result = LUA_ERRFILE;
-    else
-      result = lua_dobuffer(gpLuaState, buffer, length, "");
+    } else {
+      // Named after the file, so that the interpreter's messages name it with the line.
+      const std::string chunkName = std::string("@") + fullPath;
+      LuaErrorCapture capture(gpLuaState);
+      result = lua_dobuffer(gpLuaState, buffer, length, chunkName.c_str());
+      scriptError = capture.Message();
+    }
   }
   if (result == 0) return true;
   if (!fatal) return false;
@@ -307,13 +322,16 @@ bool sctScriptRun(const char* path, bool fatal) {
       break;
     default: std::snprintf(reason, sizeof(reason), "Unknown return code from lua_dofile"); break;
   }
-  dbFatalf(" %s\n%s\n", fullPath, reason);
+  // Fails the run, never the program: the caller decides what the failed load means.
+  s_lastError = std::string(fullPath) + ": " + reason;
+  if (!scriptError.empty()) s_lastError += ": " + scriptError;
+  dbTracef("%s", s_lastError.c_str());
   return false;
 }
 
 void sctRegister(const char* name, lua_CFunction func) {
   lua_pushcfunction(gpLuaState, func);
-  lua_setglobal(gpLuaState, name);
+  LuaRawSetGlobal(gpLuaState, name);
 }
 
 bool sctRegisterGlobal(const char* name, void* address, int tag, uint32_t capacity, const char* typeName,
@@ -326,13 +344,9 @@ bool sctRegisterGlobal(const char* name, void* address, int tag, uint32_t capaci
     if (capacity == 0) dbFatalf("sctRegisterGlobal: text global %s has no buffer size", name);
     gpSctState->textCapacities[address] = capacity;
   }
-  int top = lua_gettop(L);
-  // A raw set, so that a tag method of an earlier value of the global takes no part.
-  lua_getglobals(L);
-  lua_pushstring(L, name);
+  // Raw, so that a tag method of an earlier value of the global takes no part.
   lua_pushusertag(L, address, tag);
-  lua_rawset(L, -3);
-  lua_settop(L, top);
+  LuaRawSetGlobal(L, name);
   return true;
 }
 

@@ -7,10 +7,12 @@
 // state (gpLuaState). Tag methods and class fields, which the interpreter may call from any
 // of the four states, first make the calling state current for their own duration.
 //
-// Failures: a broken invariant of the program (a reset without a selection, forcing a state
-// that is none of the four, a class field without names, a tweak row that fails at start-up)
-// is fatal. A script that fails to run is bad content: sctScriptRun returns false unless its
-// caller asked for a fatal report.
+// Failures (the policy of lua/luaconfig.h): a broken invariant of the program (a reset without a
+// selection, forcing a state that is none of the four, a class field without names) is fatal.
+// A script that fails to run is bad content: sctScriptRun returns false, and with its "fatal"
+// flag also traces a message naming the file, the reason and the interpreter's error (with the
+// line). The generic state and its tuning are start-up data: when one of their scripts fails
+// or a tweak row answers false, sctInitialize fails with the message, which fails start-up.
 //
 // Main thread only; nothing here locks.
 
@@ -81,7 +83,10 @@ extern SctStateConfig* gpSctState;
 extern lua_State* gpLuaState;
 
 /// Builds the four configurations and state 0, and runs the tweak lists; an earlier
-/// initialisation is shut down first. Always true; a failing tweak row is fatal.
+/// initialisation is shut down first. False when a script of state 0's set-up fails to run or a
+/// tweak row fails: everything is shut down again, and the message ("Script Init: Error
+/// initializing global variables. " with the runner's text and the script's error) is traced
+/// and given to the start-up list as the failure's reason.
 bool sctInitialize();
 /// Shuts the tweak lists down and closes every state; false when a row failed to shut down.
 bool sctDenitialize();
@@ -100,9 +105,11 @@ SctStateConfig* sctConfigOf(lua_State* L);
 
 /// Runs the whole script file at path in the current state ("data:" is put in front of a
 /// path without an alias). False when it is missing (never reported) or fails to run; with
-/// fatal set, a failed run is a fatal report naming the path and the reason. An empty file
-/// runs nothing and succeeds.
+/// fatal set, a failed run also traces and keeps (sctGetLastError) "<path>: <reason>: <the
+/// interpreter's error>". An empty file runs nothing and succeeds.
 bool sctScriptRun(const char* path, bool fatal);
+/// The message of the last failed run of sctScriptRun with fatal set since sctInitialize; "".
+const char* sctGetLastError();
 /// Sets the global name of the current state to func.
 void sctRegister(const char* name, lua_CFunction func);
 /// Exposes the program variable at address as the global name, with the current state's tag

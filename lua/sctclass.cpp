@@ -8,6 +8,9 @@
 #include <cstdlib>
 
 #include "core/debug.h"
+#include "luadebug.h"
+#include "lua/luaerror.h"
+#include "lua/luaraw.h"
 #include "lua/sct.h"
 
 namespace {
@@ -52,10 +55,7 @@ bool instanceObject(lua_State* L, const SctStateConfig& config, int index, int r
 }
 
 [[noreturn]] void notAnInstance(lua_State* L, const char* where, int index) {
-  char message[128];
-  std::snprintf(message, sizeof(message), "%s: argument %d is not an object of its class", where, index);
-  lua_error(L, message);
-  std::abort();  // lua_error does not return
+  LuaRaiseError(L, "%s: argument %d is not an object of its class", where, index);
 }
 
 // What scripts see of a getter or setter: this function with the field's index in its
@@ -94,6 +94,34 @@ void pushClassOf(lua_State* L, const SctStateConfig& config, int index) {
 
 bool isNumberKey(lua_State* L, int index) { return lua_isnumber(L, index) != 0; }
 
+// A raw class member that is a C closure with upvalues of its own, read through an instance:
+// its two upvalues are the member and the instance. The member is called with the script's
+// arguments and then the instance, so that it finds its own upvalues on top as always and the
+// instance just below them, where a plain member finds it as its one upvalue.
+int callMemberWithInstance(lua_State* L) {
+  const int top = lua_gettop(L);
+  lua_pushvalue(L, top - 1);
+  lua_insert(L, 1);
+  lua_remove(L, top);
+  lua_rawcall(L, top - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Replaces the C function member on top by the value an instance read gives for it.
+void bindMember(lua_State* L, int instanceIndex) {
+  lua_Debug ar;
+  lua_pushvalue(L, -1);
+  const int upvalues = lua_getinfo(L, ">u", &ar) ? ar.nups : 0;
+  lua_pushvalue(L, instanceIndex);
+  if (upvalues == 0) {
+    lua_CFunction function = lua_tocfunction(L, -2);
+    lua_remove(L, -2);
+    lua_pushcclosure(L, function, 1);
+  } else {
+    lua_pushcclosure(L, callMemberWithInstance, 2);
+  }
+}
+
 }  // namespace
 
 void sctCreateClass(const char* name, const char* baseName, int tag) {
@@ -119,7 +147,7 @@ void sctCreateClass(const char* name, const char* baseName, int tag) {
   lua_rawset(L, table);
 
   lua_pushvalue(L, table);
-  lua_setglobal(L, name);
+  LuaRawSetGlobal(L, name);
 
   lua_getref(L, gpSctState->classTableRef);
   lua_pushnumber(L, tag);
@@ -135,7 +163,7 @@ void sctCreateClass(const char* name, const char* baseName, int tag) {
   int baseTag = -1;
   if (baseName != nullptr && baseName[0] != '\0') {
     lua_pushstring(L, "_base_");
-    lua_getglobal(L, baseName);
+    LuaRawGetGlobal(L, baseName);
     if (lua_type(L, -1) == LUA_TTABLE && gpSctState->classBases.count(lua_tag(L, -1)) != 0) baseTag = lua_tag(L, -1);
     lua_rawset(L, table);
   }
@@ -148,7 +176,7 @@ void sctCreateClassVar(const char* fieldName, const char* className, lua_CFuncti
     dbFatalf("sctCreateClassVar: No base value for %s or class has no name", fieldName != nullptr ? fieldName : "");
   lua_State* L = gpLuaState;
   int top = lua_gettop(L);
-  lua_getglobal(L, className);
+  LuaRawGetGlobal(L, className);
   int table = lua_gettop(L);
   if (lua_type(L, table) != LUA_TTABLE || gpSctState->classBases.count(lua_tag(L, table)) == 0)
     dbFatalf("sctCreateClassVar: No base value for %s or class has no name", fieldName);
@@ -206,10 +234,7 @@ void sctGenericGetTable(int instanceIndex, int classIndex, int keyIndex) {
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, cls);
     if (lua_iscfunction(L, -1)) {
-      lua_CFunction function = lua_tocfunction(L, -1);
-      lua_pop(L, 1);
-      lua_pushvalue(L, instanceIndex);
-      lua_pushcclosure(L, function, 1);
+      bindMember(L, instanceIndex);
       lua_remove(L, cls);
       return;
     }

@@ -7,6 +7,7 @@
 
 #include "core/debug.h"
 #include "lua/luaconfig_numbers.h"
+#include "lua/luaerror.h"
 #include "lua/sct.h"
 
 uint8_t sctTrue = 1;
@@ -39,15 +40,15 @@ void* variableOf(lua_State* L, int index, ScriptTag kind) {
 }
 
 // The variable of a getglobal (argument 2) or setglobal (argument 2, the old value) method;
-// fatal with the method's bad-value text otherwise.
-void* variableOrFatal(lua_State* L, ScriptTag kind, const char* method) {
+// a script error with the method's bad-value text otherwise.
+void* variableOrError(lua_State* L, ScriptTag kind, const char* method) {
   void* variable = variableOf(L, 2, kind);
-  if (variable == nullptr) dbFatalf("%s: bad value for %s", method, globalName(L));
+  if (variable == nullptr) LuaRaiseError(L, "%s: bad value for %.100s", method, globalName(L));
   return variable;
 }
 
 [[noreturn]] void incorrectType(lua_State* L, const char* method) {
-  dbFatalf("%s: incorrect type for %s", method, globalName(L));
+  LuaRaiseError(L, "%s: incorrect type for %.100s", method, globalName(L));
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ int sbgInitialize() {
 template <class T>
 int getNumber(lua_State* L, ScriptTag kind, const char* method) {
   T value;
-  std::memcpy(&value, variableOrFatal(L, kind, method), sizeof(value));
+  std::memcpy(&value, variableOrError(L, kind, method), sizeof(value));
   lua_pushnumber(L, value);
   return 1;
 }
@@ -85,7 +86,7 @@ int getNumber(lua_State* L, ScriptTag kind, const char* method) {
 // Stores the script's number into a numeric program global of kind, converted by convert.
 template <class T>
 int setNumber(lua_State* L, ScriptTag kind, const char* method, T (*convert)(double)) {
-  void* variable = variableOrFatal(L, kind, method);
+  void* variable = variableOrError(L, kind, method);
   if (!lua_isnumber(L, 3)) incorrectType(L, method);
   T value = convert(lua_tonumber(L, 3));
   std::memcpy(variable, &value, sizeof(value));
@@ -100,7 +101,7 @@ int sbgGetReal32(lua_State* L) { return getNumber<float>(L, ST_REAL32, "getReal3
 int sbgSetReal32(lua_State* L) { return setNumber<float>(L, ST_REAL32, "setReal32", toReal32); }
 
 int sbgGetBool(lua_State* L) {
-  uint8_t value = *static_cast<const uint8_t*>(variableOrFatal(L, ST_BOOLEAN, "getBool"));
+  uint8_t value = *static_cast<const uint8_t*>(variableOrError(L, ST_BOOLEAN, "getBool"));
   if (value != 0)
     lua_pushnumber(L, value);
   else
@@ -109,7 +110,7 @@ int sbgGetBool(lua_State* L) {
 }
 
 int sbgSetBool(lua_State* L) {
-  uint8_t* variable = static_cast<uint8_t*>(variableOrFatal(L, ST_BOOLEAN, "setBool"));
+  uint8_t* variable = static_cast<uint8_t*>(variableOrError(L, ST_BOOLEAN, "setBool"));
   if (lua_isnil(L, 3))
     *variable = 0;
   else if (lua_isnumber(L, 3))
@@ -120,19 +121,19 @@ int sbgSetBool(lua_State* L) {
 }
 
 int sbgGetString(lua_State* L) {
-  const char* text = static_cast<const char*>(variableOrFatal(L, ST_STRING, "getString"));
+  const char* text = static_cast<const char*>(variableOrError(L, ST_STRING, "getString"));
   SctStateConfig* config = sctConfigOf(L);
   auto capacity = config->textCapacities.find(text);
-  if (capacity == config->textCapacities.end()) dbFatalf("getString: bad value for %s", globalName(L));
+  if (capacity == config->textCapacities.end()) LuaRaiseError(L, "getString: bad value for %.100s", globalName(L));
   lua_pushlstring(L, text, strnlen(text, capacity->second));
   return 1;
 }
 
 int sbgSetString(lua_State* L) {
-  char* text = static_cast<char*>(variableOrFatal(L, ST_STRING, "setString"));
+  char* text = static_cast<char*>(variableOrError(L, ST_STRING, "setString"));
   SctStateConfig* config = sctConfigOf(L);
   auto capacity = config->textCapacities.find(text);
-  if (capacity == config->textCapacities.end()) dbFatalf("setString: bad value for %s", globalName(L));
+  if (capacity == config->textCapacities.end()) LuaRaiseError(L, "setString: bad value for %.100s", globalName(L));
   if (!lua_isstring(L, 3)) incorrectType(L, "setString");
   const char* value = lua_tostring(L, 3);
   size_t length = lua_strlen(L, 3);

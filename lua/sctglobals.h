@@ -6,8 +6,8 @@
 // text buffer) registered with sctRegisterGlobal and the tag of its kind is a global whose
 // every script read gives the variable's value and whose every assignment converts the value
 // and writes the variable. A text is cut to the buffer size given at registration (with a
-// trace). The conversion errors of these globals are fatal, as the tuning scripts that
-// assign them are part of the game's own data.
+// trace). A value of the wrong kind is a script error (lua/luaconfig.h): a Lua error naming
+// the global that fails the script's run.
 //
 // Everything works on the current object-script state; tag methods on the state that calls them.
 
@@ -56,7 +56,7 @@ bool sctIsUdword(unsigned int index);
 // ---- tweakable set-up ----------------------------------------------------------------------------
 /// Runs the tweak registrations of the other subsystems in their fixed order. Always true.
 bool sglUIRegisterTweaks();
-/// Runs "data:UI\UI.lua" (fatal when it fails to run); its result.
+/// Runs "data:UI\UI.lua" (a failed run is traced with its message); its result.
 bool sglUILoad();
 /// Starts the camera tuning and loads "data:ui/camera.lua" into it. Always true.
 bool sglCameraStartup();

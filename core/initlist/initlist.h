@@ -38,11 +38,27 @@ using InitProgressFunc = void (*)(int32_t index, int32_t total, const wchar_t* n
 inline constexpr int INIT_ERROR_SIZE = 512;
 
 /// Starts the rows from list.count on, calling progress (may be null) before each. Null when
-/// every row started; otherwise "Error starting up <name>. " followed by the shut-down errors
-/// of the rows started before it, which have been shut down in reverse order.
+/// every row started; otherwise "Error starting up <name>. ", the row's failure reason (if it
+/// gave one) and the shut-down errors of the rows started before it, which have been shut down
+/// in reverse order.
 const char* initStartupSystems(InitList& list, InitProgressFunc progress);
 
 /// Shuts the started rows down from the last to the first and sets list.count to 0. Null when
 /// every shut-down succeeded, else "Error shutting down <name>" with ", <name>" for each further
 /// failing row.
 const char* initShutdownSystems(InitList& list);
+
+/// Saves every row that has a save function, in order, with data and type. Null when all
+/// succeeded; else "Problem Saving the game (module: <name>)" for the first that failed, where
+/// the walk stops. The count is not used.
+const char* initSaveSystems(InitList& list, SaveGameData* data, SaveType type);
+
+/// As initStartupSystems, except that a row with a restore function is restored from data
+/// (then the restored objects are told, through the post-restore hook of core/initlist/
+/// appseam.h) and its result counts, and that no multiplayer progress calls end the walk.
+const char* initRestoreSystems(InitList& list, SaveGameData* data, InitProgressFunc progress);
+
+/// Gives the reason why the row now starting or restoring fails; a row calls it before it
+/// returns false, and the runner puts the reason after "Error starting up <name>. ". Each row
+/// starts without a reason. Null or "": none.
+void initSetFailureReason(const char* reason);

@@ -158,4 +158,93 @@ TEST_F(InitListTest, LongNamesAreCutToTheErrorBuffer) {
   EXPECT_EQ(std::string(error).substr(0, 18), "Error starting up ");
 }
 
+// Save and restore functions that record their calls; the save data is only passed through.
+bool s_failSave[kRows];
+bool s_failRestore[kRows];
+SaveGameData* const kData = reinterpret_cast<SaveGameData*>(&s_calls);
+template <int N>
+bool Save(SaveGameData* data, SaveType type) {
+  s_calls.push_back(std::string("save ") + kNames[N] + (data == kData ? "" : " (other data)") + " " +
+                    std::to_string(static_cast<int>(type)));
+  return !s_failSave[N];
+}
+template <int N>
+bool Restore(SaveGameData* data) {
+  s_calls.push_back(std::string("restore ") + kNames[N] + (data == kData ? "" : " (other data)"));
+  return !s_failRestore[N];
+}
+void RecordPostRestore(SaveGameData* data) { s_calls.push_back(data == kData ? "post" : "post (other data)"); }
+
+class InitListSaveTest : public InitListTest {
+ protected:
+  void SetUp() override {
+    InitListTest::SetUp();
+    std::memset(s_failSave, 0, sizeof s_failSave);
+    std::memset(s_failRestore, 0, sizeof s_failRestore);
+    m_rows[1].save = Save<1>;
+    m_rows[1].restore = Restore<1>;
+    m_rows[3].save = Save<3>;
+    m_rows[4].restore = Restore<4>;
+    AppSetPostRestoreHook(RecordPostRestore);
+  }
+  void TearDown() override {
+    AppSetPostRestoreHook(nullptr);
+    InitListTest::TearDown();
+  }
+};
+
+TEST_F(InitListSaveTest, SaveCallsEveryRowWithASaveFunctionAndStopsAtAFailure) {
+  const auto type = static_cast<SaveType>(1);
+  EXPECT_EQ(initSaveSystems(m_list, kData, type), nullptr);
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"save R1 1", "save R3 1"}));
+  EXPECT_EQ(m_list.count, 0);  // saving neither needs nor moves the count
+
+  s_calls.clear();
+  s_failSave[1] = true;
+  const char* error = initSaveSystems(m_list, kData, type);
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error, "Problem Saving the game (module: R1)");
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"save R1 1"}));
+}
+
+TEST_F(InitListSaveTest, RestoreRestoresOrStartsEachRow) {
+  // No multiplayer progress calls end a restore, whatever the rubric.
+  AppSetRubricSource([] { return int32_t{3}; });
+  EXPECT_EQ(initRestoreSystems(m_list, kData, RecordProgress), nullptr);
+  ASSERT_GE(s_calls.size(), size_t(7));
+  EXPECT_EQ(std::vector<std::string>(s_calls.begin(), s_calls.begin() + 7),
+            (std::vector<std::string>{"up R0", "restore R1", "post", "up R2", "up R3", "restore R4", "post"}));
+  EXPECT_EQ(m_list.count, kRows);
+  ASSERT_EQ(s_progress.size(), size_t(kRows));
+
+  initShutdownSystems(m_list);
+  s_calls.clear();
+  s_failRestore[4] = true;
+  const char* error = initRestoreSystems(m_list, kData, nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error, "Error starting up R4. ");
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"up R0", "restore R1", "post", "up R2", "up R3", "restore R4", "post",
+                                               "down R3", "down R2", "down R1", "down R0"}));
+  EXPECT_EQ(m_list.count, 0);
+}
+
+// A failing row may give its reason, which follows the runner's text; the next row starts
+// without one.
+TEST_F(InitListTest, AFailingRowsReasonFollowsTheErrorText) {
+  m_rows[2].startup = [] {
+    initSetFailureReason("data:broken.lua: syntax error. ");
+    return false;
+  };
+  s_failDown[0] = true;
+  EXPECT_STREQ(initStartupSystems(m_list, nullptr),
+               "Error starting up R2. data:broken.lua: syntax error. Error shutting down R0");
+
+  m_rows[2].startup = [] {
+    initSetFailureReason("not failing after all");
+    return true;
+  };
+  s_failUp[3] = true;
+  EXPECT_STREQ(initStartupSystems(m_list, nullptr), "Error starting up R3. Error shutting down R0");
+}
+
 }  // namespace

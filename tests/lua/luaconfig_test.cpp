@@ -12,6 +12,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/streams/ramstream.h"
+#include "lua/luabinding.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -511,32 +512,133 @@ TEST_F(LuaConfigTest, ScopedGuardHoldsTheGlobalTableOfTheGlobalState) {
   LuaSetGlobalState(nullptr);
 }
 
-// Misuse of the current table by the program is fatal; each case puts a number on top.
-TEST(LuaConfigDeathTest, MisusedCurrentTableIsFatal) {
-  struct Case {
-    const char* text;
-    void (*misuse)(LuaConfig&);
-  };
-  const Case cases[] = {
-      {"LUA -- incorrect use of PushTable/PopTable", [](LuaConfig& c) { c.PushTable("t"); }},
-      {"LUA -- incorrect use of PushTable/PopTable", [](LuaConfig& c) { c.PopTable(); }},
-      {"LUA -- incorrect use of PushTable/PopTable", [](LuaConfig& c) { c.PushGlobalTable(); }},
-      {"LUA -- luaconfig", [](LuaConfig& c) { c.GetType("t"); }},
-      {"LUA -- luaconfig", [](LuaConfig& c) { c.PushTableEx("t"); }},
-      {"LUA -- luaconfig", [](LuaConfig& c) { c.ClearFunction("t"); }},
-      {"LUA -- luaconfig", [](LuaConfig& c) { c.RunString("t", true); }},
-      {"LUA -- addtable", [](LuaConfig& c) { c.AddTable("t"); }},
-      {"LUA -- CreateRef", [](LuaConfig& c) { c.CreateRef("t"); }},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          LuaConfig config("fatal");
-          lua_pushnumber(config.GetState(), 1);
-          c.misuse(config);
-        },
-        testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), c.text);
+// A file that lacks a table its reader pushes: every access under it fails softly, the first
+// is recorded with the file, the path and the field, and the pushes and pops still pair.
+TEST_F(LuaConfigTest, AccessUnderAMissingTableRecordsTheFirstDataError) {
+  ASSERT_TRUE(FilePath::AddAlias("data", "temp", 10, FilePathHD::Create(m_dir.path().c_str(), SM_Read)));
+  m_dir.write("ship.lua", "Ship = { engine = 5 }");
+  LuaConfig config("loader");
+  lua_State* L = config.GetState();
+  ASSERT_TRUE(config.LoadFile("data:ship.lua"));
+  EXPECT_EQ(config.GetDataError(), nullptr);
+
+  config.PushTable("Ship");
+  config.PushTable("engine");  // a number, not a table
+  float speed = 42;
+  EXPECT_FALSE(config.GetFloat("speed", speed));
+  EXPECT_EQ(speed, 42);
+  config.PushTable("inner");  // still pairs with its pop
+  EXPECT_EQ(config.GetType("x"), LuaConfig::LT_NIL);
+  config.PushTableEx("y");
+  config.AddTable("z");
+  config.ClearFunction("z");
+  EXPECT_EQ(config.CreateRef("z"), LUA_NOREF);
+  EXPECT_TRUE(config.RunString("bare", true) == false);
+  config.PopTable();
+  config.PopTable();
+  config.PopTable();
+  config.PopTable();
+  EXPECT_EQ(lua_gettop(L), 1);
+
+  const LuaConfig::DataError* error = config.GetDataError();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->file, "data:ship.lua");
+  EXPECT_EQ(error->tablePath, "Ship.engine");
+  EXPECT_EQ(error->field, "speed");
+  EXPECT_EQ(error->expected, "table");
+  EXPECT_EQ(error->found, "number");
+  EXPECT_NE(error->message.find("data:ship.lua"), std::string::npos) << error->message;
+  EXPECT_NE(error->message.find("'Ship.engine'"), std::string::npos) << error->message;
+  EXPECT_NE(error->message.find("'speed'"), std::string::npos) << error->message;
+
+  config.ClearDataError();
+  EXPECT_EQ(config.GetDataError(), nullptr);
+  config.PushGlobalTable();
+  config.PushTable("Missing");
+  double d = 0;
+  EXPECT_FALSE(config.GetDouble("x", d));
+  config.PopTable();
+  config.PopTable();
+  ASSERT_NE(config.GetDataError(), nullptr);
+  EXPECT_EQ(config.GetDataError()->tablePath, "Missing");
+  EXPECT_EQ(config.GetDataError()->found, "nil");
+
+  // A script error of a loaded file is traced with the file's name and the line.
+  m_dir.write("bad.lua", "x = 1\nx = = 2");
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(config.LoadFile("data:bad.lua"));
+  EXPECT_TRUE(capture.contains("at line 2 in file `data:bad.lua'"));
+}
+
+// The host's own global access runs no script tag method: with guards that raise an error for
+// every nil global read or written, each of these goes on (each used to end the program).
+TEST_F(LuaConfigTest, HostGlobalAccessRunsNoScriptTagMethods) {
+  LuaConfig config("guarded");
+  config.RegisterDefaultLibs(1);
+  config.RegisterDefaultTypes();
+  ASSERT_TRUE(config.RunString("r = 0  settagmethod(tag(nil), 'getglobal', function(n) error('read of ' .. n) end)"
+                               "settagmethod(tag(nil), 'setglobal', function(n) error('write of ' .. n) end)",
+                               false));
+  EXPECT_FALSE(LuaBinding::Call<void>().Execute(&config, "missing"));
+  EXPECT_FALSE(LuaBinding::CallRef<void>().Execute(&config, config.CreateRef("missing")));
+  config.RegisterCFunc("seven", [](lua_State* L) {
+    lua_pushnumber(L, 7);
+    return 1;
+  });
+  LuaBinding::Obj bound = LuaBinding::Bind(&config, "twice", +[](int v) { return 2 * v; }, "");
+  int i = 3;
+  bool b = true;
+  unsigned long u = 4;
+  float f = 0.5f;
+  config.AddInt(&i, "i");
+  config.AddBool(&b, "b");
+  config.AddULong(&u, "u");
+  config.AddFloat(&f, "f");
+  ASSERT_TRUE(config.RunString("r = seven() + twice(i) + b + u + f", false));
+  EXPECT_EQ(Number(config, "r"), 7 + 6 + 1 + 4 + 0.5);
+  LuaBinding::Call<float> call;
+  EXPECT_TRUE(call.Execute(&config, "twice", 2));
+  EXPECT_EQ(call.GetResult(), 4.0f);
+  bound.Reset();
+  EXPECT_EQ(config.GetType("twice"), LuaConfig::LT_NIL);
+  config.RegisterDefaultLibs(4);  // the guard stops the string library's first global
+  EXPECT_TRUE(config.RunString("r = 1", false));
+}
+
+// Handles may outlive their state: releasing one afterwards only frees the binding.
+TEST_F(LuaConfigTest, HandlesReleasedAfterTheirStateDoNoHarm) {
+  LuaBinding::Obj kept;
+  LuaBinding::Obj copy;
+  {
+    LuaConfig config("short-lived");
+    kept = LuaBinding::Bind(&config, "twice", +[](int v) { return 2 * v; }, "");
+    copy = kept;
+    ASSERT_TRUE(config.RunString("r = twice(4)", false));
   }
+  copy.Reset();
+  kept.Reset();
+  EXPECT_TRUE(kept.IsEmpty());
+}
+
+// A tag the program made under "wchar_t" is the one the wide-text conversions use.
+TEST_F(LuaConfigTest, WideTextReusesTheTagTheProgramMade) {
+  LuaConfig config("tags");
+  const int made = config.AddTag("wchar_t");
+  ASSERT_NE(made, 0);
+  EXPECT_EQ(LuaConfig::GetProgramTag(config.GetState(), "wchar_t"), made);
+  EXPECT_EQ(LuaBinding::AddWideTextTag(config), made);
+  EXPECT_EQ(LuaBinding::GetWideTextTag(config.GetState()), made);
+}
+
+// A pop without its push is a broken invariant of the program, and fatal.
+TEST(LuaConfigDeathTest, PopWithoutPushIsFatal) {
+  EXPECT_EXIT(
+      {
+        LuaConfig config("fatal");
+        lua_pushnumber(config.GetState(), 1);
+        config.PopTable();
+      },
+      testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), "LUA -- incorrect use of PushTable/PopTable");
 }
 
 }  // namespace

@@ -120,6 +120,20 @@ TEST_F(LuaLibraryTest, ClosingAStateUndoesEveryRegistrationWhileItIsOpen) {
   EXPECT_EQ(m_library.registers, 2);
 }
 
+// A library registered with RegisterLib alone is in no list of the state's; when the state
+// closes, the library drops what it kept for it, so that neither its own end nor a new state
+// reaches the closed one.
+TEST_F(LuaLibraryTest, LibraryRegisteredAloneForgetsItsStateWhenItCloses) {
+  for (int round = 1; round <= 2; ++round) {
+    LuaConfig config("direct");
+    ASSERT_TRUE(LuaLibMan::RegisterLib(&m_library, config));
+    ASSERT_TRUE(LuaLibMan::RegisterLib(&s_staticLibrary, config));
+    EXPECT_EQ(m_library.registers, round);
+    ASSERT_TRUE(config.RunString("r = seven()", false));
+  }
+  EXPECT_EQ(m_library.deregisters, 0);
+}
+
 TEST_F(LuaLibraryTest, OneLibraryInTwoStatesKeepsTwoCounts) {
   LuaConfig first("first");
   LuaConfig second("second");

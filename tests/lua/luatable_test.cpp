@@ -320,7 +320,7 @@ TEST_F(LuaTableTest, WalksEndAtKeysTheyCannotContinueFrom) {
 
 TEST_F(LuaTableTest, FieldReadersTakeDefaultsWithMessages) {
   Run("r = { half = 0.5, big = 1.5, low = -3, neg = -1, huge = 4294967296, max = 4294967295, on = 1,"
-      " v2 = { 1, 2 }, v4 = { 1, 2, 3, 4 }, v5 = { 1, 2, 3, 4, 5 }, word = 'w' }");
+      " v2 = { 1, 2 }, v4 = { 1, 2, 3, 4 }, v5 = { 1, 2, 3, 4, 5 }, word = 'w', nan = 0 / 0 }");
   m_config.PushTableEx("r");
   Collect msg;
 
@@ -340,6 +340,17 @@ TEST_F(LuaTableTest, FieldReadersTakeDefaultsWithMessages) {
                                                     "r field 'low' is out of bounds, clipping to valid range",
                                                     "r field 'gone' is missing, setting to min",
                                                     "r field 'low' is out of bounds, clipping to valid range"}));
+
+  // Not a number is out of every range: refused with the range message, the minimum taken.
+  msg.messages.clear();
+  f = 0.5f;
+  __LCGetVal(m_config, "r", "nan", 0.25f, 1.0f, f, msg);
+  EXPECT_EQ(f, 0.25f);
+  l = 1;
+  __LCGetVal(m_config, "r", "nan", -2L, 2L, l, msg);
+  EXPECT_EQ(l, -2);
+  EXPECT_EQ(msg.messages, (std::vector<std::string>{"r field 'nan' is out of bounds, clipping to valid range",
+                                                    "r field 'nan' is missing, setting to min"}));
 
   msg.messages.clear();
   unsigned long u = 0;
@@ -386,31 +397,39 @@ TEST_F(LuaTableTest, FieldReadersTakeDefaultsWithMessages) {
   EXPECT_TRUE(capture.contains("ctx field 'absent' is missing, setting to default"));
 }
 
-// Typed access to a current table that is no table is fatal; each case puts a number on top.
-TEST(LuaTableDeathTest, TypedAccessWithoutATableIsFatal) {
+// Typed access to a current table that is no table fails softly: nothing is read or written,
+// the stack is as it was, and the first such access is the state's data error.
+TEST(LuaTableDataErrorTest, TypedAccessWithoutATableRecordsADataError) {
   struct Case {
-    const char* text;
-    void (*misuse)(LuaConfig&);
+    const char* field;
+    bool (*access)(LuaConfig&);
   };
   const Case cases[] = {
-      {"LUA -- GetNumber", [](LuaConfig& c) { double d; c.GetDouble("x", d); }},
-      {"LUA -- setnumber", [](LuaConfig& c) { c.SetNumber("x", 1); }},
-      {"LUA -- setstring", [](LuaConfig& c) { c.SetString("x", "v"); }},
-      {"LUA -- luaconfig", [](LuaConfig& c) { char b[4]; c.GetString("x", b, 4); }},
-      {"LUA -- luaconfig, getfloatarray not pointing to table",
-       [](LuaConfig& c) { std::vector<float> v; c.GetFloatArray("x", v); }},
-      {"LUA -- luaconfig, getintarray not pointing to table",
-       [](LuaConfig& c) { std::vector<int> v; c.GetIntArray("x", v); }},
-      {"LUA -- addtable", [](LuaConfig& c) { const int i = 1; c.SetIntArray("x", &i, 1); }},
+      {"x", [](LuaConfig& c) { double d = 5; return !c.GetDouble("x", d) && d == 5; }},
+      {"n", [](LuaConfig& c) { c.SetNumber("n", 1); return true; }},
+      {"s", [](LuaConfig& c) { c.SetString("s", "v"); return true; }},
+      {"w", [](LuaConfig& c) { c.SetWString("w", L"a.b"); return true; }},
+      {"b", [](LuaConfig& c) { char b[4] = "old"; return !c.GetString("b", b, 4) && std::strcmp(b, "old") == 0; }},
+      {"t", [](LuaConfig& c) { std::string t = "old"; return !c.GetString("t", t) && t == "old"; }},
+      {"wide", [](LuaConfig& c) { wchar_t w[4] = L"old"; return !c.GetWString("wide", w, 4); }},
+      {"fa", [](LuaConfig& c) { std::vector<float> v{1}; return !c.GetFloatArray("fa", v) && v.size() == 1; }},
+      {"ia", [](LuaConfig& c) { std::vector<int> v; return !c.GetIntArray("ia", v); }},
+      {"sa", [](LuaConfig& c) { std::vector<std::string> v; return !c.GetStringArray("sa", v); }},
+      {"set", [](LuaConfig& c) { const int i = 1; c.SetIntArray("set", &i, 1); return true; }},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          LuaConfig config("fatal");
-          lua_pushnumber(config.GetState(), 1);
-          c.misuse(config);
-        },
-        testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), c.text);
+    LuaConfig config("data");
+    lua_State* L = config.GetState();
+    lua_pushnumber(L, 1);
+    EXPECT_TRUE(c.access(config)) << c.field;
+    EXPECT_EQ(lua_gettop(L), 2) << c.field;
+    EXPECT_EQ(lua_tonumber(L, -1), 1) << c.field;
+    const LuaConfig::DataError* error = config.GetDataError();
+    ASSERT_NE(error, nullptr) << c.field;
+    EXPECT_EQ(error->field, c.field);
+    EXPECT_EQ(error->found, "number");
+    EXPECT_EQ(error->file, "data");
+    lua_pop(L, 1);
   }
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "lua/luaerror.h"
 #include "lua/sct.h"
 
 namespace {
@@ -120,8 +122,9 @@ TEST_F(LuaVectorTest, CollectionWorksOnTheStateThatCollects) {
   sctResetState();
 }
 
-// Misuse by a script is fatal; values of another kind are never read as this kind.
-TEST_F(LuaVectorTest, FatalReports) {
+// Misuse by a script fails the script's run with the message, and the state stays usable;
+// a block is never read past its end.
+TEST_F(LuaVectorTest, MisuseIsAScriptError) {
   const struct {
     const char* script;
     const char* text;
@@ -137,13 +140,33 @@ TEST_F(LuaVectorTest, FatalReports) {
       {"v = Vector2(1, 2); x = v + 1", "addVector2: Invalid parameter"},
       {"v = Vector3(1, 2, 3); v = Vector2(1, 2)", "setVector3: incorrect type for v"},
       {"v = Vector3(1, 2, 3); v = 5", "setVector3: incorrect type for v"},
-      {"takeVector3(Colour(1, 2, 3, 4))", "sctGetVector3: Error with parameter 1"},
+      {"takeVector3(Vector2(1, 2))", "sctGetVector3: Error with parameter 1"},
+      {"takeColour(Vector3(1, 2, 3))", "sctGetColour: Error with parameter 1"},
       {"takeVector3(5)", "sctGetVector3: Error with parameter 1"},
       {"x = Vector3(1, 2, 3) + Vector2(1, 2)", "sctGetVector3: Error with parameter 2"},
+      {"gettagmethod(tag(Vector3()), 'gettable')(5, 'x')", "sctGetVector3: Error with parameter 1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(lua_dostring(m_L, c.script), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), c.text) << c.script;
+    ASSERT_TRUE(Run("rawset(globals(), 'v', nil)"));
+    std::string message;
+    {
+      LuaErrorCapture capture(m_L);
+      EXPECT_FALSE(Run(c.script)) << c.script;
+      message = capture.Message();
+    }
+    EXPECT_NE(message.find(c.text), std::string::npos) << c.script << " gave " << message;
   }
+  ASSERT_TRUE(Run("v = Vector3(1, 2, 3); v = Colour(7, 8, 9, 10); vz = v.z"));
+  EXPECT_EQ(Number("vz"), 9);
+}
+
+// A value of a kind with at least as many components serves as one with fewer.
+TEST_F(LuaVectorTest, AWiderKindIsReadForItsFirstComponents) {
+  ASSERT_TRUE(Run("takeVector3(Colour(1, 2, 3, 4))"));
+  EXPECT_EQ(s_vector, vector3(1, 2, 3));
+  ASSERT_TRUE(Run("s = Vector2(10, 20) + Vector3(1, 2, 3); s1 = s[1]; s2 = s[2]"));
+  EXPECT_EQ(Number("s1"), 11);
+  EXPECT_EQ(Number("s2"), 22);
 }
 
 }  // namespace

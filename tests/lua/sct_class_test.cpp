@@ -51,6 +51,15 @@ int describe(lua_State* L) {
   lua_pushnumber(L, static_cast<Hull*>(sctGetClass(static_cast<unsigned>(lua_gettop(L))))->speed);
   return 1;
 }
+// A raw member that is a closure with an upvalue of its own (a factor): it finds the factor on
+// top, the instance below it and its argument first.
+int scaledSpeed(lua_State* L) {
+  const int top = lua_gettop(L);
+  const double factor = lua_tonumber(L, top);
+  const Hull* hull = static_cast<Hull*>(sctGetClass(static_cast<unsigned>(top - 1)));
+  lua_pushnumber(L, hull->speed * factor + lua_tonumber(L, 1));
+  return 1;
+}
 int newFrigate(lua_State*) {
   sctPutClass(&s_hull, s_frigateTag);
   return 1;
@@ -122,6 +131,13 @@ TEST_F(SctClassTest, FieldsReachTheObjectThroughTheClassAndItsBases) {
   // A raw C function member becomes a closure over the instance.
   ASSERT_TRUE(Run("rawset(Base, 'describe', describeHull); described = f.describe()"));
   EXPECT_EQ(Number("described"), 3);
+
+  // A C closure member keeps its own upvalues, with the instance just below them.
+  lua_pushnumber(m_L, 100);
+  lua_pushcclosure(m_L, scaledSpeed, 1);
+  lua_setglobal(m_L, "scaledSpeed");
+  ASSERT_TRUE(Run("rawset(Base, 'scaled', scaledSpeed); scaled = f.scaled(5)"));
+  EXPECT_EQ(Number("scaled"), 305);
 }
 
 TEST_F(SctClassTest, NumberKeysGoThroughTheArrayFunctions) {

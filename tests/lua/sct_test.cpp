@@ -11,6 +11,8 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "core/initlist/initlist.h"
+#include "lua/luaerror.h"
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
 #include "support/report_capture.h"
@@ -256,18 +258,89 @@ TEST_F(SctTest, LongerTextIsCutToTheBufferWithATrace) {
   sctResetState();
 }
 
-// Fatal reports of the layer and of the typed globals, each in its own child process.
-TEST_F(SctTest, FatalReports) {
+// A script that fails to run, or assigns a typed global a value of the wrong kind, fails that
+// run with a message naming the file and line; the state stays usable.
+TEST_F(SctTest, ScriptErrorsFailTheRunAndNotTheProgram) {
+  ASSERT_TRUE(sctInitialize());
+  m_dir.write("broken.lua", "x = 1\nx = = 1");
+  m_dir.write("raises.lua", "x = 1\nerror('boom')");
+  sctSetState(0);
+  {
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(sctScriptRun("broken.lua", true));
+    const std::string error = sctGetLastError();
+    EXPECT_NE(error.find("data:broken.lua: LUA_ERRSYNTAX: syntax error during precompilation"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_TRUE(capture.contains("LUA_ERRSYNTAX"));
+    EXPECT_FALSE(sctScriptRun("raises.lua", true));
+    EXPECT_NE(std::string(sctGetLastError()).find("LUA_ERRRUN: error while running the chunk: boom"),
+              std::string::npos)
+        << sctGetLastError();
+  }
+
+  static float real;
+  static uint8_t flag;
+  static uint32_t udword;
+  sctRegisterGlobal("r", &real, gpSctState->Tag(ST_REAL32), 0, "real32", "");
+  sctRegisterGlobal("b", &flag, gpSctState->Tag(ST_BOOLEAN), 0, "boolean", "");
+  sctRegisterGlobal("u", &udword, gpSctState->Tag(ST_UDWORD), 0, "udword", "");
+  const struct {
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"r = {}", "setReal32: incorrect type for r"},
+      {"b = 'yes'", "setBool: incorrect type for b"},
+      // A script hands the method of one kind a userdata of another: refused, not written.
+      {"gettagmethod(tag(rawget(globals(), 'u')), 'setglobal')('u', Vector2(), 5)", "setUdword: bad value for u"},
+  };
+  for (const auto& c : cases) {
+    LuaErrorCapture capture(gpLuaState);
+    EXPECT_NE(lua_dostring(gpLuaState, c.script), 0) << c.script;
+    EXPECT_NE(capture.Message().find(c.text), std::string::npos) << capture.Message();
+  }
+  EXPECT_EQ(lua_dostring(gpLuaState, "r = 2.5; afterwards = r"), 0);
+  EXPECT_EQ(Number(gpLuaState, "afterwards"), 2.5);
+  sctResetState();
+}
+
+// The generic state's tuning is start-up data: when it fails, start-up fails with the message,
+// and nothing of the scripting layer stays up.
+TEST_F(SctTest, BrokenTuningFailsStartUpWithItsMessage) {
+  InitItem rows[] = {{"Scripting", sctInitialize, sctDenitialize, nullptr, nullptr},
+                     {nullptr, nullptr, nullptr, nullptr, nullptr}};
+  InitList list{0, rows};
+
+  sctSetLoadRow("Damage Tweaks", failing, nullptr);
+  const char* error = initStartupSystems(list, nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error,
+               "Error starting up Scripting. Script Init: Error initializing global variables. "
+               "Error starting up Damage Tweaks. ");
+  EXPECT_EQ(sctStateConfigs[0].state, nullptr);
+  EXPECT_EQ(gpSctState, nullptr);
+  sctSetLoadRow("Damage Tweaks", nullptr, nullptr);
+
+  m_dir.write("UI/UI.lua", "twkCount = = 3");
+  error = initStartupSystems(list, nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find("Error starting up UI Tweakables. data:UI\\UI.lua: LUA_ERRSYNTAX"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(list.count, 0);
+
+  m_dir.write("UI/UI.lua", "twkCount = 3");
+  EXPECT_EQ(initStartupSystems(list, nullptr), nullptr);
+  EXPECT_EQ(initShutdownSystems(list), nullptr);
+}
+
+// Broken invariants of the program itself stay fatal, each in its own child process.
+TEST_F(SctTest, ProgramMisuseIsFatal) {
   struct Case {
     const char* text;
     void (*run)();
   };
   const Case cases[] = {
-      {"Script Init: Error initializing global variables",
-       [] {
-         sctSetLoadRow("Damage Tweaks", failing, nullptr);
-         sctInitialize();
-       }},
       {"sctForceState : State not found",
        [] {
          sctInitialize();
@@ -280,37 +353,6 @@ TEST_F(SctTest, FatalReports) {
          sctSetState(0);
          sctCreateClassVar("speed", "", nullptr, nullptr);
        }},
-      {"broken.lua\nLUA_ERRSYNTAX: syntax error during precompilation",
-       [] {
-         sctInitialize();
-         sctSetState(0);
-         sctScriptRun("broken.lua", true);
-       }},
-      {"setReal32: incorrect type for r",
-       [] {
-         static float real;
-         sctInitialize();
-         sctSetState(0);
-         sctRegisterGlobal("r", &real, gpSctState->Tag(ST_REAL32), 0, "real32", "");
-         lua_dostring(gpLuaState, "r = {}");
-       }},
-      {"setBool: incorrect type for b",
-       [] {
-         static uint8_t flag;
-         sctInitialize();
-         sctSetState(0);
-         sctRegisterGlobal("b", &flag, gpSctState->Tag(ST_BOOLEAN), 0, "boolean", "");
-         lua_dostring(gpLuaState, "b = 'yes'");
-       }},
-      // A script hands the method of one kind a userdata of another: refused, not written.
-      {"setUdword: bad value for u",
-       [] {
-         static uint32_t udword;
-         sctInitialize();
-         sctSetState(0);
-         sctRegisterGlobal("u", &udword, gpSctState->Tag(ST_UDWORD), 0, "udword", "");
-         lua_dostring(gpLuaState, "gettagmethod(tag(rawget(globals(), 'u')), 'setglobal')('u', Vector2(), 5)");
-       }},
       {"sctRegisterGlobal: text global t has no buffer size",
        [] {
          static char text[4];
@@ -319,7 +361,6 @@ TEST_F(SctTest, FatalReports) {
          sctRegisterGlobal("t", text, gpSctState->Tag(ST_STRING), 0, "string", "");
        }},
   };
-  m_dir.write("broken.lua", "x = = 1");
   for (const Case& c : cases) {
     EXPECT_EXIT(c.run(), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), c.text) << c.text;
   }
