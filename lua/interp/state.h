@@ -64,6 +64,7 @@ struct CallInfo {
   int line = 0;                           // line hook: line last reported
   int lastpc = -1;                        // line hook: instruction last run
   int nresults = 0;                       // results the caller wants, for calls the machine runs in its loop
+  Value* tmResult = nullptr;              // where the result of a tag method run in the loop goes
 };
 
 /// The active calls, outermost first: a block of MAX_CALL_INFOS entries taken at lua_open,
@@ -233,8 +234,12 @@ inline const Value* getTM(lua_State* L, int tag, TMS event) {
   return tm->tt == TFUNCTION ? tm : nullptr;
 }
 inline const Value* getTMbyObj(lua_State* L, const Value& v, TMS event) { return getTM(L, tagOf(v), event); }
+TString* internEventName(lua_State* L, TMS event);
 /// The event's name as a string of the state (what binary tag methods get as third argument).
-TString* eventName(lua_State* L, TMS event);
+inline TString* eventName(lua_State* L, TMS event) {
+  TString* s = L->eventNameStrings[event];
+  return s ? s : internEventName(L, event);
+}
 /// Checks event's name and returns its number; errors on an unknown name.
 TMS checkEvent(lua_State* L, const char* name);
 void checkTag(lua_State* L, int tag);

@@ -30,12 +30,10 @@ bool validEvent(int tag, TMS event) { return tag >= NUM_TAGS || basicEvents[tag]
 
 void initTags(lua_State* L) { L->tags.resize(NUM_TAGS); }
 
-TString* eventName(lua_State* L, TMS event) {
+TString* internEventName(lua_State* L, TMS event) {
   // The collector forgets a name it frees, so the string lives and is made anew exactly as
   // if it were interned at each call.
-  TString*& s = L->eventNameStrings[event];
-  if (!s) s = newString(L, eventNames[event]);
-  return s;
+  return L->eventNameStrings[event] = newString(L, eventNames[event]);
 }
 
 TMS checkEvent(lua_State* L, const char* name) {

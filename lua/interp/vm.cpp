@@ -26,18 +26,42 @@ void callTM(lua_State* L, Value fn, std::initializer_list<Value> args, StkId res
   L->top = base;
 }
 
-// Calls a binary tag method (first operand's, else second's) with the event name as the
-// third argument; false when neither operand has one.
-bool callBinTM(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
+// The binary tag method of an operation: the first operand's, else the second's, or null.
+const Value* binTM(lua_State* L, StkId a, StkId b, TMS event) {
   const Value* tm = getTMbyObj(L, *a, event);
-  if (!tm) tm = getTMbyObj(L, *b, event);
+  return tm ? tm : getTMbyObj(L, *b, event);
+}
+
+// Calls a binary tag method with the event name as the third argument; false when neither
+// operand has one.
+bool callBinTM(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
+  const Value* tm = binTM(L, a, b, event);
   if (!tm) return false;
-  callTM(L, *tm, {*a, *b, stringValue(newString(L, eventNames[event]))}, res);
+  callTM(L, *tm, {*a, *b, stringValue(eventName(L, event))}, res);
   return true;
 }
 
-void arith(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
-  if (!callBinTM(L, a, b, event, res)) binError(L, a, TNUMBER, "perform arithmetic on");
+// The tag method of an arithmetic operation; raises when neither operand has one.
+const Value* arithTM(lua_State* L, StkId a, StkId b, TMS event) {
+  const Value* tm = binTM(L, a, b, event);
+  if (!tm) binError(L, a, TNUMBER, "perform arithmetic on");
+  return tm;
+}
+
+// Reads t[key] into res, or returns the gettable or index tag method the read goes to.
+const Value* readTable(lua_State* L, StkId t, StkId key, StkId res) {
+  const Value* tm;
+  if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
+    const Value* h = tableGet(hvalue(*t), *key);
+    if (h->tt != TNIL || !(tm = getTM(L, hvalue(*t)->tag, TM_INDEX))) {
+      *res = *h;
+      return nullptr;
+    }
+  } else {
+    tm = getTMbyObj(L, *t, TM_GETTABLE);
+    if (!tm) typeError(L, t, "index");
+  }
+  return tm;
 }
 
 int stringCompare(const TString* l, const TString* r) {
@@ -106,18 +130,7 @@ Closure* newLuaClosure(lua_State* L, Proto* p, int nup) {
 }
 
 void getTable(lua_State* L, StkId t, StkId key, StkId res) {
-  const Value* tm;
-  if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
-    const Value* h = tableGet(hvalue(*t), *key);
-    if (h->tt != TNIL || !(tm = getTM(L, hvalue(*t)->tag, TM_INDEX))) {
-      *res = *h;
-      return;
-    }
-  } else {
-    tm = getTMbyObj(L, *t, TM_GETTABLE);
-    if (!tm) typeError(L, t, "index");
-  }
-  callTM(L, *tm, {*t, *key}, res);
+  if (const Value* tm = readTable(L, t, key, res)) callTM(L, *tm, {*t, *key}, res);
 }
 
 void setTable(lua_State* L, StkId t, StkId key, StkId val) {
@@ -193,12 +206,27 @@ void concat(lua_State* L, int total, StkId top) {
   } while (total > 1);
 }
 
-// Whether the machine can run a call of the value at func in its own loop: a Lua function
+// Whether the machine can run a call of fn, placed at func, in its own loop: a Lua function
 // whose call raises nothing and reports to no call hook. Everything else goes through call().
-inline bool enterable(lua_State* L, StkId func) {
-  if (func->tt != TFUNCTION || L->callhook || L->callDepth >= MAX_CALL_DEPTH) return false;
-  const Closure* c = clvalue(*func);
+inline bool enterable(lua_State* L, const Value& fn, StkId func) {
+  if (fn.tt != TFUNCTION || L->callhook || L->callDepth >= MAX_CALL_DEPTH) return false;
+  const Closure* c = clvalue(fn);
   return !c->cfn && L->stackLast - (func + 1) > c->proto->fp->maxstacksize + 4;
+}
+
+// Places a call of the tag method tm with args above top and pushes its frame, for the loop
+// to run, when the loop can run it (else null: callTM() runs it). The frame's first result
+// goes to res when it ends.
+[[gnu::always_inline]] inline CallInfo* pushTMFrame(lua_State* L, const Value& tm, std::initializer_list<Value> args, StkId res) {
+  const StkId func = L->top;
+  if (L->stackLast - func <= static_cast<int>(args.size()) + 1 || !enterable(L, tm, func)) return nullptr;
+  *L->top++ = tm;
+  for (const Value& arg : args) *L->top++ = arg;
+  ++L->callDepth;
+  CallInfo* ci = L->ci.push(func, clvalue(tm));
+  ci->nresults = 1;
+  ci->tmResult = res;
+  return ci;
 }
 
 StkId execute(lua_State* L, int ciIndex) {
@@ -229,6 +257,18 @@ StkId execute(lua_State* L, int ciIndex) {
   knum = f->knum.data();   \
   kstr = p->kstr
 #define SYNC() (ci->savedpc = pc, L->top = top)
+// Calls the tag method tm (a Value) with the given arguments above top, its result to res;
+// top ends after res.
+#define RUN_TM(tm, res, ...)                                                \
+  do {                                                                      \
+    const Value tmCopy = (tm);                                              \
+    if (CallInfo* callee = pushTMFrame(L, tmCopy, {__VA_ARGS__}, (res))) { \
+      ci = callee;                                                          \
+      goto startFrame;                                                      \
+    }                                                                       \
+    callTM(L, tmCopy, {__VA_ARGS__}, (res));                                \
+    top = (res) + 1;                                                        \
+  } while (0)
 
 startFrame:
   LOAD_FRAME();
@@ -269,7 +309,7 @@ startFrame:
         const StkId func = base + getArgA(i);
         const int nres = getOpCode(i) == OP_TAILCALL || getArgB(i) == MULT_RET ? LUA_MULTRET : getArgB(i);
         SYNC();
-        if (enterable(L, func)) {
+        if (enterable(L, *func, func)) {
           ++L->callDepth;
           ci = L->ci.push(func, clvalue(*func));
           ci->nresults = nres;
@@ -314,11 +354,11 @@ startFrame:
           *top++ = *v;
           break;
         }
+        const Value value = *v;
         StkId res = top++;
         *res = Value();
         SYNC();
-        getGlobal(L, name, res);
-        top = res + 1;
+        RUN_TM(*getTMbyObj(L, value, TM_GETGLOBAL), res, stringValue(name), value);
         break;
       }
       case OP_GETTABLE: {
@@ -332,30 +372,35 @@ startFrame:
           }
         }
         SYNC();
-        getTable(L, t, t + 1, t);
+        if (const Value* tm = readTable(L, t, t + 1, t)) RUN_TM(*tm, t, *t, t[1]);
         top = t + 1;
         break;
       }
       case OP_GETDOTTED: {
         StkId t = top - 1;
         TString* key = kstr[getArgU(i)];
+        const Value* tm;
         if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
           const Value* h = tableGetStr(hvalue(*t), key);
-          if (h->tt != TNIL || !getTM(L, hvalue(*t)->tag, TM_INDEX)) {
+          if (h->tt != TNIL || !(tm = getTM(L, hvalue(*t)->tag, TM_INDEX))) {
             *t = *h;
             break;
           }
+          *top++ = stringValue(key);
+          SYNC();
+        } else {
+          *top++ = stringValue(key);
+          SYNC();
+          tm = readTable(L, t, t + 1, t);
         }
-        *top++ = stringValue(key);
-        SYNC();
-        getTable(L, t, t + 1, t);
-        top = t + 1;
+        RUN_TM(*tm, t, *t, t[1]);
         break;
       }
       case OP_GETINDEXED: {
         StkId t = top - 1;
+        StkId key = base + getArgU(i);
         SYNC();
-        getTable(L, t, base + getArgU(i), t);
+        if (const Value* tm = readTable(L, t, key, t)) RUN_TM(*tm, t, *t, *key);
         top = t + 1;
         break;
       }
@@ -427,8 +472,8 @@ startFrame:
           SYNC();
           if (!toNumber(a) || !toNumber(b)) {
             const OpCode op = getOpCode(i);
-            arith(L, a, b, op == OP_ADD ? TM_ADD : op == OP_SUB ? TM_SUB : op == OP_MULT ? TM_MUL : TM_DIV, a);
-            top = b;
+            const TMS event = op == OP_ADD ? TM_ADD : op == OP_SUB ? TM_SUB : op == OP_MULT ? TM_MUL : TM_DIV;
+            RUN_TM(*arithTM(L, a, b, event), a, *a, *b, stringValue(eventName(L, event)));
             break;
           }
         }
@@ -448,16 +493,14 @@ startFrame:
         } else {
           *top++ = numberValue(getArgS(i));
           SYNC();
-          arith(L, a, a + 1, TM_ADD, a);
-          top = a + 1;
+          RUN_TM(*arithTM(L, a, a + 1, TM_ADD), a, *a, a[1], stringValue(eventName(L, TM_ADD)));
         }
         break;
       }
       case OP_POW: {
         StkId a = top - 2;
         SYNC();
-        arith(L, a, a + 1, TM_POW, a);
-        top = a + 1;
+        RUN_TM(*arithTM(L, a, a + 1, TM_POW), a, *a, a[1], stringValue(eventName(L, TM_POW)));
         break;
       }
       case OP_CONCAT: {
@@ -476,8 +519,7 @@ startFrame:
         } else {
           *top++ = Value();
           SYNC();
-          arith(L, a, a + 1, TM_UNM, a);
-          top = a + 1;
+          RUN_TM(*arithTM(L, a, a + 1, TM_UNM), a, *a, a[1], stringValue(eventName(L, TM_UNM)));
         }
         break;
       }
@@ -613,20 +655,26 @@ startFrame:
     {
       const StkId func = ci->func;
       const int nres = ci->nresults;
+      const StkId tmResult = ci->tmResult;
       L->ci.pop();
       --L->callDepth;
       finishCall(L, func, firstResult, nres);
+      top = L->top;
+      if (tmResult) {
+        *tmResult = *func;
+        top = tmResult + 1;
+      }
     }
     ci = &L->ci.back();
     LOAD_FRAME();
     pc = ci->savedpc;
     linehook = ci->linehook;
-    top = L->top;
     if (getOpCode(pc[-1]) == OP_TAILCALL) {
       firstResult = base + getArgB(pc[-1]);
       goto endFrame;
     }
   }
+#undef RUN_TM
 #undef SYNC
 #undef LOAD_FRAME
 }
