@@ -21,8 +21,9 @@ namespace lua4 {
 inline constexpr int EXTRA_STACK = 128;
 /// Stack size of lua_open(L, 0).
 inline constexpr int DEFAULT_STACK_SIZE = 1024;
-/// Nested calls allowed; bounds the C++ recursion of the runtime (a call of a C function or
-/// of a tag method nests C++ frames), so that the host's own stack cannot run out first.
+/// Nested calls allowed, as published; also bounds the C++ recursion of the runtime (calls
+/// the machine cannot run in its own loop nest C++ frames), so that the host's own stack
+/// cannot run out first.
 inline constexpr int MAX_CALL_DEPTH = 1000;
 /// Active calls the state can hold: the nesting limit plus the depth left to the handler of
 /// a "stack overflow".
