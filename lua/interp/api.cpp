@@ -73,7 +73,7 @@ LUA_API lua_State* lua_open(int stacksize) {
     L->nblocks += sizeof(lua_State) + sizeof(Value) * slots;
     L->gcThreshold = SIZE_MAX;  // no collection while the state is built
     initTags(L);
-    L->ci.reserve(32);
+    L->ci.allocate();
     L->gt = newTable(L, 0);
     Ref registry;
     registry.o = tableValue(newTable(L, 0));

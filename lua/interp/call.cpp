@@ -145,29 +145,14 @@ void call(lua_State* L, StkId func, int nresults) {
   // a Lua function's frame is checked before it becomes active, so that an overflow is
   // reported at the line of the call
   if (!cl->cfn && L->stackLast - (func + 1) <= cl->proto->fp->maxstacksize + 4) checkStack(L, static_cast<int>(L->stackLast - L->top));
-  CallInfo ci;
-  ci.func = func;
-  ci.cl = cl;
-  L->ci.push_back(ci);
+  L->ci.push(func, cl);
   const int ciIndex = static_cast<int>(L->ci.size()) - 1;
   lua_Hook hook = L->callhook;
   if (hook) callHook(L, func, hook, "call");
   StkId firstResult = cl->cfn ? callC(L, cl, func + 1) : execute(L, ciIndex);
   if (hook) callHook(L, func, hook, "return");
-  L->ci.pop_back();
-  // move the results down to the function's slot
-  const int n = static_cast<int>(L->top - firstResult);
-  for (int i = 0; i < n; ++i) func[i] = firstResult[i];
-  if (nresults == LUA_MULTRET) {
-    L->top = func + n;
-  } else {
-    if (func + nresults > L->stackLast) {
-      L->top = func + n;
-      checkStack(L, nresults - n);
-    }
-    for (int i = n; i < nresults; ++i) func[i] = Value();
-    L->top = func + nresults;
-  }
+  L->ci.pop();
+  finishCall(L, func, firstResult, nresults);
 }
 
 Proto* makeProto(lua_State* L, std::unique_ptr<FuncProto> fp) {

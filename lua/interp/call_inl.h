@@ -10,6 +10,21 @@ inline void push(lua_State* L, const Value& v) {
   *L->top++ = v;
 }
 
+inline void finishCall(lua_State* L, StkId func, StkId firstResult, int nresults) {
+  const int n = static_cast<int>(L->top - firstResult);
+  for (int i = 0; i < n; ++i) func[i] = firstResult[i];
+  if (nresults == LUA_MULTRET) {
+    L->top = func + n;
+    return;
+  }
+  if (func + nresults > L->stackLast) {
+    L->top = func + n;
+    checkStack(L, nresults - n);
+  }
+  for (int i = n; i < nresults; ++i) func[i] = Value();
+  L->top = func + nresults;
+}
+
 template <class Fn>
 int protectedRun(lua_State* L, Fn&& fn, StkId restoreTop) {
   const ptrdiff_t oldTop = (restoreTop ? restoreTop : L->top) - L->stack;
@@ -33,7 +48,7 @@ int protectedRun(lua_State* L, Fn&& fn, StkId restoreTop) {
   if (status != 0) {
     L->top = L->stack + oldTop;
     L->Cbase = L->stack + oldCbase;
-    L->ci.resize(oldCi);
+    L->ci.cut(oldCi);
     L->callDepth = oldDepth;
     L->allowhooks = oldHooks;
     L->inErrorHandler = oldInHandler;

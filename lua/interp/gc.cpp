@@ -227,6 +227,8 @@ void collectGarbage(lua_State* L) {
   L->gcRunning = true;
   Marker m;
   markRoots(L, m);
+  for (TString*& s : L->eventNameStrings)
+    if (s && !s->marked) s = nullptr;
   invalidateRefs(L);
   clearDeadKeys(L);
   GCObject* pending = sweep(L);

@@ -21,9 +21,13 @@ namespace lua4 {
 inline constexpr int EXTRA_STACK = 128;
 /// Stack size of lua_open(L, 0).
 inline constexpr int DEFAULT_STACK_SIZE = 1024;
-/// Nested calls allowed; bounds the C++ recursion of the runtime (each call of a Lua or C
-/// function nests C++ frames), so that the host's own stack cannot run out first.
+/// Nested calls allowed, as published; also bounds the C++ recursion of the runtime (calls
+/// the machine cannot run in its own loop nest C++ frames), so that the host's own stack
+/// cannot run out first.
 inline constexpr int MAX_CALL_DEPTH = 1000;
+/// Active calls the state can hold: the nesting limit plus the depth left to the handler of
+/// a "stack overflow".
+inline constexpr int MAX_CALL_INFOS = MAX_CALL_DEPTH + 2 * LUA_MINSTACK;
 
 /// Tag-method events, in the published order.
 enum TMS : int {
@@ -57,8 +61,48 @@ struct CallInfo {
   Value* func = nullptr;                  // the function's slot; arguments and locals follow
   Closure* cl = nullptr;
   const Instruction* savedpc = nullptr;   // next instruction of a Lua function
+  lua_Hook linehook = nullptr;            // line hook of a Lua function, taken when it starts
   int line = 0;                           // line hook: line last reported
   int lastpc = -1;                        // line hook: instruction last run
+  int nresults = 0;                       // results the caller wants, for calls the machine runs in its loop
+  Value* tmResult = nullptr;              // where the result of a tag method run in the loop goes
+};
+
+/// The active calls, outermost first: a block of MAX_CALL_INFOS entries taken at lua_open,
+/// which never moves. The nesting limit (call() and the machine check it before every push)
+/// keeps the count within the block.
+class CallList {
+ public:
+  CallList() = default;
+  CallList(const CallList&) = delete;
+  CallList& operator=(const CallList&) = delete;
+  ~CallList() {
+    if (first_) reallocHook()(first_, sizeof(CallInfo) * MAX_CALL_INFOS, 0);
+  }
+  void allocate() {
+    first_ = static_cast<CallInfo*>(reallocBlock(nullptr, 0, sizeof(CallInfo) * MAX_CALL_INFOS));
+    last_ = first_;
+  }
+  size_t size() const { return static_cast<size_t>(last_ - first_); }
+  CallInfo& operator[](size_t k) { return first_[k]; }
+  const CallInfo& operator[](size_t k) const { return first_[k]; }
+  CallInfo& front() { return *first_; }
+  CallInfo& back() { return last_[-1]; }
+  CallInfo* begin() const { return first_; }
+  CallInfo* end() const { return last_; }
+  CallInfo* push(Value* func, Closure* cl) {
+    CallInfo* ci = new (last_++) CallInfo();
+    ci->func = func;
+    ci->cl = cl;
+    return ci;
+  }
+  void pop() { --last_; }
+  /// Drops the calls from index n on.
+  void cut(size_t n) { last_ = first_ + n; }
+
+ private:
+  CallInfo* first_ = nullptr;
+  CallInfo* last_ = nullptr;
 };
 
 struct Ref {
@@ -81,7 +125,7 @@ struct lua_State {
   lua4::Value* stackEnd = nullptr;    // end of the block
   int stacksize = 0;
   lua4::Value* Cbase = nullptr;       // first argument of the running C function (API indices)
-  lua4::Vec<lua4::CallInfo> ci;       // active calls, outermost first
+  lua4::CallList ci;                  // active calls, outermost first
   int callDepth = 0;
   int protectedDepth = 0;
   bool inErrorHandler = false;
@@ -92,6 +136,7 @@ struct lua_State {
   lua4::Vec<lua4::Ref> refs;
   int refFree = -1;
   lua4::Vec<lua4::TagInfo> tags;      // by tag; size is last tag + 1
+  lua4::TString* eventNameStrings[lua4::TM_N] = {};  // interned event names while they live; not roots
 
   // strings and userdata
   lua4::TString** strings = nullptr;  // interning table, chained by hnext
@@ -176,10 +221,26 @@ size_t tableBytes(int size);
 // ---- tag methods (tagmethod.cpp) ---------------------------------------------------------
 
 void initTags(lua_State* L);
-int tagOf(const Value& v);
+inline int tagOf(const Value& v) {
+  switch (v.tt) {
+    case TUSERDATA: return uvalue(v)->tag;
+    case TTABLE: return hvalue(v)->tag;
+    default: return v.tt;
+  }
+}
 /// The tag method for event on tag, or null.
-const Value* getTM(lua_State* L, int tag, TMS event);
-const Value* getTMbyObj(lua_State* L, const Value& v, TMS event);
+inline const Value* getTM(lua_State* L, int tag, TMS event) {
+  if (static_cast<unsigned>(tag) >= L->tags.size()) return nullptr;
+  const Value* tm = &L->tags[static_cast<size_t>(tag)].tm[event];
+  return tm->tt == TFUNCTION ? tm : nullptr;
+}
+inline const Value* getTMbyObj(lua_State* L, const Value& v, TMS event) { return getTM(L, tagOf(v), event); }
+TString* internEventName(lua_State* L, TMS event);
+/// The event's name as a string of the state (what binary tag methods get as third argument).
+inline TString* eventName(lua_State* L, TMS event) {
+  TString* s = L->eventNameStrings[event];
+  return s ? s : internEventName(L, event);
+}
 /// Checks event's name and returns its number; errors on an unknown name.
 TMS checkEvent(lua_State* L, const char* name);
 void checkTag(lua_State* L, int tag);
@@ -204,6 +265,9 @@ int protectedRun(lua_State* L, Fn&& fn, StkId restoreTop = nullptr);
 [[noreturn]] void breakRun(lua_State* L, int status);
 /// Ensures n more slots above top, or raises "stack overflow".
 void checkStack(lua_State* L, int n);
+/// Moves the results of a finished call (firstResult up to top) down to func's slot and
+/// adjusts them to nresults (LUA_MULTRET: all); top ends after them.
+inline void finishCall(lua_State* L, StkId func, StkId firstResult, int nresults);
 /// Pushes a value, raising "stack overflow" at the end of the block.
 inline void push(lua_State* L, const Value& v);
 /// Parses (or loads precompiled) and runs a chunk; the published result codes.

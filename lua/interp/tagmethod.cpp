@@ -30,21 +30,11 @@ bool validEvent(int tag, TMS event) { return tag >= NUM_TAGS || basicEvents[tag]
 
 void initTags(lua_State* L) { L->tags.resize(NUM_TAGS); }
 
-int tagOf(const Value& v) {
-  switch (v.tt) {
-    case TUSERDATA: return uvalue(v)->tag;
-    case TTABLE: return hvalue(v)->tag;
-    default: return v.tt;
-  }
+TString* internEventName(lua_State* L, TMS event) {
+  // The collector forgets a name it frees, so the string lives and is made anew exactly as
+  // if it were interned at each call.
+  return L->eventNameStrings[event] = newString(L, eventNames[event]);
 }
-
-const Value* getTM(lua_State* L, int tag, TMS event) {
-  if (tag < 0 || tag >= static_cast<int>(L->tags.size())) return nullptr;
-  const Value* tm = &L->tags[static_cast<size_t>(tag)].tm[event];
-  return tm->tt == TFUNCTION ? tm : nullptr;
-}
-
-const Value* getTMbyObj(lua_State* L, const Value& v, TMS event) { return getTM(L, tagOf(v), event); }
 
 TMS checkEvent(lua_State* L, const char* name) {
   for (int e = 0; e < TM_N; ++e)

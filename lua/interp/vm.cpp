@@ -26,18 +26,42 @@ void callTM(lua_State* L, Value fn, std::initializer_list<Value> args, StkId res
   L->top = base;
 }
 
-// Calls a binary tag method (first operand's, else second's) with the event name as the
-// third argument; false when neither operand has one.
-bool callBinTM(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
+// The binary tag method of an operation: the first operand's, else the second's, or null.
+const Value* binTM(lua_State* L, StkId a, StkId b, TMS event) {
   const Value* tm = getTMbyObj(L, *a, event);
-  if (!tm) tm = getTMbyObj(L, *b, event);
+  return tm ? tm : getTMbyObj(L, *b, event);
+}
+
+// Calls a binary tag method with the event name as the third argument; false when neither
+// operand has one.
+bool callBinTM(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
+  const Value* tm = binTM(L, a, b, event);
   if (!tm) return false;
-  callTM(L, *tm, {*a, *b, stringValue(newString(L, eventNames[event]))}, res);
+  callTM(L, *tm, {*a, *b, stringValue(eventName(L, event))}, res);
   return true;
 }
 
-void arith(lua_State* L, StkId a, StkId b, TMS event, StkId res) {
-  if (!callBinTM(L, a, b, event, res)) binError(L, a, TNUMBER, "perform arithmetic on");
+// The tag method of an arithmetic operation; raises when neither operand has one.
+const Value* arithTM(lua_State* L, StkId a, StkId b, TMS event) {
+  const Value* tm = binTM(L, a, b, event);
+  if (!tm) binError(L, a, TNUMBER, "perform arithmetic on");
+  return tm;
+}
+
+// Reads t[key] into res, or returns the gettable or index tag method the read goes to.
+const Value* readTable(lua_State* L, StkId t, StkId key, StkId res) {
+  const Value* tm;
+  if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
+    const Value* h = tableGet(hvalue(*t), *key);
+    if (h->tt != TNIL || !(tm = getTM(L, hvalue(*t)->tag, TM_INDEX))) {
+      *res = *h;
+      return nullptr;
+    }
+  } else {
+    tm = getTMbyObj(L, *t, TM_GETTABLE);
+    if (!tm) typeError(L, t, "index");
+  }
+  return tm;
 }
 
 int stringCompare(const TString* l, const TString* r) {
@@ -106,18 +130,7 @@ Closure* newLuaClosure(lua_State* L, Proto* p, int nup) {
 }
 
 void getTable(lua_State* L, StkId t, StkId key, StkId res) {
-  const Value* tm;
-  if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
-    const Value* h = tableGet(hvalue(*t), *key);
-    if (h->tt != TNIL || !(tm = getTM(L, hvalue(*t)->tag, TM_INDEX))) {
-      *res = *h;
-      return;
-    }
-  } else {
-    tm = getTMbyObj(L, *t, TM_GETTABLE);
-    if (!tm) typeError(L, t, "index");
-  }
-  callTM(L, *tm, {*t, *key}, res);
+  if (const Value* tm = readTable(L, t, key, res)) callTM(L, *tm, {*t, *key}, res);
 }
 
 void setTable(lua_State* L, StkId t, StkId key, StkId val) {
@@ -193,52 +206,123 @@ void concat(lua_State* L, int total, StkId top) {
   } while (total > 1);
 }
 
+// Whether the machine can run a call of fn, placed at func, in its own loop: a Lua function
+// whose call raises nothing and reports to no call hook. Everything else goes through call().
+inline bool enterable(lua_State* L, const Value& fn, StkId func) {
+  if (fn.tt != TFUNCTION || L->callhook || L->callDepth >= MAX_CALL_DEPTH) return false;
+  const Closure* c = clvalue(fn);
+  return !c->cfn && L->stackLast - (func + 1) > c->proto->fp->maxstacksize + 4;
+}
+
+// Places a call of the tag method tm with args above top and pushes its frame, for the loop
+// to run, when the loop can run it (else null: callTM() runs it). The frame's first result
+// goes to res when it ends.
+[[gnu::always_inline]] inline CallInfo* pushTMFrame(lua_State* L, const Value& tm, std::initializer_list<Value> args, StkId res) {
+  const StkId func = L->top;
+  if (L->stackLast - func <= static_cast<int>(args.size()) + 1 || !enterable(L, tm, func)) return nullptr;
+  *L->top++ = tm;
+  for (const Value& arg : args) *L->top++ = arg;
+  ++L->callDepth;
+  CallInfo* ci = L->ci.push(func, clvalue(tm));
+  ci->nresults = 1;
+  ci->tmResult = res;
+  return ci;
+}
+
 StkId execute(lua_State* L, int ciIndex) {
-  Closure* const cl = L->ci[static_cast<size_t>(ciIndex)].cl;
-  Proto* const p = cl->proto;
-  const FuncProto& f = *p->fp;
-  const StkId base = L->ci[static_cast<size_t>(ciIndex)].func + 1;
-  if (f.is_vararg) {
-    adjustVarargs(L, base, f.numparams);
+  // Calls of Lua functions from Lua code run in this loop, frame after frame, without
+  // nesting C++ frames; the loop returns when the frame it was started for ends.
+  CallInfo* const entry = &L->ci[static_cast<size_t>(ciIndex)];
+  CallInfo* ci = entry;
+  Closure* cl;
+  Proto* p;
+  const FuncProto* f;
+  StkId base;
+  const Instruction* code;
+  const Number* knum;
+  TString** kstr;
+  const Instruction* pc;
+  lua_Hook linehook;
+  StkId firstResult;
+  // top and pc live in registers; the state sees them before anything that may run code,
+  // collect or raise an error
+  StkId top;
+
+#define LOAD_FRAME()       \
+  cl = ci->cl;             \
+  p = cl->proto;           \
+  f = p->fp.get();         \
+  base = ci->func + 1;     \
+  code = f->code.data();   \
+  knum = f->knum.data();   \
+  kstr = p->kstr
+#define SYNC() (ci->savedpc = pc, L->top = top)
+// Calls the tag method tm (a Value) with the given arguments above top, its result to res;
+// top ends after res.
+#define RUN_TM(tm, res, ...)                                                \
+  do {                                                                      \
+    const Value tmCopy = (tm);                                              \
+    if (CallInfo* callee = pushTMFrame(L, tmCopy, {__VA_ARGS__}, (res))) { \
+      ci = callee;                                                          \
+      goto startFrame;                                                      \
+    }                                                                       \
+    callTM(L, tmCopy, {__VA_ARGS__}, (res));                                \
+    top = (res) + 1;                                                        \
+  } while (0)
+
+startFrame:
+  LOAD_FRAME();
+  if (f->is_vararg) {
+    adjustVarargs(L, base, f->numparams);
   } else {
-    while (L->top < base + f.numparams) *L->top++ = Value();
-    L->top = base + f.numparams;
+    StkId last = base + f->numparams;
+    for (StkId s = L->top; s < last; ++s) *s = Value();
+    L->top = last;
   }
   // room for the locals and temporaries plus the frame of a tag method
-  checkStack(L, f.maxstacksize + 4);
-  const Instruction* const code = f.code.data();
-  const Number* const knum = f.knum.data();
-  TString** const kstr = p->kstr;
-  const Instruction* pc = code;
-  const lua_Hook linehook = f.lineinfo.empty() ? nullptr : L->linehook;
-  StkId& top = L->top;
+  if (L->stackLast - L->top <= f->maxstacksize + 4) checkStack(L, f->maxstacksize + 4);
+  top = L->top;
+  pc = code;
+  linehook = ci->linehook = f->lineinfo.empty() ? nullptr : L->linehook;
   for (;;) {
     const Instruction i = *pc++;
-    L->ci[static_cast<size_t>(ciIndex)].savedpc = pc;
     if (linehook) {
-      CallInfo& ci = L->ci[static_cast<size_t>(ciIndex)];
       const int at = static_cast<int>(pc - code) - 1;
-      if (at == 0) ci.lastpc = 1;  // always report the first line
-      const int line = f.lineinfo[static_cast<size_t>(at)];
-      if (line != ci.line || at <= ci.lastpc) {
-        ci.line = line;
+      if (at == 0) ci->lastpc = 1;  // always report the first line
+      const int line = f->lineinfo[static_cast<size_t>(at)];
+      if (line != ci->line || at <= ci->lastpc) {
+        ci->line = line;
+        SYNC();
         lineHook(L, base - 1, line, linehook);
       }
-      L->ci[static_cast<size_t>(ciIndex)].lastpc = at;
+      ci->lastpc = at;
     }
     switch (getOpCode(i)) {
       case OP_END:
-        return top;
+        firstResult = top;
+        goto endFrame;
       case OP_RETURN:
-        return base + getArgU(i);
-      case OP_CALL: {
-        const int nres = getArgB(i);
-        call(L, base + getArgA(i), nres == MULT_RET ? LUA_MULTRET : nres);
+        firstResult = base + getArgU(i);
+        goto endFrame;
+      case OP_CALL:
+      case OP_TAILCALL: {
+        const StkId func = base + getArgA(i);
+        const int nres = getOpCode(i) == OP_TAILCALL || getArgB(i) == MULT_RET ? LUA_MULTRET : getArgB(i);
+        SYNC();
+        if (enterable(L, *func, func)) {
+          ++L->callDepth;
+          ci = L->ci.push(func, clvalue(*func));
+          ci->nresults = nres;
+          goto startFrame;
+        }
+        call(L, func, nres);
+        top = L->top;
+        if (getOpCode(i) == OP_TAILCALL) {
+          firstResult = base + getArgB(i);
+          goto endFrame;
+        }
         break;
       }
-      case OP_TAILCALL:
-        call(L, base + getArgA(i), LUA_MULTRET);
-        return base + getArgB(i);
       case OP_PUSHNIL:
         for (int n = getArgU(i); n > 0; --n) *top++ = Value();
         break;
@@ -264,28 +348,59 @@ StkId execute(lua_State* L, int ciIndex) {
         *top++ = base[getArgU(i)];
         break;
       case OP_GETGLOBAL: {
+        TString* name = kstr[getArgU(i)];
+        const Value* v = tableGetStr(L->gt, name);
+        if (!getTMbyObj(L, *v, TM_GETGLOBAL)) {
+          *top++ = *v;
+          break;
+        }
+        const Value value = *v;
         StkId res = top++;
         *res = Value();
-        getGlobal(L, kstr[getArgU(i)], res);
-        top = res + 1;
+        SYNC();
+        RUN_TM(*getTMbyObj(L, value, TM_GETGLOBAL), res, stringValue(name), value);
         break;
       }
       case OP_GETTABLE: {
         StkId t = top - 2;
-        getTable(L, t, t + 1, t);
+        if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
+          const Value* h = tableGet(hvalue(*t), t[1]);
+          if (h->tt != TNIL || !getTM(L, hvalue(*t)->tag, TM_INDEX)) {
+            *t = *h;
+            top = t + 1;
+            break;
+          }
+        }
+        SYNC();
+        if (const Value* tm = readTable(L, t, t + 1, t)) RUN_TM(*tm, t, *t, t[1]);
         top = t + 1;
         break;
       }
       case OP_GETDOTTED: {
         StkId t = top - 1;
-        *top++ = stringValue(kstr[getArgU(i)]);
-        getTable(L, t, t + 1, t);
-        top = t + 1;
+        TString* key = kstr[getArgU(i)];
+        const Value* tm;
+        if (t->tt == TTABLE && !getTM(L, hvalue(*t)->tag, TM_GETTABLE)) {
+          const Value* h = tableGetStr(hvalue(*t), key);
+          if (h->tt != TNIL || !(tm = getTM(L, hvalue(*t)->tag, TM_INDEX))) {
+            *t = *h;
+            break;
+          }
+          *top++ = stringValue(key);
+          SYNC();
+        } else {
+          *top++ = stringValue(key);
+          SYNC();
+          tm = readTable(L, t, t + 1, t);
+        }
+        RUN_TM(*tm, t, *t, t[1]);
         break;
       }
       case OP_GETINDEXED: {
         StkId t = top - 1;
-        getTable(L, t, base + getArgU(i), t);
+        StkId key = base + getArgU(i);
+        SYNC();
+        if (const Value* tm = readTable(L, t, key, t)) RUN_TM(*tm, t, *t, *key);
         top = t + 1;
         break;
       }
@@ -293,14 +408,16 @@ StkId execute(lua_State* L, int ciIndex) {
         StkId t = top - 1;
         Value receiver = *t;
         *top++ = stringValue(kstr[getArgU(i)]);
+        SYNC();
         getTable(L, t, t + 1, t);
         t[1] = receiver;
         top = t + 2;
         break;
       }
       case OP_CREATETABLE:
+        SYNC();
         *top = tableValue(newTable(L, getArgU(i)));
-        ++top;
+        L->top = ++top;
         checkGC(L);
         break;
       case OP_SETLOCAL:
@@ -308,12 +425,14 @@ StkId execute(lua_State* L, int ciIndex) {
         break;
       case OP_SETGLOBAL: {
         StkId v = top - 1;
+        SYNC();
         setGlobal(L, kstr[getArgU(i)], v);
         top = v;
         break;
       }
       case OP_SETTABLE: {
         StkId t = top - getArgA(i);
+        SYNC();
         setTable(L, t, t + 1, top - 1);
         top -= getArgB(i);
         break;
@@ -321,22 +440,25 @@ StkId execute(lua_State* L, int ciIndex) {
       case OP_SETLIST: {
         int n = getArgB(i);
         const int first = getArgA(i) * LFIELDS_PER_FLUSH;
+        SYNC();
         if (top[-n - 1].tt != TTABLE) runError(L, "invalid instruction");  // only in forged code
         Table* t = hvalue(*(top - n - 1));
         for (; n > 0; --n) {
           *tableSetNum(L, t, n + first) = top[-1];
-          --top;
+          L->top = --top;
         }
         break;
       }
       case OP_SETMAP: {
         int n = getArgU(i);
+        SYNC();
         if (top[-2 * n - 1].tt != TTABLE) runError(L, "invalid instruction");  // only in forged code
         Table* t = hvalue(*(top - 2 * n - 1));
         for (; n > 0; --n) {
           Value v = top[-1];
           *tableSet(L, t, top[-2]) = v;
           top -= 2;
+          L->top = top;
         }
         break;
       }
@@ -346,52 +468,58 @@ StkId execute(lua_State* L, int ciIndex) {
       case OP_DIV: {
         StkId a = top - 2;
         StkId b = top - 1;
-        if (!toNumber(a) || !toNumber(b)) {
-          const OpCode op = getOpCode(i);
-          arith(L, a, b, op == OP_ADD ? TM_ADD : op == OP_SUB ? TM_SUB : op == OP_MULT ? TM_MUL : TM_DIV, a);
-        } else {
-          switch (getOpCode(i)) {
-            case OP_ADD: a->n = a->n + b->n; break;
-            case OP_SUB: a->n = a->n - b->n; break;
-            case OP_MULT: a->n = a->n * b->n; break;
-            default: a->n = a->n / b->n; break;
+        if (a->tt != TNUMBER || b->tt != TNUMBER) {
+          SYNC();
+          if (!toNumber(a) || !toNumber(b)) {
+            const OpCode op = getOpCode(i);
+            const TMS event = op == OP_ADD ? TM_ADD : op == OP_SUB ? TM_SUB : op == OP_MULT ? TM_MUL : TM_DIV;
+            RUN_TM(*arithTM(L, a, b, event), a, *a, *b, stringValue(eventName(L, event)));
+            break;
           }
+        }
+        switch (getOpCode(i)) {
+          case OP_ADD: a->n = a->n + b->n; break;
+          case OP_SUB: a->n = a->n - b->n; break;
+          case OP_MULT: a->n = a->n * b->n; break;
+          default: a->n = a->n / b->n; break;
         }
         top = b;
         break;
       }
       case OP_ADDI: {
         StkId a = top - 1;
-        if (!toNumber(a)) {
-          *top++ = numberValue(getArgS(i));
-          arith(L, a, a + 1, TM_ADD, a);
-          top = a + 1;
-        } else {
+        if (a->tt == TNUMBER || toNumber(a)) {
           a->n += getArgS(i);
+        } else {
+          *top++ = numberValue(getArgS(i));
+          SYNC();
+          RUN_TM(*arithTM(L, a, a + 1, TM_ADD), a, *a, a[1], stringValue(eventName(L, TM_ADD)));
         }
         break;
       }
       case OP_POW: {
         StkId a = top - 2;
-        arith(L, a, a + 1, TM_POW, a);
-        top = a + 1;
+        SYNC();
+        RUN_TM(*arithTM(L, a, a + 1, TM_POW), a, *a, a[1], stringValue(eventName(L, TM_POW)));
         break;
       }
       case OP_CONCAT: {
         const int n = getArgU(i);
+        SYNC();
         concat(L, n, top);
         top -= n - 1;
+        L->top = top;
         checkGC(L);
         break;
       }
       case OP_MINUS: {
         StkId a = top - 1;
-        if (!toNumber(a)) {
-          *top++ = Value();
-          arith(L, a, a + 1, TM_UNM, a);
-          top = a + 1;
-        } else {
+        if (a->tt == TNUMBER || toNumber(a)) {
           a->n = -a->n;
+        } else {
+          *top++ = Value();
+          SYNC();
+          RUN_TM(*arithTM(L, a, a + 1, TM_UNM), a, *a, a[1], stringValue(eventName(L, TM_UNM)));
         }
         break;
       }
@@ -406,28 +534,23 @@ StkId execute(lua_State* L, int ciIndex) {
         top -= 2;
         if (rawEqual(top[0], top[1])) pc += getArgS(i);
         break;
-      case OP_JMPLT: {
-        bool jump = lessThan(L, top - 2, top - 1);
-        top -= 2;
-        if (jump) pc += getArgS(i);
-        break;
-      }
-      case OP_JMPLE: {
-        bool jump = !lessThan(L, top - 1, top - 2);
-        top -= 2;
-        if (jump) pc += getArgS(i);
-        break;
-      }
-      case OP_JMPGT: {
-        bool jump = lessThan(L, top - 1, top - 2);
-        top -= 2;
-        if (jump) pc += getArgS(i);
-        break;
-      }
+      case OP_JMPLT:
+      case OP_JMPLE:
+      case OP_JMPGT:
       case OP_JMPGE: {
-        bool jump = !lessThan(L, top - 2, top - 1);
+        // a < b for JMPLT; the others swap the operands or negate the outcome
+        const OpCode op = getOpCode(i);
+        StkId l = op == OP_JMPLT || op == OP_JMPGE ? top - 2 : top - 1;
+        StkId r = op == OP_JMPLT || op == OP_JMPGE ? top - 1 : top - 2;
+        bool less;
+        if (l->tt == TNUMBER && r->tt == TNUMBER) {
+          less = l->n < r->n;
+        } else {
+          SYNC();
+          less = lessThan(L, l, r);
+        }
         top -= 2;
-        if (jump) pc += getArgS(i);
+        if (less != (op == OP_JMPLE || op == OP_JMPGE)) pc += getArgS(i);
         break;
       }
       case OP_JMPT:
@@ -456,6 +579,7 @@ StkId execute(lua_State* L, int ciIndex) {
         ++pc;
         break;
       case OP_FORPREP: {
+        SYNC();
         if (!toNumber(top - 1)) runError(L, "`for' step must be a number");
         if (!toNumber(top - 2)) runError(L, "`for' limit must be a number");
         if (!toNumber(top - 3)) runError(L, "`for' initial value must be a number");
@@ -467,7 +591,10 @@ StkId execute(lua_State* L, int ciIndex) {
         break;
       }
       case OP_FORLOOP: {
-        if (top[-3].tt != TNUMBER) runError(L, "`for' index must be a number");
+        if (top[-3].tt != TNUMBER) {
+          SYNC();
+          runError(L, "`for' index must be a number");
+        }
         const Number step = top[-1].n;
         top[-3].n += step;
         if (step > 0 ? top[-3].n > top[-2].n : top[-3].n < top[-2].n)
@@ -477,6 +604,7 @@ StkId execute(lua_State* L, int ciIndex) {
         break;
       }
       case OP_LFORPREP: {
+        SYNC();
         if (top[-1].tt != TTABLE) runError(L, "`for' table must be a table");
         const Table* t = hvalue(top[-1]);
         const int n = tableNext(L, t, Value());
@@ -491,6 +619,7 @@ StkId execute(lua_State* L, int ciIndex) {
         break;
       }
       case OP_LFORLOOP: {
+        SYNC();
         if (top[-3].tt != TTABLE) runError(L, "invalid instruction");  // only in forged code
         const Table* t = hvalue(top[-3]);
         const int n = tableNext(L, t, top[-2]);
@@ -505,17 +634,49 @@ StkId execute(lua_State* L, int ciIndex) {
       }
       case OP_CLOSURE: {
         const int nup = getArgB(i);
+        SYNC();
         Closure* c = newLuaClosure(L, p->kproto[getArgA(i)], nup);
         top -= nup;
         for (int k = 0; k < nup; ++k) c->upvalues()[k] = top[k];
         *top++ = closureValue(c);
+        L->top = top;
         checkGC(L);
         break;
       }
       default:
+        SYNC();
         runError(L, "invalid instruction");
     }
+    continue;
+
+  endFrame:
+    L->top = top;
+    if (ci == entry) return firstResult;
+    {
+      const StkId func = ci->func;
+      const int nres = ci->nresults;
+      const StkId tmResult = ci->tmResult;
+      L->ci.pop();
+      --L->callDepth;
+      finishCall(L, func, firstResult, nres);
+      top = L->top;
+      if (tmResult) {
+        *tmResult = *func;
+        top = tmResult + 1;
+      }
+    }
+    ci = &L->ci.back();
+    LOAD_FRAME();
+    pc = ci->savedpc;
+    linehook = ci->linehook;
+    if (getOpCode(pc[-1]) == OP_TAILCALL) {
+      firstResult = base + getArgB(pc[-1]);
+      goto endFrame;
+    }
   }
+#undef RUN_TM
+#undef SYNC
+#undef LOAD_FRAME
 }
 
 }  // namespace lua4

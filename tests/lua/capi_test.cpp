@@ -569,6 +569,51 @@ TEST_F(CApi, StackOverflowIsAnErrorForScriptsAndHosts) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// With a stack large enough not to run out first, the nesting limit stops Lua calls and
+// tag methods (which the machine runs without nesting C++ frames) at the same depth, and
+// an error deep in such calls leaves the whole depth to the next call.
+TEST(CApiNesting, LimitHoldsForLuaCallsAndTagMethods) {
+  lua_State* L = lua_open(100000);
+  ASSERT_NE(L, nullptr);
+  lua_baselibopen(L);
+  const char* const script =
+      "_ERRORMESSAGE = function (m) msg = m end\n"
+      "function r() n = n + 1; r() end\n"
+      "T = newtag()\n"
+      "settagmethod(T, 'index', function (t, k) n = n + 1; return t[k] end)\n"
+      "settagmethod(T, 'add', function (a, b) n = n + 1; return a + b end)\n"
+      "function d(k) if k == 0 then return 0 end return d(k - 1) + 1 end\n"
+      "function e(k) if k == 0 then error('bottom') end return e(k - 1) end\n"
+      "local o = settag({}, T)\n"
+      "n = 0; r1 = call(r, {}, 'x'); n1 = n; m1 = msg\n"
+      "n = 0; r2 = call(function () return %o.x end, {}, 'x'); n2 = n; m2 = msg\n"
+      "n = 0; r3 = call(function () return %o + 1 end, {}, 'x'); n3 = n; m3 = msg\n"
+      "r4 = call(e, {500}, 'x'); m4 = msg\n"
+      "depth = d(990) + d(990)\n";
+  ASSERT_EQ(lua_dostring(L, script), 0);
+  auto number = [&](const char* name) {
+    lua_getglobal(L, name);
+    double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v;
+  };
+  auto text = [&](const char* name) {
+    lua_getglobal(L, name);
+    std::string v = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<not a string>";
+    lua_pop(L, 1);
+    return v;
+  };
+  // the chunk and call() take two levels, the protected function a third for methods
+  EXPECT_EQ(number("n1"), 998);
+  EXPECT_EQ(number("n2"), 997);
+  EXPECT_EQ(number("n3"), 997);
+  for (const char* m : {"m1", "m2", "m3"}) EXPECT_EQ(text(m), "stack overflow") << m;
+  EXPECT_EQ(text("m4"), "bottom");
+  EXPECT_EQ(number("depth"), 1980);
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_close(L);
+}
+
 int destroyed = 0;
 struct Guard {
   ~Guard() { ++destroyed; }
