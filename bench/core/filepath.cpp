@@ -32,6 +32,19 @@ class Tree {
   fs::path m_root;
 };
 
+// Opens path for reading on every iteration, then removes the aliases.
+void OpenRepeatedly(benchmark::State& state, const char* path) {
+  for (auto _ : state) {
+    ByteStreamProxy stream = FilePath::OpenStream(path, SM_Read);
+    if (!stream) {
+      state.SkipWithError("the file did not open");
+      break;
+    }
+    benchmark::DoNotOptimize(stream.get());
+  }
+  FilePath::RemoveAllAliases();
+}
+
 void BM_OpenStreamEighthSource(benchmark::State& state) {
   Tree tree;
   if (tree.root().empty()) {
@@ -50,15 +63,7 @@ void BM_OpenStreamEighthSource(benchmark::State& state) {
                        FilePathHD::Create(sourceFolder.c_str(), SM_Read));
   }
 
-  for (auto _ : state) {
-    ByteStreamProxy stream = FilePath::OpenStream("data:scripts\\tuning.lua", SM_Read);
-    if (!stream) {
-      state.SkipWithError("the file did not open");
-      break;
-    }
-    benchmark::DoNotOptimize(stream.get());
-  }
-  FilePath::RemoveAllAliases();
+  OpenRepeatedly(state, "data:scripts\\tuning.lua");
 }
 BENCHMARK(BM_OpenStreamEighthSource);
 
@@ -74,15 +79,7 @@ void BM_OpenStreamNested(benchmark::State& state) {
   std::ofstream(folder / "Tuning.lua") << "tuning = 1";
   FilePath::AddAlias("data", "source", 100, FilePathHD::Create(tree.root().c_str(), SM_Read));
 
-  for (auto _ : state) {
-    ByteStreamProxy stream = FilePath::OpenStream("data:scripts\\ai\\tuning.lua", SM_Read);
-    if (!stream) {
-      state.SkipWithError("the file did not open");
-      break;
-    }
-    benchmark::DoNotOptimize(stream.get());
-  }
-  FilePath::RemoveAllAliases();
+  OpenRepeatedly(state, "data:scripts\\ai\\tuning.lua");
 }
 BENCHMARK(BM_OpenStreamNested);
 
