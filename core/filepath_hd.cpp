@@ -1,6 +1,7 @@
 #include "core/filepath_hd.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,161 @@ bool CopyOut(char* out, const std::string& text) {
   return true;
 }
 
+// Appends the names of a finished search, upper-cased, except "." and "..", names that were
+// in names before the call, and names keep refuses.
+template <class Keep>
+void AppendFound(bool found, TKFileMatching::finddata_t& search, std::vector<std::string>& names, Keep keep) {
+  const size_t before = names.size();
+  if (found) {
+    do {
+      std::string name = search.name();
+      if (name == "." || name == ".." || !keep(name)) continue;
+      strupr(name.data());
+      if (std::find(names.begin(), names.begin() + before, name) == names.begin() + before)
+        names.push_back(std::move(name));
+    } while (TKFileMatching::findnext(&search));
+  }
+  TKFileMatching::findclose(&search);
+}
+
+// A source's folder opened as the root of lookups: every real path of the source is opened
+// through it, so that no symbolic link inside the folder reaches a file outside it, whatever
+// the file is opened for. Real paths given here start with the folder.
+class Beneath {
+ public:
+  explicit Beneath(const std::string& folder)
+      : m_folder(folder), m_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Beneath() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Beneath(const Beneath&) = delete;
+  Beneath& operator=(const Beneath&) = delete;
+
+  // Whether the last failure was a path leading outside.
+  bool Refused() const { return m_refused; }
+
+  // A stream on the file, or null.
+  std::unique_ptr<ByteStream> OpenStream(const std::string& real, StreamMode mode) {
+    if (m_fd < 0) return nullptr;
+    const std::string below(Below(real));
+    std::unique_ptr<ByteStream> stream(DiskFileStream::TryOpenBeneath(m_fd, below.c_str(), real.c_str(), mode));
+    if (!stream) Check(below);
+    return stream;
+  }
+
+  // FILEPATH_TYPE_* of what real leads to.
+  int Type(const std::string& real) {
+    const int fd = Open(Below(real), O_PATH);
+    if (fd < 0) return FILEPATH_TYPE_NONE;
+    struct stat status;
+    const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    ::close(fd);
+    return folder ? FILEPATH_TYPE_FOLDER : FILEPATH_TYPE_FILE;
+  }
+
+  // True when real opens for reading.
+  bool Readable(const std::string& real) {
+    const int fd = Open(Below(real), O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+
+  // True when real leads inside the folder or to nothing yet.
+  bool Inside(const std::string& real) {
+    const int fd = Open(Below(real), O_PATH);
+    if (fd < 0) return errno == ENOENT;
+    ::close(fd);
+    return true;
+  }
+
+  // Creates the missing folders before each separator of real; false when one cannot be made.
+  bool MakeFolders(const std::string& real) {
+    std::string_view below(real);
+    below.remove_prefix(m_folder.size());
+    for (size_t slash = below.find('/'); slash != std::string_view::npos; slash = below.find('/', slash + 1)) {
+      const std::string prefix(below.substr(0, slash));
+      int fd = Open(prefix, O_PATH | O_DIRECTORY);
+      if (fd < 0 && errno == ENOENT) {
+        const size_t nameStart = prefix.rfind('/') + 1;  // 0 when the folder is the source's own
+        const int parent = Open(prefix.substr(0, nameStart), O_PATH | O_DIRECTORY);
+        if (parent < 0) return false;
+        const bool made = ::mkdirat(parent, prefix.c_str() + nameStart, 0755) == 0 || errno == EEXIST;
+        ::close(parent);
+        if (!made) return false;
+        fd = Open(prefix, O_PATH | O_DIRECTORY);
+      }
+      if (fd < 0) return false;
+      ::close(fd);
+    }
+    return true;
+  }
+
+  // Removes the file or empty folder real; true when it is gone. The folder itself stays.
+  bool Remove(const std::string& real) {
+    const std::string below(Below(real));
+    if (below.empty()) return false;
+    const size_t nameStart = below.rfind('/') + 1;
+    const int parent = Open(below.substr(0, nameStart), O_PATH | O_DIRECTORY);
+    if (parent < 0) return errno == ENOENT || errno == ENOTDIR;
+    // A link is removed itself, never what it leads to.
+    const char* name = below.c_str() + nameStart;
+    bool removed = ::unlinkat(parent, name, 0) == 0 || (errno == EISDIR && ::unlinkat(parent, name, AT_REMOVEDIR) == 0);
+    if (!removed) removed = errno == ENOENT || errno == ENOTDIR;
+    ::close(parent);
+    return removed;
+  }
+
+  // Appends the names in the folder realFolder (ending in a separator) that match namePattern,
+  // as FilePathHDRaw::UnaliasedFileList does, leaving out links that lead outside.
+  void List(const std::string& realFolder, const char* namePattern, std::vector<std::string>& names) {
+    const std::string below(Below(realFolder));
+    const int fd = Open(below, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    const int probe = ::dup(fd);
+    TKFileMatching::finddata_t search;
+    const bool found = TKFileMatching::findfirst(fd, namePattern, &search);
+    AppendFound(found, search, names, [&](const std::string& name) {
+      struct stat status;
+      if (probe < 0 || ::fstatat(probe, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
+        return true;
+      const int target = Open(below.empty() ? name : below + "/" + name, O_PATH);
+      if (target >= 0) ::close(target);
+      return target >= 0 || errno != EXDEV;
+    });
+    if (probe >= 0) ::close(probe);
+  }
+
+ private:
+  // real below the folder, without a trailing separator; empty for the folder itself.
+  std::string_view Below(const std::string& real) const {
+    std::string_view below(real);
+    below.remove_prefix(std::min(m_folder.size(), below.size()));
+    while (!below.empty() && below.back() == '/') below.remove_suffix(1);
+    return below;
+  }
+
+  int Open(std::string_view below, int flags) {
+    if (m_fd < 0) return -1;
+    const std::string path(below);
+    const int fd = tkOpenBeneath(m_fd, path.c_str(), flags, 0);
+    if (fd < 0) Check(path);
+    return fd;
+  }
+
+  // Traces a failure that was a path leading outside the folder; errno is kept.
+  void Check(const std::string& below) {
+    m_refused = errno == EXDEV;
+    if (!m_refused) return;
+    dbTracef("UTIL -- filepath failure, link leads outside the folder '%s%s'", m_folder.c_str(), below.c_str());
+    errno = EXDEV;
+  }
+
+  const std::string& m_folder;
+  int m_fd;
+  bool m_refused = false;
+};
+
 }  // namespace
 
 std::unique_ptr<FilePathHD> FilePathHD::Create(const char* folder, StreamMode mode) {
@@ -256,15 +412,17 @@ bool FilePathHD::ConvertFromAlias(char* out, const char* path, StreamMode mode) 
   std::string real;
   bool exists;
   if (!Resolve(path, real, exists)) return false;
+  Beneath folder(m_folder);
   if (mode & SM_Write) {
-    FilePathHDRaw::UnaliasedDirCreate(real.c_str());
+    folder.MakeFolders(real);
     ForgetAlong(m_folder, real);
   }
   if (mode == SM_Read) {
     if (!exists) return false;
-    if (!FilePathHDRaw::UnaliasedFileExists(real.c_str()) &&
-        !(Refresh(path, real) && FilePathHDRaw::UnaliasedFileExists(real.c_str())))
-      return false;
+    if (!folder.Readable(real) && (folder.Refused() || !Refresh(path, real) || !folder.Readable(real))) return false;
+  } else if (!folder.Inside(real)) {
+    // The caller opens the real path itself, so it must not lead outside.
+    return false;
   }
   return CopyOut(out, real);
 }
@@ -284,14 +442,16 @@ std::unique_ptr<ByteStream> FilePathHD::FileOpen(const char* path, StreamMode mo
   std::string real;
   bool exists;
   if (!IsValidPath(path) || !Permits(mode) || !Resolve(path, real, exists)) return nullptr;
+  if (!exists && !(mode & SM_Write)) return nullptr;
+  Beneath folder(m_folder);
   if (mode & SM_Write) {
-    std::unique_ptr<ByteStream> stream = FilePathHDRaw::UnaliasedFileOpen(real.c_str(), mode);
+    std::unique_ptr<ByteStream> stream;
+    if (folder.MakeFolders(real)) stream = folder.OpenStream(real, mode);
     ForgetAlong(m_folder, real);
     return stream;
   }
-  if (!exists) return nullptr;
-  std::unique_ptr<ByteStream> stream = FilePathHDRaw::UnaliasedFileOpen(real.c_str(), mode);
-  if (!stream && Refresh(path, real)) stream = FilePathHDRaw::UnaliasedFileOpen(real.c_str(), mode);
+  std::unique_ptr<ByteStream> stream = folder.OpenStream(real, mode);
+  if (!stream && !folder.Refused() && Refresh(path, real)) stream = folder.OpenStream(real, mode);
   return stream;
 }
 
@@ -299,7 +459,7 @@ bool FilePathHD::FileDel(const char* path) {
   std::string real;
   bool exists;
   if (!IsValidPath(path) || (m_mode & SM_Write) == 0 || !Resolve(path, real, exists)) return false;
-  const bool removed = FilePathHDRaw::UnaliasedFileDel(real.c_str());
+  const bool removed = Beneath(m_folder).Remove(real);
   ForgetAlong(m_folder, real);
   return removed;
 }
@@ -308,8 +468,9 @@ int FilePathHD::FileType(const char* path, StreamMode mode) {
   std::string real;
   bool exists;
   if (!IsValidPath(path) || !Permits(mode) || !Resolve(path, real, exists) || !exists) return FILEPATH_TYPE_NONE;
-  const int type = FilePathHDRaw::UnaliasedFileType(real.c_str());
-  if (type == FILEPATH_TYPE_NONE && Refresh(path, real)) return FilePathHDRaw::UnaliasedFileType(real.c_str());
+  Beneath folder(m_folder);
+  const int type = folder.Type(real);
+  if (type == FILEPATH_TYPE_NONE && !folder.Refused() && Refresh(path, real)) return folder.Type(real);
   return type;
 }
 
@@ -320,9 +481,9 @@ void FilePathHD::FileList(const char* pattern, std::vector<std::string>& names) 
   const size_t slash = text.rfind('\\');
   std::string real = m_folder;
   if (slash != std::string_view::npos && !AppendResolved(real, text.substr(0, slash + 1), '\\')) return;
-  real += text.substr(slash == std::string_view::npos ? 0 : slash + 1);
-  if (real.size() > kMaxChars) return;
-  FilePathHDRaw::UnaliasedFileList(real.c_str(), names);
+  const std::string namePattern(text.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  if (real.size() + namePattern.size() > kMaxChars) return;
+  Beneath(m_folder).List(real, namePattern.c_str(), names);
 }
 
 bool FilePathHDRaw::UnaliasedDirCreate(const char* path) {
@@ -351,18 +512,9 @@ std::unique_ptr<ByteStream> FilePathHDRaw::UnaliasedFileOpen(const char* path, S
 
 void FilePathHDRaw::UnaliasedFileList(const char* pattern, std::vector<std::string>& names) {
   if (pattern == nullptr) return;
-  const size_t before = names.size();
-  TKFileMatching::finddata_t found;
-  if (TKFileMatching::findfirst(pattern, &found)) {
-    do {
-      std::string name = found.name();
-      if (name == "." || name == "..") continue;
-      strupr(name.data());
-      if (std::find(names.begin(), names.begin() + before, name) == names.begin() + before)
-        names.push_back(std::move(name));
-    } while (TKFileMatching::findnext(&found));
-  }
-  TKFileMatching::findclose(&found);
+  TKFileMatching::finddata_t search;
+  const bool found = TKFileMatching::findfirst(pattern, &search);
+  AppendFound(found, search, names, [](const std::string&) { return true; });
 }
 
 int FilePathHDRaw::UnaliasedFileType(const char* path) {

@@ -7,7 +7,10 @@
 // created. Folder listings are cached per folder and checked against the folder's status
 // on every use; what the program creates or deletes through a source updates the cache.
 // A game path never leaves the source's folder: empty paths (except for ConvertFromAlias),
-// leading backslashes, colons, "/" and ".." components are refused.
+// leading backslashes, colons, "/" and ".." components are refused, and every operation
+// resolves the path beneath the folder, so that a symbolic link inside it works while it stays
+// inside and is refused with the trace "UTIL -- filepath failure, link leads outside the
+// folder '%s'" where it would lead out. Deleting never removes the folder itself.
 
 #include <memory>
 #include <string>

@@ -1,26 +1,53 @@
 #include "core/platfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
+#include "platform/base/tkfile.h"
 #include "platform/base/tkstring.h"
 #include "platform/base/tkthread.h"
 
 namespace Plat {
 
-std::FILE* File::FileOpen(const char* path, FileOpenMode mode) {
-  if (!path || !*path) return nullptr;
-  const char* modeText = nullptr;
+namespace {
+
+// The C library's mode text of mode; null for a mode that opens nothing.
+const char* modeTextOf(File::FileOpenMode mode) {
   switch (mode) {
-    case FOM_Read: modeText = "r"; break;
-    case FOM_ReadWrite: modeText = "r+"; break;
-    case FOM_Write: modeText = "w"; break;
+    case File::FOM_Read: return "r";
+    case File::FOM_ReadWrite: return "r+";
+    case File::FOM_Write: return "w";
     default: return nullptr;
   }
+}
+
+}  // namespace
+
+std::FILE* File::FileOpen(const char* path, FileOpenMode mode) {
+  if (!path || !*path) return nullptr;
+  const char* modeText = modeTextOf(mode);
+  if (!modeText) return nullptr;
   char buffer[MAX_OPEN_PATH + 1];
   if (!tkHostPath(path, buffer, sizeof buffer)) return nullptr;
   return std::fopen(buffer, modeText);
+}
+
+std::FILE* File::FileOpenBeneath(int folderFd, const char* path, FileOpenMode mode) {
+  if (!path || !*path) return nullptr;
+  const char* modeText = modeTextOf(mode);
+  if (!modeText) return nullptr;
+  char buffer[MAX_OPEN_PATH + 1];
+  if (!tkHostPath(path, buffer, sizeof buffer)) return nullptr;
+  // The flags fopen gives each mode text.
+  const int flags = mode == FOM_Read ? O_RDONLY : mode == FOM_ReadWrite ? O_RDWR : O_WRONLY | O_CREAT | O_TRUNC;
+  const int fd = tkOpenBeneath(folderFd, buffer, flags, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, modeText);
+  if (!file) ::close(fd);
+  return file;
 }
 
 int File::FileClose(std::FILE* file) { return file ? std::fclose(file) : 0; }

@@ -39,6 +39,10 @@ class File {
   /// Opens path (backslashes become slashes) in mode; null for a null, empty or too long path,
   /// an unknown mode, or when the C library cannot open it. The caller closes it with FileClose.
   static std::FILE* FileOpen(const char* path, FileOpenMode mode);
+  /// Opens path (relative, either separator) beneath the folder open as folderFd in mode, as
+  /// FileOpen would; every link on the way must stay inside that folder. Null with errno EXDEV
+  /// when the path leads outside, else as FileOpen.
+  static std::FILE* FileOpenBeneath(int folderFd, const char* path, FileOpenMode mode);
   /// Closes file; the C library's result, 0 for null.
   static int FileClose(std::FILE* file);
   /// Reads up to len bytes; the count read, 0 for a null file or buffer.

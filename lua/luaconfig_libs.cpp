@@ -1,5 +1,10 @@
 #include "lua/luaconfig_libs.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/debug.h"
@@ -12,86 +17,148 @@
 namespace LuaConfigLibs {
 namespace {
 
-// ---- file functions confined to the aliased folders ------------------------------------------
+// ---- files of scripts: aliased names only, through the file-path service ---------------------
 
-enum FileKind { kReadPath = 1, kWritePath = 2, kOpenfile = 3, kRename = 4 };
-
-// The real path of an aliased game path, or false for a name that is no aliased path or that
-// its alias's sources refuse (".." components, absolute paths, "|" commands).
-bool toRealPath(const char* path, StreamMode mode, char* real) {
-  if (std::strlen(path) >= size_t(FILEPATH_SIZE)) return false;
-  std::strcpy(real, path);
-  return FilePath::ContainsAlias(real) && FilePath::ConvertFromAlias(real, mode);
+// A script names files by aliased paths of known aliases: real paths, "|commands" and names
+// that would take the fallback for a table without aliases never reach the disk.
+bool isGameName(lua_State* L, const char* name) {
+  if (FilePath::ContainsAlias(name)) return true;
+  dbTracef("LUA '%s' -- no file '%s' in the game's folders", LuaConfig::GetConfigName(L), name);
+  errno = ENOENT;
+  return false;
 }
 
-// Upvalues, which come after the script's arguments: the library's own function, then the
-// FileKind. Names of files are turned into real paths before the library sees them; handles
-// and absent names pass through unchanged.
-int confinedFileCall(lua_State* L) {
-  const int top = lua_gettop(L);
-  const int kind = int(lua_tonumber(L, top));
-  const int argCount = top - 2;
-  lua_settop(L, top - 1);
-  lua_insert(L, 1);
-  StreamMode mode = kind == kReadPath ? SM_Read : SM_Write;
-  if (kind == kOpenfile) {
-    const char* openMode = argCount >= 2 ? lua_tostring(L, 3) : nullptr;
-    mode = openMode != nullptr && std::strpbrk(openMode, "wa+") != nullptr ? SM_Write : SM_Read;
+// An open file of a script: a C library stream over a stream of the file-path service, so that
+// the io library reads and writes what the aliases' sources serve, and nothing else.
+struct ScriptFile {
+  ByteStreamProxy stream;
+  bool append;  // every write goes to the end
+
+  static ssize_t Read(void* cookie, char* buffer, size_t size) {
+    return ssize_t(static_cast<ScriptFile*>(cookie)->stream->Read(buffer, size));
   }
-  const int pathCount = kind == kRename ? 2 : 1;
-  for (int i = 0; i < pathCount && i < argCount; ++i) {
-    const int index = 2 + i;
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) continue;
-    const char* path = lua_tostring(L, index);
-    char real[FILEPATH_SIZE];
-    if (!toRealPath(path, mode, real)) {
-      dbTracef("LUA '%s' -- no file '%s' in the game's folders", LuaConfig::GetConfigName(L), path);
-      lua_settop(L, 0);
-      lua_pushnil(L);
-      return 1;
+  static ssize_t Write(void* cookie, const char* data, size_t size) {
+    ByteStream& stream = *static_cast<ScriptFile*>(cookie)->stream;
+    if (static_cast<ScriptFile*>(cookie)->append) stream.SetPos(stream.GetLen());
+    const unsigned long written = stream.Write(data, size);
+    return written == 0 && size > 0 ? -1 : ssize_t(written);
+  }
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    ByteStream& stream = *static_cast<ScriptFile*>(cookie)->stream;
+    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(stream.GetPos()) : off64_t(stream.GetLen());
+    const off64_t target = base + *offset;
+    if (target < 0 || target > off64_t(UINT32_MAX) || !stream.SetPos(static_cast<unsigned long>(target))) {
+      errno = EINVAL;
+      return -1;
     }
-    lua_pushstring(L, real);
-    lua_insert(L, index);
-    lua_remove(L, index + 1);
+    *offset = target;
+    return 0;
   }
-  lua_rawcall(L, argCount, LUA_MULTRET);
-  return lua_gettop(L);
+  static int Close(void* cookie) {
+    delete static_cast<ScriptFile*>(cookie);
+    return 0;
+  }
+};
+
+// Opens name with an fopen mode: "r" reads, "w" makes or empties, "a" writes at the end of a
+// new or existing file; "+" adds the other direction.
+FILE* openForScript(lua_State* L, const char* name, const char* mode) {
+  if (!isGameName(L, name)) return nullptr;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const bool append = mode[0] == 'a';
+  ByteStreamProxy stream;
+  if (mode[0] == 'r') {
+    stream = FilePath::OpenStream(name, update ? SM_ReadWrite : SM_Read);
+  } else if (mode[0] == 'w' || append) {
+    // Making or emptying needs the write mode; reading it back, or keeping what a file held,
+    // the update mode.
+    const bool keep = append && FilePath::GetFileType(name, SM_Write) == FILEPATH_TYPE_FILE;
+    if (!keep) stream = FilePath::OpenStream(name, SM_Write);
+    if (keep || (stream && update)) {
+      stream.reset();
+      stream = FilePath::OpenStream(name, SM_ReadWrite);
+    }
+  } else {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (!stream) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const StreamMode opened = stream->GetStreamMode();
+  auto* file = new ScriptFile{std::move(stream), append};
+  if (append) file->stream->SetPos(file->stream->GetLen());
+  FILE* f = fopencookie(file, opened == SM_Read ? "r" : opened == SM_Write ? "w" : "r+",
+                        {ScriptFile::Read, ScriptFile::Write, ScriptFile::Seek, ScriptFile::Close});
+  if (f == nullptr) delete file;
+  return f;
 }
 
-void confine(lua_State* L, const char* name, FileKind kind) {
-  const int top = lua_gettop(L);
-  lua_getglobals(L);
-  lua_pushstring(L, name);
-  lua_pushstring(L, name);
-  lua_rawget(L, -3);
-  if (lua_isfunction(L, -1)) {
-    lua_pushnumber(L, kind);
-    lua_pushcclosure(L, confinedFileCall, 2);
-    lua_rawset(L, -3);
+int removeForScript(lua_State* L, const char* name) {
+  if (!isGameName(L, name)) return -1;
+  // The empty path names an alias's own folder, which a script never removes.
+  if (FilePath::GetFileType(name, SM_Write) == FILEPATH_TYPE_NONE) {
+    errno = ENOENT;
+    return -1;
   }
-  lua_settop(L, top);
+  if (FilePath::RemoveFile(name)) return 0;
+  errno = EACCES;
+  return -1;
 }
+
+// The real path of a name that a writable folder source serves; false when there is none.
+bool realPathForScript(lua_State* L, const char* name, char* real) {
+  if (!isGameName(L, name)) return false;
+  if (std::strlen(name) >= size_t(FILEPATH_SIZE)) return false;
+  std::strcpy(real, name);
+  if (FilePath::ConvertFromAlias(real, SM_Write)) return true;
+  errno = ENOENT;
+  return false;
+}
+
+int renameForScript(lua_State* L, const char* from, const char* to) {
+  char realFrom[FILEPATH_SIZE], realTo[FILEPATH_SIZE];
+  if (!realPathForScript(L, from, realFrom) || !realPathForScript(L, to, realTo)) return -1;
+  // Both names are checked to stay inside their folders; rename moves a link itself.
+  return std::rename(realFrom, realTo);
+}
+
+// Temporary files of scripts live in the folder of files the game may throw away.
+constexpr const char* kTempAlias = "cache";
+
+int tmpnameForScript(lua_State* L, char* out, size_t size) {
+  static unsigned s_serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[FILEPATH_SIZE];
+    std::snprintf(name, sizeof name, "%s:lua_%ld_%u.tmp", kTempAlias, long(getpid()), ++s_serial);
+    if (std::strlen(name) >= size || !isGameName(L, name)) return -1;
+    if (FilePath::GetFileType(name, SM_Write) != FILEPATH_TYPE_NONE) continue;
+    if (!FilePath::OpenStream(name, SM_Write)) return -1;
+    std::strcpy(out, name);
+    return 0;
+  }
+  return -1;
+}
+
+const lua_HostFiles kScriptFiles = {openForScript, removeForScript, renameForScript, tmpnameForScript};
+
+void useScriptFiles() { setHostFiles(&kScriptFiles); }
 
 }  // namespace
 
 void OpenMinimalBase(lua_State* L) { lua_minbaselibopen(L); }
 
 void OpenBase(lua_State* L) {
+  useScriptFiles();
   lua_hostbaselibopen(L);
-  confine(L, "dofile", kReadPath);
 }
 
 void OpenMinimalIo(lua_State* L) { lua_miniolibopen(L); }
 
 void OpenIo(lua_State* L) {
+  useScriptFiles();
   lua_hostiolibopen(L);
-  confine(L, "readfrom", kReadPath);
-  confine(L, "writeto", kWritePath);
-  confine(L, "appendto", kWritePath);
-  confine(L, "openfile", kOpenfile);
-  confine(L, "remove", kWritePath);
-  confine(L, "rename", kRename);
 }
 
 void OpenString(lua_State* L) { lua_strlibopen(L); }

@@ -1,5 +1,6 @@
 // Opening a file through an alias of eight folder sources, of which only the last (the
-// lowest priority) holds the file: the cost of asking seven sources that miss.
+// lowest priority) holds the file: the cost of asking seven sources that miss. And opening a
+// file two folders deep in a single source: the cost of the open itself.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,19 @@ class Tree {
   fs::path m_root;
 };
 
+// Opens path for reading on every iteration, then removes the aliases.
+void OpenRepeatedly(benchmark::State& state, const char* path) {
+  for (auto _ : state) {
+    ByteStreamProxy stream = FilePath::OpenStream(path, SM_Read);
+    if (!stream) {
+      state.SkipWithError("the file did not open");
+      break;
+    }
+    benchmark::DoNotOptimize(stream.get());
+  }
+  FilePath::RemoveAllAliases();
+}
+
 void BM_OpenStreamEighthSource(benchmark::State& state) {
   Tree tree;
   if (tree.root().empty()) {
@@ -49,16 +63,24 @@ void BM_OpenStreamEighthSource(benchmark::State& state) {
                        FilePathHD::Create(sourceFolder.c_str(), SM_Read));
   }
 
-  for (auto _ : state) {
-    ByteStreamProxy stream = FilePath::OpenStream("data:scripts\\tuning.lua", SM_Read);
-    if (!stream) {
-      state.SkipWithError("the file did not open");
-      break;
-    }
-    benchmark::DoNotOptimize(stream.get());
-  }
-  FilePath::RemoveAllAliases();
+  OpenRepeatedly(state, "data:scripts\\tuning.lua");
 }
 BENCHMARK(BM_OpenStreamEighthSource);
+
+void BM_OpenStreamNested(benchmark::State& state) {
+  Tree tree;
+  if (tree.root().empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  FilePath::RemoveAllAliases();
+  const fs::path folder = tree.root() / "Scripts" / "Ai";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Tuning.lua") << "tuning = 1";
+  FilePath::AddAlias("data", "source", 100, FilePathHD::Create(tree.root().c_str(), SM_Read));
+
+  OpenRepeatedly(state, "data:scripts\\ai\\tuning.lua");
+}
+BENCHMARK(BM_OpenStreamNested);
 
 }  // namespace

@@ -42,7 +42,17 @@ bool DiskFileStream::Open(const char* realPath, StreamMode mode) {
 }
 
 DiskFileStream* DiskFileStream::TryOpen(const char* realPath, StreamMode mode) {
-  std::FILE* file = openFile(realPath, mode);
+  return Adopt(openFile(realPath, mode), realPath, mode);
+}
+
+DiskFileStream* DiskFileStream::TryOpenBeneath(int folderFd, const char* path, const char* realPath,
+                                               StreamMode mode) {
+  Plat::File::FileOpenMode fileMode;
+  if (!fileModeOf(mode, fileMode)) return nullptr;
+  return Adopt(Plat::File::FileOpenBeneath(folderFd, path, fileMode), realPath, mode);
+}
+
+DiskFileStream* DiskFileStream::Adopt(std::FILE* file, const char* realPath, StreamMode mode) {
   if (!file) return nullptr;
   auto* stream = new DiskFileStream;
   stream->m_file = file;

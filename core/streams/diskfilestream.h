@@ -18,6 +18,10 @@ class DiskFileStream : public ByteStream {
   bool Open(const char* realPath, StreamMode mode);
   /// A new stream open on realPath as Open would open it, owned by the caller; null on failure.
   static DiskFileStream* TryOpen(const char* realPath, StreamMode mode);
+  /// A new stream open on path beneath the folder open as folderFd (Plat::File::FileOpenBeneath),
+  /// named realPath, owned by the caller; null with errno EXDEV when the path leads outside the
+  /// folder, null on any other failure.
+  static DiskFileStream* TryOpenBeneath(int folderFd, const char* path, const char* realPath, StreamMode mode);
   /// Closed state with the empty name; forgets the handle without closing it.
   void Reset();
 
@@ -34,6 +38,8 @@ class DiskFileStream : public ByteStream {
 
  private:
   void CloseOwned();
+  // A new stream owning file (already open in mode) named realPath; null for a null file.
+  static DiskFileStream* Adopt(std::FILE* file, const char* realPath, StreamMode mode);
 
   std::FILE* m_file = nullptr;
   uint32_t m_position = 0;

@@ -389,26 +389,7 @@ LUA_API void lua_rawcall(lua_State* L, int nargs, int nresults) {
 LUA_API int lua_dofile(lua_State* L, const char* filename) {
   std::FILE* f = filename ? std::fopen(filename, "rb") : stdin;
   if (f == nullptr) return LUA_ERRFILE;
-  Str text;
-  bool readError = false;
-  try {
-    char chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
-    readError = std::ferror(f) != 0;
-  } catch (const Error&) {
-    if (f != stdin) std::fclose(f);
-    return LUA_ERRMEM;
-  }
-  if (f != stdin) std::fclose(f);
-  if (readError) return LUA_ERRFILE;
-  size_t start = 0;
-  if (!text.empty() && text[0] == '#') {
-    // an executable script's first line; its newline stays so that line numbers hold
-    while (start < text.size() && text[start] != '\n') ++start;
-  }
-  Str name = filename ? Str("@") + filename : Str("=stdin");
-  return doBuffer(L, text.data() + start, text.size() - start, name.c_str());
+  return lua4::doFile(L, f, filename);
 }
 
 LUA_API int lua_dostring(lua_State* L, const char* str) { return lua_dobuffer(L, str, std::strlen(str), str); }
@@ -505,3 +486,26 @@ LUA_API void* lua_newuserdata(lua_State* L, size_t size) {
 }
 
 }  // extern "C"
+
+int lua4::doFile(lua_State* L, std::FILE* f, const char* filename) {
+  Str text;
+  bool readError = false;
+  try {
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
+    readError = std::ferror(f) != 0;
+  } catch (const Error&) {
+    if (f != stdin) std::fclose(f);
+    return LUA_ERRMEM;
+  }
+  if (f != stdin) std::fclose(f);
+  if (readError) return LUA_ERRFILE;
+  size_t start = 0;
+  if (!text.empty() && text[0] == '#') {
+    // an executable script's first line; its newline stays so that line numbers hold
+    while (start < text.size() && text[start] != '\n') ++start;
+  }
+  Str name = filename ? Str("@") + filename : Str("=stdin");
+  return doBuffer(L, text.data() + start, text.size() - start, name.c_str());
+}

@@ -9,6 +9,7 @@
 #include "lua.h"
 #include "luadebug.h"
 #include "lualib.h"
+#include "lua/interp/lib_support.h"
 #include "lua/interp/state.h"
 
 namespace {
@@ -248,6 +249,15 @@ int base_dofile(lua_State* L) {
   int oldtop = lua_gettop(L);
   const char* fname = luaL_opt_string(L, 1, nullptr);
   return passResults(L, lua_dofile(L, fname), oldtop);
+}
+
+// The program's form: a file by name only, opened through the host.
+int host_dofile(lua_State* L) {
+  int oldtop = lua_gettop(L);
+  const char* fname = luaL_check_string(L, 1);
+  std::FILE* f = lua4::lib::hostOpen(L, fname, "rb");
+  if (f == nullptr) return passResults(L, LUA_ERRFILE, oldtop);
+  return passResults(L, lua4::doFile(L, f, fname), oldtop);
 }
 
 int base_call(lua_State* L) {
@@ -577,7 +587,7 @@ const struct luaL_reg hostFuncs[] = {
     {"call", base_call},
     {"collectgarbage", base_collectgarbage},
     {"copytagmethods", base_copytagmethods},
-    {"dofile", base_dofile},
+    {"dofile", host_dofile},
     {"dostring", base_dostring},
     {"error", base_error},
     {"foreach", base_foreach},

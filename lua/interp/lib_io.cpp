@@ -2,6 +2,9 @@
 // the system functions (clock, date, execute, exit, getenv, remove, rename, setlocale,
 // tmpname, debug) with the default _ERRORMESSAGE; and the program's minimal and full forms.
 //
+// The program's full form reaches files only through the host's hooks (setHostFiles): it runs
+// no commands, and nothing in it reads the process's standard input or waits for it.
+//
 // A file handle is a userdata block holding the FILE, tagged as open or as closed. Every copy
 // of a handle in the scripts is the same block, so closing it through one copy closes them
 // all, and the collector closes a file exactly once. The functions that use handles share a
@@ -11,6 +14,7 @@
 #include <clocale>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +33,26 @@ namespace {
 
 using lib::optInt;
 
+enum class Kind : uint8_t {
+  kFile,
+  kPipe,      // opened by readfrom/writeto with "|command"
+  kStandard,  // stdin, stdout or stderr: never closed
+  kNoInput,   // the program's standard input, which is always at its end; closed with the state
+};
+
 struct FileBox {
-  FILE* file;   // null once closed
-  bool isPipe;  // opened by readfrom/writeto with "|command"
+  FILE* file;  // null once closed
+  Kind kind;
 };
 
 struct IoControl {
   int ioTag;          // open handles
   int closedTag;      // closed handles
-  int standardRef[3]; // the handles of stdin, stdout and stderr
+  int standardRef[3]; // the handles of the standard input, output and error
+  bool host;          // the program's form: names go to the host's hooks
 };
+
+lua_HostFiles s_hostFiles{};
 
 enum Direction { kInput = 0, kOutput = 1 };
 constexpr const char* kCurrentNames[2] = {"_INPUT", "_OUTPUT"};
@@ -51,7 +65,7 @@ IoControl* takeControl(lua_State* L) {
   return ctrl;
 }
 
-bool isStandard(FILE* f) { return f == stdin || f == stdout || f == stderr; }
+bool isStandard(const FileBox* box) { return box->kind == Kind::kStandard || box->kind == Kind::kNoInput; }
 
 /// The open handle at index, null for a value that is no handle; a closed handle is an error.
 FileBox* toHandle(lua_State* L, const IoControl* ctrl, int index) {
@@ -69,11 +83,11 @@ FileBox* checkHandle(lua_State* L, const IoControl* ctrl, int arg) {
 }
 
 /// Pushes a new open handle on f.
-void pushNewHandle(lua_State* L, const IoControl* ctrl, FILE* f, bool isPipe) {
+void pushNewHandle(lua_State* L, const IoControl* ctrl, FILE* f, Kind kind) {
   const int top = lua_gettop(L);
   auto* box = static_cast<FileBox*>(lua_newuserdata(L, sizeof(FileBox)));
   box->file = f;
-  box->isPipe = isPipe;
+  box->kind = kind;
   lua_pushvalue(L, -1);
   lua_settag(L, ctrl->ioTag);
   lua_settop(L, top + 1);
@@ -98,9 +112,9 @@ void setCurrent(lua_State* L, Direction dir, int handleIndex) {
 /// Closes the handle at index (the standard streams stay open); false when the close failed.
 bool closeHandle(lua_State* L, const IoControl* ctrl, int index) {
   auto* box = static_cast<FileBox*>(lua_touserdata(L, index));
-  if (isStandard(box->file)) return true;
+  if (isStandard(box)) return true;
   FILE* f = box->file;
-  const bool wasPipe = box->isPipe;
+  const bool wasPipe = box->kind == Kind::kPipe;
   box->file = nullptr;
   const int top = lua_gettop(L);
   lua_pushvalue(L, index);
@@ -125,11 +139,18 @@ int pushResult(lua_State* L, bool ok) {
 
 // ---- opening and closing ------------------------------------------------------------------------
 
+/// Opens the file a script names with an fopen mode: the program's form asks the host, the
+/// published one opens the name itself. Null with errno set on failure.
+FILE* openNamed(lua_State* L, const IoControl* ctrl, const char* name, const char* mode) {
+  if (!ctrl->host) return std::fopen(name, mode);
+  return lib::hostOpen(L, name, mode);
+}
+
 int ioOpenfile(lua_State* L) {
   const IoControl* ctrl = takeControl(L);
-  FILE* f = std::fopen(luaL_check_string(L, 1), luaL_check_string(L, 2));
+  FILE* f = openNamed(L, ctrl, luaL_check_string(L, 1), luaL_check_string(L, 2));
   if (f == nullptr) return pushResult(L, false);
-  pushNewHandle(L, ctrl, f, false);
+  pushNewHandle(L, ctrl, f, Kind::kFile);
   return 1;
 }
 
@@ -141,9 +162,9 @@ int ioClosefile(lua_State* L) {
 
 /// Makes the handle on top of the stack (or the failure when f is null) the current input or
 /// output, and returns it.
-int setCurrentResult(lua_State* L, const IoControl* ctrl, Direction dir, FILE* f, bool isPipe) {
+int setCurrentResult(lua_State* L, const IoControl* ctrl, Direction dir, FILE* f, Kind kind) {
   if (f == nullptr) return pushResult(L, false);
-  pushNewHandle(L, ctrl, f, isPipe);
+  pushNewHandle(L, ctrl, f, kind);
   setCurrent(L, dir, -1);
   return 1;
 }
@@ -165,8 +186,8 @@ int redirect(lua_State* L, Direction dir, const char* mode) {
     return 1;
   }
   const char* name = luaL_check_string(L, 1);
-  if (name[0] == '|') return setCurrentResult(L, ctrl, dir, popen(name + 1, mode), true);
-  return setCurrentResult(L, ctrl, dir, std::fopen(name, mode), false);
+  if (name[0] == '|' && !ctrl->host) return setCurrentResult(L, ctrl, dir, popen(name + 1, mode), Kind::kPipe);
+  return setCurrentResult(L, ctrl, dir, openNamed(L, ctrl, name, mode), Kind::kFile);
 }
 
 int ioReadfrom(lua_State* L) { return redirect(L, kInput, "r"); }
@@ -175,14 +196,14 @@ int ioWriteto(lua_State* L) { return redirect(L, kOutput, "w"); }
 
 int ioAppendto(lua_State* L) {
   const IoControl* ctrl = takeControl(L);
-  return setCurrentResult(L, ctrl, kOutput, std::fopen(luaL_check_string(L, 1), "a"), false);
+  return setCurrentResult(L, ctrl, kOutput, openNamed(L, ctrl, luaL_check_string(L, 1), "a"), Kind::kFile);
 }
 
 int ioCollect(lua_State* L) {
   takeControl(L);
   auto* box = static_cast<FileBox*>(lua_touserdata(L, 1));
-  if (box != nullptr && box->file != nullptr && !isStandard(box->file)) {
-    if (box->isPipe)
+  if (box != nullptr && box->file != nullptr && box->kind != Kind::kStandard) {
+    if (box->kind == Kind::kPipe)
       pclose(box->file);
     else
       std::fclose(box->file);
@@ -477,6 +498,33 @@ int ioExit(lua_State* L) {
   return 0;
 }
 
+// The program's form: files by name only through the host's hooks.
+
+int hostRemove(lua_State* L) {
+  const char* name = luaL_check_string(L, 1);
+  errno = EACCES;
+  return pushResult(L, s_hostFiles.remove != nullptr && s_hostFiles.remove(L, name) == 0);
+}
+
+int hostRename(lua_State* L) {
+  const char* from = luaL_check_string(L, 1);
+  const char* to = luaL_check_string(L, 2);
+  errno = EACCES;
+  return pushResult(L, s_hostFiles.rename != nullptr && s_hostFiles.rename(L, from, to) == 0);
+}
+
+int hostTmpname(lua_State* L) {
+  char name[1024];
+  if (s_hostFiles.tmpname != nullptr && s_hostFiles.tmpname(L, name, sizeof name) == 0)
+    lua_pushstring(L, name);
+  else
+    lua_pushnil(L);
+  return 1;
+}
+
+/// The programmer's console has no terminal in the program: "debug" returns at once.
+int hostDebug(lua_State*) { return 0; }
+
 /// A console for the programmer: runs lines from the standard input until "cont".
 int ioDebug(lua_State* L) {
   for (;;) {
@@ -503,16 +551,16 @@ const luaL_reg kIoLib[] = {
 };
 
 // The program's form: scripts from data and mods neither run shell commands nor end the
-// program nor change its locale.
+// program nor change its locale nor read the terminal.
 const luaL_reg kHostIoLib[] = {
     {LUA_ERRORMESSAGE, lib::hostErrorMessage},
     {"clock", ioClock},
     {"date", ioDate},
-    {"debug", ioDebug},
+    {"debug", hostDebug},
     {"getenv", ioGetenv},
-    {"remove", ioRemove},
-    {"rename", ioRename},
-    {"tmpname", ioTmpname},
+    {"remove", hostRemove},
+    {"rename", hostRename},
+    {"tmpname", hostTmpname},
 };
 
 // These receive the control block as their upvalue.
@@ -528,18 +576,28 @@ const luaL_reg kIoHandleLib[] = {
     {"writeto", ioWriteto},
 };
 
-void openHandleFunctions(lua_State* L) {
+/// A stream that is always at its end: the program's standard input.
+FILE* openNoInput() {
+  cookie_io_functions_t functions{};
+  functions.read = [](void*, char*, size_t) -> ssize_t { return 0; };
+  return fopencookie(nullptr, "r", functions);
+}
+
+void openHandleFunctions(lua_State* L, bool host) {
+  FILE* const input = host ? openNoInput() : stdin;
+  if (input == nullptr) lua_error(L, "not enough memory");
   auto* ctrl = static_cast<IoControl*>(lua_newuserdata(L, sizeof(IoControl)));
   ctrl->ioTag = lua_newtag(L);
   ctrl->closedTag = lua_newtag(L);
+  ctrl->host = host;
   for (const luaL_reg& reg : kIoHandleLib) {
     lua_pushvalue(L, -1);
     lua_pushcclosure(L, reg.func, 1);
     lua_setglobal(L, reg.name);
   }
-  FILE* const standard[3] = {stdin, stdout, stderr};
+  FILE* const standard[3] = {input, stdout, stderr};
   for (int i = 0; i < 3; i++) {
-    pushNewHandle(L, ctrl, standard[i], false);
+    pushNewHandle(L, ctrl, standard[i], i == 0 && host ? Kind::kNoInput : Kind::kStandard);
     ctrl->standardRef[i] = lua_ref(L, 1);
   }
   static const char* const kStandardNames[3] = {"_STDIN", "_STDOUT", "_STDERR"};
@@ -556,11 +614,20 @@ void openHandleFunctions(lua_State* L) {
 }
 
 }  // namespace
+
+FILE* lib::hostOpen(lua_State* L, const char* name, const char* mode) {
+  if (s_hostFiles.open == nullptr) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return s_hostFiles.open(L, name, mode);
+}
+
 }  // namespace lua4
 
 extern "C" void lua_iolibopen(lua_State* L) {
   luaL_openl(L, lua4::kIoLib);
-  lua4::openHandleFunctions(L);
+  lua4::openHandleFunctions(L, false);
 }
 
 extern "C" void lua_miniolibopen(lua_State* L) {
@@ -570,5 +637,7 @@ extern "C" void lua_miniolibopen(lua_State* L) {
 
 extern "C" void lua_hostiolibopen(lua_State* L) {
   luaL_openl(L, lua4::kHostIoLib);
-  lua4::openHandleFunctions(L);
+  lua4::openHandleFunctions(L, true);
 }
+
+extern "C" void setHostFiles(const lua_HostFiles* files) { lua4::s_hostFiles = files ? *files : lua_HostFiles{}; }

@@ -13,6 +13,10 @@
 
 namespace lua4::lib {
 
+/// Opens a file a script names through the host's hooks (setHostFiles); null with errno set
+/// when the host refuses it or has no hook.
+FILE* hostOpen(lua_State* L, const char* name, const char* mode);
+
 /// Truncates toward zero, saturating at the range of Int; NaN gives its minimum, as the
 /// x86 conversion does. Scripts may pass any number where the library wants an integer.
 template <class Int>

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "lua.h"
@@ -272,6 +273,9 @@ inline void finishCall(lua_State* L, StkId func, StkId firstResult, int nresults
 inline void push(lua_State* L, const Value& v);
 /// Parses (or loads precompiled) and runs a chunk; the published result codes.
 int doBuffer(lua_State* L, const char* buff, size_t size, const char* name);
+/// Reads f to its end, closes it unless it is stdin, and runs it as lua_dofile runs the file
+/// filename (null: the standard input) (api.cpp).
+int doFile(lua_State* L, std::FILE* f, const char* filename);
 void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event);
 void lineHook(lua_State* L, StkId func, int line, lua_Hook hook);
 

@@ -1,11 +1,19 @@
 #include "platform/base/tkfile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/base/tkconsole.h"
 #include "platform/base/tkstring.h"
@@ -86,6 +94,20 @@ const char* TKFileMatching::finddata_t::name() const {
   return entries[static_cast<std::size_t>(index)].c_str();
 }
 
+namespace {
+
+// Collects the entries of dir that match namePattern, then closes dir.
+bool collectMatches(DIR* dir, const char* namePattern, TKFileMatching::finddata_t* data) {
+  while (dirent* entry = readdir(dir)) {
+    if (fnmatch(namePattern, entry->d_name, FNM_CASEFOLD) == 0) data->entries.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  data->count = static_cast<int>(data->entries.size());
+  return data->count > 0;
+}
+
+}  // namespace
+
 bool TKFileMatching::findfirst(const char* pattern, finddata_t* data) {
   if (!data) return false;
   findclose(data);
@@ -100,12 +122,21 @@ bool TKFileMatching::findfirst(const char* pattern, finddata_t* data) {
   }
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
-  while (dirent* entry = readdir(dir)) {
-    if (fnmatch(namePattern.c_str(), entry->d_name, FNM_CASEFOLD) == 0) data->entries.emplace_back(entry->d_name);
+  return collectMatches(dir, namePattern.c_str(), data);
+}
+
+bool TKFileMatching::findfirst(int folderFd, const char* namePattern, finddata_t* data) {
+  if (data) findclose(data);
+  if (!data || !namePattern || strnlen(namePattern, MAX_PATTERN + 1) > MAX_PATTERN) {
+    if (folderFd >= 0) close(folderFd);
+    return false;
   }
-  closedir(dir);
-  data->count = static_cast<int>(data->entries.size());
-  return data->count > 0;
+  DIR* dir = fdopendir(folderFd);
+  if (!dir) {
+    if (folderFd >= 0) close(folderFd);
+    return false;
+  }
+  return collectMatches(dir, namePattern, data);
 }
 
 bool TKFileMatching::findnext(finddata_t* data) {
@@ -150,4 +181,142 @@ std::string PathString::str() const {
     text.pop_back();
   }
   return text;
+}
+
+// --- Opening beneath a folder ---
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+// Puts the components of text on pending so that the first one is at the back; empty and "."
+// components name nothing.
+void pushComponents(std::vector<std::string>& pending, std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view part = text.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+}  // namespace
+
+int tkOpenBeneathByWalk(int folderFd, const char* path, int flags, mode_t mode) {
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (path[0] == '/') {
+    errno = EXDEV;
+    return -1;
+  }
+  std::vector<std::string> pending;
+  pushComponents(pending, path);
+  std::vector<int> folders;  // the folders entered below folderFd, outermost first
+  auto current = [&] { return folders.empty() ? folderFd : folders.back(); };
+  auto fail = [&](int error) {
+    for (int fd : folders) close(fd);
+    errno = error;
+    return -1;
+  };
+  int links = 0;
+  // Replaces the link name in the current folder by the components of its target; 0 or an errno.
+  auto follow = [&](const std::string& name) {
+    if (++links > kMaxLinks) return ELOOP;
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(current(), name.c_str(), target, sizeof target);
+    if (length < 0) return errno;
+    if (length == 0 || static_cast<std::size_t>(length) == sizeof target) return ENOENT;
+    if (target[0] == '/') return EXDEV;
+    pushComponents(pending, std::string_view(target, static_cast<std::size_t>(length)));
+    return 0;
+  };
+  auto isLink = [&](const std::string& name) {
+    struct stat status;
+    return fstatat(current(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+  };
+
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == "..") {
+      if (folders.empty()) return fail(EXDEV);
+      close(folders.back());
+      folders.pop_back();
+      continue;
+    }
+    if (!pending.empty()) {
+      const int fd = openat(current(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return fail(errno);
+      struct stat status {};
+      if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        folders.push_back(fd);
+        continue;
+      }
+      close(fd);
+      if (!S_ISLNK(status.st_mode)) return fail(ENOTDIR);
+      if (const int followError = follow(name)) return fail(followError);
+      continue;
+    }
+    // The last component: a link there is followed like any other.
+    const int fd = openat(current(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 && (flags & O_PATH) != 0) {
+      struct stat status {};
+      if (fstat(fd, &status) == 0 && S_ISLNK(status.st_mode)) {
+        close(fd);
+        if (const int followError = follow(name)) return fail(followError);
+        continue;
+      }
+    }
+    if (fd >= 0) {
+      for (int folder : folders) close(folder);
+      return fd;
+    }
+    // O_NOFOLLOW refuses a link with ELOOP, or ENOTDIR when a folder was asked for; O_EXCL
+    // never follows one.
+    const int error = errno;
+    if (error == EEXIST || !isLink(name)) return fail(error);
+    if (const int followError = follow(name)) return fail(followError);
+  }
+  // The path ended in a folder it had entered: the folder itself.
+  const int fd = openat(current(), ".", flags | O_CLOEXEC, mode);
+  const int error = errno;
+  for (int folder : folders) close(folder);
+  errno = error;
+  return fd;
+}
+
+int tkOpenBeneath(int folderFd, const char* path, int flags, mode_t mode) {
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+#ifdef SYS_openat2
+  static std::atomic<bool> s_noOpenat2{false};
+  if (!s_noOpenat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    // EAGAIN: a rename elsewhere raced the lookup; the kernel asks to try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const long fd = syscall(SYS_openat2, folderFd, path[0] ? path : ".", &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno != EAGAIN) break;
+    }
+    if (errno == ENOSYS) {
+      s_noOpenat2.store(true, std::memory_order_relaxed);
+    } else if (errno != EPERM && errno != EAGAIN) {
+      // A system-call filter may answer EPERM for the call itself; the walk tells that from
+      // a real refusal.
+      return -1;
+    }
+  }
+#endif
+  return tkOpenBeneathByWalk(folderFd, path, flags, mode);
 }

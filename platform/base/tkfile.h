@@ -1,10 +1,12 @@
 #pragma once
 // The host file system under the program's names: a file object over a standard file stream,
-// a folder object that starts at the installation, a case-blind wildcard folder search and a
-// component-wise path builder.
+// a folder object that starts at the installation, a case-blind wildcard folder search, a
+// component-wise path builder, and opening a path so that it cannot leave a given folder.
 //
 // Callers turn backslashes into slashes (convertPathSeparator) before they name a host path
 // here; the folder search does it itself. Failures are return values.
+
+#include <sys/types.h>
 
 #include <fstream>
 #include <ios>
@@ -78,6 +80,9 @@ class TKFileMatching {
   /// names matching the rest, in the order the folder lists them ("." and ".." included when
   /// they match); true when any matched. False for a null or too long pattern or a missing folder.
   static bool findfirst(const char* pattern, finddata_t* data);
+  /// The same search in the folder open as folderFd (which the call takes over and closes),
+  /// with namePattern matched against its entries.
+  static bool findfirst(int folderFd, const char* namePattern, finddata_t* data);
   /// Advances to the next entry; false past the last.
   static bool findnext(finddata_t* data);
   /// Frees the entries; safe on a record with none.
@@ -98,3 +103,13 @@ class PathString {
   std::vector<std::string> m_folders;
   std::string m_file;
 };
+
+/// Opens path (host notation, relative) beneath the folder open as folderFd, with the flags and
+/// mode of openat. Every component, and every symbolic link met on the way, must resolve inside
+/// that folder: an absolute link, or ".." that climbs above it, fails with errno EXDEV. Links
+/// that stay inside work. An empty path names the folder itself. The descriptor (close-on-exec)
+/// or -1 with errno. Uses the kernel's confined lookup where it has one, else tkOpenBeneathByWalk.
+int tkOpenBeneath(int folderFd, const char* path, int flags, mode_t mode);
+/// The same, resolved one component at a time without following any link blindly: links are
+/// read and their targets walked in turn (at most 40 links per path, else ELOOP).
+int tkOpenBeneathByWalk(int folderFd, const char* path, int flags, mode_t mode);

@@ -181,6 +181,122 @@ TEST_F(FilePathHDTest, NamesNeverLeaveTheFolder) {
   EXPECT_EQ(fs::path(out), m_dir.path() / "data/");
 }
 
+// Symbolic links inside a data folder: those that stay inside work, those that lead outside
+// are refused by every operation, and nothing outside is read, written, made or deleted.
+class FilePathHDLinkTest : public FilePathHDTest {
+ protected:
+  void SetUp() override {
+    FilePathHDTest::SetUp();
+    m_dir.write("secret.txt", "secret");
+    m_dir.write("elsewhere/x.txt", "x");
+    m_dir.write("data/inside.txt", "inside");
+    m_dir.write("data/sub/deep.txt", "deep");
+    Link("inside.txt", "data/filelink");
+    Link("sub", "data/sublink");
+    Link("..", "data/sub/up");
+    Link("../secret.txt", "data/out");
+    Link((m_dir.path() / "secret.txt").string(), "data/abs");
+    Link("..", "data/outdir");
+    Link((m_dir.path() / "elsewhere").string(), "data/absdir");
+    Link("../..", "data/sub/upup");
+    Link("../made.txt", "data/dangling");
+    Mount("data", m_dir.path() / "data", SM_ReadWrite);
+  }
+
+  void Link(const std::string& target, const std::string& at) { fs::create_symlink(target, m_dir.path() / at); }
+
+  // What lies outside the data folder, to check that nothing there changed.
+  std::vector<std::string> Outside() const {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
+      const std::string name = fs::relative(entry.path(), m_dir.path()).string();
+      if (name.rfind("data", 0) != 0) entries.push_back(name);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+};
+
+TEST_F(FilePathHDLinkTest, LinksThatStayInsideWork) {
+  const struct {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"data:filelink", "inside"},           // a file link as the last component
+      {"data:sublink\\deep.txt", "deep"},    // a folder link in the middle
+      {"data:sub\\up\\inside.txt", "inside"},  // a link to ".." that stays in the folder
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadAliased(c.path), c.text) << c.path;
+    EXPECT_EQ(FilePath::GetFileType(c.path, SM_Read), FILEPATH_TYPE_FILE) << c.path;
+    char real[FILEPATH_SIZE];
+    std::strcpy(real, c.path);
+    EXPECT_TRUE(FilePath::ConvertFromAlias(real, SM_Read)) << c.path;
+  }
+  ASSERT_TRUE(WriteAliased("data:sublink\\new.txt", "new"));
+  EXPECT_EQ(m_dir.read("data/sub/new.txt"), "new");
+  ASSERT_TRUE(WriteAliased("data:filelink", "rewritten"));
+  EXPECT_EQ(m_dir.read("data/inside.txt"), "rewritten");
+  EXPECT_EQ(List("data:sub\\up\\*.txt"), (std::vector<std::string>{"INSIDE.TXT"}));
+  EXPECT_TRUE(FilePath::FileExists("data:filelink"));
+  EXPECT_EQ(List("data:sublink\\d*"), (std::vector<std::string>{"DEEP.TXT"}));
+  // Deleting a link removes the link, not what it names.
+  EXPECT_TRUE(FilePath::RemoveFile("data:filelink"));
+  EXPECT_FALSE(fs::is_symlink(m_dir.path() / "data/filelink"));
+  EXPECT_EQ(m_dir.read("data/inside.txt"), "rewritten");
+}
+
+TEST_F(FilePathHDLinkTest, LinksThatLeadOutsideAreRefused) {
+  const std::vector<std::string> outside = Outside();
+  vr2test::ReportCapture capture;
+  const char* escapes[] = {
+      "data:out",                        // ".." in a file link, as the last component
+      "data:abs",                        // an absolute file link
+      "data:outdir\\secret.txt",         // a link to ".." in the middle
+      "data:absdir\\x.txt",              // an absolute folder link in the middle
+      "data:sub\\upup\\secret.txt",      // climbing out from a subfolder
+      "data:dangling",                   // a link to a file that does not exist yet
+  };
+  for (const char* path : escapes) {
+    capture.clear();
+    EXPECT_EQ(ReadAliased(path), "<none>") << path;
+    EXPECT_TRUE(capture.contains("UTIL -- filepath failure, link leads outside the folder")) << path;
+    EXPECT_FALSE(WriteAliased(path, "overwritten")) << path;
+    EXPECT_FALSE(FilePath::OpenStream(path, SM_ReadWrite)) << path;
+    EXPECT_EQ(FilePath::GetFileType(path, SM_Read), FILEPATH_TYPE_NONE) << path;
+    EXPECT_EQ(FilePath::GetFileType(path, SM_Write), FILEPATH_TYPE_NONE) << path;
+    FilePath::RemoveFile(path);
+    for (StreamMode mode : {SM_Read, SM_Write, SM_ReadWrite}) {
+      char real[FILEPATH_SIZE];
+      std::strcpy(real, path);
+      EXPECT_FALSE(FilePath::ConvertFromAlias(real, mode)) << path << " mode " << mode;
+    }
+  }
+  // Folders are neither made nor listed through a link that leads outside.
+  EXPECT_FALSE(WriteAliased("data:outdir\\made\\new.txt", "x"));
+  EXPECT_FALSE(WriteAliased("data:absdir\\made\\new.txt", "x"));
+  EXPECT_TRUE(List("data:outdir\\*").empty());
+  EXPECT_TRUE(List("data:absdir\\*").empty());
+  EXPECT_FALSE(FilePath::FileExists("data:out"));
+  std::vector<std::string> listed = List("data:*");
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"FILELINK", "INSIDE.TXT", "SUB", "SUBLINK"}))
+      << "links that lead outside are not listed";
+
+  EXPECT_EQ(Outside(), outside);
+  EXPECT_EQ(m_dir.read("secret.txt"), "secret");
+}
+
+TEST_F(FilePathHDLinkTest, TheFolderItselfIsNeverDeleted) {
+  fs::create_directories(m_dir.path() / "empty");
+  auto source = FilePathHD::Create((m_dir.path() / "empty").c_str(), SM_ReadWrite);
+  ASSERT_TRUE(FilePath::AddAlias("empty", "hd", 100, std::move(source)));
+  EXPECT_FALSE(FilePath::RemoveFile("empty:."));
+  EXPECT_FALSE(FilePath::RemoveFile("empty:.\\."));
+  FilePath::RemoveFile("empty:");
+  EXPECT_TRUE(fs::is_directory(m_dir.path() / "empty"));
+}
+
 TEST_F(FilePathHDTest, ModesOfASource) {
   m_dir.write("ro/file.txt", "ro");
   Mount("data", m_dir.path() / "ro", SM_Read, 200, "read only");

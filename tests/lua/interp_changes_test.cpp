@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -248,6 +249,35 @@ TEST_F(InterpChanges, ErrorReportBeginsWithParameterAndGoesToAlert) {
   full.run("x = {} .. 'a'");
   ASSERT_EQ(s_alerts.size(), 2u);
   EXPECT_EQ(s_alerts[1].rfind("parameter: attempt to concat", 0), 0u) << s_alerts[1];
+}
+
+// The program's forms name files only through the host's hooks, and refuse every name without
+// them: a real path, a command, a temporary name, the terminal.
+std::vector<std::string> s_asked;
+FILE* refuseOpen(lua_State*, const char* name, const char* mode) {
+  s_asked.push_back(std::string(mode) + " " + name);
+  errno = ENOENT;
+  return nullptr;
+}
+
+TEST_F(InterpChanges, ProgramFormsReachFilesOnlyThroughTheHost) {
+  State lua({lua_minbaselibopen, lua_hostbaselibopen, lua_hostiolibopen});
+  setHostFiles(nullptr);
+  const std::string real = VR2_SOURCE_DIR "/CMakeLists.txt";
+  const std::string refused[] = {"openfile('" + real + "', 'r')", "readfrom('|echo hi')", "writeto('|cat')",
+                                 "tmpname()", "remove('" + real + "')", "dofile('" + real + "')"};
+  for (const std::string& expr : refused) EXPECT_EQ(lua.eval(expr), "nil") << expr;
+  s_alerts.clear();
+  EXPECT_NE(lua.run("dofile()"), "");
+  ASSERT_EQ(s_alerts.size(), 1u);
+  EXPECT_NE(s_alerts[0].find("bad argument #1 to `dofile' (string expected, got no value)"), std::string::npos);
+
+  s_asked.clear();
+  const lua_HostFiles hooks = {refuseOpen, nullptr, nullptr, nullptr};
+  setHostFiles(&hooks);
+  lua.run("readfrom('a')  writeto('|b')  appendto('c')  openfile('d', 'r+')  dofile('e')");
+  setHostFiles(nullptr);
+  EXPECT_EQ(s_asked, (std::vector<std::string>{"r a", "w |b", "a c", "r+ d", "rb e"}));
 }
 
 // The published libraries stay as they were for hosts that open them directly.

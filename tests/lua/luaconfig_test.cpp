@@ -1,6 +1,7 @@
 #include "lua/luaconfig.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -494,6 +495,119 @@ TEST_F(LuaConfigTest, IoFileFunctionsReachOnlyAliasedFolders) {
   m_dir.write("data/run.lua", "ran = 7");
   ASSERT_TRUE(config.RunString("dofile('data:run.lua')", false));
   EXPECT_EQ(Number(config, "ran"), 7);
+}
+
+TEST_F(LuaConfigTest, IoFileFunctionsNeverFollowLinksOutOfTheFolders) {
+  m_dir.write("outside.txt", "secret");
+  m_dir.write("outside.lua", "escaped = 1");
+  m_dir.write("data/inside.txt", "inside");
+  std::filesystem::create_symlink("../outside.txt", m_dir.path() / "data/out");
+  std::filesystem::create_symlink(m_dir.path() / "outside.lua", m_dir.path() / "data/out.lua");
+  std::filesystem::create_symlink("..", m_dir.path() / "data/up");
+  std::filesystem::create_symlink("inside.txt", m_dir.path() / "data/in");
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 100, FilePathHD::Create((m_dir.path() / "data").c_str(), SM_ReadWrite)));
+  LuaConfig config("io");
+  config.RegisterDefaultLibs(1 | 2);
+
+  const char* refused[] = {
+      "r = readfrom('data:out')",
+      "r = openfile('data:up\\\\outside.txt', 'r')",
+      "r = writeto('data:out')",
+      "r = appendto('data:up\\\\outside.txt')",
+      "r = openfile('data:out', 'r+')",
+      "r = remove('data:up\\\\outside.txt')",
+      "r = remove('data:')",
+      "r = rename('data:up\\\\outside.txt', 'data:taken.txt')",
+      "r = rename('data:inside.txt', 'data:up\\\\moved.txt')",
+      "r = dofile('data:out.lua')",
+  };
+  for (const char* code : refused) {
+    ASSERT_TRUE(config.RunString((std::string("r = 1  ") + code).c_str(), false)) << code;
+    EXPECT_EQ(config.GetType("r"), LuaConfig::LT_NIL) << code;
+  }
+  EXPECT_EQ(m_dir.read("outside.txt"), "secret");
+  EXPECT_EQ(config.GetType("escaped"), LuaConfig::LT_NIL);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "moved.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir.path() / "data"));
+
+  // A link that stays inside works as the file it names.
+  ASSERT_TRUE(config.RunString("readfrom('data:in')  line = read()  readfrom()", false));
+  EXPECT_EQ(Text(config, "line"), "inside");
+}
+
+TEST_F(LuaConfigTest, IoFileModesWorkThroughTheAliases) {
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 100, FilePathHD::Create((m_dir.path() / "data").c_str(), SM_ReadWrite)));
+  LuaConfig config("io");
+  config.RegisterDefaultLibs(1 | 2);
+  const struct {
+    const char* code;
+    const char* file;
+  } steps[] = {
+      {"h = openfile('data:f.txt', 'w')  write(h, 'abc', 12)  closefile(h)", "abc12"},
+      {"appendto('data:f.txt')  write('de')  writeto()", "abc12de"},
+      {"h = openfile('data:f.txt', 'a')  seek(h, 'set')  write(h, '!')  closefile(h)", "abc12de!"},
+      {"h = openfile('data:f.txt', 'r+')  seek(h, 'set', 1)  write(h, 'X')  closefile(h)", "aXc12de!"},
+      {"h = openfile('data:f.txt', 'w+')  write(h, 'hi')  seek(h, 'set')  got = read(h, '*a')  closefile(h)", "hi"},
+      {"h = openfile('data:new\\\\g.txt', 'a+')  write(h, 'g')  closefile(h)", "hi"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(config.RunString(step.code, false)) << step.code;
+    EXPECT_EQ(m_dir.read("data/f.txt"), step.file) << step.code;
+  }
+  EXPECT_EQ(Text(config, "got"), "hi");
+  EXPECT_EQ(m_dir.read("data/new/g.txt"), "g");
+  ASSERT_TRUE(config.RunString("h = openfile('data:f.txt', 'r')  at = seek(h, 'end')  n = read(h, '*n')", false));
+  EXPECT_EQ(Number(config, "at"), 2);
+  EXPECT_EQ(config.GetType("n"), LuaConfig::LT_NIL);
+}
+
+TEST_F(LuaConfigTest, TemporaryNamesAreMadeInTheCacheFolder) {
+  LuaConfig config("io");
+  config.RegisterDefaultLibs(2);
+  {
+    vr2test::ReportCapture capture;
+    ASSERT_TRUE(config.RunString("n = tmpname()", false));
+    EXPECT_EQ(config.GetType("n"), LuaConfig::LT_NIL) << "no alias for temporary files";
+  }
+  ASSERT_TRUE(FilePath::AddAlias("cache", "hd", 100, FilePathHD::Create((m_dir.path() / "cache").c_str(), SM_ReadWrite)));
+  ASSERT_TRUE(config.RunString("a = tmpname()  b = tmpname()  writeto(a)  write('t')  writeto()", false));
+  const std::string a = Text(config, "a");
+  ASSERT_EQ(a.rfind("cache:", 0), 0u) << a;
+  EXPECT_NE(a, Text(config, "b"));
+  EXPECT_EQ(m_dir.read("cache/" + a.substr(6)), "t");
+  EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "cache" / Text(config, "b").substr(6))) << "the name is taken";
+  ASSERT_TRUE(config.RunString("r = remove(a)", false));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "cache" / a.substr(6)));
+}
+
+// Scripts get nothing from the terminal: what waits on the standard input stays unread.
+TEST_F(LuaConfigTest, ScriptsNeverReadTheStandardInput) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string waiting = "typed = 1\ncont\n";
+  ASSERT_EQ(write(pipeEnds[1], waiting.data(), waiting.size()), ssize_t(waiting.size()));
+  close(pipeEnds[1]);
+  std::fflush(stdin);
+  const int savedInput = dup(0);
+  dup2(pipeEnds[0], 0);
+  close(pipeEnds[0]);
+
+  LuaConfig config("terminal");
+  config.RegisterDefaultLibs(1 | 2);
+  ASSERT_TRUE(config.RunString("debug()  a = read()  b = read(_STDIN, '*l')  readfrom()  c = read()", false));
+  EXPECT_FALSE(config.RunString("dofile()", false));
+  ASSERT_TRUE(config.RunString("same = _INPUT == _STDIN  closefile(_STDIN)  d = read()", false));
+
+  char unread[64] = {};
+  const ssize_t got = read(0, unread, sizeof unread - 1);
+  dup2(savedInput, 0);
+  close(savedInput);
+  clearerr(stdin);
+
+  EXPECT_EQ(got, ssize_t(waiting.size()));
+  EXPECT_EQ(unread, waiting);
+  for (const char* name : {"typed", "a", "b", "c", "d"}) EXPECT_EQ(config.GetType(name), LuaConfig::LT_NIL) << name;
+  EXPECT_EQ(Number(config, "same"), 1);
 }
 
 TEST_F(LuaConfigTest, ScopedGuardHoldsTheGlobalTableOfTheGlobalState) {

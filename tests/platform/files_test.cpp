@@ -1,7 +1,10 @@
 #include "platform/base/tkfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +23,110 @@ struct WorkingFolder {
   explicit WorkingFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
   ~WorkingFolder() { std::filesystem::current_path(old); }
 };
+
+// --- Opening beneath a folder ---
+
+// Reads what fd opened, then closes it.
+std::string ReadFd(int fd) {
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(fd);
+  return text;
+}
+
+// The kernel's confined lookup and the component walk it falls back to give the same answers.
+class OpenBeneath : public ::testing::TestWithParam<int (*)(int, const char*, int, mode_t)> {
+ protected:
+  void SetUp() override {
+    m_dir.write("secret.txt", "secret");
+    m_dir.write("box/inside.txt", "inside");
+    m_dir.write("box/sub/deep.txt", "deep");
+    const std::filesystem::path box = m_dir.path() / "box";
+    std::filesystem::create_symlink("inside.txt", box / "filelink");
+    std::filesystem::create_symlink("filelink", box / "chain");
+    std::filesystem::create_symlink("sub", box / "sublink");
+    std::filesystem::create_symlink("..", box / "sub/up");
+    std::filesystem::create_symlink("../..", box / "sub/upup");
+    std::filesystem::create_symlink("../secret.txt", box / "out");
+    std::filesystem::create_symlink(m_dir.path() / "secret.txt", box / "abs");
+    std::filesystem::create_symlink("..", box / "outdir");
+    std::filesystem::create_symlink(m_dir.path(), box / "absdir");
+    std::filesystem::create_symlink("loop", box / "loop");
+    std::filesystem::create_symlink("../made.txt", box / "dangling");
+    std::filesystem::create_symlink("new.txt", box / "danglinginside");
+    m_box = open(box.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(m_box, 0);
+  }
+  void TearDown() override { close(m_box); }
+
+  int Open(const std::string& path, int flags, mode_t mode = 0) { return GetParam()(m_box, path.c_str(), flags, mode); }
+
+  vr2test::TempDir m_dir;
+  int m_box = -1;
+};
+
+TEST_P(OpenBeneath, LinksInsideAreFollowed) {
+  const struct {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"inside.txt", "inside"},     {"filelink", "inside"},         {"chain", "inside"},
+      {"sublink/deep.txt", "deep"}, {"sub/up/inside.txt", "inside"}, {"sub/../inside.txt", "inside"},
+      {"./sub//deep.txt", "deep"},  {"sub/up/sublink/up/filelink", "inside"},
+  };
+  for (const auto& c : cases) {
+    const int fd = Open(c.path, O_RDONLY);
+    ASSERT_GE(fd, 0) << c.path << ": " << strerror(errno);
+    EXPECT_EQ(ReadFd(fd), c.text) << c.path;
+  }
+  // The empty path is the folder itself.
+  const int folder = Open("", O_RDONLY | O_DIRECTORY);
+  EXPECT_GE(folder, 0);
+  close(folder);
+  // A dangling link that stays inside is created through, as open would.
+  const int created = Open("danglinginside", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(created, 0) << strerror(errno);
+  close(created);
+  EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "box/new.txt"));
+}
+
+TEST_P(OpenBeneath, WhatLeadsOutsideIsRefused) {
+  const std::string absolute = (m_dir.path() / "secret.txt").string();
+  const struct {
+    std::string path;
+    int flags;
+    int error;
+  } cases[] = {
+      {"out", O_RDONLY, EXDEV},                  // a relative link as the last component
+      {"abs", O_RDONLY, EXDEV},                  // an absolute link as the last component
+      {"outdir/secret.txt", O_RDONLY, EXDEV},    // a link to ".." in the middle
+      {"absdir/secret.txt", O_RDONLY, EXDEV},    // an absolute link in the middle
+      {"sub/upup/secret.txt", O_RDONLY, EXDEV},  // climbing out from a subfolder
+      {"../secret.txt", O_RDONLY, EXDEV},
+      {"sub/../../secret.txt", O_RDONLY, EXDEV},
+      {absolute, O_RDONLY, EXDEV},
+      {"out", O_PATH, EXDEV},
+      {"outdir", O_PATH | O_DIRECTORY, EXDEV},
+      {"dangling", O_WRONLY | O_CREAT, EXDEV},  // would create a file outside
+      {"out", O_WRONLY | O_TRUNC, EXDEV},
+      {"loop", O_RDONLY, ELOOP},
+      {"missing.txt", O_RDONLY, ENOENT},
+      {"inside.txt/x", O_RDONLY, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    const int fd = Open(c.path, c.flags, 0644);
+    EXPECT_EQ(fd, -1) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path << ": " << strerror(errno);
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_EQ(m_dir.read("secret.txt"), "secret");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "made.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelAndWalk, OpenBeneath, ::testing::Values(&tkOpenBeneath, &tkOpenBeneathByWalk),
+                         [](const auto& info) { return info.index == 0 ? "Kernel" : "Walk"; });
 
 // --- TKFile ---
 

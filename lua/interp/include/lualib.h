@@ -5,6 +5,8 @@
 #ifndef lualib_h
 #define lualib_h
 
+#include <stdio.h>
+
 #include "lua.h"
 
 #ifndef LUALIB_API
@@ -38,12 +40,30 @@ LUALIB_API void lua_dblibopen(lua_State *L);
 /* _ALERT, print, tonumber, tostring (to the callbacks) and _VERSION "Lua 4.0" */
 LUALIB_API void lua_minbaselibopen(lua_State *L);
 /* the minimal four, the published base functions with `typeid', and the four deprecated
-   names, each of which raises an error naming it; no _ERRORMESSAGE, no _VERSION */
+   names, each of which raises an error naming it; no _ERRORMESSAGE, no _VERSION; "dofile"
+   needs a name and opens it through the hooks of setHostFiles */
 LUALIB_API void lua_hostbaselibopen(lua_State *L);
 /* only _ERRORMESSAGE, whose report begins "parameter: " */
 LUALIB_API void lua_miniolibopen(lua_State *L);
-/* the io library with that _ERRORMESSAGE and without execute, exit and setlocale */
+/* the io library with that _ERRORMESSAGE and without execute, exit and setlocale; files are
+   reached by name only through the hooks of setHostFiles, "debug" returns at once and the
+   standard input (_STDIN, and _INPUT until a script redirects it) is always at its end */
 LUALIB_API void lua_hostiolibopen(lua_State *L);
+
+/* How the program's forms reach files that scripts name (readfrom, writeto, appendto, openfile,
+   remove, rename, tmpname and the full base form's dofile). A null hook refuses every name. */
+typedef struct lua_HostFiles {
+  /* The file name denotes, opened with the fopen mode; null with errno set when refused. */
+  FILE *(*open)(lua_State *L, const char *name, const char *mode);
+  /* Removes the file name denotes: 0, or -1 with errno set. */
+  int (*remove)(lua_State *L, const char *name);
+  /* Renames from to to: 0, or -1 with errno set. */
+  int (*rename)(lua_State *L, const char *from, const char *to);
+  /* Makes a new empty file and writes its name (at most size - 1 characters) to out: 0 or -1. */
+  int (*tmpname)(lua_State *L, char *out, size_t size);
+} lua_HostFiles;
+/* Copies the hooks (null: none), for the whole process. Set once at start-up. */
+LUALIB_API void setHostFiles(const lua_HostFiles *files);
 
 /* A receiver of script text; null drops the text. Process-wide, set once at start-up. */
 typedef void (*lua_TextCallback)(const char *text);
