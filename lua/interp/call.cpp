@@ -205,7 +205,6 @@ int doBuffer(lua_State* L, const char* buff, size_t size, const char* name) {
     const bool binary = isPrecompiled(buff, size);
     try {
       fp = binary ? undump(buff, size, name) : compile(buff, size, name);
-      if (binary) verifyCode(*fp);
     } catch (const Error& e) {
       if (e.status != LUA_ERRSYNTAX) throw;
       message(L, e.message.c_str());

@@ -38,7 +38,7 @@ void listFunction(const FuncProto& p, Str& out) {
           append(out, "; %s%.16g", o == OP_PUSHNEGNUM ? "-" : "", p.knum[getArgU(i)]);
         break;
       default:
-        if (o < NUM_OPCODES && kOpInfo[o].mode == ArgMode::S && o >= OP_JMPNE && o != OP_PUSHNILJMP)
+        if (hasJumpOffset(o))
           append(out, "; to %d", static_cast<int>(pc) + 1 + getArgS(i));
         break;
     }

@@ -98,6 +98,11 @@ bool isPrecompiled(const char* bytes, size_t size);
 /// order); a chunk that is truncated, forged or of another format throws Error (LUA_ERRSYNTAX).
 std::unique_ptr<FuncProto> undump(const char* bytes, size_t size, const char* chunkName);
 
+/// Checks that the code of a loaded chunk keeps every operand, jump and stack slot in range
+/// along every path, so that the machine can run it unchecked; throws Error (LUA_ERRSYNTAX,
+/// "bad code in `chunkName'") when it does not. undump runs it on every chunk it returns.
+void verifyChunk(const FuncProto& main, const char* chunkName);
+
 /// Writes a prototype in the published binary format of this machine.
 Str dump(const FuncProto& proto);
 

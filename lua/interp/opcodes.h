@@ -92,6 +92,9 @@ inline constexpr int getArgS(Instruction i) { return static_cast<int>(i >> POS_U
 inline constexpr int getArgA(Instruction i) { return static_cast<int>(i >> POS_A); }
 inline constexpr int getArgB(Instruction i) { return static_cast<int>((i >> POS_B) & ((1u << SIZE_B) - 1)); }
 
+/// True for the instructions whose S argument is a jump offset.
+inline constexpr bool hasJumpOffset(OpCode o) { return o >= OP_JMPNE && o <= OP_LFORLOOP && o != OP_PUSHNILJMP; }
+
 inline constexpr Instruction createOp(OpCode o) { return static_cast<Instruction>(o); }
 inline constexpr Instruction createU(OpCode o, int u) {
   return static_cast<Instruction>(o) | (static_cast<Instruction>(u) << POS_U);
