@@ -113,6 +113,8 @@ void runHook(lua_State* L, lua_Hook hook, lua_Debug& ar) {
 
 void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event) {
   if (!L->allowhooks) return;
+  // the function is not running while its hook does: it has no current line
+  L->ci.back().savedpc = nullptr;
   lua_Debug ar;
   std::memset(&ar, 0, sizeof(ar));
   ar._func = reinterpret_cast<lua_TObject*>(func);

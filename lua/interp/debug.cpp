@@ -145,22 +145,51 @@ const CallInfo* findCall(lua_State* L, const lua_Debug* ar) {
   return nullptr;
 }
 
-void funcName(lua_State* L, const CallInfo* ci, lua_Debug* ar) {
-  ar->name = nullptr;
-  ar->namewhat = "";
-  if (ci == nullptr || ci == &L->ci.front()) return;
+/// The name the calling instruction gives the function of an active call.
+bool nameByCaller(lua_State* L, const CallInfo* ci, lua_Debug* ar) {
+  if (ci == nullptr || ci == &L->ci.front()) return false;
   const CallInfo& caller = *(ci - 1);
   const int pc = currentPc(caller);
-  if (pc < 0) return;
+  if (pc < 0) return false;
   const Instruction i = caller.cl->proto->fp->code[static_cast<size_t>(pc)];
   const OpCode op = getOpCode(i);
-  if ((op == OP_CALL || op == OP_TAILCALL) && caller.func + 1 + getArgA(i) == ci->func) {
-    const char* name = nullptr;
-    if (const char* kind = objectName(L, caller, ci->func, &name)) {
-      ar->name = name;
-      ar->namewhat = kind;
+  if ((op != OP_CALL && op != OP_TAILCALL) || caller.func + 1 + getArgA(i) != ci->func) return false;
+  const char* name = nullptr;
+  const char* kind = objectName(L, caller, ci->func, &name);
+  if (kind == nullptr) return false;
+  ar->name = name;
+  ar->namewhat = kind;
+  return true;
+}
+
+/// A name for f by its value, as the published interface finds one: the first global that
+/// holds it, else the event of a tag method it is.
+bool nameByValue(lua_State* L, const Value& f, lua_Debug* ar) {
+  const Table* g = L->gt;
+  for (int i = 0; i < g->size; ++i) {
+    const Node& n = g->node[i];
+    if (n.key.tt == TSTRING && rawEqual(n.val, f)) {
+      ar->name = tsvalue(n.key)->data();
+      ar->namewhat = "global";
+      return true;
     }
   }
+  for (int e = 0; e < TM_N; ++e) {
+    for (const TagInfo& tag : L->tags) {
+      if (rawEqual(tag.tm[e], f)) {
+        ar->name = eventNames[e];
+        ar->namewhat = "tag-method";
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void funcName(lua_State* L, const CallInfo* ci, const Value& f, lua_Debug* ar) {
+  ar->name = nullptr;
+  ar->namewhat = "";
+  if (!nameByCaller(L, ci, ar)) nameByValue(L, f, ar);
 }
 
 }  // namespace
@@ -210,7 +239,7 @@ LUA_API int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
         ar->nups = cl->nupvalues;
         break;
       case 'n':
-        funcName(L, ci, ar);
+        funcName(L, ci, fv, ar);
         break;
       case 'f':
         push(L, fv);

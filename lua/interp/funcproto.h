@@ -30,6 +30,10 @@ ReallocHook reallocHook();
 /// Reallocates through the hook; throws Error{LUA_ERRMEM} when a non-zero request fails.
 void* reallocBlock(void* block, size_t oldSize, size_t newSize);
 
+/// Longest string a state may hold, in bytes. Results of `..', strrep and format that would be
+/// longer are refused ("string size overflow") before anything is allocated for them.
+inline constexpr size_t MAX_STRING_SIZE = size_t{64} << 20;
+
 /// Standard allocator over the hook, for the interpreter's own containers.
 template <class T>
 struct HookAllocator {

@@ -10,9 +10,6 @@ namespace lua4 {
 
 namespace {
 
-/// Largest string a concatenation may build.
-constexpr size_t MAX_STRING_SIZE = static_cast<size_t>(INT32_MAX) - 64;
-
 // Calls the tag method fn with args in a frame above the top; its first result goes to res
 // (none is kept when res is null). The values are copies: the stack slots they came from may
 // be results of the call. Nothing here collects garbage, so unpushed copies stay alive.
