@@ -34,6 +34,17 @@ void* reallocBlock(void* block, size_t oldSize, size_t newSize);
 /// longer are refused ("string size overflow") before anything is allocated for them.
 inline constexpr size_t MAX_STRING_SIZE = size_t{64} << 20;
 
+/// A block of n bytes (at least one) through the hook, returned when it goes out of scope,
+/// as an error unwinds too.
+struct ScratchBuffer {
+  char* data = nullptr;
+  size_t size = 0;
+  explicit ScratchBuffer(size_t n) : data(static_cast<char*>(reallocBlock(nullptr, 0, n ? n : 1))), size(n ? n : 1) {}
+  ~ScratchBuffer() { reallocHook()(data, size, 0); }
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+};
+
 /// Standard allocator over the hook, for the interpreter's own containers.
 template <class T>
 struct HookAllocator {

@@ -24,11 +24,10 @@ int base_ERRORMESSAGE(lua_State* L) {
   luaL_checktype(L, 1, LUA_TSTRING);
   lua_getglobal(L, LUA_ALERT);
   if (lua_isfunction(L, -1)) {  // without _ALERT there is nowhere to report, and no loop
-    lua_Debug ar;
+    lua_Debug ar{};
     lua_pushstring(L, "error: ");
     lua_pushvalue(L, 1);
-    if (lua_getstack(L, 1, &ar)) {
-      lua_getinfo(L, "Sl", &ar);
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
       if (ar.source && ar.currentline > 0) {
         char buff[100];
         std::snprintf(buff, sizeof(buff), "\n  <%.70s: line %d>", ar.short_src, ar.currentline);
@@ -618,7 +617,8 @@ int host_typeid(lua_State* L) {
 
 // The deprecated global functions raise an error that names them (their upvalue).
 int host_deprecated(lua_State* L) {
-  luaL_verror(L, "function `%.20s' is deprecated", lua_tostring(L, -1));
+  const char* name = lua_tostring(L, -1);
+  luaL_verror(L, "function `%.20s' is deprecated", name ? name : "?");
   return 0;
 }
 

@@ -121,9 +121,13 @@ int strRep(lua_State* L) {
   }
   const double n = std::floor(count);
   if (n > static_cast<double>(MAX_STRING_SIZE / len)) lua_error(L, "string size overflow");
-  BoundedBuffer b(L);
-  for (auto k = static_cast<size_t>(n); k > 0; --k) b.add(s, len);
-  b.pushResult();
+  // built in one block by doubling what is there, so that a long result takes few copies
+  const size_t total = static_cast<size_t>(n) * len;
+  ScratchBuffer out(total);
+  std::memcpy(out.data, s, len);
+  for (size_t filled = len; filled < total; filled *= 2)
+    std::memcpy(out.data + filled, out.data, filled < total - filled ? filled : total - filled);
+  lua_pushlstring(L, out.data, total);
   return 1;
 }
 

@@ -45,13 +45,6 @@ int stringCompare(const TString* l, const TString* r) {
   return l->len < r->len ? -1 : (l->len > r->len ? 1 : 0);
 }
 
-struct ScratchBuffer {
-  char* data = nullptr;
-  size_t size = 0;
-  explicit ScratchBuffer(size_t n) : data(static_cast<char*>(reallocBlock(nullptr, 0, n ? n : 1))), size(n ? n : 1) {}
-  ~ScratchBuffer() { reallocHook()(data, size, 0); }
-};
-
 void adjustVarargs(lua_State* L, StkId base, int numparams) {
   int nextra = static_cast<int>(L->top - base) - numparams;
   if (nextra < 0) {
