@@ -34,18 +34,8 @@ bool checkOperands(const FuncProto& f, const Vec<int>& childUpvalues, int* upval
     const OpCode o = getOpCode(i);
     if (o >= NUM_OPCODES) return false;
     const int u = getArgU(i);
+    if ((hasStringConstant(o) && u >= nkstr) || (hasNumberConstant(o) && u >= nknum)) return false;
     switch (o) {
-      case OP_PUSHSTRING:
-      case OP_GETGLOBAL:
-      case OP_SETGLOBAL:
-      case OP_GETDOTTED:
-      case OP_PUSHSELF:
-        if (u >= nkstr) return false;
-        break;
-      case OP_PUSHNUM:
-      case OP_PUSHNEGNUM:
-        if (u >= nknum) return false;
-        break;
       case OP_PUSHUPVALUE:
         if (u >= MAX_UPVALUES) return false;
         if (u + 1 > *upvaluesRead) *upvaluesRead = u + 1;
