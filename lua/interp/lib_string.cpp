@@ -61,11 +61,6 @@ class BoundedBuffer {
     reserve(1);
     luaL_putchar(&b_, c);
   }
-  /// Adds the string on the top of the stack and pops it.
-  void addValue() {
-    reserve(lua_strlen(L_, -1));
-    luaL_addvalue(&b_);
-  }
   void pushResult() { luaL_pushresult(&b_); }
   /// The buffer itself, for bytes already counted with reserve.
   luaL_Buffer* raw() { return &b_; }
