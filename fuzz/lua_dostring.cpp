@@ -73,26 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_State* L = lua_open(kStackSize);
   if (L == nullptr) return 0;
   s_steps = 0;
-  try {
-    lua_baselibopen(L);
-    lua_strlibopen(L);
-    lua_mathlibopen(L);
-    lua_register(L, "_ALERT", ignore);
-    lua_register(L, "print", ignore);
-    // nothing from the file system: a path could name a device that blocks
-    lua_pushnil(L);
-    lua_setglobal(L, "dofile");
-    lua_setlinehook(L, countStep);
-    lua_setcallhook(L, countStep);
-    const char* bytes = reinterpret_cast<const char*>(data + 1);
-    if (data[0] & 1) {
-      const std::string text(bytes, size - 1);
-      lua_dostring(L, text.c_str());
-    } else {
-      lua_dobuffer(L, bytes, size - 1, "fuzz");
-    }
-  } catch (const lua4::Error&) {
-    // an allocation failure outside a protected call reaches the host
+  // opening the libraries takes far less than the cap: outside a protected call a failure
+  // would end the program
+  lua_baselibopen(L);
+  lua_strlibopen(L);
+  lua_mathlibopen(L);
+  lua_register(L, "_ALERT", ignore);
+  lua_register(L, "print", ignore);
+  // nothing from the file system: a path could name a device that blocks
+  lua_pushnil(L);
+  lua_setglobal(L, "dofile");
+  lua_setlinehook(L, countStep);
+  lua_setcallhook(L, countStep);
+  const char* bytes = reinterpret_cast<const char*>(data + 1);
+  if (data[0] & 1) {
+    const std::string text(bytes, size - 1);
+    lua_dostring(L, text.c_str());
+  } else {
+    lua_dobuffer(L, bytes, size - 1, "fuzz");
   }
   lua_close(L);
   return 0;

@@ -113,6 +113,8 @@ void runHook(lua_State* L, lua_Hook hook, lua_Debug& ar) {
 
 void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event) {
   if (!L->allowhooks) return;
+  // the function is not running while its hook does: it has no current line
+  L->ci.back().savedpc = nullptr;
   lua_Debug ar;
   std::memset(&ar, 0, sizeof(ar));
   ar._func = reinterpret_cast<lua_TObject*>(func);
@@ -190,7 +192,6 @@ int doBuffer(lua_State* L, const char* buff, size_t size, const char* name) {
     const bool binary = isPrecompiled(buff, size);
     try {
       fp = binary ? undump(buff, size, name) : compile(buff, size, name);
-      if (binary) verifyCode(*fp);
     } catch (const Error& e) {
       if (e.status != LUA_ERRSYNTAX) throw;
       message(L, e.message.c_str());

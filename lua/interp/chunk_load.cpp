@@ -1,19 +1,17 @@
 // Loads precompiled chunks in the published format, from 32- or 64-bit machines of either
 // byte order. A chunk is outside input: every count and size is bounded by the bytes that
-// remain, and the code of every function is checked before it can run, so that a truncated
-// or forged chunk is refused instead of reaching the virtual machine.
+// remain, and the code of every function goes through the verifier before it is returned,
+// so that a truncated or forged chunk is refused instead of reaching the virtual machine.
 
-#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "lua.h"
-#include "lua/interp/codegen.h"
 #include "lua/interp/front_chunk.h"
-#include "lua/interp/front_opinfo.h"
 #include "lua/interp/funcproto.h"
+#include "lua/interp/lexer.h"
 #include "lua/interp/opcodes.h"
 
 namespace lua4 {
@@ -28,10 +26,9 @@ class Loader {
 
   std::unique_ptr<FuncProto> load() {
     header();
-    int upvalues = 0;
-    std::unique_ptr<FuncProto> main = function(0, &upvalues);
-    if (upvalues != 0) fail("bad code in `%.99s'");  // the main function has no upvalues
+    std::unique_ptr<FuncProto> main = function(0);
     if (pos_ != size_) fail("`%.99s' apparently contains more than one chunk");
+    verifyChunk(*main, name_);
     return main;
   }
 
@@ -135,8 +132,7 @@ class Loader {
     }
   }
 
-  /// Loads one function; *upvalues receives how many upvalues its code uses.
-  std::unique_ptr<FuncProto> function(int depth, int* upvalues) {
+  std::unique_ptr<FuncProto> function(int depth) {
     if (depth > MAX_FUNCTION_DEPTH) fail("too many nested functions in `%.99s'");
     std::unique_ptr<FuncProto> p(new FuncProto);
     p->source = string();
@@ -166,8 +162,7 @@ class Loader {
     // A function takes at least its source size, four ints and a byte before its counts.
     n = count(sizeTSize_ + 4 * intSize_ + 1);
     p->kproto.resize(n);
-    Vec<int> childUpvalues(n);
-    for (int k = 0; k < n; ++k) p->kproto[k] = function(depth + 1, &childUpvalues[k]);
+    for (auto& child : p->kproto) child = function(depth + 1);
 
     n = count(instructionSize_);
     p->code.resize(n);
@@ -177,7 +172,6 @@ class Loader {
       i = static_cast<Instruction>(raw);
     }
     decodeLines(lines, *p);
-    if (!verify(*p, childUpvalues, upvalues)) fail("bad code in `%.99s'");
     return p;
   }
 
@@ -201,255 +195,6 @@ class Loader {
       current = static_cast<int>(line);
     }
     for (; pc < p.code.size(); ++pc) p.lineinfo[pc] = current;
-  }
-
-  // Checks a function's code before it may run: every constant, prototype and local index
-  // in range, every jump inside the code, and the stack within maxstacksize both along every
-  // path and along the straight walk the runtime's debug analysis makes.
-  bool verify(const FuncProto& p, const Vec<int>& childUpvalues, int* upvaluesUsed) {
-    const int ncode = static_cast<int>(p.code.size());
-    const int nkstr = static_cast<int>(p.kstr.size());
-    const int nknum = static_cast<int>(p.knum.size());
-    const int nkproto = static_cast<int>(p.kproto.size());
-    if (ncode == 0 || getOpCode(p.code[ncode - 1]) != OP_END) return false;
-    if (p.numparams < 0 || p.maxstacksize < 0 || p.maxstacksize > MAX_STACK) return false;
-    const int start = p.numparams + (p.is_vararg ? 1 : 0);
-    if (start > p.maxstacksize) return false;
-    for (const LocVar& v : p.locvars) {
-      if (v.startpc < 0 || v.endpc < v.startpc || v.endpc > ncode) return false;
-    }
-
-    // Arguments that do not depend on the stack.
-    *upvaluesUsed = 0;
-    for (int pc = 0; pc < ncode; ++pc) {
-      Instruction i = p.code[pc];
-      OpCode o = getOpCode(i);
-      if (o >= NUM_OPCODES) return false;
-      switch (o) {
-        case OP_PUSHSTRING:
-        case OP_GETGLOBAL:
-        case OP_SETGLOBAL:
-        case OP_GETDOTTED:
-        case OP_PUSHSELF:
-          if (getArgU(i) >= nkstr) return false;
-          break;
-        case OP_PUSHNUM:
-        case OP_PUSHNEGNUM:
-          if (getArgU(i) >= nknum) return false;
-          break;
-        case OP_PUSHUPVALUE:
-          if (getArgU(i) >= MAX_UPVALUES) return false;
-          *upvaluesUsed = std::max(*upvaluesUsed, getArgU(i) + 1);
-          break;
-        case OP_CLOSURE:
-          if (getArgA(i) >= nkproto || getArgB(i) < childUpvalues[getArgA(i)]) return false;
-          break;
-        case OP_CREATETABLE:
-          if (getArgU(i) > ncode) return false;  // every item takes an instruction
-          break;
-        case OP_PUSHNILJMP:
-          if (pc + 2 >= ncode) return false;
-          break;
-        default:
-          if (o >= OP_JMPNE && o != OP_PUSHNILJMP && o != OP_CLOSURE) {
-            int target = pc + 1 + getArgS(i);
-            if (target < 0 || target >= ncode) return false;
-          }
-          break;
-      }
-    }
-    return straightWalk(p, start) && everyPath(p, start);
-  }
-
-  /// Stack effect of one instruction: values it needs on the stack and the level after it.
-  /// Returns false when the instruction cannot run at level top.
-  static bool step(const FuncProto& p, Instruction i, int top, int* after) {
-    OpCode o = getOpCode(i);
-    const OpInfo& info = kOpInfo[o];
-    int need = info.pop;
-    int result = 0;
-    switch (o) {
-      case OP_END:
-        need = 0;
-        result = top;
-        break;
-      case OP_RETURN:
-        need = getArgU(i);
-        result = getArgU(i);
-        break;
-      case OP_CALL:
-        need = getArgA(i) + 1;
-        result = getArgA(i) + (getArgB(i) == MULT_RET ? 1 : getArgB(i));
-        break;
-      case OP_TAILCALL:
-        if (getArgB(i) > getArgA(i)) return false;
-        need = getArgA(i) + 1;
-        result = getArgB(i);
-        break;
-      case OP_FORPREP:
-        need = 3;
-        result = top;
-        break;
-      case OP_LFORPREP:
-        need = 1;
-        result = top + 2;
-        break;
-      case OP_PUSHNIL:
-        need = 0;
-        result = top + getArgU(i);
-        break;
-      case OP_POP:
-        need = getArgU(i);
-        result = top - need;
-        break;
-      case OP_GETLOCAL:
-        if (getArgU(i) >= top) return false;
-        result = top + 1;
-        break;
-      case OP_SETLOCAL:
-      case OP_GETINDEXED:
-        if (getArgU(i) >= top - 1) return false;
-        result = top + info.push - info.pop;
-        break;
-      case OP_SETTABLE:
-        if (getArgA(i) < 3) return false;
-        need = std::max(getArgA(i), getArgB(i));
-        result = top - getArgB(i);
-        break;
-      case OP_SETLIST:
-        need = getArgB(i) + 1;
-        result = top - getArgB(i);
-        break;
-      case OP_SETMAP:
-        need = 2 * getArgU(i) + 1;
-        result = top - 2 * getArgU(i);
-        break;
-      case OP_CONCAT:
-        if (getArgU(i) < 2) return false;
-        need = getArgU(i);
-        result = top - getArgU(i) + 1;
-        break;
-      case OP_CLOSURE:
-        need = getArgB(i);
-        result = top - getArgB(i) + 1;
-        break;
-      default:
-        result = top + info.push - info.pop;
-        break;
-    }
-    if (need > top || result < 0 || result > p.maxstacksize) return false;
-    *after = result;
-    return true;
-  }
-
-  // The walk in code order (conditional jumps that keep their value are followed forward),
-  // as the runtime's analysis of which instruction left a value does it.
-  bool straightWalk(const FuncProto& p, int start) {
-    const int ncode = static_cast<int>(p.code.size());
-    Vec<int> expected(ncode + 1, -1);  // level a forward JMPONT/JMPONF brings to its target
-    int top = start;
-    for (int pc = 0; pc < ncode; ++pc) {
-      if (expected[pc] >= 0 && expected[pc] != top) return false;
-      Instruction i = p.code[pc];
-      OpCode o = getOpCode(i);
-      if ((o == OP_JMPONT || o == OP_JMPONF) && getArgS(i) > 0) {
-        if (top < 1) return false;
-        int target = pc + 1 + getArgS(i);
-        if (expected[target] >= 0 && expected[target] != top) return false;
-        expected[target] = top;
-      }
-      if (!step(p, i, top, &top)) return false;
-    }
-    return true;
-  }
-
-  // Every path from the start: each reachable instruction has one level, within bounds.
-  // After a call that keeps all its results the level is open, and only an instruction that
-  // takes everything up to the top (a call or a return) may follow.
-  bool everyPath(const FuncProto& p, int start) {
-    const int ncode = static_cast<int>(p.code.size());
-    constexpr int kUnseen = INT_MIN;
-    Vec<int> level(ncode, kUnseen);  // >= 0: known; < 0 and != kUnseen: open above -level-1
-    Vec<int> work;
-    auto reach = [&](int pc, int lvl) {
-      if (pc < 0 || pc >= ncode) return false;
-      if (level[pc] == kUnseen) {
-        level[pc] = lvl;
-        work.push_back(pc);
-        return true;
-      }
-      return level[pc] == lvl;
-    };
-    if (!reach(0, start)) return false;
-    while (!work.empty()) {
-      int pc = work.back();
-      work.pop_back();
-      Instruction i = p.code[pc];
-      OpCode o = getOpCode(i);
-      int lvl = level[pc];
-      if (lvl < 0) {
-        // Open: results of a call start at `base'.
-        int base = -lvl - 1;
-        switch (o) {
-          case OP_CALL:
-            if (getArgA(i) >= base) return false;
-            if (!reach(pc + 1, getArgB(i) == MULT_RET ? -getArgA(i) - 1 : getArgA(i) + getArgB(i))) return false;
-            if (getArgB(i) != MULT_RET && getArgA(i) + getArgB(i) > p.maxstacksize) return false;
-            continue;
-          case OP_TAILCALL:
-            if (getArgA(i) >= base || getArgB(i) > getArgA(i)) return false;
-            continue;
-          case OP_RETURN:
-            if (getArgU(i) > base) return false;
-            continue;
-          default:
-            return false;
-        }
-      }
-      if (o == OP_CALL && getArgB(i) == MULT_RET) {
-        if (getArgA(i) >= lvl) return false;
-        if (!reach(pc + 1, -getArgA(i) - 1)) return false;
-        continue;
-      }
-      int after = 0;
-      if (!step(p, i, lvl, &after)) return false;
-      int target = pc + 1 + getArgS(i);
-      bool ok = true;
-      switch (o) {
-        case OP_END:
-        case OP_RETURN:
-        case OP_TAILCALL:
-          break;
-        case OP_JMP:
-          ok = reach(target, lvl);
-          break;
-        case OP_JMPONT:
-        case OP_JMPONF:
-          ok = reach(target, lvl) && reach(pc + 1, after);
-          break;
-        case OP_PUSHNILJMP:
-          ok = lvl + 1 <= p.maxstacksize && reach(pc + 2, lvl + 1);
-          break;
-        case OP_FORPREP:
-          ok = lvl >= 3 && reach(target, lvl - 3) && reach(pc + 1, after);
-          break;
-        case OP_LFORPREP:
-          ok = reach(target, lvl - 1) && reach(pc + 1, after);
-          break;
-        case OP_FORLOOP:
-        case OP_LFORLOOP:
-          ok = reach(target, lvl) && reach(pc + 1, after);
-          break;
-        default:
-          if (o >= OP_JMPNE && o <= OP_JMPF)
-            ok = reach(target, after) && reach(pc + 1, after);
-          else
-            ok = reach(pc + 1, after);
-          break;
-      }
-      if (!ok) return false;
-    }
-    return true;
   }
 
   const char* bytes_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lua/interp/front_opinfo.h"
 #include "lua/interp/opcodes.h"
 #include "lua/interp/state.h"
 
@@ -10,59 +11,6 @@ namespace lua4 {
 namespace {
 
 bool isLua(const CallInfo& ci) { return ci.cl && ci.cl->cfn == nullptr; }
-
-// How many values an instruction pops and pushes when it falls through.
-struct Effect {
-  int pop;
-  int push;
-};
-
-Effect effectOf(Instruction i) {
-  switch (getOpCode(i)) {
-    case OP_PUSHNIL: return {0, getArgU(i)};
-    case OP_POP: return {getArgU(i), 0};
-    case OP_PUSHINT:
-    case OP_PUSHSTRING:
-    case OP_PUSHNUM:
-    case OP_PUSHNEGNUM:
-    case OP_PUSHUPVALUE:
-    case OP_GETLOCAL:
-    case OP_GETGLOBAL:
-    case OP_CREATETABLE:
-    case OP_PUSHNILJMP: return {0, 1};
-    case OP_GETTABLE: return {2, 1};
-    case OP_GETDOTTED:
-    case OP_GETINDEXED:
-    case OP_ADDI:
-    case OP_MINUS:
-    case OP_NOT: return {1, 1};
-    case OP_PUSHSELF: return {1, 2};
-    case OP_SETLOCAL:
-    case OP_SETGLOBAL:
-    case OP_JMPT:
-    case OP_JMPF: return {1, 0};
-    case OP_SETTABLE: return {getArgB(i), 0};
-    case OP_SETLIST: return {getArgB(i), 0};
-    case OP_SETMAP: return {2 * getArgU(i), 0};
-    case OP_ADD:
-    case OP_SUB:
-    case OP_MULT:
-    case OP_DIV:
-    case OP_POW: return {2, 1};
-    case OP_CONCAT: return {getArgU(i), 1};
-    case OP_JMPNE:
-    case OP_JMPEQ:
-    case OP_JMPLT:
-    case OP_JMPLE:
-    case OP_JMPGT:
-    case OP_JMPGE: return {2, 0};
-    case OP_FORLOOP:
-    case OP_LFORLOOP: return {3, 0};
-    case OP_LFORPREP: return {0, 2};
-    case OP_CLOSURE: return {getArgB(i), 1};
-    default: return {0, 0};
-  }
-}
 
 // The instruction that last set stack slot stackpos before lastpc, following the code as
 // the published interpreter does: straight on, except the jumps of `and' and `or'.
@@ -94,7 +42,7 @@ int lastSetter(const FuncProto& f, int lastpc, int stackpos) {
         --top;
       }
     } else {
-      Effect e = effectOf(i);
+      const StackEffect e = stackEffect(i);
       top -= e.pop;
       if (top < 0) return -1;
       for (int k = 0; k < e.push && top < limit; ++k) setter[static_cast<size_t>(top++)] = pc - 1;
@@ -197,22 +145,51 @@ const CallInfo* findCall(lua_State* L, const lua_Debug* ar) {
   return nullptr;
 }
 
-void funcName(lua_State* L, const CallInfo* ci, lua_Debug* ar) {
-  ar->name = nullptr;
-  ar->namewhat = "";
-  if (ci == nullptr || ci == &L->ci.front()) return;
+/// The name the calling instruction gives the function of an active call.
+bool nameByCaller(lua_State* L, const CallInfo* ci, lua_Debug* ar) {
+  if (ci == nullptr || ci == &L->ci.front()) return false;
   const CallInfo& caller = *(ci - 1);
   const int pc = currentPc(caller);
-  if (pc < 0) return;
+  if (pc < 0) return false;
   const Instruction i = caller.cl->proto->fp->code[static_cast<size_t>(pc)];
   const OpCode op = getOpCode(i);
-  if ((op == OP_CALL || op == OP_TAILCALL) && caller.func + 1 + getArgA(i) == ci->func) {
-    const char* name = nullptr;
-    if (const char* kind = objectName(L, caller, ci->func, &name)) {
-      ar->name = name;
-      ar->namewhat = kind;
+  if ((op != OP_CALL && op != OP_TAILCALL) || caller.func + 1 + getArgA(i) != ci->func) return false;
+  const char* name = nullptr;
+  const char* kind = objectName(L, caller, ci->func, &name);
+  if (kind == nullptr) return false;
+  ar->name = name;
+  ar->namewhat = kind;
+  return true;
+}
+
+/// A name for f by its value, as the published interface finds one: the first global that
+/// holds it, else the event of a tag method it is.
+bool nameByValue(lua_State* L, const Value& f, lua_Debug* ar) {
+  const Table* g = L->gt;
+  for (int i = 0; i < g->size; ++i) {
+    const Node& n = g->node[i];
+    if (n.key.tt == TSTRING && rawEqual(n.val, f)) {
+      ar->name = tsvalue(n.key)->data();
+      ar->namewhat = "global";
+      return true;
     }
   }
+  for (int e = 0; e < TM_N; ++e) {
+    for (const TagInfo& tag : L->tags) {
+      if (rawEqual(tag.tm[e], f)) {
+        ar->name = eventNames[e];
+        ar->namewhat = "tag-method";
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void funcName(lua_State* L, const CallInfo* ci, const Value& f, lua_Debug* ar) {
+  ar->name = nullptr;
+  ar->namewhat = "";
+  if (!nameByCaller(L, ci, ar)) nameByValue(L, f, ar);
 }
 
 }  // namespace
@@ -262,7 +239,7 @@ LUA_API int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
         ar->nups = cl->nupvalues;
         break;
       case 'n':
-        funcName(L, ci, ar);
+        funcName(L, ci, fv, ar);
         break;
       case 'f':
         push(L, fv);

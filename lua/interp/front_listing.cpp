@@ -24,24 +24,13 @@ void listFunction(const FuncProto& p, Str& out) {
     int line = pc < p.lineinfo.size() ? p.lineinfo[pc] : 0;
     append(out, "%6d [%d]\t%-24s", static_cast<int>(pc), line, instructionText(i).c_str());
     OpCode o = getOpCode(i);
-    switch (o) {
-      case OP_PUSHSTRING:
-      case OP_GETGLOBAL:
-      case OP_SETGLOBAL:
-      case OP_GETDOTTED:
-      case OP_PUSHSELF:
-        if (static_cast<size_t>(getArgU(i)) < p.kstr.size()) append(out, "; \"%.40s\"", p.kstr[getArgU(i)].c_str());
-        break;
-      case OP_PUSHNUM:
-      case OP_PUSHNEGNUM:
-        if (static_cast<size_t>(getArgU(i)) < p.knum.size())
-          append(out, "; %s%.16g", o == OP_PUSHNEGNUM ? "-" : "", p.knum[getArgU(i)]);
-        break;
-      default:
-        if (o < NUM_OPCODES && kOpInfo[o].mode == ArgMode::S && o >= OP_JMPNE && o != OP_PUSHNILJMP)
-          append(out, "; to %d", static_cast<int>(pc) + 1 + getArgS(i));
-        break;
-    }
+    const auto u = static_cast<size_t>(getArgU(i));
+    if (hasStringConstant(o) && u < p.kstr.size())
+      append(out, "; \"%.40s\"", p.kstr[u].c_str());
+    else if (hasNumberConstant(o) && u < p.knum.size())
+      append(out, "; %s%.16g", o == OP_PUSHNEGNUM ? "-" : "", p.knum[u]);
+    else if (hasJumpOffset(o))
+      append(out, "; to %d", static_cast<int>(pc) + 1 + getArgS(i));
     out += '\n';
   }
   for (const auto& child : p.kproto) {

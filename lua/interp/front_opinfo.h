@@ -2,6 +2,7 @@
 // What the front end knows of each instruction: its name in listings, the form of its
 // arguments and its fixed stack effect.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "lua/interp/opcodes.h"
@@ -37,5 +38,32 @@ inline constexpr OpInfo kOpInfo[NUM_OPCODES] = {
     {"FORLOOP", ArgMode::S, 0, 3},        {"LFORPREP", ArgMode::S, 2, 0},     {"LFORLOOP", ArgMode::S, 0, 3},
     {"CLOSURE", ArgMode::AB, -1, -1},
 };
+
+/// What an instruction of a known opcode does to the stack on the way to the next one in
+/// code order, as the compiler counts it: it needs `need` values there, takes `pop` of them
+/// and leaves `push` new ones. OP_PUSHNILJMP counts nothing, as its nil stands for the value
+/// of the instruction it skips. The ends of a function and the calls, whose effect depends on
+/// the level, are left to the caller.
+struct StackEffect {
+  int need;
+  int pop;
+  int push;
+};
+
+inline constexpr StackEffect stackEffect(Instruction i) {
+  const OpCode o = getOpCode(i);
+  switch (o) {
+    case OP_PUSHNIL: return {0, 0, getArgU(i)};
+    case OP_POP: return {getArgU(i), getArgU(i), 0};
+    case OP_SETTABLE: return {std::max(getArgA(i), getArgB(i)), getArgB(i), 0};  // the table lies a below the top
+    case OP_SETLIST: return {getArgB(i) + 1, getArgB(i), 0};
+    case OP_SETMAP: return {2 * getArgU(i) + 1, 2 * getArgU(i), 0};
+    case OP_CONCAT: return {getArgU(i), getArgU(i), 1};
+    case OP_CLOSURE: return {getArgB(i), getArgB(i), 1};
+    case OP_FORPREP: return {3, 0, 0};  // index, limit and step stay for the loop
+    case OP_LFORPREP: return {1, 0, 2};
+    default: return {kOpInfo[o].pop, kOpInfo[o].pop, kOpInfo[o].push};
+  }
+}
 
 }  // namespace lua4

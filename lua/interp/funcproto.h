@@ -30,6 +30,21 @@ ReallocHook reallocHook();
 /// Reallocates through the hook; throws Error{LUA_ERRMEM} when a non-zero request fails.
 void* reallocBlock(void* block, size_t oldSize, size_t newSize);
 
+/// Longest string a state may hold, in bytes. Results of `..', strrep and format that would be
+/// longer are refused ("string size overflow") before anything is allocated for them.
+inline constexpr size_t MAX_STRING_SIZE = size_t{64} << 20;
+
+/// A block of n bytes (at least one) through the hook, returned when it goes out of scope,
+/// as an error unwinds too.
+struct ScratchBuffer {
+  char* data = nullptr;
+  size_t size = 0;
+  explicit ScratchBuffer(size_t n) : data(static_cast<char*>(reallocBlock(nullptr, 0, n ? n : 1))), size(n ? n : 1) {}
+  ~ScratchBuffer() { reallocHook()(data, size, 0); }
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+};
+
 /// Standard allocator over the hook, for the interpreter's own containers.
 template <class T>
 struct HookAllocator {
@@ -97,6 +112,11 @@ bool isPrecompiled(const char* bytes, size_t size);
 /// Loads a precompiled chunk in the published binary format (32- or 64-bit, either byte
 /// order); a chunk that is truncated, forged or of another format throws Error (LUA_ERRSYNTAX).
 std::unique_ptr<FuncProto> undump(const char* bytes, size_t size, const char* chunkName);
+
+/// Checks that the code of a loaded chunk keeps every operand, jump and stack slot in range
+/// along every path, so that the machine can run it unchecked; throws Error (LUA_ERRSYNTAX,
+/// "bad code in `chunkName'") when it does not. undump runs it on every chunk it returns.
+void verifyChunk(const FuncProto& main, const char* chunkName);
 
 /// Writes a prototype in the published binary format of this machine.
 Str dump(const FuncProto& proto);

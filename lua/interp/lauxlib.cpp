@@ -25,13 +25,10 @@ LUALIB_API void luaL_openlib(lua_State* L, const struct luaL_reg* l, int n) {
 }
 
 LUALIB_API void luaL_argerror(lua_State* L, int narg, const char* extramsg) {
-  lua_Debug ar;
+  lua_Debug ar{};
   const char* name = "?";
-  if (lua_getstack(L, 0, &ar)) {
-    lua_getinfo(L, "n", &ar);
-    if (ar.name) name = ar.name;
-  }
-  luaL_verror(L, "bad argument #%d to `%.50s' (%.100s)", narg, name, extramsg);
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name) name = ar.name;
+  luaL_verror(L, "bad argument #%d to `%.50s' (%.100s)", narg, name, extramsg ? extramsg : "");
 }
 
 LUALIB_API const char* luaL_check_lstr(lua_State* L, int narg, size_t* len) {
@@ -61,7 +58,7 @@ LUALIB_API double luaL_opt_number(lua_State* L, int narg, double def) {
 }
 
 LUALIB_API void luaL_checkstack(lua_State* L, int space, const char* mes) {
-  if (space > lua_stackspace(L)) luaL_verror(L, "stack overflow (%.30s)", mes);
+  if (space > lua_stackspace(L)) luaL_verror(L, "stack overflow (%.30s)", mes ? mes : "");
 }
 
 LUALIB_API void luaL_checktype(lua_State* L, int narg, int t) {

@@ -1,6 +1,7 @@
 // The base library: the published form (lua_baselibopen) and the program's minimal and full
 // forms, whose output and alerts go to the host's callbacks.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +25,10 @@ int base_ERRORMESSAGE(lua_State* L) {
   luaL_checktype(L, 1, LUA_TSTRING);
   lua_getglobal(L, LUA_ALERT);
   if (lua_isfunction(L, -1)) {  // without _ALERT there is nowhere to report, and no loop
-    lua_Debug ar;
+    lua_Debug ar{};
     lua_pushstring(L, "error: ");
     lua_pushvalue(L, 1);
-    if (lua_getstack(L, 1, &ar)) {
-      lua_getinfo(L, "Sl", &ar);
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
       if (ar.source && ar.currentline > 0) {
         char buff[100];
         std::snprintf(buff, sizeof(buff), "\n  <%.70s: line %d>", ar.short_src, ar.currentline);
@@ -380,6 +380,36 @@ int base_foreach(lua_State* L) {
   }
 }
 
+// tinsert and tremove shift every position between pos and n by one, as the published walk
+// does. When that range is far wider than the table, as with {n = 2^30}, only the elements
+// that exist are moved, with the same contents as a result.
+
+/// The integer keys with values from lo to hi of the table at argument 1, ascending.
+lua4::Vec<Index> keysWithin(lua_State* L, Index lo, Index hi) {
+  const lua4::Table* t = lua4::hvalue(L->Cbase[0]);
+  lua4::Vec<Index> keys;
+  for (int i = 0; i < t->size; ++i) {
+    const lua4::Node& node = t->node[i];
+    if (node.key.tt != lua4::TNUMBER || node.val.tt == lua4::TNIL) continue;
+    const double k = node.key.n;
+    if (k >= static_cast<double>(lo) && k <= static_cast<double>(hi) && k == static_cast<double>(static_cast<Index>(k)))
+      keys.push_back(static_cast<Index>(k));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+/// True when a walk over positions lo to hi costs more than a look at every node.
+bool sparseRange(lua_State* L, Index lo, Index hi) {
+  return hi - lo > 2 * static_cast<Index>(lua4::hvalue(L->Cbase[0])->size) + 16;
+}
+
+// Pops the value on top into t[i], a nil included.
+void clearAt(lua_State* L, Index i) {
+  lua_pushnil(L);
+  setAt(L, i);
+}
+
 int base_tinsert(lua_State* L) {
   int v = lua_gettop(L);
   luaL_checktype(L, 1, LUA_TTABLE);
@@ -392,9 +422,22 @@ int base_tinsert(lua_State* L) {
   lua_pushstring(L, "n");
   lua_pushnumber(L, static_cast<double>(n + 1));
   lua_rawset(L, 1);
-  for (; n >= pos; --n) {
-    getAt(L, n);
-    setAt(L, n + 1);
+  if (sparseRange(L, pos, n)) {
+    // t[k + 1] = t[k] for pos <= k <= n, from the top down
+    const lua4::Vec<Index> keys = keysWithin(L, pos, n + 1);
+    for (size_t j = keys.size(); j-- > 0;) {
+      const Index k = keys[j];
+      if (k <= n) {
+        getAt(L, k);
+        setAt(L, k + 1);
+      }
+      if (k > pos && (j == 0 || keys[j - 1] != k - 1)) clearAt(L, k);
+    }
+  } else {
+    for (; n >= pos; --n) {
+      getAt(L, n);
+      setAt(L, n + 1);
+    }
   }
   lua_pushvalue(L, v);
   setAt(L, pos);
@@ -403,18 +446,30 @@ int base_tinsert(lua_State* L) {
 
 int base_tremove(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
-  int n = lua_getn(L, 1);
-  int pos = luaL_opt_int(L, 2, n);
+  const Index n = lua_getn(L, 1);
+  Index pos = luaL_opt_int(L, 2, static_cast<int>(n));
   if (n <= 0) return 0;
-  lua_rawgeti(L, 1, pos);
-  for (; pos < n; ++pos) {
-    lua_rawgeti(L, 1, pos + 1);
-    lua_rawseti(L, 1, pos);
+  getAt(L, pos);
+  if (sparseRange(L, pos, n)) {
+    // t[k] = t[k + 1] for pos <= k < n, from the bottom up
+    const lua4::Vec<Index> keys = keysWithin(L, pos, n);
+    for (size_t j = 0; j < keys.size(); ++j) {
+      const Index k = keys[j];
+      if (k > pos) {
+        getAt(L, k);
+        setAt(L, k - 1);
+      }
+      if (k < n && (j + 1 == keys.size() || keys[j + 1] != k + 1)) clearAt(L, k);
+    }
+  } else {
+    for (; pos < n; ++pos) {
+      getAt(L, pos + 1);
+      setAt(L, pos);
+    }
   }
-  lua_pushnil(L);
-  lua_rawseti(L, 1, n);
+  clearAt(L, n);
   lua_pushstring(L, "n");
-  lua_pushnumber(L, n - 1);
+  lua_pushnumber(L, static_cast<double>(n - 1));
   lua_rawset(L, 1);
   return 1;
 }
@@ -572,7 +627,8 @@ int host_typeid(lua_State* L) {
 
 // The deprecated global functions raise an error that names them (their upvalue).
 int host_deprecated(lua_State* L) {
-  luaL_verror(L, "function `%.20s' is deprecated", lua_tostring(L, -1));
+  const char* name = lua_tostring(L, -1);
+  luaL_verror(L, "function `%.20s' is deprecated", name ? name : "?");
   return 0;
 }
 

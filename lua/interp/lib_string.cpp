@@ -5,11 +5,14 @@
 // pattern matches the same text on every machine.
 
 #include <climits>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "lauxlib.h"
 #include "lua.h"
+#include "lua/interp/funcproto.h"
 #include "lua/interp/lib_support.h"
 #include "lualib.h"
 
@@ -39,6 +42,34 @@ int toUpper(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
 long long relativePosition(long long pos, size_t len) {
   return pos >= 0 ? pos : static_cast<long long>(len) + pos + 1;
 }
+
+/// A result buffer that refuses to grow past the longest string a state may hold, before it
+/// takes the bytes that would pass it.
+class BoundedBuffer {
+ public:
+  explicit BoundedBuffer(lua_State* L) : L_(L) { luaL_buffinit(L, &b_); }
+  /// Counts n more bytes, or raises "string size overflow".
+  void reserve(size_t n) {
+    if (n > MAX_STRING_SIZE - size_) lua_error(L_, "string size overflow");
+    size_ += n;
+  }
+  void add(const char* s, size_t n) {
+    reserve(n);
+    luaL_addlstring(&b_, s, n);
+  }
+  void put(char c) {
+    reserve(1);
+    luaL_putchar(&b_, c);
+  }
+  void pushResult() { luaL_pushresult(&b_); }
+  /// The buffer itself, for bytes already counted with reserve.
+  luaL_Buffer* raw() { return &b_; }
+
+ private:
+  lua_State* L_;
+  luaL_Buffer b_;
+  size_t size_ = 0;
+};
 
 // ---- simple functions -----------------------------------------------------------------------
 
@@ -77,11 +108,21 @@ int strConvertCase(lua_State* L) {
 int strRep(lua_State* L) {
   size_t len;
   const char* s = luaL_check_lstr(L, 1, &len);
-  int n = checkInt(L, 2);
-  luaL_Buffer b;
-  luaL_buffinit(L, &b);
-  while (n-- > 0) luaL_addlstring(&b, s, len);
-  luaL_pushresult(&b);
+  const double count = luaL_check_number(L, 2);
+  // NaN and the infinities repeat nothing, as the published conversion to int makes of them.
+  if (!(count >= 1) || std::isinf(count) || len == 0) {
+    lua_pushstring(L, "");
+    return 1;
+  }
+  const double n = std::floor(count);
+  if (n > static_cast<double>(MAX_STRING_SIZE / len)) lua_error(L, "string size overflow");
+  // built in one block by doubling what is there, so that a long result takes few copies
+  const size_t total = static_cast<size_t>(n) * len;
+  ScratchBuffer out(total);
+  std::memcpy(out.data, s, len);
+  for (size_t filled = len; filled < total; filled *= 2)
+    std::memcpy(out.data + filled, out.data, filled < total - filled ? filled : total - filled);
+  lua_pushlstring(L, out.data, total);
   return 1;
 }
 
@@ -111,12 +152,16 @@ int strChar(lua_State* L) {
 
 constexpr int kMaxCaptures = 32;
 constexpr ptrdiff_t kCapUnfinished = -1;
-constexpr ptrdiff_t kCapPosition = -2;
 constexpr char kEsc = '%';
 constexpr const char* kSpecials = "^$*+?.([%-";
 // Quantifiers and captures recurse once per pattern item; a script's pattern of thousands of
 // them would otherwise exhaust the C stack.
 constexpr int kMaxMatchDepth = 2000;
+// Steps one search may take (an item tried, a character scanned): a base plus some for every
+// character of the subject, which covers any search that does not backtrack without bound, and
+// ends one that does with "pattern too complex" instead of running for hours.
+constexpr uint64_t kMatchStepsBase = 20'000'000;
+constexpr uint64_t kMatchStepsPerChar = 64;
 
 bool matchClass(int c, int cl) {
   bool res;
@@ -161,13 +206,14 @@ bool matchBracketClass(int c, const char* p, const char* close) {
 
 struct Capture {
   const char* init;
-  ptrdiff_t len;  // or kCapUnfinished / kCapPosition
+  ptrdiff_t len;  // or kCapUnfinished
 };
 
 /// One search of a pattern in a subject string (the pattern ends at its terminating zero).
 class Matcher {
  public:
-  Matcher(lua_State* L, const char* src, size_t len) : L_(L), srcInit_(src), srcEnd_(src + len) {}
+  Matcher(lua_State* L, const char* src, size_t len)
+      : L_(L), srcInit_(src), srcEnd_(src + len), steps_(kMatchStepsBase + kMatchStepsPerChar * len) {}
 
   /// The end of the match of p at s, or null; captures are left in this matcher.
   const char* matchAt(const char* s, const char* p) {
@@ -180,14 +226,11 @@ class Matcher {
   const char* srcInit() const { return srcInit_; }
   const char* srcEnd() const { return srcEnd_; }
 
-  /// Pushes capture i (a string, or a number for a position capture).
+  /// Pushes capture i. An empty pair of parentheses captures the empty string.
   void pushCapture(int i) const {
     const Capture& cap = capture_[i];
     if (cap.len == kCapUnfinished) lua_error(L_, "unfinished capture");
-    if (cap.len == kCapPosition)
-      lua_pushnumber(L_, static_cast<double>(cap.init - srcInit_ + 1));
-    else
-      lua_pushlstring(L_, cap.init, static_cast<size_t>(cap.len));
+    lua_pushlstring(L_, cap.init, static_cast<size_t>(cap.len));
   }
 
   /// Pushes every capture; returns how many.
@@ -217,13 +260,19 @@ class Matcher {
     return s < srcEnd_ && luaI_singlematch(static_cast<unsigned char>(*s), p, ep);
   }
 
+  /// Counts n steps of the search against its budget.
+  void spend(uint64_t n) {
+    if (n > steps_) lua_error(L_, "pattern too complex");
+    steps_ -= n;
+  }
+
   const char* match(const char* s, const char* p) {
     DepthGuard guard(*this);
     for (;;) {
+      spend(1);
       switch (*p) {
         case '(':
-          if (p[1] == ')') return startCapture(s, p + 2, kCapPosition);
-          return startCapture(s, p + 1, kCapUnfinished);
+          return startCapture(s, p + 1);
         case ')':
           return endCapture(s, p + 1);
         case '\0':
@@ -277,6 +326,7 @@ class Matcher {
   const char* maxExpand(const char* s, const char* p, const char* ep) {
     ptrdiff_t i = 0;
     while (singleMatch(s + i, p, ep)) i++;
+    spend(static_cast<uint64_t>(i));
     // Try the longest run first, then give back one character at a time.
     for (; i >= 0; i--) {
       const char* res = match(s + i, ep + 1);
@@ -294,10 +344,10 @@ class Matcher {
     }
   }
 
-  const char* startCapture(const char* s, const char* p, ptrdiff_t what) {
+  const char* startCapture(const char* s, const char* p) {
     if (level_ >= kMaxCaptures) lua_error(L_, "too many captures");
     capture_[level_].init = s;
-    capture_[level_].len = what;
+    capture_[level_].len = kCapUnfinished;
     level_++;
     const char* res = match(s, p);
     if (res == nullptr) level_--;
@@ -320,27 +370,28 @@ class Matcher {
   }
 
   /// %bxy at p: a run from x to its matching y.
-  const char* matchBalance(const char* s, const char* p) const {
+  const char* matchBalance(const char* s, const char* p) {
     if (p[0] == '\0' || p[1] == '\0') lua_error(L_, "unbalanced pattern");
     if (s >= srcEnd_ || *s != p[0]) return nullptr;
     const char open = p[0];
     const char close = p[1];
     int depth = 1;
+    const char* const start = s;
     while (++s < srcEnd_) {
       if (*s == close) {
-        if (--depth == 0) return s + 1;
+        if (--depth == 0) break;
       } else if (*s == open) {
         depth++;
       }
     }
-    return nullptr;
+    spend(static_cast<uint64_t>(s - start));
+    return s < srcEnd_ ? s + 1 : nullptr;
   }
 
-  const char* matchBackReference(const char* s, int digit) const {
+  const char* matchBackReference(const char* s, int digit) {
     const Capture& cap = capture_[checkCaptureIndex(digit)];
-    // A position capture has no text and so never matches.
-    if (cap.len < 0) return nullptr;
     const size_t len = static_cast<size_t>(cap.len);
+    spend(len);
     if (static_cast<size_t>(srcEnd_ - s) >= len && std::memcmp(cap.init, s, len) == 0) return s + len;
     return nullptr;
   }
@@ -350,6 +401,7 @@ class Matcher {
   const char* srcEnd_;
   int level_ = 0;
   int depth_ = 0;
+  uint64_t steps_;  // left for this search
   Capture capture_[kMaxCaptures];
 };
 
@@ -470,26 +522,31 @@ constexpr int kMaxFormat = 20;
 constexpr int kMaxItem = 512;
 constexpr const char* kFormatFlags = "-+ #0";
 
-void addQuoted(lua_State* L, luaL_Buffer* b, int arg) {
+void addQuoted(lua_State* L, BoundedBuffer& b, int arg) {
   size_t len;
   const char* s = luaL_check_lstr(L, arg, &len);
-  luaL_putchar(b, '"');
+  // the whole item is counted before any of it goes in
+  size_t quoted = len + 2;
+  for (size_t i = 0; i < len; i++) quoted += s[i] == '\0' ? 3 : (s[i] == '"' || s[i] == '\\' || s[i] == '\n');
+  b.reserve(quoted);
+  luaL_Buffer* raw = b.raw();
+  luaL_putchar(raw, '"');
   for (size_t i = 0; i < len; i++) {
     switch (s[i]) {
       case '"':
       case '\\':
       case '\n':
-        luaL_putchar(b, '\\');
-        luaL_putchar(b, s[i]);
+        luaL_putchar(raw, '\\');
+        luaL_putchar(raw, s[i]);
         break;
       case '\0':
-        luaL_addlstring(b, "\\000", 4);
+        luaL_addlstring(raw, "\\000", 4);
         break;
       default:
-        luaL_putchar(b, s[i]);
+        luaL_putchar(raw, s[i]);
     }
   }
-  luaL_putchar(b, '"');
+  luaL_putchar(raw, '"');
 }
 
 int strFormat(lua_State* L) {
@@ -497,15 +554,14 @@ int strFormat(lua_State* L) {
   size_t flen;
   const char* f = luaL_check_lstr(L, arg, &flen);
   const char* const fend = f + flen;
-  luaL_Buffer b;
-  luaL_buffinit(L, &b);
+  BoundedBuffer b(L);
   while (f < fend) {
     if (*f != '%') {
-      luaL_putchar(&b, *f++);
+      b.put(*f++);
       continue;
     }
     if (++f < fend && *f == '%') {
-      luaL_putchar(&b, *f++);
+      b.put(*f++);
       continue;
     }
     // "%n$" picks argument n (counted after the format).
@@ -556,14 +612,14 @@ int strFormat(lua_State* L) {
         n = lib::formatC(item, sizeof item, form, luaL_check_number(L, arg));
         break;
       case 'q':
-        addQuoted(L, &b, arg);
+        addQuoted(L, b, arg);
         continue;
       case 's': {
         size_t slen;
         const char* s = luaL_check_lstr(L, arg, &slen);
         if (precisionDigits == 0 && slen >= 100) {
           // Too long for the item buffer and nothing to cut: the string goes in as it is.
-          luaL_addlstring(&b, s, slen);
+          b.add(s, slen);
           continue;
         }
         n = lib::formatC(item, sizeof item, form, s);
@@ -573,9 +629,9 @@ int strFormat(lua_State* L) {
         lua_error(L, "invalid option in `format'");
         n = 0;
     }
-    if (n > 0) luaL_addlstring(&b, item, static_cast<size_t>(n) < sizeof item ? static_cast<size_t>(n) : sizeof item - 1);
+    if (n > 0) b.add(item, static_cast<size_t>(n) < sizeof item ? static_cast<size_t>(n) : sizeof item - 1);
   }
-  luaL_pushresult(&b);
+  b.pushResult();
   return 1;
 }
 

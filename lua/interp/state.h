@@ -298,9 +298,6 @@ Closure* newCClosure(lua_State* L, lua_CFunction f, int nup);
 Closure* newLuaClosure(lua_State* L, Proto* p, int nup);
 /// Turns a front-end prototype (and its nested ones) into collectable runtime prototypes.
 Proto* makeProto(lua_State* L, std::unique_ptr<FuncProto> fp);
-/// Checks that loaded code keeps every operand, jump and stack slot in range, so that the
-/// machine can run it unchecked; throws Error (LUA_ERRSYNTAX) when it does not.
-void verifyCode(const FuncProto& fp);
 
 // ---- debug information (debug.cpp) -------------------------------------------------------
 

@@ -59,7 +59,7 @@ TString* newString(lua_State* L, const char* s, size_t len) {
         return p;
       }
   }
-  if (len > static_cast<size_t>(INT32_MAX)) throw Error{LUA_ERRMEM, "not enough memory"};
+  if (len > MAX_STRING_SIZE) throw Error{LUA_ERRMEM, "not enough memory"};
   if (L->stringsCount >= L->stringsSize) rehashBuckets(L->strings, L->stringsSize, L->stringsSize ? L->stringsSize * 2 : 64, stringHash);
   TString* ts = newObject<TString>(L, TSTRING, len + 1);
   ts->hash = h;

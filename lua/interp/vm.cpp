@@ -10,9 +10,6 @@ namespace lua4 {
 
 namespace {
 
-/// Largest string a concatenation may build.
-constexpr size_t MAX_STRING_SIZE = static_cast<size_t>(INT32_MAX) - 64;
-
 // Calls the tag method fn with args in a frame above the top; its first result goes to res
 // (none is kept when res is null). The values are copies: the stack slots they came from may
 // be results of the call. Nothing here collects garbage, so unpushed copies stay alive.
@@ -71,13 +68,6 @@ int stringCompare(const TString* l, const TString* r) {
   if (c != 0) return c;
   return l->len < r->len ? -1 : (l->len > r->len ? 1 : 0);
 }
-
-struct ScratchBuffer {
-  char* data = nullptr;
-  size_t size = 0;
-  explicit ScratchBuffer(size_t n) : data(static_cast<char*>(reallocBlock(nullptr, 0, n ? n : 1))), size(n ? n : 1) {}
-  ~ScratchBuffer() { reallocHook()(data, size, 0); }
-};
 
 void adjustVarargs(lua_State* L, StkId base, int numparams) {
   int nextra = static_cast<int>(L->top - base) - numparams;

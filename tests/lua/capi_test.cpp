@@ -74,6 +74,21 @@ TEST_F(CApi, StackManipulation) {
   EXPECT_GE(lua_stackspace(L), LUA_MINSTACK);
 }
 
+TEST_F(CApi, AuxiliaryErrorsTakeNoNullText) {
+  lua_register(L, "argerror", [](lua_State* L) {
+    luaL_argerror(L, 2, nullptr);
+    return 0;
+  });
+  lua_register(L, "checkstack", [](lua_State* L) {
+    luaL_checkstack(L, 1 << 20, nullptr);
+    return 0;
+  });
+  EXPECT_EQ(run("argerror()"), LUA_ERRRUN);
+  EXPECT_NE(alerts().find("bad argument #2 to `argerror' ()"), std::string::npos) << alerts();
+  EXPECT_EQ(run("checkstack()"), LUA_ERRRUN);
+  EXPECT_NE(alerts().find("stack overflow ()"), std::string::npos) << alerts();
+}
+
 TEST_F(CApi, ConversionsChangeTheValueInPlace) {
   lua_pushstring(L, " 12.5 ");
   lua_pushnumber(L, 0.1);

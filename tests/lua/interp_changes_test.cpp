@@ -15,6 +15,7 @@
 #include "lua.h"
 #include "lualib.h"
 #include "lua/interp/funcproto.h"
+#include "support/lua_test.h"
 
 namespace {
 
@@ -375,6 +376,12 @@ TEST(InterpDeathTest, AnUnprotectedErrorEndsInTheFatalReport) {
          lua_rawcall(L, 0, 0);
        },
        "parameter: stack overflow.*Lua -- Critical error"},
+      {"running out of memory without protection",
+       [](lua_State* L) {
+         vr2test::LuaAllocBudget budget(0);
+         lua_newtable(L);
+       },
+       "Lua -- Critical error"},
       {"an error without a handler", [](lua_State* L) {
          lua_pushnil(L);
          lua_setglobal(L, LUA_ERRORMESSAGE);

@@ -91,6 +91,10 @@ TEST(LibDebug, Hooks) {
 /// The report the default _ERRORMESSAGE hands to _ALERT for an error in code.
 std::string traceback(const std::string& code) {
   vr2test::LibState lua(false);
+  // the base library too, under the io library's handler
+  lua_getglobal(lua.get(), LUA_ERRORMESSAGE);
+  lua_baselibopen(lua.get());
+  lua_setglobal(lua.get(), LUA_ERRORMESSAGE);
   lua.run("function _ALERT(s) report = s end");
   lua.run(code);
   lua_getglobal(lua.get(), "report");
@@ -122,6 +126,21 @@ TEST(LibDebug, Traceback) {
             "   1:  method `m' at line 2 [string \"local t = {}...\"]\n"
             "   2:  function `f' at line 3 [string \"local t = {}...\"]\n"
             "   3:  main of string \"local t = {}...\" at line 4\n");
+  // A tag method is named by its event; a function no call names, by a global holding it.
+  EXPECT_EQ(traceback("settagmethod(tag(nil), 'getglobal', function (n) error('no ' .. n) end)\n"
+                      "x = undefined\n"),
+            "error: no undefined\n"
+            "stack traceback:\n"
+            "   1:  function `error' [C]\n"
+            "   2:  `getglobal' tag method at line 1 [string \"settagmethod(tag(nil), 'getglobal', functio...\"]\n"
+            "   3:  main of string \"settagmethod(tag(nil), 'getglobal', functio...\" at line 2\n");
+  EXPECT_EQ(traceback("function f() nosuch() end\n"
+                      "call(f, {})\n"),
+            "error: attempt to call global `nosuch' (a nil value)\n"
+            "stack traceback:\n"
+            "   1:  function `f' at line 1 [string \"function f() nosuch() end...\"]\n"
+            "   2:  function `call' [C]\n"
+            "   3:  main of string \"function f() nosuch() end...\" at line 2\n");
 }
 
 TEST(LibDebug, TracebackOfADeepStackLeavesOutTheMiddle) {

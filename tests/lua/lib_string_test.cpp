@@ -118,8 +118,8 @@ TEST(LibString, Find) {
       {"strfind('a+b', '+', 1, nil)", "2 2"},  // any fourth argument asks for a plain search
       {"strfind('a.b', '%.')", "2 2"},
       {"strfind('key = value', '(%w+) = (%w+)')", "1 11 \"key\" \"value\""},
-      {"strfind('hello', '()ll()')", "3 4 3 5"},
-      {"strfind('x', '()x()()')", "1 1 1 2 2"},
+      {"strfind('hello', '()ll()')", "3 4 \"\" \"\""},
+      {"strfind('x', '()x()()')", "1 1 \"\" \"\" \"\""},
       {"strfind('THE (quick) fox', '%((%a+)%)')", "5 11 \"quick\""},
       {"strfind('f(a(b)c)d', '%b()')", "2 8"},
       {"strfind('f(a(b', '%b()')", "nil"},
@@ -184,6 +184,34 @@ TEST(LibString, DeepPatternIsAnErrorNotACrash) {
   EXPECT_EQ(lua.eval("strlen(gsub(strrep('x', 32), strrep('(x)', 32), '%9'))"), "1");
 }
 
+TEST(LibString, BacktrackingWithoutBoundIsAnError) {
+  vr2test::LibState lua;
+  EXPECT_EQ(lua.eval("strfind(strrep('a', 16), strrep('a*', 16) .. 'b')"), "error: pattern too complex");
+  EXPECT_EQ(lua.eval("strfind(strrep('(', 20000), strrep('%b()', 20))"), "error: pattern too complex");
+  // Searches that only scan, over long subjects, and a quadratic one of modest size still run.
+  EXPECT_EQ(lua.eval("gsub(strrep('ab cd ', 20000), '(%w+)', '%1')"), lua.eval("strrep('ab cd ', 20000), 40000"));
+  EXPECT_EQ(lua.eval("strfind(strrep('a', 1000), '.-b')"), "nil");
+  EXPECT_EQ(lua.eval("strfind(strrep('a', 200) .. 'b', strrep('a*', 3) .. 'b')"), "1 201");
+}
+
+TEST(LibString, ResultsStayWithinTheLongestString) {
+  const Case cases[] = {
+      {"strrep('x', 0/0), strrep('x', 1/0), strrep('x', -1/0), strrep('x', -3), strrep('x', 0.5)",
+       "\"\" \"\" \"\" \"\" \"\""},
+      {"strrep('ab', 2.7), strrep('', 2^40)", "\"abab\" \"\""},
+      {"strrep('x', 2^40)", "error: string size overflow"},
+      {"strrep('ab', 2^25 + 1)", "error: string size overflow"},
+  };
+  expectAll(cases);
+  // Each refused before the result is built; the last of them takes four bytes for each zero.
+  vr2test::LibState lua;
+  lua.run("s = strrep('x', 2^23) z = strrep('\\0', 2^24)");
+  EXPECT_EQ(lua.eval("s .. s .. s .. s .. s .. s .. s .. s .. 'x'"), "error: string size overflow");
+  EXPECT_EQ(lua.eval("s .. s .. s .. s .. s .. s .. s .. (s .. 'x')"), "error: string size overflow");
+  EXPECT_EQ(lua.eval("format('%q', z)"), "error: string size overflow");
+  EXPECT_EQ(lua.eval("strlen(format('%q', strsub(z, 1, 1000)))"), "4002");
+}
+
 TEST(LibString, Gsub) {
   const Case cases[] = {
       {"gsub('hello world', '(%w+)', '%1 %1')", "\"hello hello world world\" 2"},
@@ -200,7 +228,7 @@ TEST(LibString, Gsub) {
       {"gsub('abc', 'b', '')", "\"ac\" 1"},
       {"strlen(gsub('abc', 'b', 'x%')), strbyte(gsub('abc', 'b', 'x%'), 3)", "4 0"},
       {"gsub('a\\0b\\0', '%z', '.')", "\"a.b.\" 2"},
-      {"gsub('x = 1', '()=()', '%1%2')", "\"x 34 1\" 1"},
+      {"gsub('x = 1', '()=()', '%1%2')", "\"x  1\" 1"},
   };
   expectAll(cases);
 }

@@ -9,12 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "lua.h"
+#include "lua/interp/funcproto.h"
 #include "lua/interp/opcodes.h"
-#include "lua/interp/state.h"
 
 namespace {
 
 using namespace lua4;
+
+/// The verifier's refusal, or "" when it accepts the code.
+std::string refusal(const FuncProto& p) {
+  try {
+    verifyChunk(p, "t");
+  } catch (const Error& e) {
+    EXPECT_EQ(e.status, LUA_ERRSYNTAX);
+    return e.message;
+  }
+  return "";
+}
 
 std::unique_ptr<FuncProto> proto(std::vector<Instruction> code, int maxstack = 4, int nk = 1) {
   auto p = std::make_unique<FuncProto>();
@@ -54,18 +66,36 @@ TEST(VerifyCode, RefusesForgedCode) {
       {"closure of a missing function", {createAB(OP_CLOSURE, 0, 0), createOp(OP_END)}},
       {"concatenation of one value", {createS(OP_PUSHINT, 1), createU(OP_CONCAT, 1), createOp(OP_END)}},
       {"table store reaching above the top", {createU(OP_PUSHNIL, 2), createAB(OP_SETTABLE, 1, 1), createOp(OP_END)}},
+      {"table far larger than the code", {createU(OP_CREATETABLE, 1000), createU(OP_POP, 1), createOp(OP_END)}},
+      {"open results taken by a jump",
+       {createU(OP_GETGLOBAL, 0), createAB(OP_CALL, 0, MULT_RET), createS(OP_JMP, 0), createU(OP_RETURN, 0),
+        createOp(OP_END)}},
+      {"loop without its table", {createS(OP_LFORPREP, 0), createOp(OP_END)}},
   };
   for (const Case& c : cases) {
     auto p = proto(c.code);
-    EXPECT_THROW(verifyCode(*p), Error) << c.what;
+    EXPECT_EQ(refusal(*p), "bad code in `t'") << c.what;
   }
 
   // a nested function that reads more upvalues than its closure gives it
   auto outer = proto({createS(OP_PUSHINT, 1), createAB(OP_CLOSURE, 0, 1), createOp(OP_END)});
-  outer->kproto.push_back(proto({createU(OP_PUSHUPVALUE, 1), createU(OP_RETURN, 0)}));
-  EXPECT_THROW(verifyCode(*outer), Error);
-  outer->kproto[0] = proto({createU(OP_PUSHUPVALUE, 0), createU(OP_RETURN, 0)});
-  EXPECT_NO_THROW(verifyCode(*outer));
+  outer->kproto.push_back(proto({createU(OP_PUSHUPVALUE, 1), createU(OP_RETURN, 0), createOp(OP_END)}));
+  EXPECT_EQ(refusal(*outer), "bad code in `t'");
+  outer->kproto[0] = proto({createU(OP_PUSHUPVALUE, 0), createU(OP_RETURN, 0), createOp(OP_END)});
+  EXPECT_EQ(refusal(*outer), "");
+
+  // debug information out of step with the code
+  auto p = proto({createOp(OP_END)});
+  p->lineinfo.push_back(1);
+  p->lineinfo.push_back(2);
+  EXPECT_EQ(refusal(*p), "bad code in `t'");
+  p = proto({createOp(OP_END)});
+  p->locvars.emplace_back();
+  p->locvars.back().endpc = 2;
+  EXPECT_EQ(refusal(*p), "bad code in `t'");
+  p = proto({createOp(OP_END)});
+  p->kproto.emplace_back();
+  EXPECT_EQ(refusal(*p), "bad code in `t'");
 }
 
 TEST(VerifyCode, AcceptsWhatTheCompilerProduces) {
@@ -78,7 +108,7 @@ TEST(VerifyCode, AcceptsWhatTheCompilerProduces) {
     text << in.rdbuf();
     const std::string source = text.str();
     auto p = compile(source.data(), source.size(), entry.path().filename().c_str());
-    EXPECT_NO_THROW(verifyCode(*p)) << entry.path();
+    EXPECT_EQ(refusal(*p), "") << entry.path();
     ++checked;
   }
   EXPECT_GT(checked, 5);

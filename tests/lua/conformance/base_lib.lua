@@ -70,3 +70,11 @@ print(type(used), used <= limit)
 collectgarbage(100000)
 local _, limit2 = gcinfo()
 print(limit2)
+
+-- tinsert and tremove over a field n far beyond the elements move only what is there
+local far = {n = 2^30, [2^30] = "last"}
+tinsert(far, 1, "x")
+print(far.n, far[1], far[2], far[2^30], far[2^30 + 1])
+local gaps = {"a"; n = 2^30, [5] = "b", [2^30] = "c"}
+print(tremove(gaps, 1), gaps.n, gaps[1], gaps[4], gaps[5], gaps[2^30 - 1], gaps[2^30])
+print(tremove({"only"; n = 2^30}), tinsert({n = -2^31}, -2^31, "low"))
