@@ -59,5 +59,9 @@ AppSystem<void()> ImageEnableLowTex{"imageEnableLowTex"};
 AppSystem<void()> TimerMapUpdate{"TimerMap::Update"};
 AppSystem<void(bool)> TimerMapPause{"TimerMap::Pause"};
 AppSystem<bool()> RecorderPlayingBack{"Recorder::IsPlayingBack", false};
+AppSystem<void()> GRGameBegin{"GRGameBegin"};
+AppSystem<void()> ApplyProfileGameOptions{"PlayerProfileGameOptions::Apply"};
+AppSystem<bool()> LocalizerInitialize{"Localizer::Initialize", true};
+AppSystem<bool()> LocalizerShutdown{"Localizer::Shutdown", true};
 
 }  // namespace AppCall

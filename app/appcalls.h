@@ -91,5 +91,11 @@ extern AppSystem<void()> ImageEnableLowTex;
 extern AppSystem<void()> TimerMapUpdate;
 extern AppSystem<void(bool)> TimerMapPause;
 extern AppSystem<bool()> RecorderPlayingBack;  ///< stand-in: false
+// The matchmaking service and the profile's game options.
+extern AppSystem<void()> GRGameBegin;
+extern AppSystem<void()> ApplyProfileGameOptions;
+// The localiser's start and stop (row "Localizer").
+extern AppSystem<bool()> LocalizerInitialize;
+extern AppSystem<bool()> LocalizerShutdown;
 
 }  // namespace AppCall

@@ -61,6 +61,8 @@ class AppSystem<R(Args...)> final : public AppSystemBase {
     m_function = std::move(function);
     m_traced = false;
   }
+  /// What the stand-in answers.
+  Answer standIn() const { return m_standIn; }
   bool installed() const override { return static_cast<bool>(m_function); }
   void uninstall() override { install(nullptr); }
   const std::type_info& signature() const override { return typeid(R(Args...)); }

@@ -148,18 +148,37 @@ TEST_F(TaskTest, AResultSkipsThatManyDueRuns) {
   EXPECT_EQ(calls, 2) << "frames 2 and 3 were skipped";
 }
 
-// A task ending itself in any of the three ways leaves its list, and the task behind it
-// still runs in the same frame, in every list.
-TEST_F(TaskTest, ATaskEndingItselfDuringItsRunLetsTheNextOneRun) {
+// Ends itself during its run: by its result, by stopTask or by destroying itself.
+class Ender : public Task {
+ public:
   enum Way { Result, Stop, Destroy };
+  explicit Ender(Way way) : m_way(way) {}
+  int32_t taskFunction(float) override {
+    s_runs.push_back("ender");
+    switch (m_way) {
+      case Result:
+        return -1;
+      case Stop:
+        stopTask();
+        return 0;
+      case Destroy:
+        delete this;
+        return 0;
+    }
+    return 0;
+  }
+
+ private:
+  Way m_way;
+};
+
+// Whichever way a task ends itself, it leaves its list and the task behind it still runs in
+// the same frame, in every list.
+TEST_F(TaskTest, ATaskEndingItselfDuringItsRunLetsTheNextOneRun) {
   for (TaskType type : {TaskType_Deterministic, TaskType_NonDeterministic, TaskType_OncePerFrame}) {
-    for (Way way : {Result, Stop, Destroy}) {
+    for (Ender::Way way : {Ender::Result, Ender::Stop, Ender::Destroy}) {
       s_runs.clear();
-      Probe* ender = new Probe("ender", [way](Probe& self, float) -> int32_t {
-        if (way == Stop) self.stopTask();
-        if (way == Destroy) delete &self;
-        return way == Result ? -1 : 0;
-      });
+      Ender* ender = new Ender(way);
       Probe next("next");
       ender->startTask("ender", 0.1f, type);
       next.startTask("next", 0.1f, type);
@@ -168,7 +187,7 @@ TEST_F(TaskTest, ATaskEndingItselfDuringItsRunLetsTheNextOneRun) {
       for (TaskType list : {TaskType_Deterministic, TaskType_NonDeterministic, TaskType_OncePerFrame}) {
         for (Task* task : taskList()->tasks(list)) EXPECT_EQ(task, &next);
       }
-      if (way != Destroy) delete ender;
+      if (way != Ender::Destroy) delete ender;
       next.stopTask();
     }
   }
