@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "app/appcalls.h"
 #include "core/debug.h"
 #include "core/framestats.h"
 #include "platform/base/cmdline.h"
+#include "platform/base/tkstring.h"
 #include "platform/base/tktimer.h"
 
 namespace {
@@ -34,6 +34,8 @@ struct TaskModule {
   float tickDelta = 0.0f;
   bool superTurbo = false;
   uint32_t monitorMask = 0;
+  // Counts scheduler starts, so that channels found under earlier monitors are found again.
+  uint32_t generation = 0;
 };
 
 TaskModule s_task;
@@ -58,6 +60,27 @@ float roundPeriod(float period) {
 
 }  // namespace
 
+// The statistics channel named after task in monitor, created on the task's first run. The
+// search by name happens once: a scan of every channel for every run would cost more than
+// most tasks' own work.
+StatMonitorChannel* taskChannel(Task* task, StatMonitor& monitor) {
+  if (task->m_channel && task->m_channelGeneration == s_task.generation && task->m_channelType == task->m_type) {
+    return task->m_channel;
+  }
+  const char* name = task->getName();
+  monitor.startChannelTimer(name, 0.0f, 0.0f, false, nullptr);
+  task->m_channel = nullptr;
+  for (const auto& channel : monitor.channels()) {
+    if (lstrcmpi(channel->name.c_str(), name) == 0) {
+      task->m_channel = channel.get();
+      break;
+    }
+  }
+  task->m_channelGeneration = s_task.generation;
+  task->m_channelType = task->m_type;
+  return task->m_channel;
+}
+
 // Runs one due run of task with time; false when the task ended (stopped, destroyed or a
 // result below 0) and is no longer in its list.
 bool runTask(Task* task, float time) {
@@ -67,15 +90,15 @@ bool runTask(Task* task, float time) {
   }
   s_task.tickDelta = time;
   s_task.dispatching = task;
-  // The task may destroy itself, so the channel name lives on the stack.
-  char channel[256];
-  std::snprintf(channel, sizeof channel, "%s", task->m_name.c_str());
+  // The task may destroy itself, so its channel is held here, not reached through it.
   StatMonitor* monitor = monitorOf(task->m_type);
-  if (monitor) monitor->startChannelTimer(channel, 0.0f, 0.0f, false, nullptr);
+  StatMonitorChannel* channel = monitor ? taskChannel(task, *monitor) : nullptr;
+  if (channel) channel->timer.m_startTime = Timer::getCurrentTime();
   const int32_t result = task->taskFunction(time);
-  if (monitor) {
-    monitor->stopChannelTimer(channel);
-    monitor->reportChannelTimer(channel);
+  if (channel) {
+    channel->timer.stop();
+    channel->history[monitor->frame()] = channel->timer.getElapsedTimeReal() / 1000.0f;
+    channel->timer.reset();
   }
   s_task.dispatching = nullptr;
   if (s_task.stopped || s_task.deleted) {
@@ -285,6 +308,7 @@ bool taskStartup() {
   s_task.monitors[1] = std::make_unique<StatMonitor>("NonDeterministic", 0.33f, 0.8f, 0.33f, 0.15f);
   s_task.monitors[2] = std::make_unique<StatMonitor>("OncePerFrame", 0.66f, 0.8f, 0.3f, 0.15f);
   s_task.started = true;
+  ++s_task.generation;
   s_task.totalElapsed = 0.0f;
   if (CmdLine::Exist("superTurbo")) s_task.superTurbo = true;
   return true;

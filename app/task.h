@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+class StatMonitor;
+struct StatMonitorChannel;
+
 /// The list a task runs in (values as stored).
 enum TaskType : int32_t {
   TaskType_Deterministic = 1,
@@ -56,12 +59,17 @@ class Task {
  private:
   friend class TaskList;
   friend bool runTask(Task* task, float time);
+  friend StatMonitorChannel* taskChannel(Task* task, StatMonitor& monitor);
 
   std::string m_name;
   float m_period = 0.0f;
   float m_accumulated = 0.0f;
   TaskType m_type = TaskType_OncePerFrame;
   int32_t m_skip = 0;
+  // The task's statistics channel, found once per scheduler start and list type.
+  StatMonitorChannel* m_channel = nullptr;
+  uint32_t m_channelGeneration = 0;
+  TaskType m_channelType = TaskType_OncePerFrame;
 };
 
 /// The three task lists and the deterministic schedule. The scheduler keeps a stack of lists;
