@@ -15,6 +15,8 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "core/initlist/appseam.h"
+#include "core/localizer.h"
 #include "lua/luaconfig.h"
 #include "platform/base/cmdline.h"
 #include "platform/console.h"
@@ -139,10 +141,13 @@ TEST_F(AppObjTest, AFailingLocalizerShutsRowsNineToOneDownAndEndsRun) {
 TEST_F(AppObjTest, ARestartInGameExitsTheGameAndStartsTheListAgain) {
   vr2test::ReportCapture reports;
   int startups = 0;
-  AppCall::LocalizerInitialize.install([&] { return ++startups, true; });
+  AppCall::LocalizerInitialize.install([&] { return ++startups, Localizer::Initialize(); });
+  AppCall::LocalizerShutdown.install(Localizer::Shutdown);
   const char* error = run([&](int frame) {
     if (frame == 1) {
       EXPECT_EQ(m_app->GetAppState(), AppObj::StateFrontEnd);
+      // The start-up runners read localised texts from the localiser once its row is up.
+      EXPECT_EQ(AppGetLocText(1209), Localizer::GetString(1209));
       m_app->Request(AppObj::RequestStartGame);
     }
     if (frame == 2) {
@@ -174,6 +179,7 @@ TEST_F(AppObjTest, ARestartInGameExitsTheGameAndStartsTheListAgain) {
   EXPECT_FALSE(taskStarted());
   EXPECT_FALSE(dbOutputHandlerRmv(consoleWriteFile));
   EXPECT_EQ(LuaGetGlobalState(), m_app->GetGlobalLuaState());
+  EXPECT_EQ(AppGetLocText(1209), L"");
 }
 
 TEST_F(AppObjTest, OnlyTheLastRequestOfAFrameRuns) {

@@ -1,6 +1,7 @@
 // Pausing is one-way, so it has a test program of its own.
 #include <gtest/gtest.h>
 
+#include "app/appcalls.h"
 #include "app/task.h"
 
 namespace {
@@ -11,7 +12,7 @@ class Counter : public Task {
   int runs = 0;
 };
 
-TEST(TaskPauseTest, AfterPauseAllNothingRunsAgain) {
+TEST(TaskPauseTest, AfterPauseAllNothingRunsAgainOutsideAMultiplayerGame) {
   ASSERT_TRUE(taskStartup());
   taskSetFixedTimeElapsed(0.05f);
   Counter frame, periodic, sim;
@@ -21,8 +22,18 @@ TEST(TaskPauseTest, AfterPauseAllNothingRunsAgain) {
   taskDispatch();
   ASSERT_EQ(frame.runs + periodic.runs + sim.runs, 3);
 
+  // A started multiplayer game cannot be paused, unless a recording plays.
+  AppCall::GameStarted.install([] { return true; });
+  AppCall::GetRubric.install([] { return 3; });
+  taskPauseAll();
+  EXPECT_FALSE(taskPaused());
+  AppCall::RecorderPlayingBack.install([] { return true; });
+  bool timersPaused = false;
+  AppCall::TimerMapPause.install([&](bool pause) { timersPaused = pause; });
   taskPauseAll();
   EXPECT_TRUE(taskPaused());
+  EXPECT_TRUE(timersPaused);
+  AppSystemUninstallAll();
   for (int k = 0; k < 10; ++k) taskDispatch();
   EXPECT_EQ(frame.runs + periodic.runs + sim.runs, 3);
   EXPECT_EQ(taskTotalTimeElapsed(), 0.05f);
