@@ -1,21 +1,30 @@
 // Voidreach 2: the program entry.
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "app/appobj.h"
+#include "app/appsystems.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
+#include "core/localizer.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
+#include "platform/conin.h"
 #include "platform/entry.h"
 #include "platform/platinterface.h"
 
 namespace {
 
-// Stands in for the application object until it exists: its run ends at once.
-class PendingApp : public AppInterface {
- public:
-  const char* Run() override { return nullptr; }
-};
+// The composition root: the start-up rows of systems that exist in this build. The locale
+// dictionaries ("LocalizerDirectory::Restart") and the script states ("sctInitialize") read
+// the data tree, so they stay stand-ins until the program mounts one.
+void installSystems() {
+  AppSystemInstall<bool()>("Localizer::Initialize", Localizer::Initialize);
+  AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
+  AppSystemInstall<bool()>("coninStartup", coninStartup);
+  AppSystemInstall<bool()>("coninShutdown", coninShutdown);
+}
 
 }  // namespace
 
@@ -37,8 +46,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  static PendingApp s_app;
+  installSystems();
+  // The application object lives until the program exits; it moves to its working folder.
+  static AppObjStatic s_app(std::make_unique<AppObj>());
   EntryHooks hooks;
-  hooks.appInstance = [] { return static_cast<AppInterface*>(&s_app); };
+  hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
   return PlatMain(argc, argv, hooks);
 }

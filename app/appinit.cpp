@@ -1,0 +1,342 @@
+#include "app/appinit.h"
+
+#include <string>
+
+#include "app/appcalls.h"
+#include "app/appobj.h"
+#include "app/task.h"
+#include "core/debug.h"
+#include "core/initlist/appseam.h"
+#include "core/localizer.h"
+#include "platform/base/cmdline.h"
+#include "platform/console.h"
+#include "platform/platinterface.h"
+
+namespace {
+
+// Rows of other systems, by the name of their function.
+namespace RowCall {
+AppSystem<bool()> AppInitNS_SetupAppInstance{"AppInitNS::SetupAppInstance", true};
+AppSystem<bool()> AppInitNS_ShutdownAppInstance{"AppInitNS::ShutdownAppInstance", true};
+AppSystem<bool()> AppInitNS_SetupArchiveManager{"AppInitNS::SetupArchiveManager", true};
+AppSystem<bool()> AppInitNS_ShutdownArchiveManager{"AppInitNS::ShutdownArchiveManager", true};
+AppSystem<bool()> AppInitNS_SetupDataPath{"AppInitNS::SetupDataPath", true};
+AppSystem<bool()> AppInitNS_CleanupFilePath{"AppInitNS::CleanupFilePath", true};
+AppSystem<bool()> AppInitNS_SetupLuaPrintFunction{"AppInitNS::SetupLuaPrintFunction", true};
+AppSystem<bool()> LocalizerDirectory_Restart{"LocalizerDirectory::Restart", true};
+AppSystem<bool()> LocalizerDirectory_Shutdown{"LocalizerDirectory::Shutdown", true};
+AppSystem<bool()> initAllRandomStreams{"initAllRandomStreams", true};
+AppSystem<bool()> shutdownAllRandomStreams{"shutdownAllRandomStreams", true};
+AppSystem<bool()> PlayerProfileMan_Initialize{"PlayerProfileMan::Initialize", true};
+AppSystem<bool()> PlayerProfileMan_Shutdown{"PlayerProfileMan::Shutdown", true};
+AppSystem<bool()> AppInitNS_InitKeybindings{"AppInitNS::InitKeybindings", true};
+AppSystem<bool()> LevelManager_Shutdown{"LevelManager::Shutdown", true};
+AppSystem<bool()> CampaignMan_Initialize{"CampaignMan::Initialize", true};
+AppSystem<bool()> CampaignMan_Shutdown{"CampaignMan::Shutdown", true};
+AppSystem<bool()> GameOptions_Shutdown{"GameOptions::Shutdown", true};
+AppSystem<bool()> GameSettings_Shutdown{"GameSettings::Shutdown", true};
+AppSystem<bool()> GameRulesLibrary_Startup{"GameRulesLibrary::Startup", true};
+AppSystem<bool()> GameRulesLibrary_Shutdown{"GameRulesLibrary::Shutdown", true};
+AppSystem<bool()> SobFactory_shutdown{"SobFactory::shutdown", true};
+AppSystem<bool()> GameIO_startup{"GameIO::startup", true};
+AppSystem<bool()> GameIO_shutdown{"GameIO::shutdown", true};
+AppSystem<bool()> ScreenShot_Initialize{"ScreenShot::Initialize", true};
+AppSystem<bool()> TimerMap_Initialize{"TimerMap::Initialize", true};
+AppSystem<bool()> TimerMap_Shutdown{"TimerMap::Shutdown", true};
+AppSystem<bool()> sctInitialize{"sctInitialize", true};
+AppSystem<bool()> sctDenitialize{"sctDenitialize", true};
+AppSystem<bool()> AppInitNS_StartupRenderer{"AppInitNS::StartupRenderer", true};
+AppSystem<bool()> gameRendererClose{"gameRendererClose", true};
+AppSystem<bool()> AppInitNS_OpenAndShowWindow{"AppInitNS::OpenAndShowWindow", true};
+AppSystem<bool()> AppInitNS_CloseWindow{"AppInitNS::CloseWindow", true};
+AppSystem<bool()> AppInitNS_StartupSoundManager{"AppInitNS::StartupSoundManager", true};
+AppSystem<bool()> AppInitNS_ShutdownSoundManager{"AppInitNS::ShutdownSoundManager", true};
+AppSystem<bool()> AppInitNS_DebugRenderStartup{"AppInitNS::DebugRenderStartup", true};
+AppSystem<bool()> AppInitNS_DebugRenderShutdown{"AppInitNS::DebugRenderShutdown", true};
+AppSystem<bool()> AppInitNS_InputStartup{"AppInitNS::InputStartup", true};
+AppSystem<bool()> AppInitNS_InputShutdown{"AppInitNS::InputShutdown", true};
+AppSystem<bool()> AppInitNS_SysInStartup{"AppInitNS::SysInStartup", true};
+AppSystem<bool()> regStartup{"regStartup", true};
+AppSystem<bool()> regShutdown{"regShutdown", true};
+AppSystem<bool()> AppInitNS_StartupLobby{"AppInitNS::StartupLobby", true};
+AppSystem<bool()> AppInitNS_ShutdownLobby{"AppInitNS::ShutdownLobby", true};
+AppSystem<bool()> gameRendererStartup{"gameRendererStartup", true};
+AppSystem<bool()> gameRendererShutdown{"gameRendererShutdown", true};
+AppSystem<bool()> AppInitNS_ImageInterfaceStartup{"AppInitNS::ImageInterfaceStartup", true};
+AppSystem<bool()> AppInitNS_LoadFonts{"AppInitNS::LoadFonts", true};
+AppSystem<bool()> AppInitNS_UnloadFonts{"AppInitNS::UnloadFonts", true};
+AppSystem<bool()> cursorStartup{"cursorStartup", true};
+AppSystem<bool()> cursorShutdown{"cursorShutdown", true};
+AppSystem<bool()> commandIconsStartup{"commandIconsStartup", true};
+AppSystem<bool()> commandIconsShutdown{"commandIconsShutdown", true};
+AppSystem<bool()> tacticsIconsStartup{"tacticsIconsStartup", true};
+AppSystem<bool()> tacticsIconsShutdown{"tacticsIconsShutdown", true};
+AppSystem<bool()> coninStartup{"coninStartup", true};
+AppSystem<bool()> coninShutdown{"coninShutdown", true};
+AppSystem<bool()> AppInitNS_StartBasicTasks{"AppInitNS::StartBasicTasks", true};
+AppSystem<bool()> AppInitNS_StopBasicTasks{"AppInitNS::StopBasicTasks", true};
+AppSystem<bool()> madStartup{"madStartup", true};
+AppSystem<bool()> madShutdown{"madShutdown", true};
+AppSystem<bool()> MadsSystem_Startup{"MadsSystem::Startup", true};
+AppSystem<bool()> MadsSystem_Shutdown{"MadsSystem::Shutdown", true};
+AppSystem<bool()> movieRecorderStartup{"movieRecorderStartup", true};
+AppSystem<bool()> movieRecorderShutdown{"movieRecorderShutdown", true};
+AppSystem<bool()> StatLogging_Initialize{"StatLogging::Initialize", true};
+AppSystem<bool()> StatLogging_Shutdown{"StatLogging::Shutdown", true};
+AppSystem<bool()> VideoInterface_InitInterface{"VideoInterface::InitInterface", true};
+AppSystem<bool()> VideoInterface_ExitInterface{"VideoInterface::ExitInterface", true};
+AppSystem<bool()> gameRenderStartupApp{"gameRenderStartupApp", true};
+AppSystem<bool()> gameRenderShutdownApp{"gameRenderShutdownApp", true};
+AppSystem<bool()> Subtitle_startSystem{"Subtitle::startSystem", true};
+AppSystem<bool()> Subtitle_endSystem{"Subtitle::endSystem", true};
+AppSystem<bool()> UI_StartupUserInterface{"UI::StartupUserInterface", true};
+AppSystem<bool()> UI_ShutdownUserInterface{"UI::ShutdownUserInterface", true};
+AppSystem<bool()> Recorder_shutdown{"Recorder::shutdown", true};
+AppSystem<bool()> ChatMsg_shutdown{"ChatMsg::shutdown", true};
+AppSystem<bool()> Vr2Identify_Initialize{"Vr2Identify::Initialize", true};
+AppSystem<bool()> Vr2Identify_Shutdown{"Vr2Identify::Shutdown", true};
+AppSystem<bool()> SpecialAttackManager_startup{"SpecialAttackManager::startup", true};
+AppSystem<bool()> SpecialAttackManager_shutdown{"SpecialAttackManager::shutdown", true};
+AppSystem<bool()> ITweak_initialize{"ITweak::initialize", true};
+AppSystem<bool()> ITweak_shutdown{"ITweak::shutdown", true};
+AppSystem<bool()> FamilyListMgr_startup{"FamilyListMgr::startup", true};
+AppSystem<bool()> FamilyListMgr_shutdown{"FamilyListMgr::shutdown", true};
+AppSystem<bool()> FXStartup{"FXStartup", true};
+AppSystem<bool()> FXShutdown{"FXShutdown", true};
+AppSystem<bool()> DecalRefMeshRegistry_Startup{"DecalRefMeshRegistry::Startup", true};
+AppSystem<bool()> DecalRefMeshRegistry_Shutdown{"DecalRefMeshRegistry::Shutdown", true};
+AppSystem<bool()> formationPatternManagerStartup{"formationPatternManagerStartup", true};
+AppSystem<bool()> formationPatternManagerShutdown{"formationPatternManagerShutdown", true};
+AppSystem<bool()> StrikeGroupFormationManager_startup{"StrikeGroupFormationManager::startup", true};
+AppSystem<bool()> StrikeGroupFormationManager_shutdown{"StrikeGroupFormationManager::shutdown", true};
+AppSystem<bool()> FlightManeuverManager_startup{"FlightManeuverManager::startup", true};
+AppSystem<bool()> FlightManeuverManager_shutdown{"FlightManeuverManager::shutdown", true};
+AppSystem<bool()> LodFX_Startup{"LodFX::Startup", true};
+AppSystem<bool()> LodFX_Shutdown{"LodFX::Shutdown", true};
+AppSystem<bool()> navLightStartup{"navLightStartup", true};
+AppSystem<bool()> navLightShutdown{"navLightShutdown", true};
+AppSystem<bool()> DotManagerStartup{"DotManagerStartup", true};
+AppSystem<bool()> DotManagerShutdown{"DotManagerShutdown", true};
+AppSystem<bool()> ParadeManager_startup{"ParadeManager::startup", true};
+AppSystem<bool()> ParadeManager_shutdown{"ParadeManager::shutdown", true};
+AppSystem<bool()> toStartup{"toStartup", true};
+AppSystem<bool()> toShutdown{"toShutdown", true};
+AppSystem<bool()> staticClose{"staticClose", true};
+AppSystem<bool()> dockQueueStartup{"dockQueueStartup", true};
+AppSystem<bool()> dockQueueShutdown{"dockQueueShutdown", true};
+AppSystem<bool()> StaticModelRegistry_Startup{"StaticModelRegistry::Startup", true};
+AppSystem<bool()> StaticModelRegistry_Shutdown{"StaticModelRegistry::Shutdown", true};
+AppSystem<bool()> memtracker_GameMemoryUsage_Startup{"memtracker::GameMemoryUsage::Startup", true};
+AppSystem<bool()> memtracker_GameMemoryUsage_Shutdown{"memtracker::GameMemoryUsage::Shutdown", true};
+}  // namespace RowCall
+
+template <AppSystem<bool()>* Call>
+bool callRow() {
+  return (*Call)();
+}
+
+// The console key and the mouse buttons that the system input hands straight on.
+constexpr unsigned int kConsoleKey = 192;
+constexpr unsigned int kMouseKeys[] = {0, 1, 2, 4, 6, 7, 248};
+
+void consoleKey(unsigned int key) { dbgConsoleKeypress(key); }
+void mouseKey(unsigned int key) { AppCall::RegionMouseEvent(key); }
+
+std::wstring localizedText(int32_t id) { return Localizer::GetString(id); }
+
+}  // namespace
+
+const InitItem initModuleList[] = {
+    {"Start AppSystems", AppInitNS::AppObj_setupsystems, AppInitNS::AppObj_cleanupsystems, nullptr, nullptr},  // 1
+    {"LogFile", AppInitNS::SetupDebugLogfile, AppInitNS::ShutdownDebugLogFile, nullptr, nullptr},  // 2
+    {"Command line", commandLineEngineProcess, nullptr, nullptr, nullptr},  // 3
+    {"App Instance", callRow<&RowCall::AppInitNS_SetupAppInstance>, callRow<&RowCall::AppInitNS_ShutdownAppInstance>, nullptr, nullptr},  // 4
+    {"ArchiveManager", callRow<&RowCall::AppInitNS_SetupArchiveManager>, callRow<&RowCall::AppInitNS_ShutdownArchiveManager>, nullptr, nullptr},  // 5
+    {"Data path", callRow<&RowCall::AppInitNS_SetupDataPath>, callRow<&RowCall::AppInitNS_CleanupFilePath>, nullptr, nullptr},  // 6
+    {"AppMem", AppMem::Startup, AppMem::Shutdown, nullptr, nullptr},  // 7
+    {"TestMem", TestMem::Startup, TestMem::Shutdown, nullptr, nullptr},  // 8
+    {"LuaPrintFunction", callRow<&RowCall::AppInitNS_SetupLuaPrintFunction>, nullptr, nullptr, nullptr},  // 9
+    {"Localizer", AppInitNS::StartLocalizer, AppInitNS::StopLocalizer, nullptr, nullptr},  // 10
+    {"LocalizerData", callRow<&RowCall::LocalizerDirectory_Restart>, callRow<&RowCall::LocalizerDirectory_Shutdown>, nullptr, nullptr},  // 11
+    {"RandomStream", callRow<&RowCall::initAllRandomStreams>, callRow<&RowCall::shutdownAllRandomStreams>, nullptr, nullptr},  // 12
+    {"PlayerProfile", callRow<&RowCall::PlayerProfileMan_Initialize>, callRow<&RowCall::PlayerProfileMan_Shutdown>, nullptr, nullptr},  // 13
+    {"KeyBindings", callRow<&RowCall::AppInitNS_InitKeybindings>, nullptr, nullptr, nullptr},  // 14
+    {"LevelManager", nullptr, callRow<&RowCall::LevelManager_Shutdown>, nullptr, nullptr},  // 15
+    {"CampaignMan", callRow<&RowCall::CampaignMan_Initialize>, callRow<&RowCall::CampaignMan_Shutdown>, nullptr, nullptr},  // 16
+    {"GameOptions", nullptr, callRow<&RowCall::GameOptions_Shutdown>, nullptr, nullptr},  // 17
+    {"GameSettings", nullptr, callRow<&RowCall::GameSettings_Shutdown>, nullptr, nullptr},  // 18
+    {"GameRules", callRow<&RowCall::GameRulesLibrary_Startup>, callRow<&RowCall::GameRulesLibrary_Shutdown>, nullptr, nullptr},  // 19
+    {"SobFactory", nullptr, callRow<&RowCall::SobFactory_shutdown>, nullptr, nullptr},  // 20
+    {"SaveGameIO", callRow<&RowCall::GameIO_startup>, callRow<&RowCall::GameIO_shutdown>, nullptr, nullptr},  // 21
+    {"ScreenShot", callRow<&RowCall::ScreenShot_Initialize>, nullptr, nullptr, nullptr},  // 22
+    {"Start App", AppInitNS::AppObj_setup, AppInitNS::AppObj_cleanup, nullptr, nullptr},  // 23
+    {"TimerMap", callRow<&RowCall::TimerMap_Initialize>, callRow<&RowCall::TimerMap_Shutdown>, nullptr, nullptr},  // 24
+    {"Task Manager", taskStartup, taskShutdown, nullptr, nullptr},  // 25
+    {"osMainCallback", AppInitNS::StartupOsMainCallbacks, nullptr, nullptr, nullptr},  // 26
+    {"Scripting", callRow<&RowCall::sctInitialize>, callRow<&RowCall::sctDenitialize>, nullptr, nullptr},  // 27
+    {"Renderer", callRow<&RowCall::AppInitNS_StartupRenderer>, callRow<&RowCall::gameRendererClose>, nullptr, nullptr},  // 28
+    {"Profiling", ProfileSystemStartup, ProfileSystemShutdown, nullptr, nullptr},  // 29
+    {"Open Window", callRow<&RowCall::AppInitNS_OpenAndShowWindow>, callRow<&RowCall::AppInitNS_CloseWindow>, nullptr, nullptr},  // 30
+    {"Sound Engine", callRow<&RowCall::AppInitNS_StartupSoundManager>, callRow<&RowCall::AppInitNS_ShutdownSoundManager>, nullptr, nullptr},  // 31
+    {"DebugRender", callRow<&RowCall::AppInitNS_DebugRenderStartup>, callRow<&RowCall::AppInitNS_DebugRenderShutdown>, nullptr, nullptr},  // 32
+    {"Input", callRow<&RowCall::AppInitNS_InputStartup>, callRow<&RowCall::AppInitNS_InputShutdown>, nullptr, nullptr},  // 33
+    {"System Input", callRow<&RowCall::AppInitNS_SysInStartup>, nullptr, nullptr, nullptr},  // 34
+    {"Region", callRow<&RowCall::regStartup>, callRow<&RowCall::regShutdown>, nullptr, nullptr},  // 35
+    {"BuildInfo", AppInitNS::DisplayBuildInfo, nullptr, nullptr, nullptr},  // 36
+    {"Lobby", callRow<&RowCall::AppInitNS_StartupLobby>, callRow<&RowCall::AppInitNS_ShutdownLobby>, nullptr, nullptr},  // 37
+    {"Game Renderer", callRow<&RowCall::gameRendererStartup>, callRow<&RowCall::gameRendererShutdown>, nullptr, nullptr},  // 38
+    {"imageInterface", callRow<&RowCall::AppInitNS_ImageInterfaceStartup>, nullptr, nullptr, nullptr},  // 39
+    {"LoadFont", callRow<&RowCall::AppInitNS_LoadFonts>, callRow<&RowCall::AppInitNS_UnloadFonts>, nullptr, nullptr},  // 40
+    {"Cursor", callRow<&RowCall::cursorStartup>, callRow<&RowCall::cursorShutdown>, nullptr, nullptr},  // 41
+    {"CommandIcons", callRow<&RowCall::commandIconsStartup>, callRow<&RowCall::commandIconsShutdown>, nullptr, nullptr},  // 42
+    {"TacticsIcons", callRow<&RowCall::tacticsIconsStartup>, callRow<&RowCall::tacticsIconsShutdown>, nullptr, nullptr},  // 43
+    {"Console Input", callRow<&RowCall::coninStartup>, callRow<&RowCall::coninShutdown>, nullptr, nullptr},  // 44
+    {"Basic Tasks", callRow<&RowCall::AppInitNS_StartBasicTasks>, callRow<&RowCall::AppInitNS_StopBasicTasks>, nullptr, nullptr},  // 45
+    {"MeshAnimation", callRow<&RowCall::madStartup>, callRow<&RowCall::madShutdown>, nullptr, nullptr},  // 46
+    {"MadState", callRow<&RowCall::MadsSystem_Startup>, callRow<&RowCall::MadsSystem_Shutdown>, nullptr, nullptr},  // 47
+    {"movieRecorder", callRow<&RowCall::movieRecorderStartup>, callRow<&RowCall::movieRecorderShutdown>, nullptr, nullptr},  // 48
+    {"StatLogging", callRow<&RowCall::StatLogging_Initialize>, callRow<&RowCall::StatLogging_Shutdown>, nullptr, nullptr},  // 49
+    {"video interface", callRow<&RowCall::VideoInterface_InitInterface>, callRow<&RowCall::VideoInterface_ExitInterface>, nullptr, nullptr},  // 50
+    {"Game Renderer", callRow<&RowCall::gameRenderStartupApp>, callRow<&RowCall::gameRenderShutdownApp>, nullptr, nullptr},  // 51
+    {"Subtitle", callRow<&RowCall::Subtitle_startSystem>, callRow<&RowCall::Subtitle_endSystem>, nullptr, nullptr},  // 52
+    {"user interface", callRow<&RowCall::UI_StartupUserInterface>, callRow<&RowCall::UI_ShutdownUserInterface>, nullptr, nullptr},  // 53
+    {"front end", AppInitNS::StartupFrontEnd, AppInitNS::StopFrontEnd, nullptr, nullptr},  // 54
+    {"Recorder", nullptr, callRow<&RowCall::Recorder_shutdown>, nullptr, nullptr},  // 55
+    {"ChatMsg", nullptr, callRow<&RowCall::ChatMsg_shutdown>, nullptr, nullptr},  // 56
+    {"Vr2Identify", callRow<&RowCall::Vr2Identify_Initialize>, callRow<&RowCall::Vr2Identify_Shutdown>, nullptr, nullptr},  // 57
+    {"SpecialAttackStore", callRow<&RowCall::SpecialAttackManager_startup>, callRow<&RowCall::SpecialAttackManager_shutdown>, nullptr, nullptr},  // 58
+    {"ITweak", callRow<&RowCall::ITweak_initialize>, callRow<&RowCall::ITweak_shutdown>, nullptr, nullptr},  // 59
+    {"FamilyListMrg", callRow<&RowCall::FamilyListMgr_startup>, callRow<&RowCall::FamilyListMgr_shutdown>, nullptr, nullptr},  // 60
+    {"FX", callRow<&RowCall::FXStartup>, callRow<&RowCall::FXShutdown>, nullptr, nullptr},  // 61
+    {"DecalRefMeshRegistry", callRow<&RowCall::DecalRefMeshRegistry_Startup>, callRow<&RowCall::DecalRefMeshRegistry_Shutdown>, nullptr, nullptr},  // 62
+    {"formationPatternManager", callRow<&RowCall::formationPatternManagerStartup>, callRow<&RowCall::formationPatternManagerShutdown>, nullptr, nullptr},  // 63
+    {"strikeGroupFormationManager", callRow<&RowCall::StrikeGroupFormationManager_startup>, callRow<&RowCall::StrikeGroupFormationManager_shutdown>, nullptr, nullptr},  // 64
+    {"flightManeuvers", callRow<&RowCall::FlightManeuverManager_startup>, callRow<&RowCall::FlightManeuverManager_shutdown>, nullptr, nullptr},  // 65
+    {"LodFX", callRow<&RowCall::LodFX_Startup>, callRow<&RowCall::LodFX_Shutdown>, nullptr, nullptr},  // 66
+    {"NavLight", callRow<&RowCall::navLightStartup>, callRow<&RowCall::navLightShutdown>, nullptr, nullptr},  // 67
+    {"DotManager", callRow<&RowCall::DotManagerStartup>, callRow<&RowCall::DotManagerShutdown>, nullptr, nullptr},  // 68
+    {"ParadeManager", callRow<&RowCall::ParadeManager_startup>, callRow<&RowCall::ParadeManager_shutdown>, nullptr, nullptr},  // 69
+    {"TacticalOverlay", callRow<&RowCall::toStartup>, callRow<&RowCall::toShutdown>, nullptr, nullptr},  // 70
+    {"Sob Statics", nullptr, callRow<&RowCall::staticClose>, nullptr, nullptr},  // 71
+    {"dockQueue", callRow<&RowCall::dockQueueStartup>, callRow<&RowCall::dockQueueShutdown>, nullptr, nullptr},  // 72
+    {"StaticModelReg", callRow<&RowCall::StaticModelRegistry_Startup>, callRow<&RowCall::StaticModelRegistry_Shutdown>, nullptr, nullptr},  // 73
+    {"ApplyProfileGameOptions", AppInitNS::ApplyProfileGameOptions, nullptr, nullptr, nullptr},  // 74
+    {"mem memory tracking", callRow<&RowCall::memtracker_GameMemoryUsage_Startup>, callRow<&RowCall::memtracker_GameMemoryUsage_Shutdown>, nullptr, nullptr},  // 75
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+InitList initModule = {0, initModuleList};
+
+namespace AppInit {
+
+const char* Startup() {
+  const char* error = initStartupSystems(initModule, nullptr);
+  if (!error) taskReset();
+  return error;
+}
+
+const char* Shutdown() { return initShutdownSystems(initModule); }
+
+}  // namespace AppInit
+
+bool setupInterfaces() {
+  if (NamedInterface* registry = NamedInterface::i()) {
+    // Both are started before main; the system input is the one the command-line row uses.
+    registry->interfaceGet("SysIn");
+    registry->interfaceGet("SysDialog");
+  }
+  AppCall::SetSystemKeyCB(kConsoleKey, consoleKey);
+  for (unsigned int key : kMouseKeys) AppCall::SetSystemKeyCB(key, mouseKey);
+  dbgSetupNamedInterface(NamedInterface::i());
+  return true;
+}
+
+bool commandLineEngineProcess() {
+  AppCall::GameRendererCommandLineSetup();
+  if (CmdLine::Exist("quickLoad")) AppCall::QuickLoadSkipLMIP(true);
+  if (CmdLine::Exist("freeMouse")) AppCall::WindowClip(false);
+  if (CmdLine::Exist("noInt3")) dbgEnableInt3(false);
+  if (CmdLine::Exist("lowTex")) AppCall::ImageEnableLowTex();
+  // The console keeps the name it is given, so it lives as long as the program.
+  static char s_debugName[256];
+  if (CmdLine::Get("debugName", s_debugName, sizeof s_debugName)) dbgConsoleEnable(s_debugName);
+  return true;
+}
+
+TestMem& TestMem::Instance() {
+  static TestMem s_instance;
+  return s_instance;
+}
+
+bool TestMem::Startup() { return true; }
+bool TestMem::Shutdown() { return true; }
+bool ProfileSystemStartup() { return true; }
+bool ProfileSystemShutdown() { return true; }
+
+namespace AppInitNS {
+
+bool AppObj_setupsystems() { return AppObj::Instance()->SetupSystems(), true; }
+bool AppObj_cleanupsystems() { return AppObj::Instance()->CleanupSystems(), true; }
+bool AppObj_setup() { return AppObj::Instance()->Setup(), true; }
+bool AppObj_cleanup() { return AppObj::Instance()->Cleanup(), true; }
+
+bool SetupDebugLogfile() { return dbOutputHandlerAdd(consoleWriteFile), true; }
+bool ShutdownDebugLogFile() { return dbOutputHandlerRmv(consoleWriteFile), true; }
+
+bool StartLocalizer() {
+  if (!AppCall::LocalizerInitialize()) return false;
+  AppSetLocTextSource(localizedText);
+  return true;
+}
+
+bool StopLocalizer() {
+  AppSetLocTextSource(nullptr);
+  return AppCall::LocalizerShutdown();
+}
+
+bool StartupOsMainCallbacks() {
+  if (MainInterface* main = MainInterface::i()) {
+    main->setActivateCallback(ActivateApp);
+    main->setDeactivateCallback(DeactivateApp);
+  }
+  return true;
+}
+
+void ActivateApp(uint32_t) {}
+
+void DeactivateApp(uint32_t) {
+  AppCall::SoundLostFocus(true, 0);
+  AppCall::AcquireInput(false);
+  AppCall::SetInputActive(false);
+  if (!CmdLine::Exist("bgSim")) taskPauseAll();
+  AppCall::CameraResetPanStates();
+  AppCall::MainUIResetKeys();
+}
+
+bool DisplayBuildInfo() {
+  const BuildInfo& info = AppObj::Instance()->GetBuildInfo();
+  dbTracef("Build name: %s\n", info.buildName);
+  dbTracef("Built by  : %s\n", info.builder);
+  dbTracef("Data path : %s\n", info.dataPath);
+  return true;
+}
+
+bool StartupFrontEnd() {
+  char script[1024];
+  if (CmdLine::Get("Init", script, sizeof script)) AppCall::ScriptedFEStartup(script);
+  if (!AppObj::Instance()->StartGameUsingCmdLineOptions()) AppCall::FrontEndStartup(0);
+  return true;
+}
+
+bool StopFrontEnd() {
+  AppCall::FrontEndShutdown(0);
+  if (AppCall::ScriptedFEActive()) AppCall::ScriptedFEShutdown();
+  return true;
+}
+
+bool ApplyProfileGameOptions() {
+  if (AppCall::HasCurrentProfile()) AppCall::ApplyProfileGameOptions();
+  return true;
+}
+
+}  // namespace AppInitNS

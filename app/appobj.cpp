@@ -1,0 +1,347 @@
+#include "app/appobj.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/appcalls.h"
+#include "app/appinit.h"
+#include "app/task.h"
+#include "core/configfile.h"
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "core/framestats.h"
+#include "core/initlist/appseam.h"
+#include "lua/luaconfig.h"
+#include "platform/base/cmdline.h"
+#include "platform/base/tkfile.h"
+#include "platform/console.h"
+#include "platform/entry.h"
+#include "platform/window.h"
+
+namespace {
+
+AppObj* s_instance = nullptr;
+
+constexpr const char* kBuildName = "Voidreach2";
+constexpr const char* kBuilder = "TALVIK";
+constexpr const char* kDefaultCampaign = "rudererov";
+constexpr const char* kCmdLineProfile = "CmdLineFE";
+constexpr const wchar_t* kCmdLinePlayer = L"NoName";
+constexpr int32_t kRubricCampaign = 1;
+constexpr int32_t kRubricSkirmish = 2;
+// The front end's code for a start or stop around a game, and the result of a failed load.
+constexpr int kFrontEndAroundGame = 1;
+constexpr int32_t kResultLoadFailed = 9;
+// The step of the application's Lua rules, in seconds.
+constexpr float kAppLuaStep = 0.1f;
+
+int32_t settingsRubric() { return AppCall::GetRubric(); }
+
+// Copies text into out (size bytes) when it fits; false, out untouched, otherwise.
+bool copyWhole(char* out, size_t size, const char* text) {
+  const size_t length = std::strlen(text);
+  if (length >= size) return false;
+  std::memcpy(out, text, length + 1);
+  return true;
+}
+
+// Formats the key text into format's "%s" (also "%ls" and "%S"); "%%" gives "%" and
+// everything else is copied as it stands: the format comes from interface files, so it is
+// never handed to a formatting function.
+void formatKeyText(const wchar_t* format, const wchar_t* key, wchar_t* out, unsigned long size) {
+  if (!out || size == 0) return;
+  unsigned long used = 0;
+  auto put = [&](wchar_t c) {
+    if (used + 1 < size) out[used++] = c;
+  };
+  for (const wchar_t* p = format ? format : L""; *p; ++p) {
+    if (p[0] == L'%' && p[1] == L'%') {
+      put(L'%');
+      ++p;
+    } else if (p[0] == L'%' && (p[1] == L's' || p[1] == L'S')) {
+      for (const wchar_t* k = key; *k; ++k) put(*k);
+      ++p;
+    } else if (p[0] == L'%' && p[1] == L'l' && p[2] == L's') {
+      for (const wchar_t* k = key; *k; ++k) put(*k);
+      p += 2;
+    } else {
+      put(*p);
+    }
+  }
+  out[used] = L'\0';
+}
+
+}  // namespace
+
+struct AppObj::Data {
+  BuildInfo buildInfo{kBuildName, kBuilder, {}};
+  std::unique_ptr<ConfigFile> localSettings;
+  std::unique_ptr<ConfigFile> sharedSettings;
+  std::unique_ptr<StatMonitor> statMonRender;
+  std::unique_ptr<LuaConfig> globalLua;
+  GameResult gameResult;
+  char requestFile[REQUEST_FILE_SIZE] = {};
+  RequestType request = RequestNone;
+  AppState state = StateNothing;
+  std::string locale;
+  bool restart = false;
+  // Run hands out the start-up error; the runners' own buffer is reused by the shut-down.
+  char startupError[INIT_ERROR_SIZE] = {};
+};
+
+AppObj::AppObj(const char* workingFolder) : m_data(std::make_unique<Data>()) {
+  m_data->globalLua = std::make_unique<LuaConfig>(nullptr);
+  LuaSetGlobalState(m_data->globalLua.get());
+
+  // The relative file names of the application start in the working folder.
+  if (workingFolder) {
+    std::error_code error;
+    std::filesystem::current_path(workingFolder, error);
+    if (error) dbTracef("Cannot change to the working folder %s", workingFolder);
+  } else {
+    TKPath folder;
+    if (!folder.cd("bin/release") || folder.makeCurrent() != 0) {
+      dbTracef("Cannot change to the working folder %s", static_cast<const char*>(folder));
+    }
+  }
+  m_data->request = RequestAppStart;
+  m_data->state = StateNothing;
+  m_data->requestFile[0] = '\0';
+  m_data->localSettings = std::make_unique<ConfigFile>("..\\local.ini");
+  m_data->sharedSettings = std::make_unique<ConfigFile>("..\\vr2.ini");
+  m_data->statMonRender = std::make_unique<StatMonitor>("RENDER", 0.0f, 0.8f, 0.3f, 0.15f);
+  m_data->restart = false;
+  AppCall::SetKeyBinder(KeyBinderCallBack);
+
+  s_instance = this;
+  AppSetRubricSource(settingsRubric);
+}
+
+AppObj::~AppObj() {
+  if (s_instance == this) {
+    s_instance = nullptr;
+    AppSetRubricSource(nullptr);
+  }
+  if (LuaGetGlobalState() == m_data->globalLua.get()) LuaSetGlobalState(nullptr);
+}
+
+AppObj* AppObj::Instance() { return s_instance; }
+
+const char* AppObj::Run() {
+  if (CmdLine::Exist("noWarnings")) dbSetWarningToTracefAux(true);
+  dbSetWarningID();
+
+  bool restarted = false;
+  for (;;) {
+    const char* error = AppInit::Startup();
+    m_data->startupError[0] = '\0';
+    if (error) {
+      std::snprintf(m_data->startupError, sizeof m_data->startupError, "%s", error);
+    } else {
+      // The list brought the front end back, unless the command line asked for a game.
+      if (restarted && m_data->request == RequestNone) m_data->state = StateFrontEnd;
+      for (;;) {
+        MainInterface* pump = MainInterface::i();
+        if (!pump || !pump->processMessages() || QuitCode != 0) break;
+        taskDispatch();
+        if (m_data->request != RequestNone) DoTransition();
+        if (!taskPaused()) AppCall::AppLuaRun(kAppLuaStep);
+        if (m_data->restart) break;
+      }
+    }
+    if (m_data->state == StateInGame) {
+      AppCall::GameObjExitGame();
+      m_data->state = StateNothing;
+    }
+    AppInit::Shutdown();
+    if (!m_data->restart) break;
+    m_data->restart = false;
+    restarted = true;
+  }
+  return m_data->startupError[0] != '\0' ? m_data->startupError : nullptr;
+}
+
+void AppObj::Request(RequestType request) { m_data->request = request; }
+
+void AppObj::Request(RequestType request, const char* file) {
+  if (!file || !FilePath::FileExists(file)) return;
+  if (!copyWhole(m_data->requestFile, sizeof m_data->requestFile, file)) {
+    dbTracef("Request file name too long: %.64s...", file);
+    return;
+  }
+  m_data->request = request;
+}
+
+void AppObj::DoTransition() {
+  const RequestType request = m_data->request;
+  m_data->request = RequestNone;
+  switch (request) {
+    case RequestAppStart:
+      Transition_AppStart();
+      break;
+    case RequestStartGame:
+      if (g_gameranger) AppCall::GRGameBegin();
+      Transition_StartGame();
+      break;
+    case RequestLoadGame:
+      Transition_LoadGame();
+      break;
+    case RequestLeaveGame:
+      AppCall::GameObjExitGame();
+      AppCall::FrontEndStartup(kFrontEndAroundGame);
+      m_data->state = StateFrontEnd;
+      break;
+    case RequestRestart:
+      m_data->restart = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void AppObj::Transition_AppStart() {
+  char line[CMDLINE_SIZE] = {};
+  CmdLine::GetEntireString(line, sizeof line);
+  dbTracef("CmdLine: %s", line);
+  char script[1024];
+  if (CmdLine::Get("Init", script, sizeof script)) AppCall::ScriptedFEStartup(script);
+  m_data->state = StateFrontEnd;
+}
+
+void AppObj::Transition_StartGame() {
+  if (m_data->state == StateInGame) {
+    const int32_t rubric = AppCall::GetRubric();
+    AppCall::GameObjExitGame();
+    AppCall::SetRubric(rubric);
+  } else if (m_data->state == StateFrontEnd) {
+    AppCall::FrontEndShutdown(kFrontEndAroundGame);
+  }
+  AppCall::GameObjOnPreLoad();
+
+  const std::string level = AppCall::GetLevelFile();
+  std::wstring first, second;
+  const bool texts = AppCall::GetRubric() == kRubricCampaign && AppCall::CampaignLoadingTexts(&first, &second);
+  AppCall::ShowLoadingScreen(level.empty() ? nullptr : level.c_str(), texts ? first.c_str() : nullptr,
+                             texts ? second.c_str() : nullptr);
+
+  if (AppCall::GameObjStartGame()) {
+    m_data->state = StateInGame;
+    return;
+  }
+  AppCall::HideLoadingScreen();
+  AppCall::FrontEndStartup(kFrontEndAroundGame);
+  m_data->state = StateFrontEnd;
+}
+
+void AppObj::Transition_LoadGame() {
+  if (m_data->state == StateInGame) {
+    AppCall::GameObjExitGame();
+  } else if (m_data->state == StateFrontEnd) {
+    AppCall::FrontEndShutdown(kFrontEndAroundGame);
+  }
+  AppCall::ShowLoadingScreen(nullptr, nullptr, nullptr);
+  const int result = AppCall::LoadGame(m_data->requestFile);
+  m_data->requestFile[0] = '\0';
+  if (result == 0) {
+    m_data->state = StateInGame;
+    return;
+  }
+  m_data->gameResult.resultCode = kResultLoadFailed;
+  AppCall::HideLoadingScreen();
+  AppCall::FrontEndStartup(kFrontEndAroundGame);
+  m_data->state = StateFrontEnd;
+}
+
+void AppObj::EnsureCurrentProfile() {
+  if (AppCall::HasCurrentProfile()) return;
+  if (AppCall::ProfileCount() == 0) AppCall::CreateProfile(kCmdLineProfile);
+  AppCall::SetFirstProfileCurrent();
+}
+
+bool AppObj::StartGameUsingCmdLineOptions() {
+  char value[1024];
+  if (CmdLine::Get("load", value, sizeof value)) {
+    EnsureCurrentProfile();
+    AppCall::RestartSettings();
+    AppCall::SetRubric(kRubricSkirmish);
+    AppCall::SetLevelByName(value);
+    AppCall::AddPlayer(0, 0, 0, kCmdLinePlayer);
+    AppCall::LobbyAutoFillGameSettings();
+    AppCall::LobbyAutoSetRaceFromLevel();
+    AppCall::LoadScreenMaps();
+    Request(RequestStartGame);
+    return true;
+  }
+  if (CmdLine::Get("startingLevel", value, sizeof value)) {
+    EnsureCurrentProfile();
+    char campaign[1024];
+    if (!CmdLine::Get("campaign", campaign, sizeof campaign)) std::snprintf(campaign, sizeof campaign, "%s", kDefaultCampaign);
+    AppCall::RestartSettings();
+    AppCall::SetDefaultLevel();
+    AppCall::AddPlayer(0, 0, 0, kCmdLinePlayer);
+    AppCall::SetCampaign(campaign);
+    AppCall::SetRubric(kRubricCampaign);
+    AppCall::SetCampaignLevel(value);
+    AppCall::LoadScreenMaps();
+    AppCall::ResumeCampaign();
+    return true;
+  }
+  return false;
+}
+
+bool AppObj::Setup() {
+  AppCall::RaceInit();
+  AppCall::GameSpyIDSetup();
+  char profile[PROFILE_NAME_SIZE];
+  if (m_data->localSettings->GetString("CurrentProfile", profile, sizeof profile)) AppCall::ProfileLoad(profile);
+  return true;
+}
+
+bool AppObj::Cleanup() {
+  const std::string folder = AppCall::ProfileSave();
+  if (!folder.empty()) m_data->localSettings->SetString("CurrentProfile", folder.c_str());
+  AppCall::RaceClear();
+  return true;
+}
+
+bool AppObj::SetupSystems() {
+  setupInterfaces();
+  dbgConsoleEnable("DCWindow");
+  AppCall::AppLuaInitialize(m_data->globalLua.get());
+  AppCall::VR2BoxInitialize(false, 2);
+  return true;
+}
+
+bool AppObj::CleanupSystems() {
+  AppCall::AppLuaShutdown(m_data->globalLua.get());
+  m_data->localSettings->Save(nullptr);
+  AppCall::VR2BoxShutdown();
+  return true;
+}
+
+void AppObj::Quit() {
+  if (SysUtilInterface* util = SysUtilInterface::i()) util->shutdownMessagePost(0);
+}
+
+const char* AppObj::GetLocale() const { return m_data->locale.c_str(); }
+void AppObj::SetLocale(const char* locale) { m_data->locale = locale ? locale : ""; }
+StatMonitor* AppObj::GetStatMonRender() { return m_data->statMonRender.get(); }
+GameResult& AppObj::GetGameResult() { return m_data->gameResult; }
+LuaConfig* AppObj::GetGlobalLuaState() { return m_data->globalLua.get(); }
+BuildInfo& AppObj::GetBuildInfo() { return m_data->buildInfo; }
+ConfigFile& AppObj::GetLocalSettings() { return *m_data->localSettings; }
+ConfigFile& AppObj::GetSharedSettings() { return *m_data->sharedSettings; }
+AppObj::AppState AppObj::GetAppState() const { return m_data->state; }
+AppObj::RequestType AppObj::GetPendingRequest() const { return m_data->request; }
+const char* AppObj::GetRequestFile() const { return m_data->requestFile; }
+void AppObj::RestoreDefaultKeyBindings() { AppCall::RestoreDefaultKeyBindings(); }
+
+void AppObj::KeyBinderCallBack(int bindId, const wchar_t* format, wchar_t* out, unsigned long outLength) {
+  std::wstring combo;
+  if (!AppCall::KeyComboText(bindId, &combo)) combo.clear();
+  formatKeyText(format, combo.c_str(), out, outLength);
+}
+
+bool AppMem::Startup() { return true; }
+bool AppMem::Shutdown() { return true; }
