@@ -90,6 +90,28 @@
   X(void, Rotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))       \
   X(void, Scalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                              \
   X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                   \
+  X(void, CompressedTexImage2D, (GLenum target, GLint level, GLenum internal, GLsizei w,     \
+                                 GLsizei h, GLint border, GLsizei size, const GLvoid* data), \
+    (target, level, internal, w, h, border, size, data))                                     \
+  X(void, CopyTexImage2D, (GLenum target, GLint level, GLenum internal, GLint x, GLint y,    \
+                           GLsizei w, GLsizei h, GLint border),                              \
+    (target, level, internal, x, y, w, h, border))                                           \
+  X(void, CopyTexSubImage2D, (GLenum target, GLint level, GLint xoff, GLint yoff, GLint x,   \
+                              GLint y, GLsizei w, GLsizei h),                                \
+    (target, level, xoff, yoff, x, y, w, h))                                                 \
+  X(void, TexImage1D, (GLenum target, GLint level, GLint internal, GLsizei w, GLint border,  \
+                       GLenum format, GLenum type, const GLvoid* data),                      \
+    (target, level, internal, w, border, format, type, data))                                \
+  X(void, TexImage2D, (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h,     \
+                       GLint border, GLenum format, GLenum type, const GLvoid* data),        \
+    (target, level, internal, w, h, border, format, type, data))                             \
+  X(void, TexImage3D, (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h,     \
+                       GLsizei d, GLint border, GLenum format, GLenum type,                  \
+                       const GLvoid* data),                                                  \
+    (target, level, internal, w, h, d, border, format, type, data))                          \
+  X(void, TexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, \
+                          GLenum format, GLenum type, const GLvoid* data),                   \
+    (target, level, x, y, w, h, format, type, data))                                         \
   X(void, TexEnvf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))     \
   X(void, TexEnvfv, (GLenum target, GLenum pname, const GLfloat* params),                    \
     (target, pname, params))                                                                 \

@@ -7,6 +7,7 @@
 #include "render/rglcaps.h"
 #include "render/rglerror.h"
 #include "render/rglstate.h"
+#include "render/rgltexdata.h"
 #include "render/rndtable.h"
 
 namespace {
@@ -372,4 +373,5 @@ void rglStartupTexture() {
   rglState.maxTextureBias = 0.0f;
   if (rglCan[eCanTextureBias]) ogl::GetFloatv(GL_MAX_TEXTURE_LOD_BIAS_EXT, &rglState.maxTextureBias);
   rglState.textureQuality = 1.0f;
+  rglStartupTextureData();
 }

@@ -125,10 +125,10 @@
   VR2_RND_SLOT(114, delTextures, rglDelTextures, void, (int a0, unsigned long* a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(115, bindTexture, rglBindTexture, void, (unsigned long a0), (a0), BUILT) \
   VR2_RND_SLOT(116, bindTextureToTextureUnit, rglBindTextureToTextureUnit, void, (int a0, unsigned long a1), (a0, a1), BUILT) \
-  VR2_RND_SLOT(117, copyTextureData, rglCopyTextureData, void, (TextureFormat a0, int a1, int a2, int a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(118, copySubTextureData, rglCopySubTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, int a5), (a0, a1, a2, a3, a4, a5), STANDIN) \
-  VR2_RND_SLOT(119, setTextureData, rglSetTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, void const* a5, unsigned int& a6), (a0, a1, a2, a3, a4, a5, a6), STANDIN) \
-  VR2_RND_SLOT(120, setSubTextureData, rglSetSubTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7, void const* a8, unsigned int& a9), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9), STANDIN) \
+  VR2_RND_SLOT(117, copyTextureData, rglCopyTextureData, void, (TextureFormat a0, int a1, int a2, int a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(118, copySubTextureData, rglCopySubTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, int a5), (a0, a1, a2, a3, a4, a5), BUILT) \
+  VR2_RND_SLOT(119, setTextureData, rglSetTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, void const* a5, unsigned int& a6), (a0, a1, a2, a3, a4, a5, a6), BUILT) \
+  VR2_RND_SLOT(120, setSubTextureData, rglSetSubTextureData, void, (TextureFormat a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7, void const* a8, unsigned int& a9), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9), BUILT) \
   VR2_RND_SLOT(121, setTextureUnitMode, rglSetTextureUnitMode, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(122, getTextureUnitMode, rglGetTextureUnitMode, TextureMode, (), (), BUILT) \
   VR2_RND_SLOT(123, setTextureFilter, rglSetTextureFilter, void, (TextureFilter a0, TextureFilter a1), (a0, a1), BUILT) \
