@@ -9,23 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_data.h"
 #include "core/archive/archivewriter.h"
+#include "core/byteio.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-uint32_t Get32(const std::string& b, std::size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
+// Fields of the archive file at byte offset at.
+ByteReader At(const std::string& b, std::size_t at) {
+  ByteReader r(b.data(), b.size());
+  EXPECT_TRUE(r.Seek(at));
+  return r;
 }
-uint16_t Get16(const std::string& b, std::size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+uint32_t Get32(const std::string& b, std::size_t at) { return At(b, at).U32LE(); }
+uint16_t Get16(const std::string& b, std::size_t at) { return At(b, at).U16LE(); }
 void Put32(std::string& b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+  ByteWriter w(b.data(), b.size());
+  EXPECT_TRUE(w.Seek(at) && w.U32LE(v));
 }
 void Put16(std::string& b, std::size_t at, uint16_t v) {
-  b[at] = char(v);
-  b[at + 1] = char(v >> 8);
+  ByteWriter w(b.data(), b.size());
+  EXPECT_TRUE(w.Seek(at) && w.U16LE(v));
 }
 
 // Offsets within the archive file of the block's parts, as its header states them.

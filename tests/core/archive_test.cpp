@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_data.h"
 #include "core/archive/archivestreams.h"
 #include "core/archive/archivewriter.h"
 #include "core/streams/ramstream.h"
@@ -250,26 +251,26 @@ TEST_F(ArchiveTest, StreamOutlivesItsArchive) {
 
 TEST_F(ArchiveTest, KeyNamesWhichArchivesOpen) {
   const std::string other = "another key of thirty-six characters";
-  ASSERT_EQ(other.size(), ArchiveInternals::ROOT_KEY_LENGTH);
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(other.c_str()));
+  ASSERT_EQ(other.size(), ARCHIVE_KEY_LENGTH);
+  ASSERT_TRUE(Archive::SetTOCKey(other.c_str()));
   std::unique_ptr<Archive> written = Build();
   EXPECT_TRUE(written);
   written.reset();
 
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
+  ASSERT_TRUE(Archive::SetTOCKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
   {
     vr2test::ReportCapture capture;
     EXPECT_FALSE(Archive::NewArchive(Path().c_str()));
     EXPECT_TRUE(capture.contains(Path())) << "the trace names the file";
     EXPECT_TRUE(capture.contains("hash does not match"));
   }
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(other.c_str()));
+  ASSERT_TRUE(Archive::SetTOCKey(other.c_str()));
   EXPECT_TRUE(Archive::NewArchive(Path().c_str()));
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
+  ASSERT_TRUE(Archive::SetTOCKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
 
   for (const char* bad : {"short", "another key of thirty-six characters!", "another key of thirty-six character\x01",
                           static_cast<const char*>(nullptr)})
-    EXPECT_FALSE(ArchiveInternals::SetRootSecurityKey(bad));
+    EXPECT_FALSE(Archive::SetTOCKey(bad));
   EXPECT_STREQ(ArchiveInternals::GetRootSecurityKey(), ArchiveInternals::k_ArchiveMD5RootSecurityKey);
 }
 

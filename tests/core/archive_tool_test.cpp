@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/archive/archive.h"
+#include "core/archive/archive_data.h"
+#include "core/byteio.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -50,8 +52,9 @@ void Save(const std::string& path, const std::string& bytes) {
 }
 
 void Rehash(std::string& b) {
-  uint32_t size;
-  std::memcpy(&size, &b[172], 4);  // the test machines are little-endian, as the format
+  ByteReader header(b.data(), b.size());
+  header.Seek(172);
+  const uint32_t size = header.U32LE();
   uint8_t digest[16];
   ArchiveInternals::ComputeTOCHash(b.data() + 180, size, digest);
   std::memcpy(&b[156], digest, 16);
