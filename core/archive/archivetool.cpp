@@ -188,27 +188,33 @@ std::string EntryPath(const Archive::FolderProxy& folder, const Archive::FilePro
 }
 
 // What list and extract show of the archive: every folder and file once. The program matches
-// names without regard to case, so a path that differs from an earlier one only in case names
-// the same file: it is shown once, in the form met first, and the later entries are skipped.
+// names without regard to case, so paths that differ only in case name one file: it is shown
+// once, as the entry the program serves (the one stored in lower case) or else the first met,
+// and the other entries are skipped. Folders keep the form met first.
 struct PlannedFile {
-  std::string path;        // table:path in the archive, for messages
-  fs::path relative;       // below the extraction root
+  std::string path;   // table:path in the archive, for messages
+  fs::path relative;  // below the extraction root
   Archive::FileIterator file;
 };
 
 struct Plan {
+  struct Seen {
+    fs::path relative;
+    bool folder;
+    std::size_t file;  // index in files
+  };
   std::vector<fs::path> folders;  // below the extraction root, parents first
   std::vector<PlannedFile> files;
   std::vector<std::string> skipped;
-  std::map<std::string, std::pair<fs::path, bool>> seen;  // lower-cased key -> (relative, folder)
+  std::map<std::string, Seen> seen;  // by lower-cased key
 
   // The folder at the lower-cased key, planned as relative unless met before; false when a file
   // holds the name.
   bool Folder(const std::string& key, const fs::path& relative, fs::path& planned) {
-    const auto [it, added] = seen.emplace(key, std::make_pair(relative, true));
+    const auto [it, added] = seen.emplace(key, Seen{relative, true, 0});
     if (added && !relative.empty()) folders.push_back(relative);
-    planned = it->second.first;
-    return it->second.second;
+    planned = it->second.relative;
+    return it->second.folder;
   }
 
   // Plans table's folders and files below base (key prefix keyBase); false with error when one
@@ -228,18 +234,21 @@ struct Plan {
         }
       }
       for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
-        const std::string path = std::string(table->GetTOCName()) + ":" + EntryPath(*folder, *file);
-        const std::string fileKey = key + "\\" + Lower(file->GetFileName());
-        const auto [it, added] = seen.emplace(fileKey, std::make_pair(made / file->GetFileName(), false));
-        if (!added) {
-          if (it->second.second) {
-            error = "'" + path + "' is both a file and a folder";
-            return false;
-          }
-          skipped.push_back(path);
+        const std::string name = file->GetFileName();
+        PlannedFile planned{std::string(table->GetTOCName()) + ":" + EntryPath(*folder, *file), made / name, file};
+        const auto [it, added] = seen.emplace(key + "\\" + Lower(name), Seen{planned.relative, false, files.size()});
+        if (added) {
+          files.push_back(std::move(planned));
           continue;
         }
-        files.push_back({path, made / file->GetFileName(), file});
+        if (it->second.folder) {
+          error = "'" + planned.path + "' is both a file and a folder";
+          return false;
+        }
+        PlannedFile& earlier = files[it->second.file];
+        if (Lower(name) == name && Lower(earlier.file->GetFileName()) != earlier.file->GetFileName())
+          std::swap(earlier, planned);
+        skipped.push_back(planned.path);
       }
     }
     return true;
@@ -362,7 +371,8 @@ bool ArchiveExtract(const std::string& archivePath, const std::string& target, c
     error = "no table named '" + onlyTable + "'";
     return false;
   }
-  for (const std::string& path : plan.skipped) Say(output, "skipping '" + path + "': its name differs only in case from another");
+  for (const std::string& path : plan.skipped)
+    Say(output, "skipping '" + path + "': its name differs only in case from another entry's");
 
   // The whole archive is checked before anything is written: a damaged entry leaves nothing.
   for (const PlannedFile& file : plan.files) {

@@ -233,6 +233,49 @@ TEST_F(ArchiveBadTest, TreesDeeperThanTheLimitAreRefused) {
   ExpectRefused("nested too deep");
 }
 
+// The format lets a table use folders of another (here the whole tree of the first); only
+// within one table must each folder have one parent and no folder be its own ancestor.
+TEST_F(ArchiveBadTest, TablesMayShareFoldersButEachTableIsATree) {
+  ArchiveWriter writer;
+  std::string error;
+  const int first = writer.AddTable("Data", "First", error);
+  ASSERT_TRUE(writer.AddFile(first, "x\\f.txt", {'x'}, 0, false, error));
+  ASSERT_TRUE(writer.AddFile(first, "y\\f.txt", {'y'}, 0, false, error));
+  ASSERT_TRUE(writer.AddFile(writer.AddTable("Data", "Second", error), "z\\f.txt", {'z'}, 0, false, error));
+  ASSERT_TRUE(writer.Write(m_path, error)) << error;
+  const std::string good = Load();
+  const Layout l(good);
+  ASSERT_EQ(l.folderCount, 5u);  // first: the root, x, y; second: the root, z
+  const std::size_t second = l.toc + ARCHIVE_TOC_ENTRY_SIZE;
+
+  std::string shared = good;
+  Put16(shared, second + 128, 0);  // the second table's folders and root are the first's
+  Put16(shared, second + 130, 3);
+  Put16(shared, second + 136, 0);
+  Rehash(shared);
+  Save(shared);
+  {
+    std::unique_ptr<Archive> archive = Archive::NewArchive(m_path.c_str());
+    ASSERT_TRUE(archive) << "tables sharing folders open";
+    const auto table = archive->FindTOCEntry("second");
+    EXPECT_EQ(archive->GetFileType(table, "x\\f.txt"), 1);
+    EXPECT_EQ(archive->GetFileType(table, "z\\f.txt"), 0);
+    std::unique_ptr<ByteStream> stream = archive->FileOpen(table, "y/f.txt");
+    ASSERT_TRUE(stream);
+    char byte = 0;
+    EXPECT_EQ(stream->Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'y');
+  }
+
+  // x also lists y as its subfolder: y has two parents within the first table.
+  std::string twoParents = shared;
+  Put16(twoParents, l.Folder(1) + 4, 2);
+  Put16(twoParents, l.Folder(1) + 6, 3);
+  Rehash(twoParents);
+  Save(twoParents);
+  ExpectRefused("folder tree is not a tree in table 0");
+}
+
 TEST_F(ArchiveBadTest, CorruptCompressedBytesNeverReadAsContent) {
   const std::string good = Written(1200);
   const Layout l(good);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +236,35 @@ TEST_F(ArchiveTest, StreamsShareThePoolOfHandles) {
   std::unique_ptr<ByteStream> memory = archive->FileOpen(table, "kind32.bin");
   ASSERT_TRUE(memory);
   EXPECT_EQ(archive->GetUsedHandleCount(), 0u);
+}
+
+// The archive file is outside input: a seek it refuses (here the stream's handle is made a
+// pipe) fails that stream with a trace; the program goes on.
+TEST_F(ArchiveTest, RefusedSeekFailsTheStoredStream) {
+  std::unique_ptr<Archive> archive = Build();
+  ASSERT_TRUE(archive);
+  std::FILE* handle = archive->NewHandle();
+  ASSERT_TRUE(handle);
+  archive->CloseHandle(handle);  // the next stream takes it
+  std::unique_ptr<ByteStream> stream = archive->FileOpen(archive->TOC_begin(), "ten.bin");
+  ASSERT_TRUE(stream);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_GE(::dup2(pipeEnds[0], ::fileno(handle)), 0);
+  {
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(stream->SetPos(3));
+    EXPECT_TRUE(capture.contains(Path()));
+    EXPECT_TRUE(capture.contains("'ten.bin'"));
+    EXPECT_TRUE(capture.contains("SetPos() failed to set file position."));
+  }
+  char byte;
+  EXPECT_EQ(stream->Read(&byte, 1), 0u) << "the stream stays failed";
+  EXPECT_FALSE(stream->SetPos(0));
+  stream.reset();
+  EXPECT_EQ(archive->GetUsedHandleCount(), 0u);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
 }
 
 TEST_F(ArchiveTest, StreamOutlivesItsArchive) {
