@@ -1,16 +1,12 @@
 #include "core/iff.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "core/byteio.h"
 #include "core/debug.h"
 
 namespace {
-
-constexpr bool HOST_BIG_ENDIAN = std::endian::native == std::endian::big;
-
-bool swapsOnThisHost(bool raw) { return raw ? !HOST_BIG_ENDIAN : HOST_BIG_ENDIAN; }
 
 char idChar(uint32_t id, int shift) {
   unsigned char c = static_cast<unsigned char>(id >> shift);
@@ -38,6 +34,52 @@ unsigned long writeFully(ByteStream& stream, const void* src, unsigned long len)
     total += put;
   }
   return total;
+}
+
+// Turns count elements of size bytes at p, stored in file order (big-endian for raw header
+// words, else little-endian), into host numbers in place; other element sizes stay as they are.
+void fileToHost(void* p, unsigned count, unsigned size, bool raw) {
+  if (size != 2 && size != 4 && size != 8) return;
+  auto* bytes = static_cast<uint8_t*>(p);
+  ByteReader in(bytes, static_cast<size_t>(count) * size);
+  for (unsigned i = 0; i < count; ++i) {
+    uint8_t* element = bytes + static_cast<size_t>(i) * size;
+    if (size == 2) {
+      const uint16_t v = raw ? in.U16BE() : in.U16LE();
+      std::memcpy(element, &v, sizeof v);
+    } else if (size == 4) {
+      const uint32_t v = raw ? in.U32BE() : in.U32LE();
+      std::memcpy(element, &v, sizeof v);
+    } else {
+      const uint64_t v = raw ? in.U64BE() : in.U64LE();
+      std::memcpy(element, &v, sizeof v);
+    }
+  }
+}
+
+// The file-order bytes of count host elements of size bytes at p (the reverse of fileToHost).
+std::vector<uint8_t> hostToFile(const void* p, unsigned count, unsigned size, bool raw) {
+  const auto* bytes = static_cast<const uint8_t*>(p);
+  std::vector<uint8_t> file(bytes, bytes + static_cast<size_t>(count) * size);
+  if (size != 2 && size != 4 && size != 8) return file;
+  ByteWriter out(file.data(), file.size());
+  for (unsigned i = 0; i < count; ++i) {
+    const uint8_t* element = bytes + static_cast<size_t>(i) * size;
+    if (size == 2) {
+      uint16_t v;
+      std::memcpy(&v, element, sizeof v);
+      raw ? out.U16BE(v) : out.U16LE(v);
+    } else if (size == 4) {
+      uint32_t v;
+      std::memcpy(&v, element, sizeof v);
+      raw ? out.U32BE(v) : out.U32LE(v);
+    } else {
+      uint64_t v;
+      std::memcpy(&v, element, sizeof v);
+      raw ? out.U64BE(v) : out.U64LE(v);
+    }
+  }
+  return file;
 }
 
 bool byteCount(unsigned count, unsigned size, unsigned long& bytes) {
@@ -81,7 +123,7 @@ bool IFFChunk::readBytes(void* p, unsigned count, unsigned size, bool raw) {
     return owner && byteCount(count, size, bytes) && bytes <= remaining() && owner->read(p, count, size, raw);
   }
   if (!_read(p, count, size)) return false;
-  if (swapsOnThisHost(raw)) IFF::swap(p, count, size);
+  fileToHost(p, count, size, raw);
   return true;
 }
 
@@ -89,9 +131,8 @@ bool IFFChunk::writeBytes(const void* p, unsigned count, unsigned size, bool raw
   if (streamed) return owner && owner->write(p, count, size, raw);
   unsigned long bytes = 0;
   if (!byteCount(count, size, bytes)) return false;
-  std::vector<uint8_t> copy(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + bytes);
-  if (swapsOnThisHost(raw)) IFF::swap(copy.data(), count, size);
-  return _write(copy.data(), count, size);
+  const std::vector<uint8_t> file = hostToFile(p, count, size, raw);
+  return _write(file.data(), count, size);
 }
 
 bool IFFChunk::read(void* p, unsigned count, unsigned size) { return readBytes(p, count, size, false); }
@@ -286,6 +327,14 @@ int IFF::parse() {
       break;
     }
 
+    if (m_depth >= IFF_MAX_DEPTH) {
+      dbTracef("IFF -- chunks nested deeper than %d at %llu in '%s'", IFF_MAX_DEPTH,
+               static_cast<unsigned long long>(position), getName());
+      m_failed = true;
+      levelFailed = true;
+      break;
+    }
+
     auto chunk = std::make_unique<IFFChunk>(this, true);
     uint32_t word = 0;
     uint32_t size = 0;
@@ -405,7 +454,7 @@ bool IFF::read(void* p, unsigned count, unsigned size, bool raw) {
   if (!m_stream || !byteCount(count, size, bytes)) return false;
   if (bytes == 0) return true;
   if (!p || readFully(*m_stream, p, bytes) != bytes) return false;
-  if (swapsOnThisHost(raw)) swap(p, count, size);
+  fileToHost(p, count, size, raw);
   return true;
 }
 
@@ -414,10 +463,9 @@ bool IFF::write(const void* p, unsigned count, unsigned size, bool raw) {
   if (!m_stream || !byteCount(count, size, bytes)) return false;
   if (bytes == 0) return true;
   if (!p) return false;
-  if (!swapsOnThisHost(raw) || (size != 2 && size != 4 && size != 8)) return writeFully(*m_stream, p, bytes) == bytes;
-  std::vector<uint8_t> copy(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + bytes);
-  swap(copy.data(), count, size);
-  return writeFully(*m_stream, copy.data(), bytes) == bytes;
+  if (size != 2 && size != 4 && size != 8) return writeFully(*m_stream, p, bytes) == bytes;
+  const std::vector<uint8_t> file = hostToFile(p, count, size, raw);
+  return writeFully(*m_stream, file.data(), bytes) == bytes;
 }
 
 bool IFF::writable() const { return m_stream && (m_stream->GetStreamMode() & SM_Write); }

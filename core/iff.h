@@ -9,8 +9,8 @@
 // numbers least significant byte first; there is no padding.
 //
 // Failures: a file is outside input. A truncated header, a chunk that runs past its container
-// or the stream, a handler found fewer times than its minimum, or a string that does not fit
-// writes a trace naming the stream, ends the walk of that level with IFF_PARSE_ERROR and marks
+// or the stream, chunks nested deeper than IFF_MAX_DEPTH, a handler found fewer times than its
+// minimum, or a string that does not fit writes a trace naming the stream, ends the walk of that level with IFF_PARSE_ERROR and marks
 // the parse as failed (hasFailed); nothing here is fatal. Writers answer false.
 
 #include <cstdint>
@@ -31,6 +31,10 @@ inline constexpr uint32_t IFF_OPEN_SIZE = 0xFFFFFFFF;
 
 /// Result of a parse level that ended on bad input.
 inline constexpr int IFF_PARSE_ERROR = -1;
+
+/// Deepest nesting of chunks whose handlers run at once: each level is a native call frame of
+/// parse and its handler, so a file may not choose the depth.
+inline constexpr int IFF_MAX_DEPTH = 64;
 
 /// The id word of four characters, first character most significant.
 constexpr uint32_t IFFId(const char (&text)[5]) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/byteio.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/streams/bytestream.h"
@@ -32,17 +33,6 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 }  // namespace
 
 void MD5::ResetStream() {
@@ -56,7 +46,8 @@ void MD5::ResetStream() {
 
 void MD5::Transform(const uint8_t* block) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
+  ByteReader words(block, 64);
+  for (int i = 0; i < 16; ++i) x[i] = words.U32LE();
 
   uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
   // The 64 steps written out: a loop choosing the round per step is a third slower.
@@ -155,8 +146,9 @@ void MD5::AddValues(const void* data, unsigned long len) {
 
 void MD5::GetMD5Hash(uint8_t* digest) {
   uint8_t length[8];
-  StoreLE32(length, m_count[0]);
-  StoreLE32(length + 4, m_count[1]);
+  ByteWriter lengthOut(length, sizeof length);
+  lengthOut.U32LE(m_count[0]);
+  lengthOut.U32LE(m_count[1]);
 
   // Pad to 56 bytes modulo 64: one 0x80 byte, then zeros, then the bit length.
   static const uint8_t padding[64] = {0x80};
@@ -165,7 +157,8 @@ void MD5::GetMD5Hash(uint8_t* digest) {
   AddValues(padding, padLen);
   AddValues(length, 8);
 
-  for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, m_state[i]);
+  ByteWriter digestOut(digest, DIGEST_SIZE);
+  for (int i = 0; i < 4; ++i) digestOut.U32LE(m_state[i]);
   ResetStream();
 }
 

@@ -37,76 +37,12 @@ void MemPoolFree(_HMEMPOOL* pool, void* block);
 void MemPoolDestroy(_HMEMPOOL* pool);
 /// The default pool "Default" (starts the pool layer when needed; never null).
 _HMEMPOOL* MemPoolDefault();
-
-/// Abstract pool object; a handle designates one of these carrying MARK.
-class MMPoolBase {
- public:
-  /// The characters "POOL".
-  static constexpr uint32_t MARK = 0x504F4F4C;
-
-  virtual ~MMPoolBase();
-  /// The pool's name.
-  const char* GetName() const { return m_name; }
-
-  /// A zero-filled block of size bytes, or null; type and callback are not used here.
-  virtual void* Alloc(unsigned long size, int type, void (*callback)()) = 0;
-  /// Returns a block; type is not used here.
-  virtual void Free(void* block, int type) = 0;
-  virtual bool AllocExist(void* block) = 0;
-  virtual void Validate() = 0;
-  virtual void Lock() = 0;
-  virtual void Unlock() = 0;
-  virtual unsigned long GetMemorySize() = 0;
-  virtual unsigned long GetMemorySizeMax() = 0;
-  /// Live blocks of the pool.
-  virtual unsigned long GetAlloc() = 0;
-  /// Highest live block count seen.
-  virtual unsigned long GetAllocMax() = 0;
-  /// Destroys the pool object.
-  virtual void Destroy() = 0;
-
- protected:
-  MMPoolBase* m_next = nullptr;
-  uint32_t m_mark = MARK;
-  char m_name[MEMPOOL_MAX_NAME + 1] = {};
-
-  friend struct MemPoolRegistry;
-  friend class MMPool;
-};
-
-/// The pool kind in use: counts live blocks; blocks are plain system heap blocks.
-class MMPool : public MMPoolBase {
- public:
-  /// A new pool named name (at most MEMPOOL_MAX_NAME characters), or null when memory is exhausted.
-  static MMPool* Create(const char* name, unsigned long size);
-  /// The pool a handle designates, or null when it carries no pool mark.
-  static MMPool* ConvertTo(_HMEMPOOL* handle);
-
-  ~MMPool() override;
-  void* Alloc(unsigned long size, int type, void (*callback)()) override;
-  void Free(void* block, int type) override;
-  /// Always false: the pool keeps no records of its blocks.
-  bool AllocExist(void* block) override;
-  void Validate() override;
-  void Lock() override;
-  void Unlock() override;
-  /// Always 0: the pool keeps no sizes.
-  unsigned long GetMemorySize() override;
-  unsigned long GetMemorySizeMax() override;
-  unsigned long GetAlloc() override;
-  unsigned long GetAllocMax() override;
-  void Destroy() override;
-
-  /// The handle of this pool.
-  _HMEMPOOL* Handle() { return reinterpret_cast<_HMEMPOOL*>(this); }
-
- private:
-  MMPool() = default;
-
-  int32_t m_lockCount = 0;
-  uint32_t m_alloc = 0;
-  uint32_t m_allocMax = 0;
-};
+/// The pool's name; "" for an invalid handle.
+const char* MemPoolGetName(_HMEMPOOL* pool);
+/// Blocks of the pool not yet returned; 0 for an invalid handle.
+unsigned long MemPoolGetAlloc(_HMEMPOOL* pool);
+/// The highest count of live blocks the pool has had; 0 for an invalid handle.
+unsigned long MemPoolGetAllocMax(_HMEMPOOL* pool);
 
 /// Holds the global lock for its lifetime (does nothing while the lock does not exist).
 class MMThreadLock {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/archive/archive.h"
+#include "core/archive/archive_data.h"
+#include "core/byteio.h"
 
 namespace {
 
@@ -33,11 +35,6 @@ const char* ScratchPath() {
   return s_scratch;
 }
 
-uint32_t Get32(const std::string& b, std::size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
 void ReadWhole(ByteStream& stream) {
   uint8_t chunk[4096];
   while (stream.Read(chunk, sizeof chunk) > 0) {
@@ -51,7 +48,9 @@ void ReadWhole(ByteStream& stream) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (bytes.size() >= ARCHIVE_HEADER_SIZE) {
-    const uint32_t blockSize = Get32(bytes, 172);
+    ByteReader header(bytes.data(), bytes.size());
+    header.Seek(172);
+    const uint32_t blockSize = header.U32LE();
     if (blockSize <= bytes.size() - ARCHIVE_HEADER_SIZE) {
       uint8_t digest[16];
       ArchiveInternals::ComputeTOCHash(bytes.data() + ARCHIVE_HEADER_SIZE, blockSize, digest);

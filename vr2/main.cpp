@@ -39,10 +39,9 @@ int main(int argc, char** argv) {
 
   // Archives written with another table-of-contents key open when it is named here.
   std::string archiveKey;
-  if (CmdLine::Get(ArchiveInternals::ARCHIVE_KEY_OPTION, archiveKey) &&
-      !ArchiveInternals::SetRootSecurityKey(archiveKey.c_str())) {
-    std::fprintf(stderr, "vr2: -%s needs exactly %d printable characters\n", ArchiveInternals::ARCHIVE_KEY_OPTION,
-                 static_cast<int>(ArchiveInternals::ROOT_KEY_LENGTH));
+  if (CmdLine::Get(ARCHIVE_KEY_OPTION, archiveKey) && !Archive::SetTOCKey(archiveKey.c_str())) {
+    std::fprintf(stderr, "vr2: -%s needs exactly %d printable characters\n", ARCHIVE_KEY_OPTION,
+                 static_cast<int>(ARCHIVE_KEY_LENGTH));
     return 2;
   }
 

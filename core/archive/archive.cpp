@@ -1,9 +1,11 @@
 #include "core/archive/archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/archive/archive_data.h"
 #include "core/archive/archivestreams.h"
+#include "core/byteio.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
@@ -67,29 +69,32 @@ bool Fail(const char* path, const char* why) {
 // Checks every field of the block against the block and the file, and copies the entries out
 // of it. Names stay in the block; each is checked to end inside the name table.
 bool ParseBlock(Archive::Data& d, uint64_t fileLength, std::string& why) {
-  const uint8_t* b = d.block;
-  const uint32_t size = d.blockSize;
-  const uint32_t tocOffset = ArchiveGetLE32(b + 0);
-  const uint32_t tocCount = ArchiveGetLE16(b + 4);
-  const uint32_t folderOffset = ArchiveGetLE32(b + 6);
-  const uint32_t folderCount = ArchiveGetLE16(b + 10);
-  const uint32_t fileOffset = ArchiveGetLE32(b + 12);
-  const uint32_t fileCount = ArchiveGetLE16(b + 16);
-  const uint32_t nameOffset = ArchiveGetLE32(b + 18);
+  ByteReader block(d.block, d.blockSize);
+  const uint32_t tocOffset = block.U32LE();
+  const uint32_t tocCount = block.U16LE();
+  const uint32_t folderOffset = block.U32LE();
+  const uint32_t folderCount = block.U16LE();
+  const uint32_t fileOffset = block.U32LE();
+  const uint32_t fileCount = block.U16LE();
+  const uint32_t nameOffset = block.U32LE();
+  if (!block.Ok()) return why = "table-of-contents block too small", false;
 
-  auto fits = [size](uint32_t offset, uint32_t count, uint32_t each) {
-    return uint64_t(offset) + uint64_t(count) * each <= size;
-  };
-  if (!fits(tocOffset, tocCount, ARCHIVE_TOC_ENTRY_SIZE)) return why = "the table entries run past the block", false;
-  if (!fits(folderOffset, folderCount, ARCHIVE_FOLDER_ENTRY_SIZE))
-    return why = "the folder entries run past the block", false;
-  if (!fits(fileOffset, fileCount, ARCHIVE_FILE_ENTRY_SIZE)) return why = "the file entries run past the block", false;
-  if (nameOffset > size) return why = "the name table starts past the block", false;
+  ByteReader tocs = block.Slice(tocOffset, uint64_t(tocCount) * ARCHIVE_TOC_ENTRY_SIZE);
+  ByteReader folders = block.Slice(folderOffset, uint64_t(folderCount) * ARCHIVE_FOLDER_ENTRY_SIZE);
+  ByteReader files = block.Slice(fileOffset, uint64_t(fileCount) * ARCHIVE_FILE_ENTRY_SIZE);
+  if (!tocs.Ok()) return why = "the table entries run past the block", false;
+  if (!folders.Ok()) return why = "the folder entries run past the block", false;
+  if (!files.Ok()) return why = "the file entries run past the block", false;
+  if (nameOffset > d.blockSize) return why = "the name table starts past the block", false;
   d.nameTableOffset = nameOffset;
-  d.nameTableSize = size - nameOffset;
-  const uint8_t* names = b + nameOffset;
-  auto nameOk = [&](uint32_t offset) {
-    return offset < d.nameTableSize && std::memchr(names + offset, 0, d.nameTableSize - offset) != nullptr;
+  d.nameTableSize = d.blockSize - nameOffset;
+  const ByteReader names = block.Slice(nameOffset, d.nameTableSize);
+  auto nameOk = [&names](uint32_t offset) {
+    ByteReader from = names;
+    if (!from.Skip(offset)) return false;
+    const std::size_t left = from.Remaining();
+    const uint8_t* text = from.View(left);
+    return left > 0 && std::memchr(text, 0, left) != nullptr;
   };
   auto fault = [&why](const char* what, uint32_t index) {
     why = std::string(what) + " " + std::to_string(index);
@@ -98,30 +103,29 @@ bool ParseBlock(Archive::Data& d, uint64_t fileLength, std::string& why) {
 
   d.tocs.resize(tocCount);
   for (uint32_t i = 0; i < tocCount; ++i) {
-    const uint8_t* p = b + tocOffset + uint64_t(i) * ARCHIVE_TOC_ENTRY_SIZE;
     ArchiveTOCEntry& t = d.tocs[i];
-    if (!std::memchr(p, 0, ARCHIVE_TOC_TEXT_SIZE) || !std::memchr(p + 64, 0, ARCHIVE_TOC_TEXT_SIZE))
+    std::string alias, name;
+    if (!tocs.FixedText(alias, ARCHIVE_TOC_TEXT_SIZE) || !tocs.FixedText(name, ARCHIVE_TOC_TEXT_SIZE))
       return fault("unterminated alias or name in table", i);
-    std::memcpy(t.alias, p, ARCHIVE_TOC_TEXT_SIZE);
-    std::memcpy(t.name, p + 64, ARCHIVE_TOC_TEXT_SIZE);
-    t.firstFolder = ArchiveGetLE16(p + 128);
-    t.endFolder = ArchiveGetLE16(p + 130);
-    t.reserved0 = ArchiveGetLE16(p + 132);
-    t.reserved1 = ArchiveGetLE16(p + 134);
-    t.rootFolder = ArchiveGetLE16(p + 136);
+    std::memcpy(t.alias, alias.c_str(), alias.size() + 1);
+    std::memcpy(t.name, name.c_str(), name.size() + 1);
+    t.firstFolder = tocs.U16LE();
+    t.endFolder = tocs.U16LE();
+    t.reserved0 = tocs.U16LE();
+    t.reserved1 = tocs.U16LE();
+    t.rootFolder = tocs.U16LE();
     if (t.firstFolder > t.endFolder || t.endFolder > folderCount || t.rootFolder >= folderCount)
       return fault("folder index out of range in table", i);
   }
 
   d.folders.resize(folderCount);
   for (uint32_t i = 0; i < folderCount; ++i) {
-    const uint8_t* p = b + folderOffset + uint64_t(i) * ARCHIVE_FOLDER_ENTRY_SIZE;
     ArchiveFolderEntry& f = d.folders[i];
-    f.nameOffset = ArchiveGetLE32(p);
-    f.firstSubfolder = ArchiveGetLE16(p + 4);
-    f.endSubfolder = ArchiveGetLE16(p + 6);
-    f.firstFile = ArchiveGetLE16(p + 8);
-    f.endFile = ArchiveGetLE16(p + 10);
+    f.nameOffset = folders.U32LE();
+    f.firstSubfolder = folders.U16LE();
+    f.endSubfolder = folders.U16LE();
+    f.firstFile = folders.U16LE();
+    f.endFile = folders.U16LE();
     if (!nameOk(f.nameOffset)) return fault("bad name offset of folder", i);
     if (f.firstSubfolder > f.endSubfolder || f.endSubfolder > folderCount)
       return fault("subfolder index out of range in folder", i);
@@ -130,13 +134,12 @@ bool ParseBlock(Archive::Data& d, uint64_t fileLength, std::string& why) {
 
   d.files.resize(fileCount);
   for (uint32_t i = 0; i < fileCount; ++i) {
-    const uint8_t* p = b + fileOffset + uint64_t(i) * ARCHIVE_FILE_ENTRY_SIZE;
     ArchiveFileEntry& f = d.files[i];
-    f.nameOffset = ArchiveGetLE32(p);
-    f.storage = p[4];
-    f.dataOffset = ArchiveGetLE32(p + 5);
-    f.storedSize = ArchiveGetLE32(p + 9);
-    f.realSize = ArchiveGetLE32(p + 13);
+    f.nameOffset = files.U32LE();
+    f.storage = files.U8();
+    f.dataOffset = files.U32LE();
+    f.storedSize = files.U32LE();
+    f.realSize = files.U32LE();
     if (!nameOk(f.nameOffset)) return fault("bad name offset of file", i);
     if (uint64_t(d.dataBase) + f.dataOffset + f.storedSize > fileLength)
       return fault("data runs past the end of the archive for file", i);
@@ -147,14 +150,19 @@ bool ParseBlock(Archive::Data& d, uint64_t fileLength, std::string& why) {
     }
   }
 
-  // Each folder may be reached once from the roots of all tables: the tree is acyclic, shares
-  // nothing, and every lookup's descent is bounded by the number of folders.
-  std::vector<uint8_t> claimed(folderCount, 0);
+  // Within one table each folder is reached once from the table's root: its tree has no cycle
+  // and no folder with two parents, so every lookup's descent is bounded by the number of
+  // folders. Tables may share folders (a table may be rooted inside another's tree); tables
+  // with the same root have the same tree and are walked once.
+  std::vector<uint32_t> seenIn(folderCount, 0);  // 1 + the table whose walk reached the folder
+  std::vector<int32_t> walkedRoot(folderCount, -1);
   std::vector<std::pair<uint16_t, uint32_t>> pending;
   for (uint32_t i = 0; i < tocCount; ++i) {
     const uint16_t root = d.tocs[i].rootFolder;
-    if (claimed[root]) return fault("folder tree is not a tree in table", i);
-    claimed[root] = 1;
+    if (walkedRoot[root] >= 0) continue;
+    walkedRoot[root] = int32_t(i);
+    const uint32_t stamp = i + 1;
+    seenIn[root] = stamp;
     pending.assign(1, {root, 1});
     while (!pending.empty()) {
       const auto [folder, depth] = pending.back();
@@ -162,8 +170,8 @@ bool ParseBlock(Archive::Data& d, uint64_t fileLength, std::string& why) {
       if (depth > ARCHIVE_MAX_FOLDER_DEPTH) return fault("folders nested too deep in table", i);
       const ArchiveFolderEntry& f = d.folders[folder];
       for (uint32_t sub = f.firstSubfolder; sub < f.endSubfolder; ++sub) {
-        if (claimed[sub]) return fault("folder tree is not a tree in table", i);
-        claimed[sub] = 1;
+        if (seenIn[sub] == stamp) return fault("folder tree is not a tree in table", i);
+        seenIn[sub] = stamp;
         pending.push_back({uint16_t(sub), depth + 1});
       }
     }
@@ -304,18 +312,19 @@ std::unique_ptr<Archive> Archive::NewArchive(const char* path) {
 
   auto data = std::make_shared<Data>();
   Data& d = *data;
-  uint8_t header[ARCHIVE_HEADER_SIZE];
-  if (fileLength < ARCHIVE_HEADER_SIZE || Plat::File::FileRead(file, header, sizeof header) != sizeof header)
+  uint8_t bytes[ARCHIVE_HEADER_SIZE];
+  if (fileLength < ARCHIVE_HEADER_SIZE || Plat::File::FileRead(file, bytes, sizeof bytes) != sizeof bytes)
     return Fail(path, "too short for an archive header"), nullptr;
-  std::memcpy(d.signature, header, 8);
-  d.version = ArchiveGetLE32(header + 8);
-  std::memcpy(d.archiveHash, header + 12, 16);
-  for (uint32_t i = 0; i < ARCHIVE_UI_NAME_UNITS; ++i) d.uiName[i] = wchar_t(ArchiveGetLE16(header + 28 + 2 * i));
+  ByteReader header(bytes, sizeof bytes);
+  header.Bytes(d.signature, 8);
+  d.version = header.U32LE();
+  header.Bytes(d.archiveHash, 16);
+  for (uint32_t i = 0; i < ARCHIVE_UI_NAME_UNITS; ++i) d.uiName[i] = wchar_t(header.U16LE());
   // The name ends at the first zero unit; the last unit is the terminator whatever is stored.
   d.uiName[ARCHIVE_UI_NAME_UNITS - 1] = 0;
-  std::memcpy(d.tocHash, header + 156, 16);
-  d.blockSize = ArchiveGetLE32(header + 172);
-  d.dataBase = ArchiveGetLE32(header + 176);
+  header.Bytes(d.tocHash, 16);
+  d.blockSize = header.U32LE();
+  d.dataBase = header.U32LE();
 
   if (std::memcmp(d.signature, "_ARCHIVE", 8) != 0) return Fail(path, "not an archive (bad signature)"), nullptr;
   if (d.version != ARCHIVE_VERSION) {
@@ -340,6 +349,8 @@ std::unique_ptr<Archive> Archive::NewArchive(const char* path) {
   d.filename = path;
   return std::unique_ptr<Archive>(new Archive(std::move(data)));
 }
+
+bool Archive::SetTOCKey(const char* key) { return ArchiveInternals::SetRootSecurityKey(key); }
 
 const char* Archive::GetFilename() const { return m_data->filename.c_str(); }
 
@@ -419,6 +430,38 @@ std::unique_ptr<ByteStream> Archive::FileOpen(const TOCIterator& table, const ch
 std::unique_ptr<ByteStream> Archive::FileOpen(const FileIterator& file) const {
   if (file->m_data != m_data.get() || file->m_index >= m_data->files.size()) return nullptr;
   return ArchiveOpenEntry(m_data, *file);
+}
+
+bool Archive::ReadEntry(const FileIterator& file, const EntrySink& sink) const {
+  if (file->m_data != m_data.get() || file->m_index >= m_data->files.size()) return false;
+  const FileProxy& entry = *file;
+  std::unique_ptr<ArchiveStoreStream> stored;
+  std::unique_ptr<ArchiveCompressStream> expanding;
+  ByteStream* stream = nullptr;
+  if (entry.GetStorageKind() == ASK_Stored) {
+    stream = (stored = ArchiveStoreStream::Create(m_data, entry)).get();
+  } else {
+    stream = (expanding = ArchiveCompressStream::Create(m_data, entry)).get();
+  }
+  if (stream == nullptr) return false;
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[ENTRY_PIECE_SIZE]);
+  for (uint32_t left = entry.GetFileSize(); left > 0;) {
+    const unsigned long got = stream->Read(piece.get(), std::min(left, ENTRY_PIECE_SIZE));
+    if (got == 0) {
+      // An expanding stream has traced its fault already.
+      if (stored) dbTracef("Archive -- '%s': entry '%s' is truncated", m_data->filename.c_str(), entry.GetFileName());
+      return false;
+    }
+    if (!sink(piece.get(), uint32_t(got))) return false;
+    left -= uint32_t(got);
+  }
+  if (expanding) {
+    // The read at the end checks the zlib stream ends there.
+    uint8_t extra;
+    expanding->Read(&extra, 1);
+    return !expanding->IsFailed();
+  }
+  return true;
 }
 
 #undef ARCHIVE_CHECK_TABLE

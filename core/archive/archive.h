@@ -15,31 +15,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/streams/bytestream.h"
 
-namespace ArchiveInternals {
-
-/// Length of the text that keys the table-of-contents hash (no terminator is hashed).
-inline constexpr std::size_t ROOT_KEY_LENGTH = 36;
+/// Length of the text that keys the table-of-contents hash, in characters.
+inline constexpr std::size_t ARCHIVE_KEY_LENGTH = 36;
 /// Command-line option (of the program and of the archive tool) that names another key.
 inline constexpr const char* ARCHIVE_KEY_OPTION = "archiveKey";
-/// The project's own key, used until SetRootSecurityKey names another.
-extern const char k_ArchiveMD5RootSecurityKey[ROOT_KEY_LENGTH + 1];
-
-/// Makes key (exactly ROOT_KEY_LENGTH printable ASCII characters) the key of every archive
-/// opened or written afterwards; false, key unchanged, for anything else. Call at start-up,
-/// before any archive is opened (not thread-safe).
-bool SetRootSecurityKey(const char* key);
-/// The key in force (ROOT_KEY_LENGTH characters and a terminator).
-const char* GetRootSecurityKey();
-/// The table-of-contents hash of a block: MD5 of the key in force followed by the block.
-void ComputeTOCHash(const void* block, uint32_t size, uint8_t digest[16]);
-
-}  // namespace ArchiveInternals
 
 /// Sizes of the archive format.
 inline constexpr uint32_t ARCHIVE_HEADER_SIZE = 180;
@@ -79,8 +65,6 @@ class Archive {
   class TOCProxy {
    public:
     TOCProxy() = default;
-    /// The table at index of data (not checked: proxies come from iterators of the archive).
-    TOCProxy(Data* data, uint32_t index) : m_data(data), m_index(index) {}
     /// The FilePath alias the table serves.
     const char* GetTOCAlias() const;
     /// The table's name.
@@ -90,6 +74,12 @@ class Archive {
     /// Iterator past the table's last folder.
     ArchiveIterator<FolderProxy> Folder_end() const;
 
+   private:
+    friend class Archive;
+    template <class>
+    friend class ArchiveIterator;
+    TOCProxy(Data* data, uint32_t index) : m_data(data), m_index(index) {}
+
     Data* m_data = nullptr;
     uint32_t m_index = 0;
   };
@@ -98,7 +88,6 @@ class Archive {
   class FolderProxy {
    public:
     FolderProxy() = default;
-    FolderProxy(Data* data, uint32_t index) : m_data(data), m_index(index) {}
     /// The folder's whole path from its table's root ("" for the root).
     const char* GetFolderName() const;
     /// Iterator to the folder's first file (files are sorted by name).
@@ -110,6 +99,12 @@ class Archive {
     /// Iterator past the folder's last direct subfolder.
     ArchiveIterator<FolderProxy> Subfolder_end() const;
 
+   private:
+    friend class Archive;
+    template <class>
+    friend class ArchiveIterator;
+    FolderProxy(Data* data, uint32_t index) : m_data(data), m_index(index) {}
+
     Data* m_data = nullptr;
     uint32_t m_index = 0;
   };
@@ -118,7 +113,6 @@ class Archive {
   class FileProxy {
    public:
     FileProxy() = default;
-    FileProxy(Data* data, uint32_t index) : m_data(data), m_index(index) {}
     /// The file's name within its folder.
     const char* GetFileName() const;
     /// Size after expansion, in bytes.
@@ -137,6 +131,12 @@ class Archive {
     /// Returns a handle of this archive to the pool; one not in use is fatal.
     void CloseHandle(std::FILE* handle) const;
 
+   private:
+    friend class Archive;
+    template <class>
+    friend class ArchiveIterator;
+    FileProxy(Data* data, uint32_t index) : m_data(data), m_index(index) {}
+
     Data* m_data = nullptr;
     uint32_t m_index = 0;
   };
@@ -153,6 +153,10 @@ class Archive {
   /// Opens and checks the archive at path (a real path); null, with a trace naming the file
   /// and the fault, when it is missing, unreadable or not a sound archive.
   static std::unique_ptr<Archive> NewArchive(const char* path);
+  /// Makes key (exactly ARCHIVE_KEY_LENGTH printable ASCII characters) the table-of-contents
+  /// key of every archive opened or written afterwards; false, key unchanged, for anything
+  /// else. Call at start-up, before any archive is opened (not thread-safe).
+  static bool SetTOCKey(const char* key);
 
   /// The path the archive was opened with (at most 1023 characters).
   const char* GetFilename() const;
@@ -181,6 +185,16 @@ class Archive {
   /// A new read-only stream on the entry file designates (an entry of this archive); null on
   /// failure as above.
   std::unique_ptr<ByteStream> FileOpen(const FileIterator& file) const;
+
+  /// Largest piece ReadEntry hands over, in bytes.
+  static constexpr uint32_t ENTRY_PIECE_SIZE = 64 * 1024;
+  /// Receives the next piece of an entry (size bytes, 1 to ENTRY_PIECE_SIZE); false stops.
+  using EntrySink = std::function<bool(const uint8_t* bytes, uint32_t size)>;
+  /// Reads the whole entry file designates (an entry of this archive) in pieces, expanding a
+  /// compressed one as it goes whatever its storage kind, so no memory is sized by the entry's
+  /// claims; checks that it ends exactly at its real size, a compressed one with a sound zlib
+  /// end (also at real size 0). False, with a trace, for a damaged entry; false when sink stops.
+  bool ReadEntry(const FileIterator& file, const EntrySink& sink) const;
 
   /// A handle of the archive file from the pool (the one freed last first); null, with two
   /// traces, when the file cannot be opened again.

@@ -1,5 +1,6 @@
 #pragma once
-// The private record of an archive, shared by the archive's own code and its streams only.
+// The private record of an archive, shared by the archive's own code, its streams, its writer
+// and the tests that forge archives.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +11,21 @@
 #include "core/containers/smallvector.h"
 #include "core/platfile.h"
 
-// Little-endian fields of the archive format.
-inline uint16_t ArchiveGetLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t ArchiveGetLE32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void ArchivePutLE16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void ArchivePutLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+namespace ArchiveInternals {
+
+/// Length of the text that keys the table-of-contents hash (no terminator is hashed).
+inline constexpr std::size_t ROOT_KEY_LENGTH = ARCHIVE_KEY_LENGTH;
+/// The project's own key, used until SetRootSecurityKey names another.
+extern const char k_ArchiveMD5RootSecurityKey[ROOT_KEY_LENGTH + 1];
+
+/// Makes key the key of every archive opened or written afterwards (Archive::SetTOCKey).
+bool SetRootSecurityKey(const char* key);
+/// The key in force (ROOT_KEY_LENGTH characters and a terminator).
+const char* GetRootSecurityKey();
+/// The table-of-contents hash of a block: MD5 of the key in force followed by the block.
+void ComputeTOCHash(const void* block, uint32_t size, uint8_t digest[16]);
+
+}  // namespace ArchiveInternals
 
 struct ArchiveTOCEntry {
   char alias[ARCHIVE_TOC_TEXT_SIZE];

@@ -12,8 +12,8 @@
 
 namespace {
 
-void TraceEntry(const Archive::FileProxy& file, const char* why) {
-  dbTracef("Archive -- '%s': entry '%s' %s", file.m_data->filename.c_str(), file.GetFileName(), why);
+void TraceEntry(const Archive::Data& owner, const Archive::FileProxy& file, const char* why) {
+  dbTracef("Archive -- '%s': entry '%s' %s", owner.filename.c_str(), file.GetFileName(), why);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ ArchiveStoreStream::~ArchiveStoreStream() { m_file.CloseHandle(m_handle); }
 
 unsigned long ArchiveStoreStream::Read(void* dst, unsigned long len) {
   const uint32_t size = m_file.GetRawFileSize();
-  if (dst == nullptr || len == 0 || m_position >= size) return 0;
+  if (m_failed || dst == nullptr || len == 0 || m_position >= size) return 0;
   const unsigned long count = std::min<unsigned long>(len, size - m_position);
   const unsigned long got = Plat::File::FileRead(m_handle, dst, count);
   m_position += uint32_t(got);
@@ -58,9 +58,14 @@ void ArchiveStoreStream::Flush() {
 }
 
 bool ArchiveStoreStream::SetPos(unsigned long pos) {
-  if (pos > m_file.GetFileSize()) return false;
-  if (!Plat::File::FileSetPos(m_handle, static_cast<unsigned long>(m_file.CalcArchiveSeekPos(uint32_t(pos)))))
-    dbFatalf("SetPos() failed to set file position.");
+  if (m_failed || pos > m_file.GetFileSize()) return false;
+  // The archive file is outside input (it may have changed or gone since it was opened): a
+  // seek it refuses fails this stream, and the handle's place is unknown after it.
+  if (!Plat::File::FileSetPos(m_handle, static_cast<unsigned long>(m_file.CalcArchiveSeekPos(uint32_t(pos))))) {
+    TraceEntry(*m_owner, m_file, "cannot be sought: SetPos() failed to set file position.");
+    m_failed = true;
+    return false;
+  }
   m_position = uint32_t(pos);
   return true;
 }
@@ -107,13 +112,14 @@ uint32_t ArchiveCompressStream::ReadChunk() {
 }
 
 void ArchiveCompressStream::Fail(const char* why) {
-  if (!m_failed) TraceEntry(m_file, why);
+  if (!m_failed) TraceEntry(*m_owner, m_file, why);
   m_failed = true;
 }
 
 // At the real size the zlib stream must end there too: only its end checks the data's
 // checksum, and a longer stream means the entry's sizes are wrong.
 bool ArchiveCompressStream::FinishCheck() {
+  m_endChecked = true;
   for (;;) {
     if (m_expander->IsEnd()) return true;
     uint8_t extra;
@@ -126,7 +132,12 @@ bool ArchiveCompressStream::FinishCheck() {
 
 unsigned long ArchiveCompressStream::Read(void* dst, unsigned long len) {
   const uint32_t size = m_file.GetFileSize();
-  if (m_failed || dst == nullptr || len == 0 || m_position >= size) return 0;
+  if (m_failed || dst == nullptr || len == 0) return 0;
+  if (m_position >= size) {
+    // An entry of real size 0 reaches its end without a read that delivers: check it here.
+    if (!m_endChecked) FinishCheck();
+    return 0;
+  }
   const uint32_t count = uint32_t(std::min<unsigned long>(len, size - m_position));
   uint8_t* out = static_cast<uint8_t*>(dst);
   uint32_t delivered = 0;
@@ -158,6 +169,7 @@ bool ArchiveCompressStream::Restart() {
   m_expander = std::make_unique<CompressionStream>(CompressionStream::eExpand);
   m_consumed = 0;
   m_position = 0;
+  m_endChecked = false;
   // The stream keeps its handle: seeking it back costs less than a round trip through the pool.
   if (!Plat::File::FileSetPos(m_handle, static_cast<unsigned long>(m_file.CalcArchiveSeekPos(0))))
     return Fail("cannot be sought"), false;
@@ -186,16 +198,16 @@ std::unique_ptr<ByteStream> ArchiveExpandIntoMemory(std::shared_ptr<Archive::Dat
                                                     const Archive::FileProxy& file) {
   const uint32_t realSize = file.GetFileSize();
   const uint32_t storedSize = file.GetRawFileSize();
-  if (realSize > ARCHIVE_MAX_MEMORY_ENTRY) return TraceEntry(file, "is too large to expand into memory"), nullptr;
+  if (realSize > ARCHIVE_MAX_MEMORY_ENTRY) return TraceEntry(*owner, file, "is too large to expand into memory"), nullptr;
   std::vector<uint8_t> stored;
   {
-    std::unique_ptr<ArchiveStoreStream> raw = ArchiveStoreStream::Create(std::move(owner), file);
+    std::unique_ptr<ArchiveStoreStream> raw = ArchiveStoreStream::Create(owner, file);
     if (!raw) return nullptr;
     stored.resize(storedSize);
-    if (raw->Read(stored.data(), storedSize) != storedSize) return TraceEntry(file, "is truncated"), nullptr;
+    if (raw->Read(stored.data(), storedSize) != storedSize) return TraceEntry(*owner, file, "is truncated"), nullptr;
   }
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[realSize == 0 ? 1 : realSize]);
-  if (!buffer) return TraceEntry(file, "cannot be given memory"), nullptr;
+  if (!buffer) return TraceEntry(*owner, file, "cannot be given memory"), nullptr;
   CompressionStream expander(CompressionStream::eExpand);
   expander.SetExpandInput(stored.data(), storedSize, true);
   uint32_t got = 0;
@@ -204,11 +216,11 @@ std::unique_ptr<ByteStream> ArchiveExpandIntoMemory(std::shared_ptr<Archive::Dat
     if (n == 0) break;
     got += uint32_t(n);
   }
-  if (got < realSize) return TraceEntry(file, expander.IsFailed() ? "is corrupt" : "ends before its real size"), nullptr;
+  if (got < realSize) return TraceEntry(*owner, file, expander.IsFailed() ? "is corrupt" : "ends before its real size"), nullptr;
   if (!expander.IsEnd()) {
     uint8_t extra;
-    if (expander.ReadExpanded(&extra, 1) > 0) return TraceEntry(file, "expands beyond its real size"), nullptr;
-    if (!expander.IsEnd()) return TraceEntry(file, "is corrupt or truncated"), nullptr;
+    if (expander.ReadExpanded(&extra, 1) > 0) return TraceEntry(*owner, file, "expands beyond its real size"), nullptr;
+    if (!expander.IsEnd()) return TraceEntry(*owner, file, "is corrupt or truncated"), nullptr;
   }
   auto stream = std::make_unique<RamStream>();
   stream->Attach(buffer.release(), realSize, true, SM_Read);

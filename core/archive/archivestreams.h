@@ -32,7 +32,8 @@ class ArchiveStoreStream : public ByteStream {
   unsigned long Write(const void* src, unsigned long len) override;
   /// Fatal: archive streams are read-only.
   void Flush() override;
-  /// False past the entry's end; a failed seek of the handle is fatal.
+  /// False past the entry's end; false with a trace when the archive file refuses the seek,
+  /// after which the stream fails every read and seek.
   bool SetPos(unsigned long pos) override;
   unsigned long GetPos() override;
   /// The stored size.
@@ -45,6 +46,7 @@ class ArchiveStoreStream : public ByteStream {
   Archive::FileProxy m_file;
   std::FILE* m_handle;
   uint32_t m_position = 0;
+  bool m_failed = false;
 };
 
 /// A zlib entry expanded in chunks of 4096 stored bytes as it is read; a backward seek expands
@@ -75,6 +77,9 @@ class ArchiveCompressStream : public ByteStream {
   unsigned long GetPos() override;
   /// The real size.
   unsigned long GetLen() override;
+  /// True once the entry has proved corrupt, truncated or of another length than its real size
+  /// (a read at the real size checks that the zlib stream ends there, also for real size 0).
+  bool IsFailed() const { return m_failed; }
 
  private:
   ArchiveCompressStream(std::shared_ptr<Archive::Data> owner, const Archive::FileProxy& file, std::FILE* handle);
@@ -92,6 +97,7 @@ class ArchiveCompressStream : public ByteStream {
   uint32_t m_consumed = 0;
   std::unique_ptr<CompressionStream> m_expander;
   bool m_failed = false;
+  bool m_endChecked = false;
 };
 
 /// Expands a zlib entry whole into a read-only memory stream that owns the bytes; null, with a

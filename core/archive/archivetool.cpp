@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -153,70 +154,126 @@ bool SplitSafe(const std::string& path, std::vector<std::string>& components) {
   }
 }
 
-// Creates each missing folder below root along components; an existing link or file on the way
-// is refused so that nothing is written through it.
-bool MakeFolders(const fs::path& root, const std::vector<std::string>& components, fs::path& made,
-                 std::string& error) {
-  made = root;
-  for (const std::string& component : components) {
-    made /= component;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(made, ec);
-    if (fs::exists(status)) {
-      if (!fs::is_directory(status)) {
-        error = "refusing to write through '" + made.string() + "': not a folder";
-        return false;
-      }
-      continue;
-    }
-    if (!fs::create_directory(made, ec) && ec) {
-      error = "cannot create folder '" + made.string() + "': " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ReadEntry(const Archive& archive, const Archive::FileIterator& file, std::vector<uint8_t>& bytes) {
-  std::unique_ptr<ByteStream> stream = archive.FileOpen(file);
-  if (!stream) return false;
-  bytes.resize(file->GetFileSize());
-  unsigned long got = 0;
-  while (got < bytes.size()) {
-    const unsigned long n = stream->Read(bytes.data() + got, bytes.size() - got);
-    if (n == 0) return false;
-    got += n;
-  }
-  uint8_t extra;
-  return stream->Read(&extra, 1) == 0;
-}
-
-bool WriteFileNoFollow(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+// Writes the entry into a file created fresh at path (never an existing one, never through a
+// link), reading it in bounded pieces.
+bool WriteEntryFresh(const Archive& archive, const Archive::FileIterator& file, const fs::path& path,
+                     const std::string& entryPath, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = "cannot write '" + path.string() + "': " + std::strerror(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      error = "cannot write '" + path.string() + "'";
-      return false;
+  bool written = true;
+  const bool read = archive.ReadEntry(file, [fd, &written](const uint8_t* bytes, uint32_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(fd, bytes, size);
+      if (n <= 0) return written = false;
+      bytes += n;
+      size -= uint32_t(n);
     }
-    done += std::size_t(n);
-  }
-  if (::close(fd) != 0) {
+    return true;
+  });
+  if (::close(fd) != 0) written = false;
+  if (!written) {
     error = "cannot write '" + path.string() + "'";
-    return false;
+  } else if (!read) {
+    error = "entry '" + entryPath + "' is damaged";
   }
-  return true;
+  return read && written;
 }
 
 std::string EntryPath(const Archive::FolderProxy& folder, const Archive::FileProxy& file) {
   const std::string name = folder.GetFolderName();
   return name.empty() ? file.GetFileName() : name + "\\" + file.GetFileName();
+}
+
+// What list and extract show of the archive: every folder and file once. The program matches
+// names without regard to case, so paths that differ only in case name one file: it is shown
+// once, as the entry the program serves (the one stored in lower case) or else the first met,
+// and the other entries are skipped. Folders keep the form met first.
+struct PlannedFile {
+  std::string path;   // table:path in the archive, for messages
+  fs::path relative;  // below the extraction root
+  Archive::FileIterator file;
+};
+
+struct Plan {
+  struct Seen {
+    fs::path relative;
+    bool folder;
+    std::size_t file;  // index in files
+  };
+  std::vector<fs::path> folders;  // below the extraction root, parents first
+  std::vector<PlannedFile> files;
+  std::vector<std::string> skipped;
+  std::map<std::string, Seen> seen;  // by lower-cased key
+
+  // The folder at the lower-cased key, planned as relative unless met before; false when a file
+  // holds the name.
+  bool Folder(const std::string& key, const fs::path& relative, fs::path& planned) {
+    const auto [it, added] = seen.emplace(key, Seen{relative, true, 0});
+    if (added && !relative.empty()) folders.push_back(relative);
+    planned = it->second.relative;
+    return it->second.folder;
+  }
+
+  // Plans table's folders and files below base (key prefix keyBase); false with error when one
+  // name is both a file and a folder.
+  bool AddTable(const Archive::TOCIterator& table, const fs::path& base, const std::string& keyBase,
+                std::string& error) {
+    std::vector<std::string> components;
+    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
+      SplitSafe(folder->GetFolderName(), components);
+      std::string key = keyBase;
+      fs::path made = base;
+      for (const std::string& component : components) {
+        key += "\\" + Lower(component);
+        if (!Folder(key, made / component, made)) {
+          error = "'" + std::string(folder->GetFolderName()) + "' is both a file and a folder";
+          return false;
+        }
+      }
+      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
+        const std::string name = file->GetFileName();
+        PlannedFile planned{std::string(table->GetTOCName()) + ":" + EntryPath(*folder, *file), made / name, file};
+        const auto [it, added] = seen.emplace(key + "\\" + Lower(name), Seen{planned.relative, false, files.size()});
+        if (added) {
+          files.push_back(std::move(planned));
+          continue;
+        }
+        if (it->second.folder) {
+          error = "'" + planned.path + "' is both a file and a folder";
+          return false;
+        }
+        PlannedFile& earlier = files[it->second.file];
+        if (Lower(name) == name && Lower(earlier.file->GetFileName()) != earlier.file->GetFileName())
+          std::swap(earlier, planned);
+        skipped.push_back(planned.path);
+      }
+    }
+    return true;
+  }
+};
+
+// Refuses a planned folder or file whose place in root is taken by something extraction must
+// not write through or replace (a link, a file where a folder goes, a folder where a file goes).
+bool CheckTarget(const fs::path& root, const Plan& plan, std::string& error) {
+  std::error_code ec;
+  for (const fs::path& folder : plan.folders) {
+    const fs::file_status status = fs::symlink_status(root / folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      error = "refusing to write through '" + (root / folder).string() + "': not a folder";
+      return false;
+    }
+  }
+  for (const PlannedFile& file : plan.files) {
+    const fs::file_status status = fs::symlink_status(root / file.relative, ec);
+    if (fs::is_symlink(status) || fs::is_directory(status)) {
+      error = "refusing to replace '" + (root / file.relative).string() + "': a link or a folder";
+      return false;
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<Archive> OpenForTool(const std::string& archivePath, std::string& error) {
@@ -258,11 +315,12 @@ bool ArchiveList(const std::string& archivePath, const ArchiveToolOutput& output
                   std::to_string(archive->TOC_size()) + " table(s)");
   for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
     Say(output, "table " + std::string(table->GetTOCName()) + " alias " + table->GetTOCAlias());
-    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
-      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
-        Say(output, std::string("  ") + KindName(*file) + " " + std::to_string(file->GetRawFileSize()) + " " +
-                        std::to_string(file->GetFileSize()) + " " + EntryPath(*folder, *file));
-      }
+    Plan plan;
+    if (!plan.AddTable(table, {}, {}, error)) return false;
+    for (const PlannedFile& planned : plan.files) {
+      const Archive::FileProxy& file = *planned.file;
+      Say(output, std::string("  ") + KindName(file) + " " + std::to_string(file.GetRawFileSize()) + " " +
+                      std::to_string(file.GetFileSize()) + " " + planned.path.substr(planned.path.find(':') + 1));
     }
   }
   return true;
@@ -293,43 +351,98 @@ bool ArchiveExtract(const std::string& archivePath, const std::string& target, c
     }
   }
 
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (!fs::is_directory(target, ec)) {
-    error = "cannot create folder '" + target + "'";
-    return false;
-  }
-  bool found = onlyTable.empty();
-  std::vector<uint8_t> bytes;
+  Plan plan;
+  bool found = false;
   for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
-    fs::path root = target;
     if (!onlyTable.empty()) {
       if (lstrcmpi(table->GetTOCName(), onlyTable.c_str()) != 0) continue;
       found = true;
+      if (!plan.AddTable(table, {}, {}, error)) return false;
     } else {
-      fs::path made;
-      if (!MakeFolders(root, {table->GetTOCName()}, made, error)) return false;
-      root = made;
-    }
-    for (auto folder = table->Folder_begin(); folder != table->Folder_end(); ++folder) {
-      SplitSafe(folder->GetFolderName(), components);
-      fs::path made;
-      if (!MakeFolders(root, components, made, error)) return false;
-      for (auto file = folder->File_begin(); file != folder->File_end(); ++file) {
-        const std::string path = EntryPath(*folder, *file);
-        Say(output, "extracting " + path);
-        if (!ReadEntry(*archive, file, bytes)) {
-          error = "entry '" + path + "' is damaged";
-          return false;
-        }
-        if (!WriteFileNoFollow(made / file->GetFileName(), bytes, error)) return false;
+      fs::path base;
+      if (!plan.Folder(Lower(table->GetTOCName()), table->GetTOCName(), base)) {
+        error = std::string("table name '") + table->GetTOCName() + "' is both a file and a folder";
+        return false;
       }
+      if (!plan.AddTable(table, base, Lower(table->GetTOCName()), error)) return false;
     }
   }
-  if (!found) {
+  if (!found && !onlyTable.empty()) {
     error = "no table named '" + onlyTable + "'";
     return false;
   }
+  for (const std::string& path : plan.skipped)
+    Say(output, "skipping '" + path + "': its name differs only in case from another entry's");
+
+  // The whole archive is checked before anything is written: a damaged entry leaves nothing.
+  for (const PlannedFile& file : plan.files) {
+    if (!archive->ReadEntry(file.file, [](const uint8_t*, uint32_t) { return true; })) {
+      error = "entry '" + file.path + "' is damaged";
+      return false;
+    }
+  }
+
+  std::error_code ec;
+  fs::path root = fs::absolute(target, ec).lexically_normal();
+  if (!root.has_filename()) root = root.parent_path();
+  if (ec || root == root.root_path()) {
+    error = "cannot extract into '" + target + "'";
+    return false;
+  }
+  if (!CheckTarget(root, plan, error)) return false;
+  fs::create_directories(root.parent_path(), ec);
+  const bool rootExists = fs::exists(fs::symlink_status(root, ec));
+  if (rootExists && !fs::is_directory(root, ec)) {
+    error = "cannot extract into '" + target + "': not a folder";
+    return false;
+  }
+
+  // Everything is written into a fresh folder beside the target and moved into place at the
+  // end, so a refusal on the way leaves no half-extracted tree.
+  std::string pattern = (root.parent_path() / ("." + root.filename().string() + ".extract-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = "cannot create a temporary folder beside '" + root.string() + "': " + std::strerror(errno);
+    return false;
+  }
+  const fs::path temporary = pattern;
+  auto abandon = [&temporary]() {
+    std::error_code ignored;
+    fs::remove_all(temporary, ignored);
+    return false;
+  };
+  for (const fs::path& folder : plan.folders) {
+    if (!fs::create_directory(temporary / folder, ec) && ec) {
+      error = "cannot create folder '" + (temporary / folder).string() + "': " + ec.message();
+      return abandon();
+    }
+  }
+  for (const PlannedFile& file : plan.files) {
+    Say(output, "extracting " + file.path.substr(file.path.find(':') + 1));
+    if (!WriteEntryFresh(*archive, file.file, temporary / file.relative, file.path, error)) return abandon();
+  }
+
+  if (!rootExists) {
+    if (std::rename(temporary.c_str(), root.c_str()) != 0) {
+      error = "cannot rename '" + temporary.string() + "' to '" + root.string() + "': " + std::strerror(errno);
+      return abandon();
+    }
+    return true;
+  }
+  // Into an existing folder: each file is renamed over what is there, which replaces a file (or
+  // a hard link) rather than writing through it.
+  for (const fs::path& folder : plan.folders) {
+    if (!fs::create_directory(root / folder, ec) && ec) {
+      error = "cannot create folder '" + (root / folder).string() + "': " + ec.message();
+      return abandon();
+    }
+  }
+  for (const PlannedFile& file : plan.files) {
+    if (std::rename((temporary / file.relative).c_str(), (root / file.relative).c_str()) != 0) {
+      error = "cannot move '" + file.path + "' into '" + root.string() + "': " + std::strerror(errno);
+      return abandon();
+    }
+  }
+  abandon();
   return true;
 }
 
@@ -338,7 +451,6 @@ bool ArchiveVerify(const std::string& archivePath, const ArchiveToolOutput& outp
   if (!archive) return false;
   Say(output, "header, version and table-of-contents hash: ok");
   uint32_t files = 0;
-  std::vector<uint8_t> bytes;
   for (auto table = archive->TOC_begin(); table != archive->TOC_end(); ++table) {
     const std::string tableName = table->GetTOCName();
     if (archive->GetFileType(table, "") != 2) {
@@ -362,7 +474,7 @@ bool ArchiveVerify(const std::string& archivePath, const ArchiveToolOutput& outp
           return false;
         }
         previous = file->GetFileName();
-        if (!ReadEntry(*archive, file, bytes)) {
+        if (!archive->ReadEntry(file, [](const uint8_t*, uint32_t) { return true; })) {
           error = "'" + path + "' does not expand to its real size of " + std::to_string(file->GetFileSize());
           return false;
         }

@@ -48,14 +48,18 @@ using ArchiveToolOutput = std::function<void(const std::string& line)>;
 /// folder cannot be read, two names differ only in case, or the archive cannot be written.
 bool ArchivePackFolders(const std::string& archivePath, const ArchivePackOptions& options,
                         const ArchiveToolOutput& output, std::string& error);
-/// Lists the tables and every file (kind, stored size, real size, path).
+/// Lists the tables and every file (kind, stored size, real size, path). Paths that differ only
+/// in case name one file to the program and are listed once (the entry stored in lower case).
 bool ArchiveList(const std::string& archivePath, const ArchiveToolOutput& output, std::string& error);
 /// Extracts every table into target\<table name>, or only the table onlyTable (ignoring
-/// case) straight into target. False with error on an unsafe name, a link in the way, a damaged
-/// entry or a failed write.
+/// case) straight into target, each path once as ArchiveList shows it. Every name and every
+/// entry is checked before anything is written; the files are written fresh into a temporary
+/// folder beside target, which becomes target (or whose files are renamed over those of an
+/// existing target, replacing rather than writing through them). False with error on an unsafe
+/// name, a link or folder in the way, a damaged entry or a failed write; nothing is left then.
 bool ArchiveExtract(const std::string& archivePath, const std::string& target, const std::string& onlyTable,
                     const ArchiveToolOutput& output, std::string& error);
 /// Checks the header, version and table-of-contents hash (the load), the names' form and
-/// order, and that every entry reads back to exactly its real size. False with error naming
-/// the first fault found.
+/// order, and that every entry reads back, in bounded pieces, to exactly its real size with a
+/// sound end of its compressed bytes. False with error naming the first fault found.
 bool ArchiveVerify(const std::string& archivePath, const ArchiveToolOutput& output, std::string& error);

@@ -6,6 +6,7 @@
 
 #include "core/archive/archive.h"
 #include "core/archive/archive_data.h"
+#include "core/byteio.h"
 #include "core/md5.h"
 #include "core/platfile.h"
 #include "core/streams/compression.h"
@@ -379,53 +380,59 @@ bool ArchiveWriter::Write(const std::string& realPath, std::string& error, const
     dataOffset += stored->size();
   }
 
-  std::vector<uint8_t> block(blockSize, 0);
-  uint8_t* b = block.data();
-  ArchivePutLE32(b + 0, uint32_t(tocOffset));
-  ArchivePutLE16(b + 4, uint16_t(d.tables.size()));
-  ArchivePutLE32(b + 6, uint32_t(folderOffset));
-  ArchivePutLE16(b + 10, uint16_t(folders.size()));
-  ArchivePutLE32(b + 12, uint32_t(fileOffset));
-  ArchivePutLE16(b + 16, uint16_t(files.size()));
-  ArchivePutLE32(b + 18, uint32_t(nameOffset));
+  ByteWriter blockOut;
+  blockOut.U32LE(uint32_t(tocOffset));
+  blockOut.U16LE(uint16_t(d.tables.size()));
+  blockOut.U32LE(uint32_t(folderOffset));
+  blockOut.U16LE(uint16_t(folders.size()));
+  blockOut.U32LE(uint32_t(fileOffset));
+  blockOut.U16LE(uint16_t(files.size()));
+  blockOut.U32LE(uint32_t(nameOffset));
+  blockOut.Zeros(ARCHIVE_BLOCK_HEADER_SIZE - blockOut.Position());
   for (std::size_t i = 0; i < d.tables.size(); ++i) {
-    uint8_t* p = b + tocOffset + i * ARCHIVE_TOC_ENTRY_SIZE;
-    std::memcpy(p, d.tables[i].alias.c_str(), d.tables[i].alias.size());
-    std::memcpy(p + 64, d.tables[i].name.c_str(), d.tables[i].name.size());
-    ArchivePutLE16(p + 128, tableFolders[i].first);
-    ArchivePutLE16(p + 130, tableFolders[i].second);
+    blockOut.FixedText(d.tables[i].alias, ARCHIVE_TOC_TEXT_SIZE);
+    blockOut.FixedText(d.tables[i].name, ARCHIVE_TOC_TEXT_SIZE);
+    blockOut.U16LE(tableFolders[i].first);
+    blockOut.U16LE(tableFolders[i].second);
     // The two fields readers skip hold the table's run of files.
-    ArchivePutLE16(p + 132, tableFiles[i].first);
-    ArchivePutLE16(p + 134, tableFiles[i].second);
-    ArchivePutLE16(p + 136, tableFolders[i].first);
+    blockOut.U16LE(tableFiles[i].first);
+    blockOut.U16LE(tableFiles[i].second);
+    blockOut.U16LE(tableFolders[i].first);
   }
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    uint8_t* p = b + folderOffset + i * ARCHIVE_FOLDER_ENTRY_SIZE;
-    ArchivePutLE32(p, folderNames[i]);
-    ArchivePutLE16(p + 4, folders[i].firstSubfolder);
-    ArchivePutLE16(p + 6, folders[i].endSubfolder);
-    ArchivePutLE16(p + 8, folders[i].firstFile);
-    ArchivePutLE16(p + 10, folders[i].endFile);
+    blockOut.U32LE(folderNames[i]);
+    blockOut.U16LE(folders[i].firstSubfolder);
+    blockOut.U16LE(folders[i].endSubfolder);
+    blockOut.U16LE(folders[i].firstFile);
+    blockOut.U16LE(folders[i].endFile);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    uint8_t* p = b + fileOffset + i * ARCHIVE_FILE_ENTRY_SIZE;
-    ArchivePutLE32(p, fileNames[i]);
-    p[4] = files[i].storage;
-    ArchivePutLE32(p + 5, files[i].dataOffset);
-    ArchivePutLE32(p + 9, files[i].storedSize);
-    ArchivePutLE32(p + 13, files[i].realSize);
+    blockOut.U32LE(fileNames[i]);
+    blockOut.U8(files[i].storage);
+    blockOut.U32LE(files[i].dataOffset);
+    blockOut.U32LE(files[i].storedSize);
+    blockOut.U32LE(files[i].realSize);
   }
-  std::memcpy(b + nameOffset, names.data(), names.size());
+  blockOut.Bytes(names.data(), names.size());
+  // The offsets above were computed from the same sizes; a mismatch is this writer's own fault.
+  if (!blockOut.Ok() || blockOut.Size() != blockSize) return abandon("internal error: table-of-contents layout");
+  const std::vector<uint8_t> block = blockOut.Take();
 
-  uint8_t header[ARCHIVE_HEADER_SIZE] = {};
-  std::memcpy(header, "_ARCHIVE", 8);
-  ArchivePutLE32(header + 8, ARCHIVE_VERSION);
+  uint8_t archiveDigest[16];
+  uint8_t tocDigest[16];
   archiveHash.AddValues(block.data(), block.size());
-  archiveHash.GetMD5Hash(header + 12);
-  for (std::size_t i = 0; i < d.displayName.size(); ++i) ArchivePutLE16(header + 28 + 2 * i, d.displayName[i]);
-  ArchiveInternals::ComputeTOCHash(block.data(), uint32_t(block.size()), header + 156);
-  ArchivePutLE32(header + 172, uint32_t(blockSize));
-  ArchivePutLE32(header + 176, dataBase);
+  archiveHash.GetMD5Hash(archiveDigest);
+  ArchiveInternals::ComputeTOCHash(block.data(), uint32_t(block.size()), tocDigest);
+  uint8_t header[ARCHIVE_HEADER_SIZE];
+  ByteWriter headerOut(header, sizeof header);
+  headerOut.Bytes("_ARCHIVE", 8);
+  headerOut.U32LE(ARCHIVE_VERSION);
+  headerOut.Bytes(archiveDigest, 16);
+  for (std::size_t i = 0; i < ARCHIVE_UI_NAME_UNITS; ++i)
+    headerOut.U16LE(i < d.displayName.size() ? uint16_t(d.displayName[i]) : 0);
+  headerOut.Bytes(tocDigest, 16);
+  headerOut.U32LE(uint32_t(blockSize));
+  headerOut.U32LE(dataBase);
 
   if (!Plat::File::FileSetPos(out, 0) || !WriteAll(out, header, sizeof header) ||
       !WriteAll(out, block.data(), block.size()))

@@ -9,23 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_data.h"
 #include "core/archive/archivewriter.h"
+#include "core/byteio.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-uint32_t Get32(const std::string& b, std::size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
+// Fields of the archive file at byte offset at.
+ByteReader At(const std::string& b, std::size_t at) {
+  ByteReader r(b.data(), b.size());
+  EXPECT_TRUE(r.Seek(at));
+  return r;
 }
-uint16_t Get16(const std::string& b, std::size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+uint32_t Get32(const std::string& b, std::size_t at) { return At(b, at).U32LE(); }
+uint16_t Get16(const std::string& b, std::size_t at) { return At(b, at).U16LE(); }
 void Put32(std::string& b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+  ByteWriter w(b.data(), b.size());
+  EXPECT_TRUE(w.Seek(at) && w.U32LE(v));
 }
 void Put16(std::string& b, std::size_t at, uint16_t v) {
-  b[at] = char(v);
-  b[at + 1] = char(v >> 8);
+  ByteWriter w(b.data(), b.size());
+  EXPECT_TRUE(w.Seek(at) && w.U16LE(v));
 }
 
 // Offsets within the archive file of the block's parts, as its header states them.
@@ -225,6 +231,49 @@ TEST_F(ArchiveBadTest, TreesDeeperThanTheLimitAreRefused) {
   Rehash(bytes);
   Save(bytes);
   ExpectRefused("nested too deep");
+}
+
+// The format lets a table use folders of another (here the whole tree of the first); only
+// within one table must each folder have one parent and no folder be its own ancestor.
+TEST_F(ArchiveBadTest, TablesMayShareFoldersButEachTableIsATree) {
+  ArchiveWriter writer;
+  std::string error;
+  const int first = writer.AddTable("Data", "First", error);
+  ASSERT_TRUE(writer.AddFile(first, "x\\f.txt", {'x'}, 0, false, error));
+  ASSERT_TRUE(writer.AddFile(first, "y\\f.txt", {'y'}, 0, false, error));
+  ASSERT_TRUE(writer.AddFile(writer.AddTable("Data", "Second", error), "z\\f.txt", {'z'}, 0, false, error));
+  ASSERT_TRUE(writer.Write(m_path, error)) << error;
+  const std::string good = Load();
+  const Layout l(good);
+  ASSERT_EQ(l.folderCount, 5u);  // first: the root, x, y; second: the root, z
+  const std::size_t second = l.toc + ARCHIVE_TOC_ENTRY_SIZE;
+
+  std::string shared = good;
+  Put16(shared, second + 128, 0);  // the second table's folders and root are the first's
+  Put16(shared, second + 130, 3);
+  Put16(shared, second + 136, 0);
+  Rehash(shared);
+  Save(shared);
+  {
+    std::unique_ptr<Archive> archive = Archive::NewArchive(m_path.c_str());
+    ASSERT_TRUE(archive) << "tables sharing folders open";
+    const auto table = archive->FindTOCEntry("second");
+    EXPECT_EQ(archive->GetFileType(table, "x\\f.txt"), 1);
+    EXPECT_EQ(archive->GetFileType(table, "z\\f.txt"), 0);
+    std::unique_ptr<ByteStream> stream = archive->FileOpen(table, "y/f.txt");
+    ASSERT_TRUE(stream);
+    char byte = 0;
+    EXPECT_EQ(stream->Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'y');
+  }
+
+  // x also lists y as its subfolder: y has two parents within the first table.
+  std::string twoParents = shared;
+  Put16(twoParents, l.Folder(1) + 4, 2);
+  Put16(twoParents, l.Folder(1) + 6, 3);
+  Rehash(twoParents);
+  Save(twoParents);
+  ExpectRefused("folder tree is not a tree in table 0");
 }
 
 TEST_F(ArchiveBadTest, CorruptCompressedBytesNeverReadAsContent) {

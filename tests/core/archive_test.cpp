@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_data.h"
 #include "core/archive/archivestreams.h"
 #include "core/archive/archivewriter.h"
 #include "core/streams/ramstream.h"
@@ -235,6 +238,35 @@ TEST_F(ArchiveTest, StreamsShareThePoolOfHandles) {
   EXPECT_EQ(archive->GetUsedHandleCount(), 0u);
 }
 
+// The archive file is outside input: a seek it refuses (here the stream's handle is made a
+// pipe) fails that stream with a trace; the program goes on.
+TEST_F(ArchiveTest, RefusedSeekFailsTheStoredStream) {
+  std::unique_ptr<Archive> archive = Build();
+  ASSERT_TRUE(archive);
+  std::FILE* handle = archive->NewHandle();
+  ASSERT_TRUE(handle);
+  archive->CloseHandle(handle);  // the next stream takes it
+  std::unique_ptr<ByteStream> stream = archive->FileOpen(archive->TOC_begin(), "ten.bin");
+  ASSERT_TRUE(stream);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_GE(::dup2(pipeEnds[0], ::fileno(handle)), 0);
+  {
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(stream->SetPos(3));
+    EXPECT_TRUE(capture.contains(Path()));
+    EXPECT_TRUE(capture.contains("'ten.bin'"));
+    EXPECT_TRUE(capture.contains("SetPos() failed to set file position."));
+  }
+  char byte;
+  EXPECT_EQ(stream->Read(&byte, 1), 0u) << "the stream stays failed";
+  EXPECT_FALSE(stream->SetPos(0));
+  stream.reset();
+  EXPECT_EQ(archive->GetUsedHandleCount(), 0u);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+}
+
 TEST_F(ArchiveTest, StreamOutlivesItsArchive) {
   std::unique_ptr<Archive> archive = Build();
   ASSERT_TRUE(archive);
@@ -250,26 +282,26 @@ TEST_F(ArchiveTest, StreamOutlivesItsArchive) {
 
 TEST_F(ArchiveTest, KeyNamesWhichArchivesOpen) {
   const std::string other = "another key of thirty-six characters";
-  ASSERT_EQ(other.size(), ArchiveInternals::ROOT_KEY_LENGTH);
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(other.c_str()));
+  ASSERT_EQ(other.size(), ARCHIVE_KEY_LENGTH);
+  ASSERT_TRUE(Archive::SetTOCKey(other.c_str()));
   std::unique_ptr<Archive> written = Build();
   EXPECT_TRUE(written);
   written.reset();
 
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
+  ASSERT_TRUE(Archive::SetTOCKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
   {
     vr2test::ReportCapture capture;
     EXPECT_FALSE(Archive::NewArchive(Path().c_str()));
     EXPECT_TRUE(capture.contains(Path())) << "the trace names the file";
     EXPECT_TRUE(capture.contains("hash does not match"));
   }
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(other.c_str()));
+  ASSERT_TRUE(Archive::SetTOCKey(other.c_str()));
   EXPECT_TRUE(Archive::NewArchive(Path().c_str()));
-  ASSERT_TRUE(ArchiveInternals::SetRootSecurityKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
+  ASSERT_TRUE(Archive::SetTOCKey(ArchiveInternals::k_ArchiveMD5RootSecurityKey));
 
   for (const char* bad : {"short", "another key of thirty-six characters!", "another key of thirty-six character\x01",
                           static_cast<const char*>(nullptr)})
-    EXPECT_FALSE(ArchiveInternals::SetRootSecurityKey(bad));
+    EXPECT_FALSE(Archive::SetTOCKey(bad));
   EXPECT_STREQ(ArchiveInternals::GetRootSecurityKey(), ArchiveInternals::k_ArchiveMD5RootSecurityKey);
 }
 

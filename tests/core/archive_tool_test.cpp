@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/archive/archive.h"
+#include "core/archive/archive_data.h"
+#include "core/byteio.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -50,11 +52,32 @@ void Save(const std::string& path, const std::string& bytes) {
 }
 
 void Rehash(std::string& b) {
-  uint32_t size;
-  std::memcpy(&size, &b[172], 4);  // the test machines are little-endian, as the format
+  ByteReader header(b.data(), b.size());
+  header.Seek(172);
+  const uint32_t size = header.U32LE();
   uint8_t digest[16];
   ArchiveInternals::ComputeTOCHash(b.data() + 180, size, digest);
   std::memcpy(&b[156], digest, 16);
+}
+
+// Offset in the archive file of the file entry named name.
+std::size_t FileEntry(const std::string& b, const std::string& name) {
+  ByteReader block(b.data() + 180, b.size() - 180);
+  block.Seek(12);
+  const uint32_t files = block.U32LE();
+  const uint32_t count = block.U16LE();
+  const uint32_t names = block.U32LE();
+  for (uint32_t i = 0; i < count; ++i) {
+    ByteReader entry = block.Slice(files + 17 * i, 17);
+    if (name == b.c_str() + 180 + names + entry.U32LE()) return 180 + files + 17 * i;
+  }
+  ADD_FAILURE() << "no entry " << name;
+  return 0;
+}
+
+void Put32(std::string& b, std::size_t at, uint32_t v) {
+  ByteWriter out(b.data(), b.size());
+  EXPECT_TRUE(out.Seek(at) && out.U32LE(v));
 }
 
 class ArchiveToolTest : public ::testing::Test {
@@ -196,6 +219,89 @@ TEST_F(ArchiveToolTest, ExtractStaysInsideItsTarget) {
   fs::create_symlink(m_dir.path() / "elsewhere/victim.txt", target + "/T/ab/cd.txt");
   EXPECT_FALSE(ArchiveExtract(Archive(), target, "", {}, m_error));
   EXPECT_FALSE(fs::exists(m_dir.path() / "elsewhere/victim.txt"));
+}
+
+// Entries are read in bounded pieces and checked whole, whatever their sizes claim, before
+// extraction writes anything; a refused extraction leaves nothing behind.
+TEST_F(ArchiveToolTest, DamagedEntriesAreFoundBeforeAnythingIsWritten) {
+  ASSERT_TRUE(ArchivePackFolders(Archive(), Options(), {}, m_error)) << m_error;
+  const std::string good = Load(Archive());
+  const std::size_t deep = FileEntry(good, "deep.lua");  // expanded while read
+  const std::size_t script = FileEntry(good, "a.lua");   // expanded into memory
+  ByteReader reader(good.data(), good.size());
+  reader.Seek(script + 9);
+  const uint32_t scriptStored = reader.U32LE();
+  struct Case {
+    const char* fault;
+    std::function<void(std::string&)> patch;
+  };
+  const Case cases[] = {
+      {"real size 0 over compressed bytes", [&](std::string& b) { Put32(b, deep + 13, 0); }},
+      {"real size far beyond the bytes", [&](std::string& b) { Put32(b, script + 13, scriptStored * 1000); }},
+      {"last compressed byte changed", [&](std::string& b) {
+         ByteReader r(b.data(), b.size());
+         r.Seek(176);
+         const uint32_t dataBase = r.U32LE();
+         r.Seek(deep + 5);
+         const uint32_t offset = r.U32LE();
+         b[dataBase + offset + r.U32LE() - 1] ^= 0x10;
+       }},
+  };
+  const fs::path parent = m_dir.path() / "out";
+  fs::create_directories(parent);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::string bytes = good;
+    c.patch(bytes);
+    Rehash(bytes);
+    Save(Archive(), bytes);
+    EXPECT_FALSE(ArchiveVerify(Archive(), {}, m_error));
+    EXPECT_NE(m_error.find("does not expand"), std::string::npos) << m_error;
+    EXPECT_FALSE(ArchiveExtract(Archive(), (parent / "x").string(), "", {}, m_error));
+    EXPECT_NE(m_error.find("is damaged"), std::string::npos) << m_error;
+    EXPECT_TRUE(fs::is_empty(parent)) << "no target, no temporary folder";
+  }
+}
+
+// Extracting over an earlier extraction replaces its files: a hard link planted there is not
+// written through.
+TEST_F(ArchiveToolTest, ExtractReplacesFilesInsteadOfWritingThroughThem) {
+  ASSERT_TRUE(ArchivePackFolders(Archive(), Options(), {}, m_error)) << m_error;
+  const fs::path target = m_dir.path() / "all";
+  ASSERT_TRUE(ArchiveExtract(Archive(), target.string(), "", {}, m_error)) << m_error;
+  m_dir.write("outside.txt", "keep");
+  fs::remove(target / "TOCData/noise.bin");
+  fs::create_hard_link(m_dir.path() / "outside.txt", target / "TOCData/noise.bin");
+  m_dir.write("all/TOCData/extra.txt", "stays");
+  ASSERT_TRUE(ArchiveExtract(Archive(), target.string(), "", {}, m_error)) << m_error;
+  EXPECT_EQ(Load((m_dir.path() / "outside.txt").string()), "keep");
+  std::map<std::string, std::string> expected = Tree(m_dir.path() / "src/data");
+  expected["extra.txt"] = "stays";
+  EXPECT_EQ(Tree(target / "TOCData"), expected);
+  for (const auto& entry : fs::directory_iterator(m_dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".extract-"), std::string::npos) << entry.path();
+}
+
+// The program matches names without regard to case: two entries that differ only in case are
+// one file, shown once as the entry the program serves.
+TEST_F(ArchiveToolTest, NamesDifferingOnlyInCaseAreShownOnce) {
+  ASSERT_TRUE(ArchivePackFolders(Archive(), Options(), {}, m_error)) << m_error;
+  std::string bytes = Load(Archive());
+  const std::size_t at = bytes.find(std::string("empty.txt\0noise.bin", 19));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 9, "NOISE.BIN");
+  Rehash(bytes);
+  Save(Archive(), bytes);
+
+  ASSERT_TRUE(ArchiveList(Archive(), Collect(), m_error)) << m_error;
+  ASSERT_EQ(m_lines.size(), 8u);
+  EXPECT_EQ(m_lines[2], "  stored 3000 3000 noise.bin");
+  m_lines.clear();
+  const fs::path target = m_dir.path() / "case";
+  ASSERT_TRUE(ArchiveExtract(Archive(), target.string(), "TOCData", Collect(), m_error)) << m_error;
+  EXPECT_EQ(m_lines[0], "skipping 'TOCData:NOISE.BIN': its name differs only in case from another entry's");
+  EXPECT_EQ(Load((target / "noise.bin").string()), Noise(3000));
+  EXPECT_FALSE(fs::exists(target / "NOISE.BIN"));
 }
 
 TEST_F(ArchiveToolTest, VerifyFindsFaults) {

@@ -16,7 +16,7 @@ struct Record {
 
 using RecordAllocator = FixedSizeObjAllocator<Record, 32>;
 
-unsigned long defaultLive() { return MMPool::ConvertTo(MemPoolDefault())->GetAlloc(); }
+unsigned long defaultLive() { return MemPoolGetAlloc(MemPoolDefault()); }
 
 TEST(FixedSizeObjAllocator, SlotsWalkDownTheBlockThenANewBlockIsAdded) {
   RecordAllocator allocator;

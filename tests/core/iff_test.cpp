@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byteio.h"
 #include "core/streams/ramstream.h"
 #include "support/report_capture.h"
 
@@ -12,38 +13,34 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void appendBE(Bytes& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-void appendId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
 void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
-// File fixtures built independently of the writer.
+// File fixtures built independently of the IFF writer.
 Bytes data(const char* id, const Bytes& payload) {
-  Bytes out;
-  appendId(out, id);
-  appendBE(out, static_cast<uint32_t>(payload.size()));
-  append(out, payload);
-  return out;
+  ByteWriter out;
+  out.Bytes(id, 4);
+  out.U32BE(static_cast<uint32_t>(payload.size()));
+  out.Bytes(payload.data(), payload.size());
+  return out.Take();
 }
 Bytes nrml(const char* id, uint32_t version, const Bytes& payload) {
-  Bytes out;
-  appendId(out, "NRML");
-  appendBE(out, static_cast<uint32_t>(payload.size() + 8));
-  appendId(out, id);
-  appendBE(out, version);
-  append(out, payload);
-  return out;
+  ByteWriter out;
+  out.Bytes("NRML", 4);
+  out.U32BE(static_cast<uint32_t>(payload.size() + 8));
+  out.Bytes(id, 4);
+  out.U32BE(version);
+  out.Bytes(payload.data(), payload.size());
+  return out.Take();
 }
 Bytes form(const char* id, const std::vector<Bytes>& children) {
-  Bytes inner;
-  for (const Bytes& child : children) append(inner, child);
-  Bytes out;
-  appendId(out, "FORM");
-  appendBE(out, static_cast<uint32_t>(inner.size() + 4));
-  appendId(out, id);
-  append(out, inner);
-  return out;
+  uint32_t size = 4;
+  for (const Bytes& child : children) size += static_cast<uint32_t>(child.size());
+  ByteWriter out;
+  out.Bytes("FORM", 4);
+  out.U32BE(size);
+  out.Bytes(id, 4);
+  for (const Bytes& child : children) out.Bytes(child.data(), child.size());
+  return out.Take();
 }
 
 // A read-only stream over a copy of bytes, named "test.iff".
@@ -417,6 +414,45 @@ TEST(IFFRead, BadStructureEndsTheLevelWithAnError) {
     EXPECT_TRUE(r.iff.hasFailed()) << name;
     EXPECT_TRUE(capture.contains("IFF -- ")) << name;
     EXPECT_TRUE(capture.contains("test.iff")) << name;
+  }
+}
+
+// Every level of nesting is a native call frame of parse and its handler: a file may not
+// choose how deep they go.
+TEST(IFFRead, NestingPastTheLimitIsRefused) {
+  auto nested = [](int levels) {
+    RamStream stream;
+    EXPECT_TRUE(stream.Open(0));
+    IFF writer;
+    writer.attach(&stream);
+    for (int i = 0; i < levels; ++i) EXPECT_TRUE(writer.push(IFF_FORM, IFFId("DEEP")));
+    for (int i = 0; i < levels; ++i) EXPECT_TRUE(writer.pop());
+    return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetLen());
+  };
+  {
+    Reader r(nested(IFF_MAX_DEPTH));
+    Visits visits;
+    r.iff.setDefaultHandler(recordAndDescend, &visits, nullptr);
+    EXPECT_EQ(r.iff.parse(), 0);
+    EXPECT_EQ(visits.ids.size(), size_t(IFF_MAX_DEPTH));
+  }
+  for (int levels : {IFF_MAX_DEPTH + 1, 60000}) {
+    Reader r(nested(levels));
+    if (levels == 60000) {
+      ASSERT_EQ(r.buffer.size(), 720000u);
+    }
+    Visits visits;
+    r.iff.setDefaultHandler(recordAndDescend, &visits, nullptr);
+    vr2test::ReportCapture capture;
+    EXPECT_EQ(r.iff.parse(), IFF_PARSE_ERROR) << levels;
+    EXPECT_TRUE(r.iff.hasFailed());
+    EXPECT_EQ(visits.ids.size(), size_t(IFF_MAX_DEPTH));
+    EXPECT_TRUE(capture.contains("nested deeper than " + std::to_string(IFF_MAX_DEPTH))) << levels;
+    EXPECT_TRUE(capture.contains("test.iff")) << levels;
+    // The reader is usable again afterwards.
+    r.stream.SetPos(0);
+    r.iff.setDefaultHandler(record, &visits, nullptr);
+    EXPECT_EQ(r.iff.parse(), 0);
   }
 }
 

@@ -16,8 +16,8 @@ extern "C" const char* __tsan_default_options() { return "allocator_may_return_n
 
 namespace {
 
-unsigned long liveBlocks(_HMEMPOOL* pool) { return MMPool::ConvertTo(pool)->GetAlloc(); }
-unsigned long highestBlocks(_HMEMPOOL* pool) { return MMPool::ConvertTo(pool)->GetAllocMax(); }
+unsigned long liveBlocks(_HMEMPOOL* pool) { return MemPoolGetAlloc(pool); }
+unsigned long highestBlocks(_HMEMPOOL* pool) { return MemPoolGetAllocMax(pool); }
 
 // Live elements of every size class.
 uint32_t smallLive(const MemPoolSmall& small) {
@@ -51,7 +51,7 @@ TEST(MemPool, RefusesNamesItCannotStore) {
   EXPECT_EQ(MemPoolCreate(std::string(32, 'x').c_str(), 0), nullptr);
   _HMEMPOOL* longest = MemPoolCreate(std::string(31, 'x').c_str(), 0);
   ASSERT_NE(longest, nullptr);
-  EXPECT_STREQ(MMPool::ConvertTo(longest)->GetName(), std::string(31, 'x').c_str());
+  EXPECT_STREQ(MemPoolGetName(longest), std::string(31, 'x').c_str());
   MemPoolDestroy(longest);
 }
 

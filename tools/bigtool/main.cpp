@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     const char* arg = argv[i];
     auto value = [&](int n) { return i + n < argc; };
-    if (IsOption(arg, ArchiveInternals::ARCHIVE_KEY_OPTION)) {
+    if (IsOption(arg, ARCHIVE_KEY_OPTION)) {
       if (!value(1)) return Usage("-archiveKey needs a value");
-      if (!ArchiveInternals::SetRootSecurityKey(argv[++i]))
+      if (!Archive::SetTOCKey(argv[++i]))
         return Usage("-archiveKey needs exactly 36 printable characters");
     } else if (IsOption(arg, "toc")) {
       if (command == "pack") {
