@@ -1,16 +1,12 @@
 #include "core/configfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "core/filepath_hd.h"
 #include "core/streams/bytestream.h"
+#include "core/streams/replacementfile.h"
 #include "platform/base/tkstring.h"
 
 namespace {
@@ -33,17 +29,6 @@ std::string lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
 }
 
 }  // namespace
@@ -137,15 +122,6 @@ bool ConfigFile::Save(const char* fileName) const {
   }
   text += "\r\n";
 
-  // The new content goes to a temporary file beside the old one and replaces it by a rename,
-  // so a failed or interrupted save never leaves a half-written file.
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  ReplacementFile file(path.c_str());
+  return file.Write(text.data(), static_cast<unsigned long>(text.size())) == text.size() && file.Commit();
 }

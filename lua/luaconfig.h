@@ -130,12 +130,15 @@ class LuaConfig {
   void AddFloat(float* variable, const char* name);
 
   // ---- saving as Lua text (written by lua/luasave.cpp) -------------------------------------------
-  /// Opens the file at path (through the file paths) as this state's save; false when a save
-  /// is open, the state still owns a stream, or the file cannot be opened for writing.
+  /// Starts a save to the file at path (through the file paths): the text goes to a temporary
+  /// file beside it, and the file itself is not touched until EndSave. False when a save is
+  /// open, the state still owns a stream, or the file cannot be written.
   bool StartSave(const char* path);
   /// Makes stream (kept by the caller) this state's save; false for null or when a save is open.
   bool StartSave(ByteStream* stream);
-  /// Ends the open save, closing a file that StartSave opened; false when no save is open.
+  /// Ends the open save. A file that StartSave opened is renamed over the old one; when a write
+  /// of the save failed or the rename fails, the old file is kept, with a trace, and the result
+  /// is false. False when no save is open. A state destroyed during a save keeps the old file.
   bool EndSave();
   /// Writes every variable of the global table to the open save; false when none is open or a
   /// write failed.

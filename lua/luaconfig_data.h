@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "core/containers/smallvector.h"
+#include <memory>
+
 #include "core/streams/bytestream.h"
+#include "core/streams/replacementfile.h"
 #include "lua/luaconfig.h"
 
 class LuaLibrary;
@@ -21,7 +24,7 @@ struct LuaConfig::Data {
   smallvector<LuaLibrary*, 10> m_libraries;  ///< one entry per library registration, in order
   HookFunc m_onRegister = nullptr;
   HookFunc m_onClear = nullptr;
-  ByteStreamProxy m_ownedStream;           ///< a save file opened by the state itself
+  std::unique_ptr<ReplacementFile> m_ownedStream;  ///< a save file opened by the state itself
   ByteStream* m_saveStream = nullptr;      ///< where saves write; not owned
 };
 

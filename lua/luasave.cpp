@@ -363,8 +363,15 @@ bool IsSaveSkip(const char* name, LuaConfig& config) {
 bool LuaConfig::StartSave(const char* path) {
   LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream != nullptr || data->m_ownedStream || path == nullptr) return false;
-  data->m_ownedStream = FilePath::OpenStream(path, SM_Write);
-  if (!data->m_ownedStream) return false;
+  // The text goes to a file beside the old one, which EndSave renames over it.
+  char real[FILEPATH_SIZE];
+  if (std::strlen(path) >= sizeof(real)) return false;
+  std::strcpy(real, path);
+  if (!FilePath::ConvertFromAlias(real, SM_Write)) return false;
+  auto file = std::make_unique<ReplacementFile>(real);
+  if (!file->IsOpen()) return false;
+  file->SetStreamName(path);
+  data->m_ownedStream = std::move(file);
   data->m_saveStream = data->m_ownedStream.get();
   return true;
 }
@@ -380,8 +387,11 @@ bool LuaConfig::EndSave() {
   LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream == nullptr) return false;
   data->m_saveStream = nullptr;
+  if (!data->m_ownedStream) return true;
+  const bool replaced = data->m_ownedStream->Commit();
+  if (!replaced) dbTracef("LUA -- the save to '%s' failed: the old file is kept", data->m_ownedStream->GetStreamName());
   data->m_ownedStream.reset();
-  return true;
+  return replaced;
 }
 
 bool LuaConfig::SaveAll(bool indent, bool sorted) {

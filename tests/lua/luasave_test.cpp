@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/streams/ramstream.h"
+#include "support/file_size_limit.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -157,8 +159,9 @@ TEST_F(LuaSaveTest, SavesOpenOnceAndReportFailedWrites) {
   config.EndSave();
 }
 
-TEST_F(LuaSaveTest, StartSaveWithAPathWritesTheFile) {
+TEST_F(LuaSaveTest, StartSaveWithAPathReplacesTheFileAtTheEnd) {
   vr2test::TempDir dir;
+  dir.write("profile.lua", "level = 1\r\n");
   FilePath::RemoveAllAliases();
   ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
   LuaConfig config("save");
@@ -167,8 +170,44 @@ TEST_F(LuaSaveTest, StartSaveWithAPathWritesTheFile) {
   ASSERT_TRUE(config.StartSave("player:profile.lua"));
   EXPECT_FALSE(config.StartSave("player:other.lua"));
   EXPECT_TRUE(config.SaveVar("level", 0, false, false));
+  EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n") << "the old file stays whole during the save";
   EXPECT_TRUE(config.EndSave());
   EXPECT_EQ(dir.read("profile.lua"), "level = 3\r\n");
+  // A save into a folder that does not exist yet creates it.
+  ASSERT_TRUE(config.StartSave("player:Profiles\\new.lua"));
+  EXPECT_TRUE(config.SaveVar("level", 0, false, false));
+  EXPECT_TRUE(config.EndSave());
+  EXPECT_EQ(dir.read("Profiles/new.lua"), "level = 3\r\n");
+  FilePath::RemoveAllAliases();
+}
+
+TEST_F(LuaSaveTest, AFailedSaveKeepsTheOldFile) {
+  vr2test::TempDir dir;
+  dir.write("profile.lua", "level = 1\r\n");
+  FilePath::RemoveAllAliases();
+  ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  LuaConfig config("save");
+  ASSERT_TRUE(config.RunString("level = 3; names = {}"
+                               "for i = 1, 2000 do names[i] = 'a name long enough to fill the disk ' .. i end", false));
+  {
+    vr2test::FileSizeLimit diskFull(1000);
+    ASSERT_TRUE(config.StartSave("player:profile.lua"));
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(config.SaveAll(true, false));
+    EXPECT_FALSE(config.EndSave());
+    EXPECT_TRUE(capture.contains("player:profile.lua")) << "the trace names the file";
+  }
+  EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n");
+  {
+    // A state that goes away during its save leaves the old file too.
+    LuaConfig unfinished("unfinished");
+    ASSERT_TRUE(unfinished.RunString("level = 9", false));
+    ASSERT_TRUE(unfinished.StartSave("player:profile.lua"));
+    EXPECT_TRUE(unfinished.SaveAll(false, false));
+  }
+  EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+      << "no temporary file is left";
   FilePath::RemoveAllAliases();
 }
 
