@@ -1,5 +1,6 @@
 // Opening a file through an alias of eight folder sources, of which only the last (the
-// lowest priority) holds the file: the cost of asking seven sources that miss.
+// lowest priority) holds the file: the cost of asking seven sources that miss. Reading the
+// lines of a text with lone CR line ends from an archived entry expanded as it is read.
 
 #include <benchmark/benchmark.h>
 
@@ -8,8 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "core/archive/archivemanager.h"
+#include "core/archive/archivewriter.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "core/filepath_stream.h"
 
 namespace {
 
@@ -60,5 +64,45 @@ void BM_OpenStreamEighthSource(benchmark::State& state) {
   FilePath::RemoveAllAliases();
 }
 BENCHMARK(BM_OpenStreamEighthSource);
+
+// Every line of a text of state.range(0) lines, each ended by a lone CR, read with ReadLine
+// from an archive entry that is expanded while it is read.
+void BM_ReadLineLoneCrExpandingEntry(benchmark::State& state) {
+  Tree tree;
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += "line " + std::to_string(i) + " of the text\r";
+  ArchiveWriter writer;
+  std::string error;
+  const int table = writer.AddTable("Data", "TOCData", error);
+  writer.AddFile(table, "lines.txt", {text.begin(), text.end()}, ARCHIVE_STORAGE_STREAMED, false, error);
+  const std::string path = (tree.root() / "lines.big").string();
+  if (tree.root().empty() || !writer.Write(path, error)) {
+    state.SkipWithError("no archive");
+    return;
+  }
+  FilePath::RemoveAllAliases();
+  ArchiveManager::Startup();
+  const uint32_t id = ArchiveManager::Instance()->LoadArchive(path.c_str(), "bench");
+  ArchiveManager::Instance()->MapArchiveFilePath(id, 100);
+
+  char line[256];
+  for (auto _ : state) {
+    FileStream stream;
+    if (!stream.Open("data:lines.txt", SM_Read)) {
+      state.SkipWithError("the entry did not open");
+      break;
+    }
+    int64_t lines = 0;
+    while (stream.GetPos() < stream.GetLen()) {
+      stream.ReadLine(line, sizeof line);
+      ++lines;
+    }
+    if (lines != state.range(0)) state.SkipWithError("lines were lost");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FilePath::RemoveAllAliases();
+  ArchiveManager::Shutdown();
+}
+BENCHMARK(BM_ReadLineLoneCrExpandingEntry)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
