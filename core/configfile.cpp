@@ -13,6 +13,7 @@ namespace {
 
 // A line is at most this many bytes; a longer one is read as several.
 constexpr size_t LINE_SPAN = 1023;
+static_assert(ConfigFile::MAX_LINE_LENGTH + 2 == LINE_SPAN, "a saved line and its CR LF fill one read");
 
 bool isIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -29,6 +30,14 @@ std::string lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// Whether text reads back the same from a saved line: the reader ends lines at line feeds,
+// strips white space around keys and values, and takes a line that starts with "[" as a header.
+bool survivesSaving(const std::string& text, bool isKey) {
+  if (text.find_first_of("\r\n") != std::string::npos) return false;
+  if (!text.empty() && (isIniSpace(text.front()) || isIniSpace(text.back()))) return false;
+  return !isKey || text.front() != '[';
 }
 
 }  // namespace
@@ -105,7 +114,11 @@ bool ConfigFile::GetString(const char* key, char* out, unsigned long size) const
 bool ConfigFile::SetString(const char* key, const char* value) {
   if (!key || key[0] == '\0' || !value) return false;
   if (std::strpbrk(key, "=;") || std::strpbrk(value, "=;")) return false;
-  m_sections[m_section][lower(std::string(key).substr(0, MAX_KEY_LENGTH))] = value;
+  std::string stored = lower(std::string(key).substr(0, MAX_KEY_LENGTH));
+  if (!survivesSaving(stored, true) || !survivesSaving(value, false) ||
+      stored.size() + 1 + std::strlen(value) > MAX_LINE_LENGTH)
+    return false;
+  m_sections[m_section][std::move(stored)] = value;
   return true;
 }
 
