@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 
@@ -16,8 +17,14 @@ voidpf ZLibMemAlloc(voidpf, uInt items, uInt size) {
 
 void ZLibMemFree(voidpf, voidpf address) { std::free(address); }
 
-// zlib counts in uInt: larger requests are served in parts by the callers' loops.
-uInt clampToUInt(unsigned long len) { return len > UINT_MAX ? UINT_MAX : static_cast<uInt>(len); }
+// zlib counts in uInt, so longer inputs and outputs are handed to it in parts of at most this
+// many bytes.
+std::atomic<uInt> s_partSize{UINT_MAX};
+
+uInt part(unsigned long len) {
+  const uInt limit = s_partSize.load(std::memory_order_relaxed);
+  return len > limit ? limit : static_cast<uInt>(len);
+}
 
 }  // namespace
 
@@ -31,7 +38,20 @@ struct CompressionStream::Data {
   bool lastInput = false;
   bool failed = false;
   bool compressedEnd = false;  // deflate has written the end of the stream
+  unsigned long inputLeft = 0;  // input after zlib's share, handed over as zlib takes it
+
+  // Hands zlib the next part of the input once it has taken what it held.
+  void FeedInput() {
+    if (zs.avail_in != 0 || inputLeft == 0) return;
+    zs.avail_in = part(inputLeft);
+    inputLeft -= zs.avail_in;
+  }
+  bool InputLeft() const { return zs.avail_in != 0 || inputLeft != 0; }
 };
+
+void CompressionStreamSetPartSize(unsigned long bytes) {
+  s_partSize = bytes == 0 || bytes > UINT_MAX ? UINT_MAX : static_cast<uInt>(bytes);
+}
 
 CompressionStream::CompressionStream(Mode mode) : m_data(std::make_unique<Data>()) {
   Data& d = *m_data;
@@ -59,7 +79,9 @@ CompressionStream::~CompressionStream() {
 CompressionStream& CompressionStream::SetCompressInput(const void* data, unsigned long len, bool finish) {
   Data& d = *m_data;
   d.zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-  d.zs.avail_in = clampToUInt(len);
+  d.zs.avail_in = 0;
+  d.inputLeft = len;
+  d.FeedInput();
   d.finishOrEnd = finish;
   d.done = false;
   return *this;
@@ -71,22 +93,32 @@ unsigned long CompressionStream::ReadCompressed(void* dst, unsigned long capacit
   // A finishing call still has to write the stream's end when no input is left (empty data,
   // or a last input of no bytes).
   bool endPending = d.finishOrEnd && !d.compressedEnd;
-  if (d.zs.avail_in == 0 && !d.outputFull && !endPending) {
+  if (!d.InputLeft() && !d.outputFull && !endPending) {
     d.done = true;
     return 0;
   }
-  d.zs.next_out = static_cast<Bytef*>(dst);
-  d.zs.avail_out = clampToUInt(capacity);
-  uInt room = d.zs.avail_out;
-  int result = deflate(&d.zs, d.finishOrEnd ? Z_FINISH : Z_NO_FLUSH);
-  if (result == Z_STREAM_ERROR) {
-    d.failed = true;
-    dbTracef("CompressionStream: zlib refused to compress (%d)", result);
-    return 0;
+  unsigned long produced = 0;
+  for (;;) {
+    d.FeedInput();
+    d.zs.next_out = static_cast<Bytef*>(dst) + produced;
+    d.zs.avail_out = part(capacity - produced);
+    const uInt room = d.zs.avail_out;
+    const uInt given = d.zs.avail_in;
+    // zlib must see the finishing flush only once it holds the whole of the last input.
+    int result = deflate(&d.zs, d.finishOrEnd && d.inputLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+    if (result == Z_STREAM_ERROR) {
+      d.failed = true;
+      dbTracef("CompressionStream: zlib refused to compress (%d)", result);
+      return 0;
+    }
+    if (result == Z_STREAM_END) d.compressedEnd = true;
+    produced += room - d.zs.avail_out;
+    const bool moved = d.zs.avail_out != room || d.zs.avail_in != given;
+    if (!moved || result == Z_STREAM_END) break;
+    if (d.zs.avail_out == 0 ? produced < capacity : d.zs.avail_in == 0 && d.inputLeft != 0) continue;
+    break;
   }
-  if (result == Z_STREAM_END) d.compressedEnd = true;
-  unsigned long produced = room - d.zs.avail_out;
-  if (d.zs.avail_out > 0) {
+  if (produced < capacity) {
     d.outputFull = false;
     if (produced == 0) d.done = true;
   } else {
@@ -98,7 +130,9 @@ unsigned long CompressionStream::ReadCompressed(void* dst, unsigned long capacit
 void CompressionStream::SetExpandInput(const void* data, unsigned long len, bool last) {
   Data& d = *m_data;
   d.zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-  d.zs.avail_in = clampToUInt(len);
+  d.zs.avail_in = 0;
+  d.inputLeft = len;
+  d.FeedInput();
   d.lastInput = last;
   d.done = false;
 }
@@ -106,25 +140,37 @@ void CompressionStream::SetExpandInput(const void* data, unsigned long len, bool
 unsigned long CompressionStream::ReadExpanded(void* dst, unsigned long capacity) {
   Data& d = *m_data;
   if (d.compress || !d.ready || d.failed || capacity == 0 || d.done) return 0;
-  d.zs.next_out = static_cast<Bytef*>(dst);
-  d.zs.avail_out = clampToUInt(capacity);
-  uInt room = d.zs.avail_out;
-  int result = inflate(&d.zs, Z_SYNC_FLUSH);
-  unsigned long produced = room - d.zs.avail_out;
-  if (result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT) {
-    d.failed = true;
-    dbTracef("CompressionStream: corrupt compressed data (%s)", d.zs.msg ? d.zs.msg : "zlib error");
-    return 0;
+  unsigned long produced = 0;
+  for (;;) {
+    d.FeedInput();
+    d.zs.next_out = static_cast<Bytef*>(dst) + produced;
+    d.zs.avail_out = part(capacity - produced);
+    const uInt room = d.zs.avail_out;
+    const uInt given = d.zs.avail_in;
+    int result = inflate(&d.zs, Z_SYNC_FLUSH);
+    produced += room - d.zs.avail_out;
+    if (result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT) {
+      d.failed = true;
+      dbTracef("CompressionStream: corrupt compressed data (%s)", d.zs.msg ? d.zs.msg : "zlib error");
+      return 0;
+    }
+    if (result == Z_STREAM_END) {
+      d.finishOrEnd = true;
+      return produced;
+    }
+    const bool moved = d.zs.avail_out != room || d.zs.avail_in != given;
+    if (!moved) break;
+    if (d.zs.avail_out == 0 && produced < capacity) continue;
+    // zlib given the whole input at once would go on reading it after a full output (up to
+    // the end of the stream, which needs no room), so the next part goes on too.
+    if (d.zs.avail_in == 0 && d.inputLeft != 0) continue;
+    break;
   }
-  if (result == Z_STREAM_END) {
-    d.finishOrEnd = true;
-    return produced;
-  }
-  if (d.zs.avail_out > 0) {
+  if (produced < capacity) {
     d.outputFull = false;
     // Only an unfilled output means zlib stopped for want of input; with a full output more
     // bytes may still be pending inside it.
-    if (d.zs.avail_in == 0) {
+    if (!d.InputLeft()) {
       d.done = true;
       if (d.lastInput) {
         d.failed = true;
