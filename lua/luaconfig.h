@@ -140,11 +140,12 @@ class LuaConfig {
   /// of the save failed or the rename fails, the old file is kept, with a trace, and the result
   /// is false. False when no save is open. A state destroyed during a save keeps the old file.
   bool EndSave();
-  /// Writes every variable of the global table to the open save; false when none is open or a
-  /// write failed.
+  /// Writes every variable of the global table to the open save; false when none is open, a
+  /// write failed, or tables nested too deep to load again were left out (the rest is written).
   bool SaveAll(bool indent, bool sorted);
   /// Writes the entry name of the current table to the open save; false for a null or empty
-  /// name, no open save, an entry that is left out, or a failed write. The number is unused.
+  /// name, no open save, an entry that is left out, tables within it nested too deep to load
+  /// again (the rest is written), or a failed write. The number is unused.
   bool SaveVar(const char* name, unsigned long unused, bool indent, bool sorted);
 
   // ---- script libraries -----------------------------------------------------------------------

@@ -258,16 +258,73 @@ TEST_F(LuaSaveTest, SavedTextReadsBackToEqualValues) {
   EXPECT_EQ(ok, 1);
 }
 
-TEST_F(LuaSaveTest, DeepTablesAreLeftOutWhenTheStackHasNoRoom) {
-  LuaConfig config("deep");
-  ASSERT_TRUE(config.RunString("t = {}; local c = t; for i = 1, 5000 do c.next = {}; c = c.next end", false));
-  RamStream out;
-  out.Open(16);
-  config.StartSave(&out);
-  vr2test::ReportCapture capture;
-  EXPECT_TRUE(config.SaveVar("t", 0, false, false));
-  config.EndSave();
-  EXPECT_TRUE(capture.contains("nested too deep"));
+// Saving t after running script, loading the text in a new state and saving t again (sorted,
+// so that the order is the same): the first save is whole only when its result is true, the
+// text always loads, and what loads saves as the same text, in full.
+struct DeepCase {
+  const char* name;
+  const char* script;
+  bool whole;
+  int depth;  // tables along the chain t, t[1] or t.next after loading
+};
+
+TEST_F(LuaSaveTest, TextThatIsSavedAlwaysLoads) {
+  const DeepCase cases[] = {
+      {"500 by position", "t = {} local c = t for i = 1, 500 do c[1] = {} c = c[1] end", false, 256},
+      {"500 by name", "t = {} local c = t for i = 1, 500 do c.next = {} c = c.next end", false, 128},
+      {"500 by sparse number", "t = {} local c = t for i = 1, 500 do c[7] = {} c = c[7] end", false, 128},
+      {"255 by position", "t = {} local c = t for i = 1, 255 do c[1] = {} c = c[1] end", true, 256},
+      {"127 by name", "t = {} local c = t for i = 1, 127 do c.next = {} c = c.next end", true, 128},
+      // Fields pending in a constructor hold registers too: 63 elements before each table.
+      {"behind 63 elements", "t = {} local c = t for i = 1, 10 do for j = 1, 63 do c[j] = j end c[64] = {} c = c[64] end",
+       false, 4},
+      {"behind 31 names", "t = {} local c = t for i = 1, 10 do for j = 1, 31 do c['k' .. j] = 1/0 end c.z = {} c = c.z end",
+       false, 4},
+      {"quotients at the limit", "t = {} local c = t for i = 1, 126 do c.next = {} c = c.next end c.next = {a = 0/0, b = 1/0}",
+       false, 128},
+  };
+  for (const DeepCase& c : cases) {
+    LuaConfig original("original");
+    ASSERT_TRUE(original.RunString(c.script, false)) << c.name;
+    RamStream first;
+    first.Open(16);
+    ASSERT_TRUE(original.StartSave(&first));
+    vr2test::ReportCapture capture;
+    EXPECT_EQ(original.SaveVar("t", 0, true, true), c.whole) << c.name;
+    original.EndSave();
+    EXPECT_EQ(capture.contains("nested too deep"), !c.whole) << c.name;
+
+    LuaConfig copy("copy");
+    copy.RegisterDefaultLibs(1);
+    ASSERT_TRUE(copy.RunBuffer(reinterpret_cast<const char*>(first.GetBuffer()), first.GetLen())) << c.name;
+    ASSERT_TRUE(copy.RunString("depth = 0 local c = t while type(c) == 'table' do depth = depth + 1 "
+                               "c = c.z or c[64] or c[7] or c.next or c[1] end", false)) << c.name;
+    double depth = 0;
+    EXPECT_TRUE(copy.GetDouble("depth", depth));
+    EXPECT_EQ(depth, c.depth) << c.name;
+    RamStream second;
+    second.Open(16);
+    ASSERT_TRUE(copy.StartSave(&second));
+    EXPECT_TRUE(copy.SaveVar("t", 0, true, true)) << c.name;
+    copy.EndSave();
+    EXPECT_EQ(Text(second), Text(first)) << c.name;
+  }
+}
+
+TEST_F(LuaSaveTest, DeepTablesInsideTheGlobalsAreCutToo) {
+  LuaConfig original("original");
+  ASSERT_TRUE(original.RunString("a = 1 t = {} local c = t for i = 1, 500 do c.next = {} c = c.next end z = 'last'", false));
+  RamStream saved;
+  saved.Open(16);
+  ASSERT_TRUE(original.StartSave(&saved));
+  EXPECT_FALSE(original.SaveAll(false, false)) << "the save reports what it left out";
+  original.EndSave();
+  LuaConfig copy("copy");
+  ASSERT_TRUE(copy.RunBuffer(reinterpret_cast<const char*>(saved.GetBuffer()), saved.GetLen()));
+  ASSERT_TRUE(copy.RunString("ok = a == 1 and z == 'last' and t.next.next ~= nil", false));
+  double ok = 0;
+  EXPECT_TRUE(copy.GetDouble("ok", ok));
+  EXPECT_EQ(ok, 1);
 }
 
 }  // namespace
