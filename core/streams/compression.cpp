@@ -47,6 +47,21 @@ struct CompressionStream::Data {
     inputLeft -= zs.avail_in;
   }
   bool InputLeft() const { return zs.avail_in != 0 || inputLeft != 0; }
+
+  // One zlib call (call) on the next part of the input and of dst from produced to capacity;
+  // adds what it wrote to produced and tells whether it took or wrote anything.
+  template <class Call>
+  int Step(void* dst, unsigned long capacity, unsigned long& produced, bool& moved, Call call) {
+    FeedInput();
+    zs.next_out = static_cast<Bytef*>(dst) + produced;
+    zs.avail_out = part(capacity - produced);
+    const uInt room = zs.avail_out;
+    const uInt given = zs.avail_in;
+    const int result = call();
+    produced += room - zs.avail_out;
+    moved = zs.avail_out != room || zs.avail_in != given;
+    return result;
+  }
 };
 
 void CompressionStreamSetPartSize(unsigned long bytes) {
@@ -99,21 +114,17 @@ unsigned long CompressionStream::ReadCompressed(void* dst, unsigned long capacit
   }
   unsigned long produced = 0;
   for (;;) {
-    d.FeedInput();
-    d.zs.next_out = static_cast<Bytef*>(dst) + produced;
-    d.zs.avail_out = part(capacity - produced);
-    const uInt room = d.zs.avail_out;
-    const uInt given = d.zs.avail_in;
+    bool moved = false;
     // zlib must see the finishing flush only once it holds the whole of the last input.
-    int result = deflate(&d.zs, d.finishOrEnd && d.inputLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+    const int result = d.Step(dst, capacity, produced, moved, [&d] {
+      return deflate(&d.zs, d.finishOrEnd && d.inputLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+    });
     if (result == Z_STREAM_ERROR) {
       d.failed = true;
       dbTracef("CompressionStream: zlib refused to compress (%d)", result);
       return 0;
     }
     if (result == Z_STREAM_END) d.compressedEnd = true;
-    produced += room - d.zs.avail_out;
-    const bool moved = d.zs.avail_out != room || d.zs.avail_in != given;
     if (!moved || result == Z_STREAM_END) break;
     if (d.zs.avail_out == 0 ? produced < capacity : d.zs.avail_in == 0 && d.inputLeft != 0) continue;
     break;
@@ -142,13 +153,8 @@ unsigned long CompressionStream::ReadExpanded(void* dst, unsigned long capacity)
   if (d.compress || !d.ready || d.failed || capacity == 0 || d.done) return 0;
   unsigned long produced = 0;
   for (;;) {
-    d.FeedInput();
-    d.zs.next_out = static_cast<Bytef*>(dst) + produced;
-    d.zs.avail_out = part(capacity - produced);
-    const uInt room = d.zs.avail_out;
-    const uInt given = d.zs.avail_in;
-    int result = inflate(&d.zs, Z_SYNC_FLUSH);
-    produced += room - d.zs.avail_out;
+    bool moved = false;
+    const int result = d.Step(dst, capacity, produced, moved, [&d] { return inflate(&d.zs, Z_SYNC_FLUSH); });
     if (result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT) {
       d.failed = true;
       dbTracef("CompressionStream: corrupt compressed data (%s)", d.zs.msg ? d.zs.msg : "zlib error");
@@ -158,7 +164,6 @@ unsigned long CompressionStream::ReadExpanded(void* dst, unsigned long capacity)
       d.finishOrEnd = true;
       return produced;
     }
-    const bool moved = d.zs.avail_out != room || d.zs.avail_in != given;
     if (!moved) break;
     if (d.zs.avail_out == 0 && produced < capacity) continue;
     // zlib given the whole input at once would go on reading it after a full output (up to

@@ -159,11 +159,20 @@ TEST_F(LuaSaveTest, SavesOpenOnceAndReportFailedWrites) {
   config.EndSave();
 }
 
-TEST_F(LuaSaveTest, StartSaveWithAPathReplacesTheFileAtTheEnd) {
+// The alias "player" over a folder holding an old profile.
+class LuaSaveFileTest : public LuaSaveTest {
+ protected:
+  void SetUp() override {
+    dir.write("profile.lua", "level = 1\r\n");
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  }
+  void TearDown() override { FilePath::RemoveAllAliases(); }
+
   vr2test::TempDir dir;
-  dir.write("profile.lua", "level = 1\r\n");
-  FilePath::RemoveAllAliases();
-  ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+};
+
+TEST_F(LuaSaveFileTest, StartSaveWithAPathReplacesTheFileAtTheEnd) {
   LuaConfig config("save");
   ASSERT_TRUE(config.RunString("level = 3", false));
   EXPECT_FALSE(config.StartSave("nosuch:x.lua"));
@@ -178,14 +187,9 @@ TEST_F(LuaSaveTest, StartSaveWithAPathReplacesTheFileAtTheEnd) {
   EXPECT_TRUE(config.SaveVar("level", 0, false, false));
   EXPECT_TRUE(config.EndSave());
   EXPECT_EQ(dir.read("Profiles/new.lua"), "level = 3\r\n");
-  FilePath::RemoveAllAliases();
 }
 
-TEST_F(LuaSaveTest, AFailedSaveKeepsTheOldFile) {
-  vr2test::TempDir dir;
-  dir.write("profile.lua", "level = 1\r\n");
-  FilePath::RemoveAllAliases();
-  ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+TEST_F(LuaSaveFileTest, AFailedSaveKeepsTheOldFile) {
   LuaConfig config("save");
   ASSERT_TRUE(config.RunString("level = 3; names = {}"
                                "for i = 1, 2000 do names[i] = 'a name long enough to fill the disk ' .. i end", false));
@@ -208,7 +212,6 @@ TEST_F(LuaSaveTest, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
       << "no temporary file is left";
-  FilePath::RemoveAllAliases();
 }
 
 TEST_F(LuaSaveTest, SavedTextReadsBackToEqualValues) {
