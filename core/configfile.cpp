@@ -1,22 +1,19 @@
 #include "core/configfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "core/filepath_hd.h"
 #include "core/streams/bytestream.h"
+#include "core/streams/replacementfile.h"
 #include "platform/base/tkstring.h"
 
 namespace {
 
 // A line is at most this many bytes; a longer one is read as several.
 constexpr size_t LINE_SPAN = 1023;
+static_assert(ConfigFile::MAX_LINE_LENGTH + 2 == LINE_SPAN, "a saved line and its CR LF fill one read");
 
 bool isIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -35,15 +32,12 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
+// Whether text reads back the same from a saved line: the reader ends lines at line feeds,
+// strips white space around keys and values, and takes a line that starts with "[" as a header.
+bool survivesSaving(const std::string& text, bool isKey) {
+  if (text.find_first_of("\r\n") != std::string::npos) return false;
+  if (!text.empty() && (isIniSpace(text.front()) || isIniSpace(text.back()))) return false;
+  return !isKey || text.front() != '[';
 }
 
 }  // namespace
@@ -120,7 +114,11 @@ bool ConfigFile::GetString(const char* key, char* out, unsigned long size) const
 bool ConfigFile::SetString(const char* key, const char* value) {
   if (!key || key[0] == '\0' || !value) return false;
   if (std::strpbrk(key, "=;") || std::strpbrk(value, "=;")) return false;
-  m_sections[m_section][lower(std::string(key).substr(0, MAX_KEY_LENGTH))] = value;
+  std::string stored = lower(std::string(key).substr(0, MAX_KEY_LENGTH));
+  if (!survivesSaving(stored, true) || !survivesSaving(value, false) ||
+      stored.size() + 1 + std::strlen(value) > MAX_LINE_LENGTH)
+    return false;
+  m_sections[m_section][std::move(stored)] = value;
   return true;
 }
 
@@ -137,15 +135,6 @@ bool ConfigFile::Save(const char* fileName) const {
   }
   text += "\r\n";
 
-  // The new content goes to a temporary file beside the old one and replaces it by a rename,
-  // so a failed or interrupted save never leaves a half-written file.
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  ReplacementFile file(path.c_str());
+  return file.Write(text.data(), static_cast<unsigned long>(text.size())) == text.size() && file.Commit();
 }

@@ -17,6 +17,8 @@ class ConfigFile {
  public:
   /// Longest key kept; longer keys are cut to it.
   static constexpr size_t MAX_KEY_LENGTH = 255;
+  /// Longest key=value line that reads back whole (the reader takes 1023 bytes with the CR LF).
+  static constexpr size_t MAX_LINE_LENGTH = 1021;
 
   /// Stores the name and, when it is not null, loads the file (missing: empty configuration).
   explicit ConfigFile(const char* fileName);
@@ -28,8 +30,10 @@ class ConfigFile {
   /// empty when out is usable, for a null or empty key, a missing key, or a value that needs
   /// size bytes or more.
   bool GetString(const char* key, char* out, unsigned long size) const;
-  /// Stores value under key in the current section (created when missing). False for a null
-  /// or empty key, a null value, or either holding "=" or ";".
+  /// Stores value under key in the current section (created when missing). False, storing
+  /// nothing, for a null or empty key, a null value, or anything that would not read back the
+  /// same after Save: "=" or ";" in either, a CR or LF in either, white space at either end of
+  /// either, a key starting with "[", or a line of more than MAX_LINE_LENGTH characters.
   bool SetString(const char* key, const char* value);
   /// Writes every section in sorted order to fileName (null: the stored name), through a
   /// temporary file in the same folder renamed over the old one. False when anything fails;

@@ -11,50 +11,79 @@ bool FileStream::Open(const char* aliasedPath, StreamMode mode) {
 
 bool FileStream::Close() {
   m_stream.reset();
+  m_pending = NO_PENDING;
   SetStreamName("");
   SetStreamMode(SM_Closed);
   return true;
 }
 
+unsigned long FileStream::ReadLine(char* buffer, unsigned long size) {
+  if (size == 0 || buffer == nullptr) return 0;
+  buffer[0] = '\0';
+  if (!m_stream) return 0;
+  unsigned long stored = 0;
+  while (stored < size - 1) {
+    const int byte = NextByte();
+    if (byte < 0 || byte == '\n') break;
+    if (byte == '\r') {
+      // CR LF is one line end. After a lone CR the byte read to tell is the first of the next
+      // line: it is kept for the next read, because stepping back would make a stream that
+      // cannot seek backwards (an expanding archive entry) start again from its beginning.
+      const int next = NextByte();
+      if (next >= 0 && next != '\n') m_pending = next;
+      break;
+    }
+    buffer[stored++] = static_cast<char>(byte);
+  }
+  buffer[stored] = '\0';
+  return stored;
+}
+
+int FileStream::NextByte() {
+  if (m_pending != NO_PENDING) {
+    const int byte = m_pending;
+    m_pending = NO_PENDING;
+    return byte;
+  }
+  if (m_stream->GetPos() >= m_stream->GetLen()) return -1;
+  unsigned char byte;
+  return m_stream->Read(&byte, 1) == 1 ? byte : -1;
+}
+
 unsigned long FileStream::Read(void* dst, unsigned long len) {
-  return (len != 0 && m_stream) ? m_stream->Read(dst, len) : 0;
+  if (len == 0 || !m_stream) return 0;
+  if (m_pending == NO_PENDING) return m_stream->Read(dst, len);
+  auto* out = static_cast<unsigned char*>(dst);
+  out[0] = static_cast<unsigned char>(m_pending);
+  m_pending = NO_PENDING;
+  return 1 + (len > 1 ? m_stream->Read(out + 1, len - 1) : 0);
 }
 
 unsigned long FileStream::Write(const void* src, unsigned long len) {
-  return (len != 0 && m_stream) ? m_stream->Write(src, len) : 0;
+  if (len == 0 || !m_stream) return 0;
+  // A byte kept by ReadLine was read ahead: the write belongs where that byte is.
+  if (m_pending != NO_PENDING) {
+    if (!m_stream->SetPos(GetPos())) return 0;
+    m_pending = NO_PENDING;
+  }
+  return m_stream->Write(src, len);
 }
 
 void FileStream::Flush() {
   if (m_stream) m_stream->Flush();
 }
 
-bool FileStream::SetPos(unsigned long pos) { return m_stream && m_stream->SetPos(pos); }
+bool FileStream::SetPos(unsigned long pos) {
+  if (!m_stream) return false;
+  if (m_pending != NO_PENDING && pos == GetPos()) return true;
+  if (!m_stream->SetPos(pos)) return false;
+  m_pending = NO_PENDING;
+  return true;
+}
 
-unsigned long FileStream::GetPos() { return m_stream ? m_stream->GetPos() : 0; }
+unsigned long FileStream::GetPos() {
+  if (!m_stream) return 0;
+  return m_stream->GetPos() - (m_pending != NO_PENDING ? 1 : 0);
+}
 
 unsigned long FileStream::GetLen() { return m_stream ? m_stream->GetLen() : 0; }
-
-unsigned long FileStream::ReadLine(char* buffer, unsigned long size) {
-  if (size == 0 || buffer == nullptr) return 0;
-  buffer[0] = '\0';
-  if (!m_stream) return 0;
-  ByteStream& in = *m_stream;
-  const unsigned long len = in.GetLen();
-  unsigned long stored = 0;
-  while (stored < size - 1) {
-    if (in.GetPos() >= len) break;
-    char byte;
-    if (in.Read(&byte, 1) != 1) break;
-    if (byte == '\n') break;
-    if (byte == '\r') {
-      // CR LF is one line end; after a lone CR the next byte starts the next line, so
-      // it is stepped back over rather than lost.
-      const unsigned long next = in.GetPos();
-      if (next < len && in.Read(&byte, 1) == 1 && byte != '\n') in.SetPos(next);
-      break;
-    }
-    buffer[stored++] = byte;
-  }
-  buffer[stored] = '\0';
-  return stored;
-}

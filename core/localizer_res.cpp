@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/debug.h"
@@ -164,6 +167,25 @@ void classify(const std::string& line, ParsedLine& out) {
   out.text = line.substr(textStart, textEnd + 1 - textStart);
 }
 
+// The ids within the ranges of a file, as disjoint spans. A range is accepted only when
+// neither bound lies within an earlier one, so each earlier range lies either outside it or
+// wholly within it: the spans it covers merge into it.
+class CoveredIds {
+ public:
+  bool Contains(int32_t id) const {
+    auto after = m_spans.upper_bound(id);
+    return after != m_spans.begin() && std::prev(after)->second >= id;
+  }
+  // Adds [min, max], neither of whose bounds Contains.
+  void Add(int32_t min, int32_t max) {
+    m_spans.erase(m_spans.lower_bound(min), m_spans.upper_bound(max));
+    m_spans.emplace(min, max);
+  }
+
+ private:
+  std::map<int32_t, int32_t> m_spans;  // first id -> last id
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -211,6 +233,19 @@ std::unique_ptr<LocalizerResourceTxt> LocalizerResourceTxt::Load(const char* fil
   d.name = fileName;
 
   LineReader reader(stream);
+  CoveredIds covered;  // ids within the ranges so far
+  // Whether an id has a text already: while the ids come in ascending order the last one tells;
+  // after that a set of them, made once.
+  bool ascending = true;
+  std::unordered_set<int32_t> ids;
+  auto hasText = [&](int32_t id) {
+    if (ascending && (d.lines.empty() || id > d.lines.back().id)) return false;
+    if (ascending) {
+      ascending = false;
+      for (const Data::Line& known : d.lines) ids.insert(known.id);
+    }
+    return ids.count(id) != 0;
+  };
   std::string line;
   std::string pending;  // comment lines waiting for the next entry
   ParsedLine parsed;
@@ -261,12 +296,11 @@ std::unique_ptr<LocalizerResourceTxt> LocalizerResourceTxt::Load(const char* fil
           dbTracef("LOCALIZER -- Range outside of filerange at line %i in %s", lineNumber, fileName);
           return nullptr;
         }
-        for (const Data::Range& range : d.ranges) {
-          if ((parsed.a >= range.min && parsed.a <= range.max) || (parsed.b >= range.min && parsed.b <= range.max)) {
-            dbTracef("LOCALIZER -- Colliding range at line %i in %s", lineNumber, fileName);
-            return nullptr;
-          }
+        if (covered.Contains(parsed.a) || covered.Contains(parsed.b)) {
+          dbTracef("LOCALIZER -- Colliding range at line %i in %s", lineNumber, fileName);
+          return nullptr;
         }
+        covered.Add(parsed.a, parsed.b);
         d.ranges.push_back(Data::Range{parsed.a, parsed.b, comment()});
         inRange = true;
         continue;
@@ -274,9 +308,7 @@ std::unique_ptr<LocalizerResourceTxt> LocalizerResourceTxt::Load(const char* fil
       case LineKind::Text: {
         if (!inRange) break;
         const Data::Range& open = d.ranges.back();
-        auto at = std::lower_bound(d.lines.begin(), d.lines.end(), parsed.id,
-                                   [](const Data::Line& l, int64_t key) { return l.id < key; });
-        if (at != d.lines.end() && at->id == parsed.id) {
+        if (parsed.id >= INT32_MIN && parsed.id <= INT32_MAX && hasText(static_cast<int32_t>(parsed.id))) {
           dbTracef("LOCALIZER -- Duplicate string line %i in %s", lineNumber, fileName);
           continue;
         }
@@ -291,7 +323,8 @@ std::unique_ptr<LocalizerResourceTxt> LocalizerResourceTxt::Load(const char* fil
           return nullptr;
         }
         Localizer::String2LocString(entry.wide.get(), static_cast<unsigned long>(parsed.text.size() + 1), parsed.text.c_str());
-        d.lines.insert(at, std::move(entry));
+        if (!ascending) ids.insert(entry.id);
+        d.lines.push_back(std::move(entry));
         continue;
       }
       case LineKind::RangeEnd:
@@ -310,6 +343,10 @@ std::unique_ptr<LocalizerResourceTxt> LocalizerResourceTxt::Load(const char* fil
     dbTracef("LOCALIZER -- File is missing file range in %s", fileName);
     return nullptr;
   }
+  // Texts are gathered in file order and sorted once: inserting each at its place costs
+  // quadratic time when the ids do not come in ascending order.
+  auto byId = [](const Data::Line& a, const Data::Line& b) { return a.id < b.id; };
+  if (!std::is_sorted(d.lines.begin(), d.lines.end(), byId)) std::sort(d.lines.begin(), d.lines.end(), byId);
   return dict;
 }
 

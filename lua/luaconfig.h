@@ -169,18 +169,22 @@ class LuaConfig {
   void AddFloat(float* variable, const char* name);
 
   // ---- saving as Lua text (written by lua/luasave.cpp) -------------------------------------------
-  /// Opens the file at path (through the file paths) as this state's save; false when a save
-  /// is open, the state still owns a stream, or the file cannot be opened for writing.
+  /// Starts a save to the file at path (through the file paths): the text goes to a temporary
+  /// file beside it, and the file itself is not touched until EndSave. False when a save is
+  /// open, the state still owns a stream, or the file cannot be written.
   bool StartSave(const char* path);
   /// Makes stream (kept by the caller) this state's save; false for null or when a save is open.
   bool StartSave(ByteStream* stream);
-  /// Ends the open save, closing a file that StartSave opened; false when no save is open.
+  /// Ends the open save. A file that StartSave opened is renamed over the old one; when a write
+  /// of the save failed or the rename fails, the old file is kept, with a trace, and the result
+  /// is false. False when no save is open. A state destroyed during a save keeps the old file.
   bool EndSave();
-  /// Writes every variable of the global table to the open save; false when none is open or a
-  /// write failed.
+  /// Writes every variable of the global table to the open save; false when none is open, a
+  /// write failed, or tables nested too deep to load again were left out (the rest is written).
   bool SaveAll(bool indent, bool sorted);
   /// Writes the entry name of the current table to the open save; false for a null or empty
-  /// name, no open save, an entry that is left out, or a failed write. The number is unused.
+  /// name, no open save, an entry that is left out, tables within it nested too deep to load
+  /// again (the rest is written), or a failed write. The number is unused.
   bool SaveVar(const char* name, unsigned long unused, bool indent, bool sorted);
 
   // ---- script libraries -----------------------------------------------------------------------

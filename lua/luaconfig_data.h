@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/containers/smallvector.h"
+#include <memory>
+
 #include "core/streams/bytestream.h"
+#include "core/streams/replacementfile.h"
 #include "lua/luaconfig.h"
 
 class LuaLibrary;
@@ -23,7 +26,7 @@ struct LuaConfig::Data {
   smallvector<LuaLibrary*, 10> m_libraries;  ///< one entry per library registration, in order
   HookFunc m_onRegister = nullptr;
   HookFunc m_onClear = nullptr;
-  ByteStreamProxy m_ownedStream;           ///< a save file opened by the state itself
+  std::unique_ptr<ReplacementFile> m_ownedStream;  ///< a save file opened by the state itself
   ByteStream* m_saveStream = nullptr;      ///< where saves write; not owned
   std::vector<std::string> m_tablePath;    ///< the name of each table pushed and not yet popped
   std::string m_lastFile;                  ///< the path LoadFile last ran, for data errors

@@ -14,6 +14,8 @@
 #include "core/filepath.h"
 #include "core/strings.h"
 #include "core/streams/bytestream.h"
+#include "lua/interp/codegen.h"
+#include "lua/interp/opcodes.h"
 #include "lua/luaconfig_data.h"
 
 namespace {
@@ -21,6 +23,12 @@ namespace {
 // Stack slots one more level of nesting takes (the table, a key and a value, and the room
 // that rawget and next need).
 constexpr int kSlotsPerLevel = 8;
+// The text must load: a chunk that needs more registers than the code generator gives one
+// function fails to compile. A constructor holds its table in one register and its pending
+// fields above it until every LFIELDS_PER_FLUSH elements or RFIELDS_PER_FLUSH keyed fields.
+constexpr int kMaxRegisters = lua4::MAX_STACK;
+constexpr size_t kListFlush = lua4::LFIELDS_PER_FLUSH;
+constexpr size_t kRecordFlush = lua4::RFIELDS_PER_FLUSH;
 constexpr size_t kFlushSize = 64 * 1024;
 constexpr unsigned long kMaxIndent = 254;
 
@@ -117,6 +125,10 @@ std::string formatKey(const Key& key) {
 
 std::string keyName(const Key& key) { return key.isNumber ? formatNumber(key.number) : key.text; }
 
+// Registers the loading code needs at once to compute a number written as text: two for a
+// quotient (1/0, 0/0), else one.
+int numberRegisters(double value) { return formatNumber(value).find('/') != std::string::npos ? 2 : 1; }
+
 bool isSkipped(const Key& key, int valueType) {
   if (key.isNumber) return false;
   static const struct {
@@ -162,12 +174,25 @@ class Writer {
   // How an entry's key is written.
   enum class Form { Statement, Positional, Keyed };
 
+  // Where the loading code evaluates an entry: base is the number of registers in use below
+  // the entry's constructor fields (the tables around it), field the number of fields written
+  // before it in its constructor.
+  struct Place {
+    int base = 0;
+    size_t field = 0;
+  };
+
   // The value on top of the stack under key at level. False when it is left out.
-  bool Entry(const Key& key, unsigned long level, Form form) {
+  bool Entry(const Key& key, unsigned long level, Form form, Place place) {
     int type = lua_type(m_L, -1);
     if (!isWritable(type) || isSkipped(key, type)) return false;
     if (form == Form::Statement && (key.isNumber || !isIdentifier(key.text))) {
       dbTracef("LUA -- save leaves out the global '%s': its name is no identifier", keyName(key).c_str());
+      return false;
+    }
+    const int slot = ValueSlot(key, form, place);
+    if (slot < 0 || slot + ValueRegisters(type) > kMaxRegisters) {
+      TraceTooDeep(keyName(key));
       return false;
     }
     if (type == LUA_TTABLE && !CanDescend(keyName(key))) return false;
@@ -181,16 +206,16 @@ class Writer {
       Put(formatString(std::string(lua_tostring(m_L, -1), lua_strlen(m_L, -1))));
     } else {
       Put("{\n");
-      Entries(lua_gettop(m_L), level + 1, false);
+      Entries(lua_gettop(m_L), level + 1, false, slot + 1);
       Put(indentation + "}");
     }
     Put(level == 0 ? "\n" : ",\n");
     return true;
   }
 
-  // The entries of the table at index, at level; as statements for the global table's
-  // variables at level 0.
-  void Entries(int index, unsigned long level, bool statements) {
+  // The entries of the table at index, at level, as fields of a constructor above base
+  // registers; as statements for the global table's variables at level 0.
+  void Entries(int index, unsigned long level, bool statements, int base) {
     m_path.push_back(lua_topointer(m_L, index));
     std::vector<Key> numbers;
     std::vector<Key> names;
@@ -210,21 +235,30 @@ class Writer {
     bool positional = names.empty() && !numbers.empty();
     for (size_t i = 0; positional && i < numbers.size(); ++i)
       positional = numbers[i].number == static_cast<double>(i + 1);
-    // Tables left out (holding themselves) would move the elements after them.
-    for (size_t i = 0; positional && i < numbers.size(); ++i) positional = !LeftOutTable(index, numbers[i]);
+    // Elements left out would move the ones after them; only a tail may go.
+    bool tailLeftOut = false;
+    for (size_t i = 0; positional && i < numbers.size(); ++i) {
+      const bool leftOut = LeftOutByPosition(index, numbers[i], Place{base, i});
+      positional = !tailLeftOut || leftOut;
+      tailLeftOut = tailLeftOut || leftOut;
+    }
 
     Form form = statements ? Form::Statement : positional ? Form::Positional : Form::Keyed;
+    size_t written = 0;
     for (const std::vector<Key>* keys : {&numbers, &names}) {
       for (const Key& key : *keys) {
         if (!m_ok) break;
         pushKey(m_L, key);
         lua_rawget(m_L, index);
-        Entry(key, level, form);
+        if (Entry(key, level, form, Place{base, written})) ++written;
         lua_pop(m_L, 1);
       }
     }
     m_path.pop_back();
   }
+
+  // Whether an entry was left out because the loading code could not hold it.
+  bool Cut() const { return m_cut; }
 
   void Put(const std::string& text) {
     m_pending += text;
@@ -246,6 +280,24 @@ class Writer {
     return m_indent ? std::string(std::min(2 * level, kMaxIndent), ' ') : std::string();
   }
 
+  // The register the loading code puts an entry's value in, after the fields pending in its
+  // constructor and its key; -1 when the key itself does not fit.
+  int ValueSlot(const Key& key, Form form, Place place) const {
+    if (form == Form::Statement) return place.base;
+    if (form == Form::Positional) return place.base + static_cast<int>(place.field % kListFlush);
+    const int keySlot = place.base + 2 * static_cast<int>(place.field % kRecordFlush);
+    const int keyRegisters = key.isNumber ? numberRegisters(key.number) : 1;
+    return keySlot + keyRegisters > kMaxRegisters ? -1 : keySlot + 1;
+  }
+
+  // Registers the value on top of the stack needs at once (a table: its own, before its fields).
+  int ValueRegisters(int type) const { return type == LUA_TNUMBER ? numberRegisters(lua_tonumber(m_L, -1)) : 1; }
+
+  void TraceTooDeep(const std::string& name) {
+    dbTracef("LUA -- save leaves out '%s': tables nested too deep", name.c_str());
+    m_cut = true;
+  }
+
   // True when the table on top may be written: it is not one being written already (which
   // would never end) and the stack has room for one more level.
   bool CanDescend(const std::string& name) {
@@ -255,18 +307,20 @@ class Writer {
       return false;
     }
     if (lua_stackspace(m_L) < kSlotsPerLevel) {
-      dbTracef("LUA -- save leaves out '%s': tables nested too deep", name.c_str());
+      TraceTooDeep(name);
       return false;
     }
     return true;
   }
 
-  bool LeftOutTable(int index, const Key& key) {
+  // Whether Entry would leave out the element key of the table at index, written by position.
+  bool LeftOutByPosition(int index, const Key& key, Place place) {
     pushKey(m_L, key);
     lua_rawget(m_L, index);
-    bool leftOut = lua_type(m_L, -1) == LUA_TTABLE &&
-                   (std::find(m_path.begin(), m_path.end(), lua_topointer(m_L, -1)) != m_path.end() ||
-                    lua_stackspace(m_L) < kSlotsPerLevel);
+    const int type = lua_type(m_L, -1);
+    bool leftOut = ValueSlot(key, Form::Positional, place) + ValueRegisters(type) > kMaxRegisters ||
+                   (type == LUA_TTABLE && (std::find(m_path.begin(), m_path.end(), lua_topointer(m_L, -1)) != m_path.end() ||
+                                           lua_stackspace(m_L) < kSlotsPerLevel));
     lua_pop(m_L, 1);
     return leftOut;
   }
@@ -276,6 +330,7 @@ class Writer {
   bool m_indent;
   bool m_sorted;
   bool m_ok = true;
+  bool m_cut = false;
   std::vector<const void*> m_path;  // the tables being written, outermost first
   std::string m_pending;
 };
@@ -288,9 +343,9 @@ void requireTable(lua_State* L) {
 // statements at level 0, the sorted form at level + 1.
 void writeRootEntries(Writer& writer, int index, unsigned long level, bool sorted) {
   if (sorted)
-    writer.Entries(index, level + 1, false);
+    writer.Entries(index, level + 1, false, static_cast<int>(std::min<unsigned long>(level + 1, kMaxRegisters)));
   else
-    writer.Entries(index, 0, true);
+    writer.Entries(index, 0, true, 0);
 }
 
 }  // namespace
@@ -305,7 +360,7 @@ bool SaveLuaVar(LuaConfig& config, const char* name, unsigned long level, bool i
     Writer writer(L, stream, indent, sorted);
     writeRootEntries(writer, lua_gettop(L), level, sorted);
     writer.Put(level == 0 ? "\n" : ",\n");
-    written = writer.Flush();
+    written = writer.Flush() && !writer.Cut();
   } else {
     requireTable(L);
     int table = lua_gettop(L);
@@ -317,8 +372,9 @@ bool SaveLuaVar(LuaConfig& config, const char* name, unsigned long level, bool i
     Writer::Form form = level == 0 ? Writer::Form::Statement
                         : (key.isNumber && !index) ? Writer::Form::Positional
                                                    : Writer::Form::Keyed;
-    written = writer.Entry(key, level, form);
-    written = writer.Flush() && written;
+    // Below level 0 the entry sits in constructors written by the caller, one register each.
+    written = writer.Entry(key, level, form, Writer::Place{static_cast<int>(std::min<unsigned long>(level, kMaxRegisters)), 0});
+    written = writer.Flush() && written && !writer.Cut();
   }
   lua_settop(L, top);
   return written;
@@ -333,14 +389,15 @@ bool SaveLuaVarTable(ByteStream& stream, const LuaConfig& config, const char* na
     requireTable(L);
     Writer writer(L, stream, indent, sorted);
     writeRootEntries(writer, top, level, sorted);
-    ok = writer.Flush();
+    ok = writer.Flush() && !writer.Cut();
   } else {
     requireTable(L);
     lua_pushvarname(L, name);
     lua_rawget(L, top);
     Writer writer(L, stream, indent, sorted);
-    if (lua_type(L, -1) == LUA_TTABLE) writer.Entries(lua_gettop(L), level + 1, false);
-    ok = writer.Flush();
+    if (lua_type(L, -1) == LUA_TTABLE)
+      writer.Entries(lua_gettop(L), level + 1, false, static_cast<int>(std::min<unsigned long>(level + 1, kMaxRegisters)));
+    ok = writer.Flush() && !writer.Cut();
   }
   lua_settop(L, top);
   return ok;
@@ -363,8 +420,15 @@ bool IsSaveSkip(const char* name, LuaConfig& config) {
 bool LuaConfig::StartSave(const char* path) {
   LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream != nullptr || data->m_ownedStream || path == nullptr) return false;
-  data->m_ownedStream = FilePath::OpenStream(path, SM_Write);
-  if (!data->m_ownedStream) return false;
+  // The text goes to a file beside the old one, which EndSave renames over it.
+  char real[FILEPATH_SIZE];
+  if (std::strlen(path) >= sizeof(real)) return false;
+  std::strcpy(real, path);
+  if (!FilePath::ConvertFromAlias(real, SM_Write)) return false;
+  auto file = std::make_unique<ReplacementFile>(real);
+  if (!file->IsOpen()) return false;
+  file->SetStreamName(path);
+  data->m_ownedStream = std::move(file);
   data->m_saveStream = data->m_ownedStream.get();
   return true;
 }
@@ -380,8 +444,11 @@ bool LuaConfig::EndSave() {
   LuaConfig::Data* data = LuaConfig::FromStateData(GetState());
   if (data == nullptr || data->m_saveStream == nullptr) return false;
   data->m_saveStream = nullptr;
+  if (!data->m_ownedStream) return true;
+  const bool replaced = data->m_ownedStream->Commit();
+  if (!replaced) dbTracef("LUA -- the save to '%s' failed: the old file is kept", data->m_ownedStream->GetStreamName());
   data->m_ownedStream.reset();
-  return true;
+  return replaced;
 }
 
 bool LuaConfig::SaveAll(bool indent, bool sorted) {

@@ -14,9 +14,12 @@
 // state sets up itself (the skip list) are left out at every level.
 //
 // Lines end with CR LF. Entries that cannot be written so that they read back (a global whose
-// name is no identifier, a table that holds itself, nesting deeper than the stack allows) are
-// left out with a trace. A write that the stream refuses makes the operation return false with
-// a trace naming the stream.
+// name is no identifier, a table that holds itself) are left out with a trace. So are entries
+// nested deeper than the text could be loaded again (the compiler gives one chunk 256
+// registers: one per enclosing table, two per keyed field and one per element pending in each
+// constructor) or than the stack allows, with the trace "nested too deep", and the operation
+// then returns false: the text loads, without them. A write that the stream refuses makes the
+// operation return false with a trace naming the stream.
 
 #include "lua/luaconfig.h"
 
@@ -25,11 +28,11 @@ class ByteStream;
 
 /// Writes the entry name of the current table (empty: the global table's entries) at level;
 /// with index set a number key is written as "[k] = ", else by position. True when it was
-/// written and the stream took it.
+/// written whole and the stream took it.
 bool SaveLuaVar(LuaConfig& config, const char* name, unsigned long level, bool indent, bool sorted, bool index,
                 ByteStream& stream);
 /// Writes the entries of the table name of the current table (empty: of the table on top) at
-/// level + 1; false when a write failed.
+/// level + 1; false when a write failed or something nested too deep was left out.
 bool SaveLuaVarTable(ByteStream& stream, const LuaConfig& config, const char* name, unsigned long level, bool indent,
                      bool sorted);
 /// True when the entry name of the current table is one the saves leave out.

@@ -1,6 +1,7 @@
 // Opening a file through an alias of eight folder sources, of which only the last (the
-// lowest priority) holds the file: the cost of asking seven sources that miss. And opening a
-// file two folders deep in a single source: the cost of the open itself.
+// lowest priority) holds the file: the cost of asking seven sources that miss. Opening a file
+// two folders deep in a single source: the cost of the open itself. Reading the lines of a text
+// with lone CR line ends from an archived entry expanded as it is read.
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "core/archive/archivemanager.h"
+#include "core/archive/archivewriter.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "core/filepath_stream.h"
 
 namespace {
 
@@ -82,5 +86,45 @@ void BM_OpenStreamNested(benchmark::State& state) {
   OpenRepeatedly(state, "data:scripts\\ai\\tuning.lua");
 }
 BENCHMARK(BM_OpenStreamNested);
+
+// Every line of a text of state.range(0) lines, each ended by a lone CR, read with ReadLine
+// from an archive entry that is expanded while it is read.
+void BM_ReadLineLoneCrExpandingEntry(benchmark::State& state) {
+  Tree tree;
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += "line " + std::to_string(i) + " of the text\r";
+  ArchiveWriter writer;
+  std::string error;
+  const int table = writer.AddTable("Data", "TOCData", error);
+  writer.AddFile(table, "lines.txt", {text.begin(), text.end()}, ARCHIVE_STORAGE_STREAMED, false, error);
+  const std::string path = (tree.root() / "lines.big").string();
+  if (tree.root().empty() || !writer.Write(path, error)) {
+    state.SkipWithError("no archive");
+    return;
+  }
+  FilePath::RemoveAllAliases();
+  ArchiveManager::Startup();
+  const uint32_t id = ArchiveManager::Instance()->LoadArchive(path.c_str(), "bench");
+  ArchiveManager::Instance()->MapArchiveFilePath(id, 100);
+
+  char line[256];
+  for (auto _ : state) {
+    FileStream stream;
+    if (!stream.Open("data:lines.txt", SM_Read)) {
+      state.SkipWithError("the entry did not open");
+      break;
+    }
+    int64_t lines = 0;
+    while (stream.GetPos() < stream.GetLen()) {
+      stream.ReadLine(line, sizeof line);
+      ++lines;
+    }
+    if (lines != state.range(0)) state.SkipWithError("lines were lost");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FilePath::RemoveAllAliases();
+  ArchiveManager::Shutdown();
+}
+BENCHMARK(BM_ReadLineLoneCrExpandingEntry)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Localised text: lookups through the registry, and parsing a 10,000-line ".dat" dictionary.
+// Localised text: lookups through the registry, and parsing ".dat" dictionaries: 10,000 lines
+// in ranges of 1,000, and 100,000 lines in one range with the ids descending.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -59,5 +60,21 @@ void BM_LocalizerLoadDat(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LocalizerLoadDat)->Unit(benchmark::kMillisecond);
+
+void BM_LocalizerLoadDatDescending(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  std::string text = "filerange 1 " + std::to_string(lines) + "\r\nrangestart 1 " + std::to_string(lines) + "\r\n";
+  for (int id = lines; id >= 1; --id) text += std::to_string(id) + " Text number " + std::to_string(id) + "\r\n";
+  text += "rangeend\r\n";
+  for (auto _ : state) {
+    RamStream stream;
+    stream.Attach(const_cast<char*>(text.data()), text.size(), false, SM_Read);
+    auto dict = LocalizerResourceTxt::Load("descending.dat", stream);
+    if (!dict || dict->Count() != static_cast<unsigned long>(lines)) state.SkipWithError("dictionary did not load");
+    benchmark::DoNotOptimize(dict.get());
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_LocalizerLoadDatDescending)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

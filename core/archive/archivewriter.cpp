@@ -10,6 +10,7 @@
 #include "core/md5.h"
 #include "core/platfile.h"
 #include "core/streams/compression.h"
+#include "core/streams/replacementfile.h"
 #include "platform/base/tkstring.h"
 
 namespace {
@@ -332,16 +333,16 @@ bool ArchiveWriter::Write(const std::string& realPath, std::string& error, const
   }
   const uint32_t dataBase = uint32_t(ARCHIVE_HEADER_SIZE + blockSize);
 
-  const std::string temporary = realPath + ".tmp";
-  std::FILE* out = Plat::File::FileOpen(temporary.c_str(), Plat::File::FOM_Write);
+  ReplacementFile replacement(realPath.c_str());
+  std::FILE* out = replacement.File();
   if (out == nullptr) {
-    error = "cannot create '" + temporary + "'";
+    error = "cannot create a temporary file beside '" + realPath + "'";
     return false;
   }
+  const std::string temporary = replacement.TemporaryPath();
   auto abandon = [&](const std::string& why) {
     error = why;
-    Plat::File::FileClose(out);
-    std::remove(temporary.c_str());
+    replacement.Abandon();
     return false;
   };
   const std::vector<uint8_t> zeros(dataBase, 0);
@@ -437,14 +438,8 @@ bool ArchiveWriter::Write(const std::string& realPath, std::string& error, const
   if (!Plat::File::FileSetPos(out, 0) || !WriteAll(out, header, sizeof header) ||
       !WriteAll(out, block.data(), block.size()))
     return abandon("cannot write '" + temporary + "'");
-  if (Plat::File::FileClose(out) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write '" + temporary + "'";
-    return false;
-  }
-  if (std::rename(temporary.c_str(), realPath.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot rename '" + temporary + "' to '" + realPath + "'";
+  if (!replacement.Commit()) {
+    error = "cannot write '" + temporary + "' or rename it to '" + realPath + "'";
     return false;
   }
   return true;

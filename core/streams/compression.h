@@ -3,6 +3,8 @@
 // level 9). It is not a ByteStream and keeps no sizes of its own: whoever stores compressed
 // data keeps the lengths it needs.
 //
+// Inputs and outputs of any length are handed to zlib, whose counters are 32-bit, in parts.
+//
 // Damaged input is bad data from outside: the expansion fails with a trace and produces no
 // further bytes; IsFailed tells a failure from the end of the data.
 
@@ -44,3 +46,6 @@ class CompressionStream {
   struct Data;
   std::unique_ptr<Data> m_data;
 };
+
+/// Test hook: the most bytes handed to zlib in one call, in and out (0: zlib's own limit).
+void CompressionStreamSetPartSize(unsigned long bytes);

@@ -1,9 +1,22 @@
 #include "platform/base/tksystime.h"
 
+#include <atomic>
 #include <ctime>
+
+namespace {
+
+std::atomic<TKSystemTimeSource> s_systemTimeSource{nullptr};
+
+}  // namespace
+
+TKSystemTimeSource tkSetSystemTimeSource(TKSystemTimeSource source) { return s_systemTimeSource.exchange(source); }
 
 void GetSystemTime(SYSTEMTIME* record) {
   if (!record) return;
+  if (TKSystemTimeSource source = s_systemTimeSource.load(std::memory_order_relaxed)) {
+    source(record);
+    return;
+  }
   std::time_t now = std::time(nullptr);
   std::tm local{};
   if (!localtime_r(&now, &local)) {

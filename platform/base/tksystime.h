@@ -1,5 +1,6 @@
 #pragma once
-// The calendar time in the record shape that the log file names and statistics read.
+// The calendar time in the record shape that the log file names and statistics read. Tests may
+// replace its source.
 
 #include <cstdint>
 
@@ -17,3 +18,8 @@ struct SYSTEMTIME {
 
 /// Fills the record with the current local time; a null record does nothing.
 void GetSystemTime(SYSTEMTIME* record);
+
+/// A source of the calendar time: fills the record (never null).
+using TKSystemTimeSource = void (*)(SYSTEMTIME* record);
+/// Replaces the source of GetSystemTime (null restores the system clock); returns the previous one.
+TKSystemTimeSource tkSetSystemTimeSource(TKSystemTimeSource source);

@@ -169,7 +169,8 @@ TEST_F(ArchiveToolTest, PackRefusesWhatItCannotHold) {
   EXPECT_FALSE(ArchivePackFolders(Archive(), options, {}, m_error));
   EXPECT_NE(m_error.find("backslash"), std::string::npos) << m_error;
   EXPECT_FALSE(fs::exists(Archive())) << "nothing is left behind";
-  EXPECT_FALSE(fs::exists(Archive() + ".tmp"));
+  for (const auto& entry : fs::directory_iterator(m_dir.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("out.big", 0), 0u) << "a temporary file is left: " << entry.path();
   fs::remove(m_dir.path() / "src/data/back\\slash.txt");
 
   // Links are skipped with a line, never followed.

@@ -114,6 +114,38 @@ TEST(CompressionStream, InputMayArriveInParts) {
   EXPECT_FALSE(stream.IsFailed());
 }
 
+// Hands zlib at most a few bytes per call, as inputs and outputs beyond its 32-bit counters are.
+class SmallParts {
+ public:
+  explicit SmallParts(unsigned long bytes) { CompressionStreamSetPartSize(bytes); }
+  ~SmallParts() { CompressionStreamSetPartSize(0); }
+};
+
+TEST(CompressionStream, LongInputsAndOutputsGoToZlibInParts) {
+  for (const Bytes& data : {sample(20000, 5), Bytes(50000, 0)}) {
+    Bytes packed, whole;
+    {
+      SmallParts parts(7);
+      packed = compressInPieces(data, 256);
+      whole = compressInPieces(data, 100000);  // one call takes every part of the output
+      EXPECT_EQ(expandInPieces(packed, 300, true), data);
+      CompressionStream stream(CompressionStream::eExpand);
+      stream.SetExpandInput(packed.data(), packed.size(), true);
+      Bytes out(data.size());
+      EXPECT_EQ(stream.ReadExpanded(out.data(), out.size()), data.size()) << "the real size in one call";
+      EXPECT_EQ(out, data);
+      EXPECT_TRUE(stream.IsEnd());
+
+      bool failed = false;
+      Bytes cut(packed.begin(), packed.end() - 3);
+      expandInPieces(cut, 300, true, &failed);
+      EXPECT_TRUE(failed) << "a cut input is still found out";
+    }
+    EXPECT_EQ(expandInPieces(packed, 256, true), data) << "no input was dropped";
+    EXPECT_EQ(expandInPieces(whole, 256, true), data);
+  }
+}
+
 TEST(CompressionStream, AnEmptyLastInputStillEndsTheStream) {
   Bytes data = sample(4000, 13);
   CompressionStream stream(CompressionStream::eCompress);

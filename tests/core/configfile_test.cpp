@@ -89,6 +89,46 @@ TEST(ConfigFileStrings, GetAndSetArguments) {
   EXPECT_EQ(get(config, "K"), "New");
 }
 
+TEST(ConfigFileStrings, SetStringRefusesWhatWouldNotReadBack) {
+  const std::string longest(ConfigFile::MAX_LINE_LENGTH - 2, 'v');
+  const struct {
+    std::string key;
+    std::string value;
+    bool stored;
+  } cases[] = {
+      {"k", "plain value", true},
+      {"k", "", true},
+      {"k", "inner  blanks\tand tab", true},
+      {"k", "line\nfeed", false},
+      {"k", "carriage\rreturn", false},
+      {"k", " leading", false},
+      {"k", "trailing ", false},
+      {"k", "tab\t", false},
+      {"k", "\fform feed", false},
+      {" k", "v", false},
+      {"k\t", "v", false},
+      {"a\nb", "v", false},
+      {"[k", "v", false},
+      {"k[", "v", true},
+      {"k", longest, true},  // "k=" and the value fill the longest line that reads back
+      {"k", longest + "v", false},
+  };
+  vr2test::TempDir dir;
+  const std::string path = (dir.path() / "set.ini").string();
+  for (const auto& c : cases) {
+    ConfigFile config = parse("[s]\r\nk=old\r\n");
+    EXPECT_EQ(config.SetString(c.key.c_str(), c.value.c_str()), c.stored) << testing::PrintToString(c.key + "=" + c.value);
+    ASSERT_TRUE(config.Save(path.c_str()));
+    ConfigFile reread(path.c_str());
+    // What was stored reads back exactly; what was refused left the old value alone.
+    if (c.stored) {
+      EXPECT_EQ(get(reread, c.key.c_str()), c.value) << testing::PrintToString(c.key + "=" + c.value);
+    } else {
+      EXPECT_EQ(get(reread, "k"), "old") << testing::PrintToString(c.key + "=" + c.value);
+    }
+  }
+}
+
 TEST(ConfigFileSave, WritesSortedSectionsWithCrLf) {
   vr2test::TempDir dir;
   ConfigFile config = parse("[b]\r\ny=2\r\nx=1\r\n=lost\r\n[a]\r\nz=3\r\n; gone\r\nBadLine\r\n");

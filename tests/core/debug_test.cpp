@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,12 +46,17 @@ TEST(DebugReports, HandlerTableHoldsTen) {
 }
 
 TEST(DebugReports, WarningConsoleFilter) {
+  // login: the login name dbSetWarningID derives the user's id from (kGiven: the id is set
+  // directly, kNoLogin: "USERNAME" is not set).
+  static constexpr const char* kGiven = nullptr;
+  static constexpr const char* kNoLogin = "";
   struct Case {
     unsigned long id;
     uint32_t userId;
     bool useTracef;
     bool silent;
     bool onConsole;
+    const char* login = kGiven;
   } cases[] = {
       {1, 0, false, false, true},
       {0, 0, false, false, true},
@@ -59,16 +65,40 @@ TEST(DebugReports, WarningConsoleFilter) {
       {DB_WARNING_ID_ARTS, DB_WARNING_ID_DESG, false, false, false},
       {1, 0, true, false, false},  // "noWarnings"
       {1, 0, false, true, false},
+      {DB_WARNING_ID_DESG, 0, false, false, true, "LevelDesign"},  // letter case does not count
+      {DB_WARNING_ID_ARTS, 0, false, false, false, "LevelDesign"},
+      {DB_WARNING_ID_ARTS, 0, false, false, true, "artist"},
+      {DB_WARNING_ID_DESG, 0, false, false, false, "artist"},
+      {DB_WARNING_ID_DESG, 0, false, false, false, "stranger"},
+      {1, 0, false, false, true, "stranger"},
+      {DB_WARNING_ID_ARTS, 0, false, false, false, kNoLogin},
+      {1, 0, false, false, true, kNoLogin},
   };
+  const char* saved = std::getenv("USERNAME");
+  const std::string savedLogin = saved ? saved : "";
   for (const Case& c : cases) {
     vr2test::ConsoleCapture console;
     vr2test::ReportCapture capture;
     g_warningID = c.userId;
+    if (c.login != kGiven) {
+      if (c.login[0] != '\0') {
+        setenv("USERNAME", c.login, 1);
+      } else {
+        unsetenv("USERNAME");
+      }
+      dbSetWarningID();
+    }
     dbSetWarningToTracefAux(c.useTracef);
     dbSilentErrors(c.silent);
     dbWarningf(c.id, "warning %lu", c.id);
+    const std::string login = c.login ? c.login : "<given>";
     EXPECT_EQ(capture.lines().size(), 1u) << c.id;
-    EXPECT_EQ(!console.lines().empty(), c.onConsole) << c.id << " " << c.userId;
+    EXPECT_EQ(!console.lines().empty(), c.onConsole) << c.id << " " << c.userId << " " << login;
+  }
+  if (saved) {
+    setenv("USERNAME", savedLogin.c_str(), 1);
+  } else {
+    unsetenv("USERNAME");
   }
   g_warningID = 0;
   dbSetWarningToTracefAux(false);

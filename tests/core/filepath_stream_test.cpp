@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archivemanager.h"
+#include "core/archive/archivewriter.h"
 #include "core/filepath_hd.h"
 #include "support/temp_dir.h"
 
@@ -14,15 +16,36 @@ class FileStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FilePath::RemoveAllAliases();
+    ArchiveManager::Startup();
     ASSERT_TRUE(FilePath::AddAlias("data", "hd", 100, FilePathHD::Create(m_dir.path().c_str(), SM_ReadWrite)));
   }
-  void TearDown() override { FilePath::RemoveAllAliases(); }
+  void TearDown() override {
+    FilePath::RemoveAllAliases();
+    ArchiveManager::Shutdown();
+  }
+
+  // The aliased path of a file holding bytes: a loose file, or an entry of an archive
+  // mounted under "packed:" that is expanded as it is read.
+  std::string Place(const std::string& bytes, bool archived) {
+    if (!archived) {
+      m_dir.write("lines.txt", bytes);
+      return "data:lines.txt";
+    }
+    ArchiveWriter writer;
+    std::string error;
+    const int table = writer.AddTable("Packed", "T" + std::to_string(++m_archives), error);
+    EXPECT_TRUE(writer.AddFile(table, "lines.txt", {bytes.begin(), bytes.end()}, ARCHIVE_STORAGE_STREAMED, false, error));
+    const std::string path = (m_dir.path() / ("lines" + std::to_string(m_archives) + ".big")).string();
+    EXPECT_TRUE(writer.Write(path, error)) << error;
+    const uint32_t id = ArchiveManager::Instance()->LoadArchive(path.c_str(), std::to_string(m_archives).c_str());
+    EXPECT_TRUE(ArchiveManager::Instance()->MapArchiveFilePath(id, 200 + m_archives));
+    return "packed:lines.txt";
+  }
 
   // Every line ReadLine gives for the bytes, read with a buffer of size bytes.
-  std::vector<std::string> Lines(const std::string& bytes, unsigned long size = 64) {
-    m_dir.write("lines.txt", bytes);
+  std::vector<std::string> Lines(const std::string& bytes, unsigned long size = 64, bool archived = false) {
     FileStream stream;
-    EXPECT_TRUE(stream.Open("data:lines.txt", SM_Read));
+    EXPECT_TRUE(stream.Open(Place(bytes, archived).c_str(), SM_Read));
     std::vector<std::string> lines;
     std::vector<char> buffer(size);
     while (stream.GetPos() < stream.GetLen()) {
@@ -34,6 +57,7 @@ class FileStreamTest : public ::testing::Test {
   }
 
   vr2test::TempDir m_dir;
+  int m_archives = 0;
 };
 
 TEST_F(FileStreamTest, ReadLineTakesEveryLineEnd) {
@@ -41,6 +65,7 @@ TEST_F(FileStreamTest, ReadLineTakesEveryLineEnd) {
   struct Case {
     const char* bytes;
     Lines_ lines;
+    bool archived = false;  // from an archive entry expanded as it is read
   };
   const Case cases[] = {
       {"ab\r\ncd", {"ab", "cd"}},
@@ -50,8 +75,43 @@ TEST_F(FileStreamTest, ReadLineTakesEveryLineEnd) {
       {"ab\n\r\ncd\r\n", {"ab", "", "cd"}},
       {"ab\r", {"ab"}},
       {"\n", {""}},
+      {"ab\rcd\r\ref\r\n\rg", {"ab", "cd", "", "ef", "", "g"}, true},
+      {"ab\r\ncd", {"ab", "cd"}, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << testing::PrintToString(std::string(c.bytes));
+  for (const Case& c : cases) {
+    EXPECT_EQ(Lines(c.bytes, 64, c.archived), c.lines) << testing::PrintToString(std::string(c.bytes)) << c.archived;
+  }
+}
+
+TEST_F(FileStreamTest, AByteHeldAfterALoneCrCountsAsUnread) {
+  for (bool archived : {false, true}) {
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(Place("ab\rcdef\rgh", archived).c_str(), SM_Read));
+    char buffer[16];
+    ASSERT_EQ(stream.ReadLine(buffer, sizeof buffer), 2u);
+    EXPECT_EQ(stream.GetPos(), 3u) << archived;
+    char bytes[3] = {};
+    ASSERT_EQ(stream.Read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "cd");
+    EXPECT_EQ(stream.ReadLine(buffer, sizeof buffer), 2u);
+    EXPECT_STREQ(buffer, "ef");
+    EXPECT_TRUE(stream.SetPos(stream.GetPos())) << "the held byte stays";
+    EXPECT_EQ(stream.Read(bytes, 1), 1u);
+    EXPECT_EQ(bytes[0], 'g');
+    ASSERT_TRUE(stream.SetPos(1));
+    EXPECT_EQ(stream.ReadLine(buffer, sizeof buffer), 1u);
+    EXPECT_STREQ(buffer, "b");
+    EXPECT_EQ(stream.GetPos(), 3u);
+  }
+  // A write after a held byte goes where that byte is.
+  FileStream stream;
+  ASSERT_TRUE(stream.Open(Place("ab\rcd", false).c_str(), SM_ReadWrite));
+  char buffer[16];
+  ASSERT_EQ(stream.ReadLine(buffer, sizeof buffer), 2u);
+  EXPECT_EQ(stream.Write("X", 1), 1u);
+  EXPECT_EQ(stream.GetPos(), 4u);
+  stream.Close();
+  EXPECT_EQ(m_dir.read("lines.txt"), "ab\rXd");
 }
 
 TEST_F(FileStreamTest, LongLinesComeInPieces) {

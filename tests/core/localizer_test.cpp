@@ -94,6 +94,12 @@ TEST(LocalizerTxt, StructureErrorsAndSkippedLines) {
       {"range outside file range", "filerange 1 99\nrangestart 90 100\n", "Range outside of filerange at line 2", false},
       {"colliding range", "filerange 1000 1999\nrangestart 1000 1099\nrangeend\nrangestart 1050 1150\n", "Colliding range at line 4", false},
       {"adjacent range", "filerange 1000 1999\nrangestart 1000 1099\nrangeend\nrangestart 1100 1150\n1100 x\nrangeend\n", nullptr, true},
+      // A range around earlier ones is no collision; a later one inside it is.
+      {"range around earlier ranges", "filerange 1 99\nrangestart 20 29\nrangeend\nrangestart 40 49\nrangeend\n"
+       "rangestart 10 59\nrangeend\nrangestart 60 69\nrangeend\nrangestart 30 35\n", "Colliding range at line 10", false},
+      {"range after a range around earlier ones", "filerange 1 99\nrangestart 20 29\nrangeend\n"
+       "rangestart 10 59\nrangeend\nrangestart 5 9\nrangeend\nrangestart 60 60\n", "Invalid range at line 8", false},
+      {"duplicate in descending ids", "filerange 1 99\nrangestart 1 9\n3 a\n2 b\n3 c\nrangeend\n", "Duplicate string line 5", true},
       {"text before any range", "filerange 1 99\n1 a\n", "Unexpected error on line 2 in test.dat", false},
       {"range start inside a range", "filerange 1 99\nrangestart 1 9\nrangestart 10 19\n", "Unexpected error on line 3", false},
       {"range end outside a range", "filerange 1 99\nrangeend\n", "Unexpected error on line 2", false},
@@ -116,6 +122,25 @@ TEST(LocalizerTxt, SkippedTextKeepsItsCommentPending) {
   ASSERT_TRUE(dict);
   EXPECT_STREQ(dict->GetComment(2), "// note\n");
   EXPECT_EQ(dict->Count(), 1u);
+}
+
+TEST(LocalizerTxt, TextsInAnyOrderAreFoundAndTheFirstOfAnIdWins) {
+  std::string body = "filerange 1 9999\nrangestart 1 9999\n";
+  for (int id = 9999; id >= 1; id -= 2) body += std::to_string(id) + " odd " + std::to_string(id) + "\n";
+  body += "// late\n5 again\n";
+  for (int id = 2; id <= 9998; id += 2) body += std::to_string(id) + " even " + std::to_string(id) + "\n";
+  body += "rangeend\n";
+  vr2test::ReportCapture capture;
+  auto dict = parseDat(body);
+  ASSERT_TRUE(dict);
+  EXPECT_EQ(dict->Count(), 9999u);
+  EXPECT_TRUE(capture.contains("Duplicate string line 5004 in test.dat"));
+  for (int id : {1, 2, 5, 4998, 9998, 9999}) {
+    EXPECT_EQ(text(*dict, id), (id % 2 ? L"odd " : L"even ") + std::to_wstring(id)) << id;
+  }
+  EXPECT_STREQ(dict->GetComment(2), "// late\n") << "the skipped line left its comment to the next text";
+  EXPECT_EQ(text(*dict, 0), L"<none>");
+  EXPECT_EQ(text(*dict, 10000), L"<none>");
 }
 
 TEST(LocalizerUcs, LinesIdsAndSeparators) {

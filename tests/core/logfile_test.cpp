@@ -3,16 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "platform/base/tksystime.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The clock the names are made from: a fixed moment, so that names are known in advance.
+void fixedTime(SYSTEMTIME* record) { *record = SYSTEMTIME{2004, 6, 3, 1, 21, 5, 9, 0}; }
+
+class FixedClock {
+ public:
+  FixedClock() : m_previous(tkSetSystemTimeSource(fixedTime)) {}
+  ~FixedClock() { tkSetSystemTimeSource(m_previous); }
+
+ private:
+  TKSystemTimeSource m_previous;
+};
 
 std::string dated(const char* base, const char* extension) {
   char out[FILEPATH_SIZE];
@@ -20,7 +32,7 @@ std::string dated(const char* base, const char* extension) {
   return out;
 }
 
-// The alias "log" over a temporary folder for one test.
+// The alias "log" over a temporary folder for one test, and the fixed clock.
 class LogFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,77 +45,52 @@ class LogFiles : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
     return names;
   }
-  void clear() const {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry.path());
-  }
-  // Runs body until the clock's second did not change during it (the names carry the second).
-  void withinOneSecond(const std::function<void(const std::string& name)>& body, const char* base, const char* ext) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      std::string before = dated(base, ext);
-      body(before);
-      if (dated(base, ext) == before) return;
-      clear();
-    }
-    FAIL() << "the clock kept moving";
-  }
 
+  FixedClock clock;
   vr2test::TempDir dir;
 };
 
 TEST(LogFileName, DatedLowerCasedAndMadeValid) {
-  std::string name = dated("Frame\\Orders", "log");
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(log:frame-orders\.\d{4}-\d{2}-\d{2}\.\d{2}-\d{2}-\d{2}\.log)"))) << name;
-  EXPECT_TRUE(std::regex_match(dated("A:b?c*d<e>f|g/h", ".CSV"), std::regex(R"(log:a-b-c-d-e-f-g-h\.[0-9.-]+\.CSV)")));
-  EXPECT_TRUE(std::regex_match(dated("Run", ""), std::regex(R"(log:run\.\d{4}-\d{2}-\d{2}\.\d{2}-\d{2}-\d{2})")));
+  FixedClock clock;
+  EXPECT_EQ(dated("Frame\\Orders", "log"), "log:frame-orders.2004-06-01.21-05-09.log");
+  EXPECT_EQ(dated("A:b?c*d<e>f|g/h", ".CSV"), "log:a-b-c-d-e-f-g-h.2004-06-01.21-05-09.CSV");
+  EXPECT_EQ(dated("Run", ""), "log:run.2004-06-01.21-05-09");
+}
+
+TEST(LogFileName, TakesTheLocalTimeWithoutASource) {
+  std::string name = dated("Run", "log");
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(log:run\.\d{4}-\d{2}-\d{2}\.\d{2}-\d{2}-\d{2}\.log)"))) << name;
 }
 
 TEST_F(LogFiles, SecondLogOfTheSameSecondTakesTheFirstVariant) {
-  withinOneSecond(
-      [&](const std::string& name) {
-        LogFile first, second;
-        ASSERT_TRUE(first.Create("RecordedGame", "log"));
-        ASSERT_TRUE(second.Create("RecordedGame", "log"));
-        std::string file = name.substr(4);  // after "log:"
-        std::string variant = file.substr(0, file.size() - 4) + ".1.log";
-        EXPECT_EQ(files(), (std::set<std::string>{file, variant}));
-      },
-      "RecordedGame", "log");
+  LogFile first, second;
+  ASSERT_TRUE(first.Create("RecordedGame", "log"));
+  ASSERT_TRUE(second.Create("RecordedGame", "log"));
+  EXPECT_EQ(files(), (std::set<std::string>{"recordedgame.2004-06-01.21-05-09.log", "recordedgame.2004-06-01.21-05-09.1.log"}));
 }
 
 TEST_F(LogFiles, EmptyExtensionPutsTheDigitBeforeTheTime) {
-  withinOneSecond(
-      [&](const std::string& name) {
-        LogFile first, second;
-        ASSERT_TRUE(first.Create("Run", ""));
-        ASSERT_TRUE(second.Create("Run", ""));
-        std::string file = name.substr(4);  // run.yyyy-mm-dd.hh-mm-ss
-        size_t lastDot = file.rfind('.');
-        std::string variant = file.substr(0, lastDot) + ".1" + file.substr(lastDot);
-        EXPECT_EQ(files(), (std::set<std::string>{file, variant}));
-      },
-      "Run", "");
+  LogFile first, second;
+  ASSERT_TRUE(first.Create("Run", ""));
+  ASSERT_TRUE(second.Create("Run", ""));
+  EXPECT_EQ(files(), (std::set<std::string>{"run.2004-06-01.21-05-09", "run.2004-06-01.1.21-05-09"}));
 }
 
 TEST_F(LogFiles, FailsWhenAllTenNamesAreTaken) {
-  withinOneSecond(
-      [&](const std::string& name) {
-        std::string file = name.substr(4);
-        std::string stem = file.substr(0, file.size() - 4);
-        dir.write(file, "old");
-        for (int j = 1; j <= 9; ++j) {
-          if (j == 5) {
-            std::filesystem::create_directory(dir.path() / (stem + ".5.log"));  // a folder counts as taken
-          } else {
-            dir.write(stem + "." + std::to_string(j) + ".log", "old");
-          }
-        }
-        LogFile log;
-        EXPECT_FALSE(log.Create("RecordedGame", "log"));
-        EXPECT_FALSE(log.IsOpened());
-        EXPECT_EQ(dir.read(file), "old");
-        EXPECT_EQ(dir.read(stem + ".9.log"), "old");
-      },
-      "RecordedGame", "log");
+  const std::string stem = "recordedgame.2004-06-01.21-05-09";
+  dir.write(stem + ".log", "old");
+  for (int j = 1; j <= 9; ++j) {
+    if (j == 5) {
+      std::filesystem::create_directory(dir.path() / (stem + ".5.log"));  // a folder counts as taken
+    } else {
+      dir.write(stem + "." + std::to_string(j) + ".log", "old");
+    }
+  }
+  LogFile log;
+  EXPECT_FALSE(log.Create("RecordedGame", "log"));
+  EXPECT_FALSE(log.IsOpened());
+  EXPECT_EQ(dir.read(stem + ".log"), "old");
+  EXPECT_EQ(dir.read(stem + ".9.log"), "old");
 }
 
 TEST_F(LogFiles, LinesEndWithCrLfAndAreBounded) {

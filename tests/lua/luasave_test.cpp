@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/streams/ramstream.h"
+#include "support/file_size_limit.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -157,19 +159,59 @@ TEST_F(LuaSaveTest, SavesOpenOnceAndReportFailedWrites) {
   config.EndSave();
 }
 
-TEST_F(LuaSaveTest, StartSaveWithAPathWritesTheFile) {
+// The alias "player" over a folder holding an old profile.
+class LuaSaveFileTest : public LuaSaveTest {
+ protected:
+  void SetUp() override {
+    dir.write("profile.lua", "level = 1\r\n");
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  }
+  void TearDown() override { FilePath::RemoveAllAliases(); }
+
   vr2test::TempDir dir;
-  FilePath::RemoveAllAliases();
-  ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+};
+
+TEST_F(LuaSaveFileTest, StartSaveWithAPathReplacesTheFileAtTheEnd) {
   LuaConfig config("save");
   ASSERT_TRUE(config.RunString("level = 3", false));
   EXPECT_FALSE(config.StartSave("nosuch:x.lua"));
   ASSERT_TRUE(config.StartSave("player:profile.lua"));
   EXPECT_FALSE(config.StartSave("player:other.lua"));
   EXPECT_TRUE(config.SaveVar("level", 0, false, false));
+  EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n") << "the old file stays whole during the save";
   EXPECT_TRUE(config.EndSave());
   EXPECT_EQ(dir.read("profile.lua"), "level = 3\r\n");
-  FilePath::RemoveAllAliases();
+  // A save into a folder that does not exist yet creates it.
+  ASSERT_TRUE(config.StartSave("player:Profiles\\new.lua"));
+  EXPECT_TRUE(config.SaveVar("level", 0, false, false));
+  EXPECT_TRUE(config.EndSave());
+  EXPECT_EQ(dir.read("Profiles/new.lua"), "level = 3\r\n");
+}
+
+TEST_F(LuaSaveFileTest, AFailedSaveKeepsTheOldFile) {
+  LuaConfig config("save");
+  ASSERT_TRUE(config.RunString("level = 3; names = {}"
+                               "for i = 1, 2000 do names[i] = 'a name long enough to fill the disk ' .. i end", false));
+  {
+    vr2test::FileSizeLimit diskFull(1000);
+    ASSERT_TRUE(config.StartSave("player:profile.lua"));
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(config.SaveAll(true, false));
+    EXPECT_FALSE(config.EndSave());
+    EXPECT_TRUE(capture.contains("player:profile.lua")) << "the trace names the file";
+  }
+  EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n");
+  {
+    // A state that goes away during its save leaves the old file too.
+    LuaConfig unfinished("unfinished");
+    ASSERT_TRUE(unfinished.RunString("level = 9", false));
+    ASSERT_TRUE(unfinished.StartSave("player:profile.lua"));
+    EXPECT_TRUE(unfinished.SaveAll(false, false));
+  }
+  EXPECT_EQ(dir.read("profile.lua"), "level = 1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+      << "no temporary file is left";
 }
 
 TEST_F(LuaSaveTest, SavedTextReadsBackToEqualValues) {
@@ -219,16 +261,73 @@ TEST_F(LuaSaveTest, SavedTextReadsBackToEqualValues) {
   EXPECT_EQ(ok, 1);
 }
 
-TEST_F(LuaSaveTest, DeepTablesAreLeftOutWhenTheStackHasNoRoom) {
-  LuaConfig config("deep");
-  ASSERT_TRUE(config.RunString("t = {}; local c = t; for i = 1, 5000 do c.next = {}; c = c.next end", false));
-  RamStream out;
-  out.Open(16);
-  config.StartSave(&out);
-  vr2test::ReportCapture capture;
-  EXPECT_TRUE(config.SaveVar("t", 0, false, false));
-  config.EndSave();
-  EXPECT_TRUE(capture.contains("nested too deep"));
+// Saving t after running script, loading the text in a new state and saving t again (sorted,
+// so that the order is the same): the first save is whole only when its result is true, the
+// text always loads, and what loads saves as the same text, in full.
+struct DeepCase {
+  const char* name;
+  const char* script;
+  bool whole;
+  int depth;  // tables along the chain t, t[1] or t.next after loading
+};
+
+TEST_F(LuaSaveTest, TextThatIsSavedAlwaysLoads) {
+  const DeepCase cases[] = {
+      {"500 by position", "t = {} local c = t for i = 1, 500 do c[1] = {} c = c[1] end", false, 256},
+      {"500 by name", "t = {} local c = t for i = 1, 500 do c.next = {} c = c.next end", false, 128},
+      {"500 by sparse number", "t = {} local c = t for i = 1, 500 do c[7] = {} c = c[7] end", false, 128},
+      {"255 by position", "t = {} local c = t for i = 1, 255 do c[1] = {} c = c[1] end", true, 256},
+      {"127 by name", "t = {} local c = t for i = 1, 127 do c.next = {} c = c.next end", true, 128},
+      // Fields pending in a constructor hold registers too: 63 elements before each table.
+      {"behind 63 elements", "t = {} local c = t for i = 1, 10 do for j = 1, 63 do c[j] = j end c[64] = {} c = c[64] end",
+       false, 4},
+      {"behind 31 names", "t = {} local c = t for i = 1, 10 do for j = 1, 31 do c['k' .. j] = 1/0 end c.z = {} c = c.z end",
+       false, 4},
+      {"quotients at the limit", "t = {} local c = t for i = 1, 126 do c.next = {} c = c.next end c.next = {a = 0/0, b = 1/0}",
+       false, 128},
+  };
+  for (const DeepCase& c : cases) {
+    LuaConfig original("original");
+    ASSERT_TRUE(original.RunString(c.script, false)) << c.name;
+    RamStream first;
+    first.Open(16);
+    ASSERT_TRUE(original.StartSave(&first));
+    vr2test::ReportCapture capture;
+    EXPECT_EQ(original.SaveVar("t", 0, true, true), c.whole) << c.name;
+    original.EndSave();
+    EXPECT_EQ(capture.contains("nested too deep"), !c.whole) << c.name;
+
+    LuaConfig copy("copy");
+    copy.RegisterDefaultLibs(1);
+    ASSERT_TRUE(copy.RunBuffer(reinterpret_cast<const char*>(first.GetBuffer()), first.GetLen())) << c.name;
+    ASSERT_TRUE(copy.RunString("depth = 0 local c = t while type(c) == 'table' do depth = depth + 1 "
+                               "c = c.z or c[64] or c[7] or c.next or c[1] end", false)) << c.name;
+    double depth = 0;
+    EXPECT_TRUE(copy.GetDouble("depth", depth));
+    EXPECT_EQ(depth, c.depth) << c.name;
+    RamStream second;
+    second.Open(16);
+    ASSERT_TRUE(copy.StartSave(&second));
+    EXPECT_TRUE(copy.SaveVar("t", 0, true, true)) << c.name;
+    copy.EndSave();
+    EXPECT_EQ(Text(second), Text(first)) << c.name;
+  }
+}
+
+TEST_F(LuaSaveTest, DeepTablesInsideTheGlobalsAreCutToo) {
+  LuaConfig original("original");
+  ASSERT_TRUE(original.RunString("a = 1 t = {} local c = t for i = 1, 500 do c.next = {} c = c.next end z = 'last'", false));
+  RamStream saved;
+  saved.Open(16);
+  ASSERT_TRUE(original.StartSave(&saved));
+  EXPECT_FALSE(original.SaveAll(false, false)) << "the save reports what it left out";
+  original.EndSave();
+  LuaConfig copy("copy");
+  ASSERT_TRUE(copy.RunBuffer(reinterpret_cast<const char*>(saved.GetBuffer()), saved.GetLen()));
+  ASSERT_TRUE(copy.RunString("ok = a == 1 and z == 'last' and t.next.next ~= nil", false));
+  double ok = 0;
+  EXPECT_TRUE(copy.GetDouble("ok", ok));
+  EXPECT_EQ(ok, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -128,20 +129,24 @@ void threadFunction(void* argument) {
 }
 
 TEST(TKThread, TimerAndFunctionThreadsCallUntilStopped) {
-  TKThreadedTimer timer(1, 0xBEEF, timerCallback);
-  TKFuncThread function(threadFunction);
-  ASSERT_EQ(timer.Run(), TK_STATUS_OK);
-  ASSERT_EQ(function.Run(), TK_STATUS_OK);
+  auto timer = std::make_unique<TKThreadedTimer>(1, 0xBEEF, timerCallback);
+  auto function = std::make_unique<TKFuncThread>(threadFunction);
+  ASSERT_EQ(timer->Run(), TK_STATUS_OK);
+  ASSERT_EQ(function->Run(), TK_STATUS_OK);
   while (s_timerCalls.load() < 3 || s_funcCalls.load() < 2) std::this_thread::yield();
-  timer.CleanTerminate();
-  function.CleanTerminate();
-  EXPECT_EQ(timer.WaitForTermination(TK_TIMEOUT_FOREVER), TK_STATUS_OK);
-  EXPECT_EQ(function.WaitForTermination(TK_TIMEOUT_FOREVER), TK_STATUS_OK);
-  int calls = s_timerCalls.load();
+  timer->CleanTerminate();
+  function->CleanTerminate();
+  EXPECT_EQ(timer->WaitForTermination(TK_TIMEOUT_FOREVER), TK_STATUS_OK);
+  EXPECT_EQ(function->WaitForTermination(TK_TIMEOUT_FOREVER), TK_STATUS_OK);
+  const int timerCalls = s_timerCalls.load();
+  const int funcCalls = s_funcCalls.load();
   EXPECT_EQ(s_timerUser.load(), 0xBEEFu);
   EXPECT_TRUE(s_funcArgumentWasNull.load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(s_timerCalls.load(), calls) << "no call after the thread ended";
+  // Destroying joins the system threads, so a call made after the wait ended would be counted.
+  timer.reset();
+  function.reset();
+  EXPECT_EQ(s_timerCalls.load(), timerCalls) << "no call after the thread ended";
+  EXPECT_EQ(s_funcCalls.load(), funcCalls) << "no call after the thread ended";
 }
 
 TEST(TKSemaphore, CountsBetweenZeroAndItsMaximum) {

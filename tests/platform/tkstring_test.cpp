@@ -170,4 +170,17 @@ TEST(TkSystemTime, FillsACalendarRecord) {
   EXPECT_EQ(time.wMilliseconds, 0);
 }
 
+void newYear(SYSTEMTIME* record) { *record = SYSTEMTIME{2030, 1, 3, 1, 0, 0, 0, 0}; }
+
+TEST(TkSystemTime, ASetSourceReplacesTheClockUntilRestored) {
+  EXPECT_EQ(tkSetSystemTimeSource(newYear), nullptr);
+  SYSTEMTIME time{};
+  GetSystemTime(&time);
+  EXPECT_EQ(time.wYear, 2030);
+  EXPECT_EQ(time.wDay, 1);
+  EXPECT_EQ(tkSetSystemTimeSource(nullptr), newYear);
+  GetSystemTime(&time);
+  EXPECT_GE(time.wMonth, 1) << "the system clock again";
+}
+
 }  // namespace
