@@ -63,6 +63,9 @@ class ByteReader {
   float F32BE() { return std::bit_cast<float>(U32BE()); }
   double F64BE() { return std::bit_cast<double>(U64BE()); }
 
+  /// count 32-bit little-endian numbers into out, checked once as a whole (for blocks and
+  /// arrays on hot paths); fails (out untouched) when fewer bytes remain.
+  bool U32LEArray(uint32_t* out, std::size_t count);
   /// Copies the next count bytes into dst; fails (dst untouched) when fewer remain.
   bool Bytes(void* dst, std::size_t count);
   /// The next count bytes in place (valid as long as the caller's bytes), moving past them;
@@ -130,6 +133,8 @@ class ByteWriter {
   bool F32BE(float v) { return U32BE(std::bit_cast<uint32_t>(v)); }
   bool F64BE(double v) { return U64BE(std::bit_cast<uint64_t>(v)); }
 
+  /// Writes count numbers from values as 32-bit little-endian, checked once as a whole.
+  bool U32LEArray(const uint32_t* values, std::size_t count);
   /// Writes count bytes from src (src may be null only when count is 0).
   bool Bytes(const void* src, std::size_t count);
   /// Writes count zero bytes.
@@ -170,6 +175,27 @@ inline T ByteReader::Get() {
 }
 
 inline uint8_t ByteReader::U8() { return Get<uint8_t, false>(); }
+
+inline bool ByteReader::U32LEArray(uint32_t* out, std::size_t count) {
+  if (m_failed || count > Remaining() / 4) return Fail();
+  const uint8_t* p = m_data + m_position;
+  m_position += 4 * count;
+  for (std::size_t i = 0; i < count; ++i, p += 4)
+    out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  return true;
+}
+
+inline bool ByteWriter::U32LEArray(const uint32_t* values, std::size_t count) {
+  uint8_t* p = count > SIZE_MAX / 4 ? nullptr : Room(4 * count);
+  if (p == nullptr) return m_failed = true, false;
+  for (std::size_t i = 0; i < count; ++i, p += 4) {
+    p[0] = uint8_t(values[i]);
+    p[1] = uint8_t(values[i] >> 8);
+    p[2] = uint8_t(values[i] >> 16);
+    p[3] = uint8_t(values[i] >> 24);
+  }
+  return true;
+}
 
 template <class T, bool BigEndian>
 inline bool ByteWriter::Put(T v) {

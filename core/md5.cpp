@@ -46,8 +46,7 @@ void MD5::ResetStream() {
 
 void MD5::Transform(const uint8_t* block) {
   uint32_t x[16];
-  ByteReader words(block, 64);
-  for (int i = 0; i < 16; ++i) x[i] = words.U32LE();
+  ByteReader(block, 64).U32LEArray(x, 16);
 
   uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
   // The 64 steps written out: a loop choosing the round per step is a third slower.
@@ -146,9 +145,7 @@ void MD5::AddValues(const void* data, unsigned long len) {
 
 void MD5::GetMD5Hash(uint8_t* digest) {
   uint8_t length[8];
-  ByteWriter lengthOut(length, sizeof length);
-  lengthOut.U32LE(m_count[0]);
-  lengthOut.U32LE(m_count[1]);
+  ByteWriter(length, sizeof length).U32LEArray(m_count, 2);
 
   // Pad to 56 bytes modulo 64: one 0x80 byte, then zeros, then the bit length.
   static const uint8_t padding[64] = {0x80};
@@ -157,8 +154,7 @@ void MD5::GetMD5Hash(uint8_t* digest) {
   AddValues(padding, padLen);
   AddValues(length, 8);
 
-  ByteWriter digestOut(digest, DIGEST_SIZE);
-  for (int i = 0; i < 4; ++i) digestOut.U32LE(m_state[i]);
+  ByteWriter(digest, DIGEST_SIZE).U32LEArray(m_state, 4);
   ResetStream();
 }
 

@@ -89,7 +89,10 @@ std::unique_ptr<ArchiveCompressStream> ArchiveCompressStream::Create(std::shared
 
 ArchiveCompressStream::ArchiveCompressStream(std::shared_ptr<Archive::Data> owner, const Archive::FileProxy& file,
                                              std::FILE* handle)
-    : m_owner(std::move(owner)), m_file(file), m_handle(handle), m_input(new uint8_t[CHUNK_SIZE]) {
+    : m_owner(std::move(owner)),
+      m_file(file),
+      m_handle(handle),
+      m_input(new uint8_t[std::clamp<uint32_t>(file.GetRawFileSize(), 1, CHUNK_SIZE)]) {
   SetStreamName("ArchiveCompressStream");
   SetStreamMode(SM_Read);
   m_expander = std::make_unique<CompressionStream>(CompressionStream::eExpand);
@@ -102,7 +105,8 @@ ArchiveCompressStream::~ArchiveCompressStream() {
 }
 
 uint32_t ArchiveCompressStream::ReadChunk() {
-  const uint32_t want = std::min<uint32_t>(CHUNK_SIZE, m_file.GetRawFileSize() - m_consumed);
+  const uint32_t want = std::min<uint32_t>(m_chunkSize, m_file.GetRawFileSize() - m_consumed);
+  m_chunkSize = std::min<uint32_t>(2 * m_chunkSize, CHUNK_SIZE);
   const uint32_t got = want == 0 ? 0 : uint32_t(Plat::File::FileRead(m_handle, m_input.get(), want));
   m_consumed += got;
   m_chunkLen = got;
@@ -170,6 +174,7 @@ bool ArchiveCompressStream::Restart() {
   m_consumed = 0;
   m_position = 0;
   m_endChecked = false;
+  m_chunkSize = FIRST_CHUNK_SIZE;
   // The stream keeps its handle: seeking it back costs less than a round trip through the pool.
   if (!Plat::File::FileSetPos(m_handle, static_cast<unsigned long>(m_file.CalcArchiveSeekPos(0))))
     return Fail("cannot be sought"), false;

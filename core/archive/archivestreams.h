@@ -49,12 +49,17 @@ class ArchiveStoreStream : public ByteStream {
   bool m_failed = false;
 };
 
-/// A zlib entry expanded in chunks of 4096 stored bytes as it is read; a backward seek expands
-/// again from the first byte.
+/// A zlib entry expanded in chunks of stored bytes as it is read; a backward seek expands again
+/// from the first byte.
 class ArchiveCompressStream : public ByteStream {
  public:
-  /// Stored bytes read per chunk.
-  static constexpr uint32_t CHUNK_SIZE = 4096;
+  /// Stored bytes of the first chunk after a start: a short read or a seek near the start
+  /// reads little.
+  static constexpr uint32_t FIRST_CHUNK_SIZE = 4096;
+  /// Most stored bytes read per chunk: each chunk is twice the last up to this, so that long
+  /// reads expand into the caller's buffer in large steps (each expansion call ends with a copy
+  /// of its output into zlib's window, and small inputs make that copy the whole output).
+  static constexpr uint32_t CHUNK_SIZE = 64 * 1024;
   /// Expanded bytes dropped per read while skipping forward.
   static constexpr uint32_t SKIP_SIZE = 2048;
 
@@ -93,6 +98,7 @@ class ArchiveCompressStream : public ByteStream {
   std::FILE* m_handle;
   uint32_t m_position = 0;
   std::unique_ptr<uint8_t[]> m_input;
+  uint32_t m_chunkSize = FIRST_CHUNK_SIZE;
   uint32_t m_chunkLen = 0;
   uint32_t m_consumed = 0;
   std::unique_ptr<CompressionStream> m_expander;

@@ -276,6 +276,18 @@ bool CheckTarget(const fs::path& root, const Plan& plan, std::string& error) {
   return true;
 }
 
+// Creates the plan's folders below root (parents come first); existing ones are kept.
+bool MakePlannedFolders(const fs::path& root, const Plan& plan, std::string& error) {
+  std::error_code ec;
+  for (const fs::path& folder : plan.folders) {
+    if (!fs::create_directory(root / folder, ec) && ec) {
+      error = "cannot create folder '" + (root / folder).string() + "': " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
 std::unique_ptr<Archive> OpenForTool(const std::string& archivePath, std::string& error) {
   std::unique_ptr<Archive> archive = Archive::NewArchive(archivePath.c_str());
   if (!archive) error = "'" + archivePath + "' is not a readable archive (see the trace for why)";
@@ -405,44 +417,34 @@ bool ArchiveExtract(const std::string& archivePath, const std::string& target, c
     return false;
   }
   const fs::path temporary = pattern;
-  auto abandon = [&temporary]() {
+  auto removeTemporary = [&temporary]() {
     std::error_code ignored;
     fs::remove_all(temporary, ignored);
-    return false;
   };
-  for (const fs::path& folder : plan.folders) {
-    if (!fs::create_directory(temporary / folder, ec) && ec) {
-      error = "cannot create folder '" + (temporary / folder).string() + "': " + ec.message();
-      return abandon();
-    }
-  }
+  if (!MakePlannedFolders(temporary, plan, error)) return removeTemporary(), false;
   for (const PlannedFile& file : plan.files) {
     Say(output, "extracting " + file.path.substr(file.path.find(':') + 1));
-    if (!WriteEntryFresh(*archive, file.file, temporary / file.relative, file.path, error)) return abandon();
+    if (!WriteEntryFresh(*archive, file.file, temporary / file.relative, file.path, error))
+      return removeTemporary(), false;
   }
 
   if (!rootExists) {
     if (std::rename(temporary.c_str(), root.c_str()) != 0) {
       error = "cannot rename '" + temporary.string() + "' to '" + root.string() + "': " + std::strerror(errno);
-      return abandon();
+      return removeTemporary(), false;
     }
     return true;
   }
   // Into an existing folder: each file is renamed over what is there, which replaces a file (or
   // a hard link) rather than writing through it.
-  for (const fs::path& folder : plan.folders) {
-    if (!fs::create_directory(root / folder, ec) && ec) {
-      error = "cannot create folder '" + (root / folder).string() + "': " + ec.message();
-      return abandon();
-    }
-  }
+  if (!MakePlannedFolders(root, plan, error)) return removeTemporary(), false;
   for (const PlannedFile& file : plan.files) {
     if (std::rename((temporary / file.relative).c_str(), (root / file.relative).c_str()) != 0) {
       error = "cannot move '" + file.path + "' into '" + root.string() + "': " + std::strerror(errno);
-      return abandon();
+      return removeTemporary(), false;
     }
   }
-  abandon();
+  removeTemporary();
   return true;
 }
 

@@ -153,6 +153,34 @@ TEST_F(ArchiveTest, ExpandingEntrySeeksBothWays) {
   EXPECT_FALSE(stream->SetPos(m_big.size() + 1));
 }
 
+// Stored bytes that do not compress span several input chunks; reads of any size cross their
+// edges.
+TEST_F(ArchiveTest, ExpandingEntryCrossesChunkEdgesInPiecesOfAnySize) {
+  std::vector<uint8_t> noise(3 * ArchiveCompressStream::CHUNK_SIZE + 100);
+  uint32_t x = 5;
+  for (uint8_t& b : noise) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+  ArchiveWriter writer;
+  std::string error;
+  const int table = writer.AddTable("Data", "T", error);
+  ASSERT_TRUE(writer.AddFile(table, "noise.bin", noise, ARCHIVE_STORAGE_STREAMED, false, error));
+  ASSERT_TRUE(writer.Write(Path(), error)) << error;
+  std::unique_ptr<Archive> archive = Archive::NewArchive(Path().c_str());
+  ASSERT_TRUE(archive);
+  ASSERT_GT(archive->TOC_begin()->Folder_begin()->File_begin()->GetRawFileSize(), noise.size());
+  for (std::size_t piece : {std::size_t(1), std::size_t(4093), std::size_t(100000)}) {
+    SCOPED_TRACE(piece);
+    std::unique_ptr<ByteStream> stream = archive->FileOpen(archive->TOC_begin(), "noise.bin");
+    ASSERT_TRUE(stream);
+    std::vector<uint8_t> read, buffer(piece);
+    for (unsigned long n; (n = stream->Read(buffer.data(), piece)) > 0;)
+      read.insert(read.end(), buffer.begin(), buffer.begin() + long(n));
+    EXPECT_EQ(read, noise);
+    ASSERT_TRUE(stream->SetPos(2 * ArchiveCompressStream::CHUNK_SIZE - 3));
+    ASSERT_EQ(stream->Read(buffer.data(), 1), 1u);
+    EXPECT_EQ(buffer[0], noise[2 * ArchiveCompressStream::CHUNK_SIZE - 3]);
+  }
+}
+
 TEST_F(ArchiveTest, FileTypeOfFoldersAndFiles) {
   std::unique_ptr<Archive> archive = Build();
   ASSERT_TRUE(archive);

@@ -60,6 +60,24 @@ TEST(ByteIO, EveryFieldHasItsExactBytesAndReadsBack) {
   EXPECT_TRUE(in.Ok());
 }
 
+TEST(ByteIO, WordArraysAreCheckedAsAWhole) {
+  const uint32_t words[3] = {1, 0x01020304, 0xFFFFFFFF};
+  Bytes bytes(12);
+  ASSERT_TRUE(ByteWriter(bytes.data(), bytes.size()).U32LEArray(words, 3));
+  EXPECT_EQ(bytes, (Bytes{1, 0, 0, 0, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_FALSE(ByteWriter(bytes.data(), 11).U32LEArray(words, 3));
+
+  uint32_t read[3] = {7, 7, 7};
+  ByteReader in(bytes.data(), 11);
+  EXPECT_FALSE(in.U32LEArray(read, 3)) << "11 bytes hold two words";
+  EXPECT_EQ(read[0], 7u);
+  EXPECT_EQ(in.Position(), 0u);
+  ByteReader whole(bytes.data(), bytes.size());
+  ASSERT_TRUE(whole.U32LEArray(read, 3));
+  EXPECT_EQ(read[1], 0x01020304u);
+  EXPECT_EQ(whole.Remaining(), 0u);
+}
+
 TEST(ByteIO, FloatsKeepTheirBits) {
   for (double value : {0.0, -0.0, 1e-310, std::numeric_limits<double>::infinity(), std::nan("")}) {
     ByteWriter out;
