@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@ constexpr uint32_t COPY_FLAGS = BINKCOPYALL | BINKSURFACE32;
 
 std::atomic<int64_t> g_now{5000000};
 int64_t testClock() { return g_now.load(); }
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The bytes a frame of the clip must copy to, rows pitch bytes apart.
 std::vector<uint8_t> expectedFrame(const MovieClip& clip, int frame, int pitch) {
@@ -118,7 +112,7 @@ TEST_F(MovieTest, WaitFollowsTheDrivenClock) {
 }
 
 TEST_F(MovieTest, DamagedOrTruncatedMoviesFailToOpenWithoutHarm) {
-  const std::string bytes = readFile(clipPath());
+  const std::string bytes = m_dir.read("clip.avi");
   ASSERT_GT(bytes.size(), 200u);
   EXPECT_EQ(movielib::OpenMemory(bytes.data(), 0, 0), nullptr);
   EXPECT_EQ(movielib::OpenMemory("not a movie at all", 18, 0), nullptr);
