@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/base/tkfile.h"
+#include "platform/movie/bink.h"
 
 class AppInterface;
 
@@ -77,9 +78,9 @@ struct EntryHooks {
   /// Polls the keyboard once; true when the Option key (code 58) is down. Until keyboard
   /// polling exists: never.
   std::function<bool()> optionKeyHeld = [] { return false; };
-  /// Binds the movie library at run time; false when it cannot. Until movies exist: bound.
-  std::function<bool()> bindMovieLibrary = [] { return true; };
-  std::function<void()> unbindMovieLibrary = [] {};
+  /// Binds the movie library at run time; false when it cannot.
+  std::function<bool()> bindMovieLibrary = BinkCFM_Init;
+  std::function<void()> unbindMovieLibrary = BinkCFM_DeInit;
   /// Binds OpenAL at run time, showing its own alert when it cannot; false then. Until the
   /// sound subsystem exists: bound.
   std::function<bool()> bindOpenAL = [] { return true; };

@@ -12,6 +12,8 @@ packages=(
   zlib1g-dev libjpeg-dev libboost-dev
   # window, OpenGL context, events, input devices and message boxes
   libsdl2-dev
+  # movie decoding
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # OpenGL headers (the renderer loads its entry points from the context at run time)
   libgl-dev
   # tests that number reading ignores the process locale need a decimal-comma locale

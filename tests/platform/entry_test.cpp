@@ -10,6 +10,7 @@
 #include "platform/alert.h"
 #include "platform/entry.h"
 #include "platform/matchmaking.h"
+#include "platform/movie/bink.h"
 #include "platform/platinterface.h"
 #include "support/temp_dir.h"
 
@@ -227,6 +228,23 @@ TEST_F(EntryCommandTest, StandInLauncherPlaysFullScreenAt800By600) {
   EXPECT_EQ(height, 600u);
   EXPECT_TRUE(g_fullscreen);
   EXPECT_TRUE(g_alerts.empty());
+}
+
+TEST_F(EntryCommandTest, UnusableMovieLibraryShowsItsAlertAndSkipsOpenAL) {
+  EntryHooks hooks = hooksFor(kCases[0]);
+  const EntryHooks defaults;
+  hooks.bindMovieLibrary = defaults.bindMovieLibrary;
+  hooks.unbindMovieLibrary = defaults.unbindMovieLibrary;
+  // Loaded libraries one major version away from the ones the movie library was built for.
+  BinkSetRunningVersionsSource([] {
+    movielib::Versions loaded = movielib::BuiltVersions();
+    loaded.avcodec += 1u << 16;
+    return loaded;
+  });
+  EXPECT_EQ(run(hooks), ENTRY_EXIT_FAILED);
+  BinkSetRunningVersionsSource(nullptr);
+  EXPECT_EQ(g_calls, "reset refresh w1024 h768 gone");
+  EXPECT_EQ(g_alerts, std::vector<std::string>{MOVIE_ALERT});
 }
 
 using EntryDeathTest = EntryTest;
