@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "core/streams/diskfilestream.h"
+#include "core/streams/replacementfile.h"
 #include "render/image.h"
 
 namespace {
@@ -49,14 +49,8 @@ int convert(const char* from, const char* to) {
   image.format = rgba32;
   image.levels.push_back(std::move(picture->pixels));
   // Written beside the target and renamed over it only when whole.
-  const std::string temporary = std::string(to) + ".tmp";
-  bool written = false;
-  {
-    DiskFileStream out;
-    if (out.Open(temporary.c_str(), SM_Write)) written = imageWriteOTX(out, image);
-  }
-  if (!written || std::rename(temporary.c_str(), to) != 0) {
-    std::remove(temporary.c_str());
+  ReplacementFile out(to);
+  if (!out.IsOpen() || !imageWriteOTX(out, image) || !out.Commit()) {
     std::fprintf(stderr, "otxtool: cannot write '%s'\n", to);
     return 1;
   }
