@@ -7,19 +7,6 @@ glState rglState;
 
 namespace {
 
-// The usual caching rule of a setter with one recorded field: issue inside a list without
-// recording; outside, record and issue only on a change.
-template <class T, class Issue>
-void cached(T& field, const T& value, Issue issue) {
-  if (rglState.inList) {
-    issue();
-    return;
-  }
-  if (field == value) return;
-  field = value;
-  issue();
-}
-
 GLfloat* floats(vector4& v) { return &v.x; }
 
 }  // namespace
@@ -72,18 +59,18 @@ GLenum mapCullMode(unsigned int mode) {
 GLenum mapPolygonMode(unsigned int mode) { return mode == lineFill ? GL_LINE : GL_FILL; }
 
 void rglSetClearColour(const vector4& colour) {
-  cached(rglState.clearColour, colour,
+  rglCached(rglState.clearColour, colour,
          [&] { ogl::ClearColor(colour.x, colour.y, colour.z, colour.w); });
 }
 vector4 rglGetClearColour() { return rglState.clearColour; }
 
 void rglSetClearDepth(float depth) {
-  cached(rglState.clearDepth, static_cast<double>(depth), [&] { ogl::ClearDepth(depth); });
+  rglCached(rglState.clearDepth, static_cast<double>(depth), [&] { ogl::ClearDepth(depth); });
 }
 float rglGetClearDepth() { return static_cast<float>(rglState.clearDepth); }
 
 void rglSetClearStencil(unsigned int value) {
-  cached(rglState.clearStencil, uint32_t{value},
+  rglCached(rglState.clearStencil, uint32_t{value},
          [&] { ogl::ClearStencil(static_cast<GLint>(value)); });
 }
 unsigned int rglGetClearStencil() { return rglState.clearStencil; }
@@ -104,7 +91,7 @@ void rglSetVertexColour(const vector4& colour) {
 vector4 rglGetVertexColour() { return rglState.vertexColour; }
 
 void rglSetDepthWrite(bool on) {
-  cached(rglState.depthWrite, on, [&] { ogl::DepthMask(on ? GL_TRUE : GL_FALSE); });
+  rglCached(rglState.depthWrite, on, [&] { ogl::DepthMask(on ? GL_TRUE : GL_FALSE); });
 }
 bool rglGetDepthWrite() { return rglState.depthWrite; }
 
@@ -122,7 +109,7 @@ bool rglGetColourWrite(int channel) {
 }
 
 void rglSetDepthFunc(ComparisonFunc func) {
-  cached(rglState.depthFunc, func, [&] {
+  rglCached(rglState.depthFunc, func, [&] {
     GLenum mapped = mapFunc(func);
     if (mapped != 0) ogl::DepthFunc(mapped);
   });
@@ -149,36 +136,36 @@ void rglSetDestBlend(unsigned int factor) { setBlend(rglState.destBlend, factor,
 unsigned int rglGetDestBlend() { return rglState.destBlend; }
 
 void rglSetAlphaFunc(ComparisonFunc func) {
-  cached(rglState.alphaFunc, func,
+  rglCached(rglState.alphaFunc, func,
          [&] { ogl::AlphaFunc(mapFunc(func), rglState.alphaRef); });
 }
 ComparisonFunc rglGetAlphaFunc() { return rglState.alphaFunc; }
 
 void rglSetAlphaRef(float ref) {
   // The recorded function is already an OpenGL constant.
-  cached(rglState.alphaRef, ref, [&] { ogl::AlphaFunc(rglState.alphaFunc, ref); });
+  rglCached(rglState.alphaRef, ref, [&] { ogl::AlphaFunc(rglState.alphaFunc, ref); });
 }
 float rglGetAlphaRef() { return rglState.alphaRef; }
 
 void rglSetPolyFill(unsigned int mode) {
-  cached(rglState.polyFill, static_cast<PolyfillMode>(mode),
+  rglCached(rglState.polyFill, static_cast<PolyfillMode>(mode),
          [&] { ogl::PolygonMode(GL_FRONT_AND_BACK, mapPolygonMode(mode)); });
 }
 unsigned int rglGetPolyFill() { return rglState.polyFill; }
 
 void rglSetCullMode(unsigned int mode) {
-  cached(rglState.cullMode, static_cast<CullMode>(mode),
+  rglCached(rglState.cullMode, static_cast<CullMode>(mode),
          [&] { ogl::CullFace(mapCullMode(mode)); });
 }
 unsigned int rglGetCullMode() { return rglState.cullMode; }
 
 void rglSetLineWidth(float width) {
-  cached(rglState.lineWidth, width, [&] { ogl::LineWidth(width); });
+  rglCached(rglState.lineWidth, width, [&] { ogl::LineWidth(width); });
 }
 float rglGetLineWidth() { return rglState.lineWidth; }
 
 void rglSetPointSize(float size) {
-  cached(rglState.pointSize, size, [&] { ogl::PointSize(size); });
+  rglCached(rglState.pointSize, size, [&] { ogl::PointSize(size); });
 }
 float rglGetPointSize() { return rglState.pointSize; }
 
@@ -190,7 +177,7 @@ void rglGetPolygonOffset(float* factor, float* units) {
 }
 
 void rglSetStencilMask(unsigned int mask) {
-  cached(rglState.stencilGlobalMask, uint32_t{mask}, [&] { ogl::StencilMask(mask); });
+  rglCached(rglState.stencilGlobalMask, uint32_t{mask}, [&] { ogl::StencilMask(mask); });
 }
 
 void rglSetStencilFunc(ComparisonFunc func, unsigned int ref, unsigned int mask) {

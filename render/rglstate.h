@@ -112,6 +112,19 @@ struct glState {
 /// The one live record.
 extern glState rglState;
 
+/// The caching rule of a setter with one recorded field, shared by the back end's setters:
+/// inside a display list issue without recording; outside, record and issue only on a change.
+template <class T, class Issue>
+void rglCached(T& field, const T& value, Issue issue) {
+  if (rglState.inList) {
+    issue();
+    return;
+  }
+  if (field == value) return;
+  field = value;
+  issue();
+}
+
 // Setters and getters (slots of the rendering table of the same names without "rgl").
 void rglSetClearColour(const vector4& colour);
 vector4 rglGetClearColour();

@@ -35,18 +35,6 @@ glTextureUnitState& activeUnit() { return rglState.unit[rglState.activeTextureUn
 
 GLfloat* floats(vector4& v) { return &v.x; }
 
-// The usual caching rule on one field of the record.
-template <class T, class Issue>
-void cached(T& field, const T& value, Issue issue) {
-  if (rglState.inList) {
-    issue();
-    return;
-  }
-  if (field == value) return;
-  field = value;
-  issue();
-}
-
 GLenum mapMinFilter(unsigned int filter) {
   switch (filter) {
     case linearFilter: return GL_LINEAR;
@@ -121,7 +109,7 @@ void rglSetTextureUnit(unsigned int unit) {
     rglSetError("setTextureUnit", "texture unit too high");
     return;
   }
-  cached(rglState.activeTextureUnit, unit, [&] { ogl::ActiveTexture(GL_TEXTURE0 + unit); });
+  rglCached(rglState.activeTextureUnit, unit, [&] { ogl::ActiveTexture(GL_TEXTURE0 + unit); });
 }
 unsigned int rglGetTextureUnit() { return rglState.activeTextureUnit; }
 unsigned int rglGetNumTextureUnits() { return rglState.numTextureUnits; }
@@ -131,7 +119,7 @@ void rglSetClientTextureUnit(int unit) {
     rglState.activeClientTextureUnit = 0;
     return;
   }
-  cached(rglState.activeClientTextureUnit, static_cast<unsigned int>(unit),
+  rglCached(rglState.activeClientTextureUnit, static_cast<unsigned int>(unit),
          [&] { ogl::ClientActiveTexture(GL_TEXTURE0 + unit); });
 }
 
@@ -191,7 +179,7 @@ void rglDelTextures(int count, unsigned long* names) {
 
 void rglBindTexture(unsigned long name) {
   glTextureUnitState& unit = activeUnit();
-  cached(unit.boundTexture, name,
+  rglCached(unit.boundTexture, name,
          [&] { ogl::BindTexture(unit.glTextureTarget, static_cast<GLuint>(name)); });
 }
 
@@ -224,9 +212,9 @@ void rglSetTextureFilter(TextureFilter minFilter, TextureFilter magFilter) {
   TextureParams* params = boundParams();
   if (params == nullptr) return;
   const GLenum target = activeUnit().glTextureTarget;
-  cached(params->minFilter, minFilter,
+  rglCached(params->minFilter, minFilter,
          [&] { ogl::TexParameteri(target, GL_TEXTURE_MIN_FILTER, mapMinFilter(minFilter)); });
-  cached(params->magFilter, magFilter,
+  rglCached(params->magFilter, magFilter,
          [&] { ogl::TexParameteri(target, GL_TEXTURE_MAG_FILTER, mapMagFilter(magFilter)); });
 }
 
@@ -234,10 +222,10 @@ void rglSetTextureWrap(TextureWrap s, TextureWrap t, TextureWrap r) {
   TextureParams* params = boundParams();
   if (params == nullptr) return;
   const GLenum target = activeUnit().glTextureTarget;
-  cached(params->wrapS, s, [&] { ogl::TexParameteri(target, GL_TEXTURE_WRAP_S, mapWrapToGL(s)); });
-  cached(params->wrapT, t, [&] { ogl::TexParameteri(target, GL_TEXTURE_WRAP_T, mapWrapToGL(t)); });
+  rglCached(params->wrapS, s, [&] { ogl::TexParameteri(target, GL_TEXTURE_WRAP_S, mapWrapToGL(s)); });
+  rglCached(params->wrapT, t, [&] { ogl::TexParameteri(target, GL_TEXTURE_WRAP_T, mapWrapToGL(t)); });
   if (rglCan[eCanTexture3D])
-    cached(params->wrapR, r,
+    rglCached(params->wrapR, r,
            [&] { ogl::TexParameteri(target, GL_TEXTURE_WRAP_R, mapWrapToGL(r)); });
 }
 
@@ -246,7 +234,7 @@ void rglSetTextureAnisotropy(unsigned int exponent) {
   TextureParams* params = boundParams();
   if (params == nullptr) return;
   const GLenum target = activeUnit().glTextureTarget;
-  cached(params->anisotropy, exponent, [&] {
+  rglCached(params->anisotropy, exponent, [&] {
     const float amount = exponent >= 32 ? 0.0f : static_cast<float>(1u << exponent);
     ogl::TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
   });
@@ -270,7 +258,7 @@ float rglSetTextureBias(float bias) {
   if (bias > rglState.maxTextureBias) bias = rglState.maxTextureBias;
   glTextureUnitState& unit = activeUnit();
   const float previous = unit.textureBias;
-  cached(unit.textureBias, bias,
+  rglCached(unit.textureBias, bias,
          [&] { ogl::TexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, bias); });
   return previous;
 }
@@ -293,7 +281,7 @@ float rglGetTextureQuality() { return rglState.textureQuality; }
 void rglSetTexgenMode(unsigned int coord, TexgenMode mode) {
   const GLenum glMode = mapTexgen(mode);
   if (coord > 3 || glMode == 0) return;
-  cached(activeUnit().texgenMode[coord], mode,
+  rglCached(activeUnit().texgenMode[coord], mode,
          [&] { ogl::TexGeni(glCoord[coord], GL_TEXTURE_GEN_MODE, static_cast<GLint>(glMode)); });
 }
 
@@ -309,7 +297,7 @@ void rglSetTexgenPlane(unsigned int coord, bool eyePlane, const vector4& plane) 
 
 void rglSetTextureUnitMode(unsigned int mode) {
   glTextureUnitState& unit = activeUnit();
-  cached(unit.textureMode, static_cast<TextureMode>(mode), [&] {
+  rglCached(unit.textureMode, static_cast<TextureMode>(mode), [&] {
     ogl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(mapTextureMode(mode)));
   });
 }

@@ -10,6 +10,7 @@
 #include "render/rglcaps.h"
 #include "render/rglerror.h"
 #include "render/rglstate.h"
+#include "render/rgltexture.h"
 #include "render/rndtable.h"
 #include "support/render/glrecorder.h"
 
@@ -34,4 +35,15 @@ class RenderTest : public ::testing::Test {
   }
 
   GLRecorder rec;
+};
+
+/// Four texture units, started as at an attachment.
+class RenderUnitsTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    rglState.numTextureUnits = 4;
+    rglStartupTexture();
+    rec.calls.clear();
+  }
 };

@@ -8,14 +8,8 @@
 
 namespace {
 
-class RenderTextureData : public RenderTest {
+class RenderTextureData : public RenderUnitsTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    rglState.numTextureUnits = 4;
-    rglStartupTexture();
-    rec.calls.clear();
-  }
   unsigned int Bits(TextureFormat format, float quality) {
     rglState.textureQuality = quality;
     unsigned int bits = 99;

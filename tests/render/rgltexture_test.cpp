@@ -5,14 +5,8 @@
 
 namespace {
 
-class RenderTexture : public RenderTest {
+class RenderTexture : public RenderUnitsTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    rglState.numTextureUnits = 4;
-    rglStartupTexture();
-    rec.calls.clear();
-  }
   unsigned long Make() {
     unsigned long name = 0;
     rglGenTextures(1, &name);
