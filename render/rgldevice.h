@@ -41,6 +41,7 @@ bool haveExtension(const char* name);
 
 // Driver settings read by the configuration script library.
 const char* GL_getAssumedDriverDLL();
+/// Stores the driver library name, cut to 259 characters; null stores an empty name.
 void GL_setAssumedDriverDLL(const char* name);
 void GL_setAssumedDriverVersion(unsigned int version);
 const char* GL_getSystemDir();

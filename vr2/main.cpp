@@ -4,6 +4,7 @@
 
 #include "core/archive/archive.h"
 #include "core/debug.h"
+#include "game/view/gamerender.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
 #include "platform/entry.h"
@@ -40,5 +41,7 @@ int main(int argc, char** argv) {
   static PendingApp s_app;
   EntryHooks hooks;
   hooks.appInstance = [] { return static_cast<AppInterface*>(&s_app); };
+  hooks.setRenderWidth = gameRendererSetWidth;
+  hooks.setRenderHeight = gameRendererSetHeight;
   return PlatMain(argc, argv, hooks);
 }
