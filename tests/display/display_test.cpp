@@ -17,18 +17,16 @@
 #include "render/rgldevice.h"
 #include "render/rndtable.h"
 
-// Mesa, X and the JIT keep caches for the life of the process; they are theirs, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libGLX_mesa\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\nleak:libxcb\nleak:libglapi\n"
-         "leak:libSDL2\nleak:libdrm\nleak:libgallium\nleak:dri_\n";
-}
-
 namespace {
 
 class Display : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    // Only the X server counts: SDL would otherwise fall back to its off-screen driver.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no X display reachable: " << SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     static const char* const argv[] = {"vr2"};
     CmdLine::Setup(1, argv);
     g_fullscreen = false;
@@ -167,7 +165,9 @@ TEST_F(Display, FullScreenTakesExactlyTheDisplaysMode) {
   ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &before), 0);
 
   // A size the display cannot show: refused, and nothing left behind.
-  EXPECT_EQ(TKGLDisplay::EasyInit(true, 1024, 768, 32, 8, 0, "test"), TKGL_NO_MODE);
+  EXPECT_EQ(TKGLDisplay::EasyInit(true, static_cast<float>(before.w / 2 + 1), static_cast<float>(before.h / 2 + 1),
+                                  32, 8, 0, "test"),
+            TKGL_NO_MODE);
   EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
   EXPECT_EQ(TKGLDisplay::GetWindow(), nullptr);
   EXPECT_FALSE(TKGLDisplay::IsInitialized());
