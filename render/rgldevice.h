@@ -8,17 +8,11 @@
 // Missing identification strings end the program ("Unable to start OpenGL"): without them the
 // context is unusable. Main thread only, with the context current.
 
+#include "platform/gldisplay.h"
 #include "render/rgltypes.h"
 
 /// What the display reports of its pixel format.
-struct DisplayPixelFormat {
-  bool accelerated = false;
-  unsigned int pixelSize = 0;
-  unsigned int alphaSize = 0;
-  unsigned int depthSize = 0;
-  unsigned int stencilSize = 0;
-  unsigned int accumSize[4] = {};
-};
+using DisplayPixelFormat = TKGLPixelFormat;
 
 /// The display's side of the back end.
 struct DisplayHooks {

@@ -27,17 +27,6 @@ bool commandLineSize(const char* name, unsigned int& out) {
   return true;
 }
 
-void displayPixelFormat(DisplayPixelFormat& out) {
-  TKGLPixelFormat format;
-  TKGLDisplay::GetPixelFormat(format);
-  out.accelerated = format.accelerated;
-  out.pixelSize = format.pixelSize;
-  out.alphaSize = format.alphaSize;
-  out.depthSize = format.depthSize;
-  out.stencilSize = format.stencilSize;
-  for (int k = 0; k < 4; ++k) out.accumSize[k] = format.accumSize[k];
-}
-
 }  // namespace
 
 void gameRendererCommandLineSetup() {
@@ -83,7 +72,7 @@ bool gameRendererOpenWindow(unsigned int const& instance, const char* title, uns
                             g_windowDepth, g_fullscreen))
     return false;
   DisplayHooks hooks;
-  hooks.pixelFormat = displayPixelFormat;
+  hooks.pixelFormat = TKGLDisplay::GetPixelFormat;
   hooks.swapBuffers = TKGLDisplay::SwapBuffers;
   hooks.swapInterval = TKGLDisplay::SetSwapInterval;
   rglSetDisplayHooks(hooks);
