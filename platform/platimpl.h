@@ -116,6 +116,41 @@ class WindowManageImpl : public WindowInterface {
   static bool startup();
   static bool shutdown();
   static WindowManageImpl* s_instance;
+
+  bool registerInstance(unsigned int const& instance, const char* name) override;
+  bool unregisterInstance(unsigned int const& instance) override;
+  bool createWindow(unsigned int& window, unsigned int const& instance, const char* title,
+                    unsigned int const& windowClass, unsigned int width, unsigned int height, unsigned int depth,
+                    bool fullscreen) override;
+  int attachWindow(unsigned int const& window) override;
+  void restoreWindow() override;
+  int showWindow(unsigned int const& window, int how) override;
+  bool deleteWindow(unsigned int const& window, unsigned int const& instance) override;
+  bool showMouse(bool show) override;
+  void getWindowPos(int& left, int& top) override;
+  unsigned int getWindowWidth() override;
+  unsigned int getWindowHeight() override;
+  unsigned int getWindowDepth() override;
+  float getWindowAspect() override;
+  unsigned int getWidth() override;
+  unsigned int getHeight() override;
+  unsigned int getDepth() override;
+  float getAspect() override;
+  void* getOSWindowHandle() override;
+
+  /// Whether the cursor was last asked to be hidden.
+  bool mouseHidden() const { return m_mouseHidden; }
+
+ private:
+  int m_left = 0;
+  int m_top = 0;
+  unsigned int m_width = 0;
+  unsigned int m_height = 0;
+  unsigned int m_depth = 0;
+  unsigned int m_requestedWidth = 0;
+  unsigned int m_requestedHeight = 0;
+  unsigned int m_requestedDepth = 0;
+  bool m_mouseHidden = false;
 };
 
 class InputImpl : public InputInterface {

@@ -151,11 +151,48 @@ class SysInputInterface {
   virtual ~SysInputInterface() = default;
 };
 
-/// The game window and its OpenGL context.
+/// The game window and its OpenGL context (one per process). Window and instance handles
+/// are the caller's values; this platform keeps none of its own.
 class WindowInterface {
  public:
   /// The service; null before start-up and after shut-down.
   static WindowInterface* i();
+
+  /// True; nothing is registered on this platform.
+  virtual bool registerInstance(unsigned int const& instance, const char* name) = 0;
+  /// False; nothing is registered on this platform.
+  virtual bool unregisterInstance(unsigned int const& instance) = 0;
+  /// Opens the game window (full screen or not) of width x height with a depth buffer of
+  /// depth bits and 8 stencil bits, titled title (null: untitled); window and windowClass are
+  /// not used. True when the window and its context are open and current.
+  virtual bool createWindow(unsigned int& window, unsigned int const& instance, const char* title,
+                            unsigned int const& windowClass, unsigned int width, unsigned int height,
+                            unsigned int depth, bool fullscreen) = 0;
+  /// 0; does nothing.
+  virtual int attachWindow(unsigned int const& window) = 0;
+  /// Does nothing.
+  virtual void restoreWindow() = 0;
+  /// 0; does nothing.
+  virtual int showWindow(unsigned int const& window, int how) = 0;
+  /// Closes the window and its context; true.
+  virtual bool deleteWindow(unsigned int const& window, unsigned int const& instance) = 0;
+  /// Remembers whether the cursor is wanted (the system input shows and hides it); true.
+  virtual bool showMouse(bool show) = 0;
+  /// The window's left and top on the screen, in pixels.
+  virtual void getWindowPos(int& left, int& top) = 0;
+  /// The size the window was opened with, in pixels, and its depth in bits.
+  virtual unsigned int getWindowWidth() = 0;
+  virtual unsigned int getWindowHeight() = 0;
+  virtual unsigned int getWindowDepth() = 0;
+  /// Width / height; 1 when the height is 0.
+  virtual float getWindowAspect() = 0;
+  /// The same as getWindowWidth, getWindowHeight, getWindowDepth and getWindowAspect.
+  virtual unsigned int getWidth() = 0;
+  virtual unsigned int getHeight() = 0;
+  virtual unsigned int getDepth() = 0;
+  virtual float getAspect() = 0;
+  /// Null on this platform.
+  virtual void* getOSWindowHandle() = 0;
   virtual ~WindowInterface() = default;
 };
 

@@ -9,6 +9,13 @@ union SDL_Event;
 /// when it is not 0. 0 at program start.
 extern int32_t QuitCode;
 
-/// The window service's event receiver (added at its start-up): a close request of the
-/// window sets QuitCode.
+/// Takes (true) or releases (false) the input lock.
+using WindowInputLockHook = void (*)(bool lock);
+/// Installs the function the window calls when it gains or loses the focus (the system
+/// input's SetInputLock); null calls nothing. Returns the previous one.
+WindowInputLockHook windowSetInputLockHook(WindowInputLockHook hook);
+
+/// The window service's event receiver (added at its start-up): focus gained takes the input
+/// lock and focus lost releases it; a move stores the window's new position
+/// (TKGLDisplay::GetWindowPosX, GetWindowPosY); a close request sets QuitCode.
 void windowEventHandler(const SDL_Event& event, void* user);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/fstring.h"
 #include "platform/base/cmdline.h"
 #include "render/gldispatch.h"
 #include "render/rglcaps.h"
@@ -32,8 +33,10 @@ PixelFormatDescriptor pixelFormat;
 // newer than the oldest one they guard against.
 constexpr unsigned int kSystemVersion = 0x1030;
 
-std::string rglSystemDir;
-std::string rglDriverDLL;
+// Names from the configuration script are cut to these sizes.
+constexpr std::size_t kDriverNameSize = 259;
+fstring<kDriverNameSize> rglSystemDir;
+fstring<kDriverNameSize> rglDriverDLL;
 unsigned int s_assumedDriverVersion = 0;
 bool suppressDriverMessage = false;
 bool s_disabledEmulatedFeatures = false;
@@ -58,7 +61,7 @@ bool listed(const char* list, const char* name) {
 
 // The version number of a driver library: the integer after its third dot. Here the library's
 // version text is always "0".
-unsigned int driverVersion(const std::string& /*folder*/, const std::string& /*file*/) {
+unsigned int driverVersion(const char* /*folder*/, const char* /*file*/) {
   const std::string versionText = "0";
   size_t at = 0;
   for (int dots = 0; dots < 3; ++dots) {
@@ -201,7 +204,7 @@ bool rglAttachToWindow(unsigned int const&, unsigned int const*, unsigned int) {
   rglStrVersion = text(GL_VERSION);
   rglStrRenderer = text(GL_RENDERER);
   rglStrExtensions = text(GL_EXTENSIONS);
-  rglSystemDir.clear();
+  rglSystemDir = "";
   if (!rglStrVendor || !rglStrVersion || !rglStrRenderer || !rglStrExtensions)
     dbFatalf("Unable to start OpenGL");
   rglStrExtensionsSystem = text(GL_EXTENSIONS);
@@ -287,13 +290,13 @@ bool rglMeetsMinSpec(eMinSpec level) {
 
 bool rglCardIsPCI() {
   return lower(rglStrVendor).find("nvidia") != std::string::npos &&
-         driverVersion(rglSystemDir, rglDriverDLL) <= s_assumedDriverVersion &&
+         driverVersion(rglSystemDir.c_str(), rglDriverDLL.c_str()) <= s_assumedDriverVersion &&
          lower(rglStrRenderer).find("pci") != std::string::npos;
 }
 
 bool rglNeedNewerDriver() {
-  if (rglStrVendor == nullptr || rglSystemDir.empty() || s_assumedDriverVersion == 0) return false;
-  return s_assumedDriverVersion > driverVersion(rglSystemDir, rglDriverDLL);
+  if (rglStrVendor == nullptr || rglSystemDir.c_str()[0] == '\0' || s_assumedDriverVersion == 0) return false;
+  return s_assumedDriverVersion > driverVersion(rglSystemDir.c_str(), rglDriverDLL.c_str());
 }
 
 bool rglWorkedAroundBadDrivers() { return s_badDriversWorkedAround && !suppressDriverMessage; }
@@ -306,7 +309,7 @@ void GL_setAssumedDriverDLL(const char* name) { rglDriverDLL = name ? name : "";
 void GL_setAssumedDriverVersion(unsigned int version) { s_assumedDriverVersion = version; }
 const char* GL_getSystemDir() { return rglSystemDir.c_str(); }
 bool GL_dllIsOlder(const char* file, unsigned int version) {
-  return driverVersion(rglSystemDir, file ? file : "") < version;
+  return driverVersion(rglSystemDir.c_str(), file ? file : "") < version;
 }
 bool GL_osNT() { return false; }
 bool GL_disabledEmulatedFeatures() { return std::exchange(s_disabledEmulatedFeatures, true); }

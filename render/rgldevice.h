@@ -8,17 +8,11 @@
 // Missing identification strings end the program ("Unable to start OpenGL"): without them the
 // context is unusable. Main thread only, with the context current.
 
+#include "platform/gldisplay.h"
 #include "render/rgltypes.h"
 
 /// What the display reports of its pixel format.
-struct DisplayPixelFormat {
-  bool accelerated = false;
-  unsigned int pixelSize = 0;
-  unsigned int alphaSize = 0;
-  unsigned int depthSize = 0;
-  unsigned int stencilSize = 0;
-  unsigned int accumSize[4] = {};
-};
+using DisplayPixelFormat = TKGLPixelFormat;
 
 /// The display's side of the back end.
 struct DisplayHooks {
@@ -41,6 +35,7 @@ bool haveExtension(const char* name);
 
 // Driver settings read by the configuration script library.
 const char* GL_getAssumedDriverDLL();
+/// Stores the driver library name, cut to 259 characters; null stores an empty name.
 void GL_setAssumedDriverDLL(const char* name);
 void GL_setAssumedDriverVersion(unsigned int version);
 const char* GL_getSystemDir();

@@ -16,6 +16,8 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # OpenGL headers (the renderer loads its entry points from the context at run time)
   libgl-dev
+  # tests that open a real window: a virtual X server and Mesa's software OpenGL (llvmpipe)
+  xvfb xauth libgl1-mesa-dri
   # tests that number reading ignores the process locale need a decimal-comma locale
   locales-all
   # only the benchmarks compare against these

@@ -18,14 +18,23 @@ for flavour in release asan; do
   fi
   echo "== testing $flavour"
   log="build/$flavour/ctest.log"
-  ( cd "build/$flavour" && ctest -j"$jobs" --output-on-failure --timeout 600 ) | tee "$log"
+  ( cd "build/$flavour" && ctest -j"$jobs" -LE display --output-on-failure --timeout 600 ) | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
-  if [ -n "$summary" ]; then
-    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-    bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
+  # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
+  # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
+  # checker cannot tell from ours; our own code is leak-checked by the tests above.
+  ( cd "build/$flavour" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j"$jobs" -L display --output-on-failure --timeout 600 ) | tee -a "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  # --- end display
+  summaries=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log")
+  if [ -n "$summaries" ]; then
+    while read -r summary; do
+      total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+      bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+      passed=$((passed + total - bad))
+      failed=$((failed + bad))
+    done <<<"$summaries"
   else
     status=1
   fi

@@ -8,6 +8,7 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/view/gamerender.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
@@ -50,5 +51,7 @@ int main(int argc, char** argv) {
   static AppObjStatic s_app(std::make_unique<AppObj>());
   EntryHooks hooks;
   hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
+  hooks.setRenderWidth = gameRendererSetWidth;
+  hooks.setRenderHeight = gameRendererSetHeight;
   return PlatMain(argc, argv, hooks);
 }

@@ -249,4 +249,12 @@ TEST(VR2Box, MultipliesAndCountsItsUsers) {
   EXPECT_EQ(VR2Box::s_pVR2Box, nullptr);
 }
 
+TEST_F(RenderDevice, LongDriverLibraryNamesAreCut) {
+  const std::string longName(5000, 'x');
+  GL_setAssumedDriverDLL(longName.c_str());
+  EXPECT_EQ(std::string(GL_getAssumedDriverDLL()), longName.substr(0, 259));
+  GL_setAssumedDriverDLL(nullptr);
+  EXPECT_STREQ(GL_getAssumedDriverDLL(), "");
+}
+
 }  // namespace
