@@ -3,11 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "app/applua.h"
 #include "app/appobj.h"
 #include "app/appsystems.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "lua/localedir/localizerdirectory.h"
+#include "lua/sct.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
@@ -16,12 +19,27 @@
 
 namespace {
 
-// The composition root: the start-up rows of systems that exist in this build. The locale
-// dictionaries ("LocalizerDirectory::Restart") and the script states ("sctInitialize") read
-// the data tree, so they stay stand-ins until the program mounts one.
+// The program's reports go to standard error, one line each.
+void writeReport(const char** lines, unsigned long count, unsigned long) {
+  for (unsigned long i = 0; i < count; ++i) std::fprintf(stderr, "%s\n", lines[i]);
+}
+
+// Until the image module registers its own, the image interface is this empty one.
+struct ImageInterfaceStandIn {};
+ImageInterfaceStandIn s_imageStandIn;
+
+// The composition root: the start-up rows and calls of systems that exist in this build.
 void installSystems() {
   AppSystemInstall<bool()>("Localizer::Initialize", Localizer::Initialize);
   AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
+  AppSystemInstall<bool()>("LocalizerDirectory::Restart", LocalizerDirectory::Restart);
+  AppSystemInstall<bool()>("LocalizerDirectory::Shutdown", LocalizerDirectory::Shutdown);
+  AppSystemInstall<bool()>("sctInitialize", sctInitialize);
+  AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
+  AppSystemInstall<bool(LuaConfig*)>("AppLua::Initialize", AppLua::Initialize);
+  AppSystemInstall<void(LuaConfig*)>("AppLua::Shutdown", [](LuaConfig* state) { AppLua::Shutdown(state); });
+  AppSystemInstall<void(float)>("AppLua::Run", [](float) { AppLua::Run(); });
+  AppSystemInstall<bool(const char*)>("CampaignMan::SetCampaign", CampaignMan::SetCampaign);
   AppSystemInstall<bool()>("coninStartup", coninStartup);
   AppSystemInstall<bool()>("coninShutdown", coninShutdown);
 }
@@ -31,6 +49,7 @@ void installSystems() {
 int main(int argc, char** argv) {
   // The argument vector lives as long as the process, so the command line keeps it as is.
   CmdLine::Setup(argc, argv);
+  dbOutputHandlerAdd(writeReport);
   if (CmdLine::Exist("noWarnings")) dbSetWarningToTracefAux(true);
   dbSilentErrors(CmdLine::Exist("silentErrors"));
   dbSetWarningID();
@@ -47,6 +66,7 @@ int main(int argc, char** argv) {
   }
 
   installSystems();
+  if (NamedInterface* registry = NamedInterface::i()) registry->interfaceRegister("image", &s_imageStandIn);
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
   EntryHooks hooks;
