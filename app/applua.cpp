@@ -57,11 +57,24 @@ void movieFileType(int type) { AppCall::MovieFileType(type); }
 void movieOverExpose(bool on) { AppCall::MovieOverExpose(on); }
 void movieOutputDirectory(const char* folder) { AppCall::MovieOutputDirectory(folder); }
 
-class LuaAppMiscLib : public LuaLibrary {
+// A library of the application: in the registry under its name while the program is loaded;
+// leaving a state drops its bindings there.
+class AppLibrary : public LuaLibrary {
  public:
-  static constexpr const char* kName = "luaappmisc";
-  LuaAppMiscLib() { LuaLibMan::AddLibrary(kName, this); }
-  ~LuaAppMiscLib() override { LuaLibMan::RemLibrary(kName, this); }
+  explicit AppLibrary(const char* name) : m_name(name) { LuaLibMan::AddLibrary(name, this); }
+  ~AppLibrary() override { LuaLibMan::RemLibrary(m_name, this); }
+  bool DeRegister(LuaConfig& config) override {
+    ClearLuaBindingObj(config);
+    return true;
+  }
+
+ private:
+  const char* m_name;
+};
+
+class LuaAppMiscLib : public AppLibrary {
+ public:
+  LuaAppMiscLib() : AppLibrary("luaappmisc") {}
 
   bool Register(LuaConfig& config) override {
     auto keep = [&](const LuaBinding::Obj& handle) { StoreLuaBindingObj(config, handle); };
@@ -74,10 +87,6 @@ class LuaAppMiscLib : public LuaLibrary {
     keep(LuaBinding::Bind(c, "GetVersionInfo", &GetVersionInfo, "GetVersionInfo()"));
     return true;
   }
-  bool DeRegister(LuaConfig& config) override {
-    ClearLuaBindingObj(config);
-    return true;
-  }
 };
 
 // ---- "luagamesettings" -----------------------------------------------------------------------
@@ -87,11 +96,9 @@ const char* getGameSettingAsString(const char*) { return nullptr; }
 int getGameSettingAsNumber(const char*) { return 0; }
 void enableBuildInBadges() { g_enableBuiltInBadges = true; }
 
-class LuaGameSettings : public LuaLibrary {
+class LuaGameSettings : public AppLibrary {
  public:
-  static constexpr const char* kName = "luagamesettings";
-  LuaGameSettings() { LuaLibMan::AddLibrary(kName, this); }
-  ~LuaGameSettings() override { LuaLibMan::RemLibrary(kName, this); }
+  LuaGameSettings() : AppLibrary("luagamesettings") {}
 
   bool Register(LuaConfig& config) override {
     config.SetNumber("GR_CAMPAIGN", kGameRubricCampaign);
@@ -103,10 +110,6 @@ class LuaGameSettings : public LuaLibrary {
     keep(LuaBinding::Bind(c, "GetGameSettingAsString", &getGameSettingAsString, "GetGameSettingAsString(name)"));
     keep(LuaBinding::Bind(c, "GetGameSettingAsNumber", &getGameSettingAsNumber, "GetGameSettingAsNumber(name)"));
     keep(LuaBinding::Bind(c, "EnableBuildInBadges", &enableBuildInBadges, "EnableBuildInBadges()"));
-    return true;
-  }
-  bool DeRegister(LuaConfig& config) override {
-    ClearLuaBindingObj(config);
     return true;
   }
 };

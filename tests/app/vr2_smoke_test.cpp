@@ -35,17 +35,19 @@ Child start(const char* program) {
   return {pid, pipeFds[0]};
 }
 
+enum class Wait { Found, Ended, TimedOut };
+
 // Reads the child's output until it holds text, the output ends or the bound passes.
-bool waitFor(const Child& child, std::string& seen, const std::string& text) {
+Wait waitFor(const Child& child, std::string& seen, const std::string& text) {
   char buffer[4096];
   while (seen.find(text) == std::string::npos) {
     pollfd fd{child.output, POLLIN, 0};
-    if (poll(&fd, 1, kStartBoundMs) <= 0) return false;
+    if (poll(&fd, 1, kStartBoundMs) <= 0) return Wait::TimedOut;
     const ssize_t got = read(child.output, buffer, sizeof buffer);
-    if (got <= 0) return false;
+    if (got <= 0) return Wait::Ended;
     seen.append(buffer, static_cast<size_t>(got));
   }
-  return true;
+  return Wait::Found;
 }
 
 TEST(Vr2Smoke, StartsOnTheBundledDataAndStopsCleanlyOnSigterm) {
@@ -53,10 +55,12 @@ TEST(Vr2Smoke, StartsOnTheBundledDataAndStopsCleanlyOnSigterm) {
   ASSERT_GT(child.pid, 0);
   std::string seen;
   // The first frame writes the command line: every row has started by then.
-  const bool started = waitFor(child, seen, "CmdLine:");
+  const bool started = waitFor(child, seen, "CmdLine:") == Wait::Found;
   kill(child.pid, SIGTERM);
   std::string rest;
-  waitFor(child, rest, "\x01never");
+  // The output ends when the program has ended; one that ignored the request is killed, and
+  // the test fails below.
+  if (waitFor(child, rest, "\x01never") == Wait::TimedOut) kill(child.pid, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
   close(child.output);
