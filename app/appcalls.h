@@ -3,11 +3,18 @@
 // an entry of the registry in app/appsystems.h, installed by its owner. Names are the
 // owners' function names; the comment gives the stand-in's answer where it is not success.
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/appsystems.h"
+#include "core/filepath.h"
 
 class LuaConfig;
+class Task;
+
+/// The font system's map from font name to font file name.
+using FontNameMap = std::map<std::string, std::string>;
 
 /// The user interface's key-binder hook: writes format with the key text of bindId into out.
 using KeyBinderFunc = void (*)(int bindId, const wchar_t* format, wchar_t* out, unsigned long outLength);
@@ -97,5 +104,66 @@ extern AppSystem<void()> ApplyProfileGameOptions;
 // The localiser's start and stop (row "Localizer").
 extern AppSystem<bool()> LocalizerInitialize;
 extern AppSystem<bool()> LocalizerShutdown;
+// The data tree: the program's built-in file source; stand-in: none.
+extern AppSystem<std::shared_ptr<FilePath::Source>()> BuiltinSourceCreate;
+// The application's Lua rules and the campaign system.
+extern AppSystem<void(LuaConfig*)> LuaRuleSystemInit;
+extern AppSystem<void()> LuaRuleSystemShutdown;
+extern AppSystem<void(float)> LuaRuleSystemRunRules;
+extern AppSystem<void()> CampaignInitialize;
+extern AppSystem<void()> CampaignShutdown;
+extern AppSystem<void()> CampaignClose;
+extern AppSystem<void(const char*)> CampaignStart;
+// The movie recorder, as scripts drive it: name and frame rate, type, over-exposure, folder.
+extern AppSystem<void(const char*, float)> MovieRecorderStart;
+extern AppSystem<void()> MovieRecorderStop;
+extern AppSystem<void(int)> MovieFileType;
+extern AppSystem<void(bool)> MovieOverExpose;
+extern AppSystem<void(const char*)> MovieOutputDirectory;
+// The window service and the game renderer front: instance handle and class title; the
+// load flag; instance, window title and class title.
+extern AppSystem<bool(unsigned int, const char*)> WindowRegisterInstance;
+extern AppSystem<bool(unsigned int)> GameRendererLoad;
+extern AppSystem<bool(unsigned int, const char*, const char*)> GameRendererOpenWindow;
+extern AppSystem<bool()> GameRendererAttachToWindow;
+extern AppSystem<bool()> GameRendererDetachFromWindow;
+extern AppSystem<bool()> GameRendererCloseWindow;
+/// The renderer's width and height in pixels; stand-ins: 800 and 600.
+extern AppSystem<unsigned int()> GameRendererGetWidth;
+extern AppSystem<unsigned int()> GameRendererGetHeight;
+// Sound: the sound root folder, a flag; the sound task object (stand-in: none).
+extern AppSystem<bool(const char*, bool)> SoundManagerInitialize;
+extern AppSystem<void()> SoundManagerShutdown;
+extern AppSystem<Task*()> SoundTaskStartup;
+extern AppSystem<void()> SoundTaskShutdown;
+// Debug drawing, input, the lobby.
+extern AppSystem<void()> DebugRenderRegister;
+extern AppSystem<void()> DebugRenderUnregister;
+extern AppSystem<bool()> InputInitialize;
+extern AppSystem<bool()> InputDenitialize;
+extern AppSystem<void(float*, float*)> InputGetCursorPosition;
+extern AppSystem<bool()> SysInputInitialize;
+extern AppSystem<void()> LobbyInitialize;
+extern AppSystem<void()> LobbyShutdown;
+// Fonts: the screen size, the font name map (null: none), a bitmap font by name.
+extern AppSystem<void(unsigned int, unsigned int)> FontSetResolution;
+extern AppSystem<void(const FontNameMap*)> FontSetFontNameMap;
+extern AppSystem<bool(const char*)> FontLoadBitmapFont;
+// The region system's per-frame work, with the frame's time.
+extern AppSystem<void(float)> RegionUpdate;
+extern AppSystem<void(float)> RegionDraw;
+// The user interface's style sheets and screen manager.
+extern AppSystem<bool()> StyleSheetCreate;
+extern AppSystem<bool()> StyleSheetDestroy;
+extern AppSystem<bool()> ScreenManagerCreate;
+extern AppSystem<bool()> ScreenManagerDestroy;
+// Effects and the tuning values they take: count floats of the named value; stand-in: false.
+extern AppSystem<bool()> FXManagerInitialize;
+extern AppSystem<bool()> FXManagerShutdown;
+extern AppSystem<void(float)> FXSetAlternateFOV;
+extern AppSystem<void(float)> FXSetFadePointDistance;
+extern AppSystem<void(float)> FXSetMaxPointDistance;
+extern AppSystem<void(float, float, float)> FXSetWind;
+extern AppSystem<bool(const char*, float*, int)> TweakGetValue;
 
 }  // namespace AppCall

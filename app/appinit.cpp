@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/appcalls.h"
+#include "app/appdata.h"
+#include "app/applua.h"
 #include "app/appobj.h"
 #include "app/task.h"
 #include "core/debug.h"
@@ -16,13 +18,6 @@ namespace {
 
 // Rows of other systems, by the name of their function.
 namespace RowCall {
-AppSystem<bool()> AppInitNS_SetupAppInstance{"AppInitNS::SetupAppInstance", true};
-AppSystem<bool()> AppInitNS_ShutdownAppInstance{"AppInitNS::ShutdownAppInstance", true};
-AppSystem<bool()> AppInitNS_SetupArchiveManager{"AppInitNS::SetupArchiveManager", true};
-AppSystem<bool()> AppInitNS_ShutdownArchiveManager{"AppInitNS::ShutdownArchiveManager", true};
-AppSystem<bool()> AppInitNS_SetupDataPath{"AppInitNS::SetupDataPath", true};
-AppSystem<bool()> AppInitNS_CleanupFilePath{"AppInitNS::CleanupFilePath", true};
-AppSystem<bool()> AppInitNS_SetupLuaPrintFunction{"AppInitNS::SetupLuaPrintFunction", true};
 AppSystem<bool()> LocalizerDirectory_Restart{"LocalizerDirectory::Restart", true};
 AppSystem<bool()> LocalizerDirectory_Shutdown{"LocalizerDirectory::Shutdown", true};
 AppSystem<bool()> initAllRandomStreams{"initAllRandomStreams", true};
@@ -31,8 +26,6 @@ AppSystem<bool()> PlayerProfileMan_Initialize{"PlayerProfileMan::Initialize", tr
 AppSystem<bool()> PlayerProfileMan_Shutdown{"PlayerProfileMan::Shutdown", true};
 AppSystem<bool()> AppInitNS_InitKeybindings{"AppInitNS::InitKeybindings", true};
 AppSystem<bool()> LevelManager_Shutdown{"LevelManager::Shutdown", true};
-AppSystem<bool()> CampaignMan_Initialize{"CampaignMan::Initialize", true};
-AppSystem<bool()> CampaignMan_Shutdown{"CampaignMan::Shutdown", true};
 AppSystem<bool()> GameOptions_Shutdown{"GameOptions::Shutdown", true};
 AppSystem<bool()> GameSettings_Shutdown{"GameSettings::Shutdown", true};
 AppSystem<bool()> GameRulesLibrary_Startup{"GameRulesLibrary::Startup", true};
@@ -45,26 +38,11 @@ AppSystem<bool()> TimerMap_Initialize{"TimerMap::Initialize", true};
 AppSystem<bool()> TimerMap_Shutdown{"TimerMap::Shutdown", true};
 AppSystem<bool()> sctInitialize{"sctInitialize", true};
 AppSystem<bool()> sctDenitialize{"sctDenitialize", true};
-AppSystem<bool()> AppInitNS_StartupRenderer{"AppInitNS::StartupRenderer", true};
 AppSystem<bool()> gameRendererClose{"gameRendererClose", true};
-AppSystem<bool()> AppInitNS_OpenAndShowWindow{"AppInitNS::OpenAndShowWindow", true};
-AppSystem<bool()> AppInitNS_CloseWindow{"AppInitNS::CloseWindow", true};
-AppSystem<bool()> AppInitNS_StartupSoundManager{"AppInitNS::StartupSoundManager", true};
-AppSystem<bool()> AppInitNS_ShutdownSoundManager{"AppInitNS::ShutdownSoundManager", true};
-AppSystem<bool()> AppInitNS_DebugRenderStartup{"AppInitNS::DebugRenderStartup", true};
-AppSystem<bool()> AppInitNS_DebugRenderShutdown{"AppInitNS::DebugRenderShutdown", true};
-AppSystem<bool()> AppInitNS_InputStartup{"AppInitNS::InputStartup", true};
-AppSystem<bool()> AppInitNS_InputShutdown{"AppInitNS::InputShutdown", true};
-AppSystem<bool()> AppInitNS_SysInStartup{"AppInitNS::SysInStartup", true};
 AppSystem<bool()> regStartup{"regStartup", true};
 AppSystem<bool()> regShutdown{"regShutdown", true};
-AppSystem<bool()> AppInitNS_StartupLobby{"AppInitNS::StartupLobby", true};
-AppSystem<bool()> AppInitNS_ShutdownLobby{"AppInitNS::ShutdownLobby", true};
 AppSystem<bool()> gameRendererStartup{"gameRendererStartup", true};
 AppSystem<bool()> gameRendererShutdown{"gameRendererShutdown", true};
-AppSystem<bool()> AppInitNS_ImageInterfaceStartup{"AppInitNS::ImageInterfaceStartup", true};
-AppSystem<bool()> AppInitNS_LoadFonts{"AppInitNS::LoadFonts", true};
-AppSystem<bool()> AppInitNS_UnloadFonts{"AppInitNS::UnloadFonts", true};
 AppSystem<bool()> cursorStartup{"cursorStartup", true};
 AppSystem<bool()> cursorShutdown{"cursorShutdown", true};
 AppSystem<bool()> commandIconsStartup{"commandIconsStartup", true};
@@ -73,8 +51,6 @@ AppSystem<bool()> tacticsIconsStartup{"tacticsIconsStartup", true};
 AppSystem<bool()> tacticsIconsShutdown{"tacticsIconsShutdown", true};
 AppSystem<bool()> coninStartup{"coninStartup", true};
 AppSystem<bool()> coninShutdown{"coninShutdown", true};
-AppSystem<bool()> AppInitNS_StartBasicTasks{"AppInitNS::StartBasicTasks", true};
-AppSystem<bool()> AppInitNS_StopBasicTasks{"AppInitNS::StopBasicTasks", true};
 AppSystem<bool()> madStartup{"madStartup", true};
 AppSystem<bool()> madShutdown{"madShutdown", true};
 AppSystem<bool()> MadsSystem_Startup{"MadsSystem::Startup", true};
@@ -89,8 +65,6 @@ AppSystem<bool()> gameRenderStartupApp{"gameRenderStartupApp", true};
 AppSystem<bool()> gameRenderShutdownApp{"gameRenderShutdownApp", true};
 AppSystem<bool()> Subtitle_startSystem{"Subtitle::startSystem", true};
 AppSystem<bool()> Subtitle_endSystem{"Subtitle::endSystem", true};
-AppSystem<bool()> UI_StartupUserInterface{"UI::StartupUserInterface", true};
-AppSystem<bool()> UI_ShutdownUserInterface{"UI::ShutdownUserInterface", true};
 AppSystem<bool()> Recorder_shutdown{"Recorder::shutdown", true};
 AppSystem<bool()> ChatMsg_shutdown{"ChatMsg::shutdown", true};
 AppSystem<bool()> Vr2Identify_Initialize{"Vr2Identify::Initialize", true};
@@ -101,8 +75,6 @@ AppSystem<bool()> ITweak_initialize{"ITweak::initialize", true};
 AppSystem<bool()> ITweak_shutdown{"ITweak::shutdown", true};
 AppSystem<bool()> FamilyListMgr_startup{"FamilyListMgr::startup", true};
 AppSystem<bool()> FamilyListMgr_shutdown{"FamilyListMgr::shutdown", true};
-AppSystem<bool()> FXStartup{"FXStartup", true};
-AppSystem<bool()> FXShutdown{"FXShutdown", true};
 AppSystem<bool()> DecalRefMeshRegistry_Startup{"DecalRefMeshRegistry::Startup", true};
 AppSystem<bool()> DecalRefMeshRegistry_Shutdown{"DecalRefMeshRegistry::Shutdown", true};
 AppSystem<bool()> formationPatternManagerStartup{"formationPatternManagerStartup", true};
@@ -150,19 +122,19 @@ const InitItem initModuleList[] = {
     {"Start AppSystems", AppInitNS::AppObj_setupsystems, AppInitNS::AppObj_cleanupsystems, nullptr, nullptr},  // 1
     {"LogFile", AppInitNS::SetupDebugLogfile, AppInitNS::ShutdownDebugLogFile, nullptr, nullptr},  // 2
     {"Command line", commandLineEngineProcess, nullptr, nullptr, nullptr},  // 3
-    {"App Instance", callRow<&RowCall::AppInitNS_SetupAppInstance>, callRow<&RowCall::AppInitNS_ShutdownAppInstance>, nullptr, nullptr},  // 4
-    {"ArchiveManager", callRow<&RowCall::AppInitNS_SetupArchiveManager>, callRow<&RowCall::AppInitNS_ShutdownArchiveManager>, nullptr, nullptr},  // 5
-    {"Data path", callRow<&RowCall::AppInitNS_SetupDataPath>, callRow<&RowCall::AppInitNS_CleanupFilePath>, nullptr, nullptr},  // 6
+    {"App Instance", AppInitNS::SetupAppInstance, AppInitNS::ShutdownAppInstance, nullptr, nullptr},  // 4
+    {"ArchiveManager", AppInitNS::SetupArchiveManager, AppInitNS::ShutdownArchiveManager, nullptr, nullptr},  // 5
+    {"Data path", AppInitNS::SetupDataPath, AppInitNS::CleanupFilePath, nullptr, nullptr},  // 6
     {"AppMem", AppMem::Startup, AppMem::Shutdown, nullptr, nullptr},  // 7
     {"TestMem", TestMem::Startup, TestMem::Shutdown, nullptr, nullptr},  // 8
-    {"LuaPrintFunction", callRow<&RowCall::AppInitNS_SetupLuaPrintFunction>, nullptr, nullptr, nullptr},  // 9
+    {"LuaPrintFunction", AppInitNS::SetupLuaPrintFunction, nullptr, nullptr, nullptr},  // 9
     {"Localizer", AppInitNS::StartLocalizer, AppInitNS::StopLocalizer, nullptr, nullptr},  // 10
     {"LocalizerData", callRow<&RowCall::LocalizerDirectory_Restart>, callRow<&RowCall::LocalizerDirectory_Shutdown>, nullptr, nullptr},  // 11
     {"RandomStream", callRow<&RowCall::initAllRandomStreams>, callRow<&RowCall::shutdownAllRandomStreams>, nullptr, nullptr},  // 12
     {"PlayerProfile", callRow<&RowCall::PlayerProfileMan_Initialize>, callRow<&RowCall::PlayerProfileMan_Shutdown>, nullptr, nullptr},  // 13
     {"KeyBindings", callRow<&RowCall::AppInitNS_InitKeybindings>, nullptr, nullptr, nullptr},  // 14
     {"LevelManager", nullptr, callRow<&RowCall::LevelManager_Shutdown>, nullptr, nullptr},  // 15
-    {"CampaignMan", callRow<&RowCall::CampaignMan_Initialize>, callRow<&RowCall::CampaignMan_Shutdown>, nullptr, nullptr},  // 16
+    {"CampaignMan", CampaignMan::Initialize, CampaignMan::Shutdown, nullptr, nullptr},  // 16
     {"GameOptions", nullptr, callRow<&RowCall::GameOptions_Shutdown>, nullptr, nullptr},  // 17
     {"GameSettings", nullptr, callRow<&RowCall::GameSettings_Shutdown>, nullptr, nullptr},  // 18
     {"GameRules", callRow<&RowCall::GameRulesLibrary_Startup>, callRow<&RowCall::GameRulesLibrary_Shutdown>, nullptr, nullptr},  // 19
@@ -174,24 +146,24 @@ const InitItem initModuleList[] = {
     {"Task Manager", taskStartup, taskShutdown, nullptr, nullptr},  // 25
     {"osMainCallback", AppInitNS::StartupOsMainCallbacks, nullptr, nullptr, nullptr},  // 26
     {"Scripting", callRow<&RowCall::sctInitialize>, callRow<&RowCall::sctDenitialize>, nullptr, nullptr},  // 27
-    {"Renderer", callRow<&RowCall::AppInitNS_StartupRenderer>, callRow<&RowCall::gameRendererClose>, nullptr, nullptr},  // 28
+    {"Renderer", AppInitNS::StartupRenderer, callRow<&RowCall::gameRendererClose>, nullptr, nullptr},  // 28
     {"Profiling", ProfileSystemStartup, ProfileSystemShutdown, nullptr, nullptr},  // 29
-    {"Open Window", callRow<&RowCall::AppInitNS_OpenAndShowWindow>, callRow<&RowCall::AppInitNS_CloseWindow>, nullptr, nullptr},  // 30
-    {"Sound Engine", callRow<&RowCall::AppInitNS_StartupSoundManager>, callRow<&RowCall::AppInitNS_ShutdownSoundManager>, nullptr, nullptr},  // 31
-    {"DebugRender", callRow<&RowCall::AppInitNS_DebugRenderStartup>, callRow<&RowCall::AppInitNS_DebugRenderShutdown>, nullptr, nullptr},  // 32
-    {"Input", callRow<&RowCall::AppInitNS_InputStartup>, callRow<&RowCall::AppInitNS_InputShutdown>, nullptr, nullptr},  // 33
-    {"System Input", callRow<&RowCall::AppInitNS_SysInStartup>, nullptr, nullptr, nullptr},  // 34
+    {"Open Window", AppInitNS::OpenAndShowWindow, AppInitNS::CloseWindow, nullptr, nullptr},  // 30
+    {"Sound Engine", AppInitNS::StartupSoundManager, AppInitNS::ShutdownSoundManager, nullptr, nullptr},  // 31
+    {"DebugRender", AppInitNS::DebugRenderStartup, AppInitNS::DebugRenderShutdown, nullptr, nullptr},  // 32
+    {"Input", AppInitNS::InputStartup, AppInitNS::InputShutdown, nullptr, nullptr},  // 33
+    {"System Input", AppInitNS::SysInStartup, nullptr, nullptr, nullptr},  // 34
     {"Region", callRow<&RowCall::regStartup>, callRow<&RowCall::regShutdown>, nullptr, nullptr},  // 35
     {"BuildInfo", AppInitNS::DisplayBuildInfo, nullptr, nullptr, nullptr},  // 36
-    {"Lobby", callRow<&RowCall::AppInitNS_StartupLobby>, callRow<&RowCall::AppInitNS_ShutdownLobby>, nullptr, nullptr},  // 37
+    {"Lobby", AppInitNS::StartupLobby, AppInitNS::ShutdownLobby, nullptr, nullptr},  // 37
     {"Game Renderer", callRow<&RowCall::gameRendererStartup>, callRow<&RowCall::gameRendererShutdown>, nullptr, nullptr},  // 38
-    {"imageInterface", callRow<&RowCall::AppInitNS_ImageInterfaceStartup>, nullptr, nullptr, nullptr},  // 39
-    {"LoadFont", callRow<&RowCall::AppInitNS_LoadFonts>, callRow<&RowCall::AppInitNS_UnloadFonts>, nullptr, nullptr},  // 40
+    {"imageInterface", AppInitNS::ImageInterfaceStartup, nullptr, nullptr, nullptr},  // 39
+    {"LoadFont", AppInitNS::LoadFonts, AppInitNS::UnloadFonts, nullptr, nullptr},  // 40
     {"Cursor", callRow<&RowCall::cursorStartup>, callRow<&RowCall::cursorShutdown>, nullptr, nullptr},  // 41
     {"CommandIcons", callRow<&RowCall::commandIconsStartup>, callRow<&RowCall::commandIconsShutdown>, nullptr, nullptr},  // 42
     {"TacticsIcons", callRow<&RowCall::tacticsIconsStartup>, callRow<&RowCall::tacticsIconsShutdown>, nullptr, nullptr},  // 43
     {"Console Input", callRow<&RowCall::coninStartup>, callRow<&RowCall::coninShutdown>, nullptr, nullptr},  // 44
-    {"Basic Tasks", callRow<&RowCall::AppInitNS_StartBasicTasks>, callRow<&RowCall::AppInitNS_StopBasicTasks>, nullptr, nullptr},  // 45
+    {"Basic Tasks", AppInitNS::StartBasicTasks, AppInitNS::StopBasicTasks, nullptr, nullptr},  // 45
     {"MeshAnimation", callRow<&RowCall::madStartup>, callRow<&RowCall::madShutdown>, nullptr, nullptr},  // 46
     {"MadState", callRow<&RowCall::MadsSystem_Startup>, callRow<&RowCall::MadsSystem_Shutdown>, nullptr, nullptr},  // 47
     {"movieRecorder", callRow<&RowCall::movieRecorderStartup>, callRow<&RowCall::movieRecorderShutdown>, nullptr, nullptr},  // 48
@@ -199,7 +171,7 @@ const InitItem initModuleList[] = {
     {"video interface", callRow<&RowCall::VideoInterface_InitInterface>, callRow<&RowCall::VideoInterface_ExitInterface>, nullptr, nullptr},  // 50
     {"Game Renderer", callRow<&RowCall::gameRenderStartupApp>, callRow<&RowCall::gameRenderShutdownApp>, nullptr, nullptr},  // 51
     {"Subtitle", callRow<&RowCall::Subtitle_startSystem>, callRow<&RowCall::Subtitle_endSystem>, nullptr, nullptr},  // 52
-    {"user interface", callRow<&RowCall::UI_StartupUserInterface>, callRow<&RowCall::UI_ShutdownUserInterface>, nullptr, nullptr},  // 53
+    {"user interface", AppInitNS::StartupUserInterface, AppInitNS::ShutdownUserInterface, nullptr, nullptr},  // 53
     {"front end", AppInitNS::StartupFrontEnd, AppInitNS::StopFrontEnd, nullptr, nullptr},  // 54
     {"Recorder", nullptr, callRow<&RowCall::Recorder_shutdown>, nullptr, nullptr},  // 55
     {"ChatMsg", nullptr, callRow<&RowCall::ChatMsg_shutdown>, nullptr, nullptr},  // 56
@@ -207,7 +179,7 @@ const InitItem initModuleList[] = {
     {"SpecialAttackStore", callRow<&RowCall::SpecialAttackManager_startup>, callRow<&RowCall::SpecialAttackManager_shutdown>, nullptr, nullptr},  // 58
     {"ITweak", callRow<&RowCall::ITweak_initialize>, callRow<&RowCall::ITweak_shutdown>, nullptr, nullptr},  // 59
     {"FamilyListMrg", callRow<&RowCall::FamilyListMgr_startup>, callRow<&RowCall::FamilyListMgr_shutdown>, nullptr, nullptr},  // 60
-    {"FX", callRow<&RowCall::FXStartup>, callRow<&RowCall::FXShutdown>, nullptr, nullptr},  // 61
+    {"FX", AppInitNS::FXStartup, AppInitNS::FXShutdown, nullptr, nullptr},  // 61
     {"DecalRefMeshRegistry", callRow<&RowCall::DecalRefMeshRegistry_Startup>, callRow<&RowCall::DecalRefMeshRegistry_Shutdown>, nullptr, nullptr},  // 62
     {"formationPatternManager", callRow<&RowCall::formationPatternManagerStartup>, callRow<&RowCall::formationPatternManagerShutdown>, nullptr, nullptr},  // 63
     {"strikeGroupFormationManager", callRow<&RowCall::StrikeGroupFormationManager_startup>, callRow<&RowCall::StrikeGroupFormationManager_shutdown>, nullptr, nullptr},  // 64
@@ -305,6 +277,7 @@ bool StartupOsMainCallbacks() {
 void ActivateApp(uint32_t) {}
 
 void DeactivateApp(uint32_t) {
+  AppCall::InputGetCursorPosition(&g_cursorBackup.x, &g_cursorBackup.y);
   AppCall::SoundLostFocus(true, 0);
   AppCall::AcquireInput(false);
   AppCall::SetInputActive(false);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "app/appcalls.h"
 #include "core/initlist/initlist.h"
 
 /// The application's table, ending with a row whose name is null.
@@ -52,6 +53,17 @@ class TestMem {
 bool ProfileSystemStartup();
 bool ProfileSystemShutdown();
 
+/// The application instance handle of row "App Instance"; 0 outside it.
+extern unsigned int g_appInstance;
+/// The interface "image" kept by row "imageInterface"; null before it.
+extern void* g_imageInterface;
+/// The cursor position remembered when the application was deactivated.
+struct CursorBackup {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+extern CursorBackup g_cursorBackup;
+
 /// The application's own rows (the rest are named calls).
 namespace AppInitNS {
 bool AppObj_setupsystems();
@@ -68,6 +80,45 @@ bool StartupOsMainCallbacks();
 void ActivateApp(uint32_t value);
 void DeactivateApp(uint32_t value);
 bool DisplayBuildInfo();
+
+// Rows of the window, renderer, sound, debug drawing, input, lobby, image, fonts, basic tasks,
+// user interface and effects; each calls its system through the registry.
+bool SetupAppInstance();
+bool ShutdownAppInstance();
+bool StartupRenderer();
+/// Opens the game window and attaches the renderer; a window that does not open sets
+/// g_gamerenderFailed.
+bool OpenAndShowWindow();
+bool CloseWindow();
+/// Mounts the locale's speech archive and the music archive, then starts the sound manager.
+bool StartupSoundManager();
+bool ShutdownSoundManager();
+bool DebugRenderStartup();
+bool DebugRenderShutdown();
+bool InputStartup();
+bool InputShutdown();
+bool SysInStartup();
+bool StartupLobby();
+bool ShutdownLobby();
+/// Keeps the named interface "image"; false when there is none.
+bool ImageInterfaceStartup();
+bool LoadFonts();
+bool UnloadFonts();
+/// The font-map size of a width x height renderer: the smaller of the width and height x 4 / 3.
+int FontMapSize(unsigned int width, unsigned int height);
+/// Reads the table "FontMap<N>" of "locale:fontmap.lua" with the largest N not above size (the
+/// smallest when all are) into the program's font name map and hands it to the font system.
+/// False, the map left empty, when the script fails or an entry of the table is no text.
+bool gameRendererLoadFontMap(int size);
+/// The program's font name map; null outside the "LoadFont" row.
+const FontNameMap* GetFontNameMap();
+/// Starts the region system's update task "RegUpdate", then its draw task "RegDraw".
+bool StartBasicTasks();
+bool StopBasicTasks();
+bool StartupUserInterface();
+bool ShutdownUserInterface();
+bool FXStartup();
+bool FXShutdown();
 bool StartupFrontEnd();
 bool StopFrontEnd();
 bool ApplyProfileGameOptions();

@@ -6,6 +6,7 @@
 
 #include "app/appcalls.h"
 #include "app/appinit.h"
+#include "app/apptext.h"
 #include "app/task.h"
 #include "core/configfile.h"
 #include "core/debug.h"
@@ -37,14 +38,6 @@ constexpr int32_t kResultLoadFailed = 9;
 constexpr float kAppLuaStep = 0.1f;
 
 int32_t settingsRubric() { return AppCall::GetRubric(); }
-
-// Copies text into out (size bytes) when it fits; false, out untouched, otherwise.
-bool copyWhole(char* out, size_t size, const char* text) {
-  const size_t length = std::strlen(text);
-  if (length >= size) return false;
-  std::memcpy(out, text, length + 1);
-  return true;
-}
 
 // Formats the key text into format's "%s" (also "%ls" and "%S"); "%%" gives "%" and
 // everything else is copied as it stands: the format comes from interface files, so it is
@@ -166,7 +159,7 @@ void AppObj::Request(RequestType request) { m_data->request = request; }
 
 void AppObj::Request(RequestType request, const char* file) {
   if (!file || !FilePath::FileExists(file)) return;
-  if (!copyWhole(m_data->requestFile, sizeof m_data->requestFile, file)) {
+  if (!appCopyText(m_data->requestFile, sizeof m_data->requestFile, file)) {
     dbTracef("Request file name too long: %.64s...", file);
     return;
   }

@@ -3,12 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "app/applua.h"
 #include "app/appobj.h"
 #include "app/appsystems.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/view/gamerender.h"
+#include "lua/localedir/localizerdirectory.h"
+#include "lua/sct.h"
+#include "render/image.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
@@ -17,14 +21,42 @@
 
 namespace {
 
-// The composition root: the start-up rows of systems that exist in this build. The locale
-// dictionaries ("LocalizerDirectory::Restart") and the script states ("sctInitialize") read
-// the data tree, so they stay stand-ins until the program mounts one.
+// The program's reports go to standard error, one line each.
+void writeReport(const char** lines, unsigned long count, unsigned long) {
+  for (unsigned long i = 0; i < count; ++i) std::fprintf(stderr, "%s\n", lines[i]);
+}
+
+// The composition root: the start-up rows and calls of systems that exist in this build.
 void installSystems() {
   AppSystemInstall<bool()>("Localizer::Initialize", Localizer::Initialize);
   AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
+  AppSystemInstall<bool()>("LocalizerDirectory::Restart", LocalizerDirectory::Restart);
+  AppSystemInstall<bool()>("LocalizerDirectory::Shutdown", LocalizerDirectory::Shutdown);
+  AppSystemInstall<bool()>("sctInitialize", sctInitialize);
+  AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
+  AppSystemInstall<bool(LuaConfig*)>("AppLua::Initialize", AppLua::Initialize);
+  AppSystemInstall<void(LuaConfig*)>("AppLua::Shutdown", [](LuaConfig* state) { AppLua::Shutdown(state); });
+  AppSystemInstall<void(float)>("AppLua::Run", [](float) { AppLua::Run(); });
+  AppSystemInstall<bool(const char*)>("CampaignMan::SetCampaign", CampaignMan::SetCampaign);
   AppSystemInstall<bool()>("coninStartup", coninStartup);
   AppSystemInstall<bool()>("coninShutdown", coninShutdown);
+  // The game renderer front: command-line display settings, the table and the window.
+  AppSystemInstall<void()>("gameRendererCommandLineSetup", gameRendererCommandLineSetup);
+  AppSystemInstall<bool(unsigned int)>("gameRendererLoad", gameRendererLoad);
+  AppSystemInstall<bool()>("gameRendererClose", gameRendererClose);
+  AppSystemInstall<bool(unsigned int, const char*, const char*)>(
+      "gameRendererOpenWindow",
+      [](unsigned int instance, const char* title, const char*) { return gameRendererOpenWindow(instance, title, 0); });
+  AppSystemInstall<bool()>("gameRendererAttachToWindow", gameRendererAttachToWindow);
+  AppSystemInstall<bool()>("gameRendererDetachFromWindow", gameRendererDetachFromWindow);
+  AppSystemInstall<bool()>("gameRendererCloseWindow", gameRendererCloseWindow);
+  AppSystemInstall<unsigned int()>("gameRendererGetWidth", gameRendererGetWidth);
+  AppSystemInstall<unsigned int()>("gameRendererGetHeight", gameRendererGetHeight);
+  AppSystemInstall<bool(unsigned int, const char*)>(
+      "WindowInterface::registerInstance", [](unsigned int instance, const char* name) {
+        WindowInterface* window = WindowInterface::i();
+        return window != nullptr && window->registerInstance(instance, name);
+      });
 }
 
 }  // namespace
@@ -32,6 +64,7 @@ void installSystems() {
 int main(int argc, char** argv) {
   // The argument vector lives as long as the process, so the command line keeps it as is.
   CmdLine::Setup(argc, argv);
+  dbOutputHandlerAdd(writeReport);
   if (CmdLine::Exist("noWarnings")) dbSetWarningToTracefAux(true);
   dbSilentErrors(CmdLine::Exist("silentErrors"));
   dbSetWarningID();
@@ -47,6 +80,8 @@ int main(int argc, char** argv) {
   }
 
   installSystems();
+  // The image module registers "image"; the render core will start it once it exists.
+  imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
   EntryHooks hooks;

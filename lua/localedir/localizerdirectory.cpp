@@ -21,6 +21,7 @@ constexpr const char* DICTIONARIES_GLOBAL = "Dictionaries";
 constexpr unsigned long NAME_BUFFER_SIZE = 1024;
 
 std::unique_ptr<std::vector<std::string>> s_loaded;
+std::string s_language;
 
 /// The choice made for one archive while it is mapped.
 struct LocaleMapping {
@@ -118,7 +119,11 @@ void LocalizerDirectory::UnloadLocale(const char* name) { Localizer::ResUnload(n
 
 Archive::TOCIterator LocalizerDirectory::FindLocaleTOC(const Archive& archive) {
   char language[NAME_BUFFER_SIZE];
-  if (!CmdLine::Get(LOCALE_OPTION, language, sizeof language)) std::strcpy(language, DEFAULT_LANGUAGE);
+  if (!s_language.empty()) {
+    std::strcpy(language, s_language.c_str());
+  } else if (!CmdLine::Get(LOCALE_OPTION, language, sizeof language)) {
+    std::strcpy(language, DEFAULT_LANGUAGE);
+  }
 
   Archive::TOCIterator fallback = archive.TOC_end();
   for (Archive::TOCIterator table = archive.TOC_begin(); table != archive.TOC_end(); ++table) {
@@ -135,6 +140,10 @@ bool LocalizerDirectory::MapArchiveWithLocale(uint32_t archiveId, int32_t priori
 
 bool LocalizerDirectory::MapArchiveOnlyLocale(uint32_t archiveId, int32_t priority) {
   return MapWithPredicate(archiveId, priority, MatchingLocaleOnly);
+}
+
+void LocalizerDirectory::SetLanguage(const char* language) {
+  s_language = language != nullptr && std::strlen(language) < NAME_BUFFER_SIZE ? language : "";
 }
 
 const char* LocalizerDirectory::_stristr(const char* text, const char* pattern) {

@@ -5,7 +5,8 @@
 // "DATA:Locale\LocaleDat.lua" lists are loaded into the Localizer and remembered, so that they
 // can be unloaded again.
 //
-// The current language is the command-line option "locale", or "English" without it. Table
+// The current language is the one the data-tree set-up chose (SetLanguage); before that, the
+// command-line option "locale", or "English" without it. Table
 // names and the language compare ignoring ASCII case, by containment ("English (UK)" is an
 // English table).
 //
@@ -48,6 +49,9 @@ class LocalizerDirectory {
   /// Maps only the current language's table of the loaded archive archiveId; true when it was
   /// mapped, false (nothing mapped) when the archive has none or the id names no loaded archive.
   static bool MapArchiveOnlyLocale(uint32_t archiveId, int32_t priority);
+
+  /// Makes language (at most 1,023 characters; null or longer: none) the current language.
+  static void SetLanguage(const char* language);
 
   /// The first position in text where pattern occurs ignoring ASCII case; null when text is
   /// empty or holds no such place (an empty pattern matches at the start of a non-empty text).

@@ -12,6 +12,7 @@
 #include "app/appcalls.h"
 #include "app/appinit.h"
 #include "app/task.h"
+#include "core/archive/archivemanager.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
@@ -20,6 +21,7 @@
 #include "lua/luaconfig.h"
 #include "platform/base/cmdline.h"
 #include "platform/console.h"
+#include "platform/platinterface.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -59,6 +61,8 @@ class AppObjTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(m_dir.path() / "data" / "locale" / "English");
+    NamedInterface::i()->interfaceRegister("image", &m_image);
     setArgs({});
     s_calls.clear();
     recordEveryCall();
@@ -69,6 +73,7 @@ class AppObjTest : public ::testing::Test {
   }
   void TearDown() override {
     FilePath::RemoveAllAliases();
+    NamedInterface::i()->interfaceUnregister("image");
     m_app.reset();
     AppSystemUninstallAll();
     std::filesystem::current_path(m_cwd);
@@ -76,7 +81,7 @@ class AppObjTest : public ::testing::Test {
   }
   void setArgs(std::vector<std::string> args) {
     m_args = std::move(args);
-    m_args.insert(m_args.begin(), "vr2");
+    m_args.insert(m_args.begin(), {"vr2", "-datapath", (m_dir.path() / "data").string()});
     m_argv.clear();
     for (const std::string& arg : m_args) m_argv.push_back(arg.c_str());
     CmdLine::Setup(static_cast<int>(m_argv.size()), m_argv.data());
@@ -96,6 +101,7 @@ class AppObjTest : public ::testing::Test {
   std::vector<std::string> m_args;
   std::vector<const char*> m_argv;
   std::unique_ptr<AppObj> m_app;
+  int m_image = 0;
 };
 
 TEST_F(AppObjTest, TheTableHasItsSeventyFiveRowsInOrder) {
@@ -127,13 +133,9 @@ TEST_F(AppObjTest, AFailingLocalizerShutsRowsNineToOneDownAndEndsRun) {
   ASSERT_NE(error, nullptr);
   EXPECT_STREQ(error, "Error starting up Localizer. ");
   EXPECT_FALSE(called("LocalizerDirectory::Restart"));
-  const std::vector<std::string> down = {"AppInitNS::CleanupFilePath", "AppInitNS::ShutdownArchiveManager",
-                                         "AppInitNS::ShutdownAppInstance", "VR2Box::Shutdown"};
-  std::vector<std::string> seen;
-  for (const std::string& call : s_calls) {
-    if (std::find(down.begin(), down.end(), call) != down.end()) seen.push_back(call);
-  }
-  EXPECT_EQ(seen, down);
+  EXPECT_TRUE(called("VR2Box::Shutdown"));
+  EXPECT_FALSE(FilePath::ContainsAlias("data:x")) << "the data path row removed its aliases";
+  EXPECT_EQ(ArchiveManager::Instance(), nullptr);
   EXPECT_EQ(initModule.count, 0);
   EXPECT_FALSE(dbOutputHandlerRmv(consoleWriteFile)) << "the log-file row removed its handler";
 }
