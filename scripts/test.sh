@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the normal and the sanitizer flavours, and runs
-# every test in both. Ends with one summary line of all the tests run.
+# Installs what the tests need, builds the normal and the sanitizer flavours and runs every
+# test in both (with the layer check and, in the normal flavour, each benchmark once for a
+# moment), the thread tests again under the thread sanitizer, and the fuzz targets side by
+# side for a bounded time. Ends with one summary line of all the tests run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1
@@ -9,16 +11,13 @@ jobs=$(nproc)
 passed=0
 failed=0
 status=0
-for flavour in release asan; do
-  echo "== building $flavour"
-  if ! ./scripts/build.sh "$flavour"; then
-    echo "build of $flavour failed"
-    status=1
-    continue
-  fi
-  echo "== testing $flavour"
-  log="build/$flavour/ctest.log"
-  ( cd "build/$flavour" && ctest -j"$jobs" --output-on-failure --timeout 600 ) | tee "$log"
+
+# ctest_in <build folder> [ctest options]: runs the tests and adds them to the summary.
+ctest_in() {
+  local dir=$1
+  shift
+  local log="$dir/ctest.log" summary total bad
+  ( cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 "$@" ) | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
   if [ -n "$summary" ]; then
@@ -29,45 +28,78 @@ for flavour in release asan; do
   else
     status=1
   fi
+}
+
+for flavour in release asan; do
+  echo "== building $flavour"
+  if ! ./scripts/build.sh "$flavour"; then
+    echo "build of $flavour failed"
+    status=1
+    continue
+  fi
+  echo "== testing $flavour"
+  ctest_in "build/$flavour"
 done
 
-# Thread tests also run under the thread sanitizer; only their programs are built there.
-thread_targets=""
-for f in $(find tests -name '*thread*_test.cpp' | sort); do
-  folder=$(dirname "${f#tests/}")
-  thread_targets+=" test_${folder//\//_}_$(basename "$f" _test.cpp)"
-done
-if [ -n "$thread_targets" ]; then
-  echo "== building tsan (thread tests)"
-  if VR2_TARGETS="$thread_targets" ./scripts/build.sh tsan; then
-    ( cd build/tsan && ctest -j"$jobs" -L threads --output-on-failure --timeout 600 ) || status=1
-  else
-    status=1
-  fi
+# The thread tests (declared in tests/CMakeLists.txt) again under the thread sanitizer.
+echo "== building tsan (thread tests)"
+if VR2_TARGETS=thread_tests ./scripts/build.sh tsan; then
+  echo "== testing tsan"
+  ctest_in build/tsan -L threads
+else
+  echo "build of tsan failed"
+  status=1
 fi
 
-# Fuzz targets run for a bounded time each.
-if ls fuzz/*.cpp >/dev/null 2>&1; then
-  echo "== fuzzing"
-  fuzz_targets=""
-  for f in fuzz/*.cpp; do fuzz_targets+=" fuzz_$(basename "$f" .cpp)"; done
-  if VR2_TARGETS="$fuzz_targets" ./scripts/build.sh fuzz; then
-    for f in build/fuzz/bin/fuzz_*; do
-      name=$(basename "$f")
-      corpus="fuzz/corpus/${name#fuzz_}"
-      mkdir -p "build/fuzz/work/$name"
-      args=("build/fuzz/work/$name")
-      [ -d "$corpus" ] && args+=("$corpus")
-      if ! "$f" -max_total_time="${VR2_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 "${args[@]}" \
-           >"build/fuzz/$name.log" 2>&1; then
-        echo "fuzz target $name found a fault:"; tail -n 40 "build/fuzz/$name.log"; status=1
-      else
-        echo "fuzz target $name: no fault in ${VR2_FUZZ_SECONDS:-60}s"
-      fi
-    done
+# The fuzz targets (declared in fuzz/CMakeLists.txt), as many at once as there are cores,
+# each for a bounded time. A fault's log tail and its reproducing input go into this log.
+fuzz_seconds=${VR2_FUZZ_SECONDS:-60}
+fuzz_one() {
+  local program=$1 corpus=$2 name work
+  name=$(basename "$program")
+  work="build/fuzz/work/$name"
+  rm -rf "build/fuzz/artifacts/$name"
+  mkdir -p "$work" "build/fuzz/artifacts/$name"
+  local args=("$work")
+  [ -d "$corpus" ] && args+=("$corpus")
+  if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+     "$program" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+                -artifact_prefix="build/fuzz/artifacts/$name/" "${args[@]}" >"build/fuzz/$name.log" 2>&1; then
+    echo "ok" >"build/fuzz/$name.result"
   else
-    status=1
+    echo "fault" >"build/fuzz/$name.result"
   fi
+}
+echo "== building fuzz"
+if VR2_TARGETS=fuzz_targets ./scripts/build.sh fuzz; then
+  echo "== fuzzing, ${fuzz_seconds}s per target, $jobs at a time"
+  programs=()
+  while IFS=$'\t' read -r program corpus; do
+    [ -n "$program" ] || continue
+    programs+=("$program")
+    rm -f "build/fuzz/$(basename "$program").result"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    fuzz_one "$program" "$corpus" &
+  done <build/fuzz/fuzz_targets.txt
+  wait
+  for program in "${programs[@]}"; do
+    name=$(basename "$program")
+    if [ "$(cat "build/fuzz/$name.result" 2>/dev/null)" = "ok" ]; then
+      echo "fuzz target $name: no fault in ${fuzz_seconds}s"
+      continue
+    fi
+    status=1
+    echo "fuzz target $name found a fault:"
+    tail -n 60 "build/fuzz/$name.log"
+    for input in "build/fuzz/artifacts/$name"/*; do
+      [ -f "$input" ] || continue
+      echo "reproducer $input ($(stat -c %s "$input") bytes), base64 (decode with base64 -d and pass the file to $name):"
+      base64 "$input"
+    done
+  done
+else
+  echo "build of fuzz failed"
+  status=1
 fi
 
 echo "total: $passed passed, $failed failed"

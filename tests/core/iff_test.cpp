@@ -15,7 +15,16 @@ using Bytes = std::vector<uint8_t>;
 void appendBE(Bytes& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the vector's growth inside libstdc++'s stl_algobase for a write into an
+// empty region (a known false positive of -Wstringop-overflow).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 void appendId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 // File fixtures built independently of the writer.
