@@ -12,6 +12,8 @@ packages=(
   zlib1g-dev libjpeg-dev libboost-dev
   # tests that number reading ignores the process locale need a decimal-comma locale
   locales-all
+  # the layer check
+  python3
   # only the benchmarks compare against these
   libglm-dev libssl-dev lua5.1
 )
