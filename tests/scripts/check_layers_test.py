@@ -76,38 +76,25 @@ class LayerCheckTest(unittest.TestCase):
         self.assertIn('%s:' % user, out)
         self.assertIn('#include "%s"' % header, out)
 
-    def test_an_include_of_a_higher_layer_is_named(self):
-        user = self.first_file("core", headers=False)
-        header = self.header_of("lua")
-        self.plant(user, header)
-        self.assert_one_finding(user, header, "higher layer")
-
-    def test_the_lowest_layer_includes_nothing_above_it(self):
-        user = self.first_file("platform_base", headers=True)
-        header = self.header_of("core")
-        self.plant(user, header)
-        self.assert_one_finding(user, header, "higher layer")
-
-    def test_an_include_of_a_library_not_linked_is_named(self):
-        # Same layer, but the interpreter does not link the Lua states above it.
-        user = self.first_file("lua_interp", headers=False)
-        header = self.header_of("lua")
-        self.plant(user, header)
-        self.assert_one_finding(user, header, "does not link")
-
-    def test_a_test_includes_only_what_its_program_links(self):
-        user = self.first_file("test_core", headers=False)
-        header = self.header_of("lua")
-        self.plant(user, header)
-        self.assert_one_finding(user, header, "does not link")
-
-    def test_a_header_exposing_a_private_dependency_is_named(self):
-        owner = self.manifest.targets["lua_localedir"]
-        self.assertIn("lua", owner.private)
-        user = self.first_file("lua_localedir", headers=True)
-        header = self.header_of("lua")
-        self.plant(user, header)
-        self.assert_one_finding(user, header, "PRIVATE")
+    def test_each_planted_include_is_named(self):
+        # (including target, from a header?, target of the included header, what is said)
+        cases = [
+            ("core", False, "lua", "higher layer"),
+            ("platform_base", True, "core", "higher layer"),
+            # Same layer, but the interpreter does not link the Lua states above it.
+            ("lua_interp", False, "lua", "does not link"),
+            ("test_core", False, "lua", "does not link"),
+            # The locale directory links the Lua states PRIVATE; its headers are seen by tests.
+            ("lua_localedir", True, "lua", "PRIVATE"),
+        ]
+        for user_target, from_header, used_target, words in cases:
+            with self.subTest(user=user_target, used=used_target):
+                self.tearDown()
+                self.setUp()
+                user = self.first_file(user_target, headers=from_header)
+                header = self.header_of(used_target)
+                self.plant(user, header)
+                self.assert_one_finding(user, header, words)
 
     def test_a_public_dependency_no_header_needs_is_named(self):
         owner = self.manifest.targets["lua_interp"]
