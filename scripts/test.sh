@@ -52,8 +52,17 @@ else
 fi
 
 # The fuzz targets (declared in fuzz/CMakeLists.txt), as many at once as there are cores,
-# each for a bounded time. A fault's log tail and its reproducing input go into this log.
-fuzz_seconds=${VR2_FUZZ_SECONDS:-60}
+# each for a bounded time: VR2_FUZZ_SECONDS each, or else a share of about three minutes of
+# the whole machine (between 10 and 60 seconds each), so more targets do not lengthen the
+# run without end. A fault's log tail and its reproducing input go into this log.
+fuzz_seconds_for() {
+  local count=$1
+  if [ -n "${VR2_FUZZ_SECONDS:-}" ]; then echo "$VR2_FUZZ_SECONDS"; return; fi
+  local share=$(( 180 * jobs / (count > 0 ? count : 1) ))
+  [ "$share" -gt 60 ] && share=60
+  [ "$share" -lt 10 ] && share=10
+  echo "$share"
+}
 fuzz_one() {
   local program=$1 corpus=$2 name work
   name=$(basename "$program")
@@ -72,6 +81,7 @@ fuzz_one() {
 }
 echo "== building fuzz"
 if VR2_TARGETS=fuzz_targets ./scripts/build.sh fuzz; then
+  fuzz_seconds=$(fuzz_seconds_for "$(grep -c . build/fuzz/fuzz_targets.txt)")
   echo "== fuzzing, ${fuzz_seconds}s per target, $jobs at a time"
   programs=()
   while IFS=$'\t' read -r program corpus; do
