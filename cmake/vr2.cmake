@@ -94,15 +94,22 @@ function(vr2_tests folder)
   endif()
 endfunction()
 
+set(VR2_TEST_SHARDS 4 CACHE STRING "Processes each test program's cases are spread over")
+
 function(_vr2_test_program target label srcs deps)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${deps} vr2_testsupport GTest::gtest_main GTest::gmock vr2_warnings)
   # The test framework's headers are the larger part of every test file's compile.
   target_precompile_headers(${target} REUSE_FROM vr2_test_pch)
   vr2_register(${target} ${ARGN})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES LABELS ${label})
+  # A few processes per program, each running its share of the tests: a process per test
+  # case would pay the program's start-up (large under the sanitizers) once per case.
+  math(EXPR last "${VR2_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}.${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target}.${shard} PROPERTIES LABELS ${label}
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${VR2_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # vr2_benchmarks(<folder> DEPS <targets>...)

@@ -12,22 +12,27 @@ passed=0
 failed=0
 status=0
 
-# ctest_in <build folder> [ctest options]: runs the tests and adds them to the summary.
+# ctest_in <build folder> [ctest options]: runs the tests and adds them to the summary: each
+# test case of a test program (they run in a few shards per program) and each other test.
 ctest_in() {
   local dir=$1
   shift
-  local log="$dir/ctest.log" summary total bad
-  ( cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 "$@" ) | tee "$log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
-  if [ -n "$summary" ]; then
-    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-    bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-  else
+  local counts
+  ( cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 "$@" )
+  [ $? -eq 0 ] || status=1
+  if ! counts=$(awk '
+      /^[0-9]+\/[0-9]+ Testing: / { gtest = 0; ok = 0; bad = 0 }
+      /^\[==========\] [0-9]+ tests? from .* ran\./ { gtest = 1 }
+      /^\[       OK \] / { ok++ }
+      /^\[  FAILED  \] .* \([0-9]+ ms\)$/ { bad++ }
+      /^Test Passed\.$/ { if (gtest) { p += ok; f += bad } else p++ }
+      /^Test Failed\.$/ { if (gtest) { p += ok; f += (bad ? bad : 1) } else f++ }
+      END { if (NR == 0) exit 1; print p + 0, f + 0 }' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null); then
     status=1
+    return
   fi
+  passed=$((passed + ${counts% *}))
+  failed=$((failed + ${counts#* }))
 }
 
 for flavour in release asan; do
