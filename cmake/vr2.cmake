@@ -1,15 +1,48 @@
-# Helpers shared by every subsystem, test and benchmark folder.
+# Helpers shared by every subsystem, test, benchmark and fuzz folder.
 
-# Warnings for the project's own code (not for third-party headers).
+# Warnings for the project's own code (not for third-party headers); errors in the release
+# flavour, so a warning cannot slip into the tree unnoticed.
+option(VR2_WERROR "Treat warnings in the project's own code as errors" OFF)
 add_library(vr2_warnings INTERFACE)
 target_compile_options(vr2_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(VR2_WERROR)
+  target_compile_options(vr2_warnings INTERFACE -Werror)
+endif()
 
-# vr2_library(<target> [DIR <sub-folder>] [EXCLUDE <sub-folders>...] [DEPS <targets>...])
+# The layer of a folder (or file) path relative to the source root: the longest entry of
+# VR2_LAYERS it lies in; anything outside them (programs, tools, tests, benchmarks, fuzz
+# targets) is the top layer, one past the last entry.
+function(vr2_layer_of path out)
+  list(LENGTH VR2_LAYERS best)
+  set(best_len 0)
+  set(i 0)
+  foreach(layer IN LISTS VR2_LAYERS)
+    string(LENGTH "${layer}" len)
+    if((path STREQUAL layer OR path MATCHES "^${layer}/") AND len GREATER best_len)
+      set(best ${i})
+      set(best_len ${len})
+    endif()
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(${out} ${best} PARENT_SCOPE)
+endfunction()
+
+# Enters a target in the layer check: the roots are the folders (or single files) its
+# sources come from, relative to the source root. Files below a root belong to the target
+# unless a deeper root claims them.
+function(vr2_register target)
+  set_property(TARGET ${target} PROPERTY VR2_ROOT ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VR2_REGISTERED ${target})
+endfunction()
+
+# vr2_library(<target> [DIR <sub-folder>] [EXCLUDE <sub-folders>...]
+#             [PUBLIC <targets>...] [PRIVATE <targets>...])
 # Builds a static library from every .cpp and .c under the calling folder (or under its
 # sub-folder DIR), leaving out the EXCLUDE sub-folders, with the source root as the
-# include root ("core/debug.h").
+# include root ("core/debug.h"). A dependency is PUBLIC only when a header of this library
+# includes a header of it; the layer check holds both to that. DEPS is read as PUBLIC.
 function(vr2_library target)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
   set(root ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_DIR)
     set(root ${root}/${ARG_DIR})
@@ -18,52 +51,192 @@ function(vr2_library target)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
   endforeach()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${root})
   if(NOT srcs)
-    # A folder with headers only so far.
+    # A folder with headers only so far: everything it uses shows through its headers.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
-    return()
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC} ${ARG_PRIVATE})
+  else()
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} vr2_warnings)
   endif()
-  add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE vr2_warnings)
+  vr2_register(${target} ${rel})
 endfunction()
 
-# vr2_tests(<folder> DEPS <targets>...)
-# One test program per .cpp in tests/<folder>, so that one folder's tests build and
-# fail independently of another's.
+# vr2_tests(<folder> DEPS <targets>... [THREADS <files>...])
+# One test program per folder, test_<folder>, from every *_test.cpp in tests/<folder>: one
+# link and one framework start-up per subsystem rather than per file. The THREADS files
+# (names within the folder) form test_<folder>_threads instead, labelled "threads": they run
+# with the others and again under the thread sanitizer, whose build holds only them.
 function(vr2_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;THREADS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  set_property(GLOBAL APPEND PROPERTY VR2_TEST_SOURCES ${srcs})
   string(REPLACE "/" "_" prefix ${folder})
-  foreach(src IN LISTS srcs)
-    get_filename_component(name ${src} NAME_WE)
-    string(REGEX REPLACE "_test$" "" short ${name})
-    set(target test_${prefix}_${short})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} vr2_testsupport GTest::gtest_main GTest::gmock vr2_warnings)
-    # Tests of threads (file names holding "thread") are labelled so that they also run
-    # under the thread sanitizer; the others carry their folder's name.
-    set(label ${prefix})
-    if(name MATCHES "thread")
-      set(label threads)
+  set(thread_srcs "")
+  foreach(name IN LISTS ARG_THREADS)
+    set(src ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${name})
+    if(NOT EXISTS ${src})
+      message(FATAL_ERROR "tests/${folder}: thread test ${name} does not exist")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES LABELS ${label})
+    list(APPEND thread_srcs ${src})
+    list(REMOVE_ITEM srcs ${src})
+  endforeach()
+  if(srcs AND NOT VR2_TSAN)
+    _vr2_test_program(test_${prefix} "${prefix}" "${srcs}" "${ARG_DEPS}" tests/${folder})
+  endif()
+  if(thread_srcs)
+    list(TRANSFORM ARG_THREADS PREPEND tests/${folder}/)
+    _vr2_test_program(test_${prefix}_threads threads "${thread_srcs}" "${ARG_DEPS}" ${ARG_THREADS})
+    add_dependencies(thread_tests test_${prefix}_threads)
+  endif()
+endfunction()
+
+set(VR2_TEST_SHARDS 4 CACHE STRING "Processes each test program's cases are spread over")
+
+function(_vr2_test_program target label srcs deps)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${deps} vr2_testsupport GTest::gtest_main GTest::gmock vr2_warnings)
+  # The test framework's headers are the larger part of every test file's compile.
+  target_precompile_headers(${target} REUSE_FROM vr2_test_pch)
+  vr2_register(${target} ${ARGN})
+  # A few processes per program, each running its share of the tests: a process per test
+  # case would pay the program's start-up (large under the sanitizers) once per case.
+  math(EXPR last "${VR2_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}.${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target}.${shard} PROPERTIES LABELS ${label}
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${VR2_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 
 # vr2_benchmarks(<folder> DEPS <targets>...)
+# One benchmark program per folder, bench_<folder>, from every .cpp in bench/<folder>. Each
+# is also a test labelled "bench" that runs every benchmark once for a moment, so a broken
+# one shows; the figures come from running the program alone.
 function(vr2_benchmarks folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
   string(REPLACE "/" "_" prefix ${folder})
-  foreach(src IN LISTS srcs)
-    get_filename_component(name ${src} NAME_WE)
-    set(target bench_${prefix}_${name})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main vr2_warnings)
+  set(target bench_${prefix})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main vr2_warnings)
+  vr2_register(${target} bench/${folder})
+  add_test(NAME ${target} COMMAND ${target} --benchmark_min_time=0.001)
+  set_tests_properties(${target} PROPERTIES LABELS bench)
+endfunction()
+
+# vr2_fuzz_target(<name> DEPS <targets>... [CORPUS <folder>])
+# The libFuzzer program fuzz_<name> from fuzz/<name>.cpp, entered in the list the test
+# script runs (fuzz_targets.txt in the build folder: the program's path and its seed-corpus
+# folder, a tab between them).
+function(vr2_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS" "DEPS" ${ARGN})
+  set(target fuzz_${name})
+  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vr2_warnings)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  vr2_register(${target} fuzz/${name}.cpp)
+  add_dependencies(fuzz_targets ${target})
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VR2_FUZZ_LIST "$<TARGET_FILE:${target}>\t${ARG_CORPUS}")
+endfunction()
+
+# Project targets among a list of link items (generator expressions of static libraries'
+# private dependencies, $<LINK_ONLY:x>, are left out: they are not part of the interface).
+function(_vr2_project_deps items out)
+  get_property(registered GLOBAL PROPERTY VR2_REGISTERED)
+  set(deps "")
+  foreach(item IN LISTS items)
+    if(item IN_LIST registered)
+      list(APPEND deps ${item})
+    endif()
   endforeach()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
+# After every folder is read: refuses a link to a higher layer, and writes the layer
+# manifest the layer check reads (layers.txt in the build folder) and the fuzz list.
+function(vr2_finish_layers)
+  get_property(registered GLOBAL PROPERTY VR2_REGISTERED)
+  set(lines "# Written by CMake for scripts/check_layers.py; regenerated at every configure.\n")
+  set(i 0)
+  foreach(layer IN LISTS VR2_LAYERS)
+    string(APPEND lines "layer\t${i}\t${layer}\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(roots ".")
+  foreach(target IN LISTS registered)
+    get_target_property(target_roots ${target} VR2_ROOT)
+    list(GET target_roots 0 root)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      set(all_links "")
+    else()
+      get_target_property(all_links ${target} LINK_LIBRARIES)
+    endif()
+    get_target_property(iface_links ${target} INTERFACE_LINK_LIBRARIES)
+    _vr2_project_deps("${iface_links}" public)
+    _vr2_project_deps("${all_links}" direct)
+    set(private ${direct})
+    if(public)
+      list(REMOVE_ITEM private ${public})
+    endif()
+    vr2_layer_of(${root} layer)
+    foreach(dep IN LISTS public private)
+      get_target_property(dep_root ${dep} VR2_ROOT)
+      list(GET dep_root 0 dep_root)
+      vr2_layer_of(${dep_root} dep_layer)
+      if(dep_layer GREATER layer)
+        message(FATAL_ERROR "${target} (${root}) links ${dep} (${dep_root}), a higher layer: "
+                            "a lower layer calls up only through a registration it owns")
+      endif()
+    endforeach()
+    list(JOIN public "," public)
+    list(JOIN private "," private)
+    list(JOIN target_roots "," root)
+    if(type STREQUAL "EXECUTABLE")
+      set(kind program)
+    elseif(type STREQUAL "INTERFACE_LIBRARY")
+      set(kind interface)
+    else()
+      set(kind library)
+    endif()
+    string(APPEND lines "target\t${target}\t${root}\t${layer}\t${kind}\t${public}\t${private}\n")
+    foreach(prop INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      if(type STREQUAL "INTERFACE_LIBRARY" AND prop STREQUAL "INCLUDE_DIRECTORIES")
+        continue()
+      endif()
+      get_target_property(dirs ${target} ${prop})
+      foreach(dir IN LISTS dirs)
+        string(FIND "${dir}/" "${CMAKE_SOURCE_DIR}/" at)
+        if(at EQUAL 0)
+          file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+          if(rel STREQUAL "")
+            set(rel ".")
+          endif()
+          list(APPEND roots ${rel})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES roots)
+  foreach(root IN LISTS roots)
+    string(APPEND lines "include\t${root}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${lines}" @ONLY)
+
+  get_property(fuzz GLOBAL PROPERTY VR2_FUZZ_LIST)
+  if(fuzz)
+    list(JOIN fuzz "\n" fuzz)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${fuzz}\n")
+  endif()
 endfunction()

@@ -365,7 +365,16 @@ std::unique_ptr<FilePathHD> FilePathHD::Create(const char* folder, StreamMode mo
     real = host;
   } else {
     // The folder may differ in case from the name given, as any game path may.
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC 12 sees an overlapping copy inside libstdc++'s char_traits when a literal is
+    // assigned to an empty string here (a known false positive of -Wrestrict).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     if (host[0] == '/') real = "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     AppendResolved(real, std::string_view(host).substr(real.size()), '/');
   }
   if (real.size() > kMaxChars) return nullptr;

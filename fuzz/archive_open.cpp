@@ -1,4 +1,3 @@
-// fuzz-deps: core
 // Opens an archive made of the input bytes and reads every entry of it.
 //
 // The input's table-of-contents hash is replaced by the right one before it is written, so

@@ -1,4 +1,3 @@
-// fuzz-deps: core
 // Walks arbitrary bytes as a chunked file, reading every payload encoding, and loads them in
 // the flat form: neither may read outside the input, crash or loop.
 

@@ -1,4 +1,3 @@
-// fuzz-deps: render
 // Reads arbitrary bytes as a DDS, a TGA and an OTX picture and asks each for its size: no
 // reader may read outside the input, allocate without bound, crash or loop.
 

@@ -1,4 +1,3 @@
-// fuzz-deps: core
 // Reads arbitrary bytes as a ".dat" and as a ".ucs" dictionary and looks up texts of the ids
 // they claim: no input may crash, loop or read outside what was given.
 

@@ -1,4 +1,3 @@
-// fuzz-deps: lua_interp
 // Feeds arbitrary text to lua_dostring and arbitrary bytes to lua_dobuffer (as a source or
 // a precompiled chunk). Runs end with a result code, never a crash: the stack is small, memory
 // is capped through the reallocation hook, and a hook stops runaway loops. The first byte

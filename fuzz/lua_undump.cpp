@@ -1,4 +1,3 @@
-// fuzz-deps: lua_interp
 // Arbitrary bytes as a precompiled chunk: the loader must refuse them or return code that
 // passes its checks, never crash. The same bytes are also compiled as source text.
 

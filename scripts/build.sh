@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: "release" (the default), "asan" (address and
-# undefined-behaviour sanitizers), "tsan" (thread sanitizer) or "fuzz" (libFuzzer targets, with
-# clang). Output goes to build/<flavour>. VR2_TARGETS, when set, names the only targets to build.
+# Configures and builds one flavour of the tree: "release" (the default; warnings are errors,
+# benchmarks built), "asan" (address and undefined-behaviour sanitizers), "tsan" (thread
+# sanitizer, the thread tests only) or "fuzz" (libFuzzer targets, with clang). Output goes to
+# build/<flavour>. VR2_TARGETS, when set, names the only targets to build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift || true
 case "$flavour" in
-  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF) ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_TSAN=ON -DVR2_BENCH=OFF) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_FUZZ=ON -DVR2_TESTS=OFF -DVR2_BENCH=OFF
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "usage: $0 [release|asan|tsan|fuzz] [extra cmake options]" >&2; exit 2 ;;
 esac
+
+# The compiler cache is shared by every flavour and every clone on this machine: paths
+# below the tree are hashed relative to it and the build folder is not hashed, so another
+# clone's compile of the same source is a hit. The cache lives outside the tree (ccache's
+# own default folder unless CCACHE_DIR names another). The test programs' precompiled
+# headers are cacheable only with the two sloppiness settings.
+export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros
+
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" "$@" >/dev/null
 if [ -n "${VR2_TARGETS:-}" ]; then
   # shellcheck disable=SC2086

@@ -20,6 +20,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   # tests that number reading ignores the process locale need a decimal-comma locale
   locales-all
+  # the layer check
+  python3
   # only the benchmarks compare against these
   libglm-dev libssl-dev lua5.1
 )

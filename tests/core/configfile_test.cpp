@@ -84,7 +84,17 @@ TEST(ConfigFileStrings, GetAndSetArguments) {
   std::string longKey(300, 'Q');
   EXPECT_TRUE(config.SetString(longKey.c_str(), "long"));
   EXPECT_EQ(get(config, std::string(255, 'q').c_str()), "long");
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC 12 reads the inlined concatenation of a long string and a literal as copying past
+  // the temporary inside libstdc++'s char_traits (known false positives).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   EXPECT_EQ(get(config, (std::string(255, 'q') + "zzz").c_str()), "long");
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   EXPECT_TRUE(config.SetString("k", "New"));
   EXPECT_EQ(get(config, "K"), "New");
 }

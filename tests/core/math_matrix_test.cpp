@@ -8,9 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-void PrintTo(const vector3& v, std::ostream* os) {
-  *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
+#include "support/math_print.h"
+
 
 namespace {
 

@@ -8,9 +8,7 @@
 #include <ostream>
 #include <type_traits>
 
-void PrintTo(const quat& q, std::ostream* os) {
-  *os << "(" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << ")";
-}
+#include "support/math_print.h"
 
 namespace {
 

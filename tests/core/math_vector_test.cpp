@@ -9,13 +9,7 @@
 #include <ostream>
 #include <type_traits>
 
-void PrintTo(const vector2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
-void PrintTo(const vector3& v, std::ostream* os) {
-  *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-void PrintTo(const vector4& v, std::ostream* os) {
-  *os << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ")";
-}
+#include "support/math_print.h"
 
 namespace {
 

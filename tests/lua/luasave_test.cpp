@@ -127,7 +127,17 @@ TEST_F(LuaSaveTest, IndentationStopsGrowingAt254Spaces) {
   script += "1";
   for (int i = 0; i < 130; ++i) script += "}";
   std::string text = SaveVarOf(script.c_str(), "t");
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC 12 reads the inlined concatenation of a long string and a literal as copying past
+  // the temporary inside libstdc++'s char_traits (known false positives).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   EXPECT_NE(text.find(std::string(254, ' ') + "1,\r\n"), std::string::npos);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   EXPECT_EQ(text.find(std::string(255, ' ')), std::string::npos);
 }
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Tests of the layer check: it passes on the tree and names each planted fault.
+
+Each case works on a copy of the tree's checked files in a temporary folder, with one
+include (or one dependency of the manifest) changed.
+"""
+
+import argparse
+import contextlib
+import io
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import check_layers  # noqa: E402
+
+ARGS = None
+
+
+class LayerCheckTest(unittest.TestCase):
+    def setUp(self):
+        self.manifest = check_layers.read_manifest(ARGS.manifest)
+        self.work = tempfile.mkdtemp(prefix="vr2-layers-")
+        for path in check_layers.collect_files(self.manifest, ARGS.source):
+            os.makedirs(os.path.join(self.work, os.path.dirname(path)), exist_ok=True)
+            shutil.copy(os.path.join(ARGS.source, path), os.path.join(self.work, path))
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def first_file(self, target, headers):
+        """A file of `target` in the copy: a header or a source."""
+        files = check_layers.collect_files(self.manifest, self.work)
+        wanted = check_layers.HEADER_EXTENSIONS if headers else (".c", ".cpp")
+        for path in files:
+            if path.endswith(wanted) and check_layers.owner_of(self.manifest, path).name == target:
+                return path
+        self.skipTest("no %s file of %s in the tree" % ("header" if headers else "source", target))
+
+    def header_of(self, target):
+        # The source root is an include root, so a path in the tree is its include name.
+        return self.first_file(target, headers=True)
+
+    def plant(self, path, include):
+        with open(os.path.join(self.work, path), "a", encoding="utf-8") as f:
+            f.write('\n#include "%s"\n' % include)
+
+    def findings(self):
+        return check_layers.check(self.manifest, self.work)
+
+    def assert_one_finding(self, *words):
+        findings = self.findings()
+        self.assertEqual(len(findings), 1, findings)
+        for word in words:
+            self.assertIn(word, findings[0])
+
+    def run_command(self):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            status = check_layers.main(["--manifest", ARGS.manifest, "--source", self.work])
+        return status, out.getvalue()
+
+    def test_the_tree_keeps_the_layers(self):
+        self.assertEqual(self.findings(), [])
+        self.assertEqual(self.run_command()[0], 0)
+
+    def test_the_command_fails_naming_the_file_and_the_include(self):
+        user = self.first_file("core", headers=True)
+        header = self.header_of("lua")
+        self.plant(user, header)
+        status, out = self.run_command()
+        self.assertEqual(status, 1)
+        self.assertIn('%s:' % user, out)
+        self.assertIn('#include "%s"' % header, out)
+
+    def test_each_planted_include_is_named(self):
+        # (including target, from a header?, target of the included header, what is said)
+        cases = [
+            ("core", False, "lua", "higher layer"),
+            ("platform_base", True, "core", "higher layer"),
+            # Same layer, but the interpreter does not link the Lua states above it.
+            ("lua_interp", False, "lua", "does not link"),
+            ("test_core", False, "lua", "does not link"),
+            # The locale directory links the Lua states PRIVATE; its headers are seen by tests.
+            ("lua_localedir", True, "lua", "PRIVATE"),
+        ]
+        for user_target, from_header, used_target, words in cases:
+            with self.subTest(user=user_target, used=used_target):
+                self.tearDown()
+                self.setUp()
+                user = self.first_file(user_target, headers=from_header)
+                header = self.header_of(used_target)
+                self.plant(user, header)
+                self.assert_one_finding(user, header, words)
+
+    def test_a_public_dependency_no_header_needs_is_named(self):
+        owner = self.manifest.targets["lua_interp"]
+        owner.public.append("core")
+        owner.private.remove("core")
+        self.assert_one_finding("lua_interp links core PUBLIC", "make it PRIVATE")
+
+    def test_a_manifest_round_trips_from_the_build(self):
+        self.assertEqual(self.manifest.layers[0], "platform/base")
+        self.assertLess(self.manifest.layers.index("core"), self.manifest.layers.index("lua"))
+        self.assertLess(self.manifest.layers.index("lua"), self.manifest.layers.index("platform"))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--manifest", required=True)
+    parser.add_argument("--source", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
