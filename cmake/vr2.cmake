@@ -65,13 +65,13 @@ function(vr2_library target)
   vr2_register(${target} ${rel})
 endfunction()
 
-# vr2_tests(<folder> DEPS <targets>... [THREADS <files>...])
+# vr2_tests(<folder> DEPS <targets>... [THREADS <files>...] [ISOLATED])
 # One test program per folder, test_<folder>, from every *_test.cpp in tests/<folder>: one
 # link and one framework start-up per subsystem rather than per file. The THREADS files
 # (names within the folder) form test_<folder>_threads instead, labelled "threads": they run
 # with the others and again under the thread sanitizer, whose build holds only them.
 function(vr2_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;THREADS" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;THREADS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   set_property(GLOBAL APPEND PROPERTY VR2_TEST_SOURCES ${srcs})
   string(REPLACE "/" "_" prefix ${folder})
@@ -85,6 +85,7 @@ function(vr2_tests folder)
     list(REMOVE_ITEM srcs ${src})
   endforeach()
   if(srcs AND NOT VR2_TSAN)
+    set(VR2_TEST_ISOLATED ${ARG_ISOLATED})
     _vr2_test_program(test_${prefix} "${prefix}" "${srcs}" "${ARG_DEPS}" tests/${folder})
   endif()
   if(thread_srcs)
@@ -102,6 +103,14 @@ function(_vr2_test_program target label srcs deps)
   # The test framework's headers are the larger part of every test file's compile.
   target_precompile_headers(${target} REUSE_FROM vr2_test_pch)
   vr2_register(${target} ${ARGN})
+  # Tests of process-wide state (the application object, its start-up list, the scheduler)
+  # each run in a process of their own.
+  if(VR2_TEST_ISOLATED)
+    include(GoogleTest)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES LABELS ${label})
+    return()
+  endif()
   # A few processes per program, each running its share of the tests: a process per test
   # case would pay the program's start-up (large under the sanitizers) once per case.
   math(EXPR last "${VR2_TEST_SHARDS} - 1")

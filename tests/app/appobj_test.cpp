@@ -203,7 +203,17 @@ TEST_F(AppObjTest, ALoadRequestForAMissingOrOverlongFileIsIgnored) {
   m_app->Request(AppObj::RequestLoadGame, "player:missing.sav");
   m_app->Request(AppObj::RequestLoadGame, nullptr);
   std::string relative;
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC 12 reads the inlined concatenation of a long string and a literal as copying past the
+  // temporary inside libstdc++'s char_traits (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   for (int k = 0; k < 6; ++k) relative += std::string(200, static_cast<char>('a' + k)) + "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   m_dir.write(relative + "game.sav", "save");
   const std::string deep = "player:" + relative + "game.sav";
   m_app->Request(AppObj::RequestLoadGame, deep.c_str());

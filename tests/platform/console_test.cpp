@@ -97,7 +97,17 @@ TEST_F(ConsoleTest, ReportTextIsSplitAtTheMarker) {
 
   // A first piece longer than the report buffer is cut, marker and all.
   g_log.writes.clear();
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC 12 reads the inlined concatenation of a long string and a literal as copying past the
+  // temporary inside libstdc++'s char_traits (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   const std::string longText = std::string(3000, 'x') + ":!tail";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   const char* longPieces[] = {longText.c_str()};
   consoleWriteArray(longPieces, 1, 0);
   ASSERT_EQ(g_log.writes.size(), 2u);
