@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/appcalls.h"
 #include "app/appobj.h"
 #include "app/appsystems.h"
 #include "core/archive/archive.h"
@@ -12,6 +13,7 @@
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
 #include "platform/entry.h"
+#include "platform/keycodes.h"
 #include "platform/platinterface.h"
 
 namespace {
@@ -24,6 +26,22 @@ void installSystems() {
   AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
   AppSystemInstall<bool()>("coninStartup", coninStartup);
   AppSystemInstall<bool()>("coninShutdown", coninShutdown);
+  // Keys and mouse: the input rows and the calls the application makes into them.
+  AppSystemInstall<bool()>("AppInitNS::InputStartup", [] { return InputInterface::i()->initialize(); });
+  AppSystemInstall<bool()>("AppInitNS::InputShutdown", [] { return InputInterface::i()->denitialize(); });
+  AppSystemInstall<bool()>("AppInitNS::SysInStartup", [] { return SysInputInterface::i()->Initialize(); });
+  AppSystemInstall<void(unsigned int, SystemKeyFunc)>(
+      "SysInput::SetSystemKeyCB",
+      [](unsigned int key, SystemKeyFunc callback) { SysInputInterface::i()->SetSystemKeyCB(static_cast<int>(key), callback); });
+  AppSystemInstall<void(bool)>("SysInput::WindowClip", [](bool clip) { SysInputInterface::i()->WindowClip(clip); });
+  AppSystemInstall<void(bool)>("InputInterface::acquireInput", [](bool on) { InputInterface::i()->acquireInput(on); });
+  AppSystemInstall<void(bool)>("InputInterface::setActive", [](bool on) { InputInterface::i()->setActive(on); });
+}
+
+// The launcher shows when Alt (the Option key) is held as the program starts.
+bool optionKeyHeld() {
+  DIUtil::KeyboardRead();
+  return tkInput::IsKeyPressed(256 * static_cast<long>(DIUtil::uiCurKBRead) + MAC_KEY_OPTION);
 }
 
 }  // namespace
@@ -50,5 +68,6 @@ int main(int argc, char** argv) {
   static AppObjStatic s_app(std::make_unique<AppObj>());
   EntryHooks hooks;
   hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
+  hooks.optionKeyHeld = optionKeyHeld;
   return PlatMain(argc, argv, hooks);
 }
