@@ -4,6 +4,7 @@
 // registry; each shutdown unregisters it, destroys it and clears the instance. Both return
 // true; a second startup or shutdown in a row does nothing.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,10 +105,40 @@ class SysUtilImpl : public SysUtilInterface {
 
 class SysInputImpl : public SysInputInterface {
  public:
+  /// Creates the service (no callbacks, windowClip true); shutdown releases the input lock,
+  /// stops receiving events and destroys it.
   static bool startup();
   static bool shutdown();
   static SysInputImpl* s_instance;
   static SysInputImpl* i() { return s_instance; }
+
+  int LoadACursor(const char* name) override;
+  int DenormX(float x) override;
+  int DenormY(float y) override;
+  float NormX(int px) override;
+  float NormY(int py) override;
+  float NormDeltaY(int dy) override;
+  bool Initialize() override;
+  void GetCursorPos(float& x, float& y) override;
+  void SetCursorPos(float x, float y) override;
+  void SetCursorClip(float left, float right, float bottom, float top) override;
+  void ActivateClip(bool activate) override;
+  void WindowClip(bool clip) override;
+  void SetKeyDownCB(SysKeyCallback callback) override;
+  SysKeyCallback GetKeyDownCB() override;
+  float GetDragThreshold() override;
+  void SetSystemKeyCB(int key, SysKeyCallback callback) override;
+  void SetCursor(unsigned int cursor) override;
+
+  /// The window-clip flag.
+  bool windowClip() const { return m_windowClip; }
+  /// Calls every system-key callback registered for code, in order.
+  void callSystemKeyCallbacks(unsigned int code) const;
+
+ private:
+  std::vector<std::pair<int, SysKeyCallback>> m_systemKeyCallbacks;
+  SysKeyCallback m_keyDownCallback = nullptr;
+  bool m_windowClip = true;
 };
 
 class WindowManageImpl : public WindowInterface {
@@ -158,4 +189,43 @@ class InputImpl : public InputInterface {
   static bool startup();
   static bool shutdown();
   static InputImpl* s_instance;
+
+  bool initialize() override;
+  bool denitialize() override;
+  void getCursorDelta(float& dx, float& dy) const override;
+  void getCursorPosition(float& x, float& y) const override;
+  void setCursorPosition(float x, float y) override;
+  void resetCursor() override;
+  void pollMouse() override;
+  void setMouseLocked(bool lock) override;
+  bool isMouseLocked() const override;
+  void setKeyFunc(int key, KeyCallback callback, int userData) override;
+  void removeKeyFunc(int key) override;
+  void setGenericKeyFunc(KeyCallback callback, int userData) override;
+  void removeGenericKeyFunc(KeyCallback callback) override;
+  bool keyIsDown(int key) const override;
+  void keyDownMousePos(int key, float& x, float& y) const override;
+  void clearKeyHistory(int key) override;
+  void clearKeyHistory() override;
+  void acquireInput(bool acquire) override;
+  bool setActive(bool active) override;
+  bool getActive() const override;
+  bool GetKeyLocalizedName(int key, wchar_t* out, unsigned long capacity) const override;
+
+  /// Calls the generic callbacks in order with (key, event, their user values); an entry added
+  /// during the calls is called too.
+  void callGenericKeyFuncs(int key, KeyEvent event) const;
+
+ private:
+  struct KeyFuncData {
+    int userData;
+    KeyCallback func;
+  };
+  float m_cursorX = 0.0f;
+  float m_cursorY = 0.0f;
+  float m_lockSavedX = 0.0f;
+  float m_lockSavedY = 0.0f;
+  int32_t m_lockCount = 0;
+  bool m_active = false;
+  std::vector<KeyFuncData> m_genericFuncs;
 };

@@ -6,6 +6,7 @@
 
 #include "core/debug.h"
 #include "platform/platimpl.h"
+#include "platform/sysinput.h"
 #include "platform/window.h"
 
 // The instance pointers are constant-initialised (null before any constructor runs), so an
@@ -85,7 +86,13 @@ bool SharedLibraryImpl::shutdown() { return stopService<SharedLibraryImpl>("Shar
 bool SysDialogImpl::startup() { return startService<SysDialogImpl>("SysDialog"); }
 bool SysDialogImpl::shutdown() { return stopService<SysDialogImpl>("SysDialog"); }
 bool SysInputImpl::startup() { return startService<SysInputImpl>("SysIn"); }
-bool SysInputImpl::shutdown() { return stopService<SysInputImpl>("SysIn"); }
+bool SysInputImpl::shutdown() {
+  if (s_instance) {
+    SetInputLock(false);
+    platEventHandlerRemove(InputEventHandlerProc, nullptr);
+  }
+  return stopService<SysInputImpl>("SysIn");
+}
 bool SysUtilImpl::startup() { return startService<SysUtilImpl>("SysUtil"); }
 bool SysUtilImpl::shutdown() { return stopService<SysUtilImpl>("SysUtil"); }
 bool InputImpl::startup() { return startService<InputImpl>("input"); }

@@ -143,11 +143,48 @@ class SysUtilInterface {
   virtual ~SysUtilInterface() = default;
 };
 
-/// The system input: mouse and keyboard events into the game's keys and the virtual cursor.
+/// A system-key callback, with the key code.
+using SysKeyCallback = void (*)(unsigned int key);
+
+/// The system input: mouse and keyboard events into the game's keys and a virtual cursor that
+/// relative mouse movement drives while the input lock is held (platform/sysinput.h). Cursor
+/// positions are normalised: x 0 at the window's left edge to 1 at its right edge, y 0 at
+/// the bottom edge to 1 at the top edge.
 class SysInputInterface {
  public:
   /// The service; null before start-up and after shut-down.
   static SysInputInterface* i();
+
+  /// 0: no cursor is loaded on this platform.
+  virtual int LoadACursor(const char* name) = 0;
+  /// The screen pixel of a normalised position: wx + x * W and wy + (1 - y) * H, truncated.
+  virtual int DenormX(float x) = 0;
+  virtual int DenormY(float y) = 0;
+  /// The normalised position of a screen pixel; 0 for a window one pixel wide (or high).
+  virtual float NormX(int px) = 0;
+  virtual float NormY(int py) = 0;
+  /// dy / H, no sign change; 0 without a window height.
+  virtual float NormDeltaY(int dy) = 0;
+  /// Clears the key-down callback, takes the input lock and starts receiving events; true.
+  virtual bool Initialize() = 0;
+  /// The virtual cursor, normalised.
+  virtual void GetCursorPos(float& x, float& y) = 0;
+  /// Moves the virtual cursor (not the system cursor).
+  virtual void SetCursorPos(float x, float y) = 0;
+  /// Do nothing on this platform.
+  virtual void SetCursorClip(float left, float right, float bottom, float top) = 0;
+  virtual void ActivateClip(bool activate) = 0;
+  /// Stores the window-clip flag (Ctrl-F11 toggles it); nothing else reads it.
+  virtual void WindowClip(bool clip) = 0;
+  /// Sets (null: clears) the callback that takes every key press instead of the key callbacks.
+  virtual void SetKeyDownCB(SysKeyCallback callback) = 0;
+  virtual SysKeyCallback GetKeyDownCB() = 0;
+  /// The cursor distance, normalised, that a drag must exceed: 1/320.
+  virtual float GetDragThreshold() = 0;
+  /// Adds a callback for presses of key (0 to 255; others are ignored); there is no removal.
+  virtual void SetSystemKeyCB(int key, SysKeyCallback callback) = 0;
+  /// Does nothing on this platform.
+  virtual void SetCursor(unsigned int cursor) = 0;
   virtual ~SysInputInterface() = default;
 };
 
@@ -196,11 +233,64 @@ class WindowInterface {
   virtual ~WindowInterface() = default;
 };
 
-/// The game's view of keys and cursor.
+/// The kind of a key report.
+enum KeyEvent {
+  INKE_KeyDown = 0,    ///< the key went down
+  INKE_KeyUp = 1,      ///< the key was released
+  INKE_KeyRepeat = 2,  ///< a further down report while down (auto-repeat)
+};
+
+/// A key callback: the key code, the event and the user value given with it.
+using KeyCallback = void (*)(int key, KeyEvent event, int userData);
+
+/// The game's view of the 256 keys (platform/input.h) and of the cursor, in normalised
+/// coordinates. Key codes are 0 to 255: an operation given another code does nothing (and
+/// answers false); so do key operations before initialize and after denitialize.
 class InputInterface {
  public:
   /// The service; null before start-up and after shut-down.
   static InputInterface* i();
+
+  /// Creates the key array, activates, acquires input and centres the cursor; true.
+  virtual bool initialize() = 0;
+  /// Releases input, deactivates and destroys the key array; warns when generic key callbacks
+  /// are left. True.
+  virtual bool denitialize() = 0;
+  /// The cursor's offset from the centre (less than a pixel reads 0), re-centring it.
+  virtual void getCursorDelta(float& dx, float& dy) const = 0;
+  /// The position stored by the last pollMouse or setCursorPosition.
+  virtual void getCursorPosition(float& x, float& y) const = 0;
+  /// Stores the position and moves the system input's cursor there.
+  virtual void setCursorPosition(float x, float y) = 0;
+  /// Moves the system input's cursor to the centre; the stored position stays.
+  virtual void resetCursor() = 0;
+  /// Stores the system input's cursor position.
+  virtual void pollMouse() = 0;
+  /// Takes (nested) or releases the mouse lock; the outermost take saves the cursor and the
+  /// outermost release puts it back; every take centres it. Releasing an unheld lock is ignored.
+  virtual void setMouseLocked(bool lock) = 0;
+  virtual bool isMouseLocked() const = 0;
+  /// Sets the key's own callback and user value (replacing the previous pair).
+  virtual void setKeyFunc(int key, KeyCallback callback, int userData) = 0;
+  virtual void removeKeyFunc(int key) = 0;
+  /// Appends a callback called for every key, in the order added (duplicates allowed).
+  virtual void setGenericKeyFunc(KeyCallback callback, int userData) = 0;
+  /// Removes the first entry with this callback.
+  virtual void removeGenericKeyFunc(KeyCallback callback) = 0;
+  virtual bool keyIsDown(int key) const = 0;
+  /// The cursor position at the key's latest down report; nothing written for a bad key.
+  virtual void keyDownMousePos(int key, float& x, float& y) const = 0;
+  /// Puts the key (or, without an argument, every key) up with count 0, calling nothing.
+  virtual void clearKeyHistory(int key) = 0;
+  virtual void clearKeyHistory() = 0;
+  /// Asks the system input to clip the cursor (no effect on this platform).
+  virtual void acquireInput(bool acquire) = 0;
+  /// Stores the active flag; the previous value.
+  virtual bool setActive(bool active) = 0;
+  virtual bool getActive() const = 0;
+  /// The key's English name into out (capacity wide characters, terminator included); false
+  /// for key 0, a key without a name, or a capacity of 0 or of 2048 or more.
+  virtual bool GetKeyLocalizedName(int key, wchar_t* out, unsigned long capacity) const = 0;
   virtual ~InputInterface() = default;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/applua.h"
+#include "app/appcalls.h"
 #include "app/appobj.h"
 #include "app/appsystems.h"
 #include "core/archive/archive.h"
@@ -17,7 +18,10 @@
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
 #include "platform/entry.h"
+#include "platform/keycodes.h"
 #include "platform/platinterface.h"
+#include "platform/sysinput.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -57,6 +61,22 @@ void installSystems() {
         WindowInterface* window = WindowInterface::i();
         return window != nullptr && window->registerInstance(instance, name);
       });
+  // Keys and mouse: the input rows and the calls the application makes into them.
+  AppSystemInstall<bool()>("AppInitNS::InputStartup", [] { return InputInterface::i()->initialize(); });
+  AppSystemInstall<bool()>("AppInitNS::InputShutdown", [] { return InputInterface::i()->denitialize(); });
+  AppSystemInstall<bool()>("AppInitNS::SysInStartup", [] { return SysInputInterface::i()->Initialize(); });
+  AppSystemInstall<void(unsigned int, SystemKeyFunc)>(
+      "SysInput::SetSystemKeyCB",
+      [](unsigned int key, SystemKeyFunc callback) { SysInputInterface::i()->SetSystemKeyCB(static_cast<int>(key), callback); });
+  AppSystemInstall<void(bool)>("SysInput::WindowClip", [](bool clip) { SysInputInterface::i()->WindowClip(clip); });
+  AppSystemInstall<void(bool)>("InputInterface::acquireInput", [](bool on) { InputInterface::i()->acquireInput(on); });
+  AppSystemInstall<void(bool)>("InputInterface::setActive", [](bool on) { InputInterface::i()->setActive(on); });
+}
+
+// The launcher shows when Alt (the Option key) is held as the program starts.
+bool optionKeyHeld() {
+  DIUtil::KeyboardRead();
+  return tkInput::IsKeyPressed(256 * static_cast<long>(DIUtil::uiCurKBRead) + MAC_KEY_OPTION);
 }
 
 }  // namespace
@@ -80,6 +100,8 @@ int main(int argc, char** argv) {
   }
 
   installSystems();
+  // Window focus takes and releases the input lock.
+  windowSetInputLockHook(SetInputLock);
   // The image module registers "image"; the render core will start it once it exists.
   imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
@@ -88,5 +110,6 @@ int main(int argc, char** argv) {
   hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
   hooks.setRenderWidth = gameRendererSetWidth;
   hooks.setRenderHeight = gameRendererSetHeight;
+  hooks.optionKeyHeld = optionKeyHeld;
   return PlatMain(argc, argv, hooks);
 }
