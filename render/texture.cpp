@@ -142,21 +142,23 @@ void linearRescale(int srcWidth, int srcHeight, const unsigned char* src, int ds
 
 namespace {
 
-// One row, nearest texel, stepping columns as a line is drawn.
-void stretch(const unsigned char* srcRow, int srcWidth, unsigned char* dstRow, int dstWidth) {
-  const int dx = std::abs(dstWidth - 1), sx = std::abs(srcWidth - 1);
-  const int srcStep = srcWidth - 1 > 0 ? 1 : -1, dstStep = dstWidth - 1 > 0 ? 1 : -1;
-  int error = 2 * sx - dx;
-  int s = 0, d = 0;
-  for (int i = 0; i <= dx; ++i) {
-    std::memcpy(dstRow + size_t(d) * 4, srcRow + size_t(s) * 4, 4);
+// Steps a source index along a destination index as a line is drawn, calling copy(source,
+// destination) once per destination element; rows and columns both use it.
+template <class Copy>
+void stepNearest(int srcCount, int dstCount, Copy copy) {
+  const int d = std::abs(dstCount - 1), s = std::abs(srcCount - 1);
+  const int srcStep = srcCount - 1 > 0 ? 1 : -1, dstStep = dstCount - 1 > 0 ? 1 : -1;
+  int error = 2 * s - d;
+  int source = 0, destination = 0;
+  for (int i = 0; i <= d; ++i) {
+    copy(source, destination);
     while (error >= 0) {
-      if (dx == 0) return;
-      error -= 2 * dx;
-      s += srcStep;
+      if (d == 0) return;
+      error -= 2 * d;
+      source += srcStep;
     }
-    error += 2 * sx;
-    d += dstStep;
+    error += 2 * s;
+    destination += dstStep;
   }
 }
 
@@ -165,18 +167,10 @@ void stretch(const unsigned char* srcRow, int srcWidth, unsigned char* dstRow, i
 void pointRescale(int srcWidth, int srcHeight, const unsigned char* src, int dstWidth, int dstHeight,
                   unsigned char* dst) {
   const size_t srcPitch = size_t(srcWidth) * 4, dstPitch = size_t(dstWidth) * 4;
-  const int dy = std::abs(dstHeight - 1), sy = std::abs(srcHeight - 1);
-  const int srcStep = srcHeight - 1 > 0 ? 1 : -1, dstStep = dstHeight - 1 > 0 ? 1 : -1;
-  int error = 2 * sy - dy;
-  int s = 0, d = 0;
-  for (int i = 0; i <= dy; ++i) {
-    stretch(src + s * srcPitch, srcWidth, dst + d * dstPitch, dstWidth);
-    while (error >= 0) {
-      if (dy == 0) return;
-      error -= 2 * dy;
-      s += srcStep;
-    }
-    error += 2 * sy;
-    d += dstStep;
-  }
+  stepNearest(srcHeight, dstHeight, [&](int sy, int dy) {
+    const unsigned char* srcRow = src + sy * srcPitch;
+    unsigned char* dstRow = dst + dy * dstPitch;
+    stepNearest(srcWidth, dstWidth,
+                [&](int sx, int dx) { std::memcpy(dstRow + size_t(dx) * 4, srcRow + size_t(sx) * 4, 4); });
+  });
 }

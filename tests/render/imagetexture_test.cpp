@@ -77,7 +77,8 @@ TEST(ImageMipmaps, ChainsOfTheFullAndHalfSize) {
   };
   std::vector<MipStruct> full, two;
   ASSERT_TRUE(imageMakeMipmaps(rgba32, 64, 16, pixels.data(), full, true));
-  EXPECT_EQ(sizes(full), (std::vector<std::pair<int, int>>{{64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}}));
+  EXPECT_EQ(sizes(full),
+            (std::vector<std::pair<int, int>>{{64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}}));
   EXPECT_EQ(full[3].data[0], 3);
   ASSERT_TRUE(imageMakeMipmaps(rgba32, 64, 16, pixels.data(), two, false));
   EXPECT_EQ(sizes(two), (std::vector<std::pair<int, int>>{{64, 16}, {32, 8}}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,23 @@ TEST_F(Registry, MTGALevelsComeInIndexOrder) {
   EXPECT_EQ(seen[0], (std::vector<int>{0, 4, 4, 1}));  // l0's second pixel
   EXPECT_EQ(seen[1], (std::vector<int>{1, 2, 2, 1}));  // l1's own pixels
   EXPECT_EQ(seen[2], (std::vector<int>{2, 1, 1, -1}));
+}
+
+TEST_F(Registry, TargasWithoutGenerationKeepTwoLinearLevels) {
+  WriteTarga("t.tga", 4, 2);
+  {
+    TextureRegistry::NoMipMapInScope noMips;
+    Texture* texture = reg().find("t.tga", true, true, false, "def");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(reg().reloadTexture(texture));  // the file is still there
+  }
+  EXPECT_TRUE(reg().isMipMapGenEnabled());
+  const std::vector<RndCall> uploads = Calls("setTextureData");
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[1].args, (std::vector<double>{rgba32, 1, 2, 1, 0, 1}));
+  EXPECT_EQ(Calls("setTextureFilter").back().args, (std::vector<double>{linearFilter, linearFilter}));
+  std::filesystem::remove(dir.path() / "t.tga");
+  EXPECT_FALSE(reg().reloadTexture(reg().find("t.tga", false, false, false, "def")));
 }
 
 TEST_F(Registry, GeneratedNamesCountFromZero) {

@@ -98,7 +98,8 @@ TEST_F(Proxy, StaticTexturesAreHeldOnceAndClampedToEdge) {
   ASSERT_TRUE(proxy.Load("data:f0.tga", "def"));
   ASSERT_TRUE(proxy.Load("data:f0.tga", "def"));
   EXPECT_EQ(reg().referenceCount(proxy.GetTexture()), 1);
-  EXPECT_EQ(Calls("setTextureWrap").back().args, (std::vector<double>{clampToEdgeWrap, clampToEdgeWrap, clampToEdgeWrap}));
+  EXPECT_EQ(Calls("setTextureWrap").back().args,
+            (std::vector<double>{clampToEdgeWrap, clampToEdgeWrap, clampToEdgeWrap}));
   EXPECT_FALSE(proxy.Load("data:nothere.tga", "def"));
   EXPECT_NE(proxy.GetTexture(), nullptr);
 }
