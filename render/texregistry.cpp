@@ -94,8 +94,10 @@ void TextureRegistry::destroy(Texture* texture) { delete texture; }
 Texture* TextureRegistry::find(const char* name, bool bAddRef, bool bLoad, bool bIgnoreAlias, const char* alias) {
   if (name == nullptr) return nullptr;
   if (bLoad && bIgnoreAlias) {
+    // Reported under the registry's name, as its callers know it.
     g_dbFilename = "TextureRegistry";
-    dbFatalf("bLoad and bIgnoreAlias both set");
+    g_dbLineNum = 0;
+    dbFatalfAux("bLoad and bIgnoreAlias both set");
   }
   std::string path = name;
   if (!hasAlias(name) && !bIgnoreAlias) {
