@@ -35,12 +35,12 @@ TEST_F(LowTex, HalfSizeChainsLeaveOutTheFullSize) {
   EXPECT_EQ(mips[0].height, 8);
 }
 
-class Registry : public LowTex {
+class LowTexRegistry : public LowTex {
  protected:
   TextureRegistry& reg() { return *TextureRegistry::instance(); }
 };
 
-TEST_F(Registry, LowTextureModeDropsTheLargestDDSLevel) {
+TEST_F(LowTexRegistry, LowTextureModeDropsTheLargestDDSLevel) {
   // A 32 × 32 DDS file of six levels (32 to 1), written field by field.
   std::vector<uint8_t> bytes = {'D', 'D', 'S', ' '};
   const uint32_t fields[31] = {124, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8, 32, 32, 128, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
