@@ -1,7 +1,7 @@
 #pragma once
 // The back end's binding to the window's OpenGL context: attachment (what the card can do,
 // the driver workarounds, the default state), the identification queries, the device list,
-// the minimum-specification checks and the driver settings the configuration script reads.
+// the minimum-spec checks and the driver settings the configuration script reads.
 //
 // The window's display answers the pixel format and presents frames through the hooks below,
 // which it installs when it creates the context; until then they answer zeros and do nothing.

@@ -296,7 +296,7 @@ enum IdentifierString : unsigned int {
   extensionsString = 4,
   systemExtensionsString = 5,
 };
-/// Minimum-specification levels (4 asks for all of 0 to 3).
+/// Minimum-spec levels (4 asks for all of 0 to 3).
 enum eMinSpec : unsigned int;
 /// One renderer device: its display name, its OpenGL library file and its id.
 struct rndloDevice {

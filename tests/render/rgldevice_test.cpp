@@ -103,7 +103,7 @@ TEST_F(RenderDevice, CommandLineOptionsClearTheirFeatures) {
   EXPECT_EQ(rglGenLists(1), 0);
 }
 
-TEST_F(RenderDevice, MinimumSpecification) {
+TEST_F(RenderDevice, MinimumSpec) {
   ASSERT_TRUE(Attach());
   rglState.numTextureUnits = 3;
   rglCan[eCanCombineTexture] = true;
