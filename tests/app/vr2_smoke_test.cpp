@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -20,6 +21,11 @@ struct Child {
 };
 
 Child start(const char* program) {
+  // The window opens on whatever display SDL finds (its off-screen driver without one),
+  // whose OpenGL drivers keep process-long allocations in modules the leak checker cannot
+  // name; the program's own code is leak-checked by the unit tests.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -28,6 +34,7 @@ Child start(const char* program) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
