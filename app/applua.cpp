@@ -23,10 +23,6 @@ bool g_enableBuiltInBadges = false;
 
 namespace {
 
-constexpr int kLibBase = 1;
-constexpr int kLibIo = 2;
-constexpr int kLibString = 4;
-constexpr int kLibMath = 8;
 constexpr float kRuleStep = 0.1f;
 
 constexpr int kGameRubricCampaign = 1;
@@ -130,8 +126,8 @@ const char* GetVersionInfo() {
 namespace AppLua {
 
 bool Initialize(LuaConfig* state) {
-  state->RegisterDefaultLibs(kLibBase | kLibString | kLibMath);
-  state->RegisterDefaultLibs(kLibIo);
+  state->RegisterDefaultLibs(LuaConfig::kLibBase | LuaConfig::kLibString | LuaConfig::kLibMath);
+  state->RegisterDefaultLibs(LuaConfig::kLibIo);
   state->SetOnRegister(dbgKeywordAdd);
   state->SetOnClear(dbgKeywordRmv);
   AppCall::LuaRuleSystemInit(state);

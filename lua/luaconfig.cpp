@@ -34,11 +34,11 @@ LuaConfig* s_globalState = nullptr;
 // script that rewrites _tagTable cannot change.
 constexpr const char* kProgramTagsKey = "LuaConfig program tags";
 
-constexpr int kLibBase = 1;
-constexpr int kLibIo = 2;
-constexpr int kLibString = 4;
-constexpr int kLibMath = 8;
-constexpr int kLibDebug = 16;
+constexpr int kLibBase = LuaConfig::kLibBase;
+constexpr int kLibIo = LuaConfig::kLibIo;
+constexpr int kLibString = LuaConfig::kLibString;
+constexpr int kLibMath = LuaConfig::kLibMath;
+constexpr int kLibDebug = LuaConfig::kLibDebug;
 
 // Working buffer of the bare-name test of RunString: 2047 characters, "();" and a terminator.
 constexpr size_t kBareNameChars = 2047;

@@ -93,6 +93,12 @@ class LuaConfig {
   /// "execute", its file functions confined to the aliased folders), 4 string, 8 math,
   /// 16 debug; then removes the global "exit" whether or not anything was opened.
   void RegisterDefaultLibs(int mask);
+  /// The library bits of RegisterDefaultLibs.
+  static constexpr int kLibBase = 1;
+  static constexpr int kLibIo = 2;
+  static constexpr int kLibString = 4;
+  static constexpr int kLibMath = 8;
+  static constexpr int kLibDebug = 16;
 
   // ---- the current table ------------------------------------------------------------------
   /// Pushes the entry name of the current table (nil when missing), making it current; pushes
