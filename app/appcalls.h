@@ -62,14 +62,8 @@ extern AppSystem<void(const char*)> SetCampaignLevel;
 extern AppSystem<void()> ResumeCampaign;
 /// The current campaign level's two loading texts; stand-in: false, none set.
 extern AppSystem<bool(std::wstring*, std::wstring*)> CampaignLoadingTexts;
-// Player profiles.
-extern AppSystem<bool()> HasCurrentProfile;  ///< stand-in: false
-extern AppSystem<int()> ProfileCount;        ///< stand-in: 0
-extern AppSystem<bool(const char*)> CreateProfile;
+// The front end's choice of the first profile as the current one.
 extern AppSystem<void()> SetFirstProfileCurrent;
-extern AppSystem<bool(const char*)> ProfileLoad;
-/// Saves the current profile; its folder name, or "" (the stand-in) when there is none.
-extern AppSystem<std::string()> ProfileSave;
 // Application set-up.
 extern AppSystem<void()> RaceInit;
 extern AppSystem<void()> RaceClear;
@@ -102,9 +96,33 @@ extern AppSystem<void()> ImageEnableLowTex;
 extern AppSystem<void()> TimerMapUpdate;
 extern AppSystem<void(bool)> TimerMapPause;
 extern AppSystem<bool()> RecorderPlayingBack;  ///< stand-in: false
-// The matchmaking service and the profile's game options.
+// The matchmaking service.
 extern AppSystem<void()> GRGameBegin;
-extern AppSystem<void()> ApplyProfileGameOptions;
+// What the profile's game options set: volumes of effects, speech, music and the interface;
+// the battle chatter's frequency modifier (256 stands for 1); vertical sync; whether a game
+// runs (stand-in: false); the gameplay switches; the order feedback's fade range (stand-ins:
+// 0) and fade; shadows, the reduced hyperspace effect, battle scars, light level of detail,
+// goblins and automatic level-of-detail scaling.
+extern AppSystem<void(float)> SoundSetSFXVolume;
+extern AppSystem<void(float)> SoundSetSpeechVolume;
+extern AppSystem<void(float)> SoundSetMusicVolume;
+extern AppSystem<void(float)> UISoundSetVolume;
+extern AppSystem<void(unsigned int)> SoundSetChatterFrequency;
+extern AppSystem<void(bool)> GraphicsSetVSync;
+extern AppSystem<bool()> GameObjIsRunning;
+extern AppSystem<void(bool)> SetUseNLips;
+extern AppSystem<void(bool)> MainUIEnableMousePanning;
+extern AppSystem<void(bool)> MainUISetMilitary;
+extern AppSystem<void(bool)> MainUIEnableRightClickMenu;
+extern AppSystem<int()> OrderFeedbackMinFade;
+extern AppSystem<int()> OrderFeedbackMaxFade;
+extern AppSystem<void(int)> OrderFeedbackSetFade;
+extern AppSystem<void(int)> GraphicsSetNumShadows;
+extern AppSystem<void(bool)> GraphicsSetReducedHyperspace;
+extern AppSystem<void(bool)> BattleScarsEnable;
+extern AppSystem<void(int)> SetLightLOD;
+extern AppSystem<void(bool)> GoblinsEnable;
+extern AppSystem<void(bool)> AutoLODEnable;
 // The localiser's start and stop (row "Localizer").
 extern AppSystem<bool()> LocalizerInitialize;
 extern AppSystem<bool()> LocalizerShutdown;

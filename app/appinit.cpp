@@ -7,6 +7,9 @@
 #include "app/applua.h"
 #include "app/appobj.h"
 #include "app/keybinding.h"
+#include "app/playerprofile.h"
+#include "app/playerprofileman.h"
+#include "app/profilegameoptions.h"
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/initlist/appseam.h"
@@ -23,8 +26,6 @@ AppSystem<bool()> LocalizerDirectory_Restart{"LocalizerDirectory::Restart", true
 AppSystem<bool()> LocalizerDirectory_Shutdown{"LocalizerDirectory::Shutdown", true};
 AppSystem<bool()> initAllRandomStreams{"initAllRandomStreams", true};
 AppSystem<bool()> shutdownAllRandomStreams{"shutdownAllRandomStreams", true};
-AppSystem<bool()> PlayerProfileMan_Initialize{"PlayerProfileMan::Initialize", true};
-AppSystem<bool()> PlayerProfileMan_Shutdown{"PlayerProfileMan::Shutdown", true};
 AppSystem<bool()> LevelManager_Shutdown{"LevelManager::Shutdown", true};
 AppSystem<bool()> GameOptions_Shutdown{"GameOptions::Shutdown", true};
 AppSystem<bool()> GameSettings_Shutdown{"GameSettings::Shutdown", true};
@@ -131,7 +132,7 @@ const InitItem initModuleList[] = {
     {"Localizer", AppInitNS::StartLocalizer, AppInitNS::StopLocalizer, nullptr, nullptr},  // 10
     {"LocalizerData", callRow<&RowCall::LocalizerDirectory_Restart>, callRow<&RowCall::LocalizerDirectory_Shutdown>, nullptr, nullptr},  // 11
     {"RandomStream", callRow<&RowCall::initAllRandomStreams>, callRow<&RowCall::shutdownAllRandomStreams>, nullptr, nullptr},  // 12
-    {"PlayerProfile", callRow<&RowCall::PlayerProfileMan_Initialize>, callRow<&RowCall::PlayerProfileMan_Shutdown>, nullptr, nullptr},  // 13
+    {"PlayerProfile", PlayerProfileMan::Initialize, PlayerProfileMan::Shutdown, nullptr, nullptr},  // 13
     {"KeyBindings", AppInitNS::InitKeybindings, nullptr, nullptr, nullptr},  // 14
     {"LevelManager", nullptr, callRow<&RowCall::LevelManager_Shutdown>, nullptr, nullptr},  // 15
     {"CampaignMan", CampaignMan::Initialize, CampaignMan::Shutdown, nullptr, nullptr},  // 16
@@ -315,7 +316,8 @@ bool StopFrontEnd() {
 }
 
 bool ApplyProfileGameOptions() {
-  if (AppCall::HasCurrentProfile()) AppCall::ApplyProfileGameOptions();
+  const PlayerProfileMan* profiles = PlayerProfileMan::Instance();
+  if (PlayerProfile* profile = profiles ? profiles->GetCurrentProfile() : nullptr) profile->GetOptions().Apply();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/appinit.h"
 #include "app/apptext.h"
 #include "app/keybinding.h"
+#include "app/playerprofileman.h"
 #include "app/task.h"
 #include "core/configfile.h"
 #include "core/debug.h"
@@ -28,7 +29,7 @@ AppObj* s_instance = nullptr;
 constexpr const char* kBuildName = "Voidreach2";
 constexpr const char* kBuilder = "TALVIK";
 constexpr const char* kDefaultCampaign = "rudererov";
-constexpr const char* kCmdLineProfile = "CmdLineFE";
+constexpr const wchar_t* kCmdLineProfile = L"CmdLineFE";
 constexpr const wchar_t* kCmdLinePlayer = L"NoName";
 constexpr int32_t kRubricCampaign = 1;
 constexpr int32_t kRubricSkirmish = 2;
@@ -250,8 +251,9 @@ void AppObj::Transition_LoadGame() {
 }
 
 void AppObj::EnsureCurrentProfile() {
-  if (AppCall::HasCurrentProfile()) return;
-  if (AppCall::ProfileCount() == 0) AppCall::CreateProfile(kCmdLineProfile);
+  PlayerProfileMan* profiles = PlayerProfileMan::Instance();
+  if (profiles && profiles->ProfileIsValid()) return;
+  if (profiles && profiles->ProfileGetCount() == 0) profiles->ProfileCreate(kCmdLineProfile);
   AppCall::SetFirstProfileCurrent();
 }
 
@@ -290,13 +292,18 @@ bool AppObj::Setup() {
   AppCall::RaceInit();
   AppCall::GameSpyIDSetup();
   char profile[PROFILE_NAME_SIZE];
-  if (m_data->localSettings->GetString("CurrentProfile", profile, sizeof profile)) AppCall::ProfileLoad(profile);
+  PlayerProfileMan* profiles = PlayerProfileMan::Instance();
+  if (profiles && m_data->localSettings->GetString("CurrentProfile", profile, sizeof profile)) {
+    profiles->ProfileLoad(profile);
+  }
   return true;
 }
 
 bool AppObj::Cleanup() {
-  const std::string folder = AppCall::ProfileSave();
-  if (!folder.empty()) m_data->localSettings->SetString("CurrentProfile", folder.c_str());
+  PlayerProfileMan* profiles = PlayerProfileMan::Instance();
+  if (const char* folder = profiles ? profiles->ProfileSave() : nullptr) {
+    m_data->localSettings->SetString("CurrentProfile", folder);
+  }
   AppCall::RaceClear();
   return true;
 }

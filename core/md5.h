@@ -38,3 +38,10 @@ class MD5 {
   uint32_t m_count[2];  // message length in bits, low word first
   uint8_t m_buffer[64];
 };
+
+/// A 16-byte MD5 digest, naming game rules, levels, archives and builds.
+struct MD5Hash {
+  uint8_t digest[MD5::DIGEST_SIZE] = {};
+
+  bool operator==(const MD5Hash&) const = default;
+};

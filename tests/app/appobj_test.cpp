@@ -12,6 +12,8 @@
 #include "app/appcalls.h"
 #include "app/appinit.h"
 #include "app/keybinding.h"
+#include "app/playerprofile.h"
+#include "app/playerprofileman.h"
 #include "app/task.h"
 #include "core/archive/archivemanager.h"
 #include "core/debug.h"
@@ -253,8 +255,9 @@ TEST_F(AppObjTest, ASkirmishFromTheCommandLineCreatesAProfileAndStartsOnTheFirst
   EXPECT_EQ(firstFrame, AppObj::StateInGame);
   EXPECT_EQ(level, "Tutorial1");
   EXPECT_EQ(rubric, 2);
-  EXPECT_TRUE(called("PlayerProfileMan::CreateProfile(CmdLineFE)"));
-  EXPECT_LT(indexOf("PlayerProfileMan::CreateProfile(CmdLineFE)"), indexOf("MenuSupport::SetCurrentProfile"));
+  // With no profile at all, one is created before the front end is asked to choose it.
+  EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "bin" / "Profiles" / "Profile1" / "name.dat"));
+  EXPECT_TRUE(called("MenuSupport::SetCurrentProfile"));
   EXPECT_TRUE(called("GameObj::StartGame"));
   EXPECT_FALSE(called("VidedududFrontEnd::StartupFrontend(0)"));
 }
@@ -285,16 +288,21 @@ TEST_F(AppObjTest, RestoringTheDefaultsReplacesTheBindingsInUse) {
   EXPECT_EQ(m_app->GetDefaultKeyBindingList().size(), 1u);
 }
 
-TEST_F(AppObjTest, TheProfileNameIsKeptAcrossARunInTheLocalSettings) {
-  AppCall::ProfileSave.install([] { return std::string("Pilot"); });
-  std::string loaded;
-  AppCall::ProfileLoad.install([&](const char* name) { return loaded = name, true; });
+TEST_F(AppObjTest, TheProfileFolderIsKeptAcrossARunInTheLocalSettings) {
+  ASSERT_TRUE(PlayerProfileMan::Initialize());
+  ASSERT_TRUE(PlayerProfileMan::Instance()->ProfileCreate(L"Pilot"));
+  ASSERT_TRUE(PlayerProfileMan::Instance()->SetCurrentProfile(L"Pilot"));
   EXPECT_TRUE(m_app->Cleanup());
   EXPECT_TRUE(m_app->CleanupSystems());
+  PlayerProfileMan::Shutdown();
   m_app.reset();
   m_app = std::make_unique<AppObj>((m_dir.path() / "bin" / "release").c_str());
+  ASSERT_TRUE(PlayerProfileMan::Initialize());
   EXPECT_TRUE(m_app->Setup());
-  EXPECT_EQ(loaded, "Pilot");
+  const PlayerProfile* current = PlayerProfileMan::Instance()->GetCurrentProfile();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->GetPlayerName(), L"Pilot");
+  PlayerProfileMan::Shutdown();
 }
 
 }  // namespace
