@@ -53,9 +53,9 @@ TEST_F(InstanceTest, TypedSettersKeepToTheirTypes) {
   EXPECT_FALSE(store.getVariable(Key("$tint"), got));
   EXPECT_EQ(got, &a);
 
-  const float fade = 0.25f;
-  EXPECT_FALSE(store.setVariableData(2, &fade));
-  EXPECT_TRUE(store.setVariableData(0, &fade));
+  const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  EXPECT_FALSE(store.setVariableData(2, tint));
+  EXPECT_TRUE(store.setVariableData(0, tint));
   StateVariableInstance copy(store);
   EXPECT_EQ(copy.getCount(), 2u);
   EXPECT_EQ(copy.getTextureCRC(), crc);
