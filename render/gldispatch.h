@@ -153,7 +153,22 @@
   X(void, ShadeModel, (GLenum mode), (mode))                                                 \
   X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))             \
   X(void, StencilMask, (GLuint mask), (mask))                                                \
-  X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))
+  X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))        \
+  X(void, BindProgramARB, (GLenum target, GLuint program), (target, program))                \
+  X(void, DeleteProgramsARB, (GLsizei n, const GLuint* programs), (n, programs))             \
+  X(void, GenProgramsARB, (GLsizei n, GLuint* programs), (n, programs))                      \
+  X(void, GetProgramEnvParameterfvARB, (GLenum target, GLuint index, GLfloat* params),       \
+    (target, index, params))                                                                 \
+  X(void, GetProgramLocalParameterfvARB, (GLenum target, GLuint index, GLfloat* params),     \
+    (target, index, params))                                                                 \
+  X(void, GetProgramivARB, (GLenum target, GLenum pname, GLint* params), (target, pname, params)) \
+  X(GLboolean, IsProgramARB, (GLuint program), (program))                                    \
+  X(void, ProgramEnvParameter4fvARB, (GLenum target, GLuint index, const GLfloat* params),   \
+    (target, index, params))                                                                 \
+  X(void, ProgramLocalParameter4fvARB, (GLenum target, GLuint index, const GLfloat* params), \
+    (target, index, params))                                                                 \
+  X(void, ProgramStringARB, (GLenum target, GLenum format, GLsizei len, const GLvoid* text), \
+    (target, format, len, text))
 
 /// The entry points of the current context; a missing one is null.
 struct GLDispatch {

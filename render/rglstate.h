@@ -107,6 +107,8 @@ struct glState {
   int viewWidth = 0;
   int viewHeight = 0;
   glCapState cap;
+  /// The bound program name of each eProgramType.
+  unsigned int boundProgram[2] = {};
 };
 
 /// The one live record.

@@ -388,7 +388,8 @@ enum CombinerVariable : unsigned int;
 enum CombinerInputParam : unsigned int;
 enum CombinerOutputParam : unsigned int;
 enum CombinerConstColor : unsigned int;
-enum eProgramType : unsigned int;
+/// Program kinds: the vertex and fragment programs of the ARB assembly languages.
+enum eProgramType : unsigned int { eVertexProgram = 0, eFragmentProgram = 1 };
 enum eProgramQuerey : unsigned int;
 /// Implementation limits that can be asked for.
 enum SystemSetting : unsigned int {

@@ -192,17 +192,17 @@
   VR2_RND_SLOT(181, getStat, rglGetStat, int, (int a0), (a0), BUILT) \
   VR2_RND_SLOT(182, clearStat, rglClearStat, void, (int a0), (a0), BUILT) \
   VR2_RND_SLOT(183, clearAllStats, rglClearAllStats, void, (), (), BUILT) \
-  VR2_RND_SLOT(184, progamString, rglProgamString, bool, (eProgramType a0, char const* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(185, genPrograms, rglGenPrograms, void, (unsigned int a0, unsigned int* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(186, bindProgram, rglBindProgram, void, (eProgramType a0, unsigned int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(187, deletePrograms, rglDeletePrograms, void, (unsigned int a0, unsigned int const* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(188, isProgram, rglIsProgram, bool, (unsigned int a0), (a0), STANDIN) \
-  VR2_RND_SLOT(189, setProgramEnvironmentVar, rglSetProgramEnvironmentVar, void, (eProgramType a0, unsigned int a1, vector4 const& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(190, setProgramLocalVar, rglSetProgramLocalVar, void, (eProgramType a0, unsigned int a1, vector4 const& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(191, getProgramEnvironmentVar, rglGetProgramEnvironmentVar, void, (eProgramType a0, unsigned int a1, vector4& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(192, getProgramLocalVar, rglGetProgramLocalVar, void, (eProgramType a0, unsigned int a1, vector4& a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(193, getProgramInformation, rglGetProgramInformation, void, (eProgramType a0, eProgramQuerey a1, int* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(194, programStringIsNative, rglProgramStringIsNative, bool, (eProgramType a0, char const* a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(184, progamString, rglProgamString, bool, (eProgramType a0, char const* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(185, genPrograms, rglGenPrograms, void, (unsigned int a0, unsigned int* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(186, bindProgram, rglBindProgram, void, (eProgramType a0, unsigned int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(187, deletePrograms, rglDeletePrograms, void, (unsigned int a0, unsigned int const* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(188, isProgram, rglIsProgram, bool, (unsigned int a0), (a0), BUILT) \
+  VR2_RND_SLOT(189, setProgramEnvironmentVar, rglSetProgramEnvironmentVar, void, (eProgramType a0, unsigned int a1, vector4 const& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(190, setProgramLocalVar, rglSetProgramLocalVar, void, (eProgramType a0, unsigned int a1, vector4 const& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(191, getProgramEnvironmentVar, rglGetProgramEnvironmentVar, void, (eProgramType a0, unsigned int a1, vector4& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(192, getProgramLocalVar, rglGetProgramLocalVar, void, (eProgramType a0, unsigned int a1, vector4& a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(193, getProgramInformation, rglGetProgramInformation, void, (eProgramType a0, eProgramQuerey a1, int* a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(194, programStringIsNative, rglProgramStringIsNative, bool, (eProgramType a0, char const* a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(195, vertexAttributePointer, rglVertexAttributePointer, void, (unsigned int a0, int a1, unsigned int a2, bool a3, unsigned long a4, void const* a5), (a0, a1, a2, a3, a4, a5), BUILT) \
   VR2_RND_SLOT(196, enableVertexAttribute, rglEnableVertexAttribute, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(197, disableVertexAttribute, rglDisableVertexAttribute, void, (unsigned int a0), (a0), BUILT) \

@@ -436,6 +436,13 @@ CompoundStateBlockInstance::CompoundStateBlockInstance(CompoundStateBlock* block
   m_vars = new StateVariableInstance();
   if (m_vars == nullptr) return;
   for (const auto& v : block->getVariables()) m_vars->addVariable(v->name.c_str(), v->type);
+  // A store that could not take every variable would misplace values: no binding then.
+  if (m_vars->overflowed()) {
+    dbTracef("State block '%s' has more variables than an object can hold and cannot be bound",
+             block->getName().c_str());
+    delete m_vars;
+    m_vars = nullptr;
+  }
 }
 
 CompoundStateBlockInstance::CompoundStateBlockInstance(const CompoundStateBlockInstance& other)

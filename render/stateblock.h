@@ -263,7 +263,8 @@ class CompoundStateBlock {
 /// One object's binding to a compound block: its own variable values and active mask.
 class CompoundStateBlockInstance {
  public:
-  /// A store holding block's variables in block order, and the block's mask.
+  /// A store holding block's variables in block order, and the block's mask; no store (traced)
+  /// when the block has more variables than a store holds.
   explicit CompoundStateBlockInstance(CompoundStateBlock* block);
   CompoundStateBlockInstance(const CompoundStateBlockInstance& other);
   CompoundStateBlockInstance& operator=(const CompoundStateBlockInstance&) = delete;

@@ -1,7 +1,12 @@
 // A four-pass render state with its variables set per object (setVariables, then each pass
-// executed through the rendering table) against making the same table calls directly.
+// executed through the rendering table) against making the same table calls directly; per-object
+// variable stores (typed setters and executeVariables) against writing the same values straight
+// into the bound argument slots; and the texture checksum of 24 entries against zlib's crc32.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "render/stateblock.h"
 #include "render/stateblockmanager.h"
 #include "render/stateparser.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -106,5 +112,97 @@ void BM_DirectCallsPerObject(benchmark::State& state) {
   StateBlockManager::shutdown();
 }
 BENCHMARK(BM_DirectCallsPerObject);
+
+const char* const kTwoPassFile =
+    "simple base() {\n setVertexColour $tint\n alphaRef $fade\n}\n"
+    "simple glow() {\n combineColour $glow\n lineWidth $fade\n}\n"
+    "compound ship() {\n addPass base\n addPass glow\n}\n";
+
+std::unique_ptr<CompoundStateBlock> parseTwoPass() {
+  StateParseResult parsed;
+  const std::string text = kTwoPassFile;
+  parseStateText("bench.st", text.data(), text.size(), StateParseSearch{"ship", true}, parsed);
+  return std::move(parsed.compound);
+}
+
+void BM_InstanceSettersAndExecuteVariables(benchmark::State& state) {
+  start();
+  auto block = parseTwoPass();
+  std::vector<CompoundStateBlockInstance> instances(kObjects, CompoundStateBlockInstance(block.get()));
+  const uint32_t tint = StateBlockManager::i()->getVariableKey("$tint");
+  const uint32_t glow = StateBlockManager::i()->getVariableKey("$glow");
+  const int fade = instances[0].getVariables()->findVariable("$fade");
+  for (auto _ : state) {
+    for (int i = 0; i < kObjects; ++i) {
+      StateVariableInstance& vars = *instances[i].getVariables();
+      const float f = static_cast<float>(i) / kObjects;
+      vars.setVariable(tint, vector4{f, f, 1, 1});
+      vars.setVariable(glow, vector4{1, f, f, 1});
+      vars.setVariableData(static_cast<uint32_t>(fade), &f);
+      block->executeVariables(vars);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+  StateBlockManager::shutdown();
+}
+BENCHMARK(BM_InstanceSettersAndExecuteVariables);
+
+void BM_StraightIntoCommands(benchmark::State& state) {
+  start();
+  auto block = parseTwoPass();
+  const auto& vars = block->getVariables();
+  for (auto _ : state) {
+    for (int i = 0; i < kObjects; ++i) {
+      const float f = static_cast<float>(i) / kObjects;
+      const float tint[4] = {f, f, 1, 1}, glow[4] = {1, f, f, 1};
+      const void* values[3] = {tint, &f, glow};
+      for (std::size_t v = 0; v < vars.size(); ++v) {
+        for (const StateVariable::CommandData& b : vars[v]->bindings) {
+          std::memcpy(b.address, values[v], stateVarSize[vars[v]->type]);
+          executeCommand(&gl, b.command);
+        }
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+  StateBlockManager::shutdown();
+}
+BENCHMARK(BM_StraightIntoCommands);
+
+struct Textures {
+  std::vector<std::unique_ptr<Texture>> textures;
+  StateVariableInstance store;
+  unsigned char bytes[24 * 4];
+  Textures() {
+    start();
+    for (int i = 0; i < 24; ++i) {
+      textures.push_back(std::make_unique<Texture>(0, texture2DTarget));
+      const std::string name = "$t" + std::to_string(i);
+      store.addVariable(name.c_str(), eStateVarTexture);
+      const Texture* t = textures.back().get();
+      store.setVariableData(static_cast<uint32_t>(i), &t);
+      const auto handle = static_cast<uint32_t>(t->getName());
+      for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<unsigned char>(handle >> (8 * k));
+    }
+  }
+};
+
+void BM_TextureChecksum24(benchmark::State& state) {
+  Textures t;
+  for (auto _ : state) {
+    t.store.updateTextureCRC();
+    benchmark::DoNotOptimize(t.store.getTextureCRC());
+  }
+  if (t.store.getTextureCRC() != crc32(0, t.bytes, sizeof t.bytes)) state.SkipWithError("checksums differ");
+  StateBlockManager::shutdown();
+}
+BENCHMARK(BM_TextureChecksum24);
+
+void BM_ZlibCrc32Of24(benchmark::State& state) {
+  Textures t;
+  for (auto _ : state) benchmark::DoNotOptimize(crc32(0, t.bytes, sizeof t.bytes));
+  StateBlockManager::shutdown();
+}
+BENCHMARK(BM_ZlibCrc32Of24);
 
 }  // namespace

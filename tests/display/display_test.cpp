@@ -159,6 +159,23 @@ TEST_F(Display, ALitTexturedQuadDrawsThroughTheTable) {
   gl.delTextures(1, &name);
 }
 
+TEST_F(Display, AFragmentProgramLoadsAndBinds) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(gameRendererAttachToWindow());
+  std::string error;
+  gl.getError(error);
+  unsigned int name = 0;
+  gl.genPrograms(1, &name);
+  ASSERT_NE(name, 0u);
+  gl.bindProgram(eFragmentProgram, name);
+  const char* text = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+  EXPECT_TRUE(gl.programStringIsNative(eFragmentProgram, text));
+  EXPECT_TRUE(gl.progamString(eFragmentProgram, text));
+  EXPECT_TRUE(gl.isProgram(name));
+  EXPECT_FALSE(gl.progamString(eFragmentProgram, "!!ARBfp1.0\nNOTANOP result.color;\nEND\n"));
+  gl.deletePrograms(1, &name);
+}
+
 TEST_F(Display, FullScreenTakesExactlyTheDisplaysMode) {
   SDL_InitSubSystem(SDL_INIT_VIDEO);
   SDL_DisplayMode before{};

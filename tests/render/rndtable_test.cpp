@@ -298,9 +298,8 @@ TEST(RndTable, AStandInSetsTheErrorTextAndAnswersZero) {
   std::string text;
   rglGetError(text);
   EXPECT_EQ(table.createPbuffer(64, 64, PBufferTexture(0), 0, 0), nullptr);
-  EXPECT_FALSE(table.progamString(eProgramType(0), "!!ARBvp1.0"));
   rglGetError(text);
-  EXPECT_EQ(text, "rglProgamString : not in this build");
+  EXPECT_EQ(text, "rglCreatePbuffer : not in this build");
 }
 
 TEST(RndRecorder, RecordsTheSlotCallsOfCodeAboveTheBackEnd) {

@@ -111,6 +111,19 @@ void recGenTexturesNamed(GLsizei n, GLuint* names) {
   record("glGenTextures", {double(n)});
   for (GLsizei i = 0; i < n; ++i) names[i] = ++GLRecorder::current->lastTextureName;
 }
+void recGenProgramsNamed(GLsizei n, GLuint* names) {
+  record("glGenProgramsARB", {double(n)});
+  for (GLsizei i = 0; i < n; ++i) names[i] = ++GLRecorder::current->lastProgramName;
+}
+GLboolean recIsProgramNamed(GLuint name) {
+  record("glIsProgramARB", {double(name)});
+  return name != 0 && name <= GLRecorder::current->lastProgramName ? GL_TRUE : GL_FALSE;
+}
+void recGetProgramivScripted(GLenum target, GLenum pname, GLint* out) {
+  record("glGetProgramivARB", {double(target), double(pname)});
+  auto it = GLRecorder::current->values.find(pname);
+  if (it != GLRecorder::current->values.end() && !it->second.empty()) *out = static_cast<GLint>(it->second[0]);
+}
 void recDeleteTexturesNamed(GLsizei n, const GLuint* names) {
   record("glDeleteTextures", std::vector<double>(names, names + n));
 }
@@ -139,6 +152,9 @@ GLRecorder::GLRecorder() : saved_(rglGL) {
   rglGL.TexCoord2fv = &recTexCoord2fvSized;
   rglGL.MultiTexCoord2fv = &recMultiTexCoord2fvSized;
   rglGL.GenLists = &recGenListsCounted;
+  rglGL.GenProgramsARB = &recGenProgramsNamed;
+  rglGL.IsProgramARB = &recIsProgramNamed;
+  rglGL.GetProgramivARB = &recGetProgramivScripted;
 }
 
 GLRecorder::~GLRecorder() {

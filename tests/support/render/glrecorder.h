@@ -43,6 +43,9 @@ class GLRecorder {
   GLuint lastTextureName = 0;
   /// The last display-list name glGenLists handed out.
   GLuint lastListName = 0;
+  /// The last program name glGenProgramsARB handed out (names count up from 1); names up to
+  /// it are programs for glIsProgramARB. glGetProgramivARB answers from values by pname.
+  GLuint lastProgramName = 0;
 
   /// How many calls of that entry point were recorded.
   int Count(const std::string& name) const;
