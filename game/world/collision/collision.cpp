@@ -225,6 +225,52 @@ bool Intersect(const Triangle& triangle, const Sphere& sphere) {
   return DistanceSqr(sphere.center, triangle) < sphere.radius * sphere.radius;
 }
 
+namespace {
+
+// The quadratic |origin + s·edge0 + t·edge1 − P|² in the terms of DistanceSqr below.
+float Quadratic(float a, float b, float c, float d, float e, float f, float s, float t) {
+  return s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+}
+
+// The minimum along the edge u·edge (u in [0, 1]) of squared length len2, lin = edge·(origin − P).
+float EdgeMin(float len2, float lin, float f, float& u) {
+  if (lin >= 0.0f) {
+    u = 0.0f;
+    return f;
+  }
+  if (-lin >= len2) {
+    u = 1.0f;
+    return len2 + 2.0f * lin + f;
+  }
+  u = -lin / len2;
+  return lin * u + f;
+}
+
+// The minimum on the edge s + t = 1 when the unconstrained one lies beyond it.
+float Hypotenuse(float a, float b, float c, float d, float e, float f, float numer, float& s, float& t) {
+  const float denom = a - 2.0f * b + c;
+  if (numer >= denom) {
+    s = 1.0f;
+    t = 0.0f;
+    return a + 2.0f * d + f;
+  }
+  s = numer / denom;
+  t = 1.0f - s;
+  return Quadratic(a, b, c, d, e, f, s, t);
+}
+
+// Beyond the vertex at t = 1: on the edge s + t = 1 or on the edge s = 0. With the roles of
+// (a, d, s) and (c, e, t) swapped it serves the vertex at s = 1.
+float Corner(float a, float b, float c, float d, float e, float f, float& s, float& t) {
+  const float tmp0 = b + d;
+  const float tmp1 = c + e;
+  if (tmp1 > tmp0) return Hypotenuse(a, b, c, d, e, f, tmp1 - tmp0, s, t);
+  s = 0.0f;
+  return EdgeMin(c, e, f, t);
+}
+
+}  // namespace
+
 // The minimum of the quadratic over the triangle by the region of its unconstrained minimum.
 float DistanceSqr(const vector3& point, const Triangle& tri, float* sOut, float* tOut) {
   const vector3 diff = tri.origin - point;
@@ -238,74 +284,39 @@ float DistanceSqr(const vector3& point, const Triangle& tri, float* sOut, float*
   float s = b * e - c * d;
   float t = b * d - a * e;
   float dist;
-
   if (s + t <= det) {
-    if (s < 0.0f) {
-      if (t < 0.0f) {  // region 4
-        if (d < 0.0f) {
-          t = 0.0f;
-          if (-d >= a) { s = 1.0f; dist = a + 2.0f * d + f; }
-          else { s = -d / a; dist = d * s + f; }
-        } else {
-          s = 0.0f;
-          if (e >= 0.0f) { t = 0.0f; dist = f; }
-          else if (-e >= c) { t = 1.0f; dist = c + 2.0f * e + f; }
-          else { t = -e / c; dist = e * t + f; }
-        }
-      } else {  // region 3
+    if (s < 0.0f && t < 0.0f) {
+      if (d < 0.0f) {
+        t = 0.0f;
+        dist = EdgeMin(a, d, f, s);
+      } else {
         s = 0.0f;
-        if (e >= 0.0f) { t = 0.0f; dist = f; }
-        else if (-e >= c) { t = 1.0f; dist = c + 2.0f * e + f; }
-        else { t = -e / c; dist = e * t + f; }
+        dist = EdgeMin(c, e, f, t);
       }
-    } else if (t < 0.0f) {  // region 5
+    } else if (s < 0.0f) {
+      s = 0.0f;
+      dist = EdgeMin(c, e, f, t);
+    } else if (t < 0.0f) {
       t = 0.0f;
-      if (d >= 0.0f) { s = 0.0f; dist = f; }
-      else if (-d >= a) { s = 1.0f; dist = a + 2.0f * d + f; }
-      else { s = -d / a; dist = d * s + f; }
-    } else {  // region 0: inside
+      dist = EdgeMin(a, d, f, s);
+    } else {
       const float inv = 1.0f / det;
       s *= inv;
       t *= inv;
-      dist = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+      dist = Quadratic(a, b, c, d, e, f, s, t);
     }
+  } else if (s < 0.0f) {
+    dist = Corner(a, b, c, d, e, f, s, t);
+  } else if (t < 0.0f) {
+    dist = Corner(c, b, a, e, d, f, t, s);
   } else {
-    if (s < 0.0f) {  // region 2
-      const float tmp0 = b + d;
-      const float tmp1 = c + e;
-      if (tmp1 > tmp0) {
-        const float numer = tmp1 - tmp0;
-        const float denom = a - 2.0f * b + c;
-        if (numer >= denom) { s = 1.0f; t = 0.0f; dist = a + 2.0f * d + f; }
-        else { s = numer / denom; t = 1.0f - s; dist = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f; }
-      } else {
-        s = 0.0f;
-        if (tmp1 <= 0.0f) { t = 1.0f; dist = c + 2.0f * e + f; }
-        else if (e >= 0.0f) { t = 0.0f; dist = f; }
-        else { t = -e / c; dist = e * t + f; }
-      }
-    } else if (t < 0.0f) {  // region 6
-      const float tmp0 = b + e;
-      const float tmp1 = a + d;
-      if (tmp1 > tmp0) {
-        const float numer = tmp1 - tmp0;
-        const float denom = a - 2.0f * b + c;
-        if (numer >= denom) { t = 1.0f; s = 0.0f; dist = c + 2.0f * e + f; }
-        else { t = numer / denom; s = 1.0f - t; dist = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f; }
-      } else {
-        t = 0.0f;
-        if (tmp1 <= 0.0f) { s = 1.0f; dist = a + 2.0f * d + f; }
-        else if (d >= 0.0f) { s = 0.0f; dist = f; }
-        else { s = -d / a; dist = d * s + f; }
-      }
-    } else {  // region 1
-      const float numer = c + e - b - d;
-      if (numer <= 0.0f) { s = 0.0f; t = 1.0f; dist = c + 2.0f * e + f; }
-      else {
-        const float denom = a - 2.0f * b + c;
-        if (numer >= denom) { s = 1.0f; t = 0.0f; dist = a + 2.0f * d + f; }
-        else { s = numer / denom; t = 1.0f - s; dist = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f; }
-      }
+    const float numer = c + e - b - d;
+    if (numer <= 0.0f) {
+      s = 0.0f;
+      t = 1.0f;
+      dist = c + 2.0f * e + f;
+    } else {
+      dist = Hypotenuse(a, b, c, d, e, f, numer, s, t);
     }
   }
   if (sOut) *sOut = s;

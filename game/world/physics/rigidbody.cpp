@@ -30,7 +30,7 @@ RigidBody::RigidBody(const char* name, bool listed) : PhysicsObject(listed), m_n
 
 RigidBody::~RigidBody() { removeAllControllers(); }
 
-void RigidBody::setOrientation(const matrix3& m) { m_current->orientation = quat().FromMatrix(m); }
+void RigidBody::setOrientation(const matrix3& m) { m_states.current().orientation = quat().FromMatrix(m); }
 
 void RigidBody::addForce(const vector3& f) {
   if (m_inStep) {
@@ -50,14 +50,9 @@ void RigidBody::addTorque(const vector3& t) {
 
 bool RigidBody::hasMoved() const {
   if (!m_simulationEnabled) return false;
-  return !(m_current->position == m_previous->position) || !(m_current->orientation == m_previous->orientation);
-}
-
-void RigidBody::swapBodyStates() {
-  BodyState* keep = m_current;
-  m_current = m_previous;
-  m_previous = keep;
-  m_currentIsZero = m_current == &m_bodystates[0];
+  const BodyState& cur = m_states.current();
+  const BodyState& old = m_states.previous();
+  return !(cur.position == old.position) || !(cur.orientation == old.orientation);
 }
 
 void RigidBody::addController(RigidBodyController* controller) {
@@ -76,8 +71,8 @@ void RigidBody::removeAllControllers() {
 }
 
 void RigidBody::applyForcesAndTorques(float dt) {
-  BodyState& cur = *m_current;
-  BodyState& nxt = *m_previous;
+  const BodyState& cur = m_states.current();
+  BodyState& nxt = m_states.previous();
   nxt.force = m_force;
   nxt.torque = m_torque;
   m_controllerForce = vector3::zero;
@@ -97,8 +92,8 @@ void RigidBody::applyForcesAndTorques(float dt) {
 void RigidBody::simulateTimeStep(float dt) {
   m_inStep = true;
   applyForcesAndTorques(dt);
-  const BodyState& cur = *m_current;
-  BodyState& nxt = *m_previous;
+  const BodyState& cur = m_states.current();
+  BodyState& nxt = m_states.previous();
 
   nxt.velocity = cur.velocity + nxt.force * dt;
   if (nxt.velocity.lengthSquared() < 0.001f) nxt.velocity = vector3::zero;
@@ -114,7 +109,7 @@ void RigidBody::simulateTimeStep(float dt) {
   const quat b = HalfStep(physQuatTimesVector(q, nxt.angularVelocity), dt);
   nxt.orientation = physNormalizeQuat(Add(Add(q, b), a));
 
-  swapBodyStates();
+  m_states.swap();
   m_force = vector3::zero;
   m_torque = vector3::zero;
   m_inStep = false;

@@ -14,6 +14,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/world/physics/bodystates.h"
 #include "game/world/physics/physicsengine.h"
 
 class RigidBody;
@@ -59,10 +60,10 @@ class RigidBody : public PhysicsObject {
   /// Detaches every controller.
   ~RigidBody() override;
 
-  void setPosition(const vector3& p) { m_current->position = p; }
-  void setVelocity(const vector3& v) { m_current->velocity = v; }
-  void setAngularVelocity(const vector3& w) { m_current->angularVelocity = w; }
-  void setOrientation(const quat& q) { m_current->orientation = q; }
+  void setPosition(const vector3& p) { m_states.current().position = p; }
+  void setVelocity(const vector3& v) { m_states.current().velocity = v; }
+  void setAngularVelocity(const vector3& w) { m_states.current().angularVelocity = w; }
+  void setOrientation(const quat& q) { m_states.current().orientation = q; }
   /// The orientation of a rotation matrix (rows right, up, forward).
   void setOrientation(const matrix3& m);
 
@@ -82,9 +83,9 @@ class RigidBody : public PhysicsObject {
   /// (exactly) between the current and the previous state.
   bool hasMoved() const;
   /// Copies the current state over the previous one.
-  void copyBodyStates() { *m_previous = *m_current; }
+  void copyBodyStates() { m_states.previous() = m_states.current(); }
   /// Swaps the current and the previous state.
-  void swapBodyStates();
+  void swapBodyStates() { m_states.swap(); }
 
   /// Appends a controller and points it at this body.
   void addController(RigidBodyController* controller);
@@ -96,19 +97,16 @@ class RigidBody : public PhysicsObject {
   /// One semi-implicit Euler step of dt seconds.
   void simulateTimeStep(float dt) override;
 
-  const BodyState& getCurrentState() const { return *m_current; }
-  const BodyState& getPreviousState() const { return *m_previous; }
-  bool currentIsZero() const { return m_currentIsZero; }
+  const BodyState& getCurrentState() const { return m_states.current(); }
+  const BodyState& getPreviousState() const { return m_states.previous(); }
+  bool currentIsZero() const { return m_states.currentIsZero(); }
   const std::list<RigidBodyController*>& getControllers() const { return m_controllers; }
   const std::string& getName() const { return m_name; }
 
  private:
   void applyForcesAndTorques(float dt);
 
-  BodyState m_bodystates[2];
-  BodyState* m_current = &m_bodystates[1];
-  BodyState* m_previous = &m_bodystates[0];
-  bool m_currentIsZero = false;
+  BodyStatePair<BodyState> m_states;
   vector3 m_force;
   vector3 m_torque;
   vector3 m_controllerForce;

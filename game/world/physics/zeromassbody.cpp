@@ -1,7 +1,6 @@
 #include "game/world/physics/zeromassbody.h"
 
 #include <new>
-#include <utility>
 
 #include "core/fixedalloc.h"
 #include "game/world/physics/rigidbody.h"
@@ -31,18 +30,20 @@ void ZeroMassBody::operator delete(void* body, std::size_t size) {
 
 int32_t ZeroMassBody::LiveCount() { return s_ZeroMassBodyAllocator.GetLiveCount(); }
 
-void ZeroMassBody::setPosition(const vector3& p) { m_bodystates[0].position = m_bodystates[1].position = p; }
-void ZeroMassBody::setVelocity(const vector3& v) { m_bodystates[0].velocity = m_bodystates[1].velocity = v; }
+void ZeroMassBody::setPosition(const vector3& p) { m_states.record(0).position = m_states.record(1).position = p; }
+void ZeroMassBody::setVelocity(const vector3& v) { m_states.record(0).velocity = m_states.record(1).velocity = v; }
 void ZeroMassBody::setAngularVelocity(const vector3& w) {
-  m_bodystates[0].angularVelocity = m_bodystates[1].angularVelocity = w;
+  m_states.record(0).angularVelocity = m_states.record(1).angularVelocity = w;
 }
-void ZeroMassBody::setOrientation(const quat& q) { m_bodystates[0].orientation = m_bodystates[1].orientation = q; }
+void ZeroMassBody::setOrientation(const quat& q) {
+  m_states.record(0).orientation = m_states.record(1).orientation = q;
+}
 void ZeroMassBody::setOrientation(const matrix3& m) { setOrientation(quat().FromMatrix(m)); }
 
 void ZeroMassBody::simulateTimeStep(float dt) {
   m_inStep = true;
-  const ZeroMassState& cur = *m_current;
-  ZeroMassState& nxt = *m_previous;
+  const ZeroMassState& cur = m_states.current();
+  ZeroMassState& nxt = m_states.previous();
   nxt.velocity = cur.velocity;
   nxt.position = cur.position + nxt.velocity * dt;
   nxt.angularVelocity = cur.angularVelocity;
@@ -50,8 +51,7 @@ void ZeroMassBody::simulateTimeStep(float dt) {
   const quat& q = cur.orientation;
   nxt.orientation = physNormalizeQuat({q.w + (b.w * 0.5f) * dt, q.x + (b.x * 0.5f) * dt,
                                        q.y + (b.y * 0.5f) * dt, q.z + (b.z * 0.5f) * dt});
-  std::swap(m_current, m_previous);
-  m_currentIsZero = m_current == &m_bodystates[0];
+  m_states.swap();
   m_inStep = false;
 }
 
@@ -75,8 +75,8 @@ void PointMass::addController(PointMassController* controller) {
 
 void PointMass::simulateTimeStep(float dt) {
   m_inStep = true;
-  const PointMassState& cur = *m_current;
-  PointMassState& nxt = *m_previous;
+  const PointMassState& cur = m_states.current();
+  PointMassState& nxt = m_states.previous();
   nxt.force = m_force;
   m_controllerForce = vector3::zero;
   for (PointMassController* controller : m_controllers) {
@@ -85,8 +85,7 @@ void PointMass::simulateTimeStep(float dt) {
   nxt.force += m_controllerForce;
   nxt.velocity = cur.velocity + (nxt.force * m_massInv) * dt;
   nxt.position = cur.position + nxt.velocity * dt;
-  std::swap(m_current, m_previous);
-  m_currentIsZero = m_current == &m_bodystates[0];
+  m_states.swap();
   m_force = vector3::zero;
   m_inStep = false;
 }

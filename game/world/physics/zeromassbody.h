@@ -12,6 +12,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/world/physics/bodystates.h"
 #include "game/world/physics/physicsengine.h"
 
 /// One state of a zero-mass body; the reserved vectors stay zero.
@@ -45,15 +46,12 @@ class ZeroMassBody : public PhysicsObject {
   /// Moves by the velocity and turns by the angular velocity for dt seconds.
   void simulateTimeStep(float dt) override;
 
-  const ZeroMassState& getCurrentState() const { return *m_current; }
-  const ZeroMassState& getPreviousState() const { return *m_previous; }
-  bool currentIsZero() const { return m_currentIsZero; }
+  const ZeroMassState& getCurrentState() const { return m_states.current(); }
+  const ZeroMassState& getPreviousState() const { return m_states.previous(); }
+  bool currentIsZero() const { return m_states.currentIsZero(); }
 
  private:
-  ZeroMassState m_bodystates[2];
-  ZeroMassState* m_current = &m_bodystates[1];
-  ZeroMassState* m_previous = &m_bodystates[0];
-  bool m_currentIsZero = false;
+  BodyStatePair<ZeroMassState> m_states;
   bool m_inStep = false;
 };
 
@@ -92,14 +90,11 @@ class PointMass : public PhysicsObject {
   /// Moves by (force × inverse mass) for dt seconds.
   void simulateTimeStep(float dt) override;
 
-  const PointMassState& getCurrentState() const { return *m_current; }
+  const PointMassState& getCurrentState() const { return m_states.current(); }
   float m_massInv = 0.0f;
 
  private:
-  PointMassState m_bodystates[2];
-  PointMassState* m_current = &m_bodystates[1];
-  PointMassState* m_previous = &m_bodystates[0];
-  bool m_currentIsZero = false;
+  BodyStatePair<PointMassState> m_states;
   vector3 m_force;
   vector3 m_controllerForce;
   std::list<PointMassController*> m_controllers;
