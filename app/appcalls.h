@@ -11,6 +11,7 @@
 #include "core/filepath.h"
 
 class LuaConfig;
+class LuaLibrary;
 class Task;
 
 /// The font system's map from font name to font file name.
@@ -114,6 +115,8 @@ extern AppSystem<void()> CampaignInitialize;
 extern AppSystem<void()> CampaignShutdown;
 extern AppSystem<void()> CampaignClose;
 extern AppSystem<void(const char*)> CampaignStart;
+// The screenshot functions, bound by the library "luaappmisc".
+extern AppSystem<void(LuaLibrary&, LuaConfig&)> ScreenShotBindToLua;
 // The movie recorder, as scripts drive it: name and frame rate, type, over-exposure, folder.
 extern AppSystem<void(const char*, float)> MovieRecorderStart;
 extern AppSystem<void()> MovieRecorderStop;
