@@ -85,6 +85,7 @@ AppSystem<void()> CampaignInitialize{"Campaign::Initialize"};
 AppSystem<void()> CampaignShutdown{"Campaign::Shutdown"};
 AppSystem<void()> CampaignClose{"Campaign::CloseCampaign"};
 AppSystem<void(const char*)> CampaignStart{"Campaign::StartCampaign"};
+AppSystem<void(LuaLibrary&, LuaConfig&)> ScreenShotBindToLua{"ScreenShot::BindToLua"};
 AppSystem<void(const char*, float)> MovieRecorderStart{"MovieRecorder::Start"};
 AppSystem<void()> MovieRecorderStop{"MovieRecorder::Stop"};
 AppSystem<void(int)> MovieFileType{"MovieRecorder::SetFileType"};

@@ -12,6 +12,7 @@
 #include "platform/platinterface.h"
 
 class LuaConfig;
+class LuaLibrary;
 class Task;
 /// A region of the in-game interface's region tree.
 struct region;
@@ -136,6 +137,8 @@ extern AppSystem<void()> CampaignInitialize;
 extern AppSystem<void()> CampaignShutdown;
 extern AppSystem<void()> CampaignClose;
 extern AppSystem<void(const char*)> CampaignStart;
+// The screenshot functions, bound by the library "luaappmisc".
+extern AppSystem<void(LuaLibrary&, LuaConfig&)> ScreenShotBindToLua;
 // The movie recorder, as scripts drive it: name and frame rate, type, over-exposure, folder.
 extern AppSystem<void(const char*, float)> MovieRecorderStart;
 extern AppSystem<void()> MovieRecorderStop;

@@ -81,6 +81,7 @@ class LuaAppMiscLib : public AppLibrary {
     keep(LuaBinding::Bind(c, "movieOverExpose", &movieOverExpose, "movieOverExpose(on)"));
     keep(LuaBinding::Bind(c, "movieOutputDirectory", &movieOutputDirectory, "movieOutputDirectory(folder)"));
     keep(LuaBinding::Bind(c, "GetVersionInfo", &GetVersionInfo, "GetVersionInfo()"));
+    AppCall::ScreenShotBindToLua(*this, config);
     return true;
   }
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -93,6 +94,16 @@ uint32_t File::GetFileAttr(const char* path) {
   uint32_t attr = S_ISDIR(status.st_mode) ? ATTR_FOLDER : ATTR_FILE;
   attr |= (status.st_mode & (S_IRUSR | S_IWUSR)) ? (ATTR_READABLE | ATTR_WRITABLE) : ATTR_READABLE;
   return attr;
+}
+
+bool File::FreeBytes(const char* path, uint64_t& bytes) {
+  if (!path) return false;
+  char buffer[MAX_ATTR_PATH + 1];
+  if (!tkHostPath(path, buffer, sizeof buffer)) return false;
+  struct statvfs volume;
+  if (statvfs(buffer, &volume) != 0) return false;
+  bytes = uint64_t(volume.f_bavail) * uint64_t(volume.f_frsize);
+  return true;
 }
 
 std::string File::ConvertToFilename(const char* text) {

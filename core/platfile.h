@@ -58,6 +58,9 @@ class File {
   /// ATTR_FOLDER or ATTR_FILE, plus ATTR_READABLE | ATTR_WRITABLE when the owner may read or
   /// write, else ATTR_READABLE alone; 0 when the path is missing, null or too long.
   static uint32_t GetFileAttr(const char* path);
+  /// Bytes an unprivileged writer may still use on the volume that holds path (an existing
+  /// file or folder) into bytes; false when the volume cannot be measured.
+  static bool FreeBytes(const char* path, uint64_t& bytes);
   /// The first 1023 characters of text with each of \ / : ? * < > | turned into '-'.
   static std::string ConvertToFilename(const char* text);
   /// Prefix of relative real paths: always empty, so they resolve against the working folder.

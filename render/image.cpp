@@ -269,10 +269,7 @@ std::unique_ptr<ImageTGA> imageReadTarga(ByteStream& stream) {
   return image;
 }
 
-bool imageWriteTarga(ByteStream& stream, int width, int height, const unsigned char* pixels) {
-  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF || (pixels == nullptr && width * height > 0))
-    return false;
-  ByteWriter out;
+void writeTargaHeader(ByteWriter& out, uint16_t width, uint16_t height) {
   out.U8(0);
   out.U8(0);
   out.U8(2);
@@ -281,10 +278,17 @@ bool imageWriteTarga(ByteStream& stream, int width, int height, const unsigned c
   out.U8(0);
   out.U16LE(0);
   out.U16LE(0);
-  out.U16LE(static_cast<uint16_t>(width));
-  out.U16LE(static_cast<uint16_t>(height));
+  out.U16LE(width);
+  out.U16LE(height);
   out.U8(32);
   out.U8(0);
+}
+
+bool imageWriteTarga(ByteStream& stream, int width, int height, const unsigned char* pixels) {
+  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF || (pixels == nullptr && width * height > 0))
+    return false;
+  ByteWriter out;
+  writeTargaHeader(out, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
   for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
     const unsigned char* p = pixels + 4 * i;
     out.U8(p[2]);

@@ -14,6 +14,7 @@
 #include "render/rgltypes.h"
 
 class ByteStream;
+class ByteWriter;
 
 /// Largest side a reader accepts, and largest level it allocates.
 inline constexpr int kImageMaxSide = 8192;
@@ -98,6 +99,9 @@ bool readTargaHeader(ByteStream& stream, TGAFileHeader& header);
 std::unique_ptr<ImageTGA> imageReadTarga(ByteStream& stream);
 /// Size and whether the picture can be read; true when the header was read.
 bool imageGetTargaInfo(ByteStream& stream, int& width, int& height, bool& readable);
+/// Writes the 18 header bytes of an uncompressed 32-bit true-colour TGA of width × height,
+/// bottom row first.
+void writeTargaHeader(ByteWriter& out, uint16_t width, uint16_t height);
 /// Writes a 32-bit TGA of width × height pixels given as red, green, blue, alpha bytes (alpha
 /// stored inverted, as the format's users expect); false when a write fails.
 bool imageWriteTarga(ByteStream& stream, int width, int height, const unsigned char* pixels);

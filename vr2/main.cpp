@@ -14,6 +14,7 @@
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sct.h"
 #include "render/image.h"
+#include "render/screenshot.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
@@ -42,6 +43,10 @@ void installSystems() {
   AppSystemInstall<void(LuaConfig*)>("AppLua::Shutdown", [](LuaConfig* state) { AppLua::Shutdown(state); });
   AppSystemInstall<void(float)>("AppLua::Run", [](float) { AppLua::Run(); });
   AppSystemInstall<bool(const char*)>("CampaignMan::SetCampaign", CampaignMan::SetCampaign);
+  AppSystemInstall<bool()>("ScreenShot::Initialize", ScreenShot::Initialize);
+  AppSystemInstall<void(LuaLibrary&, LuaConfig&)>("ScreenShot::BindToLua", ScreenShot::BindToLua);
+  // Until the game's view, main screen and 2-D drawing exist, captures show a known pattern.
+  ScreenShot::InstallStandInScene();
   AppSystemInstall<bool()>("coninStartup", coninStartup);
   AppSystemInstall<bool()>("coninShutdown", coninShutdown);
   // The game renderer front: command-line display settings, the table and the window.

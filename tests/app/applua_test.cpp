@@ -110,10 +110,16 @@ TEST_F(AppLuaTest, GameLibrariesComeAndGoInTheirOrder) {
   EXPECT_EQ(state().GetType("GetGameSettingAsNumber"), LuaConfig::LT_NIL);
 }
 
-TEST_F(AppLuaTest, VersionInfoAndTheMovieRecorderCalls) {
+TEST_F(AppLuaTest, VersionInfoTheMovieRecorderAndTheScreenshotCalls) {
   std::string started;
   AppCall::MovieRecorderStart.install([&](const char* name, float rate) { started = name + std::to_string(int(rate)); });
+  int screenshotBindings = 0;
+  AppCall::ScreenShotBindToLua.install([&](LuaLibrary&, LuaConfig& config) {
+    EXPECT_EQ(&config, &state());
+    ++screenshotBindings;
+  });
   ASSERT_TRUE(AppLua::Initialize(&state()));
+  EXPECT_EQ(screenshotBindings, 1);
   ASSERT_TRUE(state().RunString("v = GetVersionInfo() movieRecorderStart(\"clip\", 30)", false));
   EXPECT_EQ(global("v"), "Version: 1.1 (Patch Build November 2003)  Net: 65537");
   EXPECT_EQ(started, "clip30");
