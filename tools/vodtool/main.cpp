@@ -1,0 +1,50 @@
+// vodtool: "vodtool build <description.lua> <out.vod>" writes a model file from a Lua
+// description (a global table "model"); "vodtool info <file.vod>" lists its chunks.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/streams/diskfilestream.h"
+#include "model/mesh/vodwriter.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: vodtool build <description.lua> <out.vod>\n       vodtool info <file.vod>\n");
+  return 2;
+}
+
+int build(const char* description, const char* out) {
+  VodModel model;
+  std::string error;
+  if (!vodBuildFromLua(description, model, error) || !vodWriteFile(model, out, error)) {
+    std::fprintf(stderr, "vodtool: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int info(const char* path) {
+  DiskFileStream in;
+  if (!in.Open(path, SM_Read)) {
+    std::fprintf(stderr, "vodtool: cannot open '%s'\n", path);
+    return 1;
+  }
+  std::string listing, error;
+  const bool ok = vodListChunks(in, listing, error);
+  std::fputs(listing.c_str(), stdout);
+  if (!ok) {
+    std::fprintf(stderr, "vodtool: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
+  return usage();
+}
