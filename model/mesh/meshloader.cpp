@@ -381,6 +381,24 @@ int handle_vrmd(IFF* iff, IFFChunk*, void* warnings, void* slot) {
 
 }  // namespace
 
+int ParentMesh::import(IFF* iff, IFFChunk*) {
+  Load load;
+  load.model = this;
+  registerHandlers(iff, load, false);
+  if (iff->parse() != 0 || iff->hasFailed()) {
+    g_lastError = failure(iff, load);
+    dbTracef("%s", g_lastError.c_str());
+    return kFailed;
+  }
+  convertShaders();
+  for (SubMesh* subMesh : m_subMeshes) {
+    for (uint32_t type = 0; type < SBT_Count; ++type)
+      subMesh->setShaderList(static_cast<StateBlock_Type>(type), &m_shaders[type]);
+    subMesh->optimize();
+  }
+  return 0;
+}
+
 void iffSetScale(float scale) { g_scale = scale; }
 float iffGetScale() { return g_scale; }
 

@@ -114,6 +114,11 @@ class ParentMesh : public Mesh {
   void convertObject();
   /// Replaces the texture numbers that the file put in texture variables by the textures.
   void convertShaders();
+  /// Reads the children of a VRMD form being handled (no old goblin chunks, no NRML STAT)
+  /// into this model, then resolves textures, hands the shader lists to the sub-meshes and
+  /// builds their vertex arrays (not the goblins'); 0, or IFF_PARSE_ERROR for a bad form
+  /// (MeshLoader::lastError says why).
+  int import(IFF* iff, IFFChunk* chunk);
 
  private:
   ShaderList m_shaders[SBT_Count];

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/byteio.h"
+#include "core/iff.h"
 #include "loader_fixture.h"
 #include "render/texture.h"
 #include "support/report_capture.h"
@@ -189,7 +190,7 @@ TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
   }
   {
     std::vector<uint8_t> bytes = vodBytes(ship);
-    bytes.resize(bytes.size() - 3);
+    bytes.erase(bytes.end() - 3, bytes.end());
     cases.push_back({"truncated", bytes, "Model 'test.vod'"});
   }
   for (Case& c : cases) {
@@ -289,6 +290,33 @@ model = {
   std::ofstream(lua) << "model = { meshes = { { name = 'x', levels = { { parts = { { kind = 'cone' } } } } } } }";
   EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error));
   EXPECT_NE(error.find("model.meshes.1.levels.1.parts.1.kind: unknown part 'cone'"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loader, ImportReadsAFormIntoAnExistingModel) {
+  AddBlock("plain");
+  VodModel description;
+  description.materials = {{"m", "plain", false, {}}};
+  description.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
+  description.goblins.push_back({"G", "Root", BoxMesh(0.5f)});
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  IFF iff;
+  iff.attach(&stream);
+  ModelPtr model(ParentMesh::create());
+  iff.addHandler(IFFId("VRMD"), IFF_FORM,
+                 [](IFF* reader, IFFChunk* chunk, void* target, void*) { return static_cast<ParentMesh*>(target)->import(reader, chunk); },
+                 model.get(), nullptr, 0);
+  EXPECT_EQ(iff.parse(), 0);
+  EXPECT_EQ(model->numSubMesh(), 1);
+  EXPECT_EQ(model->numGoblins(), 1);
+  EXPECT_EQ(model->getShaders(SBT_Normal).size(), 1u);
+  EXPECT_TRUE(model->getSubMesh(0, 0)->getTriGroup(0)->vertexArray);
+  EXPECT_FALSE(model->getGoblin(0)->getTriGroup(0)->vertexArray);  // goblins keep their vertices
 }
 
 }  // namespace

@@ -1,5 +1,19 @@
 // vodtool: "vodtool build <description.lua> <out.vod>" writes a model file from a Lua
 // description (a global table "model"); "vodtool info <file.vod>" lists its chunks.
+//
+// model = {
+//   scale = 1,
+//   textures = { { name = "hull.tga", width = 4, height = 4, colour = { r, g, b, a } } },
+//   lights = { { name = "key", type = 2, position = { x, y, z }, colour = { r, g, b },
+//                second = { r, g, b }, attenuation = 0, range = 0 } },
+//   materials = { { name = "hull", shader = "ship", named = 1,
+//                   parameters = { { name = "$diffuse", texture = 0 }, { name = "$fade", float = 1 },
+//                                  { name = "$diffuseColour", colour = { r, g, b, a } } } } },
+//   meshes = { { name = "Hull", joint = "", levels = { { parts = { part, ... } }, ... } } },
+//   goblins = { { name = "Fin", joint = "Hull", parts = { part, ... } } },
+// }
+// part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
+//          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }
 
 #include <cstdio>
 #include <cstring>
