@@ -9,9 +9,12 @@
 
 #include "app/appsystems.h"
 #include "core/filepath.h"
+#include "platform/platinterface.h"
 
 class LuaConfig;
 class Task;
+/// A region of the in-game interface's region tree.
+struct region;
 
 /// The font system's map from font name to font file name.
 using FontNameMap = std::map<std::string, std::string>;
@@ -78,10 +81,11 @@ extern AppSystem<void(float)> AppLuaRun;
 extern AppSystem<void(bool, int)> VR2BoxInitialize;
 extern AppSystem<void()> VR2BoxShutdown;
 // Keys and input.
-/// The key-combination text of the binding of a bind id; stand-in: false, no binding.
-extern AppSystem<bool(int, std::wstring*)> KeyComboText;
 extern AppSystem<void(KeyBinderFunc)> SetKeyBinder;
-extern AppSystem<void()> RestoreDefaultKeyBindings;
+/// The region system's accelerators: removes every sequence of a region; appends one (event,
+/// bind id, argument, key count, keys, action) and answers its index (stand-in: 0).
+extern AppSystem<void(region*)> RegRemoveAllAccelaratorSequences;
+extern AppSystem<int(region*, KeyEvent, int, int, int, const int*, const std::string&)> RegAddAccSeqArray;
 extern AppSystem<void(unsigned int, SystemKeyFunc)> SetSystemKeyCB;
 extern AppSystem<void(unsigned int)> RegionMouseEvent;
 extern AppSystem<void(bool)> WindowClip;

@@ -6,6 +6,7 @@
 #include "app/appdata.h"
 #include "app/applua.h"
 #include "app/appobj.h"
+#include "app/keybinding.h"
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/initlist/appseam.h"
@@ -24,7 +25,6 @@ AppSystem<bool()> initAllRandomStreams{"initAllRandomStreams", true};
 AppSystem<bool()> shutdownAllRandomStreams{"shutdownAllRandomStreams", true};
 AppSystem<bool()> PlayerProfileMan_Initialize{"PlayerProfileMan::Initialize", true};
 AppSystem<bool()> PlayerProfileMan_Shutdown{"PlayerProfileMan::Shutdown", true};
-AppSystem<bool()> AppInitNS_InitKeybindings{"AppInitNS::InitKeybindings", true};
 AppSystem<bool()> LevelManager_Shutdown{"LevelManager::Shutdown", true};
 AppSystem<bool()> GameOptions_Shutdown{"GameOptions::Shutdown", true};
 AppSystem<bool()> GameSettings_Shutdown{"GameSettings::Shutdown", true};
@@ -132,7 +132,7 @@ const InitItem initModuleList[] = {
     {"LocalizerData", callRow<&RowCall::LocalizerDirectory_Restart>, callRow<&RowCall::LocalizerDirectory_Shutdown>, nullptr, nullptr},  // 11
     {"RandomStream", callRow<&RowCall::initAllRandomStreams>, callRow<&RowCall::shutdownAllRandomStreams>, nullptr, nullptr},  // 12
     {"PlayerProfile", callRow<&RowCall::PlayerProfileMan_Initialize>, callRow<&RowCall::PlayerProfileMan_Shutdown>, nullptr, nullptr},  // 13
-    {"KeyBindings", callRow<&RowCall::AppInitNS_InitKeybindings>, nullptr, nullptr, nullptr},  // 14
+    {"KeyBindings", AppInitNS::InitKeybindings, nullptr, nullptr, nullptr},  // 14
     {"LevelManager", nullptr, callRow<&RowCall::LevelManager_Shutdown>, nullptr, nullptr},  // 15
     {"CampaignMan", CampaignMan::Initialize, CampaignMan::Shutdown, nullptr, nullptr},  // 16
     {"GameOptions", nullptr, callRow<&RowCall::GameOptions_Shutdown>, nullptr, nullptr},  // 17
@@ -249,6 +249,13 @@ namespace AppInitNS {
 
 bool AppObj_setupsystems() { return AppObj::Instance()->SetupSystems(), true; }
 bool AppObj_cleanupsystems() { return AppObj::Instance()->CleanupSystems(), true; }
+bool InitKeybindings() {
+  AppObj* app = AppObj::Instance();
+  app->GetDefaultKeyBindingList().load("locale:scripts/keybindings.lua", "keys");
+  app->RestoreDefaultKeyBindings();
+  return true;
+}
+
 bool AppObj_setup() { return AppObj::Instance()->Setup(), true; }
 bool AppObj_cleanup() { return AppObj::Instance()->Cleanup(), true; }
 

@@ -73,6 +73,9 @@ bool ShutdownDebugLogFile();
 /// Row "Localizer": also makes the localiser the source of localised texts while it runs.
 bool StartLocalizer();
 bool StopLocalizer();
+/// Row "KeyBindings": reads the table "keys" of the binding file into the default bindings and
+/// copies them into the bindings in use. True, also when the file does not load.
+bool InitKeybindings();
 bool AppObj_setup();
 bool AppObj_cleanup();
 /// Gives the main interface the activation handlers (the event pump never calls them).

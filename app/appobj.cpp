@@ -7,6 +7,7 @@
 #include "app/appcalls.h"
 #include "app/appinit.h"
 #include "app/apptext.h"
+#include "app/keybinding.h"
 #include "app/task.h"
 #include "core/configfile.h"
 #include "core/debug.h"
@@ -78,6 +79,8 @@ struct AppObj::Data {
   RequestType request = RequestNone;
   AppState state = StateNothing;
   std::string locale;
+  KeyBindingList keyBindings;
+  KeyBindingList defaultKeyBindings;
   bool restart = false;
   // Run hands out the start-up error; the runners' own buffer is reused by the shut-down.
   char startupError[INIT_ERROR_SIZE] = {};
@@ -328,12 +331,17 @@ ConfigFile& AppObj::GetSharedSettings() { return *m_data->sharedSettings; }
 AppObj::AppState AppObj::GetAppState() const { return m_data->state; }
 AppObj::RequestType AppObj::GetPendingRequest() const { return m_data->request; }
 const char* AppObj::GetRequestFile() const { return m_data->requestFile; }
-void AppObj::RestoreDefaultKeyBindings() { AppCall::RestoreDefaultKeyBindings(); }
+KeyBindingList& AppObj::GetKeyBindingList() { return m_data->keyBindings; }
+KeyBindingList& AppObj::GetDefaultKeyBindingList() { return m_data->defaultKeyBindings; }
+
+void AppObj::RestoreDefaultKeyBindings() {
+  m_data->keyBindings.clear();
+  m_data->defaultKeyBindings.makeCopy(m_data->keyBindings);
+}
 
 void AppObj::KeyBinderCallBack(int bindId, const wchar_t* format, wchar_t* out, unsigned long outLength) {
-  std::wstring combo;
-  if (!AppCall::KeyComboText(bindId, &combo)) combo.clear();
-  formatKeyText(format, combo.c_str(), out, outLength);
+  const KeyBinding* binding = s_instance ? s_instance->m_data->keyBindings.findBindId(bindId) : nullptr;
+  formatKeyText(format, binding ? binding->comboText.c_str() : L"", out, outLength);
 }
 
 bool AppMem::Startup() { return true; }

@@ -16,6 +16,7 @@
 #include "platform/platinterface.h"
 
 class ConfigFile;
+class KeyBindingList;
 class LuaConfig;
 class StatMonitor;
 
@@ -108,6 +109,10 @@ class AppObj : public AppInterface {
   RequestType GetPendingRequest() const;
   /// The file of the pending load request; empty when there is none.
   const char* GetRequestFile() const;
+  /// The key bindings in use, which the player edits.
+  KeyBindingList& GetKeyBindingList();
+  /// The key bindings of the binding file.
+  KeyBindingList& GetDefaultKeyBindingList();
   /// Clears the bindings in use and copies the defaults into them.
   void RestoreDefaultKeyBindings();
 

@@ -1,6 +1,6 @@
 #pragma once
 // Dictionary: interns strings as 32-bit keys so that names can be stored and compared as
-// numbers and turned back into text. NameReference: the name record of the rendering table.
+// numbers and turned back into text.
 //
 // A text's key is its hashString unless earlier texts took that key (and the ones after it),
 // so keys depend on the order of insertion; they are never removed. Nothing is reported.
@@ -26,9 +26,4 @@ class Dictionary {
  private:
   std::map<uint32_t, std::string> m_strings;
   bool m_caseSensitive;
-};
-
-/// One name of the rendering table's set-up; owns its text.
-struct NameReference {
-  std::string name;
 };

@@ -11,6 +11,7 @@
 
 #include "app/appcalls.h"
 #include "app/appinit.h"
+#include "app/keybinding.h"
 #include "app/task.h"
 #include "core/archive/archivemanager.h"
 #include "core/debug.h"
@@ -259,21 +260,29 @@ TEST_F(AppObjTest, ASkirmishFromTheCommandLineCreatesAProfileAndStartsOnTheFirst
 }
 
 TEST_F(AppObjTest, KeyBinderCallBackFormatsTheKeyTextOrNone) {
-  AppCall::KeyComboText.install([](int id, std::wstring* text) {
-    if (id != 7) return false;
-    *text = L"Ctrl+A";
-    return true;
-  });
+  const int keys[] = {17, 9};
+  m_app->GetKeyBindingList().bind(13, INKE_KeyDown, 0, L"Focus", 2, keys, 7);
   wchar_t out[64];
   AppObj::KeyBinderCallBack(7, L"Press %s (100%%)", out, 64);
-  EXPECT_STREQ(out, L"Press Ctrl+A (100%)");
+  EXPECT_STREQ(out, L"Press Command+Tab (100%)");
   AppObj::KeyBinderCallBack(8, L"Press %s now", out, 64);
   EXPECT_STREQ(out, L"Press  now");
   // The format is never read for arguments it does not have, and the output is bounded.
   AppObj::KeyBinderCallBack(7, L"%d %n %s", out, 64);
-  EXPECT_STREQ(out, L"%d %n Ctrl+A");
+  EXPECT_STREQ(out, L"%d %n Command+Tab");
   AppObj::KeyBinderCallBack(7, L"Press %s", out, 8);
   EXPECT_STREQ(out, L"Press C");
+}
+
+TEST_F(AppObjTest, RestoringTheDefaultsReplacesTheBindingsInUse) {
+  const int a[] = {65};
+  const int b[] = {66};
+  m_app->GetDefaultKeyBindingList().bind(13, INKE_KeyDown, 0, L"Focus", 1, a, 1);
+  m_app->GetKeyBindingList().bind(14, INKE_KeyDown, 0, L"Select", 1, b, 2);
+  m_app->RestoreDefaultKeyBindings();
+  ASSERT_EQ(m_app->GetKeyBindingList().size(), 1u);
+  EXPECT_EQ(m_app->GetKeyBindingList().bindings()[0]->id, 1);
+  EXPECT_EQ(m_app->GetDefaultKeyBindingList().size(), 1u);
 }
 
 TEST_F(AppObjTest, TheProfileNameIsKeptAcrossARunInTheLocalSettings) {
