@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,29 +14,25 @@
 #include "model/mesh/meshfactory.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
+#include "render/stateblockmanager.h"
+#include "render/stateparser.h"
 
 namespace {
 
-class AnyBlock : public ShaderBlock {
- public:
-  AnyBlock() {
-    m_variables.addVariable("$diffuse", SV_Texture);
-    m_variables.addVariable("$fogColour", SV_Colour);
-    m_statics = {"$diffuse"};
-  }
-  const std::string& getName() const override { return m_name; }
-  int getNumBlocks() const override { return 2; }
-  const std::string& getPassName(int) const override { return m_name; }
-  void executePass(int, const ShaderVariables*) override {}
-  void executeInverse(int) override {}
-  const ShaderVariables& getVariables() const override { return m_variables; }
-  const std::vector<std::string>& getStaticVariables() const override { return m_statics; }
-
- private:
-  std::string m_name = "light";
-  ShaderVariables m_variables;
-  std::vector<std::string> m_statics;
-};
+// One render state for every shader name but those starting with "x", with a static texture
+// variable and a float variable.
+CompoundStateBlock* anyBlock() {
+  static std::unique_ptr<CompoundStateBlock> block = [] {
+    StateBlockManager::startup();
+    const std::string text =
+        "static Texture $diffuse\nsimple p() {\n texture $diffuse\n alphaRef $fade\n}\n"
+        "compound any() {\n addPass p\n addPass p\n}\n";
+    StateParseResult result;
+    parseStateText("fuzz.st", text.data(), text.size(), StateParseSearch{"any", true}, result);
+    return std::move(result.compound);
+  }();
+  return block.get();
+}
 
 }  // namespace
 
@@ -44,10 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     meshRegisterMakers();
     MeshLoader::setQuickLoad(true);
     LightManager::startup();
-    setShaderBlockFinder([](const char* name) -> ShaderBlock* {
-      static AnyBlock block;
-      return name[0] != 'x' ? &block : nullptr;  // names starting with x have no block
-    });
+    anyBlock();
+    setShaderBlockFinder([](const char* name) -> CompoundStateBlock* { return name[0] != 'x' ? anyBlock() : nullptr; });
     return true;
   }();
   (void)ready;

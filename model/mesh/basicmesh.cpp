@@ -13,6 +13,17 @@ namespace {
 
 constexpr float kLeastAlpha = 0.003921569f;  // 1/255: a pass would draw nothing visible
 
+// Lets every variable through but only the commands of one pass.
+class PassFilter : public CompoundStateBlock::ExecuteVarFilter {
+ public:
+  explicit PassFilter(const StateCommandBlock* pass) : m_pass(pass) {}
+  bool TestVariable(const StateVariableInstance::Var&) const override { return true; }
+  bool TestCommand(const StateCommand& command) const override { return command.block == m_pass; }
+
+ private:
+  const StateCommandBlock* m_pass;
+};
+
 bool validPrimitive(uint32_t type) { return type >= pointList && type <= polygonPrim; }
 
 uint32_t vertexBytes(uint32_t flags) {
@@ -105,22 +116,28 @@ void BasicMesh::TriGroup::doRenderSimple() const {
   }
 }
 
-void BasicMesh::TriGroup::render(ShaderBlock* block, uint32_t passMask, float alpha, const vector4&,
-                                 const ShaderVariables* vars) const {
+void BasicMesh::TriGroup::render(CompoundStateBlock* block, uint32_t passMask, float alpha, const vector4&,
+                                 const StateVariableInstance* vars) const {
   if (block == nullptr) return;
   rndTable* gl = Core::getTable();
   if (displayList == 0 && !apply()) return;
   // The pass mask has 32 bits: passes beyond it are never drawn.
-  const int passes = std::min(block->getNumBlocks(), 32);
-  for (int pass = 0; pass < passes; ++pass) {
+  const uint32_t passes = std::min(block->getNumBlocks(), CompoundStateBlock::kMaxPasses);
+  for (uint32_t pass = 0; pass < passes; ++pass) {
     if ((passMask >> pass & 1u) == 0) continue;
     if (alpha < kLeastAlpha) continue;
-    block->executePass(pass, vars);
+    const std::shared_ptr<StateCommandBlock> commands = block->getBlock(pass);
+    if (commands == nullptr) continue;
+    if (vars != nullptr) {
+      const PassFilter filter(commands.get());
+      block->executeVariables(*vars, &filter);
+    }
+    commands->execute();
     bool coloured = false;
     vector4 saved;
     if (alpha < 1.0f) {
       saved = gl->getVertexColour();
-      const std::string& name = block->getPassName(pass);
+      const std::string& name = commands->getName();
       vector4 colour(1.0f, 1.0f, 1.0f, alpha);
       if (name == "light") colour.w = 1.0f - std::pow(1.0f - alpha, 5.2f);
       else if (name == "shadowSM") colour = vector4(0.0f, 0.0f, 0.0f, alpha);
@@ -129,7 +146,7 @@ void BasicMesh::TriGroup::render(ShaderBlock* block, uint32_t passMask, float al
     }
     doRenderSimple();
     if (coloured) gl->setVertexColour(saved);
-    block->executeInverse(pass);
+    if (const std::shared_ptr<StateCommandBlock> inverse = block->getInvBlock(pass)) inverse->execute();
   }
   if (displayList == 0) unapply();
 }
@@ -282,24 +299,24 @@ void BasicMesh::getBoundingSphere(float* radius, vector3* centre) const {
 }
 
 void BasicMesh::render(const MeshInstance* instance, Mesh::LockType, uint32_t, float alpha, const vector4& colour) {
-  ShaderBlock* override = getOverrideShaderBlock();
+  CompoundStateBlock* override = getOverrideShaderBlock();
   for (const TriGroup& group : m_groups) {
     if (override != nullptr) {
       group.render(override, 0xFFFFFFFFu, alpha, colour, nullptr);
       continue;
     }
     if (instance == nullptr) continue;
-    ShaderBlock* block = instance->getBlock(group.material);
+    CompoundStateBlock* block = instance->getBlock(group.material);
     if (block == nullptr) continue;
     group.render(block, instance->getBlockMask(group.material), alpha, colour, instance->getVariable(group.material));
   }
 }
 
 void BasicMesh::render(const ShaderBinding* binding, float alpha, const vector4& colour) {
-  ShaderBlock* override = getOverrideShaderBlock();
+  CompoundStateBlock* override = getOverrideShaderBlock();
   for (const TriGroup& group : m_groups) {
     if (override != nullptr) group.render(override, 0xFFFFFFFFu, alpha, colour, nullptr);
-    else if (binding != nullptr) group.render(binding->block, binding->mask, alpha, colour, &binding->variables);
+    else if (binding != nullptr) group.render(binding->getBlock(), binding->getActiveMask(), alpha, colour, binding->getVariables());
   }
 }
 

@@ -43,7 +43,8 @@ class BasicMesh : public SubMesh {
     /// Draws the geometry with no state (the list, or each primitive group).
     void doRenderSimple() const;
     /// Draws the group with each pass of block enabled in mask.
-    void render(ShaderBlock* block, uint32_t mask, float alpha, const vector4& colour, const ShaderVariables* vars) const;
+    void render(CompoundStateBlock* block, uint32_t mask, float alpha, const vector4& colour,
+                const StateVariableInstance* vars) const;
     /// Records the group into a display list; keeps the vertex array when that fails.
     void createDisplayList();
 

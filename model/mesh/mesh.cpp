@@ -1,6 +1,7 @@
 #include "model/mesh/mesh.h"
 
 #include <algorithm>
+#include <cstring>
 
 Mesh::LockType Mesh::m_lockMode = Mesh::LockDefault;
 
@@ -37,7 +38,7 @@ void MeshInstance::attachMesh(const Mesh* mesh) {
   if (mesh != nullptr) {
     for (uint32_t type = 0; type < SBT_Count; ++type)
       for (const ShaderBinding* binding : mesh->getShaders(static_cast<StateBlock_Type>(type)))
-        m_lists[type].push_back(new ShaderBinding(*binding));
+        m_lists[type].push_back(binding != nullptr ? new ShaderBinding(*binding) : nullptr);
   }
   currentList = 0;
 }
@@ -48,19 +49,19 @@ ShaderBinding* MeshInstance::entry(uint32_t index) const {
   return index < list.size() ? list[index] : nullptr;
 }
 
-ShaderBlock* MeshInstance::getBlock(uint32_t index) const {
+CompoundStateBlock* MeshInstance::getBlock(uint32_t index) const {
   const ShaderBinding* binding = entry(index);
-  return binding != nullptr ? binding->block : nullptr;
+  return binding != nullptr ? binding->getBlock() : nullptr;
 }
 
-ShaderVariables* MeshInstance::getVariable(uint32_t index) const {
-  ShaderBinding* binding = entry(index);
-  return binding != nullptr ? &binding->variables : nullptr;
+StateVariableInstance* MeshInstance::getVariable(uint32_t index) const {
+  const ShaderBinding* binding = entry(index);
+  return binding != nullptr ? binding->getVariables() : nullptr;
 }
 
 uint32_t MeshInstance::getBlockMask(uint32_t index) const {
   const ShaderBinding* binding = entry(index);
-  return binding != nullptr ? binding->mask : 0;
+  return binding != nullptr ? binding->getActiveMask() : 0;
 }
 
 bool MeshInstance::isBlockActive(uint32_t index, uint32_t pass) const {
@@ -69,12 +70,15 @@ bool MeshInstance::isBlockActive(uint32_t index, uint32_t pass) const {
 
 bool MeshInstance::activateBlock(uint32_t index, const std::string& passName, bool on) {
   ShaderBinding* binding = entry(index);
-  if (binding == nullptr || binding->block == nullptr) return false;
-  const int passes = std::min(binding->block->getNumBlocks(), 32);
-  for (int pass = 0; pass < passes; ++pass) {
-    if (binding->block->getPassName(pass) != passName) continue;
+  if (binding == nullptr || binding->getBlock() == nullptr) return false;
+  const CompoundStateBlock* block = binding->getBlock();
+  const uint32_t passes = std::min(block->getNumBlocks(), CompoundStateBlock::kMaxPasses);
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    const auto commands = block->getBlock(pass);
+    if (commands == nullptr || commands->getName() != passName) continue;
     const uint32_t bit = 1u << pass;
-    binding->mask = on ? (binding->mask | bit) : (binding->mask & ~bit);
+    const uint32_t mask = binding->getActiveMask();
+    binding->setActiveMask(on ? (mask | bit) : (mask & ~bit));
     return true;
   }
   return false;
@@ -87,16 +91,20 @@ bool MeshInstance::initCacheVariable(uint32_t slot, uint32_t key) {
   cache.indices.clear();
   for (ShaderList& list : m_lists) {
     for (ShaderBinding* binding : list) {
-      const int index = binding->variables.findVariable(key);
-      if (index >= 0) cache.indices.push_back({&binding->variables, index});
+      StateVariableInstance* store = binding != nullptr ? binding->getVariables() : nullptr;
+      const int index = store != nullptr ? store->findVariable(key) : -1;
+      if (index >= 0) cache.indices.push_back({store, index});
     }
   }
   return !cache.indices.empty();
 }
 
 void MeshInstance::updateCacheVariable(uint32_t slot, const void* value, std::size_t size) {
-  if (slot >= 4) return;
-  for (const VariableCacheIndex& at : m_caches[slot].indices) at.store->setVariableData(at.index, value, size);
+  if (slot >= 4 || value == nullptr) return;
+  // The store copies its type's size: give it a whole value slot.
+  alignas(16) unsigned char bytes[StateVariableInstance::kValueBytes] = {};
+  std::memcpy(bytes, value, std::min(size, sizeof bytes));
+  for (const VariableCacheIndex& at : m_caches[slot].indices) at.store->setVariableData(static_cast<uint32_t>(at.index), bytes);
 }
 
 void MeshInstance::render(const matrix4& transform, uint32_t level, float alpha, const vector4& colour) const {

@@ -6,8 +6,9 @@
 // alternatives). A `MeshInstance` binds one shared model to one drawn object: it owns a copy of
 // every shader binding, so each object has its own variable values and switched-on passes
 // while the geometry stays shared. Every mesh drawer asks the instance, by shader index, for
-// the block, pass mask and variables to use; an index past the end of the current list gives
-// no binding (null block, mask 0, null variables).
+// the block, pass mask and variables to use; an index past the end of the current list, or an
+// entry whose shader was not found (a null entry), gives no binding (null block, mask 0, null
+// variables).
 //
 // `Material` is the fixed-function material value the game renderer fills; applying it has no
 // effect on drawing. Main thread only; nothing here fails loudly.
@@ -93,7 +94,7 @@ class SubMesh : public Core {
 class MeshInstance : public Core {
  public:
   struct VariableCacheIndex {
-    ShaderVariables* store = nullptr;
+    StateVariableInstance* store = nullptr;
     int32_t index = -1;
   };
   struct VariableCache {
@@ -114,8 +115,8 @@ class MeshInstance : public Core {
   const Mesh* getMesh() const { return m_mesh; }
 
   /// Entry i of the current list: its block, variables and pass mask (none past the end).
-  ShaderBlock* getBlock(uint32_t index) const;
-  ShaderVariables* getVariable(uint32_t index) const;
+  CompoundStateBlock* getBlock(uint32_t index) const;
+  StateVariableInstance* getVariable(uint32_t index) const;
   uint32_t getBlockMask(uint32_t index) const;
   /// Whether pass position of entry i is on; false past the end or for a position of 32 or more.
   bool isBlockActive(uint32_t index, uint32_t pass) const;
@@ -123,7 +124,8 @@ class MeshInstance : public Core {
   bool activateBlock(uint32_t index, const std::string& passName, bool on);
   /// Builds cache slot (0 to 3) for a variable key over all three lists; whether any was found.
   bool initCacheVariable(uint32_t slot, uint32_t key);
-  /// Writes value into every occurrence cached in slot.
+  /// Writes value (size bytes; the variable's type takes what it holds) into every occurrence
+  /// cached in slot.
   void updateCacheVariable(uint32_t slot, const void* value, std::size_t size);
   /// The attached mesh's own drawing with sub-mesh index -1.
   void render(const matrix4& transform, uint32_t level, float alpha, const vector4& colour) const;

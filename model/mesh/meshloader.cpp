@@ -197,12 +197,14 @@ int handleSTAT(IFF* iff, IFFChunk* chunk, void* context, void*) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower == "mattealpha") load.model->setHasAlphaShader(true);
 
-  ShaderBlock* block = findShaderBlock(shaderName);
-  // A shader the manager cannot find leaves its binding without a block: its groups are skipped.
+  CompoundStateBlock* block = findShaderBlock(shaderName);
+  // A shader that cannot be found leaves an empty entry: the groups using it are not drawn,
+  // and the entries after it keep their numbers.
   if (block == nullptr) dbTracef("Model '%s': unable to load %s", iff->getName(), shaderName);
-  auto binding = std::make_unique<ShaderBinding>(block);
-  const std::vector<std::string> none;
-  const std::vector<std::string>& statics = block != nullptr ? block->getStaticVariables() : none;
+  std::unique_ptr<ShaderBinding> binding(block != nullptr ? new ShaderBinding(block) : nullptr);
+  StateVariableInstance* vars = binding ? binding->getVariables() : nullptr;
+  std::vector<std::string> statics;
+  for (uint32_t s = 0; block != nullptr && *block->getStaticVariable(s) != '\0'; ++s) statics.push_back(block->getStaticVariable(s));
   std::vector<bool> given(statics.size(), false);
 
   uint32_t count = 0;
@@ -210,22 +212,22 @@ int handleSTAT(IFF* iff, IFFChunk* chunk, void* context, void*) {
   if (count > remaining(iff) / 8) return fail(load, chunk, "parameter count " + std::to_string(count) + " exceeds the chunk");
   for (uint32_t j = 0; j < count; ++j) {
     uint32_t words[2];
-    alignas(8) uint8_t value[64] = {};
+    // A whole value slot, so the store never copies past what the file gave.
+    alignas(16) uint8_t value[StateVariableInstance::kValueBytes] = {};
     if (!chunk->read(words, 2, 4)) return fail(load, chunk, "parameter " + std::to_string(j) + " is cut short");
     const uint32_t size = words[1];
     if (size > sizeof value) return fail(load, chunk, "parameter " + std::to_string(j) + " value of " + std::to_string(size) + " bytes");
     if (size != 0 && !chunk->read(value, size, 1)) return fail(load, chunk, "parameter " + std::to_string(j) + " is cut short");
     if (!named) {
-      binding->variables.setVariableData(static_cast<int>(j), value, size);
+      if (vars != nullptr) vars->setVariableData(j, value);
       continue;
     }
     char name[kNameCapacity];
     if (!chunk->read(kNameCapacity, name)) return fail(load, chunk, "parameter " + std::to_string(j) + " name cut short or too long");
     swap_shader_parameters(name, value, size);
-    binding->variables.setVariable(name, value, size);
-    const uint32_t key = shaderVariableKey(name);
-    for (std::size_t s = 0; s < statics.size(); ++s)
-      if (!given[s] && shaderVariableKey(statics[s]) == key) given[s] = true;
+    if (vars != nullptr) vars->setVariable(name, value);
+    uint32_t at = 0;
+    if (block != nullptr && block->findStaticVariable(name, at) && at < given.size()) given[at] = true;
   }
   if (named) {
     for (std::size_t s = 0; s < statics.size(); ++s) {
@@ -237,16 +239,18 @@ int handleSTAT(IFF* iff, IFFChunk* chunk, void* context, void*) {
     }
   }
 
-  const ShaderBinding& main = *binding;
+  const ShaderBinding* mainBinding = binding.get();
   load.model->addShader(SBT_Normal, binding.release());
   auto row = shaderList().find(shaderName);
   if (row == shaderList().end()) return 0;
   for (const auto& [type, alternative] : row->second) {
-    ShaderBlock* altBlock = findShaderBlock(alternative.c_str());
+    CompoundStateBlock* altBlock = findShaderBlock(alternative.c_str());
     if (altBlock == nullptr) return fail(load, chunk, "unable to load " + alternative);
     auto alt = std::make_unique<ShaderBinding>(altBlock);
-    for (std::size_t i = 0; i < alt->variables.count() && i < main.variables.count(); ++i)
-      alt->variables.setVariableData(static_cast<int>(i), main.variables.at(i).value, sizeof main.variables.at(i).value);
+    StateVariableInstance* from = mainBinding != nullptr ? mainBinding->getVariables() : nullptr;
+    StateVariableInstance* to = alt->getVariables();
+    for (uint32_t i = 0; from != nullptr && to != nullptr && i < to->getCount() && i < from->getCount(); ++i)
+      to->setVariableData(i, from->getVar(i).value);
     load.model->addShader(type, alt.release());
   }
   return 0;

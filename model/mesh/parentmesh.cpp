@@ -137,7 +137,7 @@ BasicMesh* ParentMesh::getSubMesh(int index, uint32_t level) const {
 }
 
 void ParentMesh::addShader(StateBlock_Type type, ShaderBinding* binding) {
-  if (type < SBT_Count && binding != nullptr) m_shaders[type].push_back(binding);
+  if (type < SBT_Count) m_shaders[type].push_back(binding);
 }
 
 void ParentMesh::addTexture(const std::string& name, Texture* texture) {
@@ -250,12 +250,14 @@ void ParentMesh::render(const matrix4&, const MeshInstance*, uint32_t, float, co
 void ParentMesh::convertShaders() {
   for (ShaderList& list : m_shaders) {
     for (ShaderBinding* binding : list) {
-      ShaderVariables& vars = binding->variables;
-      for (std::size_t i = 0; i < vars.count(); ++i) {
-        if (vars.at(i).type != SV_Texture) continue;
+      StateVariableInstance* vars = binding != nullptr ? binding->getVariables() : nullptr;
+      if (vars == nullptr) continue;
+      for (uint32_t i = 0; i < vars->getCount(); ++i) {
+        if (vars->getVar(i).type != eStateVarTexture) continue;
         int32_t number = -1;
-        std::memcpy(&number, vars.at(i).value, sizeof number);
-        vars.setTexture(static_cast<int>(i), findTexture(number));
+        std::memcpy(&number, vars->getVar(i).value, sizeof number);
+        const Texture* texture = findTexture(number);
+        vars->setVariableData(i, &texture);
       }
     }
   }

@@ -2,6 +2,7 @@
 // on the real back end, and read back.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,27 +13,23 @@
 #include "model/mesh/parentmesh.h"
 #include "model/mesh/vodwriter.h"
 #include "render/core.h"
+#include "render/stateblockmanager.h"
+#include "render/stateparser.h"
 
 namespace {
 
-// One pass that colours what it draws red and puts white back afterwards.
-class RedBlock : public ShaderBlock {
- public:
-  const std::string& getName() const override { return m_name; }
-  int getNumBlocks() const override { return 1; }
-  const std::string& getPassName(int) const override { return m_name; }
-  void executePass(int, const ShaderVariables*) override { gl.setVertexColour(vector4{1, 0, 0, 1}); }
-  void executeInverse(int) override { gl.setVertexColour(vector4{1, 1, 1, 1}); }
-  const ShaderVariables& getVariables() const override { return m_variables; }
-  const std::vector<std::string>& getStaticVariables() const override { return m_statics; }
-
- private:
-  std::string m_name = "red";
-  ShaderVariables m_variables;
-  std::vector<std::string> m_statics;
-};
-
-RedBlock g_red;
+// One pass that colours what it draws red; its inverse puts white back.
+CompoundStateBlock* redBlock() {
+  static std::unique_ptr<CompoundStateBlock> block = [] {
+    const std::string text = "simple red() {\n setVertexColour 1.0 0.0 0.0 1.0\n}\ncompound body() {\n addPass red\n}\n";
+    StateParseResult result;
+    EXPECT_TRUE(parseStateText("red.st", text.data(), text.size(), StateParseSearch{"body", true}, result)) << result.error;
+    for (const auto& pass : result.compound->ownBlocks())
+      result.compound->appendInverseBlock(StateBlockManager::i()->createInverseBlock(*pass));
+    return std::move(result.compound);
+  }();
+  return block.get();
+}
 
 TEST_F(Display, ALoadedModelDrawsThroughItsInstance) {
   ASSERT_TRUE(Open());
@@ -41,10 +38,12 @@ TEST_F(Display, ALoadedModelDrawsThroughItsInstance) {
   gl.getError(error);
   Core::setTable(&gl);
   meshRegisterMakers();
-  setShaderBlockFinder([](const char*) -> ShaderBlock* { return &g_red; });
+  ASSERT_TRUE(StateBlockManager::startup());
+  StateBlockManager::i()->attachGL(&gl);
+  setShaderBlockFinder([](const char*) { return redBlock(); });
 
   VodModel description;
-  description.materials = {{"body", "red", true, {}}};
+  description.materials = {{"body", "body", true, {}}};
   const float centre[3] = {0, 0, 0}, half[3] = {0.5f, 0.5f, 0.5f};
   VodMesh mesh;
   mesh.groups.push_back(vodBox(centre, half, 0));
@@ -78,6 +77,7 @@ TEST_F(Display, ALoadedModelDrawsThroughItsInstance) {
   instance->release();
   model->release();
   setShaderBlockFinder(nullptr);
+  StateBlockManager::shutdown();
   Core::setTable(nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include "loader_fixture.h"
 #include "model/mesh/mesh.h"
+#include "render/stateblockmanager.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ class Meshes : public ModelTest {
     ASSERT_TRUE(model) << MeshLoader::lastError();
     instance.reset(MeshInstance::create());
     instance->attachMesh(model.get());
-    FakeBlock::log.clear();
     recorder.calls.clear();
   }
 
@@ -39,25 +39,24 @@ class Meshes : public ModelTest {
 
 TEST_F(Meshes, GroupsDrawEachSwitchedOnPassOfTheirBlock) {
   Draw(1.0f);
-  // The second group's shader was not found: it is skipped.
-  EXPECT_EQ(FakeBlock::log, (std::vector<std::string>{"ship:base", "ship:!base", "ship:light", "ship:!light", "ship:shadowSM",
-                                                      "ship:!shadowSM"}));
+  // Each pass, then its inverse; the second group's shader was not found: it is skipped.
+  EXPECT_EQ(Widths(), (std::vector<double>{1, 1, 2, 1, 3, 1}));
   EXPECT_EQ(Count("renderIndexedVertexArray"), 3);
   EXPECT_EQ(Count("setVertexColour"), 0);
   EXPECT_EQ(Calls("renderIndexedVertexArray")[0].args, (std::vector<double>{triangleList, -36}));
 
-  FakeBlock::log.clear();
+  recorder.calls.clear();
   EXPECT_TRUE(instance->activateBlock(0, "light", false));
   EXPECT_FALSE(instance->activateBlock(0, "glow", false));
   EXPECT_FALSE(instance->activateBlock(5, "light", false));  // past the end of the list
   EXPECT_FALSE(instance->isBlockActive(0, 1));
   Draw(1.0f);
-  EXPECT_EQ(FakeBlock::log.size(), 4u);
+  EXPECT_EQ(Widths(), (std::vector<double>{1, 1, 3, 1}));
 }
 
 TEST_F(Meshes, AlphaFadesPassesByTheirName) {
   Draw(0.002f);
-  EXPECT_TRUE(FakeBlock::log.empty());
+  EXPECT_TRUE(Widths().empty());
   EXPECT_EQ(Count("renderIndexedVertexArray"), 0);
 
   Draw(0.5f);
@@ -71,10 +70,11 @@ TEST_F(Meshes, AlphaFadesPassesByTheirName) {
 }
 
 TEST_F(Meshes, TheOverrideBlockDrawsEveryGroup) {
-  FakeBlock override("depth", {"only"});
-  setOverrideShaderBlock(&override);
+  StateBlockManager::i()->setOverrideBlock(AddBlock("depth", {"a", "b"}));
   Draw(1.0f);
-  EXPECT_EQ(FakeBlock::log, (std::vector<std::string>{"depth:only", "depth:!only", "depth:only", "depth:!only"}));
+  // Both groups, the one without a shader too.
+  EXPECT_EQ(Widths(), (std::vector<double>{1, 1, 2, 1, 1, 1, 2, 1}));
+  StateBlockManager::i()->clearOverrideBlock();
 }
 
 TEST_F(Meshes, AMultiMeshReportsTheSphereOfTheLevelLastDrawn) {
@@ -95,10 +95,11 @@ TEST_F(Meshes, AMultiMeshReportsTheSphereOfTheLevelLastDrawn) {
 }
 
 TEST_F(Meshes, VariableCachesReachEveryListAndKeepTheCurrentOne) {
-  s_blocks["ship"]->variables.addVariable("$fogColour", SV_Colour);
-  s_blocks["shipLight"]->variables.addVariable("$FOGcolour", SV_Colour);
+  AddBlock("matte", {"base"}, "", " setVertexColour $fogColour\n");
+  AddBlock("matteAdditiveLight");
+  AddBlock("matteLight", {"base"}, "", " setVertexColour $FOGcolour\n");
   VodModel description;
-  description.materials = {{"hull", "ship", true, {}}};
+  description.materials = {{"hull", "matte", true, {}}};
   description.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
   ModelPtr fogged = LoadBytes(vodBytes(description));
   ASSERT_TRUE(fogged);
@@ -106,6 +107,7 @@ TEST_F(Meshes, VariableCachesReachEveryListAndKeepTheCurrentOne) {
   copy.attachMesh(fogged.get());
   copy.currentList = 2;
   EXPECT_FALSE(copy.initCacheVariable(0, shaderVariableKey("$teamColour")));
+  copy.updateCacheVariable(0, "anything", 8);  // nothing cached: nothing written
   EXPECT_FALSE(copy.initCacheVariable(4, shaderVariableKey("$fogColour")));
   EXPECT_TRUE(copy.initCacheVariable(1, shaderVariableKey("$fogcolour")));
   EXPECT_EQ(copy.currentList, 2u);
@@ -113,12 +115,12 @@ TEST_F(Meshes, VariableCachesReachEveryListAndKeepTheCurrentOne) {
   copy.updateCacheVariable(1, fog, sizeof fog);
   for (uint32_t list : {0u, 2u}) {
     copy.currentList = list;
-    EXPECT_EQ(std::memcmp(copy.getVariable(0)->at(0).value, fog, sizeof fog), 0) << list;
+    EXPECT_EQ(std::memcmp(copy.getVariable(0)->getVar(0).value, fog, sizeof fog), 0) << list;
   }
   // The model's own values are untouched.
-  EXPECT_NE(std::memcmp(fogged->getShaders(SBT_Normal)[0]->variables.at(0).value, fog, sizeof fog), 0);
+  EXPECT_NE(std::memcmp(fogged->getShaders(SBT_Normal)[0]->getVariables()->getVar(0).value, fog, sizeof fog), 0);
   copy.currentList = 1;
-  EXPECT_EQ(copy.getBlock(0), s_blocks["shipAdditiveLight"].get());
+  EXPECT_EQ(copy.getBlock(0), s_blocks["matteAdditiveLight"].get());
   EXPECT_EQ(copy.getBlock(1), nullptr);
   EXPECT_EQ(copy.getVariable(1), nullptr);
 }

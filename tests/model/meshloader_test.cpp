@@ -14,6 +14,13 @@ namespace {
 
 class Loader : public ModelTest {};
 
+// The texture held by a binding's first variable.
+const Texture* TextureOf(const ShaderBinding* binding) {
+  const Texture* texture = nullptr;
+  std::memcpy(&texture, binding->getVariables()->getVar(0).value, sizeof texture);
+  return texture;
+}
+
 VodModel TwoLevelShip() {
   VodModel model;
   VodMaterial hull;
@@ -37,10 +44,10 @@ VodModel TwoLevelShip() {
 }
 
 TEST_F(Loader, ABuiltModelLoadsWithItsMeshesLevelsAndBindings) {
-  AddBlock("ship")->variables.addVariable("$diffuse", SV_Texture);
-  AddBlock("shipAdditiveLight")->variables.addVariable("$diffuse", SV_Texture);
+  AddBlock("ship", {"base"}, "", " texture $diffuse\n");
+  AddBlock("shipAdditiveLight", {"base"}, "", " texture $diffuse\n");
   AddBlock("shipLight");
-  AddBlock("flare")->variables.addVariable("$glow", SV_Int);
+  AddBlock("flare", {"base"}, "", " alphaRef $glow\n");
   ModelPtr model = LoadBytes(vodBytes(TwoLevelShip()));
   ASSERT_TRUE(model) << MeshLoader::lastError();
   ASSERT_EQ(model->numSubMesh(), 1);
@@ -59,10 +66,10 @@ TEST_F(Loader, ABuiltModelLoadsWithItsMeshesLevelsAndBindings) {
   EXPECT_EQ(model->getShaders(SBT_Light).size(), 1u);
   // The texture number became the embedded texture, in the alternative too.
   ASSERT_EQ(model->numTextures(), 1);
-  EXPECT_EQ(model->getShaders(SBT_Normal)[0]->variables.getTexture(0), model->findTexture(0));
-  EXPECT_EQ(model->getShaders(SBT_AdditiveLight)[0]->variables.getTexture(0), model->findTexture(0));
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_Normal)[0]), model->findTexture(0));
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_AdditiveLight)[0]), model->findTexture(0));
   int32_t glowValue = 0;
-  std::memcpy(&glowValue, model->getShaders(SBT_Normal)[1]->variables.at(0).value, 4);
+  std::memcpy(&glowValue, model->getShaders(SBT_Normal)[1]->getVariables()->getVar(0).value, 4);
   EXPECT_EQ(glowValue, 7);
   // Bounding sphere of the level-0 box of half size 4.
   float radius = 0;
@@ -71,7 +78,7 @@ TEST_F(Loader, ABuiltModelLoadsWithItsMeshesLevelsAndBindings) {
 }
 
 TEST_F(Loader, TexturesResolveAfterTheWholeFormAndNotWithQuickLoad) {
-  AddBlock("plain")->variables.addVariable("$diffuse", SV_Texture);
+  AddBlock("plain", {"base"}, "", " texture $diffuse\n");
   VodModel description = TwoLevelShip();
   description.materials = {{"m", "plain", true, {IntParameter("$diffuse", 0)}}};
   // The writer puts textures before materials; move the LMIP chunk after the STAT chunk.
@@ -92,14 +99,14 @@ TEST_F(Loader, TexturesResolveAfterTheWholeFormAndNotWithQuickLoad) {
   ModelPtr model = LoadBytes(reordered);
   ASSERT_TRUE(model) << MeshLoader::lastError();
   ASSERT_NE(model->findTexture(0), nullptr);
-  EXPECT_EQ(model->getShaders(SBT_Normal)[0]->variables.getTexture(0), model->findTexture(0));
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_Normal)[0]), model->findTexture(0));
   model.reset();
 
   MeshLoader::setQuickLoad(true);
   model = LoadBytes(bytes);
   ASSERT_TRUE(model);
   EXPECT_EQ(model->numTextures(), 0);
-  EXPECT_EQ(model->getShaders(SBT_Normal)[0]->variables.getTexture(0), nullptr);
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_Normal)[0]), nullptr);
 }
 
 TEST_F(Loader, NamesOfTextureWordsAreConvertedWhateverTheirCase) {
@@ -144,7 +151,7 @@ void SetVersion(std::vector<uint8_t>& bytes, const char* id, uint32_t version) {
 }
 
 TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
-  AddBlock("ship")->statics = {"$diffuse", "$glow"};
+  AddBlock("ship", {"base"}, "static Texture $diffuse\nstatic Int $glow\n");
   AddBlock("shipAdditiveLight");
   AddBlock("shipLight");
   struct Case {

@@ -1,7 +1,9 @@
 #pragma once
 // Model tests run on the recording fake of the rendering table. The fixture gives the table
 // texture names, a vertex colour that reads back what was set, buffer objects backed by one
-// byte array, and render states made in memory (FakeBlock) found by name.
+// byte array, a started state-block manager, and render states parsed from text in memory and
+// found by name. Each pass of such a state sets the line width to its number (1, 2, ...) and
+// its inverse puts back 1, so the recorded line widths show which passes ran.
 
 #include <gtest/gtest.h>
 
@@ -18,34 +20,10 @@
 #include "model/mesh/shaderbinding.h"
 #include "render/core.h"
 #include "render/rndtable.h"
+#include "render/stateblockmanager.h"
+#include "render/stateparser.h"
 #include "render/texregistry.h"
 #include "support/render/rndrecorder.h"
-
-/// A render state of named passes whose execution is logged.
-class FakeBlock : public ShaderBlock {
- public:
-  FakeBlock(std::string name, std::vector<std::string> passes) : m_name(std::move(name)), m_passes(std::move(passes)) {}
-
-  const std::string& getName() const override { return m_name; }
-  int getNumBlocks() const override { return static_cast<int>(m_passes.size()); }
-  const std::string& getPassName(int pass) const override { return m_passes[static_cast<std::size_t>(pass)]; }
-  void executePass(int pass, const ShaderVariables* vars) override {
-    log.push_back(m_name + ":" + m_passes[static_cast<std::size_t>(pass)]);
-    lastVars = vars;
-  }
-  void executeInverse(int pass) override { log.push_back(m_name + ":!" + m_passes[static_cast<std::size_t>(pass)]); }
-  const ShaderVariables& getVariables() const override { return variables; }
-  const std::vector<std::string>& getStaticVariables() const override { return statics; }
-
-  ShaderVariables variables;
-  std::vector<std::string> statics;
-  const ShaderVariables* lastVars = nullptr;
-  static std::vector<std::string> log;
-
- private:
-  std::string m_name;
-  std::vector<std::string> m_passes;
-};
 
 class ModelTest : public ::testing::Test {
  protected:
@@ -54,7 +32,6 @@ class ModelTest : public ::testing::Test {
     s_colour = vector4(1.0f, 1.0f, 1.0f, 1.0f);
     s_vbo = false;
     s_buffer.assign(s_buffer.size(), 0);
-    FakeBlock::log.clear();
     table.genTextures = [](int count, unsigned long* names) {
       for (int i = 0; i < count; ++i) names[i] = s_nextName++;
     };
@@ -81,16 +58,22 @@ class ModelTest : public ::testing::Test {
     Core::startup();
     Core::setTable(&table);
     meshRegisterMakers();
+    ASSERT_TRUE(StateBlockManager::startup());
+    StateBlockManager::i()->attachGL(&table);
+    setShaderBlockFinder([](const char* wanted) -> CompoundStateBlock* {
+      auto it = s_blocks.find(wanted);
+      return it == s_blocks.end() ? nullptr : it->second.get();
+    });
     recorder.calls.clear();
   }
 
   void TearDown() override {
     setShaderBlockFinder(nullptr);
-    setOverrideShaderBlock(nullptr);
     MeshLoader::setQuickLoad(false);
     gfxOptionsManager::shutdown();
     LightManager::shutdown();
     s_blocks.clear();
+    StateBlockManager::shutdown();
     Core::shutdown();
   }
 
@@ -117,16 +100,33 @@ class ModelTest : public ::testing::Test {
     gfxOptionsManager::startup(&table);
   }
 
-  /// A block named name with passes, found by the loader from now on.
-  FakeBlock* AddBlock(const std::string& name, std::vector<std::string> passes = {"base"}) {
-    auto block = std::make_unique<FakeBlock>(name, std::move(passes));
-    FakeBlock* raw = block.get();
-    s_blocks[name] = std::move(block);
-    setShaderBlockFinder([](const char* wanted) -> ShaderBlock* {
-      auto it = s_blocks.find(wanted);
-      return it == s_blocks.end() ? nullptr : it->second.get();
-    });
+  /// A compound state named name of the passes (simple blocks of those names), with the
+  /// declarations of declarations (for example "static Float $glow") and, per pass, the extra
+  /// commands of extra; found by the loader from now on.
+  CompoundStateBlock* AddBlock(const std::string& name, const std::vector<std::string>& passes = {"base"},
+                               const std::string& declarations = "", const std::string& extra = "") {
+    std::string text = declarations + "\n";
+    for (std::size_t i = 0; i < passes.size(); ++i)
+      text += "simple " + passes[i] + "() {\n lineWidth " + std::to_string(i + 1) + ".0\n" + extra + "}\n";
+    text += "compound " + name + "() {\n";
+    for (const std::string& pass : passes) text += " addPass " + pass + "\n";
+    text += "}\n";
+    StateParseResult result;
+    EXPECT_TRUE(parseStateText("test.st", text.data(), text.size(), StateParseSearch{name, true}, result)) << result.error;
+    if (!result.compound) return nullptr;
+    for (const auto& pass : result.compound->ownBlocks())
+      result.compound->appendInverseBlock(StateBlockManager::i()->createInverseBlock(*pass));
+    CompoundStateBlock* raw = result.compound.get();
+    s_blocks[name] = std::move(result.compound);
     return raw;
+  }
+
+  /// The line widths set since the last clear: the passes run (1, 2, ...) and inverses (1).
+  std::vector<double> Widths() const {
+    std::vector<double> out;
+    for (const RndCall& call : recorder.calls)
+      if (call.slot == "setLineWidth") out.push_back(call.args[0]);
+    return out;
   }
 
   int Count(const std::string& slot) const {
@@ -149,7 +149,6 @@ class ModelTest : public ::testing::Test {
   static inline bool s_vbo = false;
   static inline std::map<unsigned int, bool> s_caps;
   static inline std::vector<uint8_t> s_buffer = std::vector<uint8_t>(64 * 1024);
-  static inline std::map<std::string, std::unique_ptr<FakeBlock>> s_blocks;
+  static inline std::map<std::string, std::unique_ptr<CompoundStateBlock>> s_blocks;
 };
 
-inline std::vector<std::string> FakeBlock::log;
