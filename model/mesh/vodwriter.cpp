@@ -61,32 +61,34 @@ void addQuad(VodGroup& group, const float (&corners)[4][3], const float normal[3
   for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(base + i));
 }
 
-void addTriangle(VodGroup& group, const float (&corners)[3][3]) {
-  float e1[3], e2[3], n[3];
-  for (int c = 0; c < 3; ++c) e1[c] = corners[1][c] - corners[0][c], e2[c] = corners[2][c] - corners[0][c];
-  n[0] = e1[1] * e2[2] - e1[2] * e2[1];
-  n[1] = e1[2] * e2[0] - e1[0] * e2[2];
-  n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  const auto base = static_cast<uint16_t>(group.vertices.size());
-  for (int i = 0; i < 3; ++i) {
-    VodVertex v;
-    for (int c = 0; c < 3; ++c) v.position[c] = corners[i][c], v.normal[c] = length > 0.0f ? n[c] / length : 0.0f;
-    v.uv[0] = i == 1 ? 1.0f : 0.0f, v.uv[1] = i == 2 ? 1.0f : 0.0f;
-    group.vertices.push_back(v);
-    group.primitives.front().indices.push_back(static_cast<uint16_t>(base + i));
-  }
-}
-
-// The quad's normal from its first three corners (corners counter-clockwise seen from outside).
-void addFlatQuad(VodGroup& group, const float (&corners)[4][3]) {
-  float e1[3], e2[3], n[3];
+// The unit normal of the plane through the first three corners (counter-clockwise seen from
+// outside); zero for corners on one line.
+void faceNormal(const float (*corners)[3], float (&n)[3]) {
+  float e1[3], e2[3];
   for (int c = 0; c < 3; ++c) e1[c] = corners[1][c] - corners[0][c], e2[c] = corners[2][c] - corners[0][c];
   n[0] = e1[1] * e2[2] - e1[2] * e2[1];
   n[1] = e1[2] * e2[0] - e1[0] * e2[2];
   n[2] = e1[0] * e2[1] - e1[1] * e2[0];
   const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   for (float& c : n) c = length > 0.0f ? c / length : 0.0f;
+}
+
+void addTriangle(VodGroup& group, const float (&corners)[3][3]) {
+  float n[3];
+  faceNormal(corners, n);
+  const auto base = static_cast<uint16_t>(group.vertices.size());
+  for (int i = 0; i < 3; ++i) {
+    VodVertex v;
+    for (int c = 0; c < 3; ++c) v.position[c] = corners[i][c], v.normal[c] = n[c];
+    v.uv[0] = i == 1 ? 1.0f : 0.0f, v.uv[1] = i == 2 ? 1.0f : 0.0f;
+    group.vertices.push_back(v);
+    group.primitives.front().indices.push_back(static_cast<uint16_t>(base + i));
+  }
+}
+
+void addFlatQuad(VodGroup& group, const float (&corners)[4][3]) {
+  float n[3];
+  faceNormal(corners, n);
   addQuad(group, corners, n);
 }
 
