@@ -47,6 +47,7 @@ struct Load {
   std::string* warnings = nullptr;
   std::string error;  // the first failure
   uint32_t chunk = 0;  // the id of the chunk that failed
+  std::vector<std::unique_ptr<Light>> lights;  // handed to the light manager when the form loads
 };
 
 std::string idText(uint32_t id) {
@@ -123,7 +124,6 @@ int handleLITE(IFF* iff, IFFChunk* chunk, void* context, void*) {
   if (!chunk->read(&count, 1, 4)) return fail(load, chunk, "cut short");
   // A light record takes at least 52 bytes.
   if (count > remaining(iff) / 52) return fail(load, chunk, "light count " + std::to_string(count) + " exceeds the chunk");
-  LightManager* manager = LightManager::i();
   for (uint32_t i = 0; i < count; ++i) {
     auto light = std::make_unique<Light>();
     uint32_t type = 0;
@@ -160,10 +160,7 @@ int handleLITE(IFF* iff, IFFChunk* chunk, void* context, void*) {
       light->attenuated = true;
       light->constant = 0.0f, light->linear = 0.0f, light->quadratic = 256.0f / (range * range);
     }
-    if (manager == nullptr) continue;
-    LightHandle handle;
-    handle.assignNewHandle(light.get());
-    manager->addLight(std::move(light));
+    load.lights.push_back(std::move(light));
   }
   return 0;
 }
@@ -378,6 +375,13 @@ int handle_vrmd(IFF* iff, IFFChunk*, void* warnings, void* slot) {
     dbTracef("%s", g_lastError.c_str());
     model->release();
     return kFailed;
+  }
+  if (LightManager* manager = LightManager::i()) {
+    for (auto& light : load.lights) {
+      LightHandle handle;
+      handle.assignNewHandle(light.get());
+      manager->addLight(std::move(light));
+    }
   }
   *result = model;
   return 0;

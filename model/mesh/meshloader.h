@@ -7,7 +7,8 @@
 // Model files are outside input (mods): every read is bounded by its chunk, and counts, strings,
 // level, position and primitive indices are checked. A bad file fails its load: the message
 // names the file and the chunk, is traced and kept (MeshLoader::lastError), the half-built model
-// is released and the result slot is left null. Old goblin chunks only add warning text.
+// is released, its lights are not added and the result slot is left null. Old goblin chunks
+// only add warning text.
 // Main thread only.
 
 #include <cstddef>

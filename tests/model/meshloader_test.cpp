@@ -200,6 +200,7 @@ TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
     bytes.erase(bytes.end() - 3, bytes.end());
     cases.push_back({"truncated", bytes, "Model 'test.vod'"});
   }
+  ASSERT_TRUE(LightManager::startup());
   for (Case& c : cases) {
     vr2test::ReportCapture reports;
     ModelPtr model = LoadBytes(c.bytes);
@@ -208,6 +209,12 @@ TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
     EXPECT_NE(MeshLoader::lastError().find("test.vod"), std::string::npos) << c.name;
     EXPECT_TRUE(reports.contains(c.message)) << c.name;
   }
+  // The lights of a file that fails stay out of the scene.
+  VodModel lit = ship;
+  lit.lights.push_back({"lamp", 1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 1, 10});
+  lit.subMeshes[0].levels = {BoxMesh(30000.0f)};
+  EXPECT_FALSE(LoadBytes(vodBytes(lit)));
+  EXPECT_EQ(LightManager::i()->getNumLights(), 0u);
 
   // A sub-mesh named META may be that large.
   VodModel meta = ship;
