@@ -1,6 +1,6 @@
 #pragma once
-// Tests of the game window on a real display with Mesa's software OpenGL (run under a
-// virtual X server): without a display every test is skipped.
+// Tests that open the game window on a real display and Mesa's software OpenGL (run under a
+// virtual X server); without a display they are skipped.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "game/view/gamerender.h"
 #include "platform/base/cmdline.h"
 #include "platform/entry.h"
+#include "platform/gldisplay.h"
 #include "render/rndtable.h"
 
 class Display : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "display_fixture.h"
 #include "game/view/gamerender.h"
 #include "platform/base/cmdline.h"
 #include "platform/entry.h"
