@@ -38,3 +38,20 @@ class MD5 {
   uint32_t m_count[2];  // message length in bits, low word first
   uint8_t m_buffer[64];
 };
+
+/// A digest as a value: rule sets and levels are named by it. All zeros is the empty hash.
+class MD5Hash {
+ public:
+  /// The empty hash.
+  MD5Hash() = default;
+  /// The 16 digest bytes at digest.
+  explicit MD5Hash(const uint8_t* digest);
+  /// The 16 digest bytes.
+  const uint8_t* GetValue() const { return m_value; }
+  /// Whether every byte is 0.
+  bool IsEmpty() const;
+  bool operator==(const MD5Hash& other) const;
+
+ private:
+  uint8_t m_value[MD5::DIGEST_SIZE] = {};
+};
