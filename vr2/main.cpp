@@ -9,6 +9,7 @@
 #include "app/appsystems.h"
 #include "app/badge.h"
 #include "app/gamesettings.h"
+#include "app/savegame/gameio.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
@@ -40,6 +41,7 @@ void installSystems() {
     if (GameSettings::Started()) GameSettings::Instance()->setGameRubric(rubric);
   });
   AppCall::GameStarted.install(GameSettings::Started);
+  AppCall::LoadGame.install([](const char* path) { return GameIO::i() != nullptr ? GameIO::i()->loadGame(path) : 1; });
   AppCall::AddPlayer.install([](int slot, int id, int type, const wchar_t* name) {
     if (GameSettings::Started()) GameSettings::Instance()->addPlayer(slot, id, static_cast<PlayerSlotType>(type), name);
   });
