@@ -128,4 +128,32 @@ AppSystem<void(float)> FXSetMaxPointDistance{"FXManager::SetMaxPointDistance"};
 AppSystem<void(float, float, float)> FXSetWind{"FXDynamicsNewton::SetWind"};
 AppSystem<bool(const char*, float*, int)> TweakGetValue{"ITweak::GetValue", false};
 
+AppSystem<void*()> SelectionCreate{"Selection::Selection", nullptr};
+AppSystem<bool(void*, SaveGameData*, SaveType)> SelectionSave{"Selection::save", true};
+AppSystem<bool(void*, SaveGameData*)> SelectionRestore{"Selection::restore", true};
+AppSystem<unsigned(const void*)> SelectionCount{"Selection::size", 0u};
+AppSystem<void(void*, void*)> SelectionPushBack{"Selection::push_back"};
+AppSystem<unsigned(const void*)> SobIDGet{"SobID::getID", 0u};
+AppSystem<void(void*, unsigned)> SobIDSetLoadID{"SobID::SetLoadID"};
+AppSystem<void(const void*, uint32_t*)> RandomParametersGet{"RandomStream::parametersGet"};
+AppSystem<void(void*, const uint32_t*)> RandomParametersSet{"RandomStream::parametersSet"};
+AppSystem<void()> PhysicsAddMissingSaveObjects{"PhysicsEngine::AddMissingSaveObjects"};
+AppSystem<void()> UniverseAddMissingSaveObjects{"Universe::AddMissingSaveObjects"};
+
+AppSystem<bool(const MD5Hash&, std::string*, std::string*, std::string*)> GameRulesGetDescription{"GameRulesLibrary::GetDescription", false};
+AppSystem<void(const char*, const char*)> LevelManagerRestart{"LevelManager::Restart"};
+AppSystem<const void*(const MD5Hash&)> LevelManagerGetLevel{"LevelManager::GetLevel", nullptr};
+AppSystem<int()> RecorderLocalPlayerID{"Recorder::GetLocalPlayerID", 0};
+AppSystem<unsigned()> SessionLocalID{"Session::GetLocalID", 0u};
+AppSystem<int(const char*)> UnitCapsFamilyIndex{"FamilyList::GetFamilyIndex(unitcapsFamily)", -1};
+AppSystem<int(const char*)> UnitCapsShipTypeIndex{"FamilyList::GetFamilyIndex(unitcapsShipType)", -1};
+AppSystem<int(const char*)> RaceGetIdFromName{"Race::GetIdFromName", -1};
+AppSystem<int()> RaceGetRaceCount{"Race::GetRaceCount", 0};
+
+AppSystem<bool(SaveGameData*, SaveType)> GameObjSave{"GameObj::Save", true};
+AppSystem<bool(SaveGameData*)> GameObjLoadGame{"GameObj::LoadGame", true};
+AppSystem<bool()> UniverseExists{"Universe::Exists", false};
+AppSystem<void()> CameraFocusOnFleet{"CameraCommand::focusOnFleet"};
+AppSystem<void(void*)> SelectionDestroy{"Selection::~Selection"};
+
 }  // namespace AppCall

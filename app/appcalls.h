@@ -9,6 +9,8 @@
 
 #include "app/appsystems.h"
 #include "core/filepath.h"
+#include "core/initlist/initlist.h"
+#include "core/md5.h"
 #include "platform/platinterface.h"
 
 class LuaConfig;
@@ -190,5 +192,53 @@ extern AppSystem<void(float)> FXSetFadePointDistance;
 extern AppSystem<void(float)> FXSetMaxPointDistance;
 extern AppSystem<void(float, float, float)> FXSetWind;
 extern AppSystem<bool(const char*, float*, int)> TweakGetValue;
+
+// Save images: what the chunk kinds ask of the world's types (a selection, an object id, a
+// random stream's five-word state) and the steps that list unsaved objects before a save.
+/// A new empty selection, owned by the field it is stored in; stand-in: none.
+extern AppSystem<void*()> SelectionCreate;
+extern AppSystem<bool(void*, SaveGameData*, SaveType)> SelectionSave;
+extern AppSystem<bool(void*, SaveGameData*)> SelectionRestore;
+/// The number of entries of a selection; stand-in: 0.
+extern AppSystem<unsigned(const void*)> SelectionCount;
+/// Appends an object to a selection.
+extern AppSystem<void(void*, void*)> SelectionPushBack;
+/// An object id's value, and the value a load gives it.
+extern AppSystem<unsigned(const void*)> SobIDGet;
+extern AppSystem<void(void*, unsigned)> SobIDSetLoadID;
+/// A random stream's five state words, out and in.
+extern AppSystem<void(const void*, uint32_t*)> RandomParametersGet;
+extern AppSystem<void(void*, const uint32_t*)> RandomParametersSet;
+extern AppSystem<void()> PhysicsAddMissingSaveObjects;
+extern AppSystem<void()> UniverseAddMissingSaveObjects;
+
+// Game rules, levels, the recorder and the network session, for the game settings and options.
+/// The rule set's name, Lua file and archive path; stand-in: false, no such rule set.
+extern AppSystem<bool(const MD5Hash&, std::string*, std::string*, std::string*)> GameRulesGetDescription;
+/// Restarts the level lists from the levels and the profile levels folders.
+extern AppSystem<void(const char*, const char*)> LevelManagerRestart;
+/// The level's description; stand-in: none.
+extern AppSystem<const void*(const MD5Hash&)> LevelManagerGetLevel;
+/// The local player's slot of a game played back; stand-in: 0.
+extern AppSystem<int()> RecorderLocalPlayerID;
+/// The local machine's id in the network session; stand-in: 0.
+extern AppSystem<unsigned()> SessionLocalID;
+// Unit caps: indices of the unit-cap family lists (-1: no such name) and the race table.
+extern AppSystem<int(const char*)> UnitCapsFamilyIndex;
+extern AppSystem<int(const char*)> UnitCapsShipTypeIndex;
+/// A race's index by name; stand-in: -1, no such race.
+extern AppSystem<int(const char*)> RaceGetIdFromName;
+extern AppSystem<int()> RaceGetRaceCount;
+
+// The game object's save and load, the world and the camera, for the game saver.
+/// Writes the game object's chunk and runs the module list's save walk.
+extern AppSystem<bool(SaveGameData*, SaveType)> GameObjSave;
+/// Creates the game object, reads its chunk and runs the module list's restore walk.
+extern AppSystem<bool(SaveGameData*)> GameObjLoadGame;
+/// Whether a game world exists; stand-in: false.
+extern AppSystem<bool()> UniverseExists;
+extern AppSystem<void()> CameraFocusOnFleet;
+/// Destroys a selection made by SelectionCreate.
+extern AppSystem<void(void*)> SelectionDestroy;
 
 }  // namespace AppCall

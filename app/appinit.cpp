@@ -6,10 +6,13 @@
 #include "app/appdata.h"
 #include "app/applua.h"
 #include "app/appobj.h"
+#include "app/gameoptions.h"
+#include "app/gamesettings.h"
 #include "app/keybinding.h"
 #include "app/playerprofile.h"
 #include "app/playerprofileman.h"
 #include "app/profilegameoptions.h"
+#include "app/savegame/gameio.h"
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/initlist/appseam.h"
@@ -27,13 +30,9 @@ AppSystem<bool()> LocalizerDirectory_Shutdown{"LocalizerDirectory::Shutdown", tr
 AppSystem<bool()> initAllRandomStreams{"initAllRandomStreams", true};
 AppSystem<bool()> shutdownAllRandomStreams{"shutdownAllRandomStreams", true};
 AppSystem<bool()> LevelManager_Shutdown{"LevelManager::Shutdown", true};
-AppSystem<bool()> GameOptions_Shutdown{"GameOptions::Shutdown", true};
-AppSystem<bool()> GameSettings_Shutdown{"GameSettings::Shutdown", true};
 AppSystem<bool()> GameRulesLibrary_Startup{"GameRulesLibrary::Startup", true};
 AppSystem<bool()> GameRulesLibrary_Shutdown{"GameRulesLibrary::Shutdown", true};
 AppSystem<bool()> SobFactory_shutdown{"SobFactory::shutdown", true};
-AppSystem<bool()> GameIO_startup{"GameIO::startup", true};
-AppSystem<bool()> GameIO_shutdown{"GameIO::shutdown", true};
 AppSystem<bool()> ScreenShot_Initialize{"ScreenShot::Initialize", true};
 AppSystem<bool()> TimerMap_Initialize{"TimerMap::Initialize", true};
 AppSystem<bool()> TimerMap_Shutdown{"TimerMap::Shutdown", true};
@@ -103,11 +102,6 @@ AppSystem<bool()> memtracker_GameMemoryUsage_Startup{"memtracker::GameMemoryUsag
 AppSystem<bool()> memtracker_GameMemoryUsage_Shutdown{"memtracker::GameMemoryUsage::Shutdown", true};
 }  // namespace RowCall
 
-template <AppSystem<bool()>* Call>
-bool callRow() {
-  return (*Call)();
-}
-
 // The console key and the mouse buttons that the system input hands straight on.
 constexpr unsigned int kConsoleKey = 192;
 constexpr unsigned int kMouseKeys[] = {0, 1, 2, 4, 6, 7, 248};
@@ -130,71 +124,71 @@ const InitItem initModuleList[] = {
     {"TestMem", TestMem::Startup, TestMem::Shutdown, nullptr, nullptr},  // 8
     {"LuaPrintFunction", AppInitNS::SetupLuaPrintFunction, nullptr, nullptr, nullptr},  // 9
     {"Localizer", AppInitNS::StartLocalizer, AppInitNS::StopLocalizer, nullptr, nullptr},  // 10
-    {"LocalizerData", callRow<&RowCall::LocalizerDirectory_Restart>, callRow<&RowCall::LocalizerDirectory_Shutdown>, nullptr, nullptr},  // 11
-    {"RandomStream", callRow<&RowCall::initAllRandomStreams>, callRow<&RowCall::shutdownAllRandomStreams>, nullptr, nullptr},  // 12
+    {"LocalizerData", AppSystemRow<&RowCall::LocalizerDirectory_Restart>, AppSystemRow<&RowCall::LocalizerDirectory_Shutdown>, nullptr, nullptr},  // 11
+    {"RandomStream", AppSystemRow<&RowCall::initAllRandomStreams>, AppSystemRow<&RowCall::shutdownAllRandomStreams>, nullptr, nullptr},  // 12
     {"PlayerProfile", PlayerProfileMan::Initialize, PlayerProfileMan::Shutdown, nullptr, nullptr},  // 13
     {"KeyBindings", AppInitNS::InitKeybindings, nullptr, nullptr, nullptr},  // 14
-    {"LevelManager", nullptr, callRow<&RowCall::LevelManager_Shutdown>, nullptr, nullptr},  // 15
+    {"LevelManager", nullptr, AppSystemRow<&RowCall::LevelManager_Shutdown>, nullptr, nullptr},  // 15
     {"CampaignMan", CampaignMan::Initialize, CampaignMan::Shutdown, nullptr, nullptr},  // 16
-    {"GameOptions", nullptr, callRow<&RowCall::GameOptions_Shutdown>, nullptr, nullptr},  // 17
-    {"GameSettings", nullptr, callRow<&RowCall::GameSettings_Shutdown>, nullptr, nullptr},  // 18
-    {"GameRules", callRow<&RowCall::GameRulesLibrary_Startup>, callRow<&RowCall::GameRulesLibrary_Shutdown>, nullptr, nullptr},  // 19
-    {"SobFactory", nullptr, callRow<&RowCall::SobFactory_shutdown>, nullptr, nullptr},  // 20
-    {"SaveGameIO", callRow<&RowCall::GameIO_startup>, callRow<&RowCall::GameIO_shutdown>, nullptr, nullptr},  // 21
-    {"ScreenShot", callRow<&RowCall::ScreenShot_Initialize>, nullptr, nullptr, nullptr},  // 22
+    {"GameOptions", nullptr, GameOptions::Shutdown, nullptr, nullptr},  // 17
+    {"GameSettings", nullptr, GameSettings::Shutdown, nullptr, nullptr},  // 18
+    {"GameRules", AppSystemRow<&RowCall::GameRulesLibrary_Startup>, AppSystemRow<&RowCall::GameRulesLibrary_Shutdown>, nullptr, nullptr},  // 19
+    {"SobFactory", nullptr, AppSystemRow<&RowCall::SobFactory_shutdown>, nullptr, nullptr},  // 20
+    {"SaveGameIO", GameIO::startup, GameIO::shutdown, nullptr, nullptr},  // 21
+    {"ScreenShot", AppSystemRow<&RowCall::ScreenShot_Initialize>, nullptr, nullptr, nullptr},  // 22
     {"Start App", AppInitNS::AppObj_setup, AppInitNS::AppObj_cleanup, nullptr, nullptr},  // 23
-    {"TimerMap", callRow<&RowCall::TimerMap_Initialize>, callRow<&RowCall::TimerMap_Shutdown>, nullptr, nullptr},  // 24
+    {"TimerMap", AppSystemRow<&RowCall::TimerMap_Initialize>, AppSystemRow<&RowCall::TimerMap_Shutdown>, nullptr, nullptr},  // 24
     {"Task Manager", taskStartup, taskShutdown, nullptr, nullptr},  // 25
     {"osMainCallback", AppInitNS::StartupOsMainCallbacks, nullptr, nullptr, nullptr},  // 26
-    {"Scripting", callRow<&RowCall::sctInitialize>, callRow<&RowCall::sctDenitialize>, nullptr, nullptr},  // 27
-    {"Renderer", AppInitNS::StartupRenderer, callRow<&RowCall::gameRendererClose>, nullptr, nullptr},  // 28
+    {"Scripting", AppSystemRow<&RowCall::sctInitialize>, AppSystemRow<&RowCall::sctDenitialize>, nullptr, nullptr},  // 27
+    {"Renderer", AppInitNS::StartupRenderer, AppSystemRow<&RowCall::gameRendererClose>, nullptr, nullptr},  // 28
     {"Profiling", ProfileSystemStartup, ProfileSystemShutdown, nullptr, nullptr},  // 29
     {"Open Window", AppInitNS::OpenAndShowWindow, AppInitNS::CloseWindow, nullptr, nullptr},  // 30
     {"Sound Engine", AppInitNS::StartupSoundManager, AppInitNS::ShutdownSoundManager, nullptr, nullptr},  // 31
     {"DebugRender", AppInitNS::DebugRenderStartup, AppInitNS::DebugRenderShutdown, nullptr, nullptr},  // 32
     {"Input", AppInitNS::InputStartup, AppInitNS::InputShutdown, nullptr, nullptr},  // 33
     {"System Input", AppInitNS::SysInStartup, nullptr, nullptr, nullptr},  // 34
-    {"Region", callRow<&RowCall::regStartup>, callRow<&RowCall::regShutdown>, nullptr, nullptr},  // 35
+    {"Region", AppSystemRow<&RowCall::regStartup>, AppSystemRow<&RowCall::regShutdown>, nullptr, nullptr},  // 35
     {"BuildInfo", AppInitNS::DisplayBuildInfo, nullptr, nullptr, nullptr},  // 36
     {"Lobby", AppInitNS::StartupLobby, AppInitNS::ShutdownLobby, nullptr, nullptr},  // 37
-    {"Game Renderer", callRow<&RowCall::gameRendererStartup>, callRow<&RowCall::gameRendererShutdown>, nullptr, nullptr},  // 38
+    {"Game Renderer", AppSystemRow<&RowCall::gameRendererStartup>, AppSystemRow<&RowCall::gameRendererShutdown>, nullptr, nullptr},  // 38
     {"imageInterface", AppInitNS::ImageInterfaceStartup, nullptr, nullptr, nullptr},  // 39
     {"LoadFont", AppInitNS::LoadFonts, AppInitNS::UnloadFonts, nullptr, nullptr},  // 40
-    {"Cursor", callRow<&RowCall::cursorStartup>, callRow<&RowCall::cursorShutdown>, nullptr, nullptr},  // 41
-    {"CommandIcons", callRow<&RowCall::commandIconsStartup>, callRow<&RowCall::commandIconsShutdown>, nullptr, nullptr},  // 42
-    {"TacticsIcons", callRow<&RowCall::tacticsIconsStartup>, callRow<&RowCall::tacticsIconsShutdown>, nullptr, nullptr},  // 43
-    {"Console Input", callRow<&RowCall::coninStartup>, callRow<&RowCall::coninShutdown>, nullptr, nullptr},  // 44
+    {"Cursor", AppSystemRow<&RowCall::cursorStartup>, AppSystemRow<&RowCall::cursorShutdown>, nullptr, nullptr},  // 41
+    {"CommandIcons", AppSystemRow<&RowCall::commandIconsStartup>, AppSystemRow<&RowCall::commandIconsShutdown>, nullptr, nullptr},  // 42
+    {"TacticsIcons", AppSystemRow<&RowCall::tacticsIconsStartup>, AppSystemRow<&RowCall::tacticsIconsShutdown>, nullptr, nullptr},  // 43
+    {"Console Input", AppSystemRow<&RowCall::coninStartup>, AppSystemRow<&RowCall::coninShutdown>, nullptr, nullptr},  // 44
     {"Basic Tasks", AppInitNS::StartBasicTasks, AppInitNS::StopBasicTasks, nullptr, nullptr},  // 45
-    {"MeshAnimation", callRow<&RowCall::madStartup>, callRow<&RowCall::madShutdown>, nullptr, nullptr},  // 46
-    {"MadState", callRow<&RowCall::MadsSystem_Startup>, callRow<&RowCall::MadsSystem_Shutdown>, nullptr, nullptr},  // 47
-    {"movieRecorder", callRow<&RowCall::movieRecorderStartup>, callRow<&RowCall::movieRecorderShutdown>, nullptr, nullptr},  // 48
-    {"StatLogging", callRow<&RowCall::StatLogging_Initialize>, callRow<&RowCall::StatLogging_Shutdown>, nullptr, nullptr},  // 49
-    {"video interface", callRow<&RowCall::VideoInterface_InitInterface>, callRow<&RowCall::VideoInterface_ExitInterface>, nullptr, nullptr},  // 50
-    {"Game Renderer", callRow<&RowCall::gameRenderStartupApp>, callRow<&RowCall::gameRenderShutdownApp>, nullptr, nullptr},  // 51
-    {"Subtitle", callRow<&RowCall::Subtitle_startSystem>, callRow<&RowCall::Subtitle_endSystem>, nullptr, nullptr},  // 52
+    {"MeshAnimation", AppSystemRow<&RowCall::madStartup>, AppSystemRow<&RowCall::madShutdown>, nullptr, nullptr},  // 46
+    {"MadState", AppSystemRow<&RowCall::MadsSystem_Startup>, AppSystemRow<&RowCall::MadsSystem_Shutdown>, nullptr, nullptr},  // 47
+    {"movieRecorder", AppSystemRow<&RowCall::movieRecorderStartup>, AppSystemRow<&RowCall::movieRecorderShutdown>, nullptr, nullptr},  // 48
+    {"StatLogging", AppSystemRow<&RowCall::StatLogging_Initialize>, AppSystemRow<&RowCall::StatLogging_Shutdown>, nullptr, nullptr},  // 49
+    {"video interface", AppSystemRow<&RowCall::VideoInterface_InitInterface>, AppSystemRow<&RowCall::VideoInterface_ExitInterface>, nullptr, nullptr},  // 50
+    {"Game Renderer", AppSystemRow<&RowCall::gameRenderStartupApp>, AppSystemRow<&RowCall::gameRenderShutdownApp>, nullptr, nullptr},  // 51
+    {"Subtitle", AppSystemRow<&RowCall::Subtitle_startSystem>, AppSystemRow<&RowCall::Subtitle_endSystem>, nullptr, nullptr},  // 52
     {"user interface", AppInitNS::StartupUserInterface, AppInitNS::ShutdownUserInterface, nullptr, nullptr},  // 53
     {"front end", AppInitNS::StartupFrontEnd, AppInitNS::StopFrontEnd, nullptr, nullptr},  // 54
-    {"Recorder", nullptr, callRow<&RowCall::Recorder_shutdown>, nullptr, nullptr},  // 55
-    {"ChatMsg", nullptr, callRow<&RowCall::ChatMsg_shutdown>, nullptr, nullptr},  // 56
-    {"Vr2Identify", callRow<&RowCall::Vr2Identify_Initialize>, callRow<&RowCall::Vr2Identify_Shutdown>, nullptr, nullptr},  // 57
-    {"SpecialAttackStore", callRow<&RowCall::SpecialAttackManager_startup>, callRow<&RowCall::SpecialAttackManager_shutdown>, nullptr, nullptr},  // 58
-    {"ITweak", callRow<&RowCall::ITweak_initialize>, callRow<&RowCall::ITweak_shutdown>, nullptr, nullptr},  // 59
-    {"FamilyListMrg", callRow<&RowCall::FamilyListMgr_startup>, callRow<&RowCall::FamilyListMgr_shutdown>, nullptr, nullptr},  // 60
+    {"Recorder", nullptr, AppSystemRow<&RowCall::Recorder_shutdown>, nullptr, nullptr},  // 55
+    {"ChatMsg", nullptr, AppSystemRow<&RowCall::ChatMsg_shutdown>, nullptr, nullptr},  // 56
+    {"Vr2Identify", AppSystemRow<&RowCall::Vr2Identify_Initialize>, AppSystemRow<&RowCall::Vr2Identify_Shutdown>, nullptr, nullptr},  // 57
+    {"SpecialAttackStore", AppSystemRow<&RowCall::SpecialAttackManager_startup>, AppSystemRow<&RowCall::SpecialAttackManager_shutdown>, nullptr, nullptr},  // 58
+    {"ITweak", AppSystemRow<&RowCall::ITweak_initialize>, AppSystemRow<&RowCall::ITweak_shutdown>, nullptr, nullptr},  // 59
+    {"FamilyListMrg", AppSystemRow<&RowCall::FamilyListMgr_startup>, AppSystemRow<&RowCall::FamilyListMgr_shutdown>, nullptr, nullptr},  // 60
     {"FX", AppInitNS::FXStartup, AppInitNS::FXShutdown, nullptr, nullptr},  // 61
-    {"DecalRefMeshRegistry", callRow<&RowCall::DecalRefMeshRegistry_Startup>, callRow<&RowCall::DecalRefMeshRegistry_Shutdown>, nullptr, nullptr},  // 62
-    {"formationPatternManager", callRow<&RowCall::formationPatternManagerStartup>, callRow<&RowCall::formationPatternManagerShutdown>, nullptr, nullptr},  // 63
-    {"strikeGroupFormationManager", callRow<&RowCall::StrikeGroupFormationManager_startup>, callRow<&RowCall::StrikeGroupFormationManager_shutdown>, nullptr, nullptr},  // 64
-    {"flightManeuvers", callRow<&RowCall::FlightManeuverManager_startup>, callRow<&RowCall::FlightManeuverManager_shutdown>, nullptr, nullptr},  // 65
-    {"LodFX", callRow<&RowCall::LodFX_Startup>, callRow<&RowCall::LodFX_Shutdown>, nullptr, nullptr},  // 66
-    {"NavLight", callRow<&RowCall::navLightStartup>, callRow<&RowCall::navLightShutdown>, nullptr, nullptr},  // 67
-    {"DotManager", callRow<&RowCall::DotManagerStartup>, callRow<&RowCall::DotManagerShutdown>, nullptr, nullptr},  // 68
-    {"ParadeManager", callRow<&RowCall::ParadeManager_startup>, callRow<&RowCall::ParadeManager_shutdown>, nullptr, nullptr},  // 69
-    {"TacticalOverlay", callRow<&RowCall::toStartup>, callRow<&RowCall::toShutdown>, nullptr, nullptr},  // 70
-    {"Sob Statics", nullptr, callRow<&RowCall::staticClose>, nullptr, nullptr},  // 71
-    {"dockQueue", callRow<&RowCall::dockQueueStartup>, callRow<&RowCall::dockQueueShutdown>, nullptr, nullptr},  // 72
-    {"StaticModelReg", callRow<&RowCall::StaticModelRegistry_Startup>, callRow<&RowCall::StaticModelRegistry_Shutdown>, nullptr, nullptr},  // 73
+    {"DecalRefMeshRegistry", AppSystemRow<&RowCall::DecalRefMeshRegistry_Startup>, AppSystemRow<&RowCall::DecalRefMeshRegistry_Shutdown>, nullptr, nullptr},  // 62
+    {"formationPatternManager", AppSystemRow<&RowCall::formationPatternManagerStartup>, AppSystemRow<&RowCall::formationPatternManagerShutdown>, nullptr, nullptr},  // 63
+    {"strikeGroupFormationManager", AppSystemRow<&RowCall::StrikeGroupFormationManager_startup>, AppSystemRow<&RowCall::StrikeGroupFormationManager_shutdown>, nullptr, nullptr},  // 64
+    {"flightManeuvers", AppSystemRow<&RowCall::FlightManeuverManager_startup>, AppSystemRow<&RowCall::FlightManeuverManager_shutdown>, nullptr, nullptr},  // 65
+    {"LodFX", AppSystemRow<&RowCall::LodFX_Startup>, AppSystemRow<&RowCall::LodFX_Shutdown>, nullptr, nullptr},  // 66
+    {"NavLight", AppSystemRow<&RowCall::navLightStartup>, AppSystemRow<&RowCall::navLightShutdown>, nullptr, nullptr},  // 67
+    {"DotManager", AppSystemRow<&RowCall::DotManagerStartup>, AppSystemRow<&RowCall::DotManagerShutdown>, nullptr, nullptr},  // 68
+    {"ParadeManager", AppSystemRow<&RowCall::ParadeManager_startup>, AppSystemRow<&RowCall::ParadeManager_shutdown>, nullptr, nullptr},  // 69
+    {"TacticalOverlay", AppSystemRow<&RowCall::toStartup>, AppSystemRow<&RowCall::toShutdown>, nullptr, nullptr},  // 70
+    {"Sob Statics", nullptr, AppSystemRow<&RowCall::staticClose>, nullptr, nullptr},  // 71
+    {"dockQueue", AppSystemRow<&RowCall::dockQueueStartup>, AppSystemRow<&RowCall::dockQueueShutdown>, nullptr, nullptr},  // 72
+    {"StaticModelReg", AppSystemRow<&RowCall::StaticModelRegistry_Startup>, AppSystemRow<&RowCall::StaticModelRegistry_Shutdown>, nullptr, nullptr},  // 73
     {"ApplyProfileGameOptions", AppInitNS::ApplyProfileGameOptions, nullptr, nullptr, nullptr},  // 74
-    {"mem memory tracking", callRow<&RowCall::memtracker_GameMemoryUsage_Startup>, callRow<&RowCall::memtracker_GameMemoryUsage_Shutdown>, nullptr, nullptr},  // 75
+    {"mem memory tracking", AppSystemRow<&RowCall::memtracker_GameMemoryUsage_Startup>, AppSystemRow<&RowCall::memtracker_GameMemoryUsage_Shutdown>, nullptr, nullptr},  // 75
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

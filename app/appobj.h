@@ -27,6 +27,9 @@ struct GameResult {
   int32_t gameType = 0;
   int32_t multiplayerOutcome = 0;
   std::wstring text;
+
+  bool GetScenarioSuccess() const { return scenarioSuccess; }
+  void SetScenarioSuccess(bool success) { scenarioSuccess = success; }
 };
 
 /// Longest data path, terminator included.

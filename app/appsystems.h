@@ -88,3 +88,9 @@ bool AppSystemInstall(const char* name, std::function<Sig> function) {
   static_cast<AppSystem<Sig>*>(entry)->install(std::move(function));
   return true;
 }
+
+/// A start-up table's row function that calls the entry Call.
+template <AppSystem<bool()>* Call>
+bool AppSystemRow() {
+  return (*Call)();
+}

@@ -285,14 +285,16 @@ bool PlayerProfile::GetMissionComplete(const char* campaign, unsigned long missi
 
 void PlayerProfile::WriteDigest(const char* key, const MD5Hash& hash) {
   int values[MD5::DIGEST_SIZE];
-  std::copy(std::begin(hash.digest), std::end(hash.digest), values);
+  std::copy(hash.GetValue(), hash.GetValue() + MD5::DIGEST_SIZE, values);
   m_fields->SetIntArray(key, values, MD5::DIGEST_SIZE);
 }
 
 bool PlayerProfile::ReadDigest(const char* key, MD5Hash& out) {
   int values[MD5::DIGEST_SIZE];
   if (m_fields->GetIntArray(key, values, MD5::DIGEST_SIZE) != MD5::DIGEST_SIZE) return false;
-  for (int i = 0; i < MD5::DIGEST_SIZE; ++i) out.digest[i] = static_cast<uint8_t>(values[i]);
+  uint8_t digest[MD5::DIGEST_SIZE];
+  for (int i = 0; i < MD5::DIGEST_SIZE; ++i) digest[i] = static_cast<uint8_t>(values[i]);
+  out = MD5Hash(digest);
   return true;
 }
 

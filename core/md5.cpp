@@ -184,3 +184,14 @@ bool MD5::GetFileMD5Hash(const char* aliasedPath, uint8_t* digest) {
   }
   return GetStreamMD5Hash(*stream, digest);
 }
+
+MD5Hash::MD5Hash(const uint8_t* digest) { std::memcpy(m_value, digest, sizeof(m_value)); }
+
+bool MD5Hash::IsEmpty() const {
+  for (uint8_t byte : m_value) {
+    if (byte != 0) return false;
+  }
+  return true;
+}
+
+bool MD5Hash::operator==(const MD5Hash& other) const { return std::memcmp(m_value, other.m_value, sizeof(m_value)) == 0; }

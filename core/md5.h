@@ -39,9 +39,19 @@ class MD5 {
   uint8_t m_buffer[64];
 };
 
-/// A 16-byte MD5 digest, naming game rules, levels, archives and builds.
-struct MD5Hash {
-  uint8_t digest[MD5::DIGEST_SIZE] = {};
+/// A digest as a value: rule sets and levels are named by it. All zeros is the empty hash.
+class MD5Hash {
+ public:
+  /// The empty hash.
+  MD5Hash() = default;
+  /// The 16 digest bytes at digest.
+  explicit MD5Hash(const uint8_t* digest);
+  /// The 16 digest bytes.
+  const uint8_t* GetValue() const { return m_value; }
+  /// Whether every byte is 0.
+  bool IsEmpty() const;
+  bool operator==(const MD5Hash& other) const;
 
-  bool operator==(const MD5Hash&) const = default;
+ private:
+  uint8_t m_value[MD5::DIGEST_SIZE] = {};
 };

@@ -7,6 +7,9 @@
 #include "app/appcalls.h"
 #include "app/appobj.h"
 #include "app/appsystems.h"
+#include "app/badge.h"
+#include "app/gamesettings.h"
+#include "app/savegame/gameio.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
@@ -33,6 +36,16 @@ void writeReport(const char** lines, unsigned long count, unsigned long) {
 
 // The composition root: the start-up rows and calls of systems that exist in this build.
 void installSystems() {
+  AppCall::BuiltinSourceCreate.install([] { return std::shared_ptr<FilePath::Source>(std::make_shared<BuiltinSource>()); });
+  AppCall::GetRubric.install([] { return GameSettings::Started() ? int(GameSettings::Instance()->getGameRubric()) : 0; });
+  AppCall::SetRubric.install([](int rubric) {
+    if (GameSettings::Started()) GameSettings::Instance()->setGameRubric(rubric);
+  });
+  AppCall::GameStarted.install(GameSettings::Started);
+  AppCall::LoadGame.install([](const char* path) { return GameIO::i() != nullptr ? GameIO::i()->loadGame(path) : 1; });
+  AppCall::AddPlayer.install([](int slot, int id, int type, const wchar_t* name) {
+    if (GameSettings::Started()) GameSettings::Instance()->addPlayer(slot, id, static_cast<PlayerSlotType>(type), name);
+  });
   AppSystemInstall<bool()>("Localizer::Initialize", Localizer::Initialize);
   AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
   AppSystemInstall<bool()>("LocalizerDirectory::Restart", LocalizerDirectory::Restart);

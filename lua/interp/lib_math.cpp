@@ -7,6 +7,7 @@
 
 #include "lauxlib.h"
 #include "lua.h"
+#include "core/stdrandom.h"
 #include "lua/interp/lib_support.h"
 #include "lualib.h"
 
@@ -21,15 +22,7 @@ constexpr double kRadiansPerDegree = kPi / 180.0;
 double toRadians(double degrees) { return degrees * kRadiansPerDegree; }
 double fromRadians(double radians) { return radians / kRadiansPerDegree; }
 
-// The C standard's example generator, with RAND_MAX 32767, so that a seed gives the same
-// sequence on every machine. Like the C library's, it is shared by every state.
-constexpr int kRandMax = 32767;
-uint32_t s_randomState = 1;
-
-int nextRandom() {
-  s_randomState = s_randomState * 1103515245u + 12345u;
-  return static_cast<int>((s_randomState / 65536u) % 32768u);
-}
+constexpr int kRandMax = STD_RAND_MAX;
 
 template <double (*fn)(double)>
 int unary(lua_State* L) {
@@ -97,7 +90,7 @@ int mathMax(lua_State* L) {
 
 int mathRandom(lua_State* L) {
   // The `%' keeps r below 1.
-  const double r = static_cast<double>(nextRandom() % kRandMax) / static_cast<double>(kRandMax);
+  const double r = static_cast<double>(StdRand() % kRandMax) / static_cast<double>(kRandMax);
   switch (lua_gettop(L)) {
     case 0:
       lua_pushnumber(L, r);
@@ -124,7 +117,7 @@ int mathRandom(lua_State* L) {
 }
 
 int mathRandomseed(lua_State* L) {
-  s_randomState = static_cast<uint32_t>(checkInt(L, 1));
+  StdSrand(static_cast<uint32_t>(checkInt(L, 1)));
   return 0;
 }
 

@@ -241,8 +241,9 @@ TEST_F(ProfileTest, GettersOfMissingKeysGiveTheirDefaults) {
 
 TEST_F(ProfileTest, DigestsNeedSixteenValuesAndSwatchesCountFromOne) {
   PlayerProfile profile(L"Ann");
-  MD5Hash hash;
-  for (int i = 0; i < 16; ++i) hash.digest[i] = static_cast<uint8_t>(200 + i);
+  uint8_t digest[16];
+  for (int i = 0; i < 16; ++i) digest[i] = static_cast<uint8_t>(200 + i);
+  const MD5Hash hash(digest);
   profile.SetLastSPLevel(hash);
   MD5Hash read;
   ASSERT_TRUE(profile.GetLastSPLevel(read));

@@ -1,0 +1,353 @@
+#include "app/gamesettings.h"
+
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+
+#include "app/appcalls.h"
+#include "app/gameoptions.h"
+#include "core/byteio.h"
+#include "core/debug.h"
+#include "core/stdrandom.h"
+#include "platform/base/cmdline.h"
+#include "platform/base/tktimer.h"
+
+// The table names members of a class with virtual functions; its single-inheritance layout
+// gives their offsets reliably.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+std::unique_ptr<GameSettings>& instance() {
+  static std::unique_ptr<GameSettings> s_instance;
+  return s_instance;
+}
+
+constexpr int32_t kRubricSkirmish = 2;
+constexpr int32_t kRubricMultiplayer = 3;
+
+}  // namespace
+
+std::wstring GamePlayerInfo::GetName() const { return std::wstring(name, wcsnlen(name, NAME_SIZE)); }
+
+void GamePlayerInfo::SetName(const wchar_t* text) {
+  std::memset(name, 0, sizeof(name));
+  if (text == nullptr) return;
+  for (int i = 0; i < NAME_SIZE - 1 && text[i] != 0; ++i) name[i] = text[i];
+}
+
+void GamePlayerInfo::Write(uint8_t* out) const {
+  ByteWriter w(out, RECORD_SIZE);
+  w.I32BE(slotType);
+  w.I32BE(race);
+  w.I32BE(team);
+  w.I32BE(difficulty);
+  w.U32BE(networkId);
+  for (wchar_t c : name) w.U32BE(static_cast<uint32_t>(c));
+  w.Bytes(teamColour, 3);
+  w.Bytes(stripeColour, 3);
+  w.U8(badge.source());
+  w.Bytes(badge.rawName(), Badge::NAME_SIZE);
+  w.U8(0);
+}
+
+void GamePlayerInfo::Read(const uint8_t* in) {
+  ByteReader r(in, RECORD_SIZE);
+  slotType = r.I32BE();
+  race = r.I32BE();
+  team = r.I32BE();
+  difficulty = r.I32BE();
+  networkId = r.U32BE();
+  for (wchar_t& c : name) c = static_cast<wchar_t>(r.U32BE());
+  r.Bytes(teamColour, 3);
+  r.Bytes(stripeColour, 3);
+  const uint8_t source = r.U8();
+  char badgeName[Badge::NAME_SIZE];
+  r.Bytes(badgeName, sizeof(badgeName));
+  badge.setRaw(source, badgeName);
+}
+
+const SaveData GameSettings::m_saveData[15] = {
+    {"m_level", 1, 16, offsetof(GameSettings, m_level), SK_Callback, SDF_Deterministic, saveMD5, loadMD5},
+    {"m_scriptFile", 1, SCRIPT_FILE_SIZE, offsetof(GameSettings, m_scriptFile), SK_CharArrays, SDF_Deterministic, nullptr, nullptr},
+    {"m_optionList", MAX_OPTIONS, 4, offsetof(GameSettings, m_optionList), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_gameRubric", 1, 4, offsetof(GameSettings, m_gameRubric), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_multiplayerType", 1, 4, offsetof(GameSettings, m_multiplayerType), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_gamePlayerSize", 1, 4, offsetof(GameSettings, m_gamePlayerSize), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    // Six raw records of 188 bytes, the byte form of a kind-0 row, written field by field.
+    {"m_gamePlayerInfoVec", MAX_PLAYERS, GamePlayerInfo::RECORD_SIZE, offsetof(GameSettings, m_gamePlayerInfoVec),
+     SK_Callback, SDF_Deterministic, savePlayers, loadPlayers},
+    {"m_syncCheckingLevel", 1, 4, offsetof(GameSettings, m_syncCheckingLevel), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_bAllowSyncErrorRecovery", 1, 1, offsetof(GameSettings, m_allowSyncErrorRecovery), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_recoveryFramePeriod", 1, 4, offsetof(GameSettings, m_recoveryFramePeriod), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_recoveryNbAllowedPerPeriod", 1, 4, offsetof(GameSettings, m_recoveryNbAllowedPerPeriod), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_bAlliedVictory", 1, 1, offsetof(GameSettings, m_alliedVictory), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_bOverrideColors", 1, 1, offsetof(GameSettings, m_overrideColors), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_gameRules", 1, 16, offsetof(GameSettings, m_gameRules), SK_Callback, SDF_Deterministic, saveMD5, loadMD5},
+    {"m_randomSeed", 1, 4, offsetof(GameSettings, m_randomSeed), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+GameSettings* GameSettings::Instance() { return instance().get(); }
+bool GameSettings::Started() { return instance() != nullptr; }
+
+bool GameSettings::Restart(const MD5Hash& rules) {
+  const MD5Hash current = instance() ? instance()->m_gameRules : MD5Hash();
+  const MD5Hash chosen = rules.IsEmpty() ? current : rules;
+  if (instance() && chosen == current) return true;
+  instance().reset();
+  if (chosen.IsEmpty()) return true;
+  GameOptions::Reload(chosen);
+  instance() = std::make_unique<GameSettings>(chosen);
+  return true;
+}
+
+bool GameSettings::Shutdown() {
+  instance().reset();
+  return true;
+}
+
+GameSettings::GameSettings(const MD5Hash& rules) : m_gameRules(rules) { reset(); }
+
+GameSettings::~GameSettings() = default;
+
+void GameSettings::reset() {
+  m_syncCheckingBufferSize = 50;
+  m_syncFlag = 0;
+  m_allowSyncErrorRecovery = 0;
+  m_recoveryFramePeriod = 6000;
+  m_recoveryNbAllowedPerPeriod = 3;
+  m_alliedVictory = 0;
+  m_overrideColors = 0;
+  m_gameRubric = 0;
+  m_multiplayerType = 0;
+  std::memset(m_scriptFile, 0, sizeof(m_scriptFile));
+  StdSrand(static_cast<uint32_t>(std::time(nullptr)) + GetTickCount());
+  m_randomSeed = static_cast<uint32_t>(StdRand());
+  CmdLine::Get("scriptFile", m_scriptFile, SCRIPT_FILE_SIZE);
+  m_syncCheckingLevel = 1;
+  int level = 0;
+  if (CmdLine::Get("syncCheckingLevel", level) && level >= 0 && level <= 4) m_syncCheckingLevel = level;
+  for (GamePlayerInfo& slot : m_gamePlayerInfoVec) slot = GamePlayerInfo();
+  m_gamePlayerSize = 0;
+  std::memset(m_optionList, 0, sizeof(m_optionList));
+  if (GameOptions* options = GameOptions::i()) {
+    const auto& choices = options->GetChoices();
+    for (std::size_t i = 0; i < choices.size() && i < MAX_OPTIONS; ++i) m_optionList[i] = static_cast<uint32_t>(choices[i].GetDefault());
+  }
+  std::string caps;
+  if (CmdLine::Get("unitCapsMode", caps)) setSetting("unitcaps", caps.c_str());
+}
+
+const char* GameSettings::getScriptFile() const {
+  if (m_scriptFile[0] != '\0') return m_scriptFile;
+  std::string name, archive;
+  m_rulesFile.clear();
+  AppCall::GameRulesGetDescription(m_gameRules, &name, &m_rulesFile, &archive);
+  return m_rulesFile.c_str();
+}
+
+void GameSettings::setScriptFile(const char* file) {
+  std::memset(m_scriptFile, 0, sizeof(m_scriptFile));
+  if (file != nullptr) std::strncpy(m_scriptFile, file, SCRIPT_FILE_SIZE - 1);
+}
+
+void GameSettings::setLevel(const MD5Hash& level, unsigned long count) {
+  m_level = level;
+  setMaxPlayers(count);
+}
+
+const void* GameSettings::getLevelDesc() const { return m_level.IsEmpty() ? nullptr : AppCall::LevelManagerGetLevel(m_level); }
+
+void GameSettings::setMaxPlayers(unsigned long count) {
+  if (count > MAX_PLAYERS) {
+    dbTracef("gameSettings: %lu players asked for; at most %d", count, MAX_PLAYERS);
+    count = MAX_PLAYERS;
+  }
+  if (count == m_gamePlayerSize) return;
+  const unsigned long low = count < m_gamePlayerSize ? count : m_gamePlayerSize;
+  const unsigned long high = count < m_gamePlayerSize ? m_gamePlayerSize : count;
+  for (unsigned long slot = low; slot < high; ++slot) m_gamePlayerInfoVec[slot] = GamePlayerInfo();
+  m_gamePlayerSize = static_cast<uint32_t>(count);
+}
+
+bool GameSettings::validSlot(long slot, const char* caller) const {
+  if (slot >= 0 && slot < MAX_PLAYERS) return true;
+  dbTracef("gameSettings: %s: slot %ld refused (0 to %d)", caller, slot, MAX_PLAYERS - 1);
+  return false;
+}
+
+bool GameSettings::addPlayer(unsigned long slot, unsigned long networkId, PlayerSlotType type, const wchar_t* name) {
+  if (!validSlot(slot >= MAX_PLAYERS ? -1 : static_cast<long>(slot), "addPlayer")) return false;
+  GamePlayerInfo& info = m_gamePlayerInfoVec[slot];
+  info.networkId = static_cast<uint32_t>(networkId);
+  info.slotType = type;
+  info.team = findUnusedTeam();
+  info.SetName(name);
+  return true;
+}
+
+bool GameSettings::SetHumanPlayer(int slot, int race, int team, const wchar_t* name, unsigned long networkId) {
+  if (!validSlot(slot, "SetHumanPlayer")) return false;
+  GamePlayerInfo& info = m_gamePlayerInfoVec[slot];
+  info.slotType = PST_Human;
+  info.race = race;
+  info.team = team;
+  info.networkId = static_cast<uint32_t>(networkId);
+  info.SetName(name);
+  return true;
+}
+
+bool GameSettings::SetCPUPlayer(int slot, int race, int team, const wchar_t* name, unsigned long networkId, int difficulty) {
+  if (!validSlot(slot, "SetCPUPlayer")) return false;
+  GamePlayerInfo& info = m_gamePlayerInfoVec[slot];
+  info.slotType = PST_Computer;
+  info.race = race;
+  info.team = team;
+  info.networkId = static_cast<uint32_t>(networkId);
+  info.difficulty = difficulty;
+  info.SetName(name);
+  return true;
+}
+
+void GameSettings::resetPlayer(unsigned long slot) {
+  if (slot < m_gamePlayerSize) m_gamePlayerInfoVec[slot] = GamePlayerInfo();
+}
+
+int32_t GameSettings::findUnusedTeam() const {
+  for (int32_t team = 0;; ++team) {
+    bool used = false;
+    for (uint32_t slot = 0; slot < m_gamePlayerSize && !used; ++slot) used = m_gamePlayerInfoVec[slot].team == team;
+    if (!used) return team;
+  }
+}
+
+PlayerSlotType GameSettings::getPlayerType(unsigned long slot) const {
+  if (!validSlot(slot >= MAX_PLAYERS ? -1 : static_cast<long>(slot), "getPlayerType")) return PST_Closed;
+  return static_cast<PlayerSlotType>(m_gamePlayerInfoVec[slot].slotType);
+}
+
+const GamePlayerInfo* GameSettings::GetGPInfoFromPlayerID(unsigned long slot) const {
+  return slot < m_gamePlayerSize ? &m_gamePlayerInfoVec[slot] : nullptr;
+}
+
+GamePlayerInfo* GameSettings::GetGPInfoFromPlayerID(unsigned long slot) {
+  return slot < m_gamePlayerSize ? &m_gamePlayerInfoVec[slot] : nullptr;
+}
+
+int GameSettings::GetIndexFromNetworkID(unsigned long id) const {
+  for (uint32_t slot = 0; slot < m_gamePlayerSize; ++slot) {
+    if (m_gamePlayerInfoVec[slot].networkId == id) return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+int GameSettings::GetLocalPlayerIndex() const {
+  if (AppCall::RecorderPlayingBack()) return AppCall::RecorderLocalPlayerID();
+  const unsigned id = AppCall::SessionLocalID();
+  for (uint32_t slot = 0; slot < m_gamePlayerSize; ++slot) {
+    const GamePlayerInfo& info = m_gamePlayerInfoVec[slot];
+    if (info.slotType == PST_Human && info.networkId == id) return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+int GameSettings::getNumHumanPlayers() const {
+  int count = 0;
+  for (uint32_t slot = 0; slot < m_gamePlayerSize; ++slot) count += m_gamePlayerInfoVec[slot].slotType == PST_Human ? 1 : 0;
+  return count;
+}
+
+const char* GameSettings::getSetting(const char* choice, const char* fallback) const {
+  const GameOptions* options = GameOptions::i();
+  if (options == nullptr) return fallback;
+  const auto& choices = options->GetChoices();
+  for (std::size_t i = 0; i < choices.size() && i < MAX_OPTIONS; ++i) {
+    if (choices[i].GetName() == choice) return choices[i].GetOptionValue(m_optionList[i]);
+  }
+  return fallback;
+}
+
+bool GameSettings::setSetting(const char* choice, const char* value) {
+  const GameOptions* options = GameOptions::i();
+  if (options != nullptr) {
+    const auto& choices = options->GetChoices();
+    for (std::size_t i = 0; i < choices.size() && i < MAX_OPTIONS; ++i) {
+      if (choices[i].GetName() != choice) continue;
+      for (unsigned o = 0; o < choices[i].GetNumOptions(); ++o) {
+        if (std::strcmp(choices[i].GetOptionValue(o), value) == 0) {
+          m_optionList[i] = o;
+          return true;
+        }
+      }
+      dbTracef("gameSettings: Unknown option '%s' for choice '%s'", value, choice);
+      return false;
+    }
+  }
+  dbTracef("gameSettings: Unknown choice '%s'", choice);
+  return false;
+}
+
+bool GameSettings::setSetting(unsigned index, unsigned option) {
+  if (index >= MAX_OPTIONS) {
+    dbTracef("gameSettings: setSetting: option index %u refused (0 to %u)", index, MAX_OPTIONS - 1);
+    return false;
+  }
+  m_optionList[index] = option;
+  return true;
+}
+
+bool GameSettings::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "GameSettings", m_saveData, 15);
+}
+
+bool GameSettings::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "GameSettings", m_saveData, 15)) return false;
+  if (m_gamePlayerSize > MAX_PLAYERS) {
+    const uint32_t count = m_gamePlayerSize;
+    m_gamePlayerSize = 0;
+    return data->fail("the game set-up holds %u players; at most %d", count, MAX_PLAYERS);
+  }
+  return true;
+}
+
+void GameSettings::postRestore() {
+  if (!m_gameRules.IsEmpty()) GameOptions::Reload(m_gameRules);
+  if (m_gameRubric == kRubricMultiplayer) m_gameRubric = kRubricSkirmish;
+}
+
+bool GameSettings::saveMD5(void* field, SaveGameData* data, SaveType) {
+  const uint8_t* digest = static_cast<MD5Hash*>(field)->GetValue();
+  for (int i = 0; i < MD5::DIGEST_SIZE; ++i) data->stream()->writeEntry(digest + i, 1);
+  data->stream()->writeNewLine();
+  return true;
+}
+
+bool GameSettings::loadMD5(void* field, SaveGameData* data) {
+  uint8_t digest[MD5::DIGEST_SIZE];
+  for (uint8_t& byte : digest) {
+    if (!data->stream()->readEntry(&byte, 1)) return false;
+  }
+  *static_cast<MD5Hash*>(field) = MD5Hash(digest);
+  return true;
+}
+
+bool GameSettings::savePlayers(void* field, SaveGameData* data, SaveType) {
+  const auto* slots = static_cast<const GamePlayerInfo*>(field);
+  uint8_t record[GamePlayerInfo::RECORD_SIZE];
+  for (int i = 0; i < MAX_PLAYERS; ++i) {
+    slots[i].Write(record);
+    data->stream()->writeEntry(record, sizeof(record));
+  }
+  return true;
+}
+
+bool GameSettings::loadPlayers(void* field, SaveGameData* data) {
+  auto* slots = static_cast<GamePlayerInfo*>(field);
+  uint8_t records[MAX_PLAYERS][GamePlayerInfo::RECORD_SIZE];
+  for (auto& record : records) {
+    if (!data->stream()->readEntry(record, sizeof(record))) return false;
+  }
+  for (int i = 0; i < MAX_PLAYERS; ++i) slots[i].Read(records[i]);
+  return true;
+}

@@ -1,0 +1,253 @@
+#include "app/savegame/saveobject.h"
+
+#include <cstring>
+
+#include "app/appcalls.h"
+#include "app/savegame/savegamedata.h"
+
+namespace {
+
+constexpr const char* kObjects = "[Objects]";
+constexpr const char* kObjectsEnd = "[/Objects]";
+constexpr const char* kObject = "[saveobj]";
+constexpr const char* kObjectEnd = "[/saveobj]";
+constexpr const char* kNoDatabase = "\nSavegame corrupted:  Couldn't find object database!";
+// The least a record of the object list takes: its token, its index and a one-character name.
+constexpr unsigned kObjectRecordBytes = 16;
+
+struct RegistryRow {
+  const char* name;
+  bool abstract;
+};
+
+// The type names, in the order of the registry.
+constexpr RegistryRow kRegistry[] = {
+    {"Sob", true}, {"Ship", false}, {"Player", false}, {"Resource", true}, {"Asteroid", false},
+    {"Salvage", false}, {"DustCloud", false}, {"Volume", false}, {"Point", false}, {"Sphere", false},
+    {"AxisAlignBox", false}, {"WeaponFire", true}, {"Bullet", false}, {"InstantHit", false},
+    {"SphereBurst", false}, {"Missile", false}, {"MoveCommand", false}, {"DockCommand", false},
+    {"LaunchCommand", false}, {"AttackCommand", false}, {"IdleCommand", false}, {"GuardCommand", false},
+    {"ResourceCommand", false}, {"BuildQueue", false}, {"BuildJob", false}, {"BuildJobType", false},
+    {"WaypointMoveCommand", false}, {"ParadeCommand", false}, {"RallyParadeCommand", false},
+    {"FormHyperspaceGateCommand", false}, {"HyperSpaceViaGateCommand", false}, {"HyperSpaceCommand", false},
+    {"HyperspaceInhibitorManager", false}, {"JustShootAttackStyle", false}, {"FlyRoundAttackStyle", false},
+    {"FaceTargetAttackStyle", false}, {"DogFightAttackStyle", false}, {"AttackRunAttackStyle", false},
+    {"MoveToTargetAndShootAttackStyle", false}, {"CircleStrafeAttackStyle", false},
+    {"FormationMoveCommand", false}, {"FormationAttackCommand", false}, {"FormationDockCommand", false},
+    {"FormationLaunchCommand", false}, {"Waypoint", false}, {"WaypointPath", false}, {"DockPath", false},
+    {"ShipHold", false}, {"WeaponFixed", false}, {"WeaponGimble", false}, {"WeaponAnimatedTurret", false},
+    {"DockPathPoint", false}, {"Squadron", false}, {"Formation", false}, {"RigidBody", false},
+    {"ZeroMassBody", false}, {"PointMass", false}, {"ShipController", false}, {"MissileController", false},
+    {"ParadeFormation", false}, {"FormationController", false}, {"ResourceController", false},
+    {"BuildData", false}, {"ResearchData", false}, {"Term", false}, {"HardPoint", false}, {"SubSystem", false},
+    {"StrikeGroup", false}, {"StrikeGroupFormationNode", false}, {"MoveToSobCommand", false},
+    {"CaptureCommand", false}, {"CaptureManager", false}, {"LatchManager", false},
+    {"FormationLatchCommand", false}, {"SOBGroup", false}, {"RepairManager", false},
+    {"RepairByLatchingCommand", false}, {"AttackMoveCommand", false}, {"SensorPingManager", false},
+    {"TeamColour", false}, {"PingPoint", false}, {"PingOwner", false}, {"PingSelection", false},
+    {"PingSelectionList", false}, {"CloakManager", false}, {"NebulaGroup", false}, {"NebulaGroupBase", false},
+    {"Nebula", false}, {"RetireCommand", false}, {"DeSpawnCommand", false}, {"LayMinesCommand", false},
+    {"DefenseFieldManager", false}, {"WeaponFireEvent", false}, {"SalvageManager", false},
+    {"KamikazeAttackStyle", false}, {"EventPointerManager", false}, {"MineController", false},
+    {"DustCloudGroup", false}, {"SalvageCommand", false}, {"DefenseField", false}, {"SubtitleCounter", false},
+};
+constexpr int kRegistrySize = static_cast<int>(sizeof(kRegistry) / sizeof(kRegistry[0]));
+static_assert(kRegistrySize == 101);
+
+SaveObjectFactory s_factories[kRegistrySize] = {};
+
+uintptr_t keyOf(const SaveObject* object) { return reinterpret_cast<uintptr_t>(static_cast<const void*>(object)); }
+
+}  // namespace
+
+bool Saveable::saveDescribed(SaveGameData* data, SaveType type, const char* name, const SaveData* rows, unsigned count) {
+  if (type == ST_Deterministic && !isDeterministic()) return true;
+  return data->saveChunks(name, this, rows, count, type);
+}
+
+bool Saveable::restoreDescribed(SaveGameData* data, const char* name, const SaveData* rows, unsigned count) {
+  if (SaveGameData::isDeterministic(data) && !isDeterministic()) return true;
+  return data->readChunks(name, this, rows, count);
+}
+
+SaveObject::List& SaveObject::list() {
+  static List s_list;
+  return s_list;
+}
+
+SaveObject::SaveObject(bool registered) {
+  if (!registered) return;
+  m_registered = true;
+  Link();
+}
+
+SaveObject::~SaveObject() { Unlink(); }
+
+void SaveObject::Link() {
+  m_position = list().insert(list().end(), this);
+  m_linked = true;
+}
+
+void SaveObject::Unlink() {
+  if (!m_linked) return;
+  list().erase(m_position);
+  m_linked = false;
+}
+
+Address2UdwordMapper::Address2UdwordMapper(int room) { m_entries.reserve(room > 0 ? static_cast<std::size_t>(room) : 0); }
+
+void Address2UdwordMapper::update(int) { ++m_generation; }
+
+void Address2UdwordMapper::add(uintptr_t key, uintptr_t value) {
+  for (Entry& entry : m_entries) {
+    if (entry.key == key) {
+      entry.value = value;
+      entry.generation = m_generation;
+      return;
+    }
+  }
+  m_entries.push_back({key, value, m_generation});
+}
+
+bool Address2UdwordMapper::lookup(uintptr_t key, uintptr_t* value) const {
+  for (const Entry& entry : m_entries) {
+    if (entry.key == key && entry.generation == m_generation) {
+      *value = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+int getSizeOfEngineSaveObjectRegistry() { return kRegistrySize; }
+
+int SaveObjectRegistryFind(const char* name) {
+  for (int i = 0; i < kRegistrySize; ++i) {
+    if (std::strcmp(kRegistry[i].name, name) == 0) return i;
+  }
+  return -1;
+}
+
+const char* SaveObjectRegistryName(int index) { return kRegistry[index].name; }
+bool SaveObjectRegistryAbstract(int index) { return kRegistry[index].abstract; }
+SaveObjectFactory SaveObjectRegistryFactory(int index) { return s_factories[index]; }
+
+bool SaveObjectRegistryInstall(const char* name, SaveObjectFactory factory) {
+  const int index = SaveObjectRegistryFind(name);
+  if (index < 0 || kRegistry[index].abstract) return false;
+  s_factories[index] = factory;
+  return true;
+}
+
+bool SaveGameData::createIDMap(SaveType type) {
+  SaveStream& s = *m_stream;
+  m_index.update(0);
+  AppCall::PhysicsAddMissingSaveObjects();
+  AppCall::UniverseAddMissingSaveObjects();
+  uint32_t count = 0;
+  for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
+    if (type != ST_Deterministic || (*it)->isDeterministic()) ++count;
+  }
+  s.writeToken(kObjects);
+  s.writeSpace();
+  s.Write(count);
+  s.writeNewLine();
+  uint32_t index = 1;
+  for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
+    SaveObject* object = *it;
+    const char* name = object->saveToken();
+    if (name == nullptr || SaveObjectRegistryFind(name) < 0) {
+      return fail("Object of type %s not added to savegameobjectregistry!", name != nullptr ? name : "(null)");
+    }
+    if (type == ST_Deterministic && !object->isDeterministic()) continue;
+    m_index.add(keyOf(object), index);
+    s.writeSpace();
+    s.writeSpace();
+    s.writeToken(kObject);
+    s.writeSpace();
+    s.Write(index);
+    s.writeSpace();
+    s.writeToken(name);
+    s.writeNewLine();
+    ++index;
+  }
+  s.writeToken(kObjectsEnd);
+  s.writeNewLine();
+  return true;
+}
+
+bool SaveGameData::saveObjectDatabase(SaveType type) {
+  SaveStream& s = *m_stream;
+  s.writeToken(kObjects);
+  s.writeSpace();
+  s.Write(static_cast<uint32_t>(m_index.size()));
+  s.writeNewLine();
+  for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
+    SaveObject* object = *it;
+    if (type == ST_Deterministic && !object->isDeterministic()) continue;
+    uintptr_t index = 0;
+    // Objects listed after the object list have no index and are not written.
+    if (!m_index.lookup(keyOf(object), &index)) continue;
+    s.writeToken(kObject);
+    s.writeSpace();
+    s.Write(static_cast<uint32_t>(index));
+    s.writeSpace();
+    s.writeToken(object->saveToken());
+    s.writeNewLine();
+    if (!object->save(this, type) || failed()) return fail("the object %u (%s) could not be saved", unsigned(index), object->saveToken());
+    s.writeToken(kObjectEnd);
+    s.writeNewLine();
+  }
+  s.writeToken(kObjectsEnd);
+  s.writeNewLine();
+  return true;
+}
+
+bool SaveGameData::restoreIDMap() {
+  if (failed()) return false;
+  if (!seekToToken(kObjects)) return fail("%s", kNoDatabase);
+  uint32_t count = 0;
+  if (!readCount(kObjects, &count, 4, kObjectRecordBytes)) return false;
+  m_index.update(0);
+  char name[SaveStream::TOKEN_CAPACITY + 1];
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t index = 0;
+    if (!seekToToken(kObject)) return fail("the object list ends after %u of %u objects", i, count);
+    if (!m_stream->Read(index)) return false;
+    if (!m_stream->getNextToken(name, SaveStream::TOKEN_CAPACITY)) return fail("the object list ends inside object %u", index);
+    const int row = SaveObjectRegistryFind(name);
+    if (row < 0) return fail("\nUnknown object Token: %s", name);
+    if (SaveObjectRegistryAbstract(row)) return fail("the object list names the abstract type %s", name);
+    const SaveObjectFactory factory = SaveObjectRegistryFactory(row);
+    if (factory == nullptr) return fail("objects of type %s cannot be made in this build", name);
+    SaveObject* object = factory(this);
+    if (object == nullptr) return fail("an object of type %s could not be made", name);
+    m_index.add(index, keyOf(object));
+  }
+  char token[SaveStream::TOKEN_CAPACITY + 1];
+  while (m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
+    if (std::strcmp(token, kObjectsEnd) == 0) break;
+  }
+  return !failed();
+}
+
+bool SaveGameData::loadObjectDatabase() {
+  if (failed()) return false;
+  if (!seekToToken(kObjects)) return fail("%s", kNoDatabase);
+  uint32_t count = 0;
+  if (!readCount(kObjects, &count, 4, kObjectRecordBytes)) return false;
+  char name[SaveStream::TOKEN_CAPACITY + 1];
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t index = 0;
+    if (!seekToToken(kObject)) return fail("the object database ends after %u of %u objects", i, count);
+    if (!m_stream->Read(index)) return false;
+    if (!m_stream->getNextToken(name, SaveStream::TOKEN_CAPACITY)) return fail("the object database ends inside object %u", index);
+    uintptr_t address = 0;
+    if (!m_index.lookup(index, &address)) return fail("\nError in savegame...index not congruent with object database!");
+    auto* object = reinterpret_cast<SaveObject*>(address);
+    if (!object->restore(this) || failed()) return fail("the object %u (%s) could not be restored", index, name);
+  }
+  for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) (*it)->postRestore();
+  saveablesPostRestore();
+  return true;
+}

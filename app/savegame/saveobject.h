@@ -1,0 +1,130 @@
+#pragma once
+// Saveable objects and the object index of a save image.
+//
+// Every object of a game that can be saved derives from Saveable. Objects that other objects
+// point to and that a load must create anew derive from SaveObject, which keeps them in one
+// global list in insertion order. A save writes the list twice (the object list, numbering
+// every object 1, 2, 3 ... and naming its type, and later the object database with each
+// object's data); a load reads the object list first and creates every object through the
+// registry of factories below, so that every saved reference can be turned back into an
+// address at once (SaveGameData::createIDMap and its three partners).
+//
+// Pointer fields that refer to saved objects hold objects whose first base is (or derives
+// first from) SaveObject, so that the SaveObject sits at the object's own address: the chunk
+// kinds read and write such fields as SaveObject pointers. Embedded saveables (kinds 5 and 12)
+// likewise have Saveable as their first base.
+//
+// Main thread only. Failures of a load fail the image (SaveGameData::fail); nothing is fatal.
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+class SaveGameData;
+/// What a save holds.
+enum SaveType : int32_t {
+  ST_Normal = 0,         ///< every registered object and every described field
+  ST_Deterministic = 1,  ///< only what the simulation needs to stay identical on every machine
+};
+struct SaveData;
+
+class Saveable {
+ public:
+  virtual ~Saveable() = default;
+  /// Writes the object's chunks; false fails the save.
+  virtual bool save(SaveGameData* data, SaveType type) = 0;
+  /// Reads them back; false (or a failed image) fails the load.
+  virtual bool restore(SaveGameData* data) = 0;
+  /// Completes the object once every object of the load exists and is filled.
+  virtual void postRestore() {}
+  /// The type name of the object list: a name of the registry for every listed object.
+  virtual const char* saveToken() = 0;
+  /// Whether the object belongs to deterministic saves.
+  virtual bool isDeterministic() { return true; }
+
+ protected:
+  /// The usual save: nothing for a deterministic save of a non-deterministic object, else the
+  /// chunk name with the rows.
+  bool saveDescribed(SaveGameData* data, SaveType type, const char* name, const SaveData* rows, unsigned count);
+  /// The usual restore: nothing from a deterministic image for a non-deterministic object.
+  bool restoreDescribed(SaveGameData* data, const char* name, const SaveData* rows, unsigned count);
+};
+
+class SaveObject : public Saveable {
+ public:
+  using List = std::list<SaveObject*>;
+
+  /// When registered, appends the object to the global list and marks it registered and linked.
+  explicit SaveObject(bool registered);
+  /// Leaves the global list when linked.
+  ~SaveObject() override;
+  SaveObject(const SaveObject&) = delete;
+  SaveObject& operator=(const SaveObject&) = delete;
+
+  /// Appends the object to the global list (the caller makes sure it is not linked yet).
+  void Link();
+  /// Leaves the global list when linked.
+  void Unlink();
+  bool isLinked() const { return m_linked; }
+  /// Whether the object takes part in saves and may be referred to.
+  bool isRegistered() const { return m_registered; }
+  /// Set by the steps that add missing objects, cleared by the universe when the object dies.
+  void setRegistered(bool registered) { m_registered = registered; }
+
+  /// First and past-the-end positions of the global list.
+  static List::iterator s_listBegin() { return list().begin(); }
+  static List::iterator s_listEnd() { return list().end(); }
+  /// Number of objects in the global list.
+  static std::size_t s_listSize() { return list().size(); }
+
+ private:
+  static List& list();
+
+  bool m_registered = false;
+  bool m_linked = false;
+  List::iterator m_position;
+};
+
+/// The object index of an image: addresses to indices while saving, indices to addresses while
+/// loading. Entries carry the generation they were written in; only the current one is found.
+class Address2UdwordMapper {
+ public:
+  /// An empty map at generation 0 with room for room entries.
+  explicit Address2UdwordMapper(int room);
+  /// Starts a new generation (the argument is not used).
+  void update(int);
+  /// Sets key's value under the current generation, replacing an entry of any generation.
+  void add(uintptr_t key, uintptr_t value);
+  /// The value of key in the current generation; false when there is none.
+  bool lookup(uintptr_t key, uintptr_t* value) const;
+  /// Entries of all generations.
+  std::size_t size() const { return m_entries.size(); }
+
+ private:
+  struct Entry {
+    uintptr_t key;
+    uintptr_t value;
+    uint32_t generation;
+  };
+  std::vector<Entry> m_entries;
+  uint32_t m_generation = 0;
+};
+
+/// Creates an object of a registered type for the image being loaded: the class's restore
+/// constructor, which registers and links it and leaves its fields for restore. The new object
+/// belongs to its class's owner (its subsystem keeps and destroys it).
+using SaveObjectFactory = SaveObject* (*)(SaveGameData* data);
+
+/// Number of type names in the registry: 101.
+int getSizeOfEngineSaveObjectRegistry();
+/// The index of name in the registry, or -1.
+int SaveObjectRegistryFind(const char* name);
+/// The name at index (0 to 100), in registry order.
+const char* SaveObjectRegistryName(int index);
+/// Whether the type at index is abstract ("Sob", "Resource", "WeaponFire"): never created.
+bool SaveObjectRegistryAbstract(int index);
+/// Installs the factory of a type (null removes it); false for an unknown or abstract name.
+bool SaveObjectRegistryInstall(const char* name, SaveObjectFactory factory);
+/// The installed factory at index, or null.
+SaveObjectFactory SaveObjectRegistryFactory(int index);

@@ -1,0 +1,424 @@
+#include "app/savegame/savestream.h"
+
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "core/streams/replacementfile.h"
+#include "platform/base/tkstring.h"
+
+namespace {
+
+bool isSeparator(uint8_t byte) { return byte == ' ' || byte == ',' || byte == '\n' || byte == '\r' || byte == 0; }
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// Resolves an aliased path for mode into real (FILEPATH_SIZE bytes), with slashes.
+bool resolve(const char* path, StreamMode mode, char* real) {
+  if (path == nullptr || std::strlen(path) >= FILEPATH_SIZE) return false;
+  std::strcpy(real, path);
+  if (!FilePath::ConvertFromAlias(real, mode)) return false;
+  convertPathSeparator(real, '/', '\\');
+  return true;
+}
+
+// The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
+// grows past the cap.
+bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
+  gzFile file = gzopen(real, "rb");
+  if (file == nullptr) return false;
+  uint8_t piece[4096];
+  bool ok = true;
+  for (;;) {
+    const int got = gzread(file, piece, sizeof(piece));
+    if (got < 0 || out.size() + static_cast<std::size_t>(got) > SaveStream::MAX_FILE_BYTES) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    out.insert(out.end(), piece, piece + got);
+  }
+  // A truncated or damaged stream ends the reads early without a negative count.
+  int error = Z_OK;
+  gzerror(file, &error);
+  ok = ok && (error == Z_OK || error == Z_STREAM_END);
+  gzclose(file);
+  return ok;
+}
+
+// gzip level 9 of data into the stream; false when zlib or a write fails.
+bool writeGzip(ByteStream& stream, const std::vector<uint8_t>& data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  uint8_t out[65536];
+  std::size_t offset = 0;
+  int result = Z_OK;
+  bool ok = true;
+  while (ok && result != Z_STREAM_END) {
+    if (zs.avail_in == 0) {
+      const std::size_t part = std::min<std::size_t>(data.size() - offset, 1u << 30);
+      zs.next_in = const_cast<Bytef*>(data.data()) + offset;
+      zs.avail_in = static_cast<uInt>(part);
+      offset += part;
+    }
+    zs.next_out = out;
+    zs.avail_out = sizeof(out);
+    result = deflate(&zs, offset == data.size() ? Z_FINISH : Z_NO_FLUSH);
+    const unsigned long produced = sizeof(out) - zs.avail_out;
+    ok = result != Z_STREAM_ERROR && stream.Write(out, produced) == produced;
+  }
+  deflateEnd(&zs);
+  return ok;
+}
+
+}  // namespace
+
+int getNibbleHex(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+SaveStream::SaveStream(const char* path, StreamMode, SaveStreamType type, SaveStreamWriteMode writeMode)
+    : m_type(type), m_writeMode(writeMode) {
+  if (type != SST_ReadFile) return;
+  m_path = path != nullptr ? path : "";
+  char real[FILEPATH_SIZE];
+  if (resolve(path, SM_Read, real) && !readGzipFile(real, m_input)) {
+    dbTracef("SaveStream: '%s' could not be read whole", m_path.c_str());
+    m_input.clear();
+  }
+  m_reader = ByteReader(m_input.data(), m_input.size());
+}
+
+SaveStream::SaveStream(std::vector<uint8_t> bytes, SaveStreamWriteMode writeMode, const char* name)
+    : m_type(SST_ReadFile), m_writeMode(writeMode), m_path(name != nullptr ? name : ""), m_input(std::move(bytes)) {
+  m_reader = ByteReader(m_input.data(), m_input.size());
+}
+
+bool SaveStream::fail(const char* format, ...) {
+  if (m_failed) return false;
+  char text[DB_REPORT_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  m_failed = true;
+  m_failure = text;
+  dbTracef("SaveGameData: '%s': %s", m_path.c_str(), text);
+  return false;
+}
+
+bool SaveStream::canHold(uint64_t count, unsigned valueBytes, unsigned rawBytes) const {
+  const uint64_t each = (text() ? 2ull : 1ull) * valueBytes + rawBytes;
+  return each == 0 || count <= m_reader.Remaining() / each;
+}
+
+void SaveStream::emit(const void* data, std::size_t size) {
+  switch (m_type) {
+    case SST_Memory:
+      m_writer.Bytes(data, size);
+      break;
+    case SST_CRC:
+      m_crc.AddValues(data, size);
+      m_crcBytes += static_cast<uint32_t>(size);
+      break;
+    case SST_MemoryCRC:
+      m_writer.Bytes(data, size);
+      m_crc.AddValues(data, size);
+      break;
+    case SST_ReadFile:
+      break;
+  }
+}
+
+bool SaveStream::writeToken(const char* name) {
+  if (m_type == SST_CRC || m_type == SST_ReadFile || name == nullptr) return true;
+  m_writer.Bytes(name, std::strlen(name));
+  m_writer.U8(':');
+  return true;
+}
+
+bool SaveStream::readByte(uint8_t& byte) {
+  if (m_failed || m_reader.Remaining() == 0) return false;
+  byte = m_reader.U8();
+  return true;
+}
+
+bool SaveStream::getNextToken(char* buffer, unsigned capacity) {
+  unsigned kept = 0;
+  uint8_t byte = 0;
+  while (readByte(byte)) {
+    if (isSeparator(byte)) continue;
+    if (byte == ':') {
+      if (kept == 0) return fail("\nFound token Delimiter where one not expected!");
+      buffer[kept] = '\0';
+      return true;
+    }
+    if (kept == capacity) {
+      // The byte past a full buffer is lost; the rest of the run is the next token.
+      buffer[kept] = '\0';
+      return true;
+    }
+    buffer[kept++] = static_cast<char>(byte);
+  }
+  return false;
+}
+
+void SaveStream::writeSpace() {
+  if (text()) emit(" ", 1);
+}
+
+void SaveStream::writeNewLine() {
+  if (text()) {
+    emit("\n", 1);
+  } else {
+    writeNumber(0x00000A0D, 4);
+  }
+}
+
+void SaveStream::writeNumber(uint32_t value, unsigned bytes) {
+  if (text()) {
+    char digits[8];
+    for (unsigned i = 0; i < 2 * bytes; ++i) digits[i] = kHex[(value >> (4 * (2 * bytes - 1 - i))) & 0xF];
+    emit(digits, 2 * bytes);
+    return;
+  }
+  uint8_t raw[4];
+  ByteWriter(raw, sizeof(raw)).U32BE(value << (8 * (4 - bytes)));
+  emit(raw, bytes);
+}
+
+bool SaveStream::readFilteredBytes(char* out, unsigned count) {
+  uint8_t byte = 0;
+  do {
+    if (!readByte(byte)) return fail("\nInvalid nibble value!!!");
+  } while (isSeparator(byte));
+  out[0] = static_cast<char>(byte);
+  if (count > 1 && !m_reader.Bytes(out + 1, count - 1)) return fail("\nInvalid nibble value!!!");
+  return true;
+}
+
+bool SaveStream::readNumber(uint32_t& value, unsigned bytes) {
+  if (m_failed) return false;
+  if (!text()) {
+    uint8_t raw[4] = {};
+    if (!m_reader.Bytes(raw, bytes)) return fail("the stream ends inside a number");
+    uint32_t v = 0;
+    for (unsigned i = 0; i < bytes; ++i) v = (v << 8) | raw[i];
+    value = v;
+    return true;
+  }
+  char digits[8];
+  if (!readFilteredBytes(digits, 2 * bytes)) return false;
+  uint32_t v = 0;
+  for (unsigned i = 0; i < 2 * bytes; ++i) {
+    const int nibble = getNibbleHex(digits[i]);
+    if (nibble < 0) return fail("\nInvalid nibble value!!!");
+    v = (v << 4) | static_cast<uint32_t>(nibble);
+  }
+  value = v;
+  return true;
+}
+
+void SaveStream::Write(unsigned int value) { writeNumber(value, 4); }
+void SaveStream::Write(unsigned char value) { writeNumber(value, 1); }
+void SaveStream::Write(float value) { writeNumber(std::bit_cast<uint32_t>(value), 4); }
+void SaveStream::Write(const vector3& value) {
+  Write(value.x);
+  Write(value.y);
+  Write(value.z);
+}
+void SaveStream::Write(const vector4& value) {
+  Write(value.x);
+  Write(value.y);
+  Write(value.z);
+  Write(value.w);
+}
+
+bool SaveStream::Read(unsigned int& value) {
+  uint32_t v = 0;
+  if (!readNumber(v, 4)) return false;
+  value = v;
+  return true;
+}
+
+bool SaveStream::Read(unsigned char& value) {
+  uint32_t v = 0;
+  if (!readNumber(v, 1)) return false;
+  value = static_cast<unsigned char>(v);
+  return true;
+}
+
+bool SaveStream::Read(float& value) {
+  uint32_t v = 0;
+  if (!readNumber(v, 4)) return false;
+  value = std::bit_cast<float>(v);
+  return true;
+}
+
+bool SaveStream::Read(vector3& value) {
+  vector3 v;
+  if (!Read(v.x) || !Read(v.y) || !Read(v.z)) return false;
+  value = v;
+  return true;
+}
+
+bool SaveStream::Read(vector4& value) {
+  vector4 v;
+  if (!Read(v.x) || !Read(v.y) || !Read(v.z) || !Read(v.w)) return false;
+  value = v;
+  return true;
+}
+
+bool SaveStream::writeEntry(const void* record, unsigned size) {
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  if (!text()) {
+    emit(bytes, size);
+    return true;
+  }
+  char pair[2];
+  for (unsigned i = size; i-- > 0;) {
+    pair[0] = kHex[bytes[i] >> 4];
+    pair[1] = kHex[bytes[i] & 0xF];
+    emit(pair, 2);
+  }
+  return true;
+}
+
+bool SaveStream::readEntry(void* record, unsigned size) {
+  if (m_failed) return false;
+  auto* bytes = static_cast<uint8_t*>(record);
+  if (!text()) return m_reader.Bytes(bytes, size) || fail("the stream ends inside a record of %u bytes", size);
+  if (size == 0) return true;
+  if (!canHold(size, 1)) return fail("the stream ends inside a record of %u bytes", size);
+  std::vector<char> digits(2 * static_cast<std::size_t>(size));
+  if (!readFilteredBytes(digits.data(), 2 * size)) return false;
+  std::vector<uint8_t> decoded(size);
+  for (unsigned i = 0; i < size; ++i) {
+    const int high = getNibbleHex(digits[2 * i]);
+    const int low = getNibbleHex(digits[2 * i + 1]);
+    if (high < 0 || low < 0) return fail("\nInvalid nibble value!!!");
+    decoded[size - 1 - i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  std::memcpy(bytes, decoded.data(), size);
+  return true;
+}
+
+void SaveStream::Write(const char* text) {
+  if (text == nullptr) text = "";
+  std::size_t length = std::strlen(text);
+  if (length >= STRING_BUFFER) {
+    // The string is shown by its start: the whole would fill the report.
+    dbTracef("%.100s : string is too long, truncated to %d", text, int(STRING_BUFFER));
+    length = STRING_BUFFER - 1;
+  }
+  emit(text, length);
+  emit("", 1);
+}
+
+void SaveStream::Write(const wchar_t* text) {
+  if (text == nullptr) text = L"";
+  std::size_t length = std::wcslen(text);
+  if (length >= STRING_BUFFER) {
+    std::string narrow;
+    for (const wchar_t* c = text; *c != 0; ++c) narrow += static_cast<char>(*c);
+    dbTracef("%.100s : string is too long, truncated to %d", narrow.c_str(), int(STRING_BUFFER));
+    length = STRING_BUFFER - 1;
+  }
+  std::vector<uint8_t> units(2 * (length + 1));
+  ByteWriter out(units.data(), units.size());
+  // Characters beyond the 16-bit plane keep their low 16 bits.
+  for (std::size_t i = 0; i < length; ++i) out.U16BE(static_cast<uint16_t>(text[i]));
+  out.U16BE(0);
+  emit(units.data(), units.size());
+}
+
+bool SaveStream::Read(char* buffer) {
+  if (m_failed) return false;
+  const std::size_t start = m_reader.Position();
+  for (unsigned i = 0; i < STRING_BUFFER; ++i) {
+    uint8_t byte = 0;
+    if (!readByte(byte)) return fail("the stream ends inside a string");
+    buffer[i] = static_cast<char>(byte);
+    if (byte == 0) return true;
+  }
+  buffer[STRING_BUFFER - 1] = '\0';
+  return fail("a string at byte %zu is longer than %u characters", start, STRING_BUFFER - 1);
+}
+
+bool SaveStream::Read(std::string* text) {
+  char buffer[STRING_BUFFER];
+  if (!Read(buffer)) return false;
+  *text = buffer;
+  return true;
+}
+
+bool SaveStream::Read(wchar_t* buffer) {
+  if (m_failed) return false;
+  const std::size_t start = m_reader.Position();
+  for (unsigned i = 0; i < STRING_BUFFER; ++i) {
+    if (m_reader.Remaining() < 2) return fail("the stream ends inside a wide string");
+    const uint16_t unit = m_reader.U16BE();
+    buffer[i] = static_cast<wchar_t>(unit);
+    if (unit == 0) return true;
+  }
+  buffer[STRING_BUFFER - 1] = L'\0';
+  return fail("a wide string at byte %zu is longer than %u characters", start, STRING_BUFFER - 1);
+}
+
+bool SaveStream::Read(std::wstring* text) {
+  wchar_t buffer[STRING_BUFFER];
+  if (!Read(buffer)) return false;
+  *text = buffer;
+  return true;
+}
+
+uint32_t SaveStream::getCRC() const {
+  switch (m_type) {
+    case SST_Memory: {
+      CRC crc;
+      crc.AddValues(m_writer.Buffer().data(), m_writer.Buffer().size());
+      return crc.GetCRC();
+    }
+    case SST_CRC:
+    case SST_MemoryCRC:
+      return m_crc.GetCRC();
+    case SST_ReadFile:
+      break;
+  }
+  return 0;
+}
+
+unsigned SaveStream::getCursorPos() const {
+  switch (m_type) {
+    case SST_ReadFile:
+      return static_cast<unsigned>(m_reader.Position());
+    case SST_CRC:
+      return m_crcBytes;
+    default:
+      return static_cast<unsigned>(m_writer.Position());
+  }
+}
+
+void SaveStream::setCursorPos(unsigned position) {
+  if (m_type == SST_ReadFile) {
+    m_reader.Seek(position);
+  } else if (m_type != SST_CRC) {
+    m_writer.Seek(position);
+  }
+}
+
+bool SaveStream::writeToDisk(const char* path) {
+  if (m_type != SST_Memory && m_type != SST_MemoryCRC) return true;
+  char real[FILEPATH_SIZE];
+  if (!resolve(path, SM_Write, real)) return false;
+  ReplacementFile file(real);
+  if (!file.IsOpen()) return false;
+  if (!writeGzip(file, m_writer.Buffer())) return false;
+  return file.Commit();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// SaveStream: the byte stream under every save image (save files, the in-memory images of the
+// synchronisation checks and their CRC-only variant). It writes and reads typed values, named
+// tokens that mark where things begin, spaces and line ends, in hexadecimal text (for dumps
+// people read) or raw big-endian binary (for save files).
+//
+// A save file is outside input (players share them): a read that finds damaged or missing
+// bytes never ends the program. It fails the stream instead: the first failure is traced with
+// its message (and the file's path) and kept, and every later read fails at once, so a load
+// fails as a whole and its caller reports it. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/byteio.h"
+#include "core/crc.h"
+#include "core/math/vector.h"
+#include "core/streams/bytestream.h"
+
+/// How values are encoded.
+enum SaveStreamWriteMode : int32_t {
+  SSWM_Text = 1,    ///< hexadecimal text
+  SSWM_Binary = 2,  ///< raw binary, multi-byte numbers big-endian
+};
+
+/// What holds the stream's bytes.
+enum SaveStreamType : int32_t {
+  SST_ReadFile = 0,   ///< reading: a whole gzip (or plain) file, decompressed into memory
+  SST_Memory = 1,     ///< writing into memory
+  SST_CRC = 2,        ///< writing into a CRC only; tokens are not written at all
+  SST_MemoryCRC = 3,  ///< writing into memory, with a CRC of every value, space and line end
+};
+
+/// The value of one uppercase hexadecimal digit; -1 for anything else (lower case included).
+int getNibbleHex(char digit);
+
+class SaveStream {
+ public:
+  /// Token names are cut at this many characters.
+  static constexpr unsigned TOKEN_CAPACITY = 50;
+  /// Strings are stored with at most STRING_BUFFER - 1 characters; readers hold STRING_BUFFER.
+  static constexpr unsigned STRING_BUFFER = 1024;
+  /// A file that decompresses to more than this is refused (real saves are a few MiB).
+  static constexpr unsigned long MAX_FILE_BYTES = 512ul << 20;
+
+  /// Opens the stream. path (aliased) is used by SST_ReadFile only: a file that does not
+  /// resolve, open or decompress gives an empty stream. The StreamMode is not consulted.
+  SaveStream(const char* path, StreamMode mode, SaveStreamType type, SaveStreamWriteMode writeMode);
+  /// A reading stream over bytes already in memory (uncompressed), named name in reports.
+  SaveStream(std::vector<uint8_t> bytes, SaveStreamWriteMode writeMode, const char* name = "");
+  SaveStream(const SaveStream&) = delete;
+  SaveStream& operator=(const SaveStream&) = delete;
+
+  /// Writes name and ":" (nothing for SST_CRC, never to the CRC side); true.
+  bool writeToken(const char* name);
+  /// Reads the next token's name (separators skipped, cut at capacity characters) into buffer,
+  /// which holds capacity + 1. False at the end of the stream or once the stream has failed; a
+  /// ":" with no name before it fails the stream.
+  bool getNextToken(char* buffer, unsigned capacity);
+  /// Text mode: " "; binary mode: nothing.
+  void writeSpace();
+  /// Text mode: a line feed; binary mode: 00 00 0A 0D.
+  void writeNewLine();
+
+  void Write(unsigned int value);
+  void Write(unsigned char value);
+  void Write(float value);
+  void Write(const vector3& value);
+  void Write(const vector4& value);
+  /// Reads fail (value unchanged, stream failed) when the stream ends or holds no number there.
+  bool Read(unsigned int& value);
+  bool Read(unsigned char& value);
+  bool Read(float& value);
+  bool Read(vector3& value);
+  bool Read(vector4& value);
+
+  /// A raw record of size bytes, given in file order (multi-byte fields big-endian): binary
+  /// mode writes them in order, text mode as two digits each from the last byte to the first.
+  bool writeEntry(const void* record, unsigned size);
+  /// Reads a record written by writeEntry back into file order; false when it is not there.
+  bool readEntry(void* record, unsigned size);
+
+  /// A narrow string and its terminator, cut to 1,023 characters with a trace; null is "".
+  void Write(const char* text);
+  /// A wide string as 16-bit units (each character's low 16 bits) and a zero unit, cut as above.
+  void Write(const wchar_t* text);
+  /// Reads a string into a buffer of STRING_BUFFER units; false when the stream ends first or
+  /// the string does not fit.
+  bool Read(char* buffer);
+  bool Read(std::string* text);
+  bool Read(wchar_t* buffer);
+  bool Read(std::wstring* text);
+
+  /// SST_Memory: CRC-32 of every byte written, tokens included; SST_CRC and SST_MemoryCRC: the
+  /// running CRC of everything but tokens; SST_ReadFile: 0.
+  uint32_t getCRC() const;
+  /// The position in the memory bytes (the bytes written for SST_CRC).
+  unsigned getCursorPos() const;
+  /// Moves within the memory bytes; nothing for SST_CRC.
+  void setCursorPos(unsigned position);
+  /// Stores a memory image as a gzip file (level 9) at the aliased path, through a temporary
+  /// file renamed over the target only when whole; true for SST_CRC and SST_ReadFile without
+  /// writing. False, the old file kept, when the path does not resolve or the write fails.
+  bool writeToDisk(const char* path);
+  /// Text mode: skips separators, then takes exactly count characters as they come.
+  bool readFilteredBytes(char* out, unsigned count);
+
+  /// Records a failure of the stream (the first one is traced and kept); returns false.
+  bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool failed() const { return m_failed; }
+  /// The first failure's message, empty while none.
+  const std::string& failure() const { return m_failure; }
+  /// Whether count elements of valueBytes encoded bytes (numbers: twice as many characters in
+  /// text mode) plus rawBytes unencoded bytes each can still be in the stream.
+  bool canHold(uint64_t count, unsigned valueBytes, unsigned rawBytes = 0) const;
+  /// True when a reading stream has no bytes left.
+  bool atEnd() const { return m_reader.Remaining() == 0; }
+
+  SaveStreamType type() const { return m_type; }
+  SaveStreamWriteMode writeMode() const { return m_writeMode; }
+  /// The bytes of a memory stream (written or read).
+  const std::vector<uint8_t>& bytes() const { return m_type == SST_ReadFile ? m_input : m_writer.Buffer(); }
+  /// The path the stream was opened with (reports name it).
+  const std::string& path() const { return m_path; }
+
+ private:
+  bool text() const { return m_writeMode == SSWM_Text; }
+  // Sends encoded value bytes to the primary stream and the CRC side.
+  void emit(const void* data, std::size_t size);
+  void writeNumber(uint32_t value, unsigned bytes);
+  bool readNumber(uint32_t& value, unsigned bytes);
+  bool readByte(uint8_t& byte);
+
+  SaveStreamType m_type;
+  SaveStreamWriteMode m_writeMode;
+  std::string m_path;
+  ByteWriter m_writer;           // SST_Memory, SST_MemoryCRC
+  std::vector<uint8_t> m_input;  // SST_ReadFile
+  ByteReader m_reader;           // over m_input
+  CRC m_crc;                     // SST_CRC (primary) and SST_MemoryCRC (side)
+  uint32_t m_crcBytes = 0;       // SST_CRC: bytes written
+  bool m_failed = false;
+  std::string m_failure;
+};

@@ -1,0 +1,203 @@
+#include "app/savegame/saveobject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/savegame/savegamedata.h"
+#include "save_fakes.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using vr2test::FakeObject;
+
+class SaveObjects : public ::testing::Test {
+ protected:
+  vr2test::FakeWorldHooks m_hooks;
+};
+
+TEST(SaveObjectRegistry, NamesInOrder) {
+  ASSERT_EQ(getSizeOfEngineSaveObjectRegistry(), 101);
+  EXPECT_STREQ(SaveObjectRegistryName(0), "Sob");
+  EXPECT_STREQ(SaveObjectRegistryName(8), "Point");
+  EXPECT_STREQ(SaveObjectRegistryName(100), "SubtitleCounter");
+  EXPECT_EQ(SaveObjectRegistryFind("SOBGroup"), 74);
+  EXPECT_EQ(SaveObjectRegistryFind("Nope"), -1);
+  for (const char* abstract : {"Sob", "Resource", "WeaponFire"}) {
+    EXPECT_TRUE(SaveObjectRegistryAbstract(SaveObjectRegistryFind(abstract)));
+    EXPECT_FALSE(SaveObjectRegistryInstall(abstract, FakeObject::Make)) << abstract;
+  }
+  EXPECT_FALSE(SaveObjectRegistryInstall("Nope", FakeObject::Make));
+}
+
+TEST(Address2UdwordMapper, GenerationsAndReplacement) {
+  Address2UdwordMapper map(100);
+  uintptr_t value = 0;
+  map.add(5, 50);
+  ASSERT_TRUE(map.lookup(5, &value));
+  EXPECT_EQ(value, 50u);
+  map.update(0);
+  EXPECT_FALSE(map.lookup(5, &value)) << "older generations are not found";
+  map.add(6, 60);
+  map.add(5, 51);
+  EXPECT_EQ(map.size(), 2u) << "a present key is replaced, not added";
+  ASSERT_TRUE(map.lookup(5, &value));
+  EXPECT_EQ(value, 51u);
+}
+
+TEST(SaveObjectList, LinkAndUnlink) {
+  const std::size_t before = SaveObject::s_listSize();
+  {
+    FakeObject a(1);
+    FakeObject b(2);
+    EXPECT_TRUE(a.isLinked() && a.isRegistered());
+    a.Unlink();
+    EXPECT_EQ(SaveObject::s_listSize(), before + 1);
+    EXPECT_EQ(*SaveObject::s_listBegin(), &b);
+    a.Link();
+    EXPECT_EQ(*std::prev(SaveObject::s_listEnd()), &a);
+  }
+  EXPECT_EQ(SaveObject::s_listSize(), before);
+}
+
+std::string textOf(const SaveGameData& data) {
+  const std::vector<uint8_t>& bytes = const_cast<SaveGameData&>(data).stream()->bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(SaveObjects, EmptyListInBothPlaces) {
+  SaveGameData text(nullptr, SM_Write, SST_Memory, SSWM_Text);
+  ASSERT_TRUE(text.createIDMap(ST_Normal));
+  ASSERT_TRUE(text.saveObjectDatabase(ST_Normal));
+  EXPECT_EQ(textOf(text), "[Objects]: 00000000\n[/Objects]:\n[Objects]: 00000000\n[/Objects]:\n");
+
+  SaveGameData binary(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  binary.beginSaving(ST_Normal);
+  ASSERT_TRUE(binary.createIDMap(ST_Normal));
+  ASSERT_TRUE(binary.saveObjectDatabase(ST_Normal));
+  SaveGameData read(binary.stream()->bytes(), SSWM_Binary, "empty.sav");
+  EXPECT_TRUE(read.restoreIDMap());
+  EXPECT_TRUE(read.loadObjectDatabase());
+  EXPECT_TRUE(FakeObject::made().empty());
+}
+
+TEST_F(SaveObjects, TextFormOfTheLists) {
+  FakeObject a(7);
+  SaveGameData text(nullptr, SM_Write, SST_Memory, SSWM_Text);
+  ASSERT_TRUE(text.createIDMap(ST_Normal));
+  ASSERT_TRUE(text.saveObjectDatabase(ST_Normal));
+  EXPECT_EQ(textOf(text),
+            "[Objects]: 00000001\n  [saveobj]: 00000001 Ship:\n[/Objects]:\n"
+            "[Objects]: 00000001\n[saveobj]: 00000001 Ship:\n"
+            "  FakeObject:\n   m_tag:07000000\n   m_other:00000000\n  FakeObject:\n"
+            "[/saveobj]:\n[/Objects]:\n");
+}
+
+TEST_F(SaveObjects, DeterministicSavesLeaveOutOtherObjects) {
+  FakeObject a(1), loose(2, false), b(3);
+  a.m_other = &b;
+  SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  data.beginSaving(ST_Deterministic);
+  ASSERT_TRUE(data.createIDMap(ST_Deterministic));
+  ASSERT_TRUE(data.saveObjectDatabase(ST_Deterministic));
+  data.endSaving();
+  SaveGameData read(data.stream()->bytes(), SSWM_Binary, "det.sav");
+  ASSERT_TRUE(read.restoreIDMap());
+  ASSERT_TRUE(read.loadObjectDatabase());
+  ASSERT_EQ(FakeObject::made().size(), 2u);
+  EXPECT_EQ(FakeObject::made()[0]->m_tag, 1);
+  EXPECT_EQ(FakeObject::made()[0]->m_other, FakeObject::made()[1]);
+  EXPECT_EQ(FakeObject::made()[1]->m_tag, 3);
+
+  // A reference to a left-out object cannot be written.
+  a.m_other = &loose;
+  vr2test::ReportCapture reports;
+  SaveGameData again(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  ASSERT_TRUE(again.createIDMap(ST_Deterministic));
+  EXPECT_FALSE(again.saveObjectDatabase(ST_Deterministic));
+  EXPECT_EQ(again.failure(), "\nCouldn't find m_other's ptr in the object lookup table!");
+}
+
+TEST_F(SaveObjects, PostRestoreReachesEveryListedObject) {
+  FakeObject a(1);
+  SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  data.beginSaving(ST_Normal);
+  ASSERT_TRUE(data.createIDMap(ST_Normal));
+  ASSERT_TRUE(data.saveObjectDatabase(ST_Normal));
+  FakeObject levelObject(9);  // listed by the level, not in the file
+  SaveGameData read(data.stream()->bytes(), SSWM_Binary, "post.sav");
+  ASSERT_TRUE(read.restoreIDMap());
+  ASSERT_TRUE(read.loadObjectDatabase());
+  EXPECT_EQ(levelObject.m_postRestores, 1);
+  EXPECT_EQ(a.m_postRestores, 1);
+  ASSERT_EQ(FakeObject::made().size(), 1u);
+  EXPECT_EQ(FakeObject::made()[0]->m_postRestores, 1);
+}
+
+TEST_F(SaveObjects, BadTypesFail) {
+  vr2test::ReportCapture reports;
+  {
+    FakeObject odd(1, true, "NotAType");
+    FakeObject loose(2, false, "AlsoNot");
+    SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    EXPECT_FALSE(data.createIDMap(ST_Deterministic));
+    EXPECT_EQ(data.failure(), "Object of type NotAType not added to savegameobjectregistry!");
+  }
+  // Lists naming unknown, abstract and factory-less types, and a database index the list
+  // did not create.
+  struct Case {
+    const char* list;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Bogus", "\nUnknown object Token: Bogus"},
+      {"Sob", "the object list names the abstract type Sob"},
+      {"WeaponFire", "the object list names the abstract type WeaponFire"},
+      {"Player", "objects of type Player cannot be made in this build"},
+  };
+  for (const Case& c : cases) {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(ST_Normal);
+    SaveStream& s = *out.stream();
+    s.writeToken("[Objects]");
+    s.Write(1u);
+    s.writeToken("[saveobj]");
+    s.Write(1u);
+    s.writeToken(c.list);
+    s.writeToken("[/Objects]");
+    SaveGameData in(s.bytes(), SSWM_Binary, "list.sav");
+    EXPECT_FALSE(in.restoreIDMap()) << c.list;
+    EXPECT_EQ(in.failure(), c.message);
+  }
+  {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(ST_Normal);
+    SaveStream& s = *out.stream();
+    s.writeToken("[Objects]");
+    s.Write(0u);
+    s.writeToken("[/Objects]");
+    s.writeToken("[Objects]");
+    s.Write(1u);
+    s.writeToken("[saveobj]");
+    s.Write(4u);
+    s.writeToken("Ship");
+    s.writeToken("[/saveobj]");
+    s.writeToken("[/Objects]");
+    SaveGameData in(s.bytes(), SSWM_Binary, "db.sav");
+    EXPECT_TRUE(in.restoreIDMap());
+    EXPECT_FALSE(in.loadObjectDatabase());
+    EXPECT_EQ(in.failure(), "\nError in savegame...index not congruent with object database!");
+  }
+  {
+    SaveGameData in(std::vector<uint8_t>{'[', 'H', ':'}, SSWM_Binary, "none.sav");
+    EXPECT_FALSE(in.restoreIDMap());
+  }
+  SaveGameData noObjects(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  noObjects.beginSaving(ST_Normal);
+  SaveGameData in(noObjects.stream()->bytes(), SSWM_Binary, "noobjects.sav");
+  EXPECT_FALSE(in.restoreIDMap());
+  EXPECT_EQ(in.failure(), "\nSavegame corrupted:  Couldn't find object database!");
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "app/savegame/savestream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes written(SaveStreamWriteMode mode, void (*write)(SaveStream&)) {
+  SaveStream s(nullptr, SM_Write, SST_Memory, mode);
+  write(s);
+  return s.bytes();
+}
+
+TEST(SaveStream, NumbersAndRecordsInBothModes) {
+  struct Case {
+    const char* what;
+    void (*write)(SaveStream&);
+    std::string text;
+    Bytes binary;
+  };
+  const Case cases[] = {
+      {"number", [](SaveStream& s) { s.Write(42u); }, "0000002A", {0, 0, 0, 0x2A}},
+      {"record", [](SaveStream& s) { const uint8_t r[4] = {0, 0, 0, 0x2A}; s.writeEntry(r, 4); }, "2A000000", {0, 0, 0, 0x2A}},
+      {"byte", [](SaveStream& s) { s.Write(static_cast<unsigned char>(0xB7)); }, "B7", {0xB7}},
+      {"float", [](SaveStream& s) { s.Write(1.0f); }, "3F800000", {0x3F, 0x80, 0, 0}},
+      {"vector", [](SaveStream& s) { s.Write(vector3(1.0f, 0.0f, -2.0f)); }, "3F80000000000000C0000000",
+       {0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0}},
+      {"space", [](SaveStream& s) { s.writeSpace(); }, " ", {}},
+      {"line end", [](SaveStream& s) { s.writeNewLine(); }, "\n", {0, 0, 0x0A, 0x0D}},
+      {"token", [](SaveStream& s) { s.writeToken("abc"); }, "abc:", bytesOf("abc:")},
+      {"string", [](SaveStream& s) { s.Write("hi"); }, std::string("hi\0", 3), {'h', 'i', 0}},
+      {"wide string", [](SaveStream& s) { s.Write(L"h\x1F600"); }, std::string("\0h\xF6\0\0\0", 6), {0, 'h', 0xF6, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(written(SSWM_Text, c.write), bytesOf(c.text)) << c.what;
+    EXPECT_EQ(written(SSWM_Binary, c.write), c.binary) << c.what;
+  }
+}
+
+TEST(SaveStream, RoundTripsEveryValue) {
+  for (SaveStreamWriteMode mode : {SSWM_Text, SSWM_Binary}) {
+    SaveStream out(nullptr, SM_Write, SST_Memory, mode);
+    const uint8_t record[5] = {1, 2, 3, 4, 5};
+    out.Write(0xDEADBEEFu);
+    out.Write(static_cast<unsigned char>(7));
+    out.Write(-3.5f);
+    out.Write(vector4(1, 2, 3, 4));
+    out.writeEntry(record, 5);
+    out.Write("text");
+    out.Write(L"wide");
+    SaveStream in(out.bytes(), mode);
+    unsigned number = 0;
+    unsigned char byte = 0;
+    float f = 0;
+    vector4 v;
+    uint8_t back[5] = {};
+    std::string text;
+    std::wstring wide;
+    ASSERT_TRUE(in.Read(number) && in.Read(byte) && in.Read(f) && in.Read(v) && in.readEntry(back, 5) && in.Read(&text) &&
+                in.Read(&wide)) << mode;
+    EXPECT_EQ(number, 0xDEADBEEFu);
+    EXPECT_EQ(byte, 7);
+    EXPECT_EQ(f, -3.5f);
+    EXPECT_EQ(v.w, 4.0f);
+    EXPECT_EQ(0, std::memcmp(back, record, 5));
+    EXPECT_EQ(text, "text");
+    EXPECT_EQ(wide, L"wide");
+    EXPECT_TRUE(in.atEnd());
+  }
+}
+
+TEST(SaveStream, TextReadsSkipSeparatorsOnlyBeforeTheFirstDigit) {
+  SaveStream good(bytesOf(" ,\r\n0000002A"), SSWM_Text);
+  unsigned value = 0;
+  EXPECT_TRUE(good.Read(value));
+  EXPECT_EQ(value, 42u);
+
+  vr2test::ReportCapture reports;
+  for (const char* bad : {"0000 002A", "0000002a", "00002"}) {
+    SaveStream s(bytesOf(bad), SSWM_Text, "bad.sav");
+    value = 7;
+    EXPECT_FALSE(s.Read(value)) << bad;
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(s.failure(), "\nInvalid nibble value!!!") << bad;
+    EXPECT_FALSE(s.Read(value)) << "a failed stream stays failed";
+  }
+  EXPECT_TRUE(reports.contains("Invalid nibble value!!!"));
+  EXPECT_TRUE(reports.contains("bad.sav"));
+}
+
+TEST(SaveStream, Tokens) {
+  char token[SaveStream::TOKEN_CAPACITY + 1];
+  SaveStream a(Bytes{0, 0, 0x0A, 0x0D, 'a', 'b', 'c', ':'}, SSWM_Binary);
+  ASSERT_TRUE(a.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+  EXPECT_STREQ(token, "abc");
+  EXPECT_FALSE(a.getNextToken(token, SaveStream::TOKEN_CAPACITY)) << "end of stream";
+  EXPECT_FALSE(a.failed());
+
+  SaveStream b(bytesOf("a b,c:"), SSWM_Binary);
+  ASSERT_TRUE(b.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+  EXPECT_STREQ(token, "abc");
+
+  std::string run;
+  for (int i = 0; i < 60; ++i) run += static_cast<char>('A' + i % 26);
+  SaveStream c(bytesOf(run), SSWM_Binary);
+  ASSERT_TRUE(c.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+  EXPECT_EQ(std::string(token), run.substr(0, 50));
+  EXPECT_FALSE(c.getNextToken(token, SaveStream::TOKEN_CAPACITY)) << "the rest has no delimiter";
+
+  vr2test::ReportCapture reports;
+  SaveStream d(bytesOf(" :x:"), SSWM_Binary);
+  EXPECT_FALSE(d.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+  EXPECT_EQ(d.failure(), "\nFound token Delimiter where one not expected!");
+  EXPECT_FALSE(d.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+}
+
+TEST(SaveStream, StringsAreCutAtTheirBuffer) {
+  vr2test::ReportCapture reports;
+  const std::string kept(1023, 'k');
+  const std::string cut(1024, 'c');
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.Write(kept.c_str());
+  EXPECT_FALSE(reports.contains("truncated"));
+  out.Write(cut.c_str());
+  EXPECT_TRUE(reports.contains(": string is too long, truncated to 1024"));
+  out.Write(std::wstring(1500, L'w').c_str());
+  EXPECT_EQ(out.bytes().size(), 1024u + 1024u + 2 * 1024u);
+  SaveStream in(out.bytes(), SSWM_Binary);
+  std::string a, b;
+  std::wstring w;
+  ASSERT_TRUE(in.Read(&a) && in.Read(&b) && in.Read(&w));
+  EXPECT_EQ(a, kept);
+  EXPECT_EQ(b, cut.substr(0, 1023));
+  EXPECT_EQ(w, std::wstring(1023, L'w'));
+
+  // A stored string without a terminator inside the buffer, or at the end of the stream.
+  SaveStream longer(Bytes(2000, 'x'), SSWM_Binary);
+  char buffer[SaveStream::STRING_BUFFER];
+  EXPECT_FALSE(longer.Read(buffer));
+  EXPECT_NE(longer.failure().find("longer than 1023"), std::string::npos);
+  SaveStream open(bytesOf("abc"), SSWM_Binary);
+  EXPECT_FALSE(open.Read(buffer));
+  SaveStream oddWide(Bytes{0, 'a', 0}, SSWM_Binary);
+  std::wstring wide;
+  EXPECT_FALSE(oddWide.Read(&wide));
+}
+
+TEST(SaveStream, BinaryReadsStopAtTheEnd) {
+  SaveStream s(Bytes{1, 2, 3}, SSWM_Binary);
+  unsigned value = 9;
+  EXPECT_FALSE(s.Read(value));
+  EXPECT_EQ(value, 9u);
+  EXPECT_TRUE(s.failed());
+  uint8_t record[4];
+  SaveStream r(Bytes{1, 2, 3}, SSWM_Binary);
+  EXPECT_FALSE(r.readEntry(record, 4));
+}
+
+TEST(SaveStream, CrcBackings) {
+  auto image = [](SaveStream& s) {
+    s.writeToken("Chunk");
+    s.writeSpace();
+    s.Write(5u);
+    s.Write("name");
+    s.writeNewLine();
+  };
+  for (SaveStreamWriteMode mode : {SSWM_Text, SSWM_Binary}) {
+    SaveStream crcOnly(nullptr, SM_Write, SST_CRC, mode);
+    SaveStream memoryAndCrc(nullptr, SM_Write, SST_MemoryCRC, mode);
+    image(crcOnly);
+    image(memoryAndCrc);
+    EXPECT_EQ(crcOnly.getCRC(), memoryAndCrc.getCRC());
+    EXPECT_NE(crcOnly.getCRC(), 0u);
+    // The memory backing's CRC covers the tokens too.
+    SaveStream memory(nullptr, SM_Write, SST_Memory, mode);
+    image(memory);
+    CRC all;
+    all.AddValues(memory.bytes().data(), memory.bytes().size());
+    EXPECT_EQ(memory.getCRC(), all.GetCRC());
+    EXPECT_NE(memory.getCRC(), crcOnly.getCRC());
+  }
+}
+
+class SaveStreamDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FilePath::AddAlias("player", "hd", 10, FilePathHD::Create(m_dir.path().c_str(), SM_ReadWrite)));
+  }
+  void TearDown() override { FilePath::RemoveAllAliases(); }
+  vr2test::TempDir m_dir;
+};
+
+TEST_F(SaveStreamDisk, WritesGzipThroughAReplacementAndReadsItBack) {
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.writeToken("abc");
+  out.Write(42u);
+  m_dir.write("game.sav", "old");
+  ASSERT_TRUE(out.writeToDisk("player:game.sav"));
+  const std::string stored = m_dir.read("game.sav");
+  ASSERT_GE(stored.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(stored[0]), 0x1F) << "gzip magic";
+  EXPECT_EQ(static_cast<uint8_t>(stored[1]), 0x8B);
+  SaveStream in("player:game.sav", SM_Read, SST_ReadFile, SSWM_Binary);
+  EXPECT_EQ(in.bytes(), out.bytes());
+
+  // A plain file reads as it is; a missing one is an empty stream.
+  m_dir.write("plain.sav", "xyz:");
+  EXPECT_EQ(SaveStream("player:plain.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes(), bytesOf("xyz:"));
+  SaveStream missing("player:none.sav", SM_Read, SST_ReadFile, SSWM_Binary);
+  char token[SaveStream::TOKEN_CAPACITY + 1];
+  EXPECT_FALSE(missing.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+
+  // The CRC-only backing writes no file; an unknown alias writes nothing.
+  SaveStream crc(nullptr, SM_Write, SST_CRC, SSWM_Binary);
+  crc.writeToken("abc");
+  EXPECT_TRUE(crc.writeToDisk("player:crc.sav"));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "crc.sav"));
+  EXPECT_FALSE(out.writeToDisk("nowhere:game.sav"));
+}
+
+TEST_F(SaveStreamDisk, DamagedGzipReadsAsEmpty) {
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  for (unsigned i = 0; i < 1000; ++i) out.Write(i);
+  ASSERT_TRUE(out.writeToDisk("player:game.sav"));
+  std::string stored = m_dir.read("game.sav");
+  m_dir.write("cut.sav", stored.substr(0, stored.size() / 2));
+  vr2test::ReportCapture reports;
+  EXPECT_TRUE(SaveStream("player:cut.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes().empty());
+  EXPECT_TRUE(reports.contains("could not be read whole"));
+}
+
+}  // namespace
