@@ -382,7 +382,11 @@ enum DisplayListOp : unsigned int {
 };
 
 // Records and enumerations of operations that are not built yet.
-struct PBuffer;
+/// An off-screen drawing surface; the fields its users read come first.
+struct PBuffer {
+  int width = 0;
+  int height = 0;
+};
 struct glState;
 enum CombinerStage : unsigned int;
 enum CombinerVariable : unsigned int;
@@ -401,7 +405,8 @@ enum SystemSetting : unsigned int {
   maxGeneralCombiners = 4,
 };
 enum DefaultOpenGLState : unsigned int;
-enum PBufferTexture : unsigned int;
+/// Which images a pixel buffer has or a bind concerns (a bit set at creation).
+enum PBufferTexture : unsigned int { ePBufferColour = 1, ePBufferDepth = 2 };
 enum VertexBufferObjectUsage : unsigned int;
 enum VertexBufferObjectAccess : unsigned int;
 enum VertexBufferObjectPName : unsigned int;
