@@ -96,6 +96,16 @@ function(vr2_tests folder)
 endfunction()
 
 set(VR2_TEST_SHARDS 4 CACHE STRING "Processes each test program's cases are spread over")
+# Where the determinism traces of the tests go (tests/support/dettrace.h).
+set(VR2_TRACE_ENV "VR2_TRACE_DIR=${CMAKE_BINARY_DIR}/traces")
+
+# vr2_trace_fixture(<name>...)
+# Declares determinism traces ("<name>.trace", written by a test through vr2test::DetTrace)
+# that the test command compares between the normal and the sanitizer build
+# (cmake/compare_traces.cmake over trace_fixtures.txt in the build folder).
+function(vr2_trace_fixture)
+  set_property(GLOBAL APPEND PROPERTY VR2_TRACE_LIST ${ARGN})
+endfunction()
 
 function(_vr2_test_program target label srcs deps)
   add_executable(${target} ${srcs})
@@ -108,7 +118,7 @@ function(_vr2_test_program target label srcs deps)
   if(VR2_TEST_ISOLATED)
     include(GoogleTest)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES LABELS ${label})
+                         PROPERTIES LABELS ${label} ENVIRONMENT ${VR2_TRACE_ENV})
     return()
   endif()
   # A few processes per program, each running its share of the tests: a process per test
@@ -117,7 +127,7 @@ function(_vr2_test_program target label srcs deps)
   foreach(shard RANGE ${last})
     add_test(NAME ${target}.${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target}.${shard} PROPERTIES LABELS ${label}
-                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${VR2_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${VR2_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${VR2_TRACE_ENV}")
   endforeach()
 endfunction()
 
@@ -242,6 +252,10 @@ function(vr2_finish_layers)
     string(APPEND lines "include\t${root}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${lines}" @ONLY)
+
+  get_property(traces GLOBAL PROPERTY VR2_TRACE_LIST)
+  list(JOIN traces "\n" traces)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/trace_fixtures.txt CONTENT "${traces}\n" @ONLY)
 
   get_property(fuzz GLOBAL PROPERTY VR2_FUZZ_LIST)
   if(fuzz)

@@ -23,7 +23,7 @@ packages=(
   # the layer check
   python3
   # only the benchmarks compare against these
-  libglm-dev libssl-dev lua5.1
+  libglm-dev libssl-dev lua5.1 libbullet-dev
 )
 
 missing=()

@@ -45,6 +45,7 @@ for flavour in release asan; do
     continue
   fi
   echo "== testing $flavour"
+  rm -rf "build/$flavour/traces"
   ctest_in "build/$flavour" -LE display
   # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
@@ -55,6 +56,18 @@ for flavour in release asan; do
   ctest_wrap=()
   # --- end display
 done
+
+# The determinism traces (declared with vr2_trace_fixture in tests/CMakeLists.txt) written by
+# the tests of both flavours must agree bit for bit.
+echo "== comparing determinism traces"
+if traces=$(cmake -DFIRST=build/release -DSECOND=build/asan -P cmake/compare_traces.cmake 2>&1); then
+  echo "$traces"
+else
+  echo "$traces"
+  status=1
+fi
+passed=$((passed + $(grep -c ': same$' <<<"$traces")))
+failed=$((failed + $(grep -c -e ': differs' -e ': missing' <<<"$traces")))
 
 # The thread tests (declared in tests/CMakeLists.txt) again under the thread sanitizer.
 echo "== building tsan (thread tests)"

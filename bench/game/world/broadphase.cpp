@@ -1,0 +1,141 @@
+// The broad phase: moving every box and finding the overlapping pairs, for 1,000 and 5,000
+// boxes drifting through a cube at a density of about one neighbour each (N/2 pairs). Compared with
+// testing every pair and, when built with Bullet, with its sweep-and-prune and dynamic-tree
+// broad phases doing the same updates.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "game/world/collision/span.h"
+
+#ifdef VR2_BENCH_BULLET
+#include <btBulletCollisionCommon.h>
+#endif
+
+namespace {
+
+constexpr float kHalf = 5.0f;  // boxes 10 units across
+constexpr float kStep = 0.1f;
+
+// Boxes with velocities, bouncing inside a cube sized for about one neighbour per box.
+struct Scene {
+  explicit Scene(int count) : side(200.0f * std::cbrt(static_cast<float>(count) / 1000.0f)) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < count; ++i) {
+      centres.emplace_back(next() * side, next() * side, next() * side);
+      velocities.emplace_back((next() - 0.5f) * 40.0f, (next() - 0.5f) * 40.0f, (next() - 0.5f) * 40.0f);
+    }
+  }
+  void Move() {
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+      vector3& c = centres[i];
+      vector3& v = velocities[i];
+      c += v * kStep;
+      if (c.x < 0.0f || c.x > side) v.x = -v.x;
+      if (c.y < 0.0f || c.y > side) v.y = -v.y;
+      if (c.z < 0.0f || c.z > side) v.z = -v.z;
+    }
+  }
+  Collision::AABB Box(std::size_t i) const {
+    const vector3 h{kHalf, kHalf, kHalf};
+    return {centres[i] - h, centres[i] + h};
+  }
+
+  float side;
+  std::vector<vector3> centres;
+  std::vector<vector3> velocities;
+};
+
+void BM_SpanUpdateAndPairs(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  Collision::Internal::Span span;
+  std::vector<std::unique_ptr<Collision::Internal::Span::Proxy>> proxies;
+  for (std::size_t i = 0; i < scene.centres.size(); ++i) proxies.push_back(span.CreateProxy(scene.Box(i), nullptr));
+  std::vector<std::pair<void*, void*>> pairs;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    scene.Move();
+    for (std::size_t i = 0; i < proxies.size(); ++i) proxies[i]->Update(scene.Box(i));
+    pairs.clear();
+    span.GarbageCollect();
+    span.DetectCollisions(pairs);
+    found += pairs.size();
+  }
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SpanUpdateAndPairs)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_BruteForcePairs(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  std::vector<Collision::Proxy> boxes(scene.centres.size());
+  std::vector<std::pair<void*, void*>> pairs;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    scene.Move();
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].Update(scene.Box(i));
+    pairs.clear();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        if (Collision::Intersect(boxes[j], boxes[i])) pairs.emplace_back(&boxes[j], &boxes[i]);
+      }
+    }
+    found += pairs.size();
+  }
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BruteForcePairs)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+#ifdef VR2_BENCH_BULLET
+// Bullet keeps its pairs from step to step; the figure is the update and the pair search.
+template <typename MakeBroadphase>
+void RunBullet(benchmark::State& state, MakeBroadphase make) {
+  Scene scene(static_cast<int>(state.range(0)));
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  std::unique_ptr<btBroadphaseInterface> broadphase = make(scene);
+  std::vector<btBroadphaseProxy*> handles;
+  auto bt = [](const vector3& v) { return btVector3(v.x, v.y, v.z); };
+  for (std::size_t i = 0; i < scene.centres.size(); ++i) {
+    const Collision::AABB box = scene.Box(i);
+    handles.push_back(broadphase->createProxy(bt(box.min), bt(box.max), 0, nullptr, 1, 1, &dispatcher));
+  }
+  std::size_t found = 0;
+  for (auto _ : state) {
+    scene.Move();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      const Collision::AABB box = scene.Box(i);
+      broadphase->setAabb(handles[i], bt(box.min), bt(box.max), &dispatcher);
+    }
+    broadphase->calculateOverlappingPairs(&dispatcher);
+    found += static_cast<std::size_t>(broadphase->getOverlappingPairCache()->getNumOverlappingPairs());
+  }
+  for (btBroadphaseProxy* handle : handles) broadphase->destroyProxy(handle, &dispatcher);
+  state.counters["pairs"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+
+void BM_BulletSweepAndPrune(benchmark::State& state) {
+  RunBullet(state, [](const Scene& scene) {
+    const btScalar margin = 100.0f;
+    return std::make_unique<bt32BitAxisSweep3>(btVector3(-margin, -margin, -margin),
+                                               btVector3(scene.side + margin, scene.side + margin, scene.side + margin),
+                                               static_cast<unsigned>(scene.centres.size() + 1));
+  });
+}
+BENCHMARK(BM_BulletSweepAndPrune)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletDynamicTree(benchmark::State& state) {
+  RunBullet(state, [](const Scene&) { return std::make_unique<btDbvtBroadphase>(); });
+}
+BENCHMARK(BM_BulletDynamicTree)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "game/ships/advrigidbodycontroller.h"
+
+#include "core/math/quat.h"
+#include "core/math/scalar.h"
+
+namespace {
+
+float g_zRotationAccelerationMultiplier = 2.0f;
+
+float ClampSymmetric(float v, float limit) { return clamp(v, -limit, limit); }
+
+// v turned by angle (radians, right-handed) about the unit axis.
+vector3 Rotate(const vector3& v, const vector3& axis, float angle) { return quat(angle, axis) * v; }
+
+}  // namespace
+
+AdvRigidBodyController::AdvRigidBodyController() { defaultSettings(); }
+
+void AdvRigidBodyController::setZRotationAccelerationMultiplier(float multiplier) {
+  g_zRotationAccelerationMultiplier = multiplier;
+}
+
+float AdvRigidBodyController::getZRotationAccelerationMultiplier() { return g_zRotationAccelerationMultiplier; }
+
+void AdvRigidBodyController::defaultSettings() {
+  m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
+  m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = m_wishRotationSpeed[2] = 0.0f;
+  m_mainEngineUsage = m_horizontalRotationalThrusterUsage = m_verticalRotationalThrusterUsage = 0.0f;
+  m_maxStopDistance = 0.0f;
+  m_thrusterAccel = m_mainEngineAccel = m_rotationAccel = 0.0f;
+  m_thrusterBrake = m_mainEngineBrake = m_rotationBrake = 0.0f;
+  m_thrusterMaxSpeed = m_mainEngineMaxSpeed = 0.0f;
+  m_rotationMaxSpeed = 10.0f;
+  m_descendPitch = m_maxBankingAmount = 0.0f;
+  m_orientation = matrix3::ident;
+  m_ignoreMaximumSpeeds = false;
+  m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+  m_enabled = true;
+}
+
+void AdvRigidBodyController::recalcMaxStopDistance() {
+  if (m_mainEngineMaxSpeed > 1.0f && m_mainEngineBrake > 1.0f) {
+    m_maxStopDistance = 0.5f * m_mainEngineMaxSpeed * m_mainEngineMaxSpeed / m_mainEngineBrake;
+  } else {
+    m_maxStopDistance = 1.0f;
+  }
+}
+
+void AdvRigidBodyController::applyForcesAndTorques(float dt) {
+  const BodyState& state = m_rigidBody->getCurrentState();
+  state.orientation.quatToMatrix3(&m_orientation);
+  if (m_enabled) {
+    recalcMaxStopDistance();
+    m_wishForwardBackwardSpeed = m_wishLeftRightSpeed = m_wishUpDownSpeed = 0.0f;
+    m_wishRotationSpeed[0] = m_wishRotationSpeed[1] = m_wishRotationSpeed[2] = 0.0f;
+    m_ignoreMaximumSpeeds = false;
+    m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = m_rotationAccelMultiplier = 1.0f;
+
+    doBehaviour(dt);
+
+    if (!m_ignoreMaximumSpeeds) {
+      m_wishForwardBackwardSpeed = ClampSymmetric(m_wishForwardBackwardSpeed, m_mainEngineMaxSpeed);
+      m_wishLeftRightSpeed = ClampSymmetric(m_wishLeftRightSpeed, m_thrusterMaxSpeed);
+      m_wishUpDownSpeed = ClampSymmetric(m_wishUpDownSpeed, m_thrusterMaxSpeed);
+      for (float& wish : m_wishRotationSpeed) wish = ClampSymmetric(wish, m_rotationMaxSpeed);
+    }
+
+    const vector3 right = m_orientation.GetRow(0);
+    const vector3 up = m_orientation.GetRow(1);
+    const vector3 forward = m_orientation.GetRow(2);
+    const vector3& v = state.velocity;
+    const vector3& w = state.angularVelocity;
+    const float engineAccel = m_mainEngineAccel * m_mainEngineAccelMultiplier;
+    const float engineBrake = m_mainEngineBrake * m_mainEngineAccelMultiplier;
+    const float thrustAccel = m_thrusterAccel * m_thrusterAccelMultiplier;
+    const float thrustBrake = m_thrusterBrake * m_thrusterAccelMultiplier;
+    const float turnAccel = m_rotationAccel * m_rotationAccelMultiplier;
+    const float turnBrake = m_rotationBrake * m_rotationAccelMultiplier;
+
+    doThruster(dt, forward, dot(forward, v), m_wishForwardBackwardSpeed, engineAccel, engineBrake, &m_mainEngineUsage);
+    doThruster(dt, right, dot(right, v), m_wishLeftRightSpeed, thrustAccel, thrustBrake, nullptr);
+    doThruster(dt, up, dot(up, v), m_wishUpDownSpeed, thrustAccel, thrustBrake, nullptr);
+    doTurnThruster(dt, {1.0f, 0.0f, 0.0f}, w.x, m_wishRotationSpeed[0], turnAccel, turnBrake,
+                   &m_verticalRotationalThrusterUsage);
+    doTurnThruster(dt, {0.0f, 1.0f, 0.0f}, w.y, m_wishRotationSpeed[1], turnAccel, turnBrake,
+                   &m_horizontalRotationalThrusterUsage);
+    const float z = g_zRotationAccelerationMultiplier;
+    doTurnThruster(dt, {0.0f, 0.0f, 1.0f}, w.z, m_wishRotationSpeed[2], turnAccel * z, turnBrake * z, nullptr);
+  }
+  doFrameCleanup();
+}
+
+// Slowing a motion along the axis brakes, speeding it up (either way) accelerates;
+// differences within the dead zone are left alone but still set the usage.
+template <typename Add>
+void AdvRigidBodyController::thruster(float dt, const vector3& axis, float current, float wished, float accel,
+                                      float brake, float* usage, float deadZone, Add add) {
+  if (current > wished) {
+    const float limit = current >= 0.0f ? brake : accel;
+    float a = 0.0f;
+    if (current - wished > deadZone) {
+      a = (current - wished) / dt;
+      if (a > limit) a = limit;
+      add(-axis * a);
+    }
+    if (usage) *usage = limit > 0.0f ? -a / limit : 0.0f;
+  } else if (current < wished) {
+    const float limit = current >= 0.0f ? accel : brake;
+    float a = 0.0f;
+    if (wished - current > deadZone) {
+      a = (wished - current) / dt;
+      if (a > limit) a = limit;
+      add(axis * a);
+    }
+    if (usage) *usage = limit > 0.0f ? a / limit : 0.0f;
+  }
+}
+
+void AdvRigidBodyController::doThruster(float dt, const vector3& axis, float current, float wished, float accel,
+                                        float brake, float* usage) {
+  thruster(dt, axis, current, wished, accel, brake, usage, 0.001f,
+           [this](const vector3& f) { m_rigidBody->addForce(f); });
+}
+
+void AdvRigidBodyController::doTurnThruster(float dt, const vector3& axis, float current, float wished, float accel,
+                                            float brake, float* usage) {
+  thruster(dt, axis, current, wished, accel, brake, usage, 0.0001f,
+           [this](const vector3& t) { m_rigidBody->addTorque(t); });
+}
+
+void AdvRigidBodyController::adjustHeadingAndUpForMaximumAngles(vector3& heading, vector3& up) const {
+  vector3 flat{heading.x, 0.0f, heading.z};
+  const float flatLength = flat.length();
+  if (flatLength < 1e-9f) {
+    flat = {0.0f, 0.0f, 1.0f};
+  } else {
+    flat.Normalize();
+  }
+  const float pitch = safeACos(dot(flat, heading));
+  const float excess = pitch > m_descendPitch ? m_descendPitch - pitch : 0.0f;
+  const float angle = heading.y < 0.0f ? excess : -excess;
+  const vector3 axis{flat.z, 0.0f, -flat.x};
+  heading = Rotate(heading, axis, angle);
+  up = Rotate(up, axis, angle);
+
+  const vector3 level = cross(heading, axis);
+  const float bank = safeACos(dot(up, level));
+  float roll = 0.0f;
+  if (bank > m_maxBankingAmount) {
+    roll = bank - m_maxBankingAmount;
+    if (dot(axis, up) < 0.0f) roll = -roll;
+  }
+  up = Rotate(up, heading, roll);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The flight controller: turns the speeds a derived controller wishes along and about the
+// body's own axes into accelerations of its rigid body, within the body's acceleration and
+// braking limits.
+//
+// Once per step the body calls applyForcesAndTorques; the derived class's doBehaviour sets
+// the wishes, which are clamped to the speed limits and driven by six thrusters (main engine,
+// two lateral, three rotational). Accelerations are added in world axes, angular
+// accelerations about the body's axes (the rows of its orientation matrix). Main thread
+// only, inside the physics step; nothing here allocates or fails.
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "game/world/physics/rigidbody.h"
+
+class AdvRigidBodyController : public RigidBodyController {
+ public:
+  /// The default settings.
+  AdvRigidBodyController();
+
+  /// Every limit 0 except a rotation speed limit of 10; identity orientation; enabled.
+  void defaultSettings();
+  /// The main engine's stopping distance from top speed: 0.5·max²/brake when both exceed 1,
+  /// else 1.
+  void recalcMaxStopDistance();
+  /// One step of the controller; called only by the body.
+  void applyForcesAndTorques(float dt) override;
+  /// One linear thruster along axis: the acceleration (within accel or brake) towards the
+  /// wished speed, added as a force; usage (may be null) gets the fraction of the limit used.
+  void doThruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage);
+  /// The same about a body axis, added as a torque, with a dead zone of 0.0001.
+  void doTurnThruster(float dt, const vector3& axis, float current, float wished, float accel, float brake,
+                      float* usage);
+  /// Limits unit heading and up in place to the maximum pitch and bank.
+  void adjustHeadingAndUpForMaximumAngles(vector3& heading, vector3& up) const;
+
+  const char* saveToken() const { return "AdvRigidBodyController"; }
+  bool isDeterministic() const { return true; }
+
+  /// The tuning value "zRotationAccelerationMultiplier" of the table "ShipController",
+  /// which scales both limits of the turn about the body's Z axis; 2 unless the tuning
+  /// values set it.
+  static void setZRotationAccelerationMultiplier(float multiplier);
+  static float getZRotationAccelerationMultiplier();
+
+  bool m_enabled = true;
+  float m_wishForwardBackwardSpeed = 0.0f;
+  float m_wishLeftRightSpeed = 0.0f;
+  float m_wishUpDownSpeed = 0.0f;
+  float m_wishRotationSpeed[3] = {};
+  float m_mainEngineUsage = 0.0f;
+  float m_horizontalRotationalThrusterUsage = 0.0f;
+  float m_verticalRotationalThrusterUsage = 0.0f;
+  float m_maxStopDistance = 0.0f;
+  float m_thrusterAccel = 0.0f;
+  float m_mainEngineAccel = 0.0f;
+  float m_rotationAccel = 0.0f;
+  float m_thrusterBrake = 0.0f;
+  float m_mainEngineBrake = 0.0f;
+  float m_rotationBrake = 0.0f;
+  float m_thrusterMaxSpeed = 0.0f;
+  float m_mainEngineMaxSpeed = 0.0f;
+  float m_rotationMaxSpeed = 10.0f;
+  /// Largest angle of a wished heading from the horizontal plane, radians.
+  float m_descendPitch = 0.0f;
+  /// Largest roll of the wished up vector from level, radians.
+  float m_maxBankingAmount = 0.0f;
+  /// The body's orientation at the start of the present step.
+  matrix3 m_orientation;
+  bool m_ignoreMaximumSpeeds = false;
+  float m_mainEngineAccelMultiplier = 1.0f;
+  float m_thrusterAccelMultiplier = 1.0f;
+  float m_rotationAccelMultiplier = 1.0f;
+
+ protected:
+  /// Sets this step's wishes.
+  virtual void doBehaviour(float dt) = 0;
+  /// Runs at the end of every step, also while disabled.
+  virtual void doFrameCleanup() {}
+
+ private:
+  template <typename Add>
+  void thruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage,
+                float deadZone, Add add);
+};

@@ -1,0 +1,476 @@
+#include "game/world/collision/collision.h"
+
+#include <cmath>
+
+#include "core/debug.h"
+
+namespace Collision {
+
+const AABB AABB::EMPTY{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+
+void AABB::Add(const AABB& other) {
+  min.minimum(other.min);
+  max.maximum(other.max);
+}
+
+void Sphere::ComputeAABB(AABB& out) const {
+  const vector3 r{radius, radius, radius};
+  out = AABB(center - r, center + r);
+}
+
+void Capsule::ComputeAABB(AABB& out) const {
+  const vector3 a = segment.origin;
+  const vector3 b = segment.origin + segment.direction;
+  vector3 lo = a;
+  vector3 hi = a;
+  lo.minimum(b);
+  hi.maximum(b);
+  const vector3 r{radius, radius, radius};
+  out = AABB(lo - r, hi + r);
+}
+
+void OBB::Set(const vector3& min, const vector3& max) {
+  center = (min + max) * 0.5f;
+  axis[0] = {1.0f, 0.0f, 0.0f};
+  axis[1] = {0.0f, 1.0f, 0.0f};
+  axis[2] = {0.0f, 0.0f, 1.0f};
+  const vector3 d = max - min;
+  extents = vector3(std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)) * 0.5f;
+}
+
+void OBB::ComputeVertices(vector3 out[8]) const {
+  const vector3 a0 = axis[0] * extents.x;
+  const vector3 a1 = axis[1] * extents.y;
+  const vector3 a2 = axis[2] * extents.z;
+  const vector3& c = center;
+  out[0] = c - a0 - a1 - a2;
+  out[1] = c + a0 - a1 - a2;
+  out[2] = c + a0 + a1 - a2;
+  out[3] = c - a0 + a1 - a2;
+  out[4] = c - a0 - a1 + a2;
+  out[5] = c + a0 - a1 + a2;
+  out[6] = c + a0 + a1 + a2;
+  out[7] = c - a0 + a1 + a2;
+}
+
+void OBB::ComputeAABB(AABB& out) const {
+  vector3 corners[8];
+  ComputeVertices(corners);
+  out = AABB(corners[0], corners[0]);
+  for (int i = 1; i < 8; ++i) {
+    out.min.minimum(corners[i]);
+    out.max.maximum(corners[i]);
+  }
+}
+
+Mesh::Mesh(const std::vector<vector3>& vertices_, const std::vector<uint16_t>& indices_, const OBB& bounds_)
+    : vertices(vertices_), indices(indices_), bounds(bounds_) {
+  if (indices.size() % 3 != 0) dbFatalf("Collision::Mesh: %zu indices are no whole triangles", indices.size());
+  triangles.reserve(indices.size() / 3);
+  for (std::size_t i = 0; i < indices.size(); i += 3) {
+    for (std::size_t k = i; k < i + 3; ++k) {
+      if (indices[k] >= vertices.size()) {
+        dbFatalf("Collision::Mesh: index %u past %zu vertices", static_cast<unsigned>(indices[k]), vertices.size());
+      }
+    }
+    const vector3& v0 = vertices[indices[i]];
+    triangles.emplace_back(v0, vertices[indices[i + 1]] - v0, vertices[indices[i + 2]] - v0);
+  }
+}
+
+namespace {
+
+float ProjectedRadius(const OBB& box, const vector3& l) {
+  return box.extents.x * std::fabs(dot(box.axis[0], l)) + box.extents.y * std::fabs(dot(box.axis[1], l)) +
+         box.extents.z * std::fabs(dot(box.axis[2], l));
+}
+
+float Extent(const OBB& box, int i) { return i == 0 ? box.extents.x : i == 1 ? box.extents.y : box.extents.z; }
+
+void SetNormalised(Point& p) {
+  if (p.normal.length() > 0.0f) {
+    p.normal.Normalize();
+  } else {
+    p.normal = {0.0f, 0.0f, 1.0f};
+  }
+}
+
+// One slab clip of the segment parameter range [t0, t1].
+bool Clip(float denom, float numer, float& t0, float& t1) {
+  if (denom > 0.0f) {
+    if (numer > denom * t1) return false;
+    if (numer > denom * t0) t0 = numer / denom;
+    return true;
+  }
+  if (denom < 0.0f) {
+    if (numer > denom * t0) return false;
+    if (numer > denom * t1) t1 = numer / denom;
+    return true;
+  }
+  return numer <= 0.0f;
+}
+
+// Clips [0, 1] against the box's three slabs; true when every clip held and an end moved.
+bool ClipToBox(const Segment& segment, const OBB& box, float& t0, float& t1) {
+  t0 = 0.0f;
+  t1 = 1.0f;
+  const vector3 rel = segment.origin - box.center;
+  for (int i = 0; i < 3; ++i) {
+    const float o = dot(rel, box.axis[i]);
+    const float d = dot(segment.direction, box.axis[i]);
+    const float e = Extent(box, i);
+    if (!Clip(d, -o - e, t0, t1) || !Clip(-d, o - e, t0, t1)) return false;
+  }
+  return t0 != 0.0f || t1 != 1.0f;
+}
+
+uint32_t OutCode(const vector3& p, const AABB& box) {
+  uint32_t code = 0;
+  if (p.x < box.min.x) code |= 0x01; else if (p.x > box.max.x) code |= 0x02;
+  if (p.y < box.min.y) code |= 0x04; else if (p.y > box.max.y) code |= 0x08;
+  if (p.z < box.min.z) code |= 0x10; else if (p.z > box.max.z) code |= 0x20;
+  return code;
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+bool Intersect(const OBB& a, const OBB& b) {
+  const vector3 d = b.center - a.center;
+  auto separates = [&](const vector3& l) {
+    return std::fabs(dot(d, l)) > ProjectedRadius(a, l) + ProjectedRadius(b, l);
+  };
+  for (const vector3& l : a.axis) {
+    if (separates(l)) return false;
+  }
+  for (const vector3& l : b.axis) {
+    if (separates(l)) return false;
+  }
+  for (const vector3& ai : a.axis) {
+    for (const vector3& bj : b.axis) {
+      if (separates(cross(ai, bj))) return false;
+    }
+  }
+  return true;
+}
+
+bool Intersect(const OBB& box, const Sphere& sphere) {
+  const vector3 d = sphere.center - box.center;
+  float sum = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float excess = std::fabs(dot(d, box.axis[i])) - Extent(box, i);
+    if (excess > 0.0f) sum += excess * excess;
+  }
+  return sum <= sphere.radius * sphere.radius;
+}
+
+bool Intersect(const OBB& box, const Segment& segment) {
+  const vector3 h = segment.direction * 0.5f;
+  const vector3 w = segment.origin + h - box.center;
+  float hAbs[3];
+  for (int i = 0; i < 3; ++i) {
+    hAbs[i] = std::fabs(dot(h, box.axis[i]));
+    if (std::fabs(dot(w, box.axis[i])) > Extent(box, i) + hAbs[i]) return false;
+  }
+  const vector3 n = cross(h, w);
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int k = (i + 2) % 3;
+    if (std::fabs(dot(n, box.axis[i])) > Extent(box, j) * hAbs[k] + Extent(box, k) * hAbs[j]) return false;
+  }
+  return true;
+}
+
+bool Intersect(const AABB& box, const Sphere& sphere) {
+  const float r = sphere.radius;
+  auto gap = [&](float c, float lo, float hi) {
+    if (lo > c + r) return lo - (c + r);
+    if (hi < c - r) return (c - r) - hi;
+    return 0.0f;
+  };
+  const float gx = gap(sphere.center.x, box.min.x, box.max.x);
+  if (gx > r) return false;
+  const float gz = gap(sphere.center.z, box.min.z, box.max.z);
+  if (gz > r) return false;
+  const float gy = gap(sphere.center.y, box.min.y, box.max.y);
+  if (gy > r) return false;
+  return !(gx * gx + gy * gy + gz * gz > r * r);
+}
+
+bool MagicIntersect(const vector3& h, const vector3& m, const vector3& s) {
+  if (std::fabs(h.y * m.z - h.z * m.y) > std::fabs(h.z) * s.y + std::fabs(h.y) * s.z) return false;
+  if (std::fabs(h.z * m.x - h.x * m.z) > std::fabs(h.z) * s.x + std::fabs(h.x) * s.z) return false;
+  if (std::fabs(h.x * m.y - h.y * m.x) > std::fabs(h.y) * s.x + std::fabs(h.x) * s.y) return false;
+  return true;
+}
+
+bool Intersect(const AABB& box, const Segment& segment) {
+  const uint32_t c0 = OutCode(segment.origin, box);
+  const uint32_t c1 = OutCode(segment.origin + segment.direction, box);
+  if (c0 & c1) return false;
+  if (c0 == 0 || c1 == 0) return true;
+  const vector3 h = segment.direction * 0.5f;
+  const vector3 m = segment.origin + h - (box.min + box.max) * 0.5f;
+  const vector3 s = (box.max - box.min) * 0.5f;
+  return MagicIntersect(h, m, s);
+}
+
+bool Intersect(const Capsule& a, const Capsule& b) {
+  const float r = a.radius + b.radius;
+  return DistanceSqr(a.segment, b.segment) <= r * r;
+}
+
+bool Intersect(const Triangle& triangle, const Sphere& sphere) {
+  return DistanceSqr(sphere.center, triangle) < sphere.radius * sphere.radius;
+}
+
+namespace {
+
+// The quadratic |origin + s·edge0 + t·edge1 − P|² in the terms of DistanceSqr below.
+float Quadratic(float a, float b, float c, float d, float e, float f, float s, float t) {
+  return s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+}
+
+// The minimum along the edge u·edge (u in [0, 1]) of squared length len2, lin = edge·(origin − P).
+float EdgeMin(float len2, float lin, float f, float& u) {
+  if (lin >= 0.0f) {
+    u = 0.0f;
+    return f;
+  }
+  if (-lin >= len2) {
+    u = 1.0f;
+    return len2 + 2.0f * lin + f;
+  }
+  u = -lin / len2;
+  return lin * u + f;
+}
+
+// The minimum on the edge s + t = 1 when the unconstrained one lies beyond it.
+float Hypotenuse(float a, float b, float c, float d, float e, float f, float numer, float& s, float& t) {
+  const float denom = a - 2.0f * b + c;
+  if (numer >= denom) {
+    s = 1.0f;
+    t = 0.0f;
+    return a + 2.0f * d + f;
+  }
+  s = numer / denom;
+  t = 1.0f - s;
+  return Quadratic(a, b, c, d, e, f, s, t);
+}
+
+// Beyond the vertex at t = 1: on the edge s + t = 1 or on the edge s = 0. With the roles of
+// (a, d, s) and (c, e, t) swapped it serves the vertex at s = 1.
+float Corner(float a, float b, float c, float d, float e, float f, float& s, float& t) {
+  const float tmp0 = b + d;
+  const float tmp1 = c + e;
+  if (tmp1 > tmp0) return Hypotenuse(a, b, c, d, e, f, tmp1 - tmp0, s, t);
+  s = 0.0f;
+  return EdgeMin(c, e, f, t);
+}
+
+}  // namespace
+
+// The minimum of the quadratic over the triangle by the region of its unconstrained minimum.
+float DistanceSqr(const vector3& point, const Triangle& tri, float* sOut, float* tOut) {
+  const vector3 diff = tri.origin - point;
+  const float a = dot(tri.edge0, tri.edge0);
+  const float b = dot(tri.edge0, tri.edge1);
+  const float c = dot(tri.edge1, tri.edge1);
+  const float d = dot(tri.edge0, diff);
+  const float e = dot(tri.edge1, diff);
+  const float f = dot(diff, diff);
+  const float det = std::fabs(a * c - b * b);
+  float s = b * e - c * d;
+  float t = b * d - a * e;
+  float dist;
+  if (s + t <= det) {
+    if (s < 0.0f && t < 0.0f) {
+      if (d < 0.0f) {
+        t = 0.0f;
+        dist = EdgeMin(a, d, f, s);
+      } else {
+        s = 0.0f;
+        dist = EdgeMin(c, e, f, t);
+      }
+    } else if (s < 0.0f) {
+      s = 0.0f;
+      dist = EdgeMin(c, e, f, t);
+    } else if (t < 0.0f) {
+      t = 0.0f;
+      dist = EdgeMin(a, d, f, s);
+    } else {
+      const float inv = 1.0f / det;
+      s *= inv;
+      t *= inv;
+      dist = Quadratic(a, b, c, d, e, f, s, t);
+    }
+  } else if (s < 0.0f) {
+    dist = Corner(a, b, c, d, e, f, s, t);
+  } else if (t < 0.0f) {
+    dist = Corner(c, b, a, e, d, f, t, s);
+  } else {
+    const float numer = c + e - b - d;
+    if (numer <= 0.0f) {
+      s = 0.0f;
+      t = 1.0f;
+      dist = c + 2.0f * e + f;
+    } else {
+      dist = Hypotenuse(a, b, c, d, e, f, numer, s, t);
+    }
+  }
+  if (sOut) *sOut = s;
+  if (tOut) *tOut = t;
+  return std::fabs(dist);
+}
+
+// Closest points of two segments; nearly parallel segments (|a·c - b²| < 1e-5) take the
+// minimum from the end points.
+float DistanceSqr(const Segment& s0, const Segment& s1, float* paramA, float* paramB) {
+  const vector3 r = s0.origin - s1.origin;
+  const float a = dot(s0.direction, s0.direction);
+  const float c = dot(s1.direction, s1.direction);
+  const float f = dot(s1.direction, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= 0.0f && c <= 0.0f) {
+    s = t = 0.0f;
+  } else if (a <= 0.0f) {
+    t = Clamp01(f / c);
+  } else {
+    const float d = dot(s0.direction, r);
+    if (c <= 0.0f) {
+      s = Clamp01(-d / a);
+    } else {
+      const float b = dot(s0.direction, s1.direction);
+      const float denom = a * c - b * b;
+      s = std::fabs(denom) < 1e-5f ? 0.0f : Clamp01((b * f - d * c) / denom);
+      t = (b * s + f) / c;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = Clamp01(-d / a);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = Clamp01((b - d) / a);
+      }
+    }
+  }
+  if (paramA) *paramA = s;
+  if (paramB) *paramB = t;
+  const vector3 between = (s0.origin + s0.direction * s) - (s1.origin + s1.direction * t);
+  return std::fabs(dot(between, between));
+}
+
+bool FindIntersection(const Segment& segment, const Triangle& tri, vector3& point, float* tOut) {
+  const vector3 p = cross(segment.direction, tri.edge1);
+  const float det = dot(tri.edge0, p);
+  if (det > -1e-6f && det < 1e-6f) return false;
+  const vector3 q = segment.origin - tri.origin;
+  const float u = dot(q, p) / det;
+  if (u < 0.0f || u > 1.0f) return false;
+  const vector3 r = cross(q, tri.edge0);
+  const float v = dot(segment.direction, r) / det;
+  if (v < 0.0f || u + v > 1.0f) return false;
+  const float t = dot(tri.edge1, r) / det;
+  if (t < 0.0f || t > 1.0f) return false;
+  if (tOut) *tOut = t;
+  point = segment.origin + segment.direction * t;
+  return true;
+}
+
+bool FindIntersection(const Segment& segment, const Sphere& sphere, int& count, vector3 points[2]) {
+  const vector3 delta = segment.origin - sphere.center;
+  const float a = dot(segment.direction, segment.direction);
+  const float b = dot(delta, segment.direction);
+  const float c = dot(delta, delta) - sphere.radius * sphere.radius;
+  const float disc = b * b - a * c;
+  count = 0;
+  auto at = [&](float t) { return segment.origin + segment.direction * t; };
+  if (disc < 0.0f) return false;
+  if (disc > 0.0f) {
+    const float root = std::sqrt(disc);
+    const float t0 = (-b - root) / a;
+    const float t1 = (-b + root) / a;
+    if (t0 > 1.0f || t1 < 0.0f) return false;
+    if (t0 < 0.0f) {
+      count = 1;
+      points[0] = at(t1);
+    } else if (t1 > 1.0f) {
+      count = 1;
+      points[0] = at(t0);
+    } else {
+      count = 2;
+      points[0] = at(t0);
+      points[1] = at(t1);
+    }
+    return true;
+  }
+  const float t = -b / a;
+  if (t < 0.0f || t > 1.0f) return false;
+  count = 1;
+  points[0] = at(t);
+  return true;
+}
+
+bool FindIntersection(const Segment& segment, const OBB& box, int& count, vector3 points[2]) {
+  float t0;
+  float t1;
+  count = 0;
+  if (!ClipToBox(segment, box, t0, t1)) return false;
+  auto at = [&](float t) { return segment.origin + segment.direction * t; };
+  if (t0 > 0.0f) points[count++] = at(t0);
+  if (t1 < 1.0f) points[count++] = at(t1);
+  return count > 0;
+}
+
+bool FindFirstIntersectionDistance(const Segment& segment, const OBB& box, float& distance) {
+  float t0;
+  float t1;
+  const bool crossing = ClipToBox(segment, box, t0, t1);
+  distance = t0 * segment.direction.length();
+  return crossing;
+}
+
+bool Mesh::FindIntersection(const Segment& segment, Point& hit) const {
+  bool found = false;
+  for (const Triangle& tri : triangles) {
+    vector3 point;
+    float t;
+    if (Collision::FindIntersection(segment, tri, point, &t) && t < hit.t) {
+      const vector3 d = point - segment.origin;
+      hit.position = point;
+      hit.normal = cross(tri.edge0, tri.edge1);
+      hit.distanceSqr = dot(d, d);
+      hit.t = t;
+      found = true;
+    }
+  }
+  if (found) SetNormalised(hit);
+  return found;
+}
+
+bool Mesh::FindIntersection(const Segment& segment, PointPair& hits) const {
+  bool found = false;
+  for (const Triangle& tri : triangles) {
+    vector3 point;
+    float t;
+    if (!Collision::FindIntersection(segment, tri, point, &t)) continue;
+    const vector3 d = point - segment.origin;
+    const vector3 n = cross(tri.edge0, tri.edge1);
+    if (t < hits.nearPoint.t) {
+      hits.nearPoint = {point, n, dot(d, d), t};
+      found = true;
+    }
+    if (t > hits.farPoint.t) {
+      hits.farPoint = {point, -n, dot(d, d), t};
+      found = true;
+    }
+  }
+  if (found) {
+    SetNormalised(hits.nearPoint);
+    SetNormalised(hits.farPoint);
+  }
+  return found;
+}
+
+}  // namespace Collision

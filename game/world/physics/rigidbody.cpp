@@ -1,0 +1,116 @@
+#include "game/world/physics/rigidbody.h"
+
+#include <cmath>
+
+quat physQuatTimesVector(const quat& q, const vector3& v) {
+  return {0.0f * q.w - ((q.x * v.x + q.y * v.y) + q.z * v.z), q.w * v.x + q.y * v.z - q.z * v.y,
+          q.w * v.y + q.z * v.x - q.x * v.z, q.w * v.z + q.x * v.y - q.y * v.x};
+}
+
+quat physNormalizeQuat(const quat& q) {
+  const float sum = ((q.w * q.w + q.x * q.x) + q.y * q.y) + q.z * q.z;
+  const auto length = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+  if (!(length > 0.0f)) return quat::identity;
+  const float inv = 1.0f / length;
+  return {q.w * inv, q.x * inv, q.y * inv, q.z * inv};
+}
+
+namespace {
+
+// Each component times 0.5, then times dt.
+quat HalfStep(const quat& q, float dt) {
+  return {(q.w * 0.5f) * dt, (q.x * 0.5f) * dt, (q.y * 0.5f) * dt, (q.z * 0.5f) * dt};
+}
+
+quat Add(const quat& a, const quat& b) { return {a.w + b.w, a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+}  // namespace
+
+RigidBody::RigidBody(const char* name, bool listed) : PhysicsObject(listed), m_name(name ? name : "") {}
+
+RigidBody::~RigidBody() { removeAllControllers(); }
+
+void RigidBody::setOrientation(const matrix3& m) { m_states.current().orientation = quat().FromMatrix(m); }
+
+void RigidBody::addForce(const vector3& f) {
+  if (m_inStep) {
+    m_controllerForce += f;
+  } else {
+    m_force += f;
+  }
+}
+
+void RigidBody::addTorque(const vector3& t) {
+  if (m_inStep) {
+    m_controllerTorque += t;
+  } else {
+    m_torque += t;
+  }
+}
+
+bool RigidBody::hasMoved() const {
+  if (!m_simulationEnabled) return false;
+  const BodyState& cur = m_states.current();
+  const BodyState& old = m_states.previous();
+  return !(cur.position == old.position) || !(cur.orientation == old.orientation);
+}
+
+void RigidBody::addController(RigidBodyController* controller) {
+  m_controllers.push_back(controller);
+  controller->setRigidBody(this);
+}
+
+void RigidBody::removeController(RigidBodyController* controller) {
+  m_controllers.remove(controller);
+  controller->setRigidBody(nullptr);
+}
+
+void RigidBody::removeAllControllers() {
+  for (RigidBodyController* controller : m_controllers) controller->setRigidBody(nullptr);
+  m_controllers.clear();
+}
+
+void RigidBody::applyForcesAndTorques(float dt) {
+  const BodyState& cur = m_states.current();
+  BodyState& nxt = m_states.previous();
+  nxt.force = m_force;
+  nxt.torque = m_torque;
+  m_controllerForce = vector3::zero;
+  m_controllerTorque = vector3::zero;
+  for (RigidBodyController* controller : m_controllers) {
+    if (controller->isControllingRigidBody()) controller->applyForcesAndTorques(dt);
+  }
+  // Damping only where no controller steered this step: any non-zero component turns it off.
+  if (m_linearDamping && m_controllerForce == vector3::zero) m_controllerForce += (-cur.velocity) * 0.2f;
+  if (m_angularDamping && m_controllerTorque == vector3::zero) {
+    m_controllerTorque += (-cur.angularVelocity) * 0.2f;
+  }
+  nxt.force += m_controllerForce;
+  nxt.torque += m_controllerTorque;
+}
+
+void RigidBody::simulateTimeStep(float dt) {
+  m_inStep = true;
+  applyForcesAndTorques(dt);
+  const BodyState& cur = m_states.current();
+  BodyState& nxt = m_states.previous();
+
+  nxt.velocity = cur.velocity + nxt.force * dt;
+  if (nxt.velocity.lengthSquared() < 0.001f) nxt.velocity = vector3::zero;
+  nxt.position = (cur.position + nxt.velocity * dt) + m_additionalVelocity * dt;
+  m_additionalVelocity = vector3::zero;
+
+  nxt.angularVelocity = cur.angularVelocity + nxt.torque * dt;
+  if (nxt.angularVelocity.lengthSquared() < 1e-10f) nxt.angularVelocity = vector3::zero;
+
+  const quat& q = cur.orientation;
+  const quat a = HalfStep(physQuatTimesVector(q, m_additionalAngularVelocity), dt);
+  m_additionalAngularVelocity = vector3::zero;
+  const quat b = HalfStep(physQuatTimesVector(q, nxt.angularVelocity), dt);
+  nxt.orientation = physNormalizeQuat(Add(Add(q, b), a));
+
+  m_states.swap();
+  m_force = vector3::zero;
+  m_torque = vector3::zero;
+  m_inStep = false;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// Rigid bodies: position, velocity, orientation and angular velocity moved by accelerations
+// that steering controllers and other code add during a step; and the controllers' base.
+//
+// Forces and torques are accelerations (no mass or inertia): forces in world axes, torques
+// and the angular velocity about the body's own axes. Each step writes the new state into the
+// record that held the state before last and swaps, so the previous state stays readable.
+// The order of operations in simulateTimeStep is part of the behaviour: every copy of a game
+// must compute the same bits. Main thread only.
+
+#include <list>
+#include <string>
+
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "game/world/physics/bodystates.h"
+#include "game/world/physics/physicsengine.h"
+
+class RigidBody;
+
+/// One state of a rigid body.
+struct BodyState {
+  vector3 position;
+  /// World velocity per second.
+  vector3 velocity;
+  quat orientation;
+  /// Radians per second about the body's own axes.
+  vector3 angularVelocity;
+  /// The acceleration that produced this state.
+  vector3 force;
+  /// The angular acceleration that produced this state.
+  vector3 torque;
+};
+
+/// Adds forces and torques to its body once per step, before the body integrates.
+class RigidBodyController {
+ public:
+  RigidBodyController() = default;
+  /// Does not leave its body's list: the owner removes it first.
+  virtual ~RigidBodyController() = default;
+  RigidBodyController(const RigidBodyController&) = delete;
+  RigidBodyController& operator=(const RigidBodyController&) = delete;
+
+  bool isControllingRigidBody() const { return m_rigidBody != nullptr; }
+  void setRigidBody(RigidBody* body) { m_rigidBody = body; }
+  RigidBody* getRigidBody() const { return m_rigidBody; }
+  /// Adds this step's accelerations to the body with addForce and addTorque.
+  virtual void applyForcesAndTorques(float dt) = 0;
+
+ protected:
+  /// The body driven, null when detached.
+  RigidBody* m_rigidBody = nullptr;
+};
+
+class RigidBody : public PhysicsObject {
+ public:
+  /// A body at rest at the origin with the identity orientation.
+  RigidBody(const char* name, bool listed);
+  /// Detaches every controller.
+  ~RigidBody() override;
+
+  void setPosition(const vector3& p) { m_states.current().position = p; }
+  void setVelocity(const vector3& v) { m_states.current().velocity = v; }
+  void setAngularVelocity(const vector3& w) { m_states.current().angularVelocity = w; }
+  void setOrientation(const quat& q) { m_states.current().orientation = q; }
+  /// The orientation of a rotation matrix (rows right, up, forward).
+  void setOrientation(const matrix3& m);
+
+  /// Adds to this step's controller sums inside a step, else to the next step's force.
+  void addForce(const vector3& f);
+  void addTorque(const vector3& t);
+  /// Extra velocity applied to the position in the next step only (replaces, not adds).
+  void setAdditionalVelocity(const vector3& v) { m_additionalVelocity = v; }
+  void setAdditionalAngularVelocity(const vector3& w) { m_additionalAngularVelocity = w; }
+  /// The automatic damping switches.
+  void setDamping(bool linear, bool angular) {
+    m_linearDamping = linear;
+    m_angularDamping = angular;
+  }
+
+  /// False while simulation is disabled; else whether position or orientation differ
+  /// (exactly) between the current and the previous state.
+  bool hasMoved() const;
+  /// Copies the current state over the previous one.
+  void copyBodyStates() { m_states.previous() = m_states.current(); }
+  /// Swaps the current and the previous state.
+  void swapBodyStates() { m_states.swap(); }
+
+  /// Appends a controller and points it at this body.
+  void addController(RigidBodyController* controller);
+  /// Removes every entry of the controller and detaches it.
+  void removeController(RigidBodyController* controller);
+  /// Detaches every controller and empties the list.
+  void removeAllControllers();
+
+  /// One semi-implicit Euler step of dt seconds.
+  void simulateTimeStep(float dt) override;
+
+  const BodyState& getCurrentState() const { return m_states.current(); }
+  const BodyState& getPreviousState() const { return m_states.previous(); }
+  bool currentIsZero() const { return m_states.currentIsZero(); }
+  const std::list<RigidBodyController*>& getControllers() const { return m_controllers; }
+  const std::string& getName() const { return m_name; }
+
+ private:
+  void applyForcesAndTorques(float dt);
+
+  BodyStatePair<BodyState> m_states;
+  vector3 m_force;
+  vector3 m_torque;
+  vector3 m_controllerForce;
+  vector3 m_controllerTorque;
+  vector3 m_additionalVelocity;
+  vector3 m_additionalAngularVelocity;
+  std::list<RigidBodyController*> m_controllers;
+  bool m_inStep = false;
+  std::string m_name;
+  bool m_linearDamping = false;
+  bool m_angularDamping = false;
+};
+
+/// q ⊗ (0, v): the Hamilton product with a pure quaternion, in the operation order every
+/// copy of a game uses.
+quat physQuatTimesVector(const quat& q, const vector3& v);
+/// Normalises q: the single-precision sum ((w² + x²) + y²) + z², its square root in double
+/// precision, each component times 1 / length; the identity when the length is not above 0.
+quat physNormalizeQuat(const quat& q);

@@ -1,0 +1,91 @@
+#include "game/world/physics/zeromassbody.h"
+
+#include <new>
+
+#include "core/fixedalloc.h"
+#include "game/world/physics/rigidbody.h"
+
+namespace {
+
+using ZeroMassBodyAllocator = FixedSizeObjAllocator<ZeroMassBody, 1000>;
+
+}  // namespace
+
+// Made at program start with its first block and never destroyed, so bodies owned by
+// objects of static lifetime can still be freed at exit.
+static ZeroMassBodyAllocator& s_ZeroMassBodyAllocator = *new ZeroMassBodyAllocator;
+
+void* ZeroMassBody::operator new(std::size_t size) noexcept {
+  if (size != sizeof(ZeroMassBody)) return ::operator new(size, std::nothrow);
+  return s_ZeroMassBodyAllocator.Allocate();
+}
+
+void ZeroMassBody::operator delete(void* body, std::size_t size) {
+  if (size != sizeof(ZeroMassBody)) {
+    ::operator delete(body);
+    return;
+  }
+  s_ZeroMassBodyAllocator.Deallocate(body);
+}
+
+int32_t ZeroMassBody::LiveCount() { return s_ZeroMassBodyAllocator.GetLiveCount(); }
+
+void ZeroMassBody::setPosition(const vector3& p) { m_states.record(0).position = m_states.record(1).position = p; }
+void ZeroMassBody::setVelocity(const vector3& v) { m_states.record(0).velocity = m_states.record(1).velocity = v; }
+void ZeroMassBody::setAngularVelocity(const vector3& w) {
+  m_states.record(0).angularVelocity = m_states.record(1).angularVelocity = w;
+}
+void ZeroMassBody::setOrientation(const quat& q) {
+  m_states.record(0).orientation = m_states.record(1).orientation = q;
+}
+void ZeroMassBody::setOrientation(const matrix3& m) { setOrientation(quat().FromMatrix(m)); }
+
+void ZeroMassBody::simulateTimeStep(float dt) {
+  m_inStep = true;
+  const ZeroMassState& cur = m_states.current();
+  ZeroMassState& nxt = m_states.previous();
+  nxt.velocity = cur.velocity;
+  nxt.position = cur.position + nxt.velocity * dt;
+  nxt.angularVelocity = cur.angularVelocity;
+  const quat b = physQuatTimesVector(cur.orientation, nxt.angularVelocity);
+  const quat& q = cur.orientation;
+  nxt.orientation = physNormalizeQuat({q.w + (b.w * 0.5f) * dt, q.x + (b.x * 0.5f) * dt,
+                                       q.y + (b.y * 0.5f) * dt, q.z + (b.z * 0.5f) * dt});
+  m_states.swap();
+  m_inStep = false;
+}
+
+PointMass::~PointMass() {
+  for (PointMassController* controller : m_controllers) controller->setPointMass(nullptr);
+  m_controllers.clear();
+}
+
+void PointMass::addForce(const vector3& f) {
+  if (m_inStep) {
+    m_controllerForce += f;
+  } else {
+    m_force += f;
+  }
+}
+
+void PointMass::addController(PointMassController* controller) {
+  m_controllers.push_back(controller);
+  controller->setPointMass(this);
+}
+
+void PointMass::simulateTimeStep(float dt) {
+  m_inStep = true;
+  const PointMassState& cur = m_states.current();
+  PointMassState& nxt = m_states.previous();
+  nxt.force = m_force;
+  m_controllerForce = vector3::zero;
+  for (PointMassController* controller : m_controllers) {
+    if (controller->isControllingPointMass()) controller->applyForces(dt);
+  }
+  nxt.force += m_controllerForce;
+  nxt.velocity = cur.velocity + (nxt.force * m_massInv) * dt;
+  nxt.position = cur.position + nxt.velocity * dt;
+  m_states.swap();
+  m_force = vector3::zero;
+  m_inStep = false;
+}

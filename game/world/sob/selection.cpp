@@ -1,0 +1,312 @@
+#include "game/world/sob/selection.h"
+
+#include "game/world/sob/sob.h"
+
+Selection::Selection(uint32_t mask) {
+  if (mask & KeepOrderMask) m_flags.set(KeepOrder, true);
+  if (mask & UntrackedMask) m_flags.set(Untracked, true);
+}
+
+Selection::Selection(const Selection& other) : Selection(0u, other) {}
+
+Selection::Selection(uint32_t mask, const Selection& other) : Selection(mask) {
+  for (Sob* sob : other.m_list) {
+    m_list.push_back(sob);
+    if (tracked()) sob->AddObserver(this);
+  }
+}
+
+Selection& Selection::operator=(const Selection& other) {
+  if (this == &other) return *this;
+  clear();
+  append_no_find(other);
+  return *this;
+}
+
+Selection::~Selection() {
+  clear();
+  observers.clear();
+}
+
+void Selection::insertAt(uint32_t index, Sob* sob) {
+  m_list.insert(m_list.begin() + index, sob);
+  if (tracked()) {
+    sob->AddObserver(this);
+    NotifyInsertion(sob);
+  }
+}
+
+void Selection::removeAt(uint32_t index) {
+  Sob* sob = m_list[index];
+  if (tracked()) sob->RemoveObserver(this);
+  if (m_flags.test(KeepOrder)) {
+    m_list.erase(m_list.begin() + index);
+  } else {
+    m_list[index] = m_list[m_list.size() - 1];
+    m_list.erase(m_list.end() - 1);
+  }
+  NotifyRemoval(sob);
+}
+
+void Selection::push_back(Sob* sob) {
+  if (!contains(sob)) insertAt(m_list.size(), sob);
+}
+
+void Selection::push_back_no_find(Sob* sob) { insertAt(m_list.size(), sob); }
+
+void Selection::insert(iterator position, Sob* sob) {
+  const auto index = static_cast<uint32_t>(position - m_list.begin());
+  if (!contains(sob)) insertAt(index, sob);
+}
+
+// By index over the count at the start, so that appending a set to itself is safe.
+void Selection::append(const Selection& other) {
+  const uint32_t count = other.size();
+  for (uint32_t i = 0; i < count; ++i) push_back(other.m_list[i]);
+}
+
+void Selection::append_no_find(const Selection& other) {
+  const uint32_t count = other.size();
+  for (uint32_t i = 0; i < count; ++i) push_back_no_find(other.m_list[i]);
+}
+
+void Selection::remove(Sob* sob) {
+  for (uint32_t i = 0; i < m_list.size(); ++i) {
+    if (m_list[i] == sob) {
+      removeAt(i);
+      return;
+    }
+  }
+}
+
+Selection::iterator Selection::erase(iterator position) {
+  if (m_list.empty()) return end();
+  const auto index = static_cast<uint32_t>(position - m_list.begin());
+  removeAt(index);
+  return m_list.begin() + index;
+}
+
+void Selection::erase(iterator first, iterator last) {
+  const auto from = static_cast<uint32_t>(first - m_list.begin());
+  for (auto i = static_cast<uint32_t>(last - m_list.begin()); i > from; --i) removeAt(i - 1);
+}
+
+void Selection::truncate(const Selection& other) {
+  const uint32_t count = other.size();
+  for (uint32_t i = 0; i < count && i < other.size(); ++i) remove(other.m_list[i]);
+}
+
+void Selection::clear() {
+  while (!m_list.empty()) removeAt(m_list.size() - 1);
+}
+
+void Selection::getElements(Predicate pred, Selection& out) const {
+  out.clear();
+  for (Sob* sob : m_list) {
+    if (pred(sob)) out.push_back(sob);
+  }
+}
+
+void Selection::getElementsParam(PredicateParam pred, void* user, Selection& out) const {
+  out.clear();
+  for (Sob* sob : m_list) {
+    if (pred(sob, user)) out.push_back(sob);
+  }
+}
+
+void Selection::getElementsNotParam(PredicateParam pred, void* user, Selection& out) const {
+  out.clear();
+  for (Sob* sob : m_list) {
+    if (!pred(sob, user)) out.push_back(sob);
+  }
+}
+
+// Without KeepOrder the member moved into a gap is tested next, so the index stays.
+template <typename Test>
+void Selection::keepWhere(Test keep) {
+  for (uint32_t i = 0; i < m_list.size();) {
+    if (keep(m_list[i])) {
+      ++i;
+    } else {
+      removeAt(i);
+    }
+  }
+}
+
+void Selection::makeElements(Predicate pred) { keepWhere([&](Sob* s) { return pred(s); }); }
+void Selection::makeElementsParam(PredicateParam pred, void* user) {
+  keepWhere([&](Sob* s) { return pred(s, user); });
+}
+void Selection::makeElementsNot(Predicate pred) { keepWhere([&](Sob* s) { return !pred(s); }); }
+void Selection::makeElementsNotParam(PredicateParam pred, void* user) {
+  keepWhere([&](Sob* s) { return !pred(s, user); });
+}
+
+bool Selection::areAllElements(Predicate pred) const {
+  for (Sob* sob : m_list) {
+    if (!pred(sob)) return false;
+  }
+  return true;
+}
+
+bool Selection::areAllElementsParam(PredicateParam pred, void* user) const {
+  for (Sob* sob : m_list) {
+    if (!pred(sob, user)) return false;
+  }
+  return true;
+}
+
+bool Selection::areAllElementsNot(Predicate pred) const {
+  for (Sob* sob : m_list) {
+    if (pred(sob)) return false;
+  }
+  return true;
+}
+
+bool Selection::areAnyElements(Predicate pred) const { return !areAllElementsNot(pred); }
+
+bool Selection::areAnyElementsParam(PredicateParam pred, void* user) const {
+  for (Sob* sob : m_list) {
+    if (pred(sob, user)) return true;
+  }
+  return false;
+}
+
+bool Selection::contains(const Sob* sob) const {
+  for (Sob* member : m_list) {
+    if (member == sob) return true;
+  }
+  return false;
+}
+
+bool Selection::contains(const Selection& other) const {
+  if (other.empty()) return false;
+  for (Sob* sob : other.m_list) {
+    if (!contains(sob)) return false;
+  }
+  return true;
+}
+
+bool Selection::containsAnyOfMe(const Selection& other) const {
+  for (Sob* sob : other.m_list) {
+    if (contains(sob)) return true;
+  }
+  return false;
+}
+
+bool Selection::equalContents(const Selection& other) const {
+  if (size() != other.size()) return false;
+  for (Sob* sob : other.m_list) {
+    if (!contains(sob)) return false;
+  }
+  return true;
+}
+
+bool Selection::containsType(SobType type) const {
+  for (Sob* sob : m_list) {
+    if (sob->getSobType() == type) return true;
+  }
+  return false;
+}
+
+bool Selection::containsOnlyType(SobType type) const {
+  for (Sob* sob : m_list) {
+    if (sob->getSobType() != type) return false;
+  }
+  return true;
+}
+
+Sob* Selection::minElement(MinElementCompare& compare) const {
+  if (m_list.empty()) return nullptr;
+  Sob* best = m_list[0];
+  for (uint32_t i = 1; i < m_list.size(); ++i) {
+    if (compare.Compare(m_list[i], best)) best = m_list[i];
+  }
+  return best;
+}
+
+void Selection::getAveragePosition(vector3& out) const {
+  // An empty set has no mean; the origin keeps callers clear of not-a-number positions.
+  out = vector3::zero;
+  if (m_list.empty()) return;
+  for (Sob* sob : m_list) out += sob->getPosition();
+  out *= 1.0f / static_cast<float>(m_list.size());
+}
+
+template <typename Centre>
+float Selection::extentsOf(Centre centre, vector3* min, vector3* max, vector3* mid) const {
+  if (m_list.empty()) return 0.0f;
+  vector3 lo = centre(0);
+  vector3 hi = lo;
+  for (uint32_t i = 1; i < m_list.size(); ++i) {
+    const vector3 p = centre(i);
+    lo.minimum(p);
+    hi.maximum(p);
+  }
+  const vector3 c = (lo + hi) * 0.5f;
+  if (min) *min = lo;
+  if (max) *max = hi;
+  if (mid) *mid = c;
+  return (hi - c).length();
+}
+
+float Selection::getExtents(vector3* min, vector3* max, vector3* centre) const {
+  return extentsOf([&](uint32_t i) { return m_list[i]->GetBoundingSphere().center; }, min, max,
+                   centre);
+}
+
+float Selection::getInterpolatedExtents(vector3* min, vector3* max, vector3* centre) const {
+  return extentsOf(
+      [&](uint32_t i) {
+        Sob* sob = m_list[i];
+        if (i > 0 && (sob->getDeterministicFlags() & Sob::FlagSleeping)) return sob->getPosition();
+        return sob->getInterpolatedGeometricCenter();
+      },
+      min, max, centre);
+}
+
+void Selection::Register_Observer(Observer* observer) { observers.push_back(observer); }
+
+void Selection::Remove_Observer(Observer* observer) {
+  for (auto at = observers.begin(); at != observers.end(); ++at) {
+    if (*at == observer) {
+      observers.erase(at);
+      return;
+    }
+  }
+}
+
+void Selection::NotifyInsertion(Sob* sob) {
+  for (std::size_t i = 0; i < observers.size(); ++i) observers[i]->Notify_Insertion(sob);
+}
+
+// When an observer changes the count, the same position is visited again with the new
+// count, so an observer that unregisters itself does not make the next one be skipped.
+void Selection::NotifyRemoval(Sob* sob) {
+  for (std::size_t i = 0; i < observers.size();) {
+    const std::size_t before = observers.size();
+    observers[i]->Notify_Removal(sob);
+    if (observers.size() == before) ++i;
+  }
+}
+
+void Selection::SetFlag(uint32_t flag) {
+  if (flag == Untracked && !m_flags.test(Untracked) && !m_list.empty()) {
+    for (Sob* sob : m_list) sob->RemoveObserver(this);
+    for (Sob* sob : m_list) NotifyRemoval(sob);
+  }
+  m_flags.set(flag, true);
+}
+
+void Selection::ClearFlag(uint32_t flag) {
+  if (flag == Untracked && m_flags.test(Untracked) && !m_list.empty()) {
+    for (Sob* sob : m_list) {
+      sob->AddObserver(this);
+      NotifyInsertion(sob);
+    }
+  }
+  m_flags.set(flag, false);
+}
+
+bool Selection::saveStatics(SaveGameData*, SaveType) { return true; }
+bool Selection::restoreStatics(SaveGameData*) { return true; }

@@ -1,0 +1,189 @@
+#pragma once
+// Selection: the ordered set of space objects the game passes around (selected ships, the
+// targets of an order, the members of a group, candidates for a command's choice).
+//
+// Members are kept free of repeats by every inserting operation except the *_no_find ones.
+// Observers are told of every removal, and of insertions while the set tracks its members.
+// A tracked member keeps a back-reference to the set and leaves it by itself when it dies.
+// Main thread only; observers run inside the modifying call. Only the flag operations fail:
+// a flag number of 32 or more throws std::out_of_range.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/bitset_fixed.h"
+#include "core/containers/smallvector.h"
+#include "core/math/vector.h"
+#include "game/world/sob/sobtype.h"
+
+class Sob;
+class SaveGameData;
+enum SaveType : int32_t;
+
+/// Bit numbers of a selection's behaviour flags.
+enum SelectionFlag : uint32_t {
+  /// Removal shifts the later members down (else the last member fills the gap).
+  KeepOrder = 0,
+  /// No back-references, and insertions are not told to observers.
+  Untracked = 1,
+};
+
+/// The flags as bit values, given to the constructors.
+enum SelectionFlagMask : uint32_t {
+  KeepOrderMask = 0x1,
+  UntrackedMask = 0x2,
+};
+
+class Selection {
+ public:
+  /// Told of insertions and removals; must unregister before it is destroyed.
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    virtual void Notify_Insertion(Sob* sob) = 0;
+    virtual void Notify_Removal(Sob* sob) = 0;
+  };
+  /// A ranking: Compare(a, b) is true when a ranks before b.
+  class MinElementCompare {
+   public:
+    virtual ~MinElementCompare() = default;
+    virtual bool Compare(Sob* a, Sob* b) = 0;
+  };
+
+  using Predicate = bool (*)(Sob* sob);
+  using PredicateParam = bool (*)(Sob* sob, void* user);
+  using iterator = Sob**;
+  using const_iterator = Sob* const*;
+
+  /// Empty, no flags.
+  Selection() = default;
+  /// Empty with the flags of mask.
+  explicit Selection(uint32_t mask);
+  /// other's members in order (no duplicate check), no flags, no observers; each member
+  /// gets a back-reference.
+  Selection(const Selection& other);
+  /// As the copy, with the flags of mask (no back-references when Untracked is among them).
+  Selection(uint32_t mask, const Selection& other);
+  /// Removes every member (last first, each told) and appends other's members; this set's
+  /// flags and observers stay.
+  Selection& operator=(const Selection& other);
+  /// Removes every member (last first, each told to the observers).
+  virtual ~Selection();
+
+  // Adding.
+  /// Appends sob unless it is a member.
+  void push_back(Sob* sob);
+  /// Appends sob without the membership check.
+  void push_back_no_find(Sob* sob);
+  /// As push_back, at position.
+  void insert(iterator position, Sob* sob);
+  /// push_back of each of other's members in order.
+  void append(const Selection& other);
+  /// push_back_no_find of each of other's members in order.
+  void append_no_find(const Selection& other);
+
+  // Removing.
+  /// Removes sob when it is a member; nothing otherwise.
+  void remove(Sob* sob);
+  /// Removes the member at position; returns the position that now holds the next member to
+  /// visit. end() on an empty set.
+  iterator erase(iterator position);
+  /// Erases from last - 1 back down to first.
+  void erase(iterator first, iterator last);
+  /// Removes every member of other.
+  void truncate(const Selection& other);
+  /// Removes every member, last first.
+  void clear();
+
+  // Filtering.
+  /// Empties out, then appends each member for which pred holds, in order.
+  void getElements(Predicate pred, Selection& out) const;
+  void getElementsParam(PredicateParam pred, void* user, Selection& out) const;
+  /// Empties out, then appends each member for which pred does not hold.
+  void getElementsNotParam(PredicateParam pred, void* user, Selection& out) const;
+  /// Removes each member for which pred does not hold.
+  void makeElements(Predicate pred);
+  void makeElementsParam(PredicateParam pred, void* user);
+  /// Removes each member for which pred holds.
+  void makeElementsNot(Predicate pred);
+  void makeElementsNotParam(PredicateParam pred, void* user);
+  /// Whether pred holds for every member (true when empty).
+  bool areAllElements(Predicate pred) const;
+  bool areAllElementsParam(PredicateParam pred, void* user) const;
+  /// Whether pred holds for no member (true when empty).
+  bool areAllElementsNot(Predicate pred) const;
+  /// Whether pred holds for some member (false when empty).
+  bool areAnyElements(Predicate pred) const;
+  bool areAnyElementsParam(PredicateParam pred, void* user) const;
+
+  // Queries.
+  iterator begin() { return m_list.begin(); }
+  iterator end() { return m_list.end(); }
+  const_iterator begin() const { return m_list.begin(); }
+  const_iterator end() const { return m_list.end(); }
+  bool empty() const { return m_list.empty(); }
+  uint32_t size() const { return m_list.size(); }
+  /// Member i; i below size().
+  Sob* operator[](uint32_t i) const { return m_list[i]; }
+  /// Whether sob is a member.
+  bool contains(const Sob* sob) const;
+  /// Whether other is not empty and every one of its members is in this set.
+  bool contains(const Selection& other) const;
+  /// Whether some member of other is in this set.
+  bool containsAnyOfMe(const Selection& other) const;
+  /// Same number of members and every member of other in this set; order ignored.
+  bool equalContents(const Selection& other) const;
+  /// Whether some member has the kind.
+  bool containsType(SobType type) const;
+  /// Whether every member has the kind (true when empty).
+  bool containsOnlyType(SobType type) const;
+  /// The first member that no later one ranks before; null when empty.
+  Sob* minElement(MinElementCompare& compare) const;
+  /// The mean of the members' positions; the origin for an empty set.
+  void getAveragePosition(vector3& out) const;
+  /// Per-axis minimum and maximum of the members' bounding-sphere centres, their midpoint,
+  /// and as result the distance from the midpoint to the maximum; null outputs are skipped.
+  /// An empty set returns 0 and writes nothing.
+  float getExtents(vector3* min, vector3* max, vector3* centre) const;
+  /// As getExtents over the interpolated geometric centres (members after the first that
+  /// are asleep contribute their current position).
+  float getInterpolatedExtents(vector3* min, vector3* max, vector3* centre) const;
+
+  // Observers and flags.
+  /// Appends observer (no duplicate check).
+  void Register_Observer(Observer* observer);
+  /// Removes the first occurrence of observer, if any.
+  void Remove_Observer(Observer* observer);
+  /// Notify_Insertion on the observers, first to last.
+  void NotifyInsertion(Sob* sob);
+  /// Notify_Removal on the observers, first to last; an observer may unregister itself.
+  void NotifyRemoval(Sob* sob);
+  /// Sets a flag; setting Untracked on a tracked set first drops every back-reference and
+  /// tells every removal. Throws std::out_of_range for a flag of 32 or more.
+  void SetFlag(uint32_t flag);
+  /// Clears a flag; clearing Untracked first records every back-reference and tells every
+  /// insertion. Throws std::out_of_range for a flag of 32 or more.
+  void ClearFlag(uint32_t flag);
+  bool IsFlagSet(uint32_t flag) const { return m_flags.test(flag); }
+
+  // Saving.
+  const char* saveToken() const { return "Selection"; }
+  bool isDeterministic() const { return true; }
+  void postRestore() {}
+  /// The empty save and restore of the game module rows "Sob Select" and "Select Restore".
+  static bool saveStatics(SaveGameData* data, SaveType type);
+  static bool restoreStatics(SaveGameData* data);
+
+ private:
+  bool tracked() const { return !m_flags.test(Untracked); }
+  void removeAt(uint32_t index);
+  void insertAt(uint32_t index, Sob* sob);
+  template <typename Test>
+  void keepWhere(Test keep);
+  template <typename Centre>
+  float extentsOf(Centre centre, vector3* min, vector3* max, vector3* mid) const;
+
+  smallvector<Sob*, 4> m_list;
+  bitset_fixed<32> m_flags;
+  std::vector<Observer*> observers;
+};

@@ -1,0 +1,190 @@
+#include "game/world/sob/sobid.h"
+
+#include <map>
+#include <new>
+
+#include "core/debug.h"
+#include "core/fixedalloc.h"
+#include "game/world/sob/sob.h"
+
+namespace {
+
+using SobIDAllocator = FixedSizeObjAllocator<SobIDShared, 2000>;
+
+// Never destroyed: handles held by objects with static lifetime may outlive every other
+// static of this file.
+SobIDAllocator& Allocator() {
+  static SobIDAllocator& allocator = *new SobIDAllocator;
+  return allocator;
+}
+
+struct IDState {
+  // Ordered by id, so walking it never depends on addresses. Each entry holds a reference.
+  std::map<uint32_t, SobIDShared*> live;
+  uint32_t next[NUMBER_SobTypes] = {};
+};
+
+IDState& State() {
+  static IDState& state = *new IDState;
+  return state;
+}
+
+void Unref(SobIDShared* record) {
+  if (record && --record->refs == 0) delete record;
+}
+
+// Makes the map's entry for id point at record (which gains a reference).
+void SetMapEntry(uint32_t id, SobIDShared* record) {
+  ++record->refs;
+  auto [at, inserted] = State().live.try_emplace(id, record);
+  if (!inserted) {
+    Unref(at->second);
+    at->second = record;
+  }
+}
+
+SobIDShared* FindLive(uint32_t id) {
+  auto& live = State().live;
+  auto at = live.find(id);
+  return at == live.end() ? nullptr : at->second;
+}
+
+}  // namespace
+
+void* SobIDShared::operator new(std::size_t size) {
+  void* slot = Allocator().Allocate();
+  if (!slot) throw std::bad_alloc();
+  return slot;
+}
+
+void SobIDShared::operator delete(void* record) { Allocator().Deallocate(record); }
+
+SobID::SobID(uint32_t id) {
+  if (id == 0) return;
+  if (SobIDShared* record = FindLive(id)) Bind(record, id);
+}
+
+SobID::SobID(const SobID& other) { Bind(other.m_shared, other.m_id); }
+
+SobID& SobID::operator=(const SobID& other) {
+  if (this != &other) {
+    SobIDShared* keep = m_shared;
+    m_shared = nullptr;
+    Bind(other.m_shared, other.m_id);
+    Unref(keep);
+  }
+  return *this;
+}
+
+SobID::~SobID() { Release(); }
+
+void SobID::Bind(SobIDShared* record, uint32_t id) {
+  if (record) ++record->refs;
+  Unref(m_shared);
+  m_shared = record;
+  m_id = id;
+}
+
+void SobID::Release() {
+  Unref(m_shared);
+  m_shared = nullptr;
+}
+
+Sob* SobID::getSobPtr() const { return m_id != 0 && m_shared ? m_shared->sob : nullptr; }
+
+Sob* SobID::getAliveSobPtr() const {
+  Sob* sob = getSobPtr();
+  return sob && !sob->isDead() ? sob : nullptr;
+}
+
+Ship* SobID::getShipPtr() const {
+  Sob* sob = getSobPtr();
+  return sob ? sob->getShipPtr() : nullptr;
+}
+
+SobWithMesh* SobID::getSobMeshPtr() const {
+  Sob* sob = getSobPtr();
+  return sob ? sob->getSobMeshPtr() : nullptr;
+}
+
+void SobID::AssignID(Sob* sob) {
+  const SobType type = sob->getSobType();
+  uint32_t& counter = State().next[static_cast<int32_t>(type)];
+  if (counter >= MaxSerial) {
+    dbFatalf("SobID: every serial of %s has been given out", SobTypeName(type));
+  }
+  ++counter;
+  const uint32_t id = (counter << 4) | static_cast<uint32_t>(type);
+  auto* record = new SobIDShared;
+  record->sob = sob;
+  Bind(record, id);
+  SetMapEntry(id, record);
+}
+
+void SobID::IDSobDied() {
+  if (m_id == 0) return;
+  auto& live = State().live;
+  auto at = live.find(m_id);
+  if (at != live.end()) {
+    SobIDShared* record = at->second;
+    live.erase(at);
+    Unref(record);
+  }
+  if (m_shared) m_shared->sob = nullptr;
+}
+
+bool SobID::explicitlySetID(uint32_t id, Sob* sob) {
+  if (id == 0 || (id >> 4) >= MaxSerial) {
+    dbTracef("SobID: saved id %u of a %s cannot be restored", static_cast<unsigned>(id),
+             SobTypeName(sob->getSobType()));
+    return false;
+  }
+  if (SobIDShared* record = FindLive(id)) {
+    Bind(record, id);
+    record->sob = sob;
+  } else {
+    auto* fresh = new SobIDShared;
+    fresh->sob = sob;
+    Bind(fresh, id);
+    SetMapEntry(id, fresh);
+  }
+  uint32_t& counter = State().next[static_cast<int32_t>(sob->getSobType())];
+  if (counter < (id >> 4)) counter = id >> 4;
+  return true;
+}
+
+bool SobID::SetLoadID(uint32_t id) {
+  if (id == 0) {
+    Bind(nullptr, 0);
+    return true;
+  }
+  if ((id >> 4) >= MaxSerial) {
+    dbTracef("SobID: saved id %u is beyond the serials of its kind", static_cast<unsigned>(id));
+    Bind(nullptr, 0);
+    return false;
+  }
+  if (SobIDShared* record = FindLive(id)) {
+    Bind(record, id);
+  } else {
+    auto* fresh = new SobIDShared;
+    Bind(fresh, id);
+    SetMapEntry(id, fresh);
+  }
+  return true;
+}
+
+bool SobID::Initialize() {
+  for (uint32_t& counter : State().next) counter = 0;
+  return true;
+}
+
+bool SobID::Shutdown() {
+  IDState& state = State();
+  for (uint32_t& counter : state.next) counter = 0;
+  auto live = std::move(state.live);
+  state.live.clear();
+  for (auto& [id, record] : live) Unref(record);
+  return true;
+}
+
+std::size_t SobID::LiveCount() { return State().live.size(); }

@@ -1,0 +1,17 @@
+#include "game/world/sob/sobtype.h"
+
+const char* const SobTypePath[NUMBER_SobTypes] = {
+    "Ship",      "Scripts\\WeaponFire", "Volume",   "Resource\\Asteroid", "Resource\\Salvage",
+    "DustCloud", "Formation",           "Missile",  "Weapon",             "SubSystem",
+    "Nebula",    "DefenseField",        "Waypoint", "Pebble",             "Cloud",
+};
+
+const char* SobTypeName(SobType type) {
+  const auto index = static_cast<int32_t>(type);
+  static const char* const names[NUMBER_SobTypes] = {
+      "Ship",      "WeaponFire", "Volume",  "Asteroid",  "Salvage",
+      "DustCloud", "Formation",  "Missile", "Weapon",    "SubSystem",
+      "Nebula",    "DefenseField", "Waypoint", "Pebble", "Cloud",
+  };
+  return index >= 0 && index < NUMBER_SobTypes ? names[index] : "?";
+}

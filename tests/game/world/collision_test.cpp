@@ -1,0 +1,199 @@
+#include "game/world/collision/collision.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace Collision;
+
+OBB UnitBoxAt(const vector3& c) { return OBB(c - vector3(0.5f, 0.5f, 0.5f), c + vector3(0.5f, 0.5f, 0.5f)); }
+
+TEST(CollisionBoxes, TouchingIntersectsAnyGapSeparates) {
+  struct Case {
+    vector3 offset;
+    bool hit;
+  };
+  for (const Case& c : {Case{{1.0f, 0.0f, 0.0f}, true}, Case{{0.0f, -1.0f, 0.0f}, true}, Case{{1.0f, 1.0f, 1.0f}, true},
+                        Case{{1.0001f, 0.0f, 0.0f}, false}, Case{{0.0f, 0.0f, -1.0001f}, false},
+                        Case{{0.5f, 0.5f, 0.5f}, true}}) {
+    EXPECT_EQ(Intersect(UnitBoxAt({}), UnitBoxAt(c.offset)), c.hit) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+  }
+}
+
+TEST(CollisionBoxes, RotatedBoxesDecidedByEdgeAxes) {
+  OBB turned = UnitBoxAt({1.2f, 0.0f, 0.0f});
+  const float r = std::sqrt(0.5f);
+  turned.axis[0] = {r, r, 0.0f};
+  turned.axis[1] = {-r, r, 0.0f};
+  EXPECT_TRUE(Intersect(UnitBoxAt({}), turned));  // its corner reaches x = 1.2 - 0.707
+  turned.center = {1.3f, 0.0f, 0.0f};
+  EXPECT_FALSE(Intersect(UnitBoxAt({}), turned));
+}
+
+TEST(CollisionSpheres, BoundaryRulesDiffer) {
+  // OBB: touching counts.
+  EXPECT_TRUE(Intersect(UnitBoxAt({}), Sphere({2.5f, 0.0f, 0.0f}, 2.0f)));
+  EXPECT_FALSE(Intersect(UnitBoxAt({}), Sphere({2.5f, 0.0f, 0.0f}, 1.999f)));
+  // Triangle: touching does not count.
+  const Triangle tri({0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f});
+  EXPECT_FALSE(Intersect(tri, Sphere({1.0f, 1.0f, 2.0f}, 2.0f)));
+  EXPECT_TRUE(Intersect(tri, Sphere({1.0f, 1.0f, 2.0f}, 2.001f)));
+  // AABB filter: gaps from the sphere's bounding cube.
+  const AABB box({1.5f, -1.0f, -1.0f}, {3.0f, 1.0f, 1.0f});
+  EXPECT_TRUE(Intersect(box, Sphere({}, 1.0f)));
+  EXPECT_FALSE(Intersect(AABB({2.5f, -1.0f, -1.0f}, {3.0f, 1.0f, 1.0f}), Sphere({}, 1.0f)));
+}
+
+TEST(CollisionDistances, PointToTriangleRegions) {
+  const Triangle tri({0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f});
+  struct Case {
+    vector3 p;
+    float d2;
+  };
+  for (const Case& c : {Case{{0.5f, 0.5f, 3.0f}, 9.0f}, Case{{-1.0f, -1.0f, 0.0f}, 2.0f}, Case{{3.0f, 0.0f, 0.0f}, 1.0f},
+                        Case{{2.0f, 2.0f, 0.0f}, 2.0f}, Case{{1.0f, -2.0f, 0.0f}, 4.0f}, Case{{-3.0f, 1.0f, 0.0f}, 9.0f},
+                        Case{{0.0f, 4.0f, 0.0f}, 4.0f}}) {
+    EXPECT_NEAR(DistanceSqr(c.p, tri), c.d2, 1e-5f) << c.p.x << "," << c.p.y << "," << c.p.z;
+  }
+}
+
+TEST(CollisionDistances, SegmentToSegmentAndCapsules) {
+  const Segment a({0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f});
+  EXPECT_NEAR(DistanceSqr(a, Segment({1.0f, 1.0f, -1.0f}, {0.0f, 0.0f, 2.0f})), 1.0f, 1e-6f);
+  EXPECT_NEAR(DistanceSqr(a, Segment({3.0f, 3.0f, 0.0f}, {2.0f, 0.0f, 0.0f})), 10.0f, 1e-5f);  // parallel
+  EXPECT_NEAR(DistanceSqr(a, Segment({1.0f, 2.0f, 0.0f}, {2.0f, 0.0f, 0.0f})), 4.0f, 1e-5f);   // parallel, overlapping
+  EXPECT_NEAR(DistanceSqr(a, Segment({4.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f})), 4.0f, 1e-6f);   // a point
+  const Capsule c0(Sphere({}, 0.5f), {2.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(Intersect(c0, Capsule(Sphere({1.0f, 1.0f, 0.0f}, 0.5f), {0.0f, 0.0f, 1.0f})));
+  EXPECT_FALSE(Intersect(c0, Capsule(Sphere({1.0f, 1.01f, 0.0f}, 0.5f), {0.0f, 0.0f, 1.0f})));
+}
+
+TEST(CollisionSegments, AgainstTriangles) {
+  const Triangle tri({0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f});
+  vector3 point;
+  float t = -1.0f;
+  EXPECT_TRUE(FindIntersection(Segment({0.5f, 0.5f, 1.0f}, {0.0f, 0.0f, -2.0f}), tri, point, &t));
+  EXPECT_FLOAT_EQ(t, 0.5f);
+  EXPECT_EQ(point, vector3(0.5f, 0.5f, 0.0f));
+  EXPECT_TRUE(FindIntersection(Segment({0.5f, 0.5f, -1.0f}, {0.0f, 0.0f, 2.0f}), tri, point));  // back face
+  EXPECT_FALSE(FindIntersection(Segment({0.5f, 0.5f, 1.0f}, {0.0f, 0.0f, -0.5f}), tri, point));  // short
+  EXPECT_FALSE(FindIntersection(Segment({0.5f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f}), tri, point));   // in the plane
+  EXPECT_FALSE(FindIntersection(Segment({0.5f, 0.5f, 1e-3f}, {1.0f, 0.0f, 0.0f}), tri, point));  // parallel above
+}
+
+TEST(CollisionSegments, AgainstSpheres) {
+  const Sphere s({}, 1.0f);
+  struct Case {
+    Segment seg;
+    int count;
+    vector3 first;
+  };
+  const Case cases[] = {
+      {Segment({-0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}), 1, {1.0f, 0.0f, 0.0f}},   // inside: exit beyond its end
+      {Segment({-2.0f, 1.0f, 0.0f}, {4.0f, 0.0f, 0.0f}), 1, {0.0f, 1.0f, 0.0f}},   // tangent
+      {Segment({-3.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}), 1, {-1.0f, 0.0f, 0.0f}},  // ends on the near surface
+      {Segment({-3.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}), 2, {-1.0f, 0.0f, 0.0f}},  // ends on the far surface
+      {Segment({-3.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}), 0, {}},                   // short of it
+      {Segment({-3.0f, 2.0f, 0.0f}, {6.0f, 0.0f, 0.0f}), 0, {}},                   // beside it
+  };
+  for (const Case& c : cases) {
+    int count = -1;
+    vector3 points[2];
+    EXPECT_EQ(FindIntersection(c.seg, s, count, points), c.count > 0);
+    EXPECT_EQ(count, c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(points[0], c.first);
+    }
+  }
+}
+
+TEST(CollisionSegments, AgainstBoxes) {
+  const OBB box = UnitBoxAt({});
+  int count = -1;
+  vector3 points[2];
+  float distance = -1.0f;
+  const Segment inside({-0.2f, 0.0f, 0.0f}, {0.4f, 0.0f, 0.0f});
+  EXPECT_FALSE(FindIntersection(inside, box, count, points));
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(Intersect(box, inside));
+
+  const Segment outward({0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(FindIntersection(outward, box, count, points));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(points[0], vector3(0.5f, 0.0f, 0.0f));
+  EXPECT_TRUE(FindFirstIntersectionDistance(outward, box, distance));
+  EXPECT_EQ(distance, 0.0f);
+
+  const Segment through({-2.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(FindIntersection(through, box, count, points));
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(FindFirstIntersectionDistance(through, box, distance));
+  EXPECT_FLOAT_EQ(distance, 1.5f);
+
+  const Segment beside({-2.0f, 0.6f, 0.0f}, {4.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(FindIntersection(beside, box, count, points));
+  EXPECT_FALSE(Intersect(box, beside));
+}
+
+TEST(CollisionSegments, AgainstAxisAlignedBoxes) {
+  const AABB box({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+  EXPECT_TRUE(Intersect(box, Segment({0.0f, 0.0f, 0.0f}, {5.0f, 5.0f, 0.0f})));     // an end inside
+  EXPECT_FALSE(Intersect(box, Segment({2.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f})));     // both beyond max x
+  EXPECT_TRUE(Intersect(box, Segment({-2.0f, 0.5f, 0.0f}, {4.0f, 0.0f, 0.0f})));     // through
+  EXPECT_FALSE(Intersect(box, Segment({0.5f, 2.5f, 0.0f}, {2.0f, -2.0f, 0.0f})));    // past the corner
+  EXPECT_TRUE(Intersect(box, Segment({0.0f, 1.5f, 0.0f}, {1.5f, -1.5f, 0.0f})));     // clips the corner
+}
+
+TEST(CollisionShapes, ConstructorsAndBoxes) {
+  AABB box = AABB::EMPTY;
+  box.Add(AABB({1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}));
+  EXPECT_EQ(box.min, vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(box.max, vector3(4.0f, 5.0f, 6.0f));
+
+  vector3 corners[8];
+  OBB().ComputeVertices(corners);
+  for (const vector3& c : corners) EXPECT_EQ(c, vector3::zero);
+  const OBB obb({4.0f, 5.0f, 6.0f}, {1.0f, 2.0f, 3.0f});  // corners given either way round
+  EXPECT_EQ(obb.extents, vector3(1.5f, 1.5f, 1.5f));
+  obb.ComputeVertices(corners);
+  EXPECT_EQ(corners[1], vector3(4.0f, 2.0f, 3.0f));
+  EXPECT_EQ(corners[7], vector3(1.0f, 5.0f, 6.0f));
+  AABB around;
+  obb.ComputeAABB(around);
+  EXPECT_EQ(around.min, vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(around.max, vector3(4.0f, 5.0f, 6.0f));
+
+  Capsule({{1.0f, 0.0f, 0.0f}, 0.5f}, {-2.0f, 1.0f, 0.0f}).ComputeAABB(around);
+  EXPECT_EQ(around.min, vector3(-1.5f, -0.5f, -0.5f));
+  EXPECT_EQ(around.max, vector3(1.5f, 1.5f, 0.5f));
+}
+
+TEST(CollisionMeshes, NearestAndEntryExitHits) {
+  // Two parallel squares (four triangles) at z = 0 and z = 1, the second degenerate-free.
+  const std::vector<vector3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, 2}, {0, 0, 2}, {0, 0, 2}};
+  const Mesh mesh(v, {0, 1, 2, 3, 4, 5}, OBB());
+  ASSERT_EQ(mesh.triangles.size(), 2u);
+  const Segment seg({0.25f, 0.25f, 3.0f}, {0.0f, 0.0f, -4.0f});
+
+  Point hit;
+  ASSERT_TRUE(mesh.FindIntersection(seg, hit));
+  EXPECT_FLOAT_EQ(hit.t, 0.5f);
+  EXPECT_EQ(hit.normal, vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_FLOAT_EQ(hit.distanceSqr, 4.0f);
+
+  PointPair hits;
+  ASSERT_TRUE(mesh.FindIntersection(seg, hits));
+  EXPECT_FLOAT_EQ(hits.nearPoint.t, 0.5f);
+  EXPECT_FLOAT_EQ(hits.farPoint.t, 0.75f);
+  EXPECT_EQ(hits.farPoint.normal, vector3(0.0f, 0.0f, -1.0f));
+
+  Point untouched;
+  untouched.t = 0.1f;
+  EXPECT_FALSE(mesh.FindIntersection(seg, untouched));
+  EXPECT_EQ(untouched.t, 0.1f);
+  EXPECT_EQ(untouched.distanceSqr, FLT_MAX);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/world/physics/physicsengine.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/physics/zeromassbody.h"
+
+namespace {
+
+// Adds a fixed force each step.
+class PushController : public RigidBodyController {
+ public:
+  explicit PushController(const vector3& force) : m_push(force) {}
+  void applyForcesAndTorques(float) override { m_rigidBody->addForce(m_push); }
+
+ private:
+  vector3 m_push;
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PhysicsEngine::shutdown(); }
+};
+
+TEST_F(PhysicsTest, DampingStopsExactlyBelowTheThreshold) {
+  RigidBody body("damped", true);
+  body.setDamping(true, false);
+  body.setVelocity({1.0f, 0.0f, 0.0f});
+  float expected = 1.0f;
+  int steps = 0;
+  while (body.getCurrentState().velocity.x != 0.0f) {
+    body.simulateTimeStep(0.1f);
+    expected = expected + (-expected * 0.2f) * 0.1f;
+    if (expected * expected < 0.001f) expected = 0.0f;
+    ASSERT_EQ(body.getCurrentState().velocity.x, expected) << steps;
+    ASSERT_LT(++steps, 1000);
+  }
+  EXPECT_GT(steps, 100);
+}
+
+TEST_F(PhysicsTest, ZeroControllerForceKeepsDampingOnNonZeroTurnsItOff) {
+  for (float push : {0.0f, 1e-30f}) {
+    RigidBody body("pushed", true);
+    PushController controller({push, 0.0f, 0.0f});
+    body.addController(&controller);
+    body.setDamping(true, true);
+    body.setVelocity({10.0f, 0.0f, 0.0f});
+    body.simulateTimeStep(0.1f);
+    EXPECT_EQ(body.getCurrentState().velocity.x, push == 0.0f ? 9.8f : 10.0f) << push;
+    body.removeController(&controller);
+    EXPECT_FALSE(controller.isControllingRigidBody());
+  }
+}
+
+TEST_F(PhysicsTest, ForcesBetweenStepsActOnceControllerForcesDoNotOutliveTheStep) {
+  PushController controller({1.0f, 0.0f, 0.0f});  // outlives the body, which detaches it
+  RigidBody body("body", true);
+  body.addController(&controller);
+  body.addForce({2.0f, 0.0f, 0.0f});
+  body.simulateTimeStep(1.0f);
+  EXPECT_EQ(body.getCurrentState().force, vector3(3.0f, 0.0f, 0.0f));
+  EXPECT_EQ(body.getCurrentState().velocity, vector3(3.0f, 0.0f, 0.0f));
+  body.simulateTimeStep(1.0f);
+  EXPECT_EQ(body.getCurrentState().force, vector3(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(body.getCurrentState().position, vector3(7.0f, 0.0f, 0.0f));  // 3 + (3 + 1)
+}
+
+TEST_F(PhysicsTest, OrientationIntegratesAndDegenerateBecomesIdentity) {
+  RigidBody body("spinner", true);
+  body.setAngularVelocity({0.0f, 0.0f, 1.0f});
+  body.simulateTimeStep(0.1f);
+  const quat q = body.getCurrentState().orientation;
+  EXPECT_NEAR(q.z, 0.05f, 1e-3f);
+  EXPECT_NEAR(dot(q, q), 1.0f, 1e-6f);
+
+  body.setOrientation(quat(0.0f, 0.0f, 0.0f, 0.0f));
+  body.setAngularVelocity(vector3::zero);
+  body.simulateTimeStep(0.1f);
+  EXPECT_EQ(body.getCurrentState().orientation, quat::identity);
+  EXPECT_EQ(physNormalizeQuat(quat(0.0f, 0.0f, 0.0f, 0.0f)), quat::identity);
+}
+
+TEST_F(PhysicsTest, AdditionalVelocityMovesForOneStepOnly) {
+  RigidBody body("nudged", true);
+  body.setAdditionalVelocity({0.0f, 0.0f, 5.0f});
+  body.simulateTimeStep(0.5f);
+  EXPECT_EQ(body.getCurrentState().position, vector3(0.0f, 0.0f, 2.5f));
+  EXPECT_EQ(body.getCurrentState().velocity, vector3::zero);
+  body.simulateTimeStep(0.5f);
+  EXPECT_EQ(body.getCurrentState().position, vector3(0.0f, 0.0f, 2.5f));
+}
+
+TEST_F(PhysicsTest, SetPositionAndHasMoved) {
+  RigidBody rigid("rigid", true);
+  EXPECT_FALSE(rigid.hasMoved());
+  rigid.setPosition({1.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(rigid.hasMoved());
+  rigid.m_simulationEnabled = false;
+  EXPECT_FALSE(rigid.hasMoved());
+  rigid.m_simulationEnabled = true;
+  rigid.simulateTimeStep(0.1f);
+  EXPECT_FALSE(rigid.hasMoved());
+  EXPECT_TRUE(rigid.currentIsZero());
+
+  std::unique_ptr<ZeroMassBody> shot(new ZeroMassBody(false));
+  shot->setPosition({4.0f, 0.0f, 0.0f});
+  EXPECT_EQ(shot->getPreviousState().position, vector3(4.0f, 0.0f, 0.0f));
+  shot->setVelocity({0.0f, 10.0f, 0.0f});
+  shot->simulateTimeStep(0.1f);
+  EXPECT_EQ(shot->getCurrentState().position, vector3(4.0f, 1.0f, 0.0f));
+  EXPECT_EQ(shot->getCurrentState().velocity, vector3(0.0f, 10.0f, 0.0f));
+}
+
+TEST_F(PhysicsTest, EngineListsSolveOrderAndSwapRemoval) {
+  std::vector<std::unique_ptr<RigidBody>> bodies;
+  for (int i = 0; i < 4; ++i) bodies.push_back(std::make_unique<RigidBody>("b", true));
+  PhysicsEngine& engine = PhysicsEngine::i();
+  for (auto& b : bodies) engine.addPhysicsObject(b.get());
+  engine.removePhysicsObject(bodies[1].get());
+  EXPECT_EQ(engine.deterministicObjects(),
+            (std::vector<PhysicsObject*>{bodies[0].get(), bodies[3].get(), bodies[2].get()}));
+  RigidBody stranger("x", false);
+  engine.removePhysicsObject(&stranger);
+  EXPECT_EQ(engine.deterministicObjects().size(), 3u);
+
+  bodies[2]->m_simulationEnabled = false;
+  for (auto& b : bodies) b->setVelocity({1.0f, 0.0f, 0.0f});
+  engine.solve(0.1f);
+  EXPECT_FLOAT_EQ(bodies[0]->getCurrentState().position.x, 0.1f);
+  EXPECT_EQ(bodies[1]->getCurrentState().position.x, 0.0f);  // removed
+  EXPECT_EQ(bodies[2]->getCurrentState().position.x, 0.0f);  // disabled
+  EXPECT_EQ(bodies[2]->getPreviousState().position.x, 0.0f);
+
+  char stats[32];
+  engine.getStats(stats, sizeof stats);
+  EXPECT_STREQ(stats, "Physics: ");
+  EXPECT_TRUE(PhysicsEngine::shutdown());
+  EXPECT_TRUE(PhysicsEngine::startup());
+  EXPECT_TRUE(PhysicsEngine::i().deterministicObjects().empty());
+}
+
+TEST_F(PhysicsTest, ZeroMassBodiesComeFromBlocksAndDetachOnDestruction) {
+  const int32_t before = ZeroMassBody::LiveCount();
+  {
+    std::vector<std::unique_ptr<ZeroMassBody>> shots;
+    for (int i = 0; i < 1500; ++i) shots.emplace_back(new ZeroMassBody(false));
+    EXPECT_EQ(ZeroMassBody::LiveCount(), before + 1500);
+  }
+  EXPECT_EQ(ZeroMassBody::LiveCount(), before);
+
+  PushController controller({1.0f, 0.0f, 0.0f});
+  {
+    RigidBody body("owner", true);
+    body.addController(&controller);
+  }
+  EXPECT_FALSE(controller.isControllingRigidBody());
+}
+
+TEST_F(PhysicsTest, PointMassesMoveByTheirInverseMass) {
+  PointMass point;
+  point.m_massInv = 0.5f;
+  point.addForce({4.0f, 0.0f, 0.0f});
+  point.simulateTimeStep(1.0f);
+  EXPECT_EQ(point.getCurrentState().velocity, vector3(2.0f, 0.0f, 0.0f));
+  point.simulateTimeStep(1.0f);
+  EXPECT_EQ(point.getCurrentState().position, vector3(4.0f, 0.0f, 0.0f));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "support/dettrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace vr2test {
+
+DetTrace::DetTrace(std::string name) : m_name(std::move(name)) {}
+
+DetTrace::~DetTrace() {
+  const char* dir = std::getenv("VR2_TRACE_DIR");
+  if (!dir || !*dir) return;
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  const std::filesystem::path path = std::filesystem::path(dir) / (m_name + ".trace");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << m_text << '\n';
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write the trace " << path;
+}
+
+void DetTrace::Step(uint32_t step) {
+  if (!m_text.empty()) m_text += '\n';
+  m_text += std::to_string(step);
+  m_text += ':';
+}
+
+void DetTrace::Add(uint32_t value) {
+  char hex[12];
+  std::snprintf(hex, sizeof hex, " %08x", static_cast<unsigned>(value));
+  m_text += hex;
+}
+
+void DetTrace::Add(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  Add(bits);
+}
+
+void DetTrace::Add(const vector3& value) {
+  Add(value.x);
+  Add(value.y);
+  Add(value.z);
+}
+
+void DetTrace::Add(const quat& value) {
+  Add(value.w);
+  Add(value.x);
+  Add(value.y);
+  Add(value.z);
+}
+
+}  // namespace vr2test
