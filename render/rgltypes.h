@@ -346,7 +346,8 @@ struct FatVertex {
   float normal[4] = {};
   float colour[4] = {};
   float uv[4][2] = {};
-  unsigned char extra[24] = {};
+  float tangent[3] = {};   ///< sent as generic vertex attribute 6
+  float binormal[3] = {};  ///< sent as generic vertex attribute 7
 };
 static_assert(sizeof(FatVertex) == 104);
 

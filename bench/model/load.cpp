@@ -1,0 +1,111 @@
+// Loading a ship-sized model from memory against copying its bytes, and packing fat vertices
+// into a planar vertex buffer against copying them whole.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/streams/ramstream.h"
+#include "model/mesh/meshfactory.h"
+#include "model/mesh/meshloader.h"
+#include "model/mesh/parentmesh.h"
+#include "model/mesh/vertexarray.h"
+#include "model/mesh/vodwriter.h"
+#include "render/rndtable.h"
+
+namespace {
+
+// Client-memory vertex buffers of the back end; no OpenGL call is made.
+rndTable& bufferTable() {
+  static rndTable table = [] {
+    rndTable t{};
+    t.createVertexBuffer = &rglCreateVertexBuffer;
+    t.releaseVertexBuffer = &rglReleaseVertexBuffer;
+    t.lockVertexBuffer = &rglLockVertexBuffer;
+    t.unlockVertexBuffer = &rglUnlockVertexBuffer;
+    t.canUse = [](BooleanCap, bool) { return false; };
+    t.genLists = [](int) { return 0; };
+    return t;
+  }();
+  return table;
+}
+
+// Three levels of a hull of boxes and engine cylinders: about 5,000 vertices at level 0.
+std::vector<uint8_t> shipBytes() {
+  VodModel model;
+  model.materials = {{"hull", "plainHull", false, {}}};
+  VodSubMesh hull{"Hull", "", {}};
+  for (int level = 0; level < 3; ++level) {
+    VodMesh mesh;
+    const int parts = 24 >> level;
+    for (int i = 0; i < parts; ++i) {
+      const float centre[3] = {static_cast<float>(i), 0.0f, static_cast<float>(i % 5)};
+      const float half[3] = {1.0f, 0.5f, 2.0f};
+      mesh.groups.push_back(vodBox(centre, half, 0));
+      mesh.groups.push_back(vodCylinder(centre, 0.5f, 1.0f, 20 >> level, 0));
+    }
+    hull.levels.push_back(mesh);
+  }
+  model.subMeshes.push_back(hull);
+  return vodBytes(model);
+}
+
+void BM_LoadShipModel(benchmark::State& state) {
+  meshRegisterMakers();
+  Core::setTable(&bufferTable());
+  const std::vector<uint8_t> bytes = shipBytes();
+  for (auto _ : state) {
+    RamStream stream;
+    stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+    ParentMesh* model = MeshLoader::loadModel(&stream);
+    benchmark::DoNotOptimize(model);
+    if (model != nullptr) model->release();
+  }
+  Core::setTable(nullptr);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LoadShipModel);
+
+void BM_CopyShipBytes(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = shipBytes();
+  for (auto _ : state) {
+    std::vector<uint8_t> copy(bytes.size());
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CopyShipBytes);
+
+constexpr int kVertices = 4096;
+constexpr unsigned int kMask = vcPosition3 | vcNormal | vcColour | vcUV0;
+
+void BM_PackVertices(benchmark::State& state) {
+  std::vector<FatVertex> vertices(kVertices);
+  for (int i = 0; i < kVertices; ++i) vertices[static_cast<std::size_t>(i)].position[0] = static_cast<float>(i);
+  VertexBufferDescriptor d;
+  int vertexSize = 0, total = 0;
+  rglFillVertexBufferDescriptor(kMask, kVertices, vertexSize, total, d);
+  std::vector<uint8_t> memory(static_cast<std::size_t>(total));
+  rglSetVertexBufferDescriptorBase(d, memory.data());
+  for (auto _ : state) {
+    doWriteVertexRange(kMask, 0, kVertices, d, vertices.data());
+    benchmark::DoNotOptimize(memory.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kVertices);
+}
+BENCHMARK(BM_PackVertices);
+
+void BM_MemcpyVertices(benchmark::State& state) {
+  std::vector<FatVertex> vertices(kVertices);
+  std::vector<FatVertex> copy(kVertices);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), vertices.data(), sizeof(FatVertex) * kVertices);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kVertices);
+}
+BENCHMARK(BM_MemcpyVertices);
+
+}  // namespace

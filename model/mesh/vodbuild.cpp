@@ -1,0 +1,226 @@
+// Reads a model description from a Lua file: a global table "model" with the optional lists
+// textures, lights, materials, meshes (each with levels of parts) and goblins (with parts).
+#include <cstring>
+#include <string>
+
+#include "core/byteio.h"
+#include "core/streams/diskfilestream.h"
+#include "lua/luaconfig.h"
+#include "model/mesh/vodwriter.h"
+
+namespace {
+
+class Reader {
+ public:
+  Reader(LuaConfig& lua, const char* file) : m_lua(lua), m_file(file) {}
+
+  bool failed() const { return !m_error.empty(); }
+  const std::string& error() const { return m_error; }
+
+  void fail(const std::string& field, const std::string& what) {
+    if (m_error.empty()) m_error = "'" + m_file + "': " + path() + (field.empty() ? "" : "." + field) + ": " + what;
+  }
+
+  // Enters the entry name when it is a table; false (no push) when it is missing.
+  bool enter(const std::string& name, bool required) {
+    if (m_lua.GetType(name.c_str()) != LuaConfig::LT_TABLE) {
+      if (required) fail(name, "a table is missing");
+      return false;
+    }
+    m_lua.PushTable(name.c_str());
+    m_path.push_back(name);
+    return true;
+  }
+  void leave() {
+    m_lua.PopTable();
+    m_path.pop_back();
+  }
+  // Walks the elements 1, 2, ... that are tables.
+  template <class F>
+  void each(const std::string& list, F f) {
+    if (!enter(list, false)) return;
+    for (int i = 1; !failed() && enter(std::to_string(i), false); ++i) {
+      f(i - 1);
+      leave();
+    }
+    leave();
+  }
+
+  std::string text(const char* name, const char* fallback) {
+    std::string value;
+    return m_lua.GetString(name, value) ? value : std::string(fallback);
+  }
+  float number(const char* name, float fallback) {
+    float value = fallback;
+    m_lua.GetFloat(name, value);
+    return value;
+  }
+  uint32_t integer(const char* name, uint32_t fallback) {
+    int value = static_cast<int>(fallback);
+    m_lua.GetInt(name, value);
+    if (value < 0) {
+      fail(name, "a negative number");
+      return fallback;
+    }
+    return static_cast<uint32_t>(value);
+  }
+  // Exactly count numbers from the array name; false when it is missing (fills nothing).
+  bool vector(const char* name, float* out, int count, bool required) {
+    float values[16];
+    const int got = m_lua.GetType(name) == LuaConfig::LT_TABLE ? m_lua.GetFloatArray(name, values, 16) : -1;
+    if (got < 0) {
+      if (required) fail(name, "missing");
+      return false;
+    }
+    if (got != count) {
+      fail(name, "needs " + std::to_string(count) + " numbers");
+      return false;
+    }
+    std::memcpy(out, values, sizeof(float) * static_cast<std::size_t>(count));
+    return true;
+  }
+
+ private:
+  std::string path() const {
+    std::string joined;
+    for (const std::string& part : m_path) joined += (joined.empty() ? "" : ".") + part;
+    return joined;
+  }
+
+  LuaConfig& m_lua;
+  std::string m_file;
+  std::string m_error;
+  std::vector<std::string> m_path;
+};
+
+void readParts(Reader& in, VodMesh& mesh) {
+  in.each("parts", [&](int) {
+    const std::string kind = in.text("kind", "box");
+    const uint32_t material = in.integer("material", 0);
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    float size[3] = {1.0f, 1.0f, 1.0f};
+    in.vector("centre", centre, 3, false);
+    if (kind == "box" || kind == "wedge") {
+      in.vector("size", size, 3, false);
+      const float half[3] = {size[0] * 0.5f, size[1] * 0.5f, size[2] * 0.5f};
+      mesh.groups.push_back(kind == "box" ? vodBox(centre, half, material) : vodWedge(centre, half, material));
+    } else if (kind == "cylinder") {
+      const float radius = in.number("radius", 1.0f);
+      const float length = in.number("length", 1.0f);
+      mesh.groups.push_back(vodCylinder(centre, radius, length * 0.5f, static_cast<int>(in.integer("sides", 12)), material));
+    } else {
+      in.fail("kind", "unknown part '" + kind + "' (box, wedge or cylinder)");
+      return;
+    }
+    uint32_t colour = 0;
+    float rgba[4];
+    if (in.vector("colour", rgba, 4, false)) {
+      for (float c : rgba) colour = (colour << 8) | static_cast<uint32_t>(c <= 0.0f ? 0 : c >= 1.0f ? 255 : c * 255.0f);
+      VodGroup& group = mesh.groups.back();
+      group.flags |= 0x4;
+      for (VodVertex& v : group.vertices) v.colour = colour;
+    }
+  });
+}
+
+void readParameter(Reader& in, LuaConfig& lua, VodParameter& p) {
+  p.name = in.text("name", "");
+  ByteWriter out;
+  float values[4];
+  if (lua.GetType("int") != LuaConfig::LT_NIL) {
+    out.I32LE(static_cast<int32_t>(in.number("int", 0.0f)));
+  } else if (lua.GetType("texture") != LuaConfig::LT_NIL) {
+    out.I32LE(static_cast<int32_t>(in.number("texture", -1.0f)));
+  } else if (lua.GetType("float") != LuaConfig::LT_NIL) {
+    out.F32LE(in.number("float", 0.0f));
+  } else if (in.vector("colour", values, 4, false) || in.vector("vector", values, 4, false)) {
+    for (float v : values) out.F32LE(v);
+  } else if (!in.failed()) {
+    in.fail("", "a parameter needs int, texture, float, colour or vector");
+  }
+  p.value = out.Buffer();
+}
+
+}  // namespace
+
+bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
+  DiskFileStream file;
+  if (path == nullptr || !file.Open(path, SM_Read)) {
+    error = std::string("cannot read '") + (path ? path : "") + "'";
+    return false;
+  }
+  LuaConfig lua("vodtool");
+  if (!LuaConfigSave::LoadLua(lua, file)) {
+    error = std::string("'") + path + "' does not run (see the trace)";
+    return false;
+  }
+  Reader in(lua, path);
+  if (!in.enter("model", true)) {
+    error = in.error();
+    return false;
+  }
+  model = VodModel();
+  model.scale = in.number("scale", 1.0f);
+  in.each("textures", [&](int) {
+    VodTexture texture;
+    texture.name = in.text("name", "");
+    texture.width = in.integer("width", 1);
+    texture.height = in.integer("height", 1);
+    if (texture.name.empty()) in.fail("name", "missing");
+    if (texture.width == 0 || texture.height == 0 || texture.width > 1024 || texture.height > 1024)
+      in.fail("width", "sizes run from 1 to 1024");
+    float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    in.vector("colour", rgba, 4, false);
+    for (uint32_t i = 0; !in.failed() && i < texture.width * texture.height; ++i)
+      for (float c : rgba) texture.rgba.push_back(static_cast<uint8_t>(c <= 0.0f ? 0 : c >= 1.0f ? 255 : c * 255.0f));
+    model.textures.push_back(texture);
+  });
+  in.each("lights", [&](int) {
+    VodLight light;
+    light.name = in.text("name", "");
+    light.type = in.integer("type", 1);
+    in.vector("position", light.position, 3, false);
+    in.vector("colour", light.colour, 3, false);
+    in.vector("second", light.second, 3, false);
+    light.attenuation = in.integer("attenuation", 0);
+    light.range = in.number("range", 0.0f);
+    model.lights.push_back(light);
+  });
+  in.each("materials", [&](int) {
+    VodMaterial material;
+    material.name = in.text("name", "");
+    material.shader = in.text("shader", "");
+    if (material.shader.empty()) in.fail("shader", "missing");
+    material.named = in.integer("named", 1) != 0;
+    in.each("parameters", [&](int) {
+      VodParameter p;
+      readParameter(in, lua, p);
+      material.parameters.push_back(p);
+    });
+    model.materials.push_back(material);
+  });
+  in.each("meshes", [&](int) {
+    VodSubMesh subMesh;
+    subMesh.name = in.text("name", "");
+    subMesh.joint = in.text("joint", "");
+    in.each("levels", [&](int) {
+      subMesh.levels.emplace_back();
+      readParts(in, subMesh.levels.back());
+    });
+    if (subMesh.levels.empty()) in.fail("levels", "a mesh needs at least one level");
+    model.subMeshes.push_back(subMesh);
+  });
+  in.each("goblins", [&](int) {
+    VodGoblin goblin;
+    goblin.name = in.text("name", "");
+    goblin.joint = in.text("joint", "");
+    readParts(in, goblin.mesh);
+    model.goblins.push_back(goblin);
+  });
+  in.leave();
+  if (in.failed()) {
+    error = in.error();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,295 @@
+#include "model/mesh/vodwriter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/byteio.h"
+#include "core/iff.h"
+#include "core/streams/ramstream.h"
+#include "core/streams/replacementfile.h"
+
+namespace {
+
+// Writes one chunk's payload bytes (the chunk is open).
+bool payload(IFF& iff, const ByteWriter& bytes) {
+  const std::vector<uint8_t>& data = bytes.Buffer();
+  return data.empty() || iff.write(data.data(), static_cast<unsigned>(data.size()), 1, true);
+}
+
+bool chunk(IFF& iff, IFFType kind, uint32_t id, uint32_t version, const ByteWriter& bytes) {
+  return iff.push(kind, id, version) && payload(iff, bytes) && iff.pop();
+}
+
+void floats(ByteWriter& out, const float* values, int count) {
+  for (int i = 0; i < count; ++i) out.F32LE(values[i]);
+}
+
+void meshBody(ByteWriter& out, uint32_t level, const VodMesh& mesh) {
+  out.U32LE(level);
+  out.U32LE(static_cast<uint32_t>(mesh.groups.size()));
+  for (const VodGroup& group : mesh.groups) {
+    out.U32LE(group.material);
+    out.U32LE(group.flags);
+    out.U32LE(static_cast<uint32_t>(group.vertices.size()));
+    for (const VodVertex& v : group.vertices) {
+      if (group.flags & 0x1) floats(out, v.position, 4);
+      if (group.flags & 0x2) floats(out, v.normal, 4);
+      if (group.flags & 0x4) out.U32LE(v.colour);
+      if (group.flags & 0x8) floats(out, v.uv, 2);
+      if (group.flags & 0x2000) floats(out, v.tangent, 3);
+      if (group.flags & 0x4000) floats(out, v.binormal, 3);
+    }
+    out.U16LE(static_cast<uint16_t>(group.primitives.size()));
+    for (const VodPrimitive& p : group.primitives) {
+      out.U32LE(p.type);
+      out.U32LE(static_cast<uint32_t>(p.indices.size()));
+      for (uint16_t index : p.indices) out.U16LE(index);
+    }
+  }
+}
+
+void addQuad(VodGroup& group, const float (&corners)[4][3], const float normal[3]) {
+  static const float kUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const auto base = static_cast<uint16_t>(group.vertices.size());
+  for (int i = 0; i < 4; ++i) {
+    VodVertex v;
+    for (int c = 0; c < 3; ++c) v.position[c] = corners[i][c], v.normal[c] = normal[c];
+    v.uv[0] = kUV[i][0], v.uv[1] = kUV[i][1];
+    group.vertices.push_back(v);
+  }
+  auto& indices = group.primitives.front().indices;
+  for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(base + i));
+}
+
+// The unit normal of the plane through the first three corners (counter-clockwise seen from
+// outside); zero for corners on one line.
+void faceNormal(const float (*corners)[3], float (&n)[3]) {
+  float e1[3], e2[3];
+  for (int c = 0; c < 3; ++c) e1[c] = corners[1][c] - corners[0][c], e2[c] = corners[2][c] - corners[0][c];
+  n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+  n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+  n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (float& c : n) c = length > 0.0f ? c / length : 0.0f;
+}
+
+void addTriangle(VodGroup& group, const float (&corners)[3][3]) {
+  float n[3];
+  faceNormal(corners, n);
+  const auto base = static_cast<uint16_t>(group.vertices.size());
+  for (int i = 0; i < 3; ++i) {
+    VodVertex v;
+    for (int c = 0; c < 3; ++c) v.position[c] = corners[i][c], v.normal[c] = n[c];
+    v.uv[0] = i == 1 ? 1.0f : 0.0f, v.uv[1] = i == 2 ? 1.0f : 0.0f;
+    group.vertices.push_back(v);
+    group.primitives.front().indices.push_back(static_cast<uint16_t>(base + i));
+  }
+}
+
+void addFlatQuad(VodGroup& group, const float (&corners)[4][3]) {
+  float n[3];
+  faceNormal(corners, n);
+  addQuad(group, corners, n);
+}
+
+VodGroup emptyGroup(uint32_t material) {
+  VodGroup group;
+  group.material = material;
+  group.primitives.resize(1);
+  return group;
+}
+
+}  // namespace
+
+bool vodWrite(const VodModel& model, ByteStream& stream) {
+  IFF iff;
+  iff.attach(&stream);
+  bool ok = iff.push(IFF_FORM, IFFId("VRMD"));
+  {
+    ByteWriter out;
+    out.F32LE(model.scale);
+    ok = ok && chunk(iff, IFF_DATA, IFFId("SCAL"), 0, out);
+  }
+  for (const VodTexture& texture : model.textures) {
+    ByteWriter out;
+    out.String32LE(texture.name);
+    out.Bytes("8888", 4);
+    out.U32LE(1);
+    out.U32LE(texture.width);
+    out.U32LE(texture.height);
+    out.Bytes(texture.rgba.data(), texture.rgba.size());
+    ok = ok && chunk(iff, IFF_DATA, IFFId("LMIP"), 0, out);
+  }
+  if (!model.lights.empty()) {
+    ByteWriter out;
+    out.U32LE(static_cast<uint32_t>(model.lights.size()));
+    for (const VodLight& light : model.lights) {
+      out.String32LE(light.name);
+      out.U32LE(light.type);
+      floats(out, light.position, 3);
+      floats(out, light.colour, 3);
+      floats(out, light.second, 3);
+      out.U32LE(light.attenuation);
+      out.F32LE(light.range);
+    }
+    ok = ok && chunk(iff, IFF_DATA, IFFId("LITE"), 0, out);
+  }
+  for (const VodMaterial& material : model.materials) {
+    ByteWriter out;
+    out.String32LE(material.name);
+    out.String32LE(material.shader);
+    out.U32LE(static_cast<uint32_t>(material.parameters.size()));
+    for (const VodParameter& p : material.parameters) {
+      out.U32LE(0);
+      out.U32LE(static_cast<uint32_t>(p.value.size()));
+      out.Bytes(p.value.data(), p.value.size());
+      if (material.named) out.String32LE(p.name);
+    }
+    ok = ok && (material.named ? chunk(iff, IFF_NRML, IFFId("STAT"), 1001, out) : chunk(iff, IFF_DATA, IFFId("STAT"), 0, out));
+  }
+  for (const VodSubMesh& subMesh : model.subMeshes) {
+    ByteWriter out;
+    out.String32LE(subMesh.name);
+    out.String32LE(subMesh.joint);
+    out.U32LE(static_cast<uint32_t>(subMesh.levels.size()));
+    ok = ok && iff.push(IFF_NRML, IFFId("MULT"), 1400) && payload(iff, out);
+    for (std::size_t level = 0; level < subMesh.levels.size(); ++level) {
+      ByteWriter body;
+      meshBody(body, static_cast<uint32_t>(level), subMesh.levels[level]);
+      ok = ok && chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body);
+    }
+    ok = ok && iff.pop();
+  }
+  for (const VodGoblin& goblin : model.goblins) {
+    ByteWriter out;
+    out.String32LE(goblin.name);
+    out.String32LE(goblin.joint);
+    ByteWriter body;
+    meshBody(body, 0, goblin.mesh);
+    ok = ok && iff.push(IFF_NRML, IFFId("GOBG"), 1400) && payload(iff, out) &&
+         chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body) && iff.pop();
+  }
+  return ok && iff.pop();
+}
+
+std::vector<uint8_t> vodBytes(const VodModel& model) {
+  RamStream stream;
+  stream.Open(0);
+  if (!vodWrite(model, stream)) return {};
+  const uint8_t* data = stream.GetBuffer();
+  return std::vector<uint8_t>(data, data + stream.GetLen());
+}
+
+bool vodWriteFile(const VodModel& model, const char* realPath, std::string& error) {
+  ReplacementFile file(realPath);
+  if (!file.IsOpen()) {
+    error = std::string("cannot write '") + realPath + "'";
+    return false;
+  }
+  if (!vodWrite(model, file) || !file.Commit()) {
+    error = std::string("cannot write '") + realPath + "'";
+    return false;
+  }
+  return true;
+}
+
+VodGroup vodBox(const float c[3], const float h[3], uint32_t material) {
+  VodGroup group = emptyGroup(material);
+  const float x0 = c[0] - h[0], x1 = c[0] + h[0], y0 = c[1] - h[1], y1 = c[1] + h[1], z0 = c[2] - h[2], z1 = c[2] + h[2];
+  const float faces[6][4][3] = {
+      {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}},
+      {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}},
+      {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},
+  };
+  for (const auto& face : faces) addFlatQuad(group, face);
+  return group;
+}
+
+VodGroup vodWedge(const float c[3], const float h[3], uint32_t material) {
+  VodGroup group = emptyGroup(material);
+  const float x0 = c[0] - h[0], x1 = c[0] + h[0], y0 = c[1] - h[1], y1 = c[1] + h[1], z0 = c[2] - h[2], z1 = c[2] + h[2];
+  const float zm = c[2];
+  // The top is drawn to a ridge along x at the centre's z.
+  const float quads[3][4][3] = {
+      {{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}},
+      {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, zm}, {x0, y1, zm}},
+      {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, zm}, {x1, y1, zm}},
+  };
+  for (const auto& quad : quads) addFlatQuad(group, quad);
+  const float ends[2][3][3] = {{{x1, y0, z0}, {x1, y1, zm}, {x1, y0, z1}}, {{x0, y0, z1}, {x0, y1, zm}, {x0, y0, z0}}};
+  for (const auto& end : ends) addTriangle(group, end);
+  return group;
+}
+
+VodGroup vodCylinder(const float c[3], float radius, float halfLength, int sides, uint32_t material) {
+  VodGroup group = emptyGroup(material);
+  sides = sides < 3 ? 3 : (sides > 256 ? 256 : sides);
+  const float pi2 = 6.28318530718f;
+  for (int s = 0; s < sides; ++s) {
+    const float a0 = pi2 * static_cast<float>(s) / static_cast<float>(sides);
+    const float a1 = pi2 * static_cast<float>(s + 1) / static_cast<float>(sides);
+    const float p0[2] = {std::cos(a0) * radius, std::sin(a0) * radius};
+    const float p1[2] = {std::cos(a1) * radius, std::sin(a1) * radius};
+    const float side[4][3] = {{c[0] + p0[0], c[1] + p0[1], c[2] - halfLength},
+                              {c[0] + p1[0], c[1] + p1[1], c[2] - halfLength},
+                              {c[0] + p1[0], c[1] + p1[1], c[2] + halfLength},
+                              {c[0] + p0[0], c[1] + p0[1], c[2] + halfLength}};
+    addFlatQuad(group, side);
+    const float top[3][3] = {{c[0], c[1], c[2] + halfLength}, {side[3][0], side[3][1], side[3][2]}, {side[2][0], side[2][1], side[2][2]}};
+    addTriangle(group, top);
+    const float bottom[3][3] = {{c[0], c[1], c[2] - halfLength}, {side[1][0], side[1][1], side[1][2]}, {side[0][0], side[0][1], side[0][2]}};
+    addTriangle(group, bottom);
+  }
+  return group;
+}
+
+namespace {
+
+struct Listing {
+  std::string* text;
+  int depth = 0;
+};
+
+int listChunk(IFF* iff, IFFChunk* chunk, void* context, void*) {
+  auto& listing = *static_cast<Listing*>(context);
+  char id[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char c = static_cast<unsigned char>(chunk->id >> (24 - 8 * i));
+    id[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  const char* kind = chunk->kind == IFF_FORM ? "FORM" : chunk->kind == IFF_NRML ? "NRML" : "DATA";
+  char line[160];
+  std::snprintf(line, sizeof line, "%*s%s %s version %u size %u\n", listing.depth * 2, "", kind, id, chunk->version, chunk->size);
+  listing.text->append(line);
+  // Forms and NRML chunks of the model hold child chunks after their payload.
+  const bool parent = chunk->kind == IFF_FORM || chunk->id == IFFId("MULT") || chunk->id == IFFId("GOBG");
+  if (!parent) return 0;
+  if (chunk->kind == IFF_NRML) {
+    std::string skipped;
+    if (!chunk->read(skipped) || !chunk->read(skipped)) return IFF_PARSE_ERROR;
+    if (chunk->id == IFFId("MULT")) {
+      uint32_t levels;
+      if (!chunk->read(&levels, 1, 4)) return IFF_PARSE_ERROR;
+    }
+  }
+  ++listing.depth;
+  iff->setDefaultHandler(listChunk, context, nullptr);
+  const int result = iff->parse();
+  --listing.depth;
+  return result;
+}
+
+}  // namespace
+
+bool vodListChunks(ByteStream& stream, std::string& text, std::string& error) {
+  IFF iff;
+  iff.attach(&stream);
+  Listing listing{&text};
+  iff.setDefaultHandler(listChunk, &listing, nullptr);
+  const int result = iff.parse();
+  if (result != 0 || iff.hasFailed()) {
+    error = std::string("'") + stream.GetStreamName() + "' is damaged";
+    return false;
+  }
+  return true;
+}

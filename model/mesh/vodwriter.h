@@ -1,0 +1,120 @@
+#pragma once
+// The model-file writer: a model described in memory (VodModel) written as a "VRMD" form in
+// exactly the layout the model loader reads, through the chunk writer. vodtool, the tests'
+// fixtures and the bundled models are made with it; vodBuildFromLua reads the description
+// from a Lua table (tools/vodtool's input).
+//
+// Writers answer false with a message naming the file or the description's field; a file is
+// written through the core's safe replacement, so a failed write leaves the old file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ByteStream;
+
+struct VodVertex {
+  float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  uint32_t colour = 0xFFFFFFFFu;  ///< red in bits 24-31, alpha in bits 0-7
+  float uv[2] = {0.0f, 0.0f};
+  float tangent[3] = {1.0f, 0.0f, 0.0f};
+  float binormal[3] = {0.0f, 1.0f, 0.0f};
+};
+
+struct VodPrimitive {
+  uint32_t type = 0x202;  ///< a renderer PrimitiveType (0x202 triangles)
+  std::vector<uint16_t> indices;
+};
+
+/// One triangle group: its material (shader index), the components its vertices store
+/// (0x1 position, 0x2 normal, 0x4 colour, 0x8 texture coordinates, 0x2000 tangent,
+/// 0x4000 binormal), vertices and primitive groups.
+struct VodGroup {
+  uint32_t material = 0;
+  uint32_t flags = 0x1 | 0x2 | 0x8;
+  std::vector<VodVertex> vertices;
+  std::vector<VodPrimitive> primitives;
+};
+
+/// The body of one basic mesh (a level of detail or a goblin).
+struct VodMesh {
+  std::vector<VodGroup> groups;
+};
+
+struct VodSubMesh {
+  std::string name;
+  std::string joint;
+  std::vector<VodMesh> levels;  ///< level 0 first
+};
+
+struct VodGoblin {
+  std::string name;
+  std::string joint;
+  VodMesh mesh;
+};
+
+struct VodParameter {
+  std::string name;
+  std::vector<uint8_t> value;  ///< little-endian words
+};
+
+/// A shader binding (STAT): named parameters are written as NRML version 1001, positional
+/// ones as a data chunk.
+struct VodMaterial {
+  std::string name;
+  std::string shader;
+  bool named = true;
+  std::vector<VodParameter> parameters;
+};
+
+/// A light record (LITE); the fields as the loader reads them.
+struct VodLight {
+  std::string name;
+  uint32_t type = 1;
+  float position[3] = {};
+  float colour[3] = {1.0f, 1.0f, 1.0f};
+  float second[3] = {};
+  uint32_t attenuation = 0;
+  float range = 0.0f;
+};
+
+/// An embedded texture (LMIP) of one 32-bit RGBA level.
+struct VodTexture {
+  std::string name;
+  uint32_t width = 1;
+  uint32_t height = 1;
+  std::vector<uint8_t> rgba;
+};
+
+struct VodModel {
+  float scale = 1.0f;
+  std::vector<VodTexture> textures;
+  std::vector<VodLight> lights;
+  std::vector<VodMaterial> materials;
+  std::vector<VodSubMesh> subMeshes;
+  std::vector<VodGoblin> goblins;
+};
+
+/// Writes the VRMD form to stream (open for writing); false when a write fails.
+bool vodWrite(const VodModel& model, ByteStream& stream);
+/// The file's bytes in memory.
+std::vector<uint8_t> vodBytes(const VodModel& model);
+/// Writes the model over the file at realPath (host or game notation) through a replacement;
+/// false with error set when it cannot be written.
+bool vodWriteFile(const VodModel& model, const char* realPath, std::string& error);
+
+/// Reads a model description from the Lua file at path (a file of the host, not of the data
+/// tree) into model; false with error naming the file and field.
+bool vodBuildFromLua(const char* path, VodModel& model, std::string& error);
+
+/// A box of the given half sizes around centre as one triangle group (24 vertices).
+VodGroup vodBox(const float centre[3], const float halfSize[3], uint32_t material);
+/// A wedge (a box whose top face is drawn to a ridge along x) as one triangle group.
+VodGroup vodWedge(const float centre[3], const float halfSize[3], uint32_t material);
+/// A cylinder along z of radius and half length with sides segments, as one triangle group.
+VodGroup vodCylinder(const float centre[3], float radius, float halfLength, int sides, uint32_t material);
+
+/// One line per chunk of a model file: its kind, id, version, size and nesting; false with
+/// error when the file is damaged.
+bool vodListChunks(ByteStream& stream, std::string& listing, std::string& error);

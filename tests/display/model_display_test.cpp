@@ -1,0 +1,84 @@
+// A model written by the model writer, loaded and drawn for one frame through a mesh instance
+// on the real back end, and read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/streams/ramstream.h"
+#include "display_fixture.h"
+#include "model/mesh/meshfactory.h"
+#include "model/mesh/meshloader.h"
+#include "model/mesh/parentmesh.h"
+#include "model/mesh/vodwriter.h"
+#include "render/core.h"
+#include "render/stateblockmanager.h"
+#include "render/stateparser.h"
+
+namespace {
+
+// One pass that colours what it draws red; its inverse puts white back.
+CompoundStateBlock* redBlock() {
+  static std::unique_ptr<CompoundStateBlock> block = [] {
+    const std::string text = "simple red() {\n setVertexColour 1.0 0.0 0.0 1.0\n}\ncompound body() {\n addPass red\n}\n";
+    StateParseResult result;
+    EXPECT_TRUE(parseStateText("red.st", text.data(), text.size(), StateParseSearch{"body", true}, result)) << result.error;
+    for (const auto& pass : result.compound->ownBlocks())
+      result.compound->appendInverseBlock(StateBlockManager::i()->createInverseBlock(*pass));
+    return std::move(result.compound);
+  }();
+  return block.get();
+}
+
+TEST_F(Display, ALoadedModelDrawsThroughItsInstance) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(gameRendererAttachToWindow());
+  std::string error;
+  gl.getError(error);
+  Core::setTable(&gl);
+  meshRegisterMakers();
+  ASSERT_TRUE(StateBlockManager::startup());
+  StateBlockManager::i()->attachGL(&gl);
+  setShaderBlockFinder([](const char*) { return redBlock(); });
+
+  VodModel description;
+  description.materials = {{"body", "body", true, {}}};
+  const float centre[3] = {0, 0, 0}, half[3] = {0.5f, 0.5f, 0.5f};
+  VodMesh mesh;
+  mesh.groups.push_back(vodBox(centre, half, 0));
+  description.subMeshes.push_back({"Root", "", {mesh}});
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  ParentMesh* model = MeshLoader::loadModel(&stream);
+  ASSERT_NE(model, nullptr) << MeshLoader::lastError();
+  MeshInstance* instance = MeshInstance::create();
+  instance->attachMesh(model);
+
+  gl.setClearColour(vector4{0, 0, 0, 1});
+  gl.clearBuffers(7);
+  gl.setCap(lightingCap, false);
+  gl.setCap(texture0Cap, false);
+  gl.setCap(cullCap, false);
+  gl.setCap(depthbufferCap, false);
+  gl.setMatrixMode(projectionMatrix);
+  gl.setIdentity();
+  gl.setMatrixMode(modelviewMatrix);
+  gl.setIdentity();
+  model->renderSubMesh(matrix4(), instance, 0, 1.0f, vector4(), 0);
+
+  ExpectNear(At(400, 300), {255, 0, 0});
+  ExpectNear(At(10, 10), {0, 0, 0});
+  EXPECT_EQ(gl.getVertexColour().y, 1.0f);  // the pass's colour was put back
+  gl.getError(error);
+  EXPECT_EQ(error, "");
+
+  instance->release();
+  model->release();
+  setShaderBlockFinder(nullptr);
+  StateBlockManager::shutdown();
+  Core::setTable(nullptr);
+}
+
+}  // namespace

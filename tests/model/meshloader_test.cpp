@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/byteio.h"
+#include "core/iff.h"
+#include "loader_fixture.h"
+#include "render/texture.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class Loader : public ModelTest {};
+
+// The texture held by a binding's first variable.
+const Texture* TextureOf(const ShaderBinding* binding) {
+  const Texture* texture = nullptr;
+  std::memcpy(&texture, binding->getVariables()->getVar(0).value, sizeof texture);
+  return texture;
+}
+
+VodModel TwoLevelShip() {
+  VodModel model;
+  VodMaterial hull;
+  hull.name = "hull";
+  hull.shader = "ship";
+  hull.parameters = {IntParameter("$diffuse", 0)};
+  VodMaterial glow;
+  glow.name = "glow";
+  glow.shader = "flare";
+  glow.named = false;
+  glow.parameters = {IntParameter("", 7)};
+  model.materials = {hull, glow};
+  model.subMeshes.push_back({"Root", "", {BoxMesh(4.0f, 0), BoxMesh(2.0f, 1), BoxMesh(1.0f, 1)}});
+  model.goblins.push_back({"Antenna", "Root", BoxMesh(0.5f, 1)});
+  VodTexture texture;
+  texture.name = "hull.tga";
+  texture.width = texture.height = 2;
+  texture.rgba.assign(16, 200);
+  model.textures = {texture};
+  return model;
+}
+
+TEST_F(Loader, ABuiltModelLoadsWithItsMeshesLevelsAndBindings) {
+  AddBlock("ship", {"base"}, "", " texture $diffuse\n");
+  AddBlock("shipAdditiveLight", {"base"}, "", " texture $diffuse\n");
+  AddBlock("shipLight");
+  AddBlock("flare", {"base"}, "", " alphaRef $glow\n");
+  ModelPtr model = LoadBytes(vodBytes(TwoLevelShip()));
+  ASSERT_TRUE(model) << MeshLoader::lastError();
+  ASSERT_EQ(model->numSubMesh(), 1);
+  auto* multi = dynamic_cast<MultiMesh*>(model->getSubMesh(0));
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(multi->name, "Root");
+  EXPECT_EQ(multi->getNumLOD(), 3u);
+  EXPECT_EQ(model->getSubMesh(0, 1)->getNumTriGroups(), 1);
+  EXPECT_EQ(model->getSubMesh(0, 2)->getTriGroup(0)->material, 1u);
+  EXPECT_EQ(model->getSubMesh(0, 3), nullptr);
+  ASSERT_EQ(model->numGoblins(), 1);
+  EXPECT_EQ(model->getGoblin(0)->jointName, "Root");
+  // "ship" has alternatives, "flare" has none: 2, 1, 1 bindings.
+  EXPECT_EQ(model->getShaders(SBT_Normal).size(), 2u);
+  EXPECT_EQ(model->getShaders(SBT_AdditiveLight).size(), 1u);
+  EXPECT_EQ(model->getShaders(SBT_Light).size(), 1u);
+  // The texture number became the embedded texture, in the alternative too.
+  ASSERT_EQ(model->numTextures(), 1);
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_Normal)[0]), model->findTexture(0));
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_AdditiveLight)[0]), model->findTexture(0));
+  int32_t glowValue = 0;
+  std::memcpy(&glowValue, model->getShaders(SBT_Normal)[1]->getVariables()->getVar(0).value, 4);
+  EXPECT_EQ(glowValue, 7);
+  // Bounding sphere of the level-0 box of half size 4.
+  float radius = 0;
+  model->getBoundingSphere(&radius, nullptr);
+  EXPECT_NEAR(radius, std::sqrt(48.0f), 1e-4f);
+}
+
+TEST_F(Loader, TexturesResolveAfterTheWholeFormAndNotWithQuickLoad) {
+  AddBlock("plain", {"base"}, "", " texture $diffuse\n");
+  VodModel description = TwoLevelShip();
+  description.materials = {{"m", "plain", true, {IntParameter("$diffuse", 0)}}};
+  // The writer puts textures before materials; move the LMIP chunk after the STAT chunk.
+  std::vector<uint8_t> bytes = vodBytes(description);
+  VodModel noTexture = description;
+  noTexture.textures.clear();
+  std::vector<uint8_t> reordered = vodBytes(noTexture);
+  VodModel onlyTexture;
+  onlyTexture.textures = description.textures;
+  const std::vector<uint8_t> textureFile = vodBytes(onlyTexture);
+  // The LMIP chunk is the second chunk of that file, after the 12-byte form header and SCAL.
+  const std::vector<uint8_t> lmip(textureFile.begin() + 12 + 12, textureFile.end());
+  reordered.insert(reordered.end(), lmip.begin(), lmip.end());
+  ByteWriter patch(reordered.data(), reordered.size());
+  patch.Seek(4);
+  patch.U32BE(static_cast<uint32_t>(reordered.size() - 8));
+
+  ModelPtr model = LoadBytes(reordered);
+  ASSERT_TRUE(model) << MeshLoader::lastError();
+  ASSERT_NE(model->findTexture(0), nullptr);
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_Normal)[0]), model->findTexture(0));
+  model.reset();
+
+  MeshLoader::setQuickLoad(true);
+  model = LoadBytes(bytes);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->numTextures(), 0);
+  EXPECT_EQ(TextureOf(model->getShaders(SBT_Normal)[0]), nullptr);
+}
+
+TEST_F(Loader, NamesOfTextureWordsAreConvertedWhateverTheirCase) {
+  uint8_t value[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_TRUE(swap_shader_parameters("$Diffuse", value, 8));
+  uint32_t words[2];
+  std::memcpy(words, value, 8);
+  EXPECT_EQ(words[0], 1u);
+  EXPECT_EQ(words[1], 2u);
+  EXPECT_FALSE(swap_shader_parameters("$diffuseColour", value, 8));
+  EXPECT_TRUE(swap_shader_parameters("$NORMALS", value, 3));
+}
+
+TEST_F(Loader, FilesWithoutMeshesGiveModelsWithoutSubMeshes) {
+  VodModel description;
+  description.lights.push_back({"sun", 2, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 0, 0});
+  ASSERT_TRUE(LightManager::startup());
+  ModelPtr model = LoadBytes(vodBytes(description));
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->numSubMesh(), 0);
+  EXPECT_EQ(model->numGoblins(), 0);
+  float radius = 0;
+  model->getBoundingSphere(&radius, nullptr);
+  EXPECT_EQ(radius, 1.0f);
+  // A zero direction becomes (0, 0, 1).
+  ASSERT_EQ(LightManager::i()->getNumLights(), 1u);
+  LightHandle sun;
+  ASSERT_TRUE(LightManager::i()->findNamedLight("sun", sun));
+  EXPECT_EQ(sun.getLightPtr()->position.z, 1.0f);
+}
+
+// Rewrites the version of the first NRML chunk of id in bytes.
+void SetVersion(std::vector<uint8_t>& bytes, const char* id, uint32_t version) {
+  for (std::size_t at = 0; at + 16 <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], "NRML", 4) == 0 && std::memcmp(&bytes[at + 8], id, 4) == 0) {
+      ByteWriter out(bytes.data() + at + 12, 4);
+      out.U32BE(version);
+      return;
+    }
+  }
+  FAIL() << id;
+}
+
+TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
+  AddBlock("ship", {"base"}, "static Texture $diffuse\nstatic Int $glow\n");
+  AddBlock("shipAdditiveLight");
+  AddBlock("shipLight");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  VodModel ship;
+  ship.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
+  {
+    std::vector<uint8_t> bytes = vodBytes(ship);
+    SetVersion(bytes, "MULT", 1300);
+    cases.push_back({"old multimesh", bytes, "chunk 'MULT': obsolete multimesh"});
+    SetVersion(bytes, "MULT", 1401);
+    cases.push_back({"other multimesh", bytes, "Root in test.vod is version 1401 and needs to be reexported"});
+    bytes = vodBytes(ship);
+    SetVersion(bytes, "BMSH", 1300);
+    cases.push_back({"old basic mesh", bytes, "Unknown basich mesh version (1300)"});
+  }
+  {
+    VodModel model = ship;
+    model.materials = {{"hull", "ship", true, {IntParameter("$diffuse", 0)}}};
+    cases.push_back({"missing static", vodBytes(model),
+                     "Missing shader parameter value ($glow) when parsing shader script (ship) for model (test.vod)."});
+    model.materials = {{"hull", "ship", true, {IntParameter("$Diffuse", 0), IntParameter("$GLOW", 1)}}};
+    s_blocks.erase("shipLight");
+    cases.push_back({"missing alternative", vodBytes(model), "unable to load shipLight"});
+  }
+  {
+    VodModel model = ship;
+    model.subMeshes[0].name = "Sky";
+    model.subMeshes[0].levels = {BoxMesh(30000.0f)};
+    cases.push_back({"huge", vodBytes(model), "Error: Mesh with radius greater then 20km ( | Sky)"});
+  }
+  {
+    VodModel model = ship;
+    model.subMeshes[0].levels[0].groups[0].primitives[0].indices[5] = 24;
+    cases.push_back({"index past the vertices", vodBytes(model), "index 24 is past its vertices"});
+    model = ship;
+    model.subMeshes[0].levels[0].groups[0].primitives[0].type = 600;
+    cases.push_back({"unknown primitive", vodBytes(model), "primitive type 600 is unknown"});
+  }
+  {
+    std::vector<uint8_t> bytes = vodBytes(ship);
+    bytes.erase(bytes.end() - 3, bytes.end());
+    cases.push_back({"truncated", bytes, "Model 'test.vod'"});
+  }
+  ASSERT_TRUE(LightManager::startup());
+  for (Case& c : cases) {
+    vr2test::ReportCapture reports;
+    ModelPtr model = LoadBytes(c.bytes);
+    EXPECT_FALSE(model) << c.name;
+    EXPECT_NE(MeshLoader::lastError().find(c.message), std::string::npos) << c.name << ": " << MeshLoader::lastError();
+    EXPECT_NE(MeshLoader::lastError().find("test.vod"), std::string::npos) << c.name;
+    EXPECT_TRUE(reports.contains(c.message)) << c.name;
+  }
+  // The lights of a file that fails stay out of the scene.
+  VodModel lit = ship;
+  lit.lights.push_back({"lamp", 1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 1, 10});
+  lit.subMeshes[0].levels = {BoxMesh(30000.0f)};
+  EXPECT_FALSE(LoadBytes(vodBytes(lit)));
+  EXPECT_EQ(LightManager::i()->getNumLights(), 0u);
+
+  // A sub-mesh named META may be that large.
+  VodModel meta = ship;
+  meta.subMeshes[0].name = "META_sky";
+  meta.subMeshes[0].levels = {BoxMesh(30000.0f)};
+  EXPECT_TRUE(LoadBytes(vodBytes(meta))) << MeshLoader::lastError();
+}
+
+TEST_F(Loader, ProgressiveMeshesAreSkippedAndOldGoblinsWarn) {
+  VodModel model;
+  model.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
+  std::vector<uint8_t> bytes = vodBytes(model);
+  for (const char* id : {"VARY", "GOBD"}) {
+    bytes.insert(bytes.end(), {uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), uint8_t(id[3]), 0, 0, 0, 1, 0});
+  }
+  ByteWriter patch(bytes.data(), bytes.size());
+  patch.Seek(4);
+  patch.U32BE(static_cast<uint32_t>(bytes.size() - 8));
+  vr2test::ReportCapture reports;
+  std::string warnings;
+  ModelPtr loaded = LoadBytes(bytes, &warnings);
+  ASSERT_TRUE(loaded) << MeshLoader::lastError();
+  EXPECT_EQ(loaded->numSubMesh(), 1);
+  EXPECT_TRUE(reports.contains("test.vod"));
+  EXPECT_EQ(warnings, "\n  Warning: this VOD contains old goblin data and needs to be re-exported");
+}
+
+TEST_F(Loader, EveryCutAndEveryFlippedByteFailsOrLoadsCleanly) {
+  AddBlock("ship");
+  AddBlock("shipAdditiveLight");
+  AddBlock("shipLight");
+  VodModel model;
+  model.materials = {{"hull", "ship", true, {IntParameter("$diffuse", 0)}}};
+  model.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
+  model.goblins.push_back({"G", "Root", BoxMesh(0.5f)});
+  const std::vector<uint8_t> whole = vodBytes(model);
+  for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_FALSE(LoadBytes(bytes)) << cut;
+  }
+  for (std::size_t at = 0; at < whole.size(); at += 3) {
+    std::vector<uint8_t> bytes = whole;
+    bytes[at] ^= 0xA5;
+    LoadBytes(bytes);  // no crash, no leak, whichever way it goes
+  }
+}
+
+TEST_F(Loader, VodtoolDescriptionsBuildTheModelTheyDescribe) {
+  vr2test::TempDir dir;
+  const std::string lua = (dir.path() / "ship.lua").string();
+  std::ofstream(lua) << R"(
+model = {
+  scale = 2,
+  materials = { { name = "hull", shader = "ship", parameters = { { name = "$diffuse", texture = -1 } } } },
+  meshes = {
+    { name = "Hull", levels = {
+        { parts = { { kind = "box", size = { 2, 1, 4 } }, { kind = "cylinder", radius = 0.5, length = 3, sides = 8,
+                      centre = { 0, 0, 3 }, colour = { 1, 0, 0, 1 } } } },
+        { parts = { { kind = "wedge", size = { 2, 1, 4 } } } } } } },
+  goblins = { { name = "Fin", joint = "Hull", parts = { { kind = "wedge", centre = { 0, 1, 0 } } } } },
+  lights = { { name = "key", type = 2, position = { 0, 1, 0 }, colour = { 1, 1, 1 } } },
+}
+)";
+  VodModel description;
+  std::string error;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), description, error)) << error;
+  const std::string out = (dir.path() / "ship.vod").string();
+  ASSERT_TRUE(vodWriteFile(description, out.c_str(), error)) << error;
+  std::ifstream file(out, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, vodBytes(description));
+
+  AddBlock("ship");
+  AddBlock("shipAdditiveLight");
+  AddBlock("shipLight");
+  ModelPtr model = LoadBytes(bytes);
+  ASSERT_TRUE(model) << MeshLoader::lastError();
+  EXPECT_EQ(iffGetScale(), 2.0f);
+  ASSERT_EQ(model->numSubMesh(), 1);
+  EXPECT_EQ(model->getSubMesh(0, 0)->getNumTriGroups(), 2);
+  EXPECT_EQ(model->getSubMesh(0, 1)->getNumTriGroups(), 1);
+  // The cylinder stores colours, but with texture coordinates the vertex mask sends none.
+  EXPECT_EQ(model->getSubMesh(0, 0)->getVertexCompMask(), unsigned(vcPosition3 | vcNormal | vcUV0 | vcUV1 | vcUV2 | vcUV3));
+  EXPECT_EQ(model->numGoblins(), 1);
+  EXPECT_EQ(model->getShaders(SBT_Light).size(), 1u);
+
+  std::ofstream(lua) << "model = { meshes = { { name = 'x', levels = { { parts = { { kind = 'cone' } } } } } } }";
+  EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error));
+  EXPECT_NE(error.find("model.meshes.1.levels.1.parts.1.kind: unknown part 'cone'"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loader, ImportReadsAFormIntoAnExistingModel) {
+  AddBlock("plain");
+  VodModel description;
+  description.materials = {{"m", "plain", false, {}}};
+  description.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
+  description.goblins.push_back({"G", "Root", BoxMesh(0.5f)});
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  IFF iff;
+  iff.attach(&stream);
+  ModelPtr model(ParentMesh::create());
+  iff.addHandler(IFFId("VRMD"), IFF_FORM,
+                 [](IFF* reader, IFFChunk* chunk, void* target, void*) { return static_cast<ParentMesh*>(target)->import(reader, chunk); },
+                 model.get(), nullptr, 0);
+  EXPECT_EQ(iff.parse(), 0);
+  EXPECT_EQ(model->numSubMesh(), 1);
+  EXPECT_EQ(model->numGoblins(), 1);
+  EXPECT_EQ(model->getShaders(SBT_Normal).size(), 1u);
+  EXPECT_TRUE(model->getSubMesh(0, 0)->getTriGroup(0)->vertexArray);
+  EXPECT_FALSE(model->getGoblin(0)->getTriGroup(0)->vertexArray);  // goblins keep their vertices
+}
+
+}  // namespace

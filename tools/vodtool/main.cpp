@@ -1,0 +1,64 @@
+// vodtool: "vodtool build <description.lua> <out.vod>" writes a model file from a Lua
+// description (a global table "model"); "vodtool info <file.vod>" lists its chunks.
+//
+// model = {
+//   scale = 1,
+//   textures = { { name = "hull.tga", width = 4, height = 4, colour = { r, g, b, a } } },
+//   lights = { { name = "key", type = 2, position = { x, y, z }, colour = { r, g, b },
+//                second = { r, g, b }, attenuation = 0, range = 0 } },
+//   materials = { { name = "hull", shader = "ship", named = 1,
+//                   parameters = { { name = "$diffuse", texture = 0 }, { name = "$fade", float = 1 },
+//                                  { name = "$diffuseColour", colour = { r, g, b, a } } } } },
+//   meshes = { { name = "Hull", joint = "", levels = { { parts = { part, ... } }, ... } } },
+//   goblins = { { name = "Fin", joint = "Hull", parts = { part, ... } } },
+// }
+// part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
+//          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/streams/diskfilestream.h"
+#include "model/mesh/vodwriter.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: vodtool build <description.lua> <out.vod>\n       vodtool info <file.vod>\n");
+  return 2;
+}
+
+int build(const char* description, const char* out) {
+  VodModel model;
+  std::string error;
+  if (!vodBuildFromLua(description, model, error) || !vodWriteFile(model, out, error)) {
+    std::fprintf(stderr, "vodtool: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int info(const char* path) {
+  DiskFileStream in;
+  if (!in.Open(path, SM_Read)) {
+    std::fprintf(stderr, "vodtool: cannot open '%s'\n", path);
+    return 1;
+  }
+  std::string listing, error;
+  const bool ok = vodListChunks(in, listing, error);
+  std::fputs(listing.c_str(), stdout);
+  if (!ok) {
+    std::fprintf(stderr, "vodtool: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
+  return usage();
+}
