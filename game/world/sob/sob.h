@@ -16,15 +16,45 @@
 
 class Selection;
 class Ship;
+class SobStatic;
 class SobWithMesh;
 
 class Sob {
  public:
   /// Deterministic flag bits.
   static constexpr uint32_t FlagDead = 0x1;
+  static constexpr uint32_t FlagInHyperspace = 0x4;
+  static constexpr uint32_t FlagNewborn = 0x8;
+  static constexpr uint32_t FlagZombie = 0x10;
+  static constexpr uint32_t FlagInvincible = 0x20;
+  static constexpr uint32_t FlagNISShip = 0x80;
   static constexpr uint32_t FlagSleeping = 0x100;
 
-  /// A new object of a kind and type name; it takes the next id of its kind.
+  /// Local flag bits (outside the deterministic simulation).
+  static constexpr uint32_t LocalSelected = 0x1;
+  static constexpr uint32_t LocalSelecting = 0x2;
+  static constexpr uint32_t LocalMouseOver = 0x4;
+  static constexpr uint32_t LocalGroup1 = 0x8;  ///< hot-key group g is this bit shifted by g - 1
+  static constexpr uint32_t LocalNotSelectable = 0x800000;
+  static constexpr uint32_t LocalHidden = 0x1000000;
+  static constexpr uint32_t LocalLODLocked = 0x2000000;
+  static constexpr uint32_t LocalOutsideView = 0x4000000;
+
+  /// Why an object died.
+  enum ReasonDied : int32_t { Ordinary = 0, ByWeapon = 1, Retired = 2, LostInHold = 3, Removed = 4 };
+
+  /// The world's and the scene's parts an object reaches while it lives; each may be null.
+  struct Hooks {
+    void (*addToNewbornList)(Sob* sob) = nullptr;  ///< sets the newborn flag
+    void (*addToZombieList)(Sob* sob) = nullptr;   ///< the world's dying list
+    void (*deathEffect)(Sob* sob, const char* effect) = nullptr;
+    void (*healthChanged)(Sob* sob, float delta) = nullptr;  ///< the visual companion
+  };
+  static void setHooks(const Hooks& hooks);
+
+  /// A new object of a kind and type name; it takes the next id of its kind, its static data
+  /// (a trace names kind and name when there is none; the object then has 100 health and no
+  /// regeneration) and its full health.
   Sob(SobType type, const char* name);
   /// Leaves every selection that holds it, then clears its id record.
   virtual ~Sob();
@@ -43,12 +73,69 @@ class Sob {
   const SobID& getSobID() const { return m_sobID; }
   SobID& getSobID() { return m_sobID; }
 
+  const SobStatic* getStatic() const { return m_static; }
+
+  /// Whether the object is part of the synchronised simulation (and of deterministic saves).
+  virtual bool isDeterministic() const { return true; }
+  /// Health regeneration for one step of dt seconds; returns 0.
+  virtual int update(float dt);
+  /// Refills the type's static data from its definition.
+  virtual void reloadStats();
+  virtual bool isMoving() const { return false; }
+  virtual bool isRotating() const { return false; }
+  /// Leaves every selection.
+  virtual void RemoveFromSimulation();
+  virtual bool HasRigidBody() { return false; }
+  /// The static's "maxhealth" (100 without a static).
+  virtual float getMaxHealth() const;
+  virtual float getHealthRegenMultiplier() const { return 1.0f; }
+  /// Lowers health by amount (no clamping); the largest finite float kills even an invincible
+  /// object. Asteroids and salvage take no damage; a subsystem at 0 health does not die here.
+  virtual void takeDamage(float amount, const char* source, unsigned player, ReasonDied reason);
+  /// Marks the object dead and hands it to the world's dying list, once.
+  virtual void makeDead(ReasonDied reason, unsigned player);
+  /// The static's "sobDieTime".
+  virtual float getSobDieTime();
+  virtual void doDeathEffects(const char* effect);
+  virtual void onHealthChange(float delta);
+
+  float getCurrentHealth() const { return m_currentHealth; }
+  /// Health to getMaxHealth() when at or above it, to 0 when below 0.
+  void enforceHealthBounds();
+  /// Adds a below the maximum, bounded, reporting a; returns the new health.
+  float increaseHealth(float a);
+  void setCurrentHealth(float h);
+  /// As setCurrentHealth, without a report.
+  void forceCurrentHealthTo(float h);
+  void kill();
+  /// Called by the world at the end of the step the object died in.
+  void makeZombie();
+
   bool isDead() const { return (m_deterministicFlags & FlagDead) != 0; }
   /// Sets or clears the dead bit only.
   void setDead(bool on) { SetFlag(FlagDead, on); }
   /// Sets or clears the sleeping bit only.
   void setSleepingFlag(bool on) { SetFlag(FlagSleeping, on); }
+  void setInHyperspace(bool on) { SetFlag(FlagInHyperspace, on); }
+  void setNewborn(bool on) { SetFlag(FlagNewborn, on); }
+  void setInvincible(bool on) { SetFlag(FlagInvincible, on); }
+  void setNISShip(bool on) { SetFlag(FlagNISShip, on); }
+  bool isZombie() const { return (m_deterministicFlags & FlagZombie) != 0; }
   uint32_t getDeterministicFlags() const { return m_deterministicFlags; }
+
+  void setLocalFlag(uint32_t mask, bool on) { m_localFlags = on ? (m_localFlags | mask) : (m_localFlags & ~mask); }
+  /// True when any bit of mask is set.
+  bool isLocalFlagSet(uint32_t mask) const { return (m_localFlags & mask) != 0; }
+  uint32_t getLocalFlags() const { return m_localFlags; }
+  void setSelected(bool on) { setLocalFlag(LocalSelected, on); }
+  bool isSelected() const { return isLocalFlagSet(LocalSelected); }
+  void setSelecting(bool on) { setLocalFlag(LocalSelecting, on); }
+  bool isSelecting() const { return isLocalFlagSet(LocalSelecting); }
+  void setMouseOver(bool on) { setLocalFlag(LocalMouseOver, on); }
+  void setHidden(bool on) { setLocalFlag(LocalHidden, on); }
+  /// Hot-key groups 1 to 20; other groups are ignored.
+  void setInGroup(int group, bool on);
+  bool isInGroup(int group) const;
 
   /// The world bounding sphere.
   const Collision::Sphere& GetBoundingSphere() const { return m_boundingSphere; }
@@ -73,8 +160,11 @@ class Sob {
   std::vector<Selection*> m_observers;
   std::string m_sobName;
   SobID m_sobID;
+  uint32_t m_localFlags = 0;
+  SobStatic* m_static = nullptr;
   uint32_t m_deterministicFlags = 0;
   SobType m_sobType;
+  float m_currentHealth = 100.0f;
   Collision::Sphere m_boundingSphere;
   vector3 m_interpolatedCenter;
 };
