@@ -23,6 +23,7 @@ Sob::Sob(SobType type, const char* name) : m_sobName(name ? name : ""), m_sobTyp
   }
   if (s_hooks.addToNewbornList) s_hooks.addToNewbornList(this);
   m_sobID.AssignID(this);
+  m_visibility.setManagedSobID(m_sobID);
   // Virtual calls here reach this class's own operations, as the layers are not built yet.
   const float h = getMaxHealth();
   m_currentHealth = h;

@@ -13,6 +13,7 @@
 #include "game/world/collision/collision.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
+#include "game/world/sob/visibility.h"
 
 class Selection;
 class Ship;
@@ -75,6 +76,10 @@ class Sob {
 
   const SobStatic* getStatic() const { return m_static; }
 
+  /// The object's per-player visibility record.
+  virtual Visibility* getVisibility() { return &m_visibility; }
+  /// Clears the cloak levels of getVisibility()'s record.
+  virtual void clearCloaking() { getVisibility()->clearCloaking(); }
   /// Whether the object is part of the synchronised simulation (and of deterministic saves).
   virtual bool isDeterministic() const { return true; }
   /// Health regeneration for one step of dt seconds; returns 0.
@@ -158,6 +163,7 @@ class Sob {
   }
 
   std::vector<Selection*> m_observers;
+  Visibility m_visibility;
   std::string m_sobName;
   SobID m_sobID;
   uint32_t m_localFlags = 0;
