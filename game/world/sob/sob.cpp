@@ -13,6 +13,7 @@ constexpr float kLargestFloat = 3.4028235e38f;
 }  // namespace
 
 void Sob::setHooks(const Hooks& hooks) { s_hooks = hooks; }
+const Sob::Hooks& Sob::hooks() { return s_hooks; }
 
 Sob::Sob(SobType type, const char* name) : m_sobName(name ? name : ""), m_sobType(type) {
   m_static = staticGet(type, m_sobName, false);
@@ -29,11 +30,14 @@ Sob::Sob(SobType type, const char* name) : m_sobName(name ? name : ""), m_sobTyp
   m_currentHealth = h;
   enforceHealthBounds();
   onHealthChange(h - 100.0f);
+  CreateCollisionProxies();
   if (m_static && m_static->m_selectionPriority == 0.0f) setLocalFlag(LocalNotSelectable, true);
 }
 
 Sob::~Sob() {
   while (!m_observers.empty()) m_observers.front()->remove(this);
+  m_avoidanceProxy.reset();
+  m_collisionProxy.reset();
   m_sobID.IDSobDied();
 }
 
@@ -66,6 +70,8 @@ void Sob::reloadStats() {
 
 void Sob::RemoveFromSimulation() {
   while (!m_observers.empty()) m_observers.front()->remove(this);
+  m_avoidanceProxy.reset();
+  m_collisionProxy.reset();
 }
 
 float Sob::getMaxHealth() const { return m_static ? m_static->m_maxHealth : 100.0f; }

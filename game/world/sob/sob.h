@@ -6,11 +6,14 @@
 // from it and override the virtual operations.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/world/collision/collision.h"
+#include "game/world/collision/span.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
 #include "game/world/sob/visibility.h"
@@ -50,8 +53,15 @@ class Sob {
     void (*addToZombieList)(Sob* sob) = nullptr;   ///< the world's dying list
     void (*deathEffect)(Sob* sob, const char* effect) = nullptr;
     void (*healthChanged)(Sob* sob, float delta) = nullptr;  ///< the visual companion
+    Collision::Span<Sob>* (*collisionSpan)() = nullptr;  ///< the world's spans
+    Collision::Span<Sob>* (*avoidanceSpan)() = nullptr;
+    /// The id of the ship's squadron, 0 when it has none.
+    int32_t (*squadronId)(Sob* ship) = nullptr;
+    /// A ship's top speed in its formation, for aiming.
+    float (*maxSpeedWithFormation)(const Sob* ship) = nullptr;
   };
   static void setHooks(const Hooks& hooks);
+  static const Hooks& hooks();
 
   /// A new object of a kind and type name; it takes the next id of its kind, its static data
   /// (a trace names kind and name when there is none; the object then has 100 health and no
@@ -66,6 +76,17 @@ class Sob {
   virtual SobWithMesh* getSobMeshPtr() { return nullptr; }
   /// The world position; the zero vector in this base.
   virtual const vector3& getPosition() const { return vector3::zero; }
+  /// The orientation (rows are the axes); all zero in this base.
+  virtual const matrix3& getCoordSys() const;
+  virtual const vector3& getVelocity() const { return vector3::zero; }
+  virtual const vector3& getAngularVelocity() const { return vector3::zero; }
+  /// The world velocity of the body-space point p: angular velocity × p in world axes + velocity.
+  virtual vector3 getVelocityOfBSPosition(const vector3& p) const;
+  virtual const vector3& getOldPosition() const { return getPosition(); }
+  /// Brings the bounding volumes and proxies up to the current position.
+  virtual void changedPosition();
+  /// Moves the proxies to the current boxes, the collision box swept back over the last step.
+  virtual void UpdateCollisionProxies();
   /// The object as a ship: null unless a ship class answers.
   virtual Ship* getShipPtr() { return nullptr; }
 
@@ -88,7 +109,7 @@ class Sob {
   virtual void reloadStats();
   virtual bool isMoving() const { return false; }
   virtual bool isRotating() const { return false; }
-  /// Leaves every selection.
+  /// Leaves every selection and drops both proxies.
   virtual void RemoveFromSimulation();
   virtual bool HasRigidBody() { return false; }
   /// The static's "maxhealth" (100 without a static).
@@ -119,9 +140,10 @@ class Sob {
   bool isDead() const { return (m_deterministicFlags & FlagDead) != 0; }
   /// Sets or clears the dead bit only.
   void setDead(bool on) { SetFlag(FlagDead, on); }
-  /// Sets or clears the sleeping bit only.
-  void setSleepingFlag(bool on) { SetFlag(FlagSleeping, on); }
-  void setInHyperspace(bool on) { SetFlag(FlagInHyperspace, on); }
+  /// Sleeping and hyperspace objects have no proxies: switching on destroys them, switching
+  /// off creates them again.
+  virtual void setSleepingFlag(bool on);
+  virtual void setInHyperspace(bool on);
   void setNewborn(bool on) { SetFlag(FlagNewborn, on); }
   void setInvincible(bool on) { SetFlag(FlagInvincible, on); }
   void setNISShip(bool on) { SetFlag(FlagNISShip, on); }
@@ -141,6 +163,25 @@ class Sob {
   /// Hot-key groups 1 to 20; other groups are ignored.
   void setInGroup(int group, bool on);
   bool isInGroup(int group) const;
+
+  /// The world position of the body-space point p.
+  vector3 getPositionOfBSPosition(const vector3& p) const;
+  /// Creates the proxies of the object's kind in the world's spans.
+  void CreateCollisionProxies();
+  void UpdateBoundingVolumes();
+  /// The capsule around the object and its motion over the look-ahead time.
+  void UpdateAvoidanceCapsule();
+  void jumpedPosition() { changedPosition(); }
+  /// The point to aim at so that a shot at speed (0: the target's own motion only) meets the
+  /// target; the target's position when either is close or the relative speed small.
+  static vector3 predictIntersectionPointWithTarget(const vector3& shooterPos, const vector3& shooterVel, float speed,
+                                                    const vector3& targetPos, const vector3& targetVel);
+  vector3 predictIntersectionPointWithTarget(const Sob* target) const;
+  const Collision::AABB& getWorldAABB() const { return m_worldAABB; }
+  const Collision::OBB& getWorldOBB() const { return m_worldOBB; }
+  const Collision::Capsule& getAvoidanceCapsule() const { return m_avoidanceCapsule; }
+  Collision::Internal::Span::Proxy* getCollisionProxy() const { return m_collisionProxy.get(); }
+  Collision::Internal::Span::Proxy* getAvoidanceProxy() const { return m_avoidanceProxy.get(); }
 
   /// The world bounding sphere.
   const Collision::Sphere& GetBoundingSphere() const { return m_boundingSphere; }
@@ -171,6 +212,11 @@ class Sob {
   uint32_t m_deterministicFlags = 0;
   SobType m_sobType;
   float m_currentHealth = 100.0f;
+  std::unique_ptr<Collision::Internal::Span::Proxy> m_collisionProxy;
+  Collision::AABB m_worldAABB;
+  Collision::OBB m_worldOBB;
   Collision::Sphere m_boundingSphere;
+  Collision::Capsule m_avoidanceCapsule;
+  std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
   vector3 m_interpolatedCenter;
 };

@@ -141,6 +141,8 @@ class SobStatic {
   std::string m_alternativeHyperspaceA;
   float m_alternativeHyperspaceTime = 0.0f;
   Collision::Sphere m_bounds;
+  /// The model's box in body space (axis-aligned there), copied after the model loads.
+  Collision::OBB m_localBox;
   std::shared_ptr<Model> m_model;
 };
 
