@@ -199,6 +199,8 @@ class Sob {
   void RemoveObserver(Selection* selection);
 
  protected:
+  // Sets or clears a state without proxies (sleep, hyperspace): dropping or remaking them.
+  void SetProxyless(uint32_t bit, bool on);
   void SetFlag(uint32_t bit, bool on) {
     m_deterministicFlags = on ? (m_deterministicFlags | bit) : (m_deterministicFlags & ~bit);
   }

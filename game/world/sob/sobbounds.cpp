@@ -77,18 +77,12 @@ void Sob::changedPosition() {
   UpdateCollisionProxies();
 }
 
-void Sob::setSleepingFlag(bool on) {
-  SetFlag(FlagSleeping, on);
-  if (on) {
-    m_avoidanceProxy.reset();
-    m_collisionProxy.reset();
-  } else {
-    CreateCollisionProxies();
-  }
-}
+void Sob::setSleepingFlag(bool on) { SetProxyless(FlagSleeping, on); }
 
-void Sob::setInHyperspace(bool on) {
-  SetFlag(FlagInHyperspace, on);
+void Sob::setInHyperspace(bool on) { SetProxyless(FlagInHyperspace, on); }
+
+void Sob::SetProxyless(uint32_t bit, bool on) {
+  SetFlag(bit, on);
   if (on) {
     m_avoidanceProxy.reset();
     m_collisionProxy.reset();
