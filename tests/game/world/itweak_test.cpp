@@ -117,3 +117,17 @@ TEST_F(ITweakTest, BadFilesAndTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ITweakDataTest, ShippedTuningFileGivesEveryKey) {
+  vr2test::ReportCapture capture;
+  ITweak tweak;
+  std::string error;
+  ASSERT_TRUE(tweak.LoadFrom(VR2_SOURCE_DIR "/data/scripts/tuning.lua", &error)) << error;
+  EXPECT_FALSE(capture.contains("is missing")) << capture.lines().front();
+  EXPECT_EQ(tweak.engineTrail.baseToTrailTime[2], 0.66f);
+  EXPECT_EQ(tweak.multiplierCap.caps[0], 1.5f);
+}
+
+}  // namespace
