@@ -14,6 +14,8 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/view/gamerender.h"
+#include "game/world/itweak.h"
+#include "game/world/sob/sobstatic.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sct.h"
 #include "render/image.h"
@@ -50,6 +52,9 @@ void installSystems() {
   AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
   AppSystemInstall<bool()>("LocalizerDirectory::Restart", LocalizerDirectory::Restart);
   AppSystemInstall<bool()>("LocalizerDirectory::Shutdown", LocalizerDirectory::Shutdown);
+  AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
+  AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
+  AppSystemInstall<bool()>("staticClose", staticClose);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
   AppSystemInstall<bool(LuaConfig*)>("AppLua::Initialize", AppLua::Initialize);

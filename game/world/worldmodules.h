@@ -4,6 +4,6 @@
 
 #include "core/initlist/initlist.h"
 
-/// The rows "Select Restore", "Sob Select", "PhysicsEngine" and "SobID", in that table order,
-/// ended by a row whose name is null.
+/// The rows "Select Restore", "Sob Select", "PhysicsEngine", "Sob Statics" and "SobID", in that
+/// table order, ended by a row whose name is null.
 const InitItem* WorldModuleRows();

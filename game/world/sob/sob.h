@@ -6,25 +6,66 @@
 // from it and override the virtual operations.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/world/collision/collision.h"
+#include "game/world/collision/span.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
+#include "game/world/sob/visibility.h"
 
 class Selection;
 class Ship;
+class SobStatic;
 class SobWithMesh;
 
 class Sob {
  public:
   /// Deterministic flag bits.
   static constexpr uint32_t FlagDead = 0x1;
+  static constexpr uint32_t FlagInHyperspace = 0x4;
+  static constexpr uint32_t FlagNewborn = 0x8;
+  static constexpr uint32_t FlagZombie = 0x10;
+  static constexpr uint32_t FlagInvincible = 0x20;
+  static constexpr uint32_t FlagNISShip = 0x80;
   static constexpr uint32_t FlagSleeping = 0x100;
 
-  /// A new object of a kind and type name; it takes the next id of its kind.
+  /// Local flag bits (outside the deterministic simulation).
+  static constexpr uint32_t LocalSelected = 0x1;
+  static constexpr uint32_t LocalSelecting = 0x2;
+  static constexpr uint32_t LocalMouseOver = 0x4;
+  static constexpr uint32_t LocalGroup1 = 0x8;  ///< hot-key group g is this bit shifted by g - 1
+  static constexpr uint32_t LocalNotSelectable = 0x800000;
+  static constexpr uint32_t LocalHidden = 0x1000000;
+  static constexpr uint32_t LocalLODLocked = 0x2000000;
+  static constexpr uint32_t LocalOutsideView = 0x4000000;
+
+  /// Why an object died.
+  enum ReasonDied : int32_t { Ordinary = 0, ByWeapon = 1, Retired = 2, LostInHold = 3, Removed = 4 };
+
+  /// The world's and the scene's parts an object reaches while it lives; each may be null.
+  struct Hooks {
+    void (*addToNewbornList)(Sob* sob) = nullptr;  ///< sets the newborn flag
+    void (*addToZombieList)(Sob* sob) = nullptr;   ///< the world's dying list
+    void (*deathEffect)(Sob* sob, const char* effect) = nullptr;
+    void (*healthChanged)(Sob* sob, float delta) = nullptr;  ///< the visual companion
+    Collision::Span<Sob>* (*collisionSpan)() = nullptr;  ///< the world's spans
+    Collision::Span<Sob>* (*avoidanceSpan)() = nullptr;
+    /// The id of the ship's squadron, 0 when it has none.
+    int32_t (*squadronId)(Sob* ship) = nullptr;
+    /// A ship's top speed in its formation, for aiming.
+    float (*maxSpeedWithFormation)(const Sob* ship) = nullptr;
+  };
+  static void setHooks(const Hooks& hooks);
+  static const Hooks& hooks();
+
+  /// A new object of a kind and type name; it takes the next id of its kind, its static data
+  /// (a trace names kind and name when there is none; the object then has 100 health and no
+  /// regeneration) and its full health.
   Sob(SobType type, const char* name);
   /// Leaves every selection that holds it, then clears its id record.
   virtual ~Sob();
@@ -35,6 +76,17 @@ class Sob {
   virtual SobWithMesh* getSobMeshPtr() { return nullptr; }
   /// The world position; the zero vector in this base.
   virtual const vector3& getPosition() const { return vector3::zero; }
+  /// The orientation (rows are the axes); all zero in this base.
+  virtual const matrix3& getCoordSys() const;
+  virtual const vector3& getVelocity() const { return vector3::zero; }
+  virtual const vector3& getAngularVelocity() const { return vector3::zero; }
+  /// The world velocity of the body-space point p: angular velocity × p in world axes + velocity.
+  virtual vector3 getVelocityOfBSPosition(const vector3& p) const;
+  virtual const vector3& getOldPosition() const { return getPosition(); }
+  /// Brings the bounding volumes and proxies up to the current position.
+  virtual void changedPosition();
+  /// Moves the proxies to the current boxes, the collision box swept back over the last step.
+  virtual void UpdateCollisionProxies();
   /// The object as a ship: null unless a ship class answers.
   virtual Ship* getShipPtr() { return nullptr; }
 
@@ -43,12 +95,93 @@ class Sob {
   const SobID& getSobID() const { return m_sobID; }
   SobID& getSobID() { return m_sobID; }
 
+  const SobStatic* getStatic() const { return m_static; }
+
+  /// The object's per-player visibility record.
+  virtual Visibility* getVisibility() { return &m_visibility; }
+  /// Clears the cloak levels of getVisibility()'s record.
+  virtual void clearCloaking() { getVisibility()->clearCloaking(); }
+  /// Whether the object is part of the synchronised simulation (and of deterministic saves).
+  virtual bool isDeterministic() const { return true; }
+  /// Health regeneration for one step of dt seconds; returns 0.
+  virtual int update(float dt);
+  /// Refills the type's static data from its definition.
+  virtual void reloadStats();
+  virtual bool isMoving() const { return false; }
+  virtual bool isRotating() const { return false; }
+  /// Leaves every selection and drops both proxies.
+  virtual void RemoveFromSimulation();
+  virtual bool HasRigidBody() { return false; }
+  /// The static's "maxhealth" (100 without a static).
+  virtual float getMaxHealth() const;
+  virtual float getHealthRegenMultiplier() const { return 1.0f; }
+  /// Lowers health by amount (no clamping); the largest finite float kills even an invincible
+  /// object. Asteroids and salvage take no damage; a subsystem at 0 health does not die here.
+  virtual void takeDamage(float amount, const char* source, unsigned player, ReasonDied reason);
+  /// Marks the object dead and hands it to the world's dying list, once.
+  virtual void makeDead(ReasonDied reason, unsigned player);
+  /// The static's "sobDieTime".
+  virtual float getSobDieTime();
+  virtual void doDeathEffects(const char* effect);
+  virtual void onHealthChange(float delta);
+
+  float getCurrentHealth() const { return m_currentHealth; }
+  /// Health to getMaxHealth() when at or above it, to 0 when below 0.
+  void enforceHealthBounds();
+  /// Adds a below the maximum, bounded, reporting a; returns the new health.
+  float increaseHealth(float a);
+  void setCurrentHealth(float h);
+  /// As setCurrentHealth, without a report.
+  void forceCurrentHealthTo(float h);
+  void kill();
+  /// Called by the world at the end of the step the object died in.
+  void makeZombie();
+
   bool isDead() const { return (m_deterministicFlags & FlagDead) != 0; }
   /// Sets or clears the dead bit only.
   void setDead(bool on) { SetFlag(FlagDead, on); }
-  /// Sets or clears the sleeping bit only.
-  void setSleepingFlag(bool on) { SetFlag(FlagSleeping, on); }
+  /// Sleeping and hyperspace objects have no proxies: switching on destroys them, switching
+  /// off creates them again.
+  virtual void setSleepingFlag(bool on);
+  virtual void setInHyperspace(bool on);
+  void setNewborn(bool on) { SetFlag(FlagNewborn, on); }
+  void setInvincible(bool on) { SetFlag(FlagInvincible, on); }
+  void setNISShip(bool on) { SetFlag(FlagNISShip, on); }
+  bool isZombie() const { return (m_deterministicFlags & FlagZombie) != 0; }
   uint32_t getDeterministicFlags() const { return m_deterministicFlags; }
+
+  void setLocalFlag(uint32_t mask, bool on) { m_localFlags = on ? (m_localFlags | mask) : (m_localFlags & ~mask); }
+  /// True when any bit of mask is set.
+  bool isLocalFlagSet(uint32_t mask) const { return (m_localFlags & mask) != 0; }
+  uint32_t getLocalFlags() const { return m_localFlags; }
+  void setSelected(bool on) { setLocalFlag(LocalSelected, on); }
+  bool isSelected() const { return isLocalFlagSet(LocalSelected); }
+  void setSelecting(bool on) { setLocalFlag(LocalSelecting, on); }
+  bool isSelecting() const { return isLocalFlagSet(LocalSelecting); }
+  void setMouseOver(bool on) { setLocalFlag(LocalMouseOver, on); }
+  void setHidden(bool on) { setLocalFlag(LocalHidden, on); }
+  /// Hot-key groups 1 to 20; other groups are ignored.
+  void setInGroup(int group, bool on);
+  bool isInGroup(int group) const;
+
+  /// The world position of the body-space point p.
+  vector3 getPositionOfBSPosition(const vector3& p) const;
+  /// Creates the proxies of the object's kind in the world's spans.
+  void CreateCollisionProxies();
+  void UpdateBoundingVolumes();
+  /// The capsule around the object and its motion over the look-ahead time.
+  void UpdateAvoidanceCapsule();
+  void jumpedPosition() { changedPosition(); }
+  /// The point to aim at so that a shot at speed (0: the target's own motion only) meets the
+  /// target; the target's position when either is close or the relative speed small.
+  static vector3 predictIntersectionPointWithTarget(const vector3& shooterPos, const vector3& shooterVel, float speed,
+                                                    const vector3& targetPos, const vector3& targetVel);
+  vector3 predictIntersectionPointWithTarget(const Sob* target) const;
+  const Collision::AABB& getWorldAABB() const { return m_worldAABB; }
+  const Collision::OBB& getWorldOBB() const { return m_worldOBB; }
+  const Collision::Capsule& getAvoidanceCapsule() const { return m_avoidanceCapsule; }
+  Collision::Internal::Span::Proxy* getCollisionProxy() const { return m_collisionProxy.get(); }
+  Collision::Internal::Span::Proxy* getAvoidanceProxy() const { return m_avoidanceProxy.get(); }
 
   /// The world bounding sphere.
   const Collision::Sphere& GetBoundingSphere() const { return m_boundingSphere; }
@@ -66,15 +199,26 @@ class Sob {
   void RemoveObserver(Selection* selection);
 
  protected:
+  // Sets or clears a state without proxies (sleep, hyperspace): dropping or remaking them.
+  void SetProxyless(uint32_t bit, bool on);
   void SetFlag(uint32_t bit, bool on) {
     m_deterministicFlags = on ? (m_deterministicFlags | bit) : (m_deterministicFlags & ~bit);
   }
 
   std::vector<Selection*> m_observers;
+  Visibility m_visibility;
   std::string m_sobName;
   SobID m_sobID;
+  uint32_t m_localFlags = 0;
+  SobStatic* m_static = nullptr;
   uint32_t m_deterministicFlags = 0;
   SobType m_sobType;
+  float m_currentHealth = 100.0f;
+  std::unique_ptr<Collision::Internal::Span::Proxy> m_collisionProxy;
+  Collision::AABB m_worldAABB;
+  Collision::OBB m_worldOBB;
   Collision::Sphere m_boundingSphere;
+  Collision::Capsule m_avoidanceCapsule;
+  std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
   vector3 m_interpolatedCenter;
 };

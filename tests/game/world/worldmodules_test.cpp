@@ -12,7 +12,7 @@ TEST(WorldModulesTest, RowsStartAndEndAGame) {
   const InitItem* rows = WorldModuleRows();
   InitList list{0, rows};
   ASSERT_EQ(initStartupSystems(list, nullptr), nullptr);
-  EXPECT_EQ(list.count, 4);
+  EXPECT_EQ(list.count, 5);
   {
     vr2test::TestSob first;
     EXPECT_EQ(first.getSobID().getID(), 16u);
@@ -21,8 +21,9 @@ TEST(WorldModulesTest, RowsStartAndEndAGame) {
   ASSERT_EQ(initShutdownSystems(list), nullptr);
   EXPECT_EQ(SobID::LiveCount(), 0u);
   EXPECT_STREQ(rows[0].name, "Select Restore");
-  EXPECT_STREQ(rows[3].name, "SobID");
-  EXPECT_EQ(rows[4].name, nullptr);
+  EXPECT_STREQ(rows[3].name, "Sob Statics");
+  EXPECT_STREQ(rows[4].name, "SobID");
+  EXPECT_EQ(rows[5].name, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+#pragma once
+// The static data shared by every space object of one type (the values of the type's
+// definition script, its bounds and model, its level-of-detail rules) and the registry that
+// creates statics on first use and finds them by type and name.
+//
+// Main thread only. The registry owns the statics until staticClose and walks them in key
+// order. A reload refills a static in place, so objects keep their pointer; a reload that
+// fails leaves the previous static registered and untouched.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/world/collision/collision.h"
+#include "game/world/sob/sobtype.h"
+
+class IFF;
+struct IFFChunk;
+
+class SobStatic {
+ public:
+  /// A sound patch reference of a ship type.
+  struct PatchMarker {
+    int32_t patchID = -1;
+  };
+  /// The loaded model of a type, shared between types by key.
+  class Model;
+
+  /// A static of type named name with the definition defaults.
+  SobStatic(const std::string& name, SobType type);
+  virtual ~SobStatic();
+  SobStatic(const SobStatic&) = delete;
+  SobStatic& operator=(const SobStatic&) = delete;
+
+  // Model loading; no-ops here, filled by the model-loading statics.
+  virtual void postStaticLoad() {}
+  virtual void OnHandlingDTRM(IFF* /*iff*/, IFFChunk* /*chunk*/, void* /*a*/, void* /*b*/) {}
+  virtual bool LoadModelBegin(SobType /*type*/, const char* /*name*/) { return true; }
+  virtual void LoadModelExecute() {}
+  virtual void LoadModelEnd(const char* /*name*/) {}
+  virtual void LoadModelFromCache(const char* /*name*/) {}
+
+  SobType getType() const { return m_type; }
+  const std::string& getName() const { return m_name; }
+
+  /// The level of detail for distance, given the level now in use: coarser at once at each
+  /// "upLOD" distance, finer again only below the matching "downLOD" distance.
+  unsigned int computeLOD(float distance, unsigned int current) const;
+  /// The alpha of the type's goblins at distance: 1 up to "goblinsStartFade", 0 from
+  /// "goblinsOff", linear between (1 when interpolation is off).
+  float computeGoblinAlpha(float distance) const;
+  static void setGoblinAlphaInterp(bool on);
+  /// The debug level-of-detail override: when on, level forced - 1 (0 for 0) is always used.
+  static void setForceLOD(bool on);
+  static void setForcedLODLevel(int32_t level);
+
+  /// Appends a level-of-detail distance, keeping the list ascending.
+  void addUpLOD(float distance);
+  void addDownLOD(float distance);
+
+  /// The model file extension.
+  static const char* GetMeshExt() { return "vod"; }
+  /// "Invisible" 0, "Mesh" 1, "SoftDot" 2, "HardDot" 3 (exact); any other text gives -1 with
+  /// "Invalid SMRepresentation '<text>'" in error, which fails the definition's load.
+  static int32_t convertStringToSMRepresentation(const std::string& text, std::string* error);
+
+  int32_t GetAttackFamilyIndex() const { return m_attackFamily; }
+  int32_t GetBuildFamilyIndex() const { return m_buildFamily; }
+  int32_t GetDockFamilyIndex() const { return m_dockFamily; }
+  int32_t GetAvoidanceFamilyIndex() const { return m_avoidanceFamily; }
+  int32_t GetCollisionFamilyIndex() const { return m_collisionFamily; }
+  int32_t GetDisplayFamilyIndex() const { return m_displayFamily; }
+  int32_t GetAutoFormationFamilyIndex() const { return m_autoFormationFamily; }
+  int32_t GetArmourFamilyIndex() const { return m_armourFamily; }
+  int32_t GetUCFamilyIndex() const { return m_unitCapsFamily; }
+  int32_t GetUCShipTypeIndex() const { return m_unitCapsShipType; }
+
+  // Definition values (public: the definition scripts set them by key).
+  int32_t m_definitionTimeStamp = 0;
+  float m_sobDieTime = 0.0f;
+  float m_deadSobFadeTime = 1.0f;
+  float m_maxHealth = 1000.0f;
+  float m_regenTime = 0.0f;
+  float m_minRegenTime = 0.0f;
+  float m_relativeMoveFactor = 2.0f;
+  float m_nlips = 0.0f, m_nlipsRange = 0.0f, m_nlipsFar = 0.0f, m_nlipsFarRange = 0.0f;
+  bool m_alwaysInRenderList = false;
+  float m_minLOD = 0.1f;
+  float m_detailLevel = 0.5f;
+  std::string m_toIcon;
+  float m_toScale = 1.0f;
+  float m_toDistanceFade[3] = {5000.0f, 1000.0f, 20000.0f};
+  float m_toDistanceDisappear[3] = {4000.0f, 800.0f, 16000.0f};
+  float m_toGroupScale = 1.0f;
+  float m_toGroupMergeSize = 0.01f;
+  float m_mouseOverMinFadeSize = 3.4028235e38f;
+  float m_mouseOverMaxFadeSize = 3.4028235e38f;
+  float m_meshRenderLimit = 1000.0f;
+  float m_dotRenderLimit = 10.0f;
+  uint8_t m_visibleInSecondary = 0;
+  float m_minimumZoomFactor = 1.0f;
+  int32_t m_healthBarStyle = 0;
+  float m_selectionPriority = 50.0f;
+  float m_goblinsStartFade = 0.0f;
+  float m_goblinsOff = 0.0f;
+  std::vector<float> m_upLOD;
+  std::vector<float> m_downLOD;
+  float m_selectionLimit = 3.4028235e38f;
+  float m_preciseSelectionLimit = 0.0f;
+  float m_preciseATILimit = 0.0f;
+  float m_selectionSizeMin = 0.0f;
+  float m_selectionSizeMax = 0.0f;
+  int32_t m_attackFamily = -1;
+  int32_t m_buildFamily = -1;
+  int32_t m_dockFamily = -1;
+  int32_t m_avoidanceFamily = -1;
+  int32_t m_collisionFamily = -1;
+  int32_t m_displayFamily = -1;
+  int32_t m_autoFormationFamily = -1;
+  int32_t m_armourFamily = -1;
+  int32_t m_unitCapsFamily = -1;
+  int32_t m_unitCapsShipType = -1;
+  std::map<uint32_t, PatchMarker> m_patchMarkers;
+  int32_t m_smRepresentation = 0;
+  int32_t m_battleScarMaxTriBase = 0;
+  int32_t m_battleScarMaxTriInc = 0;
+  float m_smHighlightDistMin = 1000000.0f;
+  float m_smHighlightDistMax = 1000000.0f;
+  SobType m_type;
+  std::string m_name;
+  std::wstring m_displayedName;
+  std::wstring m_sobDescription;
+  std::wstring m_blobName;
+  float m_blobNamePriority = 0.0f;
+  bool m_canHaveFog = true;
+  bool m_canHaveShadows = true;
+  bool m_canBlink = true;
+  std::string m_alternativeHyperspaceV;
+  std::string m_alternativeHyperspaceA;
+  float m_alternativeHyperspaceTime = 0.0f;
+  Collision::Sphere m_bounds;
+  /// The model's box in body space (axis-aligned there), copied after the model loads.
+  Collision::OBB m_localBox;
+  std::shared_ptr<Model> m_model;
+};
+
+/// Makes (reuse null) or refills in place (reuse given) the static of a type named name; null
+/// when the definition cannot be loaded, in which case a given static is left as it was (the
+/// registry keeps it) and a new one is destroyed. Writes its own trace line on failure.
+using SobStaticCreate = SobStatic* (*)(const std::string& name, SobStatic* reuse);
+
+/// Installs the creator of a type's statics (null: none). Types without a creator get plain
+/// statics, except Ship, WeaponFire, Asteroid, Salvage, DustCloud, Missile, Nebula, Pebble,
+/// Cloud, SubSystem and Formation, which need theirs.
+void staticSetCreate(SobType type, SobStaticCreate create);
+
+/// The static of type and name, made on first request; with reload an existing one is refilled.
+/// Ship and SubSystem names are upper-cased. Null, with a trace naming the type and the name,
+/// when it cannot be made.
+SobStatic* staticGet(SobType type, const std::string& name, bool reload = false);
+/// The static registered for name (unchanged) under the first type of typeMask (bit per type,
+/// lowest first) that has one; null when none.
+SobStatic* staticFind(const std::string& name, unsigned int typeMask);
+/// Walks every static in key order, one per call; null at the end.
+SobStatic* staticFindFirst();
+SobStatic* staticFindNext();
+
+/// A test over statics.
+class StaticFinder {
+ public:
+  virtual ~StaticFinder() = default;
+  virtual bool operator()(const SobStatic* s) const = 0;
+};
+/// Appends every static that finder accepts, in key order (out is not cleared).
+void staticGetMatchingStatics(const StaticFinder& finder, std::vector<SobStatic*>& out);
+
+/// Start-up of the game module "Sob Statics": nothing to do.
+bool staticInit();
+/// Shut-down of the application module "Sob Statics": destroys every static.
+bool staticClose();
+
+/// out = "data:<folder>\<name>\<name>.<extension>"; whether that file exists.
+bool staticGetMeshFilename(SobType type, const std::string& name, std::string& out, const char* extension);

@@ -1,0 +1,62 @@
+#pragma once
+// Per-player visibility of one space object: how well each player sees it, how strongly it is
+// cloaked against each player and how strongly each player has detected the cloak. The fog of
+// war rewrites it every update and then finalises it; cloaking raises the cloak levels.
+//
+// Main thread only; part of the deterministic state.
+
+#include <cstdint>
+#include <vector>
+
+#include "game/world/sob/sobid.h"
+
+class Sob;
+
+/// 0 not seen, 1 seen by secondary sensors, 2 seen by primary sensors or visually.
+using VisibilityLevel = int32_t;
+
+class Visibility {
+ public:
+  /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) is doing
+  /// something that ends cloaking, such as attacking; installed by the ships.
+  using CloakBreaker = bool (*)(Sob* managed);
+  /// The number of player slots of the game; installed by the game settings.
+  using PlayerSlots = unsigned (*)();
+
+  /// A record with every level 0 for each player slot.
+  Visibility();
+  explicit Visibility(unsigned players);
+
+  static void SetCloakBreaker(CloakBreaker breaker);
+  static void SetPlayerSlots(PlayerSlots slots);
+
+  void visualSpot(unsigned player) { m_visiblity[player] = 2; }
+  void primarySensorsSpot(unsigned player) { m_visiblity[player] = 2; }
+  /// Raises the level to 1; a level 2 stays.
+  void secondarySensorsSpot(unsigned player);
+  void detectByPlayer(unsigned player, float level);
+  /// Cloaks the object against every player at least to level; the cloaking player always
+  /// detects its own cloak.
+  void cloakByPlayer(unsigned player, float level);
+  bool isCloaked() const;
+  bool isCloakDetected(unsigned player) const { return m_detectionLevel[player] >= m_cloakLevel[player]; }
+  /// Every level, detection and cloak to 0.
+  void clearAll();
+  void clearVisibilityAndDetectionBy(unsigned player);
+  void clearCloaking();
+  /// After the fog of war's update: a cloak-breaking ship decloaks, and a player who has not
+  /// detected a cloak does not see the object.
+  void finaliseVisibilityForThisUpdate();
+
+  VisibilityLevel getLevel(unsigned player) const { return m_visiblity[player]; }
+  float getCloakLevel(unsigned player) const { return m_cloakLevel[player]; }
+  float getDetectionLevel(unsigned player) const { return m_detectionLevel[player]; }
+  unsigned getPlayerCount() const { return static_cast<unsigned>(m_visiblity.size()); }
+  void setManagedSobID(const SobID& id) { m_managedSobID = id; }
+
+ private:
+  std::vector<float> m_cloakLevel;
+  std::vector<float> m_detectionLevel;
+  std::vector<VisibilityLevel> m_visiblity;
+  SobID m_managedSobID;
+};

@@ -1,0 +1,118 @@
+#include "game/world/sob/sobstatic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/report_capture.h"
+
+namespace {
+
+// A ship creator that refills or makes a static, failing for names listed in s_failing.
+std::string s_failing;
+int s_creates = 0;
+SobStatic* FakeShipCreate(const std::string& name, SobStatic* reuse) {
+  ++s_creates;
+  if (name == s_failing) return nullptr;
+  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
+  s->m_maxHealth = static_cast<float>(s_creates);
+  return s;
+}
+
+class SobStaticTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    staticSetCreate(SobType::Ship, &FakeShipCreate);
+    s_failing.clear();
+    s_creates = 0;
+  }
+  void TearDown() override {
+    staticClose();
+    staticSetCreate(SobType::Ship, nullptr);
+    SobStatic::setGoblinAlphaInterp(true);
+    SobStatic::setForceLOD(false);
+  }
+};
+
+TEST_F(SobStaticTest, ShipNamesAreUpperCasedAndFoundByKey) {
+  SobStatic* lower = staticGet(SobType::Ship, "abc");
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(staticGet(SobType::Ship, "ABC"), lower);
+  EXPECT_EQ(lower->getName(), "ABC");
+  EXPECT_EQ(s_creates, 1);
+  EXPECT_EQ(staticFind("ABC", 1u << static_cast<int>(SobType::Ship)), lower);
+  EXPECT_EQ(staticFind("abc", 1u << static_cast<int>(SobType::Ship)), nullptr);  // no upper-casing
+  EXPECT_EQ(staticFind("ABC", 0), nullptr);
+  EXPECT_EQ(staticFind("ABC", ~0u & ~(1u << static_cast<int>(SobType::Ship))), nullptr);
+
+  // Plain kinds need no creator; a way point is 400 across.
+  SobStatic* waypoint = staticGet(SobType::Waypoint, "wp");
+  ASSERT_NE(waypoint, nullptr);
+  EXPECT_EQ(waypoint->m_bounds.radius, 400.0f);
+  EXPECT_EQ(staticFind("wp", ~0u), waypoint);
+
+  // The walk is in key order ("Ship\..." before "Waypoint\...") and stops at the end.
+  EXPECT_EQ(staticFindFirst(), lower);
+  EXPECT_EQ(staticFindNext(), waypoint);
+  EXPECT_EQ(staticFindNext(), nullptr);
+  EXPECT_EQ(staticFindNext(), nullptr);
+}
+
+TEST_F(SobStaticTest, ReloadRefillsInPlaceAndAFailedReloadKeepsThePrevious) {
+  SobStatic* first = staticGet(SobType::Ship, "Frig");
+  EXPECT_EQ(staticGet(SobType::Ship, "Frig", true), first);
+  EXPECT_EQ(first->m_maxHealth, 2.0f);
+
+  vr2test::ReportCapture capture;
+  s_failing = "FRIG";
+  EXPECT_EQ(staticGet(SobType::Ship, "Frig", true), first);
+  EXPECT_EQ(first->m_maxHealth, 2.0f);
+  EXPECT_TRUE(capture.contains("FRIG"));
+
+  s_failing = "MISSING";
+  EXPECT_EQ(staticGet(SobType::Ship, "Missing"), nullptr);
+  EXPECT_EQ(staticFind("MISSING", ~0u), nullptr);
+  EXPECT_EQ(staticGet(SobType::Asteroid, "rock"), nullptr);  // no creator installed
+  EXPECT_TRUE(capture.contains("rock"));
+  EXPECT_EQ(staticFind("rock", ~0u), nullptr);
+}
+
+TEST_F(SobStaticTest, LevelOfDetailHasHysteresis) {
+  SobStatic s("x", SobType::Ship);
+  EXPECT_EQ(s.computeLOD(5000, 3), 0u);  // no distances
+  s.addUpLOD(3000);
+  s.addUpLOD(1000);
+  s.addDownLOD(2500);
+  s.addDownLOD(800);
+  struct Case {
+    float distance;
+    unsigned current, expected;
+  };
+  const Case cases[] = {{3500, 0, 2}, {2600, 2, 2}, {2400, 2, 1}, {999, 1, 1}, {700, 1, 0}, {1000, 0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(s.computeLOD(c.distance, c.current), c.expected) << c.distance;
+  SobStatic::setForceLOD(true);
+  SobStatic::setForcedLODLevel(2);
+  EXPECT_EQ(s.computeLOD(0, 0), 1u);
+  EXPECT_EQ(s.computeGoblinAlpha(0), 0.0f);
+}
+
+TEST_F(SobStaticTest, GoblinAlphaFadesBetweenStartAndOff) {
+  SobStatic s("x", SobType::Ship);
+  EXPECT_EQ(s.computeGoblinAlpha(1e9f), 1.0f);
+  s.m_goblinsStartFade = 100;
+  s.m_goblinsOff = 300;
+  EXPECT_FLOAT_EQ(s.computeGoblinAlpha(200), 0.5f);
+  EXPECT_EQ(s.computeGoblinAlpha(50), 1.0f);
+  EXPECT_EQ(s.computeGoblinAlpha(301), 0.0f);
+  SobStatic::setGoblinAlphaInterp(false);
+  EXPECT_EQ(s.computeGoblinAlpha(200), 1.0f);
+}
+
+TEST_F(SobStaticTest, RepresentationNames) {
+  std::string error;
+  EXPECT_EQ(SobStatic::convertStringToSMRepresentation("HardDot", &error), 3);
+  EXPECT_EQ(SobStatic::convertStringToSMRepresentation("mesh", &error), -1);
+  EXPECT_EQ(error, "Invalid SMRepresentation 'mesh'");
+}
+
+}  // namespace

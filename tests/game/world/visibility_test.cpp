@@ -1,0 +1,73 @@
+#include "game/world/sob/visibility.h"
+
+#include <gtest/gtest.h>
+
+#include "test_sob.h"
+
+namespace {
+
+bool s_attacking = false;
+
+class VisibilityTest : public vr2test::SobIDGame {
+ protected:
+  void SetUp() override {
+    SobIDGame::SetUp();
+    Visibility::SetPlayerSlots([] { return 3u; });
+    Visibility::SetCloakBreaker([](Sob* sob) { return sob->getSobType() == SobType::Ship && s_attacking; });
+    s_attacking = false;
+  }
+  void TearDown() override {
+    Visibility::SetPlayerSlots(nullptr);
+    Visibility::SetCloakBreaker(nullptr);
+    SobIDGame::TearDown();
+  }
+};
+
+TEST_F(VisibilityTest, SpottingNeverLowersALevel) {
+  Visibility v;
+  ASSERT_EQ(v.getPlayerCount(), 3u);
+  v.primarySensorsSpot(0);
+  v.secondarySensorsSpot(0);
+  v.secondarySensorsSpot(1);
+  EXPECT_EQ(v.getLevel(0), 2);
+  EXPECT_EQ(v.getLevel(1), 1);
+  v.clearVisibilityAndDetectionBy(0);
+  EXPECT_EQ(v.getLevel(0), 0);
+}
+
+TEST_F(VisibilityTest, CloakHidesFromPlayersWhoHaveNotDetectedIt) {
+  Visibility v;
+  v.cloakByPlayer(1, 0.5f);
+  for (unsigned p = 0; p < 3; ++p) EXPECT_EQ(v.getCloakLevel(p), 0.5f) << p;
+  EXPECT_EQ(v.getDetectionLevel(0), 0.0f);
+  EXPECT_EQ(v.getDetectionLevel(1), 0.5f);
+  EXPECT_TRUE(v.isCloakDetected(1));
+  EXPECT_FALSE(v.isCloakDetected(0));
+  EXPECT_TRUE(v.isCloaked());
+
+  v.visualSpot(0);
+  v.visualSpot(2);
+  v.detectByPlayer(2, 0.5f);
+  v.finaliseVisibilityForThisUpdate();
+  EXPECT_EQ(v.getLevel(0), 0);
+  EXPECT_EQ(v.getLevel(2), 2);
+  v.clearAll();
+  EXPECT_FALSE(v.isCloaked());
+  EXPECT_EQ(v.getDetectionLevel(1), 0.0f);
+}
+
+TEST_F(VisibilityTest, AnAttackingShipDecloaksAtTheNextFinalisation) {
+  vr2test::TestSob ship;
+  Visibility& v = *ship.getVisibility();
+  v.cloakByPlayer(1, 0.5f);
+  s_attacking = true;
+  v.visualSpot(0);
+  v.finaliseVisibilityForThisUpdate();
+  EXPECT_FALSE(v.isCloaked());
+  EXPECT_EQ(v.getLevel(0), 2);  // what was spotted this update stands
+  ship.getVisibility()->cloakByPlayer(0, 1.0f);
+  ship.clearCloaking();
+  EXPECT_FALSE(v.isCloaked());
+}
+
+}  // namespace
