@@ -15,11 +15,15 @@
 #include "core/localizer.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sct.h"
 #include "render/image.h"
 #include "render/screenshot.h"
+#include "render/stateblockmanager.h"
 #include "lualib.h"
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
@@ -55,6 +59,15 @@ void installSystems() {
   AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
   AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
   AppSystemInstall<bool()>("staticClose", staticClose);
+  // The game's module rows of the world's ids, selections, statics and physics.
+  AppSystemInstall<bool()>("staticInit", staticInit);
+  AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize);
+  AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown);
+  AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup);
+  AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown);
+  AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics);
+  AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics);
+  AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
   AppSystemInstall<bool(LuaConfig*)>("AppLua::Initialize", AppLua::Initialize);
