@@ -29,22 +29,6 @@ constexpr const char* DISPLAY_ALERT =
     "and restart the application.";
 constexpr const char* SOUND_ALERT = "VOIDREACH2 was unable to open sound device with OpenAL.";
 
-class StandInLauncher : public EntryLauncher {
- public:
-  void Reset() override { m_flags = LAUNCHER_FULL_SCREEN; }
-  uint32_t Flags() const override { return m_flags; }
-  int ShowModal() override { return LAUNCHER_PLAY; }
-  void Save() override {}
-  void OnRefreshOptionControls() override {}
-  void GetResolution(int* width, int* height) override {
-    *width = 800;
-    *height = 600;
-  }
-
- private:
-  uint32_t m_flags = 0;
-};
-
 // The failures that happened during the run, shown after it: display first.
 int showAfterRunAlerts(int status) {
   if (g_gamerenderFailed) {
@@ -87,8 +71,6 @@ int runApplication(const EntryHooks& hooks) {
 
 }  // namespace
 
-std::unique_ptr<EntryLauncher> makeStandInLauncher() { return std::make_unique<StandInLauncher>(); }
-
 bool StartGameLauncher(const EntryHooks& hooks) {
   std::unique_ptr<EntryLauncher> launcher = hooks.makeLauncher();
   launcher->Reset();
@@ -104,8 +86,10 @@ bool StartGameLauncher(const EntryHooks& hooks) {
   int width = 0;
   int height = 0;
   launcher->GetResolution(&width, &height);
-  hooks.setRenderWidth(static_cast<unsigned>(width));
-  hooks.setRenderHeight(static_cast<unsigned>(height));
+  if (width > 0 && height > 0) {
+    hooks.setRenderWidth(static_cast<unsigned>(width));
+    hooks.setRenderHeight(static_cast<unsigned>(height));
+  }
   g_fullscreen = (flags & LAUNCHER_FULL_SCREEN) != 0;
   return true;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/base/tkfile.h"
+#include "platform/launcher.h"
 #include "platform/movie/bink.h"
 
 class AppInterface;
@@ -35,15 +36,6 @@ extern bool g_gamerenderFailed;
 /// Set by the sound manager when the sound device cannot be opened.
 extern bool g_sounderror;
 
-/// Bits of the launcher's option word.
-inline constexpr uint32_t LAUNCHER_ONLY_WITH_OPTION_KEY = 0x08;
-inline constexpr uint32_t LAUNCHER_FULL_SCREEN = 0x10;
-
-/// Results of the launcher dialog.
-inline constexpr int LAUNCHER_PLAY = 1;
-inline constexpr int LAUNCHER_SAVE_AND_QUIT = 2;
-inline constexpr int LAUNCHER_QUIT = 3;
-
 /// Exit statuses of the entry: the game ran and ended, or the player left the launcher; or
 /// the game could not run or failed.
 inline constexpr int ENTRY_EXIT_OK = 0;
@@ -63,21 +55,22 @@ class EntryLauncher {
   virtual void Save() = 0;
   /// Puts the stored options back into the dialog's controls.
   virtual void OnRefreshOptionControls() = 0;
-  /// The resolution chosen in the dialog, in pixels.
+  /// The resolution chosen in the dialog, in pixels; 0 x 0 when the display listed none.
   virtual void GetResolution(int* width, int* height) = 0;
 };
 
-/// Until the launcher dialog exists: the default options (full screen), never shown,
-/// answering LAUNCHER_PLAY at 800 x 600 and saving nothing.
-std::unique_ptr<EntryLauncher> makeStandInLauncher();
+/// The program's launcher (VR2Launcher in an SDL2 and OpenGL window, over the display's modes
+/// and gamepads) with its option record in the preferences file beside the program.
+std::unique_ptr<EntryLauncher> makeGameLauncher();
+/// Polls the whole keyboard once; true when Alt (the Option key) is down.
+bool pollOptionKeyHeld();
 
 /// What the entry calls beyond itself.
 struct EntryHooks {
   /// Makes the launcher with its option record.
-  std::function<std::unique_ptr<EntryLauncher>()> makeLauncher = makeStandInLauncher;
-  /// Polls the keyboard once; true when the Option key (code 58) is down. Until keyboard
-  /// polling exists: never.
-  std::function<bool()> optionKeyHeld = [] { return false; };
+  std::function<std::unique_ptr<EntryLauncher>()> makeLauncher = makeGameLauncher;
+  /// Polls the keyboard once; true when the Option key (code 58) is down.
+  std::function<bool()> optionKeyHeld = pollOptionKeyHeld;
   /// Binds the movie library at run time; false when it cannot.
   std::function<bool()> bindMovieLibrary = BinkCFM_Init;
   std::function<void()> unbindMovieLibrary = BinkCFM_DeInit;
@@ -92,8 +85,8 @@ struct EntryHooks {
   std::function<AppInterface*()> appInstance;
 };
 
-/// Shows the launcher when due and applies its result: the resolution to the renderer and
-/// g_fullscreen from the options. True when the game shall run; false when the player left
+/// Shows the launcher when due and applies its result: the resolution to the renderer (none
+/// when the dialog has none) and g_fullscreen from the options. True when the game shall run; false when the player left
 /// the launcher any other way (the preference file is then written only for
 /// LAUNCHER_SAVE_AND_QUIT).
 bool StartGameLauncher(const EntryHooks& hooks);

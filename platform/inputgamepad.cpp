@@ -21,6 +21,7 @@ class SDLGamepadDevice final : public GamepadDevice {
   int32_t axisMax(int) const override { return 65535; }
   int32_t axisValue(int axis) const override { return SDL_JoystickGetAxis(m_joystick, axis) + 32768; }
   int32_t buttonValue(int button) const override { return SDL_JoystickGetButton(m_joystick, button); }
+  bool connected() const override { return SDL_JoystickGetAttached(m_joystick) == SDL_TRUE; }
 
  private:
   SDL_Joystick* m_joystick;

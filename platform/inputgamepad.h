@@ -18,6 +18,8 @@ class GamepadDevice {
   virtual int32_t axisMax(int axis) const = 0;
   virtual int32_t axisValue(int axis) const = 0;
   virtual int32_t buttonValue(int button) const = 0;
+  /// Whether the device still answers.
+  virtual bool connected() const { return true; }
 };
 
 class DIGamepad {
@@ -45,6 +47,13 @@ class DIGamepad {
   float GetScaledValue(long axis) const;
   /// The first pressed button j as j + 11; 0 when none.
   long GetButtonPressed() const;
+  /// Whether the gamepad is still attached.
+  bool IsConnected() const { return m_device->connected(); }
+  /// The axis slot's element (0 to 7): whether it exists, its range and its current value.
+  bool HasAxis(int axis) const { return axis >= 0 && axis < AXES && m_device->hasAxis(axis); }
+  int32_t AxisMin(int axis) const { return m_device->axisMin(axis); }
+  int32_t AxisMax(int axis) const { return m_device->axisMax(axis); }
+  int32_t AxisValue(int axis) const { return m_device->axisValue(axis); }
   const char* GetName() const { return m_name; }
   const char* GetUniqueName() const { return m_uniqueName; }
   const State& GetState() const { return m_state; }

@@ -4,11 +4,14 @@
 //
 // The record is big-endian: a 32-bit count of actions, then per action three bindings of
 // device (u32), code (u32) and value (IEEE float). A record whose count exceeds the bytes that
-// follow is refused and leaves the map as it was; the caller names the file. Main thread only.
+// follow is refused and leaves the map as it was; the caller names the file. A keyboard code
+// above 255 reads as no key. Main thread only.
 
 #include <cstdint>
 #include <vector>
 
+class ByteReader;
+class ByteWriter;
 class TKFile;
 
 /// Serialisation direction: read the object back, or write it.
@@ -24,6 +27,10 @@ class TKSerializable {
   /// Writes (TKSM_Write) or reads (TKSM_Read) the object; false when a read found a bad record
   /// or a write could not complete. The base does nothing.
   virtual bool Serialize(TKSERIALIZEMODE mode, TKFile& file) { return true; }
+
+ protected:
+  /// Writes the bytes of a record whole; false on a short write.
+  static bool WriteRecord(TKFile& file, const ByteWriter& record);
 };
 
 /// The device of a binding: 0 free, 1 keyboard (code: Mac key code; 255 and 0xFFFFFFFF no
@@ -32,6 +39,8 @@ using TKINPUTDEVICE = uint32_t;
 inline constexpr TKINPUTDEVICE TKID_None = 0;
 inline constexpr TKINPUTDEVICE TKID_Keyboard = 1;
 inline constexpr TKINPUTDEVICE TKID_Gamepad = 3;
+/// The keyboard code of a binding without a key (255 counts as none too).
+inline constexpr uint32_t TKID_NoKey = 0xFFFFFFFF;
 
 class TKInputMap : public TKSerializable {
  public:
@@ -63,6 +72,10 @@ class TKInputMap : public TKSerializable {
   const TKInputBindingArray& GetAction(std::size_t action) const { return m_actions[action]; }
 
   bool Serialize(TKSERIALIZEMODE mode, TKFile& file) override;
+  /// Appends the record to out.
+  void Write(ByteWriter& out) const;
+  /// Reads a record from in; false (the map unchanged) when its count exceeds the bytes left.
+  bool Read(ByteReader& in);
 
  private:
   std::vector<TKInputBindingArray> m_actions;

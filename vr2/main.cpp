@@ -28,7 +28,6 @@
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
 #include "platform/entry.h"
-#include "platform/keycodes.h"
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
 #include "platform/window.h"
@@ -109,12 +108,6 @@ void installSystems() {
   AppSystemInstall<void(bool)>("InputInterface::setActive", [](bool on) { InputInterface::i()->setActive(on); });
 }
 
-// The launcher shows when Alt (the Option key) is held as the program starts.
-bool optionKeyHeld() {
-  DIUtil::KeyboardRead();
-  return tkInput::IsKeyPressed(256 * static_cast<long>(DIUtil::uiCurKBRead) + MAC_KEY_OPTION);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +139,5 @@ int main(int argc, char** argv) {
   hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
   hooks.setRenderWidth = gameRendererSetWidth;
   hooks.setRenderHeight = gameRendererSetHeight;
-  hooks.optionKeyHeld = optionKeyHeld;
   return PlatMain(argc, argv, hooks);
 }

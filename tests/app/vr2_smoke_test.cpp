@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -57,7 +60,38 @@ Wait waitFor(const Child& child, std::string& seen, const std::string& text) {
   return Wait::Found;
 }
 
+// The launcher's preferences beside the program, set for the run so that the launcher stays
+// away (as after a player ticked "only while Alt is held") and the game opens a window of the
+// display's first size; the file the folder held before is put back afterwards.
+class LauncherPrefs {
+ public:
+  explicit LauncherPrefs(const char* program)
+      : m_path(std::filesystem::path(program).parent_path() / ".prefs"), m_had(std::filesystem::exists(m_path)) {
+    if (m_had) {
+      std::ifstream in(m_path, std::ios::binary);
+      m_old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Big-endian words: resolution 0, option word 0x08 (window, launcher only with Alt), 0,
+    // then two empty input maps.
+    const char bytes[20] = {0, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(m_path, std::ios::binary).write(bytes, sizeof bytes);
+  }
+  ~LauncherPrefs() {
+    if (m_had) {
+      std::ofstream(m_path, std::ios::binary).write(m_old.data(), static_cast<std::streamsize>(m_old.size()));
+    } else {
+      std::filesystem::remove(m_path);
+    }
+  }
+
+ private:
+  std::filesystem::path m_path;
+  bool m_had;
+  std::string m_old;
+};
+
 TEST(Vr2Smoke, StartsOnTheBundledDataAndStopsCleanlyOnSigterm) {
+  const LauncherPrefs prefs(VR2_PROGRAM);
   const Child child = start(VR2_PROGRAM);
   ASSERT_GT(child.pid, 0);
   std::string seen;

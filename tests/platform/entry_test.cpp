@@ -214,22 +214,6 @@ TEST_F(EntryCommandTest, LaunchCommandsSetTheirFlags) {
   EXPECT_FALSE(g_gameranger);
 }
 
-TEST_F(EntryCommandTest, StandInLauncherPlaysFullScreenAt800By600) {
-  EntryHooks hooks;
-  unsigned width = 0;
-  unsigned height = 0;
-  hooks.setRenderWidth = [&](unsigned w) { width = w; };
-  hooks.setRenderHeight = [&](unsigned h) { height = h; };
-  hooks.appInstance = [this] { return &m_app; };
-  g_fullscreen = false;
-  EXPECT_EQ(run(hooks), ENTRY_EXIT_OK);
-  EXPECT_EQ(g_calls, "run");
-  EXPECT_EQ(width, 800u);
-  EXPECT_EQ(height, 600u);
-  EXPECT_TRUE(g_fullscreen);
-  EXPECT_TRUE(g_alerts.empty());
-}
-
 TEST_F(EntryCommandTest, UnusableMovieLibraryShowsItsAlertAndSkipsOpenAL) {
   EntryHooks hooks = hooksFor(kCases[0]);
   const EntryHooks defaults;
@@ -251,6 +235,7 @@ using EntryDeathTest = EntryTest;
 
 TEST_F(EntryDeathTest, MissingApplicationIsFatal) {
   EntryHooks hooks;
+  hooks.makeLauncher = [] { return std::make_unique<FakeLauncher>(0x18, LAUNCHER_PLAY); };
   hooks.appInstance = [] { return static_cast<AppInterface*>(nullptr); };
   EXPECT_EXIT(run(hooks), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), "Could not create an instance of the AppObj");
 }
