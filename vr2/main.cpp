@@ -66,6 +66,7 @@ void installSystems() {
   AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown);
   AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics);
   AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics);
+  Selection::installSaveHooks();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

@@ -1,6 +1,15 @@
 #include "game/world/sob/selection.h"
 
+#include <cstddef>
+
+#include "app/appcalls.h"
+#include "app/savegame/savegamedata.h"
+#include "core/debug.h"
 #include "game/world/sob/sob.h"
+
+// The table names members of a class with virtual functions; single inheritance keeps their
+// offsets well defined.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 Selection::Selection(uint32_t mask) {
   if (mask & KeepOrderMask) m_flags.set(KeepOrder, true);
@@ -308,5 +317,63 @@ void Selection::ClearFlag(uint32_t flag) {
   m_flags.set(flag, false);
 }
 
+static_assert(sizeof(bitset_fixed<32>) == 4, "the flag word is saved as one 32-bit record");
+
+const SaveData Selection::kSaveRows[2] = {
+    {"m_list", 1, 0, offsetof(Selection, m_saveEntries), SK_Selection, SDF_Deterministic, nullptr, nullptr},
+    {"m_flags", 1, 4, offsetof(Selection, m_flags), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool Selection::save(SaveGameData* data, SaveType type) {
+  m_saveEntries = m_list.begin();
+  const bool saved = saveDescribed(data, type, "Selection", kSaveRows, 2);
+  m_saveEntries = nullptr;
+  return saved;
+}
+
+bool Selection::restore(SaveGameData* data) {
+  const bool trackedBefore = tracked();
+  if (!restoreDescribed(data, "Selection", kSaveRows, 2)) return false;
+  // The saved flags may change tracking after the members came in: the back-references must
+  // follow, or a dying member would reach a set that no longer expects it (or miss one that does).
+  if (trackedBefore && !tracked()) {
+    for (Sob* sob : m_list) sob->RemoveObserver(this);
+  } else if (!trackedBefore && tracked()) {
+    for (Sob* sob : m_list) sob->AddObserver(this);
+  }
+  return true;
+}
+
 bool Selection::saveStatics(SaveGameData*, SaveType) { return true; }
 bool Selection::restoreStatics(SaveGameData*) { return true; }
+
+namespace {
+
+// The framework passes a selection as the address of the Selection itself and a saved object
+// as its SaveObject, which sits at the space object's own address.
+Selection* asSelection(void* selection) { return static_cast<Selection*>(static_cast<Saveable*>(selection)); }
+
+}  // namespace
+
+void Selection::installSaveHooks() {
+  AppCall::SelectionCreate.install([] { return static_cast<void*>(static_cast<Saveable*>(new Selection)); });
+  AppCall::SelectionDestroy.install([](void* selection) { delete asSelection(selection); });
+  AppCall::SelectionSave.install(
+      [](void* selection, SaveGameData* data, SaveType type) { return asSelection(selection)->save(data, type); });
+  AppCall::SelectionRestore.install(
+      [](void* selection, SaveGameData* data) { return asSelection(selection)->restore(data); });
+  AppCall::SelectionCount.install([](const void* selection) {
+    return static_cast<unsigned>(static_cast<const Selection*>(static_cast<const Saveable*>(selection))->size());
+  });
+  AppCall::SelectionPushBack.install([](void* selection, void* object) {
+    // A saved selection refers only to space objects; another kind in its place is skipped.
+    Sob* sob = dynamic_cast<Sob*>(static_cast<SaveObject*>(object));
+    if (sob == nullptr) {
+      dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(object)->saveToken());
+      return;
+    }
+    asSelection(selection)->push_back(sob);
+  });
+  AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
+  AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { static_cast<SobID*>(id)->SetLoadID(value); });
+}

@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/savegame/saveobject.h"
 #include "core/containers/bitset_fixed.h"
 #include "core/containers/smallvector.h"
 #include "core/math/vector.h"
 #include "game/world/sob/sobtype.h"
 
 class Sob;
-class SaveGameData;
-enum SaveType : int32_t;
 
 /// Bit numbers of a selection's behaviour flags.
 enum SelectionFlag : uint32_t {
@@ -34,7 +33,7 @@ enum SelectionFlagMask : uint32_t {
   UntrackedMask = 0x2,
 };
 
-class Selection {
+class Selection : public Saveable {
  public:
   /// Told of insertions and removals; must unregister before it is destroyed.
   class Observer {
@@ -68,7 +67,7 @@ class Selection {
   /// flags and observers stay.
   Selection& operator=(const Selection& other);
   /// Removes every member (last first, each told to the observers).
-  virtual ~Selection();
+  ~Selection() override;
 
   // Adding.
   /// Appends sob unless it is a member.
@@ -167,12 +166,20 @@ class Selection {
   bool IsFlagSet(uint32_t flag) const { return m_flags.test(flag); }
 
   // Saving.
-  const char* saveToken() const { return "Selection"; }
-  bool isDeterministic() const { return true; }
-  void postRestore() {}
-  /// The empty save and restore of the game module rows "Sob Select" and "Select Restore".
+  const char* saveToken() override { return "Selection"; }
+  bool isDeterministic() override { return true; }
+  /// The chunk "Selection": the members the image holds as references, then the flag word.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Adds each saved member with push_back (so the current flags decide tracking and
+  /// observers), then overwrites the flags with the saved ones.
+  bool restore(SaveGameData* data) override;
+  /// The save and restore of the game module rows "Sob Select" and "Select Restore": the
+  /// class has no state of its own to keep.
   static bool saveStatics(SaveGameData* data, SaveType type);
   static bool restoreStatics(SaveGameData* data);
+  /// Installs the save framework's hooks for selections and ids (creation, save, restore,
+  /// count, push_back, destruction; an id's value and its binding on load).
+  static void installSaveHooks();
 
  private:
   bool tracked() const { return !m_flags.test(Untracked); }
@@ -186,4 +193,8 @@ class Selection {
   smallvector<Sob*, 4> m_list;
   bitset_fixed<32> m_flags;
   std::vector<Observer*> observers;
+  // The members' array while a save writes them (the framework's selection row reads it).
+  Sob** m_saveEntries = nullptr;
+
+  static const SaveData kSaveRows[2];
 };

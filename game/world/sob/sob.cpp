@@ -15,7 +15,7 @@ constexpr float kLargestFloat = 3.4028235e38f;
 void Sob::setHooks(const Hooks& hooks) { s_hooks = hooks; }
 const Sob::Hooks& Sob::hooks() { return s_hooks; }
 
-Sob::Sob(SobType type, const char* name) : m_sobName(name ? name : ""), m_sobType(type) {
+Sob::Sob(SobType type, const char* name) : SaveObject(false), m_sobName(name ? name : ""), m_sobType(type) {
   m_static = staticGet(type, m_sobName, false);
   if (!m_static) {
     dbTracefAux("No static data for %s '%s'", SobTypePath[static_cast<int>(type)], m_sobName.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/savegame/saveobject.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/world/collision/collision.h"
@@ -23,7 +24,7 @@ class Ship;
 class SobStatic;
 class SobWithMesh;
 
-class Sob {
+class Sob : public SaveObject {
  public:
   /// Deterministic flag bits.
   static constexpr uint32_t FlagDead = 0x1;
@@ -103,6 +104,11 @@ class Sob {
   virtual void clearCloaking() { getVisibility()->clearCloaking(); }
   /// Whether the object is part of the synchronised simulation (and of deterministic saves).
   virtual bool isDeterministic() const { return true; }
+  bool isDeterministic() override { return static_cast<const Sob*>(this)->isDeterministic(); }
+  /// The base writes and reads no chunk of its own; the kinds above add theirs.
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  const char* saveToken() override { return "Sob"; }
   /// Health regeneration for one step of dt seconds; returns 0.
   virtual int update(float dt);
   /// Refills the type's static data from its definition.

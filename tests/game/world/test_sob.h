@@ -15,6 +15,8 @@ class TestSob : public Sob {
   }
   const vector3& getPosition() const override { return m_position; }
   void setPosition(const vector3& p) { m_position = p; }
+  /// Saved games list it as a ship.
+  const char* saveToken() override { return "Ship"; }
 
  private:
   vector3 m_position;

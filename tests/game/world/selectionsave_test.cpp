@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
+#include "game/world/sob/selection.h"
+#include "tests/game/world/test_sob.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+using vr2test::TestSob;
+
+// Owns a selection through the framework's selection row and an id through its id row, as
+// the game's holders of groups and targets do.
+struct Holder : Saveable {
+  Selection* m_group = nullptr;
+  SobID m_target;
+
+  ~Holder() override { delete m_group; }
+  bool save(SaveGameData* d, SaveType t) override { return saveDescribed(d, t, "Holder", kRows, 2); }
+  bool restore(SaveGameData* d) override { return restoreDescribed(d, "Holder", kRows, 2); }
+  const char* saveToken() override { return "Holder"; }
+  static const SaveData kRows[2];
+};
+const SaveData Holder::kRows[2] = {
+    {"m_group", 1, sizeof(void*), offsetof(Holder, m_group), SK_SelectionPtrs, SDF_Deterministic, nullptr, nullptr},
+    {"m_target", 1, 4, offsetof(Holder, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+};
+
+std::vector<std::unique_ptr<TestSob>>& made() {
+  static std::vector<std::unique_ptr<TestSob>> s_made;
+  return s_made;
+}
+
+// The load's factory of listed space objects.
+SaveObject* makeSob(SaveGameData*) {
+  made().push_back(std::make_unique<TestSob>());
+  TestSob* sob = made().back().get();
+  sob->setRegistered(true);
+  sob->Link();
+  return sob;
+}
+
+class SelectionSave : public vr2test::SobIDGame {
+ protected:
+  void SetUp() override {
+    SobIDGame::SetUp();
+    Selection::installSaveHooks();
+    SaveObjectRegistryInstall("Ship", makeSob);
+  }
+  void TearDown() override {
+    made().clear();
+    AppSystemUninstallAll();
+    SaveObjectRegistryInstall("Ship", nullptr);
+    SaveGameData::clearPostRestoreQueue();
+    SobIDGame::TearDown();
+  }
+
+  // Three listed objects a, b, c and an unlisted d; a holder whose group is (a, d, c, b)
+  // with KeepOrder and whose target is b. Returns the saved image.
+  std::vector<uint8_t> saveWorld(SaveStreamWriteMode mode, uint32_t* targetId) {
+    std::vector<std::unique_ptr<TestSob>> sobs;
+    for (int i = 0; i < 4; ++i) sobs.push_back(std::make_unique<TestSob>());
+    for (int i = 0; i < 3; ++i) {
+      sobs[i]->setRegistered(true);
+      sobs[i]->Link();
+    }
+    Holder h;
+    h.m_group = new Selection(KeepOrderMask);
+    for (int i : {0, 3, 2, 1}) h.m_group->push_back(sobs[i].get());
+    h.m_target = SobID(sobs[1]->getSobID().getID());
+    *targetId = h.m_target.getID();
+
+    SaveGameData data(nullptr, SM_Write, SST_Memory, mode);
+    data.beginSaving(ST_Normal);
+    EXPECT_TRUE(data.createIDMap(ST_Normal));
+    EXPECT_TRUE(h.save(&data, ST_Normal));
+    EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
+    data.endSaving();
+    EXPECT_FALSE(data.failed()) << data.failure();
+    std::vector<uint8_t> bytes = data.stream()->bytes();
+    delete h.m_group;
+    h.m_group = nullptr;
+    return bytes;
+  }
+};
+
+TEST_F(SelectionSave, GroupAndTargetRoundTripInBothModes) {
+  for (SaveStreamWriteMode mode : {SSWM_Text, SSWM_Binary}) {
+    SCOPED_TRACE(mode);
+    uint32_t targetId = 0;
+    const std::vector<uint8_t> image = saveWorld(mode, &targetId);
+
+    Holder r;
+    SaveGameData data(image, mode, "group.sav");
+    ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+    ASSERT_EQ(made().size(), 3u) << "the unlisted member is not in the image";
+    ASSERT_TRUE(r.restore(&data)) << data.failure();
+    ASSERT_TRUE(data.loadObjectDatabase()) << data.failure();
+
+    ASSERT_NE(r.m_group, nullptr);
+    ASSERT_EQ(r.m_group->size(), 3u);
+    EXPECT_EQ((*r.m_group)[0], made()[0].get());
+    EXPECT_EQ((*r.m_group)[1], made()[2].get());
+    EXPECT_EQ((*r.m_group)[2], made()[1].get());
+    EXPECT_TRUE(r.m_group->IsFlagSet(KeepOrder));
+    EXPECT_FALSE(r.m_group->IsFlagSet(Untracked));
+    EXPECT_EQ(r.m_target.getID(), targetId);
+
+    // Restored members are tracked: one that dies leaves the group, the order kept.
+    made()[2].reset();
+    ASSERT_EQ(r.m_group->size(), 2u);
+    EXPECT_EQ((*r.m_group)[0], made()[0].get());
+    EXPECT_EQ((*r.m_group)[1], made()[1].get());
+    made().clear();
+  }
+}
+
+TEST_F(SelectionSave, ImagesAreByteIdenticalAcrossWorlds) {
+  uint32_t id = 0;
+  const std::vector<uint8_t> first = saveWorld(SSWM_Binary, &id);
+  // A second world of the same history lives at other addresses.
+  std::vector<std::unique_ptr<TestSob>> padding;
+  for (int i = 0; i < 7; ++i) padding.push_back(std::make_unique<TestSob>());
+  SobID::Shutdown();
+  SobID::Initialize();
+  const std::vector<uint8_t> second = saveWorld(SSWM_Binary, &id);
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(SelectionSave, RestoreKeepsSavedFlagsAfterCurrentOnesDecideTracking) {
+  TestSob a;
+  a.setRegistered(true);
+  a.Link();
+  Selection saved(UntrackedMask);
+  saved.push_back(&a);
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Deterministic);
+  ASSERT_TRUE(out.createIDMap(ST_Deterministic));
+  ASSERT_TRUE(saved.save(&out, ST_Deterministic));
+  out.endSaving();
+
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "flags.sav");
+  ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+  Selection restored;
+  ASSERT_TRUE(restored.restore(&in)) << in.failure();
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0], made()[0].get());
+  EXPECT_TRUE(restored.IsFlagSet(Untracked));
+  EXPECT_FALSE(restored.IsFlagSet(KeepOrder));
+  EXPECT_TRUE(Selection::saveStatics(&out, ST_Normal));
+  EXPECT_TRUE(Selection::restoreStatics(&in));
+}
+
+}  // namespace
