@@ -82,10 +82,15 @@ bool StateVariableInstance::setVariable(uint32_t key, const Texture* texture) {
 }
 
 bool StateVariableInstance::setVariableData(uint32_t index, const void* data) {
+  if (!storeVariableData(index, data)) return false;
+  if (m_vars[index].type == eStateVarTexture) updateTextureCRC();
+  return true;
+}
+
+bool StateVariableInstance::storeVariableData(uint32_t index, const void* data) {
   if (index >= m_count) return false;
   Var& var = m_vars[index];
   std::memcpy(var.value, data, stateVarSize[var.type]);
-  if (var.type == eStateVarTexture) updateTextureCRC();
   return true;
 }
 

@@ -43,6 +43,10 @@ class StateVariableInstance {
   bool setVariable(uint32_t key, const Texture* texture);
   /// By position; false when index is not below the count.
   bool setVariableData(uint32_t index, const void* data);
+  /// As setVariableData, without recomputing the texture checksum: while a model loads, its
+  /// texture entries hold the model's texture numbers, which are no textures yet. The owner
+  /// calls updateTextureCRC once every texture entry holds a texture.
+  bool storeVariableData(uint32_t index, const void* data);
   /// True and the texture when a Texture entry of key exists; out unchanged otherwise.
   bool getVariable(uint32_t key, const Texture*& out) const;
   /// Recomputes the texture checksum.

@@ -215,14 +215,19 @@ int handleSTAT(IFF* iff, IFFChunk* chunk, void* context, void*) {
     const uint32_t size = words[1];
     if (size > sizeof value) return fail(load, chunk, "parameter " + std::to_string(j) + " value of " + std::to_string(size) + " bytes");
     if (size != 0 && !chunk->read(value, size, 1)) return fail(load, chunk, "parameter " + std::to_string(j) + " is cut short");
+    // Texture entries take the file's texture numbers here; the model turns them into
+    // textures when it is converted.
     if (!named) {
-      if (vars != nullptr) vars->setVariableData(j, value);
+      if (vars != nullptr) vars->storeVariableData(j, value);
       continue;
     }
     char name[kNameCapacity];
     if (!chunk->read(kNameCapacity, name)) return fail(load, chunk, "parameter " + std::to_string(j) + " name cut short or too long");
     swap_shader_parameters(name, value, size);
-    if (vars != nullptr) vars->setVariable(name, value);
+    if (vars != nullptr) {
+      const int slot = vars->findVariable(name);
+      if (slot >= 0) vars->storeVariableData(static_cast<uint32_t>(slot), value);
+    }
     uint32_t at = 0;
     if (block != nullptr && block->findStaticVariable(name, at) && at < given.size()) given[at] = true;
   }
@@ -247,7 +252,7 @@ int handleSTAT(IFF* iff, IFFChunk* chunk, void* context, void*) {
     StateVariableInstance* from = mainBinding != nullptr ? mainBinding->getVariables() : nullptr;
     StateVariableInstance* to = alt->getVariables();
     for (uint32_t i = 0; from != nullptr && to != nullptr && i < to->getCount() && i < from->getCount(); ++i)
-      to->setVariableData(i, from->getVar(i).value);
+      to->storeVariableData(i, from->getVar(i).value);
     load.model->addShader(type, alt.release());
   }
   return 0;

@@ -257,8 +257,9 @@ void ParentMesh::convertShaders() {
         int32_t number = -1;
         std::memcpy(&number, vars->getVar(i).value, sizeof number);
         const Texture* texture = findTexture(number);
-        vars->setVariableData(i, &texture);
+        vars->storeVariableData(i, &texture);
       }
+      vars->updateTextureCRC();
     }
   }
 }
