@@ -15,10 +15,8 @@
 #include "core/localizer.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
-#include "game/world/physics/physicsengine.h"
-#include "game/world/sob/selection.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/worldmodules.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sct.h"
 #include "render/image.h"
@@ -58,15 +56,9 @@ void installSystems() {
   AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
   AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
   AppSystemInstall<bool()>("staticClose", staticClose);
-  // The game's module rows of the world's ids, selections, statics and physics.
-  AppSystemInstall<bool()>("staticInit", staticInit);
-  AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize);
-  AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown);
-  AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup);
-  AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown);
-  AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics);
-  AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics);
-  Selection::installSaveHooks();
+  // The game's module rows of the world's ids, selections, statics and physics. The rows'
+  // entries exist once the program links the game's table, which the game object walks.
+  WorldModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

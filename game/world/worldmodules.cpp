@@ -1,18 +1,19 @@
 #include "game/world/worldmodules.h"
 
+#include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 
-const InitItem* WorldModuleRows() {
-  static const InitItem rows[] = {
-      {"Select Restore", nullptr, nullptr, nullptr, &Selection::restoreStatics},
-      {"Sob Select", nullptr, nullptr, &Selection::saveStatics, nullptr},
-      {"PhysicsEngine", &PhysicsEngine::startup, &PhysicsEngine::shutdown, nullptr, nullptr},
-      {"Sob Statics", &staticInit, nullptr, nullptr, nullptr},
-      {"SobID", &SobID::Initialize, &SobID::Shutdown, nullptr, nullptr},
-      {nullptr, nullptr, nullptr, nullptr, nullptr},
-  };
-  return rows;
+bool WorldModulesInstall() {
+  Selection::installSaveHooks();
+  return AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics) &&
+         AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup) &&
+         AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown) &&
+         AppSystemInstall<bool()>("staticInit", staticInit) &&
+         AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
+         AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The rows of the game's module table that belong to the world's ids, selections and physics
-// (the table itself is the game's; it takes the rows by name, each in its place).
+// The world's part of the game's module table: the table is the game's and reaches the
+// world's ids, selections, statics and physics through the named calls installed here.
 
-#include "core/initlist/initlist.h"
-
-/// The rows "Select Restore", "Sob Select", "PhysicsEngine", "Sob Statics" and "SobID", in that
-/// table order, ended by a row whose name is null.
-const InitItem* WorldModuleRows();
+/// Installs the named calls of the rows "Select Restore", "Sob Select", "PhysicsEngine",
+/// "Sob Statics" and "SobID", and the save framework's selection and id hooks; false when an
+/// entry is missing or of another signature.
+bool WorldModulesInstall();

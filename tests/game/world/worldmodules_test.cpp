@@ -2,28 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "app/appsystems.h"
+#include "app/gamemodules.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobid.h"
 #include "tests/game/world/test_sob.h"
 
 namespace {
 
-TEST(WorldModulesTest, RowsStartAndEndAGame) {
-  const InitItem* rows = WorldModuleRows();
-  InitList list{0, rows};
-  ASSERT_EQ(initStartupSystems(list, nullptr), nullptr);
-  EXPECT_EQ(list.count, 5);
+const InitItem& row(const char* name) {
+  for (const InitItem* item = initGameModuleList; item->name != nullptr; ++item)
+    if (std::strcmp(item->name, name) == 0) return *item;
+  ADD_FAILURE() << "no row " << name;
+  return initGameModuleList[GAME_MODULE_COUNT];
+}
+
+TEST(WorldModulesTest, TheGameTablesRowsStartAndEndTheWorld) {
+  ASSERT_TRUE(WorldModulesInstall());
+  ASSERT_TRUE(row("Sob Statics").startup());
+  ASSERT_TRUE(row("SobID").startup());
+  ASSERT_TRUE(row("PhysicsEngine").startup());
   {
     vr2test::TestSob first;
     EXPECT_EQ(first.getSobID().getID(), 16u);
     PhysicsEngine::i();
   }
-  ASSERT_EQ(initShutdownSystems(list), nullptr);
+  EXPECT_TRUE(row("PhysicsEngine").shutdown());
+  EXPECT_TRUE(row("SobID").shutdown());
   EXPECT_EQ(SobID::LiveCount(), 0u);
-  EXPECT_STREQ(rows[0].name, "Select Restore");
-  EXPECT_STREQ(rows[3].name, "Sob Statics");
-  EXPECT_STREQ(rows[4].name, "SobID");
-  EXPECT_EQ(rows[5].name, nullptr);
+  for (const char* name : {"Selection::saveStatics", "Selection::restoreStatics", "Selection::save", "SobID::getID"})
+    EXPECT_TRUE(AppSystemFind(name)->installed()) << name;
+  AppSystemUninstallAll();
 }
 
 }  // namespace
