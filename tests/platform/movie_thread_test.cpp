@@ -18,9 +18,12 @@ namespace {
 
 std::atomic<int64_t> g_now{1000000};
 std::atomic<int> g_clockReads{0};
+// The reading is taken before it is counted: a test that sees the count move may then move the
+// clock without changing the value the reader already has.
 int64_t testClock() {
+  const int64_t now = g_now.load();
   ++g_clockReads;
-  return g_now.load();
+  return now;
 }
 
 class MoviePlayTest : public testing::Test {
