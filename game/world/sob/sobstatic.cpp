@@ -5,10 +5,14 @@
 
 #include "core/debug.h"
 #include "core/filepath.h"
+#include "model/mesh/parentmesh.h"
+#include "platform/platinterface.h"
 
 namespace {
 
 bool s_goblinAlphaInterp = true;
+SobStatic::FamilyLookup s_familyLookup = nullptr;
+StaticIdentity s_identity;
 bool s_forceLOD = false;
 int32_t s_forcedLOD = 0;
 
@@ -54,6 +58,10 @@ SobStatic::SobStatic(const std::string& name, SobType type) : m_type(type), m_na
 
 SobStatic::~SobStatic() = default;
 
+SobStatic::Model::~Model() {
+  if (mesh) mesh->release();
+}
+
 unsigned int SobStatic::computeLOD(float distance, unsigned int current) const {
   if (m_upLOD.empty()) return 0;
   if (s_forceLOD) return s_forcedLOD == 0 ? 0 : static_cast<unsigned int>(s_forcedLOD - 1);
@@ -75,6 +83,30 @@ float SobStatic::computeGoblinAlpha(float distance) const {
   if (off == start) return 0.0f;
   return 1.0f - (distance - start) / (off - start);
 }
+
+void SobStatic::setFamilyLookup(FamilyLookup lookup) { s_familyLookup = lookup; }
+
+int32_t SobStatic::GetAttackFamilyIndex() const {
+  // A level naming a type without an attack family fails that lookup, not the program.
+  if (m_attackFamily == -1) {
+    dbTracefAux("Could not find an attack family for ship name %s!\r\nCheck spelling and capitalisation in the level file",
+                m_name.c_str());
+  }
+  return m_attackFamily;
+}
+
+namespace {
+
+const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
+  return (index >= 0 && s_familyLookup) ? s_familyLookup(list, index) : nullptr;
+}
+
+}  // namespace
+
+const Family* SobStatic::GetAttackFamily() const { return FamilyAt(AttackFamilies, GetAttackFamilyIndex()); }
+const Family* SobStatic::GetAvoidanceFamily() const { return FamilyAt(AvoidanceFamilies, m_avoidanceFamily); }
+const Family* SobStatic::GetCollisionFamily() const { return FamilyAt(CollisionFamilies, m_collisionFamily); }
+const Family* SobStatic::GetDisplayFamily() const { return FamilyAt(DisplayFamilies, m_displayFamily); }
 
 void SobStatic::setGoblinAlphaInterp(bool on) { s_goblinAlphaInterp = on; }
 void SobStatic::setForceLOD(bool on) { s_forceLOD = on; }
@@ -193,4 +225,49 @@ bool staticGetMeshFilename(SobType type, const std::string& name, std::string& o
   }
   out = path;
   return FilePath::FileExists(path);
+}
+
+bool staticGetBuildIconFilename(SobType type, const std::string& name, std::string& out) {
+  WindowInterface* window = WindowInterface::i();
+  const bool narrow = window && window->getWidth() < 1024;
+  const std::string path = std::string("data:") + SobTypePath[static_cast<int>(type)] + "\\" + name + "\\buildIcon" +
+                           (narrow ? "_800" : "_1024") + ".tga";
+  const bool exists = FilePath::FileExists(path.c_str());
+  out = exists ? path : std::string();
+  return exists;
+}
+
+void staticSetIdentity(const StaticIdentity& identity) { s_identity = identity; }
+
+SobStatic* staticGetId(SobType type, unsigned long id, bool reload) {
+  const char* name = s_identity.nameOf ? s_identity.nameOf(type, id) : nullptr;
+  if (!name) {
+    dbTracefAux("No %s type has the id %lu", SobTypeName(type), id);
+    return nullptr;
+  }
+  return staticGet(type, name, reload);
+}
+
+void staticLoadChangedStatics() {
+  if (!s_identity.shipNames) return;
+  SysUtilInterface* sys = SysUtilInterface::i();
+  if (!sys) return;
+  std::vector<std::string> names;
+  s_identity.shipNames(names);
+  for (const std::string& name : names) {
+    auto it = Registry().find(Key(SobType::Ship, Upper(name)));
+    if (it == Registry().end() || !it->second || it->second->getType() != SobType::Ship) continue;
+    char path[FILEPATH_SIZE];
+    if (!FilePath::MakePath(path, "data", ("Ship\\" + name).c_str(), name.c_str(), "ship")) continue;
+    if (!FilePath::ConvertFromAlias(path, SM_Read)) continue;
+    const auto stamp = static_cast<int32_t>(sys->getFileTimeStamp(path));
+    if (stamp == it->second->m_definitionTimeStamp) continue;
+    if (SobStatic* s = staticGet(SobType::Ship, name, true)) s->m_definitionTimeStamp = stamp;
+  }
+}
+
+void staticReloadEvents() {
+  for (const auto& [key, s] : Registry()) {
+    if (s) s->LoadRenderModelEvents();
+  }
 }

@@ -38,12 +38,9 @@ std::vector<std::unique_ptr<TestSob>>& made() {
 }
 
 // The load's factory of listed space objects.
-SaveObject* makeSob(SaveGameData*) {
-  made().push_back(std::make_unique<TestSob>());
-  TestSob* sob = made().back().get();
-  sob->setRegistered(true);
-  sob->Link();
-  return sob;
+SaveObject* makeSob(SaveGameData* data) {
+  made().push_back(std::make_unique<TestSob>(data));
+  return made().back().get();
 }
 
 class SelectionSave : public vr2test::SobIDGame {
