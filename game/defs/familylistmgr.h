@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-struct Family {
+class Family {
+ public:
   std::string name;  ///< upper-cased
   int32_t numParam = 0;
   std::wstring stringParam;  ///< localised text

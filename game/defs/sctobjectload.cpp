@@ -3,11 +3,10 @@
 
 #include "game/defs/sctobjectload.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,12 +15,12 @@
 #include "core/filepath.h"
 #include "game/defs/deffields.h"
 #include "game/defs/defstatics.h"
+#include "game/defs/familylistmgr.h"
 #include "game/defs/vr2identify.h"
 #include "lua/luaerror.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
-#include "platform/base/tkstring.h"
 
 ShipStatic* gNewShipStatic = nullptr;
 MissileStatic* gNewMissileStatic = nullptr;
@@ -254,7 +253,7 @@ RunResult RunDefinition(SobType kind, const char* extension, int state, SobStati
     result.refused = true;
     return result;
   }
-  const int32_t stamp = solFileStamp(path);
+  const int32_t stamp = staticFileStamp(path);
   if (s != nullptr) s->m_definitionTimeStamp = stamp;
   if (weapon != nullptr) weapon->m_definitionTimeStamp = stamp;
 
@@ -362,6 +361,31 @@ std::map<std::string, std::unique_ptr<WeaponStatic>>& Weapons() {
   return weapons;
 }
 
+// What the world asks of the identity tables and the family lists.
+const char* IdentityName(SobType, unsigned long id) {
+  if (Vr2Identify::Instance() == nullptr || id > 0xFFFFFFFFul) return nullptr;
+  const std::string* name = Vr2Identify::FindSobStaticName(static_cast<uint32_t>(id));
+  return name != nullptr ? name->c_str() : nullptr;
+}
+
+void IdentityShipNames(std::vector<std::string>& out) {
+  if (Vr2Identify::Instance() == nullptr) return;
+  std::vector<uint32_t> ids;
+  Vr2Identify::GetSobStaticIds(ids);
+  for (uint32_t id : ids) {
+    SobStatic* s = nullptr;
+    if (Vr2Identify::FindStatic(id, &s) && s != nullptr && s->getType() == SobType::Ship) out.push_back(s->getName());
+  }
+}
+
+const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
+  static const FamilyListMgr::ListIndex kLists[] = {FamilyListMgr::Attack, FamilyListMgr::Avoidance,
+                                                    FamilyListMgr::Collision, FamilyListMgr::Display};
+  const auto at = static_cast<size_t>(list);
+  if (at >= std::size(kLists)) return nullptr;
+  return FamilyListMgr::instance()->List(kLists[at]).GetFamily(index);
+}
+
 }  // namespace
 
 // ---- the vocabulary ---------------------------------------------------------------------------------
@@ -379,6 +403,8 @@ void solInit() {
 
 void solInstall() {
   sctSetObjectLoadInit(solInit);
+  staticSetIdentity({IdentityName, IdentityShipNames});
+  SobStatic::setFamilyLookup(FamilyAt);
   staticSetCreate(SobType::Ship, &CreateIdentified<ShipStatic, SobType::Ship, solLoadShip>);
   staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
   staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
@@ -498,7 +524,7 @@ void WeaponStatic::staticLoadChangedStatics() {
   for (const auto& [name, weapon] : Weapons()) {
     char path[FILEPATH_SIZE];
     if (solDefinitionPath(path, SobType::Weapon, name.c_str(), "wepn") &&
-        solFileStamp(path) != weapon->m_definitionTimeStamp)
+        staticFileStamp(path) != weapon->m_definitionTimeStamp)
       changed.push_back(weapon.get());
   }
   // Reloads may add weapons to the map; the walk above is done first.
@@ -511,33 +537,7 @@ void WeaponStatic::staticClose() { Weapons().clear(); }
 
 void solReloadSobStatic() {
   WeaponStatic::staticLoadChangedStatics();
-  if (Vr2Identify::Instance() == nullptr) return;
-  std::vector<uint32_t> ids;
-  Vr2Identify::GetSobStaticIds(ids);
-  for (uint32_t id : ids) {
-    SobStatic* s = nullptr;
-    if (!Vr2Identify::FindStatic(id, &s) || s == nullptr || s->getType() != SobType::Ship) continue;
-    char path[FILEPATH_SIZE];
-    if (!solDefinitionPath(path, SobType::Ship, s->getName().c_str(), "ship")) continue;
-    if (solFileStamp(path) != s->m_definitionTimeStamp) staticGetId(SobType::Ship, id, true);
-  }
-}
-
-int32_t solFileStamp(const char* path) {
-  char real[FILEPATH_SIZE];
-  if (path == nullptr || std::strlen(path) >= sizeof real) return 0;
-  std::strcpy(real, path);
-  if (!FilePath::ConvertFromAlias(real, SM_Read)) return 0;
-  char host[FILEPATH_SIZE];
-  if (!tkHostPath(real, host, sizeof host)) return 0;
-  struct stat status;
-  if (stat(host, &status) != 0) return 0;
-  // Seconds alone miss an edit within the same second; the size catches a same-time rewrite.
-  uint64_t mix = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000007ull +
-                 static_cast<uint64_t>(status.st_mtim.tv_nsec);
-  mix = mix * 31ull + static_cast<uint64_t>(status.st_size);
-  const uint32_t folded = static_cast<uint32_t>(mix ^ (mix >> 32));
-  return static_cast<int32_t>(folded == 0 ? 1 : folded);
+  staticLoadChangedStatics();
 }
 
 bool solDefinitionPath(char* out, SobType type, const char* name, const char* extension) {

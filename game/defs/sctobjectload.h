@@ -70,9 +70,10 @@ extern SalvageStatic* gNewSalvageStatic;
 
 /// Registers the vocabulary in the current object-script state (set-up index 4).
 void solInit();
-/// Installs solInit as the object-definition set-up of the object-script states and the
-/// creators of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud,
-/// Pebble, Nebula, SubSystem) into the static registry.
+/// Installs solInit as the object-definition set-up of the object-script states, the creators
+/// of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
+/// Nebula, SubSystem) into the static registry, and the identity tables and family lists as
+/// the world's look-ups of type names by id and of families by index.
 void solInstall();
 
 // ---- loaders: each fills a constructed static from its type's file; true when it loaded ----
@@ -99,9 +100,6 @@ void solResetDefinitionLists(SobStatic& s);
 /// Reloads every loaded weapon type and every ship type whose definition file changed since it
 /// was read; nothing else is reloaded.
 void solReloadSobStatic();
-/// A value that changes whenever the file at the aliased path changes (time and size); 0 when
-/// the file cannot be examined.
-int32_t solFileStamp(const char* path);
 /// "data:<kind folder>\<name>\<name>.<extension>" into out (FILEPATH_SIZE chars); false when it
 /// does not fit.
 bool solDefinitionPath(char* out, SobType type, const char* name, const char* extension);

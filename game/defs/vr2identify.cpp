@@ -130,12 +130,3 @@ void Vr2Identify::GetResearchIds(std::vector<uint32_t>& ids) {
   ids.reserve(ids.size() + table.size());
   for (const auto& entry : table) ids.push_back(entry.first);
 }
-
-SobStatic* staticGetId(SobType type, uint32_t id, bool force) {
-  SobStatic* found = nullptr;
-  if (!Vr2Identify::FindStatic(id, &found)) return nullptr;
-  if (found != nullptr && !force) return found;
-  // The name is copied: a load may register further names.
-  const std::string name = *Vr2Identify::FindSobStaticName(id);
-  return staticGet(type, name, force);
-}

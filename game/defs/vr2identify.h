@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "game/world/sob/sobtype.h"
-
 class SobStatic;
 
 class Vr2Identify {
@@ -70,7 +68,3 @@ class Vr2Identify {
   std::map<uint32_t, std::string> m_research;
 };
 
-/// The static of type id of the given kind: the registered one, or, when there is none yet or
-/// force is set, the one (re)loaded from the id's name through staticGet. Null for an unknown
-/// id or when the definition cannot be loaded.
-SobStatic* staticGetId(SobType type, uint32_t id, bool force);

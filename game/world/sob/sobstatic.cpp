@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "model/mesh/parentmesh.h"
+#include "platform/base/tkstring.h"
 #include "platform/platinterface.h"
 
 namespace {
@@ -248,10 +252,25 @@ SobStatic* staticGetId(SobType type, unsigned long id, bool reload) {
   return staticGet(type, name, reload);
 }
 
+int32_t staticFileStamp(const char* path) {
+  char real[FILEPATH_SIZE];
+  if (path == nullptr || std::strlen(path) >= sizeof real) return 0;
+  std::strcpy(real, path);
+  if (!FilePath::ConvertFromAlias(real, SM_Read)) return 0;
+  char host[FILEPATH_SIZE];
+  if (!tkHostPath(real, host, sizeof host)) return 0;
+  struct stat status;
+  if (stat(host, &status) != 0) return 0;
+  // Seconds alone miss an edit within the same second; the size catches a same-time rewrite.
+  uint64_t mix = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000007ull +
+                 static_cast<uint64_t>(status.st_mtim.tv_nsec);
+  mix = mix * 31ull + static_cast<uint64_t>(status.st_size);
+  const uint32_t folded = static_cast<uint32_t>(mix ^ (mix >> 32));
+  return static_cast<int32_t>(folded == 0 ? 1 : folded);
+}
+
 void staticLoadChangedStatics() {
   if (!s_identity.shipNames) return;
-  SysUtilInterface* sys = SysUtilInterface::i();
-  if (!sys) return;
   std::vector<std::string> names;
   s_identity.shipNames(names);
   for (const std::string& name : names) {
@@ -259,8 +278,7 @@ void staticLoadChangedStatics() {
     if (it == Registry().end() || !it->second || it->second->getType() != SobType::Ship) continue;
     char path[FILEPATH_SIZE];
     if (!FilePath::MakePath(path, "data", ("Ship\\" + name).c_str(), name.c_str(), "ship")) continue;
-    if (!FilePath::ConvertFromAlias(path, SM_Read)) continue;
-    const auto stamp = static_cast<int32_t>(sys->getFileTimeStamp(path));
+    const int32_t stamp = staticFileStamp(path);
     if (stamp == it->second->m_definitionTimeStamp) continue;
     if (SobStatic* s = staticGet(SobType::Ship, name, true)) s->m_definitionTimeStamp = stamp;
   }

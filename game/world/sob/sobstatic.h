@@ -229,6 +229,10 @@ void staticSetIdentity(const StaticIdentity& identity);
 /// The static of a ship or subsystem type known by id (staticGet of its name); null, with a
 /// report, for an id the table does not know.
 SobStatic* staticGetId(SobType type, unsigned long id, bool reload = false);
+/// A value that changes whenever the file at the aliased path changes (its time to the
+/// nanosecond and its size); 0 when the file cannot be examined. Definition loaders store it,
+/// reloads compare it.
+int32_t staticFileStamp(const char* path);
 /// Reloads every ship static whose definition file "data:Ship\<name>\<name>.ship" changed
 /// since it was read (a development aid for editing definitions while the game runs).
 void staticLoadChangedStatics();

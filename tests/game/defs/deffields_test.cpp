@@ -83,7 +83,7 @@ TEST_F(FieldsTest, ShipValuesAreConvertedAsTheirFieldsSay) {
 TEST_F(FieldsTest, TextsListsAndDefaults) {
   DefineShip("Texts",
              "s.displayedName = 'Scout'; s.dockFormation = ''; s.launchFormation = 'wall'; s.controllerType = 'Ship';"
-             "s.upLOD = 3000; s.upLOD = 1000; s.upLOD = 2000;"
+             "s.upLOD = 3000; s.upLOD = 1000; s.upLOD = 2000; s.AvoidanceFamily = 'smallrock';"
              "s.specialTurnUpManeuver = 'Barrel Roll'; s.specialTurnUpManeuver = 'None, None'");
   const ShipStatic* ship = Ship("Texts");
   ASSERT_NE(ship, nullptr) << solLoadFailure();
@@ -92,6 +92,8 @@ TEST_F(FieldsTest, TextsListsAndDefaults) {
   EXPECT_EQ(ship->m_launchFormation, "wall");
   EXPECT_EQ(ship->m_controllerType, "Ship");
   EXPECT_EQ(ship->m_upLOD, (std::vector<float>{1000, 2000, 3000}));
+  ASSERT_NE(ship->GetAvoidanceFamily(), nullptr);  // the world's look-up reaches the lists
+  EXPECT_EQ(ship->GetAvoidanceFamily()->name, "SMALLROCK");
   EXPECT_EQ(ship->m_maneuvers[ShipStatic::SpecialTurnUp], (std::vector<int32_t>{0, 0}));
   // Untouched fields keep their defaults.
   EXPECT_EQ(ship->m_queueFormation, "dockline");

@@ -44,6 +44,8 @@ class DefsTest : public ::testing::Test {
     sctSetObjectLoadInit(nullptr);
     solClearRegistrations();
     for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
+    staticSetIdentity({});
+    SobStatic::setFamilyLookup(nullptr);
     FamilyListMgr::shutdown();
     Vr2Identify::Shutdown();
     ITweak::shutdown();

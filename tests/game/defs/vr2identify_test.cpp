@@ -47,7 +47,6 @@ TEST_F(Vr2IdentifyTest, NamesRegisterOnceUpperCasedAndEmptyNamesNever) {
   SobStatic* s = nullptr;
   EXPECT_FALSE(Vr2Identify::FindStatic(12345, &s));
   EXPECT_EQ(Vr2Identify::FindSobStaticName(12345), nullptr);
-  EXPECT_EQ(staticGetId(SobType::Ship, 12345, false), nullptr);
 
   // A look-up keeps the first name of an id; listing appends in ascending order.
   const uint32_t b = Vr2Identify::GetSobStaticId("B!");
@@ -75,6 +74,10 @@ TEST_F(Vr2IdentifyLoadTest, TwoTypeNamesOfOneIdFailTheSecondTypesLoad) {
   EXPECT_EQ(Ship("A@"), nullptr);
   EXPECT_TRUE(capture.contains("Vr2Identify: Error: Sob name (A@) collides with (B!)."));
   EXPECT_EQ(Vr2Identify::GetStatic(first->m_sobStaticId), first);
+
+  // The world finds types by id through the table; an id it lacks names no type.
+  EXPECT_EQ(staticGetId(SobType::Ship, first->m_sobStaticId), first);
+  EXPECT_EQ(staticGetId(SobType::Ship, 12345), nullptr);
 
   // A reload keeps the id and the static; a type that fails to load leaves no static behind.
   EXPECT_EQ(staticGet(SobType::Ship, "B!", true), first);
