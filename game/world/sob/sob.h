@@ -1,9 +1,11 @@
 #pragma once
-// The root of every simulated space object: its kind, name, id, deterministic flags,
-// bounding sphere and the selections that hold it.
+// The root of every simulated space object: its kind, name, id, static data, health, flags,
+// visibility, bounding volumes and proxies, the selections that hold it, its mesh instance,
+// its render-interpolation record and its visual companion. It saves as the chunk "Sob".
 //
 // Main thread only. The layers above (moving bodies, meshes, ships, weapon fire, ...) derive
-// from it and override the virtual operations.
+// from it and override the virtual operations. No object is built without static data: its
+// creator asks Sob::staticFor first.
 
 #include <cstdint>
 #include <memory>

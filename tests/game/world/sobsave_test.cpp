@@ -37,15 +37,8 @@ class CountingVis : public SobVis {
   void postRestore() override { ++s_visPostRestores; }
 };
 
-std::vector<std::unique_ptr<TestSob>>& made() {
-  static std::vector<std::unique_ptr<TestSob>> s_made;
-  return s_made;
-}
-
-SaveObject* makeSob(SaveGameData* data) {
-  made().push_back(std::make_unique<TestSob>(data));
-  return made().back().get();
-}
+using vr2test::made;
+using vr2test::makeSob;
 
 // An object outside the synchronised simulation.
 class LocalSob : public TestSob {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "game/world/sob/sob.h"
@@ -27,6 +29,16 @@ class TestSob : public Sob {
  private:
   vector3 m_position;
 };
+
+/// The objects a test's load made, and the load's factory of listed space objects.
+inline std::vector<std::unique_ptr<TestSob>>& made() {
+  static std::vector<std::unique_ptr<TestSob>> s_made;
+  return s_made;
+}
+inline SaveObject* makeSob(SaveGameData* data) {
+  made().push_back(std::make_unique<TestSob>(data));
+  return made().back().get();
+}
 
 /// Every kind gets plain static data with the definition defaults (a test may install its own
 /// creator for a kind afterwards); Remove takes every creator away and destroys the statics.
