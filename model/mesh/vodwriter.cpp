@@ -104,7 +104,26 @@ VodGroup emptyGroup(uint32_t material) {
 bool vodWrite(const VodModel& model, ByteStream& stream) {
   IFF iff;
   iff.attach(&stream);
-  bool ok = iff.push(IFF_FORM, IFFId("VRMD"));
+  bool ok = true;
+  if (!model.joints.empty()) {
+    ByteWriter version;
+    version.U32LE(model.version);
+    ok = chunk(iff, IFF_FORM, IFFId("VERS"), 0, version);
+    ByteWriter hier;
+    hier.U32LE(static_cast<uint32_t>(model.joints.size()));
+    for (const VodJoint& joint : model.joints) {
+      static const float kUnused[3] = {0.0f, 0.0f, 0.0f};
+      hier.String32LE(joint.name);
+      hier.String32LE(joint.parent);
+      floats(hier, joint.position, 3);
+      floats(hier, joint.rotation, 3);
+      floats(hier, kUnused, 3);
+      floats(hier, joint.axis, 3);
+      hier.Zeros(3);
+    }
+    ok = ok && iff.push(IFF_FORM, IFFId("DTRM")) && chunk(iff, IFF_DATA, IFFId("HIER"), 0, hier) && iff.pop();
+  }
+  ok = ok && iff.push(IFF_FORM, IFFId("VRMD"));
   {
     ByteWriter out;
     out.F32LE(model.scale);
@@ -261,8 +280,10 @@ int listChunk(IFF* iff, IFFChunk* chunk, void* context, void*) {
   char line[160];
   std::snprintf(line, sizeof line, "%*s%s %s version %u size %u\n", listing.depth * 2, "", kind, id, chunk->version, chunk->size);
   listing.text->append(line);
-  // Forms and NRML chunks of the model hold child chunks after their payload.
-  const bool parent = chunk->kind == IFF_FORM || chunk->id == IFFId("MULT") || chunk->id == IFFId("GOBG");
+  // Forms and NRML chunks of the model hold child chunks after their payload; the version
+  // form holds only its number.
+  const bool parent = (chunk->kind == IFF_FORM && chunk->id != IFFId("VERS")) || chunk->id == IFFId("MULT") ||
+                      chunk->id == IFFId("GOBG");
   if (!parent) return 0;
   if (chunk->kind == IFF_NRML) {
     std::string skipped;

@@ -87,8 +87,22 @@ struct VodTexture {
   std::vector<uint8_t> rgba;
 };
 
+/// One joint of the hierarchy (HIER): its local rest position and the two Euler angle triples
+/// relative to its parent; the root has an empty parent name. Parents come before children.
+struct VodJoint {
+  std::string name;
+  std::string parent;
+  float position[3] = {};
+  float rotation[3] = {};
+  float axis[3] = {};
+};
+
 struct VodModel {
   float scale = 1.0f;
+  /// With joints the file also holds the forms VERS (this version) and DTRM (the hierarchy)
+  /// that the space-object statics read beside the mesh.
+  uint32_t version = 1;
+  std::vector<VodJoint> joints;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;
   std::vector<VodMaterial> materials;

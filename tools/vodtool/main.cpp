@@ -3,7 +3,8 @@
 //
 // model = {
 //   scale = 1,
-//   textures = { { name = "hull.tga", width = 4, height = 4, colour = { r, g, b, a } } },
+//   textures = { { name = "hull.tga", width = 4, height = 4, colour = { r, g, b, a } },
+//                { name = "plates", file = "plates.tga" } },   -- a TGA beside the description
 //   lights = { { name = "key", type = 2, position = { x, y, z }, colour = { r, g, b },
 //                second = { r, g, b }, attenuation = 0, range = 0 } },
 //   materials = { { name = "hull", shader = "ship", named = 1,
@@ -11,6 +12,9 @@
 //                                  { name = "$diffuseColour", colour = { r, g, b, a } } } } },
 //   meshes = { { name = "Hull", joint = "", levels = { { parts = { part, ... } }, ... } } },
 //   goblins = { { name = "Fin", joint = "Hull", parts = { part, ... } } },
+//   joints = { { name = "Root" }, { name = "Gun_Position", parent = "Root", position = { x, y, z },
+//               rotation = { x, y, z }, axis = { x, y, z } } },   -- parents first, one root
+//   version = 1,   -- written with the joints
 // }
 // part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
 //          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }
