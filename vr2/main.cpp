@@ -13,6 +13,7 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/players/playersmodules.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -59,6 +60,8 @@ void installSystems() {
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
+  // The random streams, the game-event bus, the team colours and the race table.
+  PlayersModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
