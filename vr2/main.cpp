@@ -16,6 +16,7 @@
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
+#include "game/players/playersmodules.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -68,6 +69,9 @@ void installSystems() {
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
+  // The random streams, the game-event bus, the team colours and the race table.
+  PlayersModulesInstall();
+  RaceModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
