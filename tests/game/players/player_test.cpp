@@ -20,6 +20,7 @@
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "tests/game/players/players_fixture.h"
+#include "game/world/sob/sobstatic.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ class Players : public vr2test::PlayersTest {
   void SetUp() override {
     PlayersTest::SetUp();
     SobID::Initialize();
+    // The ships the tests build need static data of their kind.
+    staticSetCreate(SobType::Ship, [](const std::string& name, SobStatic* reuse) {
+      return reuse ? reuse : new SobStatic(name, SobType::Ship);
+    });
     ASSERT_TRUE(FilePath::AddAlias("temp", "hd", 10, FilePathHD::Create(m_dir.path().c_str(), SM_ReadWrite)));
     ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10,
                                    FilePathHD::Create(VR2_SOURCE_DIR "/tests/game/players/data", SM_Read)));
@@ -76,6 +81,8 @@ class Players : public vr2test::PlayersTest {
     GameSettings::Shutdown();
     Race::Clear();
     FilePath::RemoveAllAliases();
+    staticSetCreate(SobType::Ship, nullptr);
+    staticClose();
     SobID::Shutdown();
     PlayersTest::TearDown();
   }
