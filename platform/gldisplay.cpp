@@ -275,3 +275,60 @@ void TKGLDisplay::SetSwapInterval(int interval) {
 void* TKGLDisplay::GetProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
 
 void tkGameSpecificDeInitGL() {}
+
+bool TKGLDisplay::CreateSurface(int width, int height, unsigned int depthBits, unsigned int stencilBits, bool colour8,
+                                TKGLSurface& out) {
+  out = TKGLSurface{};
+  if (width <= 0 || height <= 0) return false;
+  const TKGLSurface previous = CurrentSurface();
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, previous.context != nullptr ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, static_cast<int>(depthBits));
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, static_cast<int>(stencilBits));
+  if (colour8) {
+    for (SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE, SDL_GL_ALPHA_SIZE})
+      SDL_GL_SetAttribute(channel, 8);
+  }
+  SDL_Window* window =
+      SDL_CreateWindow("", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  // Creating a context makes it current; the caller's context stays the one it draws with.
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(previous.window), static_cast<SDL_GLContext>(previous.context));
+  if (context == nullptr) {
+    if (window != nullptr) SDL_DestroyWindow(window);
+    return false;
+  }
+  out.window = window;
+  out.context = context;
+  return true;
+}
+
+TKGLSurface TKGLDisplay::CurrentSurface() {
+  TKGLSurface s;
+  s.context = SDL_GL_GetCurrentContext();
+  s.window = s.context != nullptr ? SDL_GL_GetCurrentWindow() : nullptr;
+  return s;
+}
+
+bool TKGLDisplay::MakeCurrent(const TKGLSurface& surface) {
+  return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(surface.window), static_cast<SDL_GLContext>(surface.context)) ==
+         0;
+}
+
+void TKGLDisplay::SwapSurface(const TKGLSurface& surface) {
+  if (surface.window != nullptr) SDL_GL_SwapWindow(static_cast<SDL_Window*>(surface.window));
+}
+
+void TKGLDisplay::DestroySurface(const TKGLSurface& surface) {
+  SDL_Window* window = static_cast<SDL_Window*>(surface.window);
+  if (surface.context != nullptr) {
+    SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(surface.context));
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(surface.context));
+  }
+  if (window != nullptr) SDL_DestroyWindow(window);
+}

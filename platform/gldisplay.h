@@ -44,6 +44,12 @@ struct TKGLPixelFormat {
   unsigned int accumSize[4] = {};  ///< red, green, blue, alpha
 };
 
+/// A window and an OpenGL context drawing into it (nulls: none).
+struct TKGLSurface {
+  void* window = nullptr;
+  void* context = nullptr;
+};
+
 class TKGLDisplay {
  public:
   /// Opens the window (at 50, 50, titled " " + title) or takes the display full screen at
@@ -82,6 +88,22 @@ class TKGLDisplay {
   static void SetSwapInterval(int interval);
   /// The address of an OpenGL entry point of the current context ("glClear"), or null.
   static void* GetProcAddress(const char* name);
+
+  // Off-screen surfaces: hidden windows with contexts of their own.
+  /// Makes a hidden double-buffered window of width x height and a context that shares
+  /// texture objects with the current one, with at least depthBits of depth and stencilBits
+  /// of stencil and, with colour8, 8 bits per colour channel. The context that was current
+  /// stays current; on failure nothing is made (false).
+  static bool CreateSurface(int width, int height, unsigned int depthBits, unsigned int stencilBits, bool colour8,
+                            TKGLSurface& out);
+  /// The current window and context.
+  static TKGLSurface CurrentSurface();
+  /// Makes the surface's context current on its window (nulls: no context); false on failure.
+  static bool MakeCurrent(const TKGLSurface& surface);
+  /// Presents the surface's back buffer.
+  static void SwapSurface(const TKGLSurface& surface);
+  /// Destroys the surface's context and window; no context is current afterwards.
+  static void DestroySurface(const TKGLSurface& surface);
 };
 
 /// The hook for game-specific OpenGL clean-up; does nothing.

@@ -168,7 +168,45 @@
   X(void, ProgramLocalParameter4fvARB, (GLenum target, GLuint index, const GLfloat* params), \
     (target, index, params))                                                                 \
   X(void, ProgramStringARB, (GLenum target, GLenum format, GLsizei len, const GLvoid* text), \
-    (target, format, len, text))
+    (target, format, len, text))                                                             \
+  X(void, DrawBuffer, (GLenum mode), (mode))                                                 \
+  X(void, ReadBuffer, (GLenum mode), (mode))                                                 \
+  X(void, GetTexEnviv, (GLenum target, GLenum pname, GLint* params), (target, pname, params)) \
+  X(void, GetTexImage, (GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels), \
+    (target, level, format, type, pixels))                                                   \
+  X(void, CombinerParameteriNV, (GLenum pname, GLint param), (pname, param))                 \
+  X(void, CombinerParameterfNV, (GLenum pname, GLfloat param), (pname, param))               \
+  X(void, CombinerParameterivNV, (GLenum pname, const GLint* params), (pname, params))       \
+  X(void, CombinerParameterfvNV, (GLenum pname, const GLfloat* params), (pname, params))     \
+  X(void, CombinerInputNV, (GLenum stage, GLenum portion, GLenum variable, GLenum input,     \
+                            GLenum mapping, GLenum usage),                                   \
+    (stage, portion, variable, input, mapping, usage))                                       \
+  X(void, CombinerOutputNV, (GLenum stage, GLenum portion, GLenum abOutput, GLenum cdOutput, \
+                             GLenum sumOutput, GLenum scale, GLenum bias, GLboolean abDot,   \
+                             GLboolean cdDot, GLboolean muxSum),                             \
+    (stage, portion, abOutput, cdOutput, sumOutput, scale, bias, abDot, cdDot, muxSum))      \
+  X(void, FinalCombinerInputNV, (GLenum variable, GLenum input, GLenum mapping, GLenum usage), \
+    (variable, input, mapping, usage))                                                       \
+  X(void, CombinerStageParameterfvNV, (GLenum stage, GLenum pname, const GLfloat* params),   \
+    (stage, pname, params))                                                                  \
+  X(void, GetCombinerInputParameterfvNV, (GLenum stage, GLenum portion, GLenum variable,     \
+                                          GLenum pname, GLfloat* params),                    \
+    (stage, portion, variable, pname, params))                                               \
+  X(void, GetCombinerInputParameterivNV, (GLenum stage, GLenum portion, GLenum variable,     \
+                                          GLenum pname, GLint* params),                      \
+    (stage, portion, variable, pname, params))                                               \
+  X(void, GetCombinerOutputParameterfvNV, (GLenum stage, GLenum portion, GLenum pname,       \
+                                           GLfloat* params),                                 \
+    (stage, portion, pname, params))                                                         \
+  X(void, GetCombinerOutputParameterivNV, (GLenum stage, GLenum portion, GLenum pname,       \
+                                           GLint* params),                                   \
+    (stage, portion, pname, params))                                                         \
+  X(void, GetFinalCombinerInputParameterfvNV, (GLenum variable, GLenum pname, GLfloat* params), \
+    (variable, pname, params))                                                               \
+  X(void, GetFinalCombinerInputParameterivNV, (GLenum variable, GLenum pname, GLint* params), \
+    (variable, pname, params))                                                               \
+  X(void, GetCombinerStageParameterfvNV, (GLenum stage, GLenum pname, GLfloat* params),      \
+    (stage, pname, params))
 
 /// The entry points of the current context; a missing one is null.
 struct GLDispatch {

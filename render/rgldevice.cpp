@@ -78,6 +78,31 @@ std::string lower(const char* s) {
   return out;
 }
 
+// The system's loader answers an address for any name, so the entry points of an extension
+// the context does not list are dropped: calling them then refuses through the error text.
+void dropUnlistedEntryPoints() {
+  GLDispatch& d = rglGL;
+  if (!haveExtension("GL_NV_register_combiners")) {
+    d.CombinerParameteriNV = nullptr;
+    d.CombinerParameterfNV = nullptr;
+    d.CombinerParameterivNV = nullptr;
+    d.CombinerParameterfvNV = nullptr;
+    d.CombinerInputNV = nullptr;
+    d.CombinerOutputNV = nullptr;
+    d.FinalCombinerInputNV = nullptr;
+    d.GetCombinerInputParameterfvNV = nullptr;
+    d.GetCombinerInputParameterivNV = nullptr;
+    d.GetCombinerOutputParameterfvNV = nullptr;
+    d.GetCombinerOutputParameterivNV = nullptr;
+    d.GetFinalCombinerInputParameterfvNV = nullptr;
+    d.GetFinalCombinerInputParameterivNV = nullptr;
+  }
+  if (!haveExtension("GL_NV_register_combiners2")) {
+    d.CombinerStageParameterfvNV = nullptr;
+    d.GetCombinerStageParameterfvNV = nullptr;
+  }
+}
+
 void setCapabilities(float version) {
   const bool v12 = version >= 1.2f, v13 = version >= 1.3f, v14 = version >= 1.4f;
   auto has = [](const char* name) { return haveExtension(name); };
@@ -133,6 +158,7 @@ void setCapabilities(float version) {
   can[eCanTextureRectangle] = has("GL_EXT_texture_rectangle") || has("GL_NV_texture_rectangle");
   can[eCanClearStencil] = true;
   std::fill(std::begin(rglNotEmulated), std::end(rglNotEmulated), true);
+  dropUnlistedEntryPoints();
 }
 
 void driverConfig() {

@@ -13,6 +13,8 @@
 
 /// What the display reports of its pixel format.
 using DisplayPixelFormat = TKGLPixelFormat;
+/// A window of the display and the context drawing into it.
+using PBufferSurface = TKGLSurface;
 
 /// The display's side of the back end.
 struct DisplayHooks {
@@ -22,6 +24,21 @@ struct DisplayHooks {
   void (*swapBuffers)() = nullptr;
   /// Sets the swap interval (0 or 1).
   void (*swapInterval)(int interval) = nullptr;
+
+  // Pixel buffers. createSurface makes a hidden double-buffered window of width x height with
+  // a context sharing texture objects with the current one, of at least the given depth and
+  // stencil bits and, with colour8, 8 bits per colour channel; it leaves the context that was
+  // current current, and on failure makes nothing (false).
+  bool (*createSurface)(int width, int height, unsigned int depthBits, unsigned int stencilBits, bool colour8,
+                        PBufferSurface& out) = nullptr;
+  /// The current window and context (nulls when none).
+  PBufferSurface (*currentSurface)() = nullptr;
+  /// Makes the surface's context current on its window (nulls: none); false on failure.
+  bool (*makeCurrent)(const PBufferSurface& surface) = nullptr;
+  /// Presents the surface's back buffer.
+  void (*swapSurface)(const PBufferSurface& surface) = nullptr;
+  /// Destroys the context and the window; no context is current afterwards.
+  void (*destroySurface)(const PBufferSurface& surface) = nullptr;
 };
 
 /// Installs the display's hooks (null members do nothing).

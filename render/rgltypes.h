@@ -382,10 +382,19 @@ enum DisplayListOp : unsigned int {
 };
 
 // Records and enumerations of operations that are not built yet.
-/// An off-screen drawing surface; the fields its users read come first.
+/// An off-screen drawing surface: a hidden window with a context of its own that shares
+/// texture objects with the game's, and the textures that receive what was drawn.
 struct PBuffer {
   int width = 0;
   int height = 0;
+  void* context = nullptr;
+  unsigned long colourTexture = 0;  ///< 0 when absent
+  unsigned long depthTexture = 0;   ///< 0 when absent
+  void* previousWindow = nullptr;   ///< current before applyContext
+  void* previousContext = nullptr;
+  unsigned int depthBits = 0;
+  unsigned int stencilBits = 0;
+  void* window = nullptr;
 };
 struct glState;
 enum CombinerStage : unsigned int;

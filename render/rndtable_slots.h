@@ -166,28 +166,28 @@
   VR2_RND_SLOT(155, setFog, rglSetFog, void, (FogParam const& a0), (a0), BUILT) \
   VR2_RND_SLOT(156, getFog, rglGetFog, const FogParam*, (), (), BUILT) \
   VR2_RND_SLOT(157, getPixels, rglGetPixels, void, (int a0, int a1, int a2, int a3, PixelFormat a4, int a5, void* a6), (a0, a1, a2, a3, a4, a5, a6), BUILT) \
-  VR2_RND_SLOT(158, initializeGlare, rglInitializeGlare, void, (unsigned int a0, unsigned int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(159, finalizeGlare, rglFinalizeGlare, void, (), (), STANDIN) \
-  VR2_RND_SLOT(160, renderGlare, rglRenderGlare, void, (float a0), (a0), STANDIN) \
-  VR2_RND_SLOT(161, combinerParameteriv, rglCombinerParameteriv, void, (unsigned int a0, int const* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(162, combinerParameterfv, rglCombinerParameterfv, void, (unsigned int a0, float const* a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(163, combinerParameterf, rglCombinerParameterf, void, (unsigned int a0, float a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(164, combinerParameteri, rglCombinerParameteri, void, (unsigned int a0, unsigned int a1), (a0, a1), STANDIN) \
-  VR2_RND_SLOT(165, combinerInput, rglCombinerInput, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3, unsigned int a4, unsigned int a5), (a0, a1, a2, a3, a4, a5), STANDIN) \
-  VR2_RND_SLOT(166, combinerOutput, rglCombinerOutput, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3, unsigned int a4, unsigned int a5, unsigned int a6, bool a7, bool a8, bool a9), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9), STANDIN) \
-  VR2_RND_SLOT(167, finalCombinerInput, rglFinalCombinerInput, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(168, getCombinerInputParameterfv, rglGetCombinerInputParameterfv, void, (CombinerStage a0, unsigned int a1, CombinerVariable a2, CombinerInputParam a3, float* a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(169, getCombinerInputParameteriv, rglGetCombinerInputParameteriv, void, (CombinerStage a0, unsigned int a1, CombinerVariable a2, CombinerInputParam a3, int* a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(170, getCombinerOutputParameterfv, rglGetCombinerOutputParameterfv, void, (CombinerStage a0, unsigned int a1, CombinerOutputParam a2, float* a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(171, getCombinerOutputParameteriv, rglGetCombinerOutputParameteriv, void, (CombinerStage a0, unsigned int a1, CombinerOutputParam a2, int* a3), (a0, a1, a2, a3), STANDIN) \
-  VR2_RND_SLOT(172, getFinalCombinerInputParameterfv, rglGetFinalCombinerInputParameterfv, void, (CombinerVariable a0, CombinerInputParam a1, float* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(173, getFinalCombinerInputParameteriv, rglGetFinalCombinerInputParameteriv, void, (CombinerVariable a0, CombinerInputParam a1, int* a2), (a0, a1, a2), STANDIN) \
+  VR2_RND_SLOT(158, initializeGlare, rglInitializeGlare, void, (unsigned int a0, unsigned int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(159, finalizeGlare, rglFinalizeGlare, void, (), (), BUILT) \
+  VR2_RND_SLOT(160, renderGlare, rglRenderGlare, void, (float a0), (a0), BUILT) \
+  VR2_RND_SLOT(161, combinerParameteriv, rglCombinerParameteriv, void, (unsigned int a0, int const* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(162, combinerParameterfv, rglCombinerParameterfv, void, (unsigned int a0, float const* a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(163, combinerParameterf, rglCombinerParameterf, void, (unsigned int a0, float a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(164, combinerParameteri, rglCombinerParameteri, void, (unsigned int a0, unsigned int a1), (a0, a1), BUILT) \
+  VR2_RND_SLOT(165, combinerInput, rglCombinerInput, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3, unsigned int a4, unsigned int a5), (a0, a1, a2, a3, a4, a5), BUILT) \
+  VR2_RND_SLOT(166, combinerOutput, rglCombinerOutput, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3, unsigned int a4, unsigned int a5, unsigned int a6, bool a7, bool a8, bool a9), (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9), BUILT) \
+  VR2_RND_SLOT(167, finalCombinerInput, rglFinalCombinerInput, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(168, getCombinerInputParameterfv, rglGetCombinerInputParameterfv, void, (CombinerStage a0, unsigned int a1, CombinerVariable a2, CombinerInputParam a3, float* a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(169, getCombinerInputParameteriv, rglGetCombinerInputParameteriv, void, (CombinerStage a0, unsigned int a1, CombinerVariable a2, CombinerInputParam a3, int* a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(170, getCombinerOutputParameterfv, rglGetCombinerOutputParameterfv, void, (CombinerStage a0, unsigned int a1, CombinerOutputParam a2, float* a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(171, getCombinerOutputParameteriv, rglGetCombinerOutputParameteriv, void, (CombinerStage a0, unsigned int a1, CombinerOutputParam a2, int* a3), (a0, a1, a2, a3), BUILT) \
+  VR2_RND_SLOT(172, getFinalCombinerInputParameterfv, rglGetFinalCombinerInputParameterfv, void, (CombinerVariable a0, CombinerInputParam a1, float* a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(173, getFinalCombinerInputParameteriv, rglGetFinalCombinerInputParameteriv, void, (CombinerVariable a0, CombinerInputParam a1, int* a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(174, setCombineSource, rglSetCombineSource, void, (unsigned int a0, unsigned int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
   VR2_RND_SLOT(175, setCombineFunction, rglSetCombineFunction, void, (unsigned int a0, unsigned int a1, float a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(176, disableArrayElement, rglDisableArrayElement, void, (unsigned int a0), (a0), BUILT) \
   VR2_RND_SLOT(177, enableArrayElement, rglEnableArrayElement, void, (unsigned int a0), (a0), BUILT) \
-  VR2_RND_SLOT(178, combinerStageParameterfv, rglCombinerStageParameterfv, void, (unsigned int a0, unsigned int a1, float const* a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(179, getCombinerStageParameterfv, rglGetCombinerStageParameterfv, void, (CombinerStage a0, CombinerConstColor a1, float* a2), (a0, a1, a2), STANDIN) \
+  VR2_RND_SLOT(178, combinerStageParameterfv, rglCombinerStageParameterfv, void, (unsigned int a0, unsigned int a1, float const* a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(179, getCombinerStageParameterfv, rglGetCombinerStageParameterfv, void, (CombinerStage a0, CombinerConstColor a1, float* a2), (a0, a1, a2), BUILT) \
   VR2_RND_SLOT(180, areStatsEnabled, rglAreStatsEnabled, bool, (), (), BUILT) \
   VR2_RND_SLOT(181, getStat, rglGetStat, int, (int a0), (a0), BUILT) \
   VR2_RND_SLOT(182, clearStat, rglClearStat, void, (int a0), (a0), BUILT) \
@@ -214,12 +214,12 @@
   VR2_RND_SLOT(203, clipPlane, rglClipPlane, void, (ClipPlane a0, float* a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(204, checkDefaultState, rglCheckDefaultState, void, (char const* a0, DefaultOpenGLState a1), (a0, a1), BUILT) \
   VR2_RND_SLOT(205, scissor, rglScissor, void, (int a0, int a1, unsigned int a2, unsigned int a3), (a0, a1, a2, a3), BUILT) \
-  VR2_RND_SLOT(206, createPbuffer, rglCreatePbuffer, PBuffer*, (unsigned int a0, unsigned int a1, PBufferTexture a2, unsigned int a3, unsigned int a4), (a0, a1, a2, a3, a4), STANDIN) \
-  VR2_RND_SLOT(207, destroyPbuffer, rglDestroyPbuffer, void, (PBuffer* a0), (a0), STANDIN) \
-  VR2_RND_SLOT(208, applyContext, rglApplyContext, bool, (PBuffer** a0), (a0), STANDIN) \
-  VR2_RND_SLOT(209, unapplyContext, rglUnapplyContext, bool, (PBuffer* a0), (a0), STANDIN) \
-  VR2_RND_SLOT(210, bindAsTexture, rglBindAsTexture, bool, (PBuffer& a0, PBufferTexture a1, bool a2), (a0, a1, a2), STANDIN) \
-  VR2_RND_SLOT(211, unbindAsTexture, rglUnbindAsTexture, void, (PBuffer& a0, PBufferTexture a1), (a0, a1), STANDIN) \
+  VR2_RND_SLOT(206, createPbuffer, rglCreatePbuffer, PBuffer*, (unsigned int a0, unsigned int a1, PBufferTexture a2, unsigned int a3, unsigned int a4), (a0, a1, a2, a3, a4), BUILT) \
+  VR2_RND_SLOT(207, destroyPbuffer, rglDestroyPbuffer, void, (PBuffer* a0), (a0), BUILT) \
+  VR2_RND_SLOT(208, applyContext, rglApplyContext, bool, (PBuffer** a0), (a0), BUILT) \
+  VR2_RND_SLOT(209, unapplyContext, rglUnapplyContext, bool, (PBuffer* a0), (a0), BUILT) \
+  VR2_RND_SLOT(210, bindAsTexture, rglBindAsTexture, bool, (PBuffer& a0, PBufferTexture a1, bool a2), (a0, a1, a2), BUILT) \
+  VR2_RND_SLOT(211, unbindAsTexture, rglUnbindAsTexture, void, (PBuffer& a0, PBufferTexture a1), (a0, a1), BUILT) \
   VR2_RND_EMPTY(212) \
   VR2_RND_SLOT(213, setVSync, rglSetVSync, void, (bool a0), (a0), BUILT) \
   VR2_RND_SLOT(214, setCombineColour, rglSetCombineColour, void, (vector4 const& a0), (a0), BUILT) \

@@ -75,6 +75,11 @@ bool gameRendererOpenWindow(unsigned int const& instance, const char* title, uns
   hooks.pixelFormat = TKGLDisplay::GetPixelFormat;
   hooks.swapBuffers = TKGLDisplay::SwapBuffers;
   hooks.swapInterval = TKGLDisplay::SetSwapInterval;
+  hooks.createSurface = TKGLDisplay::CreateSurface;
+  hooks.currentSurface = TKGLDisplay::CurrentSurface;
+  hooks.makeCurrent = TKGLDisplay::MakeCurrent;
+  hooks.swapSurface = TKGLDisplay::SwapSurface;
+  hooks.destroySurface = TKGLDisplay::DestroySurface;
   rglSetDisplayHooks(hooks);
   rglLoadDispatch(TKGLDisplay::GetProcAddress);
   return true;

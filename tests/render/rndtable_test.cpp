@@ -292,16 +292,6 @@ TEST(RndTable, FillingTwiceKeepsOneRegistryAndTheSameContents) {
   EXPECT_EQ(names.size(), size_t{240});
 }
 
-TEST(RndTable, AStandInSetsTheErrorTextAndAnswersZero) {
-  rndTable table;
-  ASSERT_TRUE(setupFunctionTable(&table));
-  std::string text;
-  rglGetError(text);
-  EXPECT_EQ(table.createPbuffer(64, 64, PBufferTexture(0), 0, 0), nullptr);
-  rglGetError(text);
-  EXPECT_EQ(text, "rglCreatePbuffer : not in this build");
-}
-
 TEST(RndRecorder, RecordsTheSlotCallsOfCodeAboveTheBackEnd) {
   rndTable table;
   RndRecorder recorder(table);
