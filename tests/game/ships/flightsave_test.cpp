@@ -11,7 +11,7 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/worldmodules.h"
-#include "tests/game/world/test_save.h"
+#include "support/save_image.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

@@ -12,7 +12,7 @@
 #include "game/world/sob/sobid.h"
 #include "game/world/worldmodules.h"
 #include "support/report_capture.h"
-#include "tests/game/world/test_save.h"
+#include "support/save_image.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

@@ -9,7 +9,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/selection.h"
 #include "support/report_capture.h"
-#include "tests/game/world/test_save.h"
+#include "support/save_image.h"
 #include "tests/game/world/test_sob.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
