@@ -134,7 +134,7 @@ AppSystem<bool(void*, SaveGameData*)> SelectionRestore{"Selection::restore", tru
 AppSystem<unsigned(const void*)> SelectionCount{"Selection::size", 0u};
 AppSystem<void(void*, void*)> SelectionPushBack{"Selection::push_back"};
 AppSystem<unsigned(const void*)> SobIDGet{"SobID::getID", 0u};
-AppSystem<void(void*, unsigned)> SobIDSetLoadID{"SobID::SetLoadID"};
+AppSystem<bool(void*, unsigned)> SobIDSetLoadID{"SobID::SetLoadID", true};
 AppSystem<void(const void*, uint32_t*)> RandomParametersGet{"RandomStream::parametersGet"};
 AppSystem<void(void*, const uint32_t*)> RandomParametersSet{"RandomStream::parametersSet"};
 AppSystem<void()> PhysicsAddMissingSaveObjects{"PhysicsEngine::AddMissingSaveObjects"};

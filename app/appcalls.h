@@ -204,12 +204,14 @@ extern AppSystem<bool(void*, SaveGameData*)> SelectionRestore;
 extern AppSystem<unsigned(const void*)> SelectionCount;
 /// Appends an object to a selection.
 extern AppSystem<void(void*, void*)> SelectionPushBack;
-/// An object id's value, and the value a load gives it.
+/// An object id's value, and the value a load gives it (false: the id cannot be given out,
+/// which fails the load).
 extern AppSystem<unsigned(const void*)> SobIDGet;
-extern AppSystem<void(void*, unsigned)> SobIDSetLoadID;
+extern AppSystem<bool(void*, unsigned)> SobIDSetLoadID;
 /// A random stream's five state words, out and in.
 extern AppSystem<void(const void*, uint32_t*)> RandomParametersGet;
 extern AppSystem<void(void*, const uint32_t*)> RandomParametersSet;
+/// List the unlisted objects a save must hold (deterministic bodies, weapon fire in flight).
 extern AppSystem<void()> PhysicsAddMissingSaveObjects;
 extern AppSystem<void()> UniverseAddMissingSaveObjects;
 

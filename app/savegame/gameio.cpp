@@ -126,8 +126,9 @@ int GameIO::loadGame(const char* path) {
     }
     if (!loaded) {
       SaveGameData::clearPostRestoreQueue();
-      dbTracef("GameIO: '%s' not loaded%s%s", path != nullptr ? path : "", data.failed() ? ": " : "",
-               data.failure().c_str());
+      const std::string place = data.failurePlace().empty() ? "" : " (in " + data.failurePlace() + ")";
+      dbTracef("GameIO: '%s' not loaded%s%s%s", path != nullptr ? path : "", data.failed() ? ": " : "",
+               data.failure().c_str(), place.c_str());
     }
   }
   m_loading = false;

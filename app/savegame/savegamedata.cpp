@@ -169,7 +169,8 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
   char token[SaveStream::TOKEN_CAPACITY + 1];
   for (;;) {
     if (!m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
-      return fail("the stream ends inside the chunk %s", name);
+      fail("the stream ends inside the chunk %s", name);
+      return failedIn(name, nullptr);
     }
     if (std::strcmp(token, name) == 0) return true;
     const SaveData* row = nullptr;
@@ -177,10 +178,23 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
       if (std::strcmp(rows[i].key, token) == 0) row = &rows[i];
     }
     if (row == nullptr) {
-      return fail("\n\n*** SAVE GAME ***\nUnknown Key Found: %s\nProbable cause, legacy variable", token);
+      fail("\n\n*** SAVE GAME ***\nUnknown Key Found: %s\nProbable cause, legacy variable", token);
+      return failedIn(name, nullptr);
     }
-    if (!readField(*row, static_cast<uint8_t*>(object))) return fail("the field %s of the chunk %s could not be read", token, name);
+    if (!readField(*row, static_cast<uint8_t*>(object))) {
+      fail("the field %s of the chunk %s could not be read", token, name);
+      return failedIn(name, token);
+    }
   }
+}
+
+bool SaveGameData::failedIn(const char* chunk, const char* key) {
+  // The innermost chunk notices first; the chunks around it keep its place.
+  if (!m_failurePlace.empty()) return false;
+  m_failurePlace = std::string("the chunk ") + chunk;
+  if (key != nullptr) m_failurePlace += std::string(", key ") + key;
+  dbTracef("SaveGameData: '%s': the failure is in %s", m_stream->path().c_str(), m_failurePlace.c_str());
+  return false;
 }
 
 bool SaveGameData::writeRef(const char* key, const void* object, bool unregisteredIsNull, const char* missingFormat) {
@@ -580,7 +594,8 @@ bool SaveGameData::readField(const SaveData& row, uint8_t* object) {
     case SK_SobID: {
       uint8_t record[4];
       if (!s.readEntry(record, sizeof(record))) return false;
-      AppCall::SobIDSetLoadID(field, ByteReader(record, sizeof(record)).U32BE());
+      const uint32_t id = ByteReader(record, sizeof(record)).U32BE();
+      if (!AppCall::SobIDSetLoadID(field, id)) return fail("the object id %u of %s cannot be given out", unsigned(id), row.key);
       return true;
     }
     case SK_Callback:

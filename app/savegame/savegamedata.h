@@ -145,6 +145,22 @@ class SaveGameData {
   bool failed() const { return m_stream->failed(); }
   /// The first failure's message, empty while none.
   const std::string& failure() const { return m_stream->failure(); }
+  /// Keeps a container of references a chunk just read only when each names a T; otherwise
+  /// empties it and fails the load: "the chunk <chunk> lists a <type> as <role>".
+  template <class T, class Container>
+  bool keepRefsOf(Container& refs, const char* chunk, const char* role) {
+    for (auto* ref : refs) {
+      if (SaveObjectAs<T>(ref) == nullptr) {
+        const char* kind = SaveObjectKind(ref);
+        refs.clear();
+        return fail("the chunk %s lists a %s as %s", chunk, kind, role);
+      }
+    }
+    return true;
+  }
+  /// Where a load failed while it read a chunk: "the chunk <name>" and ", key <key>" when a
+  /// field was being read (the innermost chunk); empty otherwise.
+  const std::string& failurePlace() const { return m_failurePlace; }
 
  private:
   bool readHeader();
@@ -158,9 +174,12 @@ class SaveGameData {
   template <class Container>
   bool writeRefs(const char* key, const void* container, bool lineEnd);
   bool readCount(const char* key, uint32_t* count, unsigned valueBytes, unsigned rawBytes = 0);
+  // Records (and traces) the chunk and key of the first failure; false.
+  bool failedIn(const char* chunk, const char* key);
 
   Header m_header;
   unsigned m_headerOffset = 0;
   Address2UdwordMapper m_index{100};
   std::unique_ptr<SaveStream> m_stream;
+  std::string m_failurePlace;
 };

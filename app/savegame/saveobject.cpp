@@ -70,6 +70,10 @@ bool Saveable::restoreDescribed(SaveGameData* data, const char* name, const Save
   return data->readChunks(name, this, rows, count);
 }
 
+const char* SaveObjectKind(void* object) {
+  return object != nullptr ? static_cast<SaveObject*>(object)->saveToken() : "null";
+}
+
 SaveObject::List& SaveObject::list() {
   static List s_list;
   return s_list;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <vector>
 
@@ -85,6 +86,21 @@ class SaveObject : public Saveable {
   bool m_linked = false;
   List::iterator m_position;
 };
+
+/// The object a reference read from an image resolved to, as a T: null for a null reference
+/// and for an object of another class (a damaged image may name any object there).
+template <class T>
+T* SaveObjectAs(void* object) {
+  return object != nullptr ? dynamic_cast<T*>(static_cast<SaveObject*>(object)) : nullptr;
+}
+/// The type name of the object a reference read from an image resolved to; "null" for none.
+const char* SaveObjectKind(void* object);
+/// A bool a row read as a raw byte: any byte but 0 becomes true (a damaged image may hold any).
+inline void SaveNormaliseBool(bool& flag) {
+  unsigned char raw = 0;
+  std::memcpy(&raw, &flag, 1);
+  flag = raw != 0;
+}
 
 /// The object index of an image: addresses to indices while saving, indices to addresses while
 /// loading. Entries carry the generation they were written in; only the current one is found.

@@ -1,7 +1,12 @@
 #include "game/ships/advrigidbodycontroller.h"
 
+#include "app/savegame/savegamedata.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
+
+// The save table names members of a class with virtual functions, whose offsets the
+// compiler gives reliably for this single-inheritance layout.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -15,6 +20,29 @@ vector3 Rotate(const vector3& v, const vector3& axis, float angle) { return quat
 }  // namespace
 
 AdvRigidBodyController::AdvRigidBodyController() { defaultSettings(); }
+
+AdvRigidBodyController::AdvRigidBodyController(SaveGameData* data) : RigidBodyController(data) { defaultSettings(); }
+
+#define ADV_ROW(field, size) \
+  { #field, 1, size, offsetof(AdvRigidBodyController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+const SaveData AdvRigidBodyController::kSaveRows[13] = {
+    ADV_ROW(m_maxStopDistance, 4), ADV_ROW(m_thrusterAccel, 4),     ADV_ROW(m_mainEngineAccel, 4),
+    ADV_ROW(m_rotationAccel, 4),   ADV_ROW(m_thrusterBrake, 4),     ADV_ROW(m_mainEngineBrake, 4),
+    ADV_ROW(m_rotationBrake, 4),   ADV_ROW(m_thrusterMaxSpeed, 4),  ADV_ROW(m_mainEngineMaxSpeed, 4),
+    ADV_ROW(m_rotationMaxSpeed, 4), ADV_ROW(m_descendPitch, 4),     ADV_ROW(m_maxBankingAmount, 4),
+    ADV_ROW(m_enabled, 1),
+};
+#undef ADV_ROW
+
+bool AdvRigidBodyController::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "AdvRigidBodyController", kSaveRows, 13) && RigidBodyController::save(data, type);
+}
+
+bool AdvRigidBodyController::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "AdvRigidBodyController", kSaveRows, 13)) return false;
+  SaveNormaliseBool(m_enabled);
+  return RigidBodyController::restore(data);
+}
 
 void AdvRigidBodyController::setZRotationAccelerationMultiplier(float multiplier) {
   g_zRotationAccelerationMultiplier = multiplier;

@@ -17,6 +17,8 @@ class AdvRigidBodyController : public RigidBodyController {
  public:
   /// The default settings.
   AdvRigidBodyController();
+  /// For a load: the default settings until restore reads the saved ones.
+  explicit AdvRigidBodyController(SaveGameData* data);
 
   /// Every limit 0 except a rotation speed limit of 10; identity orientation; enabled.
   void defaultSettings();
@@ -34,8 +36,13 @@ class AdvRigidBodyController : public RigidBodyController {
   /// Limits unit heading and up in place to the maximum pitch and bank.
   void adjustHeadingAndUpForMaximumAngles(vector3& heading, vector3& up) const;
 
-  const char* saveToken() const { return "AdvRigidBodyController"; }
-  bool isDeterministic() const { return true; }
+  /// The chunk "AdvRigidBodyController" (limits, stop distance, enabled switch), then the
+  /// controller's own; wishes, usages and the step's orientation and multipliers are made
+  /// anew every step and not saved.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "AdvRigidBodyController"; }
+  bool isDeterministic() override { return true; }
 
   /// The tuning value "zRotationAccelerationMultiplier" of the table "ShipController",
   /// which scales both limits of the turn about the body's Z axis; 2 unless the tuning
@@ -79,6 +86,8 @@ class AdvRigidBodyController : public RigidBodyController {
   virtual void doFrameCleanup() {}
 
  private:
+  static const SaveData kSaveRows[13];
+
   template <typename Add>
   void thruster(float dt, const vector3& axis, float current, float wished, float accel, float brake, float* usage,
                 float deadZone, Add add);

@@ -1,18 +1,29 @@
 #include "game/world/worldmodules.h"
 
+#include "app/appcalls.h"
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/physics/physicsengine.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/physics/zeromassbody.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
-  return AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics) &&
+  AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
+  // Restored bodies belong to the space objects whose saved references name them.
+  const bool bodies =
+      SaveObjectRegistryInstall("RigidBody", [](SaveGameData* d) -> SaveObject* { return new RigidBody(d); }) &&
+      SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); }) &&
+      SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); });
+  return bodies && AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics) &&
          AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup) &&
          AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>("PhysicsEngine::saveStatics", PhysicsEngine::saveStatics) &&
+         AppSystemInstall<bool(SaveGameData*)>("PhysicsEngine::restoreStatics", PhysicsEngine::restoreStatics) &&
          AppSystemInstall<bool()>("staticInit", staticInit) &&
          AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
          AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown);

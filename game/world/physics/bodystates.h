@@ -3,6 +3,8 @@
 // the state before last and swaps, so the previous state stays readable (render
 // interpolation, movement tests).
 
+#include <cstddef>
+
 template <typename State>
 class BodyStatePair {
  public:
@@ -34,6 +36,12 @@ class BodyStatePair {
     m_current = &m_bodystates[currentIsZero ? 0 : 1];
     m_previous = &m_bodystates[currentIsZero ? 1 : 0];
   }
+  /// The flag a load writes (the roles follow it only through select).
+  bool& savedCurrentIsZero() { return m_currentIsZero; }
+
+  /// Where the two records and the flag sit in the pair, for save tables.
+  static constexpr std::size_t recordsOffset() { return offsetof(BodyStatePair, m_bodystates); }
+  static constexpr std::size_t currentIsZeroOffset() { return offsetof(BodyStatePair, m_currentIsZero); }
 
  private:
   State m_bodystates[2];

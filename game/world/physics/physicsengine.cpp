@@ -1,8 +1,14 @@
 #include "game/world/physics/physicsengine.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "app/savegame/savegamedata.h"
 #include "core/containers/vector_eraseback.h"
+
+// Save tables name members of classes with virtual functions, whose offsets the compiler
+// gives reliably for these single-inheritance layouts.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -54,6 +60,62 @@ void PhysicsEngine::solve(float dt) {
       if (body->m_simulationEnabled) body->simulateTimeStep(dt);
     }
   }
+}
+
+void PhysicsEngine::AddMissingSaveObjects() {
+  for (PhysicsObject* body : m_deterministicObjects) {
+    if (body->isListed()) continue;
+    body->setRegistered(true);
+    if (!body->isLinked()) body->Link();
+  }
+}
+
+const SaveData PhysicsObject::kSaveRows[1] = {
+    {"m_simulationEnabled", 1, 1, offsetof(PhysicsObject, m_simulationEnabled), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool PhysicsObject::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "PhysicsObject", kSaveRows, 1); }
+
+bool PhysicsObject::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "PhysicsObject", kSaveRows, 1)) return false;
+  SaveNormaliseBool(m_simulationEnabled);
+  return true;
+}
+
+const SaveData PhysicsEngine::kSaveRows[2] = {
+    {"m_deterministicObjects", 1, 0, offsetof(PhysicsEngine, m_deterministicObjects), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
+    {"m_nonDetermObjects", 1, 0, offsetof(PhysicsEngine, m_nonDetermObjects), SK_PtrVector, 0, nullptr, nullptr},
+};
+
+bool PhysicsEngine::saveStatics(SaveGameData* data, SaveType type) { return i().save(data, type); }
+bool PhysicsEngine::restoreStatics(SaveGameData* data) { return i().restore(data); }
+
+bool PhysicsEngine::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "PhysicsEngine", kSaveRows, 2);
+}
+
+bool PhysicsEngine::restore(SaveGameData* data) {
+  if (restoreDescribed(data, "PhysicsEngine", kSaveRows, 2) && checkRestoredLists(data)) return true;
+  m_deterministicObjects.clear();
+  m_nonDetermObjects.clear();
+  return false;
+}
+
+bool PhysicsEngine::checkRestoredLists(SaveGameData* data) {
+  std::vector<PhysicsObject*> all;
+  for (auto* list : {&m_deterministicObjects, &m_nonDetermObjects}) {
+    if (!data->keepRefsOf<PhysicsObject>(*list, "PhysicsEngine", "a body")) return false;
+    for (PhysicsObject* body : *list) {
+      if (&ListFor(body) != list) {
+        return data->fail("the chunk PhysicsEngine lists a %s in a list it does not belong to", body->saveToken());
+      }
+      all.push_back(body);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  const auto twice = std::adjacent_find(all.begin(), all.end());
+  if (twice != all.end()) return data->fail("the chunk PhysicsEngine lists a %s twice", (*twice)->saveToken());
+  return true;
 }
 
 void PhysicsEngine::getStats(char* buffer, std::size_t size) const {

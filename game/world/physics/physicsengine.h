@@ -6,41 +6,47 @@
 // them. Main thread only, inside the world step; every copy of a game must step the bodies
 // in the same order with the same arithmetic, so the lists are plain vectors in
 // registration order and removal moves the last entry into the hole.
+//
+// Saved games hold the engine's lists and every body as an object of the object database. A
+// load makes the bodies through the object registry (the world installs the factories); the
+// space objects that own them take them back through their saved references.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class SaveGameData;
-enum SaveType : int32_t;
+#include "app/savegame/saveobject.h"
 
-/// A simulated body.
-class PhysicsObject {
+struct SaveData;
+
+/// A simulated body. Saved games list it as an object; the chunk "PhysicsObject" follows the
+/// chunk of its kind.
+class PhysicsObject : public SaveObject {
  public:
   /// listed: whether the body is entered in the save game's object database.
-  explicit PhysicsObject(bool listed) : m_listed(listed) {}
-  virtual ~PhysicsObject() = default;
-  PhysicsObject(const PhysicsObject&) = delete;
-  PhysicsObject& operator=(const PhysicsObject&) = delete;
+  explicit PhysicsObject(bool listed) : SaveObject(listed) {}
 
   /// Whether the body belongs to the synchronised simulation; true for every body kind.
-  virtual bool isDeterministic() const { return true; }
+  bool isDeterministic() override { return true; }
+  /// Writes and reads the chunk "PhysicsObject".
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "PhysicsObject"; }
   /// Advances the body by dt seconds.
   virtual void simulateTimeStep(float dt) = 0;
 
   /// Whether the body is entered in the save game's object database.
-  bool isListed() const { return m_listed; }
-  void setListed(bool listed) { m_listed = listed; }
+  bool isListed() const { return isRegistered(); }
 
   /// While false, the engine skips the body (latching clears it).
   bool m_simulationEnabled = true;
 
  private:
-  bool m_listed;
+  static const SaveData kSaveRows[1];
 };
 
-class PhysicsEngine {
+class PhysicsEngine : public Saveable {
  public:
   /// The engine, created with three empty lists on first use.
   static PhysicsEngine& i();
@@ -49,6 +55,9 @@ class PhysicsEngine {
   static bool startup();
   /// Shut-down: destroys the engine (its lists, not the bodies); true.
   static bool shutdown();
+  /// The module's save and restore: the engine's own (creating it when needed).
+  static bool saveStatics(SaveGameData* data, SaveType type);
+  static bool restoreStatics(SaveGameData* data);
 
   /// Appends the body to the deterministic list when it is deterministic, else to the
   /// listed or the unlisted one.
@@ -59,8 +68,19 @@ class PhysicsEngine {
   /// One step of dt seconds of every enabled body: the deterministic list, then the listed,
   /// then the unlisted, each first to last.
   void solve(float dt);
+  /// Lists every unlisted deterministic body for saving, so that a save holds them all;
+  /// called while a save's object list is built.
+  void AddMissingSaveObjects();
   /// Writes "Physics: " into buffer (size bytes with the terminator).
   void getStats(char* buffer, std::size_t size) const;
+
+  /// The chunk "PhysicsEngine": the deterministic list, then (normal saves only) the listed
+  /// one. A restore takes the lists as saved (the restored bodies are already made); it
+  /// fails, the lists emptied, when an entry is not a body, sits in a list the adding rule
+  /// would not choose, or appears twice.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "PhysicsEngine"; }
 
   const std::vector<PhysicsObject*>& deterministicObjects() const { return m_deterministicObjects; }
   const std::vector<PhysicsObject*>& nonDetermObjects() const { return m_nonDetermObjects; }
@@ -68,8 +88,14 @@ class PhysicsEngine {
 
  private:
   std::vector<PhysicsObject*>& ListFor(PhysicsObject* body);
+  // A restore keeps the lists only when every entry is a body that the adding rule puts in
+  // that list and none appears twice: nothing may step an object of another class, a body
+  // its owner could not take out again, or a body twice.
+  bool checkRestoredLists(SaveGameData* data);
 
   std::vector<PhysicsObject*> m_deterministicObjects;
   std::vector<PhysicsObject*> m_nonDetermObjects;
   std::vector<PhysicsObject*> m_unlistedObjects;
+
+  static const SaveData kSaveRows[2];
 };

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#include "app/savegame/savegamedata.h"
+
+// Save tables name members of classes with virtual functions, whose offsets the compiler
+// gives reliably for these single-inheritance layouts.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
 quat physQuatTimesVector(const quat& q, const vector3& v) {
   return {0.0f * q.w - ((q.x * v.x + q.y * v.y) + q.z * v.z), q.w * v.x + q.y * v.z - q.z * v.y,
           q.w * v.y + q.z * v.x - q.x * v.z, q.w * v.z + q.x * v.y - q.y * v.x};
@@ -28,7 +34,65 @@ quat Add(const quat& a, const quat& b) { return {a.w + b.w, a.x + b.x, a.y + b.y
 
 RigidBody::RigidBody(const char* name, bool listed) : PhysicsObject(listed), m_name(name ? name : "") {}
 
+RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) {}
+
 RigidBody::~RigidBody() { removeAllControllers(); }
+
+const SaveData RigidBody::kSaveRows[7] = {
+    {"m_bodystates", 2, sizeof(BodyState), offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::recordsOffset(),
+     SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_currentIsZero", 1, 1, offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::currentIsZeroOffset(), SK_Records,
+     SDF_Deterministic, nullptr, nullptr},
+    {"m_controllers", 1, 0, offsetof(RigidBody, m_controllers), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
+    {"m_additionalVelocity", 1, 12, offsetof(RigidBody, m_additionalVelocity), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_additionalAngularVelocity", 1, 12, offsetof(RigidBody, m_additionalAngularVelocity), SK_Records, SDF_Deterministic,
+     nullptr, nullptr},
+    {"m_linearDamping", 1, 1, offsetof(RigidBody, m_linearDamping), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_angularDamping", 1, 1, offsetof(RigidBody, m_angularDamping), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool RigidBody::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "RigidBody", kSaveRows, 7) && PhysicsObject::save(data, type);
+}
+
+bool RigidBody::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "RigidBody", kSaveRows, 7)) {
+    m_controllers.clear();  // may hold what the damaged image named
+    return false;
+  }
+  SaveNormaliseBool(m_states.savedCurrentIsZero());
+  SaveNormaliseBool(m_linearDamping);
+  SaveNormaliseBool(m_angularDamping);
+  return data->keepRefsOf<RigidBodyController>(m_controllers, "RigidBody", "a controller") && PhysicsObject::restore(data);
+}
+
+void RigidBody::postRestore() {
+  m_states.select(m_states.currentIsZero());
+  // A damaged image may name a controller that points elsewhere; only this body's
+  // destruction detaches it, so it must point here.
+  for (RigidBodyController* controller : m_controllers) controller->setRigidBody(this);
+}
+
+const SaveData RigidBodyController::kSaveRows[1] = {
+    {"m_rigidBody", 1, sizeof(void*), offsetof(RigidBodyController, m_rigidBody), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool RigidBodyController::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "RigidBodyController", kSaveRows, 1);
+}
+
+bool RigidBodyController::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "RigidBodyController", kSaveRows, 1)) {
+    m_rigidBody = nullptr;
+    return false;
+  }
+  if (m_rigidBody != nullptr && SaveObjectAs<RigidBody>(m_rigidBody) == nullptr) {
+    const char* kind = SaveObjectKind(m_rigidBody);
+    m_rigidBody = nullptr;
+    return data->fail("the chunk RigidBodyController refers to a %s as its body", kind);
+  }
+  return true;
+}
 
 void RigidBody::setOrientation(const matrix3& m) { m_states.current().orientation = quat().FromMatrix(m); }
 

@@ -7,6 +7,9 @@
 // record that held the state before last and swaps, so the previous state stays readable.
 // The order of operations in simulateTimeStep is part of the behaviour: every copy of a game
 // must compute the same bits. Main thread only.
+//
+// Saved form: a state record is 76 bytes (position, velocity, orientation w x y z, angular
+// velocity, force, torque; 32-bit floats), both records are saved with which one is current.
 
 #include <list>
 #include <string>
@@ -32,15 +35,17 @@ struct BodyState {
   /// The angular acceleration that produced this state.
   vector3 torque;
 };
+static_assert(sizeof(BodyState) == 76, "a saved state record is 76 bytes of 32-bit fields");
 
-/// Adds forces and torques to its body once per step, before the body integrates.
-class RigidBodyController {
+/// Adds forces and torques to its body once per step, before the body integrates. Always
+/// listed for saving; the chunk "RigidBodyController" holds the body it drives.
+class RigidBodyController : public SaveObject {
  public:
-  RigidBodyController() = default;
+  RigidBodyController() : SaveObject(true) {}
+  /// For a load: detached until restore reads the body.
+  explicit RigidBodyController(SaveGameData*) : SaveObject(true) {}
   /// Does not leave its body's list: the owner removes it first.
-  virtual ~RigidBodyController() = default;
-  RigidBodyController(const RigidBodyController&) = delete;
-  RigidBodyController& operator=(const RigidBodyController&) = delete;
+  ~RigidBodyController() override = default;
 
   bool isControllingRigidBody() const { return m_rigidBody != nullptr; }
   void setRigidBody(RigidBody* body) { m_rigidBody = body; }
@@ -48,17 +53,37 @@ class RigidBodyController {
   /// Adds this step's accelerations to the body with addForce and addTorque.
   virtual void applyForcesAndTorques(float dt) = 0;
 
+  /// Writes and reads the chunk "RigidBodyController"; a restored reference to anything but
+  /// a rigid body fails the load.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "RigidBodyController"; }
+
  protected:
   /// The body driven, null when detached.
   RigidBody* m_rigidBody = nullptr;
+
+ private:
+  static const SaveData kSaveRows[1];
 };
 
 class RigidBody : public PhysicsObject {
  public:
   /// A body at rest at the origin with the identity orientation.
   RigidBody(const char* name, bool listed);
+  /// For a load: the same defaults, listed, no name.
+  explicit RigidBody(SaveGameData* data);
   /// Detaches every controller.
   ~RigidBody() override;
+
+  /// The chunk "RigidBody" (states, controllers, one-step extras, damping switches), then
+  /// "PhysicsObject". A restored controller entry that is not a controller fails the load.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// Takes the roles of the records from the saved flag and points every listed controller
+  /// at this body (the body's list decides which controllers it runs).
+  void postRestore() override;
+  const char* saveToken() override { return "RigidBody"; }
 
   void setPosition(const vector3& p) { m_states.current().position = p; }
   void setVelocity(const vector3& v) { m_states.current().velocity = v; }
@@ -118,6 +143,8 @@ class RigidBody : public PhysicsObject {
   std::string m_name;
   bool m_linearDamping = false;
   bool m_angularDamping = false;
+
+  static const SaveData kSaveRows[7];
 };
 
 /// q ⊗ (0, v): the Hamilton product with a pure quaternion, in the operation order every

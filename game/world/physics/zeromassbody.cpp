@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "app/savegame/savegamedata.h"
 #include "core/fixedalloc.h"
 #include "game/world/physics/rigidbody.h"
+
+// Save tables name members of classes with virtual functions, whose offsets the compiler
+// gives reliably for these single-inheritance layouts.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -53,6 +58,51 @@ void ZeroMassBody::simulateTimeStep(float dt) {
                                        q.y + (b.y * 0.5f) * dt, q.z + (b.z * 0.5f) * dt});
   m_states.swap();
   m_inStep = false;
+}
+
+const SaveData ZeroMassBody::kSaveRows[2] = {
+    {"m_bodystates", 2, sizeof(ZeroMassState),
+     offsetof(ZeroMassBody, m_states) + BodyStatePair<ZeroMassState>::recordsOffset(), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_currentIsZero", 1, 1, offsetof(ZeroMassBody, m_states) + BodyStatePair<ZeroMassState>::currentIsZeroOffset(),
+     SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool ZeroMassBody::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "ZeroMassBody", kSaveRows, 2) && PhysicsObject::save(data, type);
+}
+
+bool ZeroMassBody::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "ZeroMassBody", kSaveRows, 2)) return false;
+  SaveNormaliseBool(m_states.savedCurrentIsZero());
+  return PhysicsObject::restore(data);
+}
+
+const SaveData PointMass::kSaveRows[4] = {
+    {"m_massInv", 1, 4, offsetof(PointMass, m_massInv), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_bodystates", 2, sizeof(PointMassState), offsetof(PointMass, m_states) + BodyStatePair<PointMassState>::recordsOffset(),
+     SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_currentIsZero", 1, 1, offsetof(PointMass, m_states) + BodyStatePair<PointMassState>::currentIsZeroOffset(),
+     SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_controllers", 1, 0, offsetof(PointMass, m_controllers), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool PointMass::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "PointMass", kSaveRows, 4) && PhysicsObject::save(data, type);
+}
+
+bool PointMass::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "PointMass", kSaveRows, 4)) {
+    m_controllers.clear();  // may hold what the damaged image named
+    return false;
+  }
+  SaveNormaliseBool(m_states.savedCurrentIsZero());
+  return data->keepRefsOf<PointMassController>(m_controllers, "PointMass", "a controller") && PhysicsObject::restore(data);
+}
+
+void PointMass::postRestore() {
+  m_states.select(m_states.currentIsZero());
+  for (PointMassController* controller : m_controllers) controller->setPointMass(this);
 }
 
 PointMass::~PointMass() {

@@ -24,11 +24,14 @@ struct ZeroMassState {
   vector3 angularVelocity;
   vector3 reserved1;
 };
+static_assert(sizeof(ZeroMassState) == 76, "a saved state record is 76 bytes of 32-bit fields");
 
 class ZeroMassBody : public PhysicsObject {
  public:
   /// At rest at the origin with the identity orientation.
   explicit ZeroMassBody(bool listed) : PhysicsObject(listed) {}
+  /// For a load: the same defaults, listed.
+  explicit ZeroMassBody(SaveGameData*) : PhysicsObject(true) {}
 
   /// Storage from the bodies' block allocator; null when no block can be made.
   static void* operator new(std::size_t size) noexcept;
@@ -50,17 +53,27 @@ class ZeroMassBody : public PhysicsObject {
   const ZeroMassState& getPreviousState() const { return m_states.previous(); }
   bool currentIsZero() const { return m_states.currentIsZero(); }
 
+  /// The chunk "ZeroMassBody" (both records and which one is current), then "PhysicsObject".
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// Takes the roles of the records from the saved flag.
+  void postRestore() override { m_states.select(m_states.currentIsZero()); }
+  const char* saveToken() override { return "ZeroMassBody"; }
+
  private:
   BodyStatePair<ZeroMassState> m_states;
   bool m_inStep = false;
+
+  static const SaveData kSaveRows[2];
 };
 
 class PointMass;
 
-/// Drives a point mass; no controller kind exists in the game.
-class PointMassController {
+/// Drives a point mass; no controller kind exists in the game. Listed for saving like the
+/// rigid bodies' controllers, so that a point mass's saved list can name it.
+class PointMassController : public SaveObject {
  public:
-  virtual ~PointMassController() = default;
+  PointMassController() : SaveObject(true) {}
   bool isControllingPointMass() const { return m_pointMass != nullptr; }
   void setPointMass(PointMass* pointMass) { m_pointMass = pointMass; }
   /// Adds this step's force to the point mass.
@@ -76,13 +89,23 @@ struct PointMassState {
   vector3 velocity;
   vector3 force;
 };
+static_assert(sizeof(PointMassState) == 36, "a saved state record is 36 bytes of 32-bit fields");
 
 class PointMass : public PhysicsObject {
  public:
   /// A point at rest with inverse mass 0, as built before its saved state is read.
-  PointMass() : PhysicsObject(true) {}
+  explicit PointMass(SaveGameData*) : PhysicsObject(true) {}
   /// Detaches every controller.
   ~PointMass() override;
+
+  /// The chunk "PointMass" (inverse mass, both records, which one is current, controllers),
+  /// then "PhysicsObject". A restored controller entry that is not one fails the load.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// Takes the roles of the records from the saved flag and points every listed controller
+  /// at this point mass.
+  void postRestore() override;
+  const char* saveToken() override { return "PointMass"; }
 
   /// Adds to this step's controller sum inside a step, else to the next step's force.
   void addForce(const vector3& f);
@@ -99,4 +122,6 @@ class PointMass : public PhysicsObject {
   vector3 m_controllerForce;
   std::list<PointMassController*> m_controllers;
   bool m_inStep = false;
+
+  static const SaveData kSaveRows[4];
 };

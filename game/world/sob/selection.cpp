@@ -375,5 +375,5 @@ void Selection::installSaveHooks() {
     asSelection(selection)->push_back(sob);
   });
   AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
-  AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { static_cast<SobID*>(id)->SetLoadID(value); });
+  AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { return static_cast<SobID*>(id)->SetLoadID(value); });
 }

@@ -95,7 +95,10 @@ class FakeWorldHooks {
       selection->sync();
     });
     AppCall::SobIDGet.install([](const void* id) { return *static_cast<const unsigned*>(id); });
-    AppCall::SobIDSetLoadID.install([](void* id, unsigned v) { *static_cast<unsigned*>(id) = v + 1000; });
+    AppCall::SobIDSetLoadID.install([](void* id, unsigned v) {
+      *static_cast<unsigned*>(id) = v + 1000;
+      return v != 0xFFFFFFFFu;  // an id the world cannot give out
+    });
     AppCall::RandomParametersGet.install([](const void* r, uint32_t* w) { std::memcpy(w, r, 20); });
     AppCall::RandomParametersSet.install([](void* r, const uint32_t* w) { std::memcpy(r, w, 20); });
     SaveObjectRegistryInstall("Ship", FakeObject::Make);

@@ -354,14 +354,17 @@ TEST_F(SaveImage, DamagedImagesFailTheLoad) {
     const char* what;
     std::vector<uint8_t> bytes;
     std::string message;
+    std::string place;
   };
   const Case cases[] = {
-      {"no header", text("nothing here"), "\nSavegame corrupted:  Couldn't find the header!"},
-      {"no chunk", withTail(text("Other:")), "\nObject Plain not found."},
-      {"unknown key", withTail(text("Plain:m_x:")), "\n\n*** SAVE GAME ***\nUnknown Key Found: m_x\nProbable cause, legacy variable"},
-      {"ends inside", withTail(text("Plain:m_a:\0\0\0\1"s)), "the stream ends inside the chunk Plain"},
-      {"ends in a number", withTail(text("Plain:m_a:\0\0"s)), "the stream ends inside a record of 4 bytes"},
-      {"lone delimiter", withTail(text("Plain::")), "\nFound token Delimiter where one not expected!"},
+      {"no header", text("nothing here"), "\nSavegame corrupted:  Couldn't find the header!", ""},
+      {"no chunk", withTail(text("Other:")), "\nObject Plain not found.", ""},
+      {"unknown key", withTail(text("Plain:m_x:")), "\n\n*** SAVE GAME ***\nUnknown Key Found: m_x\nProbable cause, legacy variable",
+       "the chunk Plain"},
+      {"ends inside", withTail(text("Plain:m_a:\0\0\0\1"s)), "the stream ends inside the chunk Plain", "the chunk Plain"},
+      {"ends in a number", withTail(text("Plain:m_a:\0\0"s)), "the stream ends inside a record of 4 bytes",
+       "the chunk Plain, key m_a"},
+      {"lone delimiter", withTail(text("Plain::")), "\nFound token Delimiter where one not expected!", "the chunk Plain"},
   };
   for (const Case& c : cases) {
     vr2test::ReportCapture reports;
@@ -369,7 +372,11 @@ TEST_F(SaveImage, DamagedImagesFailTheLoad) {
     SaveGameData data(c.bytes, SSWM_Binary, "bad.sav");
     EXPECT_FALSE(r.restore(&data)) << c.what;
     EXPECT_EQ(data.failure(), c.message) << c.what;
+    EXPECT_EQ(data.failurePlace(), c.place) << c.what;
     EXPECT_TRUE(reports.contains("bad.sav")) << c.what;
+    if (!c.place.empty()) {
+      EXPECT_TRUE(reports.contains(c.place)) << c.what;
+    }
   }
   // Every truncation of a good image before its closing name fails cleanly.
   for (std::size_t n = 0; n < good.size() - 4; ++n) {
@@ -377,6 +384,40 @@ TEST_F(SaveImage, DamagedImagesFailTheLoad) {
     SaveGameData data(std::vector<uint8_t>(good.begin(), good.begin() + n), SSWM_Binary, "cut.sav");
     EXPECT_FALSE(r.restore(&data)) << n;
   }
+}
+
+// A failure inside an embedded saveable names the innermost chunk; an id the world cannot
+// give out fails the load.
+TEST_F(SaveImage, FailuresNameTheInnermostChunkAndIdsCanFail) {
+  std::vector<uint8_t> image;
+  {
+    FakeObject a(1), b(2);
+    Holder h;
+    fill(h, a, b);
+    h.m_id = 0xFFFFFFFFu;
+    image = saveImage(h, SSWM_Binary);
+  }
+  {
+    vr2test::ReportCapture reports;
+    Holder r;
+    SaveGameData data(image, SSWM_Binary, "id.sav");
+    ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+    EXPECT_FALSE(r.restore(&data));
+    EXPECT_EQ(data.failure(), "the object id 4294967295 of m_id cannot be given out");
+    EXPECT_EQ(data.failurePlace(), "the chunk Holder, key m_id");
+    FakeObject::DeleteMade();
+  }
+  // Cut inside the value of the second embedded point ("Point3:", a line end, "m_value:").
+  const std::string bytes(image.begin(), image.end());
+  const std::size_t second = bytes.find("Point3:", bytes.find("Point3:", bytes.find("Point3:") + 1) + 1);
+  ASSERT_NE(second, std::string::npos);
+  vr2test::ReportCapture reports;
+  Holder r;
+  SaveGameData data(std::vector<uint8_t>(image.begin(), image.begin() + second + 21), SSWM_Binary, "cut.sav");
+  ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+  EXPECT_FALSE(r.restore(&data));
+  EXPECT_EQ(data.failurePlace(), "the chunk Point3, key m_value");
+  FakeObject::DeleteMade();
 }
 
 TEST_F(SaveImage, CountsAreCheckedAgainstTheBytesLeft) {

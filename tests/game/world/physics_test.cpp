@@ -159,7 +159,7 @@ TEST_F(PhysicsTest, ZeroMassBodiesComeFromBlocksAndDetachOnDestruction) {
 }
 
 TEST_F(PhysicsTest, PointMassesMoveByTheirInverseMass) {
-  PointMass point;
+  PointMass point(nullptr);
   point.m_massInv = 0.5f;
   point.addForce({4.0f, 0.0f, 0.0f});
   point.simulateTimeStep(1.0f);

@@ -1,0 +1,169 @@
+// Flight controllers saved and loaded through the game module list fly on bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "game/ships/advrigidbodycontroller.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/worldmodules.h"
+#include "support/save_image.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+// Steers towards a goal; every third one ignores its speed limits for a while, which its
+// saved step count decides.
+class GoalController : public AdvRigidBodyController {
+ public:
+  GoalController(const vector3& goal, int32_t index) : m_goal(goal), m_index(index) {}
+  explicit GoalController(SaveGameData* data) : AdvRigidBodyController(data) {}
+
+  bool save(SaveGameData* d, SaveType t) override {
+    return saveDescribed(d, t, "GoalController", kRows, 3) && AdvRigidBodyController::save(d, t);
+  }
+  bool restore(SaveGameData* d) override {
+    return restoreDescribed(d, "GoalController", kRows, 3) && AdvRigidBodyController::restore(d);
+  }
+  const char* saveToken() override { return "ShipController"; }
+
+  static std::vector<std::unique_ptr<GoalController>>& made() {
+    static std::vector<std::unique_ptr<GoalController>> s_made;
+    return s_made;
+  }
+  static SaveObject* Make(SaveGameData* d) {
+    made().push_back(std::make_unique<GoalController>(d));
+    return made().back().get();
+  }
+
+  static const SaveData kRows[3];
+
+ protected:
+  void doBehaviour(float) override {
+    ++m_step;
+    const vector3 toGoal = m_goal - m_rigidBody->getCurrentState().position;
+    const vector3 local{dot(m_orientation.GetRow(0), toGoal), dot(m_orientation.GetRow(1), toGoal),
+                        dot(m_orientation.GetRow(2), toGoal)};
+    m_wishForwardBackwardSpeed = local.z * 0.5f;
+    m_wishLeftRightSpeed = local.x * 0.1f;
+    m_wishUpDownSpeed = local.y * 0.1f;
+    m_wishRotationSpeed[0] = -local.y * 0.01f;
+    m_wishRotationSpeed[1] = local.x * 0.01f;
+    m_wishRotationSpeed[2] = 0.05f * static_cast<float>(m_index % 3);
+    if (m_index % 3 == 0 && m_step > 50 && m_step < 90) m_ignoreMaximumSpeeds = true;
+  }
+
+ private:
+  vector3 m_goal;
+  int32_t m_index = 0;
+  int32_t m_step = 0;
+};
+const SaveData GoalController::kRows[3] = {
+    {"m_goal", 1, 12, offsetof(GoalController, m_goal), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_index", 1, 4, offsetof(GoalController, m_index), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_step", 1, 4, offsetof(GoalController, m_step), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+class FlightSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WorldModulesInstall());
+    SaveObjectRegistryInstall("ShipController", GoalController::Make);
+    PhysicsEngine::startup();
+  }
+  void TearDown() override {
+    for (PhysicsObject* body : PhysicsEngine::i().deterministicObjects()) delete body;
+    GoalController::made().clear();
+    PhysicsEngine::shutdown();
+    SaveObjectRegistryInstall("ShipController", nullptr);
+    AppSystemUninstallAll();
+    SaveGameData::clearPostRestoreQueue();
+  }
+};
+
+// Positions and orientations of every body, then every controller's main engine usage,
+// for steps steps.
+std::vector<uint32_t> Fly(int steps, const std::vector<AdvRigidBodyController*>& controllers) {
+  std::vector<uint32_t> trace;
+  auto add = [&trace](const void* value, std::size_t size) {
+    const std::size_t at = trace.size();
+    trace.resize(at + size / 4);
+    std::memcpy(trace.data() + at, value, size);
+  };
+  for (int step = 0; step < steps; ++step) {
+    PhysicsEngine::i().solve(0.1f);
+    for (PhysicsObject* object : PhysicsEngine::i().deterministicObjects()) {
+      const BodyState& s = static_cast<RigidBody*>(object)->getCurrentState();
+      add(&s.position, sizeof(s.position));
+      add(&s.orientation, sizeof(s.orientation));
+    }
+    for (AdvRigidBodyController* c : controllers) add(&c->m_mainEngineUsage, sizeof(float));
+  }
+  return trace;
+}
+
+TEST_F(FlightSave, RestoredFlightContinuesBitForBit) {
+  for (SaveType type : {ST_Normal, ST_Deterministic}) {
+    SCOPED_TRACE(type);
+    std::vector<uint8_t> image;
+    std::vector<uint32_t> original;
+    {
+      std::vector<std::unique_ptr<GoalController>> controllers;
+      std::vector<std::unique_ptr<RigidBody>> bodies;
+      std::vector<AdvRigidBodyController*> order;
+      for (int i = 0; i < 12; ++i) {
+        const float f = static_cast<float>(i);
+        controllers.push_back(std::make_unique<GoalController>(vector3(800.0f - 31.0f * f, 11.0f * f, -400.0f + 17.0f * f), i));
+        bodies.push_back(std::make_unique<RigidBody>("ship", true));
+        GoalController& c = *controllers.back();
+        RigidBody& body = *bodies.back();
+        body.setPosition({f * 10.0f, f * -3.0f, f * 7.0f});
+        body.setOrientation(quat(0.1f * f, vector3(0.0f, 1.0f, 0.0f)));
+        body.setDamping(i % 2 == 0, i % 3 == 0);
+        c.m_mainEngineMaxSpeed = 50.0f + f;
+        c.m_mainEngineAccel = 5.0f + 0.1f * f;
+        c.m_mainEngineBrake = 8.0f;
+        c.m_thrusterMaxSpeed = 10.0f;
+        c.m_thrusterAccel = 2.0f;
+        c.m_thrusterBrake = 3.0f;
+        c.m_rotationMaxSpeed = 1.0f;
+        c.m_rotationAccel = 0.5f;
+        c.m_rotationBrake = 0.7f;
+        c.m_descendPitch = 0.6f;
+        c.m_maxBankingAmount = 0.4f;
+        c.m_enabled = i != 4;
+        body.addController(&c);
+        PhysicsEngine::i().addPhysicsObject(&body);
+        order.push_back(&c);
+      }
+      Fly(60, order);
+      image = vr2test::SaveGameImage(type, SSWM_Binary);
+      original = Fly(60, order);
+      for (auto& body : bodies) PhysicsEngine::i().removePhysicsObject(body.get());
+    }
+    PhysicsEngine::shutdown();
+    PhysicsEngine::startup();
+    SaveGameData data(image, SSWM_Binary, "flight.sav");
+    ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    ASSERT_EQ(GoalController::made().size(), 12u);
+    std::vector<AdvRigidBodyController*> order;
+    for (auto& c : GoalController::made()) order.push_back(c.get());
+    const AdvRigidBodyController& last = *order.back();
+    EXPECT_EQ(last.m_mainEngineMaxSpeed, 61.0f);
+    EXPECT_EQ(last.m_mainEngineAccel, 5.0f + 0.1f * 11.0f);
+    EXPECT_EQ(last.m_maxBankingAmount, 0.4f);
+    EXPECT_FALSE(order[4]->m_enabled);
+    EXPECT_EQ(Fly(60, order), original);
+    for (PhysicsObject* body : PhysicsEngine::i().deterministicObjects()) delete body;
+    GoalController::made().clear();
+    PhysicsEngine::shutdown();
+    PhysicsEngine::startup();
+  }
+}
+
+}  // namespace
