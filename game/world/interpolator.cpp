@@ -28,8 +28,9 @@ void Interpolator::reset() {
 }
 
 void Interpolator::nextSimulateFrame(float dt) {
-  // Without a drawn frame the old time stays, so the next blend spans every step since then;
-  // a shortfall of render time is carried over at 95 % and absorbed gradually.
+  // Without a drawn frame the old time stays, so the next blend spans every
+  // step since then; a shortfall of render time is carried over at 95 % and
+  // absorbed gradually.
   if (m_nRenderedFrames > 0) {
     m_oldTime = m_totalTime;
     m_renderTime = m_renderTime > dt ? 0.0f : (m_renderTime - dt) * 0.95f;
@@ -48,6 +49,7 @@ void Interpolator::nextRenderFrame(float dt) {
   if (m_totalTime == m_oldTime) {
     m_simulationFraction = 0.0f;
   } else {
-    m_simulationFraction = std::clamp(m_renderTime / (m_totalTime - m_oldTime), 0.0f, 1.0f);
+    m_simulationFraction =
+        std::clamp(m_renderTime / (m_totalTime - m_oldTime), 0.0f, 1.0f);
   }
 }

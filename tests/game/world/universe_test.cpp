@@ -22,19 +22,24 @@ using vr2test::WorldSob;
 struct FakePlayers {
   static inline std::vector<int> created;
   static inline std::map<int, uint16_t> allies;
-  static inline std::map<const Sob*, int> owners;
-  static Player* Create(int index, int, const char*) {
+  static inline std::map<const Sob *, int> owners;
+  static Player *Create(int index, int, const char *) {
     created.push_back(index);
-    return reinterpret_cast<Player*>(static_cast<intptr_t>(index + 100));
+    return reinterpret_cast<Player *>(static_cast<intptr_t>(index + 100));
   }
-  static void SetAllies(Player* p, uint16_t mask) { allies[static_cast<int>(reinterpret_cast<intptr_t>(p)) - 100] = mask; }
-  static bool OwnerOf(const Sob* sob, int* index) {
+  static void SetAllies(Player *p, uint16_t mask) {
+    allies[static_cast<int>(reinterpret_cast<intptr_t>(p)) - 100] = mask;
+  }
+  static bool OwnerOf(const Sob *sob, int *index) {
     auto it = owners.find(sob);
-    if (it == owners.end()) return false;
+    if (it == owners.end())
+      return false;
     *index = it->second;
     return true;
   }
-  static bool IsAllied(int a, int b) { return a != b && a >= 0 && b >= 0 && (a % 2) == (b % 2); }
+  static bool IsAllied(int a, int b) {
+    return a != b && a >= 0 && b >= 0 && (a % 2) == (b % 2);
+  }
   static void Install() {
     created.clear();
     allies.clear();
@@ -53,10 +58,11 @@ class UniverseTest : public vr2test::UniverseGame {};
 TEST_F(UniverseTest, PlayerLookupsAndAllyMasks) {
   FakePlayers::Install();
   std::vector<Universe::SlotInfo> slots(4);
-  for (int i = 0; i < 4; ++i) slots[i].team = i % 2;
+  for (int i = 0; i < 4; ++i)
+    slots[i].team = i % 2;
   ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
-  EXPECT_EQ(universe->getPlayer(-1), reinterpret_cast<Player*>(99));
-  EXPECT_EQ(universe->getPlayer(2), reinterpret_cast<Player*>(102));
+  EXPECT_EQ(universe->getPlayer(-1), reinterpret_cast<Player *>(99));
+  EXPECT_EQ(universe->getPlayer(2), reinterpret_cast<Player *>(102));
   EXPECT_EQ(universe->getPlayer(-2), nullptr);
   EXPECT_EQ(universe->getPlayer(4), nullptr);
   EXPECT_EQ(FakePlayers::allies[0], 0b0100);
@@ -64,19 +70,21 @@ TEST_F(UniverseTest, PlayerLookupsAndAllyMasks) {
   EXPECT_EQ(FakePlayers::allies[2], 0b0001);
   EXPECT_EQ(FakePlayers::allies[3], 0b0010);
 
-  // Ally masks have 16 bits: a larger set-up is refused before any player is made.
+  // Ally masks have 16 bits: a larger set-up is refused before any player is
+  // made.
   Universe other;
   FakePlayers::created.clear();
   vr2test::ReportCapture capture;
-  EXPECT_FALSE(other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(17)));
+  EXPECT_FALSE(
+      other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(17)));
   EXPECT_TRUE(FakePlayers::created.empty());
   EXPECT_TRUE(capture.contains("17 players"));
 }
 
 TEST_F(UniverseTest, SquadronIdsAreNeverReused) {
-  auto* a = reinterpret_cast<Squadron*>(0x10);
-  auto* b = reinterpret_cast<Squadron*>(0x20);
-  auto* c = reinterpret_cast<Squadron*>(0x30);
+  auto *a = reinterpret_cast<Squadron *>(0x10);
+  auto *b = reinterpret_cast<Squadron *>(0x20);
+  auto *c = reinterpret_cast<Squadron *>(0x30);
   universe->addSquadron(a);
   universe->addSquadron(b);
   universe->removeSquadron(a);
@@ -89,11 +97,12 @@ TEST_F(UniverseTest, SquadronIdsAreNeverReused) {
 }
 
 TEST_F(UniverseTest, SleepAndWakeKeepTheListsApart) {
-  WorldSob* ship = Awake(SobType::Ship, {5, 0, 0});
-  auto* waypoint = new WorldSob(SobType::Waypoint, {});
+  WorldSob *ship = Awake(SobType::Ship, {5, 0, 0});
+  auto *waypoint = new WorldSob(SobType::Waypoint, {});
   universe->addAwakeSob(waypoint);
   EXPECT_FALSE(universe->getAwakeSobs().contains(waypoint));
-  EXPECT_TRUE(universe->getAwakeSobsOfType(SobType::Waypoint).contains(waypoint));
+  EXPECT_TRUE(
+      universe->getAwakeSobsOfType(SobType::Waypoint).contains(waypoint));
   EXPECT_FALSE(universe->getNewbornList().contains(waypoint));
 
   universe->anesthetizeSob(ship);
@@ -111,10 +120,13 @@ TEST_F(UniverseTest, SleepAndWakeKeepTheListsApart) {
 TEST_F(UniverseTest, MissingUnitCapsFileFallsBackToNormal) {
   vr2test::TempDir dir;
   dir.write("Scripts/Unitcaps/Normal.lua", "");
-  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  ASSERT_TRUE(FilePath::AddAlias(
+      "data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
   vr2test::ReportCapture capture;
   universe->LoadCorrectUnitCaps("Huge");
-  EXPECT_TRUE(capture.contains("Can't load unitcaps file Data:Scripts\\Unitcaps\\Huge.lua. Reverting to normal unitcaps"));
+  EXPECT_TRUE(capture.contains(
+      "Can't load unitcaps file Data:Scripts\\Unitcaps\\Huge.lua. Reverting to "
+      "normal unitcaps"));
   FilePath::RemoveAllAliases();
 }
 
@@ -122,15 +134,20 @@ TEST_F(UniverseTest, BoundsClipping) {
   struct Case {
     vector3 in, out;
     bool changed;
-  } cases[] = {{{300000, 0, 0}, {200000, 0, 0}, true}, {{0, 150000, 0}, {0, 100000, 0}, true}, {{0, 0, 0}, {0, 0, 0}, false}};
-  for (const Case& c : cases) {
+  } cases[] = {{{300000, 0, 0}, {200000, 0, 0}, true},
+               {{0, 150000, 0}, {0, 100000, 0}, true},
+               {{0, 0, 0}, {0, 0, 0}, false}};
+  for (const Case &c : cases) {
     vector3 p = c.in;
     EXPECT_EQ(universe->clipToWorldBoundsInner(p), c.changed);
     EXPECT_EQ(p, c.out);
   }
-  ASSERT_TRUE(universe->setWorldBoundsInner({0, 0, 0}, {100000, 50000, 100000}));
-  EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(120000.0078125f, 60000.00390625f, 120000.0078125f));
-  ASSERT_TRUE(universe->setWorldBoundsOuter({0, 0, 0}, {300000, 300000, 300000}));
+  ASSERT_TRUE(
+      universe->setWorldBoundsInner({0, 0, 0}, {100000, 50000, 100000}));
+  EXPECT_EQ(universe->getWorldBoundsOuter(),
+            vector3(120000.0078125f, 60000.00390625f, 120000.0078125f));
+  ASSERT_TRUE(
+      universe->setWorldBoundsOuter({0, 0, 0}, {300000, 300000, 300000}));
   ASSERT_TRUE(universe->setWorldBoundsInner({0, 0, 0}, {1000, 1000, 1000}));
   EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(300000, 300000, 300000));
 
@@ -155,8 +172,8 @@ TEST_F(UniverseTest, MovementClip) {
   // Inside stays.
   end = vector3(10, 20, 30);
   EXPECT_FALSE(universe->clipToWorldBounds({0, 0, 0}, end));
-  // A line that misses the cylinder: the end falls back to the start's x and z and, since it
-  // moved, the clip says so.
+  // A line that misses the cylinder: the end falls back to the start's x and z
+  // and, since it moved, the clip says so.
   end = vector3(3000, 0, 2000);
   EXPECT_TRUE(universe->clipToWorldBounds({-3000, 0, 2000}, end));
   EXPECT_EQ(end, vector3(-3000, 0, 2000));
@@ -170,7 +187,8 @@ TEST_F(UniverseTest, FindEmptySpace) {
   vector3 out;
   universe->FindEmptySpace(Collision::Sphere({1, 2, 3}, 5), out);
   EXPECT_EQ(out, vector3(1, 2, 3));
-  // A ship with a box of half-size 10 at the origin; the sphere sits at x = 8, nearest the +x face.
+  // A ship with a box of half-size 10 at the origin; the sphere sits at x = 8,
+  // nearest the +x face.
   Awake(SobType::Ship, {0, 0, 0});
   universe->FindEmptySpace(Collision::Sphere({8, 0, 0}, 5), out);
   EXPECT_EQ(out, vector3(10 + 5 + 1, 0, 0));
@@ -180,13 +198,14 @@ TEST_F(UniverseTest, RadiusRequest) {
   FakePlayers::Install();
   std::vector<Universe::SlotInfo> slots(3);
   ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
-  WorldSob* own = Awake(SobType::Ship, {10, 0, 0});
-  WorldSob* ally = Awake(SobType::Ship, {20, 0, 0});
-  WorldSob* seenEnemy = Awake(SobType::Ship, {30, 0, 0});
-  WorldSob* sensedEnemy = Awake(SobType::Ship, {40, 0, 0});
-  WorldSob* ownerless = Awake(SobType::Ship, {50, 0, 0});
-  WorldSob* atRadius = Awake(SobType::Ship, {100, 0, 0});
-  FakePlayers::owners = {{own, 0}, {ally, 2}, {seenEnemy, 1}, {sensedEnemy, 1}, {atRadius, 0}};
+  WorldSob *own = Awake(SobType::Ship, {10, 0, 0});
+  WorldSob *ally = Awake(SobType::Ship, {20, 0, 0});
+  WorldSob *seenEnemy = Awake(SobType::Ship, {30, 0, 0});
+  WorldSob *sensedEnemy = Awake(SobType::Ship, {40, 0, 0});
+  WorldSob *ownerless = Awake(SobType::Ship, {50, 0, 0});
+  WorldSob *atRadius = Awake(SobType::Ship, {100, 0, 0});
+  FakePlayers::owners = {
+      {own, 0}, {ally, 2}, {seenEnemy, 1}, {sensedEnemy, 1}, {atRadius, 0}};
   seenEnemy->getVisibility()->visualSpot(0);
   sensedEnemy->getVisibility()->secondarySensorsSpot(0);
 
@@ -194,53 +213,68 @@ TEST_F(UniverseTest, RadiusRequest) {
   struct Case {
     uint32_t relations;
     bool mustBeSeen;
-    std::vector<Sob*> expected;
+    std::vector<Sob *> expected;
   } cases[] = {{1, true, {own}},
                {2, true, {ally}},
                {3, true, {own, ally}},
                {4, true, {seenEnemy}},
                {4, false, {seenEnemy, sensedEnemy, ownerless}},
                {7, true, {own, ally, seenEnemy}}};
-  for (const Case& c : cases) {
-    universe->requestSobsWithinRadius(out, c.relations, 1, {0, 0, 0}, 100.0f, 0, c.mustBeSeen);
-    EXPECT_EQ(std::vector<Sob*>(out.begin(), out.end()), c.expected) << "relations " << c.relations;
+  for (const Case &c : cases) {
+    universe->requestSobsWithinRadius(out, c.relations, 1, {0, 0, 0}, 100.0f, 0,
+                                      c.mustBeSeen);
+    EXPECT_EQ(std::vector<Sob *>(out.begin(), out.end()), c.expected)
+        << "relations " << c.relations;
   }
   // Sleeping ships come from their own list.
   universe->anesthetizeSob(own);
-  EXPECT_FALSE(universe->requestSobsWithinRadius(out, 1, 1, {0, 0, 0}, 100.0f, 0, true));
-  EXPECT_TRUE(universe->requestSobsWithinRadius(out, 1, 2, {0, 0, 0}, 100.0f, 0, true));
+  EXPECT_FALSE(
+      universe->requestSobsWithinRadius(out, 1, 1, {0, 0, 0}, 100.0f, 0, true));
+  EXPECT_TRUE(
+      universe->requestSobsWithinRadius(out, 1, 2, {0, 0, 0}, 100.0f, 0, true));
 }
 
 // The step.
 
 struct StepLog {
   static inline std::vector<std::string> log;
-  static void Stage(const char* name) { log.push_back(name); }
+  static void Stage(const char *name) { log.push_back(name); }
 };
 
 TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   StepLog::log.clear();
-  Universe::setStage(Universe::StagePhysics, [](Universe&) { StepLog::Stage("physics"); });
-  Universe::setStage(Universe::StageWeapons, [](Universe&) { StepLog::Stage("weapons"); });
-  Universe::setStage(Universe::StageFog, [](Universe&) { StepLog::Stage("fog"); });
-  Universe::setStage(Universe::StageMissionScript, [](Universe&) { StepLog::Stage("script"); });
+  Universe::setStage(Universe::StagePhysics,
+                     [](Universe &) { StepLog::Stage("physics"); });
+  Universe::setStage(Universe::StageWeapons,
+                     [](Universe &) { StepLog::Stage("weapons"); });
+  Universe::setStage(Universe::StageFog,
+                     [](Universe &) { StepLog::Stage("fog"); });
+  Universe::setStage(Universe::StageMissionScript,
+                     [](Universe &) { StepLog::Stage("script"); });
   Universe::PassHooks passes;
-  passes.collisionResponse = [](Sob*, Sob*, const Collision::Point&) { StepLog::Stage("collision"); };
-  passes.avoidanceResponse = [](Sob*, Sob*, const Collision::Point&) { StepLog::Stage("avoidance"); };
+  passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) {
+    StepLog::Stage("collision");
+  };
+  passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) {
+    StepLog::Stage("avoidance");
+  };
   Universe::setPassHooks(passes);
-  WorldSob* asteroid = Awake(SobType::Asteroid, {0, 0, 0});
-  WorldSob* fire = Awake(SobType::WeaponFire, {500, 0, 0});
+  WorldSob *asteroid = Awake(SobType::Asteroid, {0, 0, 0});
+  WorldSob *fire = Awake(SobType::WeaponFire, {500, 0, 0});
   Awake(SobType::Ship, {5, 0, 0});
 
   universe->simulate();
-  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog", "collision", "avoidance", "script"}));
+  EXPECT_EQ(StepLog::log,
+            (std::vector<std::string>{"physics", "weapons", "fog", "collision",
+                                      "avoidance", "script"}));
   EXPECT_EQ(asteroid->m_updates, 1);
   EXPECT_EQ(fire->m_updates, 1);
 
   StepLog::log.clear();
   universe->nisPauseUniverse(true);
   universe->simulate();
-  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog", "collision", "script"}));
+  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog",
+                                                    "collision", "script"}));
   EXPECT_EQ(asteroid->m_updates, 1);
   EXPECT_EQ(fire->m_updates, 2);
 
@@ -252,11 +286,13 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
 }
 
 TEST_F(UniverseTest, WeaponFireThatEndsItselfDoesNotSkipTheNext) {
-  WorldSob* bullets[3];
-  for (auto& b : bullets) b = Awake(SobType::WeaponFire, {});
+  WorldSob *bullets[3];
+  for (auto &b : bullets)
+    b = Awake(SobType::WeaponFire, {});
   int updates = 0;
-  for (auto* b : bullets) b->m_onUpdate = [&updates](WorldSob&) { return ++updates, 0; };
-  bullets[1]->m_onUpdate = [&updates](WorldSob& self) {
+  for (auto *b : bullets)
+    b->m_onUpdate = [&updates](WorldSob &) { return ++updates, 0; };
+  bullets[1]->m_onUpdate = [&updates](WorldSob &self) {
     ++updates;
     delete &self;
     return 1;
@@ -268,10 +304,10 @@ TEST_F(UniverseTest, WeaponFireThatEndsItselfDoesNotSkipTheNext) {
 }
 
 TEST_F(UniverseTest, KilledObjectsAreZombiesForOneStep) {
-  WorldSob* a = Awake(SobType::Ship, {});
-  WorldSob* b = Awake(SobType::Ship, {100, 0, 0});
+  WorldSob *a = Awake(SobType::Ship, {});
+  WorldSob *b = Awake(SobType::Ship, {100, 0, 0});
   const uint32_t idA = a->getSobID().getID();
-  a->m_onUpdate = [](WorldSob&) { return 0; };
+  a->m_onUpdate = [](WorldSob &) { return 0; };
   universe->simulate();
   a->kill();
   a->kill();
@@ -287,8 +323,8 @@ TEST_F(UniverseTest, KilledObjectsAreZombiesForOneStep) {
 }
 
 TEST_F(UniverseTest, MissilesThatEndBecomeZombies) {
-  WorldSob* missile = Awake(SobType::Missile, {});
-  missile->m_onUpdate = [](WorldSob&) { return 0; };
+  WorldSob *missile = Awake(SobType::Missile, {});
+  missile->m_onUpdate = [](WorldSob &) { return 0; };
   universe->simulate();
   EXPECT_TRUE(missile->isZombie());
 }
@@ -296,34 +332,41 @@ TEST_F(UniverseTest, MissilesThatEndBecomeZombies) {
 struct FakeCommand {
   static inline std::vector<std::string> log;
   static inline std::set<uintptr_t> empty;
-  static std::string Name(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+  static std::string Name(const void *p) {
+    return std::to_string(reinterpret_cast<uintptr_t>(p));
+  }
 };
 
 TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
   FakeCommand::log.clear();
   FakeCommand::empty = {1};
   Universe::CommandHooks hooks;
-  hooks.updateSquadron = [](Squadron* s) { FakeCommand::log.push_back("update " + FakeCommand::Name(s)); };
-  hooks.squadronHasShips = [](const Squadron* s) {
+  hooks.updateSquadron = [](Squadron *s) {
+    FakeCommand::log.push_back("update " + FakeCommand::Name(s));
+  };
+  hooks.squadronHasShips = [](const Squadron *s) {
     return FakeCommand::empty.count(reinterpret_cast<uintptr_t>(s)) == 0;
   };
-  hooks.deleteSquadron = [](Squadron* s) {
+  hooks.deleteSquadron = [](Squadron *s) {
     FakeCommand::log.push_back("delete " + FakeCommand::Name(s));
     universe->removeSquadron(s);
   };
-  hooks.updateStrikeGroup = [](StrikeGroup* g) {
+  hooks.updateStrikeGroup = [](StrikeGroup *g) {
     FakeCommand::log.push_back("group " + FakeCommand::Name(g));
     return reinterpret_cast<uintptr_t>(g) != 7;
   };
-  hooks.deleteStrikeGroup = [](StrikeGroup* g) { FakeCommand::log.push_back("end group " + FakeCommand::Name(g)); };
+  hooks.deleteStrikeGroup = [](StrikeGroup *g) {
+    FakeCommand::log.push_back("end group " + FakeCommand::Name(g));
+  };
   Universe::setCommandHooks(hooks);
-  universe->addStrikeGroup(reinterpret_cast<StrikeGroup*>(7));
-  universe->addStrikeGroup(reinterpret_cast<StrikeGroup*>(8));
-  universe->addSquadron(reinterpret_cast<Squadron*>(1));
-  universe->addSquadron(reinterpret_cast<Squadron*>(2));
+  universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(7));
+  universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(8));
+  universe->addSquadron(reinterpret_cast<Squadron *>(1));
+  universe->addSquadron(reinterpret_cast<Squadron *>(2));
   universe->simulate();
-  EXPECT_EQ(FakeCommand::log, (std::vector<std::string>{"group 7", "end group 7", "group 8", "update 1", "update 2",
-                                                        "delete 1"}));
+  EXPECT_EQ(FakeCommand::log,
+            (std::vector<std::string>{"group 7", "end group 7", "group 8",
+                                      "update 1", "update 2", "delete 1"}));
   EXPECT_EQ(universe->findStrikeGroup(1), nullptr);
   EXPECT_EQ(universe->findSquadron(1), nullptr);
   EXPECT_NE(universe->findSquadron(2), nullptr);
@@ -340,7 +383,8 @@ struct FakeClock {
 TEST_F(UniverseTest, SpeedRepetitions) {
   universe->setSpeedMultiple(0.5f);
   std::vector<int> reps;
-  for (int i = 0; i < 4; ++i) reps.push_back(universe->getSpeedRepetitions());
+  for (int i = 0; i < 4; ++i)
+    reps.push_back(universe->getSpeedRepetitions());
   EXPECT_EQ(reps, (std::vector<int>{0, 1, 0, 1}));
   EXPECT_EQ(Interpolator::m_timeDistortion, 0.5f);
   universe->setSpeedMultiple(16.0f);
@@ -359,7 +403,7 @@ TEST_F(UniverseTest, SlowDownRunsInRealTime) {
   EXPECT_FALSE(universe->isSpeedTurboEnabled());
   std::vector<float> ratios;
   for (int i = 0; i < 12; ++i) {
-    universe->UpdateUniversePause();  // no time has passed: nothing
+    universe->UpdateUniversePause(); // no time has passed: nothing
     FakeClock::now += 0.2001;
     universe->UpdateUniversePause();
     ratios.push_back(universe->getSlowDownRatio());
@@ -407,7 +451,8 @@ TEST_F(UniverseTest, InterpolationClocks) {
   Interpolator::nextRenderFrame(0.05f);
   EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
 
-  // Frames that reach only 0.06 of a step: the next step starts behind and holds the blend at 0.
+  // Frames that reach only 0.06 of a step: the next step starts behind and
+  // holds the blend at 0.
   Interpolator::reset();
   Interpolator::nextSimulateFrame(0.1f);
   Interpolator::nextRenderFrame(0.06f);
@@ -426,4 +471,4 @@ TEST_F(UniverseTest, InterpolationClocks) {
   EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
 }
 
-}  // namespace
+} // namespace
