@@ -49,7 +49,6 @@ void Interpolator::nextRenderFrame(float dt) {
   if (m_totalTime == m_oldTime) {
     m_simulationFraction = 0.0f;
   } else {
-    m_simulationFraction =
-        std::clamp(m_renderTime / (m_totalTime - m_oldTime), 0.0f, 1.0f);
+    m_simulationFraction = std::clamp(m_renderTime / (m_totalTime - m_oldTime), 0.0f, 1.0f);
   }
 }

@@ -18,9 +18,7 @@ constexpr float kMaxSpeed = 16.0f;
 constexpr float kMinSpeed = 0.0625f;
 constexpr float kOuterScale = 1.2f;
 const vector3 kDefaultInner(200000.0f, 100000.0f, 200000.0f);
-const vector3 kDefaultOuter(kDefaultInner.x *kOuterScale,
-                            kDefaultInner.y *kOuterScale,
-                            kDefaultInner.z *kOuterScale);
+const vector3 kDefaultOuter(kDefaultInner.x *kOuterScale, kDefaultInner.y *kOuterScale, kDefaultInner.z *kOuterScale);
 constexpr const char *kNormalUnitCaps = "Data:Scripts\\Unitcaps\\Normal.lua";
 // Ally masks have one bit per player.
 constexpr size_t kMaxAllyPlayers = 16;
@@ -31,23 +29,18 @@ Universe::PassHooks g_passHooks;
 std::array<Universe::StageFunction, Universe::StageCount> g_stages{};
 
 double SteadySeconds() {
-  return std::chrono::duration<double>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 uint64_t SteadyMicroseconds() {
   return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(
-          std::chrono::steady_clock::now().time_since_epoch())
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
 }
 double (*g_realTime)() = &SteadySeconds;
 uint64_t (*g_stepClock)() = &SteadyMicroseconds;
 
 int TypeIndex(const Sob *sob) { return static_cast<int>(sob->getSobType()); }
-bool IsDeterministicType(const Sob *sob) {
-  return TypeIndex(sob) < NUMBER_DetermSobTypes;
-}
+bool IsDeterministicType(const Sob *sob) { return TypeIndex(sob) < NUMBER_DetermSobTypes; }
 
 // Moves p into the cylinder c (relative to its centre); true when p changed.
 bool ClipPoint(const vector3 &c, vector3 &p) {
@@ -88,8 +81,7 @@ bool ClipSegment(const vector3 &c, const vector3 &s, vector3 &t) {
     changed = t.x != s.x || t.z != s.z;
     t.x = s.x;
     t.z = s.z;
-    if (disc < 0.0f)
-      return changed;
+    if (disc < 0.0f) return changed;
   } else {
     const float sgn = dz < 0.0f ? -1.0f : 1.0f;
     const float r = std::sqrt(disc);
@@ -97,8 +89,8 @@ bool ClipSegment(const vector3 &c, const vector3 &s, vector3 &t) {
     const float az = (-D * dx + std::fabs(dz) * r) / dr2 * k;
     const float bx = (D * dz - sgn * dx * r) / dr2;
     const float bz = (-D * dx - std::fabs(dz) * r) / dr2 * k;
-    const bool inside = t.x >= std::min(ax, bx) && t.x <= std::max(ax, bx) &&
-                        t.z >= std::min(az, bz) && t.z <= std::max(az, bz);
+    const bool inside =
+        t.x >= std::min(ax, bx) && t.x <= std::max(ax, bx) && t.z >= std::min(az, bz) && t.z <= std::max(az, bz);
     if (!inside) {
       const float da = (t.x - ax) * (t.x - ax) + (t.z - az) * (t.z - az);
       const float db = (t.x - bx) * (t.x - bx) + (t.z - bz) * (t.z - bz);
@@ -122,47 +114,30 @@ bool ClipSegment(const vector3 &c, const vector3 &s, vector3 &t) {
   return changed;
 }
 
-bool PositiveAxes(const vector3 &v) {
-  return v.x > 0.0f && v.y > 0.0f && v.z > 0.0f;
-}
+bool PositiveAxes(const vector3 &v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0.0f; }
 
 // The world's hooks of the space objects.
 void NewbornHook(Sob *sob) {
-  if (universe)
-    universe->addToNewbornList(sob);
+  if (universe) universe->addToNewbornList(sob);
 }
 void ZombieHook(Sob *sob) {
-  if (universe)
-    universe->addToZombieList(sob);
+  if (universe) universe->addToZombieList(sob);
 }
-Collision::Span<Sob> *CollisionSpanHook() {
-  return universe ? universe->getCollisionSpan() : nullptr;
-}
-Collision::Span<Sob> *AvoidanceSpanHook() {
-  return universe ? universe->getAvoidanceSpan() : nullptr;
-}
+Collision::Span<Sob> *CollisionSpanHook() { return universe ? universe->getCollisionSpan() : nullptr; }
+Collision::Span<Sob> *AvoidanceSpanHook() { return universe ? universe->getAvoidanceSpan() : nullptr; }
 
-} // namespace
+}  // namespace
 
-void Universe::setPlayerHooks(const PlayerHooks &hooks) {
-  g_playerHooks = hooks;
-}
-void Universe::setCommandHooks(const CommandHooks &hooks) {
-  g_commandHooks = hooks;
-}
+void Universe::setPlayerHooks(const PlayerHooks &hooks) { g_playerHooks = hooks; }
+void Universe::setCommandHooks(const CommandHooks &hooks) { g_commandHooks = hooks; }
 void Universe::setPassHooks(const PassHooks &hooks) { g_passHooks = hooks; }
-void Universe::setStage(Stage stage, StageFunction function) {
-  g_stages.at(stage) = function;
-}
-void Universe::setRealTimeClock(double (*seconds)()) {
-  g_realTime = seconds ? seconds : &SteadySeconds;
-}
+void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
+void Universe::setRealTimeClock(double (*seconds)()) { g_realTime = seconds ? seconds : &SteadySeconds; }
 void Universe::setStepClock(uint64_t (*microseconds)()) {
   g_stepClock = microseconds ? microseconds : &SteadyMicroseconds;
 }
 void Universe::RunStage(Stage stage, Universe &world) {
-  if (g_stages[stage])
-    g_stages[stage](world);
+  if (g_stages[stage]) g_stages[stage](world);
 }
 
 void Universe::installSobHooks() {
@@ -202,16 +177,13 @@ void Universe::defaultSettings() {
 Universe::~Universe() {
   freeLists();
   for (Player *&player : m_players) {
-    if (player && g_playerHooks.destroy)
-      g_playerHooks.destroy(player);
+    if (player && g_playerHooks.destroy) g_playerHooks.destroy(player);
     player = nullptr;
   }
-  if (m_neutralPlayer && g_playerHooks.destroy)
-    g_playerHooks.destroy(m_neutralPlayer);
+  if (m_neutralPlayer && g_playerHooks.destroy) g_playerHooks.destroy(m_neutralPlayer);
   m_neutralPlayer = nullptr;
   for (Sob *sob : m_dyingList) {
-    if (!sob->isZombie())
-      delete sob;
+    if (!sob->isZombie()) delete sob;
   }
   m_dyingList.clear();
 }
@@ -225,17 +197,14 @@ void Universe::deleteFirstUntilEmpty(Selection &list) {
 
 void Universe::freeLists() {
   for (auto &[id, group] : m_strikeGroups) {
-    if (g_commandHooks.deleteStrikeGroup)
-      g_commandHooks.deleteStrikeGroup(group);
+    if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
   }
   m_strikeGroups.clear();
   std::vector<Squadron *> squadrons;
-  for (auto &[id, squadron] : m_squadronIDMap)
-    squadrons.push_back(squadron);
+  for (auto &[id, squadron] : m_squadronIDMap) squadrons.push_back(squadron);
   m_squadronIDMap.clear();
   for (Squadron *squadron : squadrons) {
-    if (g_commandHooks.deleteSquadron)
-      g_commandHooks.deleteSquadron(squadron);
+    if (g_commandHooks.deleteSquadron) g_commandHooks.deleteSquadron(squadron);
   }
   // Objects that died this step are still in their lists; they must not be
   // deleted twice.
@@ -253,15 +222,12 @@ void Universe::freeLists() {
 
 // Players.
 
-bool Universe::AllyMasks(const std::vector<int> &teams,
-                         std::vector<uint16_t> &masks) {
-  if (teams.size() > kMaxAllyPlayers)
-    return false;
+bool Universe::AllyMasks(const std::vector<int> &teams, std::vector<uint16_t> &masks) {
+  if (teams.size() > kMaxAllyPlayers) return false;
   masks.assign(teams.size(), 0);
   for (size_t k = 0; k < teams.size(); ++k) {
     for (size_t l = k + 1; l < teams.size(); ++l) {
-      if (teams[k] != teams[l])
-        continue;
+      if (teams[k] != teams[l]) continue;
       masks[k] = static_cast<uint16_t>(masks[k] | (1u << l));
       masks[l] = static_cast<uint16_t>(masks[l] | (1u << k));
     }
@@ -271,59 +237,46 @@ bool Universe::AllyMasks(const std::vector<int> &teams,
 
 bool Universe::allocateAndAddPlayers(const std::vector<SlotInfo> &slots) {
   std::vector<int> teams;
-  for (const SlotInfo &slot : slots)
-    teams.push_back(slot.team);
+  for (const SlotInfo &slot : slots) teams.push_back(slot.team);
   if (!AllyMasks(teams, m_allyMasks)) {
-    dbTracef("Universe: the game set-up has %zu players; at most %zu can have "
-             "allies",
-             slots.size(), kMaxAllyPlayers);
+    dbTracef(
+        "Universe: the game set-up has %zu players; at most %zu can have "
+        "allies",
+        slots.size(), kMaxAllyPlayers);
     return false;
   }
   for (size_t i = 0; i < slots.size(); ++i) {
     m_players.push_back(g_playerHooks.create
-                            ? g_playerHooks.create(static_cast<int>(i),
-                                                   slots[i].race,
-                                                   slots[i].name.c_str())
+                            ? g_playerHooks.create(static_cast<int>(i), slots[i].race, slots[i].name.c_str())
                             : nullptr);
   }
-  m_neutralPlayer =
-      g_playerHooks.create ? g_playerHooks.create(-1, 1, "") : nullptr;
+  m_neutralPlayer = g_playerHooks.create ? g_playerHooks.create(-1, 1, "") : nullptr;
   for (size_t k = 0; k < slots.size(); ++k) {
-    if (g_playerHooks.setAllies && m_players[k])
-      g_playerHooks.setAllies(m_players[k], m_allyMasks[k]);
+    if (g_playerHooks.setAllies && m_players[k]) g_playerHooks.setAllies(m_players[k], m_allyMasks[k]);
     for (size_t l = k + 1; l < slots.size(); ++l) {
-      if (slots[k].team != slots[l].team || !g_playerHooks.setSharedVision)
-        continue;
-      g_playerHooks.setSharedVision(static_cast<int>(k), static_cast<int>(l),
-                                    true);
-      g_playerHooks.setSharedVision(static_cast<int>(l), static_cast<int>(k),
-                                    true);
+      if (slots[k].team != slots[l].team || !g_playerHooks.setSharedVision) continue;
+      g_playerHooks.setSharedVision(static_cast<int>(k), static_cast<int>(l), true);
+      g_playerHooks.setSharedVision(static_cast<int>(l), static_cast<int>(k), true);
     }
   }
   return true;
 }
 
 Player *Universe::getPlayer(int index) const {
-  if (index == -1)
-    return universe ? universe->m_neutralPlayer : m_neutralPlayer;
-  if (index >= 0 && static_cast<size_t>(index) < m_players.size())
-    return m_players[index];
+  if (index == -1) return universe ? universe->m_neutralPlayer : m_neutralPlayer;
+  if (index >= 0 && static_cast<size_t>(index) < m_players.size()) return m_players[index];
   return nullptr;
 }
 
 uint16_t Universe::getAllyMask(int index) const {
-  return index >= 0 && static_cast<size_t>(index) < m_allyMasks.size()
-             ? m_allyMasks[index]
-             : 0;
+  return index >= 0 && static_cast<size_t>(index) < m_allyMasks.size() ? m_allyMasks[index] : 0;
 }
 
 void Universe::preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots) {
   for (size_t i = 0; i < slots.size() && i < m_players.size(); ++i) {
-    if (slots[i].playerType != 2 && slots[i].playerType != 3)
-      continue;
+    if (slots[i].playerType != 2 && slots[i].playerType != 3) continue;
     Player *player = m_players[i];
-    if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) &&
-        g_playerHooks.kill)
+    if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) && g_playerHooks.kill)
       g_playerHooks.kill(player);
   }
 }
@@ -333,8 +286,7 @@ void Universe::preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots) {
 void Universe::addSquadron(Squadron *squadron) {
   ++m_curSquadronID;
   m_squadronIDMap[m_curSquadronID] = squadron;
-  if (g_commandHooks.setSquadronID)
-    g_commandHooks.setSquadronID(squadron, m_curSquadronID);
+  if (g_commandHooks.setSquadronID) g_commandHooks.setSquadronID(squadron, m_curSquadronID);
 }
 
 void Universe::removeSquadron(Squadron *squadron) {
@@ -354,8 +306,7 @@ Squadron *Universe::findSquadron(uint32_t id) const {
 void Universe::addStrikeGroup(StrikeGroup *group) {
   ++m_curStrikeGroupID;
   m_strikeGroups[m_curStrikeGroupID] = group;
-  if (g_commandHooks.setStrikeGroupID)
-    g_commandHooks.setStrikeGroupID(group, m_curStrikeGroupID);
+  if (g_commandHooks.setStrikeGroupID) g_commandHooks.setStrikeGroupID(group, m_curStrikeGroupID);
 }
 
 StrikeGroup *Universe::findStrikeGroup(uint32_t id) const {
@@ -366,15 +317,13 @@ StrikeGroup *Universe::findStrikeGroup(uint32_t id) const {
 // Object lists.
 
 void Universe::addAwakeSob(Sob *sob) {
-  if (IsDeterministicType(sob))
-    m_awakeSobList.push_back_no_find(sob);
+  if (IsDeterministicType(sob)) m_awakeSobList.push_back_no_find(sob);
   m_awakeTypeLists[TypeIndex(sob)].push_back_no_find(sob);
 }
 
 void Universe::addSleepingSob(Sob *sob) {
   sob->getVisibility()->clearAll();
-  if (IsDeterministicType(sob))
-    m_sleepingSobList.push_back_no_find(sob);
+  if (IsDeterministicType(sob)) m_sleepingSobList.push_back_no_find(sob);
   m_sleepingTypeLists[TypeIndex(sob)].push_back_no_find(sob);
   sob->setSleepingFlag(true);
 }
@@ -404,34 +353,29 @@ void Universe::rouseSob(Sob *sob) {
 
 void Universe::addToNewbornList(Sob *sob) {
   sob->setNewborn(true);
-  (IsDeterministicType(sob) ? m_newbornList : m_newbornNonDetermList)
-      .push_back_no_find(sob);
+  (IsDeterministicType(sob) ? m_newbornList : m_newbornNonDetermList).push_back_no_find(sob);
 }
 
 void Universe::spliceNewbornsForLevelStart() {
   for (Selection *list : {&m_newbornList, &m_newbornNonDetermList}) {
-    for (Sob *sob : *list)
-      sob->setNewborn(false);
+    for (Sob *sob : *list) sob->setNewborn(false);
     list->clear();
   }
 }
 
 void Universe::addToZombieList(Sob *sob) { m_dyingList.push_back(sob); }
 
-void Universe::registerObserverOfSobsOfType(SobType type,
-                                            Selection::Observer *observer) {
+void Universe::registerObserverOfSobsOfType(SobType type, Selection::Observer *observer) {
   m_awakeTypeLists[static_cast<int>(type)].Register_Observer(observer);
 }
 
-void Universe::removeObserverOfSobsOfType(SobType type,
-                                          Selection::Observer *observer) {
+void Universe::removeObserverOfSobsOfType(SobType type, Selection::Observer *observer) {
   m_awakeTypeLists[static_cast<int>(type)].Remove_Observer(observer);
 }
 
 void Universe::hideByFilter(bool (*filter)(Sob *sob), bool hidden) {
   for (Sob *sob : m_awakeSobList) {
-    if (filter(sob))
-      sob->setHidden(hidden);
+    if (filter(sob)) sob->setHidden(hidden);
   }
 }
 
@@ -439,44 +383,39 @@ void Universe::hideByFilter(bool (*filter)(Sob *sob), bool hidden) {
 
 void Universe::LoadCorrectUnitCaps(const char *setting) {
   if (setting && *setting) {
-    const std::string path =
-        std::string("Data:Scripts\\Unitcaps\\") + setting + ".lua";
-    if (m_unitCaps.LoadUnitCap(path.c_str()))
-      return;
-    dbTracef("Can't load unitcaps file %s. Reverting to normal unitcaps",
-             path.c_str());
+    const std::string path = std::string("Data:Scripts\\Unitcaps\\") + setting + ".lua";
+    if (m_unitCaps.LoadUnitCap(path.c_str())) return;
+    dbTracef("Can't load unitcaps file %s. Reverting to normal unitcaps", path.c_str());
   }
   if (!m_unitCaps.LoadUnitCap(kNormalUnitCaps)) {
-    dbFatalf("Can't load %s. This file is essential for the game.",
-             kNormalUnitCaps);
+    dbFatalf("Can't load %s. This file is essential for the game.", kNormalUnitCaps);
   }
 }
 
 // Bounds.
 
-bool Universe::setWorldBoundsInner(const vector3 &origin,
-                                   const vector3 &inner) {
+bool Universe::setWorldBoundsInner(const vector3 &origin, const vector3 &inner) {
   if (!PositiveAxes(inner)) {
-    dbTracef("Universe: world bounds inner (%g, %g, %g) must be positive on "
-             "every axis",
-             inner.x, inner.y, inner.z);
+    dbTracef(
+        "Universe: world bounds inner (%g, %g, %g) must be positive on "
+        "every axis",
+        inner.x, inner.y, inner.z);
     return false;
   }
   m_worldBoundsOrigin = origin;
   m_worldBoundsInner = inner;
   if (m_worldBoundsOuter == kDefaultOuter) {
-    m_worldBoundsOuter = vector3(inner.x * kOuterScale, inner.y * kOuterScale,
-                                 inner.z * kOuterScale);
+    m_worldBoundsOuter = vector3(inner.x * kOuterScale, inner.y * kOuterScale, inner.z * kOuterScale);
   }
   return true;
 }
 
-bool Universe::setWorldBoundsOuter(const vector3 & /*origin*/,
-                                   const vector3 &outer) {
+bool Universe::setWorldBoundsOuter(const vector3 & /*origin*/, const vector3 &outer) {
   if (!PositiveAxes(outer)) {
-    dbTracef("Universe: world bounds outer (%g, %g, %g) must be positive on "
-             "every axis",
-             outer.x, outer.y, outer.z);
+    dbTracef(
+        "Universe: world bounds outer (%g, %g, %g) must be positive on "
+        "every axis",
+        outer.x, outer.y, outer.z);
     return false;
   }
   m_worldBoundsOuter = outer;
@@ -485,46 +424,40 @@ bool Universe::setWorldBoundsOuter(const vector3 & /*origin*/,
 
 bool Universe::clipToWorldBoundsInner(vector3 &p) const {
   vector3 rel = p - m_worldBoundsOrigin;
-  if (!ClipPoint(m_worldBoundsInner, rel))
-    return false;
+  if (!ClipPoint(m_worldBoundsInner, rel)) return false;
   p = rel + m_worldBoundsOrigin;
   return true;
 }
 
 bool Universe::clipToWorldBoundsOuter(vector3 &p) const {
   vector3 rel = p - m_worldBoundsOrigin;
-  if (!ClipPoint(m_worldBoundsOuter, rel))
-    return false;
+  if (!ClipPoint(m_worldBoundsOuter, rel)) return false;
   p = rel + m_worldBoundsOrigin;
   return true;
 }
 
 bool Universe::clipToWorldBounds(const vector3 &start, vector3 &end) const {
   vector3 rel = end - m_worldBoundsOrigin;
-  if (!ClipSegment(m_worldBoundsInner, start - m_worldBoundsOrigin, rel))
-    return false;
+  if (!ClipSegment(m_worldBoundsInner, start - m_worldBoundsOrigin, rel)) return false;
   end = rel + m_worldBoundsOrigin;
   return true;
 }
 
 // Queries.
 
-bool Universe::Query(const Collision::Sphere &sphere, uint32_t mask,
-                     std::vector<Sob *> &out) const {
+bool Universe::Query(const Collision::Sphere &sphere, uint32_t mask, std::vector<Sob *> &out) const {
   std::vector<Sob *> candidates;
   m_collisionSpan.Query(sphere, mask, candidates);
   bool any = false;
   for (Sob *sob : candidates) {
-    if (!Collision::Intersect(sob->getWorldOBB(), sphere))
-      continue;
+    if (!Collision::Intersect(sob->getWorldOBB(), sphere)) continue;
     out.push_back(sob);
     any = true;
   }
   return any;
 }
 
-void Universe::FindEmptySpace(const Collision::Sphere &sphere,
-                              vector3 &out) const {
+void Universe::FindEmptySpace(const Collision::Sphere &sphere, vector3 &out) const {
   Collision::AABB box = Collision::AABB::EMPTY;
   const vector3 &c = sphere.center;
   const float r = sphere.radius;
@@ -532,16 +465,13 @@ void Universe::FindEmptySpace(const Collision::Sphere &sphere,
   std::vector<Sob *> found;
   for (;;) {
     found.clear();
-    if (!Query(Collision::Sphere(p, r), 0x0F, found))
-      break;
-    for (Sob *sob : found)
-      box.Add(sob->getWorldAABB());
+    if (!Query(Collision::Sphere(p, r), 0x0F, found)) break;
+    for (Sob *sob : found) box.Add(sob->getWorldAABB());
     const float d[6] = {c.x - box.min.x, box.max.x - c.x, c.y - box.min.y,
                         box.max.y - c.y, c.z - box.min.z, box.max.z - c.z};
     int best = 0;
     for (int i = 1; i < 6; ++i) {
-      if (d[i] < d[best])
-        best = i;
+      if (d[i] < d[best]) best = i;
     }
     p = c;
     float *axis = best < 2 ? &p.x : (best < 4 ? &p.y : &p.z);
@@ -552,47 +482,35 @@ void Universe::FindEmptySpace(const Collision::Sphere &sphere,
   out = p;
 }
 
-bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations,
-                                       uint32_t lists, const vector3 &centre,
-                                       float radius, int player,
-                                       bool mustBeSeen) const {
-  while (!out.empty())
-    out.erase(out.end() - 1);
+bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations, uint32_t lists, const vector3 &centre,
+                                       float radius, int player, bool mustBeSeen) const {
+  while (!out.empty()) out.erase(out.end() - 1);
   static constexpr struct {
     uint32_t bit;
     bool awake;
     SobType type;
-  } kLists[] = {
-      {0x01, true, SobType::Ship},      {0x02, false, SobType::Ship},
-      {0x04, true, SobType::SubSystem}, {0x08, true, SobType::Asteroid},
-      {0x10, true, SobType::Salvage},   {0x20, true, SobType::DustCloud},
-      {0x40, true, SobType::Missile}};
+  } kLists[] = {{0x01, true, SobType::Ship},     {0x02, false, SobType::Ship},   {0x04, true, SobType::SubSystem},
+                {0x08, true, SobType::Asteroid}, {0x10, true, SobType::Salvage}, {0x20, true, SobType::DustCloud},
+                {0x40, true, SobType::Missile}};
   const float radiusSqr = radius * radius;
   for (const auto &list : kLists) {
-    if (!(lists & list.bit))
-      continue;
+    if (!(lists & list.bit)) continue;
     const int t = static_cast<int>(list.type);
-    filterSobsWithinRadius(
-        list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], out,
-        relations, centre, radiusSqr, player, mustBeSeen);
+    filterSobsWithinRadius(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], out, relations, centre, radiusSqr,
+                           player, mustBeSeen);
   }
   return !out.empty();
 }
 
-void Universe::filterSobsWithinRadius(const Selection &source, Selection &out,
-                                      uint32_t relations, const vector3 &centre,
-                                      float radiusSqr, int player,
-                                      bool mustBeSeen) const {
+void Universe::filterSobsWithinRadius(const Selection &source, Selection &out, uint32_t relations,
+                                      const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) const {
   for (Sob *sob : source) {
     const vector3 d = sob->GetBoundingSphere().center - centre;
-    if (!(dot(d, d) < radiusSqr))
-      continue;
+    if (!(dot(d, d) < radiusSqr)) continue;
     int owner = -1;
-    const bool hasOwner =
-        g_playerHooks.ownerOf && g_playerHooks.ownerOf(sob, &owner);
+    const bool hasOwner = g_playerHooks.ownerOf && g_playerHooks.ownerOf(sob, &owner);
     const bool own = hasOwner && owner == player;
-    const bool allied = hasOwner && g_playerHooks.isAllied &&
-                        g_playerHooks.isAllied(owner, player);
+    const bool allied = hasOwner && g_playerHooks.isAllied && g_playerHooks.isAllied(owner, player);
     const bool enemy = !own && !allied;
     bool take = false;
     if ((relations & 1) && own) {
@@ -600,15 +518,11 @@ void Universe::filterSobsWithinRadius(const Selection &source, Selection &out,
     } else if ((relations & 2) && allied) {
       take = true;
     } else if ((relations & 4) && enemy) {
-      take =
-          !mustBeSeen ||
-          (hasOwner && owner != -1 && player >= 0 &&
-           static_cast<unsigned>(player) <
-               sob->getVisibility()->getPlayerCount() &&
-           sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
+      take = !mustBeSeen || (hasOwner && owner != -1 && player >= 0 &&
+                             static_cast<unsigned>(player) < sob->getVisibility()->getPlayerCount() &&
+                             sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
     }
-    if (take)
-      out.push_back_no_find(sob);
+    if (take) out.push_back_no_find(sob);
   }
 }
 
@@ -618,21 +532,17 @@ bool IsType(const Sob *sob, SobType type) { return sob->getSobType() == type; }
 
 // A missile's path over the step, carried along with the target's own movement;
 // false when the missile has no previous position yet.
-bool MissilePath(const Sob *missile, const Sob *target,
-                 Collision::Segment &path) {
+bool MissilePath(const Sob *missile, const Sob *target, Collision::Segment &path) {
   const vector3 &m0 = missile->getOldPosition();
-  if (m0 == vector3(0.0f, 0.0f, 0.0f))
-    return false;
+  if (m0 == vector3(0.0f, 0.0f, 0.0f)) return false;
   const vector3 d = target->getPosition() - target->getOldPosition();
   path = Collision::Segment(m0 + d, missile->getPosition() - m0);
   return true;
 }
 
-bool MissileHitsField(const Sob *missile, const Sob *field,
-                      Collision::Point &hit) {
+bool MissileHitsField(const Sob *missile, const Sob *field, Collision::Point &hit) {
   Collision::Segment path;
-  if (!MissilePath(missile, field, path))
-    return false;
+  if (!MissilePath(missile, field, path)) return false;
   const Collision::Sphere &sphere = field->GetBoundingSphere();
   const vector3 rel = path.origin - sphere.center;
   if (dot(rel, rel) < sphere.radius * sphere.radius) {
@@ -641,50 +551,40 @@ bool MissileHitsField(const Sob *missile, const Sob *field,
   }
   int count = 0;
   vector3 points[2];
-  if (!Collision::FindIntersection(path, sphere, count, points) || count == 0)
-    return false;
+  if (!Collision::FindIntersection(path, sphere, count, points) || count == 0) return false;
   hit.position = points[0];
   return true;
 }
 
 bool CollisionTest(Sob *a, Sob *b, Collision::Point &hit,
-                   bool (*missileHitsMesh)(Sob *, const Collision::Segment &,
-                                           Collision::Point &)) {
-  if (IsType(b, SobType::Missile))
-    std::swap(a, b);
+                   bool (*missileHitsMesh)(Sob *, const Collision::Segment &, Collision::Point &)) {
+  if (IsType(b, SobType::Missile)) std::swap(a, b);
   if (IsType(a, SobType::Missile)) {
-    if (IsType(b, SobType::DefenseField))
-      return MissileHitsField(a, b, hit);
+    if (IsType(b, SobType::DefenseField)) return MissileHitsField(a, b, hit);
     Collision::Segment path;
-    if (!MissilePath(a, b, path) || !missileHitsMesh)
-      return false;
+    if (!MissilePath(a, b, path) || !missileHitsMesh) return false;
     return missileHitsMesh(b, path, hit);
   }
-  const bool dustA = IsType(a, SobType::DustCloud),
-             dustB = IsType(b, SobType::DustCloud);
+  const bool dustA = IsType(a, SobType::DustCloud), dustB = IsType(b, SobType::DustCloud);
   if (dustA != dustB) {
-    return dustA
-               ? Collision::Intersect(b->getWorldOBB(), a->GetBoundingSphere())
-               : Collision::Intersect(a->getWorldOBB(), b->GetBoundingSphere());
+    return dustA ? Collision::Intersect(b->getWorldOBB(), a->GetBoundingSphere())
+                 : Collision::Intersect(a->getWorldOBB(), b->GetBoundingSphere());
   }
-  const bool nebA = IsType(a, SobType::Nebula),
-             nebB = IsType(b, SobType::Nebula);
+  const bool nebA = IsType(a, SobType::Nebula), nebB = IsType(b, SobType::Nebula);
   if (nebA != nebB) {
-    return nebA
-               ? Collision::Intersect(b->getWorldOBB(), a->GetBoundingSphere())
-               : Collision::Intersect(a->getWorldOBB(), b->GetBoundingSphere());
+    return nebA ? Collision::Intersect(b->getWorldOBB(), a->GetBoundingSphere())
+                : Collision::Intersect(a->getWorldOBB(), b->GetBoundingSphere());
   }
   return Collision::Intersect(a->getWorldOBB(), b->getWorldOBB());
 }
 
-} // namespace
+}  // namespace
 
 uint64_t Universe::simulate() {
   const uint64_t started = g_stepClock();
   m_totalTime += m_timeDelta;
   for (Selection *list : {&m_newbornList, &m_newbornNonDetermList}) {
-    for (Sob *sob : *list)
-      sob->setNewborn(false);
+    for (Sob *sob : *list) sob->setNewborn(false);
     list->clear();
   }
   deleteFirstUntilEmpty(m_zombieList);
@@ -696,8 +596,7 @@ uint64_t Universe::simulate() {
   if (!m_isNISPaused) {
     if (g_playerHooks.update) {
       for (Player *player : m_players) {
-        if (player)
-          g_playerHooks.update(player);
+        if (player) g_playerHooks.update(player);
       }
     }
     updateObjects(SobType::Asteroid, false);
@@ -717,16 +616,12 @@ uint64_t Universe::simulate() {
   collisionPass(m_collisionSpan, false);
   if (g_passHooks.weaponFireCollision) {
     // A copy: weapon fire may end during its own test.
-    const Selection fire(
-        UntrackedMask, m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]);
-    for (Sob *sob : fire)
-      g_passHooks.weaponFireCollision(sob);
+    const Selection fire(UntrackedMask, m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]);
+    for (Sob *sob : fire) g_passHooks.weaponFireCollision(sob);
   }
-  if (m_avoidanceEnabled && !m_isNISPaused)
-    collisionPass(m_avoidanceSpan, true);
+  if (m_avoidanceEnabled && !m_isNISPaused) collisionPass(m_avoidanceSpan, true);
   dyingToZombies();
-  if (m_pauseWithSpeedRatio == 1.0f)
-    RunStage(StageMissionScript, *this);
+  if (m_pauseWithSpeedRatio == 1.0f) RunStage(StageMissionScript, *this);
   RunStage(StageWatchers, *this);
   RunStage(StageStatistics, *this);
   const uint64_t elapsed = g_stepClock() - started;
@@ -735,23 +630,20 @@ uint64_t Universe::simulate() {
 }
 
 float Universe::SimulationRate(uint64_t microseconds) {
-  return microseconds == 0 ? 0.0f
-                           : 1000000.0f / static_cast<float>(microseconds);
+  return microseconds == 0 ? 0.0f : 1000000.0f / static_cast<float>(microseconds);
 }
 
 void Universe::updateObjects(SobType type, bool lengthOnce) {
   Selection &list = m_awakeTypeLists[static_cast<int>(type)];
   const uint32_t length = list.size();
-  for (uint32_t i = 0; i < (lengthOnce ? length : list.size()); ++i)
-    list[i]->update(m_timeDelta);
+  for (uint32_t i = 0; i < (lengthOnce ? length : list.size()); ++i) list[i]->update(m_timeDelta);
 }
 
 void Universe::updateMissiles() {
   Selection &list = m_awakeTypeLists[static_cast<int>(SobType::Missile)];
   std::vector<Sob *> ended;
   for (uint32_t i = 0; i < list.size(); ++i) {
-    if (list[i]->update(m_timeDelta) == 0)
-      ended.push_back(list[i]);
+    if (list[i]->update(m_timeDelta) == 0) ended.push_back(list[i]);
   }
   m_dyingList.insert(m_dyingList.end(), ended.begin(), ended.end());
 }
@@ -762,33 +654,27 @@ void Universe::updateWeaponFire() {
   Selection &list = m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)];
   uint32_t i = 0;
   while (i < list.size()) {
-    if (list[i]->update(m_timeDelta) == 0)
-      ++i;
+    if (list[i]->update(m_timeDelta) == 0) ++i;
   }
 }
 
 void Universe::updateStrikeGroups() {
   for (auto it = m_strikeGroups.begin(); it != m_strikeGroups.end();) {
-    if (!g_commandHooks.updateStrikeGroup ||
-        g_commandHooks.updateStrikeGroup(it->second)) {
+    if (!g_commandHooks.updateStrikeGroup || g_commandHooks.updateStrikeGroup(it->second)) {
       ++it;
       continue;
     }
     StrikeGroup *group = it->second;
     it = m_strikeGroups.erase(it);
-    if (g_commandHooks.deleteStrikeGroup)
-      g_commandHooks.deleteStrikeGroup(group);
+    if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
   }
 }
 
 void Universe::UpdateSquadrons() {
   std::vector<Squadron *> empty;
   for (auto &[id, squadron] : m_squadronIDMap) {
-    if (g_commandHooks.updateSquadron)
-      g_commandHooks.updateSquadron(squadron);
-    if (g_commandHooks.squadronHasShips &&
-        !g_commandHooks.squadronHasShips(squadron))
-      empty.push_back(squadron);
+    if (g_commandHooks.updateSquadron) g_commandHooks.updateSquadron(squadron);
+    if (g_commandHooks.squadronHasShips && !g_commandHooks.squadronHasShips(squadron)) empty.push_back(squadron);
   }
   for (Squadron *squadron : empty) {
     if (g_commandHooks.deleteSquadron) {
@@ -806,26 +692,19 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
   m_hits.clear();
   for (const auto &[a, b] : m_candidates) {
     Collision::Point point;
-    const bool hit =
-        avoidance ? Collision::Intersect(a->getAvoidanceCapsule(),
-                                         b->getAvoidanceCapsule())
-                  : CollisionTest(a, b, point, g_passHooks.missileHitsMesh);
-    if (hit)
-      m_hits.push_back({a, b, point});
+    const bool hit = avoidance ? Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())
+                               : CollisionTest(a, b, point, g_passHooks.missileHitsMesh);
+    if (hit) m_hits.push_back({a, b, point});
   }
   // Responses see the world as it was before any response of this pass.
-  auto response =
-      avoidance ? g_passHooks.avoidanceResponse : g_passHooks.collisionResponse;
-  if (!response)
-    return;
-  for (const CollisionPair &pair : m_hits)
-    response(pair.a, pair.b, pair.point);
+  auto response = avoidance ? g_passHooks.avoidanceResponse : g_passHooks.collisionResponse;
+  if (!response) return;
+  for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
 }
 
 void Universe::dyingToZombies() {
   for (Sob *sob : m_dyingList) {
-    if (sob->isZombie())
-      continue;
+    if (sob->isZombie()) continue;
     sob->makeZombie();
     sob->Unlink();
     sob->setRegistered(false);
@@ -839,10 +718,8 @@ void Universe::dyingToZombies() {
 
 int Universe::getSpeedRepetitions() {
   const float s = m_pauseWithSpeedRatio * m_speedMultiple;
-  if (s > 1.0f)
-    return static_cast<int>(s);
-  if (s == 1.0f)
-    return 1;
+  if (s > 1.0f) return static_cast<int>(s);
+  if (s == 1.0f) return 1;
   m_speedCounter += s;
   if (m_speedCounter >= 1.0f) {
     m_speedCounter = 0.0f;
@@ -866,8 +743,7 @@ float Universe::multiplySpeed(float x) {
     m_speedMultiple = 1.0f;
   } else {
     m_speedMultiple *= x;
-    if (m_speedMultiple < 1.0f)
-      m_speedCounter = 0.0f;
+    if (m_speedMultiple < 1.0f) m_speedCounter = 0.0f;
   }
   setSpeedMultiple(m_speedMultiple);
   return m_speedMultiple;
@@ -880,11 +756,9 @@ void Universe::applySlowDownIncrement() {
   } else if (m_pauseWithSpeedRatio < kMinSpeed) {
     m_pauseWithSpeedRatio = 0.0f;
   }
-  if (m_pauseWithSpeedRatio < 1.0f)
-    m_speedCounter = 0.0f;
+  if (m_pauseWithSpeedRatio < 1.0f) m_speedCounter = 0.0f;
   Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
-  if (m_pauseWithSpeedRatio == 1.0f)
-    m_speedTurboEnable = true;
+  if (m_pauseWithSpeedRatio == 1.0f) m_speedTurboEnable = true;
 }
 
 void Universe::SetSlowDownSpeed(float ratio, float seconds) {
@@ -908,16 +782,13 @@ void Universe::SetSlowDownSpeed(float ratio, float seconds) {
   } else if (m_pauseWithSpeedRatio < kMinSpeed) {
     m_pauseWithSpeedRatio = 0.0f;
   }
-  if (m_pauseWithSpeedRatio < 1.0f)
-    m_speedCounter = 0.0f;
+  if (m_pauseWithSpeedRatio < 1.0f) m_speedCounter = 0.0f;
   Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
 }
 
 void Universe::UpdateUniversePause() {
-  if (m_pauseWithSpeedRatio == 0.0f && !m_isPaused)
-    RunStage(StageFog, *this);
-  if (m_pauseWithSpeedCounter == 0)
-    return;
+  if (m_pauseWithSpeedRatio == 0.0f && !m_isPaused) RunStage(StageFog, *this);
+  if (m_pauseWithSpeedCounter == 0) return;
   const double now = g_realTime();
   if (now - m_pauseWithSpeedTimerStart > m_pauseWithSpeedTimerStep) {
     --m_pauseWithSpeedCounter;

@@ -30,10 +30,10 @@ class Sob;
 struct SaveData;
 
 class Universe : public Saveable {
-public:
+ public:
   /// One slot of the game set-up.
   struct SlotInfo {
-    int playerType = 0; ///< 2 missing, 3 closed
+    int playerType = 0;  ///< 2 missing, 3 closed
     int race = 0;
     int team = 0;
     std::string name;
@@ -71,14 +71,14 @@ public:
     StageMultipliersAndAbilities,
     StageHyperspace,
     StagePhysics,
-    StageNebulaGroups,    ///< before the nebulae's updates (held under the
-                          ///< cinematic pause)
-    StageDustCloudGroups, ///< before the dust clouds' updates (held under the
-                          ///< cinematic pause)
-    StageWeapons,         ///< the awake ships' weapons
+    StageNebulaGroups,     ///< before the nebulae's updates (held under the
+                           ///< cinematic pause)
+    StageDustCloudGroups,  ///< before the dust clouds' updates (held under the
+                           ///< cinematic pause)
+    StageWeapons,          ///< the awake ships' weapons
     StageNIS,
     StageFog,
-    StageMissionScript, ///< only at slow-down ratio 1
+    StageMissionScript,  ///< only at slow-down ratio 1
     StageWatchers,
     StageStatistics,
     StageCount
@@ -88,12 +88,9 @@ public:
   /// layers.
   struct PassHooks {
     /// The swept segment of a missile against a mesh-carrying target.
-    bool (*missileHitsMesh)(Sob *target, const Collision::Segment &path,
-                            Collision::Point &hit) = nullptr;
-    void (*collisionResponse)(Sob *a, Sob *b,
-                              const Collision::Point &hit) = nullptr;
-    void (*avoidanceResponse)(Sob *a, Sob *b,
-                              const Collision::Point &hit) = nullptr;
+    bool (*missileHitsMesh)(Sob *target, const Collision::Segment &path, Collision::Point &hit) = nullptr;
+    void (*collisionResponse)(Sob *a, Sob *b, const Collision::Point &hit) = nullptr;
+    void (*avoidanceResponse)(Sob *a, Sob *b, const Collision::Point &hit) = nullptr;
     /// A weapon fire's own hit test.
     void (*weaponFireCollision)(Sob *fire) = nullptr;
   };
@@ -147,14 +144,11 @@ public:
   bool allocateAndAddPlayers(const std::vector<SlotInfo> &slots);
   /// The 16-bit ally masks of slots with these teams; false for more than 16
   /// slots.
-  static bool AllyMasks(const std::vector<int> &teams,
-                        std::vector<uint16_t> &masks);
+  static bool AllyMasks(const std::vector<int> &teams, std::vector<uint16_t> &masks);
   /// -1 the neutral player, an index below the number of players that player,
   /// else null.
   Player *getPlayer(int index) const;
-  uint32_t playerCount() const {
-    return static_cast<uint32_t>(m_players.size());
-  }
+  uint32_t playerCount() const { return static_cast<uint32_t>(m_players.size()); }
   uint16_t getAllyMask(int index) const;
   void preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots);
 
@@ -174,18 +168,13 @@ public:
   void spliceNewbornsForLevelStart();
   void addToZombieList(Sob *sob);
   const Selection &getAwakeSobs() const { return m_awakeSobList; }
-  const Selection &getAwakeSobsOfType(SobType type) const {
-    return m_awakeTypeLists[static_cast<int>(type)];
-  }
-  const Selection &getSleepingSobsOfType(SobType type) const {
-    return m_sleepingTypeLists[static_cast<int>(type)];
-  }
+  const Selection &getAwakeSobsOfType(SobType type) const { return m_awakeTypeLists[static_cast<int>(type)]; }
+  const Selection &getSleepingSobsOfType(SobType type) const { return m_sleepingTypeLists[static_cast<int>(type)]; }
   const Selection &getSleepingSobs() const { return m_sleepingSobList; }
   const Selection &getNewbornList() const { return m_newbornList; }
   Selection &getZombieList() { return m_zombieList; }
   const std::vector<Sob *> &getNewSleepers() const { return m_newSleepers; }
-  void registerObserverOfSobsOfType(SobType type,
-                                    Selection::Observer *observer);
+  void registerObserverOfSobsOfType(SobType type, Selection::Observer *observer);
   void removeObserverOfSobsOfType(SobType type, Selection::Observer *observer);
   void hideByFilter(bool (*filter)(Sob *sob), bool hidden);
 
@@ -237,21 +226,17 @@ public:
   bool clipToWorldBounds(const vector3 &start, vector3 &end) const;
 
   // Queries.
-  bool Query(const Collision::Sphere &sphere, uint32_t mask,
-             std::vector<Sob *> &out) const;
+  bool Query(const Collision::Sphere &sphere, uint32_t mask, std::vector<Sob *> &out) const;
   void FindEmptySpace(const Collision::Sphere &sphere, vector3 &out) const;
-  bool requestSobsWithinRadius(Selection &out, uint32_t relations,
-                               uint32_t lists, const vector3 &centre,
-                               float radius, int player, bool mustBeSeen) const;
-  void filterSobsWithinRadius(const Selection &source, Selection &out,
-                              uint32_t relations, const vector3 &centre,
-                              float radiusSqr, int player,
-                              bool mustBeSeen) const;
+  bool requestSobsWithinRadius(Selection &out, uint32_t relations, uint32_t lists, const vector3 &centre, float radius,
+                               int player, bool mustBeSeen) const;
+  void filterSobsWithinRadius(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre,
+                              float radiusSqr, int player, bool mustBeSeen) const;
 
   Collision::Span<Sob> *getCollisionSpan() { return &m_collisionSpan; }
   Collision::Span<Sob> *getAvoidanceSpan() { return &m_avoidanceSpan; }
 
-private:
+ private:
   void defaultSettings();
   void freeLists();
   void deleteFirstUntilEmpty(Selection &list);

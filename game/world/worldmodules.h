@@ -1,10 +1,8 @@
 #pragma once
-// The world's part of the game's module table: the table is the game's and
-// reaches the world's ids, selections, statics and physics through the named
-// calls installed here.
+// The world's part of the game's module table: the table is the game's and reaches the
+// world's ids, selections, statics and physics through the named calls installed here.
 
-/// Installs the named calls of the rows "Select Restore", "Sob Select",
-/// "PhysicsEngine", "Sob Statics", "SobID", "Universe" and "Interpolation", and
-/// the save framework's selection and id hooks; false when an entry is missing
-/// or of another signature.
+/// Installs the named calls of the rows "Select Restore", "Sob Select", "PhysicsEngine",
+/// "Sob Statics", "SobID", "Universe" and "Interpolation", and the save framework's
+/// selection and id hooks; false when an entry is missing or of another signature.
 bool WorldModulesInstall();

@@ -32,14 +32,11 @@ struct FakePlayers {
   }
   static bool OwnerOf(const Sob *sob, int *index) {
     auto it = owners.find(sob);
-    if (it == owners.end())
-      return false;
+    if (it == owners.end()) return false;
     *index = it->second;
     return true;
   }
-  static bool IsAllied(int a, int b) {
-    return a != b && a >= 0 && b >= 0 && (a % 2) == (b % 2);
-  }
+  static bool IsAllied(int a, int b) { return a != b && a >= 0 && b >= 0 && (a % 2) == (b % 2); }
   static void Install() {
     created.clear();
     allies.clear();
@@ -58,8 +55,7 @@ class UniverseTest : public vr2test::UniverseGame {};
 TEST_F(UniverseTest, PlayerLookupsAndAllyMasks) {
   FakePlayers::Install();
   std::vector<Universe::SlotInfo> slots(4);
-  for (int i = 0; i < 4; ++i)
-    slots[i].team = i % 2;
+  for (int i = 0; i < 4; ++i) slots[i].team = i % 2;
   ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
   EXPECT_EQ(universe->getPlayer(-1), reinterpret_cast<Player *>(99));
   EXPECT_EQ(universe->getPlayer(2), reinterpret_cast<Player *>(102));
@@ -75,8 +71,7 @@ TEST_F(UniverseTest, PlayerLookupsAndAllyMasks) {
   Universe other;
   FakePlayers::created.clear();
   vr2test::ReportCapture capture;
-  EXPECT_FALSE(
-      other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(17)));
+  EXPECT_FALSE(other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(17)));
   EXPECT_TRUE(FakePlayers::created.empty());
   EXPECT_TRUE(capture.contains("17 players"));
 }
@@ -101,8 +96,7 @@ TEST_F(UniverseTest, SleepAndWakeKeepTheListsApart) {
   auto *waypoint = new WorldSob(SobType::Waypoint, {});
   universe->addAwakeSob(waypoint);
   EXPECT_FALSE(universe->getAwakeSobs().contains(waypoint));
-  EXPECT_TRUE(
-      universe->getAwakeSobsOfType(SobType::Waypoint).contains(waypoint));
+  EXPECT_TRUE(universe->getAwakeSobsOfType(SobType::Waypoint).contains(waypoint));
   EXPECT_FALSE(universe->getNewbornList().contains(waypoint));
 
   universe->anesthetizeSob(ship);
@@ -120,13 +114,12 @@ TEST_F(UniverseTest, SleepAndWakeKeepTheListsApart) {
 TEST_F(UniverseTest, MissingUnitCapsFileFallsBackToNormal) {
   vr2test::TempDir dir;
   dir.write("Scripts/Unitcaps/Normal.lua", "");
-  ASSERT_TRUE(FilePath::AddAlias(
-      "data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
   vr2test::ReportCapture capture;
   universe->LoadCorrectUnitCaps("Huge");
-  EXPECT_TRUE(capture.contains(
-      "Can't load unitcaps file Data:Scripts\\Unitcaps\\Huge.lua. Reverting to "
-      "normal unitcaps"));
+  EXPECT_TRUE(
+      capture.contains("Can't load unitcaps file Data:Scripts\\Unitcaps\\Huge.lua. Reverting to "
+                       "normal unitcaps"));
   FilePath::RemoveAllAliases();
 }
 
@@ -134,20 +127,16 @@ TEST_F(UniverseTest, BoundsClipping) {
   struct Case {
     vector3 in, out;
     bool changed;
-  } cases[] = {{{300000, 0, 0}, {200000, 0, 0}, true},
-               {{0, 150000, 0}, {0, 100000, 0}, true},
-               {{0, 0, 0}, {0, 0, 0}, false}};
+  } cases[] = {
+      {{300000, 0, 0}, {200000, 0, 0}, true}, {{0, 150000, 0}, {0, 100000, 0}, true}, {{0, 0, 0}, {0, 0, 0}, false}};
   for (const Case &c : cases) {
     vector3 p = c.in;
     EXPECT_EQ(universe->clipToWorldBoundsInner(p), c.changed);
     EXPECT_EQ(p, c.out);
   }
-  ASSERT_TRUE(
-      universe->setWorldBoundsInner({0, 0, 0}, {100000, 50000, 100000}));
-  EXPECT_EQ(universe->getWorldBoundsOuter(),
-            vector3(120000.0078125f, 60000.00390625f, 120000.0078125f));
-  ASSERT_TRUE(
-      universe->setWorldBoundsOuter({0, 0, 0}, {300000, 300000, 300000}));
+  ASSERT_TRUE(universe->setWorldBoundsInner({0, 0, 0}, {100000, 50000, 100000}));
+  EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(120000.0078125f, 60000.00390625f, 120000.0078125f));
+  ASSERT_TRUE(universe->setWorldBoundsOuter({0, 0, 0}, {300000, 300000, 300000}));
   ASSERT_TRUE(universe->setWorldBoundsInner({0, 0, 0}, {1000, 1000, 1000}));
   EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(300000, 300000, 300000));
 
@@ -204,8 +193,7 @@ TEST_F(UniverseTest, RadiusRequest) {
   WorldSob *sensedEnemy = Awake(SobType::Ship, {40, 0, 0});
   WorldSob *ownerless = Awake(SobType::Ship, {50, 0, 0});
   WorldSob *atRadius = Awake(SobType::Ship, {100, 0, 0});
-  FakePlayers::owners = {
-      {own, 0}, {ally, 2}, {seenEnemy, 1}, {sensedEnemy, 1}, {atRadius, 0}};
+  FakePlayers::owners = {{own, 0}, {ally, 2}, {seenEnemy, 1}, {sensedEnemy, 1}, {atRadius, 0}};
   seenEnemy->getVisibility()->visualSpot(0);
   sensedEnemy->getVisibility()->secondarySensorsSpot(0);
 
@@ -221,17 +209,13 @@ TEST_F(UniverseTest, RadiusRequest) {
                {4, false, {seenEnemy, sensedEnemy, ownerless}},
                {7, true, {own, ally, seenEnemy}}};
   for (const Case &c : cases) {
-    universe->requestSobsWithinRadius(out, c.relations, 1, {0, 0, 0}, 100.0f, 0,
-                                      c.mustBeSeen);
-    EXPECT_EQ(std::vector<Sob *>(out.begin(), out.end()), c.expected)
-        << "relations " << c.relations;
+    universe->requestSobsWithinRadius(out, c.relations, 1, {0, 0, 0}, 100.0f, 0, c.mustBeSeen);
+    EXPECT_EQ(std::vector<Sob *>(out.begin(), out.end()), c.expected) << "relations " << c.relations;
   }
   // Sleeping ships come from their own list.
   universe->anesthetizeSob(own);
-  EXPECT_FALSE(
-      universe->requestSobsWithinRadius(out, 1, 1, {0, 0, 0}, 100.0f, 0, true));
-  EXPECT_TRUE(
-      universe->requestSobsWithinRadius(out, 1, 2, {0, 0, 0}, 100.0f, 0, true));
+  EXPECT_FALSE(universe->requestSobsWithinRadius(out, 1, 1, {0, 0, 0}, 100.0f, 0, true));
+  EXPECT_TRUE(universe->requestSobsWithinRadius(out, 1, 2, {0, 0, 0}, 100.0f, 0, true));
 }
 
 // The step.
@@ -243,38 +227,27 @@ struct StepLog {
 
 TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   StepLog::log.clear();
-  Universe::setStage(Universe::StagePhysics,
-                     [](Universe &) { StepLog::Stage("physics"); });
-  Universe::setStage(Universe::StageWeapons,
-                     [](Universe &) { StepLog::Stage("weapons"); });
-  Universe::setStage(Universe::StageFog,
-                     [](Universe &) { StepLog::Stage("fog"); });
-  Universe::setStage(Universe::StageMissionScript,
-                     [](Universe &) { StepLog::Stage("script"); });
+  Universe::setStage(Universe::StagePhysics, [](Universe &) { StepLog::Stage("physics"); });
+  Universe::setStage(Universe::StageWeapons, [](Universe &) { StepLog::Stage("weapons"); });
+  Universe::setStage(Universe::StageFog, [](Universe &) { StepLog::Stage("fog"); });
+  Universe::setStage(Universe::StageMissionScript, [](Universe &) { StepLog::Stage("script"); });
   Universe::PassHooks passes;
-  passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) {
-    StepLog::Stage("collision");
-  };
-  passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) {
-    StepLog::Stage("avoidance");
-  };
+  passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("collision"); };
+  passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("avoidance"); };
   Universe::setPassHooks(passes);
   WorldSob *asteroid = Awake(SobType::Asteroid, {0, 0, 0});
   WorldSob *fire = Awake(SobType::WeaponFire, {500, 0, 0});
   Awake(SobType::Ship, {5, 0, 0});
 
   universe->simulate();
-  EXPECT_EQ(StepLog::log,
-            (std::vector<std::string>{"physics", "weapons", "fog", "collision",
-                                      "avoidance", "script"}));
+  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog", "collision", "avoidance", "script"}));
   EXPECT_EQ(asteroid->m_updates, 1);
   EXPECT_EQ(fire->m_updates, 1);
 
   StepLog::log.clear();
   universe->nisPauseUniverse(true);
   universe->simulate();
-  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog",
-                                                    "collision", "script"}));
+  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog", "collision", "script"}));
   EXPECT_EQ(asteroid->m_updates, 1);
   EXPECT_EQ(fire->m_updates, 2);
 
@@ -287,11 +260,9 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
 
 TEST_F(UniverseTest, WeaponFireThatEndsItselfDoesNotSkipTheNext) {
   WorldSob *bullets[3];
-  for (auto &b : bullets)
-    b = Awake(SobType::WeaponFire, {});
+  for (auto &b : bullets) b = Awake(SobType::WeaponFire, {});
   int updates = 0;
-  for (auto *b : bullets)
-    b->m_onUpdate = [&updates](WorldSob &) { return ++updates, 0; };
+  for (auto *b : bullets) b->m_onUpdate = [&updates](WorldSob &) { return ++updates, 0; };
   bullets[1]->m_onUpdate = [&updates](WorldSob &self) {
     ++updates;
     delete &self;
@@ -332,18 +303,14 @@ TEST_F(UniverseTest, MissilesThatEndBecomeZombies) {
 struct FakeCommand {
   static inline std::vector<std::string> log;
   static inline std::set<uintptr_t> empty;
-  static std::string Name(const void *p) {
-    return std::to_string(reinterpret_cast<uintptr_t>(p));
-  }
+  static std::string Name(const void *p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 };
 
 TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
   FakeCommand::log.clear();
   FakeCommand::empty = {1};
   Universe::CommandHooks hooks;
-  hooks.updateSquadron = [](Squadron *s) {
-    FakeCommand::log.push_back("update " + FakeCommand::Name(s));
-  };
+  hooks.updateSquadron = [](Squadron *s) { FakeCommand::log.push_back("update " + FakeCommand::Name(s)); };
   hooks.squadronHasShips = [](const Squadron *s) {
     return FakeCommand::empty.count(reinterpret_cast<uintptr_t>(s)) == 0;
   };
@@ -355,9 +322,7 @@ TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
     FakeCommand::log.push_back("group " + FakeCommand::Name(g));
     return reinterpret_cast<uintptr_t>(g) != 7;
   };
-  hooks.deleteStrikeGroup = [](StrikeGroup *g) {
-    FakeCommand::log.push_back("end group " + FakeCommand::Name(g));
-  };
+  hooks.deleteStrikeGroup = [](StrikeGroup *g) { FakeCommand::log.push_back("end group " + FakeCommand::Name(g)); };
   Universe::setCommandHooks(hooks);
   universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(7));
   universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(8));
@@ -365,8 +330,7 @@ TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
   universe->addSquadron(reinterpret_cast<Squadron *>(2));
   universe->simulate();
   EXPECT_EQ(FakeCommand::log,
-            (std::vector<std::string>{"group 7", "end group 7", "group 8",
-                                      "update 1", "update 2", "delete 1"}));
+            (std::vector<std::string>{"group 7", "end group 7", "group 8", "update 1", "update 2", "delete 1"}));
   EXPECT_EQ(universe->findStrikeGroup(1), nullptr);
   EXPECT_EQ(universe->findSquadron(1), nullptr);
   EXPECT_NE(universe->findSquadron(2), nullptr);
@@ -383,8 +347,7 @@ struct FakeClock {
 TEST_F(UniverseTest, SpeedRepetitions) {
   universe->setSpeedMultiple(0.5f);
   std::vector<int> reps;
-  for (int i = 0; i < 4; ++i)
-    reps.push_back(universe->getSpeedRepetitions());
+  for (int i = 0; i < 4; ++i) reps.push_back(universe->getSpeedRepetitions());
   EXPECT_EQ(reps, (std::vector<int>{0, 1, 0, 1}));
   EXPECT_EQ(Interpolator::m_timeDistortion, 0.5f);
   universe->setSpeedMultiple(16.0f);
@@ -403,7 +366,7 @@ TEST_F(UniverseTest, SlowDownRunsInRealTime) {
   EXPECT_FALSE(universe->isSpeedTurboEnabled());
   std::vector<float> ratios;
   for (int i = 0; i < 12; ++i) {
-    universe->UpdateUniversePause(); // no time has passed: nothing
+    universe->UpdateUniversePause();  // no time has passed: nothing
     FakeClock::now += 0.2001;
     universe->UpdateUniversePause();
     ratios.push_back(universe->getSlowDownRatio());
@@ -471,4 +434,4 @@ TEST_F(UniverseTest, InterpolationClocks) {
   EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@
 namespace {
 
 class UniverseSave : public vr2test::UniverseGame {
-protected:
+ protected:
   void SetUp() override {
     UniverseGame::SetUp();
     Selection::installSaveHooks();
@@ -34,18 +34,15 @@ protected:
     EXPECT_FALSE(data.failed()) << data.failure();
     return data.stream()->bytes();
   }
-  static bool contains(const std::vector<uint8_t> &image,
-                       const std::string &text) {
-    return std::search(image.begin(), image.end(), text.begin(), text.end()) !=
-           image.end();
+  static bool contains(const std::vector<uint8_t> &image, const std::string &text) {
+    return std::search(image.begin(), image.end(), text.begin(), text.end()) != image.end();
   }
 };
 
 TEST_F(UniverseSave, PausedGameLoadsUnpaused) {
   universe->setWorldBoundsInner({1, 2, 3}, {1000, 500, 2000});
   universe->setSpeedMultiple(4.0f);
-  for (int i = 0; i < 3; ++i)
-    universe->simulate();
+  for (int i = 0; i < 3; ++i) universe->simulate();
   universe->pauseUniverse(true);
   const std::vector<uint8_t> image = save(ST_Normal);
 
@@ -65,13 +62,11 @@ TEST_F(UniverseSave, DeterministicSaveHoldsOnlyDeterministicRows) {
   const std::vector<uint8_t> normal = save(ST_Normal);
   const std::vector<uint8_t> determ = save(ST_Deterministic);
   for (const char *key :
-       {"m_speedMultiple", "m_zombieList",
-        "m_awakeTypeLists[NUMBER_DetermSobTypes]", "m_renderTime"}) {
+       {"m_speedMultiple", "m_zombieList", "m_awakeTypeLists[NUMBER_DetermSobTypes]", "m_renderTime"}) {
     EXPECT_TRUE(contains(normal, key)) << key;
     EXPECT_FALSE(contains(determ, key)) << key;
   }
-  for (const char *key : {"m_totalTime", "m_awakeSobList", "m_worldBoundsInner",
-                          "m_curSquadronID"}) {
+  for (const char *key : {"m_totalTime", "m_awakeSobList", "m_worldBoundsInner", "m_curSquadronID"}) {
     EXPECT_TRUE(contains(determ, key)) << key;
   }
 }
@@ -87,12 +82,11 @@ TEST_F(UniverseSave, OutOfRangeRowsFailTheLoad) {
   const uint8_t two[4] = {0x40, 0x00, 0x00, 0x00};
   auto value = std::search(at, image.end(), std::begin(two), std::end(two));
   ASSERT_NE(value, image.end());
-  *value = 0x7F; // far beyond 16
+  *value = 0x7F;  // far beyond 16
   vr2test::ReportCapture capture;
   SaveGameData data(image, SSWM_Binary, "bad.sav");
   EXPECT_FALSE(Universe::Restore(&data));
-  EXPECT_NE(data.failure().find("m_speedMultiple"), std::string::npos)
-      << data.failure();
+  EXPECT_NE(data.failure().find("m_speedMultiple"), std::string::npos) << data.failure();
 }
 
-} // namespace
+}  // namespace
