@@ -750,15 +750,14 @@ float Universe::multiplySpeed(float x) {
 }
 
 void Universe::applySlowDownIncrement() {
-  m_pauseWithSpeedRatio += m_pauseWithSpeedIncrement;
-  if (m_pauseWithSpeedRatio > 1.0f) {
-    m_pauseWithSpeedRatio = 1.0f;
-  } else if (m_pauseWithSpeedRatio < kMinSpeed) {
-    m_pauseWithSpeedRatio = 0.0f;
-  }
+  setSlowDownRatio(m_pauseWithSpeedRatio + m_pauseWithSpeedIncrement);
+  if (m_pauseWithSpeedRatio == 1.0f) m_speedTurboEnable = true;
+}
+
+void Universe::setSlowDownRatio(float ratio) {
+  m_pauseWithSpeedRatio = ratio > 1.0f ? 1.0f : (ratio < kMinSpeed ? 0.0f : ratio);
   if (m_pauseWithSpeedRatio < 1.0f) m_speedCounter = 0.0f;
   Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
-  if (m_pauseWithSpeedRatio == 1.0f) m_speedTurboEnable = true;
 }
 
 void Universe::SetSlowDownSpeed(float ratio, float seconds) {
@@ -775,15 +774,8 @@ void Universe::SetSlowDownSpeed(float ratio, float seconds) {
     m_pauseWithSpeedCounter = static_cast<uint32_t>(10.0f * d);
     return;
   }
-  m_pauseWithSpeedRatio = ratio;
   m_pauseWithSpeedCounter = 0;
-  if (m_pauseWithSpeedRatio > 1.0f) {
-    m_pauseWithSpeedRatio = 1.0f;
-  } else if (m_pauseWithSpeedRatio < kMinSpeed) {
-    m_pauseWithSpeedRatio = 0.0f;
-  }
-  if (m_pauseWithSpeedRatio < 1.0f) m_speedCounter = 0.0f;
-  Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
+  setSlowDownRatio(ratio);
 }
 
 void Universe::UpdateUniversePause() {

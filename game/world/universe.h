@@ -250,6 +250,8 @@ class Universe : public Saveable {
   void collisionPass(Collision::Span<Sob> &span, bool avoidance);
   void dyingToZombies();
   void applySlowDownIncrement();
+  // The ratio clamped (below the slowest speed it is 0), passed on to the render clocks.
+  void setSlowDownRatio(float ratio);
 
   static const SaveData m_saveData[];
   static const unsigned m_saveRows;
