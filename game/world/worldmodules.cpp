@@ -9,6 +9,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
 
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
@@ -26,5 +27,13 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool(SaveGameData*)>("PhysicsEngine::restoreStatics", PhysicsEngine::restoreStatics) &&
          AppSystemInstall<bool()>("staticInit", staticInit) &&
          AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
-         AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown);
+         AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown) &&
+         AppSystemInstall<bool()>("Universe::Startup", Universe::Startup) &&
+         AppSystemInstall<bool()>("Universe::Shutdown", Universe::Shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>("Universe::Save", Universe::Save) &&
+         AppSystemInstall<bool(SaveGameData*)>("Universe::Restore", Universe::Restore) &&
+         AppSystemInstall<bool()>("intStartup", Universe::intStartup) &&
+         AppSystemInstall<bool()>("intShutdown", Universe::intShutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>("intSave", Universe::intSave) &&
+         AppSystemInstall<bool(SaveGameData*)>("intRestore", Universe::intRestore);
 }

@@ -7,8 +7,6 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-float Interpolator::m_totalTime = 0.0f;
-float Interpolator::m_simulationFraction = 0.0f;
 
 namespace {
 

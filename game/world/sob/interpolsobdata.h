@@ -8,17 +8,11 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/world/interpolator.h"
 
 class Sob;
 struct SaveData;
 
-/// The clocks that relate drawn frames to simulation steps (the record reads these two).
-struct Interpolator {
-  /// Seconds simulated, advanced by every step.
-  static float m_totalTime;
-  /// Blend factor between the previous step (0) and the latest (1).
-  static float m_simulationFraction;
-};
 
 class InterpolSobData : public Saveable {
  public:

@@ -1,0 +1,119 @@
+// The world step with 200, 1,000 and 3,000 moving ships (plus an asteroid for every ten), to
+// hold against the step's 100 ms; and a radius request against a plain scan of the same list.
+
+#include "game/world/universe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/world/sob/sob.h"
+#include "game/world/sob/sobid.h"
+#include "game/world/sob/sobstatic.h"
+
+namespace {
+
+SobStatic* BoxStatic(const std::string& name, SobStatic* reuse) {
+  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
+  s->m_localBox = Collision::OBB(vector3(-10, -10, -10), vector3(10, 10, 10));
+  s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 10.0f);
+  return s;
+}
+SobStatic* RockStatic(const std::string& name, SobStatic* reuse) {
+  SobStatic* s = BoxStatic(name, reuse ? reuse : new SobStatic(name, SobType::Asteroid));
+  return s;
+}
+
+class MovingSob : public Sob {
+ public:
+  MovingSob(SobType type, const vector3& p, const vector3& v) : Sob(type, "Bench"), m_position(p), m_velocity(v) {
+    changedPosition();
+  }
+  const vector3& getPosition() const override { return m_position; }
+  const vector3& getOldPosition() const override { return m_old; }
+  const matrix3& getCoordSys() const override {
+    static const matrix3 identity;
+    return identity;
+  }
+  int update(float dt) override {
+    m_old = m_position;
+    m_position += m_velocity * dt;
+    if (m_position.x * m_position.x + m_position.z * m_position.z > 4e6f) m_velocity = -m_velocity;
+    changedPosition();
+    return 0;
+  }
+  vector3 m_position, m_old, m_velocity;
+};
+
+// Ships move in the physics slot (the world's physics stage moves every awake ship).
+void MoveShips(Universe& world) {
+  const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
+  for (uint32_t i = 0; i < ships.size(); ++i) ships[i]->update(world.getTimeDelta());
+}
+
+struct World {
+  explicit World(int ships) {
+    SobID::Initialize();
+    staticSetCreate(SobType::Ship, &BoxStatic);
+    staticSetCreate(SobType::Asteroid, &RockStatic);
+    universe = new Universe();
+    Universe::installSobHooks();
+    Universe::setStage(Universe::StagePhysics, &MoveShips);
+    uint32_t seed = 7;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f - 0.5f;
+    };
+    const float side = 400.0f * static_cast<float>(ships) / 200.0f;
+    for (int i = 0; i < ships + ships / 10; ++i) {
+      const SobType type = i < ships ? SobType::Ship : SobType::Asteroid;
+      const vector3 v = type == SobType::Ship ? vector3(next(), next(), next()) * 400.0f : vector3();
+      universe->addAwakeSob(new MovingSob(type, vector3(next(), next(), next()) * side, v));
+    }
+    universe->simulate();
+  }
+  ~World() {
+    delete universe;
+    universe = nullptr;
+    Universe::setStage(Universe::StagePhysics, nullptr);
+    staticSetCreate(SobType::Ship, nullptr);
+    staticSetCreate(SobType::Asteroid, nullptr);
+    staticClose();
+    SobID::Shutdown();
+  }
+};
+
+void BM_UniverseSimulate(benchmark::State& state) {
+  World world(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(universe->simulate());
+  state.counters["budget_ms"] = 100.0;
+}
+BENCHMARK(BM_UniverseSimulate)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_RequestSobsWithinRadius(benchmark::State& state) {
+  World world(3000);
+  Selection out;
+  for (auto _ : state) {
+    universe->requestSobsWithinRadius(out, 7, 1, vector3(0, 0, 0), 2000.0f, 0, false);
+    benchmark::DoNotOptimize(out.size());
+  }
+}
+BENCHMARK(BM_RequestSobsWithinRadius)->Unit(benchmark::kMicrosecond);
+
+void BM_LinearScanWithinRadius(benchmark::State& state) {
+  World world(3000);
+  std::vector<Sob*> out;
+  const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+  for (auto _ : state) {
+    out.clear();
+    for (Sob* sob : ships) {
+      const vector3 d = sob->GetBoundingSphere().center;
+      if (dot(d, d) < 2000.0f * 2000.0f) out.push_back(sob);
+    }
+    benchmark::DoNotOptimize(out.size());
+  }
+}
+BENCHMARK(BM_LinearScanWithinRadius)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,790 @@
+#include "game/world/universe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "core/debug.h"
+#include "game/world/interpolator.h"
+#include "game/world/sob/sob.h"
+
+Universe *universe = nullptr;
+
+namespace {
+
+constexpr float kUpdatePeriod = 0.1f;
+constexpr float kMaxSpeed = 16.0f;
+constexpr float kMinSpeed = 0.0625f;
+constexpr float kOuterScale = 1.2f;
+const vector3 kDefaultInner(200000.0f, 100000.0f, 200000.0f);
+const vector3 kDefaultOuter(kDefaultInner.x *kOuterScale, kDefaultInner.y *kOuterScale, kDefaultInner.z *kOuterScale);
+constexpr const char *kNormalUnitCaps = "Data:Scripts\\Unitcaps\\Normal.lua";
+// Ally masks have one bit per player.
+constexpr size_t kMaxAllyPlayers = 16;
+
+Universe::PlayerHooks g_playerHooks;
+Universe::CommandHooks g_commandHooks;
+Universe::PassHooks g_passHooks;
+std::array<Universe::StageFunction, Universe::StageCount> g_stages{};
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+uint64_t SteadyMicroseconds() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+double (*g_realTime)() = &SteadySeconds;
+uint64_t (*g_stepClock)() = &SteadyMicroseconds;
+
+int TypeIndex(const Sob *sob) { return static_cast<int>(sob->getSobType()); }
+bool IsDeterministicType(const Sob *sob) { return TypeIndex(sob) < NUMBER_DetermSobTypes; }
+
+// Moves p into the cylinder c (relative to its centre); true when p changed.
+bool ClipPoint(const vector3 &c, vector3 &p) {
+  bool changed = false;
+  if (p.y / c.y > 1.0f) {
+    p.y = c.y;
+    changed = true;
+  } else if (p.y / c.y < -1.0f) {
+    p.y = -c.y;
+    changed = true;
+  }
+  const float ex = p.x / c.x;
+  const float ez = p.z / c.z;
+  const float e = ex * ex + ez * ez;
+  if (e > 1.0f) {
+    const float root = std::sqrt(e);
+    p.x /= root;
+    p.z /= root;
+    changed = true;
+  }
+  return changed;
+}
+
+// Clips the movement s -> t (relative to the centre) against the cylinder c;
+// true when t changed.
+bool ClipSegment(const vector3 &c, const vector3 &s, vector3 &t) {
+  const float k = c.z / c.x;
+  const float x1 = s.x, z1 = s.z / k;
+  const float x2 = t.x, z2 = t.z / k;
+  const float dx = x2 - x1, dz = z2 - z1;
+  const float dr2 = dx * dx + dz * dz;
+  const float D = x1 * z2 - x2 * z1;
+  const float disc = c.x * c.x * dr2 - D * D;
+  bool changed = false;
+  if (disc < 0.0f || dr2 == 0.0f) {
+    // The line misses the ellipse: the end falls back onto the start's x and z.
+    // The end moved, so this reports a change.
+    changed = t.x != s.x || t.z != s.z;
+    t.x = s.x;
+    t.z = s.z;
+    if (disc < 0.0f) return changed;
+  } else {
+    const float sgn = dz < 0.0f ? -1.0f : 1.0f;
+    const float r = std::sqrt(disc);
+    const float ax = (D * dz + sgn * dx * r) / dr2;
+    const float az = (-D * dx + std::fabs(dz) * r) / dr2 * k;
+    const float bx = (D * dz - sgn * dx * r) / dr2;
+    const float bz = (-D * dx - std::fabs(dz) * r) / dr2 * k;
+    const bool inside =
+        t.x >= std::min(ax, bx) && t.x <= std::max(ax, bx) && t.z >= std::min(az, bz) && t.z <= std::max(az, bz);
+    if (!inside) {
+      const float da = (t.x - ax) * (t.x - ax) + (t.z - az) * (t.z - az);
+      const float db = (t.x - bx) * (t.x - bx) + (t.z - bz) * (t.z - bz);
+      if (da <= db) {
+        t.x = ax;
+        t.z = az;
+      } else {
+        t.x = bx;
+        t.z = bz;
+      }
+      changed = true;
+    }
+  }
+  if (t.y > c.y) {
+    t.y = c.y;
+    changed = true;
+  } else if (t.y < -c.y) {
+    t.y = -c.y;
+    changed = true;
+  }
+  return changed;
+}
+
+bool PositiveAxes(const vector3 &v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0.0f; }
+
+// The world's hooks of the space objects.
+void NewbornHook(Sob *sob) {
+  if (universe) universe->addToNewbornList(sob);
+}
+void ZombieHook(Sob *sob) {
+  if (universe) universe->addToZombieList(sob);
+}
+Collision::Span<Sob> *CollisionSpanHook() { return universe ? universe->getCollisionSpan() : nullptr; }
+Collision::Span<Sob> *AvoidanceSpanHook() { return universe ? universe->getAvoidanceSpan() : nullptr; }
+
+}  // namespace
+
+void Universe::setPlayerHooks(const PlayerHooks &hooks) { g_playerHooks = hooks; }
+void Universe::setCommandHooks(const CommandHooks &hooks) { g_commandHooks = hooks; }
+void Universe::setPassHooks(const PassHooks &hooks) { g_passHooks = hooks; }
+void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
+void Universe::setRealTimeClock(double (*seconds)()) { g_realTime = seconds ? seconds : &SteadySeconds; }
+void Universe::setStepClock(uint64_t (*microseconds)()) {
+  g_stepClock = microseconds ? microseconds : &SteadyMicroseconds;
+}
+void Universe::RunStage(Stage stage, Universe &world) {
+  if (g_stages[stage]) g_stages[stage](world);
+}
+
+void Universe::installSobHooks() {
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.addToNewbornList = &NewbornHook;
+  hooks.addToZombieList = &ZombieHook;
+  hooks.collisionSpan = &CollisionSpanHook;
+  hooks.avoidanceSpan = &AvoidanceSpanHook;
+  Sob::setHooks(hooks);
+}
+
+Universe::Universe() { defaultSettings(); }
+
+void Universe::defaultSettings() {
+  m_timeDelta = kUpdatePeriod;
+  m_totalTime = 0.0f;
+  m_frameCount = 0;
+  m_isPaused = false;
+  m_isNISPaused = false;
+  m_avoidanceEnabled = true;
+  m_curSquadronID = 0;
+  m_speedMultiple = 1.0f;
+  m_speedTurboEnable = true;
+  m_speedCounter = 0.0f;
+  m_pauseWithSpeedRatio = 1.0f;
+  m_pauseWithSpeedIncrement = 1.0f;
+  m_pauseWithSpeedCounter = 0;
+  m_pauseWithSpeedTimerStep = 0.0f;
+  m_pauseWithSpeedTimerStart = g_realTime();
+  m_worldBoundsOrigin = vector3(0.0f, 0.0f, 0.0f);
+  m_worldBoundsInner = kDefaultInner;
+  m_worldBoundsOuter = kDefaultOuter;
+  m_isSkipping = false;
+  m_canSkip = false;
+}
+
+Universe::~Universe() {
+  freeLists();
+  for (Player *&player : m_players) {
+    if (player && g_playerHooks.destroy) g_playerHooks.destroy(player);
+    player = nullptr;
+  }
+  if (m_neutralPlayer && g_playerHooks.destroy) g_playerHooks.destroy(m_neutralPlayer);
+  m_neutralPlayer = nullptr;
+  for (Sob *sob : m_dyingList) {
+    if (!sob->isZombie()) delete sob;
+  }
+  m_dyingList.clear();
+}
+
+void Universe::deleteFirstUntilEmpty(Selection &list) {
+  while (!list.empty()) {
+    Sob *first = list[0];
+    delete first;
+  }
+}
+
+void Universe::freeLists() {
+  for (auto &[id, group] : m_strikeGroups) {
+    if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
+  }
+  m_strikeGroups.clear();
+  std::vector<Squadron *> squadrons;
+  for (auto &[id, squadron] : m_squadronIDMap) squadrons.push_back(squadron);
+  m_squadronIDMap.clear();
+  for (Squadron *squadron : squadrons) {
+    if (g_commandHooks.deleteSquadron) g_commandHooks.deleteSquadron(squadron);
+  }
+  // Objects that died this step are still in their lists; they must not be
+  // deleted twice.
+  m_dyingList.clear();
+  deleteFirstUntilEmpty(m_awakeSobList);
+  deleteFirstUntilEmpty(m_sleepingSobList);
+  for (int t = 0; t < NUMBER_SobTypes; ++t) {
+    deleteFirstUntilEmpty(m_awakeTypeLists[t]);
+    deleteFirstUntilEmpty(m_sleepingTypeLists[t]);
+  }
+  deleteFirstUntilEmpty(m_newbornList);
+  deleteFirstUntilEmpty(m_zombieList);
+  deleteFirstUntilEmpty(m_newbornNonDetermList);
+}
+
+// Players.
+
+bool Universe::AllyMasks(const std::vector<int> &teams, std::vector<uint16_t> &masks) {
+  if (teams.size() > kMaxAllyPlayers) return false;
+  masks.assign(teams.size(), 0);
+  for (size_t k = 0; k < teams.size(); ++k) {
+    for (size_t l = k + 1; l < teams.size(); ++l) {
+      if (teams[k] != teams[l]) continue;
+      masks[k] = static_cast<uint16_t>(masks[k] | (1u << l));
+      masks[l] = static_cast<uint16_t>(masks[l] | (1u << k));
+    }
+  }
+  return true;
+}
+
+bool Universe::allocateAndAddPlayers(const std::vector<SlotInfo> &slots) {
+  std::vector<int> teams;
+  for (const SlotInfo &slot : slots) teams.push_back(slot.team);
+  if (!AllyMasks(teams, m_allyMasks)) {
+    dbTracef(
+        "Universe: the game set-up has %zu players; at most %zu can have "
+        "allies",
+        slots.size(), kMaxAllyPlayers);
+    return false;
+  }
+  for (size_t i = 0; i < slots.size(); ++i) {
+    m_players.push_back(g_playerHooks.create
+                            ? g_playerHooks.create(static_cast<int>(i), slots[i].race, slots[i].name.c_str())
+                            : nullptr);
+  }
+  m_neutralPlayer = g_playerHooks.create ? g_playerHooks.create(-1, 1, "") : nullptr;
+  for (size_t k = 0; k < slots.size(); ++k) {
+    if (g_playerHooks.setAllies && m_players[k]) g_playerHooks.setAllies(m_players[k], m_allyMasks[k]);
+    for (size_t l = k + 1; l < slots.size(); ++l) {
+      if (slots[k].team != slots[l].team || !g_playerHooks.setSharedVision) continue;
+      g_playerHooks.setSharedVision(static_cast<int>(k), static_cast<int>(l), true);
+      g_playerHooks.setSharedVision(static_cast<int>(l), static_cast<int>(k), true);
+    }
+  }
+  return true;
+}
+
+Player *Universe::getPlayer(int index) const {
+  if (index == -1) return universe ? universe->m_neutralPlayer : m_neutralPlayer;
+  if (index >= 0 && static_cast<size_t>(index) < m_players.size()) return m_players[index];
+  return nullptr;
+}
+
+uint16_t Universe::getAllyMask(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < m_allyMasks.size() ? m_allyMasks[index] : 0;
+}
+
+void Universe::preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots) {
+  for (size_t i = 0; i < slots.size() && i < m_players.size(); ++i) {
+    if (slots[i].playerType != 2 && slots[i].playerType != 3) continue;
+    Player *player = m_players[i];
+    if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) && g_playerHooks.kill)
+      g_playerHooks.kill(player);
+  }
+}
+
+// Squadrons and strike groups.
+
+void Universe::addSquadron(Squadron *squadron) {
+  ++m_curSquadronID;
+  m_squadronIDMap[m_curSquadronID] = squadron;
+  if (g_commandHooks.setSquadronID) g_commandHooks.setSquadronID(squadron, m_curSquadronID);
+}
+
+void Universe::removeSquadron(Squadron *squadron) {
+  for (auto it = m_squadronIDMap.begin(); it != m_squadronIDMap.end(); ++it) {
+    if (it->second == squadron) {
+      m_squadronIDMap.erase(it);
+      return;
+    }
+  }
+}
+
+Squadron *Universe::findSquadron(uint32_t id) const {
+  auto it = m_squadronIDMap.find(id);
+  return it == m_squadronIDMap.end() ? nullptr : it->second;
+}
+
+void Universe::addStrikeGroup(StrikeGroup *group) {
+  ++m_curStrikeGroupID;
+  m_strikeGroups[m_curStrikeGroupID] = group;
+  if (g_commandHooks.setStrikeGroupID) g_commandHooks.setStrikeGroupID(group, m_curStrikeGroupID);
+}
+
+StrikeGroup *Universe::findStrikeGroup(uint32_t id) const {
+  auto it = m_strikeGroups.find(id);
+  return it == m_strikeGroups.end() ? nullptr : it->second;
+}
+
+// Object lists.
+
+void Universe::addAwakeSob(Sob *sob) {
+  if (IsDeterministicType(sob)) m_awakeSobList.push_back_no_find(sob);
+  m_awakeTypeLists[TypeIndex(sob)].push_back_no_find(sob);
+}
+
+void Universe::addSleepingSob(Sob *sob) {
+  sob->getVisibility()->clearAll();
+  if (IsDeterministicType(sob)) m_sleepingSobList.push_back_no_find(sob);
+  m_sleepingTypeLists[TypeIndex(sob)].push_back_no_find(sob);
+  sob->setSleepingFlag(true);
+}
+
+void Universe::anesthetizeSob(Sob *sob) {
+  sob->getVisibility()->clearAll();
+  if (IsDeterministicType(sob)) {
+    m_awakeSobList.remove(sob);
+    m_sleepingSobList.push_back(sob);
+  }
+  m_awakeTypeLists[TypeIndex(sob)].remove(sob);
+  m_sleepingTypeLists[TypeIndex(sob)].push_back(sob);
+  sob->setSleepingFlag(true);
+  m_newSleepers.push_back(sob);
+}
+
+void Universe::rouseSob(Sob *sob) {
+  if (IsDeterministicType(sob)) {
+    m_sleepingSobList.remove(sob);
+    m_awakeSobList.push_back(sob);
+  }
+  m_sleepingTypeLists[TypeIndex(sob)].remove(sob);
+  m_awakeTypeLists[TypeIndex(sob)].push_back(sob);
+  sob->getInterpolData().resetTransform(sob->getPosition(), sob->getCoordSys());
+  sob->setSleepingFlag(false);
+}
+
+void Universe::addToNewbornList(Sob *sob) {
+  sob->setNewborn(true);
+  (IsDeterministicType(sob) ? m_newbornList : m_newbornNonDetermList).push_back_no_find(sob);
+}
+
+void Universe::spliceNewbornsForLevelStart() {
+  for (Selection *list : {&m_newbornList, &m_newbornNonDetermList}) {
+    for (Sob *sob : *list) sob->setNewborn(false);
+    list->clear();
+  }
+}
+
+void Universe::addToZombieList(Sob *sob) { m_dyingList.push_back(sob); }
+
+void Universe::registerObserverOfSobsOfType(SobType type, Selection::Observer *observer) {
+  m_awakeTypeLists[static_cast<int>(type)].Register_Observer(observer);
+}
+
+void Universe::removeObserverOfSobsOfType(SobType type, Selection::Observer *observer) {
+  m_awakeTypeLists[static_cast<int>(type)].Remove_Observer(observer);
+}
+
+void Universe::hideByFilter(bool (*filter)(Sob *sob), bool hidden) {
+  for (Sob *sob : m_awakeSobList) {
+    if (filter(sob)) sob->setHidden(hidden);
+  }
+}
+
+// Unit caps.
+
+void Universe::LoadCorrectUnitCaps(const char *setting) {
+  if (setting && *setting) {
+    const std::string path = std::string("Data:Scripts\\Unitcaps\\") + setting + ".lua";
+    if (m_unitCaps.LoadUnitCap(path.c_str())) return;
+    dbTracef("Can't load unitcaps file %s. Reverting to normal unitcaps", path.c_str());
+  }
+  if (!m_unitCaps.LoadUnitCap(kNormalUnitCaps)) {
+    dbFatalf("Can't load %s. This file is essential for the game.", kNormalUnitCaps);
+  }
+}
+
+// Bounds.
+
+bool Universe::setWorldBoundsInner(const vector3 &origin, const vector3 &inner) {
+  if (!PositiveAxes(inner)) {
+    dbTracef(
+        "Universe: world bounds inner (%g, %g, %g) must be positive on "
+        "every axis",
+        inner.x, inner.y, inner.z);
+    return false;
+  }
+  m_worldBoundsOrigin = origin;
+  m_worldBoundsInner = inner;
+  if (m_worldBoundsOuter == kDefaultOuter) {
+    m_worldBoundsOuter = vector3(inner.x * kOuterScale, inner.y * kOuterScale, inner.z * kOuterScale);
+  }
+  return true;
+}
+
+bool Universe::setWorldBoundsOuter(const vector3 & /*origin*/, const vector3 &outer) {
+  if (!PositiveAxes(outer)) {
+    dbTracef(
+        "Universe: world bounds outer (%g, %g, %g) must be positive on "
+        "every axis",
+        outer.x, outer.y, outer.z);
+    return false;
+  }
+  m_worldBoundsOuter = outer;
+  return true;
+}
+
+bool Universe::clipToWorldBoundsInner(vector3 &p) const {
+  vector3 rel = p - m_worldBoundsOrigin;
+  if (!ClipPoint(m_worldBoundsInner, rel)) return false;
+  p = rel + m_worldBoundsOrigin;
+  return true;
+}
+
+bool Universe::clipToWorldBoundsOuter(vector3 &p) const {
+  vector3 rel = p - m_worldBoundsOrigin;
+  if (!ClipPoint(m_worldBoundsOuter, rel)) return false;
+  p = rel + m_worldBoundsOrigin;
+  return true;
+}
+
+bool Universe::clipToWorldBounds(const vector3 &start, vector3 &end) const {
+  vector3 rel = end - m_worldBoundsOrigin;
+  if (!ClipSegment(m_worldBoundsInner, start - m_worldBoundsOrigin, rel)) return false;
+  end = rel + m_worldBoundsOrigin;
+  return true;
+}
+
+// Queries.
+
+bool Universe::Query(const Collision::Sphere &sphere, uint32_t mask, std::vector<Sob *> &out) const {
+  std::vector<Sob *> candidates;
+  m_collisionSpan.Query(sphere, mask, candidates);
+  bool any = false;
+  for (Sob *sob : candidates) {
+    if (!Collision::Intersect(sob->getWorldOBB(), sphere)) continue;
+    out.push_back(sob);
+    any = true;
+  }
+  return any;
+}
+
+void Universe::FindEmptySpace(const Collision::Sphere &sphere, vector3 &out) const {
+  Collision::AABB box = Collision::AABB::EMPTY;
+  const vector3 &c = sphere.center;
+  const float r = sphere.radius;
+  vector3 p = c;
+  std::vector<Sob *> found;
+  for (;;) {
+    found.clear();
+    if (!Query(Collision::Sphere(p, r), 0x0F, found)) break;
+    for (Sob *sob : found) box.Add(sob->getWorldAABB());
+    const float d[6] = {c.x - box.min.x, box.max.x - c.x, c.y - box.min.y,
+                        box.max.y - c.y, c.z - box.min.z, box.max.z - c.z};
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (d[i] < d[best]) best = i;
+    }
+    p = c;
+    float *axis = best < 2 ? &p.x : (best < 4 ? &p.y : &p.z);
+    const float lo = best < 2 ? box.min.x : (best < 4 ? box.min.y : box.min.z);
+    const float hi = best < 2 ? box.max.x : (best < 4 ? box.max.y : box.max.z);
+    *axis = (best % 2 == 0) ? lo - r - 1.0f : hi + r + 1.0f;
+  }
+  out = p;
+}
+
+bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations, uint32_t lists, const vector3 &centre,
+                                       float radius, int player, bool mustBeSeen) const {
+  while (!out.empty()) out.erase(out.end() - 1);
+  static constexpr struct {
+    uint32_t bit;
+    bool awake;
+    SobType type;
+  } kLists[] = {{0x01, true, SobType::Ship},     {0x02, false, SobType::Ship},   {0x04, true, SobType::SubSystem},
+                {0x08, true, SobType::Asteroid}, {0x10, true, SobType::Salvage}, {0x20, true, SobType::DustCloud},
+                {0x40, true, SobType::Missile}};
+  const float radiusSqr = radius * radius;
+  for (const auto &list : kLists) {
+    if (!(lists & list.bit)) continue;
+    const int t = static_cast<int>(list.type);
+    filterSobsWithinRadius(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], out, relations, centre, radiusSqr,
+                           player, mustBeSeen);
+  }
+  return !out.empty();
+}
+
+void Universe::filterSobsWithinRadius(const Selection &source, Selection &out, uint32_t relations,
+                                      const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) const {
+  for (Sob *sob : source) {
+    const vector3 d = sob->GetBoundingSphere().center - centre;
+    if (!(dot(d, d) < radiusSqr)) continue;
+    int owner = -1;
+    const bool hasOwner = g_playerHooks.ownerOf && g_playerHooks.ownerOf(sob, &owner);
+    const bool own = hasOwner && owner == player;
+    const bool allied = hasOwner && g_playerHooks.isAllied && g_playerHooks.isAllied(owner, player);
+    const bool enemy = !own && !allied;
+    bool take = false;
+    if ((relations & 1) && own) {
+      take = true;
+    } else if ((relations & 2) && allied) {
+      take = true;
+    } else if ((relations & 4) && enemy) {
+      take = !mustBeSeen || (hasOwner && owner != -1 && player >= 0 &&
+                             static_cast<unsigned>(player) < sob->getVisibility()->getPlayerCount() &&
+                             sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
+    }
+    if (take) out.push_back_no_find(sob);
+  }
+}
+
+namespace {
+
+bool IsType(const Sob *sob, SobType type) { return sob->getSobType() == type; }
+
+// A missile's path over the step, carried along with the target's own movement;
+// false when the missile has no previous position yet.
+bool MissilePath(const Sob *missile, const Sob *target, Collision::Segment &path) {
+  const vector3 &m0 = missile->getOldPosition();
+  if (m0 == vector3(0.0f, 0.0f, 0.0f)) return false;
+  const vector3 d = target->getPosition() - target->getOldPosition();
+  path = Collision::Segment(m0 + d, missile->getPosition() - m0);
+  return true;
+}
+
+bool MissileHitsField(const Sob *missile, const Sob *field, Collision::Point &hit) {
+  Collision::Segment path;
+  if (!MissilePath(missile, field, path)) return false;
+  const Collision::Sphere &sphere = field->GetBoundingSphere();
+  const vector3 rel = path.origin - sphere.center;
+  if (dot(rel, rel) < sphere.radius * sphere.radius) {
+    hit.position = path.origin;
+    return true;
+  }
+  int count = 0;
+  vector3 points[2];
+  if (!Collision::FindIntersection(path, sphere, count, points) || count == 0) return false;
+  hit.position = points[0];
+  return true;
+}
+
+bool CollisionTest(Sob *a, Sob *b, Collision::Point &hit,
+                   bool (*missileHitsMesh)(Sob *, const Collision::Segment &, Collision::Point &)) {
+  if (IsType(b, SobType::Missile)) std::swap(a, b);
+  if (IsType(a, SobType::Missile)) {
+    if (IsType(b, SobType::DefenseField)) return MissileHitsField(a, b, hit);
+    Collision::Segment path;
+    if (!MissilePath(a, b, path) || !missileHitsMesh) return false;
+    return missileHitsMesh(b, path, hit);
+  }
+  const bool dustA = IsType(a, SobType::DustCloud), dustB = IsType(b, SobType::DustCloud);
+  if (dustA != dustB) {
+    return dustA ? Collision::Intersect(b->getWorldOBB(), a->GetBoundingSphere())
+                 : Collision::Intersect(a->getWorldOBB(), b->GetBoundingSphere());
+  }
+  const bool nebA = IsType(a, SobType::Nebula), nebB = IsType(b, SobType::Nebula);
+  if (nebA != nebB) {
+    return nebA ? Collision::Intersect(b->getWorldOBB(), a->GetBoundingSphere())
+                : Collision::Intersect(a->getWorldOBB(), b->GetBoundingSphere());
+  }
+  return Collision::Intersect(a->getWorldOBB(), b->getWorldOBB());
+}
+
+}  // namespace
+
+uint64_t Universe::simulate() {
+  const uint64_t started = g_stepClock();
+  m_totalTime += m_timeDelta;
+  for (Selection *list : {&m_newbornList, &m_newbornNonDetermList}) {
+    for (Sob *sob : *list) sob->setNewborn(false);
+    list->clear();
+  }
+  deleteFirstUntilEmpty(m_zombieList);
+  m_newSleepers.clear();
+  Interpolator::nextSimulateFrame(m_timeDelta);
+  RunStage(StageMultipliersAndAbilities, *this);
+  RunStage(StageHyperspace, *this);
+  RunStage(StagePhysics, *this);
+  if (!m_isNISPaused) {
+    if (g_playerHooks.update) {
+      for (Player *player : m_players) {
+        if (player) g_playerHooks.update(player);
+      }
+    }
+    updateObjects(SobType::Asteroid, false);
+    updateObjects(SobType::Salvage, false);
+    RunStage(StageNebulaGroups, *this);
+    updateObjects(SobType::Nebula, true);
+    RunStage(StageDustCloudGroups, *this);
+    updateObjects(SobType::DustCloud, true);
+    updateMissiles();
+  }
+  RunStage(StageWeapons, *this);
+  updateWeaponFire();
+  RunStage(StageNIS, *this);
+  RunStage(StageFog, *this);
+  updateStrikeGroups();
+  UpdateSquadrons();
+  collisionPass(m_collisionSpan, false);
+  if (g_passHooks.weaponFireCollision) {
+    // A copy: weapon fire may end during its own test.
+    const Selection fire(UntrackedMask, m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]);
+    for (Sob *sob : fire) g_passHooks.weaponFireCollision(sob);
+  }
+  if (m_avoidanceEnabled && !m_isNISPaused) collisionPass(m_avoidanceSpan, true);
+  dyingToZombies();
+  if (m_pauseWithSpeedRatio == 1.0f) RunStage(StageMissionScript, *this);
+  RunStage(StageWatchers, *this);
+  RunStage(StageStatistics, *this);
+  const uint64_t elapsed = g_stepClock() - started;
+  m_simulationRate = SimulationRate(elapsed);
+  return elapsed;
+}
+
+float Universe::SimulationRate(uint64_t microseconds) {
+  return microseconds == 0 ? 0.0f : 1000000.0f / static_cast<float>(microseconds);
+}
+
+void Universe::updateObjects(SobType type, bool lengthOnce) {
+  Selection &list = m_awakeTypeLists[static_cast<int>(type)];
+  const uint32_t length = list.size();
+  for (uint32_t i = 0; i < (lengthOnce ? length : list.size()); ++i) list[i]->update(m_timeDelta);
+}
+
+void Universe::updateMissiles() {
+  Selection &list = m_awakeTypeLists[static_cast<int>(SobType::Missile)];
+  std::vector<Sob *> ended;
+  for (uint32_t i = 0; i < list.size(); ++i) {
+    if (list[i]->update(m_timeDelta) == 0) ended.push_back(list[i]);
+  }
+  m_dyingList.insert(m_dyingList.end(), ended.begin(), ended.end());
+}
+
+void Universe::updateWeaponFire() {
+  // A weapon fire that ends deletes itself during its update and leaves the
+  // list, so the same index then holds the next one.
+  Selection &list = m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)];
+  uint32_t i = 0;
+  while (i < list.size()) {
+    if (list[i]->update(m_timeDelta) == 0) ++i;
+  }
+}
+
+void Universe::updateStrikeGroups() {
+  for (auto it = m_strikeGroups.begin(); it != m_strikeGroups.end();) {
+    if (!g_commandHooks.updateStrikeGroup || g_commandHooks.updateStrikeGroup(it->second)) {
+      ++it;
+      continue;
+    }
+    StrikeGroup *group = it->second;
+    it = m_strikeGroups.erase(it);
+    if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
+  }
+}
+
+void Universe::UpdateSquadrons() {
+  std::vector<Squadron *> empty;
+  for (auto &[id, squadron] : m_squadronIDMap) {
+    if (g_commandHooks.updateSquadron) g_commandHooks.updateSquadron(squadron);
+    if (g_commandHooks.squadronHasShips && !g_commandHooks.squadronHasShips(squadron)) empty.push_back(squadron);
+  }
+  for (Squadron *squadron : empty) {
+    if (g_commandHooks.deleteSquadron) {
+      g_commandHooks.deleteSquadron(squadron);
+    } else {
+      removeSquadron(squadron);
+    }
+  }
+}
+
+void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
+  m_candidates.clear();
+  span.GarbageCollect();
+  span.DetectCollisions(m_candidates);
+  m_hits.clear();
+  for (const auto &[a, b] : m_candidates) {
+    Collision::Point point;
+    const bool hit = avoidance ? Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())
+                               : CollisionTest(a, b, point, g_passHooks.missileHitsMesh);
+    if (hit) m_hits.push_back({a, b, point});
+  }
+  // Responses see the world as it was before any response of this pass.
+  auto response = avoidance ? g_passHooks.avoidanceResponse : g_passHooks.collisionResponse;
+  if (!response) return;
+  for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
+}
+
+void Universe::dyingToZombies() {
+  for (Sob *sob : m_dyingList) {
+    if (sob->isZombie()) continue;
+    sob->makeZombie();
+    sob->Unlink();
+    sob->setRegistered(false);
+    sob->setInRenderList(false);
+    m_zombieList.push_back(sob);
+  }
+  m_dyingList.clear();
+}
+
+// Speed and pause.
+
+int Universe::getSpeedRepetitions() {
+  const float s = m_pauseWithSpeedRatio * m_speedMultiple;
+  if (s > 1.0f) return static_cast<int>(s);
+  if (s == 1.0f) return 1;
+  m_speedCounter += s;
+  if (m_speedCounter >= 1.0f) {
+    m_speedCounter = 0.0f;
+    return 1;
+  }
+  return 0;
+}
+
+void Universe::pauseUniverse(bool paused) {
+  m_isPaused = paused;
+  Interpolator::m_bPaused = paused;
+}
+
+void Universe::setSpeedMultiple(float multiple) {
+  m_speedMultiple = std::clamp(multiple, kMinSpeed, kMaxSpeed);
+  Interpolator::m_timeDistortion = std::min(m_speedMultiple, 1.0f);
+}
+
+float Universe::multiplySpeed(float x) {
+  if (x == 1.0f) {
+    m_speedMultiple = 1.0f;
+  } else {
+    m_speedMultiple *= x;
+    if (m_speedMultiple < 1.0f) m_speedCounter = 0.0f;
+  }
+  setSpeedMultiple(m_speedMultiple);
+  return m_speedMultiple;
+}
+
+void Universe::applySlowDownIncrement() {
+  setSlowDownRatio(m_pauseWithSpeedRatio + m_pauseWithSpeedIncrement);
+  if (m_pauseWithSpeedRatio == 1.0f) m_speedTurboEnable = true;
+}
+
+void Universe::setSlowDownRatio(float ratio) {
+  m_pauseWithSpeedRatio = ratio > 1.0f ? 1.0f : (ratio < kMinSpeed ? 0.0f : ratio);
+  if (m_pauseWithSpeedRatio < 1.0f) m_speedCounter = 0.0f;
+  Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
+}
+
+void Universe::SetSlowDownSpeed(float ratio, float seconds) {
+  if (seconds > 0.0f) {
+    while (m_pauseWithSpeedCounter > 0) {
+      --m_pauseWithSpeedCounter;
+      applySlowDownIncrement();
+    }
+    m_speedTurboEnable = false;
+    m_pauseWithSpeedTimerStart = g_realTime();
+    const float d = std::max(1.0f, 1.0f / seconds);
+    m_pauseWithSpeedTimerStep = seconds * 0.1f / d;
+    m_pauseWithSpeedIncrement = 0.1f * (ratio - m_pauseWithSpeedRatio) / d;
+    m_pauseWithSpeedCounter = static_cast<uint32_t>(10.0f * d);
+    return;
+  }
+  m_pauseWithSpeedCounter = 0;
+  setSlowDownRatio(ratio);
+}
+
+void Universe::UpdateUniversePause() {
+  if (m_pauseWithSpeedRatio == 0.0f && !m_isPaused) RunStage(StageFog, *this);
+  if (m_pauseWithSpeedCounter == 0) return;
+  const double now = g_realTime();
+  if (now - m_pauseWithSpeedTimerStart > m_pauseWithSpeedTimerStep) {
+    --m_pauseWithSpeedCounter;
+    m_pauseWithSpeedTimerStart = now;
+    applySlowDownIncrement();
+  }
+}

@@ -1,0 +1,310 @@
+#pragma once
+// The one game world of a running match: its players, its space objects listed
+// by state and kind, squadrons and strike groups by id, speed and pause, world
+// bounds and spatial queries, and the fixed step that advances it.
+//
+// Main thread only. The step walks every list in creation order and reads no
+// clock: the step's timer only feeds the profile log, and the slow-down's
+// real-time clock is injectable. Players, squadrons, strike groups and the
+// later subsystems' stages live in higher layers and are reached through the
+// registration points below.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/savegame/saveobject.h"
+#include "app/unitcaps.h"
+#include "core/math/vector.h"
+#include "game/world/collision/collision.h"
+#include "game/world/collision/span.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobtype.h"
+
+class Player;
+class Squadron;
+class StrikeGroup;
+class Sob;
+struct SaveData;
+
+class Universe : public Saveable {
+ public:
+  /// One slot of the game set-up.
+  struct SlotInfo {
+    int playerType = 0;  ///< 2 missing, 3 closed
+    int race = 0;
+    int team = 0;
+    std::string name;
+  };
+
+  /// The players' layer, registered by it.
+  struct PlayerHooks {
+    Player *(*create)(int index, int race, const char *name) = nullptr;
+    void (*destroy)(Player *player) = nullptr;
+    void (*update)(Player *player) = nullptr;
+    void (*setAllies)(Player *player, uint16_t mask) = nullptr;
+    void (*setSharedVision)(int a, int b, bool on) = nullptr;
+    bool (*isAlive)(const Player *player) = nullptr;
+    void (*kill)(Player *player) = nullptr;
+    /// The owning player's index of an object; false when it has none.
+    bool (*ownerOf)(const Sob *sob, int *index) = nullptr;
+    bool (*isAllied)(int a, int b) = nullptr;
+  };
+  /// The command layer's squadrons and strike groups, registered by it.
+  struct CommandHooks {
+    void (*setSquadronID)(Squadron *squadron, uint32_t id) = nullptr;
+    void (*updateSquadron)(Squadron *squadron) = nullptr;
+    bool (*squadronHasShips)(const Squadron *squadron) = nullptr;
+    /// Cleans the squadron up and deletes it (its destructor calls
+    /// removeSquadron).
+    void (*deleteSquadron)(Squadron *squadron) = nullptr;
+    void (*setStrikeGroupID)(StrikeGroup *group, uint32_t id) = nullptr;
+    /// False when the group has ended.
+    bool (*updateStrikeGroup)(StrikeGroup *group) = nullptr;
+    void (*deleteStrikeGroup)(StrikeGroup *group) = nullptr;
+  };
+  /// The step's stages owned by later subsystems, in the step's order; an empty
+  /// slot is skipped.
+  enum Stage : int {
+    StageMultipliersAndAbilities,
+    StageHyperspace,
+    StagePhysics,
+    StageNebulaGroups,     ///< before the nebulae's updates (held under the
+                           ///< cinematic pause)
+    StageDustCloudGroups,  ///< before the dust clouds' updates (held under the
+                           ///< cinematic pause)
+    StageWeapons,          ///< the awake ships' weapons
+    StageNIS,
+    StageFog,
+    StageMissionScript,  ///< only at slow-down ratio 1
+    StageWatchers,
+    StageStatistics,
+    StageCount
+  };
+  using StageFunction = void (*)(Universe &universe);
+  /// The narrow-phase tests and responses of the passes that need higher
+  /// layers.
+  struct PassHooks {
+    /// The swept segment of a missile against a mesh-carrying target.
+    bool (*missileHitsMesh)(Sob *target, const Collision::Segment &path, Collision::Point &hit) = nullptr;
+    void (*collisionResponse)(Sob *a, Sob *b, const Collision::Point &hit) = nullptr;
+    void (*avoidanceResponse)(Sob *a, Sob *b, const Collision::Point &hit) = nullptr;
+    /// A weapon fire's own hit test.
+    void (*weaponFireCollision)(Sob *fire) = nullptr;
+  };
+
+  /// The world: default settings and its unit caps.
+  Universe();
+  /// Deletes every object, squadron, strike group and player.
+  ~Universe() override;
+  Universe(const Universe &) = delete;
+  Universe &operator=(const Universe &) = delete;
+
+  // The game module "Universe".
+  /// Creates the world (and its players, from the set-up) into `universe`.
+  static bool Startup();
+  static bool Shutdown();
+  static bool Save(SaveGameData *data, SaveType type);
+  /// A world without players, filled from the chunk "Universe".
+  static bool Restore(SaveGameData *data);
+  // The game module "Interpolation": the clocks of the render interpolation.
+  static bool intStartup();
+  static bool intShutdown();
+  static bool intSave(SaveGameData *data, SaveType type);
+  static bool intRestore(SaveGameData *data);
+
+  /// The chunk "Universe"; a deterministic save keeps the deterministic rows.
+  bool save(SaveGameData *data, SaveType type) override;
+  /// Reads the chunk; restored values out of their ranges fail the load with a
+  /// message.
+  bool restore(SaveGameData *data) override;
+  /// A game saved while paused goes on unpaused.
+  void postRestore() override;
+  const char *saveToken() override { return "Universe"; }
+  bool isDeterministic() override { return true; }
+
+  static void setPlayerHooks(const PlayerHooks &hooks);
+  static void setCommandHooks(const CommandHooks &hooks);
+  static void setPassHooks(const PassHooks &hooks);
+  static void setStage(Stage stage, StageFunction function);
+  /// The real-time clock of the slow-down in seconds (default: a steady clock).
+  static void setRealTimeClock(double (*seconds)());
+  /// The step's own timer in microseconds, for the profile log only.
+  static void setStepClock(uint64_t (*microseconds)());
+  /// Installs the space objects' world hooks (newborn and dying lists, spans)
+  /// for this world.
+  static void installSobHooks();
+
+  // Players.
+  /// The players of the set-up and the neutral player; teams make allies.
+  /// Refused (false, with a trace) when the set-up has more slots than ally
+  /// masks have bits.
+  bool allocateAndAddPlayers(const std::vector<SlotInfo> &slots);
+  /// The 16-bit ally masks of slots with these teams; false for more than 16
+  /// slots.
+  static bool AllyMasks(const std::vector<int> &teams, std::vector<uint16_t> &masks);
+  /// -1 the neutral player, an index below the number of players that player,
+  /// else null.
+  Player *getPlayer(int index) const;
+  uint32_t playerCount() const { return static_cast<uint32_t>(m_players.size()); }
+  uint16_t getAllyMask(int index) const;
+  void preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots);
+
+  // Squadrons and strike groups.
+  void addSquadron(Squadron *squadron);
+  void removeSquadron(Squadron *squadron);
+  Squadron *findSquadron(uint32_t id) const;
+  void addStrikeGroup(StrikeGroup *group);
+  StrikeGroup *findStrikeGroup(uint32_t id) const;
+
+  // Object lists.
+  void addAwakeSob(Sob *sob);
+  void addSleepingSob(Sob *sob);
+  void anesthetizeSob(Sob *sob);
+  void rouseSob(Sob *sob);
+  void addToNewbornList(Sob *sob);
+  void spliceNewbornsForLevelStart();
+  void addToZombieList(Sob *sob);
+  const Selection &getAwakeSobs() const { return m_awakeSobList; }
+  const Selection &getAwakeSobsOfType(SobType type) const { return m_awakeTypeLists[static_cast<int>(type)]; }
+  const Selection &getSleepingSobsOfType(SobType type) const { return m_sleepingTypeLists[static_cast<int>(type)]; }
+  const Selection &getSleepingSobs() const { return m_sleepingSobList; }
+  const Selection &getNewbornList() const { return m_newbornList; }
+  Selection &getZombieList() { return m_zombieList; }
+  const std::vector<Sob *> &getNewSleepers() const { return m_newSleepers; }
+  void registerObserverOfSobsOfType(SobType type, Selection::Observer *observer);
+  void removeObserverOfSobsOfType(SobType type, Selection::Observer *observer);
+  void hideByFilter(bool (*filter)(Sob *sob), bool hidden);
+
+  // Time, speed and pause.
+  float getTimeDelta() const { return m_timeDelta; }
+  float getTotalTime() const { return m_totalTime; }
+  uint32_t getFrameCount() const { return m_frameCount; }
+  void incrementFrameCount() { ++m_frameCount; }
+  /// One step; returns its duration in microseconds.
+  uint64_t simulate();
+  /// The number of steps to run on this run of the game task.
+  int getSpeedRepetitions();
+  void pauseUniverse(bool paused);
+  void nisPauseUniverse(bool paused) { m_isNISPaused = paused; }
+  bool isPaused() const { return m_isPaused; }
+  bool isNISPaused() const { return m_isNISPaused; }
+  void setAvoidanceEnabled(bool on) { m_avoidanceEnabled = on; }
+  void setSpeedMultiple(float multiple);
+  float multiplySpeed(float x);
+  float getSpeedMultiple() const { return m_speedMultiple; }
+  bool isSpeedTurboEnabled() const { return m_speedTurboEnable; }
+  void SetSlowDownSpeed(float ratio, float seconds);
+  void UpdateUniversePause();
+  float getSlowDownRatio() const { return m_pauseWithSpeedRatio; }
+  uint32_t getSlowDownCounter() const { return m_pauseWithSpeedCounter; }
+  float getSimulationRate() const { return m_simulationRate; }
+  /// Steps per second of a step of these microseconds; 0 for a step too short
+  /// to measure.
+  static float SimulationRate(uint64_t microseconds);
+
+  // Unit caps.
+  /// The caps of the setting "unitcaps" (null: none), falling back to the
+  /// normal caps.
+  void LoadCorrectUnitCaps(const char *setting);
+  UnitCaps &getUnitCaps() { return m_unitCaps; }
+
+  // Bounds.
+  /// False (nothing stored, a trace naming the field) for an axis of zero or
+  /// negative size.
+  bool setWorldBoundsInner(const vector3 &origin, const vector3 &inner);
+  bool setWorldBoundsOuter(const vector3 &origin, const vector3 &outer);
+  const vector3 &getWorldBoundsOrigin() const { return m_worldBoundsOrigin; }
+  const vector3 &getWorldBoundsInner() const { return m_worldBoundsInner; }
+  const vector3 &getWorldBoundsOuter() const { return m_worldBoundsOuter; }
+  bool clipToWorldBoundsInner(vector3 &p) const;
+  bool clipToWorldBoundsOuter(vector3 &p) const;
+  /// Clips the movement from start to end against the inner cylinder; true when
+  /// end changed.
+  bool clipToWorldBounds(const vector3 &start, vector3 &end) const;
+
+  // Queries.
+  bool Query(const Collision::Sphere &sphere, uint32_t mask, std::vector<Sob *> &out) const;
+  void FindEmptySpace(const Collision::Sphere &sphere, vector3 &out) const;
+  bool requestSobsWithinRadius(Selection &out, uint32_t relations, uint32_t lists, const vector3 &centre, float radius,
+                               int player, bool mustBeSeen) const;
+  void filterSobsWithinRadius(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre,
+                              float radiusSqr, int player, bool mustBeSeen) const;
+
+  Collision::Span<Sob> *getCollisionSpan() { return &m_collisionSpan; }
+  Collision::Span<Sob> *getAvoidanceSpan() { return &m_avoidanceSpan; }
+
+ private:
+  void defaultSettings();
+  void freeLists();
+  void deleteFirstUntilEmpty(Selection &list);
+  // Runs a registered stage, if any.
+  static void RunStage(Stage stage, Universe &universe);
+  void updateObjects(SobType type, bool lengthOnce);
+  void updateMissiles();
+  void updateWeaponFire();
+  void updateStrikeGroups();
+  void UpdateSquadrons();
+  void collisionPass(Collision::Span<Sob> &span, bool avoidance);
+  void dyingToZombies();
+  void applySlowDownIncrement();
+  // The ratio clamped (below the slowest speed it is 0), passed on to the render clocks.
+  void setSlowDownRatio(float ratio);
+
+  static const SaveData m_saveData[];
+  static const unsigned m_saveRows;
+
+  std::vector<Player *> m_players;
+  Player *m_neutralPlayer = nullptr;
+  std::vector<uint16_t> m_allyMasks;
+  // The spans go last: every object and its proxies leave first.
+  Collision::Span<Sob> m_avoidanceSpan;
+  Collision::Span<Sob> m_collisionSpan;
+  std::array<Selection, NUMBER_SobTypes> m_awakeTypeLists;
+  Selection m_awakeSobList;
+  std::array<Selection, NUMBER_SobTypes> m_sleepingTypeLists;
+  Selection m_sleepingSobList;
+  Selection m_newbornList;
+  Selection m_newbornNonDetermList;
+  Selection m_zombieList;
+  std::vector<Sob *> m_dyingList;
+  std::vector<Sob *> m_newSleepers;
+  std::map<uint32_t, StrikeGroup *> m_strikeGroups;
+  uint32_t m_curStrikeGroupID = 0;
+  float m_timeDelta = 0.1f;
+  float m_totalTime = 0.0f;
+  uint32_t m_frameCount = 0;
+  bool m_isPaused = false;
+  bool m_isNISPaused = false;
+  bool m_isSkipping = false;
+  bool m_canSkip = false;
+  UnitCaps m_unitCaps;
+  std::map<uint32_t, Squadron *> m_squadronIDMap;
+  uint32_t m_curSquadronID = 0;
+  float m_speedMultiple = 1.0f;
+  bool m_speedTurboEnable = true;
+  float m_speedCounter = 0.0f;
+  float m_pauseWithSpeedTimerStep = 0.0f;
+  float m_pauseWithSpeedIncrement = 1.0f;
+  double m_pauseWithSpeedTimerStart = 0.0;
+  uint32_t m_pauseWithSpeedCounter = 0;
+  float m_pauseWithSpeedRatio = 1.0f;
+  vector3 m_worldBoundsOrigin;
+  vector3 m_worldBoundsInner;
+  vector3 m_worldBoundsOuter;
+  bool m_avoidanceEnabled = true;
+  float m_simulationRate = 0.0f;
+  // The passes' vectors, reused from step to step.
+  std::vector<std::pair<Sob *, Sob *>> m_candidates;
+  struct CollisionPair {
+    Sob *a;
+    Sob *b;
+    Collision::Point point;
+  };
+  std::vector<CollisionPair> m_hits;
+};
+
+/// The running match's world, or null.
+extern Universe *universe;

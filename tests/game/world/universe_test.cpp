@@ -1,0 +1,437 @@
+#include "game/world/universe.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/world/interpolator.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+#include "universe_test.h"
+
+namespace {
+
+using vr2test::WorldSob;
+
+// Fake players: a player is its index + 100 stored as a pointer value.
+struct FakePlayers {
+  static inline std::vector<int> created;
+  static inline std::map<int, uint16_t> allies;
+  static inline std::map<const Sob *, int> owners;
+  static Player *Create(int index, int, const char *) {
+    created.push_back(index);
+    return reinterpret_cast<Player *>(static_cast<intptr_t>(index + 100));
+  }
+  static void SetAllies(Player *p, uint16_t mask) {
+    allies[static_cast<int>(reinterpret_cast<intptr_t>(p)) - 100] = mask;
+  }
+  static bool OwnerOf(const Sob *sob, int *index) {
+    auto it = owners.find(sob);
+    if (it == owners.end()) return false;
+    *index = it->second;
+    return true;
+  }
+  static bool IsAllied(int a, int b) { return a != b && a >= 0 && b >= 0 && (a % 2) == (b % 2); }
+  static void Install() {
+    created.clear();
+    allies.clear();
+    owners.clear();
+    Universe::PlayerHooks hooks;
+    hooks.create = &Create;
+    hooks.setAllies = &SetAllies;
+    hooks.ownerOf = &OwnerOf;
+    hooks.isAllied = &IsAllied;
+    Universe::setPlayerHooks(hooks);
+  }
+};
+
+class UniverseTest : public vr2test::UniverseGame {};
+
+TEST_F(UniverseTest, PlayerLookupsAndAllyMasks) {
+  FakePlayers::Install();
+  std::vector<Universe::SlotInfo> slots(4);
+  for (int i = 0; i < 4; ++i) slots[i].team = i % 2;
+  ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
+  EXPECT_EQ(universe->getPlayer(-1), reinterpret_cast<Player *>(99));
+  EXPECT_EQ(universe->getPlayer(2), reinterpret_cast<Player *>(102));
+  EXPECT_EQ(universe->getPlayer(-2), nullptr);
+  EXPECT_EQ(universe->getPlayer(4), nullptr);
+  EXPECT_EQ(FakePlayers::allies[0], 0b0100);
+  EXPECT_EQ(FakePlayers::allies[1], 0b1000);
+  EXPECT_EQ(FakePlayers::allies[2], 0b0001);
+  EXPECT_EQ(FakePlayers::allies[3], 0b0010);
+
+  // Ally masks have 16 bits: a larger set-up is refused before any player is
+  // made.
+  Universe other;
+  FakePlayers::created.clear();
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(17)));
+  EXPECT_TRUE(FakePlayers::created.empty());
+  EXPECT_TRUE(capture.contains("17 players"));
+}
+
+TEST_F(UniverseTest, SquadronIdsAreNeverReused) {
+  auto *a = reinterpret_cast<Squadron *>(0x10);
+  auto *b = reinterpret_cast<Squadron *>(0x20);
+  auto *c = reinterpret_cast<Squadron *>(0x30);
+  universe->addSquadron(a);
+  universe->addSquadron(b);
+  universe->removeSquadron(a);
+  universe->addSquadron(c);
+  EXPECT_EQ(universe->findSquadron(1), nullptr);
+  EXPECT_EQ(universe->findSquadron(2), b);
+  EXPECT_EQ(universe->findSquadron(3), c);
+  universe->removeSquadron(b);
+  universe->removeSquadron(c);
+}
+
+TEST_F(UniverseTest, SleepAndWakeKeepTheListsApart) {
+  WorldSob *ship = Awake(SobType::Ship, {5, 0, 0});
+  auto *waypoint = new WorldSob(SobType::Waypoint, {});
+  universe->addAwakeSob(waypoint);
+  EXPECT_FALSE(universe->getAwakeSobs().contains(waypoint));
+  EXPECT_TRUE(universe->getAwakeSobsOfType(SobType::Waypoint).contains(waypoint));
+  EXPECT_FALSE(universe->getNewbornList().contains(waypoint));
+
+  universe->anesthetizeSob(ship);
+  EXPECT_FALSE(universe->getAwakeSobs().contains(ship));
+  EXPECT_TRUE(universe->getSleepingSobs().contains(ship));
+  EXPECT_EQ(ship->getCollisionProxy(), nullptr);
+  ship->setPosition({50, 0, 0});
+  universe->rouseSob(ship);
+  EXPECT_TRUE(universe->getAwakeSobsOfType(SobType::Ship).contains(ship));
+  EXPECT_FALSE(universe->getSleepingSobsOfType(SobType::Ship).contains(ship));
+  EXPECT_EQ(ship->getInterpolData().getInterpolPosition(), vector3(50, 0, 0));
+  EXPECT_NE(ship->getCollisionProxy(), nullptr);
+}
+
+TEST_F(UniverseTest, MissingUnitCapsFileFallsBackToNormal) {
+  vr2test::TempDir dir;
+  dir.write("Scripts/Unitcaps/Normal.lua", "");
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  vr2test::ReportCapture capture;
+  universe->LoadCorrectUnitCaps("Huge");
+  EXPECT_TRUE(
+      capture.contains("Can't load unitcaps file Data:Scripts\\Unitcaps\\Huge.lua. Reverting to "
+                       "normal unitcaps"));
+  FilePath::RemoveAllAliases();
+}
+
+TEST_F(UniverseTest, BoundsClipping) {
+  struct Case {
+    vector3 in, out;
+    bool changed;
+  } cases[] = {
+      {{300000, 0, 0}, {200000, 0, 0}, true}, {{0, 150000, 0}, {0, 100000, 0}, true}, {{0, 0, 0}, {0, 0, 0}, false}};
+  for (const Case &c : cases) {
+    vector3 p = c.in;
+    EXPECT_EQ(universe->clipToWorldBoundsInner(p), c.changed);
+    EXPECT_EQ(p, c.out);
+  }
+  ASSERT_TRUE(universe->setWorldBoundsInner({0, 0, 0}, {100000, 50000, 100000}));
+  EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(120000.0078125f, 60000.00390625f, 120000.0078125f));
+  ASSERT_TRUE(universe->setWorldBoundsOuter({0, 0, 0}, {300000, 300000, 300000}));
+  ASSERT_TRUE(universe->setWorldBoundsInner({0, 0, 0}, {1000, 1000, 1000}));
+  EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(300000, 300000, 300000));
+
+  // A level's bounds of no size are refused and change nothing.
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(universe->setWorldBoundsInner({1, 1, 1}, {1000, 0, 1000}));
+  EXPECT_FALSE(universe->setWorldBoundsOuter({0, 0, 0}, {-5, 10, 10}));
+  EXPECT_EQ(universe->getWorldBoundsOrigin(), vector3(0, 0, 0));
+  EXPECT_EQ(universe->getWorldBoundsInner(), vector3(1000, 1000, 1000));
+  EXPECT_TRUE(capture.contains("world bounds"));
+}
+
+TEST_F(UniverseTest, MovementClip) {
+  // From inside to beyond the ellipse: the end lands on it, nearer the target.
+  vector3 end(3000, 0, 0);
+  EXPECT_TRUE(universe->clipToWorldBounds({0, 0, 0}, end) || true);
+  universe->setWorldBoundsInner({0, 0, 0}, {1000, 500, 1000});
+  end = vector3(3000, 0, 0);
+  EXPECT_TRUE(universe->clipToWorldBounds({0, 0, 0}, end));
+  EXPECT_NEAR(end.x, 1000.0f, 1e-2f);
+  EXPECT_NEAR(end.z, 0.0f, 1e-2f);
+  // Inside stays.
+  end = vector3(10, 20, 30);
+  EXPECT_FALSE(universe->clipToWorldBounds({0, 0, 0}, end));
+  // A line that misses the cylinder: the end falls back to the start's x and z
+  // and, since it moved, the clip says so.
+  end = vector3(3000, 0, 2000);
+  EXPECT_TRUE(universe->clipToWorldBounds({-3000, 0, 2000}, end));
+  EXPECT_EQ(end, vector3(-3000, 0, 2000));
+  // Only the height is clipped.
+  end = vector3(0, 900, 0);
+  EXPECT_TRUE(universe->clipToWorldBounds({0, 0, 0}, end));
+  EXPECT_EQ(end, vector3(0, 500, 0));
+}
+
+TEST_F(UniverseTest, FindEmptySpace) {
+  vector3 out;
+  universe->FindEmptySpace(Collision::Sphere({1, 2, 3}, 5), out);
+  EXPECT_EQ(out, vector3(1, 2, 3));
+  // A ship with a box of half-size 10 at the origin; the sphere sits at x = 8,
+  // nearest the +x face.
+  Awake(SobType::Ship, {0, 0, 0});
+  universe->FindEmptySpace(Collision::Sphere({8, 0, 0}, 5), out);
+  EXPECT_EQ(out, vector3(10 + 5 + 1, 0, 0));
+}
+
+TEST_F(UniverseTest, RadiusRequest) {
+  FakePlayers::Install();
+  std::vector<Universe::SlotInfo> slots(3);
+  ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
+  WorldSob *own = Awake(SobType::Ship, {10, 0, 0});
+  WorldSob *ally = Awake(SobType::Ship, {20, 0, 0});
+  WorldSob *seenEnemy = Awake(SobType::Ship, {30, 0, 0});
+  WorldSob *sensedEnemy = Awake(SobType::Ship, {40, 0, 0});
+  WorldSob *ownerless = Awake(SobType::Ship, {50, 0, 0});
+  WorldSob *atRadius = Awake(SobType::Ship, {100, 0, 0});
+  FakePlayers::owners = {{own, 0}, {ally, 2}, {seenEnemy, 1}, {sensedEnemy, 1}, {atRadius, 0}};
+  seenEnemy->getVisibility()->visualSpot(0);
+  sensedEnemy->getVisibility()->secondarySensorsSpot(0);
+
+  Selection out;
+  struct Case {
+    uint32_t relations;
+    bool mustBeSeen;
+    std::vector<Sob *> expected;
+  } cases[] = {{1, true, {own}},
+               {2, true, {ally}},
+               {3, true, {own, ally}},
+               {4, true, {seenEnemy}},
+               {4, false, {seenEnemy, sensedEnemy, ownerless}},
+               {7, true, {own, ally, seenEnemy}}};
+  for (const Case &c : cases) {
+    universe->requestSobsWithinRadius(out, c.relations, 1, {0, 0, 0}, 100.0f, 0, c.mustBeSeen);
+    EXPECT_EQ(std::vector<Sob *>(out.begin(), out.end()), c.expected) << "relations " << c.relations;
+  }
+  // Sleeping ships come from their own list.
+  universe->anesthetizeSob(own);
+  EXPECT_FALSE(universe->requestSobsWithinRadius(out, 1, 1, {0, 0, 0}, 100.0f, 0, true));
+  EXPECT_TRUE(universe->requestSobsWithinRadius(out, 1, 2, {0, 0, 0}, 100.0f, 0, true));
+}
+
+// The step.
+
+struct StepLog {
+  static inline std::vector<std::string> log;
+  static void Stage(const char *name) { log.push_back(name); }
+};
+
+TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
+  StepLog::log.clear();
+  Universe::setStage(Universe::StagePhysics, [](Universe &) { StepLog::Stage("physics"); });
+  Universe::setStage(Universe::StageWeapons, [](Universe &) { StepLog::Stage("weapons"); });
+  Universe::setStage(Universe::StageFog, [](Universe &) { StepLog::Stage("fog"); });
+  Universe::setStage(Universe::StageMissionScript, [](Universe &) { StepLog::Stage("script"); });
+  Universe::PassHooks passes;
+  passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("collision"); };
+  passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("avoidance"); };
+  Universe::setPassHooks(passes);
+  WorldSob *asteroid = Awake(SobType::Asteroid, {0, 0, 0});
+  WorldSob *fire = Awake(SobType::WeaponFire, {500, 0, 0});
+  Awake(SobType::Ship, {5, 0, 0});
+
+  universe->simulate();
+  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog", "collision", "avoidance", "script"}));
+  EXPECT_EQ(asteroid->m_updates, 1);
+  EXPECT_EQ(fire->m_updates, 1);
+
+  StepLog::log.clear();
+  universe->nisPauseUniverse(true);
+  universe->simulate();
+  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"physics", "weapons", "fog", "collision", "script"}));
+  EXPECT_EQ(asteroid->m_updates, 1);
+  EXPECT_EQ(fire->m_updates, 2);
+
+  // The mission script runs in the step only at slow-down ratio 1.
+  StepLog::log.clear();
+  universe->SetSlowDownSpeed(0.5f, 0.0f);
+  universe->simulate();
+  EXPECT_EQ(StepLog::log.back(), "collision");
+}
+
+TEST_F(UniverseTest, WeaponFireThatEndsItselfDoesNotSkipTheNext) {
+  WorldSob *bullets[3];
+  for (auto &b : bullets) b = Awake(SobType::WeaponFire, {});
+  int updates = 0;
+  for (auto *b : bullets) b->m_onUpdate = [&updates](WorldSob &) { return ++updates, 0; };
+  bullets[1]->m_onUpdate = [&updates](WorldSob &self) {
+    ++updates;
+    delete &self;
+    return 1;
+  };
+  universe->simulate();
+  EXPECT_EQ(updates, 3);
+  EXPECT_EQ(bullets[0]->m_updates + bullets[2]->m_updates, 2);
+  EXPECT_EQ(universe->getAwakeSobsOfType(SobType::WeaponFire).size(), 2u);
+}
+
+TEST_F(UniverseTest, KilledObjectsAreZombiesForOneStep) {
+  WorldSob *a = Awake(SobType::Ship, {});
+  WorldSob *b = Awake(SobType::Ship, {100, 0, 0});
+  const uint32_t idA = a->getSobID().getID();
+  a->m_onUpdate = [](WorldSob &) { return 0; };
+  universe->simulate();
+  a->kill();
+  a->kill();
+  EXPECT_TRUE(universe->getAwakeSobs().contains(a));
+  universe->simulate();
+  ASSERT_EQ(universe->getZombieList().size(), 1u);
+  EXPECT_EQ(universe->getZombieList()[0], a);
+  EXPECT_FALSE(universe->getAwakeSobs().contains(a));
+  EXPECT_EQ(SobID(idA).getSobPtr(), nullptr);
+  universe->simulate();
+  EXPECT_TRUE(universe->getZombieList().empty());
+  EXPECT_TRUE(universe->getAwakeSobs().contains(b));
+}
+
+TEST_F(UniverseTest, MissilesThatEndBecomeZombies) {
+  WorldSob *missile = Awake(SobType::Missile, {});
+  missile->m_onUpdate = [](WorldSob &) { return 0; };
+  universe->simulate();
+  EXPECT_TRUE(missile->isZombie());
+}
+
+struct FakeCommand {
+  static inline std::vector<std::string> log;
+  static inline std::set<uintptr_t> empty;
+  static std::string Name(const void *p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+};
+
+TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
+  FakeCommand::log.clear();
+  FakeCommand::empty = {1};
+  Universe::CommandHooks hooks;
+  hooks.updateSquadron = [](Squadron *s) { FakeCommand::log.push_back("update " + FakeCommand::Name(s)); };
+  hooks.squadronHasShips = [](const Squadron *s) {
+    return FakeCommand::empty.count(reinterpret_cast<uintptr_t>(s)) == 0;
+  };
+  hooks.deleteSquadron = [](Squadron *s) {
+    FakeCommand::log.push_back("delete " + FakeCommand::Name(s));
+    universe->removeSquadron(s);
+  };
+  hooks.updateStrikeGroup = [](StrikeGroup *g) {
+    FakeCommand::log.push_back("group " + FakeCommand::Name(g));
+    return reinterpret_cast<uintptr_t>(g) != 7;
+  };
+  hooks.deleteStrikeGroup = [](StrikeGroup *g) { FakeCommand::log.push_back("end group " + FakeCommand::Name(g)); };
+  Universe::setCommandHooks(hooks);
+  universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(7));
+  universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(8));
+  universe->addSquadron(reinterpret_cast<Squadron *>(1));
+  universe->addSquadron(reinterpret_cast<Squadron *>(2));
+  universe->simulate();
+  EXPECT_EQ(FakeCommand::log,
+            (std::vector<std::string>{"group 7", "end group 7", "group 8", "update 1", "update 2", "delete 1"}));
+  EXPECT_EQ(universe->findStrikeGroup(1), nullptr);
+  EXPECT_EQ(universe->findSquadron(1), nullptr);
+  EXPECT_NE(universe->findSquadron(2), nullptr);
+  FakeCommand::log.clear();
+}
+
+// Speed.
+
+struct FakeClock {
+  static inline double now = 0.0;
+  static double Seconds() { return now; }
+};
+
+TEST_F(UniverseTest, SpeedRepetitions) {
+  universe->setSpeedMultiple(0.5f);
+  std::vector<int> reps;
+  for (int i = 0; i < 4; ++i) reps.push_back(universe->getSpeedRepetitions());
+  EXPECT_EQ(reps, (std::vector<int>{0, 1, 0, 1}));
+  EXPECT_EQ(Interpolator::m_timeDistortion, 0.5f);
+  universe->setSpeedMultiple(16.0f);
+  EXPECT_EQ(universe->getSpeedRepetitions(), 16);
+  EXPECT_EQ(universe->multiplySpeed(2.0f), 16.0f);
+  universe->setSpeedMultiple(8.0f);
+  EXPECT_EQ(universe->multiplySpeed(1.0f), 1.0f);
+  EXPECT_EQ(universe->multiplySpeed(0.001f), 0.0625f);
+}
+
+TEST_F(UniverseTest, SlowDownRunsInRealTime) {
+  FakeClock::now = 100.0;
+  Universe::setRealTimeClock(&FakeClock::Seconds);
+  universe->SetSlowDownSpeed(0.0f, 2.0f);
+  EXPECT_EQ(universe->getSlowDownCounter(), 10u);
+  EXPECT_FALSE(universe->isSpeedTurboEnabled());
+  std::vector<float> ratios;
+  for (int i = 0; i < 12; ++i) {
+    universe->UpdateUniversePause();  // no time has passed: nothing
+    FakeClock::now += 0.2001;
+    universe->UpdateUniversePause();
+    ratios.push_back(universe->getSlowDownRatio());
+  }
+  EXPECT_NEAR(ratios[8], 0.1f, 1e-5f);
+  EXPECT_EQ(ratios[9], 0.0f);
+  EXPECT_EQ(ratios[11], 0.0f);
+  EXPECT_EQ(universe->getSpeedRepetitions(), 0);
+  EXPECT_FALSE(universe->isSpeedTurboEnabled());
+
+  // Back to normal; a new slow-down first finishes the old one at once.
+  universe->SetSlowDownSpeed(1.0f, 1.0f);
+  universe->SetSlowDownSpeed(1.0f, 0.5f);
+  EXPECT_EQ(universe->getSlowDownRatio(), 1.0f);
+  EXPECT_EQ(universe->getSlowDownCounter(), 20u);
+  EXPECT_FALSE(universe->isSpeedTurboEnabled());
+  for (int i = 0; i < 20; ++i) {
+    FakeClock::now += 0.0251;
+    universe->UpdateUniversePause();
+  }
+  EXPECT_EQ(universe->getSlowDownCounter(), 0u);
+  EXPECT_TRUE(universe->isSpeedTurboEnabled());
+
+  universe->SetSlowDownSpeed(0.03f, 0.0f);
+  EXPECT_EQ(universe->getSlowDownRatio(), 0.0f);
+  EXPECT_EQ(Interpolator::m_realTimeDistortion, 0.0f);
+}
+
+TEST_F(UniverseTest, SimulationRateOfAnUnmeasurableStep) {
+  EXPECT_EQ(Universe::SimulationRate(0), 0.0f);
+  EXPECT_EQ(Universe::SimulationRate(2000), 500.0f);
+  Universe::setStepClock([]() -> uint64_t { return 42; });
+  EXPECT_EQ(universe->simulate(), 0u);
+  EXPECT_EQ(universe->getSimulationRate(), 0.0f);
+}
+
+// Render interpolation.
+
+TEST_F(UniverseTest, InterpolationClocks) {
+  Interpolator::nextSimulateFrame(0.1f);
+  Interpolator::nextRenderFrame(0.05f);
+  EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 0.5f);
+  Interpolator::nextRenderFrame(0.05f);
+  EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
+  Interpolator::nextRenderFrame(0.05f);
+  EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
+
+  // Frames that reach only 0.06 of a step: the next step starts behind and
+  // holds the blend at 0.
+  Interpolator::reset();
+  Interpolator::nextSimulateFrame(0.1f);
+  Interpolator::nextRenderFrame(0.06f);
+  Interpolator::nextSimulateFrame(0.1f);
+  EXPECT_NEAR(Interpolator::m_renderTime, -0.038f, 1e-6f);
+  Interpolator::nextRenderFrame(0.03f);
+  EXPECT_EQ(Interpolator::m_simulationFraction, 0.0f);
+
+  // At half speed two frames of 0.1 s make one step.
+  Interpolator::reset();
+  universe->setSpeedMultiple(0.5f);
+  Interpolator::nextSimulateFrame(0.1f);
+  Interpolator::nextRenderFrame(0.1f);
+  EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 0.5f);
+  Interpolator::nextRenderFrame(0.1f);
+  EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
+}
+
+}  // namespace

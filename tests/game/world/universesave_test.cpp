@@ -1,0 +1,92 @@
+// The world saved as the chunk "Universe" and loaded back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
+#include "game/world/interpolator.h"
+#include "game/world/universe.h"
+#include "support/report_capture.h"
+#include "universe_test.h"
+
+namespace {
+
+class UniverseSave : public vr2test::UniverseGame {
+ protected:
+  void SetUp() override {
+    UniverseGame::SetUp();
+    Selection::installSaveHooks();
+  }
+  void TearDown() override {
+    AppSystemUninstallAll();
+    SaveGameData::clearPostRestoreQueue();
+    UniverseGame::TearDown();
+  }
+  static std::vector<uint8_t> save(SaveType type) {
+    SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    data.beginSaving(type);
+    EXPECT_TRUE(Universe::Save(&data, type));
+    EXPECT_TRUE(Universe::intSave(&data, type));
+    data.endSaving();
+    EXPECT_FALSE(data.failed()) << data.failure();
+    return data.stream()->bytes();
+  }
+  static bool contains(const std::vector<uint8_t> &image, const std::string &text) {
+    return std::search(image.begin(), image.end(), text.begin(), text.end()) != image.end();
+  }
+};
+
+TEST_F(UniverseSave, PausedGameLoadsUnpaused) {
+  universe->setWorldBoundsInner({1, 2, 3}, {1000, 500, 2000});
+  universe->setSpeedMultiple(4.0f);
+  for (int i = 0; i < 3; ++i) universe->simulate();
+  universe->pauseUniverse(true);
+  const std::vector<uint8_t> image = save(ST_Normal);
+
+  SaveGameData data(image, SSWM_Binary, "world.sav");
+  ASSERT_TRUE(Universe::Restore(&data)) << data.failure();
+  ASSERT_TRUE(Universe::intRestore(&data)) << data.failure();
+  EXPECT_FALSE(universe->isPaused());
+  EXPECT_FALSE(Interpolator::m_bPaused);
+  EXPECT_EQ(universe->getWorldBoundsOrigin(), vector3(1, 2, 3));
+  EXPECT_EQ(universe->getWorldBoundsInner(), vector3(1000, 500, 2000));
+  EXPECT_EQ(universe->getSpeedMultiple(), 4.0f);
+  EXPECT_FLOAT_EQ(universe->getTotalTime(), 0.3f);
+  EXPECT_FLOAT_EQ(Interpolator::m_totalTime, 0.3f);
+}
+
+TEST_F(UniverseSave, DeterministicSaveHoldsOnlyDeterministicRows) {
+  const std::vector<uint8_t> normal = save(ST_Normal);
+  const std::vector<uint8_t> determ = save(ST_Deterministic);
+  for (const char *key :
+       {"m_speedMultiple", "m_zombieList", "m_awakeTypeLists[NUMBER_DetermSobTypes]", "m_renderTime"}) {
+    EXPECT_TRUE(contains(normal, key)) << key;
+    EXPECT_FALSE(contains(determ, key)) << key;
+  }
+  for (const char *key : {"m_totalTime", "m_awakeSobList", "m_worldBoundsInner", "m_curSquadronID"}) {
+    EXPECT_TRUE(contains(determ, key)) << key;
+  }
+}
+
+TEST_F(UniverseSave, OutOfRangeRowsFailTheLoad) {
+  universe->setSpeedMultiple(2.0f);
+  std::vector<uint8_t> image = save(ST_Normal);
+  // Damage the speed multiple's record: 2.0f is 0x40000000 in the big-endian
+  // image.
+  const std::string key = "m_speedMultiple";
+  auto at = std::search(image.begin(), image.end(), key.begin(), key.end());
+  ASSERT_NE(at, image.end());
+  const uint8_t two[4] = {0x40, 0x00, 0x00, 0x00};
+  auto value = std::search(at, image.end(), std::begin(two), std::end(two));
+  ASSERT_NE(value, image.end());
+  *value = 0x7F;  // far beyond 16
+  vr2test::ReportCapture capture;
+  SaveGameData data(image, SSWM_Binary, "bad.sav");
+  EXPECT_FALSE(Universe::Restore(&data));
+  EXPECT_NE(data.failure().find("m_speedMultiple"), std::string::npos) << data.failure();
+}
+
+}  // namespace
