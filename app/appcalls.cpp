@@ -156,4 +156,36 @@ AppSystem<bool()> UniverseExists{"Universe::Exists", false};
 AppSystem<void()> CameraFocusOnFleet{"CameraCommand::focusOnFleet"};
 AppSystem<void(void*)> SelectionDestroy{"Selection::~Selection"};
 
+AppSystem<void(const ScreenMap&)> ScreenMapLoad{"UI::NewUIScreenManager::LoadScreenMap"};
+AppSystem<void(const ScreenMap&)> ScreenMapUnload{"UI::NewUIScreenManager::UnloadScreenMap"};
+AppSystem<void(const ScreenMap&)> ScreenMapActivate{"UI::NewUIScreenManager::ActivateScreenMap"};
+AppSystem<void()> ScreenUnloadAll{"UI::NewUIScreenManager::UnloadAllScreens"};
+AppSystem<void()> ScreenPopAll{"UI::NewUIScreenManager::PopAll"};
+AppSystem<void()> ScreenFlush{"UI::NewUIScreenManager::Flush"};
+AppSystem<void(const char*)> ScreenActivate{"UI::NewUIScreenManager::ActivateScreen"};
+AppSystem<void(const char*, const char*)> ScreenSetReturn{"UI::NewUIScreen::SetReturnScreen"};
+AppSystem<void(int)> StatsSetLastGameType{"UI::Stats::SetLastGameType"};
+AppSystem<void(bool)> NewProfileEnableCancel{"UI::NewProfile::EnableCancel"};
+AppSystem<void(const wchar_t*, int, const char*)> ErrorMessageShow{"UI::ErrorMessage::Show"};
+AppSystem<void()> ErrorMessageDisconnectSlots{"UI::ErrorMessage::DisconnectSlots"};
+AppSystem<void(const char*, int, bool, bool, bool, AnimaticDoneFunc)> AnimaticStart{"UI::Animatic::StartAnimatic"};
+AppSystem<void()> MusicStartFE{"SoundManager::MusicStartFE"};
+AppSystem<void(const char*)> LoadingScreenShow{"LoadingScreenRenderer::ShowScreen"};
+AppSystem<void(const char*, const wchar_t*, const wchar_t*)> LoadingScreenShowWithTitle{"LoadingScreenRenderer::ShowScreenWithTitle"};
+AppSystem<void(int)> CursorSetType{"Cursor::SetType"};
+AppSystem<void()> MainRegionEnable{"MainScreen::EnableMainRegion"};
+AppSystem<bool(int)> RndCanUse{"rndTable::canUse", true};
+AppSystem<bool()> RndHighQualityHS{"g_highqualityHS", true};
+AppSystem<void()> GRGameAbort{"GRGameAbort"};
+AppSystem<void()> LobbyChatDisconnect{"Lobby::ChatDisconnect"};
+AppSystem<std::string()> CampaignName{"Campaign::GetName", ""};
+AppSystem<int()> CampaignCurrentLevel{"Campaign::getCurrentLevel", 0};
+AppSystem<int()> CampaignNumLevels{"Campaign::getNumLevels", 0};
+AppSystem<void(int)> CampaignSetLevelIndex{"Campaign::setLevelIndex"};
+AppSystem<std::vector<LevelListEntry>()> LevelManagerMultiplayerLevels{"LevelManager::GetMultiplayerLevels", {}};
+AppSystem<bool(int, const char*, LevelSummary*)> LevelManagerFind{"LevelManager::GetLevel(source, name)", false};
+AppSystem<bool(const MD5Hash&, LevelSummary*)> LevelManagerSummary{"LevelManager::GetLevel(id)", false};
+AppSystem<bool(const char*, MD5Hash*)> GameRulesGetGuid{"GameRulesLibrary::GetGuid", false};
+AppSystem<void(const char*, bool)> RecorderLoadRecordedGame{"Recorder::loadRecordedGame"};
+
 }  // namespace AppCall

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/appsystems.h"
+#include "app/screenmap.h"
 #include "core/filepath.h"
 #include "core/initlist/initlist.h"
 #include "core/md5.h"
@@ -18,6 +19,8 @@ class LuaLibrary;
 class Task;
 /// A region of the in-game interface's region tree.
 struct region;
+/// Called when an animatic ends.
+using AnimaticDoneFunc = void (*)();
 
 /// The font system's map from font name to font file name.
 using FontNameMap = std::map<std::string, std::string>;
@@ -243,5 +246,50 @@ extern AppSystem<bool()> UniverseExists;
 extern AppSystem<void()> CameraFocusOnFleet;
 /// Destroys a selection made by SelectionCreate.
 extern AppSystem<void(void*)> SelectionDestroy;
+
+// The front end's screens, sound and cursor, reached until the interface exists through the
+// stand-ins of app/frontendstandin.h. Screens are named; a map is a list of screens.
+extern AppSystem<void(const ScreenMap&)> ScreenMapLoad;
+extern AppSystem<void(const ScreenMap&)> ScreenMapUnload;
+extern AppSystem<void(const ScreenMap&)> ScreenMapActivate;
+extern AppSystem<void()> ScreenUnloadAll;
+extern AppSystem<void()> ScreenPopAll;
+extern AppSystem<void()> ScreenFlush;
+extern AppSystem<void(const char*)> ScreenActivate;
+/// Screen, and the screen it returns to.
+extern AppSystem<void(const char*, const char*)> ScreenSetReturn;
+extern AppSystem<void(int)> StatsSetLastGameType;
+extern AppSystem<void(bool)> NewProfileEnableCancel;
+/// Text, style and the identifier of a message the player may hide (null: none).
+extern AppSystem<void(const wchar_t*, int, const char*)> ErrorMessageShow;
+extern AppSystem<void()> ErrorMessageDisconnectSlots;
+/// File, index, three flags and the end handler.
+extern AppSystem<void(const char*, int, bool, bool, bool, AnimaticDoneFunc)> AnimaticStart;
+extern AppSystem<void()> MusicStartFE;
+/// Level file; with the title and subtitle.
+extern AppSystem<void(const char*)> LoadingScreenShow;
+extern AppSystem<void(const char*, const wchar_t*, const wchar_t*)> LoadingScreenShowWithTitle;
+extern AppSystem<void(int)> CursorSetType;
+/// Enables the main game region and makes it visible.
+extern AppSystem<void()> MainRegionEnable;
+/// The rendering table's canUse of a capability; the high-quality hyperspace flag. Stand-ins: true.
+extern AppSystem<bool(int)> RndCanUse;
+extern AppSystem<bool()> RndHighQualityHS;
+extern AppSystem<void()> GRGameAbort;
+extern AppSystem<void()> LobbyChatDisconnect;
+// Campaign, levels, rules and recordings asked by the front end and its script.
+extern AppSystem<std::string()> CampaignName;     ///< stand-in: "", none open
+extern AppSystem<int()> CampaignCurrentLevel;     ///< stand-in: 0
+extern AppSystem<int()> CampaignNumLevels;        ///< stand-in: 0
+extern AppSystem<void(int)> CampaignSetLevelIndex;
+/// The multiplayer levels; stand-in: none.
+extern AppSystem<std::vector<LevelListEntry>()> LevelManagerMultiplayerLevels;
+/// The level of a name among the levels of a source (a rubric); stand-in: false, none.
+extern AppSystem<bool(int, const char*, LevelSummary*)> LevelManagerFind;
+/// The level of an id; stand-in: false, none.
+extern AppSystem<bool(const MD5Hash&, LevelSummary*)> LevelManagerSummary;
+/// The id of the rule set named so (case ignored); stand-in: false, none.
+extern AppSystem<bool(const char*, MD5Hash*)> GameRulesGetGuid;
+extern AppSystem<void(const char*, bool)> RecorderLoadRecordedGame;
 
 }  // namespace AppCall

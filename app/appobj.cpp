@@ -83,6 +83,8 @@ struct AppObj::Data {
   KeyBindingList keyBindings;
   KeyBindingList defaultKeyBindings;
   bool restart = false;
+  bool quitPosted = false;
+  bool quitFailed = false;
   // Run hands out the start-up error; the runners' own buffer is reused by the shut-down.
   char startupError[INIT_ERROR_SIZE] = {};
 };
@@ -250,17 +252,17 @@ void AppObj::Transition_LoadGame() {
   m_data->state = StateFrontEnd;
 }
 
-void AppObj::EnsureCurrentProfile() {
+void AppObj::EnsureCurrentProfile(const wchar_t* name) {
   PlayerProfileMan* profiles = PlayerProfileMan::Instance();
   if (profiles && profiles->ProfileIsValid()) return;
-  if (profiles && profiles->ProfileGetCount() == 0) profiles->ProfileCreate(kCmdLineProfile);
+  if (profiles && profiles->ProfileGetCount() == 0) profiles->ProfileCreate(name);
   AppCall::SetFirstProfileCurrent();
 }
 
 bool AppObj::StartGameUsingCmdLineOptions() {
   char value[1024];
   if (CmdLine::Get("load", value, sizeof value)) {
-    EnsureCurrentProfile();
+    EnsureCurrentProfile(kCmdLineProfile);
     AppCall::RestartSettings();
     AppCall::SetRubric(kRubricSkirmish);
     AppCall::SetLevelByName(value);
@@ -272,7 +274,7 @@ bool AppObj::StartGameUsingCmdLineOptions() {
     return true;
   }
   if (CmdLine::Get("startingLevel", value, sizeof value)) {
-    EnsureCurrentProfile();
+    EnsureCurrentProfile(kCmdLineProfile);
     char campaign[1024];
     if (!CmdLine::Get("campaign", campaign, sizeof campaign)) std::snprintf(campaign, sizeof campaign, "%s", kDefaultCampaign);
     AppCall::RestartSettings();
@@ -324,9 +326,14 @@ bool AppObj::CleanupSystems() {
   return true;
 }
 
-void AppObj::Quit() {
+void AppObj::Quit(bool failure) {
+  m_data->quitPosted = true;
+  if (failure) m_data->quitFailed = true;
   if (SysUtilInterface* util = SysUtilInterface::i()) util->shutdownMessagePost(0);
 }
+
+bool AppObj::QuitPosted() const { return m_data->quitPosted; }
+bool AppObj::QuitFailed() const { return m_data->quitFailed; }
 
 const char* AppObj::GetLocale() const { return m_data->locale.c_str(); }
 void AppObj::SetLocale(const char* locale) { m_data->locale = locale ? locale : ""; }

@@ -97,8 +97,16 @@ class AppObj : public AppInterface {
   bool SetupSystems();
   bool CleanupSystems();
 
-  /// Posts the quit event; the frame loop ends at the next event pump.
-  void Quit();
+  /// When no profile is current: creates one named name when there is none at all, then makes
+  /// the first one current.
+  static void EnsureCurrentProfile(const wchar_t* name);
+
+  /// Posts the quit event; the frame loop ends at the next event pump. With failure the
+  /// program ends with a failing exit status.
+  void Quit(bool failure = false);
+  /// Whether Quit was called, and whether one asked for a failing exit status.
+  bool QuitPosted() const;
+  bool QuitFailed() const;
 
   const char* GetLocale() const;
   void SetLocale(const char* locale);
@@ -127,7 +135,6 @@ class AppObj : public AppInterface {
   void Transition_AppStart();
   void Transition_StartGame();
   void Transition_LoadGame();
-  void EnsureCurrentProfile();
 
   struct Data;
   std::unique_ptr<Data> m_data;

@@ -27,15 +27,18 @@ std::unique_ptr<GameSettings>& instance() {
 constexpr int32_t kRubricSkirmish = 2;
 constexpr int32_t kRubricMultiplayer = 3;
 
+void copyName(wchar_t (&name)[GamePlayerInfo::NAME_SIZE], const wchar_t* text, int most) {
+  std::memset(name, 0, sizeof(name));
+  if (text == nullptr) return;
+  for (int i = 0; i < most && text[i] != 0; ++i) name[i] = text[i];
+}
+
 }  // namespace
 
 std::wstring GamePlayerInfo::GetName() const { return std::wstring(name, wcsnlen(name, NAME_SIZE)); }
 
-void GamePlayerInfo::SetName(const wchar_t* text) {
-  std::memset(name, 0, sizeof(name));
-  if (text == nullptr) return;
-  for (int i = 0; i < NAME_SIZE - 1 && text[i] != 0; ++i) name[i] = text[i];
-}
+void GamePlayerInfo::SetName(const wchar_t* text) { copyName(name, text, NAME_SIZE - 1); }
+void GamePlayerInfo::SetFullName(const wchar_t* text) { copyName(name, text, NAME_SIZE); }
 
 void GamePlayerInfo::Write(uint8_t* out) const {
   ByteWriter w(out, RECORD_SIZE);

@@ -43,6 +43,9 @@ struct GamePlayerInfo {
   std::wstring GetName() const;
   /// Clears the name, then copies at most 31 characters of name (null: none).
   void SetName(const wchar_t* name);
+  /// Clears the name, then copies at most 32 characters of name (null: none), unterminated
+  /// when all 32 are used.
+  void SetFullName(const wchar_t* name);
   /// The record's 188 bytes.
   void Write(uint8_t* out) const;
   void Read(const uint8_t* in);

@@ -127,7 +127,14 @@ struct ParmTraits<float> {
 
 template <>
 struct ParmTraits<double> {
-  /// The value as a number (a result type only).
+  static constexpr const char* kExpected = "number";
+  /// A number or numeric string, exactly.
+  static bool Pop(double& value, lua_State* L, int index) {
+    if (!lua_isnumber(L, index)) return false;
+    value = lua_tonumber(L, index);
+    return true;
+  }
+  /// The value as a number.
   static void Push(double value, lua_State* L) { lua_pushnumber(L, value); }
 };
 

@@ -8,6 +8,8 @@
 #include "app/appobj.h"
 #include "app/appsystems.h"
 #include "app/badge.h"
+#include "app/frontend.h"
+#include "app/frontendstandin.h"
 #include "app/gamesettings.h"
 #include "app/savegame/gameio.h"
 #include "core/archive/archive.h"
@@ -24,6 +26,8 @@
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sct.h"
 #include "render/image.h"
+#include "render/rgldevice.h"
+#include "render/rndtable.h"
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
 #include "lualib.h"
@@ -112,6 +116,12 @@ void installSystems() {
   AppSystemInstall<void(bool)>("SysInput::WindowClip", [](bool clip) { SysInputInterface::i()->WindowClip(clip); });
   AppSystemInstall<void(bool)>("InputInterface::acquireInput", [](bool on) { InputInterface::i()->acquireInput(on); });
   AppSystemInstall<void(bool)>("InputInterface::setActive", [](bool on) { InputInterface::i()->setActive(on); });
+  // The front-end flow and the scripted front end; until the interface exists its screens and
+  // the intro are stand-ins that trace what they are asked.
+  FrontEndInstall();
+  FrontEndInstallStandIns();
+  AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
+  AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
 }
 
 }  // namespace
@@ -145,5 +155,7 @@ int main(int argc, char** argv) {
   hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
   hooks.setRenderWidth = gameRendererSetWidth;
   hooks.setRenderHeight = gameRendererSetHeight;
-  return PlatMain(argc, argv, hooks);
+  const int status = PlatMain(argc, argv, hooks);
+  // A scripted run whose script failed ends with a failing status.
+  return status == 0 && AppObj::Instance() && AppObj::Instance()->QuitFailed() ? 1 : status;
 }

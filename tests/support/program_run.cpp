@@ -1,0 +1,82 @@
+#include "support/program_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace vr2test {
+
+Child StartProgram(const char* program, const std::vector<std::string>& args) {
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  if (pid < 0) {
+    close(pipeFds[0]);
+    return {};
+  }
+  return {pid, pipeFds[0]};
+}
+
+Wait WaitForOutput(const Child& child, std::string& seen, const std::string& text) {
+  char buffer[4096];
+  while (seen.find(text) == std::string::npos) {
+    pollfd fd{child.output, POLLIN, 0};
+    if (poll(&fd, 1, kProgramBoundMs) <= 0) return Wait::TimedOut;
+    const ssize_t got = read(child.output, buffer, sizeof buffer);
+    if (got <= 0) return Wait::Ended;
+    seen.append(buffer, static_cast<size_t>(got));
+  }
+  return Wait::Found;
+}
+
+int FinishProgram(const Child& child, std::string& seen) {
+  // The output ends when the program has ended; one that hangs is killed.
+  if (WaitForOutput(child, seen, "\x01never") == Wait::TimedOut) kill(child.pid, SIGKILL);
+  int status = 0;
+  const bool reaped = waitpid(child.pid, &status, 0) == child.pid;
+  close(child.output);
+  return reaped ? status : -1;
+}
+
+LauncherPrefs::LauncherPrefs(const char* program)
+    : m_path(std::filesystem::path(program).parent_path() / ".prefs"), m_had(std::filesystem::exists(m_path)) {
+  if (m_had) {
+    std::ifstream in(m_path, std::ios::binary);
+    m_old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Big-endian words: resolution 0, option word 0x08 (window, launcher only with Alt), 0,
+  // then two empty input maps.
+  const char bytes[20] = {0, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::ofstream(m_path, std::ios::binary).write(bytes, sizeof bytes);
+}
+
+LauncherPrefs::~LauncherPrefs() {
+  if (m_had) {
+    std::ofstream(m_path, std::ios::binary).write(m_old.data(), static_cast<std::streamsize>(m_old.size()));
+  } else {
+    std::filesystem::remove(m_path);
+  }
+}
+
+}  // namespace vr2test

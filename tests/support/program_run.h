@@ -1,0 +1,50 @@
+#pragma once
+// Runs the program vr2 as a child process for end-to-end tests: its output (standard output
+// and error together) is read through a pipe, and the launcher's preferences beside the
+// program are set so that the launcher stays away.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vr2test {
+
+/// A started program: its process and the read end of its output.
+struct Child {
+  pid_t pid = -1;
+  int output = -1;
+};
+
+/// Starts program with args, leak checking off (the display's OpenGL drivers keep
+/// process-long allocations the checker cannot name); pid -1 when it cannot start.
+Child StartProgram(const char* program, const std::vector<std::string>& args = {});
+
+enum class Wait { Found, Ended, TimedOut };
+/// Generous: a loaded machine under the sanitizers may take long to start.
+inline constexpr int kProgramBoundMs = 120000;
+/// Reads the child's output into seen until it holds text, the output ends or no output came
+/// for kProgramBoundMs.
+Wait WaitForOutput(const Child& child, std::string& seen, const std::string& text);
+/// Reads the output to its end (killing a child silent for kProgramBoundMs), reaps the child
+/// and closes the pipe; the wait status, or -1 when the child could not be reaped.
+int FinishProgram(const Child& child, std::string& seen);
+
+/// The launcher's preferences beside program, set for the object's life so that the launcher
+/// stays away (as after a player ticked "only while Alt is held") and the game opens a window
+/// of the display's first size; the file the folder held before is put back afterwards.
+class LauncherPrefs {
+ public:
+  explicit LauncherPrefs(const char* program);
+  ~LauncherPrefs();
+  LauncherPrefs(const LauncherPrefs&) = delete;
+  LauncherPrefs& operator=(const LauncherPrefs&) = delete;
+
+ private:
+  std::filesystem::path m_path;
+  bool m_had;
+  std::string m_old;
+};
+
+}  // namespace vr2test
