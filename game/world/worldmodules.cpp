@@ -6,6 +6,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/staticmodelregistry.h"
 
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
@@ -14,6 +15,8 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup) &&
          AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown) &&
          AppSystemInstall<bool()>("staticInit", staticInit) &&
+         AppSystemInstall<bool()>("StaticModelRegistry::Startup", StaticModelRegistry::Startup) &&
+         AppSystemInstall<bool()>("StaticModelRegistry::Shutdown", StaticModelRegistry::Shutdown) &&
          AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
          AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown);
 }

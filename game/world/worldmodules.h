@@ -3,6 +3,6 @@
 // world's ids, selections, statics and physics through the named calls installed here.
 
 /// Installs the named calls of the rows "Select Restore", "Sob Select", "PhysicsEngine",
-/// "Sob Statics" and "SobID", and the save framework's selection and id hooks; false when an
+/// "Sob Statics", "StaticModelReg" and "SobID", and the save framework's selection and id hooks; false when an
 /// entry is missing or of another signature.
 bool WorldModulesInstall();

@@ -11,6 +11,13 @@
 //                                  { name = "$diffuseColour", colour = { r, g, b, a } } } } },
 //   meshes = { { name = "Hull", joint = "", levels = { { parts = { part, ... } }, ... } } },
 //   goblins = { { name = "Fin", joint = "Hull", parts = { part, ... } } },
+//   version = 1,
+//   joints = { { name = "Root", parent = "", position = { x, y, z }, rotation = { ax, ay, az },
+//                axis = { ax, ay, az } } },
+//   bounds = { min = { x, y, z }, max = { x, y, z } }   (or a list of corner points),
+//   collision = { { joint = "Root", box = { a = { x, y, z }, b = { x, y, z } },
+//                   sphere = { centre = { x, y, z }, radius = r },
+//                   vertices = { { x, y, z }, ... }, triangles = { { i0, i1, i2 }, ... } } },
 // }
 // part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
 //          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }

@@ -13,7 +13,7 @@
 #include "app/savegame/saveobject.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "game/world/collision/collision.h"
+#include "core/math/collision.h"
 #include "game/world/collision/span.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"

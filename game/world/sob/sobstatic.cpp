@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/filepath.h"
+#include "game/world/sob/staticmodelregistry.h"
 
 namespace {
 
@@ -48,11 +49,22 @@ bool NeedsCreator(SobType type) {
   }
 }
 
+// Types whose statics read the version of a model file of their own name when there is one;
+// the others load their models in their creators.
+bool LoadsOwnVersion(SobType type) {
+  switch (type) {
+    case SobType::WeaponFire:
+    case SobType::Waypoint:
+    case SobType::Volume:
+    case SobType::Weapon:
+    case SobType::DefenseField:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
-
-SobStatic::SobStatic(const std::string& name, SobType type) : m_type(type), m_name(name) {}
-
-SobStatic::~SobStatic() = default;
 
 unsigned int SobStatic::computeLOD(float distance, unsigned int current) const {
   if (m_upLOD.empty()) return 0;
@@ -129,6 +141,7 @@ SobStatic* staticGet(SobType type, const std::string& rawName, bool reload) {
     return found;
   }
   if (result != found) registry[key].reset(result);
+  if (LoadsOwnVersion(type) && StaticModelRegistry::Instance() != nullptr) result->LoadModel("");
   return result;
 }
 

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "game/world/collision/collision.h"
+#include "core/math/collision.h"
 #include "game/world/sob/sobtype.h"
 
+class HierarchyStatic;
 class IFF;
-struct IFFChunk;
+class IFFChunk;
+class DecalRefMesh;
+class StaticRenderModel;
 
 class SobStatic {
  public:
@@ -25,8 +28,25 @@ class SobStatic {
   struct PatchMarker {
     int32_t patchID = -1;
   };
-  /// The loaded model of a type, shared between types by key.
+  /// The loaded model of a type, shared between types by key (staticmodel.h).
   class Model;
+  /// What exists only while one model loads (the file in memory, its reader, the model being
+  /// built); see sobstaticmodel.cpp.
+  class LoadingEnv;
+
+  /// The neighbours model loading reaches; each may be null.
+  struct ModelHooks {
+    /// The collision family index of a name, negative when there is none.
+    int32_t (*familyIndex)(const char* name) = nullptr;
+    /// Moves centre inside the world's outer bounds; true when it lay outside.
+    bool (*clipToWorldBoundsOuter)(vector3& centre) = nullptr;
+    /// The render model of a mesh-carrying type over its joint tree.
+    StaticRenderModel* (*createRenderModel)(const HierarchyStatic* hierarchy) = nullptr;
+    /// Reads a battle-scar reference mesh form; null when it cannot be read.
+    DecalRefMesh* (*loadDecalRefMesh)(IFF* iff, IFFChunk* chunk, const char* modelName) = nullptr;
+  };
+  static void setModelHooks(const ModelHooks& hooks);
+  static const ModelHooks& modelHooks();
 
   /// A static of type named name with the definition defaults.
   SobStatic(const std::string& name, SobType type);
@@ -34,13 +54,29 @@ class SobStatic {
   SobStatic(const SobStatic&) = delete;
   SobStatic& operator=(const SobStatic&) = delete;
 
-  // Model loading; no-ops here, filled by the model-loading statics.
-  virtual void postStaticLoad() {}
-  virtual void OnHandlingDTRM(IFF* /*iff*/, IFFChunk* /*chunk*/, void* /*a*/, void* /*b*/) {}
-  virtual bool LoadModelBegin(SobType /*type*/, const char* /*name*/) { return true; }
-  virtual void LoadModelExecute() {}
-  virtual void LoadModelEnd(const char* /*name*/) {}
-  virtual void LoadModelFromCache(const char* /*name*/) {}
+  /// Loads the model file of modelName (upper-cased; the static's own name when empty), or
+  /// shares the model already loaded under the same key. False, with a trace naming the file,
+  /// when the file is missing or bad: nothing is registered, so a later request tries again.
+  bool LoadModel(const char* modelName);
+  /// Releases the battle-scar reference meshes when the type has no battle scars.
+  virtual void postStaticLoad();
+  /// Registers the handlers of the chunks inside the DTRM form.
+  virtual void OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel);
+  /// Reads the model file into memory and registers the top-level handlers; false without
+  /// a file.
+  virtual bool LoadModelBegin(SobType type, const char* name);
+  /// Parses the file; false (with a trace naming the file) when it is bad.
+  virtual bool LoadModelExecute();
+  /// Hands the model to the registry under key and keeps it.
+  virtual void LoadModelEnd(const char* key);
+  /// Shares the model registered under key; false when there is none.
+  virtual bool LoadModelFromCache(const char* key);
+  /// The render model's events file, when there is one.
+  void LoadRenderModelEvents();
+  /// The loading environment while a model loads, else null.
+  LoadingEnv* getLoadingEnv() const { return m_loadingEnv.get(); }
+  /// Ends a load: the environment is destroyed.
+  void dropLoadingEnv();
 
   SobType getType() const { return m_type; }
   const std::string& getName() const { return m_name; }
@@ -144,6 +180,12 @@ class SobStatic {
   /// The model's box in body space (axis-aligned there), copied after the model loads.
   Collision::OBB m_localBox;
   std::shared_ptr<Model> m_model;
+
+ protected:
+  /// The model being built while one loads, else null.
+  Model* loadingModel() const;
+
+  std::unique_ptr<LoadingEnv> m_loadingEnv;
 };
 
 /// Makes (reuse null) or refills in place (reuse given) the static of a type named name; null
