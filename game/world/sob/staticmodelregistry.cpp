@@ -1,5 +1,7 @@
 #include "game/world/sob/staticmodelregistry.h"
 
+#include "game/world/sob/sobwithmeshstatic.h"
+
 namespace {
 StaticModelRegistry* s_instance = nullptr;
 }
@@ -7,6 +9,7 @@ StaticModelRegistry* s_instance = nullptr;
 struct StaticModelRegistry::Data {
   std::set<std::string> keys;
   StaticModelSharedComponentRegistry<SobStatic::Model> sobStaticModels;
+  StaticModelSharedComponentRegistry<SobWithMeshStaticModel> meshStaticModels;
   std::map<std::string, ShipHoldStatic*> shipHolds;
 };
 
@@ -36,6 +39,15 @@ std::shared_ptr<SobStatic::Model> StaticModelRegistry::SobStatic_Find(const char
 
 std::shared_ptr<SobStatic::Model> StaticModelRegistry::SobStatic_Register(const char* key, SobStatic::Model* model) {
   return m_data->sobStaticModels.Register(key, model);
+}
+
+std::shared_ptr<SobWithMeshStaticModel> StaticModelRegistry::SobWithMeshStatic_Find(const char* key) const {
+  return m_data->meshStaticModels.Find(key);
+}
+
+std::shared_ptr<SobWithMeshStaticModel> StaticModelRegistry::SobWithMeshStatic_Register(const char* key,
+                                                                                      SobWithMeshStaticModel* model) {
+  return m_data->meshStaticModels.Register(key, model);
 }
 
 ShipHoldStatic* StaticModelRegistry::ShipHoldStatic_Find(const char* key) const {

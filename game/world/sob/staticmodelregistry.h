@@ -13,6 +13,7 @@
 #include "game/world/sob/staticmodel.h"
 
 class ShipHoldStatic;
+class SobWithMeshStaticModel;
 
 /// Shared models of one kind by key.
 template <class T>
@@ -51,6 +52,8 @@ class StaticModelRegistry {
 
   std::shared_ptr<SobStatic::Model> SobStatic_Find(const char* key) const;
   std::shared_ptr<SobStatic::Model> SobStatic_Register(const char* key, SobStatic::Model* model);
+  std::shared_ptr<SobWithMeshStaticModel> SobWithMeshStatic_Find(const char* key) const;
+  std::shared_ptr<SobWithMeshStaticModel> SobWithMeshStatic_Register(const char* key, SobWithMeshStaticModel* model);
   /// A hold's static data by key (not owned), null when absent.
   ShipHoldStatic* ShipHoldStatic_Find(const char* key) const;
   void ShipHoldStatic_Register(const char* key, ShipHoldStatic* hold);
