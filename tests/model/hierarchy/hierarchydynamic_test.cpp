@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "hierarchy_fixture.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/meshanim.h"
@@ -19,6 +23,8 @@ class FakeAnimator : public MeshAnimator {
     return --m_updates > 0 && !isFlaggedForDeletion();
   }
   std::function<void()> onUpdate;
+  /// The animator owns its joints.
+  std::vector<std::unique_ptr<MeshAnimJoint>> joints;
 
  private:
   int m_updates;
@@ -52,7 +58,6 @@ class Dynamic : public ::testing::Test {
 
   ImportedTree tree;
   HierarchyDynamic dynamic;
-  std::vector<FakeJoint*> joints;
 };
 
 TEST_F(Dynamic, StacksFollowThePreOrderWithTheirPopCounts) {
@@ -96,7 +101,8 @@ TEST_F(Dynamic, HidingAJointHidesItsSubtree) {
 TEST_F(Dynamic, AnimatedJointsMoveTheirSubtreeUntilTheirAnimatorEnds) {
   auto* animator = new FakeAnimator(2);
   dynamic.addAnimator(animator);
-  dynamic.pushAnimJoint(new FakeJoint(animator, {0, 10, 0}, {0, 20, 0}), const_cast<HierarchyJoint*>(J("A")));
+  animator->joints.push_back(std::make_unique<FakeJoint>(animator, vector3(0, 10, 0), vector3(0, 20, 0)));
+  dynamic.pushAnimJoint(animator->joints.back().get(), const_cast<HierarchyJoint*>(J("A")));
   dynamic.updateJointTxfm(false);
   EXPECT_EQ(At("A"), vector3(1, 10, 0));
   EXPECT_EQ(At("A1"), vector3(1, 10, 3));  // under a recomputed joint
