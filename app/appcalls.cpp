@@ -29,7 +29,7 @@ AppSystem<void(const char*)> SetCampaignLevel{"Campaign::SetLevelName"};
 AppSystem<void()> ResumeCampaign{"Campaign::ResumeCampaign"};
 AppSystem<bool(std::wstring*, std::wstring*)> CampaignLoadingTexts{"Campaign::GetLoadingTexts", false};
 AppSystem<void()> SetFirstProfileCurrent{"MenuSupport::SetCurrentProfile"};
-AppSystem<void()> RaceInit{"Race::Init"};
+AppSystem<bool()> RaceInit{"Race::Init", true};
 AppSystem<void()> RaceClear{"Race::Clear"};
 AppSystem<void()> GameSpyIDSetup{"GameSpyID::Setup"};
 AppSystem<bool(LuaConfig*)> AppLuaInitialize{"AppLua::Initialize", true};

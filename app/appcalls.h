@@ -68,7 +68,8 @@ extern AppSystem<bool(std::wstring*, std::wstring*)> CampaignLoadingTexts;
 // The front end's choice of the first profile as the current one.
 extern AppSystem<void()> SetFirstProfileCurrent;
 // Application set-up.
-extern AppSystem<void()> RaceInit;
+/// Reads the race table; false (with the start-up failure reason set) when it cannot.
+extern AppSystem<bool()> RaceInit;
 extern AppSystem<void()> RaceClear;
 extern AppSystem<void()> GameSpyIDSetup;
 extern AppSystem<bool(LuaConfig*)> AppLuaInitialize;

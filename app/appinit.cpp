@@ -251,7 +251,7 @@ bool InitKeybindings() {
   return true;
 }
 
-bool AppObj_setup() { return AppObj::Instance()->Setup(), true; }
+bool AppObj_setup() { return AppObj::Instance()->Setup(); }
 bool AppObj_cleanup() { return AppObj::Instance()->Cleanup(), true; }
 
 bool SetupDebugLogfile() { return dbOutputHandlerAdd(consoleWriteFile), true; }

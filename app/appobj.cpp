@@ -289,7 +289,8 @@ bool AppObj::StartGameUsingCmdLineOptions() {
 }
 
 bool AppObj::Setup() {
-  AppCall::RaceInit();
+  // The game cannot run without its races.
+  if (!AppCall::RaceInit()) return false;
   AppCall::GameSpyIDSetup();
   char profile[PROFILE_NAME_SIZE];
   PlayerProfileMan* profiles = PlayerProfileMan::Instance();

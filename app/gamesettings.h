@@ -78,6 +78,9 @@ class GameSettings : public Saveable {
   int32_t getSyncCheckingLevel() const { return m_syncCheckingLevel; }
   void setSyncCheckingLevel(int32_t level) { m_syncCheckingLevel = level; }
   int32_t getSyncCheckingBufferSize() const { return m_syncCheckingBufferSize; }
+  /// Whether the slots' colours and badges replace the default team colours.
+  bool getOverrideColors() const { return m_overrideColors != 0; }
+  void setOverrideColors(bool on) { m_overrideColors = on ? 1 : 0; }
   uint32_t getRandomSeed() const { return m_randomSeed; }
   /// The script file, or the rules' own Lua file when it is empty.
   const char* getScriptFile() const;

@@ -218,6 +218,14 @@ void* sctGetClass(unsigned int index) {
   return object;
 }
 
+void* sctFindClass(unsigned int index, int classTag) {
+  lua_State* L = gpLuaState;
+  SctStateConfig* config = sctConfigOf(L);
+  void* object = nullptr;
+  if (config == nullptr || !instanceObject(L, *config, static_cast<int>(index), classTag, &object)) return nullptr;
+  return object;
+}
+
 bool sctIsClass(unsigned int index) { return lua_type(gpLuaState, static_cast<int>(index)) == LUA_TTABLE; }
 
 bool sctIsNoParam(unsigned int index) { return lua_type(gpLuaState, static_cast<int>(index)) == LUA_TNONE; }

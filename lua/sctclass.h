@@ -26,6 +26,9 @@ void sctPutClass(void* object, int tag);
 /// The object of the instance at the argument index of the current state; a Lua error (never a
 /// wrong object) when it is no instance of a class or its _ptr_ belongs to an unrelated class.
 void* sctGetClass(unsigned int index);
+/// The object of the instance at the argument index of the current state when it is an
+/// instance of the class of classTag or of a subclass; null (no error) otherwise.
+void* sctFindClass(unsigned int index, int classTag);
 /// True when the argument at index is a table.
 bool sctIsClass(unsigned int index);
 /// True when there is no argument at index.

@@ -13,6 +13,10 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/defs/familylistmgr.h"
+#include "game/defs/sctobjectload.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/playersmodules.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -56,9 +60,18 @@ void installSystems() {
   AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
   AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
   AppSystemInstall<bool()>("staticClose", staticClose);
+  AppSystemInstall<bool()>("Vr2Identify::Initialize", Vr2Identify::Initialize);
+  AppSystemInstall<bool()>("Vr2Identify::Shutdown", Vr2Identify::Shutdown);
+  AppSystemInstall<bool()>("FamilyListMgr::startup", FamilyListMgr::startup);
+  AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
+  // The definition vocabulary of the object-script states and the creators of defined types.
+  solInstall();
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
+  // The random streams, the game-event bus, the team colours and the race table.
+  PlayersModulesInstall();
+  RaceModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

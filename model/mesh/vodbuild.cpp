@@ -1,12 +1,17 @@
 // Reads a model description from a Lua file: a global table "model" with the optional lists
-// textures, lights, materials, meshes (each with levels of parts) and goblins (with parts).
+// textures, lights, materials, meshes (each with levels of parts), goblins (with parts) and
+// joints.
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "core/byteio.h"
 #include "core/streams/diskfilestream.h"
 #include "lua/luaconfig.h"
 #include "model/mesh/vodwriter.h"
+#include "render/image.h"
 
 namespace {
 
@@ -147,20 +152,28 @@ void triple(Reader& in, float* out) {
 }
 
 void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
-  if (lua.GetType("version") != LuaConfig::LT_NIL) {
-    model.hasVersion = true;
-    model.version = in.integer("version", 0);
-  }
-  in.each("joints", [&](int) {
+  // A model with joints is versioned: 1 unless the description says otherwise.
+  const bool versioned = lua.GetType("version") != LuaConfig::LT_NIL;
+  // One tree: the first joint is the root, every other names a parent listed before it.
+  std::set<std::string> names;
+  in.each("joints", [&](int index) {
     VodJoint joint;
     joint.name = in.text("name", "");
     joint.parent = in.text("parent", "");
-    if (joint.name.empty()) in.fail("name", "missing");
     in.vector("position", joint.position, 3, false);
     in.vector("rotation", joint.rotation, 3, false);
     in.vector("axis", joint.axis, 3, false);
+    if (index == 0 && !joint.parent.empty()) in.fail("parent", "the first joint is the root and has none");
+    if (index > 0 && names.count(joint.parent) == 0)
+      in.fail("parent", "'" + joint.parent + "' is no joint listed before this one");
+    if (joint.name.empty()) in.fail("name", "missing");
+    else if (!names.insert(joint.name).second) in.fail("name", "'" + joint.name + "' is named twice");
     model.joints.push_back(joint);
   });
+  if (versioned || !model.joints.empty()) {
+    model.hasVersion = true;
+    model.version = in.integer("version", 1);
+  }
   if (in.enter("bounds", false)) {
     float low[3], high[3];
     if (in.vector("min", low, 3, false) && in.vector("max", high, 3, true)) {
@@ -229,14 +242,30 @@ bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
   in.each("textures", [&](int) {
     VodTexture texture;
     texture.name = in.text("name", "");
-    texture.width = in.integer("width", 1);
-    texture.height = in.integer("height", 1);
     if (texture.name.empty()) in.fail("name", "missing");
+    // A picture file (a TGA beside the description) or one colour over width x height.
+    const std::string file = in.text("file", "");
+    if (!file.empty()) {
+      const std::string picturePath = (std::filesystem::path(path).parent_path() / file).string();
+      DiskFileStream picture;
+      std::unique_ptr<ImageTGA> image;
+      if (picture.Open(picturePath.c_str(), SM_Read)) image = imageReadTarga(picture);
+      if (!image) {
+        in.fail("file", "'" + picturePath + "' is no readable TGA picture");
+      } else {
+        texture.width = static_cast<uint32_t>(image->width);
+        texture.height = static_cast<uint32_t>(image->height);
+        texture.rgba = std::move(image->pixels);
+      }
+    } else {
+      texture.width = in.integer("width", 1);
+      texture.height = in.integer("height", 1);
+    }
     if (texture.width == 0 || texture.height == 0 || texture.width > 1024 || texture.height > 1024)
       in.fail("width", "sizes run from 1 to 1024");
     float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     in.vector("colour", rgba, 4, false);
-    for (uint32_t i = 0; !in.failed() && i < texture.width * texture.height; ++i)
+    for (uint32_t i = 0; !in.failed() && file.empty() && i < texture.width * texture.height; ++i)
       for (float c : rgba) texture.rgba.push_back(static_cast<uint8_t>(c <= 0.0f ? 0 : c >= 1.0f ? 255 : c * 255.0f));
     model.textures.push_back(texture);
   });

@@ -6,9 +6,13 @@
 #include "core/byteio.h"
 #include "core/iff.h"
 #include "loader_fixture.h"
+#include "core/streams/diskfilestream.h"
+#include "core/streams/ramstream.h"
+#include "render/image.h"
 #include "render/texture.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "support/vod_joints.h"
 
 namespace {
 
@@ -304,6 +308,83 @@ model = {
   std::ofstream(lua) << "model = { meshes = { { name = 'x', levels = { { parts = { { kind = 'cone' } } } } } } }";
   EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error));
   EXPECT_NE(error.find("model.meshes.1.levels.1.parts.1.kind: unknown part 'cone'"), std::string::npos) << error;
+}
+
+TEST_F(Loader, VodtoolJointsAndPictureTexturesGoBesideTheMesh) {
+  vr2test::TempDir dir;
+  // A 2 x 1 picture through the image writer, embedded by the description.
+  const unsigned char pixels[8] = {10, 20, 30, 255, 40, 50, 60, 128};
+  {
+    DiskFileStream picture;
+    ASSERT_TRUE(picture.Open((dir.path() / "hull.tga").string().c_str(), SM_Write));
+    ASSERT_TRUE(imageWriteTarga(picture, 2, 1, pixels));
+  }
+  const std::string lua = (dir.path() / "ship.lua").string();
+  std::ofstream(lua) << R"(
+model = {
+  version = 7,
+  textures = { { name = "hull", file = "hull.tga" } },
+  materials = { { name = "hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } } },
+  meshes = { { name = "Hull", joint = "Root", levels = { { parts = { { kind = "box" } } } } } },
+  joints = { { name = "Root" }, { name = "Gun0", parent = "Root", position = { 1, 2, 3 } },
+             { name = "Gun0Heading", parent = "Gun0", position = { 0, 0, 1 }, rotation = { 0.5, 0, 0 } } },
+}
+)";
+  VodModel description;
+  std::string error;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), description, error)) << error;
+  ASSERT_EQ(description.textures.size(), 1u);
+  EXPECT_EQ(description.textures[0].width, 2u);
+  // The picture's bytes as the file holds them (the writer stores alpha inverted).
+  EXPECT_EQ(description.textures[0].rgba, (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 127}));
+  const std::vector<uint8_t> bytes = vodBytes(description);
+
+  // The mesh loader reads past the version and hierarchy forms.
+  AddBlock("ship");
+  AddBlock("shipAdditiveLight");
+  AddBlock("shipLight");
+  ModelPtr model = LoadBytes(bytes);
+  ASSERT_TRUE(model) << MeshLoader::lastError();
+  EXPECT_EQ(model->numSubMesh(), 1);
+
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  std::string listing;
+  ASSERT_TRUE(vodListChunks(stream, listing, error)) << error;
+  EXPECT_EQ(listing.rfind("FORM VERS version 0 size 8\nFORM VRMD", 0), 0u) << listing;
+  EXPECT_NE(listing.find("\nFORM DTRM"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  DATA HIER"), std::string::npos) << listing;
+
+  // The hierarchy record: name, parent, position, rotation, an unused vector, axis.
+  bool read = false;
+  const std::vector<vr2test::VodJointRecord> joints = vr2test::vodJoints(bytes, &read);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(joints.size(), 3u);
+  EXPECT_EQ(joints[0].name + "<" + joints[0].parent + "," + joints[1].name + "<" + joints[1].parent + "," +
+                joints[2].name + "<" + joints[2].parent,
+            "Root<,Gun0<Root,Gun0Heading<Gun0");
+  EXPECT_EQ(joints[1].values[2], 3.0f);
+  EXPECT_EQ(joints[2].values[3], 0.5f);
+
+  // One tree, parents first, each name once.
+  const struct {
+    const char* joints;
+    const char* message;
+  } bad[] = {
+      {"{ { name = 'A', parent = 'B' } }", "model.joints.1.parent: the first joint is the root"},
+      {"{ { name = 'A' }, { name = 'B' } }", "model.joints.2.parent: '' is no joint listed before"},
+      {"{ { name = 'A' }, { name = 'B', parent = 'C' }, { name = 'C', parent = 'A' } }", "'C' is no joint listed"},
+      {"{ { name = 'A' }, { name = 'A', parent = 'A' } }", "model.joints.2.name: 'A' is named twice"},
+      {"{ { name = 'A' }, { name = 'B', parent = 'B' } }", "'B' is no joint listed"},
+  };
+  for (const auto& c : bad) {
+    std::ofstream(lua) << "model = { joints = " << c.joints << " }";
+    EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error)) << c.joints;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  std::ofstream(lua) << "model = { textures = { { name = 't', file = 'none.tga' } } }";
+  EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error));
+  EXPECT_NE(error.find("model.textures.1.file: '"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //
 // model = {
 //   scale = 1,
-//   textures = { { name = "hull.tga", width = 4, height = 4, colour = { r, g, b, a } } },
+//   textures = { { name = "hull.tga", width = 4, height = 4, colour = { r, g, b, a } },
+//                { name = "plates", file = "plates.tga" } },   -- a TGA beside the description
 //   lights = { { name = "key", type = 2, position = { x, y, z }, colour = { r, g, b },
 //                second = { r, g, b }, attenuation = 0, range = 0 } },
 //   materials = { { name = "hull", shader = "ship", named = 1,
@@ -11,9 +12,9 @@
 //                                  { name = "$diffuseColour", colour = { r, g, b, a } } } } },
 //   meshes = { { name = "Hull", joint = "", levels = { { parts = { part, ... } }, ... } } },
 //   goblins = { { name = "Fin", joint = "Hull", parts = { part, ... } } },
-//   version = 1,
-//   joints = { { name = "Root", parent = "", position = { x, y, z }, rotation = { ax, ay, az },
-//                axis = { ax, ay, az } } },
+//   joints = { { name = "Root" }, { name = "Gun_Position", parent = "Root", position = { x, y, z },
+//               rotation = { x, y, z }, axis = { x, y, z } } },   -- parents first, one root
+//   version = 1,   -- with joints 1 unless given; without joints written only when given
 //   bounds = { min = { x, y, z }, max = { x, y, z } }   (or a list of corner points),
 //   collision = { { joint = "Root", box = { a = { x, y, z }, b = { x, y, z } },
 //                   sphere = { centre = { x, y, z }, radius = r },

@@ -1,9 +1,19 @@
 #include "game/world/sob/sob.h"
 
+#include <cmath>
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
 #include "core/containers/vector_eraseback.h"
 #include "core/debug.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/staticmodel.h"
+#include "model/mesh/mesh.h"
+#include "model/mesh/parentmesh.h"
+#include "render/statevarinstance.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -15,23 +25,37 @@ constexpr float kLargestFloat = 3.4028235e38f;
 void Sob::setHooks(const Hooks& hooks) { s_hooks = hooks; }
 const Sob::Hooks& Sob::hooks() { return s_hooks; }
 
-Sob::Sob(SobType type, const char* name) : SaveObject(false), m_sobName(name ? name : ""), m_sobType(type) {
+SobStatic* Sob::staticFor(SobType type, const char* name) {
+  SobStatic* s = staticGet(type, name ? name : "", false);
+  if (!s) dbTracefAux("No static data for %s '%s': the object is not built", SobTypeName(type), name ? name : "");
+  return s;
+}
+
+Sob::Sob(SobType type, const char* name, bool listForSave)
+    : SaveObject(listForSave), m_sobName(name ? name : ""), m_sobType(type) {
   m_static = staticGet(type, m_sobName, false);
-  if (!m_static) {
-    dbTracefAux("No static data for %s '%s'", SobTypePath[static_cast<int>(type)], m_sobName.c_str());
-  } else {
-    m_boundingSphere.radius = m_static->m_bounds.radius;
-  }
+  // Creators build objects only of types that have static data (staticFor).
+  if (!m_static) dbFatalf("A %s '%s' built without static data", SobTypeName(type), m_sobName.c_str());
+  CreateMeshInstance();
+  m_interpolData.setParent(this);
+  m_boundingSphere.radius = m_static->m_bounds.radius;
+  m_bAlwaysInRenderList = m_static->m_alwaysInRenderList;
   if (s_hooks.addToNewbornList) s_hooks.addToNewbornList(this);
   m_sobID.AssignID(this);
   m_visibility.setManagedSobID(m_sobID);
+  if (s_hooks.createSobVis) m_sobVis.reset(s_hooks.createSobVis(this, nullptr));
   // Virtual calls here reach this class's own operations, as the layers are not built yet.
   const float h = getMaxHealth();
   m_currentHealth = h;
   enforceHealthBounds();
   onHealthChange(h - 100.0f);
   CreateCollisionProxies();
-  if (m_static && m_static->m_selectionPriority == 0.0f) setLocalFlag(LocalNotSelectable, true);
+  if (m_static->m_selectionPriority == 0.0f) setLocalFlag(LocalNotSelectable, true);
+}
+
+Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
+  m_interpolData.setParent(this);
+  if (s_hooks.createSobVis) m_sobVis.reset(s_hooks.createSobVis(this, data));
 }
 
 Sob::~Sob() {
@@ -39,6 +63,67 @@ Sob::~Sob() {
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();
   m_sobID.IDSobDied();
+  ReleaseMeshInstance();
+  m_sobVis.reset();
+}
+
+void Sob::CreateMeshInstance() {
+  ReleaseMeshInstance();
+  const ParentMesh* mesh = (m_static && m_static->m_model) ? m_static->m_model->mesh : nullptr;
+  if (!mesh) return;
+  m_meshInstance = MeshInstance::create();
+  m_meshInstance->attachMesh(mesh);
+}
+
+void Sob::ReleaseMeshInstance() {
+  if (m_meshInstance) m_meshInstance->release();
+  m_meshInstance = nullptr;
+}
+
+void Sob::sobVisInit() {
+  if (m_sobVis) m_sobVis->init();
+}
+
+bool Sob::computeFogColour(vector4& out) const {
+  out = vector4(0.0f, 0.0f, 0.0f, 0.0f);
+  if (s_hooks.fogColour) s_hooks.fogColour(m_distanceToCamera, &out);
+  if (m_static && !m_static->m_canHaveFog) out.w = 0.0f;
+  return out.w != 0.0f;
+}
+
+void Sob::render(matrix4& world) {
+  if (!m_meshInstance) return;
+  m_currentLOD = m_static->computeLOD(m_distanceToCamera, m_currentLOD);
+  const float alpha = m_static->computeGoblinAlpha(m_distanceToCamera);
+  vector4 fog;
+  computeFogColour(fog);
+  const std::size_t count = m_meshInstance->getList(static_cast<StateBlock_Type>(m_meshInstance->currentList)).size();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (StateVariableInstance* vars = m_meshInstance->getVariable(i)) vars->setVariable("$fogColour", &fog);
+  }
+  m_meshInstance->render(world, m_currentLOD, alpha, fog);
+}
+
+void Sob::validateZoomDistance(float& d) const {
+  float fov = 0.0f;
+  float aspect = 1.0f;
+  if (!s_hooks.viewField) return;
+  s_hooks.viewField(&fov, &aspect);
+  if (aspect < 1.0f) fov *= aspect;
+  const float half = std::sin(0.5f * fov * 3.14159265358979f / 180.0f);
+  if (half <= 0.0f) return;
+  const float minimum = m_boundingSphere.radius * m_static->m_minimumZoomFactor / half;
+  if (d < minimum) d = minimum;
+}
+
+void Sob::resetTransform(const vector3& pos, const matrix3& m) {
+  setTransform(pos, m);
+  m_interpolData.resetTransform(pos, m);
+}
+
+void Sob::getTargetOnSob(const vector3& /*from*/, vector3& point, vector3& direction, float /*spread*/) const {
+  point = vector3(0.0f, 0.0f, 0.0f);
+  direction = vector3(0.0f, 1.0f, 0.0f);
 }
 
 void Sob::RemoveObserver(Selection* selection) {
@@ -52,7 +137,7 @@ void Sob::RemoveObserver(Selection* selection) {
 }
 
 int Sob::update(float dt) {
-  if (m_currentHealth <= 0.0f || !m_static || m_static->m_regenTime <= 0.0f) return 0;
+  if (m_currentHealth <= 0.0f || m_static->m_regenTime <= 0.0f) return 0;
   const float maxHealth = m_static->m_maxHealth;
   float rate = dt * maxHealth / m_static->m_regenTime * getHealthRegenMultiplier();
   const float cap = dt * maxHealth / m_static->m_minRegenTime;  // infinite for 0: no cap
@@ -74,7 +159,7 @@ void Sob::RemoveFromSimulation() {
   m_collisionProxy.reset();
 }
 
-float Sob::getMaxHealth() const { return m_static ? m_static->m_maxHealth : 100.0f; }
+float Sob::getMaxHealth() const { return m_static->m_maxHealth; }
 
 void Sob::takeDamage(float amount, const char* source, unsigned player, ReasonDied reason) {
   if (m_sobType == SobType::Asteroid || m_sobType == SobType::Salvage) return;
@@ -101,14 +186,14 @@ void Sob::makeDead(ReasonDied /*reason*/, unsigned /*player*/) {
   if (s_hooks.addToZombieList) s_hooks.addToZombieList(this);
 }
 
-float Sob::getSobDieTime() { return m_static ? m_static->m_sobDieTime : 0.0f; }
+float Sob::getSobDieTime() { return m_static->m_sobDieTime; }
 
 void Sob::doDeathEffects(const char* effect) {
   if (s_hooks.deathEffect) s_hooks.deathEffect(this, effect);
 }
 
 void Sob::onHealthChange(float delta) {
-  if (s_hooks.healthChanged) s_hooks.healthChanged(this, delta);
+  if (m_sobVis) m_sobVis->onHealthChange(delta);
 }
 
 void Sob::enforceHealthBounds() {
@@ -147,7 +232,19 @@ void Sob::kill() {
   makeDead(Ordinary, 0);
 }
 
+void Sob::takeDamage(float amount, Missile* missile) {
+  const unsigned player = missile && s_hooks.missilePlayer ? s_hooks.missilePlayer(missile) : 0;
+  takeDamage(amount, nullptr, player, missile ? ByWeapon : Ordinary);
+}
+
+void Sob::takeDamage(float amount, WeaponFire* fire) {
+  const char* effect = fire && s_hooks.weaponFireDeathEffect ? s_hooks.weaponFireDeathEffect(fire) : nullptr;
+  const unsigned player = fire && s_hooks.weaponFirePlayer ? s_hooks.weaponFirePlayer(fire) : 0;
+  takeDamage(amount, effect, player, fire ? ByWeapon : Ordinary);
+}
+
 void Sob::makeZombie() {
+  m_interpolData.update(isMoving() || isRotating(), 10.0f);
   RemoveFromSimulation();
   SetFlag(FlagZombie, true);
   m_sobID.IDSobDied();
@@ -160,4 +257,56 @@ void Sob::setInGroup(int group, bool on) {
 
 bool Sob::isInGroup(int group) const {
   return group >= 1 && group <= 20 && isLocalFlagSet(LocalGroup1 << (group - 1));
+}
+
+const SaveData Sob::m_saveData[13] = {
+    {"m_sobID", 1, 4, offsetof(Sob, m_sobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_sobType", 1, 4, offsetof(Sob, m_sobType), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_sobName", 1, 0, offsetof(Sob, m_sobName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    {"m_deterministicFlags", 1, 4, offsetof(Sob, m_deterministicFlags), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_currentHealth", 1, 4, offsetof(Sob, m_currentHealth), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_visibility", 1, sizeof(Visibility), offsetof(Sob, m_visibility), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
+    {"m_localFlags", 1, 4, offsetof(Sob, m_localFlags), SK_Records, 0, nullptr, nullptr},
+    {"m_distanceToCamera", 1, 4, offsetof(Sob, m_distanceToCamera), SK_Records, 0, nullptr, nullptr},
+    {"m_currentNlips", 1, 4, offsetof(Sob, m_currentNlips), SK_Records, 0, nullptr, nullptr},
+    {"m_bIsInRenderList", 1, 1, offsetof(Sob, m_bIsInRenderList), SK_Records, 0, nullptr, nullptr},
+    {"m_interpolData", 1, sizeof(InterpolSobData), offsetof(Sob, m_interpolData), SK_Saveables, 0, nullptr, nullptr},
+    {"m_bAlwaysInRenderList", 1, 1, offsetof(Sob, m_bAlwaysInRenderList), SK_Records, 0, nullptr, nullptr},
+    {"m_sobVis", 1, 0, offsetof(Sob, m_sobVis), SK_Callback, 0, &Sob::saveSobVis, &Sob::restoreSobVis},
+};
+
+static_assert(sizeof(SobType) == 4, "the kind is saved as one 32-bit record");
+
+bool Sob::saveSobVis(void* field, SaveGameData* data, SaveType type) {
+  auto& vis = *static_cast<std::unique_ptr<SobVis>*>(field);
+  return !vis || vis->save(data, type);
+}
+
+bool Sob::restoreSobVis(void* field, SaveGameData* data) {
+  auto& vis = *static_cast<std::unique_ptr<SobVis>*>(field);
+  return !vis || vis->restore(data);
+}
+
+bool Sob::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Sob", m_saveData, 13); }
+
+bool Sob::restore(SaveGameData* data) {
+  if (SaveGameData::isDeterministic(data) && !isDeterministic()) return true;
+  if (!data->readChunks("Sob", this, m_saveData, 13)) return false;
+  const int kind = static_cast<int>(m_sobType);
+  if (kind < 0 || kind >= NUMBER_SobTypes) return data->fail("A saved space object of unknown kind %d", kind);
+  // Completing an object without its type's data would leave it unusable.
+  m_static = staticGet(m_sobType, m_sobName, false);
+  if (!m_static) return data->fail("No static data for %s '%s'", SobTypeName(m_sobType), m_sobName.c_str());
+  return true;
+}
+
+void Sob::postRestore() {
+  m_static = staticGet(m_sobType, m_sobName, false);
+  CreateMeshInstance();
+  if (m_sobVis) m_sobVis->postRestore();
+  m_sobID.explicitlySetID(m_sobID.getID(), this);
+  CreateCollisionProxies();
+  UpdateBoundingVolumes();
+  m_boundingSphere.radius = m_static->m_bounds.radius;
+  UpdateCollisionProxies();
 }

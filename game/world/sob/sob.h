@@ -1,9 +1,11 @@
 #pragma once
-// The root of every simulated space object: its kind, name, id, deterministic flags,
-// bounding sphere and the selections that hold it.
+// The root of every simulated space object: its kind, name, id, static data, health, flags,
+// visibility, bounding volumes and proxies, the selections that hold it, its mesh instance,
+// its render-interpolation record and its visual companion. It saves as the chunk "Sob".
 //
 // Main thread only. The layers above (moving bodies, meshes, ships, weapon fire, ...) derive
-// from it and override the virtual operations.
+// from it and override the virtual operations. No object is built without static data: its
+// creator asks Sob::staticFor first.
 
 #include <cstdint>
 #include <memory>
@@ -12,17 +14,28 @@
 
 #include "app/savegame/saveobject.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/math/collision.h"
 #include "game/world/collision/span.h"
+#include "game/world/sob/interpolsobdata.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
+#include "game/world/sob/sobvis.h"
 #include "game/world/sob/visibility.h"
 
+class Camera;
+class MeshInstance;
+class MetaSelTarg;
+class Missile;
 class Selection;
+class SelTarg;
 class Ship;
+class SobRigidBody;
 class SobStatic;
 class SobWithMesh;
+class WeaponFire;
+struct SaveData;
 
 class Sob : public SaveObject {
  public:
@@ -53,41 +66,98 @@ class Sob : public SaveObject {
     void (*addToNewbornList)(Sob* sob) = nullptr;  ///< sets the newborn flag
     void (*addToZombieList)(Sob* sob) = nullptr;   ///< the world's dying list
     void (*deathEffect)(Sob* sob, const char* effect) = nullptr;
-    void (*healthChanged)(Sob* sob, float delta) = nullptr;  ///< the visual companion
+    /// The object factory's visual companion of sob (data: the image being loaded, else null).
+    SobVis* (*createSobVis)(Sob* sob, SaveGameData* data) = nullptr;
     Collision::Span<Sob>* (*collisionSpan)() = nullptr;  ///< the world's spans
     Collision::Span<Sob>* (*avoidanceSpan)() = nullptr;
     /// The id of the ship's squadron, 0 when it has none.
     int32_t (*squadronId)(Sob* ship) = nullptr;
     /// A ship's top speed in its formation, for aiming.
     float (*maxSpeedWithFormation)(const Sob* ship) = nullptr;
+    /// The scene's fog colour at distance from the camera (alpha 0: no fog).
+    void (*fogColour)(float distance, vector4* out) = nullptr;
+    /// The game view's vertical field of view in degrees and its aspect factor.
+    void (*viewField)(float* fovDegrees, float* aspect) = nullptr;
+    /// The owning player of a missile or weapon fire, and the weapon fire's death effect.
+    unsigned (*missilePlayer)(const Missile* missile) = nullptr;
+    unsigned (*weaponFirePlayer)(const WeaponFire* fire) = nullptr;
+    const char* (*weaponFireDeathEffect)(const WeaponFire* fire) = nullptr;
   };
   static void setHooks(const Hooks& hooks);
   static const Hooks& hooks();
 
-  /// A new object of a kind and type name; it takes the next id of its kind, its static data
-  /// (a trace names kind and name when there is none; the object then has 100 health and no
-  /// regeneration) and its full health.
-  Sob(SobType type, const char* name);
+  /// The static data of type and name, or null with a report naming the kind and the name:
+  /// every creator asks this first and builds no object without it.
+  static SobStatic* staticFor(SobType type, const char* name);
+  /// A new object of a kind and type name, whose static data exists (staticFor); it takes the
+  /// next id of its kind, its static data and its full health. listForSave joins the save list.
+  Sob(SobType type, const char* name, bool listForSave = false);
+  /// An object being loaded from data: restore and postRestore complete it.
+  Sob(SobType type, SaveGameData* data);
   /// Leaves every selection that holds it, then clears its id record.
-  virtual ~Sob();
+  ~Sob() override;
   Sob(const Sob&) = delete;
   Sob& operator=(const Sob&) = delete;
 
+  /// A deterministic save or load skips a non-deterministic object; else the chunk "Sob".
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Reads the chunk "Sob"; fails the image when the saved type has no static data.
+  bool restore(SaveGameData* data) override;
+  /// Rebuilds what is not saved: static, mesh instance, id binding, proxies and volumes.
+  void postRestore() override;
+  const char* saveToken() override { return "Sob"; }
+  /// Whether the object is part of the synchronised simulation (and of deterministic saves).
+  virtual bool isDeterministic() const { return true; }
+  bool isDeterministic() override { return static_cast<const Sob*>(this)->isDeterministic(); }
+  /// The object's per-player visibility record.
+  virtual Visibility* getVisibility() { return &m_visibility; }
+  /// Clears the cloak levels of getVisibility()'s record.
+  virtual void clearCloaking() { getVisibility()->clearCloaking(); }
+  /// Sets the visual companion up, when there is one.
+  virtual void sobVisInit();
   /// The mesh-carrying layer of the object, null in this base.
   virtual SobWithMesh* getSobMeshPtr() { return nullptr; }
+  virtual SobRigidBody* getSobRigidBodyPtr() { return nullptr; }
+  /// Sleeping and hyperspace objects have no proxies: switching on destroys them, switching
+  /// off creates them again.
+  virtual void setInHyperspace(bool on);
+  /// The object's picking shapes on the screen; none in this base.
+  virtual SelTarg* getSelTarg() const { return nullptr; }
+  virtual void computeSelTarg(const Camera* /*camera*/) {}
+  virtual MetaSelTarg* getMetaSelTarg() const { return nullptr; }
+  /// Draws the mesh instance with the level of detail, goblin alpha and fog of its distance.
+  virtual void render(matrix4& world);
+  /// Health regeneration for one step of dt seconds; returns 0.
+  virtual int update(float dt);
+  /// Refills the type's static data from its definition.
+  virtual void reloadStats();
   /// The world position; the zero vector in this base.
   virtual const vector3& getPosition() const { return vector3::zero; }
+  virtual vector3 getUp() const { return vector3::zero; }
   /// The orientation (rows are the axes); all zero in this base.
   virtual const matrix3& getCoordSys() const;
+  virtual const quat& getCoordSysQuat() const { return quat::identity; }
   virtual const vector3& getVelocity() const { return vector3::zero; }
-  virtual const vector3& getAngularVelocity() const { return vector3::zero; }
   /// The world velocity of the body-space point p: angular velocity × p in world axes + velocity.
   virtual vector3 getVelocityOfBSPosition(const vector3& p) const;
-  virtual const vector3& getOldPosition() const { return getPosition(); }
+  virtual const vector3& getAngularVelocity() const { return vector3::zero; }
+  /// setTransform, then the interpolation record at rest there (no motion is blended).
+  virtual void resetTransform(const vector3& pos, const matrix3& m);
+  // Motion setters: the moving layers keep the state, this base has none.
+  virtual void setPosition(const vector3& /*pos*/) {}
+  virtual void setCoordSys(const quat& /*q*/) {}
+  virtual void setCoordSys(const matrix3& /*m*/) {}
+  virtual void setTransform(const vector3& /*pos*/, const matrix3& /*m*/) {}
+  virtual void setVelocity(const vector3& /*v*/) {}
+  virtual void setAngularVelocity(const vector3& /*w*/) {}
+  virtual void setRandomAngularVelocity(float /*magnitude*/) {}
   /// Brings the bounding volumes and proxies up to the current position.
   virtual void changedPosition();
-  /// Moves the proxies to the current boxes, the collision box swept back over the last step.
-  virtual void UpdateCollisionProxies();
+  /// The state at the previous step; the current one in this base.
+  virtual const vector3& getOldPosition() const { return getPosition(); }
+  virtual const quat& getOldCoordSysQuat() const { return getCoordSysQuat(); }
+  virtual const vector3& getOldVelocity() const { return getVelocity(); }
+  virtual const vector3& getOldAngularVelocity() const { return getAngularVelocity(); }
   /// The object as a ship: null unless a ship class answers.
   virtual Ship* getShipPtr() { return nullptr; }
 
@@ -96,29 +166,14 @@ class Sob : public SaveObject {
   const SobID& getSobID() const { return m_sobID; }
   SobID& getSobID() { return m_sobID; }
 
-  const SobStatic* getStatic() const { return m_static; }
-
-  /// The object's per-player visibility record.
-  virtual Visibility* getVisibility() { return &m_visibility; }
-  /// Clears the cloak levels of getVisibility()'s record.
-  virtual void clearCloaking() { getVisibility()->clearCloaking(); }
-  /// Whether the object is part of the synchronised simulation (and of deterministic saves).
-  virtual bool isDeterministic() const { return true; }
-  bool isDeterministic() override { return static_cast<const Sob*>(this)->isDeterministic(); }
-  /// The base writes and reads no chunk of its own; the kinds above add theirs.
-  bool save(SaveGameData*, SaveType) override { return true; }
-  bool restore(SaveGameData*) override { return true; }
-  const char* saveToken() override { return "Sob"; }
-  /// Health regeneration for one step of dt seconds; returns 0.
-  virtual int update(float dt);
-  /// Refills the type's static data from its definition.
-  virtual void reloadStats();
   virtual bool isMoving() const { return false; }
   virtual bool isRotating() const { return false; }
+  /// Sleeping objects have no proxies, as hyperspace objects.
+  virtual void setSleepingFlag(bool on);
   /// Leaves every selection and drops both proxies.
   virtual void RemoveFromSimulation();
   virtual bool HasRigidBody() { return false; }
-  /// The static's "maxhealth" (100 without a static).
+  /// The static's "maxhealth".
   virtual float getMaxHealth() const;
   virtual float getHealthRegenMultiplier() const { return 1.0f; }
   /// Lowers health by amount (no clamping); the largest finite float kills even an invincible
@@ -129,7 +184,15 @@ class Sob : public SaveObject {
   /// The static's "sobDieTime".
   virtual float getSobDieTime();
   virtual void doDeathEffects(const char* effect);
+  /// Tells the visual companion, when there is one.
   virtual void onHealthChange(float delta);
+  /// A point on the object to aim at from from, and the direction there; (0, 0, 0) and
+  /// (0, 1, 0) in this base.
+  virtual void getTargetOnSob(const vector3& from, vector3& point, vector3& direction, float spread) const;
+  /// Moves the proxies to the current boxes, the collision box swept back over the last step.
+  virtual void UpdateCollisionProxies();
+
+  const SobStatic* getStatic() const { return m_static; }
 
   float getCurrentHealth() const { return m_currentHealth; }
   /// Health to getMaxHealth() when at or above it, to 0 when below 0.
@@ -140,16 +203,16 @@ class Sob : public SaveObject {
   /// As setCurrentHealth, without a report.
   void forceCurrentHealthTo(float h);
   void kill();
+  /// Damage by a missile or weapon fire (null: no owner, ordinary death); the weapon fire's
+  /// static names the death effect.
+  void takeDamage(float amount, Missile* missile);
+  void takeDamage(float amount, WeaponFire* fire);
   /// Called by the world at the end of the step the object died in.
   void makeZombie();
 
   bool isDead() const { return (m_deterministicFlags & FlagDead) != 0; }
   /// Sets or clears the dead bit only.
   void setDead(bool on) { SetFlag(FlagDead, on); }
-  /// Sleeping and hyperspace objects have no proxies: switching on destroys them, switching
-  /// off creates them again.
-  virtual void setSleepingFlag(bool on);
-  virtual void setInHyperspace(bool on);
   void setNewborn(bool on) { SetFlag(FlagNewborn, on); }
   void setInvincible(bool on) { SetFlag(FlagInvincible, on); }
   void setNISShip(bool on) { SetFlag(FlagNISShip, on); }
@@ -178,6 +241,11 @@ class Sob : public SaveObject {
   /// The capsule around the object and its motion over the look-ahead time.
   void UpdateAvoidanceCapsule();
   void jumpedPosition() { changedPosition(); }
+  /// Raises d to the closest zoom distance at which the whole object fits the view.
+  void validateZoomDistance(float& d) const;
+  /// The fog colour at the camera distance (alpha 0 for a type drawn without fog); whether its
+  /// alpha is non-zero.
+  bool computeFogColour(vector4& out) const;
   /// The point to aim at so that a shot at speed (0: the target's own motion only) meets the
   /// target; the target's position when either is close or the relative speed small.
   static vector3 predictIntersectionPointWithTarget(const vector3& shooterPos, const vector3& shooterVel, float speed,
@@ -193,8 +261,25 @@ class Sob : public SaveObject {
   const Collision::Sphere& GetBoundingSphere() const { return m_boundingSphere; }
   void SetBoundingSphere(const Collision::Sphere& sphere) { m_boundingSphere = sphere; }
   /// The geometric centre drawn for the frame between two simulation steps.
-  const vector3& getInterpolatedGeometricCenter() const { return m_interpolatedCenter; }
-  void setInterpolatedGeometricCenter(const vector3& centre) { m_interpolatedCenter = centre; }
+  const vector3& getInterpolatedGeometricCenter() const { return m_interpolData.getInterpolGeometricPosition(); }
+  InterpolSobData& getInterpolData() { return m_interpolData; }
+  MeshInstance* getMeshInstance() const { return m_meshInstance; }
+  SobVis* getSobVis() const { return m_sobVis.get(); }
+  unsigned getCurrentLOD() const { return m_currentLOD; }
+  bool isAlwaysInRenderList() const { return m_bAlwaysInRenderList; }
+  // Written by the game view every frame.
+  float getDistanceToCamera() const { return m_distanceToCamera; }
+  void setDistanceToCamera(float d) { m_distanceToCamera = d; }
+  float getCurrentNlips() const { return m_currentNlips; }
+  void setCurrentNlips(float nlips) { m_currentNlips = nlips; }
+  bool isInRenderList() const { return m_bIsInRenderList; }
+  void setInRenderList(bool on) { m_bIsInRenderList = on; }
+  uint32_t getLastRenderFrame() const { return m_lastRenderFrame; }
+  void setLastRenderFrame(uint32_t frame) { m_lastRenderFrame = frame; }
+
+  /// The save table's callbacks of the visual companion.
+  static bool saveSobVis(void* field, SaveGameData* data, SaveType type);
+  static bool restoreSobVis(void* field, SaveGameData* data);
 
   /// The tracking selections that hold the object, kept by the selections themselves.
   const std::vector<Selection*>& getObservers() const { return m_observers; }
@@ -211,7 +296,23 @@ class Sob : public SaveObject {
     m_deterministicFlags = on ? (m_deterministicFlags | bit) : (m_deterministicFlags & ~bit);
   }
 
+  // The mesh instance of the static's model mesh, or null.
+  void CreateMeshInstance();
+  void ReleaseMeshInstance();
+
+  static const SaveData m_saveData[13];
+
   std::vector<Selection*> m_observers;
+  bool m_bAlwaysInRenderList = false;
+  MeshInstance* m_meshInstance = nullptr;
+  // Not set before the game view's first write; 0 until then.
+  float m_distanceToCamera = 0.0f;
+  float m_currentNlips = 0.0f;
+  bool m_bIsInRenderList = false;
+  uint32_t m_lastRenderFrame = 0;
+  std::unique_ptr<SobVis> m_sobVis;
+  unsigned m_currentLOD = 0;
+  InterpolSobData m_interpolData;
   Visibility m_visibility;
   std::string m_sobName;
   SobID m_sobID;
@@ -226,5 +327,4 @@ class Sob : public SaveObject {
   Collision::Sphere m_boundingSphere;
   Collision::Capsule m_avoidanceCapsule;
   std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
-  vector3 m_interpolatedCenter;
 };

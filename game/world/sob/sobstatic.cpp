@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "platform/base/tkstring.h"
+#include "platform/platinterface.h"
 
 namespace {
 
 bool s_goblinAlphaInterp = true;
+SobStatic::FamilyLookup s_familyLookup = nullptr;
+StaticIdentity s_identity;
 bool s_forceLOD = false;
 int32_t s_forcedLOD = 0;
 
@@ -87,6 +94,30 @@ float SobStatic::computeGoblinAlpha(float distance) const {
   if (off == start) return 0.0f;
   return 1.0f - (distance - start) / (off - start);
 }
+
+void SobStatic::setFamilyLookup(FamilyLookup lookup) { s_familyLookup = lookup; }
+
+int32_t SobStatic::GetAttackFamilyIndex() const {
+  // A level naming a type without an attack family fails that lookup, not the program.
+  if (m_attackFamily == -1) {
+    dbTracefAux("Could not find an attack family for ship name %s!\r\nCheck spelling and capitalisation in the level file",
+                m_name.c_str());
+  }
+  return m_attackFamily;
+}
+
+namespace {
+
+const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
+  return (index >= 0 && s_familyLookup) ? s_familyLookup(list, index) : nullptr;
+}
+
+}  // namespace
+
+const Family* SobStatic::GetAttackFamily() const { return FamilyAt(AttackFamilies, GetAttackFamilyIndex()); }
+const Family* SobStatic::GetAvoidanceFamily() const { return FamilyAt(AvoidanceFamilies, m_avoidanceFamily); }
+const Family* SobStatic::GetCollisionFamily() const { return FamilyAt(CollisionFamilies, m_collisionFamily); }
+const Family* SobStatic::GetDisplayFamily() const { return FamilyAt(DisplayFamilies, m_displayFamily); }
 
 void SobStatic::setGoblinAlphaInterp(bool on) { s_goblinAlphaInterp = on; }
 void SobStatic::setForceLOD(bool on) { s_forceLOD = on; }
@@ -206,4 +237,63 @@ bool staticGetMeshFilename(SobType type, const std::string& name, std::string& o
   }
   out = path;
   return FilePath::FileExists(path);
+}
+
+bool staticGetBuildIconFilename(SobType type, const std::string& name, std::string& out) {
+  WindowInterface* window = WindowInterface::i();
+  const bool narrow = window && window->getWidth() < 1024;
+  const std::string path = std::string("data:") + SobTypePath[static_cast<int>(type)] + "\\" + name + "\\buildIcon" +
+                           (narrow ? "_800" : "_1024") + ".tga";
+  const bool exists = FilePath::FileExists(path.c_str());
+  out = exists ? path : std::string();
+  return exists;
+}
+
+void staticSetIdentity(const StaticIdentity& identity) { s_identity = identity; }
+
+SobStatic* staticGetId(SobType type, unsigned long id, bool reload) {
+  const char* name = s_identity.nameOf ? s_identity.nameOf(type, id) : nullptr;
+  if (!name) {
+    dbTracefAux("No %s type has the id %lu", SobTypeName(type), id);
+    return nullptr;
+  }
+  return staticGet(type, name, reload);
+}
+
+int32_t staticFileStamp(const char* path) {
+  char real[FILEPATH_SIZE];
+  if (path == nullptr || std::strlen(path) >= sizeof real) return 0;
+  std::strcpy(real, path);
+  if (!FilePath::ConvertFromAlias(real, SM_Read)) return 0;
+  char host[FILEPATH_SIZE];
+  if (!tkHostPath(real, host, sizeof host)) return 0;
+  struct stat status;
+  if (stat(host, &status) != 0) return 0;
+  // Seconds alone miss an edit within the same second; the size catches a same-time rewrite.
+  uint64_t mix = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000007ull +
+                 static_cast<uint64_t>(status.st_mtim.tv_nsec);
+  mix = mix * 31ull + static_cast<uint64_t>(status.st_size);
+  const uint32_t folded = static_cast<uint32_t>(mix ^ (mix >> 32));
+  return static_cast<int32_t>(folded == 0 ? 1 : folded);
+}
+
+void staticLoadChangedStatics() {
+  if (!s_identity.shipNames) return;
+  std::vector<std::string> names;
+  s_identity.shipNames(names);
+  for (const std::string& name : names) {
+    auto it = Registry().find(Key(SobType::Ship, Upper(name)));
+    if (it == Registry().end() || !it->second || it->second->getType() != SobType::Ship) continue;
+    char path[FILEPATH_SIZE];
+    if (!FilePath::MakePath(path, "data", ("Ship\\" + name).c_str(), name.c_str(), "ship")) continue;
+    const int32_t stamp = staticFileStamp(path);
+    if (stamp == it->second->m_definitionTimeStamp) continue;
+    if (SobStatic* s = staticGet(SobType::Ship, name, true)) s->m_definitionTimeStamp = stamp;
+  }
+}
+
+void staticReloadEvents() {
+  for (const auto& [key, s] : Registry()) {
+    if (s) s->LoadRenderModelEvents();
+  }
 }

@@ -16,10 +16,11 @@
 #include "core/math/collision.h"
 #include "game/world/sob/sobtype.h"
 
+class DecalRefMesh;
+class Family;
 class HierarchyStatic;
 class IFF;
 class IFFChunk;
-class DecalRefMesh;
 class StaticRenderModel;
 
 class SobStatic {
@@ -102,7 +103,14 @@ class SobStatic {
   /// "Invalid SMRepresentation '<text>'" in error, which fails the definition's load.
   static int32_t convertStringToSMRepresentation(const std::string& text, std::string* error);
 
-  int32_t GetAttackFamilyIndex() const { return m_attackFamily; }
+  /// The family lists a static's family indices point into.
+  enum FamilyList : int32_t { AttackFamilies, AvoidanceFamilies, CollisionFamilies, DisplayFamilies };
+  /// The family at index of a list (null when there is none); installed by the family lists.
+  using FamilyLookup = const Family* (*)(FamilyList list, int32_t index);
+  static void setFamilyLookup(FamilyLookup lookup);
+
+  /// The attack family index; -1, with a report naming the type, when the type has none.
+  int32_t GetAttackFamilyIndex() const;
   int32_t GetBuildFamilyIndex() const { return m_buildFamily; }
   int32_t GetDockFamilyIndex() const { return m_dockFamily; }
   int32_t GetAvoidanceFamilyIndex() const { return m_avoidanceFamily; }
@@ -112,6 +120,11 @@ class SobStatic {
   int32_t GetArmourFamilyIndex() const { return m_armourFamily; }
   int32_t GetUCFamilyIndex() const { return m_unitCapsFamily; }
   int32_t GetUCShipTypeIndex() const { return m_unitCapsShipType; }
+  /// The families of the indices; null for a missing one (the attack family with a report).
+  const Family* GetAttackFamily() const;
+  const Family* GetAvoidanceFamily() const;
+  const Family* GetCollisionFamily() const;
+  const Family* GetDisplayFamily() const;
 
   // Definition values (public: the definition scripts set them by key).
   int32_t m_definitionTimeStamp = 0;
@@ -225,3 +238,27 @@ bool staticClose();
 
 /// out = "data:<folder>\<name>\<name>.<extension>"; whether that file exists.
 bool staticGetMeshFilename(SobType type, const std::string& name, std::string& out, const char* extension);
+/// out = "data:<folder>\<name>\buildIcon_800.tga" (a window narrower than 1024) or "..._1024.tga"
+/// when that file exists, else empty; whether it exists.
+bool staticGetBuildIconFilename(SobType type, const std::string& name, std::string& out);
+
+/// The ship and subsystem type names known by 32-bit id; installed by the definitions.
+struct StaticIdentity {
+  /// The type name of id, or null when the table has none.
+  const char* (*nameOf)(SobType type, unsigned long id) = nullptr;
+  /// Every ship type name of the table, in its order.
+  void (*shipNames)(std::vector<std::string>& out) = nullptr;
+};
+void staticSetIdentity(const StaticIdentity& identity);
+/// The static of a ship or subsystem type known by id (staticGet of its name); null, with a
+/// report, for an id the table does not know.
+SobStatic* staticGetId(SobType type, unsigned long id, bool reload = false);
+/// A value that changes whenever the file at the aliased path changes (its time to the
+/// nanosecond and its size); 0 when the file cannot be examined. Definition loaders store it,
+/// reloads compare it.
+int32_t staticFileStamp(const char* path);
+/// Reloads every ship static whose definition file "data:Ship\<name>\<name>.ship" changed
+/// since it was read (a development aid for editing definitions while the game runs).
+void staticLoadChangedStatics();
+/// Reloads the model event file of every static.
+void staticReloadEvents();

@@ -1,5 +1,8 @@
 #pragma once
-// The static data of the mesh-carrying space objects: steering and tumbling tuning, the latch
+// The static data of the point-mass and mesh-carrying space objects. Mesh statics hold the
+// definition values their objects' bodies and flight read (acceleration and brake times, top
+// speeds, tumbling, the dot appearance; defaults are those a type has when its definition
+// script leaves a value alone), and their steering and tumbling tuning, the latch
 // and salvage frames read from joints of the model, the dot appearance, and the model data
 // shared between types of one model file (kept in the StaticModelRegistry beside the base
 // model). The animation, navigation-light and engine-trail data of the shared model join with
@@ -11,6 +14,14 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/world/sob/sobrigidbody.h"
+
+/// The static data of point-mass types: the mass (definition key "mass").
+class SobPointMassStatic : public SobStatic {
+ public:
+  SobPointMassStatic(const std::string& name, SobType type) : SobStatic(name, type) {}
+
+  float m_mass = 0.0f;
+};
 
 /// The model data shared by the mesh statics of one model file.
 class SobWithMeshStaticModel {};
@@ -41,13 +52,23 @@ class SobWithMeshStatic : public SobRigidBodyStatic {
   /// rows right, up, heading (each normalised, (0, 0, 1) when zero).
   static void frameFromJoints(const vector3& position, const vector3& heading, const vector3& left, matrix3& out);
 
+  // Seconds to reach top speed and to stop again; always above 0 (they are divisors).
   float m_thrusterAccelTime = 1.0f, m_mainEngineAccelTime = 1.0f, m_rotationAccelTime = 1.0f;
   float m_thrusterBrakeTime = 0.5f, m_mainEngineBrakeTime = 0.5f, m_rotationBrakeTime = 0.5f;
-  float m_thrusterMaxSpeed = 5.0f, m_mainEngineMaxSpeed = 10.0f, m_rotationMaxSpeed = 0.1f;
-  float m_descendPitch = 0.0f, m_maxBankingAmount = 0.0f, m_thrusterUsage = 0.0f;
-  float m_accelerationAngle = 0.0f;  ///< the cosine of the key's angle
+  /// Metres per second, already divided by the formation speed tuning.
+  float m_thrusterMaxSpeed = 5.0f, m_mainEngineMaxSpeed = 10.0f;
+  /// Radians per second, already divided by the formation turn tuning.
+  float m_rotationMaxSpeed = 0.1f;
+  /// Radians.
+  float m_descendPitch = 0.0f, m_maxBankingAmount = 0.0f;
+  float m_thrusterUsage = 0.0f;
+  /// The cosine of the largest angle off the heading at which the main engine pushes.
+  float m_accelerationAngle = 0.0f;
   float m_goalReachEpsilon = 5.0f;
-  vector3 m_tumbleStatic, m_tumbleDynamic, m_tumbleSpecialDynamic;
+  // Radians per second.
+  float m_tumbleStaticX = 0.0f, m_tumbleStaticY = 0.0f, m_tumbleStaticZ = 0.0f;
+  float m_tumbleDynamicX = 0.0f, m_tumbleDynamicY = 0.0f, m_tumbleDynamicZ = 0.0f;
+  float m_tumbleSpecialDynamicX = 0.0f, m_tumbleSpecialDynamicY = 0.0f, m_tumbleSpecialDynamicZ = 0.0f;
   vector3 m_latchPosition;
   matrix3 m_latchOrientation;
   vector3 m_salvagePosition;

@@ -1,6 +1,14 @@
 #include "game/world/sob/visibility.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+#include "app/savegame/savegamedata.h"
+#include "core/fixedalloc.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -55,4 +63,85 @@ void Visibility::finaliseVisibilityForThisUpdate() {
   for (unsigned j = 0; j < n; ++j) {
     if (m_cloakLevel[j] > 0.0f && m_detectionLevel[j] < m_cloakLevel[j]) m_visiblity[j] = 0;
   }
+}
+
+namespace {
+
+// A vector of 32-bit values: the count, then each value.
+template <class T>
+bool SaveValues(void* field, SaveGameData* data, SaveType) {
+  static_assert(sizeof(T) == 4);
+  const auto& values = *static_cast<const std::vector<T>*>(field);
+  SaveStream& s = *data->stream();
+  s.Write(static_cast<unsigned int>(values.size()));
+  for (const T& v : values) {
+    if constexpr (std::is_same_v<T, float>) {
+      s.Write(v);
+    } else {
+      s.Write(static_cast<unsigned int>(v));
+    }
+  }
+  return true;
+}
+
+template <class T>
+bool LoadValues(void* field, SaveGameData* data) {
+  auto& values = *static_cast<std::vector<T>*>(field);
+  SaveStream& s = *data->stream();
+  unsigned int count = 0;
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 4)) return data->fail("A visibility list of %u entries is longer than the save", count);
+  values.clear();
+  for (unsigned int i = 0; i < count; ++i) {
+    if constexpr (std::is_same_v<T, float>) {
+      float v = 0.0f;
+      if (!s.Read(v)) return false;
+      values.push_back(v);
+    } else {
+      unsigned int v = 0;
+      if (!s.Read(v)) return false;
+      values.push_back(static_cast<T>(v));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const SaveData Visibility::kSaveRows[4] = {
+    {"m_cloakLevel", 1, 0, offsetof(Visibility, m_cloakLevel), SK_Callback, SDF_Deterministic, &SaveValues<float>, &LoadValues<float>},
+    {"m_detectionLevel", 1, 0, offsetof(Visibility, m_detectionLevel), SK_Callback, SDF_Deterministic, &SaveValues<float>,
+     &LoadValues<float>},
+    {"m_visiblity", 1, 0, offsetof(Visibility, m_visiblity), SK_Callback, SDF_Deterministic,
+     &SaveValues<VisibilityLevel>, &LoadValues<VisibilityLevel>},
+    {"m_managedSobID", 1, 4, offsetof(Visibility, m_managedSobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool Visibility::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Visibility", kSaveRows, 4); }
+
+bool Visibility::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "Visibility", kSaveRows, 4)) return false;
+  // The three lists index the same player slots.
+  if (m_cloakLevel.size() != m_visiblity.size() || m_detectionLevel.size() != m_visiblity.size()) {
+    return data->fail("The saved visibility lists differ in length (%zu, %zu, %zu)", m_cloakLevel.size(),
+                      m_detectionLevel.size(), m_visiblity.size());
+  }
+  return true;
+}
+
+// Made at program start and never destroyed, so records of objects of static lifetime can
+// still be freed at exit.
+static FixedSizeObjAllocator<Visibility, 1000>& s_visibilityPool = *new FixedSizeObjAllocator<Visibility, 1000>;
+
+void* Visibility::operator new(std::size_t size) noexcept {
+  if (size != sizeof(Visibility)) return ::operator new(size, std::nothrow);
+  return s_visibilityPool.Allocate();
+}
+
+void Visibility::operator delete(void* p, std::size_t size) {
+  if (size != sizeof(Visibility)) {
+    ::operator delete(p);
+    return;
+  }
+  s_visibilityPool.Deallocate(p);
 }

@@ -5,17 +5,20 @@
 //
 // Main thread only; part of the deterministic state.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "app/savegame/saveobject.h"
 #include "game/world/sob/sobid.h"
 
 class Sob;
+struct SaveData;
 
 /// 0 not seen, 1 seen by secondary sensors, 2 seen by primary sensors or visually.
 using VisibilityLevel = int32_t;
 
-class Visibility {
+class Visibility : public Saveable {
  public:
   /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) is doing
   /// something that ends cloaking, such as attacking; installed by the ships.
@@ -54,7 +57,19 @@ class Visibility {
   unsigned getPlayerCount() const { return static_cast<unsigned>(m_visiblity.size()); }
   void setManagedSobID(const SobID& id) { m_managedSobID = id; }
 
+  /// The chunk "Visibility"; all of it is deterministic state. A load takes the saved number
+  /// of player slots.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "Visibility"; }
+
+  /// Records allocated by themselves come from a pool of 1000-record blocks.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* p, std::size_t size);
+
  private:
+  static const SaveData kSaveRows[4];
+
   std::vector<float> m_cloakLevel;
   std::vector<float> m_detectionLevel;
   std::vector<VisibilityLevel> m_visiblity;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -236,8 +238,11 @@ TEST_F(SelectionTest, AveragePositionAndExtents) {
   EXPECT_EQ(mean, vector3(1.0f, 0.0f, 0.0f));
 
   // A sleeping member after the first counts with its current position.
-  sobs[2]->setInterpolatedGeometricCenter({2.0f, 0.0f, 0.0f});
-  sobs[0]->setInterpolatedGeometricCenter({-4.0f, 0.0f, 0.0f});
+  // The drawn centre of an object placed at rest is its place.
+  for (auto [k, x] : {std::pair{2, 2.0f}, std::pair{0, -4.0f}}) {
+    sobs[k]->getInterpolData().resetTransform({x, 0.0f, 0.0f}, matrix3());
+    sobs[k]->getInterpolData().update(false, 0.0f);
+  }
   EXPECT_FLOAT_EQ(set.getInterpolatedExtents(&lo, nullptr, nullptr), 3.0f);
   sobs[0]->setSleepingFlag(true);
   EXPECT_FLOAT_EQ(set.getInterpolatedExtents(&lo, nullptr, nullptr), 1.0f);

@@ -32,19 +32,8 @@ const SaveData Holder::kRows[2] = {
     {"m_target", 1, 4, offsetof(Holder, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
 };
 
-std::vector<std::unique_ptr<TestSob>>& made() {
-  static std::vector<std::unique_ptr<TestSob>> s_made;
-  return s_made;
-}
-
-// The load's factory of listed space objects.
-SaveObject* makeSob(SaveGameData*) {
-  made().push_back(std::make_unique<TestSob>());
-  TestSob* sob = made().back().get();
-  sob->setRegistered(true);
-  sob->Link();
-  return sob;
-}
+using vr2test::made;
+using vr2test::makeSob;
 
 class SelectionSave : public vr2test::SobIDGame {
  protected:

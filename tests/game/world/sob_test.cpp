@@ -24,6 +24,17 @@ SobStatic* ShipCreate(const std::string& name, SobStatic* reuse) {
 std::vector<float> s_healthChanges;
 std::vector<Sob*> s_dying;
 
+// A visual companion that records what its object tells it.
+class RecordingVis : public SobVis {
+ public:
+  void init() override { ++inits; }
+  void onHealthChange(float delta) override { s_healthChanges.push_back(delta); }
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  void postRestore() override {}
+  int inits = 0;
+};
+
 class SobTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
@@ -36,14 +47,12 @@ class SobTest : public vr2test::SobIDGame {
     s_healthChanges.clear();
     s_dying.clear();
     Sob::Hooks hooks;
-    hooks.healthChanged = [](Sob*, float delta) { s_healthChanges.push_back(delta); };
+    hooks.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return new RecordingVis; };
     hooks.addToZombieList = [](Sob* sob) { s_dying.push_back(sob); };
     Sob::setHooks(hooks);
   }
   void TearDown() override {
     Sob::setHooks({});
-    staticClose();
-    for (SobType t : {SobType::Ship, SobType::SubSystem, SobType::Asteroid}) staticSetCreate(t, nullptr);
     SobIDGame::TearDown();
   }
 };
@@ -131,15 +140,128 @@ TEST_F(SobTest, HotKeyGroupsAreLocalBits) {
   EXPECT_EQ(ship.getLocalFlags(), 0x400008u);
 }
 
-TEST_F(SobTest, MissingStaticIsReportedNotDereferenced) {
+TEST_F(SobTest, NoObjectIsBuiltWithoutStaticData) {
+  staticSetCreate(SobType::Missile, nullptr);
   vr2test::ReportCapture capture;
-  vr2test::TestSob volume(SobType::Missile);
-  EXPECT_EQ(volume.getStatic(), nullptr);
-  EXPECT_TRUE(capture.contains("No static data for"));
-  EXPECT_EQ(volume.getCurrentHealth(), 100.0f);
-  volume.update(0.1f);
-  volume.reloadStats();
-  EXPECT_EQ(volume.getSobDieTime(), 0.0f);
+  EXPECT_EQ(Sob::staticFor(SobType::Missile, "Torpedo"), nullptr);
+  EXPECT_TRUE(capture.contains("No static data for Missile 'Torpedo'"));
+  EXPECT_DEATH(vr2test::TestSob(SobType::Missile), "Missile 'TestSob' built without static data");
+}
+
+// An object that keeps a transform, as the moving layers do.
+class PlacedSob : public vr2test::TestSob {
+ public:
+  void setTransform(const vector3& pos, const matrix3& m) override {
+    setPosition(pos);
+    coordSys = m;
+  }
+  const matrix3& getCoordSys() const override { return coordSys; }
+  bool isMoving() const override { return true; }
+  matrix3 coordSys;
+};
+
+TEST_F(SobTest, ResetTransformLeavesNothingToBlend) {
+  PlacedSob sob;
+  EXPECT_TRUE(sob.getInterpolData().isBrandNew());
+  const matrix3 turned(0, 1, 0, -1, 0, 0, 0, 0, 1);
+  sob.resetTransform(vector3(10, 20, 30), turned);
+  EXPECT_EQ(sob.getPosition(), vector3(10, 20, 30));
+  for (float fraction : {0.0f, 0.5f, 1.0f}) {
+    Interpolator::m_simulationFraction = fraction;
+    sob.getInterpolData().update(true, 1.0f);
+    EXPECT_EQ(sob.getInterpolData().getInterpolPosition(), vector3(10, 20, 30));
+    EXPECT_NEAR(sob.getInterpolData().getInterpolCoordSys()(0, 1), 1.0f, 1e-6f);
+  }
+  EXPECT_TRUE(sob.getInterpolData().isBrandNew()) << "no step has passed";
+  // After a step the record blends from the old place to the new one, within 15000 only.
+  Interpolator::m_totalTime += 0.1f;
+  sob.setPosition(vector3(20, 20, 30));
+  sob.SetBoundingSphere(Collision::Sphere(vector3(20, 20, 30), 5));
+  Interpolator::m_simulationFraction = 0.5f;
+  sob.getInterpolData().update(true, 14999.0f * 14999.0f);
+  EXPECT_FALSE(sob.getInterpolData().isBrandNew());
+  EXPECT_EQ(sob.getInterpolData().getInterpolPosition(), vector3(15, 20, 30));
+  EXPECT_EQ(sob.getInterpolatedGeometricCenter(), vector3(15, 20, 30));
+  sob.getInterpolData().update(true, 15001.0f * 15001.0f);
+  EXPECT_EQ(sob.getInterpolData().getInterpolPosition(), vector3(20, 20, 30));
+  Interpolator::m_totalTime = 0.0f;
+  Interpolator::m_simulationFraction = 0.0f;
+}
+
+TEST_F(SobTest, ViewLimitsAndBaseAnswers) {
+  vr2test::TestSob ship;
+  ship.SetBoundingSphere(Collision::Sphere({}, 100.0f));
+  const_cast<SobStatic*>(ship.getStatic())->m_minimumZoomFactor = 2.0f;
+  Sob::Hooks hooks = Sob::hooks();
+  // A 120 degree view narrowed by its aspect factor 0.5 to 60: sin 30 = 0.5.
+  hooks.viewField = [](float* fov, float* aspect) {
+    *fov = 120.0f;
+    *aspect = 0.5f;
+  };
+  hooks.fogColour = [](float, vector4* out) { *out = vector4(0.1f, 0.2f, 0.3f, 0.8f); };
+  Sob::setHooks(hooks);
+  float d = 100.0f;
+  ship.validateZoomDistance(d);
+  EXPECT_NEAR(d, 400.0f, 1e-3f);
+  d = 500.0f;
+  ship.validateZoomDistance(d);
+  EXPECT_EQ(d, 500.0f);
+
+  vector4 fog;
+  EXPECT_TRUE(ship.computeFogColour(fog));
+  EXPECT_EQ(fog.w, 0.8f);
+  const_cast<SobStatic*>(ship.getStatic())->m_canHaveFog = false;
+  EXPECT_FALSE(ship.computeFogColour(fog));
+  EXPECT_EQ(fog.x, 0.1f);
+
+  vector3 point(5, 5, 5), direction;
+  ship.getTargetOnSob(vector3(1, 2, 3), point, direction, 0.0f);
+  EXPECT_EQ(point, vector3(0, 0, 0));
+  EXPECT_EQ(direction, vector3(0, 1, 0));
+  EXPECT_EQ(ship.getCoordSysQuat(), quat::identity);
+  EXPECT_EQ(ship.getOldCoordSysQuat(), quat::identity);
+  EXPECT_EQ(ship.getUp(), vector3::zero);
+  EXPECT_EQ(ship.getSobRigidBodyPtr(), nullptr);
+  EXPECT_EQ(ship.getMeshInstance(), nullptr) << "the static has no model";
+  matrix4 world;
+  ship.render(world);  // nothing to draw
+  ship.sobVisInit();
+  EXPECT_EQ(static_cast<RecordingVis*>(ship.getSobVis())->inits, 1);
+}
+
+TEST_F(SobTest, WeaponDamageNamesItsOwnerAndEffect) {
+  static unsigned s_player = 0;
+  static const char* s_effect = nullptr;
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.missilePlayer = [](const Missile*) { return 4u; };
+  hooks.weaponFirePlayer = [](const WeaponFire*) { return 6u; };
+  hooks.weaponFireDeathEffect = [](const WeaponFire*) { return "burst"; };
+  hooks.deathEffect = [](Sob*, const char* effect) { s_effect = effect; };
+  Sob::setHooks(hooks);
+
+  // A dying ship reports the player that killed it through its own makeDead.
+  class Target : public vr2test::TestSob {
+   public:
+    void makeDead(ReasonDied reason, unsigned player) override {
+      s_player = player;
+      lastReason = reason;
+      TestSob::makeDead(reason, player);
+    }
+    ReasonDied lastReason = Ordinary;
+  };
+  Target byMissile;
+  byMissile.takeDamage(1000.0f, reinterpret_cast<Missile*>(&byMissile));
+  EXPECT_EQ(s_player, 4u);
+  EXPECT_EQ(byMissile.lastReason, Sob::ByWeapon);
+  EXPECT_EQ(s_effect, nullptr);
+  Target byFire;
+  byFire.takeDamage(1000.0f, reinterpret_cast<WeaponFire*>(&byFire));
+  EXPECT_EQ(s_player, 6u);
+  EXPECT_STREQ(s_effect, "burst");
+  Target bySomething;
+  bySomething.takeDamage(1000.0f, static_cast<WeaponFire*>(nullptr));
+  EXPECT_EQ(s_player, 0u);
+  EXPECT_EQ(bySomething.lastReason, Sob::Ordinary);
 }
 
 }  // namespace

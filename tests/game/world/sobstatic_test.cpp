@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
 #include "support/report_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -113,6 +116,51 @@ TEST_F(SobStaticTest, RepresentationNames) {
   EXPECT_EQ(SobStatic::convertStringToSMRepresentation("HardDot", &error), 3);
   EXPECT_EQ(SobStatic::convertStringToSMRepresentation("mesh", &error), -1);
   EXPECT_EQ(error, "Invalid SMRepresentation 'mesh'");
+}
+
+TEST_F(SobStaticTest, ShipsKnownByIdAreTheirNamesStatics) {
+  StaticIdentity identity;
+  identity.nameOf = [](SobType, unsigned long id) -> const char* { return id == 7 ? "Scout" : nullptr; };
+  staticSetIdentity(identity);
+  SobStatic* scout = staticGetId(SobType::Ship, 7);
+  ASSERT_NE(scout, nullptr);
+  EXPECT_EQ(scout, staticGet(SobType::Ship, "SCOUT"));
+  EXPECT_EQ(staticGetId(SobType::Ship, 7, true), scout) << "a reload refills in place";
+  EXPECT_EQ(s_creates, 2);
+  vr2test::ReportCapture capture;
+  EXPECT_EQ(staticGetId(SobType::Ship, 8), nullptr);
+  EXPECT_TRUE(capture.contains("No Ship type has the id 8"));
+  staticSetIdentity({});
+}
+
+TEST_F(SobStaticTest, BuildIconIsFoundOnlyWhenItExists) {
+  vr2test::TempDir dir;
+  FilePath::RemoveAllAliases();
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_Read)));
+  // The icon's size follows the window's width.
+  for (const char* size : {"800", "1024"}) dir.write(std::string("Ship/SCOUT/buildIcon_") + size + ".tga", "x");
+  std::string path = "stale";
+  EXPECT_FALSE(staticGetBuildIconFilename(SobType::Ship, "OTHER", path));
+  EXPECT_EQ(path, "");
+  EXPECT_TRUE(staticGetBuildIconFilename(SobType::Ship, "SCOUT", path));
+  EXPECT_TRUE(path == "data:Ship\\SCOUT\\buildIcon_800.tga" || path == "data:Ship\\SCOUT\\buildIcon_1024.tga") << path;
+  FilePath::RemoveAllAliases();
+}
+
+TEST_F(SobStaticTest, FamiliesComeFromTheFamilyLists) {
+  SobStatic s("SCOUT", SobType::Ship);
+  vr2test::ReportCapture capture;
+  EXPECT_EQ(s.GetAttackFamilyIndex(), -1);
+  EXPECT_TRUE(capture.contains("Could not find an attack family for ship name SCOUT!"));
+  EXPECT_EQ(s.GetAttackFamily(), nullptr);
+  static int s_family = 0;
+  SobStatic::setFamilyLookup([](SobStatic::FamilyList list, int32_t index) {
+    return list == SobStatic::DisplayFamilies && index == 2 ? reinterpret_cast<const Family*>(&s_family) : nullptr;
+  });
+  s.m_displayFamily = 2;
+  EXPECT_EQ(s.GetDisplayFamily(), reinterpret_cast<const Family*>(&s_family));
+  EXPECT_EQ(s.GetCollisionFamily(), nullptr);
+  SobStatic::setFamilyLookup(nullptr);
 }
 
 }  // namespace

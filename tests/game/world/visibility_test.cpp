@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "test_sob.h"
 
 namespace {
@@ -24,7 +26,11 @@ class VisibilityTest : public vr2test::SobIDGame {
 };
 
 TEST_F(VisibilityTest, SpottingNeverLowersALevel) {
-  Visibility v;
+  // Records of their own come from the pool, one slot each.
+  auto pooled = std::make_unique<Visibility>();
+  auto other = std::make_unique<Visibility>();
+  EXPECT_NE(pooled.get(), other.get());
+  Visibility& v = *pooled;
   ASSERT_EQ(v.getPlayerCount(), 3u);
   v.primarySensorsSpot(0);
   v.secondarySensorsSpot(0);

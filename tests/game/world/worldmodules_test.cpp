@@ -24,11 +24,13 @@ TEST(WorldModulesTest, TheGameTablesRowsStartAndEndTheWorld) {
   ASSERT_TRUE(row("Sob Statics").startup());
   ASSERT_TRUE(row("SobID").startup());
   ASSERT_TRUE(row("PhysicsEngine").startup());
+  vr2test::InstallPlainStatics();
   {
     vr2test::TestSob first;
     EXPECT_EQ(first.getSobID().getID(), 16u);
     PhysicsEngine::i();
   }
+  vr2test::RemovePlainStatics();
   EXPECT_TRUE(row("PhysicsEngine").shutdown());
   EXPECT_TRUE(row("SobID").shutdown());
   EXPECT_EQ(SobID::LiveCount(), 0u);

@@ -120,7 +120,7 @@ model = {
   std::ofstream(lua) << "model = { collision = { { joint = 'A', triangles = { { 0, 1, 70000 } } } } }";
   EXPECT_FALSE(vodBuildFromLua(lua.c_str(), model, error));
   EXPECT_NE(error.find("triangles: indices run from 0 to 65535"), std::string::npos) << error;
-  std::ofstream(lua) << "model = { joints = { { parent = 'A' } } }";
+  std::ofstream(lua) << "model = { joints = { { position = { 0, 0, 0 } } } }";
   EXPECT_FALSE(vodBuildFromLua(lua.c_str(), model, error));
   EXPECT_NE(error.find("model.joints.1.name: missing"), std::string::npos) << error;
 }

@@ -1,0 +1,92 @@
+# Builds the bundled data and packs it: run with cmake -P.
+#   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures
+#               and model descriptions, generated here)
+#   WORK        a scratch folder, emptied first
+#   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
+#               data/locale
+#   TEXGEN, VODTOOL, BIGTOOL  the tools
+#   REFERENCE   (optional) a folder of archives the new ones must equal byte for byte; both
+#               sets must then pass "bigtool verify"
+# Inputs are walked in sorted order and nothing records a time, so two runs give equal bytes.
+foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "pack_data.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "${command}\n${out}${err}")
+  endif()
+endfunction()
+
+# Lines of a list file without blanks and "#" comments.
+function(read_list file out)
+  file(STRINGS ${file} lines)
+  set(kept "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    list(APPEND kept "${line}")
+  endforeach()
+  set(${out} "${kept}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/textures ${WORK}/models ${WORK}/main ${OUT})
+
+# Textures: "<name> <pattern> <size> <seed> <base> <accent>" per line.
+read_list(${SOURCE_DIR}/datasrc/textures.txt textures)
+foreach(line IN LISTS textures)
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(POP_FRONT args name)
+  run(${TEXGEN} ${args} ${WORK}/textures/${name}.tga)
+endforeach()
+
+# The main tree: the loose files without the locales' own folders, which go to their archives.
+file(COPY ${SOURCE_DIR}/data/ DESTINATION ${WORK}/main)
+file(GLOB locales LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/data/locale ${SOURCE_DIR}/data/locale/*)
+list(SORT locales)
+set(locale_dirs "")
+foreach(locale IN LISTS locales)
+  if(IS_DIRECTORY ${SOURCE_DIR}/data/locale/${locale})
+    file(REMOVE_RECURSE ${WORK}/main/locale/${locale})
+    list(APPEND locale_dirs ${locale})
+  endif()
+endforeach()
+
+# Models: "<description> <path of the model file in the tree>" per line; a description names
+# its pictures relative to itself ("../textures/<name>.tga").
+file(COPY ${SOURCE_DIR}/datasrc/models/ DESTINATION ${WORK}/models)
+read_list(${SOURCE_DIR}/datasrc/models.txt models)
+foreach(line IN LISTS models)
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(GET args 0 description)
+  list(GET args 1 target)
+  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  run(${VODTOOL} build ${WORK}/models/${description} ${WORK}/main/${target})
+endforeach()
+
+set(archives Voidreach2.big)
+run(${BIGTOOL} pack ${OUT}/Voidreach2.big -toc Data Data ${WORK}/main -quiet)
+foreach(locale IN LISTS locale_dirs)
+  run(${BIGTOOL} pack ${OUT}/${locale}.big -toc ${locale} Locale ${SOURCE_DIR}/data/locale/${locale} -quiet)
+  list(APPEND archives ${locale}.big)
+endforeach()
+
+if(DEFINED REFERENCE)
+  foreach(archive IN LISTS archives)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${archive} ${REFERENCE}/${archive}
+                    RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0)
+      message(FATAL_ERROR "${archive}: a second packing differs from ${REFERENCE}/${archive}")
+    endif()
+    run(${BIGTOOL} verify ${OUT}/${archive})
+    run(${BIGTOOL} verify ${REFERENCE}/${archive})
+  endforeach()
+endif()

@@ -1,0 +1,90 @@
+-- The ten family lists. A type names its families by these names; the game keeps their
+-- positions in each list, so an entry's place matters.
+
+attackFamily =
+{
+  { name = "Fighter", stringParam = "$2100" },
+  { name = "Frigate", stringParam = "$2101" },
+  { name = "Capital", stringParam = "$2102" },
+  { name = "Utility", stringParam = "$2103" },
+  { name = "Resource", stringParam = "$2104" },
+  { name = "Unattackable" },
+}
+
+-- "SmallRock" gets a priority box when ships avoid each other, and ships launching do not
+-- avoid it.
+avoidanceFamily =
+{
+  { name = "SmallRock" },
+  { name = "Small" },
+  { name = "Medium" },
+  { name = "Big" },
+  { name = "Huge" },
+}
+
+-- Ships of "Small" keep no collision meshes; "Unmoveable" objects are never pushed.
+collisionFamily =
+{
+  { name = "Small" },
+  { name = "Medium" },
+  { name = "Big" },
+  { name = "Unmoveable" },
+}
+
+buildFamily =
+{
+  { name = "Fighter_Tarn" },
+  { name = "Frigate_Tarn" },
+  { name = "Utility_Tarn" },
+  { name = "Fighter_Velic" },
+  { name = "Frigate_Velic" },
+  { name = "Utility_Velic" },
+}
+
+dockFamily =
+{
+  { name = "Fighter" },
+  { name = "Frigate" },
+  { name = "Collector" },
+  { name = "Carrier" },
+  { name = "CantDock" },
+}
+
+displayFamily =
+{
+  { name = "Fighter", stringParam = "$2110" },
+  { name = "Frigate", stringParam = "$2111" },
+  { name = "Utility", stringParam = "$2112" },
+  { name = "Capital", stringParam = "$2113" },
+}
+
+autoFormationFamily =
+{
+  { name = "Fighter", numParam = 1 },
+  { name = "Frigate", numParam = 2 },
+  { name = "Capital", numParam = 3 },
+  { name = "Utility", numParam = 0 },
+}
+
+armourFamily =
+{
+  { name = "Unarmoured" },
+  { name = "LightArmour" },
+  { name = "MediumArmour" },
+  { name = "HeavyArmour" },
+  { name = "Rock" },
+}
+
+unitcapsFamily =
+{
+  { name = "Fighter" },
+  { name = "Frigate" },
+  { name = "Capital" },
+  { name = "Utility" },
+}
+
+unitcapsShipType =
+{
+  { name = "Carrier" },
+  { name = "Collector" },
+}

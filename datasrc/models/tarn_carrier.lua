@@ -1,0 +1,49 @@
+-- The Tarn carrier: a long hull over an open hangar, with two engine pods.
+model = {
+  textures = {
+    { name = "tarn_hull", file = "../textures/tarn_hull.tga" },
+    { name = "tarn_marking", file = "../textures/tarn_marking.tga" },
+  },
+  materials = {
+    { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = {
+    { name = "Hull", joint = "Root", levels = {
+      { parts = {
+        { kind = "box", centre = { 0, 0, 0 }, size = { 40, 18, 140 }, material = 0 },
+        { kind = "box", centre = { 0, -16, -10 }, size = { 30, 14, 90 }, material = 1 },
+        { kind = "cylinder", centre = { -28, 0, -60 }, radius = 9, length = 50, sides = 12, material = 0 },
+        { kind = "cylinder", centre = { 28, 0, -60 }, radius = 9, length = 50, sides = 12, material = 0 },
+        { kind = "wedge", centre = { 0, 14, 50 }, size = { 24, 10, 40 }, material = 0 },
+      } },
+      { parts = {
+        { kind = "box", centre = { 0, -4, 0 }, size = { 44, 30, 150 }, material = 0 },
+      } },
+    } },
+  },
+  goblins = {
+    { name = "Detail", joint = "Root", parts = {
+      { kind = "box", centre = { 0, 22, -30 }, size = { 6, 4, 20 }, material = 1 },
+    } },
+  },
+  joints = {
+    { name = "Root" },
+    { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 20, 40 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 20, 50 } },
+    { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 20, 50 } },
+    { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
+    { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
+    { name = "Weapon_Gun1_Position", parent = "Root", position = { 0, -24, -40 } },
+    { name = "Weapon_Gun1_Direction", parent = "Root", position = { 0, -24, -30 } },
+    { name = "Weapon_Gun1_Rest", parent = "Root", position = { 0, -24, -30 } },
+    { name = "Weapon_Gun1_Latitude", parent = "Weapon_Gun1_Position", position = { 0, 0.5, 0 } },
+    { name = "Weapon_Gun1_Muzzle", parent = "Weapon_Gun1_Position", position = { 0, 0.5, 2 } },
+    { name = "Dock0", parent = "Root", position = { 0, -30, -70 } },
+    { name = "Dock0Heading", parent = "Root", position = { 0, -30, -60 } },
+    { name = "Dock0Left", parent = "Root", position = { -10, -30, -70 } },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -30, 0 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -30, 10 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -30, 0 } },
+  },
+}

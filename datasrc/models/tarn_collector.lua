@@ -1,0 +1,29 @@
+-- The Tarn resource collector: a stubby body behind a scoop.
+model = {
+  textures = {
+    { name = "tarn_hull", file = "../textures/tarn_hull.tga" },
+    { name = "tarn_marking", file = "../textures/tarn_marking.tga" },
+  },
+  materials = {
+    { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = {
+    { name = "Hull", joint = "Root", levels = {
+      { parts = {
+        { kind = "box", centre = { 0, 0, 0 }, size = { 8, 6, 14 }, material = 0 },
+        { kind = "wedge", centre = { 0, -2, 16 }, size = { 9, 4, 5 }, material = 1 },
+        { kind = "cylinder", centre = { 0, 0, -16 }, radius = 3, length = 6, sides = 8, material = 0 },
+      } },
+      { parts = {
+        { kind = "box", centre = { 0, 0, 0 }, size = { 9, 6, 22 }, material = 0 },
+      } },
+    } },
+  },
+  joints = {
+    { name = "Root" },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -6, 18 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 28 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 18 } },
+  },
+}

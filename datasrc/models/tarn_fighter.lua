@@ -1,0 +1,34 @@
+-- The Tarn fighter: a dart with two fins and a fixed gun.
+model = {
+  textures = {
+    { name = "tarn_hull", file = "../textures/tarn_hull.tga" },
+    { name = "tarn_marking", file = "../textures/tarn_marking.tga" },
+  },
+  materials = {
+    { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = {
+    { name = "Hull", joint = "Root", levels = {
+      { parts = {
+        { kind = "wedge", centre = { 0, 0, 0 }, size = { 3, 1.5, 8 }, material = 0 },
+        { kind = "box", centre = { -3.5, 0, -5 }, size = { 0.4, 2.5, 2 }, material = 1 },
+        { kind = "box", centre = { 3.5, 0, -5 }, size = { 0.4, 2.5, 2 }, material = 1 },
+      } },
+      { parts = {
+        { kind = "box", centre = { 0, 0, 0 }, size = { 3, 1.5, 8 }, material = 0 },
+      } },
+    } },
+  },
+  joints = {
+    { name = "Root" },
+    { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, -1.5, 7 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, -1.5, 17 } },
+    { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, -1.5, 17 } },
+    { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
+    { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -2, 0 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -2, 10 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -2, 0 } },
+  },
+}

@@ -1,0 +1,34 @@
+-- The Tarn frigate: a plated hull carrying one turret.
+model = {
+  textures = {
+    { name = "tarn_hull", file = "../textures/tarn_hull.tga" },
+    { name = "tarn_marking", file = "../textures/tarn_marking.tga" },
+  },
+  materials = {
+    { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = {
+    { name = "Hull", joint = "Root", levels = {
+      { parts = {
+        { kind = "box", centre = { 0, 0, 0 }, size = { 10, 6, 30 }, material = 0 },
+        { kind = "cylinder", centre = { 0, 8, 6 }, radius = 4, length = 3, sides = 10, material = 1 },
+        { kind = "box", centre = { 0, 8, 10 }, size = { 1, 1, 8 }, material = 1 },
+      } },
+      { parts = {
+        { kind = "box", centre = { 0, 0, 0 }, size = { 10, 8, 30 }, material = 0 },
+      } },
+    } },
+  },
+  joints = {
+    { name = "Root" },
+    { name = "Weapon_Turret0_Position", parent = "Root", position = { 0, 8, 6 } },
+    { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 8, 16 } },
+    { name = "Weapon_Turret0_Rest", parent = "Root", position = { 0, 8, 16 } },
+    { name = "Weapon_Turret0_Latitude", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 0 } },
+    { name = "Weapon_Turret0_Muzzle", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 2 } },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -6, 0 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 10 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 0 } },
+  },
+}

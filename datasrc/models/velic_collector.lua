@@ -1,0 +1,19 @@
+-- The Velic collector: a round hopper behind a wide scoop.
+model = {
+  textures = { { name = "velic_hull", file = "../textures/velic_hull.tga" },
+               { name = "velic_marking", file = "../textures/velic_marking.tga" } },
+  materials = {
+    { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = { { name = "Spine", joint = "Root", levels = {
+    { parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 9, length = 20, sides = 10, material = 0 },
+                { kind = "wedge", centre = { 0, -3, 12 }, size = { 14, 3, 6 }, material = 1 },
+                { kind = "cylinder", centre = { 0, 0, -14 }, radius = 4, length = 6, sides = 8, material = 1 } } },
+    { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 10, length = 28, sides = 6, material = 0 } } },
+  } } },
+  joints = { { name = "Root" },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -9, 16 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } } },
+}

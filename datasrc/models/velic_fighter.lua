@@ -1,0 +1,24 @@
+-- The Velic fighter: a needle between two swept vanes.
+model = {
+  textures = { { name = "velic_hull", file = "../textures/velic_hull.tga" },
+               { name = "velic_marking", file = "../textures/velic_marking.tga" } },
+  materials = {
+    { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = { { name = "Spine", joint = "Root", levels = {
+    { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 1.2, length = 16, sides = 6, material = 0 },
+                { kind = "wedge", centre = { -4, 0, -3 }, size = { 3, 0.4, 4 }, material = 1 },
+                { kind = "wedge", centre = { 4, 0, -3 }, size = { 3, 0.4, 4 }, material = 1 } } },
+    { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 1.5, length = 16, sides = 4, material = 0 } } },
+  } } },
+  joints = { { name = "Root" },
+    { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 0, 8 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 0, 18 } },
+    { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 0, 18 } },
+    { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
+    { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -1.5, 0 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -1.5, 10 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } } },
+}

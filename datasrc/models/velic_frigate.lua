@@ -1,0 +1,25 @@
+-- The Velic frigate: a keel of two drums under a beam turret.
+model = {
+  textures = { { name = "velic_hull", file = "../textures/velic_hull.tga" },
+               { name = "velic_marking", file = "../textures/velic_marking.tga" } },
+  materials = {
+    { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
+    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+  },
+  meshes = { { name = "Spine", joint = "Root", levels = {
+    { parts = { { kind = "cylinder", centre = { -5, 0, 0 }, radius = 5, length = 50, sides = 10, material = 0 },
+                { kind = "cylinder", centre = { 5, 0, 0 }, radius = 5, length = 50, sides = 10, material = 0 },
+                { kind = "box", centre = { 0, 5, 0 }, size = { 3, 3, 18 }, material = 1 },
+                { kind = "cylinder", centre = { 0, 9, 10 }, radius = 3, length = 4, sides = 8, material = 1 } } },
+    { parts = { { kind = "box", centre = { 0, 0, 0 }, size = { 10, 6, 25 }, material = 0 } } },
+  } } },
+  joints = { { name = "Root" },
+    { name = "Weapon_Turret0_Position", parent = "Root", position = { 0, 10, 10 } },
+    { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 10, 20 } },
+    { name = "Weapon_Turret0_Rest", parent = "Root", position = { 0, 10, 20 } },
+    { name = "Weapon_Turret0_Latitude", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 0 } },
+    { name = "Weapon_Turret0_Muzzle", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 2 } },
+    { name = "LatchOrientation", parent = "Root", position = { 0, -5, 0 } },
+    { name = "LatchOrientationHeading", parent = "Root", position = { 0, -5, 10 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } } },
+}

@@ -1,0 +1,18 @@
+#include "game/defs/defstatics.h"
+
+#include "game/defs/vr2identify.h"
+
+namespace {
+
+// A destroyed type's identity no longer names its static.
+void Forget(uint32_t id, const SobStatic* s) {
+  if (id != 0 && Vr2Identify::Instance() != nullptr) Vr2Identify::Instance()->ForgetStatic(id, s);
+}
+
+}  // namespace
+
+ShipStatic::ShipStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Ship) {}
+ShipStatic::~ShipStatic() { Forget(m_sobStaticId, this); }
+
+SubSystemStatic::SubSystemStatic(const std::string& name) : SobWithMeshStatic(name, SobType::SubSystem) {}
+SubSystemStatic::~SubSystemStatic() { Forget(m_sobStaticId, this); }

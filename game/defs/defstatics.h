@@ -1,0 +1,225 @@
+#pragma once
+// The static data of the defined kinds whose classes have no behaviour yet beyond their
+// definition values: ship, missile, subsystem, resource (asteroid, salvage), dust cloud,
+// cloud, pebble and nebula types, and weapon types. Members hold what the definition fields
+// store (game/defs/deffields.h); the defaults are those a type keeps when its script leaves a
+// field alone. Values whose field has no default start at zero.
+//
+// Weapon types are no space-object statics: they live in a map of their own, by name, loaded
+// on first use (WeaponStatic::Create). Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/math/vector.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+
+class ShipStatic : public SobWithMeshStatic {
+ public:
+  explicit ShipStatic(const std::string& name);
+  ~ShipStatic() override;
+
+  /// The situations of the manoeuvre lists, in member order.
+  enum ManeuverList : int32_t {
+    MirrorAbove = 0,
+    MirrorBelow,
+    SpecialTurnLeft,
+    SpecialTurnUp,
+    SpecialTurnRight,
+    SpecialTurnDown,
+    ManeuverListCount,
+  };
+
+  /// The type's identity (Vr2Identify); 0 until the type is registered.
+  uint32_t m_sobStaticId = 0;
+  std::string m_controllerType = "Fighter";
+  std::vector<int32_t> m_maneuvers[ManeuverListCount];
+  float m_formationSpacing = 100.0f;
+  /// The name of the type's parade data; empty for none.
+  std::string m_paradeData;
+  float m_dockTimeBetweenTwoFormations = 1.0f;
+  float m_dockTimeBeforeStart = 2.0f;
+  uint32_t m_dockNrOfShipsInDockFormation = 1;
+  std::string m_dockFormation = "delta";
+  std::string m_queueFormation = "dockline";
+  std::string m_aggressiveFormation, m_defensiveFormation, m_passiveFormation;
+  float m_launchTimeBetweenTwoFormations = 1.0f;
+  float m_launchTimeBeforeStart = 2.0f;
+  uint32_t m_launchNrOfShipsInDockFormation = 1;
+  std::string m_launchFormation;
+  int32_t m_buildCost = 1;
+  int32_t m_buildTime = 1;
+  uint32_t m_buildPriorityOrder = 0;
+  bool m_bTransferable = true;
+  int32_t m_fighterValue = 0, m_corvetteValue = 0, m_frigateValue = 0, m_neutralValue = 0;
+  int32_t m_antiFighterValue = 0, m_antiCorvetteValue = 0, m_antiFrigateValue = 0;
+  float m_retaliationRange = 4000.0f;
+  float m_visualRange = 15000.0f;
+  float m_prmSensorRange = 0.0f;
+  float m_secSensorRange = 0.0f;
+  float m_baseCloakDetectionLevel = 0.0f;
+  uint32_t m_nSquadronSize = 1;
+  int32_t m_minimalFamilyToFindPathAround = -1;
+  float m_kamikazeCollisionDamageMultiplier = 1.0f;
+  float m_sideArmourDamage = 1.0f;
+  float m_rearArmourDamage = 1.0f;
+  float m_retaliationDistanceFromGoal = 0.0f;
+  float m_sobSpecialDieTime = 0.0f;
+  float m_specialDeathSpeed = 40.0f;
+  float m_chanceOfSpecialDeath = 0.2f;
+  bool m_isMilitary = false;
+  bool m_useTargetRandom = false;
+  float m_targetRandomPointXMin = 0.0f, m_targetRandomPointXMax = 0.0f;
+  float m_targetRandomPointYMin = 0.0f, m_targetRandomPointYMax = 0.0f;
+  float m_targetRandomPointZMin = 0.0f, m_targetRandomPointZMax = 0.0f;
+  bool m_dontDockWithOtherRaceShips = false;
+  bool m_ignoreRaceWhenDocking = false;
+  float m_formationSwayUpdateTime = 1.0f;
+  float m_formationSwayOffsetRandomX = 0.0f, m_formationSwayOffsetRandomY = 0.0f, m_formationSwayOffsetRandomZ = 0.0f;
+  float m_formationSwayBobbingFactor = 0.0f, m_formationSwayRotateFactor = 0.0f;
+  /// Cosines.
+  float m_mirrorAngle = 1.0f;
+  float m_secondaryTurnAngle = 1.0f;
+  float m_slideMoveRange = 100.0f;
+  float m_dockQueueSelectionQueueMultiplier = 600.0f;
+  float m_dockQueueSelectionOccupiedMultiplier = 600.0f;
+  /// Health lost per second inside a nebula or a dust cloud (from the scripts' times).
+  float m_nebulaDamageRate = 1000000.0f;
+  float m_dustCloudDamageRate = 1000000.0f;
+  bool m_bShipHoldActive = false;
+  uint32_t m_nbRestrictedHardpoints = 0;
+  /// The ship type spawned when a ship of this type dies; empty for none.
+  std::string m_spawnShipOnDeath;
+};
+
+class MissileStatic : public SobWithMeshStatic {
+ public:
+  explicit MissileStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Missile) {}
+
+  float m_targetAngle = 0.0f;  ///< tangent
+  float m_addedAngleMin = 0.0f, m_addedAngleMax = 0.0f;  ///< radians per second
+  float m_clusterSeparationDistance = 0.0f;
+  uint32_t m_numberOfClusterMunitionsToSpawn = 0;
+  std::string m_weaponName;
+  std::string m_subMunitionName;
+  float m_lifeTime = 1.2f;
+  float m_detectionDistance = 4000.0f;
+  float m_launchTime = 0.4f;
+  float m_proximityDetonationDistance = 0.0f;
+  float m_clusterRadiansAngle = 3.14159265f / 8.0f;
+  float m_slowdownFactor = 0.5f;
+  float m_cosAccelerationAngle = 0.0f;
+  float m_tumbleSpeed = 0.0f;
+  float m_trackingSpeedMultiplier = 5.0f;
+};
+
+class SubSystemStatic : public SobWithMeshStatic {
+ public:
+  explicit SubSystemStatic(const std::string& name);
+  ~SubSystemStatic() override;
+
+  uint32_t m_sobStaticId = 0;
+  float m_collateralDamage = 0.0f;
+  float m_inactiveTimeAfterDamage = 1.0f;
+  float m_activateHealthPercentage = 0.2f;
+  int32_t m_timeToBuild = 1;
+  int32_t m_costToBuild = 1;
+  bool m_isResearch = false;
+  bool m_visible = true;
+  /// The subsystem type (1 weapon, 2 system); 0 for none.
+  int32_t m_type = 0;
+  std::string m_typeString = "Empty";
+  uint32_t m_typeStringId = 0;
+  bool m_bInnate = false;
+};
+
+class ResourceStatic : public SobWithMeshStatic {
+ public:
+  ResourceStatic(const std::string& name, SobType type) : SobWithMeshStatic(name, type) {}
+
+  uint32_t m_resourceValue = 0;
+  float m_blobRadius = 0.0f;
+  float m_maxVelocity = 0.0f;
+  float m_maxAngularVelocity = 0.0f;
+  float m_linearFriction = 0.5f;
+  float m_angularFriction = 0.5f;
+};
+
+class AsteroidStatic : public ResourceStatic {
+ public:
+  explicit AsteroidStatic(const std::string& name) : ResourceStatic(name, SobType::Asteroid) {}
+};
+
+class SalvageStatic : public ResourceStatic {
+ public:
+  explicit SalvageStatic(const std::string& name) : ResourceStatic(name, SobType::Salvage) {}
+
+  float m_salvageSpeedFraction = 1.0f;
+};
+
+class DustCloudStatic : public SobStatic {
+ public:
+  explicit DustCloudStatic(const std::string& name) : SobStatic(name, SobType::DustCloud) {}
+
+  bool m_chargeable = true;
+  std::string m_lightningEffectName;
+  std::string m_chargedLightningEffectName;
+  float m_damageMultiplier = 1.0f;  ///< 1 or 0
+};
+
+class CloudStatic : public SobStatic {
+ public:
+  explicit CloudStatic(const std::string& name) : SobStatic(name, SobType::Cloud) {}
+};
+
+class PebbleStatic : public SobStatic {
+ public:
+  explicit PebbleStatic(const std::string& name) : SobStatic(name, SobType::Pebble) {}
+
+  float m_pixelSize = 2.0f;
+  vector4 m_pixelColour{1.0f, 1.0f, 1.0f, 1.0f};
+  float m_smFadeDistance = 50000.0f;
+  float m_smFadeMinAlpha = 0.1f;
+  float m_smPixelSize = 2.0f;
+};
+
+class NebulaStatic : public SobWithMeshStatic {
+ public:
+  explicit NebulaStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Nebula) {}
+
+  float m_damageMultiplier = 1.0f;
+};
+
+/// One result of a weapon's hit or miss: the weapon type it spawns (empty for none).
+struct WeaponResult {
+  std::string spawnedWeaponName;
+};
+
+class WeaponStatic {
+ public:
+  explicit WeaponStatic(const std::string& name) : m_name(name) {}
+  virtual ~WeaponStatic() = default;
+  WeaponStatic(const WeaponStatic&) = delete;
+  WeaponStatic& operator=(const WeaponStatic&) = delete;
+
+  const std::string& getName() const { return m_name; }
+
+  /// Without force: the loaded weapon type name, loading its definition on first use. With an
+  /// existing static and force: its definition runs again into it. Null, with a trace naming
+  /// the file, when the definition cannot be loaded (a new static is then dropped).
+  static WeaponStatic* Create(const std::string& name, WeaponStatic* existing, bool force);
+  /// The loaded weapon type name, or null.
+  static WeaponStatic* Find(const std::string& name);
+  /// Reloads every weapon type whose definition file changed since it was read, in name order.
+  static void staticLoadChangedStatics();
+  /// Drops every weapon type.
+  static void staticClose();
+
+  std::string m_name;
+  int32_t m_definitionTimeStamp = 0;
+  std::vector<WeaponResult> m_hitResults;
+  std::vector<WeaponResult> m_missResults;
+};

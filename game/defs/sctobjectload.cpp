@@ -1,0 +1,604 @@
+// The definition vocabulary of the object-script states, the loaders of every defined kind,
+// the creators of their statics and the reload of changed definitions.
+
+#include "game/defs/sctobjectload.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "game/defs/deffields.h"
+#include "game/defs/defstatics.h"
+#include "game/defs/familylistmgr.h"
+#include "game/defs/vr2identify.h"
+#include "lua/luaerror.h"
+#include "lua/sct.h"
+#include "lua/sctclass.h"
+#include "lua/sctglobals.h"
+
+ShipStatic* gNewShipStatic = nullptr;
+MissileStatic* gNewMissileStatic = nullptr;
+WeaponStatic* gNewWeaponStatic = nullptr;
+SubSystemStatic* gNewSubSystemStatic = nullptr;
+NebulaStatic* gNewNebulaStatic = nullptr;
+PebbleStatic* gNewPebbleStatic = nullptr;
+CloudStatic* gNewCloudStatic = nullptr;
+DustCloudStatic* gNewDustCloudStatic = nullptr;
+AsteroidStatic* gNewAsteroidStatic = nullptr;
+SalvageStatic* gNewSalvageStatic = nullptr;
+
+namespace {
+
+// Definitions that load others (ships spawned on death, weapons spawned by results) nest; a
+// chain this deep is a cycle or bad data, not a design.
+constexpr size_t kMaxNestedLoads = 32;
+
+// One running load.
+struct Load {
+  SobType kind;            // Weapon for weapon types
+  std::string name;
+  std::string path;
+  SobStatic* sobStatic;    // null for a weapon
+  WeaponStatic* weapon;    // null for the others
+  std::string refusal;     // set when a field or function refused a value
+};
+std::vector<Load> s_loads;
+std::string s_lastFailure;
+
+bool (*s_modelLoad)(SobStatic&, const char*) = nullptr;
+void (*s_animationStateLoad)(SobStatic&, const char*) = nullptr;
+void (*s_scriptingInit)() = nullptr;
+std::vector<void (*)(SobStatic&)> s_resets;
+
+// ---- the definition classes -----------------------------------------------------------------------
+
+struct ClassDef {
+  const char* name;
+  const char* base;
+  int32_t tag;
+};
+// In creation order (bases first).
+const ClassDef kClasses[] = {
+    {"SobStatic", "", ST_SobStatic},
+    {"SobRigidBodyStatic", "SobStatic", ST_SobRigidBodyStatic},
+    {"SobPointMassStatic", "SobStatic", ST_SobPointMassStatic},
+    {"SobWithMeshStatic", "SobRigidBodyStatic", ST_SobWithMeshStatic},
+    {"MissileStatic", "SobWithMeshStatic", ST_MissileStatic},
+    {"ShipStatic", "SobWithMeshStatic", ST_ShipStatic},
+    {"SubSystemStatic", "SobRigidBodyStatic", ST_SubSystemStatic},
+    {"ResourceStatic", "SobRigidBodyStatic", ST_ResourceStatic},
+    {"AsteroidStatic", "ResourceStatic", ST_AsteroidStatic},
+    {"SalvageStatic", "ResourceStatic", ST_SalvageStatic},
+    {"DustCloudStatic", "SobStatic", ST_DustCloudStatic},
+    {"CloudStatic", "SobStatic", ST_CloudStatic},
+    {"PebbleStatic", "SobStatic", ST_PebbleStatic},
+    {"NebulaStatic", "SobWithMeshStatic", ST_NebulaStatic},
+    {"WeaponStatic", "", ST_WeaponStatic},
+};
+// The order in which the states' tags are made.
+const int32_t kTagOrder[] = {11, 12, 25, 23, 24, 13, 14, 15, 16, 17, 18, 19, 26, 27, 28};
+
+int LuaTag(int32_t scriptTag) { return gpSctState->tags[scriptTag]; }
+
+// Pushes an instance of the static being loaded (nil when none of its kind is).
+int PushDefinition(SobStatic* s, int32_t scriptTag) {
+  if (s == nullptr)
+    lua_pushnil(gpLuaState);
+  else
+    sctPutClass(static_cast<void*>(s), LuaTag(scriptTag));
+  return 1;
+}
+
+int StartShipConfig(lua_State*) { return PushDefinition(gNewShipStatic, ST_ShipStatic); }
+int StartMissileConfig(lua_State*) { return PushDefinition(gNewMissileStatic, ST_MissileStatic); }
+int StartAsteroidConfig(lua_State*) { return PushDefinition(gNewAsteroidStatic, ST_AsteroidStatic); }
+int StartSalvageConfig(lua_State*) { return PushDefinition(gNewSalvageStatic, ST_SalvageStatic); }
+int StartDustCloudConfig(lua_State*) { return PushDefinition(gNewDustCloudStatic, ST_DustCloudStatic); }
+int StartCloudConfig(lua_State*) { return PushDefinition(gNewCloudStatic, ST_CloudStatic); }
+int StartPebbleConfig(lua_State*) { return PushDefinition(gNewPebbleStatic, ST_PebbleStatic); }
+int StartNebulaConfig(lua_State*) { return PushDefinition(gNewNebulaStatic, ST_NebulaStatic); }
+int StartSubSystemConfig(lua_State*) { return PushDefinition(gNewSubSystemStatic, ST_SubSystemStatic); }
+int StartWeaponConfig(lua_State*) {
+  if (gNewWeaponStatic == nullptr)
+    lua_pushnil(gpLuaState);
+  else
+    sctPutClass(static_cast<void*>(gNewWeaponStatic), LuaTag(ST_WeaponStatic));
+  return 1;
+}
+
+void LoadModel(const char* function, const char* sharedName) {
+  SobStatic* s = solGetSobStatic(1, ST_SobStatic, function);
+  if (s_modelLoad != nullptr) s_modelLoad(*s, sharedName);
+}
+
+int solLoadModel(lua_State*) {
+  LoadModel("solLoadModel", "");
+  return 0;
+}
+int solLoadVODFile(lua_State*) {
+  LoadModel("solLoadVODFile", "");
+  return 0;
+}
+int solLoadSharedModel(lua_State*) {
+  SobStatic* s = solGetSobStatic(1, ST_SobStatic, "solLoadModel");
+  if (!sctIsString(2)) {
+    std::string displayed;
+    for (wchar_t c : s->m_displayedName) displayed.push_back(c < 128 ? static_cast<char>(c) : '?');
+    solFail("\n%s - loadSharedModel - Second param should be the name of the SOB which shares its model with this",
+            displayed.c_str());
+  }
+  LoadModel("solLoadModel", sctGetString(2));
+  return 0;
+}
+
+// The vocabulary's functions in registration order; the ones other subsystems own start empty.
+struct FunctionDef {
+  const char* name;
+  lua_CFunction function;
+};
+FunctionDef s_functions[] = {
+    {"StartShipConfig", StartShipConfig},
+    {"StartMissileConfig", StartMissileConfig},
+    {"StartWeaponConfig", StartWeaponConfig},
+    {"StartShipWeaponConfig", nullptr},
+    {"StartSubSystemWeaponConfig", nullptr},
+    {"StartShipHardPointConfig", nullptr},
+    {"StartAsteroidConfig", StartAsteroidConfig},
+    {"StartSalvageConfig", StartSalvageConfig},
+    {"StartDustCloudConfig", StartDustCloudConfig},
+    {"StartCloudConfig", StartCloudConfig},
+    {"StartPebbleConfig", StartPebbleConfig},
+    {"StartNebulaConfig", StartNebulaConfig},
+    {"SpawnSalvageOnDeath", nullptr},
+    {"SpawnDustCloudOnDeath", nullptr},
+    {"StartSubSystemConfig", StartSubSystemConfig},
+    {"AddWeaponResult", nullptr},
+    {"AddSubSystemMultiplier", nullptr},
+    {"AddSubSystemAbility", nullptr},
+    {"AddNebulaMultiplier", nullptr},
+    {"AddNebulaAbility", nullptr},
+    {"AddShipMultiplier", nullptr},
+    {"AddShipAbility", nullptr},
+    {"LoadVODFile", solLoadVODFile},
+    {"LoadModel", solLoadModel},
+    {"LoadSharedModel", solLoadSharedModel},
+    {"addAbility", nullptr},
+    {"setAccuracy", nullptr},
+    {"setPenetration", nullptr},
+    {"setAngles", nullptr},
+    {"setMiscValues", nullptr},
+    {"addShield", nullptr},
+    {"loadShipPatchList", nullptr},
+    {"addAnimTurretSound", nullptr},
+};
+// The functions this file defines, put back by solClearRegistrations.
+const FunctionDef kOwnFunctions[] = {
+    {"StartShipConfig", StartShipConfig},     {"StartMissileConfig", StartMissileConfig},
+    {"StartWeaponConfig", StartWeaponConfig}, {"StartAsteroidConfig", StartAsteroidConfig},
+    {"StartSalvageConfig", StartSalvageConfig}, {"StartDustCloudConfig", StartDustCloudConfig},
+    {"StartCloudConfig", StartCloudConfig},   {"StartPebbleConfig", StartPebbleConfig},
+    {"StartNebulaConfig", StartNebulaConfig}, {"StartSubSystemConfig", StartSubSystemConfig},
+    {"LoadVODFile", solLoadVODFile},          {"LoadModel", solLoadModel},
+    {"LoadSharedModel", solLoadSharedModel},
+};
+
+// ---- loading --------------------------------------------------------------------------------------
+
+// Which current definition a kind has.
+void SetCurrent(SobType kind, SobStatic* s, WeaponStatic* weapon) {
+  switch (kind) {
+    case SobType::Ship: gNewShipStatic = static_cast<ShipStatic*>(s); break;
+    case SobType::Missile: gNewMissileStatic = static_cast<MissileStatic*>(s); break;
+    case SobType::Weapon: gNewWeaponStatic = weapon; break;
+    case SobType::SubSystem: gNewSubSystemStatic = static_cast<SubSystemStatic*>(s); break;
+    case SobType::Nebula: gNewNebulaStatic = static_cast<NebulaStatic*>(s); break;
+    case SobType::Pebble: gNewPebbleStatic = static_cast<PebbleStatic*>(s); break;
+    case SobType::Cloud: gNewCloudStatic = static_cast<CloudStatic*>(s); break;
+    case SobType::DustCloud: gNewDustCloudStatic = static_cast<DustCloudStatic*>(s); break;
+    case SobType::Asteroid: gNewAsteroidStatic = static_cast<AsteroidStatic*>(s); break;
+    case SobType::Salvage: gNewSalvageStatic = static_cast<SalvageStatic*>(s); break;
+    default: dbFatalf("solLoad: kind %s has no definitions", SobTypeName(kind));
+  }
+}
+
+struct Current {
+  SobStatic* sobStatic;
+  WeaponStatic* weapon;
+};
+Current GetCurrent(SobType kind) {
+  switch (kind) {
+    case SobType::Ship: return {gNewShipStatic, nullptr};
+    case SobType::Missile: return {gNewMissileStatic, nullptr};
+    case SobType::Weapon: return {nullptr, gNewWeaponStatic};
+    case SobType::SubSystem: return {gNewSubSystemStatic, nullptr};
+    case SobType::Nebula: return {gNewNebulaStatic, nullptr};
+    case SobType::Pebble: return {gNewPebbleStatic, nullptr};
+    case SobType::Cloud: return {gNewCloudStatic, nullptr};
+    case SobType::DustCloud: return {gNewDustCloudStatic, nullptr};
+    case SobType::Asteroid: return {gNewAsteroidStatic, nullptr};
+    case SobType::Salvage: return {gNewSalvageStatic, nullptr};
+    default: return {nullptr, nullptr};
+  }
+}
+
+enum class AnimationStates { Never, Always, WhenLoaded };
+
+struct RunResult {
+  bool ran = false;       // the script ran to its end
+  bool refused = false;   // a field or function refused a value
+};
+
+// Runs the definition file of name (kind, extension) in state into the static, with it as the
+// kind's current definition; then the animation states as asked.
+RunResult RunDefinition(SobType kind, const char* extension, int state, SobStatic* s, WeaponStatic* weapon,
+                        const char* name, AnimationStates animation) {
+  RunResult result;
+  s_lastFailure.clear();
+  char path[FILEPATH_SIZE];
+  if (name == nullptr || !solDefinitionPath(path, kind, name, extension)) {
+    s_lastFailure = std::string("solLoad: the definition path of '") + (name ? name : "") + "' is too long";
+    dbTracef("%s", s_lastFailure.c_str());
+    result.refused = true;
+    return result;
+  }
+  if (s_loads.size() >= kMaxNestedLoads) {
+    s_lastFailure = std::string(path) + ": definitions nest too deep";
+    dbTracef("%s", s_lastFailure.c_str());
+    result.refused = true;
+    return result;
+  }
+  const int32_t stamp = staticFileStamp(path);
+  if (s != nullptr) s->m_definitionTimeStamp = stamp;
+  if (weapon != nullptr) weapon->m_definitionTimeStamp = stamp;
+
+  const Current previous = GetCurrent(kind);
+  s_loads.push_back({kind, name, path, s, weapon, {}});
+  SetCurrent(kind, s, weapon);
+  sctSetState(state);
+  result.ran = sctScriptRun(path, false);
+  sctResetState();
+  SetCurrent(kind, previous.sobStatic, previous.weapon);
+  std::string refusal = std::move(s_loads.back().refusal);
+  s_loads.pop_back();
+
+  result.refused = !refusal.empty();
+  if (result.refused) {
+    s_lastFailure = std::string(path) + ": " + refusal;
+  } else if (!result.ran) {
+    s_lastFailure = std::string(path) + (FilePath::FileExists(path) ? ": the script failed to run" : ": no such file");
+  }
+  if (!s_lastFailure.empty()) dbTracef("%s", s_lastFailure.c_str());
+
+  const bool loaded = result.ran && !result.refused;
+  if (s != nullptr && s_animationStateLoad != nullptr &&
+      (animation == AnimationStates::Always || (animation == AnimationStates::WhenLoaded && loaded))) {
+    char madPath[FILEPATH_SIZE];
+    if (solDefinitionPath(madPath, kind, name, "madState")) s_animationStateLoad(*s, madPath);
+  }
+  return result;
+}
+
+bool Loaded(const RunResult& r) { return r.ran && !r.refused; }
+
+bool LoadingNow(SobType kind, const std::string& name) {
+  for (const Load& load : s_loads)
+    if (load.kind == kind && load.name == name) return true;
+  return false;
+}
+
+// ---- creators of the statics ------------------------------------------------------------------
+
+template <class T, SobType Kind, bool (*Loader)(T*, const char*)>
+SobStatic* CreateStatic(const std::string& name, SobStatic* reuse) {
+  // A definition that asks for its own type while it loads gets none.
+  if (LoadingNow(Kind, name)) {
+    dbTracef("solLoad: '%s' refers to itself while it loads", name.c_str());
+    return nullptr;
+  }
+  if (reuse != nullptr) {
+    T* existing = dynamic_cast<T*>(reuse);
+    if (existing == nullptr) return nullptr;
+    solResetDefinitionLists(*existing);
+    return Loader(existing, name.c_str()) ? existing : nullptr;
+  }
+  auto fresh = std::make_unique<T>(name);
+  if (!Loader(fresh.get(), name.c_str())) return nullptr;
+  return fresh.release();
+}
+
+// Ship and subsystem types also take their identity; two names of one id fail the second.
+template <class T, SobType Kind, bool (*Loader)(T*, const char*)>
+SobStatic* CreateIdentified(const std::string& name, SobStatic* reuse) {
+  if (LoadingNow(Kind, name)) {
+    dbTracef("solLoad: '%s' refers to itself while it loads", name.c_str());
+    return nullptr;
+  }
+  T* existing = reuse != nullptr ? dynamic_cast<T*>(reuse) : nullptr;
+  if (reuse != nullptr && existing == nullptr) return nullptr;
+  std::unique_ptr<T> fresh;
+  T* target = existing;
+  if (target == nullptr) {
+    fresh = std::make_unique<T>(name);
+    target = fresh.get();
+  }
+  std::string error;
+  const uint32_t id = Vr2Identify::Instance() != nullptr
+                          ? Vr2Identify::Instance()->CreateSobEntry(name.c_str(), target, &error)
+                          : 0;
+  if (id == 0) {
+    if (error.empty()) error = "Vr2Identify: not started";
+    s_lastFailure = error;
+    dbTracef("%s", error.c_str());
+    return nullptr;
+  }
+  target->m_sobStaticId = id;
+  if (existing != nullptr) solResetDefinitionLists(*existing);
+  if (!Loader(target, name.c_str())) return nullptr;  // a fresh static forgets its entry as it goes
+  return fresh ? fresh.release() : existing;
+}
+
+bool LoadAsteroid(AsteroidStatic* s, const char* name) { return solLoadAsteroid(s, name); }
+bool LoadSalvage(SalvageStatic* s, const char* name) { return solLoadSalvage(s, name); }
+
+// The load whose static the instance object is, or null.
+Load* FindLoad(const void* object) {
+  if (object == nullptr) return nullptr;
+  for (Load& load : s_loads)
+    if (load.sobStatic != nullptr ? static_cast<const void*>(load.sobStatic) == object
+                                  : static_cast<const void*>(load.weapon) == object)
+      return &load;
+  return nullptr;
+}
+
+std::map<std::string, std::unique_ptr<WeaponStatic>>& Weapons() {
+  static std::map<std::string, std::unique_ptr<WeaponStatic>> weapons;
+  return weapons;
+}
+
+// What the world asks of the identity tables and the family lists.
+const char* IdentityName(SobType, unsigned long id) {
+  if (Vr2Identify::Instance() == nullptr || id > 0xFFFFFFFFul) return nullptr;
+  const std::string* name = Vr2Identify::FindSobStaticName(static_cast<uint32_t>(id));
+  return name != nullptr ? name->c_str() : nullptr;
+}
+
+void IdentityShipNames(std::vector<std::string>& out) {
+  if (Vr2Identify::Instance() == nullptr) return;
+  std::vector<uint32_t> ids;
+  Vr2Identify::GetSobStaticIds(ids);
+  for (uint32_t id : ids) {
+    SobStatic* s = nullptr;
+    if (Vr2Identify::FindStatic(id, &s) && s != nullptr && s->getType() == SobType::Ship) out.push_back(s->getName());
+  }
+}
+
+const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
+  static const FamilyListMgr::ListIndex kLists[] = {FamilyListMgr::Attack, FamilyListMgr::Avoidance,
+                                                    FamilyListMgr::Collision, FamilyListMgr::Display};
+  const auto at = static_cast<size_t>(list);
+  if (at >= std::size(kLists)) return nullptr;
+  return FamilyListMgr::instance()->List(kLists[at]).GetFamily(index);
+}
+
+}  // namespace
+
+// ---- the vocabulary ---------------------------------------------------------------------------------
+
+void solInit() {
+  for (int32_t tag : kTagOrder) gpSctState->tags[tag] = lua_newtag(gpLuaState);
+  for (const ClassDef& c : kClasses) {
+    sctCreateClass(c.name, c.base, LuaTag(c.tag));
+    solRegisterFields(c.name);
+  }
+  for (const FunctionDef& f : s_functions)
+    if (f.function != nullptr) sctRegister(f.name, f.function);
+  if (s_scriptingInit != nullptr) s_scriptingInit();
+}
+
+void solInstall() {
+  sctSetObjectLoadInit(solInit);
+  staticSetIdentity({IdentityName, IdentityShipNames});
+  SobStatic::setFamilyLookup(FamilyAt);
+  staticSetCreate(SobType::Ship, &CreateIdentified<ShipStatic, SobType::Ship, solLoadShip>);
+  staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
+  staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
+  staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);
+  staticSetCreate(SobType::Salvage, &CreateStatic<SalvageStatic, SobType::Salvage, LoadSalvage>);
+  staticSetCreate(SobType::DustCloud, &CreateStatic<DustCloudStatic, SobType::DustCloud, solLoadDustCloud>);
+  staticSetCreate(SobType::Cloud, &CreateStatic<CloudStatic, SobType::Cloud, solLoadCloud>);
+  staticSetCreate(SobType::Pebble, &CreateStatic<PebbleStatic, SobType::Pebble, solLoadPebble>);
+  staticSetCreate(SobType::Nebula, &CreateStatic<NebulaStatic, SobType::Nebula, solLoadNebula>);
+}
+
+// ---- loaders ------------------------------------------------------------------------------------------
+
+bool solLoadShip(ShipStatic* s, const char* name) {
+  return Loaded(RunDefinition(SobType::Ship, "ship", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::WhenLoaded));
+}
+
+bool solLoadMissile(MissileStatic* s, const char* name) {
+  const RunResult r = RunDefinition(SobType::Missile, "miss", SCT_STATE_WEAPON_LOAD, s, nullptr, name, AnimationStates::Always);
+  return !r.refused;
+}
+
+bool solLoadResource(ResourceStatic* s, const char* name, SobType type) {
+  if (type != SobType::Asteroid && type != SobType::Salvage) dbFatalf("solLoadResource: %s is no resource", SobTypeName(type));
+  return Loaded(RunDefinition(type, "resource", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::Always));
+}
+
+bool solLoadAsteroid(AsteroidStatic* s, const char* name) { return solLoadResource(s, name, SobType::Asteroid); }
+bool solLoadSalvage(SalvageStatic* s, const char* name) { return solLoadResource(s, name, SobType::Salvage); }
+
+bool solLoadNebula(NebulaStatic* s, const char* name) {
+  return Loaded(RunDefinition(SobType::Nebula, "nebula", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::Always));
+}
+
+bool solLoadPebble(PebbleStatic* s, const char* name) {
+  return Loaded(RunDefinition(SobType::Pebble, "pebble", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::Never));
+}
+
+bool solLoadCloud(CloudStatic* s, const char* name) {
+  return Loaded(RunDefinition(SobType::Cloud, "cloud", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::Never));
+}
+
+bool solLoadDustCloud(DustCloudStatic* s, const char* name) {
+  return Loaded(
+      RunDefinition(SobType::DustCloud, "dustcloud", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::Never));
+}
+
+bool solLoadSubSystem(SubSystemStatic* s, const char* name) {
+  const bool loaded = Loaded(
+      RunDefinition(SobType::SubSystem, "subs", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::WhenLoaded));
+  if (!loaded) dbTracef("SUBSYSTEM ERROR: problem loading the subs file for %s", name);
+  return loaded;
+}
+
+bool solLoadWeapon(WeaponStatic* s, const char* name) {
+  if (!Loaded(RunDefinition(SobType::Weapon, "wepn", SCT_STATE_WEAPON_LOAD, nullptr, s, name, AnimationStates::Never)))
+    return false;
+  // Every weapon a result spawns exists before the first shot. The names are copied: a load
+  // may change the lists of a weapon that spawns itself.
+  std::vector<std::string> spawned;
+  for (const auto* results : {&s->m_hitResults, &s->m_missResults})
+    for (const WeaponResult& result : *results)
+      if (!result.spawnedWeaponName.empty()) spawned.push_back(result.spawnedWeaponName);
+  const std::string own = std::string(name);
+  for (const std::string& other : spawned) {
+    if (WeaponStatic::Create(other, nullptr, false) == nullptr) {
+      char path[FILEPATH_SIZE] = "";
+      solDefinitionPath(path, SobType::Weapon, own.c_str(), "wepn");
+      s_lastFailure = std::string(path) + ": its result spawns weapon '" + other + "', which does not load";
+      dbTracef("%s", s_lastFailure.c_str());
+      return false;
+    }
+  }
+  s_lastFailure.clear();
+  return true;
+}
+
+const std::string& solLoadFailure() { return s_lastFailure; }
+
+void solResetDefinitionLists(SobStatic& s) {
+  s.m_upLOD.clear();
+  s.m_downLOD.clear();
+  if (auto* ship = dynamic_cast<ShipStatic*>(&s))
+    for (auto& list : ship->m_maneuvers) list.clear();
+  for (auto reset : s_resets) reset(s);
+}
+
+// ---- weapons ------------------------------------------------------------------------------------------
+
+WeaponStatic* WeaponStatic::Find(const std::string& name) {
+  auto it = Weapons().find(name);
+  return it == Weapons().end() ? nullptr : it->second.get();
+}
+
+WeaponStatic* WeaponStatic::Create(const std::string& name, WeaponStatic* existing, bool force) {
+  if (existing == nullptr) existing = Find(name);
+  if (existing != nullptr && !force) return existing;
+  if (existing != nullptr) {
+    if (LoadingNow(SobType::Weapon, name)) return existing;
+    existing->m_hitResults.clear();
+    existing->m_missResults.clear();
+    if (solLoadWeapon(existing, name.c_str())) return existing;
+    dbTracef("Warning! WeaponStatic file '%s' not loaded!", name.c_str());
+    return nullptr;
+  }
+  // Entered before its script runs, so that a result spawning a weapon that spawns this one
+  // finds it instead of loading it again.
+  WeaponStatic* fresh = (Weapons()[name] = std::make_unique<WeaponStatic>(name)).get();
+  if (solLoadWeapon(fresh, name.c_str())) return fresh;
+  dbTracef("Warning! WeaponStatic file '%s' not loaded!", name.c_str());
+  Weapons().erase(name);
+  return nullptr;
+}
+
+void WeaponStatic::staticLoadChangedStatics() {
+  std::vector<WeaponStatic*> changed;
+  for (const auto& [name, weapon] : Weapons()) {
+    char path[FILEPATH_SIZE];
+    if (solDefinitionPath(path, SobType::Weapon, name.c_str(), "wepn") &&
+        staticFileStamp(path) != weapon->m_definitionTimeStamp)
+      changed.push_back(weapon.get());
+  }
+  // Reloads may add weapons to the map; the walk above is done first.
+  for (WeaponStatic* weapon : changed) Create(weapon->getName(), weapon, true);
+}
+
+void WeaponStatic::staticClose() { Weapons().clear(); }
+
+// ---- reloading ----------------------------------------------------------------------------------------
+
+void solReloadSobStatic() {
+  WeaponStatic::staticLoadChangedStatics();
+  staticLoadChangedStatics();
+}
+
+bool solDefinitionPath(char* out, SobType type, const char* name, const char* extension) {
+  const int index = static_cast<int>(type);
+  if (index < 0 || index >= NUMBER_SobTypes || name == nullptr) return false;
+  const int written = std::snprintf(out, FILEPATH_SIZE, "data:%s\\%s\\%s.%s", SobTypePath[index], name, name, extension);
+  return written > 0 && written < FILEPATH_SIZE;
+}
+
+// ---- for definition functions ---------------------------------------------------------------------
+
+void solFail(const char* format, ...) {
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (!s_loads.empty() && s_loads.back().refusal.empty()) s_loads.back().refusal = message;
+  LuaRaiseError(gpLuaState, "%s", message);
+}
+
+SobStatic* solGetSobStatic(unsigned int index, int32_t scriptTag, const char* function) {
+  Load* load = sctIsClass(index) ? FindLoad(sctFindClass(index, LuaTag(scriptTag))) : nullptr;
+  if (load == nullptr || load->sobStatic == nullptr) solFail("%s: Invalid type for class pointer", function);
+  return load->sobStatic;
+}
+
+WeaponStatic* solGetWeaponStatic(unsigned int index, const char* function) {
+  Load* load = sctIsClass(index) ? FindLoad(sctFindClass(index, LuaTag(ST_WeaponStatic))) : nullptr;
+  if (load == nullptr || load->weapon == nullptr) solFail("%s: Invalid type for class pointer", function);
+  return load->weapon;
+}
+
+// ---- registration points ------------------------------------------------------------------------------
+
+bool solSetFunction(const char* scriptName, lua_CFunction function) {
+  if (scriptName == nullptr) return false;
+  for (FunctionDef& f : s_functions) {
+    if (std::strcmp(f.name, scriptName) != 0) continue;
+    f.function = function;
+    return true;
+  }
+  return false;
+}
+
+void solSetScriptingInit(void (*init)()) { s_scriptingInit = init; }
+void solSetModelLoad(bool (*load)(SobStatic&, const char*)) { s_modelLoad = load; }
+void solSetAnimationStateLoad(void (*load)(SobStatic&, const char*)) { s_animationStateLoad = load; }
+void solAddDefinitionReset(void (*reset)(SobStatic&)) { s_resets.push_back(reset); }
+
+void solClearRegistrations() {
+  for (FunctionDef& f : s_functions) {
+    f.function = nullptr;
+    for (const FunctionDef& own : kOwnFunctions)
+      if (std::strcmp(own.name, f.name) == 0) f.function = own.function;
+  }
+  s_scriptingInit = nullptr;
+  s_modelLoad = nullptr;
+  s_animationStateLoad = nullptr;
+  s_resets.clear();
+  solSetManeuverLookup(nullptr);
+  solSetSubSystemTypeLookup(nullptr);
+  solSetEffectPrecache(nullptr);
+}

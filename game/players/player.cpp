@@ -1,0 +1,210 @@
+#include "game/players/player.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/gamesettings.h"
+#include "app/savegame/savegamedata.h"
+#include "app/unitcaps.h"
+#include "core/debug.h"
+#include "core/localizer.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/players/race.h"
+#include "game/players/teamcolourregistry.h"
+#include "game/world/sob/sob.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+Player::Hooks s_hooks;
+
+// The computer players' harvest bonus: 1433/1024, about 1.4.
+constexpr Player::RU kHarvestBonus = Player::RU::fromRaw(1433);
+
+void publish(const GameEvent& event) {
+  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
+}
+
+}  // namespace
+
+const SaveData Player::kRows[15] = {
+    {"m_resourceUnits", 1, 4, offsetof(Player, m_resourceUnits), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_playerIndex", 1, 4, offsetof(Player, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_ownedShips", 1, sizeof(Selection), offsetof(Player, m_ownedShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
+    {"m_sleepingShips", 1, sizeof(Selection), offsetof(Player, m_sleepingShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
+    {"m_connectionStatus", 1, 4, offsetof(Player, m_connectionStatus), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_outOfSyncFrame", 1, 4, offsetof(Player, m_outOfSyncFrame), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_playerAlive", 1, 1, offsetof(Player, m_playerAlive), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_hyperspacing", 1, 1, offsetof(Player, m_hyperspacing), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_allies", 1, 2, offsetof(Player, m_allies), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_sharedVision", 1, 2, offsetof(Player, m_sharedVision), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_ActiveSubSystems", 1, sizeof(Selection), offsetof(Player, m_ActiveSubSystems), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
+    {"m_bounty", 1, 4, offsetof(Player, m_bounty), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_raceID", 1, 4, offsetof(Player, m_raceID), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_name", 1, 0, offsetof(Player, m_name), SK_WStrings, 0, nullptr, nullptr},
+    {"m_teamColourHandle", 1, 4, offsetof(Player, m_teamColourHandle), SK_Records, 0, nullptr, nullptr},
+};
+
+void Player::setHooks(const Hooks& hooks) { s_hooks = hooks; }
+const Player::Hooks& Player::hooks() { return s_hooks; }
+
+Player::Player(int32_t index, uint32_t raceID) : SaveObject(true), m_playerIndex(index), m_raceID(raceID) {
+  m_allies = ownBit();
+  m_sharedVision = m_allies;
+  postRestore();
+  if (m_playerIndex != -1) {
+    const GameSettings* settings = GameSettings::Instance();
+    double start = std::strtod(settings ? settings->getSetting("resstart", "0") : "0", nullptr);
+    if (!(start > 0.0)) start = s_hooks.levelStartingResources ? s_hooks.levelStartingResources(m_playerIndex) : 0.0;
+    // Outside the 32-bit range (or NaN) the starting amount would be meaningless: none.
+    const double raw = start * 1024.0;
+    m_resourceUnits = RU::fromRaw(raw > -2147483648.0 && raw < 2147483648.0 ? static_cast<int32_t>(raw) : 0);
+  }
+  LoadScripts();
+}
+
+Player::Player(SaveGameData*) : SaveObject(true) {}
+
+Player::~Player() = default;
+
+uint16_t Player::ownBit() const {
+  return m_playerIndex >= 0 && m_playerIndex < 16 ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
+}
+
+bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 15); }
+
+bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 15); }
+
+void Player::postRestore() {
+  if (m_playerIndex != -1 && s_hooks.addShipsGroup) s_hooks.addShipsGroup(this);
+  TeamColourRegistry* registry = TeamColourRegistry::Instance();
+  // A handle from a save that the registry does not know gets a colour of its own.
+  if (registry && !registry->IsValidHandle(m_teamColourHandle)) {
+    TeamColour colour(m_playerIndex, false);
+    const GameSettings* settings = GameSettings::Instance();
+    const GamePlayerInfo* slot =
+        settings && m_playerIndex >= 0 ? settings->GetGPInfoFromPlayerID(static_cast<unsigned long>(m_playerIndex)) : nullptr;
+    if (slot && settings->getOverrideColors()) {
+      const vector4 base(slot->teamColour[0] / 255.0f, slot->teamColour[1] / 255.0f, slot->teamColour[2] / 255.0f, 1.0f);
+      const vector4 stripe(slot->stripeColour[0] / 255.0f, slot->stripeColour[1] / 255.0f, slot->stripeColour[2] / 255.0f,
+                           1.0f);
+      colour.setTeamColours(base, stripe);
+      colour.setTrailColour(base);
+      colour.setBadgeTexture(slot->badge.GetPath().c_str());
+    }
+    m_teamColourHandle = registry->AddTeamColour(colour);
+  }
+  if (m_playerIndex != -1) {
+    const GameSettings* settings = GameSettings::Instance();
+    const GamePlayerInfo* slot =
+        settings && m_playerIndex >= 0 ? settings->GetGPInfoFromPlayerID(static_cast<unsigned long>(m_playerIndex)) : nullptr;
+    if (slot && slot->slotType == PST_Computer) m_cpuHarvestBonus = slot->difficulty >= 3;
+  }
+}
+
+int Player::update(float dt) {
+  if (m_playerAlive && s_hooks.researchUpdate) s_hooks.researchUpdate(this, dt);
+  return 0;
+}
+
+void Player::KillPlayer() {
+  const float time = s_hooks.totalTime ? s_hooks.totalTime() : 0.0f;
+  dbTracef("Killing player %d (%s) at time %f", m_playerIndex, Localizer::LocString2String(m_name.c_str()).c_str(),
+           static_cast<double>(time));
+  m_playerAlive = false;
+  // A dying ship may leave the selections while we walk: walk copies.
+  for (Selection* ships : {&m_ownedShips, &m_sleepingShips}) {
+    const std::vector<Sob*> copy(ships->begin(), ships->end());
+    for (Sob* ship : copy) {
+      if (!ship->isDead()) ship->makeDead(Sob::Removed, 0);
+    }
+  }
+  if (s_hooks.cancelAllResearch) s_hooks.cancelAllResearch(this);
+  publish(GameEvent_PlayerKilled(this));
+}
+
+void Player::setName(const std::wstring& name) {
+  m_name = name;
+  publish(NDGameEvent_PlayerNameChanged(this));
+}
+
+void Player::LoadScripts() {
+  const Race::Info* race = Race::GetRaceAt(m_raceID);
+  if (!race || !s_hooks.loadScripts) return;
+  char research[512];
+  char build[512];
+  std::snprintf(research, sizeof research, "data:scripts\\Building and Research\\%s\\research.lua", race->name.c_str());
+  std::snprintf(build, sizeof build, "data:scripts\\Building and Research\\%s\\build.lua", race->name.c_str());
+  s_hooks.loadScripts(this, research, build);
+}
+
+void Player::increaseResourceUnits(RU amount, PlayerResourceType type) {
+  if (m_cpuHarvestBonus && type != PRT_Refund && type != PRT_Transfer) amount = amount * kHarvestBonus;
+  m_resourceUnits += amount;
+  for (Observer* observer : std::vector<Observer*>(m_observers)) observer->increaseResourceUnits(*this, amount, type);
+}
+
+void Player::decreaseResourceUnits(RU amount) {
+  m_resourceUnits -= amount;
+  for (Observer* observer : std::vector<Observer*>(m_observers)) observer->decreaseResourceUnits(*this, amount);
+}
+
+void Player::AddObserver(Observer* observer) const {
+  if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) m_observers.push_back(observer);
+}
+
+void Player::RemoveObserver(Observer* observer) const {
+  m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+void Player::rouseSingleShip(Sob* ship) {
+  if (!m_sleepingShips.contains(ship)) return;
+  m_sleepingShips.remove(ship);
+  m_ownedShips.push_back(ship);
+}
+
+void Player::anesthetizeSingleShip(Sob* ship) {
+  if (!m_ownedShips.contains(ship)) return;
+  m_ownedShips.remove(ship);
+  m_sleepingShips.push_back(ship);
+}
+
+void Player::setAllies(uint16_t allies) {
+  m_allies = allies;
+  if (!s_hooks.purgeFriendliesFromAttackingList) return;
+  for (Selection* ships : {&m_ownedShips, &m_sleepingShips}) {
+    for (Sob* ship : *ships) s_hooks.purgeFriendliesFromAttackingList(ship);
+  }
+}
+
+void Player::getCurrentUnitsUsedByShip(int32_t family, int32_t shipType, int32_t& familyCount,
+                                       int32_t& shipTypeCount) const {
+  familyCount = 0;
+  shipTypeCount = 0;
+  if (s_hooks.countUnits) s_hooks.countUnits(this, family, shipType, &familyCount, &shipTypeCount);
+}
+
+int32_t Player::getCurrentUnitsUsedByFamily(int32_t family) const {
+  int32_t familyCount = 0;
+  int32_t shipTypeCount = 0;
+  getCurrentUnitsUsedByShip(family, -1, familyCount, shipTypeCount);
+  return familyCount;
+}
+
+int32_t Player::getUnitCapsLeftForShip(int32_t family, int32_t shipType) const {
+  const UnitCaps* caps = s_hooks.unitCaps ? s_hooks.unitCaps() : nullptr;
+  if (!caps) return 0;
+  const int64_t familyCap = caps->GetFamilyUnitCaps(static_cast<int>(m_raceID), family);
+  const int64_t shipTypeCap = caps->GetShipTypeUnitCaps(static_cast<int>(m_raceID), shipType);
+  int32_t familyCount = 0;
+  int32_t shipTypeCount = 0;
+  getCurrentUnitsUsedByShip(family, shipType, familyCount, shipTypeCount);
+  const int64_t left = std::min(familyCap - familyCount, shipTypeCap - shipTypeCount);
+  return static_cast<int32_t>(std::max<int64_t>(left, 0));
+}
+
+SaveObject* Player::saveGameConstructPlayer(SaveGameData* data) { return new Player(data); }

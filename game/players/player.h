@@ -1,0 +1,182 @@
+#pragma once
+// Player: one participant of a game, a human or computer player of a slot of the game set-up,
+// or the neutral player (index -1) that owns objects of no slot. It holds the player's
+// resource units (RUs) in fixed point, its ships split into awake and sleeping ones, its ally
+// and shared-vision masks, its race, name and team-colour handle. The world owns the players,
+// creates them in slot order and calls update once per step.
+//
+// What the player reaches in other subsystems (the world's clock and squadron groups, the
+// level's starting RUs, the research and build managers, the ships' attack lists, the
+// squadrons for unit caps) goes through Player::Hooks, which those subsystems install; an
+// empty hook does nothing and answers 0.
+//
+// The player reports no errors. Main thread only; it is part of the deterministic simulation
+// and of synchronisation saves.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/savegame/saveobject.h"
+#include "game/world/sob/selection.h"
+#include "platform/base/tkfixed.h"
+
+class UnitCaps;
+
+/// Where an increase of RUs comes from.
+enum PlayerResourceType : int32_t {
+  PRT_Refund = 0,    ///< cancelled builds and research, retirement, bounty
+  PRT_Transfer = 1,  ///< between allies, and RUs a reactive fleet carries over
+  PRT_Harvest = 2,   ///< a collector's delivery
+  PRT_Salvage = 4,
+};
+
+class Player : public SaveObject {
+ public:
+  using RU = FixedNameSpace::Fixed<10>;
+
+  /// Told of every change of a player's RUs; the player does not own its observers.
+  class Observer {
+   public:
+    virtual void increaseResourceUnits(const Player& player, RU amount, PlayerResourceType type) = 0;
+    virtual void decreaseResourceUnits(const Player& player, RU amount) = 0;
+
+   protected:
+    ~Observer() = default;
+  };
+
+  /// The calls into subsystems the player does not own.
+  struct Hooks {
+    /// The world's game time in seconds.
+    float (*totalTime)() = nullptr;
+    /// The level's starting RUs of a slot.
+    float (*levelStartingResources)(int32_t slot) = nullptr;
+    /// Creates the squadron group "Player_Ships%d" over the player's awake squadrons.
+    void (*addShipsGroup)(Player* player) = nullptr;
+    /// The research manager's per-step advance and its cancelling of all research.
+    void (*researchUpdate)(Player* player, float dt) = nullptr;
+    void (*cancelAllResearch)(Player* player) = nullptr;
+    /// Loads the race's research rules and build rules from the two files.
+    void (*loadScripts)(Player* player, const char* researchFile, const char* buildFile) = nullptr;
+    /// Drops the objects of allied players from a ship's attack list.
+    void (*purgeFriendliesFromAttackingList)(Sob* ship) = nullptr;
+    /// The world's unit caps, or null.
+    const UnitCaps* (*unitCaps)() = nullptr;
+    /// Counts the player's squadrons (awake, then sleeping) whose lead ship's type has the
+    /// unit-cap family index, and those whose type has the unit-cap ship-type index.
+    void (*countUnits)(const Player* player, int32_t family, int32_t shipType, int32_t* familyCount,
+                       int32_t* shipTypeCount) = nullptr;
+  };
+  static void setHooks(const Hooks& hooks);
+  static const Hooks& hooks();
+
+  /// The in-game player of a slot (-1: the neutral player) with a race id: registers its team
+  /// colour, sets the computer players' harvest bonus, takes the starting RUs and loads the
+  /// race's rules.
+  Player(int32_t index, uint32_t raceID);
+  /// An empty player for the load's factory; its fields come from restore.
+  explicit Player(SaveGameData* data);
+  ~Player() override;
+
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// Recreates the ships group, registers a team colour when the player has none (or one the
+  /// registry does not know) and sets the harvest bonus.
+  void postRestore() override;
+  const char* saveToken() override { return "Player"; }
+  bool isDeterministic() override { return true; }
+
+  /// One step of dt seconds: advances the research of a living player; returns 0.
+  int update(float dt);
+  /// Traces the death, marks the player dead, kills every ship it owns (reason 4), cancels its
+  /// research and publishes GameEvent_PlayerKilled.
+  void KillPlayer();
+  /// Replaces the name and publishes NDGameEvent_PlayerNameChanged.
+  void setName(const std::wstring& name);
+  const std::wstring& getName() const { return m_name; }
+  /// Loads the race's research and build rules; nothing for a race the table lacks.
+  void LoadScripts();
+
+  // ---- resource units -------------------------------------------------------------------
+  /// The whole RUs, rounded toward minus infinity.
+  int32_t getNumResourceUnits() const { return m_resourceUnits.whole(); }
+  RU getNumResourceUnitsFixedPoint() const { return m_resourceUnits; }
+  /// Sets the RUs; observers are not told.
+  void setNumResourceUnits(RU amount) { m_resourceUnits = amount; }
+  /// Adds amount, scaled by 1433/1024 for a computer player with the harvest bonus unless it is
+  /// a refund or a transfer; tells every observer the amount added.
+  void increaseResourceUnits(RU amount, PlayerResourceType type);
+  /// Subtracts amount (the RUs may go negative: callers check first) and tells the observers.
+  void decreaseResourceUnits(RU amount);
+  /// Adds an observer once (a second add keeps one entry); observers are told in the order
+  /// they were added.
+  void AddObserver(Observer* observer) const;
+  void RemoveObserver(Observer* observer) const;
+
+  // ---- ships ----------------------------------------------------------------------------
+  Selection& getAwakeShips() { return m_ownedShips; }
+  Selection& getSleepingShips() { return m_sleepingShips; }
+  /// Moves a ship from the sleeping ships to the end of the awake ones, and back.
+  void rouseSingleShip(Sob* ship);
+  void anesthetizeSingleShip(Sob* ship);
+
+  // ---- alliances and vision ----------------------------------------------------------------
+  uint16_t getAllies() const { return m_allies; }
+  /// Sets the ally mask, then purges the friendly objects from the attack lists of the awake
+  /// and then the sleeping ships.
+  void setAllies(uint16_t allies);
+  uint16_t getSharedVision() const { return m_sharedVision; }
+  void setSharedVision(uint16_t mask) { m_sharedVision = mask; }
+
+  // ---- unit caps ----------------------------------------------------------------------------
+  /// The squadrons of the family and of the ship type the player has (0 without the hook).
+  void getCurrentUnitsUsedByShip(int32_t family, int32_t shipType, int32_t& familyCount, int32_t& shipTypeCount) const;
+  int32_t getCurrentUnitsUsedByFamily(int32_t family) const;
+  /// The smaller of the family cap and the ship-type cap of the player's race less what is in
+  /// use, never below 0.
+  int32_t getUnitCapsLeftForShip(int32_t family, int32_t shipType) const;
+
+  // ---- the rest -------------------------------------------------------------------------------
+  int32_t getPlayerIndex() const { return m_playerIndex; }
+  uint32_t getRaceID() const { return m_raceID; }
+  bool isAlive() const { return m_playerAlive; }
+  bool getCpuHarvestBonus() const { return m_cpuHarvestBonus; }
+  uint32_t getTeamColourHandle() const { return m_teamColourHandle; }
+  void setTeamColourHandle(uint32_t handle) { m_teamColourHandle = handle; }
+  bool getHyperspacing() const { return m_hyperspacing; }
+  void setHyperspacing(bool on) { m_hyperspacing = on; }
+  float getBounty() const { return m_bounty; }
+  void setBounty(float bounty) { m_bounty = bounty; }
+  int32_t getConnectionStatus() const { return m_connectionStatus; }
+  int32_t getOutOfSyncFrame() const { return m_outOfSyncFrame; }
+  Selection& getActiveSubSystems() { return m_ActiveSubSystems; }
+
+  /// The load's factory of "Player" records; the new player belongs to the caller of the load
+  /// (the world).
+  static SaveObject* saveGameConstructPlayer(SaveGameData* data);
+
+ private:
+  /// The player's own bit: 1 << index, 0 outside 0 to 15.
+  uint16_t ownBit() const;
+
+  RU m_resourceUnits;
+  int32_t m_playerIndex = -1;
+  Selection m_ownedShips{KeepOrderMask};
+  Selection m_sleepingShips{KeepOrderMask};
+  int32_t m_connectionStatus = 0;
+  int32_t m_outOfSyncFrame = -1;
+  bool m_playerAlive = true;
+  bool m_hyperspacing = true;
+  uint16_t m_allies = 0;
+  uint16_t m_sharedVision = 0;
+  Selection m_ActiveSubSystems{KeepOrderMask};
+  float m_bounty = 0.0f;
+  bool m_cpuHarvestBonus = false;
+  std::wstring m_name;
+  uint32_t m_raceID = 0;
+  uint32_t m_teamColourHandle = 0xFFFFFFFFu;
+  // Kept in the order they were added: the statistics must not depend on addresses.
+  mutable std::vector<Observer*> m_observers;
+
+  static const SaveData kRows[15];
+};

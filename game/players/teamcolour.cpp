@@ -1,0 +1,78 @@
+#include "game/players/teamcolour.h"
+
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "core/crc.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+TeamColour::SlotDefaultsFunc s_slotDefaults = nullptr;
+}  // namespace
+
+const SaveData TeamColour::kRows[6] = {
+    {"m_teamBaseColour", 1, 16, offsetof(TeamColour, m_teamBaseColour), SK_Records, 0, nullptr, nullptr},
+    {"m_teamStripeColour", 1, 16, offsetof(TeamColour, m_teamStripeColour), SK_Records, 0, nullptr, nullptr},
+    {"m_teamTrailColour", 1, 16, offsetof(TeamColour, m_teamTrailColour), SK_Records, 0, nullptr, nullptr},
+    {"m_burnColour", 1, 16, offsetof(TeamColour, m_burnColour), SK_Records, 0, nullptr, nullptr},
+    {"m_crc", 1, 4, offsetof(TeamColour, m_crc), SK_Records, 0, nullptr, nullptr},
+    {"m_badgeTextureName", 1, 0, offsetof(TeamColour, m_badgeTextureName), SK_Strings, 0, nullptr, nullptr},
+};
+
+void TeamColour::setSlotDefaults(SlotDefaultsFunc func) { s_slotDefaults = func; }
+
+TeamColour::TeamColour(int slot, bool listed) : SaveObject(listed) {
+  SlotDefaults defaults;
+  if (s_slotDefaults) s_slotDefaults(slot, &defaults);
+  m_teamBaseColour = defaults.base;
+  m_teamStripeColour = defaults.stripe;
+  m_teamTrailColour = defaults.trail;
+  m_burnColour = defaults.trail;
+  m_badgeTextureName = defaults.badge;
+  computeCRC();
+}
+
+TeamColour::TeamColour(SaveGameData*) : SaveObject(true) {}
+
+TeamColour::TeamColour(const TeamColour& other) : SaveObject(true) { *this = other; }
+
+TeamColour& TeamColour::operator=(const TeamColour& other) {
+  if (this == &other) return *this;
+  m_teamBaseColour = other.m_teamBaseColour;
+  m_teamStripeColour = other.m_teamStripeColour;
+  m_teamTrailColour = other.m_teamTrailColour;
+  m_burnColour = other.m_burnColour;
+  m_crc = other.m_crc;
+  m_badgeTextureName = other.m_badgeTextureName;
+  return *this;
+}
+
+void TeamColour::setTeamColours(const vector4& base, const vector4& stripe) {
+  m_teamBaseColour = base;
+  m_teamStripeColour = stripe;
+  computeCRC();
+}
+
+void TeamColour::setTrailColour(const vector4& colour) {
+  m_teamTrailColour = colour;
+  m_burnColour = colour;
+}
+
+void TeamColour::setBadgeTexture(const char* name) {
+  m_badgeTextureName = name ? name : "";
+  computeCRC();
+}
+
+void TeamColour::computeCRC() {
+  CRC crc;
+  const float values[8] = {m_teamBaseColour.x,   m_teamBaseColour.y,   m_teamBaseColour.z,   m_teamBaseColour.w,
+                           m_teamStripeColour.x, m_teamStripeColour.y, m_teamStripeColour.z, m_teamStripeColour.w};
+  crc.AddValues(values, sizeof values);
+  crc.AddValues(m_badgeTextureName.data(), m_badgeTextureName.size());
+  m_crc = crc.GetCRC();
+}
+
+bool TeamColour::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "TeamColour", kRows, 6); }
+
+bool TeamColour::restore(SaveGameData* data) { return restoreDescribed(data, "TeamColour", kRows, 6); }

@@ -1,0 +1,70 @@
+#pragma once
+// TeamColour: the colour identity of a player or a group of ships (hull base and stripe
+// colours, engine trail and burn colours, badge) as the simulation keeps and saves it. The
+// textures drawn from it (trail colour texture, badge texture) belong to the ship effects,
+// which fill in the slot defaults and follow changes through the hooks below.
+//
+// A TeamColour is a saved object ("TeamColour") of ordinary saves, not of deterministic ones.
+// Main thread only; nothing here fails.
+
+#include <cstdint>
+#include <string>
+
+#include "app/savegame/saveobject.h"
+#include "core/math/vector.h"
+
+class TeamColour : public SaveObject {
+ public:
+  /// The defaults of a player slot: slots 0 to 5 have their own, every other slot shares one.
+  struct SlotDefaults {
+    vector4 base{1, 1, 1, 1};
+    vector4 stripe{1, 1, 1, 1};
+    vector4 trail{1, 1, 1, 1};
+    std::string badge;
+  };
+  /// Fills the defaults of a slot; installed by the ship effects (null: all white, no badge).
+  using SlotDefaultsFunc = void (*)(int slot, SlotDefaults* defaults);
+  static void setSlotDefaults(SlotDefaultsFunc func);
+
+  /// The colours of a player slot (-1 for none); listed in saves unless listed is false.
+  explicit TeamColour(int slot, bool listed = true);
+  /// An empty record for the load's factory, listed; its fields come from restore.
+  explicit TeamColour(SaveGameData* data);
+  /// A copy, listed as an object of its own.
+  TeamColour(const TeamColour& other);
+  TeamColour& operator=(const TeamColour& other);
+  ~TeamColour() override = default;
+
+  /// Stores both colours and recomputes the change check; the trail colours stay.
+  void setTeamColours(const vector4& base, const vector4& stripe);
+  /// The trail colour, and the burn colour with it.
+  void setTrailColour(const vector4& colour);
+  /// The badge texture's name (null: none); recomputes the change check.
+  void setBadgeTexture(const char* name);
+
+  const vector4& getBaseColour() const { return m_teamBaseColour; }
+  const vector4& getStripeColour() const { return m_teamStripeColour; }
+  const vector4& getTrailColour() const { return m_teamTrailColour; }
+  const vector4& getBurnColour() const { return m_burnColour; }
+  const std::string& getBadgeTextureName() const { return m_badgeTextureName; }
+  /// CRC-32 over the base and stripe colours and the badge name: drawing code refreshes its
+  /// settings when it differs from the value it used last.
+  uint32_t getCRC() const { return m_crc; }
+
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "TeamColour"; }
+  bool isDeterministic() override { return false; }
+
+ private:
+  void computeCRC();
+
+  vector4 m_teamBaseColour{1, 1, 1, 1};
+  vector4 m_teamStripeColour{1, 1, 1, 1};
+  vector4 m_teamTrailColour{1, 1, 1, 1};
+  vector4 m_burnColour{1, 1, 1, 1};
+  uint32_t m_crc = 0;
+  std::string m_badgeTextureName;
+
+  static const struct SaveData kRows[6];
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The visual companion of a space object, made by the scene's object factory: what the object
+// needs of it. The scene's visual classes implement it; the object owns its companion.
+
+#include "app/savegame/saveobject.h"
+
+class SobVis {
+ public:
+  virtual ~SobVis() = default;
+  /// Sets the companion up once its object is complete.
+  virtual void init() = 0;
+  /// The object's health changed by delta.
+  virtual void onHealthChange(float delta) = 0;
+  virtual bool save(SaveGameData* data, SaveType type) = 0;
+  virtual bool restore(SaveGameData* data) = 0;
+  virtual void postRestore() = 0;
+};

@@ -1,0 +1,431 @@
+// The bundled data as the program sees it: the archives the build packed, mounted as the
+// start-up mounts them, read through the program's own loaders.
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "app/keybinding.h"
+#include "app/unitcaps.h"
+#include "core/archive/archivemanager.h"
+#include "core/filepath.h"
+#include "core/localizer.h"
+#include "game/world/itweak.h"
+#include "lua/localedir/localizerdirectory.h"
+#include "lua/luaconfig.h"
+#include "model/mesh/meshfactory.h"
+#include "model/mesh/meshloader.h"
+#include "model/mesh/parentmesh.h"
+#include "render/core.h"
+#include "render/rndtable.h"
+#include "render/stateblockmanager.h"
+#include "render/stateparser.h"
+#include "support/render/rndrecorder.h"
+#include "support/report_capture.h"
+#include "support/vod_joints.h"
+
+namespace {
+
+const std::filesystem::path kSource = VR2_SOURCE_DIR;
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The bytes of a file of the mounted tree; empty when it cannot be opened.
+std::vector<uint8_t> ReadTreeFile(const std::string& path) {
+  ByteStreamProxy stream = FilePath::OpenStream(path.c_str(), SM_Read);
+  std::vector<uint8_t> bytes;
+  if (!stream) return bytes;
+  bytes.resize(stream->GetLen());
+  if (!bytes.empty() && stream->Read(bytes.data(), bytes.size()) != bytes.size()) bytes.clear();
+  return bytes;
+}
+
+// Lines of a list file of datasrc/ without blanks and comments, split at blanks.
+std::vector<std::vector<std::string>> ListFile(const char* name) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(ReadHostFile(kSource / "datasrc" / name));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string word; words >> word;) row.push_back(word);
+    if (!row.empty() && row[0][0] != '#') rows.push_back(row);
+  }
+  return rows;
+}
+
+// The "name" fields of the entries of a global table of family-list or rule tables.
+std::vector<std::string> EntryNames(LuaConfig& lua, const char* table) {
+  std::vector<std::string> names;
+  if (lua.GetType(table) != LuaConfig::LT_TABLE) return names;
+  lua.PushTable(table);
+  for (int i = 1; lua.GetType(std::to_string(i).c_str()) == LuaConfig::LT_TABLE; ++i) {
+    lua.PushTable(std::to_string(i).c_str());
+    std::string name;
+    names.push_back(lua.GetString("name", name) ? name : std::string());
+    lua.PopTable();
+  }
+  lua.PopTable();
+  return names;
+}
+
+int IndexOf(const std::vector<std::string>& names, const char* name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (strcasecmp(names[i].c_str(), name) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const char* const kFamilyLists[] = {"attackFamily", "avoidanceFamily", "collisionFamily", "buildFamily", "dockFamily",
+                                    "displayFamily", "autoFormationFamily", "armourFamily", "unitcapsFamily", "unitcapsShipType"};
+
+// The ten lists of the mounted family-list script.
+std::map<std::string, std::vector<std::string>> FamilyLists() {
+  LuaConfig families("families");
+  std::map<std::string, std::vector<std::string>> lists;
+  EXPECT_TRUE(families.LoadFile("data:scripts\\FamilyList.lua"));
+  for (const char* list : kFamilyLists) lists[list] = EntryNames(families, list);
+  return lists;
+}
+
+// Texts of the entries 1, 2, ... of the global table name (each entry a table of texts when
+// column is given: its entry column).
+std::vector<std::string> Texts(LuaConfig& lua, const char* name, int column) {
+  std::vector<std::string> out;
+  if (lua.GetType(name) != LuaConfig::LT_TABLE) return out;
+  lua.PushTable(name);
+  for (int i = 1; lua.GetType(std::to_string(i).c_str()) != LuaConfig::LT_NIL; ++i) {
+    std::string text;
+    lua.PushTable(std::to_string(i).c_str());
+    lua.GetString(std::to_string(column).c_str(), text);
+    lua.PopTable();
+    out.push_back(text);
+  }
+  lua.PopTable();
+  return out;
+}
+
+class BundledData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table.genTextures = [](int count, unsigned long* names) {
+      static unsigned long next = 1;
+      for (int i = 0; i < count; ++i) names[i] = next++;
+    };
+    table.getNumTextureUnits = [] { return 4u; };
+    Core::startup();
+    Core::setTable(&table);
+    meshRegisterMakers();
+    ASSERT_TRUE(StateBlockManager::startup());
+    StateBlockManager::i()->attachGL(&table);
+
+    LocalizerImp::Initialize();
+    ArchiveManager::Startup();
+    LocalizerDirectory::SetLanguage("English");
+    for (const auto& [name, priority] : {std::pair<const char*, int>{"Voidreach2.big", 100}, {"English.big", 50}}) {
+      const std::string path = std::string(VR2_RUN_DATA) + "/" + name;
+      const uint32_t archive = ArchiveManager::Instance()->LoadArchive(path.c_str(), name);
+      ASSERT_NE(archive, 0u) << path;
+      // True only for the archive that holds the language's own table.
+      EXPECT_EQ(LocalizerDirectory::MapArchiveWithLocale(archive, priority), priority == 50) << name;
+    }
+  }
+  void TearDown() override {
+    LocalizerDirectory::Shutdown();
+    LocalizerImp::Shutdown();
+    StateBlockManager::shutdown();
+    Core::shutdown();
+    FilePath::RemoveAllAliases();
+    ArchiveManager::Shutdown();
+  }
+
+  rndTable table{};
+  RndRecorder recorder{table};
+};
+
+TEST_F(BundledData, TuningSetsEveryValue) {
+  vr2test::ReportCapture reports;
+  ITweak tweak;
+  std::string error;
+  ASSERT_TRUE(tweak.LoadFrom("data:scripts/tuning.lua", &error)) << error;
+  for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("missing"), std::string::npos) << line;
+}
+
+TEST_F(BundledData, StateBlocksParse) {
+  for (const auto& entry : std::filesystem::directory_iterator(kSource / "data" / "shaders")) {
+    const std::string name = entry.path().stem().string();
+    if (name == "symbol") continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(StateBlockManager::i()->findCompoundStateBlock(name.c_str()));
+  }
+}
+
+TEST_F(BundledData, ModelsLoadWithTheirJoints) {
+  const auto models = ListFile("models.txt");
+  ASSERT_FALSE(models.empty());
+  for (const auto& row : models) {
+    ASSERT_EQ(row.size(), 2u);
+    const std::string path = "data:" + row[1];
+    SCOPED_TRACE(path);
+    const std::vector<uint8_t> bytes = ReadTreeFile(path);
+    ASSERT_FALSE(bytes.empty());
+    vr2test::ReportCapture reports;
+    RamStream stream;
+    stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+    stream.SetStreamName(path.c_str());
+    std::string warnings;
+    ParentMesh* model = MeshLoader::loadModel(&stream, &warnings);
+    ASSERT_NE(model, nullptr) << MeshLoader::lastError();
+    EXPECT_EQ(warnings, "");
+    EXPECT_GE(model->numSubMesh(), 1);
+    // Every material found its render state.
+    EXPECT_FALSE(reports.contains("shader")) << reports.lines().front();
+
+    bool read = false;
+    const auto joints = vr2test::vodJoints(bytes, &read);
+    ASSERT_TRUE(read);
+    std::set<std::string> names;
+    for (const auto& joint : joints) names.insert(joint.name);
+    for (int i = 0; i < model->numSubMesh(); ++i) {
+      const std::string& joint = model->getSubMesh(i)->jointName;
+      EXPECT_TRUE(names.count(joint)) << joint;
+    }
+    // Ships latch by their frame, asteroids offer numbered latch points, and every weapon
+    // mount has all five of its joints.
+    const bool ship = row[1].rfind("Ship/", 0) == 0;
+    const std::vector<std::string> latch = ship ? std::vector<std::string>{"LatchOrientation"} : std::vector<std::string>{"Latch0"};
+    for (const std::string& frame : latch) {
+      for (const char* suffix : {"", "Heading", "Left"}) EXPECT_TRUE(names.count(frame + suffix)) << frame + suffix;
+    }
+    for (const std::string& name : names) {
+      const std::size_t at = name.rfind("_Position");
+      if (name.rfind("Weapon_", 0) != 0 || at == std::string::npos) continue;
+      const std::string mount = name.substr(0, at);
+      for (const char* suffix : {"_Direction", "_Rest", "_Latitude", "_Muzzle"}) EXPECT_TRUE(names.count(mount + suffix)) << mount + suffix;
+    }
+    model->release();
+  }
+}
+
+TEST_F(BundledData, EveryTextIdTheDataNamesIsInADictionary) {
+  ASSERT_TRUE(LocalizerDirectory::Restart());
+  ASSERT_EQ(LocalizerDirectory::Instance()->size(), 2u);
+  const std::regex id("\"\\$([0-9]+)\"");
+  int checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".lua" && extension != ".ship" && extension != ".wepn" && extension != ".resource" && extension != ".level")
+      continue;
+    const std::string text = ReadHostFile(entry.path());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it) {
+      wchar_t out[1024];
+      EXPECT_TRUE(Localizer::ConvertLocIDToLocalized(("$" + (*it)[1].str()).c_str(), out, 1024))
+          << entry.path() << ": $" << (*it)[1].str();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
+}
+
+TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
+  std::map<std::string, std::vector<std::string>> lists = FamilyLists();
+  for (const char* list : kFamilyLists) {
+    EXPECT_FALSE(lists[list].empty()) << list;
+    for (const std::string& name : lists[list]) EXPECT_FALSE(name.empty()) << list;
+  }
+  EXPECT_GE(IndexOf(lists["collisionFamily"], "Small"), 0);
+  EXPECT_GE(IndexOf(lists["collisionFamily"], "Unmoveable"), 0);
+  EXPECT_GE(IndexOf(lists["avoidanceFamily"], "SmallRock"), 0);
+
+  LuaConfig races("races");
+  ASSERT_TRUE(races.LoadFile("data:scripts/race.lua"));
+  std::vector<std::string> raceNames;
+  races.PushTable("races");
+  for (int i = 1; races.GetType(std::to_string(i).c_str()) == LuaConfig::LT_TABLE; ++i) {
+    races.PushTable(std::to_string(i).c_str());
+    std::string name, display, effect1, effect2, hash;
+    float time = 0;
+    int selectable = -1;
+    EXPECT_TRUE(races.GetString("1", name) && races.GetString("2", display) && races.GetString("3", effect1) &&
+                races.GetString("4", effect2) && races.GetFloat("5", time) && races.GetInt("6", selectable) &&
+                races.GetString("7", hash))
+        << "race " << i;
+    EXPECT_EQ(selectable, i == 1 ? 0 : 1) << name;
+    raceNames.push_back(name);
+    races.PopTable();
+  }
+  races.PopTable();
+  ASSERT_EQ(raceNames.size(), 3u);
+
+  ASSERT_TRUE(AppSystemInstall<int(const char*)>("FamilyList::GetFamilyIndex(unitcapsFamily)", [&](const char* n) { return IndexOf(lists["unitcapsFamily"], n); }));
+  ASSERT_TRUE(AppSystemInstall<int(const char*)>("FamilyList::GetFamilyIndex(unitcapsShipType)", [&](const char* n) { return IndexOf(lists["unitcapsShipType"], n); }));
+  ASSERT_TRUE(AppSystemInstall<int(const char*)>("Race::GetIdFromName", [&](const char* n) {
+    for (std::size_t i = 0; i < raceNames.size(); ++i) if (raceNames[i] == n) return static_cast<int>(i);
+    return -1;
+  }));
+  ASSERT_TRUE(AppSystemInstall<int()>("Race::GetRaceCount", [&] { return static_cast<int>(raceNames.size()); }));
+  UnitCaps caps;
+  EXPECT_TRUE(caps.LoadUnitCap("data:scripts/Normal.lua"));
+  const int fighter = IndexOf(lists["unitcapsFamily"], "Fighter");
+  EXPECT_EQ(caps.GetFamilyUnitCaps(1, fighter), 24u);
+  EXPECT_EQ(caps.GetFamilyUnitCaps(2, fighter), 30u);
+  EXPECT_EQ(caps.GetShipTypeUnitCaps(1, IndexOf(lists["unitcapsShipType"], "Carrier")), 2u);
+  for (const char* name : {"FamilyList::GetFamilyIndex(unitcapsFamily)", "FamilyList::GetFamilyIndex(unitcapsShipType)",
+                           "Race::GetIdFromName", "Race::GetRaceCount"})
+    AppSystemFind(name)->uninstall();
+}
+
+// Until the definition loader runs them, each definition runs with stand-ins of its functions
+// that record what it names: families, weapons and weapon mounts must exist in the tree.
+TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
+  const auto lists = FamilyLists();
+  auto known = [&](const char* list, const std::string& name) { return IndexOf(lists.at(list), name.c_str()) >= 0; };
+  const char* const kStandIns =
+      "mounts = {} mountCount = 0 accuracy = {} penetration = {}\n"
+      "function StartShipConfig() return {} end\n"
+      "function StartAsteroidConfig() return {} end\n"
+      "function LoadModel(t, n) end\n"
+      "function StartShipWeaponConfig(t, weapon, mount, event)\n"
+      "  mountCount = mountCount + 1 mounts[mountCount] = { weapon, mount }\n"
+      "end\n"
+      "function StartWeaponConfig(w, kind, fireType, fireName) weaponFire = fireName end\n"
+      "function AddWeaponResult(w, event, result, affectee, p1, p2) end\n"
+      "function setAngles(w, a, b, c, d, e) end\n"
+      "function setMiscValues(w, a, b) end\n"
+      "function setAccuracy(w, default, a, b, c, d)\n"
+      "  for i, t in { a, b, c, d } do for k, v in t do accuracy[k] = v end end\n"
+      "end\n"
+      "function setPenetration(w, field, default, a, b, c, d)\n"
+      "  for i, t in { a, b, c, d } do for k, v in t do penetration[k] = v end end\n"
+      "end\n";
+  const char* const kFamilyFields[][2] = {{"AttackFamily", "attackFamily"}, {"AvoidanceFamily", "avoidanceFamily"},
+                                          {"CollisionFamily", "collisionFamily"}, {"BuildFamily", "buildFamily"},
+                                          {"DockFamily", "dockFamily"}, {"DisplayFamily", "displayFamily"},
+                                          {"AutoFormationFamily", "autoFormationFamily"}, {"ArmourFamily", "armourFamily"},
+                                          {"UnitCapsFamily", "unitcapsFamily"}, {"UnitCapsShipType", "unitcapsShipType"}};
+  int definitions = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".ship" && extension != ".wepn" && extension != ".resource") continue;
+    const std::string folder = std::filesystem::relative(entry.path().parent_path().parent_path(), kSource / "data").string();
+    const std::string name = entry.path().stem().string();
+    const std::string path = "data:" + folder + "/" + name + "/" + name + extension;
+    SCOPED_TRACE(path);
+    ++definitions;
+    LuaConfig lua("definition");
+    ASSERT_TRUE(lua.RunString(kStandIns, false));
+    ASSERT_TRUE(lua.LoadFile(path.c_str()));
+    const char* instance = extension == ".ship" ? "NewShipType" : "NewAsteroidType";
+    if (extension != ".wepn") {
+      ASSERT_EQ(lua.GetType(instance), LuaConfig::LT_TABLE);
+      lua.PushTable(instance);
+      for (const auto& field : kFamilyFields) {
+        std::string family;
+        if (lua.GetString(field[0], family)) {
+          EXPECT_TRUE(known(field[1], family)) << field[0] << " " << family;
+        }
+      }
+      lua.PopTable();
+      bool read = false;
+      const std::string model = "data:" + folder + "/" + name + "/" + name + ".vod";
+      const auto joints = vr2test::vodJoints(ReadTreeFile(model), &read);
+      ASSERT_TRUE(read) << model;
+      std::set<std::string> names;
+      for (const auto& joint : joints) names.insert(joint.name);
+      const std::vector<std::string> weapons = Texts(lua, "mounts", 1), mounts = Texts(lua, "mounts", 2);
+      for (std::size_t i = 0; i < weapons.size(); ++i) {
+        EXPECT_TRUE(FilePath::FileExists(("data:Weapon/" + weapons[i] + "/" + weapons[i] + ".wepn").c_str())) << weapons[i];
+        EXPECT_TRUE(names.count(mounts[i] + "_Position")) << mounts[i];
+      }
+    } else {
+      std::string fire;
+      EXPECT_TRUE(lua.GetString("weaponFire", fire) && !fire.empty());
+      for (const auto& [table, list] : {std::pair<const char*, const char*>{"accuracy", "attackFamily"}, {"penetration", "armourFamily"}}) {
+        lua.PushTable(table);
+        LuaConfig::Iterator it;
+        while (lua.NextEntry(it)) EXPECT_TRUE(known(list, it.key)) << table << " " << it.key;
+        lua.PopTable();
+      }
+    }
+  }
+  EXPECT_EQ(definitions, 13);
+}
+
+TEST_F(BundledData, GameRulesOfferTheChoicesTheGameReads) {
+  LuaConfig rules("rules");
+  ASSERT_TRUE(rules.LoadFile("data:LevelData\\Multiplayer\\Skirmish.lua"));
+  const std::vector<std::string> names = EntryNames(rules, "GameSetupOptions");
+  for (const char* choice : {"unitcaps", "resources", "resstart", "lockteams", "startlocation"})
+    EXPECT_GE(IndexOf(names, choice), 0) << choice;
+}
+
+// The level's chunks run with stand-ins of the level functions that record what they place.
+TEST_F(BundledData, TheSkirmishLevelPlacesTwoStartsBoundsAndRock) {
+  LuaConfig level("level");
+  ASSERT_TRUE(level.RunString(
+      "points = {} pointCount = 0 rocks = {} rockCount = 0 bounds = 0\n"
+      "function addPoint(name, p, r) pointCount = pointCount + 1 points[pointCount] = name end\n"
+      "function addAsteroid(t, p, pct, x, y, z, f) rockCount = rockCount + 1 rocks[rockCount] = t end\n"
+      "function setWorldBoundsInner(c, s) bounds = bounds + 1 end\n"
+      "function setSensorsManagerCameraDistances(a, b) end\n"
+      "function setSensorsThreshold(a, b, c) end\n",
+      false));
+  ASSERT_TRUE(level.LoadFile("data:LevelData\\Multiplayer\\Skirmish\\TwinRocks.level"));
+  int players = 0;
+  ASSERT_TRUE(level.GetInt("maxPlayers", players));
+  EXPECT_EQ(players, 2);
+  level.PushTable("player");
+  for (int slot = 0; slot < players; ++slot) {
+    level.PushTable(std::to_string(slot).c_str());
+    int race = 0;
+    EXPECT_TRUE(level.GetInt("raceID", race));
+    EXPECT_EQ(race, slot + 1);
+    level.PopTable();
+  }
+  level.PopTable();
+  ASSERT_TRUE(level.RunString("DetermChunk()", false));
+  ASSERT_TRUE(level.RunString("NonDetermChunk()", false));
+  int bounds = 0;
+  EXPECT_TRUE(level.GetInt("bounds", bounds));
+  EXPECT_EQ(bounds, 1);
+  auto names = [&](const char* table) {
+    std::vector<std::string> out;
+    level.PushTable(table);
+    for (std::string name; level.GetString(std::to_string(out.size() + 1).c_str(), name);) out.push_back(name);
+    level.PopTable();
+    return out;
+  };
+  const std::vector<std::string> points = names("points"), rocks = names("rocks");
+  EXPECT_GE(IndexOf(points, "StartPos0"), 0);
+  EXPECT_GE(IndexOf(points, "StartPos1"), 0);
+  EXPECT_GE(rocks.size(), 10u);
+  for (const std::string& rock : rocks)
+    EXPECT_TRUE(FilePath::FileExists(("data:Resource/Asteroid/" + rock + "/" + rock + ".resource").c_str())) << rock;
+}
+
+TEST_F(BundledData, KeyBindingsAndStartUpFilesLoad) {
+  KeyBindingList keys;
+  ASSERT_TRUE(keys.load("locale:scripts/keybindings.lua", "keys"));
+  EXPECT_GT(keys.size(), 10u);
+  for (const char* file : {"data:DefProfile/playercfg.lua", "locale:fontmap.lua", "data:UI/UI.lua"}) {
+    LuaConfig lua("startup");
+    EXPECT_TRUE(lua.LoadFile(file)) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the players' tests: the module calls installed for a test's life, and a round
+// trip of one saveable through an image in memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
+#include "game/players/playersmodules.h"
+
+namespace vr2test {
+
+/// Installs the players' module calls and the save hooks; uninstalls everything at the end.
+class PlayersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(PlayersModulesInstall()); }
+  void TearDown() override {
+    AppSystemUninstallAll();
+    SaveObjectRegistryInstall("TeamColour", nullptr);
+    SaveGameData::clearPostRestoreQueue();
+  }
+};
+
+/// The image of saveable saved alone as type in mode.
+inline std::vector<uint8_t> saveAlone(Saveable& saveable, SaveType type, SaveStreamWriteMode mode = SSWM_Binary) {
+  SaveGameData data(nullptr, SM_Write, SST_Memory, mode);
+  data.beginSaving(type);
+  EXPECT_TRUE(saveable.save(&data, type));
+  data.endSaving();
+  EXPECT_FALSE(data.failed()) << data.failure();
+  return data.stream()->bytes();
+}
+
+/// Restores saveable from an image saveAlone wrote; false when the load failed.
+inline bool restoreAlone(Saveable& saveable, const std::vector<uint8_t>& image, SaveStreamWriteMode mode = SSWM_Binary) {
+  SaveGameData data(image, mode, "alone.sav");
+  return saveable.restore(&data) && !data.failed();
+}
+
+}  // namespace vr2test

@@ -1,0 +1,118 @@
+#include "game/players/teamcolourregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lua/luaconfig.h"
+#include "tests/game/players/players_fixture.h"
+
+namespace {
+
+class TeamColours : public vr2test::PlayersTest {
+ protected:
+  void SetUp() override {
+    PlayersTest::SetUp();
+    ASSERT_TRUE(TeamColourRegistry::Startup());
+    registry = TeamColourRegistry::Instance();
+  }
+  void TearDown() override {
+    TeamColourRegistry::Shutdown();
+    TeamColour::setSlotDefaults(nullptr);
+    PlayersTest::TearDown();
+  }
+  static TeamColour coloured(float red, const char* badge) {
+    TeamColour colour(-1, false);
+    colour.setTeamColours(vector4(red, 0.5f, 0.25f, 1), vector4(0, red, 0, 1));
+    colour.setTrailColour(vector4(0.1f, 0.2f, red, 1));
+    colour.setBadgeTexture(badge);
+    return colour;
+  }
+  TeamColourRegistry* registry = nullptr;
+};
+
+TEST_F(TeamColours, HandlesInOrderOfAdditionAndUnknownHandlesReadTheDefault) {
+  EXPECT_FALSE(TeamColourRegistry::Startup()) << "one registry per game";
+  TeamColour::setSlotDefaults([](int slot, TeamColour::SlotDefaults* d) { d->base.x = slot < 0 ? 0.0f : slot * 0.25f; });
+  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(registry->AddTeamColour(TeamColour(slot, false)), uint32_t(slot));
+  EXPECT_FLOAT_EQ(registry->GetTeamColour(2).getBaseColour().x, 0.5f);
+  // Past the end: the default colour (white: the registry was made before the slot defaults).
+  EXPECT_FLOAT_EQ(registry->GetTeamColour(3).getBaseColour().x, 1.0f);
+  EXPECT_FLOAT_EQ(registry->GetTeamColour(TeamColourRegistry::INVALID_HANDLE).getBaseColour().x, 1.0f);
+  EXPECT_FALSE(registry->ModifyTeamColour(7, coloured(1, "x")));
+  const TeamColour red = coloured(1, "data:badges\\red.tga");
+  ASSERT_TRUE(registry->ModifyTeamColour(1, red));
+  EXPECT_EQ(registry->GetTeamColour(1).getCRC(), red.getCRC());
+  EXPECT_NE(registry->GetTeamColour(0).getCRC(), red.getCRC());
+}
+
+TEST_F(TeamColours, PersistentColoursFollowTheRegistrysOwn) {
+  registry->AddTeamColour(coloured(0.75f, "first"));
+  registry->AddTeamColour(coloured(0.5f, "second"));
+  LuaConfig fleet("fleet");
+  registry->SavePersistentData(fleet);
+  fleet.PushTable("TeamColours");
+  EXPECT_TRUE(fleet.DoesExist("1"));
+  EXPECT_TRUE(fleet.DoesExist("2"));
+  EXPECT_FALSE(fleet.DoesExist("3"));
+  fleet.PopTable();
+
+  TeamColourRegistry next;
+  for (int i = 0; i < 6; ++i) next.AddTeamColour(TeamColour(i, false));
+  next.LoadPersistentData(fleet);
+  EXPECT_EQ(next.GetPersistentBase(), 6u);
+  ASSERT_EQ(next.GetCount(), 8u);
+  EXPECT_EQ(next.AdjustPersistentHandle(1), 7u);
+  const TeamColour& second = next.GetTeamColour(7);
+  EXPECT_EQ(second.getBadgeTextureName(), "second");
+  EXPECT_FLOAT_EQ(second.getBaseColour().x, 0.5f);
+  EXPECT_FLOAT_EQ(second.getStripeColour().y, 0.5f);
+  EXPECT_FLOAT_EQ(second.getTrailColour().z, 0.5f);
+  EXPECT_EQ(next.GetTeamColour(6).getBadgeTextureName(), "first");
+
+  LuaConfig none("none");
+  next.LoadPersistentData(none);
+  EXPECT_EQ(next.GetPersistentBase(), 6u) << "no table: nothing changes";
+
+  // Numbered out of order and with a missing array: ascending numbers, defaults kept.
+  LuaConfig odd("odd");
+  ASSERT_TRUE(odd.RunString("TeamColours = { [10] = { badgeTexName = 'ten' }, [2] = { baseColour = { 0.25, 0, 0 } } }", false));
+  next.LoadPersistentData(odd);
+  ASSERT_EQ(next.GetCount(), 10u);
+  EXPECT_FLOAT_EQ(next.GetTeamColour(8).getBaseColour().x, 0.25f);
+  EXPECT_EQ(next.GetTeamColour(9).getBadgeTextureName(), "ten");
+  EXPECT_FLOAT_EQ(next.GetTeamColour(9).getBaseColour().x, 1.0f);
+}
+
+TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {
+  registry->AddTeamColour(coloured(0.25f, "a"));
+  registry->AddTeamColour(coloured(0.5f, "b"));
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  ASSERT_TRUE(out.createIDMap(ST_Normal));
+  ASSERT_TRUE(TeamColourRegistry::SaveSingleton(&out, ST_Normal));
+  ASSERT_TRUE(out.saveObjectDatabase(ST_Normal));
+  out.endSaving();
+  ASSERT_FALSE(out.failed()) << out.failure();
+  TeamColourRegistry::Shutdown();
+
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "colours.sav");
+  ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+  ASSERT_TRUE(TeamColourRegistry::RestoreSingleton(&in)) << in.failure();
+  ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+  registry = TeamColourRegistry::Instance();
+  ASSERT_NE(registry, nullptr);
+  ASSERT_EQ(registry->GetCount(), 2u);
+  EXPECT_EQ(registry->GetTeamColour(1).getBadgeTextureName(), "b");
+  EXPECT_FLOAT_EQ(registry->GetTeamColour(0).getBaseColour().x, 0.25f);
+  EXPECT_EQ(registry->GetTeamColour(0).getCRC(), coloured(0.25f, "a").getCRC());
+
+  // A deterministic save leaves the colours out.
+  const std::vector<uint8_t> det = vr2test::saveAlone(*registry, ST_Deterministic);
+  SaveGameData empty(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  empty.beginSaving(ST_Deterministic);
+  empty.endSaving();
+  EXPECT_EQ(det.size(), empty.stream()->bytes().size());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// texgen: "texgen <pattern> <size> <seed> <base RRGGBB> <accent RRGGBB> <out.tga>" writes a
+// square procedural texture of size pixels (a power of two, 4 to 1024) as a 32-bit TGA picture:
+//   plates  hull plating: panels of the base colour with seams and rivets of the accent colour
+//   rock    mottled stone: blotches of both colours in three octaves of value noise
+//   stripes bands of the accent colour across the base, for markings
+// The same arguments always give the same bytes (integer noise, no clock), so packed archives
+// stay identical from build to build.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/streams/replacementfile.h"
+#include "render/image.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: texgen plates|rock|stripes <size> <seed> <base RRGGBB> <accent RRGGBB> <out.tga>\n");
+  return 2;
+}
+
+bool parseColour(const char* text, int (&rgb)[3]) {
+  if (std::strlen(text) != 6) return false;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 16);
+  if (*end != '\0') return false;
+  rgb[0] = static_cast<int>((value >> 16) & 0xFF), rgb[1] = static_cast<int>((value >> 8) & 0xFF), rgb[2] = static_cast<int>(value & 0xFF);
+  return true;
+}
+
+// A well-mixed 32-bit hash of a lattice point and the seed.
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
+  uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 16;
+  return h;
+}
+
+// Value noise in 0..255 with a lattice of cell pixels, wrapping at size so the texture tiles.
+int noise(int x, int y, int cell, int size, uint32_t seed) {
+  const int cells = size / cell;
+  const int cx = x / cell, cy = y / cell, fx = x % cell, fy = y % cell;
+  auto corner = [&](int i, int j) { return static_cast<int>(hash(static_cast<uint32_t>((cx + i) % cells), static_cast<uint32_t>((cy + j) % cells), seed) & 0xFF); };
+  const int top = corner(0, 0) * (cell - fx) + corner(1, 0) * fx;
+  const int bottom = corner(0, 1) * (cell - fx) + corner(1, 1) * fx;
+  return (top * (cell - fy) + bottom * fy) / (cell * cell);
+}
+
+// How much of the accent colour a pixel takes, 0..255.
+int accentOf(const std::string& pattern, int x, int y, int size, uint32_t seed) {
+  if (pattern == "plates") {
+    const int panel = size / 4;
+    const int px = x % panel, py = y % panel;
+    if (px == 0 || py == 0) return 200;                                   // seams
+    if ((px == 3 || px == panel - 3) && (py == 3 || py == panel - 3)) return 255;  // rivets
+    const int shade = static_cast<int>(hash(static_cast<uint32_t>(x / panel), static_cast<uint32_t>(y / panel), seed) % 40);
+    return shade + noise(x, y, 4 < size ? 4 : 1, size, seed + 1) / 16;
+  }
+  if (pattern == "rock") {
+    int sum = 0, weight = 0;
+    for (int octave = 0, cell = size / 8; octave < 3 && cell >= 1; ++octave, cell /= 2) {
+      sum += noise(x, y, cell, size, seed + static_cast<uint32_t>(octave)) * (4 >> octave);
+      weight += 4 >> octave;
+    }
+    // Averaged octaves crowd around the middle: stretch them back over the whole range.
+    const int stretched = (sum / weight - 128) * 3 + 128;
+    return stretched < 0 ? 0 : (stretched > 255 ? 255 : stretched);
+  }
+  // stripes
+  const int band = size / 8;
+  return ((x + y) / band) % 2 == 0 ? 230 : noise(x, y, band, size, seed) / 8;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 7) return usage();
+  const std::string pattern = argv[1];
+  const int size = std::atoi(argv[2]);
+  const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+  int base[3], accent[3];
+  if ((pattern != "plates" && pattern != "rock" && pattern != "stripes") || size < 4 || size > 1024 ||
+      (size & (size - 1)) != 0 || !parseColour(argv[4], base) || !parseColour(argv[5], accent))
+    return usage();
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int a = accentOf(pattern, x, y, size, seed);
+      unsigned char* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>((base[c] * (255 - a) + accent[c] * a) / 255);
+      p[3] = 0;  // the writer stores alpha inverted: opaque in the file
+    }
+  }
+  // Written beside the target and renamed over it only when whole.
+  ReplacementFile out(argv[6]);
+  if (!out.IsOpen() || !imageWriteTarga(out, size, size, pixels.data()) || !out.Commit()) {
+    std::fprintf(stderr, "texgen: cannot write '%s'\n", argv[6]);
+    return 1;
+  }
+  return 0;
+}
