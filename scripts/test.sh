@@ -11,8 +11,9 @@ jobs=$(nproc)
 passed=0
 failed=0
 status=0
-# A command the next ctest_in runs ctest under (empty: none).
+# A command the next ctest_in runs ctest under (empty: none), and how many tests it runs at once.
 ctest_wrap=()
+ctest_jobs=$jobs
 
 # ctest_in <build folder> [ctest options]: runs the tests and adds them to the summary: each
 # test case of a test program (they run in a few shards per program) and each other test.
@@ -20,7 +21,7 @@ ctest_in() {
   local dir=$1
   shift
   local counts
-  ( cd "$dir" && "${ctest_wrap[@]}" ctest -j"$jobs" --output-on-failure --timeout 600 "$@" )
+  ( cd "$dir" && "${ctest_wrap[@]}" ctest -j"$ctest_jobs" --output-on-failure --timeout 600 "$@" )
   [ $? -eq 0 ] || status=1
   if ! counts=$(awk '
       /^[0-9]+\/[0-9]+ Testing: / { gtest = 0; ok = 0; bad = 0 }
@@ -49,11 +50,14 @@ for flavour in release asan; do
   ctest_in "build/$flavour" -LE display
   # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
-  # checker cannot tell from ours; our own code is leak-checked by the tests above.
+  # checker cannot tell from ours; our own code is leak-checked by the tests above. They run one
+  # at a time: they share the server, and some change its display mode or start the program.
+  ctest_jobs=1
   ctest_wrap=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
               xvfb-run -a -s "-screen 0 1280x1024x24")
   ctest_in "build/$flavour" -L display
   ctest_wrap=()
+  ctest_jobs=$jobs
   # --- end display
 done
 

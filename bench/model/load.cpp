@@ -13,43 +13,12 @@
 #include "model/mesh/vertexarray.h"
 #include "model/mesh/vodwriter.h"
 #include "render/rndtable.h"
+#include "shipmodel.h"
 
 namespace {
 
-// Client-memory vertex buffers of the back end; no OpenGL call is made.
-rndTable& bufferTable() {
-  static rndTable table = [] {
-    rndTable t{};
-    t.createVertexBuffer = &rglCreateVertexBuffer;
-    t.releaseVertexBuffer = &rglReleaseVertexBuffer;
-    t.lockVertexBuffer = &rglLockVertexBuffer;
-    t.unlockVertexBuffer = &rglUnlockVertexBuffer;
-    t.canUse = [](BooleanCap, bool) { return false; };
-    t.genLists = [](int) { return 0; };
-    return t;
-  }();
-  return table;
-}
-
-// Three levels of a hull of boxes and engine cylinders: about 5,000 vertices at level 0.
-std::vector<uint8_t> shipBytes() {
-  VodModel model;
-  model.materials = {{"hull", "plainHull", false, {}}};
-  VodSubMesh hull{"Hull", "", {}};
-  for (int level = 0; level < 3; ++level) {
-    VodMesh mesh;
-    const int parts = 24 >> level;
-    for (int i = 0; i < parts; ++i) {
-      const float centre[3] = {static_cast<float>(i), 0.0f, static_cast<float>(i % 5)};
-      const float half[3] = {1.0f, 0.5f, 2.0f};
-      mesh.groups.push_back(vodBox(centre, half, 0));
-      mesh.groups.push_back(vodCylinder(centre, 0.5f, 1.0f, 20 >> level, 0));
-    }
-    hull.levels.push_back(mesh);
-  }
-  model.subMeshes.push_back(hull);
-  return vodBytes(model);
-}
+using benchship::bufferTable;
+using benchship::shipBytes;
 
 void BM_LoadShipModel(benchmark::State& state) {
   meshRegisterMakers();

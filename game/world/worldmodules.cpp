@@ -9,6 +9,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/staticmodelregistry.h"
 #include "game/world/universe.h"
 
 bool WorldModulesInstall() {
@@ -26,6 +27,8 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool(SaveGameData*, SaveType)>("PhysicsEngine::saveStatics", PhysicsEngine::saveStatics) &&
          AppSystemInstall<bool(SaveGameData*)>("PhysicsEngine::restoreStatics", PhysicsEngine::restoreStatics) &&
          AppSystemInstall<bool()>("staticInit", staticInit) &&
+         AppSystemInstall<bool()>("StaticModelRegistry::Startup", StaticModelRegistry::Startup) &&
+         AppSystemInstall<bool()>("StaticModelRegistry::Shutdown", StaticModelRegistry::Shutdown) &&
          AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
          AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown) &&
          AppSystemInstall<bool()>("Universe::Startup", Universe::Startup) &&

@@ -146,6 +146,79 @@ void readParameter(Reader& in, LuaConfig& lua, VodParameter& p) {
   p.value = out.Buffer();
 }
 
+// The three numbers of the current table's entries 1 to 3.
+void triple(Reader& in, float* out) {
+  for (int c = 0; c < 3; ++c) out[c] = in.number(std::to_string(c + 1).c_str(), 0.0f);
+}
+
+void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
+  // A model with joints is versioned: 1 unless the description says otherwise.
+  const bool versioned = lua.GetType("version") != LuaConfig::LT_NIL;
+  // One tree: the first joint is the root, every other names a parent listed before it.
+  std::set<std::string> names;
+  in.each("joints", [&](int index) {
+    VodJoint joint;
+    joint.name = in.text("name", "");
+    joint.parent = in.text("parent", "");
+    in.vector("position", joint.position, 3, false);
+    in.vector("rotation", joint.rotation, 3, false);
+    in.vector("axis", joint.axis, 3, false);
+    if (index == 0 && !joint.parent.empty()) in.fail("parent", "the first joint is the root and has none");
+    if (index > 0 && names.count(joint.parent) == 0)
+      in.fail("parent", "'" + joint.parent + "' is no joint listed before this one");
+    if (joint.name.empty()) in.fail("name", "missing");
+    else if (!names.insert(joint.name).second) in.fail("name", "'" + joint.name + "' is named twice");
+    model.joints.push_back(joint);
+  });
+  if (versioned || !model.joints.empty()) {
+    model.hasVersion = true;
+    model.version = in.integer("version", 1);
+  }
+  if (in.enter("bounds", false)) {
+    float low[3], high[3];
+    if (in.vector("min", low, 3, false) && in.vector("max", high, 3, true)) {
+      // The corners in the box order: the minimum first, the maximum seventh.
+      static const int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+      for (const auto& corner : kCorner)
+        model.bounds.push_back({corner[0] ? high[0] : low[0], corner[1] ? high[1] : low[1], corner[2] ? high[2] : low[2]});
+    }
+    in.leave();
+    in.each("bounds", [&](int) {
+      std::array<float, 3> point;
+      triple(in, point.data());
+      model.bounds.push_back(point);
+    });
+  }
+  in.each("collision", [&](int) {
+    VodCollision collision;
+    collision.joint = in.text("joint", "");
+    if (in.enter("box", false)) {
+      collision.hasBox = in.vector("a", collision.boxA, 3, true) && in.vector("b", collision.boxB, 3, true);
+      in.leave();
+    }
+    if (in.enter("sphere", false)) {
+      collision.hasSphere = in.vector("centre", collision.centre, 3, true);
+      collision.radius = in.number("radius", 0.0f);
+      in.leave();
+    }
+    in.each("vertices", [&](int) {
+      float v[3];
+      triple(in, v);
+      collision.vertices.insert(collision.vertices.end(), v, v + 3);
+    });
+    in.each("triangles", [&](int) {
+      float t[3];
+      triple(in, t);
+      for (float index : t) {
+        if (index < 0.0f || index > 65535.0f) in.fail("triangles", "indices run from 0 to 65535");
+        collision.indices.push_back(static_cast<uint16_t>(index));
+      }
+    });
+    model.collisions.push_back(collision);
+  });
+}
+
 }  // namespace
 
 bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
@@ -238,23 +311,7 @@ bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
     readParts(in, goblin.mesh);
     model.goblins.push_back(goblin);
   });
-  // One tree: the first joint is the root, every other names a parent listed before it.
-  std::set<std::string> joints;
-  model.version = in.integer("version", 1);
-  in.each("joints", [&](int index) {
-    VodJoint joint;
-    joint.name = in.text("name", "");
-    joint.parent = in.text("parent", "");
-    in.vector("position", joint.position, 3, false);
-    in.vector("rotation", joint.rotation, 3, false);
-    in.vector("axis", joint.axis, 3, false);
-    if (index == 0 && !joint.parent.empty()) in.fail("parent", "the first joint is the root and has none");
-    if (index > 0 && joints.count(joint.parent) == 0)
-      in.fail("parent", "'" + joint.parent + "' is no joint listed before this one");
-    if (joint.name.empty()) in.fail("name", "missing");
-    else if (!joints.insert(joint.name).second) in.fail("name", "'" + joint.name + "' is named twice");
-    model.joints.push_back(joint);
-  });
+  readDetail(in, lua, model);
   in.leave();
   if (in.failed()) {
     error = in.error();

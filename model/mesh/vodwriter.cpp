@@ -99,29 +99,71 @@ VodGroup emptyGroup(uint32_t material) {
   return group;
 }
 
+bool writeDetail(IFF& iff, const VodModel& model) {
+  bool ok = iff.push(IFF_FORM, IFFId("DTRM"));
+  if (!model.joints.empty()) {
+    ByteWriter out;
+    out.U32LE(static_cast<uint32_t>(model.joints.size()));
+    for (const VodJoint& joint : model.joints) {
+      out.String32LE(joint.name);
+      out.String32LE(joint.parent);
+      floats(out, joint.position, 3);
+      floats(out, joint.rotation, 3);
+      const float unused[3] = {};
+      floats(out, unused, 3);
+      floats(out, joint.axis, 3);
+      out.Bytes("\0\0\0", 3);
+    }
+    ok = ok && chunk(iff, IFF_DATA, IFFId("HIER"), 0, out);
+  }
+  if (!model.bounds.empty()) {
+    ByteWriter out;
+    out.String32LE("bounds");
+    out.String32LE("");
+    out.I32LE(static_cast<int32_t>(model.bounds.size()));
+    for (const auto& point : model.bounds) floats(out, point.data(), 3);
+    out.I32LE(0);
+    ok = ok && chunk(iff, IFF_DATA, IFFId("BNDV"), 0, out);
+  }
+  for (const VodCollision& collision : model.collisions) {
+    ByteWriter name;
+    name.String32LE(collision.joint);
+    ok = ok && iff.push(IFF_FORM, IFFId("COLD")) && payload(iff, name);
+    if (collision.hasBox) {
+      ByteWriter out;
+      floats(out, collision.boxA, 3);
+      floats(out, collision.boxB, 3);
+      ok = ok && chunk(iff, IFF_DATA, IFFId("BBOX"), 0, out);
+    }
+    if (collision.hasSphere) {
+      ByteWriter out;
+      floats(out, collision.centre, 3);
+      out.F32LE(collision.radius);
+      ok = ok && chunk(iff, IFF_DATA, IFFId("BSPH"), 0, out);
+    }
+    if (!collision.indices.empty()) {
+      ByteWriter out;
+      out.U32LE(static_cast<uint32_t>(collision.vertices.size() / 3));
+      floats(out, collision.vertices.data(), static_cast<int>(collision.vertices.size() / 3 * 3));
+      out.U32LE(static_cast<uint32_t>(collision.indices.size()));
+      for (uint16_t index : collision.indices) out.U16LE(index);
+      ok = ok && chunk(iff, IFF_DATA, IFFId("TRIS"), 0, out);
+    }
+    ok = ok && iff.pop();
+  }
+  return ok && iff.pop();
+}
+
 }  // namespace
 
 bool vodWrite(const VodModel& model, ByteStream& stream) {
   IFF iff;
   iff.attach(&stream);
   bool ok = true;
-  if (!model.joints.empty()) {
-    ByteWriter version;
-    version.U32LE(model.version);
-    ok = chunk(iff, IFF_FORM, IFFId("VERS"), 0, version);
-    ByteWriter hier;
-    hier.U32LE(static_cast<uint32_t>(model.joints.size()));
-    for (const VodJoint& joint : model.joints) {
-      static const float kUnused[3] = {0.0f, 0.0f, 0.0f};
-      hier.String32LE(joint.name);
-      hier.String32LE(joint.parent);
-      floats(hier, joint.position, 3);
-      floats(hier, joint.rotation, 3);
-      floats(hier, kUnused, 3);
-      floats(hier, joint.axis, 3);
-      hier.Zeros(3);
-    }
-    ok = ok && iff.push(IFF_FORM, IFFId("DTRM")) && chunk(iff, IFF_DATA, IFFId("HIER"), 0, hier) && iff.pop();
+  if (model.hasVersion) {
+    ByteWriter out;
+    out.U32LE(model.version);
+    ok = iff.push(IFF_FORM, IFFId("VERS")) && payload(iff, out) && iff.pop();
   }
   ok = ok && iff.push(IFF_FORM, IFFId("VRMD"));
   {
@@ -188,7 +230,9 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
     ok = ok && iff.push(IFF_NRML, IFFId("GOBG"), 1400) && payload(iff, out) &&
          chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body) && iff.pop();
   }
-  return ok && iff.pop();
+  ok = ok && iff.pop();
+  if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty()) ok = ok && writeDetail(iff, model);
+  return ok;
 }
 
 std::vector<uint8_t> vodBytes(const VodModel& model) {
@@ -280,11 +324,15 @@ int listChunk(IFF* iff, IFFChunk* chunk, void* context, void*) {
   char line[160];
   std::snprintf(line, sizeof line, "%*s%s %s version %u size %u\n", listing.depth * 2, "", kind, id, chunk->version, chunk->size);
   listing.text->append(line);
-  // Forms and NRML chunks of the model hold child chunks after their payload; the version
-  // form holds only its number.
+  // Forms and NRML chunks of the model hold child chunks after their payload.
+  // The version form holds its number only; a collision form begins with its joint's name.
   const bool parent = (chunk->kind == IFF_FORM && chunk->id != IFFId("VERS")) || chunk->id == IFFId("MULT") ||
                       chunk->id == IFFId("GOBG");
   if (!parent) return 0;
+  if (chunk->kind == IFF_FORM && chunk->id == IFFId("COLD")) {
+    std::string joint;
+    if (!chunk->read(joint)) return IFF_PARSE_ERROR;
+  }
   if (chunk->kind == IFF_NRML) {
     std::string skipped;
     if (!chunk->read(skipped) || !chunk->read(skipped)) return IFF_PARSE_ERROR;

@@ -7,6 +7,7 @@
 // Writers answer false with a message naming the file or the description's field; a file is
 // written through the core's safe replacement, so a failed write leaves the old file.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,8 +88,8 @@ struct VodTexture {
   std::vector<uint8_t> rgba;
 };
 
-/// One joint of the hierarchy (HIER): its local rest position and the two Euler angle triples
-/// relative to its parent; the root has an empty parent name. Parents come before children.
+/// A joint of the model's hierarchy (HIER): local position and the two angle triples
+/// (radians) that make its rest rotation; an empty parent marks the root.
 struct VodJoint {
   std::string name;
   std::string parent;
@@ -97,12 +98,31 @@ struct VodJoint {
   float axis[3] = {};
 };
 
+/// Collision data of one joint (a COLD form): an optional box (BBOX, two corners), sphere
+/// (BSPH) and triangles (TRIS: vertices x, y, z in a row, three indices per triangle).
+struct VodCollision {
+  std::string joint;
+  bool hasBox = false;
+  float boxA[3] = {};
+  float boxB[3] = {};
+  bool hasSphere = false;
+  float centre[3] = {};
+  float radius = 0.0f;
+  std::vector<float> vertices;
+  std::vector<uint16_t> indices;
+};
+
 struct VodModel {
-  float scale = 1.0f;
-  /// With joints the file also holds the forms VERS (this version) and DTRM (the hierarchy)
-  /// that the space-object statics read beside the mesh.
-  uint32_t version = 1;
+  /// Written as the VERS form before the mesh when set.
+  bool hasVersion = false;
+  uint32_t version = 0;
+  /// The detailed model (DTRM) after the mesh, written when it has joints, bounds or
+  /// collision data: the joints (HIER), the box's corners (BNDV, points 0 and 6 opposite)
+  /// and the collision forms.
   std::vector<VodJoint> joints;
+  std::vector<std::array<float, 3>> bounds;
+  std::vector<VodCollision> collisions;
+  float scale = 1.0f;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;
   std::vector<VodMaterial> materials;

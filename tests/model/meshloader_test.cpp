@@ -351,7 +351,8 @@ model = {
   stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
   std::string listing;
   ASSERT_TRUE(vodListChunks(stream, listing, error)) << error;
-  EXPECT_EQ(listing.rfind("FORM VERS version 0 size 8\nFORM DTRM", 0), 0u) << listing;
+  EXPECT_EQ(listing.rfind("FORM VERS version 0 size 8\nFORM VRMD", 0), 0u) << listing;
+  EXPECT_NE(listing.find("\nFORM DTRM"), std::string::npos) << listing;
   EXPECT_NE(listing.find("  DATA HIER"), std::string::npos) << listing;
 
   // The hierarchy record: name, parent, position, rotation, an unused vector, axis.

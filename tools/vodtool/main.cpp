@@ -14,7 +14,11 @@
 //   goblins = { { name = "Fin", joint = "Hull", parts = { part, ... } } },
 //   joints = { { name = "Root" }, { name = "Gun_Position", parent = "Root", position = { x, y, z },
 //               rotation = { x, y, z }, axis = { x, y, z } } },   -- parents first, one root
-//   version = 1,   -- written with the joints
+//   version = 1,   -- with joints 1 unless given; without joints written only when given
+//   bounds = { min = { x, y, z }, max = { x, y, z } }   (or a list of corner points),
+//   collision = { { joint = "Root", box = { a = { x, y, z }, b = { x, y, z } },
+//                   sphere = { centre = { x, y, z }, radius = r },
+//                   vertices = { { x, y, z }, ... }, triangles = { { i0, i1, i2 }, ... } } },
 // }
 // part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
 //          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }

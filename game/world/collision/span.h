@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/world/collision/collision.h"
+#include "core/math/collision.h"
 
 namespace Collision {
 

@@ -8,6 +8,7 @@
 #include "core/debug.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/staticmodel.h"
 #include "model/mesh/mesh.h"
 #include "model/mesh/parentmesh.h"
 #include "render/statevarinstance.h"

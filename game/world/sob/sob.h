@@ -16,7 +16,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
-#include "game/world/collision/collision.h"
+#include "core/math/collision.h"
 #include "game/world/collision/span.h"
 #include "game/world/sob/interpolsobdata.h"
 #include "game/world/sob/sobid.h"

@@ -8,7 +8,7 @@
 
 #include "core/debug.h"
 #include "core/filepath.h"
-#include "model/mesh/parentmesh.h"
+#include "game/world/sob/staticmodelregistry.h"
 #include "platform/base/tkstring.h"
 #include "platform/platinterface.h"
 
@@ -56,15 +56,22 @@ bool NeedsCreator(SobType type) {
   }
 }
 
-}  // namespace
-
-SobStatic::SobStatic(const std::string& name, SobType type) : m_type(type), m_name(name) {}
-
-SobStatic::~SobStatic() = default;
-
-SobStatic::Model::~Model() {
-  if (mesh) mesh->release();
+// Types whose statics read the version of a model file of their own name when there is one;
+// the others load their models in their creators.
+bool LoadsOwnVersion(SobType type) {
+  switch (type) {
+    case SobType::WeaponFire:
+    case SobType::Waypoint:
+    case SobType::Volume:
+    case SobType::Weapon:
+    case SobType::DefenseField:
+      return true;
+    default:
+      return false;
+  }
 }
+
+}  // namespace
 
 unsigned int SobStatic::computeLOD(float distance, unsigned int current) const {
   if (m_upLOD.empty()) return 0;
@@ -165,6 +172,7 @@ SobStatic* staticGet(SobType type, const std::string& rawName, bool reload) {
     return found;
   }
   if (result != found) registry[key].reset(result);
+  if (LoadsOwnVersion(type) && StaticModelRegistry::Instance() != nullptr) result->LoadModel("");
   return result;
 }
 

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "game/world/collision/collision.h"
+#include "core/math/collision.h"
 #include "game/world/sob/sobtype.h"
 
+class DecalRefMesh;
 class Family;
+class HierarchyStatic;
 class IFF;
-struct IFFChunk;
-class ParentMesh;
+class IFFChunk;
+class StaticRenderModel;
 
 class SobStatic {
  public:
@@ -27,8 +29,25 @@ class SobStatic {
   struct PatchMarker {
     int32_t patchID = -1;
   };
-  /// The loaded model of a type, shared between types by key.
+  /// The loaded model of a type, shared between types by key (staticmodel.h).
   class Model;
+  /// What exists only while one model loads (the file in memory, its reader, the model being
+  /// built); see sobstaticmodel.cpp.
+  class LoadingEnv;
+
+  /// The neighbours model loading reaches; each may be null.
+  struct ModelHooks {
+    /// The collision family index of a name, negative when there is none.
+    int32_t (*familyIndex)(const char* name) = nullptr;
+    /// Moves centre inside the world's outer bounds; true when it lay outside.
+    bool (*clipToWorldBoundsOuter)(vector3& centre) = nullptr;
+    /// The render model of a mesh-carrying type over its joint tree.
+    StaticRenderModel* (*createRenderModel)(const HierarchyStatic* hierarchy) = nullptr;
+    /// Reads a battle-scar reference mesh form; null when it cannot be read.
+    DecalRefMesh* (*loadDecalRefMesh)(IFF* iff, IFFChunk* chunk, const char* modelName) = nullptr;
+  };
+  static void setModelHooks(const ModelHooks& hooks);
+  static const ModelHooks& modelHooks();
 
   /// A static of type named name with the definition defaults.
   SobStatic(const std::string& name, SobType type);
@@ -36,13 +55,29 @@ class SobStatic {
   SobStatic(const SobStatic&) = delete;
   SobStatic& operator=(const SobStatic&) = delete;
 
-  // Model loading; no-ops here, filled by the model-loading statics.
-  virtual void postStaticLoad() {}
-  virtual void OnHandlingDTRM(IFF* /*iff*/, IFFChunk* /*chunk*/, void* /*a*/, void* /*b*/) {}
-  virtual bool LoadModelBegin(SobType /*type*/, const char* /*name*/) { return true; }
-  virtual void LoadModelExecute() {}
-  virtual void LoadModelEnd(const char* /*name*/) {}
-  virtual void LoadModelFromCache(const char* /*name*/) {}
+  /// Loads the model file of modelName (upper-cased; the static's own name when empty), or
+  /// shares the model already loaded under the same key. False, with a trace naming the file,
+  /// when the file is missing or bad: nothing is registered, so a later request tries again.
+  bool LoadModel(const char* modelName);
+  /// Releases the battle-scar reference meshes when the type has no battle scars.
+  virtual void postStaticLoad();
+  /// Registers the handlers of the chunks inside the DTRM form.
+  virtual void OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel);
+  /// Reads the model file into memory and registers the top-level handlers; false without
+  /// a file.
+  virtual bool LoadModelBegin(SobType type, const char* name);
+  /// Parses the file; false (with a trace naming the file) when it is bad.
+  virtual bool LoadModelExecute();
+  /// Hands the model to the registry under key and keeps it.
+  virtual void LoadModelEnd(const char* key);
+  /// Shares the model registered under key; false when there is none.
+  virtual bool LoadModelFromCache(const char* key);
+  /// The render model's events file, when there is one.
+  void LoadRenderModelEvents();
+  /// The loading environment while a model loads, else null.
+  LoadingEnv* getLoadingEnv() const { return m_loadingEnv.get(); }
+  /// Ends a load: the environment is destroyed.
+  void dropLoadingEnv();
 
   SobType getType() const { return m_type; }
   const std::string& getName() const { return m_name; }
@@ -90,9 +125,6 @@ class SobStatic {
   const Family* GetAvoidanceFamily() const;
   const Family* GetCollisionFamily() const;
   const Family* GetDisplayFamily() const;
-
-  /// Reloads the model's event file; nothing while the type has no render model.
-  void LoadRenderModelEvents() {}
 
   // Definition values (public: the definition scripts set them by key).
   int32_t m_definitionTimeStamp = 0;
@@ -161,20 +193,12 @@ class SobStatic {
   /// The model's box in body space (axis-aligned there), copied after the model loads.
   Collision::OBB m_localBox;
   std::shared_ptr<Model> m_model;
-};
 
-/// The model a type's objects are drawn with, shared between statics of one model key.
-class SobStatic::Model {
- public:
-  Model() = default;
-  /// Releases the mesh.
-  ~Model();
-  Model(const Model&) = delete;
-  Model& operator=(const Model&) = delete;
+ protected:
+  /// The model being built while one loads, else null.
+  Model* loadingModel() const;
 
-  Collision::Sphere bounds;
-  /// The model's mesh, owned; null until its chunks were read.
-  ParentMesh* mesh = nullptr;
+  std::unique_ptr<LoadingEnv> m_loadingEnv;
 };
 
 /// Makes (reuse null) or refills in place (reuse given) the static of a type named name; null

@@ -1,4 +1,4 @@
-#include "game/world/collision/collision.h"
+#include "core/math/collision.h"
 
 #include <cmath>
 

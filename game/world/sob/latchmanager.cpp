@@ -1,0 +1,145 @@
+#include "game/world/sob/latchmanager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/sob/sob.h"
+#include "game/world/sob/sobrigidbody.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/sob/staticmodel.h"
+#include "model/hierarchy/hierarchystatic.h"
+
+namespace {
+
+// The Hamilton product a ⊗ b.
+quat Multiply(const quat& a, const quat& b) {
+  return {a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z), a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+          a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z, a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x};
+}
+
+SobRigidBody* AsRigidBody(Sob* sob) { return dynamic_cast<SobRigidBody*>(sob); }
+
+}  // namespace
+
+quat LatchQuatFromMatrix(const matrix3& m) {
+  const float t = m(0, 0) + m(1, 1) + m(2, 2);
+  if (t > 0.0f) {
+    // The root in double precision, as every copy of a game computes it.
+    const double s = std::sqrt(1.0 + static_cast<double>(t));
+    const double k = 0.5 / s;
+    return {static_cast<float>(0.5 * s), static_cast<float>(k * (m(1, 2) - m(2, 1))),
+            static_cast<float>(k * (m(2, 0) - m(0, 2))), static_cast<float>(k * (m(0, 1) - m(1, 0)))};
+  }
+  quat q;
+  q.FromMatrix(m);
+  return q;
+}
+
+LatchManager::LatchManager(Sob* carrier) : m_managedSob(carrier->getSobID()) {}
+
+LatchManager::~LatchManager() {
+  for (const auto& record : m_latchedSobs) {
+    if (SobRigidBody* object = AsRigidBody(record->id.getSobPtr())) object->unSetLatched();
+  }
+  m_latchedSobs.clear();
+}
+
+void LatchManager::latchObject(SobRigidBody* object, const vector3& targetPosition, const matrix3& targetOrientation,
+                               bool instant) {
+  m_latchedSel.push_back(object);
+  auto record = std::make_unique<LatchData>();
+  record->id = object->getSobID();
+  record->targetPosition = targetPosition;
+  record->targetOrientation = LatchQuatFromMatrix(targetOrientation);
+  Sob* carrier = m_managedSob.getSobPtr();
+  if (carrier == nullptr || (carrier->getDeterministicFlags() & Sob::FlagZombie) != 0) {
+    record->startPosition = record->targetPosition;
+    record->startOrientation = record->targetOrientation;
+  } else {
+    const matrix3& frame = carrier->getCoordSys();
+    const vector3 d = object->getPosition() - carrier->getPosition();
+    record->startPosition = vector3(dot(frame.GetRow(0), d), dot(frame.GetRow(1), d), dot(frame.GetRow(2), d));
+    quat inverse = LatchQuatFromMatrix(frame);
+    inverse.w = -inverse.w;
+    quat own;
+    own.FromMatrix(object->getCoordSys());
+    record->startOrientation = Multiply(inverse, own);
+  }
+  if (instant) record->progress = 1.0f;
+  m_latchedSobs.push_back(std::move(record));
+  object->setLatched(m_managedSob);
+}
+
+void LatchManager::unLatchObject(SobRigidBody* object) {
+  m_latchedSel.remove(object);
+  const uint32_t id = object->getSobID().getID();
+  std::erase_if(m_latchedSobs, [id](const std::unique_ptr<LatchData>& r) { return r->id.getID() == id; });
+  object->unSetLatched();
+}
+
+void LatchManager::moveLatchedObject(Sob* object, const vector3& offset) {
+  for (const auto& record : m_latchedSobs) {
+    if (record->id.getSobPtr() == object) {
+      record->targetPosition += offset;
+      return;
+    }
+  }
+}
+
+bool LatchManager::hasObjectFinishedInterpolation(const SobID& id) const {
+  for (const auto& record : m_latchedSobs) {
+    if (record->id.getNumberPartOfID() == id.getNumberPartOfID() && record->id.getID() == id.getID())
+      return record->progress >= 0.99f;
+  }
+  return false;
+}
+
+void LatchManager::update(float) {
+  Sob* carrier = m_managedSob.getSobPtr();
+  if (carrier == nullptr) return;
+  const float step = ITweak::i()->docking.latchStep;
+  for (auto it = m_latchedSobs.begin(); it != m_latchedSobs.end();) {
+    LatchData& record = **it;
+    SobRigidBody* object = AsRigidBody(record.id.getSobPtr());
+    if (object == nullptr) {
+      it = m_latchedSobs.erase(it);
+      continue;
+    }
+    object->invalidateCoordSys();
+    object->getRigidBody()->swapBodyStates();
+    record.progress = std::min(record.progress + step, 1.0f);
+    const float t = record.progress;
+    vector3 local;
+    local.VectorsBlend(record.startPosition, record.targetPosition, t);
+    matrix3 localOrientation;
+    quat(record.startOrientation, record.targetOrientation, t).quatToMatrix3(&localOrientation);
+    const vector3 worldPosition = carrier->getPositionOfBSPosition(local);
+    // Local on the left: it applies first, then the carrier's frame.
+    const matrix3 worldOrientation = carrier->getCoordSys() * localOrientation;
+    object->setAngularVelocity(carrier->getAngularVelocity());
+    object->setVelocity(carrier->getVelocity());
+    object->setTransform(worldPosition, worldOrientation);
+    ++it;
+  }
+}
+
+void LatchManager::initialiseLatchPoints(const char* prefix, std::vector<std::unique_ptr<std::pair<vector3, matrix3>>>& out,
+                                         const SobWithMeshStatic* meshStatic) {
+  if (meshStatic == nullptr || !meshStatic->m_model) return;
+  const HierarchyStatic& hierarchy = *meshStatic->m_model->hierarchy;
+  char name[300];
+  for (int n = 0; n < 20; ++n) {
+    vector3 position, heading, left;
+    std::snprintf(name, sizeof name, "%s%d", prefix, n);
+    if (!hierarchy.getJointPosition(name, position)) continue;
+    std::snprintf(name, sizeof name, "%s%dHeading", prefix, n);
+    if (!hierarchy.getJointPosition(name, heading)) continue;
+    std::snprintf(name, sizeof name, "%s%dLeft", prefix, n);
+    if (!hierarchy.getJointPosition(name, left)) continue;
+    matrix3 orientation;
+    SobWithMeshStatic::frameFromJoints(position, heading, left, orientation);
+    out.push_back(std::make_unique<std::pair<vector3, matrix3>>(position, orientation));
+  }
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The moving layers of the space-object tree: SobRigidBody owns a physics rigid body and
+// answers every position, orientation and velocity question from its state records, and
+// records what the object is latched to (the latch manager moves latched objects);
+// SobUnmoveable keeps a position and orientation that only its setters change (map volumes,
+// way points); SobZeroMassBody owns a zero-mass body that flies straight and spins at a set
+// rate (weapon fire). Main thread only; all of it is simulation state.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "game/world/sob/sob.h"
+#include "game/world/sob/sobid.h"
+#include "game/world/sob/sobstatic.h"
+
+class RigidBody;
+class ZeroMassBody;
+
+/// The static data of rigid-body types: the mass (definition key "mass").
+class SobRigidBodyStatic : public SobStatic {
+ public:
+  SobRigidBodyStatic(const std::string& name, SobType type) : SobStatic(name, type) {}
+  /// A new static for the registry (used for formations).
+  static SobStatic* Create(const std::string& name, SobType type) { return new SobRigidBodyStatic(name, type); }
+
+  float m_mass = 10.0f;
+};
+
+class SobRigidBody : public Sob {
+ public:
+  /// The random stream the spins are drawn from (stream 7 of the game's streams).
+  class SpinStream {
+   public:
+    virtual ~SpinStream() = default;
+    /// The stream's next 32-bit number.
+    virtual uint32_t hashRandom() = 0;
+  };
+  /// The world's frame counter; null while there is no world.
+  using FrameSource = uint32_t (*)();
+  static void setFrameSource(FrameSource source);
+  /// Not owned; null draws nothing (the spin is then zero).
+  static void setSpinStream(SpinStream* stream);
+
+  /// Makes the body (named after the object) and registers it with the physics engine.
+  SobRigidBody(SobType type, const char* name, bool listed = true);
+  /// Unregisters and deletes the body when it still exists.
+  ~SobRigidBody() override;
+
+  const SobRigidBodyStatic* getStatic() const { return static_cast<const SobRigidBodyStatic*>(Sob::getStatic()); }
+  SobRigidBody* getSobRigidBodyPtr() { return this; }
+  bool HasRigidBody() override { return true; }
+  const char* saveToken() override { return "SobRigidBody"; }
+
+  const vector3& getPosition() const override;
+  /// The orientation matrix, converted from the quaternion at most once per world frame.
+  const matrix3& getCoordSys() const override;
+  vector3 getUp() const { return getCoordSys().GetRow(1); }
+  vector3 getHeading() const { return getCoordSys().GetRow(2); }
+  const quat& getCoordSysQuat() const;
+  const vector3& getVelocity() const override;
+  const vector3& getAngularVelocity() const override;
+  const vector3& getOldPosition() const override;
+  const quat& getOldCoordSysQuat() const;
+  const vector3& getOldVelocity() const;
+  const vector3& getOldAngularVelocity() const;
+
+  void setPosition(const vector3& p);
+  void setCoordSys(const quat& q);
+  void setCoordSys(const matrix3& m);
+  void setTransform(const vector3& p, const matrix3& m);
+  void setVelocity(const vector3& v);
+  void setAngularVelocity(const vector3& w);
+  /// A random direction and a speed up to maxSpeed: exactly four draws from the spin stream.
+  void setRandomAngularVelocity(float maxSpeed);
+
+  /// Latched, or the body moved in its last step.
+  bool isMoving() const override;
+  bool isRotating() const override;
+  /// Moves the bounding volumes when the body moved; unlatches from a target that no longer
+  /// exists while the body's simulation is off; then the base's update.
+  int update(float dt) override;
+  /// Unregisters and deletes the body, then the base's.
+  void RemoveFromSimulation() override;
+
+  bool isLatched() const { return m_bLatched; }
+  /// The object latched to, null when none or no longer existing.
+  Sob* getWhatWeAreLatchedTo() const { return m_latchedObjectID.getSobPtr(); }
+  /// Latches to carrier: the body stops simulating (the latch manager moves the object).
+  void setLatched(const SobID& carrier);
+  void unSetLatched();
+  RigidBody* getRigidBody() const { return m_rigidBody.get(); }
+  /// The next getCoordSys converts again.
+  void invalidateCoordSys() { m_coordSysFrame = 0xFFFFFFFFu; }
+
+ private:
+  std::unique_ptr<RigidBody> m_rigidBody;
+  mutable matrix3 m_cachedCoordSys;
+  mutable uint32_t m_coordSysFrame = 0xFFFFFFFFu;
+  SobID m_latchedObjectID;
+  bool m_bLatched = false;
+};
+
+class SobUnmoveable : public Sob {
+ public:
+  SobUnmoveable(SobType type, const char* name) : Sob(type, name) {}
+  const char* saveToken() override { return "SobUnmoveable"; }
+  int update(float) override { return 0; }
+  const vector3& getPosition() const override { return m_position; }
+  const matrix3& getCoordSys() const override { return m_orientation; }
+  /// The quaternion of the orientation, computed at most once per world frame: a change is seen
+  /// from the next frame on.
+  const quat& getCoordSysQuat() const;
+  void setPosition(const vector3& p);
+  void setCoordSys(const matrix3& m);
+  void setCoordSys(const quat& q);
+  void setTransform(const vector3& p, const matrix3& m);
+  bool isMoving() const override { return false; }
+  bool isRotating() const override { return false; }
+
+ private:
+  vector3 m_position;
+  matrix3 m_orientation;
+  mutable quat m_cachedQuat;
+  mutable uint32_t m_lastFrame = 0;
+};
+
+class SobZeroMassBody : public Sob {
+ public:
+  /// Makes the body at the origin and registers it with the physics engine.
+  SobZeroMassBody(SobType type, const char* name, bool listed = true);
+  ~SobZeroMassBody() override;
+  const char* saveToken() override { return "SobZeroMassBody"; }
+
+  const vector3& getPosition() const override;
+  /// Converted from the quaternion on every call.
+  const matrix3& getCoordSys() const override;
+  const quat& getCoordSysQuat() const;
+  const vector3& getVelocity() const override;
+  const vector3& getAngularVelocity() const override;
+  const vector3& getOldPosition() const override;
+  const quat& getOldCoordSysQuat() const;
+  const vector3& getOldVelocity() const;
+  const vector3& getOldAngularVelocity() const;
+  /// Each writes both state records.
+  void setPosition(const vector3& p);
+  void setCoordSys(const quat& q);
+  void setCoordSys(const matrix3& m);
+  void setTransform(const vector3& p, const matrix3& m);
+  void setVelocity(const vector3& v);
+  void setAngularVelocity(const vector3& w);
+  bool isMoving() const override;
+  bool isRotating() const override;
+  /// Moves the bounding volumes while moving or rotating; never runs the base's update.
+  int update(float dt) override;
+  void RemoveFromSimulation() override;
+
+ private:
+  void dropBody();
+
+  std::unique_ptr<ZeroMassBody> m_zeroMassBody;
+  mutable matrix3 m_cachedCoordSys;
+};

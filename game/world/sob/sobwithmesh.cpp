@@ -1,0 +1,117 @@
+#include "game/world/sob/sobwithmesh.h"
+
+#include "game/world/sob/latchmanager.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/sob/staticmodel.h"
+#include "model/hierarchy/hierarchydynamic.h"
+#include "model/hierarchy/hierarchystatic.h"
+
+namespace {
+
+SobWithMesh::Hooks s_meshHooks;
+bool s_useOriginalTC = false;
+
+}  // namespace
+
+void SobWithMesh::setMeshHooks(const Hooks& hooks) { s_meshHooks = hooks; }
+const SobWithMesh::Hooks& SobWithMesh::meshHooks() { return s_meshHooks; }
+void SobWithMesh::UseOriginalTeamColour(bool on) { s_useOriginalTC = on; }
+
+SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool listed)
+    : SobRigidBody(type, name, listed), m_playerOwner(owner), m_hierarchy(std::make_unique<HierarchyDynamic>()) {
+  const SobStatic* s = Sob::getStatic();
+  if (s != nullptr && s->m_model) m_hierarchy->mirrorStatic(s->m_model->hierarchy.get());
+  m_latchManager = std::make_unique<LatchManager>(this);
+  if (owner != nullptr && s_meshHooks.teamColourHandle != nullptr) m_origTeamColourHandle = s_meshHooks.teamColourHandle(owner);
+}
+
+SobWithMesh::~SobWithMesh() {
+  m_latchManager.reset();
+  m_hierarchy.reset();
+}
+
+const SobWithMeshStatic* SobWithMesh::getStatic() const { return dynamic_cast<const SobWithMeshStatic*>(Sob::getStatic()); }
+
+int SobWithMesh::update(float dt) {
+  const int result = SobRigidBody::update(dt);
+  if (m_latchManager) m_latchManager->update(dt);
+  m_hierarchy->updateAnimators(dt);
+  return result;
+}
+
+void SobWithMesh::RemoveFromSimulation() {
+  m_latchManager.reset();
+  SobRigidBody::RemoveFromSimulation();
+}
+
+const Selection& SobWithMesh::getAllLatchedObjects() const {
+  static const Selection kEmpty{};
+  return m_latchManager ? m_latchManager->getLatchedSelection() : kEmpty;
+}
+
+void SobWithMesh::makeDead(ReasonDied reason, unsigned value) {
+  if (isDead()) return;
+  setDead(true);
+  if (getSobType() == SobType::Ship && m_playerOwner != nullptr && s_meshHooks.shipRemoved != nullptr)
+    s_meshHooks.shipRemoved(this, m_playerOwner, value, reason);
+  const SobStatic* s = Sob::getStatic();
+  if ((reason == Ordinary || reason == ByWeapon) && (getDeterministicFlags() & FlagSleeping) == 0 && s != nullptr &&
+      s->m_sobDieTime != 0.0f) {
+    m_sobDieTime = getSobDieTime();
+  } else if (hooks().addToZombieList != nullptr) {
+    hooks().addToZombieList(this);
+  }
+}
+
+bool SobWithMesh::updateTimeOfDeath(float dt) {
+  if (!isDead()) return true;
+  m_sobDieTime -= dt;
+  if (m_sobDieTime >= 0.0f) return true;
+  const bool ownerAlive = m_playerOwner != nullptr &&
+                          (s_meshHooks.playerAlive == nullptr || s_meshHooks.playerAlive(m_playerOwner));
+  if ((getDeterministicFlags() & FlagNISShip) == 0 && ownerAlive) {
+    spawnDebris();
+    spawnSkeleton();
+  }
+  return false;
+}
+
+SobWithMesh::MeshView SobWithMesh::checkMeshInView(float* alpha) const {
+  if (isLocalFlagSet(LocalHidden | LocalOutsideView) || (getDeterministicFlags() & FlagNewborn) != 0) return DrawNothing;
+  const SobStatic* s = Sob::getStatic();
+  if (s_meshHooks.sensorsEnabled != nullptr && s_meshHooks.sensorsEnabled()) {
+    if (s != nullptr && s->m_smRepresentation == 1) {
+      if (alpha) *alpha = 1.0f;
+      return DrawMesh;
+    }
+    if (!isSelected()) return DrawDot;
+    return s_meshHooks.sensorsBlinkOn != nullptr && s_meshHooks.sensorsBlinkOn() ? DrawDot : DrawNothing;
+  }
+  const float d = m_distanceToCamera;
+  const float limit = s != nullptr ? s->m_meshRenderLimit : 0.0f;
+  if (m_selTargRadius > 0.0f && d > limit) return s != nullptr && d < s->m_dotRenderLimit ? DrawDot : TooFar;
+  if (alpha) {
+    *alpha = 1.0f;
+    if (d > 0.8f * limit && d < limit) *alpha = (limit - d) / (0.2f * limit);
+  }
+  return DrawMesh;
+}
+
+void SobWithMesh::render(const Camera* camera, MeshRenderProxy& proxy) {
+  if (checkMeshInView(nullptr) == DrawMesh) customRender(camera, proxy);
+}
+
+void SobWithMesh::customRender(const Camera* camera, MeshRenderProxy& proxy) {
+  const SobStatic* s = Sob::getStatic();
+  const matrix4 world(getCoordSys(), getPosition());
+  const unsigned lod = s != nullptr ? s->computeLOD(m_distanceToCamera, 0) : 0;
+  const float goblinAlpha = s != nullptr ? s->computeGoblinAlpha(m_distanceToCamera) : 1.0f;
+  m_hierarchy->render(camera, world, proxy, nullptr, lod, 1.0f, goblinAlpha, vector4(1.0f, 1.0f, 1.0f, 1.0f), 3);
+}
+
+uint32_t SobWithMesh::getTeamColourHandle() const {
+  if (s_useOriginalTC) return m_origTeamColourHandle;
+  // Objects without an owner (resources, nebulae) take the default colour.
+  if (m_playerOwner == nullptr || s_meshHooks.teamColourHandle == nullptr) return kNoTeamColour;
+  return s_meshHooks.teamColourHandle(m_playerOwner);
+}

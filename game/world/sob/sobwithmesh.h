@@ -1,0 +1,100 @@
+#pragma once
+// The layer of the space-object tree for objects drawn as a model (ships, subsystems,
+// missiles, nebulae, resources): on top of the rigid body it owns the object's joint
+// hierarchy instance and its latch manager, knows its owner, decides each frame whether the
+// object is drawn as a mesh, a dot or not at all, draws the mesh through its joints, and runs
+// the dying countdown. The scene's and the players' parts it reaches (sensors view, owner's
+// colours and events) come through hooks the higher layers install. Main thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobrigidbody.h"
+
+class Camera;
+class HierarchyDynamic;
+class LatchManager;
+class MeshRenderProxy;
+class Player;
+class SobWithMeshStatic;
+
+class SobWithMesh : public SobRigidBody {
+ public:
+  /// What checkMeshInView decides.
+  enum MeshView : int { DrawNothing = 0, TooFar = 3, DrawDot = 4, DrawMesh = 5 };
+  /// The team-colour handle of no colour: the registry's default colour.
+  static constexpr uint32_t kNoTeamColour = 0xFFFFFFFFu;
+
+  /// The higher layers' parts; each may be null.
+  struct Hooks {
+    bool (*sensorsEnabled)() = nullptr;
+    bool (*sensorsBlinkOn)() = nullptr;
+    /// Publishes the ship-removed event of an owned ship.
+    void (*shipRemoved)(SobWithMesh* ship, Player* owner, unsigned value, ReasonDied reason) = nullptr;
+    /// The player's current team-colour handle.
+    uint32_t (*teamColourHandle)(const Player* player) = nullptr;
+    /// Whether the player is still alive.
+    bool (*playerAlive)(const Player* player) = nullptr;
+  };
+  static void setMeshHooks(const Hooks& hooks);
+  static const Hooks& meshHooks();
+
+  /// The rigid body, the joint hierarchy mirrored from the static model's tree and the latch
+  /// manager; the owner's team colour is remembered.
+  SobWithMesh(SobType type, const char* name, Player* owner, bool listed = true);
+  ~SobWithMesh() override;
+
+  SobWithMesh* getSobMeshPtr() override { return this; }
+  const char* saveToken() override { return "SobWithMesh"; }
+  const SobWithMeshStatic* getStatic() const;
+
+  /// The rigid body's update, then the latch manager's and the animators'.
+  int update(float dt) override;
+  /// Deletes the latch manager (releasing every latched object), then the base's.
+  void RemoveFromSimulation() override;
+  /// Once: marks the object dead, publishes the ship-removed event of an owned ship, and
+  /// starts the die time, or hands the object to the world's dying list at once.
+  void makeDead(ReasonDied reason, unsigned value) override;
+  /// Runs the die time down; false when the object is to be removed.
+  virtual bool updateTimeOfDeath(float dt);
+  virtual float getMainEngineUsage() { return 0.0f; }
+  virtual void setPlayerOwner(Player* owner) { m_playerOwner = owner; }
+  /// Draws by checkMeshInView (a mesh through customRender; nothing else here).
+  virtual void render(const Camera* camera, MeshRenderProxy& proxy);
+  /// Draws the mesh through the joint hierarchy at the object's place.
+  virtual void customRender(const Camera* camera, MeshRenderProxy& proxy);
+  virtual void spawnDebris() {}
+  virtual void spawnSkeleton() {}
+
+  /// DrawNothing (hidden, newborn, outside the view, or a selected dot while the sensors'
+  /// blink is off), TooFar, DrawDot or DrawMesh; alpha fades out over the last fifth before
+  /// the static's "meshRenderLimit".
+  MeshView checkMeshInView(float* alpha) const;
+
+  Player* getPlayerOwner() const { return m_playerOwner; }
+  /// The original colour when UseOriginalTeamColour is on; else the owner's current one, or
+  /// kNoTeamColour without an owner.
+  uint32_t getTeamColourHandle() const;
+  static void UseOriginalTeamColour(bool on);
+
+  HierarchyDynamic* getHierarchy() const { return m_hierarchy.get(); }
+  LatchManager* getLatchManager() const { return m_latchManager.get(); }
+  /// The latched objects; a shared empty selection after RemoveFromSimulation.
+  const Selection& getAllLatchedObjects() const;
+  float getSobDieTimeLeft() const { return m_sobDieTime; }
+
+  /// The distance to the camera of the last drawn frame.
+  void setDistanceToCamera(float distance) { m_distanceToCamera = distance; }
+  /// The selection target's on-screen radius of its last computation (0: not computed yet).
+  void setSelectionTargetRadius(float radius) { m_selTargRadius = radius; }
+
+ private:
+  Player* m_playerOwner;
+  float m_sobDieTime = -1.0f;
+  std::unique_ptr<HierarchyDynamic> m_hierarchy;
+  std::unique_ptr<LatchManager> m_latchManager;
+  uint32_t m_origTeamColourHandle = kNoTeamColour;
+  float m_distanceToCamera = 0.0f;
+  float m_selTargRadius = 0.0f;
+};

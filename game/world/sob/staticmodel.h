@@ -1,0 +1,45 @@
+#pragma once
+// The loaded model of a space-object type: the mesh it is drawn with, its joint tree (whose
+// root box is the model's local box), its bounding sphere and its render model. Loaded once
+// per model file by SobStatic::LoadModel and shared between types through the
+// StaticModelRegistry. Main thread only.
+
+#include <memory>
+
+#include "core/math/collision.h"
+#include "game/world/sob/sobstatic.h"
+
+class HierarchyStatic;
+class IFF;
+class ParentMesh;
+
+/// The scene's per-model drawing data (effect events, markers), made by the game view through
+/// SobStatic::ModelHooks::createRenderModel for the mesh-carrying types.
+class StaticRenderModel {
+ public:
+  virtual ~StaticRenderModel() = default;
+  /// Registers the handlers of the render model's own chunks inside the DTRM form.
+  virtual void addParseHandlers(IFF& iff) = 0;
+  /// The model's mesh, once loaded.
+  virtual void setMesh(const ParentMesh* mesh) = 0;
+  /// Reads the events file at path.
+  virtual void loadEvents(const char* path) = 0;
+};
+
+class SobStatic::Model {
+ public:
+  /// Bounds at the origin with radius 0, an empty joint tree, no mesh, no render model.
+  Model();
+  /// Destroys the joint tree, releases the mesh and destroys the render model.
+  ~Model();
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  /// The root joint's box (a zero box without a root).
+  const Collision::OBB& GetLocalOBB() const;
+
+  Collision::Sphere bounds;
+  std::unique_ptr<HierarchyStatic> hierarchy;
+  ParentMesh* mesh = nullptr;  ///< one reference held
+  std::unique_ptr<StaticRenderModel> renderModel;
+};

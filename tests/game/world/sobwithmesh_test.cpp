@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "game/world/physics/physicsengine.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/sob/latchmanager.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "moving_world.h"
+#include "support/report_capture.h"
+
+namespace {
+
+int s_zombies = 0;
+int s_removedEvents = 0;
+
+SobStatic* MeshStatic(const std::string& name, SobStatic* reuse) {
+  auto* s = reuse ? static_cast<SobWithMeshStatic*>(reuse) : new SobWithMeshStatic(name, SobType::Ship);
+  s->m_meshRenderLimit = 1000.0f;
+  s->m_dotRenderLimit = 5000.0f;
+  s->m_sobDieTime = name == "SLOW" ? 2.0f : 0.0f;
+  return s;
+}
+
+// A stream of fixed numbers that counts its draws.
+class FakeStream : public SobRigidBody::SpinStream {
+ public:
+  uint32_t hashRandom() override {
+    static const uint32_t kQuarters[4] = {1, 2, 3, 2};
+    return 0x40000000u * kQuarters[draws++ % 4];
+  }
+  int draws = 0;
+};
+
+class Ship : public SobWithMesh {
+ public:
+  explicit Ship(const char* name = "Ship", Player* owner = nullptr) : SobWithMesh(SobType::Ship, name, owner) {}
+  using Sob::SetFlag;
+};
+
+class Shot : public SobZeroMassBody {
+ public:
+  Shot() : SobZeroMassBody(SobType::WeaponFire, "Shot") {}
+  void changedPosition() override {
+    ++moves;
+    SobZeroMassBody::changedPosition();
+  }
+  int moves = 0;
+};
+
+class MovingObjects : public vr2test::MovingWorld {
+ protected:
+  void SetUp() override {
+    create = &MeshStatic;
+    MovingWorld::SetUp();
+    s_zombies = s_removedEvents = 0;
+    Sob::Hooks hooks;
+    hooks.addToZombieList = [](Sob*) { ++s_zombies; };
+    Sob::setHooks(hooks);
+    SobWithMesh::Hooks meshHooks;
+    meshHooks.shipRemoved = [](SobWithMesh*, Player*, unsigned, Sob::ReasonDied) { ++s_removedEvents; };
+    SobWithMesh::setMeshHooks(meshHooks);
+  }
+  void TearDown() override {
+    SobWithMesh::setMeshHooks({});
+    Sob::setHooks({});
+    MovingWorld::TearDown();
+  }
+};
+
+TEST_F(MovingObjects, TheOrientationConvertsOncePerFrame) {
+  Ship ship;
+  const matrix3 first = ship.getCoordSys();
+  // Behind the object's back: the cached matrix of this frame stays.
+  ship.getRigidBody()->setOrientation(quat(1.0f, vector3(0, 0, 1)));
+  EXPECT_EQ(ship.getCoordSys(), first);
+  ++frame();
+  EXPECT_NE(ship.getCoordSys(), first);
+  // A setter in the frame is seen by the next call.
+  ship.setCoordSys(matrix3::ident);
+  EXPECT_EQ(ship.getCoordSys(), matrix3::ident);
+}
+
+TEST_F(MovingObjects, ALatchToADestroyedTargetEndsOnlyWhileTheBodyIsOff) {
+  auto carrier = std::make_unique<Ship>();
+  Ship latched, simulating;
+  latched.setLatched(carrier->getSobID());
+  simulating.setLatched(carrier->getSobID());
+  simulating.getRigidBody()->m_simulationEnabled = true;
+  EXPECT_TRUE(latched.isMoving());
+  carrier.reset();
+  latched.update(0.1f);
+  simulating.update(0.1f);
+  EXPECT_FALSE(latched.isLatched());
+  EXPECT_TRUE(latched.getRigidBody()->m_simulationEnabled);
+  EXPECT_TRUE(simulating.isLatched());
+}
+
+TEST_F(MovingObjects, ARandomSpinAlwaysDrawsFourNumbers) {
+  FakeStream stream;
+  SobRigidBody::setSpinStream(&stream);
+  Ship ship;
+  ship.setRandomAngularVelocity(0.0f);
+  EXPECT_EQ(stream.draws, 4);
+  EXPECT_EQ(ship.getAngularVelocity(), vector3::zero);
+  ship.setRandomAngularVelocity(2.0f);
+  EXPECT_EQ(stream.draws, 8);
+  // Draws 0.25, 0.5, 0.75 give the direction (-0.5, 0, 0.5) normalised; 0.5 half the speed.
+  const vector3 w = ship.getAngularVelocity();
+  EXPECT_NEAR(w.x, -0.70710677f, 1e-6f);
+  EXPECT_EQ(w.y, 0.0f);
+  EXPECT_NEAR(w.z, 0.70710677f, 1e-6f);
+}
+
+TEST_F(MovingObjects, AShotAtRestMovesNothing) {
+  Shot resting, flying;
+  flying.setVelocity(vector3(0, 0, 100));
+  resting.moves = flying.moves = 0;
+  for (int step = 0; step < 3; ++step) {
+    PhysicsEngine::i().solve(0.1f);
+    resting.update(0.1f);
+    flying.update(0.1f);
+  }
+  EXPECT_EQ(resting.moves, 0);
+  EXPECT_EQ(flying.moves, 3);
+  flying.setPosition(vector3(1, 2, 3));
+  EXPECT_EQ(flying.getOldPosition(), vector3(1, 2, 3));
+}
+
+TEST_F(MovingObjects, LatchingInterpolatesOverTheTuningTime) {
+  Ship carrier, docking, instant;
+  carrier.setPosition(vector3(100, 0, 0));
+  docking.setPosition(vector3(0, 0, 0));
+  LatchManager& latches = *carrier.getLatchManager();
+  latches.latchObject(&docking, vector3(0, 10, 0), matrix3::ident, false);
+  latches.latchObject(&instant, vector3(0, 0, 20), matrix3::ident, true);
+  EXPECT_EQ(latches.getRecords()[0]->startPosition, vector3(-100, 0, 0));
+  latches.update(0.1f);
+  // The instant latch is at its place after one update.
+  EXPECT_EQ(instant.getPosition(), vector3(100, 0, 20));
+  for (int step = 1; step < 9; ++step) latches.update(0.1f);
+  EXPECT_FALSE(latches.hasObjectFinishedInterpolation(docking.getSobID()));
+  latches.update(0.1f);
+  EXPECT_EQ(latches.getRecords()[0]->progress, 1.0f);
+  EXPECT_TRUE(latches.hasObjectFinishedInterpolation(docking.getSobID()));
+  EXPECT_EQ(docking.getPosition(), vector3(100, 10, 0));
+  latches.getRecords()[0]->progress = 0.99f;
+  EXPECT_TRUE(latches.hasObjectFinishedInterpolation(docking.getSobID()));
+  latches.getRecords()[0]->progress = 0.98f;
+  EXPECT_FALSE(latches.hasObjectFinishedInterpolation(docking.getSobID()));
+
+  latches.unLatchObject(&docking);
+  EXPECT_FALSE(docking.isLatched());
+  EXPECT_EQ(latches.getRecords().size(), 1u);
+
+  Ship zombie;
+  zombie.SetFlag(Sob::FlagZombie, true);
+  Ship late;
+  late.setPosition(vector3(500, 0, 0));
+  zombie.getLatchManager()->latchObject(&late, vector3(1, 2, 3), matrix3::ident, false);
+  EXPECT_EQ(zombie.getLatchManager()->getRecords()[0]->startPosition, vector3(1, 2, 3));
+}
+
+TEST_F(MovingObjects, TheMeshFadesOutBeforeItsLimit) {
+  Ship ship;
+  struct Case {
+    float distance;
+    float radius;
+    SobWithMesh::MeshView view;
+    float alpha;
+  } cases[] = {{800.0f, 10.0f, SobWithMesh::DrawMesh, 1.0f}, {900.0f, 10.0f, SobWithMesh::DrawMesh, 0.5f},
+               {2000.0f, 10.0f, SobWithMesh::DrawDot, -1.0f},  {9000.0f, 10.0f, SobWithMesh::TooFar, -1.0f},
+               {9000.0f, 0.0f, SobWithMesh::DrawMesh, 1.0f}};
+  for (const Case& c : cases) {
+    ship.setDistanceToCamera(c.distance);
+    ship.setSelectionTargetRadius(c.radius);
+    float alpha = -1.0f;
+    EXPECT_EQ(ship.checkMeshInView(&alpha), c.view) << c.distance;
+    EXPECT_NEAR(alpha, c.alpha, 1e-6f) << c.distance;
+  }
+  ship.setHidden(true);
+  EXPECT_EQ(ship.checkMeshInView(nullptr), SobWithMesh::DrawNothing);
+}
+
+TEST_F(MovingObjects, DeathPublishesOnceAndADieTimeOfZeroLeavesAtOnce) {
+  int owner = 0;
+  Ship ship("Ship", reinterpret_cast<Player*>(&owner));
+  ship.makeDead(Sob::ByWeapon, 3);
+  ship.makeDead(Sob::ByWeapon, 3);
+  EXPECT_EQ(s_removedEvents, 1);
+  EXPECT_EQ(s_zombies, 1);
+  Ship slow("Slow");
+  slow.makeDead(Sob::Ordinary, 0);
+  EXPECT_EQ(s_zombies, 1);
+  EXPECT_EQ(s_removedEvents, 1);  // no owner, no event
+  EXPECT_TRUE(slow.updateTimeOfDeath(1.5f));
+  EXPECT_FALSE(slow.updateTimeOfDeath(1.0f));
+  EXPECT_EQ(slow.getTeamColourHandle(), SobWithMesh::kNoTeamColour);
+}
+
+TEST_F(MovingObjects, BrakeTimesAboveTheirAccelerationTimesAreTraced) {
+  SobWithMeshStatic s("Fast", SobType::Ship);
+  s.m_thrusterBrakeTime = 2.0f;
+  s.m_rotationBrakeTime = 1.5f;
+  vr2test::ReportCapture reports;
+  s.postStaticLoad();
+  EXPECT_TRUE(reports.contains("Error in Ship/Missile:'Fast': The Thruster brake time needs to be smaller"));
+  EXPECT_FALSE(reports.contains("The mainEngine brake time"));
+  EXPECT_TRUE(reports.contains("Error in Ship/Missile:'Fast': The Rotation brake time needs to be smaller"));
+  EXPECT_EQ(s.m_latchOrientation, matrix3::ident);
+  EXPECT_EQ(s.m_latchPosition, vector3::zero);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/world/sob/staticmodel.h"
+#include "game/world/sob/staticmodelregistry.h"
+#include "model/hierarchy/hierarchystatic.h"
+#include "model/loader_fixture.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+VodJoint Joint(const std::string& name, const std::string& parent) {
+  VodJoint joint;
+  joint.name = name;
+  joint.parent = parent;
+  return joint;
+}
+
+VodCollision Triangles(const std::string& joint, std::vector<uint16_t> indices) {
+  VodCollision c;
+  c.joint = joint;
+  c.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  c.indices = std::move(indices);
+  return c;
+}
+
+class StaticModel : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    AddBlock("ship");
+    AddBlock("shipAdditiveLight");
+    AddBlock("shipLight");
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_Read)));
+    ASSERT_TRUE(StaticModelRegistry::Startup());
+  }
+  void TearDown() override {
+    StaticModelRegistry::Shutdown();
+    SobStatic::setModelHooks({});
+    FilePath::RemoveAllAliases();
+    ModelTest::TearDown();
+  }
+
+  // A ship model: a hull on the root, joints Root and Gun, its box and collision data.
+  static VodModel Ship() {
+    VodModel model;
+    model.hasVersion = true;
+    model.version = 7;
+    VodMaterial hull;
+    hull.name = "hull";
+    hull.shader = "ship";
+    model.materials = {hull};
+    model.subMeshes.push_back({"Hull", "", {BoxMesh(2.0f)}});
+    model.joints = {Joint("Root", ""), Joint("Gun", "Root")};
+    const float corners[8][3] = {{-1, -2, -3}, {1, -2, -3}, {1, 2, -3}, {-1, 2, -3},
+                                 {-1, -2, 3},  {1, -2, 3},  {1, 2, 3},  {-1, 2, 3}};
+    for (const auto& c : corners) model.bounds.push_back({c[0], c[1], c[2]});
+    VodCollision gun = Triangles("Gun", {0, 1, 2});
+    gun.hasBox = true;
+    gun.boxA[0] = 4, gun.boxB[0] = 6, gun.boxB[1] = 2, gun.boxB[2] = 2;
+    model.collisions = {gun};
+    return model;
+  }
+
+  void Write(const std::string& folder, const std::string& name, const VodModel& model) {
+    std::string error;
+    const std::string path = (dir.path() / folder / name / (name + ".vod")).string();
+    dir.write(folder + "/" + name + "/" + name + ".vod", "");
+    ASSERT_TRUE(vodWriteFile(model, path.c_str(), error)) << error;
+  }
+
+  vr2test::TempDir dir;
+};
+
+TEST_F(StaticModel, AShipModelLoadsItsTreeBoxAndCollisionData) {
+  Write("Ship", "KUS", Ship());
+  SobStatic ship("KUS", SobType::Ship);
+  ASSERT_TRUE(ship.LoadModel(""));
+  ASSERT_TRUE(ship.m_model);
+  EXPECT_EQ(ship.getLoadingEnv(), nullptr);
+  const Collision::OBB& box = ship.m_model->GetLocalOBB();
+  EXPECT_EQ(box.center, vector3(0, 0, 0));
+  EXPECT_EQ(box.extents, vector3(1, 2, 3));
+  EXPECT_EQ(ship.m_localBox.extents, vector3(1, 2, 3));
+  const HierarchyJoint* gun = ship.m_model->hierarchy->getJoint("Gun");
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(gun->getCollisionBox().center, vector3(5, 1, 1));
+  ASSERT_NE(gun->getCollisionMesh(), nullptr);
+  EXPECT_EQ(gun->getCollisionMesh()->triangles.size(), 1u);
+  EXPECT_EQ(ship.m_model->hierarchy->getRoot()->getSubMeshIndices(), std::vector<unsigned>{0});
+  EXPECT_GT(ship.m_bounds.radius, 0.0f);
+  EXPECT_EQ(ship.m_model->hierarchy->getParentMesh(), ship.m_model->mesh);
+}
+
+TEST_F(StaticModel, OneKeyLoadsItsFileOnce) {
+  Write("Ship", "KUS", Ship());
+  SobStatic first("KUS", SobType::Ship), second("OTHER", SobType::Ship);
+  ASSERT_TRUE(first.LoadModel(""));
+  EXPECT_TRUE(StaticModelRegistry::Instance()->IsRegistered("Ship\\KUS"));
+  // The file is gone: the second static can only have the model from the registry.
+  std::filesystem::remove_all(dir.path() / "Ship");
+  ASSERT_TRUE(second.LoadModel("kus"));
+  EXPECT_EQ(second.m_model, first.m_model);
+  SobStatic missing("NONE", SobType::Ship);
+  EXPECT_FALSE(missing.LoadModel(""));
+  EXPECT_FALSE(StaticModelRegistry::Instance()->IsRegistered("Ship\\NONE"));
+}
+
+TEST_F(StaticModel, TheSmallCollisionFamilyGetsNoCollisionMeshes) {
+  Write("Ship", "KUS", Ship());
+  SobStatic::ModelHooks hooks;
+  hooks.familyIndex = [](const char* name) { return std::string(name) == "Small" ? 3 : -1; };
+  SobStatic::setModelHooks(hooks);
+  SobStatic small("KUS", SobType::Ship);
+  small.m_collisionFamily = 3;
+  ASSERT_TRUE(small.LoadModel(""));
+  EXPECT_EQ(small.m_model->hierarchy->getJoint("Gun")->getCollisionMesh(), nullptr);
+}
+
+TEST_F(StaticModel, BadModelsFailTheirLoadWithTheirMessage) {
+  struct Case {
+    const char* name;
+    void (*spoil)(VodModel&);
+    const char* message;
+  } cases[] = {
+      {"NOVERS", [](VodModel& m) { m.hasVersion = false; }, "Found 0 < 1 'VERS' chunks in '"},
+      {"NOHIER", [](VodModel& m) { m.joints.clear(); }, "Found 0 < 1 'HIER' chunks in '"},
+      {"FEW", [](VodModel& m) { m.bounds.resize(6); }, "BNDV: 6 points, fewer than the box's seven"},
+      {"TRIS", [](VodModel& m) { m.collisions[0].indices = {0, 1, 3}; }, "TRIS: index 3 past the 3 vertices"},
+      {"STRAY", [](VodModel& m) { m.joints.push_back(Joint("Stray", "Missing")); }, "joint 'Stray' is not in the joint tree"},
+      {"EMPTY", [](VodModel& m) { m.subMeshes.clear(); }, "There were 0 sub meshes."},
+  };
+  for (const Case& c : cases) {
+    VodModel model = Ship();
+    c.spoil(model);
+    Write("Ship", c.name, model);
+    vr2test::ReportCapture reports;
+    SobStatic ship(c.name, SobType::Ship);
+    EXPECT_FALSE(ship.LoadModel("")) << c.name;
+    EXPECT_TRUE(reports.contains(c.message)) << c.name;
+    EXPECT_FALSE(ship.m_model) << c.name;
+    EXPECT_EQ(ship.getLoadingEnv(), nullptr);
+    EXPECT_FALSE(StaticModelRegistry::Instance()->IsRegistered((std::string("Ship\\") + c.name).c_str()));
+  }
+}
+
+TEST_F(StaticModel, CollisionDataOfAnUnknownJointIsTracedAndSkipped) {
+  VodModel model = Ship();
+  model.collisions[0].joint = "Nowhere";
+  Write("Ship", "KUS", model);
+  vr2test::ReportCapture reports;
+  SobStatic ship("KUS", SobType::Ship);
+  ASSERT_TRUE(ship.LoadModel(""));
+  EXPECT_TRUE(reports.contains("BBOX: no joint 'Nowhere'"));
+  EXPECT_TRUE(reports.contains("TRIS: no joint 'Nowhere'"));
+}
+
+TEST_F(StaticModel, TypesWithoutMeshesReadOnlyTheVersion) {
+  VodModel model;
+  model.hasVersion = true;
+  Write("Volume", "ZONE", model);
+  SobStatic volume("ZONE", SobType::Volume);
+  ASSERT_TRUE(volume.LoadModel(""));
+  EXPECT_EQ(volume.m_model->mesh, nullptr);
+  EXPECT_EQ(volume.m_model->hierarchy->getRoot(), nullptr);
+}
+
+TEST(StaticModelRegistryTest, FindAddsNothingAndRegisterReplaces) {
+  ASSERT_TRUE(StaticModelRegistry::Startup());
+  StaticModelRegistry& registry = *StaticModelRegistry::Instance();
+  EXPECT_FALSE(registry.SobStatic_Find("Ship\\X"));
+  EXPECT_FALSE(registry.SobStatic_Find("Ship\\X"));
+  std::shared_ptr<SobStatic::Model> first = registry.SobStatic_Register("Ship\\X", new SobStatic::Model);
+  std::shared_ptr<SobStatic::Model> second = registry.SobStatic_Register("Ship\\X", new SobStatic::Model);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.use_count(), 1);  // the holder keeps the replaced model alive
+  EXPECT_EQ(registry.SobStatic_Find("Ship\\X"), second);
+  EXPECT_FALSE(registry.IsRegistered("Ship\\X"));  // keys register only with a successful load
+  ASSERT_TRUE(StaticModelRegistry::Shutdown());
+  EXPECT_EQ(StaticModelRegistry::Instance(), nullptr);
+  EXPECT_EQ(second.use_count(), 1);
+}
+
+}  // namespace
