@@ -10,6 +10,7 @@
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
+#include "game/world/universe.h"
 #include "game/world/worldmodules.h"
 #include "support/save_image.h"
 
@@ -75,10 +76,13 @@ class FlightSave : public ::testing::Test {
     ASSERT_TRUE(WorldModulesInstall());
     SaveObjectRegistryInstall("ShipController", GoalController::Make);
     PhysicsEngine::startup();
+    // A game always has its world, whose row the save walk writes and the load reads.
+    Universe::Startup();
   }
   void TearDown() override {
     for (PhysicsObject* body : PhysicsEngine::i().deterministicObjects()) delete body;
     GoalController::made().clear();
+    Universe::Shutdown();
     PhysicsEngine::shutdown();
     SaveObjectRegistryInstall("ShipController", nullptr);
     AppSystemUninstallAll();

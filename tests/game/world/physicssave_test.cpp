@@ -10,6 +10,7 @@
 #include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
 #include "game/world/sob/sobid.h"
+#include "game/world/universe.h"
 #include "game/world/worldmodules.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
@@ -158,9 +159,12 @@ class PhysicsSave : public ::testing::Test {
     SaveObjectRegistryInstall("ShipController", SpinController::Make);
     SobID::Initialize();
     PhysicsEngine::startup();
+    // A game always has its world, whose row the save walk writes and the load reads.
+    Universe::Startup();
   }
   void TearDown() override {
     DeleteRestored();
+    Universe::Shutdown();
     PhysicsEngine::shutdown();
     for (const char* name : {"ShipController", "RigidBody", "ZeroMassBody", "PointMass"}) SaveObjectRegistryInstall(name, nullptr);
     AppSystemUninstallAll();
