@@ -8,6 +8,7 @@
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
+#include "tests/game/ships/flight_fixture.h"
 #include "support/dettrace.h"
 
 namespace {
@@ -55,20 +56,7 @@ TEST(FlightTrace, FiftyControlledBodiesForTwoHundredSteps) {
     controllers.push_back(std::make_unique<GoalController>(vector3(1000.0f - 37.0f * f, 13.0f * f, -500.0f + 21.0f * f), i));
     RigidBody& body = *bodies.back();
     AdvRigidBodyController& c = *controllers.back();
-    body.setPosition({f * 10.0f, f * -3.0f, f * 7.0f});
-    body.setOrientation(quat(0.1f * f, vector3(0.0f, 1.0f, 0.0f)));
-    body.setDamping(i % 2 == 0, i % 3 == 0);
-    c.m_mainEngineMaxSpeed = 50.0f + f;
-    c.m_mainEngineAccel = 5.0f + 0.1f * f;
-    c.m_mainEngineBrake = 8.0f;
-    c.m_thrusterMaxSpeed = 10.0f;
-    c.m_thrusterAccel = 2.0f;
-    c.m_thrusterBrake = 3.0f;
-    c.m_rotationMaxSpeed = 1.0f;
-    c.m_rotationAccel = 0.5f;
-    c.m_rotationBrake = 0.7f;
-    c.m_descendPitch = 0.6f;
-    c.m_maxBankingAmount = 0.4f;
+    vr2test::SetUpFlight(body, c, i);
     body.addController(&c);
     engine.addPhysicsObject(&body);
   }

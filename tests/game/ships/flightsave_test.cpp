@@ -10,6 +10,7 @@
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
+#include "tests/game/ships/flight_fixture.h"
 #include "game/world/universe.h"
 #include "game/world/worldmodules.h"
 #include "support/save_image.h"
@@ -126,20 +127,7 @@ TEST_F(FlightSave, RestoredFlightContinuesBitForBit) {
         bodies.push_back(std::make_unique<RigidBody>("ship", true));
         GoalController& c = *controllers.back();
         RigidBody& body = *bodies.back();
-        body.setPosition({f * 10.0f, f * -3.0f, f * 7.0f});
-        body.setOrientation(quat(0.1f * f, vector3(0.0f, 1.0f, 0.0f)));
-        body.setDamping(i % 2 == 0, i % 3 == 0);
-        c.m_mainEngineMaxSpeed = 50.0f + f;
-        c.m_mainEngineAccel = 5.0f + 0.1f * f;
-        c.m_mainEngineBrake = 8.0f;
-        c.m_thrusterMaxSpeed = 10.0f;
-        c.m_thrusterAccel = 2.0f;
-        c.m_thrusterBrake = 3.0f;
-        c.m_rotationMaxSpeed = 1.0f;
-        c.m_rotationAccel = 0.5f;
-        c.m_rotationBrake = 0.7f;
-        c.m_descendPitch = 0.6f;
-        c.m_maxBankingAmount = 0.4f;
+        vr2test::SetUpFlight(body, c, i);
         c.m_enabled = i != 4;
         body.addController(&c);
         PhysicsEngine::i().addPhysicsObject(&body);
