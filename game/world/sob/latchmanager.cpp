@@ -19,7 +19,7 @@ quat Multiply(const quat& a, const quat& b) {
           a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z, a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x};
 }
 
-SobRigidBody* AsRigidBody(Sob* sob) { return dynamic_cast<SobRigidBody*>(sob); }
+SobRigidBody* AsRigidBody(Sob* sob) { return sob ? sob->getSobRigidBodyPtr() : nullptr; }
 
 }  // namespace
 

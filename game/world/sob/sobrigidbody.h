@@ -50,31 +50,31 @@ class SobRigidBody : public Sob {
   ~SobRigidBody() override;
 
   const SobRigidBodyStatic* getStatic() const { return static_cast<const SobRigidBodyStatic*>(Sob::getStatic()); }
-  SobRigidBody* getSobRigidBodyPtr() { return this; }
+  SobRigidBody* getSobRigidBodyPtr() override { return this; }
   bool HasRigidBody() override { return true; }
   const char* saveToken() override { return "SobRigidBody"; }
 
   const vector3& getPosition() const override;
   /// The orientation matrix, converted from the quaternion at most once per world frame.
   const matrix3& getCoordSys() const override;
-  vector3 getUp() const { return getCoordSys().GetRow(1); }
+  vector3 getUp() const override { return getCoordSys().GetRow(1); }
   vector3 getHeading() const { return getCoordSys().GetRow(2); }
-  const quat& getCoordSysQuat() const;
+  const quat& getCoordSysQuat() const override;
   const vector3& getVelocity() const override;
   const vector3& getAngularVelocity() const override;
   const vector3& getOldPosition() const override;
-  const quat& getOldCoordSysQuat() const;
-  const vector3& getOldVelocity() const;
-  const vector3& getOldAngularVelocity() const;
+  const quat& getOldCoordSysQuat() const override;
+  const vector3& getOldVelocity() const override;
+  const vector3& getOldAngularVelocity() const override;
 
-  void setPosition(const vector3& p);
-  void setCoordSys(const quat& q);
-  void setCoordSys(const matrix3& m);
-  void setTransform(const vector3& p, const matrix3& m);
-  void setVelocity(const vector3& v);
-  void setAngularVelocity(const vector3& w);
+  void setPosition(const vector3& p) override;
+  void setCoordSys(const quat& q) override;
+  void setCoordSys(const matrix3& m) override;
+  void setTransform(const vector3& p, const matrix3& m) override;
+  void setVelocity(const vector3& v) override;
+  void setAngularVelocity(const vector3& w) override;
   /// A random direction and a speed up to maxSpeed: exactly four draws from the spin stream.
-  void setRandomAngularVelocity(float maxSpeed);
+  void setRandomAngularVelocity(float maxSpeed) override;
 
   /// Latched, or the body moved in its last step.
   bool isMoving() const override;
@@ -112,11 +112,11 @@ class SobUnmoveable : public Sob {
   const matrix3& getCoordSys() const override { return m_orientation; }
   /// The quaternion of the orientation, computed at most once per world frame: a change is seen
   /// from the next frame on.
-  const quat& getCoordSysQuat() const;
-  void setPosition(const vector3& p);
-  void setCoordSys(const matrix3& m);
-  void setCoordSys(const quat& q);
-  void setTransform(const vector3& p, const matrix3& m);
+  const quat& getCoordSysQuat() const override;
+  void setPosition(const vector3& p) override;
+  void setCoordSys(const matrix3& m) override;
+  void setCoordSys(const quat& q) override;
+  void setTransform(const vector3& p, const matrix3& m) override;
   bool isMoving() const override { return false; }
   bool isRotating() const override { return false; }
 
@@ -137,20 +137,20 @@ class SobZeroMassBody : public Sob {
   const vector3& getPosition() const override;
   /// Converted from the quaternion on every call.
   const matrix3& getCoordSys() const override;
-  const quat& getCoordSysQuat() const;
+  const quat& getCoordSysQuat() const override;
   const vector3& getVelocity() const override;
   const vector3& getAngularVelocity() const override;
   const vector3& getOldPosition() const override;
-  const quat& getOldCoordSysQuat() const;
-  const vector3& getOldVelocity() const;
-  const vector3& getOldAngularVelocity() const;
+  const quat& getOldCoordSysQuat() const override;
+  const vector3& getOldVelocity() const override;
+  const vector3& getOldAngularVelocity() const override;
   /// Each writes both state records.
-  void setPosition(const vector3& p);
-  void setCoordSys(const quat& q);
-  void setCoordSys(const matrix3& m);
-  void setTransform(const vector3& p, const matrix3& m);
-  void setVelocity(const vector3& v);
-  void setAngularVelocity(const vector3& w);
+  void setPosition(const vector3& p) override;
+  void setCoordSys(const quat& q) override;
+  void setCoordSys(const matrix3& m) override;
+  void setTransform(const vector3& p, const matrix3& m) override;
+  void setVelocity(const vector3& v) override;
+  void setAngularVelocity(const vector3& w) override;
   bool isMoving() const override;
   bool isRotating() const override;
   /// Moves the bounding volumes while moving or rotating; never runs the base's update.
