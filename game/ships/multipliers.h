@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "game/world/sob/abilitytype.h"
+
 /// A scaled ship statistic; 0 is the result of an unknown name.
 enum MultiplierType : int32_t {
   MT_None = 0,
@@ -73,4 +75,16 @@ class MultiplierContainer {
     return (type >= 0 && type < NUMBER_MultiplierTypes) ? static_cast<int32_t>(type) : 0;
   }
   std::array<Pair, NUMBER_MultiplierTypes> m_multipliers{};
+};
+
+/// What a modifier effect acts on: a ship's factors and its per-step ability marks. Ships
+/// implement it; effects reach it from a gathered `Sob*` with dynamic_cast.
+class ModifierTarget {
+ public:
+  virtual MultiplierContainer& getMultipliers() = 0;
+  /// Marks the ability granted (enable) or removed (!enable) for the current step.
+  virtual void setTemporaryAbility(AbilityType ability, bool enable) = 0;
+
+ protected:
+  ~ModifierTarget() = default;
 };
