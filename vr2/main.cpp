@@ -19,6 +19,8 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/ships/modifiers.h"
+#include "game/ships/shipconfigfuncs.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -70,6 +72,10 @@ void installSystems() {
   AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
   // The definition vocabulary of the object-script states and the creators of defined types.
   solInstall();
+  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
+  // names.
+  shipConfigFunctionsInstall();
+  modifiersInstall();
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
