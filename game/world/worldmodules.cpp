@@ -6,6 +6,7 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
+#include "game/world/sob/latchmanager.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
@@ -15,11 +16,12 @@
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
   AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
-  // Restored bodies belong to the space objects whose saved references name them.
+  // Restored bodies and latch managers belong to the space objects whose saved references name them.
   const bool bodies =
       SaveObjectRegistryInstall("RigidBody", [](SaveGameData* d) -> SaveObject* { return new RigidBody(d); }) &&
       SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); }) &&
-      SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); });
+      SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); }) &&
+      SaveObjectRegistryInstall("LatchManager", [](SaveGameData* d) -> SaveObject* { return new LatchManager(d); });
   return bodies && AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics) &&
          AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup) &&
