@@ -12,6 +12,7 @@
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodelregistry.h"
 #include "game/world/universe.h"
+#include "game/world/universeinterp.h"
 
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
@@ -37,6 +38,8 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool()>("Universe::Shutdown", Universe::Shutdown) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("Universe::Save", Universe::Save) &&
          AppSystemInstall<bool(SaveGameData*)>("Universe::Restore", Universe::Restore) &&
+         AppSystemInstall<bool()>("UniverseInterp::Startup", UniverseInterp::Startup) &&
+         AppSystemInstall<bool()>("UniverseInterp::Shutdown", UniverseInterp::Shutdown) &&
          AppSystemInstall<bool()>("intStartup", Universe::intStartup) &&
          AppSystemInstall<bool()>("intShutdown", Universe::intShutdown) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("intSave", Universe::intSave) &&
