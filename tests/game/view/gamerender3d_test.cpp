@@ -10,6 +10,7 @@
 #include "game/view/viewer.h"
 #include "model/hierarchy/meshrenderproxy.h"
 #include "render/rndtable.h"
+#include "support/dettrace.h"
 #include "support/render/rndrecorder.h"
 #include "tests/game/world/universe_test.h"
 
@@ -225,6 +226,50 @@ TEST_F(Frame, ResourcePassesDrawOnlyResourcesAtOnce) {
   renderResourcesType(&camera, SobType::Asteroid);
   renderResourcesType(&camera, SobType::Salvage);
   EXPECT_EQ(Seen::events, (std::vector<std::string>{"direct " + Name(rock), "direct " + Name(scrap)}));
+}
+
+// The world's values, step by step, of a match of moving objects, with three drawn frames
+// between steps or none.
+std::string RunMatch(bool draw, TestCamera& camera) {
+  delete universe;
+  universe = new Universe();
+  Universe::installSobHooks();
+  Interpolator::reset();
+  vr2test::DetTrace trace(draw ? "drawn" : "undrawn");
+  std::vector<WorldSob*> sobs;
+  const SobType kinds[] = {SobType::Ship, SobType::Missile, SobType::Asteroid, SobType::WeaponFire, SobType::Ship};
+  for (int i = 0; i < 10; ++i) {
+    auto* sob = new WorldSob(kinds[i % 5], vector3(float(i) * 30.0f, 0.0f, -200.0f - float(i) * 10.0f));
+    universe->addAwakeSob(sob);
+    sob->setVelocity(vector3(float(i % 3) - 1.0f, 0.5f, -float(i % 4)));
+    sobs.push_back(sob);
+  }
+  for (uint32_t step = 0; step < 30; ++step) {
+    Interpolator::nextSimulateFrame(0.1f);
+    universe->simulate();
+    if (draw) {
+      for (int frame = 0; frame < 3; ++frame) {
+        Interpolator::nextRenderFrame(0.033f);
+        gameRender3DSetup(&camera);
+        gameRender3D(&camera);
+      }
+    }
+    trace.Step(step);
+    trace.Add(universe->getFrameCount());
+    for (Sob* sob : universe->getAwakeSobs()) {
+      trace.Add(sob->getPosition());
+      trace.Add(sob->getDeterministicFlags());
+      trace.Add(sob->getCurrentHealth());
+    }
+  }
+  return trace.text();
+}
+
+TEST_F(Frame, DrawingChangesNoSimulationState) {
+  const std::string undrawn = RunMatch(false, camera);
+  const std::string drawn = RunMatch(true, camera);
+  EXPECT_GT(gameRenderGetCounter(), 80u);
+  EXPECT_EQ(drawn, undrawn);
 }
 
 }  // namespace

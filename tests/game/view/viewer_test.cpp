@@ -12,13 +12,21 @@
 #include "tests/game/world/universe_test.h"
 
 // Counts the allocations made while counting is on (for the whole test program). The
-// compiler cannot see that the replaced operators pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// sanitizer build keeps its own allocator, which pairs every allocation with its release,
+// and does not count. The compiler cannot see that the replaced operators pair malloc with
+// free.
+#if defined(__SANITIZE_ADDRESS__)
+#define VR2_COUNT_ALLOCATIONS 0
+#else
+#define VR2_COUNT_ALLOCATIONS 1
+#endif
 namespace {
 bool s_countAllocations = false;
 int s_allocations = 0;
 }  // namespace
 
+#if VR2_COUNT_ALLOCATIONS
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (s_countAllocations) ++s_allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -26,6 +34,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -225,6 +234,7 @@ TEST_F(ViewerTest, OnlyANormalSaveKeepsTheViewer) {
 }
 
 TEST_F(ViewerTest, AFrameWithoutChangesAllocatesNothing) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
   for (int i = 0; i < 200; ++i) {
     const vector3 at(float(i % 20) * 50.0f - 500.0f, float(i / 20) * 50.0f - 250.0f, -300.0f);
     Object(i % 3 == 0 ? SobType::Asteroid : SobType::Ship, i % 4 == 0 ? 0 : 2, at);
