@@ -21,7 +21,9 @@
 #include "game/players/playersmodules.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/shipconfigfuncs.h"
+#include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
+#include "game/view/viewer.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/worldmodules.h"
@@ -79,6 +81,10 @@ void installSystems() {
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
+  // The viewer's game row and the dot sprites' application row.
+  viewerModulesInstall();
+  AppSystemInstall<bool()>("DotManagerStartup", [] { return DotManagerStartup() != 0; });
+  AppSystemInstall<bool()>("DotManagerShutdown", [] { return DotManagerShutdown() != 0; });
   // The random streams, the game-event bus, the team colours and the race table.
   PlayersModulesInstall();
   RaceModulesInstall();
