@@ -24,8 +24,8 @@ int32_t (*s_patchLoad)(const char*) = nullptr;
 
 // ---- argument reading -------------------------------------------------------------------------------
 
-// Arguments from 3 on: an absent or non-numeric argument reads as 0.
-float Num(unsigned i) { return sctIsReal32(i) ? sctGetReal32(i) : 0.0f; }
+// Arguments from 3 on: an absent or non-numeric argument reads as 0 (numeric text converts).
+float Num(unsigned i) { return sctIsNoParam(i) ? 0.0f : sctGetReal32(i); }
 bool Flag(unsigned i) { return Num(i) > 0.0f; }
 int32_t Int(unsigned i) {
   const float v = Num(i);
@@ -33,7 +33,7 @@ int32_t Int(unsigned i) {
   if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
 }
-uint32_t Unsigned(unsigned i) { return sctIsReal32(i) ? sctGetUdword(i) : 0u; }
+uint32_t Unsigned(unsigned i) { return sctIsNoParam(i) ? 0u : sctGetUdword(i); }
 
 // The definition being filled: the ship type of the instance and its config.
 struct ShipDefinition {
@@ -288,7 +288,7 @@ void HyperSpaceViaGateCommand(ShipDefinition& d) {
 void CanBeCaptured(ShipDefinition& d) {
   // The rate is 0.1 / the capture time; a time of 0 or less would give no finite rate.
   const float time = Num(3);
-  if (!sctIsReal32(3) || !(time > 0.0f))
+  if (!(time > 0.0f))
     solFail("%s - addAbility CanBeCaptured - the capture time (argument 3) must be a number above 0",
             d.sob->getName().c_str());
   auto capture = std::make_unique<CaptureStatic>();
