@@ -17,6 +17,13 @@
 #include "core/math/vector.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 
+/// Data a higher layer attaches to a type's static (the modifier effects of subsystem and
+/// nebula types); owned by the static and destroyed with it.
+class StaticExtension {
+ public:
+  virtual ~StaticExtension() = default;
+};
+
 /// The definition values of a ship type. The ship layer's ShipStatic derives from it and adds
 /// the type's behaviour and its script-given configuration; the loader builds that class through
 /// the factory it installs (solSetShipStaticFactory).
@@ -137,6 +144,7 @@ class SubSystemStatic : public SobWithMeshStatic {
   std::string m_typeString = "Empty";
   uint32_t m_typeStringId = 0;
   bool m_bInnate = false;
+  std::unique_ptr<StaticExtension> m_extension;
 };
 
 class ResourceStatic : public SobWithMeshStatic {
@@ -194,6 +202,7 @@ class NebulaStatic : public SobWithMeshStatic {
   explicit NebulaStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Nebula) {}
 
   float m_damageMultiplier = 1.0f;
+  std::unique_ptr<StaticExtension> m_extension;
 };
 
 /// One result of a weapon's hit or miss: the weapon type it spawns (empty for none).

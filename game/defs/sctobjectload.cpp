@@ -129,12 +129,9 @@ int solLoadVODFile(lua_State*) {
 }
 int solLoadSharedModel(lua_State*) {
   SobStatic* s = solGetSobStatic(1, ST_SobStatic, "solLoadModel");
-  if (!sctIsString(2)) {
-    std::string displayed;
-    for (wchar_t c : s->m_displayedName) displayed.push_back(c < 128 ? static_cast<char>(c) : '?');
+  if (!sctIsString(2))
     solFail("\n%s - loadSharedModel - Second param should be the name of the SOB which shares its model with this",
-            displayed.c_str());
-  }
+            solDisplayedName(*s).c_str());
   LoadModel("solLoadModel", sctGetString(2));
   return 0;
 }
@@ -567,6 +564,17 @@ void solFail(const char* format, ...) {
   va_end(args);
   if (!s_loads.empty() && s_loads.back().refusal.empty()) s_loads.back().refusal = message;
   LuaRaiseError(gpLuaState, "%s", message);
+}
+
+SobStatic* solCurrentDefinition(SobType kind) {
+  if (kind == SobType::Weapon) return nullptr;
+  return GetCurrent(kind).sobStatic;
+}
+
+std::string solDisplayedName(const SobStatic& s) {
+  std::string displayed;
+  for (wchar_t c : s.m_displayedName) displayed.push_back(c > 0 && c < 128 ? static_cast<char>(c) : '?');
+  return displayed;
 }
 
 SobStatic* solGetSobStatic(unsigned int index, int32_t scriptTag, const char* function) {

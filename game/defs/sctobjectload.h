@@ -108,6 +108,11 @@ bool solDefinitionPath(char* out, SobType type, const char* name, const char* ex
 /// Fails the running definition's load with the printf-formatted message: a script error of
 /// the current state. Only while a definition script runs.
 [[noreturn]] void solFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// The static the kind's running definition fills (the innermost load of the kind), or null
+/// when none of its kind is loading (weapons: always null).
+SobStatic* solCurrentDefinition(SobType kind);
+/// The displayed name of a type in narrow text (characters above 127 as '?'), for messages.
+std::string solDisplayedName(const SobStatic& s);
 /// The static of the definition instance at the argument index when it is an instance of the
 /// class of scriptTag (or a subclass) whose load is running; otherwise fails with
 /// "<function>: Invalid type for class pointer".

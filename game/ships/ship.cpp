@@ -22,25 +22,31 @@ std::array<Ship::CompanionMaker, NUMBER_ShipCompanions> s_makers{};
 
 constexpr int32_t Slot(ShipCompanionKind kind) { return static_cast<int32_t>(kind); }
 
-// The command whose data gives each command ability, SCT_None for the others.
+// The command whose data gives each command ability, Ship::kNoCommand for the others.
 int32_t CommandOfAbility(AbilityType ability) {
   switch (ability) {
-    case AB_Move: return SCT_Move;
-    case AB_Attack: return SCT_Attack;
-    case AB_Guard: return SCT_Guard;
-    case AB_Repair: return SCT_Repair;
-    case AB_Harvest: return SCT_Resource;
-    case AB_Mine: return SCT_LayMines;
-    case AB_Capture: return SCT_Capture;
-    case AB_Dock: return SCT_Dock;
-    case AB_Hyperspace: return SCT_Hyperspace;
-    case AB_Parade: return SCT_Parade;
-    case AB_FormHyperspaceGate: return SCT_FormHyperspaceGate;
-    case AB_HyperspaceViaGate: return SCT_HyperspaceViaGate;
-    case AB_Retire: return SCT_Retire;
-    case AB_Salvage: return SCT_Salvage;
-    default: return SCT_None;
+    case AB_Move: return COMMAND_Move;
+    case AB_Attack: return COMMAND_Attack;
+    case AB_Guard: return COMMAND_Guard;
+    case AB_Repair: return COMMAND_Repair;
+    case AB_Harvest: return COMMAND_Resource;
+    case AB_Mine: return COMMAND_LayMines;
+    case AB_Capture: return COMMAND_Capture;
+    case AB_Dock: return COMMAND_Dock;
+    case AB_Hyperspace: return COMMAND_Hyperspace;
+    case AB_Parade: return COMMAND_Parade;
+    case AB_FormHyperspaceGate: return COMMAND_FormHyperspaceGate;
+    case AB_HyperspaceViaGate: return COMMAND_HyperspaceViaGate;
+    case AB_Retire: return COMMAND_Retire;
+    case AB_Salvage: return COMMAND_Salvage;
+    default: return Ship::kNoCommand;
   }
+}
+
+// One target cache per effect of the type.
+size_t EffectCount(const SobStatic* s) {
+  const auto* type = dynamic_cast<const ShipStatic*>(s);
+  return type != nullptr ? type->m_config.modifierApplier.size() : 0;
 }
 
 // The weapon activation of a special attack.
@@ -58,7 +64,8 @@ void Ship::setCompanionMaker(ShipCompanionKind kind, CompanionMaker maker) {
 
 // ---- creation ---------------------------------------------------------------------------------
 
-Ship::Ship(const char* typeName, Player* player) : SobWithMesh(SobType::Ship, typeName, player) {
+Ship::Ship(const char* typeName, Player* player)
+    : SobWithMesh(SobType::Ship, typeName, player), m_modifierTargets(EffectCount(Sob::getStatic())) {
   bindStatic();
   defaultSettings();
   m_abilityActive = m_shipStatic->m_config.initialAbilities;
@@ -166,10 +173,18 @@ void Ship::removeTemporaryAbilities() {
 }
 
 void Ship::applyMultipliersAndAbilities() {
-  // The type's own effects join here once the types carry them (ShipConfig's applier).
+  const ShipConfig& config = m_shipStatic->m_config;
+  const Player* owner = getPlayerOwner();
+  const int playerIndex = owner != nullptr ? owner->getPlayerIndex() : -1;
+  if (!config.modifierApplier.empty())
+    config.modifierApplier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, &m_modifierTargets);
   for (ShipCompanionKind kind : {ShipCompanionKind::CaptureManager, ShipCompanionKind::RepairManager,
                                  ShipCompanionKind::HyperspaceInhibitorManager})
     if (ShipCompanion* c = getCompanion(kind)) c->applyMultipliers(*this);
+  const ShipCompanion* field = getCompanion(ShipCompanionKind::DefenseFieldManager);
+  if (field != nullptr && config.defenseFieldManagerStatic && config.defenseFieldShieldStatic && field->isActive() &&
+      isCurrentlyAble(AB_DefenseFieldShield))
+    config.defenseFieldShieldStatic->applier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, nullptr);
   if (m_disabledTime > 0.0f)
     for (AbilityType a : {AB_Steering, AB_Targeting, AB_Sensors, AB_Lights}) m_tempAbilityDisabled[a] = true;
   if (m_disabledSteeringTime > 0.0f) m_tempAbilityDisabled[AB_Steering] = true;
@@ -272,14 +287,14 @@ void Ship::updateTimers(float dt) {
   }
   if (isCurrentlyAble(AB_Harvest)) {
     const int32_t command = activeCommand();
-    if (command == SCT_Idle || command == SCT_Parade) {
+    if (command == COMMAND_Idle || command == COMMAND_Parade) {
       m_harvestIdleTime += dt;
       if (m_harvestIdleTime > ITweak::i()->resource.speechIdleWaitTime) {
         if (GameEventSys* bus = GameEventSys::Instance())
           bus->PublishEvent(GameEvent_ResourceCollection(getPlayerOwner(), this, 6));
         m_harvestIdleTime = 0.0f;
       }
-    } else if (command != SCT_None) {
+    } else if (command != Ship::kNoCommand) {
       m_harvestIdleTime = 0.0f;
     }
   }
@@ -290,11 +305,12 @@ void Ship::updateTimers(float dt) {
 // ---- abilities ----------------------------------------------------------------------------------
 
 int32_t Ship::activeCommand() const {
-  return s_hooks.activeCommandType != nullptr ? s_hooks.activeCommandType(*this) : SCT_None;
+  return s_hooks.activeCommandType != nullptr ? s_hooks.activeCommandType(*this) : Ship::kNoCommand;
 }
 
 bool Ship::hasCommand(int32_t command) const {
-  return command != SCT_None && s_hooks.hasCommandData != nullptr && s_hooks.hasCommandData(*m_shipStatic, command);
+  return command >= 0 && command < NUMBER_CommandTypes &&
+         m_shipStatic->m_config.getCommandStaticInfo(static_cast<CommandType>(command)) != nullptr;
 }
 
 bool Ship::isCurrentlyAble(AbilityType ability) const {
@@ -328,16 +344,16 @@ bool Ship::isCurrentlyAble(AbilityType ability) const {
 bool Ship::isCurrentAbility(AbilityType ability) const {
   if (m_pSquadron == nullptr) return false;
   const int32_t type = activeCommand();
-  if (type == SCT_None) return false;
+  if (type == Ship::kNoCommand) return false;
   switch (ability) {
-    case AB_Move: return type == SCT_Move || type == SCT_WaypointMove || type == SCT_MoveToSob;
-    case AB_Stop: return type == SCT_Idle;
+    case AB_Move: return type == COMMAND_Move || type == COMMAND_WaypointMove || type == COMMAND_MoveToSob;
+    case AB_Stop: return type == COMMAND_Idle;
     case AB_Cloak: {
       const ShipCompanion* cloak = getCompanion(ShipCompanionKind::CloakManager);
       return cloak != nullptr && cloak->isActive();
     }
     case AB_SpecialAttack:
-      return type == SCT_Attack && s_hooks.activeCommandWeaponActivation != nullptr &&
+      return type == COMMAND_Attack && s_hooks.activeCommandWeaponActivation != nullptr &&
              s_hooks.activeCommandWeaponActivation(*this) == kActivationSpecial;
     case AB_DefenseField:
     case AB_DefenseFieldShield: {
@@ -351,7 +367,7 @@ bool Ship::isCurrentAbility(AbilityType ability) const {
     case AB_Lights: return true;
     default: {
       const int32_t command = CommandOfAbility(ability);
-      return command != SCT_None && type == command;
+      return command != Ship::kNoCommand && type == command;
     }
   }
 }
@@ -376,8 +392,9 @@ bool Ship::allowPassiveActions() const {
 
 void Ship::setPlayerOwner(Player* owner) {
   Player* previous = getPlayerOwner();
-  if (previous != nullptr && owner != nullptr && previous->getRaceID() != owner->getRaceID() &&
-      s_hooks.retireOnRaceChange != nullptr && s_hooks.retireOnRaceChange(*m_shipStatic))
+  const auto* retire = commandData<RetireCommandStaticInfo>(COMMAND_Retire);
+  if (previous != nullptr && owner != nullptr && previous->getRaceID() != owner->getRaceID() && retire != nullptr &&
+      retire->m_flag)
     m_abilityActive[AB_Retire] = false;
   if (owner != nullptr && s_hooks.applyUpgrades != nullptr) s_hooks.applyUpgrades(*this, owner);
   if (s_hooks.leaveLocalSelection != nullptr) s_hooks.leaveLocalSelection(*this);
@@ -426,11 +443,15 @@ const SaveData Ship::kSaveRows[] = {
     SHIP_RAW("m_tempAbilityDisabled", m_tempAbilityDisabled, NUMBER_AbilityTypes, 1, SDF_Deterministic),
     SHIP_RAW("m_recentHealthChanges", m_recentHealthChanges, 1, 4, SDF_Deterministic),
     SHIP_RAW("m_damageDone", m_damageDone, 1, 4, SDF_Deterministic),
+    {"m_modifierTargets", 1, sizeof(ModifierTargetCache), offsetof(Ship, m_modifierTargets), SK_Saveables,
+     SDF_Deterministic, nullptr, nullptr},
     SHIP_RAW("m_weaponsFiredLastTurn", m_weaponsFiredLastTurn, 1, 1, SDF_Deterministic),
     SHIP_COMPANION("m_salvageManager", ShipCompanionKind::SalvageManager),
     SHIP_RAW("m_sensorsHiddenTime", m_sensorsHiddenTime, 1, 4, SDF_Deterministic),
     SHIP_RAW("m_radiationTime", m_radiationTime, 1, 4, SDF_Deterministic),
     SHIP_RAW("m_inChargedDustCloudTime", m_inChargedDustCloudTime, 1, 4, SDF_Deterministic),
+    {"m_multiplierContainer", 1, sizeof(MultiplierContainer), offsetof(Ship, m_multiplierContainer), SK_Saveables,
+     SDF_Deterministic, nullptr, nullptr},
     {"m_firedAtPlayerTime", 1, 4, offsetof(Ship, m_firedAtPlayerTime), SK_WordVectors, SDF_Deterministic, nullptr,
      nullptr},
     SHIP_RAW("m_disabledTime", m_disabledTime, 1, 4, SDF_Deterministic),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game/players/player.h"
+#include "game/ships/modifiers.h"
 #include "game/ships/multipliers.h"
 #include "game/ships/shipstatic.h"
 #include "game/world/sob/selection.h"
@@ -66,38 +67,11 @@ enum class ShipCompanionKind : int32_t {
 };
 inline constexpr int32_t NUMBER_ShipCompanions = static_cast<int32_t>(ShipCompanionKind::Count);
 
-/// The squadron commands a ship's abilities and orders name (the commands' numbering).
-enum ShipCommandType : int32_t {
-  SCT_Idle = 0,
-  SCT_Move = 1,
-  SCT_Attack = 2,
-  SCT_Build = 3,
-  SCT_Dock = 4,
-  SCT_Resource = 5,
-  SCT_Launch = 6,
-  SCT_WaypointMove = 7,
-  SCT_Parade = 8,
-  SCT_Guard = 9,
-  SCT_Capture = 10,
-  SCT_Hyperspace = 11,
-  SCT_MoveToSob = 12,
-  SCT_FormHyperspaceGate = 13,
-  SCT_HyperspaceViaGate = 14,
-  SCT_Repair = 15,
-  SCT_Retire = 16,
-  SCT_Despawn = 17,
-  SCT_LayMines = 18,
-  SCT_Salvage = 19,
-  SCT_AttackMove = 20,
-  SCT_RallyParade = 21,
-  SCT_None = -1,
-};
-/// A type holds command data for this many commands.
-inline constexpr int32_t NUMBER_ShipCommandTypes = 22;
-
-class Ship : public SobWithMesh, public ModifierTarget {
+class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
  public:
   using RU = FixedNameSpace::Fixed<10>;
+  /// What Hooks::activeCommandType answers without a squadron or an active command.
+  static constexpr int32_t kNoCommand = -1;
 
   /// The flight controllers by the type's "controllerType"; any other text flies none.
   enum class ControllerKind : int32_t { Ship, Missile, Mine };
@@ -110,7 +84,7 @@ class Ship : public SobWithMesh, public ModifierTarget {
   /// What canExecuteOrder asks of an order.
   struct OrderRule {
     enum Kind : int32_t { Never, Always, ByAbility, ByPrimaryCommand } kind = Never;
-    int32_t value = 0;  ///< the AbilityType or the ShipCommandType
+    int32_t value = 0;  ///< the AbilityType or the CommandType
   };
 
   /// The calls into subsystems the ship does not own; each may be null.
@@ -130,19 +104,15 @@ class Ship : public SobWithMesh, public ModifierTarget {
     void (*updateDamageAssessment)(Ship& ship, float dt) = nullptr;
     /// The hardpoints' per-step work.
     void (*updateHardPoints)(Ship& ship, float dt) = nullptr;
-    /// The ship's squadron's active command: its type (SCT_None without squadron or command)
-    /// and its weapon activation.
+    /// The ship's squadron's active command: its CommandType (kNoCommand without squadron or
+    /// command) and its weapon activation.
     int32_t (*activeCommandType)(const Ship& ship) = nullptr;
     int32_t (*activeCommandWeaponActivation)(const Ship& ship) = nullptr;
     /// Whether the ship's squadron allows passive actions.
     bool (*squadronAllowsPassiveActions)(const Ship& ship) = nullptr;
-    /// Whether the type has command data for the command (ShipCommandType).
-    bool (*hasCommandData)(const ShipStatic& type, int32_t command) = nullptr;
     /// How the order (the session's numbering) is decided: always possible, by an ability, or
     /// by the type's command data for its primary command.
     OrderRule (*orderRule)(int32_t order) = nullptr;
-    /// Whether the type's retire data asks the ability off when the ship changes race.
-    bool (*retireOnRaceChange)(const ShipStatic& type) = nullptr;
     void (*effect)(Ship& ship, Effect effect, bool on) = nullptr;
     /// The attacking state ran out (the mesh animation returns to its calm state).
     void (*attackingEnded)(Ship& ship) = nullptr;
@@ -189,10 +159,11 @@ class Ship : public SobWithMesh, public ModifierTarget {
 
   // ---- per step -----------------------------------------------------------------------------
   /// Clears the abilities granted and removed for the step.
-  void removeTemporaryAbilities();
-  /// The type's modifier effects from the ship's position, the companions' slow-downs, and the
-  /// abilities a disabled ship loses for the step.
-  void applyMultipliersAndAbilities();
+  void removeTemporaryAbilities() override;
+  /// The type's modifier effects from the ship's position, the companions' slow-downs, the
+  /// defense-field shield's effects while the field is up, and the abilities a disabled ship
+  /// loses for the step.
+  void applyMultipliersAndAbilities() override;
   /// One step of dt seconds; 0 once the dying time has run out (the ship is to be retired).
   int update(float dt) override;
   /// The weapon pass.
@@ -294,20 +265,6 @@ class Ship : public SobWithMesh, public ModifierTarget {
 
   /// What a ping's radius is while the ship pings; a later subsystem installs it.
   static void setPingRadius(float (*radius)(const Ship& ship));
-  /// The command data a statistic reads; a later subsystem installs it (ShipStatsData).
-  struct StatsData {
-    bool hasHarvest = false;
-    int32_t harvestCapacity = 0;
-    float harvestCollectionRate = 0.0f;
-    bool hasHold = false;
-    float holdDropOffRate = 0.0f;
-    bool hasHyperspace = false;
-    float hyperspaceCostFactor = 0.0f, hyperspaceMinCost = 0.0f, hyperspaceMaxCost = 0.0f;
-    float hyperspaceRecoveryTime = 0.0f, hyperspaceTransitTime = 0.0f;
-    bool hasGate = false;
-    float gateTransitTime = 0.0f, gateAbortDamage = 0.0f;
-  };
-  static void setStatsData(void (*read)(const ShipStatic& type, StatsData& out));
 
   // ---- state the other subsystems read and write -----------------------------------------
   float m_attackingTime = 0.0f;
@@ -339,7 +296,11 @@ class Ship : public SobWithMesh, public ModifierTarget {
   void createCompanions();
   bool hasCommand(int32_t command) const;
   int32_t activeCommand() const;
-  StatsData statsData() const;
+  /// The type's command record of the kind, or null.
+  template <class T>
+  const T* commandData(CommandType type) const {
+    return dynamic_cast<const T*>(m_shipStatic->m_config.getCommandStaticInfo(type));
+  }
   // The resources' full effect goes on or off when the load crosses 80 % of the capacity.
   void crossFullThreshold(RU before, RU after, bool on);
 
@@ -359,5 +320,6 @@ class Ship : public SobWithMesh, public ModifierTarget {
   std::array<bool, NUMBER_AbilityTypes> m_abilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityActive{};
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityDisabled{};
+  ModifierTargetCache m_modifierTargets;
   MultiplierContainer m_multiplierContainer;
 };

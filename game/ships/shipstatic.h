@@ -25,7 +25,7 @@ class Texture;
 enum class ShieldType : int32_t { Bullet = 0, EMP = 1 };
 inline constexpr int32_t NUMBER_ShieldTypes = 2;
 
-class ShipStatic : public ShipStaticBase {
+class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
  public:
   /// One kind of wreckage piece spawned when a ship of the type dies.
   struct spawnSalvage {
@@ -75,6 +75,10 @@ class ShipStatic : public ShipStaticBase {
   static void install();
   /// Takes both away again.
   static void uninstall();
+
+  /// What the definition functions fill.
+  ShipConfig& getShipConfig() override { return m_config; }
+  const ShipConfig& getShipConfig() const { return m_config; }
 
   /// The base's, then the latch points of the capture, repair and salvage data.
   void postStaticLoad() override;

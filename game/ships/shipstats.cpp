@@ -9,7 +9,6 @@
 namespace {
 
 float (*s_pingRadius)(const Ship&) = nullptr;
-void (*s_statsData)(const ShipStatic&, Ship::StatsData&) = nullptr;
 
 // What a ship without sensors still reports: a range of 0 would make it a divisor of nothing.
 constexpr float kBlindRange = 0.01f;
@@ -20,13 +19,6 @@ constexpr float kFullFraction = 0.8f;
 }  // namespace
 
 void Ship::setPingRadius(float (*radius)(const Ship&)) { s_pingRadius = radius; }
-void Ship::setStatsData(void (*read)(const ShipStatic&, StatsData&)) { s_statsData = read; }
-
-Ship::StatsData Ship::statsData() const {
-  StatsData data;
-  if (s_statsData != nullptr) s_statsData(*m_shipStatic, data);
-  return data;
-}
 
 float Ship::getMaxHealth() const { return m_shipStatic->m_maxHealth * getMultiplier(MT_MaxHealth); }
 float Ship::getHealthRegenMultiplier() const { return getMultiplier(MT_HealthRegenerationRate); }
@@ -94,17 +86,17 @@ float Ship::getCloakDetectionLevel() const {
 }
 
 int32_t Ship::getResourceCapacity() const {
-  const StatsData data = statsData();
-  if (!data.hasHarvest) return 0;
-  return static_cast<int32_t>(static_cast<float>(data.harvestCapacity) * getMultiplier(MT_ResourceCapacity));
+  const auto* harvest = commandData<ResourceCommandStaticInfo>(COMMAND_Resource);
+  if (harvest == nullptr) return 0;
+  return static_cast<int32_t>(static_cast<float>(harvest->m_capacity) * getMultiplier(MT_ResourceCapacity));
 }
 float Ship::getResourceCollectionRate() const {
-  const StatsData data = statsData();
-  return data.hasHarvest ? data.harvestCollectionRate * getMultiplier(MT_ResourceCollectionRate) : 0.0f;
+  const auto* harvest = commandData<ResourceCommandStaticInfo>(COMMAND_Resource);
+  return harvest != nullptr ? harvest->m_collectionRate * getMultiplier(MT_ResourceCollectionRate) : 0.0f;
 }
 float Ship::getResourceDropOffRate() const {
-  const StatsData data = statsData();
-  return data.hasHold ? data.holdDropOffRate * getMultiplier(MT_ResourceDropOffRate) : 0.0f;
+  const ShipHoldStatic* hold = m_shipStatic->m_config.shipHoldStatic.get();
+  return hold != nullptr ? hold->m_resourceDropOffRate * getMultiplier(MT_ResourceDropOffRate) : 0.0f;
 }
 float Ship::getSensorPingCost() const { return ITweak::i()->sensorPing.cost; }
 
@@ -126,10 +118,10 @@ void Ship::takeDamageToShield(ShieldType t, float amount) {
 // ---- resources ----------------------------------------------------------------------------------
 
 void Ship::crossFullThreshold(RU before, RU after, bool on) {
-  const StatsData data = statsData();
-  if (!data.hasHarvest) return;
-  // The type's own capacity, not the multiplied one: the effect marks the same load on every copy.
-  const float threshold = kFullFraction * static_cast<float>(data.harvestCapacity);
+  const auto* harvest = commandData<ResourceCommandStaticInfo>(COMMAND_Resource);
+  if (harvest == nullptr) return;
+  // The type's own capacity, not the multiplied one.
+  const float threshold = kFullFraction * static_cast<float>(harvest->m_capacity);
   const bool wasAbove = static_cast<float>(before.whole()) > threshold;
   const bool isAbove = static_cast<float>(after.whole()) > threshold;
   if (wasAbove != isAbove && hooks().effect != nullptr) hooks().effect(*this, Effect::FullResources, on);
@@ -151,32 +143,31 @@ void Ship::decreaseResources(RU amount) {
 // ---- hyperspace ---------------------------------------------------------------------------------
 
 float Ship::getHyperspaceCost(float distance) const {
-  const StatsData data = statsData();
-  if (!data.hasHyperspace) return 0.0f;
-  float cost = distance * ITweak::i()->hyperSpace.costPerMetre * data.hyperspaceCostFactor *
-               getMultiplier(MT_HyperspaceCost);
-  cost = std::min(cost, data.hyperspaceMaxCost);
+  const auto* jump = commandData<HyperSpaceCommandStaticInfo>(COMMAND_Hyperspace);
+  if (jump == nullptr) return 0.0f;
+  float cost = distance * ITweak::i()->hyperSpace.costPerMetre * jump->m_costFactor * getMultiplier(MT_HyperspaceCost);
+  cost = std::min(cost, jump->m_maxCost);
   // The minimum is applied last: a minimum above the maximum is what every jump costs.
-  return std::max(cost, data.hyperspaceMinCost);
+  return std::max(cost, jump->m_minCost);
 }
 
 float Ship::getHyperspaceRecoveryTime() const {
-  const StatsData data = statsData();
-  return data.hasHyperspace ? data.hyperspaceRecoveryTime * getMultiplier(MT_HyperspaceRecoveryTime) : 0.0f;
+  const auto* jump = commandData<HyperSpaceCommandStaticInfo>(COMMAND_Hyperspace);
+  return jump != nullptr ? jump->m_recoveryTime * getMultiplier(MT_HyperspaceRecoveryTime) : 0.0f;
 }
 float Ship::getHyperspaceTransitTime() const {
-  const StatsData data = statsData();
-  return data.hasHyperspace ? data.hyperspaceTransitTime * getMultiplier(MT_HyperspaceTime) : 0.0f;
+  const auto* jump = commandData<HyperSpaceCommandStaticInfo>(COMMAND_Hyperspace);
+  return jump != nullptr ? jump->m_transitTime * getMultiplier(MT_HyperspaceTime) : 0.0f;
 }
 float Ship::getGateTransitTime() const {
-  const StatsData data = statsData();
-  return data.hasGate ? data.gateTransitTime * getMultiplier(MT_HyperspaceTime) : 0.0f;
+  const auto* gate = commandData<HyperSpaceViaGateCommandStaticInfo>(COMMAND_HyperspaceViaGate);
+  return gate != nullptr ? gate->m_transitTime * getMultiplier(MT_HyperspaceTime) : 0.0f;
 }
 
 void Ship::takeDamageFromGateAbort() {
-  const StatsData data = statsData();
-  if (!data.hasGate) return;
-  takeDamage(data.gateAbortDamage * getMultiplier(MT_HyperspaceAbortDamage) * getMaxHealth(),
+  const auto* gate = commandData<HyperSpaceViaGateCommandStaticInfo>(COMMAND_HyperspaceViaGate);
+  if (gate == nullptr) return;
+  takeDamage(gate->m_abortDamageFraction * getMultiplier(MT_HyperspaceAbortDamage) * getMaxHealth(),
              static_cast<WeaponFire*>(nullptr));
 }
 

@@ -16,6 +16,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/ship.h"
+#include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
@@ -40,13 +41,13 @@ class ShipTest : public ::testing::Test {
     ASSERT_TRUE(Vr2Identify::Initialize());
     solClearRegistrations();
     solInstall();
+    shipConfigFunctionsInstall();
     ShipStatic::install();
     ASSERT_TRUE(sctInitialize());
     GameEventSys::Initialize();
     Ship::setHooks({});
     ShipStatic::setHooks({});
     for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k) Ship::setCompanionMaker(static_cast<ShipCompanionKind>(k), nullptr);
-    Ship::setStatsData(nullptr);
     Ship::setPingRadius(nullptr);
   }
 
@@ -54,7 +55,6 @@ class ShipTest : public ::testing::Test {
     ships.clear();
     Ship::setHooks({});
     for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k) Ship::setCompanionMaker(static_cast<ShipCompanionKind>(k), nullptr);
-    Ship::setStatsData(nullptr);
     Ship::setPingRadius(nullptr);
     GameEventSys::Shutdown();
     staticClose();

@@ -87,6 +87,34 @@ TEST_F(ShipTest, ADisabledShipCannotSteerTargetSenseOrShowLights) {
   EXPECT_TRUE(ship.isCurrentlyAble(AB_Sensors));
 }
 
+// Every step refreshes the targets, so a new ship's own effects reach it at once.
+class EveryStepTest : public ShipTest {
+ protected:
+  std::string tuning() const override { return "TimingInfo = { modifierTiming = 1 }\n"; }
+};
+
+TEST_F(EveryStepTest, TheTypesEffectsReachTheShipInTheModifierPhase) {
+  DefineShip("Booster",
+             "AddShipMultiplier(s, 'MAXSPEED', 'THISSHIPONLY', 'NONE', 1.2, 1, 0)\n"
+             "AddShipMultiplier(s, 'maxspeed', 'THISSHIPONLY', 'LINEAR', 1.1, 1, 0)\n"
+             "AddShipAbility(s, 'Sensors', 0, 'THISSHIPONLY', 0)");
+  Ship& ship = NewShip("Booster");
+  const float base = ship.getMainEngineMaxSpeed();
+  for (int step = 0; step < 3; ++step) {  // the phase rebuilds the factors every step
+    MultiplierContainer::cleanAllTemporaryMultipliers();
+    ship.removeTemporaryAbilities();
+    ship.applyMultipliersAndAbilities();
+    // Both effects multiply (below the statistic's cap), at the ship's activity level 1.
+    EXPECT_EQ(ship.getMultipliers().getTemporaryMultiplier(MT_MaxSpeed), 1.2f * 1.1f);
+    EXPECT_EQ(ship.getMainEngineMaxSpeed(), base * (1.2f * 1.1f));
+    EXPECT_FALSE(ship.isCurrentlyAble(AB_Sensors));
+  }
+  MultiplierContainer::cleanAllTemporaryMultipliers();
+  ship.removeTemporaryAbilities();
+  EXPECT_EQ(ship.getMainEngineMaxSpeed(), base);
+  EXPECT_TRUE(ship.isCurrentlyAble(AB_Sensors));
+}
+
 TEST_F(ShipTest, CompanionsAreMadeUpdatedAndDeletedInTheirOrders) {
   InstallLogging(std::make_integer_sequence<int32_t, NUMBER_ShipCompanions>());
   Ship::Hooks hooks;
@@ -168,30 +196,28 @@ struct EventCounter : GameEventSys::Listener {
   int idle = 0;
 };
 
-int32_t g_command = SCT_Idle;
+int32_t g_command = COMMAND_Idle;
 
 TEST_F(IdleShipTest, AnIdleHarvesterSpeaksOncePerWaitTime) {
   Ship::Hooks hooks;
-  hooks.hasCommandData = [](const ShipStatic&, int32_t command) { return command == SCT_Resource; };
   hooks.activeCommandType = [](const Ship&) { return g_command; };
   Ship::setHooks(hooks);
-  DefineShip("Collector", "");
+  DefineShip("Collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)");
   Ship& ship = NewShip("Collector");
-  ship.setAbilityActive(AB_Harvest, true);
   ASSERT_TRUE(ship.isCurrentlyAble(AB_Harvest));
   EventCounter counter;
   GameEventSys::Instance()->RegisterClient(&counter);
 
-  g_command = SCT_Idle;
+  g_command = COMMAND_Idle;
   for (int i = 0; i < 35; ++i) ship.updateTimers(0.1f);
   EXPECT_EQ(counter.idle, 3);  // ten steps of 0.1 add up to just above 1 s
-  g_command = SCT_Parade;
+  g_command = COMMAND_Parade;
   for (int i = 0; i < 3; ++i) ship.updateTimers(0.1f);
   EXPECT_GT(ship.m_harvestIdleTime, 0.0f);
-  g_command = SCT_Move;
+  g_command = COMMAND_Move;
   ship.updateTimers(0.1f);
   EXPECT_EQ(ship.m_harvestIdleTime, 0.0f);
-  g_command = SCT_None;  // no command: the time stays
+  g_command = Ship::kNoCommand;  // no command: the time stays
   ship.m_harvestIdleTime = 0.5f;
   ship.updateTimers(0.1f);
   EXPECT_EQ(ship.m_harvestIdleTime, 0.5f);
@@ -223,14 +249,15 @@ TEST_F(ShipTest, TimersRunDownAndEndTheirStates) {
 }
 
 TEST_F(ShipTest, OwnerChangeDropsRetireOnlyAcrossRaces) {
-  Ship::Hooks hooks;
-  hooks.retireOnRaceChange = [](const ShipStatic&) { return true; };
-  Ship::setHooks(hooks);
   InstallLogging(std::make_integer_sequence<int32_t, 2>());
-  DefineShip("Hulk", "");
+  DefineShip("Hulk", "addAbility(s, 'RetireAbility', 1, 1)");
+  DefineShip("Keep", "addAbility(s, 'RetireAbility', 1, 0)");
   Player kushan(0, 1), kushanToo(1, 1), taiidan(2, 2);
+  Ship& keep = NewShip("Keep", &kushan);
+  keep.setPlayerOwner(&taiidan);
+  EXPECT_TRUE(keep.isAbilityActive(AB_Retire));  // its data does not ask
   Ship& ship = NewShip("Hulk", &kushan);
-  ship.setAbilityActive(AB_Retire, true);
+  ASSERT_TRUE(ship.isAbilityActive(AB_Retire));
   calls().clear();
   ship.setPlayerOwner(&kushanToo);
   EXPECT_TRUE(ship.isAbilityActive(AB_Retire));
@@ -260,6 +287,7 @@ TEST_F(ShipTest, TheShipChunkRoundTrips) {
   ship.m_displayedHotkeyGroup = 4;
   ship.m_numberOfBlockedShots = 9;
   ship.m_overrideDock = true;
+  ship.getMultipliers().setBaseMultiplier(MT_Speed, 0.75f);
 
   for (SaveType type : {ST_Normal, ST_Deterministic}) {
     SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
@@ -285,6 +313,7 @@ TEST_F(ShipTest, TheShipChunkRoundTrips) {
     EXPECT_EQ(copy.m_firedAtPlayerTime, ship.m_firedAtPlayerTime);
     EXPECT_EQ(copy.m_disabledTime, 3.0f);
     EXPECT_EQ(copy.m_numberOfBlockedShots, 9u);
+    EXPECT_EQ(copy.getMultipliers().getBaseMultiplier(MT_Speed), 0.75f);
     // Left out of synchronisation images.
     EXPECT_EQ(copy.m_displayedHotkeyGroup, type == ST_Normal ? 4 : 0);
   }

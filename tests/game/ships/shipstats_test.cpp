@@ -35,22 +35,16 @@ TEST_F(ShipTest, SpeedScalesEverythingAndMaxSpeedOnlyTheTopSpeeds) {
   EXPECT_EQ(ship.getMaxSpeedWithFormation(), 0.25f * Type("Scout")->m_mainEngineMaxSpeed);
 }
 
-Ship::StatsData g_data;
 std::vector<bool> g_fullEffect;
 
 TEST_F(ShipTest, CrossingEightyPercentSwitchesTheFullEffectOnce) {
-  g_data = {};
-  g_data.hasHarvest = true;
-  g_data.harvestCapacity = 100;
-  g_data.harvestCollectionRate = 4.0f;
   g_fullEffect.clear();
-  Ship::setStatsData([](const ShipStatic&, Ship::StatsData& out) { out = g_data; });
   Ship::Hooks hooks;
   hooks.effect = [](Ship&, Ship::Effect e, bool on) {
     if (e == Ship::Effect::FullResources) g_fullEffect.push_back(on);
   };
   Ship::setHooks(hooks);
-  DefineShip("Collector", "");
+  DefineShip("Collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)");
   Ship& ship = NewShip("Collector");
   ship.getMultipliers().setBaseMultiplier(MT_ResourceCapacity, 1.5f);
   EXPECT_EQ(ship.getResourceCapacity(), 150);
@@ -68,19 +62,13 @@ TEST_F(ShipTest, CrossingEightyPercentSwitchesTheFullEffectOnce) {
 }
 
 TEST_F(ShipTest, HyperspaceCostsClampAndAMinimumAboveTheMaximumIsPaid) {
-  g_data = {};
-  Ship::setStatsData([](const ShipStatic&, Ship::StatsData& out) { out = g_data; });
-  DefineShip("Jumper", "");
+  DefineShip("Plain", "");
+  EXPECT_EQ(NewShip("Plain").getHyperspaceCost(1000.0f), 0.0f);  // no hyperspace data
+  EXPECT_EQ(NewShip("Plain").getResourceCapacity(), 0);
+  // Cost factor 2, maximum 300, minimum 50, recovery 4 s, transit 6 s.
+  DefineShip("Jumper", "addAbility(s, 'HyperSpaceCommand', 1, 2, 300, 50, 4, 6)");
+  DefineShip("Dear", "addAbility(s, 'HyperSpaceCommand', 1, 2, 300, 400, 4, 6)");
   Ship& ship = NewShip("Jumper");
-  EXPECT_EQ(ship.getHyperspaceCost(1000.0f), 0.0f);  // no hyperspace data
-  EXPECT_EQ(ship.getResourceCapacity(), 0);
-
-  g_data.hasHyperspace = true;
-  g_data.hyperspaceCostFactor = 2.0f;
-  g_data.hyperspaceMinCost = 50.0f;
-  g_data.hyperspaceMaxCost = 300.0f;
-  g_data.hyperspaceRecoveryTime = 4.0f;
-  g_data.hyperspaceTransitTime = 6.0f;
   struct Case {
     float distance, cost;
   } cases[] = {{100.0f, 50.0f}, {1000.0f, 200.0f}, {5000.0f, 300.0f}};
@@ -91,18 +79,14 @@ TEST_F(ShipTest, HyperspaceCostsClampAndAMinimumAboveTheMaximumIsPaid) {
   EXPECT_EQ(ship.getHyperspaceTransitTime(), 12.0f);
   EXPECT_EQ(ship.getHyperspaceRecoveryTime(), 4.0f);
 
-  g_data.hyperspaceMinCost = 400.0f;
-  EXPECT_EQ(ship.getHyperspaceCost(10.0f), 400.0f);
-  EXPECT_EQ(ship.getHyperspaceCost(100000.0f), 400.0f);
+  Ship& dear = NewShip("Dear");
+  EXPECT_EQ(dear.getHyperspaceCost(10.0f), 400.0f);
+  EXPECT_EQ(dear.getHyperspaceCost(100000.0f), 400.0f);
 }
 
 TEST_F(ShipTest, AGateAbortDamagesByTheMaximumHealth) {
-  g_data = {};
-  g_data.hasGate = true;
-  g_data.gateTransitTime = 3.0f;
-  g_data.gateAbortDamage = 0.25f;
-  Ship::setStatsData([](const ShipStatic&, Ship::StatsData& out) { out = g_data; });
-  DefineShip("Gated", "s.maxhealth = 400");
+  // Transit 3 s, abort damage a quarter of the maximum health.
+  DefineShip("Gated", "s.maxhealth = 400\naddAbility(s, 'HyperSpaceViaGateCommand', 1, 3, 0.25, 0)");
   Ship& ship = NewShip("Gated");
   ship.getMultipliers().setBaseMultiplier(MT_MaxHealth, 2.0f);
   ship.forceCurrentHealthTo(800.0f);
