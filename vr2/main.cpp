@@ -20,11 +20,14 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
+#include "game/ships/shipstatic.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/viewer.h"
 #include "game/world/itweak.h"
+#include "game/world/universe.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/worldmodules.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -78,6 +81,9 @@ void installSystems() {
   // names.
   shipConfigFunctionsInstall();
   modifiersInstall();
+  // Ship types of the ship layer's class, and the ships' weapon pass as the world's stage.
+  ShipStatic::install();
+  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();

@@ -24,10 +24,13 @@ class StaticExtension {
   virtual ~StaticExtension() = default;
 };
 
-class ShipStatic : public SobWithMeshStatic {
+/// The definition values of a ship type. The ship layer's ShipStatic derives from it and adds
+/// the type's behaviour and its script-given configuration; the loader builds that class through
+/// the factory it installs (solSetShipStaticFactory).
+class ShipStaticBase : public SobWithMeshStatic {
  public:
-  explicit ShipStatic(const std::string& name);
-  ~ShipStatic() override;
+  explicit ShipStaticBase(const std::string& name);
+  ~ShipStaticBase() override;
 
   /// The situations of the manoeuvre lists, in member order.
   enum ManeuverList : int32_t {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/debug.h"
@@ -22,7 +23,7 @@
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
 
-ShipStatic* gNewShipStatic = nullptr;
+ShipStaticBase* gNewShipStatic = nullptr;
 MissileStatic* gNewMissileStatic = nullptr;
 WeaponStatic* gNewWeaponStatic = nullptr;
 SubSystemStatic* gNewSubSystemStatic = nullptr;
@@ -54,6 +55,7 @@ std::string s_lastFailure;
 bool (*s_modelLoad)(SobStatic&, const char*) = nullptr;
 void (*s_animationStateLoad)(SobStatic&, const char*) = nullptr;
 void (*s_scriptingInit)() = nullptr;
+ShipStaticBase* (*s_shipFactory)(const std::string&) = nullptr;
 std::vector<void (*)(SobStatic&)> s_resets;
 
 // ---- the definition classes -----------------------------------------------------------------------
@@ -190,7 +192,7 @@ const FunctionDef kOwnFunctions[] = {
 // Which current definition a kind has.
 void SetCurrent(SobType kind, SobStatic* s, WeaponStatic* weapon) {
   switch (kind) {
-    case SobType::Ship: gNewShipStatic = static_cast<ShipStatic*>(s); break;
+    case SobType::Ship: gNewShipStatic = static_cast<ShipStaticBase*>(s); break;
     case SobType::Missile: gNewMissileStatic = static_cast<MissileStatic*>(s); break;
     case SobType::Weapon: gNewWeaponStatic = weapon; break;
     case SobType::SubSystem: gNewSubSystemStatic = static_cast<SubSystemStatic*>(s); break;
@@ -309,6 +311,14 @@ SobStatic* CreateStatic(const std::string& name, SobStatic* reuse) {
   return fresh.release();
 }
 
+template <class T>
+std::unique_ptr<T> Make(const std::string& name) {
+  if constexpr (std::is_same_v<T, ShipStaticBase>) {
+    if (s_shipFactory != nullptr) return std::unique_ptr<T>(s_shipFactory(name));
+  }
+  return std::make_unique<T>(name);
+}
+
 // Ship and subsystem types also take their identity; two names of one id fail the second.
 template <class T, SobType Kind, bool (*Loader)(T*, const char*)>
 SobStatic* CreateIdentified(const std::string& name, SobStatic* reuse) {
@@ -321,7 +331,7 @@ SobStatic* CreateIdentified(const std::string& name, SobStatic* reuse) {
   std::unique_ptr<T> fresh;
   T* target = existing;
   if (target == nullptr) {
-    fresh = std::make_unique<T>(name);
+    fresh = Make<T>(name);
     target = fresh.get();
   }
   std::string error;
@@ -402,7 +412,7 @@ void solInstall() {
   sctSetObjectLoadInit(solInit);
   staticSetIdentity({IdentityName, IdentityShipNames});
   SobStatic::setFamilyLookup(FamilyAt);
-  staticSetCreate(SobType::Ship, &CreateIdentified<ShipStatic, SobType::Ship, solLoadShip>);
+  staticSetCreate(SobType::Ship, &solCreateShipStatic);
   staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
   staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
   staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);
@@ -415,7 +425,7 @@ void solInstall() {
 
 // ---- loaders ------------------------------------------------------------------------------------------
 
-bool solLoadShip(ShipStatic* s, const char* name) {
+bool solLoadShip(ShipStaticBase* s, const char* name) {
   return Loaded(RunDefinition(SobType::Ship, "ship", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::WhenLoaded));
 }
 
@@ -484,7 +494,7 @@ const std::string& solLoadFailure() { return s_lastFailure; }
 void solResetDefinitionLists(SobStatic& s) {
   s.m_upLOD.clear();
   s.m_downLOD.clear();
-  if (auto* ship = dynamic_cast<ShipStatic*>(&s))
+  if (auto* ship = dynamic_cast<ShipStaticBase*>(&s))
     for (auto& list : ship->m_maneuvers) list.clear();
   for (auto reset : s_resets) reset(s);
 }
@@ -592,6 +602,11 @@ bool solSetFunction(const char* scriptName, lua_CFunction function) {
 }
 
 void solSetScriptingInit(void (*init)()) { s_scriptingInit = init; }
+void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name)) { s_shipFactory = make; }
+
+SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse) {
+  return CreateIdentified<ShipStaticBase, SobType::Ship, solLoadShip>(name, reuse);
+}
 void solSetModelLoad(bool (*load)(SobStatic&, const char*)) { s_modelLoad = load; }
 void solSetAnimationStateLoad(void (*load)(SobStatic&, const char*)) { s_animationStateLoad = load; }
 void solAddDefinitionReset(void (*reset)(SobStatic&)) { s_resets.push_back(reset); }
@@ -603,6 +618,7 @@ void solClearRegistrations() {
       if (std::strcmp(own.name, f.name) == 0) f.function = own.function;
   }
   s_scriptingInit = nullptr;
+  s_shipFactory = nullptr;
   s_modelLoad = nullptr;
   s_animationStateLoad = nullptr;
   s_resets.clear();

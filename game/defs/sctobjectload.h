@@ -25,7 +25,7 @@
 #include "lua.h"
 
 class SobStatic;
-class ShipStatic;
+class ShipStaticBase;
 class MissileStatic;
 class ResourceStatic;
 class AsteroidStatic;
@@ -57,7 +57,7 @@ enum SolScriptTag : int32_t {
 };
 
 // The statics being loaded, one per kind (null when none is).
-extern ShipStatic* gNewShipStatic;
+extern ShipStaticBase* gNewShipStatic;
 extern MissileStatic* gNewMissileStatic;
 extern WeaponStatic* gNewWeaponStatic;
 extern SubSystemStatic* gNewSubSystemStatic;
@@ -77,7 +77,7 @@ void solInit();
 void solInstall();
 
 // ---- loaders: each fills a constructed static from its type's file; true when it loaded ----
-bool solLoadShip(ShipStatic* s, const char* name);
+bool solLoadShip(ShipStaticBase* s, const char* name);
 /// True unless a field or function refused a value (a missing file keeps the defaults).
 bool solLoadMissile(MissileStatic* s, const char* name);
 bool solLoadResource(ResourceStatic* s, const char* name, SobType type);
@@ -143,5 +143,11 @@ void solSetModelLoad(bool (*load)(SobStatic& s, const char* sharedName));
 void solSetAnimationStateLoad(void (*load)(SobStatic& s, const char* path));
 /// Adds a hook that empties further lists a definition appends to (solResetDefinitionLists).
 void solAddDefinitionReset(void (*reset)(SobStatic& s));
+/// The maker of new ship statics (the ship layer's class); null: plain ShipStaticBase.
+void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name));
+/// The loader's creator of ship statics (the one solInstall installs): a new static from the
+/// factory, or reuse refilled in place, with the type's identity and its definition script run;
+/// null when the definition does not load.
+SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse);
 /// Removes every installed function, lookup and hook.
 void solClearRegistrations();

@@ -12,9 +12,9 @@
 namespace {
 
 // A ship type's static that carries a config, loaded without identity or model.
-class ConfigShip : public ShipStatic, public ShipConfigHolder {
+class ConfigShip : public ShipStaticBase, public ShipConfigHolder {
  public:
-  using ShipStatic::ShipStatic;
+  using ShipStaticBase::ShipStaticBase;
   ShipConfig& getShipConfig() override { return m_config; }
   ShipConfig m_config;
 };
@@ -22,7 +22,7 @@ class ConfigShip : public ShipStatic, public ShipConfigHolder {
 SobStatic* CreateConfigShip(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) {
     solResetDefinitionLists(*reuse);
-    return solLoadShip(static_cast<ShipStatic*>(reuse), name.c_str()) ? reuse : nullptr;
+    return solLoadShip(static_cast<ShipStaticBase*>(reuse), name.c_str()) ? reuse : nullptr;
   }
   auto fresh = std::make_unique<ConfigShip>(name);
   return solLoadShip(fresh.get(), name.c_str()) ? fresh.release() : nullptr;
