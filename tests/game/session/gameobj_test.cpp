@@ -256,9 +256,9 @@ TEST_F(Match, ConsoleScriptPathsAreQuotedAndTooLongOnesRefused) {
   s.fileExists = [&](const char* p) { return asked.push_back(p), true; };
   s.runScript = [&](const char* text) { ran.push_back(text); };
   GameObj::SetServices(s);
-  Start();
-  EXPECT_EQ(asked, (std::vector<std::string>{"dir\\\\auto.lua"}));
-  EXPECT_EQ(ran, (std::vector<std::string>{"dofilepath(\"dir\\\\auto.lua\")"}));
+  Start().ExitGame();
+  EXPECT_EQ(asked, (std::vector<std::string>{"dir\\\\auto.lua", "bin:autoexec_end.lua"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"dofilepath(\"dir\\\\auto.lua\")", "dofilepath(\"bin:autoexec_end.lua\")"}));
 }
 
 }  // namespace
