@@ -103,8 +103,8 @@ bool GameObj::StartGame() {
   g_instance = new GameObj();
   const char* error = GameObjInit::Initialize();
   if (error != nullptr) {
+    // The module runner has shut down the rows it started.
     dbTracef("GameObj: %s", error);
-    GameObjInit::Shutdown();
     delete g_instance;
     return false;
   }

@@ -172,6 +172,13 @@ TEST_F(Match, PlaybackTakesOnlyTheRecordingsOrdersAndEndsWithIt) {
   EXPECT_EQ(g_ran.size(), 1u);
 }
 
+TEST_F(Match, AModuleThatFailsToStartLeavesNoMatch) {
+  m_profile.reset();  // a game does not start without a current profile
+  EXPECT_FALSE(GameObj::StartGame());
+  EXPECT_FALSE(GameObj::IsRunning());
+  EXPECT_TRUE(m_results.empty());
+}
+
 TEST_F(Match, AStateSavedAsGameOverLoadsRunning) {
   GameObj& game = Start();
   game.setGameOver();
