@@ -35,6 +35,7 @@ constexpr int ResultFinished = 2;
 constexpr std::size_t ScriptPathSize = 1024;
 constexpr std::size_t ScriptCommandSize = 512;
 constexpr int MaxStartPositions = 6;
+constexpr int KickedOutText = 1211;
 
 GameObj::Services& servicesRef() {
   static GameObj::Services s_services;
@@ -212,7 +213,7 @@ void GameObj::setMissionComplete(bool success) {
 void GameObj::OnKickedOut() {
   if (m_kickedOut) return;
   m_kickedOut = true;
-  if (servicesRef().showErrorMessage) servicesRef().showErrorMessage("1211");
+  if (servicesRef().showErrorMessage) servicesRef().showErrorMessage(KickedOutText);
 }
 
 void GameObj::CB_ContinueWatching_Yes() {
@@ -432,6 +433,12 @@ bool GameObj::OnPostLoad() {
 void GameObj::PreFirstSimulate() {
   consoleAutoexec();
   m_state = Running;
+  GameSettings* gs = settings();
+  if (universe == nullptr || gs == nullptr || universe->getTotalTime() != 0.0f) return;
+  // A new game: the players of empty and closed slots leave before the first step.
+  std::vector<Universe::SlotInfo> slots;
+  for (unsigned long j = 0; j < gs->getMaxPlayers(); ++j) slots.push_back({gs->getPlayerType(j), 0, 0, ""});
+  universe->preRemoveEmptyPlayers(slots);
 }
 
 bool GameObj::ConsoleScriptCommand(const char* option, const char* fallback, std::string& path, std::string& command) {
@@ -486,8 +493,12 @@ bool GameObj::InstallAppCalls() {
   });
   AppCall::RecorderPlayingBack.install(RecorderPlayingBack);
   AppCall::RecorderLocalPlayerID.install([] { return Recorder::i() != nullptr ? Recorder::i()->getLocalPlayerID() : 0; });
+  const bool level =
+      AppSystemInstall<bool()>("GameInit::initLoadLevel", [] { return !servicesRef().loadLevel || servicesRef().loadLevel(true); }) &&
+      AppSystemInstall<bool(SaveGameData*)>(
+          "GameInit::initRestoreLevel", [](SaveGameData*) { return !servicesRef().loadLevel || servicesRef().loadLevel(false); });
   AppCall::GameObjSave.install([](SaveGameData* d, SaveType t) { return g_instance != nullptr && g_instance->Save(d, t); });
-  return AppSystemInstall<bool()>("GameInit::AIInit", [] { return g_instance == nullptr || g_instance->AIInit(); }) &&
+  return level && AppSystemInstall<bool()>("GameInit::AIInit", [] { return g_instance == nullptr || g_instance->AIInit(); }) &&
          AppSystemInstall<bool()>("GameInit::AIShutdown", [] { return g_instance == nullptr || g_instance->AIShutdown(); }) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>(
              "GameInit::AISave", [](SaveGameData* d, SaveType t) { return g_instance == nullptr || g_instance->AISave(d, t); }) &&

@@ -73,14 +73,14 @@ class GameObj final : public Task, public Saveable {
     std::function<uint32_t()> localSessionID;
     std::function<std::unique_ptr<INetwork>()> makePeerNetwork;
     // Levels and fleets.
-    std::function<bool(const char* level, bool fresh)> loadLevel;
+    std::function<bool(bool fresh)> loadLevel;  ///< the chosen level; fresh false when restoring
     std::function<int()> levelMaxPlayers;  ///< the chosen level's start positions
     std::function<void(int player, int position, const char* fleetFile)> loadStartFleet;
     std::function<void()> focusOnFleet;
     // Screens, dialogs, sound, order feedback and scripts.
     std::function<void(int screen)> showGameOverScreen;
     std::function<void()> showContinueWatchingDialog;
-    std::function<void(const char* text)> showErrorMessage;
+    std::function<void(int textID)> showErrorMessage;  ///< a localised text's id
     std::function<void(const char* event)> playSpeech;
     std::function<void(const Order& order)> orderSent;      ///< local player's orders, as sent
     std::function<void(const Order& order)> orderReceived;  ///< local player's orders, as run

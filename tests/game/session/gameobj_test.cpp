@@ -172,6 +172,18 @@ TEST_F(Match, PlaybackTakesOnlyTheRecordingsOrdersAndEndsWithIt) {
   EXPECT_EQ(g_ran.size(), 1u);
 }
 
+TEST_F(Match, TheLevelLoadsAndThePlayersOfEmptySlotsLeave) {
+  std::vector<bool> loads;
+  auto s = GameObj::services();
+  s.loadLevel = [&](bool fresh) { return loads.push_back(fresh), true; };
+  GameObj::SetServices(s);
+  GameSettings::Instance()->resetPlayer(2);
+  Start();
+  EXPECT_EQ(loads, (std::vector<bool>{true}));
+  EXPECT_TRUE(universe->getPlayer(1)->isAlive());
+  EXPECT_FALSE(universe->getPlayer(2)->isAlive());
+}
+
 TEST_F(Match, AModuleThatFailsToStartLeavesNoMatch) {
   m_profile.reset();  // a game does not start without a current profile
   EXPECT_FALSE(GameObj::StartGame());

@@ -28,6 +28,7 @@ class SessionWorld : public UniverseGame {
     hooks.create = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
     hooks.destroy = [](Player* p) { delete p; };
     hooks.isAlive = [](const Player* p) { return p->isAlive(); };
+    hooks.kill = [](Player* p) { p->KillPlayer(); };
     Universe::setPlayerHooks(hooks);
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "a"}, {0, 1, 1, "b"}, {0, 1, 2, "c"}}));
     // Squadrons 1 to 4; the world only keeps their pointers.
