@@ -99,51 +99,53 @@ GameObj::~GameObj() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-bool GameObj::StartGame() {
+GameObj* GameObj::Create() {
   if (g_instance != nullptr) g_instance->ExitGame();
-  g_instance = new GameObj();
-  const char* error = GameObjInit::Initialize();
-  if (error != nullptr) {
-    // The module runner has shut down the rows it started.
-    dbTracef("GameObj: %s", error);
-    delete g_instance;
-    return false;
-  }
-  g_instance->InitializeNetwork();
+  return g_instance = new GameObj();
+}
+
+bool GameObj::ModulesFailed(const char* error) {
+  if (error == nullptr) return false;
+  // The module runner has shut down the rows it started.
+  dbTracef("GameObj: %s", error);
+  delete g_instance;
+  return true;
+}
+
+void GameObj::AfterModules() {
+  InitializeNetwork();
   if (RecorderRecording()) Recorder::i()->saveGameSettings();
-  g_instance->OnPostLoad();
+}
+
+void GameObj::BeginStepping() {
+  PreFirstSimulate();
+  if (taskStarted()) startTask("GameObj", UniverseUpdatePeriod, TaskType_Deterministic);
+}
+
+bool GameObj::StartGame() {
+  GameObj* game = Create();
+  if (ModulesFailed(GameObjInit::Initialize())) return false;
+  game->AfterModules();
+  game->OnPostLoad();
   setGameResult(ResultRunning, false);
-  g_instance->PreFirstSimulate();
-  g_instance->startTaskAndResult();
+  game->BeginStepping();
   const uint32_t now = GetTickCount();
-  for (uint32_t& stamp : g_instance->m_tickStamps) stamp = now;
-  g_instance->m_rate = 0.0f;
+  for (uint32_t& stamp : game->m_tickStamps) stamp = now;
+  game->m_rate = 0.0f;
   return true;
 }
 
 bool GameObj::LoadGame(SaveGameData* data) {
-  if (g_instance != nullptr) g_instance->ExitGame();
-  g_instance = new GameObj();
-  if (!g_instance->restore(data)) {
-    delete g_instance;
+  GameObj* game = Create();
+  if (!game->restore(data)) {
+    delete game;
     return false;
   }
-  const char* error = GameObjInit::Restore(data);
-  if (error != nullptr) {
-    dbTracef("GameObj: %s", error);
-    delete g_instance;
-    return false;
-  }
-  g_instance->InitializeNetwork();
-  if (RecorderRecording()) Recorder::i()->saveGameSettings();
-  g_instance->PreFirstSimulate();
-  g_instance->startTaskAndResult();
+  if (ModulesFailed(GameObjInit::Restore(data))) return false;
+  game->AfterModules();
+  game->BeginStepping();
   setGameResult(ResultRunning, false);
   return true;
-}
-
-void GameObj::startTaskAndResult() {
-  if (taskStarted()) startTask("GameObj", UniverseUpdatePeriod, TaskType_Deterministic);
 }
 
 void GameObj::InitializeNetwork() {

@@ -158,9 +158,14 @@ class GameObj final : public Task, public Saveable {
 
  private:
   GameObj();
+  // The new instance, ending a match that still runs.
+  static GameObj* Create();
+  // True (the instance deleted) when the modules reported error.
+  static bool ModulesFailed(const char* error);
+  void AfterModules();
+  void BeginStepping();
   void InitializeNetwork();
   bool processCommands();
-  void startTaskAndResult();
   void runConsoleScript(const char* option, const char* fallback);
 
   int32_t m_state = Running;
