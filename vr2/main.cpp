@@ -19,6 +19,7 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/session/gameobj.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
@@ -94,6 +95,9 @@ void installSystems() {
   // The random streams, the game-event bus, the team colours and the race table.
   PlayersModulesInstall();
   RaceModulesInstall();
+  // The match: starting, loading, saving and leaving a game, its computer players and its
+  // synchronisation checker.
+  GameObj::InstallAppCalls();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

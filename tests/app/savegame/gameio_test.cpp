@@ -18,33 +18,11 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "support/current_profile.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// A current profile in a folder of its own: a game does not start without one. The saves stay
-// in the test's folder: the profile's own "player" folder is taken off the alias.
-class CurrentProfile {
- public:
-  CurrentProfile() {
-    std::filesystem::create_directories(m_root.path() / "bin" / "Profiles");
-    setenv("VR2_Root", m_root.path().c_str(), 1);
-    PlayerProfileMan::Initialize();
-    PlayerProfileMan::Instance()->ProfileCreate(L"Pilot");
-    PlayerProfileMan::Instance()->SetCurrentProfile(L"Pilot");
-    FilePath::RemoveAlias("player", "current profile");
-  }
-  ~CurrentProfile() {
-    PlayerProfileMan::Shutdown();
-    unsetenv("VR2_Root");
-  }
-  CurrentProfile(const CurrentProfile&) = delete;
-  CurrentProfile& operator=(const CurrentProfile&) = delete;
-
- private:
-  vr2test::TempDir m_root;
-};
 
 // Every save and restore function of the module list that lives in another system becomes a
 // fake that writes (and reads back) a chunk of its own and records the call.
@@ -125,7 +103,7 @@ class GameSave : public ::testing::Test {
   }
 
   vr2test::TempDir m_dir;
-  std::optional<CurrentProfile> m_profile;
+  std::optional<vr2test::CurrentProfile> m_profile;
   int64_t m_free = int64_t{1} << 40;
   static std::vector<std::string> s_calls;
   static std::vector<std::string> s_chunks;  // the chunks saved, in order

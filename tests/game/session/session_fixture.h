@@ -9,8 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/players/player.h"
 #include "game/session/order.h"
 #include "game/world/universe_test.h"
+#include "support/temp_dir.h"
 
 namespace vr2test {
 
@@ -18,6 +22,14 @@ class SessionWorld : public UniverseGame {
  protected:
   void SetUp() override {
     UniverseGame::SetUp();
+    // The frame-orders log opens once per run, in the first test that executes a frame.
+    FilePath::AddAlias("log", "session test", 10, FilePathHD::Create(m_logs.path().c_str(), SM_ReadWrite));
+    Universe::PlayerHooks hooks;
+    hooks.create = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
+    hooks.destroy = [](Player* p) { delete p; };
+    hooks.isAlive = [](const Player* p) { return p->isAlive(); };
+    hooks.kill = [](Player* p) { p->KillPlayer(); };
+    Universe::setPlayerHooks(hooks);
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "a"}, {0, 1, 1, "b"}, {0, 1, 2, "c"}}));
     // Squadrons 1 to 4; the world only keeps their pointers.
     for (int i = 0; i < 4; ++i) universe->addSquadron(reinterpret_cast<Squadron*>(&m_squadronTokens[i]));
@@ -25,6 +37,7 @@ class SessionWorld : public UniverseGame {
   }
   void TearDown() override {
     for (int i = 0; i < 4; ++i) universe->removeSquadron(reinterpret_cast<Squadron*>(&m_squadronTokens[i]));
+    FilePath::RemoveAlias("log", "session test");
     UniverseGame::TearDown();
   }
   void KillSquadron(uint32_t id) { universe->removeSquadron(universe->findSquadron(id)); }
@@ -92,6 +105,7 @@ class SessionWorld : public UniverseGame {
   }
 
  private:
+  TempDir m_logs;
   char m_squadronTokens[4] = {};
   std::vector<Sob*> m_objects;
 };

@@ -1,0 +1,183 @@
+#pragma once
+// GameObj: the running match. Exactly one exists while a match runs; its deterministic task
+// "GameObj" (every UniverseUpdatePeriod) is the simulation clock of the whole game: each run
+// advances the world by as many fixed steps as the game speed and the transport allow, feeding
+// every step the orders of its frame, and turns the end of the game into the game-over screens,
+// the campaign's post-level step or the return to the front end. SendOrder is the one entry
+// through which every order of every player enters the transport.
+//
+// The match also keeps the computer players this machine runs and performs the set-up steps
+// of a level (starting fleets, console scripts, the local player's proxy). What later
+// subsystems bring (computer players, level manager and starting fleets, recorder, the
+// peer-to-peer transport and network session, screens, dialogs, order feedback, speech) is
+// reached through GameObj::Services, whose members answer neutrally until filled.
+//
+// Main thread only. Bad input (a console script path too long to quote, a random start
+// position over too few or too many players, a level whose rules end it on its first frame) is
+// refused, clamped or traced; nothing here is fatal.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/savegame/saveobject.h"
+#include "app/task.h"
+#include "game/session/network.h"
+
+/// Steps per second of the simulation, and the fixed length of one step.
+inline constexpr int UniverseUpdateRate = 10;
+inline constexpr float UniverseUpdatePeriod = 1.0f / UniverseUpdateRate;
+
+/// A computer player of this machine (the computer player's subsystem brings the real one).
+class CpuPlayer {
+ public:
+  virtual ~CpuPlayer() = default;
+  virtual void Init(int player, const std::string& script) = 0;
+  virtual void Shutdown() = 0;
+  virtual void Enable(bool on) = 0;
+  virtual bool IsEnabled() const = 0;
+  virtual void Think(float seconds) = 0;
+  virtual int GetPlayerID() const = 0;
+  virtual bool Save(SaveGameData* data, SaveType type) = 0;
+  virtual bool Restore(SaveGameData* data) = 0;
+  /// Told of each of its own orders as its frame executes.
+  virtual void OrderReceived(const Order& order) = 0;
+};
+
+class GameObj final : public Task, public Saveable {
+ public:
+  /// Match states.
+  enum State : int32_t {
+    Running = 0,
+    GameOver = 1,
+    PostLevel = 2,
+    PostLevelComplete = 3,
+    GameOverMenu = 4,
+    Leaving = 5,
+    Exited = 6,
+  };
+  /// Game-over screens.
+  enum Screen : int { ScreenVictory = 0, ScreenDefeat = 1, ScreenExit = 2 };
+
+  /// What the match reaches of later subsystems; each empty member answers neutrally.
+  struct Services {
+    // The game set-up and the application.
+    std::function<int()> localPlayerIndex;  ///< -1 when none (empty: the game set-up's)
+    std::function<void(int code, bool success)> setGameResult;
+    std::function<void()> requestLeaveGame;
+    // Computer players and the network session.
+    std::function<std::unique_ptr<CpuPlayer>()> makeCpuPlayer;
+    std::function<bool()> hasSession;
+    std::function<uint32_t()> localSessionID;
+    std::function<std::unique_ptr<INetwork>()> makePeerNetwork;
+    // Levels and fleets.
+    std::function<bool(bool fresh)> loadLevel;  ///< the chosen level; fresh false when restoring
+    std::function<int()> levelMaxPlayers;  ///< the chosen level's start positions
+    std::function<void(int player, int position, const char* fleetFile)> loadStartFleet;
+    std::function<void()> focusOnFleet;
+    // Screens, dialogs, sound, order feedback and scripts.
+    std::function<void(int screen)> showGameOverScreen;
+    std::function<void()> showContinueWatchingDialog;
+    std::function<void(int textID)> showErrorMessage;  ///< a localised text's id
+    std::function<void(const char* event)> playSpeech;
+    std::function<void(const Order& order)> orderSent;      ///< local player's orders, as sent
+    std::function<void(const Order& order)> orderReceived;  ///< local player's orders, as run
+    std::function<bool(const char* path)> fileExists;       ///< empty: FilePath::FileExists
+    std::function<void(const char* script)> runScript;      ///< empty: the global Lua state
+  };
+  /// Replaces the services (members left empty answer neutrally).
+  static void SetServices(Services services);
+  static Services& services();
+
+  /// Starts a match from the game set-up; false when the modules fail to start.
+  static bool StartGame();
+  /// Starts a match from a save; false (no match) when a module fails to restore.
+  static bool LoadGame(SaveGameData* data);
+  static GameObj* Instance();
+  static bool IsRunning() { return Instance() != nullptr; }
+  /// Installs StartGame, LoadGame, ExitGame, Save and the game module rows of the match, the
+  /// computer players and the synchronisation checker into the application's named calls.
+  static bool InstallAppCalls();
+
+  ~GameObj() override;
+
+  /// Ends the match and deletes the game object.
+  void ExitGame();
+  /// Hands order to the transport; dropped during playback unless fromRecording, and in a
+  /// networked match when its player is gone.
+  void SendOrder(std::unique_ptr<Order> order, bool fromRecording = false);
+  /// The chunk "GameObj", then every game module.
+  bool Save(SaveGameData* data, SaveType type);
+
+  void requestExit();
+  void setGameOver();
+  void setMissionComplete(bool success);
+  void setPostLevelComplete() { m_state = PostLevelComplete; }
+  bool isGameOver() const { return m_state > Running; }
+  bool isGameOverMenu() const { return m_state == GameOverMenu; }
+  int32_t getState() const { return m_state; }
+  bool getSuccess() const { return m_success; }
+  bool getWinLose() const { return m_winLose; }
+  bool IsPlayerLagging(unsigned long networkID) const { return m_network && m_network->IsPlayerLagging(networkID); }
+  /// Shows the dropped-player message once.
+  void OnKickedOut();
+  /// The continue-watching dialog's answers.
+  static void CB_ContinueWatching_Yes();
+  static void CB_ContinueWatching_No();
+  INetwork* getNetwork() const { return m_network.get(); }
+  float getSimulationRate() const { return m_rate; }
+
+  // Computer players, the local player and the set-up of a level.
+  bool AIInit();
+  bool AIShutdown();
+  bool AISave(SaveGameData* data, SaveType type);
+  bool AIRestore(SaveGameData* data);
+  CpuPlayer* GetCPUPlayer(unsigned long player) const;
+  const std::vector<std::unique_ptr<CpuPlayer>>& cpuPlayers() const { return m_cpuPlayers; }
+  void SetLocalPlayerToCpuPlayer();
+  /// This machine became the host after oldHost left: it takes over oldHost's computer slots.
+  void OnHostMigration(uint32_t oldHost);
+  bool OnPostLoad();
+  void PreFirstSimulate();
+  /// The start positions of the players: 0 to 5, shuffled from the seed when random.
+  static std::vector<int> StartPositions(bool random, uint32_t seed, int players);
+  /// The console script of option (null: none), its backslashes doubled; the fallback without
+  /// the option. False (nothing run) for a path too long to quote.
+  static bool ConsoleScriptCommand(const char* option, const char* fallback, std::string& path, std::string& command);
+  void consoleAutoexec();
+  void consoleGameEndExec();
+
+  int32_t taskFunction(float elapsed) override;
+
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "GameObj"; }
+  bool isDeterministic() override { return true; }
+
+ private:
+  GameObj();
+  // The new instance, ending a match that still runs.
+  static GameObj* Create();
+  // True (the instance deleted) when the modules reported error.
+  static bool ModulesFailed(const char* error);
+  void AfterModules();
+  void BeginStepping();
+  void InitializeNetwork();
+  bool processCommands();
+  void runConsoleScript(const char* option, const char* fallback);
+
+  int32_t m_state = Running;
+  bool m_winLose = true;
+  bool m_success = false;
+  bool m_exitRequested = false;
+  bool m_kickedOut = false;
+  bool m_disconnected = false;
+  bool m_defeatHandled = false;
+  bool m_dialogShown = false;
+  std::vector<std::unique_ptr<CpuPlayer>> m_cpuPlayers;
+  std::unique_ptr<INetwork> m_network;
+  uint32_t m_tickStamps[8] = {};
+  float m_rate = 0.0f;
+};

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "app/gamesettings.h"
+#include "app/savegame/savegamedata.h"
+#include "fake_recorder.h"
+#include "game/session/gameobj.h"
+#include "platform/base/cmdline.h"
+#include "session_fixture.h"
+#include "support/current_profile.h"
+
+namespace vr2test {
+namespace {
+
+// A computer player that notes what it is told.
+class FakeCpu : public CpuPlayer {
+ public:
+  void Init(int player, const std::string&) override { m_player = player; }
+  void Shutdown() override {}
+  void Enable(bool on) override { m_enabled = on; }
+  bool IsEnabled() const override { return m_enabled; }
+  void Think(float) override { ++m_thinks; }
+  int GetPlayerID() const override { return m_player; }
+  bool Save(SaveGameData*, SaveType) override { return true; }
+  bool Restore(SaveGameData*) override { return true; }
+  void OrderReceived(const Order&) override { ++m_orders; }
+  int m_player = -1;
+  bool m_enabled = true;
+  int m_thinks = 0;
+  int m_orders = 0;
+};
+
+std::vector<uint32_t> g_ran;
+
+class Match : public SessionWorld {
+ protected:
+  void SetUp() override {
+    SessionWorld::SetUp();
+    SetCommandLine({});
+    m_profile.emplace();
+    uint8_t digest[16] = {3};
+    GameSettings::Restart(MD5Hash(digest));
+    GameSettings& gs = *GameSettings::Instance();
+    gs.setGameRubric(2);
+    gs.setMaxPlayers(3);
+    ASSERT_TRUE(gs.SetHumanPlayer(0, 1, 0, L"me", 0));
+    ASSERT_TRUE(gs.SetCPUPlayer(1, 1, 1, L"cpu", 0, 1));
+    ASSERT_TRUE(gs.SetCPUPlayer(2, 1, 2, L"far", 9, 1));
+    GameObj::Services s;
+    s.makeCpuPlayer = [] { return std::make_unique<FakeCpu>(); };
+    s.setGameResult = [this](int code, bool success) { m_results.push_back(code * 10 + success); };
+    s.requestLeaveGame = [this] { ++m_leaves; };
+    s.showGameOverScreen = [this](int screen) { m_screens.push_back(screen); };
+    s.showContinueWatchingDialog = [this] { ++m_dialogs; };
+    s.fileExists = [](const char*) { return false; };
+    GameObj::SetServices(s);
+    ASSERT_TRUE(GameObj::InstallAppCalls());
+    g_ran.clear();
+    SetOrderHandler(OT_Research, [](const Order& o) { g_ran.push_back(static_cast<const ResearchOrder&>(o).getItem()); });
+  }
+  void TearDown() override {
+    if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
+    SetOrderHandler(OT_Research, nullptr);
+    GameObj::SetServices({});
+    GameSettings::Shutdown();
+    m_profile.reset();
+    AppSystemUninstallAll();
+    SetCommandLine({});
+    SessionWorld::TearDown();
+  }
+  void SetCommandLine(std::vector<std::string> args) {
+    m_args = std::move(args);
+    m_args.insert(m_args.begin(), "vr2");
+    m_argv.clear();
+    for (const auto& a : m_args) m_argv.push_back(a.c_str());
+    CmdLine::Setup(static_cast<int>(m_argv.size()), m_argv.data());
+  }
+  GameObj& Start() {
+    EXPECT_TRUE(GameObj::StartGame());
+    return *GameObj::Instance();
+  }
+  void Run(GameObj& game, int runs = 1) {
+    for (int i = 0; i < runs; ++i) game.taskFunction(UniverseUpdatePeriod);
+  }
+
+  std::optional<CurrentProfile> m_profile;
+  std::vector<int> m_results;
+  std::vector<int> m_screens;
+  int m_leaves = 0;
+  int m_dialogs = 0;
+  std::vector<std::string> m_args;
+  std::vector<const char*> m_argv;
+};
+
+TEST_F(Match, OrdersSentWhilePausedRunInOrderAtTheNextStep) {
+  GameObj& game = Start();
+  EXPECT_EQ(m_results, (std::vector<int>{10}));
+  ASSERT_EQ(game.cpuPlayers().size(), 1u);  // slot 2 runs on another machine
+  universe->pauseUniverse(true);
+  for (uint32_t item : {5u, 6u, 7u}) game.SendOrder(std::make_unique<ResearchOrder>(1, item));
+  Run(game, 3);
+  EXPECT_TRUE(g_ran.empty());
+  EXPECT_EQ(universe->getFrameCount(), 0u);
+  universe->pauseUniverse(false);
+  Run(game);
+  EXPECT_EQ(g_ran, (std::vector<uint32_t>{5, 6, 7}));
+  EXPECT_EQ(universe->getFrameCount(), 1u);
+  auto& cpu = static_cast<FakeCpu&>(*game.cpuPlayers()[0]);
+  EXPECT_EQ(cpu.m_orders, 3);  // its own orders, as they ran
+  EXPECT_EQ(cpu.m_thinks, 1);
+}
+
+TEST_F(Match, GameOverWalksToTheFrontEnd) {
+  for (bool win : {true, false}) {
+    m_results.clear();
+    m_screens.clear();
+    m_leaves = 0;
+    GameObj& game = Start();
+    Run(game, 3);
+    game.setMissionComplete(win);
+    EXPECT_EQ(game.getState(), GameObj::GameOver);
+    Run(game);
+    EXPECT_EQ(game.getState(), GameObj::PostLevelComplete);
+    EXPECT_EQ(m_results, (std::vector<int>{10, 20 + win}));
+    EXPECT_EQ(m_screens, (std::vector<int>{win ? GameObj::ScreenVictory : GameObj::ScreenDefeat}));
+    Run(game);
+    EXPECT_EQ(game.getState(), GameObj::Leaving);
+    EXPECT_EQ(m_leaves, 1);
+    const uint32_t frame = universe->getFrameCount();
+    Run(game);
+    EXPECT_EQ(universe->getFrameCount(), frame);
+    game.ExitGame();
+    EXPECT_FALSE(GameObj::IsRunning());
+  }
+}
+
+TEST_F(Match, WithoutWinLoseTheMatchRunsOn) {
+  SetCommandLine({"-noWinLose", "false"});
+  GameObj& game = Start();
+  EXPECT_FALSE(game.getWinLose());
+  Run(game, 2);
+  game.setGameOver();
+  EXPECT_EQ(game.getState(), GameObj::GameOver);
+  Run(game, 2);
+  EXPECT_EQ(game.getState(), GameObj::GameOver);
+  EXPECT_EQ(universe->getFrameCount(), 4u);
+  EXPECT_TRUE(m_screens.empty());
+  EXPECT_EQ(m_results, (std::vector<int>{10}));
+}
+
+TEST_F(Match, PlaybackTakesOnlyTheRecordingsOrdersAndEndsWithIt) {
+  FakeRecorder recorder(false, true);
+  GameObj& game = Start();
+  recorder.m_send = [&](std::unique_ptr<Order> o) { game.SendOrder(std::move(o), true); };
+  recorder.m_script[0] = {[] { return std::make_unique<ResearchOrder>(1, 8u); }};
+  recorder.m_endFrame = 1;
+  game.SendOrder(std::make_unique<ResearchOrder>(0, 9u));  // not from the recording: deleted
+  Run(game);
+  EXPECT_EQ(g_ran, (std::vector<uint32_t>{8}));
+  EXPECT_EQ(recorder.m_switchUpdates, 1);
+  EXPECT_EQ(static_cast<FakeCpu&>(*game.cpuPlayers()[0]).m_thinks, 0);  // computers rest in playback
+  Run(game);  // the recording ends: the transport stops
+  Run(game);
+  EXPECT_EQ(game.getState(), GameObj::Leaving);
+  EXPECT_EQ(m_screens, (std::vector<int>{GameObj::ScreenExit}));
+  EXPECT_EQ(m_leaves, 1);
+  EXPECT_EQ(g_ran.size(), 1u);
+}
+
+TEST_F(Match, TheLevelLoadsAndThePlayersOfEmptySlotsLeave) {
+  std::vector<bool> loads;
+  auto s = GameObj::services();
+  s.loadLevel = [&](bool fresh) { return loads.push_back(fresh), true; };
+  GameObj::SetServices(s);
+  GameSettings::Instance()->resetPlayer(2);
+  Start();
+  EXPECT_EQ(loads, (std::vector<bool>{true}));
+  EXPECT_TRUE(universe->getPlayer(1)->isAlive());
+  EXPECT_FALSE(universe->getPlayer(2)->isAlive());
+}
+
+TEST_F(Match, AModuleThatFailsToStartLeavesNoMatch) {
+  m_profile.reset();  // a game does not start without a current profile
+  EXPECT_FALSE(GameObj::StartGame());
+  EXPECT_FALSE(GameObj::IsRunning());
+  EXPECT_TRUE(m_results.empty());
+}
+
+TEST_F(Match, AStateSavedAsGameOverLoadsRunning) {
+  GameObj& game = Start();
+  game.setGameOver();
+  // The match alone: the world's listed objects have no loaders in this test.
+  std::vector<SaveObject*> listed(SaveObject::s_listBegin(), SaveObject::s_listEnd());
+  for (SaveObject* o : listed) o->Unlink();
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  ASSERT_TRUE(game.Save(&out, ST_Normal));
+  out.endSaving();
+  game.ExitGame();
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "game.sav");
+  ASSERT_TRUE(GameObj::LoadGame(&in)) << in.failure();
+  EXPECT_EQ(GameObj::Instance()->getState(), GameObj::Running);
+  for (SaveObject* o : listed) o->Link();
+}
+
+TEST_F(Match, LosingTheLocalPlayerOffersToWatchOnce) {
+  GameObj& game = Start();
+  universe->getPlayer(0)->KillPlayer();
+  Run(game, 2);
+  EXPECT_EQ(m_dialogs, 1);
+  GameObj::CB_ContinueWatching_No();
+  EXPECT_EQ(game.getState(), GameObj::GameOver);
+  EXPECT_FALSE(game.getSuccess());
+}
+
+TEST_F(Match, HostMigrationTakesOnlyTheDepartedHostsSlots) {
+  GameObj& game = Start();
+  ASSERT_EQ(game.cpuPlayers().size(), 1u);
+  game.OnHostMigration(9);
+  ASSERT_EQ(game.cpuPlayers().size(), 2u);
+  EXPECT_EQ(game.cpuPlayers()[1]->GetPlayerID(), 2);
+  game.OnHostMigration(9);
+  EXPECT_EQ(game.cpuPlayers().size(), 2u);
+  ASSERT_NE(game.GetCPUPlayer(1), nullptr);
+  EXPECT_EQ(game.GetCPUPlayer(0), nullptr);
+  game.SetLocalPlayerToCpuPlayer();
+  ASSERT_NE(game.GetCPUPlayer(0), nullptr);
+  EXPECT_TRUE(game.GetCPUPlayer(0)->IsEnabled());
+}
+
+TEST_F(Match, StartPositions) {
+  std::vector<std::pair<int, int>> placed;
+  auto s = GameObj::services();
+  s.loadStartFleet = [&](int player, int position, const char*) { placed.emplace_back(player, position); };
+  GameObj::SetServices(s);
+  Start();
+  EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+
+  EXPECT_EQ(GameObj::StartPositions(false, 5, 3), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(GameObj::StartPositions(true, 5, 3), GameObj::StartPositions(true, 5, 3));
+  for (int players : {-1, 0, 1, 3, 6, 7, 100}) {
+    auto p = GameObj::StartPositions(true, 77, players);
+    std::vector<int> sorted = p;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5})) << players;
+    const int n = std::clamp(players, 1, 6);
+    for (int k = n; k < 6; ++k) EXPECT_EQ(p[k], k) << players;
+  }
+}
+
+TEST_F(Match, ConsoleScriptPathsAreQuotedAndTooLongOnesRefused) {
+  std::string path, command;
+  SetCommandLine({"-exec", "dir\\auto.lua"});
+  ASSERT_TRUE(GameObj::ConsoleScriptCommand("exec", "bin:autoexec.lua", path, command));
+  EXPECT_EQ(path, "dir\\\\auto.lua");
+  EXPECT_EQ(command, "dofilepath(\"dir\\\\auto.lua\")");
+  SetCommandLine({"-exec", "a\"); os.exit(\""});
+  ASSERT_TRUE(GameObj::ConsoleScriptCommand("exec", "bin:autoexec.lua", path, command));
+  EXPECT_EQ(command, "dofilepath(\"a\\\"); os.exit(\\\"\")");
+  SetCommandLine({"-exec", std::string(600, 'x')});
+  EXPECT_FALSE(GameObj::ConsoleScriptCommand("exec", "bin:autoexec.lua", path, command));
+  EXPECT_TRUE(command.empty());
+  ASSERT_TRUE(GameObj::ConsoleScriptCommand("gameendexec", "bin:autoexec_end.lua", path, command));
+  EXPECT_EQ(command, "dofilepath(\"bin:autoexec_end.lua\")");
+
+  // The existence test and the script both see the doubled path.
+  SetCommandLine({"-exec", "dir\\auto.lua"});
+  std::vector<std::string> asked, ran;
+  auto s = GameObj::services();
+  s.fileExists = [&](const char* p) { return asked.push_back(p), true; };
+  s.runScript = [&](const char* text) { ran.push_back(text); };
+  GameObj::SetServices(s);
+  Start().ExitGame();
+  EXPECT_EQ(asked, (std::vector<std::string>{"dir\\\\auto.lua", "bin:autoexec_end.lua"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"dofilepath(\"dir\\\\auto.lua\")", "dofilepath(\"bin:autoexec_end.lua\")"}));
+}
+
+}  // namespace
+}  // namespace vr2test
