@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/debug.h"
 #include "core/iff.h"
@@ -89,6 +90,27 @@ bool readVertex(IFFChunk* chunk, uint32_t flags, FatVertex& v) {
 
 BasicMesh::TriGroup::~TriGroup() {
   if (displayList != 0 && Core::getTable() != nullptr) Core::getTable()->delLists(displayList, 1);
+}
+
+BasicMesh::TriGroup::TriGroup(TriGroup&& other) noexcept
+    : material(other.material),
+      vertexCount(other.vertexCount),
+      vertices(std::move(other.vertices)),
+      vertexArray(std::move(other.vertexArray)),
+      displayList(std::exchange(other.displayList, 0)),
+      primitives(std::move(other.primitives)) {}
+
+BasicMesh::TriGroup& BasicMesh::TriGroup::operator=(TriGroup&& other) noexcept {
+  if (this != &other) {
+    TriGroup gone(std::move(*this));  // releases this group's own display list
+    material = other.material;
+    vertexCount = other.vertexCount;
+    vertices = std::move(other.vertices);
+    vertexArray = std::move(other.vertexArray);
+    displayList = std::exchange(other.displayList, 0);
+    primitives = std::move(other.primitives);
+  }
+  return *this;
 }
 
 bool BasicMesh::TriGroup::apply() const {

@@ -34,8 +34,9 @@ class BasicMesh : public SubMesh {
 
     TriGroup() = default;
     ~TriGroup();
-    TriGroup(TriGroup&&) = default;
-    TriGroup& operator=(TriGroup&&) = default;
+    // A moved-from group gives up its display list, so that only the new owner deletes it.
+    TriGroup(TriGroup&& other) noexcept;
+    TriGroup& operator=(TriGroup&& other) noexcept;
 
     /// Binds the vertex array over the whole group (nothing with a display list); whether bound.
     bool apply() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "loader_fixture.h"
 #include "model/mesh/mesh.h"
@@ -139,6 +140,30 @@ TEST_F(Meshes, DisplayListsReplaceTheVertexArrays) {
   EXPECT_TRUE(recorder.calls.empty());
   Draw(1.0f, 1);
   EXPECT_EQ(Count("callList"), 3);
+}
+
+
+// A group handed on (as a growing vector of groups moves them) passes its display list along:
+// the list is deleted once, by its last owner.
+TEST_F(Meshes, AMovedGroupHandsOnItsDisplayList) {
+  recorder.calls.clear();
+  {
+    std::vector<BasicMesh::TriGroup> groups;
+    BasicMesh::TriGroup first;
+    first.displayList = 41;
+    groups.push_back(std::move(first));
+    for (int i = 0; i < 8; ++i) groups.emplace_back();  // reallocations move the first group
+    BasicMesh::TriGroup other;
+    other.displayList = 42;
+    groups[1] = std::move(other);
+    EXPECT_EQ(first.displayList, 0);
+    EXPECT_EQ(other.displayList, 0);
+    EXPECT_EQ(Count("delLists"), 0);
+    groups[0] = std::move(groups[1]);  // list 41 goes, 42 moves over
+    EXPECT_EQ(Count("delLists"), 1);
+    EXPECT_EQ(groups[0].displayList, 42);
+  }
+  EXPECT_EQ(Count("delLists"), 2);
 }
 
 }  // namespace
