@@ -15,10 +15,12 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/commands/commandsmodules.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/squadrons/squadronsmodules.h"
 #include "game/view/gamerender.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -76,6 +78,8 @@ void installSystems() {
   // The random streams, the game-event bus, the team colours and the race table.
   PlayersModulesInstall();
   RaceModulesInstall();
+  SquadronsModulesInstall();
+  CommandsModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
