@@ -21,8 +21,15 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/ships/modifiers.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipconfigfuncs.h"
+#include "game/ships/shipstatic.h"
+#include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
+#include "game/view/viewer.h"
 #include "game/world/itweak.h"
+#include "game/world/universe.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/worldmodules.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -72,9 +79,20 @@ void installSystems() {
   AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
   // The definition vocabulary of the object-script states and the creators of defined types.
   solInstall();
+  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
+  // names.
+  shipConfigFunctionsInstall();
+  modifiersInstall();
+  // Ship types of the ship layer's class, and the ships' weapon pass as the world's stage.
+  ShipStatic::install();
+  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
+  // The viewer's game row and the dot sprites' application row.
+  viewerModulesInstall();
+  AppSystemInstall<bool()>("DotManagerStartup", [] { return DotManagerStartup() != 0; });
+  AppSystemInstall<bool()>("DotManagerShutdown", [] { return DotManagerShutdown() != 0; });
   // The random streams, the game-event bus, the team colours and the race table.
   PlayersModulesInstall();
   RaceModulesInstall();

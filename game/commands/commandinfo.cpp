@@ -18,7 +18,7 @@ struct CommandInfo {
 };
 
 // Row 21 repeats "Parade"; the icon loader stops at the first matching row, so it never gets one.
-std::array<CommandInfo, kNumCommandTypes> g_commandInfo = {{
+std::array<CommandInfo, NUMBER_CommandTypes> g_commandInfo = {{
     {nullptr, "Idle"},       {nullptr, "Move"},         {nullptr, "Attack"},
     {nullptr, "Build"},      {nullptr, "Dock"},         {nullptr, "Resource"},
     {nullptr, "Launch"},     {nullptr, "WaypointMove"}, {nullptr, "Parade"},
@@ -44,7 +44,7 @@ CommandIconRelease g_release;
 
 bool inTable(CommandType type) {
   const auto row = static_cast<int>(type);
-  return row >= 0 && row < kNumCommandTypes;
+  return row >= 0 && row < NUMBER_CommandTypes;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "game/ships/commandtype.h"
+#include "game/ships/commandstaticinfo.h"
 
 class LuaConfig;
 class UIGraphicTexture2D;

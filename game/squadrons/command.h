@@ -12,9 +12,8 @@
 
 #include "app/savegame/saveobject.h"
 #include "core/math/vector.h"
-#include "game/ships/commandtype.h"
+#include "game/ships/commandstaticinfo.h"
 
-class BaseCommandStaticInfo;
 class SaveGameData;
 struct SaveData;
 class Sob;

@@ -22,6 +22,7 @@
 #include "core/filepath.h"
 #include "core/localizer.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/abilitytype.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
 #include "model/mesh/meshfactory.h"
@@ -364,6 +365,54 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
     }
   }
   EXPECT_EQ(definitions, 13);
+}
+
+// Formation patterns run with a stand-in of formationSlot that checks its three vectors; the
+// modifier colours name abilities the game knows and give four components each.
+TEST_F(BundledData, FormationPatternsAndModifierColoursRead) {
+  const char* const kSlotStandIn =
+      "slots = {} count = 0\n"
+      "function formationSlot(p, h, u) count = count + 1 slots[count] = { p, h, u } end\n";
+  int patterns = 0;
+  for (const char* name : {"delta", "dockline", "wall", "claw"}) {
+    SCOPED_TRACE(name);
+    ++patterns;
+    vr2test::ReportCapture reports;
+    LuaConfig lua("formation");
+    ASSERT_TRUE(lua.RunString(kSlotStandIn, false));
+    ASSERT_TRUE(lua.LoadFile((std::string("data:scripts\\formations\\") + name + ".lua").c_str()))
+        << ::testing::PrintToString(reports.lines());
+    int count = 0;
+    ASSERT_TRUE(lua.GetInt("count", count));
+    EXPECT_GE(count, 8);
+    lua.PushTable("slots");
+    for (int i = 1; i <= count; ++i) {
+      lua.PushTable(std::to_string(i).c_str());
+      for (const char* vector : {"1", "2", "3"}) {
+        std::vector<float> v;
+        EXPECT_TRUE(lua.GetFloatArray(vector, v) && v.size() == 3) << "slot " << i;
+      }
+      lua.PopTable();
+    }
+    lua.PopTable();
+  }
+  EXPECT_EQ(patterns, 4);
+
+  LuaConfig colours("modifiers");
+  ASSERT_TRUE(colours.LoadFile("data:ui/modifiers.lua"));
+  colours.PushTable("Abilities");
+  LuaConfig::Iterator it;
+  int abilities = 0;
+  while (colours.NextEntry(it)) {
+    ++abilities;
+    EXPECT_NE(getAbilityTypeFromString(it.key.c_str()), AB_None) << it.key;
+    colours.PushTable(it.key.c_str());
+    std::vector<float> colour;
+    EXPECT_TRUE(colours.GetFloatArray("colour", colour) && colour.size() == 4) << it.key;
+    colours.PopTable();
+  }
+  colours.PopTable();
+  EXPECT_GT(abilities, 0);
 }
 
 TEST_F(BundledData, GameRulesOfferTheChoicesTheGameReads) {

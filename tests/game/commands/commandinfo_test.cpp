@@ -46,11 +46,11 @@ class CommandIconsTest : public ::testing::Test {
 };
 
 TEST(CommandNames, RowsAndOrderNames) {
-  EXPECT_STREQ(commandNameGet(CommandType::Idle), "Idle");
-  EXPECT_STREQ(commandNameGet(CommandType::MoveToSob), "MoveToSob");
-  EXPECT_STREQ(commandNameGet(CommandType::AttackMove), "AttackMove");
-  EXPECT_STREQ(commandNameGet(CommandType::Parade), "Parade");
-  EXPECT_STREQ(commandNameGet(CommandType::ParadeExtra), "Parade");
+  EXPECT_STREQ(commandNameGet(COMMAND_Idle), "Idle");
+  EXPECT_STREQ(commandNameGet(COMMAND_MoveToSob), "MoveToSob");
+  EXPECT_STREQ(commandNameGet(COMMAND_AttackMove), "AttackMove");
+  EXPECT_STREQ(commandNameGet(COMMAND_Parade), "Parade");
+  EXPECT_STREQ(commandNameGet(COMMAND_RallyParade), "Parade");
   EXPECT_STREQ(commandNameGet(static_cast<CommandType>(22)), "");
   EXPECT_STREQ(commandNameGet(static_cast<CommandType>(-1)), "");
   EXPECT_EQ(commandIconGet(static_cast<CommandType>(22)), nullptr);
@@ -67,16 +67,16 @@ TEST_F(CommandIconsTest, KeysMatchTheFirstRowWithoutRegardToCase) {
   m_dir.write("UI/CommandIcons/CommandIcons.lua",
               "icons = { MOVE = { frame = 1 }, parade = { frame = 8 }, Nothing = { frame = 99 } }\n");
   ASSERT_TRUE(commandIconsStartup());
-  EXPECT_EQ(frameOf(CommandType::Move), 1);
-  EXPECT_EQ(frameOf(CommandType::Parade), 8);
+  EXPECT_EQ(frameOf(COMMAND_Move), 1);
+  EXPECT_EQ(frameOf(COMMAND_Parade), 8);
   // The second "Parade" row never gets an icon, and a key naming no row makes none.
-  EXPECT_EQ(commandIconGet(CommandType::ParadeExtra), nullptr);
-  EXPECT_EQ(commandIconGet(CommandType::Idle), nullptr);
+  EXPECT_EQ(commandIconGet(COMMAND_RallyParade), nullptr);
+  EXPECT_EQ(commandIconGet(COMMAND_Idle), nullptr);
   EXPECT_EQ(made.size(), 2u);
 
   ASSERT_TRUE(commandIconsShutdown());
   EXPECT_EQ(released, 2);
-  EXPECT_EQ(commandIconGet(CommandType::Move), nullptr);
+  EXPECT_EQ(commandIconGet(COMMAND_Move), nullptr);
 }
 
 TEST_F(CommandIconsTest, TheWalkEndsAtTheFirstEntryThatIsNoTable) {
@@ -90,8 +90,8 @@ TEST_F(CommandIconsTest, TheWalkEndsAtTheFirstEntryThatIsNoTable) {
   probe.PopTable();
 
   ASSERT_TRUE(commandIconsStartup());
-  EXPECT_EQ(frameOf(CommandType::Guard), first.key == "Attack" ? -1 : 9);
-  EXPECT_EQ(commandIconGet(CommandType::Attack), nullptr);
+  EXPECT_EQ(frameOf(COMMAND_Guard), first.key == "Attack" ? -1 : 9);
+  EXPECT_EQ(commandIconGet(COMMAND_Attack), nullptr);
 }
 
 TEST_F(CommandIconsTest, AMissingOrBrokenFileLeavesTheIconsEmptyAndStartUpGoesOn) {
@@ -100,7 +100,7 @@ TEST_F(CommandIconsTest, AMissingOrBrokenFileLeavesTheIconsEmptyAndStartUpGoesOn
     vr2test::ReportCapture reports;
     EXPECT_TRUE(commandIconsStartup());
     EXPECT_TRUE(reports.contains("CommandIcons.lua")) << (contents ? contents : "missing");
-    EXPECT_EQ(commandIconGet(CommandType::Move), nullptr);
+    EXPECT_EQ(commandIconGet(COMMAND_Move), nullptr);
   }
   EXPECT_TRUE(made.empty());
 }

@@ -27,7 +27,7 @@ class TestCommand : public Command {
   using Command::Command;
   bool update(float) override { return true; }
   bool canBeInterrupted(CommandType, Command*) override { return true; }
-  CommandType getCommandType() const override { return CommandType::Idle; }
+  CommandType getCommandType() const override { return COMMAND_Idle; }
   const char* getName() const override { return "COMMAND_Idle"; }
   const char* saveToken() override { return "IdleCommand"; }
 };
