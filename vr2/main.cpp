@@ -15,11 +15,13 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/commands/commandsmodules.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
+#include "game/squadrons/squadronsmodules.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
@@ -98,6 +100,8 @@ void installSystems() {
   // The match: starting, loading, saving and leaving a game, its computer players and its
   // synchronisation checker.
   GameObj::InstallAppCalls();
+  SquadronsModulesInstall();
+  CommandsModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

@@ -1,0 +1,9 @@
+#include "game/squadrons/squadronsmodules.h"
+
+#include "app/appsystems.h"
+#include "game/squadrons/formationpattern.h"
+
+bool SquadronsModulesInstall() {
+  return AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
+         AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
+}
