@@ -199,6 +199,9 @@ class Universe : public Saveable {
   bool restore(SaveGameData *data) override;
   /// A game saved while paused goes on unpaused.
   void postRestore() override;
+  /// Lists the awake weapon fire, created unlisted, for saving, so that shots in flight are
+  /// saved.
+  void AddMissingSaveObjects();
   const char *saveToken() override { return "Universe"; }
   bool isDeterministic() override { return true; }
 

@@ -9,6 +9,7 @@
 #include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/interpolator.h"
+#include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -265,6 +266,14 @@ bool Universe::restore(SaveGameData *data) {
   m_pauseWithSpeedTarget = m_pauseWithSpeedRatio + m_pauseWithSpeedIncrement * static_cast<float>(m_pauseWithSpeedCounter);
   m_pauseWithSpeedLevel = m_pauseWithSpeedRatio;
   return true;
+}
+
+void Universe::AddMissingSaveObjects() {
+  for (Sob *fire : m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]) {
+    if (fire->isRegistered()) continue;
+    fire->setRegistered(true);
+    if (!fire->isLinked()) fire->Link();
+  }
 }
 
 void Universe::postRestore() {

@@ -159,4 +159,17 @@ TEST_F(UniverseSave, ChunkHoldsEveryRowInOrder) {
   }
 }
 
+TEST_F(UniverseSave, WeaponFireInFlightIsListedForSaving) {
+  auto *fire = new vr2test::WorldSob(SobType::WeaponFire, {});
+  fire->setRegistered(false);
+  fire->Unlink();
+  universe->addAwakeSob(fire);
+  auto *ship = Awake(SobType::Ship);
+  const bool shipLinked = ship->isLinked();
+  universe->AddMissingSaveObjects();
+  EXPECT_TRUE(fire->isRegistered());
+  EXPECT_TRUE(fire->isLinked());
+  EXPECT_EQ(ship->isLinked(), shipLinked);
+}
+
 }  // namespace
