@@ -5,10 +5,60 @@
 #include "app/appcalls.h"
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
+#include "core/localizer.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/gamerandom.h"
+#include "game/players/player.h"
 #include "game/players/race.h"
 #include "game/players/teamcolourregistry.h"
+#include "game/players/timermap.h"
+#include "game/world/universe.h"
+#include "platform/base/defaulttimer.h"
+
+namespace {
+
+Player* CreatePlayer(int index, int race, const char* name) {
+  auto* player = new Player(index, static_cast<uint32_t>(race));
+  if (name && *name) player->setName(Localizer::String2LocString(name));
+  return player;
+}
+
+void AddSharedVision(int a, int b, bool on) {
+  Player* player = universe ? universe->getPlayer(a) : nullptr;
+  if (!player || b < 0 || b >= 16) return;
+  const auto bit = static_cast<uint16_t>(1u << b);
+  player->setSharedVision(static_cast<uint16_t>(on ? player->getSharedVision() | bit : player->getSharedVision() & ~bit));
+}
+
+bool IsAllied(int a, int b) {
+  if (a == b) return true;
+  const Player* player = universe ? universe->getPlayer(a) : nullptr;
+  return player && b >= 0 && b < 16 && (player->getAllies() & (1u << b)) != 0;
+}
+
+float TimerStep() { return TimerMap::Instance() ? TimerMap::Instance()->getLastStep() : 0.0f; }
+
+}  // namespace
+
+void PlayersWorldInstall() {
+  Universe::PlayerHooks hooks;
+  hooks.create = &CreatePlayer;
+  hooks.destroy = [](Player* player) { delete player; };
+  hooks.update = [](Player* player) { player->update(universe ? universe->getTimeDelta() : 0.0f); };
+  hooks.setAllies = [](Player* player, uint16_t mask) {
+    player->setAllies(static_cast<uint16_t>(player->getAllies() | mask));
+  };
+  hooks.setSharedVision = &AddSharedVision;
+  hooks.isAlive = [](const Player* player) { return player->isAlive(); };
+  hooks.kill = [](Player* player) { player->KillPlayer(); };
+  hooks.isAllied = &IsAllied;
+  hooks.hasAwakeShips = [](const Player* player) { return !const_cast<Player*>(player)->getAwakeShips().empty(); };
+  Universe::setPlayerHooks(hooks);
+  Player::Hooks own = Player::hooks();
+  own.totalTime = [] { return universe ? universe->getTotalTime() : 0.0f; };
+  own.unitCaps = []() -> const UnitCaps* { return universe ? &universe->getUnitCaps() : nullptr; };
+  Player::setHooks(own);
+}
 
 bool PlayersModulesInstall() {
   AppCall::RandomParametersGet.install([](const void* stream, uint32_t* words) {
@@ -17,7 +67,18 @@ bool PlayersModulesInstall() {
   AppCall::RandomParametersSet.install([](void* stream, const uint32_t* words) {
     static_cast<RandomStream*>(stream)->parametersSet(words[0], words[1], words[2], words[3], words[4]);
   });
+  PlayersWorldInstall();
+  AppCall::TimerMapUpdate.install([] {
+    if (TimerMap* timers = TimerMap::Instance()) timers->Update();
+  });
+  AppCall::TimerMapPause.install([](bool pause) {
+    if (TimerMap* timers = TimerMap::Instance()) timers->Pause(pause);
+  });
+  DefaultTimer::setStepSource(&TimerStep);
   return SaveObjectRegistryInstall("TeamColour", TeamColourRegistry::saveGameConstructTeamColour) &&
+         SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer) &&
+         AppSystemInstall<bool()>("TimerMap::Initialize", TimerMap::Initialize) &&
+         AppSystemInstall<bool()>("TimerMap::Shutdown", TimerMap::Shutdown) &&
          AppSystemInstall<bool()>("initAllRandomStreams", initAllRandomStreams) &&
          AppSystemInstall<bool()>("shutdownAllRandomStreams", shutdownAllRandomStreams) &&
          AppSystemInstall<bool()>("resetAllRandomStreamsSeeds", resetAllRandomStreamsSeeds) &&

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "app/appcalls.h"
+#include "app/gamesettings.h"
 #include "core/debug.h"
+#include "core/framestats.h"
+#include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
+#include "platform/base/cmdline.h"
 
 Universe *universe = nullptr;
+bool g_uiStatMonitorLog = false;
+bool g_bProfile = false;
 
 namespace {
 
@@ -26,6 +34,9 @@ constexpr size_t kMaxAllyPlayers = 16;
 Universe::PlayerHooks g_playerHooks;
 Universe::CommandHooks g_commandHooks;
 Universe::PassHooks g_passHooks;
+Universe::ServiceHooks g_serviceHooks;
+std::array<Universe::MemberFactory, Universe::MemberCount> g_memberFactories{};
+constexpr int kRubricCampaign = 1;
 std::array<Universe::StageFunction, Universe::StageCount> g_stages{};
 
 double SteadySeconds() {
@@ -132,6 +143,13 @@ void Universe::setPlayerHooks(const PlayerHooks &hooks) { g_playerHooks = hooks;
 void Universe::setCommandHooks(const CommandHooks &hooks) { g_commandHooks = hooks; }
 void Universe::setPassHooks(const PassHooks &hooks) { g_passHooks = hooks; }
 void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
+void Universe::setServiceHooks(const ServiceHooks &hooks) { g_serviceHooks = hooks; }
+void Universe::setMemberFactory(Member member, MemberFactory factory) { g_memberFactories.at(member) = factory; }
+Universe::MemberFactory Universe::memberFactory(Member member) { return g_memberFactories.at(member); }
+const Universe::ServiceHooks &Universe::serviceHooks() { return g_serviceHooks; }
+int Universe::loadPatch(const char *name) {
+  return g_serviceHooks.loadPatch && name ? g_serviceHooks.loadPatch(name) : kInvalidPatch;
+}
 void Universe::setRealTimeClock(double (*seconds)()) { g_realTime = seconds ? seconds : &SteadySeconds; }
 void Universe::setStepClock(uint64_t (*microseconds)()) {
   g_stepClock = microseconds ? microseconds : &SteadyMicroseconds;
@@ -149,7 +167,10 @@ void Universe::installSobHooks() {
   Sob::setHooks(hooks);
 }
 
-Universe::Universe() { defaultSettings(); }
+Universe::Universe() {
+  for (int m = 0; m < MemberCount; ++m) m_members[m] = g_memberFactories[m] ? g_memberFactories[m]() : nullptr;
+  defaultSettings();
+}
 
 void Universe::defaultSettings() {
   m_timeDelta = kUpdatePeriod;
@@ -163,6 +184,8 @@ void Universe::defaultSettings() {
   m_speedTurboEnable = true;
   m_speedCounter = 0.0f;
   m_pauseWithSpeedRatio = 1.0f;
+  m_pauseWithSpeedLevel = 1.0f;
+  m_pauseWithSpeedTarget = 1.0f;
   m_pauseWithSpeedIncrement = 1.0f;
   m_pauseWithSpeedCounter = 0;
   m_pauseWithSpeedTimerStep = 0.0f;
@@ -170,8 +193,23 @@ void Universe::defaultSettings() {
   m_worldBoundsOrigin = vector3(0.0f, 0.0f, 0.0f);
   m_worldBoundsInner = kDefaultInner;
   m_worldBoundsOuter = kDefaultOuter;
+  m_soundSubtitlepath.clear();
+  m_soundDefaultMusic.clear();
+  m_soundPlayingMusic.clear();
+  m_soundActorName.clear();
+  m_soundPlayingType = 0;
+  m_soundIntelEvent = false;
+  m_soundSpeechEnable = true;
   m_isSkipping = false;
   m_canSkip = false;
+  AppCall::TimerMapPause(m_isPaused);
+  if (AppCall::GetRubric() == kRubricCampaign && g_serviceHooks.useOriginalTeamColour) {
+    g_serviceHooks.useOriginalTeamColour(true);
+  }
+  if (g_serviceHooks.watcherStartup) g_serviceHooks.watcherStartup();
+  if (CmdLine::Exist("superTurbo")) {
+    for (int i = 0; i < 4; ++i) multiplySpeed(2.0f);
+  }
 }
 
 Universe::~Universe() {
@@ -186,6 +224,11 @@ Universe::~Universe() {
     if (!sob->isZombie()) delete sob;
   }
   m_dyingList.clear();
+  if (g_serviceHooks.watcherShutdown) g_serviceHooks.watcherShutdown();
+  for (Saveable *&member : m_members) {
+    delete member;
+    member = nullptr;
+  }
 }
 
 void Universe::deleteFirstUntilEmpty(Selection &list) {
@@ -196,6 +239,8 @@ void Universe::deleteFirstUntilEmpty(Selection &list) {
 }
 
 void Universe::freeLists() {
+  delete m_members[MemberFocusPoints];
+  m_members[MemberFocusPoints] = nullptr;
   for (auto &[id, group] : m_strikeGroups) {
     if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
   }
@@ -279,6 +324,35 @@ void Universe::preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots) {
     if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) && g_playerHooks.kill)
       g_playerHooks.kill(player);
   }
+}
+
+Player *Universe::getCurrentPlayer() const {
+  return GameSettings::Started() ? getPlayer(GameSettings::Instance()->GetLocalPlayerIndex()) : nullptr;
+}
+
+void Universe::switchCurrentPlayer() {
+  const int count = static_cast<int>(m_players.size());
+  if (count < 2) return;
+  const int local = GameSettings::Started() ? GameSettings::Instance()->GetLocalPlayerIndex() : 0;
+  int next = local;
+  for (;;) {
+    next = (next + 1) % count;
+    if (next == local) break;
+    Player *player = m_players[next];
+    if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) && g_playerHooks.hasAwakeShips &&
+        g_playerHooks.hasAwakeShips(player)) {
+      break;
+    }
+  }
+  // Even when the walk comes back to the local player the interface is rebuilt.
+  if (g_serviceHooks.watcherShutdown) g_serviceHooks.watcherShutdown();
+  if (g_serviceHooks.unloadScreens) g_serviceHooks.unloadScreens();
+  if (g_serviceHooks.changeLocalPlayer) g_serviceHooks.changeLocalPlayer(next);
+  if (g_serviceHooks.reloadScreens) g_serviceHooks.reloadScreens();
+  if (AppCall::RecorderPlayingBack() && m_isPaused && g_serviceHooks.showPauseScreen) {
+    g_serviceHooks.showPauseScreen(true);
+  }
+  if (g_serviceHooks.watcherStartup) g_serviceHooks.watcherStartup();
 }
 
 // Squadrons and strike groups.
@@ -377,6 +451,57 @@ void Universe::hideByFilter(bool (*filter)(Sob *sob), bool hidden) {
   for (Sob *sob : m_awakeSobList) {
     if (filter(sob)) sob->setHidden(hidden);
   }
+}
+
+// Skipping and the scripts' music and speech state.
+
+void Universe::EnableSkip(bool on) {
+  m_canSkip = on;
+  m_isSkipping = false;
+  if (g_serviceHooks.fadeBack) g_serviceHooks.fadeBack();
+}
+
+namespace {
+const char *Text(const char *text) { return text ? text : ""; }
+}  // namespace
+
+void Universe::SoundSFXPlay3D(const char *patch, const vector3 &position) {
+  if (g_serviceHooks.playPatch) g_serviceHooks.playPatch(loadPatch(patch), position);
+}
+
+void Universe::SoundSpeechEnable(bool on) {
+  m_soundSpeechEnable = on;
+  if (g_serviceHooks.enableSpeech) g_serviceHooks.enableSpeech(on);
+}
+
+void Universe::SoundIntelEvent(bool on) {
+  m_soundIntelEvent = on;
+  if (g_serviceHooks.intelEvent) g_serviceHooks.intelEvent(on);
+}
+
+void Universe::SoundSetMuteActor(const char *actor) {
+  m_soundActorName = Text(actor);
+  if (g_serviceHooks.setMuteActor) g_serviceHooks.setMuteActor(m_soundActorName.c_str());
+}
+
+void Universe::SoundSetSubtitlePath(const char *path) {
+  m_soundSubtitlepath = Text(path);
+  if (g_serviceHooks.setSubtitlePath) g_serviceHooks.setSubtitlePath(m_soundSubtitlepath.c_str());
+}
+
+void Universe::SoundSetDefaultMusic(const char *patch) {
+  const int id = loadPatch(patch);
+  if (id == kInvalidPatch) return;
+  m_soundDefaultMusic = patch;
+  if (g_serviceHooks.setLevelTrack) g_serviceHooks.setLevelTrack(id);
+}
+
+void Universe::SoundMusicPlayType(const char *patch, int type) {
+  const int id = loadPatch(patch);
+  if (id == kInvalidPatch) return;
+  m_soundPlayingMusic = patch;
+  m_soundPlayingType = type;
+  if (g_serviceHooks.musicPlay) g_serviceHooks.musicPlay(id, type);
 }
 
 // Unit caps.
@@ -580,8 +705,46 @@ bool CollisionTest(Sob *a, Sob *b, Collision::Point &hit,
 
 }  // namespace
 
+namespace {
+
+// The profile channels, in the log's order.
+constexpr const char *kProfileChannels[] = {
+    "FormationUpdate", "ResourceUpdate", "ShipUpdate", "MissileUpdate", "WeaponUpdate", "WeaponFireUpdate",
+    "EffectsUpdate", "PhysicsEngineUpdate", "Physics", "Net", "UnivTask", "Collision Detection",
+    "Collision Response", "Avoidance Detection", "Avoidance Response", "WeaponFire Detection",
+    "WeaponFire Response", "Fog", "NISUpdate", "CommandLayer:StrikeGroups", "CommandLayer:Squadrons", "Formation",
+    "FuncShipMove", "Attack", "Idle", "Move", "Resource", "Docking", "SoftCollision", "setSpheres",
+    "CheckSoftCollision", "HandleCollision", "closestNode", "SetThrust"};
+
+StatMonitor *ProfileMonitor() { return g_bProfile && g_serviceHooks.statMonitor ? g_serviceHooks.statMonitor() : nullptr; }
+
+// Times a stage in its channel, under "UnivTask", while profiling is on.
+class StageTimer {
+ public:
+  explicit StageTimer(const char *channel) : m_channel(channel), m_monitor(ProfileMonitor()) {
+    if (m_monitor) m_monitor->startChannelTimer(channel, 0.0f, 0.0f, true, "UnivTask");
+  }
+  ~StageTimer() {
+    if (m_monitor) m_monitor->stopChannelTimer(m_channel);
+  }
+  StageTimer(const StageTimer &) = delete;
+  StageTimer &operator=(const StageTimer &) = delete;
+
+ private:
+  const char *m_channel;
+  StatMonitor *m_monitor;
+};
+
+LogFile &ProfileLog() {
+  static LogFile log;
+  return log;
+}
+
+}  // namespace
+
 uint64_t Universe::simulate() {
   const uint64_t started = g_stepClock();
+  if (StatMonitor *monitor = ProfileMonitor()) monitor->startChannelTimer("UnivTask", 0.0f, 0.0f, false, nullptr);
   m_totalTime += m_timeDelta;
   for (Selection *list : {&m_newbornList, &m_newbornNonDetermList}) {
     for (Sob *sob : *list) sob->setNewborn(false);
@@ -592,27 +755,55 @@ uint64_t Universe::simulate() {
   Interpolator::nextSimulateFrame(m_timeDelta);
   RunStage(StageMultipliersAndAbilities, *this);
   RunStage(StageHyperspace, *this);
-  RunStage(StagePhysics, *this);
+  {
+    StageTimer timer("PhysicsEngineUpdate");
+    RunStage(StagePhysics, *this);
+  }
   if (!m_isNISPaused) {
     if (g_playerHooks.update) {
       for (Player *player : m_players) {
         if (player) g_playerHooks.update(player);
       }
     }
-    updateObjects(SobType::Asteroid, false);
-    updateObjects(SobType::Salvage, false);
-    RunStage(StageNebulaGroups, *this);
-    updateObjects(SobType::Nebula, true);
+    {
+      StageTimer timer("ResourceUpdate");
+      updateObjects(SobType::Asteroid, false);
+      updateObjects(SobType::Salvage, false);
+    }
+    {
+      StageTimer timer("NebulaUpdate");
+      RunStage(StageNebulaGroups, *this);
+      updateObjects(SobType::Nebula, true);
+    }
     RunStage(StageDustCloudGroups, *this);
     updateObjects(SobType::DustCloud, true);
+    StageTimer timer("MissileUpdate");
     updateMissiles();
   }
-  RunStage(StageWeapons, *this);
-  updateWeaponFire();
-  RunStage(StageNIS, *this);
-  RunStage(StageFog, *this);
-  updateStrikeGroups();
-  UpdateSquadrons();
+  {
+    StageTimer timer("WeaponUpdate");
+    RunStage(StageWeapons, *this);
+  }
+  {
+    StageTimer timer("WeaponFireUpdate");
+    updateWeaponFire();
+  }
+  {
+    StageTimer timer("NISUpdate");
+    RunStage(StageNIS, *this);
+  }
+  {
+    StageTimer timer("Fog");
+    RunStage(StageFog, *this);
+  }
+  {
+    StageTimer timer("CommandLayer:StrikeGroups");
+    updateStrikeGroups();
+  }
+  {
+    StageTimer timer("CommandLayer:Squadrons");
+    UpdateSquadrons();
+  }
   collisionPass(m_collisionSpan, false);
   if (g_passHooks.weaponFireCollision) {
     // A copy: weapon fire may end during its own test.
@@ -621,12 +812,43 @@ uint64_t Universe::simulate() {
   }
   if (m_avoidanceEnabled && !m_isNISPaused) collisionPass(m_avoidanceSpan, true);
   dyingToZombies();
-  if (m_pauseWithSpeedRatio == 1.0f) RunStage(StageMissionScript, *this);
+  if (m_pauseWithSpeedRatio == 1.0f) {
+    StageTimer timer("MOXI");
+    RunStage(StageMissionScript, *this);
+  }
   RunStage(StageWatchers, *this);
   RunStage(StageStatistics, *this);
+  if (StatMonitor *monitor = ProfileMonitor()) monitor->stopChannelTimer("UnivTask");
+  profileFrame();
   const uint64_t elapsed = g_stepClock() - started;
   m_simulationRate = SimulationRate(elapsed);
   return elapsed;
+}
+
+void Universe::profileFrame() {
+  StatMonitor *monitor = g_serviceHooks.statMonitor ? g_serviceHooks.statMonitor() : nullptr;
+  if (!monitor) return;
+  LogFile &log = ProfileLog();
+  if (g_uiStatMonitorLog && !m_statMonitorLogWasOn) {
+    // A log that cannot be created ends this step's profiling; the next step
+    // tries again.
+    if (!log.Create("ProfileTimings", "csv")) return;
+    std::string header;
+    for (const char *channel : kProfileChannels) header += std::string(channel) + ", ";
+    log.puts(header.c_str());
+  }
+  m_statMonitorLogWasOn = g_uiStatMonitorLog;
+  if (g_uiStatMonitorLog) {
+    std::string line;
+    char value[32];
+    for (const char *channel : kProfileChannels) {
+      std::snprintf(value, sizeof(value), "%.0f, ", static_cast<double>(monitor->getChannelTime(channel)));
+      line += value;
+    }
+    log.puts(line.c_str());
+  }
+  for (const char *channel : kProfileChannels) monitor->reportChannelTimer(channel);
+  monitor->nextFrame();
 }
 
 float Universe::SimulationRate(uint64_t microseconds) {
@@ -686,19 +908,23 @@ void Universe::UpdateSquadrons() {
 }
 
 void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
-  m_candidates.clear();
-  span.GarbageCollect();
-  span.DetectCollisions(m_candidates);
-  m_hits.clear();
-  for (const auto &[a, b] : m_candidates) {
-    Collision::Point point;
-    const bool hit = avoidance ? Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())
-                               : CollisionTest(a, b, point, g_passHooks.missileHitsMesh);
-    if (hit) m_hits.push_back({a, b, point});
+  {
+    StageTimer timer(avoidance ? "Avoidance Detection" : "Collision Detection");
+    m_candidates.clear();
+    span.GarbageCollect();
+    span.DetectCollisions(m_candidates);
+    m_hits.clear();
+    for (const auto &[a, b] : m_candidates) {
+      Collision::Point point;
+      const bool hit = avoidance ? Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())
+                                 : CollisionTest(a, b, point, g_passHooks.missileHitsMesh);
+      if (hit) m_hits.push_back({a, b, point});
+    }
   }
   // Responses see the world as it was before any response of this pass.
   auto response = avoidance ? g_passHooks.avoidanceResponse : g_passHooks.collisionResponse;
   if (!response) return;
+  StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
   for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
 }
 
@@ -730,6 +956,8 @@ int Universe::getSpeedRepetitions() {
 
 void Universe::pauseUniverse(bool paused) {
   m_isPaused = paused;
+  AppCall::TimerMapPause(paused);
+  if (g_serviceHooks.soundPause) g_serviceHooks.soundPause(paused);
   Interpolator::m_bPaused = paused;
 }
 
@@ -750,7 +978,11 @@ float Universe::multiplySpeed(float x) {
 }
 
 void Universe::applySlowDownIncrement() {
-  setSlowDownRatio(m_pauseWithSpeedRatio + m_pauseWithSpeedIncrement);
+  // The progress runs unclamped, so that increments smaller than the slowest
+  // speed add up; the last one lands exactly on the ratio asked for.
+  --m_pauseWithSpeedCounter;
+  m_pauseWithSpeedLevel += m_pauseWithSpeedIncrement;
+  setSlowDownRatio(m_pauseWithSpeedCounter == 0 ? m_pauseWithSpeedTarget : m_pauseWithSpeedLevel);
   if (m_pauseWithSpeedRatio == 1.0f) m_speedTurboEnable = true;
 }
 
@@ -762,20 +994,20 @@ void Universe::setSlowDownRatio(float ratio) {
 
 void Universe::SetSlowDownSpeed(float ratio, float seconds) {
   if (seconds > 0.0f) {
-    while (m_pauseWithSpeedCounter > 0) {
-      --m_pauseWithSpeedCounter;
-      applySlowDownIncrement();
-    }
+    while (m_pauseWithSpeedCounter > 0) applySlowDownIncrement();
     m_speedTurboEnable = false;
     m_pauseWithSpeedTimerStart = g_realTime();
     const float d = std::max(1.0f, 1.0f / seconds);
     m_pauseWithSpeedTimerStep = seconds * 0.1f / d;
     m_pauseWithSpeedIncrement = 0.1f * (ratio - m_pauseWithSpeedRatio) / d;
     m_pauseWithSpeedCounter = static_cast<uint32_t>(10.0f * d);
+    m_pauseWithSpeedLevel = m_pauseWithSpeedRatio;
+    m_pauseWithSpeedTarget = ratio;
     return;
   }
   m_pauseWithSpeedCounter = 0;
   setSlowDownRatio(ratio);
+  m_pauseWithSpeedLevel = m_pauseWithSpeedTarget = m_pauseWithSpeedRatio;
 }
 
 void Universe::UpdateUniversePause() {
@@ -783,7 +1015,6 @@ void Universe::UpdateUniversePause() {
   if (m_pauseWithSpeedCounter == 0) return;
   const double now = g_realTime();
   if (now - m_pauseWithSpeedTimerStart > m_pauseWithSpeedTimerStep) {
-    --m_pauseWithSpeedCounter;
     m_pauseWithSpeedTimerStart = now;
     applySlowDownIncrement();
   }

@@ -23,11 +23,43 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobtype.h"
 
+class LuaConfig;
+class LuaLibrary;
 class Player;
 class Squadron;
+class StatMonitor;
 class StrikeGroup;
 class Sob;
 struct SaveData;
+
+/// The world's non-deterministic client data: the waypoint manager of the
+/// commands' layer, made by the factory that layer registers.
+class UniverseClientData : public Saveable {
+ public:
+  using Factory = Saveable *(*)();
+  static void setWaypointManagerFactory(Factory factory);
+
+  UniverseClientData();
+  ~UniverseClientData() override;
+  UniverseClientData(const UniverseClientData &) = delete;
+  UniverseClientData &operator=(const UniverseClientData &) = delete;
+
+  /// The chunk "UniverseClientData"; nothing in a deterministic save.
+  bool save(SaveGameData *data, SaveType type) override;
+  bool restore(SaveGameData *data) override;
+  const char *saveToken() override { return "UClientData"; }
+  bool isDeterministic() override { return false; }
+  Saveable *getWaypointManager() const { return m_waypointManager; }
+
+ private:
+  static const SaveData m_saveData[];
+  Saveable *m_waypointManager = nullptr;
+};
+
+/// The stat-monitor log switch, set by the script function "statMonLog".
+extern bool g_uiStatMonitorLog;
+/// Whether the step times its stages in the game's stat monitor.
+extern bool g_bProfile;
 
 class Universe : public Saveable {
  public:
@@ -44,6 +76,7 @@ class Universe : public Saveable {
     Player *(*create)(int index, int race, const char *name) = nullptr;
     void (*destroy)(Player *player) = nullptr;
     void (*update)(Player *player) = nullptr;
+    /// Adds the mask's bits to the player's allies.
     void (*setAllies)(Player *player, uint16_t mask) = nullptr;
     void (*setSharedVision)(int a, int b, bool on) = nullptr;
     bool (*isAlive)(const Player *player) = nullptr;
@@ -51,7 +84,51 @@ class Universe : public Saveable {
     /// The owning player's index of an object; false when it has none.
     bool (*ownerOf)(const Sob *sob, int *index) = nullptr;
     bool (*isAllied)(int a, int b) = nullptr;
+    /// Whether the player has an awake ship.
+    bool (*hasAwakeShips)(const Player *player) = nullptr;
   };
+  /// The sound, interface and debugging services the world calls; an empty hook
+  /// does nothing (a patch loads as invalid, -1).
+  struct ServiceHooks {
+    int (*loadPatch)(const char *name) = nullptr;
+    void (*playPatch)(int patch, const vector3 &position) = nullptr;
+    void (*enableSpeech)(bool on) = nullptr;
+    /// Entering (true) or leaving an intel speech event.
+    void (*intelEvent)(bool entering) = nullptr;
+    void (*setMuteActor)(const char *actor) = nullptr;
+    void (*setSubtitlePath)(const char *path) = nullptr;
+    void (*setLevelTrack)(int patch) = nullptr;
+    void (*musicPlay)(int patch, int type) = nullptr;
+    void (*soundPause)(bool paused) = nullptr;
+    /// Fades the screen back in.
+    void (*fadeBack)() = nullptr;
+    void (*useOriginalTeamColour)(bool on) = nullptr;
+    /// The debug window that watches script variables.
+    void (*watcherStartup)() = nullptr;
+    void (*watcherShutdown)() = nullptr;
+    /// Remembers the loaded screens, unloads them and flushes the screen
+    /// manager; reloadScreens loads and activates the remembered ones again.
+    void (*unloadScreens)() = nullptr;
+    void (*reloadScreens)() = nullptr;
+    void (*changeLocalPlayer)(int index) = nullptr;
+    void (*showPauseScreen)(bool on) = nullptr;
+    /// The game's stat monitor, or null.
+    StatMonitor *(*statMonitor)() = nullptr;
+  };
+  /// Members whose types belong to higher layers: each layer registers the
+  /// factory of its member, the world owns it from its construction to its
+  /// tear-down and saves it under the member's row.
+  enum Member : int {
+    MemberAIPaths,             ///< "m_aiPaths": the level's named paths
+    MemberFocusPoints,         ///< "m_focusPoints": the level's camera points
+    MemberWeaponFireEvents,    ///< "m_weaponFireEvents": the scripts' weapon watches
+    MemberSOBGroupManager,     ///< "m_SOBGroupManager": named squadron groups
+    MemberHyperspaceManager,   ///< "m_HyperspaceManager"
+    MemberEventPointerManager, ///< "m_eventPointerManager": pointers to game events
+    MemberSubtitleCounters,    ///< "m_subtitleCounters": countdowns shown in subtitles
+    MemberCount
+  };
+  using MemberFactory = Saveable *(*)();
   /// The command layer's squadrons and strike groups, registered by it.
   struct CommandHooks {
     void (*setSquadronID)(Squadron *squadron, uint32_t id) = nullptr;
@@ -122,6 +199,9 @@ class Universe : public Saveable {
   bool restore(SaveGameData *data) override;
   /// A game saved while paused goes on unpaused.
   void postRestore() override;
+  /// Lists the awake weapon fire, created unlisted, for saving, so that shots in flight are
+  /// saved.
+  void AddMissingSaveObjects();
   const char *saveToken() override { return "Universe"; }
   bool isDeterministic() override { return true; }
 
@@ -129,6 +209,18 @@ class Universe : public Saveable {
   static void setCommandHooks(const CommandHooks &hooks);
   static void setPassHooks(const PassHooks &hooks);
   static void setStage(Stage stage, StageFunction function);
+  static void setServiceHooks(const ServiceHooks &hooks);
+  static void setMemberFactory(Member member, MemberFactory factory);
+  static MemberFactory memberFactory(Member member);
+  static const ServiceHooks &serviceHooks();
+  /// The sound patch of a name; kInvalidPatch without one.
+  static int loadPatch(const char *name);
+  static constexpr int kInvalidPatch = -1;
+  /// A member of a higher layer, or null when its layer registered no factory.
+  Saveable *getMember(Member member) const { return m_members[member]; }
+  /// Binds the script functions "Universe_SlowDown", "Universe_Pause",
+  /// "Universe_EnableSkip", "Universe_SetAvoidance" and "statMonLog".
+  static void BindToLua(LuaLibrary &library, LuaConfig &config);
   /// The real-time clock of the slow-down in seconds (default: a steady clock).
   static void setRealTimeClock(double (*seconds)());
   /// The step's own timer in microseconds, for the profile log only.
@@ -151,6 +243,11 @@ class Universe : public Saveable {
   uint32_t playerCount() const { return static_cast<uint32_t>(m_players.size()); }
   uint16_t getAllyMask(int index) const;
   void preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots);
+  /// The local player of this copy of the game.
+  Player *getCurrentPlayer() const;
+  /// Hands local control to the next living player with an awake ship, or back
+  /// to the local player, reloading the interface.
+  void switchCurrentPlayer();
 
   // Squadrons and strike groups.
   void addSquadron(Squadron *squadron);
@@ -192,6 +289,13 @@ class Universe : public Saveable {
   bool isPaused() const { return m_isPaused; }
   bool isNISPaused() const { return m_isNISPaused; }
   void setAvoidanceEnabled(bool on) { m_avoidanceEnabled = on; }
+  bool isAvoidanceEnabled() const { return m_avoidanceEnabled; }
+  bool isSkipping() const { return m_isSkipping; }
+  bool canSkip() const { return m_canSkip; }
+  /// The cancel command's request to skip the scripted sequence.
+  void setSkipping(bool on) { m_isSkipping = on; }
+  /// Allows or forbids skipping; clears a request and fades the screen back in.
+  void EnableSkip(bool on);
   void setSpeedMultiple(float multiple);
   float multiplySpeed(float x);
   float getSpeedMultiple() const { return m_speedMultiple; }
@@ -204,6 +308,18 @@ class Universe : public Saveable {
   /// Steps per second of a step of these microseconds; 0 for a step too short
   /// to measure.
   static float SimulationRate(uint64_t microseconds);
+
+  // Script records: music and speech state.
+  void SoundSFXPlay3D(const char *patch, const vector3 &position);
+  void SoundSpeechEnable(bool on);
+  void SoundIntelEvent(bool on);
+  void SoundSetMuteActor(const char *actor);
+  void SoundSetSubtitlePath(const char *path);
+  /// Only a name that loads a valid patch is kept.
+  void SoundSetDefaultMusic(const char *patch);
+  void SoundMusicPlayType(const char *patch, int type);
+  const std::string &getDefaultMusic() const { return m_soundDefaultMusic; }
+  const std::string &getPlayingMusic() const { return m_soundPlayingMusic; }
 
   // Unit caps.
   /// The caps of the setting "unitcaps" (null: none), falling back to the
@@ -250,12 +366,24 @@ class Universe : public Saveable {
   void collisionPass(Collision::Span<Sob> &span, bool avoidance);
   void dyingToZombies();
   void applySlowDownIncrement();
+  void profileFrame();
   // The ratio clamped (below the slowest speed it is 0), passed on to the render clocks.
   void setSlowDownRatio(float ratio);
+
+  static bool saveSquadronIDMap(void *field, SaveGameData *data, SaveType type);
+  static bool restoreSquadronIDMap(void *field, SaveGameData *data);
+  static bool saveStrikeGroups(void *field, SaveGameData *data, SaveType type);
+  static bool restoreStrikeGroups(void *field, SaveGameData *data);
+  template <Member M>
+  static bool saveMember(void *field, SaveGameData *data, SaveType type);
+  template <Member M>
+  static bool restoreMember(void *field, SaveGameData *data);
 
   static const SaveData m_saveData[];
   static const unsigned m_saveRows;
 
+  UniverseClientData m_clientData;
+  std::array<Saveable *, MemberCount> m_members{};
   std::vector<Player *> m_players;
   Player *m_neutralPlayer = nullptr;
   std::vector<uint16_t> m_allyMasks;
@@ -291,11 +419,25 @@ class Universe : public Saveable {
   double m_pauseWithSpeedTimerStart = 0.0;
   uint32_t m_pauseWithSpeedCounter = 0;
   float m_pauseWithSpeedRatio = 1.0f;
+  // The slow-down's unclamped progress and its end: a change that starts
+  // below the slowest speed still moves, and its last increment lands on the
+  // ratio asked for. Not saved: both follow from the saved state.
+  float m_pauseWithSpeedLevel = 1.0f;
+  float m_pauseWithSpeedTarget = 1.0f;
   vector3 m_worldBoundsOrigin;
   vector3 m_worldBoundsInner;
   vector3 m_worldBoundsOuter;
   bool m_avoidanceEnabled = true;
+  std::string m_soundSubtitlepath;
+  std::string m_soundDefaultMusic;
+  std::string m_soundPlayingMusic;
+  std::string m_soundActorName;
+  int32_t m_soundPlayingType = 0;
+  bool m_soundIntelEvent = false;
+  bool m_soundSpeechEnable = true;
   float m_simulationRate = 0.0f;
+  // The log switch as the previous step saw it.
+  bool m_statMonitorLogWasOn = false;
   // The passes' vectors, reused from step to step.
   std::vector<std::pair<Sob *, Sob *>> m_candidates;
   struct CollisionPair {

@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <map>
 
 #include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/interpolator.h"
+#include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -44,9 +47,116 @@ bool Positive(const vector3 &v) { return std::isfinite(v.x + v.y + v.z) && v.x >
 
 }  // namespace
 
-// The rows whose members this layer holds; the command, players' and sound
-// layers keep theirs.
+namespace {
+
+constexpr uint32_t kMaxMapEntries = 1u << 20;
+
+UniverseClientData::Factory g_waypointManagerFactory = nullptr;
+
+bool SaveWaypointManager(void *field, SaveGameData *data, SaveType type) {
+  Saveable *manager = *static_cast<Saveable **>(field);
+  return manager == nullptr || manager->save(data, type);
+}
+bool RestoreWaypointManager(void *field, SaveGameData *data) {
+  Saveable *manager = *static_cast<Saveable **>(field);
+  return manager == nullptr || data->readSaveable("waypointManager", manager);
+}
+
+// The map of ids to save objects, in ascending id order, each object under key.
+template <class T>
+bool SaveIDMap(const std::map<uint32_t, T *> &map, const char *key, SaveGameData *data) {
+  SaveStream &s = *data->stream();
+  s.Write(static_cast<unsigned>(map.size()));
+  for (const auto &[id, object] : map) {
+    s.Write(static_cast<unsigned>(id));
+    T *ref = object;
+    if (!data->writeSaveObjPtr(key, &ref)) return false;
+  }
+  return !data->failed();
+}
+
+// Reads a map written by SaveIDMap; ids must rise and name objects of kind.
+template <class T>
+bool RestoreIDMap(std::map<uint32_t, T *> &map, const char *key, const char *kind, SaveGameData *data) {
+  SaveStream &s = *data->stream();
+  unsigned count = 0;
+  if (!s.Read(count)) return false;
+  if (count > kMaxMapEntries || !s.canHold(count, 8)) return data->fail("Universe: %s holds %u entries", key, count);
+  map.clear();
+  uint32_t last = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned id = 0;
+    void *object = nullptr;
+    if (!s.Read(id) || !data->readSaveObjPtr(key, &object)) return false;
+    if (id <= last || object == nullptr || std::strcmp(SaveObjectKind(object), kind) != 0) {
+      map.clear();
+      return data->fail("Universe: %s entry %u (id %u) is not a %s of a rising id", key, i, id, kind);
+    }
+    map[id] = static_cast<T *>(object);
+    last = id;
+  }
+  return true;
+}
+
+}  // namespace
+
+void UniverseClientData::setWaypointManagerFactory(Factory factory) { g_waypointManagerFactory = factory; }
+
+UniverseClientData::UniverseClientData()
+    : m_waypointManager(g_waypointManagerFactory ? g_waypointManagerFactory() : nullptr) {}
+
+UniverseClientData::~UniverseClientData() { delete m_waypointManager; }
+
+const SaveData UniverseClientData::m_saveData[] = {
+    {"waypointManager", 1, 0, offsetof(UniverseClientData, m_waypointManager), SK_Callback, 0, &SaveWaypointManager,
+     &RestoreWaypointManager},
+};
+
+bool UniverseClientData::save(SaveGameData *data, SaveType type) {
+  return saveDescribed(data, type, "UniverseClientData", m_saveData, 1);
+}
+
+bool UniverseClientData::restore(SaveGameData *data) {
+  return restoreDescribed(data, "UniverseClientData", m_saveData, 1);
+}
+
+template <Universe::Member M>
+bool Universe::saveMember(void *field, SaveGameData *data, SaveType type) {
+  Saveable *member = *static_cast<Saveable **>(field);
+  return member == nullptr || member->save(data, type);
+}
+
+template <Universe::Member M>
+bool Universe::restoreMember(void *field, SaveGameData *data) {
+  // Each copy is read into a fresh member: the path list, saved twice in a
+  // normal save, comes back once.
+  Saveable *&member = *static_cast<Saveable **>(field);
+  delete member;
+  member = memberFactory(M) ? memberFactory(M)() : nullptr;
+  return member == nullptr || (member->restore(data) && !data->failed());
+}
+
+bool Universe::saveSquadronIDMap(void *field, SaveGameData *data, SaveType) {
+  return SaveIDMap(*static_cast<std::map<uint32_t, Squadron *> *>(field), "SquadronID", data);
+}
+bool Universe::restoreSquadronIDMap(void *field, SaveGameData *data) {
+  return RestoreIDMap(*static_cast<std::map<uint32_t, Squadron *> *>(field), "SquadronID", "Squadron", data);
+}
+bool Universe::saveStrikeGroups(void *field, SaveGameData *data, SaveType) {
+  return SaveIDMap(*static_cast<std::map<uint32_t, StrikeGroup *> *>(field), "StrikeGroup", data);
+}
+bool Universe::restoreStrikeGroups(void *field, SaveGameData *data) {
+  return RestoreIDMap(*static_cast<std::map<uint32_t, StrikeGroup *> *>(field), "StrikeGroup", "StrikeGroup", data);
+}
+
+#define VR2_MEMBER_ROW(key, member, flags)                                                                  \
+  {                                                                                                       \
+    key, 1, 0, offsetof(Universe, m_members) + sizeof(Saveable *) * (member), SK_Callback, flags,         \
+        &Universe::saveMember<member>, &Universe::restoreMember<member>                                   \
+  }
+
 const SaveData Universe::m_saveData[] = {
+    VR2_MEMBER_ROW("m_aiPaths", MemberAIPaths, SDF_Deterministic),
     {"m_frameCount", 1, 4, offsetof(Universe, m_frameCount), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_totalTime", 1, 4, offsetof(Universe, m_totalTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_isPaused", 1, 1, offsetof(Universe, m_isPaused), SK_Records, SDF_Deterministic, nullptr, nullptr},
@@ -75,9 +185,31 @@ const SaveData Universe::m_saveData[] = {
     {"m_newbornList", 1, kSelection, offsetof(Universe, m_newbornList), SK_Saveables, SDF_Deterministic, nullptr,
      nullptr},
     {"m_zombieList", 1, kSelection, offsetof(Universe, m_zombieList), SK_Saveables, 0, nullptr, nullptr},
+    {"m_players", 1, 0, offsetof(Universe, m_players), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
+    {"m_neutralPlayer", 1, sizeof(Player *), offsetof(Universe, m_neutralPlayer), SK_Ptrs, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_clientData", 1, sizeof(UniverseClientData), offsetof(Universe, m_clientData), SK_Saveables, 0, nullptr,
+     nullptr},
+    VR2_MEMBER_ROW("m_aiPaths", MemberAIPaths, 0),
+    {"m_soundSubtitlepath", 1, 0, offsetof(Universe, m_soundSubtitlepath), SK_Strings, 0, nullptr, nullptr},
+    {"m_soundDefaultMusic", 1, 0, offsetof(Universe, m_soundDefaultMusic), SK_Strings, 0, nullptr, nullptr},
+    {"m_soundPlayingMusic", 1, 0, offsetof(Universe, m_soundPlayingMusic), SK_Strings, 0, nullptr, nullptr},
+    {"m_soundActorName", 1, 0, offsetof(Universe, m_soundActorName), SK_Strings, 0, nullptr, nullptr},
+    {"m_soundPlayingType", 1, 4, offsetof(Universe, m_soundPlayingType), SK_Records, 0, nullptr, nullptr},
+    {"m_soundIntelEvent", 1, 1, offsetof(Universe, m_soundIntelEvent), SK_Records, 0, nullptr, nullptr},
+    {"m_soundSpeechEnable", 1, 1, offsetof(Universe, m_soundSpeechEnable), SK_Records, 0, nullptr, nullptr},
+    VR2_MEMBER_ROW("m_focusPoints", MemberFocusPoints, SDF_Deterministic),
+    {"m_squadronIDMap", 1, 0, offsetof(Universe, m_squadronIDMap), SK_Callback, SDF_Deterministic,
+     &Universe::saveSquadronIDMap, &Universe::restoreSquadronIDMap},
+    VR2_MEMBER_ROW("m_weaponFireEvents", MemberWeaponFireEvents, SDF_Deterministic),
     {"m_curSquadronID", 1, 4, offsetof(Universe, m_curSquadronID), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_strikeGroups", 1, 0, offsetof(Universe, m_strikeGroups), SK_Callback, SDF_Deterministic,
+     &Universe::saveStrikeGroups, &Universe::restoreStrikeGroups},
     {"m_curStrikeGroupID", 1, 4, offsetof(Universe, m_curStrikeGroupID), SK_Records, SDF_Deterministic, nullptr,
      nullptr},
+    VR2_MEMBER_ROW("m_SOBGroupManager", MemberSOBGroupManager, SDF_Deterministic),
+    VR2_MEMBER_ROW("m_HyperspaceManager", MemberHyperspaceManager, SDF_Deterministic),
+    VR2_MEMBER_ROW("m_eventPointerManager", MemberEventPointerManager, 0),
     {"m_speedMultiple", 1, 4, offsetof(Universe, m_speedMultiple), SK_Records, 0, nullptr, nullptr},
     {"m_speedTurboEnable", 1, 1, offsetof(Universe, m_speedTurboEnable), SK_Records, 0, nullptr, nullptr},
     {"m_speedCounter", 1, 4, offsetof(Universe, m_speedCounter), SK_Records, 0, nullptr, nullptr},
@@ -85,16 +217,25 @@ const SaveData Universe::m_saveData[] = {
     {"m_pauseWithSpeedIncrement", 1, 4, offsetof(Universe, m_pauseWithSpeedIncrement), SK_Records, 0, nullptr, nullptr},
     {"m_pauseWithSpeedCounter", 1, 4, offsetof(Universe, m_pauseWithSpeedCounter), SK_Records, 0, nullptr, nullptr},
     {"m_pauseWithSpeedRatio", 1, 4, offsetof(Universe, m_pauseWithSpeedRatio), SK_Records, 0, nullptr, nullptr},
+    VR2_MEMBER_ROW("m_subtitleCounters", MemberSubtitleCounters, 0),
 };
+#undef VR2_MEMBER_ROW
 const unsigned Universe::m_saveRows = sizeof(m_saveData) / sizeof(m_saveData[0]);
 
 bool Universe::save(SaveGameData *data, SaveType type) {
+  static_assert(sizeof(m_saveData) / sizeof(SaveData) == 46);
   return data->saveChunks("Universe", this, m_saveData, m_saveRows, type);
 }
 
 bool Universe::restore(SaveGameData *data) {
   if (!data->readChunks("Universe", this, m_saveData, m_saveRows)) return false;
   // A damaged chunk must not reach the step: every bounded value is checked.
+  SaveNormaliseBool(m_isPaused);
+  SaveNormaliseBool(m_isSkipping);
+  SaveNormaliseBool(m_canSkip);
+  SaveNormaliseBool(m_speedTurboEnable);
+  SaveNormaliseBool(m_soundIntelEvent);
+  SaveNormaliseBool(m_soundSpeechEnable);
   if (!Positive(m_worldBoundsInner) || !Positive(m_worldBoundsOuter)) return data->fail("Universe: bad world bounds");
   if (!InRange(m_totalTime, 0.0f, 1e9f)) return data->fail("Universe: bad m_totalTime");
   if (!InRange(m_speedMultiple, 0.0625f, 16.0f)) return data->fail("Universe: bad m_speedMultiple");
@@ -103,13 +244,52 @@ bool Universe::restore(SaveGameData *data) {
       !InRange(m_pauseWithSpeedIncrement, -1.0f, 1.0f) || m_pauseWithSpeedCounter > 1000u) {
     return data->fail("Universe: bad slow-down state");
   }
+  if (m_players.size() > 16) return data->fail("Universe: m_players holds %zu players", m_players.size());
+  for (Player *player : m_players) {
+    if (player == nullptr || std::strcmp(SaveObjectKind(player), "Player") != 0) {
+      m_players.clear();
+      return data->fail("Universe: m_players lists a %s", SaveObjectKind(player));
+    }
+  }
+  if (m_neutralPlayer != nullptr && std::strcmp(SaveObjectKind(m_neutralPlayer), "Player") != 0) {
+    const char *kind = SaveObjectKind(m_neutralPlayer);
+    m_neutralPlayer = nullptr;
+    return data->fail("Universe: m_neutralPlayer is a %s", kind);
+  }
+  if (!m_squadronIDMap.empty() && m_squadronIDMap.rbegin()->first > m_curSquadronID) {
+    return data->fail("Universe: m_squadronIDMap holds an id above m_curSquadronID");
+  }
+  if (!m_strikeGroups.empty() && m_strikeGroups.rbegin()->first > m_curStrikeGroupID) {
+    return data->fail("Universe: m_strikeGroups holds an id above m_curStrikeGroupID");
+  }
+  // The slow-down's progress follows from the saved ratio, counter and step.
+  m_pauseWithSpeedTarget = m_pauseWithSpeedRatio + m_pauseWithSpeedIncrement * static_cast<float>(m_pauseWithSpeedCounter);
+  m_pauseWithSpeedLevel = m_pauseWithSpeedRatio;
   return true;
 }
 
+void Universe::AddMissingSaveObjects() {
+  for (Sob *fire : m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]) {
+    if (fire->isRegistered()) continue;
+    fire->setRegistered(true);
+    if (!fire->isLinked()) fire->Link();
+  }
+}
+
 void Universe::postRestore() {
+  const ServiceHooks &sound = serviceHooks();
+  if (sound.setSubtitlePath) sound.setSubtitlePath(m_soundSubtitlepath.c_str());
+  const int level = loadPatch(m_soundDefaultMusic.c_str());
+  if (level != kInvalidPatch && sound.setLevelTrack) sound.setLevelTrack(level);
+  const int playing = loadPatch(m_soundPlayingMusic.c_str());
+  if (playing != kInvalidPatch && sound.musicPlay) sound.musicPlay(playing, m_soundPlayingType);
+  if (sound.setMuteActor) sound.setMuteActor(m_soundActorName.c_str());
+  if (sound.intelEvent) sound.intelEvent(m_soundIntelEvent);
+  if (sound.enableSpeech) sound.enableSpeech(m_soundSpeechEnable);
   if (m_isPaused) pauseUniverse(false);
   setSpeedMultiple(m_speedMultiple);
   Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
+  if (GameSettings::Started()) LoadCorrectUnitCaps(GameSettings::Instance()->getSetting("unitcaps", nullptr));
 }
 
 bool Universe::Startup() {

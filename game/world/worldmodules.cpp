@@ -17,6 +17,9 @@
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
   AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
+  AppCall::UniverseAddMissingSaveObjects.install([] {
+    if (universe) universe->AddMissingSaveObjects();
+  });
   // Restored bodies and latch managers belong to the space objects whose saved references name them.
   const bool bodies =
       SaveObjectRegistryInstall("RigidBody", [](SaveGameData* d) -> SaveObject* { return new RigidBody(d); }) &&

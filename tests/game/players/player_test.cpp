@@ -21,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "tests/game/players/players_fixture.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/selection.h"
+#include "game/world/universe.h"
 
 namespace {
 
@@ -316,6 +318,64 @@ TEST_F(Players, SaveAndRestoreTheFields) {
   forged.setTeamColourHandle(4000);
   forged.postRestore();
   EXPECT_TRUE(TeamColourRegistry::Instance()->IsValidHandle(forged.getTeamColourHandle()));
+}
+
+// The world holds real players: the set-up's slots, the neutral player, teams as allies.
+TEST_F(Players, TheWorldHoldsThePlayersOfTheSetUp) {
+  ASSERT_TRUE(Universe::Startup());
+  ASSERT_EQ(universe->playerCount(), 4u);
+  Player* neutral = universe->getPlayer(-1);
+  ASSERT_NE(neutral, nullptr);
+  EXPECT_EQ(neutral->getPlayerIndex(), -1);
+  EXPECT_EQ(neutral->getRaceID(), 1u);
+  EXPECT_EQ(universe->getPlayer(-2), nullptr);
+  EXPECT_EQ(universe->getPlayer(4), nullptr);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(universe->getPlayer(i)->getPlayerIndex(), i);
+    // Each slot is alone on its team: a player is allied only with itself.
+    EXPECT_EQ(universe->getPlayer(i)->getAllies(), 1u << i);
+  }
+  EXPECT_EQ(universe->getPlayer(1)->getName(), L"Bo");
+  ASSERT_TRUE(Universe::Shutdown());
+
+  // Teams 0, 1, 0, 1 make allies {0, 2} and {1, 3} with shared vision both ways.
+  universe = new Universe();
+  std::vector<Universe::SlotInfo> slots(4);
+  for (int i = 0; i < 4; ++i) slots[i].team = i % 2;
+  slots[3].playerType = 3;  // closed
+  ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
+  EXPECT_EQ(universe->getPlayer(0)->getAllies(), 0x5);
+  EXPECT_EQ(universe->getPlayer(3)->getAllies(), 0xA);
+  EXPECT_EQ(universe->getPlayer(2)->getSharedVision(), 0x5);
+  universe->preRemoveEmptyPlayers(slots);
+  EXPECT_TRUE(universe->getPlayer(2)->isAlive());
+  EXPECT_FALSE(universe->getPlayer(3)->isAlive());
+  ASSERT_TRUE(Universe::Shutdown());
+}
+
+TEST_F(Players, TheWorldSavesItsPlayers) {
+  Selection::installSaveHooks();
+  ASSERT_TRUE(Universe::Startup());
+  universe->getPlayer(2)->setNumResourceUnits(RU::fromRaw(5120));
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  EXPECT_TRUE(out.createIDMap(ST_Normal));
+  EXPECT_TRUE(Universe::Save(&out, ST_Normal));
+  EXPECT_TRUE(out.saveObjectDatabase(ST_Normal));
+  out.endSaving();
+  ASSERT_FALSE(out.failed()) << out.failure();
+  const std::vector<uint8_t> image = out.stream()->bytes();
+  ASSERT_TRUE(Universe::Shutdown());
+
+  SaveGameData in(image, SSWM_Binary, "players.sav");
+  ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+  ASSERT_TRUE(Universe::Restore(&in)) << in.failure();
+  ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+  ASSERT_EQ(universe->playerCount(), 4u);
+  EXPECT_EQ(universe->getPlayer(2)->getNumResourceUnitsFixedPoint().raw, 5120);
+  EXPECT_EQ(universe->getPlayer(3)->getName(), L"Di");
+  EXPECT_EQ(universe->getPlayer(-1)->getPlayerIndex(), -1);
+  ASSERT_TRUE(Universe::Shutdown());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
-#include "game/world/universeclientdata.h"
+#include "game/world/universe.h"
 #include "game/world/universeinterp.h"
 #include "universe_test.h"
 
@@ -95,24 +95,28 @@ std::vector<uint8_t> SaveClientData(UniverseClientData& clientData, SaveType typ
   return out.stream()->bytes();
 }
 
+// The client data makes its manager through the factory the commands layer registers.
+FakeManager* g_madeManager = nullptr;
+Saveable* MakeFakeManager() { return g_madeManager = new FakeManager; }
+
 TEST(UniverseClientData, TheWaypointManagerIsInNormalSavesOnly) {
-  FakeManager manager;
-  manager.word = 0xBEEF;
+  UniverseClientData::setWaypointManagerFactory(&MakeFakeManager);
   UniverseClientData clientData;
-  clientData.setWaypointManager(&manager);
+  ASSERT_EQ(clientData.getWaypointManager(), g_madeManager);
+  g_madeManager->word = 0xBEEF;
   const std::vector<uint8_t> normal = SaveClientData(clientData, ST_Normal);
   const std::vector<uint8_t> determ = SaveClientData(clientData, ST_Deterministic);
   EXPECT_NE(std::string(normal.begin(), normal.end()).find("waypointManager:"), std::string::npos);
   EXPECT_EQ(std::string(determ.begin(), determ.end()).find("UniverseClientData"), std::string::npos);
 
-  FakeManager back;
   UniverseClientData loaded;
-  loaded.setWaypointManager(&back);
+  FakeManager* back = g_madeManager;
   SaveGameData in(normal, SSWM_Binary, "client.sav");
   ASSERT_TRUE(loaded.restore(&in)) << in.failure();
-  EXPECT_EQ(back.word, 0xBEEFu);
+  EXPECT_EQ(back->word, 0xBEEFu);
   SaveGameData inDeterm(determ, SSWM_Binary, "client.sav");
   EXPECT_TRUE(loaded.restore(&inDeterm)) << inDeterm.failure();
+  UniverseClientData::setWaypointManagerFactory(nullptr);
 }
 
 }  // namespace

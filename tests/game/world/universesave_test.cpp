@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "game/world/universe.h"
 #include "support/report_capture.h"
 #include "universe_test.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -87,6 +90,86 @@ TEST_F(UniverseSave, OutOfRangeRowsFailTheLoad) {
   SaveGameData data(image, SSWM_Binary, "bad.sav");
   EXPECT_FALSE(Universe::Restore(&data));
   EXPECT_NE(data.failure().find("m_speedMultiple"), std::string::npos) << data.failure();
+}
+
+// A member of a higher layer whose restore appends, as a path list does.
+class FakePaths : public Saveable {
+ public:
+  static inline std::vector<FakePaths *> made;
+  FakePaths() { made.push_back(this); }
+  bool save(SaveGameData *data, SaveType type) override {
+    return saveDescribed(data, type, "FakePaths", kRows, 1);
+  }
+  bool restore(SaveGameData *data) override { return restoreDescribed(data, "FakePaths", kRows, 1); }
+  const char *saveToken() override { return "FakePaths"; }
+  std::vector<uint32_t> paths;
+
+ private:
+  static bool SavePaths(void *field, SaveGameData *data, SaveType) {
+    auto &paths = *static_cast<std::vector<uint32_t> *>(field);
+    data->stream()->Write(static_cast<unsigned>(paths.size()));
+    for (uint32_t p : paths) data->stream()->Write(static_cast<unsigned>(p));
+    return true;
+  }
+  static bool LoadPaths(void *field, SaveGameData *data) {
+    auto &paths = *static_cast<std::vector<uint32_t> *>(field);
+    unsigned count = 0, p = 0;
+    if (!data->stream()->Read(count)) return false;
+    for (unsigned i = 0; i < count && data->stream()->Read(p); ++i) paths.push_back(p);
+    return !data->failed();
+  }
+  static const SaveData kRows[1];
+};
+const SaveData FakePaths::kRows[1] = {
+    {"paths", 1, 0, offsetof(FakePaths, paths), SK_Callback, SDF_Deterministic, &SavePaths, &LoadPaths}};
+
+TEST_F(UniverseSave, PathListSavedTwiceLoadsOnce) {
+  Universe::setMemberFactory(Universe::MemberAIPaths, [] { return static_cast<Saveable *>(new FakePaths()); });
+  delete universe;
+  FakePaths::made.clear();
+  universe = new Universe();
+  static_cast<FakePaths *>(universe->getMember(Universe::MemberAIPaths))->paths = {4, 5};
+  universe->SoundSetSubtitlePath("subs");
+  for (SaveType type : {ST_Normal, ST_Deterministic}) {
+    const std::vector<uint8_t> image = save(type);
+    std::string text(image.begin(), image.end());
+    size_t copies = 0;
+    for (size_t at = text.find("m_aiPaths"); at != std::string::npos; at = text.find("m_aiPaths", at + 1)) ++copies;
+    EXPECT_EQ(copies, type == ST_Normal ? 2u : 1u);
+    SaveGameData data(image, SSWM_Binary, "paths.sav");
+    ASSERT_TRUE(Universe::Restore(&data)) << data.failure();
+    auto *paths = static_cast<FakePaths *>(universe->getMember(Universe::MemberAIPaths));
+    ASSERT_NE(paths, nullptr);
+    EXPECT_EQ(paths->paths, (std::vector<uint32_t>{4, 5}));
+  }
+  Universe::setMemberFactory(Universe::MemberAIPaths, nullptr);
+}
+
+TEST_F(UniverseSave, ChunkHoldsEveryRowInOrder) {
+  const std::vector<uint8_t> image = save(ST_Normal);
+  const std::string text(image.begin(), image.end());
+  size_t at = 0;
+  for (const char *key : {"m_aiPaths", "m_frameCount", "m_unitCaps", "m_players", "m_neutralPlayer", "m_clientData",
+                          "UniverseClientData", "m_aiPaths", "m_soundSubtitlepath", "m_soundSpeechEnable",
+                          "m_focusPoints", "m_squadronIDMap", "m_weaponFireEvents", "m_strikeGroups",
+                          "m_SOBGroupManager", "m_HyperspaceManager", "m_eventPointerManager",
+                          "m_pauseWithSpeedRatio", "m_subtitleCounters"}) {
+    at = text.find(key, at);
+    ASSERT_NE(at, std::string::npos) << key;
+  }
+}
+
+TEST_F(UniverseSave, WeaponFireInFlightIsListedForSaving) {
+  auto *fire = new vr2test::WorldSob(SobType::WeaponFire, {});
+  fire->setRegistered(false);
+  fire->Unlink();
+  universe->addAwakeSob(fire);
+  auto *ship = Awake(SobType::Ship);
+  const bool shipLinked = ship->isLinked();
+  universe->AddMissingSaveObjects();
+  EXPECT_TRUE(fire->isRegistered());
+  EXPECT_TRUE(fire->isLinked());
+  EXPECT_EQ(ship->isLinked(), shipLinked);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+-- The normal unit caps of the players tests: none.
