@@ -19,10 +19,17 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/ships/modifiers.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipconfigfuncs.h"
+#include "game/ships/shipstatic.h"
+#include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/lighting.h"
 #include "game/view/scenesetup.h"
+#include "game/view/viewer.h"
 #include "game/world/itweak.h"
+#include "game/world/universe.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/worldmodules.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -73,9 +80,20 @@ void installSystems() {
   AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
   // The definition vocabulary of the object-script states and the creators of defined types.
   solInstall();
+  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
+  // names.
+  shipConfigFunctionsInstall();
+  modifiersInstall();
+  // Ship types of the ship layer's class, and the ships' weapon pass as the world's stage.
+  ShipStatic::install();
+  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();
+  // The viewer's game row and the dot sprites' application row.
+  viewerModulesInstall();
+  AppSystemInstall<bool()>("DotManagerStartup", [] { return DotManagerStartup() != 0; });
+  AppSystemInstall<bool()>("DotManagerShutdown", [] { return DotManagerShutdown() != 0; });
   // The random streams, the game-event bus, the team colours and the race table.
   PlayersModulesInstall();
   RaceModulesInstall();
@@ -117,6 +135,7 @@ void installSystems() {
   LightOption::Hooks lightHooks;
   lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
   LightOption::SetHooks(lightHooks);
+  gameRenderInstallSceneServices();
   AppSystemInstall<bool(unsigned int, const char*)>(
       "WindowInterface::registerInstance", [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();

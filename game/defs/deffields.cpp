@@ -184,7 +184,7 @@ void RotationSpeed(const FieldDef& field, SobStatic& s) {
 }
 
 void SpawnShipOnDeath(const FieldDef& field, SobStatic& s) {
-  ShipStatic& ship = As<ShipStatic>(s, field);
+  ShipStaticBase& ship = As<ShipStaticBase>(s, field);
   ship.m_spawnShipOnDeath = Text();
   // Loaded now, so that the type exists before any ship dies; a name that loads nothing is not
   // this definition's fault.
@@ -195,7 +195,7 @@ void SpawnShipOnDeath(const FieldDef& field, SobStatic& s) {
 // also overcome; maxhealth and regentime as assigned so far.
 template <auto Member>
 void DamageRate(const FieldDef& field, SobStatic& s) {
-  ShipStatic& ship = As<ShipStatic>(s, field);
+  ShipStaticBase& ship = As<ShipStaticBase>(s, field);
   const float time = sctGetReal32(kValue);
   float rate = 0.0f;
   if (time > 0.0f) {
@@ -207,14 +207,14 @@ void DamageRate(const FieldDef& field, SobStatic& s) {
 
 template <int List>
 void ClearManeuvers(const FieldDef& field, SobStatic& s) {
-  As<ShipStatic>(s, field).m_maneuvers[List].clear();
+  As<ShipStaticBase>(s, field).m_maneuvers[List].clear();
 }
 
 bool (*s_maneuverLookup)(const char*, int32_t*) = nullptr;
 
 template <int List>
 void Maneuvers(const FieldDef& field, SobStatic& s) {
-  std::vector<int32_t>& list = As<ShipStatic>(s, field).m_maneuvers[List];
+  std::vector<int32_t>& list = As<ShipStaticBase>(s, field).m_maneuvers[List];
   const std::string text = Text();
   size_t start = 0;
   while (start <= text.size()) {
@@ -277,8 +277,8 @@ void DustCloudDamageMultiplier(const FieldDef& field, SobStatic& s) {
 #define OWN(cls, name, type, fn, pointerError, valueError) \
   {#cls, ST_##cls, name, ValueType::type, fn, 0, pointerError, valueError, nullptr}
 #define MANEUVERS(name, list)                                                                              \
-  {"ShipStatic", ST_ShipStatic, name, ValueType::String, &Maneuvers<ShipStatic::list>, 0, nullptr, nullptr, \
-   &ClearManeuvers<ShipStatic::list>}
+  {"ShipStatic", ST_ShipStatic, name, ValueType::String, &Maneuvers<ShipStaticBase::list>, 0, nullptr, nullptr, \
+   &ClearManeuvers<ShipStaticBase::list>}
 
 const FieldDef kFields[] = {
     // SobStatic
@@ -414,65 +414,65 @@ const FieldDef kFields[] = {
     FIELD(MissileStatic, "trackingSpeedMultiplier", Real, Float, MissileStatic, m_trackingSpeedMultiplier),
 
     // ShipStatic
-    FIELD_MSG(ShipStatic, "controllerType", String, Text, ShipStatic, m_controllerType,
+    FIELD_MSG(ShipStatic, "controllerType", String, Text, ShipStaticBase, m_controllerType,
               "solSetControllerType: Invalid type for class pointer", "solSetControllerType: Invalid type for controller type"),
-    FIELD(ShipStatic, "buildCost", Sdword, Integer, ShipStatic, m_buildCost),
-    FIELD(ShipStatic, "buildTime", Sdword, Integer, ShipStatic, m_buildTime),
-    FIELD(ShipStatic, "sideArmourDamage", Real, Float, ShipStatic, m_sideArmourDamage),
-    FIELD(ShipStatic, "rearArmourDamage", Real, Float, ShipStatic, m_rearArmourDamage),
-    FIELD_MSG(ShipStatic, "buildPriorityOrder", Udword, Unsigned, ShipStatic, m_buildPriorityOrder,
+    FIELD(ShipStatic, "buildCost", Sdword, Integer, ShipStaticBase, m_buildCost),
+    FIELD(ShipStatic, "buildTime", Sdword, Integer, ShipStaticBase, m_buildTime),
+    FIELD(ShipStatic, "sideArmourDamage", Real, Float, ShipStaticBase, m_sideArmourDamage),
+    FIELD(ShipStatic, "rearArmourDamage", Real, Float, ShipStaticBase, m_rearArmourDamage),
+    FIELD_MSG(ShipStatic, "buildPriorityOrder", Udword, Unsigned, ShipStaticBase, m_buildPriorityOrder,
               "solSetBuildPriorityOrder: Invalid type for class pointer", "solSetBuildPriorityOrder: Invalid type for priority order"),
-    FIELD(ShipStatic, "isTransferable", Udword, Flag, ShipStatic, m_bTransferable),
-    FIELD(ShipStatic, "collisionMultiplier", Real, Float, ShipStatic, m_kamikazeCollisionDamageMultiplier),
-    FIELD(ShipStatic, "dockTimeBetweenTwoFormations", Real, Float, ShipStatic, m_dockTimeBetweenTwoFormations),
-    FIELD(ShipStatic, "dockTimeBeforeStart", Real, Float, ShipStatic, m_dockTimeBeforeStart),
-    FIELD(ShipStatic, "dockNrOfShipsInDockFormation", Udword, Unsigned, ShipStatic, m_dockNrOfShipsInDockFormation),
-    FIELD(ShipStatic, "dockFormation", String, TextKeep, ShipStatic, m_dockFormation),
-    FIELD(ShipStatic, "queueFormation", String, TextKeep, ShipStatic, m_queueFormation),
-    FIELD(ShipStatic, "passiveFormation", String, TextKeep, ShipStatic, m_passiveFormation),
-    FIELD(ShipStatic, "defensiveFormation", String, TextKeep, ShipStatic, m_defensiveFormation),
-    FIELD(ShipStatic, "aggressiveFormation", String, TextKeep, ShipStatic, m_aggressiveFormation),
-    FIELD(ShipStatic, "fighterValue", Sdword, Integer, ShipStatic, m_fighterValue),
-    FIELD(ShipStatic, "corvetteValue", Sdword, Integer, ShipStatic, m_corvetteValue),
-    FIELD(ShipStatic, "frigateValue", Sdword, Integer, ShipStatic, m_frigateValue),
-    FIELD(ShipStatic, "neutralValue", Sdword, Integer, ShipStatic, m_neutralValue),
-    FIELD(ShipStatic, "antiFighterValue", Sdword, Integer, ShipStatic, m_antiFighterValue),
-    FIELD(ShipStatic, "antiCorvetteValue", Sdword, Integer, ShipStatic, m_antiCorvetteValue),
-    FIELD(ShipStatic, "antiFrigateValue", Sdword, Integer, ShipStatic, m_antiFrigateValue),
-    FIELD(ShipStatic, "launchTimeBetweenTwoFormations", Real, Float, ShipStatic, m_launchTimeBetweenTwoFormations),
-    FIELD(ShipStatic, "launchTimeBeforeStart", Real, Float, ShipStatic, m_launchTimeBeforeStart),
-    FIELD(ShipStatic, "launchNrOfShipsInDockFormation", Udword, Unsigned, ShipStatic, m_launchNrOfShipsInDockFormation),
-    FIELD(ShipStatic, "launchFormation", String, TextKeep, ShipStatic, m_launchFormation),
-    FIELD(ShipStatic, "formationSpacing", Real, Float, ShipStatic, m_formationSpacing),
-    FIELD(ShipStatic, "paradeData", String, TextKeep, ShipStatic, m_paradeData),
-    FIELD(ShipStatic, "SquadronSize", Udword, Unsigned, ShipStatic, m_nSquadronSize),
+    FIELD(ShipStatic, "isTransferable", Udword, Flag, ShipStaticBase, m_bTransferable),
+    FIELD(ShipStatic, "collisionMultiplier", Real, Float, ShipStaticBase, m_kamikazeCollisionDamageMultiplier),
+    FIELD(ShipStatic, "dockTimeBetweenTwoFormations", Real, Float, ShipStaticBase, m_dockTimeBetweenTwoFormations),
+    FIELD(ShipStatic, "dockTimeBeforeStart", Real, Float, ShipStaticBase, m_dockTimeBeforeStart),
+    FIELD(ShipStatic, "dockNrOfShipsInDockFormation", Udword, Unsigned, ShipStaticBase, m_dockNrOfShipsInDockFormation),
+    FIELD(ShipStatic, "dockFormation", String, TextKeep, ShipStaticBase, m_dockFormation),
+    FIELD(ShipStatic, "queueFormation", String, TextKeep, ShipStaticBase, m_queueFormation),
+    FIELD(ShipStatic, "passiveFormation", String, TextKeep, ShipStaticBase, m_passiveFormation),
+    FIELD(ShipStatic, "defensiveFormation", String, TextKeep, ShipStaticBase, m_defensiveFormation),
+    FIELD(ShipStatic, "aggressiveFormation", String, TextKeep, ShipStaticBase, m_aggressiveFormation),
+    FIELD(ShipStatic, "fighterValue", Sdword, Integer, ShipStaticBase, m_fighterValue),
+    FIELD(ShipStatic, "corvetteValue", Sdword, Integer, ShipStaticBase, m_corvetteValue),
+    FIELD(ShipStatic, "frigateValue", Sdword, Integer, ShipStaticBase, m_frigateValue),
+    FIELD(ShipStatic, "neutralValue", Sdword, Integer, ShipStaticBase, m_neutralValue),
+    FIELD(ShipStatic, "antiFighterValue", Sdword, Integer, ShipStaticBase, m_antiFighterValue),
+    FIELD(ShipStatic, "antiCorvetteValue", Sdword, Integer, ShipStaticBase, m_antiCorvetteValue),
+    FIELD(ShipStatic, "antiFrigateValue", Sdword, Integer, ShipStaticBase, m_antiFrigateValue),
+    FIELD(ShipStatic, "launchTimeBetweenTwoFormations", Real, Float, ShipStaticBase, m_launchTimeBetweenTwoFormations),
+    FIELD(ShipStatic, "launchTimeBeforeStart", Real, Float, ShipStaticBase, m_launchTimeBeforeStart),
+    FIELD(ShipStatic, "launchNrOfShipsInDockFormation", Udword, Unsigned, ShipStaticBase, m_launchNrOfShipsInDockFormation),
+    FIELD(ShipStatic, "launchFormation", String, TextKeep, ShipStaticBase, m_launchFormation),
+    FIELD(ShipStatic, "formationSpacing", Real, Float, ShipStaticBase, m_formationSpacing),
+    FIELD(ShipStatic, "paradeData", String, TextKeep, ShipStaticBase, m_paradeData),
+    FIELD(ShipStatic, "SquadronSize", Udword, Unsigned, ShipStaticBase, m_nSquadronSize),
     {"ShipStatic", ST_ShipStatic, "MinimalFamilyToFindPathAround", ValueType::String,
-     &Store<ShipStatic, &ShipStatic::m_minimalFamilyToFindPathAround, Conv::Family>, FamilyListMgr::Avoidance, nullptr,
+     &Store<ShipStaticBase, &ShipStaticBase::m_minimalFamilyToFindPathAround, Conv::Family>, FamilyListMgr::Avoidance, nullptr,
      nullptr, nullptr},
-    FIELD(ShipStatic, "militaryUnit", Udword, Flag, ShipStatic, m_isMilitary),
+    FIELD(ShipStatic, "militaryUnit", Udword, Flag, ShipStaticBase, m_isMilitary),
     FIELD(ShipStatic, "thrusterUsage", Real, Float, SobWithMeshStatic, m_thrusterUsage),
     FIELD(ShipStatic, "descendPitch", Real, Radians, SobWithMeshStatic, m_descendPitch),
     FIELD(ShipStatic, "maxBankingAmount", Real, Radians, SobWithMeshStatic, m_maxBankingAmount),
     FIELD(ShipStatic, "goalReachEpsilon", Real, Float, SobWithMeshStatic, m_goalReachEpsilon),
-    FIELD(ShipStatic, "sobSpecialDieTime", Real, Float, ShipStatic, m_sobSpecialDieTime),
-    FIELD(ShipStatic, "specialDeathSpeed", Real, Float, ShipStatic, m_specialDeathSpeed),
-    FIELD(ShipStatic, "chanceOfSpecialDeath", Real, Float, ShipStatic, m_chanceOfSpecialDeath),
-    FIELD(ShipStatic, "useTargetRandom", Udword, Flag, ShipStatic, m_useTargetRandom),
-    FIELD(ShipStatic, "targetRandomPointXMin", Real, Float, ShipStatic, m_targetRandomPointXMin),
-    FIELD(ShipStatic, "targetRandomPointXMax", Real, Float, ShipStatic, m_targetRandomPointXMax),
-    FIELD(ShipStatic, "targetRandomPointYMin", Real, Float, ShipStatic, m_targetRandomPointYMin),
-    FIELD(ShipStatic, "targetRandomPointYMax", Real, Float, ShipStatic, m_targetRandomPointYMax),
-    FIELD(ShipStatic, "targetRandomPointZMin", Real, Float, ShipStatic, m_targetRandomPointZMin),
-    FIELD(ShipStatic, "targetRandomPointZMax", Real, Float, ShipStatic, m_targetRandomPointZMax),
-    FIELD(ShipStatic, "swayUpdateTime", Real, Float, ShipStatic, m_formationSwayUpdateTime),
-    FIELD(ShipStatic, "swayOffsetRandomX", Real, Float, ShipStatic, m_formationSwayOffsetRandomX),
-    FIELD(ShipStatic, "swayOffsetRandomY", Real, Float, ShipStatic, m_formationSwayOffsetRandomY),
-    FIELD(ShipStatic, "swayOffsetRandomZ", Real, Float, ShipStatic, m_formationSwayOffsetRandomZ),
-    FIELD(ShipStatic, "swayBobbingFactor", Real, Float, ShipStatic, m_formationSwayBobbingFactor),
-    FIELD(ShipStatic, "swayRotateFactor", Real, Float, ShipStatic, m_formationSwayRotateFactor),
-    FIELD(ShipStatic, "slideMoveRange", Real, Float, ShipStatic, m_slideMoveRange),
-    FIELD(ShipStatic, "dontDockWithOtherRaceShips", Udword, Flag, ShipStatic, m_dontDockWithOtherRaceShips),
-    FIELD(ShipStatic, "ignoreRaceWhenDocking", Udword, Flag, ShipStatic, m_ignoreRaceWhenDocking),
+    FIELD(ShipStatic, "sobSpecialDieTime", Real, Float, ShipStaticBase, m_sobSpecialDieTime),
+    FIELD(ShipStatic, "specialDeathSpeed", Real, Float, ShipStaticBase, m_specialDeathSpeed),
+    FIELD(ShipStatic, "chanceOfSpecialDeath", Real, Float, ShipStaticBase, m_chanceOfSpecialDeath),
+    FIELD(ShipStatic, "useTargetRandom", Udword, Flag, ShipStaticBase, m_useTargetRandom),
+    FIELD(ShipStatic, "targetRandomPointXMin", Real, Float, ShipStaticBase, m_targetRandomPointXMin),
+    FIELD(ShipStatic, "targetRandomPointXMax", Real, Float, ShipStaticBase, m_targetRandomPointXMax),
+    FIELD(ShipStatic, "targetRandomPointYMin", Real, Float, ShipStaticBase, m_targetRandomPointYMin),
+    FIELD(ShipStatic, "targetRandomPointYMax", Real, Float, ShipStaticBase, m_targetRandomPointYMax),
+    FIELD(ShipStatic, "targetRandomPointZMin", Real, Float, ShipStaticBase, m_targetRandomPointZMin),
+    FIELD(ShipStatic, "targetRandomPointZMax", Real, Float, ShipStaticBase, m_targetRandomPointZMax),
+    FIELD(ShipStatic, "swayUpdateTime", Real, Float, ShipStaticBase, m_formationSwayUpdateTime),
+    FIELD(ShipStatic, "swayOffsetRandomX", Real, Float, ShipStaticBase, m_formationSwayOffsetRandomX),
+    FIELD(ShipStatic, "swayOffsetRandomY", Real, Float, ShipStaticBase, m_formationSwayOffsetRandomY),
+    FIELD(ShipStatic, "swayOffsetRandomZ", Real, Float, ShipStaticBase, m_formationSwayOffsetRandomZ),
+    FIELD(ShipStatic, "swayBobbingFactor", Real, Float, ShipStaticBase, m_formationSwayBobbingFactor),
+    FIELD(ShipStatic, "swayRotateFactor", Real, Float, ShipStaticBase, m_formationSwayRotateFactor),
+    FIELD(ShipStatic, "slideMoveRange", Real, Float, ShipStaticBase, m_slideMoveRange),
+    FIELD(ShipStatic, "dontDockWithOtherRaceShips", Udword, Flag, ShipStaticBase, m_dontDockWithOtherRaceShips),
+    FIELD(ShipStatic, "ignoreRaceWhenDocking", Udword, Flag, ShipStaticBase, m_ignoreRaceWhenDocking),
     MANEUVERS("mirrorAboveManeuver", MirrorAbove),
     MANEUVERS("mirrorBelowManeuver", MirrorBelow),
     MANEUVERS("specialTurnLeftManeuver", SpecialTurnLeft),
@@ -481,22 +481,22 @@ const FieldDef kFields[] = {
     MANEUVERS("specialTurnDownManeuver", SpecialTurnDown),
     OWN(ShipStatic, "spawnShipOnDeath", String, &SpawnShipOnDeath, "solSetSpawnShipOnDeath: Invalid type for class pointer",
         "solSetSpawnShipOnDeath: Invalid type for spawnShipOnDeath"),
-    OWN(ShipStatic, "dustCloudDamageTime", Real, &DamageRate<&ShipStatic::m_dustCloudDamageRate>, nullptr, nullptr),
-    OWN(ShipStatic, "nebulaDamageTime", Real, &DamageRate<&ShipStatic::m_nebulaDamageRate>, nullptr, nullptr),
-    FIELD(ShipStatic, "retaliationRange", Real, Float, ShipStatic, m_retaliationRange),
-    FIELD(ShipStatic, "visualRange", Real, Float, ShipStatic, m_visualRange),
-    FIELD(ShipStatic, "prmSensorRange", Real, Float, ShipStatic, m_prmSensorRange),
-    FIELD(ShipStatic, "secSensorRange", Real, Float, ShipStatic, m_secSensorRange),
-    FIELD(ShipStatic, "detectionStrength", Real, Float, ShipStatic, m_baseCloakDetectionLevel),
-    FIELD(ShipStatic, "retaliationDistanceFromGoal", Real, Float, ShipStatic, m_retaliationDistanceFromGoal),
-    FIELD_MSG(ShipStatic, "mirrorAngle", Real, Cosine, ShipStatic, m_mirrorAngle,
+    OWN(ShipStatic, "dustCloudDamageTime", Real, &DamageRate<&ShipStaticBase::m_dustCloudDamageRate>, nullptr, nullptr),
+    OWN(ShipStatic, "nebulaDamageTime", Real, &DamageRate<&ShipStaticBase::m_nebulaDamageRate>, nullptr, nullptr),
+    FIELD(ShipStatic, "retaliationRange", Real, Float, ShipStaticBase, m_retaliationRange),
+    FIELD(ShipStatic, "visualRange", Real, Float, ShipStaticBase, m_visualRange),
+    FIELD(ShipStatic, "prmSensorRange", Real, Float, ShipStaticBase, m_prmSensorRange),
+    FIELD(ShipStatic, "secSensorRange", Real, Float, ShipStaticBase, m_secSensorRange),
+    FIELD(ShipStatic, "detectionStrength", Real, Float, ShipStaticBase, m_baseCloakDetectionLevel),
+    FIELD(ShipStatic, "retaliationDistanceFromGoal", Real, Float, ShipStaticBase, m_retaliationDistanceFromGoal),
+    FIELD_MSG(ShipStatic, "mirrorAngle", Real, Cosine, ShipStaticBase, m_mirrorAngle,
               "solSetmirrorAngle: Invalid type for class pointer", "solSetmirrorAngle: Invalid type for Turn angle"),
-    FIELD_MSG(ShipStatic, "secondaryTurnAngle", Real, Cosine, ShipStatic, m_secondaryTurnAngle,
+    FIELD_MSG(ShipStatic, "secondaryTurnAngle", Real, Cosine, ShipStaticBase, m_secondaryTurnAngle,
               "solSetSecondaryTurnAngle: Invalid type for class pointer", "solSetSecondaryTurnAngle: Invalid type for Turn angle"),
-    FIELD(ShipStatic, "dockQueueSelectionQueueMultiplier", Real, Float, ShipStatic, m_dockQueueSelectionQueueMultiplier),
-    FIELD(ShipStatic, "dockQueueSelectionOccupiedMultiplier", Real, Float, ShipStatic, m_dockQueueSelectionOccupiedMultiplier),
-    FIELD(ShipStatic, "shipHoldActive", Udword, Flag, ShipStatic, m_bShipHoldActive),
-    FIELD(ShipStatic, "nbRestrictedHardpoints", Udword, Unsigned, ShipStatic, m_nbRestrictedHardpoints),
+    FIELD(ShipStatic, "dockQueueSelectionQueueMultiplier", Real, Float, ShipStaticBase, m_dockQueueSelectionQueueMultiplier),
+    FIELD(ShipStatic, "dockQueueSelectionOccupiedMultiplier", Real, Float, ShipStaticBase, m_dockQueueSelectionOccupiedMultiplier),
+    FIELD(ShipStatic, "shipHoldActive", Udword, Flag, ShipStaticBase, m_bShipHoldActive),
+    FIELD(ShipStatic, "nbRestrictedHardpoints", Udword, Unsigned, ShipStaticBase, m_nbRestrictedHardpoints),
 
     // SubSystemStatic
     FIELD(SubSystemStatic, "collateralDamage", Real, Float, SubSystemStatic, m_collateralDamage),

@@ -11,8 +11,8 @@ void Forget(uint32_t id, const SobStatic* s) {
 
 }  // namespace
 
-ShipStatic::ShipStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Ship) {}
-ShipStatic::~ShipStatic() { Forget(m_sobStaticId, this); }
+ShipStaticBase::ShipStaticBase(const std::string& name) : SobWithMeshStatic(name, SobType::Ship) {}
+ShipStaticBase::~ShipStaticBase() { Forget(m_sobStaticId, this); }
 
 SubSystemStatic::SubSystemStatic(const std::string& name) : SobWithMeshStatic(name, SobType::SubSystem) {}
 SubSystemStatic::~SubSystemStatic() { Forget(m_sobStaticId, this); }

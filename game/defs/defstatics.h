@@ -17,10 +17,20 @@
 #include "core/math/vector.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 
-class ShipStatic : public SobWithMeshStatic {
+/// Data a higher layer attaches to a type's static (the modifier effects of subsystem and
+/// nebula types); owned by the static and destroyed with it.
+class StaticExtension {
  public:
-  explicit ShipStatic(const std::string& name);
-  ~ShipStatic() override;
+  virtual ~StaticExtension() = default;
+};
+
+/// The definition values of a ship type. The ship layer's ShipStatic derives from it and adds
+/// the type's behaviour and its script-given configuration; the loader builds that class through
+/// the factory it installs (solSetShipStaticFactory).
+class ShipStaticBase : public SobWithMeshStatic {
+ public:
+  explicit ShipStaticBase(const std::string& name);
+  ~ShipStaticBase() override;
 
   /// The situations of the manoeuvre lists, in member order.
   enum ManeuverList : int32_t {
@@ -134,6 +144,7 @@ class SubSystemStatic : public SobWithMeshStatic {
   std::string m_typeString = "Empty";
   uint32_t m_typeStringId = 0;
   bool m_bInnate = false;
+  std::unique_ptr<StaticExtension> m_extension;
 };
 
 class ResourceStatic : public SobWithMeshStatic {
@@ -191,6 +202,7 @@ class NebulaStatic : public SobWithMeshStatic {
   explicit NebulaStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Nebula) {}
 
   float m_damageMultiplier = 1.0f;
+  std::unique_ptr<StaticExtension> m_extension;
 };
 
 /// One result of a weapon's hit or miss: the weapon type it spawns (empty for none).

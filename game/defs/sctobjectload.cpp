@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/debug.h"
@@ -22,7 +23,7 @@
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
 
-ShipStatic* gNewShipStatic = nullptr;
+ShipStaticBase* gNewShipStatic = nullptr;
 MissileStatic* gNewMissileStatic = nullptr;
 WeaponStatic* gNewWeaponStatic = nullptr;
 SubSystemStatic* gNewSubSystemStatic = nullptr;
@@ -54,6 +55,7 @@ std::string s_lastFailure;
 bool (*s_modelLoad)(SobStatic&, const char*) = nullptr;
 void (*s_animationStateLoad)(SobStatic&, const char*) = nullptr;
 void (*s_scriptingInit)() = nullptr;
+ShipStaticBase* (*s_shipFactory)(const std::string&) = nullptr;
 std::vector<void (*)(SobStatic&)> s_resets;
 
 // ---- the definition classes -----------------------------------------------------------------------
@@ -127,12 +129,9 @@ int solLoadVODFile(lua_State*) {
 }
 int solLoadSharedModel(lua_State*) {
   SobStatic* s = solGetSobStatic(1, ST_SobStatic, "solLoadModel");
-  if (!sctIsString(2)) {
-    std::string displayed;
-    for (wchar_t c : s->m_displayedName) displayed.push_back(c < 128 ? static_cast<char>(c) : '?');
+  if (!sctIsString(2))
     solFail("\n%s - loadSharedModel - Second param should be the name of the SOB which shares its model with this",
-            displayed.c_str());
-  }
+            solDisplayedName(*s).c_str());
   LoadModel("solLoadModel", sctGetString(2));
   return 0;
 }
@@ -193,7 +192,7 @@ const FunctionDef kOwnFunctions[] = {
 // Which current definition a kind has.
 void SetCurrent(SobType kind, SobStatic* s, WeaponStatic* weapon) {
   switch (kind) {
-    case SobType::Ship: gNewShipStatic = static_cast<ShipStatic*>(s); break;
+    case SobType::Ship: gNewShipStatic = static_cast<ShipStaticBase*>(s); break;
     case SobType::Missile: gNewMissileStatic = static_cast<MissileStatic*>(s); break;
     case SobType::Weapon: gNewWeaponStatic = weapon; break;
     case SobType::SubSystem: gNewSubSystemStatic = static_cast<SubSystemStatic*>(s); break;
@@ -312,6 +311,14 @@ SobStatic* CreateStatic(const std::string& name, SobStatic* reuse) {
   return fresh.release();
 }
 
+template <class T>
+std::unique_ptr<T> Make(const std::string& name) {
+  if constexpr (std::is_same_v<T, ShipStaticBase>) {
+    if (s_shipFactory != nullptr) return std::unique_ptr<T>(s_shipFactory(name));
+  }
+  return std::make_unique<T>(name);
+}
+
 // Ship and subsystem types also take their identity; two names of one id fail the second.
 template <class T, SobType Kind, bool (*Loader)(T*, const char*)>
 SobStatic* CreateIdentified(const std::string& name, SobStatic* reuse) {
@@ -324,7 +331,7 @@ SobStatic* CreateIdentified(const std::string& name, SobStatic* reuse) {
   std::unique_ptr<T> fresh;
   T* target = existing;
   if (target == nullptr) {
-    fresh = std::make_unique<T>(name);
+    fresh = Make<T>(name);
     target = fresh.get();
   }
   std::string error;
@@ -405,7 +412,7 @@ void solInstall() {
   sctSetObjectLoadInit(solInit);
   staticSetIdentity({IdentityName, IdentityShipNames});
   SobStatic::setFamilyLookup(FamilyAt);
-  staticSetCreate(SobType::Ship, &CreateIdentified<ShipStatic, SobType::Ship, solLoadShip>);
+  staticSetCreate(SobType::Ship, &solCreateShipStatic);
   staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
   staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
   staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);
@@ -418,7 +425,7 @@ void solInstall() {
 
 // ---- loaders ------------------------------------------------------------------------------------------
 
-bool solLoadShip(ShipStatic* s, const char* name) {
+bool solLoadShip(ShipStaticBase* s, const char* name) {
   return Loaded(RunDefinition(SobType::Ship, "ship", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::WhenLoaded));
 }
 
@@ -487,7 +494,7 @@ const std::string& solLoadFailure() { return s_lastFailure; }
 void solResetDefinitionLists(SobStatic& s) {
   s.m_upLOD.clear();
   s.m_downLOD.clear();
-  if (auto* ship = dynamic_cast<ShipStatic*>(&s))
+  if (auto* ship = dynamic_cast<ShipStaticBase*>(&s))
     for (auto& list : ship->m_maneuvers) list.clear();
   for (auto reset : s_resets) reset(s);
 }
@@ -559,6 +566,17 @@ void solFail(const char* format, ...) {
   LuaRaiseError(gpLuaState, "%s", message);
 }
 
+SobStatic* solCurrentDefinition(SobType kind) {
+  if (kind == SobType::Weapon) return nullptr;
+  return GetCurrent(kind).sobStatic;
+}
+
+std::string solDisplayedName(const SobStatic& s) {
+  std::string displayed;
+  for (wchar_t c : s.m_displayedName) displayed.push_back(c > 0 && c < 128 ? static_cast<char>(c) : '?');
+  return displayed;
+}
+
 SobStatic* solGetSobStatic(unsigned int index, int32_t scriptTag, const char* function) {
   Load* load = sctIsClass(index) ? FindLoad(sctFindClass(index, LuaTag(scriptTag))) : nullptr;
   if (load == nullptr || load->sobStatic == nullptr) solFail("%s: Invalid type for class pointer", function);
@@ -584,6 +602,11 @@ bool solSetFunction(const char* scriptName, lua_CFunction function) {
 }
 
 void solSetScriptingInit(void (*init)()) { s_scriptingInit = init; }
+void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name)) { s_shipFactory = make; }
+
+SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse) {
+  return CreateIdentified<ShipStaticBase, SobType::Ship, solLoadShip>(name, reuse);
+}
 void solSetModelLoad(bool (*load)(SobStatic&, const char*)) { s_modelLoad = load; }
 void solSetAnimationStateLoad(void (*load)(SobStatic&, const char*)) { s_animationStateLoad = load; }
 void solAddDefinitionReset(void (*reset)(SobStatic&)) { s_resets.push_back(reset); }
@@ -595,6 +618,7 @@ void solClearRegistrations() {
       if (std::strcmp(own.name, f.name) == 0) f.function = own.function;
   }
   s_scriptingInit = nullptr;
+  s_shipFactory = nullptr;
   s_modelLoad = nullptr;
   s_animationStateLoad = nullptr;
   s_resets.clear();

@@ -25,7 +25,7 @@
 #include "lua.h"
 
 class SobStatic;
-class ShipStatic;
+class ShipStaticBase;
 class MissileStatic;
 class ResourceStatic;
 class AsteroidStatic;
@@ -57,7 +57,7 @@ enum SolScriptTag : int32_t {
 };
 
 // The statics being loaded, one per kind (null when none is).
-extern ShipStatic* gNewShipStatic;
+extern ShipStaticBase* gNewShipStatic;
 extern MissileStatic* gNewMissileStatic;
 extern WeaponStatic* gNewWeaponStatic;
 extern SubSystemStatic* gNewSubSystemStatic;
@@ -77,7 +77,7 @@ void solInit();
 void solInstall();
 
 // ---- loaders: each fills a constructed static from its type's file; true when it loaded ----
-bool solLoadShip(ShipStatic* s, const char* name);
+bool solLoadShip(ShipStaticBase* s, const char* name);
 /// True unless a field or function refused a value (a missing file keeps the defaults).
 bool solLoadMissile(MissileStatic* s, const char* name);
 bool solLoadResource(ResourceStatic* s, const char* name, SobType type);
@@ -108,6 +108,11 @@ bool solDefinitionPath(char* out, SobType type, const char* name, const char* ex
 /// Fails the running definition's load with the printf-formatted message: a script error of
 /// the current state. Only while a definition script runs.
 [[noreturn]] void solFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// The static the kind's running definition fills (the innermost load of the kind), or null
+/// when none of its kind is loading (weapons: always null).
+SobStatic* solCurrentDefinition(SobType kind);
+/// The displayed name of a type in narrow text (characters above 127 as '?'), for messages.
+std::string solDisplayedName(const SobStatic& s);
 /// The static of the definition instance at the argument index when it is an instance of the
 /// class of scriptTag (or a subclass) whose load is running; otherwise fails with
 /// "<function>: Invalid type for class pointer".
@@ -138,5 +143,11 @@ void solSetModelLoad(bool (*load)(SobStatic& s, const char* sharedName));
 void solSetAnimationStateLoad(void (*load)(SobStatic& s, const char* path));
 /// Adds a hook that empties further lists a definition appends to (solResetDefinitionLists).
 void solAddDefinitionReset(void (*reset)(SobStatic& s));
+/// The maker of new ship statics (the ship layer's class); null: plain ShipStaticBase.
+void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name));
+/// The loader's creator of ship statics (the one solInstall installs): a new static from the
+/// factory, or reuse refilled in place, with the type's identity and its definition script run;
+/// null when the definition does not load.
+SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse);
 /// Removes every installed function, lookup and hook.
 void solClearRegistrations();

@@ -1,15 +1,74 @@
 #include "game/ships/multipliers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
+#include "app/savegame/savegamedata.h"
+#include "game/world/itweak.h"
+#include "platform/base/tkstring.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
 namespace {
+
+// Index = MultiplierType; entry 0 has no name.
+const char* const kNames[NUMBER_MultiplierTypes] = {
+    nullptr,
+    "MAXHEALTH",
+    "SPEED",
+    "BUILDSPEED",
+    "SHIPHOLDREPAIRSPEED",
+    "HEALTHREGENERATIONRATE",
+    "WEAPONACCURACY",
+    "WEAPONDAMAGE",
+    "SHIELDREGENERATIONRATE",
+    "MAXSHIELD",
+    "HYPERSPACERECOVERYTIME",
+    "HYPERSPACETIME",
+    "HYPERSPACECOST",
+    "HYPERSPACEABORTDAMAGE",
+    "CAPTURE",
+    "SENSORDISTORTION",
+    "CLOAKINGTIME",
+    "CLOAKINGSTRENGTH",
+    "CLOAKDETECTION",
+    "MAXSPEED",
+    "VISUALRANGE",
+    "PRIMARYSENSORSRANGE",
+    "SECONDARYSENSORSRANGE",
+    "DUSTCLOUDSENSITIVITY",
+    "NEBULASENSITIVITY",
+    "RESOURCECOLLECTIONRATE",
+    "RESOURCEDROPOFFRATE",
+    "RESOURCECAPACITY",
+    "DEFENSEFIELDTIME",
+};
+
 // Every live container, in construction order, for the step's reset.
 std::vector<MultiplierContainer*>& liveContainers() {
   static std::vector<MultiplierContainer*> list;
   return list;
 }
+
 }  // namespace
+
+MultiplierType getMultiplierTypeFromString(const char* name) {
+  if (name == nullptr) return MT_None;
+  // The names are all capitals, so a case-blind match is a match of the upper-cased text.
+  for (int32_t i = 1; i < NUMBER_MultiplierTypes; ++i)
+    if (lstrcmpi(name, kNames[i]) == 0) return static_cast<MultiplierType>(i);
+  return MT_None;
+}
+
+const char* multiplierTypeName(int32_t type) {
+  return (type > 0 && type < NUMBER_MultiplierTypes) ? kNames[type] : nullptr;
+}
+
+const SaveData MultiplierContainer::kSaveRows[1] = {
+    {"m_multipliers", NUMBER_MultiplierTypes, sizeof(Pair), offsetof(MultiplierContainer, m_multipliers), SK_Records,
+     SDF_Deterministic, nullptr, nullptr},
+};
 
 MultiplierContainer::MultiplierContainer() { liveContainers().push_back(this); }
 
@@ -19,11 +78,23 @@ MultiplierContainer::~MultiplierContainer() {
 }
 
 void MultiplierContainer::addTemporaryMultiplier(MultiplierType type, float factor) {
-  // The tuning caps come with the modifier phase; until then the product stands.
-  m_multipliers[slot(type)].temporary *= factor;
+  float& temporary = m_multipliers[slot(type)].temporary;
+  temporary *= factor;
+  if (const ITweak* tweak = ITweak::i()) {
+    const float cap = tweak->multiplierCap.caps[slot(type)];
+    if (temporary > cap) temporary = cap;
+  }
 }
 
 void MultiplierContainer::cleanAllTemporaryMultipliers() {
   for (MultiplierContainer* c : liveContainers())
     for (Pair& p : c->m_multipliers) p.temporary = 1.0f;
+}
+
+bool MultiplierContainer::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "MultiplierContainer", kSaveRows, 1);
+}
+
+bool MultiplierContainer::restore(SaveGameData* data) {
+  return restoreDescribed(data, "MultiplierContainer", kSaveRows, 1);
 }

@@ -1,9 +1,15 @@
 #pragma once
-// The ship statistics that modifiers and research scale, and each ship's factors for them.
+// The ship statistics that modifiers and research scale, each ship's factors for them, and the
+// two faces a ship shows the modifier phase: a target that effects scale and mark, and a
+// source that applies its type's effects.
+//
+// Main thread only. Containers enter one global list, in construction order, that the phase's
+// reset walks; nothing here fails but a restore from a damaged image (the load fails).
 
 #include <array>
 #include <cstdint>
 
+#include "app/savegame/saveobject.h"
 #include "game/world/sob/abilitytype.h"
 
 /// A scaled ship statistic; 0 is the result of an unknown name.
@@ -42,16 +48,25 @@ enum MultiplierType : int32_t {
 /// Tables indexed by statistic have this many entries (slot 0 included).
 inline constexpr int32_t NUMBER_MultiplierTypes = 29;
 
+/// The statistic named by name ("MAXSPEED"; ASCII letters compared in capitals over the whole
+/// text); MT_None for null or any other text.
+MultiplierType getMultiplierTypeFromString(const char* name);
+/// The statistic's script name ("MAXSPEED"), or null for MT_None and values outside the table.
+const char* multiplierTypeName(int32_t type);
+
 /// A ship's factors: per statistic a base factor (research) and a temporary one (rebuilt
 /// every step by the modifier phase). A statistic's effective value is its static value
-/// times both.
-class MultiplierContainer {
+/// times both. Saved in every kind of save game.
+class MultiplierContainer : public Saveable {
  public:
+  /// Every factor 1; joins the global list.
   MultiplierContainer();
-  ~MultiplierContainer();
+  /// Leaves the global list.
+  ~MultiplierContainer() override;
   MultiplierContainer(const MultiplierContainer&) = delete;
   MultiplierContainer& operator=(const MultiplierContainer&) = delete;
 
+  // Out-of-range types read and write slot 0.
   float getBaseMultiplier(MultiplierType type) const { return m_multipliers[slot(type)].base; }
   float getTemporaryMultiplier(MultiplierType type) const { return m_multipliers[slot(type)].temporary; }
   /// Base times temporary: what a statistic's static value is scaled by.
@@ -61,10 +76,18 @@ class MultiplierContainer {
   }
   void setBaseMultiplier(MultiplierType type, float value) { m_multipliers[slot(type)].base = value; }
 
-  /// Multiplies the temporary factor and caps it from above by the statistic's tuning cap.
+  /// Multiplies the temporary factor and caps the product from above by the statistic's cap of
+  /// the tuning table "MultiplierCap" (no cap while no tuning is loaded); a factor below 1 is
+  /// never raised by the cap.
   void addTemporaryMultiplier(MultiplierType type, float factor);
-  /// Sets every temporary factor of every live container to 1.
+  /// Sets every temporary factor of every live container to 1; base factors stay.
   static void cleanAllTemporaryMultipliers();
+
+  /// The chunk "MultiplierContainer", field "m_multipliers": 29 pairs {base, temporary}.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "MultiplierContainer"; }
+  bool isDeterministic() override { return true; }
 
  private:
   struct Pair {
@@ -75,6 +98,8 @@ class MultiplierContainer {
     return (type >= 0 && type < NUMBER_MultiplierTypes) ? static_cast<int32_t>(type) : 0;
   }
   std::array<Pair, NUMBER_MultiplierTypes> m_multipliers{};
+
+  static const SaveData kSaveRows[1];
 };
 
 /// What a modifier effect acts on: a ship's factors and its per-step ability marks. Ships
@@ -87,4 +112,17 @@ class ModifierTarget {
 
  protected:
   ~ModifierTarget() = default;
+};
+
+/// What the modifier phase asks of each awake ship and subsystem (reached from the world's
+/// lists with dynamic_cast): ships clear their marks first, then every source applies its
+/// type's effects (ModifierApplier::applyModifierEffects with its own cache).
+class ModifierSource {
+ public:
+  /// Clears the per-step ability grants and removals (ships; subsystems have none).
+  virtual void removeTemporaryAbilities() {}
+  virtual void applyMultipliersAndAbilities() = 0;
+
+ protected:
+  ~ModifierSource() = default;
 };

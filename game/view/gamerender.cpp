@@ -19,6 +19,7 @@
 #include "render/rndtable.h"
 #include "render/textureproxy.h"
 #include "model/mesh/gfxoptions.h"
+#include "model/mesh/meshbatcher.h"
 
 unsigned int g_windowWidth = 800;
 unsigned int g_windowHeight = 600;
@@ -162,6 +163,8 @@ bool gameRendererStartup() {
   programManagersStartup(&gl);
   MiscTextureManager::startup();
   MiscTextureManager::instance()->initialize(&gl);
+  MeshBatcher::Startup();
+  MeshBatcher::Instance()->AttachGL(&gl);
   RenderTextureManager::startup();
   RenderTextureManager::initialize(&gl);
   ShadowManager::startup();
@@ -176,6 +179,7 @@ bool gameRendererStartup() {
 bool gameRendererShutdown() {
   ShadowManager::shutdown();
   RenderTextureManager::shutdown();
+  MeshBatcher::Shutdown();
   MiscTextureManager::shutdown();
   programManagersShutdown();
   gfxOptionsManager::shutdown();

@@ -13,3 +13,12 @@ class DirectMeshRender : public MeshRenderProxy {
   void Render(SubMesh* subMesh, const matrix4& transform, const MeshInstance* instance, unsigned int lod, float alpha,
               const vector4& colour, bool goblin) override;
 };
+
+class BatchMeshRender : public MeshRenderProxy {
+ public:
+  /// Submits subMesh with the transform, instance, alpha and goblin flag to the mesh batcher,
+  /// which draws it with the rest of its batch; nothing without a batcher. The level of detail
+  /// and the colour are not passed on.
+  void Render(SubMesh* subMesh, const matrix4& transform, const MeshInstance* instance, unsigned int lod, float alpha,
+              const vector4& colour, bool goblin) override;
+};

@@ -8,7 +8,9 @@
 #include "core/math/scalar.h"
 #include "game/view/fog.h"
 #include "game/view/gamerender.h"
+#include "game/view/gamerender3d.h"
 #include "game/view/lighting.h"
+#include "game/view/meshproxy.h"
 #include "model/mesh/light.h"
 #include "model/mesh/mesh.h"
 #include "render/core.h"
@@ -169,3 +171,31 @@ void gameRenderShowWeaponDebug(bool on) { g_bShowWeaponDebug = on; }
 void gameRenderShowResourceDebug(bool on) { g_bShowResourceDebug = on; }
 void gameRenderShowPathTolerance(bool on) { g_bShowPathTolerance = on; }
 void gameRenderShowUnitCaps(bool on) { g_bShowUnitCaps = on; }
+
+void gameRenderInstallSceneServices() {
+  static DirectMeshRender direct;
+  static BatchMeshRender batch;
+  SceneFrameHooks hooks = gameRenderHooks();
+  hooks.switches = [] {
+    static SceneFrameSwitches current;
+    current.renderShips = g_renderShips;
+    current.renderEffects = g_renderEffects;
+    current.useLighting = g_grUseLighting;
+    current.glareIntensity = g_grGlareIntensity;
+    current.displayBackground = g_bDisplayBackground;
+    current.renderAIPaths = g_bRenderAIPaths;
+    current.renderLevelVolumes = g_bRenderRurVolumes;
+    return static_cast<const SceneFrameSwitches*>(&current);
+  };
+  hooks.updateFog = [](float dt) { FogManager::i()->updateFog(dt); };
+  hooks.applyFog = [](bool on) {
+    FogManager::i()->setFogActive(on);
+    FogManager::i()->applyFog(&gl);
+  };
+  hooks.lightSetViewTransform = lightSetViewTransform;
+  hooks.lightBegin = lightBegin;
+  hooks.lightEnd = lightEnd;
+  hooks.directProxy = &direct;
+  hooks.batchProxy = &batch;
+  gameRenderSetHooks(hooks);
+}

@@ -91,3 +91,7 @@ void gameRenderShowWeaponDebug(bool on);
 void gameRenderShowResourceDebug(bool on);
 void gameRenderShowPathTolerance(bool on);
 void gameRenderShowUnitCaps(bool on);
+
+/// Hands the scene frame this layer's services: the switches above, fog, the lighting hooks
+/// and the two mesh render proxies (other hooks of the frame are left as they are).
+void gameRenderInstallSceneServices();

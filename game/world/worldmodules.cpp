@@ -6,20 +6,23 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
+#include "game/world/sob/latchmanager.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodelregistry.h"
 #include "game/world/universe.h"
+#include "game/world/universeinterp.h"
 
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
   AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
-  // Restored bodies belong to the space objects whose saved references name them.
+  // Restored bodies and latch managers belong to the space objects whose saved references name them.
   const bool bodies =
       SaveObjectRegistryInstall("RigidBody", [](SaveGameData* d) -> SaveObject* { return new RigidBody(d); }) &&
       SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); }) &&
-      SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); });
+      SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); }) &&
+      SaveObjectRegistryInstall("LatchManager", [](SaveGameData* d) -> SaveObject* { return new LatchManager(d); });
   return bodies && AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics) &&
          AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup) &&
@@ -35,6 +38,8 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool()>("Universe::Shutdown", Universe::Shutdown) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("Universe::Save", Universe::Save) &&
          AppSystemInstall<bool(SaveGameData*)>("Universe::Restore", Universe::Restore) &&
+         AppSystemInstall<bool()>("UniverseInterp::Startup", UniverseInterp::Startup) &&
+         AppSystemInstall<bool()>("UniverseInterp::Shutdown", UniverseInterp::Shutdown) &&
          AppSystemInstall<bool()>("intStartup", Universe::intStartup) &&
          AppSystemInstall<bool()>("intShutdown", Universe::intShutdown) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("intSave", Universe::intSave) &&

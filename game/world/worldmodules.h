@@ -3,7 +3,8 @@
 // world's ids, selections, statics and physics through the named calls installed here.
 
 /// Installs the named calls of the rows "Select Restore", "Sob Select", "PhysicsEngine",
-/// "Sob Statics", "StaticModelReg", "SobID", "Universe" and "Interpolation", the save
-/// framework's selection, id and unlisted-body hooks and the object registry's factories of
-/// the three body kinds; false when an entry is missing or of another signature.
+/// "Sob Statics", "StaticModelReg", "SobID", "Universe", "UniverseInterp" and "Interpolation",
+/// the save framework's selection, id and unlisted-body hooks and the object registry's
+/// factories of the three body kinds and of latch managers; false when an entry is missing or
+/// of another signature.
 bool WorldModulesInstall();

@@ -80,7 +80,7 @@ void BM_LoadShipsThroughObjectStates(benchmark::State& state) {
   SharedTree();
   for (auto _ : state) {
     for (int i = 0; i < kShips; ++i) {
-      ShipStatic ship(ShipName(i));
+      ShipStaticBase ship(ShipName(i));
       if (!solLoadShip(&ship, ShipName(i).c_str())) state.SkipWithError("a ship did not load");
       benchmark::DoNotOptimize(ship.m_maxHealth);
     }

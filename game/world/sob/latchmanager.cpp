@@ -1,8 +1,12 @@
 #include "game/world/sob/latchmanager.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
+#include "app/savegame/savegamedata.h"
+#include "core/byteio.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/sob.h"
@@ -37,7 +41,9 @@ quat LatchQuatFromMatrix(const matrix3& m) {
   return q;
 }
 
-LatchManager::LatchManager(Sob* carrier) : m_managedSob(carrier->getSobID()) {}
+LatchManager::LatchManager(Sob* carrier) : SaveObject(true), m_managedSob(carrier->getSobID()) {}
+
+LatchManager::LatchManager(SaveGameData*) : SaveObject(true) {}
 
 LatchManager::~LatchManager() {
   for (const auto& record : m_latchedSobs) {
@@ -142,4 +148,96 @@ void LatchManager::initialiseLatchPoints(const char* prefix, std::vector<std::un
     SobWithMeshStatic::frameFromJoints(position, heading, left, orientation);
     out.push_back(std::make_unique<std::pair<vector3, matrix3>>(position, orientation));
   }
+}
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+const SaveData LatchManager::kSaveRows[3] = {
+    {"m_managedSob", 1, 4, offsetof(LatchManager, m_managedSob), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_latchedSel", 1, sizeof(Selection), offsetof(LatchManager, m_latchedSel), SK_Saveables, SDF_Deterministic,
+     nullptr, nullptr},
+    {"m_latchedSobs", 1, 0, offsetof(LatchManager, m_latchedSobs), SK_Callback, SDF_Deterministic,
+     &LatchManager::saveRecords, &LatchManager::restoreRecords},
+};
+
+namespace {
+
+// One record's bytes: the id, both orientations, both positions and the progress.
+constexpr unsigned kRecordBytes = 4 + 16 + 16 + 12 + 12 + 4;
+constexpr const char* kRecordToken = "LatchData";
+
+void WriteQuat(SaveStream& s, const quat& q) {
+  uint8_t bytes[16];
+  ByteWriter w(bytes, sizeof bytes);
+  w.F32BE(q.w);
+  w.F32BE(q.x);
+  w.F32BE(q.y);
+  w.F32BE(q.z);
+  s.writeEntry(bytes, sizeof bytes);
+}
+
+bool ReadQuat(SaveStream& s, quat& q) {
+  uint8_t bytes[16];
+  if (!s.readEntry(bytes, sizeof bytes)) return false;
+  ByteReader r(bytes, sizeof bytes);
+  q.w = r.F32BE();
+  q.x = r.F32BE();
+  q.y = r.F32BE();
+  q.z = r.F32BE();
+  return true;
+}
+
+}  // namespace
+
+bool LatchManager::saveRecords(void* field, SaveGameData* data, SaveType) {
+  const auto& records = *static_cast<const std::vector<std::unique_ptr<LatchData>>*>(field);
+  SaveStream& s = *data->stream();
+  s.Write(static_cast<uint32_t>(records.size()));
+  s.writeNewLine();
+  for (const auto& record : records) {
+    s.writeToken(kRecordToken);
+    uint8_t id[4];
+    ByteWriter(id, sizeof id).U32BE(record->id.getID());
+    s.writeEntry(id, sizeof id);
+    WriteQuat(s, record->targetOrientation);
+    WriteQuat(s, record->startOrientation);
+    s.Write(record->targetPosition);
+    s.Write(record->startPosition);
+    s.Write(record->progress);
+  }
+  s.writeNewLine();
+  return true;
+}
+
+bool LatchManager::restoreRecords(void* field, SaveGameData* data) {
+  auto& records = *static_cast<std::vector<std::unique_ptr<LatchData>>*>(field);
+  records.clear();
+  SaveStream& s = *data->stream();
+  uint32_t count = 0;
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, kRecordBytes, static_cast<unsigned>(std::strlen(kRecordToken)) + 1))
+    return data->fail("the count %u of m_latchedSobs is larger than the bytes left", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!data->seekToToken(kRecordToken)) return data->fail("m_latchedSobs ends after %u of %u records", i, count);
+    auto record = std::make_unique<LatchData>();
+    uint8_t id[4];
+    if (!s.readEntry(id, sizeof id) || !ReadQuat(s, record->targetOrientation) || !ReadQuat(s, record->startOrientation) ||
+        !s.Read(record->targetPosition) || !s.Read(record->startPosition) || !s.Read(record->progress))
+      return data->fail("the record %u of m_latchedSobs ends early", i);
+    const uint32_t numeric = ByteReader(id, sizeof id).U32BE();
+    if (!record->id.SetLoadID(numeric)) return data->fail("the object id %u of m_latchedSobs cannot be given out", numeric);
+    // The blend runs from start to target: a progress outside them would place the object
+    // beyond its latch place.
+    if (!(record->progress >= 0.0f && record->progress <= 1.0f))
+      return data->fail("the progress %g of record %u of m_latchedSobs is outside 0 to 1", record->progress, i);
+    records.push_back(std::move(record));
+  }
+  return true;
+}
+
+bool LatchManager::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "LatchManager", kSaveRows, 3); }
+
+bool LatchManager::restore(SaveGameData* data) {
+  m_latchedSel.clear();
+  return restoreDescribed(data, "LatchManager", kSaveRows, 3);
 }

@@ -4,6 +4,10 @@
 // carrier's frame over the tuning's latch time, then keeps it there with the carrier's
 // velocities. Latching turns the object's body off; unlatching turns it on again. Main thread
 // only; simulation state.
+//
+// Always listed in saves (chunk "LatchManager"); its carrier takes a restored manager back
+// through its saved reference. A count larger than the bytes left, a record that ends early,
+// an id that cannot be given out or a progress outside 0 to 1 fails the load naming the field.
 
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
+#include "app/savegame/saveobject.h"
 #include "core/math/vector.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
@@ -20,7 +25,9 @@ class Sob;
 class SobRigidBody;
 class SobWithMeshStatic;
 
-class LatchManager {
+struct SaveData;
+
+class LatchManager : public SaveObject {
  public:
   /// One latched object; its places are in the carrier's frame.
   struct LatchData {
@@ -33,10 +40,15 @@ class LatchManager {
   };
 
   explicit LatchManager(Sob* carrier);
+  /// A manager being loaded: restore fills it.
+  explicit LatchManager(SaveGameData* data);
   /// Unlatches every latched object that still exists.
-  ~LatchManager();
-  LatchManager(const LatchManager&) = delete;
-  LatchManager& operator=(const LatchManager&) = delete;
+  ~LatchManager() override;
+
+  /// The chunk "LatchManager": the carrier's id, the latched selection and the records.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "LatchManager"; }
 
   /// Latches object at the target place and orientation (carrier frame); instant skips the
   /// interpolation. A carrier that no longer exists or is a zombie starts it at the target.
@@ -59,9 +71,14 @@ class LatchManager {
                                     const SobWithMeshStatic* meshStatic);
 
  private:
+  static bool saveRecords(void* field, SaveGameData* data, SaveType type);
+  static bool restoreRecords(void* field, SaveGameData* data);
+
   SobID m_managedSob;
   std::vector<std::unique_ptr<LatchData>> m_latchedSobs;
   Selection m_latchedSel;
+
+  static const SaveData kSaveRows[3];
 };
 
 /// The quaternion of an orientation matrix, as the latching computes it.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <unordered_set>
 
 #include "app/savegame/savegamedata.h"
 #include "core/containers/vector_eraseback.h"
@@ -285,6 +286,38 @@ bool Sob::saveSobVis(void* field, SaveGameData* data, SaveType type) {
 bool Sob::restoreSobVis(void* field, SaveGameData* data) {
   auto& vis = *static_cast<std::unique_ptr<SobVis>*>(field);
   return !vis || vis->restore(data);
+}
+
+namespace {
+
+// Parts that restored objects took over, until their owners drop them; looked up, never walked.
+std::unordered_set<const void*>& ClaimedParts() {
+  static std::unordered_set<const void*> s_claimed;
+  return s_claimed;
+}
+
+}  // namespace
+
+bool Sob::saveOwnedPart(SaveGameData* data, const char* field, const void* part) {
+  void* ref = const_cast<void*>(part);
+  return data->writeSaveObjPtr(field, &ref);
+}
+
+bool Sob::readOwnedPartRef(SaveGameData* data, const char* field, const char* kind, bool nullAllowed, void** ref) {
+  if (!data->readSaveObjPtr(field, ref)) return false;
+  if (*ref == nullptr && !nullAllowed) return data->fail("the field %s names no %s", field, kind);
+  return true;
+}
+
+bool Sob::claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part) {
+  if (ref == nullptr) return true;
+  if (part == nullptr) return data->fail("the field %s names a %s, not a %s", field, SaveObjectKind(ref), kind);
+  if (!ClaimedParts().insert(part).second) return data->fail("the field %s names a %s another object took already", field, kind);
+  return true;
+}
+
+void Sob::releaseOwnedPart(const void* part) {
+  if (part != nullptr) ClaimedParts().erase(part);
 }
 
 bool Sob::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Sob", m_saveData, 13); }

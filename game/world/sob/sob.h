@@ -277,6 +277,26 @@ class Sob : public SaveObject {
   uint32_t getLastRenderFrame() const { return m_lastRenderFrame; }
   void setLastRenderFrame(uint32_t frame) { m_lastRenderFrame = frame; }
 
+  /// Writes the reference to an owned part (a body, a latch manager) as the field's row.
+  static bool saveOwnedPart(SaveGameData* data, const char* field, const void* part);
+  /// Reads it back into owned: the reference must name a Part (kind in messages) that no other
+  /// object took in this load, else the load fails naming the field (a damaged image would
+  /// make two objects delete one part); null only when nullAllowed.
+  template <class Part>
+  static bool restoreOwnedPart(SaveGameData* data, const char* field, const char* kind, bool nullAllowed,
+                               std::unique_ptr<Part>& owned) {
+    void* ref = nullptr;
+    if (!readOwnedPartRef(data, field, kind, nullAllowed, &ref)) return false;
+    Part* part = SaveObjectAs<Part>(ref);
+    if (!claimOwnedPart(data, field, kind, ref, part)) return false;
+    releaseOwnedPart(owned.get());
+    owned.reset(part);
+    return true;
+  }
+  /// Called whenever an owned part is deleted or dropped, so that its address may be taken
+  /// again by a later load.
+  static void releaseOwnedPart(const void* part);
+
   /// The save table's callbacks of the visual companion.
   static bool saveSobVis(void* field, SaveGameData* data, SaveType type);
   static bool restoreSobVis(void* field, SaveGameData* data);
@@ -301,6 +321,13 @@ class Sob : public SaveObject {
   void ReleaseMeshInstance();
 
   static const SaveData m_saveData[13];
+
+ private:
+  static bool readOwnedPartRef(SaveGameData* data, const char* field, const char* kind, bool nullAllowed, void** ref);
+  // ref read, part the same as the wanted kind (null when it is not one).
+  static bool claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part);
+
+ protected:
 
   std::vector<Selection*> m_observers;
   bool m_bAlwaysInRenderList = false;

@@ -1,7 +1,9 @@
 #include "game/world/sob/sobrigidbody.h"
 
 #include <cmath>
+#include <cstddef>
 
+#include "app/savegame/savegamedata.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
 
@@ -19,12 +21,17 @@ void SobRigidBody::setFrameSource(FrameSource source) { s_frameSource = source; 
 void SobRigidBody::setSpinStream(SpinStream* stream) { s_spinStream = stream; }
 
 SobRigidBody::SobRigidBody(SobType type, const char* name, bool listed)
-    : Sob(type, name), m_rigidBody(std::make_unique<RigidBody>(name, listed)) {
+    : Sob(type, name, listed), m_rigidBody(std::make_unique<RigidBody>(name, listed)) {
   PhysicsEngine::i().addPhysicsObject(m_rigidBody.get());
 }
 
+SobRigidBody::SobRigidBody(SobType type, SaveGameData* data) : Sob(type, data) {}
+
 SobRigidBody::~SobRigidBody() {
-  if (m_rigidBody) PhysicsEngine::i().removePhysicsObject(m_rigidBody.get());
+  if (m_rigidBody) {
+    PhysicsEngine::i().removePhysicsObject(m_rigidBody.get());
+    releaseOwnedPart(m_rigidBody.get());
+  }
 }
 
 const vector3& SobRigidBody::getPosition() const { return m_rigidBody->getCurrentState().position; }
@@ -102,6 +109,7 @@ int SobRigidBody::update(float dt) {
 void SobRigidBody::RemoveFromSimulation() {
   if (m_rigidBody) {
     PhysicsEngine::i().removePhysicsObject(m_rigidBody.get());
+    releaseOwnedPart(m_rigidBody.get());
     m_rigidBody.reset();
   }
   Sob::RemoveFromSimulation();
@@ -152,17 +160,20 @@ void SobUnmoveable::setTransform(const vector3& p, const matrix3& m) {
 }
 
 SobZeroMassBody::SobZeroMassBody(SobType type, const char* name, bool listed)
-    : Sob(type, name), m_zeroMassBody(new ZeroMassBody(listed)) {
+    : Sob(type, name, listed), m_zeroMassBody(new ZeroMassBody(listed)) {
   m_zeroMassBody->setPosition(vector3::zero);
   PhysicsEngine::i().addPhysicsObject(m_zeroMassBody.get());
   jumpedPosition();
 }
+
+SobZeroMassBody::SobZeroMassBody(SobType type, SaveGameData* data) : Sob(type, data) {}
 
 SobZeroMassBody::~SobZeroMassBody() { dropBody(); }
 
 void SobZeroMassBody::dropBody() {
   if (!m_zeroMassBody) return;
   PhysicsEngine::i().removePhysicsObject(m_zeroMassBody.get());
+  releaseOwnedPart(m_zeroMassBody.get());
   m_zeroMassBody.reset();
 }
 
@@ -215,4 +226,77 @@ int SobZeroMassBody::update(float) {
 void SobZeroMassBody::RemoveFromSimulation() {
   dropBody();
   Sob::RemoveFromSimulation();
+}
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+const SaveData SobRigidBody::kSaveRows[3] = {
+    {"m_rigidBody", 1, 0, offsetof(SobRigidBody, m_rigidBody), SK_Callback, SDF_Deterministic,
+     [](void* field, SaveGameData* data, SaveType) {
+       return saveOwnedPart(data, "m_rigidBody", static_cast<std::unique_ptr<RigidBody>*>(field)->get());
+     },
+     [](void* field, SaveGameData* data) {
+       return restoreOwnedPart(data, "m_rigidBody", "RigidBody", false, *static_cast<std::unique_ptr<RigidBody>*>(field));
+     }},
+    {"m_latchedObjectID", 1, 4, offsetof(SobRigidBody, m_latchedObjectID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_bLatched", 1, 1, offsetof(SobRigidBody, m_bLatched), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool SobRigidBody::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "SobRigidBody", kSaveRows, 3) && Sob::save(data, type);
+}
+
+bool SobRigidBody::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "SobRigidBody", kSaveRows, 3)) return false;
+  SaveNormaliseBool(m_bLatched);
+  return Sob::restore(data);
+}
+
+void SobRigidBody::postRestore() {
+  // The base places the bounds from the position, so the body's records must have their
+  // saved roles first; the body's own step after this one does the same again.
+  if (m_rigidBody) m_rigidBody->postRestore();
+  Sob::postRestore();
+  invalidateCoordSys();
+}
+
+const SaveData SobUnmoveable::kSaveRows[4] = {
+    {"m_position", 3, 4, offsetof(SobUnmoveable, m_position), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_orientation", 9, 4, offsetof(SobUnmoveable, m_orientation), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_cachedQuat", 4, 4, offsetof(SobUnmoveable, m_cachedQuat), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_lastFrame", 1, 4, offsetof(SobUnmoveable, m_lastFrame), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+static_assert(sizeof(vector3) == 12 && sizeof(matrix3) == 36 && sizeof(quat) == 16, "saved as 32-bit fields");
+
+bool SobUnmoveable::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "SobUnmoveable", kSaveRows, 4) && Sob::save(data, type);
+}
+
+bool SobUnmoveable::restore(SaveGameData* data) {
+  return restoreDescribed(data, "SobUnmoveable", kSaveRows, 4) && Sob::restore(data);
+}
+
+const SaveData SobZeroMassBody::kSaveRows[1] = {
+    {"m_zeroMassBody", 1, 0, offsetof(SobZeroMassBody, m_zeroMassBody), SK_Callback, SDF_Deterministic,
+     [](void* field, SaveGameData* data, SaveType) {
+       return saveOwnedPart(data, "m_zeroMassBody", static_cast<std::unique_ptr<ZeroMassBody>*>(field)->get());
+     },
+     [](void* field, SaveGameData* data) {
+       return restoreOwnedPart(data, "m_zeroMassBody", "ZeroMassBody", false,
+                               *static_cast<std::unique_ptr<ZeroMassBody>*>(field));
+     }},
+};
+
+bool SobZeroMassBody::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "SobZeroMassBody", kSaveRows, 1) && Sob::save(data, type);
+}
+
+bool SobZeroMassBody::restore(SaveGameData* data) {
+  return restoreDescribed(data, "SobZeroMassBody", kSaveRows, 1) && Sob::restore(data);
+}
+
+void SobZeroMassBody::postRestore() {
+  // As for rigid bodies: the records take their saved roles before the base places the bounds.
+  if (m_zeroMassBody) m_zeroMassBody->postRestore();
+  Sob::postRestore();
 }

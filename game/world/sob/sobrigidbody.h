@@ -5,6 +5,11 @@
 // SobUnmoveable keeps a position and orientation that only its setters change (map volumes,
 // way points); SobZeroMassBody owns a zero-mass body that flies straight and spins at a set
 // rate (weapon fire). Main thread only; all of it is simulation state.
+//
+// Each saves its chunk ("SobRigidBody", "SobUnmoveable", "SobZeroMassBody") before the chunk
+// "Sob". A load hands each restored object its body back through the saved reference; a
+// reference to no body, to another kind of object or to a body another object already took
+// fails the load with a message naming the field.
 
 #include <cstdint>
 #include <memory>
@@ -44,10 +49,19 @@ class SobRigidBody : public Sob {
   /// Not owned; null draws nothing (the spin is then zero).
   static void setSpinStream(SpinStream* stream);
 
-  /// Makes the body (named after the object) and registers it with the physics engine.
+  /// Makes the body (named after the object) and registers it with the physics engine;
+  /// listed enters the object and its body in saves.
   SobRigidBody(SobType type, const char* name, bool listed = true);
+  /// An object being loaded: restore gives it its body back.
+  SobRigidBody(SobType type, SaveGameData* data);
   /// Unregisters and deletes the body when it still exists.
   ~SobRigidBody() override;
+
+  /// The chunk "SobRigidBody" (body, latched-to id, latched flag), then the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// The base's, with the body's records in their saved roles; the orientation converts anew.
+  void postRestore() override;
 
   const SobRigidBodyStatic* getStatic() const { return static_cast<const SobRigidBodyStatic*>(Sob::getStatic()); }
   SobRigidBody* getSobRigidBodyPtr() override { return this; }
@@ -101,12 +115,20 @@ class SobRigidBody : public Sob {
   mutable uint32_t m_coordSysFrame = 0xFFFFFFFFu;
   SobID m_latchedObjectID;
   bool m_bLatched = false;
+
+  static const SaveData kSaveRows[3];
 };
 
 class SobUnmoveable : public Sob {
  public:
-  SobUnmoveable(SobType type, const char* name) : Sob(type, name) {}
+  SobUnmoveable(SobType type, const char* name, bool listed = false) : Sob(type, name, listed) {}
+  /// An object being loaded.
+  SobUnmoveable(SobType type, SaveGameData* data) : Sob(type, data) {}
   const char* saveToken() override { return "SobUnmoveable"; }
+  /// The chunk "SobUnmoveable" (position, orientation, cached quaternion and its frame), then
+  /// the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
   int update(float) override { return 0; }
   const vector3& getPosition() const override { return m_position; }
   const matrix3& getCoordSys() const override { return m_orientation; }
@@ -125,14 +147,23 @@ class SobUnmoveable : public Sob {
   matrix3 m_orientation;
   mutable quat m_cachedQuat;
   mutable uint32_t m_lastFrame = 0;
+
+  static const SaveData kSaveRows[4];
 };
 
 class SobZeroMassBody : public Sob {
  public:
   /// Makes the body at the origin and registers it with the physics engine.
   SobZeroMassBody(SobType type, const char* name, bool listed = true);
+  /// An object being loaded: restore gives it its body back.
+  SobZeroMassBody(SobType type, SaveGameData* data);
   ~SobZeroMassBody() override;
   const char* saveToken() override { return "SobZeroMassBody"; }
+  /// The chunk "SobZeroMassBody" (the body), then the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// The base's, with the body's records in their saved roles.
+  void postRestore() override;
 
   const vector3& getPosition() const override;
   /// Converted from the quaternion on every call.
@@ -162,4 +193,6 @@ class SobZeroMassBody : public Sob {
 
   std::unique_ptr<ZeroMassBody> m_zeroMassBody;
   mutable matrix3 m_cachedCoordSys;
+
+  static const SaveData kSaveRows[1];
 };

@@ -28,6 +28,8 @@ class SobStatic {
   /// A sound patch reference of a ship type.
   struct PatchMarker {
     int32_t patchID = -1;
+    /// The patch's marker text (at most 1023 characters).
+    std::string marker;
   };
   /// The loaded model of a type, shared between types by key (staticmodel.h).
   class Model;

@@ -1,5 +1,9 @@
 #include "game/world/sob/sobwithmesh.h"
 
+#include <cstddef>
+#include <cstring>
+
+#include "app/savegame/savegamedata.h"
 #include "game/world/sob/latchmanager.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel.h"
@@ -19,15 +23,27 @@ void SobWithMesh::UseOriginalTeamColour(bool on) { s_useOriginalTC = on; }
 
 SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool listed)
     : SobRigidBody(type, name, listed), m_playerOwner(owner), m_hierarchy(std::make_unique<HierarchyDynamic>()) {
-  const SobStatic* s = Sob::getStatic();
-  if (s != nullptr && s->m_model) m_hierarchy->mirrorStatic(s->m_model->hierarchy.get());
+  mirrorHierarchy();
   m_latchManager = std::make_unique<LatchManager>(this);
   if (owner != nullptr && s_meshHooks.teamColourHandle != nullptr) m_origTeamColourHandle = s_meshHooks.teamColourHandle(owner);
 }
 
+SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
+    : SobRigidBody(type, data), m_playerOwner(nullptr), m_hierarchy(std::make_unique<HierarchyDynamic>()) {}
+
 SobWithMesh::~SobWithMesh() {
-  m_latchManager.reset();
+  dropLatchManager();
   m_hierarchy.reset();
+}
+
+void SobWithMesh::mirrorHierarchy() {
+  const SobStatic* s = Sob::getStatic();
+  if (s != nullptr && s->m_model) m_hierarchy->mirrorStatic(s->m_model->hierarchy.get());
+}
+
+void SobWithMesh::dropLatchManager() {
+  releaseOwnedPart(m_latchManager.get());
+  m_latchManager.reset();
 }
 
 const SobWithMeshStatic* SobWithMesh::getStatic() const { return dynamic_cast<const SobWithMeshStatic*>(Sob::getStatic()); }
@@ -40,7 +56,7 @@ int SobWithMesh::update(float dt) {
 }
 
 void SobWithMesh::RemoveFromSimulation() {
-  m_latchManager.reset();
+  dropLatchManager();
   SobRigidBody::RemoveFromSimulation();
 }
 
@@ -114,4 +130,61 @@ uint32_t SobWithMesh::getTeamColourHandle() const {
   // Objects without an owner (resources, nebulae) take the default colour.
   if (m_playerOwner == nullptr || s_meshHooks.teamColourHandle == nullptr) return kNoTeamColour;
   return s_meshHooks.teamColourHandle(m_playerOwner);
+}
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+// This build has no animation state machines: an object saves none, and an image that holds
+// one cannot be completed.
+bool SaveMadState(void*, SaveGameData* data, SaveType) {
+  data->stream()->Write(0u);
+  return true;
+}
+
+bool RestoreMadState(void*, SaveGameData* data) {
+  uint32_t present = 0;
+  if (!data->stream()->Read(present)) return false;
+  if (present == 0) return true;
+  if (present == 1) return data->fail("the field m_madState holds an animation state, which this build cannot restore");
+  return data->fail("the field m_madState has the present flag %u (0 or 1)", present);
+}
+
+}  // namespace
+
+const SaveData SobWithMesh::kSaveRows[5] = {
+    {"m_playerOwner", 1, sizeof(Player*), offsetof(SobWithMesh, m_playerOwner), SK_Ptrs, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_sobDieTime", 1, 4, offsetof(SobWithMesh, m_sobDieTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_latchManager", 1, 0, offsetof(SobWithMesh, m_latchManager), SK_Callback, SDF_Deterministic,
+     [](void* field, SaveGameData* data, SaveType) {
+       return saveOwnedPart(data, "m_latchManager", static_cast<std::unique_ptr<LatchManager>*>(field)->get());
+     },
+     [](void* field, SaveGameData* data) {
+       return restoreOwnedPart(data, "m_latchManager", "LatchManager", true,
+                               *static_cast<std::unique_ptr<LatchManager>*>(field));
+     }},
+    {"m_madState", 1, 0, 0, SK_Callback, SDF_Deterministic, &SaveMadState, &RestoreMadState},
+    {"m_origTeamColourHandle", 1, 4, offsetof(SobWithMesh, m_origTeamColourHandle), SK_Records, 0, nullptr, nullptr},
+};
+
+bool SobWithMesh::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "SobWithMesh", kSaveRows, 5) && SobRigidBody::save(data, type);
+}
+
+bool SobWithMesh::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "SobWithMesh", kSaveRows, 5)) return false;
+  // The owner is a player of a higher layer: its saved type name is what can be checked here.
+  if (m_playerOwner != nullptr && std::strcmp(SaveObjectKind(m_playerOwner), "Player") != 0) {
+    const char* kind = SaveObjectKind(m_playerOwner);
+    m_playerOwner = nullptr;
+    return data->fail("the field m_playerOwner names a %s, not a Player", kind);
+  }
+  return SobRigidBody::restore(data);
+}
+
+void SobWithMesh::postRestore() {
+  SobRigidBody::postRestore();
+  mirrorHierarchy();
 }

@@ -5,6 +5,10 @@
 // object is drawn as a mesh, a dot or not at all, draws the mesh through its joints, and runs
 // the dying countdown. The scene's and the players' parts it reaches (sensors view, owner's
 // colours and events) come through hooks the higher layers install. Main thread only.
+//
+// Saved as the chunk "SobWithMesh" before the rigid body's chunks: owner, die time, latch
+// manager, animation state (none in this build: an image holding one fails its load) and,
+// in normal saves, the original team colour. The joint hierarchy is rebuilt after a load.
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +47,15 @@ class SobWithMesh : public SobRigidBody {
   /// The rigid body, the joint hierarchy mirrored from the static model's tree and the latch
   /// manager; the owner's team colour is remembered.
   SobWithMesh(SobType type, const char* name, Player* owner, bool listed = true);
+  /// An object being loaded: restore and postRestore complete it.
+  SobWithMesh(SobType type, SaveGameData* data);
   ~SobWithMesh() override;
+
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Fails the load when the owner reference names anything but a player.
+  bool restore(SaveGameData* data) override;
+  /// The rigid body's, then the joint hierarchy mirrored from the static model again.
+  void postRestore() override;
 
   SobWithMesh* getSobMeshPtr() override { return this; }
   const char* saveToken() override { return "SobWithMesh"; }
@@ -84,17 +96,20 @@ class SobWithMesh : public SobRigidBody {
   const Selection& getAllLatchedObjects() const;
   float getSobDieTimeLeft() const { return m_sobDieTime; }
 
-  /// The distance to the camera of the last drawn frame.
-  void setDistanceToCamera(float distance) { m_distanceToCamera = distance; }
   /// The selection target's on-screen radius of its last computation (0: not computed yet).
   void setSelectionTargetRadius(float radius) { m_selTargRadius = radius; }
 
  private:
+  void mirrorHierarchy();
+  // Deletes the latch manager (releasing every latched object).
+  void dropLatchManager();
+
   Player* m_playerOwner;
   float m_sobDieTime = -1.0f;
   std::unique_ptr<HierarchyDynamic> m_hierarchy;
   std::unique_ptr<LatchManager> m_latchManager;
   uint32_t m_origTeamColourHandle = kNoTeamColour;
-  float m_distanceToCamera = 0.0f;
   float m_selTargRadius = 0.0f;
+
+  static const SaveData kSaveRows[5];
 };

@@ -38,43 +38,43 @@ TEST_F(FieldsTest, EveryClassRegistersItsFields) { EXPECT_EQ(solFieldCount(), 20
 TEST_F(FieldsTest, ShipValuesAreConvertedAsTheirFieldsSay) {
   const struct {
     const char* script;
-    std::function<double(const ShipStatic&)> value;
+    std::function<double(const ShipStaticBase&)> value;
     double expected;
   } cases[] = {
-      {"s.isTransferable = 0", [](const ShipStatic& s) { return s.m_bTransferable; }, 0},
-      {"s.isTransferable = 0.5", [](const ShipStatic& s) { return s.m_bTransferable; }, 1},
-      {"s.visibleInSecondary = 0.5", [](const ShipStatic& s) { return s.m_visibleInSecondary; }, 0},
-      {"s.visibleInSecondary = 2", [](const ShipStatic& s) { return s.m_visibleInSecondary; }, 1},
-      {"s.canBlink = nil", [](const ShipStatic& s) { return s.m_canBlink; }, 0},
-      {"s.canHaveFog = '0'", [](const ShipStatic& s) { return s.m_canHaveFog; }, 0},  // a bool takes numeric text
-      {"s.buildCost = 2.9", [](const ShipStatic& s) { return s.m_buildCost; }, 2},
-      {"s.buildCost = -2.9", [](const ShipStatic& s) { return s.m_buildCost; }, -2},
-      {"s.selectionPriority = 7.8", [](const ShipStatic& s) { return s.m_selectionPriority; }, 7},
-      {"s.rotationMaxSpeed = 90", [](const ShipStatic& s) { return s.m_rotationMaxSpeed; }, 2.2439948},
-      {"s.thrusterMaxSpeed = 100", [](const ShipStatic& s) { return s.m_thrusterMaxSpeed; }, 200},
+      {"s.isTransferable = 0", [](const ShipStaticBase& s) { return s.m_bTransferable; }, 0},
+      {"s.isTransferable = 0.5", [](const ShipStaticBase& s) { return s.m_bTransferable; }, 1},
+      {"s.visibleInSecondary = 0.5", [](const ShipStaticBase& s) { return s.m_visibleInSecondary; }, 0},
+      {"s.visibleInSecondary = 2", [](const ShipStaticBase& s) { return s.m_visibleInSecondary; }, 1},
+      {"s.canBlink = nil", [](const ShipStaticBase& s) { return s.m_canBlink; }, 0},
+      {"s.canHaveFog = '0'", [](const ShipStaticBase& s) { return s.m_canHaveFog; }, 0},  // a bool takes numeric text
+      {"s.buildCost = 2.9", [](const ShipStaticBase& s) { return s.m_buildCost; }, 2},
+      {"s.buildCost = -2.9", [](const ShipStaticBase& s) { return s.m_buildCost; }, -2},
+      {"s.selectionPriority = 7.8", [](const ShipStaticBase& s) { return s.m_selectionPriority; }, 7},
+      {"s.rotationMaxSpeed = 90", [](const ShipStaticBase& s) { return s.m_rotationMaxSpeed; }, 2.2439948},
+      {"s.thrusterMaxSpeed = 100", [](const ShipStaticBase& s) { return s.m_thrusterMaxSpeed; }, 200},
       {"s.maxhealth = 1000; s.regentime = 100; s.nebulaDamageTime = 10",
-       [](const ShipStatic& s) { return s.m_nebulaDamageRate; }, 110},
-      {"s.dustCloudDamageTime = 10; s.maxhealth = 4000", [](const ShipStatic& s) { return s.m_dustCloudDamageRate; }, 100},
-      {"s.nebulaDamageTime = 0", [](const ShipStatic& s) { return s.m_nebulaDamageRate; }, 0},
-      {"s.tumbleStaticX = 180", [](const ShipStatic& s) { return s.m_tumbleStaticX; }, 3.1415926},
-      {"s.mirrorAngle = 60", [](const ShipStatic& s) { return s.m_mirrorAngle; }, 0.5},
-      {"s.descendPitch = 90", [](const ShipStatic& s) { return s.m_descendPitch; }, 1.5707963},
-      {"s.AttackFamily = ''", [](const ShipStatic& s) { return s.GetAttackFamilyIndex(); }, -1},
-      {"s.AttackFamily = 'fighter'", [](const ShipStatic& s) { return s.GetAttackFamilyIndex(); }, 0},
+       [](const ShipStaticBase& s) { return s.m_nebulaDamageRate; }, 110},
+      {"s.dustCloudDamageTime = 10; s.maxhealth = 4000", [](const ShipStaticBase& s) { return s.m_dustCloudDamageRate; }, 100},
+      {"s.nebulaDamageTime = 0", [](const ShipStaticBase& s) { return s.m_nebulaDamageRate; }, 0},
+      {"s.tumbleStaticX = 180", [](const ShipStaticBase& s) { return s.m_tumbleStaticX; }, 3.1415926},
+      {"s.mirrorAngle = 60", [](const ShipStaticBase& s) { return s.m_mirrorAngle; }, 0.5},
+      {"s.descendPitch = 90", [](const ShipStaticBase& s) { return s.m_descendPitch; }, 1.5707963},
+      {"s.AttackFamily = ''", [](const ShipStaticBase& s) { return s.GetAttackFamilyIndex(); }, -1},
+      {"s.AttackFamily = 'fighter'", [](const ShipStaticBase& s) { return s.GetAttackFamilyIndex(); }, 0},
       {"s.MinimalFamilyToFindPathAround = 'SMALLROCK'",
-       [](const ShipStatic& s) { return s.m_minimalFamilyToFindPathAround; }, 0},
-      {"s.SMRepresentation = 'SoftDot'", [](const ShipStatic& s) { return s.m_smRepresentation; }, 2},
-      {"s.SMRepresentation = ''", [](const ShipStatic& s) { return s.m_smRepresentation; }, 0},
-      {"s.SquadronSize = 3.7", [](const ShipStatic& s) { return s.m_nSquadronSize; }, 3},
-      {"s.pixelColour = {255, 0, 0, 1}", [](const ShipStatic& s) { return s.m_pixelColour.x + s.m_pixelColour.w; }, 2},
-      {"s.TODistanceDisappear1 = 3", [](const ShipStatic& s) { return s.m_toDistanceDisappear[1]; }, 3},
-      {"s.mass = -4", [](const ShipStatic& s) { return s.m_mass; }, -4},  // out of range is kept
+       [](const ShipStaticBase& s) { return s.m_minimalFamilyToFindPathAround; }, 0},
+      {"s.SMRepresentation = 'SoftDot'", [](const ShipStaticBase& s) { return s.m_smRepresentation; }, 2},
+      {"s.SMRepresentation = ''", [](const ShipStaticBase& s) { return s.m_smRepresentation; }, 0},
+      {"s.SquadronSize = 3.7", [](const ShipStaticBase& s) { return s.m_nSquadronSize; }, 3},
+      {"s.pixelColour = {255, 0, 0, 1}", [](const ShipStaticBase& s) { return s.m_pixelColour.x + s.m_pixelColour.w; }, 2},
+      {"s.TODistanceDisappear1 = 3", [](const ShipStaticBase& s) { return s.m_toDistanceDisappear[1]; }, 3},
+      {"s.mass = -4", [](const ShipStaticBase& s) { return s.m_mass; }, -4},  // out of range is kept
   };
   int n = 0;
   for (const auto& c : cases) {
     const std::string name = "Case" + std::to_string(n++);
     DefineShip(name, c.script);
-    const ShipStatic* ship = Ship(name);
+    const ShipStaticBase* ship = Ship(name);
     ASSERT_NE(ship, nullptr) << c.script << ": " << solLoadFailure();
     EXPECT_NEAR(c.value(*ship), c.expected, 1e-4) << c.script;
   }
@@ -85,7 +85,7 @@ TEST_F(FieldsTest, TextsListsAndDefaults) {
              "s.displayedName = 'Scout'; s.dockFormation = ''; s.launchFormation = 'wall'; s.controllerType = 'Ship';"
              "s.upLOD = 3000; s.upLOD = 1000; s.upLOD = 2000; s.AvoidanceFamily = 'smallrock';"
              "s.specialTurnUpManeuver = 'Barrel Roll'; s.specialTurnUpManeuver = 'None, None'");
-  const ShipStatic* ship = Ship("Texts");
+  const ShipStaticBase* ship = Ship("Texts");
   ASSERT_NE(ship, nullptr) << solLoadFailure();
   EXPECT_EQ(ship->m_displayedName, L"Scout");
   EXPECT_EQ(ship->m_dockFormation, "delta");  // an empty name keeps the default
@@ -94,7 +94,7 @@ TEST_F(FieldsTest, TextsListsAndDefaults) {
   EXPECT_EQ(ship->m_upLOD, (std::vector<float>{1000, 2000, 3000}));
   ASSERT_NE(ship->GetAvoidanceFamily(), nullptr);  // the world's look-up reaches the lists
   EXPECT_EQ(ship->GetAvoidanceFamily()->name, "SMALLROCK");
-  EXPECT_EQ(ship->m_maneuvers[ShipStatic::SpecialTurnUp], (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(ship->m_maneuvers[ShipStaticBase::SpecialTurnUp], (std::vector<int32_t>{0, 0}));
   // Untouched fields keep their defaults.
   EXPECT_EQ(ship->m_queueFormation, "dockline");
   EXPECT_EQ(ship->m_nebulaDamageRate, 1000000.0f);

@@ -63,7 +63,7 @@ class DefsTest : public ::testing::Test {
   void DefineShip(const std::string& name, const std::string& body) {
     Define(SobType::Ship, name, "ship", "s = StartShipConfig()\n" + body + "\n");
   }
-  ShipStatic* Ship(const std::string& name) { return dynamic_cast<ShipStatic*>(staticGet(SobType::Ship, name)); }
+  ShipStaticBase* Ship(const std::string& name) { return dynamic_cast<ShipStaticBase*>(staticGet(SobType::Ship, name)); }
 
   vr2test::TempDir m_dir;
 };

@@ -52,7 +52,7 @@ class LoadTest : public defstest::DefsTest {
 
 TEST_F(LoadTest, FieldsReachTheirClassesThroughTheScriptClassTree) {
   DefineShip("Scout", "s.maxhealth = 300; s.mass = 40; s.thrusterAccelTime = 2; s.buildCost = 9; s.maxHelth = 5");
-  ShipStatic* ship = Ship("Scout");
+  ShipStaticBase* ship = Ship("Scout");
   ASSERT_NE(ship, nullptr);
   EXPECT_EQ(ship->m_maxHealth, 300.0f);
   EXPECT_EQ(ship->m_mass, 40.0f);
@@ -124,7 +124,7 @@ TEST_F(LoadTest, RefusedValuesFailOnlyThatLoadWithTheMessageAndTheFile) {
 TEST_F(LoadTest, OnlyInstancesOfRunningLoadsOfTheRightClassAreWrittenThrough) {
   DefineShip("Keeper", "keep = s; s.buildCost = 2");
   DefineShip("Thief", "keep.buildCost = 50");
-  ShipStatic* keeper = Ship("Keeper");
+  ShipStaticBase* keeper = Ship("Keeper");
   ASSERT_NE(keeper, nullptr);
   EXPECT_EQ(Ship("Thief"), nullptr);  // the instance of a finished load is stale
   EXPECT_EQ(keeper->m_buildCost, 2);
@@ -142,9 +142,9 @@ TEST_F(LoadTest, NestedLoadsGiveTheOuterDefinitionBack) {
   Define(SobType::Ship, "Carrier", "ship",
          "local c = StartShipConfig(); c.spawnShipOnDeath = 'Hulk'; AddShipAbility(nil);"
          "local t = StartShipConfig(); t.buildCost = 8; c.spawnShipOnDeath = 'Carrier'");
-  ShipStatic* carrier = Ship("Carrier");
+  ShipStaticBase* carrier = Ship("Carrier");
   ASSERT_NE(carrier, nullptr) << solLoadFailure();
-  ShipStatic* hulk = dynamic_cast<ShipStatic*>(staticFind("HULK", 1u << static_cast<int>(SobType::Ship)));
+  ShipStaticBase* hulk = dynamic_cast<ShipStaticBase*>(staticFind("HULK", 1u << static_cast<int>(SobType::Ship)));
   ASSERT_NE(hulk, nullptr);
   EXPECT_EQ(carrier->m_buildCost, 8);
   EXPECT_EQ(carrier->m_nbRestrictedHardpoints, 99u);
@@ -170,8 +170,8 @@ TEST_F(LoadTest, WeaponsLoadTheWeaponsTheirResultsSpawn) {
 TEST_F(LoadTest, AReloadRunsOnlyChangedShipsAndEmptiesTheirLists) {
   DefineShip("Alpha", "LoadModel(s); s.upLOD = 100; s.specialTurnUpManeuver = 'None'");
   DefineShip("Beta", "LoadModel(s); s.buildCost = 1");
-  ShipStatic* alpha = Ship("Alpha");
-  ShipStatic* beta = Ship("Beta");
+  ShipStaticBase* alpha = Ship("Alpha");
+  ShipStaticBase* beta = Ship("Beta");
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(beta, nullptr);
   solReloadSobStatic();
@@ -189,7 +189,7 @@ TEST_F(LoadTest, AReloadRunsOnlyChangedShipsAndEmptiesTheirLists) {
   DefineShip("Alpha", "LoadModel(s); s.upLOD = 100; s.specialTurnUpManeuver = 'None' -- changed");
   solReloadSobStatic();
   EXPECT_EQ(alpha->m_upLOD, std::vector<float>{100.0f});
-  EXPECT_EQ(alpha->m_maneuvers[ShipStatic::SpecialTurnUp].size(), 1u);
+  EXPECT_EQ(alpha->m_maneuvers[ShipStaticBase::SpecialTurnUp].size(), 1u);
 }
 
 TEST_F(LoadTest, SharedModelsAndTheOtherKindsLoadFromTheirFolders) {

@@ -66,7 +66,7 @@ TEST_F(Vr2IdentifyLoadTest, TwoTypeNamesOfOneIdFailTheSecondTypesLoad) {
   // "B!" and "A@" both hash to 2079.
   DefineShip("B!", "s.buildCost = 4");
   DefineShip("A@", "s.buildCost = 5");
-  ShipStatic* first = Ship("B!");
+  ShipStaticBase* first = Ship("B!");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Vr2Identify::GetStatic(first->m_sobStaticId), first);
 

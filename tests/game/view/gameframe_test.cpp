@@ -6,6 +6,7 @@
 #include "app/appsystems.h"
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
+#include "model/mesh/meshbatcher.h"
 #include "platform/base/cmdline.h"
 #include "render/rndtable.h"
 #include "render/textureproxy.h"
@@ -126,11 +127,13 @@ TEST_F(FrameTest, StartupFillsTheViewportAndHandsOverTheFrameFunctions) {
   EXPECT_EQ(g_pViewportState->verticalFOV, 70.0f);
   EXPECT_EQ(predraw, &startRenderFrame);
   EXPECT_EQ(postdraw, &endRenderFrame);
+  EXPECT_NE(MeshBatcher::Instance(), nullptr);
   gameRendererSetVerticalFOV(40.0f);
   EXPECT_EQ(g_pViewportState->verticalFOV, 40.0f);
   gameRendererViewportChanged();
   EXPECT_EQ(g_pViewportState->verticalFOV, 70.0f);
   EXPECT_TRUE(gameRendererShutdown());
+  EXPECT_EQ(MeshBatcher::Instance(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/mesh/mesh.h"
+#include "model/mesh/meshbatcher.h"
 #include "render/rndtable.h"
 #include "support/render/rndrecorder.h"
 
@@ -41,6 +42,20 @@ TEST(DirectMeshRender, DrawsUnderTheTransformAndPutsTheMatrixBack) {
   const std::vector<RndCall> expected = {
       {"pushMatrix", {}}, {"multMatrix", {}}, {"subMesh", {0, 2, 2, 0.5, 0.25, 0.75}}, {"popMatrix", {}}};
   EXPECT_EQ(recorder.calls, expected);
+}
+
+TEST(BatchMeshRender, DrawsNothingByItself) {
+  RndRecorder recorder(gl);
+  BatchMeshRender proxy;
+  NotingSubMesh subMesh;
+  proxy.Render(&subMesh, matrix4::ident, nullptr, 0, 1.0f, {1, 1, 1, 1}, false);  // no batcher
+  ASSERT_TRUE(MeshBatcher::Startup());
+  MeshBatcher::Instance()->AttachGL(&gl);
+  MeshBatcher::Instance()->StartBatch();
+  proxy.Render(&subMesh, matrix4::ident, nullptr, 0, 1.0f, {1, 1, 1, 1}, true);
+  proxy.Render(nullptr, matrix4::ident, nullptr, 0, 1.0f, {1, 1, 1, 1}, false);
+  EXPECT_TRUE(recorder.calls.empty());
+  MeshBatcher::Shutdown();
 }
 
 }  // namespace

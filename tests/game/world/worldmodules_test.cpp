@@ -34,7 +34,8 @@ TEST(WorldModulesTest, TheGameTablesRowsStartAndEndTheWorld) {
   EXPECT_TRUE(row("PhysicsEngine").shutdown());
   EXPECT_TRUE(row("SobID").shutdown());
   EXPECT_EQ(SobID::LiveCount(), 0u);
-  for (const char* name : {"Selection::saveStatics", "Selection::restoreStatics", "Selection::save", "SobID::getID"})
+  for (const char* name : {"Selection::saveStatics", "Selection::restoreStatics", "Selection::save", "SobID::getID",
+                           "UniverseInterp::Startup", "UniverseInterp::Shutdown"})
     EXPECT_TRUE(AppSystemFind(name)->installed()) << name;
   AppSystemUninstallAll();
 }

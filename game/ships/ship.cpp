@@ -1,0 +1,498 @@
+#include "game/ships/ship.h"
+
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "core/debug.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/ships/advrigidbodycontroller.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/universe.h"
+
+// The save table names members of a class with virtual functions, whose offsets the compiler
+// gives reliably for this layout.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+Ship::Hooks s_hooks;
+std::array<Ship::CompanionMaker, NUMBER_ShipCompanions> s_makers{};
+
+constexpr int32_t Slot(ShipCompanionKind kind) { return static_cast<int32_t>(kind); }
+
+// The command whose data gives each command ability, Ship::kNoCommand for the others.
+int32_t CommandOfAbility(AbilityType ability) {
+  switch (ability) {
+    case AB_Move: return COMMAND_Move;
+    case AB_Attack: return COMMAND_Attack;
+    case AB_Guard: return COMMAND_Guard;
+    case AB_Repair: return COMMAND_Repair;
+    case AB_Harvest: return COMMAND_Resource;
+    case AB_Mine: return COMMAND_LayMines;
+    case AB_Capture: return COMMAND_Capture;
+    case AB_Dock: return COMMAND_Dock;
+    case AB_Hyperspace: return COMMAND_Hyperspace;
+    case AB_Parade: return COMMAND_Parade;
+    case AB_FormHyperspaceGate: return COMMAND_FormHyperspaceGate;
+    case AB_HyperspaceViaGate: return COMMAND_HyperspaceViaGate;
+    case AB_Retire: return COMMAND_Retire;
+    case AB_Salvage: return COMMAND_Salvage;
+    default: return Ship::kNoCommand;
+  }
+}
+
+// One target cache per effect of the type.
+size_t EffectCount(const SobStatic* s) {
+  const auto* type = dynamic_cast<const ShipStatic*>(s);
+  return type != nullptr ? type->m_config.modifierApplier.size() : 0;
+}
+
+// The weapon activation of a special attack.
+constexpr int32_t kActivationSpecial = 2;
+
+}  // namespace
+
+void Ship::setHooks(const Hooks& hooks) { s_hooks = hooks; }
+const Ship::Hooks& Ship::hooks() { return s_hooks; }
+
+void Ship::setCompanionMaker(ShipCompanionKind kind, CompanionMaker maker) {
+  const int32_t slot = Slot(kind);
+  if (slot >= 0 && slot < NUMBER_ShipCompanions) s_makers[slot] = maker;
+}
+
+// ---- creation ---------------------------------------------------------------------------------
+
+Ship::Ship(const char* typeName, Player* player)
+    : SobWithMesh(SobType::Ship, typeName, player), m_modifierTargets(EffectCount(Sob::getStatic())) {
+  bindStatic();
+  defaultSettings();
+  m_abilityActive = m_shipStatic->m_config.initialAbilities;
+  if (RigidBody* body = getRigidBody()) body->setDamping(true, true);
+  ControllerKind kind = ControllerKind::Ship;
+  if (s_hooks.createController != nullptr && controllerKindOf(m_shipStatic->m_controllerType, &kind)) {
+    m_shipController = s_hooks.createController(*this, kind);
+    if (m_shipController != nullptr && getRigidBody() != nullptr) getRigidBody()->addController(m_shipController);
+  }
+  if (s_hooks.setupWeapons != nullptr) s_hooks.setupWeapons(*this);
+  createCompanions();
+  for (int32_t t = 0; t < NUMBER_ShieldTypes; ++t) {
+    m_shields[t] = getMaxShield(static_cast<ShieldType>(t));
+    m_shieldDamageTimers[t] = 0.0f;
+  }
+  m_disabledTime = 0.0f;
+  m_nbRestrictedHardpoints = m_shipStatic->m_nbRestrictedHardpoints;
+  if (s_hooks.resetShaderVars != nullptr) s_hooks.resetShaderVars(*this);
+}
+
+Ship::~Ship() { RemoveAllSimData(); }
+
+bool Ship::controllerKindOf(const std::string& text, ControllerKind* kind) {
+  static const struct {
+    const char* text;
+    ControllerKind kind;
+  } kKinds[] = {{"Ship", ControllerKind::Ship}, {"Missile", ControllerKind::Missile}, {"Mine", ControllerKind::Mine}};
+  for (const auto& k : kKinds) {
+    if (text != k.text) continue;
+    *kind = k.kind;
+    return true;
+  }
+  return false;
+}
+
+void Ship::bindStatic() {
+  m_shipStatic = dynamic_cast<const ShipStatic*>(Sob::getStatic());
+  if (m_shipStatic == nullptr) dbFatalf("Ship '%s' built on static data that is no ship type", getSobName().c_str());
+}
+
+void Ship::reloadStats() {
+  SobWithMesh::reloadStats();
+  bindStatic();
+}
+
+void Ship::createCompanions() {
+  for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k)
+    if (s_makers[k] != nullptr) m_companions[k] = s_makers[k](*this);
+}
+
+void Ship::defaultSettings() {
+  m_weaponsFiredLastTurn = false;
+  m_damageDone = m_recentHealthChanges = 0.0f;
+  m_displayedHotkeyGroup = 0;
+  m_companions.fill(nullptr);
+  m_resources = RU();
+  m_doingSpecialDeath = false;
+  m_pSquadron = nullptr;
+  m_pFormation = nullptr;
+  m_disabledSteeringTime = m_attackingTime = m_sensorsHiddenTime = m_radiationTime = 0.0f;
+  m_inChargedDustCloudTime = m_shipsAttackingUpdateTime = m_harvestIdleTime = 0.0f;
+  m_latchPathID = 0;
+  m_fowVisible = m_frozen = false;
+  m_lastResourceTypeCollected = PRT_Refund;
+  m_numberOfBlockedShots = 0;
+  m_abilityActive.fill(false);
+  m_tempAbilityActive.fill(false);
+  m_tempAbilityDisabled.fill(false);
+  m_overrideDock = false;
+}
+
+// ---- removal ------------------------------------------------------------------------------------
+
+void Ship::RemoveAllSimData() {
+  if (m_shipController != nullptr) {
+    if (RigidBody* body = getRigidBody()) body->removeController(m_shipController);
+    delete m_shipController;
+    m_shipController = nullptr;
+  }
+  // The removal order: build queue, both parade formations, the hold, then the managers.
+  static constexpr ShipCompanionKind kOrder[] = {
+      ShipCompanionKind::BuildQueue,          ShipCompanionKind::ParadeFormation,
+      ShipCompanionKind::RallyPointParadeFormation, ShipCompanionKind::ShipHold,
+      ShipCompanionKind::CaptureManager,      ShipCompanionKind::SalvageManager,
+      ShipCompanionKind::RepairManager,       ShipCompanionKind::CloakManager,
+      ShipCompanionKind::DefenseFieldManager, ShipCompanionKind::HyperspaceInhibitorManager,
+      ShipCompanionKind::SensorPingManager};
+  for (ShipCompanionKind kind : kOrder) {
+    delete m_companions[Slot(kind)];
+    m_companions[Slot(kind)] = nullptr;
+  }
+  if (s_hooks.removeVisuals != nullptr) s_hooks.removeVisuals(*this);
+}
+
+void Ship::RemoveFromSimulation() {
+  RemoveAllSimData();
+  SobWithMesh::RemoveFromSimulation();
+}
+
+// ---- the modifier phase -------------------------------------------------------------------------
+
+void Ship::removeTemporaryAbilities() {
+  m_tempAbilityActive.fill(false);
+  m_tempAbilityDisabled.fill(false);
+}
+
+void Ship::applyMultipliersAndAbilities() {
+  const ShipConfig& config = m_shipStatic->m_config;
+  const Player* owner = getPlayerOwner();
+  const int playerIndex = owner != nullptr ? owner->getPlayerIndex() : -1;
+  if (!config.modifierApplier.empty())
+    config.modifierApplier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, &m_modifierTargets);
+  for (ShipCompanionKind kind : {ShipCompanionKind::CaptureManager, ShipCompanionKind::RepairManager,
+                                 ShipCompanionKind::HyperspaceInhibitorManager})
+    if (ShipCompanion* c = getCompanion(kind)) c->applyMultipliers(*this);
+  const ShipCompanion* field = getCompanion(ShipCompanionKind::DefenseFieldManager);
+  if (field != nullptr && config.defenseFieldManagerStatic && config.defenseFieldShieldStatic && field->isActive() &&
+      isCurrentlyAble(AB_DefenseFieldShield))
+    config.defenseFieldShieldStatic->applier.applyModifierEffects(this, playerIndex, getPosition(), 1.0f, nullptr);
+  if (m_disabledTime > 0.0f)
+    for (AbilityType a : {AB_Steering, AB_Targeting, AB_Sensors, AB_Lights}) m_tempAbilityDisabled[a] = true;
+  if (m_disabledSteeringTime > 0.0f) m_tempAbilityDisabled[AB_Steering] = true;
+}
+
+void Ship::setTemporaryAbility(AbilityType ability, bool enable) {
+  if (!Valid(ability)) return;
+  (enable ? m_tempAbilityActive : m_tempAbilityDisabled)[ability] = true;
+}
+
+// ---- the step -----------------------------------------------------------------------------------
+
+int Ship::update(float dt) {
+  updateTimers(dt);
+  for (int32_t t = 0; t < NUMBER_ShieldTypes; ++t) {
+    const auto type = static_cast<ShieldType>(t);
+    const float max = m_shipStatic->getShieldMax(type);
+    const float rechargeTime = m_shipStatic->getShieldRechargeTime(type);
+    const float maxFactor = getMultiplier(MT_MaxShield);
+    if (rechargeTime > 0.0f && max > 0.0f) {
+      const float regen = getMultiplier(MT_ShieldRegenerationRate);
+      m_shields[t] += regen * (dt * max * maxFactor) / rechargeTime;
+      const float limit = max * maxFactor;
+      if (m_shields[t] > limit) m_shields[t] = limit;
+      if (m_shields[t] < 0.0f) m_shields[t] = 0.0f;
+    }
+    // The "recently damaged" time runs only while the shield is full.
+    if (m_shields[t] >= max * maxFactor) {
+      m_shieldDamageTimers[t] -= dt;
+      if (m_shieldDamageTimers[t] < 0.0f) m_shieldDamageTimers[t] = 0.0f;
+    }
+  }
+  if (s_hooks.updateControllerState != nullptr) s_hooks.updateControllerState(*this, dt);
+  if (s_hooks.updateSounds != nullptr) s_hooks.updateSounds(*this, dt);
+  if (s_hooks.updateDamageAssessment != nullptr) s_hooks.updateDamageAssessment(*this, dt);
+  m_damageDone *= ITweak::i()->combatInfo.battleTrackerReductionFraction;
+
+  if (s_hooks.updateController != nullptr) s_hooks.updateController(*this);
+  for (ShipCompanionKind kind :
+       {ShipCompanionKind::BuildQueue, ShipCompanionKind::ShipHold, ShipCompanionKind::RepairManager,
+        ShipCompanionKind::CaptureManager, ShipCompanionKind::SalvageManager, ShipCompanionKind::CloakManager,
+        ShipCompanionKind::DefenseFieldManager, ShipCompanionKind::SensorPingManager})
+    if (ShipCompanion* c = getCompanion(kind)) c->update(dt);
+  if (s_hooks.updateHardPoints != nullptr) s_hooks.updateHardPoints(*this, dt);
+
+  SobWithMesh::update(dt);
+  return updateTimeOfDeath(dt) ? 1 : 0;
+}
+
+void Ship::weaponUpdate(float dt) {
+  if (s_hooks.weaponUpdate != nullptr) s_hooks.weaponUpdate(*this, dt);
+}
+
+void Ship::weaponStage(Universe& world) {
+  const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
+  const float dt = world.getTimeDelta();
+  for (uint32_t i = 0; i < ships.size(); ++i)
+    if (Ship* ship = ships[i]->getShipPtr()) ship->weaponUpdate(dt);
+}
+
+void Ship::updateTimers(float dt) {
+  if (m_attackingTime > 0.0f) {
+    m_attackingTime -= dt;
+    if (m_attackingTime <= 0.0f) {
+      m_attackingTime = 0.0f;
+      if (s_hooks.attackingEnded != nullptr) s_hooks.attackingEnded(*this);
+    }
+  }
+  m_sensorsHiddenTime -= dt;
+  if (m_sensorsHiddenTime < 0.0f) m_sensorsHiddenTime = 0.0f;
+  if (m_radiationTime > 0.0f) {
+    m_radiationTime -= dt;
+    if (m_radiationTime <= 0.0f) {
+      if (s_hooks.effect != nullptr) s_hooks.effect(*this, Effect::Radiation, false);
+      m_radiationTime = 0.0f;
+    }
+  }
+  if (m_inChargedDustCloudTime > 0.0f) {
+    m_inChargedDustCloudTime -= dt;
+    if (m_inChargedDustCloudTime <= 0.0f) {
+      if (s_hooks.effect != nullptr) s_hooks.effect(*this, Effect::ChargedDustCloud, false);
+      m_inChargedDustCloudTime = 0.0f;
+    }
+  }
+  m_disabledSteeringTime -= dt;
+  if (m_disabledSteeringTime < 0.0f) m_disabledSteeringTime = 0.0f;
+  if (m_disabledTime > 0.0f) {
+    m_disabledTime -= dt;
+    if (m_disabledTime <= 0.0f) {
+      m_disabledTime = 0.0f;
+      if (s_hooks.disabledEnded != nullptr) s_hooks.disabledEnded(*this);
+    }
+  }
+  if (m_shipsAttackingUpdateTime > 0.0f) {
+    m_shipsAttackingUpdateTime -= dt;
+    if (m_shipsAttackingUpdateTime <= 0.0f) {
+      while (m_shipsAttacking.size() > 0) m_shipsAttacking.remove(m_shipsAttacking[m_shipsAttacking.size() - 1]);
+      m_shipsAttackingUpdateTime = 0.0f;
+    }
+  }
+  if (isCurrentlyAble(AB_Harvest)) {
+    const int32_t command = activeCommand();
+    if (command == COMMAND_Idle || command == COMMAND_Parade) {
+      m_harvestIdleTime += dt;
+      if (m_harvestIdleTime > ITweak::i()->resource.speechIdleWaitTime) {
+        if (GameEventSys* bus = GameEventSys::Instance())
+          bus->PublishEvent(GameEvent_ResourceCollection(getPlayerOwner(), this, 6));
+        m_harvestIdleTime = 0.0f;
+      }
+    } else if (command != Ship::kNoCommand) {
+      m_harvestIdleTime = 0.0f;
+    }
+  }
+  for (float& time : m_firedAtPlayerTime)
+    if (time > 0.0f) time -= dt;
+}
+
+// ---- abilities ----------------------------------------------------------------------------------
+
+int32_t Ship::activeCommand() const {
+  return s_hooks.activeCommandType != nullptr ? s_hooks.activeCommandType(*this) : Ship::kNoCommand;
+}
+
+bool Ship::hasCommand(int32_t command) const {
+  return command >= 0 && command < NUMBER_CommandTypes &&
+         m_shipStatic->m_config.getCommandStaticInfo(static_cast<CommandType>(command)) != nullptr;
+}
+
+bool Ship::isCurrentlyAble(AbilityType ability) const {
+  if (!Valid(ability) || m_tempAbilityDisabled[ability]) return false;
+  if (!m_abilityActive[ability] && !m_tempAbilityActive[ability]) return false;
+  switch (ability) {
+    case AB_Cloak: return getCompanion(ShipCompanionKind::CloakManager) != nullptr;
+    case AB_AcceptDocking:
+      return getCompanion(ShipCompanionKind::ShipHold) != nullptr && !isDead() && m_pSquadron != nullptr &&
+             s_hooks.squadronAllowsPassiveActions != nullptr && s_hooks.squadronAllowsPassiveActions(*this);
+    case AB_Builder: return getCompanion(ShipCompanionKind::BuildQueue) != nullptr;
+    case AB_SensorPing: {
+      const ShipCompanion* ping = getCompanion(ShipCompanionKind::SensorPingManager);
+      return ping != nullptr && !ping->isActive();
+    }
+    case AB_SpecialAttack: return s_hooks.hasSpecialWeapon != nullptr && s_hooks.hasSpecialWeapon(*this);
+    case AB_DefenseField:
+    case AB_DefenseFieldShield: return getCompanion(ShipCompanionKind::DefenseFieldManager) != nullptr;
+    case AB_HyperspaceInhibitor: return getCompanion(ShipCompanionKind::HyperspaceInhibitorManager) != nullptr;
+    case AB_Stop:
+    case AB_Scuttle:
+    case AB_UseSpecialWeaponsInNormalAttack:
+    case AB_Steering:
+    case AB_Targeting:
+    case AB_Sensors:
+    case AB_Lights: return true;
+    default: return hasCommand(CommandOfAbility(ability));
+  }
+}
+
+bool Ship::isCurrentAbility(AbilityType ability) const {
+  if (m_pSquadron == nullptr) return false;
+  const int32_t type = activeCommand();
+  if (type == Ship::kNoCommand) return false;
+  switch (ability) {
+    case AB_Move: return type == COMMAND_Move || type == COMMAND_WaypointMove || type == COMMAND_MoveToSob;
+    case AB_Stop: return type == COMMAND_Idle;
+    case AB_Cloak: {
+      const ShipCompanion* cloak = getCompanion(ShipCompanionKind::CloakManager);
+      return cloak != nullptr && cloak->isActive();
+    }
+    case AB_SpecialAttack:
+      return type == COMMAND_Attack && s_hooks.activeCommandWeaponActivation != nullptr &&
+             s_hooks.activeCommandWeaponActivation(*this) == kActivationSpecial;
+    case AB_DefenseField:
+    case AB_DefenseFieldShield: {
+      const ShipCompanion* field = getCompanion(ShipCompanionKind::DefenseFieldManager);
+      return isCurrentlyAble(ability) && field != nullptr && field->isActive();
+    }
+    case AB_HyperspaceInhibitor: return isCurrentlyAble(ability);
+    case AB_Steering:
+    case AB_Targeting:
+    case AB_Sensors:
+    case AB_Lights: return true;
+    default: {
+      const int32_t command = CommandOfAbility(ability);
+      return command != Ship::kNoCommand && type == command;
+    }
+  }
+}
+
+bool Ship::canExecuteOrder(int32_t order) const {
+  if (s_hooks.orderRule == nullptr) return false;
+  const OrderRule rule = s_hooks.orderRule(order);
+  switch (rule.kind) {
+    case OrderRule::Always: return true;
+    case OrderRule::ByAbility: return isCurrentlyAble(static_cast<AbilityType>(rule.value));
+    case OrderRule::ByPrimaryCommand: return hasCommand(rule.value);
+    default: return false;
+  }
+}
+
+bool Ship::allowPassiveActions() const {
+  if (isDead() || m_pSquadron == nullptr) return false;
+  return s_hooks.squadronAllowsPassiveActions != nullptr && s_hooks.squadronAllowsPassiveActions(*this);
+}
+
+// ---- owner --------------------------------------------------------------------------------------
+
+void Ship::setPlayerOwner(Player* owner) {
+  Player* previous = getPlayerOwner();
+  const auto* retire = commandData<RetireCommandStaticInfo>(COMMAND_Retire);
+  if (previous != nullptr && owner != nullptr && previous->getRaceID() != owner->getRaceID() && retire != nullptr &&
+      retire->m_flag)
+    m_abilityActive[AB_Retire] = false;
+  if (owner != nullptr && s_hooks.applyUpgrades != nullptr) s_hooks.applyUpgrades(*this, owner);
+  if (s_hooks.leaveLocalSelection != nullptr) s_hooks.leaveLocalSelection(*this);
+  SobWithMesh::setPlayerOwner(owner);
+  if (ShipCompanion* queue = getCompanion(ShipCompanionKind::BuildQueue)) queue->changeOwner(previous, owner);
+  if (ShipCompanion* hold = getCompanion(ShipCompanionKind::ShipHold)) hold->changeOwner(previous, owner);
+  if (s_hooks.resetShaderVars != nullptr) s_hooks.resetShaderVars(*this);
+}
+
+// ---- the chunk "Ship" ---------------------------------------------------------------------------
+
+#define SHIP_RAW(key, member, count, size, flags) \
+  { key, count, size, offsetof(Ship, member), SK_Records, flags, nullptr, nullptr }
+#define SHIP_PTR(key, offset) \
+  { key, 1, sizeof(void*), offset, SK_Ptrs, SDF_Deterministic, nullptr, nullptr }
+#define SHIP_COMPANION(key, kind) \
+  SHIP_PTR(key, offsetof(Ship, m_companions) + sizeof(void*) * static_cast<size_t>(kind))
+const SaveData Ship::kSaveRows[] = {
+    {"m_shipsAttacking", 1, sizeof(Selection), offsetof(Ship, m_shipsAttacking), SK_Saveables, SDF_Deterministic,
+     nullptr, nullptr},
+    SHIP_RAW("m_shipsAttackingUpdateTime", m_shipsAttackingUpdateTime, 1, 4, SDF_Deterministic),
+    SHIP_COMPANION("m_buildQueue", ShipCompanionKind::BuildQueue),
+    SHIP_COMPANION("m_shipHold", ShipCompanionKind::ShipHold),
+    SHIP_RAW("m_latchPathID", m_latchPathID, 1, 1, SDF_Deterministic),
+    SHIP_RAW("m_resources", m_resources, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_lastResourceTypeCollected", m_lastResourceTypeCollected, 1, 4, SDF_Deterministic),
+    SHIP_PTR("m_shipController", offsetof(Ship, m_shipController)),
+    SHIP_PTR("m_pFormation", offsetof(Ship, m_pFormation)),
+    SHIP_PTR("m_pSquadron", offsetof(Ship, m_pSquadron)),
+    SHIP_COMPANION("m_paradeFormation", ShipCompanionKind::ParadeFormation),
+    SHIP_COMPANION("m_rallyPointParadeFormation", ShipCompanionKind::RallyPointParadeFormation),
+    SHIP_RAW("m_disabledSteeringTime", m_disabledSteeringTime, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_shields", m_shields, 2, 4, SDF_Deterministic),
+    SHIP_RAW("m_shieldDamageTimers", m_shieldDamageTimers, 2, 4, SDF_Deterministic),
+    SHIP_RAW("m_fowVisible", m_fowVisible, 1, 1, SDF_Deterministic),
+    SHIP_COMPANION("m_captureManager", ShipCompanionKind::CaptureManager),
+    SHIP_COMPANION("m_repairManager", ShipCompanionKind::RepairManager),
+    SHIP_COMPANION("m_cloakManager", ShipCompanionKind::CloakManager),
+    SHIP_COMPANION("m_defenseFieldManager", ShipCompanionKind::DefenseFieldManager),
+    SHIP_COMPANION("m_hyperspaceInhibitorManager", ShipCompanionKind::HyperspaceInhibitorManager),
+    SHIP_COMPANION("m_sensorPingManager", ShipCompanionKind::SensorPingManager),
+    SHIP_RAW("m_frozen", m_frozen, 1, 1, SDF_Deterministic),
+    SHIP_RAW("m_doingSpecialDeath", m_doingSpecialDeath, 1, 1, SDF_Deterministic),
+    SHIP_RAW("m_abilityActive", m_abilityActive, NUMBER_AbilityTypes, 1, SDF_Deterministic),
+    SHIP_RAW("m_tempAbilityActive", m_tempAbilityActive, NUMBER_AbilityTypes, 1, SDF_Deterministic),
+    SHIP_RAW("m_tempAbilityDisabled", m_tempAbilityDisabled, NUMBER_AbilityTypes, 1, SDF_Deterministic),
+    SHIP_RAW("m_recentHealthChanges", m_recentHealthChanges, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_damageDone", m_damageDone, 1, 4, SDF_Deterministic),
+    {"m_modifierTargets", 1, sizeof(ModifierTargetCache), offsetof(Ship, m_modifierTargets), SK_Saveables,
+     SDF_Deterministic, nullptr, nullptr},
+    SHIP_RAW("m_weaponsFiredLastTurn", m_weaponsFiredLastTurn, 1, 1, SDF_Deterministic),
+    SHIP_COMPANION("m_salvageManager", ShipCompanionKind::SalvageManager),
+    SHIP_RAW("m_sensorsHiddenTime", m_sensorsHiddenTime, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_radiationTime", m_radiationTime, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_inChargedDustCloudTime", m_inChargedDustCloudTime, 1, 4, SDF_Deterministic),
+    {"m_multiplierContainer", 1, sizeof(MultiplierContainer), offsetof(Ship, m_multiplierContainer), SK_Saveables,
+     SDF_Deterministic, nullptr, nullptr},
+    {"m_firedAtPlayerTime", 1, 4, offsetof(Ship, m_firedAtPlayerTime), SK_WordVectors, SDF_Deterministic, nullptr,
+     nullptr},
+    SHIP_RAW("m_disabledTime", m_disabledTime, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_displayedHotkeyGroup", m_displayedHotkeyGroup, 1, 4, 0),
+    SHIP_RAW("m_nbRestrictedHardpoints", m_nbRestrictedHardpoints, 1, 4, 0),
+    SHIP_RAW("m_numberOfBlockedShots", m_numberOfBlockedShots, 1, 4, SDF_Deterministic),
+    SHIP_RAW("m_overrideDock", m_overrideDock, 1, 1, SDF_Deterministic),
+};
+const unsigned Ship::kSaveRowCount = sizeof(kSaveRows) / sizeof(kSaveRows[0]);
+#undef SHIP_COMPANION
+#undef SHIP_PTR
+#undef SHIP_RAW
+
+bool Ship::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "Ship", kSaveRows, kSaveRowCount) && SobWithMesh::save(data, type);
+}
+
+bool Ship::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "Ship", kSaveRows, kSaveRowCount)) return false;
+  for (bool* flag : {&m_fowVisible, &m_frozen, &m_doingSpecialDeath, &m_weaponsFiredLastTurn, &m_overrideDock})
+    SaveNormaliseBool(*flag);
+  for (auto* array : {&m_abilityActive, &m_tempAbilityActive, &m_tempAbilityDisabled})
+    for (bool& flag : *array) SaveNormaliseBool(flag);
+  // References a damaged image may point anywhere: each must name an object of its class.
+  for (ShipCompanion*& companion : m_companions) {
+    if (companion != nullptr && SaveObjectAs<ShipCompanion>(static_cast<void*>(companion)) == nullptr) {
+      const char* kind = SaveObjectKind(companion);
+      companion = nullptr;
+      return data->fail("the chunk Ship lists a %s as a companion", kind);
+    }
+  }
+  if (m_shipController != nullptr &&
+      SaveObjectAs<AdvRigidBodyController>(static_cast<void*>(m_shipController)) == nullptr) {
+    const char* kind = SaveObjectKind(m_shipController);
+    m_shipController = nullptr;
+    return data->fail("the chunk Ship lists a %s as its controller", kind);
+  }
+  return SobWithMesh::restore(data);
+}
+
+void Ship::postRestore() {
+  SobWithMesh::postRestore();
+  bindStatic();
+}

@@ -1,0 +1,325 @@
+#pragma once
+// Ship: the controllable unit of the game, a mesh-carrying rigid body owned by a player and
+// built from one ship type (ShipStatic). It owns the companions its type asks for (flight
+// controller, build queue, hold, parade formations, ability managers), two shields, a resource
+// load, its stat multipliers and three arrays of ability flags, and it saves as the chunk "Ship".
+//
+// Every step the world's modifier phase calls removeTemporaryAbilities and then
+// applyMultipliersAndAbilities on each awake ship, the ship's formation calls update, and the
+// weapon pass calls weaponUpdate; the order of the work inside each is part of the lockstep
+// contract. The derived statistics (speeds, sensor ranges, shields, resources, hyperspace) are
+// in shipstats.cpp.
+//
+// The parts that later subsystems own (squadrons and commands, the flight controllers, the
+// weapons, the companions' classes, effects, sounds and drawing) are reached through Ship::Hooks
+// and the companion makers; an empty hook does nothing and answers "none". Main thread only.
+// A ship built on static data that is no ShipStatic is a broken invariant of its creator (fatal).
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "game/players/player.h"
+#include "game/ships/modifiers.h"
+#include "game/ships/multipliers.h"
+#include "game/ships/shipstatic.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "platform/base/tkfixed.h"
+
+class AdvRigidBodyController;
+class Formation;
+class Ship;
+class Squadron;
+class Universe;
+
+/// A per-ship object the type asks for, owned by the ship and saved as an object of its own.
+/// The subsystem that owns each kind derives its class and installs its maker.
+class ShipCompanion : public SaveObject {
+ public:
+  ShipCompanion() : SaveObject(true) {}
+  /// For a load: restore fills it.
+  explicit ShipCompanion(SaveGameData*) : SaveObject(true) {}
+  /// One step of dt seconds, from the ship's update.
+  virtual void update(float /*dt*/) {}
+  /// The modifier phase: the temporary multipliers it lays on its ship.
+  virtual void applyMultipliers(Ship& /*ship*/) {}
+  /// Its ship changed owner from previous to next.
+  virtual void changeOwner(Player* /*previous*/, Player* /*next*/) {}
+  /// Whether its ability is in use now (pinging, cloaked, field up).
+  virtual bool isActive() const { return false; }
+};
+
+/// The companions, in the order a new ship creates them.
+enum class ShipCompanionKind : int32_t {
+  BuildQueue,
+  ShipHold,
+  ParadeFormation,
+  RallyPointParadeFormation,
+  CaptureManager,
+  SalvageManager,
+  RepairManager,
+  CloakManager,
+  DefenseFieldManager,
+  HyperspaceInhibitorManager,
+  SensorPingManager,
+  Count
+};
+inline constexpr int32_t NUMBER_ShipCompanions = static_cast<int32_t>(ShipCompanionKind::Count);
+
+class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
+ public:
+  using RU = FixedNameSpace::Fixed<10>;
+  /// What Hooks::activeCommandType answers without a squadron or an active command.
+  static constexpr int32_t kNoCommand = -1;
+
+  /// The flight controllers by the type's "controllerType"; any other text flies none.
+  enum class ControllerKind : int32_t { Ship, Missile, Mine };
+  /// The kind of a "controllerType" text; false for a text that names none.
+  static bool controllerKindOf(const std::string& text, ControllerKind* kind);
+
+  /// The effects the ship switches on and off.
+  enum class Effect : int32_t { Radiation, ChargedDustCloud, FullResources };
+
+  /// What canExecuteOrder asks of an order.
+  struct OrderRule {
+    enum Kind : int32_t { Never, Always, ByAbility, ByPrimaryCommand } kind = Never;
+    int32_t value = 0;  ///< the AbilityType or the CommandType
+  };
+
+  /// The calls into subsystems the ship does not own; each may be null.
+  struct Hooks {
+    /// A new flight controller of the kind for the ship.
+    AdvRigidBodyController* (*createController)(Ship& ship, ControllerKind kind) = nullptr;
+    /// Refreshes the controller's limits from the ship's statistics.
+    void (*updateController)(Ship& ship) = nullptr;
+    /// The steering state's per-step work (disabled steering, frozen ships).
+    void (*updateControllerState)(Ship& ship, float dt) = nullptr;
+    /// Creates the type's weapons, and the weapon pass of one ship.
+    void (*setupWeapons)(Ship& ship) = nullptr;
+    void (*weaponUpdate)(Ship& ship, float dt) = nullptr;
+    /// Whether some weapon of the ship or its subsystems fires as a special attack.
+    bool (*hasSpecialWeapon)(const Ship& ship) = nullptr;
+    void (*updateSounds)(Ship& ship, float dt) = nullptr;
+    void (*updateDamageAssessment)(Ship& ship, float dt) = nullptr;
+    /// The hardpoints' per-step work.
+    void (*updateHardPoints)(Ship& ship, float dt) = nullptr;
+    /// The ship's squadron's active command: its CommandType (kNoCommand without squadron or
+    /// command) and its weapon activation.
+    int32_t (*activeCommandType)(const Ship& ship) = nullptr;
+    int32_t (*activeCommandWeaponActivation)(const Ship& ship) = nullptr;
+    /// Whether the ship's squadron allows passive actions.
+    bool (*squadronAllowsPassiveActions)(const Ship& ship) = nullptr;
+    /// How the order (the session's numbering) is decided: always possible, by an ability, or
+    /// by the type's command data for its primary command.
+    OrderRule (*orderRule)(int32_t order) = nullptr;
+    void (*effect)(Ship& ship, Effect effect, bool on) = nullptr;
+    /// The attacking state ran out (the mesh animation returns to its calm state).
+    void (*attackingEnded)(Ship& ship) = nullptr;
+    /// The disabled state ran out (the engine trails return to automatic).
+    void (*disabledEnded)(Ship& ship) = nullptr;
+    /// The new owner's completed research upgrades the ship.
+    void (*applyUpgrades)(Ship& ship, Player* owner) = nullptr;
+    /// The ship leaves the local interface's hot-key groups and selection.
+    void (*leaveLocalSelection)(Ship& ship) = nullptr;
+    /// The shader variables take the owner's colours again.
+    void (*resetShaderVars)(Ship& ship) = nullptr;
+    /// The ship's sounds and visual effects end with its simulation.
+    void (*removeVisuals)(Ship& ship) = nullptr;
+  };
+  static void setHooks(const Hooks& hooks);
+  static const Hooks& hooks();
+
+  /// Makes the companion of a kind for a new ship, or null when its type asks for none.
+  using CompanionMaker = ShipCompanion* (*)(Ship& ship);
+  static void setCompanionMaker(ShipCompanionKind kind, CompanionMaker maker);
+
+  /// A new ship of the type for the player (may be null): companions, full shields, the
+  /// type's abilities.
+  Ship(const char* typeName, Player* player);
+  /// Removes the simulation data.
+  ~Ship() override;
+
+  /// The chunk "Ship", then the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Reads the chunk "Ship", then the base's; a companion reference to an object of another
+  /// class fails the load.
+  bool restore(SaveGameData* data) override;
+  void postRestore() override;
+  const char* saveToken() override { return "Ship"; }
+  bool isDeterministic() const override { return true; }
+  using Sob::isDeterministic;
+  Ship* getShipPtr() override { return this; }
+
+  /// Clears the ship's state (not its controller, shields or disabled time).
+  void defaultSettings();
+  /// Deletes everything the ship owns for the simulation.
+  void RemoveAllSimData();
+  void RemoveFromSimulation() override;
+
+  // ---- per step -----------------------------------------------------------------------------
+  /// Clears the abilities granted and removed for the step.
+  void removeTemporaryAbilities() override;
+  /// The type's modifier effects from the ship's position, the companions' slow-downs, the
+  /// defense-field shield's effects while the field is up, and the abilities a disabled ship
+  /// loses for the step.
+  void applyMultipliersAndAbilities() override;
+  /// One step of dt seconds; 0 once the dying time has run out (the ship is to be retired).
+  int update(float dt) override;
+  /// The weapon pass.
+  void weaponUpdate(float dt);
+  /// The world's weapon stage: the weapon pass of every awake ship, in list order.
+  static void weaponStage(Universe& world);
+  /// The timers of update's first stage.
+  void updateTimers(float dt);
+
+  // ---- abilities and orders -------------------------------------------------------------
+  bool isCurrentlyAble(AbilityType ability) const;
+  /// Whether the ship is using the ability under its squadron's active command now.
+  bool isCurrentAbility(AbilityType ability) const;
+  /// By the order's rule (Hooks::orderRule); false without one.
+  bool canExecuteOrder(int32_t order) const;
+  bool allowPassiveActions() const;
+  bool isAbilityActive(AbilityType a) const { return Valid(a) && m_abilityActive[a]; }
+  void setAbilityActive(AbilityType a, bool on) {
+    if (Valid(a)) m_abilityActive[a] = on;
+  }
+
+  // ---- ModifierTarget ---------------------------------------------------------------------
+  MultiplierContainer& getMultipliers() override { return m_multiplierContainer; }
+  const MultiplierContainer& getMultipliers() const { return m_multiplierContainer; }
+  void setTemporaryAbility(AbilityType ability, bool enable) override;
+  bool isTemporaryAbilityActive(AbilityType a) const { return Valid(a) && m_tempAbilityActive[a]; }
+  bool isTemporaryAbilityDisabled(AbilityType a) const { return Valid(a) && m_tempAbilityDisabled[a]; }
+
+  // ---- owner and associations -----------------------------------------------------------
+  void setPlayerOwner(Player* owner) override;
+  void setSquadron(Squadron* squadron) { m_pSquadron = squadron; }
+  void setFormation(Formation* formation) { m_pFormation = formation; }
+  Squadron* getSquadron() const { return m_pSquadron; }
+  Formation* getFormation() const { return m_pFormation; }
+  const ShipStatic* getStatic() const { return m_shipStatic; }
+  /// The companion of a kind, null when the ship has none.
+  ShipCompanion* getCompanion(ShipCompanionKind kind) const { return m_companions[static_cast<int32_t>(kind)]; }
+  ShipCompanion* getBuildQueue() const { return getCompanion(ShipCompanionKind::BuildQueue); }
+  AdvRigidBodyController* getShipController() const { return m_shipController; }
+  /// Refinds the type's static data (a reload refills it in place).
+  void reloadStats() override;
+
+  // ---- derived statistics (shipstats.cpp) ----------------------------------------------
+  float getMultiplier(MultiplierType type) const { return m_multiplierContainer.getMultiplier(type); }
+  float getMaxHealth() const override;
+  float getHealthRegenMultiplier() const override;
+  float getBuildSpeedMultiplier() const;
+  float getThrusterMaxSpeed() const;
+  float getMainEngineMaxSpeed() const;
+  float getRotationMaxSpeed() const;
+  float getThrusterAccel() const;
+  float getMainEngineAccel() const;
+  float getRotationAccel() const;
+  float getThrusterBrake() const;
+  float getMainEngineBrake() const;
+  float getRotationBrake() const;
+  float getMaxSpeedWithFormation() const;
+  float getCosAccelerationAngle() const;
+  float getCosMirrorAngle() const;
+  float getCosSpecialTurnAngle() const;
+  /// 0.01 while the ship cannot use its sensors.
+  float getVisualRange() const;
+  float getPrimarySensorsRange() const;
+  float getSecondarySensorsRange() const;
+  /// The larger of the primary range (raised to the ping radius while pinging) and the
+  /// secondary range.
+  float getMaxSensorRange() const;
+  float getCloakDetectionLevel() const;
+  /// Whole resource units; 0 without harvest data.
+  int32_t getResourceCapacity() const;
+  float getResourceCollectionRate() const;
+  float getResourceDropOffRate() const;
+  float getSensorPingCost() const;
+
+  float getShield(ShieldType t) const { return m_shields[Index(t)]; }
+  float getMaxShield(ShieldType t) const;
+  bool getRecentDamageToShield(ShieldType t) const { return m_shieldDamageTimers[Index(t)] > 0.0f; }
+  /// Lowers the shield (a negative amount recharges), restarts its damage timer, clamps.
+  void takeDamageToShield(ShieldType t, float amount);
+
+  RU getResources() const { return m_resources; }
+  PlayerResourceType getLastResourceTypeCollected() const { return m_lastResourceTypeCollected; }
+  void increaseResources(RU amount, PlayerResourceType kind);
+  void decreaseResources(RU amount);
+
+  float getHyperspaceCost(float distance) const;
+  float getHyperspaceRecoveryTime() const;
+  float getHyperspaceTransitTime() const;
+  float getGateTransitTime() const;
+  void takeDamageFromGateAbort();
+
+  void setInRadiation();
+  void setInChargedDustCloud();
+  bool isInChargedDustCloud() const { return m_inChargedDustCloudTime > 0.0f; }
+  void setSensorsHidden();
+  bool isSensorsHidden() const { return m_sensorsHiddenTime > 0.0f; }
+  /// Multiplies the current health by factor (clamped to the maximum).
+  void upgradeHealth(float factor);
+
+  /// What a ping's radius is while the ship pings; a later subsystem installs it.
+  static void setPingRadius(float (*radius)(const Ship& ship));
+
+  // ---- state the other subsystems read and write -----------------------------------------
+  float m_attackingTime = 0.0f;
+  std::vector<float> m_firedAtPlayerTime;
+  float m_sensorsHiddenTime = 0.0f;
+  float m_radiationTime = 0.0f;
+  float m_inChargedDustCloudTime = 0.0f;
+  int32_t m_displayedHotkeyGroup = 0;
+  float m_recentHealthChanges = 0.0f;
+  float m_damageDone = 0.0f;
+  bool m_doingSpecialDeath = false;
+  Selection m_shipsAttacking;
+  float m_shipsAttackingUpdateTime = 0.0f;
+  uint8_t m_latchPathID = 0;
+  float m_disabledTime = 0.0f;
+  bool m_weaponsFiredLastTurn = false;
+  float m_harvestIdleTime = 0.0f;
+  uint32_t m_numberOfBlockedShots = 0;
+  bool m_overrideDock = false;
+  float m_disabledSteeringTime = 0.0f;
+  bool m_frozen = false;
+  bool m_fowVisible = false;
+  uint32_t m_nbRestrictedHardpoints = 0;
+
+ private:
+  static bool Valid(AbilityType a) { return a >= 0 && a < NUMBER_AbilityTypes; }
+  static int32_t Index(ShieldType t) { return static_cast<int32_t>(t) == 1 ? 1 : 0; }
+  void bindStatic();
+  void createCompanions();
+  bool hasCommand(int32_t command) const;
+  int32_t activeCommand() const;
+  /// The type's command record of the kind, or null.
+  template <class T>
+  const T* commandData(CommandType type) const {
+    return dynamic_cast<const T*>(m_shipStatic->m_config.getCommandStaticInfo(type));
+  }
+  // The resources' full effect goes on or off when the load crosses 80 % of the capacity.
+  void crossFullThreshold(RU before, RU after, bool on);
+
+  static const SaveData kSaveRows[];
+  static const unsigned kSaveRowCount;
+
+  const ShipStatic* m_shipStatic = nullptr;
+  // Raw owning pointers: the save table writes and reads them as references to saved objects.
+  std::array<ShipCompanion*, NUMBER_ShipCompanions> m_companions{};
+  AdvRigidBodyController* m_shipController = nullptr;
+  PlayerResourceType m_lastResourceTypeCollected = PRT_Refund;
+  RU m_resources;
+  Formation* m_pFormation = nullptr;
+  Squadron* m_pSquadron = nullptr;
+  float m_shields[NUMBER_ShieldTypes] = {0.0f, 0.0f};
+  float m_shieldDamageTimers[NUMBER_ShieldTypes] = {0.0f, 0.0f};
+  std::array<bool, NUMBER_AbilityTypes> m_abilityActive{};
+  std::array<bool, NUMBER_AbilityTypes> m_tempAbilityActive{};
+  std::array<bool, NUMBER_AbilityTypes> m_tempAbilityDisabled{};
+  ModifierTargetCache m_modifierTargets;
+  MultiplierContainer m_multiplierContainer;
+};

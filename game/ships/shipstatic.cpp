@@ -1,0 +1,117 @@
+#include "game/ships/shipstatic.h"
+
+#include "core/debug.h"
+#include "game/defs/sctobjectload.h"
+#include "render/texregistry.h"
+
+namespace {
+
+ShipStatic::Hooks s_hooks;
+
+ShipStaticBase* MakeShipStatic(const std::string& name) { return new ShipStatic(name); }
+
+}  // namespace
+
+void ShipStatic::setHooks(const Hooks& hooks) { s_hooks = hooks; }
+
+ShipStatic::ShipStatic(const std::string& name) : ShipStaticBase(name), m_raceHash(GenerateRaceHash(name.c_str())) {}
+
+ShipStatic::~ShipStatic() { releaseBuildIcon(); }
+
+void ShipStatic::install() {
+  solSetShipStaticFactory(&MakeShipStatic);
+  staticSetCreate(SobType::Ship, &ShipStatic::Create);
+}
+
+void ShipStatic::uninstall() {
+  solSetShipStaticFactory(nullptr);
+  staticSetCreate(SobType::Ship, nullptr);
+}
+
+SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) {
+  ShipStatic* reloaded = nullptr;
+  if (existing != nullptr) {
+    reloaded = dynamic_cast<ShipStatic*>(existing);
+    if (reloaded == nullptr) return nullptr;
+    // A script that fails halfway would leave the type half refilled under ships that use it:
+    // it runs into a scratch static first, and the type is refilled only when that loads.
+    {
+      ShipStatic scratch(typeName);
+      if (!solLoadShip(&scratch, typeName.c_str())) return nullptr;
+    }
+    // The death-spawn functions append: a reload starts them anew rather than doubling them.
+    reloaded->m_salvageSpawns.clear();
+    reloaded->m_dustCloudSpawns.clear();
+  }
+  SobStatic* loaded = solCreateShipStatic(typeName, existing);
+  auto* ship = dynamic_cast<ShipStatic*>(loaded);
+  if (ship == nullptr) {
+    // The factory makes this class; anything else is no type this layer can fly.
+    if (loaded != nullptr && loaded != existing) delete loaded;
+    return nullptr;
+  }
+  ship->loadBuildIcon();
+  ship->postStaticLoad();
+  return ship;
+}
+
+void ShipStatic::loadBuildIcon() {
+  releaseBuildIcon();
+  std::string path;
+  if (!staticGetBuildIconFilename(SobType::Ship, getName(), path)) return;
+  m_buildIcon = TextureRegistry::instance()->find(path.c_str(), true, true, false, "def");
+}
+
+void ShipStatic::releaseBuildIcon() {
+  if (m_buildIcon != nullptr && TextureRegistry::existing() != nullptr)
+    TextureRegistry::existing()->releaseTexture(m_buildIcon);
+  m_buildIcon = nullptr;
+}
+
+void ShipStatic::postStaticLoad() {
+  ShipStaticBase::postStaticLoad();
+  if (s_hooks.checkLatchPoints != nullptr) s_hooks.checkLatchPoints(*this);
+}
+
+void ShipStatic::OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel) {
+  ShipStaticBase::OnHandlingDTRM(iff, chunk, env, renderModel);
+  if (getType() == SobType::Ship && s_hooks.registerDockingChunk != nullptr) s_hooks.registerDockingChunk(*this, iff);
+}
+
+void ShipStatic::LoadModelEnd(const char* key) {
+  ShipStaticBase::LoadModelEnd(key);
+  if (s_hooks.modelLoaded != nullptr) s_hooks.modelLoaded(*this, key);
+}
+
+bool ShipStatic::LoadModelFromCache(const char* key) {
+  if (!ShipStaticBase::LoadModelFromCache(key)) return false;
+  if (s_hooks.modelFromCache != nullptr) s_hooks.modelFromCache(*this, key);
+  return true;
+}
+
+void ShipStatic::addSalvageToSpawnWhenDying(const spawnSalvage& piece) {
+  m_salvageSpawns.push_back(piece);
+  staticGet(SobType::Salvage, piece.typeName);
+}
+
+void ShipStatic::addDustCloudToSpawnWhenDying(const spawnDustCloud& cloud) {
+  m_dustCloudSpawns.push_back(cloud);
+  staticGet(SobType::DustCloud, cloud.typeName);
+}
+
+uint32_t ShipStatic::GenerateRaceHash(const char* name) {
+  if (name == nullptr) return 0;
+  uint32_t hash = 0;
+  for (int i = 0; i < 4; ++i) {
+    auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0) return 0;
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    hash = (hash << 8) | c;
+  }
+  return hash;
+}
+
+bool ShipStatic::CanDockWith(const ShipStatic* other) const {
+  if (other == nullptr) return false;
+  return m_raceHash == other->m_raceHash || m_ignoreRaceWhenDocking || other->m_ignoreRaceWhenDocking;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// ShipStatic: the data shared by every ship of one type. The definition loader fills the
+// definition values (ShipStaticBase) and the script-given configuration (m_config); this class
+// adds what the ship code derives from the type's name (its race), the build icon, the shields
+// the weapon definitions give it, the wreckage spawned at death, and the places where the
+// hold's docking paths join the model load.
+//
+// Main thread only. One static per type, created on first use through the static registry and
+// kept for the run. A definition that fails to load gives no static; a reload that fails
+// leaves the type exactly as it was (the script is first run into a scratch static), so ships
+// built on it keep working.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/defs/defstatics.h"
+#include "game/ships/shipconfig.h"
+
+class IFF;
+class IFFChunk;
+class Texture;
+
+/// A ship's two shields.
+enum class ShieldType : int32_t { Bullet = 0, EMP = 1 };
+inline constexpr int32_t NUMBER_ShieldTypes = 2;
+
+class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
+ public:
+  /// One kind of wreckage piece spawned when a ship of the type dies.
+  struct spawnSalvage {
+    std::string typeName;
+    uint32_t number = 0;
+    float percentage = 0.0f;  ///< share of the wreck's value
+    float positionX = 0.0f, positionY = 0.0f, positionZ = 0.0f, positionRandom = 0.0f;
+    float rotationX = 0.0f, rotationY = 0.0f, rotationZ = 0.0f, rotationRandom = 0.0f;  ///< radians
+    float velocityX = 0.0f, velocityY = 0.0f, velocityZ = 0.0f, velocityRandom = 0.0f;
+    float angularVelocityX = 0.0f, angularVelocityY = 0.0f, angularVelocityZ = 0.0f, angularVelocityRandom = 0.0f;
+  };
+  /// One kind of dust cloud spawned when a ship of the type dies.
+  struct spawnDustCloud {
+    std::string typeName;
+    uint32_t number = 0;
+    float percentage = 0.0f;
+    float positionX = 0.0f, positionY = 0.0f, positionZ = 0.0f, positionRandom = 0.0f;
+    float rotation = 0.0f, rotationRandom = 0.0f;  ///< radians
+    float velocityX = 0.0f, velocityY = 0.0f, velocityZ = 0.0f, velocityRandom = 0.0f;
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float size = 0.0f, sizeRandom = 0.0f;
+  };
+
+  /// Where later subsystems join a type's load; each may be null.
+  struct Hooks {
+    /// Registers the handler of the model's docking chunk with the reader of the model file.
+    void (*registerDockingChunk)(ShipStatic& s, IFF* iff) = nullptr;
+    /// The model was read under key (the docking paths register there) or shared from the one
+    /// read under key (they are copied from there).
+    void (*modelLoaded)(ShipStatic& s, const char* key) = nullptr;
+    void (*modelFromCache)(ShipStatic& s, const char* key) = nullptr;
+    /// Looks the latch points of the capture, repair and salvage data up on the model, dropping
+    /// the data that has none.
+    void (*checkLatchPoints)(ShipStatic& s) = nullptr;
+  };
+  static void setHooks(const Hooks& hooks);
+
+  /// A static of the type with the definition defaults and its race hash.
+  explicit ShipStatic(const std::string& name);
+  /// Releases the build icon.
+  ~ShipStatic() override;
+
+  /// The ship kind's creator for the static registry: a new static (existing null) or existing
+  /// refilled in place; null when the definition does not load.
+  static SobStatic* Create(const std::string& typeName, SobStatic* existing);
+  /// Makes Create the creator of ship statics and this class the loader's ship static.
+  static void install();
+  /// Takes both away again.
+  static void uninstall();
+
+  /// What the definition functions fill.
+  ShipConfig& getShipConfig() override { return m_config; }
+  const ShipConfig& getShipConfig() const { return m_config; }
+
+  /// The base's, then the latch points of the capture, repair and salvage data.
+  void postStaticLoad() override;
+  /// The base's, then the docking chunk's handler for a ship type.
+  void OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel) override;
+  void LoadModelEnd(const char* key) override;
+  bool LoadModelFromCache(const char* key) override;
+
+  /// Appends the record, then loads its salvage (dust-cloud) type.
+  void addSalvageToSpawnWhenDying(const spawnSalvage& piece);
+  void addDustCloudToSpawnWhenDying(const spawnDustCloud& cloud);
+
+  /// 0 for a name shorter than four characters (or null); else its first four characters,
+  /// ASCII letters upper-cased, packed big-end first.
+  static uint32_t GenerateRaceHash(const char* name);
+  /// Same race, or either type ignores race when docking; false for null.
+  bool CanDockWith(const ShipStatic* other) const;
+
+  /// The type's build icon, null when its file does not exist.
+  const Texture* getBuildIcon() const { return m_buildIcon; }
+  /// The shield's maximum and its time to recharge from empty (0: it never recharges).
+  float getShieldMax(ShieldType t) const { return m_shieldMax[static_cast<int32_t>(t)]; }
+  float getShieldRechargeTime(ShieldType t) const { return m_shieldRechargeTime[static_cast<int32_t>(t)]; }
+
+  ShipConfig m_config;
+  float m_shieldMax[NUMBER_ShieldTypes] = {0.0f, 0.0f};
+  float m_shieldRechargeTime[NUMBER_ShieldTypes] = {0.0f, 0.0f};
+  uint32_t m_raceHash = 0;
+  std::vector<spawnSalvage> m_salvageSpawns;
+  std::vector<spawnDustCloud> m_dustCloudSpawns;
+
+ private:
+  void loadBuildIcon();
+  void releaseBuildIcon();
+
+  Texture* m_buildIcon = nullptr;
+};

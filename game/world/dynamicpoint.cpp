@@ -1,0 +1,228 @@
+#include "game/world/dynamicpoint.h"
+
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "game/world/sob/sob.h"
+#include "game/world/universe.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+DynamicPoint::SquadronHooks s_squadronHooks;
+
+// Closer than 30 units to its destination, a squadron's direction of travel is unreliable.
+constexpr float kNearDestinationSquared = 900.0f;
+constexpr float kLookAhead = 100.0f;
+
+}  // namespace
+
+void DynamicPoint::setSquadronHooks(const SquadronHooks& hooks) { s_squadronHooks = hooks; }
+
+DynamicPoint::DynamicPoint(const DynamicPoint& other)
+    : Saveable(other),
+      m_Position(other.m_Position),
+      m_Offset(other.m_Offset),
+      m_orientation(other.m_orientation),
+      m_velocity(other.m_velocity),
+      m_SobID(other.m_SobID),
+      m_SobIDForTracking(other.m_SobIDForTracking),
+      m_squadronID(other.m_squadronID),
+      m_Type(other.m_Type),
+      m_forceZeroVelocity(other.m_forceZeroVelocity),
+      m_OffsetInBodySpace(other.m_OffsetInBodySpace) {}
+
+DynamicPoint& DynamicPoint::operator=(const DynamicPoint& other) {
+  if (this == &other) return *this;
+  m_Position = other.m_Position;
+  m_Offset = other.m_Offset;
+  m_orientation = other.m_orientation;
+  m_velocity = other.m_velocity;
+  m_SobID = other.m_SobID;
+  m_SobIDForTracking = other.m_SobIDForTracking;
+  m_squadronID = other.m_squadronID;
+  m_Type = other.m_Type;
+  m_forceZeroVelocity = other.m_forceZeroVelocity;
+  m_OffsetInBodySpace = other.m_OffsetInBodySpace;
+  invalidate();
+  return *this;
+}
+
+void DynamicPoint::UseVector(const vector3& position) {
+  m_Type = Fixed;
+  m_SobID = SobID();
+  m_SobIDForTracking = SobID();
+  m_Position = position;
+  invalidate();
+}
+
+void DynamicPoint::UseSpaceObject(Sob* object) {
+  m_Type = SpaceObject;
+  m_SobID = object != nullptr ? object->getSobID() : SobID();
+  m_SobIDForTracking = SobID();
+  invalidate();
+}
+
+void DynamicPoint::UseInterceptPoint(Sob* object, Sob* target) {
+  m_Type = InterceptPoint;
+  m_SobID = object != nullptr ? object->getSobID() : SobID();
+  m_SobIDForTracking = target != nullptr ? target->getSobID() : SobID();
+  invalidate();
+}
+
+void DynamicPoint::UseSquadron(Squadron* squadron) {
+  m_Type = SquadronFrame;
+  m_squadronID = squadron != nullptr && s_squadronHooks.id != nullptr ? s_squadronHooks.id(squadron) : 0;
+  Sob* lead = squadron != nullptr && s_squadronHooks.leadShip != nullptr ? s_squadronHooks.leadShip(squadron) : nullptr;
+  m_SobID = lead != nullptr ? lead->getSobID() : SobID();
+  invalidate();
+}
+
+bool DynamicPoint::due(uint32_t& stamp) {
+  if (universe == nullptr) return true;
+  const uint32_t step = universe->getFrameCount();
+  if (stamp == step) return false;
+  stamp = step;
+  return true;
+}
+
+Squadron* DynamicPoint::getSquadron() const { return universe != nullptr ? universe->findSquadron(m_squadronID) : nullptr; }
+
+bool DynamicPoint::squadronAndLead(const Squadron*& squadron, Sob*& lead) const {
+  squadron = getSquadron();
+  lead = squadron != nullptr && s_squadronHooks.leadShip != nullptr ? s_squadronHooks.leadShip(squadron) : nullptr;
+  return lead != nullptr && s_squadronHooks.determPosition != nullptr && s_squadronHooks.determDestination != nullptr;
+}
+
+matrix3 DynamicPoint::squadronFrame(const Squadron* squadron, const Sob* lead) {
+  vector3 destination = s_squadronHooks.determDestination(squadron);
+  const vector3 position = s_squadronHooks.determPosition(squadron);
+  if ((destination - position).lengthSquared() < kNearDestinationSquared)
+    destination += lead->getCoordSys().GetRow(2) * kLookAhead;
+  vector3 forward = destination - position;
+  forward.Normalize();
+  vector3 side = cross(vector3(0.0f, 1.0f, 0.0f), forward);
+  side.Normalize();
+  vector3 up = cross(forward, side);
+  up.Normalize();
+  matrix3 frame;
+  frame.MakeRotationToFace(forward, up);
+  return frame.invert();
+}
+
+const vector3& DynamicPoint::getPosition() const {
+  if (!due(m_positionStamp)) return m_cachedPosition;
+  switch (m_Type) {
+    case Fixed:
+      m_cachedPosition = m_Position;
+      break;
+    case SpaceObject:
+      if (Sob* object = m_SobID.getSobPtr()) {
+        m_cachedPosition = object->HasRigidBody() && m_OffsetInBodySpace ? object->getPositionOfBSPosition(m_Offset)
+                                                                          : object->getPosition() + m_Offset;
+      }
+      break;
+    case InterceptPoint: {
+      Sob* object = m_SobID.getSobPtr();
+      Sob* target = m_SobIDForTracking.getSobPtr();
+      if (object != nullptr && target != nullptr) m_cachedPosition = object->predictIntersectionPointWithTarget(target);
+      break;
+    }
+    case SquadronFrame: {
+      const Squadron* squadron = nullptr;
+      Sob* lead = nullptr;
+      if (!squadronAndLead(squadron, lead)) break;
+      if (!m_OffsetInBodySpace) {
+        m_cachedPosition = lead->getPosition() + m_Offset;
+      } else {
+        const matrix3 frame = squadronFrame(squadron, lead);
+        m_cachedPosition = s_squadronHooks.determPosition(squadron) + frame.GetRow(0) * m_Offset.x +
+                           frame.GetRow(1) * m_Offset.y + frame.GetRow(2) * m_Offset.z;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return m_cachedPosition;
+}
+
+const matrix3& DynamicPoint::getMatrix() const {
+  if (!due(m_matrixStamp)) return m_cachedMatrix;
+  switch (m_Type) {
+    case Fixed:
+    case InterceptPoint:
+      m_cachedMatrix = m_orientation;
+      break;
+    case SpaceObject: {
+      Sob* object = m_SobID.getSobPtr();
+      m_cachedMatrix = object != nullptr && object->HasRigidBody() ? object->getCoordSys() * m_orientation : m_orientation;
+      break;
+    }
+    case SquadronFrame: {
+      const Squadron* squadron = nullptr;
+      Sob* lead = nullptr;
+      m_cachedMatrix = squadronAndLead(squadron, lead) ? squadronFrame(squadron, lead) * m_orientation : m_orientation;
+      break;
+    }
+    default:
+      break;
+  }
+  return m_cachedMatrix;
+}
+
+const vector3& DynamicPoint::getVelocity() const {
+  if (!due(m_velocityStamp)) return m_cachedVelocity;
+  if (m_forceZeroVelocity) {
+    m_cachedVelocity = vector3::zero;
+    return m_cachedVelocity;
+  }
+  switch (m_Type) {
+    case Fixed:
+      m_cachedVelocity = m_velocity;
+      break;
+    case SpaceObject:
+    case InterceptPoint: {
+      // The meeting point moves with the object that heads for it.
+      Sob* object = m_SobID.getSobPtr();
+      if (object != nullptr && object->HasRigidBody()) m_cachedVelocity = object->getVelocityOfBSPosition(m_Offset);
+      break;
+    }
+    case SquadronFrame: {
+      const Squadron* squadron = nullptr;
+      Sob* lead = nullptr;
+      if (squadronAndLead(squadron, lead)) m_cachedVelocity = lead->getVelocityOfBSPosition(m_Offset);
+      break;
+    }
+    default:
+      break;
+  }
+  return m_cachedVelocity;
+}
+
+const SaveData DynamicPoint::kSaveRows[10] = {
+    {"m_Position", 3, 4, offsetof(DynamicPoint, m_Position), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_Offset", 3, 4, offsetof(DynamicPoint, m_Offset), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_orientation", 9, 4, offsetof(DynamicPoint, m_orientation), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_velocity", 3, 4, offsetof(DynamicPoint, m_velocity), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_SobID", 1, 4, offsetof(DynamicPoint, m_SobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_SobIDForTracking", 1, 4, offsetof(DynamicPoint, m_SobIDForTracking), SK_SobID, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_squadronID", 1, 4, offsetof(DynamicPoint, m_squadronID), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_Type", 1, 4, offsetof(DynamicPoint, m_Type), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_forceZeroVelocity", 1, 1, offsetof(DynamicPoint, m_forceZeroVelocity), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_OffsetInBodySpace", 1, 1, offsetof(DynamicPoint, m_OffsetInBodySpace), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+};
+
+bool DynamicPoint::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "DynamicPoint", kSaveRows, 10); }
+
+bool DynamicPoint::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 10)) return false;
+  SaveNormaliseBool(m_forceZeroVelocity);
+  SaveNormaliseBool(m_OffsetInBodySpace);
+  invalidate();
+  return true;
+}

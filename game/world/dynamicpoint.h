@@ -1,0 +1,118 @@
+#pragma once
+// A reference point that commands, formations, cameras and scripts aim at without caring what
+// it is attached to: a fixed point, a point on a space object, the predicted meeting point of
+// one object with another, or a point held in a squadron's frame of travel. Its position,
+// orientation and velocity are each computed at most once per world step and cached; when
+// what it follows is gone it keeps its last position and velocity.
+//
+// A value type (copying resets the caches), saved by its holder as the chunk "DynamicPoint"
+// in saves of both kinds. Main thread only; the getters read the world's step number and
+// compute afresh on every call while there is no world. Nothing here reports failures.
+
+#include <cstdint>
+
+#include "app/savegame/saveobject.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "game/world/sob/sobid.h"
+
+class Sob;
+class Squadron;
+struct SaveData;
+
+class DynamicPoint : public Saveable {
+ public:
+  /// What the point follows.
+  enum Kind : int32_t { Fixed = 0, SpaceObject = 1, InterceptPoint = 2, SquadronFrame = 3 };
+
+  /// The squadrons' parts a point reads; squadrons live in a higher layer, which registers
+  /// these. A missing hook reads as a squadron without ships.
+  struct SquadronHooks {
+    uint32_t (*id)(const Squadron* squadron) = nullptr;
+    /// The lead ship, null when the squadron has none.
+    Sob* (*leadShip)(const Squadron* squadron) = nullptr;
+    vector3 (*determPosition)(const Squadron* squadron) = nullptr;
+    vector3 (*determDestination)(const Squadron* squadron) = nullptr;
+  };
+  static void setSquadronHooks(const SquadronHooks& hooks);
+
+  /// A fixed point at the origin, identity orientation, offset in body space.
+  DynamicPoint() = default;
+  /// Copies the saved fields; the copy computes everything again on first use.
+  DynamicPoint(const DynamicPoint& other);
+  DynamicPoint& operator=(const DynamicPoint& other);
+  ~DynamicPoint() override = default;
+
+  /// Each Use switches the kind, keeping offset, orientation, velocity and flags, and makes
+  /// the next getters compute again.
+  void UseVector(const vector3& position);
+  /// Null follows nothing (the point then keeps its last values).
+  void UseSpaceObject(Sob* object);
+  /// The point where object meets target; either may be null.
+  void UseInterceptPoint(Sob* object, Sob* target);
+  /// The squadron's frame of travel; remembers its lead ship's id. Null follows no squadron.
+  void UseSquadron(Squadron* squadron);
+
+  /// The current position, orientation and velocity (references to the per-step caches).
+  const vector3& getPosition() const;
+  const matrix3& getMatrix() const;
+  const vector3& getVelocity() const;
+  /// The world's squadron of the point's squadron id, or null.
+  Squadron* getSquadron() const;
+  SobID getSobID() const { return m_SobID; }
+  Kind getKind() const { return static_cast<Kind>(m_Type); }
+
+  void setOffset(const vector3& offset, bool inBodySpace) {
+    m_Offset = offset;
+    m_OffsetInBodySpace = inBodySpace;
+    invalidate();
+  }
+  void setOrientation(const matrix3& m) {
+    m_orientation = m;
+    invalidate();
+  }
+  void setVelocity(const vector3& v) {
+    m_velocity = v;
+    invalidate();
+  }
+  void setForceZeroVelocity(bool on) {
+    m_forceZeroVelocity = on;
+    invalidate();
+  }
+
+  /// The chunk "DynamicPoint" with the ten saved fields.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "DynamicPoint"; }
+  bool isDeterministic() override { return true; }
+
+ private:
+  static constexpr uint32_t kStale = 0xFFFFFFFFu;
+  void invalidate() { m_positionStamp = m_matrixStamp = m_velocityStamp = kStale; }
+  // Whether the cache of stamp must be computed for this step (the stamp then holds it).
+  static bool due(uint32_t& stamp);
+  // The squadron and its lead ship, both or neither.
+  bool squadronAndLead(const Squadron*& squadron, Sob*& lead) const;
+  // The squadron's frame of travel (rows right, up, forward).
+  static matrix3 squadronFrame(const Squadron* squadron, const Sob* lead);
+
+  vector3 m_Position;
+  vector3 m_Offset;
+  matrix3 m_orientation;
+  vector3 m_velocity;
+  SobID m_SobID;
+  SobID m_SobIDForTracking;
+  uint32_t m_squadronID = 0;
+  int32_t m_Type = Fixed;
+  bool m_forceZeroVelocity = false;
+  bool m_OffsetInBodySpace = true;
+
+  mutable vector3 m_cachedPosition;
+  mutable matrix3 m_cachedMatrix;
+  mutable vector3 m_cachedVelocity;
+  mutable uint32_t m_positionStamp = kStale;
+  mutable uint32_t m_matrixStamp = kStale;
+  mutable uint32_t m_velocityStamp = kStale;
+
+  static const SaveData kSaveRows[10];
+};

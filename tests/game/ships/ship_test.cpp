@@ -1,0 +1,322 @@
+// Ships: companions and their order, the step's order, timers, abilities, owner change and the
+// chunk "Ship".
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/savegame/savegamedata.h"
+#include "game/players/gameevents.h"
+#include "tests/game/ships/ship_fixture.h"
+
+namespace {
+
+using shiptest::ShipTest;
+
+std::vector<std::string>& calls() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+// A companion that logs what it is asked, under its kind's number.
+class LoggingCompanion : public ShipCompanion {
+ public:
+  explicit LoggingCompanion(int32_t kind) : m_kind(kind) { calls().push_back("make " + std::to_string(kind)); }
+  ~LoggingCompanion() override { calls().push_back("delete " + std::to_string(m_kind)); }
+  void update(float) override { calls().push_back("update " + std::to_string(m_kind)); }
+  void applyMultipliers(Ship&) override { calls().push_back("apply " + std::to_string(m_kind)); }
+  void changeOwner(Player*, Player*) override { calls().push_back("owner " + std::to_string(m_kind)); }
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  const char* saveToken() override { return "BuildQueue"; }
+  int32_t m_kind;
+};
+
+template <int32_t K>
+ShipCompanion* MakeLogging(Ship&) {
+  return new LoggingCompanion(K);
+}
+template <int32_t... K>
+void InstallLogging(std::integer_sequence<int32_t, K...>) {
+  (Ship::setCompanionMaker(static_cast<ShipCompanionKind>(K), &MakeLogging<K>), ...);
+}
+
+TEST_F(ShipTest, ATypeWithoutAbilityDataHasNoCompanionsAndOnlyTheBaseAbilities) {
+  DefineShip("Hulk", "");
+  Ship& ship = NewShip("Hulk");
+  for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k)
+    EXPECT_EQ(ship.getCompanion(static_cast<ShipCompanionKind>(k)), nullptr);
+  EXPECT_EQ(ship.getShipController(), nullptr);
+  for (int32_t a = 0; a < NUMBER_AbilityTypes; ++a) {
+    const auto ability = static_cast<AbilityType>(a);
+    const bool base = ability == AB_Stop || ability == AB_Scuttle || ability == AB_Steering ||
+                      ability == AB_Targeting || ability == AB_Sensors || ability == AB_Lights;
+    EXPECT_EQ(ship.isCurrentlyAble(ability), base) << abilityTypeEnumeratorName(a);
+  }
+  // Granted for the step, the ability without a condition of its own answers yes.
+  ship.setTemporaryAbility(AB_UseSpecialWeaponsInNormalAttack, true);
+  EXPECT_TRUE(ship.isCurrentlyAble(AB_UseSpecialWeaponsInNormalAttack));
+  ship.setTemporaryAbility(AB_Move, true);
+  EXPECT_FALSE(ship.isCurrentlyAble(AB_Move));  // no move data
+  // Without a squadron nothing is the current ability, not even steering.
+  EXPECT_FALSE(ship.isCurrentAbility(AB_Steering));
+}
+
+TEST_F(ShipTest, ADisabledShipCannotSteerTargetSenseOrShowLights) {
+  DefineShip("Hulk", "s.visualRange = 5000\ns.prmSensorRange = 3000\ns.secSensorRange = 8000");
+  Ship& ship = NewShip("Hulk");
+  EXPECT_EQ(ship.getVisualRange(), 5000.0f);
+  ship.m_disabledTime = 2.0f;
+  ship.removeTemporaryAbilities();
+  ship.setTemporaryAbility(AB_Sensors, true);  // a grant does not outweigh the removal
+  ship.applyMultipliersAndAbilities();
+  for (AbilityType a : {AB_Steering, AB_Targeting, AB_Sensors, AB_Lights}) EXPECT_FALSE(ship.isCurrentlyAble(a));
+  EXPECT_TRUE(ship.isCurrentlyAble(AB_Stop));
+  EXPECT_EQ(ship.getVisualRange(), 0.01f);
+  EXPECT_EQ(ship.getPrimarySensorsRange(), 0.01f);
+  EXPECT_EQ(ship.getSecondarySensorsRange(), 0.01f);
+  EXPECT_EQ(ship.getMaxSensorRange(), 0.01f);
+
+  // Steering alone.
+  ship.m_disabledTime = 0.0f;
+  ship.m_disabledSteeringTime = 0.5f;
+  ship.removeTemporaryAbilities();
+  ship.applyMultipliersAndAbilities();
+  EXPECT_FALSE(ship.isCurrentlyAble(AB_Steering));
+  EXPECT_TRUE(ship.isCurrentlyAble(AB_Sensors));
+}
+
+// Every step refreshes the targets, so a new ship's own effects reach it at once.
+class EveryStepTest : public ShipTest {
+ protected:
+  std::string tuning() const override { return "TimingInfo = { modifierTiming = 1 }\n"; }
+};
+
+TEST_F(EveryStepTest, TheTypesEffectsReachTheShipInTheModifierPhase) {
+  DefineShip("Booster",
+             "AddShipMultiplier(s, 'MAXSPEED', 'THISSHIPONLY', 'NONE', 1.2, 1, 0)\n"
+             "AddShipMultiplier(s, 'maxspeed', 'THISSHIPONLY', 'LINEAR', 1.1, 1, 0)\n"
+             "AddShipAbility(s, 'Sensors', 0, 'THISSHIPONLY', 0)");
+  Ship& ship = NewShip("Booster");
+  const float base = ship.getMainEngineMaxSpeed();
+  for (int step = 0; step < 3; ++step) {  // the phase rebuilds the factors every step
+    MultiplierContainer::cleanAllTemporaryMultipliers();
+    ship.removeTemporaryAbilities();
+    ship.applyMultipliersAndAbilities();
+    // Both effects multiply (below the statistic's cap), at the ship's activity level 1.
+    EXPECT_EQ(ship.getMultipliers().getTemporaryMultiplier(MT_MaxSpeed), 1.2f * 1.1f);
+    EXPECT_EQ(ship.getMainEngineMaxSpeed(), base * (1.2f * 1.1f));
+    EXPECT_FALSE(ship.isCurrentlyAble(AB_Sensors));
+  }
+  MultiplierContainer::cleanAllTemporaryMultipliers();
+  ship.removeTemporaryAbilities();
+  EXPECT_EQ(ship.getMainEngineMaxSpeed(), base);
+  EXPECT_TRUE(ship.isCurrentlyAble(AB_Sensors));
+}
+
+TEST_F(ShipTest, CompanionsAreMadeUpdatedAndDeletedInTheirOrders) {
+  InstallLogging(std::make_integer_sequence<int32_t, NUMBER_ShipCompanions>());
+  Ship::Hooks hooks;
+  hooks.updateControllerState = [](Ship&, float) { calls().push_back("state"); };
+  hooks.updateSounds = [](Ship&, float) { calls().push_back("sounds"); };
+  hooks.updateDamageAssessment = [](Ship&, float) { calls().push_back("damage"); };
+  hooks.updateController = [](Ship&) { calls().push_back("controller"); };
+  hooks.updateHardPoints = [](Ship&, float) { calls().push_back("hardpoints"); };
+  hooks.weaponUpdate = [](Ship&, float) { calls().push_back("weapons"); };
+  Ship::setHooks(hooks);
+  DefineShip("Carrier", "");
+  calls().clear();
+  Ship& ship = NewShip("Carrier");
+  const std::vector<std::string> made = {"make 0", "make 1", "make 2", "make 3", "make 4",  "make 5",
+                                         "make 6", "make 7", "make 8", "make 9", "make 10"};
+  EXPECT_EQ(calls(), made);
+
+  calls().clear();
+  ship.applyMultipliersAndAbilities();
+  EXPECT_EQ(calls(), (std::vector<std::string>{"apply 4", "apply 6", "apply 9"}));
+
+  calls().clear();
+  EXPECT_EQ(ship.update(0.1f), 1);
+  const std::vector<std::string> step = {"state",    "sounds",   "damage",   "controller", "update 0",
+                                         "update 1", "update 6", "update 4", "update 5",   "update 7",
+                                         "update 8", "update 10", "hardpoints"};
+  EXPECT_EQ(calls(), step);
+  calls().clear();
+  ship.weaponUpdate(0.1f);  // a pass of its own
+  EXPECT_EQ(calls(), std::vector<std::string>{"weapons"});
+
+  calls().clear();
+  ship.RemoveAllSimData();
+  const std::vector<std::string> removed = {"delete 0", "delete 2", "delete 3", "delete 1", "delete 4", "delete 5",
+                                            "delete 6", "delete 7", "delete 8", "delete 9", "delete 10"};
+  EXPECT_EQ(calls(), removed);
+  EXPECT_EQ(ship.getBuildQueue(), nullptr);
+}
+
+TEST_F(ShipTest, ShieldsStartFullAndRechargeOnlyWithARechargeTime) {
+  DefineShip("Shielded", "");
+  ShipStatic* type = Type("Shielded");
+  type->m_shieldMax[0] = 100.0f;  // no recharge time
+  type->m_shieldMax[1] = 50.0f;
+  type->m_shieldRechargeTime[1] = 10.0f;  // 5 a second
+  Ship& ship = NewShip("Shielded");
+  EXPECT_EQ(ship.getShield(ShieldType::Bullet), 100.0f);
+  EXPECT_EQ(ship.getShield(ShieldType::EMP), 50.0f);
+
+  ship.takeDamageToShield(ShieldType::Bullet, 30.0f);
+  ship.takeDamageToShield(ShieldType::EMP, 80.0f);  // more than it holds
+  EXPECT_EQ(ship.getShield(ShieldType::EMP), 0.0f);
+  EXPECT_TRUE(ship.getRecentDamageToShield(ShieldType::EMP));
+  for (int i = 0; i < 5; ++i) ship.update(0.1f);
+  EXPECT_EQ(ship.getShield(ShieldType::Bullet), 70.0f);
+  EXPECT_TRUE(ship.getRecentDamageToShield(ShieldType::Bullet));  // runs only while full
+  EXPECT_NEAR(ship.getShield(ShieldType::EMP), 2.5f, 1e-5f);
+  for (int i = 0; i < 150; ++i) ship.update(0.1f);
+  EXPECT_EQ(ship.getShield(ShieldType::Bullet), 70.0f);
+  EXPECT_EQ(ship.getShield(ShieldType::EMP), 50.0f);
+  EXPECT_FALSE(ship.getRecentDamageToShield(ShieldType::EMP));
+
+  // A negative amount recharges, up to the maximum.
+  ship.takeDamageToShield(ShieldType::Bullet, -500.0f);
+  EXPECT_EQ(ship.getShield(ShieldType::Bullet), 100.0f);
+}
+
+class IdleShipTest : public ShipTest {
+ protected:
+  std::string tuning() const override { return "Resource = { speechIdleWaitTime = 1 }\n"; }
+};
+
+struct EventCounter : GameEventSys::Listener {
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type != GE_ResourceCollection) return;
+    const auto& e = static_cast<const GameEvent_ResourceCollection&>(event);
+    if (e.m_kind == 6) ++idle;
+  }
+  int idle = 0;
+};
+
+int32_t g_command = COMMAND_Idle;
+
+TEST_F(IdleShipTest, AnIdleHarvesterSpeaksOncePerWaitTime) {
+  Ship::Hooks hooks;
+  hooks.activeCommandType = [](const Ship&) { return g_command; };
+  Ship::setHooks(hooks);
+  DefineShip("Collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)");
+  Ship& ship = NewShip("Collector");
+  ASSERT_TRUE(ship.isCurrentlyAble(AB_Harvest));
+  EventCounter counter;
+  GameEventSys::Instance()->RegisterClient(&counter);
+
+  g_command = COMMAND_Idle;
+  for (int i = 0; i < 35; ++i) ship.updateTimers(0.1f);
+  EXPECT_EQ(counter.idle, 3);  // ten steps of 0.1 add up to just above 1 s
+  g_command = COMMAND_Parade;
+  for (int i = 0; i < 3; ++i) ship.updateTimers(0.1f);
+  EXPECT_GT(ship.m_harvestIdleTime, 0.0f);
+  g_command = COMMAND_Move;
+  ship.updateTimers(0.1f);
+  EXPECT_EQ(ship.m_harvestIdleTime, 0.0f);
+  g_command = Ship::kNoCommand;  // no command: the time stays
+  ship.m_harvestIdleTime = 0.5f;
+  ship.updateTimers(0.1f);
+  EXPECT_EQ(ship.m_harvestIdleTime, 0.5f);
+  EXPECT_EQ(counter.idle, 3);
+  GameEventSys::Instance()->UnregisterClient(&counter);
+}
+
+TEST_F(ShipTest, TimersRunDownAndEndTheirStates) {
+  static std::vector<std::string> ended;
+  ended.clear();
+  Ship::Hooks hooks;
+  hooks.effect = [](Ship&, Ship::Effect e, bool on) {
+    ended.push_back(std::to_string(static_cast<int>(e)) + (on ? " on" : " off"));
+  };
+  hooks.attackingEnded = [](Ship&) { ended.push_back("attacking"); };
+  hooks.disabledEnded = [](Ship&) { ended.push_back("disabled"); };
+  Ship::setHooks(hooks);
+  DefineShip("Hulk", "");
+  Ship& ship = NewShip("Hulk");
+  for (int i = 0; i < 10; ++i) ship.setInRadiation();  // on once, however often
+  ship.m_attackingTime = 0.15f;
+  ship.m_disabledTime = 0.25f;
+  ship.m_firedAtPlayerTime = {0.1f, 0.0f, 2.0f};
+  for (int i = 0; i < 11; ++i) ship.updateTimers(0.1f);
+  EXPECT_EQ(ended, (std::vector<std::string>{"0 on", "attacking", "disabled", "0 off"}));
+  EXPECT_EQ(ship.m_firedAtPlayerTime[1], 0.0f);
+  EXPECT_LE(ship.m_firedAtPlayerTime[0], 0.0f);
+  EXPECT_NEAR(ship.m_firedAtPlayerTime[2], 0.9f, 1e-5f);
+}
+
+TEST_F(ShipTest, OwnerChangeDropsRetireOnlyAcrossRaces) {
+  InstallLogging(std::make_integer_sequence<int32_t, 2>());
+  DefineShip("Hulk", "addAbility(s, 'RetireAbility', 1, 1)");
+  DefineShip("Keep", "addAbility(s, 'RetireAbility', 1, 0)");
+  Player kushan(0, 1), kushanToo(1, 1), taiidan(2, 2);
+  Ship& keep = NewShip("Keep", &kushan);
+  keep.setPlayerOwner(&taiidan);
+  EXPECT_TRUE(keep.isAbilityActive(AB_Retire));  // its data does not ask
+  Ship& ship = NewShip("Hulk", &kushan);
+  ASSERT_TRUE(ship.isAbilityActive(AB_Retire));
+  calls().clear();
+  ship.setPlayerOwner(&kushanToo);
+  EXPECT_TRUE(ship.isAbilityActive(AB_Retire));
+  EXPECT_EQ(ship.getPlayerOwner(), &kushanToo);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"owner 0", "owner 1"}));
+  ship.setPlayerOwner(&taiidan);
+  EXPECT_FALSE(ship.isAbilityActive(AB_Retire));
+  ships.clear();
+}
+
+TEST_F(ShipTest, TheShipChunkRoundTrips) {
+  DefineShip("Hulk", "");
+  Ship& ship = NewShip("Hulk");
+  ship.m_shipsAttackingUpdateTime = 1.5f;
+  ship.m_latchPathID = 7;
+  ship.increaseResources(Ship::RU::fromInt(42), PRT_Salvage);
+  ship.m_disabledSteeringTime = 0.25f;
+  ship.m_fowVisible = true;
+  ship.m_frozen = true;
+  ship.setAbilityActive(AB_Harvest, true);
+  ship.setTemporaryAbility(AB_Cloak, true);
+  ship.setTemporaryAbility(AB_Sensors, false);
+  ship.m_damageDone = 12.0f;
+  ship.m_radiationTime = 0.75f;
+  ship.m_firedAtPlayerTime = {1.0f, 0.0f, -0.05f};
+  ship.m_disabledTime = 3.0f;
+  ship.m_displayedHotkeyGroup = 4;
+  ship.m_numberOfBlockedShots = 9;
+  ship.m_overrideDock = true;
+  ship.getMultipliers().setBaseMultiplier(MT_Speed, 0.75f);
+
+  for (SaveType type : {ST_Normal, ST_Deterministic}) {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(type);
+    ASSERT_TRUE(ship.save(&out, type)) << out.failure();
+    out.endSaving();
+
+    Ship& copy = NewShip("Hulk");
+    SaveGameData in(out.stream()->bytes(), SSWM_Binary, "ship.sav");
+    ASSERT_TRUE(copy.restore(&in)) << in.failure();
+    SaveGameData::clearPostRestoreQueue();
+    EXPECT_EQ(copy.m_shipsAttackingUpdateTime, 1.5f);
+    EXPECT_EQ(copy.m_latchPathID, 7);
+    EXPECT_EQ(copy.getResources(), Ship::RU::fromInt(42));
+    EXPECT_EQ(copy.getLastResourceTypeCollected(), PRT_Salvage);
+    EXPECT_EQ(copy.m_disabledSteeringTime, 0.25f);
+    EXPECT_TRUE(copy.m_fowVisible && copy.m_frozen && copy.m_overrideDock);
+    EXPECT_TRUE(copy.isAbilityActive(AB_Harvest));
+    EXPECT_TRUE(copy.isTemporaryAbilityActive(AB_Cloak));
+    EXPECT_TRUE(copy.isTemporaryAbilityDisabled(AB_Sensors));
+    EXPECT_EQ(copy.m_damageDone, 12.0f);
+    EXPECT_EQ(copy.m_radiationTime, 0.75f);
+    EXPECT_EQ(copy.m_firedAtPlayerTime, ship.m_firedAtPlayerTime);
+    EXPECT_EQ(copy.m_disabledTime, 3.0f);
+    EXPECT_EQ(copy.m_numberOfBlockedShots, 9u);
+    EXPECT_EQ(copy.getMultipliers().getBaseMultiplier(MT_Speed), 0.75f);
+    // Left out of synchronisation images.
+    EXPECT_EQ(copy.m_displayedHotkeyGroup, type == ST_Normal ? 4 : 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "game/view/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/savegame/savegamedata.h"
+#include "game/view/camera.h"
+#include "tests/game/world/universe_test.h"
+
+// Counts the allocations made while counting is on (for the whole test program). The
+// sanitizer build keeps its own allocator, which pairs every allocation with its release,
+// and does not count. The compiler cannot see that the replaced operators pair malloc with
+// free.
+#if defined(__SANITIZE_ADDRESS__)
+#define VR2_COUNT_ALLOCATIONS 0
+#else
+#define VR2_COUNT_ALLOCATIONS 1
+#endif
+namespace {
+bool s_countAllocations = false;
+int s_allocations = 0;
+}  // namespace
+
+#if VR2_COUNT_ALLOCATIONS
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (s_countAllocations) ++s_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace {
+
+using vr2test::WorldSob;
+
+// A camera at the origin looking down -z whose frustum follows each update.
+class TestCamera : public Camera {
+ public:
+  TestCamera() { update(); }
+  void update() override {
+    Camera::update();
+    createFrustum(m_frustum);
+    ++updates;
+  }
+  int updates = 0;
+};
+
+struct Hooked {
+  static inline bool fogOfWar = true;
+  static inline bool level1 = false;
+  static inline Sob* ship = nullptr;
+  static inline std::vector<std::pair<Sob*, float>> trails;
+  static inline std::vector<Sob*> nlips;
+};
+
+class ViewerTest : public vr2test::UniverseGame {
+ protected:
+  void SetUp() override {
+    Visibility::SetPlayerSlots([] { return 2u; });
+    UniverseGame::SetUp();
+    Hooked::fogOfWar = true;
+    Hooked::level1 = false;
+    Hooked::ship = nullptr;
+    Hooked::trails.clear();
+    Hooked::nlips.clear();
+    ViewerHooks hooks;
+    hooks.fogOfWarEnabled = [] { return Hooked::fogOfWar; };
+    hooks.visibleAtLevel1 = [](const Sob*) { return Hooked::level1; };
+    hooks.subsystemShip = [](Sob*) { return Hooked::ship; };
+    hooks.updateEngineTrails = [](Sob* sob, float, float dt) { Hooked::trails.emplace_back(sob, dt); };
+    hooks.computeNlips = [](Sob* fire, const Camera&) { Hooked::nlips.push_back(fire); };
+    hooks.camera = [] { return static_cast<Camera*>(s_camera); };
+    viewerSetHooks(hooks);
+    s_camera = &camera;
+    ASSERT_TRUE(viewStartup());
+    viewer = g_pViewer;
+  }
+  void TearDown() override {
+    viewShutdown();
+    viewerSetHooks({});
+    UniverseGame::TearDown();
+    Visibility::SetPlayerSlots(nullptr);
+  }
+  // An awake object in front of the camera, seen by player index level (0 unseen).
+  WorldSob* Object(SobType type, int level, const vector3& at = vector3(0, 0, -100)) {
+    WorldSob* sob = Awake(type, at);
+    sob->setNewborn(false);
+    if (level == 2) sob->getVisibility()->primarySensorsSpot(0);
+    if (level == 1) sob->getVisibility()->secondarySensorsSpot(0);
+    return sob;
+  }
+  unsigned Added() const {
+    unsigned added = 0;
+    viewer->getUpdateStats(&added, nullptr);
+    return added;
+  }
+  unsigned Removed() const {
+    unsigned removed = 0;
+    viewer->getUpdateStats(nullptr, &removed);
+    return removed;
+  }
+
+  TestCamera camera;
+  Viewer* viewer = nullptr;
+  static inline TestCamera* s_camera = nullptr;
+};
+
+TEST_F(ViewerTest, WithoutFogOfWarEveryAwakeObjectOfTheVisitedKindsIsListed) {
+  WorldSob* ship = Object(SobType::Ship, 0);
+  WorldSob* rock = Object(SobType::Asteroid, 0);
+  WorldSob* volume = Object(SobType::Volume, 2);
+  viewer->taskFunction(0.1f);
+  EXPECT_EQ(viewer->getRenderList().size(), 0u);
+
+  Hooked::fogOfWar = false;
+  viewer->taskFunction(0.1f);
+  EXPECT_EQ(Added(), 2u);
+  EXPECT_TRUE(viewer->getRenderList().contains(ship));
+  EXPECT_TRUE(viewer->getRenderListType(SobType::Asteroid).contains(rock));
+  EXPECT_TRUE(ship->isInRenderList());
+  // Kinds the viewer does not visit are never listed.
+  EXPECT_FALSE(viewer->getRenderList().contains(volume));
+  EXPECT_EQ(camera.updates, 3);
+}
+
+TEST_F(ViewerTest, LevelOneShowsOnlyTypesThatAllowIt) {
+  WorldSob* enemy = Object(SobType::Ship, 1);
+  WorldSob* seen = Object(SobType::Ship, 2);
+  viewer->taskFunction(0.1f);
+  EXPECT_FALSE(viewer->getRenderList().contains(enemy));
+  EXPECT_TRUE(viewer->getRenderList().contains(seen));
+  Hooked::level1 = true;
+  viewer->taskFunction(0.1f);
+  EXPECT_TRUE(viewer->getRenderList().contains(enemy));
+  EXPECT_EQ(Added(), 1u);
+}
+
+TEST_F(ViewerTest, ASubsystemOfAListedShipIsListed) {
+  WorldSob* ship = Object(SobType::Ship, 2);
+  WorldSob* part = Object(SobType::SubSystem, 0);
+  Hooked::ship = ship;
+  viewer->taskFunction(0.1f);
+  EXPECT_TRUE(viewer->getRenderListType(SobType::SubSystem).contains(part));
+}
+
+TEST_F(ViewerTest, LeavingObjectsAreCountedAndListedUnlessFlagged) {
+  WorldSob* a = Object(SobType::Ship, 2);
+  WorldSob* b = Object(SobType::Ship, 2);
+  viewer->taskFunction(0.1f);
+  a->getVisibility()->clearAll();
+  b->getVisibility()->clearAll();
+  b->makeZombie();  // object flag 0x10; it leaves the awake lists for the dying list
+  universe->getZombieList().push_back(b);
+  viewer->taskFunction(0.1f);
+  EXPECT_EQ(Removed(), 2u);
+  EXPECT_TRUE(viewer->getRemovedList().contains(a));
+  EXPECT_FALSE(viewer->getRemovedList().contains(b));
+  EXPECT_FALSE(viewer->getRenderList().contains(a));
+  EXPECT_FALSE(a->isInRenderList());
+  // The removed list holds only the last update's leavers.
+  viewer->taskFunction(0.1f);
+  EXPECT_TRUE(viewer->getRemovedList().empty());
+}
+
+TEST_F(ViewerTest, ObjectsOutsideTheViewAreFlaggedButWeaponFireNever) {
+  WorldSob* ahead = Object(SobType::Ship, 2, vector3(0, 0, -100));
+  WorldSob* behind = Object(SobType::Ship, 2, vector3(0, 0, 100));
+  WorldSob* fire = Object(SobType::WeaponFire, 2, vector3(0, 0, 100));
+  viewer->taskFunction(0.1f);
+  EXPECT_FALSE(ahead->isLocalFlagSet(Sob::LocalOutsideView));
+  EXPECT_TRUE(behind->isLocalFlagSet(Sob::LocalOutsideView));
+  EXPECT_FALSE(fire->isLocalFlagSet(Sob::LocalOutsideView));
+  EXPECT_EQ(Hooked::nlips, (std::vector<Sob*>{fire}));
+  EXPECT_TRUE(viewer->getRenderListType(SobType::WeaponFire).contains(fire));
+}
+
+TEST_F(ViewerTest, EngineTrailsOfUnseenShipsAdvance) {
+  WorldSob* hidden = Object(SobType::Ship, 0);
+  WorldSob* newborn = Object(SobType::Missile, 2);
+  newborn->setNewborn(true);
+  viewer->taskFunction(0.25f);
+  EXPECT_FALSE(hidden->isInRenderList());
+  ASSERT_EQ(Hooked::trails.size(), 1u);
+  EXPECT_EQ(Hooked::trails[0].first, hidden);
+  EXPECT_EQ(Hooked::trails[0].second, 0.25f);
+}
+
+TEST_F(ViewerTest, TheDistanceTaskMeasuresFromTheCamera) {
+  WorldSob* close = Object(SobType::Ship, 0, vector3(0, 0, -30));
+  WorldSob* pebble = Object(SobType::Pebble, 0, vector3(40, 0, 0));
+  g_pCameraDistanceTask->taskFunction(0.1f);
+  EXPECT_FLOAT_EQ(close->getDistanceToCamera(), 30.0f);
+  EXPECT_FLOAT_EQ(pebble->getDistanceToCamera(), 40.0f);
+}
+
+TEST_F(ViewerTest, ADeletedObjectLeavesTheLists) {
+  WorldSob* ship = Object(SobType::Ship, 2);
+  viewer->taskFunction(0.1f);
+  ASSERT_EQ(viewer->getRenderList().size(), 1u);
+  delete ship;
+  EXPECT_TRUE(viewer->getRenderList().empty());
+  EXPECT_TRUE(viewer->getRenderListType(SobType::Ship).empty());
+}
+
+TEST_F(ViewerTest, OnlyANormalSaveKeepsTheViewer) {
+  // One object came and went: the lists are empty and the last update removed one.
+  WorldSob* ship = Object(SobType::Ship, 2);
+  viewer->taskFunction(0.1f);
+  ship->getVisibility()->clearAll();
+  viewer->taskFunction(0.1f);
+  for (SaveType type : {ST_Deterministic, ST_Normal}) {
+    SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Text);
+    data.beginSaving(type);
+    ASSERT_TRUE(viewSave(&data, type));
+    data.endSaving();
+    const std::vector<uint8_t> bytes = data.stream()->bytes();
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("numAddedToRenderList") != std::string::npos, type == ST_Normal) << text;
+
+    Viewer restored;
+    SaveGameData in(bytes, SSWM_Text, "viewer.sav");
+    ASSERT_TRUE(restored.restore(&in)) << in.failure();
+    unsigned removed = 0;
+    restored.getUpdateStats(nullptr, &removed);
+    EXPECT_EQ(removed, type == ST_Normal ? 1u : 0u);
+  }
+}
+
+TEST_F(ViewerTest, AFrameWithoutChangesAllocatesNothing) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
+  for (int i = 0; i < 200; ++i) {
+    const vector3 at(float(i % 20) * 50.0f - 500.0f, float(i / 20) * 50.0f - 250.0f, -300.0f);
+    Object(i % 3 == 0 ? SobType::Asteroid : SobType::Ship, i % 4 == 0 ? 0 : 2, at);
+  }
+  Object(SobType::WeaponFire, 2);
+  viewer->taskFunction(0.1f);
+  g_pCameraDistanceTask->taskFunction(0.1f);
+  ASSERT_EQ(viewer->getRenderList().size(), 151u);
+  // The test's own recording hooks would allocate.
+  ViewerHooks hooks = viewerHooks();
+  hooks.updateEngineTrails = nullptr;
+  hooks.computeNlips = nullptr;
+  viewerSetHooks(hooks);
+
+  s_allocations = 0;
+  s_countAllocations = true;
+  for (int frame = 0; frame < 5; ++frame) {
+    g_pCameraDistanceTask->taskFunction(0.1f);
+    viewer->taskFunction(0.1f);
+  }
+  s_countAllocations = false;
+  EXPECT_EQ(s_allocations, 0);
+}
+
+}  // namespace
