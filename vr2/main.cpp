@@ -28,6 +28,8 @@
 #include "game/ships/shipstatic.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
+#include "game/view/lighting.h"
+#include "game/view/scenesetup.h"
 #include "game/view/viewer.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
@@ -35,6 +37,7 @@
 #include "game/world/worldmodules.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sct.h"
+#include "model/mesh/meshfactory.h"
 #include "render/image.h"
 #include "render/rgldevice.h"
 #include "render/rndtable.h"
@@ -127,6 +130,20 @@ void installSystems() {
   AppSystemInstall<bool()>("gameRendererCloseWindow", gameRendererCloseWindow);
   AppSystemInstall<unsigned int()>("gameRendererGetWidth", gameRendererGetWidth);
   AppSystemInstall<unsigned int()>("gameRendererGetHeight", gameRendererGetHeight);
+  // The game renderer front's render managers and frames, the scene's render resources for
+  // the application and for each game, and the player's lighting detail.
+  meshRegisterMakers();
+  AppSystemInstall<bool()>("gameRendererStartup", gameRendererStartup);
+  AppSystemInstall<bool()>("gameRendererShutdown", gameRendererShutdown);
+  AppSystemInstall<bool()>("gameRenderStartupApp", gameRenderStartupApp);
+  AppSystemInstall<bool()>("gameRenderShutdownApp", gameRenderShutdownApp);
+  AppSystemInstall<bool()>("gameRenderStartupGame", gameRenderStartupGame);
+  AppSystemInstall<bool()>("gameRenderShutdownGame", gameRenderShutdownGame);
+  AppSystemInstall<void(int)>("LightLOD::Set", LightOption::SetLOD);
+  LightOption::Hooks lightHooks;
+  lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
+  LightOption::SetHooks(lightHooks);
+  gameRenderInstallSceneServices();
   AppSystemInstall<bool(unsigned int, const char*)>(
       "WindowInterface::registerInstance", [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();
