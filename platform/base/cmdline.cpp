@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
+#include <vector>
 
 #include "platform/base/tkstring.h"
 
 namespace {
 
+// The command line is copied: callers (and tests) may hand over arrays that do not outlive
+// the program's later queries.
+std::vector<std::string> s_args;
+std::vector<const char*> s_argvStore;
 int s_argc = 0;
 const char* const* s_argv = nullptr;
 
@@ -39,7 +45,12 @@ bool readInt(const char* text, int& value) {
 
 bool CmdLine::Setup(int argc, const char* const* argv) {
   s_argc = (argv && argc > 0) ? argc : 0;
-  s_argv = argv;
+  s_args.clear();
+  s_argvStore.clear();
+  for (int i = 0; i < s_argc; ++i) s_args.emplace_back(argv[i] ? argv[i] : "");
+  // Null entries stay null: the queries skip them.
+  for (int i = 0; i < s_argc; ++i) s_argvStore.push_back(argv[i] ? s_args[static_cast<std::size_t>(i)].c_str() : nullptr);
+  s_argv = s_argc > 0 ? s_argvStore.data() : nullptr;
   return true;
 }
 

@@ -12,7 +12,7 @@
 
 class CmdLine {
  public:
-  /// Keeps the argument vector (not copied: it must outlive every query); element 0, the
+  /// Keeps a copy of the argument vector, so the caller's array may go away; element 0, the
   /// program path, is never an option. Returns true.
   static bool Setup(int argc, const char* const* argv);
 

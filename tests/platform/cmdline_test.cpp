@@ -8,7 +8,7 @@
 
 namespace {
 
-// Holds an argument vector for the life of one test (the command line does not copy it).
+// Sets the command line for one test and clears it afterwards.
 class CommandLine {
  public:
   explicit CommandLine(std::vector<const char*> args) : m_args(std::move(args)) {
@@ -139,6 +139,23 @@ TEST(CmdLine, EntireStringStopsAtTheFirstArgumentThatDoesNotFit) {
   char exact[8] = "";
   CmdLine::GetEntireString(exact, sizeof exact);
   EXPECT_STREQ(exact, "-w 800 ");
+}
+
+
+TEST(CmdLine, KeepsItsOwnCopyOfTheArguments) {
+  {
+    std::vector<std::string> words = {"prog", "-mod", "first"};
+    std::vector<const char*> args;
+    for (const std::string& w : words) args.push_back(w.c_str());
+    CmdLine::Setup(static_cast<int>(args.size()), args.data());
+    words.assign(3, std::string(64, 'x'));  // the caller's texts change and go
+  }
+  EXPECT_TRUE(CmdLine::Exist("mod"));
+  std::string value;
+  EXPECT_TRUE(CmdLine::Get("mod", value));
+  EXPECT_EQ(value, "first");
+  CmdLine::Setup(0, nullptr);
+  EXPECT_FALSE(CmdLine::Exist("mod"));
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST(UniverseClientData, TheWaypointManagerIsInNormalSavesOnly) {
   FakeManager* back = g_madeManager;
   SaveGameData in(normal, SSWM_Binary, "client.sav");
   ASSERT_TRUE(loaded.restore(&in)) << in.failure();
+  SaveGameData::saveablesPostRestore();  // as a whole load ends
   EXPECT_EQ(back->word, 0xBEEFu);
   SaveGameData inDeterm(determ, SSWM_Binary, "client.sav");
   EXPECT_TRUE(loaded.restore(&inDeterm)) << inDeterm.failure();
