@@ -87,8 +87,10 @@ void installSystems() {
   // names.
   shipConfigFunctionsInstall();
   modifiersInstall();
-  // Ship types of the ship layer's class, and the ships' weapon pass as the world's stage.
+  // Ship types of the ship layer's class, ships rebuilt from saved games, and the ships'
+  // weapon pass as the world's stage.
   ShipStatic::install();
+  Ship::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.

@@ -86,7 +86,13 @@ Ship::Ship(const char* typeName, Player* player)
   if (s_hooks.resetShaderVars != nullptr) s_hooks.resetShaderVars(*this);
 }
 
+Ship::Ship(SaveGameData* data) : SobWithMesh(SobType::Ship, data) { defaultSettings(); }
+
 Ship::~Ship() { RemoveAllSimData(); }
+
+SaveObject* Ship::saveGameConstructShip(SaveGameData* data) { return new Ship(data); }
+
+bool Ship::install() { return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip); }
 
 bool Ship::controllerKindOf(const std::string& text, ControllerKind* kind) {
   static const struct {

@@ -137,8 +137,16 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// A new ship of the type for the player (may be null): companions, full shields, the
   /// type's abilities.
   Ship(const char* typeName, Player* player);
+  /// An empty ship for a load: no companions, controller or abilities; restore and postRestore
+  /// fill it.
+  explicit Ship(SaveGameData* data);
   /// Removes the simulation data.
   ~Ship() override;
+
+  /// The load's factory of "Ship" records; the new ship belongs to the world that lists it.
+  static SaveObject* saveGameConstructShip(SaveGameData* data);
+  /// Makes saveGameConstructShip the object registry's factory of "Ship" records.
+  static bool install();
 
   /// The chunk "Ship", then the base's.
   bool save(SaveGameData* data, SaveType type) override;

@@ -1,7 +1,7 @@
 #pragma once
 // A game for the ship tests: the definitions' data tree and vocabulary (DefsTest) with the ship
 // types of this layer and their definition functions installed, ids, the physics engine and the
-// event bus.
+// event bus; and a whole game of ships that is saved and loaded.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/sob/latchmanager.h"
 #include "game/world/sob/sobid.h"
+#include "game/world/universe.h"
+#include "game/world/worldmodules.h"
 #include "tests/game/defs/defs_fixture.h"
 
 namespace shiptest {
@@ -70,5 +76,70 @@ class ShipTest : public defstest::DefsTest {
 
   std::vector<std::unique_ptr<Ship>> ships;
 };
+
+
+/// A whole game of ships in the world, saved and loaded through the game module list with the
+/// world's module rows and the ship layer's factory; the world owns the ships it lists, and
+/// the players a load makes are kept until the game is deleted.
+class ShipSaveGame : public ShipTest {
+ protected:
+  void SetUp() override {
+    ShipTest::SetUp();
+    ASSERT_TRUE(WorldModulesInstall());
+    ASSERT_TRUE(Ship::install());
+    SaveObjectRegistryInstall("Player", [](SaveGameData* data) -> SaveObject* {
+      loadedPlayers().push_back(std::make_unique<Player>(data));
+      return loadedPlayers().back().get();
+    });
+    ASSERT_TRUE(Universe::Startup());
+  }
+  void TearDown() override {
+    DeleteGame();
+    for (const char* name : {"Ship", "Player", "BuildQueue", "ShipController", "RigidBody", "ZeroMassBody",
+                             "PointMass", "LatchManager"})
+      SaveObjectRegistryInstall(name, nullptr);
+    AppSystemUninstallAll();
+    ShipTest::TearDown();
+  }
+
+  static std::vector<std::unique_ptr<Player>>& loadedPlayers() {
+    static std::vector<std::unique_ptr<Player>> s_players;
+    return s_players;
+  }
+
+  /// The world with its ships, and whatever a failed load made that no ship took.
+  static void DeleteGame() {
+    Universe::Shutdown();
+    std::vector<SaveObject*> rest;
+    for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it)
+      if (dynamic_cast<PhysicsObject*>(*it) != nullptr || dynamic_cast<LatchManager*>(*it) != nullptr ||
+          dynamic_cast<ShipCompanion*>(*it) != nullptr || dynamic_cast<RigidBodyController*>(*it) != nullptr)
+        rest.push_back(*it);
+    for (SaveObject* object : rest) delete object;
+    loadedPlayers().clear();
+    SaveGameData::clearPostRestoreQueue();
+  }
+  /// An empty game to load into: no world, ids from the start, an empty physics engine.
+  static void NewGame() {
+    DeleteGame();
+    SobID::Shutdown();
+    SobID::Initialize();
+    PhysicsEngine::shutdown();
+    PhysicsEngine::startup();
+  }
+  /// A new ship of a defined type in the world.
+  Ship& WorldShip(const std::string& type, Player* owner = nullptr) {
+    auto* ship = new Ship(type.c_str(), owner);
+    universe->addAwakeSob(ship);
+    return *ship;
+  }
+  /// The loaded world's only ship.
+  static Ship* LoadedShip() {
+    if (universe == nullptr) return nullptr;
+    const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+    return ships.size() == 1 ? ships[0]->getShipPtr() : nullptr;
+  }
+};
+
 
 }  // namespace shiptest

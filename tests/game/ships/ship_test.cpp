@@ -8,6 +8,9 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/players/gameevents.h"
+#include "game/ships/advrigidbodycontroller.h"
+#include "support/report_capture.h"
+#include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -268,54 +271,155 @@ TEST_F(ShipTest, OwnerChangeDropsRetireOnlyAcrossRaces) {
   ships.clear();
 }
 
-TEST_F(ShipTest, TheShipChunkRoundTrips) {
-  DefineShip("Hulk", "");
-  Ship& ship = NewShip("Hulk");
-  ship.m_shipsAttackingUpdateTime = 1.5f;
-  ship.m_latchPathID = 7;
-  ship.increaseResources(Ship::RU::fromInt(42), PRT_Salvage);
-  ship.m_disabledSteeringTime = 0.25f;
-  ship.m_fowVisible = true;
-  ship.m_frozen = true;
-  ship.setAbilityActive(AB_Harvest, true);
-  ship.setTemporaryAbility(AB_Cloak, true);
-  ship.setTemporaryAbility(AB_Sensors, false);
-  ship.m_damageDone = 12.0f;
-  ship.m_radiationTime = 0.75f;
-  ship.m_firedAtPlayerTime = {1.0f, 0.0f, -0.05f};
-  ship.m_disabledTime = 3.0f;
-  ship.m_displayedHotkeyGroup = 4;
-  ship.m_numberOfBlockedShots = 9;
-  ship.m_overrideDock = true;
-  ship.getMultipliers().setBaseMultiplier(MT_Speed, 0.75f);
+// The ship save tests' companion and flight controller, which the load makes again from their
+// records.
+class ShipSaveTest : public shiptest::ShipSaveGame {
+ protected:
+  void SetUp() override {
+    ShipSaveGame::SetUp();
+    SaveObjectRegistryInstall("BuildQueue", &MakeSaved<SavedCompanion>);
+    SaveObjectRegistryInstall("ShipController", &MakeSaved<SavedController>);
+  }
 
-  for (SaveType type : {ST_Normal, ST_Deterministic}) {
-    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-    out.beginSaving(type);
-    ASSERT_TRUE(ship.save(&out, type)) << out.failure();
-    out.endSaving();
+  class SavedCompanion : public ShipCompanion {
+   public:
+    SavedCompanion() = default;
+    explicit SavedCompanion(SaveGameData* data) : ShipCompanion(data) {}
+    bool save(SaveGameData*, SaveType) override { return true; }
+    bool restore(SaveGameData*) override { return true; }
+    const char* saveToken() override { return "BuildQueue"; }
+  };
+  class SavedController : public AdvRigidBodyController {
+   public:
+    SavedController() = default;
+    explicit SavedController(SaveGameData* data) : AdvRigidBodyController(data) {}
+    const char* saveToken() override { return "ShipController"; }
 
-    Ship& copy = NewShip("Hulk");
-    SaveGameData in(out.stream()->bytes(), SSWM_Binary, "ship.sav");
-    ASSERT_TRUE(copy.restore(&in)) << in.failure();
-    SaveGameData::clearPostRestoreQueue();
-    EXPECT_EQ(copy.m_shipsAttackingUpdateTime, 1.5f);
-    EXPECT_EQ(copy.m_latchPathID, 7);
-    EXPECT_EQ(copy.getResources(), Ship::RU::fromInt(42));
-    EXPECT_EQ(copy.getLastResourceTypeCollected(), PRT_Salvage);
-    EXPECT_EQ(copy.m_disabledSteeringTime, 0.25f);
-    EXPECT_TRUE(copy.m_fowVisible && copy.m_frozen && copy.m_overrideDock);
-    EXPECT_TRUE(copy.isAbilityActive(AB_Harvest));
-    EXPECT_TRUE(copy.isTemporaryAbilityActive(AB_Cloak));
-    EXPECT_TRUE(copy.isTemporaryAbilityDisabled(AB_Sensors));
-    EXPECT_EQ(copy.m_damageDone, 12.0f);
-    EXPECT_EQ(copy.m_radiationTime, 0.75f);
-    EXPECT_EQ(copy.m_firedAtPlayerTime, ship.m_firedAtPlayerTime);
-    EXPECT_EQ(copy.m_disabledTime, 3.0f);
-    EXPECT_EQ(copy.m_numberOfBlockedShots, 9u);
-    EXPECT_EQ(copy.getMultipliers().getBaseMultiplier(MT_Speed), 0.75f);
+   protected:
+    void doBehaviour(float) override {}
+  };
+  template <class T>
+  static SaveObject* MakeSaved(SaveGameData* data) {
+    return new T(data);
+  }
+};
+
+TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
+  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
+  Ship::Hooks hooks;
+  hooks.createController = [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return new SavedController; };
+  Ship::setHooks(hooks);
+  DefineShip("Hulk", "s.controllerType = 'Ship'");
+  ShipStatic* type = Type("Hulk");
+  ASSERT_NE(type, nullptr);
+  type->m_shieldMax[1] = 50.0f;
+  type->m_nbRestrictedHardpoints = 3;
+
+  for (SaveType saveType : {ST_Normal, ST_Deterministic}) {
+    SCOPED_TRACE(testing::Message() << "save type " << saveType);
+    std::vector<uint8_t> image;
+    {
+      Ship& ship = WorldShip("Hulk");
+      ship.setPosition(vector3(10.0f, -20.0f, 30.0f));
+      ship.m_shipsAttacking.push_back(&ship);
+      ship.m_shipsAttackingUpdateTime = 1.5f;
+      ship.m_latchPathID = 7;
+      ship.increaseResources(Ship::RU::fromInt(42), PRT_Salvage);
+      ship.m_disabledSteeringTime = 0.25f;
+      ship.takeDamageToShield(ShieldType::EMP, 20.0f);
+      ship.m_fowVisible = true;
+      ship.m_frozen = true;
+      ship.m_doingSpecialDeath = true;
+      ship.setAbilityActive(AB_Harvest, true);
+      ship.setTemporaryAbility(AB_Cloak, true);
+      ship.setTemporaryAbility(AB_Sensors, false);
+      ship.m_recentHealthChanges = -4.0f;
+      ship.m_damageDone = 12.0f;
+      ship.m_weaponsFiredLastTurn = true;
+      ship.m_sensorsHiddenTime = 0.5f;
+      ship.m_radiationTime = 0.75f;
+      ship.m_inChargedDustCloudTime = 0.125f;
+      ship.m_firedAtPlayerTime = {1.0f, 0.0f, -0.05f};
+      ship.m_disabledTime = 3.0f;
+      ship.m_displayedHotkeyGroup = 4;
+      ship.m_numberOfBlockedShots = 9;
+      ship.m_overrideDock = true;
+      ship.m_attackingTime = 2.0f;
+      ship.m_harvestIdleTime = 2.0f;
+      ship.getMultipliers().setBaseMultiplier(MT_Speed, 0.75f);
+      image = vr2test::SaveGameImage(saveType, SSWM_Binary);
+    }
+    NewGame();
+    SaveGameData data(image, SSWM_Binary, "ship.sav");
+    ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    Ship* copy = LoadedShip();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getStatic(), type);
+    EXPECT_EQ(copy->getPosition(), vector3(10.0f, -20.0f, 30.0f));
+    ASSERT_EQ(copy->m_shipsAttacking.size(), 1u);
+    EXPECT_EQ(copy->m_shipsAttacking[0], copy);
+    EXPECT_EQ(copy->m_shipsAttackingUpdateTime, 1.5f);
+    EXPECT_EQ(copy->m_latchPathID, 7);
+    EXPECT_EQ(copy->getResources(), Ship::RU::fromInt(42));
+    EXPECT_EQ(copy->getLastResourceTypeCollected(), PRT_Salvage);
+    EXPECT_EQ(copy->m_disabledSteeringTime, 0.25f);
+    EXPECT_EQ(copy->getShield(ShieldType::EMP), 30.0f);
+    EXPECT_TRUE(copy->getRecentDamageToShield(ShieldType::EMP));
+    EXPECT_TRUE(copy->m_fowVisible && copy->m_frozen && copy->m_doingSpecialDeath && copy->m_overrideDock);
+    EXPECT_TRUE(copy->isAbilityActive(AB_Harvest));
+    EXPECT_TRUE(copy->isTemporaryAbilityActive(AB_Cloak));
+    EXPECT_TRUE(copy->isTemporaryAbilityDisabled(AB_Sensors));
+    EXPECT_EQ(copy->m_recentHealthChanges, -4.0f);
+    EXPECT_EQ(copy->m_damageDone, 12.0f);
+    EXPECT_TRUE(copy->m_weaponsFiredLastTurn);
+    EXPECT_EQ(copy->m_sensorsHiddenTime, 0.5f);
+    EXPECT_EQ(copy->m_radiationTime, 0.75f);
+    EXPECT_EQ(copy->m_inChargedDustCloudTime, 0.125f);
+    EXPECT_EQ(copy->m_firedAtPlayerTime, (std::vector<float>{1.0f, 0.0f, -0.05f}));
+    EXPECT_EQ(copy->m_disabledTime, 3.0f);
+    EXPECT_EQ(copy->m_numberOfBlockedShots, 9u);
+    EXPECT_EQ(copy->getMultipliers().getBaseMultiplier(MT_Speed), 0.75f);
+    // The companion and the controller come back from their own records, the controller on
+    // the ship's body.
+    ASSERT_NE(dynamic_cast<SavedCompanion*>(copy->getBuildQueue()), nullptr);
+    EXPECT_EQ(copy->getCompanion(ShipCompanionKind::ShipHold), nullptr);
+    ASSERT_NE(dynamic_cast<SavedController*>(copy->getShipController()), nullptr);
+    EXPECT_EQ(copy->getShipController()->getRigidBody(), copy->getRigidBody());
+    // Not saved.
+    EXPECT_EQ(copy->m_attackingTime, 0.0f);
+    EXPECT_EQ(copy->m_harvestIdleTime, 0.0f);
     // Left out of synchronisation images.
-    EXPECT_EQ(copy.m_displayedHotkeyGroup, type == ST_Normal ? 4 : 0);
+    EXPECT_EQ(copy->m_displayedHotkeyGroup, saveType == ST_Normal ? 4 : 0);
+    EXPECT_EQ(copy->m_nbRestrictedHardpoints, saveType == ST_Normal ? 3u : 0u);
+    NewGame();
+    ASSERT_TRUE(Universe::Startup());
+  }
+}
+
+// A damaged image that names an object of another class as a companion or as the controller
+// fails its load with a message naming the field, and the program goes on.
+TEST_F(ShipSaveTest, AReferenceToAnotherClassFailsTheLoad) {
+  DefineShip("Hulk", "");
+  WorldShip("Hulk");
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  const struct {
+    const char* field;
+    const char* named;
+    const char* message;
+  } cases[] = {
+      {"m_buildQueue:", "RigidBody", "the chunk Ship lists a RigidBody as a companion"},
+      {"m_sensorPingManager:", "LatchManager", "the chunk Ship lists a LatchManager as a companion"},
+      {"m_shipController:", "Ship", "the chunk Ship lists a Ship as its controller"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::vector<uint8_t> bad = image;
+    vr2test::Patch32(bad, vr2test::After(bad, c.field), vr2test::IndexOf(bad, c.named));
+    NewGame();
+    vr2test::ReportCapture capture;
+    SaveGameData data(bad, SSWM_Binary, "bad.sav");
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find(c.message), std::string::npos) << data.failure();
   }
 }
 
