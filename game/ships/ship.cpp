@@ -148,6 +148,7 @@ void Ship::defaultSettings() {
 void Ship::RemoveAllSimData() {
   if (m_shipController != nullptr) {
     if (RigidBody* body = getRigidBody()) body->removeController(m_shipController);
+    releaseOwnedPart(m_shipController);
     delete m_shipController;
     m_shipController = nullptr;
   }
@@ -160,6 +161,7 @@ void Ship::RemoveAllSimData() {
       ShipCompanionKind::DefenseFieldManager, ShipCompanionKind::HyperspaceInhibitorManager,
       ShipCompanionKind::SensorPingManager};
   for (ShipCompanionKind kind : kOrder) {
+    releaseOwnedPart(m_companions[Slot(kind)]);
     delete m_companions[Slot(kind)];
     m_companions[Slot(kind)] = nullptr;
   }
@@ -494,6 +496,24 @@ bool Ship::restore(SaveGameData* data) {
     const char* kind = SaveObjectKind(m_shipController);
     m_shipController = nullptr;
     return data->fail("the chunk Ship lists a %s as its controller", kind);
+  }
+  // Each companion and the controller belong to this ship alone: a damaged image naming one
+  // twice would have two ships delete it.
+  static const char* const kCompanionFields[NUMBER_ShipCompanions] = {
+      "m_buildQueue",     "m_shipHold",      "m_paradeFormation",    "m_rallyPointParadeFormation",
+      "m_captureManager", "m_salvageManager", "m_repairManager",     "m_cloakManager",
+      "m_defenseFieldManager", "m_hyperspaceInhibitorManager", "m_sensorPingManager"};
+  for (int32_t i = 0; i < NUMBER_ShipCompanions; ++i) {
+    ShipCompanion*& companion = m_companions[static_cast<std::size_t>(i)];
+    if (companion != nullptr && !claimOwnedPart(data, kCompanionFields[i], "companion", companion, companion)) {
+      companion = nullptr;
+      return false;
+    }
+  }
+  if (m_shipController != nullptr &&
+      !claimOwnedPart(data, "m_shipController", "AdvRigidBodyController", m_shipController, m_shipController)) {
+    m_shipController = nullptr;
+    return false;
   }
   return SobWithMesh::restore(data);
 }

@@ -324,10 +324,12 @@ class Sob : public SaveObject {
 
  private:
   static bool readOwnedPartRef(SaveGameData* data, const char* field, const char* kind, bool nullAllowed, void** ref);
-  // ref read, part the same as the wanted kind (null when it is not one).
-  static bool claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part);
 
  protected:
+  /// Marks a restored part as taken by this object: ref as read, part the same as the wanted
+  /// kind (null when it is not one). Fails the load naming the field when ref is of another
+  /// kind or another object took it already.
+  static bool claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part);
 
   std::vector<Selection*> m_observers;
   bool m_bAlwaysInRenderList = false;

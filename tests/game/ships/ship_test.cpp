@@ -423,4 +423,23 @@ TEST_F(ShipSaveTest, AReferenceToAnotherClassFailsTheLoad) {
   }
 }
 
+
+// Two ships of one image naming the same companion would both delete it: the second fails.
+TEST_F(ShipSaveTest, ACompanionNamedByTwoShipsFailsTheLoad) {
+  DefineShip("Hulk", "");
+  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
+  WorldShip("Hulk");
+  WorldShip("Hulk");
+  std::vector<uint8_t> bad = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  const std::size_t first = vr2test::After(bad, "m_buildQueue:");
+  const std::size_t second = vr2test::After(bad, "m_buildQueue:", first);
+  vr2test::Patch32(bad, second, ByteReader(bad.data() + first, 4).U32BE());
+  NewGame();
+  vr2test::ReportCapture capture;
+  SaveGameData data(bad, SSWM_Binary, "bad.sav");
+  EXPECT_FALSE(vr2test::LoadGameImage(data));
+  EXPECT_NE(data.failure().find("the field m_buildQueue names a companion another object took already"), std::string::npos)
+      << data.failure();
+}
+
 }  // namespace
