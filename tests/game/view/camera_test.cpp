@@ -27,6 +27,24 @@ matrix4 viewFrom(const vector3& eye) {
   return v;
 }
 
+// The view of an eye at `eye` looking along `forward` with `up` roughly above: columns right,
+// up and −forward, so the camera's own vectors read back as given.
+matrix4 viewLooking(const vector3& eye, vector3 forward, const vector3& upHint) {
+  forward.Normalize();
+  vector3 right = cross(forward, upHint);
+  right.Normalize();
+  const vector3 up = cross(right, forward);
+  matrix4 v;
+  const vector3 columns[3] = {right, up, -forward};
+  for (int c = 0; c < 3; ++c) {
+    v.m[c] = columns[c].x;
+    v.m[4 + c] = columns[c].y;
+    v.m[8 + c] = columns[c].z;
+    v.m[12 + c] = -dot(columns[c], eye);
+  }
+  return v;
+}
+
 matrix4 expectedFrustum(float l, float r, float b, float t, float n, float f) {
   matrix4 m = matrix4::zero;
   m.m[0] = 2 * n / (r - l);
@@ -189,16 +207,96 @@ TEST(Camera, ProjectedAreaAndScreenSize) {
   PlacedCamera camera;
   camera.setView(viewFrom({0, 0, 0}));
   const float t = std::tan(35.0f * kPi / 180.0f);
-  const float s = 10.0f / 100.0f / t;
-  EXPECT_NEAR(cameraCalculateArea(&camera, {0, 0, -100}, 10.0f), kPi * s * s, 1e-6f);
-  // Behind the eye the near clip stands in for the depth.
-  const float sNear = 10.0f / 3.0f / t;
-  EXPECT_NEAR(cameraCalculateArea(&camera, {0, 0, 50}, 10.0f), kPi * sNear * sNear, 1e-4f);
+  // Depth along the view, not distance: anything nearer than the near clip, and anything behind
+  // the eye however far, is measured at the near clip.
+  struct Case {
+    const char* what;
+    float along;  // signed distance from the eye along the viewing direction
+    float depth;  // the depth the area is taken at
+  };
+  const Case cases[] = {
+      {"in front", 100.0f, 100.0f},   {"at the near clip", 3.0f, 3.0f}, {"inside the near clip", 1.0f, 3.0f},
+      {"at the eye", 0.0f, 3.0f},     {"just behind", -1.0f, 3.0f},     {"far behind", -100.0f, 3.0f},
+  };
+  PlacedCamera turned;
+  const vector3 eye{5, -7, 11}, forward{-1, 0, 0};
+  turned.setView(viewLooking(eye, forward, {0, 1, 0}));
+  for (const Case& c : cases) {
+    const float s = 10.0f / c.depth / t;
+    const float expected = kPi * s * s;
+    EXPECT_NEAR(cameraCalculateArea(&camera, {0, 0, -c.along}, 10.0f), expected, 1e-4f * expected) << c.what;
+    EXPECT_NEAR(cameraCalculateArea(&turned, eye + forward * c.along + vector3{0, 2, 3}, 10.0f), expected,
+                1e-4f * expected)
+        << c.what << ", turned view";
+  }
   // A length the view's width covers at a depth fills the whole viewport (fraction 1 of the
   // half-width twice over: 0.5 × P[0] × size / w).
   const float width = 2.0f * 100.0f * t;
   EXPECT_NEAR(cameraScreenSpaceSizeFromWorldSpace(&camera, {0, 0, -100}, width), 1.0f, 1e-5f);
   EXPECT_NEAR(cameraScreenSpaceSizeFromCameraSpace(&camera, {0, 0, -100, 1}, width), 1.0f, 1e-5f);
+}
+
+TEST(Frustum, TurnedViewsKeepTheVolumeInFront) {
+  // A view turned to look down −x and one tilted and rolled: straight ahead is inside at any
+  // distance (there is no far plane), behind the eye is outside, and just past each side edge
+  // is outside while just within it is inside.
+  struct Case {
+    const char* what;
+    vector3 eye, forward, upHint;
+  };
+  const Case cases[] = {
+      {"down -x", {10, 20, 30}, {-1, 0, 0}, {0, 1, 0}},
+      {"down +z", {0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {"tilted and rolled", {-50, 400, 7}, {1, -2, 0.5f}, {0.3f, 0.2f, 1}},
+  };
+  const float fov = 60.0f, aspect = 1.5f;
+  const float v = fov * 0.5f * kPi / 180.0f, h = v * aspect;
+  for (const Case& c : cases) {
+    PlacedCamera camera;
+    camera.setVerticalFOV(fov);
+    camera.setAspectRatio(aspect);
+    camera.setView(viewLooking(c.eye, c.forward, c.upHint));
+    vector3 forward, up, right;
+    camera.getNormalVector(forward);
+    camera.getUpVector(up);
+    camera.getRightVector(right);
+    vector3 wanted = c.forward;
+    expectNear(forward, wanted.Normalize(), 1e-5f);
+    expectNear(camera.getPosition(), c.eye, 1e-3f);
+    Frustum f;
+    camera.createFrustum(f);
+    expectNear(f.apex(), c.eye, 1e-3f);
+
+    const float depth = 200.0f;
+    const vector3 ahead = c.eye + forward * depth;
+    EXPECT_TRUE(f.insideFrustum(ahead)) << c.what;
+    EXPECT_TRUE(f.insideFrustum(c.eye + forward * 0.01f)) << c.what;
+    EXPECT_TRUE(f.insideFrustum(c.eye + forward * 2.0e6f)) << c.what << ": beyond the far clip";
+    EXPECT_FALSE(f.insideFrustum(c.eye - forward * 0.01f)) << c.what << ": just behind";
+    EXPECT_FALSE(f.insideFrustum(c.eye - forward * depth)) << c.what << ": behind";
+    // The mirror of an inside point through the eye is outside too.
+    EXPECT_FALSE(f.insideFrustum(c.eye - forward * depth + right * 10.0f + up * 10.0f)) << c.what;
+
+    const struct {
+      const char* side;
+      vector3 dir;
+      float halfAngle;
+    } edges[] = {{"left", -right, h}, {"right", right, h}, {"top", up, v}, {"bottom", -up, v}};
+    for (const auto& e : edges) {
+      const vector3 edge = ahead + e.dir * (depth * std::tan(e.halfAngle));
+      EXPECT_TRUE(f.insideFrustum(edge - e.dir)) << c.what << ": just within " << e.side;
+      EXPECT_FALSE(f.insideFrustum(edge + e.dir)) << c.what << ": just beyond " << e.side;
+      EXPECT_TRUE(f.isSphereInside(edge + e.dir, 1.5f)) << c.what << ": sphere over " << e.side;
+      EXPECT_EQ(f.AABBIntersection(ahead - vector3{1, 1, 1}, ahead + vector3{1, 1, 1}), 1) << c.what;
+      EXPECT_EQ(f.AABBIntersection(edge - vector3{2, 2, 2}, edge + vector3{2, 2, 2}), 2) << c.what << " " << e.side;
+      EXPECT_EQ(f.AABBIntersection(edge + e.dir * 10.0f - vector3{2, 2, 2}, edge + e.dir * 10.0f + vector3{2, 2, 2}), 0)
+          << c.what << ": box beyond " << e.side;
+    }
+    // The mouse ray through the middle of the view points straight ahead, into the volume.
+    vector3 ray;
+    camera.getMouseRay(0.5f, 0.5f, ray);
+    EXPECT_TRUE(f.insideFrustum(c.eye + ray * depth)) << c.what;
+  }
 }
 
 TEST(Plane3, CarriedByAMatrix) {
