@@ -21,6 +21,7 @@
 #include "core/archive/archivemanager.h"
 #include "core/filepath.h"
 #include "core/localizer.h"
+#include "game/squadrons/formationpattern.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/abilitytype.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -367,35 +368,23 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
   EXPECT_EQ(definitions, 13);
 }
 
-// Formation patterns run with a stand-in of formationSlot that checks its three vectors; the
+// Formation patterns load through the game's pattern manager, each with distinct slots; the
 // modifier colours name abilities the game knows and give four components each.
 TEST_F(BundledData, FormationPatternsAndModifierColoursRead) {
-  const char* const kSlotStandIn =
-      "slots = {} count = 0\n"
-      "function formationSlot(p, h, u) count = count + 1 slots[count] = { p, h, u } end\n";
   int patterns = 0;
   for (const char* name : {"delta", "dockline", "wall", "claw"}) {
     SCOPED_TRACE(name);
     ++patterns;
     vr2test::ReportCapture reports;
-    LuaConfig lua("formation");
-    ASSERT_TRUE(lua.RunString(kSlotStandIn, false));
-    ASSERT_TRUE(lua.LoadFile((std::string("data:scripts\\formations\\") + name + ".lua").c_str()))
-        << ::testing::PrintToString(reports.lines());
-    int count = 0;
-    ASSERT_TRUE(lua.GetInt("count", count));
-    EXPECT_GE(count, 8);
-    lua.PushTable("slots");
-    for (int i = 1; i <= count; ++i) {
-      lua.PushTable(std::to_string(i).c_str());
-      for (const char* vector : {"1", "2", "3"}) {
-        std::vector<float> v;
-        EXPECT_TRUE(lua.GetFloatArray(vector, v) && v.size() == 3) << "slot " << i;
-      }
-      lua.PopTable();
-    }
-    lua.PopTable();
+    const FormationPattern* pattern = FormationPatternManager::getInstance()->getPattern(name);
+    ASSERT_NE(pattern, nullptr) << ::testing::PrintToString(reports.lines());
+    const auto& slots = pattern->getSlots();
+    EXPECT_GE(slots.size(), 8u);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      for (std::size_t j = i + 1; j < slots.size(); ++j)
+        EXPECT_FALSE(slots[i].position == slots[j].position) << "slots " << i << " and " << j << " coincide";
   }
+  FormationPatternManager::getInstance()->resetPatterns();
   EXPECT_EQ(patterns, 4);
 
   LuaConfig colours("modifiers");
