@@ -17,21 +17,7 @@ using vr2test::made;
 using vr2test::makeSob;
 using vr2test::TestSob;
 
-class ModifierSave : public vr2test::SobIDGame {
- protected:
-  void SetUp() override {
-    SobIDGame::SetUp();
-    Selection::installSaveHooks();
-    SaveObjectRegistryInstall("Ship", makeSob);
-  }
-  void TearDown() override {
-    made().clear();
-    AppSystemUninstallAll();
-    SaveObjectRegistryInstall("Ship", nullptr);
-    SaveGameData::clearPostRestoreQueue();
-    SobIDGame::TearDown();
-  }
-};
+class ModifierSave : public vr2test::SobSaveGame {};
 
 TEST_F(ModifierSave, FactorsAndCachedTargetsRoundTrip) {
   for (SaveType type : {ST_Normal, ST_Deterministic}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/view/camera.h"
+#include "tests/game/view/test_camera.h"
 #include "game/view/dotmanager.h"
 #include "game/view/viewer.h"
 #include "model/hierarchy/meshrenderproxy.h"
@@ -18,16 +19,7 @@ namespace {
 
 using vr2test::WorldSob;
 
-class TestCamera : public Camera {
- public:
-  TestCamera() { update(); }
-  void update() override {
-    Camera::update();
-    createFrustum(m_frustum);
-    ++updates;
-  }
-  int updates = 0;
-};
+using vr2test::TestCamera;
 
 class NamedProxy : public MeshRenderProxy {
  public:

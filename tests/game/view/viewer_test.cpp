@@ -9,6 +9,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/view/camera.h"
+#include "tests/game/view/test_camera.h"
 #include "tests/game/world/universe_test.h"
 
 // Counts the allocations made while counting is on (for the whole test program). The
@@ -40,17 +41,7 @@ namespace {
 
 using vr2test::WorldSob;
 
-// A camera at the origin looking down -z whose frustum follows each update.
-class TestCamera : public Camera {
- public:
-  TestCamera() { update(); }
-  void update() override {
-    Camera::update();
-    createFrustum(m_frustum);
-    ++updates;
-  }
-  int updates = 0;
-};
+using vr2test::TestCamera;
 
 struct Hooked {
   static inline bool fogOfWar = true;

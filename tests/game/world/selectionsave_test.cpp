@@ -35,21 +35,8 @@ const SaveData Holder::kRows[2] = {
 using vr2test::made;
 using vr2test::makeSob;
 
-class SelectionSave : public vr2test::SobIDGame {
+class SelectionSave : public vr2test::SobSaveGame {
  protected:
-  void SetUp() override {
-    SobIDGame::SetUp();
-    Selection::installSaveHooks();
-    SaveObjectRegistryInstall("Ship", makeSob);
-  }
-  void TearDown() override {
-    made().clear();
-    AppSystemUninstallAll();
-    SaveObjectRegistryInstall("Ship", nullptr);
-    SaveGameData::clearPostRestoreQueue();
-    SobIDGame::TearDown();
-  }
-
   // Three listed objects a, b, c and an unlisted d; a holder whose group is (a, d, c, b)
   // with KeepOrder and whose target is b. Returns the saved image.
   std::vector<uint8_t> saveWorld(SaveStreamWriteMode mode, uint32_t* targetId) {

@@ -9,6 +9,10 @@
 #include <vector>
 #include <utility>
 
+#include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
+#include "app/savegame/saveobject.h"
+#include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
 
@@ -66,6 +70,24 @@ class SobIDGame : public ::testing::Test {
   void TearDown() override {
     RemovePlainStatics();
     SobID::Shutdown();
+  }
+};
+
+/// A fresh game's ids whose saves restore test objects under the token "Ship" and selections
+/// with their hooks.
+class SobSaveGame : public SobIDGame {
+ protected:
+  void SetUp() override {
+    SobIDGame::SetUp();
+    Selection::installSaveHooks();
+    SaveObjectRegistryInstall("Ship", makeSob);
+  }
+  void TearDown() override {
+    made().clear();
+    AppSystemUninstallAll();
+    SaveObjectRegistryInstall("Ship", nullptr);
+    SaveGameData::clearPostRestoreQueue();
+    SobIDGame::TearDown();
   }
 };
 
