@@ -483,37 +483,35 @@ bool Ship::restore(SaveGameData* data) {
     SaveNormaliseBool(*flag);
   for (auto* array : {&m_abilityActive, &m_tempAbilityActive, &m_tempAbilityDisabled})
     for (bool& flag : *array) SaveNormaliseBool(flag);
-  // References a damaged image may point anywhere: each must name an object of its class.
-  for (ShipCompanion*& companion : m_companions) {
-    if (companion != nullptr && SaveObjectAs<ShipCompanion>(static_cast<void*>(companion)) == nullptr) {
-      const char* kind = SaveObjectKind(companion);
-      companion = nullptr;
-      return data->fail("the chunk Ship lists a %s as a companion", kind);
-    }
-  }
-  if (m_shipController != nullptr &&
-      SaveObjectAs<AdvRigidBodyController>(static_cast<void*>(m_shipController)) == nullptr) {
-    const char* kind = SaveObjectKind(m_shipController);
-    m_shipController = nullptr;
-    return data->fail("the chunk Ship lists a %s as its controller", kind);
-  }
-  // Each companion and the controller belong to this ship alone: a damaged image naming one
-  // twice would have two ships delete it.
+  // References a damaged image may point anywhere: each must name an object of its class, and
+  // belong to this ship alone (a part named twice would be deleted by two ships).
   static const char* const kCompanionFields[NUMBER_ShipCompanions] = {
       "m_buildQueue",     "m_shipHold",      "m_paradeFormation",    "m_rallyPointParadeFormation",
       "m_captureManager", "m_salvageManager", "m_repairManager",     "m_cloakManager",
       "m_defenseFieldManager", "m_hyperspaceInhibitorManager", "m_sensorPingManager"};
   for (int32_t i = 0; i < NUMBER_ShipCompanions; ++i) {
     ShipCompanion*& companion = m_companions[static_cast<std::size_t>(i)];
-    if (companion != nullptr && !claimOwnedPart(data, kCompanionFields[i], "companion", companion, companion)) {
+    if (companion == nullptr) continue;
+    if (SaveObjectAs<ShipCompanion>(static_cast<void*>(companion)) == nullptr) {
+      const char* kind = SaveObjectKind(companion);
+      companion = nullptr;
+      return data->fail("the chunk Ship lists a %s as a companion", kind);
+    }
+    if (!claimOwnedPart(data, kCompanionFields[i], "companion", companion, companion)) {
       companion = nullptr;
       return false;
     }
   }
-  if (m_shipController != nullptr &&
-      !claimOwnedPart(data, "m_shipController", "AdvRigidBodyController", m_shipController, m_shipController)) {
-    m_shipController = nullptr;
-    return false;
+  if (m_shipController != nullptr) {
+    if (SaveObjectAs<AdvRigidBodyController>(static_cast<void*>(m_shipController)) == nullptr) {
+      const char* kind = SaveObjectKind(m_shipController);
+      m_shipController = nullptr;
+      return data->fail("the chunk Ship lists a %s as its controller", kind);
+    }
+    if (!claimOwnedPart(data, "m_shipController", "AdvRigidBodyController", m_shipController, m_shipController)) {
+      m_shipController = nullptr;
+      return false;
+    }
   }
   return SobWithMesh::restore(data);
 }

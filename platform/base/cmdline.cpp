@@ -15,9 +15,8 @@ namespace {
 // The command line is copied: callers (and tests) may hand over arrays that do not outlive
 // the program's later queries.
 std::vector<std::string> s_args;
-std::vector<const char*> s_argvStore;
+std::vector<const char*> s_argv;  // into s_args; null where the caller's entry was null
 int s_argc = 0;
-const char* const* s_argv = nullptr;
 
 // Size of the first-word buffer of the bool reading (131 characters and a terminator).
 constexpr std::size_t WORD_SIZE = 132;
@@ -45,12 +44,13 @@ bool readInt(const char* text, int& value) {
 
 bool CmdLine::Setup(int argc, const char* const* argv) {
   s_argc = (argv && argc > 0) ? argc : 0;
-  s_args.clear();
-  s_argvStore.clear();
-  for (int i = 0; i < s_argc; ++i) s_args.emplace_back(argv[i] ? argv[i] : "");
-  // Null entries stay null: the queries skip them.
-  for (int i = 0; i < s_argc; ++i) s_argvStore.push_back(argv[i] ? s_args[static_cast<std::size_t>(i)].c_str() : nullptr);
-  s_argv = s_argc > 0 ? s_argvStore.data() : nullptr;
+  s_args.assign(static_cast<std::size_t>(s_argc), std::string());
+  s_argv.assign(static_cast<std::size_t>(s_argc), nullptr);
+  for (std::size_t i = 0; i < s_args.size(); ++i) {
+    if (argv[i] == nullptr) continue;
+    s_args[i] = argv[i];
+    s_argv[i] = s_args[i].c_str();
+  }
   return true;
 }
 
