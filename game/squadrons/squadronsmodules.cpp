@@ -2,12 +2,13 @@
 
 #include "app/appsystems.h"
 #include "app/savegame/saveobject.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
-  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
+  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) && Formation::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
 }
