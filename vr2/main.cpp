@@ -23,6 +23,7 @@
 #include "game/session/gameobj.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
@@ -91,6 +92,8 @@ void installSystems() {
   // weapon pass as the world's stage.
   ShipStatic::install();
   Ship::install();
+  // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
+  resourceInstall();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
