@@ -25,12 +25,8 @@ bool Asteroid::latchShip(Ship* ship) {
 int Asteroid::update(float dt) {
   const RU step = RU::fromFloat(dt);
   for (auto it = m_shipsResourcingMe.begin(); it != m_shipsResourcingMe.end();) {
-    Ship* ship = static_cast<Ship*>(*it);
-    bool hasCommand = false;
-    if (!commandAimsHere(*ship, &hasCommand)) {
-      it = dropCollector(it);
-      continue;
-    }
+    Ship* ship = collectorAt(it);
+    if (ship == nullptr) continue;
     if (!ship->isLatched()) {  // still on its way
       ++it;
       continue;

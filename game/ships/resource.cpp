@@ -163,10 +163,13 @@ uint32_t Resource::getNumberOfFreeResourcingSpaces() const {
   return static_cast<uint32_t>(getStatic()->m_resourcingPoints.size()) - m_shipsResourcingMe.size();
 }
 
-bool Resource::commandAimsHere(Ship& ship, bool* hasCommand) const {
+Ship* Resource::collectorAt(Selection::iterator& it) {
+  Ship* ship = static_cast<Ship*>(*it);
   Sob* target = nullptr;
-  *hasCommand = s_commandHooks.resourceCommand != nullptr && s_commandHooks.resourceCommand(ship, &target);
-  return *hasCommand && target == this;
+  if (s_commandHooks.resourceCommand != nullptr && s_commandHooks.resourceCommand(*ship, &target) && target == this)
+    return ship;
+  it = dropCollector(it);
+  return nullptr;
 }
 
 Selection::iterator Resource::dropCollector(Selection::iterator it) {

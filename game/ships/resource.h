@@ -157,8 +157,9 @@ class Resource : public SobWithMesh, public Selection::Observer {
   /// Removes the ship at it from m_shipsResourcingMe and unregisters it; the position of the
   /// next ship to visit.
   Selection::iterator dropCollector(Selection::iterator it);
-  /// Whether ship's resource command aims at this resource (and whether it has one at all).
-  bool commandAimsHere(Ship& ship, bool* hasCommand) const;
+  /// The collector at it when its resource command aims at this resource; otherwise it is
+  /// dropped, it moves on to the next one and the result is null.
+  Ship* collectorAt(Selection::iterator& it);
   void unlatchBothWays(Ship* ship);
 
   std::vector<Ship*> m_shipSlots;

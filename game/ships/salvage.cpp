@@ -29,12 +29,8 @@ bool Salvage::latchShip(Ship* ship) {
 int Salvage::update(float dt) {
   const float speedFraction = static_cast<const SalvageStatic*>(getStatic())->m_salvageSpeedFraction;
   for (auto it = m_shipsResourcingMe.begin(); it != m_shipsResourcingMe.end();) {
-    Ship* ship = static_cast<Ship*>(*it);
-    bool hasCommand = false;
-    if (!commandAimsHere(*ship, &hasCommand)) {
-      it = dropCollector(it);
-      continue;
-    }
+    Ship* ship = collectorAt(it);
+    if (ship == nullptr) continue;
     if (!isLatched()) {  // not picked up yet
       ++it;
       continue;
