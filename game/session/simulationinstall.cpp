@@ -9,6 +9,7 @@
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
@@ -47,6 +48,8 @@ bool SimulationInstall() {
   // weapon pass as the world's stage.
   ShipStatic::install();
   Ship::install();
+  // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
+  resourceInstall();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
