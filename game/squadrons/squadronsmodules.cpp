@@ -3,11 +3,13 @@
 #include "app/appsystems.h"
 #include "app/savegame/saveobject.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
+         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
 }
