@@ -31,6 +31,8 @@
 #include "game/view/lighting.h"
 #include "game/view/scenesetup.h"
 #include "game/view/viewer.h"
+#include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 #include "game/world/sob/sobstatic.h"
@@ -92,6 +94,10 @@ void installSystems() {
   ShipStatic::install();
   Ship::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  // Weapon types with their definition functions and the "Damage Tweaks" row, and the
+  // weapon-fire types.
+  weaponStaticInstall();
+  weaponFireInstall();
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
   WorldModulesInstall();

@@ -3,9 +3,11 @@
 
 #include "game/weapons/weaponfire.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "core/debug.h"
+#include "app/savegame/savegamedata.h"
 #include "core/filepath.h"
 #include "game/defs/sctobjectload.h"
 #include "game/players/gamerandom.h"
@@ -162,6 +164,42 @@ WeaponFire::~WeaponFire() {
   if (m_effect != 0) weaponServices().deleteEffect(this, m_effect);
 }
 
+WeaponFire::WeaponFire(SaveGameData* data) : SobZeroMassBody(SobType::WeaponFire, data) {}
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const SaveData WeaponFire::kSaveRows[8] = {
+    {"m_weaponName", 1, 0, offsetof(WeaponFire, m_weaponName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    {"m_type", 1, 4, offsetof(WeaponFire, m_type), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_playerIndex", 1, 4, offsetof(WeaponFire, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_pOwner", 1, 4, offsetof(WeaponFire, m_pOwner), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_weaponOwnerID", 1, 4, offsetof(WeaponFire, m_weaponOwnerID), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_accurate", 1, 1, offsetof(WeaponFire, m_accurate), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_expireTime", 1, 4, offsetof(WeaponFire, m_expireTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_globalDamageMultiplier", 1, 4, offsetof(WeaponFire, m_globalDamageMultiplier), SK_Records, SDF_Deterministic,
+     nullptr, nullptr},
+};
+static_assert(sizeof(WeaponFireType) == 4 && sizeof(float) == 4, "saved as 32-bit fields");
+
+bool WeaponFire::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "WeaponFire", kSaveRows, 8) && SobZeroMassBody::save(data, type);
+}
+
+bool WeaponFire::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "WeaponFire", kSaveRows, 8)) return false;
+  SaveNormaliseBool(m_accurate);
+  const auto kind = static_cast<int32_t>(m_type);
+  if (kind < 0 || kind > static_cast<int32_t>(WeaponFireType::Mine)) {
+    data->fail("WeaponFire: m_type is no kind of weapon fire");
+    return false;
+  }
+  return SobZeroMassBody::restore(data);
+}
+
+void WeaponFire::postRestore() {
+  SobZeroMassBody::postRestore();
+  m_weaponStatic = WeaponStatic::Create(m_weaponName, nullptr, false);
+}
+
 void WeaponFire::initialize(const WeaponStatic* weaponStatic) {
   m_weaponStatic = weaponStatic;
   m_weaponName = weaponStatic != nullptr ? weaponStatic->getName() : std::string();
@@ -268,5 +306,18 @@ WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, con
   return fire;
 }
 
-void weaponFireInstall() { staticSetCreate(SobType::WeaponFire, &WeaponFireStatic::Create); }
-void weaponFireUninstall() { staticSetCreate(SobType::WeaponFire, nullptr); }
+void weaponFireInstall() {
+  staticSetCreate(SobType::WeaponFire, &WeaponFireStatic::Create);
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.weaponFirePlayer = [](const WeaponFire* fire) { return static_cast<unsigned>(fire->m_playerIndex); };
+  hooks.weaponFireDeathEffect = [](const WeaponFire* fire) { return fire->getFireStatic()->getDeathType().c_str(); };
+  Sob::setHooks(hooks);
+}
+
+void weaponFireUninstall() {
+  staticSetCreate(SobType::WeaponFire, nullptr);
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.weaponFirePlayer = nullptr;
+  hooks.weaponFireDeathEffect = nullptr;
+  Sob::setHooks(hooks);
+}

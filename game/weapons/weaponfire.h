@@ -85,8 +85,16 @@ class WeaponFire : public SobZeroMassBody {
   /// A zero-mass object of the named fire type; with an owner (may be null) its id and the
   /// owner's player. Seen by every player.
   WeaponFire(const char* fireName, Sob* owner);
+  /// An object being loaded: restore and postRestore complete it.
+  explicit WeaponFire(SaveGameData* data);
   /// Ends the flight effect.
   ~WeaponFire() override;
+
+  /// The chunk "WeaponFire" (the eight fields below, in order), then the body's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  /// The base's; the weapon type is found again by its name.
+  void postRestore() override;
 
   /// Takes the weapon type and its name.
   virtual void initialize(const WeaponStatic* weaponStatic);
@@ -130,6 +138,9 @@ class WeaponFire : public SobZeroMassBody {
  protected:
   const WeaponStatic* m_weaponStatic = nullptr;
   uint32_t m_effect = 0;
+
+ private:
+  static const SaveData kSaveRows[8];
 };
 
 /// Makes the object of one kind of fire and puts it into the world: fire type name, owner (null
@@ -159,6 +170,7 @@ WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, con
 /// Every other part of the same ship (for a ship its subsystems), then the object itself.
 void findConnectedSobs(Sob* sob, std::vector<Sob*>& out);
 
-/// Installs WeaponFireStatic::Create as the creator of weapon-fire types; and takes it away.
+/// Installs WeaponFireStatic::Create as the creator of weapon-fire types, and the space
+/// objects' look-ups of a fire's player and death type; and takes them away.
 void weaponFireInstall();
 void weaponFireUninstall();
