@@ -64,6 +64,8 @@ class TestFire : public WeaponFire {
  public:
   using WeaponFire::WeaponFire;
   void PerformCollisionDetection() override {}
+  /// Saved as a bullet: the object registry knows only the game's own type names.
+  const char* saveToken() override { return "Bullet"; }
 };
 
 /// The fires the test maker made, destroyed with the list.

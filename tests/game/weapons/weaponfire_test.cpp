@@ -14,6 +14,9 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/universe.h"
+#include "game/world/physics/zeromassbody.h"
+#include "app/appcalls.h"
+#include "app/savegame/savegamedata.h"
 #include "support/report_capture.h"
 #include "tests/game/weapons/weapon_fakes.h"
 #include "tests/game/weapons/weapon_fixture.h"
@@ -351,6 +354,54 @@ TEST_F(WeaponFireTest, FireFromAResultIsAccurateWithoutADrawOrMuzzleEffect) {
   EXPECT_EQ(fire->getOwner(), nullptr);
   EXPECT_EQ(fire->getVelocity(), (vector3{0, 2000, 0}));
   EXPECT_EQ(m_services.calls, (std::vector<std::string>{"bulletEffect Shell"}));
+}
+
+TEST_F(WeaponFireTest, AFireRoundTripsItsFieldsAndFindsItsWeaponAgain) {
+  SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); });
+  // Fire and its body are made unlisted; a save lists them, as the world and the engine do.
+  AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
+  SaveObjectRegistryInstall("Bullet", [](SaveGameData* data) -> SaveObject* {
+    testFires().push_back(std::make_unique<weapontest::TestFire>(data));
+    return testFires().back().get();
+  });
+  Target* owner = AddTarget("MOVER", {});
+  std::vector<uint8_t> image;
+  {
+    WeaponFire* fire = wfSpawnWeaponFire(owner, Shooter(), "Fire", WeaponFireType::InstantHit, "Shell", {4, 5, 6},
+                                         matrix3::ident, Weapon("Cannon"), nullptr, nullptr);
+    ASSERT_NE(fire, nullptr);
+    fire->m_playerIndex = 2;
+    fire->m_accurate = false;
+    fire->setRegistered(true);
+    fire->Link();
+    SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    data.beginSaving(ST_Deterministic);
+    ASSERT_TRUE(data.createIDMap(ST_Deterministic));
+    ASSERT_TRUE(data.saveObjectDatabase(ST_Deterministic));
+    ASSERT_TRUE(PhysicsEngine::saveStatics(&data, ST_Deterministic));
+    data.endSaving();
+    ASSERT_FALSE(data.failed()) << data.failure();
+    image = data.stream()->bytes();
+  }
+  testFires().clear();
+  SaveGameData data(image, SSWM_Binary, "fire.sav");
+  ASSERT_TRUE(data.restoreIDMap() && data.loadObjectDatabase() && PhysicsEngine::restoreStatics(&data) && !data.failed())
+      << data.failure();
+  ASSERT_EQ(testFires().size(), 1u);
+  const WeaponFire& loaded = *testFires()[0];
+  EXPECT_EQ(loaded.m_weaponName, "Cannon");
+  EXPECT_EQ(loaded.getWeaponStatic(), Weapon("Cannon"));
+  EXPECT_EQ(loaded.m_type, WeaponFireType::InstantHit);
+  EXPECT_EQ(loaded.m_playerIndex, 2);
+  EXPECT_EQ(loaded.m_weaponOwnerID, 3);
+  EXPECT_FALSE(loaded.m_accurate);
+  EXPECT_EQ(loaded.m_globalDamageMultiplier, 1.5f);
+  EXPECT_EQ(loaded.getPosition(), (vector3{4, 5, 6}));
+  testFires().clear();
+  SaveObjectRegistryInstall("Bullet", nullptr);
+  SaveObjectRegistryInstall("ZeroMassBody", nullptr);
+  AppCall::PhysicsAddMissingSaveObjects.install(nullptr);
+  SaveGameData::clearPostRestoreQueue();
 }
 
 }  // namespace
