@@ -14,6 +14,8 @@
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -51,6 +53,10 @@ bool SimulationInstall() {
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  // Weapon types with their definition functions and the "Damage Tweaks" row, and the
+  // weapon-fire types.
+  weaponStaticInstall();
+  weaponFireInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.
