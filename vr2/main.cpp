@@ -25,6 +25,7 @@
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
 #include "game/view/dotmanager.h"
@@ -94,6 +95,8 @@ void installSystems() {
   Ship::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
+  // Carriers' holds, made for types with hold data and rebuilt from saves.
+  ShipHold::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
