@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "app/savegame/saveobject.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
@@ -9,7 +10,8 @@
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
-         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && SobFactory::install() &&
+         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && Formation::install() &&
+         SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
 }
