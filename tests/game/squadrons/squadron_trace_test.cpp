@@ -97,7 +97,7 @@ TEST_F(SquadronTrace, TwentySquadronsFlyToFixedGoals) {
     squadron->rouse();
     FormationTargetInfo goal;
     DynamicPoint point;
-    point.UseVector({4000.0f - f * 300.0f, 200.0f * std::sin(f), 3000.0f + f * 150.0f});
+    point.UseVector({4000.0f - f * 300.0f, 100.0f * static_cast<float>(i % 5) - 200.0f, 3000.0f + f * 150.0f});
     goal.setDynamicPoint(point);
     goal.setDoPathFinding(false);
     squadron->getMainFormation()->flyTo(goal);
