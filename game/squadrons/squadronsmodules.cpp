@@ -9,8 +9,9 @@
 
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
-  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) && Formation::install() &&
-         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && SobFactory::install() &&
+  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
+         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && Formation::install() &&
+         SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
 }
