@@ -4,6 +4,10 @@
 
 #include "game/defs/familylistmgr.h"
 #include "game/ships/ship.h"
+#include "game/squadrons/command.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationcommand.h"
+#include "game/squadrons/squadron.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
@@ -14,6 +18,8 @@ uint32_t FormationPathFinder::s_avoidanceBoxPriority = 0;
 std::unique_ptr<AvoidanceBoxes> AvoidanceBoxes::s_instance;
 
 namespace {
+
+FormationPathFinder::DockExclusion s_dockExclusion = nullptr;
 
 // An object whose type names no avoidance family has priority 0.
 int32_t avoidancePriority(const Sob* sob) {
@@ -33,6 +39,27 @@ bool nearTrip(const Collision::OBB& box, float speed, float radius, const vector
 PathFinder& FormationPathFinder::pathFinder() {
   static PathFinder s_pathFinder(0.1f, true);
   return s_pathFinder;
+}
+
+void FormationPathFinder::setDockExclusion(DockExclusion exclusion) { s_dockExclusion = exclusion; }
+
+FormationPathTraveller FormationPathFinder::travellerOf(const Formation& formation) {
+  FormationPathTraveller traveller;
+  traveller.formation = &formation;
+  const Selection& ships = formation.getShips();
+  traveller.leadShip = ships.empty() ? nullptr : ships[0];
+  traveller.formationCommandSobToNotAvoid = formation.getSobToNotAvoid();
+  if (const Squadron* squadron = formation.getParentSquadron()) {
+    if (const Command* active = squadron->getActiveCommand()) traveller.activeCommandSobToNotAvoid = active->getSobToNotAvoid();
+  }
+  const FormationCommand* command = formation.getCommand();
+  if (command && command->getType() == FC_Dock && s_dockExclusion) traveller.carrierSobToNotAvoid = s_dockExclusion(*command);
+  return traveller;
+}
+
+void FormationPathFinder::findPath(float radius, float height, int32_t avoidFamily, const vector3& from,
+                                   const vector3& to, PathRoute& route, const Formation* formation) {
+  findPath(radius, height, avoidFamily, from, to, route, formation ? travellerOf(*formation) : FormationPathTraveller{});
 }
 
 void FormationPathFinder::findPath(float radius, float height, int32_t avoidFamily, const vector3& from,

@@ -24,7 +24,7 @@
 #include "game/squadrons/pathfind.h"
 
 class Formation;
-class Ship;
+class FormationCommand;
 class Sob;
 
 /// What the formation path finder reads of the formation it plans for.
@@ -44,6 +44,18 @@ struct FormationPathTraveller {
 
 class FormationPathFinder {
  public:
+  /// What a dock formation command's carrier does not let the docking ships avoid: the object
+  /// the carrier's squadron's active command names, null when the carrier is gone or names none.
+  /// Installed by the layer of the dock command; null: nothing is excluded.
+  using DockExclusion = const Sob* (*)(const FormationCommand& dock);
+  static void setDockExclusion(DockExclusion exclusion);
+
+  /// The traveller of formation: its first ship as the lead, and what its formation command,
+  /// its squadron's active command and a dock command's carrier exclude.
+  static FormationPathTraveller travellerOf(const Formation& formation);
+  /// findPath for formation (null: the route is left untouched).
+  static void findPath(float radius, float height, int32_t avoidFamily, const vector3& from, const vector3& to,
+                       PathRoute& route, const Formation* formation);
   /// Plans the route of a formation of path-finding extents radius and height from from to to
   /// into route, around the ships whose avoidance priority is at least that of the avoidance
   /// family avoidFamily (-1: around nothing) and around asteroids or asteroid fields. The route

@@ -167,6 +167,7 @@ TEST_F(FormationPathFinderTest, SmallCraftWeaveBetweenRocksLargeShipsGoRoundFiel
   // Without a lead ship the route is left as it was.
   PathRoute untouched = {vector3(1, 2, 3)};
   FormationPathFinder::findPath(20, 10, Index("Fighter"), from, to, untouched, FormationPathTraveller{});
+  FormationPathFinder::findPath(20, 10, Index("Fighter"), from, to, untouched, static_cast<const Formation*>(nullptr));
   ASSERT_EQ(1u, untouched.size());
 }
 
