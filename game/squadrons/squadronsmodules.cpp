@@ -4,8 +4,8 @@
 #include "app/savegame/saveobject.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
-#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/formationpathfind.h"
+#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
