@@ -14,6 +14,7 @@
 // and of synchronisation saves.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/world/sob/selection.h"
 #include "platform/base/tkfixed.h"
 
+class BuildManager;
 class UnitCaps;
 
 /// Where an increase of RUs comes from.
@@ -56,7 +58,8 @@ class Player : public SaveObject {
     /// The research manager's per-step advance and its cancelling of all research.
     void (*researchUpdate)(Player* player, float dt) = nullptr;
     void (*cancelAllResearch)(Player* player) = nullptr;
-    /// Loads the race's research rules and build rules from the two files.
+    /// Loads the race's research rules from the first file (the build rules load themselves;
+    /// both paths are given).
     void (*loadScripts)(Player* player, const char* researchFile, const char* buildFile) = nullptr;
     /// Drops the objects of allied players from a ship's attack list.
     void (*purgeFriendliesFromAttackingList)(Sob* ship) = nullptr;
@@ -96,6 +99,8 @@ class Player : public SaveObject {
   const std::wstring& getName() const { return m_name; }
   /// Loads the race's research and build rules; nothing for a race the table lacks.
   void LoadScripts();
+  /// The player's build table (never null).
+  BuildManager* getBuildManager() const { return m_buildManager.get(); }
 
   // ---- resource units -------------------------------------------------------------------
   /// The whole RUs, rounded toward minus infinity.
@@ -177,6 +182,7 @@ class Player : public SaveObject {
   uint32_t m_teamColourHandle = 0xFFFFFFFFu;
   // Kept in the order they were added: the statistics must not depend on addresses.
   mutable std::vector<Observer*> m_observers;
+  std::unique_ptr<BuildManager> m_buildManager;
 
   static const SaveData kRows[15];
 };
