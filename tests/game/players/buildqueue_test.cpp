@@ -38,9 +38,9 @@ struct Heard final : GameEventSys::Listener {
   };
   void OnEvent(const GameEvent& event) override {
     const BuildData* data = nullptr;
-    if (event.m_type == GE_BuildUnitStart || event.m_type == GE_BuildUnitCancel || event.m_type == GE_BuildUnitUnitCaps) {
-      data = static_cast<const GameEvent_BuildUnitCancel&>(event).m_buildData;
-    }
+    if (event.m_type == GE_BuildUnitStart) data = static_cast<const GameEvent_BuildUnitStart&>(event).m_buildData;
+    if (event.m_type == GE_BuildUnitCancel) data = static_cast<const GameEvent_BuildUnitCancel&>(event).m_buildData;
+    if (event.m_type == GE_BuildUnitUnitCaps) data = static_cast<const GameEvent_BuildUnitUnitCaps&>(event).m_buildData;
     records.push_back({event.m_type, event.m_player, data});
   }
   int count(int32_t type) const {
