@@ -53,9 +53,13 @@ std::wstring localised(const std::string& reference) {
 
 using Items = std::vector<std::unique_ptr<BuildData>>;
 
-// The first item of the id in items, or end.
-Items::iterator findItem(Items& items, uint32_t typeId) {
-  return std::find_if(items.begin(), items.end(), [typeId](const auto& item) { return item->m_typeid == typeId; });
+// Moves the first item of the id in from to the end of to; false when from has none.
+bool moveFirst(Items& from, Items& to, uint32_t typeId) {
+  auto found = std::find_if(from.begin(), from.end(), [typeId](const auto& item) { return item->m_typeid == typeId; });
+  if (found == from.end()) return false;
+  to.push_back(std::move(*found));
+  from.erase(found);
+  return true;
 }
 
 }  // namespace
@@ -189,18 +193,6 @@ bool BuildManager::IsRestricted(uint32_t typeId) const {
                      [typeId](const auto& item) { return item->m_typeid == typeId; });
 }
 
-bool BuildManager::Restrict(uint32_t typeId) {
-  auto found = findItem(m_BuildData, typeId);
-  if (found == m_BuildData.end()) return false;
-  m_RestrictedData.push_back(std::move(*found));
-  m_BuildData.erase(found);
-  return true;
-}
+bool BuildManager::Restrict(uint32_t typeId) { return moveFirst(m_BuildData, m_RestrictedData, typeId); }
 
-bool BuildManager::Unrestrict(uint32_t typeId) {
-  auto found = findItem(m_RestrictedData, typeId);
-  if (found == m_RestrictedData.end()) return false;
-  m_BuildData.push_back(std::move(*found));
-  m_RestrictedData.erase(found);
-  return true;
-}
+bool BuildManager::Unrestrict(uint32_t typeId) { return moveFirst(m_RestrictedData, m_BuildData, typeId); }
