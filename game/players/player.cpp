@@ -10,6 +10,7 @@
 #include "app/unitcaps.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/players/buildrules.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/race.h"
@@ -78,7 +79,8 @@ bool Player::restoreSquadronList(void* field, SaveGameData* data) {
   return list == nullptr || data->readSaveable("SquadronList", list.get());
 }
 
-Player::Player(int32_t index, uint32_t raceID) : SaveObject(true), m_playerIndex(index), m_raceID(raceID) {
+Player::Player(int32_t index, uint32_t raceID)
+    : SaveObject(true), m_playerIndex(index), m_raceID(raceID), m_buildManager(std::make_unique<BuildManager>(this)) {
   makeSquadronLists();
   m_allies = ownBit();
   m_sharedVision = m_allies;
@@ -94,7 +96,9 @@ Player::Player(int32_t index, uint32_t raceID) : SaveObject(true), m_playerIndex
   LoadScripts();
 }
 
-Player::Player(SaveGameData*) : SaveObject(true) { makeSquadronLists(); }
+Player::Player(SaveGameData*) : SaveObject(true), m_buildManager(std::make_unique<BuildManager>(this)) {
+  makeSquadronLists();
+}
 
 Player::~Player() = default;
 
@@ -161,12 +165,13 @@ void Player::setName(const std::wstring& name) {
 
 void Player::LoadScripts() {
   const Race::Info* race = Race::GetRaceAt(m_raceID);
-  if (!race || !s_hooks.loadScripts) return;
+  if (!race) return;
   char research[512];
   char build[512];
   std::snprintf(research, sizeof research, "data:scripts\\Building and Research\\%s\\research.lua", race->name.c_str());
   std::snprintf(build, sizeof build, "data:scripts\\Building and Research\\%s\\build.lua", race->name.c_str());
-  s_hooks.loadScripts(this, research, build);
+  m_buildManager->LoadScripts(build);
+  if (s_hooks.loadScripts) s_hooks.loadScripts(this, research, build);
 }
 
 void Player::increaseResourceUnits(RU amount, PlayerResourceType type) {

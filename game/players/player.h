@@ -22,6 +22,7 @@
 #include "game/world/sob/selection.h"
 #include "platform/base/tkfixed.h"
 
+class BuildManager;
 class Squadron;
 class UnitCaps;
 
@@ -72,7 +73,8 @@ class Player : public SaveObject {
     /// The research manager's per-step advance and its cancelling of all research.
     void (*researchUpdate)(Player* player, float dt) = nullptr;
     void (*cancelAllResearch)(Player* player) = nullptr;
-    /// Loads the race's research rules and build rules from the two files.
+    /// Loads the race's research rules from the first file (the build rules load themselves;
+    /// both paths are given).
     void (*loadScripts)(Player* player, const char* researchFile, const char* buildFile) = nullptr;
     /// Drops the objects of allied players from a ship's attack list.
     void (*purgeFriendliesFromAttackingList)(Sob* ship) = nullptr;
@@ -120,6 +122,8 @@ class Player : public SaveObject {
   const std::wstring& getName() const { return m_name; }
   /// Loads the race's research and build rules; nothing for a race the table lacks.
   void LoadScripts();
+  /// The player's build table (never null).
+  BuildManager* getBuildManager() const { return m_buildManager.get(); }
 
   // ---- resource units -------------------------------------------------------------------
   /// The whole RUs, rounded toward minus infinity.
@@ -225,6 +229,7 @@ class Player : public SaveObject {
   uint32_t m_teamColourHandle = 0xFFFFFFFFu;
   // Kept in the order they were added: the statistics must not depend on addresses.
   mutable std::vector<Observer*> m_observers;
+  std::unique_ptr<BuildManager> m_buildManager;
 
   static const SaveData kRows[18];
 };

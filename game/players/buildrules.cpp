@@ -1,0 +1,198 @@
+#include "game/players/buildrules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/debug.h"
+#include "core/localizer.h"
+#include "game/players/buildhooks.h"
+#include "game/world/sob/sobstatic.h"
+#include "lua/luaconfig.h"
+#include "platform/base/cmdline.h"
+
+namespace {
+
+// Localised texts are cut to this buffer, terminator included.
+constexpr unsigned long kLocalisedSize = 1024;
+
+bool refuse(const std::string& message) {
+  dbTracef("%s", message.c_str());
+  return false;
+}
+
+std::unique_ptr<BuildData> refused(const std::string& message) {
+  refuse(message);
+  return nullptr;
+}
+
+std::string entryName(const std::string& file, const std::string& entry) {
+  return "build entry (" + entry + ") of (" + file + ")";
+}
+
+// A missing key leaves text as it is; a key of another type is a data error.
+bool readString(LuaConfig& config, const char* key, std::string& text, const std::string& where) {
+  const LuaConfig::LuaType type = config.GetType(key);
+  if (type == LuaConfig::LT_NIL) return true;
+  if ((type == LuaConfig::LT_STRING || type == LuaConfig::LT_NUMBER) && config.GetString(key, text)) return true;
+  return refuse("Error: " + where + ": \"" + key + "\" is no string");
+}
+
+bool readInt(LuaConfig& config, const char* key, int& value, const std::string& where) {
+  const LuaConfig::LuaType type = config.GetType(key);
+  if (type == LuaConfig::LT_NIL) return true;
+  if (type == LuaConfig::LT_NUMBER && config.GetInt(key, value)) return true;
+  return refuse("Error: " + where + ": \"" + key + "\" is no number");
+}
+
+std::wstring localised(const std::string& reference) {
+  wchar_t buffer[kLocalisedSize];
+  buffer[0] = L'\0';
+  Localizer::ConvertLocIDToLocalized(reference.c_str(), buffer, kLocalisedSize);
+  return buffer;
+}
+
+using Items = std::vector<std::unique_ptr<BuildData>>;
+
+// Moves the first item of the id in from to the end of to; false when from has none.
+bool moveFirst(Items& from, Items& to, uint32_t typeId) {
+  auto found = std::find_if(from.begin(), from.end(), [typeId](const auto& item) { return item->m_typeid == typeId; });
+  if (found == from.end()) return false;
+  to.push_back(std::move(*found));
+  from.erase(found);
+  return true;
+}
+
+}  // namespace
+
+bool buildCostAndTimeValid(const std::string& typeName, int32_t cost, int32_t time, std::string* error) {
+  // The fixed-point cost is cost x 1024 in 32 bits.
+  constexpr int32_t kMaxCost = INT32_MAX / 1024;
+  constexpr int32_t kMinCost = INT32_MIN / 1024;
+  char message[512];
+  if (time <= 0) {
+    std::snprintf(message, sizeof message, "Error: build type (%s) has a build time of %d", typeName.c_str(), time);
+  } else if (cost > kMaxCost || cost < kMinCost) {
+    std::snprintf(message, sizeof message, "Error: build type (%s) has a build cost of %d, beyond the RU range",
+                  typeName.c_str(), cost);
+  } else {
+    return true;
+  }
+  if (error) *error = message;
+  return false;
+}
+
+std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player* player, const std::string& file,
+                                                      const std::string& entry) {
+  const std::string where = entryName(file, entry);
+  std::string research, shipSubSystems, fleetSubSystems, displayedName, description, thing;
+  int type = BT_Ship;
+  int priority = 0;
+  if (!readString(config, "RequiredResearch", research, where) ||
+      !readString(config, "RequiredShipSubSystems", shipSubSystems, where) ||
+      !readString(config, "RequiredFleetSubSystems", fleetSubSystems, where) ||
+      !readString(config, "DisplayedName", displayedName, where) ||
+      !readString(config, "Description", description, where) || !readInt(config, "Type", type, where) ||
+      !readInt(config, "DisplayPriority", priority, where) || !readString(config, "ThingToBuild", thing, where)) {
+    return nullptr;
+  }
+  // Without a build type the item could be either kind.
+  if (config.GetType("Type") == LuaConfig::LT_NIL) return refused("Error: " + where + " has no \"Type\"");
+
+  auto item = std::make_unique<BuildData>();
+  item->m_TypeToBuild = static_cast<BuildType>(type);
+  item->m_nDisplayPriority = priority;
+  item->m_ThingToBuild = thing;
+  item->m_Name = thing;
+  const BuildHooks& hooks = buildHooks();
+  item->m_typeid = hooks.sobStaticId ? hooks.sobStaticId(thing) : 0;
+  std::string error;
+  if (!item->SetDependencies(research, shipSubSystems, fleetSubSystems, &error)) {
+    return refused(error + " in " + where);
+  }
+  item->m_DisplayedName = localised(displayedName);
+  item->m_Description = localised(description);
+  item->m_pPlayer = player;
+
+  const SobType kind = item->m_TypeToBuild == BT_SubSystem ? SobType::SubSystem : SobType::Ship;
+  const SobStatic* s = item->m_typeid != 0 ? staticGetId(kind, item->m_typeid) : nullptr;
+  if (!s) return refused("Error: could not find static data for build data (" + item->m_Name + ")");
+  int32_t cost = 0;
+  int32_t time = 0;
+  if (hooks.costAndTime && hooks.costAndTime(s, &cost, &time) && !buildCostAndTimeValid(item->m_Name, cost, time, &error)) {
+    return refused(error + " in " + where);
+  }
+  item->m_buildFamilyIndex = s->GetBuildFamilyIndex();
+  item->m_displayFamilyIndex = s->GetDisplayFamilyIndex();
+  item->m_ucFamilyIndex = s->GetUCFamilyIndex();
+  item->m_ucShipTypeIndex = s->GetUCShipTypeIndex();
+  int32_t numParam = 0;
+  // Items sort first by display family, then by their own priority.
+  if (item->m_displayFamilyIndex >= 0 && hooks.displayFamilyNumParam &&
+      hooks.displayFamilyNumParam(item->m_displayFamilyIndex, &numParam)) {
+    item->m_nDisplayPriority += numParam * 10000 + 1;
+  }
+  if (item->m_TypeToBuild == BT_SubSystem && hooks.genericSubSystemType) {
+    item->m_genericSubSystemType = hooks.genericSubSystemType(s);
+  }
+  return item;
+}
+
+bool BuildData::allDependenciesMet(const Ship* ship) const {
+  if (!DependencyData::allDependenciesMet(ship)) return false;
+  if (m_TypeToBuild == BT_SubSystem && ship) {
+    const BuildHooks& hooks = buildHooks();
+    if (!hooks.availableSpaceForSubSystem || !hooks.availableSpaceForSubSystem(ship, m_typeid)) return false;
+    // A ship carries at most one subsystem of each generic type through building.
+    if (hooks.subSystemsFitted && hooks.subSystemsFitted(ship, m_genericSubSystemType) > 0) return false;
+  }
+  return true;
+}
+
+bool BuildManager::LoadScripts(const char* path) {
+  if (CmdLine::Exist("-nobuild")) return true;
+  const std::string file = path ? path : "";
+  LuaConfig config("");
+  if (!config.LoadFile(file.c_str())) return refuse("Error: loading build file (" + file + ")");
+  const LuaConfig::LuaType buildType = config.GetType("build");
+  if (buildType == LuaConfig::LT_NIL) return true;
+  if (buildType != LuaConfig::LT_TABLE) return refuse("Error: \"build\" of (" + file + ") is no table");
+  bool all = true;
+  config.PushTable("build");
+  LuaConfig::Iterator it;
+  while (config.NextEntry(it)) {
+    if (it.type != LuaConfig::LT_TABLE) {
+      all = refuse("Error: " + entryName(file, it.key) + " is no table");
+      continue;
+    }
+    config.PushTable(it.key.c_str());
+    std::unique_ptr<BuildData> item = BuildData::CreateBuildData(config, m_pPlayer, file, it.key);
+    config.PopTable();
+    if (item) {
+      AddBuildItem(std::move(item));
+    } else {
+      all = false;
+    }
+  }
+  config.PopTable();
+  return all;
+}
+
+void BuildManager::AddBuildItem(std::unique_ptr<BuildData> item) { m_BuildData.push_back(std::move(item)); }
+
+BuildData* BuildManager::GetBuildData(uint32_t typeId) const {
+  for (const auto& item : m_BuildData) {
+    if (item->m_typeid == typeId) return item.get();
+  }
+  return nullptr;
+}
+
+bool BuildManager::canBuild(const BuildData* item) const { return item && GetBuildData(item->m_typeid) != nullptr; }
+
+bool BuildManager::IsRestricted(uint32_t typeId) const {
+  return std::any_of(m_RestrictedData.begin(), m_RestrictedData.end(),
+                     [typeId](const auto& item) { return item->m_typeid == typeId; });
+}
+
+bool BuildManager::Restrict(uint32_t typeId) { return moveFirst(m_BuildData, m_RestrictedData, typeId); }
+
+bool BuildManager::Unrestrict(uint32_t typeId) { return moveFirst(m_RestrictedData, m_BuildData, typeId); }
