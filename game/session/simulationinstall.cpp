@@ -9,10 +9,15 @@
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
+#include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -47,7 +52,15 @@ bool SimulationInstall() {
   // weapon pass as the world's stage.
   ShipStatic::install();
   Ship::install();
+  // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
+  resourceInstall();
+  // Carriers' holds, made for types with hold data and rebuilt from saves.
+  ok &= ShipHold::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  // Weapon types with their definition functions and the "Damage Tweaks" row, and the
+  // weapon-fire types.
+  weaponStaticInstall();
+  weaponFireInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.
@@ -57,6 +70,8 @@ bool SimulationInstall() {
   // synchronisation checker.
   ok &= GameObj::InstallAppCalls();
   ok &= SquadronsModulesInstall();
+  // The holds reach squadrons, their ships and the making of new ones.
+  squadronHoldHooksInstall();
   ok &= CommandsModulesInstall();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

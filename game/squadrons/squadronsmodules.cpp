@@ -4,6 +4,7 @@
 #include "app/savegame/saveobject.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 
@@ -13,5 +14,7 @@ bool SquadronsModulesInstall() {
          SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && Formation::install() &&
          SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
-         AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
+         AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown) &&
+         AppSystemInstall<bool()>("AvoidanceBoxes::startup", AvoidanceBoxes::startup) &&
+         AppSystemInstall<bool()>("AvoidanceBoxes::shutdown", AvoidanceBoxes::shutdown);
 }
