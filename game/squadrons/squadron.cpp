@@ -149,36 +149,29 @@ bool Squadron::restore(SaveGameData* data) {
   SaveNormaliseBool(m_sleeping);
   SaveNormaliseBool(m_allowPassiveActionsEvenIfTurnedOff);
   SaveNormaliseBool(m_canHyperspace);
+  // A reference of the wrong kind is dropped (the squadron would own or follow it) and fails
+  // the load; the rightful ones stay, owned as usual.
   const char* field = nullptr;
-  void* wrong = nullptr;
-  for (Command** slot : {&m_pActiveCommand, &m_pInactiveCommand, &m_pFrustratedCommand}) {
-    if (*slot != nullptr && SaveObjectAs<Command>(*slot) == nullptr) {
-      field = slot == &m_pActiveCommand ? "m_pActiveCommand"
-                                          : slot == &m_pInactiveCommand ? "m_pInactiveCommand" : "m_pFrustratedCommand";
-      wrong = *slot;
+  const char* kind = nullptr;
+  auto drop = [&](auto*& reference, bool rightful, const char* name) {
+    if (reference == nullptr || rightful) return;
+    if (field == nullptr) {
+      field = name;
+      kind = SaveObjectKind(reference);
     }
-  }
-  if (m_squadNotToAvoid != nullptr && SaveObjectAs<Squadron>(m_squadNotToAvoid) == nullptr) {
-    field = "m_squadNotToAvoid";
-    wrong = m_squadNotToAvoid;
-  }
-  for (Formation*& formation : m_Formations) {
-    if (formation == nullptr || !isFormation(formation)) {
-      field = "m_Formations";
-      wrong = formation;
-    }
-  }
+    reference = nullptr;
+  };
+  drop(m_pActiveCommand, SaveObjectAs<Command>(m_pActiveCommand) != nullptr, "m_pActiveCommand");
+  drop(m_pInactiveCommand, SaveObjectAs<Command>(m_pInactiveCommand) != nullptr, "m_pInactiveCommand");
+  drop(m_pFrustratedCommand, SaveObjectAs<Command>(m_pFrustratedCommand) != nullptr, "m_pFrustratedCommand");
+  drop(m_squadNotToAvoid, SaveObjectAs<Squadron>(m_squadNotToAvoid) != nullptr, "m_squadNotToAvoid");
+  for (Formation*& formation : m_Formations) drop(formation, isFormation(formation), "m_Formations");
+  std::erase(m_Formations, nullptr);
+  if (field != nullptr) return data->fail("the chunk Squadron refers to a %s in %s", kind, field);
   if (m_tactics < Aggressive || m_tactics > Passive) {
     const int32_t tactics = m_tactics;
     m_tactics = Defensive;
     return data->fail("the chunk Squadron holds the tactics %d", tactics);
-  }
-  if (field != nullptr) {
-    const char* kind = SaveObjectKind(wrong);
-    m_pActiveCommand = m_pInactiveCommand = m_pFrustratedCommand = nullptr;
-    m_squadNotToAvoid = nullptr;
-    m_Formations.clear();
-    return data->fail("the chunk Squadron refers to a %s in %s", kind, field);
   }
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "app/savegame/savegamedata.h"
 #include "game/ships/ship.h"
@@ -112,18 +111,21 @@ bool SquadronList::save(SaveGameData* data, SaveType type) {
 }
 
 bool SquadronList::restore(SaveGameData* data) {
-  if (!data->readChunks("SquadronList", this, kSaveRows, 2)) return false;
+  // Entries enter their squadrons' records here, not after the whole load: a load failing
+  // later must not leave the list holding squadrons that would not tell it of their deaths.
+  if (!data->readChunks("SquadronList", this, kSaveRows, 2)) {
+    m_list.clear();
+    return false;
+  }
   for (Squadron* squadron : m_list) {
     if (SaveObjectAs<Squadron>(squadron) == nullptr) {
-      const char* kind = squadron ? SaveObjectKind(squadron) : "null";
+      const char* kind = SaveObjectKind(squadron);
       m_list.clear();
       return data->fail("the chunk SquadronList refers to a %s as a squadron", kind);
     }
   }
+  if (isObserving()) {
+    for (Squadron* squadron : m_list) squadron->AddObserver(this);
+  }
   return true;
-}
-
-void SquadronList::postRestore() {
-  if (!isObserving()) return;
-  for (Squadron* squadron : m_list) squadron->AddObserver(this);
 }

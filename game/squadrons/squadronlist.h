@@ -88,10 +88,9 @@ class SquadronList : public PlayerSquadronList {
 
   /// The chunk "SquadronList": "m_list" (references) and "m_flags" (4 bytes).
   bool save(SaveGameData* data, SaveType type) override;
-  /// Reads the chunk; a reference to anything but a squadron fails the load.
+  /// Reads the chunk; a reference to anything but a squadron fails the load. An observing list
+  /// enters the record of each of its squadrons again at once.
   bool restore(SaveGameData* data) override;
-  /// An observing list enters the record of each of its squadrons again.
-  void postRestore() override;
   const char* saveToken() override { return "SquadronList"; }
   bool isDeterministic() override { return true; }
 

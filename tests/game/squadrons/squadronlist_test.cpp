@@ -140,6 +140,39 @@ TEST_F(ListTest, PlayersListsComeBackFromASave) {
   EXPECT_EQ(owner->getAwakeSquadrons()->size(), 0u);
 }
 
+// A damaged image naming the wrong kind of object in a squadron's fields, or tactics out of
+// range, fails its load with a message, and the program goes on.
+TEST_F(ListTest, ADamagedSquadronFailsTheLoad) {
+  DefineFighter("Fighter");
+  NewSquadron("Fighter", 0, 1);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  const struct {
+    const char* field;
+    uint32_t value;
+    const char* message;
+  } cases[] = {
+      {"m_pActiveCommand:", vr2test::IndexOf(image, "Player"), "the chunk Squadron refers to a Player in m_pActiveCommand"},
+      {"m_squadNotToAvoid:", vr2test::IndexOf(image, "Ship"), "the chunk Squadron refers to a Ship in m_squadNotToAvoid"},
+      {"m_tactics:", 7, "the chunk Squadron holds the tactics 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::vector<uint8_t> bad = image;
+    vr2test::Patch32(bad, vr2test::After(bad, c.field), c.value);
+    NewGame();
+    vr2test::ReportCapture capture;
+    SaveGameData data(bad, SSWM_Binary, "bad.sav");
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find(c.message), std::string::npos) << data.failure();
+    NewGame();
+    // The command no squadron took after the failed load.
+    std::vector<SaveObject*> orphans;
+    for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it)
+      if (dynamic_cast<Command*>(*it) != nullptr) orphans.push_back(*it);
+    for (SaveObject* orphan : orphans) delete orphan;
+  }
+}
+
 using FactoryTest = SquadronTest;
 
 // A player keeps a squadron and its ships asleep or awake together, a ship joining later
