@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
@@ -119,13 +120,19 @@ Formation::Formation(SaveGameData* data) : SobRigidBody(SobType::Formation, data
 Formation::~Formation() {
   if (m_observing) m_Ships.Remove_Observer(this);
   m_observing = false;
-  m_pCommand.reset();
+  dropCommand();
   dropController();
 }
 
 void Formation::dropController() {
   if (RigidBody* body = getRigidBody()) body->removeAllControllers();
+  Sob::releaseOwnedPart(m_formationController.get());
   m_formationController.reset();
+}
+
+void Formation::dropCommand() {
+  Sob::releaseOwnedPart(m_pCommand.get());
+  m_pCommand.reset();
 }
 
 void Formation::defaultSettings() {
@@ -134,7 +141,7 @@ void Formation::defaultSettings() {
   m_circlestrafeHeight = 0.0f;
   m_circleStrafeAngle = 0.0f;
   m_pointShips = false;
-  m_pCommand.reset();
+  dropCommand();
   m_circlestrafeRadius = 0.0f;
   m_cosMirrorAngle = 1.0f;
   m_cosSpecialTurnAngle = 1.0f;
@@ -195,6 +202,8 @@ void Formation::reinitialize(bool reassign) {
     // Staggered so the slots change their sway at different times.
     for (uint32_t j = 0; j < n; ++j) m_time[j] = static_cast<float>(j) * swayTime / static_cast<float>(n);
   }
+  // A pattern switched without reassigning may have fewer slots than the table.
+  if (m_shipsFormationPosition.size() > n) m_shipsFormationPosition.resize(n);
   if (reassign) {
     m_shipsFormationPosition.clear();
     std::vector<Ship*> pool;
@@ -330,7 +339,7 @@ int Formation::update(float dt) {
     if (top != 0.0f) m_swayFactor += (1.0f - bobbing) * getVelocity().lengthSquared() / (top * top);
     doFlyTo(dt);
     if (FormationCommand* command = m_pCommand.get()) {
-      if (command->update(dt) && m_pCommand.get() == command) m_pCommand.reset();
+      if (command->update(dt) && m_pCommand.get() == command) dropCommand();
     }
     updateShipTargets();
   }
@@ -338,8 +347,10 @@ int Formation::update(float dt) {
 }
 
 void Formation::updateShips(float dt) {
+  // A ship's update may take it out of the list; the walk keeps the order it started with.
+  const std::vector<Sob*> ships(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
-  for (Sob* sob : m_Ships) {
+  for (Sob* sob : ships) {
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
     if (sob->update(dt) == 0) finished.push_back(sob);
   }
@@ -530,7 +541,7 @@ float Formation::getFormationWidth() const {
 // ---- commands -------------------------------------------------------------------------------
 
 void Formation::replaceCommand(FormationCommand* command) {
-  m_pCommand.reset();
+  dropCommand();
   m_pCommand.reset(command);
 }
 
@@ -555,7 +566,7 @@ void Formation::Latch(const SobID& target, const vector3& point, const matrix3& 
 }
 
 void Formation::Idle() {
-  m_pCommand.reset();
+  dropCommand();
   stop();
 }
 
@@ -650,7 +661,10 @@ void Formation::flyTo(const FormationTargetInfo& goal) {
 void Formation::doFlyTo(float dt) {
   FormationController* c = m_formationController.get();
   if (c == nullptr) return;
-  if (m_originalGoal.getDoPathFinding()) m_pathRecalculateTime += dt;
+  if (m_originalGoal.getDoPathFinding()) {
+    m_pathRecalculateTime += dt;
+    if (m_pathRecalculateTime > recalcPathTime()) flyTo(FormationTargetInfo(m_originalGoal));
+  }
   if (m_newGoal) {
     m_newGoal = false;
     if (!m_formationGoals.empty()) {
@@ -790,7 +804,7 @@ void Formation::setSleepingFlag(bool sleeping) {
 void Formation::RemoveFromSimulation() {
   if (m_observing) m_Ships.Remove_Observer(this);
   m_observing = false;
-  m_pCommand.reset();
+  dropCommand();
   dropController();
   SobRigidBody::RemoveFromSimulation();
 }
@@ -923,10 +937,7 @@ bool Formation::restore(SaveGameData* data) {
   for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
     SaveNormaliseBool(*flag);
   }
-  if (!data->keepRefsOf<Sob>(m_shipsFormationPosition, "Formation", "a ship of m_shipsFormationPosition")) {
-    return false;
-  }
-  // Ships are Sobs that answer getShipPtr; the slot table keeps Ship pointers.
+  // The slot table was read as references (null for an empty slot); each must name a ship.
   for (Ship*& slot : m_shipsFormationPosition) {
     void* ref = slot;
     slot = nullptr;
@@ -935,6 +946,11 @@ bool Formation::restore(SaveGameData* data) {
       return data->fail("the chunk Formation lists a %s in m_shipsFormationPosition", SaveObjectKind(ref));
     }
     if (sob != nullptr) slot = sob->getShipPtr();
+  }
+  if (m_pParentSquadron != nullptr && std::strcmp(SaveObjectKind(m_pParentSquadron), "Squadron") != 0) {
+    const char* kind = SaveObjectKind(m_pParentSquadron);
+    m_pParentSquadron = nullptr;
+    return data->fail("the chunk Formation names a %s as m_pParentSquadron", kind);
   }
   // The pattern is looked up by name, not saved: a name that no longer loads fails the load.
   m_pattern = FormationPatternManager::getInstance()->getPattern(m_patternName);

@@ -233,7 +233,9 @@ class Formation : public SobRigidBody, public Selection::Observer {
   void snapToLeadShip(Ship* lead);
   void doFlyTo(float dt);
   void replaceCommand(FormationCommand* command);
+  // Each deletes its part and frees its address for later loads.
   void dropController();
+  void dropCommand();
 
   std::string m_patternName;
   FormationPattern* m_pattern = nullptr;
