@@ -288,19 +288,21 @@ void Formation::updateSwayOffset(uint32_t slot) {
   }
 }
 
-vector3 Formation::getSwayOffset(uint32_t slot) const {
-  if (slot >= m_time.size()) return vector3::zero;
+float Formation::swayBlend(uint32_t slot) const {
   const Ship* first = firstShip();
   const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
-  const float a = first != nullptr && period != 0.0f ? m_time[slot] / period : 0.0f;
+  return period != 0.0f ? m_time[slot] / period : 0.0f;
+}
+
+vector3 Formation::getSwayOffset(uint32_t slot) const {
+  if (slot >= m_time.size()) return vector3::zero;
+  const float a = swayBlend(slot);
   return m_offsets[slot] * a + m_newoffsets[slot] * (1.0f - a);
 }
 
 float Formation::getSwayRotateFactor(uint32_t slot) const {
   if (slot >= m_time.size()) return 0.0f;
-  const Ship* first = firstShip();
-  const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
-  const float a = first != nullptr && period != 0.0f ? m_time[slot] / period : 0.0f;
+  const float a = swayBlend(slot);
   return m_ups[slot] * a + m_newups[slot] * (1.0f - a);
 }
 
@@ -749,47 +751,35 @@ bool Formation::finishedMovementGoals(bool matchRotation, float epsilonSqr, bool
 
 // ---- transform overrides --------------------------------------------------------------------
 
+void Formation::moveGoal(const vector3& p, const matrix3* orientation, bool original) {
+  FormationController* c = m_formationController.get();
+  if (c == nullptr) return;
+  DynamicPoint point(c->getGoal());
+  point.UseVector(p);
+  if (orientation != nullptr) point.setOrientation(slotOrientation(orientation->GetRow(2), orientation->GetRow(1)));
+  if (original) m_originalGoal.setDynamicPoint(point);
+  c->setGoal(point);
+}
+
 void Formation::setPosition(const vector3& p) {
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(p);
-    m_originalGoal.setDynamicPoint(point);
-    c->setGoal(point);
-  }
+  moveGoal(p, nullptr, true);
   SobRigidBody::setPosition(p);
 }
 
 void Formation::setTransform(const vector3& p, const matrix3& m) {
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(p);
-    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
-    m_originalGoal.setDynamicPoint(point);
-    c->setGoal(point);
-  }
+  moveGoal(p, &m, true);
   SobRigidBody::setTransform(p, m);
 }
 
 void Formation::setCoordSys(const matrix3& m) {
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(c->getGoal().getPosition());
-    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
-    c->setGoal(point);
-  }
+  if (m_formationController != nullptr) moveGoal(m_formationController->getGoal().getPosition(), &m, false);
   SobRigidBody::setCoordSys(m);
 }
 
 void Formation::setCoordSys(const quat& q) {
   matrix3 m;
   q.quatToMatrix3(&m);
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(c->getGoal().getPosition());
-    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
-    m_originalGoal.setDynamicPoint(point);
-    c->setGoal(point);
-  }
+  if (m_formationController != nullptr) moveGoal(m_formationController->getGoal().getPosition(), &m, true);
   SobRigidBody::setCoordSys(q);
 }
 

@@ -232,6 +232,12 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// Puts the body on the lead ship without the transform overrides.
   void snapToLeadShip(Ship* lead);
   void doFlyTo(float dt);
+  /// How far slot's sway is from its next target: the part of the interval left (0 without
+  /// ships or interval).
+  float swayBlend(uint32_t slot) const;
+  /// The controller's goal (and, when original, the original goal) becomes a fixed point at p,
+  /// with the heading and up of orientation when given.
+  void moveGoal(const vector3& p, const matrix3* orientation, bool original);
   void replaceCommand(FormationCommand* command);
   // Each deletes its part and frees its address for later loads.
   void dropController();
