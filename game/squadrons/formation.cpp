@@ -486,8 +486,9 @@ void Formation::removeShips(const Selection& ships) {
 }
 
 void Formation::Notify_Removal(Sob* sob) {
+  // Compared as objects: a ship being destroyed no longer answers getShipPtr.
   for (Ship*& slot : m_shipsFormationPosition) {
-    if (slot != nullptr && slot == sob->getShipPtr()) slot = nullptr;
+    if (slot != nullptr && static_cast<Sob*>(slot) == sob) slot = nullptr;
   }
   const auto* t = tuning();
   m_currentReinitializeTime = t != nullptr ? t->removalDelay : 5.0f;

@@ -52,8 +52,6 @@ class Formation : public SobRigidBody, public Selection::Observer {
     /// Lock the ship's weapons onto the targets (the weapons' pass then shoots).
     void (*fireWeaponsAtTarget)(Ship& ship, const WeaponTargetInfo& info, const Selection& targets) = nullptr;
     void (*flushWeaponTargets)(Ship& ship) = nullptr;
-    /// Start a flight manoeuvre after delay seconds; false when the ship is already in one.
-    bool (*performFlightManeuver)(Ship& ship, uint32_t maneuver, float delay) = nullptr;
   };
   static void setShipCalls(const ShipCalls& calls);
   static const ShipCalls& shipCalls();

@@ -215,6 +215,17 @@ TEST_F(FormationTest, AFreedSlotStaysEmptyForFiveSecondsThenTheShipsCloseRanks) 
   EXPECT_EQ(f.getNumberOfShipPositions(), 2u);
 }
 
+TEST_F(FormationTest, ADestroyedShipLeavesItsSlotEmpty) {
+  DefineScout();
+  Formation& f = Form({{-100, 0, 0}, {100, 0, 0}, {0, 0, -100}});
+  Ship* doomed = f.getShipAtPosition(1);
+  delete doomed;
+  EXPECT_EQ(f.getShipAtPosition(1), nullptr);
+  EXPECT_EQ(f.getShips().size(), 2u);
+  EXPECT_FLOAT_EQ(f.m_currentReinitializeTime, 5.0f);
+  f.update(0.1f);
+}
+
 TEST_F(FormationTest, SlotsTurnWithTheBodyAndMirrorWhileInverted) {
   DefineScout();
   Formation& f = Form({{-100, 0, 0}, {100, 0, 0}});
