@@ -58,6 +58,14 @@ matrix3 slotOrientation(const vector3& heading, const vector3& up) {
   return m;
 }
 
+// A pattern the data names but the tree cannot supply: the formation goes on without it.
+void traceMissingPattern(const std::string& name, const Sob* ship) {
+  dbTracefAux(
+      "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
+      "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
+      name.c_str(), ship != nullptr ? ship->getSobName().c_str() : "");
+}
+
 SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
   return reuse != nullptr ? reuse : new SobRigidBodyStatic(name, SobType::Formation);
 }
@@ -92,13 +100,7 @@ Formation::Formation(const std::string& patternName, const Selection* ships, Squ
   m_pParentSquadron = squadron;
   m_patternName = patternName;
   m_pattern = FormationPatternManager::getInstance()->getPattern(patternName);
-  if (m_pattern == nullptr) {
-    const char* shipName = ships != nullptr && !ships->empty() ? (*ships)[0]->getSobName().c_str() : "";
-    dbTracefAux(
-        "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
-        "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
-        patternName.c_str(), shipName);
-  }
+  if (m_pattern == nullptr) traceMissingPattern(patternName, ships != nullptr && !ships->empty() ? (*ships)[0] : nullptr);
   reinitialize(true);
   if (ships != nullptr) {
     for (Sob* sob : *ships) {
@@ -158,11 +160,7 @@ void Formation::defaultSettings() {
 bool Formation::setPattern(const std::string& name, bool reassign) {
   FormationPattern* pattern = FormationPatternManager::getInstance()->getPattern(name);
   if (pattern == nullptr) {
-    Ship* first = firstShip();
-    dbTracefAux(
-        "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
-        "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
-        name.c_str(), first != nullptr ? first->getSobName().c_str() : "");
+    traceMissingPattern(name, firstShip());
     return false;
   }
   m_patternName = name;
@@ -927,6 +925,9 @@ bool Formation::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "Formation", kSaveRows, 27)) return false;
   for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
     SaveNormaliseBool(*flag);
+  }
+  for (Sob* sob : m_Ships) {
+    if (sob->getShipPtr() == nullptr) return data->fail("the chunk Formation lists a %s in m_Ships", SobTypeName(sob->getSobType()));
   }
   // The slot table was read as references (null for an empty slot); each must name a ship.
   for (Ship*& slot : m_shipsFormationPosition) {
