@@ -100,7 +100,9 @@ Formation::Formation(const std::string& patternName, const Selection* ships, Squ
   m_pParentSquadron = squadron;
   m_patternName = patternName;
   m_pattern = FormationPatternManager::getInstance()->getPattern(patternName);
-  if (m_pattern == nullptr) traceMissingPattern(patternName, ships != nullptr && !ships->empty() ? (*ships)[0] : nullptr);
+  if (m_pattern == nullptr) {
+    traceMissingPattern(patternName, ships != nullptr && !ships->empty() ? (*ships)[0] : nullptr);
+  }
   reinitialize(true);
   if (ships != nullptr) {
     for (Sob* sob : *ships) {
@@ -276,7 +278,8 @@ void Formation::updateSwayOffset(uint32_t slot) {
     const float a = swayDraw();
     const float b = swayDraw();
     const float c = swayDraw();
-    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX, (b - 0.5f) * st.m_formationSwayOffsetRandomY,
+    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX,
+                                 (b - 0.5f) * st.m_formationSwayOffsetRandomY,
                                  (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
     m_ups[slot] = m_newups[slot];
     m_newups[slot] = st.m_formationSwayOffsetRandomX == 0.0f
@@ -927,7 +930,9 @@ bool Formation::restore(SaveGameData* data) {
     SaveNormaliseBool(*flag);
   }
   for (Sob* sob : m_Ships) {
-    if (sob->getShipPtr() == nullptr) return data->fail("the chunk Formation lists a %s in m_Ships", SobTypeName(sob->getSobType()));
+    if (sob->getShipPtr() == nullptr) {
+      return data->fail("the chunk Formation lists a %s in m_Ships", SobTypeName(sob->getSobType()));
+    }
   }
   // The slot table was read as references (null for an empty slot); each must name a ship.
   for (Ship*& slot : m_shipsFormationPosition) {
@@ -953,7 +958,8 @@ bool Formation::restore(SaveGameData* data) {
   if (m_shipsFormationPosition.size() > m_pattern->getSlots().size() || m_time.size() != m_offsets.size() ||
       m_time.size() != m_newoffsets.size() || m_time.size() != m_ups.size() || m_time.size() != m_newups.size() ||
       (!m_time.empty() && m_time.size() != m_pattern->getSlots().size())) {
-    return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"", m_patternName.c_str());
+    return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"",
+                      m_patternName.c_str());
   }
   // The body's chunk lists its controllers, the formation's among them.
   return SobRigidBody::restore(data);

@@ -335,8 +335,8 @@ TEST_F(FormationSaveTest, AFormationRoundTripsAndFailsToLoadWhenItsPatternIsGone
   writePattern("line", "-- no slots any more\n");
   vr2test::ReportCapture reports;
   EXPECT_EQ(load(image, &failure), nullptr);
-  EXPECT_NE(failure.find("the chunk Formation names the formation pattern \"line\", which does not load"), std::string::npos)
-      << failure;
+  const std::string expected = "the chunk Formation names the formation pattern \"line\", which does not load";
+  EXPECT_NE(failure.find(expected), std::string::npos) << failure;
   NewGame();
   ASSERT_TRUE(Universe::Startup());
 }
