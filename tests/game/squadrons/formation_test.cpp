@@ -121,21 +121,36 @@ TEST_F(FormationTest, ReslottingIsGreedyInSlotOrderWithTiesToTheEarlierShipAndLo
   }
 }
 
-TEST_F(FormationTest, ALoneShipFarFromTheBodyPullsItBack) {
+TEST_F(FormationTest, TheBodySnapsToItsLeadShipWhenALoneShipStraysOrNoShipCanFly) {
   DefineScout();
-  for (float distance : {400.0f, 600.0f}) {
-    SCOPED_TRACE(distance);
-    Formation& f = Form({{0, 0, 0}});
-    Ship* ship = ShipOf(f, 0);
-    ship->setPosition({distance, 0.0f, 0.0f});
-    ship->setVelocity({0.0f, 0.0f, 50.0f});
+  const struct {
+    const char* what;
+    int ships;
+    float distance;
+    bool disabled;
+    bool snaps;
+  } cases[] = {
+      {"a lone ship 400 units off", 1, 400.0f, false, false},
+      {"a lone ship 600 units off", 1, 600.0f, false, true},
+      {"two ships 600 units off", 2, 600.0f, false, false},
+      {"two disabled ships 50 units off", 2, 50.0f, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<vector3> one{{0, 0, 0}}, two{{-100, 0, 0}, {100, 0, 0}};
+    Formation& f = Form(c.ships == 1 ? one : two);
+    Ship* lead = f.getLeadShip();
+    const vector3 at = lead->getPosition() + vector3(c.distance, 0.0f, 0.0f);
+    lead->setPosition(at);
+    lead->setVelocity({0.0f, 0.0f, 50.0f});
+    for (Sob* sob : f.getShips()) sob->getShipPtr()->m_disabledTime = c.disabled ? 10.0f : 0.0f;
     f.update(0.1f);
-    if (distance < 500.0f) {
+    if (!c.snaps) {
       EXPECT_EQ(f.getPosition(), vector3::zero);
     } else {
-      // Onto the ship, 0.4 s of its speed ahead along its heading, moving as it does.
-      EXPECT_EQ(f.getPosition(), vector3(distance, 0.0f, 0.4f * 50.0f));
-      EXPECT_EQ(f.getVelocity(), ship->getVelocity());
+      // Onto the lead ship, 0.4 s of its speed ahead along its heading, moving as it does.
+      EXPECT_EQ(f.getPosition(), at + vector3(0.0f, 0.0f, 0.4f * 50.0f));
+      EXPECT_EQ(f.getVelocity(), lead->getVelocity());
     }
   }
 }
