@@ -414,6 +414,8 @@ void solInstall() {
   staticSetIdentity({IdentityName, IdentityShipNames});
   SobStatic::setFamilyLookup(FamilyAt);
   staticSetCreate(SobType::Ship, &solCreateShipStatic);
+  // Definitions load their types' models through the world's shared model registry.
+  solSetModelLoad([](SobStatic& s, const char* sharedName) { return s.LoadModel(sharedName); });
   staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
   staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
   staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);

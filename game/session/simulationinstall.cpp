@@ -11,8 +11,10 @@
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
+#include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
@@ -52,6 +54,8 @@ bool SimulationInstall() {
   Ship::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
+  // Carriers' holds, made for types with hold data and rebuilt from saves.
+  ok &= ShipHold::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types.
@@ -66,6 +70,8 @@ bool SimulationInstall() {
   // synchronisation checker.
   ok &= GameObj::InstallAppCalls();
   ok &= SquadronsModulesInstall();
+  // The holds reach squadrons, their ships and the making of new ones.
+  squadronHoldHooksInstall();
   ok &= CommandsModulesInstall();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

@@ -6,6 +6,8 @@
 #include "app/savegame/savegamedata.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationcommand.h"
 #include "game/squadrons/squadron.h"
 
 // The save table names members of a class with virtual functions, whose offsets the
@@ -47,11 +49,28 @@ bool Command::restore(SaveGameData* data) {
   return true;
 }
 
-// A squadron's formations and tuning records reach its commands through the squadron; a
-// command without one has nothing to steer.
-void Command::cleanUpCommand() {}
+namespace {
 
-void Command::emergencyCleanUp() { cleanUpCommand(); }
+// Whether command is its squadron's active one, which alone steers the formations.
+bool isActive(const Command* command) {
+  const Squadron* squadron = command->getSquadron();
+  return squadron != nullptr && squadron->getActiveCommand() == command;
+}
+
+}  // namespace
+
+void Command::cleanUpCommand() {
+  if (!isActive(this)) return;
+  for (Formation* formation : m_pSquadron->getFormations()) formation->Idle();
+}
+
+void Command::emergencyCleanUp() {
+  if (isActive(this)) {
+    for (Formation* formation : m_pSquadron->getFormations())
+      if (FormationCommand* command = formation->getCommand()) command->emergencyCleanUp();
+  }
+  cleanUpCommand();
+}
 
 const vector3& Command::getDestinationDtrm() const {
   return m_pSquadron != nullptr ? m_pSquadron->getPositionDtrm() : vector3::zero;
@@ -68,6 +87,20 @@ const BaseCommandStaticInfo* Command::getStaticInfo() const {
 
 int Command::getPlayerIndex() const { return m_pSquadron != nullptr ? m_pSquadron->getPlayerIndex() : -1; }
 
-bool Command::canHandleMoveRequests() const { return false; }
+bool Command::canHandleMoveRequests() const {
+  if (!isActive(this) || m_pSquadron->getTactics() == Passive) return false;
+  for (const Formation* formation : m_pSquadron->getFormations()) {
+    const FormationCommand* command = formation->getCommand();
+    if (command == nullptr || !command->canHandleMoveRequests()) return false;
+  }
+  return true;
+}
 
-bool Command::handleMoveRequest(const vector3&) { return false; }
+bool Command::handleMoveRequest(const vector3& destination) {
+  if (!isActive(this) || m_pSquadron->getTactics() == Passive) return false;
+  for (Formation* formation : m_pSquadron->getFormations()) {
+    FormationCommand* command = formation->getCommand();
+    if (command == nullptr || !command->handleMoveRequest(destination)) return false;
+  }
+  return true;
+}

@@ -5,12 +5,16 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/sobfactory.h"
+#include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
-  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) && Formation::install() &&
-         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && SobFactory::install() &&
+  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
+         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && Formation::install() &&
+         SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
-         AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
+         AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown) &&
+         AppSystemInstall<bool()>("AvoidanceBoxes::startup", AvoidanceBoxes::startup) &&
+         AppSystemInstall<bool()>("AvoidanceBoxes::shutdown", AvoidanceBoxes::shutdown);
 }

@@ -29,6 +29,10 @@
 #include "game/session/simulationinstall.h"
 #include "game/session/syncchecking.h"
 #include "game/world/universe.h"
+#include "model/mesh/meshfactory.h"
+#include "render/core.h"
+#include "render/rndheadless.h"
+#include "render/stateblockmanager.h"
 #include "platform/base/cmdline.h"
 #include "scenario.h"
 #include "simfleets.h"
@@ -52,8 +56,9 @@ bool runRow(const char* name) {
 // application's order, and their shut-downs.
 const char* const kStartRows[] = {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize",
                                   "commandIconsStartup",  "tacticsIconsStartup",  "Vr2Identify::Initialize",
-                                  "ITweak::initialize",   "FamilyListMgr::startup", "formationPatternManagerStartup"};
-const char* const kStopRows[] = {"staticClose",        "formationPatternManagerShutdown", "FamilyListMgr::shutdown",
+                                  "ITweak::initialize",   "FamilyListMgr::startup", "formationPatternManagerStartup",
+                                  "StaticModelRegistry::Startup"};
+const char* const kStopRows[] = {"StaticModelRegistry::Shutdown", "staticClose",        "formationPatternManagerShutdown", "FamilyListMgr::shutdown",
                                  "ITweak::shutdown",   "Vr2Identify::Shutdown",           "tacticsIconsShutdown",
                                  "commandIconsShutdown", "sctDenitialize",                "TimerMap::Shutdown",
                                  "shutdownAllRandomStreams", "SobFactory::shutdown"};
@@ -192,6 +197,15 @@ int main(int argc, char** argv) {
   if (!CmdLine::Get("datapath", dataFolder)) dataFolder = programFolder(argv[0]) + "/data";
   std::error_code ec;
   dataFolder = std::filesystem::absolute(dataFolder, ec).string();
+  // Ship types load their meshes with their joints, as in the game, through a rendering table
+  // that draws nothing.
+  meshRegisterMakers();
+  static rndTable headless;
+  setupHeadlessTable(headless);
+  Core::startup();
+  Core::setTable(&headless);
+  StateBlockManager::startup();
+  StateBlockManager::i()->attachGL(&headless);
   if (!SimulationInstall()) {
     std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
     return 1;
@@ -202,5 +216,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simrun: %s\n", error.c_str());
     return 1;
   }
-  return run(scenario, dataFolder);
+  const int status = run(scenario, dataFolder);
+  StateBlockManager::shutdown();
+  Core::shutdown();
+  return status;
 }

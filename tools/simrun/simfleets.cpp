@@ -1,15 +1,45 @@
 #include "simfleets.h"
 
 #include <cstdio>
+#include <string>
+
+#include "game/ships/ship.h"
+#include "game/squadrons/sobfactory.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/universe.h"
 
 bool SimFleets::place(const std::vector<ScenarioFleet>& fleets) {
-  if (fleets.empty()) return true;
-  std::fprintf(stderr, "simrun: fleets need the space-object factory\n");
-  return false;
+  m_squadrons.clear();
+  for (size_t i = 0; i < fleets.size(); ++i) {
+    const ScenarioFleet& fleet = fleets[i];
+    const std::string name = "fleet" + std::to_string(i + 1);
+    Squadron* squadron = SobFactory::instance()->createSquadron(name.c_str(), fleet.type.c_str(), fleet.player,
+                                                                static_cast<uint32_t>(fleet.count));
+    Ship* lead = squadron != nullptr ? squadron->getFirstShip() : nullptr;
+    if (lead == nullptr) {
+      std::fprintf(stderr, "simrun: Fleets.%zu: no squadron of \"%s\" for player %d\n", i + 1, fleet.type.c_str(),
+                   fleet.player);
+      return false;
+    }
+    // The lead ship at the fleet's position, the others in their formation's slots around it.
+    lead->setPosition(vector3(fleet.position[0], fleet.position[1], fleet.position[2]));
+    squadron->ReformFormation(lead);
+    squadron->rouse();
+    m_squadrons.push_back(squadron->getID());
+  }
+  return true;
 }
 
 uint32_t SimFleets::squadronID(int fleet) const {
-  return fleet >= 1 && static_cast<size_t>(fleet) <= m_squadrons.size() ? m_squadrons[fleet - 1] : 0;
+  if (fleet < 1 || static_cast<size_t>(fleet) > m_squadrons.size()) return 0;
+  const uint32_t id = m_squadrons[static_cast<size_t>(fleet) - 1];
+  return universe != nullptr && universe->findSquadron(id) != nullptr ? id : 0;
 }
 
-void SimFleets::appendShips(int, SobIDList&) const {}
+void SimFleets::appendShips(int fleet, SobIDList& out) const {
+  const uint32_t id = squadronID(fleet);
+  Squadron* squadron = id != 0 ? universe->findSquadron(id) : nullptr;
+  if (squadron == nullptr) return;
+  for (Sob* ship : squadron->getShips())
+    if (!ship->isDead() && !ship->isZombie()) out.push_back(ship->getSobID());
+}

@@ -11,6 +11,8 @@
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
 #include "game/squadrons/command.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationpattern.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
@@ -76,9 +78,14 @@ class SquadronTest : public shiptest::ShipSaveGame {
 
   void SetUp() override {
     ShipSaveGame::SetUp();
+    m_dir.write("scripts/formations/delta.lua",
+                "formationSlot({0, 0, 0}, {0, 0, 1}, {0, 1, 0})\n"
+                "formationSlot({-1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n"
+                "formationSlot({1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n");
     PlayersWorldInstall();
     // The application's start-up rows are not part of these tests: only the hooks and factories.
     Squadron::installHooks();
+    Formation::install();
     SobFactory::install();
     SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron);
     SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle);
@@ -102,6 +109,9 @@ class SquadronTest : public shiptest::ShipSaveGame {
     Sob::setHooks(sob);
     SaveObjectRegistryInstall("Squadron", nullptr);
     SaveObjectRegistryInstall("IdleCommand", nullptr);
+    SaveObjectRegistryInstall("Formation", nullptr);
+    SaveObjectRegistryInstall("FormationController", nullptr);
+    FormationPatternManager::getInstance()->resetPatterns();
   }
 
   /// A ship type of the squadron size, build cost and formations given.

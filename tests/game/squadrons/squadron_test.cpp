@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/players/gameevents.h"
+#include "game/squadrons/formation.h"
 #include "support/report_capture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
@@ -186,6 +187,40 @@ TEST_F(SquadronTest, IllegalTacticsAreRefused) {
   EXPECT_EQ(squadron->getTactics(), Aggressive);
   EXPECT_TRUE(capture.contains("illegal tactics value 3"));
   EXPECT_EQ(events.count(GE_TacticsSet), 1);
+}
+
+// Formations take the ships in order: equal groups and one of the remainder; asking again for
+// what is there changes nothing; peeling takes ships from the front or the back of the slots.
+TEST_F(SquadronTest, FormationsGroupTheShipsInOrder) {
+  DefineFighter("Seven", 7);
+  DefineFighter("Solo", 1);
+  Squadron* squadron = NewSquadron("Seven");
+  ASSERT_EQ(squadron->getFormations().size(), 1u);
+  Formation* all = squadron->getMainFormation();
+  squadron->FormFormations(1);
+  squadron->FormFormations(0);
+  EXPECT_EQ(squadron->getMainFormation(), all);
+  EXPECT_EQ(squadron->getLeadShip(), all->getLeadShip());
+  squadron->FormFormations(2);
+  std::vector<uint32_t> sizes;
+  for (const Formation* formation : squadron->getFormations()) sizes.push_back(formation->getShips().size());
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{3, 3, 1}));
+  EXPECT_EQ(squadron->getFormations()[1]->getShips()[0], squadron->getShips()[3]);
+  EXPECT_EQ(squadron->getFormations()[2]->getShips()[0], squadron->getShips()[6]);
+
+  Formation* first = squadron->getFormations()[0];
+  EXPECT_EQ(squadron->PeelOffShips(first, 3, Squadron::PeelOffFromBack), nullptr);
+  Ship* front = first->getShipAtPosition(0);
+  Formation* peeled = squadron->PeelOffShips(first, 1, Squadron::PeelOffFromFront);
+  ASSERT_NE(peeled, nullptr);
+  EXPECT_EQ(peeled->getShips().size(), 1u);
+  EXPECT_EQ(peeled->getShips()[0], front);
+  EXPECT_EQ(first->getShips().size(), 2u);
+  EXPECT_EQ(squadron->getFormations().size(), 4u);
+
+  Squadron* solo = NewSquadron("Solo");
+  solo->FormFormations(2);
+  EXPECT_EQ(solo->getFormations().size(), 1u);
 }
 
 // Without ships every query answers a neutral value and nothing is done.

@@ -142,6 +142,31 @@ TEST_F(ListTest, PlayersListsComeBackFromASave) {
 
 using FactoryTest = SquadronTest;
 
+// A player keeps a squadron and its ships asleep or awake together, a ship joining later
+// included, and counts units per squadron.
+TEST_F(FactoryTest, PlayersKeepSquadronsAndShipsAsleepOrAwakeTogether) {
+  DefineFighter("Fighter", 5);
+  Player* owner = PlayerAt(0);
+  Squadron* squadron = NewSquadron("Fighter", 0, 2);
+  Ship* extra = SobFactory::instance()->createShip("Fighter", 0);
+  squadron->addShip(extra);
+  EXPECT_EQ(extra->getSquadron(), squadron);
+  EXPECT_TRUE(owner->getSleepingShips().contains(extra));
+  squadron->rouse();
+  EXPECT_FALSE(squadron->isSleeping());
+  EXPECT_TRUE(owner->getAwakeSquadrons()->contains(squadron));
+  EXPECT_FALSE(owner->getSleepingSquadrons()->contains(squadron));
+  EXPECT_EQ(owner->getAwakeShips().size(), 3u);
+  EXPECT_TRUE(owner->getSleepingShips().empty());
+  squadron->anesthetize();
+  EXPECT_TRUE(owner->getSleepingSquadrons()->contains(squadron));
+  EXPECT_EQ(owner->getSleepingShips().size(), 3u);
+  int32_t families = 0, types = 0;
+  owner->getCurrentUnitsUsedByShip(-1, -1, families, types);
+  EXPECT_EQ(families, 1);
+  EXPECT_EQ(types, 1);
+}
+
 TEST_F(FactoryTest, CreateSquadronMakesSleepingShipsOfTheWantedCount) {
   DefineFighter("Fighter", 5);
   const struct {

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/math/matrix.h"
+#include "render/rndheadless.h"
 
 RndRecorder* RndRecorder::current = nullptr;
 
@@ -32,21 +33,11 @@ std::vector<double> argsOf(const Args&... args) {
   return out;
 }
 
-template <class R>
-R zero() {
-  if constexpr (std::is_reference_v<R>) {
-    static std::remove_cvref_t<R> none{};
-    return none;
-  } else if constexpr (!std::is_void_v<R>) {
-    return R{};
-  }
-}
-
 #define VR2_RND_RECORD(index, name, op, ret, params, args, state)                         \
   ret record_##name params {                                                              \
     if (RndRecorder::current)                                                             \
       RndRecorder::current->calls.push_back(RndCall{#name, argsOf args});                 \
-    return zero<ret>();                                                                   \
+    return rndZero<ret>();                                                                   \
   }
 #define VR2_RND_NONE(index)
 VR2_RND_SLOTS(VR2_RND_RECORD, VR2_RND_NONE)

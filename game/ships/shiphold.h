@@ -1,0 +1,211 @@
+#pragma once
+// ShipHold: what makes a ship a carrier. Squadrons that have docked stay inside while they are
+// repaired, replenished and unloaded of their resources; each step the hold decides which of
+// them leave, orders their launch and what they do next (rally point or rally object), and
+// builds new squadrons at the carrier.
+//
+// A companion of its carrier (ShipCompanionKind::ShipHold), made when the carrier's type has
+// active hold data, updated by the carrier once per step and saved as the object "ShipHold".
+// Squadrons, their commands and the object factory live in higher layers: the hold keeps
+// squadrons by id, finds them again at every use (a squadron that has died is dropped from
+// every list) and reaches them through ShipHold::SquadronHooks, which those layers install.
+// Without the hooks no squadron is found and orders do nothing. The carrier's
+// dock and launch paths are not part of this build: path look-ups answer none, so built
+// squadrons are placed beside the carrier and ordered to parade. Main thread only, inside the
+// world step. A saved hold whose carrier reference names no ship, or whose auto-launch
+// setting is out of range, fails the load.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector.h"
+#include "game/ships/ship.h"
+#include "game/world/sob/sobid.h"
+
+class Squadron;
+class Camera;
+
+/// When squadrons inside a carrier leave (the scripts' constants of these names).
+enum AutoLaunchSetting : int32_t {
+  ShipHoldLaunch = 0,               ///< as soon as they are done
+  ShipHoldStayDockedUpToLimit = 1,  ///< parkable families stay up to the parking limit
+  ShipHoldStayDockedAlways = 2,     ///< until launched by hand
+};
+
+class ShipHold : public ShipCompanion {
+ public:
+  /// What the hold reads of a squadron's dock command.
+  struct DockCommandState {
+    int32_t state = 0;
+    float minDockingTime = 0.0f;  ///< seconds left before it may leave
+    bool forceStayDocked = false;
+    int32_t pathIndex = -1;
+    Ship* target = nullptr;  ///< the carrier it docks with
+  };
+  /// Squadron commands whose kind the hold asks about.
+  static constexpr int32_t kDockedState = 13;
+  static constexpr int32_t kGateFormedState = 2;
+
+  /// The squadrons, their commands and the factory, installed by the layers above; each may
+  /// be null (see the file comment). Orders are given with the game as their origin.
+  struct SquadronHooks {
+    /// The squadron's id in the world, and the live squadron of an id (null once it died).
+    uint32_t (*squadronId)(const Squadron* squadron) = nullptr;
+    Squadron* (*findSquadron)(uint32_t id) = nullptr;
+    uint32_t (*shipCount)(const Squadron* squadron) = nullptr;
+    Ship* (*ship)(const Squadron* squadron, uint32_t index) = nullptr;
+    /// False without a dock command.
+    bool (*dockCommand)(const Squadron* squadron, DockCommandState* out) = nullptr;
+    void (*setMinDockingTime)(Squadron* squadron, float seconds) = nullptr;
+    /// Whether the active or the suspended command is of the kind.
+    bool (*hasCommand)(const Squadron* squadron, CommandType type) = nullptr;
+    bool (*hasInactiveCommand)(const Squadron* squadron) = nullptr;
+    bool (*canExecuteOrder)(const Squadron* squadron, int32_t order) = nullptr;
+    void (*retire)(Squadron* squadron) = nullptr;
+    void (*addShip)(Squadron* squadron, Ship* ship) = nullptr;
+    /// A new ship of the type for the player, in the world; null when the type does not load.
+    Ship* (*createShip)(const char* type, Player* owner) = nullptr;
+    /// A new squadron of count ships (0: the type's squadron size) for the player, its
+    /// formations formed with the first at position and the ships at their initial places;
+    /// null when the type does not load.
+    Squadron* (*createSquadron)(const char* type, uint32_t count, Player* owner, const vector3& position) = nullptr;
+    void (*wake)(Squadron* squadron) = nullptr;
+    void (*orderLaunch)(Squadron* squadron, const SobID& carrier, int32_t player) = nullptr;
+    void (*orderRallyParade)(Squadron* squadron, Ship* carrier, int32_t player) = nullptr;
+    void (*orderHyperspaceViaGate)(Squadron* squadron, Ship* gate, int32_t player) = nullptr;
+    void (*orderAttack)(Squadron* squadron, Sob* target, int32_t player) = nullptr;
+    /// kind 1: the parade of built squadrons.
+    void (*orderParade)(Squadron* squadron, Sob* around, int32_t player, int32_t kind) = nullptr;
+    void (*orderMoveToSob)(Squadron* squadron, Sob* target, int32_t player) = nullptr;
+    void (*orderResource)(Squadron* squadron, Sob* resource, int32_t player) = nullptr;
+    void (*orderIdle)(Squadron* squadron, int32_t player) = nullptr;
+    /// The state of the ship's squadron's form-hyperspace-gate command; -1 without one.
+    int32_t (*gateState)(Ship* ship) = nullptr;
+    /// Every rally parade around the carrier gives up its spot.
+    void (*rallyPointMoved)(Ship& carrier) = nullptr;
+    /// The local interface adds the ship to a hot-key group (1 to 19).
+    void (*addToHotKeyGroup)(int32_t group, Ship* ship) = nullptr;
+  };
+  static void setSquadronHooks(const SquadronHooks& hooks);
+  static const SquadronHooks& squadronHooks();
+
+  /// The hold of carrier (its type has hold data).
+  explicit ShipHold(Ship* carrier);
+  /// For a load: restore fills it.
+  explicit ShipHold(SaveGameData* data);
+  ~ShipHold() override;
+
+  /// Installs the maker of holds for ship types with active hold data and the load's factory
+  /// of "ShipHold" objects; shipHoldUninstall removes both.
+  static bool install();
+  static void uninstall();
+
+  /// The chunk "ShipHold".
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Fails the load when the carrier reference is no ship or the auto-launch setting is out
+  /// of range.
+  bool restore(SaveGameData* data) override;
+  /// The interface's copies: the launch list from the squadrons inside, the auto-launch.
+  void postRestore() override;
+  const char* saveToken() override { return "ShipHold"; }
+  bool isDeterministic() override { return true; }
+
+  /// One step: stale docking entries, the rally point, then every squadron inside, last
+  /// docked first (repair, unloading, launch).
+  void update(float dt) override;
+  /// The carrier changed owner: squadrons inside launch for the new owner when it can.
+  void changeOwner(Player* previous, Player* next) override;
+
+  // ---- squadrons ----------------------------------------------------------------------------
+  /// The squadron arrived inside (its dock command calls this).
+  void addToHold(Squadron* squadron);
+  void registerDockingSquadron(Squadron* squadron);
+  void registerInterestInDocking(Squadron* squadron);
+  /// The squadron leaves the hold and the launch list.
+  void removeLaunchingSquadronFromHold(Squadron* squadron);
+  /// The launch list only (the local player's launch order is on its way).
+  void NotVisibleAnymore(Squadron* squadron);
+  /// Puts the squadron inside at once; without a dock path only a trace.
+  void instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool flag);
+  /// A new squadron of count ships (0: the type's size) of shipType for the carrier's owner at
+  /// the carrier; null when it cannot be made.
+  Squadron* createSquadron(const char* shipType, uint32_t count);
+
+  /// Squadrons inside that are parked: docked, no latch path, empty and unharmed.
+  uint32_t getParkingUsage() const;
+  bool canHoldShipsInside() const { return getShipHoldStatic()->m_parkingLimit != 0; }
+  bool shipHoldCanAcceptNewDockLaunchRequests() const;
+  bool shipHoldHasNoCurrentDockLaunchActivity() const { return m_squadsDocking.empty(); }
+  const ShipHoldStatic* getShipHoldStatic() const;
+  /// Paths of this carrier admitting the object's dock family: none in this build.
+  uint32_t getNumPathsFor(const Sob* object, bool dock) const;
+
+  // ---- rally ---------------------------------------------------------------------------------
+  void setRallyPoint(const vector3& point);
+  void setRallyObject(const SobID& id);
+  const vector3& getRallyPoint() const { return m_rallyPoint; }
+  const vector3& getRallyPointHeading() const { return m_rallyPointHeading; }
+  const SobID& getRallyObject() const { return m_rallyObject; }
+
+  // ---- launching -------------------------------------------------------------------------
+  AutoLaunchSetting getAutoLaunch() const { return m_autoLaunch; }
+  void setAutoLaunch(AutoLaunchSetting setting) { m_autoLaunch = setting; }
+  /// The toggle order's change: either stay-docked setting to launch, launch to stay docked up
+  /// to the limit.
+  void toggleAutoLaunch();
+  AutoLaunchSetting getDisplayedAutoLaunch() const { return m_displayedAutoLaunch; }
+  void setDisplayedAutoLaunch(AutoLaunchSetting setting) { m_displayedAutoLaunch = setting; }
+
+  Ship* getShip() const { return m_myShip; }
+  /// The lists by squadron id, in order.
+  const std::vector<uint32_t>& getSquadsInHold() const { return m_squadsInHold; }
+  const std::vector<uint32_t>& getSquadsDocking() const { return m_squadsDocking; }
+  const std::vector<uint32_t>& getSquadsInterestedInDocking() const { return m_squadsInterestedInDocking; }
+  const std::vector<uint32_t>& getLaunchList() const { return m_launchList; }
+
+  /// Draws the rally point's marker (the scene and the interface install the hooks).
+  struct DisplayHooks {
+    /// The tactical overlay's settings bits.
+    uint32_t (*overlaySettings)() = nullptr;
+    /// Whether the local player has the ship selected.
+    bool (*isSelected)(const Ship& ship) = nullptr;
+    /// Draws the rally-point template at the place (colour white, scale 1).
+    void (*draw)(const vector3& at) = nullptr;
+  };
+  static void setDisplayHooks(const DisplayHooks& hooks);
+  static constexpr uint32_t kRallyPointsSelected = 0x400;
+  static constexpr uint32_t kRallyPointsAll = 0x800;
+  /// Nothing while the carrier is its own rally object; otherwise the marker at the rally
+  /// object (or the rally point) when the overlay shows all rally points, or the selected ones
+  /// and the carrier is selected.
+  void displayRallyPoint() const;
+
+ private:
+  float repairRateFor(const Ship* ship) const;
+  bool needsRepair(const Squadron* squadron) const;
+  void repairSquadron(Squadron* squadron, float dt);
+  void unloadResources(Squadron* squadron, float dt);
+  void launch(Squadron* squadron);
+  void followUp(Squadron* squadron);
+  void refreshShipsDocking();
+  // The live squadron of an id; null when it has died.
+  static Squadron* find(uint32_t id);
+  static uint32_t idOf(const Squadron* squadron);
+  // Drops every id whose squadron has died from every list.
+  void dropDeadSquadrons();
+
+  Ship* m_myShip = nullptr;
+  std::vector<uint32_t> m_squadsInHold;
+  std::vector<uint32_t> m_squadsDocking;
+  std::vector<uint32_t> m_squadsInterestedInDocking;
+  // The carrier's dock paths come with the docking chunk; saved, always empty here.
+  std::vector<SaveObject*> m_dockPaths;
+  AutoLaunchSetting m_autoLaunch = ShipHoldLaunch;
+  vector3 m_rallyPoint;
+  vector3 m_rallyPointHeading;
+  SobID m_rallyObject;
+  std::vector<uint32_t> m_launchList;
+  AutoLaunchSetting m_displayedAutoLaunch = ShipHoldLaunch;
+
+  static const SaveData kSaveRows[9];
+};

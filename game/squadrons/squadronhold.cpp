@@ -1,0 +1,56 @@
+#include "game/squadrons/squadronhold.h"
+
+#include "game/ships/shiphold.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+
+namespace {
+
+// A new ship of the type for the owner, awake in the world; null when the type does not load.
+Ship* NewShip(const char* type, Player* owner) {
+  if (universe == nullptr || Sob::staticFor(SobType::Ship, type) == nullptr) return nullptr;
+  auto* ship = new Ship(type, owner);
+  universe->addAwakeSob(ship);
+  return ship;
+}
+
+Squadron* NewSquadron(const char* type, uint32_t count, Player* owner, const vector3& position) {
+  const auto* shipType = dynamic_cast<const ShipStatic*>(Sob::staticFor(SobType::Ship, type));
+  if (shipType == nullptr || universe == nullptr) return nullptr;
+  if (count == 0) count = shipType->m_nSquadronSize;
+  Selection ships(UntrackedMask);
+  for (uint32_t i = 0; i < count; ++i) {
+    Ship* ship = NewShip(type, owner);
+    ship->setPosition(position);
+    ships.push_back(ship);
+  }
+  // The squadron forms its formation around its first ship and places the others.
+  auto* squadron = new Squadron(ships, "");
+  universe->addSquadron(squadron);
+  return squadron;
+}
+
+}  // namespace
+
+void squadronHoldHooksInstall() {
+  ShipHold::SquadronHooks hooks;
+  hooks.squadronId = [](const Squadron* squadron) { return squadron->getID(); };
+  hooks.findSquadron = [](uint32_t id) { return universe != nullptr ? universe->findSquadron(id) : nullptr; };
+  hooks.shipCount = [](const Squadron* squadron) { return squadron->getShipCount(); };
+  hooks.ship = [](const Squadron* squadron, uint32_t i) { return squadron->getShips()[i]->getShipPtr(); };
+  hooks.hasCommand = [](const Squadron* squadron, CommandType type) {
+    return squadron->tryToGetCommand(type) != nullptr;
+  };
+  hooks.hasInactiveCommand = [](const Squadron* squadron) { return squadron->getInactiveCommand() != nullptr; };
+  hooks.canExecuteOrder = [](const Squadron* squadron, int32_t order) { return squadron->canExecuteOrder(order); };
+  hooks.retire = [](Squadron* squadron) { squadron->retire(); };
+  hooks.addShip = [](Squadron* squadron, Ship* ship) { squadron->addShip(ship); };
+  hooks.createShip = &NewShip;
+  hooks.createSquadron = &NewSquadron;
+  hooks.wake = [](Squadron* squadron) { squadron->rouse(); };
+  hooks.orderIdle = [](Squadron* squadron, int32_t player) {
+    squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
+  };
+  ShipHold::setSquadronHooks(hooks);
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/ships/shiphold.h"
+#include "tests/game/ships/ship_fixture.h"
+#include "tests/support/save_image.h"
+
+namespace {
+
+// A squadron as the hold sees it through its hooks: ships, a dock command and the orders it
+// was given. The hold only passes squadrons on, so a stand-in serves.
+struct FakeSquad {
+  uint32_t id = 0;
+  bool gone = false;  // deleted by the world
+  std::vector<Ship*> ships;
+  bool hasDock = true;
+  ShipHold::DockCommandState dock;
+  bool retiring = false;
+  bool retired = false;
+  std::vector<std::string> orders;
+};
+FakeSquad* Fake(const Squadron* squadron) {
+  return reinterpret_cast<FakeSquad*>(const_cast<Squadron*>(squadron));
+}
+Squadron* AsSquadron(FakeSquad* fake) { return reinterpret_cast<Squadron*>(fake); }
+
+// A carrier type whose hold repairs 50 health and unloads 20 RUs per second and parks two.
+void GiveHold(ShipStatic* carrierType) {
+  auto hold = std::make_unique<ShipHoldStatic>();
+  hold->m_defaultRepairRate = 50.0f;
+  hold->m_resourceDropOffRate = 20.0f;
+  hold->m_parkingLimit = 2;
+  carrierType->m_config.setShipHoldStatic(std::move(hold));
+  carrierType->m_config.initialAbilities[AB_AcceptDocking] = true;
+}
+
+class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
+ protected:
+  void SetUp() override {
+    ShipTest::SetUp();
+    ASSERT_TRUE(ShipHold::install());
+    s_test = this;
+    ShipHold::SquadronHooks hooks;
+    hooks.squadronId = [](const Squadron* s) { return Fake(s)->id; };
+    hooks.findSquadron = [](uint32_t id) -> Squadron* {
+      for (FakeSquad& squad : s_test->m_squads)
+        if (squad.id == id && !squad.gone) return AsSquadron(&squad);
+      return nullptr;
+    };
+    hooks.shipCount = [](const Squadron* s) { return static_cast<uint32_t>(Fake(s)->ships.size()); };
+    hooks.ship = [](const Squadron* s, uint32_t i) { return Fake(s)->ships[i]; };
+    hooks.dockCommand = [](const Squadron* s, ShipHold::DockCommandState* out) {
+      *out = Fake(s)->dock;
+      return Fake(s)->hasDock;
+    };
+    hooks.setMinDockingTime = [](Squadron* s, float seconds) { Fake(s)->dock.minDockingTime = seconds; };
+    hooks.hasCommand = [](const Squadron* s, CommandType type) { return type == COMMAND_Retire && Fake(s)->retiring; };
+    hooks.retire = [](Squadron* s) { Fake(s)->retired = true; };
+    hooks.addShip = [](Squadron* s, Ship* ship) { Fake(s)->ships.push_back(ship); };
+    hooks.createShip = [](const char* type, Player* owner) { return &s_test->NewShip(type, owner); };
+    hooks.orderLaunch = [](Squadron* s, const SobID&, int32_t) { Fake(s)->orders.push_back("launch"); };
+    hooks.orderRallyParade = [](Squadron* s, Ship*, int32_t) { Fake(s)->orders.push_back("rally parade"); };
+    hooks.orderMoveToSob = [](Squadron* s, Sob*, int32_t) { Fake(s)->orders.push_back("move to"); };
+    hooks.orderParade = [](Squadron* s, Sob*, int32_t, int32_t kind) {
+      Fake(s)->orders.push_back("parade " + std::to_string(kind));
+    };
+    hooks.createSquadron = [](const char* type, uint32_t count, Player* owner, const vector3& at) {
+      FakeSquad& squad = s_test->Squad(type, count, owner);
+      for (Ship* ship : squad.ships) ship->setPosition(at);
+      return AsSquadron(&squad);
+    };
+    hooks.wake = [](Squadron* s) { Fake(s)->orders.push_back("wake"); };
+    ShipHold::setSquadronHooks(hooks);
+    Ship::Hooks shipHooks;
+    shipHooks.squadronAllowsPassiveActions = [](const Ship&) { return true; };
+    Ship::setHooks(shipHooks);
+    GameEventSys::Instance()->RegisterClient(this);
+
+    DefineShip("Carrier", "");
+    DefineShip("Fighter", "s.maxhealth = 100\ns.SquadronSize = 3\naddAbility(s, 'Harvest', 1, 100, 2, 0)\n"
+               "addAbility(s, 'MoveCommand', 1, 0)");
+    ShipStatic* carrierType = Type("Carrier");
+    ASSERT_NE(carrierType, nullptr);
+    GiveHold(carrierType);
+    m_player = std::make_unique<Player>(0, 1);
+    m_carrier = &NewShip("Carrier", m_player.get());
+    m_carrier->setSquadron(AsSquadron(&m_carrierSquad));
+    m_hold = dynamic_cast<ShipHold*>(m_carrier->getCompanion(ShipCompanionKind::ShipHold));
+    ASSERT_NE(m_hold, nullptr);
+  }
+  void TearDown() override {
+    GameEventSys::Instance()->UnregisterClient(this);
+    ShipHold::setSquadronHooks({});
+    ships.clear();
+    ShipHold::uninstall();
+    m_player.reset();
+    s_test = nullptr;
+    ShipTest::TearDown();
+  }
+  void OnEvent(const GameEventSys::Event& event) override { m_events.push_back(event.m_type); }
+
+  /// A docked squadron of count fighters, not in any hold yet.
+  FakeSquad& Squad(const char* type = "Fighter", uint32_t count = 1, Player* owner = nullptr) {
+    m_squads.emplace_back();
+    FakeSquad& squad = m_squads.back();
+    squad.id = static_cast<uint32_t>(m_squads.size());
+    for (uint32_t i = 0; i < count; ++i) squad.ships.push_back(&NewShip(type, owner ? owner : m_player.get()));
+    squad.dock.state = ShipHold::kDockedState;
+    squad.dock.target = m_carrier;
+    return squad;
+  }
+  /// A full-strength squadron inside the carrier, its minimum docking time over.
+  FakeSquad& Docked(uint32_t count = 3) {
+    FakeSquad& squad = Squad("Fighter", count);
+    m_hold->addToHold(AsSquadron(&squad));
+    squad.dock.minDockingTime = 0.0f;
+    return squad;
+  }
+
+  static inline ShipHoldTest* s_test = nullptr;
+  std::unique_ptr<Player> m_player;
+  FakeSquad m_carrierSquad;
+  Ship* m_carrier = nullptr;
+  ShipHold* m_hold = nullptr;
+  std::deque<FakeSquad> m_squads;
+  std::vector<int32_t> m_events;
+};
+
+TEST_F(ShipHoldTest, OnlyTheLaterDockedOfTwoDamagedSquadronsIsRepairedInAStep) {
+  m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
+  FakeSquad& earlier = Docked();
+  FakeSquad& later = Docked();
+  earlier.ships[0]->setCurrentHealth(50.0f);
+  later.ships[0]->setCurrentHealth(50.0f);
+  m_hold->update(0.1f);
+  EXPECT_EQ(earlier.ships[0]->getCurrentHealth(), 50.0f);
+  EXPECT_EQ(later.ships[0]->getCurrentHealth(), 55.0f);
+  EXPECT_TRUE(earlier.orders.empty());
+  EXPECT_TRUE(later.orders.empty());
+}
+
+TEST_F(ShipHoldTest, RepairHealsOneShipAtATimeThenReplenishesAMissingShip) {
+  m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
+  FakeSquad& squad = Docked();
+  squad.ships[1]->setCurrentHealth(90.0f);
+  squad.ships[2]->setCurrentHealth(80.0f);
+  m_hold->update(0.1f);
+  EXPECT_EQ(squad.ships[0]->getCurrentHealth(), 100.0f);
+  EXPECT_EQ(squad.ships[1]->getCurrentHealth(), 95.0f);
+  EXPECT_EQ(squad.ships[2]->getCurrentHealth(), 80.0f);  // waits for the second
+  m_hold->update(0.1f);
+  EXPECT_EQ(squad.ships[1]->getCurrentHealth(), 100.0f);  // only the 5 it missed, then the next
+  EXPECT_EQ(squad.ships[2]->getCurrentHealth(), 85.0f);
+
+  // Two healthy ships of a squadron of three: a third comes at health 0.1.
+  FakeSquad& short2 = Docked(2);
+  m_hold->update(0.1f);
+  ASSERT_EQ(short2.ships.size(), 3u);
+  EXPECT_EQ(short2.ships[2]->getCurrentHealth(), 0.1f);
+  EXPECT_EQ(short2.ships[2]->getStatic(), short2.ships[0]->getStatic());
+  EXPECT_EQ(short2.ships[2]->getPlayerOwner(), m_player.get());
+}
+
+TEST_F(ShipHoldTest, UnloadingMovesTwoUnitsPerStepAndReportsOneDeliveryPerShip) {
+  m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
+  FakeSquad& squad = Docked(3);
+  for (Ship* ship : squad.ships) ship->increaseResources(Ship::RU::fromInt(3), PRT_Harvest);
+  const int32_t before = m_player->getNumResourceUnitsFixedPoint().raw;
+  m_events.clear();
+  m_hold->update(0.1f);
+  for (Ship* ship : squad.ships) EXPECT_EQ(ship->getResources().raw, 1024);
+  EXPECT_EQ(m_player->getNumResourceUnitsFixedPoint().raw - before, 6 * 1024);
+  EXPECT_TRUE(m_events.empty());
+  for (int step = 0; step < 3; ++step) m_hold->update(0.1f);
+  for (Ship* ship : squad.ships) EXPECT_EQ(ship->getResources().raw, 0);
+  EXPECT_EQ(m_player->getNumResourceUnitsFixedPoint().raw - before, 9 * 1024);
+  EXPECT_EQ(m_events, std::vector<int32_t>(3, GE_ResourceCollection));
+}
+
+TEST_F(ShipHoldTest, ADoneSquadronLaunchesAndTheCarrierAsRallyObjectGivesNoFollowUp) {
+  FakeSquad& squad = Squad("Fighter", 3);
+  m_events.clear();
+  m_hold->addToHold(AsSquadron(&squad));
+  EXPECT_EQ(std::count(m_events.begin(), m_events.end(), static_cast<int32_t>(GE_ShipDocked)), 3);
+  EXPECT_GT(squad.dock.minDockingTime, 0.0f);
+  ASSERT_EQ(m_hold->getLaunchList().size(), 1u);
+  m_hold->update(0.1f);
+  EXPECT_TRUE(squad.orders.empty());  // its minimum docking time runs
+  squad.dock.minDockingTime = 0.0f;
+  m_hold->update(0.1f);
+  EXPECT_EQ(squad.orders, std::vector<std::string>{"launch"});
+  EXPECT_TRUE(m_hold->getLaunchList().empty());
+  EXPECT_EQ(m_hold->getSquadsInHold().size(), 1u);  // until its launch command takes it out
+  m_hold->removeLaunchingSquadronFromHold(AsSquadron(&squad));
+  EXPECT_TRUE(m_hold->getSquadsInHold().empty());
+
+  // A squadron that has died leaves the hold at the next step.
+  FakeSquad& lost = Docked();
+  m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
+  lost.gone = true;
+  m_hold->update(0.1f);
+  EXPECT_TRUE(m_hold->getSquadsInHold().empty());
+  EXPECT_TRUE(m_hold->getLaunchList().empty());
+
+  // A squadron with a retire command is retired instead of held.
+  FakeSquad& retiring = Squad("Fighter", 3);
+  retiring.retiring = true;
+  m_hold->addToHold(AsSquadron(&retiring));
+  EXPECT_TRUE(retiring.retired);
+  EXPECT_TRUE(m_hold->getSquadsInHold().empty());
+}
+
+TEST_F(ShipHoldTest, ARallyPointNearTheCarrierFallsBackToTheCarrier) {
+  m_hold->setRallyPoint(vector3(0.0f, 300.0f, 1000.0f));
+  EXPECT_EQ(m_hold->getRallyObject().getSobPtr(), nullptr);
+  EXPECT_EQ(m_hold->getRallyPointHeading(), vector3(0.0f, 0.0f, 1.0f));
+  m_hold->update(0.1f);
+  EXPECT_EQ(m_hold->getRallyObject().getSobPtr(), m_carrier);
+
+  // Far away it stays, and a launched squadron parades around the carrier there.
+  m_hold->setRallyPoint(vector3(5000.0f, 0.0f, 0.0f));
+  EXPECT_EQ(m_hold->getRallyPointHeading(), vector3(1.0f, 0.0f, 0.0f));
+  FakeSquad& squad = Docked();
+  m_hold->update(0.1f);
+  EXPECT_EQ(m_hold->getRallyObject().getSobPtr(), nullptr);
+  EXPECT_EQ(squad.orders, (std::vector<std::string>{"launch", "rally parade"}));
+}
+
+TEST_F(ShipHoldTest, ToggleAutoLaunchCyclesBetweenLaunchAndStayingUpToTheLimit) {
+  m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
+  std::vector<AutoLaunchSetting> seen;
+  for (int i = 0; i < 3; ++i) {
+    m_hold->toggleAutoLaunch();
+    seen.push_back(m_hold->getAutoLaunch());
+  }
+  EXPECT_EQ(seen, (std::vector<AutoLaunchSetting>{ShipHoldLaunch, ShipHoldStayDockedUpToLimit, ShipHoldLaunch}));
+}
+
+TEST_F(ShipHoldTest, AHoldWithoutPathsBuildsBesideTheCarrierAndParades) {
+  m_carrier->setPosition(vector3(100.0f, 0.0f, 0.0f));
+  Squadron* built = m_hold->createSquadron("Fighter", 0);
+  ASSERT_NE(built, nullptr);
+  FakeSquad* squad = Fake(built);
+  EXPECT_EQ(squad->ships.size(), 0u);  // the factory decides the size
+  EXPECT_EQ(squad->orders, (std::vector<std::string>{"wake", "parade 1"}));
+  EXPECT_TRUE(m_hold->getSquadsInHold().empty());
+  // Instant docking needs a dock path: nothing changes.
+  FakeSquad& other = Squad();
+  m_hold->instantlyAndDestructivelyDockSquadron(AsSquadron(&other), false);
+  EXPECT_TRUE(m_hold->getSquadsInHold().empty());
+}
+
+class ShipHoldSaveTest : public shiptest::ShipSaveGame {
+ protected:
+  void SetUp() override {
+    ShipSaveGame::SetUp();
+    ASSERT_TRUE(ShipHold::install());
+  }
+  void TearDown() override {
+    DeleteGame();
+    ShipHold::uninstall();
+    ShipSaveGame::TearDown();
+  }
+};
+
+TEST_F(ShipHoldSaveTest, AHoldRoundTripsWithItsCarrier) {
+  DefineShip("Carrier", "");
+  ASSERT_NE(Type("Carrier"), nullptr);
+  GiveHold(Type("Carrier"));
+  std::vector<uint8_t> image;
+  {
+    Ship& carrier = WorldShip("Carrier");
+    auto* hold = dynamic_cast<ShipHold*>(carrier.getCompanion(ShipCompanionKind::ShipHold));
+    ASSERT_NE(hold, nullptr);
+    hold->setRallyPoint(vector3(0.0f, 10.0f, 3000.0f));
+    hold->setAutoLaunch(ShipHoldStayDockedAlways);
+    image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "hold.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  Ship* carrier = LoadedShip();
+  ASSERT_NE(carrier, nullptr);
+  auto* hold = dynamic_cast<ShipHold*>(carrier->getCompanion(ShipCompanionKind::ShipHold));
+  ASSERT_NE(hold, nullptr);
+  EXPECT_EQ(hold->getShip(), carrier);
+  EXPECT_EQ(hold->getRallyPoint(), vector3(0.0f, 10.0f, 3000.0f));
+  EXPECT_EQ(hold->getRallyPointHeading(), vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(hold->getRallyObject().getSobPtr(), nullptr);
+  EXPECT_EQ(hold->getAutoLaunch(), ShipHoldStayDockedAlways);
+  EXPECT_EQ(hold->getDisplayedAutoLaunch(), ShipHoldStayDockedAlways);
+}
+
+}  // namespace
