@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
@@ -57,6 +58,14 @@ matrix3 slotOrientation(const vector3& heading, const vector3& up) {
   return m;
 }
 
+// A pattern the data names but the tree cannot supply: the formation goes on without it.
+void traceMissingPattern(const std::string& name, const Sob* ship) {
+  dbTracefAux(
+      "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
+      "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
+      name.c_str(), ship != nullptr ? ship->getSobName().c_str() : "");
+}
+
 SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
   return reuse != nullptr ? reuse : new SobRigidBodyStatic(name, SobType::Formation);
 }
@@ -92,11 +101,7 @@ Formation::Formation(const std::string& patternName, const Selection* ships, Squ
   m_patternName = patternName;
   m_pattern = FormationPatternManager::getInstance()->getPattern(patternName);
   if (m_pattern == nullptr) {
-    const char* shipName = ships != nullptr && !ships->empty() ? (*ships)[0]->getSobName().c_str() : "";
-    dbTracefAux(
-        "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
-        "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
-        patternName.c_str(), shipName);
+    traceMissingPattern(patternName, ships != nullptr && !ships->empty() ? (*ships)[0] : nullptr);
   }
   reinitialize(true);
   if (ships != nullptr) {
@@ -119,13 +124,19 @@ Formation::Formation(SaveGameData* data) : SobRigidBody(SobType::Formation, data
 Formation::~Formation() {
   if (m_observing) m_Ships.Remove_Observer(this);
   m_observing = false;
-  m_pCommand.reset();
+  dropCommand();
   dropController();
 }
 
 void Formation::dropController() {
   if (RigidBody* body = getRigidBody()) body->removeAllControllers();
+  Sob::releaseOwnedPart(m_formationController.get());
   m_formationController.reset();
+}
+
+void Formation::dropCommand() {
+  Sob::releaseOwnedPart(m_pCommand.get());
+  m_pCommand.reset();
 }
 
 void Formation::defaultSettings() {
@@ -134,7 +145,7 @@ void Formation::defaultSettings() {
   m_circlestrafeHeight = 0.0f;
   m_circleStrafeAngle = 0.0f;
   m_pointShips = false;
-  m_pCommand.reset();
+  dropCommand();
   m_circlestrafeRadius = 0.0f;
   m_cosMirrorAngle = 1.0f;
   m_cosSpecialTurnAngle = 1.0f;
@@ -151,11 +162,7 @@ void Formation::defaultSettings() {
 bool Formation::setPattern(const std::string& name, bool reassign) {
   FormationPattern* pattern = FormationPatternManager::getInstance()->getPattern(name);
   if (pattern == nullptr) {
-    Ship* first = firstShip();
-    dbTracefAux(
-        "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
-        "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
-        name.c_str(), first != nullptr ? first->getSobName().c_str() : "");
+    traceMissingPattern(name, firstShip());
     return false;
   }
   m_patternName = name;
@@ -195,6 +202,8 @@ void Formation::reinitialize(bool reassign) {
     // Staggered so the slots change their sway at different times.
     for (uint32_t j = 0; j < n; ++j) m_time[j] = static_cast<float>(j) * swayTime / static_cast<float>(n);
   }
+  // A pattern switched without reassigning may have fewer slots than the table.
+  if (m_shipsFormationPosition.size() > n) m_shipsFormationPosition.resize(n);
   if (reassign) {
     m_shipsFormationPosition.clear();
     std::vector<Ship*> pool;
@@ -269,7 +278,8 @@ void Formation::updateSwayOffset(uint32_t slot) {
     const float a = swayDraw();
     const float b = swayDraw();
     const float c = swayDraw();
-    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX, (b - 0.5f) * st.m_formationSwayOffsetRandomY,
+    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX,
+                                 (b - 0.5f) * st.m_formationSwayOffsetRandomY,
                                  (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
     m_ups[slot] = m_newups[slot];
     m_newups[slot] = st.m_formationSwayOffsetRandomX == 0.0f
@@ -279,19 +289,21 @@ void Formation::updateSwayOffset(uint32_t slot) {
   }
 }
 
-vector3 Formation::getSwayOffset(uint32_t slot) const {
-  if (slot >= m_time.size()) return vector3::zero;
+float Formation::swayBlend(uint32_t slot) const {
   const Ship* first = firstShip();
   const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
-  const float a = first != nullptr && period != 0.0f ? m_time[slot] / period : 0.0f;
+  return period != 0.0f ? m_time[slot] / period : 0.0f;
+}
+
+vector3 Formation::getSwayOffset(uint32_t slot) const {
+  if (slot >= m_time.size()) return vector3::zero;
+  const float a = swayBlend(slot);
   return m_offsets[slot] * a + m_newoffsets[slot] * (1.0f - a);
 }
 
 float Formation::getSwayRotateFactor(uint32_t slot) const {
   if (slot >= m_time.size()) return 0.0f;
-  const Ship* first = firstShip();
-  const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
-  const float a = first != nullptr && period != 0.0f ? m_time[slot] / period : 0.0f;
+  const float a = swayBlend(slot);
   return m_ups[slot] * a + m_newups[slot] * (1.0f - a);
 }
 
@@ -330,7 +342,7 @@ int Formation::update(float dt) {
     if (top != 0.0f) m_swayFactor += (1.0f - bobbing) * getVelocity().lengthSquared() / (top * top);
     doFlyTo(dt);
     if (FormationCommand* command = m_pCommand.get()) {
-      if (command->update(dt) && m_pCommand.get() == command) m_pCommand.reset();
+      if (command->update(dt) && m_pCommand.get() == command) dropCommand();
     }
     updateShipTargets();
   }
@@ -338,8 +350,10 @@ int Formation::update(float dt) {
 }
 
 void Formation::updateShips(float dt) {
+  // A ship's update may take it out of the list; the walk keeps the order it started with.
+  const std::vector<Sob*> ships(m_Ships.begin(), m_Ships.end());
   std::vector<Sob*> finished;
-  for (Sob* sob : m_Ships) {
+  for (Sob* sob : ships) {
     if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
     if (sob->update(dt) == 0) finished.push_back(sob);
   }
@@ -473,8 +487,9 @@ void Formation::removeShips(const Selection& ships) {
 }
 
 void Formation::Notify_Removal(Sob* sob) {
+  // Compared as objects: a ship being destroyed no longer answers getShipPtr.
   for (Ship*& slot : m_shipsFormationPosition) {
-    if (slot != nullptr && slot == sob->getShipPtr()) slot = nullptr;
+    if (slot != nullptr && static_cast<Sob*>(slot) == sob) slot = nullptr;
   }
   const auto* t = tuning();
   m_currentReinitializeTime = t != nullptr ? t->removalDelay : 5.0f;
@@ -530,7 +545,7 @@ float Formation::getFormationWidth() const {
 // ---- commands -------------------------------------------------------------------------------
 
 void Formation::replaceCommand(FormationCommand* command) {
-  m_pCommand.reset();
+  dropCommand();
   m_pCommand.reset(command);
 }
 
@@ -555,7 +570,7 @@ void Formation::Latch(const SobID& target, const vector3& point, const matrix3& 
 }
 
 void Formation::Idle() {
-  m_pCommand.reset();
+  dropCommand();
   stop();
 }
 
@@ -650,7 +665,10 @@ void Formation::flyTo(const FormationTargetInfo& goal) {
 void Formation::doFlyTo(float dt) {
   FormationController* c = m_formationController.get();
   if (c == nullptr) return;
-  if (m_originalGoal.getDoPathFinding()) m_pathRecalculateTime += dt;
+  if (m_originalGoal.getDoPathFinding()) {
+    m_pathRecalculateTime += dt;
+    if (m_pathRecalculateTime > recalcPathTime()) flyTo(FormationTargetInfo(m_originalGoal));
+  }
   if (m_newGoal) {
     m_newGoal = false;
     if (!m_formationGoals.empty()) {
@@ -735,47 +753,35 @@ bool Formation::finishedMovementGoals(bool matchRotation, float epsilonSqr, bool
 
 // ---- transform overrides --------------------------------------------------------------------
 
+void Formation::moveGoal(const vector3& p, const matrix3* orientation, bool original) {
+  FormationController* c = m_formationController.get();
+  if (c == nullptr) return;
+  DynamicPoint point(c->getGoal());
+  point.UseVector(p);
+  if (orientation != nullptr) point.setOrientation(slotOrientation(orientation->GetRow(2), orientation->GetRow(1)));
+  if (original) m_originalGoal.setDynamicPoint(point);
+  c->setGoal(point);
+}
+
 void Formation::setPosition(const vector3& p) {
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(p);
-    m_originalGoal.setDynamicPoint(point);
-    c->setGoal(point);
-  }
+  moveGoal(p, nullptr, true);
   SobRigidBody::setPosition(p);
 }
 
 void Formation::setTransform(const vector3& p, const matrix3& m) {
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(p);
-    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
-    m_originalGoal.setDynamicPoint(point);
-    c->setGoal(point);
-  }
+  moveGoal(p, &m, true);
   SobRigidBody::setTransform(p, m);
 }
 
 void Formation::setCoordSys(const matrix3& m) {
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(c->getGoal().getPosition());
-    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
-    c->setGoal(point);
-  }
+  if (m_formationController != nullptr) moveGoal(m_formationController->getGoal().getPosition(), &m, false);
   SobRigidBody::setCoordSys(m);
 }
 
 void Formation::setCoordSys(const quat& q) {
   matrix3 m;
   q.quatToMatrix3(&m);
-  if (FormationController* c = m_formationController.get()) {
-    DynamicPoint point(c->getGoal());
-    point.UseVector(c->getGoal().getPosition());
-    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
-    m_originalGoal.setDynamicPoint(point);
-    c->setGoal(point);
-  }
+  if (m_formationController != nullptr) moveGoal(m_formationController->getGoal().getPosition(), &m, true);
   SobRigidBody::setCoordSys(q);
 }
 
@@ -790,7 +796,7 @@ void Formation::setSleepingFlag(bool sleeping) {
 void Formation::RemoveFromSimulation() {
   if (m_observing) m_Ships.Remove_Observer(this);
   m_observing = false;
-  m_pCommand.reset();
+  dropCommand();
   dropController();
   SobRigidBody::RemoveFromSimulation();
 }
@@ -923,10 +929,12 @@ bool Formation::restore(SaveGameData* data) {
   for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
     SaveNormaliseBool(*flag);
   }
-  if (!data->keepRefsOf<Sob>(m_shipsFormationPosition, "Formation", "a ship of m_shipsFormationPosition")) {
-    return false;
+  for (Sob* sob : m_Ships) {
+    if (sob->getShipPtr() == nullptr) {
+      return data->fail("the chunk Formation lists a %s in m_Ships", SobTypeName(sob->getSobType()));
+    }
   }
-  // Ships are Sobs that answer getShipPtr; the slot table keeps Ship pointers.
+  // The slot table was read as references (null for an empty slot); each must name a ship.
   for (Ship*& slot : m_shipsFormationPosition) {
     void* ref = slot;
     slot = nullptr;
@@ -935,6 +943,11 @@ bool Formation::restore(SaveGameData* data) {
       return data->fail("the chunk Formation lists a %s in m_shipsFormationPosition", SaveObjectKind(ref));
     }
     if (sob != nullptr) slot = sob->getShipPtr();
+  }
+  if (m_pParentSquadron != nullptr && std::strcmp(SaveObjectKind(m_pParentSquadron), "Squadron") != 0) {
+    const char* kind = SaveObjectKind(m_pParentSquadron);
+    m_pParentSquadron = nullptr;
+    return data->fail("the chunk Formation names a %s as m_pParentSquadron", kind);
   }
   // The pattern is looked up by name, not saved: a name that no longer loads fails the load.
   m_pattern = FormationPatternManager::getInstance()->getPattern(m_patternName);
@@ -945,7 +958,8 @@ bool Formation::restore(SaveGameData* data) {
   if (m_shipsFormationPosition.size() > m_pattern->getSlots().size() || m_time.size() != m_offsets.size() ||
       m_time.size() != m_newoffsets.size() || m_time.size() != m_ups.size() || m_time.size() != m_newups.size() ||
       (!m_time.empty() && m_time.size() != m_pattern->getSlots().size())) {
-    return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"", m_patternName.c_str());
+    return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"",
+                      m_patternName.c_str());
   }
   // The body's chunk lists its controllers, the formation's among them.
   return SobRigidBody::restore(data);

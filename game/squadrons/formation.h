@@ -52,8 +52,6 @@ class Formation : public SobRigidBody, public Selection::Observer {
     /// Lock the ship's weapons onto the targets (the weapons' pass then shoots).
     void (*fireWeaponsAtTarget)(Ship& ship, const WeaponTargetInfo& info, const Selection& targets) = nullptr;
     void (*flushWeaponTargets)(Ship& ship) = nullptr;
-    /// Start a flight manoeuvre after delay seconds; false when the ship is already in one.
-    bool (*performFlightManeuver)(Ship& ship, uint32_t maneuver, float delay) = nullptr;
   };
   static void setShipCalls(const ShipCalls& calls);
   static const ShipCalls& shipCalls();
@@ -232,8 +230,16 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// Puts the body on the lead ship without the transform overrides.
   void snapToLeadShip(Ship* lead);
   void doFlyTo(float dt);
+  /// How far slot's sway is from its next target: the part of the interval left (0 without
+  /// ships or interval).
+  float swayBlend(uint32_t slot) const;
+  /// The controller's goal (and, when original, the original goal) becomes a fixed point at p,
+  /// with the heading and up of orientation when given.
+  void moveGoal(const vector3& p, const matrix3* orientation, bool original);
   void replaceCommand(FormationCommand* command);
+  // Each deletes its part and frees its address for later loads.
   void dropController();
+  void dropCommand();
 
   std::string m_patternName;
   FormationPattern* m_pattern = nullptr;

@@ -146,3 +146,19 @@ TEST_F(FormationControllerTest, WithoutAGoalTheBodyLevelsItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormationControllerTest, ForceBehavioursOutsideTheThreeSteerNotAtAll) {
+  for (int32_t behaviour : {3, -1}) {
+    c.m_forceBehaviour = behaviour;
+    goal({3000.0f, 500.0f, 200.0f});
+    for (int i = 0; i < 5; ++i) step();
+    EXPECT_TRUE(c.m_newGoal) << behaviour;
+    EXPECT_EQ(wishes(), 0.0f) << behaviour;
+    EXPECT_EQ(body.getCurrentState().position, vector3::zero) << behaviour;
+    EXPECT_EQ(body.getCurrentState().angularVelocity, vector3::zero) << behaviour;
+  }
+}
+
+}  // namespace

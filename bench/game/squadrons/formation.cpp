@@ -1,0 +1,127 @@
+// The squadron pass of one world step for 200 squadrons of 5 ships, each flying one formation
+// of the bundled "delta" pattern toward a fixed goal, and the formation pass alone, with the
+// ship type's sway on (a 1 s interval, offsets of 20 units) and off (an interval of 0), under
+// the bundled tuning values. The step's budget is 100 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/gamerandom.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipstatic.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationpattern.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobid.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+
+namespace {
+
+constexpr int kSquadrons = 200;
+constexpr int kShipsEach = 5;
+
+SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
+  if (reuse != nullptr) return reuse;
+  auto* s = new ShipStatic(name);
+  s->m_formationSpacing = 120.0f;
+  s->m_mainEngineMaxSpeed = 400.0f;
+  s->m_goalReachEpsilon = 25.0f;
+  s->m_maxBankingAmount = 0.4f;
+  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
+  if (name == "SWAYON") {
+    s->m_formationSwayUpdateTime = 1.0f;
+    s->m_formationSwayOffsetRandomX = s->m_formationSwayOffsetRandomY = s->m_formationSwayOffsetRandomZ = 20.0f;
+    s->m_formationSwayBobbingFactor = 0.3f;
+    s->m_formationSwayRotateFactor = 0.2f;
+  } else {
+    s->m_formationSwayUpdateTime = 0.0f;
+  }
+  return s;
+}
+
+struct World {
+  explicit World(bool sway) {
+    FilePath::RemoveAllAliases();
+    FilePath::AddAlias("data", "bundled", 10, FilePathHD::Create(VR2_BUNDLED_DATA, SM_Read));
+    ITweak::initialize();
+    Vr2Identify::Initialize();
+    SobID::Initialize();
+    PhysicsEngine::startup();
+    staticSetCreate(SobType::Ship, &MakeType);
+    Formation::install();
+    formationPatternManagerStartup();
+    universe = new Universe();
+    Universe::installSobHooks();
+    randomStreams = new GameRandomStreams();
+    const char* type = sway ? "SwayOn" : "SwayOff";
+    for (int i = 0; i < kSquadrons; ++i) {
+      const vector3 base(static_cast<float>(i % 20) * 3000.0f, 0.0f, static_cast<float>(i / 20) * 3000.0f);
+      Selection ships;
+      for (int k = 0; k < kShipsEach; ++k) {
+        auto* ship = new Ship(type, nullptr);
+        ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
+        universe->addAwakeSob(ship);
+        ships.push_back(ship);
+      }
+      auto* squadron = new Squadron(ships, "bench");
+      universe->addSquadron(squadron);
+      squadrons.push_back(squadron);
+      FlyToPoint goal(base + vector3(0.0f, 500.0f, 20000.0f));
+      goal.setDoPathFinding(false);
+      for (Formation* formation : squadron->getFormations()) {
+        formation->flyTo(goal);
+        formations.push_back(formation);
+      }
+    }
+  }
+  ~World() {
+    for (Squadron* squadron : squadrons) delete squadron;
+    delete universe;
+    universe = nullptr;
+    delete randomStreams;
+    randomStreams = nullptr;
+    formationPatternManagerShutdown();
+    staticSetCreate(SobType::Ship, nullptr);
+    staticSetCreate(SobType::Formation, nullptr);
+    staticClose();
+    PhysicsEngine::shutdown();
+    SobID::Shutdown();
+    Vr2Identify::Shutdown();
+    ITweak::shutdown();
+    FilePath::RemoveAllAliases();
+  }
+  std::vector<Squadron*> squadrons;
+  std::vector<Formation*> formations;
+};
+
+void BM_SquadronPass(benchmark::State& state) {
+  World world(state.range(0) != 0);
+  for (auto _ : state) {
+    for (Squadron* squadron : world.squadrons) squadron->update(0.1f);
+    universe->incrementFrameCount();
+  }
+  state.SetItemsProcessed(state.iterations() * kSquadrons * kShipsEach);
+  state.counters["formations"] = static_cast<double>(world.formations.size());
+}
+BENCHMARK(BM_SquadronPass)->ArgName("sway")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_FormationPass(benchmark::State& state) {
+  World world(state.range(0) != 0);
+  for (auto _ : state) {
+    for (Formation* f : world.formations) f->update(0.1f);
+    universe->incrementFrameCount();
+  }
+  state.SetItemsProcessed(state.iterations() * kSquadrons * kShipsEach);
+}
+BENCHMARK(BM_FormationPass)->ArgName("sway")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
