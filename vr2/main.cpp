@@ -22,9 +22,12 @@
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/squadrons/tactics.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
+#include "game/ships/shipcontroller.h"
+#include "game/ships/shipsteering.h"
 #include "game/ships/shipstatic.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
@@ -91,6 +94,8 @@ void installSystems() {
   // weapon pass as the world's stage.
   ShipStatic::install();
   Ship::install();
+  ShipController::install();
+  ShipSteering::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // The game's module rows of the world's ids, selections, statics and physics. The rows'
   // entries exist once the program links the game's table, which the game object walks.
@@ -106,6 +111,7 @@ void installSystems() {
   // synchronisation checker.
   GameObj::InstallAppCalls();
   SquadronsModulesInstall();
+  tacticsInstall();
   CommandsModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
   AppSystemInstall<bool()>("sctInitialize", sctInitialize);
