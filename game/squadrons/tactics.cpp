@@ -6,6 +6,7 @@
 
 #include "app/appsystems.h"
 #include "core/debug.h"
+#include "game/squadrons/retaliation.h"
 #include "game/world/itweak.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
@@ -138,6 +139,7 @@ bool tacticsIsScanStep(TacticsScan scan, uint32_t frameCount, uint32_t idNumber)
 }
 
 bool tacticsInstall() {
+  avoidanceInstall();
   const bool row = sctSetLoadRow("Tactics Tweaks", tacticsLoadRow, nullptr);
   const bool icons = AppSystemInstall<bool()>("tacticsIconsStartup", tacticsIconsStartup) &&
                      AppSystemInstall<bool()>("tacticsIconsShutdown", tacticsIconsShutdown);

@@ -60,6 +60,7 @@ uint32_t tacticsScanPeriod(TacticsScan scan);
 /// idNumber: (frameCount + idNumber) is a multiple of the period, in unsigned arithmetic.
 bool tacticsIsScanStep(TacticsScan scan, uint32_t frameCount, uint32_t idNumber);
 
-/// Installs the row "Tactics Tweaks" of the object scripts' load list and the calls of the
-/// start-up row "TacticsIcons" (each that exists); false when one is missing.
+/// Installs the row "Tactics Tweaks" of the object scripts' load list, the calls of the
+/// start-up row "TacticsIcons" (each that exists) and the world's avoidance response; false
+/// when a row is missing.
 bool tacticsInstall();

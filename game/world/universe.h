@@ -208,6 +208,7 @@ class Universe : public Saveable {
   static void setPlayerHooks(const PlayerHooks &hooks);
   static void setCommandHooks(const CommandHooks &hooks);
   static void setPassHooks(const PassHooks &hooks);
+  static const PassHooks &passHooks();
   static void setStage(Stage stage, StageFunction function);
   static void setServiceHooks(const ServiceHooks &hooks);
   static void setMemberFactory(Member member, MemberFactory factory);

@@ -6,38 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "core/math/quat.h"
 #include "game/world/physics/rigidbody.h"
+#include "support/allocation_count.h"
 #include "tests/game/world/test_sob.h"
-
-// Counts the allocations made while counting is on (for the whole test program). The
-// sanitizer build keeps its own allocator and does not count. The compiler cannot see that the
-// replaced operators pair malloc with free.
-#if defined(__SANITIZE_ADDRESS__)
-#define VR2_COUNT_ALLOCATIONS 0
-#else
-#define VR2_COUNT_ALLOCATIONS 1
-#endif
-namespace {
-bool s_countAllocations = false;
-int s_allocations = 0;
-}  // namespace
-
-#if VR2_COUNT_ALLOCATIONS
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (s_countAllocations) ++s_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -265,6 +240,7 @@ std::unique_ptr<ShipPathFinder> MakeAlternating(float, bool, bool) { return std:
 
 // Steering every step, far and close, facing targets and detouring, takes no memory.
 TEST(ShipControllerStep, AllocatesNothing) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
   ShipController::setPathFinderMaker(MakeAlternating);
   constexpr int kShips = 40;
   std::vector<std::unique_ptr<RigidBody>> bodies;
@@ -289,12 +265,12 @@ TEST(ShipControllerStep, AllocatesNothing) {
     c.setGoal(goal);
     body.addController(&c);
   }
-  s_allocations = 0;
-  s_countAllocations = true;
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
   for (int step = 0; step < 20; ++step)
     for (auto& body : bodies) body->simulateTimeStep(0.1f);
-  s_countAllocations = false;
-  EXPECT_EQ(s_allocations, 0);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
   for (int i = 0; i < kShips; ++i) bodies[i]->removeController(controllers[i].get());
   ShipController::setPathFinderMaker(nullptr);
 }

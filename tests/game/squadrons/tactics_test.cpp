@@ -2,6 +2,7 @@
 // without; the icons; and the staggered scan steps.
 
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/retaliation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "game/world/itweak.h"
+#include "game/world/universe.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
 #include "support/report_capture.h"
@@ -36,6 +38,7 @@ class TacticsTest : public ::testing::Test {
   void TearDown() override {
     sctDenitialize();
     sctSetLoadRow("Tactics Tweaks", nullptr, nullptr);
+    Universe::setPassHooks({});
     tacticsIconsSetMaker(nullptr, nullptr);
     AppSystemUninstallAll();
     ITweak::shutdown();
@@ -76,6 +79,7 @@ TEST_F(TacticsTest, TheScriptSetsTheLevelsAndABrokenOneKeepsTheDefaults) {
 // never does.
 TEST_F(TacticsTest, ABrokenScriptCostsOnlyTheWarningWhenTheObjectScriptsStart) {
   tacticsInstall();  // the application's start-up rows are not part of this program
+  EXPECT_EQ(Universe::passHooks().avoidanceResponse, &AvoidanceCallback);
   m_dir.write("scripts/tactics.lua", "PassiveRetaliation = 0\n");
   ASSERT_TRUE(sctInitialize());
   EXPECT_EQ(Levels(), (std::vector<int32_t>{0, 1, 0}));
