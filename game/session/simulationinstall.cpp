@@ -9,6 +9,7 @@
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
@@ -16,6 +17,8 @@
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
+#include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -53,7 +56,13 @@ bool SimulationInstall() {
   // The ships' flight controllers and the steering that feeds them.
   ShipController::install();
   ShipSteering::install();
+  // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
+  resourceInstall();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  // Weapon types with their definition functions and the "Damage Tweaks" row, and the
+  // weapon-fire types.
+  weaponStaticInstall();
+  weaponFireInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.
