@@ -12,6 +12,7 @@
 #include "game/players/race.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/players/timermap.h"
+#include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
 #include "platform/base/defaulttimer.h"
 
@@ -52,6 +53,13 @@ void PlayersWorldInstall() {
   hooks.isAlive = [](const Player* player) { return player->isAlive(); };
   hooks.kill = [](Player* player) { player->KillPlayer(); };
   hooks.isAllied = &IsAllied;
+  hooks.ownerOf = [](const Sob* sob, int* index) {
+    const auto* owned = dynamic_cast<const SobWithMesh*>(sob);
+    const Player* owner = owned != nullptr ? owned->getPlayerOwner() : nullptr;
+    if (owner == nullptr) return false;
+    *index = owner->getPlayerIndex();
+    return true;
+  };
   hooks.hasAwakeShips = [](const Player* player) { return !const_cast<Player*>(player)->getAwakeShips().empty(); };
   Universe::setPlayerHooks(hooks);
   Player::Hooks own = Player::hooks();

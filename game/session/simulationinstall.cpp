@@ -13,9 +13,12 @@
 #include "game/ships/ship.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
+#include "game/ships/shipcontroller.h"
+#include "game/ships/shipsteering.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/squadrons/tactics.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
@@ -52,6 +55,9 @@ bool SimulationInstall() {
   // weapon pass as the world's stage.
   ShipStatic::install();
   Ship::install();
+  // The ships' flight controllers and the steering that feeds them.
+  ShipController::install();
+  ShipSteering::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
   // Carriers' holds, made for types with hold data and rebuilt from saves.
@@ -72,6 +78,7 @@ bool SimulationInstall() {
   ok &= SquadronsModulesInstall();
   // The holds reach squadrons, their ships and the making of new ones.
   squadronHoldHooksInstall();
+  ok &= tacticsInstall();
   ok &= CommandsModulesInstall();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

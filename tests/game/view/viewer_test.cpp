@@ -2,40 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
 #include "game/view/camera.h"
 #include "tests/game/view/test_camera.h"
+#include "support/allocation_count.h"
 #include "tests/game/world/universe_test.h"
-
-// Counts the allocations made while counting is on (for the whole test program). The
-// sanitizer build keeps its own allocator, which pairs every allocation with its release,
-// and does not count. The compiler cannot see that the replaced operators pair malloc with
-// free.
-#if defined(__SANITIZE_ADDRESS__)
-#define VR2_COUNT_ALLOCATIONS 0
-#else
-#define VR2_COUNT_ALLOCATIONS 1
-#endif
-namespace {
-bool s_countAllocations = false;
-int s_allocations = 0;
-}  // namespace
-
-#if VR2_COUNT_ALLOCATIONS
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (s_countAllocations) ++s_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -240,14 +214,14 @@ TEST_F(ViewerTest, AFrameWithoutChangesAllocatesNothing) {
   hooks.computeNlips = nullptr;
   viewerSetHooks(hooks);
 
-  s_allocations = 0;
-  s_countAllocations = true;
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
   for (int frame = 0; frame < 5; ++frame) {
     g_pCameraDistanceTask->taskFunction(0.1f);
     viewer->taskFunction(0.1f);
   }
-  s_countAllocations = false;
-  EXPECT_EQ(s_allocations, 0);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
 }
 
 }  // namespace

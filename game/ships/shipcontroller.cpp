@@ -1,0 +1,270 @@
+#include "game/ships/shipcontroller.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "core/math/quat.h"
+#include "core/math/scalar.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/sob/sob.h"
+
+// The save table names members of a class with virtual functions, whose offsets the compiler
+// gives reliably for this single-inheritance layout.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+ShipController::PathFinderMaker s_pathFinderMaker = nullptr;
+
+// The ship controller's path finder: a margin of 1 and a shortened route.
+constexpr float kPathFinderMargin = 1.0f;
+
+constexpr vector3 kForward{0.0f, 0.0f, 1.0f};
+
+// Dot products within this of 0 leave a rotation wish as it was.
+constexpr float kDeadZone = 0.001f;
+
+vector3 normalisedOr(vector3 v, const vector3& fallback) {
+  if (!(v.lengthSquared() > 0.0f)) return fallback;
+  return v.Normalize();
+}
+
+float goalInfluence() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? tweak->shipController.goalInfluence : 0.3f;
+}
+
+float lookAheadTime() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? tweak->avoidance.shipPathfindLookAheadTime : 1.5f;
+}
+
+float extraShipAvoidanceDistance() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? tweak->avoidance.extraShipAvoidanceDistance : 20.0f;
+}
+
+uint32_t longAvoidanceTurns() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? tweak->avoidance.avoidingForALongTimeTurns : 10u;
+}
+
+}  // namespace
+
+void ShipController::setPathFinderMaker(PathFinderMaker maker) { s_pathFinderMaker = maker; }
+
+ShipController::ShipController() { defaultSettings(); }
+
+ShipController::ShipController(SaveGameData* data) : AdvRigidBodyController(data) { defaultSettings(); }
+
+ShipController::~ShipController() = default;
+
+SaveObject* ShipController::saveGameConstruct(SaveGameData* data) { return new ShipController(data); }
+
+bool ShipController::install() { return SaveObjectRegistryInstall("ShipController", &ShipController::saveGameConstruct); }
+
+void ShipController::defaultSettings() {
+  m_finalGoal = DynamicPoint();
+  m_steeringGoal = DynamicPoint();
+  m_pointToTarget = DynamicPoint();
+  m_pointToBehaviour = PTB_GoalOrientation;
+  m_positionEpsilonSqr = 25.0f;
+  m_forwardEpsilon = m_upEpsilon = 0.1f;
+  m_thrusterUsage = m_angleToTarget = m_maxSpeed = 0.0f;
+  m_stopAtGoal = m_flyStraighToTarget = true;
+  m_useMaxSpeed = false;
+  m_enforceMaximumAngles = true;
+  m_movementState = MS_Normal;
+  m_flightManeuverFinished = false;
+  m_flightManeuverID = m_flightManeuverCurrentPoint = 0;
+  m_flightManeuverTimeCurrentPoint = m_flightManeuverPreDelay = 0.0f;
+  m_flightManeuverSpace = matrix3::ident;
+  m_avoidExtent = vector3::zero;
+  m_avoidanceTurnsCount = 0;
+  m_descendPitch = m_maxBankingAmount = 0.0f;
+  m_pathFinder = s_pathFinderMaker != nullptr ? s_pathFinderMaker(kPathFinderMargin, true, true) : nullptr;
+}
+
+vector3 ShipController::bodyPosition() const {
+  return m_rigidBody != nullptr ? m_rigidBody->getCurrentState().position : vector3::zero;
+}
+
+matrix3 ShipController::bodyOrientation() const {
+  matrix3 m = matrix3::ident;
+  if (m_rigidBody != nullptr) m_rigidBody->getCurrentState().orientation.quatToMatrix3(&m);
+  return m;
+}
+
+// ---- avoidance --------------------------------------------------------------------------------
+
+void ShipController::avoid(const Sob* other) {
+  if (other == nullptr || m_pathFinder == nullptr) return;
+  const matrix3 axes = bodyOrientation();
+  const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
+                       dot(axes.GetRow(2), m_avoidExtent)};
+  m_pathFinder->addObject(other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance());
+}
+
+bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }
+
+void ShipController::doAvoidance() {
+  m_steeringGoal = m_finalGoal;
+  const vector3& goal = m_finalGoal.getPosition();
+  const vector3 predicted = goal + m_finalGoal.getVelocity() * lookAheadTime();
+  vector3 detour = predicted;
+  if (m_pathFinder == nullptr || !m_pathFinder->findPathForShipAvoidance(bodyPosition(), predicted, detour)) {
+    m_avoidanceTurnsCount = 0;
+    return;
+  }
+  // A detour point ahead of the goal along its heading is pulled back level with the goal.
+  const vector3 goalForward = m_finalGoal.getMatrix().GetRow(2);
+  const float ahead = dot(detour - goal, goalForward);
+  if (ahead > 0.0f) detour = detour - goalForward * ahead;
+  m_steeringGoal.UseVector(detour);
+  ++m_avoidanceTurnsCount;
+}
+
+void ShipController::doFrameCleanup() {
+  if (m_pathFinder != nullptr) m_pathFinder->clearObjects();
+}
+
+// ---- behaviour --------------------------------------------------------------------------------
+
+void ShipController::doBehaviour(float dt) {
+  m_flightManeuverFinished = false;
+  // Flight manoeuvres fly scripts of their own; until a ship can fly one, that state wishes
+  // nothing, like any state other than normal steering.
+  if (m_movementState == MS_Normal) doNormalBehaviour(dt);
+}
+
+void ShipController::doNormalBehaviour(float) {
+  doAvoidance();
+  if ((bodyPosition() - m_steeringGoal.getPosition()).lengthSquared() < m_maxStopDistance * m_maxStopDistance) {
+    doCloseToDestinationBehaviour();
+  } else {
+    doFarFromDestinationBehaviour();
+  }
+  if (m_useMaxSpeed) {
+    m_wishForwardBackwardSpeed = clamp(m_wishForwardBackwardSpeed, -m_maxSpeed, m_maxSpeed);
+    m_wishLeftRightSpeed = clamp(m_wishLeftRightSpeed, -m_maxSpeed, m_maxSpeed);
+    m_wishUpDownSpeed = clamp(m_wishUpDownSpeed, -m_maxSpeed, m_maxSpeed);
+  }
+}
+
+void ShipController::doFarFromDestinationBehaviour() {
+  const vector3 forward = m_orientation.GetRow(2);
+  const vector3 toGoal = normalisedOr(m_steeringGoal.getPosition() - bodyPosition(), kForward);
+  const float facing = dot(forward, toGoal);
+  m_wishForwardBackwardSpeed = facing * m_mainEngineMaxSpeed;
+
+  // World up crossed with the heading, and the heading's own up; neither is normalised.
+  const vector3 flatRight{forward.z, 0.0f, -forward.x};
+  const vector3 flatUp = cross(forward, flatRight);
+  const float side = dot(flatRight, toGoal);
+  m_wishLeftRightSpeed = side * m_thrusterMaxSpeed * m_thrusterUsage;
+  m_wishUpDownSpeed = dot(flatUp, toGoal) * m_thrusterMaxSpeed * m_thrusterUsage;
+
+  float bank = m_maxBankingAmount * std::fmin(1.0f - facing, 1.0f);
+  if (side < 0.0f) bank = -bank;
+  vector3 across{toGoal.z, 0.0f, -toGoal.x};
+  if (across.length() < 1e-9f) {
+    across = {1.0f, 0.0f, 0.0f};
+  } else {
+    across.Normalize();
+  }
+  const vector3 level = cross(toGoal, across);
+  const vector3 up = normalisedOr(quat(bank, toGoal) * level, kForward);
+  doHeading(toGoal, up, false);
+}
+
+void ShipController::doCloseToDestinationBehaviour() {
+  const vector3 position = bodyPosition();
+  const vector3& goal = m_steeringGoal.getPosition();
+  if (m_pointToBehaviour == PTB_FaceTarget) {
+    const vector3 toTarget = normalisedOr(m_pointToTarget.getPosition() - position, kForward);
+    const vector3 side =
+        std::fabs(toTarget.y) == 1.0f ? vector3(1.0f, 0.0f, 0.0f) : cross(vector3(0.0f, 1.0f, 0.0f), toTarget);
+    const vector3 up = normalisedOr(cross(toTarget, side), kForward);
+    doHeading(quat(m_angleToTarget, up) * toTarget, up, false);
+  } else {
+    const matrix3& m = m_steeringGoal.getMatrix();
+    doHeading(m.GetRow(2), m.GetRow(1), false);
+  }
+  const vector3 offset = (goal - position) + m_steeringGoal.getVelocity() * goalInfluence();
+  if (offset.lengthSquared() > 0.0001f) {
+    m_wishForwardBackwardSpeed = dot(m_orientation.GetRow(2), offset);
+    m_wishLeftRightSpeed = dot(m_orientation.GetRow(0), offset);
+    m_wishUpDownSpeed = dot(m_orientation.GetRow(1), offset);
+  }
+}
+
+void ShipController::doHeading(const vector3& heading, const vector3& up, bool ignoreMaximumAngles) {
+  vector3 h = heading;
+  vector3 u = up;
+  if (!ignoreMaximumAngles && m_descendPitch != 0.0f && m_enforceMaximumAngles) adjustHeadingAndUpForMaximumAngles(h, u);
+  const float rate = m_rotationMaxSpeed;
+  const vector3 right = m_orientation.GetRow(0);
+  const vector3 shipUp = m_orientation.GetRow(1);
+
+  const float pitch = dot(shipUp, h);
+  if (std::fabs(pitch) > kDeadZone) m_wishRotationSpeed[0] = -pitch * rate;
+  const float yaw = dot(right, h);
+  if (std::fabs(yaw) > kDeadZone) m_wishRotationSpeed[1] = yaw * rate;
+  // A heading behind the ship: a full turn the way already chosen, rightwards when none.
+  if (dot(m_orientation.GetRow(2), h) < 0.0f) {
+    m_wishRotationSpeed[0] = 0.0f;
+    m_wishRotationSpeed[1] = m_wishRotationSpeed[1] < 0.0f ? -rate : rate;
+  }
+  const float roll = dot(right, u);
+  if (std::fabs(roll) > kDeadZone) m_wishRotationSpeed[2] = -roll * rate;
+  if (dot(shipUp, u) < 0.0f) m_wishRotationSpeed[2] = m_wishRotationSpeed[2] < 0.0f ? -rate : rate;
+}
+
+// ---- the chunk "ShipController" ---------------------------------------------------------------
+
+#define SC_ROW(field, count, size) \
+  { #field, count, size, offsetof(ShipController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+#define SC_POINT(field) \
+  { #field, 1, sizeof(DynamicPoint), offsetof(ShipController, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
+const SaveData ShipController::kSaveRows[] = {
+    SC_POINT(m_finalGoal),
+    SC_ROW(m_pointToBehaviour, 1, 4),
+    SC_POINT(m_pointToTarget),
+    SC_ROW(m_positionEpsilonSqr, 1, 4),
+    SC_ROW(m_forwardEpsilon, 1, 4),
+    SC_ROW(m_upEpsilon, 1, 4),
+    SC_ROW(m_thrusterUsage, 1, 4),
+    SC_ROW(m_angleToTarget, 1, 4),
+    SC_ROW(m_maxSpeed, 1, 4),
+    SC_ROW(m_stopAtGoal, 1, 1),
+    SC_ROW(m_flyStraighToTarget, 1, 1),
+    SC_ROW(m_useMaxSpeed, 1, 1),
+    SC_ROW(m_enforceMaximumAngles, 1, 1),
+    SC_ROW(m_movementState, 1, 4),
+    SC_ROW(m_flightManeuverFinished, 1, 1),
+    SC_ROW(m_flightManeuverID, 1, 4),
+    SC_ROW(m_flightManeuverCurrentPoint, 1, 4),
+    SC_ROW(m_flightManeuverTimeCurrentPoint, 1, 4),
+    SC_ROW(m_flightManeuverSpace, 1, 36),
+    SC_ROW(m_flightManeuverPreDelay, 1, 4),
+    SC_ROW(m_avoidExtent, 1, 12),
+    SC_ROW(m_avoidanceTurnsCount, 1, 4),
+};
+const unsigned ShipController::kSaveRowCount = sizeof(kSaveRows) / sizeof(kSaveRows[0]);
+#undef SC_POINT
+#undef SC_ROW
+
+bool ShipController::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "ShipController", kSaveRows, kSaveRowCount) &&
+         AdvRigidBodyController::save(data, type);
+}
+
+bool ShipController::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "ShipController", kSaveRows, kSaveRowCount)) return false;
+  for (bool* flag : {&m_stopAtGoal, &m_flyStraighToTarget, &m_useMaxSpeed, &m_enforceMaximumAngles,
+                     &m_flightManeuverFinished})
+    SaveNormaliseBool(*flag);
+  return AdvRigidBodyController::restore(data);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// ShipController: the flight controller of a ship. Each physics step it turns the ship's goal
+// (a DynamicPoint the formation sets to the ship's slot) into wished speeds along and about
+// the ship's axes, which the base drives within the ship's limits:
+//  - first it asks its path finder whether the obstacles that the world's avoidance pass
+//    registered last step (avoid) block the way, and if so steers for a detour point;
+//  - far from the goal it turns towards it, banks into the turn and drives the main engine in
+//    proportion to how well it faces the goal;
+//  - within its stopping distance it takes the goal's orientation (or faces a target) and
+//    moves to cancel the remaining offset.
+//
+// The path finder lives with the squadrons, a layer above; it reaches a controller through
+// the maker that layer installs (setPathFinderMaker). Without one a ship never detours.
+// Main thread only, inside the physics step. Nothing here fails: degenerate directions have
+// fixed replacements, so no NaN reaches the body. The step allocates nothing.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/math/collision.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "game/ships/advrigidbodycontroller.h"
+#include "game/world/dynamicpoint.h"
+
+class Sob;
+
+/// The obstacle planner a ship steers around: boxes registered for one step, and the first
+/// point of a way around them.
+class ShipPathFinder {
+ public:
+  virtual ~ShipPathFinder() = default;
+  /// Registers box, grown by the traveller's half size extent and by extra, moving by motion.
+  virtual void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) = 0;
+  /// Forgets every obstacle.
+  virtual void clearObjects() = 0;
+  /// True with next set to the first point to steer for when the way from from to to is
+  /// blocked; false when it is clear (without obstacles next becomes to).
+  virtual bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) = 0;
+};
+
+class ShipController : public AdvRigidBodyController {
+ public:
+  /// How the ship orients itself near its goal.
+  enum PointToBehaviour : int32_t { PTB_GoalOrientation = 0, PTB_FaceTarget = 1, PTB_Third = 2 };
+  /// m_movementState values.
+  enum MovementState : int32_t { MS_Normal = 0, MS_FlightManeuver = 1 };
+
+  /// Makes a path finder with (margin, optimise, flag); may return null (no detours).
+  using PathFinderMaker = std::unique_ptr<ShipPathFinder> (*)(float margin, bool optimize, bool flag);
+  /// Installs the maker new controllers use; null: none.
+  static void setPathFinderMaker(PathFinderMaker maker);
+
+  /// The default settings, with its own path finder.
+  ShipController();
+  /// For a load: the defaults until restore reads the saved ones.
+  explicit ShipController(SaveGameData* data);
+  ~ShipController() override;
+
+  /// The load's factory of "ShipController" records.
+  static SaveObject* saveGameConstruct(SaveGameData* data);
+  /// Makes saveGameConstruct the object registry's factory of "ShipController" records.
+  static bool install();
+
+  /// Every field its default; the base's descent pitch and banking become 0.
+  void defaultSettings();
+
+  /// The goal the ship steers for (copied).
+  void setGoal(const DynamicPoint& goal) { m_finalGoal = goal; }
+  /// Nothing: the ship stops by being given a goal where it is.
+  void stop() {}
+  /// Registers other as an obstacle for the next step (the world's avoidance pass).
+  void avoid(const Sob* other);
+  /// More consecutive detour steps than "avoidingForALongTimeTurns" (table "Avoidance").
+  bool avoidingForALongTime() const;
+
+  /// The chunk "ShipController", then the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "ShipController"; }
+  bool isDeterministic() override { return true; }
+
+  const DynamicPoint& getSteeringGoal() const { return m_steeringGoal; }
+  ShipPathFinder* getPathFinder() const { return m_pathFinder.get(); }
+
+  DynamicPoint m_finalGoal;
+  int32_t m_pointToBehaviour = PTB_GoalOrientation;
+  DynamicPoint m_pointToTarget;
+  float m_positionEpsilonSqr = 25.0f;
+  float m_forwardEpsilon = 0.1f;
+  float m_upEpsilon = 0.1f;
+  /// The share of the lateral thrusters' top speed used while far from the goal.
+  float m_thrusterUsage = 0.0f;
+  /// Radians the heading turns about up away from m_pointToTarget.
+  float m_angleToTarget = 0.0f;
+  float m_maxSpeed = 0.0f;
+  bool m_stopAtGoal = true;
+  bool m_flyStraighToTarget = true;
+  bool m_useMaxSpeed = false;
+  bool m_enforceMaximumAngles = true;
+  int32_t m_movementState = MS_Normal;
+  bool m_flightManeuverFinished = false;
+  uint32_t m_flightManeuverID = 0;
+  uint32_t m_flightManeuverCurrentPoint = 0;
+  float m_flightManeuverTimeCurrentPoint = 0.0f;
+  matrix3 m_flightManeuverSpace;
+  float m_flightManeuverPreDelay = 0.0f;
+  /// The ship's half size that obstacles are grown by.
+  vector3 m_avoidExtent;
+  /// Consecutive steps that steered for a detour.
+  uint32_t m_avoidanceTurnsCount = 0;
+
+ protected:
+  void doBehaviour(float dt) override;
+  /// Drops the step's obstacles.
+  void doFrameCleanup() override;
+  /// Avoidance, then the close or the far behaviour, then the speed cap.
+  virtual void doNormalBehaviour(float dt);
+  /// Sets the rotation wishes that turn the ship to heading and up (unit vectors).
+  virtual void doHeading(const vector3& heading, const vector3& up, bool ignoreMaximumAngles);
+
+  void doAvoidance();
+  void doFarFromDestinationBehaviour();
+  void doCloseToDestinationBehaviour();
+  /// The body's present position and orientation (the origin and identity when detached).
+  vector3 bodyPosition() const;
+  matrix3 bodyOrientation() const;
+
+  DynamicPoint m_steeringGoal;
+  std::unique_ptr<ShipPathFinder> m_pathFinder;
+
+ private:
+  static const SaveData kSaveRows[];
+  static const unsigned kSaveRowCount;
+};

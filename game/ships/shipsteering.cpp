@@ -1,0 +1,152 @@
+#include "game/ships/shipsteering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/math/scalar.h"
+#include "game/ships/ship.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
+
+namespace {
+
+float velocityMultiplier() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? tweak->formation.velocityMultiplier : 0.6f;
+}
+
+float turnVelocityMultiplier() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? tweak->formation.turnVelocityMultiplier : 0.7f;
+}
+
+// The ship's statistics, which follow its speed multipliers, as the controller's limits.
+void copyLimits(const Ship& ship, ShipController& c) {
+  c.m_thrusterAccel = ship.getThrusterAccel();
+  c.m_mainEngineAccel = ship.getMainEngineAccel();
+  c.m_rotationAccel = ship.getRotationAccel();
+  c.m_thrusterBrake = ship.getThrusterBrake();
+  c.m_mainEngineBrake = ship.getMainEngineBrake();
+  c.m_rotationBrake = ship.getRotationBrake();
+  c.m_thrusterMaxSpeed = ship.getThrusterMaxSpeed();
+  c.m_mainEngineMaxSpeed = ship.getMainEngineMaxSpeed();
+  c.m_rotationMaxSpeed = ship.getRotationMaxSpeed();
+  c.recalcMaxStopDistance();
+  const ShipStatic& type = *ship.getStatic();
+  c.m_descendPitch = type.m_descendPitch;
+  c.m_maxBankingAmount = type.m_maxBankingAmount;
+  c.m_positionEpsilonSqr = type.m_goalReachEpsilon * type.m_goalReachEpsilon;
+  c.m_thrusterUsage = type.m_thrusterUsage;
+}
+
+AdvRigidBodyController* createController(Ship& ship, Ship::ControllerKind kind) {
+  // Missiles and mines fly controllers of their own kinds, which ships do not have yet.
+  if (kind != Ship::ControllerKind::Ship) return nullptr;
+  auto* controller = new ShipController;
+  ShipSteering::setupShipController(ship, *controller);
+  return controller;
+}
+
+// The wished turn as a share of the turn the type's definition gives, or the controller's
+// own usage when that is larger.
+float turnUsage(const Ship& ship, int axis, float usage) {
+  const ShipController* c = ShipSteering::controller(ship);
+  if (c == nullptr || ship.m_disabledTime > 0.0f) return 0.0f;
+  const float limit = c->m_rotationMaxSpeed * turnVelocityMultiplier();
+  if (limit == 0.0f) return 0.0f;
+  const float wish = c->m_wishRotationSpeed[axis] / limit;
+  return clamp(std::fabs(wish) > std::fabs(usage) ? wish : usage, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+void ShipSteering::install() {
+  Ship::Hooks hooks = Ship::hooks();
+  hooks.createController = createController;
+  hooks.updateController = updateController;
+  hooks.updateControllerState = updateShipControllerState;
+  Ship::setHooks(hooks);
+}
+
+ShipController* ShipSteering::controller(const Ship& ship) {
+  return dynamic_cast<ShipController*>(ship.getShipController());
+}
+
+void ShipSteering::setupShipController(Ship& ship, ShipController& controller) {
+  const vector3& half = ship.getStatic()->m_localBox.extents;
+  const float across = std::max(half.x, half.z);
+  controller.m_avoidExtent = {across, half.y, across};
+  copyLimits(ship, controller);
+}
+
+void ShipSteering::updateController(Ship& ship) {
+  ShipController* c = controller(ship);
+  if (c == nullptr) {
+    RigidBody* body = ship.getRigidBody();
+    if (body != nullptr && ship.getStatic()->m_config.salvageManagerStatic == nullptr) {
+      body->m_simulationEnabled = false;
+      body->copyBodyStates();
+    }
+    return;
+  }
+  copyLimits(ship, *c);
+}
+
+void ShipSteering::updateShipControllerState(Ship& ship, float) {
+  if (ShipController* c = controller(ship)) c->m_enabled = ship.isCurrentlyAble(AB_Steering);
+}
+
+float ShipSteering::getMainEngineUsage(const Ship& ship) {
+  const ShipController* c = controller(ship);
+  if (c == nullptr || ship.m_disabledTime > 0.0f) return 0.0f;
+  const float limit = c->m_mainEngineMaxSpeed * velocityMultiplier();
+  const float wish = limit != 0.0f ? c->m_wishForwardBackwardSpeed / limit : 0.0f;
+  return clamp(std::max(wish, c->m_mainEngineUsage), 0.0f, 1.0f);
+}
+
+float ShipSteering::getHorizontalRotationalThrusterUsage(const Ship& ship) {
+  const ShipController* c = controller(ship);
+  return c != nullptr ? turnUsage(ship, 1, c->m_horizontalRotationalThrusterUsage) : 0.0f;
+}
+
+float ShipSteering::getVerticalRotationalThrusterUsage(const Ship& ship) {
+  const ShipController* c = controller(ship);
+  return c != nullptr ? turnUsage(ship, 0, c->m_verticalRotationalThrusterUsage) : 0.0f;
+}
+
+void ShipSteering::enableControllerSteering(Ship& ship, bool enable) {
+  if (ShipController* c = controller(ship)) c->m_enabled = enable;
+}
+
+void ShipSteering::setEnforceMaximumAngles(Ship& ship, bool enforce) {
+  if (ShipController* c = controller(ship)) c->m_enforceMaximumAngles = enforce;
+}
+
+void ShipSteering::setPointToTarget(Ship& ship, const DynamicPoint& target, float angle) {
+  if (ShipController* c = controller(ship)) {
+    c->m_pointToTarget = target;
+    c->m_angleToTarget = angle;
+  }
+}
+
+void ShipSteering::setPointToBehaviour(Ship& ship, int32_t behaviour) {
+  ShipController* c = controller(ship);
+  if (c != nullptr && behaviour >= ShipController::PTB_GoalOrientation && behaviour <= ShipController::PTB_Third)
+    c->m_pointToBehaviour = behaviour;
+}
+
+void ShipSteering::flyShipToDynamicPosition(Ship& ship, const DynamicPoint& goal, float maxSpeed) {
+  ShipController* c = controller(ship);
+  if (c == nullptr) return;
+  c->m_maxSpeed = maxSpeed;
+  if (maxSpeed != 0.0f) c->m_useMaxSpeed = true;
+  c->setGoal(goal);
+}
+
+void ShipSteering::avoid(Ship& ship, const Sob* other) {
+  if (ShipController* c = controller(ship)) c->avoid(other);
+}
+
+bool ShipSteering::isMoving(const Ship& ship) { return ship.isLatched() || ship.isDead() || ship.isMoving(); }
+
+bool ShipSteering::isRotating(const Ship& ship) { return ship.isLatched() || ship.isDead() || ship.isRotating(); }

@@ -1,0 +1,57 @@
+#pragma once
+// The ship's side of steering: which flight controller a ship gets, how the controller's limits
+// follow the type's flight values and the ship's speed multipliers every step, how hard the
+// engines work (for engine sounds and effects), and the small operations through which
+// formations and commands steer a ship.
+//
+// install() puts these into the ship's controller hooks; the ship owns the controller they
+// make. A ship whose type names no known controller has none, and every operation here then
+// does nothing and answers 0 or false. Main thread only, inside the world step; nothing here
+// fails, allocates after creation, or draws random numbers.
+
+#include <cstdint>
+
+#include "game/ships/shipcontroller.h"
+
+class DynamicPoint;
+class Ship;
+class Sob;
+
+class ShipSteering {
+ public:
+  /// Installs the controller hooks of Ship (creation, limits, per-step watch), keeping the
+  /// others.
+  static void install();
+
+  /// The ship's controller as a ShipController, or null.
+  static ShipController* controller(const Ship& ship);
+
+  /// Fills a new controller's settings from the ship's type and statistics.
+  static void setupShipController(Ship& ship, ShipController& controller);
+  /// Copies the ship's current limits into its controller; without a controller a ship that
+  /// cannot be salvaged keeps its body where it is.
+  static void updateController(Ship& ship);
+  /// The per-step watch: steering follows the Steering ability.
+  static void updateShipControllerState(Ship& ship, float dt);
+
+  /// How hard the main engine works, 0 to 1; 0 without a controller or while disabled.
+  static float getMainEngineUsage(const Ship& ship);
+  /// The turn about the ship's up axis, -1 to 1; 0 also while the rotation limit is 0.
+  static float getHorizontalRotationalThrusterUsage(const Ship& ship);
+  /// The turn about the ship's right axis, -1 to 1; 0 also while the rotation limit is 0.
+  static float getVerticalRotationalThrusterUsage(const Ship& ship);
+
+  static void enableControllerSteering(Ship& ship, bool enable);
+  static void setEnforceMaximumAngles(Ship& ship, bool enforce);
+  /// The point to face and the angle (radians) the heading turns away from it.
+  static void setPointToTarget(Ship& ship, const DynamicPoint& target, float angle);
+  /// Takes ShipController::PointToBehaviour values 0 to 2; any other is ignored.
+  static void setPointToBehaviour(Ship& ship, int32_t behaviour);
+  /// The goal, with a speed cap when maxSpeed is not 0 (0 leaves the cap switch as it was).
+  static void flyShipToDynamicPosition(Ship& ship, const DynamicPoint& goal, float maxSpeed);
+  /// Registers other as an obstacle of the ship's next step.
+  static void avoid(Ship& ship, const Sob* other);
+  /// True while the ship is latched or dead, else whether its body moves (turns).
+  static bool isMoving(const Ship& ship);
+  static bool isRotating(const Ship& ship);
+};

@@ -1,0 +1,201 @@
+#include "game/squadrons/retaliation.h"
+
+#include "game/defs/familylistmgr.h"
+#include "game/players/player.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipsteering.h"
+#include "game/squadrons/command.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationcommand.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/tactics.h"
+#include "game/world/universe.h"
+
+namespace {
+
+RetaliationHooks s_hooks;
+
+// The world's lists of the range query: awake ships, and the list that holds mines.
+constexpr uint32_t kShipList = 0x01;
+constexpr uint32_t kMineList = 0x40;
+
+// Within this of its formation's position a ship at rest ignores objects at rest (squared).
+constexpr float kNearFormationSqr = 10000.0f;
+constexpr float kRestSpeedSqr = 0.1f;
+constexpr float kRestSpinSqr = 0.01f;
+
+bool allied(const Player* player, int other) {
+  if (player == nullptr || other < 0) return false;
+  if (player->getPlayerIndex() == other) return true;
+  return other < 16 && (player->getAllies() & (1u << other)) != 0;
+}
+
+bool isBad(Sob* s, void* owner) { return badRetaliationTarget(s, owner); }
+
+bool cloaked(const Ship& ship) {
+  const ShipCompanion* cloak = ship.getCompanion(ShipCompanionKind::CloakManager);
+  return cloak != nullptr && cloak->isActive();
+}
+
+void addAttackers(const Ship& ship, Selection& out) {
+  for (Sob* attacker : ship.m_shipsAttacking) out.push_back(attacker);
+}
+
+// The squadron of an object that is a ship, or null.
+Squadron* squadronOf(Sob* object) {
+  Ship* ship = object != nullptr ? object->getShipPtr() : nullptr;
+  return ship != nullptr ? ship->getSquadron() : nullptr;
+}
+
+// The avoidance rank of a type; a type without an avoidance family ranks lowest.
+uint32_t avoidanceRank(int32_t family) {
+  const Family* f = FamilyListMgr::instance()->avoidanceFamily().GetFamily(family);
+  return f != nullptr ? static_cast<uint32_t>(f->numParam) : 0u;
+}
+
+bool dockLaunchOrLatch(const Formation* formation) {
+  const FormationCommand* c = formation != nullptr ? formation->getCommand() : nullptr;
+  if (c == nullptr) return false;
+  const FormationCommandType type = c->getType();
+  return type == FC_Dock || type == FC_Launch || type == FC_Latch;
+}
+
+}  // namespace
+
+void setRetaliationHooks(const RetaliationHooks& hooks) { s_hooks = hooks; }
+
+// ---- retaliation ------------------------------------------------------------------------------
+
+void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations) {
+  out.clear();
+  const Ship* first = squadron.getFirstShip();
+  if (first == nullptr || universe == nullptr) return;
+  const Player* owner = squadron.getPlayerOwner();
+  const uint32_t lists = kShipList | (first->isCurrentlyAble(AB_Mine) ? kMineList : 0u);
+  universe->requestSobsWithinRadius(out, relations, lists, first->getPosition(), first->getStatic()->m_retaliationRange,
+                                    owner != nullptr ? owner->getPlayerIndex() : -1, true);
+  out.makeElementsNotParam(isBad, const_cast<Player*>(owner));
+}
+
+void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, SquadronTactics tactics) {
+  const Selection& ships = squadron.getShips();
+  Command* active = squadron.getActiveCommand();
+  if (ships.empty() || active == nullptr) return;
+  for (Sob* sob : ships)
+    if (const Ship* ship = sob->getShipPtr(); ship != nullptr && cloaked(*ship)) return;
+
+  const Ship* first = squadron.getFirstShip();
+  void* owner = const_cast<Player*>(squadron.getPlayerOwner());
+  Selection found(UntrackedMask);
+  if (first != nullptr && first->isCurrentlyAble(AB_Mine)) {
+    squadronGetShipsInRetaliationRange(squadron, found, RR_Hostile);
+    for (Sob* sob : found)
+      if (sob->getSobType() == SobType::Missile) out.push_back(sob);
+  }
+  auto addAllAttackers = [&] {
+    for (Sob* sob : ships)
+      if (const Ship* ship = sob->getShipPtr()) addAttackers(*ship, out);
+  };
+  switch (getRetaliationLevelFor(tactics)) {
+    case 0:
+      squadronGetShipsInRetaliationRange(squadron, found, RR_Hostile);
+      out.append(found);
+      out.makeElementsNotParam(isBad, owner);
+      addAllAttackers();
+      break;
+    case 1:
+      addAllAttackers();
+      squadronGetShipsInRetaliationRange(squadron, found, RR_Own | RR_Allied);
+      for (Sob* sob : found)
+        if (const Ship* friendly = sob->getShipPtr()) addAttackers(*friendly, out);
+      break;
+    case 2:
+      addAllAttackers();
+      break;
+    default:
+      break;
+  }
+  if (s_hooks.isAttackable != nullptr) {
+    Selection kept(UntrackedMask);
+    for (Sob* sob : out)
+      if (s_hooks.isAttackable(active, sob)) kept.push_back_no_find(sob);
+    out = kept;
+  }
+}
+
+void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out) {
+  squadronGetRetaliationTargets(squadron, out, squadron.getTactics());
+}
+
+bool badRetaliationTarget(const Sob* s, void* owner) {
+  const auto* player = static_cast<const Player*>(owner);
+  if (player == nullptr || s == nullptr) return false;
+  // Subsystems answer for their ships once hardpoints exist; other objects are never bad.
+  const Ship* ship = const_cast<Sob*>(s)->getShipPtr();
+  if (ship == nullptr) return false;
+  if (ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr && s_hooks.capturedByAlly != nullptr &&
+      s_hooks.capturedByAlly(*ship, player))
+    return true;
+  const Squadron* squadron = ship->getSquadron();
+  if (squadron == nullptr || s_hooks.gateSquadron == nullptr) return false;
+  for (Command* command : {squadron->getActiveCommand(), squadron->getInactiveCommand()}) {
+    if (command == nullptr || command->getCommandType() != COMMAND_FormHyperspaceGate) continue;
+    const Squadron* gate = s_hooks.gateSquadron(command);
+    if (gate != nullptr && allied(player, gate->getPlayerIndex())) return true;
+  }
+  return false;
+}
+
+// ---- avoidance --------------------------------------------------------------------------------
+
+bool shipNeedsToAvoid(Ship& ship, Sob* other) {
+  if (ship.m_frozen) return false;
+  Ship* otherShip = other->getShipPtr();
+  if (otherShip != nullptr && otherShip->m_frozen) return true;
+  Squadron* squadron = ship.getSquadron();
+  if (squadron == nullptr) return false;
+  Squadron* otherSquadron = squadronOf(other);
+  if (otherSquadron == squadron) return false;
+  const Formation* formation = ship.getFormation();
+  Command* active = squadron->getActiveCommand();
+  if (formation == nullptr || active == nullptr) return false;
+
+  const bool far = (ship.getPosition() - formation->getPosition()).lengthSquared() > kNearFormationSqr;
+  if (!far && ship.getVelocity().lengthSquared() < kRestSpeedSqr && other->getVelocity().lengthSquared() < kRestSpeedSqr &&
+      other->getAngularVelocity().lengthSquared() < kRestSpinSqr &&
+      ship.getAngularVelocity().lengthSquared() < kRestSpinSqr)
+    return false;
+  if (formation->getSobToNotAvoid() == other) return false;
+  if (otherSquadron != nullptr && squadron->getSquadNotToAvoid() == otherSquadron) return false;
+  if (!active->useAvoidance() || active->getSobToNotAvoid() == other) return false;
+  if (const Command* inactive = squadron->getInactiveCommand(); inactive != nullptr && inactive->getSobToNotAvoid() == other)
+    return false;
+  if (otherSquadron != nullptr && otherSquadron->getActiveCommand() != nullptr &&
+      otherSquadron->getActiveCommand()->getSobToNotAvoid() == &ship)
+    return false;
+  if (ship.isLatched()) return false;
+  if (otherShip != nullptr && dockLaunchOrLatch(formation) && dockLaunchOrLatch(otherShip->getFormation()) &&
+      formation->getCommand()->getSobToNotAvoid() == otherShip->getFormation()->getCommand()->getSobToNotAvoid())
+    return false;
+
+  const uint32_t own = avoidanceRank(ship.getStatic()->GetAvoidanceFamilyIndex());
+  const uint32_t theirs = other->getStatic() != nullptr ? avoidanceRank(other->getStatic()->GetAvoidanceFamilyIndex()) : 0u;
+  if (own > theirs) return false;
+  if (far) return true;
+  const int32_t minimal = ship.getStatic()->m_minimalFamilyToFindPathAround;
+  if (FamilyListMgr::instance()->avoidanceFamily().GetFamily(minimal) != nullptr && theirs < avoidanceRank(minimal))
+    return true;
+  return formation->finishedMovementGoals(false, 0.0f, false);
+}
+
+void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point&) {
+  if (a->isDead() || b->isDead()) return;
+  if (Ship* ship = a->getShipPtr(); ship != nullptr && shipNeedsToAvoid(*ship, b)) ShipSteering::avoid(*ship, b);
+  if (Ship* ship = b->getShipPtr(); ship != nullptr && shipNeedsToAvoid(*ship, a)) ShipSteering::avoid(*ship, a);
+}
+
+void avoidanceInstall() {
+  Universe::PassHooks hooks = Universe::passHooks();
+  hooks.avoidanceResponse = AvoidanceCallback;
+  Universe::setPassHooks(hooks);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Retaliation and avoidance between squadrons' ships.
+//
+// Retaliation: the targets a squadron strikes back at without orders, by the retaliation level
+// of its tactics (game/squadrons/tactics.h): hostile ships in the first ship's retaliation
+// range that its owner fully sees, the ships attacking its own ships, and those attacking own
+// or allied ships in range; a cloaked ship keeps its whole squadron from retaliating. The
+// commands that scan for targets call these on their staggered scan steps.
+//
+// Avoidance: the world's avoidance pass hands each pair of objects whose avoidance volumes
+// touch to AvoidanceCallback, which asks each ship whether it must swerve around the other
+// (shipNeedsToAvoid) and registers the other as an obstacle of its controller.
+//
+// The checks of higher layers (attack commands, capture managers, hyperspace-gate commands)
+// come in through RetaliationHooks; an empty hook accepts every target and excuses none.
+// Main thread only, inside the deterministic step: results follow the order of the world's
+// lists and of the squadrons' ship sets.
+
+#include <cstdint>
+
+#include "core/math/collision.h"
+
+class Command;
+class Player;
+class Selection;
+class Ship;
+class Sob;
+class Squadron;
+enum SquadronTactics : int32_t;
+
+/// The relation filters of the range query: the owner's own, allied and hostile objects.
+enum RetaliationRelation : uint32_t { RR_Own = 1, RR_Allied = 2, RR_Hostile = 4 };
+
+struct RetaliationHooks {
+  /// Whether the active command would attack target (null: every target).
+  bool (*isAttackable)(Command* active, Sob* target) = nullptr;
+  /// Whether a ship of a player allied with owner is capturing ship.
+  bool (*capturedByAlly)(const Ship& ship, const Player* owner) = nullptr;
+  /// The squadron a hyperspace-gate command forms its gate with, or null.
+  Squadron* (*gateSquadron)(Command* gateCommand) = nullptr;
+};
+void setRetaliationHooks(const RetaliationHooks& hooks);
+
+/// Replaces out by the first ship's objects within its type's retaliation range that pass the
+/// relation filter (RetaliationRelation bits; hostile ones must be fully seen by the owner),
+/// mines too when the first ship can lay them, without bad targets. Empty without ships.
+void squadronGetShipsInRetaliationRange(const Squadron& squadron, Selection& out, uint32_t relations);
+/// Adds to out the targets of the squadron under tactics; nothing without ships or an active
+/// command, or while one of its ships is cloaked.
+void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, SquadronTactics tactics);
+/// The same under the squadron's own tactics.
+void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out);
+/// Whether s must not be retaliated against by a squadron of owner (a const Player*; null:
+/// never): a ship being captured by, or forming a hyperspace gate with, an ally of owner.
+bool badRetaliationTarget(const Sob* s, void* owner);
+
+/// Whether ship must swerve around other now. A ship without formation, or whose squadron
+/// has no active command, avoids nothing.
+bool shipNeedsToAvoid(Ship& ship, Sob* other);
+/// The world's avoidance response: each live ship of the pair that needs to avoid the other
+/// registers it with its controller. The contact point is not used.
+void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point& hit);
+/// Makes AvoidanceCallback the world's avoidance response, keeping its other pass hooks.
+void avoidanceInstall();

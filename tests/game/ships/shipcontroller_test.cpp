@@ -1,0 +1,278 @@
+// The ship controller's steering: far and close behaviour, facing a target, detours around
+// registered obstacles and the speed cap.
+
+#include "game/ships/shipcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/math/quat.h"
+#include "game/world/physics/rigidbody.h"
+#include "support/allocation_count.h"
+#include "tests/game/world/test_sob.h"
+
+namespace {
+
+// A path finder whose answer the test sets; it records what it is given.
+class FakePathFinder : public ShipPathFinder {
+ public:
+  void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
+    boxes.push_back(box);
+    extents.push_back(extent);
+    motions.push_back(motion);
+    extras.push_back(extra);
+  }
+  void clearObjects() override {
+    ++clears;
+    boxes.clear();
+  }
+  bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) override {
+    asked.push_back({from, to});
+    if (!blocked) return false;
+    next = detour;
+    return true;
+  }
+
+  bool blocked = false;
+  vector3 detour;
+  int clears = 0;
+  std::vector<Collision::OBB> boxes;
+  std::vector<vector3> extents, motions;
+  std::vector<float> extras;
+  std::vector<std::pair<vector3, vector3>> asked;
+};
+
+FakePathFinder* s_lastFinder = nullptr;
+
+std::unique_ptr<ShipPathFinder> MakeFake(float, bool, bool) {
+  auto finder = std::make_unique<FakePathFinder>();
+  s_lastFinder = finder.get();
+  return finder;
+}
+
+// Records the heading and up each step steers for.
+class WatchedController : public ShipController {
+ public:
+  vector3 heading, up;
+
+ protected:
+  void doHeading(const vector3& h, const vector3& u, bool ignore) override {
+    heading = h;
+    up = u;
+    ShipController::doHeading(h, u, ignore);
+  }
+};
+
+// A space object moving at a set velocity.
+class MovingSob : public vr2test::TestSob {
+ public:
+  const vector3& getVelocity() const override { return velocity; }
+  vector3 velocity;
+};
+
+class ShipControllerTest : public vr2test::SobIDGame {
+ protected:
+  void SetUp() override {
+    vr2test::SobIDGame::SetUp();
+    ShipController::setPathFinderMaker(MakeFake);
+    controller = std::make_unique<WatchedController>();
+    finder = s_lastFinder;
+    body.addController(controller.get());
+    controller->m_mainEngineMaxSpeed = 100.0f;
+    controller->m_mainEngineBrake = 50.0f;  // stops within 100
+    controller->m_thrusterMaxSpeed = 20.0f;
+    controller->m_rotationMaxSpeed = 2.0f;
+    controller->m_maxBankingAmount = 0.4f;
+    controller->m_thrusterUsage = 0.5f;
+  }
+  void TearDown() override {
+    body.removeController(controller.get());
+    ShipController::setPathFinderMaker(nullptr);
+    vr2test::SobIDGame::TearDown();
+  }
+  void GoalAt(const vector3& position, const vector3& velocity = vector3::zero) {
+    DynamicPoint goal;
+    goal.UseVector(position);
+    goal.setVelocity(velocity);
+    controller->setGoal(goal);
+  }
+  void Step() { body.simulateTimeStep(0.1f); }
+
+  RigidBody body{"ship", true};
+  std::unique_ptr<WatchedController> controller;
+  FakePathFinder* finder = nullptr;
+};
+
+TEST_F(ShipControllerTest, FarFromTheGoalItTurnsDrivesAndBanksByTheAngleOff) {
+  struct Case {
+    float degrees;    // of the goal off the ship's heading, to its right
+    float engine;     // forward wish
+    float bank;       // of the wished up from level, radians
+    float yaw;        // wished turn about the ship's up axis
+  };
+  const float pi = 3.14159265f;
+  for (const Case& c : {Case{0.0f, 100.0f, 0.0f, 0.0f},
+                        Case{60.0f, 50.0f, 0.2f, 2.0f * std::sin(pi / 3.0f)},
+                        Case{-60.0f, 50.0f, -0.2f, -2.0f * std::sin(pi / 3.0f)},
+                        Case{90.0f, 0.0f, 0.4f, 2.0f},
+                        Case{120.0f, -50.0f, 0.4f, 2.0f},
+                        Case{180.0f, -100.0f, 0.4f, 2.0f}}) {  // behind: full reverse, full yaw
+    SCOPED_TRACE(c.degrees);
+    const float a = c.degrees * pi / 180.0f;
+    GoalAt({1000.0f * std::sin(a), 0.0f, 1000.0f * std::cos(a)});
+    Step();
+    EXPECT_NEAR(controller->m_wishForwardBackwardSpeed, c.engine, 1e-3f);
+    // The wished up turned about the heading from world up by the bank.
+    const float bank = std::atan2(dot(cross(vector3(0.0f, 1.0f, 0.0f), controller->up), controller->heading),
+                                  controller->up.y);
+    // Straight behind, the side (and so the bank's sign) is the rounding's.
+    EXPECT_NEAR(c.degrees == 180.0f ? std::fabs(bank) : bank, c.bank, 1e-4f);
+    EXPECT_NEAR(controller->m_wishRotationSpeed[1], c.yaw, 1e-4f);
+    if (c.degrees == 180.0f) {
+      EXPECT_EQ(controller->m_wishRotationSpeed[0], 0.0f);
+    }
+    EXPECT_NEAR(controller->m_wishLeftRightSpeed, std::sin(a) * 20.0f * 0.5f, 1e-3f);
+    body.setPosition(vector3::zero);
+    body.setVelocity(vector3::zero);
+    body.setAngularVelocity(vector3::zero);
+    body.setOrientation(quat::identity);
+  }
+}
+
+TEST_F(ShipControllerTest, CloseToTheGoalItFollowsTheGoalsMotionAndFacesItsTarget) {
+  GoalAt(vector3::zero, {10.0f, 0.0f, 0.0f});
+  Step();
+  EXPECT_FLOAT_EQ(controller->m_wishLeftRightSpeed, 3.0f);  // the goal influence 0.3
+  EXPECT_EQ(controller->m_wishForwardBackwardSpeed, 0.0f);
+  EXPECT_EQ(controller->heading, vector3(0.0f, 0.0f, 1.0f));  // the goal's orientation
+
+  // A target straight above: the side is +X and up -Z before the turn by the angle.
+  DynamicPoint target;
+  target.UseVector({0.0f, 500.0f, 0.0f});
+  controller->m_pointToTarget = target;
+  controller->m_pointToBehaviour = ShipController::PTB_FaceTarget;
+  controller->m_angleToTarget = 0.0f;
+  GoalAt(vector3::zero);
+  Step();
+  EXPECT_EQ(controller->up, vector3(0.0f, 0.0f, -1.0f));
+  EXPECT_EQ(controller->heading, vector3(0.0f, 1.0f, 0.0f));
+  // A goal reached exactly wishes no motion.
+  EXPECT_EQ(controller->m_wishLeftRightSpeed, 0.0f);
+  EXPECT_EQ(controller->m_wishUpDownSpeed, 0.0f);
+}
+
+TEST_F(ShipControllerTest, CapAndOtherStatesLimitTheWishes) {
+  GoalAt({300.0f, 200.0f, 1000.0f});
+  controller->m_useMaxSpeed = true;
+  controller->m_maxSpeed = 0.0f;
+  Step();
+  EXPECT_EQ(controller->m_wishForwardBackwardSpeed, 0.0f);
+  EXPECT_EQ(controller->m_wishLeftRightSpeed, 0.0f);
+  EXPECT_EQ(controller->m_wishUpDownSpeed, 0.0f);
+  EXPECT_NE(controller->m_wishRotationSpeed[1], 0.0f);
+
+  controller->m_movementState = 2;
+  Step();
+  for (float wish : {controller->m_wishForwardBackwardSpeed, controller->m_wishRotationSpeed[0],
+                     controller->m_wishRotationSpeed[1], controller->m_wishRotationSpeed[2]})
+    EXPECT_EQ(wish, 0.0f);
+}
+
+TEST_F(ShipControllerTest, DetoursAreCountedAndPulledBackLevelWithTheGoal) {
+  ASSERT_NE(finder, nullptr);
+  GoalAt({0.0f, 0.0f, 1000.0f}, {0.0f, 0.0f, 10.0f});
+  finder->blocked = true;
+  finder->detour = {50.0f, 0.0f, 1030.0f};
+  for (int step = 1; step <= 11; ++step) {
+    Step();
+    EXPECT_EQ(controller->avoidingForALongTime(), step > 10) << step;
+  }
+  EXPECT_EQ(controller->m_avoidanceTurnsCount, 11u);
+  // Asked with the goal looked ahead 1.5 s; the detour 30 ahead of the goal is moved back.
+  EXPECT_EQ(finder->asked.back().second, vector3(0.0f, 0.0f, 1015.0f));
+  EXPECT_EQ(controller->getSteeringGoal().getPosition(), vector3(50.0f, 0.0f, 1000.0f));
+  EXPECT_EQ(finder->clears, 11);
+
+  finder->blocked = false;
+  Step();
+  EXPECT_EQ(controller->m_avoidanceTurnsCount, 0u);
+  EXPECT_FALSE(controller->avoidingForALongTime());
+  EXPECT_EQ(controller->getSteeringGoal().getPosition(), vector3(0.0f, 0.0f, 1000.0f));
+}
+
+TEST_F(ShipControllerTest, AvoidRegistersTheOtherGrownByTheShipsTurnedExtent) {
+  controller->m_avoidExtent = {10.0f, 2.0f, 30.0f};
+  // Turned a quarter about up: right is -Z, forward +X.
+  body.setOrientation(quat(3.14159265f / 2.0f, vector3(0.0f, 1.0f, 0.0f)));
+  MovingSob other;
+  other.velocity = {5.0f, 0.0f, 0.0f};
+  controller->avoid(&other);
+  ASSERT_EQ(finder->extents.size(), 1u);
+  EXPECT_NEAR(finder->extents[0].x, -30.0f, 1e-4f);
+  EXPECT_NEAR(finder->extents[0].y, 2.0f, 1e-4f);
+  EXPECT_NEAR(finder->extents[0].z, 10.0f, 1e-4f);
+  EXPECT_EQ(finder->motions[0], other.getVelocity());
+  EXPECT_EQ(finder->extras[0], 20.0f);
+  // The step's end forgets the obstacles.
+  Step();
+  EXPECT_TRUE(finder->boxes.empty());
+}
+
+// A path finder that finds a detour every other query, keeping nothing.
+class AlternatingPathFinder : public ShipPathFinder {
+ public:
+  void addObject(const Collision::OBB&, const vector3&, const vector3&, float) override {}
+  void clearObjects() override {}
+  bool findPathForShipAvoidance(const vector3& from, const vector3&, vector3& next) override {
+    m_blocked = !m_blocked;
+    if (m_blocked) next = from + vector3(30.0f, 0.0f, 30.0f);
+    return m_blocked;
+  }
+
+ private:
+  bool m_blocked = false;
+};
+
+std::unique_ptr<ShipPathFinder> MakeAlternating(float, bool, bool) { return std::make_unique<AlternatingPathFinder>(); }
+
+// Steering every step, far and close, facing targets and detouring, takes no memory.
+TEST(ShipControllerStep, AllocatesNothing) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
+  ShipController::setPathFinderMaker(MakeAlternating);
+  constexpr int kShips = 40;
+  std::vector<std::unique_ptr<RigidBody>> bodies;
+  std::vector<std::unique_ptr<ShipController>> controllers;
+  for (int i = 0; i < kShips; ++i) {
+    const float f = static_cast<float>(i);
+    bodies.push_back(std::make_unique<RigidBody>("ship", false));
+    controllers.push_back(std::make_unique<ShipController>());
+    RigidBody& body = *bodies.back();
+    ShipController& c = *controllers.back();
+    body.setPosition({f * 40.0f, 0.0f, -f * 25.0f});
+    body.setOrientation(quat(0.3f * f, vector3(0.0f, 1.0f, 0.0f)));
+    c.m_mainEngineMaxSpeed = 80.0f;
+    c.m_mainEngineBrake = 40.0f;
+    c.m_mainEngineAccel = 20.0f;
+    c.m_thrusterMaxSpeed = 10.0f;
+    c.m_maxBankingAmount = 0.5f;
+    c.m_descendPitch = i % 2 == 0 ? 0.4f : 0.0f;
+    c.m_pointToBehaviour = i % 3 == 0 ? ShipController::PTB_FaceTarget : ShipController::PTB_GoalOrientation;
+    DynamicPoint goal;
+    goal.UseVector({i % 4 == 0 ? f * 40.0f : 500.0f, 10.0f, 300.0f});
+    c.setGoal(goal);
+    body.addController(&c);
+  }
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int step = 0; step < 20; ++step)
+    for (auto& body : bodies) body->simulateTimeStep(0.1f);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  for (int i = 0; i < kShips; ++i) bodies[i]->removeController(controllers[i].get());
+  ShipController::setPathFinderMaker(nullptr);
+}
+
+}  // namespace

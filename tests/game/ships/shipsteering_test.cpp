@@ -1,0 +1,115 @@
+// The ship's side of steering: the controller a type gets, limits that follow the speed
+// multipliers, and the engine usages.
+
+#include "game/ships/shipsteering.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/game/ships/ship_fixture.h"
+
+namespace {
+
+class ShipSteeringTest : public shiptest::ShipTest {
+ protected:
+  void SetUp() override {
+    ShipTest::SetUp();
+    ShipSteering::install();
+    DefineShip("Flyer", "s.controllerType = 'Ship'");
+    ShipStatic* type = Type("Flyer");
+    ASSERT_NE(type, nullptr);
+    type->m_thrusterMaxSpeed = 10.0f;
+    type->m_mainEngineMaxSpeed = 100.0f;
+    type->m_rotationMaxSpeed = 1.0f;
+    type->m_thrusterAccelTime = type->m_mainEngineAccelTime = type->m_rotationAccelTime = 2.0f;
+    type->m_thrusterBrakeTime = type->m_mainEngineBrakeTime = type->m_rotationBrakeTime = 0.5f;
+    type->m_goalReachEpsilon = 4.0f;
+    type->m_thrusterUsage = 0.25f;
+  }
+};
+
+TEST_F(ShipSteeringTest, ATypeFliesTheControllerItNamesWithLimitsThatFollowTheSpeedMultipliers) {
+  DefineShip("Rock", "s.controllerType = 'Fighter'");
+  DefineShip("Dart", "s.controllerType = 'Missile'");
+  EXPECT_EQ(NewShip("Rock").getShipController(), nullptr);
+  EXPECT_EQ(ShipSteering::controller(NewShip("Dart")), nullptr);
+  EXPECT_EQ(ShipSteering::getMainEngineUsage(NewShip("Rock")), 0.0f);
+
+  Ship& ship = NewShip("Flyer");
+  ShipController* c = ShipSteering::controller(ship);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->getRigidBody(), ship.getRigidBody());
+  EXPECT_EQ(c->m_mainEngineAccel, 50.0f);
+  EXPECT_EQ(c->m_mainEngineBrake, 200.0f);
+  EXPECT_EQ(c->m_maxStopDistance, 25.0f);
+  EXPECT_EQ(c->m_positionEpsilonSqr, 16.0f);
+  EXPECT_EQ(c->m_thrusterUsage, 0.25f);
+
+  // SPEED scales every acceleration, brake and top speed; MAXSPEED the top speeds only.
+  ship.getMultipliers().setBaseMultiplier(MT_Speed, 2.0f);
+  ship.getMultipliers().setBaseMultiplier(MT_MaxSpeed, 3.0f);
+  ShipSteering::updateController(ship);
+  EXPECT_EQ(c->m_thrusterAccel, 10.0f);
+  EXPECT_EQ(c->m_mainEngineBrake, 400.0f);
+  EXPECT_EQ(c->m_rotationBrake, 4.0f);
+  EXPECT_EQ(c->m_mainEngineMaxSpeed, 600.0f);
+  EXPECT_EQ(c->m_rotationMaxSpeed, 6.0f);
+  EXPECT_EQ(c->m_maxStopDistance, 450.0f);
+}
+
+TEST_F(ShipSteeringTest, EngineUsagesCompareTheWishWithTheDefinitionsSpeed) {
+  Ship& ship = NewShip("Flyer");
+  ShipController& c = *ShipSteering::controller(ship);
+  struct Case {
+    float forwardWish, engineUsage, turnWish, turnUsage, rotationLimit, disabled;
+    float main, turn;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& k : {
+           Case{60.0f, 0.2f, 0.7f, 0.1f, 1.0f, 0.0f, 1.0f, 1.0f},      // the definition's speed is 1
+           Case{30.0f, 0.8f, -0.35f, 0.1f, 1.0f, 0.0f, 0.8f, -0.5f},  // the larger of wish and usage
+           Case{-60.0f, -0.5f, 0.0f, -0.9f, 1.0f, 0.0f, 0.0f, -0.9f}, // never a negative main usage
+           Case{60.0f, 0.2f, 0.7f, 0.1f, 1.0f, 3.0f, 0.0f, 0.0f},      // disabled
+           Case{60.0f, 0.2f, 0.0f, 0.4f, 0.0f, 0.0f, 1.0f, 0.0f},      // no rotation limit: no turn
+           Case{60.0f, 0.2f, nan, 0.4f, 0.0f, 0.0f, 1.0f, 0.0f},
+       }) {
+    c.m_mainEngineMaxSpeed = 100.0f;
+    c.m_wishForwardBackwardSpeed = k.forwardWish;
+    c.m_mainEngineUsage = k.engineUsage;
+    c.m_rotationMaxSpeed = k.rotationLimit;
+    c.m_wishRotationSpeed[0] = c.m_wishRotationSpeed[1] = k.turnWish;
+    c.m_horizontalRotationalThrusterUsage = c.m_verticalRotationalThrusterUsage = k.turnUsage;
+    ship.m_disabledTime = k.disabled;
+    EXPECT_FLOAT_EQ(ShipSteering::getMainEngineUsage(ship), k.main) << k.forwardWish;
+    EXPECT_FLOAT_EQ(ShipSteering::getHorizontalRotationalThrusterUsage(ship), k.turn) << k.turnWish;
+    EXPECT_FLOAT_EQ(ShipSteering::getVerticalRotationalThrusterUsage(ship), k.turn) << k.turnWish;
+  }
+}
+
+TEST_F(ShipSteeringTest, FormationsSteerThroughTheControllersSettings) {
+  Ship& ship = NewShip("Flyer");
+  ShipController& c = *ShipSteering::controller(ship);
+  DynamicPoint goal;
+  goal.UseVector({1.0f, 2.0f, 3.0f});
+  ShipSteering::flyShipToDynamicPosition(ship, goal, 40.0f);
+  EXPECT_TRUE(c.m_useMaxSpeed);
+  ShipSteering::flyShipToDynamicPosition(ship, goal, 0.0f);  // a cap of 0 keeps the switch
+  EXPECT_TRUE(c.m_useMaxSpeed);
+  EXPECT_EQ(c.m_maxSpeed, 0.0f);
+  EXPECT_EQ(c.m_finalGoal.getPosition(), vector3(1.0f, 2.0f, 3.0f));
+
+  ShipSteering::setPointToBehaviour(ship, ShipController::PTB_FaceTarget);
+  ShipSteering::setPointToBehaviour(ship, 3);
+  EXPECT_EQ(c.m_pointToBehaviour, ShipController::PTB_FaceTarget);
+
+  // Steering follows the Steering ability every step, whatever was switched before.
+  ShipSteering::enableControllerSteering(ship, false);
+  ShipSteering::updateShipControllerState(ship, 0.1f);
+  EXPECT_TRUE(c.m_enabled);
+  ship.setTemporaryAbility(AB_Steering, false);
+  ShipSteering::updateShipControllerState(ship, 0.1f);
+  EXPECT_FALSE(c.m_enabled);
+}
+
+}  // namespace
