@@ -1,0 +1,89 @@
+// The ship's combat bookkeeping: who attacks it and from where, the players it attacks, the
+// blocked line of fire.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/players/gameevents.h"
+#include "tests/game/ships/ship_fixture.h"
+
+namespace {
+
+using shiptest::ShipTest;
+
+struct CombatEvents : GameEventSys::Listener {
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type == GE_Combat) kinds.push_back(static_cast<const GameEvent_Combat&>(event).m_kind);
+  }
+  std::vector<int32_t> kinds;
+};
+
+class ShipCombatTest : public ShipTest {
+ protected:
+  void SetUp() override {
+    ShipTest::SetUp();
+    DefineShip("Hulk", "");
+    GameEventSys::Instance()->RegisterClient(&events);
+  }
+  void TearDown() override {
+    GameEventSys::Instance()->UnregisterClient(&events);
+    ShipTest::TearDown();
+  }
+  CombatEvents events;
+};
+
+TEST_F(ShipCombatTest, AttackersAreListedByDirectionAndAlliesIgnored) {
+  Player us(0, 1), ally(1, 1), enemy(2, 1);
+  us.setAllies(0x3);
+  ally.setAllies(0x3);
+  Ship& ship = NewShip("Hulk", &us);  // heading +Z at the origin
+  Ship& friendly = NewShip("Hulk", &ally);
+  friendly.setPosition({0.0f, 0.0f, -100.0f});
+  ship.addAttacker(&friendly);
+  EXPECT_FALSE(ship.isBeingAttacked());
+  EXPECT_TRUE(events.kinds.empty()) << "an allied attacker is ignored entirely";
+  ship.addAttacker(&NewShip("Hulk"));
+  EXPECT_FALSE(ship.isBeingAttacked()) << "an attacker without an owner";
+
+  // Behind, then beside, then ahead.
+  const struct {
+    vector3 at;
+    std::vector<int32_t> kinds;
+  } kCases[] = {{{0.0f, 0.0f, -100.0f}, {4, 10}}, {{100.0f, 0.0f, 0.0f}, {11}}, {{0.0f, 10.0f, 100.0f}, {}}};
+  for (const auto& c : kCases) {
+    events.kinds.clear();
+    Ship& attacker = NewShip("Hulk", &enemy);
+    attacker.setPosition(c.at);
+    ship.addAttacker(&attacker);
+    EXPECT_EQ(events.kinds, c.kinds) << c.at.x << " " << c.at.z;
+  }
+  EXPECT_EQ(ship.m_shipsAttacking.size(), 3u);
+  EXPECT_EQ(ship.m_shipsAttackingUpdateTime, 10.0f);
+
+  // The alliance grows to take in the enemy: its ships leave the list.
+  us.setAllies(0x5);
+  enemy.setAllies(0x5);
+  ship.purgeFriendliesFromAttackingList();
+  EXPECT_FALSE(ship.isBeingAttacked());
+}
+
+TEST_F(ShipCombatTest, TheSixteenthBlockedShotBlocksTheLineOfFire) {
+  Ship& ship = NewShip("Hulk");
+  for (int i = 0; i < 15; ++i) ship.registerBlockedLineOfFire();
+  EXPECT_FALSE(ship.blockedLineOfFire());
+  ship.registerBlockedLineOfFire();
+  EXPECT_TRUE(ship.blockedLineOfFire());
+  ship.registerClearLineOfFire();
+  EXPECT_FALSE(ship.blockedLineOfFire());
+}
+
+TEST_F(ShipCombatTest, AttackingAPlayerMarksItOnlyWithinTheWorldsPlayers) {
+  Ship& ship = NewShip("Hulk");
+  ship.attackingPlayer(3);  // no world: no player is marked, the battle still starts
+  EXPECT_FALSE(ship.isAttackingPlayer(3));
+  EXPECT_TRUE(ship.isAttacking());
+  EXPECT_EQ(ship.m_attackingTime, ITweak::i()->ship.battleTimeOutTime);
+}
+
+}  // namespace
