@@ -15,28 +15,14 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
-#include "game/commands/commandsmodules.h"
-#include "game/defs/familylistmgr.h"
-#include "game/defs/sctobjectload.h"
-#include "game/defs/vr2identify.h"
-#include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
-#include "game/squadrons/squadronsmodules.h"
-#include "game/ships/modifiers.h"
-#include "game/ships/ship.h"
-#include "game/ships/shipconfigfuncs.h"
-#include "game/ships/shipstatic.h"
+#include "game/session/simulationinstall.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/lighting.h"
 #include "game/view/scenesetup.h"
 #include "game/view/viewer.h"
-#include "game/world/itweak.h"
-#include "game/world/universe.h"
-#include "game/world/sob/sobstatic.h"
-#include "game/world/worldmodules.h"
 #include "lua/localedir/localizerdirectory.h"
-#include "lua/sct.h"
 #include "model/mesh/meshfactory.h"
 #include "render/image.h"
 #include "render/rgldevice.h"
@@ -74,42 +60,13 @@ void installSystems() {
   AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
   AppSystemInstall<bool()>("LocalizerDirectory::Restart", LocalizerDirectory::Restart);
   AppSystemInstall<bool()>("LocalizerDirectory::Shutdown", LocalizerDirectory::Shutdown);
-  AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
-  AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
-  AppSystemInstall<bool()>("staticClose", staticClose);
-  AppSystemInstall<bool()>("Vr2Identify::Initialize", Vr2Identify::Initialize);
-  AppSystemInstall<bool()>("Vr2Identify::Shutdown", Vr2Identify::Shutdown);
-  AppSystemInstall<bool()>("FamilyListMgr::startup", FamilyListMgr::startup);
-  AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
-  // The definition vocabulary of the object-script states and the creators of defined types.
-  solInstall();
-  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
-  // names.
-  shipConfigFunctionsInstall();
-  modifiersInstall();
-  // Ship types of the ship layer's class, ships rebuilt from saved games, and the ships'
-  // weapon pass as the world's stage.
-  ShipStatic::install();
-  Ship::install();
-  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
-  // The game's module rows of the world's ids, selections, statics and physics. The rows'
-  // entries exist once the program links the game's table, which the game object walks.
-  WorldModulesInstall();
+  // Every game system below the scene, as the headless tools install them too.
+  SimulationInstall();
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>("DotManagerStartup", [] { return DotManagerStartup() != 0; });
   AppSystemInstall<bool()>("DotManagerShutdown", [] { return DotManagerShutdown() != 0; });
-  // The random streams, the game-event bus, the team colours and the race table.
-  PlayersModulesInstall();
-  RaceModulesInstall();
-  // The match: starting, loading, saving and leaving a game, its computer players and its
-  // synchronisation checker.
-  GameObj::InstallAppCalls();
-  SquadronsModulesInstall();
-  CommandsModulesInstall();
   AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
-  AppSystemInstall<bool()>("sctInitialize", sctInitialize);
-  AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
   AppSystemInstall<bool(LuaConfig*)>("AppLua::Initialize", AppLua::Initialize);
   AppSystemInstall<void(LuaConfig*)>("AppLua::Shutdown", [](LuaConfig* state) { AppLua::Shutdown(state); });
   AppSystemInstall<void(float)>("AppLua::Run", [](float) { AppLua::Run(); });

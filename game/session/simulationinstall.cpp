@@ -1,0 +1,54 @@
+#include "game/session/simulationinstall.h"
+
+#include "app/appsystems.h"
+#include "game/commands/commandsmodules.h"
+#include "game/defs/familylistmgr.h"
+#include "game/defs/sctobjectload.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/playersmodules.h"
+#include "game/session/gameobj.h"
+#include "game/ships/modifiers.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipconfigfuncs.h"
+#include "game/ships/shipstatic.h"
+#include "game/squadrons/squadronsmodules.h"
+#include "game/world/itweak.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+#include "game/world/worldmodules.h"
+#include "lua/sct.h"
+
+bool SimulationInstall() {
+  bool ok = true;
+  ok &= AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
+  ok &= AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
+  ok &= AppSystemInstall<bool()>("staticClose", staticClose);
+  ok &= AppSystemInstall<bool()>("Vr2Identify::Initialize", Vr2Identify::Initialize);
+  ok &= AppSystemInstall<bool()>("Vr2Identify::Shutdown", Vr2Identify::Shutdown);
+  ok &= AppSystemInstall<bool()>("FamilyListMgr::startup", FamilyListMgr::startup);
+  ok &= AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
+  // The definition vocabulary of the object-script states and the creators of defined types.
+  solInstall();
+  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
+  // names.
+  shipConfigFunctionsInstall();
+  modifiersInstall();
+  // Ship types of the ship layer's class, ships rebuilt from saved games, and the ships'
+  // weapon pass as the world's stage.
+  ShipStatic::install();
+  Ship::install();
+  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  // The game's module rows of the world's ids, selections, statics and physics.
+  ok &= WorldModulesInstall();
+  // The random streams, the game-event bus, the team colours and the race table.
+  ok &= PlayersModulesInstall();
+  RaceModulesInstall();
+  // The match: starting, loading, saving and leaving a game, its computer players and its
+  // synchronisation checker.
+  ok &= GameObj::InstallAppCalls();
+  ok &= SquadronsModulesInstall();
+  ok &= CommandsModulesInstall();
+  ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
+  ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
+  return ok;
+}
