@@ -33,7 +33,7 @@ void shipSetupWeapons(Ship& ship) {
   for (size_t j = 0; j < mounts->weapons.size(); ++j) {
     WeaponStatic* type = WeaponStatic::Create(mounts->weapons[j]->weaponTypeName, nullptr, false);
     if (type == nullptr) continue;
-    if (Weapon* weapon = WeaponStatic::CreateAndBindWeapon(&ship, static_cast<int32_t>(j), type))
+    if (Weapon* weapon = type->CreateAndBindWeapon(&ship, static_cast<int32_t>(j)))
       ship.m_weapons.push_back(weapon);
   }
 }

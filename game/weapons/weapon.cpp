@@ -384,5 +384,20 @@ bool Weapon::restoreBase(SaveGameData* data) {
   return true;
 }
 
+void Weapon::postRestore() {
+  Ship* ship = getOwnerShip();
+  if (ship == nullptr || m_weaponIndex < 0) return;
+  WeaponStaticInfo* mounts = weaponStaticInfoOf(const_cast<SobStatic&>(*ship->Sob::getStatic()), false);
+  if (mounts == nullptr || static_cast<size_t>(m_weaponIndex) >= mounts->weapons.size()) return;
+  WeaponClassSpecificInfo* mount = mounts->weapons[static_cast<size_t>(m_weaponIndex)].get();
+  const WeaponStatic* type = WeaponStatic::Create(mount->weaponTypeName, nullptr, false);
+  if (type == nullptr) return;
+  bindStatics(type, mount);
+  auto& list = ship->m_weapons;
+  auto at = std::find_if(list.begin(), list.end(), [&](const Weapon* w) { return w->m_weaponIndex >= m_weaponIndex; });
+  if (at != list.end() && (*at)->m_weaponIndex == m_weaponIndex) return;  // a damaged image names the slot twice
+  list.insert(at, this);
+}
+
 bool Weapon::save(SaveGameData* data, SaveType type) { return saveBase(data, type); }
 bool Weapon::restore(SaveGameData* data) { return restoreBase(data); }

@@ -56,6 +56,9 @@ class Weapon : public SaveObject {
   /// The kind's chunk, then "Weapon".
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
+  /// Finds the type again through the owner type's mount and joins the owner ship's weapons
+  /// in index order; a weapon whose mount or type is gone stays out of the simulation.
+  void postRestore() override;
   const char* saveToken() override { return "Weapon"; }
   bool isDeterministic() override { return true; }
 

@@ -5,8 +5,10 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/math/matrix.h"
+#include "core/debug.h"
 #include "core/math/scalar.h"
 #include "game/defs/defstatics.h"
+#include "game/players/player.h"
 #include "game/world/collision/collision.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
@@ -326,17 +328,27 @@ bool WeaponAnimatedTurret::restore(SaveGameData* data) {
 
 // ---- makers --------------------------------------------------------------------------------------
 
+Weapon* WeaponStatic::CreateAndBindWeapon(Sob* owner, int32_t index) {
+  Weapon* weapon = nullptr;
+  switch (weaponType) {
+    case WK_Fixed: weapon = new WeaponFixed(owner); break;
+    case WK_Gimble: weapon = new WeaponGimble(owner); break;
+    case WK_AnimatedTurret: weapon = new WeaponAnimatedTurret(owner); break;
+    default: dbFatalf("Bad weopon type defined!");
+  }
+  weapon->m_weaponIndex = index;
+  WeaponClassSpecificInfo* mount = nullptr;
+  const SobStatic* ownerType = owner != nullptr ? owner->getStatic() : nullptr;
+  if (WeaponStaticInfo* mounts =
+          ownerType != nullptr ? weaponStaticInfoOf(const_cast<SobStatic&>(*ownerType), false) : nullptr) {
+    if (index >= 0 && static_cast<size_t>(index) < mounts->weapons.size())
+      mount = mounts->weapons[static_cast<size_t>(index)].get();
+  }
+  weapon->bindData(this, mount);
+  return weapon;
+}
+
 bool weaponKindsInstall() {
-  WeaponStatic::setWeaponMaker([](WeaponStatic& type, Sob* owner, int32_t index) -> Weapon* {
-    Weapon* weapon = nullptr;
-    switch (type.weaponType) {
-      case WK_Gimble: weapon = new WeaponGimble(owner); break;
-      case WK_AnimatedTurret: weapon = new WeaponAnimatedTurret(owner); break;
-      default: weapon = new WeaponFixed(owner); break;
-    }
-    weapon->m_weaponIndex = index;
-    return weapon;
-  });
   return SaveObjectRegistryInstall("WeaponFixed", [](SaveGameData* d) -> SaveObject* { return new WeaponFixed(d); }) &&
          SaveObjectRegistryInstall("WeaponGimble",
                                    [](SaveGameData* d) -> SaveObject* { return new WeaponGimble(d); }) &&

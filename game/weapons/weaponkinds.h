@@ -96,6 +96,5 @@ class WeaponAnimatedTurret : public Weapon {
   void updateTurningSound(bool onTarget, const Sob& target);
 };
 
-/// Installs the makers of the three kinds (WeaponStatic::CreateAndBindWeapon) and the load's
-/// factories of their records.
+/// Installs the load's factories of the three kinds' records.
 bool weaponKindsInstall();

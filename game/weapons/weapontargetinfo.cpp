@@ -58,7 +58,7 @@ vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon) const {
   if (!weapon.usesVelocityPrediction()) return p;
   // Two estimates of the flight time, no more; the shooter's own motion is left out.
   const vector3 gun = weapon.getWSPosition();
-  const float speed = weapon.getStatic()->weaponFireSpeed();
+  const float speed = weapon.getStatic()->fireParameters.weaponFireSpeed;
   const vector3 v = sob->getVelocityOfBSPosition(m_localPoint);
   const float t1 = (p - gun).length() / speed;
   const vector3 p1 = p + v * t1;
