@@ -103,6 +103,8 @@ class ShipStaticBase : public SobWithMeshStatic {
   uint32_t m_nbRestrictedHardpoints = 0;
   /// The ship type spawned when a ship of this type dies; empty for none.
   std::string m_spawnShipOnDeath;
+  /// The weapon mounts of the type (the weapon layer's data); null while it has none.
+  std::unique_ptr<StaticExtension> m_weaponInfo;
 };
 
 class MissileStatic : public SobWithMeshStatic {
@@ -145,6 +147,8 @@ class SubSystemStatic : public SobWithMeshStatic {
   uint32_t m_typeStringId = 0;
   bool m_bInnate = false;
   std::unique_ptr<StaticExtension> m_extension;
+  /// The weapon mounts of the type (the weapon layer's data); null while it has none.
+  std::unique_ptr<StaticExtension> m_weaponInfo;
 };
 
 class ResourceStatic : public SobWithMeshStatic {
@@ -205,26 +209,44 @@ class NebulaStatic : public SobWithMeshStatic {
   std::unique_ptr<StaticExtension> m_extension;
 };
 
-/// One result of a weapon's hit or miss: the weapon type it spawns (empty for none).
+/// One effect of a weapon's hit or miss. type and affectee are the weapon layer's numbering;
+/// the loader reads only the spawned name.
 struct WeaponResult {
+  int32_t type = 0;
+  int32_t affectee = 0;
+  float parameter1 = 0.0f;
+  float parameter2 = 0.0f;
+  /// The weapon type whose fire the result spawns (empty for none).
   std::string spawnedWeaponName;
 };
 
-class WeaponStatic {
+/// The definition bookkeeping of a weapon type; the weapon layer's WeaponStatic derives from
+/// it and the loader builds that class through the factory it installs
+/// (solSetWeaponStaticFactory).
+class WeaponStaticBase {
  public:
-  explicit WeaponStatic(const std::string& name) : m_name(name) {}
-  virtual ~WeaponStatic() = default;
-  WeaponStatic(const WeaponStatic&) = delete;
-  WeaponStatic& operator=(const WeaponStatic&) = delete;
+  explicit WeaponStaticBase(const std::string& name) : m_name(name) {}
+  virtual ~WeaponStaticBase() = default;
+  WeaponStaticBase(const WeaponStaticBase&) = delete;
+  WeaponStaticBase& operator=(const WeaponStaticBase&) = delete;
 
   const std::string& getName() const { return m_name; }
+
+  /// Empties what the definition appends to, before it runs again into this type.
+  virtual void resetDefinition() {
+    m_hitResults.clear();
+    m_missResults.clear();
+  }
+  /// Run after the definition and the weapons its results spawn loaded: why the type cannot
+  /// be used ("" when it can), which fails the load.
+  virtual std::string checkDefinition() const { return {}; }
 
   /// Without force: the loaded weapon type name, loading its definition on first use. With an
   /// existing static and force: its definition runs again into it. Null, with a trace naming
   /// the file, when the definition cannot be loaded (a new static is then dropped).
-  static WeaponStatic* Create(const std::string& name, WeaponStatic* existing, bool force);
+  static WeaponStaticBase* Create(const std::string& name, WeaponStaticBase* existing, bool force);
   /// The loaded weapon type name, or null.
-  static WeaponStatic* Find(const std::string& name);
+  static WeaponStaticBase* Find(const std::string& name);
   /// Reloads every weapon type whose definition file changed since it was read, in name order.
   static void staticLoadChangedStatics();
   /// Drops every weapon type.

@@ -25,7 +25,7 @@
 
 ShipStaticBase* gNewShipStatic = nullptr;
 MissileStatic* gNewMissileStatic = nullptr;
-WeaponStatic* gNewWeaponStatic = nullptr;
+WeaponStaticBase* gNewWeaponStatic = nullptr;
 SubSystemStatic* gNewSubSystemStatic = nullptr;
 NebulaStatic* gNewNebulaStatic = nullptr;
 PebbleStatic* gNewPebbleStatic = nullptr;
@@ -46,7 +46,7 @@ struct Load {
   std::string name;
   std::string path;
   SobStatic* sobStatic;    // null for a weapon
-  WeaponStatic* weapon;    // null for the others
+  WeaponStaticBase* weapon;    // null for the others
   std::string refusal;     // set when a field or function refused a value
 };
 std::vector<Load> s_loads;
@@ -56,6 +56,7 @@ bool (*s_modelLoad)(SobStatic&, const char*) = nullptr;
 void (*s_animationStateLoad)(SobStatic&, const char*) = nullptr;
 void (*s_scriptingInit)() = nullptr;
 ShipStaticBase* (*s_shipFactory)(const std::string&) = nullptr;
+WeaponStaticBase* (*s_weaponFactory)(const std::string&) = nullptr;
 std::vector<void (*)(SobStatic&)> s_resets;
 
 // ---- the definition classes -----------------------------------------------------------------------
@@ -190,7 +191,7 @@ const FunctionDef kOwnFunctions[] = {
 // ---- loading --------------------------------------------------------------------------------------
 
 // Which current definition a kind has.
-void SetCurrent(SobType kind, SobStatic* s, WeaponStatic* weapon) {
+void SetCurrent(SobType kind, SobStatic* s, WeaponStaticBase* weapon) {
   switch (kind) {
     case SobType::Ship: gNewShipStatic = static_cast<ShipStaticBase*>(s); break;
     case SobType::Missile: gNewMissileStatic = static_cast<MissileStatic*>(s); break;
@@ -208,7 +209,7 @@ void SetCurrent(SobType kind, SobStatic* s, WeaponStatic* weapon) {
 
 struct Current {
   SobStatic* sobStatic;
-  WeaponStatic* weapon;
+  WeaponStaticBase* weapon;
 };
 Current GetCurrent(SobType kind) {
   switch (kind) {
@@ -235,7 +236,7 @@ struct RunResult {
 
 // Runs the definition file of name (kind, extension) in state into the static, with it as the
 // kind's current definition; then the animation states as asked.
-RunResult RunDefinition(SobType kind, const char* extension, int state, SobStatic* s, WeaponStatic* weapon,
+RunResult RunDefinition(SobType kind, const char* extension, int state, SobStatic* s, WeaponStaticBase* weapon,
                         const char* name, AnimationStates animation) {
   RunResult result;
   s_lastFailure.clear();
@@ -363,8 +364,8 @@ Load* FindLoad(const void* object) {
   return nullptr;
 }
 
-std::map<std::string, std::unique_ptr<WeaponStatic>>& Weapons() {
-  static std::map<std::string, std::unique_ptr<WeaponStatic>> weapons;
+std::map<std::string, std::unique_ptr<WeaponStaticBase>>& Weapons() {
+  static std::map<std::string, std::unique_ptr<WeaponStaticBase>> weapons;
   return weapons;
 }
 
@@ -466,7 +467,7 @@ bool solLoadSubSystem(SubSystemStatic* s, const char* name) {
   return loaded;
 }
 
-bool solLoadWeapon(WeaponStatic* s, const char* name) {
+bool solLoadWeapon(WeaponStaticBase* s, const char* name) {
   if (!Loaded(RunDefinition(SobType::Weapon, "wepn", SCT_STATE_WEAPON_LOAD, nullptr, s, name, AnimationStates::Never)))
     return false;
   // Every weapon a result spawns exists before the first shot. The names are copied: a load
@@ -477,13 +478,21 @@ bool solLoadWeapon(WeaponStatic* s, const char* name) {
       if (!result.spawnedWeaponName.empty()) spawned.push_back(result.spawnedWeaponName);
   const std::string own = std::string(name);
   for (const std::string& other : spawned) {
-    if (WeaponStatic::Create(other, nullptr, false) == nullptr) {
+    if (WeaponStaticBase::Create(other, nullptr, false) == nullptr) {
       char path[FILEPATH_SIZE] = "";
       solDefinitionPath(path, SobType::Weapon, own.c_str(), "wepn");
       s_lastFailure = std::string(path) + ": its result spawns weapon '" + other + "', which does not load";
       dbTracef("%s", s_lastFailure.c_str());
       return false;
     }
+  }
+  const std::string refusal = s->checkDefinition();
+  if (!refusal.empty()) {
+    char path[FILEPATH_SIZE] = "";
+    solDefinitionPath(path, SobType::Weapon, own.c_str(), "wepn");
+    s_lastFailure = std::string(path) + ": " + refusal;
+    dbTracef("%s", s_lastFailure.c_str());
+    return false;
   }
   s_lastFailure.clear();
   return true;
@@ -501,33 +510,33 @@ void solResetDefinitionLists(SobStatic& s) {
 
 // ---- weapons ------------------------------------------------------------------------------------------
 
-WeaponStatic* WeaponStatic::Find(const std::string& name) {
+WeaponStaticBase* WeaponStaticBase::Find(const std::string& name) {
   auto it = Weapons().find(name);
   return it == Weapons().end() ? nullptr : it->second.get();
 }
 
-WeaponStatic* WeaponStatic::Create(const std::string& name, WeaponStatic* existing, bool force) {
+WeaponStaticBase* WeaponStaticBase::Create(const std::string& name, WeaponStaticBase* existing, bool force) {
   if (existing == nullptr) existing = Find(name);
   if (existing != nullptr && !force) return existing;
   if (existing != nullptr) {
     if (LoadingNow(SobType::Weapon, name)) return existing;
-    existing->m_hitResults.clear();
-    existing->m_missResults.clear();
+    existing->resetDefinition();
     if (solLoadWeapon(existing, name.c_str())) return existing;
     dbTracef("Warning! WeaponStatic file '%s' not loaded!", name.c_str());
     return nullptr;
   }
   // Entered before its script runs, so that a result spawning a weapon that spawns this one
   // finds it instead of loading it again.
-  WeaponStatic* fresh = (Weapons()[name] = std::make_unique<WeaponStatic>(name)).get();
+  std::unique_ptr<WeaponStaticBase> made(s_weaponFactory != nullptr ? s_weaponFactory(name) : new WeaponStaticBase(name));
+  WeaponStaticBase* fresh = (Weapons()[name] = std::move(made)).get();
   if (solLoadWeapon(fresh, name.c_str())) return fresh;
   dbTracef("Warning! WeaponStatic file '%s' not loaded!", name.c_str());
   Weapons().erase(name);
   return nullptr;
 }
 
-void WeaponStatic::staticLoadChangedStatics() {
-  std::vector<WeaponStatic*> changed;
+void WeaponStaticBase::staticLoadChangedStatics() {
+  std::vector<WeaponStaticBase*> changed;
   for (const auto& [name, weapon] : Weapons()) {
     char path[FILEPATH_SIZE];
     if (solDefinitionPath(path, SobType::Weapon, name.c_str(), "wepn") &&
@@ -535,15 +544,15 @@ void WeaponStatic::staticLoadChangedStatics() {
       changed.push_back(weapon.get());
   }
   // Reloads may add weapons to the map; the walk above is done first.
-  for (WeaponStatic* weapon : changed) Create(weapon->getName(), weapon, true);
+  for (WeaponStaticBase* weapon : changed) Create(weapon->getName(), weapon, true);
 }
 
-void WeaponStatic::staticClose() { Weapons().clear(); }
+void WeaponStaticBase::staticClose() { Weapons().clear(); }
 
 // ---- reloading ----------------------------------------------------------------------------------------
 
 void solReloadSobStatic() {
-  WeaponStatic::staticLoadChangedStatics();
+  WeaponStaticBase::staticLoadChangedStatics();
   staticLoadChangedStatics();
 }
 
@@ -583,7 +592,7 @@ SobStatic* solGetSobStatic(unsigned int index, int32_t scriptTag, const char* fu
   return load->sobStatic;
 }
 
-WeaponStatic* solGetWeaponStatic(unsigned int index, const char* function) {
+WeaponStaticBase* solGetWeaponStatic(unsigned int index, const char* function) {
   Load* load = sctIsClass(index) ? FindLoad(sctFindClass(index, LuaTag(ST_WeaponStatic))) : nullptr;
   if (load == nullptr || load->weapon == nullptr) solFail("%s: Invalid type for class pointer", function);
   return load->weapon;
@@ -603,6 +612,7 @@ bool solSetFunction(const char* scriptName, lua_CFunction function) {
 
 void solSetScriptingInit(void (*init)()) { s_scriptingInit = init; }
 void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name)) { s_shipFactory = make; }
+void solSetWeaponStaticFactory(WeaponStaticBase* (*make)(const std::string& name)) { s_weaponFactory = make; }
 
 SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse) {
   return CreateIdentified<ShipStaticBase, SobType::Ship, solLoadShip>(name, reuse);
@@ -619,6 +629,7 @@ void solClearRegistrations() {
   }
   s_scriptingInit = nullptr;
   s_shipFactory = nullptr;
+  s_weaponFactory = nullptr;
   s_modelLoad = nullptr;
   s_animationStateLoad = nullptr;
   s_resets.clear();

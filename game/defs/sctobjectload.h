@@ -35,7 +35,7 @@ class PebbleStatic;
 class CloudStatic;
 class DustCloudStatic;
 class SubSystemStatic;
-class WeaponStatic;
+class WeaponStaticBase;
 
 /// The script tags of the definition classes.
 enum SolScriptTag : int32_t {
@@ -59,7 +59,7 @@ enum SolScriptTag : int32_t {
 // The statics being loaded, one per kind (null when none is).
 extern ShipStaticBase* gNewShipStatic;
 extern MissileStatic* gNewMissileStatic;
-extern WeaponStatic* gNewWeaponStatic;
+extern WeaponStaticBase* gNewWeaponStatic;
 extern SubSystemStatic* gNewSubSystemStatic;
 extern NebulaStatic* gNewNebulaStatic;
 extern PebbleStatic* gNewPebbleStatic;
@@ -88,8 +88,9 @@ bool solLoadPebble(PebbleStatic* s, const char* name);
 bool solLoadCloud(CloudStatic* s, const char* name);
 bool solLoadDustCloud(DustCloudStatic* s, const char* name);
 bool solLoadSubSystem(SubSystemStatic* s, const char* name);
-/// Also loads every weapon type its hit and miss results spawn that is not loaded yet.
-bool solLoadWeapon(WeaponStatic* s, const char* name);
+/// Also loads every weapon type its hit and miss results spawn that is not loaded yet, then
+/// asks the type whether it can be used (checkDefinition).
+bool solLoadWeapon(WeaponStaticBase* s, const char* name);
 /// The message of the last failed load ("<file>: <reason>"), "" after a successful one.
 const std::string& solLoadFailure();
 
@@ -118,7 +119,7 @@ std::string solDisplayedName(const SobStatic& s);
 /// "<function>: Invalid type for class pointer".
 SobStatic* solGetSobStatic(unsigned int index, int32_t scriptTag, const char* function);
 /// The same for a weapon definition instance.
-WeaponStatic* solGetWeaponStatic(unsigned int index, const char* function);
+WeaponStaticBase* solGetWeaponStatic(unsigned int index, const char* function);
 
 // ---- registration points of the lists and services other subsystems own ---------------------
 /// Installs the definition function of another subsystem under its script name (one of the
@@ -145,6 +146,8 @@ void solSetAnimationStateLoad(void (*load)(SobStatic& s, const char* path));
 void solAddDefinitionReset(void (*reset)(SobStatic& s));
 /// The maker of new ship statics (the ship layer's class); null: plain ShipStaticBase.
 void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name));
+/// The maker of new weapon types (the weapon layer's class); null: plain WeaponStaticBase.
+void solSetWeaponStaticFactory(WeaponStaticBase* (*make)(const std::string& name));
 /// The loader's creator of ship statics (the one solInstall installs): a new static from the
 /// factory, or reuse refilled in place, with the type's identity and its definition script run;
 /// null when the definition does not load.

@@ -15,12 +15,14 @@
 #include "game/players/race.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/world/sob/sob.h"
+#include "game/world/universe.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
 Player::Hooks s_hooks;
+PlayerSquadronList* (*s_squadronListMaker)() = nullptr;
 
 // The computer players' harvest bonus: 1433/1024, about 1.4.
 constexpr Player::RU kHarvestBonus = Player::RU::fromRaw(1433);
@@ -31,11 +33,15 @@ void publish(const GameEvent& event) {
 
 }  // namespace
 
-const SaveData Player::kRows[15] = {
+const SaveData Player::kRows[18] = {
     {"m_resourceUnits", 1, 4, offsetof(Player, m_resourceUnits), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_playerIndex", 1, 4, offsetof(Player, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_ownedShips", 1, sizeof(Selection), offsetof(Player, m_ownedShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
     {"m_sleepingShips", 1, sizeof(Selection), offsetof(Player, m_sleepingShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
+    {"m_ownedSquadrons", 1, 0, offsetof(Player, m_ownedSquadrons), SK_Callback, SDF_Deterministic,
+     &Player::saveSquadronList, &Player::restoreSquadronList},
+    {"m_sleepingSquadrons", 1, 0, offsetof(Player, m_sleepingSquadrons), SK_Callback, SDF_Deterministic,
+     &Player::saveSquadronList, &Player::restoreSquadronList},
     {"m_connectionStatus", 1, 4, offsetof(Player, m_connectionStatus), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_outOfSyncFrame", 1, 4, offsetof(Player, m_outOfSyncFrame), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_playerAlive", 1, 1, offsetof(Player, m_playerAlive), SK_Records, SDF_Deterministic, nullptr, nullptr},
@@ -46,13 +52,34 @@ const SaveData Player::kRows[15] = {
     {"m_bounty", 1, 4, offsetof(Player, m_bounty), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_raceID", 1, 4, offsetof(Player, m_raceID), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_name", 1, 0, offsetof(Player, m_name), SK_WStrings, 0, nullptr, nullptr},
+    {"m_buildQueueSquadrons", 1, 0, offsetof(Player, m_buildQueueSquadrons), SK_Callback, SDF_Deterministic,
+     &Player::saveSquadronList, &Player::restoreSquadronList},
     {"m_teamColourHandle", 1, 4, offsetof(Player, m_teamColourHandle), SK_Records, 0, nullptr, nullptr},
 };
 
 void Player::setHooks(const Hooks& hooks) { s_hooks = hooks; }
 const Player::Hooks& Player::hooks() { return s_hooks; }
+void Player::setSquadronListMaker(PlayerSquadronList* (*maker)()) { s_squadronListMaker = maker; }
+
+void Player::makeSquadronLists() {
+  if (s_squadronListMaker == nullptr) return;
+  m_ownedSquadrons.reset(s_squadronListMaker());
+  m_sleepingSquadrons.reset(s_squadronListMaker());
+  m_buildQueueSquadrons.reset(s_squadronListMaker());
+}
+
+bool Player::saveSquadronList(void* field, SaveGameData* data, SaveType type) {
+  auto& list = *static_cast<std::unique_ptr<PlayerSquadronList>*>(field);
+  return list == nullptr || data->writeSaveable("SquadronList", list.get(), type);
+}
+
+bool Player::restoreSquadronList(void* field, SaveGameData* data) {
+  auto& list = *static_cast<std::unique_ptr<PlayerSquadronList>*>(field);
+  return list == nullptr || data->readSaveable("SquadronList", list.get());
+}
 
 Player::Player(int32_t index, uint32_t raceID) : SaveObject(true), m_playerIndex(index), m_raceID(raceID) {
+  makeSquadronLists();
   m_allies = ownBit();
   m_sharedVision = m_allies;
   postRestore();
@@ -67,7 +94,7 @@ Player::Player(int32_t index, uint32_t raceID) : SaveObject(true), m_playerIndex
   LoadScripts();
 }
 
-Player::Player(SaveGameData*) : SaveObject(true) {}
+Player::Player(SaveGameData*) : SaveObject(true) { makeSquadronLists(); }
 
 Player::~Player() = default;
 
@@ -75,9 +102,9 @@ uint16_t Player::ownBit() const {
   return m_playerIndex >= 0 && m_playerIndex < 16 ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
 }
 
-bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 15); }
+bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 18); }
 
-bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 15); }
+bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 18); }
 
 void Player::postRestore() {
   if (m_playerIndex != -1 && s_hooks.addShipsGroup) s_hooks.addShipsGroup(this);
@@ -171,6 +198,43 @@ void Player::anesthetizeSingleShip(Sob* ship) {
   if (!m_ownedShips.contains(ship)) return;
   m_ownedShips.remove(ship);
   m_sleepingShips.push_back(ship);
+}
+
+void Player::addSquadron(Squadron* squadron) {
+  if (m_sleepingSquadrons) m_sleepingSquadrons->push_back(squadron);
+  const Selection* ships = s_hooks.squadronShips ? s_hooks.squadronShips(squadron) : nullptr;
+  if (ships != nullptr) {
+    for (Sob* ship : *ships) {
+      m_sleepingShips.push_back(ship);
+      if (s_hooks.purgeFriendliesFromAttackingList) s_hooks.purgeFriendliesFromAttackingList(ship);
+    }
+    if (!ships->empty() && m_buildQueueSquadrons && s_hooks.hasBuildQueue && s_hooks.hasBuildQueue((*ships)[0]))
+      m_buildQueueSquadrons->push_back(squadron);
+  }
+  publish(GameEvent_AddSquadronToPlayer(this, squadron, false));
+}
+
+void Player::addSquadronShip(Sob* ship) {
+  const int32_t id = Sob::hooks().squadronId ? Sob::hooks().squadronId(ship) : 0;
+  Squadron* squadron = id != 0 && universe ? universe->findSquadron(static_cast<uint32_t>(id)) : nullptr;
+  if (squadron != nullptr && m_sleepingSquadrons && m_sleepingSquadrons->contains(squadron))
+    m_sleepingShips.push_back(ship);
+  else
+    m_ownedShips.push_back(ship);
+  if (s_hooks.applyUpgrades) s_hooks.applyUpgrades(this, ship);
+  publish(GameEvent_AddShipToSquadron(this, ship->getShipPtr()));
+}
+
+void Player::rouseSquadronOnly(Squadron* squadron) {
+  if (!m_sleepingSquadrons || !m_sleepingSquadrons->contains(squadron)) return;
+  m_sleepingSquadrons->remove(squadron);
+  m_ownedSquadrons->push_back(squadron);
+}
+
+void Player::anesthetizeSquadronOnly(Squadron* squadron) {
+  if (!m_ownedSquadrons || !m_ownedSquadrons->contains(squadron)) return;
+  m_ownedSquadrons->remove(squadron);
+  m_sleepingSquadrons->push_back(squadron);
 }
 
 void Player::setAllies(uint16_t allies) {

@@ -14,6 +14,7 @@
 // and of synchronisation saves.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,22 @@
 #include "game/world/sob/selection.h"
 #include "platform/base/tkfixed.h"
 
+class Squadron;
 class UnitCaps;
+
+/// One of a player's lists of squadrons. The squadrons' layer implements it (SquadronList) and
+/// installs its maker (Player::setSquadronListMaker); without a maker a player keeps no lists.
+class PlayerSquadronList : public Saveable {
+ public:
+  /// Appends squadron unless it is present.
+  virtual void push_back(Squadron* squadron) = 0;
+  /// Removes squadron when present.
+  virtual void remove(const Squadron* squadron) = 0;
+  virtual bool contains(const Squadron* squadron) const = 0;
+  virtual uint32_t size() const = 0;
+  /// Entry i, below size().
+  virtual Squadron* at(uint32_t i) const = 0;
+};
 
 /// Where an increase of RUs comes from.
 enum PlayerResourceType : int32_t {
@@ -66,9 +82,17 @@ class Player : public SaveObject {
     /// unit-cap family index, and those whose type has the unit-cap ship-type index.
     void (*countUnits)(const Player* player, int32_t family, int32_t shipType, int32_t* familyCount,
                        int32_t* shipTypeCount) = nullptr;
+    /// The ships of a squadron, in order (null: none).
+    const Selection* (*squadronShips)(const Squadron* squadron) = nullptr;
+    /// Whether a ship has a build queue.
+    bool (*hasBuildQueue)(Sob* ship) = nullptr;
+    /// The player's completed research upgrades a ship.
+    void (*applyUpgrades)(Player* player, Sob* ship) = nullptr;
   };
   static void setHooks(const Hooks& hooks);
   static const Hooks& hooks();
+  /// Makes the players' squadron lists; players made before keep theirs.
+  static void setSquadronListMaker(PlayerSquadronList* (*maker)());
 
   /// The in-game player of a slot (-1: the neutral player) with a race id: registers its team
   /// colour, sets the computer players' harvest bonus, takes the starting RUs and loads the
@@ -120,6 +144,22 @@ class Player : public SaveObject {
   void rouseSingleShip(Sob* ship);
   void anesthetizeSingleShip(Sob* ship);
 
+  // ---- squadrons ----------------------------------------------------------------------------
+  /// A new squadron starts asleep: it joins the sleeping squadrons, its ships the sleeping
+  /// ships; a squadron whose first ship has a build queue also joins the build-queue squadrons.
+  /// Publishes GameEvent_AddSquadronToPlayer.
+  void addSquadron(Squadron* squadron);
+  /// A ship added to one of the player's squadrons joins the sleeping ships when its squadron
+  /// sleeps, else the awake ones; research upgrades it; publishes GameEvent_AddShipToSquadron.
+  void addSquadronShip(Sob* ship);
+  /// Moves a squadron from the sleeping squadrons to the end of the awake ones, and back.
+  void rouseSquadronOnly(Squadron* squadron);
+  void anesthetizeSquadronOnly(Squadron* squadron);
+  /// The awake, sleeping and build-queue squadrons; null without a list maker.
+  PlayerSquadronList* getAwakeSquadrons() const { return m_ownedSquadrons.get(); }
+  PlayerSquadronList* getSleepingSquadrons() const { return m_sleepingSquadrons.get(); }
+  PlayerSquadronList* getBuildQueueSquadrons() const { return m_buildQueueSquadrons.get(); }
+
   // ---- alliances and vision ----------------------------------------------------------------
   uint16_t getAllies() const { return m_allies; }
   /// Sets the ally mask, then purges the friendly objects from the attack lists of the awake
@@ -158,9 +198,17 @@ class Player : public SaveObject {
  private:
   /// The player's own bit: 1 << index, 0 outside 0 to 15.
   uint16_t ownBit() const;
+  void makeSquadronLists();
+  /// A squadron list row: the list writes and reads itself; a player without lists writes and
+  /// reads nothing under the key.
+  static bool saveSquadronList(void* field, SaveGameData* data, SaveType type);
+  static bool restoreSquadronList(void* field, SaveGameData* data);
 
   RU m_resourceUnits;
   int32_t m_playerIndex = -1;
+  std::unique_ptr<PlayerSquadronList> m_ownedSquadrons;
+  std::unique_ptr<PlayerSquadronList> m_sleepingSquadrons;
+  std::unique_ptr<PlayerSquadronList> m_buildQueueSquadrons;
   Selection m_ownedShips{KeepOrderMask};
   Selection m_sleepingShips{KeepOrderMask};
   int32_t m_connectionStatus = 0;
@@ -178,5 +226,5 @@ class Player : public SaveObject {
   // Kept in the order they were added: the statistics must not depend on addresses.
   mutable std::vector<Observer*> m_observers;
 
-  static const SaveData kRows[15];
+  static const SaveData kRows[18];
 };

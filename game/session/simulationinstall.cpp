@@ -1,5 +1,6 @@
 #include "game/session/simulationinstall.h"
 
+#include "app/appcalls.h"
 #include "app/appsystems.h"
 #include "game/commands/commandsmodules.h"
 #include "game/defs/familylistmgr.h"
@@ -27,6 +28,15 @@ bool SimulationInstall() {
   ok &= AppSystemInstall<bool()>("Vr2Identify::Shutdown", Vr2Identify::Shutdown);
   ok &= AppSystemInstall<bool()>("FamilyListMgr::startup", FamilyListMgr::startup);
   ok &= AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
+  // Unit-cap files name families and ship types of the family lists' unit-cap lists.
+  AppCall::UnitCapsFamilyIndex.install([](const char* name) {
+    FamilyListMgr* lists = FamilyListMgr::instance();
+    return lists != nullptr ? static_cast<int>(lists->unitcapsFamily().FindFamilyIndex(name)) : -1;
+  });
+  AppCall::UnitCapsShipTypeIndex.install([](const char* name) {
+    FamilyListMgr* lists = FamilyListMgr::instance();
+    return lists != nullptr ? static_cast<int>(lists->unitcapsShipType().FindFamilyIndex(name)) : -1;
+  });
   // The definition vocabulary of the object-script states and the creators of defined types.
   solInstall();
   // The ship types' definition functions, the step's modifier phase and the multiplier caps'

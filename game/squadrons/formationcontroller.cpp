@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "app/savegame/savegamedata.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
+
+// The save table names members of a class with virtual functions, whose offsets the
+// compiler gives reliably for this single-inheritance layout.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -35,14 +40,46 @@ vector3 FormationController::bodyPosition() const {
   return m_rigidBody != nullptr ? m_rigidBody->getCurrentState().position : vector3::zero;
 }
 
-void FormationController::setGoal(const GoalPoint& point) {
+#define FC_ROW(field, size) \
+  { #field, 1, size, offsetof(FormationController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+#define FC_POINT(field)                                                                                     \
+  {                                                                                                         \
+    #field, 1, sizeof(DynamicPoint), offsetof(FormationController, field), SK_Saveables, SDF_Deterministic, \
+        nullptr, nullptr                                                                                    \
+  }
+const SaveData FormationController::kSaveRows[19] = {
+    FC_ROW(m_positionEpsilonSqr, 4), FC_ROW(m_forwardEpsilonSqr, 4),   FC_ROW(m_upEpsilonSqr, 4),
+    FC_ROW(m_pointInDirectionFlying, 1), FC_ROW(m_newGoal, 1),       FC_POINT(m_goal),
+    FC_POINT(m_target),              FC_ROW(m_angleToTarget, 4),       FC_ROW(m_slowDownAtGoal, 1),
+    FC_ROW(m_neverReturnFinished, 1), FC_ROW(m_matchGoalHeading, 1),   FC_ROW(m_forceBehaviour, 4),
+    FC_ROW(m_useMaxSpeed, 1),        FC_ROW(m_maxSpeed, 4),            FC_ROW(m_useMinSpeed, 1),
+    FC_ROW(m_minSpeed, 4),           FC_ROW(m_thrusterUsage, 4),       FC_ROW(m_enforceMaximumAngles, 1),
+    FC_ROW(m_cosAccelerationAngle, 4),
+};
+#undef FC_POINT
+#undef FC_ROW
+
+bool FormationController::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "FormationController", kSaveRows, 19) && AdvRigidBodyController::save(data, type);
+}
+
+bool FormationController::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "FormationController", kSaveRows, 19)) return false;
+  for (bool* flag : {&m_pointInDirectionFlying, &m_newGoal, &m_slowDownAtGoal, &m_neverReturnFinished,
+                     &m_matchGoalHeading, &m_useMaxSpeed, &m_useMinSpeed, &m_enforceMaximumAngles}) {
+    SaveNormaliseBool(*flag);
+  }
+  return AdvRigidBodyController::restore(data);
+}
+
+void FormationController::setGoal(const DynamicPoint& point) {
   m_goal = point;
   m_newGoal = true;
 }
 
 void FormationController::stop() {
-  m_goal = GoalPoint{};
-  m_goal.position = bodyPosition();
+  m_goal = DynamicPoint();
+  m_goal.UseVector(bodyPosition());
   m_pointInDirectionFlying = true;
   m_newGoal = false;
 }

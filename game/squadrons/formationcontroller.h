@@ -5,36 +5,34 @@
 // matches); within its stopping distance it slides onto the goal and matches the goal's
 // velocity and heading; with nothing to do it levels itself. The formation writes the settings
 // fields directly. Main thread only, inside the physics step; nothing here fails: degenerate
-// directions fall back to fixed ones, so no NaN reaches the body.
+// directions fall back to fixed ones, so no NaN reaches the body. It saves as the chunk
+// "FormationController", then its base's.
+
+#include <cstdint>
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/squadrons/formationtargetinfo.h"
+#include "game/world/dynamicpoint.h"
+
+struct SaveData;
 
 class FormationController : public AdvRigidBodyController {
  public:
-  /// A point the controller flies to or faces: position, velocity (fed forward near the goal)
-  /// and orientation (rows side, up, heading; the heading to match on arrival).
-  struct GoalPoint {
-    vector3 position;
-    vector3 velocity;
-    matrix3 orientation = matrix3::ident;
-    const vector3& getPosition() const { return position; }
-    const vector3& getVelocity() const { return velocity; }
-    const matrix3& getMatrix() const { return orientation; }
-  };
-
-  /// Which behaviour doBehaviour runs; any other value steers not at all.
-  enum ForceBehaviour : int32_t {
-    FB_ByDistance = 0,  ///< close within the stopping distance, far beyond it
-    FB_Close = 1,
-    FB_Far = 2,
-  };
-
   FormationController() = default;
+  /// For a load: the initial values until restore reads the saved ones.
+  explicit FormationController(SaveGameData* data) : AdvRigidBodyController(data) {}
 
-  /// Makes point the active goal.
-  void setGoal(const GoalPoint& point);
+  /// The chunk "FormationController", then the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "FormationController"; }
+  bool isDeterministic() override { return true; }
+
+  /// Makes point (its position, velocity fed forward near the goal, and orientation to match
+  /// on arrival) the active goal.
+  void setGoal(const DynamicPoint& point);
   /// The goal becomes the body's present position, inactive; the body faces its flight again.
   void stop();
   /// Whether the body is within epsilonSqr (0: m_positionEpsilonSqr) squared units of the goal
@@ -50,20 +48,22 @@ class FormationController : public AdvRigidBodyController {
   void doCloseToDestinationBehaviour(float dt);
   void doFarFromDestinationBehaviour(float dt);
 
-  const GoalPoint& getGoal() const { return m_goal; }
+  const DynamicPoint& getGoal() const { return m_goal; }
 
   float m_positionEpsilonSqr = 625.0f;
   float m_forwardEpsilonSqr = 0.01f;
   float m_upEpsilonSqr = 0.01f;
   bool m_pointInDirectionFlying = true;
   bool m_newGoal = false;
-  GoalPoint m_goal;
-  GoalPoint m_target;
+  DynamicPoint m_goal;
+  /// The point faced when not facing the direction of flight.
+  DynamicPoint m_target;
   /// Radians the facing direction is turned about up away from m_target.
   float m_angleToTarget = 0.0f;
   bool m_slowDownAtGoal = true;
   bool m_neverReturnFinished = false;
   bool m_matchGoalHeading = true;
+  /// A ForceBehaviour; any other value steers not at all.
   int32_t m_forceBehaviour = FB_ByDistance;
   bool m_useMaxSpeed = false;
   float m_maxSpeed = 0.0f;
@@ -81,4 +81,6 @@ class FormationController : public AdvRigidBodyController {
   /// The main engine's top speed under m_maxSpeed when that applies.
   float cappedSpeed() const;
   vector3 bodyPosition() const;
+
+  static const SaveData kSaveRows[19];
 };

@@ -1,9 +1,14 @@
 #include "game/squadrons/squadronsmodules.h"
 
 #include "app/appsystems.h"
+#include "app/savegame/saveobject.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
-  return AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
+  Squadron::installHooks();
+  return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) && Formation::install() &&
+         AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
 }

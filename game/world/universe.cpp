@@ -506,15 +506,16 @@ void Universe::SoundMusicPlayType(const char *patch, int type) {
 
 // Unit caps.
 
-void Universe::LoadCorrectUnitCaps(const char *setting) {
+bool Universe::LoadCorrectUnitCaps(const char *setting) {
   if (setting && *setting) {
     const std::string path = std::string("Data:Scripts\\Unitcaps\\") + setting + ".lua";
-    if (m_unitCaps.LoadUnitCap(path.c_str())) return;
+    if (m_unitCaps.LoadUnitCap(path.c_str())) return true;
     dbTracef("Can't load unitcaps file %s. Reverting to normal unitcaps", path.c_str());
   }
-  if (!m_unitCaps.LoadUnitCap(kNormalUnitCaps)) {
-    dbFatalf("Can't load %s. This file is essential for the game.", kNormalUnitCaps);
-  }
+  // A data tree without it cannot start a game; the game's start fails, the program goes on.
+  if (m_unitCaps.LoadUnitCap(kNormalUnitCaps)) return true;
+  dbTracef("Can't load %s. This file is essential for the game.", kNormalUnitCaps);
+  return false;
 }
 
 // Bounds.

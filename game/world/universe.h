@@ -323,8 +323,8 @@ class Universe : public Saveable {
 
   // Unit caps.
   /// The caps of the setting "unitcaps" (null: none), falling back to the
-  /// normal caps.
-  void LoadCorrectUnitCaps(const char *setting);
+  /// normal caps; false (traced) when not even those load.
+  bool LoadCorrectUnitCaps(const char *setting);
   UnitCaps &getUnitCaps() { return m_unitCaps; }
 
   // Bounds.

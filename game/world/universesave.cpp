@@ -298,7 +298,7 @@ bool Universe::Startup() {
   installSobHooks();
   if (GameSettings::Started()) {
     GameSettings *settings = GameSettings::Instance();
-    universe->LoadCorrectUnitCaps(settings->getSetting("unitcaps", nullptr));
+    if (!universe->LoadCorrectUnitCaps(settings->getSetting("unitcaps", nullptr))) return false;
     std::vector<SlotInfo> slots;
     for (unsigned long i = 0; i < settings->getMaxPlayers(); ++i) {
       const GamePlayerInfo *info = settings->GetGPInfoFromPlayerID(i);

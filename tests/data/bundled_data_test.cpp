@@ -282,7 +282,7 @@ TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
   }));
   ASSERT_TRUE(AppSystemInstall<int()>("Race::GetRaceCount", [&] { return static_cast<int>(raceNames.size()); }));
   UnitCaps caps;
-  EXPECT_TRUE(caps.LoadUnitCap("data:scripts/Normal.lua"));
+  EXPECT_TRUE(caps.LoadUnitCap("data:scripts/Unitcaps/Normal.lua"));
   const int fighter = IndexOf(lists["unitcapsFamily"], "Fighter");
   EXPECT_EQ(caps.GetFamilyUnitCaps(1, fighter), 24u);
   EXPECT_EQ(caps.GetFamilyUnitCaps(2, fighter), 30u);

@@ -39,7 +39,7 @@ class DefsTest : public ::testing::Test {
 
   void TearDown() override {
     staticClose();
-    WeaponStatic::staticClose();
+    WeaponStaticBase::staticClose();
     sctDenitialize();
     sctSetObjectLoadInit(nullptr);
     solClearRegistrations();

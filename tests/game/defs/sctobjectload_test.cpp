@@ -26,8 +26,10 @@ void RecordAnimationStates(SobStatic&, const char* path) { s_animationStates.pus
 
 // A stand-in of the weapon result function: AddWeaponResult(weapon, spawned weapon name).
 int AddWeaponResult(lua_State*) {
-  WeaponStatic* weapon = solGetWeaponStatic(1, "AddWeaponResult");
-  weapon->m_hitResults.push_back({sctGetString(2)});
+  WeaponStaticBase* weapon = solGetWeaponStatic(1, "AddWeaponResult");
+  WeaponResult result;
+  result.spawnedWeaponName = sctGetString(2);
+  weapon->m_hitResults.push_back(result);
   return 0;
 }
 // A stand-in of the functions that work on the current ship: it ignores its argument.
@@ -132,7 +134,7 @@ TEST_F(LoadTest, OnlyInstancesOfRunningLoadsOfTheRightClassAreWrittenThrough) {
   // A weapon instance is no space-object static, whatever table it is put in.
   Define(SobType::Weapon, "Gun", "wepn",
          "w = StartWeaponConfig(); LoadModel(settag({_ptr_ = rawget(w, '_ptr_')}, tag(ShipStatic)))");
-  EXPECT_EQ(WeaponStatic::Create("Gun", nullptr, false), nullptr);
+  EXPECT_EQ(WeaponStaticBase::Create("Gun", nullptr, false), nullptr);
   EXPECT_EQ(s_modelLoads.count("Gun"), 0u);
 }
 
@@ -156,15 +158,15 @@ TEST_F(LoadTest, NestedLoadsGiveTheOuterDefinitionBack) {
 TEST_F(LoadTest, WeaponsLoadTheWeaponsTheirResultsSpawn) {
   Define(SobType::Weapon, "Launcher", "wepn", "w = StartWeaponConfig(); AddWeaponResult(w, 'Shell'); AddWeaponResult(w, 'Launcher')");
   Define(SobType::Weapon, "Shell", "wepn", "w = StartWeaponConfig(); AddWeaponResult(w, 'Launcher')");
-  EXPECT_EQ(WeaponStatic::Find("Shell"), nullptr);
-  WeaponStatic* launcher = WeaponStatic::Create("Launcher", nullptr, false);
+  EXPECT_EQ(WeaponStaticBase::Find("Shell"), nullptr);
+  WeaponStaticBase* launcher = WeaponStaticBase::Create("Launcher", nullptr, false);
   ASSERT_NE(launcher, nullptr);
-  ASSERT_NE(WeaponStatic::Find("Shell"), nullptr);
-  EXPECT_EQ(WeaponStatic::Create("Launcher", nullptr, false), launcher);
+  ASSERT_NE(WeaponStaticBase::Find("Shell"), nullptr);
+  EXPECT_EQ(WeaponStaticBase::Create("Launcher", nullptr, false), launcher);
 
   Define(SobType::Weapon, "Dud", "wepn", "w = StartWeaponConfig(); AddWeaponResult(w, 'Missing')");
-  EXPECT_EQ(WeaponStatic::Create("Dud", nullptr, false), nullptr);
-  EXPECT_EQ(WeaponStatic::Find("Dud"), nullptr);
+  EXPECT_EQ(WeaponStaticBase::Create("Dud", nullptr, false), nullptr);
+  EXPECT_EQ(WeaponStaticBase::Find("Dud"), nullptr);
 }
 
 TEST_F(LoadTest, AReloadRunsOnlyChangedShipsAndEmptiesTheirLists) {

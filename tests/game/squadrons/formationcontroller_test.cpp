@@ -28,8 +28,8 @@ class FormationControllerTest : public ::testing::Test {
   }
   void TearDown() override { body.removeController(&c); }
   void goal(const vector3& position) {
-    FormationController::GoalPoint point;
-    point.position = position;
+    DynamicPoint point;
+    point.UseVector(position);
     c.setGoal(point);
   }
   void step() {
@@ -49,12 +49,12 @@ class FormationControllerTest : public ::testing::Test {
 };
 
 TEST_F(FormationControllerTest, AGoalOnTheBodyGivesNoNaN) {
-  for (int behaviour : {FormationController::FB_ByDistance, FormationController::FB_Close, FormationController::FB_Far}) {
+  for (int behaviour : {FB_ByDistance, FB_Close, FB_Far}) {
     for (bool facingFlight : {true, false}) {
       c.m_forceBehaviour = behaviour;
       c.m_neverReturnFinished = true;
       c.m_pointInDirectionFlying = facingFlight;
-      c.m_target.position = body.getCurrentState().position;
+      c.m_target.UseVector(body.getCurrentState().position);
       goal(body.getCurrentState().position);
       for (int i = 0; i < 3; ++i) step();
       EXPECT_TRUE(std::isfinite(wishes())) << behaviour << facingFlight;
@@ -64,7 +64,7 @@ TEST_F(FormationControllerTest, AGoalOnTheBodyGivesNoNaN) {
 
 TEST_F(FormationControllerTest, AnAccelerationAngleOfZeroThrottlesFullyOnTheHeading) {
   c.m_cosAccelerationAngle = 1.0f;
-  c.m_forceBehaviour = FormationController::FB_Far;
+  c.m_forceBehaviour = FB_Far;
   goal({0.0f, 0.0f, 5000.0f});
   step();
   EXPECT_FLOAT_EQ(c.m_wishForwardBackwardSpeed, 100.0f);
@@ -86,7 +86,7 @@ TEST_F(FormationControllerTest, AnUnknownBehaviourDoesNotSteer) {
 }
 
 TEST_F(FormationControllerTest, StraightUpGetsADefinedBankingFrame) {
-  c.m_forceBehaviour = FormationController::FB_Far;
+  c.m_forceBehaviour = FB_Far;
   c.m_maxBankingAmount = 0.5f;
   goal({0.0f, 3000.0f, 0.0f});
   step();
@@ -96,7 +96,7 @@ TEST_F(FormationControllerTest, StraightUpGetsADefinedBankingFrame) {
 }
 
 TEST_F(FormationControllerTest, SteepCoursesFlyTheVerticalPartAtFullSpeed) {
-  c.m_forceBehaviour = FormationController::FB_Far;
+  c.m_forceBehaviour = FB_Far;
   c.m_descendPitch = 0.3f;
   c.m_cosAccelerationAngle = 0.5f;
   c.m_thrusterMaxSpeed = 200.0f;
@@ -109,12 +109,12 @@ TEST_F(FormationControllerTest, SteepCoursesFlyTheVerticalPartAtFullSpeed) {
 }
 
 TEST_F(FormationControllerTest, CloseInTheSpeedFallsToTheGoalsOwnVelocity) {
-  c.m_forceBehaviour = FormationController::FB_Close;
+  c.m_forceBehaviour = FB_Close;
   c.m_matchGoalHeading = false;
   // Stop distance 0.5 * 100² / 20 = 250; at 125 units the speed is half the top speed.
-  FormationController::GoalPoint point;
-  point.position = {0.0f, 0.0f, 125.0f};
-  point.velocity = {0.0f, 0.0f, 10.0f};
+  DynamicPoint point;
+  point.UseVector({0.0f, 0.0f, 125.0f});
+  point.setVelocity({0.0f, 0.0f, 10.0f});
   c.setGoal(point);
   step();
   EXPECT_FLOAT_EQ(c.m_wishForwardBackwardSpeed, 50.0f + 10.0f * 0.3f);
@@ -123,7 +123,7 @@ TEST_F(FormationControllerTest, CloseInTheSpeedFallsToTheGoalsOwnVelocity) {
 
 TEST_F(FormationControllerTest, AHeadingBehindYawsAtFullRateWithoutPitching) {
   c.m_enforceMaximumAngles = true;
-  c.m_forceBehaviour = FormationController::FB_Far;
+  c.m_forceBehaviour = FB_Far;
   goal({0.0f, 0.0f, -5000.0f});
   step();
   EXPECT_EQ(c.m_wishRotationSpeed[0], 0.0f);

@@ -116,10 +116,19 @@ TEST_F(UniverseTest, MissingUnitCapsFileFallsBackToNormal) {
   dir.write("Scripts/Unitcaps/Normal.lua", "");
   ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
   vr2test::ReportCapture capture;
-  universe->LoadCorrectUnitCaps("Huge");
+  EXPECT_TRUE(universe->LoadCorrectUnitCaps("Huge"));
   EXPECT_TRUE(
       capture.contains("Can't load unitcaps file Data:Scripts\\Unitcaps\\Huge.lua. Reverting to "
                        "normal unitcaps"));
+  FilePath::RemoveAllAliases();
+}
+
+TEST_F(UniverseTest, WithoutNormalUnitCapsTheGameDoesNotStartButTheProgramGoesOn) {
+  vr2test::TempDir dir;
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(universe->LoadCorrectUnitCaps(nullptr));
+  EXPECT_TRUE(capture.contains("Can't load Data:Scripts\\Unitcaps\\Normal.lua. This file is essential for the game."));
   FilePath::RemoveAllAliases();
 }
 

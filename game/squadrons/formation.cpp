@@ -1,0 +1,960 @@
+#include "game/squadrons/formation.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "core/debug.h"
+#include "game/players/gamerandom.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formationcommand.h"
+#include "game/squadrons/formationpattern.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/rigidbody.h"
+#include "game/world/sob/latchmanager.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+
+// The save table names members of a class with virtual functions and several bases; the
+// offsets are those of this class's own layout, read and written through it.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+Formation::ShipCalls s_shipCalls;
+Formation::CommandMakers s_commandMakers;
+
+constexpr float kDefaultSpacing = 100.0f;
+// Squared distance beyond which a lone ship pulls the body back onto itself (500 units).
+constexpr float kLoneShipLeashSquared = 250000.0f;
+// The body sits this fraction of a second of the lead ship's motion ahead of it.
+constexpr float kLeadAhead = 0.4f;
+constexpr double kDrawScale = 1.0 / 4294967296.0;
+
+const decltype(ITweak::formation)* tuning() {
+  const ITweak* tweak = ITweak::i();
+  return tweak != nullptr ? &tweak->formation : nullptr;
+}
+
+float recalcPathTime() {
+  const auto* t = tuning();
+  return t != nullptr ? t->recalcPathTime : 2.0f;
+}
+
+float timeStep() { return universe != nullptr ? universe->getTimeDelta() : 0.1f; }
+
+float swayDraw() {
+  const uint32_t value = randomStreams != nullptr ? randomStreams->stream(RS_Game).hashRandom() : 0u;
+  return static_cast<float>(static_cast<double>(value) * kDrawScale);
+}
+
+// The orientation whose rows are side (up × heading), up and heading.
+matrix3 slotOrientation(const vector3& heading, const vector3& up) {
+  matrix3 m;
+  m.PutVector3InRow(0, cross(up, heading));
+  m.PutVector3InRow(1, up);
+  m.PutVector3InRow(2, heading);
+  return m;
+}
+
+SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
+  return reuse != nullptr ? reuse : new SobRigidBodyStatic(name, SobType::Formation);
+}
+
+}  // namespace
+
+void Formation::setShipCalls(const ShipCalls& calls) { s_shipCalls = calls; }
+const Formation::ShipCalls& Formation::shipCalls() { return s_shipCalls; }
+void Formation::setCommandMakers(const CommandMakers& makers) { s_commandMakers = makers; }
+
+SaveObject* Formation::saveGameConstruct(SaveGameData* data) { return new Formation(data); }
+
+namespace {
+SaveObject* constructController(SaveGameData* data) { return new FormationController(data); }
+}  // namespace
+
+bool Formation::install() {
+  staticSetCreate(SobType::Formation, &createFormationStatic);
+  return SaveObjectRegistryInstall("Formation", &Formation::saveGameConstruct) &&
+         SaveObjectRegistryInstall("FormationController", &constructController);
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+Formation::Formation(const std::string& patternName, const Selection* ships, Squadron* squadron)
+    : SobRigidBody(SobType::Formation, patternName.c_str(), true) {
+  m_Ships.Register_Observer(this);
+  m_observing = true;
+  defaultSettings();
+  m_formationController = std::make_unique<FormationController>();
+  if (RigidBody* body = getRigidBody()) body->addController(m_formationController.get());
+  m_pParentSquadron = squadron;
+  m_patternName = patternName;
+  m_pattern = FormationPatternManager::getInstance()->getPattern(patternName);
+  if (m_pattern == nullptr) {
+    const char* shipName = ships != nullptr && !ships->empty() ? (*ships)[0]->getSobName().c_str() : "";
+    dbTracefAux(
+        "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
+        "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
+        patternName.c_str(), shipName);
+  }
+  reinitialize(true);
+  if (ships != nullptr) {
+    for (Sob* sob : *ships) {
+      if (sob->isZombie()) {
+        dbFatalf("Trying to create a formation with zombie ships! Ship: %s, Formation: %s", sob->getSobName().c_str(),
+                    patternName.c_str());
+      }
+      if (Ship* ship = sob->getShipPtr()) ship->setFormation(this);
+      m_Ships.push_back(sob);
+    }
+  }
+  reinitialize(true);
+  Ship* lead = getLeadShip();
+  setPosition(lead != nullptr ? lead->getPosition() : vector3::zero);
+}
+
+Formation::Formation(SaveGameData* data) : SobRigidBody(SobType::Formation, data) { defaultSettings(); }
+
+Formation::~Formation() {
+  if (m_observing) m_Ships.Remove_Observer(this);
+  m_observing = false;
+  m_pCommand.reset();
+  dropController();
+}
+
+void Formation::dropController() {
+  if (RigidBody* body = getRigidBody()) body->removeAllControllers();
+  m_formationController.reset();
+}
+
+void Formation::defaultSettings() {
+  m_circleStrafeAdder = quat::identity;
+  m_circleStrafeCurrent = quat::identity;
+  m_circlestrafeHeight = 0.0f;
+  m_circleStrafeAngle = 0.0f;
+  m_pointShips = false;
+  m_pCommand.reset();
+  m_circlestrafeRadius = 0.0f;
+  m_cosMirrorAngle = 1.0f;
+  m_cosSpecialTurnAngle = 1.0f;
+  m_circleStrafing = false;
+  m_newGoal = false;
+  m_pathRecalculateTime = 0.0f;
+  m_currentReinitializeTime = 0.0f;
+  m_swayFactor = 0.0f;
+  m_flightManeuverInProgress = false;
+  m_inverted = false;
+  determineProperties();
+}
+
+bool Formation::setPattern(const std::string& name, bool reassign) {
+  FormationPattern* pattern = FormationPatternManager::getInstance()->getPattern(name);
+  if (pattern == nullptr) {
+    Ship* first = firstShip();
+    dbTracefAux(
+        "FormationPatternManager::loadPattern :  Cannot find formation script %s.lua in ship %s! The ship is "
+        "probably an old ship that is still referenced in a level. Remove the ship from the level and from perforce.",
+        name.c_str(), first != nullptr ? first->getSobName().c_str() : "");
+    return false;
+  }
+  m_patternName = name;
+  m_pattern = pattern;
+  reinitialize(reassign);
+  return true;
+}
+
+// ---- slots ----------------------------------------------------------------------------------
+
+Ship* Formation::firstShip() const { return m_Ships.empty() ? nullptr : m_Ships[0]->getShipPtr(); }
+
+float Formation::spacing() const {
+  const Ship* first = firstShip();
+  return first != nullptr && first->getStatic() != nullptr ? first->getStatic()->m_formationSpacing : kDefaultSpacing;
+}
+
+uint32_t Formation::slotCount() const {
+  return m_pattern != nullptr ? static_cast<uint32_t>(m_pattern->getSlots().size()) : 0u;
+}
+
+void Formation::reinitialize(bool reassign) {
+  m_currentReinitializeTime = 0.0f;
+  if (m_Ships.empty()) {
+    m_shipsFormationPosition.clear();
+    return;
+  }
+  const uint32_t n = slotCount();
+  if (m_time.size() != n) {
+    m_time.assign(n, 0.0f);
+    m_offsets.assign(n, vector3::zero);
+    m_newoffsets.assign(n, vector3::zero);
+    m_ups.assign(n, 0.0f);
+    m_newups.assign(n, 0.0f);
+    const Ship* first = firstShip();
+    const float swayTime = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
+    // Staggered so the slots change their sway at different times.
+    for (uint32_t j = 0; j < n; ++j) m_time[j] = static_cast<float>(j) * swayTime / static_cast<float>(n);
+  }
+  if (reassign) {
+    m_shipsFormationPosition.clear();
+    std::vector<Ship*> pool;
+    pool.reserve(m_Ships.size());
+    for (Sob* sob : m_Ships) pool.push_back(sob->getShipPtr());
+    for (uint32_t j = 0; j < n && j < m_Ships.size(); ++j) {
+      vector3 position, heading, up;
+      transformFormationSlot(static_cast<int>(j), position, heading, up);
+      std::size_t best = 0;
+      float bestDistance = 0.0f;
+      for (std::size_t k = 0; k < pool.size(); ++k) {
+        const float d = (pool[k]->getPosition() - position).lengthSquared();
+        // Strictly nearer only: on a tie the earlier ship of the pool keeps the slot.
+        if (k == 0 || d < bestDistance) {
+          best = k;
+          bestDistance = d;
+        }
+      }
+      m_shipsFormationPosition.push_back(pool[best]);
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+  }
+  determineProperties();
+}
+
+void Formation::transformFormationSlot(int slot, vector3& position, vector3& heading, vector3& up) const {
+  const FormationPattern::FormationSlot& s = m_pattern->getSlots()[static_cast<std::size_t>(slot)];
+  const matrix3& R = getCoordSys();
+  const vector3 side = cross(s.heading, s.up);
+
+  vector3 toGoal = vector3::zero;
+  const FormationController* c = m_formationController.get();
+  if (c != nullptr && c->m_newGoal && c->m_enforceMaximumAngles) toGoal = c->getGoal().getPosition() - getPosition();
+  const float d = toGoal.length();
+
+  vector3 q = s.position;
+  if (m_inverted) q.x = -q.x;
+  position = getPosition() + (q * spacing()) * R;
+  heading = s.heading * R;
+
+  up = s.up * R;
+  if (d > 1.0f) {
+    // Bank toward the goal, the more the nearer it lies to the side of the slot.
+    const vector3 dir = toGoal * (1.0f / d);
+    const float maxBank = c->m_maxBankingAmount;
+    float bank = dot(side * R, dir) * maxBank;
+    if (dot(heading, dir) < 0.0f) bank = bank < 0.0f ? -maxBank : maxBank;
+    const float scale = d < c->m_maxStopDistance ? d / c->m_maxStopDistance : 1.0f;
+    if (bank * scale != 0.0f) up = quat(bank * scale, heading) * up;
+  }
+
+  position += getSwayOffset(static_cast<uint32_t>(slot)) * m_swayFactor;
+
+  vector3 axis = cross(up, heading);
+  axis.Normalize();
+  up -= axis * (getSwayRotateFactor(static_cast<uint32_t>(slot)) * m_swayFactor);
+  up.Normalize();
+}
+
+// ---- sway -----------------------------------------------------------------------------------
+
+void Formation::updateSwayOffset(uint32_t slot) {
+  m_time[slot] -= timeStep();
+  const Ship* first = firstShip();
+  if (first == nullptr) return;
+  const ShipStatic& st = *first->getStatic();
+  // Without a positive interval there is no sway (and a loop adding it would never end).
+  if (!(st.m_formationSwayUpdateTime > 0.0f)) return;
+  while (m_time[slot] < 0.0f) {
+    m_time[slot] += st.m_formationSwayUpdateTime;
+    m_offsets[slot] = m_newoffsets[slot];
+    const float a = swayDraw();
+    const float b = swayDraw();
+    const float c = swayDraw();
+    m_newoffsets[slot] = vector3((c - 0.5f) * st.m_formationSwayOffsetRandomX, (b - 0.5f) * st.m_formationSwayOffsetRandomY,
+                                 (a - 0.5f) * st.m_formationSwayOffsetRandomZ);
+    m_ups[slot] = m_newups[slot];
+    m_newups[slot] = st.m_formationSwayOffsetRandomX == 0.0f
+                         ? 0.0f
+                         : st.m_formationSwayRotateFactor * (m_newoffsets[slot].x - m_offsets[slot].x) /
+                               st.m_formationSwayOffsetRandomX;
+  }
+}
+
+vector3 Formation::getSwayOffset(uint32_t slot) const {
+  if (slot >= m_time.size()) return vector3::zero;
+  const Ship* first = firstShip();
+  const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
+  const float a = first != nullptr && period != 0.0f ? m_time[slot] / period : 0.0f;
+  return m_offsets[slot] * a + m_newoffsets[slot] * (1.0f - a);
+}
+
+float Formation::getSwayRotateFactor(uint32_t slot) const {
+  if (slot >= m_time.size()) return 0.0f;
+  const Ship* first = firstShip();
+  const float period = first != nullptr ? first->getStatic()->m_formationSwayUpdateTime : 0.0f;
+  const float a = first != nullptr && period != 0.0f ? m_time[slot] / period : 0.0f;
+  return m_ups[slot] * a + m_newups[slot] * (1.0f - a);
+}
+
+// ---- per step -------------------------------------------------------------------------------
+
+int Formation::update(float dt) {
+  if (m_formationController == nullptr) return 1;
+  if (!m_Ships.empty()) {
+    updateShips(dt);
+    bool anyAble = false;
+    for (Sob* sob : m_Ships) {
+      const Ship* ship = sob->getShipPtr();
+      if (ship != nullptr && !ship->isZombie() && !(ship->m_disabledTime > 0.0f)) anyAble = true;
+    }
+    if (!anyAble) {
+      // Nobody can fly: the body follows its lead ship instead of its goal.
+      if (Ship* lead = getLeadShip()) {
+        snapToLeadShip(lead);
+        m_pathRecalculateTime = recalcPathTime();
+      }
+      reinitialize(true);
+      updateShipTargets();
+    }
+    if (m_currentReinitializeTime > 0.0f) {
+      m_currentReinitializeTime -= dt;
+      if (m_currentReinitializeTime <= 0.0f) {
+        m_currentReinitializeTime = 0.0f;
+        reinitialize(true);
+      }
+    }
+    determineProperties();
+    const Ship* first = firstShip();
+    const float bobbing = first != nullptr ? first->getStatic()->m_formationSwayBobbingFactor : 0.0f;
+    const float top = m_formationController->m_mainEngineMaxSpeed;
+    m_swayFactor = bobbing;
+    if (top != 0.0f) m_swayFactor += (1.0f - bobbing) * getVelocity().lengthSquared() / (top * top);
+    doFlyTo(dt);
+    if (FormationCommand* command = m_pCommand.get()) {
+      if (command->update(dt) && m_pCommand.get() == command) m_pCommand.reset();
+    }
+    updateShipTargets();
+  }
+  return SobRigidBody::update(dt);
+}
+
+void Formation::updateShips(float dt) {
+  std::vector<Sob*> finished;
+  for (Sob* sob : m_Ships) {
+    if ((sob->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
+    if (sob->update(dt) == 0) finished.push_back(sob);
+  }
+  for (Sob* sob : finished) {
+    if (universe != nullptr) universe->addToZombieList(sob);
+  }
+  if (m_Ships.size() == 1) {
+    Sob* only = m_Ships[0];
+    if (!only->isZombie() && (only->getPosition() - getPosition()).lengthSquared() > kLoneShipLeashSquared) {
+      if (Ship* lead = getLeadShip()) {
+        snapToLeadShip(lead);
+        m_pathRecalculateTime = recalcPathTime();
+      }
+      reinitialize(true);
+      updateShipTargets();
+    }
+  }
+}
+
+void Formation::updateShipTargets() {
+  const uint32_t n = static_cast<uint32_t>(m_time.size());
+  for (uint32_t j = 0; j < n; ++j) updateSwayOffset(j);
+  const bool enforce = m_formationController != nullptr && m_formationController->m_enforceMaximumAngles;
+  for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
+    Ship* ship = m_shipsFormationPosition[j];
+    if (ship == nullptr) continue;
+    vector3 position, heading, up;
+    transformFormationSlot(static_cast<int>(j), position, heading, up);
+    DynamicPoint point;
+    point.UseVector(position);
+    point.setOrientation(slotOrientation(heading, up));
+    point.setVelocity(getVelocityOfBSPosition(m_pattern->getSlots()[j].position));
+    if (s_shipCalls.flyToDynamicPosition) s_shipCalls.flyToDynamicPosition(*ship, point, 0.0f);
+    if (s_shipCalls.setEnforceMaximumAngles) s_shipCalls.setEnforceMaximumAngles(*ship, enforce);
+    if (m_pointShips) {
+      if (s_shipCalls.setPointToBehaviour) s_shipCalls.setPointToBehaviour(*ship, 1);
+      if (s_shipCalls.setPointToTarget) {
+        s_shipCalls.setPointToTarget(*ship, m_originalGoal.getPointToTarget(), m_originalGoal.getAngleToTarget());
+      }
+    } else if (s_shipCalls.setPointToBehaviour) {
+      s_shipCalls.setPointToBehaviour(*ship, 0);
+    }
+  }
+}
+
+void Formation::determineProperties() {
+  Ship* s = firstShip();
+  FormationController* c = m_formationController.get();
+  if (s == nullptr || c == nullptr) return;
+  const ShipStatic& st = *s->getStatic();
+  const auto* t = tuning();
+  const float velocity = t != nullptr ? t->velocityMultiplier : 0.6f;
+  const float turn = t != nullptr ? t->turnVelocityMultiplier : 0.7f;
+  if (s->getShipController() != nullptr) {
+    c->m_enabled = true;
+    c->m_thrusterUsage = st.m_thrusterUsage;
+  } else {
+    c->m_enabled = false;
+    c->m_thrusterUsage = 0.0f;
+  }
+  c->m_mainEngineAccel = s->getMainEngineAccel();
+  c->m_mainEngineBrake = s->getMainEngineBrake();
+  c->recalcMaxStopDistance();
+  c->m_mainEngineMaxSpeed = s->getMainEngineMaxSpeed() * velocity;
+  c->recalcMaxStopDistance();
+  c->m_thrusterAccel = s->getThrusterAccel();
+  c->m_thrusterBrake = s->getThrusterBrake();
+  c->m_thrusterMaxSpeed = s->getThrusterMaxSpeed() * velocity;
+  c->m_rotationAccel = s->getRotationAccel();
+  c->m_rotationBrake = s->getRotationBrake();
+  c->m_rotationMaxSpeed = s->getRotationMaxSpeed() * turn;
+  c->m_maxBankingAmount = st.m_maxBankingAmount;
+  c->m_descendPitch = st.m_descendPitch;
+  c->m_cosAccelerationAngle = s->getCosAccelerationAngle();
+  c->m_positionEpsilonSqr = st.m_goalReachEpsilon * st.m_goalReachEpsilon;
+  m_cosMirrorAngle = s->getCosMirrorAngle();
+  m_cosSpecialTurnAngle = s->getCosSpecialTurnAngle();
+}
+
+void Formation::snapToLeadShip(Ship* lead) {
+  const vector3& v = lead->getVelocity();
+  const matrix3& m = lead->getCoordSys();
+  SobRigidBody::setTransform(lead->getPosition() + m.GetRow(2) * (kLeadAhead * v.length()), m);
+  SobRigidBody::setVelocity(v);
+  SobRigidBody::setAngularVelocity(lead->getAngularVelocity());
+}
+
+void Formation::reposition(bool reinit) {
+  Ship* lead = getLeadShip();
+  if (lead != nullptr) snapToLeadShip(lead);
+  if (!reinit) return;
+  if (lead != nullptr) m_pathRecalculateTime = recalcPathTime();
+  reinitialize(true);
+  updateShipTargets();
+}
+
+void Formation::setShipsToInitialPositions() {
+  reinitialize(true);
+  for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
+    Ship* ship = m_shipsFormationPosition[j];
+    if (ship == nullptr) continue;
+    vector3 position, heading, up;
+    transformFormationSlot(static_cast<int>(j), position, heading, up);
+    const matrix3 m = slotOrientation(heading, up);
+    ship->resetTransform(position, m);
+    ship->setVelocity(getVelocity());
+    ship->setAngularVelocity(getAngularVelocity());
+  }
+}
+
+// ---- ships ----------------------------------------------------------------------------------
+
+Ship* Formation::getLeadShip() const {
+  for (Ship* ship : m_shipsFormationPosition) {
+    if (ship != nullptr) return ship;
+  }
+  return nullptr;
+}
+
+const vector3& Formation::getLeadShipPosition() const {
+  const Ship* lead = getLeadShip();
+  return lead != nullptr ? lead->getPosition() : vector3::zero;
+}
+
+Ship* Formation::getShipAtPosition(uint32_t slot) const {
+  return slot < m_shipsFormationPosition.size() ? m_shipsFormationPosition[slot] : nullptr;
+}
+
+void Formation::removeShips(const Selection& ships) {
+  for (Sob* sob : ships) m_Ships.remove(sob);
+}
+
+void Formation::Notify_Removal(Sob* sob) {
+  for (Ship*& slot : m_shipsFormationPosition) {
+    if (slot != nullptr && slot == sob->getShipPtr()) slot = nullptr;
+  }
+  const auto* t = tuning();
+  m_currentReinitializeTime = t != nullptr ? t->removalDelay : 5.0f;
+}
+
+vector3 Formation::getFormationExtents() const {
+  if (m_shipsFormationPosition.empty() || m_Ships.empty()) return vector3::zero;
+  const float sp = spacing();
+  vector3 e = vector3::zero;
+  for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
+    if (m_shipsFormationPosition[j] == nullptr) continue;
+    const vector3 p = m_pattern->getSlots()[j].position * sp;
+    e.x = std::max(e.x, std::fabs(p.x));
+    e.y = std::max(e.y, std::fabs(p.y));
+    e.z = std::max(e.z, std::fabs(p.z));
+  }
+  const Sob* first = m_Ships[0];
+  if (!first->isZombie()) e += first->getStatic()->m_localBox.extents;
+  return e;
+}
+
+void Formation::getExactFormationExtents(vector3& min, vector3& max) const {
+  min = max = vector3::zero;
+  if (m_shipsFormationPosition.empty() || m_Ships.empty()) return;
+  const float sp = spacing();
+  for (std::size_t j = 0; j < m_shipsFormationPosition.size(); ++j) {
+    if (m_shipsFormationPosition[j] == nullptr) continue;
+    const vector3 p = m_pattern->getSlots()[j].position * sp;
+    min = vector3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+    max = vector3(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+  }
+  const Sob* first = m_Ships[0];
+  if (!first->isZombie()) {
+    const Collision::OBB& box = first->getStatic()->m_localBox;
+    min += box.center - box.extents;
+    max += box.center + box.extents;
+  }
+}
+
+float Formation::getFormationWidth() const {
+  if (m_shipsFormationPosition.empty() || m_Ships.empty()) return 0.0f;
+  vector3 first, last, heading, up;
+  transformFormationSlot(0, first, heading, up);
+  const int lastSlot = static_cast<int>(m_shipsFormationPosition.size()) - 1;
+  transformFormationSlot(lastSlot, last, heading, up);
+  float width = (last - first).length();
+  if (const Ship* ship = m_shipsFormationPosition[static_cast<std::size_t>(lastSlot)]) {
+    width += ship->GetBoundingSphere().radius;
+  }
+  return 2.0f * width;
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void Formation::replaceCommand(FormationCommand* command) {
+  m_pCommand.reset();
+  m_pCommand.reset(command);
+}
+
+void Formation::Move(const FormationTargetInfo& goal) {
+  replaceCommand(s_commandMakers.move ? s_commandMakers.move(*this, goal) : nullptr);
+}
+
+void Formation::Attack(Sob*, const Selection& targets) {
+  replaceCommand(s_commandMakers.attack ? s_commandMakers.attack(*this, targets) : nullptr);
+}
+
+void Formation::Dock(Ship* dockWith, uint32_t option) {
+  replaceCommand(s_commandMakers.dock ? s_commandMakers.dock(*this, dockWith, option) : nullptr);
+}
+
+void Formation::Launch(Ship* launchFrom, uint32_t option) {
+  replaceCommand(s_commandMakers.launch ? s_commandMakers.launch(*this, launchFrom, option) : nullptr);
+}
+
+void Formation::Latch(const SobID& target, const vector3& point, const matrix3& orientation, bool flag) {
+  replaceCommand(s_commandMakers.latch ? s_commandMakers.latch(*this, target, point, orientation, flag) : nullptr);
+}
+
+void Formation::Idle() {
+  m_pCommand.reset();
+  stop();
+}
+
+Sob* Formation::getSobToNotCollideWith() const {
+  return m_pCommand != nullptr ? m_pCommand->getSobToNotCollideWith() : nullptr;
+}
+
+Sob* Formation::getSobToNotAvoid() const { return m_pCommand != nullptr ? m_pCommand->getSobToNotAvoid() : nullptr; }
+
+// ---- weapons --------------------------------------------------------------------------------
+
+void Formation::fireAtTarget(const WeaponTargetInfo& info, const Selection& targets) {
+  if (!s_shipCalls.fireWeaponsAtTarget) return;
+  for (Sob* sob : m_Ships) {
+    if (Ship* ship = sob->getShipPtr()) s_shipCalls.fireWeaponsAtTarget(*ship, info, targets);
+  }
+}
+
+bool Formation::weaponsFiredLastTurn() const {
+  for (Sob* sob : m_Ships) {
+    const Ship* ship = sob->getShipPtr();
+    if (ship != nullptr && ship->m_weaponsFiredLastTurn) return true;
+  }
+  return false;
+}
+
+void Formation::flushTarget() {
+  if (!s_shipCalls.flushWeaponTargets) return;
+  for (Sob* sob : m_Ships) {
+    if (Ship* ship = sob->getShipPtr()) s_shipCalls.flushWeaponTargets(*ship);
+  }
+}
+
+// ---- latching -------------------------------------------------------------------------------
+
+void Formation::moveLatchPoint(const vector3& delta) {
+  setPosition(getPosition() + delta);
+  for (Sob* sob : m_Ships) {
+    SobRigidBody* body = sob->getSobRigidBodyPtr();
+    Sob* carrier = body != nullptr ? body->getWhatWeAreLatchedTo() : nullptr;
+    SobWithMesh* mesh = carrier != nullptr ? carrier->getSobMeshPtr() : nullptr;
+    if (mesh != nullptr && mesh->getLatchManager() != nullptr) mesh->getLatchManager()->moveLatchedObject(sob, delta);
+  }
+}
+
+void Formation::latchShipsTo(Ship* carrier, bool latch) {
+  LatchManager* manager = carrier != nullptr ? carrier->getLatchManager() : nullptr;
+  if (manager == nullptr) return;
+  const matrix3& frame = carrier->getCoordSys();
+  matrix3 toBody = frame;
+  toBody.Transpose();
+  for (Sob* sob : m_Ships) {
+    SobRigidBody* body = sob->getSobRigidBodyPtr();
+    if (body == nullptr) continue;
+    if (latch) {
+      // Latched where the ship is now, in the carrier's frame.
+      const vector3 place = (sob->getPosition() - carrier->getPosition()) * toBody;
+      manager->latchObject(body, place, sob->getCoordSys() * toBody, false);
+    } else {
+      manager->unLatchObject(body);
+    }
+  }
+}
+
+void Formation::matchAdditionalVelocityWith(const Sob* other) {
+  const matrix3& M = other->getCoordSys();
+  matrix3 toBody = M;
+  toBody.Transpose();
+  auto ride = [&](Sob* sob) {
+    SobRigidBody* body = sob->getSobRigidBodyPtr();
+    if (body == nullptr || body->getRigidBody() == nullptr) return;
+    const vector3 local = (sob->getPosition() - other->getPosition()) * toBody;
+    body->getRigidBody()->setAdditionalVelocity(other->getVelocityOfBSPosition(local));
+    matrix3 shipToBody = sob->getCoordSys();
+    shipToBody.Transpose();
+    body->getRigidBody()->setAdditionalAngularVelocity(other->getAngularVelocity() * shipToBody);
+  };
+  for (Sob* sob : m_Ships) ride(sob);
+  ride(this);
+}
+
+// ---- movement goals -------------------------------------------------------------------------
+
+void Formation::flyTo(const FormationTargetInfo& goal) {
+  m_formationGoals.clear();
+  m_originalGoal = goal;
+  m_formationGoals.push_back(goal);
+  m_pathRecalculateTime = 0.0f;
+  m_newGoal = true;
+}
+
+void Formation::doFlyTo(float dt) {
+  FormationController* c = m_formationController.get();
+  if (c == nullptr) return;
+  if (m_originalGoal.getDoPathFinding()) m_pathRecalculateTime += dt;
+  if (m_newGoal) {
+    m_newGoal = false;
+    if (!m_formationGoals.empty()) {
+      const FormationTargetInfo& g = m_formationGoals.front();
+      c->setGoal(g.getDynamicPoint());
+      c->m_slowDownAtGoal = g.getSlowDownAtGoal();
+      c->m_useMaxSpeed = g.getMaxVelocity() != 0.0f;
+      c->m_maxSpeed = g.getMaxVelocity();
+      c->m_useMinSpeed = g.getMinVelocity() != 0.0f;
+      c->m_minSpeed = g.getMinVelocity();
+      c->m_neverReturnFinished = g.getMoveInfinitelyClose();
+      c->m_enforceMaximumAngles = g.getEnforceMaxAngles();
+      c->m_matchGoalHeading = g.getMatchGoalHeading();
+      c->m_forceBehaviour = g.getForceBehaviour();
+      m_pointShips = g.getPointToTargetState() != FormationTargetInfo::PTT_None;
+      if (g.getPointToTargetState() == FormationTargetInfo::PTT_Formation) {
+        c->m_pointInDirectionFlying = false;
+        c->m_target = g.getPointToTarget();
+        c->m_angleToTarget = g.getAngleToTarget();
+      } else {
+        c->m_pointInDirectionFlying = true;
+      }
+    }
+  }
+  if (!m_newGoal) {
+    const auto* t = tuning();
+    const float radiusSqr = t != nullptr ? t->pathFollowRadiusSqr : 2500.0f;
+    if (!m_formationGoals.empty() && c->reachedGoal(false, radiusSqr)) {
+      m_formationGoals.pop_front();
+      m_newGoal = true;
+    }
+  }
+}
+
+void Formation::stop() {
+  m_circleStrafing = false;
+  m_pointShips = false;
+  if (FormationController* c = m_formationController.get()) {
+    c->m_matchGoalHeading = true;
+    c->m_neverReturnFinished = false;
+    c->m_enforceMaximumAngles = true;
+    c->m_forceBehaviour = FB_ByDistance;
+    c->m_pointInDirectionFlying = true;
+    c->stop();
+  }
+  m_originalGoal.setDoPathFinding(false);
+  DynamicPoint here;
+  here.UseVector(getPosition());
+  m_originalGoal.setDynamicPoint(here);
+  m_originalGoal.setMatchGoalHeading(false);
+  m_formationGoals.clear();
+  m_newGoal = false;
+}
+
+void Formation::setMaxSpeed(float fraction) {
+  Ship* lead = getLeadShip();
+  FormationController* c = m_formationController.get();
+  if (lead == nullptr || c == nullptr) return;
+  const auto* t = tuning();
+  c->m_useMaxSpeed = fraction != 0.0f;
+  c->m_maxSpeed = fraction * (t != nullptr ? t->velocityMultiplier : 0.6f) * lead->getMainEngineMaxSpeed();
+}
+
+bool Formation::matchedGoalRotation() const {
+  const FormationController* c = m_formationController.get();
+  if (c == nullptr) return false;
+  const matrix3& body = getCoordSys();
+  const matrix3& goal = m_originalGoal.getDynamicPoint().getMatrix();
+  return (body.GetRow(2) - goal.GetRow(2)).lengthSquared() <= c->m_forwardEpsilonSqr &&
+         (body.GetRow(1) - goal.GetRow(1)).lengthSquared() <= c->m_upEpsilonSqr;
+}
+
+bool Formation::finishedMovementGoals(bool matchRotation, float epsilonSqr, bool checkLeadShip) const {
+  const FormationController* c = m_formationController.get();
+  if (m_newGoal || c == nullptr) return false;
+  const float limit = epsilonSqr == 0.0f ? c->m_positionEpsilonSqr : epsilonSqr;
+  if ((getPosition() - m_originalGoal.getDynamicPoint().getPosition()).lengthSquared() > limit) return false;
+  if (matchRotation && !matchedGoalRotation()) return false;
+  if (checkLeadShip && !((getLeadShipPosition() - c->getGoal().getPosition()).lengthSquared() < limit)) return false;
+  return true;
+}
+
+// ---- transform overrides --------------------------------------------------------------------
+
+void Formation::setPosition(const vector3& p) {
+  if (FormationController* c = m_formationController.get()) {
+    DynamicPoint point(c->getGoal());
+    point.UseVector(p);
+    m_originalGoal.setDynamicPoint(point);
+    c->setGoal(point);
+  }
+  SobRigidBody::setPosition(p);
+}
+
+void Formation::setTransform(const vector3& p, const matrix3& m) {
+  if (FormationController* c = m_formationController.get()) {
+    DynamicPoint point(c->getGoal());
+    point.UseVector(p);
+    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
+    m_originalGoal.setDynamicPoint(point);
+    c->setGoal(point);
+  }
+  SobRigidBody::setTransform(p, m);
+}
+
+void Formation::setCoordSys(const matrix3& m) {
+  if (FormationController* c = m_formationController.get()) {
+    DynamicPoint point(c->getGoal());
+    point.UseVector(c->getGoal().getPosition());
+    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
+    c->setGoal(point);
+  }
+  SobRigidBody::setCoordSys(m);
+}
+
+void Formation::setCoordSys(const quat& q) {
+  matrix3 m;
+  q.quatToMatrix3(&m);
+  if (FormationController* c = m_formationController.get()) {
+    DynamicPoint point(c->getGoal());
+    point.UseVector(c->getGoal().getPosition());
+    point.setOrientation(slotOrientation(m.GetRow(2), m.GetRow(1)));
+    m_originalGoal.setDynamicPoint(point);
+    c->setGoal(point);
+  }
+  SobRigidBody::setCoordSys(q);
+}
+
+void Formation::setSleepingFlag(bool sleeping) {
+  if (FormationController* c = m_formationController.get()) {
+    const Ship* first = firstShip();
+    c->m_enabled = !sleeping && first != nullptr && first->getShipController() != nullptr;
+  }
+  SobRigidBody::setSleepingFlag(sleeping);
+}
+
+void Formation::RemoveFromSimulation() {
+  if (m_observing) m_Ships.Remove_Observer(this);
+  m_observing = false;
+  m_pCommand.reset();
+  dropController();
+  SobRigidBody::RemoveFromSimulation();
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+namespace {
+
+bool saveController(void* field, SaveGameData* data, SaveType) {
+  auto& owned = *static_cast<std::unique_ptr<FormationController>*>(field);
+  return Sob::saveOwnedPart(data, "m_formationController", owned.get());
+}
+
+bool restoreController(void* field, SaveGameData* data) {
+  auto& owned = *static_cast<std::unique_ptr<FormationController>*>(field);
+  return Sob::restoreOwnedPart(data, "m_formationController", "FormationController", true, owned);
+}
+
+bool saveCommand(void* field, SaveGameData* data, SaveType) {
+  auto& owned = *static_cast<std::unique_ptr<FormationCommand>*>(field);
+  return Sob::saveOwnedPart(data, "m_pCommand", owned.get());
+}
+
+bool restoreCommand(void* field, SaveGameData* data) {
+  auto& owned = *static_cast<std::unique_ptr<FormationCommand>*>(field);
+  return Sob::restoreOwnedPart(data, "m_pCommand", "FormationCommand", true, owned);
+}
+
+bool saveGoals(void* field, SaveGameData* data, SaveType type) {
+  auto& goals = *static_cast<std::list<FormationTargetInfo>*>(field);
+  SaveStream& s = *data->stream();
+  s.Write(static_cast<unsigned>(goals.size()));
+  s.writeNewLine();
+  for (FormationTargetInfo& goal : goals) {
+    if (!goal.save(data, type)) return false;
+  }
+  s.writeNewLine();
+  return !data->failed();
+}
+
+// The line ends are separators, skipped by the next token's read.
+bool restoreGoals(void* field, SaveGameData* data) {
+  auto& goals = *static_cast<std::list<FormationTargetInfo>*>(field);
+  goals.clear();
+  SaveStream& s = *data->stream();
+  unsigned count = 0;
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 4)) return data->fail("m_formationGoals counts %u goals, more than the image holds", count);
+  for (unsigned i = 0; i < count; ++i) {
+    goals.emplace_back();
+    if (!goals.back().restore(data)) return false;
+  }
+  return true;
+}
+
+bool saveFloats(void* field, SaveGameData* data, SaveType) {
+  const auto& values = *static_cast<const std::vector<float>*>(field);
+  SaveStream& s = *data->stream();
+  s.Write(static_cast<unsigned>(values.size()));
+  for (float v : values) s.Write(v);
+  s.writeNewLine();
+  return !data->failed();
+}
+
+bool restoreFloats(void* field, SaveGameData* data) {
+  auto& values = *static_cast<std::vector<float>*>(field);
+  values.clear();
+  SaveStream& s = *data->stream();
+  unsigned count = 0;
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 4)) return data->fail("a sway table counts %u entries, more than the image holds", count);
+  values.resize(count);
+  for (float& v : values) {
+    if (!s.Read(v)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+#define F_ROW(field, size) \
+  { #field, 1, size, offsetof(Formation, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+#define F_SAVEABLE(field, type) \
+  { #field, 1, sizeof(type), offsetof(Formation, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
+#define F_CALLBACK(field, save, load) \
+  { #field, 1, 0, offsetof(Formation, field), SK_Callback, SDF_Deterministic, save, load }
+const SaveData Formation::kSaveRows[27] = {
+    F_CALLBACK(m_formationController, &saveController, &restoreController),
+    {"m_shipsFormationPosition", 1, 0, offsetof(Formation, m_shipsFormationPosition), SK_PtrVector, SDF_Deterministic,
+     nullptr, nullptr},
+    F_SAVEABLE(m_Ships, Selection),
+    {"m_pParentSquadron", 1, sizeof(Squadron*), offsetof(Formation, m_pParentSquadron), SK_Ptrs, SDF_Deterministic,
+     nullptr, nullptr},
+    F_CALLBACK(m_pCommand, &saveCommand, &restoreCommand),
+    {"m_patternName", 1, 0, offsetof(Formation, m_patternName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    F_ROW(m_pointShips, 1),
+    F_ROW(m_circleStrafing, 1),
+    F_ROW(m_circlestrafeRadius, 4),
+    F_ROW(m_circlestrafeHeight, 4),
+    F_ROW(m_circleStrafeAngle, 4),
+    F_SAVEABLE(m_circleStrafeTarget, DynamicPoint),
+    {"m_circleStrafeAdder", 4, 4, offsetof(Formation, m_circleStrafeAdder), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_circleStrafeCurrent", 4, 4, offsetof(Formation, m_circleStrafeCurrent), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    F_CALLBACK(m_time, &saveFloats, &restoreFloats),
+    {"m_offsets", 1, 0, offsetof(Formation, m_offsets), SK_Vector3Vectors, SDF_Deterministic, nullptr, nullptr},
+    {"m_newoffsets", 1, 0, offsetof(Formation, m_newoffsets), SK_Vector3Vectors, SDF_Deterministic, nullptr, nullptr},
+    F_CALLBACK(m_ups, &saveFloats, &restoreFloats),
+    F_CALLBACK(m_newups, &saveFloats, &restoreFloats),
+    F_ROW(m_newGoal, 1),
+    F_ROW(m_currentReinitializeTime, 4),
+    F_ROW(m_swayFactor, 4),
+    F_ROW(m_pathRecalculateTime, 4),
+    F_SAVEABLE(m_originalGoal, FormationTargetInfo),
+    F_ROW(m_flightManeuverInProgress, 1),
+    F_ROW(m_inverted, 1),
+    F_CALLBACK(m_formationGoals, &saveGoals, &restoreGoals),
+};
+#undef F_CALLBACK
+#undef F_SAVEABLE
+#undef F_ROW
+
+bool Formation::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "Formation", kSaveRows, 27) && SobRigidBody::save(data, type);
+}
+
+bool Formation::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "Formation", kSaveRows, 27)) return false;
+  for (bool* flag : {&m_pointShips, &m_circleStrafing, &m_newGoal, &m_flightManeuverInProgress, &m_inverted}) {
+    SaveNormaliseBool(*flag);
+  }
+  if (!data->keepRefsOf<Sob>(m_shipsFormationPosition, "Formation", "a ship of m_shipsFormationPosition")) {
+    return false;
+  }
+  // Ships are Sobs that answer getShipPtr; the slot table keeps Ship pointers.
+  for (Ship*& slot : m_shipsFormationPosition) {
+    void* ref = slot;
+    slot = nullptr;
+    Sob* sob = SaveObjectAs<Sob>(ref);
+    if (ref != nullptr && (sob == nullptr || sob->getShipPtr() == nullptr)) {
+      return data->fail("the chunk Formation lists a %s in m_shipsFormationPosition", SaveObjectKind(ref));
+    }
+    if (sob != nullptr) slot = sob->getShipPtr();
+  }
+  // The pattern is looked up by name, not saved: a name that no longer loads fails the load.
+  m_pattern = FormationPatternManager::getInstance()->getPattern(m_patternName);
+  if (m_pattern == nullptr) {
+    return data->fail("the chunk Formation names the formation pattern \"%s\", which does not load",
+                      m_patternName.c_str());
+  }
+  if (m_shipsFormationPosition.size() > m_pattern->getSlots().size() || m_time.size() != m_offsets.size() ||
+      m_time.size() != m_newoffsets.size() || m_time.size() != m_ups.size() || m_time.size() != m_newups.size() ||
+      (!m_time.empty() && m_time.size() != m_pattern->getSlots().size())) {
+    return data->fail("the chunk Formation holds slot tables that do not fit the pattern \"%s\"", m_patternName.c_str());
+  }
+  // The body's chunk lists its controllers, the formation's among them.
+  return SobRigidBody::restore(data);
+}
+
+void Formation::postRestore() {
+  SobRigidBody::postRestore();
+  if (!m_observing) {
+    m_Ships.Register_Observer(this);
+    m_observing = true;
+  }
+}

@@ -1,0 +1,255 @@
+#pragma once
+// Formation: a space object of its own that carries a group of ships of one squadron through
+// the world as one body. Its rigid body is steered by a FormationController; each ship flies
+// to its own slot of a named formation pattern, scaled by the ship type's spacing, turned by
+// the body's orientation, banked toward the goal and swayed a little (random stream 3).
+//
+// The squadron creates, updates (once per step, when it has ships and is awake) and deletes
+// its formations. Per step a formation updates its ships, takes its properties from its first
+// ship, runs its movement goals and its formation command, and hands every slotted ship a
+// moving goal. Ships beyond the pattern's slots are updated and fire but are not steered.
+//
+// What lies in higher layers (the concrete formation commands, the ships' steering and
+// weapons) is reached through the makers and calls registered below; an empty one does
+// nothing. Main thread only, inside the world step. A pattern that does not load is a data
+// error: the formation keeps no slots (and a load naming it fails); fatal reports are only for
+// the caller's broken promises (zombie ships handed to the constructor).
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "game/squadrons/formationcontroller.h"
+#include "game/squadrons/formationtargetinfo.h"
+#include "game/world/dynamicpoint.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobid.h"
+#include "game/world/sob/sobrigidbody.h"
+
+class FormationCommand;
+class FormationPattern;
+class SaveGameData;
+class Ship;
+class Squadron;
+class WeaponTargetInfo;
+struct SaveData;
+
+class Formation : public SobRigidBody, public Selection::Observer {
+ public:
+  /// The ships' parts a formation drives that live in higher layers; each may be null.
+  struct ShipCalls {
+    /// Steer the ship toward a moving point (position, orientation, velocity) with a delay.
+    void (*flyToDynamicPosition)(Ship& ship, const DynamicPoint& point, float delay) = nullptr;
+    void (*setEnforceMaximumAngles)(Ship& ship, bool on) = nullptr;
+    /// 0: the ship faces its slot heading; 1: it faces its point-to-target.
+    void (*setPointToBehaviour)(Ship& ship, int32_t behaviour) = nullptr;
+    void (*setPointToTarget)(Ship& ship, const DynamicPoint& point, float angle) = nullptr;
+    /// Lock the ship's weapons onto the targets (the weapons' pass then shoots).
+    void (*fireWeaponsAtTarget)(Ship& ship, const WeaponTargetInfo& info, const Selection& targets) = nullptr;
+    void (*flushWeaponTargets)(Ship& ship) = nullptr;
+    /// Start a flight manoeuvre after delay seconds; false when the ship is already in one.
+    bool (*performFlightManeuver)(Ship& ship, uint32_t maneuver, float delay) = nullptr;
+  };
+  static void setShipCalls(const ShipCalls& calls);
+  static const ShipCalls& shipCalls();
+
+  /// The makers of the concrete formation commands; a missing one installs no command.
+  struct CommandMakers {
+    FormationCommand* (*move)(Formation& formation, const FormationTargetInfo& goal) = nullptr;
+    FormationCommand* (*attack)(Formation& formation, const Selection& targets) = nullptr;
+    FormationCommand* (*dock)(Formation& formation, Ship* dockWith, uint32_t option) = nullptr;
+    FormationCommand* (*launch)(Formation& formation, Ship* launchFrom, uint32_t option) = nullptr;
+    FormationCommand* (*latch)(Formation& formation, const SobID& target, const vector3& point,
+                               const matrix3& orientation, bool flag) = nullptr;
+  };
+  static void setCommandMakers(const CommandMakers& makers);
+
+  /// The load's factory of "Formation" records.
+  static SaveObject* saveGameConstruct(SaveGameData* data);
+  /// Installs the "Formation" and "FormationController" factories of the object registry.
+  static bool install();
+
+  /// A formation of ships (in order; may be null or empty) of squadron flying patternName, at
+  /// the lead ship's position. A pattern that does not load is traced and leaves no slots
+  /// (getPattern() null). A zombie among ships is the caller's error (fatal).
+  Formation(const std::string& patternName, const Selection* ships, Squadron* squadron);
+  /// For a load: the defaults, no controller (restore brings it back).
+  explicit Formation(SaveGameData* data);
+  /// Ends the command and deletes the controller.
+  ~Formation() override;
+
+  /// The chunk "Formation", then the rigid body's.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Reads them back; a pattern name that no longer loads, or references to objects of the
+  /// wrong class, fail the load naming the field.
+  bool restore(SaveGameData* data) override;
+  /// The rigid body's, then observes the ship list again.
+  void postRestore() override;
+  const char* saveToken() override { return "Formation"; }
+  bool isDeterministic() const override { return true; }
+  using Sob::isDeterministic;
+
+  // ---- pattern and slots ----------------------------------------------------------------
+  /// Switches to the pattern name and re-slots (ships reassigned when reassign); a pattern
+  /// that does not load is traced and the old one stays (false).
+  bool setPattern(const std::string& name, bool reassign);
+  const std::string& getPatternName() const { return m_patternName; }
+  /// Null when the pattern did not load.
+  const FormationPattern* getPattern() const { return m_pattern; }
+  /// Sizes the sway tables for the pattern and, with reassign, gives the slots to the nearest
+  /// ships again (slot by slot; ties to the earlier ship).
+  void reinitialize(bool reassign);
+  /// Re-slots and puts every slotted ship exactly on its slot with the formation's motion.
+  void setShipsToInitialPositions();
+  /// Puts the body on its lead ship (slightly ahead of it along its heading) and, with
+  /// reinitialize, re-slots at once.
+  void reposition(bool reinitialize);
+
+  // ---- per step ---------------------------------------------------------------------------
+  /// One step: nothing without a controller; otherwise ships, properties, goals, command and
+  /// the ships' goals, then the rigid body's update (its result).
+  int update(float dt) override;
+
+  // ---- ships --------------------------------------------------------------------------------
+  /// The ship of the lowest-numbered occupied slot, or null.
+  Ship* getLeadShip() const;
+  /// Its position, or the origin.
+  const vector3& getLeadShipPosition() const;
+  /// The ship of slot (null for an empty slot or one beyond the table).
+  Ship* getShipAtPosition(uint32_t slot) const;
+  uint32_t getNumberOfShipPositions() const { return static_cast<uint32_t>(m_shipsFormationPosition.size()); }
+  const Selection& getShips() const { return m_Ships; }
+  Squadron* getParentSquadron() const { return m_pParentSquadron; }
+  FormationController* getController() const { return m_formationController.get(); }
+  /// Removes each of ships from the formation (their slots stay empty for a while).
+  void removeShips(const Selection& ships);
+  /// World position, heading and up of slot this step (banked and swayed).
+  void transformFormationSlot(int slot, vector3& position, vector3& heading, vector3& up) const;
+  /// The sway of slot this step: offset (world axes) and roll amount.
+  vector3 getSwayOffset(uint32_t slot) const;
+  float getSwayRotateFactor(uint32_t slot) const;
+  /// Advances slot's sway by one world step, drawing new targets when its interval ends.
+  void updateSwayOffset(uint32_t slot);
+  /// Half extents of the occupied slots plus the first ship's box.
+  vector3 getFormationExtents() const;
+  void getExactFormationExtents(vector3& min, vector3& max) const;
+  float getFormationWidth() const;
+
+  // ---- commands -----------------------------------------------------------------------------
+  /// Each replaces (deletes) the current formation command with a new one from its maker.
+  void Move(const FormationTargetInfo& goal);
+  void Attack(Sob* unused, const Selection& targets);
+  void Dock(Ship* dockWith, uint32_t option);
+  void Launch(Ship* launchFrom, uint32_t option);
+  void Latch(const SobID& target, const vector3& point, const matrix3& orientation, bool flag);
+  /// Deletes the current command and stops.
+  void Idle();
+  /// The current command, or null.
+  FormationCommand* getCommand() const { return m_pCommand.get(); }
+  /// The current command's answers; null without one.
+  Sob* getSobToNotCollideWith() const;
+  Sob* getSobToNotAvoid() const;
+
+  // ---- weapons ------------------------------------------------------------------------------
+  /// Every ship, in list order, locks its weapons onto targets.
+  void fireAtTarget(const WeaponTargetInfo& info, const Selection& targets);
+  /// Whether any ship fired in the last step.
+  bool weaponsFiredLastTurn() const;
+  void flushTarget();
+
+  // ---- latching -----------------------------------------------------------------------------
+  /// Moves the formation and every ship's latch point by delta.
+  void moveLatchPoint(const vector3& delta);
+  /// Latches every ship to carrier, or unlatches them.
+  void latchShipsTo(Ship* carrier, bool latch);
+  /// Every ship's body and the formation's own ride along with other.
+  void matchAdditionalVelocityWith(const Sob* other);
+
+  // ---- movement goals -----------------------------------------------------------------------
+  /// Makes goal the formation's goal (queued alone: paths come with the path finder).
+  void flyTo(const FormationTargetInfo& goal);
+  /// The formation stops where it is.
+  void stop();
+  /// Caps the speed at fraction of the lead ship's top speed (times the tuning's velocity
+  /// multiplier); 0 removes the cap.
+  void setMaxSpeed(float fraction);
+  /// Whether the formation has arrived at its last goal (within epsilonSqr, 0: the goal
+  /// epsilon; with matchRotation also turned to it; with checkLeadShip its lead ship too).
+  bool finishedMovementGoals(bool matchRotation, float epsilonSqr, bool checkLeadShip) const;
+  bool matchedGoalRotation() const;
+  const FormationTargetInfo& getOriginalGoal() const { return m_originalGoal; }
+
+  // ---- transform overrides --------------------------------------------------------------------
+  /// Each also moves the controller's goal (and, except setCoordSys(matrix), the original goal).
+  void setPosition(const vector3& p) override;
+  void setCoordSys(const quat& q) override;
+  void setCoordSys(const matrix3& m) override;
+  void setTransform(const vector3& p, const matrix3& m) override;
+  /// The controller runs only while awake and the first ship has a flight controller.
+  void setSleepingFlag(bool sleeping) override;
+  /// Stops observing the ships, ends the command and deletes the controller.
+  void RemoveFromSimulation() override;
+
+  // ---- ship list observer -------------------------------------------------------------------
+  void Notify_Insertion(Sob*) override {}
+  /// The ship's slot empties; the others close ranks a few seconds later.
+  void Notify_Removal(Sob* sob) override;
+
+  bool m_flightManeuverInProgress = false;
+  bool m_circleStrafing = false;
+  float m_circlestrafeRadius = 0.0f;
+  float m_circlestrafeHeight = 0.0f;
+  float m_circleStrafeAngle = 0.0f;
+  DynamicPoint m_circleStrafeTarget;
+  quat m_circleStrafeAdder;
+  quat m_circleStrafeCurrent;
+  /// Seconds left until a delayed re-slotting; 0 for none.
+  float m_currentReinitializeTime = 0.0f;
+  bool m_pointShips = false;
+  float m_cosMirrorAngle = 1.0f;
+  float m_cosSpecialTurnAngle = 1.0f;
+  /// The frame was turned by a mirror turn: slot x coordinates are mirrored.
+  bool m_inverted = false;
+  float m_swayFactor = 0.0f;
+  float m_pathRecalculateTime = 0.0f;
+  bool m_newGoal = false;
+
+ private:
+  void defaultSettings();
+  /// The first ship of the list (properties come from it), or null.
+  Ship* firstShip() const;
+  /// The first ship's formation spacing, 100 without ships.
+  float spacing() const;
+  uint32_t slotCount() const;
+  void determineProperties();
+  void updateShips(float dt);
+  void updateShipTargets();
+  /// Puts the body on the lead ship without the transform overrides.
+  void snapToLeadShip(Ship* lead);
+  void doFlyTo(float dt);
+  void replaceCommand(FormationCommand* command);
+  void dropController();
+
+  std::string m_patternName;
+  FormationPattern* m_pattern = nullptr;
+  std::unique_ptr<FormationController> m_formationController;
+  std::vector<Ship*> m_shipsFormationPosition;
+  std::vector<float> m_time;
+  std::vector<vector3> m_offsets;
+  std::vector<vector3> m_newoffsets;
+  std::vector<float> m_ups;
+  std::vector<float> m_newups;
+  Selection m_Ships;
+  Squadron* m_pParentSquadron = nullptr;
+  std::unique_ptr<FormationCommand> m_pCommand;
+  std::list<FormationTargetInfo> m_formationGoals;
+  FormationTargetInfo m_originalGoal;
+  bool m_observing = false;
+
+  static const SaveData kSaveRows[27];
+};

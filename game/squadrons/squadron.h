@@ -1,0 +1,304 @@
+#pragma once
+// Squadron: the unit a player commands. The ships of one type, flown in one or more
+// formations, driven by one command at a time through three slots (the active command, a
+// suspended one that resumes when the active one ends, and a refused one that is offered
+// again next step), with a tactics setting and an optional strike group. Every order ends as
+// an order builder on a squadron, which offers a new command to the slots with addCommand.
+//
+// The world's squadron pass calls update once per step in id order: formations first, then
+// the command. A squadron dies when its last ship leaves its ship set: the observing squadron
+// lists drop it at once and the world deletes it after the pass. Main thread only, inside the
+// deterministic step: staggered checks are phased by the id and the world's step count.
+//
+// The concrete commands (idle, move) and the services of later subsystems (hyperspace
+// readiness, strike groups) are reached through Squadron::Services, which their layers
+// install; with none installed the squadron gives a do-nothing idle command, orders no moves
+// and keeps its hyperspace flag. Bad input (a tactics value outside 0 to 2 from an order, a
+// save that names the wrong kinds of object) is refused with a trace or fails the load;
+// broken invariants of the program itself (an unknown peel-off type) are fatal.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/savegame/saveobject.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "game/squadrons/command.h"
+#include "game/world/sob/selection.h"
+
+class Formation;
+class Player;
+class SaveGameData;
+class Ship;
+class SquadronList;
+class StrikeGroup;
+class SubSystem;
+struct SaveData;
+
+/// How readily a squadron retaliates; saved as 32 bits.
+enum SquadronTactics : int32_t { Aggressive = 0, Defensive = 1, Passive = 2 };
+inline constexpr int32_t NUMBER_SquadronTactics = 3;
+
+class Squadron : public SaveObject, public Selection::Observer {
+ public:
+  /// Which ships PeelOffShips takes from a formation.
+  enum PeelOffType : int32_t { PeelOffFromBack = 0, PeelOffFromFront = 1 };
+
+  /// The commands and services of higher layers a squadron uses; each may be null.
+  struct Services {
+    /// A new idle command for the squadron (null: the built-in one that does nothing).
+    Command* (*makeIdleCommand)(Squadron* squadron, Command::CommandOrigin origin) = nullptr;
+    /// Orders a move to destination (player index, attack-move flag, origin); without it the
+    /// world-bounds correction orders nothing.
+    void (*orderMove)(Squadron* squadron, const vector3& destination, uint32_t player, bool attackMove,
+                      Command::CommandOrigin origin) = nullptr;
+    /// Restarts an idle command's retaliation timer (after a tactics change).
+    void (*resetIdleTimer)(Command* idle) = nullptr;
+    /// Whether the squadron may hyperspace from where it is; without it the flag stays.
+    bool (*canHyperspace)(const Squadron& squadron) = nullptr;
+    /// The hyperspace effect time of a ship in seconds: its type's alternative time, else its
+    /// owner race's (0: none, which takes 1 s).
+    float (*hyperspaceEffectTime)(const Ship& ship) = nullptr;
+    /// Whether active, a waypoint move refusing command, takes it over as its final command.
+    bool (*takeOverAsFinalCommand)(Command* active, Command* command) = nullptr;
+    /// The squadron leaves the strike group (StrikeGroup::removeSquadron).
+    void (*leaveStrikeGroup)(StrikeGroup* group, Squadron* squadron) = nullptr;
+  };
+  static void setServices(const Services& services);
+  static const Services& services();
+
+  /// A squadron of the ships (in order; the first is the reference ship) named name (null:
+  /// empty name): one formation, an idle command of origin CO_Game, asleep. The caller adds it
+  /// to the world and to its owner. An empty selection makes a squadron without ships, which
+  /// the next world step deletes.
+  Squadron(const Selection& ships, const char* name);
+  /// For a load: the defaults, the rest from restore.
+  explicit Squadron(SaveGameData* data);
+  /// Leaves every list and the world, releases its ships, deletes its commands and formations.
+  ~Squadron() override;
+  Squadron(const Squadron&) = delete;
+  Squadron& operator=(const Squadron&) = delete;
+
+  // ---- saving ---------------------------------------------------------------------------
+  /// The chunk "Squadron".
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Reads the chunk; references to objects of the wrong kind fail the load.
+  bool restore(SaveGameData* data) override;
+  /// Observes the ship set again and recomputes the ship type id.
+  void postRestore() override;
+  const char* saveToken() override { return "Squadron"; }
+  bool isDeterministic() override { return true; }
+  /// The load's factory of "Squadron" records.
+  static SaveObject* saveGameConstructSquadron(SaveGameData* data);
+
+  // ---- Selection::Observer (the ship set) ------------------------------------------------
+  void Notify_Insertion(Sob* sob) override;
+  /// A ship left: its squadron pointer is cleared; the last one takes the squadron out of
+  /// every observing list; with one left, GameEvent_Combat code 12.
+  void Notify_Removal(Sob* sob) override;
+
+  // ---- membership --------------------------------------------------------------------------
+  /// Appends the ship, tells the owner, re-forms one formation at the initial positions.
+  void addShip(Ship* ship);
+  /// By the world when it registers the squadron.
+  void setID(uint32_t id) { m_id = id; }
+  uint32_t getID() const { return m_id; }
+  /// Leaves the strike group and gives every ship the owner.
+  void setPlayerOwner(Player* player);
+  /// The first ship's owner; null without ships.
+  Player* getPlayerOwner() const;
+  /// The owner's index; -1 without ships or owner.
+  int32_t getPlayerIndex() const;
+  void addToStrikeGroup(StrikeGroup* group);
+  void removeFromStrikeGroup();
+  /// Clears the pointer only when it is group (called by the group itself).
+  void unsetStrikeGroupPointer(StrikeGroup* group);
+  StrikeGroup* getStrikeGroup() const { return m_strikeGroup; }
+  /// Each listed squadron leaves its strike group.
+  static void removeAllFromTheirStrikeGroup(const SquadronList& squadrons);
+  void addObserver(Selection::Observer* observer);
+  void removeObserver(Selection::Observer* observer);
+  /// An observing list enters or leaves the record of lists holding the squadron (the last
+  /// entry takes the removed one's place; RemoveObserver searches from the back).
+  void AddObserver(SquadronList* list) { m_squadronListsHoldingMe.push_back(list); }
+  void RemoveObserver(SquadronList* list);
+  const std::vector<SquadronList*>& getListsHoldingMe() const { return m_squadronListsHoldingMe; }
+
+  // ---- formations --------------------------------------------------------------------------
+  /// Regroups the ships into count formations (7 ships in 2 make 3, 3 and 1); 0 does nothing;
+  /// nothing changes when count formations already hold every ship.
+  void FormFormations(uint32_t count);
+  /// One formation of every ship, placed at ship, with the type's pattern for the tactics.
+  void ReformFormation(Ship* ship);
+  /// Moves up to count ships of formation into a new "delta" formation; null when count is not
+  /// below the formation's size or nothing was taken.
+  Formation* PeelOffShips(Formation* formation, uint32_t count, PeelOffType type);
+  void stopFormations();
+  /// The first formation, or null.
+  Formation* getMainFormation() const { return m_Formations.empty() ? nullptr : m_Formations.front(); }
+  const std::vector<Formation*>& getFormations() const { return m_Formations; }
+  /// The ship type's formation for the current tactics; "" without ships.
+  std::string getFormationType() const;
+  /// Looks at every formation's command; no effect.
+  void AnalCheck() const;
+  /// Whether every formation has finished its movement goals within distance.
+  bool FormationsFinishedMovementGoals(bool flag, float distance) const;
+  /// False when a formation holds a formation move command.
+  bool FormationFinishedMovementCommands() const;
+
+  // ---- commands ------------------------------------------------------------------------------
+  /// Offers command to the slots and takes it in every case (active, refused and waiting, or
+  /// deleted); true when it became active or a waypoint move took it over.
+  bool addCommand(Command* command);
+  /// One step of the command slots (after the formations).
+  void updateCommand(float dt);
+  /// Swaps the active and the suspended command.
+  void makeCurrentCommandInactive();
+  /// Suspends the active command under command (a former suspended one is deleted).
+  void makeCurrentCommandInactive(Command* command);
+  void removeInactiveCommand();
+  void killAllCommands();
+  /// Cleans up and deletes all three commands (the squadron is dying).
+  void cleanUpSquadron();
+  void resetCommand();
+  /// The active command of type, else the suspended one of type, else null.
+  Command* tryToGetCommand(CommandType type) const;
+  /// Asks the first ship; false without ships.
+  bool canExecuteOrder(int32_t order) const;
+  /// Clears most of every ship's own abilities and leaves the strike group.
+  void disableCommands();
+  bool allowPassiveActions() const;
+  void setAllowPassiveActionsEvenIfTurnedOff(bool on) { m_allowPassiveActionsEvenIfTurnedOff = on; }
+  /// The active command's destination, else the origin.
+  const vector3& getDestinationDtrm() const;
+  Command* getActiveCommand() const { return m_pActiveCommand; }
+  Command* getInactiveCommand() const { return m_pInactiveCommand; }
+  Command* getFrustratedCommand() const { return m_pFrustratedCommand; }
+  /// Offers a new idle command (Services::makeIdleCommand or the built-in one).
+  void orderIdleCommand(uint32_t player, Command::CommandOrigin origin);
+
+  // ---- simulation --------------------------------------------------------------------------
+  /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the
+  /// formations, then the command. Nothing without ships.
+  void update(float dt);
+  void updateHyperspace(float dt);
+  void checkAgainstWorldBounds();
+  bool inWorldBoundOuter() const;
+  bool inWorldBoundInner() const;
+  void rouse();
+  void anesthetize();
+  void rouseFormation(Formation* formation);
+  void anesthetizeFormation(Formation* formation);
+  /// Only the owner's lists and the flag, and only when the flag changes.
+  void rouseSquadronOnly();
+  void anesthetizeSquadronOnly();
+  bool isSleeping() const { return m_sleeping; }
+  /// Refunds the owner for the ships present and kills them (reason Retired).
+  void retire();
+  void setInHyperspace(bool on);
+  bool isInHyperspace() const;
+  /// Tactics above 2 are refused with a trace.
+  void setTactics(SquadronTactics tactics);
+  SquadronTactics getTactics() const { return m_tactics; }
+  bool canHyperspace() const { return m_canHyperspace; }
+
+  // ---- queries and bulk setters ----------------------------------------------------------
+  const Selection& getShips() const { return m_Ships; }
+  uint32_t getShipCount() const { return m_Ships.size(); }
+  /// The first ship, or null.
+  Ship* getFirstShip() const;
+  /// The lead ship of the first formation that has one; null otherwise.
+  Ship* getLeadShip() const;
+  const vector3& getPositionDtrm() const;
+  const vector3& getPositionVis() const;
+  const matrix3& getOrientationDtrm() const;
+  float getResources() const;
+  /// The first ship's maximum health; 0 without ships.
+  float getMaxHealth() const;
+  /// Squadron size times the first ship's maximum health; 0 without ships.
+  float getTotalMaxHealth() const;
+  float getTotalHealth() const;
+  void takeDamage(float amount);
+  /// Above 0 every ship's health; otherwise every ship dies.
+  void setHealth(float health);
+  /// The first ship's speed multiplier; 1 without ships.
+  float getSpeedMultiplier() const;
+  void setMaxSpeedMultiplier(float value);
+  void setSpeedMultiplier(float value);
+  void setFOWVisible(bool on);
+  /// The first ship's dock family index; -1 without ships.
+  int32_t getDockFamilyID() const;
+  /// Whether a ship carries the cinematic flag.
+  bool isNISSquad() const;
+  bool isBeingAttacked() const;
+  bool isAttacking() const;
+  /// Extents of the ships' interpolated positions and the bounding radius.
+  void computeBounds();
+  const vector3& getBoundsMin() const { return m_boundsMin; }
+  const vector3& getBoundsMax() const { return m_boundsMax; }
+  const vector3& getBoundsCentre() const { return m_boundsCentre; }
+  float getBoundingRadius() const { return m_boundingRadius; }
+
+  const std::string& getName() const { return m_name; }
+  uint32_t getShipTypeID() const { return m_shipTypeID; }
+  float getHyperspaceProgress() const { return m_hyperspaceProgress; }
+  void setHyperspaceProgress(float progress) { m_hyperspaceProgress = progress; }
+  bool isHyperspaceEntering() const { return m_hyperspaceEntering; }
+  void setHyperspaceEntering(bool on) { m_hyperspaceEntering = on; }
+  Squadron* getSquadNotToAvoid() const { return m_squadNotToAvoid; }
+  void setSquadNotToAvoid(Squadron* squadron) { m_squadNotToAvoid = squadron; }
+  bool hasBeenInWorldBounds() const { return m_hasBeenInWorldBoundsDesignerHack; }
+  /// Whether player has fully seen the squadron.
+  bool everSpottedBy(uint32_t player) const;
+
+  /// Makes every installation the squadrons need below them: the world's squadron hooks, the
+  /// points that follow squadrons, the ships' command queries and the players' lists.
+  static void installHooks();
+
+ private:
+  void defaultSettings();
+  void publishCommandGiven(Command* command);
+  Command* newIdleCommand(Command::CommandOrigin origin);
+  /// Whether the active command (a waypoint move) takes command over as its final command.
+  bool takenByActiveCommand(Command* command) const;
+  // The formations' part (squadronformations.cpp).
+  void updateFormations(float dt);
+  void setShipsToInitialPositions();
+  void setFormationPattern(Formation* formation, const std::string& pattern);
+  Ship* mainFormationLeadShip() const;
+  static bool isFormation(void* object);
+  /// Deletes every formation and empties the list.
+  void deleteFormations();
+  Formation* newFormation(const std::string& pattern, const Selection& ships, Ship* placeAt);
+  /// The ship type's formation for tactics; "" without ships or for a value out of range.
+  std::string formationForTactics(int32_t tactics) const;
+  /// Every list holding the squadron removes it.
+  void leaveAllLists();
+
+  static const SaveData kSaveRows[17];
+
+  StrikeGroup* m_strikeGroup = nullptr;
+  Selection m_Ships;
+  std::vector<Formation*> m_Formations;
+  std::string m_name;
+  Command* m_pActiveCommand = nullptr;
+  Command* m_pInactiveCommand = nullptr;
+  Command* m_pFrustratedCommand = nullptr;
+  SquadronTactics m_tactics = Defensive;
+  uint32_t m_id = 0;
+  float m_hyperspaceProgress = 1.0f;
+  bool m_hyperspaceEntering = true;
+  Squadron* m_squadNotToAvoid = nullptr;
+  bool m_hasBeenInWorldBoundsDesignerHack = false;
+  bool m_sleeping = false;
+  bool m_allowPassiveActionsEvenIfTurnedOff = false;
+  bool m_canHyperspace = false;
+  std::vector<float> m_everSpottedByPlayer;
+  uint32_t m_shipTypeID = 0xFFFFFFFFu;
+  std::vector<SquadronList*> m_squadronListsHoldingMe;
+  vector3 m_boundsMin;
+  vector3 m_boundsMax;
+  vector3 m_boundsCentre;
+  float m_boundingRadius = 0.0f;
+};

@@ -1,0 +1,129 @@
+#include "game/squadrons/squadronlist.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "app/savegame/savegamedata.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/squadron.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+const SaveData SquadronList::kSaveRows[2] = {
+    {"m_list", 1, 0, offsetof(SquadronList, m_list), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
+    {"m_flags", 1, 4, offsetof(SquadronList, m_flags), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+SquadronList::SquadronList(SL_Flags flag) { m_flags.set(flag, true); }
+
+SquadronList::SquadronList(const SquadronList& other) : PlayerSquadronList() {
+  for (Squadron* squadron : other.m_list) add(squadron);
+}
+
+SquadronList& SquadronList::operator=(const SquadronList& other) {
+  if (&other == this) return *this;
+  clear();
+  for (Squadron* squadron : other.m_list) add(squadron);
+  return *this;
+}
+
+SquadronList::~SquadronList() { clear(); }
+
+void SquadronList::add(Squadron* squadron) {
+  m_list.push_back(squadron);
+  if (isObserving()) squadron->AddObserver(this);
+  NotifyInsertion(squadron);
+}
+
+void SquadronList::removeAt(std::size_t index) {
+  Squadron* squadron = m_list[index];
+  if (isObserving()) squadron->RemoveObserver(this);
+  m_list[index] = m_list.back();
+  m_list.pop_back();
+  NotifyRemoval(squadron);
+}
+
+void SquadronList::push_back(Squadron* squadron) {
+  if (!contains(squadron)) add(squadron);
+}
+
+void SquadronList::push_back_no_find(Squadron* squadron) { add(squadron); }
+
+void SquadronList::append(const SquadronList& other) {
+  for (Squadron* squadron : other.m_list) push_back(squadron);
+}
+
+void SquadronList::convert(const Selection& selection) {
+  for (Sob* sob : selection) {
+    Ship* ship = sob->getShipPtr();
+    if (ship != nullptr && ship->getSquadron() != nullptr) push_back(ship->getSquadron());
+  }
+}
+
+void SquadronList::remove(const Squadron* squadron) {
+  auto it = std::find(m_list.begin(), m_list.end(), squadron);
+  if (it != m_list.end()) removeAt(static_cast<std::size_t>(it - m_list.begin()));
+}
+
+SquadronList::iterator SquadronList::erase(iterator position) {
+  const auto index = static_cast<std::size_t>(position - m_list.begin());
+  removeAt(index);
+  return m_list.begin() + static_cast<std::ptrdiff_t>(index);
+}
+
+void SquadronList::clear() {
+  while (!m_list.empty()) removeAt(m_list.size() - 1);
+}
+
+bool SquadronList::contains(const Squadron* squadron) const {
+  return std::find(m_list.begin(), m_list.end(), squadron) != m_list.end();
+}
+
+void SquadronList::getAveragePositionDtrm(vector3& out) const {
+  out = vector3::zero;
+  if (m_list.empty()) return;
+  for (const Squadron* squadron : m_list) out += squadron->getPositionDtrm();
+  out *= 1.0f / static_cast<float>(m_list.size());
+}
+
+void SquadronList::Register_Observer(Observer* observer) { m_observers.push_back(observer); }
+
+void SquadronList::Remove_Observer(Observer* observer) {
+  auto it = std::find(m_observers.begin(), m_observers.end(), observer);
+  if (it != m_observers.end()) m_observers.erase(it);
+}
+
+void SquadronList::NotifyInsertion(Squadron* squadron) {
+  for (std::size_t i = 0; i < m_observers.size(); ++i) m_observers[i]->Notify_Insertion(squadron);
+}
+
+void SquadronList::NotifyRemoval(Squadron* squadron) {
+  // An observer that unregisters itself shifts the later ones down: stay at its position.
+  for (std::size_t i = 0; i < m_observers.size();) {
+    Observer* observer = m_observers[i];
+    observer->Notify_Removal(squadron);
+    if (i < m_observers.size() && m_observers[i] == observer) ++i;
+  }
+}
+
+bool SquadronList::save(SaveGameData* data, SaveType type) {
+  return data->saveChunks("SquadronList", this, kSaveRows, 2, type);
+}
+
+bool SquadronList::restore(SaveGameData* data) {
+  if (!data->readChunks("SquadronList", this, kSaveRows, 2)) return false;
+  for (Squadron* squadron : m_list) {
+    if (SaveObjectAs<Squadron>(squadron) == nullptr) {
+      const char* kind = squadron ? SaveObjectKind(squadron) : "null";
+      m_list.clear();
+      return data->fail("the chunk SquadronList refers to a %s as a squadron", kind);
+    }
+  }
+  return true;
+}
+
+void SquadronList::postRestore() {
+  if (!isObserving()) return;
+  for (Squadron* squadron : m_list) squadron->AddObserver(this);
+}

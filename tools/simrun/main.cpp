@@ -1,0 +1,206 @@
+// simrun: plays a scenario headless on a data tree and prints each frame's level-1 checksum,
+// one line "<frame> <checksum in hex>" per frame. The same scenario on two builds (or two
+// machines) must print the same lines: this is the determinism gate of a single-player match.
+//
+//   simrun [-datapath <data folder>] <scenario.lua>
+//
+// Without -datapath the data folder beside the program is used. Exit status 0 when the
+// scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
+// on standard error), 2 for a wrong command line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appcalls.h"
+#include "app/appdata.h"
+#include "app/appobj.h"
+#include "app/appsystems.h"
+#include "app/gamesettings.h"
+#include "app/playerprofileman.h"
+#include "app/task.h"
+#include "core/debug.h"
+#include "core/md5.h"
+#include "game/session/gameobj.h"
+#include "game/session/order.h"
+#include "game/session/simulationinstall.h"
+#include "game/session/syncchecking.h"
+#include "game/world/universe.h"
+#include "platform/base/cmdline.h"
+#include "scenario.h"
+#include "simfleets.h"
+
+namespace {
+
+void writeReport(const char** lines, unsigned long count, unsigned long) {
+  for (unsigned long i = 0; i < count; ++i) std::fprintf(stderr, "%s\n", lines[i]);
+}
+
+// Runs the application row installed under name; a row nobody installed counts as done.
+bool runRow(const char* name) {
+  auto* row = dynamic_cast<AppSystem<bool()>*>(AppSystemFind(name));
+  if (row == nullptr || !row->installed()) return true;
+  if ((*row)()) return true;
+  std::fprintf(stderr, "simrun: start-up row %s failed\n", name);
+  return false;
+}
+
+// The application's start-up rows a match without screen, sound or input needs, in the
+// application's order, and their shut-downs.
+const char* const kStartRows[] = {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize",
+                                  "commandIconsStartup",  "tacticsIconsStartup",  "Vr2Identify::Initialize",
+                                  "ITweak::initialize",   "FamilyListMgr::startup", "formationPatternManagerStartup"};
+const char* const kStopRows[] = {"staticClose",        "formationPatternManagerShutdown", "FamilyListMgr::shutdown",
+                                 "ITweak::shutdown",   "Vr2Identify::Shutdown",           "tacticsIconsShutdown",
+                                 "commandIconsShutdown", "sctDenitialize",                "TimerMap::Shutdown",
+                                 "shutdownAllRandomStreams", "SobFactory::shutdown"};
+
+std::string programFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path().string();
+}
+
+// The order of a scenario entry, or null when its fleets have no squadron left.
+std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
+  SquadronIDList squadrons;
+  for (int fleet : spec.fleets) {
+    const uint32_t id = fleets.squadronID(fleet);
+    if (id != 0) squadrons.push_back(id);
+  }
+  const vector3 to(spec.to[0], spec.to[1], spec.to[2]);
+  const unsigned long player = static_cast<unsigned long>(spec.player);
+  if (spec.kind == "move") return std::make_unique<MoveOrder>(player, squadrons, to, to, false);
+  if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
+  SobIDList targets;
+  for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
+  return std::make_unique<AttackOrder>(player, squadrons, targets, false);
+}
+
+int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder);
+
+int run(const Scenario& scenario, const std::string& dataFolder) {
+  // The application object works in a folder of its own, where the match's logs and caches go;
+  // it is removed afterwards.
+  std::string work = (std::filesystem::temp_directory_path() / "simrun-XXXXXX").string();
+  if (mkdtemp(work.data()) == nullptr) {
+    std::fprintf(stderr, "simrun: no temporary working folder\n");
+    return 1;
+  }
+  const std::filesystem::path release = std::filesystem::path(work) / "bin" / "release";
+  std::error_code ec;
+  std::filesystem::create_directories(release, ec);
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  int status = runInApp(scenario, dataFolder, release);
+  std::filesystem::current_path(cwd, ec);
+  std::filesystem::remove_all(work, ec);
+  return status;
+}
+
+int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder) {
+  AppObj app(workFolder.c_str());
+  if (!AppInitNS::SetupArchiveManager() || !AppInitNS::SetupFilePath(dataFolder.c_str())) {
+    std::fprintf(stderr, "simrun: the data tree %s cannot be mounted\n", dataFolder.c_str());
+    return 1;
+  }
+  int status = 1;
+  size_t started = 0;
+  // The races first, as the application object's own start does; a game needs a current
+  // player profile, here one made in the working folder.
+  std::error_code ec;
+  std::filesystem::create_directories(workFolder.parent_path() / "Profiles", ec);
+  setenv("VR2_Root", workFolder.parent_path().parent_path().c_str(), 1);
+  bool ok = taskStartup() && AppCall::RaceInit() && PlayerProfileMan::Initialize() &&
+            PlayerProfileMan::Instance()->ProfileCreate(L"simrun") &&
+            PlayerProfileMan::Instance()->SetCurrentProfile(L"simrun");
+  for (const char* row : kStartRows) {
+    if (!ok || !runRow(row)) {
+      ok = false;
+      break;
+    }
+    ++started;
+  }
+  SimFleets fleets;
+  if (ok) {
+    // Rules of their own: no game-rules file applies, so every option keeps its default.
+    const uint8_t rules[16] = {1};
+    GameSettings::Restart(MD5Hash(rules));
+    GameSettings& settings = *GameSettings::Instance();
+    settings.setMaxPlayers(scenario.races.size());
+    for (size_t p = 0; ok && p < scenario.races.size(); ++p) {
+      const std::wstring name = L"player" + std::to_wstring(p);
+      ok = p == 0 ? settings.SetHumanPlayer(0, scenario.races[p], 0, name.c_str(), 0)
+                  : settings.SetCPUPlayer(static_cast<int>(p), scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
+    }
+    GameObj::Services services;
+    services.loadLevel = [&](bool fresh) { return !fresh || fleets.place(scenario.fleets); };
+    services.fileExists = [](const char*) { return false; };
+    GameObj::SetServices(services);
+    if (ok && !GameObj::StartGame()) {
+      std::fprintf(stderr, "simrun: the match did not start\n");
+      ok = false;
+    }
+  }
+  if (ok) {
+    GameObj& game = *GameObj::Instance();
+    size_t next = 0;
+    for (int frame = 0; frame < scenario.steps && !game.isGameOver(); ++frame) {
+      const uint32_t before = universe->getFrameCount();
+      for (; next < scenario.orders.size() && scenario.orders[next].frame <= frame; ++next) {
+        std::unique_ptr<Order> order = makeOrder(scenario.orders[next], fleets);
+        if (order != nullptr) game.SendOrder(std::move(order));
+      }
+      // The match task runs until the world has taken one step.
+      for (int tries = 0; universe->getFrameCount() == before && tries < 100; ++tries) game.taskFunction(UniverseUpdatePeriod);
+      if (universe->getFrameCount() == before) {
+        std::fprintf(stderr, "simrun: the match stopped stepping at frame %d\n", frame);
+        break;
+      }
+      std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
+      if (frame + 1 == scenario.steps) status = 0;
+    }
+    if (scenario.steps == 0) status = 0;
+    game.ExitGame();
+  }
+  GameObj::SetServices({});
+  GameSettings::Shutdown();
+  if (started == std::size(kStartRows))
+    for (const char* row : kStopRows) runRow(row);
+  PlayerProfileMan::Shutdown();
+  AppCall::RaceClear();
+  taskShutdown();
+  AppInitNS::CleanupFilePath();
+  AppInitNS::ShutdownArchiveManager();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CmdLine::Setup(argc, argv);
+  dbOutputHandlerAdd(writeReport);
+  const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
+  if (scenarioPath == nullptr) {
+    std::fprintf(stderr, "usage: simrun [-datapath <data folder>] <scenario.lua>\n");
+    return 2;
+  }
+  std::string dataFolder;
+  if (!CmdLine::Get("datapath", dataFolder)) dataFolder = programFolder(argv[0]) + "/data";
+  std::error_code ec;
+  dataFolder = std::filesystem::absolute(dataFolder, ec).string();
+  if (!SimulationInstall()) {
+    std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
+    return 1;
+  }
+  Scenario scenario;
+  std::string error;
+  if (!LoadScenario(scenarioPath, scenario, error)) {
+    std::fprintf(stderr, "simrun: %s\n", error.c_str());
+    return 1;
+  }
+  return run(scenario, dataFolder);
+}

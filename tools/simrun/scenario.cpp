@@ -1,0 +1,140 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "lua/luaconfig.h"
+
+namespace {
+
+// Reads a scenario's globals; every failure names the field.
+class Reader {
+ public:
+  Reader(LuaConfig& lua, std::string& error) : m_lua(lua), m_error(error) {}
+
+  bool fail(const std::string& field, const char* what) {
+    m_error = field + ": " + what;
+    return false;
+  }
+  bool integer(const char* name, const std::string& field, int& out, bool required) {
+    if (m_lua.GetType(name) == LuaConfig::LT_NIL && !required) return true;
+    if (m_lua.GetType(name) != LuaConfig::LT_NUMBER || !m_lua.GetInt(name, out)) return fail(field + name, "needs a number");
+    return true;
+  }
+  bool text(const char* name, const std::string& field, std::string& out) {
+    if (m_lua.GetType(name) != LuaConfig::LT_STRING || !m_lua.GetString(name, out)) return fail(field + name, "needs a text");
+    return true;
+  }
+  bool point(const char* name, const std::string& field, float* out, bool required) {
+    if (m_lua.GetType(name) == LuaConfig::LT_NIL && !required) return true;
+    if (m_lua.GetType(name) != LuaConfig::LT_TABLE || m_lua.GetFloatArray(name, out, 3) != 3)
+      return fail(field + name, "needs three numbers");
+    return true;
+  }
+  // A list of fleet numbers, each within 1..fleets.
+  bool fleetList(const char* name, const std::string& field, std::vector<int>& out, size_t fleets) {
+    if (m_lua.GetType(name) == LuaConfig::LT_NIL) return true;
+    if (m_lua.GetType(name) != LuaConfig::LT_TABLE) return fail(field + name, "needs a list of fleet numbers");
+    m_lua.PushTable(name);
+    for (int i = 1; m_lua.GetType(std::to_string(i).c_str()) != LuaConfig::LT_NIL; ++i) {
+      int n = 0;
+      if (!integer(std::to_string(i).c_str(), field + name + ".", n, true)) break;
+      if (n < 1 || static_cast<size_t>(n) > fleets) {
+        fail(field + name + "." + std::to_string(i), "names no fleet");
+        break;
+      }
+      out.push_back(n);
+    }
+    m_lua.PopTable();
+    return m_error.empty();
+  }
+  // Calls each(entry field prefix) for the tables 1, 2, ... of the global list name.
+  template <class Each>
+  bool list(const char* name, bool required, Each each) {
+    if (m_lua.GetType(name) == LuaConfig::LT_NIL && !required) return true;
+    if (m_lua.GetType(name) != LuaConfig::LT_TABLE) return fail(name, "needs a list of tables");
+    m_lua.PushTable(name);
+    bool ok = true;
+    for (int i = 1; ok && m_lua.GetType(std::to_string(i).c_str()) != LuaConfig::LT_NIL; ++i) {
+      const std::string field = std::string(name) + "." + std::to_string(i);
+      if (m_lua.GetType(std::to_string(i).c_str()) != LuaConfig::LT_TABLE) {
+        ok = fail(field, "needs a table");
+        break;
+      }
+      m_lua.PushTable(std::to_string(i).c_str());
+      ok = each(field + ".");
+      m_lua.PopTable();
+    }
+    m_lua.PopTable();
+    return ok;
+  }
+
+ private:
+  LuaConfig& m_lua;
+  std::string& m_error;
+};
+
+}  // namespace
+
+bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::string(path) + ": cannot be opened";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  LuaConfig lua(path);
+  if (!lua.RunBuffer(source.data(), source.size())) {
+    error = std::string(path) + ": the script does not run (see the trace above)";
+    return false;
+  }
+  std::string field;
+  Reader read(lua, field);
+  lua.PushGlobalTable();
+  bool ok = read.integer("Steps", "", scenario.steps, true);
+  if (ok && scenario.steps < 0) ok = read.fail("Steps", "must not be negative");
+  ok = ok && read.list("Players", true, [&](const std::string& f) {
+         int race = 0;
+         if (!read.integer("race", f, race, true)) return false;
+         scenario.races.push_back(race);
+         return true;
+       });
+  if (ok && scenario.races.size() < 2) ok = read.fail("Players", "needs two players or more");
+  ok = ok && read.list("Fleets", false, [&](const std::string& f) {
+         ScenarioFleet fleet;
+         if (!read.integer("player", f, fleet.player, true) || !read.text("type", f, fleet.type) ||
+             !read.integer("count", f, fleet.count, false) || !read.point("position", f, fleet.position, true))
+           return false;
+         if (fleet.player < 0 || static_cast<size_t>(fleet.player) >= scenario.races.size())
+           return read.fail(f + "player", "names no player");
+         if (fleet.count < 0) return read.fail(f + "count", "must not be negative");
+         scenario.fleets.push_back(fleet);
+         return true;
+       });
+  ok = ok && read.list("Orders", false, [&](const std::string& f) {
+         ScenarioOrder order;
+         if (!read.integer("frame", f, order.frame, true) || !read.text("kind", f, order.kind) ||
+             !read.integer("player", f, order.player, true) ||
+             !read.fleetList("fleets", f, order.fleets, scenario.fleets.size()) ||
+             !read.fleetList("targets", f, order.targets, scenario.fleets.size()) || !read.point("to", f, order.to, false))
+           return false;
+         if (order.kind != "move" && order.kind != "attack" && order.kind != "halt")
+           return read.fail(f + "kind", "is none of \"move\", \"attack\", \"halt\"");
+         if (order.player < 0 || static_cast<size_t>(order.player) >= scenario.races.size())
+           return read.fail(f + "player", "names no player");
+         if (order.frame < 0) return read.fail(f + "frame", "must not be negative");
+         scenario.orders.push_back(order);
+         return true;
+       });
+  lua.PopTable();
+  if (!ok) {
+    error = std::string(path) + ": " + field;
+    return false;
+  }
+  std::stable_sort(scenario.orders.begin(), scenario.orders.end(),
+                   [](const ScenarioOrder& a, const ScenarioOrder& b) { return a.frame < b.frame; });
+  return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The fleets of a simrun scenario, placed through the game's factory when the level loads, and
+// the squadrons and ships orders name by fleet number.
+
+#include <cstdint>
+#include <vector>
+
+#include "game/session/order.h"
+#include "scenario.h"
+
+class SimFleets {
+ public:
+  /// Creates every fleet; false (with the reason on standard error) when one cannot be made.
+  bool place(const std::vector<ScenarioFleet>& fleets);
+  /// The squadron id of fleet (1-based); 0 when the squadron is gone.
+  uint32_t squadronID(int fleet) const;
+  /// Appends the ids of fleet's living ships.
+  void appendShips(int fleet, SobIDList& out) const;
+
+ private:
+  std::vector<uint32_t> m_squadrons;
+};
