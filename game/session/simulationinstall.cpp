@@ -13,6 +13,7 @@
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/weapons/shipweapons.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -44,10 +45,10 @@ bool SimulationInstall() {
   shipConfigFunctionsInstall();
   modifiersInstall();
   // Ship types of the ship layer's class, ships rebuilt from saved games, and the ships'
-  // weapon pass as the world's stage.
+  // weapons with their pass as the world's stage.
   ShipStatic::install();
   Ship::install();
-  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  ok &= shipWeaponsInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.

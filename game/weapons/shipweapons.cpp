@@ -6,7 +6,9 @@
 
 #include "core/strings.h"
 #include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weaponkinds.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
@@ -109,7 +111,7 @@ float shipGetPerSecondDamageRating(const Ship& ship) {
   return sum;
 }
 
-void shipWeaponsInstall() {
+bool shipWeaponsInstall() {
   Ship::Hooks hooks = Ship::hooks();
   hooks.setupWeapons = &shipSetupWeapons;
   hooks.removeWeapons = &shipRemoveWeapons;
@@ -117,4 +119,9 @@ void shipWeaponsInstall() {
   hooks.hasSpecialWeapon = [](const Ship& ship) { return shipGetNumberOfWeaponsWithActivation(ship, WA_Special) > 0; };
   Ship::setHooks(hooks);
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  Formation::ShipCalls calls = Formation::shipCalls();
+  calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
+  calls.flushWeaponTargets = &shipFlushWeaponTargets;
+  Formation::setShipCalls(calls);
+  return weaponKindsInstall();
 }

@@ -63,7 +63,7 @@ class WeaponWorld : public shiptest::ShipSaveGame {
       return nullptr;
     };
     Weapon::setHooks(hooks);
-    shipWeaponsInstall();
+    ASSERT_TRUE(shipWeaponsInstall());
     Ship::Hooks ship = Ship::hooks();
     ship.setupWeapons = nullptr;  // guns are mounted by hand
     ship.activeCommandType = [](const Ship&) { return static_cast<int32_t>(COMMAND_Attack); };
