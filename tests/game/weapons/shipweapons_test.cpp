@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/weapons/weapon_fixture.h"
+#include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
 
-using weapontest::Shots;
-using weapontest::WeaponWorld;
+using gunshiptest::Shots;
+using gunshiptest::WeaponWorld;
 
 class ShipWeaponsTest : public WeaponWorld {};
 

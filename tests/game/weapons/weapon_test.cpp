@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/weapons/weapon_fixture.h"
+#include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
 
-using weapontest::kDegrees;
-using weapontest::Shots;
-using weapontest::WeaponWorld;
+using gunshiptest::kDegrees;
+using gunshiptest::Shots;
+using gunshiptest::WeaponWorld;
 
 class WeaponTest : public WeaponWorld {};
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/weapons/weapon_fixture.h"
+#include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
 
-using weapontest::kDegrees;
-using weapontest::WeaponWorld;
+using gunshiptest::kDegrees;
+using gunshiptest::WeaponWorld;
 
 class WeaponKindsTest : public WeaponWorld {};
 

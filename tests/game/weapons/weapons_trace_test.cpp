@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "support/dettrace.h"
-#include "tests/game/weapons/weapon_fixture.h"
+#include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
 
-using weapontest::kDegrees;
-using weapontest::Shots;
-using weapontest::WeaponWorld;
+using gunshiptest::kDegrees;
+using gunshiptest::Shots;
+using gunshiptest::WeaponWorld;
 
 constexpr int kShips = 20;
 constexpr int kSteps = 500;

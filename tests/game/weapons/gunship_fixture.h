@@ -19,7 +19,7 @@
 #include "app/gamemodules.h"
 #include "tests/game/ships/ship_fixture.h"
 
-namespace weapontest {
+namespace gunshiptest {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
@@ -151,4 +151,4 @@ class WeaponWorld : public shiptest::ShipSaveGame {
   bool m_ownStreams = false;
 };
 
-}  // namespace weapontest
+}  // namespace gunshiptest
