@@ -99,11 +99,7 @@ struct World {
   }
   Weapon& Gun(BenchSob& owner, WeaponStatic& type) {
     mount.weaponTypeName = type.getName();
-    switch (type.weaponType) {
-      case WK_Gimble: weapons.push_back(std::make_unique<WeaponGimble>(&owner)); break;
-      case WK_AnimatedTurret: weapons.push_back(std::make_unique<WeaponAnimatedTurret>(&owner)); break;
-      default: weapons.push_back(std::make_unique<WeaponFixed>(&owner)); break;
-    }
+    weapons.emplace_back(type.CreateAndBindWeapon(&owner, 0));
     weapons.back()->bindData(&type, &mount);
     return *weapons.back();
   }

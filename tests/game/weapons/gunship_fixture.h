@@ -120,17 +120,11 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     return ship;
   }
 
-  /// A gun of the type on the ship, mounted at its centre and pointing along +Z.
+  /// A gun of the type on the ship, on a mount of its own at the ship's centre pointing along +Z.
   template <class Kind = Weapon>
   Kind& Mount(Ship& ship, WeaponStatic& type) {
     mounts.push_back(std::make_unique<WeaponClassSpecificInfo>(type.getName(), "Mount", "Fire"));
-    Weapon* weapon = nullptr;
-    switch (type.weaponType) {
-      case WK_Gimble: weapon = new WeaponGimble(&ship); break;
-      case WK_AnimatedTurret: weapon = new WeaponAnimatedTurret(&ship); break;
-      default: weapon = new WeaponFixed(&ship); break;
-    }
-    weapon->m_weaponIndex = static_cast<int32_t>(ship.m_weapons.size());
+    Weapon* weapon = type.CreateAndBindWeapon(&ship, static_cast<int32_t>(ship.m_weapons.size()));
     ship.m_weapons.push_back(weapon);
     weapon->bindData(&type, mounts.back().get());
     return dynamic_cast<Kind&>(*weapon);
