@@ -300,6 +300,15 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   bool blockedLineOfFire() const;
   /// Whether two players are the same or a counts b among its allies; false when either is null.
   static bool playersAllied(const Player* a, const Player* b);
+  /// The damage assessment of the update: on one step in the assessment period (staggered by
+  /// id), the combat event of the net damage taken over the period.
+  void assessDamage();
+  /// Counts the change towards the assessment and publishes the damaged and critically damaged
+  /// events as the health falls through their fractions.
+  void onHealthChange(float delta) override;
+  /// The point of the hull a shooter at from aims at: the centre without a random aim box; else
+  /// a point of the box near from's side, drawn from the game stream (three draws).
+  void getTargetOnSob(const vector3& from, vector3& point, vector3& normal, float spread) const override;
 
   // ---- state the other subsystems read and write -----------------------------------------
   /// The ship's weapons in the order of its type's list; owned, created and deleted by the

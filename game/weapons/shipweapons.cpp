@@ -117,6 +117,7 @@ bool shipWeaponsInstall() {
   hooks.removeWeapons = &shipRemoveWeapons;
   hooks.weaponUpdate = &shipWeaponUpdate;
   hooks.hasSpecialWeapon = [](const Ship& ship) { return shipGetNumberOfWeaponsWithActivation(ship, WA_Special) > 0; };
+  hooks.updateDamageAssessment = [](Ship& ship, float) { ship.assessDamage(); };
   Ship::setHooks(hooks);
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   Formation::ShipCalls calls = Formation::shipCalls();

@@ -86,4 +86,45 @@ TEST_F(ShipCombatTest, AttackingAPlayerMarksItOnlyWithinTheWorldsPlayers) {
   EXPECT_EQ(ship.m_attackingTime, ITweak::i()->ship.battleTimeOutTime);
 }
 
+TEST_F(ShipCombatTest, EqualLossesPublishTheDamagedEventsOneLossAhead) {
+  Ship& ship = NewShip("Hulk");
+  const float max = ship.getMaxHealth();
+  ASSERT_GT(max, 0.0f);
+  // Losses of 0.15: the damaged event (0.2) on reaching 0.25, the critical one (0.05) on
+  // reaching 0.1.
+  std::vector<int32_t> at;
+  for (int i = 1; i <= 6; ++i) {
+    events.kinds.clear();
+    ship.setCurrentHealth(max - max * 0.15f * static_cast<float>(i));
+    for (int32_t kind : events.kinds) at.push_back(kind * 100 + i);
+  }
+  EXPECT_EQ(at, (std::vector<int32_t>{605, 806}));
+  EXPECT_LT(ship.m_recentHealthChanges, -0.8f * max);
+}
+
+TEST_F(ShipCombatTest, TheAssessmentReportsTheNetDamageOfItsPeriod) {
+  Ship& ship = NewShip("Hulk");
+  const float max = ship.getMaxHealth();
+  const struct {
+    float change;
+    std::vector<int32_t> kinds;
+  } kCases[] = {{-0.5f, {5}}, {-0.1f, {3}}, {0.2f, {}}, {0.0f, {}}};
+  for (const auto& c : kCases) {
+    events.kinds.clear();
+    ship.m_recentHealthChanges = c.change * max;
+    ship.assessDamage();  // no world: frame 0, and the period's step of this ship's id
+    if (ship.getSobID().getNumberPartOfID() % 30 != 0) continue;
+    EXPECT_EQ(events.kinds, c.kinds) << c.change;
+    EXPECT_EQ(ship.m_recentHealthChanges, 0.0f);
+  }
+}
+
+TEST_F(ShipCombatTest, TheAimPointIsTheCentreWithoutARandomBox) {
+  Ship& ship = NewShip("Hulk");
+  vector3 point{1.0f, 1.0f, 1.0f}, normal;
+  ship.getTargetOnSob({0.0f, 0.0f, 1000.0f}, point, normal, 0.0f);
+  EXPECT_EQ(point, vector3::zero);
+  EXPECT_EQ(normal, (vector3{0.0f, 1.0f, 0.0f}));
+}
+
 }  // namespace
