@@ -1,6 +1,7 @@
 #include "game/defs/defstatics.h"
 
 #include "game/defs/vr2identify.h"
+#include "game/world/sob/latchmanager.h"
 
 namespace {
 
@@ -16,3 +17,8 @@ ShipStaticBase::~ShipStaticBase() { Forget(m_sobStaticId, this); }
 
 SubSystemStatic::SubSystemStatic(const std::string& name) : SobWithMeshStatic(name, SobType::SubSystem) {}
 SubSystemStatic::~SubSystemStatic() { Forget(m_sobStaticId, this); }
+
+void ResourceStatic::initialiseResourcingPoints() {
+  m_resourcingPoints.clear();
+  LatchManager::initialiseLatchPoints("Latch", m_resourcingPoints, this);
+}

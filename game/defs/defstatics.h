@@ -12,8 +12,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 
@@ -153,8 +155,17 @@ class SubSystemStatic : public SobWithMeshStatic {
 
 class ResourceStatic : public SobWithMeshStatic {
  public:
+  /// One place a collector latches to: position and orientation (rows right, up, heading) in
+  /// the model's body space.
+  using ResourcingPoint = std::pair<vector3, matrix3>;
+
   ResourceStatic(const std::string& name, SobType type) : SobWithMeshStatic(name, type) {}
 
+  /// Refills the resourcing points from the model's joints "Latch0" to "Latch19" (with their
+  /// "Heading" and "Left" joints); none without a model.
+  void initialiseResourcingPoints();
+
+  std::vector<std::unique_ptr<ResourcingPoint>> m_resourcingPoints;
   uint32_t m_resourceValue = 0;
   float m_blobRadius = 0.0f;
   float m_maxVelocity = 0.0f;

@@ -9,6 +9,7 @@
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
@@ -49,6 +50,8 @@ bool SimulationInstall() {
   ShipStatic::install();
   Ship::install();
   ok &= shipWeaponsInstall();
+  // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
+  resourceInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "app/savegame/savegamedata.h"
+#include "game/players/player.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/squadron.h"
 
 // The save table names members of a class with virtual functions, whose offsets the
 // compiler gives reliably for this single-inheritance layout.
@@ -50,13 +53,20 @@ void Command::cleanUpCommand() {}
 
 void Command::emergencyCleanUp() { cleanUpCommand(); }
 
-const vector3& Command::getDestinationDtrm() const { return vector3::zero; }
+const vector3& Command::getDestinationDtrm() const {
+  return m_pSquadron != nullptr ? m_pSquadron->getPositionDtrm() : vector3::zero;
+}
 
-const vector3& Command::getDestinationVis() const { return vector3::zero; }
+const vector3& Command::getDestinationVis() const {
+  return m_pSquadron != nullptr ? m_pSquadron->getPositionVis() : vector3::zero;
+}
 
-const BaseCommandStaticInfo* Command::getStaticInfo() const { return nullptr; }
+const BaseCommandStaticInfo* Command::getStaticInfo() const {
+  const Ship* ship = m_pSquadron != nullptr ? m_pSquadron->getFirstShip() : nullptr;
+  return ship != nullptr ? ship->getStatic()->m_config.getCommandStaticInfo(getCommandType()) : nullptr;
+}
 
-int Command::getPlayerIndex() const { return -1; }
+int Command::getPlayerIndex() const { return m_pSquadron != nullptr ? m_pSquadron->getPlayerIndex() : -1; }
 
 bool Command::canHandleMoveRequests() const { return false; }
 

@@ -36,7 +36,8 @@ class StandInIdleCommand final : public Command {
   bool canBeInterrupted(CommandType, Command*) override { return true; }
   CommandType getCommandType() const override { return COMMAND_Idle; }
   const char* getName() const override { return "COMMAND_Idle"; }
-  const char* saveToken() override { return "StandInIdleCommand"; }
+  // Saved as the idle command, whose class takes its records over once it exists.
+  const char* saveToken() override { return "IdleCommand"; }
 };
 
 // A cleaned-up, deleted command; null is allowed.
@@ -132,6 +133,8 @@ void Squadron::leaveAllLists() {
 }
 
 SaveObject* Squadron::saveGameConstructSquadron(SaveGameData* data) { return new Squadron(data); }
+
+SaveObject* Squadron::saveGameConstructStandInIdle(SaveGameData* data) { return new StandInIdleCommand(data); }
 
 // ---- saving -----------------------------------------------------------------------------------
 
@@ -673,7 +676,7 @@ Squadron* SquadronOf(const Ship& ship) { return ship.getSquadron(); }
 }  // namespace
 
 void Squadron::installHooks() {
-  Universe::CommandHooks world;
+  Universe::CommandHooks world = Universe::commandHooks();
   world.setSquadronID = [](Squadron* squadron, uint32_t id) { squadron->setID(id); };
   world.updateSquadron = [](Squadron* squadron) { squadron->update(universe ? universe->getTimeDelta() : 0.1f); };
   world.squadronHasShips = [](const Squadron* squadron) { return !squadron->getShips().empty(); };

@@ -91,6 +91,8 @@ class Squadron : public SaveObject, public Selection::Observer {
   bool isDeterministic() override { return true; }
   /// The load's factory of "Squadron" records.
   static SaveObject* saveGameConstructSquadron(SaveGameData* data);
+  /// The load's factory of "IdleCommand" records while the built-in idle command stands in.
+  static SaveObject* saveGameConstructStandInIdle(SaveGameData* data);
 
   // ---- Selection::Observer (the ship set) ------------------------------------------------
   void Notify_Insertion(Sob* sob) override;

@@ -4,11 +4,13 @@
 #include "app/savegame/saveobject.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) && Formation::install() &&
+         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown);
 }

@@ -141,6 +141,7 @@ Collision::Span<Sob> *AvoidanceSpanHook() { return universe ? universe->getAvoid
 
 void Universe::setPlayerHooks(const PlayerHooks &hooks) { g_playerHooks = hooks; }
 void Universe::setCommandHooks(const CommandHooks &hooks) { g_commandHooks = hooks; }
+const Universe::CommandHooks &Universe::commandHooks() { return g_commandHooks; }
 void Universe::setPassHooks(const PassHooks &hooks) { g_passHooks = hooks; }
 void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
 void Universe::setServiceHooks(const ServiceHooks &hooks) { g_serviceHooks = hooks; }

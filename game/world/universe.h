@@ -141,6 +141,11 @@ class Universe : public Saveable {
     /// False when the group has ended.
     bool (*updateStrikeGroup)(StrikeGroup *group) = nullptr;
     void (*deleteStrikeGroup)(StrikeGroup *group) = nullptr;
+    /// The object factory: a new sleeping squadron of count ships of the type for the player
+    /// (0: the type's squadron size); null for a type that does not exist.
+    Squadron *(*createSquadron)(const char *name, const char *type, int player, uint32_t count) = nullptr;
+    /// A new sleeping ship of the type for the player; null when no player has the index.
+    Sob *(*createShip)(const char *type, int player) = nullptr;
   };
   /// The step's stages owned by later subsystems, in the step's order; an empty
   /// slot is skipped.
@@ -207,6 +212,7 @@ class Universe : public Saveable {
 
   static void setPlayerHooks(const PlayerHooks &hooks);
   static void setCommandHooks(const CommandHooks &hooks);
+  static const CommandHooks &commandHooks();
   static void setPassHooks(const PassHooks &hooks);
   static void setStage(Stage stage, StageFunction function);
   static void setServiceHooks(const ServiceHooks &hooks);

@@ -1,0 +1,121 @@
+#pragma once
+// A game with squadrons: the ship tests' world and ship types, two players made by the
+// players' layer, the squadrons' hooks and object factory installed, and a recording
+// test command and event listener.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/players/gameeventsys.h"
+#include "game/players/playersmodules.h"
+#include "game/squadrons/command.h"
+#include "game/squadrons/sobfactory.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronlist.h"
+#include "game/world/dynamicpoint.h"
+#include "tests/game/ships/ship_fixture.h"
+
+namespace squadtest {
+
+/// What the test commands of one test did, by their names.
+struct Probe {
+  std::vector<std::string> deleted;
+  std::vector<std::string> cleaned;
+  /// The world's step counts at which a command's destination was read.
+  std::vector<uint32_t> destinationReads;
+};
+
+/// A command of any kind that records its clean-up and deletion.
+class TestCommand : public Command {
+ public:
+  TestCommand(Squadron* squadron, CommandType type, CommandOrigin origin, Probe& probe, std::string name)
+      : Command(squadron, origin), m_type(type), m_probe(probe), m_name(std::move(name)) {}
+  ~TestCommand() override { m_probe.deleted.push_back(m_name); }
+  void cleanUpCommand() override { m_probe.cleaned.push_back(m_name); }
+  bool update(float) override { return running; }
+  bool canBeInterrupted(CommandType, Command*) override { return interruptible; }
+  CommandType getCommandType() const override { return m_type; }
+  const char* getName() const override { return "COMMAND_Test"; }
+  const vector3& getDestinationDtrm() const override {
+    m_probe.destinationReads.push_back(universe->getFrameCount());
+    return vector3::zero;
+  }
+  const std::string& name() const { return m_name; }
+
+  bool interruptible = true;
+  bool running = true;
+
+ private:
+  CommandType m_type;
+  Probe& m_probe;
+  std::string m_name;
+};
+
+/// Records the type of every published event.
+class EventLog : public GameEventSys::Listener {
+ public:
+  EventLog() { GameEventSys::Instance()->RegisterClient(this); }
+  ~EventLog() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override { types.push_back(event.m_type); }
+  int count(int32_t type) const {
+    int n = 0;
+    for (int32_t t : types) n += t == type ? 1 : 0;
+    return n;
+  }
+  std::vector<int32_t> types;
+};
+
+class SquadronTest : public shiptest::ShipSaveGame {
+ protected:
+  std::string tuning() const override {
+    return "Formation = { VelocityMultiplier = 0.5, TurnVelocityMultiplier = 0.7 }\n"
+           "BuildData = { retireRefundRatio = 0.5 }\n";
+  }
+
+  void SetUp() override {
+    ShipSaveGame::SetUp();
+    PlayersWorldInstall();
+    // The application's start-up rows are not part of these tests: only the hooks and factories.
+    Squadron::installHooks();
+    SobFactory::install();
+    SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron);
+    SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle);
+    // Loaded players belong to the world, as the game's own factory makes them.
+    SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer);
+    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
+  }
+
+  void TearDown() override {
+    ShipSaveGame::TearDown();
+    SobFactory::shutdown();
+    Squadron::setServices({});
+    Universe::setCommandHooks({});
+    Universe::setPlayerHooks({});
+    DynamicPoint::setSquadronHooks({});
+    Player::setHooks({});
+    Player::setSquadronListMaker(nullptr);
+    Sob::Hooks sob = Sob::hooks();
+    sob.squadronId = nullptr;
+    sob.createSobVis = nullptr;
+    Sob::setHooks(sob);
+    SaveObjectRegistryInstall("Squadron", nullptr);
+    SaveObjectRegistryInstall("IdleCommand", nullptr);
+  }
+
+  /// A ship type of the squadron size, build cost and formations given.
+  void DefineFighter(const std::string& name, int size = 5, int cost = 100) {
+    DefineShip(name, "s.SquadronSize = " + std::to_string(size) + "\ns.buildCost = " + std::to_string(cost) +
+                         "\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'");
+  }
+  static Squadron* NewSquadron(const char* type, int player = 0, uint32_t count = 0, const char* name = "wing") {
+    return SobFactory::instance()->createSquadron(name, type, player, count);
+  }
+  static Player* PlayerAt(int index) { return universe->getPlayer(index); }
+
+  Probe probe;
+};
+
+}  // namespace squadtest

@@ -1,0 +1,214 @@
+// Squadrons: the rules of the three command slots, the staggered checks, the retirement refund
+// in fixed point, tactics from orders, and the neutral answers of a squadron without ships.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/players/gameevents.h"
+#include "support/report_capture.h"
+#include "tests/game/squadrons/squadron_fixture.h"
+
+namespace squadtest {
+namespace {
+
+using SlotTest = SquadronTest;
+
+// The slots, offered a second command while the first is active.
+TEST_F(SlotTest, TheSlotsFollowTheirRules) {
+  DefineFighter("Fighter");
+  const struct {
+    const char* what;
+    CommandType activeType;
+    bool interruptible;
+    CommandType offeredType;
+    Command::CommandOrigin origin;
+    bool accepted;
+    const char* active;      // the name in the active slot afterwards
+    const char* frustrated;  // "" for none
+    const char* inactive;
+    std::vector<std::string> deleted;
+  } cases[] = {
+      {"a move offered to a refusing move is deleted", COMMAND_Move, false, COMMAND_Move, Command::CO_Player, false,
+       "old", "", "suspended", {"new"}},
+      {"an attack offered to a refusing move waits", COMMAND_Move, false, COMMAND_Attack, Command::CO_Player, false,
+       "old", "new", "suspended", {}},
+      {"the game's command keeps a suspended one of another kind", COMMAND_Move, true, COMMAND_Attack,
+       Command::CO_Game, true, "new", "", "suspended", {"old"}},
+      {"the game's command of the suspended kind replaces it", COMMAND_Move, true, COMMAND_Guard, Command::CO_Game,
+       true, "new", "", "", {"old", "suspended"}},
+      {"a player's command deletes the suspended one", COMMAND_Move, true, COMMAND_Attack, Command::CO_Player, true,
+       "new", "", "", {"old", "suspended"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Squadron* squadron = NewSquadron("Fighter");
+    ASSERT_NE(squadron, nullptr);
+    Probe p;
+    auto* old = new TestCommand(squadron, c.activeType, Command::CO_Player, p, "old");
+    ASSERT_TRUE(squadron->addCommand(old));
+    auto* suspended = new TestCommand(squadron, COMMAND_Guard, Command::CO_Player, p, "suspended");
+    squadron->makeCurrentCommandInactive(suspended);  // suspends "old" under "suspended"
+    squadron->makeCurrentCommandInactive();           // and back: "old" active, "suspended" waits
+    old->interruptible = c.interruptible;
+    p.deleted.clear();
+    auto* offered = new TestCommand(squadron, c.offeredType, c.origin, p, "new");
+    EXPECT_EQ(squadron->addCommand(offered), c.accepted);
+    EXPECT_EQ(static_cast<TestCommand*>(squadron->getActiveCommand())->name(), c.active);
+    auto name = [](Command* command) {
+      return command ? static_cast<TestCommand*>(command)->name() : std::string();
+    };
+    EXPECT_EQ(name(squadron->getFrustratedCommand()), c.frustrated);
+    EXPECT_EQ(name(squadron->getInactiveCommand()), c.inactive);
+    EXPECT_EQ(p.deleted, c.deleted);
+    squadron->killAllCommands();
+  }
+}
+
+// A refused attack is offered again at every update and becomes active (with its event) once
+// the active command gives way.
+TEST_F(SlotTest, AFrustratedCommandIsOfferedAgainAtEachUpdate) {
+  DefineFighter("Fighter");
+  Squadron* squadron = NewSquadron("Fighter");
+  EventLog events;
+  auto* move = new TestCommand(squadron, COMMAND_Move, Command::CO_Player, probe, "move");
+  ASSERT_TRUE(squadron->addCommand(move));
+  move->interruptible = false;
+  auto* attack = new TestCommand(squadron, COMMAND_Attack, Command::CO_Player, probe, "attack");
+  EXPECT_FALSE(squadron->addCommand(attack));
+  squadron->updateCommand(0.1f);
+  EXPECT_EQ(squadron->getActiveCommand(), move);
+  EXPECT_EQ(squadron->getFrustratedCommand(), attack);
+  EXPECT_EQ(events.count(GE_CommandGiven), 0);
+  move->interruptible = true;
+  squadron->updateCommand(0.1f);
+  EXPECT_EQ(squadron->getActiveCommand(), attack);
+  EXPECT_EQ(squadron->getFrustratedCommand(), nullptr);
+  EXPECT_EQ(events.count(GE_CommandGiven), 1);
+  EXPECT_EQ(probe.cleaned, std::vector<std::string>{"move"});
+}
+
+// A finished command gives way to the frustrated one (the suspended one is deleted), else to
+// the suspended one, else to an idle command.
+TEST_F(SlotTest, AFinishedCommandGivesWayInOrder) {
+  DefineFighter("Fighter");
+  Squadron* squadron = NewSquadron("Fighter");
+  EventLog events;
+  auto* move = new TestCommand(squadron, COMMAND_Move, Command::CO_Player, probe, "move");
+  squadron->addCommand(move);
+  squadron->makeCurrentCommandInactive(new TestCommand(squadron, COMMAND_Attack, Command::CO_Game, probe, "attack"));
+  auto* attack = static_cast<TestCommand*>(squadron->getActiveCommand());
+  attack->interruptible = false;
+  auto* dock = new TestCommand(squadron, COMMAND_Dock, Command::CO_Player, probe, "dock");
+  EXPECT_FALSE(squadron->addCommand(dock));
+  attack->running = false;
+  dock->interruptible = false;  // offered again first, and refused by the attack
+  squadron->updateCommand(0.1f);
+  EXPECT_EQ(squadron->getActiveCommand(), dock);
+  EXPECT_EQ(squadron->getInactiveCommand(), nullptr);
+  EXPECT_EQ(probe.deleted, (std::vector<std::string>{"attack", "move"}));
+  EXPECT_EQ(events.count(GE_CommandCompelete), 1);
+
+  squadron->makeCurrentCommandInactive(new TestCommand(squadron, COMMAND_Guard, Command::CO_Game, probe, "guard"));
+  static_cast<TestCommand*>(squadron->getActiveCommand())->running = false;
+  squadron->updateCommand(0.1f);
+  EXPECT_EQ(squadron->getActiveCommand(), dock);
+  dock->running = false;
+  dock->interruptible = true;
+  squadron->updateCommand(0.1f);
+  ASSERT_NE(squadron->getActiveCommand(), nullptr);
+  EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_Idle);
+  EXPECT_EQ(probe.deleted.back(), "dock");
+}
+
+// The world-bounds check runs one step in 16 and the hyperspace check one in 32, each phased
+// by the squadron's id.
+TEST_F(SquadronTest, StaggeredChecksArePhasedById) {
+  DefineFighter("Fighter");
+  Squadron* first = NewSquadron("Fighter");
+  Squadron* second = NewSquadron("Fighter");
+  ASSERT_EQ(first->getID(), 1u);
+  ASSERT_EQ(second->getID(), 2u);
+  static std::vector<std::pair<uint32_t, uint32_t>> s_hyperspace;
+  s_hyperspace.clear();
+  Squadron::Services services;
+  services.canHyperspace = [](const Squadron& squadron) {
+    s_hyperspace.emplace_back(squadron.getID(), universe->getFrameCount());
+    return true;
+  };
+  Squadron::setServices(services);
+  Probe other;
+  first->addCommand(new TestCommand(first, COMMAND_Move, Command::CO_Player, probe, "a"));
+  second->addCommand(new TestCommand(second, COMMAND_Move, Command::CO_Player, other, "b"));
+  for (uint32_t step = 0; step < 64; ++step) {
+    first->update(0.1f);
+    second->update(0.1f);
+    universe->incrementFrameCount();
+  }
+  EXPECT_EQ(probe.destinationReads, (std::vector<uint32_t>{1, 17, 33, 49}));
+  EXPECT_EQ(other.destinationReads, (std::vector<uint32_t>{2, 18, 34, 50}));
+  EXPECT_EQ(s_hyperspace, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 30}, {1, 31}, {2, 62}, {1, 63}}));
+  second->killAllCommands();  // before its probe goes
+}
+
+// Retiring refunds ratio × cost × present / size in 22.10 fixed point, cutting the share of
+// ships first, and kills the ships.
+TEST_F(SquadronTest, RetiringRefundsInFixedPoint) {
+  DefineFighter("Four", 4, 400);
+  DefineFighter("Five", 5, 500);
+  const struct {
+    const char* type;
+    uint32_t present;
+    int32_t refund;
+  } cases[] = {{"Four", 2, 102400}, {"Five", 3, 153500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Player* owner = PlayerAt(0);
+    owner->setNumResourceUnits(Player::RU::fromRaw(0));
+    Squadron* squadron = NewSquadron(c.type, 0, c.present);
+    ASSERT_EQ(squadron->getShipCount(), c.present);
+    squadron->retire();
+    EXPECT_EQ(owner->getNumResourceUnitsFixedPoint().raw, c.refund);
+    for (Sob* ship : squadron->getShips()) EXPECT_TRUE(ship->isDead());
+  }
+}
+
+// Tactics arrive in orders: a value above 2 is refused with a trace and changes nothing.
+TEST_F(SquadronTest, IllegalTacticsAreRefused) {
+  DefineFighter("Fighter");
+  Squadron* squadron = NewSquadron("Fighter");
+  EventLog events;
+  squadron->setTactics(Aggressive);
+  EXPECT_EQ(squadron->getTactics(), Aggressive);
+  vr2test::ReportCapture capture;
+  squadron->setTactics(static_cast<SquadronTactics>(3));
+  EXPECT_EQ(squadron->getTactics(), Aggressive);
+  EXPECT_TRUE(capture.contains("illegal tactics value 3"));
+  EXPECT_EQ(events.count(GE_TacticsSet), 1);
+}
+
+// Without ships every query answers a neutral value and nothing is done.
+TEST_F(SquadronTest, AnEmptySquadronAnswersNeutrally) {
+  auto* empty = new Squadron(Selection(), "empty");
+  universe->addSquadron(empty);
+  EXPECT_EQ(empty->getPlayerOwner(), nullptr);
+  EXPECT_EQ(empty->getPlayerIndex(), -1);
+  EXPECT_EQ(empty->getLeadShip(), nullptr);
+  EXPECT_EQ(empty->getPositionDtrm(), vector3::zero);
+  EXPECT_EQ(empty->getMaxHealth(), 0.0f);
+  EXPECT_EQ(empty->getTotalMaxHealth(), 0.0f);
+  EXPECT_EQ(empty->getSpeedMultiplier(), 1.0f);
+  EXPECT_EQ(empty->getDockFamilyID(), -1);
+  EXPECT_FALSE(empty->isInHyperspace());
+  EXPECT_FALSE(empty->canExecuteOrder(1));
+  EXPECT_EQ(empty->getFormationType(), "");
+  empty->retire();
+  empty->update(0.1f);
+  // The world's squadron pass deletes it.
+  universe->simulate();
+  EXPECT_EQ(universe->findSquadron(1), nullptr);
+}
+
+}  // namespace
+}  // namespace squadtest

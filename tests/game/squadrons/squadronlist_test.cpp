@@ -1,0 +1,192 @@
+// Squadron lists and the object factory: removal order, observers and observing lists as
+// squadrons die, save and load of the players' lists, and the squadrons the factory makes.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/savegame/savegamedata.h"
+#include "game/players/gameevents.h"
+#include "support/report_capture.h"
+#include "support/save_image.h"
+#include "tests/game/squadrons/squadron_fixture.h"
+
+namespace squadtest {
+namespace {
+
+/// Records what a list told it.
+class ListLog : public SquadronList::Observer {
+ public:
+  void Notify_Insertion(Squadron* squadron) override { inserted.push_back(squadron); }
+  void Notify_Removal(Squadron* squadron) override { removed.push_back(squadron); }
+  std::vector<Squadron*> inserted;
+  std::vector<Squadron*> removed;
+};
+
+std::vector<Squadron*> Entries(const SquadronList& list) { return {list.begin(), list.end()}; }
+
+using ListTest = SquadronTest;
+
+TEST_F(ListTest, AddingAndRemovingKeepTheListsRules) {
+  DefineFighter("Fighter");
+  Squadron* a = NewSquadron("Fighter");
+  Squadron* b = NewSquadron("Fighter");
+  Squadron* c = NewSquadron("Fighter");
+  SquadronList list;
+  ListLog log;
+  list.Register_Observer(&log);
+  list.push_back(a);
+  list.push_back(b);
+  list.push_back(c);
+  list.push_back(a);  // present: nothing, nobody told
+  EXPECT_EQ(log.inserted, (std::vector<Squadron*>{a, b, c}));
+  list.remove(a);
+  EXPECT_EQ(Entries(list), (std::vector<Squadron*>{c, b}));
+  EXPECT_EQ(log.removed, std::vector<Squadron*>{a});
+  list.remove(a);  // absent: nothing
+  EXPECT_EQ(log.removed.size(), 1u);
+  list.push_back_no_find(b);
+  EXPECT_EQ(Entries(list), (std::vector<Squadron*>{c, b, b}));
+  list.erase(list.begin());
+  EXPECT_EQ(Entries(list), (std::vector<Squadron*>{b, b}));
+  list = list;  // self-assignment changes nothing
+  EXPECT_EQ(list.size(), 2u);
+  EXPECT_THROW(SquadronList(static_cast<SquadronList::SL_Flags>(32)), std::out_of_range);
+  list.Remove_Observer(&log);
+}
+
+// An observer that unregisters itself while told of a removal does not make the list skip the
+// next observer.
+TEST_F(ListTest, AnObserverMayLeaveWhileItIsTold) {
+  DefineFighter("Fighter");
+  Squadron* a = NewSquadron("Fighter");
+  SquadronList list;
+  struct Leaver : SquadronList::Observer {
+    SquadronList* list = nullptr;
+    void Notify_Insertion(Squadron*) override {}
+    void Notify_Removal(Squadron*) override { list->Remove_Observer(this); }
+  } leaver;
+  leaver.list = &list;
+  ListLog after;
+  list.Register_Observer(&leaver);
+  list.Register_Observer(&after);
+  list.push_back(a);
+  list.remove(a);
+  EXPECT_EQ(after.removed, std::vector<Squadron*>{a});
+}
+
+// A squadron whose last ship goes leaves every observing list at once, telling its observers;
+// a list made with SL_NoObserve is not told.
+TEST_F(ListTest, ASquadronLosingItsLastShipLeavesObservingLists) {
+  DefineFighter("Fighter");
+  Squadron* squadron = NewSquadron("Fighter", 0, 2);
+  EventLog events;
+  SquadronList observing;
+  SquadronList scratch(SquadronList::SL_NoObserve);
+  ListLog log;
+  observing.Register_Observer(&log);
+  observing.push_back(squadron);
+  scratch.push_back(squadron);
+  delete squadron->getShips()[1];
+  EXPECT_EQ(events.count(GE_Combat), 1);  // down to one ship
+  EXPECT_EQ(observing.size(), 1u);
+  delete squadron->getShips()[0];
+  EXPECT_TRUE(observing.empty());
+  EXPECT_EQ(log.removed, std::vector<Squadron*>{squadron});
+  EXPECT_EQ(scratch.size(), 1u);
+  EXPECT_FALSE(PlayerAt(0)->getSleepingSquadrons()->contains(squadron));
+  observing.Remove_Observer(&log);
+}
+
+TEST_F(ListTest, ConvertAddsEachShipsSquadronOnce) {
+  DefineFighter("Fighter");
+  Squadron* squadron = NewSquadron("Fighter", 0, 2);
+  Selection picked(UntrackedMask);
+  picked.push_back(squadron->getShips()[0]);
+  picked.push_back(squadron->getShips()[1]);
+  SquadronList list;
+  list.convert(picked);
+  EXPECT_EQ(Entries(list), std::vector<Squadron*>{squadron});
+  vector3 mean{1.0f, 2.0f, 3.0f};
+  SquadronList().getAveragePositionDtrm(mean);
+  EXPECT_EQ(mean, vector3::zero);
+}
+
+// The players' lists save with the game: after a load an observing list is again in its
+// squadrons' records, so a squadron dying afterwards still leaves it.
+TEST_F(ListTest, PlayersListsComeBackFromASave) {
+  DefineFighter("Fighter");
+  Squadron* awake = NewSquadron("Fighter", 1, 2, "awake");
+  awake->rouseSquadronOnly();
+  NewSquadron("Fighter", 1, 1, "asleep");
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "squadrons.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  Player* owner = PlayerAt(1);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(owner->getAwakeSquadrons()->size(), 1u);
+  ASSERT_EQ(owner->getSleepingSquadrons()->size(), 1u);
+  Squadron* loaded = owner->getAwakeSquadrons()->at(0);
+  EXPECT_EQ(loaded->getName(), "awake");
+  EXPECT_EQ(loaded->getShipCount(), 2u);
+  EXPECT_FALSE(loaded->isSleeping());
+  EXPECT_EQ(loaded->getListsHoldingMe().size(), 1u);
+  EXPECT_EQ(loaded->getShips()[0]->getShipPtr()->getSquadron(), loaded);
+  delete loaded->getShips()[1];
+  delete loaded->getShips()[0];
+  EXPECT_EQ(owner->getAwakeSquadrons()->size(), 0u);
+}
+
+using FactoryTest = SquadronTest;
+
+TEST_F(FactoryTest, CreateSquadronMakesSleepingShipsOfTheWantedCount) {
+  DefineFighter("Fighter", 5);
+  const struct {
+    uint32_t wanted;
+    uint32_t made;
+    bool traced;
+  } cases[] = {{0, 5, false}, {3, 3, false}, {9, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    vr2test::ReportCapture capture;
+    Squadron* squadron = NewSquadron("Fighter", 0, c.wanted, "Alpha");
+    ASSERT_NE(squadron, nullptr);
+    EXPECT_EQ(squadron->getShipCount(), c.made);
+    EXPECT_EQ(capture.contains("addSquadron: user specified squadron count greater then max - reducing to max. "
+                               "Name(Alpha)"),
+              c.traced);
+    EXPECT_TRUE(squadron->isSleeping());
+    EXPECT_EQ(universe->findSquadron(squadron->getID()), squadron);
+    EXPECT_TRUE(PlayerAt(0)->getSleepingSquadrons()->contains(squadron));
+    for (Sob* ship : squadron->getShips()) {
+      EXPECT_EQ(ship->getShipPtr()->getSquadron(), squadron);
+      EXPECT_TRUE(universe->getSleepingSobs().contains(ship));
+      EXPECT_TRUE(PlayerAt(0)->getSleepingShips().contains(ship));
+    }
+    ASSERT_NE(squadron->getActiveCommand(), nullptr);
+    EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_Idle);
+  }
+}
+
+TEST_F(FactoryTest, UnknownTypesAndPlayersMakeNothing) {
+  vr2test::ReportCapture capture;
+  EXPECT_EQ(NewSquadron("Missing"), nullptr);
+  EXPECT_TRUE(capture.contains("Error: Universe::createSquadron: could not find ship type (Missing)"));
+  DefineFighter("Fighter");
+  EXPECT_EQ(SobFactory::instance()->createShip("Fighter", 7), nullptr);
+  Squadron* none = NewSquadron("Fighter", 7);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->getShipCount(), 0u);
+  Ship* ship = SobFactory::instance()->createShip("Fighter", 1);
+  ASSERT_NE(ship, nullptr);
+  EXPECT_EQ(ship->getPlayerOwner(), PlayerAt(1));
+  EXPECT_TRUE(universe->getSleepingSobs().contains(ship));
+  // Reached from below through the world's hooks.
+  EXPECT_NE(Universe::commandHooks().createSquadron("Beta", "Fighter", 0, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace squadtest
