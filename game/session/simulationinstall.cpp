@@ -15,6 +15,8 @@
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/weapons/shipweapons.h"
+#include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -52,6 +54,10 @@ bool SimulationInstall() {
   ok &= shipWeaponsInstall();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
+  // Weapon types with their definition functions and the "Damage Tweaks" row, and the
+  // weapon-fire types.
+  weaponStaticInstall();
+  weaponFireInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.

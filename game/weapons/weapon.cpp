@@ -20,7 +20,7 @@
 
 namespace {
 
-Weapon::Hooks s_hooks;
+Weapon::MissileSpawner s_missileSpawner = nullptr;
 
 // A timer that overshot zero by more than this has been idle: it restarts at 0 and the weapon
 // draws a new random pause.
@@ -51,8 +51,7 @@ int32_t OwnerPlayerIndex(Sob* sob) {
 
 }  // namespace
 
-void Weapon::setHooks(const Hooks& hooks) { s_hooks = hooks; }
-const Weapon::Hooks& Weapon::hooks() { return s_hooks; }
+void Weapon::setMissileSpawner(MissileSpawner spawner) { s_missileSpawner = spawner; }
 
 Weapon::Weapon(Sob* owner) : SaveObject(true), m_owner(owner) {}
 
@@ -313,9 +312,9 @@ Sob* Weapon::createShot(const WeaponTargetInfo& target, const vector3& missilePo
     matrix3 orientation;
     physCreateCoordSysFromHeadingAndUp(orientation, direction, up);
     const vector3 velocity = m_owner->getVelocityOfBSPosition(m_mount != nullptr ? m_mount->position : vector3::zero);
-    if (s_hooks.spawnMissile == nullptr) return nullptr;
+    if (s_missileSpawner == nullptr) return nullptr;
     Ship* ship = getOwnerShip();
-    return s_hooks.spawnMissile(m_owner, ship != nullptr ? OwnerPlayerIndex(ship) : -1, fireEvent, kind,
+    return s_missileSpawner(m_owner, ship != nullptr ? OwnerPlayerIndex(ship) : -1, fireEvent, kind,
                                 m_static->weaponFireName.c_str(), position, orientation, velocity, *m_static, target,
                                 missilePoint);
   }
@@ -323,9 +322,8 @@ Sob* Weapon::createShot(const WeaponTargetInfo& target, const vector3& missilePo
   getWorldSpaceMuzzle(position, direction);
   matrix3 orientation;
   physCreateCoordSysFromHeading(orientation, direction);
-  if (s_hooks.spawnWeaponFire == nullptr) return nullptr;
-  return s_hooks.spawnWeaponFire(m_owner, this, m_mount != nullptr ? m_mount->muzzleJoint : nullptr, fireEvent, kind,
-                                 m_static->weaponFireName.c_str(), position, orientation, *m_static, target);
+  return wfSpawnWeaponFire(m_owner, *this, fireEvent, kind, m_static->weaponFireName, position, orientation, m_static,
+                           &target, target.getTarget());
 }
 
 Sob* Weapon::blindFire(int32_t activation, const vector3& point) {

@@ -18,6 +18,7 @@
 
 #include "app/savegame/saveobject.h"
 #include "core/math/vector.h"
+#include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/weapons/weapontargetinfo.h"
 
@@ -26,26 +27,17 @@ class Ship;
 class Sob;
 struct SaveData;
 
-class Weapon : public SaveObject {
+class Weapon : public SaveObject, public WeaponFireShooter {
  public:
-  /// Where a shot goes once made; each may be null (then nothing is created).
-  struct Hooks {
-    /// A missile or mine: owner, owner ship's player index, fire event name, fire type, weapon-fire
-    /// name, position, orientation, velocity, type, target, the owner's position or the point a
-    /// mine is dropped towards.
-    Sob* (*spawnMissile)(Sob* owner, int32_t player, const char* fireEvent, WeaponFireType fireType,
-                         const char* fireName, const vector3& position, const matrix3& orientation,
-                         const vector3& velocity, const WeaponStatic& type, const WeaponTargetInfo& target,
-                         const vector3& point) = nullptr;
-    /// Any other weapon fire: owner, weapon, muzzle joint, fire event name, fire type, weapon-fire
-    /// name, position, orientation, type, target.
-    Sob* (*spawnWeaponFire)(Sob* owner, Weapon* weapon, const HierarchyJoint* muzzle, const char* fireEvent,
-                            WeaponFireType fireType, const char* fireName, const vector3& position,
-                            const matrix3& orientation, const WeaponStatic& type,
-                            const WeaponTargetInfo& target) = nullptr;
-  };
-  static void setHooks(const Hooks& hooks);
-  static const Hooks& hooks();
+  /// The maker of missiles and mines, installed by their layer (null: such weapons create
+  /// nothing): owner, owner ship's player index, fire event name, fire type, weapon-fire name,
+  /// position, orientation, velocity, type, target, and the owner's position or the point a
+  /// mine is dropped towards.
+  using MissileSpawner = Sob* (*)(Sob* owner, int32_t player, const char* fireEvent, WeaponFireType fireType,
+                                  const char* fireName, const vector3& position, const matrix3& orientation,
+                                  const vector3& velocity, const WeaponStatic& type, const WeaponTargetInfo& target,
+                                  const vector3& point);
+  static void setMissileSpawner(MissileSpawner spawner);
 
   /// A weapon of owner with cleared timers and flags, enabled, without a target.
   explicit Weapon(Sob* owner);
@@ -104,9 +96,10 @@ class Weapon : public SaveObject {
   bool isLineOfFireClear(const vector3& muzzle) const;
 
   /// The owner's accuracy multiplier times the type's accuracy against the attack family.
-  float getAccuracy(int32_t attackFamily) const;
+  float getAccuracy(int32_t attackFamily) const override;
   /// The owner ship's damage multiplier; 1 without one.
-  float getDamageMultiplier() const;
+  float getDamageMultiplier() const override;
+  int32_t getWeaponIndex() const override { return m_weaponIndex; }
   float getPerSecondDamageRating() const;
   /// The owner's activation (2 special, the command's, 1 without a command); 3 for an owner
   /// that is no ship.

@@ -20,8 +20,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
 
-WeaponAnimatedTurret::SoundHooks s_sound;
-
 // Into (-pi, pi] by whole turns.
 float WrapAngle(float a) {
   while (a > kPi) a -= kTwoPi;
@@ -139,10 +137,8 @@ bool WeaponGimble::restore(SaveGameData* data) {
 
 // ---- turret --------------------------------------------------------------------------------------
 
-void WeaponAnimatedTurret::setSoundHooks(const SoundHooks& hooks) { s_sound = hooks; }
-
 WeaponAnimatedTurret::~WeaponAnimatedTurret() {
-  if (m_turretSound != -1 && s_sound.remove != nullptr) s_sound.remove(m_turretSound);
+  if (m_turretSound != WeaponServices::InvalidEmitter) weaponServices().removeEmitter(m_turretSound, false);
 }
 
 void WeaponAnimatedTurret::bindData(const WeaponStatic* type, WeaponClassSpecificInfo* mount) {
@@ -225,9 +221,10 @@ void WeaponAnimatedTurret::clampDeclination() {
 }
 
 void WeaponAnimatedTurret::updateTurningSound(bool onTarget, const Sob& target) {
+  WeaponServices& services = weaponServices();
   if (onTarget) {
-    if (m_turretSound != -1 && s_sound.remove != nullptr) s_sound.remove(m_turretSound);
-    m_turretSound = -1;
+    if (m_turretSound != WeaponServices::InvalidEmitter) services.removeEmitter(m_turretSound, false);
+    m_turretSound = WeaponServices::InvalidEmitter;
     return;
   }
   const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
@@ -238,10 +235,10 @@ void WeaponAnimatedTurret::updateTurningSound(bool onTarget, const Sob& target) 
     return;
   vector3 muzzle, direction;
   getWorldSpaceMuzzle(muzzle, direction);
-  if (m_turretSound == -1) {
-    if (s_sound.add != nullptr) m_turretSound = s_sound.add(m_static->turretSound, muzzle);
-  } else if (s_sound.move != nullptr) {
-    s_sound.move(m_turretSound, muzzle);
+  if (m_turretSound == WeaponServices::InvalidEmitter) {
+    m_turretSound = services.addEmitter(m_static->turretSound, muzzle);
+  } else {
+    services.setEmitterPosition(m_turretSound, muzzle);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/math/vector.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weaponservices.h"
 
 class WeaponFixed : public Weapon {
  public:
@@ -47,14 +48,6 @@ class WeaponGimble : public WeaponFixed {
 
 class WeaponAnimatedTurret : public Weapon {
  public:
-  /// The turning sound's emitters; each may be null. A handle of -1 is no emitter.
-  struct SoundHooks {
-    int32_t (*add)(int32_t patch, const vector3& position) = nullptr;
-    void (*move)(int32_t handle, const vector3& position) = nullptr;
-    void (*remove)(int32_t handle) = nullptr;
-  };
-  static void setSoundHooks(const SoundHooks& hooks);
-
   using Weapon::Weapon;
   /// Removes the turning sound.
   ~WeaponAnimatedTurret() override;
@@ -87,7 +80,7 @@ class WeaponAnimatedTurret : public Weapon {
 
   float m_azimuthOffset = 0.0f;
   float m_declinationOffset = 0.0f;
-  int32_t m_turretSound = -1;
+  uint32_t m_turretSound = WeaponServices::InvalidEmitter;  ///< the turning sound's emitter; not saved
   bool m_bThreeSixty = false;
 
  private:

@@ -203,5 +203,6 @@ WeaponResultType convertStringIntoWeaponResultType(const char* text);
 /// Installs the weapon types into the definition loader (their class, the definition
 /// functions and the reset of mounts on reload) and scriptInit as the "Damage Tweaks" row.
 void weaponStaticInstall();
-/// Takes them away again.
+/// Takes the weapon class and the row away again and puts the table back to its defaults (the
+/// vocabulary's functions go with solClearRegistrations).
 void weaponStaticUninstall();

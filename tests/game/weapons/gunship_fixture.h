@@ -14,10 +14,12 @@
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weaponkinds.h"
+#include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "app/appinit.h"
 #include "app/gamemodules.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "tests/game/weapons/weapon_fakes.h"
 
 namespace gunshiptest {
 
@@ -25,7 +27,6 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 /// One shot a weapon created.
 struct Shot {
-  Weapon* weapon;
   uint32_t target;  ///< the target's id, 0 for none
   vector3 position;
 };
@@ -49,20 +50,21 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     }
     randomStreams->resetAllSeeds();
     Shots().clear();
-    Weapon::Hooks hooks;
-    hooks.spawnWeaponFire = [](Sob*, Weapon* weapon, const HierarchyJoint*, const char*, WeaponFireType, const char*,
-                               const vector3& position, const matrix3&, const WeaponStatic&,
-                               const WeaponTargetInfo& target) -> Sob* {
-      Shots().push_back({weapon, target.m_sobID.getID(), position});
+    // Shells of a fire type without keys, made by the tests' fire kind and recorded.
+    Define(SobType::WeaponFire, "Shell", "wf", "");
+    weaponFireInstall();
+    for (WeaponFireType kind : {WeaponFireType::Bullet, WeaponFireType::InstantHit})
+      wfSetWeaponFireMaker(kind, [](const std::string& name, Sob* owner, const WeaponTargetInfo* target,
+                                    const vector3& position, const matrix3& orientation) -> WeaponFire* {
+        Shots().push_back({target != nullptr ? target->m_sobID.getID() : 0u, position});
+        return weapontest::MakeTestFire(name, owner, target, position, orientation);
+      });
+    Weapon::setMissileSpawner([](Sob*, int32_t, const char*, WeaponFireType, const char*, const vector3& position,
+                                 const matrix3&, const vector3&, const WeaponStatic&, const WeaponTargetInfo& target,
+                                 const vector3&) -> Sob* {
+      Shots().push_back({target.m_sobID.getID(), position});
       return nullptr;
-    };
-    hooks.spawnMissile = [](Sob*, int32_t, const char*, WeaponFireType, const char*, const vector3& position,
-                            const matrix3&, const vector3&, const WeaponStatic&, const WeaponTargetInfo& target,
-                            const vector3&) -> Sob* {
-      Shots().push_back({nullptr, target.m_sobID.getID(), position});
-      return nullptr;
-    };
-    Weapon::setHooks(hooks);
+    });
     ASSERT_TRUE(shipWeaponsInstall());
     Ship::Hooks ship = Ship::hooks();
     ship.setupWeapons = nullptr;  // guns are mounted by hand
@@ -78,8 +80,11 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     type->m_bounds.radius = 35.0f;
   }
   void TearDown() override {
-    Weapon::setHooks({});
+    Weapon::setMissileSpawner(nullptr);
+    for (WeaponFireType kind : {WeaponFireType::Bullet, WeaponFireType::InstantHit}) wfSetWeaponFireMaker(kind, nullptr);
+    weapontest::testFires().clear();
     ShipSaveGame::TearDown();
+    weaponFireUninstall();
     if (m_ownStreams) shutdownAllRandomStreams();
     types.clear();
   }
@@ -96,6 +101,7 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     types.push_back(std::make_unique<WeaponStatic>("Gun" + std::to_string(types.size())));
     WeaponStatic& t = *types.back();
     t.weaponType = kind;
+    t.weaponFireName = "Shell";
     t.activation = WA_Normal;
     t.fireParameters.weaponFireRange = 5000.0f;
     t.fireParameters.weaponFireSpeed = 1000.0f;

@@ -1,0 +1,323 @@
+// Weapon-fire types and their ".wf" files, the weapon-fire base, its hit decision and scars,
+// and the spawn from weapons and weapon results.
+
+#include "game/weapons/weaponfire.h"
+
+#include <cstddef>
+#include <cstdio>
+
+#include "core/debug.h"
+#include "app/savegame/savegamedata.h"
+#include "core/filepath.h"
+#include "game/defs/sctobjectload.h"
+#include "game/players/gamerandom.h"
+#include "game/players/player.h"
+#include "game/weapons/weaponservices.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/sob/visibility.h"
+#include "game/world/universe.h"
+#include "lua/luaconfig.h"
+#include "lua/sct.h"
+
+namespace {
+
+constexpr float kFireRadius = 5.0f;
+
+const char* const kPrefixes[WeaponFireStatic::EffectTypeCount] = {"fire",  "bullet",      "hit",        "anticipate",
+                                                                   "miss", "nopenetrate", "blowthrough"};
+
+WeaponFireMaker s_makers[5] = {};
+WeaponResultApplier s_applier = nullptr;
+
+// The next number of the weapons' stream.
+uint32_t Draw() {
+  if (randomStreams == nullptr) dbFatalf("weapon fire: no random streams");
+  return randomStreams->stream(RS_Weapon).hashRandom();
+}
+double Fraction(uint32_t r) { return r / 4294967296.0; }
+
+WeaponFireMaker MakerOf(WeaponFireType type) {
+  if (type == WeaponFireType::Missile || type == WeaponFireType::Mine)
+    dbFatalf("Unknown WeaponFireType in wfSpawnWeaponFire");
+  return s_makers[static_cast<int>(type)];
+}
+
+// The life and motion of a new fire by kind; an inaccurate bullet's direction is disturbed.
+void Launch(WeaponFire& fire, WeaponFireType type, const WeaponStatic& w, const vector3& direction, bool disturb) {
+  const WeaponFireParameters& p = w.fireParameters;
+  switch (type) {
+    case WeaponFireType::Bullet: {
+      fire.m_expireTime = p.weaponFireRange / p.weaponFireSpeed * 1.1f;
+      vector3 d = direction;
+      if (disturb) {
+        for (float* c : {&d.x, &d.y, &d.z}) {
+          float error = 0.01f + 0.01f * static_cast<float>(Fraction(Draw()));
+          if ((Draw() & 1u) != 0) error = -error;
+          *c += error;
+        }
+      }
+      fire.setVelocity(d * p.weaponFireSpeed);
+      break;
+    }
+    case WeaponFireType::InstantHit:
+      fire.m_expireTime = p.weaponFireLifetime;
+      fire.setVelocity(vector3::zero);
+      break;
+    default:  // a sphere burst takes its radius from the weapon type in initialize
+      fire.m_expireTime = p.weaponFireLifetime;
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- weapon-fire types ------------------------------------------------------------------------
+
+WeaponFireStatic::WeaponFireStatic(const std::string& name) : SobStatic(name, SobType::WeaponFire) {
+  m_bounds = Collision::Sphere(vector3::zero, kFireRadius);
+}
+
+SobStatic* WeaponFireStatic::Create(const std::string& name, SobStatic* existing) {
+  std::unique_ptr<WeaponFireStatic> fresh;
+  auto* target = dynamic_cast<WeaponFireStatic*>(existing);
+  if (existing != nullptr && target == nullptr) return nullptr;
+  if (target == nullptr) {
+    fresh = std::make_unique<WeaponFireStatic>(name);
+    target = fresh.get();
+  }
+  if (!target->LoadWeaponFire(name)) {
+    dbTracef("WEAPON FIRE ERROR: Could not load weapon fire %s", name.c_str());
+    return nullptr;
+  }
+  return fresh != nullptr ? fresh.release() : target;
+}
+
+bool WeaponFireStatic::LoadWeaponFire(const std::string& name) {
+  char path[FILEPATH_SIZE];
+  if (!solDefinitionPath(path, SobType::WeaponFire, name.c_str(), "wf")) return false;
+  m_definitionTimeStamp = staticFileStamp(path);
+  sctSetState(SCT_STATE_WEAPON_FIRE_LOAD);
+  sctScriptRun(path, false);
+  sctResetState();
+  LuaConfig config("");
+  if (!config.LoadFile(path)) return false;
+
+  WeaponServices& services = weaponServices();
+  for (int kind = 0; kind < EffectTypeCount; ++kind) {
+    Effect& e = m_effects[kind];
+    const std::string prefix = kPrefixes[kind];
+    char fx[256];
+    if (config.GetString((prefix + "fx").c_str(), fx, sizeof fx)) {
+      e.fx = fx;
+      services.loadEffectType(fx);
+    }
+    std::string sound;
+    if (config.GetString((prefix + "_sfx").c_str(), sound) && !sound.empty()) {
+      e.sound = "data:sound/sfx/etg/" + sound;
+      Universe::loadPatch(e.sound.c_str());
+    }
+    // The muzzle effect has no level of detail, scale clamp or far mode.
+    if (kind == Fire) continue;
+    config.GetFloat((prefix + "_nlips").c_str(), e.nlips);
+    float clamp[2];
+    if (config.GetFloatArray((prefix + "_clamp").c_str(), clamp, 2) == 2) {
+      e.clamp[0] = clamp[0];
+      e.clamp[1] = clamp[1];
+    }
+    config.GetBool((prefix + "_sm").c_str(), e.farMode);
+  }
+  config.GetString("deathtype", m_deathType);
+  if (config.GetString("scartype", m_scarType)) services.scarTypeGet(m_scarType.c_str());
+  return true;
+}
+
+void WeaponFireStatic::scarSob(Sob* victim, const vector3& direction, const vector3& point, const vector3& normal,
+                               float damage) const {
+  // Scarring runs inside the hit tests, never nested, so one list serves every call.
+  static std::vector<Sob*> connected;
+  connected.clear();
+  findConnectedSobs(victim, connected);
+  const WeaponHit hit{point, direction, normal, damage};
+  const float time = universe != nullptr ? universe->getTotalTime() : 0.0f;
+  for (Sob* sob : connected) weaponServices().onWeaponHit(sob, m_scarType.c_str(), hit, time);
+}
+
+void findConnectedSobs(Sob* sob, std::vector<Sob*>& out) {
+  if (sob == nullptr) return;
+  out.push_back(sob);
+}
+
+// ---- the weapon-fire base --------------------------------------------------------------------------
+
+WeaponFire::WeaponFire(const char* fireName, Sob* owner) : SobZeroMassBody(SobType::WeaponFire, fireName, false) {
+  if (owner != nullptr) {
+    m_pOwner = owner->getSobID();
+    if (SobWithMesh* mesh = owner->getSobMeshPtr())
+      if (Player* player = mesh->getPlayerOwner()) m_playerIndex = player->getPlayerIndex();
+  }
+  Visibility* visibility = getVisibility();
+  for (unsigned player = 0; player < visibility->getPlayerCount(); ++player) visibility->visualSpot(player);
+}
+
+WeaponFire::~WeaponFire() {
+  if (m_effect != 0) weaponServices().deleteEffect(this, m_effect);
+}
+
+WeaponFire::WeaponFire(SaveGameData* data) : SobZeroMassBody(SobType::WeaponFire, data) {}
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const SaveData WeaponFire::kSaveRows[8] = {
+    {"m_weaponName", 1, 0, offsetof(WeaponFire, m_weaponName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    {"m_type", 1, 4, offsetof(WeaponFire, m_type), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_playerIndex", 1, 4, offsetof(WeaponFire, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_pOwner", 1, 4, offsetof(WeaponFire, m_pOwner), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_weaponOwnerID", 1, 4, offsetof(WeaponFire, m_weaponOwnerID), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_accurate", 1, 1, offsetof(WeaponFire, m_accurate), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_expireTime", 1, 4, offsetof(WeaponFire, m_expireTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_globalDamageMultiplier", 1, 4, offsetof(WeaponFire, m_globalDamageMultiplier), SK_Records, SDF_Deterministic,
+     nullptr, nullptr},
+};
+static_assert(sizeof(WeaponFireType) == 4 && sizeof(float) == 4, "saved as 32-bit fields");
+
+bool WeaponFire::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "WeaponFire", kSaveRows, 8) && SobZeroMassBody::save(data, type);
+}
+
+bool WeaponFire::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "WeaponFire", kSaveRows, 8)) return false;
+  SaveNormaliseBool(m_accurate);
+  const auto kind = static_cast<int32_t>(m_type);
+  if (kind < 0 || kind > static_cast<int32_t>(WeaponFireType::Mine)) {
+    data->fail("WeaponFire: m_type is no kind of weapon fire");
+    return false;
+  }
+  return SobZeroMassBody::restore(data);
+}
+
+void WeaponFire::postRestore() {
+  SobZeroMassBody::postRestore();
+  m_weaponStatic = WeaponStatic::Create(m_weaponName, nullptr, false);
+}
+
+void WeaponFire::initialize(const WeaponStatic* weaponStatic) {
+  m_weaponStatic = weaponStatic;
+  m_weaponName = weaponStatic != nullptr ? weaponStatic->getName() : std::string();
+}
+
+bool WeaponFire::hitsSob(Sob* victim, const vector3& point, const vector3& normal) {
+  if (victim == nullptr) return false;
+  bool hit = m_accurate || (m_weaponStatic != nullptr && m_weaponStatic->getAlwaysHit(victim->getStatic()->m_attackFamily));
+  if (!hit && victim->getSobType() == SobType::Ship) {
+    const auto* type = static_cast<const SobWithMeshStatic*>(victim->getStatic());
+    // A type without top speed counts as at rest (its ratio would not be a number).
+    const float top = type->m_mainEngineMaxSpeed;
+    const float q = top > 0.0f ? victim->getVelocity().length() / top : 0.0f;
+    hit = q < 0.05f || q < 0.05f + 0.25f * static_cast<float>(Fraction(Draw()));
+  }
+  if (!hit) return false;
+  float damage = 0.0f;
+  if (m_weaponStatic != nullptr && s_applier != nullptr) {
+    const bool zeroSpeed = m_weaponStatic->fireParameters.weaponFireSpeed == 0.0f;
+    for (const WeaponResult& result : m_weaponStatic->m_hitResults)
+      damage += s_applier(*this, victim, point, normal, result, zeroSpeed);
+  }
+  if (weaponServices().isNewScarEnabled()) getFireStatic()->scarSob(victim, getCoordSys().GetCol(2), point, normal, damage);
+  return true;
+}
+
+bool WeaponFire::ShouldIgnore(Sob* sob) const {
+  if (sob == nullptr) return true;
+  if (sob->getSobType() == SobType::DustCloud) return true;
+  return sob == m_pOwner.getAliveSobPtr();
+}
+
+int WeaponFire::update(float dt) {
+  m_expireTime -= dt;
+  SobZeroMassBody::update(dt);
+  return 0;
+}
+
+void WeaponFire::changedPosition() {
+  SetBoundingSphere(Collision::Sphere(getPosition(), kFireRadius));
+  UpdateCollisionProxies();
+}
+
+Sob* WeaponFire::getOwnerShip() const {
+  Sob* owner = getOwner();
+  return owner != nullptr && owner->getSobType() == SobType::Ship ? owner : nullptr;
+}
+
+void WeaponFire::computeNlips(const vector3& cameraPosition, const vector3& cameraDirection) {
+  const float distance = dot(cameraDirection, getInterpolatedGeometricCenter() - cameraPosition);
+  setCurrentNlips(distance < 0.0f ? 0.0f : distance * getFireStatic()->getNlips(WeaponFireStatic::Bullet));
+}
+
+// ---- spawning ----------------------------------------------------------------------------------------
+
+void wfSetWeaponFireMaker(WeaponFireType type, WeaponFireMaker maker) {
+  const int index = static_cast<int>(type);
+  if (index >= 0 && index < 5) s_makers[index] = maker;
+}
+
+void wfSetResultApplier(WeaponResultApplier applier) { s_applier = applier; }
+
+WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const char* fireEventName,
+                              WeaponFireType type, const std::string& fireName, const vector3& position,
+                              const matrix3& orientation, const WeaponStatic* weaponStatic,
+                              const WeaponTargetInfo* target, Sob* targetObject) {
+  const WeaponFireMaker maker = MakerOf(type);
+  if (maker == nullptr || weaponStatic == nullptr) return nullptr;
+  WeaponFire* fire =
+      maker(fireName, owner, type == WeaponFireType::SphereBurst ? nullptr : target, position, orientation);
+  if (fire == nullptr) return nullptr;
+
+  bool accurate = true;
+  if (targetObject != nullptr)
+    accurate = Fraction(Draw()) <= weapon.getAccuracy(targetObject->getStatic()->m_attackFamily);
+  fire->setAccurate(accurate);
+  fire->m_globalDamageMultiplier = weapon.getDamageMultiplier();
+  Launch(*fire, type, *weaponStatic, orientation.GetRow(2), !accurate);
+  fire->m_type = type;
+  fire->m_weaponOwnerID = weapon.getWeaponIndex();
+  fire->initialize(weaponStatic);
+
+  WeaponServices& services = weaponServices();
+  services.fireEffect(*fire->getFireStatic(), owner, position, orientation.GetRow(2));
+  services.fireEvent(fire, 1.0f, owner, fireEventName != nullptr ? fireEventName : "");
+  if (type != WeaponFireType::InstantHit) fire->setEffect(services.bulletEffect(*fire));
+  return fire;
+}
+
+WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, const vector3& position,
+                                           const vector3& direction, const matrix3& orientation, int32_t playerIndex) {
+  if (weaponStatic == nullptr) return nullptr;
+  const WeaponFireType type = weaponStatic->weaponFireType;
+  const WeaponFireMaker maker = MakerOf(type);
+  if (maker == nullptr) return nullptr;
+  WeaponFire* fire = maker(weaponStatic->weaponFireName, nullptr, nullptr, position, orientation);
+  if (fire == nullptr) return nullptr;
+  fire->m_playerIndex = playerIndex;
+  fire->setAccurate(true);
+  Launch(*fire, type, *weaponStatic, direction, false);
+  fire->m_type = type;
+  fire->initialize(weaponStatic);
+  fire->setEffect(weaponServices().bulletEffect(*fire));
+  return fire;
+}
+
+void weaponFireInstall() {
+  staticSetCreate(SobType::WeaponFire, &WeaponFireStatic::Create);
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.weaponFirePlayer = [](const WeaponFire* fire) { return static_cast<unsigned>(fire->m_playerIndex); };
+  hooks.weaponFireDeathEffect = [](const WeaponFire* fire) { return fire->getFireStatic()->getDeathType().c_str(); };
+  Sob::setHooks(hooks);
+}
+
+void weaponFireUninstall() {
+  staticSetCreate(SobType::WeaponFire, nullptr);
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.weaponFirePlayer = nullptr;
+  hooks.weaponFireDeathEffect = nullptr;
+  Sob::setHooks(hooks);
+}
