@@ -19,6 +19,7 @@
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
+#include "game/weapons/shipweapons.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
@@ -51,8 +52,7 @@ bool SimulationInstall() {
   // names.
   shipConfigFunctionsInstall();
   modifiersInstall();
-  // Ship types of the ship layer's class, ships rebuilt from saved games, and the ships'
-  // weapon pass as the world's stage.
+  // Ship types of the ship layer's class and ships rebuilt from saved games.
   ShipStatic::install();
   Ship::install();
   // The ships' flight controllers and the steering that feeds them.
@@ -62,7 +62,8 @@ bool SimulationInstall() {
   resourceInstall();
   // Carriers' holds, made for types with hold data and rebuilt from saves.
   ok &= ShipHold::install();
-  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  // The ships' weapons, with their pass as the world's weapon stage.
+  ok &= shipWeaponsInstall();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types.
   weaponStaticInstall();

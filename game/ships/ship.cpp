@@ -166,6 +166,7 @@ void Ship::RemoveAllSimData() {
     m_companions[Slot(kind)] = nullptr;
   }
   if (s_hooks.removeVisuals != nullptr) s_hooks.removeVisuals(*this);
+  if (s_hooks.removeWeapons != nullptr) s_hooks.removeWeapons(*this);
 }
 
 void Ship::RemoveFromSimulation() {

@@ -32,6 +32,7 @@ class Formation;
 class Ship;
 class Squadron;
 class Universe;
+class Weapon;
 
 /// A per-ship object the type asks for, owned by the ship and saved as an object of its own.
 /// The subsystem that owns each kind derives its class and installs its maker.
@@ -126,6 +127,8 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
     void (*resetShaderVars)(Ship& ship) = nullptr;
     /// The ship's sounds and visual effects end with its simulation.
     void (*removeVisuals)(Ship& ship) = nullptr;
+    /// Deletes the weapons of m_weapons and empties it.
+    void (*removeWeapons)(Ship& ship) = nullptr;
   };
   static void setHooks(const Hooks& hooks);
   static const Hooks& hooks();
@@ -274,7 +277,43 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// What a ping's radius is while the ship pings; a later subsystem installs it.
   static void setPingRadius(float (*radius)(const Ship& ship));
 
+  // ---- combat bookkeeping (shipcombat.cpp) ------------------------------------------------
+  /// 2 (special) while able to use its special weapons in a normal attack, else its active
+  /// command's weapon activation; 1 (normal only) without a command.
+  int32_t getWeaponActivation() const;
+  /// A weapon of this ship shot at an object of the player: marks the player (an index below
+  /// the world's player count) and restarts the attacking time.
+  void attackingPlayer(int32_t playerIndex);
+  bool isAttackingPlayer(int32_t playerIndex) const;
+  bool isAttacking() const { return m_attackingTime > 0.0f; }
+  /// Lists an enemy attacker (ignored without an owner, of the same or an allied owner) and
+  /// publishes the combat events of its arrival and direction.
+  void addAttacker(Ship* attacker);
+  void clearAttackingMeList() { m_shipsAttacking.clear(); }
+  bool isBeingAttacked() const { return !m_shipsAttacking.empty(); }
+  /// Keeps only the enemies in the attackers list.
+  void purgeFriendliesFromAttackingList();
+  void shipDidDamage(float amount) { m_damageDone += amount; }
+  void registerClearLineOfFire() { m_numberOfBlockedShots = 0; }
+  void registerBlockedLineOfFire() { ++m_numberOfBlockedShots; }
+  /// More blocked shots in a row than the tuning's "numberOfBlockedShotsBeforeMove".
+  bool blockedLineOfFire() const;
+  /// Whether two players are the same or a counts b among its allies; false when either is null.
+  static bool playersAllied(const Player* a, const Player* b);
+  /// The damage assessment of the update: on one step in the assessment period (staggered by
+  /// id), the combat event of the net damage taken over the period.
+  void assessDamage();
+  /// Counts the change towards the assessment and publishes the damaged and critically damaged
+  /// events as the health falls through their fractions.
+  void onHealthChange(float delta) override;
+  /// The point of the hull a shooter at from aims at: the centre without a random aim box; else
+  /// a point of the box near from's side, drawn from the game stream (three draws).
+  void getTargetOnSob(const vector3& from, vector3& point, vector3& normal, float spread) const override;
+
   // ---- state the other subsystems read and write -----------------------------------------
+  /// The ship's weapons in the order of its type's list; owned, created and deleted by the
+  /// weapons' layer (Hooks::setupWeapons and Hooks::removeWeapons).
+  std::vector<Weapon*> m_weapons;
   float m_attackingTime = 0.0f;
   std::vector<float> m_firedAtPlayerTime;
   float m_sensorsHiddenTime = 0.0f;

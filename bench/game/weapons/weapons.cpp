@@ -1,0 +1,170 @@
+// Target choice among 200 other targets, and the weapon pass of 500 gunships with four guns
+// each (two turrets, a fixed gun and a gimbal) locked on a moving target every step: the pass
+// runs inside the 100 ms world step.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/defs/defstatics.h"
+#include "game/defs/familylistmgr.h"
+#include "game/players/gamerandom.h"
+#include "game/weapons/weaponkinds.h"
+#include "game/weapons/weaponstatic.h"
+#include "game/world/itweak.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sob.h"
+#include "game/world/sob/sobid.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+SobStatic* TargetStatic(const std::string& name, SobStatic* reuse) {
+  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
+  s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 20.0f);
+  s->m_attackFamily = 0;
+  return s;
+}
+
+// A gunship or target: a position, a velocity and the identity orientation.
+class BenchSob : public Sob {
+ public:
+  BenchSob(const vector3& p, const vector3& v) : Sob(SobType::Ship, "Bench"), m_position(p), m_velocity(v) {
+    changedPosition();
+  }
+  const vector3& getPosition() const override { return m_position; }
+  const matrix3& getCoordSys() const override { return matrix3::ident; }
+  const vector3& getVelocity() const override { return m_velocity; }
+  vector3 m_position;
+  vector3 m_velocity;
+};
+
+struct World {
+  World() {
+    dir.write("scripts/tuning.lua", "CombatInfo = { maxWeaponOffsetTime = 0.6 }\n");
+    dir.write("scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n");
+    FilePath::RemoveAllAliases();
+    FilePath::AddAlias("data", "bench", 10, FilePathHD::Create(dir.path().c_str(), SM_Read));
+    ITweak::initialize();
+    FamilyListMgr::startup();
+    initAllRandomStreams();
+    SobID::Initialize();
+    staticSetCreate(SobType::Ship, &TargetStatic);
+    universe = new Universe();
+    Universe::installSobHooks();
+  }
+  ~World() {
+    weapons.clear();
+    sobs.clear();
+    types.clear();
+    delete universe;
+    universe = nullptr;
+    staticSetCreate(SobType::Ship, nullptr);
+    staticClose();
+    SobID::Shutdown();
+    shutdownAllRandomStreams();
+    FamilyListMgr::shutdown();
+    ITweak::shutdown();
+    FilePath::RemoveAllAliases();
+  }
+  WeaponStatic& Type(WeaponKind kind) {
+    types.push_back(std::make_unique<WeaponStatic>("Bench"));
+    WeaponStatic& t = *types.back();
+    t.weaponType = kind;
+    t.activation = WA_Normal;
+    t.fireParameters.weaponFireRange = 3000.0f;
+    t.fireParameters.weaponFireSpeed = 1500.0f;
+    t.useVelocityPred = true;
+    t.fireTime = 0.5f;
+    t.cosMaxAngleFromNorm = std::cos(0.5f);
+    t.MinAzimuth = -kPi;
+    t.MaxAzimuth = kPi;
+    t.MinDeclination = -kPi / 2.0f;
+    t.MaxDeclination = kPi / 2.0f;
+    t.AzimuthPerStep = t.DeclinationPerStep = 0.1f;
+    t.speedMultiplierWhenPointingAtTarget = 1.0f;
+    return t;
+  }
+  BenchSob& Add(const vector3& p, const vector3& v) {
+    sobs.push_back(std::make_unique<BenchSob>(p, v));
+    return *sobs.back();
+  }
+  Weapon& Gun(BenchSob& owner, WeaponStatic& type) {
+    mount.weaponTypeName = type.getName();
+    weapons.emplace_back(type.CreateAndBindWeapon(&owner, 0));
+    weapons.back()->bindData(&type, &mount);
+    return *weapons.back();
+  }
+  vr2test::TempDir dir;
+  std::vector<std::unique_ptr<WeaponStatic>> types;
+  std::vector<std::unique_ptr<BenchSob>> sobs;
+  std::vector<std::unique_ptr<Weapon>> weapons;
+  WeaponClassSpecificInfo mount{"Bench", "Mount", "Fire"};
+};
+
+// A turret whose candidate is out of range looks at 200 other targets, of which only the last
+// is reachable; "every step" runs the look on each call, "staggered" on one step in ten.
+void BM_TargetChoiceWithSecondaries(benchmark::State& state) {
+  World world;
+  WeaponStatic& type = world.Type(WK_AnimatedTurret);
+  type.shootAtSecondaries = true;
+  type.trackOutOfArc = false;
+  BenchSob& owner = world.Add({}, {});
+  Weapon& gun = world.Gun(owner, type);
+  BenchSob& far = world.Add({0.0f, 0.0f, 9000.0f}, {});
+  Selection others;
+  for (int i = 0; i < 199; ++i)
+    others.push_back(&world.Add({static_cast<float>(i) * 10.0f, 0.0f, 5000.0f}, {}));
+  others.push_back(&world.Add({0.0f, 0.0f, 2000.0f}, {}));
+  const WeaponTargetInfo candidate(&far, {}, {}, far.getPosition());
+  const bool everyStep = state.range(0) != 0;
+  for (auto _ : state) {
+    if (everyStep) {
+      while ((universe->getFrameCount() + owner.getSobID().getNumberPartOfID()) % 10 != 0) universe->incrementFrameCount();
+    }
+    gun.resetTarget();
+    benchmark::DoNotOptimize(gun.target(candidate, others));
+    universe->incrementFrameCount();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TargetChoiceWithSecondaries)->ArgName("everyStep")->Arg(1)->Arg(0);
+
+// The weapon pass: every gun of 500 ships locks on its ship's target and shoots, once per step.
+void BM_WeaponPass(benchmark::State& state) {
+  World world;
+  WeaponStatic* types[4] = {&world.Type(WK_AnimatedTurret), &world.Type(WK_Fixed), &world.Type(WK_Gimble),
+                            &world.Type(WK_AnimatedTurret)};
+  types[1]->burstFireTime = 1.0f;
+  types[1]->burstWaitTime = 2.0f;
+  constexpr int kShips = 500;
+  std::vector<BenchSob*> ships, targets;
+  for (int i = 0; i < kShips; ++i) {
+    const float f = static_cast<float>(i);
+    ships.push_back(&world.Add({f * 50.0f, 0.0f, 0.0f}, {}));
+    targets.push_back(&world.Add({f * 50.0f + 300.0f, std::sin(f) * 500.0f, 1500.0f}, {-40.0f, 10.0f, 5.0f}));
+    for (WeaponStatic* type : types) world.Gun(*ships.back(), *type);
+  }
+  const Selection none(2);
+  for (auto _ : state) {
+    universe->incrementFrameCount();
+    for (size_t w = 0; w < world.weapons.size(); ++w) {
+      BenchSob& target = *targets[w / 4];
+      world.weapons[w]->lockOn(WeaponTargetInfo(&target, {}, {}, target.getPosition()), none);
+    }
+    for (auto& weapon : world.weapons) benchmark::DoNotOptimize(weapon->shoot(0.1f));
+    for (BenchSob* target : targets) target->m_position += target->m_velocity * 0.1f;
+  }
+  state.SetItemsProcessed(state.iterations() * kShips * 4);
+}
+BENCHMARK(BM_WeaponPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "game/weapons/shipweapons.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "core/strings.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/weapons/weapon.h"
+#include "game/weapons/weaponkinds.h"
+#include "game/weapons/weaponstatic.h"
+#include "game/world/itweak.h"
+#include "game/world/universe.h"
+
+namespace {
+
+ShipCombatAnimationHooks s_animation;
+
+bool StateOn(Ship& ship, const char* state) {
+  return s_animation.isStateOn != nullptr && s_animation.isStateOn(ship, state);
+}
+
+bool ActiveUnder(const Weapon& weapon, int32_t activation) {
+  return weapon.m_enabled && weapon.getStatic()->activatesOn(activation);
+}
+
+}  // namespace
+
+void setShipCombatAnimationHooks(const ShipCombatAnimationHooks& hooks) { s_animation = hooks; }
+
+void shipSetupWeapons(Ship& ship) {
+  WeaponStaticInfo* mounts = weaponStaticInfoOf(const_cast<SobStatic&>(*ship.Sob::getStatic()), false);
+  if (mounts == nullptr) return;
+  for (size_t j = 0; j < mounts->weapons.size(); ++j) {
+    WeaponStatic* type = WeaponStatic::Create(mounts->weapons[j]->weaponTypeName, nullptr, false);
+    if (type == nullptr) continue;
+    if (Weapon* weapon = type->CreateAndBindWeapon(&ship, static_cast<int32_t>(j)))
+      ship.m_weapons.push_back(weapon);
+  }
+}
+
+void shipRemoveWeapons(Ship& ship) {
+  for (Weapon* weapon : ship.m_weapons) delete weapon;
+  ship.m_weapons.clear();
+}
+
+void shipWeaponUpdate(Ship& ship, float dt) {
+  ship.m_weaponsFiredLastTurn = false;
+  for (Weapon* weapon : ship.m_weapons)
+    if (weapon->shoot(dt)) ship.m_weaponsFiredLastTurn = true;
+}
+
+void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const Selection& others) {
+  if (!ship.isCurrentlyAble(AB_Targeting)) return;
+  Sob* sob = target.getTarget();
+  SobWithMesh* mesh = sob != nullptr ? sob->getSobMeshPtr() : nullptr;
+  if (mesh != nullptr && mesh->getPlayerOwner() != nullptr &&
+      (sob->getPosition() - ship.getPosition()).length() <= shipGetMaxActiveWeaponRange(ship))
+    ship.attackingPlayer(mesh->getPlayerOwner()->getPlayerIndex());
+  if (StateOn(ship, "_CodeGreen") && s_animation.setStateOn != nullptr) s_animation.setStateOn(ship, "_CodeRed");
+  for (Weapon* weapon : ship.m_weapons)
+    if (!weapon->getStatic()->useCodeRed || StateOn(ship, "_CodeRed")) weapon->lockOn(target, others);
+}
+
+void shipFlushWeaponTargets(Ship& ship) {
+  for (Weapon* weapon : ship.m_weapons) weapon->resetTarget();
+}
+
+void shipFireDroppables(Ship& ship, const vector3& point, std::vector<Sob*>& created) {
+  for (Weapon* weapon : ship.m_weapons)
+    if (Sob* shot = weapon->blindFire(WA_Dropped, point)) created.push_back(shot);
+}
+
+void shipSetEnableDisableWeapon(Ship& ship, const char* name, bool enable) {
+  for (Weapon* weapon : ship.m_weapons)
+    if (weapon->getMount() != nullptr && strimatch(weapon->getMount()->mountName.c_str(), name)) weapon->m_enabled = enable;
+}
+
+Weapon* shipGetWeaponWithID(const Ship& ship, int32_t id) {
+  for (Weapon* weapon : ship.m_weapons)
+    if (weapon->m_weaponIndex == id) return weapon;
+  return nullptr;
+}
+
+int32_t shipGetNumberOfWeaponsWithActivation(const Ship& ship, int32_t activation) {
+  return static_cast<int32_t>(std::count_if(ship.m_weapons.begin(), ship.m_weapons.end(), [&](const Weapon* weapon) {
+    return weapon->getStatic()->activation == activation;
+  }));
+}
+
+float shipGetMinActiveWeaponRange(const Ship& ship) {
+  const int32_t activation = ship.getWeaponActivation();
+  float range = std::numeric_limits<float>::max();
+  for (const Weapon* weapon : ship.m_weapons)
+    if (ActiveUnder(*weapon, activation)) range = std::min(range, weapon->getStatic()->fireParameters.weaponFireRange);
+  return range;
+}
+
+float shipGetMaxActiveWeaponRange(const Ship& ship) {
+  const int32_t activation = ship.getWeaponActivation();
+  float range = 0.0f;
+  for (const Weapon* weapon : ship.m_weapons)
+    if (ActiveUnder(*weapon, activation)) range = std::max(range, weapon->getStatic()->fireParameters.weaponFireRange);
+  return range;
+}
+
+float shipGetPerSecondDamageRating(const Ship& ship) {
+  float sum = 0.0f;
+  for (const Weapon* weapon : ship.m_weapons) sum += weapon->getPerSecondDamageRating();
+  return sum;
+}
+
+bool shipWeaponsInstall() {
+  Ship::Hooks hooks = Ship::hooks();
+  hooks.setupWeapons = &shipSetupWeapons;
+  hooks.removeWeapons = &shipRemoveWeapons;
+  hooks.weaponUpdate = &shipWeaponUpdate;
+  hooks.hasSpecialWeapon = [](const Ship& ship) { return shipGetNumberOfWeaponsWithActivation(ship, WA_Special) > 0; };
+  hooks.updateDamageAssessment = [](Ship& ship, float) { ship.assessDamage(); };
+  Ship::setHooks(hooks);
+  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
+  Formation::ShipCalls calls = Formation::shipCalls();
+  calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
+  calls.flushWeaponTargets = &shipFlushWeaponTargets;
+  Formation::setShipCalls(calls);
+  return weaponKindsInstall();
+}

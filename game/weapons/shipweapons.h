@@ -1,0 +1,57 @@
+#pragma once
+// The ship's side of its weapons: creating them from its type's mounts, the weapon pass of the
+// world step, locking them on the attack road's targets and the queries other subsystems make
+// of a ship's guns. The world's weapon stage and the ship's weapon hooks are installed here.
+//
+// Main thread only, inside the world step. A ship owns its weapons (Ship::m_weapons) from its
+// creation until it leaves the simulation.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector.h"
+
+class Selection;
+class Ship;
+class Sob;
+class Weapon;
+class WeaponTargetInfo;
+
+/// The ship's mesh-animation states the attack road reads and sets; each may be null (then a
+/// ship is never in "_CodeRed" and nothing is switched).
+struct ShipCombatAnimationHooks {
+  bool (*isStateOn)(Ship& ship, const char* state) = nullptr;
+  void (*setStateOn)(Ship& ship, const char* state) = nullptr;
+};
+void setShipCombatAnimationHooks(const ShipCombatAnimationHooks& hooks);
+
+/// Creates the weapons of the type's mounts, in order (a mount whose type does not load gets
+/// none).
+void shipSetupWeapons(Ship& ship);
+/// Deletes the ship's weapons.
+void shipRemoveWeapons(Ship& ship);
+/// The weapon pass: shoot on every weapon; sets m_weaponsFiredLastTurn when one fired.
+void shipWeaponUpdate(Ship& ship, float dt);
+/// Locks every weapon on the target (nothing while the ship cannot target), and marks the
+/// target's player attacked when it lies within the ship's largest active range.
+void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const Selection& others);
+/// Forgets every weapon's target.
+void shipFlushWeaponTargets(Ship& ship);
+/// Every weapon fires blind with the dropped activation towards the point; each object created
+/// is appended to created.
+void shipFireDroppables(Ship& ship, const vector3& point, std::vector<Sob*>& created);
+/// Enables or disables the weapons whose mount name equals name without regard to case.
+void shipSetEnableDisableWeapon(Ship& ship, const char* name, bool enable);
+/// The weapon with that index on the ship, or null.
+Weapon* shipGetWeaponWithID(const Ship& ship, int32_t id);
+/// The number of weapons whose type's activation equals activation exactly.
+int32_t shipGetNumberOfWeaponsWithActivation(const Ship& ship, int32_t activation);
+/// The smallest and largest range of the enabled weapons active under the ship's activation:
+/// the largest float and 0 without any.
+float shipGetMinActiveWeaponRange(const Ship& ship);
+float shipGetMaxActiveWeaponRange(const Ship& ship);
+float shipGetPerSecondDamageRating(const Ship& ship);
+
+/// Installs the ship's weapon hooks and its damage assessment, the world's weapon stage, the formations' weapon calls and
+/// the load's factories of weapons; false when a factory's name is unknown.
+bool shipWeaponsInstall();

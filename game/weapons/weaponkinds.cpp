@@ -1,0 +1,354 @@
+#include "game/weapons/weaponkinds.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "core/math/matrix.h"
+#include "core/debug.h"
+#include "core/math/scalar.h"
+#include "game/defs/defstatics.h"
+#include "game/players/player.h"
+#include "game/world/collision/collision.h"
+#include "game/world/sob/sob.h"
+#include "game/world/universe.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 6.28318530717959f;
+
+// Into (-pi, pi] by whole turns.
+float WrapAngle(float a) {
+  while (a > kPi) a -= kTwoPi;
+  while (a <= -kPi) a += kTwoPi;
+  return a;
+}
+
+// The checks every kind makes first: a live target the weapon may hit.
+bool MayTarget(const Weapon& weapon, const WeaponTargetInfo& target) {
+  const Sob* sob = target.getTarget();
+  if (sob == nullptr) return false;
+  const SobStatic* s = sob->getStatic();
+  return weapon.getAccuracy(s != nullptr ? s->GetAttackFamilyIndex() : -1) != 0.0f;
+}
+
+bool InRangeOf(const Weapon& weapon, const WeaponTargetInfo& target, bool boundIncluded) {
+  const vector3 d = target.m_rangeTarget - weapon.getWSPosition();
+  const float range = weapon.getStatic()->fireParameters.weaponFireRange;
+  return boundIncluded ? d.lengthSquared() <= range * range : d.lengthSquared() < range * range;
+}
+
+// A loading projectile gun accepts any target and keeps its aim; an instant-hit gun always
+// tests.
+bool Loading(Weapon& weapon) {
+  return weapon.getStatic()->weaponFireType != WeaponFireType::InstantHit && !weapon.ourTurnToFire();
+}
+
+}  // namespace
+
+// ---- fixed ---------------------------------------------------------------------------------------
+
+void WeaponFixed::getWorldSpaceMuzzle(vector3& position, vector3& direction) const {
+  position = restToWorldPoint(m_mount != nullptr ? m_mount->muzzleOffset : vector3::zero);
+  direction = restToWorldVector({0.0f, 0.0f, 1.0f});
+}
+
+void WeaponFixed::getWorldSpaceMuzzle(vector3& position, vector3& direction, vector3& up) const {
+  getWorldSpaceMuzzle(position, direction);
+  up = restToWorldVector({0.0f, 1.0f, 0.0f});
+}
+
+bool WeaponFixed::inCone(const WeaponTargetInfo& target, vector3* direction) const {
+  if (!InRangeOf(*this, target, false)) return false;
+  vector3 t = getTargetInGunRestCoords(target);
+  t.Normalize();
+  if (direction != nullptr) *direction = t;
+  return t.z >= m_static->cosMaxAngleFromNorm;
+}
+
+bool WeaponFixed::canReachTarget(const WeaponTargetInfo& target) {
+  if (!MayTarget(*this, target)) return false;
+  if (Loading(*this)) return true;
+  return inCone(target, nullptr);
+}
+
+void WeaponFixed::aimAtCurrentTarget() {
+  if (Loading(*this)) return;
+  if (m_slaveDriver != nullptr) {
+    slave();
+    return;
+  }
+  m_isTargeted = inCone(m_ActualTarget, nullptr) ? 1 : 0;
+}
+
+bool WeaponFixed::save(SaveGameData* data, SaveType type) {
+  static const SaveData kRows[] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
+  return saveDescribed(data, type, "WeaponFixed", kRows, 1) && saveBase(data, type);
+}
+
+bool WeaponFixed::restore(SaveGameData* data) {
+  static const SaveData kRows[] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
+  return restoreDescribed(data, "WeaponFixed", kRows, 1) && restoreBase(data);
+}
+
+// ---- gimbal --------------------------------------------------------------------------------------
+
+void WeaponGimble::getWorldSpaceMuzzle(vector3& position, vector3& direction) const {
+  position = restToWorldPoint(m_mount != nullptr ? m_mount->muzzleOffset : vector3::zero);
+  direction = restToWorldVector(m_cachedAim);
+}
+
+void WeaponGimble::getWorldSpaceMuzzle(vector3& position, vector3& direction, vector3& up) const {
+  getWorldSpaceMuzzle(position, direction);
+  vector3 u = cross(cross({0.0f, 1.0f, 0.0f}, m_cachedAim), m_cachedAim);
+  u.Normalize();
+  up = restToWorldVector(u);
+}
+
+void WeaponGimble::aimAtCurrentTarget() {
+  if (Loading(*this)) return;
+  if (m_slaveDriver != nullptr) {
+    slave();
+    return;
+  }
+  vector3 aim;
+  m_isTargeted = 0;
+  if (inCone(m_ActualTarget, &aim)) {
+    m_isTargeted = 1;
+    m_cachedAim = aim;
+  }
+}
+
+namespace {
+const SaveData kGimbleRows[] = {{"m_cachedAim", 1, 12, offsetof(WeaponGimble, m_cachedAim), SK_Records,
+                                 SDF_Deterministic, nullptr, nullptr}};
+}  // namespace
+
+bool WeaponGimble::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "WeaponGimble", kGimbleRows, 1) && saveBase(data, type);
+}
+
+bool WeaponGimble::restore(SaveGameData* data) {
+  return restoreDescribed(data, "WeaponGimble", kGimbleRows, 1) && restoreBase(data);
+}
+
+// ---- turret --------------------------------------------------------------------------------------
+
+WeaponAnimatedTurret::~WeaponAnimatedTurret() {
+  if (m_turretSound != WeaponServices::InvalidEmitter) weaponServices().removeEmitter(m_turretSound, false);
+}
+
+void WeaponAnimatedTurret::bindData(const WeaponStatic* type, WeaponClassSpecificInfo* mount) {
+  Weapon::bindData(type, mount);
+  m_bThreeSixty = std::fabs(type->MaxAzimuth - type->MinAzimuth) >= kTwoPi;
+}
+
+bool WeaponAnimatedTurret::slave() {
+  const bool on = Weapon::slave();
+  if (const auto* master = dynamic_cast<const WeaponAnimatedTurret*>(m_slaveDriver)) {
+    m_azimuthOffset = master->m_azimuthOffset;
+    m_declinationOffset = master->m_declinationOffset;
+  }
+  return on;
+}
+
+void WeaponAnimatedTurret::getWorldSpaceMuzzle(vector3& position, vector3& direction, vector3& up) const {
+  matrix3 rx, ry;
+  rx.MakeRotateX(m_declinationOffset);
+  ry.MakeRotateY(m_azimuthOffset);
+  const vector3 offset = m_mount != nullptr ? m_mount->muzzleOffset : vector3::zero;
+  const vector3 pivot = m_mount != nullptr ? m_mount->latitudePivot : vector3::zero;
+  position = restToWorldPoint((offset * rx + pivot) * ry);
+  direction = restToWorldVector(vector3{0.0f, 0.0f, 1.0f} * rx * ry);
+  up = restToWorldVector(vector3{0.0f, 1.0f, 0.0f} * rx * ry);
+}
+
+void WeaponAnimatedTurret::getWorldSpaceMuzzle(vector3& position, vector3& direction) const {
+  vector3 up;
+  getWorldSpaceMuzzle(position, direction, up);
+}
+
+void WeaponAnimatedTurret::getAnglesToTarget(const WeaponTargetInfo& target, float& azimuth,
+                                             float& declination) const {
+  const vector3 t = getTargetInGunRestCoords(target);
+  vector3 h{t.x, 0.0f, t.z};
+  h.Normalize();
+  azimuth = -std::atan2(h.x, h.z);
+  matrix3 ry;
+  ry.MakeRotateY(azimuth);
+  const vector3 p = (m_mount != nullptr ? m_mount->latitudePivot : vector3::zero) * ry;
+  vector3 d = t - p;
+  d.Normalize();
+  declination = safeACos(dot(d, h));
+  if (d.y < 0.0f) declination = -declination;
+}
+
+bool WeaponAnimatedTurret::canReachTarget(const WeaponTargetInfo& target) {
+  if (!MayTarget(*this, target) || !InRangeOf(*this, target, true)) return false;
+  float azimuth = 0.0f, declination = 0.0f;
+  getAnglesToTarget(target, azimuth, declination);
+  return azimuth >= m_static->MinAzimuth && azimuth <= m_static->MaxAzimuth &&
+         declination >= m_static->MinDeclination && declination <= m_static->MaxDeclination;
+}
+
+bool WeaponAnimatedTurret::interpolateNewAngle(float& angle, float difference, float step) {
+  if (std::fabs(difference) <= step) {
+    angle += difference;
+    return true;
+  }
+  angle += difference >= 0.0f ? step : -step;
+  return false;
+}
+
+bool WeaponAnimatedTurret::moveAzimuthTo(float wanted, float step) {
+  float delta = wanted - m_azimuthOffset;
+  if (m_bThreeSixty) delta = WrapAngle(delta);
+  const bool arrived = interpolateNewAngle(m_azimuthOffset, delta, step);
+  m_azimuthOffset = WrapAngle(m_azimuthOffset);
+  if (!m_bThreeSixty) {
+    if (m_azimuthOffset < m_static->MinAzimuth) m_azimuthOffset = m_static->MinAzimuth;
+    if (m_azimuthOffset > m_static->MaxAzimuth) m_azimuthOffset = m_static->MaxAzimuth;
+  }
+  return arrived;
+}
+
+void WeaponAnimatedTurret::clampDeclination() {
+  if (m_declinationOffset < m_static->MinDeclination) m_declinationOffset = m_static->MinDeclination;
+  if (m_declinationOffset > m_static->MaxDeclination) m_declinationOffset = m_static->MaxDeclination;
+}
+
+void WeaponAnimatedTurret::updateTurningSound(bool onTarget, const Sob& target) {
+  WeaponServices& services = weaponServices();
+  if (onTarget) {
+    if (m_turretSound != WeaponServices::InvalidEmitter) services.removeEmitter(m_turretSound, false);
+    m_turretSound = WeaponServices::InvalidEmitter;
+    return;
+  }
+  const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+  Visibility* seen = const_cast<Sob&>(target).getVisibility();
+  if (local == nullptr || local->getPlayerIndex() < 0 ||
+      static_cast<unsigned>(local->getPlayerIndex()) >= seen->getPlayerCount() ||
+      seen->getLevel(static_cast<unsigned>(local->getPlayerIndex())) != 2)
+    return;
+  vector3 muzzle, direction;
+  getWorldSpaceMuzzle(muzzle, direction);
+  if (m_turretSound == WeaponServices::InvalidEmitter) {
+    m_turretSound = services.addEmitter(m_static->turretSound, muzzle);
+  } else {
+    services.setEmitterPosition(m_turretSound, muzzle);
+  }
+}
+
+void WeaponAnimatedTurret::aimAtCurrentTarget() {
+  if (m_slaveDriver != nullptr) {
+    slave();
+    return;
+  }
+  bool intersect = false;
+  Sob* sob = m_ActualTarget.getTarget();
+  const auto* type = sob != nullptr && sob->getShipPtr() != nullptr
+                         ? dynamic_cast<const ShipStaticBase*>(sob->getStatic())
+                         : nullptr;
+  if (type != nullptr && type->m_useTargetRandom) {
+    vector3 muzzle, direction;
+    getWorldSpaceMuzzle(muzzle, direction);
+    const Collision::Segment barrel(muzzle, direction * m_static->fireParameters.weaponFireRange);
+    // The aim box: the share of the model's box that the type's random aim points may take.
+    const vector3 e = type->m_localBox.extents;
+    const float lo[3] = {type->m_targetRandomPointXMin, type->m_targetRandomPointYMin, type->m_targetRandomPointZMin};
+    const float hi[3] = {type->m_targetRandomPointXMax, type->m_targetRandomPointYMax, type->m_targetRandomPointZMax};
+    const float ext[3] = {e.x, e.y, e.z};
+    float half[3], centre[3];
+    for (int j = 0; j < 3; ++j) {
+      half[j] = ext[j] * (hi[j] - lo[j]) / 2.0f;
+      centre[j] = ext[j] * (hi[j] + lo[j]) / 2.0f;
+    }
+    const matrix3& m = sob->getCoordSys();
+    Collision::OBB box;
+    box.center = sob->getPosition() + vector3{centre[0], centre[1], centre[2]} * m;
+    for (int j = 0; j < 3; ++j) box.axis[j] = m.GetRow(j);
+    box.extents = {half[0], half[1], half[2]};
+    intersect = Collision::Intersect(box, barrel);
+    updateTurningSound(intersect, *sob);
+  }
+  float azimuth = 0.0f, declination = 0.0f;
+  getAnglesToTarget(m_ActualTarget, azimuth, declination);
+  const float factor = intersect ? m_static->speedMultiplierWhenPointingAtTarget : 1.0f;
+  const bool azimuthArrived = moveAzimuthTo(azimuth, m_static->AzimuthPerStep * factor);
+  const bool declinationArrived =
+      interpolateNewAngle(m_declinationOffset, declination - m_declinationOffset, m_static->DeclinationPerStep * factor);
+  clampDeclination();
+  m_isTargeted = (azimuthArrived && declinationArrived) || intersect ? 1 : 0;
+}
+
+void WeaponAnimatedTurret::MoveToHomePosition() {
+  if (m_slaveDriver != nullptr) {
+    slave();
+    return;
+  }
+  moveAzimuthTo(0.0f, m_static->AzimuthPerStep * 0.5f);
+  interpolateNewAngle(m_declinationOffset, -m_declinationOffset, m_static->DeclinationPerStep * 0.5f);
+  clampDeclination();
+}
+
+void WeaponAnimatedTurret::findNewPointOnTarget(WeaponTargetInfo& target) {
+  Sob* sob = target.getTarget();
+  if (sob == nullptr) return;
+  vector3 point, normal;
+  sob->getTargetOnSob(getWSPosition(), point, normal, 0.0f);
+  target.reset(sob, point, normal, target.m_rangeTarget);
+}
+
+namespace {
+const SaveData kTurretRows[] = {
+    {"m_bThreeSixty", 1, 1, offsetof(WeaponAnimatedTurret, m_bThreeSixty), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_azimuthOffset", 1, 4, offsetof(WeaponAnimatedTurret, m_azimuthOffset), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_declinationOffset", 1, 4, offsetof(WeaponAnimatedTurret, m_declinationOffset), SK_Records, SDF_Deterministic,
+     nullptr, nullptr},
+};
+}  // namespace
+
+bool WeaponAnimatedTurret::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "WeaponAnimatedTurret", kTurretRows, 3) && saveBase(data, type);
+}
+
+bool WeaponAnimatedTurret::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "WeaponAnimatedTurret", kTurretRows, 3)) return false;
+  SaveNormaliseBool(m_bThreeSixty);
+  return restoreBase(data);
+}
+
+// ---- makers --------------------------------------------------------------------------------------
+
+Weapon* WeaponStatic::CreateAndBindWeapon(Sob* owner, int32_t index) {
+  Weapon* weapon = nullptr;
+  switch (weaponType) {
+    case WK_Fixed: weapon = new WeaponFixed(owner); break;
+    case WK_Gimble: weapon = new WeaponGimble(owner); break;
+    case WK_AnimatedTurret: weapon = new WeaponAnimatedTurret(owner); break;
+    default: dbFatalf("Bad weopon type defined!");
+  }
+  weapon->m_weaponIndex = index;
+  WeaponClassSpecificInfo* mount = nullptr;
+  const SobStatic* ownerType = owner != nullptr ? owner->getStatic() : nullptr;
+  if (WeaponStaticInfo* mounts =
+          ownerType != nullptr ? weaponStaticInfoOf(const_cast<SobStatic&>(*ownerType), false) : nullptr) {
+    if (index >= 0 && static_cast<size_t>(index) < mounts->weapons.size())
+      mount = mounts->weapons[static_cast<size_t>(index)].get();
+  }
+  weapon->bindData(this, mount);
+  return weapon;
+}
+
+bool weaponKindsInstall() {
+  return SaveObjectRegistryInstall("WeaponFixed", [](SaveGameData* d) -> SaveObject* { return new WeaponFixed(d); }) &&
+         SaveObjectRegistryInstall("WeaponGimble",
+                                   [](SaveGameData* d) -> SaveObject* { return new WeaponGimble(d); }) &&
+         SaveObjectRegistryInstall("WeaponAnimatedTurret",
+                                   [](SaveGameData* d) -> SaveObject* { return new WeaponAnimatedTurret(d); });
+}

@@ -1,0 +1,84 @@
+#include "game/weapons/weapontargetinfo.h"
+
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "core/math/matrix.h"
+#include "game/weapons/weapon.h"
+#include "game/world/sob/sob.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+const WeaponTargetInfo WeaponTargetInfo::zero;
+
+WeaponTargetInfo::WeaponTargetInfo(Sob* sob, const vector3& localPoint, const vector3& localNormal,
+                                   const vector3& rangeTarget) {
+  if (sob != nullptr) reset(sob, localPoint, localNormal, rangeTarget);
+}
+
+WeaponTargetInfo::WeaponTargetInfo(const WeaponTargetInfo& other)
+    : Saveable(other),
+      m_sobID(other.m_sobID),
+      m_localPoint(other.m_localPoint),
+      m_localNormal(other.m_localNormal),
+      m_rangeTarget(other.m_rangeTarget) {}
+
+WeaponTargetInfo& WeaponTargetInfo::operator=(const WeaponTargetInfo& other) {
+  m_sobID = other.m_sobID;
+  m_localPoint = other.m_localPoint;
+  m_localNormal = other.m_localNormal;
+  m_rangeTarget = other.m_rangeTarget;
+  return *this;
+}
+
+void WeaponTargetInfo::reset(Sob* sob, const vector3& localPoint, const vector3& localNormal,
+                             const vector3& rangeTarget) {
+  m_sobID = sob != nullptr ? sob->getSobID() : SobID();
+  m_localPoint = localPoint;
+  m_localNormal = localNormal;
+  m_rangeTarget = rangeTarget;
+}
+
+vector3 WeaponTargetInfo::getWSTargetPosition() const {
+  const Sob* sob = getTarget();
+  if (sob == nullptr) return vector3::zero;
+  return sob->getPosition() + m_localPoint * sob->getCoordSys();
+}
+
+vector3 WeaponTargetInfo::getWSTargetNormal() const {
+  const Sob* sob = getTarget();
+  if (sob == nullptr) return vector3::zero;
+  return m_localNormal * sob->getCoordSys();
+}
+
+vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon) const {
+  const Sob* sob = getTarget();
+  if (sob == nullptr) return vector3::zero;
+  const vector3 p = getWSTargetPosition();
+  if (!weapon.usesVelocityPrediction()) return p;
+  // Two estimates of the flight time, no more; the shooter's own motion is left out.
+  const vector3 gun = weapon.getWSPosition();
+  const float speed = weapon.getStatic()->fireParameters.weaponFireSpeed;
+  const vector3 v = sob->getVelocityOfBSPosition(m_localPoint);
+  const float t1 = (p - gun).length() / speed;
+  const vector3 p1 = p + v * t1;
+  const float t2 = (p1 - gun).length() / speed;
+  return p + v * t2;
+}
+
+const SaveData WeaponTargetInfo::kSaveRows[] = {
+    {"m_sobID", 1, 4, offsetof(WeaponTargetInfo, m_sobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_localPoint", 1, 12, offsetof(WeaponTargetInfo, m_localPoint), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_localNormal", 1, 12, offsetof(WeaponTargetInfo, m_localNormal), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_rangeTarget", 1, 12, offsetof(WeaponTargetInfo, m_rangeTarget), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+};
+
+bool WeaponTargetInfo::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "WeaponTargetInfo", kSaveRows, sizeof(kSaveRows) / sizeof(kSaveRows[0]));
+}
+
+bool WeaponTargetInfo::restore(SaveGameData* data) {
+  return restoreDescribed(data, "WeaponTargetInfo", kSaveRows, sizeof(kSaveRows) / sizeof(kSaveRows[0]));
+}

@@ -1,0 +1,81 @@
+// The ship's side of its weapons: the attack road's lock, the weapon pass and the queries of a
+// ship's guns.
+
+#include <gtest/gtest.h>
+
+#include "tests/game/weapons/gunship_fixture.h"
+
+namespace {
+
+using gunshiptest::Shots;
+using gunshiptest::WeaponWorld;
+
+class ShipWeaponsTest : public WeaponWorld {};
+
+TEST_F(ShipWeaponsTest, ADisabledShipLocksNothingAndMarksNoBattle) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  Weapon& gun = Mount(ship, NewType(WK_Fixed));
+  ship.m_disabledTime = 5.0f;
+  ship.applyMultipliersAndAbilities();
+  shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+  EXPECT_FALSE(gun.m_bLockedOn);
+  EXPECT_FALSE(ship.isAttacking());
+
+  ship.removeTemporaryAbilities();
+  ship.m_disabledTime = 0.0f;
+  shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+  EXPECT_TRUE(gun.m_bLockedOn);
+  EXPECT_TRUE(ship.isAttacking());
+}
+
+TEST_F(ShipWeaponsTest, ATargetBeyondTheLargestRangeIsLockedButMarksNoBattle) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 4000.0f});
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.fireParameters.weaponFireRange = 3000.0f;
+  type.trackOutOfArc = true;
+  Weapon& gun = Mount(ship, type);
+  shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+  EXPECT_TRUE(gun.m_bLockedOn);
+  EXPECT_FALSE(ship.isAttacking());
+}
+
+TEST_F(ShipWeaponsTest, TheWorldsWeaponStageRunsEveryAwakeShipsGuns) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  Mount(ship, NewType(WK_Fixed));
+  Mount(ship, NewType(WK_Gimble));
+  shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+  universe->simulate();
+  EXPECT_EQ(Shots().size(), 2u);
+  EXPECT_TRUE(ship.m_weaponsFiredLastTurn);
+  universe->simulate();
+  EXPECT_FALSE(ship.m_weaponsFiredLastTurn) << "no lock in this step";
+}
+
+TEST_F(ShipWeaponsTest, QueriesCountOnlyTheActiveEnabledGuns) {
+  Ship& ship = Gunship(nullptr, {});
+  WeaponStatic& near = NewType(WK_Fixed);
+  near.fireParameters.weaponFireRange = 1000.0f;
+  WeaponStatic& special = NewType(WK_Fixed);
+  special.activation = WA_Special;
+  special.fireParameters.weaponFireRange = 9000.0f;
+  Weapon& first = Mount(ship, near);
+  Mount(ship, special);
+  Mount(ship, NewType(WK_AnimatedTurret));
+  EXPECT_EQ(shipGetMinActiveWeaponRange(ship), 1000.0f);
+  EXPECT_EQ(shipGetMaxActiveWeaponRange(ship), 5000.0f);
+  EXPECT_EQ(shipGetNumberOfWeaponsWithActivation(ship, WA_Special), 1);
+  EXPECT_EQ(shipGetNumberOfWeaponsWithActivation(ship, WA_Normal), 2);
+  shipSetEnableDisableWeapon(ship, "MOUNT", false);
+  EXPECT_FALSE(first.m_enabled);
+  EXPECT_EQ(shipGetMaxActiveWeaponRange(ship), 0.0f);
+  EXPECT_EQ(shipGetWeaponWithID(ship, 2), ship.m_weapons[2]);
+  EXPECT_EQ(shipGetWeaponWithID(ship, 3), nullptr);
+}
+
+}  // namespace

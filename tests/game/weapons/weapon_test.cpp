@@ -1,0 +1,256 @@
+// The weapon's cadence and gates: random pauses, the lock that a shot needs, activations, the
+// line of fire, bursts and the choice among other targets.
+
+#include <gtest/gtest.h>
+
+#include "tests/game/weapons/gunship_fixture.h"
+
+namespace {
+
+using gunshiptest::kDegrees;
+using gunshiptest::Shots;
+using gunshiptest::WeaponWorld;
+
+class WeaponTest : public WeaponWorld {};
+
+TEST_F(WeaponTest, AnIdleWeaponDrawsItsPauseBelowTheSmallerOfFireTimeAndTheCap) {
+  const struct {
+    float fireTime, cap;
+  } kCases[] = {{2.0f, 0.6f}, {0.3f, 0.3f}};
+  for (const auto& c : kCases) {
+    WeaponStatic& type = NewType(WK_Fixed);
+    type.fireTime = c.fireTime;
+    Weapon& gun = Mount(Gunship(nullptr, {}), type);
+    int draws = 0;
+    float largest = 0.0f;
+    for (int step = 0; step < 2000; ++step) {
+      const float before = gun.m_pauseBeforeFiring;
+      const auto state = StreamState();
+      gun.shoot(0.1f);
+      if (StreamState() == state) continue;
+      ++draws;
+      EXPECT_LE(before, 0.1f) << "a pause is drawn only once the last one ran out";
+      EXPECT_GE(gun.m_pauseBeforeFiring, 0.0f);
+      EXPECT_LT(gun.m_pauseBeforeFiring, c.cap);
+      largest = std::max(largest, gun.m_pauseBeforeFiring);
+    }
+    EXPECT_GT(draws, 100) << c.fireTime;
+    EXPECT_GT(largest, c.cap * 0.9f) << "the draws spread over the whole range";
+  }
+}
+
+TEST_F(WeaponTest, OnlyATimerThatFellBelowMinusATenthDrawsAPause) {
+  Weapon& gun = Mount(Gunship(nullptr, {}), NewType(WK_Fixed));
+  gun.m_timeTillNextFire = 0.1f;
+  auto state = StreamState();
+  gun.shoot(0.1f);
+  EXPECT_EQ(StreamState(), state) << "firing again exactly at 0 draws nothing";
+  gun.m_timeTillNextFire = -0.05f;
+  gun.shoot(0.1f);
+  EXPECT_NE(StreamState(), state);
+  EXPECT_EQ(gun.m_timeTillNextFire, 0.0f);
+
+  // A slave and a dropped weapon never draw.
+  state = StreamState();
+  WeaponStatic& dropped = NewType(WK_Fixed);
+  dropped.activation = WA_Dropped;
+  Ship& ship = Gunship(nullptr, {});
+  Weapon& mine = Mount(ship, dropped);
+  Weapon& slave = Mount(ship, NewType(WK_Fixed));
+  slave.m_slaveDriver = &gun;
+  for (int step = 0; step < 20; ++step) {
+    mine.shoot(0.1f);
+    slave.shoot(0.1f);
+  }
+  EXPECT_EQ(StreamState(), state);
+}
+
+TEST_F(WeaponTest, WithoutALockNothingFiresAndFiveSecondsLaterTheTurretTurnsHome) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  Ship& enemy = Gunship(&them, {1000.0f, 0.0f, 0.0f});  // 90 degrees to the right
+  auto& turret = Mount<WeaponAnimatedTurret>(ship, NewType(WK_AnimatedTurret));
+  turret.m_pauseBeforeFiring = 100.0f;  // keeps it from firing while it turns
+  const Selection none(2);
+  for (int step = 0; step < 5; ++step) {
+    ASSERT_TRUE(turret.lockOn(At(enemy), none));
+    turret.shoot(0.1f);
+  }
+  const float aimed = turret.m_azimuthOffset;
+  EXPECT_NEAR(aimed, -50.0f * kDegrees, 1e-4f);
+  turret.m_pauseBeforeFiring = 0.0f;
+  turret.m_timeTillNextFire = 0.0f;
+  for (int step = 0; step < 49; ++step) EXPECT_FALSE(turret.shoot(0.1f));
+  EXPECT_TRUE(Shots().empty());
+  EXPECT_EQ(turret.m_azimuthOffset, aimed) << "the gun holds its aim for 5 s";
+  turret.shoot(0.1f);
+  turret.shoot(0.1f);
+  EXPECT_GT(turret.m_azimuthOffset, aimed) << "then turns home";
+}
+
+TEST_F(WeaponTest, TheTypesActivationMustShareABitWithTheShips) {
+  const struct {
+    int32_t type, ship;
+    bool fires;
+  } kCases[] = {{WA_Special, WA_NormalOnly, false}, {WA_Special, WA_Special, true}, {WA_Normal, WA_NormalOnly, true},
+                {WA_Normal, WA_Special, true},       {WA_NormalOnly, WA_Special, false}, {WA_Dropped, WA_NormalOnly, false}};
+  Player us(0, 1), them(1, 1);
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  for (const auto& c : kCases) {
+    Activation() = c.ship;
+    WeaponStatic& type = NewType(WK_Fixed);
+    type.activation = c.type;
+    Ship& ship = Gunship(&us, {});
+    Weapon& gun = Mount(ship, type);
+    Shots().clear();
+    gun.lockOn(At(enemy), Selection());
+    EXPECT_EQ(gun.shoot(0.1f), c.fires) << c.type << " under " << c.ship;
+    EXPECT_EQ(Shots().size(), c.fires ? 1u : 0u);
+    if (c.fires) {
+      EXPECT_EQ(Shots()[0].target, enemy.getSobID().getID());
+      EXPECT_TRUE(enemy.m_shipsAttacking.contains(&ship)) << "the target lists its attacker";
+      EXPECT_TRUE(ship.isAttacking());
+      EXPECT_EQ(gun.m_timeTillNextFire, type.fireTime);
+    }
+  }
+  // A dropped weapon fires only blind, with the dropped activation.
+  WeaponStatic& dropped = NewType(WK_Fixed);
+  dropped.activation = WA_Dropped;
+  Weapon& mine = Mount(Gunship(&us, {}), dropped);
+  EXPECT_EQ(mine.blindFire(WA_NormalOnly, {}), nullptr);
+  Shots().clear();
+  mine.blindFire(WA_Dropped, {0.0f, -100.0f, 0.0f});
+  EXPECT_EQ(Shots().size(), 1u);
+  EXPECT_EQ(mine.m_timeTillNextFire, dropped.fireTime);
+}
+
+TEST_F(WeaponTest, AnAlliedShipBlocksTheLineOfFireAndAnEnemyDoesNot) {
+  Player us(0, 1), ally(1, 1), them(2, 1);
+  us.setAllies(0x3);
+  ally.setAllies(0x3);
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.doLineOfFireCheck = true;
+  const struct {
+    Player* between;
+    bool fires;
+  } kCases[] = {{&ally, false}, {&us, false}, {&them, true}, {nullptr, false}};
+  float x = 0.0f;
+  for (const auto& c : kCases) {
+    Ship& ship = Gunship(&us, {x, 0.0f, 0.0f});
+    Ship& target = Gunship(&them, {x, 0.0f, 2000.0f});
+    Ship& between = Gunship(c.between, {x, 0.0f, 1000.0f});
+    x += 10000.0f;
+    Weapon& gun = Mount(ship, type);
+    ship.m_numberOfBlockedShots = 3;
+    ASSERT_TRUE(gun.lockOn(At(target), Selection()));
+    EXPECT_EQ(gun.shoot(0.1f), c.fires) << (c.between ? c.between->getPlayerIndex() : -1);
+    EXPECT_EQ(ship.m_numberOfBlockedShots, c.fires ? 0u : 4u);
+    (void)between;
+  }
+}
+
+TEST_F(WeaponTest, BurstsFireForTheirTimeAndThenWait) {
+  Player us(0, 1), them(1, 1);
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.fireTime = 0.25f;
+  type.burstFireTime = 1.0f;
+  type.burstWaitTime = 2.0f;
+  Weapon& gun = Mount(Gunship(&us, {}), type);
+  std::vector<int> steps;
+  for (int step = 0; step < 60; ++step) {
+    gun.lockOn(At(enemy), Selection());
+    if (gun.shoot(0.1f)) steps.push_back(step);
+  }
+  // Within a burst the shots come a quarter second apart on the step grid; none during the
+  // 2 s waits.
+  ASSERT_GE(steps.size(), 6u);
+  int waits = 0;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    const int gap = steps[i] - steps[i - 1];
+    EXPECT_TRUE(gap == 3 || gap == 2 || gap > 20) << "gap " << gap << " at " << steps[i];
+    if (gap > 20) ++waits;
+  }
+  EXPECT_GE(waits, 1);
+  EXPECT_GE(std::count_if(steps.begin(), steps.end(), [](int s) { return s <= 10; }), 3);
+}
+
+TEST_F(WeaponTest, AWeaponWhosePartnerIsOffTargetIsNotHeldBack) {
+  Player us(0, 1), them(1, 1);
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.offsetFireTime = 0.5f;
+  Ship& ship = Gunship(&us, {});
+  Weapon& lead = Mount(ship, type);
+  Weapon& follower = Mount(ship, type);
+  follower.m_fireOffsetFrom = &lead;
+  lead.m_isTargeted = 1;
+  lead.m_timeTillNextFire = 0.8f;  // fired 0.2 s ago: the follower waits
+  EXPECT_FALSE(follower.ourTurnToFire());
+  lead.m_timeTillNextFire = 0.5f;
+  EXPECT_TRUE(follower.ourTurnToFire());
+  lead.m_timeTillNextFire = 0.9f;
+  lead.m_isTargeted = 0;
+  EXPECT_TRUE(follower.ourTurnToFire());
+  (void)enemy;
+}
+
+TEST_F(WeaponTest, OtherTargetsAreLookedAtOnOneStepInTen) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  Ship& behind = Gunship(&them, {0.0f, 0.0f, -1000.0f});  // outside the cone
+  Ship& ahead = Gunship(&them, {0.0f, 100.0f, 1000.0f});
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.shootAtSecondaries = true;
+  type.trackOutOfArc = false;
+  type.weaponFireType = WeaponFireType::InstantHit;  // tests the cone every time
+  Weapon& gun = Mount(ship, type);
+  Selection others;
+  others.push_back(&behind);
+  others.push_back(&ahead);
+  int switched = 0;
+  for (int step = 0; step < 10; ++step) {
+    gun.resetTarget();
+    EXPECT_TRUE(gun.target(At(behind), others));
+    if (gun.m_ActualTarget.getTarget() == &ahead) ++switched;
+    universe->incrementFrameCount();
+  }
+  EXPECT_EQ(switched, 1);
+}
+
+TEST_F(WeaponTest, LeadingATargetUsesTwoEstimatesOfTheFlightTime) {
+  Player us(0, 1), them(1, 1);
+  Ship& ship = Gunship(&us, {});
+  Ship& target = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  target.setVelocity({100.0f, 0.0f, 0.0f});
+  WeaponStatic& type = NewType(WK_Fixed);
+  type.useVelocityPred = true;
+  Weapon& gun = Mount(ship, type);
+  const WeaponTargetInfo record = At(target);
+  const float t1 = 1.0f;                              // 1000 units at 1000 per second
+  const float t2 = std::sqrt(1000.0f * 1000.0f + 100.0f * 100.0f) / 1000.0f;
+  const vector3 led = record.getWSTargetPosition(gun);
+  EXPECT_NEAR(led.x, 100.0f * t2, 1e-3f);
+  EXPECT_GT(led.x, 100.0f * t1);
+  EXPECT_EQ(led.z, 1000.0f);
+
+  type.fireParameters.weaponFireSpeed = 0.0f;  // no speed: no prediction at binding
+  EXPECT_EQ(record.getWSTargetPosition(Mount(ship, type)), target.getPosition());
+
+  // Records of nothing and of the dead.
+  const WeaponTargetInfo none(nullptr, {1.0f, 2.0f, 3.0f}, {0.0f, 1.0f, 0.0f}, {4.0f, 5.0f, 6.0f});
+  EXPECT_EQ(none.m_localPoint, vector3::zero);
+  EXPECT_EQ(none.m_rangeTarget, vector3::zero);
+  WeaponTargetInfo reset;
+  reset.reset(nullptr, {1.0f, 2.0f, 3.0f}, {0.0f, 1.0f, 0.0f}, {4.0f, 5.0f, 6.0f});
+  EXPECT_EQ(reset.m_localPoint, (vector3{1.0f, 2.0f, 3.0f}));
+  WeaponTargetInfo onHull(&target, {0.0f, 10.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, target.getPosition());
+  EXPECT_EQ(onHull.getWSTargetPosition(), (vector3{0.0f, 10.0f, 1000.0f}));
+  target.setDead(true);
+  EXPECT_EQ(onHull.getWSTargetPosition(), vector3::zero);
+  EXPECT_EQ(onHull.getWSTargetNormal(), vector3::zero);
+  EXPECT_EQ(onHull.getWSTargetPosition(gun), vector3::zero);
+  target.setDead(false);
+}
+
+}  // namespace
