@@ -44,7 +44,15 @@ read_list(${SOURCE_DIR}/datasrc/textures.txt textures)
 foreach(line IN LISTS textures)
   separate_arguments(args UNIX_COMMAND "${line}")
   list(POP_FRONT args name)
-  run(${TEXGEN} ${args} ${WORK}/textures/${name}.tga)
+  # A name with a folder is a picture of the tree itself (interface icons); the others are the
+  # models' own.
+  if(name MATCHES "/")
+    get_filename_component(folder ${WORK}/main/${name} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    run(${TEXGEN} ${args} ${WORK}/main/${name}.tga)
+  else()
+    run(${TEXGEN} ${args} ${WORK}/textures/${name}.tga)
+  endif()
 endforeach()
 
 # The main tree: the loose files without the locales' own folders, which go to their archives.

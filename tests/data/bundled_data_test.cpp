@@ -21,7 +21,10 @@
 #include "core/archive/archivemanager.h"
 #include "core/filepath.h"
 #include "core/localizer.h"
+#include "game/commands/commandinfo.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/abilitytype.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -30,6 +33,7 @@
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
 #include "render/core.h"
+#include "render/image.h"
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
 #include "render/stateparser.h"
@@ -463,6 +467,106 @@ TEST_F(BundledData, KeyBindingsAndStartUpFilesLoad) {
   for (const char* file : {"data:DefProfile/playercfg.lua", "locale:fontmap.lua", "data:UI/UI.lua"}) {
     LuaConfig lua("startup");
     EXPECT_TRUE(lua.LoadFile(file)) << file;
+  }
+}
+
+// Every weapon fire the weapons name has its file, read by the weapon-fire loader.
+TEST_F(BundledData, WeaponFiresTheWeaponsNameLoad) {
+  std::set<std::string> fires;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource / "data" / "Weapon")) {
+    const std::string name = entry.path().filename().string();
+    const std::string text = ReadHostFile(entry.path() / (name + ".wepn"));
+    const std::smatch match = [&] {
+      std::smatch m;
+      std::regex_search(text, m, std::regex("StartWeaponConfig\\([^,]*,[^,]*,[^,]*, *\"([^\"]+)\""));
+      return m;
+    }();
+    ASSERT_EQ(match.size(), 2u) << name;
+    fires.insert(match[1].str());
+  }
+  EXPECT_EQ(fires.size(), 2u);
+  for (const std::string& name : fires) {
+    SCOPED_TRACE(name);
+    vr2test::ReportCapture reports;
+    WeaponFireStatic fire(name);
+    ASSERT_TRUE(fire.LoadWeaponFire(name)) << ::testing::PrintToString(reports.lines());
+    EXPECT_GT(fire.getNlips(WeaponFireStatic::Bullet), 0.0f);
+    const float* clamp = fire.getFXScaleClamp(WeaponFireStatic::Bullet);
+    EXPECT_LT(clamp[0], clamp[1]);
+    EXPECT_FALSE(fire.getDeathType().empty());
+  }
+}
+
+TEST_F(BundledData, ShieldPenetrationsLoad) {
+  vr2test::ReportCapture reports;
+  ASSERT_TRUE(WeaponStatic::scriptInit()) << ::testing::PrintToString(reports.lines());
+  EXPECT_EQ(WeaponStatic::shieldPenetrationValue(SP_None), 0.0f);
+  EXPECT_EQ(WeaponStatic::shieldPenetrationValue(SP_Normal), 1.0f);
+  EXPECT_EQ(WeaponStatic::shieldPenetrationValue(SP_Enhanced), 2.0f);
+  EXPECT_LT(WeaponStatic::shieldPenetrationValue(SP_Bypass), 0.0f);
+  WeaponStatic::resetShieldPenetrations();
+}
+
+// Each command icon is a texture graphic whose one level names a picture of the tree.
+TEST_F(BundledData, CommandIconsNamePicturesOfTheTree) {
+  static char icons[NUMBER_CommandTypes];
+  int made = 0;
+  commandIconsSetMaker(
+      [&](LuaConfig& config) -> UIGraphicTexture2D* {
+        if (config.GetType("LODs") != LuaConfig::LT_TABLE) return nullptr;
+        config.PushTable("LODs");
+        float threshold = -1;
+        std::string picture;
+        EXPECT_TRUE(config.GetFloat("1", threshold) && config.GetString("2", picture));
+        config.PopTable();
+        std::vector<uint8_t> bytes = ReadTreeFile("data:" + picture);
+        RamStream stream;
+        stream.Attach(bytes.data(), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+        int width = 0, height = 0;
+        bool readable = false;
+        EXPECT_TRUE(!bytes.empty() && imageGetTargaInfo(stream, width, height, readable) && readable && width > 0) << picture;
+        return reinterpret_cast<UIGraphicTexture2D*>(&icons[made++]);
+      },
+      [](UIGraphicTexture2D*) {});
+  ASSERT_TRUE(commandIconsStartup());
+  EXPECT_GE(made, 8);
+  for (CommandType type : {COMMAND_Idle, COMMAND_Move, COMMAND_Attack, COMMAND_Dock})
+    EXPECT_NE(commandIconGet(type), nullptr) << commandNameGet(type);
+  commandIconsShutdown();
+  commandIconsSetMaker(nullptr, nullptr);
+}
+
+TEST_F(BundledData, TacticsSetEveryRetaliationLevel) {
+  LuaConfig tactics("tactics");
+  ASSERT_TRUE(tactics.LoadFile("data:scripts\\tactics.lua"));
+  for (const char* name : {"AgressiveRetaliation", "DefensiveRetaliation", "PassiveRetaliation"}) {
+    int level = -1;
+    EXPECT_TRUE(tactics.GetInt(name, level)) << name;
+    EXPECT_GE(level, 0) << name;
+  }
+}
+
+// The playable races' build lists name ship types of the tree, each with the keys the build
+// rules read.
+TEST_F(BundledData, BuildListsNameShipsOfTheTree) {
+  for (const char* race : {"Tarn", "Velic"}) {
+    SCOPED_TRACE(race);
+    LuaConfig list("build");
+    ASSERT_TRUE(list.LoadFile((std::string("data:scripts\\Building and Research\\") + race + "\\build.lua").c_str()));
+    list.PushTable("build");
+    int items = 0;
+    for (; list.GetType(std::to_string(items + 1).c_str()) == LuaConfig::LT_TABLE; ++items) {
+      list.PushTable(std::to_string(items + 1).c_str());
+      int type = -1;
+      std::string ship;
+      EXPECT_TRUE(list.GetInt("Type", type) && type == 0);
+      ASSERT_TRUE(list.GetString("ThingToBuild", ship));
+      EXPECT_EQ(ship.rfind(std::string(race) + "_", 0), 0u) << ship;
+      EXPECT_TRUE(FilePath::FileExists(("data:Ship/" + ship + "/" + ship + ".ship").c_str())) << ship;
+      list.PopTable();
+    }
+    list.PopTable();
+    EXPECT_GE(items, 3);
   }
 }
 
