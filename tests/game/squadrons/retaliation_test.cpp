@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/players/playersmodules.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
 #include "tests/game/ships/ship_fixture.h"
@@ -32,6 +33,7 @@ class RetaliationTest : public shiptest::ShipTest {
     ASSERT_TRUE(Universe::Startup());
     PlayersWorldInstall();
     Squadron::installHooks();
+    Formation::install();
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "own"}, {0, 1, 1, "enemy"}, {0, 1, 0, "ally"}}));
     DefineShip("Fighter", "s.retaliationRange = 1000");
     ASSERT_NE(Type("Fighter"), nullptr);
@@ -119,7 +121,10 @@ TEST_F(RetaliationTest, RangeQueriesFilterByRelationAndDropBadTargets) {
 
 // Without a formation there is no slot to keep clear of others: only frozen ships are avoided.
 TEST_F(RetaliationTest, AvoidanceNeedsAFormationExceptAroundFrozenShips) {
-  ASSERT_EQ(a1->getFormation(), nullptr);
+  // The squadron's ships leave their formation for this test and rejoin it before teardown.
+  Formation* formation = a1->getFormation();
+  a1->setFormation(nullptr);
+  a2->setFormation(nullptr);
   EXPECT_FALSE(shipNeedsToAvoid(*a1, e1));
   EXPECT_FALSE(shipNeedsToAvoid(*e1, a1));  // no squadron
   e1->m_frozen = true;
@@ -128,6 +133,8 @@ TEST_F(RetaliationTest, AvoidanceNeedsAFormationExceptAroundFrozenShips) {
   EXPECT_FALSE(shipNeedsToAvoid(*e1, a1));  // a frozen ship avoids nothing
   a2->m_frozen = true;
   EXPECT_TRUE(shipNeedsToAvoid(*a1, a2));   // even in its own squadron
+  a1->setFormation(formation);
+  a2->setFormation(formation);
 }
 
 }  // namespace
