@@ -8,9 +8,11 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
+#include "game/session/productionorders.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
@@ -56,6 +58,8 @@ bool SimulationInstall() {
   resourceInstall();
   // Carriers' holds, made for types with hold data and rebuilt from saves.
   ok &= ShipHold::install();
+  // Production ships' build queues and the answers the queues ask of ships and types.
+  ShipBuildQueue::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types.
@@ -72,6 +76,8 @@ bool SimulationInstall() {
   ok &= SquadronsModulesInstall();
   // The holds reach squadrons, their ships and the making of new ones.
   squadronHoldHooksInstall();
+  // The orders that change build queues, launch modes and scuttle ships.
+  productionOrdersInstall();
   ok &= CommandsModulesInstall();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
