@@ -8,9 +8,11 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
+#include "game/session/productionorders.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
@@ -64,6 +66,8 @@ bool SimulationInstall() {
   ok &= ShipHold::install();
   // The ships' weapons, with their pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
+  // Production ships' build queues and the answers the queues ask of ships and types.
+  ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types.
   weaponStaticInstall();
@@ -80,6 +84,8 @@ bool SimulationInstall() {
   // The holds reach squadrons, their ships and the making of new ones.
   squadronHoldHooksInstall();
   ok &= tacticsInstall();
+  // The orders that change build queues, launch modes and scuttle ships.
+  productionOrdersInstall();
   ok &= CommandsModulesInstall();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);

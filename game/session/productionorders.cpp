@@ -1,0 +1,81 @@
+#include "game/session/productionorders.h"
+
+#include <limits>
+
+#include "game/players/buildqueue.h"
+#include "game/players/player.h"
+#include "game/session/order.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipbuildqueue.h"
+#include "game/ships/shiphold.h"
+#include "game/squadrons/squadron.h"
+
+namespace {
+
+// The live ship of the handle when the order's player owns it; else null.
+Ship* OwnedShip(const SobID& id, const Order& order) {
+  Sob* sob = id.getAliveSobPtr();
+  Ship* ship = sob != nullptr ? sob->getShipPtr() : nullptr;
+  if (ship == nullptr || ship->getPlayerOwner() == nullptr) return nullptr;
+  return ship->getPlayerOwner()->getPlayerIndex() == order.getPlayer() ? ship : nullptr;
+}
+
+BuildQueue* OwnedQueue(const SobOrderBase& order) { return ShipBuildQueue::of(OwnedShip(order.getSob(), order)); }
+
+void ExecuteBuild(const Order& o) {
+  const auto& order = static_cast<const BuildOrder&>(o);
+  BuildQueue* queue = OwnedQueue(order);
+  if (queue == nullptr) return;
+  if (order.m_add) {
+    queue->addJobToBuildQueue(order.m_job, false, false, nullptr, false);
+  } else {
+    queue->cancelBuildJob(order.m_job, false);
+  }
+}
+
+void ExecutePauseQueue(const Order& o) {
+  const auto& order = static_cast<const PauseQueueOrder&>(o);
+  BuildQueue* queue = OwnedQueue(order);
+  if (queue == nullptr || order.m_buildType > 1) return;
+  queue->m_QueuePaused[order.m_buildType] = !queue->m_QueuePaused[order.m_buildType];
+}
+
+void ExecuteMoveToTop(const Order& o) {
+  const auto& order = static_cast<const MoveToTopOfBuildQueue&>(o);
+  if (BuildQueue* queue = OwnedQueue(order)) queue->moveJobToTop(order.m_job, false);
+}
+
+void ExecuteToggleAutoLaunch(const Order& o) {
+  const auto& order = static_cast<const ToggleAutoLaunchOrder&>(o);
+  Ship* carrier = OwnedShip(order.getSob(), order);
+  auto* hold = carrier != nullptr ? static_cast<ShipHold*>(carrier->getCompanion(ShipCompanionKind::ShipHold)) : nullptr;
+  if (hold != nullptr) hold->toggleAutoLaunch();
+}
+
+void ExecuteScuttle(const Order& o) {
+  const auto& order = static_cast<const ScuttleOrder&>(o);
+  constexpr uint32_t kCannotAct = Sob::FlagSleeping | Sob::FlagInHyperspace | Sob::FlagDead;
+  for (const SobID& id : order.getObjects()) {
+    Ship* ship = OwnedShip(id, order);
+    if (ship == nullptr || !ship->isCurrentlyAble(AB_Scuttle) || (ship->getDeterministicFlags() & kCannotAct) != 0)
+      continue;
+    const Squadron* squadron = ship->getSquadron();
+    if (squadron == nullptr || squadron->isInHyperspace()) continue;
+    ship->takeDamage(std::numeric_limits<float>::max(), static_cast<WeaponFire*>(nullptr));
+  }
+}
+
+}  // namespace
+
+void productionOrdersInstall() {
+  SetOrderHandler(OT_Build, &ExecuteBuild);
+  SetOrderHandler(OT_PauseBuild, &ExecutePauseQueue);
+  SetOrderHandler(OT_MoveToTopOfBuildQueue, &ExecuteMoveToTop);
+  SetOrderHandler(OT_ToggleAutoLaunch, &ExecuteToggleAutoLaunch);
+  SetOrderHandler(OT_Scuttle, &ExecuteScuttle);
+}
+
+void productionOrdersUninstall() {
+  for (OrderType type : {OT_Build, OT_PauseBuild, OT_MoveToTopOfBuildQueue, OT_ToggleAutoLaunch, OT_Scuttle})
+    SetOrderHandler(type, nullptr);
+}

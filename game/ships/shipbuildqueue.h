@@ -1,0 +1,39 @@
+#pragma once
+// ShipBuildQueue: what makes a ship a production facility. A companion of its ship
+// (ShipCompanionKind::BuildQueue), made when the ship's type has build-queue data; it owns the
+// ship's BuildQueue, runs its step and drops its jobs when the ship changes hands.
+//
+// install() also fills the build queues' hooks from what this layer and the definitions know:
+// type names and ids, costs and times, the ship's owner, abilities, build speed and buildable
+// families, and the hold that turns a finished ship job into a squadron. Hardpoints, research
+// and the interface install nothing here: their hooks stay empty, so subsystem jobs are not
+// offered and research prerequisites are unmet. Main thread only, inside the world step.
+
+#include "game/players/buildqueue.h"
+#include "game/ships/ship.h"
+
+class ShipBuildQueue : public ShipCompanion {
+ public:
+  explicit ShipBuildQueue(Ship* ship) : m_queue(ship) {}
+
+  /// Installs the maker of queues for types with build-queue data and the build hooks;
+  /// uninstall removes both.
+  static void install();
+  static void uninstall();
+
+  /// The ship's queue, or null when the ship is no production facility.
+  static BuildQueue* of(const Ship* ship);
+
+  BuildQueue& queue() { return m_queue; }
+
+  void update(float dt) override { m_queue.update(dt); }
+  void changeOwner(Player* previous, Player* next) override { m_queue.changePlayerOwner(previous, next); }
+
+  // The queue's jobs are not part of a saved game: a loaded facility starts empty.
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  const char* saveToken() override { return "BuildQueue"; }
+
+ private:
+  BuildQueue m_queue;
+};
