@@ -117,6 +117,7 @@ SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
 void Formation::setShipCalls(const ShipCalls& calls) { s_shipCalls = calls; }
 const Formation::ShipCalls& Formation::shipCalls() { return s_shipCalls; }
 void Formation::setCommandMakers(const CommandMakers& makers) { s_commandMakers = makers; }
+const Formation::CommandMakers& Formation::commandMakers() { return s_commandMakers; }
 
 SaveObject* Formation::saveGameConstruct(SaveGameData* data) { return new Formation(data); }
 

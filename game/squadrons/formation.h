@@ -68,6 +68,7 @@ class Formation : public SobRigidBody, public Selection::Observer {
                                const matrix3& orientation, bool flag) = nullptr;
   };
   static void setCommandMakers(const CommandMakers& makers);
+  static const CommandMakers& commandMakers();
 
   /// The load's factory of "Formation" records.
   static SaveObject* saveGameConstruct(SaveGameData* data);
