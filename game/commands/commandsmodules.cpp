@@ -2,8 +2,10 @@
 
 #include "app/appsystems.h"
 #include "game/commands/commandinfo.h"
+#include "game/commands/formationmovecommand.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>("commandIconsStartup", commandIconsStartup) &&
-         AppSystemInstall<bool()>("commandIconsShutdown", commandIconsShutdown);
+         AppSystemInstall<bool()>("commandIconsShutdown", commandIconsShutdown) &&
+         FormationMoveCommand::install();
 }

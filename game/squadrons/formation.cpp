@@ -1,5 +1,6 @@
 #include "game/squadrons/formation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -8,8 +9,11 @@
 #include "core/debug.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
+#include "game/ships/shipstatic.h"
 #include "game/squadrons/formationcommand.h"
+#include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/squadron.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/latchmanager.h"
@@ -66,6 +70,44 @@ void traceMissingPattern(const std::string& name, const Sob* ship) {
       name.c_str(), ship != nullptr ? ship->getSobName().c_str() : "");
 }
 
+// Ships start a flight manoeuvre this many seconds apart, in slot order.
+constexpr float kManeuverStagger = 0.11f;
+constexpr float kPi = 3.14159265358979f;
+
+// The Hamilton product a ⊗ b.
+quat hamilton(const quat& a, const quat& b) {
+  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
+// The goal point target re-aimed at p: a fixed point moves there; one following an object or a
+// squadron's lead ship keeps following it with p as its body-space offset; anything else (an
+// intercept, an object gone) stays as it was.
+DynamicPoint reaimed(const DynamicPoint& target, const vector3& p) {
+  DynamicPoint point(target);
+  const Sob* frame = nullptr;
+  switch (target.getKind()) {
+    case DynamicPoint::Fixed:
+      point.UseVector(p);
+      return point;
+    case DynamicPoint::SpaceObject:
+      frame = target.getSobID().getAliveSobPtr();
+      break;
+    case DynamicPoint::SquadronFrame: {
+      const Squadron* squadron = target.getSquadron();
+      frame = squadron != nullptr ? squadron->getLeadShip() : nullptr;
+      break;
+    }
+    default:
+      break;
+  }
+  if (frame == nullptr) return point;
+  matrix3 toBody = frame->getCoordSys();
+  toBody.Transpose();
+  point.setOffset((p - frame->getPosition()) * toBody, true);
+  return point;
+}
+
 SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
   return reuse != nullptr ? reuse : new SobRigidBodyStatic(name, SobType::Formation);
 }
@@ -75,6 +117,7 @@ SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
 void Formation::setShipCalls(const ShipCalls& calls) { s_shipCalls = calls; }
 const Formation::ShipCalls& Formation::shipCalls() { return s_shipCalls; }
 void Formation::setCommandMakers(const CommandMakers& makers) { s_commandMakers = makers; }
+const Formation::CommandMakers& Formation::commandMakers() { return s_commandMakers; }
 
 SaveObject* Formation::saveGameConstruct(SaveGameData* data) { return new Formation(data); }
 
@@ -657,9 +700,49 @@ void Formation::matchAdditionalVelocityWith(const Sob* other) {
 void Formation::flyTo(const FormationTargetInfo& goal) {
   m_formationGoals.clear();
   m_originalGoal = goal;
-  m_formationGoals.push_back(goal);
+  if (goal.getDoPathFinding()) {
+    if (!queuePath(goal)) return;
+  } else {
+    m_formationGoals.push_back(goal);
+  }
   m_pathRecalculateTime = 0.0f;
   m_newGoal = true;
+}
+
+bool Formation::queuePath(const FormationTargetInfo& goal) {
+  const Ship* lead = getLeadShip();
+  if (lead == nullptr) return false;
+  const vector3 extents = getFormationExtents();
+  const ITweak* tweak = ITweak::i();
+  const float multiplier = tweak != nullptr ? tweak->avoidance.formationPathfindRadiusMultiplier : 1.0f;
+  const float addition = tweak != nullptr ? tweak->avoidance.formationPathfindRadiusAddition : 0.0f;
+  const float radius = addition + std::max(extents.x, extents.z) * multiplier;
+  const float height = addition + extents.y * multiplier;
+  const int32_t family = lead->getStatic() != nullptr ? lead->getStatic()->m_minimalFamilyToFindPathAround : -1;
+  const DynamicPoint& target = goal.getDynamicPoint();
+  const vector3 to = target.getPosition();
+  // One route shared by every formation; planning is main-thread only.
+  static PathRoute s_route;
+  s_route.clear();
+  FormationPathFinder::findPath(radius, height, family, getPosition(), to, s_route, this);
+  for (std::size_t i = 1; i < s_route.size(); ++i) {
+    const vector3& p = s_route[i];
+    if (i + 1 < s_route.size()) {
+      FormationTargetInfo step(goal);
+      step.setMatchGoalHeading(false);
+      DynamicPoint point(target);
+      point.UseVector(p);
+      step.setDynamicPoint(point);
+      m_formationGoals.push_back(step);
+    } else if (p.x == to.x && p.y == to.y && p.z == to.z) {
+      m_formationGoals.push_back(goal);
+    } else {
+      FormationTargetInfo last(goal);
+      last.setDynamicPoint(reaimed(target, p));
+      m_formationGoals.push_back(last);
+    }
+  }
+  return true;
 }
 
 void Formation::doFlyTo(float dt) {
@@ -673,6 +756,10 @@ void Formation::doFlyTo(float dt) {
     m_newGoal = false;
     if (!m_formationGoals.empty()) {
       const FormationTargetInfo& g = m_formationGoals.front();
+      vector3 dir = g.getDynamicPoint().getPosition() - getPosition();
+      const float d = dir.length();
+      if (d >= 1e-9f) dir = dir * (1.0f / d);
+      if (!g.getDisableFlightManeuvers() && d > c->m_maxStopDistance) startTurnManeuver(dir);
       c->setGoal(g.getDynamicPoint());
       c->m_slowDownAtGoal = g.getSlowDownAtGoal();
       c->m_useMaxSpeed = g.getMaxVelocity() != 0.0f;
@@ -701,6 +788,63 @@ void Formation::doFlyTo(float dt) {
       m_newGoal = true;
     }
   }
+}
+
+void Formation::startTurnManeuver(const vector3& dir) {
+  const matrix3& R = getCoordSys();
+  const float ahead = dot(R.GetRow(2), dir);
+  const Ship* first = firstShip();
+  const ShipStatic* type = first != nullptr ? first->getStatic() : nullptr;
+  if (m_cosMirrorAngle != 1.0f && ahead < -m_cosMirrorAngle) {
+    if (type != nullptr) {
+      const bool above = dot(R.GetRow(1), dir) >= 0.0f;
+      chooseManeuver(type->m_maneuvers[above ? ShipStaticBase::MirrorAbove : ShipStaticBase::MirrorBelow]);
+    }
+    m_inverted = !m_inverted;
+    const quat halfTurn(std::cos(kPi / 2.0f), 0.0f, std::sin(kPi / 2.0f), 0.0f);
+    SobRigidBody::setCoordSys(hamilton(getCoordSysQuat(), halfTurn));
+    return;
+  }
+  if (m_cosSpecialTurnAngle != 1.0f && ahead < -m_cosSpecialTurnAngle && type != nullptr) {
+    const float side = dot(R.GetRow(0), dir);
+    const float up = dot(R.GetRow(1), dir);
+    ShipStaticBase::ManeuverList list;
+    if (std::fabs(side) > std::fabs(up)) {
+      list = side < 0.0f ? ShipStaticBase::SpecialTurnRight : ShipStaticBase::SpecialTurnLeft;
+    } else {
+      list = up < 0.0f ? ShipStaticBase::SpecialTurnDown : ShipStaticBase::SpecialTurnUp;
+    }
+    chooseManeuver(type->m_maneuvers[list]);
+  }
+}
+
+void Formation::chooseManeuver(const std::vector<int32_t>& list) {
+  if (list.empty() || randomStreams == nullptr) return;
+  const uint32_t draw = randomStreams->stream(RS_Game).hashRandom();
+  const int32_t id = list[draw % list.size()];
+  if (id != 0) performFlightManeuver(static_cast<uint32_t>(id));
+}
+
+void Formation::performFlightManeuver(uint32_t id) {
+  m_flightManeuverInProgress = true;
+  float delay = 0.0f;
+  for (Ship* ship : m_shipsFormationPosition) {
+    if (ship == nullptr) continue;
+    if (s_shipCalls.performFlightManeuver) s_shipCalls.performFlightManeuver(*ship, id, delay);
+    delay += kManeuverStagger;
+  }
+}
+
+bool Formation::finishedPathAsFarAsItGoes(float epsilonSqr) const {
+  const FormationController* c = m_formationController.get();
+  if (c == nullptr) return false;
+  if (m_originalGoal.getDoPathFinding()) {
+    if (m_formationGoals.empty()) return true;
+    if (m_formationGoals.size() > 1) return false;
+    return c->reachedGoal(false, epsilonSqr);
+  }
+  const float limit = epsilonSqr == 0.0f ? c->m_positionEpsilonSqr : epsilonSqr;
+  return (getPosition() - m_originalGoal.getDynamicPoint().getPosition()).lengthSquared() <= limit;
 }
 
 void Formation::stop() {

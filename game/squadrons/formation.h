@@ -52,6 +52,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
     /// Lock the ship's weapons onto the targets (the weapons' pass then shoots).
     void (*fireWeaponsAtTarget)(Ship& ship, const WeaponTargetInfo& info, const Selection& targets) = nullptr;
     void (*flushWeaponTargets)(Ship& ship) = nullptr;
+    /// Start flight manoeuvre id after delay seconds unless the ship is already manoeuvring.
+    void (*performFlightManeuver)(Ship& ship, uint32_t id, float delay) = nullptr;
   };
   static void setShipCalls(const ShipCalls& calls);
   static const ShipCalls& shipCalls();
@@ -66,6 +68,7 @@ class Formation : public SobRigidBody, public Selection::Observer {
                                const matrix3& orientation, bool flag) = nullptr;
   };
   static void setCommandMakers(const CommandMakers& makers);
+  static const CommandMakers& commandMakers();
 
   /// The load's factory of "Formation" records.
   static SaveObject* saveGameConstruct(SaveGameData* data);
@@ -169,7 +172,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   void matchAdditionalVelocityWith(const Sob* other);
 
   // ---- movement goals -----------------------------------------------------------------------
-  /// Makes goal the formation's goal (queued alone: paths come with the path finder).
+  /// Makes goal the formation's goal: queued alone, or with path finding as a chain of path
+  /// points around the obstacles (nothing is queued while the formation has no ship).
   void flyTo(const FormationTargetInfo& goal);
   /// The formation stops where it is.
   void stop();
@@ -180,6 +184,13 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// epsilon; with matchRotation also turned to it; with checkLeadShip its lead ship too).
   bool finishedMovementGoals(bool matchRotation, float epsilonSqr, bool checkLeadShip) const;
   bool matchedGoalRotation() const;
+  /// With path finding: the queue is empty, or its one goal is reached within epsilonSqr;
+  /// without: the formation is within epsilonSqr (0: the goal epsilon) of its goal.
+  bool finishedPathAsFarAsItGoes(float epsilonSqr) const;
+  /// The slotted ships start manoeuvre id one after another, 0.11 s apart in slot order.
+  void performFlightManeuver(uint32_t id);
+  /// The goals still to fly, front first.
+  const std::list<FormationTargetInfo>& getFormationGoals() const { return m_formationGoals; }
   const FormationTargetInfo& getOriginalGoal() const { return m_originalGoal; }
 
   // ---- transform overrides --------------------------------------------------------------------
@@ -230,6 +241,12 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// Puts the body on the lead ship without the transform overrides.
   void snapToLeadShip(Ship* lead);
   void doFlyTo(float dt);
+  /// Queues the path of goal around the obstacles; false when the formation has no ship.
+  bool queuePath(const FormationTargetInfo& goal);
+  /// Mirror or special turn before flying to a goal in direction dir.
+  void startTurnManeuver(const vector3& dir);
+  /// Starts one manoeuvre of list, drawn from the game's random stream (0 starts none).
+  void chooseManeuver(const std::vector<int32_t>& list);
   /// How far slot's sway is from its next target: the part of the interval left (0 without
   /// ships or interval).
   float swayBlend(uint32_t slot) const;

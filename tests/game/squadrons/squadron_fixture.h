@@ -10,13 +10,16 @@
 
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
+#include "game/ships/advrigidbodycontroller.h"
 #include "game/squadrons/command.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
+#include "game/players/gamerandom.h"
 #include "game/world/dynamicpoint.h"
+#include "game/world/physics/rigidbody.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace squadtest {
@@ -126,6 +129,59 @@ class SquadronTest : public shiptest::ShipSaveGame {
   static Player* PlayerAt(int index) { return universe->getPlayer(index); }
 
   Probe probe;
+};
+
+// Flies its body toward the last point its formation handed the ship.
+class SlotController : public AdvRigidBodyController {
+ public:
+  vector3 goal;
+
+ protected:
+  void doBehaviour(float) override {
+    const vector3 toGoal = goal - m_rigidBody->getCurrentState().position;
+    const vector3 local{dot(m_orientation.GetRow(0), toGoal), dot(m_orientation.GetRow(1), toGoal),
+                        dot(m_orientation.GetRow(2), toGoal)};
+    m_wishForwardBackwardSpeed = local.z * 0.5f;
+    m_wishLeftRightSpeed = local.x * 0.5f;
+    m_wishUpDownSpeed = local.y * 0.5f;
+    m_wishRotationSpeed[0] = -local.y * 0.01f;
+    m_wishRotationSpeed[1] = local.x * 0.01f;
+  }
+};
+
+/// Squadrons whose ships fly: each ship's flight controller steers it to the last point its
+/// formation handed it.
+class FlyingSquadronTest : public SquadronTest {
+ protected:
+  void SetUp() override {
+    SquadronTest::SetUp();
+    ASSERT_TRUE(initAllRandomStreams());
+    Ship::Hooks ships = Ship::hooks();
+    ships.createController = [](Ship& ship, Ship::ControllerKind) -> AdvRigidBodyController* {
+      auto* controller = new SlotController;
+      controller->m_mainEngineMaxSpeed = ship.getMainEngineMaxSpeed();
+      controller->m_mainEngineAccel = 40.0f;
+      controller->m_mainEngineBrake = 60.0f;
+      controller->m_thrusterMaxSpeed = 60.0f;
+      controller->m_thrusterAccel = 30.0f;
+      controller->m_thrusterBrake = 40.0f;
+      controller->m_rotationMaxSpeed = 0.2f;
+      controller->m_rotationAccel = 0.1f;
+      controller->m_rotationBrake = 0.1f;
+      return controller;
+    };
+    Ship::setHooks(ships);
+    Formation::ShipCalls calls;
+    calls.flyToDynamicPosition = [](Ship& ship, const DynamicPoint& point, float) {
+      if (auto* controller = dynamic_cast<SlotController*>(ship.getShipController())) controller->goal = point.getPosition();
+    };
+    Formation::setShipCalls(calls);
+  }
+  void TearDown() override {
+    Formation::setShipCalls({});
+    SquadronTest::TearDown();
+    shutdownAllRandomStreams();
+  }
 };
 
 }  // namespace squadtest

@@ -23,56 +23,7 @@ constexpr int kSquadrons = 20;
 constexpr int kSteps = 600;
 constexpr float kDt = 0.1f;
 
-// Flies its body toward the last point its formation handed the ship.
-class SlotController : public AdvRigidBodyController {
- public:
-  vector3 goal;
-
- protected:
-  void doBehaviour(float) override {
-    const vector3 toGoal = goal - m_rigidBody->getCurrentState().position;
-    const vector3 local{dot(m_orientation.GetRow(0), toGoal), dot(m_orientation.GetRow(1), toGoal),
-                        dot(m_orientation.GetRow(2), toGoal)};
-    m_wishForwardBackwardSpeed = local.z * 0.5f;
-    m_wishLeftRightSpeed = local.x * 0.5f;
-    m_wishUpDownSpeed = local.y * 0.5f;
-    m_wishRotationSpeed[0] = -local.y * 0.01f;
-    m_wishRotationSpeed[1] = local.x * 0.01f;
-  }
-};
-
-class SquadronTrace : public SquadronTest {
- protected:
-  void SetUp() override {
-    SquadronTest::SetUp();
-    ASSERT_TRUE(initAllRandomStreams());
-    Ship::Hooks ships = Ship::hooks();
-    ships.createController = [](Ship& ship, Ship::ControllerKind) -> AdvRigidBodyController* {
-      auto* controller = new SlotController;
-      controller->m_mainEngineMaxSpeed = ship.getMainEngineMaxSpeed();
-      controller->m_mainEngineAccel = 40.0f;
-      controller->m_mainEngineBrake = 60.0f;
-      controller->m_thrusterMaxSpeed = 60.0f;
-      controller->m_thrusterAccel = 30.0f;
-      controller->m_thrusterBrake = 40.0f;
-      controller->m_rotationMaxSpeed = 0.2f;
-      controller->m_rotationAccel = 0.1f;
-      controller->m_rotationBrake = 0.1f;
-      return controller;
-    };
-    Ship::setHooks(ships);
-    Formation::ShipCalls calls;
-    calls.flyToDynamicPosition = [](Ship& ship, const DynamicPoint& point, float) {
-      if (auto* controller = dynamic_cast<SlotController*>(ship.getShipController())) controller->goal = point.getPosition();
-    };
-    Formation::setShipCalls(calls);
-  }
-  void TearDown() override {
-    Formation::setShipCalls({});
-    SquadronTest::TearDown();
-    shutdownAllRandomStreams();
-  }
-};
+using SquadronTrace = FlyingSquadronTest;
 
 TEST_F(SquadronTrace, TwentySquadronsFlyToFixedGoals) {
   m_dir.write("scripts/formations/wall.lua",

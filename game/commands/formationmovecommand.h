@@ -1,0 +1,46 @@
+#pragma once
+// FormationMoveCommand: flies one formation to a goal and finishes when it has arrived (and,
+// when the goal asks for it, turned to the goal's heading). A finished move leaves the
+// formation without a formation command, which is how the squadron's move learns it is over.
+//
+// Main thread only, inside the world step.
+
+#include "game/squadrons/formationcommand.h"
+#include "game/world/dynamicpoint.h"
+#include "game/world/sob/selection.h"
+
+class FormationTargetInfo;
+
+class FormationMoveCommand : public FormationCommand {
+ public:
+  /// Formation flies to goal (made through Formation::Move).
+  FormationMoveCommand(Formation* formation, const FormationTargetInfo& goal);
+  /// For a load: no targets, a default destination, no heading to match.
+  explicit FormationMoveCommand(SaveGameData* data);
+
+  /// Registers the move maker of formations and the load's factory of "FormationMoveCommand".
+  static bool install();
+
+  /// The chunk "FormationMoveCommand", then the base's.
+  bool save(SaveGameData* data, SaveType type) override;
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "FormationMoveCommand"; }
+
+  /// True when the formation has lost its ships or has arrived.
+  bool update(float dt) override;
+  FormationCommandType getType() const override { return FC_Move; }
+  /// Both the destination's position.
+  const vector3& getDestinationDtrm() const override { return m_destination.getPosition(); }
+  const vector3& getDestinationVis() const override { return m_destination.getPosition(); }
+
+  const DynamicPoint& getDestination() const { return m_destination; }
+  bool isFlyingNormally() const { return m_flyingNormally; }
+
+ private:
+  Selection m_Targets;
+  DynamicPoint m_destination;
+  bool m_flyingNormally = true;
+  bool m_useHeading = false;
+
+  static const SaveData kSaveRows[4];
+};

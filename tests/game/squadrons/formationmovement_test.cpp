@@ -1,0 +1,158 @@
+// A formation's movement goals: planned paths round obstacles, arrival, the speed cap and the
+// turn manoeuvres, flown by squadrons whose ships steer to their slots.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/defs/familylistmgr.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationcontroller.h"
+#include "game/squadrons/formationpathfind.h"
+#include "game/squadrons/formationtargetinfo.h"
+#include "game/world/physics/physicsengine.h"
+#include "tests/game/squadrons/squadron_fixture.h"
+
+namespace squadtest {
+namespace {
+
+constexpr float kDt = 0.1f;
+
+// The manoeuvres started, in order: ship and delay.
+struct ManeuverStart {
+  const Ship* ship;
+  uint32_t id;
+  float delay;
+};
+std::vector<ManeuverStart> g_starts;
+
+class FormationMovementTest : public FlyingSquadronTest {
+ protected:
+  void SetUp() override {
+    FlyingSquadronTest::SetUp();
+    g_starts.clear();
+    Formation::ShipCalls calls = Formation::shipCalls();
+    calls.performFlightManeuver = [](Ship& ship, uint32_t id, float delay) { g_starts.push_back({&ship, id, delay}); };
+    Formation::setShipCalls(calls);
+    // One avoidance family, so the type plans round what lies in its way.
+    FamilyListMgr::instance()->avoidanceFamily().AddFamily("Fighter").numParam = 1;
+    FormationPathFinder::s_avoidanceBoxPriority = 0;
+    DefineShip("Mover", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 400\n"
+                        "s.thrusterMaxSpeed = 60\ns.rotationMaxSpeed = 60\ns.formationSpacing = 40\n"
+                        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                        "s.passiveFormation = 'delta'");
+    ASSERT_NE(Type("Mover"), nullptr);
+    Type("Mover")->m_minimalFamilyToFindPathAround = 0;
+  }
+  void TearDown() override {
+    AvoidanceBoxes::shutdown();
+    FamilyListMgr::shutdown();
+    FlyingSquadronTest::TearDown();
+  }
+  Squadron* Wing() {
+    Squadron* squadron = NewSquadron("Mover");
+    squadron->ReformFormation(squadron->getFirstShip());
+    squadron->rouse();
+    return squadron;
+  }
+  static void Step(Squadron* squadron) {
+    PhysicsEngine::i().solve(kDt);
+    universe->incrementFrameCount();
+    squadron->update(kDt);
+  }
+};
+
+TEST_F(FormationMovementTest, APlannedPathGoesRoundABoxAndArrives) {
+  // A box across the straight line, 400 wide and high.
+  AvoidanceBoxes::instance().AddAvoidanceBox(Collision::OBB(vector3(900, -200, -200), vector3(1100, 200, 200)));
+  Squadron* squadron = Wing();
+  Formation& f = *squadron->getMainFormation();
+  const vector3 goal(2000, 0, 0);
+  FlyToPoint target(goal);
+  target.setDoPathFinding(true);
+  f.flyTo(target);
+
+  // Intermediate path points do not ask for the goal's heading; the last is the goal itself.
+  const auto& queue = f.getFormationGoals();
+  ASSERT_GT(queue.size(), 1u);
+  for (auto it = queue.begin(); std::next(it) != queue.end(); ++it) EXPECT_FALSE(it->getMatchGoalHeading());
+  const vector3 last = queue.back().getDynamicPoint().getPosition();
+  EXPECT_EQ(goal.x, last.x);
+  EXPECT_EQ(goal.z, last.z);
+
+  // The last goal leaves the queue within the path-follow radius (50).
+  for (int step = 0; step < 3000 && !queue.empty(); ++step) {
+    Step(squadron);
+    const vector3 p = f.getPosition();
+    ASSERT_FALSE(std::fabs(p.x - 1000) < 100 && std::fabs(p.y) < 200 && std::fabs(p.z) < 200) << "step " << step;
+  }
+  ASSERT_TRUE(queue.empty());
+  // Dropping the last goal is news until the next step.
+  EXPECT_FALSE(f.finishedMovementGoals(false, 50.0f * 50.0f, false));
+  Step(squadron);
+  EXPECT_TRUE(f.finishedMovementGoals(false, 50.0f * 50.0f, false));
+  EXPECT_TRUE(f.finishedPathAsFarAsItGoes(1.0f));
+}
+
+TEST_F(FormationMovementTest, WithoutShipsAPlannedGoalQueuesNothing) {
+  Squadron* squadron = Wing();
+  Formation& f = *squadron->getMainFormation();
+  f.removeShips(Selection(f.getShips()));
+  FlyToPoint target(vector3(500, 0, 0));
+  target.setDoPathFinding(true);
+  f.m_newGoal = false;
+  f.flyTo(target);
+  EXPECT_TRUE(f.getFormationGoals().empty());
+  EXPECT_FALSE(f.m_newGoal);
+  // An emptied planned queue counts as the path flown as far as it goes.
+  EXPECT_TRUE(f.finishedPathAsFarAsItGoes(1.0f));
+}
+
+TEST_F(FormationMovementTest, TheSpeedCapIsAFractionOfTheLeadShipsTopSpeed) {
+  Squadron* squadron = Wing();
+  Formation& f = *squadron->getMainFormation();
+  FormationController& c = *f.getController();
+  f.setMaxSpeed(0.5f);
+  // The tuning's velocity multiplier is 0.5 here: 0.5 × 0.5 × the top speed.
+  EXPECT_TRUE(c.m_useMaxSpeed);
+  EXPECT_FLOAT_EQ(0.25f * f.getLeadShip()->getMainEngineMaxSpeed(), c.m_maxSpeed);
+  f.setMaxSpeed(0.0f);
+  EXPECT_FALSE(c.m_useMaxSpeed);
+}
+
+TEST_F(FormationMovementTest, AGoalBehindMirrorsTheFrameAndStartsTheShipsInTurn) {
+  ShipStatic& type = *Type("Mover");
+  type.m_mirrorAngle = 0.5f;
+  type.m_maneuvers[ShipStaticBase::MirrorAbove] = {7};
+  type.m_maneuvers[ShipStaticBase::MirrorBelow] = {0};
+  Squadron* squadron = Wing();
+  Formation& f = *squadron->getMainFormation();
+  Step(squadron);
+  const vector3 heading = f.getCoordSys().GetRow(2);
+  const vector3 behind = f.getPosition() - heading * 3000.0f;
+
+  struct Case {
+    vector3 goal;
+    bool inverted;
+    size_t starts;
+  };
+  // Behind and a little above: a manoeuvre and a half turn; behind and below: the list's entry
+  // 0 starts none but the frame still turns back; ahead: nothing.
+  const vector3 up = f.getCoordSys().GetRow(1);
+  for (const Case& c : {Case{behind + up * 10.0f, true, 3u}, Case{f.getPosition() - (behind - f.getPosition()) - up * 10.0f, false, 3u}}) {
+    f.flyTo(FlyToPoint(c.goal));
+    Step(squadron);
+    EXPECT_EQ(c.inverted, f.m_inverted);
+    EXPECT_EQ(c.starts, g_starts.size());
+  }
+  ASSERT_EQ(3u, g_starts.size());
+  for (size_t i = 0; i < g_starts.size(); ++i) {
+    EXPECT_EQ(7u, g_starts[i].id);
+    EXPECT_NEAR(0.11f * static_cast<float>(i), g_starts[i].delay, 1e-6f);
+  }
+  EXPECT_TRUE(f.m_flightManeuverInProgress);
+}
+
+}  // namespace
+}  // namespace squadtest
