@@ -2,9 +2,12 @@
 // one line "<frame> <checksum in hex>" per frame. The same scenario on two builds (or two
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
-//   simrun [-datapath <data folder>] <scenario.lua>
+//   simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>
 //
-// Without -datapath the data folder beside the program is used. Exit status 0 when the
+// Without -datapath the data folder beside the program is used. With -frames each frame is
+// also drawn in a window on the X display (800 × 600, or as "-w" and "-h" give) and written to
+// the folder as "frame%05u.tga" (named by the frame's number, as printed); without it nothing
+// is drawn. Exit status 0 when the
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
 
@@ -36,6 +39,7 @@
 #include "platform/base/cmdline.h"
 #include "scenario.h"
 #include "simfleets.h"
+#include "simframes.h"
 
 namespace {
 
@@ -86,9 +90,10 @@ std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fle
   return std::make_unique<AttackOrder>(player, squadrons, targets, false);
 }
 
-int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder);
+int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder,
+             bool frames);
 
-int run(const Scenario& scenario, const std::string& dataFolder) {
+int run(const Scenario& scenario, const std::string& dataFolder, bool frames) {
   // The application object works in a folder of its own, where the match's logs and caches go;
   // it is removed afterwards.
   std::string work = (std::filesystem::temp_directory_path() / "simrun-XXXXXX").string();
@@ -100,13 +105,14 @@ int run(const Scenario& scenario, const std::string& dataFolder) {
   std::error_code ec;
   std::filesystem::create_directories(release, ec);
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  int status = runInApp(scenario, dataFolder, release);
+  int status = runInApp(scenario, dataFolder, release, frames);
   std::filesystem::current_path(cwd, ec);
   std::filesystem::remove_all(work, ec);
   return status;
 }
 
-int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder) {
+int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder,
+             bool frames) {
   AppObj app(workFolder.c_str());
   if (!AppInitNS::SetupArchiveManager() || !AppInitNS::SetupFilePath(dataFolder.c_str())) {
     std::fprintf(stderr, "simrun: the data tree %s cannot be mounted\n", dataFolder.c_str());
@@ -166,6 +172,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
         break;
       }
       std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
+      if (frames && !SimFrames::draw(universe->getFrameCount())) break;
       if (frame + 1 == scenario.steps) status = 0;
     }
     if (scenario.steps == 0) status = 0;
@@ -190,25 +197,23 @@ int main(int argc, char** argv) {
   dbOutputHandlerAdd(writeReport);
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
-    std::fprintf(stderr, "usage: simrun [-datapath <data folder>] <scenario.lua>\n");
+    std::fprintf(stderr, "usage: simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>\n");
     return 2;
   }
   std::string dataFolder;
   if (!CmdLine::Get("datapath", dataFolder)) dataFolder = programFolder(argv[0]) + "/data";
   std::error_code ec;
   dataFolder = std::filesystem::absolute(dataFolder, ec).string();
-  // Ship types load their meshes with their joints, as in the game, through a rendering table
-  // that draws nothing.
-  meshRegisterMakers();
-  static rndTable headless;
-  setupHeadlessTable(headless);
-  Core::startup();
-  Core::setTable(&headless);
-  StateBlockManager::startup();
-  StateBlockManager::i()->attachGL(&headless);
-  if (!SimulationInstall()) {
-    std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
-    return 1;
+  std::string framesFolder;
+  const bool frames = CmdLine::Get("frames", framesFolder);
+  if (frames) {
+    // Absolute, as the match runs in a working folder of its own.
+    framesFolder = std::filesystem::absolute(framesFolder, ec).string();
+    std::filesystem::create_directories(framesFolder, ec);
+    if (!std::filesystem::is_directory(framesFolder, ec)) {
+      std::fprintf(stderr, "simrun: -frames %s is no folder\n", framesFolder.c_str());
+      return 1;
+    }
   }
   Scenario scenario;
   std::string error;
@@ -216,8 +221,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simrun: %s\n", error.c_str());
     return 1;
   }
-  const int status = run(scenario, dataFolder);
+  // Ship types load their meshes with their joints, as in the game, through a rendering table
+  // that draws nothing, or with -frames through the game window's.
+  meshRegisterMakers();
+  static rndTable headless;
+  if (frames) {
+    StateBlockManager::startup();
+    if (!SimFrames::open(framesFolder, scenario.fleets)) {
+      StateBlockManager::shutdown();
+      return 1;
+    }
+  } else {
+    setupHeadlessTable(headless);
+    Core::startup();
+    Core::setTable(&headless);
+    StateBlockManager::startup();
+    StateBlockManager::i()->attachGL(&headless);
+  }
+  int status = 1;
+  if (SimulationInstall())
+    status = run(scenario, dataFolder, frames);
+  else
+    std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
   StateBlockManager::shutdown();
-  Core::shutdown();
+  if (frames)
+    SimFrames::close();
+  else
+    Core::shutdown();
   return status;
 }

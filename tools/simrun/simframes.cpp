@@ -1,0 +1,125 @@
+#include "simframes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/streams/diskfilestream.h"
+#include "game/view/camera.h"
+#include "game/view/gamerender.h"
+#include "game/view/gamerender3d.h"
+#include "game/view/meshproxy.h"
+#include "game/view/viewer.h"
+#include "platform/entry.h"
+#include "render/image.h"
+#include "render/rndtable.h"
+#include "render/stateblockmanager.h"
+
+namespace {
+
+// Looks straight down (−y) from height above centre, north (−z) up the picture.
+class TopCamera : public Camera {
+ public:
+  void place(const vector3& centre, float height) {
+    const vector3 eye(centre.x, centre.y + height, centre.z);
+    // Columns: right (+x), up (−z), backwards (+y); translation −eye in those axes.
+    m_viewMatrix = matrix4::ident;
+    float* v = m_viewMatrix.m;
+    v[0] = 1, v[4] = 0, v[8] = 0;
+    v[1] = 0, v[5] = 0, v[9] = -1;
+    v[2] = 0, v[6] = 1, v[10] = 0;
+    v[12] = -eye.x;
+    v[13] = eye.z;
+    v[14] = -eye.y;
+    m_orientMatrix = m_viewMatrix;
+    m_orientMatrix.m[12] = m_orientMatrix.m[13] = m_orientMatrix.m[14] = 0;
+    update();
+  }
+};
+
+TopCamera s_camera;
+std::string s_folder;
+bool s_open = false;
+std::vector<unsigned char> s_pixels;
+
+DirectMeshRender s_direct;
+BatchMeshRender s_batch;
+
+Camera* fixedCamera() { return &s_camera; }
+
+}  // namespace
+
+bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>& fleets) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "simrun: -frames needs an X display\n");
+    return false;
+  }
+  // Only the X server draws pictures; SDL would otherwise fall back to a driver without OpenGL.
+  setenv("SDL_VIDEODRIVER", "x11", 0);
+  // A window of the game's start size (800 × 600, or "w" and "h" of the command line).
+  gameRendererCommandLineSetup();
+  g_fullscreen = false;
+  const unsigned int instance = 1, extra = 0;
+  if (!gameRendererLoad(0) || !gameRendererOpenWindow(instance, "simrun", extra) || !gameRendererAttachToWindow() ||
+      !gameRendererStartup()) {
+    std::fprintf(stderr, "simrun: the game window cannot be opened for -frames\n");
+    close();
+    return false;
+  }
+  s_open = true;
+  s_folder = folder;
+  StateBlockManager::i()->attachGL(&gl);
+
+  // Above the centre of the start positions, high enough that a 70° view holds every fleet with
+  // room for their formations around them.
+  vector3 centre(0, 0, 0);
+  for (const ScenarioFleet& f : fleets) centre += vector3(f.position[0], f.position[1], f.position[2]);
+  if (!fleets.empty()) centre *= 1.0f / static_cast<float>(fleets.size());
+  float reach = 0;
+  for (const ScenarioFleet& f : fleets)
+    reach = std::fmax(reach, std::hypot(f.position[0] - centre.x, f.position[2] - centre.z));
+  const float margin = 2000.0f;
+  s_camera.setAspectRatio(static_cast<float>(g_windowWidth) / static_cast<float>(g_windowHeight));
+  s_camera.place(centre, (reach + margin) / std::tan(35.0f * 3.14159265f / 180.0f));
+
+  ViewerHooks hooks = viewerHooks();
+  hooks.camera = fixedCamera;
+  viewerSetHooks(hooks);
+  viewerModulesInstall();
+  SceneFrameHooks scene = gameRenderHooks();
+  scene.directProxy = &s_direct;
+  scene.batchProxy = &s_batch;
+  gameRenderSetHooks(scene);
+  return true;
+}
+
+bool SimFrames::draw(uint32_t frame) {
+  startRenderFrame();
+  gameRendererStart3D(&s_camera);
+  gameRender3DSetup(&s_camera);
+  gameRender3D(&s_camera);
+  gameRendererEnd3D();
+  const int width = static_cast<int>(g_windowWidth), height = static_cast<int>(g_windowHeight);
+  s_pixels.resize(size_t(width) * height * 4);
+  gl.getPixels(0, 0, width, height, rgbaPixels, 8, s_pixels.data());
+  endRenderFrame();
+
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%05u.tga", frame);
+  const std::string path = s_folder + "/" + name;
+  DiskFileStream file;
+  if (!file.Open(path.c_str(), SM_Write) || !imageWriteTarga(file, width, height, s_pixels.data())) {
+    std::fprintf(stderr, "simrun: %s cannot be written\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void SimFrames::close() {
+  if (s_open) gameRendererShutdown();
+  s_open = false;
+  gameRendererDetachFromWindow();
+  gameRendererCloseWindow();
+  gameRendererClose();
+}

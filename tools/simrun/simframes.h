@@ -1,0 +1,25 @@
+#pragma once
+// The pictures of a simrun match: the game window and renderer opened on the X display, each
+// frame drawn by the game's scene frame from one fixed camera above the fleets' start
+// positions, looking down, and written as "frame%05u.tga" into a folder. The camera is chosen
+// once from the scenario, so the pictures of two runs are comparable. Drawing only reads the
+// world: the checksums are the same with and without pictures.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace SimFrames {
+
+/// Opens the window and starts the renderer; false (the reason on standard error) when there
+/// is no display or it cannot draw.
+bool open(const std::string& folder, const std::vector<ScenarioFleet>& fleets);
+/// Draws the world as it is now and writes the picture of frame; false when the file cannot
+/// be written.
+bool draw(uint32_t frame);
+/// Stops the renderer and closes the window (nothing when open failed).
+void close();
+
+}  // namespace SimFrames
