@@ -216,14 +216,22 @@ bool WeaponFire::hitsSob(Sob* victim, const vector3& point, const vector3& norma
     hit = q < 0.05f || q < 0.05f + 0.25f * static_cast<float>(Fraction(Draw()));
   }
   if (!hit) return false;
-  float damage = 0.0f;
-  if (m_weaponStatic != nullptr && s_applier != nullptr) {
-    const bool zeroSpeed = m_weaponStatic->fireParameters.weaponFireSpeed == 0.0f;
-    for (const WeaponResult& result : m_weaponStatic->m_hitResults)
-      damage += s_applier(*this, victim, point, normal, result, zeroSpeed);
-  }
+  const float damage = m_weaponStatic != nullptr ? applyResults(m_weaponStatic->m_hitResults, victim, point, normal) : 0.0f;
   if (weaponServices().isNewScarEnabled()) getFireStatic()->scarSob(victim, getCoordSys().GetCol(2), point, normal, damage);
   return true;
+}
+
+float WeaponFire::applyResults(const std::vector<WeaponResult>& results, Sob* victim, const vector3& point,
+                               const vector3& normal) {
+  if (m_weaponStatic == nullptr || s_applier == nullptr) return 0.0f;
+  const bool zeroSpeed = m_weaponStatic->fireParameters.weaponFireSpeed == 0.0f;
+  float damage = 0.0f;
+  for (const WeaponResult& result : results) damage += s_applier(*this, victim, point, normal, result, zeroSpeed);
+  return damage;
+}
+
+void WeaponFire::applyMissResults(const vector3& point, const vector3& normal) {
+  if (m_weaponStatic != nullptr) applyResults(m_weaponStatic->m_missResults, nullptr, point, normal);
 }
 
 bool WeaponFire::ShouldIgnore(Sob* sob) const {

@@ -101,6 +101,11 @@ class WeaponFire : public SobZeroMassBody {
   /// Whether the fire hits the victim; on a hit the weapon type's hit results are applied and
   /// the victim scarred. True on a hit.
   virtual bool hitsSob(Sob* victim, const vector3& point, const vector3& normal);
+  /// Applies each result to victim (may be null) at point with normal; the damage done.
+  float applyResults(const std::vector<WeaponResult>& results, Sob* victim, const vector3& point,
+                     const vector3& normal);
+  /// The weapon type's miss results with no victim.
+  void applyMissResults(const vector3& point, const vector3& normal);
   /// The kind's own hit test, once per world step.
   virtual void PerformCollisionDetection() = 0;
   virtual float getDamageMultiplier() const { return m_globalDamageMultiplier; }

@@ -1,0 +1,163 @@
+// Projectiles: a bullet's flight, its miss rule at the closest approach, its life running out,
+// and its pool.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/players/gamerandom.h"
+#include "game/weapons/bullet.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "tests/game/weapons/weapon_fakes.h"
+#include "tests/game/weapons/weapon_fixture.h"
+
+namespace {
+
+using weapontest::RecordingServices;
+
+// Something to fly past: a ship at a fixed place and speed.
+class Mark : public Sob {
+ public:
+  Mark(const vector3& position, const vector3& velocity) : Sob(SobType::Ship, "MARK"), m_position(position), m_velocity(velocity) {}
+  const vector3& getPosition() const override { return m_position; }
+  const vector3& getVelocity() const override { return m_velocity; }
+
+ private:
+  vector3 m_position;
+  vector3 m_velocity;
+};
+
+SobStatic* MarkStatic(const std::string& name, SobStatic* reuse) {
+  if (reuse != nullptr) return reuse;
+  auto* s = new SobWithMeshStatic(name, SobType::Ship);
+  s->m_mainEngineMaxSpeed = 100.0f;
+  return s;
+}
+
+struct Applied {
+  bool hasVictim;
+  vector3 point;
+};
+std::vector<Applied> s_applied;
+float Record(WeaponFire&, Sob* victim, const vector3& point, const vector3&, const WeaponResult&, bool) {
+  s_applied.push_back({victim != nullptr, point});
+  return 0.0f;
+}
+
+class ProjectileTest : public weapontest::WeaponDefsTest {
+ protected:
+  void SetUp() override {
+    PhysicsEngine::startup();
+    WeaponDefsTest::SetUp();
+    initAllRandomStreams();
+    weaponFireInstall();
+    weaponSetServices(&m_services);
+    projectilesInstall();
+    wfSetResultApplier(Record);
+    staticSetCreate(SobType::Ship, MarkStatic);
+    m_dir.write("scripts/WeaponFire/Shell/Shell.wf", "firefx = 'Flash'\n");
+    DefineWeapon("Flak", Gun(), "AddWeaponResult(NewWeaponType, 'Miss', 'DamageHealth', 'Target', 10, 20)");
+    DefineWeapon("Plain", Gun());
+    ASSERT_NE(Weapon("Flak"), nullptr) << solLoadFailure();
+    s_applied.clear();
+  }
+
+  void TearDown() override {
+    m_marks.clear();
+    wfSetResultApplier(nullptr);
+    projectilesUninstall();
+    weaponSetServices(nullptr);
+    weaponFireUninstall();
+    shutdownAllRandomStreams();
+    WeaponDefsTest::TearDown();
+    PhysicsEngine::shutdown();
+  }
+
+  Mark* AddMark(const vector3& position, const vector3& velocity = vector3::zero) {
+    m_marks.push_back(std::make_unique<Mark>(position, velocity));
+    return m_marks.back().get();
+  }
+  // A bullet at the origin flying along +z at speed, inaccurate so it keeps its course.
+  Bullet* Fire(const char* weapon, Sob* target, float speed, float life) {
+    auto* bullet = static_cast<Bullet*>(createBullet("Shell", nullptr, nullptr, vector3::zero, matrix3::ident));
+    EXPECT_NE(bullet, nullptr);
+    if (bullet == nullptr) return nullptr;
+    bullet->initialize(Weapon(weapon));
+    bullet->setTarget(target, vector3::zero);
+    bullet->setAccurate(false);
+    bullet->setVelocity({0, 0, speed});
+    bullet->m_expireTime = life;
+    return bullet;
+  }
+  // World steps (motion, then the update) until the bullet deletes itself; the steps it took.
+  static int Fly(Bullet* bullet, int limit) {
+    for (int step = 1; step <= limit; ++step) {
+      PhysicsEngine::instance().solve(0.1f);
+      if (bullet->update(0.1f) != 0) return step;
+    }
+    delete bullet;
+    return limit + 1;
+  }
+
+  RecordingServices m_services;
+  std::vector<std::unique_ptr<Mark>> m_marks;
+};
+
+TEST_F(ProjectileTest, ABulletPassingItsLivingTargetAppliesTheMissResultsOnceAtTheClosestApproach) {
+  // The mark sits 30 units to the side of the line, 100 units along it; at 100 units per
+  // second the bullet passes it in the step from 1.0 s to 1.1 s.
+  Mark* mark = AddMark({30, 0, 100});
+  const int before = Bullet::liveCount();
+  Bullet* bullet = Fire("Flak", mark, 100.0f, 10.0f);
+  EXPECT_EQ(Bullet::liveCount(), before + 1);
+  const int steps = Fly(bullet, 50);
+  EXPECT_LE(steps, 13);
+  ASSERT_EQ(s_applied.size(), 1u);
+  EXPECT_FALSE(s_applied[0].hasVictim);
+  EXPECT_FLOAT_EQ(s_applied[0].point.x, 0.0f);
+  EXPECT_FLOAT_EQ(s_applied[0].point.z, 100.0f);
+  EXPECT_EQ(Bullet::liveCount(), before);
+}
+
+TEST_F(ProjectileTest, ABulletEndsWithoutMissResultsWhenItsLifeRunsOutOrItsTypeHasNone) {
+  struct Case {
+    const char* weapon;
+    float life;
+    bool targetAhead;
+    size_t applied;
+  };
+  const Case cases[] = {
+      {"Flak", 0.35f, true, 0},    // life over before passing the mark
+      {"Plain", 10.0f, true, 0},   // passes the mark but has no miss results
+      {"Flak", 10.0f, false, 1},   // no live target: applied at once where it is
+  };
+  for (const Case& c : cases) {
+    s_applied.clear();
+    Mark* mark = c.targetAhead ? AddMark({30, 0, 100}) : nullptr;
+    Bullet* bullet = Fire(c.weapon, mark, 100.0f, c.life);
+    Fly(bullet, 200);
+    EXPECT_EQ(s_applied.size(), c.applied) << c.weapon << " life " << c.life;
+  }
+}
+
+TEST_F(ProjectileTest, AnAccurateBulletLeadsAMovingTargetButNeverTurnsAbout) {
+  Mark* ahead = AddMark({0, 0, 100}, {10, 0, 0});
+  Bullet* bullet = Fire("Plain", ahead, 100.0f, 10.0f);
+  bullet->setAccurate(true);
+  bullet->update(0.1f);
+  EXPECT_GT(bullet->getVelocity().x, 0.0f);  // turned towards where the mark will be
+  EXPECT_NEAR(bullet->getVelocity().length(), bullet->m_speed, 1e-2f);  // at the weapon's shot speed
+  delete bullet;
+
+  Mark* behind = AddMark({0, 0, -100});
+  bullet = Fire("Plain", behind, 100.0f, 10.0f);
+  bullet->setAccurate(true);
+  bullet->update(0.1f);
+  EXPECT_FLOAT_EQ(bullet->getVelocity().z, 100.0f);  // a turn about is refused
+  delete bullet;
+}
+
+}  // namespace
