@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
-#include "core/fixedalloc.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
 #include "model/hierarchy/hierarchydynamic.h"
@@ -17,12 +16,8 @@ namespace {
 constexpr uint32_t kBulletMask = 77;  // ships, asteroids and salvage, subsystems, defense fields
 constexpr float kMinPathSqr = 1e-5f;
 
-FixedSizeObjAllocator<Bullet, 1000>& pool() {
-  static FixedSizeObjAllocator<Bullet, 1000> allocator;
-  return allocator;
-}
 // Made at start, so the first block exists before the first shot.
-[[maybe_unused]] const bool s_poolMade = (pool(), true);
+[[maybe_unused]] const bool s_poolMade = (Bullet::pool(), true);
 
 vector3 Unit(const vector3& v) {
   vector3 u = v;
@@ -39,13 +34,6 @@ vector3 AimPoint(const Sob& target, const vector3& localAim) {
 
 Bullet::Bullet(const char* fireName, Sob* owner) : WeaponFire(fireName, owner) {}
 Bullet::Bullet(SaveGameData* data) : WeaponFire(data) {}
-
-void* Bullet::operator new(std::size_t size) noexcept {
-  if (size != sizeof(Bullet)) return nullptr;
-  return pool().Allocate();
-}
-void Bullet::operator delete(void* slot) noexcept { pool().Deallocate(slot); }
-int32_t Bullet::liveCount() { return pool().GetLiveCount(); }
 
 void Bullet::setTarget(Sob* target, const vector3& localAim) {
   m_target = target != nullptr ? target->getSobID() : SobID();
@@ -148,16 +136,3 @@ bool Bullet::save(SaveGameData* data, SaveType type) {
 bool Bullet::restore(SaveGameData* data) {
   return restoreDescribed(data, "Bullet", kSaveRows, 3) && WeaponFire::restore(data);
 }
-
-WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
-                         const vector3& position, const matrix3& orientation) {
-  if (Sob::staticFor(SobType::WeaponFire, fireName.c_str()) == nullptr) return nullptr;
-  auto* bullet = new Bullet(fireName.c_str(), owner);
-  if (bullet == nullptr) return nullptr;
-  bullet->setTransform(position, orientation);
-  if (universe != nullptr) universe->addAwakeSob(bullet);
-  return bullet;
-}
-
-void projectilesInstall() { wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet); }
-void projectilesUninstall() { wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr); }

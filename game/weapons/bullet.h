@@ -11,17 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "game/weapons/firepool.h"
 #include "game/weapons/weaponfire.h"
 
-class Bullet : public WeaponFire {
+class Bullet : public WeaponFire, public FirePool<Bullet, 1000> {
  public:
   Bullet(const char* fireName, Sob* owner);
   explicit Bullet(SaveGameData* data);
-
-  static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* slot) noexcept;
-  /// Bullets alive in the pool.
-  static int32_t liveCount();
 
   /// The object aimed at and the aim point in its own frame (rows of its orientation).
   void setTarget(Sob* target, const vector3& localAim);
@@ -42,12 +38,3 @@ class Bullet : public WeaponFire {
  private:
   static const SaveData kSaveRows[3];
 };
-
-/// Makes a bullet of the named fire type at position with orientation, aimed at the target
-/// record's object (null: none); null when the type is unknown or the pool cannot grow.
-WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
-                         const vector3& position, const matrix3& orientation);
-
-/// Registers the projectile kinds' makers with the weapon-fire spawn, and takes them away.
-void projectilesInstall();
-void projectilesUninstall();

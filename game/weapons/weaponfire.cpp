@@ -49,14 +49,7 @@ void Launch(WeaponFire& fire, WeaponFireType type, const WeaponStatic& w, const 
   switch (type) {
     case WeaponFireType::Bullet: {
       fire.m_expireTime = p.weaponFireRange / p.weaponFireSpeed * 1.1f;
-      vector3 d = direction;
-      if (disturb) {
-        for (float* c : {&d.x, &d.y, &d.z}) {
-          float error = 0.01f + 0.01f * static_cast<float>(Fraction(Draw()));
-          if ((Draw() & 1u) != 0) error = -error;
-          *c += error;
-        }
-      }
+      const vector3 d = disturb ? direction + wfDrawAimError() : direction;
       fire.setVelocity(d * p.weaponFireSpeed);
       break;
     }
@@ -259,6 +252,15 @@ Sob* WeaponFire::getOwnerShip() const {
 void WeaponFire::computeNlips(const vector3& cameraPosition, const vector3& cameraDirection) {
   const float distance = dot(cameraDirection, getInterpolatedGeometricCenter() - cameraPosition);
   setCurrentNlips(distance < 0.0f ? 0.0f : distance * getFireStatic()->getNlips(WeaponFireStatic::Bullet));
+}
+
+vector3 wfDrawAimError() {
+  vector3 error;
+  for (float* c : {&error.x, &error.y, &error.z}) {
+    *c = 0.01f + 0.01f * static_cast<float>(Fraction(Draw()));
+    if ((Draw() & 1u) != 0) *c = -*c;
+  }
+  return error;
 }
 
 // ---- spawning ----------------------------------------------------------------------------------------

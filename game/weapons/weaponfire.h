@@ -172,6 +172,10 @@ WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const
 WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, const vector3& position,
                                            const vector3& direction, const matrix3& orientation, int32_t playerIndex);
 
+/// An inaccurate shot's aiming error: for x, y and z in turn 0.01 to 0.02, its sign flipped
+/// when the next draw is odd (six draws on the weapons' stream).
+vector3 wfDrawAimError();
+
 /// Every other part of the same ship (for a ship its subsystems), then the object itself.
 void findConnectedSobs(Sob* sob, std::vector<Sob*>& out);
 

@@ -1,14 +1,18 @@
 // Projectiles: a bullet's flight, its miss rule at the closest approach, its life running out,
-// and its pool.
+// and its pool; a beam's warm-up, per-step share and where it stops.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/players/gamerandom.h"
 #include "game/weapons/bullet.h"
+#include "game/weapons/instanthit.h"
+#include "game/weapons/projectiles.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "tests/game/weapons/weapon_fakes.h"
@@ -29,6 +33,10 @@ class Mark : public Sob {
   vector3 m_position;
   vector3 m_velocity;
 };
+
+SobStatic* DustStatic(const std::string& name, SobStatic* reuse) {
+  return reuse != nullptr ? reuse : new SobStatic(name, SobType::DustCloud);
+}
 
 SobStatic* MarkStatic(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
@@ -58,6 +66,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     projectilesInstall();
     wfSetResultApplier(Record);
     staticSetCreate(SobType::Ship, MarkStatic);
+    staticSetCreate(SobType::DustCloud, DustStatic);
     m_dir.write("scripts/WeaponFire/Shell/Shell.wf", "firefx = 'Flash'\n");
     DefineWeapon("Flak", Gun(), "AddWeaponResult(NewWeaponType, 'Miss', 'DamageHealth', 'Target', 10, 20)");
     DefineWeapon("Plain", Gun());
@@ -158,6 +167,71 @@ TEST_F(ProjectileTest, AnAccurateBulletLeadsAMovingTargetButNeverTurnsAbout) {
   bullet->update(0.1f);
   EXPECT_FLOAT_EQ(bullet->getVelocity().z, 100.0f);  // a turn about is refused
   delete bullet;
+}
+
+// A beam of 2 s life of which 0.5 s warm-up, fired by owner.
+InstantHit* Beam(WeaponStatic* w, Sob* owner) {
+  w->fireParameters.weaponFireLifetime = 2.0f;
+  w->fireParameters.weaponFireMisc1 = 0.5f;
+  w->blowThroughHealth = 40.0f;
+  auto* beam = static_cast<InstantHit*>(createInstantHit("Shell", owner, nullptr, vector3::zero, matrix3::ident));
+  EXPECT_NE(beam, nullptr);
+  beam->initialize(w);
+  beam->m_globalDamageMultiplier = 3.0f;
+  beam->m_expireTime = 2.0f;
+  return beam;
+}
+
+TEST_F(ProjectileTest, ABeamTouchesNothingDuringItsWarmUpThenDealsItsPerStepShare) {
+  Mark* owner = AddMark(vector3::zero);
+  Mark* victim = AddMark({0, 0, 50});
+  InstantHit* beam = Beam(Weapon("Plain"), owner);
+  struct Case {
+    float lifeLeft;
+    float multiplier;  // 3 x 0.1 s / 1.5 s after the warm-up
+  };
+  for (const Case& c : {Case{2.0f, 0.0f}, Case{1.6f, 0.0f}, Case{1.5f, 0.2f}, Case{0.1f, 0.2f}}) {
+    beam->m_expireTime = c.lifeLeft;
+    EXPECT_FLOAT_EQ(beam->getDamageMultiplier(), c.multiplier) << c.lifeLeft;
+    EXPECT_EQ(beam->ShouldIgnore(victim), c.multiplier == 0.0f) << c.lifeLeft;
+  }
+  // Fifteen steps of the share add up to one full result.
+  EXPECT_NEAR(15 * beam->getDamageMultiplier(), 3.0f, 1e-5f);
+  delete beam;
+}
+
+TEST_F(ProjectileTest, ABeamGoesOnPastDustAndWhatItLeavesLowAndStopsAtTheFirstHealthyObject) {
+  Mark* owner = AddMark(vector3::zero);
+  InstantHit* beam = Beam(Weapon("Plain"), owner);
+  Sob cloud(SobType::DustCloud, "Dust");
+  Mark* weak = AddMark({0, 0, 50});
+  weak->setCurrentHealth(40.0f);
+  Mark* strong = AddMark({0, 0, 60});
+  EXPECT_TRUE(beam->hitsSob(&cloud, vector3::zero, vector3::zero));
+  EXPECT_TRUE(beam->hitsSob(weak, vector3::zero, vector3::zero));     // at blowThroughHealth
+  EXPECT_FALSE(beam->hitsSob(strong, vector3::zero, vector3::zero));  // keeps 100
+  delete beam;
+}
+
+TEST_F(ProjectileTest, ABeamWithoutALivingOwnerEndsOnItsFirstUpdate) {
+  InstantHit* beam = Beam(Weapon("Plain"), nullptr);
+  const int before = InstantHit::liveCount();
+  EXPECT_NE(beam->update(0.1f), 0);
+  EXPECT_EQ(InstantHit::liveCount(), before - 1);
+  EXPECT_TRUE(std::none_of(s_applied.begin(), s_applied.end(), [](const Applied& a) { return a.hasVictim; }));
+}
+
+TEST_F(ProjectileTest, AnInaccurateBeamDrawsItsAimingErrorOnce) {
+  Mark* owner = AddMark(vector3::zero);
+  InstantHit* beam = Beam(Weapon("Plain"), owner);
+  beam->setAccurate(false);
+  for (float c : {beam->m_inaccurateOffset.x, beam->m_inaccurateOffset.y, beam->m_inaccurateOffset.z}) {
+    EXPECT_GE(std::fabs(c), 0.01f);
+    EXPECT_LE(std::fabs(c), 0.02f);
+  }
+  beam->setAccurate(true);
+  EXPECT_EQ(beam->m_inaccurateOffset, vector3::zero);
+  delete beam;
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// The makers of the projectile kinds and their registration with the spawn.
+
+#include "game/weapons/projectiles.h"
+
+#include "game/weapons/bullet.h"
+#include "game/weapons/instanthit.h"
+#include "game/world/universe.h"
+
+namespace {
+
+// A fire of the kind in the world; null for an unknown fire type or an exhausted pool.
+template <class Kind>
+Kind* Make(const std::string& fireName, Sob* owner, const vector3& position, const matrix3& orientation) {
+  if (Sob::staticFor(SobType::WeaponFire, fireName.c_str()) == nullptr) return nullptr;
+  auto* fire = new Kind(fireName.c_str(), owner);
+  if (fire == nullptr) return nullptr;
+  fire->setTransform(position, orientation);
+  if (universe != nullptr) universe->addAwakeSob(fire);
+  return fire;
+}
+
+}  // namespace
+
+WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+                         const vector3& position, const matrix3& orientation) {
+  return Make<Bullet>(fireName, owner, position, orientation);
+}
+
+WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+                             const vector3& position, const matrix3& orientation) {
+  return Make<InstantHit>(fireName, owner, position, orientation);
+}
+
+void projectilesInstall() {
+  wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
+  wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
+}
+
+void projectilesUninstall() {
+  wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
+  wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
+}
