@@ -4,6 +4,7 @@
 
 #include "game/weapons/bullet.h"
 #include "game/weapons/instanthit.h"
+#include "game/weapons/sphereburst.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -31,12 +32,19 @@ WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const Weap
   return Make<InstantHit>(fireName, owner, position, orientation);
 }
 
+WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+                              const vector3& position, const matrix3& orientation) {
+  return Make<SphereBurst>(fireName, owner, position, orientation);
+}
+
 void projectilesInstall() {
   wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
+  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, createSphereBurst);
 }
 
 void projectilesUninstall() {
   wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
+  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);
 }

@@ -12,6 +12,8 @@ WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTa
                          const vector3& position, const matrix3& orientation);
 WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
                              const vector3& position, const matrix3& orientation);
+WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+                              const vector3& position, const matrix3& orientation);
 
 void projectilesInstall();
 void projectilesUninstall();

@@ -1,5 +1,6 @@
 // Projectiles: a bullet's flight, its miss rule at the closest approach, its life running out,
-// and its pool; a beam's warm-up, per-step share and where it stops.
+// and its pool; a beam's warm-up, per-step share and where it stops; a
+// sphere burst's one hit per object.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "game/weapons/bullet.h"
 #include "game/weapons/instanthit.h"
 #include "game/weapons/projectiles.h"
+#include "game/weapons/sphereburst.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "tests/game/weapons/weapon_fakes.h"
@@ -232,6 +234,26 @@ TEST_F(ProjectileTest, AnInaccurateBeamDrawsItsAimingErrorOnce) {
   beam->setAccurate(true);
   EXPECT_EQ(beam->m_inaccurateOffset, vector3::zero);
   delete beam;
+}
+
+TEST_F(ProjectileTest, ASphereBurstHitsEachObjectOnceAndRetriesOnlyWhatItMissed) {
+  WeaponStatic* w = Weapon("Plain");
+  w->fireParameters.weaponFireRadius = 250.0f;
+  auto* burst = static_cast<SphereBurst*>(createSphereBurst("Shell", nullptr, nullptr, vector3::zero, matrix3::ident));
+  ASSERT_NE(burst, nullptr);
+  EXPECT_FLOAT_EQ(burst->getCollisionSphereRadius(), 1.0f);
+  burst->initialize(w);
+  EXPECT_FLOAT_EQ(burst->getCollisionSphereRadius(), 250.0f);
+  Mark* still = AddMark({10, 0, 0});
+  Mark* fast = AddMark({0, 10, 0}, {100, 0, 0});  // at top speed: an inaccurate shot misses it
+
+  EXPECT_FALSE(burst->hitsSob(still, vector3::zero, vector3::zero));  // false even on a hit
+  EXPECT_TRUE(burst->ShouldIgnore(still));
+  burst->setAccurate(false);
+  EXPECT_FALSE(burst->hitsSob(fast, vector3::zero, vector3::zero));
+  EXPECT_FALSE(burst->ShouldIgnore(fast));
+  EXPECT_EQ(burst->m_hitSobs, std::vector<uint32_t>{still->getSobID().getID()});
+  delete burst;
 }
 
 }  // namespace
