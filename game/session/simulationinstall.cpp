@@ -16,6 +16,7 @@
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
@@ -58,9 +59,10 @@ bool SimulationInstall() {
   ok &= ShipHold::install();
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
-  // weapon-fire types.
+  // weapon-fire types with their kinds.
   weaponStaticInstall();
   weaponFireInstall();
+  projectilesInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.

@@ -2,6 +2,7 @@
 
 #include "game/weapons/projectiles.h"
 
+#include "app/savegame/saveobject.h"
 #include "game/weapons/bullet.h"
 #include "game/weapons/instanthit.h"
 #include "game/weapons/sphereburst.h"
@@ -38,12 +39,22 @@ WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const Wea
 }
 
 void projectilesInstall() {
+  SaveObjectRegistryInstall("Bullet", [](SaveGameData* data) -> SaveObject* { return new Bullet(data); });
+  SaveObjectRegistryInstall("InstantHit", [](SaveGameData* data) -> SaveObject* { return new InstantHit(data); });
+  SaveObjectRegistryInstall("SphereBurst", [](SaveGameData* data) -> SaveObject* { return new SphereBurst(data); });
+  Universe::PassHooks passes = Universe::passHooks();
+  passes.weaponFireCollision = [](Sob* fire) { static_cast<WeaponFire*>(fire)->PerformCollisionDetection(); };
+  Universe::setPassHooks(passes);
   wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
   wfSetWeaponFireMaker(WeaponFireType::SphereBurst, createSphereBurst);
 }
 
 void projectilesUninstall() {
+  for (const char* kind : {"Bullet", "InstantHit", "SphereBurst"}) SaveObjectRegistryInstall(kind, nullptr);
+  Universe::PassHooks passes = Universe::passHooks();
+  passes.weaponFireCollision = nullptr;
+  Universe::setPassHooks(passes);
   wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);

@@ -15,5 +15,6 @@ WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const Weap
 WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
                               const vector3& position, const matrix3& orientation);
 
+/// Also the kinds' save-game factories and the world's weapon-fire hit-test pass.
 void projectilesInstall();
 void projectilesUninstall();

@@ -143,6 +143,7 @@ void Universe::setPlayerHooks(const PlayerHooks &hooks) { g_playerHooks = hooks;
 void Universe::setCommandHooks(const CommandHooks &hooks) { g_commandHooks = hooks; }
 const Universe::CommandHooks &Universe::commandHooks() { return g_commandHooks; }
 void Universe::setPassHooks(const PassHooks &hooks) { g_passHooks = hooks; }
+const Universe::PassHooks &Universe::passHooks() { return g_passHooks; }
 void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
 void Universe::setServiceHooks(const ServiceHooks &hooks) { g_serviceHooks = hooks; }
 void Universe::setMemberFactory(Member member, MemberFactory factory) { g_memberFactories.at(member) = factory; }

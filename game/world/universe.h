@@ -214,6 +214,7 @@ class Universe : public Saveable {
   static void setCommandHooks(const CommandHooks &hooks);
   static const CommandHooks &commandHooks();
   static void setPassHooks(const PassHooks &hooks);
+  static const PassHooks &passHooks();
   static void setStage(Stage stage, StageFunction function);
   static void setServiceHooks(const ServiceHooks &hooks);
   static void setMemberFactory(Member member, MemberFactory factory);
