@@ -22,6 +22,7 @@
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
 #include "game/weapons/shipweapons.h"
+#include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
@@ -69,9 +70,10 @@ bool SimulationInstall() {
   // Production ships' build queues and the answers the queues ask of ships and types.
   ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
-  // weapon-fire types.
+  // weapon-fire types with their kinds.
   weaponStaticInstall();
   weaponFireInstall();
+  projectilesInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.

@@ -49,14 +49,7 @@ void Launch(WeaponFire& fire, WeaponFireType type, const WeaponStatic& w, const 
   switch (type) {
     case WeaponFireType::Bullet: {
       fire.m_expireTime = p.weaponFireRange / p.weaponFireSpeed * 1.1f;
-      vector3 d = direction;
-      if (disturb) {
-        for (float* c : {&d.x, &d.y, &d.z}) {
-          float error = 0.01f + 0.01f * static_cast<float>(Fraction(Draw()));
-          if ((Draw() & 1u) != 0) error = -error;
-          *c += error;
-        }
-      }
+      const vector3 d = disturb ? direction + wfDrawAimError() : direction;
       fire.setVelocity(d * p.weaponFireSpeed);
       break;
     }
@@ -216,14 +209,22 @@ bool WeaponFire::hitsSob(Sob* victim, const vector3& point, const vector3& norma
     hit = q < 0.05f || q < 0.05f + 0.25f * static_cast<float>(Fraction(Draw()));
   }
   if (!hit) return false;
-  float damage = 0.0f;
-  if (m_weaponStatic != nullptr && s_applier != nullptr) {
-    const bool zeroSpeed = m_weaponStatic->fireParameters.weaponFireSpeed == 0.0f;
-    for (const WeaponResult& result : m_weaponStatic->m_hitResults)
-      damage += s_applier(*this, victim, point, normal, result, zeroSpeed);
-  }
+  const float damage = m_weaponStatic != nullptr ? applyResults(m_weaponStatic->m_hitResults, victim, point, normal) : 0.0f;
   if (weaponServices().isNewScarEnabled()) getFireStatic()->scarSob(victim, getCoordSys().GetCol(2), point, normal, damage);
   return true;
+}
+
+float WeaponFire::applyResults(const std::vector<WeaponResult>& results, Sob* victim, const vector3& point,
+                               const vector3& normal) {
+  if (m_weaponStatic == nullptr || s_applier == nullptr) return 0.0f;
+  const bool zeroSpeed = m_weaponStatic->fireParameters.weaponFireSpeed == 0.0f;
+  float damage = 0.0f;
+  for (const WeaponResult& result : results) damage += s_applier(*this, victim, point, normal, result, zeroSpeed);
+  return damage;
+}
+
+void WeaponFire::applyMissResults(const vector3& point, const vector3& normal) {
+  if (m_weaponStatic != nullptr) applyResults(m_weaponStatic->m_missResults, nullptr, point, normal);
 }
 
 bool WeaponFire::ShouldIgnore(Sob* sob) const {
@@ -251,6 +252,15 @@ Sob* WeaponFire::getOwnerShip() const {
 void WeaponFire::computeNlips(const vector3& cameraPosition, const vector3& cameraDirection) {
   const float distance = dot(cameraDirection, getInterpolatedGeometricCenter() - cameraPosition);
   setCurrentNlips(distance < 0.0f ? 0.0f : distance * getFireStatic()->getNlips(WeaponFireStatic::Bullet));
+}
+
+vector3 wfDrawAimError() {
+  vector3 error;
+  for (float* c : {&error.x, &error.y, &error.z}) {
+    *c = 0.01f + 0.01f * static_cast<float>(Fraction(Draw()));
+    if ((Draw() & 1u) != 0) *c = -*c;
+  }
+  return error;
 }
 
 // ---- spawning ----------------------------------------------------------------------------------------

@@ -101,6 +101,11 @@ class WeaponFire : public SobZeroMassBody {
   /// Whether the fire hits the victim; on a hit the weapon type's hit results are applied and
   /// the victim scarred. True on a hit.
   virtual bool hitsSob(Sob* victim, const vector3& point, const vector3& normal);
+  /// Applies each result to victim (may be null) at point with normal; the damage done.
+  float applyResults(const std::vector<WeaponResult>& results, Sob* victim, const vector3& point,
+                     const vector3& normal);
+  /// The weapon type's miss results with no victim.
+  void applyMissResults(const vector3& point, const vector3& normal);
   /// The kind's own hit test, once per world step.
   virtual void PerformCollisionDetection() = 0;
   virtual float getDamageMultiplier() const { return m_globalDamageMultiplier; }
@@ -166,6 +171,10 @@ WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const
 /// Fire from a weapon result: no owner, no target, always accurate, no draw.
 WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, const vector3& position,
                                            const vector3& direction, const matrix3& orientation, int32_t playerIndex);
+
+/// An inaccurate shot's aiming error: for x, y and z in turn 0.01 to 0.02, its sign flipped
+/// when the next draw is odd (six draws on the weapons' stream).
+vector3 wfDrawAimError();
 
 /// Every other part of the same ship (for a ship its subsystems), then the object itself.
 void findConnectedSobs(Sob* sob, std::vector<Sob*>& out);

@@ -1,0 +1,170 @@
+// Beams: warm-up and per-step share, following the firing weapon's muzzle, and the hit test
+// along the beam's range, nearest hit first.
+
+#include "game/weapons/instanthit.h"
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "app/savegame/savegamedata.h"
+#include "game/weapons/weaponservices.h"
+#include "game/world/physics/coordsys.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "game/world/universe.h"
+#include "model/hierarchy/hierarchydynamic.h"
+
+namespace {
+
+constexpr uint32_t kBeamMask = 93;  // ships, asteroids and salvage, subsystems, dust clouds, defense fields
+constexpr float kMinPathSqr = 1e-5f;
+constexpr float kDefaultStep = 0.1f;
+
+[[maybe_unused]] const bool s_poolMade = (InstantHit::pool(), true);
+InstantHit::MuzzleFinder s_muzzleFinder = nullptr;
+
+struct CollisionInfo {
+  Sob* sob = nullptr;
+  Collision::Point entry;
+  Collision::Point exit;
+};
+
+// The crossings of a segment with an object's bounding sphere; the start itself when inside.
+bool SphereCrossing(const Collision::Segment& segment, const Collision::Sphere& sphere, CollisionInfo& info) {
+  vector3 unit = segment.direction;
+  unit.Normalize();
+  vector3 points[2];
+  int count = 0;
+  if ((segment.origin - sphere.center).lengthSquared() <= sphere.radius * sphere.radius) {
+    points[0] = segment.origin;
+    count = 1;
+    int more = 0;
+    vector3 found[2];
+    if (Collision::FindIntersection(segment, sphere, more, found) && more > 0) points[1] = found[more - 1], count = 2;
+  } else if (!Collision::FindIntersection(segment, sphere, count, points) || count == 0) {
+    return false;
+  }
+  info.entry.position = points[0];
+  info.exit.position = count > 1 ? points[1] : points[0];
+  info.entry.normal = info.exit.normal = unit;
+  info.entry.distanceSqr = (points[0] - segment.origin).lengthSquared();
+  info.exit.distanceSqr = (info.exit.position - segment.origin).lengthSquared();
+  return true;
+}
+
+}  // namespace
+
+InstantHit::InstantHit(const char* fireName, Sob* owner) : WeaponFire(fireName, owner) {
+  if (owner != nullptr) m_owner = owner->getSobID();
+}
+InstantHit::InstantHit(SaveGameData* data) : WeaponFire(data) {}
+
+void InstantHit::setMuzzleFinder(MuzzleFinder finder) { s_muzzleFinder = finder; }
+
+void InstantHit::setAccurate(bool accurate) {
+  WeaponFire::setAccurate(accurate);
+  m_inaccurateOffset = accurate ? vector3::zero : wfDrawAimError();
+}
+
+float InstantHit::getDamageMultiplier() const {
+  if (m_weaponStatic == nullptr) return 0.0f;
+  const float life = m_weaponStatic->fireParameters.weaponFireLifetime;
+  const float warmUp = m_weaponStatic->fireParameters.weaponFireMisc1;
+  if (m_expireTime > life - warmUp) return 0.0f;
+  const float step = universe != nullptr ? universe->getTimeDelta() : kDefaultStep;
+  return m_globalDamageMultiplier * (step / (life - warmUp));
+}
+
+int InstantHit::update(float dt) {
+  if (getDamageMultiplier() > 0.0f && m_effect == 0) setEffect(weaponServices().beamEffect(*this, getOwnerShip()));
+  Sob* owner = m_owner.getAliveSobPtr();
+  if (m_expireTime <= 0.0f || owner == nullptr) {
+    delete this;
+    return 1;
+  }
+  vector3 muzzle;
+  vector3 direction;
+  if (s_muzzleFinder != nullptr && s_muzzleFinder(owner, m_weaponOwnerID, muzzle, direction)) {
+    Sob* target = m_target.getSobPtr();
+    if (target == nullptr || target->isDead()) {
+      delete this;
+      return 1;
+    }
+    vector3 heading = direction + m_inaccurateOffset;
+    heading.Normalize();
+    matrix3 orientation;
+    physCreateCoordSysFromHeading(orientation, heading);
+    setTransform(muzzle, orientation);
+  }
+  WeaponFire::update(dt);
+  return 0;
+}
+
+bool InstantHit::ShouldIgnore(Sob* sob) const {
+  if (getDamageMultiplier() == 0.0f) return true;
+  if (sob != nullptr && sob->getSobType() == SobType::DustCloud) return false;
+  return WeaponFire::ShouldIgnore(sob);
+}
+
+void InstantHit::PerformCollisionDetection() {
+  if (m_weaponStatic == nullptr || universe == nullptr) return;
+  const vector3 start = getPosition();
+  const Collision::Segment segment(start, getCoordSys().GetRow(2) * m_weaponStatic->fireParameters.weaponFireRange);
+  if (segment.direction.lengthSquared() <= kMinPathSqr) return;
+  // Collision tests never nest, so one candidate list and one hit map serve every beam.
+  static std::vector<Sob*> candidates;
+  static std::map<float, CollisionInfo> hits;
+  candidates.clear();
+  hits.clear();
+  universe->getCollisionSpan()->Query(segment, kBeamMask, candidates);
+  for (Sob* candidate : candidates) {
+    if (ShouldIgnore(candidate)) continue;
+    CollisionInfo info;
+    info.sob = candidate;
+    if (candidate->getSobType() == SobType::DustCloud) {
+      if (!SphereCrossing(segment, candidate->GetBoundingSphere(), info)) continue;
+    } else {
+      SobWithMesh* mesh = candidate->getSobMeshPtr();
+      HierarchyDynamic* hierarchy = mesh != nullptr ? mesh->getHierarchy() : nullptr;
+      Collision::PointPair points;
+      if (hierarchy == nullptr ||
+          !hierarchy->DetectCollisions(candidate->getCoordSys(), candidate->getPosition(), segment, points))
+        continue;
+      info.entry = points.nearPoint;
+      info.exit = points.farPoint;
+      info.entry.distanceSqr = (info.entry.position - start).lengthSquared();
+    }
+    hits[info.entry.distanceSqr] = info;
+  }
+  vector3 incoming = segment.direction;
+  incoming.Normalize();
+  for (auto& [distance, info] : hits) {
+    vector3 normal;
+    calculateVisualHitNormal(info.entry.normal, -incoming, normal);
+    if (!hitsSob(info.sob, info.entry.position, normal)) break;
+    if (info.sob->getSobType() != SobType::DustCloud)
+      weaponServices().blowthroughEffect(*this, info.sob, info.exit.position, info.exit.normal);
+  }
+}
+
+bool InstantHit::hitsSob(Sob* victim, const vector3& point, const vector3& normal) {
+  if (!WeaponFire::hitsSob(victim, point, normal)) return true;
+  if (victim->getSobType() == SobType::DustCloud) return true;
+  return victim->getCurrentHealth() <= m_weaponStatic->blowThroughHealth;
+}
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const SaveData InstantHit::kSaveRows[3] = {
+    {"m_target", 1, 4, offsetof(InstantHit, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_owner", 1, 4, offsetof(InstantHit, m_owner), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_inaccurateOffset", 3, 4, offsetof(InstantHit, m_inaccurateOffset), SK_Records, SDF_Deterministic, nullptr,
+     nullptr},
+};
+
+bool InstantHit::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "InstantHit", kSaveRows, 3) && WeaponFire::save(data, type);
+}
+
+bool InstantHit::restore(SaveGameData* data) {
+  return restoreDescribed(data, "InstantHit", kSaveRows, 3) && WeaponFire::restore(data);
+}

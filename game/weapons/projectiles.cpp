@@ -1,0 +1,61 @@
+// The makers of the projectile kinds and their registration with the spawn.
+
+#include "game/weapons/projectiles.h"
+
+#include "app/savegame/saveobject.h"
+#include "game/weapons/bullet.h"
+#include "game/weapons/instanthit.h"
+#include "game/weapons/sphereburst.h"
+#include "game/world/universe.h"
+
+namespace {
+
+// A fire of the kind in the world; null for an unknown fire type or an exhausted pool.
+template <class Kind>
+Kind* Make(const std::string& fireName, Sob* owner, const vector3& position, const matrix3& orientation) {
+  if (Sob::staticFor(SobType::WeaponFire, fireName.c_str()) == nullptr) return nullptr;
+  auto* fire = new Kind(fireName.c_str(), owner);
+  if (fire == nullptr) return nullptr;
+  fire->setTransform(position, orientation);
+  if (universe != nullptr) universe->addAwakeSob(fire);
+  return fire;
+}
+
+}  // namespace
+
+WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+                         const vector3& position, const matrix3& orientation) {
+  return Make<Bullet>(fireName, owner, position, orientation);
+}
+
+WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+                             const vector3& position, const matrix3& orientation) {
+  return Make<InstantHit>(fireName, owner, position, orientation);
+}
+
+WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+                              const vector3& position, const matrix3& orientation) {
+  return Make<SphereBurst>(fireName, owner, position, orientation);
+}
+
+void projectilesInstall() {
+  SaveObjectRegistryInstall("Bullet", [](SaveGameData* data) -> SaveObject* { return new Bullet(data); });
+  SaveObjectRegistryInstall("InstantHit", [](SaveGameData* data) -> SaveObject* { return new InstantHit(data); });
+  SaveObjectRegistryInstall("SphereBurst", [](SaveGameData* data) -> SaveObject* { return new SphereBurst(data); });
+  Universe::PassHooks passes = Universe::passHooks();
+  passes.weaponFireCollision = [](Sob* fire) { static_cast<WeaponFire*>(fire)->PerformCollisionDetection(); };
+  Universe::setPassHooks(passes);
+  wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
+  wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
+  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, createSphereBurst);
+}
+
+void projectilesUninstall() {
+  for (const char* kind : {"Bullet", "InstantHit", "SphereBurst"}) SaveObjectRegistryInstall(kind, nullptr);
+  Universe::PassHooks passes = Universe::passHooks();
+  passes.weaponFireCollision = nullptr;
+  Universe::setPassHooks(passes);
+  wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
+  wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
+  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The makers of the projectile kinds, and their registration with the weapon-fire spawn.
+// Each makes its kind of the named fire type at position with orientation and puts it into the
+// world, aimed at the target record's object; null when the type is unknown or the kind's pool
+// cannot grow.
+
+#include <string>
+
+#include "game/weapons/weaponfire.h"
+
+WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+                         const vector3& position, const matrix3& orientation);
+WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+                             const vector3& position, const matrix3& orientation);
+WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+                              const vector3& position, const matrix3& orientation);
+
+/// Also the kinds' save-game factories and the world's weapon-fire hit-test pass.
+void projectilesInstall();
+void projectilesUninstall();
