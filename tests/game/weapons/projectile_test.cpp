@@ -36,10 +36,6 @@ class Mark : public Sob {
   vector3 m_velocity;
 };
 
-SobStatic* DustStatic(const std::string& name, SobStatic* reuse) {
-  return reuse != nullptr ? reuse : new SobStatic(name, SobType::DustCloud);
-}
-
 SobStatic* MarkStatic(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
   auto* s = new SobWithMeshStatic(name, SobType::Ship);
@@ -68,7 +64,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     projectilesInstall();
     wfSetResultApplier(Record);
     staticSetCreate(SobType::Ship, MarkStatic);
-    staticSetCreate(SobType::DustCloud, DustStatic);
+    staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
     m_dir.write("scripts/WeaponFire/Shell/Shell.wf", "firefx = 'Flash'\n");
     DefineWeapon("Flak", Gun(), "AddWeaponResult(NewWeaponType, 'Miss', 'DamageHealth', 'Target', 10, 20)");
     DefineWeapon("Plain", Gun());

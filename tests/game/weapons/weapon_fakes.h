@@ -9,6 +9,7 @@
 
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponservices.h"
+#include "game/world/sob/sobstatic.h"
 
 namespace weapontest {
 
@@ -80,6 +81,11 @@ inline WeaponFire* MakeTestFire(const std::string& fireName, Sob* owner, const W
   testFires().push_back(std::make_unique<TestFire>(fireName.c_str(), owner));
   testFires().back()->setTransform(position, orientation);
   return testFires().back().get();
+}
+
+/// The static of a plain dust cloud, the kind shots pass through; reuse when given.
+inline SobStatic* DustStatic(const std::string& name, SobStatic* reuse) {
+  return reuse != nullptr ? reuse : new SobStatic(name, SobType::DustCloud);
 }
 
 }  // namespace weapontest

@@ -43,9 +43,6 @@ SobStatic* TargetStatic(const std::string& name, SobStatic* reuse) {
   s->m_attackFamily = 1;
   return s;
 }
-SobStatic* DustStatic(const std::string& name, SobStatic* reuse) {
-  return reuse != nullptr ? reuse : new SobStatic(name, SobType::DustCloud);
-}
 SobStatic* RockStatic(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
   auto* s = new SobStatic(name, SobType::Asteroid);
@@ -80,7 +77,7 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     wfSetResultApplier(ApplyResult);
     staticSetCreate(SobType::Ship, TargetStatic);
     staticSetCreate(SobType::Asteroid, RockStatic);
-    staticSetCreate(SobType::DustCloud, DustStatic);
+    staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
     DefineFire("Shell", "firefx = 'Flash'\nscartype = 'Dent'\n");
     DefineWeapon("Cannon", Gun(), "AddWeaponResult(NewWeaponType, 'Hit', 'DamageHealth', 'Target', 10, 20)\n"
                                   "AddWeaponResult(NewWeaponType, 'Hit', 'Push', 'Target', 1, 1)");
