@@ -10,6 +10,7 @@
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/shipsteering.h"
 #include "game/squadrons/formationcommand.h"
 #include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/formationpattern.h"
@@ -127,6 +128,14 @@ SaveObject* constructController(SaveGameData* data) { return new FormationContro
 
 bool Formation::install() {
   staticSetCreate(SobType::Formation, &createFormationStatic);
+  // Formations steer their ships through the ships' own steering; the weapons' calls are the
+  // weapons layer's to fill, so the rest of the table is kept.
+  ShipCalls calls = s_shipCalls;
+  calls.flyToDynamicPosition = &ShipSteering::flyShipToDynamicPosition;
+  calls.setEnforceMaximumAngles = &ShipSteering::setEnforceMaximumAngles;
+  calls.setPointToBehaviour = &ShipSteering::setPointToBehaviour;
+  calls.setPointToTarget = &ShipSteering::setPointToTarget;
+  s_shipCalls = calls;
   return SaveObjectRegistryInstall("Formation", &Formation::saveGameConstruct) &&
          SaveObjectRegistryInstall("FormationController", &constructController);
 }

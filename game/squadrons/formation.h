@@ -43,8 +43,9 @@ class Formation : public SobRigidBody, public Selection::Observer {
  public:
   /// The ships' parts a formation drives that live in higher layers; each may be null.
   struct ShipCalls {
-    /// Steer the ship toward a moving point (position, orientation, velocity) with a delay.
-    void (*flyToDynamicPosition)(Ship& ship, const DynamicPoint& point, float delay) = nullptr;
+    /// Steer the ship toward a moving point (position, orientation, velocity) at most at the
+    /// given speed (0: no cap).
+    void (*flyToDynamicPosition)(Ship& ship, const DynamicPoint& point, float maxSpeed) = nullptr;
     void (*setEnforceMaximumAngles)(Ship& ship, bool on) = nullptr;
     /// 0: the ship faces its slot heading; 1: it faces its point-to-target.
     void (*setPointToBehaviour)(Ship& ship, int32_t behaviour) = nullptr;
