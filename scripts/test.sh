@@ -52,9 +52,11 @@ for flavour in release asan; do
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
   # checker cannot tell from ours; our own code is leak-checked by the tests above. They run one
   # at a time: they share the server, and some change its display mode or start the program.
+  # The server must not reset when its last client leaves: a test that probes the display and
+  # then opens its window would otherwise meet a server in the middle of its reset.
   ctest_jobs=1
   ctest_wrap=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-              xvfb-run -a -s "-screen 0 1280x1024x24")
+              xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
   ctest_in "build/$flavour" -L display
   ctest_wrap=()
   ctest_jobs=$jobs
