@@ -62,10 +62,10 @@ const char* const kStartRows[] = {"initAllRandomStreams", "TimerMap::Initialize"
                                   "commandIconsStartup",  "tacticsIconsStartup",  "Vr2Identify::Initialize",
                                   "ITweak::initialize",   "FamilyListMgr::startup", "formationPatternManagerStartup",
                                   "StaticModelRegistry::Startup"};
-const char* const kStopRows[] = {"StaticModelRegistry::Shutdown", "staticClose",        "formationPatternManagerShutdown", "FamilyListMgr::shutdown",
-                                 "ITweak::shutdown",   "Vr2Identify::Shutdown",           "tacticsIconsShutdown",
-                                 "commandIconsShutdown", "sctDenitialize",                "TimerMap::Shutdown",
-                                 "shutdownAllRandomStreams", "SobFactory::shutdown"};
+const char* const kStopRows[] = {"StaticModelRegistry::Shutdown", "staticClose",          "formationPatternManagerShutdown",
+                                 "FamilyListMgr::shutdown",       "ITweak::shutdown",     "Vr2Identify::Shutdown",
+                                 "tacticsIconsShutdown",          "commandIconsShutdown", "sctDenitialize",
+                                 "TimerMap::Shutdown",            "shutdownAllRandomStreams", "SobFactory::shutdown"};
 
 std::string programFolder(const char* argv0) {
   std::error_code ec;
@@ -74,7 +74,7 @@ std::string programFolder(const char* argv0) {
   return exe.parent_path().string();
 }
 
-// The order of a scenario entry, or null when its fleets have no squadron left.
+// The order of a scenario entry; fleets whose squadron is gone are left out of it.
 std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   SquadronIDList squadrons;
   for (int fleet : spec.fleets) {
@@ -159,11 +159,11 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
   if (ok) {
     GameObj& game = *GameObj::Instance();
     size_t next = 0;
-    for (int frame = 0; frame < scenario.steps && !game.isGameOver(); ++frame) {
+    int frame = 0;
+    for (; frame < scenario.steps && !game.isGameOver(); ++frame) {
       const uint32_t before = universe->getFrameCount();
       for (; next < scenario.orders.size() && scenario.orders[next].frame <= frame; ++next) {
-        std::unique_ptr<Order> order = makeOrder(scenario.orders[next], fleets);
-        if (order != nullptr) game.SendOrder(std::move(order));
+        game.SendOrder(makeOrder(scenario.orders[next], fleets));
       }
       // The match task runs until the world has taken one step.
       for (int tries = 0; universe->getFrameCount() == before && tries < 100; ++tries) game.taskFunction(UniverseUpdatePeriod);
@@ -173,9 +173,8 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
       }
       std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
       if (frames && !SimFrames::draw(universe->getFrameCount())) break;
-      if (frame + 1 == scenario.steps) status = 0;
     }
-    if (scenario.steps == 0) status = 0;
+    if (frame == scenario.steps) status = 0;
     game.ExitGame();
   }
   GameObj::SetServices({});
