@@ -3,9 +3,13 @@
 #include "app/appsystems.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/formationmovecommand.h"
+#include "game/commands/idlecommand.h"
+#include "game/commands/movecommand.h"
+#include "game/commands/movetosobcommand.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>("commandIconsStartup", commandIconsStartup) &&
          AppSystemInstall<bool()>("commandIconsShutdown", commandIconsShutdown) &&
-         FormationMoveCommand::install();
+         FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
+         MoveToSobCommand::install();
 }
