@@ -281,4 +281,31 @@ TEST_F(GunfightTest, AGunshipShootsAnEnemyUntilItDies) {
   EXPECT_FLOAT_EQ(shooter.m_damageDone, 500.0f);
 }
 
+TEST_F(GunfightTest, ABeamStaysOnItsWeaponsMuzzleAndDealsItsShareEachStep) {
+  Player us(0, 1), them(1, 1);
+  Ship& shooter = Gunship(&us, {});
+  Ship& enemy = Gunship(&them, {0, 0, 800});
+  enemy.setCoordSys(matrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1));
+  enemy.changedPosition();
+  WeaponStatic& gun = NewType(WK_Fixed);
+  gun.weaponFireType = WeaponFireType::InstantHit;
+  gun.fireParameters.weaponFireLifetime = 2.0f;
+  gun.fireTime = 10.0f;
+  gun.m_hitResults.push_back(Damage(100.0f));
+  Mount(shooter, gun);
+  shipFireWeaponsAtTarget(shooter, At(enemy), Selection());
+  universe->simulate();
+  const Selection& fire = universe->getAwakeSobsOfType(SobType::WeaponFire);
+  ASSERT_EQ(fire.size(), 1u);
+  // The ship slides aside; the beam follows its muzzle (the ship's centre) in the next step.
+  shooter.setPosition({5, 0, 0});
+  shooter.changedPosition();
+  universe->simulate();
+  EXPECT_EQ(fire[0]->getPosition(), vector3(5, 0, 0));
+  for (int step = 0; step < 30 && fire.size() > 0; ++step) universe->simulate();
+  EXPECT_EQ(fire.size(), 0u);
+  // Twenty steps of a 2 s beam, each a twentieth of the full result.
+  EXPECT_NEAR(enemy.getCurrentHealth(), 1000.0f - 100.0f, 1e-2f);
+}
+
 }  // namespace
