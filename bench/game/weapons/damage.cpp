@@ -8,11 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
-#include "game/defs/familylistmgr.h"
+#include "bench/game/weapons/bench_world.h"
 #include "game/players/gameeventsys.h"
-#include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/weapons/bullet.h"
@@ -20,12 +17,9 @@
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponresult.h"
 #include "game/weapons/weaponstatic.h"
-#include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/staticmodel.h"
 #include "game/world/universe.h"
-#include "support/temp_dir.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 
 namespace {
@@ -56,22 +50,11 @@ class BenchFire : public WeaponFire {
   void PerformCollisionDetection() override {}
 };
 
-struct Battle {
-  Battle() {
-    dir.write("scripts/tuning.lua", "WeaponFire = { FriendlyFireRatio = 0.5 }\n");
-    dir.write("scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n");
-    FilePath::RemoveAllAliases();
-    FilePath::AddAlias("data", "bench", 10, FilePathHD::Create(dir.path().c_str(), SM_Read));
-    ITweak::initialize();
-    FamilyListMgr::startup();
-    initAllRandomStreams();
-    SobID::Initialize();
+struct Battle : weaponbench::BenchWorld {
+  Battle() : BenchWorld("WeaponFire = { FriendlyFireRatio = 0.5 }\n", &ShipType) {
     PhysicsEngine::startup();
     GameEventSys::Initialize();
-    staticSetCreate(SobType::Ship, &ShipType);
     staticSetCreate(SobType::WeaponFire, &FireType);
-    universe = new Universe();
-    Universe::installSobHooks();
     projectilesInstall();
     weapon.fireParameters.weaponFireSpeed = 1000.0f;
     weapon.fireParameters.weaponFireRange = 3000.0f;
@@ -88,18 +71,12 @@ struct Battle {
   ~Battle() {
     fire.reset();
     projectilesUninstall();
-    delete universe;  // with its ships and bullets
+    // The universe takes its ships and bullets with it before the bodies' engine goes.
+    delete universe;
     universe = nullptr;
-    staticSetCreate(SobType::Ship, nullptr);
     staticSetCreate(SobType::WeaponFire, nullptr);
-    staticClose();
     GameEventSys::Shutdown();
     PhysicsEngine::shutdown();
-    SobID::Shutdown();
-    shutdownAllRandomStreams();
-    FamilyListMgr::shutdown();
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
   }
   Ship& AddShip(Player* owner, const vector3& at) {
     auto* ship = new Ship("Bench", owner);
@@ -109,7 +86,6 @@ struct Battle {
     return *ship;
   }
 
-  vr2test::TempDir dir;
   WeaponStatic weapon{"Gun"};
   Player us{0, 1}, them{1, 1};
   std::unique_ptr<BenchFire> fire;
