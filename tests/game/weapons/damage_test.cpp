@@ -49,6 +49,7 @@ class DamageTest : public gunshiptest::WeaponWorld {
     Charges().clear();
     weaponSetDustCloudCharger([](Sob&, float amount) { Charges().push_back(amount); });
     staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
+    weaponStaticInstall();  // further fire finds its weapon type by name
     ShipStatic* type = Type("Gunship");
     type->m_sideArmourDamage = 0.5f;
     type->m_rearArmourDamage = 0.25f;
@@ -56,6 +57,8 @@ class DamageTest : public gunshiptest::WeaponWorld {
     m_weapon = &NewType(WK_Fixed);
   }
   void TearDown() override {
+    WeaponStatic::Clear();
+    weaponStaticUninstall();
     weaponSetDustCloudCharger(nullptr);
     weaponSetServices(nullptr);
     WeaponWorld::TearDown();
@@ -236,6 +239,30 @@ TEST_F(DamageTest, EachDamageAndDisableResultDrawsOneNumberAndOtherKindsNone) {
     Apply(Shot(nullptr), c.victim, Result(c.kind, 1.0f, 2.0f));
     EXPECT_EQ(StreamState() != before, c.draws) << c.kind;
   }
+}
+
+TEST_F(DamageTest, FurtherFireLeavesTheHitPointAlongTheNormalForTheShootersPlayer) {
+  Define(SobType::Weapon, "Splinter", "wepn",
+         "StartWeaponConfig(NewWeaponType, \"Fixed\", \"Bullet\", \"Shell\", \"Normal\", 200, 1000, 0, 0, 0, 0, 1, "
+         "1, 0, 1, 0, 0, 1, 0, 90, 60, 0.5, 1, 0, 0)\n");
+  Player us(3, 1);
+  Ship& shooter = Gunship(&us, {0, 0, -1000});
+  WeaponResult spawn = Result(WRT_SpawnWeaponFire, 0.0f, 0.0f);
+  spawn.spawnedWeaponName = "Splinter";
+  TestFire& shot = Shot(&shooter);
+  const size_t before = weapontest::testFires().size();
+  EXPECT_EQ(ApplyWeaponResult(shot, nullptr, {1, 2, 3}, {0, 1, 0}, spawn, false), 0.0f);  // a miss spawns too
+  ASSERT_EQ(weapontest::testFires().size(), before + 1);
+  const TestFire& splinter = *weapontest::testFires().back();
+  EXPECT_EQ(splinter.getPosition(), vector3(1, 2, 3));
+  EXPECT_EQ(splinter.getVelocity(), vector3(0, 200, 0));
+  EXPECT_NEAR(splinter.getCoordSys().GetRow(2).y, 1.0f, 1e-6f);  // heading along the normal
+  EXPECT_EQ(splinter.m_playerIndex, 3);
+  EXPECT_EQ(splinter.getOwner(), nullptr);
+
+  spawn.spawnedWeaponName = "Nothing";
+  Apply(Shot(&shooter), nullptr, spawn);
+  EXPECT_EQ(weapontest::testFires().size(), before + 2);  // only the shot itself
 }
 
 // A ship type whose hull is a 40-unit box the shots can strike.
