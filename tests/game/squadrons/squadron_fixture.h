@@ -96,14 +96,15 @@ class SquadronTest : public shiptest::ShipSaveGame {
     SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer);
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
+    s_shipsCanAttack = false;
     Ship::Hooks ships = Ship::hooks();
     ships.orderRule = [](int32_t order) {
       switch (order) {
         case 1:   // move
         case 26:  // move to an object
           return Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Move};
-        case 2:  // attack
-          return Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack};
+        case 2:  // attack: the ships' weapons are not part of these tests
+          return Ship::OrderRule{s_shipsCanAttack ? Ship::OrderRule::Always : Ship::OrderRule::Never, 0};
         case 6:  // idle
           return Ship::OrderRule{Ship::OrderRule::Always, 0};
         default:
@@ -148,6 +149,8 @@ class SquadronTest : public shiptest::ShipSaveGame {
   static Player* PlayerAt(int index) { return universe->getPlayer(index); }
 
   Probe probe;
+  /// Whether every ship can carry out attack orders.
+  static inline bool s_shipsCanAttack = false;
 };
 
 // Flies its body toward the last point its formation handed the ship.
