@@ -1,6 +1,7 @@
 #include "game/commands/commandsmodules.h"
 
 #include "app/appsystems.h"
+#include "game/commands/attackcommand.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/commands/idlecommand.h"
@@ -11,5 +12,5 @@ bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>("commandIconsStartup", commandIconsStartup) &&
          AppSystemInstall<bool()>("commandIconsShutdown", commandIconsShutdown) &&
          FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
-         MoveToSobCommand::install();
+         MoveToSobCommand::install() && AttackCommand::install();
 }

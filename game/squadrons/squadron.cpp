@@ -718,6 +718,30 @@ void Squadron::computeBounds() {
   m_boundingRadius = diagonal.length() * 0.5f + m_Ships[0]->GetBoundingSphere().radius;
 }
 
+// ---- the attack order builder ----------------------------------------------------------------------
+
+namespace {
+
+Squadron::AttackCommandMaker s_attackMaker = nullptr;
+constexpr int32_t kOrderMove = 1;
+constexpr int32_t kOrderAttack = 2;
+
+}  // namespace
+
+void Squadron::setAttackCommandMaker(AttackCommandMaker maker) { s_attackMaker = maker; }
+
+void Squadron::orderAttackCommand(const Selection& targets, uint32_t, Command::CommandOrigin origin, bool retaliating,
+                                  bool specialAttack, const vector3& offset) {
+  // A special attack may need no weapons of the normal kind, only the ability to move.
+  if (!canExecuteOrder(kOrderAttack) && !(specialAttack && canExecuteOrder(kOrderMove))) return;
+  if (s_attackMaker == nullptr) return;
+  Command* command = s_attackMaker(this, targets, origin, retaliating, specialAttack, offset);
+  if (command == nullptr) return;
+  if (!addCommand(command) || origin != Command::CO_Player || m_pActiveCommand == nullptr) return;
+  const Selection carried(UntrackedMask, targets);
+  publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &carried));
+}
+
 // ---- installation ------------------------------------------------------------------------------------
 
 namespace {

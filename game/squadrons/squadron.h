@@ -218,6 +218,16 @@ class Squadron : public SaveObject, public Selection::Observer {
   Command* orderMoveToSobCommand(const SobID& target, const vector3& offset, const vector3& subDestination,
                                  uint32_t player, Command::CommandOrigin origin);
 
+  // ---- the attack order builder ----------------------------------------------------------------
+  /// Makes an attack command (installed by the commands layer; null: no attack is made).
+  using AttackCommandMaker = Command* (*)(Squadron* squadron, const Selection& targets, Command::CommandOrigin origin,
+                                          bool retaliating, bool specialAttack, const vector3& offset);
+  static void setAttackCommandMaker(AttackCommandMaker maker);
+  /// Offers an attack on targets when the first ship can attack (or, for a special attack, can
+  /// move); a player's accepted order publishes the command-given event with the targets.
+  void orderAttackCommand(const Selection& targets, uint32_t player, Command::CommandOrigin origin, bool retaliating,
+                          bool specialAttack, const vector3& offset);
+
   // ---- simulation --------------------------------------------------------------------------
   /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the
   /// formations, then the command. Nothing without ships.
