@@ -122,9 +122,8 @@ void IdleCommand::scan() {
     if (!targets.empty()) {
       publish(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &targets, 0));
       // The attack replaces this command: nothing of it is touched afterwards.
-      if (const auto orderAttack = Squadron::services().orderAttack)
-        orderAttack(squadron, targets, static_cast<uint32_t>(squadron->getPlayerIndex()), CO_Game, true, false,
-                    vector3::zero);
+      squadron->orderAttackCommand(targets, static_cast<uint32_t>(squadron->getPlayerIndex()), CO_Game, true, false,
+                                   vector3::zero);
     }
     targets.clear();
   } else if (first->isBeingAttacked()) {

@@ -23,16 +23,20 @@ class IdleTest : public SquadronCommandTest {
   void SetUp() override {
     SquadronCommandTest::SetUp();
     g_attacks.clear();
-    Squadron::Services services = Squadron::services();
-    services.orderAttack = [](Squadron*, const Selection& targets, uint32_t, Command::CommandOrigin origin,
-                              bool retaliating, bool specialAttack, const vector3&) {
+    // The attack is recorded and not made, so the idle command stays to be watched.
+    Squadron::setAttackCommandMaker([](Squadron*, const Selection& targets, Command::CommandOrigin origin,
+                                       bool retaliating, bool specialAttack, const vector3&) -> Command* {
       EXPECT_EQ(targets.size(), 1u);
       EXPECT_EQ(origin, Command::CO_Game);
       EXPECT_TRUE(retaliating);
       EXPECT_FALSE(specialAttack);
       g_attacks.push_back(universe->getFrameCount());
-    };
-    Squadron::setServices(services);
+      return nullptr;
+    });
+  }
+  void TearDown() override {
+    Squadron::setAttackCommandMaker(nullptr);
+    SquadronCommandTest::TearDown();
   }
 
   // A squadron of player 0 idled with origin, its first ship attacked by one of player 1's.

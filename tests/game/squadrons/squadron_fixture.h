@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
 #include "game/ships/advrigidbodycontroller.h"
@@ -70,6 +71,21 @@ class EventLog : public GameEventSys::Listener {
     return n;
   }
   std::vector<int32_t> types;
+};
+
+/// The command type of each command-given and cancelled event, and the kind of each combat event.
+class CommandEvents : public GameEventSys::Listener {
+ public:
+  CommandEvents() { GameEventSys::Instance()->RegisterClient(this); }
+  ~CommandEvents() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type == GE_CommandGiven)
+      given.push_back(static_cast<const GameEvent_CommandGiven&>(event).m_commandType);
+    if (event.m_type == GE_CommandCancelled)
+      cancelled.push_back(static_cast<const GameEvent_CommandCancelled&>(event).m_commandType);
+    if (event.m_type == GE_Combat) combat.push_back(static_cast<const GameEvent_Combat&>(event).m_kind);
+  }
+  std::vector<int32_t> given, cancelled, combat;
 };
 
 class SquadronTest : public shiptest::ShipSaveGame {

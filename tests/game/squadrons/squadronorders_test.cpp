@@ -28,21 +28,6 @@ class ReroutingCommand : public FormationCommand {
   bool canHandleMoveRequests() const override { return true; }
 };
 
-// The command type each published command event carries, by event type.
-class CommandEvents : public GameEventSys::Listener {
- public:
-  CommandEvents() { GameEventSys::Instance()->RegisterClient(this); }
-  ~CommandEvents() { GameEventSys::Instance()->UnregisterClient(this); }
-  void OnEvent(const GameEventSys::Event& event) override {
-    if (event.m_type == GE_CommandGiven)
-      given.push_back(static_cast<const GameEvent_CommandGiven&>(event).m_commandType);
-    if (event.m_type == GE_CommandCancelled)
-      cancelled.push_back(static_cast<const GameEvent_CommandCancelled&>(event).m_commandType);
-    if (event.m_type == GE_Combat) combat.push_back(static_cast<const GameEvent_Combat&>(event).m_kind);
-  }
-  std::vector<int32_t> given, cancelled, combat;
-};
-
 class OrderTest : public SquadronTest {
  protected:
   void SetUp() override {
