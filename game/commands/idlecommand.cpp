@@ -79,6 +79,7 @@ bool IdleCommand::restore(SaveGameData* data) {
 bool IdleCommand::update(float dt) {
   m_Time -= dt;
   Squadron* squadron = m_pSquadron;
+  if (squadron == nullptr) return false;
   switch (m_State) {
     case 0: {
       const StrikeGroup* group = squadron->getStrikeGroup();
