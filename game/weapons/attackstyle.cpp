@@ -9,7 +9,7 @@
 #include "core/filepath.h"
 #include "core/math/collision.h"
 #include "game/players/gamerandom.h"
-#include "game/ships/commandstaticinfo.h"
+#include "game/commands/attackcommand.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/command.h"
@@ -167,18 +167,15 @@ bool MoveToTargetAndShootStatic::loadData(LuaConfig& config, std::string& error)
   return AttackStyleStatic::loadData(config, error);
 }
 
-bool loadAttackStyleScript(const char* name, int32_t& type, std::shared_ptr<AttackStyleStatic>& data,
-                           std::string& error) {
+namespace {
+
+// Runs the style script at path: its style type through type and its "Data" record through
+// data (null without one); false with error naming the script and field.
+bool readStyleScript(const char* path, const char* name, int32_t& type, std::shared_ptr<AttackStyleStatic>& data,
+                     std::string& error) {
   type = AttackStyle::NumAttackStyles;
   data.reset();
-  char path[512];
-  std::snprintf(path, sizeof path, "data:scripts\\attack\\%s.lua", name);
   char text[768];
-  if (!FilePath::FileExists(path)) {
-    std::snprintf(text, sizeof text, "Unable to load attack style script %s, the file does not exist", name);
-    error = text;
-    return false;
-  }
   LuaConfig config("");
   AttackStyle::exportAttackStyleEnums(config);
   if (!config.LoadFile(path)) {
@@ -199,8 +196,8 @@ bool loadAttackStyleScript(const char* name, int32_t& type, std::shared_ptr<Atta
   }
   std::shared_ptr<AttackStyleStatic> record = AttackStyleStatic::createStatic(style);
   if (record == nullptr) {
-    std::snprintf(text, sizeof text, "%s: attack style \"%s\" is not registered", path,
-                  AttackStyle::getStringForAttackStyle(style));
+    std::snprintf(text, sizeof text, "Unable to load attack style script \"%s\", attack style \"%s\" is not registered",
+                  name, AttackStyle::getStringForAttackStyle(style));
     error = text;
     config.PopTable();
     return false;
@@ -226,6 +223,23 @@ bool loadAttackStyleScript(const char* name, int32_t& type, std::shared_ptr<Atta
   type = style;
   data = std::move(record);
   return true;
+}
+
+}  // namespace
+
+bool loadAttackStyleScript(const char* name, int32_t& type, std::shared_ptr<AttackStyleStatic>& data,
+                           std::string& error) {
+  type = AttackStyle::NumAttackStyles;
+  data.reset();
+  char path[512];
+  std::snprintf(path, sizeof path, "data:scripts\\attack\\%s.lua", name);
+  if (!FilePath::FileExists(path)) {
+    char text[768];
+    std::snprintf(text, sizeof text, "Unable to load attack style script %s, the file does not exist", name);
+    error = text;
+    return false;
+  }
+  return readStyleScript(path, name, type, data, error);
 }
 
 // ---- the style -----------------------------------------------------------------------------
@@ -505,21 +519,25 @@ namespace {
 SaveObject* constructJustShoot(SaveGameData* data) { return new JustShootAttackStyle(data); }
 SaveObject* constructMoveToTargetAndShoot(SaveGameData* data) { return new MoveToTargetAndShootAttackStyle(data); }
 
-AttackStyleType loadStyleForTuning(const char* name) {
+int32_t loadStyleForTuning(const char* path, const char* name, int32_t, std::shared_ptr<AttackStyleStatic>& out) {
   int32_t type = AttackStyle::NumAttackStyles;
-  std::shared_ptr<AttackStyleStatic> data;
   std::string error;
-  if (!loadAttackStyleScript(name, type, data, error)) {
+  if (!readStyleScript(path, name, type, out, error)) {
     dbTracef("%s", error.c_str());
     return kAttackStyleUnknown;
   }
   return type;
 }
 
+int32_t styleBreakFormation(const AttackStyleStatic& style) { return style.howToBreakFormation; }
+
 }  // namespace
 
 bool AttackStyle::install() {
-  AttackCommandStaticInfo::setStyleLoader(&loadStyleForTuning);
+  AttackCommandStaticInfo::StyleLoader loader;
+  loader.load = &loadStyleForTuning;
+  loader.howToBreakFormation = &styleBreakFormation;
+  AttackCommandStaticInfo::setStyleLoader(loader);
   return SaveObjectRegistryInstall("JustShootAttackStyle", &constructJustShoot) &&
          SaveObjectRegistryInstall("MoveToTargetAndShootAttackStyle", &constructMoveToTargetAndShoot) &&
          FormationAttackCommand::install();

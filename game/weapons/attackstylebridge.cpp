@@ -1,6 +1,6 @@
 #include "game/weapons/attackstylebridge.h"
 
-#include "game/ships/commandstaticinfo.h"
+#include "game/commands/attackcommand.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/squadron.h"
@@ -17,35 +17,51 @@ AttackStyle* makeStyle(FormationAttackCommand* command, Formation* attackers, co
 
 }  // namespace
 
-bool styleIsAttackable(Command*, Sob* target) {
-  return target != nullptr && !target->isDead() && target->getCurrentHealth() > 0.0f;
-}
+bool styleIsAttackable(Command* judge, Sob* target) { return AttackCommand::isAttackable(target, judge); }
 
 Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred) {
-  if (attacker == nullptr || targets.size() == 0) return nullptr;
-  Sob* best = nullptr;
-  float bestDistance = 0.0f;
-  for (Sob* sob : targets) {
-    const float d = (sob->getPosition() - attacker->getPosition()).lengthSquared();
-    if (best == nullptr || d < bestDistance || (d == bestDistance && sob == preferred)) {
-      best = sob;
-      bestDistance = d;
-    }
-  }
-  return best;
+  if (attacker == nullptr || targets.empty()) return nullptr;
+  CompareShipsByPriority compare({attackInfoOf(attacker), attacker, preferred});
+  return targets.minElement(compare);
 }
 
-bool styleKamikaze(Squadron*) { return false; }
-bool styleRetaliating(Squadron*) { return false; }
+namespace {
+
+AttackCommand* attackOf(Squadron* squadron) {
+  return squadron != nullptr ? dynamic_cast<AttackCommand*>(squadron->tryToGetCommand(COMMAND_Attack)) : nullptr;
+}
+
+}  // namespace
+
+bool styleKamikaze(Squadron* squadron) {
+  const AttackCommand* attack = attackOf(squadron);
+  return attack != nullptr && attack->isKamikaze();
+}
+
+bool styleRetaliating(Squadron* squadron) {
+  const AttackCommand* attack = attackOf(squadron);
+  return attack != nullptr && attack->isRetaliating();
+}
 
 const AttackCommandStaticInfo* attackInfoOf(const Ship* ship) {
   if (ship == nullptr || ship->getStatic() == nullptr) return nullptr;
   return dynamic_cast<const AttackCommandStaticInfo*>(ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack));
 }
 
-const AttackStyleStatic* attackStyleStaticOf(const AttackCommandStaticInfo*, int32_t) { return nullptr; }
+const AttackStyleStatic* attackStyleStaticOf(const AttackCommandStaticInfo* info, int32_t family) {
+  return info != nullptr ? info->getAttackStyleStatic(family) : nullptr;
+}
 
-bool styleGiveUpAttackForMove(Squadron*, const vector3&) { return false; }
+bool styleGiveUpAttackForMove(Squadron* squadron, const vector3& destination) {
+  auto* attack = squadron != nullptr ? dynamic_cast<AttackCommand*>(squadron->getActiveCommand()) : nullptr;
+  if (attack == nullptr) return false;
+  // The attack refuses the interruption, so the move waits as the pending command and no
+  // formation is rebuilt while this style still runs.
+  attack->setInterruptionGuard(true);
+  squadron->orderMoveCommand(destination, static_cast<uint32_t>(squadron->getPlayerIndex()), false, Command::CO_Game);
+  attack->setInterruptionGuard(false);
+  return true;
+}
 
 AttackStyleMaker attackStyleMaker(int32_t type) {
   switch (type) {

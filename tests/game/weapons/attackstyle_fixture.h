@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/ships/commandstaticinfo.h"
+#include "game/commands/attackcommand.h"
+#include "game/defs/familylistmgr.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/formation.h"
@@ -37,12 +38,28 @@ inline WeaponLog& Log() {
   return s_log;
 }
 
-class StyleWorld : public squadtest::FlyingSquadronTest {
+// Ships that fly (Base FlyingSquadronTest) or that stand still and save (SquadronTest).
+template <class Base>
+class StyleFixture : public Base {
  protected:
+  using Base::m_dir;
+  using Base::probe;
+  using Base::DefineShip;
+  using Base::NewSquadron;
+  using Base::PlayerAt;
+  using Base::Type;
+  using Base::WorldShip;
+
   void SetUp() override {
-    FlyingSquadronTest::SetUp();
+    Base::SetUp();
     Log() = WeaponLog{};
+    // Targets of a family whose number is 0 cannot be attacked.
+    m_dir.write("scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\", numParam = 1 } }\n");
+    FamilyListMgr::shutdown();
     ASSERT_TRUE(AttackStyle::install());
+    // The players are enemies.
+    PlayerAt(0)->setAllies(1u << 0);
+    PlayerAt(1)->setAllies(1u << 1);
     Formation::ShipCalls calls = Formation::shipCalls();
     calls.fireWeaponsAtTarget = [](Ship&, const WeaponTargetInfo& info, const Selection&) {
       ++Log().locks;
@@ -54,9 +71,9 @@ class StyleWorld : public squadtest::FlyingSquadronTest {
     ships.removeWeapons = &shipRemoveWeapons;
     Ship::setHooks(ships);
     DefineShip("Wing", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 300\n"
-                       "s.goalReachEpsilon = 40\ns.aggressiveFormation = 'delta'\n"
+                       "s.maxhealth = 100\ns.goalReachEpsilon = 40\ns.aggressiveFormation = 'delta'\n"
                        "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
-    DefineShip("Hulk", "s.SquadronSize = 1\ns.mainEngineMaxSpeed = 100");
+    DefineShip("Hulk", "s.maxhealth = 1000\ns.SquadronSize = 1\ns.mainEngineMaxSpeed = 100");
     for (const char* name : {"Wing", "Hulk"}) {
       ShipStatic* type = Type(name);
       ASSERT_NE(type, nullptr);
@@ -70,11 +87,11 @@ class StyleWorld : public squadtest::FlyingSquadronTest {
     mount = std::make_unique<WeaponClassSpecificInfo>("StyleGun", "Mount", "Fire");
   }
   void TearDown() override {
-    FlyingSquadronTest::TearDown();
+    Base::TearDown();
     Formation::setCommandMakers({});
     for (const char* name : {"JustShootAttackStyle", "MoveToTargetAndShootAttackStyle", "FormationAttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
-    AttackCommandStaticInfo::setStyleLoader(nullptr);
+    AttackCommandStaticInfo::setStyleLoader({});
   }
 
   /// Gives the wing's type an attack record whose every family uses the style with data.
@@ -85,14 +102,24 @@ class StyleWorld : public squadtest::FlyingSquadronTest {
     SetStyleData(*info, data);
     Type("Wing")->m_config.commandStaticInfo[COMMAND_Attack] = std::move(info);
   }
-  static void SetStyleData(AttackCommandStaticInfo& info, const std::shared_ptr<AttackStyleStatic>& data);
+  static void SetStyleData(AttackCommandStaticInfo& info, const std::shared_ptr<AttackStyleStatic>& data) {
+    info.m_familyStatics.assign(1, data);
+    if (data != nullptr) info.m_loadedStatics.push_back(data);
+  }
+  /// The wing's type's attack record.
+  AttackCommandStaticInfo& AttackInfo() {
+    return dynamic_cast<AttackCommandStaticInfo&>(*Type("Wing")->m_config.commandStaticInfo[COMMAND_Attack]);
+  }
 
-  /// The wing at the origin heading +Z, awake, each ship with a gun.
-  Squadron* Wing() {
+  /// The wing at the origin heading +Z, awake, each ship with a gun when armed, under a
+  /// script's attack order (which sees every target).
+  Squadron* Wing(bool armed = true) {
     Squadron* squadron = NewSquadron("Wing");
+    squadron->addCommand(new squadtest::TestCommand(squadron, COMMAND_Attack, Command::CO_Script, probe, "attack"));
     squadron->ReformFormation(squadron->getFirstShip());
     squadron->rouse();
     for (Sob* sob : squadron->getShips()) {
+      if (!armed) break;
       Ship* ship = sob->getShipPtr();
       Weapon* weapon = gun->CreateAndBindWeapon(ship, static_cast<int32_t>(ship->m_weapons.size()));
       ship->m_weapons.push_back(weapon);
@@ -122,5 +149,7 @@ class StyleWorld : public squadtest::FlyingSquadronTest {
   std::unique_ptr<WeaponStatic> gun;
   std::unique_ptr<WeaponClassSpecificInfo> mount;
 };
+using StyleWorld = StyleFixture<squadtest::FlyingSquadronTest>;
+using StyleSaveWorld = StyleFixture<squadtest::SquadronTest>;
 
 }  // namespace styletest
