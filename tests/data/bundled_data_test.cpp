@@ -13,6 +13,7 @@
 #include <sstream>
 #include <strings.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appsystems.h"
@@ -23,6 +24,7 @@
 #include "core/localizer.h"
 #include "game/commands/commandinfo.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
@@ -494,6 +496,21 @@ TEST_F(BundledData, WeaponFiresTheWeaponsNameLoad) {
     const float* clamp = fire.getFXScaleClamp(WeaponFireStatic::Bullet);
     EXPECT_LT(clamp[0], clamp[1]);
     EXPECT_FALSE(fire.getDeathType().empty());
+  }
+}
+
+// The attack style scripts load through the styles' loader with their data.
+TEST_F(BundledData, AttackStylesLoad) {
+  const std::pair<const char*, int32_t> styles[] = {{"MoveAndShoot", AttackStyle::MoveToTargetAndShoot},
+                                                    {"JustShoot", AttackStyle::JustShoot}};
+  for (const auto& [name, expected] : styles) {
+    SCOPED_TRACE(name);
+    int32_t type = -1;
+    std::shared_ptr<AttackStyleStatic> data;
+    std::string error;
+    EXPECT_TRUE(loadAttackStyleScript(name, type, data, error)) << error;
+    EXPECT_EQ(type, expected);
+    EXPECT_NE(data, nullptr);
   }
 }
 
