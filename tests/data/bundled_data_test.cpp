@@ -31,6 +31,7 @@
 #include "game/world/sob/abilitytype.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
+#include "lua/sct.h"
 #include "model/mesh/meshfactory.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
@@ -332,6 +333,8 @@ TEST_F(BundledData, WeaponFiresTheWeaponsNameLoad) {
     EXPECT_LT(clamp[0], clamp[1]);
     EXPECT_FALSE(fire.getDeathType().empty());
   }
+  // The loader opened the weapon-fire script state; later tests start the states afresh.
+  sctDenitialize();
 }
 
 TEST_F(BundledData, ShieldPenetrationsLoad) {
