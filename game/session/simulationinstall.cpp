@@ -68,7 +68,7 @@ bool SimulationInstall() {
   // The ships' weapons, with their pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
   // Production ships' build queues and the answers the queues ask of ships and types.
-  ShipBuildQueue::install();
+  ok &= ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types with their kinds.
   weaponStaticInstall();
