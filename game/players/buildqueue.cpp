@@ -1,7 +1,10 @@
 #include "game/players/buildqueue.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <list>
 
+#include "core/byteio.h"
 #include "game/players/buildhooks.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -52,7 +55,9 @@ BuildQueue::BuildQueue(Ship* ship) : m_shipOwner(ship) { defaultSettings(); }
 BuildQueue::~BuildQueue() {
   Player* player = owner();
   for (const auto& job : m_jobsMasterList) {
-    publish(GameEvent_BuildUnitCancel(player, job->m_jobTypeOwner->m_pBuildData, m_shipOwner));
+    // Jobs of a load that failed half way may lack their type.
+    const BuildJobType* type = job->m_jobTypeOwner;
+    if (type && type->m_pBuildData) publish(GameEvent_BuildUnitCancel(player, type->m_pBuildData, m_shipOwner));
   }
 }
 
@@ -69,7 +74,7 @@ void BuildQueue::defaultSettings() {
 
 Player* BuildQueue::owner() const {
   const BuildHooks& hooks = buildHooks();
-  return hooks.owner ? hooks.owner(m_shipOwner) : nullptr;
+  return hooks.owner && m_shipOwner ? hooks.owner(m_shipOwner) : nullptr;
 }
 
 // ---- offered types ----------------------------------------------------------------------------------
@@ -452,4 +457,165 @@ void BuildQueue::UpdateQueueForUnitCaps() {
       }
     }
   }
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+// The save tables name members of classes with virtual functions.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+#define TYPE_RAW(field, size) BUILD_SAVED_RAW(BuildJobType, field, size)
+const SaveData kJobTypeRows[] = {
+    TYPE_RAW(typeIdToBuild, 4),
+    {"sobNameToBuild", 1, 0, offsetof(BuildJobType, sobNameToBuild), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    TYPE_RAW(originalCost, 4),
+    TYPE_RAW(costPerSecond, 4),
+    TYPE_RAW(numShipsInBatch, 4),
+    TYPE_RAW(numShipsRemaining, 4),
+    {"m_pBuildData", 1, sizeof(void*), offsetof(BuildJobType, m_pBuildData), SK_Ptrs, SDF_Deterministic, nullptr,
+     nullptr},
+    TYPE_RAW(m_useUnitCaps, 1),
+    TYPE_RAW(m_UCFamilyIndex, 4),
+    TYPE_RAW(m_UCShipTypeIndex, 4),
+};
+#undef TYPE_RAW
+
+const SaveData kJobRows[] = {
+    {"m_costLeft", 1, 4, offsetof(BuildJob, m_costLeft), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_jobTypeOwner", 1, sizeof(void*), offsetof(BuildJob, m_jobTypeOwner), SK_Ptrs, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_id", 1, 4, offsetof(BuildJob, m_id), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_unitCapsReached", 1, 1, offsetof(BuildJob, m_unitCapsReached), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+// The restricted ids: the count, then one 4-byte entry per id.
+bool saveRestricted(void* field, SaveGameData* data, SaveType) {
+  const auto& ids = *static_cast<const std::vector<uint32_t>*>(field);
+  SaveStream& s = *data->stream();
+  s.Write(static_cast<unsigned int>(ids.size()));
+  for (uint32_t id : ids) {
+    uint8_t entry[4];
+    ByteWriter(entry, sizeof entry).U32BE(id);
+    if (!s.writeEntry(entry, sizeof entry)) return false;
+  }
+  return true;
+}
+
+bool restoreRestricted(void* field, SaveGameData* data) {
+  auto& ids = *static_cast<std::vector<uint32_t>*>(field);
+  SaveStream& s = *data->stream();
+  unsigned int count = 0;
+  if (!s.Read(count)) return false;
+  ids.clear();
+  // Entries are read one by one: a count larger than the image ends at the image's end.
+  for (unsigned int i = 0; i < count; ++i) {
+    uint8_t entry[4];
+    if (!s.readEntry(entry, sizeof entry)) return false;
+    ids.push_back(ByteReader(entry, sizeof entry).U32BE());
+  }
+  return true;
+}
+
+struct QueueRecord {
+  void* ship = nullptr;
+  std::vector<void*> jobTypes;
+  std::list<void*> jobs;
+  bool paused[2] = {false, false};
+  uint32_t totalJobs = 0;
+  std::vector<uint32_t> restricted;
+  bool could[2] = {true, true};
+};
+
+const SaveData kQueueRows[] = {
+    {"m_shipOwner", 1, sizeof(void*), offsetof(QueueRecord, ship), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+    {"m_jobTypes", 1, 0, offsetof(QueueRecord, jobTypes), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
+    {"m_jobsMasterList", 1, 0, offsetof(QueueRecord, jobs), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
+    {"m_QueuePaused", 2, 1, offsetof(QueueRecord, paused), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    // Copies differ here while an issued order travels: deterministic saves leave it out.
+    {"m_totalJobs", 1, 4, offsetof(QueueRecord, totalJobs), SK_Records, 0, nullptr, nullptr},
+    {"m_restrictedList", 1, 0, offsetof(QueueRecord, restricted), SK_Callback, SDF_Deterministic, &saveRestricted,
+     &restoreRestricted},
+    {"m_couldBuildSomethingInLastFrame", 2, 1, offsetof(QueueRecord, could), SK_Records, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+bool BuildJobType::save(SaveGameData* data, SaveType type) {
+  return data->saveChunks("BuildJobType", this, kJobTypeRows, savedRowCount(kJobTypeRows), type);
+}
+
+bool BuildJobType::restore(SaveGameData* data) {
+  if (!data->readChunks("BuildJobType", this, kJobTypeRows, savedRowCount(kJobTypeRows))) return false;
+  SaveNormaliseBool(m_useUnitCaps);
+  void* item = m_pBuildData;
+  m_pBuildData = SaveObjectAs<BuildData>(item);
+  if (m_pBuildData == nullptr) return data->fail("the chunk BuildJobType names a %s as its item", SaveObjectKind(item));
+  return true;
+}
+
+bool BuildJob::save(SaveGameData* data, SaveType type) {
+  return data->saveChunks("BuildJob", this, kJobRows, savedRowCount(kJobRows), type);
+}
+
+bool BuildJob::restore(SaveGameData* data) {
+  if (!data->readChunks("BuildJob", this, kJobRows, savedRowCount(kJobRows))) return false;
+  SaveNormaliseBool(m_unitCapsReached);
+  void* type = m_jobTypeOwner;
+  m_jobTypeOwner = SaveObjectAs<BuildJobType>(type);
+  if (m_jobTypeOwner == nullptr) return data->fail("the chunk BuildJob names a %s as its type", SaveObjectKind(type));
+  // A queue is saved before its types and jobs, so both are taken by now.
+  if (m_loadedBy == nullptr || m_jobTypeOwner->m_loadedBy != m_loadedBy) {
+    m_jobTypeOwner = nullptr;
+    return data->fail("the chunk BuildJob names a type its queue does not offer");
+  }
+  return true;
+}
+
+bool BuildQueue::install() {
+  return SaveObjectRegistryInstall("BuildJobType", [](SaveGameData* data) -> SaveObject* { return new BuildJobType(data); }) &&
+         SaveObjectRegistryInstall("BuildJob", [](SaveGameData* data) -> SaveObject* { return new BuildJob(data); });
+}
+
+bool BuildQueue::save(SaveGameData* data, SaveType type) {
+  QueueRecord record;
+  record.ship = m_shipOwner;
+  record.jobTypes = savedRefs<std::vector<void*>>(m_jobTypes);
+  record.jobs = savedRefs<std::list<void*>>(m_jobsMasterList);
+  record.paused[0] = m_QueuePaused[0];
+  record.paused[1] = m_QueuePaused[1];
+  record.totalJobs = m_totalJobs;
+  record.restricted = m_restrictedList;
+  record.could[0] = m_couldBuildSomethingInLastFrame[0];
+  record.could[1] = m_couldBuildSomethingInLastFrame[1];
+  return data->saveChunks("BuildQueue", &record, kQueueRows, savedRowCount(kQueueRows), type);
+}
+
+bool BuildQueue::restore(SaveGameData* data) {
+  QueueRecord record;
+  if (!data->readChunks("BuildQueue", &record, kQueueRows, savedRowCount(kQueueRows))) return false;
+  m_shipOwner = static_cast<Ship*>(record.ship);
+  for (int k = 0; k < 2; ++k) {
+    SaveNormaliseBool(record.paused[k]);
+    SaveNormaliseBool(record.could[k]);
+    m_QueuePaused[k] = record.paused[k];
+    m_couldBuildSomethingInLastFrame[k] = record.could[k];
+  }
+  m_totalJobs = record.totalJobs;
+  m_restrictedList = std::move(record.restricted);
+  if (!takeSavedParts(data, record.jobTypes, "BuildQueue", "an offered type", m_jobTypes) ||
+      !takeSavedParts(data, record.jobs, "BuildQueue", "a job", m_jobsMasterList))
+    return false;
+  for (const auto& type : m_jobTypes) type->m_loadedBy = this;
+  for (const auto& job : m_jobsMasterList) job->m_loadedBy = this;
+  return true;
+}
+
+void BuildQueue::postRestore() {
+  for (int k = 0; k < 2; ++k) m_uiQueuePaused[k] = m_QueuePaused[k];
+  m_uiJobs.clear();
+  for (const auto& job : m_jobsMasterList) m_uiJobs.push_back(std::make_unique<UIBuildJob>(job.get()));
+  m_pendingJobIds.clear();
+  m_uiChanged = true;
 }

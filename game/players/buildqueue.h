@@ -13,6 +13,13 @@
 // The ship and what lies above the players are reached through the build hooks (buildhooks.h);
 // results go to the game-event bus. Look-ups that find nothing change nothing and answer false
 // or null. Main thread only; part of the deterministic simulation.
+//
+// Saving: the queue writes the chunk "BuildQueue" for the ship's companion that holds it; its
+// offered types and jobs are saved objects of their own ("BuildJobType", "BuildJob"). The
+// interface mirror is not saved: a restored queue lists one interface job per job, and jobs
+// whose orders had not executed when the game was saved are lost. A damaged image (a type or
+// job named twice or by another queue, a reference to another kind of object) fails the load
+// naming the chunk.
 
 #include <cstdint>
 #include <deque>
@@ -21,15 +28,25 @@
 #include <vector>
 
 #include "game/players/buildrules.h"
+#include "game/players/buildsave.h"
 #include "platform/base/tkfixed.h"
 
+class BuildQueue;
 class Player;
 class Ship;
 
 /// One item type the queue offers.
-class BuildJobType {
+class BuildJobType : public OwnedSaveObject {
  public:
   using RU = FixedNameSpace::Fixed<10>;
+
+  BuildJobType() : OwnedSaveObject(true) {}
+  /// For a load: restore fills it.
+  explicit BuildJobType(SaveGameData*) : OwnedSaveObject(true) {}
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Fails the load when the item reference names no build item.
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "BuildJobType"; }
 
   BuildType buildType() const { return m_pBuildData->m_TypeToBuild; }
 
@@ -45,18 +62,30 @@ class BuildJobType {
   bool m_useUnitCaps = false;
   int32_t m_UCFamilyIndex = 0;
   int32_t m_UCShipTypeIndex = 0;
+  /// The queue that took the type in a load (not saved).
+  const BuildQueue* m_loadedBy = nullptr;
 };
 
 /// One queued job.
-class BuildJob {
+class BuildJob : public OwnedSaveObject {
  public:
   using RU = FixedNameSpace::Fixed<10>;
+
+  BuildJob() : OwnedSaveObject(true) {}
+  /// For a load: restore fills it.
+  explicit BuildJob(SaveGameData*) : OwnedSaveObject(true) {}
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Fails the load unless the job's type is one the queue that took the job took as well.
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "BuildJob"; }
 
   RU m_costLeft;
   BuildJobType* m_jobTypeOwner = nullptr;  ///< not owned
   uint32_t m_id = 0;
   /// For the interface: the job's unit cap is full.
   bool m_unitCapsReached = false;
+  /// The queue that took the job in a load (not saved).
+  const BuildQueue* m_loadedBy = nullptr;
 };
 
 /// The interface's entry of one job, pending (no job yet) from the moment the local player
@@ -88,6 +117,19 @@ class BuildQueue {
   ~BuildQueue();
   BuildQueue(const BuildQueue&) = delete;
   BuildQueue& operator=(const BuildQueue&) = delete;
+
+  /// Installs the load's factories of "BuildJobType" and "BuildJob".
+  static bool install();
+
+  /// Writes the chunk "BuildQueue".
+  bool save(SaveGameData* data, SaveType type);
+  /// Reads the chunk "BuildQueue" into an empty queue and takes the types and jobs it names;
+  /// the ship reference is taken as read (the caller checks that it names a ship). False, with
+  /// the load failed naming the chunk, for a type or job that is another kind of object or
+  /// taken already.
+  bool restore(SaveGameData* data);
+  /// Completes a restored queue: the interface's pause flags and one interface job per job.
+  void postRestore();
 
   void defaultSettings();
   /// One step of dt seconds.
@@ -132,6 +174,8 @@ class BuildQueue {
   bool instantlyBuildSubSystem(uint32_t typeId);
 
   Ship* getShipOwner() const { return m_shipOwner; }
+  /// Drops a facility reference a load found to name no ship.
+  void forgetShip() { m_shipOwner = nullptr; }
   const std::vector<std::unique_ptr<BuildJobType>>& getJobTypes() const { return m_jobTypes; }
   const std::vector<std::unique_ptr<BuildJob>>& getJobs() const { return m_jobsMasterList; }
   const std::vector<std::unique_ptr<UIBuildJob>>& getUIJobs() const { return m_uiJobs; }

@@ -1,11 +1,14 @@
 #include "game/players/buildrules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <list>
 
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/players/buildhooks.h"
+#include "game/players/player.h"
 #include "game/world/sob/sobstatic.h"
 #include "lua/luaconfig.h"
 #include "platform/base/cmdline.h"
@@ -196,3 +199,89 @@ bool BuildManager::IsRestricted(uint32_t typeId) const {
 bool BuildManager::Restrict(uint32_t typeId) { return moveFirst(m_BuildData, m_RestrictedData, typeId); }
 
 bool BuildManager::Unrestrict(uint32_t typeId) { return moveFirst(m_RestrictedData, m_BuildData, typeId); }
+
+// ---- saving -------------------------------------------------------------------------------------
+
+// The save tables name members of classes with virtual functions.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+#define BUILD_DATA_RAW(field, size) BUILD_SAVED_RAW(BuildData, field, size)
+const SaveData kBuildDataRows[] = {
+    BUILD_DATA_RAW(m_nDisplayPriority, 4),
+    BUILD_DATA_RAW(m_TypeToBuild, 4),
+    {"m_ThingToBuild", 1, 0, offsetof(BuildData, m_ThingToBuild), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    BUILD_DATA_RAW(m_SubSystemType, 4),
+    BUILD_DATA_RAW(m_displayFamilyIndex, 4),
+    BUILD_DATA_RAW(m_buildFamilyIndex, 4),
+    BUILD_DATA_RAW(m_ucFamilyIndex, 4),
+    BUILD_DATA_RAW(m_ucShipTypeIndex, 4),
+    BUILD_DATA_RAW(m_typeid, 4),
+    // The displayed texts are the interface's: they stay out of deterministic saves.
+    {"m_DisplayedName", 1, 0, offsetof(BuildData, m_DisplayedName), SK_WStrings, 0, nullptr, nullptr},
+    {"m_Description", 1, 0, offsetof(BuildData, m_Description), SK_WStrings, 0, nullptr, nullptr},
+};
+#undef BUILD_DATA_RAW
+
+struct ManagerRecord {
+  std::list<void*> buildData;
+  std::list<void*> restrictedData;
+  void* player = nullptr;
+};
+
+const SaveData kManagerRows[] = {
+    {"m_BuildData", 1, 0, offsetof(ManagerRecord, buildData), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
+    {"m_RestrictedData", 1, 0, offsetof(ManagerRecord, restrictedData), SK_PtrList, SDF_Deterministic, nullptr,
+     nullptr},
+    {"m_pPlayer", 1, sizeof(void*), offsetof(ManagerRecord, player), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+};
+
+}  // namespace
+
+bool BuildData::save(SaveGameData* data, SaveType type) {
+  return data->saveChunks("BuildData", this, kBuildDataRows, savedRowCount(kBuildDataRows), type) &&
+         DependencyData::save(data, type);
+}
+
+bool BuildData::restore(SaveGameData* data) {
+  if (!data->readChunks("BuildData", this, kBuildDataRows, savedRowCount(kBuildDataRows))) return false;
+  if (m_TypeToBuild != BT_Ship && m_TypeToBuild != BT_SubSystem) {
+    const int type = m_TypeToBuild;
+    m_TypeToBuild = BT_Ship;
+    return data->fail("the chunk BuildData has the build type %d", type);
+  }
+  return DependencyData::restore(data);
+}
+
+void BuildData::postRestore() {
+  const BuildHooks& hooks = buildHooks();
+  m_typeid = hooks.sobStaticId ? hooks.sobStaticId(m_Name) : 0;
+  m_genericSubSystemType = 0;
+  if (m_TypeToBuild != BT_SubSystem || m_typeid == 0 || !hooks.genericSubSystemType) return;
+  if (const SobStatic* s = staticGetId(SobType::SubSystem, m_typeid)) m_genericSubSystemType = hooks.genericSubSystemType(s);
+}
+
+bool BuildManager::install() {
+  return SaveObjectRegistryInstall("BuildData", [](SaveGameData* data) -> SaveObject* { return new BuildData(data); }) &&
+         SaveObjectRegistryInstall("Term", [](SaveGameData* data) -> SaveObject* { return new Term(data); });
+}
+
+bool BuildManager::save(SaveGameData* data, SaveType type) {
+  ManagerRecord record;
+  record.buildData = savedRefs<std::list<void*>>(m_BuildData);
+  record.restrictedData = savedRefs<std::list<void*>>(m_RestrictedData);
+  record.player = static_cast<SaveObject*>(m_pPlayer);
+  return data->saveChunks("BuildManager", &record, kManagerRows, savedRowCount(kManagerRows), type);
+}
+
+bool BuildManager::restore(SaveGameData* data) {
+  ManagerRecord record;
+  if (!data->readChunks("BuildManager", &record, kManagerRows, savedRowCount(kManagerRows))) return false;
+  if (record.player != static_cast<SaveObject*>(m_pPlayer))
+    return data->fail("the chunk BuildManager names a %s as its player", SaveObjectKind(record.player));
+  m_BuildData.clear();
+  m_RestrictedData.clear();
+  return takeSavedParts(data, record.buildData, "BuildManager", "a build item", m_BuildData) &&
+         takeSavedParts(data, record.restrictedData, "BuildManager", "a restricted item", m_RestrictedData);
+}

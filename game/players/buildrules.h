@@ -7,7 +7,9 @@
 // Failures: a build file that cannot be run fails the load (the table stays empty); an entry
 // that is no table, has no "Type", carries a refused expression, names a type without static
 // data or a type whose build cost or time is unusable is refused with a trace naming it, and
-// the other entries load. Main thread only.
+// the other entries load. Saved with the player: the chunk "BuildManager" lists the items,
+// each a saved object ("BuildData" followed by its "DependencyData"); a damaged image fails the
+// load naming the chunk. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,17 @@ enum BuildType : int32_t { BT_Ship = 0, BT_SubSystem = 1 };
 
 class BuildData : public DependencyData {
  public:
+  BuildData() = default;
+  /// For a load: restore fills it.
+  explicit BuildData(SaveGameData*) {}
+
+  /// The chunk "BuildData" (the displayed texts only in full saves), then "DependencyData".
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Fails the load for a build type other than ship or subsystem.
+  bool restore(SaveGameData* data) override;
+  /// The type id from the name and, for a subsystem item, its generic type.
+  void postRestore() override;
+  const char* saveToken() override { return "BuildData"; }
   /// Reads the entry of file that is config's current table into a new item of player; null,
   /// with a trace naming the entry, when the entry is refused.
   static std::unique_ptr<BuildData> CreateBuildData(LuaConfig& config, Player* player, const std::string& file,
@@ -49,11 +62,21 @@ class BuildData : public DependencyData {
   uint32_t m_genericSubSystemType = 0;
 };
 
-class BuildManager {
+class BuildManager : public Saveable {
  public:
   explicit BuildManager(Player* player) : m_pPlayer(player) {}
   BuildManager(const BuildManager&) = delete;
   BuildManager& operator=(const BuildManager&) = delete;
+
+  /// Installs the load's factories of "BuildData" and "Term".
+  static bool install();
+
+  /// The chunk "BuildManager": both lists of items and the player.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Replaces both lists with the items the chunk names; fails the load when one is no item
+  /// or is taken already, or the chunk names another player.
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "BuildManager"; }
 
   /// Fills the table from the build script at path (nothing under "-nobuild"); false, with a
   /// trace, when the file cannot be run or an entry was refused.

@@ -34,7 +34,7 @@ void publish(const GameEvent& event) {
 
 }  // namespace
 
-const SaveData Player::kRows[18] = {
+const SaveData Player::kRows[19] = {
     {"m_resourceUnits", 1, 4, offsetof(Player, m_resourceUnits), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_playerIndex", 1, 4, offsetof(Player, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_ownedShips", 1, sizeof(Selection), offsetof(Player, m_ownedShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
@@ -50,6 +50,13 @@ const SaveData Player::kRows[18] = {
     {"m_allies", 1, 2, offsetof(Player, m_allies), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_sharedVision", 1, 2, offsetof(Player, m_sharedVision), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_ActiveSubSystems", 1, sizeof(Selection), offsetof(Player, m_ActiveSubSystems), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
+    {"m_BuildManager", 1, 0, offsetof(Player, m_buildManager), SK_Callback, SDF_Deterministic,
+     [](void* field, SaveGameData* data, SaveType type) {
+       return data->writeSaveable("BuildManager", static_cast<std::unique_ptr<BuildManager>*>(field)->get(), type);
+     },
+     [](void* field, SaveGameData* data) {
+       return data->readSaveable("BuildManager", static_cast<std::unique_ptr<BuildManager>*>(field)->get());
+     }},
     {"m_bounty", 1, 4, offsetof(Player, m_bounty), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_raceID", 1, 4, offsetof(Player, m_raceID), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_name", 1, 0, offsetof(Player, m_name), SK_WStrings, 0, nullptr, nullptr},
@@ -106,9 +113,9 @@ uint16_t Player::ownBit() const {
   return m_playerIndex >= 0 && m_playerIndex < 16 ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
 }
 
-bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 18); }
+bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 19); }
 
-bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 18); }
+bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 19); }
 
 void Player::postRestore() {
   if (m_playerIndex != -1 && s_hooks.addShipsGroup) s_hooks.addShipsGroup(this);

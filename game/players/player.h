@@ -231,5 +231,5 @@ class Player : public SaveObject {
   mutable std::vector<Observer*> m_observers;
   std::unique_ptr<BuildManager> m_buildManager;
 
-  static const SaveData kRows[18];
+  static const SaveData kRows[19];
 };

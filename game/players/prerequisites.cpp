@@ -1,6 +1,10 @@
 #include "game/players/prerequisites.h"
 
+#include <cstddef>
+#include <list>
+
 #include "game/players/buildhooks.h"
+#include "game/players/player.h"
 
 bool DependencyData::s_dependenciesAlwaysTrue = false;
 
@@ -127,4 +131,91 @@ bool DependencyData::allDependenciesMet(const Ship* ship) const {
   const bool onShip = !ship || !m_pShipSubSystemDependency || m_pShipSubSystemDependency->Test(m_pPlayer, ship);
   const bool inFleet = !m_pFleetSubSystemDependency || m_pFleetSubSystemDependency->Test(m_pPlayer, nullptr);
   return m_pPlayer && research && onShip && inFleet;
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+// The save tables describe these records: the owned trees are written as references.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+struct TermRecord {
+  std::list<void*> subTerms;
+  int32_t join = Term::And;
+  uint32_t value = 0;
+  int32_t type = Term::Group;
+  bool negated = false;
+};
+
+const SaveData kTermRows[] = {
+    {"m_SubTerms", 1, 0, offsetof(TermRecord, subTerms), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
+    {"m_JoinType", 1, 4, offsetof(TermRecord, join), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_ValueID", 1, 4, offsetof(TermRecord, value), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_Type", 1, 4, offsetof(TermRecord, type), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_bNegated", 1, 1, offsetof(TermRecord, negated), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+struct DependencyRecord {
+  void* research = nullptr;
+  void* ship = nullptr;
+  void* fleet = nullptr;
+  std::string name;
+  void* player = nullptr;
+};
+
+const SaveData kDependencyRows[] = {
+    {"m_pResearchDependency", 1, sizeof(void*), offsetof(DependencyRecord, research), SK_Ptrs, SDF_Deterministic,
+     nullptr, nullptr},
+    {"m_pShipSubSystemDependency", 1, sizeof(void*), offsetof(DependencyRecord, ship), SK_Ptrs, SDF_Deterministic,
+     nullptr, nullptr},
+    {"m_pFleetSubSystemDependency", 1, sizeof(void*), offsetof(DependencyRecord, fleet), SK_Ptrs, SDF_Deterministic,
+     nullptr, nullptr},
+    {"m_Name", 1, 0, offsetof(DependencyRecord, name), SK_Strings, SDF_Deterministic, nullptr, nullptr},
+    {"m_pPlayer", 1, sizeof(void*), offsetof(DependencyRecord, player), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+};
+
+}  // namespace
+
+bool Term::save(SaveGameData* data, SaveType type) {
+  TermRecord record;
+  record.subTerms = savedRefs<std::list<void*>>(m_SubTerms);
+  record.join = m_JoinType;
+  record.value = m_ValueID;
+  record.type = m_Type;
+  record.negated = m_bNegated;
+  return data->saveChunks("Term", &record, kTermRows, savedRowCount(kTermRows), type);
+}
+
+bool Term::restore(SaveGameData* data) {
+  TermRecord record;
+  if (!data->readChunks("Term", &record, kTermRows, savedRowCount(kTermRows))) return false;
+  SaveNormaliseBool(record.negated);
+  m_JoinType = record.join;
+  m_ValueID = record.value;
+  m_Type = record.type;
+  m_bNegated = record.negated;
+  return takeSavedParts(data, record.subTerms, "Term", "a child term", m_SubTerms);
+}
+
+bool DependencyData::save(SaveGameData* data, SaveType type) {
+  DependencyRecord record;
+  record.research = static_cast<SaveObject*>(m_pResearchDependency.get());
+  record.ship = static_cast<SaveObject*>(m_pShipSubSystemDependency.get());
+  record.fleet = static_cast<SaveObject*>(m_pFleetSubSystemDependency.get());
+  record.name = m_Name;
+  record.player = static_cast<SaveObject*>(m_pPlayer);
+  return data->saveChunks("DependencyData", &record, kDependencyRows, savedRowCount(kDependencyRows), type);
+}
+
+bool DependencyData::restore(SaveGameData* data) {
+  DependencyRecord record;
+  if (!data->readChunks("DependencyData", &record, kDependencyRows, savedRowCount(kDependencyRows))) return false;
+  m_Name = record.name;
+  m_pPlayer = SaveObjectAs<Player>(record.player);
+  if (m_pPlayer == nullptr && record.player != nullptr)
+    return data->fail("the chunk DependencyData names a %s as its player", SaveObjectKind(record.player));
+  return takeSavedPart(data, record.research, "DependencyData", "a research tree", m_pResearchDependency) &&
+         takeSavedPart(data, record.ship, "DependencyData", "a ship-subsystem tree", m_pShipSubSystemDependency) &&
+         takeSavedPart(data, record.fleet, "DependencyData", "a fleet-subsystem tree", m_pFleetSubSystemDependency);
 }

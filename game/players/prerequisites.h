@@ -9,20 +9,35 @@
 // hooks (buildhooks.h).
 //
 // An expression with more ")" than "(" is refused (a data error of the item that carries it);
-// a group left open at the end is dropped with its contents. Main thread only.
+// a group left open at the end is dropped with its contents. Terms and items are saved objects
+// ("Term", and the item's chunk followed by "DependencyData"); a damaged image (a tree naming
+// a node twice or naming another kind of object) fails the load naming the chunk. Main thread
+// only.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/players/buildsave.h"
+
 class Player;
 class Ship;
 
-class Term {
+class Term : public OwnedSaveObject {
  public:
   enum TestType : int32_t { Group = 0, Research = 1, SubSystemType = 2 };
   enum JoinType : int32_t { And = 0, Or = 1 };
+
+  Term() : OwnedSaveObject(true) {}
+  /// For a load: restore fills it.
+  explicit Term(SaveGameData*) : OwnedSaveObject(true) {}
+
+  /// The chunk "Term": the children, join, id, type and negation.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Takes the children it lists; fails the load when one is no term or is taken already.
+  bool restore(SaveGameData* data) override;
+  const char* saveToken() override { return "Term"; }
 
   /// Whether the tree under this term is met for the player and, when given, the ship.
   bool Test(const Player* player, const Ship* ship) const;
@@ -46,12 +61,17 @@ void ReadString(std::string& name, const std::string& text, std::size_t& pos);
 std::unique_ptr<Term> LoadTerm(const std::string& text, Term::TestType type, std::string* error);
 
 /// The common part of build and research items: a name, a player and the three expressions.
-class DependencyData {
+class DependencyData : public OwnedSaveObject {
  public:
-  DependencyData() = default;
-  virtual ~DependencyData() = default;
-  DependencyData(const DependencyData&) = delete;
-  DependencyData& operator=(const DependencyData&) = delete;
+  DependencyData() : OwnedSaveObject(true) {}
+
+  /// The chunk "DependencyData", written after the item's own chunk.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Takes the three trees; fails the load when a root is no term or is taken already, or the
+  /// player reference names no player.
+  bool restore(SaveGameData* data) override;
+  /// Items save under their own kinds; a bare prerequisite set is not a kind of the save.
+  const char* saveToken() override { return "DependencyData"; }
 
   /// Parses the research, ship-subsystem and fleet-subsystem expressions; false, with error
   /// naming the bad expression, when one is refused (the trees are then unchanged).

@@ -48,7 +48,7 @@ void ExecuteMoveToTop(const Order& o) {
 void ExecuteToggleAutoLaunch(const Order& o) {
   const auto& order = static_cast<const ToggleAutoLaunchOrder&>(o);
   Ship* carrier = OwnedShip(order.getSob(), order);
-  auto* hold = carrier != nullptr ? static_cast<ShipHold*>(carrier->getCompanion(ShipCompanionKind::ShipHold)) : nullptr;
+  auto* hold = carrier != nullptr ? dynamic_cast<ShipHold*>(carrier->getCompanion(ShipCompanionKind::ShipHold)) : nullptr;
   if (hold != nullptr) hold->toggleAutoLaunch();
 }
 

@@ -72,7 +72,7 @@ bool SimulationInstall() {
   // The attack command gathers and breaks within its ships' weapon range.
   AttackCommand::setHooks({shipGetMaxActiveWeaponRange});
   // Production ships' build queues and the answers the queues ask of ships and types.
-  ShipBuildQueue::install();
+  ok &= ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types with their kinds.
   weaponStaticInstall();

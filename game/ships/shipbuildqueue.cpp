@@ -3,6 +3,7 @@
 #include "game/defs/defstatics.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/vr2identify.h"
+#include "app/savegame/savegamedata.h"
 #include "game/players/buildhooks.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shiphold.h"
@@ -55,13 +56,13 @@ bool CanBuildFamily(const Ship* ship, int32_t family) {
 }
 
 Squadron* CreateSquadron(Ship* ship, const std::string& typeName) {
-  auto* hold = static_cast<ShipHold*>(ship->getCompanion(ShipCompanionKind::ShipHold));
+  auto* hold = dynamic_cast<ShipHold*>(ship->getCompanion(ShipCompanionKind::ShipHold));
   return hold != nullptr ? hold->createSquadron(typeName.c_str(), 0) : nullptr;
 }
 
 }  // namespace
 
-void ShipBuildQueue::install() {
+bool ShipBuildQueue::install() {
   Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, &MakeQueue);
   BuildHooks hooks;
   hooks.sobStaticId = &Vr2Identify::GetSobStaticId;
@@ -75,14 +76,29 @@ void ShipBuildQueue::install() {
   hooks.canBuildFamily = &CanBuildFamily;
   hooks.createSquadron = &CreateSquadron;
   setBuildHooks(hooks);
+  return SaveObjectRegistryInstall("BuildQueue", [](SaveGameData* data) -> SaveObject* { return new ShipBuildQueue(data); }) &&
+         BuildQueue::install() && BuildManager::install();
 }
 
 void ShipBuildQueue::uninstall() {
   Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, nullptr);
   setBuildHooks(BuildHooks());
+  for (const char* name : {"BuildQueue", "BuildJobType", "BuildJob", "BuildData", "Term"})
+    SaveObjectRegistryInstall(name, nullptr);
+}
+
+bool ShipBuildQueue::restore(SaveGameData* data) {
+  if (!m_queue.restore(data)) return false;
+  void* ship = m_queue.getShipOwner();
+  if (SaveObjectAs<Ship>(ship) == nullptr) {
+    m_queue.forgetShip();
+    return data->fail("the chunk BuildQueue names a %s as its facility", SaveObjectKind(ship));
+  }
+  return true;
 }
 
 BuildQueue* ShipBuildQueue::of(const Ship* ship) {
-  auto* companion = ship != nullptr ? static_cast<ShipBuildQueue*>(ship->getCompanion(ShipCompanionKind::BuildQueue)) : nullptr;
+  // A damaged image may have put another companion in the queue's place.
+  auto* companion = ship != nullptr ? dynamic_cast<ShipBuildQueue*>(ship->getCompanion(ShipCompanionKind::BuildQueue)) : nullptr;
   return companion != nullptr ? &companion->queue() : nullptr;
 }

@@ -8,6 +8,9 @@
 // families, and the hold that turns a finished ship job into a squadron. Hardpoints, research
 // and the interface install nothing here: their hooks stay empty, so subsystem jobs are not
 // offered and research prerequisites are unmet. Main thread only, inside the world step.
+//
+// Saved as the object "BuildQueue" with the queue's chunk; a load whose chunk names no ship as
+// the queue's facility fails naming the chunk.
 
 #include "game/players/buildqueue.h"
 #include "game/ships/ship.h"
@@ -15,10 +18,12 @@
 class ShipBuildQueue : public ShipCompanion {
  public:
   explicit ShipBuildQueue(Ship* ship) : m_queue(ship) {}
+  /// For a load: restore fills it.
+  explicit ShipBuildQueue(SaveGameData* data) : ShipCompanion(data), m_queue(nullptr) {}
 
-  /// Installs the maker of queues for types with build-queue data and the build hooks;
-  /// uninstall removes both.
-  static void install();
+  /// Installs the maker of queues for types with build-queue data, the build hooks and the
+  /// load's factories of queues, their types and jobs, and build items; uninstall removes them.
+  static bool install();
   static void uninstall();
 
   /// The ship's queue, or null when the ship is no production facility.
@@ -29,9 +34,9 @@ class ShipBuildQueue : public ShipCompanion {
   void update(float dt) override { m_queue.update(dt); }
   void changeOwner(Player* previous, Player* next) override { m_queue.changePlayerOwner(previous, next); }
 
-  // The queue's jobs are not part of a saved game: a loaded facility starts empty.
-  bool save(SaveGameData*, SaveType) override { return true; }
-  bool restore(SaveGameData*) override { return true; }
+  bool save(SaveGameData* data, SaveType type) override { return m_queue.save(data, type); }
+  bool restore(SaveGameData* data) override;
+  void postRestore() override { m_queue.postRestore(); }
   const char* saveToken() override { return "BuildQueue"; }
 
  private:

@@ -188,29 +188,33 @@ TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
     AppSystemFind(name)->uninstall();
 }
 
+// The definition functions as plain Lua: what a definition gives them is kept in globals.
+const char* const kStandIns =
+    "mounts = {} mountCount = 0 accuracy = {} penetration = {}\n"
+    "function StartShipConfig() return {} end\n"
+    "function StartAsteroidConfig() return {} end\n"
+    "function LoadModel(t, n) end\n"
+    "abilities = {}\n"
+    "function addAbility(t, name, ...) abilities[name] = arg end\n"
+    "function StartShipWeaponConfig(t, weapon, mount, event)\n"
+    "  mountCount = mountCount + 1 mounts[mountCount] = { weapon, mount }\n"
+    "end\n"
+    "function StartWeaponConfig(w, kind, fireType, fireName) weaponFire = fireName end\n"
+    "function AddWeaponResult(w, event, result, affectee, p1, p2) end\n"
+    "function setAngles(w, a, b, c, d, e) end\n"
+    "function setMiscValues(w, a, b) end\n"
+    "function setAccuracy(w, default, a, b, c, d)\n"
+    "  for i, t in { a, b, c, d } do for k, v in t do accuracy[k] = v end end\n"
+    "end\n"
+    "function setPenetration(w, field, default, a, b, c, d)\n"
+    "  for i, t in { a, b, c, d } do for k, v in t do penetration[k] = v end end\n"
+    "end\n";
+
 // Each definition runs with stand-ins of its functions that record what it names: families,
 // weapons and weapon mounts must exist in the tree, the mounts as joints of the type's model.
 TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
   const auto lists = FamilyLists();
   auto known = [&](const char* list, const std::string& name) { return IndexOf(lists.at(list), name.c_str()) >= 0; };
-  const char* const kStandIns =
-      "mounts = {} mountCount = 0 accuracy = {} penetration = {}\n"
-      "function StartShipConfig() return {} end\n"
-      "function StartAsteroidConfig() return {} end\n"
-      "function LoadModel(t, n) end\n"
-      "function StartShipWeaponConfig(t, weapon, mount, event)\n"
-      "  mountCount = mountCount + 1 mounts[mountCount] = { weapon, mount }\n"
-      "end\n"
-      "function StartWeaponConfig(w, kind, fireType, fireName) weaponFire = fireName end\n"
-      "function AddWeaponResult(w, event, result, affectee, p1, p2) end\n"
-      "function setAngles(w, a, b, c, d, e) end\n"
-      "function setMiscValues(w, a, b) end\n"
-      "function setAccuracy(w, default, a, b, c, d)\n"
-      "  for i, t in { a, b, c, d } do for k, v in t do accuracy[k] = v end end\n"
-      "end\n"
-      "function setPenetration(w, field, default, a, b, c, d)\n"
-      "  for i, t in { a, b, c, d } do for k, v in t do penetration[k] = v end end\n"
-      "end\n";
   const char* const kFamilyFields[][2] = {{"AttackFamily", "attackFamily"}, {"AvoidanceFamily", "avoidanceFamily"},
                                           {"CollisionFamily", "collisionFamily"}, {"BuildFamily", "buildFamily"},
                                           {"DockFamily", "dockFamily"}, {"DisplayFamily", "displayFamily"},
@@ -423,10 +427,27 @@ TEST_F(BundledData, TacticsSetEveryRetaliationLevel) {
 }
 
 // The playable races' build lists name ship types of the tree, each with the keys the build
-// rules read.
+// rules read; the race's carrier has a hold and builds the families of every listed type.
 TEST_F(BundledData, BuildListsNameShipsOfTheTree) {
+  auto runShip = [](LuaConfig& lua, const std::string& ship) {
+    return lua.RunString(kStandIns, false) && lua.LoadFile(("data:Ship/" + ship + "/" + ship + ".ship").c_str());
+  };
   for (const char* race : {"Tarn", "Velic"}) {
     SCOPED_TRACE(race);
+    LuaConfig carrier("carrier");
+    ASSERT_TRUE(runShip(carrier, std::string(race) + "_Carrier"));
+    carrier.PushTable("abilities");
+    EXPECT_EQ(carrier.GetType("ShipHold"), LuaConfig::LT_TABLE);
+    ASSERT_EQ(carrier.GetType("CanBuildShips"), LuaConfig::LT_TABLE);
+    carrier.PushTable("CanBuildShips");
+    std::string names;
+    EXPECT_TRUE(carrier.GetString("2", names));
+    carrier.PopTable();
+    carrier.PopTable();
+    std::set<std::string> families;
+    std::istringstream split(names);
+    for (std::string name; std::getline(split, name, ',');) families.insert(name.substr(name.find_first_not_of(' ')));
+
     LuaConfig list("build");
     ASSERT_TRUE(list.LoadFile((std::string("data:scripts\\Building and Research\\") + race + "\\build.lua").c_str()));
     list.PushTable("build");
@@ -438,7 +459,12 @@ TEST_F(BundledData, BuildListsNameShipsOfTheTree) {
       EXPECT_TRUE(list.GetInt("Type", type) && type == 0);
       ASSERT_TRUE(list.GetString("ThingToBuild", ship));
       EXPECT_EQ(ship.rfind(std::string(race) + "_", 0), 0u) << ship;
-      EXPECT_TRUE(FilePath::FileExists(("data:Ship/" + ship + "/" + ship + ".ship").c_str())) << ship;
+      LuaConfig built("built");
+      ASSERT_TRUE(runShip(built, ship)) << ship;
+      built.PushTable("NewShipType");
+      std::string family;
+      EXPECT_TRUE(built.GetString("BuildFamily", family) && families.count(family)) << ship << " " << family;
+      built.PopTable();
       list.PopTable();
     }
     list.PopTable();

@@ -27,6 +27,8 @@
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/md5.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/player.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
@@ -90,6 +92,19 @@ std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fle
   return std::make_unique<AttackOrder>(player, squadrons, targets, false);
 }
 
+// The build orders of a scenario entry: count jobs of its type at its fleet's first ship (a
+// fleet that is gone builds nothing).
+std::vector<std::unique_ptr<Order>> makeBuildOrders(const ScenarioOrder& spec, const SimFleets& fleets) {
+  SobIDList ships;
+  fleets.appendShips(spec.fleet, ships);
+  const SobID facility = ships.empty() ? SobID() : ships.front();
+  const uint32_t type = Vr2Identify::GetSobStaticId(spec.type.c_str());
+  std::vector<std::unique_ptr<Order>> orders;
+  for (int i = 0; i < spec.count; ++i)
+    orders.push_back(std::make_unique<BuildOrder>(static_cast<unsigned long>(spec.player), facility, type, true));
+  return orders;
+}
+
 int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder,
              bool frames);
 
@@ -148,7 +163,15 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
                   : settings.SetCPUPlayer(static_cast<int>(p), scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
     }
     GameObj::Services services;
-    services.loadLevel = [&](bool fresh) { return !fresh || fleets.place(scenario.fleets); };
+    services.loadLevel = [&](bool fresh) {
+      if (!fresh) return true;
+      for (size_t p = 0; p < scenario.resources.size(); ++p) {
+        Player* player = universe->getPlayer(static_cast<int>(p));
+        if (player != nullptr && scenario.resources[p] >= 0)
+          player->setNumResourceUnits(Player::RU::fromInt(scenario.resources[p]));
+      }
+      return fleets.place(scenario.fleets);
+    };
     services.fileExists = [](const char*) { return false; };
     GameObj::SetServices(services);
     if (ok && !GameObj::StartGame()) {
@@ -163,7 +186,12 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
     for (; frame < scenario.steps && !game.isGameOver(); ++frame) {
       const uint32_t before = universe->getFrameCount();
       for (; next < scenario.orders.size() && scenario.orders[next].frame <= frame; ++next) {
-        game.SendOrder(makeOrder(scenario.orders[next], fleets));
+        const ScenarioOrder& spec = scenario.orders[next];
+        if (spec.kind == "build") {
+          for (auto& order : makeBuildOrders(spec, fleets)) game.SendOrder(std::move(order));
+        } else {
+          game.SendOrder(makeOrder(spec, fleets));
+        }
       }
       // The match task runs until the world has taken one step.
       for (int tries = 0; universe->getFrameCount() == before && tries < 100; ++tries) game.taskFunction(UniverseUpdatePeriod);

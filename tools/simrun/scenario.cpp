@@ -98,8 +98,11 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   if (ok && scenario.steps < 0) ok = read.fail("Steps", "must not be negative");
   ok = ok && read.list("Players", true, [&](const std::string& f) {
          int race = 0;
-         if (!read.integer("race", f, race, true)) return false;
+         int resources = -1;
+         if (!read.integer("race", f, race, true) || !read.integer("resources", f, resources, false)) return false;
+         if (resources < -1) return read.fail(f + "resources", "must not be negative");
          scenario.races.push_back(race);
+         scenario.resources.push_back(resources);
          return true;
        });
   if (ok && scenario.races.size() < 2) ok = read.fail("Players", "needs two players or more");
@@ -121,8 +124,16 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
              !read.fleetList("fleets", f, order.fleets, scenario.fleets.size()) ||
              !read.fleetList("targets", f, order.targets, scenario.fleets.size()) || !read.point("to", f, order.to, false))
            return false;
-         if (order.kind != "move" && order.kind != "attack" && order.kind != "halt")
-           return read.fail(f + "kind", "is none of \"move\", \"attack\", \"halt\"");
+         if (order.kind == "build") {
+           if (!read.integer("fleet", f, order.fleet, true) || !read.text("type", f, order.type) ||
+               !read.integer("count", f, order.count, false))
+             return false;
+           if (order.fleet < 1 || static_cast<size_t>(order.fleet) > scenario.fleets.size())
+             return read.fail(f + "fleet", "names no fleet");
+           if (order.count < 0) return read.fail(f + "count", "must not be negative");
+         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt") {
+           return read.fail(f + "kind", "is none of \"move\", \"attack\", \"halt\", \"build\"");
+         }
          if (order.player < 0 || static_cast<size_t>(order.player) >= scenario.races.size())
            return read.fail(f + "player", "names no player");
          if (order.frame < 0) return read.fail(f + "frame", "must not be negative");

@@ -1,12 +1,16 @@
 #pragma once
 // A simrun scenario: a Lua file (run by the project's interpreter, without libraries) setting
 //   Steps   = <frames to run>
-//   Players = { { race = <race index> }, ... }                           (two or more)
+//   Players = { { race = <race index>, resources = <RUs> }, ... }        (two or more)
 //   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } }, ... }
 //   Orders  = { { frame = f, kind = "move" | "attack" | "halt", player = p,
-//                 fleets = { i, ... }, to = { x, y, z }, targets = { j, ... } }, ... }
+//                 fleets = { i, ... }, to = { x, y, z }, targets = { j, ... } },
+//               { frame = f, kind = "build", player = p, fleet = i, type = "<ship type>", count = n },
+//               ... }
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
-// attacks, the fleets whose ships are the targets. An order is sent just before its frame runs.
+// attacks, the fleets whose ships are the targets. A build order names the fleet whose first
+// ship builds and sends count orders (default 1), one job each. A player without "resources"
+// starts with what the game gives. An order is sent just before its frame runs.
 
 #include <string>
 #include <vector>
@@ -25,11 +29,15 @@ struct ScenarioOrder {
   std::vector<int> fleets;   ///< 1-based fleet numbers
   std::vector<int> targets;  ///< 1-based fleet numbers
   float to[3] = {0, 0, 0};
+  int fleet = 0;     ///< build: the 1-based fleet number of the facility
+  std::string type;  ///< build: the ship type
+  int count = 1;     ///< build: the number of jobs
 };
 
 struct Scenario {
   int steps = 0;
   std::vector<int> races;
+  std::vector<int> resources;  ///< per player; -1: the game's own start
   std::vector<ScenarioFleet> fleets;
   std::vector<ScenarioOrder> orders;  ///< sorted by frame, ties in file order
 };

@@ -24,9 +24,14 @@ class PlayersTest : public ::testing::Test {
   }
 };
 
+/// The index a saveable saved alone has when it is a saved object (it may name itself).
+constexpr uintptr_t kAloneIndex = 1;
+
 /// The image of saveable saved alone as type in mode.
 inline std::vector<uint8_t> saveAlone(Saveable& saveable, SaveType type, SaveStreamWriteMode mode = SSWM_Binary) {
   SaveGameData data(nullptr, SM_Write, SST_Memory, mode);
+  if (auto* object = dynamic_cast<SaveObject*>(&saveable))
+    data.objectIndex().add(reinterpret_cast<uintptr_t>(object), kAloneIndex);
   data.beginSaving(type);
   EXPECT_TRUE(saveable.save(&data, type));
   data.endSaving();
@@ -37,6 +42,8 @@ inline std::vector<uint8_t> saveAlone(Saveable& saveable, SaveType type, SaveStr
 /// Restores saveable from an image saveAlone wrote; false when the load failed.
 inline bool restoreAlone(Saveable& saveable, const std::vector<uint8_t>& image, SaveStreamWriteMode mode = SSWM_Binary) {
   SaveGameData data(image, mode, "alone.sav");
+  if (auto* object = dynamic_cast<SaveObject*>(&saveable))
+    data.objectIndex().add(kAloneIndex, reinterpret_cast<uintptr_t>(object));
   return saveable.restore(&data) && !data.failed();
 }
 

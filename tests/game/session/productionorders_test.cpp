@@ -12,7 +12,10 @@
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
+#include "game/session/syncchecking.h"
 #include "game/squadrons/squadronhold.h"
+#include "support/report_capture.h"
+#include "support/save_image.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace {
@@ -38,7 +41,8 @@ class ProductionOrders : public squadtest::SquadronTest {
     productionOrdersInstall();
     DefineShip("Fighter", "s.SquadronSize = 3\ns.buildCost = 100\ns.buildTime = 1\ns.BuildFamily = 'Fighter_Build'\n"
                           "s.UnitCapsFamily = 'Fighter'\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
-    DefineShip("Carrier", "s.BuildFamily = 'Carrier_Build'");
+    DefineShip("Carrier", "s.BuildFamily = 'Carrier_Build'\ns.aggressiveFormation = 'delta'\n"
+                          "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
     ShipStatic* carrier = Type("Carrier");
     ASSERT_NE(carrier, nullptr);
     ASSERT_NE(Type("Fighter"), nullptr);
@@ -83,6 +87,49 @@ class ProductionOrders : public squadtest::SquadronTest {
       if (squadron != nullptr) *squadron = ship->getSquadron();
     }
     return n;
+  }
+
+  // The carrier of the player in the world as it is now (after a load too).
+  static Ship* Carrier(int player) {
+    const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+    for (uint32_t i = 0; i < ships.size(); ++i) {
+      Ship* ship = ships[i]->getShipPtr();
+      if (ship != nullptr && ship->getStatic() == staticGet(SobType::Ship, "Carrier") &&
+          ship->getPlayerOwner()->getPlayerIndex() == player)
+        return ship;
+    }
+    return nullptr;
+  }
+  // Loads the image into a new game; false, with the failure in failure, when it does not load.
+  static bool Load(const std::vector<uint8_t>& image, std::string* failure = nullptr) {
+    NewGame();
+    SaveGameData data(image, SSWM_Binary, "build.sav");
+    const bool ok = vr2test::LoadGameImage(data);
+    if (failure != nullptr) *failure = data.failure();
+    return ok;
+  }
+  // What a failed load made that no owner took: build objects (with the objects they own),
+  // formations and commands.
+  static void DeleteOrphans() {
+    std::vector<SaveObject*> orphans;
+    for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
+      auto* owned = dynamic_cast<OwnedSaveObject*>(*it);
+      if ((owned != nullptr && !owned->m_taken) || dynamic_cast<Formation*>(*it) != nullptr ||
+          dynamic_cast<Command*>(*it) != nullptr)
+        orphans.push_back(*it);
+    }
+    for (SaveObject* orphan : orphans) delete orphan;
+  }
+  // Each step's queued job ids of player 0's carrier and the world's checksum.
+  static std::vector<std::pair<std::vector<uint32_t>, uint32_t>> Steps(int count) {
+    std::vector<std::pair<std::vector<uint32_t>, uint32_t>> trace;
+    for (int step = 0; step < count; ++step) {
+      universe->simulate();
+      std::vector<uint32_t> ids;
+      for (const auto& job : ShipBuildQueue::of(Carrier(0))->getJobs()) ids.push_back(job->m_id);
+      trace.emplace_back(ids, SyncChecking::syncCheckingMinimal(true));
+    }
+    return trace;
   }
 
   std::vector<Ship*> m_carriers;
@@ -175,6 +222,112 @@ TEST_F(ProductionOrders, AFinishedJobPutsASquadronBesideTheCarrier) {
   EXPECT_LT((built->getFirstShip()->getPosition() - m_carriers[0]->getPosition()).length(), 1000.0f);
   EXPECT_EQ(PlayerAt(0)->getNumResourceUnits(), 900);
   EXPECT_TRUE(Queue(0).getJobs().empty());
+}
+
+// Saved half way through the first of two jobs, the queue finishes both at the steps an unsaved
+// copy does, with its flags, restrictions, counter and build table as they were.
+TEST_F(ProductionOrders, AQueueSavedHalfWayThroughItsJobsFinishesThemAtTheSameSteps) {
+  Queue(0).UpdateWhatJobsCanBeDone();
+  const SobID facility = m_carriers[0]->getSobID();
+  BuildOrder(0, facility, FighterId(), true).Execute();
+  BuildOrder(0, facility, FighterId(), true).Execute();
+  PauseQueueOrder(0, facility, BT_SubSystem).Execute();
+  Queue(0).restrictBuildableItem(4321);
+  for (int step = 0; step < 4; ++step) universe->simulate();
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  const auto unsaved = Steps(25);
+  ASSERT_EQ(CountShips("Fighter"), 6);
+
+  std::string failure;
+  ASSERT_TRUE(Load(image, &failure)) << failure;
+  EXPECT_EQ(vr2test::SaveGameImage(ST_Normal, SSWM_Binary), image);
+  BuildQueue* queue = ShipBuildQueue::of(Carrier(0));
+  ASSERT_NE(queue, nullptr);
+  ASSERT_EQ(queue->getJobs().size(), 2u);
+  EXPECT_LT(queue->getJobs()[0]->m_costLeft, BuildQueue::RU::fromInt(100));
+  EXPECT_EQ(queue->getJobs()[1]->m_costLeft, BuildQueue::RU::fromInt(100));
+  EXPECT_EQ(queue->getTotalJobs(), 2u);
+  EXPECT_EQ(queue->getRestrictedList(), std::vector<uint32_t>{4321});
+  EXPECT_TRUE(queue->m_QueuePaused[BT_SubSystem] && queue->m_uiQueuePaused[BT_SubSystem]);
+  ASSERT_EQ(queue->getUIJobs().size(), 2u);
+  EXPECT_EQ(queue->getUIJobs()[0]->m_job, queue->getJobs()[0].get());
+  const BuildManager* table = PlayerAt(0)->getBuildManager();
+  ASSERT_EQ(table->getBuildData().size(), 1u);
+  EXPECT_EQ(table->getBuildData()[0]->m_typeid, FighterId());
+  EXPECT_EQ(queue->getJobTypes().at(0)->m_pBuildData, table->getBuildData()[0].get());
+  EXPECT_EQ(Steps(25), unsaved);
+  EXPECT_EQ(CountShips("Fighter"), 6);
+}
+
+// A damaged image fails its load with a message naming the chunk at fault.
+TEST_F(ProductionOrders, ADamagedImageOfQueuesOrBuildTablesFailsTheLoad) {
+  Queue(0).UpdateWhatJobsCanBeDone();
+  BuildOrder(0, m_carriers[0]->getSobID(), FighterId(), true).Execute();
+  universe->simulate();
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  const uint32_t researchTree = ByteReader(image.data() + vr2test::After(image, "m_pResearchDependency:"), 4).U32BE();
+  const struct {
+    const char* field;
+    uint32_t skip;  ///< bytes after the key (a list's count)
+    uint32_t value;
+    const char* message;
+  } cases[] = {
+      {"m_shipOwner:", 0, vr2test::IndexOf(image, "Player"), "the chunk BuildQueue names a Player as its facility"},
+      {"m_jobsMasterList:", 4, vr2test::IndexOf(image, "BuildJobType"), "the chunk BuildQueue names a BuildJobType as a job"},
+      {"m_pBuildData:", 0, vr2test::IndexOf(image, "Term"), "the chunk BuildJobType names a Term as its item"},
+      {"m_jobTypeOwner:", 0, vr2test::IndexOf(image, "Ship"), "the chunk BuildJob names a Ship as its type"},
+      {"m_BuildData:", 4, vr2test::IndexOf(image, "BuildJob"), "the chunk BuildManager names a BuildJob as a build item"},
+      {"m_TypeToBuild:", 0, 7, "the chunk BuildData has the build type 7"},
+      {"m_pShipSubSystemDependency:", 0, researchTree,
+       "the chunk DependencyData names a ship-subsystem tree another owner took already"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::vector<uint8_t> bad = image;
+    vr2test::Patch32(bad, vr2test::After(bad, c.field) + c.skip, c.value);
+    vr2test::ReportCapture reports;
+    std::string failure;
+    EXPECT_FALSE(Load(bad, &failure));
+    EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+    NewGame();
+    DeleteOrphans();
+  }
+}
+
+// Two copies of one game run the same orders; one issued them and changed its interface at
+// once (an add of an item it does not offer among them). Job ids and checksums agree every step.
+TEST_F(ProductionOrders, TwoCopiesAgreeOnJobIdsAndChecksumsWhenOneIssuedTheOrders) {
+  // A step forms the squadrons, as a saved game has them.
+  universe->simulate();
+  const std::vector<uint8_t> start = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  const uint32_t notOffered = Vr2Identify::GetSobStaticId("Carrier");
+  const struct {
+    int issued;
+    int executed;
+    uint32_t type;
+  } orders[] = {{0, 2, FighterId()}, {1, 3, notOffered}, {1, 4, FighterId()}, {12, 12, FighterId()}};
+  auto run = [&](bool issuer) {
+    std::string failure;
+    EXPECT_TRUE(Load(start, &failure)) << failure;
+    std::vector<std::pair<std::vector<uint32_t>, uint32_t>> trace;
+    for (int step = 0; step < 40; ++step) {
+      Ship* carrier = Carrier(0);
+      for (const auto& order : orders) {
+        if (issuer && order.issued == step) {
+          EXPECT_TRUE(ShipBuildQueue::of(carrier)->addJobToBuildQueue(order.type, false, true, nullptr, false));
+        }
+        if (order.executed == step) BuildOrder(0, carrier->getSobID(), order.type, true).Execute();
+      }
+      const auto one = Steps(1);
+      trace.push_back(one[0]);
+    }
+    return trace;
+  };
+  const auto issuing = run(true);
+  const auto other = run(false);
+  EXPECT_EQ(issuing, other);
+  EXPECT_EQ(issuing[5].first, (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(CountShips("Fighter"), 9);
 }
 
 }  // namespace
