@@ -123,6 +123,7 @@ bool shipWeaponsInstall() {
   Formation::ShipCalls calls = Formation::shipCalls();
   calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
   calls.flushWeaponTargets = &shipFlushWeaponTargets;
+  calls.emptyWeaponTarget = &WeaponTargetInfo::zero;
   Formation::setShipCalls(calls);
   return weaponKindsInstall();
 }

@@ -4,6 +4,12 @@
 //
 //   simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>
 //
+// The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
+// asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
+// spread = 3000 } }" places count asteroids of the type through a ball of radius spread around
+// position (count 1 and spread 0 when left out: one asteroid at position). The points follow
+// from the entry alone; only the asteroids' spin comes from the game's random streams.
+//
 // Without -datapath the data folder beside the program is used. With -frames each frame is
 // also drawn in a window on the X display (800 × 600, or as "-w" and "-h" give) and written to
 // the folder as "frame%05u.tga" (named by the frame's number, as printed); without it nothing
@@ -40,6 +46,7 @@
 #include "scenario.h"
 #include "simfleets.h"
 #include "simframes.h"
+#include "simresources.h"
 
 namespace {
 
@@ -148,7 +155,9 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
                   : settings.SetCPUPlayer(static_cast<int>(p), scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
     }
     GameObj::Services services;
-    services.loadLevel = [&](bool fresh) { return !fresh || fleets.place(scenario.fleets); };
+    services.loadLevel = [&](bool fresh) {
+      return !fresh || (fleets.place(scenario.fleets) && PlaceResources(scenario.resources));
+    };
     services.fileExists = [](const char*) { return false; };
     GameObj::SetServices(services);
     if (ok && !GameObj::StartGame()) {
@@ -196,7 +205,11 @@ int main(int argc, char** argv) {
   dbOutputHandlerAdd(writeReport);
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
-    std::fprintf(stderr, "usage: simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>\n");
+    std::fprintf(stderr,
+                 "usage: simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>\n"
+                 "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
+                 "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
+                 "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
     return 2;
   }
   std::string dataFolder;
