@@ -3,8 +3,17 @@
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/ships/commandstaticinfo.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipstatic.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
+#include "game/squadrons/retaliation.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/tactics.h"
+#include "game/world/universe.h"
 
 // The save table names members of a class with virtual functions and several bases; the
 // offsets are those of this class's own layout, read and written through it.
@@ -17,6 +26,15 @@ FormationCommand* makeMove(Formation& formation, const FormationTargetInfo& goal
 }
 
 SaveObject* constructMove(SaveGameData* data) { return new FormationMoveCommand(data); }
+
+// A type whose move is plain flies on without firing at what it passes.
+bool movesPlainly(const Ship& ship) {
+  const auto* info = dynamic_cast<const MoveCommandStaticInfo*>(ship.getStatic()->m_config.getCommandStaticInfo(COMMAND_Move));
+  return info != nullptr && info->m_plainMove;
+}
+
+// The combat kind of enemies met on the way.
+constexpr int32_t kCombatOnTheWay = 1;
 
 }  // namespace
 
@@ -36,8 +54,27 @@ FormationMoveCommand::FormationMoveCommand(Formation* formation, const Formation
 FormationMoveCommand::FormationMoveCommand(SaveGameData* data) : FormationCommand(data) {}
 
 bool FormationMoveCommand::update(float) {
-  if (m_pFormation == nullptr || m_pFormation->getLeadShip() == nullptr) return true;
+  Ship* lead = m_pFormation != nullptr ? m_pFormation->getLeadShip() : nullptr;
+  if (lead == nullptr) return true;
+  retaliate(*lead);
   return m_pFormation->finishedMovementGoals(m_useHeading, 0.0f, false);
+}
+
+void FormationMoveCommand::retaliate(Ship& lead) {
+  Squadron* squadron = getSquadron();
+  if (squadron == nullptr) return;
+  const uint32_t frame = universe != nullptr ? universe->getFrameCount() : 0u;
+  const uint32_t idNumber = lead.getSobID().getNumberPartOfID();
+  if (tacticsIsScanStep(TacticsScan::Move, frame, idNumber)) {
+    m_Targets.clear();
+    squadronGetRetaliationTargets(*squadron, m_Targets);
+  }
+  if (m_Targets.empty() || movesPlainly(lead)) return;
+  if (squadron->tryToGetCommand(COMMAND_Attack) == nullptr && tacticsIsScanStep(TacticsScan::Idle, frame, idNumber)) {
+    if (GameEventSys* bus = GameEventSys::Instance())
+      bus->PublishEvent(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &m_Targets, kCombatOnTheWay));
+  }
+  m_pFormation->fireAtTargets(m_Targets);
 }
 
 #define F_ROW(field, size) \

@@ -2,6 +2,9 @@
 // FormationMoveCommand: flies one formation to a goal and finishes when it has arrived (and,
 // when the goal asks for it, turned to the goal's heading). A finished move leaves the
 // formation without a formation command, which is how the squadron's move learns it is over.
+// On its staggered scan steps it gathers the squadron's retaliation targets (by its tactics)
+// and fires at them on the way without leaving its path; a ship type whose move is plain
+// ("Move" record with the plain flag) does not.
 //
 // Main thread only, inside the world step.
 
@@ -10,6 +13,7 @@
 #include "game/world/sob/selection.h"
 
 class FormationTargetInfo;
+class Ship;
 
 class FormationMoveCommand : public FormationCommand {
  public:
@@ -26,7 +30,8 @@ class FormationMoveCommand : public FormationCommand {
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "FormationMoveCommand"; }
 
-  /// True when the formation has lost its ships or has arrived.
+  /// The retaliation scan and fire, then true when the formation has lost its ships or has
+  /// arrived.
   bool update(float dt) override;
   FormationCommandType getType() const override { return FC_Move; }
   /// Both the destination's position.
@@ -35,8 +40,13 @@ class FormationMoveCommand : public FormationCommand {
 
   const DynamicPoint& getDestination() const { return m_destination; }
   bool isFlyingNormally() const { return m_flyingNormally; }
+  /// The enemies found by the last scan.
+  const Selection& getTargets() const { return m_Targets; }
 
  private:
+  /// Refills m_Targets on scan steps and fires at them.
+  void retaliate(Ship& lead);
+
   Selection m_Targets;
   DynamicPoint m_destination;
   bool m_flyingNormally = true;

@@ -134,9 +134,35 @@ void ShipController::doFrameCleanup() {
 
 void ShipController::doBehaviour(float dt) {
   m_flightManeuverFinished = false;
-  // Flight manoeuvres fly scripts of their own; until a ship can fly one, that state wishes
-  // nothing, like any state other than normal steering.
-  if (m_movementState == MS_Normal) doNormalBehaviour(dt);
+  if (m_movementState == MS_FlightManeuver) {
+    doFlightManeuver(dt);
+  } else if (m_movementState == MS_Normal) {
+    doNormalBehaviour(dt);
+  }
+}
+
+// ---- flight manoeuvres ------------------------------------------------------------------------
+
+void ShipController::performFlightManeuver(uint32_t id, float preDelay) {
+  m_flightManeuverID = id;
+  m_flightManeuverCurrentPoint = 0;
+  m_flightManeuverTimeCurrentPoint = 0.0f;
+  m_flightManeuverPreDelay = preDelay;
+  m_flightManeuverSpace = bodyOrientation();
+  m_movementState = MS_FlightManeuver;
+}
+
+void ShipController::doFlightManeuver(float dt) {
+  m_ignoreMaximumSpeeds = true;
+  m_flightManeuverPreDelay -= dt;
+  if (m_flightManeuverPreDelay > 0.0f) return;
+  m_flightManeuverPreDelay = 0.0f;
+  // No manoeuvre has flight points to fly, so every one is past its last point.
+  m_flightManeuverTimeCurrentPoint = 0.0f;
+  m_flightManeuverID = 0;
+  m_flightManeuverCurrentPoint = 0;
+  m_movementState = MS_Normal;
+  m_flightManeuverFinished = true;
 }
 
 void ShipController::doNormalBehaviour(float) {

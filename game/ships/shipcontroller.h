@@ -73,6 +73,9 @@ class ShipController : public AdvRigidBodyController {
   void avoid(const Sob* other);
   /// More consecutive detour steps than "avoidingForALongTimeTurns" (table "Avoidance").
   bool avoidingForALongTime() const;
+  /// Starts flight manoeuvre id in the ship's present frame after preDelay seconds of
+  /// coasting. No manoeuvre has points yet, so each ends once its delay is over.
+  void performFlightManeuver(uint32_t id, float preDelay);
 
   /// The chunk "ShipController", then the base's.
   bool save(SaveGameData* data, SaveType type) override;
@@ -119,6 +122,9 @@ class ShipController : public AdvRigidBodyController {
   /// Sets the rotation wishes that turn the ship to heading and up (unit vectors).
   virtual void doHeading(const vector3& heading, const vector3& up, bool ignoreMaximumAngles);
 
+  /// One step of the running manoeuvre: the delay, then its points; past the last point the
+  /// ship returns to normal steering (m_flightManeuverFinished for that step).
+  void doFlightManeuver(float dt);
   void doAvoidance();
   void doFarFromDestinationBehaviour();
   void doCloseToDestinationBehaviour();

@@ -10,6 +10,8 @@
 
 namespace {
 
+ShipSteering::ManeuverWatch s_maneuverWatch = nullptr;
+
 float velocityMultiplier() {
   const ITweak* tweak = ITweak::i();
   return tweak != nullptr ? tweak->formation.velocityMultiplier : 0.6f;
@@ -93,7 +95,22 @@ void ShipSteering::updateController(Ship& ship) {
 }
 
 void ShipSteering::updateShipControllerState(Ship& ship, float) {
-  if (ShipController* c = controller(ship)) c->m_enabled = ship.isCurrentlyAble(AB_Steering);
+  ShipController* c = controller(ship);
+  if (c == nullptr) return;
+  c->m_enabled = ship.isCurrentlyAble(AB_Steering);
+  if (s_maneuverWatch == nullptr) return;
+  if (c->m_movementState == ShipController::MS_FlightManeuver) {
+    s_maneuverWatch(ship, false);
+  } else if (c->m_flightManeuverFinished) {
+    s_maneuverWatch(ship, true);
+  }
+}
+
+void ShipSteering::setManeuverWatch(ManeuverWatch watch) { s_maneuverWatch = watch; }
+
+void ShipSteering::performFlightManeuver(Ship& ship, uint32_t id, float delay) {
+  ShipController* c = controller(ship);
+  if (c != nullptr && c->m_movementState != ShipController::MS_FlightManeuver) c->performFlightManeuver(id, delay);
 }
 
 float ShipSteering::getMainEngineUsage(const Ship& ship) {

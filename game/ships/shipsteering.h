@@ -31,8 +31,18 @@ class ShipSteering {
   /// Copies the ship's current limits into its controller; without a controller a ship that
   /// cannot be salvaged keeps its body where it is.
   static void updateController(Ship& ship);
-  /// The per-step watch: steering follows the Steering ability.
+  /// The per-step watch: steering follows the Steering ability, and the ship's formation
+  /// follows a flight manoeuvre of the ship (setManeuverWatch).
   static void updateShipControllerState(Ship& ship, float dt);
+
+  /// What a ship's formation does each step while the ship flies a manoeuvre (finished false)
+  /// and in the step it ends (finished true).
+  using ManeuverWatch = void (*)(Ship& ship, bool finished);
+  /// Installed by the formations' layer; null: nothing.
+  static void setManeuverWatch(ManeuverWatch watch);
+  /// Starts flight manoeuvre id after delay seconds; nothing without a controller or while the
+  /// ship already flies one.
+  static void performFlightManeuver(Ship& ship, uint32_t id, float delay);
 
   /// How hard the main engine works, 0 to 1; 0 without a controller or while disabled.
   static float getMainEngineUsage(const Ship& ship);

@@ -124,6 +124,14 @@ SaveObject* Formation::saveGameConstruct(SaveGameData* data) { return new Format
 
 namespace {
 SaveObject* constructController(SaveGameData* data) { return new FormationController(data); }
+
+// The formation follows its lead ship through a flight manoeuvre, and closes ranks after it.
+void followLeadShipManeuver(Ship& ship, bool finished) {
+  Formation* formation = ship.getFormation();
+  if (formation == nullptr || formation->getLeadShip() != &ship) return;
+  formation->reposition(finished);
+  if (finished) formation->m_flightManeuverInProgress = false;
+}
 }  // namespace
 
 bool Formation::install() {
@@ -135,7 +143,9 @@ bool Formation::install() {
   calls.setEnforceMaximumAngles = &ShipSteering::setEnforceMaximumAngles;
   calls.setPointToBehaviour = &ShipSteering::setPointToBehaviour;
   calls.setPointToTarget = &ShipSteering::setPointToTarget;
+  calls.performFlightManeuver = &ShipSteering::performFlightManeuver;
   s_shipCalls = calls;
+  ShipSteering::setManeuverWatch(&followLeadShipManeuver);
   return SaveObjectRegistryInstall("Formation", &Formation::saveGameConstruct) &&
          SaveObjectRegistryInstall("FormationController", &constructController);
 }
@@ -639,6 +649,10 @@ void Formation::fireAtTarget(const WeaponTargetInfo& info, const Selection& targ
   for (Sob* sob : m_Ships) {
     if (Ship* ship = sob->getShipPtr()) s_shipCalls.fireWeaponsAtTarget(*ship, info, targets);
   }
+}
+
+void Formation::fireAtTargets(const Selection& targets) {
+  if (s_shipCalls.emptyWeaponTarget != nullptr) fireAtTarget(*s_shipCalls.emptyWeaponTarget, targets);
 }
 
 bool Formation::weaponsFiredLastTurn() const {

@@ -55,6 +55,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
     void (*flushWeaponTargets)(Ship& ship) = nullptr;
     /// Start flight manoeuvre id after delay seconds unless the ship is already manoeuvring.
     void (*performFlightManeuver)(Ship& ship, uint32_t id, float delay) = nullptr;
+    /// The weapons' empty target (no object), for firing at whatever the targets offer.
+    const WeaponTargetInfo* emptyWeaponTarget = nullptr;
   };
   static void setShipCalls(const ShipCalls& calls);
   static const ShipCalls& shipCalls();
@@ -160,6 +162,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   // ---- weapons ------------------------------------------------------------------------------
   /// Every ship, in list order, locks its weapons onto targets.
   void fireAtTarget(const WeaponTargetInfo& info, const Selection& targets);
+  /// The same with the weapons' empty target (nothing before the weapons are installed).
+  void fireAtTargets(const Selection& targets);
   /// Whether any ship fired in the last step.
   bool weaponsFiredLastTurn() const;
   void flushTarget();

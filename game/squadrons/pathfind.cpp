@@ -1,9 +1,11 @@
 #include "game/squadrons/pathfind.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "core/fixedalloc.h"
+#include "game/ships/shipcontroller.h"
 
 const int32_t OBB_Axis[OBB_FaceCount] = {0, 0, 2, 2, 1, 1};
 const float OBB_Signs[OBB_FaceCount] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
@@ -321,3 +323,29 @@ void PathFinder::optimizePath(PathRoute& route) const {
     }
   }
 }
+
+namespace {
+
+// A ship controller's planner: the controller lives in a lower layer and sees only its side.
+class ShipAvoidancePlanner final : public ShipPathFinder {
+ public:
+  ShipAvoidancePlanner(float margin, bool optimize, bool flag) : m_planner(margin, optimize, flag) {}
+  void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
+    m_planner.addObject(box, extent, motion, extra);
+  }
+  void clearObjects() override { m_planner.clearObjects(); }
+  bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) override {
+    return m_planner.findPathForShipAvoidance(from, to, next);
+  }
+
+ private:
+  PathFinder m_planner;
+};
+
+std::unique_ptr<ShipPathFinder> makeShipPlanner(float margin, bool optimize, bool flag) {
+  return std::make_unique<ShipAvoidancePlanner>(margin, optimize, flag);
+}
+
+}  // namespace
+
+void PathFinder::installForShips() { ShipController::setPathFinderMaker(&makeShipPlanner); }

@@ -97,6 +97,10 @@ class PathFinder {
   /// Removes the points of route that a straight leg can skip.
   void optimizePath(PathRoute& route) const;
 
+  /// Makes the ships' controllers plan their detours with path finders of this class (the
+  /// ship controller's maker); controllers made before have none.
+  static void installForShips();
+
   void setMargin(float margin) { m_margin = margin; }
   float getMargin() const { return m_margin; }
   std::size_t getObstacleCount() const { return m_obstacles.size(); }

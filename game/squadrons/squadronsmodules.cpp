@@ -5,11 +5,13 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/formationpathfind.h"
+#include "game/squadrons/pathfind.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
+  PathFinder::installForShips();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
          Formation::install() &&
          SobFactory::install() &&

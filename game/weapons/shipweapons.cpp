@@ -124,6 +124,7 @@ bool shipWeaponsInstall() {
   Formation::ShipCalls calls = Formation::shipCalls();
   calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
   calls.flushWeaponTargets = &shipFlushWeaponTargets;
+  calls.emptyWeaponTarget = &WeaponTargetInfo::zero;
   Formation::setShipCalls(calls);
   // A beam follows the muzzle of the ship's weapon that fired it.
   InstantHit::setMuzzleFinder([](Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {

@@ -4,6 +4,12 @@
 //
 //   simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>
 //
+// The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
+// asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
+// spread = 3000 } }" places count asteroids of the type through a ball of radius spread around
+// position (count 1 and spread 0 when left out: one asteroid at position). The points follow
+// from the entry alone; only the asteroids' spin comes from the game's random streams.
+//
 // Without -datapath the data folder beside the program is used. With -frames each frame is
 // also drawn in a window on the X display (800 × 600, or as "-w" and "-h" give) and written to
 // the folder as "frame%05u.tga" (named by the frame's number, as printed); without it nothing
@@ -42,6 +48,7 @@
 #include "scenario.h"
 #include "simfleets.h"
 #include "simframes.h"
+#include "simresources.h"
 
 namespace {
 
@@ -170,7 +177,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
         if (player != nullptr && scenario.resources[p] >= 0)
           player->setNumResourceUnits(Player::RU::fromInt(scenario.resources[p]));
       }
-      return fleets.place(scenario.fleets);
+      return fleets.place(scenario.fleets) && PlaceResources(scenario.asteroids);
     };
     services.fileExists = [](const char*) { return false; };
     GameObj::SetServices(services);
@@ -224,7 +231,11 @@ int main(int argc, char** argv) {
   dbOutputHandlerAdd(writeReport);
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
-    std::fprintf(stderr, "usage: simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>\n");
+    std::fprintf(stderr,
+                 "usage: simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>\n"
+                 "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
+                 "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
+                 "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
     return 2;
   }
   std::string dataFolder;

@@ -22,6 +22,11 @@ class Reader {
     if (m_lua.GetType(name) != LuaConfig::LT_NUMBER || !m_lua.GetInt(name, out)) return fail(field + name, "needs a number");
     return true;
   }
+  bool number(const char* name, const std::string& field, float& out) {
+    if (m_lua.GetType(name) == LuaConfig::LT_NIL) return true;
+    if (m_lua.GetType(name) != LuaConfig::LT_NUMBER || !m_lua.GetFloat(name, out)) return fail(field + name, "needs a number");
+    return true;
+  }
   bool text(const char* name, const std::string& field, std::string& out) {
     if (m_lua.GetType(name) != LuaConfig::LT_STRING || !m_lua.GetString(name, out)) return fail(field + name, "needs a text");
     return true;
@@ -138,6 +143,16 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            return read.fail(f + "player", "names no player");
          if (order.frame < 0) return read.fail(f + "frame", "must not be negative");
          scenario.orders.push_back(order);
+         return true;
+       });
+  ok = ok && read.list("Resources", false, [&](const std::string& f) {
+         ScenarioResource resource;
+         if (!read.text("type", f, resource.type) || !read.integer("count", f, resource.count, false) ||
+             !read.point("position", f, resource.position, true) || !read.number("spread", f, resource.spread))
+           return false;
+         if (resource.count < 0) return read.fail(f + "count", "must not be negative");
+         if (!(resource.spread >= 0.0f)) return read.fail(f + "spread", "must not be negative");
+         scenario.asteroids.push_back(resource);
          return true;
        });
   lua.PopTable();

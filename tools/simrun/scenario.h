@@ -7,6 +7,8 @@
 //                 fleets = { i, ... }, to = { x, y, z }, targets = { j, ... } },
 //               { frame = f, kind = "build", player = p, fleet = i, type = "<ship type>", count = n },
 //               ... }
+//   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
+//                   spread = s }, ... }
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
 // attacks, the fleets whose ships are the targets. A build order names the fleet whose first
 // ship builds and sends count orders (default 1), one job each. A player without "resources"
@@ -34,12 +36,22 @@ struct ScenarioOrder {
   int count = 1;     ///< build: the number of jobs
 };
 
+/// count asteroids (default 1) spread through a ball of radius spread (default 0) around
+/// position, at points the scenario alone fixes.
+struct ScenarioResource {
+  std::string type;
+  int count = 1;
+  float position[3] = {0, 0, 0};
+  float spread = 0.0f;
+};
+
 struct Scenario {
   int steps = 0;
   std::vector<int> races;
   std::vector<int> resources;  ///< per player; -1: the game's own start
   std::vector<ScenarioFleet> fleets;
   std::vector<ScenarioOrder> orders;  ///< sorted by frame, ties in file order
+  std::vector<ScenarioResource> asteroids;  ///< the "Resources" entries
 };
 
 /// Reads the scenario at path (a host file). False with error naming the file and the field

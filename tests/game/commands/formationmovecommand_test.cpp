@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "game/players/gameevents.h"
+#include "game/players/player.h"
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/world/physics/physicsengine.h"
 #include "support/save_image.h"
@@ -21,7 +26,7 @@ class FormationMoveFixture : public Base {
     Base::SetUp();
     ASSERT_TRUE(FormationMoveCommand::install());
     this->DefineShip("Wing", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 300\n"
-                       "s.goalReachEpsilon = 40\ns.aggressiveFormation = 'delta'\n"
+                       "s.goalReachEpsilon = 40\ns.retaliationRange = 1000\ns.aggressiveFormation = 'delta'\n"
                        "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
   }
   void TearDown() override {
@@ -72,6 +77,73 @@ TEST_F(FormationMoveTest, AFormationWithoutShipsEndsItsMoveAtOnce) {
   ASSERT_NE(nullptr, f.getCommand());
   f.removeShips(Selection(f.getShips()));
   EXPECT_TRUE(f.getCommand()->update(0.1f));
+}
+
+// The frames at which the formation's ships were told to fire, with the number of targets,
+// and the kinds and frames of the combat events published.
+struct CombatLog : GameEventSys::Listener {
+  CombatLog() { GameEventSys::Instance()->RegisterClient(this); }
+  ~CombatLog() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type != GE_Combat) return;
+    kinds.push_back(static_cast<const GameEvent_Combat&>(event).m_kind);
+    eventFrames.push_back(universe->getFrameCount());
+  }
+  std::vector<int32_t> kinds;
+  std::vector<uint32_t> eventFrames;
+  static inline std::vector<std::pair<uint32_t, uint32_t>> fired;
+};
+
+TEST_F(FormationMoveTest, ItFiresOnTheWayAtWhatItsTacticsAnswer) {
+  // The weapons' empty target is only handed through, never read here.
+  static const int s_emptyTarget = 0;
+  Formation::ShipCalls calls = Formation::shipCalls();
+  calls.emptyWeaponTarget = reinterpret_cast<const WeaponTargetInfo*>(&s_emptyTarget);
+  calls.fireWeaponsAtTarget = [](Ship& ship, const WeaponTargetInfo& info, const Selection& targets) {
+    EXPECT_EQ(reinterpret_cast<const void*>(&info), &s_emptyTarget);
+    if (ship.getFormation()->getLeadShip() == &ship) CombatLog::fired.push_back({universe->getFrameCount(), targets.size()});
+  };
+  Formation::setShipCalls(calls);
+  // An enemy squadron the owner sees, beside the line of flight and within range all along it.
+  for (int p : {0, 1}) SquadronTest::PlayerAt(p)->setAllies(static_cast<uint16_t>(1u << p));
+  Squadron* enemy = SquadronTest::NewSquadron("Wing", 1);
+  enemy->getFirstShip()->setPosition(vector3(300, 0, 900));
+  enemy->ReformFormation(enemy->getFirstShip());
+  enemy->rouse();
+  for (Sob* ship : enemy->getShips()) ship->getVisibility()->visualSpot(0);
+
+  for (SquadronTactics tactics : {Aggressive, Defensive, Passive}) {
+    SCOPED_TRACE(tactics);
+    CombatLog log;
+    CombatLog::fired.clear();
+    Squadron* squadron = Wing();
+    squadron->setTactics(tactics);
+    Formation& f = *squadron->getMainFormation();
+    FlyToPoint goal(vector3(0, 0, 4000));
+    goal.setDoPathFinding(false);
+    f.Move(goal);
+    const uint32_t id = f.getLeadShip()->getSobID().getNumberPartOfID();
+    for (int step = 0; step < 62; ++step) Step(squadron);
+    ASSERT_NE(f.getCommand(), nullptr);  // the move goes on
+    if (tactics != Aggressive) {
+      // Nobody attacks it, so only aggressive tactics answer a hostile in range.
+      EXPECT_TRUE(CombatLog::fired.empty());
+      EXPECT_TRUE(log.kinds.empty());
+      continue;
+    }
+    // From the first scan step on, every step fires at the enemy's three ships.
+    ASSERT_FALSE(CombatLog::fired.empty());
+    const uint32_t first = CombatLog::fired.front().first;
+    EXPECT_EQ(0u, (first + id) % 30);
+    EXPECT_EQ(CombatLog::fired.size(), universe->getFrameCount() - first + 1);
+    for (const auto& [frame, count] : CombatLog::fired) EXPECT_EQ(3u, count) << frame;
+    // The combat event goes out on scan steps only, as a fight met on the way.
+    ASSERT_GE(log.kinds.size(), 2u);
+    for (size_t i = 0; i < log.kinds.size(); ++i) {
+      EXPECT_EQ(1, log.kinds[i]);
+      EXPECT_EQ(0u, (log.eventFrames[i] + id) % 30);
+    }
+  }
 }
 
 TEST_F(FormationMoveSaveTest, AMoveRoundTripsThroughASave) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/defs/familylistmgr.h"
+#include "game/ships/shipcontroller.h"
+#include "game/ships/shipsteering.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationcontroller.h"
 #include "game/squadrons/formationpathfind.h"
@@ -152,6 +154,80 @@ TEST_F(FormationMovementTest, AGoalBehindMirrorsTheFrameAndStartsTheShipsInTurn)
     EXPECT_NEAR(0.11f * static_cast<float>(i), g_starts[i].delay, 1e-6f);
   }
   EXPECT_TRUE(f.m_flightManeuverInProgress);
+}
+
+// Ships that fly their own controllers: a manoeuvre that has no flight points to fly.
+class FormationManeuverTest : public SquadronTest {
+ protected:
+  void SetUp() override {
+    SquadronTest::SetUp();
+    ASSERT_TRUE(initAllRandomStreams());
+    ShipSteering::install();
+    DefineShip("Flyer", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.formationSpacing = 40\n"
+                        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                        "s.passiveFormation = 'delta'");
+    ShipStatic* type = Type("Flyer");
+    ASSERT_NE(type, nullptr);
+    type->m_thrusterMaxSpeed = 40.0f;
+    type->m_mainEngineMaxSpeed = 200.0f;
+    type->m_rotationMaxSpeed = 1.5f;
+    type->m_thrusterAccelTime = type->m_mainEngineAccelTime = type->m_rotationAccelTime = 2.0f;
+    type->m_thrusterBrakeTime = type->m_mainEngineBrakeTime = type->m_rotationBrakeTime = 1.0f;
+    type->m_goalReachEpsilon = 30.0f;
+  }
+  void TearDown() override {
+    ShipSteering::setManeuverWatch(nullptr);
+    SquadronTest::TearDown();
+    shutdownAllRandomStreams();
+  }
+};
+
+TEST_F(FormationManeuverTest, AManeuverWithoutFlightPointsEndsAndTheFormationFliesOn) {
+  Squadron* squadron = NewSquadron("Flyer");
+  squadron->ReformFormation(squadron->getFirstShip());
+  squadron->rouse();
+  Formation& f = *squadron->getMainFormation();
+  const vector3 goal(0, 0, 800);
+  FlyToPoint target(goal);
+  target.setDoPathFinding(false);
+  f.flyTo(target);
+  const auto step = [&] {
+    PhysicsEngine::i().solve(kDt);
+    universe->incrementFrameCount();
+    squadron->update(kDt);
+  };
+  for (int i = 0; i < 5; ++i) step();
+
+  // Id 100 names no loaded manoeuvre: the ships start it in slot order, 0.11 s apart.
+  f.performFlightManeuver(100);
+  std::vector<ShipController*> controllers;
+  for (uint32_t slot = 0; slot < f.getNumberOfShipPositions(); ++slot) {
+    ShipController* c = ShipSteering::controller(*f.getShipAtPosition(slot));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ShipController::MS_FlightManeuver, c->m_movementState);
+    EXPECT_NEAR(0.11f * static_cast<float>(slot), c->m_flightManeuverPreDelay, 1e-6f);
+    controllers.push_back(c);
+  }
+  ASSERT_EQ(3u, controllers.size());
+  // A second start while they are in it changes nothing.
+  f.performFlightManeuver(101);
+  EXPECT_EQ(100u, controllers[0]->m_flightManeuverID);
+
+  // Each ship coasts through its delay and is back to normal steering after it, the lead ship
+  // closing the formation's manoeuvre.
+  for (int i = 0; i < 4; ++i) step();
+  for (ShipController* c : controllers) {
+    EXPECT_EQ(ShipController::MS_Normal, c->m_movementState);
+    EXPECT_EQ(0u, c->m_flightManeuverID);
+  }
+  EXPECT_FALSE(f.m_flightManeuverInProgress);
+  int steps = 0;
+  while (!f.finishedMovementGoals(false, 0.0f, false) && steps < 2000) {
+    step();
+    ++steps;
+  }
+  EXPECT_LT(steps, 2000);
+  for (Sob* ship : f.getShips()) EXPECT_LT((ship->getPosition() - goal).length(), 200.0f);
 }
 
 }  // namespace

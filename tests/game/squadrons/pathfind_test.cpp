@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "game/ships/shipcontroller.h"
+#include "game/world/physics/rigidbody.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 
@@ -205,3 +213,70 @@ TEST(PathFinderTest, ThePoolGrowsByBlocks) {
 }
 
 }  // namespace
+
+// ---- a ship planning its detours through the path finder ---------------------------------------
+
+// A rock whose world box is a cube of the given half size.
+class Rock : public vr2test::TestSob {
+ public:
+  Rock(const vector3& at, float half) : TestSob(SobType::Asteroid, at) {
+    m_worldOBB = Box(at, vector3(half, half, half));
+  }
+};
+
+class ShipPlanningTest : public vr2test::SobIDGame {
+ protected:
+  void TearDown() override {
+    ShipController::setPathFinderMaker(nullptr);
+    vr2test::SobIDGame::TearDown();
+  }
+  // Flies a ship from the origin to (0, 0, 2000) past a group of three rocks that straddles
+  // the straight line, registering the rocks near it every step as the avoidance pass does.
+  // The smallest clearance between the ship and a rock's box (negative inside), and whether
+  // the ship arrived.
+  std::pair<float, bool> FlyPastTheRocks() {
+    const float half = 40.0f;
+    std::vector<std::unique_ptr<Rock>> rocks;
+    for (float x : {-60.0f, 0.0f, 60.0f}) rocks.push_back(std::make_unique<Rock>(vector3(x, 0, 1000), half));
+    ShipController controller;
+    RigidBody body("ship", true);
+    body.addController(&controller);
+    controller.m_mainEngineMaxSpeed = 100.0f;
+    controller.m_mainEngineAccel = 50.0f;
+    controller.m_mainEngineBrake = 50.0f;
+    controller.m_thrusterMaxSpeed = 30.0f;
+    controller.m_thrusterAccel = controller.m_thrusterBrake = 30.0f;
+    controller.m_thrusterUsage = 0.5f;
+    controller.m_rotationMaxSpeed = 2.0f;
+    controller.m_rotationAccel = controller.m_rotationBrake = 4.0f;
+    controller.m_avoidExtent = vector3(10, 5, 10);
+    controller.recalcMaxStopDistance();
+    DynamicPoint goal;
+    goal.UseVector(vector3(0, 0, 2000));
+    controller.setGoal(goal);
+    float clearance = 1e9f;
+    for (int step = 0; step < 600; ++step) {
+      const vector3 at = body.getCurrentState().position;
+      for (const auto& rock : rocks) {
+        const vector3 local = at - rock->getPosition();
+        const float outside = std::max({std::fabs(local.x), std::fabs(local.y), std::fabs(local.z)}) - half;
+        clearance = std::min(clearance, outside);
+        if ((at - rock->getPosition()).length() < 600.0f) controller.avoid(rock.get());
+      }
+      body.simulateTimeStep(0.1f);
+    }
+    body.removeController(&controller);
+    const bool arrived = (body.getCurrentState().position - goal.getPosition()).length() < 20.0f;
+    return {clearance, arrived};
+  }
+};
+
+TEST_F(ShipPlanningTest, AShipPlanningThroughThePathFinderGoesRoundARockGroup) {
+  PathFinder::installForShips();
+  const auto [clearance, arrived] = FlyPastTheRocks();
+  EXPECT_GT(clearance, 10.0f);  // more than the ship's own half size
+  EXPECT_TRUE(arrived);
+  // Without a planner the same flight goes straight through the middle rock.
+  ShipController::setPathFinderMaker(nullptr);
+  EXPECT_LT(FlyPastTheRocks().first, 0.0f);
+}

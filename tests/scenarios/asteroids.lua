@@ -1,0 +1,7 @@
+-- A fighter squadron ordered across a field of grey asteroids: it steers round the rocks in its
+-- way, arrives and idles.
+Steps = 450
+Players = { { race = 1 }, { race = 2 } }
+Fleets = { { player = 0, type = "Tarn_Fighter", count = 5, position = { 0, 0, 0 } } }
+Resources = { { type = "Asteroid_Grey", count = 40, position = { 0, 0, 3000 }, spread = 700 } }
+Orders = { { frame = 5, kind = "move", player = 0, fleets = { 1 }, to = { 0, 0, 6000 } } }
