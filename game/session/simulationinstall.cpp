@@ -8,7 +8,9 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
+#include "game/session/moveorders.h"
 #include "game/session/productionorders.h"
+#include "game/session/squadronorders.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
@@ -88,6 +90,9 @@ bool SimulationInstall() {
   ok &= tacticsInstall();
   // The orders that change build queues, launch modes and scuttle ships.
   productionOrdersInstall();
+  // The orders that move, halt and attack with squadrons.
+  moveOrdersInstall();
+  squadronOrdersInstall();
   ok &= CommandsModulesInstall();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
