@@ -2,6 +2,7 @@
 
 #include "app/appcalls.h"
 #include "app/appsystems.h"
+#include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
@@ -69,6 +70,8 @@ bool SimulationInstall() {
   ok &= ShipHold::install();
   // The ships' weapons, with their pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
+  // The attack command gathers and breaks within its ships' weapon range.
+  AttackCommand::setHooks({shipGetMaxActiveWeaponRange});
   // Production ships' build queues and the answers the queues ask of ships and types.
   ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the

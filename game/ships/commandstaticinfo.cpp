@@ -6,8 +6,7 @@
 
 namespace {
 
-AttackStyleType (*s_styleLoader)(const char*) = nullptr;
-SpecialAttackId (*s_specialAttackLookup)(const char*) = nullptr;
+AttackAbilityHooks s_attackHooks;
 
 bool AddIndex(FamilyListMgr::ListIndex list, const char* name, std::vector<uint32_t>& out) {
   if (name == nullptr) return false;
@@ -23,33 +22,8 @@ bool Holds(const std::vector<uint32_t>& list, uint32_t value) {
 
 }  // namespace
 
-AttackCommandStaticInfo::AttackCommandStaticInfo(uint32_t familyCount)
-    : BaseCommandStaticInfo(COMMAND_Attack), m_familyStyles(familyCount, kAttackStyleUnknown) {}
-
-AttackStyleType AttackCommandStaticInfo::loadAttackStyle(const char* name, int32_t family) {
-  if (name == nullptr || s_styleLoader == nullptr) return kAttackStyleUnknown;
-  if (family >= static_cast<int32_t>(m_familyStyles.size()) || family < -1) return kAttackStyleUnknown;
-  const AttackStyleType style = s_styleLoader(name);
-  if (style == kAttackStyleUnknown) return style;
-  if (family == -1)
-    std::fill(m_familyStyles.begin(), m_familyStyles.end(), style);
-  else
-    m_familyStyles[static_cast<size_t>(family)] = style;
-  return style;
-}
-
-AttackStyleType AttackCommandStaticInfo::GetAttackStyleForFamilyIndex(int32_t family) const {
-  if (family < 0 || family >= static_cast<int32_t>(m_familyStyles.size())) return m_defaultAttackStyle;
-  return m_familyStyles[static_cast<size_t>(family)];
-}
-
-void AttackCommandStaticInfo::setStyleLoader(AttackStyleType (*load)(const char*)) { s_styleLoader = load; }
-void AttackCommandStaticInfo::setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char*)) {
-  s_specialAttackLookup = lookUp;
-}
-SpecialAttackId AttackCommandStaticInfo::lookUpSpecialAttack(const char* name) {
-  return (s_specialAttackLookup != nullptr && name != nullptr) ? s_specialAttackLookup(name) : kNoSpecialAttack;
-}
+void setAttackAbilityHooks(const AttackAbilityHooks& hooks) { s_attackHooks = hooks; }
+const AttackAbilityHooks& attackAbilityHooks() { return s_attackHooks; }
 
 DefenseFieldShieldStatic::DefenseFieldShieldStatic(float radius, float dustFactor, float nebulaFactor) {
   // A factor of exactly 1 would change nothing.

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/ships/modifiers.h"
@@ -149,42 +151,32 @@ struct RepairByLatchingCommandStaticInfo : BaseCommandStaticInfo {
   float m_value = 0.0f;
 };
 
-/// An attack style type; kAttackStyleUnknown when a style cannot be loaded.
-using AttackStyleType = int32_t;
-inline constexpr AttackStyleType kAttackStyleUnknown = 8;
-/// A special attack; kNoSpecialAttack for none.
-using SpecialAttackId = int32_t;
-inline constexpr SpecialAttackId kNoSpecialAttack = -1;
-
-struct AttackCommandStaticInfo : BaseCommandStaticInfo {
-  /// Tables for familyCount attack families: priorities 0, styles unknown.
-  explicit AttackCommandStaticInfo(uint32_t familyCount);
-
-  /// Loads the style of that name ("data:scripts\attack\<name>.lua", through the weapons'
-  /// loader) and gives it to the attack family (-1: every family); kAttackStyleUnknown (and
-  /// nothing assigned) when it cannot be loaded or the family is out of range.
-  AttackStyleType loadAttackStyle(const char* name, int32_t family);
-  /// The style of the family, the default style for one out of range.
-  AttackStyleType GetAttackStyleForFamilyIndex(int32_t family) const;
-
-  /// The weapons' loader of attack styles by name (null: every style is unknown).
-  static void setStyleLoader(AttackStyleType (*load)(const char* name));
-  /// The special attacks by name (null: every name gives kNoSpecialAttack).
-  static void setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char* name));
-  static SpecialAttackId lookUpSpecialAttack(const char* name);
-
-  uint32_t m_value = 0;
-  bool m_flag0 = false;
-  bool m_flag1 = false;
-  float m_float0 = 0.0f;
-  float m_float1 = 0.0f;
-  /// Attack family index to priority (0 first).
-  std::map<uint32_t, float> m_familyPriority;
-  AttackStyleType m_defaultAttackStyle = kAttackStyleUnknown;
-  /// One per attack family.
-  std::vector<AttackStyleType> m_familyStyles;
-  SpecialAttackId m_specialAttack = kNoSpecialAttack;
+/// The arguments of the definition keyword "CanAttack" as the ship layer reads them; the attack
+/// command's layer makes the type's attack record from them. Absent numbers stay unset.
+struct AttackAbilityArgs {
+  std::optional<uint32_t> shipsPerFormation;
+  std::optional<bool> kamikaze;
+  std::optional<bool> firingPosition;
+  std::optional<float> peelOffInterval;
+  std::optional<float> breakRangeFactor;
+  /// Attack family indices in priority order (the first has priority 0).
+  std::vector<uint32_t> priorities;
+  std::string defaultStyle;
+  /// Attack family index and style script name, in argument order.
+  std::vector<std::pair<uint32_t, std::string>> familyStyles;
 };
+
+/// The attack layer's parts of "CanAttack" and "SpecialAttack"; without them "CanAttack" only
+/// sets the ability and "SpecialAttack" names no attack.
+struct AttackAbilityHooks {
+  /// The record for the type named shipName, or null with failure set (the load then fails).
+  std::unique_ptr<BaseCommandStaticInfo> (*makeRecord)(const AttackAbilityArgs& args, const char* shipName,
+                                                       std::string& failure) = nullptr;
+  /// Gives record (the type's attack record, may be null) the special attack named name.
+  void (*setSpecialAttack)(BaseCommandStaticInfo* record, const char* name) = nullptr;
+};
+void setAttackAbilityHooks(const AttackAbilityHooks& hooks);
+const AttackAbilityHooks& attackAbilityHooks();
 
 // ---- the ability managers' data --------------------------------------------------------------
 

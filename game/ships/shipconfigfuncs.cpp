@@ -198,33 +198,28 @@ void MoveCommand(ShipDefinition& d) {
 void CanAttack(ShipDefinition& d) {
   ShipConfig& c = *d.config;
   SetFlag(c, AB_Attack);
-  const FamilyList& families = FamilyListMgr::instance()->List(FamilyListMgr::Attack);
-  auto record = std::make_unique<AttackCommandStaticInfo>(static_cast<uint32_t>(families.GetCount()));
-  record->m_value = Unsigned(4);
-  record->m_flag0 = Flag(5);
-  record->m_flag1 = Flag(6);
-  record->m_float0 = Num(7);
-  record->m_float1 = Num(8);
+  AttackAbilityArgs args;
+  if (!sctIsNoParam(4)) args.shipsPerFormation = Unsigned(4);
+  if (!sctIsNoParam(5)) args.kamikaze = Flag(5);
+  if (!sctIsNoParam(6)) args.firingPosition = Flag(6);
+  if (!sctIsNoParam(7)) args.peelOffInterval = Num(7);
+  if (!sctIsNoParam(8)) args.breakRangeFactor = Num(8);
   if (!sctIsString(9))
     solFail("CanAttack : the attack family priorities of ship \"%s\" are not a string", d.sob->getName().c_str());
-  float priority = 0.0f;
-  for (const std::string& name : SplitNames(sctGetString(9))) {
-    record->m_familyPriority[FamilyIndex(FamilyListMgr::Attack, name, d, "CanAttack")] = priority;
-    priority += 1.0f;
-  }
+  for (const std::string& name : SplitNames(sctGetString(9)))
+    args.priorities.push_back(FamilyIndex(FamilyListMgr::Attack, name, d, "CanAttack"));
   if (!sctIsString(10))
     solFail("CanAttack : Default attackAI for ship \"%s\" is not a string", d.sob->getName().c_str());
-  const std::string style = sctGetString(10);
-  record->m_defaultAttackStyle = record->loadAttackStyle(style.c_str(), -1);
-  if (record->m_defaultAttackStyle == kAttackStyleUnknown)
-    solFail("CanAttack : Default Attack AI \"%s\" of ship \"%s\" is not registered!", style.c_str(), d.sob->getName().c_str());
+  args.defaultStyle = sctGetString(10);
   for (unsigned i = 11; !sctIsNoParam(i); ++i) {
     const TableEntry entry = FirstEntry(i, d, "CanAttack");
-    const uint32_t family = FamilyIndex(FamilyListMgr::Attack, entry.key, d, "CanAttack");
-    if (record->loadAttackStyle(entry.value.c_str(), static_cast<int32_t>(family)) == kAttackStyleUnknown)
-      solFail("CanAttack : Attack AI \"%s\" for family \"%s\" of ship \"%s\" is not registered!", entry.value.c_str(),
-              entry.key.c_str(), d.sob->getName().c_str());
+    args.familyStyles.emplace_back(FamilyIndex(FamilyListMgr::Attack, entry.key, d, "CanAttack"), entry.value);
   }
+  const AttackAbilityHooks& hooks = attackAbilityHooks();
+  if (hooks.makeRecord == nullptr) return;
+  std::string failure;
+  std::unique_ptr<BaseCommandStaticInfo> record = hooks.makeRecord(args, d.sob->getName().c_str(), failure);
+  if (record == nullptr) solFail("%s", failure.c_str());
   Put(c, COMMAND_Attack, std::move(record));
 }
 
@@ -355,9 +350,9 @@ void HyperspaceInhibitorAbility(ShipDefinition& d) {
 
 void SpecialAttack(ShipDefinition& d) {
   SetFlag(*d.config, AB_SpecialAttack);
-  auto* attack = static_cast<AttackCommandStaticInfo*>(d.config->commandStaticInfo[COMMAND_Attack].get());
   const char* name = sctIsNoParam(4) ? nullptr : sctGetString(4);
-  if (attack != nullptr && name != nullptr) attack->m_specialAttack = AttackCommandStaticInfo::lookUpSpecialAttack(name);
+  if (name != nullptr && attackAbilityHooks().setSpecialAttack != nullptr)
+    attackAbilityHooks().setSpecialAttack(d.config->commandStaticInfo[COMMAND_Attack].get(), name);
 }
 
 void RetireAbility(ShipDefinition& d) {

@@ -14,6 +14,7 @@
 
 class Formation;
 class SaveGameData;
+class Selection;
 class Sob;
 class Squadron;
 struct SaveData;
@@ -57,6 +58,10 @@ class FormationCommand : public SaveObject {
   /// Takes over a move the squadron was asked for; false (not handled).
   virtual bool handleMoveRequest(const vector3& /*destination*/) { return false; }
   virtual bool canHandleMoveRequests() const { return false; }
+  /// Takes a new target set when the command can merge it; false (refused).
+  virtual bool handleNewTargets(const Selection&) { return false; }
+  /// The object being attacked, for display; none.
+  virtual Sob* getTargetNonDeterministicSafe() const { return nullptr; }
 
   Formation* getFormation() const { return m_pFormation; }
   /// The formation's squadron; null without a formation.

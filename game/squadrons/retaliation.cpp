@@ -63,6 +63,7 @@ bool dockLaunchOrLatch(const Formation* formation) {
 }  // namespace
 
 void setRetaliationHooks(const RetaliationHooks& hooks) { s_hooks = hooks; }
+const RetaliationHooks& retaliationHooks() { return s_hooks; }
 
 // ---- retaliation ------------------------------------------------------------------------------
 

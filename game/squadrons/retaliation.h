@@ -40,6 +40,7 @@ struct RetaliationHooks {
   Squadron* (*gateSquadron)(Command* gateCommand) = nullptr;
 };
 void setRetaliationHooks(const RetaliationHooks& hooks);
+const RetaliationHooks& retaliationHooks();
 
 /// Replaces out by the first ship's objects within its type's retaliation range that pass the
 /// relation filter (RetaliationRelation bits; hostile ones must be fully seen by the owner),

@@ -49,8 +49,16 @@ void squadronHoldHooksInstall() {
   hooks.createShip = &NewShip;
   hooks.createSquadron = &NewSquadron;
   hooks.wake = [](Squadron* squadron) { squadron->rouse(); };
+  hooks.orderMoveToSob = [](Squadron* squadron, Sob* target, int32_t player) {
+    squadron->orderMoveToSobCommand(target->getSobID(), vector3::zero, static_cast<uint32_t>(player), Command::CO_Game);
+  };
   hooks.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
+  };
+  hooks.orderAttack = [](Squadron* squadron, Sob* target, int32_t player) {
+    Selection targets(UntrackedMask);
+    targets.push_back(target);
+    squadron->orderAttackCommand(targets, static_cast<uint32_t>(player), Command::CO_Game, false, false, vector3::zero);
   };
   ShipHold::setSquadronHooks(hooks);
 }

@@ -28,12 +28,26 @@ SobStatic* CreateConfigShip(const std::string& name, SobStatic* reuse) {
   return solLoadShip(fresh.get(), name.c_str()) ? fresh.release() : nullptr;
 }
 
-AttackStyleType LoadStyle(const char* name) {
-  if (std::string(name) == "Dogfight") return 1;
-  if (std::string(name) == "Strafe") return 2;
-  return kAttackStyleUnknown;
+// The attack layer's stand-in: keeps the arguments and the special attack's name; a default
+// style "Nope" is refused.
+struct ArgsRecord : BaseCommandStaticInfo {
+  ArgsRecord() : BaseCommandStaticInfo(COMMAND_Attack) {}
+  AttackAbilityArgs args;
+  std::string special;
+};
+std::unique_ptr<BaseCommandStaticInfo> MakeAttackRecord(const AttackAbilityArgs& args, const char* ship,
+                                                        std::string& failure) {
+  if (args.defaultStyle == "Nope") {
+    failure = std::string("style Nope of ") + ship + " refused";
+    return nullptr;
+  }
+  auto record = std::make_unique<ArgsRecord>();
+  record->args = args;
+  return record;
 }
-SpecialAttackId LookUpSpecial(const char* name) { return std::string(name) == "Ram" ? 7 : kNoSpecialAttack; }
+void SetSpecial(BaseCommandStaticInfo* record, const char* name) {
+  if (auto* args = dynamic_cast<ArgsRecord*>(record)) args->special = name;
+}
 int32_t LoadPatch(const char* name) {
   const std::string n = name;
   if (n.rfind("SFX_", 0) != 0 || n.find("Bad") != std::string::npos) return -1;
@@ -52,13 +66,14 @@ class ShipConfigFunctions : public defstest::DefsTest {
     FamilyListMgr::shutdown();
     shipConfigFunctionsInstall();
     staticSetCreate(SobType::Ship, CreateConfigShip);
-    AttackCommandStaticInfo::setStyleLoader(LoadStyle);
-    AttackCommandStaticInfo::setSpecialAttackLookup(LookUpSpecial);
+    AttackAbilityHooks attack;
+    attack.makeRecord = MakeAttackRecord;
+    attack.setSpecialAttack = SetSpecial;
+    setAttackAbilityHooks(attack);
     solSetPatchLoad(LoadPatch);
   }
   void TearDown() override {
-    AttackCommandStaticInfo::setStyleLoader(nullptr);
-    AttackCommandStaticInfo::setSpecialAttackLookup(nullptr);
+    setAttackAbilityHooks({});
     solSetPatchLoad(nullptr);
     defstest::DefsTest::TearDown();
   }
@@ -121,31 +136,33 @@ TEST_F(ShipConfigFunctions, KeywordsFillFlagsAndRecords) {
   EXPECT_EQ(c->getCommandStaticInfo(COMMAND_Idle), nullptr);
 }
 
-TEST_F(ShipConfigFunctions, AttackDataPrioritiesStylesAndSpecialAttack) {
+TEST_F(ShipConfigFunctions, AttackArgumentsReachTheAttackLayer) {
   const ShipConfig* c = Config("RAIDER",
                                "addAbility(s, 'SpecialAttack', 1, 'Ram')\n"
                                "addAbility(s, 'CanAttack', 1, 3, 1, 0, 1.5, 2.5, 'C, A,  B', 'Dogfight', {B = 'Strafe'})\n");
   ASSERT_NE(c, nullptr) << solLoadFailure();
   EXPECT_TRUE(c->initialAbilities[AB_SpecialAttack]);
-  const auto* attack = Record<AttackCommandStaticInfo>(c, COMMAND_Attack);
+  EXPECT_TRUE(c->initialAbilities[AB_Attack]);
+  const auto* attack = Record<ArgsRecord>(c, COMMAND_Attack);
   ASSERT_NE(attack, nullptr);
   // Given before the attack data, the special attack is lost.
-  EXPECT_EQ(attack->m_specialAttack, kNoSpecialAttack);
-  EXPECT_EQ(attack->m_familyPriority.at(2), 0.0f);
-  EXPECT_EQ(attack->m_familyPriority.at(0), 1.0f);
-  EXPECT_EQ(attack->m_familyPriority.at(1), 2.0f);
-  EXPECT_EQ(attack->m_value, 3u);
-  EXPECT_TRUE(attack->m_flag0);
-  EXPECT_FALSE(attack->m_flag1);
-  EXPECT_EQ(attack->m_defaultAttackStyle, 1);
-  EXPECT_EQ(attack->GetAttackStyleForFamilyIndex(0), 1);
-  EXPECT_EQ(attack->GetAttackStyleForFamilyIndex(1), 2);
+  EXPECT_EQ(attack->special, "");
+  const AttackAbilityArgs& a = attack->args;
+  EXPECT_EQ(a.priorities, (std::vector<uint32_t>{2, 0, 1}));
+  EXPECT_EQ(a.shipsPerFormation, 3u);
+  EXPECT_EQ(a.kamikaze, true);
+  EXPECT_EQ(a.firingPosition, false);
+  EXPECT_EQ(a.peelOffInterval, 1.5f);
+  EXPECT_EQ(a.breakRangeFactor, 2.5f);
+  EXPECT_EQ(a.defaultStyle, "Dogfight");
+  ASSERT_EQ(a.familyStyles.size(), 1u);
+  EXPECT_EQ(a.familyStyles[0], (std::pair<uint32_t, std::string>{1, "Strafe"}));
 
   const ShipConfig* after = Config("RAMMER",
                                    "addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 'A', 'Dogfight')\n"
                                    "addAbility(s, 'SpecialAttack', 0, 'Ram')\n");
   ASSERT_NE(after, nullptr) << solLoadFailure();
-  EXPECT_EQ(Record<AttackCommandStaticInfo>(after, COMMAND_Attack)->m_specialAttack, 7);
+  EXPECT_EQ(Record<ArgsRecord>(after, COMMAND_Attack)->special, "Ram");
 }
 
 TEST_F(ShipConfigFunctions, HoldBuildAndRepairData) {
@@ -188,9 +205,8 @@ TEST_F(ShipConfigFunctions, RefusedArgumentsFailTheLoadNamingTypeAndKeyword) {
       {"addAbility(s, 'RepairCommand', 1, 1, 1, {Fighter = 'x'})", "the rate of 'Fighter' should be a number"},
       {"addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 'A', 'Dogfight', 'B')", "argument 11 should be a table"},
       {"addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 5, 'Dogfight')", "priorities of ship \"BAD\" are not a string"},
-      {"addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 'A', 'Nope')", "Default Attack AI \"Nope\" of ship \"BAD\" is not registered!"},
+      {"addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 'A', 'Nope')", "style Nope of BAD refused"},
       {"addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 'Z', 'Dogfight')", "could not find family Z"},
-      {"addAbility(s, 'CanAttack', 1, 0, 0, 0, 0, 0, 'A', 'Dogfight', {A = 'Nope'})", "Attack AI \"Nope\" for family \"A\""},
       {"addAbility({}, 'Harvest', 1, 1, 1, 1)", "addAbility: Invalid type for class pointer"},
       {"addAbility(s, 3)", "addAbility - Second parm should be the ability keyword"},
       {"addAbility(5, 'Harvest')", "addAbility - First parm should be the shipStatic class"},

@@ -1,0 +1,705 @@
+#include "game/commands/attackcommand.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "app/savegame/savegamedata.h"
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "game/defs/familylistmgr.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/players/player.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationcommand.h"
+#include "game/squadrons/formationtargetinfo.h"
+#include "game/squadrons/retaliation.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/dynamicpoint.h"
+#include "game/world/itweak.h"
+#include "game/world/sob/sobstatic.h"
+
+// The save table names members of a class with virtual functions, whose offsets the compiler
+// gives reliably for this single-inheritance layout.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+AttackCommandStaticInfo::StyleLoader s_styleLoader;
+SpecialAttackId (*s_specialAttackLookup)(const char*) = nullptr;
+AttackCommand::Hooks s_hooks;
+
+// How a squadron breaks formation near its target.
+constexpr int32_t kStraightAndScatter = 0;
+constexpr int32_t kClimbAndPeelOff = 1;
+constexpr int32_t kBreakImmediately = 2;
+
+// Within this of the last known enemy position an attack without targets is over.
+constexpr float kArrivedAtLastKnownSqr = 200.0f * 200.0f;
+// The combat event's kind for an attack that ended.
+constexpr int32_t kCombatAttackOver = 2;
+
+enum State : int32_t { Approach = 0, FlyToBreakPoint = 1, PeelOff = 2, Attacking = 3, ChaseLastKnown = 4 };
+
+void publish(const GameEvent& event) {
+  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
+}
+
+const Family* attackFamilyOf(const Sob* sob) {
+  const SobStatic* type = sob->getStatic();
+  return type != nullptr ? type->GetAttackFamily() : nullptr;
+}
+
+int32_t attackFamilyIndexOf(const Sob* sob) {
+  const SobStatic* type = sob->getStatic();
+  return type != nullptr ? type->GetAttackFamilyIndex() : -1;
+}
+
+bool isAttackFamily(Sob* sob, void* family) { return attackFamilyIndexOf(sob) == *static_cast<int32_t*>(family); }
+
+// The integer part of a non-negative value, saturated to the unsigned range.
+uint32_t wholeUnsigned(float value) {
+  if (!(value > 0.0f)) return 0u;
+  if (value >= 4294967295.0f) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(value);
+}
+
+// The three band sizes of the ranking; a size of 0 would divide by zero, and is taken as 1 with
+// one warning.
+struct Bands {
+  float priorityDistance = 0.99f;
+  float distance = 0.99f;
+  uint32_t attacker = 400;
+};
+
+Bands bands() {
+  static bool warned[3] = {false, false, false};
+  Bands b;
+  if (const ITweak* tweak = ITweak::i()) {
+    b.priorityDistance = tweak->combatInfo.priorityDistanceBandSize;
+    b.distance = tweak->combatInfo.distanceBandSize;
+    b.attacker = tweak->combatInfo.attackerBandSize;
+  }
+  auto fix = [](bool bad, int index, const char* key) {
+    if (!bad) return false;
+    if (!warned[index]) {
+      warned[index] = true;
+      dbWarningf(0, "CombatInfo::%s is 0 in tuning.lua; taking 1", key);
+    }
+    return true;
+  };
+  if (fix(!(b.priorityDistance > 0.0f), 0, "priorityDistanceBandSize")) b.priorityDistance = 1.0f;
+  if (fix(!(b.distance > 0.0f), 1, "distanceBandSize")) b.distance = 1.0f;
+  if (fix(b.attacker == 0, 2, "attackerBandSize")) b.attacker = 1;
+  return b;
+}
+
+float distanceTo(const Ship* attacker, const Sob* target) {
+  return attacker != nullptr ? (target->getPosition() - attacker->getPosition()).length() : 0.0f;
+}
+
+const AttackCommandStaticInfo* attackInfoOf(const Ship* ship) {
+  if (ship == nullptr || ship->getStatic() == nullptr) return nullptr;
+  return dynamic_cast<const AttackCommandStaticInfo*>(ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack));
+}
+
+// ---- the definition keywords -----------------------------------------------------------------
+
+std::string format(const char* pattern, const char* a, const char* b, const char* c = "") {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, a, b, c);
+  return text;
+}
+
+std::unique_ptr<BaseCommandStaticInfo> makeRecord(const AttackAbilityArgs& args, const char* ship, std::string& failure) {
+  FamilyListMgr* lists = FamilyListMgr::instance();
+  const uint32_t count = lists != nullptr ? static_cast<uint32_t>(lists->attackFamily().GetCount()) : 0u;
+  auto record = std::make_unique<AttackCommandStaticInfo>(count);
+  if (args.shipsPerFormation) record->m_nNumberOfShipsInMicroFormations = *args.shipsPerFormation;
+  if (args.kamikaze) record->m_kamikazeAllowed = *args.kamikaze;
+  if (args.firingPosition) record->m_firingPositionFlag = *args.firingPosition;
+  if (args.peelOffInterval) record->m_peelOffInterval = *args.peelOffInterval;
+  if (args.breakRangeFactor) record->m_breakRangeFactor = *args.breakRangeFactor;
+  uint32_t place = 0;
+  for (uint32_t family : args.priorities) {
+    if (family < count) record->m_familyPriority[family] = place;
+    ++place;
+  }
+  std::string missing;
+  const int32_t style = record->loadAttackStyle(args.defaultStyle.c_str(), -1, &missing);
+  if (style == kAttackStyleUnknown) {
+    failure = !missing.empty() ? missing
+                               : format("CanAttack : Default Attack AI \"%s\" of ship \"%s\" is not registered!",
+                                        args.defaultStyle.c_str(), ship);
+    return nullptr;
+  }
+  record->m_defaultAttackStyle = style;
+  for (const auto& [family, name] : args.familyStyles) {
+    const int32_t familyStyle = record->loadAttackStyle(name.c_str(), static_cast<int32_t>(family), &missing);
+    if (familyStyle == kAttackStyleUnknown) {
+      const Family* f = lists != nullptr ? lists->attackFamily().GetFamily(static_cast<int32_t>(family)) : nullptr;
+      failure = !missing.empty() ? missing
+                                 : format("CanAttack : Attack AI \"%s\" for family \"%s\" of ship \"%s\" is not registered!",
+                                          name.c_str(), f != nullptr ? f->name.c_str() : "", ship);
+      return nullptr;
+    }
+    record->m_familyStyles[family] = familyStyle;
+  }
+  return record;
+}
+
+void setSpecialAttack(BaseCommandStaticInfo* record, const char* name) {
+  if (auto* attack = dynamic_cast<AttackCommandStaticInfo*>(record))
+    attack->m_specialAttack = AttackCommandStaticInfo::lookUpSpecialAttack(name);
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+SaveObject* construct(SaveGameData* data) { return new AttackCommand(data); }
+
+Command* makeAttack(Squadron* squadron, const Selection& targets, Command::CommandOrigin origin, bool retaliating,
+                    bool specialAttack, const vector3& offset) {
+  return new AttackCommand(squadron, targets, origin, retaliating, specialAttack, offset);
+}
+
+}  // namespace
+
+// ---- AttackCommandStaticInfo -----------------------------------------------------------------
+
+void AttackCommandStaticInfo::setStyleLoader(const StyleLoader& loader) { s_styleLoader = loader; }
+const AttackCommandStaticInfo::StyleLoader& AttackCommandStaticInfo::styleLoader() { return s_styleLoader; }
+
+void AttackCommandStaticInfo::setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char*)) {
+  s_specialAttackLookup = lookUp;
+}
+SpecialAttackId AttackCommandStaticInfo::lookUpSpecialAttack(const char* name) {
+  return (s_specialAttackLookup != nullptr && name != nullptr) ? s_specialAttackLookup(name) : kNoSpecialAttack;
+}
+
+AttackCommandStaticInfo::AttackCommandStaticInfo(uint32_t familyCount)
+    : BaseCommandStaticInfo(COMMAND_Attack),
+      m_familyPriority(familyCount, 10000u),
+      m_familyStyles(familyCount, -1),
+      m_familyStatics(familyCount) {}
+
+int32_t AttackCommandStaticInfo::loadAttackStyle(const char* scriptName, int32_t familyIndex, std::string* failure) {
+  if (scriptName == nullptr || familyIndex < -1 || familyIndex >= static_cast<int32_t>(m_familyStatics.size()))
+    return kAttackStyleUnknown;
+  const std::string path = std::string("data:scripts\\attack\\") + scriptName + ".lua";
+  if (!FilePath::FileExists(path.c_str())) {
+    const std::string message = "Unable to load attack style script " + path + ", the file does not exist";
+    dbTracef("%s", message.c_str());
+    if (failure != nullptr) *failure = message;
+    return kAttackStyleUnknown;
+  }
+  if (s_styleLoader.load == nullptr) {
+    dbTracef("Unable to load attack style script %s, no attack styles are installed", path.c_str());
+    return kAttackStyleUnknown;
+  }
+  std::shared_ptr<AttackStyleStatic> style;
+  const int32_t type = s_styleLoader.load(path.c_str(), scriptName, familyIndex, style);
+  if (type < 0 || type >= kAttackStyleUnknown) return kAttackStyleUnknown;
+  if (style != nullptr) {
+    m_loadedStatics.push_back(style);
+    if (familyIndex == -1) {
+      for (auto& slot : m_familyStatics) slot = style;
+    } else {
+      m_familyStatics[static_cast<size_t>(familyIndex)] = style;
+    }
+  }
+  return type;
+}
+
+int32_t AttackCommandStaticInfo::GetAttackStyleForFamilyIndex(int32_t familyIndex) const {
+  if (familyIndex < 0 || familyIndex >= static_cast<int32_t>(m_familyStyles.size())) return m_defaultAttackStyle;
+  const int32_t style = m_familyStyles[static_cast<size_t>(familyIndex)];
+  return style >= 0 ? style : m_defaultAttackStyle;
+}
+
+AttackStyleStatic* AttackCommandStaticInfo::getAttackStyleStatic(int32_t familyIndex) const {
+  if (familyIndex < 0 || familyIndex >= static_cast<int32_t>(m_familyStatics.size())) return nullptr;
+  return m_familyStatics[static_cast<size_t>(familyIndex)].get();
+}
+
+uint32_t AttackCommandStaticInfo::getPriority(int32_t familyIndex) const {
+  if (familyIndex < 0 || familyIndex >= static_cast<int32_t>(m_familyPriority.size())) return m_defaultPriority;
+  return m_familyPriority[static_cast<size_t>(familyIndex)];
+}
+
+int32_t AttackCommandStaticInfo::howToBreakFormation(int32_t familyIndex) const {
+  const AttackStyleStatic* style = getAttackStyleStatic(familyIndex);
+  if (style == nullptr || s_styleLoader.howToBreakFormation == nullptr) return kStraightAndScatter;
+  const int32_t how = s_styleLoader.howToBreakFormation(*style);
+  // The style scripts refuse other values; a record made another way breaks straight.
+  return how >= kStraightAndScatter && how <= kBreakImmediately ? how : kStraightAndScatter;
+}
+
+void AttackCommandStaticInfo::installKeywords() {
+  AttackAbilityHooks hooks;
+  hooks.makeRecord = &makeRecord;
+  hooks.setSpecialAttack = &setSpecialAttack;
+  setAttackAbilityHooks(hooks);
+}
+
+// ---- the ranking ------------------------------------------------------------------------------
+
+bool selEnemy(Sob* sob, void* player) {
+  SobWithMesh* mesh = sob != nullptr ? sob->getSobMeshPtr() : nullptr;
+  const Player* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
+  return owner != nullptr && !Ship::playersAllied(owner, static_cast<const Player*>(player));
+}
+
+bool beingCapturedByFriendly(Sob* target, Ship* attacker) {
+  // A subsystem answers through its ship.
+  const Ship* ship = target != nullptr ? target->getShipPtr() : nullptr;
+  if (ship == nullptr || attacker == nullptr) return false;
+  const RetaliationHooks& hooks = retaliationHooks();
+  return ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr && hooks.capturedByAlly != nullptr &&
+         hooks.capturedByAlly(*ship, attacker->getPlayerOwner());
+}
+
+int32_t CompareByDistanceAndPriority(const AttackSortData& data, Sob* left, Sob* right) {
+  const Bands b = bands();
+  auto score = [&](Sob* x) {
+    const uint32_t priority =
+        data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
+    return static_cast<uint64_t>(wholeUnsigned(distanceTo(data.attacker, x) / b.priorityDistance)) + priority;
+  };
+  const uint64_t l = score(left);
+  const uint64_t r = score(right);
+  return l < r ? -1 : (l > r ? 1 : 0);
+}
+
+bool CompareByAngle(const AttackSortData& data, Sob* left, Sob* right) {
+  const Ship* a = data.attacker;
+  if (a == nullptr) return false;
+  const vector3 heading = a->getCoordSys().GetRow(2);
+  auto ahead = [&](const Sob* x) {
+    vector3 u = x->getPosition() - a->getPosition();
+    u.Normalize();
+    return static_cast<int32_t>(std::floor(10.0f * dot(u, heading)));
+  };
+  const int32_t l = ahead(left);
+  const int32_t r = ahead(right);
+  if (l != r) return l > r;
+  return (left->getPosition() - a->getPosition()).lengthSquared() <
+         (right->getPosition() - a->getPosition()).lengthSquared();
+}
+
+bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
+  if (left->getCurrentHealth() <= 0.0f) return false;
+  if (right->getCurrentHealth() <= 0.0f) return true;
+  if (beingCapturedByFriendly(left, m_data.attacker)) return false;
+  if (beingCapturedByFriendly(right, m_data.attacker)) return true;
+  if (const int32_t order = CompareByDistanceAndPriority(m_data, left, right); order != 0) return order < 0;
+  if (m_data.currentTarget != nullptr) {
+    if (left == m_data.currentTarget) return true;
+    if (right == m_data.currentTarget) return false;
+  }
+  const Bands b = bands();
+  const uint32_t leftBand = wholeUnsigned(distanceTo(m_data.attacker, left) / b.distance);
+  const uint32_t rightBand = wholeUnsigned(distanceTo(m_data.attacker, right) / b.distance);
+  if (leftBand != rightBand) return leftBand < rightBand;
+  const Ship* leftShip = left->getShipPtr();
+  const Ship* rightShip = right->getShipPtr();
+  if (leftShip != nullptr && rightShip != nullptr) {
+    auto band = [&](const Ship* s) { return (s->m_shipsAttacking.size() + b.attacker - 1) / b.attacker; };
+    const uint32_t l = band(leftShip);
+    const uint32_t r = band(rightShip);
+    if (l != r) return l > r;
+  }
+  return CompareByAngle(m_data, left, right);
+}
+
+// ---- AttackCommand ------------------------------------------------------------------------------
+
+void AttackCommand::setHooks(const Hooks& hooks) { s_hooks = hooks; }
+const AttackCommand::Hooks& AttackCommand::hooks() { return s_hooks; }
+
+bool AttackCommand::install() {
+  AttackCommandStaticInfo::installKeywords();
+  Squadron::setAttackCommandMaker(&makeAttack);
+  RetaliationHooks retaliation = retaliationHooks();
+  retaliation.isAttackable = [](Command* active, Sob* target) { return AttackCommand::isAttackable(target, active); };
+  setRetaliationHooks(retaliation);
+  return SaveObjectRegistryInstall("AttackCommand", &construct);
+}
+
+AttackCommand::AttackCommand(Squadron* squadron, const Selection& targets, CommandOrigin origin, bool retaliating,
+                             bool specialAttack, const vector3& groupOffset)
+    : Command(squadron, origin), m_targetList(targets), m_groupOffset(groupOffset) {
+  const Player* owner = squadron != nullptr ? squadron->getPlayerOwner() : nullptr;
+  m_forceAttack = !targets.areAllElementsParam(selEnemy, const_cast<Player*>(owner));
+  m_retaliating = retaliating;
+  const Ship* first = squadron != nullptr ? squadron->getFirstShip() : nullptr;
+  m_specialAttack = specialAttack && first != nullptr && first->isCurrentlyAble(AB_SpecialAttack);
+  if (squadron != nullptr) m_lastKnownEnemyPos = squadron->getPositionDtrm();
+  if (const AttackCommandStaticInfo* info = attackInfoOf(first))
+    m_nNumberOfShipsInMicroFormations = static_cast<int32_t>(info->m_nNumberOfShipsInMicroFormations);
+}
+
+AttackCommand::AttackCommand(SaveGameData* data) : Command(data) {}
+
+AttackCommand::~AttackCommand() = default;
+
+const AttackCommandStaticInfo* AttackCommand::attackInfo() const {
+  return dynamic_cast<const AttackCommandStaticInfo*>(getStaticInfo());
+}
+
+Ship* AttackCommand::leadShip() const { return m_pSquadron != nullptr ? m_pSquadron->getLeadShip() : nullptr; }
+
+bool AttackCommand::isAttackable(Sob* target, const Command* command) {
+  if (target == nullptr) return false;
+  const Family* family = attackFamilyOf(target);
+  // A type without an attack family cannot be attacked, as one whose family says so.
+  if (family == nullptr || family->numParam == 0) return false;
+  const uint32_t flags = target->getDeterministicFlags();
+  if ((flags & Sob::FlagInHyperspace) != 0) return false;
+  const int player = command != nullptr ? command->getPlayerIndex() : -1;
+  if (command == nullptr || command->getCommandOrigin() != CO_Script) {
+    const Visibility* seen = target->getVisibility();
+    if (player < 0 || static_cast<unsigned>(player) >= seen->getPlayerCount() ||
+        seen->getLevel(static_cast<unsigned>(player)) <= 0)
+      return false;
+  }
+  if (!(target->getCurrentHealth() > 0.0f) || target->isDead()) return false;
+  if ((flags & Sob::FlagSleeping) != 0) return false;
+  const auto* attack = dynamic_cast<const AttackCommand*>(command);
+  if (attack != nullptr && attack->m_forceAttack) return true;
+  SobWithMesh* mesh = target->getSobMeshPtr();
+  if (mesh == nullptr || mesh->getPlayerOwner() == nullptr) return true;
+  const Squadron* squadron = command != nullptr ? command->getSquadron() : nullptr;
+  return !Ship::playersAllied(mesh->getPlayerOwner(), squadron != nullptr ? squadron->getPlayerOwner() : nullptr);
+}
+
+bool AttackCommand::isAttackableParam(Sob* target, void* command) {
+  return isAttackable(target, static_cast<const Command*>(command));
+}
+
+Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {
+  if (squadron == nullptr || targets.empty()) return nullptr;
+  Ship* first = squadron->getFirstShip();
+  CompareShipsByPriority compare({attackInfoOf(first), squadron->getLeadShip(), nullptr});
+  return targets.minElement(compare);
+}
+
+Sob* AttackCommand::GetCurrentTarget() {
+  if (Sob* current = m_CurrentTarget.getSobPtr(); current != nullptr && !current->isDead() && isAttackable(current, this))
+    return current;
+  if (m_pSquadron != nullptr && m_pSquadron->getShipCount() > 0) {
+    m_targetList.makeElementsParam(isAttackableParam, this);
+    if (m_targetList.empty()) {
+      if (!m_retaliating) {
+        squadronGetRetaliationTargets(*m_pSquadron, m_targetList, Aggressive);
+        m_targetList.makeElementsParam(isAttackFamily, &m_lastValidTargetsAttackFamilyID);
+      }
+      if (m_targetList.empty()) {
+        squadronGetRetaliationTargets(*m_pSquadron, m_targetList, Aggressive);
+        m_retaliating = true;
+      }
+    }
+  }
+  Ship* lead = leadShip();
+  Sob* best = nullptr;
+  if (lead != nullptr && !m_targetList.empty()) {
+    CompareShipsByPriority compare({attackInfo(), lead, nullptr});
+    best = m_targetList.minElement(compare);
+  }
+  if (best != nullptr) {
+    m_lastValidTargetsAttackFamilyID = attackFamilyIndexOf(best);
+    m_CurrentTarget = best->getSobID();
+  } else {
+    m_CurrentTarget = SobID();
+    if (m_State != ChaseLastKnown && lead != nullptr) m_lastKnownEnemyPos = lead->getPosition();
+  }
+  return best;
+}
+
+Sob* AttackCommand::getTargetNonDeterministicSafe() const {
+  if (m_pSquadron != nullptr) {
+    const Formation* first = m_pSquadron->getMainFormation();
+    const FormationCommand* command = first != nullptr ? first->getCommand() : nullptr;
+    if (command != nullptr && command->getType() == FC_Attack) return command->getTargetNonDeterministicSafe();
+  }
+  return m_CurrentTarget.getSobPtr();
+}
+
+bool AttackCommand::finish() {
+  const Selection none(UntrackedMask);
+  publish(GameEvent_Combat(m_pSquadron != nullptr ? m_pSquadron->getPlayerOwner() : nullptr, m_pSquadron, &none,
+                           kCombatAttackOver));
+  cleanUpCommand();
+  return false;
+}
+
+void AttackCommand::attackWith(Formation* formation, Sob* target) { formation->Attack(target, m_targetList); }
+
+float AttackCommand::breakRange() const {
+  const Ship* lead = leadShip();
+  const AttackCommandStaticInfo* info = attackInfo();
+  if (lead == nullptr || s_hooks.maxActiveWeaponRange == nullptr) return 0.0f;
+  return (info != nullptr ? info->m_breakRangeFactor : 1.0f) * s_hooks.maxActiveWeaponRange(*lead);
+}
+
+void AttackCommand::moveNear(Sob* target, const vector3& offset) {
+  Formation* first = m_pSquadron->getMainFormation();
+  if (first == nullptr) return;
+  DynamicPoint point;
+  point.UseSpaceObject(target);
+  point.setOffset(offset, false);
+  FormationTargetInfo goal;
+  goal.setDynamicPoint(point);
+  goal.setMatchGoalHeading(false);
+  goal.setMoveInfinitelyClose(true);
+  goal.setDoPathFinding(true);
+  goal.setSlowDownAtGoal(false);
+  first->Move(goal);
+}
+
+void AttackCommand::flyToAboveEnemy(Sob* target) {
+  const Ship* lead = leadShip();
+  const float range = breakRange();
+  m_BreakDistanceSqr = range * range;
+  const float gather = 0.9f * range;
+  vector3 offset = lead != nullptr ? lead->getPosition() - target->getPosition() : vector3::zero;
+  offset.NormalizeToLength(gather);
+  offset.y += gather;
+  offset += m_groupOffset;
+  offset.NormalizeToLength(gather);
+  moveNear(target, offset);
+  m_State = FlyToBreakPoint;
+}
+
+void AttackCommand::flyStraightAtEnemy(Sob* target) {
+  const float range = breakRange();
+  const float gather = 0.9f * range;
+  if (m_groupOffset.length() >= gather) m_groupOffset.NormalizeToLength(gather);
+  moveNear(target, m_groupOffset);
+  m_BreakDistanceSqr = range * range;
+  m_State = FlyToBreakPoint;
+}
+
+void AttackCommand::breakFormation(Sob* target) {
+  Formation* first = m_pSquadron->getMainFormation();
+  if (first != nullptr) {
+    const auto count = static_cast<uint32_t>(m_nNumberOfShipsInMicroFormations > 0 ? m_nNumberOfShipsInMicroFormations : 0);
+    while (Formation* peeled = m_pSquadron->PeelOffShips(first, count, Squadron::PeelOffFromBack))
+      attackWith(peeled, target);
+    attackWith(first, target);
+  }
+  m_State = Attacking;
+}
+
+int32_t AttackCommand::breakStyleFor(Sob* target) const {
+  const AttackCommandStaticInfo* info = attackInfo();
+  return info != nullptr ? info->howToBreakFormation(attackFamilyIndexOf(target)) : kStraightAndScatter;
+}
+
+float AttackCommand::leadDistanceSqr(const Sob* target) const {
+  const Ship* lead = leadShip();
+  return lead != nullptr ? (target->getPosition() - lead->getPosition()).lengthSquared()
+                         : std::numeric_limits<float>::max();
+}
+
+bool AttackCommand::update(float dt) {
+  m_interruptionGuard = false;
+  m_Time -= dt;
+  Sob* previous = m_CurrentTarget.getSobPtr();
+  Sob* target = GetCurrentTarget();
+  if (target != nullptr) m_lastKnownEnemyPos = target->getPosition();
+  Squadron* squadron = m_pSquadron;
+  if (squadron == nullptr || squadron->getShipCount() == 0) return finish();
+
+  if (m_State != ChaseLastKnown && (target == nullptr || m_targetList.empty())) {
+    if ((squadron->getPositionDtrm() - m_lastKnownEnemyPos).lengthSquared() <= kArrivedAtLastKnownSqr || m_retaliating)
+      return finish();
+    squadron->FormFormations(1);
+    if (Formation* first = squadron->getMainFormation()) {
+      FlyToPoint goal(m_lastKnownEnemyPos);
+      goal.setMatchGoalHeading(false);
+      goal.setMoveInfinitelyClose(false);
+      goal.setDoPathFinding(true);
+      first->Move(goal);
+    }
+    m_State = ChaseLastKnown;
+  }
+
+  // A state whose work is done sets the next one, which is worked in the same step; each path
+  // below passes through at most three states.
+  for (int pass = 0; pass < 4; ++pass) {
+    switch (m_State) {
+      case Approach: {
+        squadron->FormFormations(1);
+        const int32_t how = breakStyleFor(target);
+        if (how == kBreakImmediately) {
+          breakFormation(target);
+        } else if (how == kClimbAndPeelOff) {
+          if (leadDistanceSqr(target) < m_BreakDistanceSqr)
+            breakFormation(target);
+          else
+            flyToAboveEnemy(target);
+        } else {
+          flyStraightAtEnemy(target);
+        }
+        return true;
+      }
+      case FlyToBreakPoint: {
+        if (previous != target) {
+          m_State = Approach;
+          continue;
+        }
+        if (!squadron->FormationFinishedMovementCommands() && !(leadDistanceSqr(target) < m_BreakDistanceSqr))
+          return true;
+        if (breakStyleFor(target) == kClimbAndPeelOff) {
+          m_Time = 0.0f;
+          m_State = PeelOff;
+          continue;
+        }
+        breakFormation(target);
+        return true;
+      }
+      case PeelOff: {
+        if (m_Time > 0.0f) return true;
+        Formation* first = squadron->getMainFormation();
+        const auto count = static_cast<uint32_t>(m_nNumberOfShipsInMicroFormations > 0 ? m_nNumberOfShipsInMicroFormations : 0);
+        Formation* peeled = first != nullptr ? squadron->PeelOffShips(first, count, Squadron::PeelOffFromBack) : nullptr;
+        if (peeled != nullptr) {
+          attackWith(peeled, target);
+          const AttackCommandStaticInfo* info = attackInfo();
+          m_Time = info != nullptr ? info->m_peelOffInterval : 0.35f;
+          return true;
+        }
+        if (first != nullptr) attackWith(first, target);
+        m_State = Attacking;
+        return true;
+      }
+      case Attacking: {
+        // Attack can only replace the formation's command, never the squadron's list.
+        for (Formation* formation : squadron->getFormations())
+          if (formation->getCommand() == nullptr) attackWith(formation, target);
+        return true;
+      }
+      case ChaseLastKnown: {
+        if (target != nullptr) {
+          m_State = Approach;
+          continue;
+        }
+        const Ship* lead = leadShip();
+        const float reach = lead != nullptr ? 0.5f * lead->getVisualRange() : 0.0f;
+        if ((squadron->getPositionDtrm() - m_lastKnownEnemyPos).lengthSquared() <= reach * reach) return finish();
+        return true;
+      }
+      default:
+        return true;
+    }
+  }
+  return true;
+}
+
+bool AttackCommand::canBeInterrupted(CommandType type, Command* command) {
+  if (m_interruptionGuard) return false;
+  if (command == nullptr) return true;
+  if (type != COMMAND_Attack) return true;
+  auto* other = dynamic_cast<AttackCommand*>(command);
+  if (other == nullptr) return true;
+  if (m_retaliating && !other->m_retaliating) return true;
+  bool merged = true;
+  bool anyAttacking = false;
+  if (m_pSquadron != nullptr) {
+    for (Formation* formation : m_pSquadron->getFormations()) {
+      FormationCommand* formationCommand = formation->getCommand();
+      if (formationCommand == nullptr || formationCommand->getType() != FC_Attack) continue;
+      anyAttacking = true;
+      if (!formationCommand->handleNewTargets(other->m_targetList)) {
+        merged = false;
+        break;
+      }
+    }
+  }
+  if (!anyAttacking) {
+    Sob* current = m_CurrentTarget.getSobPtr();
+    merged = current != nullptr && other->m_targetList.contains(current);
+  }
+  if (!merged) return true;
+  m_targetList = other->m_targetList;
+  m_retaliating = false;
+  m_specialAttack = other->m_specialAttack;
+  m_forceAttack = other->m_forceAttack;
+  return false;
+}
+
+const vector3& AttackCommand::getDestinationDtrm() const {
+  if (Sob* target = getTargetNonDeterministicSafe()) return target->getPosition();
+  if (m_State == ChaseLastKnown) return m_lastKnownEnemyPos;
+  return Command::getDestinationDtrm();
+}
+
+const vector3& AttackCommand::getDestinationVis() const {
+  if (Sob* target = getTargetNonDeterministicSafe()) return target->getInterpolData().getInterpolPosition();
+  if (m_State == ChaseLastKnown) return m_lastKnownEnemyPos;
+  return Command::getDestinationVis();
+}
+
+void AttackCommand::resetCommand() {
+  if (m_pSquadron != nullptr) m_pSquadron->stopFormations();
+  m_State = Approach;
+}
+
+void AttackCommand::cleanUpCommand() {
+  Command::cleanUpCommand();
+  if (m_pSquadron != nullptr) m_pSquadron->FormFormations(1);
+}
+
+void AttackCommand::kamikaze() {
+  if (m_kamiAttack || m_pSquadron == nullptr) return;
+  const AttackCommandStaticInfo* info = attackInfo();
+  if (info == nullptr || !info->m_kamikazeAllowed) return;
+  m_kamiAttack = true;
+  m_pSquadron->FormFormations(m_pSquadron->getShipCount());
+  Sob* target = GetCurrentTarget();
+  for (Formation* formation : m_pSquadron->getFormations()) attackWith(formation, target);
+  // Every formation rams now; the approach would gather them into one again.
+  m_State = Attacking;
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+#define A_ROW(field, count, size) \
+  { #field, count, size, offsetof(AttackCommand, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+const SaveData AttackCommand::kSaveRows[14] = {
+    {"m_targetList", 1, sizeof(Selection), offsetof(AttackCommand, m_targetList), SK_Saveables, SDF_Deterministic,
+     nullptr, nullptr},
+    A_ROW(m_State, 1, 4),
+    A_ROW(m_Time, 1, 4),
+    A_ROW(m_BreakDistanceSqr, 1, 4),
+    {"m_CurrentTarget", 1, 4, offsetof(AttackCommand, m_CurrentTarget), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    A_ROW(m_nNumberOfShipsInMicroFormations, 1, 4),
+    A_ROW(m_retaliating, 1, 1),
+    A_ROW(m_lastValidTargetsAttackFamilyID, 1, 4),
+    A_ROW(m_specialAttack, 1, 1),
+    A_ROW(m_lastKnownEnemyPos, 3, 4),
+    A_ROW(m_forceAttack, 1, 1),
+    A_ROW(m_kamiAttack, 1, 1),
+    A_ROW(m_groupOffset, 3, 4),
+    // Only full saves carry it: it is not part of the synchronised state.
+    {"m_NDspawnedBattleEvent", 1, 1, offsetof(AttackCommand, m_NDspawnedBattleEvent), SK_Records, 0, nullptr, nullptr},
+};
+#undef A_ROW
+
+bool AttackCommand::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "AttackCommand", kSaveRows, 14) && Command::save(data, type);
+}
+
+bool AttackCommand::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "AttackCommand", kSaveRows, 14)) return false;
+  if (m_State < Approach || m_State > ChaseLastKnown) {
+    const int state = m_State;
+    m_State = Approach;
+    return data->fail("the chunk AttackCommand holds the state %d", state);
+  }
+  return Command::restore(data);
+}
