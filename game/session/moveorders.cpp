@@ -3,6 +3,8 @@
 #include "game/commands/groupifysquadrons.h"
 #include "game/session/order.h"
 #include "game/session/squadronorders.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipstatic.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
@@ -76,6 +78,73 @@ void MoveOrder::GenerateDestinations(vector3& heading, std::vector<SquadInfo>& o
   GenerateSquadDestinations(squadrons, m_reference, m_destination, heading, out, DestinationFormation::SpacingCentred);
 }
 
-void moveOrdersInstall() {}
+namespace {
 
-void moveOrdersUninstall() {}
+void ExecuteMove(const Order& o) {
+  const auto& order = static_cast<const MoveOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  const uint32_t player = order.getPlayer();
+  const bool attackMove = order.m_attackMove;
+  if (squadrons.size() == 1) {
+    Squadron* squadron = squadrons[0];
+    const Ship* ship = squadron->getShips().empty() ? nullptr : squadron->getShips()[0]->getShipPtr();
+    if (ship == nullptr) return;
+    const vector3 travel = order.m_destination - order.m_reference;
+    // A short move slides the ship there without turning it.
+    if (travel.length() > ship->getStatic()->m_slideMoveRange) {
+      squadron->orderMoveCommand(order.m_destination, flatHeading(travel), player, attackMove, Command::CO_Player);
+    } else {
+      squadron->orderMoveCommand(order.m_destination, player, attackMove, Command::CO_Player);
+    }
+    return;
+  }
+  vector3 heading;
+  std::vector<SquadInfo> infos;
+  order.GenerateDestinations(heading, infos);
+  for (const SquadInfo& info : infos) {
+    Squadron* squadron = info.squadron;
+    if (squadron->getStrikeGroup() != nullptr) {
+      // The strike group keeps its own shape around the point.
+      squadron->orderMoveCommand(order.m_destination, player, attackMove, Command::CO_Player);
+    } else if (info.hasSubDestination) {
+      squadron->orderMoveCommand(info.subDestination, info.destination, heading, player, attackMove, Command::CO_Player);
+    } else {
+      squadron->orderMoveCommand(info.destination, heading, player, attackMove, Command::CO_Player);
+    }
+  }
+}
+
+void ExecuteMoveToSob(const Order& o) {
+  const auto& order = static_cast<const MoveToSobOrder&>(o);
+  const Sob* target = order.getTarget().getAliveSobPtr();
+  if (target == nullptr || target->isZombie()) return;
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  const vector3& at = target->getPosition();
+  std::vector<SquadInfo> infos;
+  GenerateSquadDestinations(squadrons, order.m_from, at + order.m_offset, flatHeading(at - order.m_from), infos,
+                            DestinationFormation::SpacingBehind);
+  for (const SquadInfo& info : infos) {
+    const vector3 relative = info.destination - at;
+    if (!info.hasSubDestination || info.squadron->getStrikeGroup() != nullptr) {
+      info.squadron->orderMoveToSobCommand(order.getTarget(), relative, order.getPlayer(), Command::CO_Player);
+    } else {
+      info.squadron->orderMoveToSobCommand(order.getTarget(), relative, info.subDestination, order.getPlayer(),
+                                           Command::CO_Player);
+    }
+  }
+}
+
+}  // namespace
+
+void moveOrdersInstall() {
+  SetOrderHandler(OT_Move, &ExecuteMove);
+  SetOrderHandler(OT_MoveToSob, &ExecuteMoveToSob);
+}
+
+void moveOrdersUninstall() {
+  for (OrderType type : {OT_Move, OT_MoveToSob}) SetOrderHandler(type, nullptr);
+}

@@ -1,48 +1,32 @@
-// Move orders: their headings, the destinations and approach points of group moves.
+// Move orders: their headings, the destinations and approach points of group moves, and the
+// commands they give.
 
 #include "game/session/moveorders.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "app/gamesettings.h"
+#include "core/md5.h"
+#include "game/commands/formationmovecommand.h"
+#include "game/commands/idlecommand.h"
+#include "game/commands/movecommand.h"
+#include "game/commands/movetosobcommand.h"
 #include "game/session/order.h"
-#include "game/session/squadronorders.h"
-#include "tests/game/squadrons/squadron_fixture.h"
+#include "game/players/gameevents.h"
+#include "game/session/gameobj.h"
+#include "game/world/physics/physicsengine.h"
+#include "platform/base/cmdline.h"
+#include "support/current_profile.h"
+#include "tests/game/session/orders_fixture.h"
 
 namespace squadtest {
 namespace {
 
-// Lone ships without a model (their slot is exactly the order's point) and three-ship deltas.
-class MoveOrders : public SquadronTest {
- protected:
-  void SetUp() override {
-    SquadronTest::SetUp();
-    const std::string formations =
-        "\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'";
-    DefineShip("Scout", "s.SquadronSize = 1" + formations);
-    DefineShip("Wing", "s.SquadronSize = 3\ns.formationSpacing = 40" + formations);
-    ASSERT_NE(Type("Scout"), nullptr);
-    ASSERT_NE(Type("Wing"), nullptr);
-    moveOrdersInstall();
-    squadronOrdersInstall();
-  }
-  void TearDown() override {
-    squadronOrdersUninstall();
-    moveOrdersUninstall();
-    SquadronTest::TearDown();
-  }
-
-  // A squadron whose main formation stands at p.
-  static Squadron* At(const char* type, const vector3& p, int player = 0) {
-    Squadron* squadron = NewSquadron(type, player);
-    squadron->ReformFormation(squadron->getFirstShip());
-    const vector3 shift = p - squadron->getMainFormation()->getPosition();
-    for (Sob* ship : squadron->getShips()) ship->setPosition(ship->getPosition() + shift);
-    squadron->getMainFormation()->setPosition(p);
-    return squadron;
-  }
-};
+using MoveOrders = OrdersTest;
 
 TEST_F(MoveOrders, ASquadronFartherThan1000FromItsSlotApproachesItAlongItsAxis) {
   struct Case {
@@ -122,6 +106,153 @@ TEST_F(MoveOrders, AnOrderLeavesOutSquadronsOfOtherPlayers) {
   order.GenerateDestinations(heading, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].squadron, mine);
+}
+
+MoveCommand* MoveOf(const Squadron* squadron) { return dynamic_cast<MoveCommand*>(squadron->getActiveCommand()); }
+
+TEST_F(MoveOrders, ALoneSquadronSlidesOnShortMovesAndTurnsOnLongOnes) {
+  // The slide range is the type's default, 100.
+  struct Case {
+    vector3 destination;
+    bool turns;
+    vector3 heading;
+  };
+  const Case cases[] = {
+      {vector3(80, 0, 0), false, {}},
+      {vector3(100, 0, 0), false, {}},
+      {vector3(150, 0, 0), true, vector3(1, 0, 0)},
+      {vector3(90, 0, 120), true, vector3(0.6f, 0, 0.8f)},
+      {vector3(0, 150, 0), true, vector3(0, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    Squadron* squadron = At("Scout", vector3::zero);
+    MoveOrder(0, {squadron->getID()}, c.destination, vector3::zero, false).Execute();
+    const MoveCommand* move = MoveOf(squadron);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->getDestinationDtrm(), c.destination);
+    EXPECT_FALSE(move->usesSubDestination());
+    EXPECT_EQ(move->usesHeading(), c.turns) << c.destination.x << " " << c.destination.y;
+    if (c.turns) {
+      EXPECT_FLOAT_EQ(move->getHeading().x, c.heading.x);
+      EXPECT_EQ(move->getHeading().y, 0.0f);
+      EXPECT_FLOAT_EQ(move->getHeading().z, c.heading.z);
+    }
+  }
+}
+
+TEST_F(MoveOrders, AGroupMoveGivesSlotsHeadingsAndApproachPointsAndStrikeGroupsThePoint) {
+  Squadron* left = At("Scout", vector3(-100, 0, 0));
+  Squadron* right = At("Scout", vector3(100, 0, 0));
+  Squadron* grouped = At("Scout", vector3(0, 0, -300));
+  grouped->addToStrikeGroup(Group());
+  const vector3 destination(0, 0, 3000);
+  MoveOrder order(0, {left->getID(), right->getID(), grouped->getID()}, destination, vector3::zero, false, false);
+  vector3 heading;
+  std::vector<SquadInfo> infos;
+  order.GenerateDestinations(heading, infos);
+  ASSERT_EQ(infos.size(), 3u);
+  order.Execute();
+
+  for (const SquadInfo& info : infos) {
+    const MoveCommand* move = MoveOf(info.squadron);
+    ASSERT_NE(move, nullptr);
+    if (info.squadron == grouped) {
+      EXPECT_EQ(move->getDestinationDtrm(), destination);
+      EXPECT_FALSE(move->usesHeading());
+      EXPECT_FALSE(move->usesSubDestination());
+      continue;
+    }
+    ASSERT_TRUE(info.hasSubDestination);
+    EXPECT_NE(info.destination, destination);
+    EXPECT_EQ(move->getDestinationDtrm(), info.destination);
+    EXPECT_TRUE(move->usesSubDestination());
+    EXPECT_EQ(move->getSubDestination(), info.subDestination);
+    EXPECT_TRUE(move->usesHeading());
+    EXPECT_EQ(move->getHeading(), vector3(0, 0, 1));
+  }
+  grouped->unsetStrikeGroupPointer(Group());
+}
+
+TEST_F(MoveOrders, AMoveToAnObjectFollowsItOnlyWhileItLives) {
+  enum Target { Alive, Zombie, Dead };
+  for (Target state : {Alive, Zombie, Dead}) {
+    Squadron* mover = At("Scout", vector3::zero);
+    Ship* target = At("Scout", vector3(0, 0, 5000), 1)->getFirstShip();
+    const SobID id = target->getSobID();
+    if (state == Zombie) target->makeZombie();
+    if (state == Dead) target->setDead(true);
+    MoveToSobOrder(0, {mover->getID()}, id, vector3(100, 0, 0), vector3::zero).Execute();
+    const auto* move = dynamic_cast<MoveToSobCommand*>(mover->getActiveCommand());
+    if (state != Alive) {
+      EXPECT_EQ(move, nullptr) << state;
+      EXPECT_EQ(mover->getActiveCommand()->getCommandType(), COMMAND_Idle) << state;
+      continue;
+    }
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->getTarget().getID(), id.getID());
+    // The slot is the target's point plus the order's offset, taken relative to the target.
+    EXPECT_EQ(move->getOffset(), vector3(100, 0, 0));
+    // 5000 away: the squadron approaches along its axis first.
+    EXPECT_TRUE(move->usesSubDestination());
+  }
+}
+
+// A match of one human player over the squadrons' game, whose ships fly to their slots.
+class MoveMatch : public OrdersFixture<FlyingSquadronTest> {
+ protected:
+  void SetUp() override {
+    OrdersFixture<FlyingSquadronTest>::SetUp();
+    const char* argv[] = {"vr2"};
+    CmdLine::Setup(1, argv);
+    m_profile.emplace();
+    uint8_t digest[16] = {5};
+    GameSettings::Restart(MD5Hash(digest));
+    GameSettings& settings = *GameSettings::Instance();
+    settings.setGameRubric(2);
+    settings.setMaxPlayers(2);
+    ASSERT_TRUE(settings.SetHumanPlayer(0, 1, 0, L"me", 0));
+    m_dir.write("scripts/Unitcaps/Normal.lua", "");
+    ASSERT_TRUE(GameObj::InstallAppCalls());
+    // As the program's installation does.
+    Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
+  }
+  void TearDown() override {
+    Universe::setStage(Universe::StagePhysics, nullptr);
+    if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
+    GameSettings::Shutdown();
+    m_profile.reset();
+    OrdersFixture<FlyingSquadronTest>::TearDown();
+  }
+
+  std::optional<vr2test::CurrentProfile> m_profile;
+};
+
+TEST_F(MoveMatch, AMoveOrderSentToTheGameFliesTheSquadronThereAndIdles) {
+  // Starting the match makes its world: the squadron joins that one.
+  ASSERT_TRUE(GameObj::StartGame());
+  GameObj& game = *GameObj::Instance();
+  Squadron* squadron = At("Wing", vector3::zero);
+  squadron->rouse();
+  EventLog events;
+  const vector3 destination(0, 0, 1500);
+  game.SendOrder(std::make_unique<MoveOrder>(0, SquadronIDList{squadron->getID()}, destination, vector3::zero, false));
+  game.taskFunction(UniverseUpdatePeriod);
+
+  const auto* move = dynamic_cast<MoveCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->getDestinationDtrm(), destination);
+  EXPECT_NE(dynamic_cast<FormationMoveCommand*>(squadron->getMainFormation()->getCommand()), nullptr);
+  EXPECT_EQ(events.count(GE_CommandGiven), 1);
+
+  int steps = 0;
+  while (dynamic_cast<IdleCommand*>(squadron->getActiveCommand()) == nullptr && steps < 3000) {
+    game.taskFunction(UniverseUpdatePeriod);
+    ++steps;
+  }
+  EXPECT_NE(dynamic_cast<IdleCommand*>(squadron->getActiveCommand()), nullptr);
+  EXPECT_GT(steps, 10);
+  EXPECT_EQ(events.count(GE_CommandCompelete), 1);
+  EXPECT_LT((squadron->getMainFormation()->getPosition() - destination).length(), 100.0f);
 }
 
 }  // namespace
