@@ -23,6 +23,8 @@
 #include "core/math/vector.h"
 #include "game/world/sob/sobid.h"
 
+struct SquadInfo;
+
 /// The order types as carried in the header (only 0 to 51 occur).
 enum OrderType : uint8_t {
   OT_NoOrder = 0,
@@ -269,6 +271,9 @@ class MoveOrder final : public SquadronListOrderBase {
   explicit MoveOrder(ByteReader& in);
   void Execute() const override { runHandler(); }
   void Serialize(ByteWriter& out) const override;
+  /// The flat heading from the reference point to the destination, and the destinations the
+  /// order's squadrons will be given (out is appended to; see moveorders.h).
+  void GenerateDestinations(vector3& heading, std::vector<SquadInfo>& out) const;
   vector3 m_destination;
   vector3 m_reference;
   bool m_attackMove = false;

@@ -9,7 +9,9 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
+#include "game/session/moveorders.h"
 #include "game/session/productionorders.h"
+#include "game/session/squadronorders.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
@@ -28,6 +30,7 @@
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
+#include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "game/world/worldmodules.h"
@@ -80,6 +83,8 @@ bool SimulationInstall() {
   projectilesInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
+  // The step's physics stage: bodies, ship controllers and formation controllers move.
+  Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
   // The random streams, the game-event bus, the team colours and the race table.
   ok &= PlayersModulesInstall();
   RaceModulesInstall();
@@ -92,6 +97,9 @@ bool SimulationInstall() {
   ok &= tacticsInstall();
   // The orders that change build queues, launch modes and scuttle ships.
   productionOrdersInstall();
+  // The orders that move, halt and attack with squadrons.
+  moveOrdersInstall();
+  squadronOrdersInstall();
   ok &= CommandsModulesInstall();
   // Attack styles with their scripts and saved objects, and the formations' attack command.
   ok &= AttackStyle::install();

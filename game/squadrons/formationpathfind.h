@@ -96,18 +96,24 @@ class AvoidanceBoxes {
   static std::unique_ptr<AvoidanceBoxes> s_instance;
 };
 
-/// Groups objects whose spheres, enlarged tenfold, overlap. GetFunc gives an object's sphere.
+/// Groups objects whose spheres, enlarged by a factor, overlap. GetFunc gives an object's
+/// sphere.
 template <class T, class GetFunc>
 class Blobber {
  public:
   struct Blob {
     T* object = nullptr;
     vector3 centre;
-    float radius = 0.0f;  ///< ten times the object's sphere radius
-    float key = 0.0f;     ///< distance from the world origin to the centre, minus the radius
+    float radius = 0.0f;  ///< the object's sphere radius times the factor
+    float key = 0.0f;     ///< distance from the origin to the centre, minus the radius
     int32_t group = -1;   ///< index of the group the blob belongs to
     bool operator<(const Blob& other) const { return key < other.key; }
   };
+
+  /// Blobs enlarged tenfold, keyed by their distance from the world origin.
+  Blobber() = default;
+  /// Blobs enlarged by scale, keyed by their distance from origin.
+  Blobber(const vector3& origin, float scale) : m_origin(origin), m_scale(scale) {}
 
   /// Appends a blob of object.
   void add(T* object) {
@@ -115,8 +121,8 @@ class Blobber {
     Blob blob;
     blob.object = object;
     blob.centre = sphere.center;
-    blob.radius = 10.0f * sphere.radius;
-    blob.key = blob.centre.length() - blob.radius;
+    blob.radius = m_scale * sphere.radius;
+    blob.key = (blob.centre - m_origin).length() - blob.radius;
     m_blobs.push_back(blob);
   }
 
@@ -125,6 +131,8 @@ class Blobber {
   void GenerateGroups(std::vector<std::vector<T*>>& out);
 
  private:
+  vector3 m_origin;
+  float m_scale = 10.0f;
   std::vector<Blob> m_blobs;
 };
 

@@ -1,0 +1,150 @@
+#include "game/session/moveorders.h"
+
+#include "game/commands/groupifysquadrons.h"
+#include "game/session/order.h"
+#include "game/session/squadronorders.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipstatic.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronlist.h"
+
+namespace {
+
+const vector3 kUp(0.0f, 1.0f, 0.0f);
+// A squadron farther than this from its slot approaches it along its group's axis.
+constexpr float kApproachDistance = 1000.0f;
+
+const vector3& formationPosition(const Squadron& squadron) {
+  const Formation* formation = squadron.getMainFormation();
+  return formation != nullptr ? formation->getPosition() : squadron.getPositionDtrm();
+}
+
+// v made unit length; (0, 0, 1) for a zero v.
+vector3 unitDirection(vector3 v) { return v.Normalize(); }
+
+// v without its y component, made unit length; (0, 0, 1) for a vertical or zero v.
+vector3 flatHeading(const vector3& v) { return unitDirection(vector3(v.x, 0.0f, v.z)); }
+
+}  // namespace
+
+void GenerateSquadDestinations(const SquadronList& squadrons, const vector3& from, const vector3& to,
+                               const vector3& heading, std::vector<SquadInfo>& out,
+                               DestinationFormation::Spacing spacing) {
+  std::vector<DestinationFormation::SquadronPosition> slots;
+  DestinationFormation::Generate(squadrons, to, heading, kUp, slots, spacing);
+  std::vector<std::vector<Squadron*>> groups;
+  GroupifySquadrons::GenerateGroups(from, squadrons, groups);
+  std::vector<SquadInfo> group;
+  for (const std::vector<Squadron*>& members : groups) {
+    if (members.empty()) continue;
+    const float share = 1.0f / static_cast<float>(members.size());
+    vector3 startCentre;
+    for (const Squadron* squadron : members) startCentre += formationPosition(*squadron);
+    startCentre *= share;
+    group.clear();
+    vector3 destinationCentre;
+    for (const DestinationFormation::SquadronPosition& slot : slots) {
+      bool member = false;
+      for (const Squadron* squadron : members) member = member || squadron == slot.squadron;
+      if (!member) continue;
+      SquadInfo info;
+      info.squadron = slot.squadron;
+      info.destination = slot.position;
+      info.start = formationPosition(*slot.squadron);
+      group.push_back(info);
+      destinationCentre += slot.position;
+    }
+    destinationCentre *= share;
+    const vector3 back = unitDirection(startCentre - destinationCentre);
+    for (SquadInfo& info : group) {
+      const vector3 travel = info.destination - info.start;
+      if (travel.lengthSquared() > kApproachDistance * kApproachDistance) {
+        vector3 step = travel;
+        step.NormalizeToLength(kApproachDistance);
+        const vector3 p = info.start + step;
+        info.hasSubDestination = true;
+        info.subDestination = info.destination + back * dot(p - info.destination, back);
+      }
+      out.push_back(info);
+    }
+  }
+}
+
+void MoveOrder::GenerateDestinations(vector3& heading, std::vector<SquadInfo>& out) const {
+  heading = flatHeading(m_destination - m_reference);
+  SquadronList squadrons;
+  orderedSquadrons(*this, squadrons);
+  GenerateSquadDestinations(squadrons, m_reference, m_destination, heading, out, DestinationFormation::SpacingCentred);
+}
+
+namespace {
+
+void ExecuteMove(const Order& o) {
+  const auto& order = static_cast<const MoveOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  const uint32_t player = order.getPlayer();
+  const bool attackMove = order.m_attackMove;
+  if (squadrons.size() == 1) {
+    Squadron* squadron = squadrons[0];
+    const Ship* ship = squadron->getShips().empty() ? nullptr : squadron->getShips()[0]->getShipPtr();
+    if (ship == nullptr) return;
+    const vector3 travel = order.m_destination - order.m_reference;
+    // A short move slides the ship there without turning it.
+    if (travel.length() > ship->getStatic()->m_slideMoveRange) {
+      squadron->orderMoveCommand(order.m_destination, flatHeading(travel), player, attackMove, Command::CO_Player);
+    } else {
+      squadron->orderMoveCommand(order.m_destination, player, attackMove, Command::CO_Player);
+    }
+    return;
+  }
+  vector3 heading;
+  std::vector<SquadInfo> infos;
+  order.GenerateDestinations(heading, infos);
+  for (const SquadInfo& info : infos) {
+    Squadron* squadron = info.squadron;
+    if (squadron->getStrikeGroup() != nullptr) {
+      // The strike group keeps its own shape around the point.
+      squadron->orderMoveCommand(order.m_destination, player, attackMove, Command::CO_Player);
+    } else if (info.hasSubDestination) {
+      squadron->orderMoveCommand(info.subDestination, info.destination, heading, player, attackMove, Command::CO_Player);
+    } else {
+      squadron->orderMoveCommand(info.destination, heading, player, attackMove, Command::CO_Player);
+    }
+  }
+}
+
+void ExecuteMoveToSob(const Order& o) {
+  const auto& order = static_cast<const MoveToSobOrder&>(o);
+  const Sob* target = order.getTarget().getAliveSobPtr();
+  if (target == nullptr || target->isZombie()) return;
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  const vector3& at = target->getPosition();
+  std::vector<SquadInfo> infos;
+  GenerateSquadDestinations(squadrons, order.m_from, at + order.m_offset, flatHeading(at - order.m_from), infos,
+                            DestinationFormation::SpacingBehind);
+  for (const SquadInfo& info : infos) {
+    const vector3 relative = info.destination - at;
+    if (!info.hasSubDestination || info.squadron->getStrikeGroup() != nullptr) {
+      info.squadron->orderMoveToSobCommand(order.getTarget(), relative, order.getPlayer(), Command::CO_Player);
+    } else {
+      info.squadron->orderMoveToSobCommand(order.getTarget(), relative, info.subDestination, order.getPlayer(),
+                                           Command::CO_Player);
+    }
+  }
+}
+
+}  // namespace
+
+void moveOrdersInstall() {
+  SetOrderHandler(OT_Move, &ExecuteMove);
+  SetOrderHandler(OT_MoveToSob, &ExecuteMoveToSob);
+}
+
+void moveOrdersUninstall() {
+  for (OrderType type : {OT_Move, OT_MoveToSob}) SetOrderHandler(type, nullptr);
+}

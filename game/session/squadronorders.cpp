@@ -1,0 +1,74 @@
+#include "game/session/squadronorders.h"
+
+#include <vector>
+
+#include "game/commands/groupifysquadrons.h"
+#include "game/session/order.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronlist.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sob.h"
+#include "game/world/universe.h"
+
+void orderedSquadrons(const SquadronListOrderBase& order, SquadronList& out) {
+  if (universe == nullptr) return;
+  for (uint32_t id : order.getSquadrons()) {
+    Squadron* squadron = universe->findSquadron(id);
+    if (squadron != nullptr && squadron->getPlayerIndex() == static_cast<int32_t>(order.getPlayer()))
+      out.push_back(squadron);
+  }
+}
+
+void splitIfFlagged(const SquadronListOrderBase& order, const SquadronList& squadrons) {
+  // Strike groups are not formed yet in this build: leaving them is all a split does.
+  if (order.getSplit()) Squadron::removeAllFromTheirStrikeGroup(squadrons);
+}
+
+namespace {
+
+void ExecuteHalt(const Order& o) {
+  const auto& order = static_cast<const HaltOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  for (Squadron* squadron : squadrons) squadron->orderIdleCommand(order.getPlayer(), Command::CO_Player);
+}
+
+// Each group of squadrons keeps its arrangement around the targets: a squadron's offset is its
+// place relative to its own group's centre.
+void ExecuteAttack(const Order& o) {
+  const auto& order = static_cast<const AttackOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  Selection targets;
+  for (const SobID& id : order.getTargets())
+    if (Sob* target = id.getAliveSobPtr()) targets.push_back(target);
+  vector3 centre;
+  squadrons.getAveragePositionDtrm(centre);
+  std::vector<std::vector<Squadron*>> groups;
+  GroupifySquadrons::GenerateGroups(centre, squadrons, groups);
+  for (const std::vector<Squadron*>& group : groups) {
+    if (group.empty()) continue;
+    vector3 groupCentre;
+    for (const Squadron* squadron : group) groupCentre += squadron->getPositionDtrm();
+    groupCentre *= 1.0f / static_cast<float>(group.size());
+    for (Squadron* squadron : group) {
+      // A strike group keeps its own shape.
+      const vector3 offset =
+          squadron->getStrikeGroup() != nullptr ? vector3::zero : squadron->getPositionDtrm() - groupCentre;
+      squadron->orderAttackCommand(targets, order.getPlayer(), Command::CO_Player, false, order.m_special, offset);
+    }
+  }
+}
+
+}  // namespace
+
+void squadronOrdersInstall() {
+  SetOrderHandler(OT_Halt, &ExecuteHalt);
+  SetOrderHandler(OT_Attack, &ExecuteAttack);
+}
+
+void squadronOrdersUninstall() {
+  for (OrderType type : {OT_Halt, OT_Attack}) SetOrderHandler(type, nullptr);
+}

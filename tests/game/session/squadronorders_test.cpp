@@ -1,0 +1,78 @@
+// Squadron command orders: halting (with and without leaving strike groups), attacking in
+// groups that keep their arrangement, and whose squadrons an order may command.
+
+#include "game/session/squadronorders.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/commands/attackcommand.h"
+#include "game/session/order.h"
+#include "tests/game/session/orders_fixture.h"
+
+namespace squadtest {
+namespace {
+
+class SquadronOrders : public OrdersTest {
+ protected:
+  // A squadron of the player moving under a test command.
+  Squadron* Moving(int player) {
+    Squadron* squadron = At("Wing", vector3::zero, player);
+    squadron->addCommand(new TestCommand(squadron, COMMAND_Move, Command::CO_Player, probe, "move"));
+    EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_Move);
+    return squadron;
+  }
+};
+
+TEST_F(SquadronOrders, AHaltIdlesTheSquadronsAndLeavesStrikeGroupsOnlyWhenSplitting) {
+  for (bool split : {false, true}) {
+    Squadron* squadron = Moving(0);
+    squadron->addToStrikeGroup(Group());
+    HaltOrder(0, SquadronIDList{squadron->getID()}, split).Execute();
+    EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_Idle) << split;
+    EXPECT_EQ(squadron->getStrikeGroup(), split ? nullptr : Group()) << split;
+    squadron->unsetStrikeGroupPointer(Group());
+  }
+}
+
+TEST_F(SquadronOrders, AnOrderSkipsTheSquadronsOfOtherPlayersAndDeadOnes) {
+  Squadron* theirs = Moving(1);
+  Squadron* mine = Moving(0);
+  HaltOrder(0, SquadronIDList{theirs->getID(), 9999, mine->getID()}).Execute();
+  EXPECT_EQ(theirs->getActiveCommand()->getCommandType(), COMMAND_Move);
+  EXPECT_EQ(mine->getActiveCommand()->getCommandType(), COMMAND_Idle);
+}
+
+TEST_F(SquadronOrders, AttackingGroupsTakeOffsetsFromTheirOwnCentres) {
+  // Two pairs of wings 20000 apart; the second pair's second wing flies in a strike group.
+  const std::vector<Squadron*> near = {At("Wing", vector3(0, 0, 0)), At("Wing", vector3(300, 0, 100))};
+  const std::vector<Squadron*> far = {At("Wing", vector3(20000, 0, 0)), At("Wing", vector3(20200, 50, 0))};
+  far[1]->addToStrikeGroup(Group());
+  Squadron* enemy = At("Wing", vector3(10000, 0, 8000), 1);
+  SobIDList targets;
+  for (Sob* ship : enemy->getShips()) targets.push_back(ship->getSobID());
+  SquadronIDList ids;
+  for (const auto* group : {&near, &far})
+    for (Squadron* squadron : *group) ids.push_back(squadron->getID());
+  AttackOrder(0, ids, targets, false, false).Execute();
+
+  for (const auto* group : {&near, &far}) {
+    const vector3 centre = ((*group)[0]->getPositionDtrm() + (*group)[1]->getPositionDtrm()) * 0.5f;
+    for (Squadron* squadron : *group) {
+      const auto* attack = dynamic_cast<AttackCommand*>(squadron->getActiveCommand());
+      ASSERT_NE(attack, nullptr);
+      EXPECT_EQ(attack->getTargetList().size(), 3u);
+      const vector3 expected = squadron == far[1] ? vector3::zero : squadron->getPositionDtrm() - centre;
+      const vector3 offset = attack->getGroupOffset();
+      EXPECT_NEAR(offset.x, expected.x, 1e-3f);
+      EXPECT_NEAR(offset.y, expected.y, 1e-3f);
+      EXPECT_NEAR(offset.z, expected.z, 1e-3f);
+    }
+  }
+  EXPECT_EQ(far[1]->getStrikeGroup(), Group());
+  far[1]->unsetStrikeGroupPointer(Group());
+}
+
+}  // namespace
+}  // namespace squadtest
