@@ -10,6 +10,7 @@
 #include "game/players/playersmodules.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
+#include "game/session/orderrules.h"
 #include "game/session/productionorders.h"
 #include "game/session/squadronorders.h"
 #include "game/ships/modifiers.h"
@@ -100,6 +101,8 @@ bool SimulationInstall() {
   // The orders that move, halt and attack with squadrons.
   moveOrdersInstall();
   squadronOrdersInstall();
+  // Which orders ships can carry out, by ability or by their types' command data.
+  orderRulesInstall();
   ok &= CommandsModulesInstall();
   // Attack styles with their scripts and saved objects, and the formations' attack command.
   ok &= AttackStyle::install();
