@@ -1,5 +1,7 @@
 #include "game/session/moveorders.h"
 
+#include <algorithm>
+
 #include "game/commands/groupifysquadrons.h"
 #include "game/session/order.h"
 #include "game/session/squadronorders.h"
@@ -45,9 +47,7 @@ void GenerateSquadDestinations(const SquadronList& squadrons, const vector3& fro
     group.clear();
     vector3 destinationCentre;
     for (const DestinationFormation::SquadronPosition& slot : slots) {
-      bool member = false;
-      for (const Squadron* squadron : members) member = member || squadron == slot.squadron;
-      if (!member) continue;
+      if (std::find(members.begin(), members.end(), slot.squadron) == members.end()) continue;
       SquadInfo info;
       info.squadron = slot.squadron;
       info.destination = slot.position;

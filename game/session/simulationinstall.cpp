@@ -31,7 +31,6 @@
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
-#include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "game/world/worldmodules.h"
@@ -84,8 +83,6 @@ bool SimulationInstall() {
   projectilesInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
-  // The step's physics stage: bodies, ship controllers and formation controllers move.
-  Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
   // The random streams, the game-event bus, the team colours and the race table.
   ok &= PlayersModulesInstall();
   RaceModulesInstall();

@@ -18,7 +18,6 @@
 #include "game/session/order.h"
 #include "game/players/gameevents.h"
 #include "game/session/gameobj.h"
-#include "game/world/physics/physicsengine.h"
 #include "platform/base/cmdline.h"
 #include "support/current_profile.h"
 #include "tests/game/session/orders_fixture.h"
@@ -179,7 +178,11 @@ TEST_F(MoveOrders, AMoveToAnObjectFollowsItOnlyWhileItLives) {
     Squadron* mover = At("Scout", vector3::zero);
     Ship* target = At("Scout", vector3(0, 0, 5000), 1)->getFirstShip();
     const SobID id = target->getSobID();
-    if (state == Zombie) target->makeZombie();
+    if (state == Zombie) {
+      // As the world's step turns the dying into zombies, which it deletes later.
+      target->makeZombie();
+      universe->getZombieList().push_back(target);
+    }
     if (state == Dead) target->setDead(true);
     MoveToSobOrder(0, {mover->getID()}, id, vector3(100, 0, 0), vector3::zero).Execute();
     const auto* move = dynamic_cast<MoveToSobCommand*>(mover->getActiveCommand());
@@ -213,11 +216,8 @@ class MoveMatch : public OrdersFixture<FlyingSquadronTest> {
     ASSERT_TRUE(settings.SetHumanPlayer(0, 1, 0, L"me", 0));
     m_dir.write("scripts/Unitcaps/Normal.lua", "");
     ASSERT_TRUE(GameObj::InstallAppCalls());
-    // As the program's installation does.
-    Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
   }
   void TearDown() override {
-    Universe::setStage(Universe::StagePhysics, nullptr);
     if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
     GameSettings::Shutdown();
     m_profile.reset();

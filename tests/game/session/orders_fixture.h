@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "game/commands/attackcommand.h"
@@ -31,12 +30,8 @@ class OrdersFixture : public Base {
         "s.passiveFormation = 'delta'\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 300\ns.goalReachEpsilon = 40";
     this->DefineShip("Scout", "s.SquadronSize = 1" + common);
     this->DefineShip("Wing", "s.SquadronSize = 3\ns.formationSpacing = 40" + common);
-    for (const char* type : {"Scout", "Wing"}) {
-      ShipStatic* s = this->Type(type);
-      ASSERT_NE(s, nullptr) << type;
-      s->m_config.initialAbilities[AB_Attack] = true;
-      s->m_config.commandStaticInfo[COMMAND_Attack] = std::make_unique<AttackCommandStaticInfo>(1);
-    }
+    for (const char* type : {"Scout", "Wing"}) ASSERT_NE(this->Type(type), nullptr) << type;
+    SquadronTest::s_shipsCanAttack = true;
     ASSERT_TRUE(FormationMoveCommand::install());
     ASSERT_TRUE(IdleCommand::install());
     ASSERT_TRUE(MoveCommand::install());
