@@ -1,5 +1,4 @@
--- A fighter squadron ordered across a field of grey asteroids: it steers round the rocks in its
--- way, arrives and idles.
+-- A fighter squadron ordered across a field of grey asteroids arrives beyond it and idles.
 Steps = 450
 Players = { { race = 1 }, { race = 2 } }
 Fleets = { { player = 0, type = "Tarn_Fighter", count = 5, position = { 0, 0, 0 } } }
