@@ -4,9 +4,13 @@
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/formationmovecommand.h"
+#include "game/commands/idlecommand.h"
+#include "game/commands/movecommand.h"
+#include "game/commands/movetosobcommand.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>("commandIconsStartup", commandIconsStartup) &&
          AppSystemInstall<bool()>("commandIconsShutdown", commandIconsShutdown) &&
-         FormationMoveCommand::install() && AttackCommand::install();
+         FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
+         MoveToSobCommand::install() && AttackCommand::install();
 }

@@ -15,6 +15,7 @@
 #include "game/squadrons/squadronlist.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/sobid.h"
 #include "game/world/universe.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -333,8 +334,6 @@ Command* Squadron::newIdleCommand(Command::CommandOrigin origin) {
   return new StandInIdleCommand(this, origin);
 }
 
-void Squadron::orderIdleCommand(uint32_t, Command::CommandOrigin origin) { addCommand(newIdleCommand(origin)); }
-
 void Squadron::makeCurrentCommandInactive() { std::swap(m_pActiveCommand, m_pInactiveCommand); }
 
 void Squadron::makeCurrentCommandInactive(Command* command) {
@@ -396,6 +395,77 @@ const vector3& Squadron::getDestinationDtrm() const {
   return m_pActiveCommand != nullptr ? m_pActiveCommand->getDestinationDtrm() : vector3::zero;
 }
 
+// ---- order builders: move, idle, move to an object ----------------------------------------------
+
+namespace {
+
+// The order kinds these builders ask the first ship about.
+constexpr int32_t kOrderMove = 1;
+constexpr int32_t kOrderAttack = 2;
+constexpr int32_t kOrderIdle = 6;
+constexpr int32_t kOrderMoveToSob = 26;
+
+}  // namespace
+
+void Squadron::orderMoveCommand(const vector3& destination, uint32_t, bool attackMove, Command::CommandOrigin origin) {
+  if (!canExecuteOrder(kOrderMove)) return;
+  if (m_pActiveCommand != nullptr && m_pActiveCommand->handleMoveRequest(destination)) {
+    if (m_pActiveCommand->getCommandType() == COMMAND_Attack) {
+      const Selection none(UntrackedMask);
+      publish(GameEvent_Combat(getPlayerOwner(), this, &none, 9));
+    }
+    return;
+  }
+  if (s_services.makeMoveCommand == nullptr) return;
+  Command* command = s_services.makeMoveCommand(this, destination, attackMove && canExecuteOrder(kOrderAttack), origin);
+  if (addCommand(command) && origin == Command::CO_Player) publishCommandGiven(m_pActiveCommand);
+}
+
+void Squadron::orderMoveCommand(const vector3& destination, const vector3& heading, uint32_t player, bool attackMove,
+                                Command::CommandOrigin origin) {
+  orderMoveCommand(destination, player, attackMove, origin);
+  if (m_pActiveCommand != nullptr && s_services.moveUseHeading) s_services.moveUseHeading(m_pActiveCommand, heading);
+}
+
+void Squadron::orderMoveCommand(const vector3& subDestination, const vector3& destination, const vector3& heading,
+                                uint32_t player, bool attackMove, Command::CommandOrigin origin) {
+  orderMoveCommand(destination, heading, player, attackMove, origin);
+  if (m_pActiveCommand != nullptr && s_services.moveUseSubDestination)
+    s_services.moveUseSubDestination(m_pActiveCommand, subDestination);
+}
+
+void Squadron::orderIdleCommand(uint32_t, Command::CommandOrigin origin) {
+  const int32_t replaced = m_pActiveCommand != nullptr ? m_pActiveCommand->getCommandType() : COMMAND_Idle;
+  if (!canExecuteOrder(kOrderIdle) || !addCommand(newIdleCommand(origin))) return;
+  for (Sob* sob : m_Ships)
+    if (Ship* ship = sob->getShipPtr()) ship->clearAttackingMeList();
+  if (origin != Command::CO_Player) return;
+  // A waypoint move that takes the idle command as its final one stays active.
+  if (m_pActiveCommand->getCommandType() != COMMAND_Idle) {
+    publishCommandGiven(m_pActiveCommand);
+    return;
+  }
+  const int32_t cancelled = replaced == COMMAND_Move || replaced == COMMAND_Attack ? replaced : 0;
+  publish(GameEvent_CommandCancelled(getPlayerOwner(), cancelled, this));
+}
+
+void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset, uint32_t,
+                                     Command::CommandOrigin origin) {
+  if (!canExecuteOrder(kOrderMoveToSob) || s_services.makeMoveToSobCommand == nullptr) return;
+  if (!addCommand(s_services.makeMoveToSobCommand(this, target, offset, origin)) || origin != Command::CO_Player) return;
+  Selection targets(UntrackedMask);
+  if (Sob* sob = target.getSobPtr()) targets.push_back(sob);
+  publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &targets));
+}
+
+Command* Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset, const vector3& subDestination,
+                                         uint32_t player, Command::CommandOrigin origin) {
+  orderMoveToSobCommand(target, offset, player, origin);
+  const bool moving = m_pActiveCommand != nullptr && s_services.moveToSobUseSubDestination &&
+                      s_services.moveToSobUseSubDestination(m_pActiveCommand, subDestination);
+  return moving ? m_pActiveCommand : nullptr;
+}
+
 // ---- simulation ----------------------------------------------------------------------------------------
 
 void Squadron::update(float dt) {
@@ -435,8 +505,7 @@ void Squadron::checkAgainstWorldBounds() {
     } else if (m_hasBeenInWorldBoundsDesignerHack) {
       vector3 inside = sob->getPosition();
       universe->clipToWorldBoundsInner(inside);
-      if (s_services.orderMove)
-        s_services.orderMove(this, inside, static_cast<uint32_t>(getPlayerIndex()), false, Command::CO_Game);
+      orderMoveCommand(inside, static_cast<uint32_t>(getPlayerIndex()), false, Command::CO_Game);
       return;
     }
   }

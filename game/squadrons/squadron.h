@@ -12,7 +12,7 @@
 //
 // The concrete commands (idle, move) and the services of later subsystems (hyperspace
 // readiness, strike groups) are reached through Squadron::Services, which their layers
-// install; with none installed the squadron gives a do-nothing idle command, orders no moves
+// install; with none installed the squadron gives a do-nothing idle command, makes no moves
 // and keeps its hyperspace flag. Bad input (a tactics value outside 0 to 2 from an order, a
 // save that names the wrong kinds of object) is refused with a trace or fails the load;
 // broken invariants of the program itself (an unknown peel-off type) are fatal.
@@ -31,6 +31,7 @@ class Formation;
 class Player;
 class SaveGameData;
 class Ship;
+class SobID;
 class SquadronList;
 class StrikeGroup;
 class SubSystem;
@@ -49,10 +50,6 @@ class Squadron : public SaveObject, public Selection::Observer {
   struct Services {
     /// A new idle command for the squadron (null: the built-in one that does nothing).
     Command* (*makeIdleCommand)(Squadron* squadron, Command::CommandOrigin origin) = nullptr;
-    /// Orders a move to destination (player index, attack-move flag, origin); without it the
-    /// world-bounds correction orders nothing.
-    void (*orderMove)(Squadron* squadron, const vector3& destination, uint32_t player, bool attackMove,
-                      Command::CommandOrigin origin) = nullptr;
     /// Restarts an idle command's retaliation timer (after a tactics change).
     void (*resetIdleTimer)(Command* idle) = nullptr;
     /// Whether the squadron may hyperspace from where it is; without it the flag stays.
@@ -64,6 +61,24 @@ class Squadron : public SaveObject, public Selection::Observer {
     bool (*takeOverAsFinalCommand)(Command* active, Command* command) = nullptr;
     /// The squadron leaves the strike group (StrikeGroup::removeSquadron).
     void (*leaveStrikeGroup)(StrikeGroup* group, Squadron* squadron) = nullptr;
+
+    // -- the move, idle and move-to-object commands (game/commands) --
+    /// A new move to destination, an attack-move when attackMove is set (null: no moves).
+    Command* (*makeMoveCommand)(Squadron* squadron, const vector3& destination, bool attackMove,
+                                Command::CommandOrigin origin) = nullptr;
+    /// When command is a move (or derived), gives it the heading point or the sub-destination.
+    void (*moveUseHeading)(Command* command, const vector3& heading) = nullptr;
+    void (*moveUseSubDestination)(Command* command, const vector3& point) = nullptr;
+    /// A new move to target plus the world-space offset (null: no such moves).
+    Command* (*makeMoveToSobCommand)(Squadron* squadron, const SobID& target, const vector3& offset,
+                                     Command::CommandOrigin origin) = nullptr;
+    /// When command is a move to an object, gives it the sub-destination; false otherwise.
+    bool (*moveToSobUseSubDestination)(Command* command, const vector3& point) = nullptr;
+    /// The centre squadron of the strike group (null hook: every member counts as the centre).
+    Squadron* (*strikeGroupCentre)(const StrikeGroup* group) = nullptr;
+    /// Orders an attack on targets (player index, origin, retaliating, special attack, offset).
+    void (*orderAttack)(Squadron* squadron, const Selection& targets, uint32_t player, Command::CommandOrigin origin,
+                        bool retaliating, bool specialAttack, const vector3& offset) = nullptr;
   };
   static void setServices(const Services& services);
   static const Services& services();
@@ -177,8 +192,31 @@ class Squadron : public SaveObject, public Selection::Observer {
   Command* getActiveCommand() const { return m_pActiveCommand; }
   Command* getInactiveCommand() const { return m_pInactiveCommand; }
   Command* getFrustratedCommand() const { return m_pFrustratedCommand; }
-  /// Offers a new idle command (Services::makeIdleCommand or the built-in one).
+
+  // ---- order builders: move, idle, move to an object -------------------------------------
+  // Each does nothing when the first ship cannot carry out its order (a squadron without
+  // ships can carry out nothing); player orders (CO_Player) that become active publish
+  // GameEvent_CommandGiven, the game's and scripts' orders publish nothing of the kind.
+
+  /// Moves to destination; an attack-move when attackMove is set and the ships can attack.
+  /// An active command that takes the request itself keeps it and nothing is made.
+  void orderMoveCommand(const vector3& destination, uint32_t player, bool attackMove, Command::CommandOrigin origin);
+  /// The same, then the active move ends facing the heading point.
+  void orderMoveCommand(const vector3& destination, const vector3& heading, uint32_t player, bool attackMove,
+                        Command::CommandOrigin origin);
+  /// The same, passing subDestination first.
+  void orderMoveCommand(const vector3& subDestination, const vector3& destination, const vector3& heading,
+                        uint32_t player, bool attackMove, Command::CommandOrigin origin);
+  /// Offers a new idle command (Services::makeIdleCommand or the built-in one); when it is
+  /// accepted the ships' attacker lists are cleared and a player's order that replaced a
+  /// command publishes GameEvent_CommandCancelled (with the move or attack it cancelled).
   void orderIdleCommand(uint32_t player, Command::CommandOrigin origin);
+  /// Flies to the target plus the world-space offset and follows it.
+  void orderMoveToSobCommand(const SobID& target, const vector3& offset, uint32_t player,
+                             Command::CommandOrigin origin);
+  /// The same through subDestination; the active move to an object, or null when there is none.
+  Command* orderMoveToSobCommand(const SobID& target, const vector3& offset, const vector3& subDestination,
+                                 uint32_t player, Command::CommandOrigin origin);
 
   // ---- the attack order builder ----------------------------------------------------------------
   /// Makes an attack command (installed by the commands layer; null: no attack is made).

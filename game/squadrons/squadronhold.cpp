@@ -49,6 +49,9 @@ void squadronHoldHooksInstall() {
   hooks.createShip = &NewShip;
   hooks.createSquadron = &NewSquadron;
   hooks.wake = [](Squadron* squadron) { squadron->rouse(); };
+  hooks.orderMoveToSob = [](Squadron* squadron, Sob* target, int32_t player) {
+    squadron->orderMoveToSobCommand(target->getSobID(), vector3::zero, static_cast<uint32_t>(player), Command::CO_Game);
+  };
   hooks.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
   };

@@ -11,7 +11,7 @@
 bool SquadronsModulesInstall() {
   Squadron::installHooks();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
-         SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle) && Formation::install() &&
+         Formation::install() &&
          SobFactory::install() &&
          AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
          AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown) &&

@@ -47,13 +47,17 @@ class RetaliationTest : public shiptest::ShipTest {
     hidden = &Place({400, 0, 0}, 1);
     e1->getVisibility()->visualSpot(0);
     e2->getVisibility()->visualSpot(0);
-    a1->m_shipsAttacking.push_back(e1);
-    friendly->m_shipsAttacking.push_back(e2);
 
+    // The squadron's idle command, which it takes at once, clears its ships' attackers.
+    Ship::Hooks hooks = Ship::hooks();
+    hooks.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
+    Ship::setHooks(hooks);
     Selection ships;
     ships.push_back(a1);
     ships.push_back(a2);
     squadron = std::make_unique<Squadron>(ships, "own");
+    a1->m_shipsAttacking.push_back(e1);
+    friendly->m_shipsAttacking.push_back(e2);
   }
   void TearDown() override {
     squadron.reset();

@@ -95,6 +95,22 @@ class SquadronTest : public shiptest::ShipSaveGame {
     // Loaded players belong to the world, as the game's own factory makes them.
     SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer);
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
+    // The orders the squadrons' builders ask about, as the ships answer them in a game.
+    Ship::Hooks ships = Ship::hooks();
+    ships.orderRule = [](int32_t order) {
+      switch (order) {
+        case 1:   // move
+        case 26:  // move to an object
+          return Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Move};
+        case 2:  // attack
+          return Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack};
+        case 6:  // idle
+          return Ship::OrderRule{Ship::OrderRule::Always, 0};
+        default:
+          return Ship::OrderRule{};
+      }
+    };
+    Ship::setHooks(ships);
   }
 
   void TearDown() override {
@@ -106,6 +122,9 @@ class SquadronTest : public shiptest::ShipSaveGame {
     DynamicPoint::setSquadronHooks({});
     Player::setHooks({});
     Player::setSquadronListMaker(nullptr);
+    Ship::Hooks ships = Ship::hooks();
+    ships.orderRule = nullptr;
+    Ship::setHooks(ships);
     Sob::Hooks sob = Sob::hooks();
     sob.squadronId = nullptr;
     sob.createSobVis = nullptr;

@@ -1,0 +1,146 @@
+#include "game/commands/movecommand.h"
+
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationtargetinfo.h"
+#include "game/squadrons/squadron.h"
+
+// The save table names members of a class with virtual functions, whose offsets the
+// compiler gives reliably for this single-inheritance layout.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+Command* makeMove(Squadron* squadron, const vector3& destination, bool, Command::CommandOrigin origin) {
+  return new MoveCommand(squadron, destination, origin);
+}
+
+void useHeading(Command* command, const vector3& heading) {
+  if (auto* move = dynamic_cast<MoveCommand*>(command)) move->useHeading(heading);
+}
+
+void useSubDestination(Command* command, const vector3& point) {
+  if (auto* move = dynamic_cast<MoveCommand*>(command)) move->useSubDestination(point);
+}
+
+SaveObject* constructMove(SaveGameData* data) { return new MoveCommand(data); }
+
+}  // namespace
+
+#define M_ROW(field, size) \
+  { #field, 1, size, offsetof(MoveCommand, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+const SaveData MoveCommand::kSaveRows[6] = {
+    M_ROW(m_destination, 12), M_ROW(m_moveState, 4),        M_ROW(m_heading, 12),
+    M_ROW(m_useHeading, 1),   M_ROW(m_subDestination, 12), M_ROW(m_useSubDestination, 1),
+};
+#undef M_ROW
+
+bool MoveCommand::install() {
+  Squadron::Services services = Squadron::services();
+  services.makeMoveCommand = &makeMove;
+  services.moveUseHeading = &::useHeading;
+  services.moveUseSubDestination = &::useSubDestination;
+  Squadron::setServices(services);
+  return SaveObjectRegistryInstall("MoveCommand", &constructMove);
+}
+
+MoveCommand::MoveCommand(Squadron* squadron, const vector3& destination, CommandOrigin origin)
+    : Command(squadron, origin), m_destination(destination) {}
+
+MoveCommand::MoveCommand(SaveGameData* data) : Command(data) {}
+
+bool MoveCommand::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "MoveCommand", kSaveRows, 6) && Command::save(data, type);
+}
+
+bool MoveCommand::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "MoveCommand", kSaveRows, 6)) return false;
+  SaveNormaliseBool(m_useHeading);
+  SaveNormaliseBool(m_useSubDestination);
+  return Command::restore(data);
+}
+
+bool MoveCommand::hasRecord() const { return dynamic_cast<const MoveCommandStaticInfo*>(getStaticInfo()) != nullptr; }
+
+bool MoveCommand::plainMove() const {
+  const auto* record = dynamic_cast<const MoveCommandStaticInfo*>(getStaticInfo());
+  return record != nullptr && record->m_plainMove;
+}
+
+void MoveCommand::useSubDestination(const vector3& point) {
+  if (!hasRecord() || plainMove()) return;
+  m_subDestination = point;
+  m_useSubDestination = true;
+}
+
+void MoveCommand::useHeading(const vector3& heading) {
+  m_heading = heading;
+  m_useHeading = true;
+}
+
+matrix3 MoveCommand::headingOrientation(const vector3& heading) {
+  vector3 side = cross(heading, vector3(0.0f, 1.0f, 0.0f));
+  if (side.length() == 0.0f) {
+    side = vector3(1.0f, 0.0f, 0.0f);
+  } else {
+    side.Normalize();
+  }
+  vector3 up = cross(side, heading);
+  if (up.length() > 0.0f) {
+    up.Normalize();
+  } else {
+    up = vector3(0.0f, 0.0f, 1.0f);
+  }
+  matrix3 orientation;
+  orientation.PutVector3InRow(0, side).PutVector3InRow(1, up).PutVector3InRow(2, heading);
+  return orientation;
+}
+
+void MoveCommand::resetCommand() {
+  m_pSquadron->stopFormations();
+  m_moveState = 0;
+}
+
+void MoveCommand::issue() {
+  Squadron* squadron = m_pSquadron;
+  if (plainMove()) squadron->disableCommands();
+  squadron->FormFormations(1);
+  FlyToPoint goal(m_useSubDestination ? m_subDestination : m_destination);
+  goal.setMatchGoalHeading(false);
+  if (m_useHeading && !m_useSubDestination) {
+    DynamicPoint point = goal.getDynamicPoint();
+    point.setOrientation(headingOrientation(m_heading));
+    goal.setDynamicPoint(point);
+    goal.setMatchGoalHeading(true);
+  }
+  goal.setDoPathFinding(true);
+  goal.setMoveInfinitelyClose(true);
+  for (Formation* formation : squadron->getFormations()) formation->Move(goal);
+  m_moveState = 1;
+}
+
+bool MoveCommand::update(float) {
+  if (m_pSquadron == nullptr || m_pSquadron->getShipCount() == 0) return false;
+  switch (m_moveState) {
+    case 0:
+      issue();
+      return true;
+    case 1: {
+      const Formation* formation = m_pSquadron->getMainFormation();
+      if (m_useSubDestination) {
+        if (formation->finishedPathAsFarAsItGoes(10000.0f)) {
+          m_useSubDestination = false;
+          m_moveState = 0;
+        }
+        return true;
+      }
+      if (formation->getCommand() == nullptr) return false;
+      checkAttack();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
