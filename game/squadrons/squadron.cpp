@@ -723,8 +723,6 @@ void Squadron::computeBounds() {
 namespace {
 
 Squadron::AttackCommandMaker s_attackMaker = nullptr;
-constexpr int32_t kOrderMove = 1;
-constexpr int32_t kOrderAttack = 2;
 
 }  // namespace
 
