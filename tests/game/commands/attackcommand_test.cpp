@@ -88,14 +88,6 @@ class AttackTest : public SquadronTest {
     };
     Formation::setCommandMakers(makers);
     AttackCommand::setHooks({[](const Ship&) { return kWeaponRange; }});
-    Ship::Hooks ships = Ship::hooks();
-    ships.orderRule = [](int32_t order) {
-      Ship::OrderRule rule;
-      if (order == 1) rule = {Ship::OrderRule::ByAbility, AB_Move};
-      if (order == 2) rule = {Ship::OrderRule::ByAbility, AB_Attack};
-      return rule;
-    };
-    Ship::setHooks(ships);
     // The two players are enemies.
     PlayerAt(0)->setAllies(0);
     PlayerAt(1)->setAllies(0);
