@@ -79,6 +79,7 @@ bool IdleCommand::restore(SaveGameData* data) {
 bool IdleCommand::update(float dt) {
   m_Time -= dt;
   Squadron* squadron = m_pSquadron;
+  if (squadron == nullptr) return false;
   switch (m_State) {
     case 0: {
       const StrikeGroup* group = squadron->getStrikeGroup();
@@ -122,9 +123,8 @@ void IdleCommand::scan() {
     if (!targets.empty()) {
       publish(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &targets, 0));
       // The attack replaces this command: nothing of it is touched afterwards.
-      if (const auto orderAttack = Squadron::services().orderAttack)
-        orderAttack(squadron, targets, static_cast<uint32_t>(squadron->getPlayerIndex()), CO_Game, true, false,
-                    vector3::zero);
+      squadron->orderAttackCommand(targets, static_cast<uint32_t>(squadron->getPlayerIndex()), CO_Game, true, false,
+                                   vector3::zero);
     }
     targets.clear();
   } else if (first->isBeingAttacked()) {

@@ -28,7 +28,7 @@ class IdleCommand : public Command {
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "IdleCommand"; }
 
-  /// Always true: the command never finishes but in a strike group without lead ship.
+  /// True: the command never finishes but without squadron or in a strike group without lead ship.
   bool update(float dt) override;
   bool canBeInterrupted(CommandType, Command*) override { return true; }
   CommandType getCommandType() const override { return COMMAND_Idle; }

@@ -22,6 +22,7 @@
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
+#include "game/weapons/attackstyle.h"
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
@@ -92,6 +93,8 @@ bool SimulationInstall() {
   // The orders that change build queues, launch modes and scuttle ships.
   productionOrdersInstall();
   ok &= CommandsModulesInstall();
+  // Attack styles with their scripts and saved objects, and the formations' attack command.
+  ok &= AttackStyle::install();
   ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
   ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
   return ok;

@@ -76,9 +76,6 @@ class Squadron : public SaveObject, public Selection::Observer {
     bool (*moveToSobUseSubDestination)(Command* command, const vector3& point) = nullptr;
     /// The centre squadron of the strike group (null hook: every member counts as the centre).
     Squadron* (*strikeGroupCentre)(const StrikeGroup* group) = nullptr;
-    /// Orders an attack on targets (player index, origin, retaliating, special attack, offset).
-    void (*orderAttack)(Squadron* squadron, const Selection& targets, uint32_t player, Command::CommandOrigin origin,
-                        bool retaliating, bool specialAttack, const vector3& offset) = nullptr;
   };
   static void setServices(const Services& services);
   static const Services& services();

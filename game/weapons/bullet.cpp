@@ -24,21 +24,11 @@ vector3 Unit(const vector3& v) {
   return u.Normalize();
 }
 
-// The aim point of a target in world space.
-vector3 AimPoint(const Sob& target, const vector3& localAim) {
-  const matrix3& m = target.getCoordSys();
-  return target.getPosition() + m.GetRow(0) * localAim.x + m.GetRow(1) * localAim.y + m.GetRow(2) * localAim.z;
-}
-
 }  // namespace
 
-Bullet::Bullet(const char* fireName, Sob* owner) : WeaponFire(fireName, owner) {}
+Bullet::Bullet(const char* fireName, Sob* owner, const WeaponTargetInfo& target)
+    : WeaponFire(fireName, owner), m_target(target) {}
 Bullet::Bullet(SaveGameData* data) : WeaponFire(data) {}
-
-void Bullet::setTarget(Sob* target, const vector3& localAim) {
-  m_target = target != nullptr ? target->getSobID() : SobID();
-  m_targetAim = localAim;
-}
 
 void Bullet::initialize(const WeaponStatic* weaponStatic) {
   WeaponFire::initialize(weaponStatic);
@@ -46,7 +36,7 @@ void Bullet::initialize(const WeaponStatic* weaponStatic) {
 }
 
 int Bullet::update(float dt) {
-  Sob* target = m_target.getAliveSobPtr();
+  Sob* target = m_target.getTarget();
   if (m_expireTime <= 0.0f) {
     delete this;
     return 1;
@@ -67,7 +57,7 @@ int Bullet::update(float dt) {
     }
   }
   if (target != nullptr && m_accurate && m_speed > 0.0f) {
-    const vector3 aim = AimPoint(*target, m_targetAim);
+    const vector3 aim = m_target.getWSTargetPosition();
     const vector3 d = aim - getPosition();
     const vector3 targetVelocity = target->getVelocity();
     const float closing = (getVelocity() - targetVelocity).length();
@@ -123,16 +113,16 @@ void Bullet::PerformCollisionDetection() {
 }
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const SaveData Bullet::kSaveRows[3] = {
-    {"m_target", 1, 4, offsetof(Bullet, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_targetAim", 3, 4, offsetof(Bullet, m_targetAim), SK_Records, SDF_Deterministic, nullptr, nullptr},
+const SaveData Bullet::kSaveRows[2] = {
+    {"m_target", 1, sizeof(WeaponTargetInfo), offsetof(Bullet, m_target), SK_Saveables, SDF_Deterministic, nullptr,
+     nullptr},
     {"m_speed", 1, 4, offsetof(Bullet, m_speed), SK_Records, SDF_Deterministic, nullptr, nullptr},
 };
 
 bool Bullet::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "Bullet", kSaveRows, 3) && WeaponFire::save(data, type);
+  return saveDescribed(data, type, "Bullet", kSaveRows, 2) && WeaponFire::save(data, type);
 }
 
 bool Bullet::restore(SaveGameData* data) {
-  return restoreDescribed(data, "Bullet", kSaveRows, 3) && WeaponFire::restore(data);
+  return restoreDescribed(data, "Bullet", kSaveRows, 2) && WeaponFire::restore(data);
 }

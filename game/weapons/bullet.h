@@ -13,14 +13,15 @@
 
 #include "game/weapons/firepool.h"
 #include "game/weapons/weaponfire.h"
+#include "game/weapons/weapontargetinfo.h"
 
 class Bullet : public WeaponFire, public FirePool<Bullet, 1000> {
  public:
-  Bullet(const char* fireName, Sob* owner);
+  /// A bullet of the fire type fired by owner (may be null) at target (the object and the point
+  /// aimed at in its own frame; WeaponTargetInfo::zero for none).
+  Bullet(const char* fireName, Sob* owner, const WeaponTargetInfo& target);
   explicit Bullet(SaveGameData* data);
 
-  /// The object aimed at and the aim point in its own frame (rows of its orientation).
-  void setTarget(Sob* target, const vector3& localAim);
   void initialize(const WeaponStatic* weaponStatic) override;
   /// True when the bullet deleted itself.
   int update(float dt) override;
@@ -30,11 +31,10 @@ class Bullet : public WeaponFire, public FirePool<Bullet, 1000> {
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "Bullet"; }
 
-  SobID m_target;
-  vector3 m_targetAim;
+  WeaponTargetInfo m_target;
   float m_speed = 0.0f;
   float m_hitRenderTime = FLT_MAX;
 
  private:
-  static const SaveData kSaveRows[3];
+  static const SaveData kSaveRows[2];
 };

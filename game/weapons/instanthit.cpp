@@ -54,7 +54,8 @@ bool SphereCrossing(const Collision::Segment& segment, const Collision::Sphere& 
 
 }  // namespace
 
-InstantHit::InstantHit(const char* fireName, Sob* owner) : WeaponFire(fireName, owner) {
+InstantHit::InstantHit(const char* fireName, Sob* owner, const WeaponTargetInfo& target)
+    : WeaponFire(fireName, owner), m_target(target) {
   if (owner != nullptr) m_owner = owner->getSobID();
 }
 InstantHit::InstantHit(SaveGameData* data) : WeaponFire(data) {}
@@ -85,7 +86,7 @@ int InstantHit::update(float dt) {
   vector3 muzzle;
   vector3 direction;
   if (s_muzzleFinder != nullptr && s_muzzleFinder(owner, m_weaponOwnerID, muzzle, direction)) {
-    Sob* target = m_target.getSobPtr();
+    Sob* target = m_target.m_sobID.getSobPtr();
     if (target == nullptr || target->isDead()) {
       delete this;
       return 1;
@@ -155,7 +156,8 @@ bool InstantHit::hitsSob(Sob* victim, const vector3& point, const vector3& norma
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData InstantHit::kSaveRows[3] = {
-    {"m_target", 1, 4, offsetof(InstantHit, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    {"m_target", 1, sizeof(WeaponTargetInfo), offsetof(InstantHit, m_target), SK_Saveables, SDF_Deterministic, nullptr,
+     nullptr},
     {"m_owner", 1, 4, offsetof(InstantHit, m_owner), SK_SobID, SDF_Deterministic, nullptr, nullptr},
     {"m_inaccurateOffset", 3, 4, offsetof(InstantHit, m_inaccurateOffset), SK_Records, SDF_Deterministic, nullptr,
      nullptr},

@@ -12,10 +12,13 @@
 
 #include "game/weapons/firepool.h"
 #include "game/weapons/weaponfire.h"
+#include "game/weapons/weapontargetinfo.h"
 
 class InstantHit : public WeaponFire, public FirePool<InstantHit, 500> {
  public:
-  InstantHit(const char* fireName, Sob* owner);
+  /// A beam of the fire type held on owner's weapon (owner may be null: the beam then ends on
+  /// its first update), aimed at target (WeaponTargetInfo::zero for none).
+  InstantHit(const char* fireName, Sob* owner, const WeaponTargetInfo& target);
   explicit InstantHit(SaveGameData* data);
 
   /// Where a weapon of an owner holds its muzzle in world space; false when the owner has no
@@ -23,7 +26,6 @@ class InstantHit : public WeaponFire, public FirePool<InstantHit, 500> {
   using MuzzleFinder = bool (*)(Sob* owner, int32_t weaponID, vector3& position, vector3& direction);
   static void setMuzzleFinder(MuzzleFinder finder);
 
-  void setTarget(Sob* target) { m_target = target != nullptr ? target->getSobID() : SobID(); }
   /// An inaccurate beam draws its aiming error here, once.
   void setAccurate(bool accurate) override;
   /// 0 during the warm-up; then the per-step share of the global multiplier.
@@ -40,7 +42,7 @@ class InstantHit : public WeaponFire, public FirePool<InstantHit, 500> {
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "InstantHit"; }
 
-  SobID m_target;
+  WeaponTargetInfo m_target;
   SobID m_owner;
   vector3 m_inaccurateOffset;
 

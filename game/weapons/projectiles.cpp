@@ -6,15 +6,17 @@
 #include "game/weapons/bullet.h"
 #include "game/weapons/instanthit.h"
 #include "game/weapons/sphereburst.h"
+#include "game/weapons/weaponresult.h"
 #include "game/world/universe.h"
 
 namespace {
 
 // A fire of the kind in the world; null for an unknown fire type or an exhausted pool.
-template <class Kind>
-Kind* Make(const std::string& fireName, Sob* owner, const vector3& position, const matrix3& orientation) {
+template <class Kind, class... Extra>
+Kind* Make(const std::string& fireName, Sob* owner, const vector3& position, const matrix3& orientation,
+           const Extra&... extra) {
   if (Sob::staticFor(SobType::WeaponFire, fireName.c_str()) == nullptr) return nullptr;
-  auto* fire = new Kind(fireName.c_str(), owner);
+  auto* fire = new Kind(fireName.c_str(), owner, extra...);
   if (fire == nullptr) return nullptr;
   fire->setTransform(position, orientation);
   if (universe != nullptr) universe->addAwakeSob(fire);
@@ -23,18 +25,18 @@ Kind* Make(const std::string& fireName, Sob* owner, const vector3& position, con
 
 }  // namespace
 
-WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo& target,
                          const vector3& position, const matrix3& orientation) {
-  return Make<Bullet>(fireName, owner, position, orientation);
+  return Make<Bullet>(fireName, owner, position, orientation, target);
 }
 
-WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
+WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo& target,
                              const vector3& position, const matrix3& orientation) {
-  return Make<InstantHit>(fireName, owner, position, orientation);
+  return Make<InstantHit>(fireName, owner, position, orientation, target);
 }
 
-WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* /*target*/,
-                              const vector3& position, const matrix3& orientation) {
+WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const vector3& position,
+                              const matrix3& orientation) {
   return Make<SphereBurst>(fireName, owner, position, orientation);
 }
 
@@ -47,7 +49,11 @@ void projectilesInstall() {
   Universe::setPassHooks(passes);
   wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
-  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, createSphereBurst);
+  // A burst has no target.
+  wfSetWeaponFireMaker(WeaponFireType::SphereBurst,
+                       [](const std::string& fireName, Sob* owner, const WeaponTargetInfo&, const vector3& position,
+                          const matrix3& orientation) { return createSphereBurst(fireName, owner, position, orientation); });
+  wfSetResultApplier(&ApplyWeaponResult);
 }
 
 void projectilesUninstall() {
@@ -58,4 +64,5 @@ void projectilesUninstall() {
   wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);
+  wfSetResultApplier(nullptr);
 }

@@ -1,20 +1,21 @@
 #pragma once
 // The makers of the projectile kinds, and their registration with the weapon-fire spawn.
 // Each makes its kind of the named fire type at position with orientation and puts it into the
-// world, aimed at the target record's object; null when the type is unknown or the kind's pool
-// cannot grow.
+// world; bullets and beams are aimed at the target record (WeaponTargetInfo::zero: none). Null
+// when the type is unknown or the kind's pool cannot grow.
 
 #include <string>
 
 #include "game/weapons/weaponfire.h"
 
-WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+WeaponFire* createBullet(const std::string& fireName, Sob* owner, const WeaponTargetInfo& target,
                          const vector3& position, const matrix3& orientation);
-WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const WeaponTargetInfo& target,
                              const vector3& position, const matrix3& orientation);
-WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
-                              const vector3& position, const matrix3& orientation);
+WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const vector3& position,
+                              const matrix3& orientation);
 
-/// Also the kinds' save-game factories and the world's weapon-fire hit-test pass.
+/// Also the kinds' save-game factories, the world's weapon-fire hit-test pass and the weapon
+/// results' applier.
 void projectilesInstall();
 void projectilesUninstall();

@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
+#include "game/weapons/instanthit.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weaponkinds.h"
 #include "game/weapons/weaponstatic.h"
@@ -124,5 +125,13 @@ bool shipWeaponsInstall() {
   calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
   calls.flushWeaponTargets = &shipFlushWeaponTargets;
   Formation::setShipCalls(calls);
+  // A beam follows the muzzle of the ship's weapon that fired it.
+  InstantHit::setMuzzleFinder([](Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
+    Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;
+    Weapon* weapon = ship != nullptr ? shipGetWeaponWithID(*ship, weaponID) : nullptr;
+    if (weapon == nullptr) return false;
+    weapon->getWorldSpaceMuzzle(position, direction);
+    return true;
+  });
   return weaponKindsInstall();
 }

@@ -52,6 +52,6 @@ float shipGetMinActiveWeaponRange(const Ship& ship);
 float shipGetMaxActiveWeaponRange(const Ship& ship);
 float shipGetPerSecondDamageRating(const Ship& ship);
 
-/// Installs the ship's weapon hooks and its damage assessment, the world's weapon stage, the formations' weapon calls and
-/// the load's factories of weapons; false when a factory's name is unknown.
+/// Installs the ship's weapon hooks and its damage assessment, the world's weapon stage, the formations' weapon calls,
+/// the beams' muzzle look-up and the load's factories of weapons; false when a factory's name is unknown.
 bool shipWeaponsInstall();

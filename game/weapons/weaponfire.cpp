@@ -13,6 +13,7 @@
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/weapons/weaponservices.h"
+#include "game/weapons/weapontargetinfo.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/visibility.h"
@@ -278,8 +279,7 @@ WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const
                               const WeaponTargetInfo* target, Sob* targetObject) {
   const WeaponFireMaker maker = MakerOf(type);
   if (maker == nullptr || weaponStatic == nullptr) return nullptr;
-  WeaponFire* fire =
-      maker(fireName, owner, type == WeaponFireType::SphereBurst ? nullptr : target, position, orientation);
+  WeaponFire* fire = maker(fireName, owner, target != nullptr ? *target : WeaponTargetInfo::zero, position, orientation);
   if (fire == nullptr) return nullptr;
 
   bool accurate = true;
@@ -305,7 +305,7 @@ WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, con
   const WeaponFireType type = weaponStatic->weaponFireType;
   const WeaponFireMaker maker = MakerOf(type);
   if (maker == nullptr) return nullptr;
-  WeaponFire* fire = maker(weaponStatic->weaponFireName, nullptr, nullptr, position, orientation);
+  WeaponFire* fire = maker(weaponStatic->weaponFireName, nullptr, WeaponTargetInfo::zero, position, orientation);
   if (fire == nullptr) return nullptr;
   fire->m_playerIndex = playerIndex;
   fire->setAccurate(true);

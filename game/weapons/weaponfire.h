@@ -149,8 +149,9 @@ class WeaponFire : public SobZeroMassBody {
 };
 
 /// Makes the object of one kind of fire and puts it into the world: fire type name, owner (null
-/// from a result), target record (null: none), position and orientation. Null when it cannot.
-using WeaponFireMaker = WeaponFire* (*)(const std::string& fireName, Sob* owner, const WeaponTargetInfo* target,
+/// from a result), target record (WeaponTargetInfo::zero: none), position and orientation. Null
+/// when it cannot.
+using WeaponFireMaker = WeaponFire* (*)(const std::string& fireName, Sob* owner, const WeaponTargetInfo& target,
                                         const vector3& position, const matrix3& orientation);
 /// Installs the maker of a weapon-fire kind (Bullet, InstantHit, SphereBurst); null removes it.
 void wfSetWeaponFireMaker(WeaponFireType type, WeaponFireMaker maker);

@@ -46,6 +46,8 @@ class WeaponServices {
                          const vector3& normal) {}
   /// Where a beam passes through an object.
   virtual void blowthroughEffect(WeaponFire& fire, Sob* object, const vector3& position, const vector3& normal) {}
+  /// Sets the state of a ship's engine trails (2: off); nothing for a ship without trails.
+  virtual void setEngineTrailState(Sob& ship, int32_t state) {}
 
   // ---- battle scars ----
   virtual bool isNewScarEnabled() { return false; }

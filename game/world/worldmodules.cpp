@@ -16,6 +16,8 @@
 
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
+  // The world step moves every body once, after abilities and hyperspace and before the objects.
+  Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
   AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
   AppCall::UniverseAddMissingSaveObjects.install([] {
     if (universe) universe->AddMissingSaveObjects();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <strings.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appsystems.h"
@@ -23,12 +24,16 @@
 #include "core/localizer.h"
 #include "game/commands/commandinfo.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/tactics.h"
+#include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/abilitytype.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
+#include "lua/sct.h"
 #include "model/mesh/meshfactory.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
@@ -40,129 +45,11 @@
 #include "support/render/rndrecorder.h"
 #include "support/report_capture.h"
 #include "support/vod_joints.h"
+#include "data/bundled_fixture.h"
 
 namespace {
 
-const std::filesystem::path kSource = VR2_SOURCE_DIR;
-
-std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The bytes of a file of the mounted tree; empty when it cannot be opened.
-std::vector<uint8_t> ReadTreeFile(const std::string& path) {
-  ByteStreamProxy stream = FilePath::OpenStream(path.c_str(), SM_Read);
-  std::vector<uint8_t> bytes;
-  if (!stream) return bytes;
-  bytes.resize(stream->GetLen());
-  if (!bytes.empty() && stream->Read(bytes.data(), bytes.size()) != bytes.size()) bytes.clear();
-  return bytes;
-}
-
-// Lines of a list file of datasrc/ without blanks and comments, split at blanks.
-std::vector<std::vector<std::string>> ListFile(const char* name) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(ReadHostFile(kSource / "datasrc" / name));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::vector<std::string> row;
-    for (std::string word; words >> word;) row.push_back(word);
-    if (!row.empty() && row[0][0] != '#') rows.push_back(row);
-  }
-  return rows;
-}
-
-// The "name" fields of the entries of a global table of family-list or rule tables.
-std::vector<std::string> EntryNames(LuaConfig& lua, const char* table) {
-  std::vector<std::string> names;
-  if (lua.GetType(table) != LuaConfig::LT_TABLE) return names;
-  lua.PushTable(table);
-  for (int i = 1; lua.GetType(std::to_string(i).c_str()) == LuaConfig::LT_TABLE; ++i) {
-    lua.PushTable(std::to_string(i).c_str());
-    std::string name;
-    names.push_back(lua.GetString("name", name) ? name : std::string());
-    lua.PopTable();
-  }
-  lua.PopTable();
-  return names;
-}
-
-int IndexOf(const std::vector<std::string>& names, const char* name) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (strcasecmp(names[i].c_str(), name) == 0) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-const char* const kFamilyLists[] = {"attackFamily", "avoidanceFamily", "collisionFamily", "buildFamily", "dockFamily",
-                                    "displayFamily", "autoFormationFamily", "armourFamily", "unitcapsFamily", "unitcapsShipType"};
-
-// The ten lists of the mounted family-list script.
-std::map<std::string, std::vector<std::string>> FamilyLists() {
-  LuaConfig families("families");
-  std::map<std::string, std::vector<std::string>> lists;
-  EXPECT_TRUE(families.LoadFile("data:scripts\\FamilyList.lua"));
-  for (const char* list : kFamilyLists) lists[list] = EntryNames(families, list);
-  return lists;
-}
-
-// Texts of the entries 1, 2, ... of the global table name (each entry a table of texts when
-// column is given: its entry column).
-std::vector<std::string> Texts(LuaConfig& lua, const char* name, int column) {
-  std::vector<std::string> out;
-  if (lua.GetType(name) != LuaConfig::LT_TABLE) return out;
-  lua.PushTable(name);
-  for (int i = 1; lua.GetType(std::to_string(i).c_str()) != LuaConfig::LT_NIL; ++i) {
-    std::string text;
-    lua.PushTable(std::to_string(i).c_str());
-    lua.GetString(std::to_string(column).c_str(), text);
-    lua.PopTable();
-    out.push_back(text);
-  }
-  lua.PopTable();
-  return out;
-}
-
-class BundledData : public ::testing::Test {
- protected:
-  void SetUp() override {
-    table.genTextures = [](int count, unsigned long* names) {
-      static unsigned long next = 1;
-      for (int i = 0; i < count; ++i) names[i] = next++;
-    };
-    table.getNumTextureUnits = [] { return 4u; };
-    Core::startup();
-    Core::setTable(&table);
-    meshRegisterMakers();
-    ASSERT_TRUE(StateBlockManager::startup());
-    StateBlockManager::i()->attachGL(&table);
-
-    LocalizerImp::Initialize();
-    ArchiveManager::Startup();
-    LocalizerDirectory::SetLanguage("English");
-    for (const auto& [name, priority] : {std::pair<const char*, int>{"Voidreach2.big", 100}, {"English.big", 50}}) {
-      const std::string path = std::string(VR2_RUN_DATA) + "/" + name;
-      const uint32_t archive = ArchiveManager::Instance()->LoadArchive(path.c_str(), name);
-      ASSERT_NE(archive, 0u) << path;
-      // True only for the archive that holds the language's own table.
-      EXPECT_EQ(LocalizerDirectory::MapArchiveWithLocale(archive, priority), priority == 50) << name;
-    }
-  }
-  void TearDown() override {
-    LocalizerDirectory::Shutdown();
-    LocalizerImp::Shutdown();
-    StateBlockManager::shutdown();
-    Core::shutdown();
-    FilePath::RemoveAllAliases();
-    ArchiveManager::Shutdown();
-  }
-
-  rndTable table{};
-  RndRecorder recorder{table};
-};
+using namespace bundledtest;
 
 TEST_F(BundledData, TuningSetsEveryValue) {
   vr2test::ReportCapture reports;
@@ -285,6 +172,11 @@ TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
     return -1;
   }));
   ASSERT_TRUE(AppSystemInstall<int()>("Race::GetRaceCount", [&] { return static_cast<int>(raceNames.size()); }));
+  // Each setting's file of the rules' "unitcaps" choice loads; the normal one is checked.
+  for (const char* setting : {"Small", "Large"}) {
+    UnitCaps other;
+    EXPECT_TRUE(other.LoadUnitCap((std::string("data:scripts/Unitcaps/") + setting + ".lua").c_str())) << setting;
+  }
   UnitCaps caps;
   EXPECT_TRUE(caps.LoadUnitCap("data:scripts/Unitcaps/Normal.lua"));
   const int fighter = IndexOf(lists["unitcapsFamily"], "Fighter");
@@ -296,8 +188,8 @@ TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
     AppSystemFind(name)->uninstall();
 }
 
-// Until the definition loader runs them, each definition runs with stand-ins of its functions
-// that record what it names: families, weapons and weapon mounts must exist in the tree.
+// Each definition runs with stand-ins of its functions that record what it names: families,
+// weapons and weapon mounts must exist in the tree, the mounts as joints of the type's model.
 TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
   const auto lists = FamilyLists();
   auto known = [&](const char* list, const std::string& name) { return IndexOf(lists.at(list), name.c_str()) >= 0; };
@@ -408,58 +300,6 @@ TEST_F(BundledData, FormationPatternsAndModifierColoursRead) {
   EXPECT_GT(abilities, 0);
 }
 
-TEST_F(BundledData, GameRulesOfferTheChoicesTheGameReads) {
-  LuaConfig rules("rules");
-  ASSERT_TRUE(rules.LoadFile("data:LevelData\\Multiplayer\\Skirmish.lua"));
-  const std::vector<std::string> names = EntryNames(rules, "GameSetupOptions");
-  for (const char* choice : {"unitcaps", "resources", "resstart", "lockteams", "startlocation"})
-    EXPECT_GE(IndexOf(names, choice), 0) << choice;
-}
-
-// The level's chunks run with stand-ins of the level functions that record what they place.
-TEST_F(BundledData, TheSkirmishLevelPlacesTwoStartsBoundsAndRock) {
-  LuaConfig level("level");
-  ASSERT_TRUE(level.RunString(
-      "points = {} pointCount = 0 rocks = {} rockCount = 0 bounds = 0\n"
-      "function addPoint(name, p, r) pointCount = pointCount + 1 points[pointCount] = name end\n"
-      "function addAsteroid(t, p, pct, x, y, z, f) rockCount = rockCount + 1 rocks[rockCount] = t end\n"
-      "function setWorldBoundsInner(c, s) bounds = bounds + 1 end\n"
-      "function setSensorsManagerCameraDistances(a, b) end\n"
-      "function setSensorsThreshold(a, b, c) end\n",
-      false));
-  ASSERT_TRUE(level.LoadFile("data:LevelData\\Multiplayer\\Skirmish\\TwinRocks.level"));
-  int players = 0;
-  ASSERT_TRUE(level.GetInt("maxPlayers", players));
-  EXPECT_EQ(players, 2);
-  level.PushTable("player");
-  for (int slot = 0; slot < players; ++slot) {
-    level.PushTable(std::to_string(slot).c_str());
-    int race = 0;
-    EXPECT_TRUE(level.GetInt("raceID", race));
-    EXPECT_EQ(race, slot + 1);
-    level.PopTable();
-  }
-  level.PopTable();
-  ASSERT_TRUE(level.RunString("DetermChunk()", false));
-  ASSERT_TRUE(level.RunString("NonDetermChunk()", false));
-  int bounds = 0;
-  EXPECT_TRUE(level.GetInt("bounds", bounds));
-  EXPECT_EQ(bounds, 1);
-  auto names = [&](const char* table) {
-    std::vector<std::string> out;
-    level.PushTable(table);
-    for (std::string name; level.GetString(std::to_string(out.size() + 1).c_str(), name);) out.push_back(name);
-    level.PopTable();
-    return out;
-  };
-  const std::vector<std::string> points = names("points"), rocks = names("rocks");
-  EXPECT_GE(IndexOf(points, "StartPos0"), 0);
-  EXPECT_GE(IndexOf(points, "StartPos1"), 0);
-  EXPECT_GE(rocks.size(), 10u);
-  for (const std::string& rock : rocks)
-    EXPECT_TRUE(FilePath::FileExists(("data:Resource/Asteroid/" + rock + "/" + rock + ".resource").c_str())) << rock;
-}
-
 TEST_F(BundledData, KeyBindingsAndStartUpFilesLoad) {
   KeyBindingList keys;
   ASSERT_TRUE(keys.load("locale:scripts/keybindings.lua", "keys"));
@@ -495,6 +335,23 @@ TEST_F(BundledData, WeaponFiresTheWeaponsNameLoad) {
     EXPECT_LT(clamp[0], clamp[1]);
     EXPECT_FALSE(fire.getDeathType().empty());
   }
+  // The loader opened the weapon-fire script state; later tests start the states afresh.
+  sctDenitialize();
+}
+
+// The attack style scripts load through the styles' loader with their data.
+TEST_F(BundledData, AttackStylesLoad) {
+  const std::pair<const char*, int32_t> styles[] = {{"MoveAndShoot", AttackStyle::MoveToTargetAndShoot},
+                                                    {"JustShoot", AttackStyle::JustShoot}};
+  for (const auto& [name, expected] : styles) {
+    SCOPED_TRACE(name);
+    int32_t type = -1;
+    std::shared_ptr<AttackStyleStatic> data;
+    std::string error;
+    EXPECT_TRUE(loadAttackStyleScript(name, type, data, error)) << error;
+    EXPECT_EQ(type, expected);
+    EXPECT_NE(data, nullptr);
+  }
 }
 
 TEST_F(BundledData, ShieldPenetrationsLoad) {
@@ -507,33 +364,52 @@ TEST_F(BundledData, ShieldPenetrationsLoad) {
   WeaponStatic::resetShieldPenetrations();
 }
 
-// Each command icon is a texture graphic whose one level names a picture of the tree.
+// Interface icons are texture graphics whose one level names a picture of the tree: the maker
+// checks the picture and hands out a distinct token per icon.
+class IconMaker {
+ public:
+  UIGraphicTexture2D* operator()(LuaConfig& config) {
+    if (config.GetType("LODs") != LuaConfig::LT_TABLE) return nullptr;
+    config.PushTable("LODs");
+    float threshold = -1;
+    std::string picture;
+    EXPECT_TRUE(config.GetFloat("1", threshold) && config.GetString("2", picture));
+    config.PopTable();
+    std::vector<uint8_t> bytes = ReadTreeFile("data:" + picture);
+    RamStream stream;
+    stream.Attach(bytes.data(), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+    int width = 0, height = 0;
+    bool readable = false;
+    EXPECT_TRUE(!bytes.empty() && imageGetTargaInfo(stream, width, height, readable) && readable && width > 0) << picture;
+    if (made >= sizeof(tokens)) return nullptr;
+    return reinterpret_cast<UIGraphicTexture2D*>(&tokens[made++]);
+  }
+  std::size_t made = 0;
+
+ private:
+  static inline char tokens[NUMBER_CommandTypes + 3];
+};
+
 TEST_F(BundledData, CommandIconsNamePicturesOfTheTree) {
-  static char icons[NUMBER_CommandTypes];
-  int made = 0;
-  commandIconsSetMaker(
-      [&](LuaConfig& config) -> UIGraphicTexture2D* {
-        if (config.GetType("LODs") != LuaConfig::LT_TABLE) return nullptr;
-        config.PushTable("LODs");
-        float threshold = -1;
-        std::string picture;
-        EXPECT_TRUE(config.GetFloat("1", threshold) && config.GetString("2", picture));
-        config.PopTable();
-        std::vector<uint8_t> bytes = ReadTreeFile("data:" + picture);
-        RamStream stream;
-        stream.Attach(bytes.data(), static_cast<unsigned long>(bytes.size()), false, SM_Read);
-        int width = 0, height = 0;
-        bool readable = false;
-        EXPECT_TRUE(!bytes.empty() && imageGetTargaInfo(stream, width, height, readable) && readable && width > 0) << picture;
-        return reinterpret_cast<UIGraphicTexture2D*>(&icons[made++]);
-      },
-      [](UIGraphicTexture2D*) {});
+  IconMaker maker;
+  commandIconsSetMaker([&](LuaConfig& config) { return maker(config); }, [](UIGraphicTexture2D*) {});
   ASSERT_TRUE(commandIconsStartup());
-  EXPECT_GE(made, 8);
+  EXPECT_GE(maker.made, 8u);
   for (CommandType type : {COMMAND_Idle, COMMAND_Move, COMMAND_Attack, COMMAND_Dock})
     EXPECT_NE(commandIconGet(type), nullptr) << commandNameGet(type);
   commandIconsShutdown();
   commandIconsSetMaker(nullptr, nullptr);
+}
+
+TEST_F(BundledData, TacticsIconsNamePicturesOfTheTree) {
+  IconMaker maker;
+  tacticsIconsSetMaker([&](LuaConfig& config) { return maker(config); }, [](UIGraphicTexture2D*) {});
+  ASSERT_TRUE(tacticsIconsStartup());
+  EXPECT_EQ(maker.made, 3u);
+  for (int32_t tactics = 0; tactics < 3; ++tactics)
+    EXPECT_NE(tacticsIconGet(static_cast<SquadronTactics>(tactics)), nullptr) << "tactics " << tactics;
+  tacticsIconsShutdown();
+  tacticsIconsSetMaker(nullptr, nullptr);
 }
 
 TEST_F(BundledData, TacticsSetEveryRetaliationLevel) {

@@ -8,20 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
+#include "bench/game/weapons/bench_world.h"
 #include "game/defs/defstatics.h"
-#include "game/defs/familylistmgr.h"
 #include "game/players/gamerandom.h"
 #include "game/weapons/weaponkinds.h"
 #include "game/weapons/weaponstatic.h"
-#include "game/world/itweak.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -47,33 +43,13 @@ class BenchSob : public Sob {
   vector3 m_velocity;
 };
 
-struct World {
-  World() {
-    dir.write("scripts/tuning.lua", "CombatInfo = { maxWeaponOffsetTime = 0.6 }\n");
-    dir.write("scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n");
-    FilePath::RemoveAllAliases();
-    FilePath::AddAlias("data", "bench", 10, FilePathHD::Create(dir.path().c_str(), SM_Read));
-    ITweak::initialize();
-    FamilyListMgr::startup();
-    initAllRandomStreams();
-    SobID::Initialize();
-    staticSetCreate(SobType::Ship, &TargetStatic);
-    universe = new Universe();
-    Universe::installSobHooks();
-  }
+struct World : weaponbench::BenchWorld {
+  World() : BenchWorld("CombatInfo = { maxWeaponOffsetTime = 0.6 }\n", &TargetStatic) {}
   ~World() {
+    // Before the world goes.
     weapons.clear();
     sobs.clear();
     types.clear();
-    delete universe;
-    universe = nullptr;
-    staticSetCreate(SobType::Ship, nullptr);
-    staticClose();
-    SobID::Shutdown();
-    shutdownAllRandomStreams();
-    FamilyListMgr::shutdown();
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
   }
   WeaponStatic& Type(WeaponKind kind) {
     types.push_back(std::make_unique<WeaponStatic>("Bench"));
@@ -103,7 +79,6 @@ struct World {
     weapons.back()->bindData(&type, &mount);
     return *weapons.back();
   }
-  vr2test::TempDir dir;
   std::vector<std::unique_ptr<WeaponStatic>> types;
   std::vector<std::unique_ptr<BenchSob>> sobs;
   std::vector<std::unique_ptr<Weapon>> weapons;

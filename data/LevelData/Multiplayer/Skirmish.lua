@@ -19,7 +19,7 @@ GameSetupOptions =
   },
   {
     name = "lockteams", locName = "$2340", tooltip = "$2341", default = 0,
-    choices = { "$2342", "0", "$2343", "1" },
+    choices = { "$2342", "no", "$2343", "yes" },
   },
   {
     name = "startlocation", locName = "$2350", tooltip = "$2351", default = 0,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
 #include "game/ships/advrigidbodycontroller.h"
@@ -72,6 +73,21 @@ class EventLog : public GameEventSys::Listener {
   std::vector<int32_t> types;
 };
 
+/// The command type of each command-given and cancelled event, and the kind of each combat event.
+class CommandEvents : public GameEventSys::Listener {
+ public:
+  CommandEvents() { GameEventSys::Instance()->RegisterClient(this); }
+  ~CommandEvents() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type == GE_CommandGiven)
+      given.push_back(static_cast<const GameEvent_CommandGiven&>(event).m_commandType);
+    if (event.m_type == GE_CommandCancelled)
+      cancelled.push_back(static_cast<const GameEvent_CommandCancelled&>(event).m_commandType);
+    if (event.m_type == GE_Combat) combat.push_back(static_cast<const GameEvent_Combat&>(event).m_kind);
+  }
+  std::vector<int32_t> given, cancelled, combat;
+};
+
 class SquadronTest : public shiptest::ShipSaveGame {
  protected:
   std::string tuning() const override {
@@ -96,14 +112,15 @@ class SquadronTest : public shiptest::ShipSaveGame {
     SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer);
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
+    s_shipsCanAttack = false;
     Ship::Hooks ships = Ship::hooks();
     ships.orderRule = [](int32_t order) {
       switch (order) {
         case 1:   // move
         case 26:  // move to an object
           return Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Move};
-        case 2:  // attack
-          return Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack};
+        case 2:  // attack: the ships' weapons are not part of these tests
+          return Ship::OrderRule{s_shipsCanAttack ? Ship::OrderRule::Always : Ship::OrderRule::Never, 0};
         case 6:  // idle
           return Ship::OrderRule{Ship::OrderRule::Always, 0};
         default:
@@ -148,6 +165,8 @@ class SquadronTest : public shiptest::ShipSaveGame {
   static Player* PlayerAt(int index) { return universe->getPlayer(index); }
 
   Probe probe;
+  /// Whether every ship can carry out attack orders.
+  static inline bool s_shipsCanAttack = false;
 };
 
 // Flies its body toward the last point its formation handed the ship.

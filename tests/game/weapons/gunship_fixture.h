@@ -54,9 +54,9 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     Define(SobType::WeaponFire, "Shell", "wf", "");
     weaponFireInstall();
     for (WeaponFireType kind : {WeaponFireType::Bullet, WeaponFireType::InstantHit})
-      wfSetWeaponFireMaker(kind, [](const std::string& name, Sob* owner, const WeaponTargetInfo* target,
+      wfSetWeaponFireMaker(kind, [](const std::string& name, Sob* owner, const WeaponTargetInfo& target,
                                     const vector3& position, const matrix3& orientation) -> WeaponFire* {
-        Shots().push_back({target != nullptr ? target->m_sobID.getID() : 0u, position});
+        Shots().push_back({target.m_sobID.getID(), position});
         return weapontest::MakeTestFire(name, owner, target, position, orientation);
       });
     Weapon::setMissileSpawner([](Sob*, int32_t, const char*, WeaponFireType, const char*, const vector3& position,

@@ -89,11 +89,11 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
   }
   // A bullet at the origin flying along +z at speed, inaccurate so it keeps its course.
   Bullet* Fire(const char* weapon, Sob* target, float speed, float life) {
-    auto* bullet = static_cast<Bullet*>(createBullet("Shell", nullptr, nullptr, vector3::zero, matrix3::ident));
+    const WeaponTargetInfo aim(target, vector3::zero, vector3::zero, vector3::zero);
+    auto* bullet = static_cast<Bullet*>(createBullet("Shell", nullptr, aim, vector3::zero, matrix3::ident));
     EXPECT_NE(bullet, nullptr);
     if (bullet == nullptr) return nullptr;
     bullet->initialize(Weapon(weapon));
-    bullet->setTarget(target, vector3::zero);
     bullet->setAccurate(false);
     bullet->setVelocity({0, 0, speed});
     bullet->m_expireTime = life;
@@ -172,7 +172,7 @@ InstantHit* Beam(WeaponStatic* w, Sob* owner) {
   w->fireParameters.weaponFireLifetime = 2.0f;
   w->fireParameters.weaponFireMisc1 = 0.5f;
   w->blowThroughHealth = 40.0f;
-  auto* beam = static_cast<InstantHit*>(createInstantHit("Shell", owner, nullptr, vector3::zero, matrix3::ident));
+  auto* beam = static_cast<InstantHit*>(createInstantHit("Shell", owner, WeaponTargetInfo::zero, vector3::zero, matrix3::ident));
   EXPECT_NE(beam, nullptr);
   beam->initialize(w);
   beam->m_globalDamageMultiplier = 3.0f;
@@ -235,7 +235,7 @@ TEST_F(ProjectileTest, AnInaccurateBeamDrawsItsAimingErrorOnce) {
 TEST_F(ProjectileTest, ASphereBurstHitsEachObjectOnceAndRetriesOnlyWhatItMissed) {
   WeaponStatic* w = Weapon("Plain");
   w->fireParameters.weaponFireRadius = 250.0f;
-  auto* burst = static_cast<SphereBurst*>(createSphereBurst("Shell", nullptr, nullptr, vector3::zero, matrix3::ident));
+  auto* burst = static_cast<SphereBurst*>(createSphereBurst("Shell", nullptr, vector3::zero, matrix3::ident));
   ASSERT_NE(burst, nullptr);
   EXPECT_FLOAT_EQ(burst->getCollisionSphereRadius(), 1.0f);
   burst->initialize(w);

@@ -75,7 +75,7 @@ inline std::vector<std::unique_ptr<TestFire>>& testFires() {
   return fires;
 }
 
-inline WeaponFire* MakeTestFire(const std::string& fireName, Sob* owner, const WeaponTargetInfo*,
+inline WeaponFire* MakeTestFire(const std::string& fireName, Sob* owner, const WeaponTargetInfo&,
                                 const vector3& position, const matrix3& orientation) {
   if (Sob::staticFor(SobType::WeaponFire, fireName.c_str()) == nullptr) return nullptr;
   testFires().push_back(std::make_unique<TestFire>(fireName.c_str(), owner));

@@ -1,0 +1,14 @@
+-- The Velic starting fleet of skirmish and multiplayer games: placed at the player's start
+-- point around the carrier, which the fleet gathers at; the fighters dock into it or fly
+-- beside it. Resource units come from the game's "resstart" choice, so the fleet adds none.
+PersistantData =
+{
+  RUs = 0,
+  Squadrons =
+  {
+    { name = "VelicCarrier", type = "Velic_Carrier", size = 1, tactic = 1, hotkey = 0 },
+    { name = "VelicCollector", type = "Velic_Collector", size = 1, tactic = 2, hotkey = 0, number = 2 },
+    { name = "VelicFrigate", type = "Velic_Frigate", size = 1, tactic = 1, hotkey = 0 },
+    { name = "VelicFighter", type = "Velic_Fighter", size = 5, tactic = 1, hotkey = 0 },
+  },
+}

@@ -1,0 +1,544 @@
+#include "game/weapons/attackstyle.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "app/savegame/savegamedata.h"
+#include "core/debug.h"
+#include "core/filepath.h"
+#include "core/math/collision.h"
+#include "game/players/gamerandom.h"
+#include "game/commands/attackcommand.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipstatic.h"
+#include "game/squadrons/command.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/retaliation.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/tactics.h"
+#include "game/weapons/attackstylebridge.h"
+#include "game/weapons/attackstyleshoot.h"
+#include "game/weapons/formationattackcommand.h"
+#include "game/world/itweak.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+#include "lua/luaconfig.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+constexpr const char* kStyleNames[AttackStyle::NumAttackStyles] = {
+    "JustShoot", "MoveToTargetAndShoot", "DogFight", "CircleStrafe",
+    "FlyRound",  "FaceTarget",           "Kamikaze", "AttackRun",
+};
+constexpr const char* kActionNames[NumAttackActionTypes] = {
+    "NoAction", "PickNewTarget", "FlightManeuver", "InterpolateTarget", "MoveRoundTarget",
+};
+constexpr const char* kBreakNames[3] = {"StraightAndScatter", "ClimbAndPeelOff", "BreakImmediately"};
+constexpr const char* kCoordSysNames[3] = {"TargetPoint", "Target", "Attacker"};
+
+uint32_t (*s_maneuverLookup)(const char* name) = nullptr;
+
+uint32_t nextStyleRandom() { return randomStreams->m_randyAttackStyle.hashRandom(); }
+
+// u = r / 2^32 in [0, 1).
+float styleFraction() { return static_cast<float>(static_cast<double>(nextStyleRandom()) / 4294967296.0); }
+
+Ship* firstShipOf(const Formation* formation) {
+  if (formation == nullptr || formation->getShips().size() == 0) return nullptr;
+  return formation->getShips()[0]->getShipPtr();
+}
+
+bool attackableUnder(Sob* target, void* command) {
+  return styleIsAttackable(static_cast<Command*>(command), target);
+}
+
+// Reads one action list: the old actions go first, so a missing table leaves it empty.
+void loadActionList(LuaConfig& config, const char* name, std::vector<AttackAction>& list) {
+  list.clear();
+  if (config.GetType(name) != LuaConfig::LT_TABLE) return;
+  config.PushTable(name);
+  LuaConfig::Iterator it;
+  while (config.NextEntry(it)) {
+    if (it.type != LuaConfig::LT_TABLE) continue;
+    AttackAction action;
+    if (AttackStyleStatic::loadAction(config, it.key, action)) list.push_back(action);
+  }
+  config.PopTable();
+}
+
+bool readDelay(LuaConfig& config, const char* name, float& delay) {
+  return config.GetType(name) != LuaConfig::LT_NUMBER || config.GetFloat(name, delay);
+}
+
+}  // namespace
+
+// ---- names ---------------------------------------------------------------------------------
+
+const char* AttackStyle::getStringForAttackStyle(int32_t type) {
+  return (type >= 0 && type < NumAttackStyles) ? kStyleNames[type] : "";
+}
+
+void AttackStyle::exportAttackStyleEnums(LuaConfig& config) {
+  config.PushGlobalTable();
+  for (int32_t i = 0; i < NumAttackStyles; ++i) config.SetNumber(kStyleNames[i], i);
+  for (int32_t i = 0; i < NumAttackActionTypes; ++i) config.SetNumber(kActionNames[i], i);
+  for (int32_t i = 0; i < 3; ++i) config.SetNumber(kBreakNames[i], i);
+  for (int32_t i = 0; i < 3; ++i) config.SetNumber(kCoordSysNames[i], i);
+  config.PopTable();
+}
+
+// ---- static records ------------------------------------------------------------------------
+
+void AttackStyleStatic::setManeuverLookup(uint32_t (*lookup)(const char* name)) { s_maneuverLookup = lookup; }
+
+std::shared_ptr<AttackStyleStatic> AttackStyleStatic::createStatic(int32_t styleType) {
+  switch (styleType) {
+    case AttackStyle::JustShoot: return std::make_shared<JustShootStatic>();
+    case AttackStyle::MoveToTargetAndShoot: return std::make_shared<MoveToTargetAndShootStatic>();
+    default: return nullptr;
+  }
+}
+
+bool AttackStyleStatic::loadAction(LuaConfig& config, const std::string& key, AttackAction& action) {
+  config.PushTable(key.c_str());
+  int type = -1;
+  bool ok = config.GetInt("Type", type) && type >= 0 && type < NumAttackActionTypes;
+  if (!ok) {
+    dbTracef("Could not find a type for an AttackStyle action");
+  } else if (!config.GetInt("Weighting", action.weighting)) {
+    dbTracef("Could not read the weighting for AttackStyle action %s", kActionNames[type]);
+    ok = false;
+  }
+  if (ok) {
+    action.type = type;
+    config.GetFloat("minParam", action.minParam);
+    config.GetFloat("maxParam", action.maxParam);
+    std::string maneuver;
+    if (type == FlightManeuver && config.GetString("FlightManeuverName", maneuver) && s_maneuverLookup != nullptr) {
+      action.maneuverID = s_maneuverLookup(maneuver.c_str());
+    }
+  }
+  config.PopTable();
+  return ok;
+}
+
+bool AttackStyleStatic::loadData(LuaConfig& config, std::string& error) {
+  if (config.GetType("howToBreakFormation") == LuaConfig::LT_NUMBER) {
+    int how = ClimbAndPeelOff;
+    config.GetInt("howToBreakFormation", how);
+    // Checked here: the attack command reads it every step and could not fail one order then.
+    if (how < StraightAndScatter || how > BreakImmediately) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Unknown Break formation style %d", how);
+      error = text;
+      return false;
+    }
+    howToBreakFormation = how;
+  }
+  config.GetFloat("moveAttackMaxDistanceMultiplier", moveAttackMaxDistanceMultiplier);
+  loadActionList(config, "RandomActions", RandomActions);
+  loadActionList(config, "BeingAttackedActions", BeingAttackedActions);
+  loadActionList(config, "FiringActions", FiringActions);
+  return true;
+}
+
+bool JustShootStatic::loadData(LuaConfig& config, std::string& error) {
+  config.GetBool("faceTargetHorizontal", faceTargetHorizontal);
+  config.GetBool("faceTargetVertical", faceTargetVertical);
+  return AttackStyleStatic::loadData(config, error);
+}
+
+bool MoveToTargetAndShootStatic::loadData(LuaConfig& config, std::string& error) {
+  config.GetFloat("inRangeMultiplier", inRangeMultiplier);
+  config.GetFloat("happilySameHeight", happilySameHeight);
+  config.GetFloat("tooLongOutOfRange", tooLongOutOfRange);
+  config.GetBool("tryToGetAboveTarget", tryToGetAboveTarget);
+  float degrees = 70.0f;
+  config.GetFloat("angleFromUp", degrees);
+  angleFromUp = std::cos(degrees * 3.14159265f / 180.0f);
+  readDelay(config, "flyToTargetBecauseItsFarOutOfRangeDelay", stateDelays[1]);
+  readDelay(config, "flyToSameHeightAsTargetDelay", stateDelays[3]);
+  readDelay(config, "flyToAboveTheTargetDelay", stateDelays[5]);
+  config.GetFloat("maxTimeToSpendFlyingToAbove", maxTimeToSpendFlyingToAbove);
+  config.GetFloat("maxTimeToSpendTryingToMatchHeight", maxTimeToSpendTryingToMatchHeight);
+  return AttackStyleStatic::loadData(config, error);
+}
+
+namespace {
+
+// Runs the style script at path: its style type through type and its "Data" record through
+// data (null without one); false with error naming the script and field.
+bool readStyleScript(const char* path, const char* name, int32_t& type, std::shared_ptr<AttackStyleStatic>& data,
+                     std::string& error) {
+  type = AttackStyle::NumAttackStyles;
+  data.reset();
+  char text[768];
+  LuaConfig config("");
+  AttackStyle::exportAttackStyleEnums(config);
+  if (!config.LoadFile(path)) {
+    std::snprintf(text, sizeof text,
+                  "Unable to load attack style script %s, there were errors in the file, see the vr2.log for details",
+                  name);
+    error = text;
+    return false;
+  }
+  config.PushGlobalTable();
+  int style = -1;
+  if (!config.GetInt("AttackStyleName", style) || style < 0 || style >= AttackStyle::NumAttackStyles) {
+    std::snprintf(text, sizeof text, "Unable to load attack style script \"%s\", bad attack style type \"%d\"", name,
+                  style);
+    error = text;
+    config.PopTable();
+    return false;
+  }
+  std::shared_ptr<AttackStyleStatic> record = AttackStyleStatic::createStatic(style);
+  if (record == nullptr) {
+    std::snprintf(text, sizeof text, "Unable to load attack style script \"%s\", attack style \"%s\" is not registered",
+                  name, AttackStyle::getStringForAttackStyle(style));
+    error = text;
+    config.PopTable();
+    return false;
+  }
+  if (config.GetType("Data") != LuaConfig::LT_TABLE) {
+    dbTracef("No data found in attack style file \"%s\" for attack style \"%s\", using default", name,
+             AttackStyle::getStringForAttackStyle(style));
+    config.PopTable();
+    type = style;
+    return true;
+  }
+  config.PushTable("Data");
+  std::string problem;
+  const bool read = record->loadData(config, problem);
+  config.PopTable();
+  config.PopTable();
+  if (!read) {
+    std::snprintf(text, sizeof text, "Problem reading data in attack style file \"%s\" for attack style \"%s\": %s",
+                  name, AttackStyle::getStringForAttackStyle(style), problem.c_str());
+    error = text;
+    return false;
+  }
+  type = style;
+  data = std::move(record);
+  return true;
+}
+
+}  // namespace
+
+bool loadAttackStyleScript(const char* name, int32_t& type, std::shared_ptr<AttackStyleStatic>& data,
+                           std::string& error) {
+  type = AttackStyle::NumAttackStyles;
+  data.reset();
+  char path[512];
+  std::snprintf(path, sizeof path, "data:scripts\\attack\\%s.lua", name);
+  if (!FilePath::FileExists(path)) {
+    char text[768];
+    std::snprintf(text, sizeof text, "Unable to load attack style script %s, the file does not exist", name);
+    error = text;
+    return false;
+  }
+  return readStyleScript(path, name, type, data, error);
+}
+
+// ---- the style -----------------------------------------------------------------------------
+
+AttackStyle::AttackStyle(FormationAttackCommand* command, Formation* attackers, const Selection& targets,
+                         int32_t family)
+    : SaveObject(true), m_pParent(command), m_pAttackers(attackers), m_Targets(targets), m_targetAttackFamily(family) {}
+
+AttackStyle::AttackStyle(SaveGameData*) : SaveObject(true) {}
+
+int32_t AttackStyle::getAttackStyleTypeFor(Ship* ship, Sob* target) {
+  if (ship == nullptr || target == nullptr || target->getStatic() == nullptr) return NumAttackStyles;
+  if (styleKamikaze(ship->getSquadron())) return Kamikaze;
+  const AttackCommandStaticInfo* info = attackInfoOf(ship);
+  const int32_t family = target->getStatic()->GetAttackFamilyIndex();
+  if (info == nullptr || family < 0) return NumAttackStyles;
+  return info->GetAttackStyleForFamilyIndex(family);
+}
+
+AttackStyle* AttackStyle::CreateAttackStyle(FormationAttackCommand* command, Formation* attackers,
+                                            const Selection& targets) {
+  Ship* lead = attackers != nullptr ? attackers->getLeadShip() : nullptr;
+  if (lead == nullptr) return nullptr;
+  Sob* best = styleBestTarget(lead, targets, nullptr);
+  if (best == nullptr || best->getStatic() == nullptr) return nullptr;
+  // A target without an attack family is not attackable: no style, the command ends.
+  const int32_t family = best->getStatic()->GetAttackFamilyIndex();
+  if (family < 0) return nullptr;
+  const int32_t type = getAttackStyleTypeFor(lead, best);
+  AttackStyleMaker maker = attackStyleMaker(type);
+  if (maker == nullptr) {
+    dbTracef("AttackStyle: attack style \"%s\" (%d) of ship type %s is not registered", getStringForAttackStyle(type),
+             type, lead->getStatic() != nullptr ? lead->getStatic()->getName().c_str() : "?");
+    return nullptr;
+  }
+  return maker(command, attackers, targets, family);
+}
+
+const AttackStyleStatic* AttackStyle::getStaticInfo() const {
+  Ship* first = firstShipOf(m_pAttackers);
+  if (first == nullptr) return nullptr;
+  return attackStyleStaticOf(attackInfoOf(first), m_targetAttackFamily);
+}
+
+Sob* AttackStyle::getSobToNotAvoid() const { return m_CurrentTarget.getTarget(); }
+
+float AttackStyle::formationHealth() const {
+  float sum = 0.0f;
+  if (m_pAttackers == nullptr) return sum;
+  for (Sob* ship : m_pAttackers->getShips()) sum += ship->getCurrentHealth();
+  return sum;
+}
+
+void AttackStyle::pickTarget() {
+  Sob* candidate = nullptr;
+  if (m_Targets.size() != 0) {
+    candidate = styleBestTarget(firstShipOf(m_pAttackers), m_Targets, m_CurrentTarget.getTarget());
+  }
+  if (candidate == nullptr || candidate->isDead()) {
+    m_CurrentTarget.reset(nullptr, vector3::zero, vector3::zero, vector3::zero);
+    return;
+  }
+  if (candidate->getSobID().getID() == m_CurrentTarget.m_sobID.getID()) return;
+  m_CurrentTarget.reset(candidate, vector3::zero, vector3::zero, vector3::zero);
+  if (doesAttackStyleDictateTargetPoint()) {
+    candidate->getTargetOnSob(m_pAttackers->getPosition(), m_CurrentTarget.m_localPoint, m_CurrentTarget.m_localNormal,
+                              0.0f);
+  }
+  m_pAttackers->flushTarget();
+  SetStateToStart();
+}
+
+const WeaponTargetInfo& AttackStyle::GetAndUpdateCurrentTarget() {
+  Squadron* squadron = m_pAttackers != nullptr ? m_pAttackers->getParentSquadron() : nullptr;
+  Command* judge = squadron != nullptr ? squadron->getActiveCommand() : nullptr;
+  Sob* target = m_CurrentTarget.getTarget();
+  if (target == nullptr || !attackableUnder(target, judge)) {
+    m_Targets.makeElementsParam(&attackableUnder, judge);
+    pickTarget();
+    target = m_CurrentTarget.getTarget();
+  }
+  if (target != nullptr && m_pAttackers != nullptr) {
+    const vector3 p = m_pAttackers->getLeadShipPosition();
+    const vector3 d = m_CurrentTarget.getWSTargetPosition() - p;
+    float range = 0.0f;
+    if (!Collision::FindFirstIntersectionDistance(Collision::Segment(p, d), target->getWorldOBB(), range)) {
+      range = d.length();
+    }
+    m_rangeToCurrentTarget = range;
+    vector3 unit = d;
+    unit.Normalize();
+    m_CurrentTarget.m_rangeTarget = p + unit * range;
+  }
+  return m_CurrentTarget;
+}
+
+void AttackStyle::updateCurrentTargetPoint(const vector3& localPoint) {
+  m_CurrentTarget.reset(m_CurrentTarget.getTarget(), localPoint, m_CurrentTarget.m_localNormal,
+                        m_CurrentTarget.m_rangeTarget);
+}
+
+void AttackStyle::RepickAttackPointOnTarget() {
+  Sob* target = m_CurrentTarget.getTarget();
+  if (target == nullptr || m_pAttackers == nullptr) return;
+  vector3 point;
+  vector3 normal;
+  target->getTargetOnSob(m_pAttackers->getPosition(), point, normal, 0.0f);
+  m_CurrentTarget.reset(target, point, normal, vector3::zero);
+}
+
+bool AttackStyle::handleNewTargets(const Selection& targets) {
+  Sob* target = m_CurrentTarget.getTarget();
+  if (target == nullptr || !targets.contains(target)) return false;
+  m_Targets = targets;
+  return true;
+}
+
+bool AttackStyle::PerformActions() {
+  if (!ActionFinished()) return false;
+  const AttackStyleStatic* info = getStaticInfo();
+  if (info == nullptr) return false;
+  const std::vector<AttackAction>* list = &info->RandomActions;
+  if (formationHealth() != m_nLastRecordedHealth && !info->BeingAttackedActions.empty()) {
+    list = &info->BeingAttackedActions;
+  } else if (m_pAttackers->weaponsFiredLastTurn() && !info->FiringActions.empty()) {
+    list = &info->FiringActions;
+  }
+  if (list->empty()) return false;
+  const AttackAction* chosen = &list->front();
+  int64_t total = chosen->weighting;
+  for (std::size_t i = 1; i < list->size(); ++i) {
+    const AttackAction& action = (*list)[i];
+    const uint32_t r = nextStyleRandom();
+    const int64_t span = total + action.weighting;
+    // A script's zero or negative weightings give no span to draw in; such an action is never
+    // chosen (the draw is still made, so the stream's order does not depend on it).
+    if (span > 0 && static_cast<int64_t>(r % static_cast<uint64_t>(span)) + 1 > total) chosen = &action;
+    total = span;
+  }
+  return PerformAction(*chosen);
+}
+
+bool AttackStyle::PerformAction(const AttackAction& action) {
+  m_currentActionType = action.type;
+  switch (action.type) {
+    case NoAction: return false;
+    case PickNewTarget: pickTarget(); return false;
+    case FlightManeuver: m_pAttackers->performFlightManeuver(action.maneuverID); return true;
+    case InterpolateTarget:
+      if (chooseInterpolationTarget()) {
+        m_Time = action.minParam + (action.maxParam - action.minParam) * styleFraction();
+        return true;
+      }
+      if (Sob* target = m_CurrentTarget.getTarget()) {
+        target->getTargetOnSob(m_pAttackers->getPosition(), m_CurrentTarget.m_localPoint,
+                               m_CurrentTarget.m_localNormal, 0.0f);
+      }
+      m_pAttackers->flushTarget();
+      return false;
+    case MoveRoundTarget: {
+      Sob* target = m_CurrentTarget.getTarget();
+      if (target == nullptr || m_pAttackers->getLeadShip() == nullptr) return false;
+      const vector3 d = m_pAttackers->getLeadShipPosition() - target->getPosition();
+      float a = action.minParam + (action.maxParam - action.minParam) * styleFraction();
+      if ((nextStyleRandom() & 1u) != 0) a = -a;
+      const float c = std::cos(a);
+      const float s = std::sin(a);
+      const vector3 rotated(c * d.x + s * d.z, d.y, c * d.z - s * d.x);
+      handleMoveRequest(target->getPosition() + rotated);
+      return false;
+    }
+    default:
+      m_currentActionType = NoAction;
+      dbFatalf("Trying to perform an unknown attack action, type is %d", action.type);
+      return false;
+  }
+}
+
+bool AttackStyle::ActionFinished() const {
+  switch (m_currentActionType) {
+    case NoAction:
+    case PickNewTarget:
+    case MoveRoundTarget: return true;
+    case FlightManeuver: return m_pAttackers == nullptr || !m_pAttackers->m_flightManeuverInProgress;
+    case InterpolateTarget: return m_Time < 0.0f;
+    default: dbFatalf("AttackStyle::ActionFinished: unknown attack action, type is %d", m_currentActionType); return true;
+  }
+}
+
+int32_t AttackStyle::baseUpdate(float dt) {
+  Ship* first = firstShipOf(m_pAttackers);
+  Squadron* squadron = m_pAttackers != nullptr ? m_pAttackers->getParentSquadron() : nullptr;
+  const ITweak* tweak = ITweak::i();
+  const uint32_t timing = tweak != nullptr ? tweak->timingInfo.combatScanForRetaliationTargetsTiming : 0;
+  // A timing of 0 would divide by zero; it scans every step.
+  if (first != nullptr && squadron != nullptr && universe != nullptr &&
+      (timing == 0 || (universe->getFrameCount() + first->getSobID().getNumberPartOfID()) % timing == 0)) {
+    if (styleRetaliating(squadron)) {
+      Selection found;
+      squadronGetRetaliationTargets(*squadron, found, Aggressive);
+      m_Targets.append(found);
+    }
+  }
+  if (m_Time >= -0.00001f) m_Time -= dt;
+  Sob* target = m_CurrentTarget.getTarget();
+  if (m_Targets.size() == 0 || first == nullptr || target == nullptr || target->getStatic() == nullptr ||
+      target->getStatic()->GetAttackFamilyIndex() != m_targetAttackFamily) {
+    return ASR_Drop;
+  }
+  m_nLastRecordedHealth = formationHealth();
+  switch (m_currentActionType) {
+    case NoAction: return ASR_Continue;
+    case InterpolateTarget:
+      if (!interpolateTarget(m_Time)) {
+        m_currentActionType = NoAction;
+        m_Time = 0.0f;
+      }
+      break;
+    case PickNewTarget:
+    case FlightManeuver:
+    case MoveRoundTarget: break;
+    default: dbFatalf("Trying to process an unknown attack action, type is %d", m_currentActionType); break;
+  }
+  if (ActionFinished()) m_currentActionType = NoAction;
+  return ASR_Continue;
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+#define AS_ROW(field, size) \
+  { #field, 1, size, offsetof(AttackStyle, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
+#define AS_PTR(field) \
+  { #field, 1, sizeof(void*), offsetof(AttackStyle, field), SK_Ptrs, SDF_Deterministic, nullptr, nullptr }
+#define AS_SAVEABLE(field, type) \
+  { #field, 1, sizeof(type), offsetof(AttackStyle, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
+const SaveData AttackStyle::kSaveRows[9] = {
+    AS_SAVEABLE(m_Targets, Selection),
+    AS_PTR(m_pAttackers),
+    AS_PTR(m_pParent),
+    AS_SAVEABLE(m_CurrentTarget, WeaponTargetInfo),
+    AS_ROW(m_nLastRecordedHealth, 4),
+    AS_ROW(m_Time, 4),
+    AS_ROW(m_currentActionType, 4),
+    AS_ROW(m_rangeToCurrentTarget, 4),
+    AS_ROW(m_targetAttackFamily, 4),
+};
+#undef AS_ROW
+#undef AS_PTR
+#undef AS_SAVEABLE
+
+bool AttackStyle::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "AttackStyle", kSaveRows, 9);
+}
+
+bool AttackStyle::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "AttackStyle", kSaveRows, 9)) return false;
+  void* formation = m_pAttackers;
+  void* parent = m_pParent;
+  m_pAttackers = SaveObjectAs<Formation>(formation);
+  m_pParent = SaveObjectAs<FormationAttackCommand>(parent);
+  if (formation != nullptr && m_pAttackers == nullptr) {
+    return data->fail("the chunk AttackStyle names a %s as its formation", SaveObjectKind(formation));
+  }
+  if (parent != nullptr && m_pParent == nullptr) {
+    return data->fail("the chunk AttackStyle names a %s as its command", SaveObjectKind(parent));
+  }
+  if (m_currentActionType < NoAction || m_currentActionType >= NumAttackActionTypes) {
+    return data->fail("the chunk AttackStyle holds an unknown action type %d", m_currentActionType);
+  }
+  return true;
+}
+
+// ---- installation --------------------------------------------------------------------------
+
+namespace {
+
+SaveObject* constructJustShoot(SaveGameData* data) { return new JustShootAttackStyle(data); }
+SaveObject* constructMoveToTargetAndShoot(SaveGameData* data) { return new MoveToTargetAndShootAttackStyle(data); }
+
+int32_t loadStyleForTuning(const char* path, const char* name, int32_t, std::shared_ptr<AttackStyleStatic>& out) {
+  int32_t type = AttackStyle::NumAttackStyles;
+  std::string error;
+  if (!readStyleScript(path, name, type, out, error)) {
+    dbTracef("%s", error.c_str());
+    return kAttackStyleUnknown;
+  }
+  return type;
+}
+
+int32_t styleBreakFormation(const AttackStyleStatic& style) { return style.howToBreakFormation; }
+
+}  // namespace
+
+bool AttackStyle::install() {
+  AttackCommandStaticInfo::StyleLoader loader;
+  loader.load = &loadStyleForTuning;
+  loader.howToBreakFormation = &styleBreakFormation;
+  AttackCommandStaticInfo::setStyleLoader(loader);
+  return SaveObjectRegistryInstall("JustShootAttackStyle", &constructJustShoot) &&
+         SaveObjectRegistryInstall("MoveToTargetAndShootAttackStyle", &constructMoveToTargetAndShoot) &&
+         FormationAttackCommand::install();
+}

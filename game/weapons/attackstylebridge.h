@@ -1,0 +1,43 @@
+#pragma once
+// What the attack styles ask of the attack command and the tuning records of the ship types,
+// and the makers of the built style types. Internal to the weapons' attack code.
+//
+// Main thread only, inside the world step.
+
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+class AttackStyle;
+class AttackStyleStatic;
+class Command;
+class FormationAttackCommand;
+class Formation;
+class Selection;
+class Ship;
+class Sob;
+class Squadron;
+struct AttackCommandStaticInfo;
+
+/// Whether target may be attacked under the squadron's active command judge (null: the
+/// plain test of a target without a command).
+bool styleIsAttackable(Command* judge, Sob* target);
+/// The best of targets for attacker by the attack ranking (preferred wins ties); null for an
+/// empty set or without an attacker.
+Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred);
+/// Whether the squadron's attack command rams its targets, or has fallen back on retaliation.
+bool styleKamikaze(Squadron* squadron);
+bool styleRetaliating(Squadron* squadron);
+/// The attack tuning of the ship's type; null without one.
+const AttackCommandStaticInfo* attackInfoOf(const Ship* ship);
+/// The style record of the attack family; null without a record or family.
+const AttackStyleStatic* attackStyleStaticOf(const AttackCommandStaticInfo* info, int32_t family);
+/// Ends the attack of the squadron in a move to destination ordered by the game; false (nothing
+/// ordered) when its active command is no attack.
+bool styleGiveUpAttackForMove(Squadron* squadron, const vector3& destination);
+
+/// Makes a style of one built type.
+using AttackStyleMaker = AttackStyle* (*)(FormationAttackCommand* command, Formation* attackers,
+                                          const Selection& targets, int32_t family);
+/// The maker of a style type; null for a type that is not built.
+AttackStyleMaker attackStyleMaker(int32_t type);

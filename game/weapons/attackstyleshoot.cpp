@@ -1,0 +1,281 @@
+#include "game/weapons/attackstyleshoot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "app/savegame/savegamedata.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationtargetinfo.h"
+#include "game/weapons/attackstylebridge.h"
+#include "game/weapons/shipweapons.h"
+#include "game/world/dynamicpoint.h"
+#include "game/world/sob/sobrigidbody.h"
+#include "game/world/sob/sobtype.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+constexpr float kStep = 0.1f;
+
+// A goal that follows the target, offset in its body space or in world space.
+FormationTargetInfo goalOnTarget(Sob* target, const vector3& offset, bool bodySpace) {
+  FormationTargetInfo goal;
+  DynamicPoint point;
+  point.UseSpaceObject(target);
+  point.setOffset(offset, bodySpace);
+  goal.setDynamicPoint(point);
+  goal.setDoPathFinding(true);
+  goal.setMoveInfinitelyClose(true);
+  return goal;
+}
+
+bool latchedToOneOf(Sob* target, const Selection& ships) {
+  SobRigidBody* body = target->getSobRigidBodyPtr();
+  Sob* latched = body != nullptr ? body->getWhatWeAreLatchedTo() : nullptr;
+  return latched != nullptr && ships.contains(latched);
+}
+
+bool latchedToAnything(Sob* target) {
+  SobRigidBody* body = target->getSobRigidBodyPtr();
+  return body != nullptr && body->getWhatWeAreLatchedTo() != nullptr;
+}
+
+}  // namespace
+
+// ---- just shoot ----------------------------------------------------------------------------
+
+int32_t JustShootAttackStyle::update(float dt) {
+  GetAndUpdateCurrentTarget();
+  Sob* target = m_CurrentTarget.getTarget();
+  if (target == nullptr) return ASR_Drop;
+  if (m_State == 1) {
+    m_State = 0;
+  } else {
+    const auto* info = dynamic_cast<const JustShootStatic*>(getStaticInfo());
+    if (info != nullptr && (info->faceTargetHorizontal || info->faceTargetVertical)) {
+      FlyToPoint goal(m_pAttackers->getPosition());
+      vector3 face = target->getPosition();
+      if (!info->faceTargetVertical) face.y = m_pAttackers->getPosition().y;
+      // The aim point turns with the target, as a body-space offset would.
+      face += target->getPositionOfBSPosition(m_CurrentTarget.m_localPoint) - target->getPosition();
+      DynamicPoint facePoint;
+      facePoint.UseVector(face);
+      goal.setPointToTargetState(FormationTargetInfo::PTT_Formation);
+      goal.setPointToTarget(facePoint);
+      goal.setEnforceMaxAngles(false);
+      goal.setDoPathFinding(true);
+      goal.setMoveInfinitelyClose(true);
+      m_pAttackers->flyTo(goal);
+    }
+    m_State = 1;
+  }
+  PerformActions();
+  m_pAttackers->fireAtTarget(m_CurrentTarget, m_Targets);
+  return baseUpdate(dt);
+}
+
+const SaveData JustShootAttackStyle::kSaveRows[1] = {
+    {"m_State", 1, 4, offsetof(JustShootAttackStyle, m_State), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+
+bool JustShootAttackStyle::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "JustShootAttackStyle", kSaveRows, 1) && AttackStyle::save(data, type);
+}
+
+bool JustShootAttackStyle::restore(SaveGameData* data) {
+  return restoreDescribed(data, "JustShootAttackStyle", kSaveRows, 1) && AttackStyle::restore(data);
+}
+
+// ---- move to target and shoot ----------------------------------------------------------------
+
+MoveToTargetAndShootAttackStyle::MoveToTargetAndShootAttackStyle(FormationAttackCommand* command, Formation* attackers,
+                                                                 const Selection& targets, int32_t family)
+    : AttackStyle(command, attackers, targets, family) {
+  // Starting at the limit chases a target that is not slower at once.
+  const auto* info = dynamic_cast<const MoveToTargetAndShootStatic*>(getStaticInfo());
+  m_outOfRangeTime = info != nullptr ? info->tooLongOutOfRange : 0.0f;
+}
+
+void MoveToTargetAndShootAttackStyle::enterState(int32_t state) {
+  m_nState = state;
+  m_desiredState = state;
+  m_stateTransitionTime = -0.1f;
+}
+
+void MoveToTargetAndShootAttackStyle::requestState(int32_t state, const MoveToTargetAndShootStatic* info) {
+  if (m_desiredState != state) m_stateTransitionTime = 0.0f;
+  m_desiredState = state;
+  m_stateTransitionTime += kStep;
+  if (info == nullptr || m_stateTransitionTime >= info->stateDelays[state]) {
+    m_nState = state;
+    m_stateTransitionTime = -0.1f;
+  }
+}
+
+void MoveToTargetAndShootAttackStyle::SetStateToStart() {
+  if (m_nState == MovingOnRequest) {
+    handleMoveRequest(m_moveDestination);
+  } else {
+    m_nState = Hold;
+    m_desiredState = Hold;
+    m_stateTransitionTime = -0.1f;
+  }
+}
+
+bool MoveToTargetAndShootAttackStyle::canHandleMoveRequests() const {
+  if (!m_canHandleMoveRequests || m_CurrentTarget.getTarget() == nullptr || m_pAttackers == nullptr) return false;
+  Ship* lead = m_pAttackers->getLeadShip();
+  const AttackStyleStatic* info = getStaticInfo();
+  if (lead == nullptr || info == nullptr) return false;
+  return m_rangeToCurrentTarget <= info->moveAttackMaxDistanceMultiplier * shipGetMaxActiveWeaponRange(*lead);
+}
+
+bool MoveToTargetAndShootAttackStyle::handleMoveRequest(const vector3& destination) {
+  if (!canHandleMoveRequests()) return false;
+  GetAndUpdateCurrentTarget();
+  if (m_CurrentTarget.getTarget() == nullptr || m_pAttackers->getLeadShip() == nullptr) return false;
+  m_moveDestination = destination;
+  FlyToPoint goal(destination);
+  goal.setDoPathFinding(true);
+  m_pAttackers->flyTo(goal);
+  enterState(MovingOnRequest);
+  return true;
+}
+
+int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
+  if (m_timeToSucceed >= 0.0f) m_timeToSucceed -= dt;
+  GetAndUpdateCurrentTarget();
+  Sob* target = m_CurrentTarget.getTarget();
+  Ship* lead = m_pAttackers != nullptr ? m_pAttackers->getLeadShip() : nullptr;
+  const auto* info = dynamic_cast<const MoveToTargetAndShootStatic*>(getStaticInfo());
+  if (target == nullptr || lead == nullptr || info == nullptr) return ASR_Drop;
+
+  const bool latchedToUs = latchedToOneOf(target, m_pAttackers->getShips());
+  PerformActions();
+  const float weaponRange = shipGetMaxActiveWeaponRange(*lead);
+  const float R = info->inRangeMultiplier * weaponRange;
+  const vector3 leadPos = lead->getPosition();
+  const float D = (m_CurrentTarget.getWSTargetPosition() - leadPos).length();
+  const float S = target->getVelocity().length();
+  const float V = lead->getMaxSpeedWithFormation();
+  const bool blocked = lead->blockedLineOfFire();
+  const float C = 1.2f * lead->getAvoidanceCapsule().radius + target->getAvoidanceCapsule().radius;
+  const float H = std::fabs(leadPos.y - target->getPosition().y);
+  const bool aboveRule = info->tryToGetAboveTarget || (target->getSobType() == SobType::Ship && latchedToAnything(target));
+  vector3 fromTarget = leadPos - target->getPosition();
+  fromTarget.Normalize();
+  const bool above = dot(fromTarget, target->getUp()) > info->angleFromUp;
+
+  switch (m_nState) {
+    case Hold:
+      if (latchedToUs) {
+        requestState(Hold, info);
+        m_pAttackers->stop();
+      } else if (D > R) {
+        if (S < V || m_outOfRangeTime >= info->tooLongOutOfRange) {
+          requestState(StartFlyToTarget, info);
+        } else {
+          m_outOfRangeTime += dt;
+          requestState(Hold, info);
+          m_pAttackers->stop();
+        }
+      } else if (aboveRule && !above) {
+        requestState(StartFlyAbove, info);
+      } else if (H > info->happilySameHeight && S < V) {
+        requestState(StartMatchHeight, info);
+      } else if (blocked && D > C) {
+        requestState(StartClearLine, info);
+      } else {
+        requestState(Hold, info);
+        m_pAttackers->stop();
+      }
+      break;
+    case StartFlyToTarget:
+      m_pAttackers->flyTo(goalOnTarget(target, vector3::zero, true));
+      enterState(FlyingToTarget);
+      break;
+    case FlyingToTarget:
+      if (blocked || latchedToUs || D < R || !(S <= V || m_outOfRangeTime >= info->tooLongOutOfRange) ||
+          (aboveRule && !above)) {
+        requestState(Hold, info);
+        m_outOfRangeTime = 0.0f;
+      }
+      break;
+    case StartMatchHeight: {
+      vector3 offset = leadPos - target->getPosition();
+      offset.y = 0.0f;
+      offset.NormalizeToLength(std::min(offset.length(), R));
+      m_pAttackers->flyTo(goalOnTarget(target, offset, false));
+      enterState(MatchingHeight);
+      m_timeToSucceed = info->maxTimeToSpendTryingToMatchHeight;
+      break;
+    }
+    case MatchingHeight:
+      if (blocked || latchedToUs || S > V || (D < R && H < info->happilySameHeight) || (aboveRule && !above) ||
+          m_timeToSucceed < 0.0f) {
+        requestState(Hold, info);
+      }
+      break;
+    case StartFlyAbove:
+      m_pAttackers->flyTo(goalOnTarget(target, vector3(0.0f, R, 0.0f), true));
+      enterState(FlyingAbove);
+      m_timeToSucceed = info->maxTimeToSpendFlyingToAbove;
+      break;
+    case FlyingAbove:
+      if (blocked || latchedToUs || D > R || !aboveRule || above || m_timeToSucceed < 0.0f) requestState(Hold, info);
+      break;
+    case MovingOnRequest:
+      if (D > info->moveAttackMaxDistanceMultiplier * weaponRange) {
+        m_canHandleMoveRequests = false;
+        if (!styleGiveUpAttackForMove(m_pAttackers->getParentSquadron(), m_moveDestination)) return ASR_Drop;
+        return ASR_Over;
+      }
+      if (m_pAttackers->finishedMovementGoals(false, 0.0f, false)) requestState(Hold, info);
+      break;
+    case StartClearLine: {
+      FormationTargetInfo goal;
+      DynamicPoint point;
+      point.UseSpaceObject(target);
+      goal.setDynamicPoint(point);
+      m_pAttackers->flyTo(goal);
+      enterState(MovingForClearLine);
+      break;
+    }
+    case MovingForClearLine:
+      if (!blocked || latchedToUs || D <= C || m_pAttackers->finishedMovementGoals(false, 0.0f, false)) {
+        requestState(Hold, info);
+      }
+      break;
+    default: break;
+  }
+  m_pAttackers->fireAtTarget(m_CurrentTarget, m_Targets);
+  return baseUpdate(dt);
+}
+
+#define MS_ROW(field, size)                                                                                   \
+  {                                                                                                           \
+    #field, 1, size, offsetof(MoveToTargetAndShootAttackStyle, field), SK_Records, SDF_Deterministic, nullptr, \
+        nullptr                                                                                               \
+  }
+const SaveData MoveToTargetAndShootAttackStyle::kSaveRows[7] = {
+    MS_ROW(m_nState, 4),       MS_ROW(m_moveDestination, 12), MS_ROW(m_outOfRangeTime, 4),
+    MS_ROW(m_stateTransitionTime, 4), MS_ROW(m_desiredState, 4), MS_ROW(m_timeToSucceed, 4),
+    MS_ROW(m_canHandleMoveRequests, 1),
+};
+#undef MS_ROW
+
+bool MoveToTargetAndShootAttackStyle::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "MoveToTargetAndShootAttackStyle", kSaveRows, 7) && AttackStyle::save(data, type);
+}
+
+bool MoveToTargetAndShootAttackStyle::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "MoveToTargetAndShootAttackStyle", kSaveRows, 7)) return false;
+  SaveNormaliseBool(m_canHandleMoveRequests);
+  if (m_nState < Hold || m_nState > MovingForClearLine || m_desiredState < Hold || m_desiredState > MovingForClearLine) {
+    return data->fail("the chunk MoveToTargetAndShootAttackStyle holds an unknown state %d", m_nState);
+  }
+  return AttackStyle::restore(data);
+}

@@ -1,0 +1,152 @@
+// Every definition of the bundled tree loaded through the game's own loaders, in object-script
+// states whose classes also report each field a script assigns that no class of the
+// instance's chain defines: the loaders themselves drop such a field without a word.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/appsystems.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "data/bundled_fixture.h"
+#include "game/defs/sctobjectload.h"
+#include "game/session/simulationinstall.h"
+#include "game/weapons/weaponstatic.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/sob/sobtype.h"
+#include "lua.h"
+#include "lua/sct.h"
+#include "lua/sctclass.h"
+#include "luadebug.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace bundledtest;
+
+std::vector<std::string>* s_unknownFields = nullptr;
+
+// Whether the class chain of the instance at index 1 has a setter for the key at index 2.
+bool ChainDefines(lua_State* L, const SctStateConfig& config) {
+  const bool numberKey = lua_type(L, 2) == LUA_TNUMBER;
+  const int top = lua_gettop(L);
+  lua_getref(L, config.classTableRef);
+  lua_pushnumber(L, lua_tag(L, 1));
+  lua_rawget(L, -2);
+  bool found = false;
+  for (std::size_t steps = 0; !found && steps <= config.classBases.size() && lua_type(L, -1) == LUA_TTABLE; ++steps) {
+    const int cls = lua_gettop(L);
+    lua_pushstring(L, numberKey ? "_setarray_" : "_set_");
+    lua_rawget(L, cls);
+    if (numberKey) {
+      found = lua_type(L, -1) != LUA_TNIL;
+    } else if (lua_type(L, -1) == LUA_TTABLE) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      found = lua_type(L, -1) != LUA_TNIL;
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, "_base_");
+    lua_rawget(L, cls);
+  }
+  lua_settop(L, top);
+  return found;
+}
+
+// The "settable" tag method of the lint's classes: the class's own, after noting a field no
+// class of the chain defines with the file and line of the assignment.
+int LintSetTable(lua_State* L) {
+  const SctStateConfig* config = sctConfigOf(L);
+  if (config != nullptr && s_unknownFields != nullptr && !ChainDefines(L, *config)) {
+    lua_Debug ar;
+    std::string where = "?";
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
+      where = std::string(ar.source[0] == '@' ? ar.source + 1 : ar.source) + ":" + std::to_string(ar.currentline);
+    const char* key = lua_tostring(L, 2);
+    s_unknownFields->push_back(where + ": " + (key != nullptr ? key : "?"));
+  }
+  return sctClassSetTable(L);
+}
+
+bool RunRow(const char* name) {
+  auto* row = dynamic_cast<AppSystem<bool()>*>(AppSystemFind(name));
+  return row == nullptr || !row->installed() || (*row)();
+}
+
+class BundledDefinitions : public BundledData {
+ protected:
+  void SetUp() override {
+    BundledData::SetUp();
+    ASSERT_TRUE(SimulationInstall());
+    for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "Vr2Identify::Initialize",
+                            "ITweak::initialize", "FamilyListMgr::startup", "StaticModelRegistry::Startup"})
+      ASSERT_TRUE(RunRow(row)) << row;
+    // The definition states take the lint's tag method on every class.
+    for (int state : {SCT_STATE_OBJECT_LOAD, SCT_STATE_WEAPON_LOAD}) {
+      sctSetState(state);
+      for (const auto& [tag, base] : gpSctState->classBases) {
+        lua_pushcfunction(gpLuaState, LintSetTable);
+        lua_settagmethod(gpLuaState, tag, "settable");
+      }
+      sctResetState();
+    }
+    s_unknownFields = &unknownFields;
+  }
+  void TearDown() override {
+    s_unknownFields = nullptr;
+    WeaponStatic::Clear();
+    for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FamilyListMgr::shutdown", "ITweak::shutdown",
+                            "Vr2Identify::Shutdown", "sctDenitialize", "TimerMap::Shutdown", "shutdownAllRandomStreams"})
+      RunRow(row);
+    BundledData::TearDown();
+  }
+
+  std::vector<std::string> unknownFields;
+};
+
+TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine) {
+  int definitions = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data")) {
+    const std::string extension = entry.path().extension().string();
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(entry.path().string());
+    vr2test::ReportCapture reports;
+    bool loaded = false;
+    if (extension == ".ship") {
+      loaded = staticGet(SobType::Ship, name) != nullptr;
+    } else if (extension == ".wepn") {
+      loaded = WeaponStatic::Create(name, nullptr, false) != nullptr;
+    } else if (extension == ".resource") {
+      loaded = staticGet(SobType::Asteroid, name) != nullptr;
+    } else {
+      continue;
+    }
+    ++definitions;
+    EXPECT_TRUE(loaded) << solLoadFailure() << ::testing::PrintToString(reports.lines());
+  }
+  EXPECT_EQ(definitions, 13);
+  EXPECT_TRUE(unknownFields.empty()) << ::testing::PrintToString(unknownFields);
+}
+
+// The lint itself: a misspelt field of a definition is reported with its file and line; the
+// fields the classes define are not.
+TEST_F(BundledDefinitions, TheLintNamesAFieldNoClassDefines) {
+  vr2test::TempDir dir;
+  dir.write("Ship/Lint_Probe/Lint_Probe.ship",
+            "NewShipType = StartShipConfig()\n"
+            "NewShipType.maxhealth = 10\n"
+            "NewShipType.maxHelath = 10\n");
+  ASSERT_TRUE(FilePath::AddAlias("data", "lint", 1000, FilePathHD::Create(dir.path().c_str(), SM_Read)));
+  vr2test::ReportCapture reports;
+  staticGet(SobType::Ship, "Lint_Probe");
+  ASSERT_EQ(unknownFields.size(), 1u) << ::testing::PrintToString(unknownFields);
+  // The tree's file names are matched without regard to case, and may come back upper-cased.
+  EXPECT_EQ(strcasecmp(unknownFields[0].c_str(), "data:Ship\\Lint_Probe\\Lint_Probe.ship:3: maxHelath"), 0) << unknownFields[0];
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Attack styles: their scripts, the weighted draw of actions, the just-shoot and
+// move-to-target-and-shoot styles, the formation attack command that owns them, and saves.
+
+#include "game/weapons/attackstyle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/report_capture.h"
+#include "support/save_image.h"
+#include "tests/game/weapons/attackstyle_fixture.h"
+
+namespace styletest {
+namespace {
+
+float Distance(const Sob& a, const Sob& b) { return (a.getPosition() - b.getPosition()).length(); }
+
+TEST_F(StyleWorld, ScriptsLoadOrFailWithTheirMessage) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;  // empty: the load succeeds
+  };
+  const Case cases[] = {
+      {"BadBreak", "AttackStyleName = JustShoot\nData = { howToBreakFormation = 3 }", "Unknown Break formation style 3"},
+      {"NegativeBreak", "AttackStyleName = JustShoot\nData = { howToBreakFormation = -1 }",
+       "Unknown Break formation style -1"},
+      {"BadName", "AttackStyleName = 9\nData = {}",
+       "Unable to load attack style script \"BadName\", bad attack style type \"9\""},
+      {"NoName", "Data = {}", "bad attack style type \"-1\""},
+      {"NotBuilt", "AttackStyleName = DogFight\nData = {}", "attack style \"DogFight\" is not registered"},
+      {"Broken", "AttackStyleName = = 1", "Unable to load attack style script Broken, there were errors in the file"},
+      {"NoData", "AttackStyleName = JustShoot", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dir.write(std::string("scripts/attack/") + c.name + ".lua", c.text);
+    int32_t type = -5;
+    std::shared_ptr<AttackStyleStatic> data;
+    std::string error;
+    vr2test::ReportCapture reports;
+    const bool loaded = loadAttackStyleScript(c.name, type, data, error);
+    EXPECT_EQ(loaded, c.error[0] == '\0') << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(data, nullptr);
+    // Through the attack tuning's loader, a failing script assigns nothing.
+    AttackCommandStaticInfo info(1u);
+    EXPECT_EQ(info.loadAttackStyle(c.name, 0), loaded ? AttackStyle::JustShoot : kAttackStyleUnknown);
+    EXPECT_EQ(info.getAttackStyleStatic(0), nullptr);
+  }
+  std::string error;
+  int32_t type = 0;
+  std::shared_ptr<AttackStyleStatic> data;
+  EXPECT_FALSE(loadAttackStyleScript("Missing", type, data, error));
+  EXPECT_EQ(error, "Unable to load attack style script Missing, the file does not exist");
+}
+
+TEST_F(StyleWorld, AScriptsDataReplacesTheDefaultsItNamesAndSkipsBadActions) {
+  m_dir.write("scripts/attack/Close.lua",
+              "AttackStyleName = MoveToTargetAndShoot\n"
+              "Data = { howToBreakFormation = BreakImmediately, inRangeMultiplier = 0.5, angleFromUp = 60,\n"
+              "  flyToTargetBecauseItsFarOutOfRangeDelay = 0.25, flyToAboveTheTargetDelay = 2,\n"
+              "  RandomActions = { { Type = PickNewTarget, Weighting = 2 }, { Weighting = 1 },\n"
+              "                    { Type = 9, Weighting = 1 }, { Type = NoAction },\n"
+              "                    { Type = InterpolateTarget, Weighting = 3, minParam = 1, maxParam = 2 } } }\n");
+  vr2test::ReportCapture reports;
+  AttackCommandStaticInfo info(1u);
+  ASSERT_EQ(info.loadAttackStyle("Close", -1), AttackStyle::MoveToTargetAndShoot);
+  EXPECT_EQ(info.howToBreakFormation(0), BreakImmediately);
+  const auto* data = dynamic_cast<const MoveToTargetAndShootStatic*>(info.getAttackStyleStatic(0));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->inRangeMultiplier, 0.5f);
+  EXPECT_NEAR(data->angleFromUp, 0.5f, 1e-6f);
+  EXPECT_EQ(data->happilySameHeight, 250.0f);
+  EXPECT_EQ(data->stateDelays[1], 0.25f);
+  EXPECT_EQ(data->stateDelays[3], 0.0f);
+  EXPECT_EQ(data->stateDelays[5], 2.0f);
+  EXPECT_EQ(data->moveAttackMaxDistanceMultiplier, 1.2f);
+  ASSERT_EQ(data->RandomActions.size(), 2u);
+  EXPECT_EQ(data->RandomActions[0].type, PickNewTarget);
+  EXPECT_EQ(data->RandomActions[0].weighting, 2);
+  EXPECT_EQ(data->RandomActions[1].type, InterpolateTarget);
+  EXPECT_EQ(data->RandomActions[1].maxParam, 2.0f);
+  EXPECT_TRUE(data->FiringActions.empty());
+  EXPECT_TRUE(reports.contains("Could not find a type for an AttackStyle action"));
+  EXPECT_TRUE(reports.contains("Could not read the weighting for AttackStyle action NoAction"));
+  // The angle is converted whether or not the script names it.
+  EXPECT_NEAR(MoveToTargetAndShootStatic().angleFromUp, 0.34202f, 1e-5f);
+  EXPECT_STREQ(AttackStyle::getStringForAttackStyle(8), "");
+  EXPECT_STREQ(AttackStyle::getStringForAttackStyle(AttackStyle::AttackRun), "AttackRun");
+}
+
+TEST_F(StyleWorld, OneActionDrawsNothingAndEachLaterActionDrawsOneNumber) {
+  auto data = std::make_shared<JustShootStatic>();
+  UseStyle(AttackStyle::JustShoot, data);
+  Squadron* wing = Wing();
+  Ship& hulk = Hulk({0.0f, 0.0f, 500.0f});
+  Selection targets;
+  targets.push_back(&hulk);
+  JustShootAttackStyle style(nullptr, wing->getMainFormation(), targets, 0);
+
+  data->RandomActions = {{PickNewTarget, 0.0f, 0.0f, 0, 1}};
+  const std::vector<uint32_t> before = StyleStream();
+  EXPECT_FALSE(style.PerformActions());
+  EXPECT_EQ(StyleStream(), before);
+  EXPECT_EQ(style.getCurrentActionType(), PickNewTarget);
+  EXPECT_EQ(style.getCurrentTarget().m_sobID.getID(), hulk.getSobID().getID());
+
+  data->RandomActions = {{NoAction, 0.0f, 0.0f, 0, 1}, {PickNewTarget, 0.0f, 0.0f, 0, 1}, {FlightManeuver, 0.0f, 0.0f, 0, 2}};
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    RandomStream expected = randomStreams->m_randyAttackStyle;
+    const uint32_t r1 = expected.hashRandom();
+    const uint32_t r2 = expected.hashRandom();
+    int32_t chosen = NoAction;
+    if (r1 % 2 + 1 > 1) chosen = PickNewTarget;
+    if (r2 % 4 + 1 > 2) chosen = FlightManeuver;
+    EXPECT_EQ(style.PerformActions(), chosen == FlightManeuver);
+    std::vector<uint32_t> words(5);
+    expected.parametersGet(words[0], words[1], words[2], words[3], words[4]);
+    EXPECT_EQ(StyleStream(), words);
+    EXPECT_EQ(style.getCurrentActionType(), chosen);
+    wing->getMainFormation()->m_flightManeuverInProgress = false;
+  }
+}
+
+TEST_F(StyleWorld, JustShootFiresAndFacesTheTargetOnlyAsItsFlagsAsk) {
+  struct Case {
+    bool horizontal, vertical;
+    bool goal;
+    float faceY;
+  };
+  for (const Case c : {Case{false, false, false, 0.0f}, Case{true, false, true, 0.0f}, Case{true, true, true, 200.0f},
+                       Case{false, true, true, 200.0f}}) {
+    SCOPED_TRACE(std::to_string(c.horizontal) + std::to_string(c.vertical));
+    auto data = std::make_shared<JustShootStatic>();
+    data->faceTargetHorizontal = c.horizontal;
+    data->faceTargetVertical = c.vertical;
+    UseStyle(AttackStyle::JustShoot, data);
+    Squadron* wing = Wing();
+    Formation& f = *wing->getMainFormation();
+    Ship& hulk = Hulk({300.0f, 200.0f, 500.0f});
+    Selection targets;
+    targets.push_back(&hulk);
+    JustShootAttackStyle style(nullptr, &f, targets, 0);
+    Log() = WeaponLog{};
+    EXPECT_EQ(style.update(0.1f), ASR_Continue);
+    EXPECT_EQ(Log().locks, 3);
+    EXPECT_EQ(Log().lastTarget, hulk.getSobID().getID());
+    const FormationTargetInfo& goal = f.getOriginalGoal();
+    EXPECT_EQ(goal.getPointToTargetState() == FormationTargetInfo::PTT_Formation, c.goal);
+    if (c.goal) {
+      EXPECT_NEAR(goal.getPointToTarget().getPosition().y, c.faceY + f.getPosition().y * (c.vertical ? 0.0f : 1.0f),
+                  1e-3f);
+      EXPECT_EQ(goal.getDynamicPoint().getPosition(), f.getPosition());
+    }
+    EXPECT_EQ(style.getState(), 1);
+  }
+}
+
+TEST_F(StyleWorld, AStateWithADelayIsEnteredOnlyAfterThatLongOfRequests) {
+  auto data = std::make_shared<MoveToTargetAndShootStatic>();
+  data->stateDelays[MoveToTargetAndShootAttackStyle::StartFlyToTarget] = 0.25f;
+  UseStyle(AttackStyle::MoveToTargetAndShoot, data);
+  Squadron* wing = Wing();
+  Ship& hulk = Hulk({0.0f, 0.0f, 5000.0f});
+  Selection targets;
+  targets.push_back(&hulk);
+  MoveToTargetAndShootAttackStyle style(nullptr, wing->getMainFormation(), targets, 0);
+  for (int request = 1; request <= 2; ++request) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(style.update(0.1f), ASR_Continue);
+    EXPECT_EQ(style.getState(), MoveToTargetAndShootAttackStyle::Hold);
+    EXPECT_EQ(style.getDesiredState(), MoveToTargetAndShootAttackStyle::StartFlyToTarget);
+  }
+  EXPECT_EQ(style.update(0.1f), ASR_Continue);
+  EXPECT_EQ(style.getState(), MoveToTargetAndShootAttackStyle::StartFlyToTarget);
+  EXPECT_EQ(style.update(0.1f), ASR_Continue);
+  EXPECT_EQ(style.getState(), MoveToTargetAndShootAttackStyle::FlyingToTarget);
+  EXPECT_EQ(wing->getMainFormation()->getOriginalGoal().getDynamicPoint().getSobID().getID(), hulk.getSobID().getID());
+}
+
+TEST_F(StyleWorld, MoveAndShootClosesToRangeAndHolds) {
+  UseStyle(AttackStyle::MoveToTargetAndShoot, std::make_shared<MoveToTargetAndShootStatic>());
+  Squadron* wing = Wing();
+  Ship& hulk = Hulk({0.0f, 0.0f, 3000.0f});
+  Formation& f = *wing->getMainFormation();
+  Selection targets;
+  targets.push_back(&hulk);
+  f.Attack(nullptr, targets);
+  auto* attack = dynamic_cast<FormationAttackCommand*>(f.getCommand());
+  ASSERT_NE(attack, nullptr);
+  bool flew = false;
+  const MoveToTargetAndShootAttackStyle* style = nullptr;
+  for (int step = 0; step < 2000; ++step) {
+    Step(wing);
+    ASSERT_EQ(f.getCommand(), attack);
+    style = dynamic_cast<const MoveToTargetAndShootAttackStyle*>(attack->getAttackStyle());
+    ASSERT_NE(style, nullptr);
+    if (style->getState() == MoveToTargetAndShootAttackStyle::FlyingToTarget) flew = true;
+    if (flew && style->getState() == MoveToTargetAndShootAttackStyle::Hold) break;
+  }
+  ASSERT_TRUE(flew);
+  ASSERT_EQ(style->getState(), MoveToTargetAndShootAttackStyle::Hold);
+  EXPECT_LT(Distance(*f.getLeadShip(), hulk), 900.0f);
+  for (int step = 0; step < 100; ++step) Step(wing);
+  EXPECT_EQ(style->getState(), MoveToTargetAndShootAttackStyle::Hold);
+  EXPECT_LT(Distance(*f.getLeadShip(), hulk), 1000.0f);
+  EXPECT_GT(Distance(*f.getLeadShip(), hulk), 100.0f);
+  EXPECT_EQ(Log().lastTarget, hulk.getSobID().getID());
+  EXPECT_EQ(attack->getDestinationDtrm(), hulk.getPosition());
+  EXPECT_EQ(attack->getTargetNonDeterministicSafe(), &hulk);
+}
+
+TEST_F(StyleWorld, AFormationAttackRemakesADroppedStyleWithItsTargetsAndEndsWhenTheyAreGone) {
+  // Without a tuning record the move-and-shoot style drops itself on its first update.
+  UseStyle(AttackStyle::MoveToTargetAndShoot, nullptr);
+  Squadron* wing = Wing();
+  Ship& near = Hulk({0.0f, 0.0f, 500.0f});
+  Ship& wreck = Hulk({0.0f, 0.0f, 800.0f});
+  wreck.forceCurrentHealthTo(0.0f);
+  Selection targets;
+  targets.push_back(&near);
+  targets.push_back(&wreck);
+  FormationAttackCommand attack(wing->getMainFormation(), targets);
+  EXPECT_TRUE(attack.isFirstTime());
+  EXPECT_FALSE(attack.update(0.1f));
+  EXPECT_EQ(attack.getAttackStyle(), nullptr);
+  ASSERT_EQ(attack.getTargets().size(), 1u);
+  EXPECT_EQ(attack.getTargets()[0], &near);
+  EXPECT_FALSE(attack.isFirstTime());
+
+  SetStyleData(AttackInfo(), std::make_shared<MoveToTargetAndShootStatic>());
+  EXPECT_FALSE(attack.update(0.1f));
+  ASSERT_NE(attack.getAttackStyle(), nullptr);
+  EXPECT_EQ(attack.getAttackStyle()->getTargets().size(), 1u);
+  EXPECT_EQ(attack.getTargetNonDeterministicSafe(), &near);
+
+  // A new target set is taken only while it holds the current target.
+  Selection others;
+  others.push_back(&wreck);
+  EXPECT_FALSE(attack.handleNewTargets(others));
+  EXPECT_EQ(attack.getTargets()[0], &near);
+  others.push_back(&near);
+  EXPECT_TRUE(attack.handleNewTargets(others));
+  EXPECT_EQ(attack.getTargets().size(), 2u);
+
+  near.forceCurrentHealthTo(0.0f);
+  EXPECT_FALSE(attack.update(0.1f));
+  EXPECT_EQ(attack.getAttackStyle(), nullptr);
+  EXPECT_TRUE(attack.getTargets().empty());
+  EXPECT_TRUE(attack.update(0.1f));
+}
+
+TEST_F(StyleSaveWorld, AStyleRoundTripsThroughASave) {
+  UseStyle(AttackStyle::MoveToTargetAndShoot, std::make_shared<MoveToTargetAndShootStatic>());
+  // Guns are left out: their saved kinds are made by the weapons' own tests.
+  Squadron* wing = Wing(false);
+  Ship& hulk = Hulk({0.0f, 0.0f, 3000.0f});
+  Selection targets;
+  targets.push_back(&hulk);
+  wing->getMainFormation()->Attack(nullptr, targets);
+  auto* attack = dynamic_cast<FormationAttackCommand*>(wing->getMainFormation()->getCommand());
+  ASSERT_NE(attack, nullptr);
+  attack->update(0.1f);
+  attack->update(0.1f);
+  ASSERT_EQ(dynamic_cast<MoveToTargetAndShootAttackStyle&>(*attack->getAttackStyle()).getState(),
+            MoveToTargetAndShootAttackStyle::FlyingToTarget);
+  // The test's own command is not saved with the game.
+  wing->killAllCommands();
+
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "attack.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  ASSERT_EQ(1u, PlayerAt(0)->getAwakeSquadrons()->size());
+  Formation* formation = PlayerAt(0)->getAwakeSquadrons()->at(0)->getMainFormation();
+  ASSERT_NE(formation, nullptr);
+  auto* loaded = dynamic_cast<FormationAttackCommand*>(formation->getCommand());
+  ASSERT_NE(loaded, nullptr);
+  auto* style = dynamic_cast<MoveToTargetAndShootAttackStyle*>(loaded->getAttackStyle());
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->getState(), MoveToTargetAndShootAttackStyle::FlyingToTarget);
+  EXPECT_EQ(style->getAttackers(), formation);
+  EXPECT_EQ(style->getParent(), loaded);
+  ASSERT_EQ(style->getTargets().size(), 1u);
+  EXPECT_EQ(style->getTargets()[0]->getSobType(), SobType::Ship);
+  EXPECT_EQ(style->getCurrentTarget().m_sobID.getID(), style->getTargets()[0]->getSobID().getID());
+  EXPECT_EQ(loaded->getTargets().size(), 1u);
+  EXPECT_EQ(image, vr2test::SaveGameImage(ST_Normal, SSWM_Binary));
+}
+
+}  // namespace
+}  // namespace styletest
