@@ -198,6 +198,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       "function StartShipConfig() return {} end\n"
       "function StartAsteroidConfig() return {} end\n"
       "function LoadModel(t, n) end\n"
+      "function addAbility(t, keyword, ...) end\n"
       "function StartShipWeaponConfig(t, weapon, mount, event)\n"
       "  mountCount = mountCount + 1 mounts[mountCount] = { weapon, mount }\n"
       "end\n"

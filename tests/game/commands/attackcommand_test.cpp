@@ -63,6 +63,9 @@ bool FakeFormationAttack::s_accept = true;
 
 constexpr float kWeaponRange = 1000.0f;
 
+// The squadrons' order rules, with attacks decided by the type's attack ability.
+Ship::OrderRule (*g_squadronOrderRule)(int32_t) = nullptr;
+
 class AttackTest : public SquadronTest {
  protected:
   std::string tuning() const override {
@@ -88,6 +91,12 @@ class AttackTest : public SquadronTest {
     };
     Formation::setCommandMakers(makers);
     AttackCommand::setHooks({[](const Ship&) { return kWeaponRange; }});
+    Ship::Hooks ships = Ship::hooks();
+    g_squadronOrderRule = ships.orderRule;
+    ships.orderRule = [](int32_t order) {
+      return order == 2 ? Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack} : g_squadronOrderRule(order);
+    };
+    Ship::setHooks(ships);
     // The two players are enemies.
     PlayerAt(0)->setAllies(0);
     PlayerAt(1)->setAllies(0);
