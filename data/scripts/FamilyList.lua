@@ -1,13 +1,14 @@
 -- The ten family lists. A type names its families by these names; the game keeps their
 -- positions in each list, so an entry's place matters.
 
+-- An attack family whose numParam is 0 (the default) cannot be attacked.
 attackFamily =
 {
-  { name = "Fighter", stringParam = "$2100" },
-  { name = "Frigate", stringParam = "$2101" },
-  { name = "Capital", stringParam = "$2102" },
-  { name = "Utility", stringParam = "$2103" },
-  { name = "Resource", stringParam = "$2104" },
+  { name = "Fighter", numParam = 1, stringParam = "$2100" },
+  { name = "Frigate", numParam = 1, stringParam = "$2101" },
+  { name = "Capital", numParam = 1, stringParam = "$2102" },
+  { name = "Utility", numParam = 1, stringParam = "$2103" },
+  { name = "Resource", numParam = 1, stringParam = "$2104" },
   { name = "Unattackable" },
 }
 

@@ -1,6 +1,7 @@
 #include "game/commands/attackcommand.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -109,9 +110,10 @@ const AttackCommandStaticInfo* attackInfoOf(const Ship* ship) {
 
 // ---- the definition keywords -----------------------------------------------------------------
 
-std::string format(const char* pattern, const char* a, const char* b, const char* c = "") {
+std::string notRegistered(const std::string& style, const char* ship) {
   char text[512];
-  std::snprintf(text, sizeof text, pattern, a, b, c);
+  std::snprintf(text, sizeof text, "CanAttack : Default Attack AI \"%s\" of ship \"%s\" is not registered!",
+                style.c_str(), ship);
   return text;
 }
 
@@ -132,19 +134,15 @@ std::unique_ptr<BaseCommandStaticInfo> makeRecord(const AttackAbilityArgs& args,
   std::string missing;
   const int32_t style = record->loadAttackStyle(args.defaultStyle.c_str(), -1, &missing);
   if (style == kAttackStyleUnknown) {
-    failure = !missing.empty() ? missing
-                               : format("CanAttack : Default Attack AI \"%s\" of ship \"%s\" is not registered!",
-                                        args.defaultStyle.c_str(), ship);
+    failure = !missing.empty() ? missing : notRegistered(args.defaultStyle, ship);
     return nullptr;
   }
   record->m_defaultAttackStyle = style;
   for (const auto& [family, name] : args.familyStyles) {
     const int32_t familyStyle = record->loadAttackStyle(name.c_str(), static_cast<int32_t>(family), &missing);
     if (familyStyle == kAttackStyleUnknown) {
-      const Family* f = lists != nullptr ? lists->attackFamily().GetFamily(static_cast<int32_t>(family)) : nullptr;
-      failure = !missing.empty() ? missing
-                                 : format("CanAttack : Attack AI \"%s\" for family \"%s\" of ship \"%s\" is not registered!",
-                                          name.c_str(), f != nullptr ? f->name.c_str() : "", ship);
+      // The same words serve a style given for one family.
+      failure = !missing.empty() ? missing : notRegistered(name, ship);
       return nullptr;
     }
     record->m_familyStyles[family] = familyStyle;
@@ -399,7 +397,9 @@ Sob* AttackCommand::GetCurrentTarget() {
       }
       if (m_targetList.empty()) {
         squadronGetRetaliationTargets(*m_pSquadron, m_targetList, Aggressive);
-        m_retaliating = true;
+        // Only an attack that took retaliation targets is retaliating: one that found none
+        // chases the enemy's last known position instead of ending at once.
+        if (!m_targetList.empty()) m_retaliating = true;
       }
     }
   }
@@ -413,8 +413,9 @@ Sob* AttackCommand::GetCurrentTarget() {
     m_lastValidTargetsAttackFamilyID = attackFamilyIndexOf(best);
     m_CurrentTarget = best->getSobID();
   } else {
+    // The last target's position stays, so that the squadron chases it; an attack that never
+    // had a target keeps the squadron's own position from its start and ends where it stands.
     m_CurrentTarget = SobID();
-    if (m_State != ChaseLastKnown && lead != nullptr) m_lastKnownEnemyPos = lead->getPosition();
   }
   return best;
 }

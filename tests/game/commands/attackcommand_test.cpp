@@ -1,0 +1,616 @@
+// The attack command in a small game: a squadron of raiders (player 0) against targets of an
+// enemy (player 1), with stand-ins for what the weapons' layer above gives (the style scripts'
+// reader, the formations' attack command and the weapon range).
+
+#include "game/commands/attackcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/commands/formationmovecommand.h"
+#include "game/players/gameevents.h"
+#include "game/squadrons/retaliation.h"
+#include "game/ships/shipconfig.h"
+#include "support/report_capture.h"
+#include "support/save_image.h"
+#include "tests/game/squadrons/squadron_fixture.h"
+
+namespace squadtest {
+namespace {
+
+// A style record stands in for the styles' own: only its way of breaking formation is read.
+struct FakeStyle {
+  int32_t how = 0;
+};
+
+int32_t LoadStyle(const char*, const char* name, int32_t, std::shared_ptr<AttackStyleStatic>& out) {
+  static const std::map<std::string, int32_t> kHow = {{"Straight", 0}, {"Climb", 1}, {"Break", 2}, {"Odd", 7}};
+  const std::string n = name;
+  if (n == "Faulty") return kAttackStyleUnknown;
+  if (n == "NoData") return 3;
+  const auto how = kHow.find(n);
+  if (how == kHow.end()) return kAttackStyleUnknown;
+  auto owner = std::make_shared<FakeStyle>(FakeStyle{how->second});
+  // The record is only handed back to HowToBreak, which knows what it is.
+  out = std::shared_ptr<AttackStyleStatic>(owner, reinterpret_cast<AttackStyleStatic*>(owner.get()));
+  return 1;
+}
+int32_t HowToBreak(const AttackStyleStatic& style) { return reinterpret_cast<const FakeStyle&>(style).how; }
+
+// A formation's attack that runs for ever and takes new targets when allowed.
+class FakeFormationAttack : public FormationCommand {
+ public:
+  FakeFormationAttack(Formation* formation, const Selection& targets) : FormationCommand(formation), m_targets(targets) {}
+  bool update(float) override { return false; }
+  FormationCommandType getType() const override { return FC_Attack; }
+  bool handleNewTargets(const Selection& targets) override {
+    if (!s_accept) return false;
+    m_targets = targets;
+    return true;
+  }
+  Sob* getTargetNonDeterministicSafe() const override { return m_targets.empty() ? nullptr : m_targets[0]; }
+  const Selection& targets() const { return m_targets; }
+  static bool s_accept;
+
+ private:
+  Selection m_targets;
+};
+bool FakeFormationAttack::s_accept = true;
+
+constexpr float kWeaponRange = 1000.0f;
+
+// The squadrons' order rules, with attacks decided by the type's attack ability.
+Ship::OrderRule (*g_squadronOrderRule)(int32_t) = nullptr;
+
+class AttackTest : public SquadronTest {
+ protected:
+  std::string tuning() const override {
+    return SquadronTest::tuning() +
+           "CombatInfo = { priorityDistanceBandSize = 1000, distanceBandSize = 1000, attackerBandSize = 2 }\n";
+  }
+
+  void SetUp() override {
+    SquadronTest::SetUp();
+    m_dir.write("scripts/FamilyList.lua",
+                "attackFamily = { { name = 'Fighter', numParam = 1 }, { name = 'Frigate', numParam = 1 },\n"
+                "  { name = 'Capital', numParam = 1 }, { name = 'Drone', numParam = 1 }, { name = 'Rock' } }\n"
+                "avoidanceFamily = { { name = 'SmallRock' } }\n");
+    FamilyListMgr::shutdown();
+    for (const char* name : {"Straight", "Climb", "Break", "Odd", "Faulty", "NoData"})
+      m_dir.write(std::string("scripts/attack/") + name + ".lua", "-- a style\n");
+    AttackCommandStaticInfo::setStyleLoader({&LoadStyle, &HowToBreak});
+    ASSERT_TRUE(AttackCommand::install());
+    ASSERT_TRUE(FormationMoveCommand::install());
+    Formation::CommandMakers makers = Formation::commandMakers();
+    makers.attack = [](Formation& formation, const Selection& targets) -> FormationCommand* {
+      return new FakeFormationAttack(&formation, targets);
+    };
+    Formation::setCommandMakers(makers);
+    AttackCommand::setHooks({[](const Ship&) { return kWeaponRange; }});
+    Ship::Hooks ships = Ship::hooks();
+    g_squadronOrderRule = ships.orderRule;
+    ships.orderRule = [](int32_t order) {
+      return order == 2 ? Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack} : g_squadronOrderRule(order);
+    };
+    Ship::setHooks(ships);
+    // The two players are enemies.
+    PlayerAt(0)->setAllies(0);
+    PlayerAt(1)->setAllies(0);
+    FakeFormationAttack::s_accept = true;
+
+    const std::string formations =
+        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n"
+        "s.retaliationRange = 3000\ns.visualRange = 1000\n";
+    DefineShip("Raider", formations + "s.SquadronSize = 5\ns.AttackFamily = 'Fighter'\n" +
+                             "addAbility(s, 'CanAttack', 1, 2, 1, 0, 0.35, 1.5, 'Frigate, Fighter', 'Climb',"
+                             " {Capital = 'Straight'}, {Frigate = 'Break'}, {Drone = 'Odd'})\n");
+    DefineShip("Gentle", formations + "s.SquadronSize = 3\ns.AttackFamily = 'Fighter'\n" +
+                             "addAbility(s, 'CanAttack', 1, 1, 0, 0, 0.35, 1, 'Fighter', 'Straight')\n");
+    for (const char* family : {"Fighter", "Frigate", "Capital", "Drone", "Rock"})
+      DefineShip(family, formations + "s.SquadronSize = 1\ns.AttackFamily = '" + family + "'\n");
+    DefineShip("Nameless", formations + "s.SquadronSize = 1\n");
+    DefineShip("Mover", formations + "s.SquadronSize = 2\ns.AttackFamily = 'Fighter'\naddAbility(s, 'MoveCommand', 1)\n");
+  }
+
+  void TearDown() override {
+    AttackCommandStaticInfo::setStyleLoader({});
+    AttackCommand::setHooks({});
+    setAttackAbilityHooks({});
+    Squadron::setAttackCommandMaker(nullptr);
+    setRetaliationHooks({});
+    Formation::setCommandMakers({});
+    SaveObjectRegistryInstall("AttackCommand", nullptr);
+    SaveObjectRegistryInstall("FormationMoveCommand", nullptr);
+    SquadronTest::TearDown();
+  }
+
+  /// An awake ship of type for player at position, seen by player 0 unless told otherwise.
+  Ship& Target(const char* type, const vector3& at, int player = 1, bool seen = true) {
+    Ship& ship = WorldShip(type, PlayerAt(player));
+    ship.getRigidBody()->setPosition(at);
+    ship.changedPosition();
+    if (seen) ship.getVisibility()->visualSpot(0);
+    return ship;
+  }
+  /// An awake squadron of player 0 at the origin, flying one formation.
+  static Squadron* Attackers(const char* type = "Raider", uint32_t count = 0) {
+    Squadron* squadron = NewSquadron(type, 0, count);
+    squadron->ReformFormation(squadron->getFirstShip());
+    squadron->rouse();
+    return squadron;
+  }
+  static Selection Targets(std::initializer_list<Sob*> sobs) {
+    Selection targets(UntrackedMask);
+    for (Sob* sob : sobs) targets.push_back(sob);
+    return targets;
+  }
+  static AttackCommand* Order(Squadron* squadron, const Selection& targets,
+                              Command::CommandOrigin origin = Command::CO_Player, bool retaliating = false) {
+    squadron->orderAttackCommand(targets, 0, origin, retaliating, false, vector3::zero);
+    return dynamic_cast<AttackCommand*>(squadron->getActiveCommand());
+  }
+  static const AttackCommandStaticInfo* Info(const char* type) {
+    const auto* ship = dynamic_cast<const ShipStatic*>(staticGet(SobType::Ship, type));
+    return ship != nullptr ? dynamic_cast<const AttackCommandStaticInfo*>(ship->m_config.getCommandStaticInfo(COMMAND_Attack))
+                           : nullptr;
+  }
+  static int AttackingFormations(const Squadron* squadron) {
+    int n = 0;
+    for (const Formation* f : squadron->getFormations())
+      n += f->getCommand() != nullptr && f->getCommand()->getType() == FC_Attack ? 1 : 0;
+    return n;
+  }
+};
+
+// ---- the keyword -------------------------------------------------------------------------------
+
+TEST_F(AttackTest, CanAttackFillsTheTuningAndLoadsTheStyles) {
+  const AttackCommandStaticInfo* info = Info("Raider");
+  ASSERT_NE(info, nullptr) << solLoadFailure();
+  EXPECT_EQ(info->m_nNumberOfShipsInMicroFormations, 2u);
+  EXPECT_TRUE(info->m_kamikazeAllowed);
+  EXPECT_FALSE(info->m_firingPositionFlag);
+  EXPECT_EQ(info->m_breakRangeFactor, 1.5f);
+  // Families: Fighter 0, Frigate 1, Capital 2, Drone 3, Rock 4.
+  EXPECT_EQ(info->getPriority(1), 0u);
+  EXPECT_EQ(info->getPriority(0), 1u);
+  EXPECT_EQ(info->getPriority(2), 10000u);
+  EXPECT_EQ(info->getPriority(-1), 10000u);
+  EXPECT_EQ(info->GetAttackStyleForFamilyIndex(0), 1);
+  EXPECT_EQ(info->howToBreakFormation(0), 1);
+  EXPECT_EQ(info->howToBreakFormation(2), 0);
+  EXPECT_EQ(info->howToBreakFormation(1), 2);
+  // A value the scripts would refuse breaks straight rather than stopping the game.
+  EXPECT_EQ(info->howToBreakFormation(3), 0);
+  EXPECT_EQ(info->m_loadedStatics.size(), 4u);
+  EXPECT_EQ(info->getAttackStyleStatic(4), info->getAttackStyleStatic(0));
+  EXPECT_EQ(info->getAttackStyleStatic(5), nullptr);
+
+  DefineShip("Sparse", "addAbility(s, 'CanAttack', 1)\n");
+  DefineShip("Terse", "addAbility(s, 'CanAttack', 1, 4, 0, 0, 0.5, 1, 'Fighter', 'NoData')\n");
+  const AttackCommandStaticInfo* terse = Info("Terse");
+  ASSERT_NE(terse, nullptr) << solLoadFailure();
+  // A script without data gives its style and no record.
+  EXPECT_EQ(terse->m_defaultAttackStyle, 3);
+  EXPECT_EQ(terse->getAttackStyleStatic(0), nullptr);
+  EXPECT_EQ(terse->howToBreakFormation(0), 0);
+  EXPECT_EQ(terse->m_nNumberOfShipsInMicroFormations, 4u);
+}
+
+TEST_F(AttackTest, CanAttackWithoutItsStylesFailsTheTypesLoad) {
+  struct Case {
+    const char* styles;
+    const char* message;
+  } cases[] = {
+      {"'Missing'", "Unable to load attack style script data:scripts\\attack\\Missing.lua, the file does not exist"},
+      {"'Faulty'", "CanAttack : Default Attack AI \"Faulty\" of ship \"BAD\" is not registered!"},
+      {"'Climb', {Capital = 'Faulty'}", "CanAttack : Default Attack AI \"Faulty\" of ship \"BAD\" is not registered!"},
+      {"'Climb', {Capital = 'Gone'}", "Unable to load attack style script data:scripts\\attack\\Gone.lua, the file does not exist"},
+  };
+  vr2test::ReportCapture capture;
+  for (const Case& c : cases) {
+    staticClose();
+    DefineShip("BAD", std::string("addAbility(s, 'CanAttack', 1, 2, 0, 0, 0.35, 1, 'Fighter', ") + c.styles + ")\n");
+    EXPECT_EQ(staticGet(SobType::Ship, "BAD"), nullptr) << c.styles;
+    EXPECT_NE(solLoadFailure().find(c.message), std::string::npos) << solLoadFailure();
+  }
+}
+
+// ---- ranking -----------------------------------------------------------------------------------
+
+TEST_F(AttackTest, RankingPrefersPriorityThenBandsAttackersAngleAndDistance) {
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  const AttackSortData data{Info("Raider"), &attacker, nullptr};
+  Ship& busy = Target("Fighter", {0, 0, 500});
+  for (int i = 0; i < 3; ++i) busy.m_shipsAttacking.push_back(&WorldShip("Raider", PlayerAt(0)));
+  Ship& idle = Target("Fighter", {500, 0, 0});
+  Ship& ahead = Target("Fighter", {0, 0, 600});
+  Ship& aside = Target("Fighter", {-550, 0, 0});
+  Ship& near = Target("Fighter", {0, 0, 450});
+  Ship& farBand = Target("Fighter", {0, 0, 1500});
+  Ship& frigate = Target("Frigate", {0, 0, 1500});
+  // Capital is unlisted: 10000 priority points, as many as 10000 bands of distance.
+  Ship& capital = Target("Capital", {0, 0, 100});
+  Ship& frigateBeyond = Target("Frigate", {0, 0, 10001500});
+  Ship& frigateWithin = Target("Frigate", {0, 0, 9999500});
+  Ship& dead = Target("Frigate", {0, 0, 100});
+  dead.setCurrentHealth(0.0f);
+  struct Case {
+    const char* what;
+    Ship* left;
+    Ship* right;
+    bool leftFirst;
+  } cases[] = {
+      {"more attackers, a higher band", &busy, &idle, true},
+      {"fewer attackers", &idle, &busy, false},
+      {"more nearly ahead", &ahead, &aside, true},
+      {"same angle, nearer", &near, &ahead, true},
+      {"same angle, farther", &ahead, &near, false},
+      {"a nearer distance band wins over attackers", &idle, &farBand, true},
+      {"a listed family first", &frigate, &farBand, true},
+      {"unlisted within 10000 bands", &frigateWithin, &capital, true},
+      {"unlisted beyond 10000 bands", &capital, &frigateBeyond, true},
+      {"no health never first", &dead, &idle, false},
+      {"against no health", &idle, &dead, true},
+  };
+  for (const Case& c : cases) {
+    CompareShipsByPriority compare(data);
+    EXPECT_EQ(compare.Compare(c.left, c.right), c.leftFirst) << c.what;
+  }
+  // The preferred target wins a tie of score.
+  CompareShipsByPriority preferring({Info("Raider"), &attacker, &aside});
+  EXPECT_TRUE(preferring.Compare(&aside, &ahead));
+  EXPECT_FALSE(preferring.Compare(&ahead, &aside));
+
+  Squadron* squadron = Attackers();
+  EXPECT_EQ(AttackCommand::getBestTarget(squadron, Targets({&idle, &busy, &aside})), &busy);
+  EXPECT_EQ(AttackCommand::getBestTarget(squadron, Selection()), nullptr);
+}
+
+// ---- what may be attacked ----------------------------------------------------------------------
+
+TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
+  Squadron* squadron = Attackers();
+  Ship& enemy = Target("Fighter", {0, 0, 800});
+  Ship& unseen = Target("Fighter", {0, 0, 800}, 1, false);
+  Ship& rock = Target("Rock", {0, 0, 800});
+  Ship& nameless = Target("Nameless", {0, 0, 800});
+  Ship& own = Target("Fighter", {0, 0, 800}, 0);
+  Ship& dying = Target("Fighter", {0, 0, 800});
+  dying.setDead(true);
+  Ship& jumping = Target("Fighter", {0, 0, 800});
+  jumping.setInHyperspace(true);
+  Ship& sleeping = Target("Fighter", {0, 0, 800});
+  sleeping.setSleepingFlag(true);
+
+  AttackCommand* player = Order(squadron, Targets({&enemy}));
+  ASSERT_NE(player, nullptr);
+  EXPECT_FALSE(player->isForceAttack());
+  AttackCommand script(squadron, Targets({&enemy}), Command::CO_Script, false, false, vector3::zero);
+  AttackCommand forced(squadron, Targets({&enemy, &own}), Command::CO_Player, false, false, vector3::zero);
+  EXPECT_TRUE(forced.isForceAttack());
+  struct Case {
+    const char* what;
+    Sob* target;
+    bool byPlayer, byScript, byForced;
+  } cases[] = {
+      {"a seen enemy", &enemy, true, true, true},
+      {"unseen: only a script attacks it", &unseen, false, true, false},
+      {"a family of numParam 0", &rock, false, false, false},
+      {"no attack family at all", &nameless, false, false, false},
+      {"own ship: only when forced", &own, false, false, true},
+      {"dead", &dying, false, false, false},
+      {"in hyperspace", &jumping, false, false, false},
+      {"asleep", &sleeping, false, false, false},
+  };
+  vr2test::ReportCapture capture;
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttackCommand::isAttackable(c.target, player), c.byPlayer) << c.what;
+    EXPECT_EQ(AttackCommand::isAttackable(c.target, &script), c.byScript) << c.what;
+    EXPECT_EQ(AttackCommand::isAttackable(c.target, &forced), c.byForced) << c.what;
+  }
+  EXPECT_FALSE(AttackCommand::isAttackable(&enemy, nullptr));
+}
+
+// ---- the builder and interruptions -------------------------------------------------------------
+
+TEST_F(AttackTest, BuilderMakesTheCommandAndAPlayersOrderIsAnnounced) {
+  EventLog log;
+  Squadron* squadron = Attackers();
+  Ship& enemy = Target("Fighter", {0, 0, 800});
+  AttackCommand* attack = Order(squadron, Targets({&enemy}), Command::CO_Game);
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(log.count(GE_CommandGiven), 0);
+  EXPECT_EQ(attack->getWeaponActivation(), 1u);
+  EXPECT_EQ(std::string(attack->getName()), "COMMAND_Attack");
+
+  Squadron* rocks = Attackers("Rock");
+  Order(rocks, Targets({&enemy}));
+  // A type that cannot attack gets no attack command.
+  EXPECT_EQ(rocks->getActiveCommand()->getCommandType(), COMMAND_Idle);
+
+  Squadron* other = Attackers("Gentle");
+  ASSERT_NE(Order(other, Targets({&enemy})), nullptr);
+  EXPECT_EQ(log.count(GE_CommandGiven), 1);
+
+  // Ships that cannot attack but can move still take a special attack.
+  Squadron* movers = Attackers("Mover");
+  EXPECT_EQ(Order(movers, Targets({&enemy})), nullptr);
+  movers->orderAttackCommand(Targets({&enemy}), 0, Command::CO_Player, false, true, vector3::zero);
+  auto* special = dynamic_cast<AttackCommand*>(movers->getActiveCommand());
+  ASSERT_NE(special, nullptr);
+  // Without the ability to use it now, the attack fires normal weapons.
+  EXPECT_FALSE(special->isSpecialAttack());
+  EXPECT_EQ(log.count(GE_CommandGiven), 2);
+}
+
+TEST_F(AttackTest, ASecondAttackMergesOrReplacesAndRetaliationGivesWay) {
+  Squadron* squadron = Attackers();
+  Ship& first = Target("Fighter", {0, 0, 800});
+  Ship& second = Target("Fighter", {0, 0, 900});
+  Ship& third = Target("Frigate", {0, 0, 900});
+
+  // An automatic attack gives way to a player's.
+  AttackCommand* automatic = Order(squadron, Targets({&first}), Command::CO_Game, true);
+  ASSERT_NE(automatic, nullptr);
+  AttackCommand* player = Order(squadron, Targets({&first}));
+  ASSERT_NE(player, nullptr);
+  EXPECT_NE(player, automatic);
+  EXPECT_FALSE(player->isRetaliating());
+
+  // Without attacking formations: merged when the running target is among the new ones.
+  player->GetCurrentTarget();
+  ASSERT_EQ(player->getCurrentTargetID().getSobPtr(), &first);
+  EXPECT_EQ(Order(squadron, Targets({&second, &first})), player);
+  EXPECT_EQ(player->getTargetList().size(), 2u);
+  EXPECT_NE(Order(squadron, Targets({&second})), player);
+
+  // With attacking formations: merged when every formation takes the new targets.
+  AttackCommand* running = dynamic_cast<AttackCommand*>(squadron->getActiveCommand());
+  squadron->getMainFormation()->Attack(&second, running->getTargetList());
+  EXPECT_EQ(Order(squadron, Targets({&third, &first})), running);
+  EXPECT_EQ(running->getTargetList().size(), 2u);
+  EXPECT_TRUE(static_cast<FakeFormationAttack*>(squadron->getMainFormation()->getCommand())->targets().contains(&third));
+  FakeFormationAttack::s_accept = false;
+  EXPECT_NE(Order(squadron, Targets({&first})), running);
+
+  // The guard holds off every interruption for one update.
+  AttackCommand* guarded = dynamic_cast<AttackCommand*>(squadron->getActiveCommand());
+  guarded->setInterruptionGuard(true);
+  EXPECT_FALSE(guarded->canBeInterrupted(COMMAND_Move, nullptr));
+  guarded->update(0.1f);
+  EXPECT_TRUE(guarded->canBeInterrupted(COMMAND_Move, nullptr));
+}
+
+// ---- choosing the current target ---------------------------------------------------------------
+
+TEST_F(AttackTest, TargetsOutOfSightAreDroppedUnlessAScriptOrderedThem) {
+  Squadron* squadron = Attackers();
+  Ship& a = Target("Fighter", {0, 0, 800});
+  Ship& b = Target("Fighter", {0, 0, 900}, 1, false);
+  AttackCommand player(squadron, Targets({&a, &b}), Command::CO_Player, false, false, vector3::zero);
+  AttackCommand script(squadron, Targets({&a, &b}), Command::CO_Script, false, false, vector3::zero);
+  EXPECT_EQ(player.GetCurrentTarget(), &a);
+  EXPECT_EQ(script.GetCurrentTarget(), &a);
+  EXPECT_EQ(player.getTargetList().size(), 1u);
+  EXPECT_EQ(script.getTargetList().size(), 2u);
+}
+
+TEST_F(AttackTest, WithNoTargetLeftTheAttackFallsBackOnRetaliation) {
+  Squadron* squadron = Attackers();
+  squadron->setTactics(Aggressive);
+  Ship& given = Target("Fighter", {0, 0, 800});
+  Ship& sameFamily = Target("Fighter", {0, 0, 2000});
+  Ship& otherFamily = Target("Frigate", {0, 0, 1000});
+  Target("Fighter", {0, 0, 9000});  // beyond the retaliation range
+  AttackCommand* attack = Order(squadron, Targets({&given}));
+  ASSERT_EQ(attack->GetCurrentTarget(), &given);
+
+  given.setDead(true);
+  // First the retaliation targets of the last target's family.
+  EXPECT_EQ(attack->GetCurrentTarget(), &sameFamily);
+  EXPECT_FALSE(attack->isRetaliating());
+  EXPECT_EQ(attack->getTargetList().size(), 1u);
+
+  sameFamily.setDead(true);
+  // Then any, and from then on the attack is retaliating.
+  EXPECT_EQ(attack->GetCurrentTarget(), &otherFamily);
+  EXPECT_TRUE(attack->isRetaliating());
+
+  otherFamily.setDead(true);
+  EventLog log;
+  EXPECT_EQ(attack->GetCurrentTarget(), nullptr);
+  // A retaliating attack without targets is over at once.
+  EXPECT_FALSE(attack->update(0.1f));
+  EXPECT_EQ(log.count(GE_Combat), 1);
+}
+
+// ---- the states --------------------------------------------------------------------------------
+
+TEST_F(AttackTest, ClimbAndPeelOffApproachesBreaksAndPeelsOffEveryInterval) {
+  Squadron* squadron = Attackers();
+  Ship& target = Target("Fighter", {0, 0, 5000});
+  AttackCommand* attack = Order(squadron, Targets({&target}));
+  ASSERT_NE(attack, nullptr);
+
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 1);
+  // The gathering point above the target, 0.9 of the break range (1.5 x 1000) from it.
+  const vector3 gather = squadron->getMainFormation()->getOriginalGoal().getDynamicPoint().getPosition() - target.getPosition();
+  EXPECT_NEAR(gather.length(), 0.9f * 1500.0f, 1.0f);
+  EXPECT_GT(gather.y, 0.0f);
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 1);
+
+  // Within the break distance: the first micro formation peels off at once ...
+  target.getRigidBody()->setPosition({0, 0, 1400});
+  target.changedPosition();
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 2);
+  EXPECT_EQ(squadron->getFormations().size(), 2u);
+  EXPECT_EQ(AttackingFormations(squadron), 1);
+  // ... the next after the interval of 0.35 s ...
+  for (int i = 0; i < 3; ++i) attack->update(0.1f);
+  EXPECT_EQ(squadron->getFormations().size(), 2u);
+  attack->update(0.1f);
+  EXPECT_EQ(squadron->getFormations().size(), 3u);
+  // ... and when nothing more can be peeled off, the rest attacks.
+  for (int i = 0; i < 4; ++i) attack->update(0.1f);
+  EXPECT_EQ(attack->getState(), 3);
+  EXPECT_EQ(squadron->getFormations().size(), 3u);
+  EXPECT_EQ(AttackingFormations(squadron), 3);
+
+  // Attacking: a formation without a command is sent back to the attack.
+  squadron->getFormations()[1]->Idle();
+  attack->update(0.1f);
+  EXPECT_EQ(AttackingFormations(squadron), 3);
+  EXPECT_EQ(attack->getDestinationDtrm(), target.getPosition());
+}
+
+TEST_F(AttackTest, TheTargetsBreakStyleDecidesTheApproach) {
+  struct Case {
+    const char* type;
+    int32_t stateAfterOneUpdate;
+    int32_t formations;
+  } cases[] = {
+      {"Capital", 1, 1},  // straight and scatter
+      {"Frigate", 3, 3},  // break immediately: 2 + 2 + 1
+      {"Drone", 1, 1},    // a value no style allows breaks straight
+  };
+  for (const Case& c : cases) {
+    Squadron* squadron = Attackers();
+    Ship& target = Target(c.type, {0, 0, 5000});
+    AttackCommand* attack = Order(squadron, Targets({&target}));
+    ASSERT_NE(attack, nullptr) << c.type;
+    EXPECT_TRUE(attack->update(0.1f));
+    EXPECT_EQ(attack->getState(), c.stateAfterOneUpdate) << c.type;
+    EXPECT_EQ(squadron->getFormations().size(), static_cast<size_t>(c.formations)) << c.type;
+  }
+}
+
+TEST_F(AttackTest, StraightAndScatterBreaksWhenTheMoveIsDone) {
+  Squadron* squadron = Attackers();
+  Ship& target = Target("Capital", {0, 0, 5000});
+  squadron->orderAttackCommand(Targets({&target}), 0, Command::CO_Player, false, false, {0, 5000, 0});
+  auto* attack = dynamic_cast<AttackCommand*>(squadron->getActiveCommand());
+  attack->update(0.1f);
+  ASSERT_EQ(attack->getState(), 1);
+  // The gathering offset is kept within 0.9 of the break range (1.5 x 1000).
+  EXPECT_NEAR(attack->getGroupOffset().y, 0.9f * 1500.0f, 0.5f);
+  squadron->getMainFormation()->Idle();
+  attack->update(0.1f);
+  EXPECT_EQ(attack->getState(), 3);
+  EXPECT_EQ(AttackingFormations(squadron), 3);
+}
+
+TEST_F(AttackTest, ALostEnemyIsChasedToItsLastKnownPosition) {
+  EventLog log;
+  Squadron* squadron = Attackers();
+  Ship& target = Target("Fighter", {0, 0, 5000});
+  AttackCommand* attack = Order(squadron, Targets({&target}));
+  attack->update(0.1f);
+  target.setDead(true);
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 4);
+  EXPECT_FALSE(attack->isRetaliating());
+  EXPECT_EQ(attack->getLastKnownEnemyPos(), vector3(0, 0, 5000));
+  EXPECT_EQ(attack->getDestinationDtrm(), vector3(0, 0, 5000));
+  EXPECT_EQ(squadron->getMainFormation()->getCommand()->getType(), FC_Move);
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 4);
+
+  // An enemy of the same family comes into reach: back to the approach.
+  Ship& next = Target("Fighter", {0, 0, 2000});
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 1);
+  EXPECT_EQ(attack->getCurrentTargetID().getSobPtr(), &next);
+  next.setDead(true);
+  EXPECT_TRUE(attack->update(0.1f));
+  EXPECT_EQ(attack->getState(), 4);
+  EXPECT_EQ(attack->getLastKnownEnemyPos(), vector3(0, 0, 2000));
+
+  // Within half the visual range (1000) of the last known position the attack is over.
+  for (Sob* ship : squadron->getShips()) {
+    ship->getShipPtr()->getRigidBody()->setPosition({0, 0, 1600});
+    ship->changedPosition();
+  }
+  EXPECT_EQ(log.count(GE_Combat), 0);
+  EXPECT_FALSE(attack->update(0.1f));
+  EXPECT_EQ(log.count(GE_Combat), 1);
+}
+
+// ---- ramming -------------------------------------------------------------------------------------
+
+TEST_F(AttackTest, KamikazeNeedsThePermissionAndHappensOnce) {
+  Ship& target = Target("Fighter", {0, 0, 800});
+  Squadron* gentle = Attackers("Gentle");
+  AttackCommand* refused = Order(gentle, Targets({&target}));
+  refused->kamikaze();
+  EXPECT_FALSE(refused->isKamikaze());
+  EXPECT_TRUE(refused->useAvoidance());
+  EXPECT_EQ(gentle->getFormations().size(), 1u);
+
+  Squadron* raiders = Attackers();
+  AttackCommand* ramming = Order(raiders, Targets({&target}));
+  ramming->kamikaze();
+  EXPECT_TRUE(ramming->isKamikaze());
+  EXPECT_FALSE(ramming->useAvoidance());
+  EXPECT_EQ(raiders->getFormations().size(), 5u);
+  EXPECT_EQ(AttackingFormations(raiders), 5);
+  ramming->kamikaze();
+  EXPECT_EQ(raiders->getFormations().size(), 5u);
+  // The formations keep ramming on the next update.
+  ramming->update(0.1f);
+  EXPECT_EQ(raiders->getFormations().size(), 5u);
+}
+
+// ---- saving --------------------------------------------------------------------------------------
+
+TEST_F(AttackTest, AnAttackRoundTripsThroughASave) {
+  Squadron* squadron = Attackers();
+  Ship& target = Target("Fighter", {0, 0, 5000});
+  Ship& own = Target("Fighter", {0, 0, 6000}, 0);
+  squadron->orderAttackCommand(Targets({&target, &own}), 0, Command::CO_Script, true, false, {10, 20, 30});
+  auto* attack = dynamic_cast<AttackCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(attack, nullptr);
+  attack->update(0.1f);
+  ASSERT_EQ(attack->getState(), 1);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "attack.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  const Squadron* loaded = PlayerAt(0)->getAwakeSquadrons()->at(0);
+  auto* restored = dynamic_cast<AttackCommand*>(loaded->getActiveCommand());
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->getSquadron(), loaded);
+  EXPECT_EQ(restored->getState(), 1);
+  EXPECT_EQ(restored->getCommandOrigin(), Command::CO_Script);
+  EXPECT_TRUE(restored->isForceAttack());
+  EXPECT_TRUE(restored->isRetaliating());
+  EXPECT_EQ(restored->getTargetList().size(), 2u);
+  EXPECT_EQ(restored->getCurrentTargetID().getSobPtr(), restored->getTargetList()[0]);
+  EXPECT_EQ(restored->getGroupOffset(), vector3(10, 20, 30));
+  EXPECT_EQ(image, vr2test::SaveGameImage(ST_Normal, SSWM_Binary));
+}
+
+TEST_F(AttackTest, ASavedStateOutsideTheMachineFailsTheLoad) {
+  Squadron* squadron = Attackers();
+  Ship& target = Target("Fighter", {0, 0, 5000});
+  Order(squadron, Targets({&target}));
+  std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  // The state follows the selection of targets in the chunk.
+  vr2test::Patch32(image, vr2test::After(image, "m_State:"), 9);
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "attack.sav");
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(vr2test::LoadGameImage(data));
+  EXPECT_NE(data.failure().find("the chunk AttackCommand holds the state 9"), std::string::npos) << data.failure();
+}
+
+}  // namespace
+}  // namespace squadtest
