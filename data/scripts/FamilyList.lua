@@ -14,13 +14,16 @@ attackFamily =
 
 -- "SmallRock" gets a priority box when ships avoid each other, and ships launching do not
 -- avoid it.
+-- An avoidance family's numParam is its priority: a formation plans its path round objects
+-- whose priority is at least that of its type's "MinimalFamilyToFindPathAround"; ships below
+-- the rocks' priority go round single asteroids, the others round whole fields.
 avoidanceFamily =
 {
-  { name = "SmallRock" },
-  { name = "Small" },
-  { name = "Medium" },
-  { name = "Big" },
-  { name = "Huge" },
+  { name = "SmallRock", numParam = 2 },
+  { name = "Small", numParam = 1 },
+  { name = "Medium", numParam = 3 },
+  { name = "Big", numParam = 4 },
+  { name = "Huge", numParam = 5 },
 }
 
 -- Ships of "Small" keep no collision meshes; "Unmoveable" objects are never pushed.

@@ -18,3 +18,6 @@ for y = -1200, 1200, 600 do
   end
 end
 Resources = { { type = "Asteroid_Grey", count = 70, position = { 0, 0, 0 }, spread = 1200 } }
+-- Every squadron ends idle at its destination beyond the field.
+Expect = {}
+for k = 1, i do Expect[k] = { fleet = k, near = Orders[k].to, within = 400, command = "Idle" } end

@@ -209,7 +209,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
       std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
       if (frames && !SimFrames::draw(universe->getFrameCount())) break;
     }
-    if (frame == scenario.steps) status = 0;
+    if (frame == scenario.steps && fleets.check(scenario.expects)) status = 0;
     game.ExitGame();
   }
   GameObj::SetServices({});

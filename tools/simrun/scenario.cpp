@@ -155,6 +155,21 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          scenario.asteroids.push_back(resource);
          return true;
        });
+  ok = ok && read.list("Expect", false, [&](const std::string& f) {
+         ScenarioExpect expect;
+         int gone = 0;
+         if (!read.integer("fleet", f, expect.fleet, true)) return false;
+         if (expect.fleet < 1 || static_cast<size_t>(expect.fleet) > scenario.fleets.size())
+           return read.fail(f + "fleet", "names no fleet");
+         if (!read.integer("gone", f, gone, false)) return false;
+         expect.gone = gone != 0;
+         expect.hasNear = lua.GetType("near") != LuaConfig::LT_NIL;
+         if (!read.point("near", f, expect.near, false) || !read.number("within", f, expect.within)) return false;
+         if (!(expect.within >= 0.0f)) return read.fail(f + "within", "must not be negative");
+         if (lua.GetType("command") != LuaConfig::LT_NIL && !read.text("command", f, expect.command)) return false;
+         scenario.expects.push_back(expect);
+         return true;
+       });
   lua.PopTable();
   if (!ok) {
     error = std::string(path) + ": " + field;

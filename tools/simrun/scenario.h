@@ -9,6 +9,11 @@
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }
+//   Expect  = { { fleet = i, gone = 1 }                        (the fleet's squadron is dead)
+//             { fleet = i, near = { x, y, z }, within = d, command = "Idle" }, ... }
+//             checked after the last frame: the squadron lives, its position lies within d
+//             (default 500) of near and its active command is "COMMAND_<command>"; each of
+//             near and command is optional. A failed expectation fails the run.
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
 // attacks, the fleets whose ships are the targets. A build order names the fleet whose first
 // ship builds and sends count orders (default 1), one job each. A player without "resources"
@@ -45,6 +50,16 @@ struct ScenarioResource {
   float spread = 0.0f;
 };
 
+/// What must hold of a fleet after the last frame.
+struct ScenarioExpect {
+  int fleet = 0;  ///< 1-based fleet number
+  bool gone = false;
+  bool hasNear = false;
+  float near[3] = {0, 0, 0};
+  float within = 500.0f;
+  std::string command;  ///< without the "COMMAND_" prefix; empty: any
+};
+
 struct Scenario {
   int steps = 0;
   std::vector<int> races;
@@ -52,6 +67,7 @@ struct Scenario {
   std::vector<ScenarioFleet> fleets;
   std::vector<ScenarioOrder> orders;  ///< sorted by frame, ties in file order
   std::vector<ScenarioResource> asteroids;  ///< the "Resources" entries
+  std::vector<ScenarioExpect> expects;
 };
 
 /// Reads the scenario at path (a host file). False with error naming the file and the field

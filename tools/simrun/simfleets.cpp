@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/ships/ship.h"
+#include "game/squadrons/command.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/universe.h"
@@ -42,4 +43,43 @@ void SimFleets::appendShips(int fleet, SobIDList& out) const {
   if (squadron == nullptr) return;
   for (Sob* ship : squadron->getShips())
     if (!ship->isDead() && !ship->isZombie()) out.push_back(ship->getSobID());
+}
+
+bool SimFleets::check(const std::vector<ScenarioExpect>& expects) const {
+  bool ok = true;
+  for (size_t i = 0; i < expects.size(); ++i) {
+    const ScenarioExpect& expect = expects[i];
+    const uint32_t id = squadronID(expect.fleet);
+    Squadron* squadron = id != 0 ? universe->findSquadron(id) : nullptr;
+    const bool alive = squadron != nullptr && !squadron->getShips().empty();
+    auto fail = [&](const std::string& what) {
+      std::fprintf(stderr, "simrun: Expect.%zu (fleet %d): %s\n", i + 1, expect.fleet, what.c_str());
+      ok = false;
+    };
+    if (expect.gone) {
+      if (alive) fail("the squadron still lives");
+      continue;
+    }
+    if (!alive) {
+      fail("the squadron is gone");
+      continue;
+    }
+    const vector3 at = squadron->getPositionDtrm();
+    if (expect.hasNear) {
+      const vector3 to(expect.near[0], expect.near[1], expect.near[2]);
+      const float distance = (at - to).length();
+      if (!(distance <= expect.within)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "at (%.0f, %.0f, %.0f), %.0f from the expected point", at.x, at.y, at.z,
+                      distance);
+        fail(text);
+      }
+    }
+    if (!expect.command.empty()) {
+      const Command* command = squadron->getActiveCommand();
+      const std::string name = command != nullptr ? command->getName() : "no command";
+      if (name != "COMMAND_" + expect.command) fail("its command is " + name);
+    }
+  }
+  return ok;
 }

@@ -16,6 +16,8 @@ class SimFleets {
   uint32_t squadronID(int fleet) const;
   /// Appends the ids of fleet's living ships.
   void appendShips(int fleet, SobIDList& out) const;
+  /// Whether every expectation holds; each one that does not is written to standard error.
+  bool check(const std::vector<ScenarioExpect>& expects) const;
 
  private:
   std::vector<uint32_t> m_squadrons;
