@@ -429,7 +429,7 @@ bool AttackStyle::ActionFinished() const {
   }
 }
 
-int32_t AttackStyle::baseUpdate(float dt) {
+int32_t AttackStyle::update(float dt) {
   Ship* first = firstShipOf(m_pAttackers);
   Squadron* squadron = m_pAttackers != nullptr ? m_pAttackers->getParentSquadron() : nullptr;
   const ITweak* tweak = ITweak::i();

@@ -204,8 +204,6 @@ class AttackStyle : public SaveObject {
   float getTime() const { return m_Time; }
 
  protected:
-  /// The base body of update.
-  int32_t baseUpdate(float dt);
   /// Picks the best of the targets as the current one (or none).
   void pickTarget();
   /// The summed health of the formation's ships.

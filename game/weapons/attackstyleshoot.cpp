@@ -74,7 +74,7 @@ int32_t JustShootAttackStyle::update(float dt) {
   }
   PerformActions();
   m_pAttackers->fireAtTarget(m_CurrentTarget, m_Targets);
-  return baseUpdate(dt);
+  return AttackStyle::update(dt);
 }
 
 const SaveData JustShootAttackStyle::kSaveRows[1] = {
@@ -252,7 +252,7 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
     default: break;
   }
   m_pAttackers->fireAtTarget(m_CurrentTarget, m_Targets);
-  return baseUpdate(dt);
+  return AttackStyle::update(dt);
 }
 
 #define MS_ROW(field, size)                                                                                   \
