@@ -16,6 +16,7 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/session/gameobj.h"
+#include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
@@ -62,6 +63,8 @@ void installSystems() {
   AppSystemInstall<bool()>("LocalizerDirectory::Shutdown", LocalizerDirectory::Shutdown);
   // Every game system below the scene, as the headless tools install them too.
   SimulationInstall();
+  // The fog of war sits above the session, so the program puts it into the world step.
+  FogOfWar::install();
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>("DotManagerStartup", [] { return DotManagerStartup() != 0; });

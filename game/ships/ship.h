@@ -239,8 +239,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   float getVisualRange() const;
   float getPrimarySensorsRange() const;
   float getSecondarySensorsRange() const;
-  /// The larger of the primary range (raised to the ping radius while pinging) and the
-  /// secondary range.
+  /// The primary range, raised to the ping radius while the ship pings.
+  float getPingedPrimarySensorsRange() const;
+  /// The larger of getPingedPrimarySensorsRange and the secondary range.
   float getMaxSensorRange() const;
   float getCloakDetectionLevel() const;
   /// Whole resource units; 0 without harvest data.

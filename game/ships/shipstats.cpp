@@ -73,13 +73,15 @@ float Ship::getSecondarySensorsRange() const {
                                      : kBlindRange;
 }
 
-float Ship::getMaxSensorRange() const {
-  float primary = getPrimarySensorsRange();
+float Ship::getPingedPrimarySensorsRange() const {
+  const float primary = getPrimarySensorsRange();
   const ShipCompanion* ping = getCompanion(ShipCompanionKind::SensorPingManager);
   if (isCurrentlyAble(AB_Sensors) && ping != nullptr && ping->isActive() && s_pingRadius != nullptr)
-    primary = std::max(primary, s_pingRadius(*this));
-  return std::max(primary, getSecondarySensorsRange());
+    return std::max(primary, s_pingRadius(*this));
+  return primary;
 }
+
+float Ship::getMaxSensorRange() const { return std::max(getPingedPrimarySensorsRange(), getSecondarySensorsRange()); }
 
 float Ship::getCloakDetectionLevel() const {
   return m_shipStatic->m_baseCloakDetectionLevel * getMultiplier(MT_CloakDetection);

@@ -35,6 +35,7 @@
 #include "core/md5.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
+#include "game/sensors/fogofwar.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
@@ -277,10 +278,12 @@ int main(int argc, char** argv) {
     StateBlockManager::i()->attachGL(&headless);
   }
   int status = 1;
-  if (SimulationInstall())
+  if (SimulationInstall()) {
+    FogOfWar::install();
     status = run(scenario, dataFolder, frames);
-  else
+  } else {
     std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
+  }
   StateBlockManager::shutdown();
   if (frames)
     SimFrames::close();

@@ -1,0 +1,201 @@
+#include "game/sensors/fogofwar.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "game/players/player.h"
+#include "game/ships/multipliers.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sob.h"
+#include "game/world/sob/sobtype.h"
+#include "game/world/sob/visibility.h"
+#include "game/world/universe.h"
+
+bool FogOfWar::m_forceUpdate = false;
+std::vector<Sob*> FogOfWar::s_soblist;
+
+namespace {
+
+unsigned PlayerCount() { return universe != nullptr ? universe->playerCount() : 0; }
+
+// Whether a sees what b sees; an index outside the world's players shares nothing.
+bool SharedVision(int32_t a, int32_t b) {
+  const int32_t count = static_cast<int32_t>(PlayerCount());
+  if (a < 0 || b < 0 || a >= count || b >= count) return false;
+  const Player* player = universe->getPlayer(a);
+  return player != nullptr && b < 16 && (player->getSharedVision() & (1u << b)) != 0;
+}
+
+// The record the fog writes for player j, or null when the object takes no part.
+Visibility* RecordFor(Sob* sob, unsigned j) {
+  Visibility* record = sob->getVisibility();
+  return record != nullptr && j < record->getPlayerCount() ? record : nullptr;
+}
+
+VisibilityLevel LevelFor(Sob* sob, unsigned j) {
+  const Visibility* record = RecordFor(sob, j);
+  return record != nullptr ? record->getLevel(j) : 0;
+}
+
+float DistanceSquared(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }
+
+const vector3& GeometricCentre(const Sob* sob) { return sob->GetBoundingSphere().center; }
+
+bool AutoSpotsShip(Ship* ship, unsigned j) {
+  const Player* viewer = universe->getPlayer(static_cast<int>(j));
+  if (viewer != nullptr && !viewer->isAlive()) return true;
+  const Player* owner = ship->getPlayerOwner();
+  if (owner != nullptr && SharedVision(static_cast<int32_t>(j), owner->getPlayerIndex())) return true;
+  return ship->m_fowVisible || ship->isAlwaysInRenderList() || ship->isAttackingPlayer(static_cast<int32_t>(j));
+}
+
+}  // namespace
+
+void FogOfWar::install() {
+  Universe::setStage(Universe::StageFog, [](Universe&) { calculateFog(false); });
+}
+
+void FogOfWar::calculateFog(bool force) {
+  if (universe == nullptr) return;
+  const unsigned count = PlayerCount();
+  const unsigned n = universe->getFrameCount();
+  bool refreshed = false;
+  for (unsigned j = 0; j < count; ++j) {
+    const bool due = force ? m_forceUpdate : isRefreshDue(j, count, n);
+    if (!due) continue;
+    refreshPlayer(j);
+    refreshed = true;
+  }
+  if (refreshed) {
+    for (Sob* sob : universe->getAwakeSobs()) {
+      if (Visibility* record = sob->getVisibility()) record->finaliseVisibilityForThisUpdate();
+    }
+  }
+  m_forceUpdate = false;
+}
+
+void FogOfWar::refreshPlayer(unsigned j) {
+  for (Sob* sob : universe->getAwakeSobs()) {
+    if (Visibility* record = RecordFor(sob, j)) record->clearVisibilityAndDetectionBy(j);
+  }
+  calculateCloakingForPlayer(j);
+  doAutoSpottingForPlayer(j);
+  doSpottingForPlayer(j);
+}
+
+void FogOfWar::calculateCloakingForPlayer(unsigned j) {
+  Player* player = universe->getPlayer(static_cast<int>(j));
+  if (player == nullptr) return;
+  // The ships' cloak effects would be re-applied in a second pass; no ship carries a cloak
+  // manager yet, so clearing is all there is.
+  for (Sob* ship : player->getAwakeShips()) {
+    if (ship->getVisibility() != nullptr) ship->clearCloaking();
+  }
+}
+
+void FogOfWar::doAutoSpottingForPlayer(unsigned j) {
+  for (Sob* sob : universe->getAwakeSobs()) {
+    Visibility* record = RecordFor(sob, j);
+    if (record == nullptr) continue;
+    switch (sob->getSobType()) {
+      case SobType::Ship:
+        if (AutoSpotsShip(static_cast<Ship*>(sob), j)) record->visualSpot(j);
+        break;
+      case SobType::WeaponFire:
+      case SobType::DustCloud:
+      case SobType::Nebula:
+      case SobType::Waypoint:
+      case SobType::Pebble:
+      case SobType::Cloud:
+      // No missile is a mine yet: every missile is in plain view.
+      case SobType::Missile:
+        record->visualSpot(j);
+        break;
+      case SobType::Asteroid:
+      case SobType::Salvage:
+        record->secondarySensorsSpot(j);
+        break;
+      case SobType::Volume:
+      case SobType::Formation:
+      case SobType::Weapon:
+      case SobType::SubSystem:
+      case SobType::DefenseField:
+        break;
+    }
+  }
+}
+
+void FogOfWar::doSpottingForPlayer(unsigned j) {
+  s_soblist.clear();
+  for (Sob* sob : universe->getAwakeSobs()) {
+    switch (sob->getSobType()) {
+      case SobType::Ship:
+      case SobType::SubSystem:
+      case SobType::Asteroid:
+      case SobType::Salvage:
+        if (RecordFor(sob, j) != nullptr && LevelFor(sob, j) < 2) s_soblist.push_back(sob);
+        break;
+      default:
+        break;
+    }
+  }
+  const unsigned count = PlayerCount();
+  for (unsigned i = 0; i < count; ++i) {
+    const Player* looker = universe->getPlayer(static_cast<int>(i));
+    if (looker == nullptr || !looker->isAlive() || !SharedVision(static_cast<int32_t>(j), static_cast<int32_t>(i)))
+      continue;
+    const PlayerSquadronList* squadrons = looker->getAwakeSquadrons();
+    if (squadrons == nullptr) continue;
+    for (uint32_t k = 0; k < squadrons->size() && !s_soblist.empty(); ++k) {
+      for (const Formation* formation : squadrons->at(k)->getFormations()) {
+        if (Ship* lead = formation->getLeadShip()) doShipVisibility(j, lead, s_soblist);
+      }
+    }
+  }
+}
+
+void FogOfWar::doShipVisibility(unsigned j, Ship* ship, std::vector<Sob*>& candidates) {
+  const float sensor = ship->getMaxSensorRange();
+  const float visual = ship->getVisualRange();
+  const float reach = std::max(sensor, visual);
+  const vector3& origin = ship->getPosition();
+  const float detection = ship->getCloakDetectionLevel();
+  auto out = candidates.begin();
+  for (Sob* candidate : candidates) {
+    Visibility* record = candidate->getVisibility();
+    if (record->getLevel(j) == 2) continue;
+    if (DistanceSquared(origin, candidate->getPosition()) < reach * reach) {
+      bool spotted = false;
+      if (DistanceSquared(GeometricCentre(ship), GeometricCentre(candidate)) < visual * visual) {
+        record->detectByPlayer(j, detection);
+        if (record->isCloakDetected(j)) {
+          record->visualSpot(j);
+          spotted = true;
+        }
+      }
+      if (!spotted && sensor != 0.0f) checkSensorsRange(j, ship, candidate);
+      if (record->getLevel(j) == 2 && record->isCloakDetected(j)) continue;
+    }
+    *out++ = candidate;
+  }
+  candidates.erase(out, candidates.end());
+}
+
+void FogOfWar::checkSensorsRange(unsigned j, Ship* ship, Sob* target) {
+  Visibility* record = RecordFor(target, j);
+  if (record == nullptr || record->getLevel(j) == 2) return;
+  Ship* targetShip = target->getSobType() == SobType::Ship ? static_cast<Ship*>(target) : nullptr;
+  if (targetShip != nullptr && targetShip->isSensorsHidden()) return;
+  const float g = targetShip != nullptr ? targetShip->getMultiplier(MT_SensorDistortion) : 1.0f;
+  const float primary = ship->getPingedPrimarySensorsRange() * g;
+  const float secondary = ship->getSecondarySensorsRange() * g;
+  const float d2 = DistanceSquared(GeometricCentre(ship), GeometricCentre(target));
+  if (d2 < primary * primary && record->isCloakDetected(j)) {
+    record->primarySensorsSpot(j);
+    return;
+  }
+  if (d2 < secondary * secondary) record->secondarySensorsSpot(j);
+}

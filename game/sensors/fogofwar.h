@@ -1,0 +1,51 @@
+#pragma once
+// The fog of war: inside the world step, works out which space objects each player sees and
+// writes it into the objects' visibility records (level 0 unseen, 1 a secondary-sensor
+// contact, 2 fully seen). Rendering, selection, the computer player and the scripts only read
+// those records. Every player is refreshed once every 8 steps, the players spread over the 8
+// steps; only the lead ship of each formation looks.
+//
+// Main thread only, part of the deterministic simulation: no randomness, no clock, nothing
+// depends on the local player. Nothing here fails; an object without a visibility record
+// takes no part.
+
+#include <vector>
+
+class Ship;
+class Sob;
+
+class FogOfWar {
+ public:
+  FogOfWar() = delete;
+
+  /// Puts calculateFog (not forced) into the world step's fog stage.
+  static void install();
+
+  /// Refreshes the players due at the world's step counter (with force: every player when
+  /// m_forceUpdate is set, else nobody), finalises every awake object's record when anyone was
+  /// refreshed, and clears m_forceUpdate. Nothing without a world.
+  static void calculateFog(bool force);
+  /// Whether player j (of count players) is refreshed at step n when nothing is forced.
+  static bool isRefreshDue(unsigned j, unsigned count, unsigned n) { return (((8 * j) / count + n) & 7) == 0; }
+
+  /// Clears the cloaks of player j's awake ships and re-applies their cloak effects.
+  static void calculateCloakingForPlayer(unsigned j);
+  /// Marks what player j sees without any sensor.
+  static void doAutoSpottingForPlayer(unsigned j);
+  /// Builds the candidate list and lets the lead ships of the formations that share vision
+  /// with player j spot.
+  static void doSpottingForPlayer(unsigned j);
+  /// Visual and sensor spotting for player j by ship; removes what is fully seen and detected
+  /// from candidates.
+  static void doShipVisibility(unsigned j, Ship* ship, std::vector<Sob*>& candidates);
+  /// The primary and secondary sensor tests of ship on target for player j.
+  static void checkSensorsRange(unsigned j, Ship* ship, Sob* target);
+
+  /// A refresh of every player has been asked for; not saved.
+  static bool m_forceUpdate;
+
+ private:
+  static void refreshPlayer(unsigned j);
+  /// The candidates of the player being refreshed; its storage is reused from step to step.
+  static std::vector<Sob*> s_soblist;
+};
