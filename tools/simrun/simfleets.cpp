@@ -5,6 +5,7 @@
 
 #include "game/ships/ship.h"
 #include "game/squadrons/command.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/universe.h"
@@ -25,6 +26,7 @@ bool SimFleets::place(const std::vector<ScenarioFleet>& fleets) {
     // The lead ship at the fleet's position, the others in their formation's slots around it.
     lead->setPosition(vector3(fleet.position[0], fleet.position[1], fleet.position[2]));
     squadron->ReformFormation(lead);
+    if (Formation* formation = squadron->getMainFormation()) formation->setShipsToInitialPositions();
     squadron->rouse();
     m_squadrons.push_back(squadron->getID());
   }
