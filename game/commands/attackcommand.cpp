@@ -103,11 +103,6 @@ float distanceTo(const Ship* attacker, const Sob* target) {
   return attacker != nullptr ? (target->getPosition() - attacker->getPosition()).length() : 0.0f;
 }
 
-const AttackCommandStaticInfo* attackInfoOf(const Ship* ship) {
-  if (ship == nullptr || ship->getStatic() == nullptr) return nullptr;
-  return dynamic_cast<const AttackCommandStaticInfo*>(ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack));
-}
-
 // ---- the definition keywords -----------------------------------------------------------------
 
 std::string notRegistered(const std::string& style, const char* ship) {
@@ -165,6 +160,11 @@ Command* makeAttack(Squadron* squadron, const Selection& targets, Command::Comma
 }
 
 }  // namespace
+
+const AttackCommandStaticInfo* AttackCommandStaticInfo::of(const Ship* ship) {
+  if (ship == nullptr || ship->getStatic() == nullptr) return nullptr;
+  return dynamic_cast<const AttackCommandStaticInfo*>(ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack));
+}
 
 // ---- AttackCommandStaticInfo -----------------------------------------------------------------
 
@@ -336,7 +336,7 @@ AttackCommand::AttackCommand(Squadron* squadron, const Selection& targets, Comma
   const Ship* first = squadron != nullptr ? squadron->getFirstShip() : nullptr;
   m_specialAttack = specialAttack && first != nullptr && first->isCurrentlyAble(AB_SpecialAttack);
   if (squadron != nullptr) m_lastKnownEnemyPos = squadron->getPositionDtrm();
-  if (const AttackCommandStaticInfo* info = attackInfoOf(first))
+  if (const AttackCommandStaticInfo* info = AttackCommandStaticInfo::of(first))
     m_nNumberOfShipsInMicroFormations = static_cast<int32_t>(info->m_nNumberOfShipsInMicroFormations);
 }
 
@@ -381,7 +381,7 @@ bool AttackCommand::isAttackableParam(Sob* target, void* command) {
 Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {
   if (squadron == nullptr || targets.empty()) return nullptr;
   Ship* first = squadron->getFirstShip();
-  CompareShipsByPriority compare({attackInfoOf(first), squadron->getLeadShip(), nullptr});
+  CompareShipsByPriority compare({AttackCommandStaticInfo::of(first), squadron->getLeadShip(), nullptr});
   return targets.minElement(compare);
 }
 

@@ -70,6 +70,8 @@ struct AttackCommandStaticInfo : BaseCommandStaticInfo {
   int32_t GetAttackStyleForFamilyIndex(int32_t familyIndex) const;
   /// The style tuning record of the family; null for none or a family out of range.
   AttackStyleStatic* getAttackStyleStatic(int32_t familyIndex) const;
+  /// The attack tuning of the ship's type; null without a ship, type or record.
+  static const AttackCommandStaticInfo* of(const Ship* ship);
   /// The family's place in the priority list; the default priority for an unlisted one.
   uint32_t getPriority(int32_t familyIndex) const;
   /// The way of breaking formation against a target of the family: 0 without a record or a

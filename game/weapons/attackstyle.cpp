@@ -253,7 +253,7 @@ AttackStyle::AttackStyle(SaveGameData*) : SaveObject(true) {}
 int32_t AttackStyle::getAttackStyleTypeFor(Ship* ship, Sob* target) {
   if (ship == nullptr || target == nullptr || target->getStatic() == nullptr) return NumAttackStyles;
   if (styleKamikaze(ship->getSquadron())) return Kamikaze;
-  const AttackCommandStaticInfo* info = attackInfoOf(ship);
+  const AttackCommandStaticInfo* info = AttackCommandStaticInfo::of(ship);
   const int32_t family = target->getStatic()->GetAttackFamilyIndex();
   if (info == nullptr || family < 0) return NumAttackStyles;
   return info->GetAttackStyleForFamilyIndex(family);
@@ -281,7 +281,7 @@ AttackStyle* AttackStyle::CreateAttackStyle(FormationAttackCommand* command, For
 const AttackStyleStatic* AttackStyle::getStaticInfo() const {
   Ship* first = firstShipOf(m_pAttackers);
   if (first == nullptr) return nullptr;
-  return attackStyleStaticOf(attackInfoOf(first), m_targetAttackFamily);
+  return attackStyleStaticOf(AttackCommandStaticInfo::of(first), m_targetAttackFamily);
 }
 
 Sob* AttackStyle::getSobToNotAvoid() const { return m_CurrentTarget.getTarget(); }

@@ -21,7 +21,7 @@ bool styleIsAttackable(Command* judge, Sob* target) { return AttackCommand::isAt
 
 Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred) {
   if (attacker == nullptr || targets.empty()) return nullptr;
-  CompareShipsByPriority compare({attackInfoOf(attacker), attacker, preferred});
+  CompareShipsByPriority compare({AttackCommandStaticInfo::of(attacker), attacker, preferred});
   return targets.minElement(compare);
 }
 
@@ -41,11 +41,6 @@ bool styleKamikaze(Squadron* squadron) {
 bool styleRetaliating(Squadron* squadron) {
   const AttackCommand* attack = attackOf(squadron);
   return attack != nullptr && attack->isRetaliating();
-}
-
-const AttackCommandStaticInfo* attackInfoOf(const Ship* ship) {
-  if (ship == nullptr || ship->getStatic() == nullptr) return nullptr;
-  return dynamic_cast<const AttackCommandStaticInfo*>(ship->getStatic()->m_config.getCommandStaticInfo(COMMAND_Attack));
 }
 
 const AttackStyleStatic* attackStyleStaticOf(const AttackCommandStaticInfo* info, int32_t family) {

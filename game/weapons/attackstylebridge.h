@@ -28,8 +28,6 @@ Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred);
 /// Whether the squadron's attack command rams its targets, or has fallen back on retaliation.
 bool styleKamikaze(Squadron* squadron);
 bool styleRetaliating(Squadron* squadron);
-/// The attack tuning of the ship's type; null without one.
-const AttackCommandStaticInfo* attackInfoOf(const Ship* ship);
 /// The style record of the attack family; null without a record or family.
 const AttackStyleStatic* attackStyleStaticOf(const AttackCommandStaticInfo* info, int32_t family);
 /// Ends the attack of the squadron in a move to destination ordered by the game; false (nothing
