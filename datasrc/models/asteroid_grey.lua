@@ -31,4 +31,6 @@ model = {
     { name = "Latch2Heading", parent = "Root", position = { 40, 0, 10 } },
     { name = "Latch2Left", parent = "Root", position = { 30, 0, 0 } },
   },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -23, -18, -17 }, b = { 26, 25, 19 } } } },
 }

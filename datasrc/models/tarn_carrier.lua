@@ -30,12 +30,12 @@ model = {
   joints = {
     { name = "Root" },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 20, 40 } },
-    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 20, 50 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 30, 40 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 20, 50 } },
     { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
     { name = "Weapon_Gun1_Position", parent = "Root", position = { 0, -24, -40 } },
-    { name = "Weapon_Gun1_Direction", parent = "Root", position = { 0, -24, -30 } },
+    { name = "Weapon_Gun1_Direction", parent = "Root", position = { 0, -34, -40 } },
     { name = "Weapon_Gun1_Rest", parent = "Root", position = { 0, -24, -30 } },
     { name = "Weapon_Gun1_Latitude", parent = "Weapon_Gun1_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Gun1_Muzzle", parent = "Weapon_Gun1_Position", position = { 0, 0.5, 2 } },
@@ -46,4 +46,6 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -30, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -30, 0 } },
   },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -37, -23, -85 }, b = { 37, 24, 70 } } } },
 }

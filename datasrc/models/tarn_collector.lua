@@ -26,4 +26,6 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 28 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 18 } },
   },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -4.5, -4, -19 }, b = { 4.5, 3, 18.5 } } } },
 }

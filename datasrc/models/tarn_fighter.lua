@@ -23,7 +23,7 @@ model = {
   joints = {
     { name = "Root" },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, -1.5, 7 } },
-    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, -1.5, 17 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 8.5, 7 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, -1.5, 17 } },
     { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
@@ -31,4 +31,6 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -2, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -2, 0 } },
   },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -3.7, -1.25, -6 }, b = { 3.7, 1.25, 4 } } } },
 }

@@ -23,7 +23,7 @@ model = {
   joints = {
     { name = "Root" },
     { name = "Weapon_Turret0_Position", parent = "Root", position = { 0, 8, 6 } },
-    { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 8, 16 } },
+    { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 18, 6 } },
     { name = "Weapon_Turret0_Rest", parent = "Root", position = { 0, 8, 16 } },
     { name = "Weapon_Turret0_Latitude", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Turret0_Muzzle", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 2 } },
@@ -31,4 +31,6 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 0 } },
   },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -5, -3, -15 }, b = { 5, 12, 15 } } } },
 }

@@ -17,12 +17,12 @@ model = {
   goblins = { { name = "Vanes", joint = "Root", parts = { { kind = "wedge", centre = { 0, 40, -70 }, size = { 3, 12, 10 }, material = 1 } } } },
   joints = { { name = "Root" },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 26, 60 } },
-    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 26, 70 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 36, 60 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 26, 70 } },
     { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
     { name = "Weapon_Gun1_Position", parent = "Root", position = { 0, -26, 60 } },
-    { name = "Weapon_Gun1_Direction", parent = "Root", position = { 0, -26, 70 } },
+    { name = "Weapon_Gun1_Direction", parent = "Root", position = { 0, -36, 60 } },
     { name = "Weapon_Gun1_Rest", parent = "Root", position = { 0, -26, 70 } },
     { name = "Weapon_Gun1_Latitude", parent = "Weapon_Gun1_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Gun1_Muzzle", parent = "Weapon_Gun1_Position", position = { 0, 0.5, 2 } },
@@ -32,4 +32,6 @@ model = {
     { name = "LatchOrientation", parent = "Root", position = { 0, -24, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -24, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -24, 0 } } },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -48, -48, -90 }, b = { 48, 48, 100 } } } },
 }

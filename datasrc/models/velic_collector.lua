@@ -16,4 +16,6 @@ model = {
     { name = "LatchOrientation", parent = "Root", position = { 0, -9, 16 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } } },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -9, -9, -17 }, b = { 9, 9, 15 } } } },
 }

@@ -14,11 +14,13 @@ model = {
   } } },
   joints = { { name = "Root" },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 0, 8 } },
-    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 0, 18 } },
+    { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 10, 8 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 0, 18 } },
     { name = "Weapon_Gun0_Latitude", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -1.5, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -1.5, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } } },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -5.5, -1.2, -8 }, b = { 5.5, 1.2, 8 } } } },
 }

@@ -15,11 +15,13 @@ model = {
   } } },
   joints = { { name = "Root" },
     { name = "Weapon_Turret0_Position", parent = "Root", position = { 0, 10, 10 } },
-    { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 10, 20 } },
+    { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 20, 10 } },
     { name = "Weapon_Turret0_Rest", parent = "Root", position = { 0, 10, 20 } },
     { name = "Weapon_Turret0_Latitude", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 0 } },
     { name = "Weapon_Turret0_Muzzle", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -5, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -5, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } } },
+  -- what shots and rams hit: a box round the hull
+  collision = { { joint = "Root", box = { a = { -10, -5, -25 }, b = { 10, 12, 25 } } } },
 }

@@ -71,7 +71,8 @@ float InstantHit::getDamageMultiplier() const {
   if (m_weaponStatic == nullptr) return 0.0f;
   const float life = m_weaponStatic->fireParameters.weaponFireLifetime;
   const float warmUp = m_weaponStatic->fireParameters.weaponFireMisc1;
-  if (m_expireTime > life - warmUp) return 0.0f;
+  // A beam whose life is no longer than its warm-up never deals damage (and never divides by 0).
+  if (life - warmUp <= 0.0f || m_expireTime > life - warmUp) return 0.0f;
   const float step = universe != nullptr ? universe->getTimeDelta() : kDefaultStep;
   return m_globalDamageMultiplier * (step / (life - warmUp));
 }

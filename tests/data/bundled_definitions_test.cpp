@@ -16,6 +16,8 @@
 #include "game/session/simulationinstall.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/staticmodel.h"
+#include "model/hierarchy/hierarchystatic.h"
 #include "game/world/sob/sobtype.h"
 #include "lua.h"
 #include "lua/sct.h"
@@ -109,6 +111,25 @@ class BundledDefinitions : public BundledData {
   std::vector<std::string> unknownFields;
 };
 
+// Shots hit a ship only where its joints have a collision box or mesh; a mount whose azimuth
+// axis ("_Direction") runs along its rest direction has no rest frame, and its gun would point
+// anywhere but where it aims.
+void ExpectShotsCanHitAndAim(SobStatic& type) {
+  ASSERT_NE(type.m_model, nullptr);
+  bool hittable = false;
+  for (const HierarchyJoint* joint : type.m_model->hierarchy->getJointList())
+    hittable = hittable || joint->getCollisionMesh() != nullptr || joint->getCollisionBox().extents.lengthSquared() > 0.0f;
+  EXPECT_TRUE(hittable) << "no joint has a collision box";
+  const WeaponStaticInfo* mounts = weaponStaticInfoOf(type, false);
+  if (mounts == nullptr) return;
+  for (const auto& mount : mounts->weapons) {
+    const matrix3& frame = mount->restFrame;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(dot(frame.GetRow(i), frame.GetRow(j)), i == j ? 1.0f : 0.0f, 1e-4f) << mount->mountName;
+  }
+}
+
 TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine) {
   int definitions = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data")) {
@@ -118,9 +139,16 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
     vr2test::ReportCapture reports;
     bool loaded = false;
     if (extension == ".ship") {
-      loaded = staticGet(SobType::Ship, name) != nullptr;
+      SobStatic* type = staticGet(SobType::Ship, name);
+      loaded = type != nullptr;
+      if (loaded) ExpectShotsCanHitAndAim(*type);
     } else if (extension == ".wepn") {
-      loaded = WeaponStatic::Create(name, nullptr, false) != nullptr;
+      const WeaponStatic* weapon = WeaponStatic::Create(name, nullptr, false);
+      loaded = weapon != nullptr;
+      // A beam no longer than its warm-up would never deal damage.
+      if (loaded && weapon->weaponFireType == WeaponFireType::InstantHit) {
+        EXPECT_GT(weapon->fireParameters.weaponFireLifetime, weapon->fireParameters.weaponFireMisc1);
+      }
     } else if (extension == ".resource") {
       loaded = staticGet(SobType::Asteroid, name) != nullptr;
     } else {

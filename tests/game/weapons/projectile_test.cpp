@@ -198,6 +198,20 @@ TEST_F(ProjectileTest, ABeamTouchesNothingDuringItsWarmUpThenDealsItsPerStepShar
   delete beam;
 }
 
+TEST_F(ProjectileTest, ABeamNoLongerThanItsWarmUpDealsNothingAtAnyAge) {
+  Mark* owner = AddMark(vector3::zero);
+  WeaponStatic* w = Weapon("Plain");
+  InstantHit* beam = Beam(w, owner);
+  for (const float warmUp : {2.0f, 3.0f}) {  // life 2 s: equal to the warm-up, then shorter
+    w->fireParameters.weaponFireMisc1 = warmUp;
+    for (const float lifeLeft : {2.0f, 0.0f, -0.1f}) {
+      beam->m_expireTime = lifeLeft;
+      EXPECT_EQ(beam->getDamageMultiplier(), 0.0f) << warmUp << " " << lifeLeft;
+    }
+  }
+  delete beam;
+}
+
 TEST_F(ProjectileTest, ABeamGoesOnPastDustAndWhatItLeavesLowAndStopsAtTheFirstHealthyObject) {
   Mark* owner = AddMark(vector3::zero);
   InstantHit* beam = Beam(Weapon("Plain"), owner);
