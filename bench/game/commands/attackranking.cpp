@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
+#include "bench/support/bench_world.h"
 #include "game/commands/attackcommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
-#include "game/world/itweak.h"
-#include "game/world/physics/physicsengine.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -34,17 +30,13 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-struct World {
-  World() : info(kFamilies) {
-    FilePath::RemoveAllAliases();
-    FilePath::AddAlias("data", "bundled", 10, FilePathHD::Create(VR2_BUNDLED_DATA, SM_Read));
-    ITweak::initialize();
-    Vr2Identify::Initialize();
-    SobID::Initialize();
-    PhysicsEngine::startup();
-    staticSetCreate(SobType::Ship, &MakeType);
-    universe = new Universe();
-    Universe::installSobHooks();
+struct World : vr2bench::BenchWorld {
+  World()
+      : BenchWorld({.dataFolder = VR2_BUNDLED_DATA,
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}},
+                    .physics = true,
+                    .types = {{SobType::Ship, &MakeType}}}),
+        info(kFamilies) {
     // Families 2 and 0 are listed; 1 and 3 take the default priority.
     info.m_familyPriority[2] = 0;
     info.m_familyPriority[0] = 1;
@@ -57,18 +49,7 @@ struct World {
       targets.push_back(target);
     }
   }
-  ~World() {
-    targets.clear();
-    delete universe;
-    universe = nullptr;
-    staticSetCreate(SobType::Ship, nullptr);
-    staticClose();
-    PhysicsEngine::shutdown();
-    SobID::Shutdown();
-    Vr2Identify::Shutdown();
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
-  }
+  ~World() { targets.clear(); }
   Ship* NewShip(const std::string& type, const vector3& at) {
     auto* ship = new Ship(type.c_str(), nullptr);
     ship->setPosition(at);

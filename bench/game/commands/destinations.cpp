@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
+#include "bench/support/bench_squadrons.h"
 #include "game/commands/destinationformation.h"
 #include "game/commands/groupifysquadrons.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/vr2identify.h"
-#include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
-#include "game/squadrons/formation.h"
-#include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
-#include "game/world/itweak.h"
-#include "game/world/physics/physicsengine.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -40,50 +33,23 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-struct World {
-  World() {
-    FilePath::RemoveAllAliases();
-    FilePath::AddAlias("data", "bundled", 10, FilePathHD::Create(VR2_BUNDLED_DATA, SM_Read));
-    ITweak::initialize();
-    Vr2Identify::Initialize();
-    FamilyListMgr::startup();
-    SobID::Initialize();
-    PhysicsEngine::startup();
-    staticSetCreate(SobType::Ship, &MakeType);
-    Formation::install();
-    formationPatternManagerStartup();
-    universe = new Universe();
-    Universe::installSobHooks();
+struct World : vr2bench::BenchWorld {
+  World()
+      : BenchWorld({.dataFolder = VR2_BUNDLED_DATA,
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
+                                 {&FamilyListMgr::startup, &FamilyListMgr::shutdown},
+                                 vr2bench::Formations()},
+                    .physics = true,
+                    .types = {{SobType::Ship, &MakeType}}}) {
     for (int i = 0; i < kSquadrons; ++i) {
       const vector3 base(static_cast<float>(i % 10) * 2000.0f, 0.0f, static_cast<float>(i / 10) * 2000.0f);
       const std::string type = "BENCH" + std::to_string(i % kFamilies);
-      Selection ships;
-      for (int k = 0; k < kShipsEach; ++k) {
-        auto* ship = new Ship(type.c_str(), nullptr);
-        ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
-        universe->addAwakeSob(ship);
-        ships.push_back(ship);
-      }
-      auto* squadron = new Squadron(ships, "bench");
-      universe->addSquadron(squadron);
-      squadrons.push_back(squadron);
+      squadrons.push_back(vr2bench::AddSquadron(type.c_str(), base, kShipsEach));
     }
   }
   ~World() {
     // A deleted squadron leaves the list.
     while (!squadrons.empty()) delete squadrons[0];
-    delete universe;
-    universe = nullptr;
-    formationPatternManagerShutdown();
-    staticSetCreate(SobType::Ship, nullptr);
-    staticSetCreate(SobType::Formation, nullptr);
-    staticClose();
-    PhysicsEngine::shutdown();
-    SobID::Shutdown();
-    FamilyListMgr::shutdown();
-    Vr2Identify::Shutdown();
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
   }
   SquadronList squadrons;
 };

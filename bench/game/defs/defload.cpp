@@ -4,20 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_world.h"
 #include "core/filepath.h"
-#include "core/filepath_hd.h"
 #include "game/defs/defstatics.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
-#include "game/world/itweak.h"
 #include "lua.h"
 #include "lua/sct.h"
 
@@ -39,25 +34,20 @@ std::string ShipScript(int i) {
          "s.nebulaDamageTime = 40\ns.pixelColour = {255, 128, 0, 1}\ns.visualRange = 6000\n";
 }
 
-void Write(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << text;
+vr2bench::DataFiles TreeFiles() {
+  vr2bench::DataFiles files = {
+      {"scripts/utilityFunctions.lua", ""},
+      {"scripts/matvec.lua", ""},
+      {"UI/UI.lua", ""},
+      {"scripts/tuning.lua", "Formation = { VelocityMultiplier = 0.5, TurnVelocityMultiplier = 0.7 }\n"},
+      {"scripts/FamilyList.lua", "attackFamily = { { name = 'Fighter' } }\n"}};
+  for (int i = 0; i < kShips; ++i) files.emplace_back("Ship/" + ShipName(i) + "/" + ShipName(i) + ".ship", ShipScript(i));
+  return files;
 }
 
 // The data tree of the benchmark, made once.
 struct Tree {
-  std::filesystem::path root;
-  Tree() {
-    root = std::filesystem::temp_directory_path() / ("vr2_bench_defs_" + std::to_string(::getpid()));
-    Write(root / "scripts/utilityFunctions.lua", "");
-    Write(root / "scripts/matvec.lua", "");
-    Write(root / "UI/UI.lua", "");
-    Write(root / "scripts/tuning.lua", "Formation = { VelocityMultiplier = 0.5, TurnVelocityMultiplier = 0.7 }\n");
-    Write(root / "scripts/FamilyList.lua", "attackFamily = { { name = 'Fighter' } }\n");
-    for (int i = 0; i < kShips; ++i) Write(root / "Ship" / ShipName(i) / (ShipName(i) + ".ship"), ShipScript(i));
-    FilePath::RemoveAllAliases();
-    FilePath::AddAlias("data", "bench", 10, FilePathHD::Create(root.c_str(), SM_Read));
-    ITweak::initialize();
+  Tree() : data(nullptr, TreeFiles()) {
     FamilyListMgr::startup();
     solInstall();
     sctInitialize();
@@ -65,10 +55,8 @@ struct Tree {
   ~Tree() {
     sctDenitialize();
     FamilyListMgr::shutdown();
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
-    std::filesystem::remove_all(root);
   }
+  vr2bench::BenchData data;
 };
 
 Tree& SharedTree() {

@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_world.h"
 #include "core/byteio.h"
 #include "core/crc.h"
 #include "game/players/player.h"
 #include "game/session/frameorders.h"
 #include "game/session/syncchecking.h"
 #include "game/world/sob/sob.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -32,16 +32,18 @@ class BenchShip : public Sob {
 };
 
 // A world of one player owning `ships` awake ships; squadrons 1 to 64 exist by id.
-struct World {
-  explicit World(int ships) {
-    SobID::Initialize();
-    staticSetCreate(SobType::Ship, &ShipStatic);
-    universe = new Universe();
-    Universe::installSobHooks();
-    Universe::PlayerHooks hooks;
-    hooks.create = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
-    hooks.destroy = [](Player* p) { delete p; };
-    Universe::setPlayerHooks(hooks);
+// Players made and deleted as plain records.
+void PlainPlayers() {
+  Universe::PlayerHooks hooks;
+  hooks.create = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
+  hooks.destroy = [](Player* p) { delete p; };
+  Universe::setPlayerHooks(hooks);
+}
+
+struct World : vr2bench::BenchWorld {
+  explicit World(int ships)
+      : BenchWorld({.services = {{&PlainPlayers, [] { Universe::setPlayerHooks({}); }}},
+                    .types = {{SobType::Ship, &ShipStatic}}}) {
     universe->allocateAndAddPlayers({{0, 1, 0, "bench"}});
     for (int i = 0; i < 64; ++i) universe->addSquadron(reinterpret_cast<Squadron*>(&m_tokens[i]));
     for (int i = 0; i < ships; ++i) {
@@ -54,12 +56,6 @@ struct World {
   ~World() {
     for (Sob* ship : m_ships) universe->getPlayer(0)->getAwakeShips().remove(ship);
     for (int i = 0; i < 64; ++i) universe->removeSquadron(reinterpret_cast<Squadron*>(&m_tokens[i]));
-    delete universe;
-    universe = nullptr;
-    Universe::setPlayerHooks({});
-    staticSetCreate(SobType::Ship, nullptr);
-    staticClose();
-    SobID::Shutdown();
   }
   char m_tokens[64] = {};
   std::vector<Sob*> m_ships;

@@ -4,24 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
-
+#include "bench/support/bench_world.h"
 #include "game/defs/defstatics.h"
 #include "game/ships/asteroid.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
-#include "game/world/itweak.h"
-#include "game/world/physics/physicsengine.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -47,26 +38,23 @@ SobStatic* RockType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-struct World {
-  World() {
-    SobID::Initialize();
-    PhysicsEngine::startup();
-    // The tuning values (the latch step) from a tree of their own.
-    std::filesystem::create_directories(root / "scripts");
-    std::ofstream(root / "scripts/tuning.lua") << "Formation = { VelocityMultiplier = 0.5 }\n";
-    FilePath::AddAlias("data", "bench", 10, FilePathHD::Create(root.c_str(), SM_Read));
-    ITweak::initialize();
-    staticSetCreate(SobType::Ship, &CollectorType);
-    staticSetCreate(SobType::Asteroid, &RockType);
-    universe = new Universe();
-    Universe::installSobHooks();
-    Resource::CommandHooks hooks;
-    // Each collector's command aims at the asteroid it is latched to.
-    hooks.resourceCommand = [](Ship& ship, Sob** target) {
-      *target = ship.getWhatWeAreLatchedTo();
-      return true;
-    };
-    Resource::setCommandHooks(hooks);
+// Each collector's command aims at the asteroid it is latched to.
+void AimAtLatch() {
+  Resource::CommandHooks hooks;
+  hooks.resourceCommand = [](Ship& ship, Sob** target) {
+    *target = ship.getWhatWeAreLatchedTo();
+    return true;
+  };
+  Resource::setCommandHooks(hooks);
+}
+
+struct World : vr2bench::BenchWorld {
+  // The tuning values (the latch step) from a tree of their own.
+  World()
+      : BenchWorld({.files = {{"scripts/tuning.lua", "Formation = { VelocityMultiplier = 0.5 }\n"}},
+                    .services = {{&AimAtLatch, [] { Resource::setCommandHooks({}); }}},
+                    .physics = true,
+                    .types = {{SobType::Ship, &CollectorType}, {SobType::Asteroid, &RockType}}}) {
     for (int a = 0; a < kAsteroids; ++a) {
       const vector3 at(1000.0f * static_cast<float>(a), 0.0f, 0.0f);
       Resource* rock = SpawnAsteroidRandomRotationSpeed("Rock", at, vector3(), matrix3(), 100, false);
@@ -81,27 +69,12 @@ struct World {
       }
     }
   }
-  ~World() {
-    delete universe;
-    universe = nullptr;
-    Resource::setCommandHooks({});
-    staticClose();
-    staticSetCreate(SobType::Ship, nullptr);
-    staticSetCreate(SobType::Asteroid, nullptr);
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
-    std::filesystem::remove_all(root);
-    PhysicsEngine::shutdown();
-    SobID::Shutdown();
-  }
   // Full asteroids and empty collectors again, so that no one is ever released.
   void refill() {
     for (Resource* rock : rocks) rock->setResourceValue(Resource::RU::fromInt(kPlenty));
     for (Ship* ship : ships) ship->decreaseResources(ship->getResources());
   }
 
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("vr2_bench_harvest_" + std::to_string(::getpid()));
   std::vector<Resource*> rocks;
   std::vector<Ship*> ships;
 };

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_world.h"
 #include "game/ships/modifiers.h"
 #include "game/world/sob/sob.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -50,19 +50,21 @@ class BenchShip : public Sob, public ModifierTarget, public ModifierSource {
 
 int s_owners[1 << 16];
 
-struct World {
-  explicit World(bool cached) {
-    SobID::Initialize();
-    staticSetCreate(SobType::Ship, &ShipStatic);
-    universe = new Universe();
-    Universe::installSobHooks();
-    Universe::PlayerHooks hooks;
-    hooks.ownerOf = [](const Sob* sob, int* index) {
-      *index = s_owners[sob->getSobID().getNumberPartOfID() & 0xFFFF];
-      return true;
-    };
-    hooks.isAllied = [](int a, int b) { return a / 2 == b / 2; };
-    Universe::setPlayerHooks(hooks);
+// Players 0 and 1 are allies, and so are 2 and 3.
+void FourPlayers() {
+  Universe::PlayerHooks hooks;
+  hooks.ownerOf = [](const Sob* sob, int* index) {
+    *index = s_owners[sob->getSobID().getNumberPartOfID() & 0xFFFF];
+    return true;
+  };
+  hooks.isAllied = [](int a, int b) { return a / 2 == b / 2; };
+  Universe::setPlayerHooks(hooks);
+}
+
+struct World : vr2bench::BenchWorld {
+  explicit World(bool cached)
+      : BenchWorld({.services = {{&FourPlayers, [] { Universe::setPlayerHooks({}); }}},
+                    .types = {{SobType::Ship, &ShipStatic}}}) {
     effects.addEffect(std::make_unique<ModifierMultiplier>(MT_Speed, IT_OwnShipsWithinRadius, AR_Constant, 1.01f, 1.0f, kRadius));
     uint32_t seed = 7;
     auto next = [&seed] {
@@ -75,14 +77,6 @@ struct World {
       ships.push_back(ship);
       universe->addAwakeSob(ship);
     }
-  }
-  ~World() {
-    delete universe;
-    universe = nullptr;
-    Universe::setPlayerHooks({});
-    staticSetCreate(SobType::Ship, nullptr);
-    staticClose();
-    SobID::Shutdown();
   }
   ModifierApplier effects;
   std::vector<BenchShip*> ships;

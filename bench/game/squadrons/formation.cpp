@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
+#include "bench/support/bench_squadrons.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/gamerandom.h"
-#include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/formation.h"
-#include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
-#include "game/world/itweak.h"
-#include "game/world/physics/physicsengine.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -48,32 +42,18 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-struct World {
-  explicit World(bool sway) {
-    FilePath::RemoveAllAliases();
-    FilePath::AddAlias("data", "bundled", 10, FilePathHD::Create(VR2_BUNDLED_DATA, SM_Read));
-    ITweak::initialize();
-    Vr2Identify::Initialize();
-    SobID::Initialize();
-    PhysicsEngine::startup();
-    staticSetCreate(SobType::Ship, &MakeType);
-    Formation::install();
-    formationPatternManagerStartup();
-    universe = new Universe();
-    Universe::installSobHooks();
-    randomStreams = new GameRandomStreams();
+struct World : vr2bench::BenchWorld {
+  explicit World(bool sway)
+      : BenchWorld({.dataFolder = VR2_BUNDLED_DATA,
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
+                                 vr2bench::Formations(),
+                                 {&initAllRandomStreams, &shutdownAllRandomStreams}},
+                    .physics = true,
+                    .types = {{SobType::Ship, &MakeType}}}) {
     const char* type = sway ? "SwayOn" : "SwayOff";
     for (int i = 0; i < kSquadrons; ++i) {
       const vector3 base(static_cast<float>(i % 20) * 3000.0f, 0.0f, static_cast<float>(i / 20) * 3000.0f);
-      Selection ships;
-      for (int k = 0; k < kShipsEach; ++k) {
-        auto* ship = new Ship(type, nullptr);
-        ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
-        universe->addAwakeSob(ship);
-        ships.push_back(ship);
-      }
-      auto* squadron = new Squadron(ships, "bench");
-      universe->addSquadron(squadron);
+      Squadron* squadron = vr2bench::AddSquadron(type, base, kShipsEach);
       squadrons.push_back(squadron);
       FlyToPoint goal(base + vector3(0.0f, 500.0f, 20000.0f));
       goal.setDoPathFinding(false);
@@ -85,19 +65,6 @@ struct World {
   }
   ~World() {
     for (Squadron* squadron : squadrons) delete squadron;
-    delete universe;
-    universe = nullptr;
-    delete randomStreams;
-    randomStreams = nullptr;
-    formationPatternManagerShutdown();
-    staticSetCreate(SobType::Ship, nullptr);
-    staticSetCreate(SobType::Formation, nullptr);
-    staticClose();
-    PhysicsEngine::shutdown();
-    SobID::Shutdown();
-    Vr2Identify::Shutdown();
-    ITweak::shutdown();
-    FilePath::RemoveAllAliases();
   }
   std::vector<Squadron*> squadrons;
   std::vector<Formation*> formations;

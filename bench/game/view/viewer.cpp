@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_world.h"
 #include "game/view/camera.h"
 #include "game/view/dotmanager.h"
 #include "game/view/viewer.h"
 #include "game/world/sob/sob.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "render/rndtable.h"
@@ -49,18 +49,15 @@ SobStatic* Plain(const std::string& name, SobStatic* reuse) {
 }
 
 // A world of ships, asteroids and pebbles on a grid around the camera, about half of them
-// seen by the local player.
-struct World {
+// seen by the local player. The objects are the benchmark's own, not the universe's.
+struct World : vr2bench::BenchWorld {
   FrustumCamera camera;
   std::vector<std::unique_ptr<Sob>> sobs;
 
-  World() {
-    Visibility::SetPlayerSlots([] { return 2u; });
-    SobID::Initialize();
-    staticSetCreate(SobType::Ship, &Plain<0>);
-    staticSetCreate(SobType::Asteroid, &Plain<3>);
-    staticSetCreate(SobType::Pebble, &Plain<13>);
-    universe = new Universe();
+  World()
+      : BenchWorld({.services = {{[] { Visibility::SetPlayerSlots([] { return 2u; }); }, {}}},
+                    .types = {{SobType::Ship, &Plain<0>}, {SobType::Asteroid, &Plain<3>}, {SobType::Pebble, &Plain<13>}},
+                    .sobHooks = false}) {
     for (int i = 0; i < kObjects; ++i) {
       const SobType type = i % 5 == 0 ? SobType::Asteroid : i % 7 == 0 ? SobType::Pebble : SobType::Ship;
       const vector3 at(float(i % 50) * 80.0f - 2000.0f, float(i / 50 % 10) * 80.0f - 400.0f, float(i / 500) * -300.0f);
@@ -78,11 +75,6 @@ struct World {
     viewShutdown();
     viewerSetHooks({});
     sobs.clear();
-    delete universe;
-    universe = nullptr;
-    for (SobType t : {SobType::Ship, SobType::Asteroid, SobType::Pebble}) staticSetCreate(t, nullptr);
-    staticClose();
-    SobID::Shutdown();
   }
   static inline FrustumCamera* s_camera = nullptr;
 };

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "bench/game/weapons/bench_world.h"
+#include "bench/support/bench_world.h"
+#include "game/defs/familylistmgr.h"
 #include "game/players/gameeventsys.h"
+#include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/weapons/bullet.h"
@@ -54,12 +56,16 @@ class BenchFire : public WeaponFire {
   void PerformCollisionDetection() override {}
 };
 
-struct Battle : weaponbench::BenchWorld {
-  Battle() : BenchWorld("WeaponFire = { FriendlyFireRatio = 0.5 }\n", &ShipType) {
-    PhysicsEngine::startup();
-    GameEventSys::Initialize();
-    staticSetCreate(SobType::WeaponFire, &FireType);
-    projectilesInstall();
+struct Battle : vr2bench::BenchWorld {
+  Battle()
+      : BenchWorld({.files = {{"scripts/tuning.lua", "WeaponFire = { FriendlyFireRatio = 0.5 }\n"},
+                              {"scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n"}},
+                    .services = {{&FamilyListMgr::startup, &FamilyListMgr::shutdown},
+                                 {&initAllRandomStreams, &shutdownAllRandomStreams},
+                                 {&GameEventSys::Initialize, &GameEventSys::Shutdown},
+                                 {&projectilesInstall, &projectilesUninstall}},
+                    .physics = true,
+                    .types = {{SobType::Ship, &ShipType}, {SobType::WeaponFire, &FireType}}}) {
     weapon.fireParameters.weaponFireSpeed = 1000.0f;
     weapon.fireParameters.weaponFireRange = 3000.0f;
     WeaponResult damage;
@@ -83,13 +89,9 @@ struct Battle : weaponbench::BenchWorld {
   ~Battle() {
     InstantHit::setMuzzleFinder(nullptr);
     fire.reset();
-    projectilesUninstall();
-    // The universe takes its ships and fire with it before the bodies' engine goes.
+    // The ships and fire go while the players and weapon types they point at are still here.
     delete universe;
     universe = nullptr;
-    staticSetCreate(SobType::WeaponFire, nullptr);
-    GameEventSys::Shutdown();
-    PhysicsEngine::shutdown();
   }
   Ship& AddShip(Player* owner, const vector3& at) {
     auto* ship = new Ship("Bench", owner);

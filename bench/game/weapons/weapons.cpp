@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "bench/game/weapons/bench_world.h"
+#include "bench/support/bench_world.h"
 #include "game/defs/defstatics.h"
+#include "game/defs/familylistmgr.h"
 #include "game/players/gamerandom.h"
 #include "game/weapons/weaponkinds.h"
 #include "game/weapons/weaponstatic.h"
@@ -43,8 +44,13 @@ class BenchSob : public Sob {
   vector3 m_velocity;
 };
 
-struct World : weaponbench::BenchWorld {
-  World() : BenchWorld("CombatInfo = { maxWeaponOffsetTime = 0.6 }\n", &TargetStatic) {}
+struct World : vr2bench::BenchWorld {
+  World()
+      : BenchWorld({.files = {{"scripts/tuning.lua", "CombatInfo = { maxWeaponOffsetTime = 0.6 }\n"},
+                              {"scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n"}},
+                    .services = {{&FamilyListMgr::startup, &FamilyListMgr::shutdown},
+                                 {&initAllRandomStreams, &shutdownAllRandomStreams}},
+                    .types = {{SobType::Ship, &TargetStatic}}}) {}
   ~World() {
     // Before the world goes.
     weapons.clear();

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/bench_world.h"
 #include "game/world/sob/sob.h"
-#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 
 namespace {
@@ -52,14 +52,11 @@ void MoveShips(Universe& world) {
   for (uint32_t i = 0; i < ships.size(); ++i) ships[i]->update(world.getTimeDelta());
 }
 
-struct World {
-  explicit World(int ships) {
-    SobID::Initialize();
-    staticSetCreate(SobType::Ship, &BoxStatic);
-    staticSetCreate(SobType::Asteroid, &RockStatic);
-    universe = new Universe();
-    Universe::installSobHooks();
-    Universe::setStage(Universe::StagePhysics, &MoveShips);
+struct World : vr2bench::BenchWorld {
+  explicit World(int ships)
+      : BenchWorld({.services = {{[] { Universe::setStage(Universe::StagePhysics, &MoveShips); },
+                                  [] { Universe::setStage(Universe::StagePhysics, nullptr); }}},
+                    .types = {{SobType::Ship, &BoxStatic}, {SobType::Asteroid, &RockStatic}}}) {
     uint32_t seed = 7;
     auto next = [&seed] {
       seed = seed * 1103515245u + 12345u;
@@ -72,15 +69,6 @@ struct World {
       universe->addAwakeSob(new MovingSob(type, vector3(next(), next(), next()) * side, v));
     }
     universe->simulate();
-  }
-  ~World() {
-    delete universe;
-    universe = nullptr;
-    Universe::setStage(Universe::StagePhysics, nullptr);
-    staticSetCreate(SobType::Ship, nullptr);
-    staticSetCreate(SobType::Asteroid, nullptr);
-    staticClose();
-    SobID::Shutdown();
   }
 };
 

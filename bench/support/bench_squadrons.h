@@ -1,0 +1,44 @@
+#pragma once
+// Squadrons in a benchmark world (bench_world.h): the formation service and squadrons of
+// ships in a row. Main thread only.
+
+#include "bench/support/bench_world.h"
+#include "core/math/vector.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationpattern.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+
+namespace vr2bench {
+
+/// Formations (their type creator and ship calls) and the formation patterns of the data.
+inline Service Formations() {
+  return {[] {
+            Formation::install();
+            formationPatternManagerStartup();
+          },
+          [] {
+            formationPatternManagerShutdown();
+            staticSetCreate(SobType::Formation, nullptr);
+          }};
+}
+
+/// A squadron of count ships of type, 150 units apart along x from base, put into the universe
+/// with its ships; the universe's squadron list holds it until it is deleted.
+inline Squadron* AddSquadron(const char* type, const vector3& base, int count) {
+  Selection ships;
+  for (int k = 0; k < count; ++k) {
+    auto* ship = new Ship(type, nullptr);
+    ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
+    universe->addAwakeSob(ship);
+    ships.push_back(ship);
+  }
+  auto* squadron = new Squadron(ships, "bench");
+  universe->addSquadron(squadron);
+  return squadron;
+}
+
+}  // namespace vr2bench

@@ -1,0 +1,109 @@
+#pragma once
+// The worlds the game benchmarks run in, set up and taken down the same way everywhere.
+//
+// BenchData mounts a data folder as "data" and reads the tuning from it: a given tree (the
+// bundled data), or a fresh temporary folder holding the files the benchmark writes.
+// BenchWorld adds, in this order, the benchmark's own services, object ids, the bodies' engine
+// when asked for, the creators of its object types and a universe; it takes them all down
+// again in reverse order, the universe (and every object in it) first.
+//
+// Main thread only; one world at a time, since everything it starts is process-wide.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobid.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+#include "support/temp_dir.h"
+
+namespace vr2bench {
+
+/// Files written below a temporary data folder: name relative to it, contents.
+using DataFiles = std::vector<std::pair<std::string, std::string>>;
+
+class BenchData {
+ public:
+  /// Mounts folder as "data" (any other alias is dropped), or when folder is null a fresh
+  /// temporary folder holding files; then reads the tuning.
+  BenchData(const char* folder, const DataFiles& files) {
+    if (folder == nullptr) {
+      m_dir.emplace();
+      for (const auto& [name, contents] : files) m_dir->write(name, contents);
+    }
+    FilePath::RemoveAllAliases();
+    FilePath::AddAlias("data", "bench", 10,
+                       FilePathHD::Create(folder != nullptr ? folder : m_dir->path().c_str(), SM_Read));
+    ITweak::initialize();
+  }
+  ~BenchData() {
+    ITweak::shutdown();
+    FilePath::RemoveAllAliases();
+  }
+  BenchData(const BenchData&) = delete;
+  BenchData& operator=(const BenchData&) = delete;
+
+ private:
+  std::optional<vr2test::TempDir> m_dir;
+};
+
+/// A start-up of the benchmark's own and what undoes it (empty: nothing).
+struct Service {
+  std::function<void()> start;
+  std::function<void()> stop;
+};
+
+struct WorldParts {
+  /// The data folder; null: a temporary one holding files, or no data at all without files.
+  const char* dataFolder = nullptr;
+  DataFiles files{};
+  /// Started in order once the data is mounted, stopped in reverse once the universe is gone.
+  std::vector<Service> services{};
+  /// Whether the bodies' engine runs.
+  bool physics = false;
+  /// The creators of the object types the benchmark makes.
+  std::vector<std::pair<SobType, SobStaticCreate>> types{};
+  /// Whether new and dying objects and the collision spans go through the universe
+  /// (Universe::installSobHooks).
+  bool sobHooks = true;
+};
+
+class BenchWorld {
+ public:
+  explicit BenchWorld(WorldParts parts) : m_parts(std::move(parts)) {
+    if (m_parts.dataFolder != nullptr || !m_parts.files.empty()) m_data.emplace(m_parts.dataFolder, m_parts.files);
+    for (const Service& service : m_parts.services)
+      if (service.start) service.start();
+    SobID::Initialize();
+    if (m_parts.physics) PhysicsEngine::startup();
+    for (const auto& [type, create] : m_parts.types) staticSetCreate(type, create);
+    universe = new Universe();
+    if (m_parts.sobHooks) Universe::installSobHooks();
+  }
+  ~BenchWorld() {
+    delete universe;
+    universe = nullptr;
+    for (const auto& [type, create] : m_parts.types) staticSetCreate(type, nullptr);
+    staticClose();
+    if (m_parts.physics) PhysicsEngine::shutdown();
+    SobID::Shutdown();
+    for (auto service = m_parts.services.rbegin(); service != m_parts.services.rend(); ++service)
+      if (service->stop) service->stop();
+    m_data.reset();
+  }
+  BenchWorld(const BenchWorld&) = delete;
+  BenchWorld& operator=(const BenchWorld&) = delete;
+
+ private:
+  WorldParts m_parts;
+  std::optional<BenchData> m_data;
+};
+
+}  // namespace vr2bench
