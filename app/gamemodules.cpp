@@ -57,6 +57,8 @@ AppSystem<bool()> fn_ReactiveFleet__shutdown{"ReactiveFleet::shutdown", true};
 AppSystem<bool()> fn_staticInit{"staticInit", true};
 AppSystem<bool()> fn_SobID__Initialize{"SobID::Initialize", true};
 AppSystem<bool()> fn_SobID__Shutdown{"SobID::Shutdown", true};
+AppSystem<bool(SaveGameData*, SaveType)> save_SobID__saveStatics{"SobID::saveStatics", true};
+AppSystem<bool(SaveGameData*)> restore_SobID__restoreStatics{"SobID::restoreStatics", true};
 AppSystem<bool()> fn_OrderFeedbackManager__Initialize{"OrderFeedbackManager::Initialize", true};
 AppSystem<bool()> fn_OrderFeedbackManager__Finalize{"OrderFeedbackManager::Finalize", true};
 AppSystem<bool()> fn_GameEventSys__Initialize{"GameEventSys::Initialize", true};
@@ -187,7 +189,7 @@ const InitItem initGameModuleList[GAME_MODULE_COUNT + 1] = {
     {"DustCloudGroupManager", AppSystemRow<&Row::fn_DustCloudGroupManager__startup>, AppSystemRow<&Row::fn_DustCloudGroupManager__shutdown>, callSave<&Row::save_DustCloudGroupManager__saveStatics>, callRestore<&Row::restore_DustCloudGroupManager__restoreStatics>},
     {"reactive fleet", AppSystemRow<&Row::fn_ReactiveFleet__initialise>, AppSystemRow<&Row::fn_ReactiveFleet__shutdown>, nullptr, nullptr},
     {"Sob Statics", AppSystemRow<&Row::fn_staticInit>, nullptr, nullptr, nullptr},
-    {"SobID", AppSystemRow<&Row::fn_SobID__Initialize>, AppSystemRow<&Row::fn_SobID__Shutdown>, nullptr, nullptr},
+    {"SobID", AppSystemRow<&Row::fn_SobID__Initialize>, AppSystemRow<&Row::fn_SobID__Shutdown>, callSave<&Row::save_SobID__saveStatics>, callRestore<&Row::restore_SobID__restoreStatics>},
     {"OrderFeedBackManager", AppSystemRow<&Row::fn_OrderFeedbackManager__Initialize>, AppSystemRow<&Row::fn_OrderFeedbackManager__Finalize>, nullptr, nullptr},
     {"GameEventSys", AppSystemRow<&Row::fn_GameEventSys__Initialize>, AppSystemRow<&Row::fn_GameEventSys__Shutdown>, nullptr, nullptr},
     {"StatLoggingSaveRestore", nullptr, nullptr, callSave<&Row::save_StatLogging__Save>, callRestore<&Row::restore_StatLogging__Restore>},

@@ -39,6 +39,8 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool()>("StaticModelRegistry::Shutdown", StaticModelRegistry::Shutdown) &&
          AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
          AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>("SobID::saveStatics", SobID::saveStatics) &&
+         AppSystemInstall<bool(SaveGameData*)>("SobID::restoreStatics", SobID::restoreStatics) &&
          AppSystemInstall<bool()>("Universe::Startup", Universe::Startup) &&
          AppSystemInstall<bool()>("Universe::Shutdown", Universe::Shutdown) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>("Universe::Save", Universe::Save) &&

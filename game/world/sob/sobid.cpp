@@ -1,8 +1,13 @@
 #include "game/world/sob/sobid.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <new>
 
+#include "app/savegame/savegamedata.h"
+#include "app/savegame/savestream.h"
 #include "core/debug.h"
 #include "core/fixedalloc.h"
 #include "game/world/sob/sob.h"
@@ -188,3 +193,43 @@ bool SobID::Shutdown() {
 }
 
 std::size_t SobID::LiveCount() { return State().live.size(); }
+
+namespace {
+
+struct Counters {
+  uint32_t next[NUMBER_SobTypes] = {};
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const SaveData kCounterRows[1] = {
+    {"m_next", NUMBER_SobTypes, 4, offsetof(Counters, next), SK_Records, SDF_Deterministic, nullptr, nullptr},
+};
+#pragma GCC diagnostic pop
+
+constexpr const char* kCounterChunk = "SobID";
+
+}  // namespace
+
+bool SobID::saveStatics(SaveGameData* data, SaveType type) {
+  Counters counters;
+  std::copy(std::begin(State().next), std::end(State().next), counters.next);
+  return data->saveChunks(kCounterChunk, &counters, kCounterRows, 1, type);
+}
+
+bool SobID::restoreStatics(SaveGameData* data) {
+  // Saves written before the counters were kept go straight on to the next module's chunk.
+  SaveStream& stream = *data->stream();
+  const unsigned at = stream.getCursorPos();
+  char token[SaveStream::TOKEN_CAPACITY + 1] = {};
+  const bool present = stream.getNextToken(token, SaveStream::TOKEN_CAPACITY) && std::strcmp(token, kCounterChunk) == 0;
+  stream.setCursorPos(at);
+  if (!present) return true;
+  Counters counters;
+  if (!data->readChunks(kCounterChunk, &counters, kCounterRows, 1)) return false;
+  for (int type = 0; type < NUMBER_SobTypes; ++type) {
+    if (counters.next[type] >= MaxSerial) return data->fail("the chunk SobID gives kind %d a counter beyond its serials", type);
+    State().next[type] = std::max(State().next[type], counters.next[type]);
+  }
+  return true;
+}

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/savegame/saveobject.h"
 #include "game/world/sob/sobtype.h"
 
 class Sob;
@@ -74,6 +75,13 @@ class SobID {
   static bool Initialize();
   /// Shut-down of the game module "SobID": every counter to 0 and the map emptied.
   static bool Shutdown();
+  /// Save of the game module "SobID": the chunk "SobID" with every kind's counter, so that a
+  /// loaded game goes on giving the ids it would have given, never one of an object that died
+  /// before the save.
+  static bool saveStatics(SaveGameData* data, SaveType type);
+  /// Load of the game module "SobID": each counter rises to its saved value. A save without the
+  /// chunk leaves the counters to the restored objects (each raises its kind's past its own id).
+  static bool restoreStatics(SaveGameData* data);
   /// Number of live ids in the map.
   static std::size_t LiveCount();
 

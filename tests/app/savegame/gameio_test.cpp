@@ -116,7 +116,7 @@ TEST_F(GameSave, RowsWithSaveFunctions) {
   for (int i = 0; i < GAME_MODULE_COUNT; ++i) {
     if (initGameModuleList[i].save != nullptr) rows.push_back(i + 1);
   }
-  EXPECT_EQ(rows, (std::vector<int>{4, 7, 8, 13, 14, 15, 16, 17, 18, 24, 26, 27, 29, 30, 32, 44, 47, 53, 60}));
+  EXPECT_EQ(rows, (std::vector<int>{4, 7, 8, 13, 14, 15, 16, 17, 18, 21, 24, 26, 27, 29, 30, 32, 44, 47, 53, 60}));
   EXPECT_EQ(initGameModuleList[GAME_MODULE_COUNT].name, nullptr);
   EXPECT_STREQ(initGameModuleList[13].name, "IDMap");
   EXPECT_STREQ(initGameModuleList[28].name, "SaveDatabase");
@@ -141,7 +141,7 @@ TEST_F(GameSave, SavesAndLoadsEveryModuleInRowOrder) {
   check.AddValues(zeroed.data(), zeroed.size());
   EXPECT_EQ(crc, check.GetCRC());
   const std::vector<std::string> saved = saves();
-  ASSERT_EQ(saved.size(), 17u);
+  ASSERT_EQ(saved.size(), 18u);
   EXPECT_EQ(saved.front(), "muiSavePrepare");
   EXPECT_EQ(saved.back(), "GameInit::SaveMoxiScript");
   EXPECT_FALSE(GameIO::i()->isSaving());
@@ -155,7 +155,7 @@ TEST_F(GameSave, SavesAndLoadsEveryModuleInRowOrder) {
   EXPECT_EQ(GameSettings::Instance()->getGameRubric(), 2);
   const std::vector<std::string> restored = restores();
   // Row 3 restores what row 8 saved; row 41 restores the level; the rest mirror the saves.
-  ASSERT_GE(restored.size(), 17u);
+  ASSERT_GE(restored.size(), 18u);
   EXPECT_EQ(restored.front(), "Selection::restoreStatics");
   EXPECT_EQ(restored.back(), "GameInit::RestoreMoxiScript");
   EXPECT_NE(std::find(s_calls.begin(), s_calls.end(), "in game"), s_calls.end());

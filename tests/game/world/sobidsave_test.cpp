@@ -26,8 +26,8 @@ class SavedShip : public TestSob {
     setRegistered(true);
     Link();
   }
-  // As the load's constructor: the saved id replaces the one the construction gave.
-  explicit SavedShip(SaveGameData*) : SavedShip() { getSobID().IDSobDied(); }
+  // As the load's constructor: no id until the saved one is read.
+  explicit SavedShip(SaveGameData* data) : TestSob(data) {}
 
   bool save(SaveGameData* d, SaveType t) override { return saveDescribed(d, t, "SavedShip", rows(), 1); }
   bool restore(SaveGameData* d) override { return restoreDescribed(d, "SavedShip", rows(), 1); }
@@ -78,16 +78,22 @@ class SobIDSave : public vr2test::SobIDGame {
     SobIDGame::TearDown();
   }
 
-  // A game in which 40 ships were made and the 40th is saved, with a handle naming it.
-  std::vector<uint8_t> saveFortiethShip() {
+  // A game in which 40 ships were made and the 40th is saved, with a handle naming it; then
+  // diedAfter more ships came and went before the save. With counters the id module's own
+  // chunk comes first, as the game's module list writes it.
+  std::vector<uint8_t> saveFortiethShip(int diedAfter = 0, bool counters = false) {
     std::vector<std::unique_ptr<TestSob>> earlier;
     for (int i = 0; i < 39; ++i) earlier.push_back(std::make_unique<TestSob>());
     SavedShip ship;
     EXPECT_EQ(ship.getSobID().getNumberPartOfID(), 40u);
+    for (int i = 0; i < diedAfter; ++i) TestSob gone;
     Target target;
     target.m_target = ship.getSobID();
     SaveGameData data(nullptr, SM_Write, SST_Memory, SSWM_Binary);
     data.beginSaving(ST_Normal);
+    if (counters) {
+      EXPECT_TRUE(SobID::saveStatics(&data, ST_Normal));
+    }
     EXPECT_TRUE(data.createIDMap(ST_Normal));
     EXPECT_TRUE(target.save(&data, ST_Normal));
     EXPECT_TRUE(data.saveObjectDatabase(ST_Normal));
@@ -97,7 +103,7 @@ class SobIDSave : public vr2test::SobIDGame {
 
   // Loads the image into a new game.
   static bool load(Target& target, SaveGameData& data) {
-    return data.restoreIDMap() && target.restore(&data) && data.loadObjectDatabase();
+    return SobID::restoreStatics(&data) && data.restoreIDMap() && target.restore(&data) && data.loadObjectDatabase();
   }
 };
 
@@ -125,6 +131,47 @@ TEST_F(SobIDSave, RestoredIdsBindAndLaterObjectsContinueTheSerials) {
   // The object's death still clears every handle.
   SavedShip::made().clear();
   EXPECT_EQ(target.m_target.getSobPtr(), nullptr);
+}
+
+// A loaded game gives the ids the saved one would have given next: never the id of an object
+// that died before the save. A save without the counters (written before they were kept) still
+// loads, its serials continuing past the restored objects.
+TEST_F(SobIDSave, ALoadGoesOnFromTheSavedSerialsPastObjectsThatDiedBeforeTheSave) {
+  struct Case {
+    bool counters;
+    uint32_t next;
+  };
+  for (const Case& c : {Case{true, 46}, Case{false, 41}}) {
+    SCOPED_TRACE(c.counters);
+    SobID::Shutdown();
+    SobID::Initialize();
+    const std::vector<uint8_t> image = saveFortiethShip(5, c.counters);
+    SobID::Shutdown();
+    SobID::Initialize();
+    Target target;
+    SaveGameData data(image, SSWM_Binary, "ids.sav");
+    ASSERT_TRUE(load(target, data)) << data.failure();
+    EXPECT_EQ(target.m_target.getSobPtr(), SavedShip::made().at(0).get());
+    TestSob next;
+    EXPECT_EQ(next.getSobID().getNumberPartOfID(), c.next);
+    SavedShip::made().clear();
+    SaveGameData::clearPostRestoreQueue();
+  }
+}
+
+// A saved counter at the limit of its kind's serials fails the load, naming the chunk.
+TEST_F(SobIDSave, ASavedCounterAtTheLimitFailsTheLoad) {
+  std::vector<uint8_t> image = saveFortiethShip(0, true);
+  // The counters in kind order: the ships' comes first.
+  const std::size_t at = vr2test::After(image, "SobID:" + std::string("\0\0\n\r", 4) + "m_next:");
+  vr2test::Patch32(image, at, SobID::MaxSerial);
+  SobID::Shutdown();
+  SobID::Initialize();
+  vr2test::ReportCapture reports;
+  Target target;
+  SaveGameData data(image, SSWM_Binary, "limit.sav");
+  EXPECT_FALSE(load(target, data));
+  EXPECT_EQ(data.failure(), "the chunk SobID gives kind 0 a counter beyond its serials");
 }
 
 // A serial at the limit of its kind cannot be given out: the load fails with a message and
