@@ -2,7 +2,7 @@
 // one line "<frame> <checksum in hex>" per frame. The same scenario on two builds (or two
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
-//   simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>
+//   simrun [-datapath <data folder>] [-frames <folder>] [-resume <frame>] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -13,7 +13,8 @@
 // Without -datapath the data folder beside the program is used. With -frames each frame is
 // also drawn in a window on the X display (800 × 600, or as "-w" and "-h" give) and written to
 // the folder as "frame%05u.tga" (named by the frame's number, as printed); without it nothing
-// is drawn. Exit status 0 when the
+// is drawn. With -resume the match is saved after that frame, ended and loaded again from the
+// image before it goes on, as a player saving and loading would. Exit status 0 when the
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
 
@@ -30,6 +31,7 @@
 #include "app/appsystems.h"
 #include "app/gamesettings.h"
 #include "app/playerprofileman.h"
+#include "app/savegame/savegamedata.h"
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/md5.h"
@@ -116,6 +118,30 @@ std::vector<std::unique_ptr<Order>> makeBuildOrders(const ScenarioOrder& spec, c
 int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder,
              bool frames);
 
+// The frame after which the match is saved, ended and loaded again (0: never).
+int resumeAt = 0;
+
+// Saves the running match into memory, ends it and starts it again from the image, as a player
+// saving and loading would; false (with the reason on standard error) when the load fails.
+bool SaveAndReload() {
+  GameObj& game = *GameObj::Instance();
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  const bool saved = game.Save(&out, ST_Normal);
+  out.endSaving();
+  game.ExitGame();
+  if (!saved) {
+    std::fprintf(stderr, "simrun: the match could not be saved\n");
+    return false;
+  }
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "simrun.sav");
+  if (!GameObj::LoadGame(&in)) {
+    std::fprintf(stderr, "simrun: the saved match does not load: %s\n", in.failure().c_str());
+    return false;
+  }
+  return true;
+}
+
 int run(const Scenario& scenario, const std::string& dataFolder, bool frames) {
   // The application object works in a folder of its own, where the match's logs and caches go;
   // it is removed afterwards.
@@ -188,10 +214,10 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
     }
   }
   if (ok) {
-    GameObj& game = *GameObj::Instance();
     size_t next = 0;
     int frame = 0;
-    for (; frame < scenario.steps && !game.isGameOver(); ++frame) {
+    for (; frame < scenario.steps && !GameObj::Instance()->isGameOver(); ++frame) {
+      GameObj& game = *GameObj::Instance();
       const uint32_t before = universe->getFrameCount();
       for (; next < scenario.orders.size() && scenario.orders[next].frame <= frame; ++next) {
         const ScenarioOrder& spec = scenario.orders[next];
@@ -209,9 +235,10 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
       }
       std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
       if (frames && !SimFrames::draw(universe->getFrameCount())) break;
+      if (frame + 1 == resumeAt && !SaveAndReload()) break;
     }
     if (frame == scenario.steps && fleets.check(scenario.expects)) status = 0;
-    game.ExitGame();
+    if (GameObj* game = GameObj::Instance()) game->ExitGame();
   }
   GameObj::SetServices({});
   GameSettings::Shutdown();
@@ -233,7 +260,7 @@ int main(int argc, char** argv) {
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
     std::fprintf(stderr,
-                 "usage: simrun [-datapath <data folder>] [-frames <folder>] <scenario.lua>\n"
+                 "usage: simrun [-datapath <data folder>] [-frames <folder>] [-resume <frame>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -243,6 +270,8 @@ int main(int argc, char** argv) {
   if (!CmdLine::Get("datapath", dataFolder)) dataFolder = programFolder(argv[0]) + "/data";
   std::error_code ec;
   dataFolder = std::filesystem::absolute(dataFolder, ec).string();
+  std::string resume;
+  if (CmdLine::Get("resume", resume)) resumeAt = std::atoi(resume.c_str());
   std::string framesFolder;
   const bool frames = CmdLine::Get("frames", framesFolder);
   if (frames) {
