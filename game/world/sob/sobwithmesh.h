@@ -72,6 +72,7 @@ class SobWithMesh : public SobRigidBody {
   virtual bool updateTimeOfDeath(float dt);
   virtual float getMainEngineUsage() { return 0.0f; }
   virtual void setPlayerOwner(Player* owner) { m_playerOwner = owner; }
+  using Sob::render;
   /// Draws by checkMeshInView (a mesh through customRender; nothing else here).
   virtual void render(const Camera* camera, MeshRenderProxy& proxy);
   /// Draws the mesh through the joint hierarchy at the object's place.
