@@ -159,41 +159,35 @@ TEST_F(SobIDSave, ALoadGoesOnFromTheSavedSerialsPastObjectsThatDiedBeforeTheSave
   }
 }
 
-// A saved counter at the limit of its kind's serials fails the load, naming the chunk.
-TEST_F(SobIDSave, ASavedCounterAtTheLimitFailsTheLoad) {
-  std::vector<uint8_t> image = saveFortiethShip(0, true);
-  // The counters in kind order: the ships' comes first.
-  const std::size_t at = vr2test::After(image, "SobID:" + std::string("\0\0\n\r", 4) + "m_next:");
-  vr2test::Patch32(image, at, SobID::MaxSerial);
-  SobID::Shutdown();
-  SobID::Initialize();
-  vr2test::ReportCapture reports;
-  Target target;
-  SaveGameData data(image, SSWM_Binary, "limit.sav");
-  EXPECT_FALSE(load(target, data));
-  EXPECT_EQ(data.failure(), "the chunk SobID gives kind 0 a counter beyond its serials");
-}
-
-// A serial at the limit of its kind cannot be given out: the load fails with a message and
-// the game goes on (the same image, unchanged, loads).
+// A saved serial or counter at the limit of its kind cannot be given out: the load fails with
+// a message naming where, and the game goes on (the same image, unchanged, loads).
 TEST_F(SobIDSave, ASerialAtTheLimitFailsTheLoad) {
-  const std::vector<uint8_t> image = saveFortiethShip();
-  std::vector<uint8_t> bad = image;
-  const std::size_t id = vr2test::After(image, "SavedShip:" + std::string("\0\0\n\r", 4) + "m_sobID:");
-  vr2test::Patch32(bad, id, SobID::MaxSerial << 4);
-  SobID::Shutdown();
-  SobID::Initialize();
-  {
+  const std::vector<uint8_t> image = saveFortiethShip(0, true);
+  struct Case {
+    const char* chunk;
+    const char* key;  // its first value is patched: the ship's id, the ships' counter
+    uint32_t value;
+    const char* failure;
+    const char* place;
+  };
+  for (const Case& c : {Case{"SavedShip", "m_sobID", SobID::MaxSerial << 4, "the object id 4294967280 of m_sobID cannot be given out",
+                             "the chunk SavedShip, key m_sobID"},
+                        Case{"SobID", "m_next", SobID::MaxSerial, "the chunk SobID gives kind 0 a counter beyond its serials", ""}}) {
+    SCOPED_TRACE(c.chunk);
+    std::vector<uint8_t> bad = image;
+    vr2test::Patch32(bad, vr2test::After(image, std::string(c.chunk) + ":" + std::string("\0\0\n\r", 4) + c.key + ":"), c.value);
+    SobID::Shutdown();
+    SobID::Initialize();
     vr2test::ReportCapture reports;
     Target target;
     SaveGameData data(bad, SSWM_Binary, "limit.sav");
     EXPECT_FALSE(load(target, data));
-    EXPECT_EQ(data.failure(), "the object id 4294967280 of m_sobID cannot be given out");
-    EXPECT_EQ(data.failurePlace(), "the chunk SavedShip, key m_sobID");
+    EXPECT_EQ(data.failure(), c.failure);
+    EXPECT_EQ(data.failurePlace(), c.place);
     EXPECT_TRUE(reports.contains("limit.sav"));
+    SavedShip::made().clear();
+    SaveGameData::clearPostRestoreQueue();
   }
-  SavedShip::made().clear();
-  SaveGameData::clearPostRestoreQueue();
   SobID::Shutdown();
   SobID::Initialize();
   Target target;
