@@ -18,6 +18,7 @@
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,7 @@
 #include "app/appsystems.h"
 #include "app/gamesettings.h"
 #include "app/playerprofileman.h"
-#include "app/savegame/savegamedata.h"
+#include "app/savegame/gameio.h"
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/md5.h"
@@ -121,22 +122,18 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
 // The frame after which the match is saved, ended and loaded again (0: never).
 int resumeAt = 0;
 
-// Saves the running match into memory, ends it and starts it again from the image, as a player
-// saving and loading would; false (with the reason on standard error) when the load fails.
+// Saves the running match through the game's own save and load, as a player would: to a file
+// in the player's profile folder, then ends the match and loads it again from there; false
+// (with the reason on standard error) when either fails.
 bool SaveAndReload() {
-  GameObj& game = *GameObj::Instance();
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Normal);
-  const bool saved = game.Save(&out, ST_Normal);
-  out.endSaving();
-  game.ExitGame();
-  if (!saved) {
-    std::fprintf(stderr, "simrun: the match could not be saved\n");
+  const std::string path = "player:simrun.sav";
+  if (GameIO::i()->saveGame(path.c_str(), ST_Normal) != 0) {
+    std::fprintf(stderr, "simrun: the match could not be saved to %s\n", path.c_str());
     return false;
   }
-  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "simrun.sav");
-  if (!GameObj::LoadGame(&in)) {
-    std::fprintf(stderr, "simrun: the saved match does not load: %s\n", in.failure().c_str());
+  GameObj::Instance()->ExitGame();
+  if (GameIO::i()->loadGame(path.c_str()) != 0 || !GameObj::IsRunning()) {
+    std::fprintf(stderr, "simrun: the saved match does not load from %s\n", path.c_str());
     return false;
   }
   return true;
@@ -174,7 +171,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
   std::error_code ec;
   std::filesystem::create_directories(workFolder.parent_path() / "Profiles", ec);
   setenv("VR2_Root", workFolder.parent_path().parent_path().c_str(), 1);
-  bool ok = taskStartup() && AppCall::RaceInit() && PlayerProfileMan::Initialize() &&
+  bool ok = taskStartup() && GameIO::startup() && AppCall::RaceInit() && PlayerProfileMan::Initialize() &&
             PlayerProfileMan::Instance()->ProfileCreate(L"simrun") &&
             PlayerProfileMan::Instance()->SetCurrentProfile(L"simrun");
   for (const char* row : kStartRows) {
@@ -246,6 +243,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
     for (const char* row : kStopRows) runRow(row);
   PlayerProfileMan::Shutdown();
   AppCall::RaceClear();
+  GameIO::shutdown();
   taskShutdown();
   AppInitNS::CleanupFilePath();
   AppInitNS::ShutdownArchiveManager();
@@ -271,7 +269,15 @@ int main(int argc, char** argv) {
   std::error_code ec;
   dataFolder = std::filesystem::absolute(dataFolder, ec).string();
   std::string resume;
-  if (CmdLine::Get("resume", resume)) resumeAt = std::atoi(resume.c_str());
+  if (CmdLine::Get("resume", resume)) {
+    char* end = nullptr;
+    const long at = std::strtol(resume.c_str(), &end, 10);
+    if (resume.empty() || *end != '\0' || at < 1 || at > INT32_MAX) {
+      std::fprintf(stderr, "simrun: -resume %s is no frame number (1 or more)\n", resume.c_str());
+      return 2;
+    }
+    resumeAt = static_cast<int>(at);
+  }
   std::string framesFolder;
   const bool frames = CmdLine::Get("frames", framesFolder);
   if (frames) {
