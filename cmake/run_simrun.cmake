@@ -1,6 +1,9 @@
 # Plays one simrun scenario and keeps its per-frame checksums as a determinism trace:
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<file.trace>
-# -P cmake/run_simrun.cmake. Fails when simrun does.
+# -P cmake/run_simrun.cmake. Fails when simrun does, and when the trace is not the one the
+# scenario pins: its line `Pinned = { digest = "<MD5 of the whole trace>", last = "<last
+# line>" }` holds the game's result, so that a change of it is made on purpose (the commit
+# that repins says why; scripts/repin.py rewrites the line from a build's traces).
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${SCENARIO} OUTPUT_FILE ${OUT} ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -9,4 +12,16 @@ if(NOT rc EQUAL 0)
 endif()
 file(STRINGS ${OUT} lines)
 list(LENGTH lines count)
-message("simrun ${SCENARIO}: ${count} frames")
+list(GET lines -1 last)
+file(MD5 ${OUT} digest)
+message("simrun ${SCENARIO}: ${count} frames, digest ${digest}, last \"${last}\"")
+file(STRINGS ${SCENARIO} pinned REGEX "^Pinned = ")
+if(NOT pinned MATCHES "^Pinned = { digest = \"([0-9a-f]+)\", last = \"([^\"]*)\" }$")
+  message(FATAL_ERROR "${SCENARIO} pins no result: it needs the line\n"
+                      "Pinned = { digest = \"${digest}\", last = \"${last}\" }")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL digest OR NOT CMAKE_MATCH_2 STREQUAL last)
+  message(FATAL_ERROR "${SCENARIO}: the game's results changed: the trace has the digest ${digest} "
+                      "and ends \"${last}\", the scenario pins ${CMAKE_MATCH_1} and \"${CMAKE_MATCH_2}\". "
+                      "When the change is meant, repin with scripts/repin.py and say why in the commit.")
+endif()

@@ -18,3 +18,4 @@ Expect = {
   { fleet = 3, gone = 1 }, { fleet = 4, gone = 1 },
   { fleet = 1, command = "Idle" }, { fleet = 2, command = "Idle" },
 }
+Pinned = { digest = "f634f0830fc2686a211c4bfc8b9deb5f", last = "1600 971af693" }

@@ -8,11 +8,37 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/md5.h"
+
 namespace vr2test {
 
 DetTrace::DetTrace(std::string name) : m_name(std::move(name)) {}
 
+DetTrace::DetTrace(std::string name, std::string pinned)
+    : m_name(std::move(name)), m_pinned(std::move(pinned)), m_isFixture(true) {}
+
+std::string DetTrace::Digest() const {
+  MD5 md5;
+  md5.AddValues(m_text.data(), m_text.size());
+  md5.AddValues("\n", 1);
+  uint8_t digest[MD5::DIGEST_SIZE];
+  md5.GetMD5Hash(digest);
+  std::string hex;
+  for (uint8_t byte : digest) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", byte);
+    hex += two;
+  }
+  return hex;
+}
+
 DetTrace::~DetTrace() {
+  if (m_isFixture && m_pinned.empty())
+    ADD_FAILURE() << "the trace fixture \"" << m_name << "\" pins no result: its digest is " << Digest();
+  else if (m_isFixture && Digest() != m_pinned)
+    ADD_FAILURE() << "the trace \"" << m_name << "\" has the digest " << Digest() << ", pinned "
+                  << m_pinned << ": the game's results changed (when on purpose, repin it with "
+                  << "scripts/repin.py and say why in the commit)";
   const char* dir = std::getenv("VR2_TRACE_DIR");
   if (!dir || !*dir) return;
   std::error_code error;

@@ -63,7 +63,7 @@ TEST(FlightTrace, FiftyControlledBodiesForTwoHundredSteps) {
   // A body leaving the middle of the list reorders the others on every copy alike.
   engine.removePhysicsObject(bodies[7].get());
 
-  vr2test::DetTrace trace("flight");
+  vr2test::DetTrace trace("flight", "b0e1435234bd5b61d877b890cd367df6");
   for (uint32_t step = 0; step < 200; ++step) {
     for (auto& c : controllers) c->step = static_cast<int>(step);
     if (step % 40 == 0) bodies[step % kBodies]->setAdditionalVelocity({1.0f, 0.0f, -1.0f});

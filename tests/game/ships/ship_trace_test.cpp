@@ -98,7 +98,7 @@ TEST_F(ShipTrace, TraceShipsUnderModifiers) {
     if (i % 13 == 0) ship.m_disabledTime = 1.0f + 0.1f * static_cast<float>(i);
   }
 
-  vr2test::DetTrace trace("ships");
+  vr2test::DetTrace trace("ships", "08b5c4b2f41b5cc688ee8c4303727674");
   std::vector<uint8_t> image;
   for (int step = 0; step < kSteps; ++step) {
     if (step == kSaveStep) image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);

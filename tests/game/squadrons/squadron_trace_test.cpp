@@ -55,7 +55,7 @@ TEST_F(SquadronTrace, TwentySquadronsFlyToFixedGoals) {
     squadrons.push_back(squadron);
   }
 
-  vr2test::DetTrace trace("squadrons");
+  vr2test::DetTrace trace("squadrons", "50770c2f7c73a0a41dab38fd7aa012d0");
   for (int step = 0; step < kSteps; ++step) {
     PhysicsEngine::i().solve(kDt);
     universe->incrementFrameCount();

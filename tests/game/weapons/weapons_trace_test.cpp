@@ -53,7 +53,7 @@ TEST_F(WeaponsTrace, TraceShipsFiringAtMovingTargets) {
     velocity.push_back({(west ? 1.0f : -1.0f) * (20.0f + f), std::sin(f) * 15.0f, std::cos(f * 0.5f) * 25.0f});
   }
 
-  vr2test::DetTrace trace("weapons");
+  vr2test::DetTrace trace("weapons", "c222cad44dc7fd467f95f2531470f673");
   size_t shots = 0;
   for (int step = 0; step < kSteps; ++step) {
     universe->incrementFrameCount();

@@ -45,7 +45,7 @@ class HealthTrace : public vr2test::SobIDGame {
 TEST_F(HealthTrace, DamageAndRegeneration) {
   std::vector<std::unique_ptr<RegenSob>> sobs;
   for (int k = 0; k < 100; ++k) sobs.push_back(std::make_unique<RegenSob>(0.5f + 0.75f * static_cast<float>(k % 4)));
-  vr2test::DetTrace trace("health");
+  vr2test::DetTrace trace("health", "107e7b2ea3c352837e304f2a7147f469");
   uint32_t dead = 0;
   for (uint32_t step = 0; step < 300; ++step) {
     trace.Step(step);

@@ -63,7 +63,7 @@ class MovingTrace : public vr2test::MovingSaveWorld {
 };
 
 TEST_F(MovingTrace, SpinningLatchedAndZeroMassObjects) {
-  vr2test::DetTrace trace("moving");
+  vr2test::DetTrace trace("moving", "67b5eedcf33377982ef52b1682affad9");
   std::vector<uint8_t> image;
   uint32_t frameAtSave = 0;
   {

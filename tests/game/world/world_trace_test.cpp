@@ -121,7 +121,7 @@ class WorldTrace : public vr2test::UniverseGame {
 
 TEST_F(WorldTrace, SavedAtStep250ContinuesBitForBit) {
   Populate();
-  vr2test::DetTrace straight("world");
+  vr2test::DetTrace straight("world", "81823845dee630279c689a5cd243db38");
   std::vector<uint8_t> image;
   for (uint32_t step = 0; step < 500; ++step) {
     if (step == 250) image = Save();
