@@ -84,18 +84,18 @@ bool FragmentProgramManager::initialize(rndTable* table) {
   if (!g_fragment) return false;
   g_fragment->table = table;
   bool ok = table != nullptr && table->canUse(fragmentProgramCap, false);
-  std::string failed;
+  std::string failed = ok ? "" : "all (the OpenGL driver has none)";
   if (ok) {
     auto make = [&failed](unsigned int id, const char* name, bool requireNative) {
       auto program = std::make_unique<FragmentProgram>(name);
       std::string text;
       if (!program->loadProgram(name, text)) {
-        failed += std::string(failed.empty() ? "" : ", ") + name + " (missing)";
+        failed += std::string(failed.empty() ? "" : ", ") + name + " (no such file)";
         return false;
       }
       if (!program->createProgram(text, requireNative)) {
         // The filtered shadow program has a smaller stand-in, traced on its own.
-        if (!requireNative) failed += std::string(failed.empty() ? "" : ", ") + name;
+        if (!requireNative) failed += std::string(failed.empty() ? "" : ", ") + name + " (refused by the driver)";
         return false;
       }
       g_fragmentPrograms[id] = std::move(program);
@@ -113,7 +113,8 @@ bool FragmentProgramManager::initialize(rndTable* table) {
     }
   }
   // The effects that need a missing program are drawn without it.
-  if (!failed.empty()) dbTracef("Fragment programs the OpenGL driver does not run: %s", failed.c_str());
+  if (!failed.empty())
+    dbTracef("Fragment programs not loaded, their effects are drawn without them: %s", failed.c_str());
   return ok;
 }
 

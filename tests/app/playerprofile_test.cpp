@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -137,7 +138,7 @@ TEST_F(ProfileTest, AFullDiskLeavesNoHalfProfileAndTheNextStartMakesItWhole) {
       return line.find("Cannot write the profile file") != std::string::npos;
     });
     EXPECT_EQ(failures, 1);
-    EXPECT_TRUE(reports.contains("playercfg.lua")) << testing::PrintToString(reports.lines());
+    EXPECT_TRUE(reports.contains("/.Profile1.new/PLAYERCFG.LUA")) << testing::PrintToString(reports.lines());
     EXPECT_TRUE(fs::is_empty(profiles()));
     PlayerProfileMan::Shutdown();
   }
@@ -146,7 +147,15 @@ TEST_F(ProfileTest, AFullDiskLeavesNoHalfProfileAndTheNextStartMakesItWhole) {
   ASSERT_TRUE(man.ProfileCreate(L"Al"));
   EXPECT_EQ(man.Entries().back().folder, "Profile1");
   EXPECT_EQ(profileFile("Profile1", "playercfg.lua"), kDefaultProfile);
-  EXPECT_TRUE(fs::is_regular_file(profiles() / "Profile1" / "Stats" / "readme.txt"));
+  // The default tree's names come from its case-blind search.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(profiles() / "Profile1")) {
+    std::string name = fs::relative(entry.path(), profiles() / "Profile1").string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"name.dat", "playercfg.lua", "stats", "stats/readme.txt"}));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(profiles())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Profile1"});
