@@ -102,7 +102,14 @@ bool ShutdownArchiveManager() {
 
 bool SetupDataPath() {
   char dataPath[kTextSize];
-  if (!FindTheDataTree(dataPath, sizeof dataPath)) return false;
+  if (!FindTheDataTree(dataPath, sizeof dataPath)) {
+    // The player learns where the tree was looked for, so a moved program can be mended.
+    const std::string reason = std::string("No folder \"data\" holding \"Voidreach2.big\" or \"Custos.txt\" in ") +
+                               static_cast<const char*>(gAppPath) +
+                               " or any folder above it; $" + kRootVariable + " is not set; -datapath names none.";
+    initSetFailureReason(reason.c_str());
+    return false;
+  }
   return SetupFilePath(dataPath);
 }
 

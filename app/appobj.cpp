@@ -1,6 +1,7 @@
 #include "app/appobj.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "core/framestats.h"
 #include "core/initlist/appseam.h"
 #include "lua/luaconfig.h"
+#include "platform/alert.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/tkfile.h"
 #include "platform/console.h"
@@ -67,6 +69,25 @@ void formatKeyText(const wchar_t* format, const wchar_t* key, wchar_t* out, unsi
   out[used] = L'\0';
 }
 
+// The program's own working folder, "bin/release" below the program, made when missing. Every
+// relative name of the program starts there, so a run that cannot enter it stops rather than
+// write into the folder the player started it from.
+void enterProgramWorkingFolder() {
+  TKPath folder;
+  std::error_code error;
+  if (!folder.cd("bin/release")) {
+    error = std::make_error_code(std::errc::filename_too_long);
+  } else {
+    std::filesystem::create_directories(static_cast<const char*>(folder), error);
+    if (!error) std::filesystem::current_path(static_cast<const char*>(folder), error);
+  }
+  if (!error) return;
+  const std::string text =
+      std::string("Cannot use the working folder '") + static_cast<const char*>(folder) + "': " + error.message();
+  platStopAlert(text.c_str());
+  std::exit(ENTRY_EXIT_FAILED);
+}
+
 }  // namespace
 
 struct AppObj::Data {
@@ -99,10 +120,7 @@ AppObj::AppObj(const char* workingFolder) : m_data(std::make_unique<Data>()) {
     std::filesystem::current_path(workingFolder, error);
     if (error) dbTracef("Cannot change to the working folder %s", workingFolder);
   } else {
-    TKPath folder;
-    if (!folder.cd("bin/release") || folder.makeCurrent() != 0) {
-      dbTracef("Cannot change to the working folder %s", static_cast<const char*>(folder));
-    }
+    enterProgramWorkingFolder();
   }
   m_data->request = RequestAppStart;
   m_data->state = StateNothing;
@@ -255,7 +273,9 @@ void AppObj::Transition_LoadGame() {
 void AppObj::EnsureCurrentProfile(const wchar_t* name) {
   PlayerProfileMan* profiles = PlayerProfileMan::Instance();
   if (profiles && profiles->ProfileIsValid()) return;
-  if (profiles && profiles->ProfileGetCount() == 0) profiles->ProfileCreate(name);
+  if (profiles && profiles->ProfileGetCount() == 0 && !profiles->ProfileCreate(name)) {
+    dbTracef("GAME -- Could not create the player profile %ls", name ? name : L"");
+  }
   AppCall::SetFirstProfileCurrent();
 }
 
@@ -304,9 +324,10 @@ bool AppObj::Setup() {
 
 bool AppObj::Cleanup() {
   PlayerProfileMan* profiles = PlayerProfileMan::Instance();
-  if (const char* folder = profiles ? profiles->ProfileSave() : nullptr) {
-    m_data->localSettings->SetString("CurrentProfile", folder);
-  }
+  const char* folder = profiles ? profiles->ProfileSave() : nullptr;
+  // A scripted run picks its own profile; the player's next start keeps the one used last.
+  std::string script;
+  if (folder && !CmdLine::Get("Init", script)) m_data->localSettings->SetString("CurrentProfile", folder);
   AppCall::RaceClear();
   return true;
 }

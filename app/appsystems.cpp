@@ -14,7 +14,7 @@ std::vector<AppSystemBase*>& entries() {
 
 }  // namespace
 
-AppSystemBase::AppSystemBase(const char* name) : m_name(name) { entries().push_back(this); }
+AppSystemBase::AppSystemBase(const AppCallName& name) : m_name(name.text) { entries().push_back(this); }
 
 AppSystemBase::~AppSystemBase() {
   std::vector<AppSystemBase*>& list = entries();
@@ -33,6 +33,22 @@ AppSystemBase* AppSystemFind(const char* name) {
     if (std::strcmp(entry->name(), name) == 0) return entry;
   }
   return nullptr;
+}
+
+std::vector<AppSystemBase*> AppSystemEntriesToInstall(const char* name, const std::type_info& signature) {
+  std::vector<AppSystemBase*> found;
+  bool named = false;
+  for (AppSystemBase* entry : entries()) {
+    if (!name || std::strcmp(entry->name(), name) != 0) continue;
+    named = true;
+    if (entry->signature() == signature) found.push_back(entry);
+  }
+  if (!named) {
+    dbTracef("Install refused: no call is named '%s'", name ? name : "");
+  } else if (found.empty()) {
+    dbTracef("Install refused: '%s' is called with another signature", name);
+  }
+  return found;
 }
 
 const std::vector<AppSystemBase*>& AppSystemList() { return entries(); }

@@ -6,7 +6,9 @@
 // "<name>: not in this build"; a system installs its own function when it lands, and the
 // program's composition root installs what exists.
 //
-// Entries are found by name; installing checks the signature, so a wrong one is refused.
+// Entries are named by the constants of app/appcallnames.h, which callers and installers
+// share; installing checks the name and the signature, and refuses (with a trace naming the
+// call) a name that no entry declares or a wrong signature.
 // Main thread only; nothing here is fatal.
 
 #include <functional>
@@ -14,6 +16,8 @@
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
+
+#include "app/appcallnames.h"
 
 /// One named entry, whatever its signature.
 class AppSystemBase {
@@ -29,7 +33,7 @@ class AppSystemBase {
   virtual const std::type_info& signature() const = 0;
 
  protected:
-  explicit AppSystemBase(const char* name);
+  explicit AppSystemBase(const AppCallName& name);
   ~AppSystemBase();
   /// Traces once per installation that the entry is a stand-in.
   void traceStandIn() const;
@@ -49,7 +53,7 @@ class AppSystem<R(Args...)> final : public AppSystemBase {
   using Function = std::function<R(Args...)>;
 
   /// A stand-in named name answering standIn (ignored for void).
-  explicit AppSystem(const char* name, Answer standIn = Answer{}) : AppSystemBase(name), m_standIn(standIn) {}
+  explicit AppSystem(const AppCallName& name, Answer standIn = Answer{}) : AppSystemBase(name), m_standIn(standIn) {}
 
   R operator()(Args... args) const {
     if (m_function) return m_function(std::forward<Args>(args)...);
@@ -79,14 +83,18 @@ const std::vector<AppSystemBase*>& AppSystemList();
 /// Uninstalls every entry.
 void AppSystemUninstallAll();
 
-/// Installs function as the entry name; false when there is no such entry or its signature
-/// is not Sig.
+/// The entries named name whose signature is signature; none (traced as a refused install
+/// of name) when no entry has the name or none has that signature.
+std::vector<AppSystemBase*> AppSystemEntriesToInstall(const char* name, const std::type_info& signature);
+
+/// Installs function as every entry named name (a layer may declare its own entry of a call
+/// another declares too); false, with a trace naming the call, when no entry declares the
+/// name or its signature is not Sig.
 template <class Sig>
-bool AppSystemInstall(const char* name, std::function<Sig> function) {
-  AppSystemBase* entry = AppSystemFind(name);
-  if (!entry || entry->signature() != typeid(Sig)) return false;
-  static_cast<AppSystem<Sig>*>(entry)->install(std::move(function));
-  return true;
+bool AppSystemInstall(const AppCallName& name, std::function<Sig> function) {
+  const std::vector<AppSystemBase*> entries = AppSystemEntriesToInstall(name.text, typeid(Sig));
+  for (AppSystemBase* entry : entries) static_cast<AppSystem<Sig>*>(entry)->install(function);
+  return !entries.empty();
 }
 
 /// A start-up table's row function that calls the entry Call.

@@ -303,8 +303,8 @@ void FrontEndInstall() {
   AppCall::ScriptedFEStartup.install([](const char* file) { return ScriptedFE::startup(file); });
   AppCall::ScriptedFEShutdown.install(ScriptedFE::shutdown);
   AppCall::ScriptedFEActive.install(ScriptedFE::isActive);
-  AppSystemInstall<bool()>("VidedududFrontEnd::StartupInGameFrontend", VidedududFrontEnd::StartupInGameFrontend);
-  AppSystemInstall<bool()>("VidedududFrontEnd::ShutdownInGameFrontend", VidedududFrontEnd::ShutdownInGameFrontend);
+  AppSystemInstall<bool()>(CallName::VidedududFrontEnd_StartupInGameFrontend, VidedududFrontEnd::StartupInGameFrontend);
+  AppSystemInstall<bool()>(CallName::VidedududFrontEnd_ShutdownInGameFrontend, VidedududFrontEnd::ShutdownInGameFrontend);
   AppCall::SetLevelByName.install([](const char* name) {
     GameSettings* settings = GameSettings::Instance();
     LevelSummary level;

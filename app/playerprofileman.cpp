@@ -129,7 +129,8 @@ bool copyfile(const char* source, const char* destination) {
 namespace {
 
 // Copies the files of the default folder + relative; collects its subfolders as relative paths.
-void InternalCopyDefaultToProfile(const std::string& destination, const std::string& relative,
+// False, traced, when a file cannot be copied.
+bool InternalCopyDefaultToProfile(const std::string& destination, const std::string& relative,
                                   std::vector<std::string>* subfolders) {
   // "*": the folder search reads "." literally, so "*.*" would pass over folders without one.
   const std::string pattern = std::string(DEFPROFILEFOLDER) + relative + "*";
@@ -140,24 +141,36 @@ void InternalCopyDefaultToProfile(const std::string& destination, const std::str
     const std::string from = std::string(DEFPROFILEFOLDER) + relative + name;
     const int type = FilePath::GetFileType(from.c_str(), SM_Read);
     if (type == FILEPATH_TYPE_FILE && !subfolders) {
-      copyfile(from.c_str(), (destination + relative + name).c_str());
+      const std::string to = hostPath(destination + relative + name);
+      if (!copyfile(from.c_str(), to.c_str())) {
+        dbTracef("GAME -- Cannot write the profile file %s", to.c_str());
+        return false;
+      }
     } else if (type == FILEPATH_TYPE_FOLDER && subfolders) {
       subfolders->push_back(relative + name + "\\");
     }
   }
+  return true;
 }
 
 }  // namespace
 
-void CopyDefaultDirectories(const char* destination, const char* relative) {
-  if (!destination || !relative) return;
-  InternalCopyDefaultToProfile(destination, relative, nullptr);
+bool CopyDefaultDirectories(const char* destination, const char* relative) {
+  if (!destination || !relative) return false;
+  if (!InternalCopyDefaultToProfile(destination, relative, nullptr)) return false;
   std::vector<std::string> subfolders;
   InternalCopyDefaultToProfile(destination, relative, &subfolders);
   for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
-    FilePathHDRaw::UnaliasedDirCreate(hostPath(destination + *it).c_str());
-    CopyDefaultDirectories(destination, it->c_str());
+    const std::string folder = hostPath(destination + *it);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      dbTracef("GAME -- Cannot make the profile folder %s: %s", folder.c_str(), error.message().c_str());
+      return false;
+    }
+    if (!CopyDefaultDirectories(destination, it->c_str())) return false;
   }
+  return true;
 }
 
 PlayerProfileMan::~PlayerProfileMan() { CurrentProfileClose(); }
@@ -237,10 +250,34 @@ bool PlayerProfileMan::ProfileCreate(const std::wstring& name) {
   for (const ProfileEntry& entry : m_entries) highest = std::max(highest, folderNumber(entry.folder));
   const std::string folder = PROFILEBASENAME + std::to_string(highest + 1);
   const std::string path = m_folder + folder + "/";
-  FilePathHDRaw::UnaliasedDirCreate(path.c_str());
-  if (!PlayerNameWrite(name.c_str(), path.c_str())) return false;
-  dbTracef("Creating new profile name:%ls folder:%s", name.c_str(), path.c_str());
-  CopyDefaultDirectories(path.c_str(), "");
+  // The profile is made whole in a folder the search does not list, then renamed into place,
+  // so a full disk or a failed copy never leaves half a profile that a later start lists.
+  const std::string building = m_folder + "." + folder + ".new/";
+  if (GetUnaliasedFileType(building.c_str()) != FILEPATH_TYPE_NONE) RemoveDirRecursive(building.c_str());
+  std::error_code error;
+  std::filesystem::create_directories(hostPath(building), error);
+  if (error) {
+    dbTracef("GAME -- Cannot make the profile folder %s: %s", building.c_str(), error.message().c_str());
+    return false;
+  }
+  bool whole = PlayerNameWrite(name.c_str(), building.c_str());
+  if (!whole) dbTracef("GAME -- Cannot write the profile file %s%s", building.c_str(), kNameFile);
+  if (whole) {
+    dbTracef("Creating new profile name:%ls folder:%s", name.c_str(), path.c_str());
+    whole = CopyDefaultDirectories(building.c_str(), "");
+  }
+  if (whole) {
+    // A folder of that name that the search did not list holds no profile: it is what an
+    // earlier failed creation left.
+    if (GetUnaliasedFileType(path.c_str()) != FILEPATH_TYPE_NONE) RemoveDirRecursive(path.c_str());
+    std::filesystem::rename(hostPath(building), hostPath(m_folder + folder), error);
+    if (error) dbTracef("GAME -- Cannot make the profile folder %s: %s", path.c_str(), error.message().c_str());
+    whole = !error;
+  }
+  if (!whole) {
+    RemoveDirRecursive(building.c_str());
+    return false;
+  }
   ProfileEntry entry{name.substr(0, PROFILE_NAME_CHARS), folder};
   m_entries.push_back(std::move(entry));
   return true;

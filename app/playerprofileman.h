@@ -99,8 +99,9 @@ bool PlayerNameWrite(const wchar_t* name, const char* folder);
 /// Removes folder and everything in it; a symbolic link is removed itself, never followed.
 /// False at the first failure (the rest stays).
 bool RemoveDirRecursive(const char* folder);
-/// Copies the files and folders of DEFPROFILEFOLDER + relative into destination + relative.
-void CopyDefaultDirectories(const char* destination, const char* relative);
+/// Copies the files and folders of DEFPROFILEFOLDER + relative into destination + relative;
+/// false, with a trace naming the file or folder, at the first that cannot be written.
+bool CopyDefaultDirectories(const char* destination, const char* relative);
 /// Copies the aliased file source to the real path destination; false when either cannot be
 /// opened or a write falls short.
 bool copyfile(const char* source, const char* destination);

@@ -1,5 +1,7 @@
 #include "app/scriptedfe.h"
 
+#include <filesystem>
+
 #include "app/appcalls.h"
 #include "app/appobj.h"
 #include "app/gamesettings.h"
@@ -111,6 +113,14 @@ bool ScriptedFE::InitLua() {
 
   // The script lies beside the working folder, where the alias "bin" leads.
   const std::string file = "bin:" + m_scriptPath.substr(3);
+  if (!FilePath::FileExists(file.c_str())) {
+    // The alias "bin" is the folder above the working folder.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute("..", error).lexically_normal();
+    dbTracef("FE -- (script error) the script '%s' does not exist in %s", m_scriptPath.substr(3).c_str(),
+             folder.c_str());
+    return false;
+  }
   return c->LoadFile(file.c_str());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/entry.h"
 
+#include <csignal>
+
 #include "core/debug.h"
 #include "core/platfile.h"
 #include "platform/alert.h"
@@ -94,8 +96,9 @@ bool StartGameLauncher(const EntryHooks& hooks) {
   return true;
 }
 
-int PlatMain(int argc, char** argv, const EntryHooks& hooks) {
-  CmdLine::Setup(argc, argv);
+namespace {
+
+int runWithVideo(const EntryHooks& hooks) {
   if (!StartGameLauncher(hooks)) return showAfterRunAlerts(ENTRY_EXIT_OK);
   // The early exits leave what was bound until the process ends.
   if (!hooks.bindMovieLibrary()) {
@@ -117,4 +120,21 @@ int PlatMain(int argc, char** argv, const EntryHooks& hooks) {
   hooks.unbindOpenAL();
   hooks.unbindMovieLibrary();
   return showAfterRunAlerts(status);
+}
+
+}  // namespace
+
+int PlatMain(int argc, char** argv, const EntryHooks& hooks) {
+  CmdLine::Setup(argc, argv);
+  // A write past the file-size limit then fails like a full disk, so the writer's own failure
+  // path runs (and removes its temporary file) instead of the program being killed.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::string reason;
+  if (!hooks.startVideo(&reason)) {
+    platStopAlert(("No display: " + reason).c_str());
+    return ENTRY_EXIT_FAILED;
+  }
+  const int status = runWithVideo(hooks);
+  hooks.stopVideo();
+  return status;
 }

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/base/tkfile.h"
 #include "platform/launcher.h"
 #include "platform/movie/bink.h"
+#include "platform/video.h"
 
 class AppInterface;
 
@@ -67,6 +69,11 @@ bool pollOptionKeyHeld();
 
 /// What the entry calls beyond itself.
 struct EntryHooks {
+  /// Starts the display's video for the whole run (the launcher's and the game's windows
+  /// share it, so the display connection is never dropped between them); false with the
+  /// reason when there is no display that shows windows.
+  std::function<bool(std::string*)> startVideo = platVideoStart;
+  std::function<void()> stopVideo = platVideoStop;
   /// Makes the launcher with its option record.
   std::function<std::unique_ptr<EntryLauncher>()> makeLauncher = makeGameLauncher;
   /// Polls the keyboard once; true when the Option key (code 58) is down.
@@ -91,7 +98,8 @@ struct EntryHooks {
 /// LAUNCHER_SAVE_AND_QUIT).
 bool StartGameLauncher(const EntryHooks& hooks);
 
-/// The program entry over hooks: keeps the command line, runs the launcher, binds the movie
+/// The program entry over hooks: keeps the command line, starts the display's video (none:
+/// stop alert "No display: <reason>" and ENTRY_EXIT_FAILED), runs the launcher, binds the movie
 /// library and OpenAL, notes a launch command, probes the working folder with "write.txt",
 /// runs the application, then shuts system input down, closes a hosted game, unbinds and
 /// shows the after-run alerts. ENTRY_EXIT_OK when the player left the launcher or the game

@@ -4,6 +4,7 @@
 
 #include "core/byteio.h"
 #include "core/streams/replacementfile.h"
+#include "platform/base/tkconsole.h"
 #include "platform/base/tkfile.h"
 
 namespace {
@@ -101,6 +102,7 @@ bool VR2GameOptions::Save() const {
   Write(out);
   ReplacementFile file(m_path.c_str());
   const std::vector<uint8_t>& bytes = out.Buffer();
-  if (!file.IsOpen() || file.Write(bytes.data(), bytes.size()) != bytes.size()) return false;
-  return file.Commit();
+  if (file.IsOpen() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Commit()) return true;
+  tkPrintf("The launcher's preferences could not be saved to %s\n", m_path.c_str());
+  return false;
 }

@@ -57,8 +57,8 @@ class VR2GameOptions : public TKGameOptions {
   /// The default words (resolution 0, full screen, launcher always shown), then the file's
   /// record when it can be read whole, otherwise the default bindings.
   void Reset() override;
-  /// Writes the file through a safe replacement; nothing happens when it cannot be written.
-  /// False then.
+  /// Writes the file through a safe replacement; when it cannot be written (a full disk, a
+  /// file-size limit) the old file stays, a line names the file, and the result is false.
   bool Save() const;
   /// The default words and bindings, whatever the file holds.
   void SetDefaults();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/tkconsole.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void cleanUp() {
     gWindow = nullptr;
   }
   if (gVideoStarted) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    platVideoStop();
     gVideoStarted = false;
   }
   gInitialized = false;
@@ -114,8 +115,9 @@ int TKGLDisplay::EasyInit(bool fullscreen, float width, float height, int depthB
                           const char* title) {
   Destroy();
   gFullscreen = fullscreen;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    tkPrintf("Video not started: %s\n", SDL_GetError());
+  std::string reason;
+  if (!platVideoStart(&reason)) {
+    tkPrintf("No display: %s\n", reason.c_str());
     return TKGL_NO_CONTEXT;
   }
   gVideoStarted = true;
@@ -141,7 +143,8 @@ int TKGLDisplay::EasyInit(bool fullscreen, float width, float height, int depthB
     // The display keeps its mode until the context is made and the mode proves exact.
     SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, w, h, 0, nullptr};
     exactMode = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == w && mode.h == h;
-    gWindow = createWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+    // Titled like the window, so the window list of the display names the game.
+    gWindow = createWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN, depthBits);
   } else {
     const std::string caption = std::string(" ") + (title ? title : "");
@@ -186,8 +189,8 @@ int TKGLDisplay::EasyInit(bool fullscreen, float width, float height, int depthB
   if (fullscreen) {
     // One renderer drives the context; its memory is both the video and the texture memory.
     gGeneralInfo.videoMemory = gGeneralInfo.textureMemory = rendererVideoMemory();
-    tkPrintf("%d\n", clampToInt(gGeneralInfo.videoMemory));
-    tkPrintf("%d\n", clampToInt(gGeneralInfo.textureMemory));
+    tkPrintf("Video memory: %d bytes\n", clampToInt(gGeneralInfo.videoMemory));
+    tkPrintf("Texture memory: %d bytes\n", clampToInt(gGeneralInfo.textureMemory));
   } else {
     gGeneralInfo.videoMemory = gGeneralInfo.textureMemory = 0;
   }

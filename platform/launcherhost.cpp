@@ -11,6 +11,7 @@
 #include "platform/gldisplay.h"
 #include "platform/keycodes.h"
 #include "platform/launcher.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ bool x11AltHeld() {
 
 std::vector<TKDisplayMode> TKRes::GetDisplayModes() {
   std::vector<TKDisplayMode> modes;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return modes;
+  if (!platVideoStart(nullptr)) return modes;
   const int count = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
@@ -193,7 +194,7 @@ std::vector<TKDisplayMode> TKRes::GetDisplayModes() {
     // The stored size of a pixel: a 24-bit colour kept in 32 bits counts 32.
     modes.push_back({mode.w, mode.h, mode.refresh_rate, static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8});
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  platVideoStop();
   return modes;
 }
 

@@ -59,14 +59,9 @@ bool FragmentProgram::createProgram(const std::string& text, bool requireNative)
   gl->genPrograms(1, &m_glName);
   if (m_glName == 0) return false;
   gl->bindProgram(eFragmentProgram, m_glName);
-  if (!gl->programStringIsNative(eFragmentProgram, text.c_str())) {
-    dbTracef("Program \"%s\" can not be executed as a native program", text.c_str());
-    if (requireNative) return false;
-  }
-  if (!gl->progamString(eFragmentProgram, text.c_str())) {
-    dbTracef("Could not load %s", text.c_str());
-    return false;
-  }
+  // The manager reports the set's failures once, by name.
+  if (!gl->programStringIsNative(eFragmentProgram, text.c_str()) && requireNative) return false;
+  if (!gl->progamString(eFragmentProgram, text.c_str())) return false;
   return gl->isProgram(m_glName);
 }
 
@@ -89,11 +84,20 @@ bool FragmentProgramManager::initialize(rndTable* table) {
   if (!g_fragment) return false;
   g_fragment->table = table;
   bool ok = table != nullptr && table->canUse(fragmentProgramCap, false);
+  std::string failed = ok ? "" : "all (the OpenGL driver has none)";
   if (ok) {
-    auto make = [](unsigned int id, const char* name, bool requireNative) {
+    auto make = [&failed](unsigned int id, const char* name, bool requireNative) {
       auto program = std::make_unique<FragmentProgram>(name);
       std::string text;
-      if (!program->loadProgram(name, text) || !program->createProgram(text, requireNative)) return false;
+      if (!program->loadProgram(name, text)) {
+        failed += std::string(failed.empty() ? "" : ", ") + name + " (no such file)";
+        return false;
+      }
+      if (!program->createProgram(text, requireNative)) {
+        // The filtered shadow program has a smaller stand-in, traced on its own.
+        if (!requireNative) failed += std::string(failed.empty() ? "" : ", ") + name + " (refused by the driver)";
+        return false;
+      }
       g_fragmentPrograms[id] = std::move(program);
       return true;
     };
@@ -108,9 +112,9 @@ bool FragmentProgramManager::initialize(rndTable* table) {
       if (!make(eFP_ShadowAndLight, "shadowAndLightSmall", false)) ok = false;
     }
   }
-  if (!ok)
-    dbTracef("Could not initialize all fragment programs.  Please use the '-fragment_program 0' command line "
-             "parameter");
+  // The effects that need a missing program are drawn without it.
+  if (!failed.empty())
+    dbTracef("Fragment programs not loaded, their effects are drawn without them: %s", failed.c_str());
   return ok;
 }
 

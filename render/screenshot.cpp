@@ -38,18 +38,18 @@ namespace {
 
 // Systems of higher layers, by the names of their functions.
 namespace Call {
-AppSystem<bool()> cameraExists{"g_pCameraCommand", false};
-AppSystem<void(float, float, float, float)> cameraSetWindow{"Camera::setWindow"};
-AppSystem<void(float, float, float, float)> begin2D{"Draw::begin2D"};
-AppSystem<void()> end2D{"Draw::end2D"};
-AppSystem<void()> drawMainScreen{"MainUI::drawMainScreen"};
-AppSystem<bool(const char*, bool*)> findScreen{"UI::NewUIScreenManager::FindScreen", false};
-AppSystem<void(const char*)> activateScreen{"UI::NewUIScreenManager::ActivateScreen"};
-AppSystem<void(const char*)> deactivateScreen{"UI::NewUIScreenManager::DeactivateScreen"};
-AppSystem<void()> flushScreens{"UI::NewUIScreenManager::Flush"};
-AppSystem<void()> drawScreens{"UI::NewUIScreenManager::DrawFunction"};
-AppSystem<float()> uiXOffset{"UICoord::s_xOffset", 0.0f};
-AppSystem<float()> uiYOffset{"UICoord::s_yOffset", 0.0f};
+AppSystem<bool()> cameraExists{CallName::g_pCameraCommand, false};
+AppSystem<void(float, float, float, float)> cameraSetWindow{CallName::Camera_setWindow};
+AppSystem<void(float, float, float, float)> begin2D{CallName::Draw_begin2D};
+AppSystem<void()> end2D{CallName::Draw_end2D};
+AppSystem<void()> drawMainScreen{CallName::MainUI_drawMainScreen};
+AppSystem<bool(const char*, bool*)> findScreen{CallName::UI_NewUIScreenManager_FindScreen, false};
+AppSystem<void(const char*)> activateScreen{CallName::UI_NewUIScreenManager_ActivateScreen};
+AppSystem<void(const char*)> deactivateScreen{CallName::UI_NewUIScreenManager_DeactivateScreen};
+AppSystem<void()> flushScreens{CallName::UI_NewUIScreenManager_Flush};
+AppSystem<void()> drawScreens{CallName::UI_NewUIScreenManager_DrawFunction};
+AppSystem<float()> uiXOffset{CallName::UICoord_s_xOffset, 0.0f};
+AppSystem<float()> uiYOffset{CallName::UICoord_s_yOffset, 0.0f};
 }  // namespace Call
 
 constexpr unsigned int kClearAll = 1 | 2 | 4;  // colour, depth and stencil
@@ -191,8 +191,8 @@ void standInDrawMainScreen() {
 }
 
 template <class Sig>
-void installIfMissing(const char* name, std::function<Sig> function) {
-  AppSystemBase* entry = AppSystemFind(name);
+void installIfMissing(const AppCallName& name, std::function<Sig> function) {
+  AppSystemBase* entry = AppSystemFind(name.text);
   if (entry != nullptr && !entry->installed()) AppSystemInstall<Sig>(name, std::move(function));
 }
 
@@ -430,9 +430,9 @@ void ScreenShot::BindToLua(LuaLibrary& library, LuaConfig& config) {
 void ScreenShot::SetTiles(ScreenShotTiles* tiles) { s_tiles = tiles != nullptr ? tiles : &s_gameTiles; }
 
 void ScreenShot::InstallStandInScene() {
-  installIfMissing<bool()>("g_pCameraCommand", [] { return true; });
-  installIfMissing<void(float, float, float, float)>("Camera::setWindow", [](float, float, float, float) {});
-  installIfMissing<void(float, float, float, float)>("Draw::begin2D", standInBegin2D);
-  installIfMissing<void()>("Draw::end2D", standInEnd2D);
-  installIfMissing<void()>("MainUI::drawMainScreen", standInDrawMainScreen);
+  installIfMissing<bool()>(CallName::g_pCameraCommand, [] { return true; });
+  installIfMissing<void(float, float, float, float)>(CallName::Camera_setWindow, [](float, float, float, float) {});
+  installIfMissing<void(float, float, float, float)>(CallName::Draw_begin2D, standInBegin2D);
+  installIfMissing<void()>(CallName::Draw_end2D, standInEnd2D);
+  installIfMissing<void()>(CallName::MainUI_drawMainScreen, standInDrawMainScreen);
 }

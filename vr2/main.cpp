@@ -34,6 +34,7 @@
 #include "platform/base/cmdline.h"
 #include "platform/conin.h"
 #include "platform/entry.h"
+#include "platform/movie/video.h"
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
 #include "platform/window.h"
@@ -57,70 +58,73 @@ void installSystems() {
   AppCall::AddPlayer.install([](int slot, int id, int type, const wchar_t* name) {
     if (GameSettings::Started()) GameSettings::Instance()->addPlayer(slot, id, static_cast<PlayerSlotType>(type), name);
   });
-  AppSystemInstall<bool()>("Localizer::Initialize", Localizer::Initialize);
-  AppSystemInstall<bool()>("Localizer::Shutdown", Localizer::Shutdown);
-  AppSystemInstall<bool()>("LocalizerDirectory::Restart", LocalizerDirectory::Restart);
-  AppSystemInstall<bool()>("LocalizerDirectory::Shutdown", LocalizerDirectory::Shutdown);
+  AppSystemInstall<bool()>(CallName::Localizer_Initialize, Localizer::Initialize);
+  AppSystemInstall<bool()>(CallName::Localizer_Shutdown, Localizer::Shutdown);
+  AppSystemInstall<bool()>(CallName::LocalizerDirectory_Restart, LocalizerDirectory::Restart);
+  AppSystemInstall<bool()>(CallName::LocalizerDirectory_Shutdown, LocalizerDirectory::Shutdown);
   // Every game system below the scene, as the headless tools install them too.
   SimulationInstall();
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
-  AppSystemInstall<bool()>("DotManagerStartup", [] { return DotManagerStartup() != 0; });
-  AppSystemInstall<bool()>("DotManagerShutdown", [] { return DotManagerShutdown() != 0; });
-  AppSystemInstall<bool()>("GameInit::ResetStateBlockVar", stateBlockResetVariables);
-  AppSystemInstall<bool(LuaConfig*)>("AppLua::Initialize", AppLua::Initialize);
-  AppSystemInstall<void(LuaConfig*)>("AppLua::Shutdown", [](LuaConfig* state) { AppLua::Shutdown(state); });
-  AppSystemInstall<void(float)>("AppLua::Run", [](float) { AppLua::Run(); });
-  AppSystemInstall<bool(const char*)>("CampaignMan::SetCampaign", CampaignMan::SetCampaign);
-  AppSystemInstall<bool()>("ScreenShot::Initialize", ScreenShot::Initialize);
-  AppSystemInstall<void(LuaLibrary&, LuaConfig&)>("ScreenShot::BindToLua", ScreenShot::BindToLua);
+  AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });
+  AppSystemInstall<bool()>(CallName::DotManagerShutdown, [] { return DotManagerShutdown() != 0; });
+  AppSystemInstall<bool()>(CallName::GameInit_ResetStateBlockVar, stateBlockResetVariables);
+  AppSystemInstall<bool(LuaConfig*)>(CallName::AppLua_Initialize, AppLua::Initialize);
+  AppSystemInstall<void(LuaConfig*)>(CallName::AppLua_Shutdown, [](LuaConfig* state) { AppLua::Shutdown(state); });
+  AppSystemInstall<void(float)>(CallName::AppLua_Run, [](float) { AppLua::Run(); });
+  AppSystemInstall<bool(const char*)>(CallName::CampaignMan_SetCampaign, CampaignMan::SetCampaign);
+  AppSystemInstall<bool()>(CallName::ScreenShot_Initialize, ScreenShot::Initialize);
+  AppSystemInstall<void(LuaLibrary&, LuaConfig&)>(CallName::ScreenShot_BindToLua, ScreenShot::BindToLua);
   // Until the game's view, main screen and 2-D drawing exist, captures show a known pattern.
   ScreenShot::InstallStandInScene();
-  AppSystemInstall<bool()>("coninStartup", coninStartup);
-  AppSystemInstall<bool()>("coninShutdown", coninShutdown);
+  AppSystemInstall<bool()>(CallName::coninStartup, coninStartup);
+  AppSystemInstall<bool()>(CallName::coninShutdown, coninShutdown);
   // The game renderer front: command-line display settings, the table and the window.
-  AppSystemInstall<void()>("gameRendererCommandLineSetup", gameRendererCommandLineSetup);
-  AppSystemInstall<bool(unsigned int)>("gameRendererLoad", gameRendererLoad);
-  AppSystemInstall<bool()>("gameRendererClose", gameRendererClose);
+  AppSystemInstall<void()>(CallName::gameRendererCommandLineSetup, gameRendererCommandLineSetup);
+  AppSystemInstall<bool(unsigned int)>(CallName::gameRendererLoad, gameRendererLoad);
+  AppSystemInstall<bool()>(CallName::gameRendererClose, gameRendererClose);
   AppSystemInstall<bool(unsigned int, const char*, const char*)>(
-      "gameRendererOpenWindow",
+      CallName::gameRendererOpenWindow,
       [](unsigned int instance, const char* title, const char*) { return gameRendererOpenWindow(instance, title, 0); });
-  AppSystemInstall<bool()>("gameRendererAttachToWindow", gameRendererAttachToWindow);
-  AppSystemInstall<bool()>("gameRendererDetachFromWindow", gameRendererDetachFromWindow);
-  AppSystemInstall<bool()>("gameRendererCloseWindow", gameRendererCloseWindow);
-  AppSystemInstall<unsigned int()>("gameRendererGetWidth", gameRendererGetWidth);
-  AppSystemInstall<unsigned int()>("gameRendererGetHeight", gameRendererGetHeight);
+  AppSystemInstall<bool()>(CallName::gameRendererAttachToWindow, gameRendererAttachToWindow);
+  AppSystemInstall<bool()>(CallName::gameRendererDetachFromWindow, gameRendererDetachFromWindow);
+  AppSystemInstall<bool()>(CallName::gameRendererCloseWindow, gameRendererCloseWindow);
+  AppSystemInstall<unsigned int()>(CallName::gameRendererGetWidth, gameRendererGetWidth);
+  AppSystemInstall<unsigned int()>(CallName::gameRendererGetHeight, gameRendererGetHeight);
   // The game renderer front's render managers and frames, the scene's render resources for
   // the application and for each game, and the player's lighting detail.
   meshRegisterMakers();
-  AppSystemInstall<bool()>("gameRendererStartup", gameRendererStartup);
-  AppSystemInstall<bool()>("gameRendererShutdown", gameRendererShutdown);
-  AppSystemInstall<bool()>("gameRenderStartupApp", gameRenderStartupApp);
-  AppSystemInstall<bool()>("gameRenderShutdownApp", gameRenderShutdownApp);
-  AppSystemInstall<bool()>("gameRenderStartupGame", gameRenderStartupGame);
-  AppSystemInstall<bool()>("gameRenderShutdownGame", gameRenderShutdownGame);
-  AppSystemInstall<void(int)>("LightLOD::Set", LightOption::SetLOD);
+  AppSystemInstall<bool()>(CallName::gameRendererStartup, gameRendererStartup);
+  AppSystemInstall<bool()>(CallName::gameRendererShutdown, gameRendererShutdown);
+  AppSystemInstall<bool()>(CallName::gameRenderStartupApp, gameRenderStartupApp);
+  AppSystemInstall<bool()>(CallName::gameRenderShutdownApp, gameRenderShutdownApp);
+  AppSystemInstall<bool()>(CallName::gameRenderStartupGame, gameRenderStartupGame);
+  AppSystemInstall<bool()>(CallName::gameRenderShutdownGame, gameRenderShutdownGame);
+  AppSystemInstall<void(int)>(CallName::LightLOD_Set, LightOption::SetLOD);
   LightOption::Hooks lightHooks;
   lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
   LightOption::SetHooks(lightHooks);
   gameRenderInstallSceneServices();
   AppSystemInstall<bool(unsigned int, const char*)>(
-      "WindowInterface::registerInstance", [](unsigned int instance, const char* name) {
+      CallName::WindowInterface_registerInstance, [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();
         return window != nullptr && window->registerInstance(instance, name);
       });
   // Keys and mouse: the input rows and the calls the application makes into them.
-  AppSystemInstall<bool()>("AppInitNS::InputStartup", [] { return InputInterface::i()->initialize(); });
-  AppSystemInstall<bool()>("AppInitNS::InputShutdown", [] { return InputInterface::i()->denitialize(); });
-  AppSystemInstall<bool()>("AppInitNS::SysInStartup", [] { return SysInputInterface::i()->Initialize(); });
+  AppSystemInstall<bool()>(CallName::InputInterface_initialize, [] { return InputInterface::i()->initialize(); });
+  AppSystemInstall<bool()>(CallName::InputInterface_denitialize, [] { return InputInterface::i()->denitialize(); });
+  AppSystemInstall<bool()>(CallName::SysInputInterface_Initialize, [] { return SysInputInterface::i()->Initialize(); });
   AppSystemInstall<void(unsigned int, SystemKeyFunc)>(
-      "SysInput::SetSystemKeyCB",
+      CallName::SysInput_SetSystemKeyCB,
       [](unsigned int key, SystemKeyFunc callback) { SysInputInterface::i()->SetSystemKeyCB(static_cast<int>(key), callback); });
-  AppSystemInstall<void(bool)>("SysInput::WindowClip", [](bool clip) { SysInputInterface::i()->WindowClip(clip); });
-  AppSystemInstall<void(bool)>("InputInterface::acquireInput", [](bool on) { InputInterface::i()->acquireInput(on); });
-  AppSystemInstall<void(bool)>("InputInterface::setActive", [](bool on) { InputInterface::i()->setActive(on); });
+  // Movie playback: the row "video interface" starts and stops its factory.
+  AppSystemInstall<bool()>(CallName::VideoInterface_InitInterface, VideoInterface::InitInterface);
+  AppSystemInstall<bool()>(CallName::VideoInterface_ExitInterface, VideoInterface::ExitInterface);
+  AppSystemInstall<void(bool)>(CallName::SysInput_WindowClip, [](bool clip) { SysInputInterface::i()->WindowClip(clip); });
+  AppSystemInstall<void(bool)>(CallName::InputInterface_acquireInput, [](bool on) { InputInterface::i()->acquireInput(on); });
+  AppSystemInstall<void(bool)>(CallName::InputInterface_setActive, [](bool on) { InputInterface::i()->setActive(on); });
   // The front-end flow and the scripted front end; until the interface exists its screens and
   // the intro are stand-ins that trace what they are asked.
   FrontEndInstall();

@@ -9,8 +9,8 @@
 #include "game/commands/movetosobcommand.h"
 
 bool CommandsModulesInstall() {
-  return AppSystemInstall<bool()>("commandIconsStartup", commandIconsStartup) &&
-         AppSystemInstall<bool()>("commandIconsShutdown", commandIconsShutdown) &&
+  return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
+         AppSystemInstall<bool()>(CallName::commandIconsShutdown, commandIconsShutdown) &&
          FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
          MoveToSobCommand::install() && AttackCommand::install();
 }

@@ -85,20 +85,20 @@ bool PlayersModulesInstall() {
   DefaultTimer::setStepSource(&TimerStep);
   return SaveObjectRegistryInstall("TeamColour", TeamColourRegistry::saveGameConstructTeamColour) &&
          SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer) &&
-         AppSystemInstall<bool()>("TimerMap::Initialize", TimerMap::Initialize) &&
-         AppSystemInstall<bool()>("TimerMap::Shutdown", TimerMap::Shutdown) &&
-         AppSystemInstall<bool()>("initAllRandomStreams", initAllRandomStreams) &&
-         AppSystemInstall<bool()>("shutdownAllRandomStreams", shutdownAllRandomStreams) &&
-         AppSystemInstall<bool()>("resetAllRandomStreamsSeeds", resetAllRandomStreamsSeeds) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("saveAllRandomStreams", saveAllRandomStreams) &&
-         AppSystemInstall<bool(SaveGameData*)>("restoreAllRandomStreams", restoreAllRandomStreams) &&
-         AppSystemInstall<bool()>("GameEventSys::Initialize", GameEventSys::Initialize) &&
-         AppSystemInstall<bool()>("GameEventSys::Shutdown", GameEventSys::Shutdown) &&
-         AppSystemInstall<bool()>("TeamColourRegistry::Startup", TeamColourRegistry::Startup) &&
-         AppSystemInstall<bool()>("TeamColourRegistry::Shutdown", TeamColourRegistry::Shutdown) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("TeamColourRegistry::SaveSingleton",
+         AppSystemInstall<bool()>(CallName::TimerMap_Initialize, TimerMap::Initialize) &&
+         AppSystemInstall<bool()>(CallName::TimerMap_Shutdown, TimerMap::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::initAllRandomStreams, initAllRandomStreams) &&
+         AppSystemInstall<bool()>(CallName::shutdownAllRandomStreams, shutdownAllRandomStreams) &&
+         AppSystemInstall<bool()>(CallName::resetAllRandomStreamsSeeds, resetAllRandomStreamsSeeds) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::saveAllRandomStreams, saveAllRandomStreams) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::restoreAllRandomStreams, restoreAllRandomStreams) &&
+         AppSystemInstall<bool()>(CallName::GameEventSys_Initialize, GameEventSys::Initialize) &&
+         AppSystemInstall<bool()>(CallName::GameEventSys_Shutdown, GameEventSys::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::TeamColourRegistry_Startup, TeamColourRegistry::Startup) &&
+         AppSystemInstall<bool()>(CallName::TeamColourRegistry_Shutdown, TeamColourRegistry::Shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::TeamColourRegistry_SaveSingleton,
                                                          TeamColourRegistry::SaveSingleton) &&
-         AppSystemInstall<bool(SaveGameData*)>("TeamColourRegistry::RestoreSingleton",
+         AppSystemInstall<bool(SaveGameData*)>(CallName::TeamColourRegistry_RestoreSingleton,
                                                TeamColourRegistry::RestoreSingleton);
 }
 

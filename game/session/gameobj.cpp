@@ -496,34 +496,34 @@ bool GameObj::InstallAppCalls() {
   AppCall::RecorderPlayingBack.install(RecorderPlayingBack);
   AppCall::RecorderLocalPlayerID.install([] { return Recorder::i() != nullptr ? Recorder::i()->getLocalPlayerID() : 0; });
   const bool level =
-      AppSystemInstall<bool()>("GameInit::initLoadLevel", [] { return !servicesRef().loadLevel || servicesRef().loadLevel(true); }) &&
+      AppSystemInstall<bool()>(CallName::GameInit_initLoadLevel, [] { return !servicesRef().loadLevel || servicesRef().loadLevel(true); }) &&
       AppSystemInstall<bool(SaveGameData*)>(
-          "GameInit::initRestoreLevel", [](SaveGameData*) { return !servicesRef().loadLevel || servicesRef().loadLevel(false); });
+          CallName::GameInit_initRestoreLevel, [](SaveGameData*) { return !servicesRef().loadLevel || servicesRef().loadLevel(false); });
   AppCall::GameObjSave.install([](SaveGameData* d, SaveType t) { return g_instance != nullptr && g_instance->Save(d, t); });
-  return level && AppSystemInstall<bool()>("GameInit::AIInit", [] { return g_instance == nullptr || g_instance->AIInit(); }) &&
-         AppSystemInstall<bool()>("GameInit::AIShutdown", [] { return g_instance == nullptr || g_instance->AIShutdown(); }) &&
+  return level && AppSystemInstall<bool()>(CallName::GameInit_AIInit, [] { return g_instance == nullptr || g_instance->AIInit(); }) &&
+         AppSystemInstall<bool()>(CallName::GameInit_AIShutdown, [] { return g_instance == nullptr || g_instance->AIShutdown(); }) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>(
-             "GameInit::AISave", [](SaveGameData* d, SaveType t) { return g_instance == nullptr || g_instance->AISave(d, t); }) &&
+             CallName::GameInit_AISave, [](SaveGameData* d, SaveType t) { return g_instance == nullptr || g_instance->AISave(d, t); }) &&
          AppSystemInstall<bool(SaveGameData*)>(
-             "GameInit::AIRestore", [](SaveGameData* d) { return g_instance == nullptr || g_instance->AIRestore(d); }) &&
-         AppSystemInstall<bool()>("GameInit::startSyncChecking",
+             CallName::GameInit_AIRestore, [](SaveGameData* d) { return g_instance == nullptr || g_instance->AIRestore(d); }) &&
+         AppSystemInstall<bool()>(CallName::GameInit_startSyncChecking,
                                   [] {
                                     delete g_syncChecking;
                                     g_syncChecking = new SyncChecking();
                                     return true;
                                   }) &&
-         AppSystemInstall<bool()>("GameInit::stopSyncChecking",
+         AppSystemInstall<bool()>(CallName::GameInit_stopSyncChecking,
                                   [] {
                                     delete g_syncChecking;
                                     g_syncChecking = nullptr;
                                     return true;
                                   }) &&
-         AppSystemInstall<bool()>("SyncChecking::startupInGame",
+         AppSystemInstall<bool()>(CallName::SyncChecking_startupInGame,
                                   [] {
                                     if (g_syncChecking != nullptr) g_syncChecking->startupInGame();
                                     return true;
                                   }) &&
-         AppSystemInstall<bool()>("SyncChecking::shutdownInGame", [] {
+         AppSystemInstall<bool()>(CallName::SyncChecking_shutdownInGame, [] {
            if (g_syncChecking != nullptr) g_syncChecking->shutdownInGame();
            return true;
          });

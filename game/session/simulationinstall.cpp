@@ -38,13 +38,13 @@
 
 bool SimulationInstall() {
   bool ok = true;
-  ok &= AppSystemInstall<bool()>("ITweak::initialize", ITweak::initialize);
-  ok &= AppSystemInstall<bool()>("ITweak::shutdown", ITweak::shutdown);
-  ok &= AppSystemInstall<bool()>("staticClose", staticClose);
-  ok &= AppSystemInstall<bool()>("Vr2Identify::Initialize", Vr2Identify::Initialize);
-  ok &= AppSystemInstall<bool()>("Vr2Identify::Shutdown", Vr2Identify::Shutdown);
-  ok &= AppSystemInstall<bool()>("FamilyListMgr::startup", FamilyListMgr::startup);
-  ok &= AppSystemInstall<bool()>("FamilyListMgr::shutdown", FamilyListMgr::shutdown);
+  ok &= AppSystemInstall<bool()>(CallName::ITweak_initialize, ITweak::initialize);
+  ok &= AppSystemInstall<bool()>(CallName::ITweak_shutdown, ITweak::shutdown);
+  ok &= AppSystemInstall<bool()>(CallName::staticClose, staticClose);
+  ok &= AppSystemInstall<bool()>(CallName::Vr2Identify_Initialize, Vr2Identify::Initialize);
+  ok &= AppSystemInstall<bool()>(CallName::Vr2Identify_Shutdown, Vr2Identify::Shutdown);
+  ok &= AppSystemInstall<bool()>(CallName::FamilyListMgr_startup, FamilyListMgr::startup);
+  ok &= AppSystemInstall<bool()>(CallName::FamilyListMgr_shutdown, FamilyListMgr::shutdown);
   // Unit-cap files name families and ship types of the family lists' unit-cap lists.
   AppCall::UnitCapsFamilyIndex.install([](const char* name) {
     FamilyListMgr* lists = FamilyListMgr::instance();
@@ -103,7 +103,7 @@ bool SimulationInstall() {
   ok &= CommandsModulesInstall();
   // Attack styles with their scripts and saved objects, and the formations' attack command.
   ok &= AttackStyle::install();
-  ok &= AppSystemInstall<bool()>("sctInitialize", sctInitialize);
-  ok &= AppSystemInstall<bool()>("sctDenitialize", sctDenitialize);
+  ok &= AppSystemInstall<bool()>(CallName::sctInitialize, sctInitialize);
+  ok &= AppSystemInstall<bool()>(CallName::sctDenitialize, sctDenitialize);
   return ok;
 }

@@ -39,7 +39,7 @@ bool SobFactory::install() {
   Sob::Hooks sob = Sob::hooks();
   sob.createSobVis = [](Sob* object, SaveGameData* data) { return instance()->createSobVis(object, data); };
   Sob::setHooks(sob);
-  return AppSystemInstall<bool()>("SobFactory::shutdown", &SobFactory::shutdown);
+  return AppSystemInstall<bool()>(CallName::SobFactory_shutdown, &SobFactory::shutdown);
 }
 
 SobVis* SobFactory::createSobVis(Sob*, SaveGameData*) { return nullptr; }

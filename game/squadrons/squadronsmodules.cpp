@@ -15,8 +15,8 @@ bool SquadronsModulesInstall() {
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
          Formation::install() &&
          SobFactory::install() &&
-         AppSystemInstall<bool()>("formationPatternManagerStartup", formationPatternManagerStartup) &&
-         AppSystemInstall<bool()>("formationPatternManagerShutdown", formationPatternManagerShutdown) &&
-         AppSystemInstall<bool()>("AvoidanceBoxes::startup", AvoidanceBoxes::startup) &&
-         AppSystemInstall<bool()>("AvoidanceBoxes::shutdown", AvoidanceBoxes::shutdown);
+         AppSystemInstall<bool()>(CallName::formationPatternManagerStartup, formationPatternManagerStartup) &&
+         AppSystemInstall<bool()>(CallName::formationPatternManagerShutdown, formationPatternManagerShutdown) &&
+         AppSystemInstall<bool()>(CallName::AvoidanceBoxes_startup, AvoidanceBoxes::startup) &&
+         AppSystemInstall<bool()>(CallName::AvoidanceBoxes_shutdown, AvoidanceBoxes::shutdown);
 }

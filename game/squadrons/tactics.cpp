@@ -141,7 +141,7 @@ bool tacticsIsScanStep(TacticsScan scan, uint32_t frameCount, uint32_t idNumber)
 bool tacticsInstall() {
   avoidanceInstall();
   const bool row = sctSetLoadRow("Tactics Tweaks", tacticsLoadRow, nullptr);
-  const bool icons = AppSystemInstall<bool()>("tacticsIconsStartup", tacticsIconsStartup) &&
-                     AppSystemInstall<bool()>("tacticsIconsShutdown", tacticsIconsShutdown);
+  const bool icons = AppSystemInstall<bool()>(CallName::tacticsIconsStartup, tacticsIconsStartup) &&
+                     AppSystemInstall<bool()>(CallName::tacticsIconsShutdown, tacticsIconsShutdown);
   return row && icons;
 }

@@ -31,23 +31,23 @@ namespace {
 // Systems of higher layers, by the names of their functions. The camera tuning's stand-ins
 // answer its defaults.
 namespace Call {
-AppSystem<void(void (*)())> setPredraw{"regSetPredrawFunction"};
-AppSystem<void(void (*)())> setPostdraw{"regSetPostdrawFunction"};
-AppSystem<void()> drawCursor{"CursorNamespace::Cursor::draw"};
-AppSystem<float()> tuningNearClip{"CameraTuning::nearClip", 3.0f};
-AppSystem<float()> tuningFarClip{"CameraTuning::farClip", 900000.0f};
-AppSystem<float()> tuningVerticalFOV{"CameraTuning::verticalFOV", 70.0f};
+AppSystem<void(void (*)())> setPredraw{CallName::regSetPredrawFunction};
+AppSystem<void(void (*)())> setPostdraw{CallName::regSetPostdrawFunction};
+AppSystem<void()> drawCursor{CallName::CursorNamespace_Cursor_draw};
+AppSystem<float()> tuningNearClip{CallName::CameraTuning_nearClip, 3.0f};
+AppSystem<float()> tuningFarClip{CallName::CameraTuning_farClip, 900000.0f};
+AppSystem<float()> tuningVerticalFOV{CallName::CameraTuning_verticalFOV, 70.0f};
 }  // namespace Call
 
 // 2-D drawing's entries are declared by the render library (with a window rectangle); they
 // are called by name, the whole screen for no rectangle.
 template <class Sig, class... Args>
-void callEntry(const char* name, Args... args) {
-  AppSystemBase* entry = AppSystemFind(name);
+void callEntry(const AppCallName& name, Args... args) {
+  AppSystemBase* entry = AppSystemFind(name.text);
   if (entry != nullptr && entry->signature() == typeid(Sig)) (*static_cast<AppSystem<Sig>*>(entry))(args...);
 }
-void begin2D() { callEntry<void(float, float, float, float)>("Draw::begin2D", 0.0f, 1.0f, 0.0f, 1.0f); }
-void end2D() { callEntry<void()>("Draw::end2D"); }
+void begin2D() { callEntry<void(float, float, float, float)>(CallName::Draw_begin2D, 0.0f, 1.0f, 0.0f, 1.0f); }
+void end2D() { callEntry<void()>(CallName::Draw_end2D); }
 
 viewportState s_viewport;
 std::vector<void (*)()> g_endFrameCBList;

@@ -54,9 +54,9 @@ namespace {
 
 // Effects and lens flares live above this layer.
 namespace Call {
-AppSystem<bool()> lensFlareStartup{"LensFlareManager::Startup", true};
-AppSystem<bool()> lensFlareShutdown{"LensFlareManager::Shutdown", true};
-AppSystem<void(int)> destroyAllEffects{"FXManager::ObjectDestroyAll"};
+AppSystem<bool()> lensFlareStartup{CallName::LensFlareManager_Startup, true};
+AppSystem<bool()> lensFlareShutdown{CallName::LensFlareManager_Shutdown, true};
+AppSystem<void(int)> destroyAllEffects{CallName::FXManager_ObjectDestroyAll};
 }  // namespace Call
 
 struct NamedBlock {

@@ -192,8 +192,8 @@ bool viewShutdown() {
 }
 
 bool viewerModulesInstall() {
-  return AppSystemInstall<bool()>("viewStartup", viewStartup) &&
-         AppSystemInstall<bool()>("viewShutdown", viewShutdown) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("viewSave", viewSave) &&
-         AppSystemInstall<bool(SaveGameData*)>("viewRestore", viewRestore);
+  return AppSystemInstall<bool()>(CallName::viewStartup, viewStartup) &&
+         AppSystemInstall<bool()>(CallName::viewShutdown, viewShutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::viewSave, viewSave) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::viewRestore, viewRestore);
 }

@@ -28,27 +28,27 @@ bool WorldModulesInstall() {
       SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); }) &&
       SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); }) &&
       SaveObjectRegistryInstall("LatchManager", [](SaveGameData* d) -> SaveObject* { return new LatchManager(d); });
-  return bodies && AppSystemInstall<bool(SaveGameData*)>("Selection::restoreStatics", Selection::restoreStatics) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("Selection::saveStatics", Selection::saveStatics) &&
-         AppSystemInstall<bool()>("PhysicsEngine::startup", PhysicsEngine::startup) &&
-         AppSystemInstall<bool()>("PhysicsEngine::shutdown", PhysicsEngine::shutdown) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("PhysicsEngine::saveStatics", PhysicsEngine::saveStatics) &&
-         AppSystemInstall<bool(SaveGameData*)>("PhysicsEngine::restoreStatics", PhysicsEngine::restoreStatics) &&
-         AppSystemInstall<bool()>("staticInit", staticInit) &&
-         AppSystemInstall<bool()>("StaticModelRegistry::Startup", StaticModelRegistry::Startup) &&
-         AppSystemInstall<bool()>("StaticModelRegistry::Shutdown", StaticModelRegistry::Shutdown) &&
-         AppSystemInstall<bool()>("SobID::Initialize", SobID::Initialize) &&
-         AppSystemInstall<bool()>("SobID::Shutdown", SobID::Shutdown) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("SobID::saveStatics", SobID::saveStatics) &&
-         AppSystemInstall<bool(SaveGameData*)>("SobID::restoreStatics", SobID::restoreStatics) &&
-         AppSystemInstall<bool()>("Universe::Startup", Universe::Startup) &&
-         AppSystemInstall<bool()>("Universe::Shutdown", Universe::Shutdown) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("Universe::Save", Universe::Save) &&
-         AppSystemInstall<bool(SaveGameData*)>("Universe::Restore", Universe::Restore) &&
-         AppSystemInstall<bool()>("UniverseInterp::Startup", UniverseInterp::Startup) &&
-         AppSystemInstall<bool()>("UniverseInterp::Shutdown", UniverseInterp::Shutdown) &&
-         AppSystemInstall<bool()>("intStartup", Universe::intStartup) &&
-         AppSystemInstall<bool()>("intShutdown", Universe::intShutdown) &&
-         AppSystemInstall<bool(SaveGameData*, SaveType)>("intSave", Universe::intSave) &&
-         AppSystemInstall<bool(SaveGameData*)>("intRestore", Universe::intRestore);
+  return bodies && AppSystemInstall<bool(SaveGameData*)>(CallName::Selection_restoreStatics, Selection::restoreStatics) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::Selection_saveStatics, Selection::saveStatics) &&
+         AppSystemInstall<bool()>(CallName::PhysicsEngine_startup, PhysicsEngine::startup) &&
+         AppSystemInstall<bool()>(CallName::PhysicsEngine_shutdown, PhysicsEngine::shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::PhysicsEngine_saveStatics, PhysicsEngine::saveStatics) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::PhysicsEngine_restoreStatics, PhysicsEngine::restoreStatics) &&
+         AppSystemInstall<bool()>(CallName::staticInit, staticInit) &&
+         AppSystemInstall<bool()>(CallName::StaticModelRegistry_Startup, StaticModelRegistry::Startup) &&
+         AppSystemInstall<bool()>(CallName::StaticModelRegistry_Shutdown, StaticModelRegistry::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::SobID_Initialize, SobID::Initialize) &&
+         AppSystemInstall<bool()>(CallName::SobID_Shutdown, SobID::Shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::SobID_saveStatics, SobID::saveStatics) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::SobID_restoreStatics, SobID::restoreStatics) &&
+         AppSystemInstall<bool()>(CallName::Universe_Startup, Universe::Startup) &&
+         AppSystemInstall<bool()>(CallName::Universe_Shutdown, Universe::Shutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::Universe_Save, Universe::Save) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::Universe_Restore, Universe::Restore) &&
+         AppSystemInstall<bool()>(CallName::UniverseInterp_Startup, UniverseInterp::Startup) &&
+         AppSystemInstall<bool()>(CallName::UniverseInterp_Shutdown, UniverseInterp::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::intStartup, Universe::intStartup) &&
+         AppSystemInstall<bool()>(CallName::intShutdown, Universe::intShutdown) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::intSave, Universe::intSave) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::intRestore, Universe::intRestore);
 }

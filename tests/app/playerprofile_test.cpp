@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "lua/luaconfig.h"
+#include "support/file_size_limit.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -121,6 +124,52 @@ TEST_F(ProfileTest, TheFirstProfileIsOneAndHoldsItsNameAndTheDefaultFiles) {
     if (strcasecmp(entry.path().filename().c_str(), "Stats") == 0) stats = fs::is_directory(entry.path());
   }
   EXPECT_TRUE(stats);
+}
+
+TEST_F(ProfileTest, AFullDiskLeavesNoHalfProfileAndTheNextStartMakesItWhole) {
+  {
+    // Room for the name file, not for the default profile's Lua file.
+    const vr2test::FileSizeLimit full(64);
+    ReportCapture reports;
+    PlayerProfileMan& man = manager();
+    EXPECT_FALSE(man.ProfileCreate(L"Al"));
+    EXPECT_EQ(man.ProfileGetCount(), 0u);
+    const auto failures = std::count_if(reports.lines().begin(), reports.lines().end(), [](const std::string& line) {
+      return line.find("Cannot write the profile file") != std::string::npos;
+    });
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(reports.contains("/.Profile1.new/PLAYERCFG.LUA")) << testing::PrintToString(reports.lines());
+    EXPECT_TRUE(fs::is_empty(profiles()));
+    PlayerProfileMan::Shutdown();
+  }
+  PlayerProfileMan& man = manager();
+  EXPECT_EQ(man.ProfileGetCount(), 0u);
+  ASSERT_TRUE(man.ProfileCreate(L"Al"));
+  EXPECT_EQ(man.Entries().back().folder, "Profile1");
+  EXPECT_EQ(profileFile("Profile1", "playercfg.lua"), kDefaultProfile);
+  // The default tree's names come from its case-blind search.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(profiles() / "Profile1")) {
+    std::string name = fs::relative(entry.path(), profiles() / "Profile1").string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"name.dat", "playercfg.lua", "stats", "stats/readme.txt"}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(profiles())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Profile1"});
+}
+
+TEST_F(ProfileTest, AHalfProfileLeftByAnEarlierFailureIsReplaced) {
+  // A folder without its name file is no profile; a new one of its number replaces it.
+  m_dir.write("bin/Profiles/Profile1/playercfg.lua", "half");
+  m_dir.write("bin/Profiles/.Profile1.new/name.dat", "half");
+  PlayerProfileMan& man = manager();
+  ASSERT_EQ(man.ProfileGetCount(), 0u);
+  ASSERT_TRUE(man.ProfileCreate(L"Al"));
+  EXPECT_EQ(profileFile("Profile1", "playercfg.lua"), kDefaultProfile);
+  EXPECT_FALSE(fs::exists(profiles() / ".Profile1.new"));
 }
 
 TEST_F(ProfileTest, LongNamesAreWrittenWholeAndListedCut) {

@@ -15,7 +15,8 @@ using vr2test::Wait;
 
 TEST(Vr2Smoke, StartsOnTheBundledDataAndStopsCleanlyOnSigterm) {
   const vr2test::LauncherPrefs prefs(VR2_PROGRAM);
-  const vr2test::Child child = vr2test::StartProgram(VR2_PROGRAM);
+  // Without a display the tests ask for SDL's off-screen driver.
+  const vr2test::Child child = vr2test::StartProgram(VR2_PROGRAM, {}, vr2test::Offscreen());
   ASSERT_GT(child.pid, 0);
   std::string seen;
   // The first frame writes the command line: every row has started by then.

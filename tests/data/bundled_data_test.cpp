@@ -165,13 +165,13 @@ TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
   races.PopTable();
   ASSERT_EQ(raceNames.size(), 3u);
 
-  ASSERT_TRUE(AppSystemInstall<int(const char*)>("FamilyList::GetFamilyIndex(unitcapsFamily)", [&](const char* n) { return IndexOf(lists["unitcapsFamily"], n); }));
-  ASSERT_TRUE(AppSystemInstall<int(const char*)>("FamilyList::GetFamilyIndex(unitcapsShipType)", [&](const char* n) { return IndexOf(lists["unitcapsShipType"], n); }));
-  ASSERT_TRUE(AppSystemInstall<int(const char*)>("Race::GetIdFromName", [&](const char* n) {
+  ASSERT_TRUE(AppSystemInstall<int(const char*)>(CallName::FamilyList_GetFamilyIndex_unitcapsFamily, [&](const char* n) { return IndexOf(lists["unitcapsFamily"], n); }));
+  ASSERT_TRUE(AppSystemInstall<int(const char*)>(CallName::FamilyList_GetFamilyIndex_unitcapsShipType, [&](const char* n) { return IndexOf(lists["unitcapsShipType"], n); }));
+  ASSERT_TRUE(AppSystemInstall<int(const char*)>(CallName::Race_GetIdFromName, [&](const char* n) {
     for (std::size_t i = 0; i < raceNames.size(); ++i) if (raceNames[i] == n) return static_cast<int>(i);
     return -1;
   }));
-  ASSERT_TRUE(AppSystemInstall<int()>("Race::GetRaceCount", [&] { return static_cast<int>(raceNames.size()); }));
+  ASSERT_TRUE(AppSystemInstall<int()>(CallName::Race_GetRaceCount, [&] { return static_cast<int>(raceNames.size()); }));
   // Each setting's file of the rules' "unitcaps" choice loads; the normal one is checked.
   for (const char* setting : {"Small", "Large"}) {
     UnitCaps other;

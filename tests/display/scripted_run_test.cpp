@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/program_run.h"
@@ -33,6 +34,7 @@ class ScriptedRunTree {
     fs::remove_all(m_root, error);
   }
   std::string program() const { return (m_root / "vr2").string(); }
+  const fs::path& root() const { return m_root; }
   // The script "..\<name>" from the working folder.
   void write(const std::string& name, const std::string& text) const { std::ofstream(m_root / "bin" / name) << text; }
 
@@ -45,16 +47,20 @@ struct ProgramRun {
   std::string output;
 };
 
-ProgramRun runScript(const ScriptedRunTree& tree, const std::string& script) {
-  tree.write("script.lua", script);
+ProgramRun runProgram(const ScriptedRunTree& tree, const std::string& scriptName) {
   const std::string program = tree.program();
   const vr2test::LauncherPrefs prefs(program.c_str());
   unsetenv("VR2_Root");
-  const vr2test::Child child = vr2test::StartProgram(program.c_str(), {"-Init", "script.lua"});
+  const vr2test::Child child = vr2test::StartProgram(program.c_str(), {"-Init", scriptName});
   std::string output;
   if (child.pid <= 0) return {-1, "cannot start " + program};
   const int status = vr2test::FinishProgram(child, output);
   return {status, output};
+}
+
+ProgramRun runScript(const ScriptedRunTree& tree, const std::string& script) {
+  tree.write("script.lua", script);
+  return runProgram(tree, "script.lua");
 }
 
 TEST(ScriptedProgram, ABeforeAnswering0EndsTheProgramWithStatus0) {
@@ -73,6 +79,27 @@ TEST(ScriptedProgram, AScriptWithoutBeforeEndsTheProgramWithAFailingStatus) {
       << run.output;
   ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
   EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
+}
+
+TEST(ScriptedProgram, AMissingScriptIsNamedWithTheFolderItWasLookedFor) {
+  const ScriptedRunTree tree;
+  const ProgramRun run = runProgram(tree, "nosuch.lua");
+  const std::string text = "FE -- (script error) the script 'nosuch.lua' does not exist in " + (tree.root() / "bin").string();
+  EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
+}
+
+TEST(ScriptedProgram, AScriptedRunDoesNotMakeItsProfileThePlayersNextOne) {
+  const ScriptedRunTree tree;
+  const ProgramRun run = runScript(tree, "function SCRIPT_Before() return 0 end\n");
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+  // The run made a profile of its own (there was none) and used it.
+  EXPECT_NE(run.output.find("GAME -- Using player profile"), std::string::npos) << run.output;
+  std::ifstream ini(tree.root() / "bin" / "local.ini");
+  const std::string settings((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(settings.find("CurrentProfile"), std::string::npos) << settings;
 }
 
 }  // namespace

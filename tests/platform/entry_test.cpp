@@ -1,6 +1,12 @@
 // The program entry over fakes of the launcher, the library bindings and the application.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +15,7 @@
 #include "core/debug.h"
 #include "platform/alert.h"
 #include "platform/entry.h"
+#include "platform/gameoptions.h"
 #include "platform/matchmaking.h"
 #include "platform/movie/bink.h"
 #include "platform/platinterface.h"
@@ -108,6 +115,8 @@ class EntryTest : public testing::TestWithParam<EntryCase> {
 
   EntryHooks hooksFor(const EntryCase& c) {
     EntryHooks hooks;
+    hooks.startVideo = [](std::string*) { return true; };
+    hooks.stopVideo = [] {};
     hooks.makeLauncher = [c] { return std::make_unique<FakeLauncher>(c.flags, c.dialogResult); };
     hooks.optionKeyHeld = [c] { return c.optionHeld; };
     hooks.bindMovieLibrary = [c] {
@@ -231,11 +240,95 @@ TEST_F(EntryCommandTest, UnusableMovieLibraryShowsItsAlertAndSkipsOpenAL) {
   EXPECT_EQ(g_alerts, std::vector<std::string>{MOVIE_ALERT});
 }
 
+TEST_F(EntryCommandTest, NoDisplayStopsBeforeTheLauncherAndHoldsTheVideoForTheWholeRun) {
+  EntryHooks hooks = hooksFor(kCases[0]);
+  hooks.startVideo = [](std::string* reason) {
+    note("video");
+    *reason = "x11,wayland not available";
+    return false;
+  };
+  hooks.stopVideo = [] { note("unvideo"); };
+  EXPECT_EQ(run(hooks), ENTRY_EXIT_FAILED);
+  EXPECT_EQ(g_calls, "video");
+  EXPECT_EQ(g_alerts, std::vector<std::string>{"No display: x11,wayland not available"});
+
+  g_calls.clear();
+  g_alerts.clear();
+  hooks.startVideo = [](std::string*) {
+    note("video");
+    return true;
+  };
+  EXPECT_EQ(run(hooks), ENTRY_EXIT_OK);
+  EXPECT_EQ(g_calls, std::string("video ") + PLAYED + " unvideo");
+  EXPECT_TRUE(g_alerts.empty());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A launcher that saves and quits, writing its preferences for real.
+class SavingLauncher : public FakeLauncher {
+ public:
+  explicit SavingLauncher(std::string path) : FakeLauncher(0x00, LAUNCHER_SAVE_AND_QUIT), m_path(std::move(path)) {}
+  void Save() override {
+    VR2GameOptions options(m_path);
+    options.SetDefaults();
+    options.resolutionIndex = 3;
+    note(options.Save() ? "saved" : "not saved");
+  }
+
+ private:
+  std::string m_path;
+};
+
+TEST_F(EntryCommandTest, SavingPastTheFileSizeLimitFailsTheSaveButNotTheProgram) {
+  const std::filesystem::path prefs = m_dir.path() / ".prefs";
+  VR2GameOptions old(prefs.string());
+  old.SetDefaults();
+  ASSERT_TRUE(old.Save());
+  const std::string before = readFile(prefs);
+  ASSERT_GT(before.size(), 512u);
+
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The program as a player's shell starts it: the signal as the system sets it, a limit
+    // below the file's size.
+    close(output[0]);
+    dup2(output[1], STDERR_FILENO);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EntryHooks hooks = hooksFor(kCases[0]);
+    hooks.makeLauncher = [prefs] { return std::make_unique<SavingLauncher>(prefs.string()); };
+    const int status = run(hooks);
+    std::fprintf(stderr, "calls: %s\n", g_calls.c_str());
+    _exit(status);
+  }
+  close(output[1]);
+  std::string seen;
+  char buffer[1024];
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(got));
+  close(output[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << seen;
+  EXPECT_EQ(WEXITSTATUS(status), ENTRY_EXIT_OK) << seen;
+  EXPECT_NE(seen.find("calls: reset show not saved gone"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("could not be saved to " + prefs.string()), std::string::npos) << seen;
+  EXPECT_EQ(readFile(prefs), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{".prefs"});
+}
+
 using EntryDeathTest = EntryTest;
 
 TEST_F(EntryDeathTest, MissingApplicationIsFatal) {
-  EntryHooks hooks;
-  hooks.makeLauncher = [] { return std::make_unique<FakeLauncher>(0x18, LAUNCHER_PLAY); };
+  EntryHooks hooks = hooksFor(kCases[0]);
   hooks.appInstance = [] { return static_cast<AppInterface*>(nullptr); };
   EXPECT_EXIT(run(hooks), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), "Could not create an instance of the AppObj");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/filepath.h"
@@ -92,9 +93,13 @@ TEST_F(ProgramTest, FailedProgramsLeaveTheirIdsEmpty) {
   vr2test::ReportCapture reports;
   FragmentProgramManager::startup();
   EXPECT_FALSE(FragmentProgramManager::initialize(&gl));
-  EXPECT_TRUE(reports.contains("Could not initialize all fragment programs.  Please use the '-fragment_program 0' "
-                               "command line parameter"));
-  EXPECT_TRUE(reports.contains("can not be executed as a native program"));
+  // One line names what failed and why; no program text, no advice to the player.
+  EXPECT_EQ(std::count_if(reports.lines().begin(), reports.lines().end(),
+                          [](const std::string& line) { return line.find("Fragment programs") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(
+      reports.contains("Fragment programs not loaded, their effects are drawn without them: badge (no such file)"));
+  EXPECT_FALSE(reports.contains("fragment_program 0"));
   EXPECT_EQ(FragmentProgramManager::getProgram(eFP_Badge), nullptr);
   EXPECT_EQ(BoundFragmentText(eFP_ShadowAndLight), "shadowAndLightSmall");
   rec.calls.clear();
@@ -107,7 +112,9 @@ TEST_F(ProgramTest, FailedProgramsLeaveTheirIdsEmpty) {
   FragmentProgramManager::startup();
   EXPECT_FALSE(FragmentProgramManager::initialize(&gl));
   EXPECT_EQ(FragmentProgramManager::getProgram(eFP_Ship), nullptr);
-  EXPECT_TRUE(reports.contains("Could not load !!ARBfp1.0"));
+  EXPECT_TRUE(reports.contains(
+      "Fragment programs not loaded, their effects are drawn without them: ship (refused by the driver)"));
+  EXPECT_FALSE(reports.contains("!!ARBfp1.0"));
 }
 
 TEST_F(ProgramTest, WithoutFragmentProgramsNothingLoads) {
@@ -117,7 +124,8 @@ TEST_F(ProgramTest, WithoutFragmentProgramsNothingLoads) {
   EXPECT_FALSE(FragmentProgramManager::initialize(&gl));
   EXPECT_EQ(rec.Count("glGenProgramsARB"), 0);
   EXPECT_EQ(FragmentProgramManager::getProgram(eFP_Ship), nullptr);
-  EXPECT_TRUE(reports.contains("Please use the '-fragment_program 0' command line parameter"));
+  EXPECT_TRUE(reports.contains(
+      "Fragment programs not loaded, their effects are drawn without them: all (the OpenGL driver has none)"));
 }
 
 TEST_F(ProgramTest, VertexProgramsAreChosenByIdAndLights) {

@@ -308,16 +308,16 @@ TEST_F(ScreenShotTest, GreyIsTheWeightedSumTruncated) {
 TEST_F(ScreenShotTest, MenusAreHiddenWhileCapturingAndOnlyActiveOnesComeBack) {
   std::vector<std::string> log;
   bool loaded = true, active = true;
-  AppSystemInstall<bool(const char*, bool*)>("UI::NewUIScreenManager::FindScreen", [&](const char* name, bool* on) {
+  AppSystemInstall<bool(const char*, bool*)>(CallName::UI_NewUIScreenManager_FindScreen, [&](const char* name, bool* on) {
     log.push_back(std::string("find ") + name);
     *on = active;
     return loaded;
   });
-  AppSystemInstall<void(const char*)>("UI::NewUIScreenManager::DeactivateScreen",
+  AppSystemInstall<void(const char*)>(CallName::UI_NewUIScreenManager_DeactivateScreen,
                                       [&](const char* name) { log.push_back(std::string("off ") + name); });
-  AppSystemInstall<void(const char*)>("UI::NewUIScreenManager::ActivateScreen",
+  AppSystemInstall<void(const char*)>(CallName::UI_NewUIScreenManager_ActivateScreen,
                                       [&](const char* name) { log.push_back(std::string("on ") + name); });
-  AppSystemInstall<void()>("UI::NewUIScreenManager::Flush", [&] { log.push_back("flush"); });
+  AppSystemInstall<void()>(CallName::UI_NewUIScreenManager_Flush, [&] { log.push_back("flush"); });
 
   ScreenShot::Capture();
   EXPECT_EQ(log, (std::vector<std::string>{"find PauseScreen", "off PauseScreen", "flush", "find PauseScreen",

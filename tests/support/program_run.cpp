@@ -11,7 +11,9 @@
 
 namespace vr2test {
 
-Child StartProgram(const char* program, const std::vector<std::string>& args) {
+ProgramSetting Offscreen() { return ProgramSetting{{{"VR2_OFFSCREEN", "1"}}, {}}; }
+
+Child StartProgram(const char* program, const std::vector<std::string>& args, const ProgramSetting& setting) {
   const char* asan = getenv("ASAN_OPTIONS");
   const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
   std::vector<char*> argv;
@@ -27,6 +29,14 @@ Child StartProgram(const char* program, const std::vector<std::string>& args) {
     close(pipeFds[0]);
     close(pipeFds[1]);
     setenv("ASAN_OPTIONS", options.c_str(), 1);
+    for (const auto& [name, value] : setting.env) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (!setting.folder.empty() && chdir(setting.folder.c_str()) != 0) _exit(127);
     execv(program, argv.data());
     _exit(127);
   }
@@ -38,11 +48,11 @@ Child StartProgram(const char* program, const std::vector<std::string>& args) {
   return {pid, pipeFds[0]};
 }
 
-Wait WaitForOutput(const Child& child, std::string& seen, const std::string& text) {
+Wait WaitForOutput(const Child& child, std::string& seen, const std::string& text, int boundMs) {
   char buffer[4096];
   while (seen.find(text) == std::string::npos) {
     pollfd fd{child.output, POLLIN, 0};
-    if (poll(&fd, 1, kProgramBoundMs) <= 0) return Wait::TimedOut;
+    if (poll(&fd, 1, boundMs) <= 0) return Wait::TimedOut;
     const ssize_t got = read(child.output, buffer, sizeof buffer);
     if (got <= 0) return Wait::Ended;
     seen.append(buffer, static_cast<size_t>(got));
@@ -50,9 +60,9 @@ Wait WaitForOutput(const Child& child, std::string& seen, const std::string& tex
   return Wait::Found;
 }
 
-int FinishProgram(const Child& child, std::string& seen) {
+int FinishProgram(const Child& child, std::string& seen, int boundMs) {
   // The output ends when the program has ended; one that hangs is killed.
-  if (WaitForOutput(child, seen, "\x01never") == Wait::TimedOut) kill(child.pid, SIGKILL);
+  if (WaitForOutput(child, seen, "\x01never", boundMs) == Wait::TimedOut) kill(child.pid, SIGKILL);
   int status = 0;
   const bool reaped = waitpid(child.pid, &status, 0) == child.pid;
   close(child.output);

@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vr2test {
@@ -17,19 +19,30 @@ struct Child {
   int output = -1;
 };
 
+/// How the child starts beyond its arguments: environment settings (no value: removed) and
+/// the folder it starts in (empty: the test's own).
+struct ProgramSetting {
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::filesystem::path folder;
+};
+
+/// The setting under which tests without a display run the program (SDL's off-screen driver).
+ProgramSetting Offscreen();
+
 /// Starts program with args, leak checking off (the display's OpenGL drivers keep
 /// process-long allocations the checker cannot name); pid -1 when it cannot start.
-Child StartProgram(const char* program, const std::vector<std::string>& args = {});
+Child StartProgram(const char* program, const std::vector<std::string>& args = {},
+                   const ProgramSetting& setting = {});
 
 enum class Wait { Found, Ended, TimedOut };
 /// Generous: a loaded machine under the sanitizers may take long to start.
 inline constexpr int kProgramBoundMs = 120000;
 /// Reads the child's output into seen until it holds text, the output ends or no output came
-/// for kProgramBoundMs.
-Wait WaitForOutput(const Child& child, std::string& seen, const std::string& text);
-/// Reads the output to its end (killing a child silent for kProgramBoundMs), reaps the child
+/// for boundMs.
+Wait WaitForOutput(const Child& child, std::string& seen, const std::string& text, int boundMs = kProgramBoundMs);
+/// Reads the output to its end (killing a child silent for boundMs), reaps the child
 /// and closes the pipe; the wait status, or -1 when the child could not be reaped.
-int FinishProgram(const Child& child, std::string& seen);
+int FinishProgram(const Child& child, std::string& seen, int boundMs = kProgramBoundMs);
 
 /// The launcher's preferences beside program, set for the object's life so that the launcher
 /// stays away (as after a player ticked "only while Alt is held") and the game opens a window

@@ -61,24 +61,24 @@ void writeReport(const char** lines, unsigned long count, unsigned long) {
 }
 
 // Runs the application row installed under name; a row nobody installed counts as done.
-bool runRow(const char* name) {
-  auto* row = dynamic_cast<AppSystem<bool()>*>(AppSystemFind(name));
+bool runRow(const AppCallName& name) {
+  auto* row = dynamic_cast<AppSystem<bool()>*>(AppSystemFind(name.text));
   if (row == nullptr || !row->installed()) return true;
   if ((*row)()) return true;
-  std::fprintf(stderr, "simrun: start-up row %s failed\n", name);
+  std::fprintf(stderr, "simrun: start-up row %s failed\n", name.text);
   return false;
 }
 
 // The application's start-up rows a match without screen, sound or input needs, in the
 // application's order, and their shut-downs.
-const char* const kStartRows[] = {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize",
-                                  "commandIconsStartup",  "tacticsIconsStartup",  "Vr2Identify::Initialize",
-                                  "ITweak::initialize",   "FamilyListMgr::startup", "formationPatternManagerStartup",
-                                  "StaticModelRegistry::Startup"};
-const char* const kStopRows[] = {"StaticModelRegistry::Shutdown", "staticClose",          "formationPatternManagerShutdown",
-                                 "FamilyListMgr::shutdown",       "ITweak::shutdown",     "Vr2Identify::Shutdown",
-                                 "tacticsIconsShutdown",          "commandIconsShutdown", "sctDenitialize",
-                                 "TimerMap::Shutdown",            "shutdownAllRandomStreams", "SobFactory::shutdown"};
+const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::TimerMap_Initialize, CallName::sctInitialize,
+                                  CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::Vr2Identify_Initialize,
+                                  CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::formationPatternManagerStartup,
+                                  CallName::StaticModelRegistry_Startup};
+const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown,
+                                 CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
+                                 CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
+                                 CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
 
 std::string programFolder(const char* argv0) {
   std::error_code ec;
@@ -174,7 +174,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
   bool ok = taskStartup() && GameIO::startup() && AppCall::RaceInit() && PlayerProfileMan::Initialize() &&
             PlayerProfileMan::Instance()->ProfileCreate(L"simrun") &&
             PlayerProfileMan::Instance()->SetCurrentProfile(L"simrun");
-  for (const char* row : kStartRows) {
+  for (const AppCallName& row : kStartRows) {
     if (!ok || !runRow(row)) {
       ok = false;
       break;
@@ -240,7 +240,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
   GameObj::SetServices({});
   GameSettings::Shutdown();
   if (started == std::size(kStartRows))
-    for (const char* row : kStopRows) runRow(row);
+    for (const AppCallName& row : kStopRows) runRow(row);
   PlayerProfileMan::Shutdown();
   AppCall::RaceClear();
   GameIO::shutdown();

@@ -41,7 +41,7 @@ class GameSave : public ::testing::Test {
       const std::string name = entry->name();
       const std::string token = "Chunk" + std::to_string(chunk++);
       if (entry->signature() == typeid(bool(SaveGameData*, SaveType)) && name != "GameObj::Save" && name != "Selection::save") {
-        AppSystemInstall<bool(SaveGameData*, SaveType)>(entry->name(), [name, token](SaveGameData* d, SaveType t) {
+        AppSystemInstall<bool(SaveGameData*, SaveType)>(AppCallName{entry->name()}, [name, token](SaveGameData* d, SaveType t) {
           s_calls.push_back("save " + name);
           // Row 8's statics are read back by row 3, before the chunks of the other rows.
           if (name != "Selection::saveStatics") s_chunks.push_back(token);
@@ -49,7 +49,7 @@ class GameSave : public ::testing::Test {
         });
       } else if (entry->signature() == typeid(bool(SaveGameData*)) && name != "GameObj::LoadGame" &&
                  name != "Selection::restore") {
-        AppSystemInstall<bool(SaveGameData*)>(entry->name(), [name](SaveGameData* d) {
+        AppSystemInstall<bool(SaveGameData*)>(AppCallName{entry->name()}, [name](SaveGameData* d) {
           s_calls.push_back("restore " + name);
           // A restore only runs during a load.
           if (GameIO::i()->loadGameIsLoadingInGame()) s_calls.push_back("in game");
@@ -177,7 +177,7 @@ TEST_F(GameSave, RefusedSaves) {
 
   // A failing module keeps the old file.
   m_dir.write("old.sav", "old");
-  AppSystemInstall<bool(SaveGameData*, SaveType)>("Universe::Save", [](SaveGameData*, SaveType) { return false; });
+  AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::Universe_Save, [](SaveGameData*, SaveType) { return false; });
   vr2test::ReportCapture reports;
   EXPECT_EQ(GameIO::i()->saveGame("player:old.sav", ST_Normal), 1);
   EXPECT_TRUE(reports.contains("Problem Saving the game (module: Universe)"));
@@ -217,7 +217,7 @@ TEST_F(GameSave, RefusedLoads) {
   // A restore that fails shuts the started rows down again.
   GameObjInit::Shutdown();
   s_chunks = saved;
-  AppSystemInstall<bool(SaveGameData*)>("Universe::Restore", [](SaveGameData*) { return false; });
+  AppSystemInstall<bool(SaveGameData*)>(CallName::Universe_Restore, [](SaveGameData*) { return false; });
   EXPECT_EQ(GameIO::i()->loadGame("player:game.sav"), 1);
   EXPECT_EQ(initGameModule.count, 0);
 }
@@ -225,13 +225,13 @@ TEST_F(GameSave, RefusedLoads) {
 TEST_F(GameSave, GameStartNeedsAProfileAndFeedsTheLobby) {
   std::vector<int> progress;
   int thinks = 0;
-  AppSystemInstall<void(int, int, const wchar_t*)>("LoadingScreenRenderer::UpdateCallback",
+  AppSystemInstall<void(int, int, const wchar_t*)>(CallName::LoadingScreenRenderer_UpdateCallback,
                                                    [&](int index, int, const wchar_t*) { progress.push_back(index); });
-  AppSystemInstall<bool()>("AppObj::HasLobby", [] { return true; });
-  AppSystemInstall<void()>("Lobby::Think", [&] { ++thinks; });
+  AppSystemInstall<bool()>(CallName::AppObj_HasLobby, [] { return true; });
+  AppSystemInstall<void()>(CallName::Lobby_Think, [&] { ++thinks; });
   std::vector<std::string> downs;
-  AppSystemInstall<bool()>("GameInit::stopSyncChecking", [&] { return downs.push_back("row 1"), true; });
-  AppSystemInstall<bool()>("VidedududFrontEnd::ShutdownInGameFrontend", [&] { return downs.push_back("row 58"), true; });
+  AppSystemInstall<bool()>(CallName::GameInit_stopSyncChecking, [&] { return downs.push_back("row 1"), true; });
+  AppSystemInstall<bool()>(CallName::VidedududFrontEnd_ShutdownInGameFrontend, [&] { return downs.push_back("row 58"), true; });
   m_profile.reset();
   const char* error = GameObjInit::Initialize();
   ASSERT_NE(error, nullptr);

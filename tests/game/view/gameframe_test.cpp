@@ -80,7 +80,7 @@ void selfRemoving() {
 }
 
 TEST_F(FrameTest, FrameEndDrawsTheCursorThenEndsThenCallsBack) {
-  ASSERT_TRUE(AppSystemInstall<void()>("CursorNamespace::Cursor::draw", [] { events.push_back("cursor"); }));
+  ASSERT_TRUE(AppSystemInstall<void()>(CallName::CursorNamespace_Cursor_draw, [] { events.push_back("cursor"); }));
   gl.endFrame = [] { events.push_back("endFrame"); };
   gameRendererRegisterEndFrameCB(first);
   gameRendererRegisterEndFrameCB(second);
@@ -117,9 +117,9 @@ TEST(GameRendererTextureRes, FollowsTheSmallerOfWidthAndFourThirdsOfHeight) {
 TEST_F(FrameTest, StartupFillsTheViewportAndHandsOverTheFrameFunctions) {
   static void (*predraw)() = nullptr;
   static void (*postdraw)() = nullptr;
-  ASSERT_TRUE(AppSystemInstall<void(void (*)())>("regSetPredrawFunction", [](void (*fn)()) { predraw = fn; }));
-  ASSERT_TRUE(AppSystemInstall<void(void (*)())>("regSetPostdrawFunction", [](void (*fn)()) { postdraw = fn; }));
-  ASSERT_TRUE(AppSystemInstall<float()>("CameraTuning::farClip", [] { return 5000.0f; }));
+  ASSERT_TRUE(AppSystemInstall<void(void (*)())>(CallName::regSetPredrawFunction, [](void (*fn)()) { predraw = fn; }));
+  ASSERT_TRUE(AppSystemInstall<void(void (*)())>(CallName::regSetPostdrawFunction, [](void (*fn)()) { postdraw = fn; }));
+  ASSERT_TRUE(AppSystemInstall<float()>(CallName::CameraTuning_farClip, [] { return 5000.0f; }));
   ASSERT_TRUE(gameRendererStartup());
   ASSERT_NE(g_pViewportState, nullptr);
   EXPECT_EQ(g_pViewportState->nearClip, 3.0f);
