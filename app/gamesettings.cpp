@@ -13,10 +13,6 @@
 #include "platform/base/cmdline.h"
 #include "platform/base/tktimer.h"
 
-// The table names members of a class with virtual functions; its single-inheritance layout
-// gives their offsets reliably.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 std::unique_ptr<GameSettings>& instance() {
@@ -72,23 +68,24 @@ void GamePlayerInfo::Read(const uint8_t* in) {
 }
 
 const SaveData GameSettings::m_saveData[15] = {
-    {"m_level", 1, 16, offsetof(GameSettings, m_level), SK_Callback, SDF_Deterministic, saveMD5, loadMD5},
-    {"m_scriptFile", 1, SCRIPT_FILE_SIZE, offsetof(GameSettings, m_scriptFile), SK_CharArrays, SDF_Deterministic, nullptr, nullptr},
-    {"m_optionList", MAX_OPTIONS, 4, offsetof(GameSettings, m_optionList), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_gameRubric", 1, 4, offsetof(GameSettings, m_gameRubric), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_multiplayerType", 1, 4, offsetof(GameSettings, m_multiplayerType), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_gamePlayerSize", 1, 4, offsetof(GameSettings, m_gamePlayerSize), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(GameSettings, m_level, 1, 16, SK_Callback, SDF_Deterministic, saveMD5, loadMD5),
+    VR2_SAVE_ROW(GameSettings, m_scriptFile, 1, SCRIPT_FILE_SIZE, SK_CharArrays, SDF_Deterministic),
+    VR2_SAVE_ROW(GameSettings, m_optionList, MAX_OPTIONS, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GameSettings, m_gameRubric, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GameSettings, m_multiplayerType, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GameSettings, m_gamePlayerSize, 1, 4, SK_Records, SDF_Deterministic),
     // Six raw records of 188 bytes, the byte form of a kind-0 row, written field by field.
-    {"m_gamePlayerInfoVec", MAX_PLAYERS, GamePlayerInfo::RECORD_SIZE, offsetof(GameSettings, m_gamePlayerInfoVec),
-     SK_Callback, SDF_Deterministic, savePlayers, loadPlayers},
-    {"m_syncCheckingLevel", 1, 4, offsetof(GameSettings, m_syncCheckingLevel), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_bAllowSyncErrorRecovery", 1, 1, offsetof(GameSettings, m_allowSyncErrorRecovery), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_recoveryFramePeriod", 1, 4, offsetof(GameSettings, m_recoveryFramePeriod), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_recoveryNbAllowedPerPeriod", 1, 4, offsetof(GameSettings, m_recoveryNbAllowedPerPeriod), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_bAlliedVictory", 1, 1, offsetof(GameSettings, m_alliedVictory), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_bOverrideColors", 1, 1, offsetof(GameSettings, m_overrideColors), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_gameRules", 1, 16, offsetof(GameSettings, m_gameRules), SK_Callback, SDF_Deterministic, saveMD5, loadMD5},
-    {"m_randomSeed", 1, 4, offsetof(GameSettings, m_randomSeed), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(GameSettings, m_gamePlayerInfoVec, MAX_PLAYERS, GamePlayerInfo::RECORD_SIZE, SK_Callback,
+                 SDF_Deterministic, savePlayers, loadPlayers),
+    VR2_SAVE_ROW(GameSettings, m_syncCheckingLevel, 1, 4, SK_Records, SDF_Deterministic),
+    {"m_bAllowSyncErrorRecovery", 1, 1, VR2_SAVE_OFFSET(GameSettings, m_allowSyncErrorRecovery), SK_Records,
+     SDF_Deterministic},
+    VR2_SAVE_ROW(GameSettings, m_recoveryFramePeriod, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GameSettings, m_recoveryNbAllowedPerPeriod, 1, 4, SK_Records, SDF_Deterministic),
+    {"m_bAlliedVictory", 1, 1, VR2_SAVE_OFFSET(GameSettings, m_alliedVictory), SK_Records, SDF_Deterministic},
+    {"m_bOverrideColors", 1, 1, VR2_SAVE_OFFSET(GameSettings, m_overrideColors), SK_Records, SDF_Deterministic},
+    VR2_SAVE_ROW(GameSettings, m_gameRules, 1, 16, SK_Callback, SDF_Deterministic, saveMD5, loadMD5),
+    VR2_SAVE_ROW(GameSettings, m_randomSeed, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 GameSettings* GameSettings::Instance() { return instance().get(); }

@@ -9,8 +9,6 @@
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 constexpr unsigned kNoShipTypeCap = 100000;
@@ -34,8 +32,8 @@ void sizeToRaces(UnitCaps::CapMaps& maps) {
 }  // namespace
 
 const SaveData UnitCaps::m_saveData[2] = {
-    {"m_familyUnitCaps", 1, 0, offsetof(UnitCaps, m_familyUnitCaps), SK_Callback, SDF_Deterministic, saveMap, loadMap},
-    {"m_shipTypeUnitCaps", 1, 0, offsetof(UnitCaps, m_shipTypeUnitCaps), SK_Callback, SDF_Deterministic, saveMap, loadMap},
+    VR2_SAVE_ROW(UnitCaps, m_familyUnitCaps, 1, 0, SK_Callback, SDF_Deterministic, saveMap, loadMap),
+    VR2_SAVE_ROW(UnitCaps, m_shipTypeUnitCaps, 1, 0, SK_Callback, SDF_Deterministic, saveMap, loadMap),
 };
 
 bool UnitCaps::failCall(const char* format, ...) {

@@ -35,6 +35,24 @@ function(vr2_register target)
   set_property(GLOBAL APPEND PROPERTY VR2_REGISTERED ${target})
 endfunction()
 
+# vr2_public_headers(<target> <header or folder>...)
+# The headers of a library that other folders may include, relative to the library's folder;
+# a folder stands for every header below it (an include-style folder). The library's other
+# headers are internal: the layer check refuses an include of one from another folder, except
+# from the library's own tests (tests/<its folder>/).
+function(vr2_public_headers target)
+  get_target_property(root ${target} VR2_ROOT)
+  list(GET root 0 root)
+  set(paths "")
+  foreach(header IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${root}/${header})
+      message(FATAL_ERROR "${target}: its public header ${root}/${header} does not exist")
+    endif()
+    list(APPEND paths ${root}/${header})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY VR2_PUBLIC_HEADERS ${paths})
+endfunction()
+
 # vr2_library(<target> [DIR <sub-folder>] [EXCLUDE <sub-folders>...]
 #             [PUBLIC <targets>...] [PRIVATE <targets>...])
 # Builds a static library from every .cpp and .c under the calling folder (or under its
@@ -65,14 +83,19 @@ function(vr2_library target)
   vr2_register(${target} ${rel})
 endfunction()
 
-# vr2_tests(<folder> DEPS <targets>... [THREADS <files>...] [ISOLATED])
-# One test program per folder, test_<folder>, from every *_test.cpp in tests/<folder>: one
-# link and one framework start-up per subsystem rather than per file. The THREADS files
-# (names within the folder) form test_<folder>_threads instead, labelled "threads": they run
-# with the others and again under the thread sanitizer, whose build holds only them.
+# vr2_tests(<folder> [SUBDIRS <sub-folders>...] DEPS <targets>... [THREADS <files>...] [ISOLATED])
+# One test program per folder, test_<folder>, from every *_test.cpp in tests/<folder> and in
+# its SUBDIRS, which mirror the sub-folders of the folder's source: one link and one framework
+# start-up per subsystem rather than per file. The THREADS files (names within the folder)
+# form test_<folder>_threads instead, labelled "threads": they run with the others and again
+# under the thread sanitizer, whose build holds only them.
 function(vr2_tests folder)
-  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;THREADS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;THREADS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}/*_test.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   set_property(GLOBAL APPEND PROPERTY VR2_TEST_SOURCES ${srcs})
   string(REPLACE "/" "_" prefix ${folder})
   set(thread_srcs "")
@@ -230,6 +253,11 @@ function(vr2_finish_layers)
       set(kind library)
     endif()
     string(APPEND lines "target\t${target}\t${root}\t${layer}\t${kind}\t${public}\t${private}\n")
+    get_target_property(public_headers ${target} VR2_PUBLIC_HEADERS)
+    if(public_headers)
+      list(JOIN public_headers "," public_headers)
+      string(APPEND lines "public\t${target}\t${public_headers}\n")
+    endif()
     foreach(prop INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
       if(type STREQUAL "INTERFACE_LIBRARY" AND prop STREQUAL "INCLUDE_DIRECTORIES")
         continue()

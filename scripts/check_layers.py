@@ -9,7 +9,11 @@ and reports, naming the file, the line and the include:
   - an include of a header of a target the including target does not link (directly, or
     through the PUBLIC dependencies of what it links);
   - a library header other targets see that includes a header of a library linked PRIVATE;
-  - a library linked PUBLIC although none of the headers others see includes its headers.
+  - a library linked PUBLIC although none of the headers others see includes its headers;
+  - an include, from outside a library's folder, of a header the library does not list as
+    public (vr2_public_headers in its CMakeLists.txt). A library's own tests, the files of
+    tests and benchmarks, the files of tests/<its folder>/ and bench/<its folder>/, may
+    include its internal headers too: they test and time its parts.
 
 Exit status 0 when the tree keeps the layers, 1 when it does not, 2 on a bad invocation.
 """
@@ -32,6 +36,9 @@ class Target:
         self.kind = kind
         self.public = public
         self.private = private
+        # The headers (or folders of headers) other folders may include; None when the
+        # target keeps no internal side (programs, test helpers).
+        self.public_headers = None
 
 
 class Manifest:
@@ -59,6 +66,8 @@ def read_manifest(path):
                 manifest.targets[name] = Target(name, roots.split(","), int(layer), kind,
                                                 [d for d in public.split(",") if d],
                                                 [d for d in private.split(",") if d])
+            elif fields[0] == "public":
+                manifest.targets[fields[1]].public_headers = [p for p in fields[2].split(",") if p]
             elif fields[0] == "include":
                 manifest.include_roots.append(fields[1])
     return manifest
@@ -87,6 +96,22 @@ def interface_of(manifest, name, memo):
             result |= interface_of(manifest, dep, memo)
     memo[name] = result
     return result
+
+
+def is_internal(manifest, target, path):
+    """Whether `path`, a file of the layer library `target`, is internal to it."""
+    if target.layer >= len(manifest.layers) or target.kind == "program":
+        return False
+    for public in target.public_headers or []:
+        if path == public or path.startswith(public.rstrip("/") + "/"):
+            return False
+    return True
+
+
+def sees_internals(path, used):
+    """Whether the file `path` may include internal headers of `used`: the library's own tests
+    and benchmarks, which mirror its folder below tests/ and bench/, test and time its parts."""
+    return any(path.startswith("%s/%s/" % (side, root)) for side in ("tests", "bench") for root in used.roots)
 
 
 def collect_files(manifest, source):
@@ -155,6 +180,10 @@ def check(manifest, source):
         if used.name not in allowed:
             findings.append("%s: %s includes %s of %s, which it does not link" % (
                 where, user.name, included, used.name))
+            continue
+        if is_internal(manifest, used, included) and not sees_internals(path, used):
+            findings.append("%s: %s includes %s, internal to %s (not among the public headers of "
+                            "its CMakeLists.txt)" % (where, user.name, included, used.name))
 
     # Library headers others see: those another target includes or nobody includes yet,
     # and the headers of the same library they include in turn.

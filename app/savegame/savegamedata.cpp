@@ -268,19 +268,6 @@ bool SaveGameData::writeVectorSaveObjectPtrs(const char* key, void* vector) {
 
 bool SaveGameData::writeListSaveObjPtrs(const char* key, void* list) { return writeRefs<std::list<void*>>(key, list, true); }
 
-bool SaveGameData::readVectorOfFlightPathPoint(const char* key, std::vector<SaveFourWords>* vector) {
-  uint32_t count = 0;
-  if (!readCount(key, &count, 16)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    SaveFourWords point{};
-    for (uint32_t& word : point.words) {
-      if (!m_stream->Read(word)) return false;
-    }
-    vector->push_back(point);
-  }
-  return true;
-}
-
 bool SaveGameData::writeSaveable(const char*, Saveable* saveable, SaveType type) {
   return saveable->save(this, type) && !failed();
 }
@@ -300,307 +287,349 @@ void SaveGameData::saveablesPostRestore() {
 
 void SaveGameData::clearPostRestoreQueue() { postRestoreQueue().clear(); }
 
-bool SaveGameData::writeField(const SaveData& row, uint8_t* object, SaveType type) {
-  SaveStream& s = *m_stream;
-  uint8_t* field = (row.flags & SDF_Absolute) != 0 ? reinterpret_cast<uint8_t*>(row.offset) : object + row.offset;
-  const unsigned size = static_cast<unsigned>(row.size);
-  switch (row.kind) {
-    case SK_Records: {
-      std::vector<uint8_t> record(size);
-      for (uint32_t i = 0; i < row.count; ++i) {
-        toFileOrder(field + i * size, record.data(), size);
-        s.writeEntry(record.data(), size);
-      }
-      return true;
+// ---- the byte form of each kind of row ---------------------------------------------------------
+
+namespace {
+
+// The elements of the container kinds.
+void WriteElement(SaveStream& s, const vector3& e) { s.Write(e); }
+bool ReadElement(SaveStream& s, vector3& e) { return s.Read(e); }
+void WriteElement(SaveStream& s, const SaveFourWords& e) {
+  for (uint32_t w : e.words) s.Write(w);
+}
+bool ReadElement(SaveStream& s, SaveFourWords& e) {
+  for (uint32_t& w : e.words) {
+    if (!s.Read(w)) return false;
+  }
+  return true;
+}
+void WriteElement(SaveStream& s, const matrix3& e) {
+  for (float f : e.m) s.Write(f);
+}
+bool ReadElement(SaveStream& s, matrix3& e) {
+  for (float& f : e.m) {
+    if (!s.Read(f)) return false;
+  }
+  return true;
+}
+void WriteElement(SaveStream& s, const std::string& e) { s.Write(e.c_str()); }
+bool ReadElement(SaveStream& s, std::string& e) { return s.Read(&e); }
+void WriteElement(SaveStream& s, const uint32_t& e) { s.Write(e); }
+bool ReadElement(SaveStream& s, uint32_t& e) { return s.Read(e); }
+
+}  // namespace
+
+struct SaveGameData::FieldKinds {
+  // One field being written or read: its row, the object it belongs to and where it lies.
+  struct Field {
+    const SaveData& row;
+    uint8_t* object;
+    uint8_t* at;
+    unsigned size;  // the row's size
+    SaveType type;  // of the save; unused by readers
+  };
+  // A kind's writer and reader side by side, so that the two byte forms cannot drift apart.
+  struct Kind {
+    uint32_t kind;
+    bool (*write)(SaveGameData& data, const Field& f);
+    bool (*read)(SaveGameData& data, const Field& f);
+  };
+  static const Kind kTable[];
+
+  static Field fieldOf(const SaveData& row, uint8_t* object, SaveType type) {
+    uint8_t* at = (row.flags & SDF_Absolute) != 0 ? reinterpret_cast<uint8_t*>(row.offset) : object + row.offset;
+    return Field{row, object, at, static_cast<unsigned>(row.size), type};
+  }
+  static const Kind* find(uint32_t kind);
+
+  // Kinds 5 and 12: embedded saveables; 12 queues each for its post-restore step.
+  static bool writeSaveables(SaveGameData& data, const Field& f) {
+    for (uint32_t i = 0; i < f.row.count; ++i) {
+      if (!reinterpret_cast<Saveable*>(f.at + i * f.size)->save(&data, f.type) || data.failed()) return false;
     }
-    case SK_Block: {
-      std::vector<uint8_t> record(size);
-      const auto* block = *reinterpret_cast<uint8_t**>(field);
-      if (block != nullptr) toFileOrder(block, record.data(), size);
-      return s.writeEntry(record.data(), size);
+    return true;
+  }
+  template <bool kQueue>
+  static bool readSaveables(SaveGameData& data, const Field& f) {
+    for (uint32_t i = 0; i < f.row.count; ++i) {
+      auto* saveable = reinterpret_cast<Saveable*>(f.at + i * f.size);
+      if (!saveable->restore(&data) || data.failed()) return false;
+      if (kQueue) postRestoreQueue().push_back(saveable);
     }
-    case SK_CharArrays:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        const char* text = reinterpret_cast<const char*>(field + i * size);
-        s.Write(std::string(text, strnlen(text, size)).c_str());
-      }
-      return true;
-    case SK_Strings:
-      for (uint32_t i = 0; i < row.count; ++i) s.Write(as<std::string>(field + i * sizeof(std::string)).c_str());
-      return true;
-    case SK_WStrings:
-      for (uint32_t i = 0; i < row.count; ++i) s.Write(as<std::wstring>(field + i * sizeof(std::wstring)).c_str());
-      return true;
-    case SK_Saveables:
-    case SK_PostSaveables:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        if (!reinterpret_cast<Saveable*>(field + i * size)->save(this, type) || failed()) return false;
-      }
-      return true;
-    case SK_SelectionPtrs:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        void* selection = *reinterpret_cast<void**>(field + i * size);
-        s.Write(static_cast<unsigned char>(selection != nullptr ? 1 : 0));
-        if (selection != nullptr && (!AppCall::SelectionSave(selection, this, type) || failed())) return false;
-      }
-      return true;
-    case SK_PtrVector:
-      return writeVectorSaveObjectPtrs(row.key, field);
-    case SK_PtrList:
-      return writeListSaveObjPtrs(row.key, field);
-    case SK_PtrDeque:
-      return writeRefs<std::deque<void*>>(row.key, field, false);
-    case SK_Ptrs:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        if (!writeSaveObjPtr(row.key, field + i * size)) return false;
-      }
-      return true;
-    case SK_Selection:
-      return writeSelectionPtrs(row.key, object, field);
-    case SK_KeyOnly:
-      return true;
-    case SK_RandomStates:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        uint32_t words[5] = {};
-        AppCall::RandomParametersGet(field + i * size, words);
-        uint8_t record[20];
-        toFileOrder(reinterpret_cast<const uint8_t*>(words), record, sizeof(record));
-        s.writeEntry(record, sizeof(record));
-      }
-      return true;
-    case SK_Vector3Vectors:
-    case SK_Vector3Lists:
-    case SK_FlightPathVectors:
-    case SK_Matrix3Vectors:
-    case SK_StringLists:
-    case SK_WordVectors:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        uint8_t* c = field + static_cast<std::size_t>(i) * size * sizeof(std::vector<int>);
-        if (row.kind == SK_Vector3Vectors) {
-          const auto& v = as<std::vector<vector3>>(c);
-          s.Write(static_cast<uint32_t>(v.size()));
-          for (const vector3& e : v) s.Write(e);
-        } else if (row.kind == SK_Vector3Lists) {
-          c = field + static_cast<std::size_t>(i) * size * sizeof(std::list<vector3>);
-          const auto& l = as<std::list<vector3>>(c);
-          s.Write(static_cast<uint32_t>(l.size()));
-          for (const vector3& e : l) s.Write(e);
-        } else if (row.kind == SK_FlightPathVectors) {
-          const auto& v = as<std::vector<SaveFourWords>>(c);
-          s.Write(static_cast<uint32_t>(v.size()));
-          for (const SaveFourWords& e : v) {
-            for (uint32_t w : e.words) s.Write(w);
-          }
-        } else if (row.kind == SK_Matrix3Vectors) {
-          const auto& v = as<std::vector<matrix3>>(c);
-          s.Write(static_cast<uint32_t>(v.size()));
-          for (const matrix3& e : v) {
-            for (float f : e.m) s.Write(f);
-          }
-        } else if (row.kind == SK_StringLists) {
-          c = field + static_cast<std::size_t>(i) * size * sizeof(std::list<std::string>);
-          const auto& l = as<std::list<std::string>>(c);
-          s.Write(static_cast<uint32_t>(l.size()));
-          for (const std::string& e : l) s.Write(e.c_str());
-        } else {
-          const auto& v = as<std::vector<uint32_t>>(c);
-          s.Write(static_cast<uint32_t>(v.size()));
-          for (uint32_t w : v) s.Write(w);
-        }
+    return true;
+  }
+
+  // Kinds 7, 8 and 10 read the same: the count and each reference.
+  static bool readRefs(SaveGameData& data, const char* key, std::vector<void*>* objects) {
+    uint32_t count = 0;
+    if (!data.readCount(key, &count, 4)) return false;
+    objects->resize(count);
+    for (void*& o : *objects) {
+      if (!data.readRef(key, &o, kNotRegistered)) return false;
+    }
+    return true;
+  }
+
+  // The container kinds: count containers of stride size containers, each its size, its
+  // elements and a line end; a reader needs at least value (and raw) bytes per element. A read
+  // appends to what the container holds, except that a list of strings is replaced.
+  template <class Container, unsigned kValueBytes, unsigned kRawBytes, bool kReplace>
+  struct Sequences {
+    static uint8_t* at(const Field& f, uint32_t i) {
+      return f.at + static_cast<std::size_t>(i) * f.size * sizeof(Container);
+    }
+    static bool write(SaveGameData& data, const Field& f) {
+      SaveStream& s = *data.m_stream;
+      for (uint32_t i = 0; i < f.row.count; ++i) {
+        const auto& c = as<Container>(at(f, i));
+        s.Write(static_cast<uint32_t>(c.size()));
+        for (const auto& e : c) WriteElement(s, e);
         s.writeNewLine();
       }
       return true;
-    case SK_SobID: {
-      uint8_t record[4];
-      ByteWriter(record, sizeof(record)).U32BE(AppCall::SobIDGet(field));
-      return s.writeEntry(record, sizeof(record));
     }
-    case SK_Callback:
-      return row.saveCallback != nullptr && row.saveCallback(field, this, type) && !failed();
-    default:
-      return fail("\nUnknown type of data being saved: %x", row.kind);
-  }
-}
-
-bool SaveGameData::readField(const SaveData& row, uint8_t* object) {
-  SaveStream& s = *m_stream;
-  uint8_t* field = (row.flags & SDF_Absolute) != 0 ? reinterpret_cast<uint8_t*>(row.offset) : object + row.offset;
-  const unsigned size = static_cast<unsigned>(row.size);
-  switch (row.kind) {
-    case SK_Records: {
-      std::vector<uint8_t> record(size);
-      for (uint32_t i = 0; i < row.count; ++i) {
-        if (!s.readEntry(record.data(), size)) return false;
-        fromFileOrder(record.data(), field + i * size, size);
-      }
-      return true;
-    }
-    case SK_Block: {
-      std::vector<uint8_t> record(size);
-      if (!s.readEntry(record.data(), size)) return false;
-      auto* block = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
-      if (block == nullptr) return fail("no memory for a block of %u bytes", size);
-      fromFileOrder(record.data(), block, size);
-      uint8_t*& held = *reinterpret_cast<uint8_t**>(field);
-      std::free(held);
-      held = block;
-      return true;
-    }
-    case SK_CharArrays:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        char buffer[SaveStream::STRING_BUFFER];
-        if (!s.Read(buffer)) return false;
-        if (size == 0) continue;
-        // A stored text longer than the array keeps what fits.
-        char* array = reinterpret_cast<char*>(field + i * size);
-        std::strncpy(array, buffer, size - 1);
-        array[size - 1] = '\0';
-      }
-      return true;
-    case SK_Strings:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        if (!s.Read(&as<std::string>(field + i * sizeof(std::string)))) return false;
-      }
-      return true;
-    case SK_WStrings:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        if (!s.Read(&as<std::wstring>(field + i * sizeof(std::wstring)))) return false;
-      }
-      return true;
-    case SK_Saveables:
-    case SK_PostSaveables:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        auto* saveable = reinterpret_cast<Saveable*>(field + i * size);
-        if (!saveable->restore(this) || failed()) return false;
-        if (row.kind == SK_PostSaveables) postRestoreQueue().push_back(saveable);
-      }
-      return true;
-    case SK_SelectionPtrs:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        unsigned char present = 0;
-        if (!s.Read(present)) return false;
-        if (present == 0) continue;
-        void* selection = AppCall::SelectionCreate();
-        if (selection == nullptr) return fail("no selection can be made for %s", row.key);
-        *reinterpret_cast<void**>(field + i * size) = selection;
-        if (!AppCall::SelectionRestore(selection, this) || failed()) return false;
-      }
-      return true;
-    case SK_PtrVector:
-    case SK_PtrList:
-    case SK_PtrDeque: {
-      uint32_t count = 0;
-      if (!readCount(row.key, &count, 4)) return false;
-      std::vector<void*> objects(count);
-      for (void*& o : objects) {
-        if (!readRef(row.key, &o, kNotRegistered)) return false;
-      }
-      if (row.kind == SK_PtrVector) {
-        as<std::vector<void*>>(field) = std::move(objects);
-      } else if (row.kind == SK_PtrList) {
-        as<std::list<void*>>(field).assign(objects.begin(), objects.end());
-      } else {
-        as<std::deque<void*>>(field).assign(objects.begin(), objects.end());
-      }
-      return true;
-    }
-    case SK_Ptrs:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        if (!readSaveObjPtr(row.key, field + i * size)) return false;
-      }
-      return true;
-    case SK_Selection: {
-      uint32_t count = 0;
-      if (!readCount(row.key, &count, 4)) return false;
-      for (uint32_t i = 0; i < count; ++i) {
-        void* entry = nullptr;
-        if (!readRef(row.key, &entry, kNotInTable)) return false;
-        // A selection holds no null entries.
-        if (entry == nullptr) return fail("a null entry in the selection %s", row.key);
-        AppCall::SelectionPushBack(object, entry);
-      }
-      return true;
-    }
-    case SK_KeyOnly:
-      return true;
-    case SK_RandomStates:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        uint8_t record[20];
-        if (!s.readEntry(record, sizeof(record))) return false;
-        uint32_t words[5];
-        fromFileOrder(record, reinterpret_cast<uint8_t*>(words), sizeof(record));
-        AppCall::RandomParametersSet(field + i * size, words);
-      }
-      return true;
-    case SK_Vector3Vectors:
-    case SK_Vector3Lists:
-    case SK_FlightPathVectors:
-    case SK_Matrix3Vectors:
-    case SK_StringLists:
-    case SK_WordVectors:
-      for (uint32_t i = 0; i < row.count; ++i) {
-        uint8_t* c = field + static_cast<std::size_t>(i) * size * sizeof(std::vector<int>);
+    static bool read(SaveGameData& data, const Field& f) {
+      for (uint32_t i = 0; i < f.row.count; ++i) {
         uint32_t count = 0;
-        if (row.kind == SK_Vector3Vectors) {
-          if (!readCount(row.key, &count, 12)) return false;
-          auto& v = as<std::vector<vector3>>(c);
-          for (uint32_t j = 0; j < count; ++j) {
-            vector3 e;
-            if (!s.Read(e)) return false;
-            v.push_back(e);
-          }
-        } else if (row.kind == SK_Vector3Lists) {
-          c = field + static_cast<std::size_t>(i) * size * sizeof(std::list<vector3>);
-          if (!readCount(row.key, &count, 12)) return false;
-          auto& l = as<std::list<vector3>>(c);
-          for (uint32_t j = 0; j < count; ++j) {
-            vector3 e;
-            if (!s.Read(e)) return false;
-            l.push_back(e);
-          }
-        } else if (row.kind == SK_FlightPathVectors) {
-          if (!readVectorOfFlightPathPoint(row.key, &as<std::vector<SaveFourWords>>(c))) return false;
-        } else if (row.kind == SK_Matrix3Vectors) {
-          if (!readCount(row.key, &count, 36)) return false;
-          auto& v = as<std::vector<matrix3>>(c);
-          for (uint32_t j = 0; j < count; ++j) {
-            matrix3 e;
-            for (float& f : e.m) {
-              if (!s.Read(f)) return false;
-            }
-            v.push_back(e);
-          }
-        } else if (row.kind == SK_StringLists) {
-          c = field + static_cast<std::size_t>(i) * size * sizeof(std::list<std::string>);
-          if (!readCount(row.key, &count, 0, 1)) return false;
-          auto& l = as<std::list<std::string>>(c);
-          l.clear();
-          for (uint32_t j = 0; j < count; ++j) {
-            std::string e;
-            if (!s.Read(&e)) return false;
-            l.push_back(std::move(e));
-          }
-        } else {
-          if (!readCount(row.key, &count, 4)) return false;
-          auto& v = as<std::vector<uint32_t>>(c);
-          for (uint32_t j = 0; j < count; ++j) {
-            uint32_t w = 0;
-            if (!s.Read(w)) return false;
-            v.push_back(w);
-          }
+        if (!data.readCount(f.row.key, &count, kValueBytes, kRawBytes)) return false;
+        auto& c = as<Container>(at(f, i));
+        if (kReplace) c.clear();
+        for (uint32_t j = 0; j < count; ++j) {
+          typename Container::value_type e{};
+          if (!ReadElement(*data.m_stream, e)) return false;
+          c.push_back(std::move(e));
         }
       }
       return true;
-    case SK_SobID: {
-      uint8_t record[4];
-      if (!s.readEntry(record, sizeof(record))) return false;
-      const uint32_t id = ByteReader(record, sizeof(record)).U32BE();
-      if (!AppCall::SobIDSetLoadID(field, id)) return fail("the object id %u of %s cannot be given out", unsigned(id), row.key);
-      return true;
     }
-    case SK_Callback:
-      return row.loadCallback != nullptr && row.loadCallback(field, this) && !failed();
-    default:
-      return fail("\nUnknown type of data being restored: %x", row.kind);
+  };
+  template <class Container, unsigned kValueBytes, unsigned kRawBytes = 0, bool kReplace = false>
+  static constexpr Kind sequences(uint32_t kind) {
+    using S = Sequences<Container, kValueBytes, kRawBytes, kReplace>;
+    return Kind{kind, &S::write, &S::read};
   }
+};
+
+const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
+    {SK_Records,
+     [](SaveGameData& data, const Field& f) {
+       std::vector<uint8_t> record(f.size);
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         toFileOrder(f.at + i * f.size, record.data(), f.size);
+         data.m_stream->writeEntry(record.data(), f.size);
+       }
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       std::vector<uint8_t> record(f.size);
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         if (!data.m_stream->readEntry(record.data(), f.size)) return false;
+         fromFileOrder(record.data(), f.at + i * f.size, f.size);
+       }
+       return true;
+     }},
+    {SK_Block,
+     [](SaveGameData& data, const Field& f) {
+       std::vector<uint8_t> record(f.size);
+       const auto* block = *reinterpret_cast<uint8_t**>(f.at);
+       if (block != nullptr) toFileOrder(block, record.data(), f.size);
+       return data.m_stream->writeEntry(record.data(), f.size);
+     },
+     [](SaveGameData& data, const Field& f) {
+       std::vector<uint8_t> record(f.size);
+       if (!data.m_stream->readEntry(record.data(), f.size)) return false;
+       auto* block = static_cast<uint8_t*>(std::malloc(f.size == 0 ? 1 : f.size));
+       if (block == nullptr) return data.fail("no memory for a block of %u bytes", f.size);
+       fromFileOrder(record.data(), block, f.size);
+       uint8_t*& held = *reinterpret_cast<uint8_t**>(f.at);
+       std::free(held);
+       held = block;
+       return true;
+     }},
+    {SK_CharArrays,
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         const char* text = reinterpret_cast<const char*>(f.at + i * f.size);
+         data.m_stream->Write(std::string(text, strnlen(text, f.size)).c_str());
+       }
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         char buffer[SaveStream::STRING_BUFFER];
+         if (!data.m_stream->Read(buffer)) return false;
+         if (f.size == 0) continue;
+         // A stored text longer than the array keeps what fits.
+         char* array = reinterpret_cast<char*>(f.at + i * f.size);
+         std::strncpy(array, buffer, f.size - 1);
+         array[f.size - 1] = '\0';
+       }
+       return true;
+     }},
+    {SK_Strings,
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i)
+         data.m_stream->Write(as<std::string>(f.at + i * sizeof(std::string)).c_str());
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         if (!data.m_stream->Read(&as<std::string>(f.at + i * sizeof(std::string)))) return false;
+       }
+       return true;
+     }},
+    {SK_WStrings,
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i)
+         data.m_stream->Write(as<std::wstring>(f.at + i * sizeof(std::wstring)).c_str());
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         if (!data.m_stream->Read(&as<std::wstring>(f.at + i * sizeof(std::wstring)))) return false;
+       }
+       return true;
+     }},
+    {SK_Saveables, &writeSaveables, &readSaveables<false>},
+    {SK_PostSaveables, &writeSaveables, &readSaveables<true>},
+    {SK_SelectionPtrs,
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         void* selection = *reinterpret_cast<void**>(f.at + i * f.size);
+         data.m_stream->Write(static_cast<unsigned char>(selection != nullptr ? 1 : 0));
+         if (selection != nullptr && (!AppCall::SelectionSave(selection, &data, f.type) || data.failed())) return false;
+       }
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         unsigned char present = 0;
+         if (!data.m_stream->Read(present)) return false;
+         if (present == 0) continue;
+         void* selection = AppCall::SelectionCreate();
+         if (selection == nullptr) return data.fail("no selection can be made for %s", f.row.key);
+         *reinterpret_cast<void**>(f.at + i * f.size) = selection;
+         if (!AppCall::SelectionRestore(selection, &data) || data.failed()) return false;
+       }
+       return true;
+     }},
+    {SK_PtrVector,
+     [](SaveGameData& data, const Field& f) { return data.writeVectorSaveObjectPtrs(f.row.key, f.at); },
+     [](SaveGameData& data, const Field& f) {
+       std::vector<void*> objects;
+       if (!readRefs(data, f.row.key, &objects)) return false;
+       as<std::vector<void*>>(f.at) = std::move(objects);
+       return true;
+     }},
+    {SK_PtrList,
+     [](SaveGameData& data, const Field& f) { return data.writeListSaveObjPtrs(f.row.key, f.at); },
+     [](SaveGameData& data, const Field& f) {
+       std::vector<void*> objects;
+       if (!readRefs(data, f.row.key, &objects)) return false;
+       as<std::list<void*>>(f.at).assign(objects.begin(), objects.end());
+       return true;
+     }},
+    {SK_PtrDeque,
+     [](SaveGameData& data, const Field& f) { return data.writeRefs<std::deque<void*>>(f.row.key, f.at, false); },
+     [](SaveGameData& data, const Field& f) {
+       std::vector<void*> objects;
+       if (!readRefs(data, f.row.key, &objects)) return false;
+       as<std::deque<void*>>(f.at).assign(objects.begin(), objects.end());
+       return true;
+     }},
+    {SK_Ptrs,
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         if (!data.writeSaveObjPtr(f.row.key, f.at + i * f.size)) return false;
+       }
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         if (!data.readSaveObjPtr(f.row.key, f.at + i * f.size)) return false;
+       }
+       return true;
+     }},
+    {SK_Selection,
+     [](SaveGameData& data, const Field& f) { return data.writeSelectionPtrs(f.row.key, f.object, f.at); },
+     [](SaveGameData& data, const Field& f) {
+       uint32_t count = 0;
+       if (!data.readCount(f.row.key, &count, 4)) return false;
+       for (uint32_t i = 0; i < count; ++i) {
+         void* entry = nullptr;
+         if (!data.readRef(f.row.key, &entry, kNotInTable)) return false;
+         // A selection holds no null entries.
+         if (entry == nullptr) return data.fail("a null entry in the selection %s", f.row.key);
+         AppCall::SelectionPushBack(f.object, entry);
+       }
+       return true;
+     }},
+    {SK_KeyOnly, [](SaveGameData&, const Field&) { return true; }, [](SaveGameData&, const Field&) { return true; }},
+    {SK_RandomStates,
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         uint32_t words[5] = {};
+         AppCall::RandomParametersGet(f.at + i * f.size, words);
+         uint8_t record[20];
+         toFileOrder(reinterpret_cast<const uint8_t*>(words), record, sizeof(record));
+         data.m_stream->writeEntry(record, sizeof(record));
+       }
+       return true;
+     },
+     [](SaveGameData& data, const Field& f) {
+       for (uint32_t i = 0; i < f.row.count; ++i) {
+         uint8_t record[20];
+         if (!data.m_stream->readEntry(record, sizeof(record))) return false;
+         uint32_t words[5];
+         fromFileOrder(record, reinterpret_cast<uint8_t*>(words), sizeof(record));
+         AppCall::RandomParametersSet(f.at + i * f.size, words);
+       }
+       return true;
+     }},
+    sequences<std::vector<vector3>, 12>(SK_Vector3Vectors),
+    sequences<std::vector<SaveFourWords>, 16>(SK_FlightPathVectors),
+    sequences<std::vector<matrix3>, 36>(SK_Matrix3Vectors),
+    sequences<std::list<std::string>, 0, 1, true>(SK_StringLists),
+    sequences<std::vector<uint32_t>, 4>(SK_WordVectors),
+    sequences<std::list<vector3>, 12>(SK_Vector3Lists),
+    {SK_SobID,
+     [](SaveGameData& data, const Field& f) {
+       uint8_t record[4];
+       ByteWriter(record, sizeof(record)).U32BE(AppCall::SobIDGet(f.at));
+       return data.m_stream->writeEntry(record, sizeof(record));
+     },
+     [](SaveGameData& data, const Field& f) {
+       uint8_t record[4];
+       if (!data.m_stream->readEntry(record, sizeof(record))) return false;
+       const uint32_t id = ByteReader(record, sizeof(record)).U32BE();
+       if (!AppCall::SobIDSetLoadID(f.at, id))
+         return data.fail("the object id %u of %s cannot be given out", unsigned(id), f.row.key);
+       return true;
+     }},
+    {SK_Callback,
+     [](SaveGameData& data, const Field& f) {
+       return f.row.saveCallback != nullptr && f.row.saveCallback(f.at, &data, f.type) && !data.failed();
+     },
+     [](SaveGameData& data, const Field& f) {
+       return f.row.loadCallback != nullptr && f.row.loadCallback(f.at, &data) && !data.failed();
+     }},
+};
+
+const SaveGameData::FieldKinds::Kind* SaveGameData::FieldKinds::find(uint32_t kind) {
+  for (const Kind& k : kTable) {
+    if (k.kind == kind) return &k;
+  }
+  return nullptr;
+}
+
+bool SaveGameData::writeField(const SaveData& row, uint8_t* object, SaveType type) {
+  const FieldKinds::Kind* kind = FieldKinds::find(row.kind);
+  if (kind == nullptr) return fail("\nUnknown type of data being saved: %x", row.kind);
+  return kind->write(*this, FieldKinds::fieldOf(row, object, type));
+}
+
+bool SaveGameData::readField(const SaveData& row, uint8_t* object) {
+  const FieldKinds::Kind* kind = FieldKinds::find(row.kind);
+  if (kind == nullptr) return fail("\nUnknown type of data being restored: %x", row.kind);
+  return kind->read(*this, FieldKinds::fieldOf(row, object, ST_Normal));
 }

@@ -10,6 +10,7 @@
 // on. A saved object of a type missing from the registry, or a reference to an object the
 // image has no index for, fails a save the same way. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -64,9 +65,26 @@ struct SaveData {
   uint32_t kind;
   uint32_t flags;
   /// Kind 24: write and read the field; false fails the save or the load.
-  bool (*saveCallback)(void* field, SaveGameData* data, SaveType type);
-  bool (*loadCallback)(void* field, SaveGameData* data);
+  bool (*saveCallback)(void* field, SaveGameData* data, SaveType type) = nullptr;
+  bool (*loadCallback)(void* field, SaveGameData* data) = nullptr;
 };
+
+/// The offset of `member` in `Class` for a row: a member name or a path into it ("m_a.m_b",
+/// "m_list[2]"). Saved classes have virtual functions, which makes offsetof conditionally
+/// supported; the compilers the program is built with give the offset of the single-inheritance
+/// layout, so the warning is silenced here, for this expression alone.
+#define VR2_SAVE_OFFSET(Class, member)                                                  \
+  ([] {                                                                                \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") \
+    return static_cast<uintptr_t>(offsetof(Class, member));                            \
+    _Pragma("GCC diagnostic pop")                                                      \
+  }())
+
+/// The row of `member` of `Class`, saved under the member's own spelling as its key; a row of
+/// kind SK_Callback adds its save and load functions. A field saved under another key writes
+/// its SaveData with VR2_SAVE_OFFSET.
+#define VR2_SAVE_ROW(Class, member, count, size, kind, flags, ...) \
+  SaveData { #member, count, size, VR2_SAVE_OFFSET(Class, member), kind, flags __VA_OPT__(, ) __VA_ARGS__ }
 
 /// The element of kind 18: four 32-bit words (a flight path point's layout).
 struct SaveFourWords {
@@ -118,8 +136,6 @@ class SaveGameData {
   /// Kinds 7 and 8: the count, each reference and a line end.
   bool writeVectorSaveObjectPtrs(const char* key, void* vector);
   bool writeListSaveObjPtrs(const char* key, void* list);
-  /// Kind 18's reader into a std::vector<SaveFourWords>.
-  bool readVectorOfFlightPathPoint(const char* key, std::vector<SaveFourWords>* vector);
   /// Calls the saveable's save with this image; the key is not written.
   bool writeSaveable(const char* key, Saveable* saveable, SaveType type);
   /// Calls the saveable's restore and queues it for its post-restore step.
@@ -163,6 +179,9 @@ class SaveGameData {
   const std::string& failurePlace() const { return m_failurePlace; }
 
  private:
+  // The byte form of each kind of row: its writer and its reader side by side.
+  struct FieldKinds;
+
   bool readHeader();
   bool writeField(const SaveData& row, uint8_t* object, SaveType type);
   bool readField(const SaveData& row, uint8_t* object);

@@ -24,10 +24,6 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 
-// The save table names members of a class with virtual functions, whose offsets the compiler
-// gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 AttackCommandStaticInfo::StyleLoader s_styleLoader;
@@ -669,27 +665,23 @@ void AttackCommand::kamikaze() {
 
 // ---- saving -------------------------------------------------------------------------------------
 
-#define A_ROW(field, count, size) \
-  { #field, count, size, offsetof(AttackCommand, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
 const SaveData AttackCommand::kSaveRows[14] = {
-    {"m_targetList", 1, sizeof(Selection), offsetof(AttackCommand, m_targetList), SK_Saveables, SDF_Deterministic,
-     nullptr, nullptr},
-    A_ROW(m_State, 1, 4),
-    A_ROW(m_Time, 1, 4),
-    A_ROW(m_BreakDistanceSqr, 1, 4),
-    {"m_CurrentTarget", 1, 4, offsetof(AttackCommand, m_CurrentTarget), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    A_ROW(m_nNumberOfShipsInMicroFormations, 1, 4),
-    A_ROW(m_retaliating, 1, 1),
-    A_ROW(m_lastValidTargetsAttackFamilyID, 1, 4),
-    A_ROW(m_specialAttack, 1, 1),
-    A_ROW(m_lastKnownEnemyPos, 3, 4),
-    A_ROW(m_forceAttack, 1, 1),
-    A_ROW(m_kamiAttack, 1, 1),
-    A_ROW(m_groupOffset, 3, 4),
+    VR2_SAVE_ROW(AttackCommand, m_targetList, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_State, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_Time, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_BreakDistanceSqr, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_CurrentTarget, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_nNumberOfShipsInMicroFormations, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_retaliating, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_lastValidTargetsAttackFamilyID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_specialAttack, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_lastKnownEnemyPos, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_forceAttack, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_kamiAttack, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackCommand, m_groupOffset, 3, 4, SK_Records, SDF_Deterministic),
     // Only full saves carry it: it is not part of the synchronised state.
-    {"m_NDspawnedBattleEvent", 1, 1, offsetof(AttackCommand, m_NDspawnedBattleEvent), SK_Records, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(AttackCommand, m_NDspawnedBattleEvent, 1, 1, SK_Records, 0),
 };
-#undef A_ROW
 
 bool AttackCommand::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "AttackCommand", kSaveRows, 14) && Command::save(data, type);

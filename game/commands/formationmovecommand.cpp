@@ -15,10 +15,6 @@
 #include "game/squadrons/tactics.h"
 #include "game/world/universe.h"
 
-// The save table names members of a class with virtual functions and several bases; the
-// offsets are those of this class's own layout, read and written through it.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 FormationCommand* makeMove(Formation& formation, const FormationTargetInfo& goal) {
@@ -77,18 +73,12 @@ void FormationMoveCommand::retaliate(Ship& lead) {
   m_pFormation->fireAtTargets(m_Targets);
 }
 
-#define F_ROW(field, size) \
-  { #field, 1, size, offsetof(FormationMoveCommand, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define F_SAVEABLE(field, type) \
-  { #field, 1, sizeof(type), offsetof(FormationMoveCommand, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
 const SaveData FormationMoveCommand::kSaveRows[4] = {
-    F_SAVEABLE(m_Targets, Selection),
-    F_SAVEABLE(m_destination, DynamicPoint),
-    F_ROW(m_flyingNormally, 1),
-    F_ROW(m_useHeading, 1),
+    VR2_SAVE_ROW(FormationMoveCommand, m_Targets, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationMoveCommand, m_destination, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationMoveCommand, m_flyingNormally, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationMoveCommand, m_useHeading, 1, 1, SK_Records, SDF_Deterministic),
 };
-#undef F_ROW
-#undef F_SAVEABLE
 
 bool FormationMoveCommand::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "FormationMoveCommand", kSaveRows, 4) && FormationCommand::save(data, type);

@@ -16,10 +16,6 @@
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 void publish(const GameEvent& event) {
@@ -43,8 +39,8 @@ Selection& scanTargets() {
 }  // namespace
 
 const SaveData IdleCommand::kSaveRows[2] = {
-    {"m_State", 1, 4, offsetof(IdleCommand, m_State), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_Time", 1, 4, offsetof(IdleCommand, m_Time), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(IdleCommand, m_State, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(IdleCommand, m_Time, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 bool IdleCommand::install() {

@@ -7,10 +7,6 @@
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/squadrons/squadron.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Command* makeMove(Squadron* squadron, const vector3& destination, bool, Command::CommandOrigin origin) {
@@ -29,13 +25,14 @@ SaveObject* constructMove(SaveGameData* data) { return new MoveCommand(data); }
 
 }  // namespace
 
-#define M_ROW(field, size) \
-  { #field, 1, size, offsetof(MoveCommand, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
 const SaveData MoveCommand::kSaveRows[6] = {
-    M_ROW(m_destination, 12), M_ROW(m_moveState, 4),        M_ROW(m_heading, 12),
-    M_ROW(m_useHeading, 1),   M_ROW(m_subDestination, 12), M_ROW(m_useSubDestination, 1),
+    VR2_SAVE_ROW(MoveCommand, m_destination, 1, 12, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(MoveCommand, m_moveState, 1, 4, SK_Records, SDF_Deterministic),
+        VR2_SAVE_ROW(MoveCommand, m_heading, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveCommand, m_useHeading, 1, 1, SK_Records, SDF_Deterministic),
+   VR2_SAVE_ROW(MoveCommand, m_subDestination, 1, 12, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(MoveCommand, m_useSubDestination, 1, 1, SK_Records, SDF_Deterministic),
 };
-#undef M_ROW
 
 bool MoveCommand::install() {
   Squadron::Services services = Squadron::services();

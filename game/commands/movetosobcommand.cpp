@@ -12,10 +12,6 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Command* makeMoveToSob(Squadron* squadron, const SobID& target, const vector3& offset, Command::CommandOrigin origin) {
@@ -39,14 +35,11 @@ constexpr float kLineUpSpeedSqr = 400.0f;
 }  // namespace
 
 const SaveData MoveToSobCommand::kSaveRows[5] = {
-    {"m_offsetInWorldSpace", 1, 12, offsetof(MoveToSobCommand, m_offsetInWorldSpace), SK_Records, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_State", 1, 4, offsetof(MoveToSobCommand, m_State), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_target", 1, 4, offsetof(MoveToSobCommand, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_subDestination", 1, 12, offsetof(MoveToSobCommand, m_subDestination), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_useSubDestination", 1, 1, offsetof(MoveToSobCommand, m_useSubDestination), SK_Records, SDF_Deterministic,
-     nullptr, nullptr},
+    VR2_SAVE_ROW(MoveToSobCommand, m_offsetInWorldSpace, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveToSobCommand, m_State, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveToSobCommand, m_target, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveToSobCommand, m_subDestination, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveToSobCommand, m_useSubDestination, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool MoveToSobCommand::install() {

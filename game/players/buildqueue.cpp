@@ -461,33 +461,26 @@ void BuildQueue::UpdateQueueForUnitCaps() {
 
 // ---- saving -------------------------------------------------------------------------------------
 
-// The save tables name members of classes with virtual functions.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
-#define TYPE_RAW(field, size) BUILD_SAVED_RAW(BuildJobType, field, size)
 const SaveData kJobTypeRows[] = {
-    TYPE_RAW(typeIdToBuild, 4),
-    {"sobNameToBuild", 1, 0, offsetof(BuildJobType, sobNameToBuild), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    TYPE_RAW(originalCost, 4),
-    TYPE_RAW(costPerSecond, 4),
-    TYPE_RAW(numShipsInBatch, 4),
-    TYPE_RAW(numShipsRemaining, 4),
-    {"m_pBuildData", 1, sizeof(void*), offsetof(BuildJobType, m_pBuildData), SK_Ptrs, SDF_Deterministic, nullptr,
-     nullptr},
-    TYPE_RAW(m_useUnitCaps, 1),
-    TYPE_RAW(m_UCFamilyIndex, 4),
-    TYPE_RAW(m_UCShipTypeIndex, 4),
+    VR2_SAVE_ROW(BuildJobType, typeIdToBuild, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, sobNameToBuild, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, originalCost, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, costPerSecond, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, numShipsInBatch, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, numShipsRemaining, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, m_pBuildData, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, m_useUnitCaps, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, m_UCFamilyIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJobType, m_UCShipTypeIndex, 1, 4, SK_Records, SDF_Deterministic),
 };
-#undef TYPE_RAW
 
 const SaveData kJobRows[] = {
-    {"m_costLeft", 1, 4, offsetof(BuildJob, m_costLeft), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_jobTypeOwner", 1, sizeof(void*), offsetof(BuildJob, m_jobTypeOwner), SK_Ptrs, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_id", 1, 4, offsetof(BuildJob, m_id), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_unitCapsReached", 1, 1, offsetof(BuildJob, m_unitCapsReached), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(BuildJob, m_costLeft, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJob, m_jobTypeOwner, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJob, m_id, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildJob, m_unitCapsReached, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 // The restricted ids: the count, then one 4-byte entry per id.
@@ -529,15 +522,15 @@ struct QueueRecord {
 };
 
 const SaveData kQueueRows[] = {
-    {"m_shipOwner", 1, sizeof(void*), offsetof(QueueRecord, ship), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
-    {"m_jobTypes", 1, 0, offsetof(QueueRecord, jobTypes), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_jobsMasterList", 1, 0, offsetof(QueueRecord, jobs), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
-    {"m_QueuePaused", 2, 1, offsetof(QueueRecord, paused), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_shipOwner", 1, sizeof(void*), VR2_SAVE_OFFSET(QueueRecord, ship), SK_Ptrs, SDF_Deterministic},
+    {"m_jobTypes", 1, 0, VR2_SAVE_OFFSET(QueueRecord, jobTypes), SK_PtrVector, SDF_Deterministic},
+    {"m_jobsMasterList", 1, 0, VR2_SAVE_OFFSET(QueueRecord, jobs), SK_PtrList, SDF_Deterministic},
+    {"m_QueuePaused", 2, 1, VR2_SAVE_OFFSET(QueueRecord, paused), SK_Records, SDF_Deterministic},
     // Copies differ here while an issued order travels: deterministic saves leave it out.
-    {"m_totalJobs", 1, 4, offsetof(QueueRecord, totalJobs), SK_Records, 0, nullptr, nullptr},
-    {"m_restrictedList", 1, 0, offsetof(QueueRecord, restricted), SK_Callback, SDF_Deterministic, &saveRestricted,
-     &restoreRestricted},
-    {"m_couldBuildSomethingInLastFrame", 2, 1, offsetof(QueueRecord, could), SK_Records, 0, nullptr, nullptr},
+    {"m_totalJobs", 1, 4, VR2_SAVE_OFFSET(QueueRecord, totalJobs), SK_Records, 0},
+    {"m_restrictedList", 1, 0, VR2_SAVE_OFFSET(QueueRecord, restricted), SK_Callback, SDF_Deterministic,
+     &saveRestricted, &restoreRestricted},
+    {"m_couldBuildSomethingInLastFrame", 2, 1, VR2_SAVE_OFFSET(QueueRecord, could), SK_Records, 0},
 };
 
 }  // namespace

@@ -202,27 +202,22 @@ bool BuildManager::Unrestrict(uint32_t typeId) { return moveFirst(m_RestrictedDa
 
 // ---- saving -------------------------------------------------------------------------------------
 
-// The save tables name members of classes with virtual functions.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
-#define BUILD_DATA_RAW(field, size) BUILD_SAVED_RAW(BuildData, field, size)
 const SaveData kBuildDataRows[] = {
-    BUILD_DATA_RAW(m_nDisplayPriority, 4),
-    BUILD_DATA_RAW(m_TypeToBuild, 4),
-    {"m_ThingToBuild", 1, 0, offsetof(BuildData, m_ThingToBuild), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    BUILD_DATA_RAW(m_SubSystemType, 4),
-    BUILD_DATA_RAW(m_displayFamilyIndex, 4),
-    BUILD_DATA_RAW(m_buildFamilyIndex, 4),
-    BUILD_DATA_RAW(m_ucFamilyIndex, 4),
-    BUILD_DATA_RAW(m_ucShipTypeIndex, 4),
-    BUILD_DATA_RAW(m_typeid, 4),
+    VR2_SAVE_ROW(BuildData, m_nDisplayPriority, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_TypeToBuild, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_ThingToBuild, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_SubSystemType, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_displayFamilyIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_buildFamilyIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_ucFamilyIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_ucShipTypeIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(BuildData, m_typeid, 1, 4, SK_Records, SDF_Deterministic),
     // The displayed texts are the interface's: they stay out of deterministic saves.
-    {"m_DisplayedName", 1, 0, offsetof(BuildData, m_DisplayedName), SK_WStrings, 0, nullptr, nullptr},
-    {"m_Description", 1, 0, offsetof(BuildData, m_Description), SK_WStrings, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(BuildData, m_DisplayedName, 1, 0, SK_WStrings, 0),
+    VR2_SAVE_ROW(BuildData, m_Description, 1, 0, SK_WStrings, 0),
 };
-#undef BUILD_DATA_RAW
 
 struct ManagerRecord {
   std::list<void*> buildData;
@@ -231,10 +226,9 @@ struct ManagerRecord {
 };
 
 const SaveData kManagerRows[] = {
-    {"m_BuildData", 1, 0, offsetof(ManagerRecord, buildData), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
-    {"m_RestrictedData", 1, 0, offsetof(ManagerRecord, restrictedData), SK_PtrList, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_pPlayer", 1, sizeof(void*), offsetof(ManagerRecord, player), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+    {"m_BuildData", 1, 0, VR2_SAVE_OFFSET(ManagerRecord, buildData), SK_PtrList, SDF_Deterministic},
+    {"m_RestrictedData", 1, 0, VR2_SAVE_OFFSET(ManagerRecord, restrictedData), SK_PtrList, SDF_Deterministic},
+    {"m_pPlayer", 1, sizeof(void*), VR2_SAVE_OFFSET(ManagerRecord, player), SK_Ptrs, SDF_Deterministic},
 };
 
 }  // namespace

@@ -17,10 +17,6 @@ constexpr unsigned savedRowCount(const SaveData (&)[N]) {
   return static_cast<unsigned>(N);
 }
 
-/// A save-table row of a raw value (size bytes) of a member of Class, in every kind of save.
-#define BUILD_SAVED_RAW(Class, field, size) \
-  { #field, 1, size, offsetof(Class, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-
 /// A saved object with one owner.
 class OwnedSaveObject : public SaveObject {
  public:

@@ -10,9 +10,6 @@
 #include "platform/base/cmdline.h"
 #include "platform/platinterface.h"
 
-// Save rows name members of a class with virtual functions; its layout is single inheritance.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 GameRandomStreams* randomStreams = nullptr;
 
 RandomStream::RandomStream(bool deterministic) : m_deterministic(deterministic) { parametersReset(); }
@@ -68,30 +65,27 @@ const char* const kNamedInterface = "gamerandom";
 
 // One row per stream plus the checksum, in the save's key order: the twelve simulation
 // streams and the checksum are deterministic, the rest are not.
-#define STREAM_ROW(member, flags) \
-  {#member, 1, sizeof(RandomStream), offsetof(GameRandomStreams, member), SK_RandomStates, flags, nullptr, nullptr}
 const SaveData kRows[19] = {
-    STREAM_ROW(m_randyDamage, SDF_Deterministic),
-    STREAM_ROW(m_randyBattle, SDF_Deterministic),
-    STREAM_ROW(m_randyStatic, SDF_Deterministic),
-    STREAM_ROW(m_randyGame, SDF_Deterministic),
-    STREAM_ROW(m_randyCommands, SDF_Deterministic),
-    STREAM_ROW(m_randyWeapon, SDF_Deterministic),
-    STREAM_ROW(m_randyMissile, SDF_Deterministic),
-    STREAM_ROW(m_randySob, SDF_Deterministic),
-    STREAM_ROW(m_randyAttackStyle, SDF_Deterministic),
-    STREAM_ROW(m_randyPath, SDF_Deterministic),
-    STREAM_ROW(m_randyLua, SDF_Deterministic),
-    STREAM_ROW(m_syncRandom, SDF_Deterministic),
-    {"m_lastChecksum", 1, 4, offsetof(GameRandomStreams, m_lastChecksum), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    STREAM_ROW(m_randyAIPlayer, 0),
-    STREAM_ROW(m_randyParticleStream, 0),
-    STREAM_ROW(m_randyETG, 0),
-    STREAM_ROW(m_randySound, 0),
-    STREAM_ROW(m_randyTrails, 0),
-    STREAM_ROW(m_randyRender, 0),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyDamage, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyBattle, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyStatic, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyGame, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyCommands, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyWeapon, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyMissile, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randySob, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyAttackStyle, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyPath, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyLua, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_syncRandom, 1, sizeof(RandomStream), SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_lastChecksum, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyAIPlayer, 1, sizeof(RandomStream), SK_RandomStates, 0),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyParticleStream, 1, sizeof(RandomStream), SK_RandomStates, 0),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyETG, 1, sizeof(RandomStream), SK_RandomStates, 0),
+    VR2_SAVE_ROW(GameRandomStreams, m_randySound, 1, sizeof(RandomStream), SK_RandomStates, 0),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyTrails, 1, sizeof(RandomStream), SK_RandomStates, 0),
+    VR2_SAVE_ROW(GameRandomStreams, m_randyRender, 1, sizeof(RandomStream), SK_RandomStates, 0),
 };
-#undef STREAM_ROW
 
 }  // namespace
 

@@ -18,8 +18,6 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Player::Hooks s_hooks;
@@ -35,34 +33,34 @@ void publish(const GameEvent& event) {
 }  // namespace
 
 const SaveData Player::kRows[19] = {
-    {"m_resourceUnits", 1, 4, offsetof(Player, m_resourceUnits), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_playerIndex", 1, 4, offsetof(Player, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_ownedShips", 1, sizeof(Selection), offsetof(Player, m_ownedShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
-    {"m_sleepingShips", 1, sizeof(Selection), offsetof(Player, m_sleepingShips), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
-    {"m_ownedSquadrons", 1, 0, offsetof(Player, m_ownedSquadrons), SK_Callback, SDF_Deterministic,
-     &Player::saveSquadronList, &Player::restoreSquadronList},
-    {"m_sleepingSquadrons", 1, 0, offsetof(Player, m_sleepingSquadrons), SK_Callback, SDF_Deterministic,
-     &Player::saveSquadronList, &Player::restoreSquadronList},
-    {"m_connectionStatus", 1, 4, offsetof(Player, m_connectionStatus), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_outOfSyncFrame", 1, 4, offsetof(Player, m_outOfSyncFrame), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_playerAlive", 1, 1, offsetof(Player, m_playerAlive), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_hyperspacing", 1, 1, offsetof(Player, m_hyperspacing), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_allies", 1, 2, offsetof(Player, m_allies), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_sharedVision", 1, 2, offsetof(Player, m_sharedVision), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_ActiveSubSystems", 1, sizeof(Selection), offsetof(Player, m_ActiveSubSystems), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
-    {"m_BuildManager", 1, 0, offsetof(Player, m_buildManager), SK_Callback, SDF_Deterministic,
+    VR2_SAVE_ROW(Player, m_resourceUnits, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_playerIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_ownedShips, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_sleepingShips, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_ownedSquadrons, 1, 0, SK_Callback, SDF_Deterministic, &Player::saveSquadronList,
+                 &Player::restoreSquadronList),
+    VR2_SAVE_ROW(Player, m_sleepingSquadrons, 1, 0, SK_Callback, SDF_Deterministic, &Player::saveSquadronList,
+                 &Player::restoreSquadronList),
+    VR2_SAVE_ROW(Player, m_connectionStatus, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_outOfSyncFrame, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_playerAlive, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_hyperspacing, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_allies, 1, 2, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_sharedVision, 1, 2, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_ActiveSubSystems, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    {"m_BuildManager", 1, 0, VR2_SAVE_OFFSET(Player, m_buildManager), SK_Callback, SDF_Deterministic,
      [](void* field, SaveGameData* data, SaveType type) {
        return data->writeSaveable("BuildManager", static_cast<std::unique_ptr<BuildManager>*>(field)->get(), type);
      },
      [](void* field, SaveGameData* data) {
        return data->readSaveable("BuildManager", static_cast<std::unique_ptr<BuildManager>*>(field)->get());
      }},
-    {"m_bounty", 1, 4, offsetof(Player, m_bounty), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_raceID", 1, 4, offsetof(Player, m_raceID), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_name", 1, 0, offsetof(Player, m_name), SK_WStrings, 0, nullptr, nullptr},
-    {"m_buildQueueSquadrons", 1, 0, offsetof(Player, m_buildQueueSquadrons), SK_Callback, SDF_Deterministic,
-     &Player::saveSquadronList, &Player::restoreSquadronList},
-    {"m_teamColourHandle", 1, 4, offsetof(Player, m_teamColourHandle), SK_Records, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(Player, m_bounty, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_raceID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Player, m_name, 1, 0, SK_WStrings, 0),
+    VR2_SAVE_ROW(Player, m_buildQueueSquadrons, 1, 0, SK_Callback, SDF_Deterministic, &Player::saveSquadronList,
+                 &Player::restoreSquadronList),
+    VR2_SAVE_ROW(Player, m_teamColourHandle, 1, 4, SK_Records, 0),
 };
 
 void Player::setHooks(const Hooks& hooks) { s_hooks = hooks; }

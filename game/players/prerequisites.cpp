@@ -135,9 +135,6 @@ bool DependencyData::allDependenciesMet(const Ship* ship) const {
 
 // ---- saving -------------------------------------------------------------------------------------
 
-// The save tables describe these records: the owned trees are written as references.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 struct TermRecord {
@@ -149,11 +146,11 @@ struct TermRecord {
 };
 
 const SaveData kTermRows[] = {
-    {"m_SubTerms", 1, 0, offsetof(TermRecord, subTerms), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
-    {"m_JoinType", 1, 4, offsetof(TermRecord, join), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_ValueID", 1, 4, offsetof(TermRecord, value), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_Type", 1, 4, offsetof(TermRecord, type), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_bNegated", 1, 1, offsetof(TermRecord, negated), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_SubTerms", 1, 0, VR2_SAVE_OFFSET(TermRecord, subTerms), SK_PtrList, SDF_Deterministic},
+    {"m_JoinType", 1, 4, VR2_SAVE_OFFSET(TermRecord, join), SK_Records, SDF_Deterministic},
+    {"m_ValueID", 1, 4, VR2_SAVE_OFFSET(TermRecord, value), SK_Records, SDF_Deterministic},
+    {"m_Type", 1, 4, VR2_SAVE_OFFSET(TermRecord, type), SK_Records, SDF_Deterministic},
+    {"m_bNegated", 1, 1, VR2_SAVE_OFFSET(TermRecord, negated), SK_Records, SDF_Deterministic},
 };
 
 struct DependencyRecord {
@@ -165,14 +162,13 @@ struct DependencyRecord {
 };
 
 const SaveData kDependencyRows[] = {
-    {"m_pResearchDependency", 1, sizeof(void*), offsetof(DependencyRecord, research), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_pShipSubSystemDependency", 1, sizeof(void*), offsetof(DependencyRecord, ship), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_pFleetSubSystemDependency", 1, sizeof(void*), offsetof(DependencyRecord, fleet), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_Name", 1, 0, offsetof(DependencyRecord, name), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    {"m_pPlayer", 1, sizeof(void*), offsetof(DependencyRecord, player), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+    {"m_pResearchDependency", 1, sizeof(void*), VR2_SAVE_OFFSET(DependencyRecord, research), SK_Ptrs, SDF_Deterministic},
+    {"m_pShipSubSystemDependency", 1, sizeof(void*), VR2_SAVE_OFFSET(DependencyRecord, ship), SK_Ptrs,
+     SDF_Deterministic},
+    {"m_pFleetSubSystemDependency", 1, sizeof(void*), VR2_SAVE_OFFSET(DependencyRecord, fleet), SK_Ptrs,
+     SDF_Deterministic},
+    {"m_Name", 1, 0, VR2_SAVE_OFFSET(DependencyRecord, name), SK_Strings, SDF_Deterministic},
+    {"m_pPlayer", 1, sizeof(void*), VR2_SAVE_OFFSET(DependencyRecord, player), SK_Ptrs, SDF_Deterministic},
 };
 
 }  // namespace

@@ -5,19 +5,17 @@
 #include "app/savegame/savegamedata.h"
 #include "core/crc.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 TeamColour::SlotDefaultsFunc s_slotDefaults = nullptr;
 }  // namespace
 
 const SaveData TeamColour::kRows[6] = {
-    {"m_teamBaseColour", 1, 16, offsetof(TeamColour, m_teamBaseColour), SK_Records, 0, nullptr, nullptr},
-    {"m_teamStripeColour", 1, 16, offsetof(TeamColour, m_teamStripeColour), SK_Records, 0, nullptr, nullptr},
-    {"m_teamTrailColour", 1, 16, offsetof(TeamColour, m_teamTrailColour), SK_Records, 0, nullptr, nullptr},
-    {"m_burnColour", 1, 16, offsetof(TeamColour, m_burnColour), SK_Records, 0, nullptr, nullptr},
-    {"m_crc", 1, 4, offsetof(TeamColour, m_crc), SK_Records, 0, nullptr, nullptr},
-    {"m_badgeTextureName", 1, 0, offsetof(TeamColour, m_badgeTextureName), SK_Strings, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(TeamColour, m_teamBaseColour, 1, 16, SK_Records, 0),
+    VR2_SAVE_ROW(TeamColour, m_teamStripeColour, 1, 16, SK_Records, 0),
+    VR2_SAVE_ROW(TeamColour, m_teamTrailColour, 1, 16, SK_Records, 0),
+    VR2_SAVE_ROW(TeamColour, m_burnColour, 1, 16, SK_Records, 0),
+    VR2_SAVE_ROW(TeamColour, m_crc, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(TeamColour, m_badgeTextureName, 1, 0, SK_Strings, 0),
 };
 
 void TeamColour::setSlotDefaults(SlotDefaultsFunc func) { s_slotDefaults = func; }

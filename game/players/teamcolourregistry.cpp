@@ -9,8 +9,6 @@
 #include "app/savegame/savegamedata.h"
 #include "lua/luaconfig.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 TeamColourRegistry* s_instance = nullptr;
@@ -24,7 +22,7 @@ std::vector<std::unique_ptr<TeamColour>>& unadopted() {
 }  // namespace
 
 const SaveData TeamColourRegistry::kRows[1] = {
-    {"m_teamColours", 1, 0, offsetof(TeamColourRegistry, m_teamColours), SK_PtrVector, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(TeamColourRegistry, m_teamColours, 1, 0, SK_PtrVector, 0),
 };
 
 namespace {

@@ -6,8 +6,6 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 std::unique_ptr<TimerMap> s_instance;
@@ -120,11 +118,10 @@ bool TimerMap::restoreTimers(void* field, SaveGameData* data) {
 }
 
 const SaveData TimerMap::m_saveData[4] = {
-    {"m_timerMap", 1, 0, offsetof(TimerMap, m_timerMap), SK_Callback, 0, &TimerMap::saveTimers,
-     &TimerMap::restoreTimers},
-    {"m_timeruid", 1, 4, offsetof(TimerMap, m_timeruid), SK_Records, 0, nullptr, nullptr},
-    {"m_isPause", 1, 1, offsetof(TimerMap, m_isPause), SK_Records, 0, nullptr, nullptr},
-    {"m_currentTime", 1, 4, offsetof(TimerMap, m_currentTime), SK_Records, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(TimerMap, m_timerMap, 1, 0, SK_Callback, 0, &TimerMap::saveTimers, &TimerMap::restoreTimers),
+    VR2_SAVE_ROW(TimerMap, m_timeruid, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(TimerMap, m_isPause, 1, 1, SK_Records, 0),
+    VR2_SAVE_ROW(TimerMap, m_currentTime, 1, 4, SK_Records, 0),
 };
 
 bool TimerMap::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "TimerMap", m_saveData, 4); }

@@ -80,7 +80,7 @@ struct StateRow {
   int32_t m_state;
 };
 const SaveData kSaveData[] = {
-    {"m_state", 1, 4, offsetof(StateRow, m_state), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(StateRow, m_state, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 }  // namespace

@@ -4,10 +4,6 @@
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 float g_zRotationAccelerationMultiplier = 2.0f;
@@ -23,16 +19,21 @@ AdvRigidBodyController::AdvRigidBodyController() { defaultSettings(); }
 
 AdvRigidBodyController::AdvRigidBodyController(SaveGameData* data) : RigidBodyController(data) { defaultSettings(); }
 
-#define ADV_ROW(field, size) \
-  { #field, 1, size, offsetof(AdvRigidBodyController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
 const SaveData AdvRigidBodyController::kSaveRows[13] = {
-    ADV_ROW(m_maxStopDistance, 4), ADV_ROW(m_thrusterAccel, 4),     ADV_ROW(m_mainEngineAccel, 4),
-    ADV_ROW(m_rotationAccel, 4),   ADV_ROW(m_thrusterBrake, 4),     ADV_ROW(m_mainEngineBrake, 4),
-    ADV_ROW(m_rotationBrake, 4),   ADV_ROW(m_thrusterMaxSpeed, 4),  ADV_ROW(m_mainEngineMaxSpeed, 4),
-    ADV_ROW(m_rotationMaxSpeed, 4), ADV_ROW(m_descendPitch, 4),     ADV_ROW(m_maxBankingAmount, 4),
-    ADV_ROW(m_enabled, 1),
+    VR2_SAVE_ROW(AdvRigidBodyController, m_maxStopDistance, 1, 4, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(AdvRigidBodyController, m_thrusterAccel, 1, 4, SK_Records, SDF_Deterministic),
+     VR2_SAVE_ROW(AdvRigidBodyController, m_mainEngineAccel, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AdvRigidBodyController, m_rotationAccel, 1, 4, SK_Records, SDF_Deterministic),
+   VR2_SAVE_ROW(AdvRigidBodyController, m_thrusterBrake, 1, 4, SK_Records, SDF_Deterministic),
+     VR2_SAVE_ROW(AdvRigidBodyController, m_mainEngineBrake, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AdvRigidBodyController, m_rotationBrake, 1, 4, SK_Records, SDF_Deterministic),
+   VR2_SAVE_ROW(AdvRigidBodyController, m_thrusterMaxSpeed, 1, 4, SK_Records, SDF_Deterministic),
+  VR2_SAVE_ROW(AdvRigidBodyController, m_mainEngineMaxSpeed, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AdvRigidBodyController, m_rotationMaxSpeed, 1, 4, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(AdvRigidBodyController, m_descendPitch, 1, 4, SK_Records, SDF_Deterministic),
+     VR2_SAVE_ROW(AdvRigidBodyController, m_maxBankingAmount, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AdvRigidBodyController, m_enabled, 1, 1, SK_Records, SDF_Deterministic),
 };
-#undef ADV_ROW
 
 bool AdvRigidBodyController::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "AdvRigidBodyController", kSaveRows, 13) && RigidBodyController::save(data, type);

@@ -11,8 +11,6 @@
 #include "game/world/universe.h"
 #include "platform/base/tkstring.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 // The query masks of the world's radius search.
@@ -140,8 +138,8 @@ void ModifierApplier::applyModifierEffects(Sob* ship, int playerIndex, const vec
 // ---- the target cache -------------------------------------------------------------------------------
 
 const SaveData ModifierTargetCache::kSaveRows[1] = {
-    {"m_cache", 1, 0, offsetof(ModifierTargetCache, m_cache), SK_Callback, SDF_Deterministic,
-     &ModifierTargetCache::saveCache, &ModifierTargetCache::loadCache},
+    VR2_SAVE_ROW(ModifierTargetCache, m_cache, 1, 0, SK_Callback, SDF_Deterministic, &ModifierTargetCache::saveCache,
+                 &ModifierTargetCache::loadCache),
 };
 
 ModifierTargetCache::ModifierTargetCache(size_t count) {

@@ -8,8 +8,6 @@
 #include "game/world/itweak.h"
 #include "platform/base/tkstring.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 // Index = MultiplierType; entry 0 has no name.
@@ -66,8 +64,8 @@ const char* multiplierTypeName(int32_t type) {
 }
 
 const SaveData MultiplierContainer::kSaveRows[1] = {
-    {"m_multipliers", NUMBER_MultiplierTypes, sizeof(Pair), offsetof(MultiplierContainer, m_multipliers), SK_Records,
-     SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(MultiplierContainer, m_multipliers, NUMBER_MultiplierTypes, sizeof(Pair), SK_Records,
+                 SDF_Deterministic),
 };
 
 MultiplierContainer::MultiplierContainer() { liveContainers().push_back(this); }

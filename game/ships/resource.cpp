@@ -14,10 +14,6 @@
 #include "game/world/sob/latchmanager.h"
 #include "game/world/universe.h"
 
-// The save tables name members of classes with virtual functions; the save object is the
-// first base, so the offsets are those of the whole object.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Resource::CommandHooks s_commandHooks;
@@ -35,15 +31,12 @@ void ResourceController::applyForcesAndTorques(float) {
   if (spin.length() > m_maxAngularVelocity) m_rigidBody->addTorque(spin * -m_angularFriction);
 }
 
-#define CONTROLLER_ROW(field) \
-  { #field, 1, 4, offsetof(ResourceController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
 const SaveData ResourceController::kSaveRows[4] = {
-    CONTROLLER_ROW(m_maxVelocity),
-    CONTROLLER_ROW(m_maxAngularVelocity),
-    CONTROLLER_ROW(m_linearFriction),
-    CONTROLLER_ROW(m_angularFriction),
+    VR2_SAVE_ROW(ResourceController, m_maxVelocity, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ResourceController, m_maxAngularVelocity, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ResourceController, m_linearFriction, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ResourceController, m_angularFriction, 1, 4, SK_Records, SDF_Deterministic),
 };
-#undef CONTROLLER_ROW
 
 bool ResourceController::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "ResourceController", kSaveRows, 4) && RigidBodyController::save(data, type);
@@ -226,16 +219,12 @@ void Resource::render(const Camera* camera, MeshRenderProxy& proxy) {
 }
 
 const SaveData Resource::kSaveRows[6] = {
-    {"m_shipsResourcingMe", 1, sizeof(Selection), offsetof(Resource, m_shipsResourcingMe), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_shipsInterestedInMe", 1, sizeof(Selection), offsetof(Resource, m_shipsInterestedInMe), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_resourceValue", 1, 4, offsetof(Resource, m_resourceValue), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_shipSlots", 1, 0, offsetof(Resource, m_shipSlots), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_resourceController", 1, sizeof(void*), offsetof(Resource, m_resourceController), SK_Ptrs,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_canBeToppedUpByReactiveFleet", 1, 1, offsetof(Resource, m_canBeToppedUpByReactiveFleet), SK_Records,
-     SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(Resource, m_shipsResourcingMe, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Resource, m_shipsInterestedInMe, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Resource, m_resourceValue, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Resource, m_shipSlots, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(Resource, m_resourceController, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Resource, m_canBeToppedUpByReactiveFleet, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool Resource::save(SaveGameData* data, SaveType type) {

@@ -11,10 +11,6 @@
 #include "game/world/physics/rigidbody.h"
 #include "game/world/universe.h"
 
-// The save table names members of a class with virtual functions, whose offsets the compiler
-// gives reliably for this layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Ship::Hooks s_hooks;
@@ -415,64 +411,61 @@ void Ship::setPlayerOwner(Player* owner) {
 
 // ---- the chunk "Ship" ---------------------------------------------------------------------------
 
-#define SHIP_RAW(key, member, count, size, flags) \
-  { key, count, size, offsetof(Ship, member), SK_Records, flags, nullptr, nullptr }
-#define SHIP_PTR(key, offset) \
-  { key, 1, sizeof(void*), offset, SK_Ptrs, SDF_Deterministic, nullptr, nullptr }
-#define SHIP_COMPANION(key, kind) \
-  SHIP_PTR(key, offsetof(Ship, m_companions) + sizeof(void*) * static_cast<size_t>(kind))
+namespace {
+
+// A companion's slot in m_companions (which lies at `companions`), saved under the key of
+// the member that held it once.
+constexpr SaveData CompanionRow(const char* key, uintptr_t companions, ShipCompanionKind kind) {
+  return {key, 1, sizeof(void*), companions + sizeof(void*) * static_cast<size_t>(kind), SK_Ptrs, SDF_Deterministic};
+}
+
+}  // namespace
+
 const SaveData Ship::kSaveRows[] = {
-    {"m_shipsAttacking", 1, sizeof(Selection), offsetof(Ship, m_shipsAttacking), SK_Saveables, SDF_Deterministic,
-     nullptr, nullptr},
-    SHIP_RAW("m_shipsAttackingUpdateTime", m_shipsAttackingUpdateTime, 1, 4, SDF_Deterministic),
-    SHIP_COMPANION("m_buildQueue", ShipCompanionKind::BuildQueue),
-    SHIP_COMPANION("m_shipHold", ShipCompanionKind::ShipHold),
-    SHIP_RAW("m_latchPathID", m_latchPathID, 1, 1, SDF_Deterministic),
-    SHIP_RAW("m_resources", m_resources, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_lastResourceTypeCollected", m_lastResourceTypeCollected, 1, 4, SDF_Deterministic),
-    SHIP_PTR("m_shipController", offsetof(Ship, m_shipController)),
-    SHIP_PTR("m_pFormation", offsetof(Ship, m_pFormation)),
-    SHIP_PTR("m_pSquadron", offsetof(Ship, m_pSquadron)),
-    SHIP_COMPANION("m_paradeFormation", ShipCompanionKind::ParadeFormation),
-    SHIP_COMPANION("m_rallyPointParadeFormation", ShipCompanionKind::RallyPointParadeFormation),
-    SHIP_RAW("m_disabledSteeringTime", m_disabledSteeringTime, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_shields", m_shields, 2, 4, SDF_Deterministic),
-    SHIP_RAW("m_shieldDamageTimers", m_shieldDamageTimers, 2, 4, SDF_Deterministic),
-    SHIP_RAW("m_fowVisible", m_fowVisible, 1, 1, SDF_Deterministic),
-    SHIP_COMPANION("m_captureManager", ShipCompanionKind::CaptureManager),
-    SHIP_COMPANION("m_repairManager", ShipCompanionKind::RepairManager),
-    SHIP_COMPANION("m_cloakManager", ShipCompanionKind::CloakManager),
-    SHIP_COMPANION("m_defenseFieldManager", ShipCompanionKind::DefenseFieldManager),
-    SHIP_COMPANION("m_hyperspaceInhibitorManager", ShipCompanionKind::HyperspaceInhibitorManager),
-    SHIP_COMPANION("m_sensorPingManager", ShipCompanionKind::SensorPingManager),
-    SHIP_RAW("m_frozen", m_frozen, 1, 1, SDF_Deterministic),
-    SHIP_RAW("m_doingSpecialDeath", m_doingSpecialDeath, 1, 1, SDF_Deterministic),
-    SHIP_RAW("m_abilityActive", m_abilityActive, NUMBER_AbilityTypes, 1, SDF_Deterministic),
-    SHIP_RAW("m_tempAbilityActive", m_tempAbilityActive, NUMBER_AbilityTypes, 1, SDF_Deterministic),
-    SHIP_RAW("m_tempAbilityDisabled", m_tempAbilityDisabled, NUMBER_AbilityTypes, 1, SDF_Deterministic),
-    SHIP_RAW("m_recentHealthChanges", m_recentHealthChanges, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_damageDone", m_damageDone, 1, 4, SDF_Deterministic),
-    {"m_modifierTargets", 1, sizeof(ModifierTargetCache), offsetof(Ship, m_modifierTargets), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
-    SHIP_RAW("m_weaponsFiredLastTurn", m_weaponsFiredLastTurn, 1, 1, SDF_Deterministic),
-    SHIP_COMPANION("m_salvageManager", ShipCompanionKind::SalvageManager),
-    SHIP_RAW("m_sensorsHiddenTime", m_sensorsHiddenTime, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_radiationTime", m_radiationTime, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_inChargedDustCloudTime", m_inChargedDustCloudTime, 1, 4, SDF_Deterministic),
-    {"m_multiplierContainer", 1, sizeof(MultiplierContainer), offsetof(Ship, m_multiplierContainer), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_firedAtPlayerTime", 1, 4, offsetof(Ship, m_firedAtPlayerTime), SK_WordVectors, SDF_Deterministic, nullptr,
-     nullptr},
-    SHIP_RAW("m_disabledTime", m_disabledTime, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_displayedHotkeyGroup", m_displayedHotkeyGroup, 1, 4, 0),
-    SHIP_RAW("m_nbRestrictedHardpoints", m_nbRestrictedHardpoints, 1, 4, 0),
-    SHIP_RAW("m_numberOfBlockedShots", m_numberOfBlockedShots, 1, 4, SDF_Deterministic),
-    SHIP_RAW("m_overrideDock", m_overrideDock, 1, 1, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_shipsAttacking, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_shipsAttackingUpdateTime, 1, 4, SK_Records, SDF_Deterministic),
+    CompanionRow("m_buildQueue", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::BuildQueue),
+    CompanionRow("m_shipHold", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::ShipHold),
+    VR2_SAVE_ROW(Ship, m_latchPathID, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_resources, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_lastResourceTypeCollected, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_shipController, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_pFormation, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_pSquadron, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    CompanionRow("m_paradeFormation", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::ParadeFormation),
+    CompanionRow("m_rallyPointParadeFormation", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::RallyPointParadeFormation),
+    VR2_SAVE_ROW(Ship, m_disabledSteeringTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_shields, 2, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_shieldDamageTimers, 2, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_fowVisible, 1, 1, SK_Records, SDF_Deterministic),
+    CompanionRow("m_captureManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::CaptureManager),
+    CompanionRow("m_repairManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::RepairManager),
+    CompanionRow("m_cloakManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::CloakManager),
+    CompanionRow("m_defenseFieldManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::DefenseFieldManager),
+    CompanionRow("m_hyperspaceInhibitorManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::HyperspaceInhibitorManager),
+    CompanionRow("m_sensorPingManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::SensorPingManager),
+    VR2_SAVE_ROW(Ship, m_frozen, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_doingSpecialDeath, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_abilityActive, NUMBER_AbilityTypes, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_tempAbilityActive, NUMBER_AbilityTypes, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_tempAbilityDisabled, NUMBER_AbilityTypes, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_recentHealthChanges, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_damageDone, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_modifierTargets, 1, sizeof(ModifierTargetCache), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_weaponsFiredLastTurn, 1, 1, SK_Records, SDF_Deterministic),
+    CompanionRow("m_salvageManager", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::SalvageManager),
+    VR2_SAVE_ROW(Ship, m_sensorsHiddenTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_radiationTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_inChargedDustCloudTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_multiplierContainer, 1, sizeof(MultiplierContainer), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_firedAtPlayerTime, 1, 4, SK_WordVectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_disabledTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_displayedHotkeyGroup, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Ship, m_nbRestrictedHardpoints, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Ship, m_numberOfBlockedShots, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_overrideDock, 1, 1, SK_Records, SDF_Deterministic),
 };
 const unsigned Ship::kSaveRowCount = sizeof(kSaveRows) / sizeof(kSaveRows[0]);
-#undef SHIP_COMPANION
-#undef SHIP_PTR
-#undef SHIP_RAW
 
 bool Ship::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "Ship", kSaveRows, kSaveRowCount) && SobWithMesh::save(data, type);

@@ -10,10 +10,6 @@
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/sob.h"
 
-// The save table names members of a class with virtual functions, whose offsets the compiler
-// gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 ShipController::PathFinderMaker s_pathFinderMaker = nullptr;
@@ -250,37 +246,31 @@ void ShipController::doHeading(const vector3& heading, const vector3& up, bool i
 
 // ---- the chunk "ShipController" ---------------------------------------------------------------
 
-#define SC_ROW(field, count, size) \
-  { #field, count, size, offsetof(ShipController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define SC_POINT(field) \
-  { #field, 1, sizeof(DynamicPoint), offsetof(ShipController, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
 const SaveData ShipController::kSaveRows[] = {
-    SC_POINT(m_finalGoal),
-    SC_ROW(m_pointToBehaviour, 1, 4),
-    SC_POINT(m_pointToTarget),
-    SC_ROW(m_positionEpsilonSqr, 1, 4),
-    SC_ROW(m_forwardEpsilon, 1, 4),
-    SC_ROW(m_upEpsilon, 1, 4),
-    SC_ROW(m_thrusterUsage, 1, 4),
-    SC_ROW(m_angleToTarget, 1, 4),
-    SC_ROW(m_maxSpeed, 1, 4),
-    SC_ROW(m_stopAtGoal, 1, 1),
-    SC_ROW(m_flyStraighToTarget, 1, 1),
-    SC_ROW(m_useMaxSpeed, 1, 1),
-    SC_ROW(m_enforceMaximumAngles, 1, 1),
-    SC_ROW(m_movementState, 1, 4),
-    SC_ROW(m_flightManeuverFinished, 1, 1),
-    SC_ROW(m_flightManeuverID, 1, 4),
-    SC_ROW(m_flightManeuverCurrentPoint, 1, 4),
-    SC_ROW(m_flightManeuverTimeCurrentPoint, 1, 4),
-    SC_ROW(m_flightManeuverSpace, 1, 36),
-    SC_ROW(m_flightManeuverPreDelay, 1, 4),
-    SC_ROW(m_avoidExtent, 1, 12),
-    SC_ROW(m_avoidanceTurnsCount, 1, 4),
+    VR2_SAVE_ROW(ShipController, m_finalGoal, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_pointToBehaviour, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_pointToTarget, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_positionEpsilonSqr, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_forwardEpsilon, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_upEpsilon, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_thrusterUsage, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_angleToTarget, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_maxSpeed, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_stopAtGoal, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flyStraighToTarget, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_useMaxSpeed, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_enforceMaximumAngles, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_movementState, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flightManeuverFinished, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flightManeuverID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flightManeuverCurrentPoint, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flightManeuverTimeCurrentPoint, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flightManeuverSpace, 1, 36, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_flightManeuverPreDelay, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_avoidExtent, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipController, m_avoidanceTurnsCount, 1, 4, SK_Records, SDF_Deterministic),
 };
 const unsigned ShipController::kSaveRowCount = sizeof(kSaveRows) / sizeof(kSaveRows[0]);
-#undef SC_POINT
-#undef SC_ROW
 
 bool ShipController::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "ShipController", kSaveRows, kSaveRowCount) &&

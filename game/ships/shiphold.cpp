@@ -9,10 +9,6 @@
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 
-// The save table names members of a class with virtual functions; the save object is its
-// first base.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 ShipHold::SquadronHooks s_hooks;
@@ -401,21 +397,17 @@ void ShipHold::displayRallyPoint() const {
 
 // ---- saving -----------------------------------------------------------------------------------
 
-#define HOLD_LIST(field) \
-  { #field, 1, 4, offsetof(ShipHold, field), SK_WordVectors, SDF_Deterministic, nullptr, nullptr }
 const SaveData ShipHold::kSaveRows[9] = {
-    {"m_myShip", 1, sizeof(void*), offsetof(ShipHold, m_myShip), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
-    {"m_dockPaths", 1, 0, offsetof(ShipHold, m_dockPaths), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_autoLaunch", 1, 4, offsetof(ShipHold, m_autoLaunch), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    HOLD_LIST(m_squadsInHold),
-    HOLD_LIST(m_squadsDocking),
-    {"m_rallyPoint", 1, 12, offsetof(ShipHold, m_rallyPoint), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_rallyPointHeading", 1, 12, offsetof(ShipHold, m_rallyPointHeading), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_rallyObject", 1, 4, offsetof(ShipHold, m_rallyObject), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    HOLD_LIST(m_squadsInterestedInDocking),
+    VR2_SAVE_ROW(ShipHold, m_myShip, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_dockPaths, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_autoLaunch, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_squadsInHold, 1, 4, SK_WordVectors, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_squadsDocking, 1, 4, SK_WordVectors, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_rallyPoint, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_rallyPointHeading, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_rallyObject, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(ShipHold, m_squadsInterestedInDocking, 1, 4, SK_WordVectors, SDF_Deterministic),
 };
-#undef HOLD_LIST
 
 bool ShipHold::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "ShipHold", kSaveRows, 9); }
 

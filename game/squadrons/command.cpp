@@ -10,13 +10,9 @@
 #include "game/squadrons/formationcommand.h"
 #include "game/squadrons/squadron.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 const SaveData Command::kSaveRows[2] = {
-    {"m_pSquadron", 1, sizeof(void*), offsetof(Command, m_pSquadron), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
-    {"m_commandOrigin", 1, 4, offsetof(Command, m_commandOrigin), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(Command, m_pSquadron, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Command, m_commandOrigin, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 Command::Command(Squadron* squadron, CommandOrigin origin)

@@ -21,10 +21,6 @@
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
-// The save table names members of a class with virtual functions and several bases; the
-// offsets are those of this class's own layout, read and written through it.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Formation::ShipCalls s_shipCalls;
@@ -1044,48 +1040,36 @@ bool restoreFloats(void* field, SaveGameData* data) {
 
 }  // namespace
 
-#define F_ROW(field, size) \
-  { #field, 1, size, offsetof(Formation, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define F_SAVEABLE(field, type) \
-  { #field, 1, sizeof(type), offsetof(Formation, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
-#define F_CALLBACK(field, save, load) \
-  { #field, 1, 0, offsetof(Formation, field), SK_Callback, SDF_Deterministic, save, load }
 const SaveData Formation::kSaveRows[27] = {
-    F_CALLBACK(m_formationController, &saveController, &restoreController),
-    {"m_shipsFormationPosition", 1, 0, offsetof(Formation, m_shipsFormationPosition), SK_PtrVector, SDF_Deterministic,
-     nullptr, nullptr},
-    F_SAVEABLE(m_Ships, Selection),
-    {"m_pParentSquadron", 1, sizeof(Squadron*), offsetof(Formation, m_pParentSquadron), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
-    F_CALLBACK(m_pCommand, &saveCommand, &restoreCommand),
-    {"m_patternName", 1, 0, offsetof(Formation, m_patternName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    F_ROW(m_pointShips, 1),
-    F_ROW(m_circleStrafing, 1),
-    F_ROW(m_circlestrafeRadius, 4),
-    F_ROW(m_circlestrafeHeight, 4),
-    F_ROW(m_circleStrafeAngle, 4),
-    F_SAVEABLE(m_circleStrafeTarget, DynamicPoint),
-    {"m_circleStrafeAdder", 4, 4, offsetof(Formation, m_circleStrafeAdder), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_circleStrafeCurrent", 4, 4, offsetof(Formation, m_circleStrafeCurrent), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    F_CALLBACK(m_time, &saveFloats, &restoreFloats),
-    {"m_offsets", 1, 0, offsetof(Formation, m_offsets), SK_Vector3Vectors, SDF_Deterministic, nullptr, nullptr},
-    {"m_newoffsets", 1, 0, offsetof(Formation, m_newoffsets), SK_Vector3Vectors, SDF_Deterministic, nullptr, nullptr},
-    F_CALLBACK(m_ups, &saveFloats, &restoreFloats),
-    F_CALLBACK(m_newups, &saveFloats, &restoreFloats),
-    F_ROW(m_newGoal, 1),
-    F_ROW(m_currentReinitializeTime, 4),
-    F_ROW(m_swayFactor, 4),
-    F_ROW(m_pathRecalculateTime, 4),
-    F_SAVEABLE(m_originalGoal, FormationTargetInfo),
-    F_ROW(m_flightManeuverInProgress, 1),
-    F_ROW(m_inverted, 1),
-    F_CALLBACK(m_formationGoals, &saveGoals, &restoreGoals),
+    VR2_SAVE_ROW(Formation, m_formationController, 1, 0, SK_Callback, SDF_Deterministic, &saveController,
+                 &restoreController),
+    VR2_SAVE_ROW(Formation, m_shipsFormationPosition, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_Ships, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_pParentSquadron, 1, sizeof(Squadron*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_pCommand, 1, 0, SK_Callback, SDF_Deterministic, &saveCommand, &restoreCommand),
+    VR2_SAVE_ROW(Formation, m_patternName, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_pointShips, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circleStrafing, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circlestrafeRadius, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circlestrafeHeight, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circleStrafeAngle, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circleStrafeTarget, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circleStrafeAdder, 4, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_circleStrafeCurrent, 4, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_time, 1, 0, SK_Callback, SDF_Deterministic, &saveFloats, &restoreFloats),
+    VR2_SAVE_ROW(Formation, m_offsets, 1, 0, SK_Vector3Vectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_newoffsets, 1, 0, SK_Vector3Vectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_ups, 1, 0, SK_Callback, SDF_Deterministic, &saveFloats, &restoreFloats),
+    VR2_SAVE_ROW(Formation, m_newups, 1, 0, SK_Callback, SDF_Deterministic, &saveFloats, &restoreFloats),
+    VR2_SAVE_ROW(Formation, m_newGoal, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_currentReinitializeTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_swayFactor, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_pathRecalculateTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_originalGoal, 1, sizeof(FormationTargetInfo), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_flightManeuverInProgress, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_inverted, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Formation, m_formationGoals, 1, 0, SK_Callback, SDF_Deterministic, &saveGoals, &restoreGoals),
 };
-#undef F_CALLBACK
-#undef F_SAVEABLE
-#undef F_ROW
 
 bool Formation::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "Formation", kSaveRows, 27) && SobRigidBody::save(data, type);

@@ -6,15 +6,12 @@
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 FormationCommand::FormationCommand(Formation* formation) : SaveObject(true), m_pFormation(formation) {}
 
 FormationCommand::FormationCommand(SaveGameData*) : SaveObject(true) {}
 
 const SaveData FormationCommand::kSaveRows[1] = {
-    {"m_pFormation", 1, sizeof(Formation*), offsetof(FormationCommand, m_pFormation), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
+    VR2_SAVE_ROW(FormationCommand, m_pFormation, 1, sizeof(Formation*), SK_Ptrs, SDF_Deterministic),
 };
 
 bool FormationCommand::save(SaveGameData* data, SaveType type) {

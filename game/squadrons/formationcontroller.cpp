@@ -8,10 +8,6 @@
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 constexpr vector3 kWorldUp{0.0f, 1.0f, 0.0f};
@@ -40,24 +36,27 @@ vector3 FormationController::bodyPosition() const {
   return m_rigidBody != nullptr ? m_rigidBody->getCurrentState().position : vector3::zero;
 }
 
-#define FC_ROW(field, size) \
-  { #field, 1, size, offsetof(FormationController, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define FC_POINT(field)                                                                                     \
-  {                                                                                                         \
-    #field, 1, sizeof(DynamicPoint), offsetof(FormationController, field), SK_Saveables, SDF_Deterministic, \
-        nullptr, nullptr                                                                                    \
-  }
 const SaveData FormationController::kSaveRows[19] = {
-    FC_ROW(m_positionEpsilonSqr, 4), FC_ROW(m_forwardEpsilonSqr, 4),   FC_ROW(m_upEpsilonSqr, 4),
-    FC_ROW(m_pointInDirectionFlying, 1), FC_ROW(m_newGoal, 1),       FC_POINT(m_goal),
-    FC_POINT(m_target),              FC_ROW(m_angleToTarget, 4),       FC_ROW(m_slowDownAtGoal, 1),
-    FC_ROW(m_neverReturnFinished, 1), FC_ROW(m_matchGoalHeading, 1),   FC_ROW(m_forceBehaviour, 4),
-    FC_ROW(m_useMaxSpeed, 1),        FC_ROW(m_maxSpeed, 4),            FC_ROW(m_useMinSpeed, 1),
-    FC_ROW(m_minSpeed, 4),           FC_ROW(m_thrusterUsage, 4),       FC_ROW(m_enforceMaximumAngles, 1),
-    FC_ROW(m_cosAccelerationAngle, 4),
+    VR2_SAVE_ROW(FormationController, m_positionEpsilonSqr, 1, 4, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(FormationController, m_forwardEpsilonSqr, 1, 4, SK_Records, SDF_Deterministic),
+   VR2_SAVE_ROW(FormationController, m_upEpsilonSqr, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationController, m_pointInDirectionFlying, 1, 1, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(FormationController, m_newGoal, 1, 1, SK_Records, SDF_Deterministic),
+       VR2_SAVE_ROW(FormationController, m_goal, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationController, m_target, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+              VR2_SAVE_ROW(FormationController, m_angleToTarget, 1, 4, SK_Records, SDF_Deterministic),
+       VR2_SAVE_ROW(FormationController, m_slowDownAtGoal, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationController, m_neverReturnFinished, 1, 1, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(FormationController, m_matchGoalHeading, 1, 1, SK_Records, SDF_Deterministic),
+   VR2_SAVE_ROW(FormationController, m_forceBehaviour, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationController, m_useMaxSpeed, 1, 1, SK_Records, SDF_Deterministic),
+        VR2_SAVE_ROW(FormationController, m_maxSpeed, 1, 4, SK_Records, SDF_Deterministic),
+            VR2_SAVE_ROW(FormationController, m_useMinSpeed, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationController, m_minSpeed, 1, 4, SK_Records, SDF_Deterministic),
+           VR2_SAVE_ROW(FormationController, m_thrusterUsage, 1, 4, SK_Records, SDF_Deterministic),
+       VR2_SAVE_ROW(FormationController, m_enforceMaximumAngles, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationController, m_cosAccelerationAngle, 1, 4, SK_Records, SDF_Deterministic),
 };
-#undef FC_POINT
-#undef FC_ROW
 
 bool FormationController::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "FormationController", kSaveRows, 19) && AdvRigidBodyController::save(data, type);

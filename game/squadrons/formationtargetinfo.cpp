@@ -5,35 +5,22 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/sob.h"
 
-// The save table names members of a class with virtual functions, whose offsets the
-// compiler gives reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
-#define FTI_ROW(field, size) \
-  { #field, 1, size, offsetof(FormationTargetInfo, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define FTI_POINT(field)                                                                                    \
-  {                                                                                                         \
-    #field, 1, sizeof(DynamicPoint), offsetof(FormationTargetInfo, field), SK_Saveables, SDF_Deterministic, \
-        nullptr, nullptr                                                                                    \
-  }
 const SaveData FormationTargetInfo::kSaveRows[14] = {
-    FTI_POINT(m_position),
-    FTI_ROW(m_minVelocity, 4),
-    FTI_ROW(m_maxVelocity, 4),
-    FTI_ROW(m_slowDownAtGoal, 1),
-    FTI_ROW(m_infinitelyClose, 1),
-    FTI_ROW(m_enforceMaximumAngles, 1),
-    FTI_ROW(m_forceBehaviour, 4),
-    FTI_ROW(m_pointToTargetState, 4),
-    FTI_POINT(m_pointToTarget),
-    FTI_ROW(m_angleToTarget, 4),
-    FTI_ROW(m_matchGoalHeading, 1),
-    FTI_ROW(m_doPathFinding, 1),
-    FTI_ROW(m_followStrikeGroup, 1),
-    FTI_ROW(m_disableFlightManeuvers, 1),
+    VR2_SAVE_ROW(FormationTargetInfo, m_position, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_minVelocity, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_maxVelocity, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_slowDownAtGoal, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_infinitelyClose, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_enforceMaximumAngles, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_forceBehaviour, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_pointToTargetState, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_pointToTarget, 1, sizeof(DynamicPoint), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_angleToTarget, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_matchGoalHeading, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_doPathFinding, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_followStrikeGroup, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationTargetInfo, m_disableFlightManeuvers, 1, 1, SK_Records, SDF_Deterministic),
 };
-#undef FTI_POINT
-#undef FTI_ROW
 
 bool FormationTargetInfo::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "FormationTargetInfo", kSaveRows, 14);

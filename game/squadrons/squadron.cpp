@@ -18,8 +18,6 @@
 #include "game/world/sob/sobid.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Squadron::Services s_services;
@@ -53,32 +51,23 @@ void deleteCommand(Command*& command, bool cleanUp) {
 }  // namespace
 
 const SaveData Squadron::kSaveRows[17] = {
-    {"m_strikeGroup", 1, sizeof(void*), offsetof(Squadron, m_strikeGroup), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
-    {"m_Ships", 1, sizeof(Selection), offsetof(Squadron, m_Ships), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
-    {"m_Formations", 1, 0, offsetof(Squadron, m_Formations), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_name", 1, 0, offsetof(Squadron, m_name), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    {"m_pActiveCommand", 1, sizeof(void*), offsetof(Squadron, m_pActiveCommand), SK_Ptrs, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_pInactiveCommand", 1, sizeof(void*), offsetof(Squadron, m_pInactiveCommand), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_pFrustratedCommand", 1, sizeof(void*), offsetof(Squadron, m_pFrustratedCommand), SK_Ptrs, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_tactics", 1, 4, offsetof(Squadron, m_tactics), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_id", 1, 4, offsetof(Squadron, m_id), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_hyperspaceProgress", 1, 4, offsetof(Squadron, m_hyperspaceProgress), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_hyperspaceEntering", 1, 1, offsetof(Squadron, m_hyperspaceEntering), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_squadNotToAvoid", 1, sizeof(void*), offsetof(Squadron, m_squadNotToAvoid), SK_Ptrs, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_hasBeenInWorldBoundsDesignerHack", 1, 1, offsetof(Squadron, m_hasBeenInWorldBoundsDesignerHack), SK_Records,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_sleeping", 1, 1, offsetof(Squadron, m_sleeping), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_allowPassiveActionsEvenIfTurnedOff", 1, 1, offsetof(Squadron, m_allowPassiveActionsEvenIfTurnedOff),
-     SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_canHyperspace", 1, 1, offsetof(Squadron, m_canHyperspace), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_everSpottedByPlayer", 1, 0, offsetof(Squadron, m_everSpottedByPlayer), SK_WordVectors, SDF_Deterministic,
-     nullptr, nullptr},
+    VR2_SAVE_ROW(Squadron, m_strikeGroup, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_Ships, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_Formations, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_name, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_pActiveCommand, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_pInactiveCommand, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_pFrustratedCommand, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_tactics, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_id, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_hyperspaceProgress, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_hyperspaceEntering, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_squadNotToAvoid, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_hasBeenInWorldBoundsDesignerHack, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_sleeping, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_allowPassiveActionsEvenIfTurnedOff, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_canHyperspace, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Squadron, m_everSpottedByPlayer, 1, 0, SK_WordVectors, SDF_Deterministic),
 };
 
 void Squadron::setServices(const Services& services) { s_services = services; }

@@ -7,11 +7,9 @@
 #include "game/ships/ship.h"
 #include "game/squadrons/squadron.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 const SaveData SquadronList::kSaveRows[2] = {
-    {"m_list", 1, 0, offsetof(SquadronList, m_list), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_flags", 1, 4, offsetof(SquadronList, m_flags), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(SquadronList, m_list, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(SquadronList, m_flags, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 SquadronList::SquadronList(SL_Flags flag) { m_flags.set(flag, true); }

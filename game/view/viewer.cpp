@@ -11,8 +11,6 @@
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 Viewer* g_pViewer = nullptr;
 CameraDistanceTask* g_pCameraDistanceTask = nullptr;
 
@@ -28,11 +26,10 @@ void viewerSetHooks(const ViewerHooks& hooks) { s_hooks = hooks; }
 const ViewerHooks& viewerHooks() { return s_hooks; }
 
 const SaveData Viewer::kSaveRows[4] = {
-    {"numAddedToRenderList", 1, 4, offsetof(Viewer, m_numAdded), SK_Records, 0, nullptr, nullptr},
-    {"numRemovedFromRenderList", 1, 4, offsetof(Viewer, m_numRemoved), SK_Records, 0, nullptr, nullptr},
-    {"renderlist", 1, sizeof(Selection), offsetof(Viewer, m_renderList), SK_Saveables, 0, nullptr, nullptr},
-    {"renderListType", NUMBER_SobTypes, sizeof(Selection), offsetof(Viewer, m_renderListType), SK_Saveables, 0,
-     nullptr, nullptr},
+    {"numAddedToRenderList", 1, 4, VR2_SAVE_OFFSET(Viewer, m_numAdded), SK_Records, 0},
+    {"numRemovedFromRenderList", 1, 4, VR2_SAVE_OFFSET(Viewer, m_numRemoved), SK_Records, 0},
+    {"renderlist", 1, sizeof(Selection), VR2_SAVE_OFFSET(Viewer, m_renderList), SK_Saveables, 0},
+    {"renderListType", NUMBER_SobTypes, sizeof(Selection), VR2_SAVE_OFFSET(Viewer, m_renderListType), SK_Saveables, 0},
 };
 
 // The lists track their members (no flags), so an object deleted while listed leaves them.

@@ -25,8 +25,6 @@
 #include "game/world/universe.h"
 #include "lua/luaconfig.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 constexpr const char* kStyleNames[AttackStyle::NumAttackStyles] = {
@@ -469,26 +467,17 @@ int32_t AttackStyle::update(float dt) {
 
 // ---- saving --------------------------------------------------------------------------------
 
-#define AS_ROW(field, size) \
-  { #field, 1, size, offsetof(AttackStyle, field), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define AS_PTR(field) \
-  { #field, 1, sizeof(void*), offsetof(AttackStyle, field), SK_Ptrs, SDF_Deterministic, nullptr, nullptr }
-#define AS_SAVEABLE(field, type) \
-  { #field, 1, sizeof(type), offsetof(AttackStyle, field), SK_Saveables, SDF_Deterministic, nullptr, nullptr }
 const SaveData AttackStyle::kSaveRows[9] = {
-    AS_SAVEABLE(m_Targets, Selection),
-    AS_PTR(m_pAttackers),
-    AS_PTR(m_pParent),
-    AS_SAVEABLE(m_CurrentTarget, WeaponTargetInfo),
-    AS_ROW(m_nLastRecordedHealth, 4),
-    AS_ROW(m_Time, 4),
-    AS_ROW(m_currentActionType, 4),
-    AS_ROW(m_rangeToCurrentTarget, 4),
-    AS_ROW(m_targetAttackFamily, 4),
+    VR2_SAVE_ROW(AttackStyle, m_Targets, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_pAttackers, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_pParent, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_CurrentTarget, 1, sizeof(WeaponTargetInfo), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_nLastRecordedHealth, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_Time, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_currentActionType, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_rangeToCurrentTarget, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(AttackStyle, m_targetAttackFamily, 1, 4, SK_Records, SDF_Deterministic),
 };
-#undef AS_ROW
-#undef AS_PTR
-#undef AS_SAVEABLE
 
 bool AttackStyle::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "AttackStyle", kSaveRows, 9);

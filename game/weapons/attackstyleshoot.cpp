@@ -14,8 +14,6 @@
 #include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sobtype.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 constexpr float kStep = 0.1f;
@@ -78,7 +76,7 @@ int32_t JustShootAttackStyle::update(float dt) {
 }
 
 const SaveData JustShootAttackStyle::kSaveRows[1] = {
-    {"m_State", 1, 4, offsetof(JustShootAttackStyle, m_State), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(JustShootAttackStyle, m_State, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 bool JustShootAttackStyle::save(SaveGameData* data, SaveType type) {
@@ -255,17 +253,15 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
   return AttackStyle::update(dt);
 }
 
-#define MS_ROW(field, size)                                                                                   \
-  {                                                                                                           \
-    #field, 1, size, offsetof(MoveToTargetAndShootAttackStyle, field), SK_Records, SDF_Deterministic, nullptr, \
-        nullptr                                                                                               \
-  }
 const SaveData MoveToTargetAndShootAttackStyle::kSaveRows[7] = {
-    MS_ROW(m_nState, 4),       MS_ROW(m_moveDestination, 12), MS_ROW(m_outOfRangeTime, 4),
-    MS_ROW(m_stateTransitionTime, 4), MS_ROW(m_desiredState, 4), MS_ROW(m_timeToSucceed, 4),
-    MS_ROW(m_canHandleMoveRequests, 1),
+    VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_nState, 1, 4, SK_Records, SDF_Deterministic),
+       VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_moveDestination, 1, 12, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_outOfRangeTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_stateTransitionTime, 1, 4, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_desiredState, 1, 4, SK_Records, SDF_Deterministic),
+ VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_timeToSucceed, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(MoveToTargetAndShootAttackStyle, m_canHandleMoveRequests, 1, 1, SK_Records, SDF_Deterministic),
 };
-#undef MS_ROW
 
 bool MoveToTargetAndShootAttackStyle::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "MoveToTargetAndShootAttackStyle", kSaveRows, 7) && AttackStyle::save(data, type);

@@ -112,11 +112,9 @@ void Bullet::PerformCollisionDetection() {
   kill();
 }
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData Bullet::kSaveRows[2] = {
-    {"m_target", 1, sizeof(WeaponTargetInfo), offsetof(Bullet, m_target), SK_Saveables, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_speed", 1, 4, offsetof(Bullet, m_speed), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(Bullet, m_target, 1, sizeof(WeaponTargetInfo), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Bullet, m_speed, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 bool Bullet::save(SaveGameData* data, SaveType type) {

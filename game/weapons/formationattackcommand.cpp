@@ -6,8 +6,6 @@
 #include "game/squadrons/formation.h"
 #include "game/weapons/attackstyle.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 FormationCommand* makeAttack(Formation& formation, const Selection& targets) {
@@ -84,12 +82,9 @@ bool FormationAttackCommand::handleNewTargets(const Selection& targets) {
 }
 
 const SaveData FormationAttackCommand::kSaveRows[3] = {
-    {"m_targetList", 1, sizeof(Selection), offsetof(FormationAttackCommand, m_targetList), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_pAttackStyle", 1, sizeof(AttackStyle*), offsetof(FormationAttackCommand, m_pAttackStyle), SK_Ptrs,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_firstTime", 1, 1, offsetof(FormationAttackCommand, m_firstTime), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
+    VR2_SAVE_ROW(FormationAttackCommand, m_targetList, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationAttackCommand, m_pAttackStyle, 1, sizeof(AttackStyle*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(FormationAttackCommand, m_firstTime, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool FormationAttackCommand::save(SaveGameData* data, SaveType type) {

@@ -155,13 +155,10 @@ bool InstantHit::hitsSob(Sob* victim, const vector3& point, const vector3& norma
   return victim->getCurrentHealth() <= m_weaponStatic->blowThroughHealth;
 }
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData InstantHit::kSaveRows[3] = {
-    {"m_target", 1, sizeof(WeaponTargetInfo), offsetof(InstantHit, m_target), SK_Saveables, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_owner", 1, 4, offsetof(InstantHit, m_owner), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_inaccurateOffset", 3, 4, offsetof(InstantHit, m_inaccurateOffset), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
+    VR2_SAVE_ROW(InstantHit, m_target, 1, sizeof(WeaponTargetInfo), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(InstantHit, m_owner, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(InstantHit, m_inaccurateOffset, 3, 4, SK_Records, SDF_Deterministic),
 };
 
 bool InstantHit::save(SaveGameData* data, SaveType type) {

@@ -62,10 +62,9 @@ void SphereBurst::getCollisionSphere(vector3* centre, float* radius) const {
   if (radius != nullptr) *radius = m_radius;
 }
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData SphereBurst::kSaveRows[2] = {
-    {"m_radius", 1, 4, offsetof(SphereBurst, m_radius), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_hitSobs", 1, 4, offsetof(SphereBurst, m_hitSobs), SK_WordVectors, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(SphereBurst, m_radius, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SphereBurst, m_hitSobs, 1, 4, SK_WordVectors, SDF_Deterministic),
 };
 
 bool SphereBurst::save(SaveGameData* data, SaveType type) {

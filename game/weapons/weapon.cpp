@@ -16,8 +16,6 @@
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Weapon::MissileSpawner s_missileSpawner = nullptr;
@@ -342,30 +340,23 @@ bool Weapon::slave() {
 
 // ---- the chunk "Weapon" -----------------------------------------------------------------------------
 
-#define WEAPON_RAW(key, member, size) \
-  { key, 1, size, offsetof(Weapon, member), SK_Records, SDF_Deterministic, nullptr, nullptr }
-#define WEAPON_PTR(key, member) \
-  { key, 1, sizeof(void*), offsetof(Weapon, member), SK_Ptrs, SDF_Deterministic, nullptr, nullptr }
 const SaveData Weapon::kSaveRows[] = {
-    WEAPON_PTR("m_owner", m_owner),
-    WEAPON_RAW("m_weaponIndex", m_weaponIndex, 4),
-    WEAPON_PTR("m_slaveDriver", m_slaveDriver),
-    WEAPON_PTR("m_fireOffsetFrom", m_fireOffsetFrom),
-    WEAPON_RAW("m_timeTillNextFire", m_timeTillNextFire, 4),
-    WEAPON_RAW("m_burstTimer", m_burstTimer, 4),
-    WEAPON_RAW("m_burstState", m_burstState, 4),
-    WEAPON_RAW("m_enabled", m_enabled, 1),
-    WEAPON_RAW("m_useVelocityPred", m_useVelocityPred, 1),
-    WEAPON_RAW("m_dataBound", m_dataBound, 1),
-    WEAPON_RAW("m_isTargeted", m_isTargeted, 1),
-    {"m_ActualTarget", 1, sizeof(WeaponTargetInfo), offsetof(Weapon, m_ActualTarget), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
-    WEAPON_RAW("m_bLockedOn", m_bLockedOn, 1),
-    WEAPON_RAW("m_moveToHomeTimer", m_moveToHomeTimer, 4),
-    WEAPON_RAW("m_pauseBeforeFiring", m_pauseBeforeFiring, 4),
+    VR2_SAVE_ROW(Weapon, m_owner, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_weaponIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_slaveDriver, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_fireOffsetFrom, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_timeTillNextFire, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_burstTimer, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_burstState, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_enabled, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_useVelocityPred, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_dataBound, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_isTargeted, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_ActualTarget, 1, sizeof(WeaponTargetInfo), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_bLockedOn, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_moveToHomeTimer, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Weapon, m_pauseBeforeFiring, 1, 4, SK_Records, SDF_Deterministic),
 };
-#undef WEAPON_PTR
-#undef WEAPON_RAW
 
 bool Weapon::saveBase(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "Weapon", kSaveRows, sizeof(kSaveRows) / sizeof(kSaveRows[0]));

@@ -160,17 +160,15 @@ WeaponFire::~WeaponFire() {
 
 WeaponFire::WeaponFire(SaveGameData* data) : SobZeroMassBody(SobType::WeaponFire, data) {}
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData WeaponFire::kSaveRows[8] = {
-    {"m_weaponName", 1, 0, offsetof(WeaponFire, m_weaponName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    {"m_type", 1, 4, offsetof(WeaponFire, m_type), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_playerIndex", 1, 4, offsetof(WeaponFire, m_playerIndex), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_pOwner", 1, 4, offsetof(WeaponFire, m_pOwner), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_weaponOwnerID", 1, 4, offsetof(WeaponFire, m_weaponOwnerID), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_accurate", 1, 1, offsetof(WeaponFire, m_accurate), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_expireTime", 1, 4, offsetof(WeaponFire, m_expireTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_globalDamageMultiplier", 1, 4, offsetof(WeaponFire, m_globalDamageMultiplier), SK_Records, SDF_Deterministic,
-     nullptr, nullptr},
+    VR2_SAVE_ROW(WeaponFire, m_weaponName, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_type, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_playerIndex, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_pOwner, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_weaponOwnerID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_accurate, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_expireTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponFire, m_globalDamageMultiplier, 1, 4, SK_Records, SDF_Deterministic),
 };
 static_assert(sizeof(WeaponFireType) == 4 && sizeof(float) == 4, "saved as 32-bit fields");
 

@@ -13,8 +13,6 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -123,8 +121,7 @@ void WeaponGimble::aimAtCurrentTarget() {
 }
 
 namespace {
-const SaveData kGimbleRows[] = {{"m_cachedAim", 1, 12, offsetof(WeaponGimble, m_cachedAim), SK_Records,
-                                 SDF_Deterministic, nullptr, nullptr}};
+const SaveData kGimbleRows[] = {VR2_SAVE_ROW(WeaponGimble, m_cachedAim, 1, 12, SK_Records, SDF_Deterministic)};
 }  // namespace
 
 bool WeaponGimble::save(SaveGameData* data, SaveType type) {
@@ -304,12 +301,9 @@ void WeaponAnimatedTurret::findNewPointOnTarget(WeaponTargetInfo& target) {
 
 namespace {
 const SaveData kTurretRows[] = {
-    {"m_bThreeSixty", 1, 1, offsetof(WeaponAnimatedTurret, m_bThreeSixty), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_azimuthOffset", 1, 4, offsetof(WeaponAnimatedTurret, m_azimuthOffset), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_declinationOffset", 1, 4, offsetof(WeaponAnimatedTurret, m_declinationOffset), SK_Records, SDF_Deterministic,
-     nullptr, nullptr},
+    VR2_SAVE_ROW(WeaponAnimatedTurret, m_bThreeSixty, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponAnimatedTurret, m_azimuthOffset, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponAnimatedTurret, m_declinationOffset, 1, 4, SK_Records, SDF_Deterministic),
 };
 }  // namespace
 

@@ -7,8 +7,6 @@
 #include "game/weapons/weapon.h"
 #include "game/world/sob/sob.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 const WeaponTargetInfo WeaponTargetInfo::zero;
 
 WeaponTargetInfo::WeaponTargetInfo(Sob* sob, const vector3& localPoint, const vector3& localNormal,
@@ -67,12 +65,10 @@ vector3 WeaponTargetInfo::getWSTargetPosition(const Weapon& weapon) const {
 }
 
 const SaveData WeaponTargetInfo::kSaveRows[] = {
-    {"m_sobID", 1, 4, offsetof(WeaponTargetInfo, m_sobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_localPoint", 1, 12, offsetof(WeaponTargetInfo, m_localPoint), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_localNormal", 1, 12, offsetof(WeaponTargetInfo, m_localNormal), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_rangeTarget", 1, 12, offsetof(WeaponTargetInfo, m_rangeTarget), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
+    VR2_SAVE_ROW(WeaponTargetInfo, m_sobID, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponTargetInfo, m_localPoint, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponTargetInfo, m_localNormal, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(WeaponTargetInfo, m_rangeTarget, 1, 12, SK_Records, SDF_Deterministic),
 };
 
 bool WeaponTargetInfo::save(SaveGameData* data, SaveType type) {

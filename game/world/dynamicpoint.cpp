@@ -6,8 +6,6 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 DynamicPoint::SquadronHooks s_squadronHooks;
@@ -202,19 +200,16 @@ const vector3& DynamicPoint::getVelocity() const {
 }
 
 const SaveData DynamicPoint::kSaveRows[10] = {
-    {"m_Position", 3, 4, offsetof(DynamicPoint, m_Position), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_Offset", 3, 4, offsetof(DynamicPoint, m_Offset), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_orientation", 9, 4, offsetof(DynamicPoint, m_orientation), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_velocity", 3, 4, offsetof(DynamicPoint, m_velocity), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_SobID", 1, 4, offsetof(DynamicPoint, m_SobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_SobIDForTracking", 1, 4, offsetof(DynamicPoint, m_SobIDForTracking), SK_SobID, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_squadronID", 1, 4, offsetof(DynamicPoint, m_squadronID), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_Type", 1, 4, offsetof(DynamicPoint, m_Type), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_forceZeroVelocity", 1, 1, offsetof(DynamicPoint, m_forceZeroVelocity), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_OffsetInBodySpace", 1, 1, offsetof(DynamicPoint, m_OffsetInBodySpace), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
+    VR2_SAVE_ROW(DynamicPoint, m_Position, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_Offset, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_orientation, 9, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_velocity, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_SobID, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_SobIDForTracking, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_squadronID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_Type, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_forceZeroVelocity, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DynamicPoint, m_OffsetInBodySpace, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool DynamicPoint::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "DynamicPoint", kSaveRows, 10); }

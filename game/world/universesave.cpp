@@ -12,8 +12,6 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 constexpr uint32_t kSelection = sizeof(Selection);
@@ -108,8 +106,8 @@ UniverseClientData::UniverseClientData()
 UniverseClientData::~UniverseClientData() { delete m_waypointManager; }
 
 const SaveData UniverseClientData::m_saveData[] = {
-    {"waypointManager", 1, 0, offsetof(UniverseClientData, m_waypointManager), SK_Callback, 0, &SaveWaypointManager,
-     &RestoreWaypointManager},
+    {"waypointManager", 1, 0, VR2_SAVE_OFFSET(UniverseClientData, m_waypointManager), SK_Callback, 0,
+     &SaveWaypointManager, &RestoreWaypointManager},
 };
 
 bool UniverseClientData::save(SaveGameData *data, SaveType type) {
@@ -149,77 +147,71 @@ bool Universe::restoreStrikeGroups(void *field, SaveGameData *data) {
   return RestoreIDMap(*static_cast<std::map<uint32_t, StrikeGroup *> *>(field), "StrikeGroup", "StrikeGroup", data);
 }
 
-#define VR2_MEMBER_ROW(key, member, flags)                                                                  \
-  {                                                                                                       \
-    key, 1, 0, offsetof(Universe, m_members) + sizeof(Saveable *) * (member), SK_Callback, flags,         \
-        &Universe::saveMember<member>, &Universe::restoreMember<member>                                   \
-  }
-
 const SaveData Universe::m_saveData[] = {
-    VR2_MEMBER_ROW("m_aiPaths", MemberAIPaths, SDF_Deterministic),
-    {"m_frameCount", 1, 4, offsetof(Universe, m_frameCount), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_totalTime", 1, 4, offsetof(Universe, m_totalTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_isPaused", 1, 1, offsetof(Universe, m_isPaused), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_isSkipping", 1, 1, offsetof(Universe, m_isSkipping), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_canSkip", 1, 1, offsetof(Universe, m_canSkip), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_worldBoundsOrigin", 3, 4, offsetof(Universe, m_worldBoundsOrigin), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_worldBoundsInner", 3, 4, offsetof(Universe, m_worldBoundsInner), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_worldBoundsOuter", 3, 4, offsetof(Universe, m_worldBoundsOuter), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_unitCaps", 1, sizeof(UnitCaps), offsetof(Universe, m_unitCaps), SK_Saveables, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_awakeTypeLists", NUMBER_DetermSobTypes, kSelection, offsetof(Universe, m_awakeTypeLists), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
+    {"m_aiPaths", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberAIPaths, SK_Callback,
+     SDF_Deterministic, &Universe::saveMember<MemberAIPaths>, &Universe::restoreMember<MemberAIPaths>},
+    VR2_SAVE_ROW(Universe, m_frameCount, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_totalTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_isPaused, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_isSkipping, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_canSkip, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_worldBoundsOrigin, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_worldBoundsInner, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_worldBoundsOuter, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_unitCaps, 1, sizeof(UnitCaps), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_awakeTypeLists, NUMBER_DetermSobTypes, kSelection, SK_Saveables, SDF_Deterministic),
     {"m_awakeTypeLists[NUMBER_DetermSobTypes]", NUMBER_SobTypes - NUMBER_DetermSobTypes, kSelection,
-     offsetof(Universe, m_awakeTypeLists) + kDetermListsOffset, SK_Saveables, 0, nullptr, nullptr},
-    {"m_awakeSobList", 1, kSelection, offsetof(Universe, m_awakeSobList), SK_Saveables, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_sleepingTypeLists", NUMBER_DetermSobTypes, kSelection, offsetof(Universe, m_sleepingTypeLists), SK_Saveables,
-     SDF_Deterministic, nullptr, nullptr},
+     VR2_SAVE_OFFSET(Universe, m_awakeTypeLists) + kDetermListsOffset, SK_Saveables, 0},
+    VR2_SAVE_ROW(Universe, m_awakeSobList, 1, kSelection, SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_sleepingTypeLists, NUMBER_DetermSobTypes, kSelection, SK_Saveables, SDF_Deterministic),
     {"m_sleepingTypeLists[NUMBER_DetermSobTypes]", NUMBER_SobTypes - NUMBER_DetermSobTypes, kSelection,
-     offsetof(Universe, m_sleepingTypeLists) + kDetermListsOffset, SK_Saveables, 0, nullptr, nullptr},
-    {"m_sleepingSobList", 1, kSelection, offsetof(Universe, m_sleepingSobList), SK_Saveables, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_newbornList", 1, kSelection, offsetof(Universe, m_newbornList), SK_Saveables, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_zombieList", 1, kSelection, offsetof(Universe, m_zombieList), SK_Saveables, 0, nullptr, nullptr},
-    {"m_players", 1, 0, offsetof(Universe, m_players), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_neutralPlayer", 1, sizeof(Player *), offsetof(Universe, m_neutralPlayer), SK_Ptrs, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_clientData", 1, sizeof(UniverseClientData), offsetof(Universe, m_clientData), SK_Saveables, 0, nullptr,
-     nullptr},
-    VR2_MEMBER_ROW("m_aiPaths", MemberAIPaths, 0),
-    {"m_soundSubtitlepath", 1, 0, offsetof(Universe, m_soundSubtitlepath), SK_Strings, 0, nullptr, nullptr},
-    {"m_soundDefaultMusic", 1, 0, offsetof(Universe, m_soundDefaultMusic), SK_Strings, 0, nullptr, nullptr},
-    {"m_soundPlayingMusic", 1, 0, offsetof(Universe, m_soundPlayingMusic), SK_Strings, 0, nullptr, nullptr},
-    {"m_soundActorName", 1, 0, offsetof(Universe, m_soundActorName), SK_Strings, 0, nullptr, nullptr},
-    {"m_soundPlayingType", 1, 4, offsetof(Universe, m_soundPlayingType), SK_Records, 0, nullptr, nullptr},
-    {"m_soundIntelEvent", 1, 1, offsetof(Universe, m_soundIntelEvent), SK_Records, 0, nullptr, nullptr},
-    {"m_soundSpeechEnable", 1, 1, offsetof(Universe, m_soundSpeechEnable), SK_Records, 0, nullptr, nullptr},
-    VR2_MEMBER_ROW("m_focusPoints", MemberFocusPoints, SDF_Deterministic),
-    {"m_squadronIDMap", 1, 0, offsetof(Universe, m_squadronIDMap), SK_Callback, SDF_Deterministic,
-     &Universe::saveSquadronIDMap, &Universe::restoreSquadronIDMap},
-    VR2_MEMBER_ROW("m_weaponFireEvents", MemberWeaponFireEvents, SDF_Deterministic),
-    {"m_curSquadronID", 1, 4, offsetof(Universe, m_curSquadronID), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_strikeGroups", 1, 0, offsetof(Universe, m_strikeGroups), SK_Callback, SDF_Deterministic,
-     &Universe::saveStrikeGroups, &Universe::restoreStrikeGroups},
-    {"m_curStrikeGroupID", 1, 4, offsetof(Universe, m_curStrikeGroupID), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    VR2_MEMBER_ROW("m_SOBGroupManager", MemberSOBGroupManager, SDF_Deterministic),
-    VR2_MEMBER_ROW("m_HyperspaceManager", MemberHyperspaceManager, SDF_Deterministic),
-    VR2_MEMBER_ROW("m_eventPointerManager", MemberEventPointerManager, 0),
-    {"m_speedMultiple", 1, 4, offsetof(Universe, m_speedMultiple), SK_Records, 0, nullptr, nullptr},
-    {"m_speedTurboEnable", 1, 1, offsetof(Universe, m_speedTurboEnable), SK_Records, 0, nullptr, nullptr},
-    {"m_speedCounter", 1, 4, offsetof(Universe, m_speedCounter), SK_Records, 0, nullptr, nullptr},
-    {"m_pauseWithSpeedTimerStep", 1, 4, offsetof(Universe, m_pauseWithSpeedTimerStep), SK_Records, 0, nullptr, nullptr},
-    {"m_pauseWithSpeedIncrement", 1, 4, offsetof(Universe, m_pauseWithSpeedIncrement), SK_Records, 0, nullptr, nullptr},
-    {"m_pauseWithSpeedCounter", 1, 4, offsetof(Universe, m_pauseWithSpeedCounter), SK_Records, 0, nullptr, nullptr},
-    {"m_pauseWithSpeedRatio", 1, 4, offsetof(Universe, m_pauseWithSpeedRatio), SK_Records, 0, nullptr, nullptr},
-    VR2_MEMBER_ROW("m_subtitleCounters", MemberSubtitleCounters, 0),
+     VR2_SAVE_OFFSET(Universe, m_sleepingTypeLists) + kDetermListsOffset, SK_Saveables, 0},
+    VR2_SAVE_ROW(Universe, m_sleepingSobList, 1, kSelection, SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_newbornList, 1, kSelection, SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_zombieList, 1, kSelection, SK_Saveables, 0),
+    VR2_SAVE_ROW(Universe, m_players, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_neutralPlayer, 1, sizeof(Player *), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_clientData, 1, sizeof(UniverseClientData), SK_Saveables, 0),
+    {"m_aiPaths", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberAIPaths, SK_Callback, 0,
+     &Universe::saveMember<MemberAIPaths>, &Universe::restoreMember<MemberAIPaths>},
+    VR2_SAVE_ROW(Universe, m_soundSubtitlepath, 1, 0, SK_Strings, 0),
+    VR2_SAVE_ROW(Universe, m_soundDefaultMusic, 1, 0, SK_Strings, 0),
+    VR2_SAVE_ROW(Universe, m_soundPlayingMusic, 1, 0, SK_Strings, 0),
+    VR2_SAVE_ROW(Universe, m_soundActorName, 1, 0, SK_Strings, 0),
+    VR2_SAVE_ROW(Universe, m_soundPlayingType, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_soundIntelEvent, 1, 1, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_soundSpeechEnable, 1, 1, SK_Records, 0),
+    {"m_focusPoints", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberFocusPoints,
+     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberFocusPoints>,
+     &Universe::restoreMember<MemberFocusPoints>},
+    VR2_SAVE_ROW(Universe, m_squadronIDMap, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveSquadronIDMap,
+                 &Universe::restoreSquadronIDMap),
+    {"m_weaponFireEvents", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberWeaponFireEvents,
+     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberWeaponFireEvents>,
+     &Universe::restoreMember<MemberWeaponFireEvents>},
+    VR2_SAVE_ROW(Universe, m_curSquadronID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_strikeGroups, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveStrikeGroups,
+                 &Universe::restoreStrikeGroups),
+    VR2_SAVE_ROW(Universe, m_curStrikeGroupID, 1, 4, SK_Records, SDF_Deterministic),
+    {"m_SOBGroupManager", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberSOBGroupManager,
+     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberSOBGroupManager>,
+     &Universe::restoreMember<MemberSOBGroupManager>},
+    {"m_HyperspaceManager", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberHyperspaceManager,
+     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberHyperspaceManager>,
+     &Universe::restoreMember<MemberHyperspaceManager>},
+    {"m_eventPointerManager", 1, 0,
+     VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberEventPointerManager, SK_Callback, 0,
+     &Universe::saveMember<MemberEventPointerManager>, &Universe::restoreMember<MemberEventPointerManager>},
+    VR2_SAVE_ROW(Universe, m_speedMultiple, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_speedTurboEnable, 1, 1, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_speedCounter, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_pauseWithSpeedTimerStep, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_pauseWithSpeedIncrement, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_pauseWithSpeedCounter, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Universe, m_pauseWithSpeedRatio, 1, 4, SK_Records, 0),
+    {"m_subtitleCounters", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberSubtitleCounters,
+     SK_Callback, 0, &Universe::saveMember<MemberSubtitleCounters>, &Universe::restoreMember<MemberSubtitleCounters>},
 };
-#undef VR2_MEMBER_ROW
 const unsigned Universe::m_saveRows = sizeof(m_saveData) / sizeof(m_saveData[0]);
 
 bool Universe::save(SaveGameData *data, SaveType type) {

@@ -44,6 +44,15 @@ class LayerCheckTest(unittest.TestCase):
         # The source root is an include root, so a path in the tree is its include name.
         return self.first_file(target, headers=True)
 
+    def internal_header_of(self, target):
+        """A header of `target` that it does not list as public."""
+        owner = self.manifest.targets[target]
+        for path in check_layers.collect_files(self.manifest, self.work):
+            if (path.endswith(check_layers.HEADER_EXTENSIONS) and check_layers.owner_of(self.manifest, path) is owner
+                    and check_layers.is_internal(self.manifest, owner, path)):
+                return path
+        self.skipTest("no internal header of %s in the tree" % target)
+
     def plant(self, path, include):
         with open(os.path.join(self.work, path), "a", encoding="utf-8") as f:
             f.write('\n#include "%s"\n' % include)
@@ -95,6 +104,42 @@ class LayerCheckTest(unittest.TestCase):
                 header = self.header_of(used_target)
                 self.plant(user, header)
                 self.assert_one_finding(user, header, words)
+
+    def test_an_internal_header_is_refused_outside_its_folder(self):
+        # (including target, from a header?, library whose internal header it includes)
+        cases = [
+            ("game_squadrons", False, "game_world"),
+            # Outside the tier of squadrons and commands, though it links them.
+            ("game_weapons", True, "game_squadrons"),
+            # Another folder's tests and a program see the public side only.
+            ("test_game_squadrons", False, "game_world"),
+            ("simrun", False, "game_session"),
+        ]
+        for user_target, from_header, used_target in cases:
+            with self.subTest(user=user_target, used=used_target):
+                self.tearDown()
+                self.setUp()
+                user = self.first_file(user_target, headers=from_header)
+                header = self.internal_header_of(used_target)
+                self.plant(user, header)
+                self.assert_one_finding(user, header, "internal to %s" % used_target)
+
+    def test_a_folders_own_tests_and_benchmarks_see_its_internal_headers(self):
+        for user_target, used_target in [("test_game_world", "game_world"), ("bench_game_world", "game_world")]:
+            with self.subTest(user=user_target):
+                self.tearDown()
+                self.setUp()
+                self.plant(self.first_file(user_target, headers=False), self.internal_header_of(used_target))
+                self.assertEqual(self.findings(), [])
+
+    def test_a_public_header_is_one_the_library_lists(self):
+        world = self.manifest.targets["game_world"]
+        universe = "game/world/universe.h"
+        self.assertFalse(check_layers.is_internal(self.manifest, world, universe))
+        world.public_headers.remove(universe)
+        findings = self.findings()
+        self.assertTrue(findings)
+        self.assertTrue(all("%s, internal to game_world" % universe in f for f in findings), findings)
 
     def test_a_public_dependency_no_header_needs_is_named(self):
         owner = self.manifest.targets["lua_interp"]

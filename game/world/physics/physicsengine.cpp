@@ -6,10 +6,6 @@
 #include "app/savegame/savegamedata.h"
 #include "core/containers/vector_eraseback.h"
 
-// Save tables name members of classes with virtual functions, whose offsets the compiler
-// gives reliably for these single-inheritance layouts.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 std::unique_ptr<PhysicsEngine>& Engine() {
@@ -71,7 +67,7 @@ void PhysicsEngine::AddMissingSaveObjects() {
 }
 
 const SaveData PhysicsObject::kSaveRows[1] = {
-    {"m_simulationEnabled", 1, 1, offsetof(PhysicsObject, m_simulationEnabled), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(PhysicsObject, m_simulationEnabled, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool PhysicsObject::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "PhysicsObject", kSaveRows, 1); }
@@ -83,8 +79,8 @@ bool PhysicsObject::restore(SaveGameData* data) {
 }
 
 const SaveData PhysicsEngine::kSaveRows[2] = {
-    {"m_deterministicObjects", 1, 0, offsetof(PhysicsEngine, m_deterministicObjects), SK_PtrVector, SDF_Deterministic, nullptr, nullptr},
-    {"m_nonDetermObjects", 1, 0, offsetof(PhysicsEngine, m_nonDetermObjects), SK_PtrVector, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(PhysicsEngine, m_deterministicObjects, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(PhysicsEngine, m_nonDetermObjects, 1, 0, SK_PtrVector, 0),
 };
 
 bool PhysicsEngine::saveStatics(SaveGameData* data, SaveType type) { return i().save(data, type); }

@@ -4,10 +4,6 @@
 
 #include "app/savegame/savegamedata.h"
 
-// Save tables name members of classes with virtual functions, whose offsets the compiler
-// gives reliably for these single-inheritance layouts.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 quat physQuatTimesVector(const quat& q, const vector3& v) {
   return {0.0f * q.w - ((q.x * v.x + q.y * v.y) + q.z * v.z), q.w * v.x + q.y * v.z - q.z * v.y,
           q.w * v.y + q.z * v.x - q.x * v.z, q.w * v.z + q.x * v.y - q.y * v.x};
@@ -39,16 +35,15 @@ RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) {}
 RigidBody::~RigidBody() { removeAllControllers(); }
 
 const SaveData RigidBody::kSaveRows[7] = {
-    {"m_bodystates", 2, sizeof(BodyState), offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::recordsOffset(),
-     SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_currentIsZero", 1, 1, offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::currentIsZeroOffset(), SK_Records,
-     SDF_Deterministic, nullptr, nullptr},
-    {"m_controllers", 1, 0, offsetof(RigidBody, m_controllers), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
-    {"m_additionalVelocity", 1, 12, offsetof(RigidBody, m_additionalVelocity), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_additionalAngularVelocity", 1, 12, offsetof(RigidBody, m_additionalAngularVelocity), SK_Records, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_linearDamping", 1, 1, offsetof(RigidBody, m_linearDamping), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_angularDamping", 1, 1, offsetof(RigidBody, m_angularDamping), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_bodystates", 2, sizeof(BodyState),
+     VR2_SAVE_OFFSET(RigidBody, m_states) + BodyStatePair<BodyState>::recordsOffset(), SK_Records, SDF_Deterministic},
+    {"m_currentIsZero", 1, 1, VR2_SAVE_OFFSET(RigidBody, m_states) + BodyStatePair<BodyState>::currentIsZeroOffset(),
+     SK_Records, SDF_Deterministic},
+    VR2_SAVE_ROW(RigidBody, m_controllers, 1, 0, SK_PtrList, SDF_Deterministic),
+    VR2_SAVE_ROW(RigidBody, m_additionalVelocity, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(RigidBody, m_additionalAngularVelocity, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(RigidBody, m_linearDamping, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(RigidBody, m_angularDamping, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool RigidBody::save(SaveGameData* data, SaveType type) {
@@ -74,7 +69,7 @@ void RigidBody::postRestore() {
 }
 
 const SaveData RigidBodyController::kSaveRows[1] = {
-    {"m_rigidBody", 1, sizeof(void*), offsetof(RigidBodyController, m_rigidBody), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(RigidBodyController, m_rigidBody, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
 };
 
 bool RigidBodyController::save(SaveGameData* data, SaveType type) {

@@ -6,10 +6,6 @@
 #include "core/fixedalloc.h"
 #include "game/world/physics/rigidbody.h"
 
-// Save tables name members of classes with virtual functions, whose offsets the compiler
-// gives reliably for these single-inheritance layouts.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 using ZeroMassBodyAllocator = FixedSizeObjAllocator<ZeroMassBody, 1000>;
@@ -62,10 +58,11 @@ void ZeroMassBody::simulateTimeStep(float dt) {
 
 const SaveData ZeroMassBody::kSaveRows[2] = {
     {"m_bodystates", 2, sizeof(ZeroMassState),
-     offsetof(ZeroMassBody, m_states) + BodyStatePair<ZeroMassState>::recordsOffset(), SK_Records, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_currentIsZero", 1, 1, offsetof(ZeroMassBody, m_states) + BodyStatePair<ZeroMassState>::currentIsZeroOffset(),
-     SK_Records, SDF_Deterministic, nullptr, nullptr},
+     VR2_SAVE_OFFSET(ZeroMassBody, m_states) + BodyStatePair<ZeroMassState>::recordsOffset(), SK_Records,
+     SDF_Deterministic},
+    {"m_currentIsZero", 1, 1,
+     VR2_SAVE_OFFSET(ZeroMassBody, m_states) + BodyStatePair<ZeroMassState>::currentIsZeroOffset(), SK_Records,
+     SDF_Deterministic},
 };
 
 bool ZeroMassBody::save(SaveGameData* data, SaveType type) {
@@ -79,12 +76,14 @@ bool ZeroMassBody::restore(SaveGameData* data) {
 }
 
 const SaveData PointMass::kSaveRows[4] = {
-    {"m_massInv", 1, 4, offsetof(PointMass, m_massInv), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_bodystates", 2, sizeof(PointMassState), offsetof(PointMass, m_states) + BodyStatePair<PointMassState>::recordsOffset(),
-     SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_currentIsZero", 1, 1, offsetof(PointMass, m_states) + BodyStatePair<PointMassState>::currentIsZeroOffset(),
-     SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_controllers", 1, 0, offsetof(PointMass, m_controllers), SK_PtrList, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(PointMass, m_massInv, 1, 4, SK_Records, SDF_Deterministic),
+    {"m_bodystates", 2, sizeof(PointMassState),
+     VR2_SAVE_OFFSET(PointMass, m_states) + BodyStatePair<PointMassState>::recordsOffset(), SK_Records,
+     SDF_Deterministic},
+    {"m_currentIsZero", 1, 1,
+     VR2_SAVE_OFFSET(PointMass, m_states) + BodyStatePair<PointMassState>::currentIsZeroOffset(), SK_Records,
+     SDF_Deterministic},
+    VR2_SAVE_ROW(PointMass, m_controllers, 1, 0, SK_PtrList, SDF_Deterministic),
 };
 
 bool PointMass::save(SaveGameData* data, SaveType type) {

@@ -5,9 +5,6 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/sob.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
-
 namespace {
 
 // A blend spans at most 15000 units from the camera.
@@ -79,27 +76,25 @@ void InterpolSobData::update(bool moving, float squaredDistance) {
   }
 }
 
-#define INTERPOL_ROW(member) \
-  {#member, 1, sizeof(InterpolSobData::member), offsetof(InterpolSobData, member), SK_Records, 0, nullptr, nullptr}
-
 const SaveData InterpolSobData::kSaveRows[14] = {
-    INTERPOL_ROW(m_oldPosition),
-    INTERPOL_ROW(m_newPosition),
-    INTERPOL_ROW(m_interpolPosition),
-    INTERPOL_ROW(m_oldGeometricPosition),
-    INTERPOL_ROW(m_newGeometricPosition),
-    INTERPOL_ROW(m_interpolGeometricPosition),
-    INTERPOL_ROW(m_geometricRadius),
-    INTERPOL_ROW(m_oldCoordSys),
-    INTERPOL_ROW(m_newCoordSys),
-    INTERPOL_ROW(m_interpolCoordSys),
-    {"m_parent", 1, sizeof(Sob*), offsetof(InterpolSobData, m_parent), SK_Ptrs, 0, nullptr, nullptr},
-    INTERPOL_ROW(m_oldSimulationTime),
-    INTERPOL_ROW(m_bCloseEnough),
-    INTERPOL_ROW(m_brandNew),
+    VR2_SAVE_ROW(InterpolSobData, m_oldPosition, 1, sizeof(InterpolSobData::m_oldPosition), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_newPosition, 1, sizeof(InterpolSobData::m_newPosition), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_interpolPosition, 1, sizeof(InterpolSobData::m_interpolPosition), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_oldGeometricPosition, 1, sizeof(InterpolSobData::m_oldGeometricPosition),
+                 SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_newGeometricPosition, 1, sizeof(InterpolSobData::m_newGeometricPosition),
+                 SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_interpolGeometricPosition, 1, sizeof(InterpolSobData::m_interpolGeometricPosition),
+                 SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_geometricRadius, 1, sizeof(InterpolSobData::m_geometricRadius), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_oldCoordSys, 1, sizeof(InterpolSobData::m_oldCoordSys), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_newCoordSys, 1, sizeof(InterpolSobData::m_newCoordSys), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_interpolCoordSys, 1, sizeof(InterpolSobData::m_interpolCoordSys), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_parent, 1, sizeof(Sob*), SK_Ptrs, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_oldSimulationTime, 1, sizeof(InterpolSobData::m_oldSimulationTime), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_bCloseEnough, 1, sizeof(InterpolSobData::m_bCloseEnough), SK_Records, 0),
+    VR2_SAVE_ROW(InterpolSobData, m_brandNew, 1, sizeof(InterpolSobData::m_brandNew), SK_Records, 0),
 };
-
-#undef INTERPOL_ROW
 
 bool InterpolSobData::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "InterpolSobData", kSaveRows, 14);

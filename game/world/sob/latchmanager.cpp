@@ -150,14 +150,11 @@ void LatchManager::initialiseLatchPoints(const char* prefix, std::vector<std::un
   }
 }
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 const SaveData LatchManager::kSaveRows[3] = {
-    {"m_managedSob", 1, 4, offsetof(LatchManager, m_managedSob), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_latchedSel", 1, sizeof(Selection), offsetof(LatchManager, m_latchedSel), SK_Saveables, SDF_Deterministic,
-     nullptr, nullptr},
-    {"m_latchedSobs", 1, 0, offsetof(LatchManager, m_latchedSobs), SK_Callback, SDF_Deterministic,
-     &LatchManager::saveRecords, &LatchManager::restoreRecords},
+    VR2_SAVE_ROW(LatchManager, m_managedSob, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(LatchManager, m_latchedSel, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(LatchManager, m_latchedSobs, 1, 0, SK_Callback, SDF_Deterministic, &LatchManager::saveRecords,
+                 &LatchManager::restoreRecords),
 };
 
 namespace {

@@ -7,10 +7,6 @@
 #include "core/debug.h"
 #include "game/world/sob/sob.h"
 
-// The table names members of a class with virtual functions; single inheritance keeps their
-// offsets well defined.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 Selection::Selection(uint32_t mask) {
   if (mask & KeepOrderMask) m_flags.set(KeepOrder, true);
   if (mask & UntrackedMask) m_flags.set(Untracked, true);
@@ -320,8 +316,8 @@ void Selection::ClearFlag(uint32_t flag) {
 static_assert(sizeof(bitset_fixed<32>) == 4, "the flag word is saved as one 32-bit record");
 
 const SaveData Selection::kSaveRows[2] = {
-    {"m_list", 1, 0, offsetof(Selection, m_saveEntries), SK_Selection, SDF_Deterministic, nullptr, nullptr},
-    {"m_flags", 1, 4, offsetof(Selection, m_flags), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_list", 1, 0, VR2_SAVE_OFFSET(Selection, m_saveEntries), SK_Selection, SDF_Deterministic},
+    VR2_SAVE_ROW(Selection, m_flags, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 bool Selection::save(SaveGameData* data, SaveType type) {

@@ -14,8 +14,6 @@
 #include "model/mesh/parentmesh.h"
 #include "render/statevarinstance.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Sob::Hooks s_hooks;
@@ -261,19 +259,19 @@ bool Sob::isInGroup(int group) const {
 }
 
 const SaveData Sob::m_saveData[13] = {
-    {"m_sobID", 1, 4, offsetof(Sob, m_sobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_sobType", 1, 4, offsetof(Sob, m_sobType), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_sobName", 1, 0, offsetof(Sob, m_sobName), SK_Strings, SDF_Deterministic, nullptr, nullptr},
-    {"m_deterministicFlags", 1, 4, offsetof(Sob, m_deterministicFlags), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_currentHealth", 1, 4, offsetof(Sob, m_currentHealth), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_visibility", 1, sizeof(Visibility), offsetof(Sob, m_visibility), SK_Saveables, SDF_Deterministic, nullptr, nullptr},
-    {"m_localFlags", 1, 4, offsetof(Sob, m_localFlags), SK_Records, 0, nullptr, nullptr},
-    {"m_distanceToCamera", 1, 4, offsetof(Sob, m_distanceToCamera), SK_Records, 0, nullptr, nullptr},
-    {"m_currentNlips", 1, 4, offsetof(Sob, m_currentNlips), SK_Records, 0, nullptr, nullptr},
-    {"m_bIsInRenderList", 1, 1, offsetof(Sob, m_bIsInRenderList), SK_Records, 0, nullptr, nullptr},
-    {"m_interpolData", 1, sizeof(InterpolSobData), offsetof(Sob, m_interpolData), SK_Saveables, 0, nullptr, nullptr},
-    {"m_bAlwaysInRenderList", 1, 1, offsetof(Sob, m_bAlwaysInRenderList), SK_Records, 0, nullptr, nullptr},
-    {"m_sobVis", 1, 0, offsetof(Sob, m_sobVis), SK_Callback, 0, &Sob::saveSobVis, &Sob::restoreSobVis},
+    VR2_SAVE_ROW(Sob, m_sobID, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(Sob, m_sobType, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Sob, m_sobName, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(Sob, m_deterministicFlags, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Sob, m_currentHealth, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Sob, m_visibility, 1, sizeof(Visibility), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Sob, m_localFlags, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Sob, m_distanceToCamera, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Sob, m_currentNlips, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Sob, m_bIsInRenderList, 1, 1, SK_Records, 0),
+    VR2_SAVE_ROW(Sob, m_interpolData, 1, sizeof(InterpolSobData), SK_Saveables, 0),
+    VR2_SAVE_ROW(Sob, m_bAlwaysInRenderList, 1, 1, SK_Records, 0),
+    VR2_SAVE_ROW(Sob, m_sobVis, 1, 0, SK_Callback, 0, &Sob::saveSobVis, &Sob::restoreSobVis),
 };
 
 static_assert(sizeof(SobType) == 4, "the kind is saved as one 32-bit record");

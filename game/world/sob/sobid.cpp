@@ -200,12 +200,9 @@ struct Counters {
   uint32_t next[NUMBER_SobTypes] = {};
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData kCounterRows[1] = {
-    {"m_next", NUMBER_SobTypes, 4, offsetof(Counters, next), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_next", NUMBER_SobTypes, 4, VR2_SAVE_OFFSET(Counters, next), SK_Records, SDF_Deterministic},
 };
-#pragma GCC diagnostic pop
 
 constexpr const char* kCounterChunk = "SobID";
 

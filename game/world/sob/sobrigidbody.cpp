@@ -228,18 +228,17 @@ void SobZeroMassBody::RemoveFromSimulation() {
   Sob::RemoveFromSimulation();
 }
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 const SaveData SobRigidBody::kSaveRows[3] = {
-    {"m_rigidBody", 1, 0, offsetof(SobRigidBody, m_rigidBody), SK_Callback, SDF_Deterministic,
-     [](void* field, SaveGameData* data, SaveType) {
-       return saveOwnedPart(data, "m_rigidBody", static_cast<std::unique_ptr<RigidBody>*>(field)->get());
-     },
-     [](void* field, SaveGameData* data) {
-       return restoreOwnedPart(data, "m_rigidBody", "RigidBody", false, *static_cast<std::unique_ptr<RigidBody>*>(field));
-     }},
-    {"m_latchedObjectID", 1, 4, offsetof(SobRigidBody, m_latchedObjectID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
-    {"m_bLatched", 1, 1, offsetof(SobRigidBody, m_bLatched), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(SobRigidBody, m_rigidBody, 1, 0, SK_Callback, SDF_Deterministic,
+       [](void* field, SaveGameData* data, SaveType) {
+         return saveOwnedPart(data, "m_rigidBody", static_cast<std::unique_ptr<RigidBody>*>(field)->get());
+       },
+       [](void* field, SaveGameData* data) {
+         return restoreOwnedPart(data, "m_rigidBody", "RigidBody", false,
+                                 *static_cast<std::unique_ptr<RigidBody>*>(field));
+       }),
+    VR2_SAVE_ROW(SobRigidBody, m_latchedObjectID, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(SobRigidBody, m_bLatched, 1, 1, SK_Records, SDF_Deterministic),
 };
 
 bool SobRigidBody::save(SaveGameData* data, SaveType type) {
@@ -261,10 +260,10 @@ void SobRigidBody::postRestore() {
 }
 
 const SaveData SobUnmoveable::kSaveRows[4] = {
-    {"m_position", 3, 4, offsetof(SobUnmoveable, m_position), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_orientation", 9, 4, offsetof(SobUnmoveable, m_orientation), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_cachedQuat", 4, 4, offsetof(SobUnmoveable, m_cachedQuat), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_lastFrame", 1, 4, offsetof(SobUnmoveable, m_lastFrame), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(SobUnmoveable, m_position, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SobUnmoveable, m_orientation, 9, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SobUnmoveable, m_cachedQuat, 4, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SobUnmoveable, m_lastFrame, 1, 4, SK_Records, SDF_Deterministic),
 };
 static_assert(sizeof(vector3) == 12 && sizeof(matrix3) == 36 && sizeof(quat) == 16, "saved as 32-bit fields");
 
@@ -277,14 +276,14 @@ bool SobUnmoveable::restore(SaveGameData* data) {
 }
 
 const SaveData SobZeroMassBody::kSaveRows[1] = {
-    {"m_zeroMassBody", 1, 0, offsetof(SobZeroMassBody, m_zeroMassBody), SK_Callback, SDF_Deterministic,
-     [](void* field, SaveGameData* data, SaveType) {
-       return saveOwnedPart(data, "m_zeroMassBody", static_cast<std::unique_ptr<ZeroMassBody>*>(field)->get());
-     },
-     [](void* field, SaveGameData* data) {
-       return restoreOwnedPart(data, "m_zeroMassBody", "ZeroMassBody", false,
-                               *static_cast<std::unique_ptr<ZeroMassBody>*>(field));
-     }},
+    VR2_SAVE_ROW(SobZeroMassBody, m_zeroMassBody, 1, 0, SK_Callback, SDF_Deterministic,
+       [](void* field, SaveGameData* data, SaveType) {
+         return saveOwnedPart(data, "m_zeroMassBody", static_cast<std::unique_ptr<ZeroMassBody>*>(field)->get());
+       },
+       [](void* field, SaveGameData* data) {
+         return restoreOwnedPart(data, "m_zeroMassBody", "ZeroMassBody", false,
+                                 *static_cast<std::unique_ptr<ZeroMassBody>*>(field));
+       }),
 };
 
 bool SobZeroMassBody::save(SaveGameData* data, SaveType type) {

@@ -132,8 +132,6 @@ uint32_t SobWithMesh::getTeamColourHandle() const {
   return s_meshHooks.teamColourHandle(m_playerOwner);
 }
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 // This build has no animation state machines: an object saves none, and an image that holds
@@ -154,19 +152,18 @@ bool RestoreMadState(void*, SaveGameData* data) {
 }  // namespace
 
 const SaveData SobWithMesh::kSaveRows[5] = {
-    {"m_playerOwner", 1, sizeof(Player*), offsetof(SobWithMesh, m_playerOwner), SK_Ptrs, SDF_Deterministic, nullptr,
-     nullptr},
-    {"m_sobDieTime", 1, 4, offsetof(SobWithMesh, m_sobDieTime), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_latchManager", 1, 0, offsetof(SobWithMesh, m_latchManager), SK_Callback, SDF_Deterministic,
-     [](void* field, SaveGameData* data, SaveType) {
-       return saveOwnedPart(data, "m_latchManager", static_cast<std::unique_ptr<LatchManager>*>(field)->get());
-     },
-     [](void* field, SaveGameData* data) {
-       return restoreOwnedPart(data, "m_latchManager", "LatchManager", true,
-                               *static_cast<std::unique_ptr<LatchManager>*>(field));
-     }},
+    VR2_SAVE_ROW(SobWithMesh, m_playerOwner, 1, sizeof(Player*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(SobWithMesh, m_sobDieTime, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SobWithMesh, m_latchManager, 1, 0, SK_Callback, SDF_Deterministic,
+       [](void* field, SaveGameData* data, SaveType) {
+         return saveOwnedPart(data, "m_latchManager", static_cast<std::unique_ptr<LatchManager>*>(field)->get());
+       },
+       [](void* field, SaveGameData* data) {
+         return restoreOwnedPart(data, "m_latchManager", "LatchManager", true,
+                                 *static_cast<std::unique_ptr<LatchManager>*>(field));
+       }),
     {"m_madState", 1, 0, 0, SK_Callback, SDF_Deterministic, &SaveMadState, &RestoreMadState},
-    {"m_origTeamColourHandle", 1, 4, offsetof(SobWithMesh, m_origTeamColourHandle), SK_Records, 0, nullptr, nullptr},
+    VR2_SAVE_ROW(SobWithMesh, m_origTeamColourHandle, 1, 4, SK_Records, 0),
 };
 
 bool SobWithMesh::save(SaveGameData* data, SaveType type) {

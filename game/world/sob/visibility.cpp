@@ -8,8 +8,6 @@
 #include "app/savegame/savegamedata.h"
 #include "core/fixedalloc.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 Visibility::CloakBreaker s_cloakBreaker = nullptr;
@@ -109,12 +107,12 @@ bool LoadValues(void* field, SaveGameData* data) {
 }  // namespace
 
 const SaveData Visibility::kSaveRows[4] = {
-    {"m_cloakLevel", 1, 0, offsetof(Visibility, m_cloakLevel), SK_Callback, SDF_Deterministic, &SaveValues<float>, &LoadValues<float>},
-    {"m_detectionLevel", 1, 0, offsetof(Visibility, m_detectionLevel), SK_Callback, SDF_Deterministic, &SaveValues<float>,
-     &LoadValues<float>},
-    {"m_visiblity", 1, 0, offsetof(Visibility, m_visiblity), SK_Callback, SDF_Deterministic,
-     &SaveValues<VisibilityLevel>, &LoadValues<VisibilityLevel>},
-    {"m_managedSobID", 1, 4, offsetof(Visibility, m_managedSobID), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(Visibility, m_cloakLevel, 1, 0, SK_Callback, SDF_Deterministic, &SaveValues<float>, &LoadValues<float>),
+    VR2_SAVE_ROW(Visibility, m_detectionLevel, 1, 0, SK_Callback, SDF_Deterministic, &SaveValues<float>,
+                 &LoadValues<float>),
+    VR2_SAVE_ROW(Visibility, m_visiblity, 1, 0, SK_Callback, SDF_Deterministic, &SaveValues<VisibilityLevel>,
+                 &LoadValues<VisibilityLevel>),
+    VR2_SAVE_ROW(Visibility, m_managedSobID, 1, 4, SK_SobID, SDF_Deterministic),
 };
 
 bool Visibility::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Visibility", kSaveRows, 4); }

@@ -9,10 +9,6 @@
 #include "app/appcalls.h"
 #include "app/savegame/savegamedata.h"
 
-// Tables name members of classes with virtual functions, whose offsets the compiler gives
-// reliably for this single-inheritance layout.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace vr2test {
 
 /// A listed object with a tag, a reference to another and a deterministic flag.
@@ -55,8 +51,8 @@ class FakeObject : public SaveObject {
 };
 
 inline const SaveData FakeObject::kRows[2] = {
-    {"m_tag", 1, 4, offsetof(FakeObject, m_tag), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_other", 1, sizeof(void*), offsetof(FakeObject, m_other), SK_Ptrs, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(FakeObject, m_tag, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FakeObject, m_other, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
 };
 
 /// A selection: its entries live in a vector; the table's field points to their array.
@@ -76,7 +72,7 @@ struct FakeSelection : Saveable {
 };
 
 inline const SaveData FakeSelection::kRows[1] = {
-    {"m_entries", 1, 0, offsetof(FakeSelection, m_array), SK_Selection, SDF_Deterministic, nullptr, nullptr},
+    {"m_entries", 1, 0, VR2_SAVE_OFFSET(FakeSelection, m_array), SK_Selection, SDF_Deterministic},
 };
 
 /// Installs the world's hooks over the fakes for its lifetime.

@@ -26,7 +26,7 @@ struct Point3 : Saveable {
   const char* saveToken() override { return "Point3"; }
   static const SaveData kRows[1];
 };
-const SaveData Point3::kRows[1] = {{"m_value", 1, 4, offsetof(Point3, m_value), SK_Records, 1, nullptr, nullptr}};
+const SaveData Point3::kRows[1] = {VR2_SAVE_ROW(Point3, m_value, 1, 4, SK_Records, 1)};
 
 uint32_t s_global = 0;
 
@@ -79,36 +79,34 @@ bool loadCallback(void* field, SaveGameData* d) {
   return true;
 }
 
-#define ROW(key, count, size, kind) {#key, count, size, offsetof(Holder, key), kind, SDF_Deterministic, nullptr, nullptr}
 const SaveData Holder::kRows[26] = {
-    ROW(m_ints, 2, 4, SK_Records),
-    ROW(m_short, 1, 2, SK_Records),
-    ROW(m_double, 1, 8, SK_Records),
-    ROW(m_block, 1, 12, SK_Block),
-    ROW(m_names, 2, 8, SK_CharArrays),
-    ROW(m_string, 1, 0, SK_Strings),
-    ROW(m_wide, 1, 0, SK_WStrings),
-    ROW(m_points, 2, sizeof(Point3), SK_Saveables),
-    ROW(m_selection, 1, sizeof(void*), SK_SelectionPtrs),
-    ROW(m_noSelection, 1, sizeof(void*), SK_SelectionPtrs),
-    ROW(m_vector, 1, 0, SK_PtrVector),
-    ROW(m_list, 1, 0, SK_PtrList),
-    ROW(m_deque, 1, 0, SK_PtrDeque),
-    ROW(m_ptr, 1, sizeof(void*), SK_Ptrs),
-    ROW(m_post, 1, sizeof(Point3), SK_PostSaveables),
+    VR2_SAVE_ROW(Holder, m_ints, 2, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_short, 1, 2, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_double, 1, 8, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_block, 1, 12, SK_Block, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_names, 2, 8, SK_CharArrays, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_string, 1, 0, SK_Strings, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_wide, 1, 0, SK_WStrings, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_points, 2, sizeof(Point3), SK_Saveables, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_selection, 1, sizeof(void*), SK_SelectionPtrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_noSelection, 1, sizeof(void*), SK_SelectionPtrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_vector, 1, 0, SK_PtrVector, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_list, 1, 0, SK_PtrList, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_deque, 1, 0, SK_PtrDeque, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_ptr, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_post, 1, sizeof(Point3), SK_PostSaveables, SDF_Deterministic),
     {"m_marker", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr},
-    ROW(m_random, 1, 20, SK_RandomStates),
-    ROW(m_v3s, 1, 1, SK_Vector3Vectors),
-    ROW(m_path, 1, 1, SK_FlightPathVectors),
-    ROW(m_matrices, 1, 1, SK_Matrix3Vectors),
-    ROW(m_strings, 1, 1, SK_StringLists),
-    ROW(m_floats, 1, 1, SK_WordVectors),
-    ROW(m_v3list, 1, 1, SK_Vector3Lists),
-    ROW(m_id, 1, 4, SK_SobID),
-    {"m_callback", 1, 4, offsetof(Holder, m_callback), SK_Callback, SDF_Deterministic, saveCallback, loadCallback},
+    VR2_SAVE_ROW(Holder, m_random, 1, 20, SK_RandomStates, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_v3s, 1, 1, SK_Vector3Vectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_path, 1, 1, SK_FlightPathVectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_matrices, 1, 1, SK_Matrix3Vectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_strings, 1, 1, SK_StringLists, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_floats, 1, 1, SK_WordVectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_v3list, 1, 1, SK_Vector3Lists, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_id, 1, 4, SK_SobID, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_callback, 1, 4, SK_Callback, SDF_Deterministic, saveCallback, loadCallback),
     {"s_global", 1, 4, reinterpret_cast<uintptr_t>(&s_global), SK_Records, SDF_Deterministic | SDF_Absolute, nullptr, nullptr},
 };
-#undef ROW
 
 class SaveImage : public ::testing::Test {
  protected:
@@ -262,9 +260,9 @@ struct Plain : Saveable {
   static const SaveData kRows[3];
 };
 const SaveData Plain::kRows[3] = {
-    {"m_a", 1, 4, offsetof(Plain, m_a), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_b", 1, 4, offsetof(Plain, m_b), SK_Records, 0, nullptr, nullptr},
-    {"m_c", 1, 4, offsetof(Plain, m_c), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(Plain, m_a, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Plain, m_b, 1, 4, SK_Records, 0),
+    VR2_SAVE_ROW(Plain, m_c, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 std::vector<uint8_t> savePlain(Plain& p, SaveType type, SaveStreamWriteMode mode = SSWM_Text) {
@@ -431,9 +429,9 @@ TEST_F(SaveImage, CountsAreCheckedAgainstTheBytesLeft) {
     const char* saveToken() override { return "C"; }
   };
   const SaveData rows[] = {
-      {"m_vector", 1, 0, offsetof(Counted, m_vector), SK_PtrVector, 1, nullptr, nullptr},
-      {"m_v3s", 1, 1, offsetof(Counted, m_v3s), SK_Vector3Vectors, 1, nullptr, nullptr},
-      {"m_strings", 1, 1, offsetof(Counted, m_strings), SK_StringLists, 1, nullptr, nullptr},
+      VR2_SAVE_ROW(Counted, m_vector, 1, 0, SK_PtrVector, 1),
+      VR2_SAVE_ROW(Counted, m_v3s, 1, 1, SK_Vector3Vectors, 1),
+      VR2_SAVE_ROW(Counted, m_strings, 1, 1, SK_StringLists, 1),
   };
   for (const SaveData& row : rows) {
     SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);

@@ -15,8 +15,6 @@
 #include "game/world/worldmodules.h"
 #include "support/save_image.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 // Steers towards a goal; every third one ignores its speed limits for a while, which its
@@ -66,9 +64,9 @@ class GoalController : public AdvRigidBodyController {
   int32_t m_step = 0;
 };
 const SaveData GoalController::kRows[3] = {
-    {"m_goal", 1, 12, offsetof(GoalController, m_goal), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_index", 1, 4, offsetof(GoalController, m_index), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_step", 1, 4, offsetof(GoalController, m_step), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(GoalController, m_goal, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GoalController, m_index, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(GoalController, m_step, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 class FlightSave : public ::testing::Test {

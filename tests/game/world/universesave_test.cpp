@@ -13,8 +13,6 @@
 #include "support/report_capture.h"
 #include "universe_test.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 class UniverseSave : public vr2test::UniverseGame {
@@ -121,7 +119,7 @@ class FakePaths : public Saveable {
   static const SaveData kRows[1];
 };
 const SaveData FakePaths::kRows[1] = {
-    {"paths", 1, 0, offsetof(FakePaths, paths), SK_Callback, SDF_Deterministic, &SavePaths, &LoadPaths}};
+    VR2_SAVE_ROW(FakePaths, paths, 1, 0, SK_Callback, SDF_Deterministic, &SavePaths, &LoadPaths)};
 
 TEST_F(UniverseSave, PathListSavedTwiceLoadsOnce) {
   Universe::setMemberFactory(Universe::MemberAIPaths, [] { return static_cast<Saveable *>(new FakePaths()); });

@@ -49,10 +49,9 @@ class DriftSob : public Sob {
   vector3 m_position, m_velocity;
 };
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SaveData DriftSob::kRows[2] = {
-    {"m_position", 3, 4, offsetof(DriftSob, m_position), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_velocity", 3, 4, offsetof(DriftSob, m_velocity), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(DriftSob, m_position, 3, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(DriftSob, m_velocity, 3, 4, SK_Records, SDF_Deterministic),
 };
 
 SaveObject* MakeDrift(SaveGameData* data) { return new DriftSob(data); }

@@ -15,8 +15,6 @@
 #include "support/report_capture.h"
 #include "support/save_image.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 using vr2test::After;
@@ -57,8 +55,8 @@ class SpinController : public RigidBodyController {
   static const SaveData kRows[2];
 };
 const SaveData SpinController::kRows[2] = {
-    {"m_push", 1, 12, offsetof(SpinController, m_push), SK_Records, SDF_Deterministic, nullptr, nullptr},
-    {"m_turn", 1, 12, offsetof(SpinController, m_turn), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(SpinController, m_push, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SpinController, m_turn, 1, 12, SK_Records, SDF_Deterministic),
 };
 
 // The world the tests save: rigid bodies listed and unlisted, with and without controllers,

@@ -12,8 +12,6 @@
 #include "support/save_image.h"
 #include "tests/game/world/test_sob.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 using vr2test::TestSob;
@@ -61,7 +59,7 @@ struct Target : Saveable {
   static const SaveData kRows[1];
 };
 const SaveData Target::kRows[1] = {
-    {"m_target", 1, 4, offsetof(Target, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr}};
+    VR2_SAVE_ROW(Target, m_target, 1, 4, SK_SobID, SDF_Deterministic)};
 
 class SobIDSave : public vr2test::SobIDGame {
  protected:

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/mesh/vertexarray.h"
-#include "model_fixture.h"
+#include "model/model_fixture.h"
 
 namespace {
 

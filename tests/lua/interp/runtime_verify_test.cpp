@@ -99,7 +99,7 @@ TEST(VerifyCode, RefusesForgedCode) {
 }
 
 TEST(VerifyCode, AcceptsWhatTheCompilerProduces) {
-  const auto dir = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/conformance";
+  const auto dir = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/interp/conformance";
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".lua") continue;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "loader_fixture.h"
+#include "model/loader_fixture.h"
 #include "model/mesh/basicmesh.h"
 #include "model/mesh/mesh.h"
 #include "render/stateblockmanager.h"

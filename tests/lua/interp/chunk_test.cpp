@@ -26,7 +26,7 @@ namespace {
 using lua4::FuncProto;
 using lua4::Instruction;
 
-const std::filesystem::path kConformance = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/conformance";
+const std::filesystem::path kConformance = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/interp/conformance";
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

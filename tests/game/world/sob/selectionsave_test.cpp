@@ -9,8 +9,6 @@
 #include "game/world/sob/selection.h"
 #include "tests/game/world/test_sob.h"
 
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 namespace {
 
 using vr2test::TestSob;
@@ -28,8 +26,8 @@ struct Holder : Saveable {
   static const SaveData kRows[2];
 };
 const SaveData Holder::kRows[2] = {
-    {"m_group", 1, sizeof(void*), offsetof(Holder, m_group), SK_SelectionPtrs, SDF_Deterministic, nullptr, nullptr},
-    {"m_target", 1, 4, offsetof(Holder, m_target), SK_SobID, SDF_Deterministic, nullptr, nullptr},
+    VR2_SAVE_ROW(Holder, m_group, 1, sizeof(void*), SK_SelectionPtrs, SDF_Deterministic),
+    VR2_SAVE_ROW(Holder, m_target, 1, 4, SK_SobID, SDF_Deterministic),
 };
 
 using vr2test::made;

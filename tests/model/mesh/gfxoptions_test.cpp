@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh/gfxoptions.h"
-#include "model_fixture.h"
+#include "model/model_fixture.h"
 #include "render/texture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "test_sob.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Runs every script of tests/lua/conformance and compares what it prints with its
+// Runs every script of tests/lua/interp/conformance and compares what it prints with its
 // .expected file. A script that ends in error adds a last line "[status N]".
 //
 // Scripts run with the base, string and math libraries (debug_* scripts also with the
@@ -23,7 +23,7 @@
 
 namespace {
 
-const std::filesystem::path kDir = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/conformance";
+const std::filesystem::path kDir = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/interp/conformance";
 
 std::vector<std::string> scriptNames() {
   std::vector<std::string> names;

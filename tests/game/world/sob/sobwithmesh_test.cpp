@@ -5,7 +5,7 @@
 #include "game/world/sob/latchmanager.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
-#include "moving_world.h"
+#include "tests/game/world/moving_world.h"
 #include "support/report_capture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "loader_fixture.h"
+#include "model/loader_fixture.h"
 #include "model/mesh/mesh.h"
 #include "render/stateblockmanager.h"
 

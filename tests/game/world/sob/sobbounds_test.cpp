@@ -3,7 +3,7 @@
 #include "game/world/collision/span.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
-#include "test_sob.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "game/world/sob/sobstatic.h"
 #include "support/report_capture.h"
-#include "test_sob.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 

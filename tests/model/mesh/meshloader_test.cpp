@@ -5,7 +5,7 @@
 
 #include "core/byteio.h"
 #include "core/iff.h"
-#include "loader_fixture.h"
+#include "model/loader_fixture.h"
 #include "core/streams/diskfilestream.h"
 #include "core/streams/ramstream.h"
 #include "render/image.h"
