@@ -9,19 +9,23 @@ if(VR2_WERROR)
   target_compile_options(vr2_warnings INTERFACE -Werror)
 endif()
 
-# The layer of a folder (or file) path relative to the source root: the longest entry of
-# VR2_LAYERS it lies in; anything outside them (programs, tools, tests, benchmarks, fuzz
-# targets) is the top layer, one past the last entry.
+# The layer of a folder (or file) path relative to the source root: the longest folder of
+# VR2_LAYERS it lies in (the folders of a tier share its entry's number); anything outside
+# them (programs, tools, tests, benchmarks, fuzz targets) is the top layer, one past the last
+# entry.
 function(vr2_layer_of path out)
   list(LENGTH VR2_LAYERS best)
   set(best_len 0)
   set(i 0)
   foreach(layer IN LISTS VR2_LAYERS)
-    string(LENGTH "${layer}" len)
-    if((path STREQUAL layer OR path MATCHES "^${layer}/") AND len GREATER best_len)
-      set(best ${i})
-      set(best_len ${len})
-    endif()
+    string(REPLACE "+" ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      string(LENGTH "${folder}" len)
+      if((path STREQUAL folder OR path MATCHES "^${folder}/") AND len GREATER best_len)
+        set(best ${i})
+        set(best_len ${len})
+      endif()
+    endforeach()
     math(EXPR i "${i} + 1")
   endforeach()
   set(${out} ${best} PARENT_SCOPE)
@@ -36,31 +40,40 @@ function(vr2_register target)
 endfunction()
 
 # vr2_public_headers(<target> <header or folder>...)
-# The headers of a library that other folders may include, relative to the library's folder;
-# a folder stands for every header below it (an include-style folder). The library's other
+# The headers of a library that other folders may include, relative to the library's folder
+# (for a tier, to the one of its folders that holds the header); a folder stands for every
+# header below it (an include-style folder). The library's other
 # headers are internal: the layer check refuses an include of one from another folder, except
 # from the library's own tests (tests/<its folder>/).
 function(vr2_public_headers target)
-  get_target_property(root ${target} VR2_ROOT)
-  list(GET root 0 root)
+  get_target_property(roots ${target} VR2_ROOT)
   set(paths "")
   foreach(header IN LISTS ARGN)
-    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${root}/${header})
-      message(FATAL_ERROR "${target}: its public header ${root}/${header} does not exist")
+    set(found "")
+    foreach(root IN LISTS roots)
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${root}/${header})
+        list(APPEND found ${root}/${header})
+      endif()
+    endforeach()
+    list(LENGTH found count)
+    if(NOT count EQUAL 1)
+      message(FATAL_ERROR "${target}: its public header ${header} is in ${count} of its folders (${roots})")
     endif()
-    list(APPEND paths ${root}/${header})
+    list(APPEND paths ${found})
   endforeach()
   set_property(TARGET ${target} PROPERTY VR2_PUBLIC_HEADERS ${paths})
 endfunction()
 
-# vr2_library(<target> [DIR <sub-folder>] [EXCLUDE <sub-folders>...]
+# vr2_library(<target> [DIR <sub-folder>] [EXCLUDE <sub-folders>...] [TIER <folders>...]
 #             [PUBLIC <targets>...] [PRIVATE <targets>...])
 # Builds a static library from every .cpp and .c under the calling folder (or under its
 # sub-folder DIR), leaving out the EXCLUDE sub-folders, with the source root as the
-# include root ("core/debug.h"). A dependency is PUBLIC only when a header of this library
+# include root ("core/debug.h"). TIER names the other folders of the calling folder's tier
+# (from the source root; they have no CMakeLists.txt of their own): their sources join
+# the library, so folders that include each other link as one. A dependency is PUBLIC only when a header of this library
 # includes a header of it; the layer check holds both to that. DEPS is read as PUBLIC.
 function(vr2_library target)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC;PRIVATE;EXCLUDE;TIER" ${ARGN})
   set(root ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_DIR)
     set(root ${root}/${ARG_DIR})
@@ -70,6 +83,10 @@ function(vr2_library target)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
   endforeach()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${root})
+  foreach(folder IN LISTS ARG_TIER)
+    file(GLOB_RECURSE tier_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+    list(APPEND srcs ${tier_srcs})
+  endforeach()
   if(NOT srcs)
     # A folder with headers only so far: everything it uses shows through its headers.
     add_library(${target} INTERFACE)
@@ -80,7 +97,7 @@ function(vr2_library target)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} vr2_warnings)
   endif()
-  vr2_register(${target} ${rel})
+  vr2_register(${target} ${rel} ${ARG_TIER})
 endfunction()
 
 # vr2_tests(<folder> [SUBDIRS <sub-folders>...] DEPS <targets>... [THREADS <files>...] [ISOLATED])
@@ -212,7 +229,10 @@ function(vr2_finish_layers)
   set(lines "# Written by CMake for scripts/check_layers.py; regenerated at every configure.\n")
   set(i 0)
   foreach(layer IN LISTS VR2_LAYERS)
-    string(APPEND lines "layer\t${i}\t${layer}\n")
+    string(REPLACE "+" ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      string(APPEND lines "layer\t${i}\t${folder}\n")
+    endforeach()
     math(EXPR i "${i} + 1")
   endforeach()
   set(roots ".")

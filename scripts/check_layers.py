@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Holds every #include of the tree to the layer order and to the libraries each target links.
 
-Reads the manifest CMake writes (build/<flavour>/layers.txt: the layers lowest first, each
-target's folder, layer and project dependencies, PUBLIC and PRIVATE, and the include folders)
-and reports, naming the file, the line and the include:
+Reads the manifest CMake writes (build/<flavour>/layers.txt: the layers lowest first, the
+folders of a tier under one number; each target's folders, layer and project dependencies,
+PUBLIC and PRIVATE; the include folders) and reports, naming the file, the line and the include:
 
   - an include of a header of a higher layer;
   - an include of a header of a target the including target does not link (directly, or
@@ -60,7 +60,13 @@ def read_manifest(path):
                 continue
             fields = line.split("\t")
             if fields[0] == "layer":
-                manifest.layers.append(fields[2])
+                # The folders of a tier share one number: they may include each other, and
+                # the layer is named by all of them.
+                index = int(fields[1])
+                if index < len(manifest.layers):
+                    manifest.layers[index] += "+" + fields[2]
+                else:
+                    manifest.layers.append(fields[2])
             elif fields[0] == "target":
                 name, roots, layer, kind, public, private = fields[1:7]
                 manifest.targets[name] = Target(name, roots.split(","), int(layer), kind,

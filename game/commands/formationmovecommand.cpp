@@ -17,10 +17,6 @@
 
 namespace {
 
-FormationCommand* makeMove(Formation& formation, const FormationTargetInfo& goal) {
-  return new FormationMoveCommand(&formation, goal);
-}
-
 SaveObject* constructMove(SaveGameData* data) { return new FormationMoveCommand(data); }
 
 // A type whose move is plain flies on without firing at what it passes.
@@ -35,9 +31,6 @@ constexpr int32_t kCombatOnTheWay = 1;
 }  // namespace
 
 bool FormationMoveCommand::install() {
-  Formation::CommandMakers makers = Formation::commandMakers();
-  makers.move = &makeMove;
-  Formation::setCommandMakers(makers);
   return SaveObjectRegistryInstall("FormationMoveCommand", &constructMove);
 }
 

@@ -22,7 +22,7 @@ class FormationMoveCommand : public FormationCommand {
   /// For a load: no targets, a default destination, no heading to match.
   explicit FormationMoveCommand(SaveGameData* data);
 
-  /// Registers the move maker of formations and the load's factory of "FormationMoveCommand".
+  /// Registers the load's factory of "FormationMoveCommand".
   static bool install();
 
   /// The chunk "FormationMoveCommand", then the base's.

@@ -13,6 +13,7 @@
 #include "game/squadrons/retaliation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 void publish(const GameEvent& event) {
   if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
-
-Command* makeIdle(Squadron* squadron, Command::CommandOrigin origin) { return new IdleCommand(squadron, origin); }
-
-void resetIdleTimer(Command* idle) {
-  if (auto* command = dynamic_cast<IdleCommand*>(idle)) command->resetTimer();
 }
 
 SaveObject* constructIdle(SaveGameData* data) { return new IdleCommand(data); }
@@ -44,10 +39,6 @@ const SaveData IdleCommand::kSaveRows[2] = {
 };
 
 bool IdleCommand::install() {
-  Squadron::Services services = Squadron::services();
-  services.makeIdleCommand = &makeIdle;
-  services.resetIdleTimer = &resetIdleTimer;
-  Squadron::setServices(services);
   return SaveObjectRegistryInstall("IdleCommand", &constructIdle);
 }
 
@@ -79,8 +70,7 @@ bool IdleCommand::update(float dt) {
   switch (m_State) {
     case 0: {
       const StrikeGroup* group = squadron->getStrikeGroup();
-      const auto centre = Squadron::services().strikeGroupCentre;
-      if (group != nullptr && centre != nullptr && centre(group) != squadron) {
+      if (group != nullptr && !squadronsUpCalls().isStrikeGroupCentre(group, squadron)) {
         const Ship* lead = squadron->getLeadShip();
         if (lead == nullptr) return false;
         FlyToPoint goal(lead->getPosition());

@@ -4,8 +4,7 @@
 // once its delay has run out, scans for enemies to strike back at on the steps its
 // stagger selects; found targets make it give way to an attack. It never ends by itself.
 //
-// Made by Squadron::orderIdleCommand through the squadron's services, which install puts in
-// place. Main thread only, inside the world step.
+// Made by Squadron::orderIdleCommand. Main thread only, inside the world step.
 
 #include <cstdint>
 
@@ -18,8 +17,7 @@ class IdleCommand : public Command {
   /// For a load: starting, no delay.
   explicit IdleCommand(SaveGameData* data);
 
-  /// Makes the squadrons' idle commands and timer resets these, and registers the load's
-  /// factory of "IdleCommand"; keeps the squadrons' other services.
+  /// Registers the load's factory of "IdleCommand".
   static bool install();
 
   /// The chunk "IdleCommand", then the base's.

@@ -9,18 +9,6 @@
 
 namespace {
 
-Command* makeMove(Squadron* squadron, const vector3& destination, bool, Command::CommandOrigin origin) {
-  return new MoveCommand(squadron, destination, origin);
-}
-
-void useHeading(Command* command, const vector3& heading) {
-  if (auto* move = dynamic_cast<MoveCommand*>(command)) move->useHeading(heading);
-}
-
-void useSubDestination(Command* command, const vector3& point) {
-  if (auto* move = dynamic_cast<MoveCommand*>(command)) move->useSubDestination(point);
-}
-
 SaveObject* constructMove(SaveGameData* data) { return new MoveCommand(data); }
 
 }  // namespace
@@ -35,11 +23,6 @@ const SaveData MoveCommand::kSaveRows[6] = {
 };
 
 bool MoveCommand::install() {
-  Squadron::Services services = Squadron::services();
-  services.makeMoveCommand = &makeMove;
-  services.moveUseHeading = &::useHeading;
-  services.moveUseSubDestination = &::useSubDestination;
-  Squadron::setServices(services);
   return SaveObjectRegistryInstall("MoveCommand", &constructMove);
 }
 

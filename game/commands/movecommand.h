@@ -4,8 +4,7 @@
 // formation's move has ended. Ship types whose move record asks for plain moves switch their
 // other abilities off on the way and take no sub-destination. The base of the attack-move.
 //
-// Made by Squadron::orderMoveCommand through the squadron's services, which install puts in
-// place. Main thread only, inside the world step.
+// Made by Squadron::orderMoveCommand. Main thread only, inside the world step.
 
 #include <cstdint>
 
@@ -19,8 +18,7 @@ class MoveCommand : public Command {
   /// For a load: the initial values, the rest from restore.
   explicit MoveCommand(SaveGameData* data);
 
-  /// Makes the squadrons' moves these (attack-moves too until those exist) and registers the
-  /// load's factory of "MoveCommand"; keeps the squadrons' other services.
+  /// Registers the load's factory of "MoveCommand".
   static bool install();
 
   /// The chunk "MoveCommand", then the base's.

@@ -14,16 +14,6 @@
 
 namespace {
 
-Command* makeMoveToSob(Squadron* squadron, const SobID& target, const vector3& offset, Command::CommandOrigin origin) {
-  return new MoveToSobCommand(squadron, target, offset, origin);
-}
-
-bool useSubDestination(Command* command, const vector3& point) {
-  auto* move = dynamic_cast<MoveToSobCommand*>(command);
-  if (move != nullptr) move->useSubDestination(point);
-  return move != nullptr;
-}
-
 SaveObject* constructMoveToSob(SaveGameData* data) { return new MoveToSobCommand(data); }
 
 // Re-aims at a moving target only every this many steps, staggered by the squadron's id.
@@ -43,10 +33,6 @@ const SaveData MoveToSobCommand::kSaveRows[5] = {
 };
 
 bool MoveToSobCommand::install() {
-  Squadron::Services services = Squadron::services();
-  services.makeMoveToSobCommand = &makeMoveToSob;
-  services.moveToSobUseSubDestination = &::useSubDestination;
-  Squadron::setServices(services);
   return SaveObjectRegistryInstall("MoveToSobCommand", &constructMoveToSob);
 }
 

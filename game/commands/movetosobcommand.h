@@ -5,8 +5,7 @@
 // when the move was issued). It ends when the object dies, when the formation's move has
 // ended, or when the object is a ship whose own command does not avoid this squadron's ships.
 //
-// Made by Squadron::orderMoveToSobCommand through the squadron's services, which install
-// puts in place. Main thread only, inside the world step.
+// Made by Squadron::orderMoveToSobCommand. Main thread only, inside the world step.
 
 #include <cstdint>
 
@@ -20,8 +19,7 @@ class MoveToSobCommand : public Command {
   /// For a load: no target, zero offset and sub-destination.
   explicit MoveToSobCommand(SaveGameData* data);
 
-  /// Makes the squadrons' moves to objects these and registers the load's factory of
-  /// "MoveToSobCommand"; keeps the squadrons' other services.
+  /// Registers the load's factory of "MoveToSobCommand".
   static bool install();
 
   /// The chunk "MoveToSobCommand" (without the destination cache), then the base's.

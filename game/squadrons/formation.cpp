@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "game/commands/formationmovecommand.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
@@ -15,6 +16,7 @@
 #include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/latchmanager.h"
@@ -23,8 +25,9 @@
 
 namespace {
 
-Formation::ShipCalls s_shipCalls;
-Formation::CommandMakers s_commandMakers;
+const Formation::SteeringForTests kShipsOwnSteering{&ShipSteering::flyShipToDynamicPosition,
+                                                    &ShipSteering::performFlightManeuver};
+Formation::SteeringForTests s_steering = kShipsOwnSteering;
 
 constexpr float kDefaultSpacing = 100.0f;
 // Squared distance beyond which a lone ship pulls the body back onto itself (500 units).
@@ -111,10 +114,9 @@ SobStatic* createFormationStatic(const std::string& name, SobStatic* reuse) {
 
 }  // namespace
 
-void Formation::setShipCalls(const ShipCalls& calls) { s_shipCalls = calls; }
-const Formation::ShipCalls& Formation::shipCalls() { return s_shipCalls; }
-void Formation::setCommandMakers(const CommandMakers& makers) { s_commandMakers = makers; }
-const Formation::CommandMakers& Formation::commandMakers() { return s_commandMakers; }
+void Formation::setSteeringForTests(const SteeringForTests* fakes) {
+  s_steering = fakes != nullptr ? *fakes : kShipsOwnSteering;
+}
 
 SaveObject* Formation::saveGameConstruct(SaveGameData* data) { return new Formation(data); }
 
@@ -132,15 +134,6 @@ void followLeadShipManeuver(Ship& ship, bool finished) {
 
 bool Formation::install() {
   staticSetCreate(SobType::Formation, &createFormationStatic);
-  // Formations steer their ships through the ships' own steering; the weapons' calls are the
-  // weapons layer's to fill, so the rest of the table is kept.
-  ShipCalls calls = s_shipCalls;
-  calls.flyToDynamicPosition = &ShipSteering::flyShipToDynamicPosition;
-  calls.setEnforceMaximumAngles = &ShipSteering::setEnforceMaximumAngles;
-  calls.setPointToBehaviour = &ShipSteering::setPointToBehaviour;
-  calls.setPointToTarget = &ShipSteering::setPointToTarget;
-  calls.performFlightManeuver = &ShipSteering::performFlightManeuver;
-  s_shipCalls = calls;
   ShipSteering::setManeuverWatch(&followLeadShipManeuver);
   return SaveObjectRegistryInstall("Formation", &Formation::saveGameConstruct) &&
          SaveObjectRegistryInstall("FormationController", &constructController);
@@ -444,15 +437,13 @@ void Formation::updateShipTargets() {
     point.UseVector(position);
     point.setOrientation(slotOrientation(heading, up));
     point.setVelocity(getVelocityOfBSPosition(m_pattern->getSlots()[j].position));
-    if (s_shipCalls.flyToDynamicPosition) s_shipCalls.flyToDynamicPosition(*ship, point, 0.0f);
-    if (s_shipCalls.setEnforceMaximumAngles) s_shipCalls.setEnforceMaximumAngles(*ship, enforce);
+    s_steering.flyToDynamicPosition(*ship, point, 0.0f);
+    ShipSteering::setEnforceMaximumAngles(*ship, enforce);
     if (m_pointShips) {
-      if (s_shipCalls.setPointToBehaviour) s_shipCalls.setPointToBehaviour(*ship, 1);
-      if (s_shipCalls.setPointToTarget) {
-        s_shipCalls.setPointToTarget(*ship, m_originalGoal.getPointToTarget(), m_originalGoal.getAngleToTarget());
-      }
-    } else if (s_shipCalls.setPointToBehaviour) {
-      s_shipCalls.setPointToBehaviour(*ship, 0);
+      ShipSteering::setPointToBehaviour(*ship, 1);
+      ShipSteering::setPointToTarget(*ship, m_originalGoal.getPointToTarget(), m_originalGoal.getAngleToTarget());
+    } else {
+      ShipSteering::setPointToBehaviour(*ship, 0);
     }
   }
 }
@@ -608,23 +599,23 @@ void Formation::replaceCommand(FormationCommand* command) {
 }
 
 void Formation::Move(const FormationTargetInfo& goal) {
-  replaceCommand(s_commandMakers.move ? s_commandMakers.move(*this, goal) : nullptr);
+  replaceCommand(new FormationMoveCommand(this, goal));
 }
 
 void Formation::Attack(Sob*, const Selection& targets) {
-  replaceCommand(s_commandMakers.attack ? s_commandMakers.attack(*this, targets) : nullptr);
+  replaceCommand(squadronsUpCalls().makeFormationAttack(*this, targets));
 }
 
 void Formation::Dock(Ship* dockWith, uint32_t option) {
-  replaceCommand(s_commandMakers.dock ? s_commandMakers.dock(*this, dockWith, option) : nullptr);
+  replaceCommand(squadronsUpCalls().makeFormationDock(*this, dockWith, option));
 }
 
 void Formation::Launch(Ship* launchFrom, uint32_t option) {
-  replaceCommand(s_commandMakers.launch ? s_commandMakers.launch(*this, launchFrom, option) : nullptr);
+  replaceCommand(squadronsUpCalls().makeFormationLaunch(*this, launchFrom, option));
 }
 
 void Formation::Latch(const SobID& target, const vector3& point, const matrix3& orientation, bool flag) {
-  replaceCommand(s_commandMakers.latch ? s_commandMakers.latch(*this, target, point, orientation, flag) : nullptr);
+  replaceCommand(squadronsUpCalls().makeFormationLatch(*this, target, point, orientation, flag));
 }
 
 void Formation::Idle() {
@@ -641,14 +632,17 @@ Sob* Formation::getSobToNotAvoid() const { return m_pCommand != nullptr ? m_pCom
 // ---- weapons --------------------------------------------------------------------------------
 
 void Formation::fireAtTarget(const WeaponTargetInfo& info, const Selection& targets) {
-  if (!s_shipCalls.fireWeaponsAtTarget) return;
+  const SquadronsUpCalls& up = squadronsUpCalls();
   for (Sob* sob : m_Ships) {
-    if (Ship* ship = sob->getShipPtr()) s_shipCalls.fireWeaponsAtTarget(*ship, info, targets);
+    if (Ship* ship = sob->getShipPtr()) up.fireWeaponsAtTarget(*ship, info, targets);
   }
 }
 
 void Formation::fireAtTargets(const Selection& targets) {
-  if (s_shipCalls.emptyWeaponTarget != nullptr) fireAtTarget(*s_shipCalls.emptyWeaponTarget, targets);
+  const SquadronsUpCalls& up = squadronsUpCalls();
+  for (Sob* sob : m_Ships) {
+    if (Ship* ship = sob->getShipPtr()) up.fireWeaponsAtTargets(*ship, targets);
+  }
 }
 
 bool Formation::weaponsFiredLastTurn() const {
@@ -660,9 +654,9 @@ bool Formation::weaponsFiredLastTurn() const {
 }
 
 void Formation::flushTarget() {
-  if (!s_shipCalls.flushWeaponTargets) return;
+  const SquadronsUpCalls& up = squadronsUpCalls();
   for (Sob* sob : m_Ships) {
-    if (Ship* ship = sob->getShipPtr()) s_shipCalls.flushWeaponTargets(*ship);
+    if (Ship* ship = sob->getShipPtr()) up.flushWeaponTargets(*ship);
   }
 }
 
@@ -849,7 +843,7 @@ void Formation::performFlightManeuver(uint32_t id) {
   float delay = 0.0f;
   for (Ship* ship : m_shipsFormationPosition) {
     if (ship == nullptr) continue;
-    if (s_shipCalls.performFlightManeuver) s_shipCalls.performFlightManeuver(*ship, id, delay);
+    s_steering.performFlightManeuver(*ship, id, delay);
     delay += kManeuverStagger;
   }
 }

@@ -9,9 +9,9 @@
 // ship, runs its movement goals and its formation command, and hands every slotted ship a
 // moving goal. Ships beyond the pattern's slots are updated and fire but are not steered.
 //
-// What lies in higher layers (the concrete formation commands, the ships' steering and
-// weapons) is reached through the makers and calls registered below; an empty one does
-// nothing. Main thread only, inside the world step. A pattern that does not load is a data
+// A formation makes its move command and steers its ships itself; the weapons and the attack
+// command of higher layers are reached through the tier's up-calls (game/squadrons/upcalls.h),
+// which do nothing unfilled. Main thread only, inside the world step. A pattern that does not load is a data
 // error: the formation keeps no slots (and a load naming it fails); fatal reports are only for
 // the caller's broken promises (zombie ships handed to the constructor).
 
@@ -41,37 +41,14 @@ struct SaveData;
 
 class Formation : public SobRigidBody, public Selection::Observer {
  public:
-  /// The ships' parts a formation drives that live in higher layers; each may be null.
-  struct ShipCalls {
-    /// Steer the ship toward a moving point (position, orientation, velocity) at most at the
-    /// given speed (0: no cap).
-    void (*flyToDynamicPosition)(Ship& ship, const DynamicPoint& point, float maxSpeed) = nullptr;
-    void (*setEnforceMaximumAngles)(Ship& ship, bool on) = nullptr;
-    /// 0: the ship faces its slot heading; 1: it faces its point-to-target.
-    void (*setPointToBehaviour)(Ship& ship, int32_t behaviour) = nullptr;
-    void (*setPointToTarget)(Ship& ship, const DynamicPoint& point, float angle) = nullptr;
-    /// Lock the ship's weapons onto the targets (the weapons' pass then shoots).
-    void (*fireWeaponsAtTarget)(Ship& ship, const WeaponTargetInfo& info, const Selection& targets) = nullptr;
-    void (*flushWeaponTargets)(Ship& ship) = nullptr;
-    /// Start flight manoeuvre id after delay seconds unless the ship is already manoeuvring.
-    void (*performFlightManeuver)(Ship& ship, uint32_t id, float delay) = nullptr;
-    /// The weapons' empty target (no object), for firing at whatever the targets offer.
-    const WeaponTargetInfo* emptyWeaponTarget = nullptr;
+  /// Test seam: the ship steering a formation hands its slot goals and flight manoeuvres to,
+  /// for tests whose ships fly under a controller of their own.
+  struct SteeringForTests {
+    void (*flyToDynamicPosition)(Ship& ship, const DynamicPoint& point, float maxSpeed);
+    void (*performFlightManeuver)(Ship& ship, uint32_t id, float delay);
   };
-  static void setShipCalls(const ShipCalls& calls);
-  static const ShipCalls& shipCalls();
-
-  /// The makers of the concrete formation commands; a missing one installs no command.
-  struct CommandMakers {
-    FormationCommand* (*move)(Formation& formation, const FormationTargetInfo& goal) = nullptr;
-    FormationCommand* (*attack)(Formation& formation, const Selection& targets) = nullptr;
-    FormationCommand* (*dock)(Formation& formation, Ship* dockWith, uint32_t option) = nullptr;
-    FormationCommand* (*launch)(Formation& formation, Ship* launchFrom, uint32_t option) = nullptr;
-    FormationCommand* (*latch)(Formation& formation, const SobID& target, const vector3& point,
-                               const matrix3& orientation, bool flag) = nullptr;
-  };
-  static void setCommandMakers(const CommandMakers& makers);
-  static const CommandMakers& commandMakers();
+  /// Puts fakes in (null: the ships' own steering again).
+  static void setSteeringForTests(const SteeringForTests* fakes);
 
   /// The load's factory of "Formation" records.
   static SaveObject* saveGameConstruct(SaveGameData* data);
@@ -145,7 +122,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   float getFormationWidth() const;
 
   // ---- commands -----------------------------------------------------------------------------
-  /// Each replaces (deletes) the current formation command with a new one from its maker.
+  /// Each replaces (deletes) the current formation command with a new one (none when the
+  /// up-call that makes it is unfilled).
   void Move(const FormationTargetInfo& goal);
   void Attack(Sob* unused, const Selection& targets);
   void Dock(Ship* dockWith, uint32_t option);
@@ -162,7 +140,7 @@ class Formation : public SobRigidBody, public Selection::Observer {
   // ---- weapons ------------------------------------------------------------------------------
   /// Every ship, in list order, locks its weapons onto targets.
   void fireAtTarget(const WeaponTargetInfo& info, const Selection& targets);
-  /// The same with the weapons' empty target (nothing before the weapons are installed).
+  /// The same with the weapons' empty target: at whatever the targets offer.
   void fireAtTargets(const Selection& targets);
   /// Whether any ship fired in the last step.
   bool weaponsFiredLastTurn() const;

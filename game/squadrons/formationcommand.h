@@ -1,8 +1,8 @@
 #pragma once
 // FormationCommand: the abstract base of what one formation is doing right now (flying to a
 // goal, attacking, docking, launching, latching). The formation owns at most one and runs it
-// once per step after its own flight step; the concrete commands live in game/commands above
-// and reach the formation through the makers it registers (Formation::CommandMakers).
+// once per step after its own flight step; the concrete commands live in game/commands, in
+// the same tier, and the attack command with its attack style in game/weapons above.
 //
 // Main thread only, inside the world step. A saved reference that names no formation fails
 // the load with a message.

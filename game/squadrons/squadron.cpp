@@ -7,12 +7,16 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "game/commands/idlecommand.h"
+#include "game/commands/movecommand.h"
+#include "game/commands/movetosobcommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/squadronlist.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobid.h"
@@ -20,24 +24,11 @@
 
 namespace {
 
-Squadron::Services s_services;
+Squadron::IdleMaker s_idleMakerForTests = nullptr;
 
 void publish(const GameEvent& event) {
   if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
 }
-
-// The squadron's own idle command until the real one is installed: it runs for ever, gives way
-// to anything and moves nothing.
-class StandInIdleCommand final : public Command {
- public:
-  using Command::Command;
-  bool update(float) override { return true; }
-  bool canBeInterrupted(CommandType, Command*) override { return true; }
-  CommandType getCommandType() const override { return COMMAND_Idle; }
-  const char* getName() const override { return "COMMAND_Idle"; }
-  // Saved as the idle command, whose class takes its records over once it exists.
-  const char* saveToken() override { return "IdleCommand"; }
-};
 
 // A cleaned-up, deleted command; null is allowed.
 void deleteCommand(Command*& command, bool cleanUp) {
@@ -70,8 +61,7 @@ const SaveData Squadron::kSaveRows[17] = {
     VR2_SAVE_ROW(Squadron, m_everSpottedByPlayer, 1, 0, SK_WordVectors, SDF_Deterministic),
 };
 
-void Squadron::setServices(const Services& services) { s_services = services; }
-const Squadron::Services& Squadron::services() { return s_services; }
+void Squadron::setIdleMakerForTests(IdleMaker maker) { s_idleMakerForTests = maker; }
 
 // ---- construction ---------------------------------------------------------------------------
 
@@ -124,7 +114,6 @@ void Squadron::leaveAllLists() {
 
 SaveObject* Squadron::saveGameConstructSquadron(SaveGameData* data) { return new Squadron(data); }
 
-SaveObject* Squadron::saveGameConstructStandInIdle(SaveGameData* data) { return new StandInIdleCommand(data); }
 
 // ---- saving -----------------------------------------------------------------------------------
 
@@ -235,7 +224,7 @@ void Squadron::removeFromStrikeGroup() {
   if (m_strikeGroup == nullptr) return;
   StrikeGroup* group = m_strikeGroup;
   m_strikeGroup = nullptr;
-  if (s_services.leaveStrikeGroup) s_services.leaveStrikeGroup(group, this);
+  squadronsUpCalls().leaveStrikeGroup(group, this);
 }
 
 void Squadron::unsetStrikeGroupPointer(StrikeGroup* group) {
@@ -314,13 +303,13 @@ void Squadron::updateCommand(float dt) {
 }
 
 bool Squadron::takenByActiveCommand(Command* command) const {
-  return m_pActiveCommand->getCommandType() == COMMAND_WaypointMove && s_services.takeOverAsFinalCommand &&
-         s_services.takeOverAsFinalCommand(m_pActiveCommand, command);
+  return m_pActiveCommand->getCommandType() == COMMAND_WaypointMove &&
+         squadronsUpCalls().takeOverAsFinalCommand(m_pActiveCommand, command);
 }
 
 Command* Squadron::newIdleCommand(Command::CommandOrigin origin) {
-  if (s_services.makeIdleCommand) return s_services.makeIdleCommand(this, origin);
-  return new StandInIdleCommand(this, origin);
+  if (s_idleMakerForTests != nullptr) return s_idleMakerForTests(this, origin);
+  return new IdleCommand(this, origin);
 }
 
 void Squadron::makeCurrentCommandInactive() { std::swap(m_pActiveCommand, m_pInactiveCommand); }
@@ -405,22 +394,20 @@ void Squadron::orderMoveCommand(const vector3& destination, uint32_t, bool attac
     }
     return;
   }
-  if (s_services.makeMoveCommand == nullptr) return;
-  Command* command = s_services.makeMoveCommand(this, destination, attackMove && canExecuteOrder(kOrderAttack), origin);
+  Command* command = new MoveCommand(this, destination, origin);
   if (addCommand(command) && origin == Command::CO_Player) publishCommandGiven(m_pActiveCommand);
 }
 
 void Squadron::orderMoveCommand(const vector3& destination, const vector3& heading, uint32_t player, bool attackMove,
                                 Command::CommandOrigin origin) {
   orderMoveCommand(destination, player, attackMove, origin);
-  if (m_pActiveCommand != nullptr && s_services.moveUseHeading) s_services.moveUseHeading(m_pActiveCommand, heading);
+  if (auto* move = dynamic_cast<MoveCommand*>(m_pActiveCommand)) move->useHeading(heading);
 }
 
 void Squadron::orderMoveCommand(const vector3& subDestination, const vector3& destination, const vector3& heading,
                                 uint32_t player, bool attackMove, Command::CommandOrigin origin) {
   orderMoveCommand(destination, heading, player, attackMove, origin);
-  if (m_pActiveCommand != nullptr && s_services.moveUseSubDestination)
-    s_services.moveUseSubDestination(m_pActiveCommand, subDestination);
+  if (auto* move = dynamic_cast<MoveCommand*>(m_pActiveCommand)) move->useSubDestination(subDestination);
 }
 
 void Squadron::orderIdleCommand(uint32_t, Command::CommandOrigin origin) {
@@ -440,8 +427,8 @@ void Squadron::orderIdleCommand(uint32_t, Command::CommandOrigin origin) {
 
 void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset, uint32_t,
                                      Command::CommandOrigin origin) {
-  if (!canExecuteOrder(kOrderMoveToSob) || s_services.makeMoveToSobCommand == nullptr) return;
-  if (!addCommand(s_services.makeMoveToSobCommand(this, target, offset, origin)) || origin != Command::CO_Player) return;
+  if (!canExecuteOrder(kOrderMoveToSob)) return;
+  if (!addCommand(new MoveToSobCommand(this, target, offset, origin)) || origin != Command::CO_Player) return;
   Selection targets(UntrackedMask);
   if (Sob* sob = target.getSobPtr()) targets.push_back(sob);
   publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &targets));
@@ -450,9 +437,10 @@ void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset,
 Command* Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset, const vector3& subDestination,
                                          uint32_t player, Command::CommandOrigin origin) {
   orderMoveToSobCommand(target, offset, player, origin);
-  const bool moving = m_pActiveCommand != nullptr && s_services.moveToSobUseSubDestination &&
-                      s_services.moveToSobUseSubDestination(m_pActiveCommand, subDestination);
-  return moving ? m_pActiveCommand : nullptr;
+  auto* move = dynamic_cast<MoveToSobCommand*>(m_pActiveCommand);
+  if (move == nullptr) return nullptr;
+  move->useSubDestination(subDestination);
+  return move;
 }
 
 // ---- simulation ----------------------------------------------------------------------------------------
@@ -470,8 +458,8 @@ void Squadron::update(float dt) {
   }
   const uint32_t frame = universe->getFrameCount();
   if ((m_id & 15u) == (frame & 15u)) checkAgainstWorldBounds();
-  if (((m_id + frame) & 31u) == 0 && s_services.canHyperspace) {
-    const bool can = s_services.canHyperspace(*this);
+  if (((m_id + frame) & 31u) == 0) {
+    const bool can = squadronsUpCalls().canHyperspace(*this);
     if (!can && m_canHyperspace) publish(GameEvent_HyperspaceStatus(getPlayerOwner(), 5, this));
     m_canHyperspace = can;
   }
@@ -516,7 +504,7 @@ void Squadron::updateHyperspace(float dt) {
     m_hyperspaceProgress = 1.0f;
     return;
   }
-  float time = s_services.hyperspaceEffectTime ? s_services.hyperspaceEffectTime(*ship) : 0.0f;
+  float time = squadronsUpCalls().hyperspaceEffectTime(*ship);
   if (time == 0.0f) time = 1.0f;
   m_hyperspaceProgress += dt / time;
   if (m_hyperspaceProgress > 1.0f) m_hyperspaceProgress = 1.0f;
@@ -556,7 +544,7 @@ void Squadron::setTactics(SquadronTactics tactics) {
                   : m_pInactiveCommand != nullptr && m_pInactiveCommand->getCommandType() == COMMAND_Idle
                       ? m_pInactiveCommand
                       : nullptr;
-  if (idle != nullptr && s_services.resetIdleTimer) s_services.resetIdleTimer(idle);
+  if (auto* command = dynamic_cast<IdleCommand*>(idle)) command->resetTimer();
 }
 
 std::string Squadron::formationForTactics(int32_t tactics) const {

@@ -10,10 +10,9 @@
 // lists drop it at once and the world deletes it after the pass. Main thread only, inside the
 // deterministic step: staggered checks are phased by the id and the world's step count.
 //
-// The concrete commands (idle, move) and the services of later subsystems (hyperspace
-// readiness, strike groups) are reached through Squadron::Services, which their layers
-// install; with none installed the squadron gives a do-nothing idle command, makes no moves
-// and keeps its hyperspace flag. Bad input (a tactics value outside 0 to 2 from an order, a
+// The squadron makes its commands (idle, move, move to an object) itself: they share its tier.
+// Hyperspace readiness and strike groups are reached through the tier's up-calls
+// (game/squadrons/upcalls.h); unfilled, the squadron keeps its hyperspace flag. Bad input (a tactics value outside 0 to 2 from an order, a
 // save that names the wrong kinds of object) is refused with a trace or fails the load;
 // broken invariants of the program itself (an unknown peel-off type) are fatal.
 
@@ -46,40 +45,6 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Which ships PeelOffShips takes from a formation.
   enum PeelOffType : int32_t { PeelOffFromBack = 0, PeelOffFromFront = 1 };
 
-  /// The commands and services of higher layers a squadron uses; each may be null.
-  struct Services {
-    /// A new idle command for the squadron (null: the built-in one that does nothing).
-    Command* (*makeIdleCommand)(Squadron* squadron, Command::CommandOrigin origin) = nullptr;
-    /// Restarts an idle command's retaliation timer (after a tactics change).
-    void (*resetIdleTimer)(Command* idle) = nullptr;
-    /// Whether the squadron may hyperspace from where it is; without it the flag stays.
-    bool (*canHyperspace)(const Squadron& squadron) = nullptr;
-    /// The hyperspace effect time of a ship in seconds: its type's alternative time, else its
-    /// owner race's (0: none, which takes 1 s).
-    float (*hyperspaceEffectTime)(const Ship& ship) = nullptr;
-    /// Whether active, a waypoint move refusing command, takes it over as its final command.
-    bool (*takeOverAsFinalCommand)(Command* active, Command* command) = nullptr;
-    /// The squadron leaves the strike group (StrikeGroup::removeSquadron).
-    void (*leaveStrikeGroup)(StrikeGroup* group, Squadron* squadron) = nullptr;
-
-    // -- the move, idle and move-to-object commands (game/commands) --
-    /// A new move to destination, an attack-move when attackMove is set (null: no moves).
-    Command* (*makeMoveCommand)(Squadron* squadron, const vector3& destination, bool attackMove,
-                                Command::CommandOrigin origin) = nullptr;
-    /// When command is a move (or derived), gives it the heading point or the sub-destination.
-    void (*moveUseHeading)(Command* command, const vector3& heading) = nullptr;
-    void (*moveUseSubDestination)(Command* command, const vector3& point) = nullptr;
-    /// A new move to target plus the world-space offset (null: no such moves).
-    Command* (*makeMoveToSobCommand)(Squadron* squadron, const SobID& target, const vector3& offset,
-                                     Command::CommandOrigin origin) = nullptr;
-    /// When command is a move to an object, gives it the sub-destination; false otherwise.
-    bool (*moveToSobUseSubDestination)(Command* command, const vector3& point) = nullptr;
-    /// The centre squadron of the strike group (null hook: every member counts as the centre).
-    Squadron* (*strikeGroupCentre)(const StrikeGroup* group) = nullptr;
-  };
-  static void setServices(const Services& services);
-  static const Services& services();
-
   /// A squadron of the ships (in order; the first is the reference ship) named name (null:
   /// empty name): one formation, an idle command of origin CO_Game, asleep. The caller adds it
   /// to the world and to its owner. An empty selection makes a squadron without ships, which
@@ -103,8 +68,10 @@ class Squadron : public SaveObject, public Selection::Observer {
   bool isDeterministic() override { return true; }
   /// The load's factory of "Squadron" records.
   static SaveObject* saveGameConstructSquadron(SaveGameData* data);
-  /// The load's factory of "IdleCommand" records while the built-in idle command stands in.
-  static SaveObject* saveGameConstructStandInIdle(SaveGameData* data);
+  /// Test seam: makes the squadrons' idle commands instead of the tier's own (null: the own);
+  /// for tests of squadron mechanics that want an idle command that moves nothing.
+  using IdleMaker = Command* (*)(Squadron* squadron, Command::CommandOrigin origin);
+  static void setIdleMakerForTests(IdleMaker maker);
 
   // ---- Selection::Observer (the ship set) ------------------------------------------------
   void Notify_Insertion(Sob* sob) override;
@@ -195,8 +162,8 @@ class Squadron : public SaveObject, public Selection::Observer {
   // ships can carry out nothing); player orders (CO_Player) that become active publish
   // GameEvent_CommandGiven, the game's and scripts' orders publish nothing of the kind.
 
-  /// Moves to destination; an attack-move when attackMove is set and the ships can attack.
-  /// An active command that takes the request itself keeps it and nothing is made.
+  /// Moves to destination (a move command; attackMove asks for an attack-move, which the move
+  /// command does not tell apart yet). An active command that takes the request itself keeps it and nothing is made.
   void orderMoveCommand(const vector3& destination, uint32_t player, bool attackMove, Command::CommandOrigin origin);
   /// The same, then the active move ends facing the heading point.
   void orderMoveCommand(const vector3& destination, const vector3& heading, uint32_t player, bool attackMove,
@@ -204,7 +171,7 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// The same, passing subDestination first.
   void orderMoveCommand(const vector3& subDestination, const vector3& destination, const vector3& heading,
                         uint32_t player, bool attackMove, Command::CommandOrigin origin);
-  /// Offers a new idle command (Services::makeIdleCommand or the built-in one); when it is
+  /// Offers a new idle command; when it is
   /// accepted the ships' attacker lists are cleared and a player's order that replaced a
   /// command publishes GameEvent_CommandCancelled (with the move or attack it cancelled).
   void orderIdleCommand(uint32_t player, Command::CommandOrigin origin);

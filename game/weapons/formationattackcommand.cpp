@@ -4,6 +4,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/squadrons/formation.h"
+#include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstyle.h"
 
 namespace {
@@ -17,9 +18,9 @@ SaveObject* constructAttack(SaveGameData* data) { return new FormationAttackComm
 }  // namespace
 
 bool FormationAttackCommand::install() {
-  Formation::CommandMakers makers = Formation::commandMakers();
-  makers.attack = &makeAttack;
-  Formation::setCommandMakers(makers);
+  SquadronsUpCalls calls = squadronsUpCalls();
+  calls.makeFormationAttack = &makeAttack;
+  setSquadronsUpCalls(calls);
   return SaveObjectRegistryInstall("FormationAttackCommand", &constructAttack);
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/strings.h"
 #include "game/ships/ship.h"
-#include "game/squadrons/formation.h"
+#include "game/squadrons/upcalls.h"
 #include "game/weapons/instanthit.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weaponkinds.h"
@@ -121,11 +121,13 @@ bool shipWeaponsInstall() {
   hooks.updateDamageAssessment = [](Ship& ship, float) { ship.assessDamage(); };
   Ship::setHooks(hooks);
   Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
-  Formation::ShipCalls calls = Formation::shipCalls();
+  SquadronsUpCalls calls = squadronsUpCalls();
   calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
+  calls.fireWeaponsAtTargets = [](Ship& ship, const Selection& targets) {
+    shipFireWeaponsAtTarget(ship, WeaponTargetInfo::zero, targets);
+  };
   calls.flushWeaponTargets = &shipFlushWeaponTargets;
-  calls.emptyWeaponTarget = &WeaponTargetInfo::zero;
-  Formation::setShipCalls(calls);
+  setSquadronsUpCalls(calls);
   // A beam follows the muzzle of the ship's weapon that fired it.
   InstantHit::setMuzzleFinder([](Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
     Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;

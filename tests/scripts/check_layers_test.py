@@ -90,6 +90,8 @@ class LayerCheckTest(unittest.TestCase):
         cases = [
             ("core", False, "lua", "higher layer"),
             ("platform_base", True, "core", "higher layer"),
+            # The commands' folder stands at its tier's layer, above the ships.
+            ("game_ships", False, "game_squadrons", "higher layer"),
             # Same layer, but the interpreter does not link the Lua states above it.
             ("lua_interp", False, "lua", "does not link"),
             ("test_core", False, "lua", "does not link"),
@@ -141,6 +143,18 @@ class LayerCheckTest(unittest.TestCase):
         self.assertTrue(findings)
         self.assertTrue(all("%s, internal to game_world" % universe in f for f in findings), findings)
 
+    def test_the_folders_of_a_tier_include_each_other(self):
+        files = check_layers.collect_files(self.manifest, self.work)
+        def first_in(folder, extensions):
+            return next(p for p in files if p.startswith(folder + "/") and p.endswith(extensions))
+        squadrons_header = first_in("game/squadrons", check_layers.HEADER_EXTENSIONS)
+        commands_header = first_in("game/commands", check_layers.HEADER_EXTENSIONS)
+        self.plant(first_in("game/squadrons", (".cpp",)), commands_header)
+        self.plant(squadrons_header, commands_header)
+        self.plant(first_in("game/commands", (".cpp",)), squadrons_header)
+        self.plant(commands_header, squadrons_header)
+        self.assertEqual(self.findings(), [])
+
     def test_a_public_dependency_no_header_needs_is_named(self):
         owner = self.manifest.targets["lua_interp"]
         owner.public.append("core")
@@ -151,6 +165,10 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(self.manifest.layers[0], "platform/base")
         self.assertLess(self.manifest.layers.index("core"), self.manifest.layers.index("lua"))
         self.assertLess(self.manifest.layers.index("lua"), self.manifest.layers.index("platform"))
+        # A tier is one layer named by its folders.
+        tier = self.manifest.layers.index("game/squadrons+game/commands")
+        self.assertLess(self.manifest.layers.index("game/ships"), tier)
+        self.assertLess(tier, self.manifest.layers.index("game/weapons"))
 
 
 def main():

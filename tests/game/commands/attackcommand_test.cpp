@@ -85,11 +85,11 @@ class AttackTest : public SquadronTest {
     AttackCommandStaticInfo::setStyleLoader({&LoadStyle, &HowToBreak});
     ASSERT_TRUE(AttackCommand::install());
     ASSERT_TRUE(FormationMoveCommand::install());
-    Formation::CommandMakers makers = Formation::commandMakers();
-    makers.attack = [](Formation& formation, const Selection& targets) -> FormationCommand* {
+    SquadronsUpCalls calls = squadronsUpCalls();
+    calls.makeFormationAttack = [](Formation& formation, const Selection& targets) -> FormationCommand* {
       return new FakeFormationAttack(&formation, targets);
     };
-    Formation::setCommandMakers(makers);
+    setSquadronsUpCalls(calls);
     AttackCommand::setHooks({[](const Ship&) { return kWeaponRange; }});
     Ship::Hooks ships = Ship::hooks();
     g_squadronOrderRule = ships.orderRule;
@@ -122,7 +122,7 @@ class AttackTest : public SquadronTest {
     setAttackAbilityHooks({});
     Squadron::setAttackCommandMaker(nullptr);
     setRetaliationHooks({});
-    Formation::setCommandMakers({});
+    setSquadronsUpCalls({});
     SaveObjectRegistryInstall("AttackCommand", nullptr);
     SaveObjectRegistryInstall("FormationMoveCommand", nullptr);
     SquadronTest::TearDown();

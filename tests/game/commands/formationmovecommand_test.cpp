@@ -30,7 +30,7 @@ class FormationMoveFixture : public Base {
                        "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
   }
   void TearDown() override {
-    Formation::setCommandMakers({});
+    setSquadronsUpCalls({});
     SaveObjectRegistryInstall("FormationMoveCommand", nullptr);
     Base::TearDown();
   }
@@ -95,15 +95,13 @@ struct CombatLog : GameEventSys::Listener {
 };
 
 TEST_F(FormationMoveTest, ItFiresOnTheWayAtWhatItsTacticsAnswer) {
-  // The weapons' empty target is only handed through, never read here.
-  static const int s_emptyTarget = 0;
-  Formation::ShipCalls calls = Formation::shipCalls();
-  calls.emptyWeaponTarget = reinterpret_cast<const WeaponTargetInfo*>(&s_emptyTarget);
-  calls.fireWeaponsAtTarget = [](Ship& ship, const WeaponTargetInfo& info, const Selection& targets) {
-    EXPECT_EQ(reinterpret_cast<const void*>(&info), &s_emptyTarget);
+  // The move fires at whatever the targets offer (the weapons' empty target), never at one.
+  SquadronsUpCalls calls = squadronsUpCalls();
+  calls.fireWeaponsAtTarget = [](Ship&, const WeaponTargetInfo&, const Selection&) { ADD_FAILURE(); };
+  calls.fireWeaponsAtTargets = [](Ship& ship, const Selection& targets) {
     if (ship.getFormation()->getLeadShip() == &ship) CombatLog::fired.push_back({universe->getFrameCount(), targets.size()});
   };
-  Formation::setShipCalls(calls);
+  setSquadronsUpCalls(calls);
   // An enemy squadron the owner sees, beside the line of flight and within range all along it.
   for (int p : {0, 1}) SquadronTest::PlayerAt(p)->setAllies(static_cast<uint16_t>(1u << p));
   Squadron* enemy = SquadronTest::NewSquadron("Wing", 1);

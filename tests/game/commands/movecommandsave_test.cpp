@@ -71,16 +71,12 @@ TEST_F(MoveCommandSaveTest, TheCommandsRoundTripThroughASave) {
 
 TEST_F(MoveCommandSaveTest, AnIdleCommandOfAnOlderSaveLoadsAsAFreshOne) {
   // Squadrons idle as they did before the idle command had fields of its own.
-  Squadron::Services services = Squadron::services();
-  const auto makeIdle = services.makeIdleCommand;
-  services.makeIdleCommand = nullptr;
-  Squadron::setServices(services);
+  Squadron::setIdleMakerForTests(&QuietIdleCommand::make);
   NewSquadron("Mover", 0, 0, "old");
   const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
   ASSERT_EQ(std::string(image.begin(), image.end()).find("IdleCommand:m_State"), std::string::npos);
 
-  services.makeIdleCommand = makeIdle;
-  Squadron::setServices(services);
+  Squadron::setIdleMakerForTests(nullptr);
   NewGame();
   SaveGameData data(image, SSWM_Binary, "old.sav");
   ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();

@@ -23,6 +23,7 @@ class SquadronCommandTest : public SquadronTest {
     SquadronTest::SetUp();
     ASSERT_TRUE(FormationMoveCommand::install());
     ASSERT_TRUE(IdleCommand::install());
+    Squadron::setIdleMakerForTests(nullptr);
     ASSERT_TRUE(MoveCommand::install());
     ASSERT_TRUE(MoveToSobCommand::install());
     // The last argument of the move ability asks for plain moves.
@@ -32,7 +33,6 @@ class SquadronCommandTest : public SquadronTest {
                         "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 1)");
   }
   void TearDown() override {
-    Formation::setCommandMakers({});
     for (const char* name : {"FormationMoveCommand", "MoveCommand", "MoveToSobCommand"})
       SaveObjectRegistryInstall(name, nullptr);
     SquadronTest::TearDown();

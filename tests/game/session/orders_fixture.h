@@ -34,6 +34,7 @@ class OrdersFixture : public Base {
     SquadronTest::s_shipsCanAttack = true;
     ASSERT_TRUE(FormationMoveCommand::install());
     ASSERT_TRUE(IdleCommand::install());
+    Squadron::setIdleMakerForTests(nullptr);
     ASSERT_TRUE(MoveCommand::install());
     ASSERT_TRUE(MoveToSobCommand::install());
     ASSERT_TRUE(AttackCommand::install());
@@ -45,7 +46,6 @@ class OrdersFixture : public Base {
     moveOrdersUninstall();
     Squadron::setAttackCommandMaker(nullptr);
     setRetaliationHooks({});
-    Formation::setCommandMakers({});
     for (const char* name : {"FormationMoveCommand", "MoveCommand", "MoveToSobCommand", "AttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
     Base::TearDown();

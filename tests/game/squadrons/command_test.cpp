@@ -9,6 +9,7 @@
 #include "app/savegame/savegamedata.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
+#include "tests/game/squadrons/quiet_idle.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ class SquadronStandIn : public SaveObject {
 };
 
 // The smallest concrete command, saved as an idle command.
-class TestCommand : public Command {
- public:
-  using Command::Command;
-  bool update(float) override { return true; }
-  bool canBeInterrupted(CommandType, Command*) override { return true; }
-  CommandType getCommandType() const override { return COMMAND_Idle; }
-  const char* getName() const override { return "COMMAND_Idle"; }
-  const char* saveToken() override { return "IdleCommand"; }
-};
+using TestCommand = squadtest::QuietIdleCommand;
 
 template <class T>
 std::vector<std::unique_ptr<T>>& made() {

@@ -9,6 +9,7 @@
 
 #include "game/players/gamerandom.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/upcalls.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
@@ -34,17 +35,20 @@ class FormationTest : public shiptest::ShipSaveGame {
     Ship::Hooks hooks;
     hooks.updateHardPoints = [](Ship& ship, float) { ++g_log.updates[&ship]; };
     Ship::setHooks(hooks);
-    Formation::ShipCalls calls;
-    calls.flyToDynamicPosition = [](Ship& ship, const DynamicPoint&, float) { ++g_log.goals[&ship]; };
+    static const Formation::SteeringForTests steering{
+        [](Ship& ship, const DynamicPoint&, float) { ++g_log.goals[&ship]; }, [](Ship&, uint32_t, float) {}};
+    Formation::setSteeringForTests(&steering);
+    SquadronsUpCalls calls;
     calls.fireWeaponsAtTarget = [](Ship& ship, const WeaponTargetInfo&, const Selection&) { ++g_log.fired[&ship]; };
-    Formation::setShipCalls(calls);
+    setSquadronsUpCalls(calls);
     // Slots one spacing apart along the side axis, heading forward.
     writePattern("line", "formationSlot({-1, 0, 0}, {0, 0, 1}, {0, 1, 0})\n"
                          "formationSlot({1, 0, 0}, {0, 0, 1}, {0, 1, 0})\n"
                          "formationSlot({0, 0, -1}, {0, 0, 1}, {0, 1, 0})\n");
   }
   void TearDown() override {
-    Formation::setShipCalls({});
+    Formation::setSteeringForTests(nullptr);
+    setSquadronsUpCalls({});
     randomStreams = nullptr;
     formationPatternManagerShutdown();
     for (const char* name : {"Formation", "FormationController"}) SaveObjectRegistryInstall(name, nullptr);

@@ -34,9 +34,9 @@ class FormationMovementTest : public FlyingSquadronTest {
   void SetUp() override {
     FlyingSquadronTest::SetUp();
     g_starts.clear();
-    Formation::ShipCalls calls = Formation::shipCalls();
-    calls.performFlightManeuver = [](Ship& ship, uint32_t id, float delay) { g_starts.push_back({&ship, id, delay}); };
-    Formation::setShipCalls(calls);
+    static const Formation::SteeringForTests steering{
+        &FlyToSlot, [](Ship& ship, uint32_t id, float delay) { g_starts.push_back({&ship, id, delay}); }};
+    Formation::setSteeringForTests(&steering);
     // One avoidance family, so the type plans round what lies in its way.
     FamilyListMgr::instance()->avoidanceFamily().AddFamily("Fighter").numParam = 1;
     FormationPathFinder::s_avoidanceBoxPriority = 0;

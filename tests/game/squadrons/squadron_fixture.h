@@ -18,10 +18,12 @@
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
+#include "game/squadrons/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/physics/rigidbody.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "tests/game/squadrons/quiet_idle.h"
 
 namespace squadtest {
 
@@ -107,7 +109,8 @@ class SquadronTest : public shiptest::ShipSaveGame {
     Formation::install();
     SobFactory::install();
     SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron);
-    SaveObjectRegistryInstall("IdleCommand", Squadron::saveGameConstructStandInIdle);
+    Squadron::setIdleMakerForTests(&QuietIdleCommand::make);
+    SaveObjectRegistryInstall("IdleCommand", &QuietIdleCommand::construct);
     // Loaded players belong to the world, as the game's own factory makes them.
     SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer);
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
@@ -133,7 +136,8 @@ class SquadronTest : public shiptest::ShipSaveGame {
   void TearDown() override {
     ShipSaveGame::TearDown();
     SobFactory::shutdown();
-    Squadron::setServices({});
+    Squadron::setIdleMakerForTests(nullptr);
+    setSquadronsUpCalls({});
     Universe::setCommandHooks({});
     Universe::setPlayerHooks({});
     DynamicPoint::setSquadronHooks({});
@@ -209,14 +213,15 @@ class FlyingSquadronTest : public SquadronTest {
       return controller;
     };
     Ship::setHooks(ships);
-    Formation::ShipCalls calls;
-    calls.flyToDynamicPosition = [](Ship& ship, const DynamicPoint& point, float) {
-      if (auto* controller = dynamic_cast<SlotController*>(ship.getShipController())) controller->goal = point.getPosition();
-    };
-    Formation::setShipCalls(calls);
+    static const Formation::SteeringForTests steering{&FlyToSlot, [](Ship&, uint32_t, float) {}};
+    Formation::setSteeringForTests(&steering);
+  }
+  /// Hands the ship's slot controller the point its formation gives it.
+  static void FlyToSlot(Ship& ship, const DynamicPoint& point, float) {
+    if (auto* controller = dynamic_cast<SlotController*>(ship.getShipController())) controller->goal = point.getPosition();
   }
   void TearDown() override {
-    Formation::setShipCalls({});
+    Formation::setSteeringForTests(nullptr);
     SquadronTest::TearDown();
     shutdownAllRandomStreams();
   }

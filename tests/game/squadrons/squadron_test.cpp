@@ -8,6 +8,7 @@
 
 #include "game/players/gameevents.h"
 #include "game/squadrons/formation.h"
+#include "game/squadrons/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
@@ -133,12 +134,12 @@ TEST_F(SquadronTest, StaggeredChecksArePhasedById) {
   ASSERT_EQ(second->getID(), 2u);
   static std::vector<std::pair<uint32_t, uint32_t>> s_hyperspace;
   s_hyperspace.clear();
-  Squadron::Services services;
-  services.canHyperspace = [](const Squadron& squadron) {
+  SquadronsUpCalls calls;
+  calls.canHyperspace = [](const Squadron& squadron) {
     s_hyperspace.emplace_back(squadron.getID(), universe->getFrameCount());
     return true;
   };
-  Squadron::setServices(services);
+  setSquadronsUpCalls(calls);
   Probe other;
   first->addCommand(new TestCommand(first, COMMAND_Move, Command::CO_Player, probe, "a"));
   second->addCommand(new TestCommand(second, COMMAND_Move, Command::CO_Player, other, "b"));

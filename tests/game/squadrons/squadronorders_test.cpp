@@ -1,5 +1,5 @@
-// The squadrons' move, idle and move-to-object builders over stand-in commands: which orders
-// make a command, what the active command is told afterwards, and which events they publish.
+// The squadrons' move, idle and move-to-object builders: which orders make a command, what the
+// active command is told afterwards, and which events they publish.
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,19 @@
 
 #include "game/players/gameevents.h"
 #include "game/squadrons/formation.h"
+#include "game/commands/movecommand.h"
+#include "game/commands/movetosobcommand.h"
 #include "game/squadrons/formationcommand.h"
+#include "game/squadrons/upcalls.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace squadtest {
 namespace {
 
-// What the stand-in makers were asked, in order.
-std::vector<std::string> g_asked;
 Probe g_probe;
+
+// The active command as a move, or null.
+MoveCommand* ActiveMove(const Squadron* squadron) { return dynamic_cast<MoveCommand*>(squadron->getActiveCommand()); }
 
 // A formation command that takes every move request (an attack re-routing itself).
 class ReroutingCommand : public FormationCommand {
@@ -32,44 +36,17 @@ class OrderTest : public SquadronTest {
  protected:
   void SetUp() override {
     SquadronTest::SetUp();
-    g_asked.clear();
     g_probe = Probe();
     DefineShip("Mover", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                         "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)");
     DefineFighter("Fixed", 3);
-    Squadron::Services services;
-    services.makeIdleCommand = [](Squadron* squadron, Command::CommandOrigin origin) -> Command* {
-      return new TestCommand(squadron, COMMAND_Idle, origin, g_probe, "idle");
-    };
-    services.makeMoveCommand = [](Squadron* squadron, const vector3&, bool attackMove,
-                                  Command::CommandOrigin origin) -> Command* {
-      g_asked.push_back(attackMove ? "attack-move" : "move");
-      return new TestCommand(squadron, COMMAND_Move, origin, g_probe, "move");
-    };
-    services.moveUseHeading = [](Command* command, const vector3&) {
-      g_asked.push_back("heading for " + static_cast<TestCommand*>(command)->name());
-    };
-    services.moveUseSubDestination = [](Command* command, const vector3&) {
-      g_asked.push_back("sub-destination for " + static_cast<TestCommand*>(command)->name());
-    };
-    services.makeMoveToSobCommand = [](Squadron* squadron, const SobID&, const vector3&,
-                                       Command::CommandOrigin origin) -> Command* {
-      g_asked.push_back("move to");
-      return new TestCommand(squadron, COMMAND_MoveToSob, origin, g_probe, "move to");
-    };
-    services.moveToSobUseSubDestination = [](Command* command, const vector3&) {
-      return command->getCommandType() == COMMAND_MoveToSob;
-    };
-    Squadron::setServices(services);
   }
   void TearDown() override {
-    Formation::setCommandMakers({});
+    setSquadronsUpCalls({});
     SquadronTest::TearDown();
   }
   Squadron* Mover() {
-    Squadron* squadron = NewSquadron("Mover");
-    g_asked.clear();
-    return squadron;
+    return NewSquadron("Mover");
   }
 };
 
@@ -83,8 +60,7 @@ TEST_F(OrderTest, OnlyPlayersOrdersPublishCommandEvents) {
     squadron->orderMoveCommand(vector3(0, 0, 500), 0, false, origin);
     squadron->orderIdleCommand(0, origin);
     squadron->orderMoveToSobCommand(target->getFirstShip()->getSobID(), vector3::zero, 0, origin);
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"move", "move to"}));
-    EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_MoveToSob);
+    ASSERT_NE(dynamic_cast<MoveToSobCommand*>(squadron->getActiveCommand()), nullptr);
     if (origin == Command::CO_Player) {
       EXPECT_EQ(events.given, (std::vector<int32_t>{COMMAND_Move, COMMAND_MoveToSob}));
       EXPECT_EQ(events.cancelled, std::vector<int32_t>{COMMAND_Move});
@@ -126,24 +102,28 @@ TEST_F(OrderTest, IdleCancelsWhatWasActive) {
   }
 }
 
-// Ships that cannot carry out the order get nothing; an attack-move needs ships that can attack.
+// Ships that cannot carry out the order get nothing; ships that can get a new move each time
+// (an attack-move is a move until the move command tells them apart).
 TEST_F(OrderTest, TheFirstShipDecidesWhatIsMade) {
   Squadron* fixed = NewSquadron("Fixed");
   Squadron* mover = Mover();
-  g_asked.clear();
   fixed->orderMoveCommand(vector3(0, 0, 500), 0, true, Command::CO_Player);
   fixed->orderMoveToSobCommand(mover->getFirstShip()->getSobID(), vector3::zero, 0, Command::CO_Player);
   EXPECT_EQ(fixed->orderMoveToSobCommand(mover->getFirstShip()->getSobID(), vector3::zero, vector3(0, 0, 10), 0,
                                          Command::CO_Player),
             nullptr);
-  EXPECT_TRUE(g_asked.empty());
   EXPECT_EQ(fixed->getActiveCommand()->getCommandType(), COMMAND_Idle);
 
-  mover->orderMoveCommand(vector3(0, 0, 500), 0, true, Command::CO_Player);
-  s_shipsCanAttack = true;
-  mover->orderMoveCommand(vector3(0, 0, 500), 0, true, Command::CO_Player);
-  mover->orderMoveCommand(vector3(0, 0, 500), 0, false, Command::CO_Player);
-  EXPECT_EQ(g_asked, (std::vector<std::string>{"move", "attack-move", "move"}));
+  const struct {
+    bool canAttack, attackMove;
+    float z;
+  } orders[] = {{false, true, 500}, {true, true, 600}, {true, false, 700}};
+  for (const auto& order : orders) {
+    s_shipsCanAttack = order.canAttack;
+    mover->orderMoveCommand(vector3(0, 0, order.z), 0, order.attackMove, Command::CO_Player);
+    ASSERT_NE(ActiveMove(mover), nullptr);
+    EXPECT_EQ(ActiveMove(mover)->getDestinationDtrm(), vector3(0, 0, order.z));
+  }
 
   // A squadron without ships carries out nothing, not even an idle order.
   Squadron empty(Selection(), "empty");
@@ -151,18 +131,26 @@ TEST_F(OrderTest, TheFirstShipDecidesWhatIsMade) {
   EXPECT_EQ(empty.getActiveCommand(), nullptr);
 }
 
-// The longer forms adjust whatever command is active afterwards (the services decide whether
-// it is the kind they adjust); the move to an object answers the active one or null.
+// The longer forms adjust the active command afterwards when it is a move; the move to an
+// object answers the active one or null.
 TEST_F(OrderTest, TheLongerFormsAdjustTheActiveCommand) {
   Squadron* squadron = Mover();
   squadron->orderMoveCommand(vector3(0, 0, 100), vector3(0, 0, 500), vector3(1, 0, 0), 0, false,
                              Command::CO_Player);
-  EXPECT_EQ(g_asked, (std::vector<std::string>{"move", "heading for move", "sub-destination for move"}));
-  g_asked.clear();
-  static_cast<TestCommand*>(squadron->getActiveCommand())->interruptible = false;
-  squadron->orderMoveCommand(vector3(0, 0, 500), vector3(1, 0, 0), 0, false, Command::CO_Player);
-  // The refused move of the same kind is dropped; the old one, still active, takes the heading.
-  EXPECT_EQ(g_asked, (std::vector<std::string>{"move", "heading for move"}));
+  MoveCommand* move = ActiveMove(squadron);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->getDestinationDtrm(), vector3(0, 0, 500));
+  EXPECT_TRUE(move->usesHeading());
+  EXPECT_EQ(move->getHeading(), vector3(1, 0, 0));
+  EXPECT_TRUE(move->usesSubDestination());
+  EXPECT_EQ(move->getSubDestination(), vector3(0, 0, 100));
+  // A move refused by an active command that is no move leaves it as it was.
+  auto* held = new TestCommand(squadron, COMMAND_Move, Command::CO_Player, g_probe, "held");
+  ASSERT_TRUE(squadron->addCommand(held));
+  held->interruptible = false;
+  squadron->orderMoveCommand(vector3(0, 0, 900), vector3(0, 1, 0), 0, false, Command::CO_Player);
+  // The refused move of the same kind is dropped; the one active stays.
+  EXPECT_EQ(squadron->getActiveCommand(), held);
   EXPECT_EQ(squadron->getFrustratedCommand(), nullptr);
   squadron->killAllCommands();
 
@@ -180,11 +168,11 @@ TEST_F(OrderTest, TheLongerFormsAdjustTheActiveCommand) {
 // An active command whose formation commands take the move re-routes instead: nothing is
 // made, and an attack tells of it with combat code 9.
 TEST_F(OrderTest, AnActiveCommandThatTakesTheMoveKeepsIt) {
-  Formation::CommandMakers makers;
-  makers.attack = [](Formation& formation, const Selection&) -> FormationCommand* {
+  SquadronsUpCalls calls;
+  calls.makeFormationAttack = [](Formation& formation, const Selection&) -> FormationCommand* {
     return new ReroutingCommand(&formation);
   };
-  Formation::setCommandMakers(makers);
+  setSquadronsUpCalls(calls);
   for (CommandType type : {COMMAND_Attack, COMMAND_Guard}) {
     SCOPED_TRACE(type);
     Squadron* squadron = Mover();
@@ -193,7 +181,6 @@ TEST_F(OrderTest, AnActiveCommandThatTakesTheMoveKeepsIt) {
     squadron->getMainFormation()->Attack(nullptr, Selection());
     CommandEvents events;
     squadron->orderMoveCommand(vector3(0, 0, 500), 0, false, Command::CO_Player);
-    EXPECT_TRUE(g_asked.empty());
     EXPECT_EQ(squadron->getActiveCommand(), active);
     EXPECT_TRUE(events.given.empty());
     EXPECT_EQ(events.combat, type == COMMAND_Attack ? std::vector<int32_t>{9} : std::vector<int32_t>{});

@@ -60,13 +60,13 @@ class StyleFixture : public Base {
     // The players are enemies.
     PlayerAt(0)->setAllies(1u << 0);
     PlayerAt(1)->setAllies(1u << 1);
-    Formation::ShipCalls calls = Formation::shipCalls();
+    SquadronsUpCalls calls = squadronsUpCalls();
     calls.fireWeaponsAtTarget = [](Ship&, const WeaponTargetInfo& info, const Selection&) {
       ++Log().locks;
       Log().lastTarget = info.m_sobID.getID();
     };
     calls.flushWeaponTargets = [](Ship&) { ++Log().flushes; };
-    Formation::setShipCalls(calls);
+    setSquadronsUpCalls(calls);
     Ship::Hooks ships = Ship::hooks();
     ships.removeWeapons = &shipRemoveWeapons;
     Ship::setHooks(ships);
@@ -88,7 +88,7 @@ class StyleFixture : public Base {
   }
   void TearDown() override {
     Base::TearDown();
-    Formation::setCommandMakers({});
+    setSquadronsUpCalls({});
     for (const char* name : {"JustShootAttackStyle", "MoveToTargetAndShootAttackStyle", "FormationAttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
     AttackCommandStaticInfo::setStyleLoader({});

@@ -1,0 +1,60 @@
+#pragma once
+// The calls of the squadrons-and-commands tier into higher layers and into parts not built
+// yet: the weapons a formation fires and the formations' attack command (game/weapons), and
+// hyperspace, strike groups, waypoint moves and the dock, launch and latch formation
+// commands. An unfilled slot answers its neutral value and traces once (core/upcall.h); the
+// game's install fills what exists. Main thread only, inside the world step.
+
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "core/upcall.h"
+
+class Command;
+class Formation;
+class FormationCommand;
+class Selection;
+class Ship;
+class SobID;
+class Squadron;
+class StrikeGroup;
+class WeaponTargetInfo;
+
+struct SquadronsUpCalls {
+  // ---- the weapons (game/weapons) -----------------------------------------------------------
+  /// Locks the ship's weapons onto the targets (the weapons' pass then shoots).
+  UpCall<void(Ship& ship, const WeaponTargetInfo& info, const Selection& targets)> fireWeaponsAtTarget{
+      "SquadronsUpCalls.fireWeaponsAtTarget"};
+  /// The same with the weapons' empty target: fire at whatever the targets offer.
+  UpCall<void(Ship& ship, const Selection& targets)> fireWeaponsAtTargets{"SquadronsUpCalls.fireWeaponsAtTargets"};
+  UpCall<void(Ship& ship)> flushWeaponTargets{"SquadronsUpCalls.flushWeaponTargets"};
+  /// The formation command of a formation attacking targets; unfilled: none.
+  UpCall<FormationCommand*(Formation& formation, const Selection& targets)> makeFormationAttack{
+      "SquadronsUpCalls.makeFormationAttack", nullptr};
+
+  // ---- not built yet ----------------------------------------------------------------------
+  /// The formation commands of docking with, launching from and latching onto; unfilled: none.
+  UpCall<FormationCommand*(Formation& formation, Ship* dockWith, uint32_t option)> makeFormationDock{
+      "SquadronsUpCalls.makeFormationDock", nullptr};
+  UpCall<FormationCommand*(Formation& formation, Ship* launchFrom, uint32_t option)> makeFormationLaunch{
+      "SquadronsUpCalls.makeFormationLaunch", nullptr};
+  UpCall<FormationCommand*(Formation& formation, const SobID& target, const vector3& point,
+                           const matrix3& orientation, bool flag)>
+      makeFormationLatch{"SquadronsUpCalls.makeFormationLatch", nullptr};
+  /// Whether the squadron may hyperspace from where it is; unfilled: no.
+  UpCall<bool(const Squadron& squadron)> canHyperspace{"SquadronsUpCalls.canHyperspace", false};
+  /// The hyperspace effect time of a ship in seconds: its type's alternative time, else its
+  /// owner race's; unfilled: 0 (none, which takes 1 s).
+  UpCall<float(const Ship& ship)> hyperspaceEffectTime{"SquadronsUpCalls.hyperspaceEffectTime", 0.0f};
+  /// Whether active, a waypoint move refusing command, takes it over as its final command.
+  UpCall<bool(Command* active, Command* command)> takeOverAsFinalCommand{"SquadronsUpCalls.takeOverAsFinalCommand",
+                                                                         false};
+  /// The squadron leaves the strike group.
+  UpCall<void(StrikeGroup* group, Squadron* squadron)> leaveStrikeGroup{"SquadronsUpCalls.leaveStrikeGroup"};
+  /// Whether squadron is the centre of its strike group; unfilled: every member is.
+  UpCall<bool(const StrikeGroup* group, const Squadron* squadron)> isStrikeGroupCentre{
+      "SquadronsUpCalls.isStrikeGroupCentre", true};
+};
+void setSquadronsUpCalls(const SquadronsUpCalls& calls);
+const SquadronsUpCalls& squadronsUpCalls();

@@ -1,0 +1,135 @@
+#include "game/squadrons/upcalls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "game/squadrons/formationcommand.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sobid.h"
+#include "support/report_capture.h"
+
+namespace {
+
+// Every slot of the table with the text of what it answers; the slots are called with
+// arguments they never look at when unfilled.
+struct Slot {
+  const char* name;
+  std::function<std::string(const SquadronsUpCalls&)> call;
+  std::string neutral;
+};
+
+std::string text(bool b) { return b ? "true" : "false"; }
+std::string text(float f) { return std::to_string(f); }
+std::string text(const void* p) { return p == nullptr ? "null" : "object"; }
+
+// Storage standing for an object an unfilled slot never looks at.
+template <class T>
+T& absent() {
+  alignas(std::max_align_t) static unsigned char storage[64];
+  return *reinterpret_cast<T*>(storage);
+}
+Ship& noShip() { return absent<Ship>(); }
+
+const Slot kSlots[] = {
+    {"fireWeaponsAtTarget",
+     [](const SquadronsUpCalls& c) {
+       c.fireWeaponsAtTarget(noShip(), absent<const WeaponTargetInfo>(),
+                             Selection());
+       return std::string("done");
+     },
+     "done"},
+    {"fireWeaponsAtTargets",
+     [](const SquadronsUpCalls& c) {
+       c.fireWeaponsAtTargets(noShip(), Selection());
+       return std::string("done");
+     },
+     "done"},
+    {"flushWeaponTargets",
+     [](const SquadronsUpCalls& c) {
+       c.flushWeaponTargets(noShip());
+       return std::string("done");
+     },
+     "done"},
+    {"makeFormationAttack",
+     [](const SquadronsUpCalls& c) {
+       return text(c.makeFormationAttack(absent<Formation>(), Selection()));
+     },
+     "null"},
+    {"makeFormationDock",
+     [](const SquadronsUpCalls& c) {
+       return text(c.makeFormationDock(absent<Formation>(), nullptr, 0));
+     },
+     "null"},
+    {"makeFormationLaunch",
+     [](const SquadronsUpCalls& c) {
+       return text(c.makeFormationLaunch(absent<Formation>(), nullptr, 0));
+     },
+     "null"},
+    {"makeFormationLatch",
+     [](const SquadronsUpCalls& c) {
+       return text(c.makeFormationLatch(absent<Formation>(), SobID(),
+                                        vector3::zero, matrix3(), false));
+     },
+     "null"},
+    {"canHyperspace",
+     [](const SquadronsUpCalls& c) {
+       return text(c.canHyperspace(absent<const Squadron>()));
+     },
+     "false"},
+    {"hyperspaceEffectTime", [](const SquadronsUpCalls& c) { return text(c.hyperspaceEffectTime(noShip())); },
+     text(0.0f)},
+    {"takeOverAsFinalCommand",
+     [](const SquadronsUpCalls& c) { return text(c.takeOverAsFinalCommand(nullptr, nullptr)); }, "false"},
+    {"leaveStrikeGroup",
+     [](const SquadronsUpCalls& c) {
+       c.leaveStrikeGroup(nullptr, nullptr);
+       return std::string("done");
+     },
+     "done"},
+    {"isStrikeGroupCentre", [](const SquadronsUpCalls& c) { return text(c.isStrikeGroupCentre(nullptr, nullptr)); },
+     "true"},
+};
+
+// An unfilled slot answers its neutral value and says so once, naming itself; the next call
+// is silent.
+TEST(SquadronsUpCalls, AnUnfilledSlotAnswersItsNeutralValueAndTracesOnce) {
+  for (const Slot& slot : kSlots) {
+    SCOPED_TRACE(slot.name);
+    const SquadronsUpCalls calls;
+    vr2test::ReportCapture reports;
+    EXPECT_EQ(slot.call(calls), slot.neutral);
+    EXPECT_EQ(slot.call(calls), slot.neutral);
+    ASSERT_EQ(reports.lines().size(), 1u);
+    EXPECT_EQ(reports.lines()[0], std::string("SquadronsUpCalls.") + slot.name + ": not in this build");
+  }
+}
+
+// A filled slot calls its function and traces nothing; emptied again, it traces once more.
+TEST(SquadronsUpCalls, AFilledSlotCallsThroughAndAnEmptiedOneTracesAgain) {
+  SquadronsUpCalls calls;
+  calls.hyperspaceEffectTime = [](const Ship&) { return 4.0f; };
+  vr2test::ReportCapture reports;
+  EXPECT_TRUE(calls.hyperspaceEffectTime.filled());
+  EXPECT_EQ(calls.hyperspaceEffectTime(noShip()), 4.0f);
+  EXPECT_TRUE(reports.lines().empty());
+  calls.hyperspaceEffectTime = nullptr;
+  EXPECT_EQ(calls.hyperspaceEffectTime(noShip()), 0.0f);
+  EXPECT_EQ(calls.hyperspaceEffectTime.neutral(), 0.0f);
+  EXPECT_EQ(reports.lines().size(), 1u);
+}
+
+// The game's table is the one the setter filled, and it starts unfilled.
+TEST(SquadronsUpCalls, TheSetterFillsTheTableTheGetterGives) {
+  EXPECT_FALSE(squadronsUpCalls().canHyperspace.filled());
+  SquadronsUpCalls calls;
+  calls.canHyperspace = [](const Squadron&) { return true; };
+  setSquadronsUpCalls(calls);
+  EXPECT_TRUE(squadronsUpCalls().canHyperspace.filled());
+  setSquadronsUpCalls({});
+  EXPECT_FALSE(squadronsUpCalls().canHyperspace.filled());
+}
+
+}  // namespace
