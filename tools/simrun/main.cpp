@@ -2,7 +2,8 @@
 // one line "<frame> <checksum in hex>" per frame. The same scenario on two builds (or two
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
-//   simrun [-datapath <data folder>] [-frames <folder>] [-resume <frame>] <scenario.lua>
+//   simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave <file>]]
+//          <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -12,9 +13,12 @@
 //
 // Without -datapath the data folder beside the program is used. With -frames each frame is
 // also drawn in a window on the X display (800 × 600, or as "-w" and "-h" give) and written to
-// the folder as "frame%05u.tga" (named by the frame's number, as printed); without it nothing
-// is drawn. With -resume the match is saved after that frame, ended and loaded again from the
-// image before it goes on, as a player saving and loading would. Exit status 0 when the
+// the folder as "frame%05u.tga" (named by the frame's number, as printed); with -every n only
+// the pictures of frames whose number is a multiple of n are written, though every frame is
+// still drawn; without -frames nothing is drawn. With -resume the match is saved after that
+// frame, ended and loaded again from the image before it goes on, as a player saving and
+// loading would; -keepsave copies that save out of the profile folder, which is removed with
+// the working folder at the end, to the file. Exit status 0 when the
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
 
@@ -35,7 +39,9 @@
 #include "app/savegame/gameio.h"
 #include "app/task.h"
 #include "core/debug.h"
+#include "core/filepath.h"
 #include "core/md5.h"
+#include "core/streams/replacementfile.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/sensors/fogofwar.h"
@@ -116,11 +122,40 @@ std::vector<std::unique_ptr<Order>> makeBuildOrders(const ScenarioOrder& spec, c
   return orders;
 }
 
+// The value of -option as a whole number from 1 up: 0 when the option is not given, -1 (with a
+// message saying it is no such what) when its text is not one.
+long PositiveOption(const char* option, const char* what) {
+  std::string text;
+  if (!CmdLine::Get(option, text)) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || n < 1 || n > INT32_MAX) {
+    std::fprintf(stderr, "simrun: -%s %s is no %s (1 or more)\n", option, text.c_str(), what);
+    return -1;
+  }
+  return n;
+}
+
 int runInApp(const Scenario& scenario, const std::string& dataFolder, const std::filesystem::path& workFolder,
              bool frames);
 
 // The frame after which the match is saved, ended and loaded again (0: never).
 int resumeAt = 0;
+// Where a copy of that save goes (empty: nowhere).
+std::string keepSavePath;
+// With -frames, the pictures written: frames whose number is a multiple of it.
+uint32_t pictureEvery = 1;
+
+// Copies the save at the aliased path to keepSavePath, replacing a file there only once the
+// copy is whole; false when the save cannot be read or the copy written.
+bool KeepSave(const char* path) {
+  ByteStreamProxy in = FilePath::OpenStream(path, SM_Read);
+  if (!in) return false;
+  std::vector<uint8_t> bytes(in->GetLen());
+  if (in->Read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  ReplacementFile out(keepSavePath.c_str());
+  return out.IsOpen() && out.Write(bytes.data(), bytes.size()) == bytes.size() && out.Commit();
+}
 
 // Saves the running match through the game's own save and load, as a player would: to a file
 // in the player's profile folder, then ends the match and loads it again from there; false
@@ -129,6 +164,10 @@ bool SaveAndReload() {
   const std::string path = "player:simrun.sav";
   if (GameIO::i()->saveGame(path.c_str(), ST_Normal) != 0) {
     std::fprintf(stderr, "simrun: the match could not be saved to %s\n", path.c_str());
+    return false;
+  }
+  if (!keepSavePath.empty() && !KeepSave(path.c_str())) {
+    std::fprintf(stderr, "simrun: the save cannot be kept as %s\n", keepSavePath.c_str());
     return false;
   }
   GameObj::Instance()->ExitGame();
@@ -231,7 +270,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
         break;
       }
       std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
-      if (frames && !SimFrames::draw(universe->getFrameCount())) break;
+      if (frames && !SimFrames::draw(universe->getFrameCount(), universe->getFrameCount() % pictureEvery == 0)) break;
       if (frame + 1 == resumeAt && !SaveAndReload()) break;
     }
     if (frame == scenario.steps && fleets.check(scenario.expects)) status = 0;
@@ -258,7 +297,8 @@ int main(int argc, char** argv) {
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
     std::fprintf(stderr,
-                 "usage: simrun [-datapath <data folder>] [-frames <folder>] [-resume <frame>] <scenario.lua>\n"
+                 "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave "
+                 "<file>]] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -268,18 +308,25 @@ int main(int argc, char** argv) {
   if (!CmdLine::Get("datapath", dataFolder)) dataFolder = programFolder(argv[0]) + "/data";
   std::error_code ec;
   dataFolder = std::filesystem::absolute(dataFolder, ec).string();
-  std::string resume;
-  if (CmdLine::Get("resume", resume)) {
-    char* end = nullptr;
-    const long at = std::strtol(resume.c_str(), &end, 10);
-    if (resume.empty() || *end != '\0' || at < 1 || at > INT32_MAX) {
-      std::fprintf(stderr, "simrun: -resume %s is no frame number (1 or more)\n", resume.c_str());
+  const long at = PositiveOption("resume", "frame number");
+  if (at < 0) return 2;
+  resumeAt = static_cast<int>(at);
+  if (CmdLine::Get("keepsave", keepSavePath)) {
+    if (resumeAt == 0 || keepSavePath.empty()) {
+      std::fprintf(stderr, "simrun: -keepsave needs a file and -resume\n");
       return 2;
     }
-    resumeAt = static_cast<int>(at);
+    keepSavePath = std::filesystem::absolute(keepSavePath, ec).string();
   }
+  const long every = PositiveOption("every", "frame count");
+  if (every < 0) return 2;
+  if (every > 0) pictureEvery = static_cast<uint32_t>(every);
   std::string framesFolder;
   const bool frames = CmdLine::Get("frames", framesFolder);
+  if (every > 0 && !frames) {
+    std::fprintf(stderr, "simrun: -every needs -frames\n");
+    return 2;
+  }
   if (frames) {
     // Absolute, as the match runs in a working folder of its own.
     framesFolder = std::filesystem::absolute(framesFolder, ec).string();

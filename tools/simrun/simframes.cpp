@@ -94,16 +94,19 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   return true;
 }
 
-bool SimFrames::draw(uint32_t frame) {
+bool SimFrames::draw(uint32_t frame, bool write) {
   startRenderFrame();
   gameRendererStart3D(&s_camera);
   gameRender3DSetup(&s_camera);
   gameRender3D(&s_camera);
   gameRendererEnd3D();
   const int width = static_cast<int>(g_windowWidth), height = static_cast<int>(g_windowHeight);
-  s_pixels.resize(size_t(width) * height * 4);
-  gl.getPixels(0, 0, width, height, rgbaPixels, 8, s_pixels.data());
+  if (write) {
+    s_pixels.resize(size_t(width) * height * 4);
+    gl.getPixels(0, 0, width, height, rgbaPixels, 8, s_pixels.data());
+  }
   endRenderFrame();
+  if (!write) return true;
 
   char name[32];
   std::snprintf(name, sizeof name, "frame%05u.tga", frame);

@@ -16,9 +16,9 @@ namespace SimFrames {
 /// Opens the window and starts the renderer; false (the reason on standard error) when there
 /// is no display or it cannot draw.
 bool open(const std::string& folder, const std::vector<ScenarioFleet>& fleets);
-/// Draws the world as it is now and writes the picture of frame; false when the file cannot
-/// be written.
-bool draw(uint32_t frame);
+/// Draws the world as it is now and, when write, writes the picture of frame; false when the
+/// file cannot be written.
+bool draw(uint32_t frame, bool write);
 /// Stops the renderer and closes the window (nothing when open failed).
 void close();
 

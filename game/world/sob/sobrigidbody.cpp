@@ -34,14 +34,31 @@ SobRigidBody::~SobRigidBody() {
   }
 }
 
-const vector3& SobRigidBody::getPosition() const { return m_rigidBody->getCurrentState().position; }
-const quat& SobRigidBody::getCoordSysQuat() const { return m_rigidBody->getCurrentState().orientation; }
-const vector3& SobRigidBody::getVelocity() const { return m_rigidBody->getCurrentState().velocity; }
-const vector3& SobRigidBody::getAngularVelocity() const { return m_rigidBody->getCurrentState().angularVelocity; }
-const vector3& SobRigidBody::getOldPosition() const { return m_rigidBody->getPreviousState().position; }
-const quat& SobRigidBody::getOldCoordSysQuat() const { return m_rigidBody->getPreviousState().orientation; }
-const vector3& SobRigidBody::getOldVelocity() const { return m_rigidBody->getPreviousState().velocity; }
-const vector3& SobRigidBody::getOldAngularVelocity() const { return m_rigidBody->getPreviousState().angularVelocity; }
+// Without a body (the object left the simulation) the kept place answers, at rest.
+const vector3& SobRigidBody::getPosition() const {
+  return m_rigidBody ? m_rigidBody->getCurrentState().position : m_leftPlace.position;
+}
+const quat& SobRigidBody::getCoordSysQuat() const {
+  return m_rigidBody ? m_rigidBody->getCurrentState().orientation : m_leftPlace.orientation;
+}
+const vector3& SobRigidBody::getVelocity() const {
+  return m_rigidBody ? m_rigidBody->getCurrentState().velocity : vector3::zero;
+}
+const vector3& SobRigidBody::getAngularVelocity() const {
+  return m_rigidBody ? m_rigidBody->getCurrentState().angularVelocity : vector3::zero;
+}
+const vector3& SobRigidBody::getOldPosition() const {
+  return m_rigidBody ? m_rigidBody->getPreviousState().position : m_leftPlace.position;
+}
+const quat& SobRigidBody::getOldCoordSysQuat() const {
+  return m_rigidBody ? m_rigidBody->getPreviousState().orientation : m_leftPlace.orientation;
+}
+const vector3& SobRigidBody::getOldVelocity() const {
+  return m_rigidBody ? m_rigidBody->getPreviousState().velocity : vector3::zero;
+}
+const vector3& SobRigidBody::getOldAngularVelocity() const {
+  return m_rigidBody ? m_rigidBody->getPreviousState().angularVelocity : vector3::zero;
+}
 
 const matrix3& SobRigidBody::getCoordSys() const {
   if (s_frameSource == nullptr) {
@@ -94,8 +111,8 @@ void SobRigidBody::setRandomAngularVelocity(float maxSpeed) {
   setAngularVelocity(direction * speed);
 }
 
-bool SobRigidBody::isMoving() const { return m_bLatched || m_rigidBody->hasMoved(); }
-bool SobRigidBody::isRotating() const { return m_rigidBody->hasMoved(); }
+bool SobRigidBody::isMoving() const { return m_rigidBody && (m_bLatched || m_rigidBody->hasMoved()); }
+bool SobRigidBody::isRotating() const { return m_rigidBody && m_rigidBody->hasMoved(); }
 
 int SobRigidBody::update(float dt) {
   if (m_rigidBody->hasMoved()) changedPosition();
@@ -108,6 +125,7 @@ int SobRigidBody::update(float dt) {
 
 void SobRigidBody::RemoveFromSimulation() {
   if (m_rigidBody) {
+    m_leftPlace = {m_rigidBody->getCurrentState().position, m_rigidBody->getCurrentState().orientation};
     PhysicsEngine::i().removePhysicsObject(m_rigidBody.get());
     releaseOwnedPart(m_rigidBody.get());
     m_rigidBody.reset();
@@ -177,14 +195,31 @@ void SobZeroMassBody::dropBody() {
   m_zeroMassBody.reset();
 }
 
-const vector3& SobZeroMassBody::getPosition() const { return m_zeroMassBody->getCurrentState().position; }
-const quat& SobZeroMassBody::getCoordSysQuat() const { return m_zeroMassBody->getCurrentState().orientation; }
-const vector3& SobZeroMassBody::getVelocity() const { return m_zeroMassBody->getCurrentState().velocity; }
-const vector3& SobZeroMassBody::getAngularVelocity() const { return m_zeroMassBody->getCurrentState().angularVelocity; }
-const vector3& SobZeroMassBody::getOldPosition() const { return m_zeroMassBody->getPreviousState().position; }
-const quat& SobZeroMassBody::getOldCoordSysQuat() const { return m_zeroMassBody->getPreviousState().orientation; }
-const vector3& SobZeroMassBody::getOldVelocity() const { return m_zeroMassBody->getPreviousState().velocity; }
-const vector3& SobZeroMassBody::getOldAngularVelocity() const { return m_zeroMassBody->getPreviousState().angularVelocity; }
+// As for rigid bodies: without a body the kept place answers, at rest.
+const vector3& SobZeroMassBody::getPosition() const {
+  return m_zeroMassBody ? m_zeroMassBody->getCurrentState().position : m_leftPlace.position;
+}
+const quat& SobZeroMassBody::getCoordSysQuat() const {
+  return m_zeroMassBody ? m_zeroMassBody->getCurrentState().orientation : m_leftPlace.orientation;
+}
+const vector3& SobZeroMassBody::getVelocity() const {
+  return m_zeroMassBody ? m_zeroMassBody->getCurrentState().velocity : vector3::zero;
+}
+const vector3& SobZeroMassBody::getAngularVelocity() const {
+  return m_zeroMassBody ? m_zeroMassBody->getCurrentState().angularVelocity : vector3::zero;
+}
+const vector3& SobZeroMassBody::getOldPosition() const {
+  return m_zeroMassBody ? m_zeroMassBody->getPreviousState().position : m_leftPlace.position;
+}
+const quat& SobZeroMassBody::getOldCoordSysQuat() const {
+  return m_zeroMassBody ? m_zeroMassBody->getPreviousState().orientation : m_leftPlace.orientation;
+}
+const vector3& SobZeroMassBody::getOldVelocity() const {
+  return m_zeroMassBody ? m_zeroMassBody->getPreviousState().velocity : vector3::zero;
+}
+const vector3& SobZeroMassBody::getOldAngularVelocity() const {
+  return m_zeroMassBody ? m_zeroMassBody->getPreviousState().angularVelocity : vector3::zero;
+}
 
 const matrix3& SobZeroMassBody::getCoordSys() const {
   getCoordSysQuat().quatToMatrix3(&m_cachedCoordSys);
@@ -224,6 +259,8 @@ int SobZeroMassBody::update(float) {
 }
 
 void SobZeroMassBody::RemoveFromSimulation() {
+  if (m_zeroMassBody)
+    m_leftPlace = {m_zeroMassBody->getCurrentState().position, m_zeroMassBody->getCurrentState().orientation};
   dropBody();
   Sob::RemoveFromSimulation();
 }

@@ -10,6 +10,11 @@
 // "Sob". A load hands each restored object its body back through the saved reference; a
 // reference to no body, to another kind of object or to a body another object already took
 // fails the load with a message naming the field.
+//
+// An object that has left the simulation (a zombie until the world deletes it) has no body,
+// yet it is still drawn where it died: SobRigidBody and SobZeroMassBody then answer every
+// position and orientation question from the place they kept when the body was dropped, at
+// rest (no velocity, the previous state the same as the current one).
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +28,12 @@
 
 class RigidBody;
 class ZeroMassBody;
+
+/// Where a moving object left the simulation: kept when its body is dropped.
+struct SobLeftPlace {
+  vector3 position;
+  quat orientation;
+};
 
 /// The static data of rigid-body types: the mass (definition key "mass").
 class SobRigidBodyStatic : public SobStatic {
@@ -90,13 +101,13 @@ class SobRigidBody : public Sob {
   /// A random direction and a speed up to maxSpeed: exactly four draws from the spin stream.
   void setRandomAngularVelocity(float maxSpeed) override;
 
-  /// Latched, or the body moved in its last step.
+  /// Latched, or the body moved in its last step; false once the body is gone.
   bool isMoving() const override;
   bool isRotating() const override;
   /// Moves the bounding volumes when the body moved; unlatches from a target that no longer
   /// exists while the body's simulation is off; then the base's update.
   int update(float dt) override;
-  /// Unregisters and deletes the body, then the base's.
+  /// Keeps the body's place, unregisters and deletes the body, then the base's.
   void RemoveFromSimulation() override;
 
   bool isLatched() const { return m_bLatched; }
@@ -111,6 +122,7 @@ class SobRigidBody : public Sob {
 
  private:
   std::unique_ptr<RigidBody> m_rigidBody;
+  SobLeftPlace m_leftPlace;
   mutable matrix3 m_cachedCoordSys;
   mutable uint32_t m_coordSysFrame = 0xFFFFFFFFu;
   SobID m_latchedObjectID;
@@ -186,12 +198,14 @@ class SobZeroMassBody : public Sob {
   bool isRotating() const override;
   /// Moves the bounding volumes while moving or rotating; never runs the base's update.
   int update(float dt) override;
+  /// Keeps the body's place, unregisters and deletes the body, then the base's.
   void RemoveFromSimulation() override;
 
  private:
   void dropBody();
 
   std::unique_ptr<ZeroMassBody> m_zeroMassBody;
+  SobLeftPlace m_leftPlace;
   mutable matrix3 m_cachedCoordSys;
 
   static const SaveData kSaveRows[1];

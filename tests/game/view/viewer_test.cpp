@@ -7,6 +7,8 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/view/camera.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobrigidbody.h"
 #include "tests/game/view/test_camera.h"
 #include "support/allocation_count.h"
 #include "tests/game/world/universe_test.h"
@@ -144,6 +146,47 @@ TEST_F(ViewerTest, ObjectsOutsideTheViewAreFlaggedButWeaponFireNever) {
   EXPECT_FALSE(fire->isLocalFlagSet(Sob::LocalOutsideView));
   EXPECT_EQ(Hooked::nlips, (std::vector<Sob*>{fire}));
   EXPECT_TRUE(viewer->getRenderListType(SobType::WeaponFire).contains(fire));
+}
+
+// A shot of a battle: weapon fire flies on a zero-mass body, which it loses when it dies.
+class Shot : public SobZeroMassBody {
+ public:
+  explicit Shot(const vector3& at) : SobZeroMassBody(SobType::WeaponFire, "TestSob") { setPosition(at); }
+};
+
+TEST_F(ViewerTest, DeadShotsAreListedAndCulledFromWhereTheyDied) {
+  struct Case {
+    vector3 at;
+    bool outside;
+  };
+  const Case cases[] = {{vector3(0, 0, -100), false}, {vector3(0, 0, 100), true}};
+  std::vector<Shot*> shots;
+  for (const Case& c : cases) {
+    auto* shot = new Shot(c.at);
+    universe->addAwakeSob(shot);
+    shot->setNewborn(false);
+    shot->getVisibility()->primarySensorsSpot(0);
+    shot->setLocalFlag(Sob::LocalOutsideView, !c.outside);
+    shots.push_back(shot);
+  }
+  viewer->taskFunction(0.1f);
+  // The end of the step they died in: out of the simulation, bodiless, in the zombie list.
+  for (Shot* shot : shots) {
+    shot->makeZombie();
+    shot->setInRenderList(false);
+    universe->getZombieList().push_back(shot);
+  }
+  Hooked::nlips.clear();
+  viewer->taskFunction(0.1f);
+  for (size_t i = 0; i < shots.size(); ++i) {
+    EXPECT_TRUE(viewer->getRenderListType(SobType::WeaponFire).contains(shots[i])) << i;
+    EXPECT_EQ(shots[i]->isLocalFlagSet(Sob::LocalOutsideView), cases[i].outside) << i;
+  }
+  EXPECT_EQ(Hooked::nlips, (std::vector<Sob*>(shots.begin(), shots.end())));
+  // The next step deletes them, and with them their entries.
+  while (!universe->getZombieList().empty()) delete universe->getZombieList()[0];
+  EXPECT_TRUE(viewer->getRenderList().empty());
+  PhysicsEngine::shutdown();
 }
 
 TEST_F(ViewerTest, EngineTrailsOfUnseenShipsAdvance) {

@@ -1,16 +1,22 @@
-# Runs simrun with -frames in a small window and checks that every frame it reports has one
+# Runs simrun with -frames in a small window, drawing every frame to its end, and checks that
+# every EVERY-th frame it reports (by number; every frame when EVERY is not given) has one
 # picture of the window's size, and that drawing leaves the per-frame checksums as the headless
 # run prints them. Prints "no display" (the test is then skipped) without an X display.
-# cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DWORK=<folder> -P frames_check.cmake
+# cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DWORK=<folder> [-DEVERY=<n>]
+#       -P frames_check.cmake
 if(NOT DEFINED ENV{DISPLAY})
   message("no display")
   return()
+endif()
+if(NOT DEFINED EVERY)
+  set(EVERY 1)
 endif()
 set(width 160)
 set(height 120)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${SIMRUN} -datapath ${DATA} -w ${width} -h ${height} -frames ${WORK}/frames ${SCENARIO}
+execute_process(COMMAND ${SIMRUN} -datapath ${DATA} -w ${width} -h ${height} -frames ${WORK}/frames -every ${EVERY}
+                        ${SCENARIO}
                 OUTPUT_VARIABLE drawn ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "simrun -frames failed (${rc}):\n${err}")
@@ -23,20 +29,30 @@ if(NOT drawn STREQUAL headless)
   message(FATAL_ERROR "drawing changed the checksums:\n${drawn}\nheadless:\n${headless}")
 endif()
 
-# One picture per printed frame, named by its number, and nothing else.
+# One picture per printed frame whose number is a multiple of EVERY, named by its number, and
+# nothing else.
 string(REGEX MATCHALL "[0-9]+ [0-9a-f]+\n" lines "${drawn}")
-list(LENGTH lines frames)
-if(frames EQUAL 0)
+list(LENGTH lines printed)
+if(printed EQUAL 0)
   message(FATAL_ERROR "simrun printed no frames")
 endif()
+set(written)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " .*" "" frame "${line}")
+  math(EXPR rest "${frame} % ${EVERY}")
+  if(rest EQUAL 0)
+    list(APPEND written ${frame})
+  endif()
+endforeach()
+list(LENGTH written frames)
 file(GLOB pictures ${WORK}/frames/*)
 list(LENGTH pictures count)
 if(NOT count EQUAL frames)
-  message(FATAL_ERROR "${frames} frames but ${count} files: ${pictures}")
+  message(FATAL_ERROR "${frames} pictures expected (frames that are multiples of ${EVERY}, of ${printed}) "
+                      "but ${count} files: ${pictures}")
 endif()
 math(EXPR bytes "18 + ${width} * ${height} * 4")
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE " .*" "" frame "${line}")
+foreach(frame IN LISTS written)
   string(LENGTH "${frame}" digits)
   math(EXPR pad "5 - ${digits}")
   string(REPEAT "0" ${pad} zeros)

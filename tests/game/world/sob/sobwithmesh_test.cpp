@@ -197,6 +197,45 @@ TEST_F(MovingObjects, DeathPublishesOnceAndADieTimeOfZeroLeavesAtOnce) {
   EXPECT_EQ(slow.getTeamColourHandle(), SobWithMesh::kNoTeamColour);
 }
 
+// A zombie has lost its body but is still drawn until the world deletes it: it answers from
+// where it left the simulation, at rest.
+TEST_F(MovingObjects, AnObjectOutOfTheSimulationAnswersFromWhereItLeft) {
+  auto expectAnswersFromWhereItLeft = [](auto& object, const char* kind) {
+    SCOPED_TRACE(kind);
+    object.setPosition(vector3(10.0f, -20.0f, 30.0f));
+    object.setCoordSys(quat(0.5f, vector3(0, 1, 0)));
+    object.setVelocity(vector3(0, 0, 100));
+    object.setAngularVelocity(vector3(0, 1, 0));
+    PhysicsEngine::i().solve(0.1f);
+    ++frame();
+    const vector3 diedAt = object.getPosition();
+    const quat diedTurned = object.getCoordSysQuat();
+    ASSERT_NE(object.getOldPosition(), diedAt);  // it moved in its last step
+
+    object.makeZombie();
+    EXPECT_TRUE(object.isZombie());
+    EXPECT_EQ(object.getPosition(), diedAt);
+    EXPECT_EQ(object.getOldPosition(), diedAt);
+    EXPECT_EQ(object.getCoordSysQuat(), diedTurned);
+    EXPECT_EQ(object.getOldCoordSysQuat(), diedTurned);
+    matrix3 expected;
+    diedTurned.quatToMatrix3(&expected);
+    ++frame();
+    EXPECT_EQ(object.getCoordSys(), expected);
+    for (const vector3* v : {&object.getVelocity(), &object.getOldVelocity(), &object.getAngularVelocity(),
+                             &object.getOldAngularVelocity()})
+      EXPECT_EQ(*v, vector3::zero);
+    EXPECT_FALSE(object.isMoving());
+    EXPECT_FALSE(object.isRotating());
+    EXPECT_EQ(object.getVelocityOfBSPosition(vector3(1, 2, 3)), vector3::zero);
+  };
+  Ship ship;
+  expectAnswersFromWhereItLeft(ship, "rigid body");
+  EXPECT_EQ(ship.getRigidBody(), nullptr);
+  Shot shot;
+  expectAnswersFromWhereItLeft(shot, "zero-mass body");
+}
+
 TEST_F(MovingObjects, BrakeTimesAboveTheirAccelerationTimesAreTraced) {
   SobWithMeshStatic s("Fast", SobType::Ship);
   s.m_thrusterBrakeTime = 2.0f;
