@@ -201,7 +201,8 @@ void BM_ArrayInsertion(benchmark::State& state) {
 BENCHMARK(BM_ArrayInsertion)->Arg(1000)->Arg(10000);
 
 // A wall of boxes on near-equal minima flying forward together, each small move overtaking
-// many neighbours along X.
+// many neighbours along X. Nothing does the same work without the lists' order; the yardstick is
+// this row at the commit before, which walked every overtaken box.
 void BM_SpanWallUpdate(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Collision::Internal::Span span;
