@@ -111,30 +111,23 @@ struct QueryScene {
   std::vector<std::unique_ptr<Collision::Internal::Span::Proxy>> proxies;
 };
 
-void BM_SpanSphereQuery(benchmark::State& state) {
+template <typename Shape>
+void RunQueries(benchmark::State& state, Shape (QueryScene::*shapeAt)(std::size_t) const) {
   QueryScene q(static_cast<int>(state.range(0)));
   std::vector<void*> found;
   std::size_t i = 0, total = 0;
   for (auto _ : state) {
     found.clear();
-    q.span.Query(q.SphereAt(i++ * 7919), ~0u, found);
+    q.span.Query((q.*shapeAt)(i++ * 7919), ~0u, found);
     total += found.size();
   }
   state.counters["found"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
 }
+
+void BM_SpanSphereQuery(benchmark::State& state) { RunQueries(state, &QueryScene::SphereAt); }
 BENCHMARK(BM_SpanSphereQuery)->Arg(1000)->Arg(10000);
 
-void BM_SpanSegmentQuery(benchmark::State& state) {
-  QueryScene q(static_cast<int>(state.range(0)));
-  std::vector<void*> found;
-  std::size_t i = 0, total = 0;
-  for (auto _ : state) {
-    found.clear();
-    q.span.Query(q.SegmentAt(i++ * 7919), ~0u, found);
-    total += found.size();
-  }
-  state.counters["found"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
-}
+void BM_SpanSegmentQuery(benchmark::State& state) { RunQueries(state, &QueryScene::SegmentAt); }
 BENCHMARK(BM_SpanSegmentQuery)->Arg(1000)->Arg(10000);
 
 // The same sphere query as a walk of the X list from its head: the previous algorithm.
