@@ -38,12 +38,15 @@ bool checkImage(SaveGameData& data, const char* path) {
   if (data.failed()) return false;
   const SaveGameData::Header& header = data.getInfo();
   if (header.finished != 1) return data.fail("the save '%s' was never finished", path);
-  std::vector<uint8_t> bytes = data.stream()->bytes();
-  const unsigned at = data.headerOffset();
+  const std::vector<uint8_t>& bytes = data.stream()->bytes();
+  const std::size_t at = data.headerOffset();
   if (at + 12 > bytes.size()) return data.fail("the save '%s' has no whole header", path);
-  std::memset(bytes.data() + at, 0, 12);
+  // The header's bytes count as zeros, without a copy of the image.
+  const uint8_t zeros[12] = {};
   CRC crc;
-  crc.AddValues(bytes.data(), bytes.size());
+  crc.AddValues(bytes.data(), at);
+  crc.AddValues(zeros, sizeof(zeros));
+  crc.AddValues(bytes.data() + at + 12, bytes.size() - at - 12);
   if (crc.GetCRC() != header.crc) {
     return data.fail("the save '%s' is damaged: its CRC is %08X, its bytes give %08X", path, unsigned(header.crc),
                      unsigned(crc.GetCRC()));

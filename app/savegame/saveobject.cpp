@@ -98,29 +98,32 @@ void SaveObject::Unlink() {
   m_linked = false;
 }
 
-Address2UdwordMapper::Address2UdwordMapper(int room) { m_entries.reserve(room > 0 ? static_cast<std::size_t>(room) : 0); }
+Address2UdwordMapper::Address2UdwordMapper(int room) {
+  const std::size_t n = room > 0 ? static_cast<std::size_t>(room) : 0;
+  m_entries.reserve(n);
+  m_positions.reserve(n);
+}
 
 void Address2UdwordMapper::update(int) { ++m_generation; }
 
 void Address2UdwordMapper::add(uintptr_t key, uintptr_t value) {
-  for (Entry& entry : m_entries) {
-    if (entry.key == key) {
-      entry.value = value;
-      entry.generation = m_generation;
-      return;
-    }
+  const auto [at, added] = m_positions.try_emplace(key, m_entries.size());
+  if (added) {
+    m_entries.push_back({key, value, m_generation});
+    return;
   }
-  m_entries.push_back({key, value, m_generation});
+  Entry& entry = m_entries[at->second];
+  entry.value = value;
+  entry.generation = m_generation;
 }
 
 bool Address2UdwordMapper::lookup(uintptr_t key, uintptr_t* value) const {
-  for (const Entry& entry : m_entries) {
-    if (entry.key == key && entry.generation == m_generation) {
-      *value = entry.value;
-      return true;
-    }
-  }
-  return false;
+  const auto at = m_positions.find(key);
+  if (at == m_positions.end()) return false;
+  const Entry& entry = m_entries[at->second];
+  if (entry.generation != m_generation) return false;
+  *value = entry.value;
+  return true;
 }
 
 int getSizeOfEngineSaveObjectRegistry() { return kRegistrySize; }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 class SaveGameData;
@@ -124,6 +125,8 @@ class Address2UdwordMapper {
     uint32_t generation;
   };
   std::vector<Entry> m_entries;
+  // Where each key's entry is: a key has one entry whatever its generation.
+  std::unordered_map<uintptr_t, std::size_t> m_positions;
   uint32_t m_generation = 0;
 };
 

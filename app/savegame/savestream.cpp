@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,21 +28,30 @@ bool resolve(const char* path, StreamMode mode, char* real) {
 }
 
 // The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
-// grows past the cap.
+// grows past the cap. zlib inflates straight into the buffer, which doubles as it fills.
 bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
   gzFile file = gzopen(real, "rb");
   if (file == nullptr) return false;
-  uint8_t piece[4096];
+  constexpr std::size_t kCap = SaveStream::MAX_FILE_BYTES;
+  std::size_t size = 0;
+  out.resize(std::size_t{1} << 16);
   bool ok = true;
   for (;;) {
-    const int got = gzread(file, piece, sizeof(piece));
-    if (got < 0 || out.size() + static_cast<std::size_t>(got) > SaveStream::MAX_FILE_BYTES) {
+    // One byte past the cap shows a file that is too long.
+    if (size == out.size()) out.resize(std::min(2 * out.size(), kCap + 1));
+    const int got = gzread(file, out.data() + size, static_cast<unsigned>(std::min<std::size_t>(out.size() - size, 1u << 30)));
+    if (got < 0) {
       ok = false;
       break;
     }
     if (got == 0) break;
-    out.insert(out.end(), piece, piece + got);
+    size += static_cast<std::size_t>(got);
+    if (size > kCap) {
+      ok = false;
+      break;
+    }
   }
+  out.resize(ok ? size : 0);
   // A truncated or damaged stream ends the reads early without a negative count.
   int error = Z_OK;
   gzerror(file, &error);

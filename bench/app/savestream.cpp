@@ -1,7 +1,8 @@
 // A save image of about 10 MB (32-bit numbers in chunks, as saves are), written and read
 // through the save stream in both encodings and stored gzipped, against zlib's own gzwrite,
-// gzread and crc32 on the same bytes; and object-index lookups among 10,000 objects, the
-// linear map against std::unordered_map.
+// gzread and crc32 on the same bytes; deflate of the image at levels 1, 6 and 9 (what level
+// 9 costs for its size); and object-index lookups among 10,000 objects against a bare
+// std::unordered_map.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -138,10 +139,26 @@ void BM_ZlibCrc32(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
 
+// zlib's one-call compression of the image at a level; "ratio" is compressed over plain size.
+void BM_DeflateLevel(benchmark::State& state) {
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  writeImage(out);
+  const std::vector<uint8_t>& image = out.bytes();
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(image.size())));
+  uLongf size = 0;
+  for (auto _ : state) {
+    size = static_cast<uLongf>(packed.size());
+    compress2(packed.data(), &size, image.data(), static_cast<uLong>(image.size()), static_cast<int>(state.range(0)));
+  }
+  state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(image.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * image.size());
+}
+BENCHMARK(BM_DeflateLevel)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
 constexpr unsigned kObjects = 10000;
 
 // One lookup of every object, as restoring 10,000 objects that each refer once does.
-void BM_IndexLinear(benchmark::State& state) {
+void BM_IndexLookup(benchmark::State& state) {
   Address2UdwordMapper map(100);
   for (unsigned i = 1; i <= kObjects; ++i) map.add(i, i * 8);
   for (auto _ : state) {
@@ -151,7 +168,7 @@ void BM_IndexLinear(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
 }
-BENCHMARK(BM_IndexLinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond);
 
 void BM_IndexUnorderedMap(benchmark::State& state) {
   std::unordered_map<uintptr_t, uintptr_t> map;

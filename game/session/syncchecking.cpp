@@ -46,6 +46,25 @@ uint32_t shipSum(const Sob& ship, uint32_t& c) {
   return sum;
 }
 
+uint32_t hashToken(const char* token) {
+  uint32_t h = 0;
+  for (const char* ch = token; *ch != '\0'; ++ch) h = static_cast<uint32_t>(static_cast<signed char>(*ch)) + h * 31;
+  return h;
+}
+
+// Save tokens are the classes' constant names, so a few dozen addresses stand for every object of
+// a battle: each is hashed once, then found by its address.
+uint32_t tokenHash(const char* token) {
+  struct Entry {
+    const char* token = nullptr;
+    uint32_t hash = 0;
+  };
+  static Entry cache[256];
+  Entry& entry = cache[(reinterpret_cast<uintptr_t>(token) >> 3) & 255u];
+  if (entry.token != token) entry = {token, hashToken(token)};
+  return entry.hash;
+}
+
 }  // namespace
 
 SyncCheckObj::SyncCheckObj() = default;
@@ -130,9 +149,7 @@ uint32_t SyncChecking::syncCheckingMinimal(bool noRandom) {
   uint32_t e = 1;
   for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
     if (!(*it)->isDeterministic()) continue;
-    uint32_t h = 0;
-    for (const char* ch = (*it)->saveToken(); *ch != '\0'; ++ch) h = static_cast<uint32_t>(static_cast<signed char>(*ch)) + h * 31;
-    sum += e ^ h;
+    sum += e ^ tokenHash((*it)->saveToken());
     ++e;
   }
   return sum;

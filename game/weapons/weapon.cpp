@@ -223,7 +223,10 @@ bool Weapon::isLineOfFireClear(const vector3& muzzle) const {
   Sob* targetSob = m_ActualTarget.getTarget();
   const vector3 end = m_ActualTarget.getWSTargetPosition();
   const Collision::Segment segment(muzzle, end - muzzle);
-  std::vector<Sob*> found;
+  // Every weapon checks every shot: one list serves them all (the step runs on one thread and
+  // nothing below calls back in here).
+  static std::vector<Sob*> found;
+  found.clear();
   universe->getCollisionSpan()->Query(segment, kLineOfFireMask, found);
   Ship* ownerShip = getOwnerShip();
   const Player* ownerPlayer = ownerShip != nullptr ? ownerShip->getPlayerOwner() : nullptr;

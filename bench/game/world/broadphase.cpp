@@ -1,7 +1,9 @@
 // The broad phase: moving every box and finding the overlapping pairs, for 1,000 and 5,000
 // boxes drifting through a cube at a density of about one neighbour each (N/2 pairs). Compared with
 // testing every pair and, when built with Bullet, with its sweep-and-prune and dynamic-tree
-// broad phases doing the same updates.
+// broad phases doing the same updates. Sphere queries, segment queries and insertions at 1,000
+// and 10,000 boxes, compared with a scan of every box (what a query must cost without an order)
+// and, for the query, with the walk of the X list from its head.
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +95,128 @@ void BM_BruteForcePairs(benchmark::State& state) {
   state.counters["pairs"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BruteForcePairs)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// Queries of a weapon's reach (a sphere of 60 units) and of a line of fire (a segment of 100)
+// around the boxes of the scene.
+struct QueryScene {
+  explicit QueryScene(int count) : scene(count) {
+    for (std::size_t i = 0; i < scene.centres.size(); ++i) proxies.push_back(span.CreateProxy(scene.Box(i), &scene.centres[i]));
+  }
+  Collision::Sphere SphereAt(std::size_t i) const { return Collision::Sphere(scene.centres[i % scene.centres.size()], 60.0f); }
+  Collision::Segment SegmentAt(std::size_t i) const {
+    return Collision::Segment(scene.centres[i % scene.centres.size()], vector3(70.0f, 10.0f, -70.0f));
+  }
+  Scene scene;
+  Collision::Internal::Span span;
+  std::vector<std::unique_ptr<Collision::Internal::Span::Proxy>> proxies;
+};
+
+template <typename Shape>
+void RunQueries(benchmark::State& state, Shape (QueryScene::*shapeAt)(std::size_t) const) {
+  QueryScene q(static_cast<int>(state.range(0)));
+  std::vector<void*> found;
+  std::size_t i = 0, total = 0;
+  for (auto _ : state) {
+    found.clear();
+    q.span.Query((q.*shapeAt)(i++ * 7919), ~0u, found);
+    total += found.size();
+  }
+  state.counters["found"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
+void BM_SpanSphereQuery(benchmark::State& state) { RunQueries(state, &QueryScene::SphereAt); }
+BENCHMARK(BM_SpanSphereQuery)->Arg(1000)->Arg(10000);
+
+void BM_SpanSegmentQuery(benchmark::State& state) { RunQueries(state, &QueryScene::SegmentAt); }
+BENCHMARK(BM_SpanSegmentQuery)->Arg(1000)->Arg(10000);
+
+// The same sphere query as a walk of the X list from its head: the previous algorithm.
+void BM_SpanSphereHeadWalk(benchmark::State& state) {
+  QueryScene q(static_cast<int>(state.range(0)));
+  std::vector<void*> found;
+  std::size_t i = 0, total = 0;
+  for (auto _ : state) {
+    found.clear();
+    const Collision::Sphere sphere = q.SphereAt(i++ * 7919);
+    const float lo = sphere.center.x - sphere.radius, hi = sphere.center.x + sphere.radius;
+    for (auto* p = q.span.headX(); p && p->bounds.min.x <= hi; p = p->nextX) {
+      if (p->bounds.max.x < lo) continue;
+      if (Collision::Intersect(*p, sphere, ~0u)) found.push_back(p->user);
+    }
+    total += found.size();
+  }
+  state.counters["found"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SpanSphereHeadWalk)->Arg(1000)->Arg(10000);
+
+// The same sphere query testing every box.
+void BM_BruteForceSphereQuery(benchmark::State& state) {
+  QueryScene q(static_cast<int>(state.range(0)));
+  std::vector<void*> found;
+  std::size_t i = 0, total = 0;
+  for (auto _ : state) {
+    found.clear();
+    const Collision::Sphere sphere = q.SphereAt(i++ * 7919);
+    for (const auto& p : q.proxies) {
+      if (Collision::Intersect(*p, sphere, ~0u)) found.push_back(p->user);
+    }
+    total += found.size();
+  }
+  state.counters["found"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BruteForceSphereQuery)->Arg(1000)->Arg(10000);
+
+// One box created (in both lists) and destroyed again among N others, as a fired bullet comes
+// and goes.
+void BM_SpanInsertion(benchmark::State& state) {
+  QueryScene q(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto proxy = q.span.CreateProxy(q.scene.Box(i++ * 7919 % q.scene.centres.size()), nullptr);
+    benchmark::DoNotOptimize(proxy.get());
+  }
+}
+BENCHMARK(BM_SpanInsertion)->Arg(1000)->Arg(10000);
+
+// The yardstick of an insertion: appending to and popping from a plain array of the boxes, the
+// cost of keeping a box where nothing is ordered.
+void BM_ArrayInsertion(benchmark::State& state) {
+  QueryScene q(static_cast<int>(state.range(0)));
+  std::vector<Collision::AABB> boxes;
+  for (std::size_t j = 0; j < q.scene.centres.size(); ++j) boxes.push_back(q.scene.Box(j));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    boxes.push_back(q.scene.Box(i++ * 7919 % q.scene.centres.size()));
+    benchmark::DoNotOptimize(boxes.back());
+    boxes.pop_back();
+  }
+}
+BENCHMARK(BM_ArrayInsertion)->Arg(1000)->Arg(10000);
+
+// A wall of boxes on near-equal minima flying forward together, each small move overtaking
+// many neighbours along X. Nothing does the same work without the lists' order; the yardstick is
+// this row at the commit before, which walked every overtaken box.
+void BM_SpanWallUpdate(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Collision::Internal::Span span;
+  std::vector<std::unique_ptr<Collision::Internal::Span::Proxy>> proxies;
+  std::vector<Collision::AABB> boxes;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i % 7) * 0.01f, z = static_cast<float>(i) * 3.0f;
+    boxes.emplace_back(vector3(x, 0.0f, z), vector3(x + 10.0f, 10.0f, z + 10.0f));
+    proxies.push_back(span.CreateProxy(boxes.back(), nullptr));
+  }
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    for (int i = 0; i < count; ++i) {
+      const float dx = 1.0f + static_cast<float>((i * 31 + step) % 5) * 0.01f;
+      boxes[i].min.x += dx, boxes[i].max.x += dx;
+      proxies[i]->Update(boxes[i]);
+    }
+  }
+}
+BENCHMARK(BM_SpanWallUpdate)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 #ifdef VR2_BENCH_BULLET
 // Bullet keeps its pairs from step to step; the figure is the update and the pair search.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -49,6 +50,25 @@ namespace Internal {
 
 class Span {
  public:
+  class Proxy;
+
+ private:
+  // Beside each list, a tree over the same proxies in the same order (equal minima included), so
+  // that a query, an insertion or a long re-sort finds its place by a search instead of a walk.
+  template <int Axis>
+  struct ByMin {
+    using is_transparent = void;
+    bool operator()(const Proxy* a, const Proxy* b) const;
+    bool operator()(const Proxy* a, double key) const;
+    bool operator()(double key, const Proxy* b) const;
+  };
+  template <int Axis>
+  using Index = std::multiset<Proxy*, ByMin<Axis>>;
+  // Extents along X fall into classes by their binary exponent; a query starts at its lower bound
+  // less the largest extent of the many, and checks the few largest boxes one by one.
+  static constexpr int kExtentClasses = 64;
+
+ public:
   class Proxy : public Collision::Proxy {
    public:
     /// Unlinks the proxy from both lists of its span.
@@ -61,6 +81,16 @@ class Span {
     Proxy* prevZ = nullptr;
     Proxy* nextZ = nullptr;
     Span* span = nullptr;
+
+   private:
+    friend class Span;
+    Index<0>::iterator m_atX;
+    Index<1>::iterator m_atZ;
+    // Neighbours among the proxies of the same extent class.
+    Proxy* m_classPrev = nullptr;
+    Proxy* m_classNext = nullptr;
+    int m_extentClass = -1;
+    bool m_unorderedKey = false;
   };
 
   Span() = default;
@@ -109,13 +139,49 @@ class Span {
   void UpdateAxis(Proxy* proxy);
   template <int Axis>
   void Unlink(Proxy* proxy);
+  template <int Axis>
+  Index<Axis>& IndexOf();
+  template <int Axis>
+  static typename Index<Axis>::iterator& At(Proxy* proxy);
+  void Remove(Proxy* proxy);
+  void Classify(Proxy* proxy);
+  void Declassify(Proxy* proxy);
+  void NoteKeys(Proxy* proxy, bool unordered);
+  void RebuildIndex();
+  /// The proxy a query over [lo, hi] along X may start from and still return what a walk from the
+  /// head returns: every proxy before it ends below lo.
+  Proxy* QueryStart(float lo) const;
 
   Proxy* m_headX = nullptr;
   Proxy* m_headZ = nullptr;
   // Carried from step to step; sweeps are const operations for their callers.
   mutable int32_t m_testsX = 0;
   mutable int32_t m_testsZ = 0;
+
+  Index<0> m_indexX;
+  Index<1> m_indexZ;
+  // A minimum that is not a number orders nothing: while one is in the span (or the lists it left
+  // behind are out of order) the trees are off and every search walks the lists as they stand.
+  bool m_indexed = true;
+  bool m_retryIndex = false;
+  int32_t m_unorderedKeys = 0;
+  Proxy* m_classHead[kExtentClasses] = {};
+  int32_t m_classCount[kExtentClasses] = {};
+  uint64_t m_classesUsed = 0;
 };
+
+template <int Axis>
+bool Span::ByMin<Axis>::operator()(const Proxy* a, const Proxy* b) const {
+  return Axis == 0 ? a->bounds.min.x < b->bounds.min.x : a->bounds.min.z < b->bounds.min.z;
+}
+template <int Axis>
+bool Span::ByMin<Axis>::operator()(const Proxy* a, double key) const {
+  return static_cast<double>(Axis == 0 ? a->bounds.min.x : a->bounds.min.z) < key;
+}
+template <int Axis>
+bool Span::ByMin<Axis>::operator()(double key, const Proxy* b) const {
+  return key < static_cast<double>(Axis == 0 ? b->bounds.min.x : b->bounds.min.z);
+}
 
 template <typename Emit>
 void Span::Sweep(Emit emit) const {
@@ -152,7 +218,7 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     lo = shape.origin.x < end ? shape.origin.x : end;
     hi = shape.origin.x < end ? end : shape.origin.x;
   }
-  for (Proxy* p = m_headX; p && p->bounds.min.x <= hi; p = p->nextX) {
+  for (Proxy* p = QueryStart(lo); p && p->bounds.min.x <= hi; p = p->nextX) {
     if (p->bounds.max.x < lo) continue;
     if (Collision::Intersect(*p, shape, mask)) emit(p);
   }

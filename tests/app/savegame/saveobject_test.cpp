@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/savegame/savegamedata.h"
 #include "save_fakes.h"
@@ -44,6 +46,76 @@ TEST(Address2UdwordMapper, GenerationsAndReplacement) {
   EXPECT_EQ(map.size(), 2u) << "a present key is replaced, not added";
   ASSERT_TRUE(map.lookup(5, &value));
   EXPECT_EQ(value, 51u);
+}
+
+// The index as a plain search of its entries: the reference the map must answer like.
+class LinearIndex {
+ public:
+  void update() { ++m_generation; }
+  void add(uintptr_t key, uintptr_t value) {
+    for (Entry& entry : m_entries) {
+      if (entry.key == key) {
+        entry = {key, value, m_generation};
+        return;
+      }
+    }
+    m_entries.push_back({key, value, m_generation});
+  }
+  bool lookup(uintptr_t key, uintptr_t* value) const {
+    for (const Entry& entry : m_entries) {
+      if (entry.key == key && entry.generation == m_generation) {
+        *value = entry.value;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::size_t size() const { return m_entries.size(); }
+
+ private:
+  struct Entry {
+    uintptr_t key, value;
+    uint32_t generation;
+  };
+  std::vector<Entry> m_entries;
+  uint32_t m_generation = 0;
+};
+
+TEST(Address2UdwordMapper, AnswersAsTheLinearSearchOverObjectsComingAndGoing) {
+  // Objects are added, re-added with new numbers, dropped by a new generation and looked up,
+  // present or not, in a fixed pseudo-random order.
+  Address2UdwordMapper map(4);
+  LinearIndex reference;
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFu;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const uintptr_t key = 0x1000 + 16 * (next() % 700);
+    switch (next() % 8) {
+      case 0:
+        if (next() % 50 == 0) {
+          map.update(step);
+          reference.update();
+        }
+        break;
+      case 1:
+      case 2: {
+        const uintptr_t value = next();
+        map.add(key, value);
+        reference.add(key, value);
+        break;
+      }
+      default: {
+        uintptr_t got = 7, expected = 7;
+        const bool found = map.lookup(key, &got);
+        ASSERT_EQ(found, reference.lookup(key, &expected)) << "step " << step;
+        ASSERT_EQ(got, expected) << "step " << step;
+      }
+    }
+    ASSERT_EQ(map.size(), reference.size());
+  }
 }
 
 TEST(SaveObjectList, LinkAndUnlink) {

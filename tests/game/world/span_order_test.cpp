@@ -1,0 +1,290 @@
+// The broad phase finds its places and query starts through trees beside its lists; these tables
+// check, over long random histories, that every list order and every query result is exactly
+// what walking the lists from their heads gives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/world/collision/span.h"
+
+namespace {
+
+using Collision::AABB;
+using Collision::Internal::Span;
+
+// Exposes the walk with a callback, so that a test can change the span during a query.
+class OpenSpan : public Span {
+ public:
+  using Span::QueryEach;
+};
+
+// The list orders kept by walking, as the broad phase did before it had trees: insertion in front
+// of the first proxy whose minimum is not smaller; a re-sort back past greater minima, then on past
+// smaller ones.
+class WalkedOrder {
+ public:
+  explicit WalkedOrder(int axis) : m_axis(axis) {}
+  void Insert(int id, const std::vector<AABB>& boxes) {
+    const float key = Min(boxes[id]);
+    std::size_t at = 0;
+    while (at < m_order.size() && Min(boxes[m_order[at]]) < key) ++at;
+    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(at), id);
+  }
+  void Update(int id, const std::vector<AABB>& boxes) {
+    std::size_t i = Find(id);
+    const float key = Min(boxes[id]);
+    const bool prevOk = i == 0 || key >= Min(boxes[m_order[i - 1]]);
+    const bool nextOk = i + 1 == m_order.size() || key <= Min(boxes[m_order[i + 1]]);
+    if (prevOk && nextOk) return;
+    m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
+    std::ptrdiff_t after = static_cast<std::ptrdiff_t>(i) - 1;
+    while (after >= 0 && Min(boxes[m_order[after]]) > key) --after;
+    for (std::size_t p = static_cast<std::size_t>(after + 1); p < m_order.size() && Min(boxes[m_order[p]]) < key; ++p) {
+      after = static_cast<std::ptrdiff_t>(p);
+    }
+    m_order.insert(m_order.begin() + after + 1, id);
+  }
+  void Remove(int id) { m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(Find(id))); }
+  const std::vector<int>& Order() const { return m_order; }
+
+ private:
+  float Min(const AABB& box) const { return m_axis == 0 ? box.min.x : box.min.z; }
+  std::size_t Find(int id) const {
+    std::size_t i = 0;
+    while (m_order[i] != id) ++i;
+    return i;
+  }
+  int m_axis;
+  std::vector<int> m_order;
+};
+
+int Tag(const Span::Proxy* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p->user)); }
+void* User(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+std::vector<int> ListX(const Span& span) {
+  std::vector<int> order;
+  for (auto* p = span.headX(); p; p = p->nextX) order.push_back(Tag(p));
+  return order;
+}
+std::vector<int> ListZ(const Span& span) {
+  std::vector<int> order;
+  for (auto* p = span.headZ(); p; p = p->nextZ) order.push_back(Tag(p));
+  return order;
+}
+
+// The query as a walk of the X list from its head: the reference every query must equal.
+template <typename Shape>
+std::vector<int> HeadWalk(const Span& span, const Shape& shape, uint32_t mask, float lo, float hi) {
+  std::vector<int> found;
+  for (auto* p = span.headX(); p && p->bounds.min.x <= hi; p = p->nextX) {
+    if (p->bounds.max.x < lo) continue;
+    if (Collision::Intersect(*p, shape, mask)) found.push_back(Tag(p));
+  }
+  return found;
+}
+
+std::vector<int> Tags(const std::vector<void*>& users) {
+  std::vector<int> tags;
+  for (void* u : users) tags.push_back(static_cast<int>(reinterpret_cast<intptr_t>(u)));
+  return tags;
+}
+
+class Random {
+ public:
+  explicit Random(uint32_t seed) : m_state(seed) {}
+  uint32_t Next() {
+    m_state = m_state * 1664525u + 1013904223u;
+    return m_state >> 8;
+  }
+  float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.0f; }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+
+ private:
+  uint32_t m_state;
+};
+
+struct Case {
+  std::string name;
+  uint32_t seed;
+  int proxies;
+  // A minimum on either axis.
+  float (*minimum)(Random&);
+  // An extent on either axis.
+  float (*extent)(Random&);
+};
+
+float Spread(Random& r) { return r.Unit() * 2000.0f - 1000.0f; }
+float OnAFewValues(Random& r) {
+  // Many exact ties, and neighbours one step apart.
+  const float base = static_cast<float>(r.Below(6)) * 0.5f;
+  switch (r.Below(3)) {
+    case 0: return base;
+    case 1: return std::nextafter(base, 10.0f);
+    default: return std::nextafter(base, -10.0f);
+  }
+}
+float ShipSized(Random& r) { return 5.0f + r.Unit() * 10.0f; }
+float TinyAndHuge(Random& r) {
+  switch (r.Below(10)) {
+    case 0: return 0.0f;
+    case 1: return 1e-7f * r.Unit();
+    case 2: return 1e5f * r.Unit();
+    case 3: return r.Below(4) == 0 ? 1e13f : 3000.0f;
+    default: return 0.01f + r.Unit() * 20.0f;
+  }
+}
+float Equal(Random&) { return 1.0f; }
+
+// Boxes of one case, moved, created and removed at random while queries run among the changes.
+void RunHistory(const Case& c, bool removeDuringQueries) {
+  Random r(c.seed);
+  OpenSpan span;
+  std::vector<AABB> boxes;
+  std::vector<std::unique_ptr<Span::Proxy>> proxies;
+  WalkedOrder orderX(0), orderZ(1);
+  auto makeBox = [&] {
+    const float x = c.minimum(r), z = c.minimum(r), y = Spread(r);
+    return AABB({x, y, z}, {x + c.extent(r), y + ShipSized(r), z + c.extent(r)});
+  };
+  auto create = [&] {
+    const int id = static_cast<int>(boxes.size());
+    boxes.push_back(makeBox());
+    proxies.push_back(span.CreateProxy(boxes[id], User(id)));
+    proxies[id]->categoryBits = 1u << r.Below(3);
+    orderX.Insert(id, boxes);
+    orderZ.Insert(id, boxes);
+  };
+  auto remove = [&](int id) {
+    proxies[id].reset();
+    orderX.Remove(id);
+    orderZ.Remove(id);
+  };
+  auto live = [&] {
+    for (;;) {
+      const int id = r.Below(static_cast<int>(proxies.size()));
+      if (proxies[id]) return id;
+    }
+  };
+  for (int i = 0; i < c.proxies; ++i) create();
+  int alive = c.proxies;
+  for (int step = 0; step < 4000; ++step) {
+    const int op = r.Below(10);
+    if (op < 5 && alive > 0) {
+      const int id = live();
+      AABB& box = boxes[id];
+      if (r.Below(4) == 0) {
+        box = makeBox();  // a jump across the lists
+      } else {
+        const float dx = (r.Unit() - 0.5f) * 4.0f, dz = (r.Unit() - 0.5f) * 4.0f;
+        box.min.x += dx, box.max.x += dx, box.min.z += dz, box.max.z += dz;
+        if (r.Below(3) == 0) box.min.x = c.minimum(r), box.max.x = box.min.x + c.extent(r);
+      }
+      proxies[id]->Update(box);
+      orderX.Update(id, boxes);
+      orderZ.Update(id, boxes);
+    } else if (op == 5) {
+      create();
+      ++alive;
+    } else if (op == 6 && alive > 1) {
+      remove(live());
+      --alive;
+    } else {
+      const uint32_t mask = r.Below(5) == 0 ? 0u : (r.Below(2) ? ~0u : 1u << r.Below(3));
+      const vector3 at{c.minimum(r), Spread(r), c.minimum(r)};
+      const float radius = r.Below(8) == 0 ? 0.0f : c.extent(r) * 2.0f;
+      const Collision::Sphere sphere(at, radius);
+      const vector3 d{(r.Unit() - 0.5f) * c.extent(r) * 4.0f, 0.0f, (r.Unit() - 0.5f) * 30.0f};
+      const Collision::Segment segment(at, d);
+      const float end = at.x + d.x;
+      const auto sphereWalk = HeadWalk(span, sphere, mask, at.x - radius, at.x + radius);
+      const auto segmentWalk = HeadWalk(span, segment, mask, std::min(at.x, end), std::max(at.x, end));
+      if (!removeDuringQueries) {
+        std::vector<void*> found;
+        span.Query(sphere, mask, found);
+        ASSERT_EQ(Tags(found), sphereWalk) << c.name << " sphere at step " << step;
+        found.clear();
+        span.Query(segment, mask, found);
+        ASSERT_EQ(Tags(found), segmentWalk) << c.name << " segment at step " << step;
+      } else if (alive > 2) {
+        // Each result removes the proxy two places further on, if there is one. The reference walks
+        // a copy of the X order from its head with the same removals.
+        std::vector<int> list = orderX.Order(), expected;
+        const float lo = at.x - radius, hi = at.x + radius;
+        for (std::size_t i = 0; i < list.size() && boxes[list[i]].min.x <= hi; ++i) {
+          if (boxes[list[i]].max.x < lo || !Collision::Intersect(*proxies[list[i]], sphere, mask)) continue;
+          expected.push_back(list[i]);
+          if (i + 2 < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        }
+        std::vector<int> found;
+        span.QueryEach(sphere, mask, [&](Span::Proxy* p) {
+          found.push_back(Tag(p));
+          if (p->nextX && p->nextX->nextX) {
+            remove(Tag(p->nextX->nextX));
+            --alive;
+          }
+        });
+        ASSERT_EQ(found, expected) << c.name << " removals at step " << step;
+      }
+    }
+    ASSERT_EQ(ListX(span), orderX.Order()) << c.name << " X list at step " << step;
+    ASSERT_EQ(ListZ(span), orderZ.Order()) << c.name << " Z list at step " << step;
+  }
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"spread ship-sized boxes", 11, 300, Spread, ShipSized},
+      {"many near-equal minima", 23, 200, OnAFewValues, ShipSized},
+      {"all minima equal", 29, 60, [](Random&) { return 2.0f; }, Equal},
+      {"tiny, huge and empty boxes", 37, 300, Spread, TinyAndHuge},
+      {"near-equal minima of very different sizes", 41, 200, OnAFewValues, TinyAndHuge},
+  };
+  return cases;
+}
+
+TEST(SpanOrderTest, ListsAndQueriesEqualTheWalksFromTheHead) {
+  for (const Case& c : Cases()) RunHistory(c, false);
+}
+
+TEST(SpanOrderTest, RemovalsDuringAQueryWalkOnLikeTheWalkFromTheHead) {
+  for (const Case& c : Cases()) RunHistory(c, true);
+}
+
+TEST(SpanOrderTest, AMinimumThatIsNotANumberKeepsTheListsAsTheWalkLeavesThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Random r(5);
+  Span span;
+  std::vector<AABB> boxes;
+  std::vector<std::unique_ptr<Span::Proxy>> proxies;
+  WalkedOrder orderX(0), orderZ(1);
+  for (int id = 0; id < 40; ++id) {
+    const float x = Spread(r), z = Spread(r);
+    boxes.push_back(AABB({x, 0, z}, {x + 10, 1, z + 10}));
+    proxies.push_back(span.CreateProxy(boxes[id], User(id)));
+    orderX.Insert(id, boxes);
+    orderZ.Insert(id, boxes);
+  }
+  for (int step = 0; step < 600; ++step) {
+    const int id = r.Below(40);
+    const float x = step % 50 == 7 ? nan : Spread(r), z = step % 70 == 3 ? nan : Spread(r);
+    boxes[id] = AABB({x, 0, z}, {x + 10, 1, z + 10});
+    proxies[id]->Update(boxes[id]);
+    orderX.Update(id, boxes);
+    orderZ.Update(id, boxes);
+    ASSERT_EQ(ListX(span), orderX.Order()) << "step " << step;
+    ASSERT_EQ(ListZ(span), orderZ.Order()) << "step " << step;
+    const Collision::Sphere sphere({Spread(r), 0.5f, Spread(r)}, 300.0f);
+    std::vector<void*> found;
+    span.Query(sphere, ~0u, found);
+    ASSERT_EQ(Tags(found), HeadWalk(span, sphere, ~0u, sphere.center.x - 300.0f, sphere.center.x + 300.0f));
+  }
+}
+
+}  // namespace
