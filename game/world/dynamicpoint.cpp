@@ -201,7 +201,7 @@ const vector3& DynamicPoint::getVelocity() const {
   return m_cachedVelocity;
 }
 
-const SaveData DynamicPoint::kSaveRows[10] = {
+const SaveData DynamicPoint::kSaveRows[12] = {
     {"m_Position", 3, 4, offsetof(DynamicPoint, m_Position), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_Offset", 3, 4, offsetof(DynamicPoint, m_Offset), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_orientation", 9, 4, offsetof(DynamicPoint, m_orientation), SK_Records, SDF_Deterministic, nullptr, nullptr},
@@ -215,12 +215,16 @@ const SaveData DynamicPoint::kSaveRows[10] = {
      nullptr},
     {"m_OffsetInBodySpace", 1, 1, offsetof(DynamicPoint, m_OffsetInBodySpace), SK_Records, SDF_Deterministic, nullptr,
      nullptr},
+    // A point whose object is gone goes on with the position and velocity it had last: they are
+    // part of the game, not only a cache.
+    {"m_lastPosition", 3, 4, offsetof(DynamicPoint, m_cachedPosition), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_lastVelocity", 3, 4, offsetof(DynamicPoint, m_cachedVelocity), SK_Records, SDF_Deterministic, nullptr, nullptr},
 };
 
-bool DynamicPoint::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "DynamicPoint", kSaveRows, 10); }
+bool DynamicPoint::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "DynamicPoint", kSaveRows, 12); }
 
 bool DynamicPoint::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 10)) return false;
+  if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 12)) return false;
   SaveNormaliseBool(m_forceZeroVelocity);
   SaveNormaliseBool(m_OffsetInBodySpace);
   invalidate();
