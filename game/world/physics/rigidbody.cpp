@@ -38,7 +38,7 @@ RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) {}
 
 RigidBody::~RigidBody() { removeAllControllers(); }
 
-const SaveData RigidBody::kSaveRows[7] = {
+const SaveData RigidBody::kSaveRows[9] = {
     {"m_bodystates", 2, sizeof(BodyState), offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::recordsOffset(),
      SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_currentIsZero", 1, 1, offsetof(RigidBody, m_states) + BodyStatePair<BodyState>::currentIsZeroOffset(), SK_Records,
@@ -49,14 +49,18 @@ const SaveData RigidBody::kSaveRows[7] = {
      nullptr, nullptr},
     {"m_linearDamping", 1, 1, offsetof(RigidBody, m_linearDamping), SK_Records, SDF_Deterministic, nullptr, nullptr},
     {"m_angularDamping", 1, 1, offsetof(RigidBody, m_angularDamping), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    // Forces given between two steps (a weapon's push) move the body in the next step, which
+    // may be the first after a load.
+    {"m_force", 1, 12, offsetof(RigidBody, m_force), SK_Records, SDF_Deterministic, nullptr, nullptr},
+    {"m_torque", 1, 12, offsetof(RigidBody, m_torque), SK_Records, SDF_Deterministic, nullptr, nullptr},
 };
 
 bool RigidBody::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "RigidBody", kSaveRows, 7) && PhysicsObject::save(data, type);
+  return saveDescribed(data, type, "RigidBody", kSaveRows, 9) && PhysicsObject::save(data, type);
 }
 
 bool RigidBody::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "RigidBody", kSaveRows, 7)) {
+  if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
     m_controllers.clear();  // may hold what the damaged image named
     return false;
   }
