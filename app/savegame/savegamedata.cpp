@@ -298,7 +298,10 @@ void SaveGameData::saveablesPostRestore() {
   queue.clear();
 }
 
-void SaveGameData::clearPostRestoreQueue() { postRestoreQueue().clear(); }
+void SaveGameData::clearPostRestoreQueue() {
+  postRestoreQueue().clear();
+  SaveObject::dropUnlistAfterLoad();
+}
 
 bool SaveGameData::writeField(const SaveData& row, uint8_t* object, SaveType type) {
   SaveStream& s = *m_stream;
