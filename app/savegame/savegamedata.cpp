@@ -285,7 +285,10 @@ void SaveGameData::saveablesPostRestore() {
   queue.clear();
 }
 
-void SaveGameData::clearPostRestoreQueue() { postRestoreQueue().clear(); }
+void SaveGameData::clearPostRestoreQueue() {
+  postRestoreQueue().clear();
+  SaveObject::dropUnlistAfterLoad();
+}
 
 // ---- the byte form of each kind of row ---------------------------------------------------------
 

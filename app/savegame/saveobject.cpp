@@ -1,5 +1,6 @@
 #include "app/savegame/saveobject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/appcalls.h"
@@ -79,13 +80,37 @@ SaveObject::List& SaveObject::list() {
   return s_list;
 }
 
+namespace {
+std::vector<SaveObject*>& unlistQueue() {
+  static std::vector<SaveObject*> s_queue;
+  return s_queue;
+}
+}  // namespace
+
+void SaveObject::unlistAfterLoad() { unlistQueue().push_back(this); }
+
+void SaveObject::unlistAfterLoadNow() {
+  std::vector<SaveObject*> queue;
+  queue.swap(unlistQueue());
+  for (SaveObject* object : queue) {
+    object->Unlink();
+    object->setRegistered(false);
+  }
+}
+
+void SaveObject::dropUnlistAfterLoad() { unlistQueue().clear(); }
+
 SaveObject::SaveObject(bool registered) {
   if (!registered) return;
   m_registered = true;
   Link();
 }
 
-SaveObject::~SaveObject() { Unlink(); }
+SaveObject::~SaveObject() {
+  Unlink();
+  std::vector<SaveObject*>& queue = unlistQueue();
+  if (!queue.empty()) queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
+}
 
 void SaveObject::Link() {
   m_position = list().insert(list().end(), this);
@@ -256,5 +281,6 @@ bool SaveGameData::loadObjectDatabase() {
   }
   for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) (*it)->postRestore();
   saveablesPostRestore();
+  SaveObject::unlistAfterLoadNow();
   return true;
 }

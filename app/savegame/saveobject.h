@@ -73,6 +73,15 @@ class SaveObject : public Saveable {
   bool isRegistered() const { return m_registered; }
   /// Set by the steps that add missing objects, cleared by the universe when the object dies.
   void setRegistered(bool registered) { m_registered = registered; }
+  /// For an object of a kind the game keeps out of the list until a save adds it (weapon fire
+  /// and its body), called while a load restores it: once every object of the load has had
+  /// its post-restore step, it leaves the list, unregistered, as a fresh one of its kind is.
+  /// So a loaded game lists what the unbroken game lists, in the same order.
+  void unlistAfterLoad();
+  /// Performs the pending unlistings of unlistAfterLoad (the end of a load).
+  static void unlistAfterLoadNow();
+  /// Forgets them (a load that failed).
+  static void dropUnlistAfterLoad();
 
   /// First and past-the-end positions of the global list.
   static List::iterator s_listBegin() { return list().begin(); }

@@ -229,6 +229,8 @@ void GameObj::CB_ContinueWatching_No() {
   g_instance->m_dialogShown = false;
 }
 
+uint32_t GameObj::SyncValue() const { return g_syncChecking != nullptr ? g_syncChecking->check() : 0; }
+
 bool GameObj::processCommands() {
   auto& s = servicesRef();
   if (const FrameOrders* frame = m_network->PeekNextFrameOrders()) {

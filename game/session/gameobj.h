@@ -127,6 +127,10 @@ class GameObj final : public Task, public Saveable {
   static void CB_ContinueWatching_Yes();
   static void CB_ContinueWatching_No();
   INetwork* getNetwork() const { return m_network.get(); }
+  /// The synchronisation value of the world as it stands, as the match's checker computes it
+  /// for the frames a networked match exchanges; it draws no random number (0 without a
+  /// checker). Tools that report a match's course print this value.
+  uint32_t SyncValue() const;
   float getSimulationRate() const { return m_rate; }
 
   // Computer players, the local player and the set-up of a level.

@@ -49,6 +49,8 @@ class SyncChecking {
   /// The value of this frame; draws once from the sync stream (11) first when this is the
   /// frame of the option "outOfSync".
   uint32_t process();
+  /// The value of the world as it stands at the checker's level, drawing nothing.
+  uint32_t check();
   SyncCheckingLevel getLevel() const { return m_level; }
   static bool isLevelValid(int32_t level) { return level >= 0 && level <= 4; }
   /// Writes "sync:sync-%08ld-saveDetGameOutOfSync-%s.sav" of the current state and
@@ -70,7 +72,6 @@ class SyncChecking {
   static std::string ComputerName();
 
  private:
-  uint32_t check();
   uint32_t syncCheckingExtreme();
   void setLevel(int32_t level);
 

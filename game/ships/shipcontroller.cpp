@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
+#include "app/savegame/savestream.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "game/world/itweak.h"
@@ -47,6 +48,44 @@ uint32_t longAvoidanceTurns() {
   return tweak != nullptr ? tweak->avoidance.avoidingForALongTimeTurns : 10u;
 }
 
+// The obstacles of the last avoidance pass: their count, then each one's 22 numbers.
+constexpr unsigned kAvoidedFloats = 22;
+
+bool saveAvoided(void* field, SaveGameData* data, SaveType) {
+  const auto& avoided = *static_cast<const std::vector<ShipController::AvoidedObstacle>*>(field);
+  SaveStream& s = *data->stream();
+  s.Write(static_cast<unsigned>(avoided.size()));
+  for (const ShipController::AvoidedObstacle& o : avoided) {
+    for (const vector3* v : {&o.box.center, &o.box.axis[0], &o.box.axis[1], &o.box.axis[2], &o.box.extents, &o.extent, &o.motion}) {
+      s.Write(v->x);
+      s.Write(v->y);
+      s.Write(v->z);
+    }
+    s.Write(o.extra);
+  }
+  s.writeNewLine();
+  return !data->failed();
+}
+
+bool restoreAvoided(void* field, SaveGameData* data) {
+  auto& avoided = *static_cast<std::vector<ShipController::AvoidedObstacle>*>(field);
+  avoided.clear();
+  SaveStream& s = *data->stream();
+  unsigned count = 0;
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 4 * kAvoidedFloats)) {
+    return data->fail("m_avoidedObstacles counts %u obstacles, more than the image holds", count);
+  }
+  avoided.resize(count);
+  for (ShipController::AvoidedObstacle& o : avoided) {
+    for (vector3* v : {&o.box.center, &o.box.axis[0], &o.box.axis[1], &o.box.axis[2], &o.box.extents, &o.extent, &o.motion}) {
+      if (!s.Read(v->x) || !s.Read(v->y) || !s.Read(v->z)) return false;
+    }
+    if (!s.Read(o.extra)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ShipController::setPathFinderMaker(PathFinderMaker maker) { s_pathFinderMaker = maker; }
@@ -81,6 +120,7 @@ void ShipController::defaultSettings() {
   m_avoidanceTurnsCount = 0;
   m_descendPitch = m_maxBankingAmount = 0.0f;
   m_pathFinder = s_pathFinderMaker != nullptr ? s_pathFinderMaker(kPathFinderMargin, true, true) : nullptr;
+  m_avoided.clear();
 }
 
 vector3 ShipController::bodyPosition() const {
@@ -100,7 +140,9 @@ void ShipController::avoid(const Sob* other) {
   const matrix3 axes = bodyOrientation();
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
-  m_pathFinder->addObject(other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance());
+  const AvoidedObstacle& added =
+      m_avoided.emplace_back(AvoidedObstacle{other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance()});
+  m_pathFinder->addObject(added.box, added.extent, added.motion, added.extra);
 }
 
 bool ShipController::avoidingForALongTime() const { return m_avoidanceTurnsCount > longAvoidanceTurns(); }
@@ -124,6 +166,7 @@ void ShipController::doAvoidance() {
 
 void ShipController::doFrameCleanup() {
   if (m_pathFinder != nullptr) m_pathFinder->clearObjects();
+  m_avoided.clear();
 }
 
 // ---- behaviour --------------------------------------------------------------------------------
@@ -269,6 +312,8 @@ const SaveData ShipController::kSaveRows[] = {
     VR2_SAVE_ROW(ShipController, m_flightManeuverPreDelay, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(ShipController, m_avoidExtent, 1, 12, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(ShipController, m_avoidanceTurnsCount, 1, 4, SK_Records, SDF_Deterministic),
+    {"m_avoidedObstacles", 1, 0, VR2_SAVE_OFFSET(ShipController, m_avoided), SK_Callback, SDF_Deterministic,
+     &saveAvoided, &restoreAvoided},
 };
 const unsigned ShipController::kSaveRowCount = sizeof(kSaveRows) / sizeof(kSaveRows[0]);
 
@@ -282,5 +327,12 @@ bool ShipController::restore(SaveGameData* data) {
   for (bool* flag : {&m_stopAtGoal, &m_flyStraighToTarget, &m_useMaxSpeed, &m_enforceMaximumAngles,
                      &m_flightManeuverFinished})
     SaveNormaliseBool(*flag);
+  // Saves without the obstacles of the last avoidance pass steer their first step without them.
+  if (m_pathFinder == nullptr) {
+    m_avoided.clear();
+  } else {
+    m_pathFinder->clearObjects();
+    for (const AvoidedObstacle& o : m_avoided) m_pathFinder->addObject(o.box, o.extent, o.motion, o.extra);
+  }
   return AdvRigidBodyController::restore(data);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/math/collision.h"
 #include "core/math/matrix.h"
@@ -113,6 +114,17 @@ class ShipController : public AdvRigidBodyController {
   /// Consecutive steps that steered for a detour.
   uint32_t m_avoidanceTurnsCount = 0;
 
+  /// One obstacle avoid registered: the arguments the path finder built it from.
+  struct AvoidedObstacle {
+    Collision::OBB box;
+    vector3 extent;
+    vector3 motion;
+    float extra = 0.0f;
+  };
+  /// The obstacles registered since the last step. They steer the next step, which may be the
+  /// first after a load, so they are saved and given back to the path finder on restore.
+  const std::vector<AvoidedObstacle>& getAvoidedObstacles() const { return m_avoided; }
+
  protected:
   void doBehaviour(float dt) override;
   /// Drops the step's obstacles.
@@ -134,6 +146,7 @@ class ShipController : public AdvRigidBodyController {
 
   DynamicPoint m_steeringGoal;
   std::unique_ptr<ShipPathFinder> m_pathFinder;
+  std::vector<AvoidedObstacle> m_avoided;
 
  private:
   static const SaveData kSaveRows[];

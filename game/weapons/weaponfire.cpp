@@ -184,7 +184,10 @@ bool WeaponFire::restore(SaveGameData* data) {
     data->fail("WeaponFire: m_type is no kind of weapon fire");
     return false;
   }
-  return SobZeroMassBody::restore(data);
+  if (!SobZeroMassBody::restore(data)) return false;
+  // Shots are fired unlisted; only a save lists them, for its own use.
+  unlistWithBodyAfterLoad();
+  return true;
 }
 
 void WeaponFire::postRestore() {

@@ -199,7 +199,7 @@ const vector3& DynamicPoint::getVelocity() const {
   return m_cachedVelocity;
 }
 
-const SaveData DynamicPoint::kSaveRows[10] = {
+const SaveData DynamicPoint::kSaveRows[12] = {
     VR2_SAVE_ROW(DynamicPoint, m_Position, 3, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(DynamicPoint, m_Offset, 3, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(DynamicPoint, m_orientation, 9, 4, SK_Records, SDF_Deterministic),
@@ -210,12 +210,16 @@ const SaveData DynamicPoint::kSaveRows[10] = {
     VR2_SAVE_ROW(DynamicPoint, m_Type, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(DynamicPoint, m_forceZeroVelocity, 1, 1, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(DynamicPoint, m_OffsetInBodySpace, 1, 1, SK_Records, SDF_Deterministic),
+    // A point whose object is gone goes on with the position and velocity it had last: they are
+    // part of the game, not only a cache.
+    {"m_lastPosition", 3, 4, VR2_SAVE_OFFSET(DynamicPoint, m_cachedPosition), SK_Records, SDF_Deterministic},
+    {"m_lastVelocity", 3, 4, VR2_SAVE_OFFSET(DynamicPoint, m_cachedVelocity), SK_Records, SDF_Deterministic},
 };
 
-bool DynamicPoint::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "DynamicPoint", kSaveRows, 10); }
+bool DynamicPoint::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "DynamicPoint", kSaveRows, 12); }
 
 bool DynamicPoint::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 10)) return false;
+  if (!restoreDescribed(data, "DynamicPoint", kSaveRows, 12)) return false;
   SaveNormaliseBool(m_forceZeroVelocity);
   SaveNormaliseBool(m_OffsetInBodySpace);
   invalidate();

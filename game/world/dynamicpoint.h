@@ -6,7 +6,7 @@
 // what it follows is gone it keeps its last position and velocity.
 //
 // A value type (copying resets the caches), saved by its holder as the chunk "DynamicPoint"
-// in saves of both kinds. Main thread only; the getters read the world's step number and
+// in saves of both kinds, with the last position and velocity it kept. Main thread only; the getters read the world's step number and
 // compute afresh on every call while there is no world. Nothing here reports failures.
 
 #include <cstdint>
@@ -80,7 +80,8 @@ class DynamicPoint : public Saveable {
     invalidate();
   }
 
-  /// The chunk "DynamicPoint" with the ten saved fields.
+  /// The chunk "DynamicPoint" with the ten fields that say what the point follows and the last
+  /// position and velocity it kept (a load computes the rest afresh).
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "DynamicPoint"; }
@@ -114,5 +115,5 @@ class DynamicPoint : public Saveable {
   mutable uint32_t m_matrixStamp = kStale;
   mutable uint32_t m_velocityStamp = kStale;
 
-  static const SaveData kSaveRows[10];
+  static const SaveData kSaveRows[12];
 };

@@ -6,4 +6,4 @@ Fleets = { { player = 0, type = "Tarn_Fighter", count = 5, position = { 0, 0, 0 
 Resources = { { type = "Asteroid_Grey", count = 40, position = { 0, 0, 3000 }, spread = 700 } }
 Orders = { { frame = 5, kind = "move", player = 0, fleets = { 1 }, to = { 0, 0, 6000 } } }
 Expect = { { fleet = 1, near = { 0, 0, 6000 }, within = 400, command = "Idle" } }
-Pinned = { digest = "13e7b90d7aa35fb9a863f1d340cc1f54", last = "450 34c85815" }
+Pinned = { digest = "70547123b6716c15e44fd9441898f468", last = "450 c5af979a" }

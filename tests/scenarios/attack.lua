@@ -18,4 +18,4 @@ Expect = {
   { fleet = 3, gone = 1 }, { fleet = 4, gone = 1 },
   { fleet = 1, command = "Idle" }, { fleet = 2, command = "Idle" },
 }
-Pinned = { digest = "f634f0830fc2686a211c4bfc8b9deb5f", last = "1600 971af693" }
+Pinned = { digest = "140131e7924c804e048da17c939a14d0", last = "1600 fde2df63" }

@@ -20,4 +20,4 @@ Orders = {
   { frame = 10, kind = "attack", player = 1, fleets = { 6, 7 }, targets = { 1, 2 } },
   { frame = 10, kind = "attack", player = 1, fleets = { 8, 9, 10 }, targets = { 3, 4, 5 } },
 }
-Pinned = { digest = "6fadaee3fe9c646bd31b2fa5146eec28", last = "1500 05adabd5" }
+Pinned = { digest = "86beb1028415b1766379ee696cda70b6", last = "1500 d270fd11" }

@@ -1,5 +1,6 @@
-// simrun: plays a scenario headless on a data tree and prints each frame's level-1 checksum,
-// one line "<frame> <checksum in hex>" per frame. The same scenario on two builds (or two
+// simrun: plays a scenario headless on a data tree and prints each frame's synchronisation
+// value as the game computes it (GameObj::SyncValue, which draws no random number), one line
+// "<frame> <value in hex>" per frame. The same scenario on two builds (or two
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave <file>]]
@@ -48,7 +49,6 @@
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
-#include "game/session/syncchecking.h"
 #include "game/world/universe.h"
 #include "model/mesh/meshfactory.h"
 #include "render/core.h"
@@ -269,7 +269,7 @@ int runInApp(const Scenario& scenario, const std::string& dataFolder, const std:
         std::fprintf(stderr, "simrun: the match stopped stepping at frame %d\n", frame);
         break;
       }
-      std::printf("%u %08x\n", universe->getFrameCount(), SyncChecking::syncCheckingMinimal(false));
+      std::printf("%u %08x\n", universe->getFrameCount(), game.SyncValue());
       if (frames && !SimFrames::draw(universe->getFrameCount(), universe->getFrameCount() % pictureEvery == 0)) break;
       if (frame + 1 == resumeAt && !SaveAndReload()) break;
     }

@@ -34,7 +34,7 @@ RigidBody::RigidBody(SaveGameData*) : PhysicsObject(true) {}
 
 RigidBody::~RigidBody() { removeAllControllers(); }
 
-const SaveData RigidBody::kSaveRows[7] = {
+const SaveData RigidBody::kSaveRows[9] = {
     {"m_bodystates", 2, sizeof(BodyState),
      VR2_SAVE_OFFSET(RigidBody, m_states) + BodyStatePair<BodyState>::recordsOffset(), SK_Records, SDF_Deterministic},
     {"m_currentIsZero", 1, 1, VR2_SAVE_OFFSET(RigidBody, m_states) + BodyStatePair<BodyState>::currentIsZeroOffset(),
@@ -44,14 +44,18 @@ const SaveData RigidBody::kSaveRows[7] = {
     VR2_SAVE_ROW(RigidBody, m_additionalAngularVelocity, 1, 12, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(RigidBody, m_linearDamping, 1, 1, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(RigidBody, m_angularDamping, 1, 1, SK_Records, SDF_Deterministic),
+    // Forces given between two steps (a weapon's push) move the body in the next step, which
+    // may be the first after a load.
+    VR2_SAVE_ROW(RigidBody, m_force, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(RigidBody, m_torque, 1, 12, SK_Records, SDF_Deterministic),
 };
 
 bool RigidBody::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "RigidBody", kSaveRows, 7) && PhysicsObject::save(data, type);
+  return saveDescribed(data, type, "RigidBody", kSaveRows, 9) && PhysicsObject::save(data, type);
 }
 
 bool RigidBody::restore(SaveGameData* data) {
-  if (!restoreDescribed(data, "RigidBody", kSaveRows, 7)) {
+  if (!restoreDescribed(data, "RigidBody", kSaveRows, 9)) {
     m_controllers.clear();  // may hold what the damaged image named
     return false;
   }

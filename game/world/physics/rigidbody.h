@@ -76,7 +76,8 @@ class RigidBody : public PhysicsObject {
   /// Detaches every controller.
   ~RigidBody() override;
 
-  /// The chunk "RigidBody" (states, controllers, one-step extras, damping switches), then
+  /// The chunk "RigidBody" (states, controllers, one-step extras, damping switches, the forces
+  /// and torques given for the next step), then
   /// "PhysicsObject". A restored controller entry that is not a controller fails the load.
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
@@ -144,7 +145,7 @@ class RigidBody : public PhysicsObject {
   bool m_linearDamping = false;
   bool m_angularDamping = false;
 
-  static const SaveData kSaveRows[7];
+  static const SaveData kSaveRows[9];
 };
 
 /// q ⊗ (0, v): the Hamilton product with a pure quaternion, in the operation order every

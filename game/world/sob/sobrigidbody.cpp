@@ -188,6 +188,11 @@ SobZeroMassBody::SobZeroMassBody(SobType type, SaveGameData* data) : Sob(type, d
 
 SobZeroMassBody::~SobZeroMassBody() { dropBody(); }
 
+void SobZeroMassBody::unlistWithBodyAfterLoad() {
+  unlistAfterLoad();
+  if (m_zeroMassBody) m_zeroMassBody->unlistAfterLoad();
+}
+
 void SobZeroMassBody::dropBody() {
   if (!m_zeroMassBody) return;
   PhysicsEngine::i().removePhysicsObject(m_zeroMassBody.get());

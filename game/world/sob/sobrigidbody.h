@@ -176,6 +176,8 @@ class SobZeroMassBody : public Sob {
   bool restore(SaveGameData* data) override;
   /// The base's, with the body's records in their saved roles.
   void postRestore() override;
+  /// unlistAfterLoad for the object and its body (for kinds made unlisted).
+  void unlistWithBodyAfterLoad();
 
   const vector3& getPosition() const override;
   /// Converted from the quaternion on every call.

@@ -9,7 +9,9 @@
 #include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
 #include "fake_recorder.h"
+#include "game/players/gamerandom.h"
 #include "game/session/gameobj.h"
+#include "game/session/syncchecking.h"
 #include "platform/base/cmdline.h"
 #include "session_fixture.h"
 #include "support/current_profile.h"
@@ -96,6 +98,37 @@ class Match : public SessionWorld {
   std::vector<std::string> m_args;
   std::vector<const char*> m_argv;
 };
+
+// The state words of the simulation's random streams 0 to 11.
+std::vector<uint32_t> SimulationStreams(GameRandomStreams& streams) {
+  std::vector<uint32_t> words;
+  for (int i = 0; i < 12; ++i) {
+    uint32_t x, y, z, c, n;
+    streams.stream(i).parametersGet(x, y, z, c, n);
+    words.insert(words.end(), {x, y, z, c, n});
+  }
+  return words;
+}
+
+// What a tool reports of a match's course is the match's own synchronisation value: taking it
+// draws no random number, so the match takes the same course whether anyone looks or not.
+TEST_F(Match, TheSyncValueIsTheCheckersAndDrawsNothing) {
+  GameRandomStreams streams;
+  randomStreams = &streams;
+  GameObj& game = Start();
+  ASSERT_NE(g_syncChecking, nullptr);
+  for (int frame = 0; frame < 5; ++frame) {
+    Run(game);
+    const std::vector<uint32_t> before = SimulationStreams(streams);
+    const uint32_t value = game.SyncValue();
+    EXPECT_EQ(SimulationStreams(streams), before) << frame;
+    EXPECT_EQ(game.SyncValue(), value) << frame;
+    EXPECT_EQ(value, SyncChecking::syncCheckingMinimal(true)) << frame;
+    EXPECT_EQ(SimulationStreams(streams), before) << frame;
+  }
+  game.ExitGame();
+  randomStreams = nullptr;
+}
 
 TEST_F(Match, OrdersSentWhilePausedRunInOrderAtTheNextStep) {
   GameObj& game = Start();

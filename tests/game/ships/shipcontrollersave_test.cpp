@@ -16,6 +16,7 @@
 #include "game/world/worldmodules.h"
 #include "support/save_image.h"
 #include "tests/game/ships/flight_fixture.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 
@@ -116,6 +117,105 @@ TEST_F(ShipControllerSave, RestoredSteeringContinuesBitForBit) {
     EXPECT_EQ(Fly(40), original);
     DeleteBodies();
   }
+}
+
+// A path finder that detours by what it holds: each obstacle's every number moves the detour
+// point, so a lost or altered obstacle changes the flight.
+class ObstacleSumFinder : public ShipPathFinder {
+ public:
+  void addObject(const Collision::OBB& box, const vector3& extent, const vector3& motion, float extra) override {
+    m_sum += box.center + box.axis[0] * 0.5f + box.axis[1] * 0.25f + box.axis[2] * 0.125f + box.extents + extent * 2.0f +
+             motion * 3.0f + vector3(extra, -extra, extra);
+    ++m_count;
+  }
+  void clearObjects() override {
+    m_sum = vector3::zero;
+    m_count = 0;
+  }
+  bool findPathForShipAvoidance(const vector3& from, const vector3&, vector3& next) override {
+    if (m_count == 0) return false;
+    next = from + m_sum * (1.0f / static_cast<float>(m_count));
+    return true;
+  }
+
+ private:
+  vector3 m_sum = vector3::zero;
+  int m_count = 0;
+};
+
+std::unique_ptr<ShipPathFinder> MakeObstacleSum(float, bool, bool) { return std::make_unique<ObstacleSumFinder>(); }
+
+// An obstacle with a box and a velocity of its own.
+class Obstacle : public vr2test::TestSob {
+ public:
+  Obstacle(const vector3& centre, const vector3& velocity) : m_velocity(velocity) {
+    m_worldOBB.center = centre;
+    m_worldOBB.extents = {5.0f, 7.0f, 11.0f};
+  }
+  const vector3& getVelocity() const override { return m_velocity; }
+
+ private:
+  vector3 m_velocity;
+};
+
+// The world's avoidance pass registers obstacles at the end of a step for the next step's
+// steering. A game saved between the two steers its first step after the load around the same
+// obstacles, as the unbroken game does.
+TEST_F(ShipControllerSave, ObstaclesOfTheLastAvoidancePassSteerTheFirstStepAfterALoad) {
+  SobID::Initialize();
+  vr2test::InstallPlainStatics();
+  ShipController::setPathFinderMaker(MakeObstacleSum);
+  // The obstacles stay the test's own: no world takes them into its lists (a load replaces it).
+  const Sob::Hooks hooks = Sob::hooks();
+  Sob::setHooks({});
+  std::vector<std::unique_ptr<Obstacle>> obstacles;
+  for (int i = 0; i < 4; ++i) {
+    const float f = static_cast<float>(i);
+    obstacles.push_back(std::make_unique<Obstacle>(vector3(40.0f * f, 3.0f, -20.0f), vector3(f, 2.0f, -f)));
+  }
+  Sob::setHooks(hooks);
+  for (SaveType type : {ST_Normal, ST_Deterministic}) {
+    SCOPED_TRACE(type);
+    for (int i = 0; i < 4; ++i) {
+      auto* body = new RigidBody("ship", true);
+      auto* c = new ShipController;
+      vr2test::SetUpFlight(*body, *c, i);
+      DynamicPoint goal;
+      goal.UseVector({300.0f, 0.0f, 200.0f});
+      c->setGoal(goal);
+      c->m_avoidExtent = {3.0f, 1.0f, 9.0f};
+      body->addController(c);
+      PhysicsEngine::i().addPhysicsObject(body);
+    }
+    Fly(10);
+    // The avoidance pass of the step just run: ship i avoids the first i + 1 obstacles.
+    int i = 0;
+    for (PhysicsObject* object : PhysicsEngine::i().deterministicObjects()) {
+      auto* c = static_cast<ShipController*>(static_cast<RigidBody*>(object)->getControllers().front());
+      for (int k = 0; k <= i; ++k) c->avoid(obstacles[static_cast<std::size_t>(k)].get());
+      EXPECT_EQ(c->getAvoidedObstacles().size(), static_cast<std::size_t>(i + 1));
+      ++i;
+    }
+    const std::vector<uint8_t> image = vr2test::SaveGameImage(type, SSWM_Binary);
+    const std::vector<uint32_t> original = Fly(10);
+    DeleteBodies();
+
+    PhysicsEngine::shutdown();
+    PhysicsEngine::startup();
+    SaveGameData data(image, SSWM_Binary, "avoid.sav");
+    ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    EXPECT_EQ(Fly(10), original);
+    // Each step forgets what it steered around.
+    for (PhysicsObject* object : PhysicsEngine::i().deterministicObjects()) {
+      auto* c = static_cast<ShipController*>(static_cast<RigidBody*>(object)->getControllers().front());
+      EXPECT_TRUE(c->getAvoidedObstacles().empty());
+    }
+    DeleteBodies();
+  }
+  obstacles.clear();
+  ShipController::setPathFinderMaker(nullptr);
+  vr2test::RemovePlainStatics();
+  SobID::Shutdown();
 }
 
 }  // namespace

@@ -204,4 +204,36 @@ TEST_F(DynamicPointTest, SavedFieldsRoundTripAndTheCopyFollowsTheSameObject) {
   EXPECT_EQ(back.getVelocity(), vector3::zero);
 }
 
+// A point whose object has died goes on with its last position and velocity, and so does the
+// point of a game saved and loaded after the death.
+TEST_F(DynamicPointTest, APointOfADeadObjectKeepsItsLastPlaceThroughASave) {
+  auto* body = new Body();
+  body->setPosition(vector3(3, 4, 5));
+  body->setVelocity(vector3(0, 0, 6));
+  universe->simulate();
+  DynamicPoint point;
+  point.UseSpaceObject(body);
+  point.setOffset(vector3(1, 0, 0), false);
+  EXPECT_EQ(point.getPosition(), vector3(4, 4, 5));
+  const vector3 velocity = point.getVelocity();
+  EXPECT_EQ(velocity, vector3(0, 0, 6));
+  body->kill();
+  universe->simulate();
+  universe->simulate();
+  NextStep();
+  ASSERT_EQ(point.getSobID().getSobPtr(), nullptr);
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Deterministic);
+  ASSERT_TRUE(point.save(&out, ST_Deterministic));
+  out.endSaving();
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "point.sav");
+  DynamicPoint back;
+  ASSERT_TRUE(back.restore(&in)) << in.failure();
+  NextStep();
+  for (const DynamicPoint* p : {&point, &back}) {
+    EXPECT_EQ(p->getPosition(), vector3(4, 4, 5));
+    EXPECT_EQ(p->getVelocity(), velocity);
+  }
+}
+
 }  // namespace
