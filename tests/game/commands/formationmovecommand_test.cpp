@@ -77,15 +77,7 @@ class PlannedMoveTest : public FormationMoveTest {
  protected:
   void SetUp() override {
     FormationMoveTest::SetUp();
-    FamilyListMgr::instance()->avoidanceFamily().AddFamily("Fighter").numParam = 1;
-    FormationPathFinder::s_avoidanceBoxPriority = 0;
-    // Steers round corners well enough to follow a planned path.
-    DefineShip("Planner", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 400\n"
-                          "s.thrusterMaxSpeed = 60\ns.rotationMaxSpeed = 60\ns.formationSpacing = 40\n"
-                          "s.goalReachEpsilon = 40\ns.aggressiveFormation = 'delta'\n"
-                          "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
-    ASSERT_NE(Type("Planner"), nullptr);
-    Type("Planner")->m_minimalFamilyToFindPathAround = 0;
+    DefinePathFindingShip("Planner", "s.goalReachEpsilon = 40");
   }
   void TearDown() override {
     AvoidanceBoxes::shutdown();

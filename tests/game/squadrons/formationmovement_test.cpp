@@ -37,15 +37,7 @@ class FormationMovementTest : public FlyingSquadronTest {
     Formation::ShipCalls calls = Formation::shipCalls();
     calls.performFlightManeuver = [](Ship& ship, uint32_t id, float delay) { g_starts.push_back({&ship, id, delay}); };
     Formation::setShipCalls(calls);
-    // One avoidance family, so the type plans round what lies in its way.
-    FamilyListMgr::instance()->avoidanceFamily().AddFamily("Fighter").numParam = 1;
-    FormationPathFinder::s_avoidanceBoxPriority = 0;
-    DefineShip("Mover", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 400\n"
-                        "s.thrusterMaxSpeed = 60\ns.rotationMaxSpeed = 60\ns.formationSpacing = 40\n"
-                        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
-                        "s.passiveFormation = 'delta'");
-    ASSERT_NE(Type("Mover"), nullptr);
-    Type("Mover")->m_minimalFamilyToFindPathAround = 0;
+    DefinePathFindingShip("Mover");
   }
   void TearDown() override {
     AvoidanceBoxes::shutdown();
