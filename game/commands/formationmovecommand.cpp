@@ -46,7 +46,9 @@ bool FormationMoveCommand::update(float) {
   Ship* lead = m_pFormation != nullptr ? m_pFormation->getLeadShip() : nullptr;
   if (lead == nullptr) return true;
   retaliate(*lead);
-  return m_pFormation->finishedMovementGoals(m_useHeading, 0.0f, false);
+  if (m_pFormation->finishedMovementGoals(m_useHeading, 0.0f, false)) return true;
+  // A goal inside an obstacle is out of reach: the move ends where the path round it ends.
+  return (!m_useHeading || m_pFormation->matchedGoalRotation()) && m_pFormation->finishedPathShortOfGoal(100.0f);
 }
 
 void FormationMoveCommand::retaliate(Ship& lead) {

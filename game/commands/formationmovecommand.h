@@ -1,7 +1,8 @@
 #pragma once
 // FormationMoveCommand: flies one formation to a goal and finishes when it has arrived (and,
-// when the goal asks for it, turned to the goal's heading). A finished move leaves the
-// formation without a formation command, which is how the squadron's move learns it is over.
+// when the goal asks for it, turned to the goal's heading); a goal inside an obstacle, out of
+// reach, is arrived at where the planned path round the obstacle ends. A finished move leaves
+// the formation without a formation command, which is how the squadron's move learns it is over.
 // On its staggered scan steps it gathers the squadron's retaliation targets (by its tactics)
 // and fires at them on the way without leaving its path; a ship type whose move is plain
 // ("Move" record with the plain flag) does not.
@@ -31,7 +32,7 @@ class FormationMoveCommand : public FormationCommand {
   const char* saveToken() override { return "FormationMoveCommand"; }
 
   /// The retaliation scan and fire, then true when the formation has lost its ships or has
-  /// arrived.
+  /// arrived (at the goal, or at the end of a path that stops short of it).
   bool update(float dt) override;
   FormationCommandType getType() const override { return FC_Move; }
   /// Both the destination's position.

@@ -860,6 +860,20 @@ bool Formation::finishedPathAsFarAsItGoes(float epsilonSqr) const {
   return (getPosition() - m_originalGoal.getDynamicPoint().getPosition()).lengthSquared() <= limit;
 }
 
+bool Formation::finishedPathShortOfGoal(float epsilonSqr) const {
+  const FormationController* c = m_formationController.get();
+  if (c == nullptr || !m_originalGoal.getDoPathFinding()) return false;
+  // A path point just taken from the queue is not flown yet: the controller holds the one before.
+  if (m_newGoal && !m_formationGoals.empty()) return false;
+  // The last path point stays the controller's goal after it has left the queue.
+  const vector3 end = m_formationGoals.empty() ? c->getGoal().getPosition()
+                                               : m_formationGoals.back().getDynamicPoint().getPosition();
+  const vector3 goal = m_originalGoal.getDynamicPoint().getPosition();
+  // A path that reaches its goal ends on the goal itself.
+  if (end.x == goal.x && end.y == goal.y && end.z == goal.z) return false;
+  return finishedPathAsFarAsItGoes(epsilonSqr);
+}
+
 void Formation::stop() {
   m_circleStrafing = false;
   m_pointShips = false;

@@ -170,6 +170,10 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// With path finding: the queue is empty, or its one goal is reached within epsilonSqr;
   /// without: the formation is within epsilonSqr (0: the goal epsilon) of its goal.
   bool finishedPathAsFarAsItGoes(float epsilonSqr) const;
+  /// Whether the planned path ends short of the goal (the goal lies inside an obstacle, so the
+  /// path ends at the nearest point outside it) and the formation has flown it as far as it goes
+  /// (finishedPathAsFarAsItGoes with epsilonSqr).
+  bool finishedPathShortOfGoal(float epsilonSqr) const;
   /// The slotted ships start manoeuvre id one after another, 0.11 s apart in slot order.
   void performFlightManeuver(uint32_t id);
   /// The goals still to fly, front first.

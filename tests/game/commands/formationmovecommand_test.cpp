@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/defs/familylistmgr.h"
 #include "game/players/gameevents.h"
 #include "game/players/player.h"
+#include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/world/physics/physicsengine.h"
 #include "support/save_image.h"
@@ -68,6 +70,65 @@ TEST_F(FormationMoveTest, AMoveFliesToItsGoalAndEndsOnArrival) {
   EXPECT_EQ(nullptr, f.getCommand());
   EXPECT_GT(steps, 10);
   EXPECT_TRUE(f.finishedMovementGoals(false, 0.0f, false));
+}
+
+// Moves planned round an avoidance box, as a squadron's move order plans them.
+class PlannedMoveTest : public FormationMoveTest {
+ protected:
+  void SetUp() override {
+    FormationMoveTest::SetUp();
+    DefinePathFindingShip("Planner", "s.goalReachEpsilon = 40");
+  }
+  void TearDown() override {
+    AvoidanceBoxes::shutdown();
+    FamilyListMgr::shutdown();
+    FormationMoveTest::TearDown();
+  }
+};
+
+TEST_F(PlannedMoveTest, AMoveEndsAtItsGoalOrAsNearAsThePathGoesWhenTheGoalIsInAnObstacle) {
+  struct Box {
+    vector3 low, high;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Box> boxes;
+    vector3 goal;
+    float reach;  // how near to the goal the formation ends
+  };
+  const Case cases[] = {
+      {"the goal beyond a box", {{{-300, -300, 900}, {300, 300, 1500}}}, {0, 0, 2500}, 40},
+      {"the goal just inside a box's near face", {{{-300, -300, 1900}, {300, 300, 2500}}}, {0, 0, 2000}, 700},
+      {"the goal in the middle of a box", {{{-500, -300, 1500}, {500, 300, 2500}}}, {0, 0, 2000}, 900},
+      {"the goal between boxes",
+       {{{-300, 400, 1500}, {300, 1000, 2500}}, {{-300, -300, 1900}, {300, 300, 2500}}, {{-300, -1000, 1500}, {300, -400, 2500}}},
+       {0, 0, 2000},
+       900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AvoidanceBoxes::shutdown();
+    for (const Box& box : c.boxes) AvoidanceBoxes::instance().AddAvoidanceBox(Collision::OBB(box.low, box.high));
+    Squadron* squadron = NewSquadron("Planner");
+    squadron->ReformFormation(squadron->getFirstShip());
+    squadron->rouse();
+    Formation& f = *squadron->getMainFormation();
+    FlyToPoint goal(c.goal);
+    goal.setDoPathFinding(true);
+    goal.setMoveInfinitelyClose(true);
+    f.Move(goal);
+    // A trip of about ten seconds ends within thirty.
+    int steps = 0;
+    for (; f.getCommand() != nullptr && steps < 300; ++steps) Step(squadron);
+    const vector3 p = f.getPosition();
+    EXPECT_EQ(nullptr, f.getCommand()) << "still moving at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_LE((p - c.goal).length(), c.reach);
+    for (const Box& box : c.boxes) {
+      EXPECT_FALSE(p.x > box.low.x && p.x < box.high.x && p.y > box.low.y && p.y < box.high.y && p.z > box.low.z &&
+                   p.z < box.high.z);
+    }
+    f.Idle();
+  }
 }
 
 TEST_F(FormationMoveTest, AFormationWithoutShipsEndsItsMoveAtOnce) {

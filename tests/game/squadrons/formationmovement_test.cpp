@@ -37,15 +37,7 @@ class FormationMovementTest : public FlyingSquadronTest {
     static const Formation::SteeringForTests steering{
         &FlyToSlot, [](Ship& ship, uint32_t id, float delay) { g_starts.push_back({&ship, id, delay}); }};
     Formation::setSteeringForTests(&steering);
-    // One avoidance family, so the type plans round what lies in its way.
-    FamilyListMgr::instance()->avoidanceFamily().AddFamily("Fighter").numParam = 1;
-    FormationPathFinder::s_avoidanceBoxPriority = 0;
-    DefineShip("Mover", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 400\n"
-                        "s.thrusterMaxSpeed = 60\ns.rotationMaxSpeed = 60\ns.formationSpacing = 40\n"
-                        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
-                        "s.passiveFormation = 'delta'");
-    ASSERT_NE(Type("Mover"), nullptr);
-    Type("Mover")->m_minimalFamilyToFindPathAround = 0;
+    DefinePathFindingShip("Mover");
   }
   void TearDown() override {
     AvoidanceBoxes::shutdown();
@@ -95,6 +87,51 @@ TEST_F(FormationMovementTest, APlannedPathGoesRoundABoxAndArrives) {
   Step(squadron);
   EXPECT_TRUE(f.finishedMovementGoals(false, 50.0f * 50.0f, false));
   EXPECT_TRUE(f.finishedPathAsFarAsItGoes(1.0f));
+  // The path ended on the goal itself, so it did not stop short of it.
+  EXPECT_FALSE(f.finishedPathShortOfGoal(1.0e12f));
+}
+
+TEST_F(FormationMovementTest, AGoalInsideABoxIsReachedAsNearAsThePathGoes) {
+  // The goal lies 100 inside the box's near face; the planner moves it out through that face.
+  const vector3 low(1900, -300, -300);
+  AvoidanceBoxes::instance().AddAvoidanceBox(Collision::OBB(low, vector3(2500, 300, 300)));
+  Squadron* squadron = Wing();
+  Formation& f = *squadron->getMainFormation();
+  const vector3 goal(2000, 0, 0);
+  FlyToPoint target(goal);
+  target.setDoPathFinding(true);
+  f.flyTo(target);
+  const auto& queue = f.getFormationGoals();
+  ASSERT_FALSE(queue.empty());
+  const vector3 end = queue.back().getDynamicPoint().getPosition();
+  EXPECT_LT(end.x, low.x);
+  EXPECT_EQ(0.0f, end.y);
+  EXPECT_EQ(0.0f, end.z);
+
+  int step = 0;
+  for (; step < 3000 && !f.finishedPathShortOfGoal(100.0f); ++step) Step(squadron);
+  // Flown as far as it goes (the last path point within the path-follow radius) in about the
+  // time the trip of 1,700 takes.
+  EXPECT_GT(step, 20);
+  ASSERT_LT(step, 200);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_LE((f.getPosition() - end).lengthSquared(), 50.0f * 50.0f);
+  // The goal itself is out of reach: arrival there never comes, which is why the path's end
+  // has to count as arrival.
+  EXPECT_FALSE(f.finishedMovementGoals(false, 50.0f * 50.0f, false));
+  // Re-planning every two seconds keeps the same end, so arrival holds.
+  for (int more = 0; more < 60; ++more) {
+    Step(squadron);
+    if (!f.m_newGoal) {
+      EXPECT_TRUE(f.finishedPathShortOfGoal(100.0f)) << more;
+    }
+  }
+  // Without path finding nothing is planned, so nothing stops short.
+  FlyToPoint straight(goal);
+  straight.setDoPathFinding(false);
+  f.flyTo(straight);
+  Step(squadron);
+  EXPECT_FALSE(f.finishedPathShortOfGoal(1.0e12f));
 }
 
 TEST_F(FormationMovementTest, WithoutShipsAPlannedGoalQueuesNothing) {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "game/defs/familylistmgr.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/squadrons/command.h"
 #include "game/squadrons/formation.h"
+#include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
@@ -195,6 +197,19 @@ class SlotController : public AdvRigidBodyController {
 /// formation handed it.
 class FlyingSquadronTest : public SquadronTest {
  protected:
+  /// Defines name, a type of three that steers well enough to follow a planned path, with the
+  /// script lines extra; its formations plan round every obstacle of the one avoidance family
+  /// this adds. TearDown of the test shuts the avoidance boxes and family lists down.
+  void DefinePathFindingShip(const std::string& name, const std::string& extra = "") {
+    FamilyListMgr::instance()->avoidanceFamily().AddFamily("Fighter").numParam = 1;
+    FormationPathFinder::s_avoidanceBoxPriority = 0;
+    DefineShip(name, "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 400\n"
+                     "s.thrusterMaxSpeed = 60\ns.rotationMaxSpeed = 60\ns.formationSpacing = 40\n"
+                     "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                     "s.passiveFormation = 'delta'\n" + extra);
+    ASSERT_NE(Type(name), nullptr);
+    Type(name)->m_minimalFamilyToFindPathAround = 0;
+  }
   void SetUp() override {
     SquadronTest::SetUp();
     ASSERT_TRUE(initAllRandomStreams());
