@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 #include "platform/launcher.h"
 #include "platform/movie/bink.h"
 

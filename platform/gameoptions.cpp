@@ -4,7 +4,7 @@
 
 #include "core/byteio.h"
 #include "core/streams/replacementfile.h"
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 
 namespace {
 

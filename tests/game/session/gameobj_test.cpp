@@ -10,7 +10,7 @@
 #include "app/savegame/savegamedata.h"
 #include "fake_recorder.h"
 #include "game/session/gameobj.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "session_fixture.h"
 #include "support/current_profile.h"
 
