@@ -17,7 +17,7 @@
 #include "core/initlist/initlist.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/entry.h"
 
 namespace {

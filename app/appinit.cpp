@@ -17,7 +17,7 @@
 #include "core/debug.h"
 #include "core/initlist/appseam.h"
 #include "core/localizer.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/console.h"
 #include "platform/platinterface.h"
 

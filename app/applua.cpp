@@ -8,7 +8,7 @@
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/console.h"
 
 const char* const kAppLuaLibraries[6] = {"debugrender",    "luagameio",     "luaappmisc",

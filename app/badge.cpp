@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/streams/ramstream.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 #define BADGE(n) extern const uint8_t kBadge_##n[16428];
 BADGE(default) BADGE(0) BADGE(1) BADGE(2) BADGE(3) BADGE(4) BADGE(5) BADGE(6) BADGE(7) BADGE(8)

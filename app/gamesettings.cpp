@@ -10,8 +10,8 @@
 #include "core/byteio.h"
 #include "core/debug.h"
 #include "core/stdrandom.h"
-#include "platform/base/cmdline.h"
-#include "platform/base/tktimer.h"
+#include "base/cmdline.h"
+#include "base/tktimer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "lua/luaconfig.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 const char* const FILEPROFILE = "player:playercfg.lua";
 const char* const DEFAULTPROFILE = "data:DefProfile/playercfg.lua";

@@ -15,8 +15,8 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/streams/replacementfile.h"
-#include "platform/base/tkfile.h"
-#include "platform/base/tkstring.h"
+#include "base/tkfile.h"
+#include "base/tkstring.h"
 
 const char* const PROFILEFOLDER = "../Profiles";
 const char* const DEFPROFILEFOLDER = "Data:DefProfile/";

@@ -8,9 +8,9 @@
 #include "app/appcalls.h"
 #include "core/debug.h"
 #include "core/framestats.h"
-#include "platform/base/cmdline.h"
-#include "platform/base/tkstring.h"
-#include "platform/base/tktimer.h"
+#include "base/cmdline.h"
+#include "base/tkstring.h"
+#include "base/tktimer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/filepath_hd.h"
 #include "core/streams/bytestream.h"
 #include "core/streams/replacementfile.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/tkconsole.h"
+#include "base/tkconsole.h"
 
 const char* g_dbFilename = "";
 int32_t g_dbLineNum = 0;

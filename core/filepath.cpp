@@ -8,7 +8,7 @@
 #include "core/filepath_hd.h"
 #include "core/platfile.h"
 #include "core/streams/diskfilestream.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "core/debug.h"
 #include "core/platfile.h"
 #include "core/streams/diskfilestream.h"
-#include "platform/base/tkfile.h"
-#include "platform/base/tkstring.h"
+#include "base/tkfile.h"
+#include "base/tkstring.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/framestats.h"
 
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

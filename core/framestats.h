@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/tktimer.h"
+#include "base/tktimer.h"
 
 /// Number of frame slots of a channel's history.
 inline constexpr uint32_t STATMONITOR_HISTORY = 300;

@@ -8,7 +8,7 @@
 #include "core/debug.h"
 #include "core/localizer_res.h"
 #include "core/mempool.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

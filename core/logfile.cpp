@@ -9,8 +9,8 @@
 
 #include "core/filepath.h"
 #include "core/platfile.h"
-#include "platform/base/tkstring.h"
-#include "platform/base/tksystime.h"
+#include "base/tkstring.h"
+#include "base/tksystime.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/tkstring.h"
-#include "platform/base/tkthread.h"
+#include "base/tkstring.h"
+#include "base/tkthread.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

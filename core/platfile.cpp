@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "platform/base/tkfile.h"
-#include "platform/base/tkstring.h"
-#include "platform/base/tkthread.h"
+#include "base/tkfile.h"
+#include "base/tkstring.h"
+#include "base/tkthread.h"
 
 namespace Plat {
 

@@ -6,7 +6,7 @@
 #include "core/debug.h"
 #include "lua/luaconfig.h"
 #include "lua/luaconfig_data.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

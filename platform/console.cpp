@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/platinterface.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/debug.h"
 #include "core/platfile.h"
 #include "platform/alert.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/matchmaking.h"
 #include "platform/platimpl.h"
 

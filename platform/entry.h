@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 #include "platform/launcher.h"
 #include "platform/movie/bink.h"
 #include "platform/video.h"

@@ -4,8 +4,8 @@
 
 #include "core/byteio.h"
 #include "core/streams/replacementfile.h"
-#include "platform/base/tkconsole.h"
-#include "platform/base/tkfile.h"
+#include "base/tkconsole.h"
+#include "base/tkfile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/tkconsole.h"
+#include "base/tkconsole.h"
 #include "platform/video.h"
 
 namespace {

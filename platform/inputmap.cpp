@@ -1,7 +1,7 @@
 #include "platform/inputmap.h"
 
 #include "core/byteio.h"
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 
 void TKInputMap::Bind(unsigned long action, TKINPUTDEVICE device, unsigned long code) {
   if (action >= m_actions.size()) m_actions.resize(action + 2);

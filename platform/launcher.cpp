@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/tkconsole.h"
+#include "base/tkconsole.h"
 #include "platform/entry.h"
 #include "platform/inputgamepad.h"
 #include "platform/keycodes.h"

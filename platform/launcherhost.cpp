@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/base/tkconsole.h"
+#include "base/tkconsole.h"
 #include "platform/entry.h"
 #include "platform/gldisplay.h"
 #include "platform/keycodes.h"

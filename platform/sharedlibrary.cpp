@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 #include "platform/platimpl.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 #include "platform/platimpl.h"
 
 void SysUtilImpl::shutdownMessagePost(uint32_t) {

@@ -5,7 +5,7 @@
 
 #include "core/debug.h"
 #include "core/iff.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 #include "render/image.h"
 #include "render/texregistry.h"
 #include "render/texture.h"

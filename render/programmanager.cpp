@@ -6,7 +6,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/filepath_stream.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/rndtable.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "render/rendertexture.h"
 
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/rndtable.h"
 
 RenderTextureManager* RenderTextureManager::s_instance = nullptr;

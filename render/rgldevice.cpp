@@ -10,7 +10,7 @@
 
 #include "core/debug.h"
 #include "core/fstring.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/gldispatch.h"
 #include "render/rglcaps.h"
 #include "render/rglerror.h"

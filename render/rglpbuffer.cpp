@@ -8,7 +8,7 @@
 #include <GL/glext.h>
 
 #include "core/debug.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/gldispatch.h"
 #include "render/rglcaps.h"
 #include "render/rgldevice.h"

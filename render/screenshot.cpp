@@ -16,7 +16,7 @@
 #include "core/streams/replacementfile.h"
 #include "lua/luabinding.h"
 #include "lua/lualibrary.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/platinterface.h"
 #include "render/core.h"
 #include "render/image.h"

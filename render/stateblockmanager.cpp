@@ -8,7 +8,7 @@
 #include "core/debug.h"
 #include "core/dictionary.h"
 #include "core/filepath.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/programmanager.h"
 #include "render/rndtable.h"
 

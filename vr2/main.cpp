@@ -31,7 +31,7 @@
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
 #include "lualib.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/conin.h"
 #include "platform/entry.h"
 #include "platform/movie/video.h"

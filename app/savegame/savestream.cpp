@@ -10,7 +10,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/streams/replacementfile.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

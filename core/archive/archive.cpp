@@ -12,7 +12,7 @@
 #include "core/md5.h"
 #include "core/mempool.h"
 #include "core/strings.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace ArchiveInternals {
 

@@ -13,7 +13,7 @@
 #include "core/archive/archive.h"
 #include "core/archive/archivewriter.h"
 #include "core/strings.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "core/platfile.h"
 #include "core/streams/compression.h"
 #include "core/streams/replacementfile.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

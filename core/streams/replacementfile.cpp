@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/platfile.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

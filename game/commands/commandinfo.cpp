@@ -6,7 +6,7 @@
 
 #include "core/debug.h"
 #include "lua/luaconfig.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

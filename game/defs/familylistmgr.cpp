@@ -1,7 +1,7 @@
 #include "game/defs/familylistmgr.h"
 
 #include "core/debug.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 #include "core/filepath.h"
 #include "core/initlist/initlist.h"
 #include "core/localizer.h"

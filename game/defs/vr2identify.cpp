@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/debug.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 #include "game/world/sob/sobstatic.h"
 
 namespace {

@@ -29,7 +29,7 @@
 
 #include "game/players/buildrules.h"
 #include "game/players/buildsave.h"
-#include "platform/base/tkfixed.h"
+#include "base/tkfixed.h"
 
 class BuildQueue;
 class Player;

@@ -11,7 +11,7 @@
 #include "game/players/player.h"
 #include "game/world/sob/sobstatic.h"
 #include "lua/luaconfig.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 
 namespace {
 

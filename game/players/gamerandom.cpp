@@ -7,7 +7,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "core/stdrandom.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/platinterface.h"
 
 GameRandomStreams* randomStreams = nullptr;

@@ -20,7 +20,7 @@
 
 #include "app/savegame/saveobject.h"
 #include "game/world/sob/selection.h"
-#include "platform/base/tkfixed.h"
+#include "base/tkfixed.h"
 
 class BuildManager;
 class Squadron;

@@ -14,7 +14,7 @@
 #include "game/players/timermap.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
-#include "platform/base/defaulttimer.h"
+#include "base/defaulttimer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "app/savegame/saveobject.h"
-#include "platform/base/tktimer.h"
+#include "base/tktimer.h"
 
 struct SaveData;
 

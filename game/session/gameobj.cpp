@@ -20,8 +20,8 @@
 #include "game/session/syncchecking.h"
 #include "game/world/universe.h"
 #include "lua/luaconfig.h"
-#include "platform/base/cmdline.h"
-#include "platform/base/tktimer.h"
+#include "base/cmdline.h"
+#include "base/tktimer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 
 SyncChecking* g_syncChecking = nullptr;
 

@@ -9,7 +9,7 @@
 #include "game/world/sob/sob.h"
 #include "game/world/sob/selection.h"
 #include "game/world/universe.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

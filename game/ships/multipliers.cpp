@@ -6,7 +6,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/world/itweak.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

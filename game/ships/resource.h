@@ -19,7 +19,7 @@
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobwithmesh.h"
-#include "platform/base/tkfixed.h"
+#include "base/tkfixed.h"
 
 class Camera;
 class MeshRenderProxy;

@@ -25,7 +25,7 @@
 #include "game/ships/shipstatic.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobwithmesh.h"
-#include "platform/base/tkfixed.h"
+#include "base/tkfixed.h"
 
 class AdvRigidBodyController;
 class Formation;

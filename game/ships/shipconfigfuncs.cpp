@@ -16,7 +16,7 @@
 #include "lua/sct.h"
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "core/math/collision.h"
 #include "core/math/vector.h"
-#include "platform/base/tkbitvector.h"
+#include "base/tkbitvector.h"
 
 /// A face of an obstacle box: 0 +axis 0, 1 −axis 0, 2 +axis 2, 3 −axis 2, 4 +axis 1, 5 −axis 1.
 enum OBB_Face : int32_t { OBB_Face0 = 0, OBB_Face1, OBB_Face2, OBB_Face3, OBB_Face4, OBB_Face5, OBB_FaceCount };

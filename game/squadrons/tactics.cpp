@@ -10,7 +10,7 @@
 #include "game/world/itweak.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/appsystems.h"
 #include "core/debug.h"
 #include "game/view/camera.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/entry.h"
 #include "platform/gldisplay.h"
 #include "platform/platinterface.h"

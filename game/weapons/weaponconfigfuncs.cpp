@@ -21,7 +21,7 @@
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
 #include "model/hierarchy/hierarchystatic.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

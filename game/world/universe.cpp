@@ -13,7 +13,7 @@
 #include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 
 Universe *universe = nullptr;
 bool g_uiStatMonitorLog = false;

@@ -6,8 +6,8 @@
 #include "core/archive/archivemanager.h"
 #include "core/localizer.h"
 #include "lua/luaconfig.h"
-#include "platform/base/tkstring.h"
-#include "platform/base/cmdline.h"
+#include "base/tkstring.h"
+#include "base/cmdline.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/rndtable.h"
 #include "render/stateblock.h"
 #include "render/texregistry.h"

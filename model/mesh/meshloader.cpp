@@ -14,7 +14,7 @@
 #include "core/iff.h"
 #include "model/mesh/light.h"
 #include "model/mesh/parentmesh.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/imagetexture.h"
 #include "render/texture.h"
 

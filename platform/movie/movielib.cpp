@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base/tktimer.h"
+#include "base/tktimer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 #include "platform/movie/bink.h"
 
 namespace {

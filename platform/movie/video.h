@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/base/tkthread.h"
+#include "base/tkthread.h"
 #include "platform/movie/movielib.h"
 
 /// The decoder of one playing movie: decodes each frame when it is due, until stopped.

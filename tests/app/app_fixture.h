@@ -11,7 +11,7 @@
 
 #include "app/appobj.h"
 #include "app/appsystems.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/temp_dir.h"
 
 namespace vr2test {

@@ -14,7 +14,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/filepath_stream.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "app/app_fixture.h"

@@ -7,7 +7,7 @@
 #include "app/appcalls.h"
 #include "app/appinit.h"
 #include "app/task.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 
 namespace {
 

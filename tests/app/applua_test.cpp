@@ -11,7 +11,7 @@
 #include "app/appobj.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "app/app_fixture.h"

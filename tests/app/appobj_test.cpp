@@ -22,7 +22,7 @@
 #include "core/initlist/appseam.h"
 #include "core/localizer.h"
 #include "lua/luaconfig.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/console.h"
 #include "platform/platinterface.h"
 #include "support/report_capture.h"

@@ -11,7 +11,7 @@
 #include "app/task.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/entry.h"
 #include "platform/platinterface.h"
 #include "support/report_capture.h"

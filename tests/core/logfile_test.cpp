@@ -9,7 +9,7 @@
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
-#include "platform/base/tksystime.h"
+#include "base/tksystime.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "game/view/gamerender.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/entry.h"
 #include "platform/gldisplay.h"
 #include "render/rndtable.h"

@@ -5,7 +5,7 @@
 
 #include "display_fixture.h"
 #include "game/view/gamerender.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/entry.h"
 #include "platform/gldisplay.h"
 #include "platform/platinterface.h"

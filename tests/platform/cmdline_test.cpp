@@ -1,4 +1,4 @@
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "core/debug.h"
 #include "lua/luaconfig.h"
-#include "platform/base/cmdline.h"
-#include "platform/base/tkconsole.h"
+#include "base/cmdline.h"
+#include "base/tkconsole.h"
 #include "platform/conin.h"
 #include "platform/console.h"
 #include "platform/platimpl.h"

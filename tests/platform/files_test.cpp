@@ -1,4 +1,4 @@
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/byteio.h"
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 #include "platform/inputgamepad.h"
 #include "platform/inputmap.h"
 #include "platform/keycodes.h"

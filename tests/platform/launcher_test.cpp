@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/byteio.h"
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 #include "platform/entry.h"
 #include "platform/gameoptions.h"
 #include "platform/inputgamepad.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/tktimer.h"
+#include "base/tktimer.h"
 #include "platform/movie/bink.h"
 #include "platform/movie/video.h"
 #include "support/movie_clip.h"

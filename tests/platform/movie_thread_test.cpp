@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/tkthread.h"
-#include "platform/base/tktimer.h"
+#include "base/tkthread.h"
+#include "base/tktimer.h"
 #include "platform/movie/bink.h"
 #include "platform/movie/video.h"
 #include "support/movie_clip.h"

@@ -1,4 +1,4 @@
-#include "platform/base/tkthread.h"
+#include "base/tkthread.h"
 
 #include <gtest/gtest.h>
 

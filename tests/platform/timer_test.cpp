@@ -1,4 +1,4 @@
-#include "platform/base/tktimer.h"
+#include "base/tktimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/base/tkbitvector.h"
+#include "base/tkbitvector.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/base/tkfixed.h"
+#include "base/tkfixed.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <wchar.h>
 
-#include "platform/base/tksystime.h"
+#include "base/tksystime.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/rgldevice.h"
 #include "render/vr2box.h"
 #include "render_fixture.h"

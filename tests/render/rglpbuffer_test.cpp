@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/rendertexture.h"
 #include "render/rgldevice.h"
 #include "render_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render_fixture.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"

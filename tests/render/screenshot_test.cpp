@@ -19,7 +19,7 @@
 #include "app/appsystems.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "texture_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/texture.h"
 #include "stateblock_fixture.h"
 #include "support/report_capture.h"

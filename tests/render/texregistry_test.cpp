@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/report_capture.h"
 #include "texture_fixture.h"
 

@@ -89,7 +89,7 @@ class LayerCheckTest(unittest.TestCase):
         # (including target, from a header?, target of the included header, what is said)
         cases = [
             ("core", False, "lua", "higher layer"),
-            ("platform_base", True, "core", "higher layer"),
+            ("base", True, "core", "higher layer"),
             # The commands' folder stands at its tier's layer, above the ships.
             ("game_ships", False, "game_squadrons", "higher layer"),
             # Same layer, but the interpreter does not link the Lua states above it.
@@ -162,7 +162,7 @@ class LayerCheckTest(unittest.TestCase):
         self.assert_one_finding("lua_interp links core PUBLIC", "make it PRIVATE")
 
     def test_a_manifest_round_trips_from_the_build(self):
-        self.assertEqual(self.manifest.layers[0], "platform/base")
+        self.assertEqual(self.manifest.layers[0], "base")
         self.assertLess(self.manifest.layers.index("core"), self.manifest.layers.index("lua"))
         self.assertLess(self.manifest.layers.index("lua"), self.manifest.layers.index("platform"))
         # A tier is one layer named by its folders.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/tkconsole.h"
+#include "base/tkconsole.h"
 
 namespace vr2test {
 

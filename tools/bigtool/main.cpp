@@ -17,7 +17,7 @@
 #include "core/archive/archive.h"
 #include "core/archive/archivetool.h"
 #include "core/debug.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

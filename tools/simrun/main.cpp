@@ -54,7 +54,7 @@
 #include "render/core.h"
 #include "render/rndheadless.h"
 #include "render/stateblockmanager.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "scenario.h"
 #include "simfleets.h"
 #include "simframes.h"

@@ -1,6 +1,6 @@
 #include "game/world/sob/abilitytype.h"
 
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

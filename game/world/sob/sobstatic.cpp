@@ -9,7 +9,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "game/world/sob/staticmodelregistry.h"
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 #include "platform/platinterface.h"
 
 namespace {

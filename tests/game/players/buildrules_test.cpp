@@ -5,7 +5,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "game/players/player.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "tests/game/players/build_fixture.h"

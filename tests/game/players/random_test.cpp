@@ -8,7 +8,7 @@
 
 #include "app/gamesettings.h"
 #include "core/stdrandom.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "tests/game/players/players_fixture.h"
 
 namespace {

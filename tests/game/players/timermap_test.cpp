@@ -8,7 +8,7 @@
 
 #include "app/appcalls.h"
 #include "game/world/universe.h"
-#include "platform/base/defaulttimer.h"
+#include "base/defaulttimer.h"
 #include "tests/game/players/players_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/players/gamerandom.h"
 #include "game/session/gameobj.h"
 #include "game/session/syncchecking.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "session_fixture.h"
 #include "support/current_profile.h"
 

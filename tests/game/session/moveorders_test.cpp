@@ -18,7 +18,7 @@
 #include "game/session/order.h"
 #include "game/players/gameevents.h"
 #include "game/session/gameobj.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/current_profile.h"
 #include "tests/game/session/orders_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/session/syncchecking.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "session_fixture.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
 #include "model/mesh/meshbatcher.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "render/rndtable.h"
 #include "render/textureproxy.h"
 #include "support/render/rndrecorder.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "platform/entry.h"
 
 namespace {

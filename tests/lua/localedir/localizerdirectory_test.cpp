@@ -14,7 +14,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/localizer.h"
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/base/cmdline.h"
+#include "base/cmdline.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 namespace {
 

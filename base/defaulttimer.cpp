@@ -1,4 +1,4 @@
-#include "platform/base/defaulttimer.h"
+#include "base/defaulttimer.h"
 
 namespace {
 float (*s_stepSource)() = nullptr;

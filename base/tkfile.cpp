@@ -1,4 +1,4 @@
-#include "platform/base/tkfile.h"
+#include "base/tkfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/base/tkconsole.h"
-#include "platform/base/tkstring.h"
+#include "base/tkconsole.h"
+#include "base/tkstring.h"
 
 // --- TKFile ---
 

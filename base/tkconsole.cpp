@@ -1,4 +1,4 @@
-#include "platform/base/tkconsole.h"
+#include "base/tkconsole.h"
 
 #include <cstdarg>
 #include <cstdio>

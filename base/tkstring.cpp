@@ -1,4 +1,4 @@
-#include "platform/base/tkstring.h"
+#include "base/tkstring.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/base/tkbitvector.h"
+#include "base/tkbitvector.h"
 
 #include <cstdio>
 #include <cstdlib>

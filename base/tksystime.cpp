@@ -1,4 +1,4 @@
-#include "platform/base/tksystime.h"
+#include "base/tksystime.h"
 
 #include <atomic>
 #include <ctime>

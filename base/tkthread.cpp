@@ -1,4 +1,4 @@
-#include "platform/base/tkthread.h"
+#include "base/tkthread.h"
 
 #include <chrono>
 #include <system_error>

@@ -2,7 +2,7 @@
 // DefaultTimer: the frame time of the game's named timers, the last step they counted, in
 // seconds. The timers live in a higher layer, which installs the source of that step.
 
-#include "platform/base/tktimer.h"
+#include "base/tktimer.h"
 
 class DefaultTimer : public TimerProxy {
  public:
