@@ -22,4 +22,4 @@ Expect = {
   { fleet = 2, near = { 1000, 0, 300 }, within = 50, command = "Idle" },
   { fleet = 3, near = { 0, 0, -1100 }, within = 400, command = "Idle" },
 }
-Pinned = { digest = "4b4acf2f9a27bf50546b099245bbe327", last = "500 17bed9e4" }
+Pinned = { digest = "bee8b18f1a909d2a117299560242121f", last = "500 7a648ef9" }
