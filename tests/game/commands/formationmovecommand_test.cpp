@@ -214,6 +214,9 @@ TEST_F(FormationMoveSaveTest, AMoveRoundTripsThroughASave) {
   NewGame();
   SaveGameData data(image, SSWM_Binary, "move.sav");
   ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  // Saved again before anything reads the goal: a read refreshes the point's last position,
+  // which the save keeps.
+  EXPECT_EQ(image, vr2test::SaveGameImage(ST_Normal, SSWM_Binary));
   ASSERT_EQ(1u, PlayerAt(0)->getAwakeSquadrons()->size());
   Formation* formation = PlayerAt(0)->getAwakeSquadrons()->at(0)->getMainFormation();
   ASSERT_NE(formation, nullptr);
@@ -221,7 +224,6 @@ TEST_F(FormationMoveSaveTest, AMoveRoundTripsThroughASave) {
   ASSERT_NE(move, nullptr);
   EXPECT_EQ(vector3(100, 200, 300), move->getDestinationDtrm());
   EXPECT_EQ(formation, move->getFormation());
-  EXPECT_EQ(image, vr2test::SaveGameImage(ST_Normal, SSWM_Binary));
 }
 
 }  // namespace
