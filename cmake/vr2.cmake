@@ -154,11 +154,13 @@ function(_vr2_test_program target label srcs deps)
   target_precompile_headers(${target} REUSE_FROM vr2_test_pch)
   vr2_register(${target} ${ARGN})
   # Tests of process-wide state (the application object, its start-up list, the scheduler)
-  # each run in a process of their own.
+  # each run in a process of their own. Some of them start the built program, which keeps its
+  # launcher preferences and profiles beside itself: they take turns, so that one test's
+  # restored preferences never meet another's program starting (it would wait in its launcher).
   if(VR2_TEST_ISOLATED)
     include(GoogleTest)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES LABELS ${label} ENVIRONMENT ${VR2_TRACE_ENV})
+                         PROPERTIES LABELS ${label} ENVIRONMENT ${VR2_TRACE_ENV} RESOURCE_LOCK ${target})
     return()
   endif()
   # A few processes per program, each running its share of the tests: a process per test
