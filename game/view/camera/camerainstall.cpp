@@ -1,0 +1,48 @@
+#include "game/view/camera/camerainstall.h"
+
+#include "app/appsystems.h"
+#include "game/session/gameobj.h"
+#include "game/view/camera/cameracommand.h"
+#include "game/view/camera/cameratuning.h"
+#include "game/view/gamerender3d.h"
+#include "game/view/viewer.h"
+#include "lua/sctglobals.h"
+
+namespace {
+
+float tuningOr(float CameraTuning::*member, float fallback) {
+  return CameraTuning::i() != nullptr ? CameraTuning::i()->*member : fallback;
+}
+
+void focusOnFleet() {
+  if (g_pCameraCommand != nullptr) g_pCameraCommand->focusOnFleet();
+}
+
+}  // namespace
+
+void cameraCommandInstall() {
+  focusPointsRegisterMember();
+  sglSetCameraTuning([] { return CameraTuning::startup() != 0; },
+                     [](const char* path) { return CameraTuning::i() != nullptr && CameraTuning::i()->loadTuning(path); },
+                     [] { return CameraTuning::shutdown() != 0; });
+  AppSystemInstall<bool()>(CallName::ccStartup, [] { return ccStartup() != 0; });
+  AppSystemInstall<bool()>(CallName::ccShutdown, [] { return ccShutdown() != 0; });
+  AppSystemInstall<float()>(CallName::CameraTuning_nearClip, [] { return tuningOr(&CameraTuning::nearClip, 3.0f); });
+  AppSystemInstall<float()>(CallName::CameraTuning_farClip, [] { return tuningOr(&CameraTuning::farClip, 900000.0f); });
+  AppSystemInstall<float()>(CallName::CameraTuning_verticalFOV,
+                            [] { return tuningOr(&CameraTuning::verticalFOV, 70.0f); });
+  AppSystemInstall<void()>(CallName::CameraTuning_ResetPanStates, [] {
+    if (CameraTuning::i() != nullptr) CameraTuning::i()->ResetPanStates();
+  });
+  AppSystemInstall<void()>(CallName::CameraCommand_focusOnFleet, focusOnFleet);
+  GameObj::services().focusOnFleet = focusOnFleet;
+
+  SceneFrameHooks scene = gameRenderHooks();
+  scene.cameraCommand = [](float dt) {
+    if (g_pCameraCommand != nullptr) g_pCameraCommand->taskFunction(dt);
+  };
+  gameRenderSetHooks(scene);
+  ViewerHooks viewer = viewerHooks();
+  viewer.camera = [] { return g_pCameraCommand != nullptr ? static_cast<Camera*>(&g_pCameraCommand->getCamera()) : nullptr; };
+  viewerSetHooks(viewer);
+}
