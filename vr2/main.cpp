@@ -18,6 +18,7 @@
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
+#include "game/view/camera/camerainstall.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/lighting.h"
@@ -30,6 +31,7 @@
 #include "render/rndtable.h"
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
+#include "vr2/matchview.h"
 #include "lualib.h"
 #include "base/cmdline.h"
 #include "platform/conin.h"
@@ -107,6 +109,10 @@ void installSystems() {
   lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
   LightOption::SetHooks(lightHooks);
   gameRenderInstallSceneServices();
+  // The game camera: its tuning, the command's game row, the scene's and the viewer's camera;
+  // until the in-game interface exists, the program drives and draws it while a match runs.
+  cameraCommandInstall();
+  matchViewInstall();
   AppSystemInstall<bool(unsigned int, const char*)>(
       CallName::WindowInterface_registerInstance, [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();
