@@ -489,25 +489,22 @@ void CameraCommand::adjustFocusKeepingEyePosition(const Selection& selection) {
   clampDistance(point);
 }
 
-void CameraCommand::focusBack() {
+void CameraCommand::stepFocus(bool back) {
   if (!current().param().allowUser) return;
   const float orbit = current().param().orbit;
   const float declination = current().param().declination;
-  m_history.previous(true);
+  if (back)
+    m_history.previous(true);
+  else
+    m_history.next(true);
   current().param().orbit = orbit;
   current().param().declination = declination;
   ccFocusCullRadiusMean(current().getSelection(), cullRadiusSquared(), nullptr);
 }
 
-void CameraCommand::focusForward() {
-  if (!current().param().allowUser) return;
-  const float orbit = current().param().orbit;
-  const float declination = current().param().declination;
-  m_history.next(true);
-  current().param().orbit = orbit;
-  current().param().declination = declination;
-  ccFocusCullRadiusMean(current().getSelection(), cullRadiusSquared(), nullptr);
-}
+void CameraCommand::focusBack() { stepFocus(true); }
+
+void CameraCommand::focusForward() { stepFocus(false); }
 
 void CameraCommand::focusSave() {
   m_savedSelection = current().getSelection();

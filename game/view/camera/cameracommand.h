@@ -143,6 +143,8 @@ class CameraCommand : public Task {
   FocalPoint* placeFocalPoint(const vector3& target, const vector3& eye);
   bool advanceFocusDistance();
   void endFocusDistance();
+  // Steps the history back or forward, keeping the orbit angle and declination.
+  void stepFocus(bool back);
   void followSelectionOf(FocalPoint& point, Sob* object);
   float cullRadiusSquared() const;
   bool timersRun() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -455,6 +456,83 @@ TEST_F(CameraCommandTest, FollowingALargeFleetAllocatesNothingPerFrame) {
   for (int i = 0; i < 10; ++i) Frame();
   vr2test::g_countAllocations = false;
   EXPECT_EQ(vr2test::g_allocations, 0);
+}
+
+TEST_F(CameraCommandTest, FocusBackAndForwardStepThroughTheHistoryKeepingTheOrientation) {
+  WorldSob* a = Ship({0, 0, 0});
+  WorldSob* b = Ship({1000, 0, 0});
+  cmd->focus(Of({a}), false, false, false);
+  FocalPoint* first = &cmd->current();
+  cmd->focus(Of({b}), false, false, false);
+  FocalPoint* second = &cmd->current();
+  cmd->getFocalParam().orbit = 123.0f;
+  cmd->focusBack();
+  EXPECT_EQ(&cmd->current(), first);
+  EXPECT_FLOAT_EQ(cmd->getFocalParam().orbit, 123.0f);
+  cmd->focusForward();
+  EXPECT_EQ(&cmd->current(), second);
+  cmd->focusForward();  // at the end the current entry stays
+  EXPECT_EQ(&cmd->current(), second);
+  cmd->resetCameraList();
+  EXPECT_EQ(cmd->history().size(), 1u);
+  EXPECT_EQ(&cmd->current(), second);
+}
+
+TEST_F(CameraCommandTest, AFocusWhileAScriptedMoveHoldsTheCameraDoesNothing) {
+  WorldSob* ship = Ship({300, 0, 0});
+  cmd->interpolate({0, 0, 0}, {0, 0, 500}, {100, 0, 0}, {100, 0, 500}, 5.0f);
+  const unsigned entries = cmd->history().size();
+  cmd->focus(ship, false, false);
+  cmd->focusBack();
+  EXPECT_FALSE(cmd->focusOnFleet());
+  EXPECT_EQ(cmd->history().size(), entries);
+  EXPECT_FALSE(cmd->focusedOnShips());
+}
+
+// The camera reads the world and never writes what the step reads: a world stepped with the
+// camera following, panning, zooming, colliding and moving between the steps ends exactly where
+// the same world ends without it. Without a shake the camera draws nothing from rand.
+TEST_F(CameraCommandTest, TheWorldStepsTheSameWithAndWithoutTheCamera) {
+  auto run = [this](bool withCamera) {
+    std::vector<WorldSob*> ships;
+    for (int i = 0; i < 12; ++i) {
+      ships.push_back(Ship({static_cast<float>(i) * 30.0f, 0, static_cast<float>(i % 3) * 40.0f}));
+      ships.back()->setVelocity(vector3(static_cast<float>(i % 4) - 1.5f, 0.5f, 1.0f));
+    }
+    Selection fleet;
+    for (WorldSob* s : ships) fleet.push_back(s);
+    Fakes::fleet = &fleet;
+    cmd->useShipCollision(true);
+    cmd->useInterpolation(true);
+    std::srand(77);
+    std::vector<float> trace;
+    for (int step = 0; step < 40; ++step) {
+      universe->simulate();
+      if (withCamera) {
+        if (step == 2) cmd->focus(fleet, true, true, true);
+        if (step == 10) cmd->cameraPan(0.1f, 1.0f, -1.0f);
+        if (step == 15) cmd->cameraZoom(true);
+        if (step == 20) cmd->setFocusDistance(ships[3]->getPosition(), 200.0f, 1.0f, 1.0f, ships[3]->getSobID(), true);
+        if (step == 30) cmd->focusOnFleet();
+        for (int frame = 0; frame < 3; ++frame) {
+          for (WorldSob* s : ships) s->getInterpolData().update(true, 0.0f);
+          Frame(1.0f / 30.0f);
+        }
+      }
+      for (WorldSob* s : ships) {
+        trace.push_back(s->getPosition().x);
+        trace.push_back(s->getPosition().y);
+        trace.push_back(s->getPosition().z);
+      }
+    }
+    trace.push_back(static_cast<float>(std::rand()));
+    Fakes::fleet = nullptr;
+    for (WorldSob* s : ships) delete s;
+    return trace;
+  };
+  const std::vector<float> plain = run(false);
+  const std::vector<float> drawn = run(true);
+  EXPECT_EQ(plain, drawn);
 }
 
 }  // namespace
