@@ -1,0 +1,94 @@
+#include "game/view/camera/camerainstall.h"
+
+#include <gtest/gtest.h>
+
+#include "app/appcalls.h"
+#include "app/appsystems.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/session/gameobj.h"
+#include "game/view/camera/cameracommand.h"
+#include "game/view/camera/cameratuning.h"
+#include "game/view/gamerender3d.h"
+#include "game/view/viewer.h"
+#include "game/world/universe.h"
+#include "lua/sctglobals.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+template <class Sig, class... Args>
+auto callNamed(const AppCallName& name, Args... args) {
+  AppSystemBase* entry = AppSystemFind(name.text);
+  EXPECT_NE(entry, nullptr) << name.text;
+  EXPECT_TRUE(entry->installed()) << name.text;
+  return (*static_cast<AppSystem<Sig>*>(entry))(args...);
+}
+
+const AppCallName* const kInstalled[] = {
+    &CallName::ccStartup,           &CallName::ccShutdown,
+    &CallName::CameraTuning_nearClip, &CallName::CameraTuning_farClip,
+    &CallName::CameraTuning_verticalFOV, &CallName::CameraTuning_ResetPanStates,
+    &CallName::CameraCommand_focusOnFleet};
+
+class CameraInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_scene = gameRenderHooks();
+    m_viewer = viewerHooks();
+    m_services = GameObj::services().focusOnFleet;
+    FilePath::AddAlias("data", "camera test", 10, FilePathHD::Create(m_data.path().c_str(), SM_Read));
+  }
+  void TearDown() override {
+    for (const AppCallName* name : kInstalled)
+      for (AppSystemBase* entry : AppSystemList())
+        if (std::string(entry->name()) == name->text) entry->uninstall();
+    sglSetCameraTuning(nullptr, nullptr, nullptr);
+    Universe::setMemberFactory(Universe::MemberFocusPoints, nullptr);
+    GameObj::services().focusOnFleet = m_services;
+    viewerSetHooks(m_viewer);
+    gameRenderSetHooks(m_scene);
+    FilePath::RemoveAlias("data", "camera test");
+    ccShutdown();
+    CameraTuning::shutdown();
+  }
+
+  vr2test::TempDir m_data;
+  SceneFrameHooks m_scene;
+  ViewerHooks m_viewer;
+  std::function<void()> m_services;
+};
+
+TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
+  m_data.write("ui/camera.lua", "nearClip = 5\nfarClip = 70000\nverticalFOV = 60\ncameraDefaultMaxDistance = 9000\n");
+  cameraCommandInstall();
+  ASSERT_TRUE(sglCameraStartup());
+  ASSERT_NE(CameraTuning::i(), nullptr);
+  EXPECT_FLOAT_EQ((callNamed<float()>(CallName::CameraTuning_nearClip)), 5.0f);
+  EXPECT_FLOAT_EQ((callNamed<float()>(CallName::CameraTuning_farClip)), 70000.0f);
+  EXPECT_FLOAT_EQ((callNamed<float()>(CallName::CameraTuning_verticalFOV)), 60.0f);
+  CameraTuning::i()->SetState(2, 0);
+  callNamed<void()>(CallName::CameraTuning_ResetPanStates);
+  EXPECT_FALSE(CameraTuning::i()->IsStateDown(2));
+
+  EXPECT_TRUE(callNamed<bool()>(CallName::ccStartup));
+  ASSERT_NE(g_pCameraCommand, nullptr);
+  EXPECT_FLOAT_EQ(g_pCameraCommand->getCamera().getMaxDistance(), 9000.0f);
+  ASSERT_NE(viewerHooks().camera, nullptr);
+  EXPECT_EQ(viewerHooks().camera(), &g_pCameraCommand->getCamera());
+  ASSERT_NE(gameRenderHooks().cameraCommand, nullptr);
+  gameRenderHooks().cameraCommand(0.1f);
+  EXPECT_LT(g_pCameraCommand->getCamera().getDistance(), 9000.0f);  // smoothing towards the focus
+  callNamed<void()>(CallName::CameraCommand_focusOnFleet);  // no world: nothing to focus on
+  ASSERT_TRUE(GameObj::services().focusOnFleet);
+  GameObj::services().focusOnFleet();
+  EXPECT_TRUE(callNamed<bool()>(CallName::ccShutdown));
+  EXPECT_EQ(g_pCameraCommand, nullptr);
+  gameRenderHooks().cameraCommand(0.1f);  // outside a game: nothing
+  EXPECT_EQ(viewerHooks().camera(), nullptr);
+  EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
+  EXPECT_TRUE(sglCameraShutdown());
+  EXPECT_EQ(CameraTuning::i(), nullptr);
+}
+
+}  // namespace
