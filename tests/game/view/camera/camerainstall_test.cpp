@@ -37,6 +37,7 @@ class CameraInstallTest : public ::testing::Test {
     m_scene = gameRenderHooks();
     m_viewer = viewerHooks();
     m_services = GameObj::services().focusOnFleet;
+    FilePath::RemoveAllAliases();
     FilePath::AddAlias("data", "camera test", 10, FilePathHD::Create(m_data.path().c_str(), SM_Read));
   }
   void TearDown() override {
@@ -48,7 +49,7 @@ class CameraInstallTest : public ::testing::Test {
     GameObj::services().focusOnFleet = m_services;
     viewerSetHooks(m_viewer);
     gameRenderSetHooks(m_scene);
-    FilePath::RemoveAlias("data", "camera test");
+    FilePath::RemoveAllAliases();
     ccShutdown();
     CameraTuning::shutdown();
   }
