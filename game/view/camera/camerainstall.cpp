@@ -4,8 +4,10 @@
 #include "game/session/gameobj.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
+#include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/viewer.h"
+#include "game/world/sob/sob.h"
 #include "lua/sctglobals.h"
 
 namespace {
@@ -36,6 +38,14 @@ void cameraCommandInstall() {
   });
   AppSystemInstall<void()>(CallName::CameraCommand_focusOnFleet, focusOnFleet);
   GameObj::services().focusOnFleet = focusOnFleet;
+
+  // The closest zoom distance of an object needs the view's field.
+  Sob::Hooks sob = Sob::hooks();
+  sob.viewField = [](float* fovDegrees, float* aspect) {
+    *fovDegrees = g_pViewportState != nullptr ? g_pViewportState->verticalFOV : 70.0f;
+    *aspect = g_pViewportState != nullptr ? g_pViewportState->aspect : 1.0f;
+  };
+  Sob::setHooks(sob);
 
   SceneFrameHooks scene = gameRenderHooks();
   scene.cameraCommand = [](float dt) {

@@ -9,6 +9,7 @@
 
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
+#include "game/world/sob/sob.h"
 #include "support/allocation_counters.h"
 #include "tests/game/world/universe_test.h"
 
@@ -146,6 +147,36 @@ TEST_F(CameraCommandTest, ATimedFocusDistanceMoveEndsOnTheFinalEyeEvenIfTheObjec
   ExpectNear(Eye(), vector3(100, 0, 300), 0.01f);
   EXPECT_TRUE(cmd->focusedOnShips());
   EXPECT_TRUE(cmd->getCamera().isFloatEnabled());
+}
+
+TEST_F(CameraCommandTest, TheSpeedGivesTheMovesTimeAndTheObjectItsClosestDistance) {
+  Sob::Hooks hooks = Sob::hooks();
+  hooks.viewField = [](float* fov, float* aspect) {
+    *fov = 60.0f;
+    *aspect = 1.0f;
+  };
+  Sob::setHooks(hooks);
+  WorldSob* ship = Ship({0, 0, 0});
+  LookAt({0, 0, 0}, {0, 0, 1000});
+  // Radius 10 at 60 degrees fits from 20: asking for 5 goes to 20, 980 units at 98 a second.
+  cmd->focusToDistanceWithSpeed(5.0f, 1.0f, 98.0f, *ship, true);
+  ASSERT_TRUE(cmd->isFocusDistanceMoving());
+  ASSERT_EQ(Fakes::timers.size(), 1u);
+  EXPECT_NEAR(Fakes::timers.begin()->second, 10000.0f, 0.5f);
+  EXPECT_TRUE(cmd->getFocalParam().allowUser);
+  for (int i = 0; i < 101; ++i) Frame();
+  ExpectNear(Eye(), vector3(0, 0, 20), 0.01f);
+}
+
+TEST_F(CameraCommandTest, ASecondMoveKeepsTheFloatSwitchTheFirstFound) {
+  LookAt({0, 0, 0}, {0, 0, 1000});
+  cmd->setFocusDistance({0, 0, 0}, 300.0f, 1.0f, 2.0f, SobID(), false);
+  cmd->setFocusDistance({0, 0, 0}, 500.0f, 1.0f, 2.0f, SobID(), false);
+  EXPECT_FALSE(cmd->getCamera().isFloatEnabled());
+  for (int i = 0; i < 25; ++i) Frame();
+  EXPECT_FALSE(cmd->isFocusDistanceMoving());
+  EXPECT_TRUE(cmd->getCamera().isFloatEnabled());
+  ExpectNear(Eye(), vector3(0, 0, 500), 0.01f);
 }
 
 TEST_F(CameraCommandTest, AFocusDistanceMoveOfNoTimeMovesAtOnceAndFollowsTheObject) {

@@ -11,6 +11,7 @@
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/viewer.h"
+#include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "lua/sctglobals.h"
 #include "support/temp_dir.h"
@@ -35,6 +36,7 @@ class CameraInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_scene = gameRenderHooks();
+    m_sob = Sob::hooks();
     m_viewer = viewerHooks();
     m_services = GameObj::services().focusOnFleet;
     FilePath::RemoveAllAliases();
@@ -49,6 +51,7 @@ class CameraInstallTest : public ::testing::Test {
     GameObj::services().focusOnFleet = m_services;
     viewerSetHooks(m_viewer);
     gameRenderSetHooks(m_scene);
+    Sob::setHooks(m_sob);
     FilePath::RemoveAllAliases();
     ccShutdown();
     CameraTuning::shutdown();
@@ -56,6 +59,7 @@ class CameraInstallTest : public ::testing::Test {
 
   vr2test::TempDir m_data;
   SceneFrameHooks m_scene;
+  Sob::Hooks m_sob;
   ViewerHooks m_viewer;
   std::function<void()> m_services;
 };
@@ -88,6 +92,11 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   gameRenderHooks().cameraCommand(0.1f);  // outside a game: nothing
   EXPECT_EQ(viewerHooks().camera(), nullptr);
   EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
+  ASSERT_NE(Sob::hooks().viewField, nullptr);
+  float fov = 0.0f, aspect = 0.0f;
+  Sob::hooks().viewField(&fov, &aspect);
+  EXPECT_FLOAT_EQ(fov, 70.0f);  // no viewport yet: the camera's default
+  EXPECT_FLOAT_EQ(aspect, 1.0f);
   EXPECT_TRUE(sglCameraShutdown());
   EXPECT_EQ(CameraTuning::i(), nullptr);
 }
