@@ -9,16 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VR2_COUNT_ALLOCATIONS 0
-#else
-#define VR2_COUNT_ALLOCATIONS 1
-#endif
-
-namespace vr2test {
-inline bool g_countAllocations = false;
-inline int g_allocations = 0;
-}  // namespace vr2test
+#include "support/allocation_counters.h"
 
 #if VR2_COUNT_ALLOCATIONS
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
