@@ -61,50 +61,34 @@ float plainEvaluate(const std::vector<AnimKey>& keys, float t) {
   return ((a * u + b) * u + m1) * u + k0.value;
 }
 
-void BM_AnimCurveFrameTimes(benchmark::State& state) {
+// Evaluates every curve once per iteration, at a time that advances by a frame or jumps.
+template <class Evaluate>
+void run(benchmark::State& state, bool frameTimes, Evaluate evaluate) {
   Curves& curves = shared();
   float t = 0.0f;
+  size_t next = 0;
   for (auto _ : state) {
-    for (AnimCurve& curve : curves.curves) benchmark::DoNotOptimize(curve.evaluate(t));
-    t += 1.0f / 30.0f;
-    if (t > static_cast<float>(kKeys - 1)) t = 0.0f;
+    if (frameTimes) {
+      t += 1.0f / 30.0f;
+      if (t > static_cast<float>(kKeys - 1)) t = 0.0f;
+    } else {
+      t = curves.randomTimes[next++ % curves.randomTimes.size()];
+    }
+    for (int c = 0; c < kCurves; ++c) benchmark::DoNotOptimize(evaluate(curves, c, t));
   }
   state.SetItemsProcessed(state.iterations() * kCurves);
 }
+
+float cached(Curves& curves, int c, float t) { return curves.curves[static_cast<size_t>(c)].evaluate(t); }
+float plain(Curves& curves, int c, float t) { return plainEvaluate(curves.keys[static_cast<size_t>(c)], t); }
+
+void BM_AnimCurveFrameTimes(benchmark::State& state) { run(state, true, cached); }
+void BM_AnimCurveRandomTimes(benchmark::State& state) { run(state, false, cached); }
+void BM_PlainSearchFrameTimes(benchmark::State& state) { run(state, true, plain); }
+void BM_PlainSearchRandomTimes(benchmark::State& state) { run(state, false, plain); }
 BENCHMARK(BM_AnimCurveFrameTimes);
-
-void BM_AnimCurveRandomTimes(benchmark::State& state) {
-  Curves& curves = shared();
-  size_t i = 0;
-  for (auto _ : state) {
-    const float t = curves.randomTimes[i++ % curves.randomTimes.size()];
-    for (AnimCurve& curve : curves.curves) benchmark::DoNotOptimize(curve.evaluate(t));
-  }
-  state.SetItemsProcessed(state.iterations() * kCurves);
-}
 BENCHMARK(BM_AnimCurveRandomTimes);
-
-void BM_PlainSearchFrameTimes(benchmark::State& state) {
-  Curves& curves = shared();
-  float t = 0.0f;
-  for (auto _ : state) {
-    for (const auto& keys : curves.keys) benchmark::DoNotOptimize(plainEvaluate(keys, t));
-    t += 1.0f / 30.0f;
-    if (t > static_cast<float>(kKeys - 1)) t = 0.0f;
-  }
-  state.SetItemsProcessed(state.iterations() * kCurves);
-}
 BENCHMARK(BM_PlainSearchFrameTimes);
-
-void BM_PlainSearchRandomTimes(benchmark::State& state) {
-  Curves& curves = shared();
-  size_t i = 0;
-  for (auto _ : state) {
-    const float t = curves.randomTimes[i++ % curves.randomTimes.size()];
-    for (const auto& keys : curves.keys) benchmark::DoNotOptimize(plainEvaluate(keys, t));
-  }
-  state.SetItemsProcessed(state.iterations() * kCurves);
-}
 BENCHMARK(BM_PlainSearchRandomTimes);
 
 }  // namespace

@@ -31,22 +31,20 @@ void EffectAnimationList::startEffectAnimation(const EffectAnimation* animation,
   onStartAnimation(instance);
 }
 
-void EffectAnimationList::onStartAnimation(AnimationInstance& instance) {
+void EffectAnimationList::offer(bool (StateUpdate::*call)(const EffectAnimation&, AnimEventContext*),
+                                AnimationInstance& instance) {
   for (size_t i = 0; i < m_updates.size();) {
-    if (m_updates[i]->start(*instance.animation, &instance.context))
+    if ((m_updates[i]->*call)(*instance.animation, &instance.context))
       ++i;
     else
       m_updates.erase(m_updates.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
+void EffectAnimationList::onStartAnimation(AnimationInstance& instance) { offer(&StateUpdate::start, instance); }
+
 void EffectAnimationList::onStopAnimation(AnimationInstance& instance) {
-  for (size_t i = 0; i < m_updates.size();) {
-    if (m_updates[i]->stop(*instance.animation, &instance.context))
-      ++i;
-    else
-      m_updates.erase(m_updates.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  offer(&StateUpdate::stop, instance);
   instance.context.Post(AnimEventContext::Stop);
   instance.context.Clear();
 }

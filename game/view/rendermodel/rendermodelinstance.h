@@ -65,6 +65,9 @@ class EffectAnimationList {
   size_t getStateUpdateCount() const { return m_updates.size(); }
 
  private:
+  // Offers a start or stop to every state update in order, taking out those answering false.
+  void offer(bool (StateUpdate::*call)(const EffectAnimation&, AnimEventContext*), AnimationInstance& instance);
+
   std::list<AnimationInstance> m_animations;  // start order; runs keep their address
   std::vector<StateUpdate*> m_updates;
 };

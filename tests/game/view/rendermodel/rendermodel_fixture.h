@@ -10,21 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
 #include "game/view/rendermodel/rendermodel.h"
-#include "game/world/sob/staticmodel.h"
-#include "game/world/sob/staticmodelregistry.h"
-#include "model/loader_fixture.h"
-#include "support/temp_dir.h"
+#include "game/world/sob/staticmodel_fixture.h"
+#include "model/hierarchy/hierarchy_fixture.h"
 
-
-inline VodJoint Joint(const std::string& name, const std::string& parent) {
-  VodJoint joint;
-  joint.name = name;
-  joint.parent = parent;
-  return joint;
-}
 
 inline VodMarker Marker(const std::string& name, float x, float y, float z) {
   VodMarker marker;
@@ -65,16 +54,10 @@ effects = {
 }
 )";
 
-class RenderModels : public ModelTest {
+class RenderModels : public StaticModelTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    AddBlock("ship");
-    AddBlock("shipAdditiveLight");
-    AddBlock("shipLight");
-    FilePath::RemoveAllAliases();
-    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_Read)));
-    ASSERT_TRUE(StaticModelRegistry::Startup());
+    StaticModelTest::SetUp();
     renderModelInstall();
     RenderModelUpCalls calls;
     calls.precacheEffectType = [](const char*) { ++Precached::types; };
@@ -86,23 +69,13 @@ class RenderModels : public ModelTest {
   }
   void TearDown() override {
     setRenderModelUpCalls({});
-    StaticModelRegistry::Shutdown();
-    SobStatic::setModelHooks({});
-    FilePath::RemoveAllAliases();
-    ModelTest::TearDown();
+    StaticModelTest::TearDown();
   }
 
   // A ship of joints Root, Hull and Gun with the markers Flag (turning about z), Light,
   // "0Lamp" and Plain (whose scale curve drives nothing).
   static VodModel Ship() {
-    VodModel model;
-    model.hasVersion = true;
-    model.version = 1;
-    VodMaterial hull;
-    hull.name = "hull";
-    hull.shader = "ship";
-    model.materials = {hull};
-    model.subMeshes.push_back({"Hull", "", {BoxMesh(2.0f)}});
+    VodModel model = Hull(1);
     model.joints = {Joint("Root", ""), Joint("Hull", "Root"), Joint("Gun", "Root")};
     VodMarker flag = Marker("Flag", 4, 5, 6);
     flag.curves = {Curve("Flag_rotateZ", {{0, 0, 1, 0, 1, 0}, {1, 1.5f, 1, 0, 1, 0}})};
@@ -112,16 +85,12 @@ class RenderModels : public ModelTest {
     return model;
   }
 
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    return dir.write("Ship/" + name + "/" + name + ".vod", std::string(bytes.begin(), bytes.end())).string();
-  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) { WriteBytes("Ship", name, bytes); }
 
   const RenderModel* Load(SobStatic& ship) {
     if (!ship.LoadModel("")) return nullptr;
     return dynamic_cast<const RenderModel*>(ship.m_model->renderModel.get());
   }
-
-  vr2test::TempDir dir;
 };
 
 // The offset of the key count that follows the channel name in the model's bytes.
