@@ -22,6 +22,7 @@
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/lighting.h"
+#include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
 #include "game/view/viewer.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -66,6 +67,8 @@ void installSystems() {
   AppSystemInstall<bool()>(CallName::LocalizerDirectory_Shutdown, LocalizerDirectory::Shutdown);
   // Every game system below the scene, as the headless tools install them too.
   SimulationInstall();
+  // Mesh-carrying models carry their render model (markers, effect animations and events).
+  renderModelInstall();
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The viewer's game row and the dot sprites' application row.

@@ -217,6 +217,30 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
     });
     model.collisions.push_back(collision);
   });
+  in.each("markers", [&](int) {
+    VodMarker marker;
+    marker.name = in.text("name", "");
+    marker.parent = in.text("parent", "");
+    if (marker.name.empty()) in.fail("name", "missing");
+    in.vector("position", marker.position, 3, false);
+    in.vector("rotation", marker.rotation, 3, false);
+    in.each("curves", [&](int) {
+      VodMarkerCurve curve;
+      curve.channel = in.text("channel", "");
+      if (curve.channel.empty()) in.fail("channel", "missing");
+      curve.preInfinity = in.integer("pre", 0);
+      curve.postInfinity = in.integer("post", 0);
+      if (curve.preInfinity > 4 || curve.postInfinity > 4) in.fail("pre", "infinity modes run from 0 to 4");
+      in.each("keys", [&](int) {
+        std::array<float, 6> key{};
+        for (int c = 0; c < 6; ++c) key[static_cast<size_t>(c)] = in.number(std::to_string(c + 1).c_str(), 0.0f);
+        if (!curve.keys.empty() && key[0] < curve.keys.back()[0]) in.fail("keys", "times must not decrease");
+        curve.keys.push_back(key);
+      });
+      marker.curves.push_back(curve);
+    });
+    model.markers.push_back(marker);
+  });
 }
 
 }  // namespace

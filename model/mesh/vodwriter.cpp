@@ -151,6 +151,35 @@ bool writeDetail(IFF& iff, const VodModel& model) {
     }
     ok = ok && iff.pop();
   }
+  for (const VodMarker& marker : model.markers) {
+    ok = ok && iff.push(IFF_FORM, IFFId("MRKR"));
+    ByteWriter head;
+    head.String32LE(marker.name);
+    head.String32LE(marker.parent);
+    head.U32LE(0);
+    head.U32LE(0);
+    for (float value : marker.position) head.F64LE(value);
+    for (float value : marker.rotation) head.F64LE(value);
+    ok = ok && chunk(iff, IFF_DATA, IFFId("HEAD"), 0, head);
+    if (!marker.curves.empty()) {
+      ok = ok && iff.push(IFF_FORM, IFFId("KEYF"));
+      for (const VodMarkerCurve& curve : marker.curves) {
+        ByteWriter out;
+        out.String32LE(curve.channel);
+        out.U32LE(static_cast<uint32_t>(curve.keys.size()));
+        for (const auto& key : curve.keys) {
+          out.F64LE(key[0]);
+          out.F64LE(key[1]);
+          floats(out, key.data() + 2, 4);
+        }
+        out.U32LE(curve.preInfinity);
+        out.U32LE(curve.postInfinity);
+        ok = ok && chunk(iff, IFF_DATA, IFFId("ANIM"), 0, out);
+      }
+      ok = ok && iff.pop();
+    }
+    ok = ok && iff.pop();
+  }
   return ok && iff.pop();
 }
 
@@ -231,7 +260,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
          chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body) && iff.pop();
   }
   ok = ok && iff.pop();
-  if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty()) ok = ok && writeDetail(iff, model);
+  if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty())
+    ok = ok && writeDetail(iff, model);
   return ok;
 }
 
@@ -324,6 +354,16 @@ int listChunk(IFF* iff, IFFChunk* chunk, void* context, void*) {
   char line[160];
   std::snprintf(line, sizeof line, "%*s%s %s version %u size %u\n", listing.depth * 2, "", kind, id, chunk->version, chunk->size);
   listing.text->append(line);
+  if (chunk->id == IFFId("HEAD") || chunk->id == IFFId("ANIM")) {
+    // A marker's head names it; a keyframed channel gives its name and key count.
+    std::string name;
+    uint32_t keys = 0;
+    if (!chunk->read(name) || (chunk->id == IFFId("ANIM") && !chunk->read(&keys, 1, 4))) return IFF_PARSE_ERROR;
+    const std::string detail = chunk->id == IFFId("HEAD") ? "marker '" + name + "'"
+                                                          : "channel '" + name + "' keys " + std::to_string(keys);
+    listing.text->append(static_cast<size_t>(listing.depth * 2 + 2), ' ').append(detail).append("\n");
+    return 0;
+  }
   // Forms and NRML chunks of the model hold child chunks after their payload.
   // The version form holds its number only; a collision form begins with its joint's name.
   const bool parent = (chunk->kind == IFF_FORM && chunk->id != IFFId("VERS")) || chunk->id == IFFId("MULT") ||

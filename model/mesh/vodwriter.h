@@ -112,16 +112,40 @@ struct VodCollision {
   std::vector<uint16_t> indices;
 };
 
+/// One keyframed channel of a marker (an ANIM chunk): its name, which is the marker's name,
+/// an underscore and the channel ("Flag_rotateZ"; the channels are translateX, Y, Z and
+/// rotateX, Y, Z); its keys (time, value, in-tangent x and y, out-tangent x and y) and how it
+/// continues before and after them (0 constant, 1 linear, 2 cycle, 3 cycle with offset,
+/// 4 oscillate).
+struct VodMarkerCurve {
+  std::string channel;
+  std::vector<std::array<float, 6>> keys;
+  uint32_t preInfinity = 0;
+  uint32_t postInfinity = 0;
+};
+
+/// A marker of the model (an MRKR form in the detailed model): an attachment point with its
+/// rest position and rotation angles (radians) and optional keyframed channels (KEYF).
+struct VodMarker {
+  std::string name;
+  std::string parent;
+  float position[3] = {};
+  float rotation[3] = {};
+  std::vector<VodMarkerCurve> curves;
+};
+
 struct VodModel {
   /// Written as the VERS form before the mesh when set.
   bool hasVersion = false;
   uint32_t version = 0;
-  /// The detailed model (DTRM) after the mesh, written when it has joints, bounds or
-  /// collision data: the joints (HIER), the box's corners (BNDV, points 0 and 6 opposite)
-  /// and the collision forms.
+  /// The detailed model (DTRM) after the mesh, written when it has joints, bounds, collision
+  /// data or markers: the joints (HIER), the box's corners (BNDV, points 0 and 6 opposite),
+  /// the collision forms and the marker forms.
   std::vector<VodJoint> joints;
   std::vector<std::array<float, 3>> bounds;
   std::vector<VodCollision> collisions;
+  /// The markers, written after the collision forms.
+  std::vector<VodMarker> markers;
   float scale = 1.0f;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;
@@ -149,6 +173,7 @@ VodGroup vodWedge(const float centre[3], const float halfSize[3], uint32_t mater
 /// A cylinder along z of radius and half length with sides segments, as one triangle group.
 VodGroup vodCylinder(const float centre[3], float radius, float halfLength, int sides, uint32_t material);
 
-/// One line per chunk of a model file: its kind, id, version, size and nesting; false with
+/// One line per chunk of a model file: its kind, id, version, size and nesting (a marker's
+/// head adds the marker's name, a keyframed channel its name and key count); false with
 /// error when the file is damaged.
 bool vodListChunks(ByteStream& stream, std::string& listing, std::string& error);

@@ -14,6 +14,7 @@
 #include "data/bundled_fixture.h"
 #include "game/defs/sctobjectload.h"
 #include "game/session/simulationinstall.h"
+#include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodel.h"
@@ -85,6 +86,8 @@ class BundledDefinitions : public BundledData {
   void SetUp() override {
     BundledData::SetUp();
     ASSERT_TRUE(SimulationInstall());
+    // As the program does: mesh-carrying models carry their render models.
+    renderModelInstall();
     for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "Vr2Identify::Initialize",
                             "ITweak::initialize", "FamilyListMgr::startup", "StaticModelRegistry::Startup"})
       ASSERT_TRUE(RunRow(row)) << row;
@@ -101,6 +104,9 @@ class BundledDefinitions : public BundledData {
   }
   void TearDown() override {
     s_unknownFields = nullptr;
+    SobStatic::ModelHooks hooks = SobStatic::modelHooks();
+    hooks.createRenderModel = nullptr;
+    SobStatic::setModelHooks(hooks);
     WeaponStatic::Clear();
     for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FamilyListMgr::shutdown", "ITweak::shutdown",
                             "Vr2Identify::Shutdown", "sctDenitialize", "TimerMap::Shutdown", "shutdownAllRandomStreams"})
@@ -116,6 +122,7 @@ class BundledDefinitions : public BundledData {
 // anywhere but where it aims.
 void ExpectShotsCanHitAndAim(SobStatic& type) {
   ASSERT_NE(type.m_model, nullptr);
+  EXPECT_NE(dynamic_cast<const RenderModel*>(type.m_model->renderModel.get()), nullptr) << "no render model";
   bool hittable = false;
   for (const HierarchyJoint* joint : type.m_model->hierarchy->getJointList())
     hittable = hittable || joint->getCollisionMesh() != nullptr || joint->getCollisionBox().extents.lengthSquared() > 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
-// The allocation counters of a test program whose one file includes allocation_count.h;
-// the program's other files include this header to read and switch them.
+// The counters of allocation_count.h, for the other files of a test program whose one file
+// includes that header (which replaces operator new). The sanitizer build keeps its own
+// allocator and does not count (VR2_COUNT_ALLOCATIONS is 0 there).
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VR2_COUNT_ALLOCATIONS 0

@@ -49,6 +49,7 @@
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
+#include "game/view/rendermodel/rendermodel.h"
 #include "game/world/universe.h"
 #include "model/mesh/meshfactory.h"
 #include "render/core.h"
@@ -362,6 +363,8 @@ int main(int argc, char** argv) {
   int status = 1;
   if (SimulationInstall()) {
     FogOfWar::install();
+    // Models carry their render models as in the game, so a run reads the same markers and events.
+    renderModelInstall();
     status = run(scenario, dataFolder, frames);
   } else {
     std::fprintf(stderr, "simrun: the game's systems could not be installed\n");

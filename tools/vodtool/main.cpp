@@ -1,5 +1,6 @@
 // vodtool: "vodtool build <description.lua> <out.vod>" writes a model file from a Lua
-// description (a global table "model"); "vodtool info <file.vod>" lists its chunks.
+// description (a global table "model"); "vodtool info <file.vod>" lists its chunks and
+// names its markers and their keyframed channels.
 //
 // model = {
 //   scale = 1,
@@ -19,6 +20,9 @@
 //   collision = { { joint = "Root", box = { a = { x, y, z }, b = { x, y, z } },
 //                   sphere = { centre = { x, y, z }, radius = r },
 //                   vertices = { { x, y, z }, ... }, triangles = { { i0, i1, i2 }, ... } } },
+//   markers = { { name = "Flag", parent = "Root", position = { x, y, z }, rotation = { x, y, z },
+//                 curves = { { channel = "Flag_rotateZ", pre = 0, post = 0,
+//                              keys = { { time, value, inX, inY, outX, outY }, ... } } } } },
 // }
 // part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
 //          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }

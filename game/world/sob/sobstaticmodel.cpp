@@ -308,6 +308,8 @@ bool SobStatic::LoadModelExecute() {
   const int result = env.iff.parse();
   if (!env.error.empty() || result != 0 || env.iff.hasFailed()) {
     const std::string why = !env.error.empty() ? env.error
+                            : env.model->renderModel && !env.model->renderModel->loadError().empty()
+                                ? env.model->renderModel->loadError()
                             : !MeshLoader::lastError().empty() && env.model->mesh == nullptr
                                 ? MeshLoader::lastError()
                                 : "Model '" + env.path + "': the file is damaged or lacks a required chunk";

@@ -5,6 +5,7 @@
 // StaticModelRegistry. Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "core/math/collision.h"
 #include "game/world/sob/sobstatic.h"
@@ -22,8 +23,14 @@ class StaticRenderModel {
   virtual void addParseHandlers(IFF& iff) = 0;
   /// The model's mesh, once loaded.
   virtual void setMesh(const ParentMesh* mesh) = 0;
-  /// Reads the events file at path.
-  virtual void loadEvents(const char* path) = 0;
+  /// Reads the events file at path; false when it could not be read whole.
+  virtual bool loadEvents(const char* path) = 0;
+  /// Why the render model's chunks failed the model's load ("" when they did not).
+  virtual const std::string& loadError() const = 0;
+  /// Whether the model has an effect animation of that name (any letter case).
+  virtual bool hasEffectAnimation(const char* name) const = 0;
+  /// The id of the marker (or, after the markers, the joint) of that name; −1 for none.
+  virtual int findMarker(const char* name) const = 0;
 };
 
 class SobStatic::Model {

@@ -387,6 +387,55 @@ model = {
   EXPECT_NE(error.find("model.textures.1.file: '"), std::string::npos) << error;
 }
 
+TEST_F(Loader, VodtoolMarkersAreWrittenInTheDetailedModelAndListed) {
+  vr2test::TempDir dir;
+  const std::string lua = (dir.path() / "ship.lua").string();
+  std::ofstream(lua) << R"(
+model = {
+  meshes = { { name = "Hull", levels = { { parts = { { kind = "box" } } } } } },
+  markers = { { name = "Flag", parent = "Root", position = { 1, 2, 3 }, rotation = { 0, 0.5, 0 },
+                curves = { { channel = "Flag_rotateZ", pre = 1, post = 4,
+                             keys = { { 0, 0, 1, 0, 1, 0 }, { 2, 1.5, 1, 0, 1, 0 } } } } },
+              { name = "Exhaust" } },
+}
+)";
+  VodModel description;
+  std::string error;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), description, error)) << error;
+  ASSERT_EQ(description.markers.size(), 2u);
+  EXPECT_EQ(description.markers[0].position[2], 3.0f);
+  ASSERT_EQ(description.markers[0].curves.size(), 1u);
+  EXPECT_EQ(description.markers[0].curves[0].postInfinity, 4u);
+  EXPECT_EQ(description.markers[0].curves[0].keys[1][1], 1.5f);
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  std::string listing;
+  ASSERT_TRUE(vodListChunks(stream, listing, error)) << error;
+  // Head: two strings, two skipped words, six 8-byte numbers; a key is 32 bytes.
+  EXPECT_NE(listing.find("\nFORM DTRM version 0 size"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  FORM MRKR version 0 size"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("    DATA HEAD version 0 size 72\n      marker 'Flag'\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("      DATA ANIM version 0 size 92\n        channel 'Flag_rotateZ' keys 2\n"), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("marker 'Exhaust'"), std::string::npos) << listing;
+
+  const struct {
+    const char* markers;
+    const char* message;
+  } bad[] = {
+      {"{ { } }", "model.markers.1.name: missing"},
+      {"{ { name = 'A', curves = { { keys = { } } } } }", "model.markers.1.curves.1.channel: missing"},
+      {"{ { name = 'A', curves = { { channel = 'A_rotateX', keys = { { 1 }, { 0 } } } } } }", "times must not decrease"},
+      {"{ { name = 'A', curves = { { channel = 'A_rotateX', post = 5 } } } }", "infinity modes run from 0 to 4"},
+  };
+  for (const auto& c : bad) {
+    std::ofstream(lua) << "model = { markers = " << c.markers << " }";
+    EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error)) << c.markers;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 
 namespace {

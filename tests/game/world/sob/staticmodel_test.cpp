@@ -1,22 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
-#include "game/world/sob/staticmodel.h"
-#include "game/world/sob/staticmodelregistry.h"
+#include "game/world/sob/staticmodel_fixture.h"
+#include "model/hierarchy/hierarchy_fixture.h"
 #include "model/hierarchy/hierarchystatic.h"
-#include "model/loader_fixture.h"
 #include "support/report_capture.h"
-#include "support/temp_dir.h"
 
 namespace {
-
-VodJoint Joint(const std::string& name, const std::string& parent) {
-  VodJoint joint;
-  joint.name = name;
-  joint.parent = parent;
-  return joint;
-}
 
 VodCollision Triangles(const std::string& joint, std::vector<uint16_t> indices) {
   VodCollision c;
@@ -26,34 +15,11 @@ VodCollision Triangles(const std::string& joint, std::vector<uint16_t> indices) 
   return c;
 }
 
-class StaticModel : public ModelTest {
+class StaticModel : public StaticModelTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    AddBlock("ship");
-    AddBlock("shipAdditiveLight");
-    AddBlock("shipLight");
-    FilePath::RemoveAllAliases();
-    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_Read)));
-    ASSERT_TRUE(StaticModelRegistry::Startup());
-  }
-  void TearDown() override {
-    StaticModelRegistry::Shutdown();
-    SobStatic::setModelHooks({});
-    FilePath::RemoveAllAliases();
-    ModelTest::TearDown();
-  }
-
   // A ship model: a hull on the root, joints Root and Gun, its box and collision data.
   static VodModel Ship() {
-    VodModel model;
-    model.hasVersion = true;
-    model.version = 7;
-    VodMaterial hull;
-    hull.name = "hull";
-    hull.shader = "ship";
-    model.materials = {hull};
-    model.subMeshes.push_back({"Hull", "", {BoxMesh(2.0f)}});
+    VodModel model = Hull(7);
     model.joints = {Joint("Root", ""), Joint("Gun", "Root")};
     const float corners[8][3] = {{-1, -2, -3}, {1, -2, -3}, {1, 2, -3}, {-1, 2, -3},
                                  {-1, -2, 3},  {1, -2, 3},  {1, 2, 3},  {-1, 2, 3}};
@@ -64,15 +30,6 @@ class StaticModel : public ModelTest {
     model.collisions = {gun};
     return model;
   }
-
-  void Write(const std::string& folder, const std::string& name, const VodModel& model) {
-    std::string error;
-    const std::string path = (dir.path() / folder / name / (name + ".vod")).string();
-    dir.write(folder + "/" + name + "/" + name + ".vod", "");
-    ASSERT_TRUE(vodWriteFile(model, path.c_str(), error)) << error;
-  }
-
-  vr2test::TempDir dir;
 };
 
 TEST_F(StaticModel, AShipModelLoadsItsTreeBoxAndCollisionData) {
