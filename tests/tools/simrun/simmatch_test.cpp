@@ -10,29 +10,14 @@
 #include <regex>
 #include <string>
 
-#include "core/md5.h"
 #include "game/session/gameobj.h"
 #include "game/session/syncchecking.h"
 #include "game/world/universe.h"
 #include "scenario.h"
 #include "simmatch.h"
+#include "support/dettrace.h"
 
 namespace {
-
-// The MD5 digest of text in lower-case hexadecimal, as the scenarios pin it.
-std::string Digest(const std::string& text) {
-  MD5 md5;
-  md5.AddValues(text.data(), text.size());
-  uint8_t digest[MD5::DIGEST_SIZE];
-  md5.GetMD5Hash(digest);
-  std::string hex;
-  for (uint8_t byte : digest) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", byte);
-    hex += two;
-  }
-  return hex;
-}
 
 // The digest a scenario pins ("Pinned = { digest = ... }"); empty when it pins none.
 std::string PinnedDigest(const std::string& path) {
@@ -68,7 +53,7 @@ TEST(SimMatch, TheGamesOwnChecksumIsSimrunsFrameByFrame) {
       }
       EXPECT_EQ(match.played(), scenario.steps);
     }
-    EXPECT_EQ(Digest(lines), PinnedDigest(path));
+    EXPECT_EQ(vr2test::Md5Hex(lines), PinnedDigest(path));
   }
   SimMatch::stopHeadless();
 }
