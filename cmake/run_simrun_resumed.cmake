@@ -1,6 +1,7 @@
 # Plays one simrun scenario saved and loaded again after an early, a middle and a late frame
-# of its Steps, and fails unless each run prints exactly the lines of the unbroken run: the
-# digest the scenario pins (cmake/run_simrun.cmake checks that the unbroken run gives it).
+# of its Steps, and once saved after all three without loading, and fails unless each run
+# prints exactly the lines of the unbroken run: the digest the scenario pins
+# (cmake/run_simrun.cmake checks that the unbroken run gives it).
 # When the unbroken run's trace TRACE exists, a failure names the first line that differs.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder>
 #       [-DTRACE=<unbroken trace>] -P cmake/run_simrun_resumed.cmake
@@ -19,12 +20,13 @@ set(steps ${CMAKE_MATCH_1})
 math(EXPR early "${steps} / 10 + 1")
 math(EXPR middle "${steps} / 2")
 math(EXPR late "${steps} - ${steps} / 10")
-foreach(frame ${early} ${middle} ${late})
-  set(out ${OUT}/${name}_resumed_${frame}.txt)
-  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} -resume ${frame} ${SCENARIO} OUTPUT_FILE ${out}
+# Runs simrun with the options in ARGN into the file out and fails, saying what the run did
+# (what), unless it prints exactly the unbroken run's lines.
+function(expect_unbroken out what)
+  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${ARGN} ${SCENARIO} OUTPUT_FILE ${out}
                   ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "simrun -resume ${frame} ${SCENARIO} failed (${rc}):\n${err}")
+    message(FATAL_ERROR "simrun ${ARGN} ${SCENARIO} failed (${rc}):\n${err}")
   endif()
   file(MD5 ${out} resumed)
   if(NOT resumed STREQUAL digest)
@@ -34,7 +36,7 @@ foreach(frame ${early} ${middle} ${late})
       file(STRINGS ${out} lines)
       list(LENGTH straight count)
       list(LENGTH lines resumedCount)
-      set(where " (${count} lines straight through, ${resumedCount} resumed)")
+      set(where " (${count} lines straight through, ${resumedCount} in this run)")
       math(EXPR last "${count} - 1")
       foreach(i RANGE ${last})
         if(i GREATER_EQUAL resumedCount)
@@ -48,7 +50,14 @@ foreach(frame ${early} ${middle} ${late})
         endif()
       endforeach()
     endif()
-    message(FATAL_ERROR "${name}: saved and loaded after frame ${frame}, the run is not the unbroken one${where}")
+    message(FATAL_ERROR "${name}: ${what}, the run is not the unbroken one${where}")
   endif()
+endfunction()
+foreach(frame ${early} ${middle} ${late})
+  expect_unbroken(${OUT}/${name}_resumed_${frame}.txt "saved and loaded after frame ${frame}" -resume ${frame})
 endforeach()
-message("${name}: saved and loaded after frames ${early}, ${middle} and ${late}, each run is the unbroken one")
+# Saving alone changes nothing for the game that saved and plays on.
+expect_unbroken(${OUT}/${name}_saved.txt "saved after frames ${early}, ${middle} and ${late} without loading"
+                -save ${early},${middle},${late})
+message("${name}: saved and loaded after frames ${early}, ${middle} and ${late}, each run is the unbroken one, "
+        "and so is the run that saved after all three and played on")

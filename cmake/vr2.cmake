@@ -173,12 +173,13 @@ function(_vr2_test_program target label srcs deps)
   endforeach()
 endfunction()
 
-# vr2_benchmarks(<folder> DEPS <targets>...)
+# vr2_benchmarks(<folder> DEPS <targets>... [TEST_ARGS <arguments>...])
 # One benchmark program per folder, bench_<folder>, from every .cpp in bench/<folder>. Each
-# is also a test labelled "bench" that runs every benchmark once for a moment, so a broken
-# one shows; the figures come from running the program alone.
+# is also a test labelled "bench" that runs every benchmark once for a moment (or as
+# TEST_ARGS say, e.g. a filter leaving out rows too slow for it), so a broken one shows; the
+# figures come from running the program alone.
 function(vr2_benchmarks folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_ARGS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -188,7 +189,10 @@ function(vr2_benchmarks folder)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main vr2_warnings)
   vr2_register(${target} bench/${folder})
-  add_test(NAME ${target} COMMAND ${target} --benchmark_min_time=0.001)
+  if(NOT ARG_TEST_ARGS)
+    set(ARG_TEST_ARGS --benchmark_min_time=0.001)
+  endif()
+  add_test(NAME ${target} COMMAND ${target} ${ARG_TEST_ARGS})
   set_tests_properties(${target} PROPERTIES LABELS bench)
 endfunction()
 

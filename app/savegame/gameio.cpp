@@ -106,7 +106,10 @@ bool GameIO::generateSaveGame(SaveGameData* data, SaveType type) {
   data->beginSaving(type);
   GameSettings* settings = GameSettings::Instance();
   if (settings == nullptr) return data->fail("no game set-up to save");
-  if (!settings->save(data, type) || !AppCall::GameObjSave(data, type) || data->failed()) return false;
+  const bool whole = settings->save(data, type) && AppCall::GameObjSave(data, type) && !data->failed();
+  // Objects the game keeps unlisted were listed for this save only.
+  SaveObject::unlistAfterSave();
+  if (!whole) return false;
   data->endSaving();
   m_saving = false;
   return true;

@@ -85,7 +85,32 @@ std::vector<SaveObject*>& unlistQueue() {
   static std::vector<SaveObject*> s_queue;
   return s_queue;
 }
+// The objects listed for the running save, and whether each was linked before.
+struct SaveOnlyListing {
+  SaveObject* object;
+  bool wasLinked;
+};
+std::vector<SaveOnlyListing>& saveOnlyListings() {
+  static std::vector<SaveOnlyListing> s_listings;
+  return s_listings;
+}
 }  // namespace
+
+void SaveObject::listForSave() {
+  if (m_registered) return;
+  saveOnlyListings().push_back({this, m_linked});
+  m_registered = true;
+  if (!m_linked) Link();
+}
+
+void SaveObject::unlistAfterSave() {
+  std::vector<SaveOnlyListing> listings;
+  listings.swap(saveOnlyListings());
+  for (const SaveOnlyListing& listing : listings) {
+    if (!listing.wasLinked) listing.object->Unlink();
+    listing.object->setRegistered(false);
+  }
+}
 
 void SaveObject::unlistAfterLoad() { unlistQueue().push_back(this); }
 
@@ -110,6 +135,11 @@ SaveObject::~SaveObject() {
   Unlink();
   std::vector<SaveObject*>& queue = unlistQueue();
   if (!queue.empty()) queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
+  std::vector<SaveOnlyListing>& listings = saveOnlyListings();
+  if (!listings.empty())
+    listings.erase(std::remove_if(listings.begin(), listings.end(),
+                                  [this](const SaveOnlyListing& listing) { return listing.object == this; }),
+                   listings.end());
 }
 
 void SaveObject::Link() {

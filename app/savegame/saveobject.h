@@ -82,6 +82,12 @@ class SaveObject : public Saveable {
   static void unlistAfterLoadNow();
   /// Forgets them (a load that failed).
   static void dropUnlistAfterLoad();
+  /// For the steps that add missing objects before a save: lists an unregistered object,
+  /// registered, for this save only. unlistAfterSave puts it back as it was, so the saving game
+  /// goes on listing exactly what a game that never saved lists (its checksum walks the list).
+  void listForSave();
+  /// Ends the listings of listForSave (the end of a save, whole or not).
+  static void unlistAfterSave();
 
   /// First and past-the-end positions of the global list.
   static List::iterator s_listBegin() { return list().begin(); }

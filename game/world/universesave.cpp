@@ -261,11 +261,7 @@ bool Universe::restore(SaveGameData *data) {
 }
 
 void Universe::AddMissingSaveObjects() {
-  for (Sob *fire : m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]) {
-    if (fire->isRegistered()) continue;
-    fire->setRegistered(true);
-    if (!fire->isLinked()) fire->Link();
-  }
+  for (Sob *fire : m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]) fire->listForSave();
 }
 
 void Universe::postRestore() {

@@ -17,10 +17,9 @@ DetTrace::DetTrace(std::string name) : m_name(std::move(name)) {}
 DetTrace::DetTrace(std::string name, std::string pinned)
     : m_name(std::move(name)), m_pinned(std::move(pinned)), m_isFixture(true) {}
 
-std::string DetTrace::Digest() const {
+std::string Md5Hex(const std::string& text) {
   MD5 md5;
-  md5.AddValues(m_text.data(), m_text.size());
-  md5.AddValues("\n", 1);
+  md5.AddValues(text.data(), text.size());
   uint8_t digest[MD5::DIGEST_SIZE];
   md5.GetMD5Hash(digest);
   std::string hex;
@@ -31,6 +30,8 @@ std::string DetTrace::Digest() const {
   }
   return hex;
 }
+
+std::string DetTrace::Digest() const { return Md5Hex(m_text + '\n'); }
 
 DetTrace::~DetTrace() {
   if (m_isFixture && m_pinned.empty())

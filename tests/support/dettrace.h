@@ -18,6 +18,9 @@
 
 namespace vr2test {
 
+/// The MD5 digest of text as 32 lower-case hexadecimal digits, the form pins are written in.
+std::string Md5Hex(const std::string& text);
+
 class DetTrace {
  public:
   /// A trace named name (a file name without extension), compared only by its test.

@@ -59,11 +59,7 @@ void PhysicsEngine::solve(float dt) {
 }
 
 void PhysicsEngine::AddMissingSaveObjects() {
-  for (PhysicsObject* body : m_deterministicObjects) {
-    if (body->isListed()) continue;
-    body->setRegistered(true);
-    if (!body->isLinked()) body->Link();
-  }
+  for (PhysicsObject* body : m_deterministicObjects) body->listForSave();
 }
 
 const SaveData PhysicsObject::kSaveRows[1] = {

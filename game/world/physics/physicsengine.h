@@ -68,8 +68,8 @@ class PhysicsEngine : public Saveable {
   /// One step of dt seconds of every enabled body: the deterministic list, then the listed,
   /// then the unlisted, each first to last.
   void solve(float dt);
-  /// Lists every unlisted deterministic body for saving, so that a save holds them all;
-  /// called while a save's object list is built.
+  /// Lists every unlisted deterministic body for the running save only, so that a save holds
+  /// them all; called while a save's object list is built.
   void AddMissingSaveObjects();
   /// Writes "Physics: " into buffer (size bytes with the terminator).
   void getStats(char* buffer, std::size_t size) const;

@@ -133,6 +133,36 @@ TEST(SaveObjectList, LinkAndUnlink) {
   EXPECT_EQ(SaveObject::s_listSize(), before);
 }
 
+// Objects the game keeps unlisted (shots in flight) are listed for one save only: afterwards
+// the list, and every object's flags, are as before, so saving changes nothing in the game
+// that saved. An object that dies before the save ends is simply forgotten.
+TEST(SaveObjectList, ListedForOneSaveOnly) {
+  const std::size_t before = SaveObject::s_listSize();
+  // Fakes are made listed: the others leave the list, as a shot is made.
+  FakeObject listed(1), shot(2), linkedOnly(3);
+  shot.Unlink();
+  shot.setRegistered(false);
+  linkedOnly.setRegistered(false);
+  const std::vector<SaveObject*> order(SaveObject::s_listBegin(), SaveObject::s_listEnd());
+  {
+    FakeObject dies(4);
+    dies.Unlink();
+    dies.setRegistered(false);
+    for (FakeObject* object : {&listed, &shot, &linkedOnly, &dies}) object->listForSave();
+    EXPECT_TRUE(shot.isLinked() && shot.isRegistered());
+    EXPECT_TRUE(linkedOnly.isLinked() && linkedOnly.isRegistered());
+    EXPECT_EQ(*std::prev(SaveObject::s_listEnd()), &dies);
+    EXPECT_EQ(SaveObject::s_listSize(), before + 4);
+  }
+  SaveObject::unlistAfterSave();
+  EXPECT_EQ(std::vector<SaveObject*>(SaveObject::s_listBegin(), SaveObject::s_listEnd()), order);
+  EXPECT_TRUE(listed.isLinked() && listed.isRegistered());
+  EXPECT_FALSE(shot.isLinked() || shot.isRegistered());
+  EXPECT_TRUE(linkedOnly.isLinked() && !linkedOnly.isRegistered());
+  SaveObject::unlistAfterSave();  // nothing left to undo
+  EXPECT_EQ(std::vector<SaveObject*>(SaveObject::s_listBegin(), SaveObject::s_listEnd()), order);
+}
+
 std::string textOf(const SaveGameData& data) {
   const std::vector<uint8_t>& bytes = const_cast<SaveGameData&>(data).stream()->bytes();
   return std::string(bytes.begin(), bytes.end());

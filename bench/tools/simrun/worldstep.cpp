@@ -1,0 +1,95 @@
+// A world step of a real match, set up as simrun sets it up (the bundled data, the game's own
+// start, fleets of fighters in squadrons of five): two walls of N fighters a side, either
+// ordered to attack each other (a battle) or flown past each other without a shot (moving
+// fleets), at 250, 1,000 and 2,000 a side. Each row plays the match into the clash first and
+// then times single steps; the time of a step is the figure, and the growth between the sizes
+// tells how the step's cost scales with the fleet. There is no yardstick but the rows
+// themselves: the same step of a smaller fleet is the reference the growth is read against.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "scenario.h"
+#include "simmatch.h"
+
+namespace {
+
+// Ahead of the timed steps: the fighters need about this many steps to close.
+constexpr int kWarmUpSteps = 120;
+
+// Two walls of perSide fighters, 3,000 units apart, facing each other; attack: each side
+// attacks the other's squadrons, else each flies on through the other's wall.
+Scenario Walls(int perSide, bool attack) {
+  Scenario scenario;
+  scenario.steps = 1 << 30;
+  scenario.races = {1, 2};
+  scenario.resources = {-1, -1};
+  const int squadrons = perSide / 5;
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(squadrons))));
+  const char* types[2] = {"Tarn_Fighter", "Velic_Fighter"};
+  for (int player = 0; player < 2; ++player) {
+    for (int i = 0; i < squadrons; ++i) {
+      ScenarioFleet fleet;
+      fleet.player = player;
+      fleet.type = types[player];
+      fleet.count = 5;
+      fleet.position[0] = static_cast<float>((i % side) * 150 - side * 75);
+      fleet.position[1] = static_cast<float>((i / side) * 150 - side * 75);
+      fleet.position[2] = player == 0 ? 0.0f : 3000.0f;
+      scenario.fleets.push_back(fleet);
+    }
+  }
+  for (int player = 0; player < 2; ++player) {
+    ScenarioOrder order;
+    order.frame = 10;
+    order.player = player;
+    order.kind = attack ? "attack" : "move";
+    for (int i = 1; i <= squadrons; ++i) {
+      const int own = player * squadrons + i;
+      const int other = (1 - player) * squadrons + i;
+      order.fleets.push_back(own);
+      order.targets.push_back(other);
+    }
+    order.to[2] = player == 0 ? 20000.0f : -17000.0f;
+    scenario.orders.push_back(order);
+  }
+  return scenario;
+}
+
+void WorldStep(benchmark::State& state, bool attack) {
+  static const bool installed = SimMatch::startHeadless();
+  if (!installed) {
+    state.SkipWithError("the game's systems could not be installed");
+    return;
+  }
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
+  SimMatch match(scenario, VR2_RUN_DATA);
+  if (!match.started()) {
+    state.SkipWithError("the match did not start");
+    return;
+  }
+  for (int i = 0; i < kWarmUpSteps; ++i) {
+    if (!match.step()) {
+      state.SkipWithError("the match stopped stepping");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    if (!match.step()) {
+      state.SkipWithError("the match stopped stepping");
+      break;
+    }
+  }
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+}
+
+void BM_BattleStep(benchmark::State& state) { WorldStep(state, true); }
+void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
+
+// Twenty steps per row: the busiest stretch of the clash, as a step's cost is judged.
+BENCHMARK(BM_BattleStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

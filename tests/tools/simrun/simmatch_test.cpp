@@ -1,0 +1,61 @@
+// simrun prints each frame's checksum as GameObj::SyncValue gives it. Here the same scenario
+// is played through GameObj directly, frame by frame, and the value the match's own checker
+// computes for each frame (the value a networked match would send its peers) is written in
+// simrun's line form: the whole output must be the run simrun pins for the scenario.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "game/session/gameobj.h"
+#include "game/session/syncchecking.h"
+#include "game/world/universe.h"
+#include "scenario.h"
+#include "simmatch.h"
+#include "support/dettrace.h"
+
+namespace {
+
+// The digest a scenario pins ("Pinned = { digest = ... }"); empty when it pins none.
+std::string PinnedDigest(const std::string& path) {
+  std::ifstream in(path);
+  const std::regex pinned(R"re(^Pinned = \{ digest = "([0-9a-f]+)")re");
+  std::smatch match;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, match, pinned)) return match[1];
+  return {};
+}
+
+TEST(SimMatch, TheGamesOwnChecksumIsSimrunsFrameByFrame) {
+  ASSERT_TRUE(SimMatch::startHeadless());
+  for (const char* name : {"build_both", "battle"}) {
+    SCOPED_TRACE(name);
+    std::string path = VR2_SOURCE_DIR "/tests/scenarios/";
+    path.append(name).append(".lua");
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
+    std::string lines;
+    {
+      SimMatch match(scenario, VR2_RUN_DATA);
+      ASSERT_TRUE(match.started());
+      while (!match.over()) {
+        ASSERT_TRUE(match.step());
+        ASSERT_NE(g_syncChecking, nullptr);
+        const uint32_t value = g_syncChecking->process();
+        EXPECT_EQ(value, GameObj::Instance()->SyncValue()) << "frame " << universe->getFrameCount();
+        char line[32];
+        std::snprintf(line, sizeof(line), "%u %08x\n", universe->getFrameCount(), value);
+        lines += line;
+      }
+      EXPECT_EQ(match.played(), scenario.steps);
+    }
+    EXPECT_EQ(vr2test::Md5Hex(lines), PinnedDigest(path));
+  }
+  SimMatch::stopHeadless();
+}
+
+}  // namespace

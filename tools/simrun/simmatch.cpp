@@ -1,0 +1,259 @@
+#include "simmatch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/appcalls.h"
+#include "app/appdata.h"
+#include "app/appobj.h"
+#include "app/appsystems.h"
+#include "app/gamesettings.h"
+#include "app/playerprofileman.h"
+#include "app/savegame/gameio.h"
+#include "app/task.h"
+#include "core/filepath.h"
+#include "core/md5.h"
+#include "core/streams/replacementfile.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/player.h"
+#include "game/sensors/fogofwar.h"
+#include "game/session/gameobj.h"
+#include "game/session/order.h"
+#include "game/session/simulationinstall.h"
+#include "game/view/rendermodel/rendermodel.h"
+#include "game/world/universe.h"
+#include "model/mesh/meshfactory.h"
+#include "render/core.h"
+#include "render/rndheadless.h"
+#include "render/stateblockmanager.h"
+#include "simresources.h"
+
+namespace {
+
+// Runs the application row installed under name; a row nobody installed counts as done.
+bool runRow(const AppCallName& name) {
+  auto* row = dynamic_cast<AppSystem<bool()>*>(AppSystemFind(name.text));
+  if (row == nullptr || !row->installed()) return true;
+  if ((*row)()) return true;
+  std::fprintf(stderr, "simrun: start-up row %s failed\n", name.text);
+  return false;
+}
+
+// The application's start-up rows a match without screen, sound or input needs, in the
+// application's order, and their shut-downs.
+const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::TimerMap_Initialize, CallName::sctInitialize,
+                                  CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::Vr2Identify_Initialize,
+                                  CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::formationPatternManagerStartup,
+                                  CallName::StaticModelRegistry_Startup};
+const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown,
+                                 CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
+                                 CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
+                                 CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
+
+// The order of a scenario entry; fleets whose squadron is gone are left out of it.
+std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
+  SquadronIDList squadrons;
+  for (int fleet : spec.fleets) {
+    const uint32_t id = fleets.squadronID(fleet);
+    if (id != 0) squadrons.push_back(id);
+  }
+  const vector3 to(spec.to[0], spec.to[1], spec.to[2]);
+  const unsigned long player = static_cast<unsigned long>(spec.player);
+  if (spec.kind == "move") return std::make_unique<MoveOrder>(player, squadrons, to, to, false);
+  if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
+  SobIDList targets;
+  for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
+  return std::make_unique<AttackOrder>(player, squadrons, targets, false);
+}
+
+// The build orders of a scenario entry: count jobs of its type at its fleet's first ship (a
+// fleet that is gone builds nothing).
+std::vector<std::unique_ptr<Order>> makeBuildOrders(const ScenarioOrder& spec, const SimFleets& fleets) {
+  SobIDList ships;
+  fleets.appendShips(spec.fleet, ships);
+  const SobID facility = ships.empty() ? SobID() : ships.front();
+  const uint32_t type = Vr2Identify::GetSobStaticId(spec.type.c_str());
+  std::vector<std::unique_ptr<Order>> orders;
+  for (int i = 0; i < spec.count; ++i)
+    orders.push_back(std::make_unique<BuildOrder>(static_cast<unsigned long>(spec.player), facility, type, true));
+  return orders;
+}
+
+// Copies the save at the aliased path to keepPath, replacing a file there only once the copy
+// is whole; false when the save cannot be read or the copy written.
+bool KeepSave(const char* path, const std::string& keepPath) {
+  ByteStreamProxy in = FilePath::OpenStream(path, SM_Read);
+  if (!in) return false;
+  std::vector<uint8_t> bytes(in->GetLen());
+  if (in->Read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  ReplacementFile out(keepPath.c_str());
+  return out.IsOpen() && out.Write(bytes.data(), bytes.size()) == bytes.size() && out.Commit();
+}
+
+const char* const kSavePath = "player:simrun.sav";
+
+rndTable& headlessTable() {
+  static rndTable table;
+  return table;
+}
+
+}  // namespace
+
+bool SimMatch::installSystems() {
+  if (!SimulationInstall()) {
+    std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
+    return false;
+  }
+  FogOfWar::install();
+  // Models carry their render models as in the game, so a match reads the same markers and events.
+  renderModelInstall();
+  return true;
+}
+
+bool SimMatch::startHeadless() {
+  meshRegisterMakers();
+  setupHeadlessTable(headlessTable());
+  Core::startup();
+  Core::setTable(&headlessTable());
+  StateBlockManager::startup();
+  StateBlockManager::i()->attachGL(&headlessTable());
+  return installSystems();
+}
+
+void SimMatch::stopHeadless() {
+  StateBlockManager::shutdown();
+  Core::shutdown();
+}
+
+SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder) : m_scenario(scenario) {
+  m_started = setUp(dataFolder);
+}
+
+bool SimMatch::setUp(const std::string& dataFolder) {
+  // The application object works in a folder of its own, where the match's logs and caches go;
+  // it is removed afterwards.
+  m_work = (std::filesystem::temp_directory_path() / "simrun-XXXXXX").string();
+  if (mkdtemp(m_work.data()) == nullptr) {
+    m_work.clear();
+    std::fprintf(stderr, "simrun: no temporary working folder\n");
+    return false;
+  }
+  const std::filesystem::path workFolder = std::filesystem::path(m_work) / "bin" / "release";
+  std::error_code ec;
+  std::filesystem::create_directories(workFolder, ec);
+  m_cwd = std::filesystem::current_path(ec);
+  m_app = std::make_unique<AppObj>(workFolder.c_str());
+  if (!AppInitNS::SetupArchiveManager() || !AppInitNS::SetupFilePath(dataFolder.c_str())) {
+    std::fprintf(stderr, "simrun: the data tree %s cannot be mounted\n", dataFolder.c_str());
+    return false;
+  }
+  m_mounted = true;
+  // The races first, as the application object's own start does; a game needs a current
+  // player profile, here one made in the working folder.
+  std::filesystem::create_directories(workFolder.parent_path() / "Profiles", ec);
+  setenv("VR2_Root", workFolder.parent_path().parent_path().c_str(), 1);
+  bool ok = taskStartup() && GameIO::startup() && AppCall::RaceInit() && PlayerProfileMan::Initialize() &&
+            PlayerProfileMan::Instance()->ProfileCreate(L"simrun") &&
+            PlayerProfileMan::Instance()->SetCurrentProfile(L"simrun");
+  for (const AppCallName& row : kStartRows) {
+    if (!ok || !runRow(row)) return false;
+    ++m_rowsStarted;
+  }
+  // Rules of their own: no game-rules file applies, so every option keeps its default.
+  const uint8_t rules[16] = {1};
+  GameSettings::Restart(MD5Hash(rules));
+  GameSettings& settings = *GameSettings::Instance();
+  settings.setMaxPlayers(m_scenario.races.size());
+  for (size_t p = 0; ok && p < m_scenario.races.size(); ++p) {
+    const std::wstring name = L"player" + std::to_wstring(p);
+    ok = p == 0 ? settings.SetHumanPlayer(0, m_scenario.races[p], 0, name.c_str(), 0)
+                : settings.SetCPUPlayer(static_cast<int>(p), m_scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
+  }
+  GameObj::Services services;
+  services.loadLevel = [this](bool fresh) {
+    if (!fresh) return true;
+    for (size_t p = 0; p < m_scenario.resources.size(); ++p) {
+      Player* player = universe->getPlayer(static_cast<int>(p));
+      if (player != nullptr && m_scenario.resources[p] >= 0)
+        player->setNumResourceUnits(Player::RU::fromInt(m_scenario.resources[p]));
+    }
+    return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
+  };
+  services.fileExists = [](const char*) { return false; };
+  GameObj::SetServices(services);
+  if (ok && !GameObj::StartGame()) {
+    std::fprintf(stderr, "simrun: the match did not start\n");
+    ok = false;
+  }
+  return ok;
+}
+
+SimMatch::~SimMatch() {
+  if (m_mounted) {
+    if (m_started) {
+      if (GameObj* game = GameObj::Instance()) game->ExitGame();
+    }
+    GameObj::SetServices({});
+    GameSettings::Shutdown();
+    if (m_rowsStarted == std::size(kStartRows))
+      for (const AppCallName& row : kStopRows) runRow(row);
+    PlayerProfileMan::Shutdown();
+    AppCall::RaceClear();
+    GameIO::shutdown();
+    taskShutdown();
+    AppInitNS::CleanupFilePath();
+    AppInitNS::ShutdownArchiveManager();
+  }
+  m_app.reset();
+  if (m_work.empty()) return;
+  std::error_code ec;
+  std::filesystem::current_path(m_cwd, ec);
+  std::filesystem::remove_all(m_work, ec);
+}
+
+bool SimMatch::over() const {
+  return m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver();
+}
+
+bool SimMatch::step() {
+  GameObj& game = *GameObj::Instance();
+  const uint32_t before = universe->getFrameCount();
+  for (; m_nextOrder < m_scenario.orders.size() && m_scenario.orders[m_nextOrder].frame <= m_played; ++m_nextOrder) {
+    const ScenarioOrder& spec = m_scenario.orders[m_nextOrder];
+    if (spec.kind == "build") {
+      for (auto& order : makeBuildOrders(spec, m_fleets)) game.SendOrder(std::move(order));
+    } else {
+      game.SendOrder(makeOrder(spec, m_fleets));
+    }
+  }
+  for (int tries = 0; universe->getFrameCount() == before && tries < 100; ++tries) game.taskFunction(UniverseUpdatePeriod);
+  if (universe->getFrameCount() == before) {
+    std::fprintf(stderr, "simrun: the match stopped stepping at frame %d\n", m_played);
+    return false;
+  }
+  ++m_played;
+  return true;
+}
+
+bool SimMatch::save(const std::string& keepPath) {
+  if (GameIO::i()->saveGame(kSavePath, ST_Normal) != 0) {
+    std::fprintf(stderr, "simrun: the match could not be saved to %s\n", kSavePath);
+    return false;
+  }
+  if (!keepPath.empty() && !KeepSave(kSavePath, keepPath)) {
+    std::fprintf(stderr, "simrun: the save cannot be kept as %s\n", keepPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SimMatch::saveAndReload(const std::string& keepPath) {
+  if (!save(keepPath)) return false;
+  GameObj::Instance()->ExitGame();
+  if (GameIO::i()->loadGame(kSavePath) != 0 || !GameObj::IsRunning()) {
+    std::fprintf(stderr, "simrun: the saved match does not load from %s\n", kSavePath);
+    return false;
+  }
+  return true;
+}

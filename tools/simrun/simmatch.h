@@ -1,0 +1,68 @@
+#pragma once
+// A simrun scenario's match as the game plays it, headless: the application object in a
+// working folder of its own (removed at the end), the data tree mounted, a player profile, the
+// start-up rows a match without screen, sound or input needs, the game set-up with the
+// scenario's players, and the match started through GameObj with the scenario's fleets and
+// asteroids placed when the level loads. Each step sends the orders due and runs the match
+// task until the world has taken one step. simrun prints each step's checksum; tests and
+// benchmarks drive the same match.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "scenario.h"
+#include "simfleets.h"
+
+class AppObj;
+
+class SimMatch {
+ public:
+  /// Installs the game's systems with a rendering table that draws nothing (ships load their
+  /// meshes and joints through it, as in the game); false when they cannot be installed.
+  /// Once per process, before the first match; stopHeadless undoes it.
+  static bool startHeadless();
+  static void stopHeadless();
+  /// Installs the game's systems for a match whose renderer the caller has set up.
+  static bool installSystems();
+
+  /// Sets the match up and starts it; started() tells whether it did (the reason is on
+  /// standard error when not).
+  SimMatch(const Scenario& scenario, const std::string& dataFolder);
+  /// Ends the match and shuts down what the set-up started.
+  ~SimMatch();
+  SimMatch(const SimMatch&) = delete;
+  SimMatch& operator=(const SimMatch&) = delete;
+
+  bool started() const { return m_started; }
+  /// Whether the scenario's steps are played or the game is over.
+  bool over() const;
+  /// Steps played so far.
+  int played() const { return m_played; }
+  /// Sends the orders due and runs the match task until the world has taken one step; false
+  /// (with a message) when it stops stepping.
+  bool step();
+  /// Saves the running match through the game's own save, as a player would, to a file in the
+  /// player's profile folder, and copies it to keepPath unless empty; false (with the reason
+  /// on standard error) when it fails.
+  bool save(const std::string& keepPath = {});
+  /// save, then ends the match and loads it again from the file.
+  bool saveAndReload(const std::string& keepPath = {});
+  /// Whether the scenario's expectations hold; each that does not is written to standard error.
+  bool expectationsHold() const { return m_fleets.check(m_scenario.expects); }
+
+ private:
+  bool setUp(const std::string& dataFolder);
+
+  const Scenario& m_scenario;
+  SimFleets m_fleets;
+  std::string m_work;
+  std::filesystem::path m_cwd;
+  std::unique_ptr<AppObj> m_app;
+  bool m_started = false;
+  bool m_mounted = false;
+  std::size_t m_rowsStarted = 0;
+  int m_played = 0;
+  std::size_t m_nextOrder = 0;
+};
