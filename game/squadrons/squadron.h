@@ -35,6 +35,7 @@ class SquadronList;
 class StrikeGroup;
 class SubSystem;
 struct SaveData;
+struct ShipsUpCalls;
 
 /// How readily a squadron retaliates; saved as 32 bits.
 enum SquadronTactics : int32_t { Aggressive = 0, Defensive = 1, Passive = 2 };
@@ -267,8 +268,10 @@ class Squadron : public SaveObject, public Selection::Observer {
   bool everSpottedBy(uint32_t player) const;
 
   /// Makes every installation the squadrons need below them: the world's squadron hooks, the
-  /// points that follow squadrons, the ships' command queries and the players' lists.
+  /// points that follow squadrons and the players' lists.
   static void installHooks();
+  /// Fills the ships' up-calls of their squadron's active command and passive actions.
+  static void fillUpCalls(ShipsUpCalls& ships);
 
  private:
   void defaultSettings();

@@ -12,6 +12,7 @@
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
 #include "game/session/syncchecking.h"
 #include "game/squadrons/squadronhold.h"
 #include "support/report_capture.h"
@@ -36,7 +37,9 @@ class ProductionOrders : public squadtest::SquadronTest {
     AppCall::RaceGetRaceCount.install([] { return 1; });
     ASSERT_TRUE(universe->getUnitCaps().UnitCapsFamily("Fighter", 10));
     ASSERT_TRUE(ShipHold::install());
-    squadronHoldHooksInstall();
+    ShipsUpCalls calls = shipsUpCalls();
+    squadronHoldFillUpCalls(calls);
+    setShipsUpCalls(calls);
     ShipBuildQueue::install();
     productionOrdersInstall();
     DefineShip("Fighter", "s.SquadronSize = 3\ns.buildCost = 100\ns.buildTime = 1\ns.BuildFamily = 'Fighter_Build'\n"
@@ -66,7 +69,6 @@ class ProductionOrders : public squadtest::SquadronTest {
   void TearDown() override {
     productionOrdersUninstall();
     ShipBuildQueue::uninstall();
-    ShipHold::setSquadronHooks({});
     ShipHold::uninstall();
     SquadronTest::TearDown();
   }

@@ -49,9 +49,10 @@ class RetaliationTest : public shiptest::ShipTest {
     e2->getVisibility()->visualSpot(0);
 
     // The squadron's idle command, which it takes at once, clears its ships' attackers.
-    Ship::Hooks hooks = Ship::hooks();
+    ShipsUpCalls hooks;
+    Squadron::fillUpCalls(hooks);
     hooks.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
-    Ship::setHooks(hooks);
+    setShipsUpCalls(hooks);
     Selection ships;
     ships.push_back(a1);
     ships.push_back(a2);
