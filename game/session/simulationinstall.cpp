@@ -8,6 +8,7 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/players/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
 #include "game/session/orderrules.h"
@@ -43,17 +44,22 @@ namespace {
 // The calls of the lower layers into the higher ones: each table is filled here, once, from
 // the parts of the game that answer them.
 void installUpCalls() {
+  PlayersUpCalls players;
   ShipsUpCalls ships;
   SquadronsUpCalls squadrons;
   // A ship's weapons, the formations' weapon calls and the formations' attack command.
   shipWeaponsFillUpCalls(ships, squadrons);
-  // A ship's squadron and active command; the holds reach squadrons, their ships and the
-  // making of new ones; the attack records of the ship types' definitions.
-  Squadron::fillUpCalls(ships);
+  // A ship's squadron and active command, a player's squadrons and unit counts; the holds
+  // reach squadrons, their ships and the making of new ones; the attack records of the ship
+  // types' definitions.
+  Squadron::fillUpCalls(ships, players);
   squadronHoldFillUpCalls(ships);
   AttackCommandStaticInfo::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
+  // What the build queues ask of identities, types and their production ships.
+  ShipBuildQueue::fillUpCalls(players);
+  setPlayersUpCalls(players);
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
 }

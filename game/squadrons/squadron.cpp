@@ -14,6 +14,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadronlist.h"
@@ -763,17 +764,15 @@ void Squadron::installHooks() {
   Sob::setHooks(sob);
 
   Player::setSquadronListMaker([]() -> PlayerSquadronList* { return new SquadronList(); });
-  Player::Hooks players = Player::hooks();
+}
+
+void Squadron::fillUpCalls(ShipsUpCalls& ships, PlayersUpCalls& players) {
   players.countUnits = &CountUnits;
   players.squadronShips = [](const Squadron* squadron) { return &squadron->getShips(); };
   players.hasBuildQueue = [](Sob* ship) { return ship->getShipPtr() && ship->getShipPtr()->getBuildQueue(); };
   players.applyUpgrades = [](Player* player, Sob* object) {
     if (Ship* ship = object->getShipPtr()) shipsUpCalls().applyUpgrades(*ship, player);
   };
-  Player::setHooks(players);
-}
-
-void Squadron::fillUpCalls(ShipsUpCalls& ships) {
   ships.activeCommandType = [](const Ship& ship) -> int32_t {
     const Squadron* squadron = SquadronOf(ship);
     return squadron && squadron->getActiveCommand() ? squadron->getActiveCommand()->getCommandType() : Ship::kNoCommand;

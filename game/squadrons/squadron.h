@@ -35,6 +35,7 @@ class SquadronList;
 class StrikeGroup;
 class SubSystem;
 struct SaveData;
+struct PlayersUpCalls;
 struct ShipsUpCalls;
 
 /// How readily a squadron retaliates; saved as 32 bits.
@@ -270,8 +271,9 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Makes every installation the squadrons need below them: the world's squadron hooks, the
   /// points that follow squadrons and the players' lists.
   static void installHooks();
-  /// Fills the ships' up-calls of their squadron's active command and passive actions.
-  static void fillUpCalls(ShipsUpCalls& ships);
+  /// Fills the ships' up-calls of their squadron's active command and passive actions, and
+  /// the players' of their squadrons' ships and unit counts.
+  static void fillUpCalls(ShipsUpCalls& ships, PlayersUpCalls& players);
 
  private:
   void defaultSettings();

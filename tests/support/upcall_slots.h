@@ -23,6 +23,15 @@ struct UpCallSlot {
 inline std::string UpCallText(bool b) { return b ? "true" : "false"; }
 inline std::string UpCallText(const void* p) { return p == nullptr ? "null" : "object"; }
 
+/// A slot's call that answers nothing, as the text "done".
+template <class Table, class F>
+std::function<std::string(const Table&)> UpCallDone(F f) {
+  return [f](const Table& calls) {
+    f(calls);
+    return std::string("done");
+  };
+}
+
 /// Storage standing for an object an unfilled slot never looks at.
 template <class T>
 T& AbsentObject() {

@@ -9,6 +9,7 @@
 #include "game/players/buildqueue.h"
 #include "game/players/buildrules.h"
 #include "game/session/order.h"
+#include "game/players/upcalls.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
@@ -41,6 +42,9 @@ class ProductionOrders : public squadtest::SquadronTest {
     squadronHoldFillUpCalls(calls);
     setShipsUpCalls(calls);
     ShipBuildQueue::install();
+    PlayersUpCalls players = playersUpCalls();
+    ShipBuildQueue::fillUpCalls(players);
+    setPlayersUpCalls(players);
     productionOrdersInstall();
     DefineShip("Fighter", "s.SquadronSize = 3\ns.buildCost = 100\ns.buildTime = 1\ns.BuildFamily = 'Fighter_Build'\n"
                           "s.UnitCapsFamily = 'Fighter'\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");

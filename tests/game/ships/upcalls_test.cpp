@@ -23,13 +23,9 @@ Ship& noShip() { return AbsentObject<Ship>(); }
 ShipStatic& noType() { return AbsentObject<ShipStatic>(); }
 Resource& noResource() { return AbsentObject<Resource>(); }
 
-// A call of a slot that answers nothing.
 template <class F>
 std::function<std::string(const ShipsUpCalls&)> done(F f) {
-  return [f](const ShipsUpCalls& c) {
-    f(c);
-    return std::string("done");
-  };
+  return vr2test::UpCallDone<ShipsUpCalls>(f);
 }
 
 const vector3 kAt{1.0f, 2.0f, 3.0f};

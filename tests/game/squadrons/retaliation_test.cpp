@@ -12,6 +12,7 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/players/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -50,7 +51,9 @@ class RetaliationTest : public shiptest::ShipTest {
 
     // The squadron's idle command, which it takes at once, clears its ships' attackers.
     ShipsUpCalls hooks;
-    Squadron::fillUpCalls(hooks);
+    PlayersUpCalls players;
+    Squadron::fillUpCalls(hooks, players);
+    setPlayersUpCalls(players);
     hooks.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
     setShipsUpCalls(hooks);
     Selection ships;
@@ -65,6 +68,7 @@ class RetaliationTest : public shiptest::ShipTest {
     Universe::Shutdown();
     Universe::setPlayerHooks({});
     Universe::setCommandHooks({});
+    setPlayersUpCalls({});
     ShipTest::TearDown();
   }
 

@@ -12,6 +12,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
+#include "game/players/upcalls.h"
 #include "game/ships/advrigidbodycontroller.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/command.h"
@@ -120,7 +121,9 @@ class SquadronTest : public shiptest::ShipSaveGame {
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
     s_shipsCanAttack = false;
     ShipsUpCalls ships;
-    Squadron::fillUpCalls(ships);
+    PlayersUpCalls players;
+    Squadron::fillUpCalls(ships, players);
+    setPlayersUpCalls(players);
     ships.orderRule = [](int32_t order) {
       switch (order) {
         case 1:   // move
@@ -145,7 +148,7 @@ class SquadronTest : public shiptest::ShipSaveGame {
     Universe::setCommandHooks({});
     Universe::setPlayerHooks({});
     DynamicPoint::setSquadronHooks({});
-    Player::setHooks({});
+    setPlayersUpCalls({});
     Player::setSquadronListMaker(nullptr);
     setShipsUpCalls({});
     Sob::Hooks sob = Sob::hooks();
