@@ -15,6 +15,7 @@
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationcommand.h"
 #include "game/squadrons/formationtargetinfo.h"
@@ -108,7 +109,8 @@ std::string notRegistered(const std::string& style, const char* ship) {
   return text;
 }
 
-std::unique_ptr<BaseCommandStaticInfo> makeRecord(const AttackAbilityArgs& args, const char* ship, std::string& failure) {
+bool makeRecord(const AttackAbilityArgs& args, const char* ship, std::unique_ptr<BaseCommandStaticInfo>& made,
+                std::string& failure) {
   FamilyListMgr* lists = FamilyListMgr::instance();
   const uint32_t count = lists != nullptr ? static_cast<uint32_t>(lists->attackFamily().GetCount()) : 0u;
   auto record = std::make_unique<AttackCommandStaticInfo>(count);
@@ -126,7 +128,7 @@ std::unique_ptr<BaseCommandStaticInfo> makeRecord(const AttackAbilityArgs& args,
   const int32_t style = record->loadAttackStyle(args.defaultStyle.c_str(), -1, &missing);
   if (style == kAttackStyleUnknown) {
     failure = !missing.empty() ? missing : notRegistered(args.defaultStyle, ship);
-    return nullptr;
+    return false;
   }
   record->m_defaultAttackStyle = style;
   for (const auto& [family, name] : args.familyStyles) {
@@ -134,11 +136,12 @@ std::unique_ptr<BaseCommandStaticInfo> makeRecord(const AttackAbilityArgs& args,
     if (familyStyle == kAttackStyleUnknown) {
       // The same words serve a style given for one family.
       failure = !missing.empty() ? missing : notRegistered(name, ship);
-      return nullptr;
+      return false;
     }
     record->m_familyStyles[family] = familyStyle;
   }
-  return record;
+  made = std::move(record);
+  return true;
 }
 
 void setSpecialAttack(BaseCommandStaticInfo* record, const char* name) {
@@ -232,11 +235,9 @@ int32_t AttackCommandStaticInfo::howToBreakFormation(int32_t familyIndex) const 
   return how >= kStraightAndScatter && how <= kBreakImmediately ? how : kStraightAndScatter;
 }
 
-void AttackCommandStaticInfo::installKeywords() {
-  AttackAbilityHooks hooks;
-  hooks.makeRecord = &makeRecord;
-  hooks.setSpecialAttack = &setSpecialAttack;
-  setAttackAbilityHooks(hooks);
+void AttackCommandStaticInfo::fillUpCalls(ShipsUpCalls& ships) {
+  ships.makeAttackRecord = &makeRecord;
+  ships.setSpecialAttack = &setSpecialAttack;
 }
 
 // ---- the ranking ------------------------------------------------------------------------------
@@ -315,7 +316,6 @@ void AttackCommand::setHooks(const Hooks& hooks) { s_hooks = hooks; }
 const AttackCommand::Hooks& AttackCommand::hooks() { return s_hooks; }
 
 bool AttackCommand::install() {
-  AttackCommandStaticInfo::installKeywords();
   Squadron::setAttackCommandMaker(&makeAttack);
   RetaliationHooks retaliation = retaliationHooks();
   retaliation.isAttackable = [](Command* active, Sob* target) { return AttackCommand::isAttackable(target, active); };

@@ -30,6 +30,7 @@ class Ship;
 class Sob;
 class SobStatic;
 struct ShipConfig;
+struct ShipsUpCalls;
 
 /// A special attack; kNoSpecialAttack for none.
 using SpecialAttackId = int32_t;
@@ -78,8 +79,9 @@ struct AttackCommandStaticInfo : BaseCommandStaticInfo {
   /// loader, and 0 for a value outside 0 to 2.
   int32_t howToBreakFormation(int32_t familyIndex) const;
 
-  /// Installs the "CanAttack" and "SpecialAttack" parts of the definition keywords.
-  static void installKeywords();
+  /// Fills the ships' up-calls of the "CanAttack" and "SpecialAttack" parts of the definition
+  /// keywords.
+  static void fillUpCalls(ShipsUpCalls& ships);
 
   uint32_t m_nNumberOfShipsInMicroFormations = 2;
   bool m_kamikazeAllowed = false;

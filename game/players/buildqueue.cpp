@@ -5,7 +5,7 @@
 #include <list>
 
 #include "core/byteio.h"
-#include "game/players/buildhooks.h"
+#include "game/players/upcalls.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
@@ -73,15 +73,15 @@ void BuildQueue::defaultSettings() {
 }
 
 Player* BuildQueue::owner() const {
-  const BuildHooks& hooks = buildHooks();
-  return hooks.owner && m_shipOwner ? hooks.owner(m_shipOwner) : nullptr;
+  const PlayersUpCalls& hooks = playersUpCalls();
+  return m_shipOwner ? hooks.owner(m_shipOwner) : nullptr;
 }
 
 // ---- offered types ----------------------------------------------------------------------------------
 
 void BuildQueue::addNewItemTypeToBuildQueue(BuildData* data) {
   if (!data || getBuildableItemByName(data->m_typeid)) return;
-  const BuildHooks& hooks = buildHooks();
+  const PlayersUpCalls& hooks = playersUpCalls();
   SobType kind;
   if (data->m_TypeToBuild == BT_Ship) {
     kind = SobType::Ship;
@@ -93,7 +93,7 @@ void BuildQueue::addNewItemTypeToBuildQueue(BuildData* data) {
   const SobStatic* s = staticGetId(kind, data->m_typeid);
   int32_t cost = 0;
   int32_t time = 0;
-  if (!s || !hooks.costAndTime || !hooks.costAndTime(s, &cost, &time)) return;
+  if (!s || !hooks.costAndTime(s, &cost, &time)) return;
   // The build table refuses such types when it loads; a type changed since is not offered.
   if (!buildCostAndTimeValid(data->m_Name, cost, time, nullptr)) return;
   auto type = std::make_unique<BuildJobType>();
@@ -125,8 +125,8 @@ void BuildQueue::removeJobType(BuildJobType* type) {
 }
 
 std::vector<bool> BuildQueue::reservedHardpoints() const {
-  const BuildHooks& hooks = buildHooks();
-  const int32_t count = hooks.freeHardpointCount ? std::max(hooks.freeHardpointCount(m_shipOwner), 0) : 0;
+  const PlayersUpCalls& hooks = playersUpCalls();
+  const int32_t count = std::max(hooks.freeHardpointCount(m_shipOwner), 0);
   std::vector<bool> reserved(static_cast<std::size_t>(count), false);
   for (const auto& job : m_jobsMasterList) {
     if (job->m_jobTypeOwner->buildType() != BT_SubSystem) continue;
@@ -137,8 +137,7 @@ std::vector<bool> BuildQueue::reservedHardpoints() const {
 }
 
 int32_t BuildQueue::freeFittingHardpoint(const std::vector<bool>& reserved, uint32_t typeId) const {
-  const BuildHooks& hooks = buildHooks();
-  if (!hooks.hardpointFits) return -1;
+  const PlayersUpCalls& hooks = playersUpCalls();
   for (std::size_t i = 0; i < reserved.size(); ++i) {
     if (!reserved[i] && hooks.hardpointFits(m_shipOwner, static_cast<int32_t>(i), typeId)) return static_cast<int32_t>(i);
   }
@@ -172,11 +171,11 @@ void BuildQueue::UpdateWhatJobsCanBeDone() {
   for (BuildJobType* type : lost) removeJobType(type);
 
   if (!manager) return;
-  const BuildHooks& hooks = buildHooks();
+  const PlayersUpCalls& hooks = playersUpCalls();
   std::vector<BuildData*> added;
   for (const auto& item : manager->getBuildData()) {
     BuildData* data = item.get();
-    if (!data->allDependenciesMet(m_shipOwner) || getBuildableItemByName(data->m_typeid) || !hooks.canBuildFamily ||
+    if (!data->allDependenciesMet(m_shipOwner) || getBuildableItemByName(data->m_typeid) ||
         !hooks.canBuildFamily(m_shipOwner, data->m_buildFamilyIndex) || restricted(data->m_typeid)) {
       continue;
     }
@@ -233,9 +232,9 @@ bool BuildQueue::UIJobTypesChangedSinceLastView() {
 }
 
 bool BuildQueue::instantlyBuildSubSystem(uint32_t typeId) {
-  const BuildHooks& hooks = buildHooks();
+  const PlayersUpCalls& hooks = playersUpCalls();
   const int32_t index = freeFittingHardpoint(reservedHardpoints(), typeId);
-  return index >= 0 && hooks.createSubSystemOn && hooks.createSubSystemOn(m_shipOwner, index, typeId);
+  return index >= 0 && hooks.createSubSystemOn(m_shipOwner, index, typeId);
 }
 
 // ---- jobs -------------------------------------------------------------------------------------------------
@@ -374,13 +373,13 @@ bool BuildQueue::capFull(const BuildJobType& type) const {
 }
 
 void BuildQueue::update(float dt) {
-  const BuildHooks& hooks = buildHooks();
-  if (!hooks.canWorkOnJobs || !hooks.canWorkOnJobs(m_shipOwner)) return;
+  const PlayersUpCalls& hooks = playersUpCalls();
+  if (!hooks.canWorkOnJobs(m_shipOwner)) return;
   UpdateWhatJobsCanBeDone();
   // A paused build type counts as served already.
   bool served[2] = {m_QueuePaused[0], m_QueuePaused[1]};
   Player* player = owner();
-  const float speed = hooks.buildSpeedMultiplier ? hooks.buildSpeedMultiplier(m_shipOwner) : 1.0f;
+  const float speed = hooks.buildSpeedMultiplier(m_shipOwner);
   for (std::size_t i = 0; i < m_jobsMasterList.size();) {
     BuildJob* job = m_jobsMasterList[i].get();
     BuildJobType* type = job->m_jobTypeOwner;
@@ -404,7 +403,7 @@ void BuildQueue::update(float dt) {
       if (player) player->decreaseResourceUnits(amount);
     }
     if (job->m_costLeft > RU()) {
-      if (type->numShipsRemaining > 0 && hooks.distanceToCamera &&
+      if (type->numShipsRemaining > 0 &&
           hooks.distanceToCamera(m_shipOwner) < kBuildingFeedbackDistance) {
         publish(NDGameEvent_BuildingUnit(player, m_shipOwner));
       }
@@ -412,12 +411,12 @@ void BuildQueue::update(float dt) {
       continue;
     }
     if (k == 0) {
-      Squadron* squadron = hooks.createSquadron ? hooks.createSquadron(m_shipOwner, type->sobNameToBuild) : nullptr;
+      Squadron* squadron = hooks.createSquadron(m_shipOwner, type->sobNameToBuild);
       publish(GameEvent_BuildUnitComplete(player, m_shipOwner, squadron));
-      if (player && universe && universe->getCurrentPlayer() == player && squadron && hooks.newShipPing) {
+      if (player && universe && universe->getCurrentPlayer() == player && squadron) {
         hooks.newShipPing(m_shipOwner, squadron);
       }
-    } else if (staticGetId(SobType::SubSystem, type->typeIdToBuild) && hooks.buildSubSystem) {
+    } else if (staticGetId(SobType::SubSystem, type->typeIdToBuild)) {
       SubSystem* subSystem = hooks.buildSubSystem(m_shipOwner, type->typeIdToBuild);
       publish(GameEvent_BuildSubSystemComplete(player, m_shipOwner, subSystem));
     }

@@ -10,7 +10,7 @@
 // changes the interface mirror at once ("local" and "interface only" calls) and takes the new
 // job's id then, so that job ids come out the same on every copy.
 //
-// The ship and what lies above the players are reached through the build hooks (buildhooks.h);
+// The ship and what lies above the players are reached through the layer's up-calls (upcalls.h);
 // results go to the game-event bus. Look-ups that find nothing change nothing and answer false
 // or null. Main thread only; part of the deterministic simulation.
 //

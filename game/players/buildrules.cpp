@@ -7,7 +7,7 @@
 
 #include "core/debug.h"
 #include "core/localizer.h"
-#include "game/players/buildhooks.h"
+#include "game/players/upcalls.h"
 #include "game/players/player.h"
 #include "game/world/sob/sobstatic.h"
 #include "lua/luaconfig.h"
@@ -106,8 +106,8 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
   item->m_nDisplayPriority = priority;
   item->m_ThingToBuild = thing;
   item->m_Name = thing;
-  const BuildHooks& hooks = buildHooks();
-  item->m_typeid = hooks.sobStaticId ? hooks.sobStaticId(thing) : 0;
+  const PlayersUpCalls& hooks = playersUpCalls();
+  item->m_typeid = hooks.sobStaticId(thing);
   std::string error;
   if (!item->SetDependencies(research, shipSubSystems, fleetSubSystems, &error)) {
     return refused(error + " in " + where);
@@ -121,7 +121,7 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
   if (!s) return refused("Error: could not find static data for build data (" + item->m_Name + ")");
   int32_t cost = 0;
   int32_t time = 0;
-  if (hooks.costAndTime && hooks.costAndTime(s, &cost, &time) && !buildCostAndTimeValid(item->m_Name, cost, time, &error)) {
+  if (hooks.costAndTime(s, &cost, &time) && !buildCostAndTimeValid(item->m_Name, cost, time, &error)) {
     return refused(error + " in " + where);
   }
   item->m_buildFamilyIndex = s->GetBuildFamilyIndex();
@@ -130,11 +130,11 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
   item->m_ucShipTypeIndex = s->GetUCShipTypeIndex();
   int32_t numParam = 0;
   // Items sort first by display family, then by their own priority.
-  if (item->m_displayFamilyIndex >= 0 && hooks.displayFamilyNumParam &&
+  if (item->m_displayFamilyIndex >= 0 &&
       hooks.displayFamilyNumParam(item->m_displayFamilyIndex, &numParam)) {
     item->m_nDisplayPriority += numParam * 10000 + 1;
   }
-  if (item->m_TypeToBuild == BT_SubSystem && hooks.genericSubSystemType) {
+  if (item->m_TypeToBuild == BT_SubSystem) {
     item->m_genericSubSystemType = hooks.genericSubSystemType(s);
   }
   return item;
@@ -143,10 +143,10 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
 bool BuildData::allDependenciesMet(const Ship* ship) const {
   if (!DependencyData::allDependenciesMet(ship)) return false;
   if (m_TypeToBuild == BT_SubSystem && ship) {
-    const BuildHooks& hooks = buildHooks();
-    if (!hooks.availableSpaceForSubSystem || !hooks.availableSpaceForSubSystem(ship, m_typeid)) return false;
+    const PlayersUpCalls& hooks = playersUpCalls();
+    if (!hooks.availableSpaceForSubSystem(ship, m_typeid)) return false;
     // A ship carries at most one subsystem of each generic type through building.
-    if (hooks.subSystemsFitted && hooks.subSystemsFitted(ship, m_genericSubSystemType) > 0) return false;
+    if (hooks.subSystemsFitted(ship, m_genericSubSystemType) > 0) return false;
   }
   return true;
 }
@@ -249,10 +249,10 @@ bool BuildData::restore(SaveGameData* data) {
 }
 
 void BuildData::postRestore() {
-  const BuildHooks& hooks = buildHooks();
-  m_typeid = hooks.sobStaticId ? hooks.sobStaticId(m_Name) : 0;
+  const PlayersUpCalls& hooks = playersUpCalls();
+  m_typeid = hooks.sobStaticId(m_Name);
   m_genericSubSystemType = 0;
-  if (m_TypeToBuild != BT_SubSystem || m_typeid == 0 || !hooks.genericSubSystemType) return;
+  if (m_TypeToBuild != BT_SubSystem || m_typeid == 0) return;
   if (const SobStatic* s = staticGetId(SobType::SubSystem, m_typeid)) m_genericSubSystemType = hooks.genericSubSystemType(s);
 }
 

@@ -15,12 +15,13 @@
 #include "game/players/gameeventsys.h"
 #include "game/players/race.h"
 #include "game/players/teamcolourregistry.h"
+#include "game/players/upcalls.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 
 namespace {
 
-Player::Hooks s_hooks;
+const UnitCaps* s_unitCapsForTests = nullptr;
 PlayerSquadronList* (*s_squadronListMaker)() = nullptr;
 
 // The computer players' harvest bonus: 1433/1024, about 1.4.
@@ -63,8 +64,7 @@ const SaveData Player::kRows[19] = {
     VR2_SAVE_ROW(Player, m_teamColourHandle, 1, 4, SK_Records, 0),
 };
 
-void Player::setHooks(const Hooks& hooks) { s_hooks = hooks; }
-const Player::Hooks& Player::hooks() { return s_hooks; }
+void Player::setUnitCapsForTests(const UnitCaps* caps) { s_unitCapsForTests = caps; }
 void Player::setSquadronListMaker(PlayerSquadronList* (*maker)()) { s_squadronListMaker = maker; }
 
 void Player::makeSquadronLists() {
@@ -93,7 +93,7 @@ Player::Player(int32_t index, uint32_t raceID)
   if (m_playerIndex != -1) {
     const GameSettings* settings = GameSettings::Instance();
     double start = std::strtod(settings ? settings->getSetting("resstart", "0") : "0", nullptr);
-    if (!(start > 0.0)) start = s_hooks.levelStartingResources ? s_hooks.levelStartingResources(m_playerIndex) : 0.0;
+    if (!(start > 0.0)) start = playersUpCalls().levelStartingResources(m_playerIndex);
     // Outside the 32-bit range (or NaN) the starting amount would be meaningless: none.
     const double raw = start * 1024.0;
     m_resourceUnits = RU::fromRaw(raw > -2147483648.0 && raw < 2147483648.0 ? static_cast<int32_t>(raw) : 0);
@@ -116,7 +116,7 @@ bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data
 bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 19); }
 
 void Player::postRestore() {
-  if (m_playerIndex != -1 && s_hooks.addShipsGroup) s_hooks.addShipsGroup(this);
+  if (m_playerIndex != -1) playersUpCalls().addShipsGroup(this);
   TeamColourRegistry* registry = TeamColourRegistry::Instance();
   // A handle from a save that the registry does not know gets a colour of its own.
   if (registry && !registry->IsValidHandle(m_teamColourHandle)) {
@@ -143,12 +143,12 @@ void Player::postRestore() {
 }
 
 int Player::update(float dt) {
-  if (m_playerAlive && s_hooks.researchUpdate) s_hooks.researchUpdate(this, dt);
+  if (m_playerAlive) playersUpCalls().researchUpdate(this, dt);
   return 0;
 }
 
 void Player::KillPlayer() {
-  const float time = s_hooks.totalTime ? s_hooks.totalTime() : 0.0f;
+  const float time = universe != nullptr ? universe->getTotalTime() : 0.0f;
   dbTracef("Killing player %d (%s) at time %f", m_playerIndex, Localizer::LocString2String(m_name.c_str()).c_str(),
            static_cast<double>(time));
   m_playerAlive = false;
@@ -159,7 +159,7 @@ void Player::KillPlayer() {
       if (!ship->isDead()) ship->makeDead(Sob::Removed, 0);
     }
   }
-  if (s_hooks.cancelAllResearch) s_hooks.cancelAllResearch(this);
+  playersUpCalls().cancelAllResearch(this);
   publish(GameEvent_PlayerKilled(this));
 }
 
@@ -176,7 +176,7 @@ void Player::LoadScripts() {
   std::snprintf(research, sizeof research, "data:scripts\\Building and Research\\%s\\research.lua", race->name.c_str());
   std::snprintf(build, sizeof build, "data:scripts\\Building and Research\\%s\\build.lua", race->name.c_str());
   m_buildManager->LoadScripts(build);
-  if (s_hooks.loadScripts) s_hooks.loadScripts(this, research, build);
+  playersUpCalls().loadResearchScripts(this, research, build);
 }
 
 void Player::increaseResourceUnits(RU amount, PlayerResourceType type) {
@@ -212,13 +212,13 @@ void Player::anesthetizeSingleShip(Sob* ship) {
 
 void Player::addSquadron(Squadron* squadron) {
   if (m_sleepingSquadrons) m_sleepingSquadrons->push_back(squadron);
-  const Selection* ships = s_hooks.squadronShips ? s_hooks.squadronShips(squadron) : nullptr;
+  const Selection* ships = playersUpCalls().squadronShips(squadron);
   if (ships != nullptr) {
     for (Sob* ship : *ships) {
       m_sleepingShips.push_back(ship);
-      if (s_hooks.purgeFriendliesFromAttackingList) s_hooks.purgeFriendliesFromAttackingList(ship);
+      playersUpCalls().purgeFriendliesFromAttackingList(ship);
     }
-    if (!ships->empty() && m_buildQueueSquadrons && s_hooks.hasBuildQueue && s_hooks.hasBuildQueue((*ships)[0]))
+    if (!ships->empty() && m_buildQueueSquadrons && playersUpCalls().hasBuildQueue((*ships)[0]))
       m_buildQueueSquadrons->push_back(squadron);
   }
   publish(GameEvent_AddSquadronToPlayer(this, squadron, false));
@@ -231,7 +231,7 @@ void Player::addSquadronShip(Sob* ship) {
     m_sleepingShips.push_back(ship);
   else
     m_ownedShips.push_back(ship);
-  if (s_hooks.applyUpgrades) s_hooks.applyUpgrades(this, ship);
+  playersUpCalls().applyUpgrades(this, ship);
   publish(GameEvent_AddShipToSquadron(this, ship->getShipPtr()));
 }
 
@@ -249,9 +249,8 @@ void Player::anesthetizeSquadronOnly(Squadron* squadron) {
 
 void Player::setAllies(uint16_t allies) {
   m_allies = allies;
-  if (!s_hooks.purgeFriendliesFromAttackingList) return;
   for (Selection* ships : {&m_ownedShips, &m_sleepingShips}) {
-    for (Sob* ship : *ships) s_hooks.purgeFriendliesFromAttackingList(ship);
+    for (Sob* ship : *ships) playersUpCalls().purgeFriendliesFromAttackingList(ship);
   }
 }
 
@@ -259,7 +258,7 @@ void Player::getCurrentUnitsUsedByShip(int32_t family, int32_t shipType, int32_t
                                        int32_t& shipTypeCount) const {
   familyCount = 0;
   shipTypeCount = 0;
-  if (s_hooks.countUnits) s_hooks.countUnits(this, family, shipType, &familyCount, &shipTypeCount);
+  playersUpCalls().countUnits(this, family, shipType, &familyCount, &shipTypeCount);
 }
 
 int32_t Player::getCurrentUnitsUsedByFamily(int32_t family) const {
@@ -270,7 +269,8 @@ int32_t Player::getCurrentUnitsUsedByFamily(int32_t family) const {
 }
 
 int32_t Player::getUnitCapsLeftForShip(int32_t family, int32_t shipType) const {
-  const UnitCaps* caps = s_hooks.unitCaps ? s_hooks.unitCaps() : nullptr;
+  const UnitCaps* caps =
+      s_unitCapsForTests != nullptr ? s_unitCapsForTests : universe != nullptr ? &universe->getUnitCaps() : nullptr;
   if (!caps) return 0;
   const int64_t familyCap = caps->GetFamilyUnitCaps(static_cast<int>(m_raceID), family);
   const int64_t shipTypeCap = caps->GetShipTypeUnitCaps(static_cast<int>(m_raceID), shipType);

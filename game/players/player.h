@@ -5,10 +5,10 @@
 // and shared-vision masks, its race, name and team-colour handle. The world owns the players,
 // creates them in slot order and calls update once per step.
 //
-// What the player reaches in other subsystems (the world's clock and squadron groups, the
-// level's starting RUs, the research and build managers, the ships' attack lists, the
-// squadrons for unit caps) goes through Player::Hooks, which those subsystems install; an
-// empty hook does nothing and answers 0.
+// What the player reaches in higher layers (squadron groups, the level's starting RUs, the
+// research and build managers, the ships' attack lists, the squadrons for unit caps) goes
+// through the layer's up-calls (upcalls.h); an unfilled slot does nothing and answers 0. The
+// world's clock and unit caps are read from the world directly.
 //
 // The player reports no errors. Main thread only; it is part of the deterministic simulation
 // and of synchronisation saves.
@@ -62,37 +62,9 @@ class Player : public SaveObject {
     ~Observer() = default;
   };
 
-  /// The calls into subsystems the player does not own.
-  struct Hooks {
-    /// The world's game time in seconds.
-    float (*totalTime)() = nullptr;
-    /// The level's starting RUs of a slot.
-    float (*levelStartingResources)(int32_t slot) = nullptr;
-    /// Creates the squadron group "Player_Ships%d" over the player's awake squadrons.
-    void (*addShipsGroup)(Player* player) = nullptr;
-    /// The research manager's per-step advance and its cancelling of all research.
-    void (*researchUpdate)(Player* player, float dt) = nullptr;
-    void (*cancelAllResearch)(Player* player) = nullptr;
-    /// Loads the race's research rules from the first file (the build rules load themselves;
-    /// both paths are given).
-    void (*loadScripts)(Player* player, const char* researchFile, const char* buildFile) = nullptr;
-    /// Drops the objects of allied players from a ship's attack list.
-    void (*purgeFriendliesFromAttackingList)(Sob* ship) = nullptr;
-    /// The world's unit caps, or null.
-    const UnitCaps* (*unitCaps)() = nullptr;
-    /// Counts the player's squadrons (awake, then sleeping) whose lead ship's type has the
-    /// unit-cap family index, and those whose type has the unit-cap ship-type index.
-    void (*countUnits)(const Player* player, int32_t family, int32_t shipType, int32_t* familyCount,
-                       int32_t* shipTypeCount) = nullptr;
-    /// The ships of a squadron, in order (null: none).
-    const Selection* (*squadronShips)(const Squadron* squadron) = nullptr;
-    /// Whether a ship has a build queue.
-    bool (*hasBuildQueue)(Sob* ship) = nullptr;
-    /// The player's completed research upgrades a ship.
-    void (*applyUpgrades)(Player* player, Sob* ship) = nullptr;
-  };
-  static void setHooks(const Hooks& hooks);
-  static const Hooks& hooks();
+  /// The unit caps a test gives the players in place of the world's; null gives them the
+  /// world's again.
+  static void setUnitCapsForTests(const UnitCaps* caps);
   /// Makes the players' squadron lists; players made before keep theirs.
   static void setSquadronListMaker(PlayerSquadronList* (*maker)());
 

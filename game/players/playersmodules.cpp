@@ -62,10 +62,6 @@ void PlayersWorldInstall() {
   };
   hooks.hasAwakeShips = [](const Player* player) { return !const_cast<Player*>(player)->getAwakeShips().empty(); };
   Universe::setPlayerHooks(hooks);
-  Player::Hooks own = Player::hooks();
-  own.totalTime = [] { return universe ? universe->getTotalTime() : 0.0f; };
-  own.unitCaps = []() -> const UnitCaps* { return universe ? &universe->getUnitCaps() : nullptr; };
-  Player::setHooks(own);
 }
 
 bool PlayersModulesInstall() {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <list>
 
-#include "game/players/buildhooks.h"
+#include "game/players/upcalls.h"
 #include "game/players/player.h"
 
 bool DependencyData::s_dependenciesAlwaysTrue = false;
@@ -14,13 +14,13 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool isOperator(char c) { return c == '&' || c == '(' || c == ')' || c == '|'; }
 
 bool leafMet(const Term& term, const Player* player, const Ship* ship) {
-  const BuildHooks& hooks = buildHooks();
+  const PlayersUpCalls& hooks = playersUpCalls();
   switch (term.m_Type) {
     case Term::Research:
-      return hooks.researchDone && hooks.researchDone(player, term.m_ValueID);
+      return hooks.researchDone(player, term.m_ValueID);
     case Term::SubSystemType:
-      if (ship) return hooks.subSystemTypePresent && hooks.subSystemTypePresent(ship, term.m_ValueID);
-      return hooks.subSystemTypeActive && hooks.subSystemTypeActive(player, term.m_ValueID);
+      if (ship) return hooks.subSystemTypePresent(ship, term.m_ValueID);
+      return hooks.subSystemTypeActive(player, term.m_ValueID);
     default:
       return false;
   }
@@ -67,7 +67,7 @@ std::unique_ptr<Term> LoadTerm(const std::string& text, Term::TestType type, std
   std::vector<std::unique_ptr<Term>> open;
   auto innermost = [&]() -> Term& { return open.empty() ? *root : *open.back(); };
   bool negate = false;
-  const BuildHooks& hooks = buildHooks();
+  const PlayersUpCalls& hooks = playersUpCalls();
   std::size_t pos = 0;
   while (pos < copy.size()) {
     const char c = copy[pos];
@@ -101,9 +101,9 @@ std::unique_ptr<Term> LoadTerm(const std::string& text, Term::TestType type, std
       leaf->m_bNegated = negate;
       negate = false;
       if (type == Term::Research) {
-        leaf->m_ValueID = hooks.researchId ? hooks.researchId(name) : 0;
+        leaf->m_ValueID = hooks.researchId(name);
       } else {
-        leaf->m_ValueID = hooks.sobStaticId ? hooks.sobStaticId(name) : 0;
+        leaf->m_ValueID = hooks.sobStaticId(name);
       }
       innermost().m_SubTerms.push_back(std::move(leaf));
     }

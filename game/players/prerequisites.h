@@ -5,8 +5,8 @@
 //
 // Evaluation is strictly left to right: "&" and "|" have equal precedence, so "A | B & C"
 // means "(A | B) & C"; only parentheses group. A leaf whose name is empty (id 0) is met.
-// Names lose their white space, and research and type names are looked up through the build
-// hooks (buildhooks.h).
+// Names lose their white space, and research and type names are looked up through the
+// layer's up-calls (upcalls.h).
 //
 // An expression with more ")" than "(" is refused (a data error of the item that carries it);
 // a group left open at the end is dropped with its contents. Terms and items are saved objects

@@ -2,6 +2,7 @@
 
 #include "game/session/order.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/abilitytype.h"
 
 const uint32_t orderMapToPrimaryCommand[52] = {
@@ -44,8 +45,4 @@ Ship::OrderRule RuleOf(int32_t order) {
 
 }  // namespace
 
-void orderRulesInstall() {
-  Ship::Hooks hooks = Ship::hooks();
-  hooks.orderRule = RuleOf;
-  Ship::setHooks(hooks);
-}
+void orderRulesFillUpCalls(ShipsUpCalls& ships) { ships.orderRule = &RuleOf; }

@@ -8,5 +8,7 @@
 /// feedback shows it and as the ships' order rule asks the type's command data.
 extern const uint32_t orderMapToPrimaryCommand[52];
 
-/// Installs the ships' order rule (Ship::Hooks::orderRule).
-void orderRulesInstall();
+struct ShipsUpCalls;
+
+/// Fills the ships' order rule (ShipsUpCalls::orderRule).
+void orderRulesFillUpCalls(ShipsUpCalls& ships);

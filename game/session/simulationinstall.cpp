@@ -8,6 +8,7 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/players/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
 #include "game/session/orderrules.h"
@@ -20,11 +21,13 @@
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
-#include "game/ships/shipsteering.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/projectiles.h"
@@ -35,6 +38,33 @@
 #include "game/world/universe.h"
 #include "game/world/worldmodules.h"
 #include "lua/sct.h"
+
+namespace {
+
+// The calls of the lower layers into the higher ones: each table is filled here, once, from
+// the parts of the game that answer them.
+void installUpCalls() {
+  PlayersUpCalls players;
+  ShipsUpCalls ships;
+  SquadronsUpCalls squadrons;
+  // A ship's weapons, the formations' weapon calls and the formations' attack command.
+  shipWeaponsFillUpCalls(ships, squadrons);
+  // A ship's squadron and active command, a player's squadrons and unit counts; the holds
+  // reach squadrons, their ships and the making of new ones; the attack records of the ship
+  // types' definitions.
+  Squadron::fillUpCalls(ships, players);
+  squadronHoldFillUpCalls(ships);
+  AttackCommandStaticInfo::fillUpCalls(ships);
+  // Which orders ships can carry out, by ability or by their types' command data.
+  orderRulesFillUpCalls(ships);
+  // What the build queues ask of identities, types and their production ships.
+  ShipBuildQueue::fillUpCalls(players);
+  setPlayersUpCalls(players);
+  setShipsUpCalls(ships);
+  setSquadronsUpCalls(squadrons);
+}
+
+}  // namespace
 
 bool SimulationInstall() {
   bool ok = true;
@@ -63,14 +93,13 @@ bool SimulationInstall() {
   // Ship types of the ship layer's class and ships rebuilt from saved games.
   ShipStatic::install();
   Ship::install();
-  // The ships' flight controllers and the steering that feeds them.
+  // The ships' flight controllers, rebuilt from saved games.
   ShipController::install();
-  ShipSteering::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
   // Carriers' holds, made for types with hold data and rebuilt from saves.
   ok &= ShipHold::install();
-  // The ships' weapons, with their pass as the world's weapon stage.
+  // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
   // The attack command gathers and breaks within its ships' weapon range.
   AttackCommand::setHooks({shipGetMaxActiveWeaponRange});
@@ -90,19 +119,16 @@ bool SimulationInstall() {
   // synchronisation checker.
   ok &= GameObj::InstallAppCalls();
   ok &= SquadronsModulesInstall();
-  // The holds reach squadrons, their ships and the making of new ones.
-  squadronHoldHooksInstall();
   ok &= tacticsInstall();
   // The orders that change build queues, launch modes and scuttle ships.
   productionOrdersInstall();
   // The orders that move, halt and attack with squadrons.
   moveOrdersInstall();
   squadronOrdersInstall();
-  // Which orders ships can carry out, by ability or by their types' command data.
-  orderRulesInstall();
   ok &= CommandsModulesInstall();
   // Attack styles with their scripts and saved objects, and the formations' attack command.
   ok &= AttackStyle::install();
+  installUpCalls();
   ok &= AppSystemInstall<bool()>(CallName::sctInitialize, sctInitialize);
   ok &= AppSystemInstall<bool()>(CallName::sctDenitialize, sctDenitialize);
   return ok;

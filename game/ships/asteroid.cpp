@@ -2,6 +2,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/latchmanager.h"
 
 namespace {
@@ -40,7 +41,7 @@ int Asteroid::update(float dt) {
     ship->increaseResources(amount, PRT_Harvest);
     if ((capacity - ship->getResources()).raw <= 0 || m_resourceValue.raw <= 0) {
       it = dropCollector(it);
-      if (commandHooks().resourcingDone != nullptr) commandHooks().resourcingDone(*ship);
+      shipsUpCalls().resourcingDone(*ship);
       continue;
     }
     ++it;

@@ -6,8 +6,6 @@
 
 namespace {
 
-AttackAbilityHooks s_attackHooks;
-
 bool AddIndex(FamilyListMgr::ListIndex list, const char* name, std::vector<uint32_t>& out) {
   if (name == nullptr) return false;
   const int32_t index = FamilyListMgr::instance()->List(list).FindFamilyIndex(name);
@@ -21,9 +19,6 @@ bool Holds(const std::vector<uint32_t>& list, uint32_t value) {
 }
 
 }  // namespace
-
-void setAttackAbilityHooks(const AttackAbilityHooks& hooks) { s_attackHooks = hooks; }
-const AttackAbilityHooks& attackAbilityHooks() { return s_attackHooks; }
 
 DefenseFieldShieldStatic::DefenseFieldShieldStatic(float radius, float dustFactor, float nebulaFactor) {
   // A factor of exactly 1 would change nothing.

@@ -166,18 +166,6 @@ struct AttackAbilityArgs {
   std::vector<std::pair<uint32_t, std::string>> familyStyles;
 };
 
-/// The attack layer's parts of "CanAttack" and "SpecialAttack"; without them "CanAttack" only
-/// sets the ability and "SpecialAttack" names no attack.
-struct AttackAbilityHooks {
-  /// The record for the type named shipName, or null with failure set (the load then fails).
-  std::unique_ptr<BaseCommandStaticInfo> (*makeRecord)(const AttackAbilityArgs& args, const char* shipName,
-                                                       std::string& failure) = nullptr;
-  /// Gives record (the type's attack record, may be null) the special attack named name.
-  void (*setSpecialAttack)(BaseCommandStaticInfo* record, const char* name) = nullptr;
-};
-void setAttackAbilityHooks(const AttackAbilityHooks& hooks);
-const AttackAbilityHooks& attackAbilityHooks();
-
 // ---- the ability managers' data --------------------------------------------------------------
 
 /// Being captured: progress per world step and the MAXSPEED factor while captured. The latch

@@ -10,14 +10,13 @@
 #include "game/ships/asteroid.h"
 #include "game/ships/salvage.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/latchmanager.h"
 #include "game/world/universe.h"
 
 namespace {
 
-Resource::CommandHooks s_commandHooks;
-Resource::RenderHooks s_renderHooks;
 
 }  // namespace
 
@@ -48,9 +47,6 @@ bool ResourceController::restore(SaveGameData* data) {
 
 // ---- Resource -----------------------------------------------------------------------------------
 
-void Resource::setCommandHooks(const CommandHooks& hooks) { s_commandHooks = hooks; }
-const Resource::CommandHooks& Resource::commandHooks() { return s_commandHooks; }
-void Resource::setRenderHooks(const RenderHooks& hooks) { s_renderHooks = hooks; }
 
 Resource::Resource(SobType type, const char* name, bool canBeToppedUp)
     : SobWithMesh(type, name, nullptr, true), m_canBeToppedUpByReactiveFleet(canBeToppedUp) {
@@ -159,7 +155,7 @@ uint32_t Resource::getNumberOfFreeResourcingSpaces() const {
 Ship* Resource::collectorAt(Selection::iterator& it) {
   Ship* ship = static_cast<Ship*>(*it);
   Sob* target = nullptr;
-  if (s_commandHooks.resourceCommand != nullptr && s_commandHooks.resourceCommand(*ship, &target) && target == this)
+  if (shipsUpCalls().resourceCommand(*ship, &target) && target == this)
     return ship;
   it = dropCollector(it);
   return nullptr;
@@ -177,10 +173,9 @@ int Resource::update(float dt) {
     for (auto it = m_shipsResourcingMe.begin(); it != m_shipsResourcingMe.end();) {
       Ship* ship = static_cast<Ship*>(*it);
       Sob* target = nullptr;
-      const bool hasCommand =
-          s_commandHooks.resourceCommand != nullptr && s_commandHooks.resourceCommand(*ship, &target);
+      const bool hasCommand = shipsUpCalls().resourceCommand(*ship, &target);
       it = dropCollector(it);
-      if (hasCommand && s_commandHooks.resourcingDone != nullptr) s_commandHooks.resourcingDone(*ship);
+      if (hasCommand) shipsUpCalls().resourcingDone(*ship);
     }
     m_shipsResourcingMe.clear();
   }
@@ -196,21 +191,18 @@ float Resource::fadeWeight() const {
 void Resource::render(const Camera* camera, MeshRenderProxy& proxy) {
   switch (checkMeshInView(nullptr)) {
     case DrawMesh: {
-      if (s_renderHooks.adjustShader != nullptr) {
-        vector4 fog;
-        computeFogColour(fog);
-        s_renderHooks.adjustShader(*this, fadeWeight(), fog);
-      }
-      if (s_renderHooks.executeLights != nullptr) s_renderHooks.executeLights(15, 9, 6, getPosition());
+      vector4 fog;
+      computeFogColour(fog);
+      shipsUpCalls().adjustResourceShader(*this, fadeWeight(), fog);
+      shipsUpCalls().executeLights(15, 9, 6, getPosition());
       customRender(camera, proxy);
       break;
     }
     case DrawDot: {
-      if (s_renderHooks.renderDot == nullptr) break;
       const float f = fadeWeight();
       const ResourceStatic* s = getStatic();
       const vector4 colour = s->m_pixelColourDepleted * (1.0f - f) + s->m_pixelColour * f;
-      s_renderHooks.renderDot(*this, camera, colour, s->m_pixelSize);
+      shipsUpCalls().renderResourceDot(*this, camera, colour, s->m_pixelSize);
       break;
     }
     default:

@@ -8,8 +8,8 @@
 // Main thread only, inside the world step (asteroids, then salvage) and the resource pass of
 // the scene. RUs are Fixed<10>: integer arithmetic only, so every copy of a game harvests the
 // same amounts. The collectors' commands live in higher layers and are reached through
-// Resource::CommandHooks; without them a collector counts as having no resource command (and
-// is dropped). A type that cannot be loaded fails its spawn (null, with a trace); nothing here
+// the layer's up-calls (game/ships/upcalls.h); unfilled, a collector counts as having no
+// resource command (and is dropped). A type that cannot be loaded fails its spawn (null, with a trace); nothing here
 // is fatal.
 
 #include <cstdint>
@@ -55,36 +55,9 @@ class Resource : public SobWithMesh, public Selection::Observer {
   using RU = FixedNameSpace::Fixed<10>;
   using ResourcingPoint = ResourceStatic::ResourcingPoint;
 
-  /// The collectors' commands, installed by the command layer; each may be null.
-  struct CommandHooks {
-    /// Whether the ship's squadron has a resource command; target gets its target object
-    /// (null when it has none or it is gone).
-    bool (*resourceCommand)(Ship& ship, Sob** target) = nullptr;
-    /// Tells the ship's resource command that the ship is done at its resource.
-    void (*resourcingDone)(Ship& ship) = nullptr;
-    /// Asks the ship's resource command to accept hauled salvage; null accepts.
-    bool (*dock)(Ship& ship) = nullptr;
-    /// The state of the ship's dock command; -1 without one.
-    int32_t (*dockState)(Ship& ship) = nullptr;
-    /// Holds the ship's formation to a fraction of its top speed.
-    void (*setFormationMaxSpeed)(Ship& ship, float fraction) = nullptr;
-  };
-  static void setCommandHooks(const CommandHooks& hooks);
-  static const CommandHooks& commandHooks();
   /// The dock command's state of a squadron inside its carrier.
   static constexpr int32_t kDockedState = 13;
 
-  /// What the scene offers the drawing; each may be null (nothing is drawn for it).
-  struct RenderHooks {
-    /// Sets the mesh instance's shader variables: the state blocks "resource" and
-    /// "resourceNM" take weight and the depleted texture below 0.001, every block the fog.
-    void (*adjustShader)(Resource& resource, float weight, const vector4& fogColour) = nullptr;
-    /// Switches on the lights of kindMask near position.
-    void (*executeLights)(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights,
-                          const vector3& position) = nullptr;
-    void (*renderDot)(Resource& resource, const Camera* camera, const vector4& colour, float size) = nullptr;
-  };
-  static void setRenderHooks(const RenderHooks& hooks);
 
   /// A new resource of a loaded type (Sob::staticFor first): its type's value, one free slot
   /// per resourcing point, and a controller with the type's limits on its body.

@@ -3,6 +3,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/latchmanager.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool Salvage::latchShip(Ship* ship) {
     if (slot != ship || latches == nullptr) continue;
     const ShipStatic* type = ship->getStatic();
     latches->latchObject(this, type->m_salvagePosition, type->m_salvageOrientation, false);
-    if (commandHooks().dock != nullptr && !commandHooks().dock(*ship)) {
+    if (!shipsUpCalls().acceptHauledSalvage(*ship)) {
       latches->unLatchObject(this);
       return false;
     }
@@ -35,8 +36,8 @@ int Salvage::update(float dt) {
       ++it;
       continue;
     }
-    if (commandHooks().setFormationMaxSpeed != nullptr) commandHooks().setFormationMaxSpeed(*ship, speedFraction);
-    const bool docked = commandHooks().dockState != nullptr && commandHooks().dockState(*ship) == kDockedState;
+    shipsUpCalls().setFormationMaxSpeed(*ship, speedFraction);
+    const bool docked = shipsUpCalls().dockState(*ship) == kDockedState;
     if (!docked) {
       ++it;
       continue;

@@ -7,13 +7,17 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/shipsteering.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/universe.h"
 
 namespace {
 
-Ship::Hooks s_hooks;
+const Ship::ControllerForTests kShipsOwnSteering{&ShipSteering::createController, &ShipSteering::updateController,
+                                                 &ShipSteering::updateShipControllerState};
+const Ship::ControllerForTests* s_steering = &kShipsOwnSteering;
 std::array<Ship::CompanionMaker, NUMBER_ShipCompanions> s_makers{};
 
 constexpr int32_t Slot(ShipCompanionKind kind) { return static_cast<int32_t>(kind); }
@@ -50,8 +54,9 @@ constexpr int32_t kActivationSpecial = 2;
 
 }  // namespace
 
-void Ship::setHooks(const Hooks& hooks) { s_hooks = hooks; }
-const Ship::Hooks& Ship::hooks() { return s_hooks; }
+void Ship::setControllerForTests(const ControllerForTests* fakes) {
+  s_steering = fakes != nullptr ? fakes : &kShipsOwnSteering;
+}
 
 void Ship::setCompanionMaker(ShipCompanionKind kind, CompanionMaker maker) {
   const int32_t slot = Slot(kind);
@@ -67,11 +72,11 @@ Ship::Ship(const char* typeName, Player* player)
   m_abilityActive = m_shipStatic->m_config.initialAbilities;
   if (RigidBody* body = getRigidBody()) body->setDamping(true, true);
   ControllerKind kind = ControllerKind::Ship;
-  if (s_hooks.createController != nullptr && controllerKindOf(m_shipStatic->m_controllerType, &kind)) {
-    m_shipController = s_hooks.createController(*this, kind);
+  if (controllerKindOf(m_shipStatic->m_controllerType, &kind)) {
+    m_shipController = s_steering->create(*this, kind);
     if (m_shipController != nullptr && getRigidBody() != nullptr) getRigidBody()->addController(m_shipController);
   }
-  if (s_hooks.setupWeapons != nullptr) s_hooks.setupWeapons(*this);
+  shipsUpCalls().setupWeapons(*this);
   createCompanions();
   for (int32_t t = 0; t < NUMBER_ShieldTypes; ++t) {
     m_shields[t] = getMaxShield(static_cast<ShieldType>(t));
@@ -79,7 +84,7 @@ Ship::Ship(const char* typeName, Player* player)
   }
   m_disabledTime = 0.0f;
   m_nbRestrictedHardpoints = m_shipStatic->m_nbRestrictedHardpoints;
-  if (s_hooks.resetShaderVars != nullptr) s_hooks.resetShaderVars(*this);
+  shipsUpCalls().resetShaderVars(*this);
 }
 
 Ship::Ship(SaveGameData* data) : SobWithMesh(SobType::Ship, data) { defaultSettings(); }
@@ -161,8 +166,8 @@ void Ship::RemoveAllSimData() {
     delete m_companions[Slot(kind)];
     m_companions[Slot(kind)] = nullptr;
   }
-  if (s_hooks.removeVisuals != nullptr) s_hooks.removeVisuals(*this);
-  if (s_hooks.removeWeapons != nullptr) s_hooks.removeWeapons(*this);
+  shipsUpCalls().removeVisuals(*this);
+  shipsUpCalls().removeWeapons(*this);
 }
 
 void Ship::RemoveFromSimulation() {
@@ -222,25 +227,25 @@ int Ship::update(float dt) {
       if (m_shieldDamageTimers[t] < 0.0f) m_shieldDamageTimers[t] = 0.0f;
     }
   }
-  if (s_hooks.updateControllerState != nullptr) s_hooks.updateControllerState(*this, dt);
-  if (s_hooks.updateSounds != nullptr) s_hooks.updateSounds(*this, dt);
-  if (s_hooks.updateDamageAssessment != nullptr) s_hooks.updateDamageAssessment(*this, dt);
+  s_steering->updateState(*this, dt);
+  shipsUpCalls().updateSounds(*this, dt);
+  assessDamage();
   m_damageDone *= ITweak::i()->combatInfo.battleTrackerReductionFraction;
 
-  if (s_hooks.updateController != nullptr) s_hooks.updateController(*this);
+  s_steering->update(*this);
   for (ShipCompanionKind kind :
        {ShipCompanionKind::BuildQueue, ShipCompanionKind::ShipHold, ShipCompanionKind::RepairManager,
         ShipCompanionKind::CaptureManager, ShipCompanionKind::SalvageManager, ShipCompanionKind::CloakManager,
         ShipCompanionKind::DefenseFieldManager, ShipCompanionKind::SensorPingManager})
     if (ShipCompanion* c = getCompanion(kind)) c->update(dt);
-  if (s_hooks.updateHardPoints != nullptr) s_hooks.updateHardPoints(*this, dt);
+  shipsUpCalls().updateHardPoints(*this, dt);
 
   SobWithMesh::update(dt);
   return updateTimeOfDeath(dt) ? 1 : 0;
 }
 
 void Ship::weaponUpdate(float dt) {
-  if (s_hooks.weaponUpdate != nullptr) s_hooks.weaponUpdate(*this, dt);
+  shipsUpCalls().weaponUpdate(*this, dt);
 }
 
 void Ship::weaponStage(Universe& world) {
@@ -255,7 +260,7 @@ void Ship::updateTimers(float dt) {
     m_attackingTime -= dt;
     if (m_attackingTime <= 0.0f) {
       m_attackingTime = 0.0f;
-      if (s_hooks.attackingEnded != nullptr) s_hooks.attackingEnded(*this);
+      shipsUpCalls().attackingEnded(*this);
     }
   }
   m_sensorsHiddenTime -= dt;
@@ -263,14 +268,14 @@ void Ship::updateTimers(float dt) {
   if (m_radiationTime > 0.0f) {
     m_radiationTime -= dt;
     if (m_radiationTime <= 0.0f) {
-      if (s_hooks.effect != nullptr) s_hooks.effect(*this, Effect::Radiation, false);
+      shipsUpCalls().effect(*this, Effect::Radiation, false);
       m_radiationTime = 0.0f;
     }
   }
   if (m_inChargedDustCloudTime > 0.0f) {
     m_inChargedDustCloudTime -= dt;
     if (m_inChargedDustCloudTime <= 0.0f) {
-      if (s_hooks.effect != nullptr) s_hooks.effect(*this, Effect::ChargedDustCloud, false);
+      shipsUpCalls().effect(*this, Effect::ChargedDustCloud, false);
       m_inChargedDustCloudTime = 0.0f;
     }
   }
@@ -280,7 +285,7 @@ void Ship::updateTimers(float dt) {
     m_disabledTime -= dt;
     if (m_disabledTime <= 0.0f) {
       m_disabledTime = 0.0f;
-      if (s_hooks.disabledEnded != nullptr) s_hooks.disabledEnded(*this);
+      shipsUpCalls().disabledEnded(*this);
     }
   }
   if (m_shipsAttackingUpdateTime > 0.0f) {
@@ -310,7 +315,7 @@ void Ship::updateTimers(float dt) {
 // ---- abilities ----------------------------------------------------------------------------------
 
 int32_t Ship::activeCommand() const {
-  return s_hooks.activeCommandType != nullptr ? s_hooks.activeCommandType(*this) : Ship::kNoCommand;
+  return shipsUpCalls().activeCommandType(*this);
 }
 
 bool Ship::hasCommand(int32_t command) const {
@@ -325,13 +330,13 @@ bool Ship::isCurrentlyAble(AbilityType ability) const {
     case AB_Cloak: return getCompanion(ShipCompanionKind::CloakManager) != nullptr;
     case AB_AcceptDocking:
       return getCompanion(ShipCompanionKind::ShipHold) != nullptr && !isDead() && m_pSquadron != nullptr &&
-             s_hooks.squadronAllowsPassiveActions != nullptr && s_hooks.squadronAllowsPassiveActions(*this);
+             shipsUpCalls().squadronAllowsPassiveActions(*this);
     case AB_Builder: return getCompanion(ShipCompanionKind::BuildQueue) != nullptr;
     case AB_SensorPing: {
       const ShipCompanion* ping = getCompanion(ShipCompanionKind::SensorPingManager);
       return ping != nullptr && !ping->isActive();
     }
-    case AB_SpecialAttack: return s_hooks.hasSpecialWeapon != nullptr && s_hooks.hasSpecialWeapon(*this);
+    case AB_SpecialAttack: return shipsUpCalls().hasSpecialWeapon(*this);
     case AB_DefenseField:
     case AB_DefenseFieldShield: return getCompanion(ShipCompanionKind::DefenseFieldManager) != nullptr;
     case AB_HyperspaceInhibitor: return getCompanion(ShipCompanionKind::HyperspaceInhibitorManager) != nullptr;
@@ -358,8 +363,7 @@ bool Ship::isCurrentAbility(AbilityType ability) const {
       return cloak != nullptr && cloak->isActive();
     }
     case AB_SpecialAttack:
-      return type == COMMAND_Attack && s_hooks.activeCommandWeaponActivation != nullptr &&
-             s_hooks.activeCommandWeaponActivation(*this) == kActivationSpecial;
+      return type == COMMAND_Attack && shipsUpCalls().activeCommandWeaponActivation(*this) == kActivationSpecial;
     case AB_DefenseField:
     case AB_DefenseFieldShield: {
       const ShipCompanion* field = getCompanion(ShipCompanionKind::DefenseFieldManager);
@@ -378,8 +382,7 @@ bool Ship::isCurrentAbility(AbilityType ability) const {
 }
 
 bool Ship::canExecuteOrder(int32_t order) const {
-  if (s_hooks.orderRule == nullptr) return false;
-  const OrderRule rule = s_hooks.orderRule(order);
+  const OrderRule rule = shipsUpCalls().orderRule(order);
   switch (rule.kind) {
     case OrderRule::Always: return true;
     case OrderRule::ByAbility: return isCurrentlyAble(static_cast<AbilityType>(rule.value));
@@ -390,7 +393,7 @@ bool Ship::canExecuteOrder(int32_t order) const {
 
 bool Ship::allowPassiveActions() const {
   if (isDead() || m_pSquadron == nullptr) return false;
-  return s_hooks.squadronAllowsPassiveActions != nullptr && s_hooks.squadronAllowsPassiveActions(*this);
+  return shipsUpCalls().squadronAllowsPassiveActions(*this);
 }
 
 // ---- owner --------------------------------------------------------------------------------------
@@ -401,12 +404,12 @@ void Ship::setPlayerOwner(Player* owner) {
   if (previous != nullptr && owner != nullptr && previous->getRaceID() != owner->getRaceID() && retire != nullptr &&
       retire->m_flag)
     m_abilityActive[AB_Retire] = false;
-  if (owner != nullptr && s_hooks.applyUpgrades != nullptr) s_hooks.applyUpgrades(*this, owner);
-  if (s_hooks.leaveLocalSelection != nullptr) s_hooks.leaveLocalSelection(*this);
+  if (owner != nullptr) shipsUpCalls().applyUpgrades(*this, owner);
+  shipsUpCalls().leaveLocalSelection(*this);
   SobWithMesh::setPlayerOwner(owner);
   if (ShipCompanion* queue = getCompanion(ShipCompanionKind::BuildQueue)) queue->changeOwner(previous, owner);
   if (ShipCompanion* hold = getCompanion(ShipCompanionKind::ShipHold)) hold->changeOwner(previous, owner);
-  if (s_hooks.resetShaderVars != nullptr) s_hooks.resetShaderVars(*this);
+  shipsUpCalls().resetShaderVars(*this);
 }
 
 // ---- the chunk "Ship" ---------------------------------------------------------------------------

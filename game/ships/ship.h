@@ -10,9 +10,10 @@
 // contract. The derived statistics (speeds, sensor ranges, shields, resources, hyperspace) are
 // in shipstats.cpp.
 //
-// The parts that later subsystems own (squadrons and commands, the flight controllers, the
-// weapons, the companions' classes, effects, sounds and drawing) are reached through Ship::Hooks
-// and the companion makers; an empty hook does nothing and answers "none". Main thread only.
+// The parts that higher layers own (squadrons and commands, the weapons, the companions'
+// classes, effects, sounds and drawing) are reached through the layer's up-calls
+// (game/ships/upcalls.h) and the companion makers; an unfilled slot does nothing and answers
+// "none". The ship's flight controller is its own steering's (ShipSteering). Main thread only.
 // A ship built on static data that is no ShipStatic is a broken invariant of its creator (fatal).
 
 #include <array>
@@ -71,7 +72,7 @@ inline constexpr int32_t NUMBER_ShipCompanions = static_cast<int32_t>(ShipCompan
 class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
  public:
   using RU = FixedNameSpace::Fixed<10>;
-  /// What Hooks::activeCommandType answers without a squadron or an active command.
+  /// What ShipsUpCalls::activeCommandType answers without a squadron or an active command.
   static constexpr int32_t kNoCommand = -1;
 
   /// The flight controllers by the type's "controllerType"; any other text flies none.
@@ -88,50 +89,15 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
     int32_t value = 0;  ///< the AbilityType or the CommandType
   };
 
-  /// The calls into subsystems the ship does not own; each may be null.
-  struct Hooks {
-    /// A new flight controller of the kind for the ship.
-    AdvRigidBodyController* (*createController)(Ship& ship, ControllerKind kind) = nullptr;
-    /// Refreshes the controller's limits from the ship's statistics.
-    void (*updateController)(Ship& ship) = nullptr;
-    /// The steering state's per-step work (disabled steering, frozen ships).
-    void (*updateControllerState)(Ship& ship, float dt) = nullptr;
-    /// Creates the type's weapons, and the weapon pass of one ship.
-    void (*setupWeapons)(Ship& ship) = nullptr;
-    void (*weaponUpdate)(Ship& ship, float dt) = nullptr;
-    /// Whether some weapon of the ship or its subsystems fires as a special attack.
-    bool (*hasSpecialWeapon)(const Ship& ship) = nullptr;
-    void (*updateSounds)(Ship& ship, float dt) = nullptr;
-    void (*updateDamageAssessment)(Ship& ship, float dt) = nullptr;
-    /// The hardpoints' per-step work.
-    void (*updateHardPoints)(Ship& ship, float dt) = nullptr;
-    /// The ship's squadron's active command: its CommandType (kNoCommand without squadron or
-    /// command) and its weapon activation.
-    int32_t (*activeCommandType)(const Ship& ship) = nullptr;
-    int32_t (*activeCommandWeaponActivation)(const Ship& ship) = nullptr;
-    /// Whether the ship's squadron allows passive actions.
-    bool (*squadronAllowsPassiveActions)(const Ship& ship) = nullptr;
-    /// How the order (the session's numbering) is decided: always possible, by an ability, or
-    /// by the type's command data for its primary command.
-    OrderRule (*orderRule)(int32_t order) = nullptr;
-    void (*effect)(Ship& ship, Effect effect, bool on) = nullptr;
-    /// The attacking state ran out (the mesh animation returns to its calm state).
-    void (*attackingEnded)(Ship& ship) = nullptr;
-    /// The disabled state ran out (the engine trails return to automatic).
-    void (*disabledEnded)(Ship& ship) = nullptr;
-    /// The new owner's completed research upgrades the ship.
-    void (*applyUpgrades)(Ship& ship, Player* owner) = nullptr;
-    /// The ship leaves the local interface's hot-key groups and selection.
-    void (*leaveLocalSelection)(Ship& ship) = nullptr;
-    /// The shader variables take the owner's colours again.
-    void (*resetShaderVars)(Ship& ship) = nullptr;
-    /// The ship's sounds and visual effects end with its simulation.
-    void (*removeVisuals)(Ship& ship) = nullptr;
-    /// Deletes the weapons of m_weapons and empties it.
-    void (*removeWeapons)(Ship& ship) = nullptr;
+  /// Stand-ins for the ship's own steering (ShipSteering: making its flight controller,
+  /// refreshing the controller's limits, the steering state's per-step work) that a test puts
+  /// in their place; null gives the ship its own steering again.
+  struct ControllerForTests {
+    AdvRigidBodyController* (*create)(Ship& ship, ControllerKind kind);
+    void (*update)(Ship& ship);
+    void (*updateState)(Ship& ship, float dt);
   };
-  static void setHooks(const Hooks& hooks);
-  static const Hooks& hooks();
+  static void setControllerForTests(const ControllerForTests* fakes);
 
   /// Makes the companion of a kind for a new ship, or null when its type asks for none.
   using CompanionMaker = ShipCompanion* (*)(Ship& ship);
@@ -188,7 +154,7 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   bool isCurrentlyAble(AbilityType ability) const;
   /// Whether the ship is using the ability under its squadron's active command now.
   bool isCurrentAbility(AbilityType ability) const;
-  /// By the order's rule (Hooks::orderRule); false without one.
+  /// By the order's rule (ShipsUpCalls::orderRule); false without one.
   bool canExecuteOrder(int32_t order) const;
   bool allowPassiveActions() const;
   bool isAbilityActive(AbilityType a) const { return Valid(a) && m_abilityActive[a]; }
@@ -313,7 +279,7 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
 
   // ---- state the other subsystems read and write -----------------------------------------
   /// The ship's weapons in the order of its type's list; owned, created and deleted by the
-  /// weapons' layer (Hooks::setupWeapons and Hooks::removeWeapons).
+  /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
   std::vector<Weapon*> m_weapons;
   float m_attackingTime = 0.0f;
   std::vector<float> m_firedAtPlayerTime;

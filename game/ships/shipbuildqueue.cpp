@@ -4,7 +4,7 @@
 #include "game/defs/familylistmgr.h"
 #include "game/defs/vr2identify.h"
 #include "app/savegame/savegamedata.h"
-#include "game/players/buildhooks.h"
+#include "game/players/upcalls.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipstatic.h"
@@ -64,7 +64,11 @@ Squadron* CreateSquadron(Ship* ship, const std::string& typeName) {
 
 bool ShipBuildQueue::install() {
   Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, &MakeQueue);
-  BuildHooks hooks;
+  return SaveObjectRegistryInstall("BuildQueue", [](SaveGameData* data) -> SaveObject* { return new ShipBuildQueue(data); }) &&
+         BuildQueue::install() && BuildManager::install();
+}
+
+void ShipBuildQueue::fillUpCalls(PlayersUpCalls& hooks) {
   hooks.sobStaticId = &Vr2Identify::GetSobStaticId;
   hooks.researchId = &Vr2Identify::GetResearchId;
   hooks.displayFamilyNumParam = &DisplayFamilyNumParam;
@@ -75,14 +79,10 @@ bool ShipBuildQueue::install() {
   hooks.buildSpeedMultiplier = &BuildSpeed;
   hooks.canBuildFamily = &CanBuildFamily;
   hooks.createSquadron = &CreateSquadron;
-  setBuildHooks(hooks);
-  return SaveObjectRegistryInstall("BuildQueue", [](SaveGameData* data) -> SaveObject* { return new ShipBuildQueue(data); }) &&
-         BuildQueue::install() && BuildManager::install();
 }
 
 void ShipBuildQueue::uninstall() {
   Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, nullptr);
-  setBuildHooks(BuildHooks());
   for (const char* name : {"BuildQueue", "BuildJobType", "BuildJob", "BuildData", "Term"})
     SaveObjectRegistryInstall(name, nullptr);
 }

@@ -15,16 +15,20 @@
 #include "game/players/buildqueue.h"
 #include "game/ships/ship.h"
 
+struct PlayersUpCalls;
+
 class ShipBuildQueue : public ShipCompanion {
  public:
   explicit ShipBuildQueue(Ship* ship) : m_queue(ship) {}
   /// For a load: restore fills it.
   explicit ShipBuildQueue(SaveGameData* data) : ShipCompanion(data), m_queue(nullptr) {}
 
-  /// Installs the maker of queues for types with build-queue data, the build hooks and the
-  /// load's factories of queues, their types and jobs, and build items; uninstall removes them.
+  /// Installs the maker of queues for types with build-queue data and the load's factories of
+  /// queues, their types and jobs, and build items; uninstall removes them.
   static bool install();
   static void uninstall();
+  /// Fills the players' up-calls the build queues ask of identities, types and ships.
+  static void fillUpCalls(PlayersUpCalls& players);
 
   /// The ship's queue, or null when the ship is no production facility.
   static BuildQueue* of(const Ship* ship);

@@ -8,6 +8,7 @@
 #include "game/players/gameeventsys.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 
@@ -51,8 +52,8 @@ bool Ship::playersAllied(const Player* a, const Player* b) {
 
 int32_t Ship::getWeaponActivation() const {
   if (isCurrentlyAble(AB_UseSpecialWeaponsInNormalAttack)) return 2;
-  if (activeCommand() == kNoCommand || hooks().activeCommandWeaponActivation == nullptr) return 1;
-  return hooks().activeCommandWeaponActivation(*this);
+  if (activeCommand() == kNoCommand) return 1;
+  return shipsUpCalls().activeCommandWeaponActivation(*this);
 }
 
 void Ship::attackingPlayer(int32_t playerIndex) {

@@ -12,6 +12,7 @@
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/ships/shipconfig.h"
+#include "game/ships/upcalls.h"
 #include "lua.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
@@ -215,12 +216,10 @@ void CanAttack(ShipDefinition& d) {
     const TableEntry entry = FirstEntry(i, d, "CanAttack");
     args.familyStyles.emplace_back(FamilyIndex(FamilyListMgr::Attack, entry.key, d, "CanAttack"), entry.value);
   }
-  const AttackAbilityHooks& hooks = attackAbilityHooks();
-  if (hooks.makeRecord == nullptr) return;
+  std::unique_ptr<BaseCommandStaticInfo> record;
   std::string failure;
-  std::unique_ptr<BaseCommandStaticInfo> record = hooks.makeRecord(args, d.sob->getName().c_str(), failure);
-  if (record == nullptr) solFail("%s", failure.c_str());
-  Put(c, COMMAND_Attack, std::move(record));
+  if (!shipsUpCalls().makeAttackRecord(args, d.sob->getName().c_str(), record, failure)) solFail("%s", failure.c_str());
+  if (record != nullptr) Put(c, COMMAND_Attack, std::move(record));
 }
 
 void WaypointMove(ShipDefinition& d) {
@@ -351,8 +350,7 @@ void HyperspaceInhibitorAbility(ShipDefinition& d) {
 void SpecialAttack(ShipDefinition& d) {
   SetFlag(*d.config, AB_SpecialAttack);
   const char* name = sctIsNoParam(4) ? nullptr : sctGetString(4);
-  if (name != nullptr && attackAbilityHooks().setSpecialAttack != nullptr)
-    attackAbilityHooks().setSpecialAttack(d.config->commandStaticInfo[COMMAND_Attack].get(), name);
+  if (name != nullptr) shipsUpCalls().setSpecialAttack(d.config->commandStaticInfo[COMMAND_Attack].get(), name);
 }
 
 void RetireAbility(ShipDefinition& d) {

@@ -6,22 +6,20 @@
 #include "core/debug.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 
 namespace {
-
-ShipHold::SquadronHooks s_hooks;
-ShipHold::DisplayHooks s_displayHooks;
 
 // The session's order numbers the follow-up asks about.
 constexpr int32_t kOrderAttack = 2;
 constexpr int32_t kOrderResource = 5;
 constexpr float kEpsilon = 0.001f;
 
-uint32_t ShipCount(const Squadron* squadron) { return s_hooks.shipCount ? s_hooks.shipCount(squadron) : 0; }
+uint32_t ShipCount(const Squadron* squadron) { return shipsUpCalls().squadronShipCount(squadron); }
 
-Ship* ShipAt(const Squadron* squadron, uint32_t i) { return s_hooks.ship ? s_hooks.ship(squadron, i) : nullptr; }
+Ship* ShipAt(const Squadron* squadron, uint32_t i) { return shipsUpCalls().squadronShip(squadron, i); }
 
 Ship* FirstShip(const Squadron* squadron) { return ShipCount(squadron) > 0 ? ShipAt(squadron, 0) : nullptr; }
 
@@ -33,15 +31,15 @@ Player* OwnerOf(const Squadron* squadron) {
 int32_t IndexOf(const Player* player) { return player != nullptr ? player->getPlayerIndex() : -1; }
 
 bool DockCommandOf(const Squadron* squadron, ShipHold::DockCommandState* out) {
-  return s_hooks.dockCommand != nullptr && s_hooks.dockCommand(squadron, out);
+  return shipsUpCalls().dockCommand(squadron, out);
 }
 
 bool HasCommand(const Squadron* squadron, CommandType type) {
-  return s_hooks.hasCommand != nullptr && s_hooks.hasCommand(squadron, type);
+  return shipsUpCalls().squadronHasCommand(squadron, type);
 }
 
 bool CanExecute(const Squadron* squadron, int32_t order) {
-  return s_hooks.canExecuteOrder != nullptr && s_hooks.canExecuteOrder(squadron, order);
+  return shipsUpCalls().squadronCanExecuteOrder(squadron, order);
 }
 
 Ship::RU CarriedResources(const Squadron* squadron) {
@@ -73,13 +71,10 @@ ShipCompanion* MakeHold(Ship& ship) {
 
 }  // namespace
 
-void ShipHold::setSquadronHooks(const SquadronHooks& hooks) { s_hooks = hooks; }
-void ShipHold::setDisplayHooks(const DisplayHooks& hooks) { s_displayHooks = hooks; }
-
-Squadron* ShipHold::find(uint32_t id) { return id != 0 && s_hooks.findSquadron ? s_hooks.findSquadron(id) : nullptr; }
+Squadron* ShipHold::find(uint32_t id) { return id != 0 ? shipsUpCalls().findSquadron(id) : nullptr; }
 
 uint32_t ShipHold::idOf(const Squadron* squadron) {
-  return squadron != nullptr && s_hooks.squadronId ? s_hooks.squadronId(squadron) : 0;
+  return squadron != nullptr ? shipsUpCalls().squadronId(squadron) : 0;
 }
 
 void ShipHold::dropDeadSquadrons() {
@@ -87,7 +82,6 @@ void ShipHold::dropDeadSquadrons() {
     list->erase(std::remove_if(list->begin(), list->end(), [](uint32_t id) { return find(id) == nullptr; }),
                 list->end());
 }
-const ShipHold::SquadronHooks& ShipHold::squadronHooks() { return s_hooks; }
 
 ShipHold::ShipHold(Ship* carrier) : m_myShip(carrier), m_rallyObject(carrier->getSobID()) {}
 
@@ -136,12 +130,10 @@ void ShipHold::addToHold(Squadron* squadron) {
       events->PublishEvent(GameEvent_ShipDocked(owner, &ship->getSobID(), &m_myShip->getSobID()));
     ship->setVelocity(vector3(0.0f, 0.0f, 0.0f));
   }
-  if (s_hooks.setMinDockingTime != nullptr) {
-    const float wait = getParkingUsage() >= getShipHoldStatic()->m_parkingLimit ? 0.0f : ITweak::i()->docking.minDockingTime;
-    s_hooks.setMinDockingTime(squadron, wait);
-  }
+  const float wait = getParkingUsage() >= getShipHoldStatic()->m_parkingLimit ? 0.0f : ITweak::i()->docking.minDockingTime;
+  shipsUpCalls().setMinDockingTime(squadron, wait);
   if (HasCommand(squadron, COMMAND_Retire)) {
-    if (s_hooks.retire != nullptr) s_hooks.retire(squadron);
+    shipsUpCalls().retire(squadron);
     return;
   }
   Append(m_squadsInHold, idOf(squadron));
@@ -246,10 +238,10 @@ void ShipHold::update(float dt) {
 
 void ShipHold::launch(Squadron* squadron) {
   const Player* owner = OwnerOf(squadron);
-  if (s_hooks.orderLaunch != nullptr) s_hooks.orderLaunch(squadron, m_myShip->getSobID(), IndexOf(owner));
+  shipsUpCalls().orderLaunch(squadron, m_myShip->getSobID(), IndexOf(owner));
   const Ship* first = FirstShip(squadron);
   const auto* move = dynamic_cast<const MoveCommandStaticInfo*>(first->getStatic()->m_config.getCommandStaticInfo(COMMAND_Move));
-  const bool hasInactive = s_hooks.hasInactiveCommand != nullptr && s_hooks.hasInactiveCommand(squadron);
+  const bool hasInactive = shipsUpCalls().hasInactiveCommand(squadron);
   if (!hasInactive && move != nullptr && !move->m_plainMove && owner == m_myShip->getPlayerOwner()) followUp(squadron);
   Erase(m_launchList, idOf(squadron));
 }
@@ -259,7 +251,7 @@ void ShipHold::followUp(Squadron* squadron) {
   const int32_t player = IndexOf(owner);
   Sob* rally = m_rallyObject.getSobPtr();
   if (rally == nullptr) {
-    if (s_hooks.orderRallyParade != nullptr) s_hooks.orderRallyParade(squadron, m_myShip, player);
+    shipsUpCalls().orderRallyParade(squadron, m_myShip, player);
     return;
   }
   switch (rally->getSobType()) {
@@ -268,15 +260,15 @@ void ShipHold::followUp(Squadron* squadron) {
       const Player* rallyOwner = ship->getPlayerOwner();
       const bool enemy = rallyOwner != nullptr && rallyOwner != owner &&
                          (owner == nullptr || ((owner->getAllies() >> rallyOwner->getPlayerIndex()) & 1u) == 0);
-      if (s_hooks.gateState != nullptr && s_hooks.gateState(ship) == kGateFormedState) {
-        if (s_hooks.orderHyperspaceViaGate != nullptr) s_hooks.orderHyperspaceViaGate(squadron, ship, player);
+      if (shipsUpCalls().gateState(ship) == kGateFormedState) {
+        shipsUpCalls().orderHyperspaceViaGate(squadron, ship, player);
       } else if (CanExecute(squadron, kOrderAttack) && enemy) {
-        if (s_hooks.orderAttack != nullptr) s_hooks.orderAttack(squadron, ship, player);
+        shipsUpCalls().orderAttack(squadron, ship, player);
       } else if (ship != m_myShip) {
         if (ship->getCompanion(ShipCompanionKind::ParadeFormation) != nullptr) {
-          if (s_hooks.orderParade != nullptr) s_hooks.orderParade(squadron, ship, player, 0);
-        } else if (s_hooks.orderMoveToSob != nullptr) {
-          s_hooks.orderMoveToSob(squadron, ship, player);
+          shipsUpCalls().orderParade(squadron, ship, player, 0);
+        } else {
+          shipsUpCalls().orderMoveToSob(squadron, ship, player);
         }
       }
       break;
@@ -284,13 +276,13 @@ void ShipHold::followUp(Squadron* squadron) {
     case SobType::Asteroid:
     case SobType::Salvage:
       if (CanExecute(squadron, kOrderResource)) {
-        if (s_hooks.orderResource != nullptr) s_hooks.orderResource(squadron, rally, player);
-      } else if (s_hooks.orderMoveToSob != nullptr) {
-        s_hooks.orderMoveToSob(squadron, rally, player);
+        shipsUpCalls().orderResource(squadron, rally, player);
+      } else {
+        shipsUpCalls().orderMoveToSob(squadron, rally, player);
       }
       break;
     default:
-      if (s_hooks.orderRallyParade != nullptr) s_hooks.orderRallyParade(squadron, m_myShip, player);
+      shipsUpCalls().orderRallyParade(squadron, m_myShip, player);
       break;
   }
 }
@@ -308,18 +300,15 @@ void ShipHold::repairSquadron(Squadron* squadron, float dt) {
       partly = true;  // one partly repaired ship per step
   }
   Ship* first = FirstShip(squadron);
-  if (partly || ShipCount(squadron) >= first->getStatic()->m_nSquadronSize || s_hooks.createShip == nullptr ||
-      s_hooks.addShip == nullptr)
-    return;
+  if (partly || ShipCount(squadron) >= first->getStatic()->m_nSquadronSize) return;
   Player* owner = first->getPlayerOwner();
-  Ship* ship = s_hooks.createShip(first->getStatic()->getName().c_str(), owner);
+  Ship* ship = shipsUpCalls().createShip(first->getStatic()->getName().c_str(), owner);
   if (ship == nullptr) return;
-  s_hooks.addShip(squadron, ship);
+  shipsUpCalls().addShip(squadron, ship);
   ship->forceCurrentHealthTo(0.1f);
-  if (owner != nullptr && universe != nullptr && owner == universe->getCurrentPlayer() &&
-      s_hooks.addToHotKeyGroup != nullptr) {
+  if (owner != nullptr && universe != nullptr && owner == universe->getCurrentPlayer()) {
     for (int32_t group = 1; group <= 19; ++group)
-      if (first->isInGroup(group)) s_hooks.addToHotKeyGroup(group, ship);
+      if (first->isInGroup(group)) shipsUpCalls().addToHotKeyGroup(group, ship);
   }
 }
 
@@ -339,9 +328,9 @@ void ShipHold::unloadResources(Squadron* squadron, float dt) {
 }
 
 void ShipHold::changeOwner(Player*, Player* next) {
-  if (!shipHoldCanAcceptNewDockLaunchRequests() || s_hooks.orderLaunch == nullptr) return;
+  if (!shipHoldCanAcceptNewDockLaunchRequests()) return;
   for (uint32_t id : std::vector<uint32_t>(m_squadsInHold))
-    if (Squadron* squadron = find(id)) s_hooks.orderLaunch(squadron, m_myShip->getSobID(), IndexOf(next));
+    if (Squadron* squadron = find(id)) shipsUpCalls().orderLaunch(squadron, m_myShip->getSobID(), IndexOf(next));
 }
 
 void ShipHold::toggleAutoLaunch() {
@@ -355,12 +344,11 @@ void ShipHold::instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool) {
 }
 
 Squadron* ShipHold::createSquadron(const char* shipType, uint32_t count) {
-  if (s_hooks.createSquadron == nullptr) return nullptr;
-  Squadron* squadron = s_hooks.createSquadron(shipType, count, m_myShip->getPlayerOwner(), m_myShip->getPosition());
+  Squadron* squadron = shipsUpCalls().createSquadron(shipType, count, m_myShip->getPlayerOwner(), m_myShip->getPosition());
   if (squadron == nullptr) return nullptr;
   // Without a launch path the squadron comes out beside the carrier and parades around it.
-  if (s_hooks.wake != nullptr) s_hooks.wake(squadron);
-  if (s_hooks.orderParade != nullptr) s_hooks.orderParade(squadron, m_myShip, IndexOf(m_myShip->getPlayerOwner()), 1);
+  shipsUpCalls().wake(squadron);
+  shipsUpCalls().orderParade(squadron, m_myShip, IndexOf(m_myShip->getPlayerOwner()), 1);
   return squadron;
 }
 
@@ -375,7 +363,7 @@ void ShipHold::setRallyPoint(const vector3& point) {
     heading.y = 0.0f;
     const float length = heading.length();
     m_rallyPointHeading = length > 0.0f ? heading * (1.0f / length) : vector3(0.0f, 0.0f, 1.0f);
-    if (s_hooks.rallyPointMoved != nullptr) s_hooks.rallyPointMoved(*m_myShip);
+    shipsUpCalls().rallyPointMoved(*m_myShip);
   }
   m_rallyObject = SobID();
 }
@@ -387,12 +375,12 @@ void ShipHold::setRallyObject(const SobID& id) {
 
 void ShipHold::displayRallyPoint() const {
   Sob* rally = m_rallyObject.getSobPtr();
-  if (rally == m_myShip || s_displayHooks.draw == nullptr || s_displayHooks.overlaySettings == nullptr) return;
-  const uint32_t settings = s_displayHooks.overlaySettings();
-  const bool selected = (settings & kRallyPointsSelected) != 0 && s_displayHooks.isSelected != nullptr &&
-                        s_displayHooks.isSelected(*m_myShip);
+  if (rally == m_myShip) return;
+  const ShipsUpCalls& up = shipsUpCalls();
+  const uint32_t settings = up.overlaySettings();
+  const bool selected = (settings & kRallyPointsSelected) != 0 && up.isShipSelected(*m_myShip);
   if ((settings & kRallyPointsAll) == 0 && !selected) return;
-  s_displayHooks.draw(rally != nullptr ? rally->getInterpolatedGeometricCenter() : m_rallyPoint);
+  up.drawRallyPoint(rally != nullptr ? rally->getInterpolatedGeometricCenter() : m_rallyPoint);
 }
 
 // ---- saving -----------------------------------------------------------------------------------

@@ -8,10 +8,10 @@
 // active hold data, updated by the carrier once per step and saved as the object "ShipHold".
 // Squadrons, their commands and the object factory live in higher layers: the hold keeps
 // squadrons by id, finds them again at every use (a squadron that has died is dropped from
-// every list) and reaches them through ShipHold::SquadronHooks, which those layers install.
-// Without the hooks no squadron is found and orders do nothing. The carrier's
-// dock and launch paths are not part of this build: path look-ups answer none, so built
-// squadrons are placed beside the carrier and ordered to parade. Main thread only, inside the
+// every list) and reaches them through the layer's up-calls (game/ships/upcalls.h). Unfilled,
+// no squadron is found and orders do nothing. The carrier's dock and launch paths are not
+// part of this build: path look-ups answer none, so built squadrons are placed beside the
+// carrier and ordered to parade. Main thread only, inside the
 // world step. A saved hold whose carrier reference names no ship, or whose auto-launch
 // setting is out of range, fails the load.
 
@@ -46,48 +46,6 @@ class ShipHold : public ShipCompanion {
   static constexpr int32_t kDockedState = 13;
   static constexpr int32_t kGateFormedState = 2;
 
-  /// The squadrons, their commands and the factory, installed by the layers above; each may
-  /// be null (see the file comment). Orders are given with the game as their origin.
-  struct SquadronHooks {
-    /// The squadron's id in the world, and the live squadron of an id (null once it died).
-    uint32_t (*squadronId)(const Squadron* squadron) = nullptr;
-    Squadron* (*findSquadron)(uint32_t id) = nullptr;
-    uint32_t (*shipCount)(const Squadron* squadron) = nullptr;
-    Ship* (*ship)(const Squadron* squadron, uint32_t index) = nullptr;
-    /// False without a dock command.
-    bool (*dockCommand)(const Squadron* squadron, DockCommandState* out) = nullptr;
-    void (*setMinDockingTime)(Squadron* squadron, float seconds) = nullptr;
-    /// Whether the active or the suspended command is of the kind.
-    bool (*hasCommand)(const Squadron* squadron, CommandType type) = nullptr;
-    bool (*hasInactiveCommand)(const Squadron* squadron) = nullptr;
-    bool (*canExecuteOrder)(const Squadron* squadron, int32_t order) = nullptr;
-    void (*retire)(Squadron* squadron) = nullptr;
-    void (*addShip)(Squadron* squadron, Ship* ship) = nullptr;
-    /// A new ship of the type for the player, in the world; null when the type does not load.
-    Ship* (*createShip)(const char* type, Player* owner) = nullptr;
-    /// A new squadron of count ships (0: the type's squadron size) for the player, its
-    /// formations formed with the first at position and the ships at their initial places;
-    /// null when the type does not load.
-    Squadron* (*createSquadron)(const char* type, uint32_t count, Player* owner, const vector3& position) = nullptr;
-    void (*wake)(Squadron* squadron) = nullptr;
-    void (*orderLaunch)(Squadron* squadron, const SobID& carrier, int32_t player) = nullptr;
-    void (*orderRallyParade)(Squadron* squadron, Ship* carrier, int32_t player) = nullptr;
-    void (*orderHyperspaceViaGate)(Squadron* squadron, Ship* gate, int32_t player) = nullptr;
-    void (*orderAttack)(Squadron* squadron, Sob* target, int32_t player) = nullptr;
-    /// kind 1: the parade of built squadrons.
-    void (*orderParade)(Squadron* squadron, Sob* around, int32_t player, int32_t kind) = nullptr;
-    void (*orderMoveToSob)(Squadron* squadron, Sob* target, int32_t player) = nullptr;
-    void (*orderResource)(Squadron* squadron, Sob* resource, int32_t player) = nullptr;
-    void (*orderIdle)(Squadron* squadron, int32_t player) = nullptr;
-    /// The state of the ship's squadron's form-hyperspace-gate command; -1 without one.
-    int32_t (*gateState)(Ship* ship) = nullptr;
-    /// Every rally parade around the carrier gives up its spot.
-    void (*rallyPointMoved)(Ship& carrier) = nullptr;
-    /// The local interface adds the ship to a hot-key group (1 to 19).
-    void (*addToHotKeyGroup)(int32_t group, Ship* ship) = nullptr;
-  };
-  static void setSquadronHooks(const SquadronHooks& hooks);
-  static const SquadronHooks& squadronHooks();
 
   /// The hold of carrier (its type has hold data).
   explicit ShipHold(Ship* carrier);
@@ -163,16 +121,6 @@ class ShipHold : public ShipCompanion {
   const std::vector<uint32_t>& getSquadsInterestedInDocking() const { return m_squadsInterestedInDocking; }
   const std::vector<uint32_t>& getLaunchList() const { return m_launchList; }
 
-  /// Draws the rally point's marker (the scene and the interface install the hooks).
-  struct DisplayHooks {
-    /// The tactical overlay's settings bits.
-    uint32_t (*overlaySettings)() = nullptr;
-    /// Whether the local player has the ship selected.
-    bool (*isSelected)(const Ship& ship) = nullptr;
-    /// Draws the rally-point template at the place (colour white, scale 1).
-    void (*draw)(const vector3& at) = nullptr;
-  };
-  static void setDisplayHooks(const DisplayHooks& hooks);
   static constexpr uint32_t kRallyPointsSelected = 0x400;
   static constexpr uint32_t kRallyPointsAll = 0x800;
   /// Nothing while the carrier is its own rally object; otherwise the marker at the rally

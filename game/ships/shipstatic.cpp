@@ -2,17 +2,14 @@
 
 #include "core/debug.h"
 #include "game/defs/sctobjectload.h"
+#include "game/ships/upcalls.h"
 #include "render/texregistry.h"
 
 namespace {
 
-ShipStatic::Hooks s_hooks;
-
 ShipStaticBase* MakeShipStatic(const std::string& name) { return new ShipStatic(name); }
 
 }  // namespace
-
-void ShipStatic::setHooks(const Hooks& hooks) { s_hooks = hooks; }
 
 ShipStatic::ShipStatic(const std::string& name) : ShipStaticBase(name), m_raceHash(GenerateRaceHash(name.c_str())) {}
 
@@ -70,22 +67,22 @@ void ShipStatic::releaseBuildIcon() {
 
 void ShipStatic::postStaticLoad() {
   ShipStaticBase::postStaticLoad();
-  if (s_hooks.checkLatchPoints != nullptr) s_hooks.checkLatchPoints(*this);
+  shipsUpCalls().checkLatchPoints(*this);
 }
 
 void ShipStatic::OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel) {
   ShipStaticBase::OnHandlingDTRM(iff, chunk, env, renderModel);
-  if (getType() == SobType::Ship && s_hooks.registerDockingChunk != nullptr) s_hooks.registerDockingChunk(*this, iff);
+  if (getType() == SobType::Ship) shipsUpCalls().registerDockingChunk(*this, iff);
 }
 
 void ShipStatic::LoadModelEnd(const char* key) {
   ShipStaticBase::LoadModelEnd(key);
-  if (s_hooks.modelLoaded != nullptr) s_hooks.modelLoaded(*this, key);
+  shipsUpCalls().modelLoaded(*this, key);
 }
 
 bool ShipStatic::LoadModelFromCache(const char* key) {
   if (!ShipStaticBase::LoadModelFromCache(key)) return false;
-  if (s_hooks.modelFromCache != nullptr) s_hooks.modelFromCache(*this, key);
+  shipsUpCalls().modelFromCache(*this, key);
   return true;
 }
 

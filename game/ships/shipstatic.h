@@ -49,19 +49,6 @@ class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
     float size = 0.0f, sizeRandom = 0.0f;
   };
 
-  /// Where later subsystems join a type's load; each may be null.
-  struct Hooks {
-    /// Registers the handler of the model's docking chunk with the reader of the model file.
-    void (*registerDockingChunk)(ShipStatic& s, IFF* iff) = nullptr;
-    /// The model was read under key (the docking paths register there) or shared from the one
-    /// read under key (they are copied from there).
-    void (*modelLoaded)(ShipStatic& s, const char* key) = nullptr;
-    void (*modelFromCache)(ShipStatic& s, const char* key) = nullptr;
-    /// Looks the latch points of the capture, repair and salvage data up on the model, dropping
-    /// the data that has none.
-    void (*checkLatchPoints)(ShipStatic& s) = nullptr;
-  };
-  static void setHooks(const Hooks& hooks);
 
   /// A static of the type with the definition defaults and its race hash.
   explicit ShipStatic(const std::string& name);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 
 namespace {
@@ -126,7 +127,7 @@ void Ship::crossFullThreshold(RU before, RU after, bool on) {
   const float threshold = kFullFraction * static_cast<float>(harvest->m_capacity);
   const bool wasAbove = static_cast<float>(before.whole()) > threshold;
   const bool isAbove = static_cast<float>(after.whole()) > threshold;
-  if (wasAbove != isAbove && hooks().effect != nullptr) hooks().effect(*this, Effect::FullResources, on);
+  if (wasAbove != isAbove) shipsUpCalls().effect(*this, Effect::FullResources, on);
 }
 
 void Ship::increaseResources(RU amount, PlayerResourceType kind) {
@@ -176,13 +177,12 @@ void Ship::takeDamageFromGateAbort() {
 // ---- exposure and the rest ---------------------------------------------------------------------
 
 void Ship::setInRadiation() {
-  if (m_radiationTime == 0.0f && hooks().effect != nullptr) hooks().effect(*this, Effect::Radiation, true);
+  if (m_radiationTime == 0.0f) shipsUpCalls().effect(*this, Effect::Radiation, true);
   m_radiationTime = ITweak::i()->ship.radiationTimeOutTime;
 }
 
 void Ship::setInChargedDustCloud() {
-  if (m_inChargedDustCloudTime == 0.0f && hooks().effect != nullptr)
-    hooks().effect(*this, Effect::ChargedDustCloud, true);
+  if (m_inChargedDustCloudTime == 0.0f) shipsUpCalls().effect(*this, Effect::ChargedDustCloud, true);
   m_inChargedDustCloudTime = ITweak::i()->ship.chargedDustCloudTimeOutTime;
 }
 

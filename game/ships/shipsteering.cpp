@@ -41,13 +41,6 @@ void copyLimits(const Ship& ship, ShipController& c) {
   c.m_thrusterUsage = type.m_thrusterUsage;
 }
 
-AdvRigidBodyController* createController(Ship& ship, Ship::ControllerKind kind) {
-  // Missiles and mines fly controllers of their own kinds, which ships do not have yet.
-  if (kind != Ship::ControllerKind::Ship) return nullptr;
-  auto* controller = new ShipController;
-  ShipSteering::setupShipController(ship, *controller);
-  return controller;
-}
 
 // The wished turn as a share of the turn the type's definition gives, or the controller's
 // own usage when that is larger.
@@ -62,12 +55,12 @@ float turnUsage(const Ship& ship, int axis, float usage) {
 
 }  // namespace
 
-void ShipSteering::install() {
-  Ship::Hooks hooks = Ship::hooks();
-  hooks.createController = createController;
-  hooks.updateController = updateController;
-  hooks.updateControllerState = updateShipControllerState;
-  Ship::setHooks(hooks);
+AdvRigidBodyController* ShipSteering::createController(Ship& ship, Ship::ControllerKind kind) {
+  // Missiles and mines fly controllers of their own kinds, which ships do not have yet.
+  if (kind != Ship::ControllerKind::Ship) return nullptr;
+  auto* controller = new ShipController;
+  ShipSteering::setupShipController(ship, *controller);
+  return controller;
 }
 
 ShipController* ShipSteering::controller(const Ship& ship) {

@@ -4,24 +4,23 @@
 // engines work (for engine sounds and effects), and the small operations through which
 // formations and commands steer a ship.
 //
-// install() puts these into the ship's controller hooks; the ship owns the controller they
-// make. A ship whose type names no known controller has none, and every operation here then
-// does nothing and answers 0 or false. Main thread only, inside the world step; nothing here
+// A ship calls createController, updateController and updateShipControllerState itself; it
+// owns the controller they make. A ship whose type names no known controller has none, and
+// every operation here then does nothing and answers 0 or false. Main thread only, inside the world step; nothing here
 // fails, allocates after creation, or draws random numbers.
 
 #include <cstdint>
 
+#include "game/ships/ship.h"
 #include "game/ships/shipcontroller.h"
 
 class DynamicPoint;
-class Ship;
 class Sob;
 
 class ShipSteering {
  public:
-  /// Installs the controller hooks of Ship (creation, limits, per-step watch), keeping the
-  /// others.
-  static void install();
+  /// A new flight controller of the kind for the ship; null for the kinds ships have not yet.
+  static AdvRigidBodyController* createController(Ship& ship, Ship::ControllerKind kind);
 
   /// The ship's controller as a ShipController, or null.
   static ShipController* controller(const Ship& ship);

@@ -5,6 +5,7 @@
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -74,9 +75,7 @@ Squadron* SobFactory::createSquadron(const char* name, const char* typeName, int
   universe->addSquadron(squadron);
   if (owner != nullptr) {
     owner->addSquadron(squadron);
-    if (Ship::hooks().applyUpgrades) {
-      for (Sob* ship : squadron->getShips()) Ship::hooks().applyUpgrades(*ship->getShipPtr(), owner);
-    }
+    for (Sob* ship : squadron->getShips()) shipsUpCalls().applyUpgrades(*ship->getShipPtr(), owner);
   }
   return squadron;
 }

@@ -14,7 +14,9 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/upcalls.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/squadronlist.h"
 #include "game/squadrons/upcalls.h"
 #include "game/world/dynamicpoint.h"
@@ -761,7 +763,16 @@ void Squadron::installHooks() {
   };
   Sob::setHooks(sob);
 
-  Ship::Hooks ships = Ship::hooks();
+  Player::setSquadronListMaker([]() -> PlayerSquadronList* { return new SquadronList(); });
+}
+
+void Squadron::fillUpCalls(ShipsUpCalls& ships, PlayersUpCalls& players) {
+  players.countUnits = &CountUnits;
+  players.squadronShips = [](const Squadron* squadron) { return &squadron->getShips(); };
+  players.hasBuildQueue = [](Sob* ship) { return ship->getShipPtr() && ship->getShipPtr()->getBuildQueue(); };
+  players.applyUpgrades = [](Player* player, Sob* object) {
+    if (Ship* ship = object->getShipPtr()) shipsUpCalls().applyUpgrades(*ship, player);
+  };
   ships.activeCommandType = [](const Ship& ship) -> int32_t {
     const Squadron* squadron = SquadronOf(ship);
     return squadron && squadron->getActiveCommand() ? squadron->getActiveCommand()->getCommandType() : Ship::kNoCommand;
@@ -776,15 +787,4 @@ void Squadron::installHooks() {
     const Squadron* squadron = SquadronOf(ship);
     return squadron == nullptr || squadron->allowPassiveActions();
   };
-  Ship::setHooks(ships);
-
-  Player::setSquadronListMaker([]() -> PlayerSquadronList* { return new SquadronList(); });
-  Player::Hooks players = Player::hooks();
-  players.countUnits = &CountUnits;
-  players.squadronShips = [](const Squadron* squadron) { return &squadron->getShips(); };
-  players.hasBuildQueue = [](Sob* ship) { return ship->getShipPtr() && ship->getShipPtr()->getBuildQueue(); };
-  players.applyUpgrades = [](Player* player, Sob* object) {
-    if (Ship* ship = object->getShipPtr(); ship && Ship::hooks().applyUpgrades) Ship::hooks().applyUpgrades(*ship, player);
-  };
-  Player::setHooks(players);
 }

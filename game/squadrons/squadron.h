@@ -35,6 +35,8 @@ class SquadronList;
 class StrikeGroup;
 class SubSystem;
 struct SaveData;
+struct PlayersUpCalls;
+struct ShipsUpCalls;
 
 /// How readily a squadron retaliates; saved as 32 bits.
 enum SquadronTactics : int32_t { Aggressive = 0, Defensive = 1, Passive = 2 };
@@ -267,8 +269,11 @@ class Squadron : public SaveObject, public Selection::Observer {
   bool everSpottedBy(uint32_t player) const;
 
   /// Makes every installation the squadrons need below them: the world's squadron hooks, the
-  /// points that follow squadrons, the ships' command queries and the players' lists.
+  /// points that follow squadrons and the players' lists.
   static void installHooks();
+  /// Fills the ships' up-calls of their squadron's active command and passive actions, and
+  /// the players' of their squadrons' ships and unit counts.
+  static void fillUpCalls(ShipsUpCalls& ships, PlayersUpCalls& players);
 
  private:
   void defaultSettings();

@@ -1,6 +1,7 @@
 #include "game/squadrons/squadronhold.h"
 
 #include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -33,32 +34,30 @@ Squadron* NewSquadron(const char* type, uint32_t count, Player* owner, const vec
 
 }  // namespace
 
-void squadronHoldHooksInstall() {
-  ShipHold::SquadronHooks hooks;
-  hooks.squadronId = [](const Squadron* squadron) { return squadron->getID(); };
-  hooks.findSquadron = [](uint32_t id) { return universe != nullptr ? universe->findSquadron(id) : nullptr; };
-  hooks.shipCount = [](const Squadron* squadron) { return squadron->getShipCount(); };
-  hooks.ship = [](const Squadron* squadron, uint32_t i) { return squadron->getShips()[i]->getShipPtr(); };
-  hooks.hasCommand = [](const Squadron* squadron, CommandType type) {
+void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
+  calls.squadronId = [](const Squadron* squadron) { return squadron->getID(); };
+  calls.findSquadron = [](uint32_t id) { return universe != nullptr ? universe->findSquadron(id) : nullptr; };
+  calls.squadronShipCount = [](const Squadron* squadron) { return squadron->getShipCount(); };
+  calls.squadronShip = [](const Squadron* squadron, uint32_t i) { return squadron->getShips()[i]->getShipPtr(); };
+  calls.squadronHasCommand = [](const Squadron* squadron, CommandType type) {
     return squadron->tryToGetCommand(type) != nullptr;
   };
-  hooks.hasInactiveCommand = [](const Squadron* squadron) { return squadron->getInactiveCommand() != nullptr; };
-  hooks.canExecuteOrder = [](const Squadron* squadron, int32_t order) { return squadron->canExecuteOrder(order); };
-  hooks.retire = [](Squadron* squadron) { squadron->retire(); };
-  hooks.addShip = [](Squadron* squadron, Ship* ship) { squadron->addShip(ship); };
-  hooks.createShip = &NewShip;
-  hooks.createSquadron = &NewSquadron;
-  hooks.wake = [](Squadron* squadron) { squadron->rouse(); };
-  hooks.orderMoveToSob = [](Squadron* squadron, Sob* target, int32_t player) {
+  calls.hasInactiveCommand = [](const Squadron* squadron) { return squadron->getInactiveCommand() != nullptr; };
+  calls.squadronCanExecuteOrder = [](const Squadron* squadron, int32_t order) { return squadron->canExecuteOrder(order); };
+  calls.retire = [](Squadron* squadron) { squadron->retire(); };
+  calls.addShip = [](Squadron* squadron, Ship* ship) { squadron->addShip(ship); };
+  calls.createShip = &NewShip;
+  calls.createSquadron = &NewSquadron;
+  calls.wake = [](Squadron* squadron) { squadron->rouse(); };
+  calls.orderMoveToSob = [](Squadron* squadron, Sob* target, int32_t player) {
     squadron->orderMoveToSobCommand(target->getSobID(), vector3::zero, static_cast<uint32_t>(player), Command::CO_Game);
   };
-  hooks.orderIdle = [](Squadron* squadron, int32_t player) {
+  calls.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
   };
-  hooks.orderAttack = [](Squadron* squadron, Sob* target, int32_t player) {
+  calls.orderAttack = [](Squadron* squadron, Sob* target, int32_t player) {
     Selection targets(UntrackedMask);
     targets.push_back(target);
     squadron->orderAttackCommand(targets, static_cast<uint32_t>(player), Command::CO_Game, false, false, vector3::zero);
   };
-  ShipHold::setSquadronHooks(hooks);
 }

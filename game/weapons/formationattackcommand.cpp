@@ -4,23 +4,19 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/squadrons/formation.h"
-#include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstyle.h"
 
 namespace {
-
-FormationCommand* makeAttack(Formation& formation, const Selection& targets) {
-  return new FormationAttackCommand(&formation, targets);
-}
 
 SaveObject* constructAttack(SaveGameData* data) { return new FormationAttackCommand(data); }
 
 }  // namespace
 
+FormationCommand* FormationAttackCommand::make(Formation& formation, const Selection& targets) {
+  return new FormationAttackCommand(&formation, targets);
+}
+
 bool FormationAttackCommand::install() {
-  SquadronsUpCalls calls = squadronsUpCalls();
-  calls.makeFormationAttack = &makeAttack;
-  setSquadronsUpCalls(calls);
   return SaveObjectRegistryInstall("FormationAttackCommand", &constructAttack);
 }
 

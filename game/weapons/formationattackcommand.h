@@ -22,8 +22,9 @@ class FormationAttackCommand : public FormationCommand {
   /// Deletes the style.
   ~FormationAttackCommand() override;
 
-  /// Registers the attack maker of formations and the load's factory of
-  /// "FormationAttackCommand"; false when the name is unknown.
+  /// The attack of formation on targets (the squadrons' up-call makeFormationAttack).
+  static FormationCommand* make(Formation& formation, const Selection& targets);
+  /// Registers the load's factory of "FormationAttackCommand"; false when the name is unknown.
   static bool install();
 
   /// The chunk "FormationAttackCommand", then the base's.

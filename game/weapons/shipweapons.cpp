@@ -6,7 +6,9 @@
 
 #include "core/strings.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/upcalls.h"
+#include "game/weapons/formationattackcommand.h"
 #include "game/weapons/instanthit.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weaponkinds.h"
@@ -112,22 +114,21 @@ float shipGetPerSecondDamageRating(const Ship& ship) {
   return sum;
 }
 
-bool shipWeaponsInstall() {
-  Ship::Hooks hooks = Ship::hooks();
-  hooks.setupWeapons = &shipSetupWeapons;
-  hooks.removeWeapons = &shipRemoveWeapons;
-  hooks.weaponUpdate = &shipWeaponUpdate;
-  hooks.hasSpecialWeapon = [](const Ship& ship) { return shipGetNumberOfWeaponsWithActivation(ship, WA_Special) > 0; };
-  hooks.updateDamageAssessment = [](Ship& ship, float) { ship.assessDamage(); };
-  Ship::setHooks(hooks);
-  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
-  SquadronsUpCalls calls = squadronsUpCalls();
-  calls.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
-  calls.fireWeaponsAtTargets = [](Ship& ship, const Selection& targets) {
+void shipWeaponsFillUpCalls(ShipsUpCalls& ships, SquadronsUpCalls& squadrons) {
+  ships.setupWeapons = &shipSetupWeapons;
+  ships.removeWeapons = &shipRemoveWeapons;
+  ships.weaponUpdate = &shipWeaponUpdate;
+  ships.hasSpecialWeapon = [](const Ship& ship) { return shipGetNumberOfWeaponsWithActivation(ship, WA_Special) > 0; };
+  squadrons.fireWeaponsAtTarget = &shipFireWeaponsAtTarget;
+  squadrons.fireWeaponsAtTargets = [](Ship& ship, const Selection& targets) {
     shipFireWeaponsAtTarget(ship, WeaponTargetInfo::zero, targets);
   };
-  calls.flushWeaponTargets = &shipFlushWeaponTargets;
-  setSquadronsUpCalls(calls);
+  squadrons.flushWeaponTargets = &shipFlushWeaponTargets;
+  squadrons.makeFormationAttack = &FormationAttackCommand::make;
+}
+
+bool shipWeaponsInstall() {
+  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // A beam follows the muzzle of the ship's weapon that fired it.
   InstantHit::setMuzzleFinder([](Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
     Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The ship's side of its weapons: creating them from its type's mounts, the weapon pass of the
 // world step, locking them on the attack road's targets and the queries other subsystems make
-// of a ship's guns. The world's weapon stage and the ship's weapon hooks are installed here.
+// of a ship's guns. The world's weapon stage is installed here, and the weapons' up-call slots
+// of the lower layers are filled here.
 //
 // Main thread only, inside the world step. A ship owns its weapons (Ship::m_weapons) from its
 // creation until it leaves the simulation.
@@ -13,6 +14,8 @@
 
 class Selection;
 class Ship;
+struct ShipsUpCalls;
+struct SquadronsUpCalls;
 class Sob;
 class Weapon;
 class WeaponTargetInfo;
@@ -52,6 +55,9 @@ float shipGetMinActiveWeaponRange(const Ship& ship);
 float shipGetMaxActiveWeaponRange(const Ship& ship);
 float shipGetPerSecondDamageRating(const Ship& ship);
 
-/// Installs the ship's weapon hooks and its damage assessment, the world's weapon stage, the formations' weapon calls,
-/// the beams' muzzle look-up and the load's factories of weapons; false when a factory's name is unknown.
+/// Fills the weapons' slots of the ships' and the squadrons' up-calls: a ship's weapons, the
+/// formations' weapon calls and the formations' attack command.
+void shipWeaponsFillUpCalls(ShipsUpCalls& ships, SquadronsUpCalls& squadrons);
+/// Installs the world's weapon stage, the beams' muzzle look-up and the load's factories of
+/// weapons; false when a factory's name is unknown.
 bool shipWeaponsInstall();

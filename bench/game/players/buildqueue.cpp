@@ -26,9 +26,7 @@ void BM_BuildQueueStep50Jobs(benchmark::State& state) {
   AppCall::UnitCapsFamilyIndex.install([](const char*) { return 0; });
   AppCall::RaceGetRaceCount.install([] { return 1; });
   s_caps.UnitCapsFamily("F0", 1000);
-  Player::Hooks hooks;
-  hooks.unitCaps = [] { return static_cast<const UnitCaps*>(&s_caps); };
-  Player::setHooks(hooks);
+  Player::setUnitCapsForTests(&s_caps);
   {
     Player player(0, 0);
     FakeShip ship;
@@ -68,7 +66,7 @@ void BM_BuildQueueStep50Jobs(benchmark::State& state) {
       benchmark::DoNotOptimize(queue.getJobs().front()->m_costLeft);
     }
   }
-  Player::setHooks({});
+  Player::setUnitCapsForTests(nullptr);
   BuildWorld::uninstall();
 }
 BENCHMARK(BM_BuildQueueStep50Jobs);

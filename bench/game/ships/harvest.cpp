@@ -13,6 +13,7 @@
 #include "game/ships/asteroid.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -40,19 +41,19 @@ SobStatic* RockType(const std::string& name, SobStatic* reuse) {
 
 // Each collector's command aims at the asteroid it is latched to.
 void AimAtLatch() {
-  Resource::CommandHooks hooks;
+  ShipsUpCalls hooks;
   hooks.resourceCommand = [](Ship& ship, Sob** target) {
     *target = ship.getWhatWeAreLatchedTo();
     return true;
   };
-  Resource::setCommandHooks(hooks);
+  setShipsUpCalls(hooks);
 }
 
 struct World : vr2bench::BenchWorld {
   // The tuning values (the latch step) from a tree of their own.
   World()
       : BenchWorld({.files = {{"scripts/tuning.lua", "Formation = { VelocityMultiplier = 0.5 }\n"}},
-                    .services = {{&AimAtLatch, [] { Resource::setCommandHooks({}); }}},
+                    .services = {{&AimAtLatch, [] { setShipsUpCalls({}); }}},
                     .physics = true,
                     .types = {{SobType::Ship, &CollectorType}, {SobType::Asteroid, &RockType}}}) {
     for (int a = 0; a < kAsteroids; ++a) {

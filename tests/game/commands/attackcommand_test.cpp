@@ -15,6 +15,7 @@
 #include "game/players/gameevents.h"
 #include "game/squadrons/retaliation.h"
 #include "game/ships/shipconfig.h"
+#include "game/ships/upcalls.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -64,13 +65,15 @@ bool FakeFormationAttack::s_accept = true;
 constexpr float kWeaponRange = 1000.0f;
 
 // The squadrons' order rules, with attacks decided by the type's attack ability.
-Ship::OrderRule (*g_squadronOrderRule)(int32_t) = nullptr;
+// The squadron fixture's calls, whose order rule the attack test widens.
+ShipsUpCalls g_fixtureCalls;
 
 class AttackTest : public SquadronTest {
  protected:
   std::string tuning() const override {
-    return SquadronTest::tuning() +
-           "CombatInfo = { priorityDistanceBandSize = 1000, distanceBandSize = 1000, attackerBandSize = 2 }\n";
+    std::string text = SquadronTest::tuning();
+    text.append("CombatInfo = { priorityDistanceBandSize = 1000, distanceBandSize = 1000, attackerBandSize = 2 }\n");
+    return text;
   }
 
   void SetUp() override {
@@ -91,12 +94,13 @@ class AttackTest : public SquadronTest {
     };
     setSquadronsUpCalls(calls);
     AttackCommand::setHooks({[](const Ship&) { return kWeaponRange; }});
-    Ship::Hooks ships = Ship::hooks();
-    g_squadronOrderRule = ships.orderRule;
+    g_fixtureCalls = shipsUpCalls();
+    ShipsUpCalls ships = g_fixtureCalls;
+    AttackCommandStaticInfo::fillUpCalls(ships);
     ships.orderRule = [](int32_t order) {
-      return order == 2 ? Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack} : g_squadronOrderRule(order);
+      return order == 2 ? Ship::OrderRule{Ship::OrderRule::ByAbility, AB_Attack} : g_fixtureCalls.orderRule(order);
     };
-    Ship::setHooks(ships);
+    setShipsUpCalls(ships);
     // The two players are enemies.
     PlayerAt(0)->setAllies(0);
     PlayerAt(1)->setAllies(0);
@@ -119,7 +123,6 @@ class AttackTest : public SquadronTest {
   void TearDown() override {
     AttackCommandStaticInfo::setStyleLoader({});
     AttackCommand::setHooks({});
-    setAttackAbilityHooks({});
     Squadron::setAttackCommandMaker(nullptr);
     setRetaliationHooks({});
     setSquadronsUpCalls({});

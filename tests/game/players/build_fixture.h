@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/players/buildhooks.h"
+#include "game/players/upcalls.h"
 #include "game/players/prerequisites.h"
 #include "game/world/sob/sobstatic.h"
 
@@ -101,7 +101,7 @@ struct BuildWorld {
       return nullptr;
     };
     staticSetIdentity(identity);
-    BuildHooks hooks;
+    PlayersUpCalls hooks;
     hooks.sobStaticId = &idOf;
     hooks.researchId = &researchId;
     hooks.displayFamilyNumParam = [](int32_t index, int32_t* numParam) {
@@ -150,11 +150,11 @@ struct BuildWorld {
       FakeShip::of(ship).built.push_back("subsystem " + std::to_string(id));
       return reinterpret_cast<SubSystem*>(ship);
     };
-    setBuildHooks(hooks);
+    setPlayersUpCalls(hooks);
   }
 
   static void uninstall() {
-    setBuildHooks({});
+    setPlayersUpCalls({});
     staticSetIdentity({});
     staticClose();
     staticSetCreate(SobType::Ship, nullptr);

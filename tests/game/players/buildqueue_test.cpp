@@ -12,6 +12,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/upcalls.h"
 #include "game/world/itweak.h"
 #include "support/temp_dir.h"
 #include "tests/game/players/build_fixture.h"
@@ -69,13 +70,13 @@ class Queue : public vr2test::PlayersTest {
     ASSERT_TRUE(s_caps.UnitCapsFamily("F0", 100));
     ASSERT_TRUE(s_caps.UnitCapsFamily("F1", 1));
     s_used.clear();
-    Player::Hooks hooks;
-    hooks.unitCaps = [] { return static_cast<const UnitCaps*>(&s_caps); };
+    Player::setUnitCapsForTests(&s_caps);
+    PlayersUpCalls hooks = playersUpCalls();
     hooks.countUnits = [](const Player*, int32_t family, int32_t, int32_t* familyCount, int32_t* typeCount) {
       *familyCount = s_used[family];
       *typeCount = 0;
     };
-    Player::setHooks(hooks);
+    setPlayersUpCalls(hooks);
     ASSERT_TRUE(GameEventSys::Initialize());
     GameEventSys::Instance()->RegisterClient(&m_heard);
     for (Player* player : {&m_player, &m_other}) {
@@ -89,7 +90,7 @@ class Queue : public vr2test::PlayersTest {
     m_queue.reset();
     GameEventSys::Shutdown();
     ITweak::shutdown();
-    Player::setHooks({});
+    Player::setUnitCapsForTests(nullptr);
     FilePath::RemoveAllAliases();
     BuildWorld::uninstall();
     PlayersTest::TearDown();

@@ -1,4 +1,5 @@
 #include "game/players/player.h"
+#include "game/players/upcalls.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,13 @@ class Players : public vr2test::PlayersTest {
     ASSERT_TRUE(settings->SetCPUPlayer(3, 1, 3, L"Di", 4, 2));
     settings->GetGPInfoFromPlayerID(0)->difficulty = 5;  // a human's difficulty means nothing
     ASSERT_TRUE(TeamColourRegistry::Startup());
-    Player::Hooks hooks;
+    PlayersUpCalls hooks;
     hooks.levelStartingResources = [](int32_t) { return 1000.0f; };
-    hooks.totalTime = [] { return 12.5f; };
-    Player::setHooks(hooks);
+    setPlayersUpCalls(hooks);
   }
   void TearDown() override {
-    Player::setHooks({});
+    setPlayersUpCalls({});
+    Player::setUnitCapsForTests(nullptr);
     TeamColourRegistry::Shutdown();
     GameSettings::Shutdown();
     Race::Clear();
@@ -169,12 +170,12 @@ TEST_F(Players, MasksTeamColoursAndRaceRules) {
   ASSERT_TRUE(Race::Init());
   std::vector<std::string> loaded;
   static std::vector<std::string>* s_loaded = &loaded;
-  Player::Hooks hooks = Player::hooks();
-  hooks.loadScripts = [](Player*, const char* research, const char* build) {
+  PlayersUpCalls hooks = playersUpCalls();
+  hooks.loadResearchScripts = [](Player*, const char* research, const char* build) {
     s_loaded->push_back(research);
     s_loaded->push_back(build);
   };
-  Player::setHooks(hooks);
+  setPlayersUpCalls(hooks);
 
   Player p0(0, 1), p1(1, 7), p2(2, 0);
   EXPECT_EQ(p0.getTeamColourHandle(), 0u);
@@ -214,13 +215,13 @@ TEST_F(Players, UnitCapsLeaveTheSmallerRemainderNeverBelowZero) {
   AppCall::RaceGetRaceCount.install([] { return 2; });
   AppCall::RaceGetIdFromName.install([](const char*) { return -1; });
   static std::map<std::pair<int, int>, std::pair<int, int>> s_use;
-  Player::Hooks hooks = Player::hooks();
-  hooks.unitCaps = [] { return static_cast<const UnitCaps*>(&caps); };
+  PlayersUpCalls hooks = playersUpCalls();
+  Player::setUnitCapsForTests(&caps);
   hooks.countUnits = [](const Player*, int32_t family, int32_t type, int32_t* familyCount, int32_t* typeCount) {
     *familyCount = s_use[{family, type}].first;
     *typeCount = s_use[{family, type}].second;
   };
-  Player::setHooks(hooks);
+  setPlayersUpCalls(hooks);
   ASSERT_TRUE(caps.UnitCapsFamily("Fighter", 5));
   ASSERT_TRUE(caps.UnitCapsShipType("Scout", 10));
   Player player(0, 1);
@@ -247,10 +248,10 @@ TEST_F(Players, KillPlayerKillsEveryShipAndTellsTheBus) {
   GameEventSys::Instance()->RegisterClient(&heard);
   static int s_researchSteps = 0;
   static int s_cancels = 0;
-  Player::Hooks hooks = Player::hooks();
+  PlayersUpCalls hooks = playersUpCalls();
   hooks.researchUpdate = [](Player*, float) { ++s_researchSteps; };
   hooks.cancelAllResearch = [](Player*) { ++s_cancels; };
-  Player::setHooks(hooks);
+  setPlayersUpCalls(hooks);
 
   Player player(0, 1);
   player.setName(L"Ann");
@@ -269,7 +270,7 @@ TEST_F(Players, KillPlayerKillsEveryShipAndTellsTheBus) {
 
   vr2test::ReportCapture capture;
   player.KillPlayer();
-  EXPECT_TRUE(capture.contains("Killing player 0 (Ann) at time 12.500000"));
+  EXPECT_TRUE(capture.contains("Killing player 0 (Ann) at time 0.000000"));
   EXPECT_FALSE(player.isAlive());
   for (MortalSob* s : {&awake1, &awake2, &asleep}) {
     EXPECT_TRUE(s->isDead());

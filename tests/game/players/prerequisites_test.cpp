@@ -90,9 +90,9 @@ TEST_F(Prerequisites, MoreClosingThanOpeningParenthesesIsRefusedByName) {
 
 TEST_F(Prerequisites, ShipExpressionCountsOnlyWithAShipAndFleetExpressionAlways) {
   static std::set<uint32_t> s_active;
-  BuildHooks hooks = buildHooks();
+  PlayersUpCalls hooks = playersUpCalls();
   hooks.subSystemTypeActive = [](const Player*, uint32_t id) { return s_active.count(id) != 0; };
-  setBuildHooks(hooks);
+  setPlayersUpCalls(hooks);
   DependencyData item;
   item.m_pPlayer = reinterpret_cast<Player*>(&item);  // any player; the hooks do not look at it
   std::string error;

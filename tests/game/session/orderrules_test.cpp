@@ -8,14 +8,15 @@
 #include "game/session/order.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/abilitytype.h"
 
 namespace {
 
 TEST(OrderRules, EachOrderIsDecidedByItsAbilityItsPrimaryCommandOrAlways) {
-  const Ship::Hooks saved = Ship::hooks();
-  orderRulesInstall();
-  ASSERT_NE(Ship::hooks().orderRule, nullptr);
+  ShipsUpCalls calls;
+  orderRulesFillUpCalls(calls);
+  ASSERT_TRUE(calls.orderRule.filled());
   using Rule = Ship::OrderRule;
   const struct {
     int32_t order;
@@ -45,11 +46,10 @@ TEST(OrderRules, EachOrderIsDecidedByItsAbilityItsPrimaryCommandOrAlways) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.order);
-    const Rule rule = Ship::hooks().orderRule(c.order);
+    const Rule rule = calls.orderRule(c.order);
     EXPECT_EQ(rule.kind, c.kind);
     EXPECT_EQ(rule.value, c.value);
   }
-  Ship::setHooks(saved);
 }
 
 }  // namespace

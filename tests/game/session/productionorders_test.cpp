@@ -9,9 +9,11 @@
 #include "game/players/buildqueue.h"
 #include "game/players/buildrules.h"
 #include "game/session/order.h"
+#include "game/players/upcalls.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
 #include "game/session/syncchecking.h"
 #include "game/squadrons/squadronhold.h"
 #include "support/report_capture.h"
@@ -36,8 +38,13 @@ class ProductionOrders : public squadtest::SquadronTest {
     AppCall::RaceGetRaceCount.install([] { return 1; });
     ASSERT_TRUE(universe->getUnitCaps().UnitCapsFamily("Fighter", 10));
     ASSERT_TRUE(ShipHold::install());
-    squadronHoldHooksInstall();
+    ShipsUpCalls calls = shipsUpCalls();
+    squadronHoldFillUpCalls(calls);
+    setShipsUpCalls(calls);
     ShipBuildQueue::install();
+    PlayersUpCalls players = playersUpCalls();
+    ShipBuildQueue::fillUpCalls(players);
+    setPlayersUpCalls(players);
     productionOrdersInstall();
     DefineShip("Fighter", "s.SquadronSize = 3\ns.buildCost = 100\ns.buildTime = 1\ns.BuildFamily = 'Fighter_Build'\n"
                           "s.UnitCapsFamily = 'Fighter'\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
@@ -66,7 +73,6 @@ class ProductionOrders : public squadtest::SquadronTest {
   void TearDown() override {
     productionOrdersUninstall();
     ShipBuildQueue::uninstall();
-    ShipHold::setSquadronHooks({});
     ShipHold::uninstall();
     SquadronTest::TearDown();
   }

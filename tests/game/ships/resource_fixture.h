@@ -11,6 +11,7 @@
 #include "game/ships/asteroid.h"
 #include "game/ships/resource.h"
 #include "game/ships/salvage.h"
+#include "game/ships/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace restest {
@@ -31,7 +32,7 @@ class ResourceTest : public shiptest::ShipSaveGame {
     ShipSaveGame::SetUp();
     ASSERT_TRUE(resourceInstall());
     s_commands = &m_commands;
-    Resource::CommandHooks hooks;
+    ShipsUpCalls hooks;
     hooks.resourceCommand = [](Ship& ship, Sob** target) {
       FakeCommand* c = Find(ship);
       if (c == nullptr || !c->hasResourceCommand) return false;
@@ -39,10 +40,10 @@ class ResourceTest : public shiptest::ShipSaveGame {
       return true;
     };
     hooks.resourcingDone = [](Ship& ship) { ++Find(ship)->done; };
-    hooks.dock = [](Ship& ship) { return Find(ship)->acceptsSalvage; };
+    hooks.acceptHauledSalvage = [](Ship& ship) { return Find(ship)->acceptsSalvage; };
     hooks.dockState = [](Ship& ship) { return Find(ship) != nullptr ? Find(ship)->dockState : -1; };
     hooks.setFormationMaxSpeed = [](Ship& ship, float fraction) { Find(ship)->formationSpeed = fraction; };
-    Resource::setCommandHooks(hooks);
+    setShipsUpCalls(hooks);
     Define(SobType::Asteroid, "Rock", "resource", "r = StartAsteroidConfig()\nr.resourceValue = 1001\n");
     Define(SobType::Salvage, "Crate", "resource",
            "c = StartSalvageConfig()\nc.resourceValue = 150\nc.salvageSpeedFraction = 0.5\n");
@@ -50,7 +51,7 @@ class ResourceTest : public shiptest::ShipSaveGame {
     m_player = std::make_unique<Player>(0, 1);
   }
   void TearDown() override {
-    Resource::setCommandHooks({});
+    setShipsUpCalls({});
     resourceUninstall();
     DeleteGame();
     m_player.reset();

@@ -15,6 +15,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
@@ -45,6 +46,11 @@ class ShipTest : public defstest::DefsTest {
     ShipStatic::install();
     GameEventSys::Initialize();
     ResetShipHooks();
+    // Ships fly no controller here unless a test gives them one (or their own steering).
+    static const Ship::ControllerForTests noSteering{
+        [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return nullptr; }, [](Ship&) {},
+        [](Ship&, float) {}};
+    Ship::setControllerForTests(&noSteering);
   }
 
   void TearDown() override {
@@ -60,8 +66,8 @@ class ShipTest : public defstest::DefsTest {
   virtual std::string tuning() const { return ""; }
 
   static void ResetShipHooks() {
-    Ship::setHooks({});
-    ShipStatic::setHooks({});
+    setShipsUpCalls({});
+    Ship::setControllerForTests(nullptr);
     Ship::setPingRadius(nullptr);
     for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k) Ship::setCompanionMaker(static_cast<ShipCompanionKind>(k), nullptr);
   }

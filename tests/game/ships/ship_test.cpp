@@ -120,14 +120,15 @@ TEST_F(EveryStepTest, TheTypesEffectsReachTheShipInTheModifierPhase) {
 
 TEST_F(ShipTest, CompanionsAreMadeUpdatedAndDeletedInTheirOrders) {
   InstallLogging(std::make_integer_sequence<int32_t, NUMBER_ShipCompanions>());
-  Ship::Hooks hooks;
-  hooks.updateControllerState = [](Ship&, float) { calls().push_back("state"); };
+  static const Ship::ControllerForTests steering{
+      [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return nullptr; },
+      [](Ship&) { calls().push_back("controller"); }, [](Ship&, float) { calls().push_back("state"); }};
+  Ship::setControllerForTests(&steering);
+  ShipsUpCalls hooks;
   hooks.updateSounds = [](Ship&, float) { calls().push_back("sounds"); };
-  hooks.updateDamageAssessment = [](Ship&, float) { calls().push_back("damage"); };
-  hooks.updateController = [](Ship&) { calls().push_back("controller"); };
   hooks.updateHardPoints = [](Ship&, float) { calls().push_back("hardpoints"); };
   hooks.weaponUpdate = [](Ship&, float) { calls().push_back("weapons"); };
-  Ship::setHooks(hooks);
+  setShipsUpCalls(hooks);
   DefineShip("Carrier", "");
   calls().clear();
   Ship& ship = NewShip("Carrier");
@@ -141,9 +142,9 @@ TEST_F(ShipTest, CompanionsAreMadeUpdatedAndDeletedInTheirOrders) {
 
   calls().clear();
   EXPECT_EQ(ship.update(0.1f), 1);
-  const std::vector<std::string> step = {"state",    "sounds",   "damage",   "controller", "update 0",
-                                         "update 1", "update 6", "update 4", "update 5",   "update 7",
-                                         "update 8", "update 10", "hardpoints"};
+  const std::vector<std::string> step = {"state",    "sounds",   "controller", "update 0", "update 1",
+                                         "update 6", "update 4", "update 5",   "update 7", "update 8",
+                                         "update 10", "hardpoints"};
   EXPECT_EQ(calls(), step);
   calls().clear();
   ship.weaponUpdate(0.1f);  // a pass of its own
@@ -202,9 +203,9 @@ struct EventCounter : GameEventSys::Listener {
 int32_t g_command = COMMAND_Idle;
 
 TEST_F(IdleShipTest, AnIdleHarvesterSpeaksOncePerWaitTime) {
-  Ship::Hooks hooks;
+  ShipsUpCalls hooks;
   hooks.activeCommandType = [](const Ship&) { return g_command; };
-  Ship::setHooks(hooks);
+  setShipsUpCalls(hooks);
   DefineShip("Collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)");
   Ship& ship = NewShip("Collector");
   ASSERT_TRUE(ship.isCurrentlyAble(AB_Harvest));
@@ -231,13 +232,13 @@ TEST_F(IdleShipTest, AnIdleHarvesterSpeaksOncePerWaitTime) {
 TEST_F(ShipTest, TimersRunDownAndEndTheirStates) {
   static std::vector<std::string> ended;
   ended.clear();
-  Ship::Hooks hooks;
+  ShipsUpCalls hooks;
   hooks.effect = [](Ship&, Ship::Effect e, bool on) {
     ended.push_back(std::to_string(static_cast<int>(e)) + (on ? " on" : " off"));
   };
   hooks.attackingEnded = [](Ship&) { ended.push_back("attacking"); };
   hooks.disabledEnded = [](Ship&) { ended.push_back("disabled"); };
-  Ship::setHooks(hooks);
+  setShipsUpCalls(hooks);
   DefineShip("Hulk", "");
   Ship& ship = NewShip("Hulk");
   for (int i = 0; i < 10; ++i) ship.setInRadiation();  // on once, however often
@@ -306,9 +307,10 @@ class ShipSaveTest : public shiptest::ShipSaveGame {
 
 TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
   Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
-  Ship::Hooks hooks;
-  hooks.createController = [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return new SavedController; };
-  Ship::setHooks(hooks);
+  static const Ship::ControllerForTests steering{
+      [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return new SavedController; },
+      [](Ship&) {}, [](Ship&, float) {}};
+  Ship::setControllerForTests(&steering);
   DefineShip("Hulk", "s.controllerType = 'Ship'");
   ShipStatic* type = Type("Hulk");
   ASSERT_NE(type, nullptr);

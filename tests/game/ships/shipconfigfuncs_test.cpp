@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/ships/shipconfig.h"
+#include "game/ships/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/defs/defs_fixture.h"
 
@@ -35,15 +36,16 @@ struct ArgsRecord : BaseCommandStaticInfo {
   AttackAbilityArgs args;
   std::string special;
 };
-std::unique_ptr<BaseCommandStaticInfo> MakeAttackRecord(const AttackAbilityArgs& args, const char* ship,
-                                                        std::string& failure) {
+bool MakeAttackRecord(const AttackAbilityArgs& args, const char* ship, std::unique_ptr<BaseCommandStaticInfo>& made,
+                      std::string& failure) {
   if (args.defaultStyle == "Nope") {
     failure = std::string("style Nope of ") + ship + " refused";
-    return nullptr;
+    return false;
   }
   auto record = std::make_unique<ArgsRecord>();
   record->args = args;
-  return record;
+  made = std::move(record);
+  return true;
 }
 void SetSpecial(BaseCommandStaticInfo* record, const char* name) {
   if (auto* args = dynamic_cast<ArgsRecord*>(record)) args->special = name;
@@ -66,14 +68,14 @@ class ShipConfigFunctions : public defstest::DefsTest {
     FamilyListMgr::shutdown();
     shipConfigFunctionsInstall();
     staticSetCreate(SobType::Ship, CreateConfigShip);
-    AttackAbilityHooks attack;
-    attack.makeRecord = MakeAttackRecord;
+    ShipsUpCalls attack;
+    attack.makeAttackRecord = MakeAttackRecord;
     attack.setSpecialAttack = SetSpecial;
-    setAttackAbilityHooks(attack);
+    setShipsUpCalls(attack);
     solSetPatchLoad(LoadPatch);
   }
   void TearDown() override {
-    setAttackAbilityHooks({});
+    setShipsUpCalls({});
     solSetPatchLoad(nullptr);
     defstest::DefsTest::TearDown();
   }

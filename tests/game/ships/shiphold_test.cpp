@@ -9,6 +9,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 #include "tests/support/save_image.h"
 
@@ -47,21 +48,21 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
     ShipTest::SetUp();
     ASSERT_TRUE(ShipHold::install());
     s_test = this;
-    ShipHold::SquadronHooks hooks;
+    ShipsUpCalls hooks;
     hooks.squadronId = [](const Squadron* s) { return Fake(s)->id; };
     hooks.findSquadron = [](uint32_t id) -> Squadron* {
       for (FakeSquad& squad : s_test->m_squads)
         if (squad.id == id && !squad.gone) return AsSquadron(&squad);
       return nullptr;
     };
-    hooks.shipCount = [](const Squadron* s) { return static_cast<uint32_t>(Fake(s)->ships.size()); };
-    hooks.ship = [](const Squadron* s, uint32_t i) { return Fake(s)->ships[i]; };
+    hooks.squadronShipCount = [](const Squadron* s) { return static_cast<uint32_t>(Fake(s)->ships.size()); };
+    hooks.squadronShip = [](const Squadron* s, uint32_t i) { return Fake(s)->ships[i]; };
     hooks.dockCommand = [](const Squadron* s, ShipHold::DockCommandState* out) {
       *out = Fake(s)->dock;
       return Fake(s)->hasDock;
     };
     hooks.setMinDockingTime = [](Squadron* s, float seconds) { Fake(s)->dock.minDockingTime = seconds; };
-    hooks.hasCommand = [](const Squadron* s, CommandType type) { return type == COMMAND_Retire && Fake(s)->retiring; };
+    hooks.squadronHasCommand = [](const Squadron* s, CommandType type) { return type == COMMAND_Retire && Fake(s)->retiring; };
     hooks.retire = [](Squadron* s) { Fake(s)->retired = true; };
     hooks.addShip = [](Squadron* s, Ship* ship) { Fake(s)->ships.push_back(ship); };
     hooks.createShip = [](const char* type, Player* owner) { return &s_test->NewShip(type, owner); };
@@ -77,10 +78,8 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
       return AsSquadron(&squad);
     };
     hooks.wake = [](Squadron* s) { Fake(s)->orders.push_back("wake"); };
-    ShipHold::setSquadronHooks(hooks);
-    Ship::Hooks shipHooks;
-    shipHooks.squadronAllowsPassiveActions = [](const Ship&) { return true; };
-    Ship::setHooks(shipHooks);
+    hooks.squadronAllowsPassiveActions = [](const Ship&) { return true; };
+    setShipsUpCalls(hooks);
     GameEventSys::Instance()->RegisterClient(this);
 
     DefineShip("Carrier", "");
@@ -97,7 +96,7 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
   }
   void TearDown() override {
     GameEventSys::Instance()->UnregisterClient(this);
-    ShipHold::setSquadronHooks({});
+    setShipsUpCalls({});
     ships.clear();
     ShipHold::uninstall();
     m_player.reset();

@@ -21,12 +21,12 @@ TEST_F(ShipTest, ControllerTypeDecidesTheController) {
   DefineShip("Odd", "s.controllerType = 'Frigate'");
   static int made = 0;
   made = 0;
-  Ship::Hooks hooks;
-  hooks.createController = [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* {
-    ++made;
-    return new FakeController;
-  };
-  Ship::setHooks(hooks);
+  static const Ship::ControllerForTests steering{[](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* {
+                                                  ++made;
+                                                  return new FakeController;
+                                                },
+                                                [](Ship&) {}, [](Ship&, float) {}};
+  Ship::setControllerForTests(&steering);
 
   EXPECT_EQ(Type("Plain")->m_controllerType, "Fighter");
   EXPECT_EQ(NewShip("Plain").getShipController(), nullptr);

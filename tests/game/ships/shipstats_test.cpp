@@ -39,11 +39,11 @@ std::vector<bool> g_fullEffect;
 
 TEST_F(ShipTest, CrossingEightyPercentSwitchesTheFullEffectOnce) {
   g_fullEffect.clear();
-  Ship::Hooks hooks;
+  ShipsUpCalls hooks;
   hooks.effect = [](Ship&, Ship::Effect e, bool on) {
     if (e == Ship::Effect::FullResources) g_fullEffect.push_back(on);
   };
-  Ship::setHooks(hooks);
+  setShipsUpCalls(hooks);
   DefineShip("Collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)");
   Ship& ship = NewShip("Collector");
   ship.getMultipliers().setBaseMultiplier(MT_ResourceCapacity, 1.5f);

@@ -15,7 +15,7 @@ class ShipSteeringTest : public shiptest::ShipTest {
  protected:
   void SetUp() override {
     ShipTest::SetUp();
-    ShipSteering::install();
+    Ship::setControllerForTests(nullptr);  // the ships' own steering
     DefineShip("Flyer", "s.controllerType = 'Ship'");
     ShipStatic* type = Type("Flyer");
     ASSERT_NE(type, nullptr);

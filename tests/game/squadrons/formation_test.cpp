@@ -32,9 +32,9 @@ class FormationTest : public shiptest::ShipSaveGame {
     ASSERT_TRUE(formationPatternManagerStartup());
     randomStreams = &m_streams;
     g_log = {};
-    Ship::Hooks hooks;
+    ShipsUpCalls hooks;
     hooks.updateHardPoints = [](Ship& ship, float) { ++g_log.updates[&ship]; };
-    Ship::setHooks(hooks);
+    setShipsUpCalls(hooks);
     static const Formation::SteeringForTests steering{
         [](Ship& ship, const DynamicPoint&, float) { ++g_log.goals[&ship]; }, [](Ship&, uint32_t, float) {}};
     Formation::setSteeringForTests(&steering);

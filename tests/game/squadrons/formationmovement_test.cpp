@@ -199,7 +199,7 @@ class FormationManeuverTest : public SquadronTest {
   void SetUp() override {
     SquadronTest::SetUp();
     ASSERT_TRUE(initAllRandomStreams());
-    ShipSteering::install();
+    Ship::setControllerForTests(nullptr);  // the ships' own steering
     DefineShip("Flyer", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.formationSpacing = 40\n"
                         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                         "s.passiveFormation = 'delta'");

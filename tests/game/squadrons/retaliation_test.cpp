@@ -12,6 +12,7 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/players/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -49,9 +50,12 @@ class RetaliationTest : public shiptest::ShipTest {
     e2->getVisibility()->visualSpot(0);
 
     // The squadron's idle command, which it takes at once, clears its ships' attackers.
-    Ship::Hooks hooks = Ship::hooks();
+    ShipsUpCalls hooks;
+    PlayersUpCalls players;
+    Squadron::fillUpCalls(hooks, players);
+    setPlayersUpCalls(players);
     hooks.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
-    Ship::setHooks(hooks);
+    setShipsUpCalls(hooks);
     Selection ships;
     ships.push_back(a1);
     ships.push_back(a2);
@@ -64,6 +68,7 @@ class RetaliationTest : public shiptest::ShipTest {
     Universe::Shutdown();
     Universe::setPlayerHooks({});
     Universe::setCommandHooks({});
+    setPlayersUpCalls({});
     ShipTest::TearDown();
   }
 

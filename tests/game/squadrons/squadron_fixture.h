@@ -12,7 +12,9 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/playersmodules.h"
+#include "game/players/upcalls.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/command.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpathfind.h"
@@ -118,7 +120,10 @@ class SquadronTest : public shiptest::ShipSaveGame {
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
     s_shipsCanAttack = false;
-    Ship::Hooks ships = Ship::hooks();
+    ShipsUpCalls ships;
+    PlayersUpCalls players;
+    Squadron::fillUpCalls(ships, players);
+    setPlayersUpCalls(players);
     ships.orderRule = [](int32_t order) {
       switch (order) {
         case 1:   // move
@@ -132,7 +137,7 @@ class SquadronTest : public shiptest::ShipSaveGame {
           return Ship::OrderRule{};
       }
     };
-    Ship::setHooks(ships);
+    setShipsUpCalls(ships);
   }
 
   void TearDown() override {
@@ -143,11 +148,9 @@ class SquadronTest : public shiptest::ShipSaveGame {
     Universe::setCommandHooks({});
     Universe::setPlayerHooks({});
     DynamicPoint::setSquadronHooks({});
-    Player::setHooks({});
+    setPlayersUpCalls({});
     Player::setSquadronListMaker(nullptr);
-    Ship::Hooks ships = Ship::hooks();
-    ships.orderRule = nullptr;
-    Ship::setHooks(ships);
+    setShipsUpCalls({});
     Sob::Hooks sob = Sob::hooks();
     sob.squadronId = nullptr;
     sob.createSobVis = nullptr;
@@ -213,23 +216,23 @@ class FlyingSquadronTest : public SquadronTest {
   void SetUp() override {
     SquadronTest::SetUp();
     ASSERT_TRUE(initAllRandomStreams());
-    Ship::Hooks ships = Ship::hooks();
-    ships.createController = [](Ship& ship, Ship::ControllerKind) -> AdvRigidBodyController* {
-      auto* controller = new SlotController;
-      controller->m_mainEngineMaxSpeed = ship.getMainEngineMaxSpeed();
-      controller->m_mainEngineAccel = 40.0f;
-      controller->m_mainEngineBrake = 60.0f;
-      controller->m_thrusterMaxSpeed = 60.0f;
-      controller->m_thrusterAccel = 30.0f;
-      controller->m_thrusterBrake = 40.0f;
-      controller->m_rotationMaxSpeed = 0.2f;
-      controller->m_rotationAccel = 0.1f;
-      controller->m_rotationBrake = 0.1f;
-      return controller;
-    };
-    Ship::setHooks(ships);
+    static const Ship::ControllerForTests slotControllers{&MakeSlotController, [](Ship&) {}, [](Ship&, float) {}};
+    Ship::setControllerForTests(&slotControllers);
     static const Formation::SteeringForTests steering{&FlyToSlot, [](Ship&, uint32_t, float) {}};
     Formation::setSteeringForTests(&steering);
+  }
+  static AdvRigidBodyController* MakeSlotController(Ship& ship, Ship::ControllerKind) {
+    auto* controller = new SlotController;
+    controller->m_mainEngineMaxSpeed = ship.getMainEngineMaxSpeed();
+    controller->m_mainEngineAccel = 40.0f;
+    controller->m_mainEngineBrake = 60.0f;
+    controller->m_thrusterMaxSpeed = 60.0f;
+    controller->m_thrusterAccel = 30.0f;
+    controller->m_thrusterBrake = 40.0f;
+    controller->m_rotationMaxSpeed = 0.2f;
+    controller->m_rotationAccel = 0.1f;
+    controller->m_rotationBrake = 0.1f;
+    return controller;
   }
   /// Hands the ship's slot controller the point its formation gives it.
   static void FlyToSlot(Ship& ship, const DynamicPoint& point, float) {

@@ -10,26 +10,20 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "support/report_capture.h"
+#include "support/upcall_slots.h"
 
 namespace {
 
-// Every slot of the table with the text of what it answers; the slots are called with
-// arguments they never look at when unfilled.
-struct Slot {
-  const char* name;
-  std::function<std::string(const SquadronsUpCalls&)> call;
-  std::string neutral;
-};
+using Slot = vr2test::UpCallSlot<SquadronsUpCalls>;
+using vr2test::AbsentObject;
 
-std::string text(bool b) { return b ? "true" : "false"; }
+std::string text(bool b) { return vr2test::UpCallText(b); }
 std::string text(float f) { return std::to_string(f); }
-std::string text(const void* p) { return p == nullptr ? "null" : "object"; }
+std::string text(const void* p) { return vr2test::UpCallText(p); }
 
-// Storage standing for an object an unfilled slot never looks at.
 template <class T>
 T& absent() {
-  alignas(std::max_align_t) static unsigned char storage[64];
-  return *reinterpret_cast<T*>(storage);
+  return AbsentObject<T>();
 }
 Ship& noShip() { return absent<Ship>(); }
 
@@ -96,15 +90,7 @@ const Slot kSlots[] = {
 // An unfilled slot answers its neutral value and says so once, naming itself; the next call
 // is silent.
 TEST(SquadronsUpCalls, AnUnfilledSlotAnswersItsNeutralValueAndTracesOnce) {
-  for (const Slot& slot : kSlots) {
-    SCOPED_TRACE(slot.name);
-    const SquadronsUpCalls calls;
-    vr2test::ReportCapture reports;
-    EXPECT_EQ(slot.call(calls), slot.neutral);
-    EXPECT_EQ(slot.call(calls), slot.neutral);
-    ASSERT_EQ(reports.lines().size(), 1u);
-    EXPECT_EQ(reports.lines()[0], std::string("SquadronsUpCalls.") + slot.name + ": not in this build");
-  }
+  vr2test::ExpectUnfilledSlotsAnswerNeutralAndTraceOnce("SquadronsUpCalls", kSlots);
 }
 
 // A filled slot calls its function and traces nothing; emptied again, it traces once more.

@@ -66,10 +66,11 @@ class StyleFixture : public Base {
       Log().lastTarget = info.m_sobID.getID();
     };
     calls.flushWeaponTargets = [](Ship&) { ++Log().flushes; };
+    calls.makeFormationAttack = &FormationAttackCommand::make;
     setSquadronsUpCalls(calls);
-    Ship::Hooks ships = Ship::hooks();
+    ShipsUpCalls ships = shipsUpCalls();
     ships.removeWeapons = &shipRemoveWeapons;
-    Ship::setHooks(ships);
+    setShipsUpCalls(ships);
     DefineShip("Wing", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 300\n"
                        "s.maxhealth = 100\ns.goalReachEpsilon = 40\ns.aggressiveFormation = 'delta'\n"
                        "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/players/gamerandom.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/upcalls.h"
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weaponkinds.h"
@@ -66,11 +68,14 @@ class WeaponWorld : public shiptest::ShipSaveGame {
       return nullptr;
     });
     ASSERT_TRUE(shipWeaponsInstall());
-    Ship::Hooks ship = Ship::hooks();
+    ShipsUpCalls ship;
+    SquadronsUpCalls squadrons;
+    shipWeaponsFillUpCalls(ship, squadrons);
     ship.setupWeapons = nullptr;  // guns are mounted by hand
     ship.activeCommandType = [](const Ship&) { return static_cast<int32_t>(COMMAND_Attack); };
     ship.activeCommandWeaponActivation = [](const Ship&) { return Activation(); };
-    Ship::setHooks(ship);
+    setShipsUpCalls(ship);
+    setSquadronsUpCalls(squadrons);
     Activation() = WA_NormalOnly;
     DefineShip("Gunship", "");
     ShipStatic* type = Type("Gunship");

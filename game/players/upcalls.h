@@ -1,0 +1,111 @@
+#pragma once
+// The players layer's calls into higher layers and into parts not built yet: a player's
+// squadrons and ships, its research and the level's starting resources; and what the build
+// rules, prerequisite expressions and build queues ask of identity tables, family lists, type
+// definitions, ships, holds, hardpoints, the research manager and the interface. An unfilled
+// slot answers its neutral value and traces once (core/upcall.h), so that a queue without its
+// ship's services builds nothing rather than failing; the game's install fills what exists.
+//
+// A production ship is named by an opaque Ship pointer here: the players never look inside it.
+// Free hardpoints are numbered 0 to count - 1 in the ship's own order of its free hardpoints.
+// Main thread only.
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+
+#include "core/upcall.h"
+
+class Player;
+class Selection;
+class Ship;
+class Sob;
+class SobStatic;
+class Squadron;
+class SubSystem;
+
+struct PlayersUpCalls {
+  // ---- a player's squadrons, ships and research ----------------------------------------------
+  /// The level's starting RUs of a slot; unfilled: none.
+  UpCall<float(int32_t slot)> levelStartingResources{"PlayersUpCalls.levelStartingResources", 0.0f};
+  /// Creates the squadron group "Player_Ships%d" over the player's awake squadrons.
+  UpCall<void(Player* player)> addShipsGroup{"PlayersUpCalls.addShipsGroup"};
+  /// The research manager's per-step advance and its cancelling of all research.
+  UpCall<void(Player* player, float dt)> researchUpdate{"PlayersUpCalls.researchUpdate"};
+  UpCall<void(Player* player)> cancelAllResearch{"PlayersUpCalls.cancelAllResearch"};
+  /// Loads the race's research rules from the first file (the build rules load themselves;
+  /// both paths are given).
+  UpCall<void(Player* player, const char* researchFile, const char* buildFile)> loadResearchScripts{
+      "PlayersUpCalls.loadResearchScripts"};
+  /// Drops the objects of allied players from a ship's attack list.
+  UpCall<void(Sob* ship)> purgeFriendliesFromAttackingList{"PlayersUpCalls.purgeFriendliesFromAttackingList"};
+  /// Counts the player's squadrons (awake, then sleeping) whose lead ship's type has the
+  /// unit-cap family index, and those whose type has the unit-cap ship-type index; unfilled,
+  /// the counts stay as they are.
+  UpCall<void(const Player* player, int32_t family, int32_t shipType, int32_t* familyCount, int32_t* shipTypeCount)>
+      countUnits{"PlayersUpCalls.countUnits"};
+  /// The ships of a squadron, in order; unfilled: none.
+  UpCall<const Selection*(const Squadron* squadron)> squadronShips{"PlayersUpCalls.squadronShips", nullptr};
+  /// Whether a ship has a build queue.
+  UpCall<bool(Sob* ship)> hasBuildQueue{"PlayersUpCalls.hasBuildQueue", false};
+  /// The player's completed research upgrades a ship.
+  UpCall<void(Player* player, Sob* ship)> applyUpgrades{"PlayersUpCalls.applyUpgrades"};
+
+  // ---- names and type definitions -----------------------------------------------------------
+  /// The identity id of a ship or subsystem type name (registering a new name); 0 for "".
+  UpCall<uint32_t(const std::string& name)> sobStaticId{"PlayersUpCalls.sobStaticId", 0u};
+  /// The identity id of a research name (registering a new name); 0 for "".
+  UpCall<uint32_t(const std::string& name)> researchId{"PlayersUpCalls.researchId", 0u};
+  /// The numParam of the display family at index; false when there is no such family.
+  UpCall<bool(int32_t index, int32_t* numParam)> displayFamilyNumParam{"PlayersUpCalls.displayFamilyNumParam",
+                                                                       false};
+  /// The generic subsystem type id a subsystem type's static data carries.
+  UpCall<uint32_t(const SobStatic* subSystemType)> genericSubSystemType{"PlayersUpCalls.genericSubSystemType", 0u};
+  /// The whole-RU cost and the time in seconds of building a type: "buildCost" and
+  /// "buildTime" of a ship type, "costToBuild" and "timeToBuild" of a subsystem type; false
+  /// when unknown.
+  UpCall<bool(const SobStatic* type, int32_t* cost, int32_t* time)> costAndTime{"PlayersUpCalls.costAndTime", false};
+
+  // ---- the players' research and fleets -----------------------------------------------------
+  /// Whether the player's research manager has the research item of the id done.
+  UpCall<bool(const Player* player, uint32_t researchId)> researchDone{"PlayersUpCalls.researchDone", false};
+  /// Whether the player has an active subsystem of the type anywhere in its fleet.
+  UpCall<bool(const Player* player, uint32_t typeId)> subSystemTypeActive{"PlayersUpCalls.subSystemTypeActive",
+                                                                           false};
+
+  // ---- the production ship ------------------------------------------------------------------
+  /// The ship's current owner.
+  UpCall<Player*(const Ship* ship)> owner{"PlayersUpCalls.owner", nullptr};
+  /// Whether the ship allows passive actions and is able to use its Builder ability now.
+  UpCall<bool(const Ship* ship)> canWorkOnJobs{"PlayersUpCalls.canWorkOnJobs", false};
+  /// The ship's build speed multiplier; unfilled: 1.
+  UpCall<float(const Ship* ship)> buildSpeedMultiplier{"PlayersUpCalls.buildSpeedMultiplier", 1.0f};
+  /// Whether the ship type's buildable families include the build family.
+  UpCall<bool(const Ship* ship, int32_t buildFamily)> canBuildFamily{"PlayersUpCalls.canBuildFamily", false};
+  /// The ship's distance to the camera (interface feedback only); unfilled: out of sight.
+  UpCall<float(const Ship* ship)> distanceToCamera{"PlayersUpCalls.distanceToCamera", FLT_MAX};
+  /// Whether a subsystem of the type is fitted on the ship.
+  UpCall<bool(const Ship* ship, uint32_t typeId)> subSystemTypePresent{"PlayersUpCalls.subSystemTypePresent", false};
+  /// Whether the ship has room for a subsystem of the type.
+  UpCall<bool(const Ship* ship, uint32_t typeId)> availableSpaceForSubSystem{
+      "PlayersUpCalls.availableSpaceForSubSystem", false};
+  /// The number of subsystems of the generic type fitted on the ship.
+  UpCall<int32_t(const Ship* ship, uint32_t genericType)> subSystemsFitted{"PlayersUpCalls.subSystemsFitted", 0};
+  /// The number of the ship's free hardpoints, and whether free hardpoint index fits the type.
+  UpCall<int32_t(const Ship* ship)> freeHardpointCount{"PlayersUpCalls.freeHardpointCount", 0};
+  UpCall<bool(const Ship* ship, int32_t index, uint32_t typeId)> hardpointFits{"PlayersUpCalls.hardpointFits", false};
+
+  // ---- completing jobs ----------------------------------------------------------------------
+  /// The ship's hold creates a squadron of the type (docked or sent out); null when it cannot.
+  UpCall<Squadron*(Ship* ship, const std::string& typeName)> createSquadron{"PlayersUpCalls.createSquadron",
+                                                                             nullptr};
+  /// The ship's hardpoint manager builds a subsystem of the type; null when none was built.
+  UpCall<SubSystem*(Ship* ship, uint32_t typeId)> buildSubSystem{"PlayersUpCalls.buildSubSystem", nullptr};
+  /// Free hardpoint index creates a subsystem of the type at once; false when it did not.
+  UpCall<bool(Ship* ship, int32_t index, uint32_t typeId)> createSubSystemOn{"PlayersUpCalls.createSubSystemOn",
+                                                                             false};
+  /// Shows the local player the "newShip" ping of a squadron its ship built.
+  UpCall<void(Ship* ship, Squadron* squadron)> newShipPing{"PlayersUpCalls.newShipPing"};
+};
+void setPlayersUpCalls(const PlayersUpCalls& calls);
+const PlayersUpCalls& playersUpCalls();

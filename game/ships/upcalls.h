@@ -1,0 +1,168 @@
+#pragma once
+// The ships layer's calls into higher layers and into parts not built yet: a ship's weapons,
+// its squadron and active command, the session's order rules, its sounds, effects and
+// interface; the docking data of a type's model; the squadrons, commands and object factory a
+// carrier's hold works with; the collectors' commands and the drawing of resources; and the
+// attack layer's part of the ship types' "CanAttack" and "SpecialAttack". An unfilled slot
+// answers its neutral value and traces once (core/upcall.h); the game's install fills what
+// exists. A ship's own flight controller is not here: ships call their steering directly.
+// Main thread only, inside the world step and the scene's passes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/math/vector.h"
+#include "core/upcall.h"
+#include "game/ships/commandstaticinfo.h"
+#include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
+
+class Camera;
+class IFF;
+class Player;
+class Resource;
+class ShipStatic;
+class Sob;
+class SobID;
+class Squadron;
+
+struct ShipsUpCalls {
+  // ---- a ship's weapons (game/weapons) ------------------------------------------------------
+  /// Creates the type's weapons, and the weapon pass of one ship.
+  UpCall<void(Ship& ship)> setupWeapons{"ShipsUpCalls.setupWeapons"};
+  UpCall<void(Ship& ship, float dt)> weaponUpdate{"ShipsUpCalls.weaponUpdate"};
+  /// Whether some weapon of the ship or its subsystems fires as a special attack; unfilled: no.
+  UpCall<bool(const Ship& ship)> hasSpecialWeapon{"ShipsUpCalls.hasSpecialWeapon", false};
+  UpCall<void(Ship& ship, float dt)> updateDamageAssessment{"ShipsUpCalls.updateDamageAssessment"};
+  /// Deletes the weapons of m_weapons and empties it.
+  UpCall<void(Ship& ship)> removeWeapons{"ShipsUpCalls.removeWeapons"};
+
+  // ---- a ship's squadron and orders (game/squadrons, game/session) ---------------------------
+  /// The ship's squadron's active command: its CommandType (unfilled: kNoCommand, as without
+  /// squadron or command) and its weapon activation (unfilled: 1, the normal one).
+  UpCall<int32_t(const Ship& ship)> activeCommandType{"ShipsUpCalls.activeCommandType", Ship::kNoCommand};
+  UpCall<int32_t(const Ship& ship)> activeCommandWeaponActivation{"ShipsUpCalls.activeCommandWeaponActivation", 1};
+  /// Whether the ship's squadron allows passive actions; unfilled: no.
+  UpCall<bool(const Ship& ship)> squadronAllowsPassiveActions{"ShipsUpCalls.squadronAllowsPassiveActions", false};
+  /// How the order (the session's numbering) is decided: always possible, by an ability, or
+  /// by the type's command data for its primary command; unfilled: never.
+  UpCall<Ship::OrderRule(int32_t order)> orderRule{"ShipsUpCalls.orderRule", Ship::OrderRule{}};
+  /// The new owner's completed research upgrades the ship.
+  UpCall<void(Ship& ship, Player* owner)> applyUpgrades{"ShipsUpCalls.applyUpgrades"};
+
+  // ---- a ship's sounds, effects and interface (not built yet) -------------------------------
+  UpCall<void(Ship& ship, float dt)> updateSounds{"ShipsUpCalls.updateSounds"};
+  /// The hardpoints' per-step work.
+  UpCall<void(Ship& ship, float dt)> updateHardPoints{"ShipsUpCalls.updateHardPoints"};
+  UpCall<void(Ship& ship, Ship::Effect effect, bool on)> effect{"ShipsUpCalls.effect"};
+  /// The attacking state ran out (the mesh animation returns to its calm state).
+  UpCall<void(Ship& ship)> attackingEnded{"ShipsUpCalls.attackingEnded"};
+  /// The disabled state ran out (the engine trails return to automatic).
+  UpCall<void(Ship& ship)> disabledEnded{"ShipsUpCalls.disabledEnded"};
+  /// The ship leaves the local interface's hot-key groups and selection.
+  UpCall<void(Ship& ship)> leaveLocalSelection{"ShipsUpCalls.leaveLocalSelection"};
+  /// The shader variables take the owner's colours again.
+  UpCall<void(Ship& ship)> resetShaderVars{"ShipsUpCalls.resetShaderVars"};
+  /// The ship's sounds and visual effects end with its simulation.
+  UpCall<void(Ship& ship)> removeVisuals{"ShipsUpCalls.removeVisuals"};
+
+  // ---- a ship type's load (docking, not built yet) ------------------------------------------
+  /// Registers the handler of the model's docking chunk with the reader of the model file.
+  UpCall<void(ShipStatic& type, IFF* iff)> registerDockingChunk{"ShipsUpCalls.registerDockingChunk"};
+  /// The model was read under key (the docking paths register there) or shared from the one
+  /// read under key (they are copied from there).
+  UpCall<void(ShipStatic& type, const char* key)> modelLoaded{"ShipsUpCalls.modelLoaded"};
+  UpCall<void(ShipStatic& type, const char* key)> modelFromCache{"ShipsUpCalls.modelFromCache"};
+  /// Looks the latch points of the capture, repair and salvage data up on the model, dropping
+  /// the data that has none.
+  UpCall<void(ShipStatic& type)> checkLatchPoints{"ShipsUpCalls.checkLatchPoints"};
+
+  // ---- a carrier's hold: squadrons, their commands and the factory (game/squadrons) ----------
+  /// The squadron's id in the world (unfilled: 0), and the live squadron of an id (null once
+  /// it died; unfilled: none is found).
+  UpCall<uint32_t(const Squadron* squadron)> squadronId{"ShipsUpCalls.squadronId", 0u};
+  UpCall<Squadron*(uint32_t id)> findSquadron{"ShipsUpCalls.findSquadron", nullptr};
+  UpCall<uint32_t(const Squadron* squadron)> squadronShipCount{"ShipsUpCalls.squadronShipCount", 0u};
+  UpCall<Ship*(const Squadron* squadron, uint32_t index)> squadronShip{"ShipsUpCalls.squadronShip", nullptr};
+  /// False without a dock command.
+  UpCall<bool(const Squadron* squadron, ShipHold::DockCommandState* out)> dockCommand{"ShipsUpCalls.dockCommand", false};
+  UpCall<void(Squadron* squadron, float seconds)> setMinDockingTime{"ShipsUpCalls.setMinDockingTime"};
+  /// Whether the active or the suspended command is of the kind.
+  UpCall<bool(const Squadron* squadron, CommandType type)> squadronHasCommand{"ShipsUpCalls.squadronHasCommand",
+                                                                              false};
+  UpCall<bool(const Squadron* squadron)> hasInactiveCommand{"ShipsUpCalls.hasInactiveCommand", false};
+  UpCall<bool(const Squadron* squadron, int32_t order)> squadronCanExecuteOrder{
+      "ShipsUpCalls.squadronCanExecuteOrder", false};
+  UpCall<void(Squadron* squadron)> retire{"ShipsUpCalls.retire"};
+  UpCall<void(Squadron* squadron, Ship* ship)> addShip{"ShipsUpCalls.addShip"};
+  /// A new ship of the type for the player, in the world; null when the type does not load.
+  UpCall<Ship*(const char* type, Player* owner)> createShip{"ShipsUpCalls.createShip", nullptr};
+  /// A new squadron of count ships (0: the type's squadron size) for the player, its
+  /// formations formed with the first at position and the ships at their initial places;
+  /// null when the type does not load.
+  UpCall<Squadron*(const char* type, uint32_t count, Player* owner, const vector3& position)> createSquadron{
+      "ShipsUpCalls.createSquadron", nullptr};
+  UpCall<void(Squadron* squadron)> wake{"ShipsUpCalls.wake"};
+  /// Orders are given with the game as their origin.
+  UpCall<void(Squadron* squadron, const SobID& carrier, int32_t player)> orderLaunch{"ShipsUpCalls.orderLaunch"};
+  UpCall<void(Squadron* squadron, Ship* carrier, int32_t player)> orderRallyParade{"ShipsUpCalls.orderRallyParade"};
+  UpCall<void(Squadron* squadron, Ship* gate, int32_t player)> orderHyperspaceViaGate{
+      "ShipsUpCalls.orderHyperspaceViaGate"};
+  UpCall<void(Squadron* squadron, Sob* target, int32_t player)> orderAttack{"ShipsUpCalls.orderAttack"};
+  /// kind 1: the parade of built squadrons.
+  UpCall<void(Squadron* squadron, Sob* around, int32_t player, int32_t kind)> orderParade{"ShipsUpCalls.orderParade"};
+  UpCall<void(Squadron* squadron, Sob* target, int32_t player)> orderMoveToSob{"ShipsUpCalls.orderMoveToSob"};
+  UpCall<void(Squadron* squadron, Sob* resource, int32_t player)> orderResource{"ShipsUpCalls.orderResource"};
+  UpCall<void(Squadron* squadron, int32_t player)> orderIdle{"ShipsUpCalls.orderIdle"};
+  /// The state of the ship's squadron's form-hyperspace-gate command; -1 without one.
+  UpCall<int32_t(Ship* ship)> gateState{"ShipsUpCalls.gateState", -1};
+  /// Every rally parade around the carrier gives up its spot.
+  UpCall<void(Ship& carrier)> rallyPointMoved{"ShipsUpCalls.rallyPointMoved"};
+  /// The local interface adds the ship to a hot-key group (1 to 19).
+  UpCall<void(int32_t group, Ship* ship)> addToHotKeyGroup{"ShipsUpCalls.addToHotKeyGroup"};
+
+  // ---- a carrier's rally-point marker (the scene and the interface, not built yet) -----------
+  /// The tactical overlay's settings bits; unfilled: none, so no marker is drawn.
+  UpCall<uint32_t()> overlaySettings{"ShipsUpCalls.overlaySettings", 0u};
+  /// Whether the local player has the ship selected.
+  UpCall<bool(const Ship& ship)> isShipSelected{"ShipsUpCalls.isShipSelected", false};
+  /// Draws the rally-point template at the place (colour white, scale 1).
+  UpCall<void(const vector3& at)> drawRallyPoint{"ShipsUpCalls.drawRallyPoint"};
+
+  // ---- the collectors' commands (game/commands, not built yet) ------------------------------
+  /// Whether the ship's squadron has a resource command; target gets its target object (null
+  /// when it has none or it is gone). Unfilled: none, so a collector is dropped.
+  UpCall<bool(Ship& ship, Sob** target)> resourceCommand{"ShipsUpCalls.resourceCommand", false};
+  /// Tells the ship's resource command that the ship is done at its resource.
+  UpCall<void(Ship& ship)> resourcingDone{"ShipsUpCalls.resourcingDone"};
+  /// Asks the ship's resource command to accept hauled salvage; unfilled: accepted.
+  UpCall<bool(Ship& ship)> acceptHauledSalvage{"ShipsUpCalls.acceptHauledSalvage", true};
+  /// The state of the ship's dock command; -1 without one.
+  UpCall<int32_t(Ship& ship)> dockState{"ShipsUpCalls.dockState", -1};
+  /// Holds the ship's formation to a fraction of its top speed.
+  UpCall<void(Ship& ship, float fraction)> setFormationMaxSpeed{"ShipsUpCalls.setFormationMaxSpeed"};
+
+  // ---- the drawing of resources (the scene) -------------------------------------------------
+  /// Sets the mesh instance's shader variables: the state blocks "resource" and "resourceNM"
+  /// take weight and the depleted texture below 0.001, every block the fog.
+  UpCall<void(Resource& resource, float weight, const vector4& fogColour)> adjustResourceShader{
+      "ShipsUpCalls.adjustResourceShader"};
+  /// Switches on the lights of kindMask near position.
+  UpCall<void(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position)>
+      executeLights{"ShipsUpCalls.executeLights"};
+  UpCall<void(Resource& resource, const Camera* camera, const vector4& colour, float size)> renderResourceDot{
+      "ShipsUpCalls.renderResourceDot"};
+
+  // ---- the attack layer's part of the ship types' definitions (game/commands) ----------------
+  /// Makes record, the type named shipName's attack record; false with failure set when the
+  /// arguments are refused (the load then fails). Unfilled: true and no record, so "CanAttack"
+  /// only sets the ability.
+  UpCall<bool(const AttackAbilityArgs& args, const char* shipName, std::unique_ptr<BaseCommandStaticInfo>& record,
+              std::string& failure)>
+      makeAttackRecord{"ShipsUpCalls.makeAttackRecord", true};
+  /// Gives record (the type's attack record, may be null) the special attack named name.
+  UpCall<void(BaseCommandStaticInfo* record, const char* name)> setSpecialAttack{"ShipsUpCalls.setSpecialAttack"};
+};
+void setShipsUpCalls(const ShipsUpCalls& calls);
+const ShipsUpCalls& shipsUpCalls();
