@@ -9,12 +9,14 @@ cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift || true
 case "$flavour" in
-  # Debug information as much as backtraces and profiles need (functions and lines, no
-  # variables): a quarter less compile time than full information, a third of the object size.
+  # Debug information as much as backtraces, sanitizer reports and profiles need (functions
+  # and lines, no variables): a quarter less compile time than full information in release, a
+  # tenth in asan, and a third of the object size, which the links read.
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON
                   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF
-                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_TSAN=ON -DVR2_BENCH=OFF) ;;
   *) echo "usage: $0 [release|asan|tsan] [extra cmake options]" >&2; exit 2 ;;
 esac
