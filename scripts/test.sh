@@ -140,14 +140,15 @@ fi
 
 # The fuzz targets (declared in fuzz/CMakeLists.txt, built with the sanitizer flavour), as
 # many at once as there are cores, each for a bounded time: VR2_FUZZ_SECONDS each, or else a
-# share of about three minutes of the whole machine (between 10 and 60 seconds each), so more
-# targets do not lengthen the run without end. A fault's log tail and its reproducing input
-# go into this log.
+# share of six CPU minutes (between 10 and 60 seconds each), so that fuzzing costs the same on
+# any machine and more targets do not lengthen the run without end. Each target's corpus of
+# earlier runs in this clone is kept, so the runs add up. A fault's log tail and its
+# reproducing input go into this log.
 fuzz_dir=build/asan/fuzz
 fuzz_seconds_for() {
   local count=$1
   if [ -n "${VR2_FUZZ_SECONDS:-}" ]; then echo "$VR2_FUZZ_SECONDS"; return; fi
-  local share=$(( 180 * jobs / (count > 0 ? count : 1) ))
+  local share=$(( 360 / (count > 0 ? count : 1) ))
   [ "$share" -gt 60 ] && share=60
   [ "$share" -lt 10 ] && share=10
   echo "$share"
