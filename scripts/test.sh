@@ -95,7 +95,11 @@ for flavour in release asan; do
   echo "== testing $flavour"
   stage_begin "test $flavour"
   rm -rf "build/$flavour/traces"
-  ctest_in "build/$flavour" -LE display
+  # The layer check reads the sources and the build's manifest, which are the same in every
+  # flavour: it runs in the normal one only.
+  skip=display
+  [ "$flavour" = release ] || skip="display|layers"
+  ctest_in "build/$flavour" -LE "$skip"
   # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
   # checker cannot tell from ours; our own code is leak-checked by the tests above. They run one
