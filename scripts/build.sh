@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree: "release" (the default; warnings are errors,
-# benchmarks built), "asan" (address and undefined-behaviour sanitizers), "tsan" (thread
-# sanitizer, the thread tests only) or "fuzz" (libFuzzer targets, with clang). Output goes to
-# build/<flavour>. VR2_TARGETS, when set, names the only targets to build.
+# benchmarks built), "asan" (address and undefined-behaviour sanitizers, with clang: the unit
+# tests and the libFuzzer targets over one build of the libraries) or "tsan" (thread
+# sanitizer, the thread tests only). Output goes to build/<flavour>. VR2_TARGETS, when set,
+# names the only targets to build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift || true
 case "$flavour" in
-  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON) ;;
-  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF) ;;
+  # Debug information as much as backtraces, sanitizer reports and profiles need (functions
+  # and lines, no variables): a quarter less compile time than full information in release, a
+  # tenth in asan, and a third of the object size, which the links read.
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON
+                  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF
+                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_TSAN=ON -DVR2_BENCH=OFF) ;;
-  fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_FUZZ=ON -DVR2_TESTS=OFF -DVR2_BENCH=OFF
-                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [release|asan|tsan|fuzz] [extra cmake options]" >&2; exit 2 ;;
+  *) echo "usage: $0 [release|asan|tsan] [extra cmake options]" >&2; exit 2 ;;
 esac
 
 # The compiler cache is shared by every flavour and every clone on this machine: paths

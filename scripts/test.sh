@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the normal and the sanitizer flavours and runs every
 # test in both (with the layer check and, in the normal flavour, each benchmark once for a
-# moment), the thread tests again under the thread sanitizer, and the fuzz targets side by
-# side for a bounded time. Ends with one summary line of all the tests run.
+# moment), the thread tests again under the thread sanitizer, and the fuzz targets of the
+# sanitizer flavour side by side for a bounded time. Ends with the wall and CPU time of each
+# stage, the compiler cache's hit rate and one summary line of all the tests run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1
@@ -14,6 +15,52 @@ status=0
 # A command the next ctest_in runs ctest under (empty: none), and how many tests it runs at once.
 ctest_wrap=()
 ctest_jobs=$jobs
+
+# --- The cost of each stage: wall time, the CPU time of everything the stage ran (the
+# children this shell waited for, from the kernel's count), and for a build the compiler
+# cache's hits and misses (from a statistics log of that build's compiles only: the cache
+# itself is shared, so its own counters mix in every other build on the machine).
+ticks=$(getconf CLK_TCK)
+stage_lines=()
+cpu_ticks() { awk '{ print $16 + $17 }' "/proc/$$/stat"; }
+stage_begin() {
+  stage_name=$1
+  stage_wall=$(date +%s%N)
+  stage_cpu=$(cpu_ticks)
+  stage_stats=""
+}
+stage_end() {
+  local wall cpu cache=""
+  wall=$(( ($(date +%s%N) - stage_wall) / 1000000 ))
+  cpu=$(( ($(cpu_ticks) - stage_cpu) * 1000 / ticks ))
+  if [ -n "$stage_stats" ]; then
+    cache=$(awk '
+        /^direct_cache_hit$|^preprocessed_cache_hit$/ { hit++ }
+        /^cache_miss$/ { miss++ }
+        END { n = hit + miss
+              if (n) printf "cache %d/%d hits (%.1f%%)", hit, n, 100 * hit / n
+              else printf "cache: no compiles" }' "$stage_stats" 2>/dev/null)
+    cache_hits=$((cache_hits + $(grep -c -e '^direct_cache_hit$' -e '^preprocessed_cache_hit$' "$stage_stats" 2>/dev/null)))
+    cache_misses=$((cache_misses + $(grep -c '^cache_miss$' "$stage_stats" 2>/dev/null)))
+  fi
+  stage_lines+=("$(printf '%-22s %9.1f s wall %9.1f s CPU  %s' "$stage_name" "${wall}e-3" "${cpu}e-3" "$cache")")
+}
+cache_hits=0
+cache_misses=0
+total_wall=$(date +%s%N)
+total_cpu=$(cpu_ticks)
+# build_stage <flavour> [build.sh options]: builds one flavour as a stage of its own.
+build_stage() {
+  local flavour=$1
+  stage_begin "build $flavour"
+  stage_stats="build/ccache-$flavour.log"
+  mkdir -p build
+  rm -f "$stage_stats"
+  CCACHE_STATSLOG=$PWD/$stage_stats ./scripts/build.sh "$@"
+  local result=$?
+  stage_end
+  return $result
+}
 
 # ctest_in <build folder> [ctest options]: runs the tests and adds them to the summary: each
 # test case of a test program (they run in a few shards per program) and each other test.
@@ -40,14 +87,19 @@ ctest_in() {
 
 for flavour in release asan; do
   echo "== building $flavour"
-  if ! ./scripts/build.sh "$flavour"; then
+  if ! build_stage "$flavour"; then
     echo "build of $flavour failed"
     status=1
     continue
   fi
   echo "== testing $flavour"
+  stage_begin "test $flavour"
   rm -rf "build/$flavour/traces"
-  ctest_in "build/$flavour" -LE display
+  # The layer check reads the sources and the build's manifest, which are the same in every
+  # flavour: it runs in the normal one only.
+  skip=display
+  [ "$flavour" = release ] || skip="display|layers"
+  ctest_in "build/$flavour" -LE "$skip"
   # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
   # checker cannot tell from ours; our own code is leak-checked by the tests above. They run one
@@ -61,11 +113,13 @@ for flavour in release asan; do
   ctest_wrap=()
   ctest_jobs=$jobs
   # --- end display
+  stage_end
 done
 
 # The determinism traces (declared with vr2_trace_fixture in tests/CMakeLists.txt) written by
 # the tests of both flavours must agree bit for bit.
 echo "== comparing determinism traces"
+stage_begin "compare traces"
 if traces=$(cmake -DFIRST=build/release -DSECOND=build/asan -P cmake/compare_traces.cmake 2>&1); then
   echo "$traces"
 else
@@ -74,25 +128,31 @@ else
 fi
 passed=$((passed + $(grep -c ': same$' <<<"$traces")))
 failed=$((failed + $(grep -c -e ': differs' -e ': missing' <<<"$traces")))
+stage_end
 
 # The thread tests (declared in tests/CMakeLists.txt) again under the thread sanitizer.
 echo "== building tsan (thread tests)"
-if VR2_TARGETS=thread_tests ./scripts/build.sh tsan; then
+if VR2_TARGETS=thread_tests build_stage tsan; then
   echo "== testing tsan"
+  stage_begin "test tsan"
   ctest_in build/tsan -L threads
+  stage_end
 else
   echo "build of tsan failed"
   status=1
 fi
 
-# The fuzz targets (declared in fuzz/CMakeLists.txt), as many at once as there are cores,
-# each for a bounded time: VR2_FUZZ_SECONDS each, or else a share of about three minutes of
-# the whole machine (between 10 and 60 seconds each), so more targets do not lengthen the
-# run without end. A fault's log tail and its reproducing input go into this log.
+# The fuzz targets (declared in fuzz/CMakeLists.txt, built with the sanitizer flavour), as
+# many at once as there are cores, each for a bounded time: VR2_FUZZ_SECONDS each, or else a
+# share of six CPU minutes (between 10 and 60 seconds each), so that fuzzing costs the same on
+# any machine and more targets do not lengthen the run without end. Each target's corpus of
+# earlier runs in this clone is kept, so the runs add up. A fault's log tail and its
+# reproducing input go into this log.
+fuzz_dir=build/asan/fuzz
 fuzz_seconds_for() {
   local count=$1
   if [ -n "${VR2_FUZZ_SECONDS:-}" ]; then echo "$VR2_FUZZ_SECONDS"; return; fi
-  local share=$(( 180 * jobs / (count > 0 ? count : 1) ))
+  local share=$(( 360 / (count > 0 ? count : 1) ))
   [ "$share" -gt 60 ] && share=60
   [ "$share" -lt 10 ] && share=10
   echo "$share"
@@ -100,51 +160,63 @@ fuzz_seconds_for() {
 fuzz_one() {
   local program=$1 corpus=$2 name work
   name=$(basename "$program")
-  work="build/fuzz/work/$name"
-  rm -rf "build/fuzz/artifacts/$name"
-  mkdir -p "$work" "build/fuzz/artifacts/$name"
+  work="$fuzz_dir/work/$name"
+  rm -rf "$fuzz_dir/artifacts/$name"
+  mkdir -p "$work" "$fuzz_dir/artifacts/$name"
   local args=("$work")
   [ -d "$corpus" ] && args+=("$corpus")
   if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      "$program" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-                -artifact_prefix="build/fuzz/artifacts/$name/" "${args[@]}" >"build/fuzz/$name.log" 2>&1; then
-    echo "ok" >"build/fuzz/$name.result"
+                -artifact_prefix="$fuzz_dir/artifacts/$name/" "${args[@]}" >"$fuzz_dir/$name.log" 2>&1; then
+    echo "ok" >"$fuzz_dir/$name.result"
   else
-    echo "fault" >"build/fuzz/$name.result"
+    echo "fault" >"$fuzz_dir/$name.result"
   fi
 }
-echo "== building fuzz"
-if VR2_TARGETS=fuzz_targets ./scripts/build.sh fuzz; then
-  fuzz_seconds=$(fuzz_seconds_for "$(grep -c . build/fuzz/fuzz_targets.txt)")
+if [ -f build/asan/fuzz_targets.txt ]; then
+  stage_begin "fuzzing"
+  fuzz_seconds=$(fuzz_seconds_for "$(grep -c . build/asan/fuzz_targets.txt)")
   echo "== fuzzing, ${fuzz_seconds}s per target, $jobs at a time"
   programs=()
   while IFS=$'\t' read -r program corpus; do
     [ -n "$program" ] || continue
     programs+=("$program")
-    rm -f "build/fuzz/$(basename "$program").result"
+    mkdir -p "$fuzz_dir"
+    rm -f "$fuzz_dir/$(basename "$program").result"
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
     fuzz_one "$program" "$corpus" &
-  done <build/fuzz/fuzz_targets.txt
+  done <build/asan/fuzz_targets.txt
   wait
   for program in "${programs[@]}"; do
     name=$(basename "$program")
-    if [ "$(cat "build/fuzz/$name.result" 2>/dev/null)" = "ok" ]; then
+    if [ "$(cat "$fuzz_dir/$name.result" 2>/dev/null)" = "ok" ]; then
       echo "fuzz target $name: no fault in ${fuzz_seconds}s"
       continue
     fi
     status=1
     echo "fuzz target $name found a fault:"
-    tail -n 60 "build/fuzz/$name.log"
-    for input in "build/fuzz/artifacts/$name"/*; do
+    tail -n 60 "$fuzz_dir/$name.log"
+    for input in "$fuzz_dir/artifacts/$name"/*; do
       [ -f "$input" ] || continue
       echo "reproducer $input ($(stat -c %s "$input") bytes), base64 (decode with base64 -d and pass the file to $name):"
       base64 "$input"
     done
   done
+  stage_end
 else
-  echo "build of fuzz failed"
+  echo "no fuzz targets: the sanitizer flavour did not build"
   status=1
 fi
 
+echo "== cost of each stage (CPU: user and system time of all the stage ran)"
+printf '%s\n' "${stage_lines[@]}"
+printf '%-22s %9.1f s wall %9.1f s CPU  ' "whole test command" \
+  "$(( ($(date +%s%N) - total_wall) / 1000000 ))e-3" "$(( ($(cpu_ticks) - total_cpu) * 1000 / ticks ))e-3"
+if [ $((cache_hits + cache_misses)) -gt 0 ]; then
+  printf 'cache %d/%d hits (%.1f%%)\n' "$cache_hits" $((cache_hits + cache_misses)) \
+    "$(( cache_hits * 1000 / (cache_hits + cache_misses) ))e-1"
+else
+  echo "cache: no compiles"
+fi
 echo "total: $passed passed, $failed failed"
 exit $status

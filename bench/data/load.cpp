@@ -23,13 +23,14 @@
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
 #include "support/render/rndrecorder.h"
+#include "support/run_paths.h"
 
 namespace {
 
 // The model and definition files of the tree, as "data:" paths.
 std::vector<std::string> treeFiles(const char* extension) {
   std::vector<std::string> files;
-  const std::filesystem::path root = std::string(VR2_DATA_TREE);
+  const std::filesystem::path root = std::string(vr2test::DataTreePath());
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.path().extension() == extension)
       files.push_back("data:" + std::filesystem::relative(entry.path(), root).string());
@@ -71,10 +72,10 @@ void loadEverything(benchmark::State& state, bool archives) {
   for (auto _ : state) {
     if (archives) {
       ArchiveManager::Startup();
-      const std::string path = std::string(VR2_RUN_DATA) + "/Voidreach2.big";
+      const std::string path = std::string(vr2test::RunDataPath()) + "/Voidreach2.big";
       LocalizerDirectory::MapArchiveWithLocale(ArchiveManager::Instance()->LoadArchive(path.c_str(), "Voidreach2.big"), 100);
     } else {
-      FilePath::AddAlias("data", "Raw HD Data", 99, std::shared_ptr<FilePath::Source>(FilePathHD::Create(VR2_DATA_TREE, SM_Read)));
+      FilePath::AddAlias("data", "Raw HD Data", 99, std::shared_ptr<FilePath::Source>(FilePathHD::Create(vr2test::DataTreePath(), SM_Read)));
     }
     for (const std::string& file : definitions) {
       ByteStreamProxy stream = FilePath::OpenStream(file.c_str(), SM_Read);

@@ -22,9 +22,16 @@
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "support/run_paths.h"
 #include "support/temp_dir.h"
 
 namespace vr2bench {
+
+/// The data the game ships with: the source tree's data folder.
+inline const char* BundledData() {
+  static const std::string folder = std::string(vr2test::SourcePath()) + "/data";
+  return folder.c_str();
+}
 
 /// Files written below a temporary data folder: name relative to it, contents.
 using DataFiles = std::vector<std::pair<std::string, std::string>>;

@@ -211,7 +211,11 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
       float t[3];
       triple(in, t);
       for (float index : t) {
-        if (index < 0.0f || index > 65535.0f) in.fail("triangles", "indices run from 0 to 65535");
+        // An index out of range fails the description; converting it would be undefined.
+        if (index < 0.0f || index > 65535.0f) {
+          in.fail("triangles", "indices run from 0 to 65535");
+          continue;
+        }
         collision.indices.push_back(static_cast<uint16_t>(index));
       }
     });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/run_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -65,7 +66,7 @@ std::set<std::string> standInsListed() {
 TEST(Vr2Program, OnlyTheListedCallsAnswerThroughStandIns) {
   const std::set<std::string> listed = standInsListed();
   ASSERT_FALSE(listed.empty());
-  const ProgramRun run = runToFirstFrame(VR2_PROGRAM, vr2test::Offscreen());
+  const ProgramRun run = runToFirstFrame(vr2test::ProgramPath(), vr2test::Offscreen());
   ASSERT_TRUE(run.started) << run.output;
   ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
@@ -84,13 +85,13 @@ TEST(Vr2Program, OnlyTheListedCallsAnswerThroughStandIns) {
 // finds the built data tree above it; removed afterwards.
 class ProgramTree {
  public:
-  explicit ProgramTree(const fs::path& parent = fs::path(VR2_PROGRAM).parent_path())
+  explicit ProgramTree(const fs::path& parent = fs::path(vr2test::ProgramPath()).parent_path())
       : m_root(parent / ("program-tree-" + std::to_string(getpid()))) {
     fs::remove_all(m_root);
     fs::create_directories(m_root);
     std::error_code error;
-    fs::create_hard_link(VR2_PROGRAM, program(), error);
-    if (error) fs::copy_file(VR2_PROGRAM, program());
+    fs::create_hard_link(vr2test::ProgramPath(), program(), error);
+    if (error) fs::copy_file(vr2test::ProgramPath(), program());
   }
   ~ProgramTree() {
     std::error_code error;

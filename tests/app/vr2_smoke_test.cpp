@@ -8,15 +8,16 @@
 #include <string>
 
 #include "support/program_run.h"
+#include "support/run_paths.h"
 
 namespace {
 
 using vr2test::Wait;
 
 TEST(Vr2Smoke, StartsOnTheBundledDataAndStopsCleanlyOnSigterm) {
-  const vr2test::LauncherPrefs prefs(VR2_PROGRAM);
+  const vr2test::LauncherPrefs prefs(vr2test::ProgramPath());
   // Without a display the tests ask for SDL's off-screen driver.
-  const vr2test::Child child = vr2test::StartProgram(VR2_PROGRAM, {}, vr2test::Offscreen());
+  const vr2test::Child child = vr2test::StartProgram(vr2test::ProgramPath(), {}, vr2test::Offscreen());
   ASSERT_GT(child.pid, 0);
   std::string seen;
   // The first frame writes the command line: every row has started by then.

@@ -24,6 +24,7 @@
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
 #include "support/render/rndrecorder.h"
+#include "support/run_paths.h"
 
 namespace bundledtest {
 
@@ -128,7 +129,7 @@ class BundledData : public ::testing::Test {
     ArchiveManager::Startup();
     LocalizerDirectory::SetLanguage("English");
     for (const auto& [name, priority] : {std::pair<const char*, int>{"Voidreach2.big", 100}, {"English.big", 50}}) {
-      std::string path = VR2_RUN_DATA;
+      std::string path = vr2test::RunDataPath();
       path.append("/").append(name);
       const uint32_t archive = ArchiveManager::Instance()->LoadArchive(path.c_str(), name);
       ASSERT_NE(archive, 0u) << path;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/run_paths.h"
 
 namespace {
 
@@ -75,19 +76,20 @@ class ProgramWindow : public testing::Test {
 
 TEST_F(ProgramWindow, TwentyStartsInARowEachShowTheLauncherOnTheDisplay) {
   // No preferences beside the program: the launcher shows.
-  const vr2test::LauncherPrefs keep(VR2_PROGRAM);
-  std::remove((std::string(VR2_PROGRAM).substr(0, std::string(VR2_PROGRAM).rfind('/')) + "/.prefs").c_str());
+  const vr2test::LauncherPrefs keep(vr2test::ProgramPath());
+  const std::string program = vr2test::ProgramPath();
+  std::remove((program.substr(0, program.rfind('/')) + "/.prefs").c_str());
   for (int start = 0; start < 20; ++start) {
     std::string output;
-    ASSERT_TRUE(showsItsWindow(VR2_PROGRAM, "Voidreach 2", output)) << "start " << start << "\n" << output;
+    ASSERT_TRUE(showsItsWindow(vr2test::ProgramPath(), "Voidreach 2", output)) << "start " << start << "\n" << output;
   }
 }
 
 TEST_F(ProgramWindow, TwentyStartsInARowEachShowTheGameWindowOnTheDisplay) {
-  const vr2test::LauncherPrefs prefs(VR2_PROGRAM);
+  const vr2test::LauncherPrefs prefs(vr2test::ProgramPath());
   for (int start = 0; start < 20; ++start) {
     std::string output;
-    ASSERT_TRUE(showsItsWindow(VR2_PROGRAM, "Voidreach2", output)) << "start " << start << "\n" << output;
+    ASSERT_TRUE(showsItsWindow(vr2test::ProgramPath(), "Voidreach2", output)) << "start " << start << "\n" << output;
   }
 }
 
@@ -95,8 +97,8 @@ TEST(ProgramWithoutDisplay, SaysSoAndEndsWithStatus1) {
   vr2test::ProgramSetting setting;
   setting.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"VR2_OFFSCREEN", std::nullopt},
                  {"SDL_VIDEODRIVER", std::nullopt}};
-  const vr2test::LauncherPrefs prefs(VR2_PROGRAM);
-  const vr2test::Child child = vr2test::StartProgram(VR2_PROGRAM, {}, setting);
+  const vr2test::LauncherPrefs prefs(vr2test::ProgramPath());
+  const vr2test::Child child = vr2test::StartProgram(vr2test::ProgramPath(), {}, setting);
   ASSERT_GT(child.pid, 0);
   std::string output;
   // The bound only catches a program that waits for ever.

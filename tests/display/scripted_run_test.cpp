@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/program_run.h"
+#include "support/run_paths.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ namespace fs = std::filesystem;
 // data tree is found in the program's own folder above. Profiles start empty there.
 class ScriptedRunTree {
  public:
-  ScriptedRunTree() : m_root(fs::path(VR2_PROGRAM).parent_path() / ("scripted-run-" + std::to_string(getpid()))) {
+  ScriptedRunTree() : m_root(fs::path(vr2test::ProgramPath()).parent_path() / ("scripted-run-" + std::to_string(getpid()))) {
     fs::remove_all(m_root);
     fs::create_directories(m_root / "bin" / "release");
     std::error_code error;
-    fs::create_hard_link(VR2_PROGRAM, program(), error);
-    if (error) fs::copy_file(VR2_PROGRAM, program());
+    fs::create_hard_link(vr2test::ProgramPath(), program(), error);
+    if (error) fs::copy_file(vr2test::ProgramPath(), program());
   }
   ~ScriptedRunTree() {
     std::error_code error;

@@ -35,7 +35,7 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
 
 struct World : vr2bench::BenchWorld {
   World()
-      : BenchWorld({.dataFolder = VR2_BUNDLED_DATA,
+      : BenchWorld({.dataFolder = vr2bench::BundledData(),
                     .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
                                  {&FamilyListMgr::startup, &FamilyListMgr::shutdown},
                                  vr2bench::Formations()},

@@ -44,7 +44,7 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
 
 struct World : vr2bench::BenchWorld {
   explicit World(bool sway)
-      : BenchWorld({.dataFolder = VR2_BUNDLED_DATA,
+      : BenchWorld({.dataFolder = vr2bench::BundledData(),
                     .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
                                  vr2bench::Formations(),
                                  {&initAllRandomStreams, &shutdownAllRandomStreams}},

@@ -13,6 +13,7 @@
 
 #include "scenario.h"
 #include "simmatch.h"
+#include "support/run_paths.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void WorldStep(benchmark::State& state, bool attack) {
     return;
   }
   const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
-  SimMatch match(scenario, VR2_RUN_DATA);
+  SimMatch match(scenario, vr2test::RunDataPath());
   if (!match.started()) {
     state.SkipWithError("the match did not start");
     return;

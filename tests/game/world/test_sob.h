@@ -26,7 +26,7 @@ class TestSob : public Sob {
   /// An object being loaded from data.
   explicit TestSob(SaveGameData* data, SobType type = SobType::Ship) : Sob(type, data) {}
   const vector3& getPosition() const override { return m_position; }
-  void setPosition(const vector3& p) { m_position = p; }
+  void setPosition(const vector3& p) override { m_position = p; }
   /// Saved games list it as a ship.
   const char* saveToken() override { return "Ship"; }
 

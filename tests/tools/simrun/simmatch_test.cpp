@@ -16,6 +16,7 @@
 #include "scenario.h"
 #include "simmatch.h"
 #include "support/dettrace.h"
+#include "support/run_paths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(SimMatch, TheGamesOwnChecksumIsSimrunsFrameByFrame) {
     ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
     std::string lines;
     {
-      SimMatch match(scenario, VR2_RUN_DATA);
+      SimMatch match(scenario, vr2test::RunDataPath());
       ASSERT_TRUE(match.started());
       while (!match.over()) {
         ASSERT_TRUE(match.step());

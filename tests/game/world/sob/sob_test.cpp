@@ -145,7 +145,7 @@ TEST_F(SobTest, NoObjectIsBuiltWithoutStaticData) {
   vr2test::ReportCapture capture;
   EXPECT_EQ(Sob::staticFor(SobType::Missile, "Torpedo"), nullptr);
   EXPECT_TRUE(capture.contains("No static data for Missile 'Torpedo'"));
-  EXPECT_DEATH(vr2test::TestSob(SobType::Missile), "Missile 'TestSob' built without static data");
+  EXPECT_DEATH(vr2test::TestSob{SobType::Missile}, "Missile 'TestSob' built without static data");
 }
 
 // An object that keeps a transform, as the moving layers do.

@@ -103,7 +103,7 @@ TEST_F(SobIDDeathTest, SerialsUsedUpEndTheProgramNamingTheKind) {
   ASSERT_TRUE(missile.getSobID().explicitlySetID((SobID::MaxSerial - 1) << 4 | 7u, &missile));
   TestSob last(SobType::Missile);
   EXPECT_EQ(last.getSobID().getNumberPartOfID(), SobID::MaxSerial);
-  EXPECT_DEATH(TestSob(SobType::Missile), "every serial of Missile");
+  EXPECT_DEATH(TestSob{SobType::Missile}, "every serial of Missile");
 }
 
 }  // namespace
