@@ -34,14 +34,21 @@ stage_end() {
   wall=$(( ($(date +%s%N) - stage_wall) / 1000000 ))
   cpu=$(( ($(cpu_ticks) - stage_cpu) * 1000 / ticks ))
   if [ -n "$stage_stats" ]; then
-    cache=$(awk '
-        /^direct_cache_hit$|^preprocessed_cache_hit$/ { hit++ }
-        /^cache_miss$/ { miss++ }
-        END { n = hit + miss
-              if (n) printf "cache %d/%d hits (%.1f%%)", hit, n, 100 * hit / n
-              else printf "cache: no compiles" }' "$stage_stats" 2>/dev/null)
-    cache_hits=$((cache_hits + $(grep -c -e '^direct_cache_hit$' -e '^preprocessed_cache_hit$' "$stage_stats" 2>/dev/null)))
-    cache_misses=$((cache_misses + $(grep -c '^cache_miss$' "$stage_stats" 2>/dev/null)))
+    # No log when the build compiled nothing (everything was up to date).
+    local hit=0 miss=0
+    if [ -f "$stage_stats" ]; then
+      read -r hit miss < <(awk '
+          /^direct_cache_hit$|^preprocessed_cache_hit$/ { hit++ }
+          /^cache_miss$/ { miss++ }
+          END { print hit + 0, miss + 0 }' "$stage_stats")
+    fi
+    if [ $((hit + miss)) -gt 0 ]; then
+      cache=$(awk -v h="$hit" -v m="$miss" 'BEGIN { printf "cache %d/%d hits (%.1f%%)", h, h + m, 100 * h / (h + m) }')
+    else
+      cache="cache: no compiles"
+    fi
+    cache_hits=$((cache_hits + hit))
+    cache_misses=$((cache_misses + miss))
   fi
   stage_lines+=("$(printf '%-22s %9.1f s wall %9.1f s CPU  %s' "$stage_name" "${wall}e-3" "${cpu}e-3" "$cache")")
 }
