@@ -32,6 +32,7 @@
 #include "render/rndtable.h"
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
+#include "ui/region/regioninstall.h"
 #include "vr2/matchview.h"
 #include "lualib.h"
 #include "base/cmdline.h"
@@ -112,6 +113,8 @@ void installSystems() {
   lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
   LightOption::SetHooks(lightHooks);
   gameRenderInstallSceneServices();
+  // The region tree: its start-up row, the frame tasks' work, accelerators and mouse reports.
+  regionInstall();
   // The game camera: its tuning, the command's game row, the scene's and the viewer's camera;
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();

@@ -7,6 +7,7 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "platform/platinterface.h"
+#include "ui/region/region.h"
 
 namespace {
 
@@ -32,8 +33,14 @@ class MatchView : public Task {
     if (g_pCameraCommand != nullptr && CameraTuning::i() != nullptr)
       g_pCameraCommand->setZoomFactor(CameraTuning::i()->zoomFactor);
     startTask("MatchView", 1.0f, TaskType_OncePerFrame);
+    // The scene is drawn as a region covering the screen, inside the frame the region
+    // tree's drawing begins and ends.
+    m_region = regChildAlloc(nullptr, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, 0, false);
+    regDrawFunctionSet(m_region, drawScene);
   }
   void end() {
+    regRegionDelete(m_region);
+    m_region = nullptr;
     stopTask();
     if (InputInterface* input = InputInterface::i()) input->removeGenericKeyFunc(wheelKey);
   }
@@ -48,16 +55,19 @@ class MatchView : public Task {
     CameraVQ& camera = command->getCamera();
     camera.updateCameraFloat(dt);
     camera.updateCameraShake(dt);
-    startRenderFrame();
-    gameRendererStart3D(&camera);
-    gameRender3DSetup(&camera);
-    gameRender3D(&camera);
-    gameRendererEnd3D();
-    endRenderFrame();
     return 0;
   }
 
  private:
+  static void drawScene(region*) {
+    if (g_pCameraCommand == nullptr || g_pViewportState == nullptr) return;
+    CameraVQ& camera = g_pCameraCommand->getCamera();
+    gameRendererStart3D(&camera);
+    gameRender3DSetup(&camera);
+    gameRender3D(&camera);
+    gameRendererEnd3D();
+  }
+
   void drive(CameraCommand& command, float dt) {
     const InputInterface* input = InputInterface::i();
     if (input == nullptr) return;
@@ -72,6 +82,7 @@ class MatchView : public Task {
     command.cameraPan(dt, forward, right);
   }
 
+  region* m_region = nullptr;
   bool m_haveCursor = false;
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
