@@ -74,12 +74,21 @@ struct State {
   int drawCount = 0;
   bool renderingEnabled = true;
   bool drawing = false;
+  // The buttons and the cursor as the outermost processing call found them: the input does
+  // not change during a walk, and every region of it reads them.
+  // Counts the changes that can let a region join the draw list after its own walk: new
+  // regions, visibility, moves between parents.
+  unsigned int treeChanges = 0;
+  int walkDepth = 0;
+  bool haveMouse = false;
+  bool buttonDown[kButtonCount] = {};
+  float cursorX = 0.0f;
+  float cursorY = 0.0f;
 };
 
-State& state() {
-  static State s;
-  return s;
-}
+constinit State s_state;
+
+State& state() { return s_state; }
 
 // The input service as the platform's registry holds it; null when there is none.
 InputInterface* input() {
@@ -202,13 +211,17 @@ void releaseRegion(region* reg) {
 }
 
 // Children first, then the region, so that a parent joins after them and is drawn before them.
+// A subtree already walked in this frame, with nothing changed since, has nothing to add.
 void joinDrawList(region* reg) {
   State& s = state();
+  if (reg->joinedFrame == s.drawFrame && reg->joinedChanges == s.treeChanges) return;
   for (region* child = reg->firstChild; child != nullptr; child = child->next) joinDrawList(child);
   if ((reg->status & RSF_Visible) != 0 && reg->lastDrawFrame < s.drawFrame) {
     regDrawListAdd(reg);
     reg->lastDrawFrame = s.drawFrame;
   }
+  reg->joinedFrame = s.drawFrame;
+  reg->joinedChanges = s.treeChanges;
 }
 
 bool pressOwnedByAnother(const region* reg) {
@@ -218,21 +231,28 @@ bool pressOwnedByAnother(const region* reg) {
   return false;
 }
 
+void readMouse() {
+  State& s = state();
+  const InputInterface* in = input();
+  s.haveMouse = in != nullptr;
+  if (in == nullptr) return;
+  for (int b = 0; b < kButtonCount; ++b) s.buttonDown[b] = in->keyIsDown(kButtons[b].key);
+  in->getCursorPosition(s.cursorX, s.cursorY);
+}
+
 unsigned int processMouse(region* reg, unsigned int mask) {
   State& s = state();
-  InputInterface* in = input();
-  if (in == nullptr) return mask;
+  if (!s.haveMouse) return mask;
   bool down[kButtonCount];
   for (int b = 0; b < kPlainButtons; ++b) {
-    const bool plain = in->keyIsDown(kButtons[b].key);
-    const bool twice = in->keyIsDown(kButtons[b + kPlainButtons].key);
+    const bool plain = s.buttonDown[b];
+    const bool twice = s.buttonDown[b + kPlainButtons];
     const bool wantsDouble = (reg->filter & kButtons[b + kPlainButtons].pressed) != 0;
     down[b] = plain || (twice && !wantsDouble);
     down[b + kPlainButtons] = twice && wantsDouble;
   }
-  float x = 0.0f, y = 0.0f;
-  in->getCursorPosition(x, y);
-  const float biasedY = y - kEdgeBias;
+  const float x = s.cursorX;
+  const float biasedY = s.cursorY - kEdgeBias;
   const bool inside = x >= reg->x && x < reg->x + reg->width && biasedY >= reg->y && biasedY < reg->y + reg->height;
   if (inside && (reg->status & RSF_MouseInside) == 0) {
     reg->status |= RSF_MouseInside;
@@ -353,6 +373,7 @@ bool regStartup() {
   root->keysEnabled = true;
   root->drawEntry = -1;
   root->lastDrawFrame = s.drawFrame;
+  root->joinedFrame = ~0u;
   s.initialised = true;
   if (InputInterface* in = input()) in->setGenericKeyFunc(regGenericKeyHandler, 0);
   return true;
@@ -389,6 +410,7 @@ region* regChildAlloc(region* parent, int userID, float x, float y, float width,
                       unsigned int filter, bool adopt) {
   if (parent == nullptr) parent = rootRegion();
   region* reg = allocRegion();
+  ++state().treeChanges;
   reg->x = x;
   reg->y = y;
   reg->width = width;
@@ -442,6 +464,7 @@ RegionDrawFunc regDrawFunctionSet(region* reg, RegionDrawFunc function) {
 }
 
 void regSetVisibility(region* reg, bool visible) {
+  ++state().treeChanges;
   if (visible) {
     reg->status |= RSF_Visible;
   } else {
@@ -520,6 +543,7 @@ void regRegionExcise(region* reg) {
     return;
   }
   releaseRegion(reg);
+  ++state().treeChanges;
   // The children take the region's place among its siblings, in their order.
   region* parent = reg->parent;
   region* after = reg->previous;
@@ -599,6 +623,7 @@ bool regSetRenderingEnabled(bool enabled) {
 
 unsigned int regRegionProcess(region* reg, unsigned int mask) {
   State& s = state();
+  if (s.walkDepth++ == 0) readMouse();
   reg->status |= RSF_Processing;
   if ((reg->status & RSF_PropagateDirty) != 0) {
     markSubtreeDirty(reg);
@@ -628,6 +653,7 @@ unsigned int regRegionProcess(region* reg, unsigned int mask) {
   reg->status &= ~RSF_Processing;
   if (s.initialised) joinDrawList(reg);
   reg->status &= ~RSF_Dirty;
+  --s.walkDepth;
   if ((mask & reg->filter & RPE_Modal) != 0 && (reg->status & RSF_Disabled) == 0) return 0;
   return mask;
 }

@@ -141,6 +141,9 @@ struct region {
   int handle = 0;
   /// The region's entry in the current draw list, or -1.
   int drawEntry = -1;
+  /// The draw frame and tree-change count of the last walk of this subtree into the draw list.
+  unsigned int joinedFrame = ~0u;
+  unsigned int joinedChanges = 0;
 };
 
 /// Rows of the application's start-up list; both answer true. Start-up allocates the draw

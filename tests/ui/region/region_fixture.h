@@ -1,7 +1,6 @@
 #pragma once
 // The region tree's tests run over a fake input service registered in the platform's
-// registry under "input" in place of the real one: scripted buttons, keys and cursor, and a
-// record of the key functions the tree registers. Every region's process function records
+// registry under "input" in place of the real one. Every region's process function records
 // what it receives.
 
 #include <gtest/gtest.h>
@@ -14,65 +13,12 @@
 #include <vector>
 
 #include "platform/platinterface.h"
+#include "support/fake_input.h"
 #include "ui/region/region.h"
 
 namespace regiontest {
 
-class FakeInput : public InputInterface {
- public:
-  bool initialize() override { return true; }
-  bool denitialize() override { return true; }
-  void getCursorDelta(float& dx, float& dy) const override { dx = dy = 0.0f; }
-  void getCursorPosition(float& x, float& y) const override {
-    x = polledX;
-    y = polledY;
-  }
-  void setCursorPosition(float x, float y) override { cursorX = x, cursorY = y; }
-  void resetCursor() override {}
-  void pollMouse() override {
-    polledX = cursorX;
-    polledY = cursorY;
-    ++polls;
-  }
-  void setMouseLocked(bool) override {}
-  bool isMouseLocked() const override { return false; }
-  void setKeyFunc(int key, KeyCallback callback, int userData) override { keyFuncs[key] = {callback, userData}; }
-  void removeKeyFunc(int key) override { keyFuncs.erase(key); }
-  void setGenericKeyFunc(KeyCallback callback, int userData) override { genericFuncs.push_back({callback, userData}); }
-  void removeGenericKeyFunc(KeyCallback callback) override {
-    for (auto it = genericFuncs.begin(); it != genericFuncs.end(); ++it) {
-      if (it->first == callback) {
-        genericFuncs.erase(it);
-        return;
-      }
-    }
-  }
-  bool keyIsDown(int key) const override { return key >= 0 && key < 256 && down[key]; }
-  void keyDownMousePos(int, float&, float&) const override {}
-  void clearKeyHistory(int) override {}
-  void clearKeyHistory() override {}
-  void acquireInput(bool) override {}
-  bool setActive(bool) override { return true; }
-  bool getActive() const override { return true; }
-  bool GetKeyLocalizedName(int, wchar_t*, unsigned long) const override { return false; }
-
-  /// Reports a key as the input layer does: its own function, then the generic ones.
-  void report(int key, KeyEvent event) {
-    if (event == INKE_KeyDown) down[key] = true;
-    if (event == INKE_KeyUp) down[key] = false;
-    const auto own = keyFuncs.find(key);
-    if (own != keyFuncs.end()) own->second.first(key, event, own->second.second);
-    const auto generic = genericFuncs;
-    for (const auto& [callback, data] : generic) callback(key, event, data);
-  }
-
-  float cursorX = 0.0f, cursorY = 0.0f;
-  float polledX = 0.0f, polledY = 0.0f;
-  int polls = 0;
-  std::array<bool, 256> down{};
-  std::map<int, std::pair<KeyCallback, int>> keyFuncs;
-  std::vector<std::pair<KeyCallback, int>> genericFuncs;
-};
+using vr2test::FakeInput;
 
 /// One event a process function received.
 struct Received {
@@ -140,11 +86,7 @@ class RegionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     log() = Log{};
-    NamedInterface* registry = NamedInterface::i();
-    ASSERT_NE(registry, nullptr);
-    m_realInput = registry->interfaceFind("input");
-    if (m_realInput != nullptr) registry->interfaceUnregister("input");
-    ASSERT_TRUE(registry->interfaceRegister("input", static_cast<InputInterface*>(&input)));
+    ASSERT_TRUE(input.registered());
     ASSERT_TRUE(regStartup());
     // The first frame only starts the draw-frame count; regions join the list from the next.
     frame();
@@ -155,9 +97,6 @@ class RegionTest : public ::testing::Test {
     regSetPostdrawFunction(nullptr);
     regSetInputCB(nullptr);
     regSetRenderingEnabled(true);
-    NamedInterface* registry = NamedInterface::i();
-    registry->interfaceUnregister("input");
-    if (m_realInput != nullptr) registry->interfaceRegister("input", m_realInput);
     log() = Log{};
   }
 
@@ -184,9 +123,6 @@ class RegionTest : public ::testing::Test {
   }
 
   FakeInput input;
-
- private:
-  void* m_realInput = nullptr;
 };
 
 }  // namespace regiontest
