@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
