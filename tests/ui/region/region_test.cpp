@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cmdline.h"
@@ -187,14 +188,16 @@ TEST_F(RegionTest, KeyEventsMatchTheRegionsSequences) {
   }
 }
 
+std::vector<std::pair<int, int>>* s_inputCalls = nullptr;
+
 TEST_F(RegionTest, AKeyGoesToTheFocusRegionOnlyWhileOneHasTheFocus) {
   region* bound = child(nullptr, 1, 0.0f, 0.0f, 1.0f, 1.0f, RPE_AllKeys);
   region* typing = child(nullptr, 2, 0.0f, 0.0f, 1.0f, 1.0f, RPE_AllKeys);
   const int key = 'A';
   ASSERT_EQ(regAddAccSeqArray(bound, 0, 11, 0, 1, &key, nullptr), 0);
   std::vector<std::pair<int, int>> callbacks;
-  static std::vector<std::pair<int, int>>* s_callbacks = &callbacks;
-  regSetInputCB([](int k, int event) { s_callbacks->push_back({k, event}); });
+  s_inputCalls = &callbacks;
+  regSetInputCB([](int k, int event) { s_inputCalls->push_back({k, event}); });
   regKeyFocusRegionSet(typing);
   input.report(key, INKE_KeyDown);
   frame();
@@ -207,6 +210,8 @@ TEST_F(RegionTest, AKeyGoesToTheFocusRegionOnlyWhileOneHasTheFocus) {
   frame();
   EXPECT_EQ(eventLines(), std::vector<std::string>{"1:key-down"});
   EXPECT_EQ((typing->status & RSF_KeyFocus), 0u);
+  regSetInputCB(nullptr);
+  s_inputCalls = nullptr;
 }
 
 TEST_F(RegionTest, AModalRegionSilencesWhatFollowsItAndItsAncestorsKeys) {
