@@ -416,6 +416,21 @@ TEST_F(RegionTest, ParentsDrawBeforeTheirChildrenAndTheFrontChildLast) {
   EXPECT_EQ(log().drawn, (std::vector<int>{1, 12, 11, 2, 22}));
 }
 
+TEST_F(RegionTest, ARegionShownDuringTheWalkIsDrawnInThatFrame) {
+  // The parent, processed after its hidden child, shows it when the mouse enters.
+  region* parent = child(nullptr, 1, 0.0f, 0.0f, 1.0f, 1.0f, RPE_Enter);
+  region* hidden = child(parent, 2, 0.0f, 0.0f, 1.0f, 1.0f, 0);
+  regSetVisibility(hidden, false);
+  static region* s_hidden = nullptr;
+  s_hidden = hidden;
+  log().onEvent = [](region*, unsigned int event) {
+    if (event == RPE_Enter) regSetVisibility(s_hidden, true);
+  };
+  frameAt(0.5f, 0.5f);
+  EXPECT_EQ(log().drawn, (std::vector<int>{1, 2}));
+  log().onEvent = nullptr;
+}
+
 std::vector<std::string>* s_frameCalls = nullptr;
 
 TEST_F(RegionTest, WithDrawingOffOnlyThePredrawAndPostdrawFunctionsRun) {
