@@ -36,8 +36,8 @@ constexpr unsigned int kTakenPressMask = 0xFE0781FF;
 constexpr unsigned int kPendingFilterMask = 0xE0000000;
 constexpr unsigned int kPending = RSF_DeletePending | RSF_ExcisePending;
 constexpr unsigned int kUndeliverable = RSF_Disabled | kPending;
-// The cursor's height is taken this much lower, so that a point on a shared edge belongs to
-// the region above it.
+// The cursor's height is taken this much lower, so that a cursor exactly on the edge two
+// regions share belongs to the lower one.
 constexpr float kEdgeBias = 0.0001f;
 constexpr int kShift = 16;
 constexpr int kControl = 17;

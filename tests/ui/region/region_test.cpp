@@ -81,7 +81,7 @@ TEST_F(RegionTest, MouseEventsGoToTheFrontRegionAndItsOwnerUntilRelease) {
   }
 }
 
-TEST_F(RegionTest, TheCursorIsTakenALittleLowerSoAnEdgeBelongsToTheRegionAboveIt) {
+TEST_F(RegionTest, TheCursorIsTakenALittleLowerSoASharedEdgeBelongsToTheLowerRegion) {
   // The point the tree tests is (x, y - 0.0001); the cases put an edge exactly on it.
   const float cx = 0.5f;
   const float cy = 0.5f;
@@ -98,10 +98,11 @@ TEST_F(RegionTest, TheCursorIsTakenALittleLowerSoAnEdgeBelongsToTheRegionAboveIt
       {"the right edge on the point", 0.25f, 0.25f, cx - 0.25f, 0.5f, false},
       {"the cursor's own height on the upper edge", 0.25f, 0.25f, 0.5f, cy - 0.25f, true},
   };
+  // The upper and right edges land exactly on the point.
+  ASSERT_EQ(0.25f + (testedY - 0.25f), testedY);
+  ASSERT_EQ(0.25f + (cx - 0.25f), cx);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.name != cases[1].name || c.y + c.height == testedY);
-    ASSERT_TRUE(c.name != cases[3].name || c.x + c.width == cx);
     region* reg = child(nullptr, 7, c.x, c.y, c.width, c.height, kEnterExit);
     log().events.clear();
     frameAt(cx, cy);
