@@ -44,7 +44,7 @@ constexpr int kControl = 17;
 constexpr int kAlt = 18;
 
 // Every region lives in a slot of this table; its handle is the slot's index and generation,
-// so a handle outlives nothing it names.
+// so the handle of a freed region never names the next region in its slot.
 struct Slot {
   std::unique_ptr<region> owned;
   uint16_t generation = 1;
@@ -74,11 +74,11 @@ struct State {
   int drawCount = 0;
   bool renderingEnabled = true;
   bool drawing = false;
-  // The buttons and the cursor as the outermost processing call found them: the input does
-  // not change during a walk, and every region of it reads them.
   // Counts the changes that can let a region join the draw list after its own walk: new
   // regions, visibility, moves between parents.
   unsigned int treeChanges = 0;
+  // The buttons and the cursor as the outermost processing call found them: the input does
+  // not change during a walk, and every region of it reads them.
   int walkDepth = 0;
   bool haveMouse = false;
   bool buttonDown[kButtonCount] = {};
