@@ -12,6 +12,7 @@
 #include <list>
 
 #include "render/rgltypes.h"
+#include "render/upcalls.h"
 
 struct rndTable;
 
@@ -71,16 +72,6 @@ class CoreInventory {
  private:
   std::list<Core*> m_objects;
 };
-
-class MeshInstance;
-class BasicMesh;
-class SimpleMesh;
-class FontSystem;
-class VertexArray;
-class MultiMesh;
-class VaryMesh;
-class ParentMesh;
-class Material;
 
 /// The factory of the model layer's drawables. Each create operation hands a new default
 /// object to the caller, or null when the model layer has filled no maker for it in the

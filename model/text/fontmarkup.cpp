@@ -1,6 +1,7 @@
 // Markup text: colour and style tags, and measuring, locating, wrapping and stripping text.
 // Tags nest per string: each open tag remembers what it replaced, a closing tag returns to it,
 // and nothing carries from one string to the next.
+#include <algorithm>
 #include <cwctype>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr int kMaxMeasure = 2048;
+// Markup text is walked to its terminator.
+constexpr int kMaxMarkup = 0x7FFFFFFF;
 
 bool isHex(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 
@@ -103,11 +106,7 @@ int FontSystem::applyTag(const wchar_t* text, MarkupState& state, Typeface*& typ
 
 void FontSystem::compileFancy(uint32_t index, float x, float y, const vector4& clip, const wchar_t* text) {
   if (!labelValid(index, "compileFancy")) return;
-  Label& label = m_labels[index];
-  label.text.clear();
-  label.shadowText.clear();
-  label.dropShadow = m_dropShadow;
-  label.clip.Set(clip.x, clip.y, clip.z, clip.w);
+  Label& label = resetLabel(index, clip);
   if (m_typeface == nullptr || text == nullptr) return;
   Typeface* const keptTypeface = m_typeface;
   const vector4 keptColour = m_colour;
@@ -174,13 +173,11 @@ void FontSystem::getSubStringPrintSize(const wchar_t* text, int count, float* wi
   if (height != nullptr) *height = h;
 }
 
-void FontSystem::getPrintFancySize(const wchar_t* text, float* width, float* height) {
-  float widest = 0.0f, line = 0.0f;
-  int lines = 1;
-  const float startHeight = getFontHeight();
+template <class Visit>
+void FontSystem::walkMarkup(const wchar_t* text, int limit, Visit&& visit) const {
   Typeface* typeface = m_typeface;
   MarkupState state;
-  for (int i = 0; text != nullptr && text[i] != L'\0';) {
+  for (int i = 0; text != nullptr && i < limit && text[i] != L'\0';) {
     if (text[i] == L'<') {
       const int length = applyTag(text + i, state, typeface, nullptr);
       if (length != 0) {
@@ -188,18 +185,26 @@ void FontSystem::getPrintFancySize(const wchar_t* text, float* width, float* hei
         continue;
       }
     }
-    if (text[i] == L'\n') {
+    visit(text[i], typeface);
+    ++i;
+  }
+}
+
+void FontSystem::getPrintFancySize(const wchar_t* text, float* width, float* height) {
+  float widest = 0.0f, line = 0.0f;
+  int lines = 1;
+  walkMarkup(text, kMaxMarkup, [&](wchar_t c, Typeface* typeface) {
+    if (c == L'\n') {
       widest = std::max(widest, line);
       line = 0.0f;
       ++lines;
     } else {
-      line += glyphWidth(typeface, text[i]);
+      line += glyphWidth(typeface, c);
     }
-    ++i;
-  }
+  });
   widest = std::max(widest, line);
   if (width != nullptr) *width = widest;
-  if (height != nullptr) *height = static_cast<float>(lines) * startHeight;
+  if (height != nullptr) *height = static_cast<float>(lines) * getFontHeight();
 }
 
 void FontSystem::getPrintCharOffset(const wchar_t* text, int index, float* x) {
@@ -210,24 +215,14 @@ void FontSystem::getPrintCharOffset(const wchar_t* text, int index, float* x) {
 
 void FontSystem::getPrintFancyCharOffset(const wchar_t* text, int index, float* x, float* y) {
   float px = 0.0f, py = 0.0f;
-  Typeface* typeface = m_typeface;
-  MarkupState state;
-  for (int i = 0; text != nullptr && i < index && text[i] != L'\0';) {
-    if (text[i] == L'<') {
-      const int length = applyTag(text + i, state, typeface, nullptr);
-      if (length != 0) {
-        i += length;
-        continue;
-      }
-    }
-    if (text[i] == L'\n') {
+  walkMarkup(text, index, [&](wchar_t c, Typeface* typeface) {
+    if (c == L'\n') {
       px = 0.0f;
       py -= typeface != nullptr ? typeface->getHeight() : 0.0f;
     } else {
-      px += glyphWidth(typeface, text[i]);
+      px += glyphWidth(typeface, c);
     }
-    ++i;
-  }
+  });
   if (x != nullptr) *x = px;
   if (y != nullptr) *y = py;
 }

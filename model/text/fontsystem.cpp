@@ -453,13 +453,18 @@ void FontSystem::labelDestroy(uint32_t index) {
   m_labels[index].shadowText.clear();
 }
 
-void FontSystem::compile(uint32_t index, float x, float y, const vector4& clip, const wchar_t* text) {
-  if (!labelValid(index, "compile")) return;
+FontSystem::Label& FontSystem::resetLabel(uint32_t index, const vector4& clip) {
   Label& label = m_labels[index];
   label.text.clear();
   label.shadowText.clear();
   label.dropShadow = m_dropShadow;
   label.clip.Set(clip.x, clip.y, clip.z, clip.w);
+  return label;
+}
+
+void FontSystem::compile(uint32_t index, float x, float y, const vector4& clip, const wchar_t* text) {
+  if (!labelValid(index, "compile")) return;
+  Label& label = resetLabel(index, clip);
   if (m_typeface == nullptr || text == nullptr) return;
   x = justify(x, text);
   if (m_dropShadow)

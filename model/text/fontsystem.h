@@ -161,6 +161,12 @@ class FontSystem : public Core {
   /// A tag at text: its length (0: none); applies it to typeface and, when colour is given,
   /// to the colour.
   int applyTag(const wchar_t* text, MarkupState& state, Typeface*& typeface, vector4* colour) const;
+  /// Calls visit(character, typeface) for each character of up to limit characters of text
+  /// outside its tags (a tag counts its characters), the tags switching the typeface.
+  template <class Visit>
+  void walkMarkup(const wchar_t* text, int limit, Visit&& visit) const;
+  /// Empties the label's texts and records the drop shadow and clip; the label.
+  Label& resetLabel(uint32_t index, const vector4& clip);
 
   static FontSystem* s_instance;
 

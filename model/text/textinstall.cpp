@@ -1,6 +1,5 @@
 #include "model/text/textinstall.h"
 
-#include "app/appcallnames.h"
 #include "app/appcalls.h"
 #include "app/appsystems.h"
 #include "model/text/draw.h"
