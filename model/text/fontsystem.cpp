@@ -97,12 +97,19 @@ void Typeface::compile(CompiledText& out, float x, float y, const vector4& colou
   snap(x, y);
   std::vector<FatVertex>* list = nullptr;
   int32_t listPage = 0;
+  int length = -1;  // of the string up to count, once needed
   for (int i = 0; i < count && text[i] != L'\0'; ++i) {
     const Glyph* glyph = getGlyph(text[i]);
     if (glyph == nullptr) continue;
     if (list == nullptr || glyph->page != listPage) {
       list = &out.getVertices(this, glyph->page, colour);
       listPage = glyph->page;
+      // Room for the rest of the string at once: most strings lie on one page.
+      if (length < 0) {
+        length = i;
+        while (length < count && text[length] != L'\0') ++length;
+      }
+      list->reserve(list->size() + 4 * static_cast<std::size_t>(length - i));
     }
     appendQuad(*list, x, y, *glyph);
     x += glyph->screenWidth;
