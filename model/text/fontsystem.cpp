@@ -23,10 +23,10 @@ constexpr unsigned int kQuadMask = vcPosition2 | vcUV0;
 
 void drawQuads(rndTable* gl, const FatVertex* vertices, std::size_t count) {
   while (count > 0) {
-    const int piece = static_cast<int>(std::min<std::size_t>(count, kMaxBatchVertices));
-    gl->renderPrimitive(quadList, piece, vertices, kQuadMask);
-    vertices += piece;
-    count -= static_cast<std::size_t>(piece);
+    const int batch = static_cast<int>(std::min<std::size_t>(count, kMaxBatchVertices));
+    gl->renderPrimitive(quadList, batch, vertices, kQuadMask);
+    vertices += batch;
+    count -= static_cast<std::size_t>(batch);
   }
 }
 

@@ -107,7 +107,7 @@ int fontEmSize(int sizeAt800, int width) {
   return static_cast<int>(std::lround(static_cast<double>(sizeAt800) * width / 800.0));
 }
 
-bool fontConvert(const FontConvertSpec& spec, FontFileRecord& font, std::string& error) {
+bool fontConvert(const FontConvertInput& input, FontFileRecord& font, std::string& error) {
   FT_Library raw = nullptr;
   if (FT_Init_FreeType(&raw) != 0) {
     error = "FreeType cannot be started";
@@ -115,10 +115,10 @@ bool fontConvert(const FontConvertSpec& spec, FontFileRecord& font, std::string&
   }
   Library library(raw);
   font = FontFileRecord();
-  font.name = spec.name;
+  font.name = input.name;
   font.bold = true;
   std::vector<Face> faces;
-  for (const FontFaceSource& source : spec.faces) {
+  for (const FontFaceSource& source : input.faces) {
     FT_Face face = nullptr;
     if (FT_New_Face(library.get(), source.path.c_str(), 0, &face) != 0) {
       error = "face '" + source.path + "' cannot be read";
@@ -126,11 +126,11 @@ bool fontConvert(const FontConvertSpec& spec, FontFileRecord& font, std::string&
     }
     faces.emplace_back(face);
   }
-  for (std::size_t i = 0; i < spec.faces.size(); ++i)
+  for (std::size_t i = 0; i < input.faces.size(); ++i)
     for (int width : kStandardWidths) {
       FontTypefaceRecord typeface;
-      typeface.name = spec.faces[i].style + "_" + std::to_string(width);
-      if (!convertTypeface(faces[i].get(), spec.faces[i], fontEmSize(spec.sizeAt800, width), typeface, error))
+      typeface.name = input.faces[i].style + "_" + std::to_string(width);
+      if (!convertTypeface(faces[i].get(), input.faces[i], fontEmSize(input.sizeAt800, width), typeface, error))
         return false;
       font.typefaces.push_back(std::move(typeface));
     }

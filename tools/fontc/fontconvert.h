@@ -19,7 +19,7 @@ struct FontFaceSource {
   std::string path;
 };
 
-struct FontConvertSpec {
+struct FontConvertInput {
   /// The font's own name written into the file.
   std::string name;
   /// The em size in pixels at the 800-pixel screen; other widths scale it by width / 800.
@@ -34,4 +34,4 @@ int fontEmSize(int sizeAt800, int width);
 /// Converts every face at every standard width into font; false with error naming the face
 /// (and the character) when a face cannot be read, lacks a character of the set, or has a
 /// cell larger than a page.
-bool fontConvert(const FontConvertSpec& spec, FontFileRecord& font, std::string& error);
+bool fontConvert(const FontConvertInput& input, FontFileRecord& font, std::string& error);

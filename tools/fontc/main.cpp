@@ -13,15 +13,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fontc <out.qcf> <font name> <em size at 800> <Style>=<face file>...\n");
     return 2;
   }
-  FontConvertSpec spec;
-  spec.name = argv[2];
+  FontConvertInput input;
+  input.name = argv[2];
   char* end = nullptr;
   const long size = std::strtol(argv[3], &end, 10);
   if (end == argv[3] || *end != '\0' || size < 1 || size > 200) {
     std::fprintf(stderr, "fontc: bad em size '%s'\n", argv[3]);
     return 2;
   }
-  spec.sizeAt800 = static_cast<int>(size);
+  input.sizeAt800 = static_cast<int>(size);
   for (int i = 4; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::size_t equals = arg.find('=');
@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fontc: expected <Style>=<face file>, got '%s'\n", argv[i]);
       return 2;
     }
-    spec.faces.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+    input.faces.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
   }
   FontFileRecord font;
   std::string error;
-  if (!fontConvert(spec, font, error) || !fontWriteFile(font, argv[1], error)) {
+  if (!fontConvert(input, font, error) || !fontWriteFile(font, argv[1], error)) {
     std::fprintf(stderr, "fontc: %s\n", error.c_str());
     return 1;
   }

@@ -93,7 +93,7 @@ TEST_F(FontSystemTest, TheShadowIsDrawnFirstTakingTheTextsAlpha) {
   EXPECT_EQ(state.colour, vector4(1, 1, 1, 1));
 }
 
-TEST_F(FontSystemTest, PrintsAtMost2048CharactersInPiecesTheRendererTakes) {
+TEST_F(FontSystemTest, PrintsAtMost2048CharactersInBatchesTheRendererTakes) {
   loadFixture();
   fonts->print(0.0f, 0.5f, std::wstring(2100, L'A').c_str());
   std::size_t vertices = 0;
@@ -156,7 +156,7 @@ TEST_F(FontSystemTest, ALabelBindsEachPageOnceAndSetsEachColourOncePerPage) {
   EXPECT_FALSE(state.caps[scissorCap]);
 }
 
-TEST_F(FontSystemTest, ALongLabelListIsDrawnInWholeQuadPieces) {
+TEST_F(FontSystemTest, ALongLabelListIsDrawnInBatchesOfWholeQuads) {
   loadFixture();
   const uint32_t label = fonts->labelCreate();
   fonts->compile(label, 0, 0.5f, vector4(0, 1, 1, 0), std::wstring(600, L'A').c_str());

@@ -15,7 +15,7 @@ namespace {
 
 const std::string kFaces = "/usr/share/fonts/truetype/dejavu/";
 
-FontConvertSpec defaultSpec() {
+FontConvertInput defaultInput() {
   return {"Voidreach Sans", 12, {{"Normal", kFaces + "DejaVuSans.ttf"}, {"Bold", kFaces + "DejaVuSans-Bold.ttf"}}};
 }
 
@@ -65,7 +65,7 @@ TEST_F(FontcTest, EveryCharacterIsALineCellAsWideAsFreeTypesAdvance) {
 TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
   FontFileRecord font;
   std::string error;
-  ASSERT_TRUE(fontConvert(defaultSpec(), font, error)) << error;
+  ASSERT_TRUE(fontConvert(defaultInput(), font, error)) << error;
   const FontTypefaceRecord* normal = nullptr;
   for (const FontTypefaceRecord& face : font.typefaces)
     if (face.name == "Normal_1024") normal = &face;
@@ -105,8 +105,8 @@ TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
 TEST(Fontc, RunsAreByteIdenticalAndTheBundledFileIsTheConvertersOutput) {
   FontFileRecord first, second;
   std::string error;
-  ASSERT_TRUE(fontConvert(defaultSpec(), first, error)) << error;
-  ASSERT_TRUE(fontConvert(defaultSpec(), second, error)) << error;
+  ASSERT_TRUE(fontConvert(defaultInput(), first, error)) << error;
+  ASSERT_TRUE(fontConvert(defaultInput(), second, error)) << error;
   const std::vector<uint8_t> bytes = fontWriteBytes(first);
   EXPECT_EQ(bytes, fontWriteBytes(second));
   EXPECT_EQ(bytes, readBytes(bundled("UI/Font/default.qcf")));
