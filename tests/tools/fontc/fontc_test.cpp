@@ -121,28 +121,37 @@ TEST(Fontc, RunsAreByteIdenticalAndTheBundledFileIsTheConvertersOutput) {
     }
 }
 
-TEST(Fontc, AMissingFaceFailsNamingItAndWritesNothing) {
+TEST(Fontc, AFaceThatCannotBeConvertedFailsNamingItAndWritesNothing) {
   const struct {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {{"Normal=/nowhere/Missing.ttf"}, "face '/nowhere/Missing.ttf' cannot be read"},
-      {{"Normal=" + kFaces + "DejaVuSans.ttf", "Bold=/nowhere/Bold.ttf"}, "face '/nowhere/Bold.ttf' cannot be read"},
+      {{"12", "Normal=/nowhere/Missing.ttf"}, "face '/nowhere/Missing.ttf' cannot be read"},
+      {{"12", "Normal=" + kFaces + "DejaVuSans.ttf", "Bold=/nowhere/Bold.ttf"}, "face '/nowhere/Bold.ttf' cannot be read"},
+      // A face of the same package without the soft hyphen.
+      {{"12", "Normal=" + kFaces + "DejaVuMathTeXGyre.ttf"},
+       "face '" + kFaces + "DejaVuMathTeXGyre.ttf' has no character U+00AD"},
+      {{"150", "Normal=" + kFaces + "DejaVuSans.ttf"}, "needs a cell larger than a page"},
   };
   const std::filesystem::path program = std::filesystem::path(vr2test::ProgramPath()).parent_path() / "fontc";
   vr2test::TempDir temp;
   for (const auto& c : cases) {
     const std::filesystem::path out = temp.path() / "out.qcf";
     const std::filesystem::path log = temp.path() / "log.txt";
-    std::string command = program.string() + " " + out.string() + " Name 12";
+    std::string command = program.string() + " " + out.string() + " Name";
     for (const std::string& argument : c.arguments) command += " " + argument;
     command += " 2>" + log.string();
+    std::filesystem::remove(out);
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(out));
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), std::filesystem::directory_iterator()), 1);
+    // A file already there stays whole.
+    temp.write("out.qcf", "old");
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(temp.read("out.qcf"), "old");
   }
 }
 
