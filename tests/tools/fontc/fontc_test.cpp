@@ -26,6 +26,26 @@ std::vector<uint8_t> readBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// DejaVu Sans at the em size of the default font on a 1024-pixel screen, with 'A' loaded.
+class SansA {
+ public:
+  explicit SansA(FT_Int32 flags) {
+    ok = FT_Init_FreeType(&library) == 0 && FT_New_Face(library, (kFaces + "DejaVuSans.ttf").c_str(), 0, &face) == 0 &&
+         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(fontEmSize(12, 1024))) == 0 &&
+         FT_Load_Char(face, 'A', flags) == 0;
+  }
+  ~SansA() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+  SansA(const SansA&) = delete;
+  SansA& operator=(const SansA&) = delete;
+
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  bool ok = false;
+};
+
 class FontcTest : public TextTest {};
 
 TEST_F(FontcTest, TheBundledDefaultFontHasBothStylesAtEveryStandardWidth) {
@@ -51,15 +71,9 @@ TEST_F(FontcTest, EveryCharacterIsALineCellAsWideAsFreeTypesAdvance) {
     EXPECT_EQ(glyph->code, static_cast<wchar_t>(c));
     EXPECT_FLOAT_EQ(glyph->screenHeight, normal->getHeight()) << c;
   }
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  ASSERT_EQ(FT_New_Face(library, (kFaces + "DejaVuSans.ttf").c_str(), 0, &face), 0);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(fontEmSize(12, 1024)));
-  FT_Load_Char(face, 'A', FT_LOAD_DEFAULT);
-  EXPECT_EQ(normal->getGlyph(L'A')->width, static_cast<uint32_t>((face->glyph->advance.x + 32) >> 6));
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
+  const SansA sans(FT_LOAD_DEFAULT);
+  ASSERT_TRUE(sans.ok);
+  EXPECT_EQ(normal->getGlyph(L'A')->width, static_cast<uint32_t>((sans.face->glyph->advance.x + 32) >> 6));
 }
 
 TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
@@ -76,12 +90,9 @@ TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
   ASSERT_NE(a, nullptr);
   const FontPageRecord& page = normal->pages[static_cast<std::size_t>(a->page)];
 
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  ASSERT_EQ(FT_New_Face(library, (kFaces + "DejaVuSans.ttf").c_str(), 0, &face), 0);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(fontEmSize(12, 1024)));
-  FT_Load_Char(face, 'A', FT_LOAD_RENDER);
+  const SansA sans(FT_LOAD_RENDER);
+  ASSERT_TRUE(sans.ok);
+  const FT_Face face = sans.face;
   const long ascender = (face->size->metrics.ascender + 63) >> 6;
   std::vector<uint8_t> expected(std::size_t(a->width) * a->height, 0);
   const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -98,8 +109,6 @@ TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
   int inked = 0;
   for (uint8_t p : actual) inked += p != 0;
   EXPECT_GT(inked, 10);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 
 TEST(Fontc, RunsAreByteIdenticalAndTheBundledFileIsTheConvertersOutput) {
