@@ -1,14 +1,16 @@
 # Builds the bundled data and packs it: run with cmake -P.
-#   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures
-#               and model descriptions, generated here)
+#   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures,
+#               model descriptions and the font list, generated here)
 #   WORK        a scratch folder, emptied first
 #   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
 #               data/locale
-#   TEXGEN, VODTOOL, BIGTOOL  the tools
+#   TEXGEN, VODTOOL, BIGTOOL, FONTC  the tools
+#   FACE_DIR    the folder of the TrueType faces the font list names
+#   FACE_LICENSE  the faces' licence, copied beside every folder of fonts
 #   REFERENCE   (optional) a folder of archives the new ones must equal byte for byte; both
 #               sets must then pass "bigtool verify"
 # Inputs are walked in sorted order and nothing records a time, so two runs give equal bytes.
-foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL)
+foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC FACE_DIR FACE_LICENSE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "pack_data.cmake needs -D${var}=...")
   endif()
@@ -78,6 +80,23 @@ foreach(line IN LISTS models)
   get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
   run(${VODTOOL} build ${WORK}/models/${description} ${WORK}/main/${target})
+endforeach()
+
+# Fonts: "<path of the font file in the tree> <font name> <em size at 800> <Style>=<face>..." per
+# line, the faces named in FACE_DIR; the faces' licence goes beside each folder of fonts.
+read_list(${SOURCE_DIR}/datasrc/fonts.txt fonts)
+foreach(line IN LISTS fonts)
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(POP_FRONT args target name size)
+  set(faces "")
+  foreach(face IN LISTS args)
+    string(REPLACE "=" "=${FACE_DIR}/" face "${face}")
+    list(APPEND faces "${face}")
+  endforeach()
+  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  run(${FONTC} ${WORK}/main/${target} "${name}" ${size} ${faces})
+  file(COPY_FILE ${FACE_LICENSE} ${folder}/fonts-license.txt ONLY_IF_DIFFERENT)
 endforeach()
 
 set(archives Voidreach2.big)

@@ -5,6 +5,7 @@
 #include "render/image.h"
 #include "render/rndtable.h"
 #include "render/texregistry.h"
+#include "render/upcalls.h"
 
 rndTable* Core::m_gl = nullptr;
 unsigned int Core::m_numTextureUnits = 0;
@@ -14,14 +15,8 @@ unsigned int Core::m_anisotropy = 0;
 
 namespace {
 
-Core::ModelHooks modelHooks;
-Constructor::Makers makers;
+RenderUpCalls s_calls;
 std::unique_ptr<Constructor> constructorInstance;
-
-template <class T>
-T* make(T* (*maker)()) {
-  return maker != nullptr ? maker() : nullptr;
-}
 
 }  // namespace
 
@@ -30,7 +25,8 @@ bool Core::release() {
   return true;
 }
 
-void Core::setModelHooks(const ModelHooks& hooks) { modelHooks = hooks; }
+void setRenderUpCalls(const RenderUpCalls& calls) { s_calls = calls; }
+const RenderUpCalls& renderUpCalls() { return s_calls; }
 
 bool Core::startup() {
   m_minFilter = nearestMipNearestFilter;
@@ -38,15 +34,15 @@ bool Core::startup() {
   m_anisotropy = 0;
   texregStartup();
   imageStartup();
-  return modelHooks.fontStartup != nullptr ? modelHooks.fontStartup() : true;
+  return s_calls.fontStartup();
 }
 
 bool Core::shutdown() {
-  if (modelHooks.releaseDraw != nullptr) modelHooks.releaseDraw();
-  if (modelHooks.clearMaterialModifiers != nullptr) modelHooks.clearMaterialModifiers();
-  if (modelHooks.clearGeometryModifiers != nullptr) modelHooks.clearGeometryModifiers();
+  s_calls.releaseDraw();
+  s_calls.clearMaterialModifiers();
+  s_calls.clearGeometryModifiers();
   imageShutdown();
-  if (modelHooks.fontShutdown != nullptr) modelHooks.fontShutdown();
+  s_calls.fontShutdown();
   texregShutdown();
   Constructor_releaseInstance();
   return true;
@@ -82,8 +78,6 @@ CoreInventory::~CoreInventory() {
 
 void CoreInventory::add(Core* object) { m_objects.push_front(object); }
 
-void Constructor::setMakers(const Makers& newMakers) { makers = newMakers; }
-
 Constructor* Constructor::getInstance() {
   if (!constructorInstance) constructorInstance = std::make_unique<Constructor>();
   return constructorInstance.get();
@@ -94,12 +88,12 @@ bool Constructor_releaseInstance() {
   return true;
 }
 
-MeshInstance* Constructor::createMeshInstance() { return make(makers.meshInstance); }
-BasicMesh* Constructor::createBasicMesh() { return make(makers.basicMesh); }
-SimpleMesh* Constructor::createSimpleMesh() { return make(makers.simpleMesh); }
-FontSystem* Constructor::createFontSystem() { return make(makers.fontSystem); }
-VertexArray* Constructor::createVertexArray() { return make(makers.vertexArray); }
-MultiMesh* Constructor::createMultiMesh() { return make(makers.multiMesh); }
-VaryMesh* Constructor::createVaryMesh() { return make(makers.varyMesh); }
-ParentMesh* Constructor::createParentMesh() { return make(makers.parentMesh); }
-Material* Constructor::createMaterial() { return make(makers.material); }
+MeshInstance* Constructor::createMeshInstance() { return s_calls.makeMeshInstance(); }
+BasicMesh* Constructor::createBasicMesh() { return s_calls.makeBasicMesh(); }
+SimpleMesh* Constructor::createSimpleMesh() { return s_calls.makeSimpleMesh(); }
+FontSystem* Constructor::createFontSystem() { return s_calls.makeFontSystem(); }
+VertexArray* Constructor::createVertexArray() { return s_calls.makeVertexArray(); }
+MultiMesh* Constructor::createMultiMesh() { return s_calls.makeMultiMesh(); }
+VaryMesh* Constructor::createVaryMesh() { return s_calls.makeVaryMesh(); }
+ParentMesh* Constructor::createParentMesh() { return s_calls.makeParentMesh(); }
+Material* Constructor::createMaterial() { return s_calls.makeMaterial(); }

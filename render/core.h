@@ -6,12 +6,13 @@
 // `Constructor`, the factory through which model code creates the library's drawables.
 //
 // The font system, 2-D drawing, materials and meshes live in the model layer above this one;
-// they reach the core and the constructor only through the hooks registered here. Nothing
+// the core and the constructor reach them only through the table of render/upcalls.h. Nothing
 // here reports errors. Main thread only.
 
 #include <list>
 
 #include "render/rgltypes.h"
+#include "render/upcalls.h"
 
 struct rndTable;
 
@@ -23,19 +24,9 @@ class Core {
   /// Destroys the object; true.
   virtual bool release();
 
-  /// Functions of the model layer that start-up and shut-down call; each may be null
-  /// (a missing font start-up counts as success).
-  struct ModelHooks {
-    bool (*fontStartup)() = nullptr;
-    bool (*fontShutdown)() = nullptr;
-    void (*releaseDraw)() = nullptr;
-    void (*clearMaterialModifiers)() = nullptr;
-    void (*clearGeometryModifiers)() = nullptr;
-  };
-  static void setModelHooks(const ModelHooks& hooks);
-
   /// Sets the default filters (nearest-mipmap-nearest, nearest) and anisotropy (0), then starts
-  /// the texture registry, the image module and the font system; the font system's answer.
+  /// the texture registry, the image module and the font system; the font system's answer
+  /// (true when no font system is in the build).
   static bool startup();
   /// Stops 2-D drawing, the material and geometry modifiers, the image module, the font
   /// system, the texture registry and the constructor, in that order; true.
@@ -82,35 +73,11 @@ class CoreInventory {
   std::list<Core*> m_objects;
 };
 
-class MeshInstance;
-class BasicMesh;
-class SimpleMesh;
-class FontSystem;
-class VertexArray;
-class MultiMesh;
-class VaryMesh;
-class ParentMesh;
-class Material;
-
 /// The factory of the model layer's drawables. Each create operation hands a new default
-/// object to the caller, or null when the model layer has registered no maker for it or the
-/// allocation failed.
+/// object to the caller, or null when the model layer has filled no maker for it in the
+/// render up-calls (render/upcalls.h).
 class Constructor {
  public:
-  /// The makers, registered by the model layer (any may be null).
-  struct Makers {
-    MeshInstance* (*meshInstance)() = nullptr;
-    BasicMesh* (*basicMesh)() = nullptr;
-    SimpleMesh* (*simpleMesh)() = nullptr;
-    FontSystem* (*fontSystem)() = nullptr;
-    VertexArray* (*vertexArray)() = nullptr;
-    MultiMesh* (*multiMesh)() = nullptr;
-    VaryMesh* (*varyMesh)() = nullptr;
-    ParentMesh* (*parentMesh)() = nullptr;
-    Material* (*material)() = nullptr;
-  };
-  static void setMakers(const Makers& makers);
-
   /// The singleton, made on first use (and after each release).
   static Constructor* getInstance();
 

@@ -12,6 +12,8 @@ packages=(
   zlib1g-dev libjpeg-dev libboost-dev
   # window, OpenGL context, events, input devices and message boxes
   libsdl2-dev
+  # the font converter (tools/fontc) and the faces the bundled font is converted from
+  libfreetype-dev fonts-dejavu-core
   # movie decoding
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # OpenGL headers (the renderer loads its entry points from the context at run time)

@@ -27,11 +27,13 @@
 #include "game/view/viewer.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "model/mesh/meshfactory.h"
+#include "model/text/textinstall.h"
 #include "render/image.h"
 #include "render/rgldevice.h"
 #include "render/rndtable.h"
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
+#include "render/upcalls.h"
 #include "ui/region/regioninstall.h"
 #include "vr2/matchview.h"
 #include "lualib.h"
@@ -83,7 +85,14 @@ void installSystems() {
   AppSystemInstall<bool(const char*)>(CallName::CampaignMan_SetCampaign, CampaignMan::SetCampaign);
   AppSystemInstall<bool()>(CallName::ScreenShot_Initialize, ScreenShot::Initialize);
   AppSystemInstall<void(LuaLibrary&, LuaConfig&)>(CallName::ScreenShot_BindToLua, ScreenShot::BindToLua);
-  // Until the game's view, main screen and 2-D drawing exist, captures show a known pattern.
+  // The render core makes and starts the model layer's drawables and the font system; the
+  // application sets the fonts up and brackets 2-D drawing through the text library's calls.
+  RenderUpCalls render;
+  meshFillUpCalls(render);
+  textFillUpCalls(render);
+  setRenderUpCalls(render);
+  textInstallAppCalls();
+  // Until the game's view and main screen exist, captures show a known pattern.
   ScreenShot::InstallStandInScene();
   AppSystemInstall<bool()>(CallName::coninStartup, coninStartup);
   AppSystemInstall<bool()>(CallName::coninShutdown, coninShutdown);
@@ -101,7 +110,6 @@ void installSystems() {
   AppSystemInstall<unsigned int()>(CallName::gameRendererGetHeight, gameRendererGetHeight);
   // The game renderer front's render managers and frames, the scene's render resources for
   // the application and for each game, and the player's lighting detail.
-  meshRegisterMakers();
   AppSystemInstall<bool()>(CallName::gameRendererStartup, gameRendererStartup);
   AppSystemInstall<bool()>(CallName::gameRendererShutdown, gameRendererShutdown);
   AppSystemInstall<bool()>(CallName::gameRenderStartupApp, gameRenderStartupApp);

@@ -2,14 +2,20 @@
 
 #include "model/mesh/parentmesh.h"
 #include "model/mesh/vertexarray.h"
+#include "render/upcalls.h"
+
+void meshFillUpCalls(RenderUpCalls& calls) {
+  calls.makeMeshInstance = [] { return new MeshInstance(); };
+  calls.makeBasicMesh = [] { return new BasicMesh(); };
+  calls.makeVertexArray = [] { return new VertexArray(); };
+  calls.makeMultiMesh = [] { return new MultiMesh(); };
+  calls.makeParentMesh = [] { return new ParentMesh(); };
+  calls.makeMaterial = [] { return new Material(); };
+  calls.clearMaterialModifiers = [] { Material::clearModifiers(); };
+}
 
 void meshRegisterMakers() {
-  Constructor::Makers makers;
-  makers.meshInstance = [] { return new MeshInstance(); };
-  makers.basicMesh = [] { return new BasicMesh(); };
-  makers.vertexArray = [] { return new VertexArray(); };
-  makers.multiMesh = [] { return new MultiMesh(); };
-  makers.parentMesh = [] { return new ParentMesh(); };
-  makers.material = [] { return new Material(); };
-  Constructor::setMakers(makers);
+  RenderUpCalls calls = renderUpCalls();
+  meshFillUpCalls(calls);
+  setRenderUpCalls(calls);
 }

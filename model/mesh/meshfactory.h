@@ -1,6 +1,10 @@
 #pragma once
-// Registers the model layer's makers with the render core's factory (Constructor), so that
-// meshes, instances, materials and vertex arrays can be created through it. Call once at
-// start-up, after which the factory's create operations answer objects of this layer.
+// The model layer's meshes, instances, materials and vertex arrays as the render core's
+// factory (Constructor) makes them: meshFillUpCalls fills their makers and the clearing of the
+// material modifiers into a table of render up-calls; meshRegisterMakers fills them into the
+// table in force (the other slots stay), for programs and tests that set no table of their own.
 
+struct RenderUpCalls;
+
+void meshFillUpCalls(RenderUpCalls& calls);
 void meshRegisterMakers();

@@ -5,6 +5,7 @@
 
 #include "render/core.h"
 #include "render/texregistry.h"
+#include "render/upcalls.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(CoreInventory, ReleasesEveryElementOnceNewestFirstSkippingNull) {
 
 TEST(CoreStartup, StartsAndStopsTheModulesInOrder) {
   order.clear();
-  Core::ModelHooks hooks;
+  RenderUpCalls hooks;
   hooks.fontStartup = [] {
     order.push_back(TextureRegistry::existing() ? "font after registry" : "font before registry");
     return false;
@@ -57,10 +58,10 @@ TEST(CoreStartup, StartsAndStopsTheModulesInOrder) {
   hooks.releaseDraw = [] { order.push_back("draw"); };
   hooks.clearMaterialModifiers = [] { order.push_back("materials"); };
   hooks.clearGeometryModifiers = [] { order.push_back("geometry"); };
-  Core::setModelHooks(hooks);
+  setRenderUpCalls(hooks);
   EXPECT_FALSE(Core::startup());  // the font system's answer
   EXPECT_TRUE(Core::shutdown());
-  Core::setModelHooks({});
+  setRenderUpCalls({});
   EXPECT_EQ(TextureRegistry::existing(), nullptr);
   EXPECT_EQ(order, (std::vector<std::string>{"font after registry", "draw", "materials", "geometry",
                                              "font, registry up"}));
@@ -72,16 +73,16 @@ TEST(Constructor, IsRemadeAfterReleaseAndMakesThroughTheModelLayer) {
   EXPECT_EQ(first->createMaterial(), nullptr);  // nothing registered
   EXPECT_TRUE(Constructor_releaseInstance());
   static int made = 0;
-  Constructor::Makers makers;
-  makers.material = [] {
+  RenderUpCalls makers;
+  makers.makeMaterial = [] {
     ++made;
     return static_cast<Material*>(nullptr);
   };
-  Constructor::setMakers(makers);
+  setRenderUpCalls(makers);
   ASSERT_NE(Constructor::getInstance(), nullptr);
   Constructor::getInstance()->createMaterial();
   EXPECT_EQ(made, 1);
-  Constructor::setMakers({});
+  setRenderUpCalls({});
   Constructor_releaseInstance();
 }
 
