@@ -1,10 +1,13 @@
 #include "support/program_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -69,8 +72,23 @@ int FinishProgram(const Child& child, std::string& seen, int boundMs) {
   return reaped ? status : -1;
 }
 
+namespace {
+// Waits for the lock on the preferences of program's folder; -1 when it cannot be opened.
+int lockPrefs(const char* program) {
+  const std::string path = (std::filesystem::path(program).parent_path() / ".prefs.lock").string();
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  return fd;
+}
+}  // namespace
+
 LauncherPrefs::LauncherPrefs(const char* program)
-    : m_path(std::filesystem::path(program).parent_path() / ".prefs"), m_had(std::filesystem::exists(m_path)) {
+    : m_lock(lockPrefs(program)),
+      m_path(std::filesystem::path(program).parent_path() / ".prefs"),
+      m_had(std::filesystem::exists(m_path)) {
   if (m_had) {
     std::ifstream in(m_path, std::ios::binary);
     m_old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -87,6 +105,7 @@ LauncherPrefs::~LauncherPrefs() {
   } else {
     std::filesystem::remove(m_path);
   }
+  if (m_lock >= 0) close(m_lock);
 }
 
 }  // namespace vr2test

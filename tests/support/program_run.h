@@ -47,6 +47,8 @@ int FinishProgram(const Child& child, std::string& seen, int boundMs = kProgramB
 /// The launcher's preferences beside program, set for the object's life so that the launcher
 /// stays away (as after a player ticked "only while Alt is held") and the game opens a window
 /// of the display's first size; the file the folder held before is put back afterwards.
+/// Test programs run side by side share that one file, so the object also holds an exclusive
+/// lock beside it for its life: one test's preferences never change under another's program.
 class LauncherPrefs {
  public:
   explicit LauncherPrefs(const char* program);
@@ -55,6 +57,7 @@ class LauncherPrefs {
   LauncherPrefs& operator=(const LauncherPrefs&) = delete;
 
  private:
+  int m_lock;
   std::filesystem::path m_path;
   bool m_had;
   std::string m_old;
