@@ -19,6 +19,7 @@
 #include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/camera/camerainstall.h"
+#include "game/view/cursor/cursor.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/lighting.h"
@@ -116,6 +117,8 @@ void installSystems() {
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
+  // The game's own mouse cursor, drawn at the end of each frame.
+  cursorInstall();
   AppSystemInstall<bool(unsigned int, const char*)>(
       CallName::WindowInterface_registerInstance, [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();
