@@ -104,27 +104,33 @@ float StarList::pointHalfSize(const vector3& position, float size) {
 
 const VertexArray* StarList::getVertexArray() const { return m_data->vertices.get(); }
 
+void StarList::addStarVertices(const Star& star, FatVertex (&out)[4]) {
+  const vector3& p = star.position;
+  const vector3 d = normalisedOr(p, vector3(0.0f, 0.0f, 1.0f));
+  const vector3 u = normalisedOr(vector3(0.0f, 1.0f, 0.0f) - d * d.y, vector3(0.0f, 0.0f, 1.0f));
+  const vector3 s = cross(u, d);
+  const float h = pointHalfSize(p, star.size);
+  const vector3 corners[4] = {p + s * h, p - u * h, p - s * h, p + u * h};
+  static const float kUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    FatVertex& v = out[i];
+    v = FatVertex();
+    v.position[0] = corners[i].x, v.position[1] = corners[i].y, v.position[2] = corners[i].z, v.position[3] = 1.0f;
+    v.colour[0] = star.colour.x, v.colour[1] = star.colour.y, v.colour[2] = star.colour.z, v.colour[3] = star.colour.w;
+    v.uv[0][0] = kUV[i][0], v.uv[0][1] = kUV[i][1];
+  }
+}
+
 void StarList::build() {
   if (m_type != Point) return;
   m_sphere.reset();
   std::vector<FatVertex> vertices;
   vertices.reserve(m_stars.size() * 4);
   for (const Star& star : m_stars) {
-    const vector3& p = star.position;
-    const vector3 d = normalisedOr(p, vector3(0.0f, 0.0f, 1.0f));
-    const vector3 u = normalisedOr(vector3(0.0f, 1.0f, 0.0f) - d * d.y, vector3(0.0f, 0.0f, 1.0f));
-    const vector3 s = cross(u, d);
-    const float h = pointHalfSize(p, star.size);
-    const vector3 corners[4] = {p + s * h, p - u * h, p - s * h, p + u * h};
-    static const float kUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int i = 0; i < 4; ++i) {
-      FatVertex v;
-      v.position[0] = corners[i].x, v.position[1] = corners[i].y, v.position[2] = corners[i].z, v.position[3] = 1.0f;
-      v.colour[0] = star.colour.x, v.colour[1] = star.colour.y, v.colour[2] = star.colour.z, v.colour[3] = star.colour.w;
-      v.uv[0][0] = kUV[i][0], v.uv[0][1] = kUV[i][1];
-      vertices.push_back(v);
-    }
-    m_sphere.BuildAdd(p);
+    FatVertex diamond[4];
+    addStarVertices(star, diamond);
+    vertices.insert(vertices.end(), diamond, diamond + 4);
+    m_sphere.BuildAdd(star.position);
   }
   m_sphere.present = true;
   m_data->vertices.reset(VertexArray::create());

@@ -16,6 +16,7 @@
 
 class Texture;
 class VertexArray;
+struct FatVertex;
 
 /// A sphere grown point by point to hold every point added.
 struct BoundingSphere {
@@ -82,6 +83,8 @@ class StarList {
   static float nearWidth() { return s_nearWidth; }
   /// The half-diagonal of a point star's diamond: its size in pixels at its distance.
   static float pointHalfSize(const vector3& position, float size);
+  /// The four vertices of a point star's diamond facing the origin, as build makes them.
+  static void addStarVertices(const Star& star, FatVertex (&out)[4]);
 
  private:
   struct Data;

@@ -71,6 +71,10 @@ class Frame : public vr2test::UniverseGame {
     h.drawNavLights = [](const Camera*, float, const Selection&) { Seen::events.push_back("navlights"); };
     h.drawEngineTrails = [](const Camera*, float dt) { Seen::events.push_back("trails " + std::to_string(dt)); };
     h.weaponFireRender = [](Sob* sob, matrix4&) { Seen::events.push_back("fire " + Name(sob)); };
+    h.renderBackground = [](const Camera*, const vector3&, const vector3&, const vector3&, float) {
+      Seen::events.push_back("background");
+    };
+    h.renderShips = [](const Camera*) { Seen::events.push_back("ships"); };
     setSceneFrameUpCalls(h);
 
     ViewerHooks v;
@@ -125,6 +129,18 @@ TEST_F(Frame, CheckpointsComeInTheirFixedOrder) {
   EXPECT_EQ(ensured, 4);  // the set-up's empty list, then A, B, C
   EXPECT_EQ(restored, 3);
   EXPECT_EQ(gameRenderGetCounter(), 1u);
+}
+
+TEST_F(Frame, TheBackgroundIsDrawnBeforeTheShips) {
+  DrawFrame();
+  std::vector<std::string> order;
+  for (const std::string& e : Seen::events)
+    if (e == "background" || e == "ships") order.push_back(e);
+  EXPECT_EQ(order, (std::vector<std::string>{"background", "ships"}));
+  Seen::switches.displayBackground = false;
+  Seen::events.clear();
+  DrawFrame();
+  EXPECT_FALSE(Saw("background"));
 }
 
 TEST_F(Frame, APausedGameStillDrawsButStopsItsEffects) {
