@@ -94,16 +94,23 @@ struct Shaded {
 
 Shaded shapeOf(const std::string& pattern, int x, int y, int size) {
   if (pattern == "arrow") {
-    // A right triangle from the tip down the left edge, with a stem below its middle.
-    const int s = size - 1;
-    const bool head = y <= s * 3 / 4 && x <= y * 3 / 4 && x <= (s * 3 / 4 - y) + y / 2;
-    const bool stem = y > s / 2 && y <= s && x >= y / 2 - s / 8 && x <= y / 2 + s / 16;
-    if (!head && !stem) return {0, 0};
+    // A pointer arrow in texel units of a 16 × 16 grid; the picture is shown half as wide as
+    // it is high, so the arrow is drawn twice as wide as it looks.
+    static const float kArrow[][2] = {{0, 0}, {0, 12}, {6, 9.4f}, {10.5f, 15.5f}, {13.5f, 14.3f}, {9.5f, 8.6f}, {16, 8.6f}};
     auto inside = [&](int px, int py) {
-      const bool h = py >= 0 && px >= 0 && py <= s * 3 / 4 && px <= py * 3 / 4 && px <= (s * 3 / 4 - py) + py / 2;
-      const bool t = py > s / 2 && py <= s && px >= py / 2 - s / 8 && px <= py / 2 + s / 16;
-      return h || t;
+      if (px < 0 || py < 0 || px >= size || py >= size) return false;
+      const float fx = (static_cast<float>(px) + 0.5f) * 16.0f / static_cast<float>(size);
+      const float fy = (static_cast<float>(py) + 0.5f) * 16.0f / static_cast<float>(size);
+      bool in = false;
+      constexpr int n = sizeof kArrow / sizeof kArrow[0];
+      for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* a = kArrow[i];
+        const float* b = kArrow[j];
+        if ((a[1] > fy) != (b[1] > fy) && fx < (b[0] - a[0]) * (fy - a[1]) / (b[1] - a[1]) + a[0]) in = !in;
+      }
+      return in;
     };
+    if (!inside(x, y)) return {0, 0};
     const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
     return {edge ? 255 : 0, 255};
   }
