@@ -208,6 +208,9 @@ Background::Region<Drawable> Background::makeRegion(std::shared_ptr<Drawable> dr
   region.drawable = std::move(drawable);
   if (!hasSphere) return region;
   const float distance = centre.length();
+  // A sphere around the viewer has something in every direction: always visible. The angle
+  // rule alone would hide it whenever the view turns away from the sphere's centre.
+  if (distance <= radius) return region;
   region.threshold = std::cos(std::atan2(radius, distance) + m_data->cullAngle);
   region.direction = distance > 0.0f ? centre * (1.0f / distance) : vector3(0.0f, 0.0f, 0.0f);
   return region;

@@ -97,6 +97,23 @@ TEST_F(Backgrounds, RegionsAreVisibleWithinTheirThresholdOfTheViewDirection) {
   }
 }
 
+TEST_F(Backgrounds, StarsAllAroundTheViewerStayVisibleWhereverItLooks) {
+  // The group's sphere is centred off the origin but holds it: there are stars on every side.
+  VodModel model = Backdrop();
+  model.background.starGroups = {Points({Star(0, 0, -5000), Star(0, 0, 3000), Star(0, 5000, -4000), Star(4000, 0, -4500)})};
+  WriteBackdrop("around", model);
+  Background& b = Load("around");
+  vector3 centre;
+  float radius = 0;
+  b.getStarRegions()[0].drawable->getBoundingSphere(centre, radius);
+  ASSERT_GT(centre.length(), 100.0f);
+  ASSERT_LT(centre.length(), radius);
+  for (const vector3& view : {vector3(0, 0, -1), vector3(0, 0, 1), vector3(1, 0, 0), vector3(0, -1, 0)}) {
+    b.cull(vector3(0, 1, 0), vector3(1, 0, 0), view);
+    EXPECT_TRUE(b.getStarRegions()[0].drawable->isVisible()) << view.x << " " << view.y << " " << view.z;
+  }
+}
+
 TEST_F(Backgrounds, CullingTwiceWithOneDirectionChangesNothing) {
   VodModel model = Backdrop();
   model.background.starGroups = {Points({Star(0, 0, -5000)})};
