@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/upcall.h"
 
@@ -17,6 +18,14 @@ struct EffectsUpCalls {
   /// A new instance of the effect type, with no dynamics and the creation argument; unfilled
   /// or for an unknown type: kInvalidEffect.
   UpCall<EffectHandle(const char* type, int argument)> objectCreate{"EffectsUpCalls.objectCreate", kInvalidEffect};
+  /// The same, started in far mode.
+  UpCall<EffectHandle(const char* type, int argument)> objectCreateFarMode{"EffectsUpCalls.objectCreateFarMode",
+                                                                           kInvalidEffect};
+  /// Lets the instance finish by itself.
+  UpCall<void(EffectHandle effect)> objectStop{"EffectsUpCalls.objectStop"};
+  UpCall<void(EffectHandle effect, float scale)> objectSetScale{"EffectsUpCalls.objectSetScale"};
+  UpCall<void(EffectHandle effect, const matrix4& transform)> objectSetTransform{"EffectsUpCalls.objectSetTransform"};
+  UpCall<void(EffectHandle effect)> objectForceDynamicsUpdate{"EffectsUpCalls.objectForceDynamicsUpdate"};
   /// Ends the instance at once.
   UpCall<void(EffectHandle effect)> objectDestroy{"EffectsUpCalls.objectDestroy"};
   UpCall<void(EffectHandle effect, bool visible)> objectSetVisible{"EffectsUpCalls.objectSetVisible"};

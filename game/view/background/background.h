@@ -107,8 +107,8 @@ class Background : public Core {
   std::unique_ptr<Data> m_data;
 };
 
-/// Registers the background's loader with the scene and installs the game row "BgLightAnim"
-/// ("BgLightAnim::Startup", "BgLightAnim::Shutdown").
+/// Registers the background's loader with the scene and installs the game rows "BgLightAnim"
+/// ("BgLightAnim::Startup", "BgLightAnim::Shutdown") and "BackgroundFX".
 void backgroundInstall();
 
 struct SceneFrameUpCalls;

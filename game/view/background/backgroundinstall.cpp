@@ -1,5 +1,6 @@
 #include "app/appsystems.h"
 #include "game/view/background/background.h"
+#include "game/view/background/backgroundfx.h"
 #include "game/view/background/bglightanim.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/scenesetup.h"
@@ -16,6 +17,8 @@ void backgroundInstall() {
   gameRenderSetBackgroundLoader(loader);
   AppSystemInstall<bool()>(CallName::BgLightAnim_Startup, BgLightAnim::Startup);
   AppSystemInstall<bool()>(CallName::BgLightAnim_Shutdown, BgLightAnim::Shutdown);
+  AppSystemInstall<bool()>(CallName::GameInit_StartupBackgroundFX, backgroundFXStartupRow);
+  AppSystemInstall<bool()>(CallName::GameInit_ShutdownBackgroundFX, backgroundFXShutdownRow);
 }
 
 void backgroundFillSceneUpCalls(SceneFrameUpCalls& scene) {
