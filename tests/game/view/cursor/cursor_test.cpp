@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "core/filepath.h"
-#include "render/texture_fixture.h"
+#include "core/filepath_hd.h"
+#include "core/streams/bytestream.h"
+#include "model/model_fixture.h"
+#include "render/image.h"
+#include "support/temp_dir.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -16,10 +20,12 @@ using CursorNamespace::Cursor;
 std::vector<bool> s_pointer;  // what the cursor asked of the system pointer, in order
 std::vector<FatVertex> s_quad;
 
-class Cursors : public TextureTest {
+class Cursors : public ModelTest {
  protected:
   void SetUp() override {
-    TextureTest::SetUp();
+    ModelTest::SetUp();
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
     s_pointer.clear();
     s_quad.clear();
     cursorSetShowMouseForTests([](bool show) { s_pointer.push_back(show); });
@@ -35,7 +41,8 @@ class Cursors : public TextureTest {
     cursorShutdown();
     cursorSetShowMouseForTests(nullptr);
     gl = m_saved;
-    TextureTest::TearDown();
+    FilePath::RemoveAllAliases();
+    ModelTest::TearDown();
   }
 
   std::vector<std::string> Slots() const {
@@ -44,6 +51,16 @@ class Cursors : public TextureTest {
     return slots;
   }
 
+  /// An opaque picture of width × height under "data:".
+  static void WriteTarga(const char* name, int width, int height) {
+    std::vector<unsigned char> pixels(std::size_t(width) * height * 4, 0);
+    ByteStreamProxy out = FilePath::OpenStream((std::string("data:") + name).c_str(), SM_Write);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(imageWriteTarga(*out, width, height, pixels.data()));
+  }
+  void WriteText(const std::string& name, const std::string& text) { dir.write(name, text); }
+
+  vr2test::TempDir dir;
   rndTable m_saved{};
 };
 
@@ -119,13 +136,20 @@ TEST_F(Cursors, DrawingSetsItsStateAndPutsItBack) {
   Cursor cursor;
   ASSERT_TRUE(cursor.addImage("data:UI/Cursors/n", 0));
   recorder.calls.clear();
+  s_colour = vector4(0.2f, 0.3f, 0.4f, 0.5f);
   cursor.draw(0.1f, 0.2f);
+  // Drawn in opaque white, then the colour before it is back.
+  const std::vector<RndCall> colours = Calls("setVertexColour");
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours[0].args, (std::vector<double>{1, 1, 1, 1}));
+  EXPECT_EQ(s_colour.x, 0.2f);
+  EXPECT_EQ(s_colour.w, 0.5f);
   std::vector<std::string> drawn;
   for (const std::string& slot : Slots())
     if (slot != "setTextureTarget" && slot != "bindTexture" && slot != "setActiveTexture") drawn.push_back(slot);
   EXPECT_EQ(drawn, (std::vector<std::string>{"ensureCaps", "getSrcBlend", "getDestBlend", "setSrcBlend",
                                              "setDestBlend", "setTextureUnitMode", "setTextureUnit",
-                                             "getVertexColour", "setVertexColour", "renderPrimitive",
+                                             "setVertexColour", "renderPrimitive",
                                              "setVertexColour", "setSrcBlend", "setDestBlend", "restoreCaps"}));
   const std::vector<RndCall> draws = Calls("renderPrimitive");
   ASSERT_EQ(draws.size(), 1u);
