@@ -6,6 +6,7 @@
 #include "app/task.h"
 #include "game/view/camera.h"
 #include "game/view/dotmanager.h"
+#include "game/view/drawstate.h"
 #include "game/view/viewer.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
@@ -52,14 +53,6 @@ unsigned executeLights(uint32_t kindMask, unsigned maxLights, unsigned maxPointL
   return lights != nullptr ? lights->executeLights(&gl, kindMask, maxLights, maxPointLights, position) : 0;
 }
 
-// A capability list and the record of what it changed, ready for restoreCaps.
-struct CapRecord {
-  CapChanges changes[kMaxCapChanges];
-  CapRecord() { changes[0] = CapChanges{allCaps, false}; }
-  void ensure(const BooleanCap* list) { gl.ensureCaps(list, changes); }
-  void restore() { gl.restoreCaps(changes); }
-};
-
 Selection* renderList(SobType type) { return g_pViewer != nullptr ? &g_pViewer->getRenderListType(type) : nullptr; }
 
 void drawObject(Sob* sob, const Camera* camera, MeshRenderProxy* proxy) {
@@ -82,23 +75,6 @@ void startBatch() {
 void renderBatch(const Camera* camera) {
   if (MeshBatcher* batcher = MeshBatcher::Instance()) batcher->Render(*camera);
 }
-
-// Sets the source-alpha blend and puts the factors back when it ends.
-class AlphaBlend {
- public:
-  AlphaBlend() : m_source(gl.getSrcBlend()), m_destination(gl.getDestBlend()) {
-    gl.setSrcBlend(srcalphaBlend);
-    gl.setDestBlend(invsrcalphaBlend);
-  }
-  ~AlphaBlend() {
-    gl.setSrcBlend(m_source);
-    gl.setDestBlend(m_destination);
-  }
-
- private:
-  unsigned int m_source;
-  unsigned int m_destination;
-};
 
 // Draws the members of list batched with the scene ambient colour the override gives.
 void renderAmbientBatch(const Camera* camera, const std::vector<Sob*>& list, const UpCall<bool(vector4&)>& ambientOverride,
@@ -338,7 +314,7 @@ void renderWeaponFire(const Camera* camera) {
     const int active = static_cast<int>(lights->findActiveLights(kOrigin, 1.0e8f).size());
     for (int n = active; n <= 7; ++n) gl.setLight(n, false);
   }
-  const AlphaBlend blend;
+  const BlendFactors blend(srcalphaBlend, invsrcalphaBlend);
   const bool blendWas = gl.setCap(blendCap, true);
   const bool lightingWas = gl.setCap(lightingCap, false);
   for (Sob* sob : *list) {
@@ -362,7 +338,7 @@ void renderWaypoints(const Camera* camera) {
   CapRecord record;
   record.ensure(kCaps);
   {
-    const AlphaBlend blend;
+    const BlendFactors blend(srcalphaBlend, invsrcalphaBlend);
     gl.setLight(-1, false);
     for (Sob* sob : *list) {
       sob->setLastRenderFrame(g_renderFrameCounter);

@@ -48,6 +48,17 @@ void meshBody(ByteWriter& out, uint32_t level, const VodMesh& mesh) {
   }
 }
 
+// One BMSH chunk per mesh, each headed by its position in the list.
+bool basicMeshes(IFF& iff, const std::vector<VodMesh>& meshes) {
+  bool ok = true;
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    ByteWriter body;
+    meshBody(body, static_cast<uint32_t>(i), meshes[i]);
+    ok = ok && chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body);
+  }
+  return ok;
+}
+
 void addQuad(VodGroup& group, const float (&corners)[4][3], const float normal[3]) {
   static const float kUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const auto base = static_cast<uint16_t>(group.vertices.size());
@@ -195,14 +206,8 @@ bool writeBackground(IFF& iff, const VodBackground& background) {
   bool ok = true;
   if (background.light) ok = outerNRML(iff, IFFId("BGLT"), 0, ByteWriter());
   if (!background.regions.empty()) {
-    ok = ok && iff.push(IFF_FORM, IFFId("BGMS"));
-    for (std::size_t i = 0; i < background.regions.size(); ++i) {
-      // The region's index stands where a model's BMSH keeps its level.
-      ByteWriter body;
-      meshBody(body, static_cast<uint32_t>(i), background.regions[i]);
-      ok = ok && chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body);
-    }
-    ok = ok && iff.pop();
+    // The region's index stands where a model's BMSH keeps its level.
+    ok = ok && iff.push(IFF_FORM, IFFId("BGMS")) && basicMeshes(iff, background.regions) && iff.pop();
   }
   for (const VodStarGroup& group : background.starGroups) {
     ByteWriter out;
@@ -293,13 +298,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
     out.String32LE(subMesh.name);
     out.String32LE(subMesh.joint);
     out.U32LE(static_cast<uint32_t>(subMesh.levels.size()));
-    ok = ok && iff.push(IFF_NRML, IFFId("MULT"), 1400) && payload(iff, out);
-    for (std::size_t level = 0; level < subMesh.levels.size(); ++level) {
-      ByteWriter body;
-      meshBody(body, static_cast<uint32_t>(level), subMesh.levels[level]);
-      ok = ok && chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body);
-    }
-    ok = ok && iff.pop();
+    ok = ok && iff.push(IFF_NRML, IFFId("MULT"), 1400) && payload(iff, out) && basicMeshes(iff, subMesh.levels) &&
+         iff.pop();
   }
   for (const VodGoblin& goblin : model.goblins) {
     ByteWriter out;

@@ -10,6 +10,7 @@
 #include "core/iff.h"
 #include "game/view/background/starlist.h"
 #include "game/view/camera.h"
+#include "game/view/drawstate.h"
 #include "game/view/effects.h"
 #include "game/view/meshproxy.h"
 #include "lua/luaconfig.h"
@@ -29,10 +30,6 @@ constexpr float kDefaultFieldOfView = 55.0f;
 constexpr float kNearPlane = 10.0f;
 constexpr float kFarPlane = 10000.0f;
 constexpr float kPi = 3.14159265358979f;
-// Bytes of one star record: position, size and colour (textured); position, colour and size
-// (point).
-constexpr uint32_t kTexturedStarBytes = 8 * 4;
-constexpr uint32_t kPointStarBytes = 7 * 4;
 // A flare type name of this length or more is not taken.
 constexpr std::size_t kMaxFlareName = 127;
 
@@ -49,6 +46,22 @@ float windowAspect() {
 }
 
 uint32_t remaining(IFF* iff) { return iff->chunkRemain() > 0 ? static_cast<uint32_t>(iff->chunkRemain()) : 0u; }
+
+// A star group's count and its records of Floats numbers each, the count checked against the
+// chunk's bytes before anything is sized; "" or what is wrong.
+template <int Floats, class Assign>
+std::string readStars(IFF* iff, IFFChunk* chunk, const char* id, std::vector<StarList::Star>& stars, Assign assign) {
+  uint32_t count = 0;
+  if (!chunk->read(&count, 1, 4) || count > remaining(iff) / (Floats * 4))
+    return std::string(id) + " star count runs past the chunk";
+  stars.resize(count);
+  for (StarList::Star& star : stars) {
+    float v[Floats];
+    if (!chunk->read(v, Floats, 4)) return std::string(id) + " is cut short";
+    assign(star, v);
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -272,17 +285,13 @@ int Background::HandleBGSG(IFF* iff, IFFChunk* chunk, void* context, void*) {
     dbTracef("%s: star texture '%s' not found", file.c_str(), name.c_str());
     return 1;
   }
-  uint32_t count = 0;
-  if (!chunk->read(&count, 1, 4) || count > remaining(iff) / kTexturedStarBytes)
-    return self.fail(file + ": BGSG star count runs past the chunk"), 1;
-  std::vector<StarList::Star> stars(count);
-  for (StarList::Star& star : stars) {
-    float v[8];
-    if (!chunk->read(v, 8, 4)) return self.fail(file + ": BGSG is cut short"), 1;
+  std::vector<StarList::Star> stars;
+  const std::string error = readStars<8>(iff, chunk, "BGSG", stars, [](StarList::Star& star, const float* v) {
     star.position = vector3(v[0], v[1], v[2]);
     star.size = v[3];
     star.colour = vector4(v[4], v[5], v[6], v[7]);
-  }
+  });
+  if (!error.empty()) return self.fail(file + ": " + error), 1;
   list->addStars(stars);
   list->build();
   self.m_data->starRegions.push_back(self.makeRegion(std::move(list), false, vector3(), 0.0f));
@@ -292,18 +301,13 @@ int Background::HandleBGSG(IFF* iff, IFFChunk* chunk, void* context, void*) {
 int Background::HandleSTRF(IFF* iff, IFFChunk* chunk, void* context, void*) {
   Background& self = *static_cast<Background*>(context);
   const std::string& file = self.m_data->file;
-  uint32_t count = 0;
-  // Checked against the chunk's bytes before anything is sized.
-  if (!chunk->read(&count, 1, 4) || count > remaining(iff) / kPointStarBytes)
-    return self.fail(file + ": STRF star count runs past the chunk"), 1;
-  std::vector<StarList::Star> stars(count);
-  for (StarList::Star& star : stars) {
-    float v[7];
-    if (!chunk->read(v, 7, 4)) return self.fail(file + ": STRF is cut short"), 1;
+  std::vector<StarList::Star> stars;
+  const std::string error = readStars<7>(iff, chunk, "STRF", stars, [](StarList::Star& star, const float* v) {
     star.position = vector3(v[0], v[1], v[2]);
     star.colour = vector4(v[3], v[4], v[5], 1.0f);
     star.size = v[6];
-  }
+  });
+  if (!error.empty()) return self.fail(file + ": " + error), 1;
   auto list = std::make_shared<StarList>(StarList::Point);
   list->addStars(stars);
   list->build();
@@ -361,9 +365,8 @@ void Background::render(const Camera* camera, const vector3& up, const vector3& 
   // Star regions are drawn whether or not there are mesh regions: a star-only backdrop shows.
   if (!d.meshRegions.empty() || (ownProjection && !d.starRegions.empty())) {
     static const BooleanCap kCaps[] = {cullCap, gouraudCap, colourMaterialCap, allCaps};
-    CapChanges changes[kMaxCapChanges];
-    changes[0] = CapChanges{allCaps, false};
-    gl.ensureCaps(kCaps, changes);
+    CapRecord caps;
+    caps.ensure(kCaps);
     const bool depthTest = gl.setCap(depthbufferCap, false);
     const bool lighting = gl.setCap(lightingCap, false);
     const bool depthWrite = gl.getDepthWrite();
@@ -371,27 +374,12 @@ void Background::render(const Camera* camera, const vector3& up, const vector3& 
     gl.setCullMode(backCull);
     gl.setDepthWrite(false);
     gl.setDepthFunc(alwaysFunc);
-    const unsigned int source = gl.getSrcBlend();
-    const unsigned int destination = gl.getDestBlend();
-    if (d.stateBlock != nullptr && !d.meshRegions.empty()) {
-      if (StateVariableInstance* vars = d.stateBlock->getVariables()) {
-        const vector4 fade(0.0f, 0.0f, 0.0f, d.colourMultiplier);
-        vars->setVariableData(1, &fade);
-        vars->setVariableData(2, &d.lightColour);
-      }
-    }
-    for (const MeshRegion& region : d.meshRegions)
-      if (region.visible) region.drawable->render(d.stateBlock, 1.0f, vector4(0.0f, 0.0f, 0.0f, 0.0f));
-    if (ownProjection)
-      for (const StarRegion& region : d.starRegions)
-        if (region.drawable->isVisible()) region.drawable->draw(up, right, normal, d.colourMultiplier);
-    gl.setSrcBlend(source);
-    gl.setDestBlend(destination);
+    drawRegions(up, right, normal, ownProjection);
     gl.setDepthWrite(depthWrite);
     gl.setDepthFunc(depthFunc);
     gl.setCap(depthbufferCap, depthTest);
     gl.setCap(lightingCap, lighting);
-    gl.restoreCaps(changes);
+    caps.restore();
   }
 
   gl.setVertexColour(colour);
@@ -401,6 +389,24 @@ void Background::render(const Camera* camera, const vector3& up, const vector3& 
     gl.setMatrix(d.savedProjection);
     gl.setMatrixMode(modelviewMatrix);
   }
+}
+
+void Background::drawRegions(const vector3& up, const vector3& right, const vector3& normal, bool ownProjection) {
+  Data& d = *m_data;
+  // The state block decides the blending; what it changes is put back.
+  const BlendFactors blend;
+  if (d.stateBlock != nullptr && !d.meshRegions.empty()) {
+    if (StateVariableInstance* vars = d.stateBlock->getVariables()) {
+      const vector4 fade(0.0f, 0.0f, 0.0f, d.colourMultiplier);
+      vars->setVariableData(1, &fade);
+      vars->setVariableData(2, &d.lightColour);
+    }
+  }
+  for (const MeshRegion& region : d.meshRegions)
+    if (region.visible) region.drawable->render(d.stateBlock, 1.0f, vector4(0.0f, 0.0f, 0.0f, 0.0f));
+  if (ownProjection)
+    for (const StarRegion& region : d.starRegions)
+      if (region.drawable->isVisible()) region.drawable->draw(up, right, normal, d.colourMultiplier);
 }
 
 MeshInstance* Background::getMeshInstance() const { return m_data->instance.get(); }

@@ -102,6 +102,8 @@ class Background : public Core {
   Region<Drawable> makeRegion(std::shared_ptr<Drawable> drawable, bool hasSphere, const vector3& centre,
                               float radius) const;
   bool fail(const std::string& message);
+  /// The visible mesh regions and (own projection) star regions, blend factors put back.
+  void drawRegions(const vector3& up, const vector3& right, const vector3& normal, bool ownProjection);
 
   struct Data;
   std::unique_ptr<Data> m_data;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/view/drawstate.h"
 #include "model/mesh/shaderbinding.h"
 #include "model/mesh/vertexarray.h"
 #include "render/rndtable.h"
@@ -198,13 +199,20 @@ int StarList::drawTexturedStars(const vector3& up, const vector3& right, float m
   gl.setDepthWrite(false);
   gl.setCullMode(backCull);
   static const BooleanCap kCaps[] = {blendCap, gouraudCap, cullCap, texture0Cap, allCaps};
-  CapChanges changes[kMaxCapChanges];
-  changes[0] = CapChanges{allCaps, false};
-  gl.ensureCaps(kCaps, changes);
-  const unsigned int source = gl.getSrcBlend();
-  const unsigned int destination = gl.getDestBlend();
-  gl.setSrcBlend(srcalphaBlend);
-  gl.setDestBlend(oneBlend);
+  CapRecord caps;
+  caps.ensure(kCaps);
+  {
+    // Additive: the stars light the sky behind them.
+    const BlendFactors blend(srcalphaBlend, oneBlend);
+    drawQuads(U, R, multiplier);
+  }
+  gl.setDepthWrite(true);
+  gl.setDepthFunc(depthFunc);
+  caps.restore();
+  return static_cast<int>(m_stars.size());
+}
+
+void StarList::drawQuads(const vector3& U, const vector3& R, float multiplier) {
 
   FatVertex* quad = m_data->quad;
   for (int i = 0; i < 4; ++i) quad[i].colour[3] = multiplier;
@@ -224,11 +232,4 @@ int StarList::drawTexturedStars(const vector3& up, const vector3& right, float m
     }
     gl.renderPrimitive(quadList, 4, quad, vcPosition3 | vcColour | vcUV0);
   }
-
-  gl.setSrcBlend(source);
-  gl.setDestBlend(destination);
-  gl.setDepthWrite(true);
-  gl.setDepthFunc(depthFunc);
-  gl.restoreCaps(changes);
-  return static_cast<int>(m_stars.size());
 }

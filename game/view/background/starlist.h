@@ -90,6 +90,7 @@ class StarList {
   struct Data;
   int drawPointStars(float multiplier);
   int drawTexturedStars(const vector3& up, const vector3& right, float multiplier);
+  void drawQuads(const vector3& up, const vector3& right, float multiplier);
 
   StarType m_type;
   Texture* m_texture = nullptr;

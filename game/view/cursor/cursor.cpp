@@ -6,6 +6,7 @@
 #include "app/appsystems.h"
 #include "core/debug.h"
 #include "core/filepath_stream.h"
+#include "game/view/drawstate.h"
 #include "platform/platinterface.h"
 #include "render/rndtable.h"
 #include "render/texregistry.h"
@@ -127,22 +128,23 @@ void Cursor::draw(float x, float y) {
   const float th = texture.getHeight() > 0 ? static_cast<float>(texture.getHeight()) : 1.0f;
 
   static const BooleanCap kCaps[] = {blendCap, texture0Cap, allCaps};
-  CapChanges changes[kMaxCapChanges];
-  changes[0] = CapChanges{allCaps, false};
-  gl.ensureCaps(kCaps, changes);
-  const unsigned int source = gl.getSrcBlend();
-  const unsigned int destination = gl.getDestBlend();
-  gl.setSrcBlend(srcalphaBlend);
-  gl.setDestBlend(invsrcalphaBlend);
+  CapRecord caps;
+  caps.ensure(kCaps);
+  drawQuad(*image, x, y, tw, th);
+  caps.restore();
+}
+
+void Cursor::drawQuad(const CursorImage& image, float x, float y, float tw, float th) {
+  const BlendFactors blend(srcalphaBlend, invsrcalphaBlend);
   gl.setTextureUnitMode(modulateMode);
   gl.setTextureUnit(0);
-  image->texture->bind();
+  image.texture->bind();
   const vector4 colour = gl.getVertexColour();
   gl.setVertexColour(vector4(1.0f, 1.0f, 1.0f, 1.0f));
 
   const float w = m_rectangle.width, h = m_rectangle.height;
-  const float left = x - w * static_cast<float>(image->hotspotX) / tw;
-  const float top = y + h * static_cast<float>(image->hotspotY) / th;
+  const float left = x - w * static_cast<float>(image.hotspotX) / tw;
+  const float top = y + h * static_cast<float>(image.hotspotY) / th;
   static const float kCorners[4][4] = {{0, 0, 0, 1}, {1, 0, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 0}};
   FatVertex quad[4];
   for (int i = 0; i < 4; ++i) {
@@ -156,9 +158,6 @@ void Cursor::draw(float x, float y) {
   gl.renderPrimitive(quadList, 4, quad, vcPosition2 | vcUV0);
 
   gl.setVertexColour(colour);
-  gl.setSrcBlend(source);
-  gl.setDestBlend(destination);
-  gl.restoreCaps(changes);
 }
 
 PrimRectangle* Cursor::getMouseRectangle() {

@@ -67,6 +67,9 @@ class Cursor {
   static bool readHotspot(const char* path, int& x, int& y);
 
  private:
+  /// The image's quad with its hotspot at (x, y), blended; tw × th the texture's size.
+  void drawQuad(const CursorImage& image, float x, float y, float tw, float th);
+
   std::map<int, CursorImage> m_images;
   PrimRectangle m_rectangle;
   bool m_visible = true;
