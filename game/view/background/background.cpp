@@ -45,6 +45,12 @@ float windowAspect() {
   return window != nullptr ? window->getAspect() : 1.0f;
 }
 
+// Whether the renderer keeps geometry in buffer objects, which then need no display lists.
+bool vertexBufferObjects() {
+  const rndTable* table = Core::getTable();
+  return table != nullptr && table->canUse != nullptr && table->canUse(vertexBufferObjectCap, false);
+}
+
 uint32_t remaining(IFF* iff) { return iff->chunkRemain() > 0 ? static_cast<uint32_t>(iff->chunkRemain()) : 0u; }
 
 // A star group's count and its records of Floats numbers each, the count checked against the
@@ -266,7 +272,7 @@ int Background::HandleBMSH(IFF* iff, IFFChunk* chunk, void* context, void*) {
   }
   mesh->setVertexCompMask(vcPosition3 | vcColour);
   mesh->optimize();
-  if (gl.canUse == nullptr || !gl.canUse(vertexBufferObjectCap, false)) mesh->createDisplayLists();
+  if (!vertexBufferObjects()) mesh->createDisplayLists();
   float radius = -1.0f;
   vector3 centre;
   mesh->getBoundingSphere(&radius, &centre);
@@ -311,7 +317,7 @@ int Background::HandleSTRF(IFF* iff, IFFChunk* chunk, void* context, void*) {
   auto list = std::make_shared<StarList>(StarList::Point);
   list->addStars(stars);
   list->build();
-  if (gl.canUse == nullptr || !gl.canUse(vertexBufferObjectCap, false)) list->createDisplayList();
+  if (!vertexBufferObjects()) list->createDisplayList();
   vector3 centre;
   float radius = 0.0f;
   list->getBoundingSphere(centre, radius);

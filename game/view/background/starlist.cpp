@@ -81,7 +81,7 @@ StarList::StarList(StarType type) : m_type(type), m_data(std::make_unique<Data>(
 
 StarList::~StarList() {
   if (m_texture != nullptr) m_texture->release();
-  if (m_displayList != 0 && gl.delLists != nullptr) gl.delLists(m_displayList, 1);
+  if (m_displayList != 0 && Core::getTable() != nullptr) Core::getTable()->delLists(m_displayList, 1);
 }
 
 bool StarList::setTexture(const char* name) {
@@ -141,7 +141,8 @@ void StarList::build() {
 }
 
 void StarList::createDisplayList() {
-  rndTable* table = &gl;
+  // The geometry goes through the render core's table, as its vertex array does.
+  rndTable* table = Core::getTable();
   if (m_type != Point || m_displayList != 0 || !m_data->vertices || table == nullptr) return;
   const int list = table->genLists(1);
   if (list == 0) return;
@@ -160,7 +161,7 @@ int StarList::draw(const vector3& up, const vector3& right, const vector3&, floa
 }
 
 int StarList::drawPointStars(float multiplier) {
-  rndTable* table = &gl;
+  rndTable* table = Core::getTable();
   if (table == nullptr) return 1;
   auto geometry = [&] {
     if (m_displayList != 0) {
