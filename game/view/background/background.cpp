@@ -90,6 +90,7 @@ struct Background::Data {
   // The name being loaded (the light file's folder) and the file being read.
   std::string name;
   std::string file;
+  bool readingLight = false;
   std::string error;
 };
 
@@ -249,9 +250,17 @@ int Background::HandleDTRM(IFF* iff, IFFChunk*, void* background, void*) {
 
 int Background::HandleBGLT(IFF*, IFFChunk*, void* context, void*) {
   Background& self = *static_cast<Background*>(context);
+  // Only the main file has a light file: one named in the light file would read itself
+  // again and again.
+  if (self.m_data->readingLight) {
+    dbTracef("%s: a light file names no light file of its own; ignored", self.m_data->file.c_str());
+    return 0;
+  }
   const std::string folder = self.m_data->name;
   const std::string light = folder + "_light";
+  self.m_data->readingLight = true;
   self.loadVODFile(light.c_str(), folder.c_str());
+  self.m_data->readingLight = false;
   return 0;
 }
 

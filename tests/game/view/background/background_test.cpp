@@ -169,6 +169,14 @@ TEST_F(Backgrounds, TheLightFileIsReadFromTheMainFilesFolder) {
   WriteBackdrop("nebula_light", light, "nebula");
   Background& b = Load("nebula");
   EXPECT_EQ(b.getStarRegions().size(), 3u);
+
+  // A light file naming a light file of its own would read itself for ever.
+  light.background.light = true;
+  WriteBackdrop("nebula_light", light, "nebula");
+  vr2test::ReportCapture reports;
+  Background& again = Load("nebula");
+  EXPECT_EQ(again.getStarRegions().size(), 3u);
+  EXPECT_TRUE(reports.contains("names no light file of its own"));
 }
 
 TEST_F(Backgrounds, TheFlareScriptPlacesFlaresUntilAnEntryEndsTheWalk) {
