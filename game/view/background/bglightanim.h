@@ -12,7 +12,7 @@
 #include "game/players/gameeventsys.h"
 #include "game/view/effects.h"
 
-class BgLightAnim : public GameEventSys::Listener {
+class BgLightAnim final : public GameEventSys::Listener {
  public:
   /// Creates the instance (replacing one that exists) and registers it with the game-event
   /// bus when there is one; true.

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/math/vector.h"
+#include "render/rgltypes.h"
 
 class Texture;
 class VertexArray;
-struct FatVertex;
 
 /// A sphere grown point by point to hold every point added.
 struct BoundingSphere {
