@@ -18,9 +18,12 @@
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
+#include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
+#include "game/view/cursor/cursor.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
+#include "game/view/gamerender3d.h"
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
@@ -120,13 +123,22 @@ void installSystems() {
   LightOption::Hooks lightHooks;
   lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
   LightOption::SetHooks(lightHooks);
-  gameRenderInstallSceneServices();
   // The region tree: its start-up row, the frame tasks' work, accelerators and mouse reports.
   regionInstall();
   // The game camera: its tuning, the command's game row, the scene's and the viewer's camera;
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
+  // The level's backdrop: its loader, the light animation's game row.
+  backgroundInstall();
+  // The scene frame's calls: the scene's services, the camera's step and the backdrop.
+  SceneFrameUpCalls scene;
+  gameRenderFillSceneUpCalls(scene);
+  cameraCommandFillSceneUpCalls(scene);
+  backgroundFillSceneUpCalls(scene);
+  setSceneFrameUpCalls(scene);
+  // The game's own mouse cursor, drawn at the end of each frame.
+  cursorInstall();
   AppSystemInstall<bool(unsigned int, const char*)>(
       CallName::WindowInterface_registerInstance, [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();

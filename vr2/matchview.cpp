@@ -6,6 +6,7 @@
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
+#include "game/view/scenesetup.h"
 #include "platform/platinterface.h"
 #include "ui/region/region.h"
 
@@ -18,6 +19,7 @@ constexpr int kArrowLeft = 37;
 constexpr int kArrowUp = 38;
 constexpr int kArrowRight = 39;
 constexpr int kArrowDown = 40;
+constexpr const char* kBackdrop = "Deepfield";
 
 // The wheel arrives as key reports; a step towards the player zooms in.
 void wheelKey(int key, KeyEvent event, int) {
@@ -29,6 +31,8 @@ class MatchView : public Task {
  public:
   void begin() {
     m_haveCursor = false;
+    // Until the level library loads a level's own backdrop, a match shows the bundled one.
+    if (gameRenderGetBackground() == nullptr) gameRenderLoadBackground(kBackdrop);
     if (InputInterface* input = InputInterface::i()) input->setGenericKeyFunc(wheelKey, 0);
     if (g_pCameraCommand != nullptr && CameraTuning::i() != nullptr)
       g_pCameraCommand->setZoomFactor(CameraTuning::i()->zoomFactor);
@@ -69,8 +73,11 @@ class MatchView : public Task {
   }
 
   void drive(CameraCommand& command, float dt) {
-    const InputInterface* input = InputInterface::i();
+    InputInterface* input = InputInterface::i();
     if (input == nullptr) return;
+    // The region tree's update reads the mouse too; reading it here as well keeps the camera
+    // on this frame's position whichever of the two tasks runs first.
+    input->pollMouse();
     float x = 0.0f, y = 0.0f;
     input->getCursorPosition(x, y);
     if (m_haveCursor && (x != m_cursorX || y != m_cursorY)) command.cameraMouseMoved(x - m_cursorX, y - m_cursorY);

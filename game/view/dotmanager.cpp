@@ -1,5 +1,6 @@
 #include "game/view/dotmanager.h"
 
+#include "game/view/drawstate.h"
 #include "render/rndtable.h"
 
 std::unique_ptr<DotManager> DotManager::s_instance;
@@ -51,19 +52,15 @@ void DotManager::batchPoint(const vector4& position, const vector4& colour, floa
 void DotManager::flushPointBatch() {
   if (m_count == 0) return;
   static const BooleanCap kCaps[] = {depthbufferCap, cullCap, blendCap, pointsmoothCap, allCaps};
-  CapChanges changes[kMaxCapChanges];
-  changes[0] = CapChanges{allCaps, false};
-  gl.ensureCaps(kCaps, changes);
-  const unsigned int source = gl.getSrcBlend();
-  const unsigned int destination = gl.getDestBlend();
-  gl.setSrcBlend(m_source);
-  gl.setDestBlend(m_destination);
-  const float size = gl.getPointSize();
-  gl.setPointSize(m_pointSize);
-  gl.renderPrimitive(pointList, static_cast<int>(m_count), m_vertices.get(), vcPosition3 | vcColour);
-  m_count = 0;
-  gl.setPointSize(size);
-  gl.setSrcBlend(source);
-  gl.setDestBlend(destination);
-  gl.restoreCaps(changes);
+  CapRecord caps;
+  caps.ensure(kCaps);
+  {
+    const BlendFactors blend(m_source, m_destination);
+    const float size = gl.getPointSize();
+    gl.setPointSize(m_pointSize);
+    gl.renderPrimitive(pointList, static_cast<int>(m_count), m_vertices.get(), vcPosition3 | vcColour);
+    m_count = 0;
+    gl.setPointSize(size);
+  }
+  caps.restore();
 }

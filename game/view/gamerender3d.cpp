@@ -6,6 +6,7 @@
 #include "app/task.h"
 #include "game/view/camera.h"
 #include "game/view/dotmanager.h"
+#include "game/view/drawstate.h"
 #include "game/view/viewer.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
@@ -22,7 +23,7 @@ vector4 grTwkAIPathColour(1.0f, 1.0f, 0.0f, 1.0f);
 
 namespace {
 
-SceneFrameHooks s_hooks;
+SceneFrameUpCalls s_calls;
 unsigned int g_renderFrameCounter = 0;
 float s_lastUpdate = 0.0f;
 const vector3 kOrigin(0.0f, 0.0f, 0.0f);
@@ -31,11 +32,11 @@ constexpr float kUniverseUpdatePeriod = 0.1f;
 
 const SceneFrameSwitches& switches() {
   static const SceneFrameSwitches s_defaults;
-  const SceneFrameSwitches* s = s_hooks.switches != nullptr ? s_hooks.switches() : nullptr;
+  const SceneFrameSwitches* s = s_calls.switches.filled() ? s_calls.switches() : nullptr;
   return s != nullptr ? *s : s_defaults;
 }
 
-float frameTime() { return s_hooks.frameTime != nullptr ? s_hooks.frameTime() : taskDeltaTimeElapsed(); }
+float frameTime() { return s_calls.frameTime.filled() ? s_calls.frameTime() : taskDeltaTimeElapsed(); }
 
 // 0 while the render interpolation is paused; what slows, speeds up or stops with the game.
 float simulationScale() {
@@ -47,30 +48,22 @@ void checkpoint(const char* label, unsigned int mode) {
 }
 
 unsigned executeLights(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position) {
-  if (s_hooks.executeLights != nullptr) return s_hooks.executeLights(kindMask, maxLights, maxPointLights, position);
+  if (s_calls.executeLights.filled()) return s_calls.executeLights(kindMask, maxLights, maxPointLights, position);
   LightManager* lights = LightManager::i();
   return lights != nullptr ? lights->executeLights(&gl, kindMask, maxLights, maxPointLights, position) : 0;
 }
-
-// A capability list and the record of what it changed, ready for restoreCaps.
-struct CapRecord {
-  CapChanges changes[kMaxCapChanges];
-  CapRecord() { changes[0] = CapChanges{allCaps, false}; }
-  void ensure(const BooleanCap* list) { gl.ensureCaps(list, changes); }
-  void restore() { gl.restoreCaps(changes); }
-};
 
 Selection* renderList(SobType type) { return g_pViewer != nullptr ? &g_pViewer->getRenderListType(type) : nullptr; }
 
 void drawObject(Sob* sob, const Camera* camera, MeshRenderProxy* proxy) {
   if (proxy == nullptr) return;
-  if (s_hooks.renderObject != nullptr) s_hooks.renderObject(sob, camera, *proxy);
+  if (s_calls.renderObject.filled()) s_calls.renderObject(sob, camera, *proxy);
   else if (SobWithMesh* mesh = sob->getSobMeshPtr()) mesh->render(camera, *proxy);
 }
 
 void updateJointTxfm(Sob* sob) {
-  if (s_hooks.updateJointTxfm != nullptr) {
-    s_hooks.updateJointTxfm(sob);
+  if (s_calls.updateJointTxfm.filled()) {
+    s_calls.updateJointTxfm(sob);
   } else if (SobWithMesh* mesh = sob->getSobMeshPtr()) {
     if (HierarchyDynamic* joints = mesh->getHierarchy()) joints->updateJointTxfm(false);
   }
@@ -83,33 +76,16 @@ void renderBatch(const Camera* camera) {
   if (MeshBatcher* batcher = MeshBatcher::Instance()) batcher->Render(*camera);
 }
 
-// Sets the source-alpha blend and puts the factors back when it ends.
-class AlphaBlend {
- public:
-  AlphaBlend() : m_source(gl.getSrcBlend()), m_destination(gl.getDestBlend()) {
-    gl.setSrcBlend(srcalphaBlend);
-    gl.setDestBlend(invsrcalphaBlend);
-  }
-  ~AlphaBlend() {
-    gl.setSrcBlend(m_source);
-    gl.setDestBlend(m_destination);
-  }
-
- private:
-  unsigned int m_source;
-  unsigned int m_destination;
-};
-
 // Draws the members of list batched with the scene ambient colour the override gives.
-void renderAmbientBatch(const Camera* camera, const std::vector<Sob*>& list, bool (*ambientOverride)(vector4&),
+void renderAmbientBatch(const Camera* camera, const std::vector<Sob*>& list, const UpCall<bool(vector4&)>& ambientOverride,
                         bool (*accept)(const Sob*)) {
   vector4 ambient;
   gl.getSceneAmbient(ambient);
   vector4 override;
-  if (ambientOverride != nullptr && ambientOverride(override)) gl.setSceneAmbient(override);
+  if (ambientOverride(override)) gl.setSceneAmbient(override);
   startBatch();
   for (Sob* sob : list)
-    if (accept(sob)) drawObject(sob, camera, s_hooks.batchProxy);
+    if (accept(sob)) drawObject(sob, camera, s_calls.batchProxy());
   renderBatch(camera);
   gl.setSceneAmbient(ambient);
 }
@@ -123,8 +99,8 @@ std::vector<Sob*>& scratch() {
 
 }  // namespace
 
-void gameRenderSetHooks(const SceneFrameHooks& hooks) { s_hooks = hooks; }
-const SceneFrameHooks& gameRenderHooks() { return s_hooks; }
+void setSceneFrameUpCalls(const SceneFrameUpCalls& calls) { s_calls = calls; }
+const SceneFrameUpCalls& sceneFrameUpCalls() { return s_calls; }
 
 unsigned int gameRenderGetCounter() { return g_renderFrameCounter; }
 
@@ -136,20 +112,19 @@ void gameRenderResetFrame() {
 void gameRender3DSetup(const Camera* camera) {
   const SceneFrameSwitches& sw = switches();
   ++g_renderFrameCounter;
-  if (s_hooks.updateFog != nullptr) s_hooks.updateFog(frameTime());
-  if (s_hooks.renderInterpolation != nullptr) s_hooks.renderInterpolation(frameTime());
-  if (s_hooks.cameraCommand != nullptr) s_hooks.cameraCommand(frameTime());
+  s_calls.updateFog(frameTime());
+  s_calls.renderInterpolation(frameTime());
+  s_calls.cameraCommand(frameTime());
   if (g_pCameraDistanceTask != nullptr) g_pCameraDistanceTask->taskFunction(frameTime());
-  if (s_hooks.clearSquadronRectangles != nullptr) s_hooks.clearSquadronRectangles();
+  s_calls.clearSquadronRectangles();
   if (g_pViewer != nullptr) g_pViewer->taskFunction(frameTime());
-  if (s_hooks.mainUIRenderTimeUpdate != nullptr) s_hooks.mainUIRenderTimeUpdate(frameTime());
+  s_calls.mainUIRenderTimeUpdate(frameTime());
   if (g_pViewer != nullptr) {
     for (SobType type : {SobType::Ship, SobType::SubSystem, SobType::Missile})
       for (Sob* sob : g_pViewer->getRenderListType(type))
         if (!sob->isLocalFlagSet(Sob::LocalOutsideView)) updateJointTxfm(sob);
   }
-  if (s_hooks.simVisUpdate != nullptr)
-    s_hooks.simVisUpdate(camera, Interpolator::m_oldTime + Interpolator::m_renderTime,
+  s_calls.simVisUpdate(camera, Interpolator::m_oldTime + Interpolator::m_renderTime,
                          frameTime() * simulationScale());
   Material::setStats(0);
   gl.setDepthWrite(true);
@@ -157,19 +132,18 @@ void gameRender3DSetup(const Camera* camera) {
   gl.setMatrixMode(modelviewMatrix);
   gl.setIdentity();
   if (camera != nullptr) gl.multMatrix(camera->getViewMatrix());
-  if (sw.useLighting == 2 && camera != nullptr && s_hooks.lightSetViewTransform != nullptr)
-    s_hooks.lightSetViewTransform(camera->getViewMatrix());
+  if (sw.useLighting == 2 && camera != nullptr) s_calls.lightSetViewTransform(camera->getViewMatrix());
   static const BooleanCap kNone[] = {allCaps};
   gl.ensureCaps(kNone, nullptr);
-  if (s_hooks.applyFog != nullptr) s_hooks.applyFog(true);
-  if (sw.useLighting == 2 && s_hooks.lightBegin != nullptr) s_hooks.lightBegin();
+  s_calls.applyFog(true);
+  if (sw.useLighting == 2) s_calls.lightBegin();
   Material::clearModifiers();
 }
 
 void gameRender3D(const Camera* camera) {
   const SceneFrameSwitches& sw = switches();
   const float scale = simulationScale();
-  if (s_hooks.renderTiming != nullptr) s_hooks.renderTiming(true);
+  s_calls.renderTiming(true);
   checkpoint("starting 3d", 2);
 
   static const BooleanCap kDepth[] = {depthbufferCap, allCaps};
@@ -177,19 +151,19 @@ void gameRender3D(const Camera* camera) {
   a.ensure(kDepth);
   checkpoint("start", 1);
 
-  if (s_hooks.updateNavLights != nullptr) s_hooks.updateNavLights(frameTime() * scale);
+  s_calls.updateNavLights(frameTime() * scale);
   // A time that went back (a new step already passed) or a paused game gives no update, but
   // the time is still kept.
   const float now = Interpolator::m_totalTime + kUniverseUpdatePeriod * Interpolator::m_simulationFraction;
   const float step = (now - s_lastUpdate) * scale;
   s_lastUpdate = now;
-  if (step > 0.0f && s_hooks.fxUpdate != nullptr) s_hooks.fxUpdate(step);
+  if (step > 0.0f) s_calls.fxUpdate(step);
   checkpoint("post effects", 1);
 
   static const BooleanCap kSolid[] = {lightingCap, depthbufferCap, rescaleNormalCap, allCaps};
   CapRecord b;
   b.ensure(kSolid);
-  if (s_hooks.renderShips != nullptr) s_hooks.renderShips(camera);
+  s_calls.renderShips(camera);
   checkpoint("ships", 0);
   {
     const PartialRenderState state;
@@ -203,17 +177,17 @@ void gameRender3D(const Camera* camera) {
   checkpoint("pebbles", 0);
   executeLights(0, 0, 0, kOrigin);
   DotManager::i()->flushPointBatch();
-  if (s_hooks.avoidanceDebugRender != nullptr) s_hooks.avoidanceDebugRender();
+  s_calls.avoidanceDebugRender();
   checkpoint("solid sobs", 0);
   executeLights(7, 3, 0, kOrigin);
-  if (s_hooks.renderBattleScars != nullptr) s_hooks.renderBattleScars(camera);
+  s_calls.renderBattleScars(camera);
   checkpoint("battle scar", 0);
-  if (s_hooks.renderBattleScarsHS != nullptr) s_hooks.renderBattleScarsHS(camera);
+  s_calls.renderBattleScarsHS(camera);
   checkpoint("battle scar HS", 0);
 
-  if (s_hooks.applyFog != nullptr) s_hooks.applyFog(false);
+  s_calls.applyFog(false);
   Material::clearModifiers();
-  const bool sensors = s_hooks.sensorsEnabled != nullptr && s_hooks.sensorsEnabled();
+  const bool sensors = s_calls.sensorsEnabled();
   if (!sensors) {
     renderWeaponFire(camera);
     checkpoint("weapon fire", 0);
@@ -228,43 +202,43 @@ void gameRender3D(const Camera* camera) {
   c.restore();
   checkpoint("dust clouds", 0);
 
-  if (sw.renderEffects && s_hooks.fxDisplay != nullptr) {
+  if (sw.renderEffects && s_calls.fxDisplay.filled()) {
     const PartialRenderState state;
-    s_hooks.fxDisplay(camera, sensors);
+    s_calls.fxDisplay(camera, sensors);
   }
   checkpoint("camera effects", 0);
   b.restore();
   executeLights(0, 0, 0, kOrigin);
-  if (sw.useLighting == 2 && s_hooks.lightEnd != nullptr) s_hooks.lightEnd();
+  if (sw.useLighting == 2) s_calls.lightEnd();
 
-  if (s_hooks.waypointsVisible == nullptr || s_hooks.waypointsVisible()) renderWaypoints(camera);
+  if (!s_calls.waypointsVisible.filled() || s_calls.waypointsVisible()) renderWaypoints(camera);
   checkpoint("way points", 1);
-  if (s_hooks.sensorsDrawOutlines != nullptr) s_hooks.sensorsDrawOutlines(frameTime());
+  s_calls.sensorsDrawOutlines(frameTime());
   if (sw.renderShips) {
-    if (s_hooks.drawNavLights != nullptr && g_pViewer != nullptr) {
-      s_hooks.drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::Ship));
-      s_hooks.drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::SubSystem));
+    if (g_pViewer != nullptr) {
+      s_calls.drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::Ship));
+      s_calls.drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::SubSystem));
     }
     checkpoint("navlights", 1);
     if (!sensors) {
-      if (s_hooks.drawEngineTrails != nullptr) s_hooks.drawEngineTrails(camera, frameTime() * scale);
+      s_calls.drawEngineTrails(camera, frameTime() * scale);
       checkpoint("engine trails", 1);
     }
   }
   gl.renderGlare(sw.glareIntensity);
   checkpoint("glare", 1);
   if (sw.renderAIPaths) {
-    if (s_hooks.renderAIPaths != nullptr) s_hooks.renderAIPaths(1.0f, grTwkAIPathColour);
+    s_calls.renderAIPaths(1.0f, grTwkAIPathColour);
     checkpoint("ai paths", 1);
   }
-  if (sw.renderLevelVolumes && s_hooks.renderLevelVolumes != nullptr) s_hooks.renderLevelVolumes();
+  if (sw.renderLevelVolumes) s_calls.renderLevelVolumes();
   a.restore();
   checkpoint("done 3d", 2);
-  if (s_hooks.renderTiming != nullptr) s_hooks.renderTiming(false);
+  s_calls.renderTiming(false);
 }
 
 void renderBackground(const Camera* camera, float dt) {
-  if (!switches().displayBackground || s_hooks.renderBackground == nullptr || camera == nullptr) return;
+  if (!switches().displayBackground || !s_calls.renderBackground.filled() || camera == nullptr) return;
   // The orientation alone: the background stays at infinity.
   gl.setMatrixMode(modelviewMatrix);
   gl.setIdentity();
@@ -273,7 +247,7 @@ void renderBackground(const Camera* camera, float dt) {
   camera->getUpVector(up);
   camera->getRightVector(right);
   camera->getNormalVector(normal);
-  s_hooks.renderBackground(camera, up, right, normal, dt);
+  s_calls.renderBackground(camera, up, right, normal, dt);
 }
 
 void renderResourcesType(const Camera* camera, SobType type) {
@@ -281,7 +255,7 @@ void renderResourcesType(const Camera* camera, SobType type) {
   if (list == nullptr) return;
   for (Sob* sob : *list) {
     const SobType own = sob->getSobType();
-    if (own == SobType::Asteroid || own == SobType::Salvage) drawObject(sob, camera, s_hooks.directProxy);
+    if (own == SobType::Asteroid || own == SobType::Salvage) drawObject(sob, camera, s_calls.directProxy());
   }
 }
 
@@ -294,7 +268,7 @@ void renderMissiles(const Camera* camera) {
     // A missile lit by point lights (more than the three standing lights) is drawn at once
     // with its own lights.
     const unsigned lights = executeLights(15, 9, 6, sob->getPosition());
-    drawObject(sob, camera, lights == 3 ? s_hooks.batchProxy : s_hooks.directProxy);
+    drawObject(sob, camera, lights == 3 ? s_calls.batchProxy() : s_calls.directProxy());
   }
   renderBatch(camera);
 }
@@ -305,7 +279,7 @@ void renderPebbles(const Camera* camera) {
   if (list == nullptr || list->empty() || !s_pebbles || camera == nullptr) return;
   const PartialRenderState state;
   startBatch();
-  for (Sob* sob : *list) drawObject(sob, camera, s_hooks.batchProxy);
+  for (Sob* sob : *list) drawObject(sob, camera, s_calls.batchProxy());
   renderBatch(camera);
 }
 
@@ -314,7 +288,7 @@ void renderNebula(const Camera* camera, const Selection& list) {
   const PartialRenderState state;
   std::vector<Sob*>& members = scratch();
   members.assign(list.begin(), list.end());
-  renderAmbientBatch(camera, members, s_hooks.nebulaAmbientOverride, [](const Sob*) { return true; });
+  renderAmbientBatch(camera, members, s_calls.nebulaAmbientOverride, [](const Sob*) { return true; });
 }
 
 void renderDustClouds(const Camera* camera) {
@@ -328,7 +302,7 @@ void renderDustClouds(const Camera* camera) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Sob* a, const Sob* b) { return a->getDistanceToCamera() > b->getDistanceToCamera(); });
   executeLights(7, 9, 0, kOrigin);
-  renderAmbientBatch(camera, order, s_hooks.dustCloudAmbientOverride, [](const Sob* sob) {
+  renderAmbientBatch(camera, order, s_calls.dustCloudAmbientOverride, [](const Sob* sob) {
     return sob->getSobType() == SobType::DustCloud || sob->getSobType() == SobType::Cloud;
   });
 }
@@ -340,7 +314,7 @@ void renderWeaponFire(const Camera* camera) {
     const int active = static_cast<int>(lights->findActiveLights(kOrigin, 1.0e8f).size());
     for (int n = active; n <= 7; ++n) gl.setLight(n, false);
   }
-  const AlphaBlend blend;
+  const BlendFactors blend(srcalphaBlend, invsrcalphaBlend);
   const bool blendWas = gl.setCap(blendCap, true);
   const bool lightingWas = gl.setCap(lightingCap, false);
   for (Sob* sob : *list) {
@@ -350,7 +324,7 @@ void renderWeaponFire(const Camera* camera) {
     const matrix4 m(sob->getCoordSys(), sob->getPosition());
     gl.multMatrix(m);
     matrix4 eye = m * camera->getViewMatrix();
-    if (s_hooks.weaponFireRender != nullptr) s_hooks.weaponFireRender(sob, eye);
+    s_calls.weaponFireRender(sob, eye);
     gl.popMatrix();
   }
   gl.setCap(blendCap, blendWas);
@@ -364,13 +338,13 @@ void renderWaypoints(const Camera* camera) {
   CapRecord record;
   record.ensure(kCaps);
   {
-    const AlphaBlend blend;
+    const BlendFactors blend(srcalphaBlend, invsrcalphaBlend);
     gl.setLight(-1, false);
     for (Sob* sob : *list) {
       sob->setLastRenderFrame(g_renderFrameCounter);
       // Way points do not read the matrix.
       matrix4 unused;
-      if (s_hooks.waypointRender != nullptr) s_hooks.waypointRender(sob, unused);
+      s_calls.waypointRender(sob, unused);
     }
   }
   record.restore();

@@ -10,8 +10,8 @@
 // dust clouds and clouds, nebulae, way points, background) are here. What other parts draw or
 // drive (ships and battle scars, effects, navigation lights, engine trails, the sensors view,
 // the main interface, the camera command, the object visuals, the background and stars, the
-// scene's fog, lights and switches) is reached through SceneFrameHooks; an unset hook does
-// nothing (or answers the neutral value its comment gives).
+// scene's fog, lights and switches) is reached through SceneFrameUpCalls; an unfilled slot
+// does nothing (or answers the neutral value its comment gives).
 //
 // Drawing reads interpolated values and never writes simulation state. Main thread only;
 // nothing here fails.
@@ -20,6 +20,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/upcall.h"
 #include "game/world/sob/sobtype.h"
 
 class Camera;
@@ -38,74 +39,74 @@ struct SceneFrameSwitches {
   bool renderLevelVolumes = false;
 };
 
-/// What the frame asks of the parts around it; each may be null.
-struct SceneFrameHooks {
+/// What the frame asks of the parts around it and of parts not built yet (core/upcall.h): an
+/// unfilled slot answers its neutral value, or the frame's own fallback where its comment
+/// names one.
+struct SceneFrameUpCalls {
   // The scene's own services.
-  /// The frame's elapsed time in seconds (null: the scheduler's frame time).
-  float (*frameTime)() = nullptr;
-  /// The switches; null: the values at start.
-  const SceneFrameSwitches* (*switches)() = nullptr;
-  void (*updateFog)(float dt) = nullptr;
+  /// The frame's elapsed time in seconds (unfilled: the scheduler's frame time).
+  UpCall<float()> frameTime{"SceneFrameUpCalls.frameTime", 0.0f};
+  /// The switches; unfilled: the values at start.
+  UpCall<const SceneFrameSwitches*()> switches{"SceneFrameUpCalls.switches", nullptr};
+  UpCall<void(float dt)> updateFog{"SceneFrameUpCalls.updateFog"};
   /// Switches fog on or off and hands it to the back end.
-  void (*applyFog)(bool on) = nullptr;
-  void (*lightSetViewTransform)(const matrix4& view) = nullptr;
-  void (*lightBegin)() = nullptr;
-  void (*lightEnd)() = nullptr;
-  /// Switches on the lights of kindMask near position; the number switched on (null: the
+  UpCall<void(bool on)> applyFog{"SceneFrameUpCalls.applyFog"};
+  UpCall<void(const matrix4& view)> lightSetViewTransform{"SceneFrameUpCalls.lightSetViewTransform"};
+  UpCall<void()> lightBegin{"SceneFrameUpCalls.lightBegin"};
+  UpCall<void()> lightEnd{"SceneFrameUpCalls.lightEnd"};
+  /// Switches on the lights of kindMask near position; the number switched on (unfilled: the
   /// light manager's choice, 0 without one).
-  unsigned (*executeLights)(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights,
-                            const vector3& position) = nullptr;
+  UpCall<unsigned(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position)> executeLights{"SceneFrameUpCalls.executeLights", 0u};
   /// The render proxies: drawn at once, and handed to the mesh batcher.
-  MeshRenderProxy* directProxy = nullptr;
-  MeshRenderProxy* batchProxy = nullptr;
+  UpCall<MeshRenderProxy*()> directProxy{"SceneFrameUpCalls.directProxy", nullptr};
+  UpCall<MeshRenderProxy*()> batchProxy{"SceneFrameUpCalls.batchProxy", nullptr};
   /// Starts (true) or stops the frame's render timing.
-  void (*renderTiming)(bool start) = nullptr;
+  UpCall<void(bool start)> renderTiming{"SceneFrameUpCalls.renderTiming"};
 
   // The per-frame work of the set-up.
-  void (*renderInterpolation)(float dt) = nullptr;
-  void (*cameraCommand)(float dt) = nullptr;
+  UpCall<void(float dt)> renderInterpolation{"SceneFrameUpCalls.renderInterpolation"};
+  UpCall<void(float dt)> cameraCommand{"SceneFrameUpCalls.cameraCommand"};
   /// Clears every squadron's screen rectangle, in squadron id order.
-  void (*clearSquadronRectangles)() = nullptr;
-  void (*mainUIRenderTimeUpdate)(float dt) = nullptr;
+  UpCall<void()> clearSquadronRectangles{"SceneFrameUpCalls.clearSquadronRectangles"};
+  UpCall<void(float dt)> mainUIRenderTimeUpdate{"SceneFrameUpCalls.mainUIRenderTimeUpdate"};
   /// The object visuals' update with the render time and the simulation-scaled step.
-  void (*simVisUpdate)(const Camera* camera, float renderTime, float simDt) = nullptr;
+  UpCall<void(const Camera* camera, float renderTime, float simDt)> simVisUpdate{"SceneFrameUpCalls.simVisUpdate"};
   /// Draws the background and stars with the orientation-only model-view matrix in force;
-  /// null: there is no background.
-  void (*renderBackground)(const Camera* camera, const vector3& up, const vector3& right, const vector3& normal,
-                           float dt) = nullptr;
+  /// unfilled: there is no background.
+  UpCall<void(const Camera* camera, const vector3& up, const vector3& right, const vector3& normal, float dt)> renderBackground{"SceneFrameUpCalls.renderBackground"};
 
   // What other parts draw or drive during the passes.
-  void (*updateNavLights)(float simDt) = nullptr;
-  void (*fxUpdate)(float step) = nullptr;
-  void (*fxDisplay)(const Camera* camera, bool farMode) = nullptr;
-  void (*renderShips)(const Camera* camera) = nullptr;
-  void (*renderBattleScars)(const Camera* camera) = nullptr;
-  void (*renderBattleScarsHS)(const Camera* camera) = nullptr;
-  void (*avoidanceDebugRender)() = nullptr;
-  /// Whether the sensors view is on (null: off).
-  bool (*sensorsEnabled)() = nullptr;
-  void (*sensorsDrawOutlines)(float dt) = nullptr;
-  /// Whether the main interface shows way points (null: yes).
-  bool (*waypointsVisible)() = nullptr;
-  void (*drawNavLights)(const Camera* camera, float simDt, const Selection& objects) = nullptr;
-  void (*drawEngineTrails)(const Camera* camera, float simDt) = nullptr;
+  UpCall<void(float simDt)> updateNavLights{"SceneFrameUpCalls.updateNavLights"};
+  UpCall<void(float step)> fxUpdate{"SceneFrameUpCalls.fxUpdate"};
+  UpCall<void(const Camera* camera, bool farMode)> fxDisplay{"SceneFrameUpCalls.fxDisplay"};
+  UpCall<void(const Camera* camera)> renderShips{"SceneFrameUpCalls.renderShips"};
+  UpCall<void(const Camera* camera)> renderBattleScars{"SceneFrameUpCalls.renderBattleScars"};
+  UpCall<void(const Camera* camera)> renderBattleScarsHS{"SceneFrameUpCalls.renderBattleScarsHS"};
+  UpCall<void()> avoidanceDebugRender{"SceneFrameUpCalls.avoidanceDebugRender"};
+  /// Whether the sensors view is on (unfilled: off).
+  UpCall<bool()> sensorsEnabled{"SceneFrameUpCalls.sensorsEnabled", false};
+  UpCall<void(float dt)> sensorsDrawOutlines{"SceneFrameUpCalls.sensorsDrawOutlines"};
+  /// Whether the main interface shows way points (unfilled: yes).
+  UpCall<bool()> waypointsVisible{"SceneFrameUpCalls.waypointsVisible"};
+  UpCall<void(const Camera* camera, float simDt, const Selection& objects)> drawNavLights{"SceneFrameUpCalls.drawNavLights"};
+  UpCall<void(const Camera* camera, float simDt)> drawEngineTrails{"SceneFrameUpCalls.drawEngineTrails"};
   /// Draws each way-point path in the universe's list with width and colour.
-  void (*renderAIPaths)(float width, const vector4& colour) = nullptr;
-  void (*renderLevelVolumes)() = nullptr;
+  UpCall<void(float width, const vector4& colour)> renderAIPaths{"SceneFrameUpCalls.renderAIPaths"};
+  UpCall<void()> renderLevelVolumes{"SceneFrameUpCalls.renderLevelVolumes"};
   /// Draws one weapon fire or way point with the matrix given.
-  void (*weaponFireRender)(Sob* fire, matrix4& m) = nullptr;
-  void (*waypointRender)(Sob* waypoint, matrix4& m) = nullptr;
+  UpCall<void(Sob* fire, matrix4& m)> weaponFireRender{"SceneFrameUpCalls.weaponFireRender"};
+  UpCall<void(Sob* waypoint, matrix4& m)> waypointRender{"SceneFrameUpCalls.waypointRender"};
   /// The ambient colour a nebula or dust cloud imposes on its pass; false for none.
-  bool (*nebulaAmbientOverride)(vector4& colour) = nullptr;
-  bool (*dustCloudAmbientOverride)(vector4& colour) = nullptr;
-  /// Recomputes the joint transforms of an object drawn this frame (null: its joint
+  UpCall<bool(vector4& colour)> nebulaAmbientOverride{"SceneFrameUpCalls.nebulaAmbientOverride", false};
+  UpCall<bool(vector4& colour)> dustCloudAmbientOverride{"SceneFrameUpCalls.dustCloudAmbientOverride", false};
+  /// Recomputes the joint transforms of an object drawn this frame (unfilled: its joint
   /// hierarchy's own update).
-  void (*updateJointTxfm)(Sob* sob) = nullptr;
-  /// Draws one object of a pass through proxy (null: the mesh layer's drawing).
-  void (*renderObject)(Sob* sob, const Camera* camera, MeshRenderProxy& proxy) = nullptr;
+  UpCall<void(Sob* sob)> updateJointTxfm{"SceneFrameUpCalls.updateJointTxfm"};
+  /// Draws one object of a pass through proxy (unfilled: the mesh layer's drawing).
+  UpCall<void(Sob* sob, const Camera* camera, MeshRenderProxy& proxy)> renderObject{"SceneFrameUpCalls.renderObject"};
 };
-void gameRenderSetHooks(const SceneFrameHooks& hooks);
-const SceneFrameHooks& gameRenderHooks();
+void setSceneFrameUpCalls(const SceneFrameUpCalls& calls);
+const SceneFrameUpCalls& sceneFrameUpCalls();
 
 /// The frame's set-up and the frame itself (see the file comment).
 void gameRender3DSetup(const Camera* camera);

@@ -146,9 +146,10 @@ bool gameRenderShutdownGame() {
 
 void gameRenderSetBackgroundLoader(const BackgroundLoader& loader) { s_backgroundLoader = loader; }
 
-void gameRenderLoadBackground(const char* name) {
+bool gameRenderLoadBackground(const char* name) {
   destroyBackground();
   if (s_backgroundLoader.create != nullptr) g_pBackground = s_backgroundLoader.create(name);
+  return g_pBackground != nullptr;
 }
 
 Background* gameRenderGetBackground() { return g_pBackground; }
@@ -172,10 +173,7 @@ void gameRenderShowResourceDebug(bool on) { g_bShowResourceDebug = on; }
 void gameRenderShowPathTolerance(bool on) { g_bShowPathTolerance = on; }
 void gameRenderShowUnitCaps(bool on) { g_bShowUnitCaps = on; }
 
-void gameRenderInstallSceneServices() {
-  static DirectMeshRender direct;
-  static BatchMeshRender batch;
-  SceneFrameHooks hooks = gameRenderHooks();
+void gameRenderFillSceneUpCalls(SceneFrameUpCalls& hooks) {
   hooks.switches = [] {
     static SceneFrameSwitches current;
     current.renderShips = g_renderShips;
@@ -195,7 +193,12 @@ void gameRenderInstallSceneServices() {
   hooks.lightSetViewTransform = lightSetViewTransform;
   hooks.lightBegin = lightBegin;
   hooks.lightEnd = lightEnd;
-  hooks.directProxy = &direct;
-  hooks.batchProxy = &batch;
-  gameRenderSetHooks(hooks);
+  hooks.directProxy = [] {
+    static DirectMeshRender direct;
+    return static_cast<MeshRenderProxy*>(&direct);
+  };
+  hooks.batchProxy = [] {
+    static BatchMeshRender batch;
+    return static_cast<MeshRenderProxy*>(&batch);
+  };
 }

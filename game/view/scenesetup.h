@@ -11,6 +11,7 @@
 // every step has run.
 
 class Background;
+struct SceneFrameUpCalls;
 class CompoundStateBlock;
 class CoreInventory;
 class Material;
@@ -69,8 +70,9 @@ struct BackgroundLoader {
   void (*destroy)(Background* background) = nullptr;
 };
 void gameRenderSetBackgroundLoader(const BackgroundLoader& loader);
-/// Destroys the current background and makes the one of that name (null when it cannot).
-void gameRenderLoadBackground(const char* name);
+/// Destroys the current background and makes the one of that name; false (no background)
+/// when it cannot be made or its file fails to load.
+bool gameRenderLoadBackground(const char* name);
 Background* gameRenderGetBackground();
 
 /// Switch setters: the script functions and debug keys call these.
@@ -92,6 +94,6 @@ void gameRenderShowResourceDebug(bool on);
 void gameRenderShowPathTolerance(bool on);
 void gameRenderShowUnitCaps(bool on);
 
-/// Hands the scene frame this layer's services: the switches above, fog, the lighting hooks
-/// and the two mesh render proxies (other hooks of the frame are left as they are).
-void gameRenderInstallSceneServices();
+/// Fills the scene frame's slots of this layer's services: the switches above, fog, the
+/// lighting hooks and the two mesh render proxies (other slots are left as they are).
+void gameRenderFillSceneUpCalls(SceneFrameUpCalls& calls);

@@ -1,6 +1,7 @@
 // Reads a model description from a Lua file: a global table "model" with the optional lists
 // textures, lights, materials, meshes (each with levels of parts), goblins (with parts) and
 // joints.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -247,6 +248,75 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
   });
 }
 
+// A well-mixed 32-bit hash: scattered stars are the same on every machine.
+uint32_t scatterHash(uint32_t i, uint32_t seed) {
+  uint32_t h = i * 0x9E3779B1u ^ seed * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+float unit(uint32_t h) { return static_cast<float>(h >> 8) / 16777216.0f; }
+
+// Stars spread evenly over a sphere of the given distance, sizes between the two given and
+// colours between white and the colour given.
+void scatterStars(Reader& in, VodStarGroup& group) {
+  const uint32_t count = in.integer("count", 0);
+  const uint32_t seed = in.integer("seed", 1);
+  const float distance = in.number("distance", 5000.0f);
+  float size[2] = {1.0f, 1.0f};
+  float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  in.vector("size", size, 2, false);
+  in.vector("colour", tint, 4, false);
+  if (count > 100000) in.fail("count", "at most 100000 stars");
+  for (uint32_t i = 0; !in.failed() && i < count; ++i) {
+    const float z = 2.0f * unit(scatterHash(3 * i, seed)) - 1.0f;
+    const float angle = 6.2831853f * unit(scatterHash(3 * i + 1, seed));
+    const float r = std::sqrt(1.0f - z * z);
+    const float mix = unit(scatterHash(3 * i + 2, seed));
+    VodStar star;
+    star.position[0] = distance * r * std::cos(angle);
+    star.position[1] = distance * r * std::sin(angle);
+    star.position[2] = distance * z;
+    star.size = size[0] + (size[1] - size[0]) * mix;
+    for (int c = 0; c < 4; ++c) star.colour[c] = 1.0f + (tint[c] - 1.0f) * mix;
+    group.stars.push_back(star);
+  }
+}
+
+void readBackground(Reader& in, LuaConfig& lua, VodModel& model) {
+  if (!in.enter("background", false)) return;
+  model.isBackground = true;
+  VodBackground& background = model.background;
+  background.light = in.integer("light", 0) != 0;
+  in.each("regions", [&](int) {
+    background.regions.emplace_back();
+    readParts(in, background.regions.back());
+    if (background.regions.back().groups.empty()) in.fail("parts", "a region needs at least one part");
+  });
+  in.each("stars", [&](int) {
+    VodStarGroup group;
+    group.texture = in.text("texture", "");
+    in.each("stars", [&](int) {
+      VodStar star;
+      in.vector("position", star.position, 3, true);
+      // Point stars have no alpha: three numbers or four.
+      if (lua.GetType("colour") == LuaConfig::LT_TABLE && lua.GetFloatArray("colour", star.colour, 4) < 3)
+        in.fail("colour", "needs 3 or 4 numbers");
+      star.size = in.number("size", 1.0f);
+      group.stars.push_back(star);
+    });
+    if (in.enter("scatter", false)) {
+      scatterStars(in, group);
+      in.leave();
+    }
+    background.starGroups.push_back(group);
+  });
+  in.leave();
+}
+
 }  // namespace
 
 bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
@@ -340,6 +410,7 @@ bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
     model.goblins.push_back(goblin);
   });
   readDetail(in, lua, model);
+  readBackground(in, lua, model);
   in.leave();
   if (in.failed()) {
     error = in.error();

@@ -48,6 +48,17 @@ void meshBody(ByteWriter& out, uint32_t level, const VodMesh& mesh) {
   }
 }
 
+// One BMSH chunk per mesh, each headed by its position in the list.
+bool basicMeshes(IFF& iff, const std::vector<VodMesh>& meshes) {
+  bool ok = true;
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    ByteWriter body;
+    meshBody(body, static_cast<uint32_t>(i), meshes[i]);
+    ok = ok && chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body);
+  }
+  return ok;
+}
+
 void addQuad(VodGroup& group, const float (&corners)[4][3], const float normal[3]) {
   static const float kUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const auto base = static_cast<uint16_t>(group.vertices.size());
@@ -183,6 +194,45 @@ bool writeDetail(IFF& iff, const VodModel& model) {
   return ok && iff.pop();
 }
 
+// An NRML chunk outside any FORM, which a backdrop's file has and the chunk writer only opens
+// inside one: its header written as the writer would, the size counting id and version.
+bool outerNRML(IFF& iff, uint32_t id, uint32_t version, const ByteWriter& bytes) {
+  const uint32_t size = static_cast<uint32_t>(8 + bytes.Buffer().size());
+  return iff.write(&IFF_NRML, 1, 4, true) && iff.write(&size, 1, 4, true) && iff.write(&id, 1, 4, true) &&
+         iff.write(&version, 1, 4, true) && payload(iff, bytes);
+}
+
+bool writeBackground(IFF& iff, const VodBackground& background) {
+  bool ok = true;
+  if (background.light) ok = outerNRML(iff, IFFId("BGLT"), 0, ByteWriter());
+  if (!background.regions.empty()) {
+    // The region's index stands where a model's BMSH keeps its level.
+    ok = ok && iff.push(IFF_FORM, IFFId("BGMS")) && basicMeshes(iff, background.regions) && iff.pop();
+  }
+  for (const VodStarGroup& group : background.starGroups) {
+    ByteWriter out;
+    if (!group.texture.empty()) {
+      out.String32LE(group.texture);
+      out.U32LE(static_cast<uint32_t>(group.stars.size()));
+      for (const VodStar& star : group.stars) {
+        floats(out, star.position, 3);
+        out.F32LE(star.size);
+        floats(out, star.colour, 4);
+      }
+      ok = ok && iff.push(IFF_FORM, IFFId("BGSG")) && payload(iff, out) && iff.pop();
+    } else {
+      out.U32LE(static_cast<uint32_t>(group.stars.size()));
+      for (const VodStar& star : group.stars) {
+        floats(out, star.position, 3);
+        floats(out, star.colour, 3);
+        out.F32LE(star.size);
+      }
+      ok = ok && outerNRML(iff, IFFId("STRF"), 0, out);
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool vodWrite(const VodModel& model, ByteStream& stream) {
@@ -193,6 +243,12 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
     ByteWriter out;
     out.U32LE(model.version);
     ok = iff.push(IFF_FORM, IFFId("VERS")) && payload(iff, out) && iff.pop();
+  }
+  if (model.isBackground) ok = ok && writeBackground(iff, model.background);
+  if (model.isBackground && model.subMeshes.empty()) {
+    if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty())
+      ok = ok && writeDetail(iff, model);
+    return ok;
   }
   ok = ok && iff.push(IFF_FORM, IFFId("VRMD"));
   {
@@ -242,13 +298,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
     out.String32LE(subMesh.name);
     out.String32LE(subMesh.joint);
     out.U32LE(static_cast<uint32_t>(subMesh.levels.size()));
-    ok = ok && iff.push(IFF_NRML, IFFId("MULT"), 1400) && payload(iff, out);
-    for (std::size_t level = 0; level < subMesh.levels.size(); ++level) {
-      ByteWriter body;
-      meshBody(body, static_cast<uint32_t>(level), subMesh.levels[level]);
-      ok = ok && chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body);
-    }
-    ok = ok && iff.pop();
+    ok = ok && iff.push(IFF_NRML, IFFId("MULT"), 1400) && payload(iff, out) && basicMeshes(iff, subMesh.levels) &&
+         iff.pop();
   }
   for (const VodGoblin& goblin : model.goblins) {
     ByteWriter out;
@@ -365,9 +416,10 @@ int listChunk(IFF* iff, IFFChunk* chunk, void* context, void*) {
     return 0;
   }
   // Forms and NRML chunks of the model hold child chunks after their payload.
-  // The version form holds its number only; a collision form begins with its joint's name.
-  const bool parent = (chunk->kind == IFF_FORM && chunk->id != IFFId("VERS")) || chunk->id == IFFId("MULT") ||
-                      chunk->id == IFFId("GOBG");
+  // The version form holds its number only, a textured star group its stars; a collision form
+  // begins with its joint's name.
+  const bool leafForm = chunk->id == IFFId("VERS") || chunk->id == IFFId("BGSG");
+  const bool parent = (chunk->kind == IFF_FORM && !leafForm) || chunk->id == IFFId("MULT") || chunk->id == IFFId("GOBG");
   if (!parent) return 0;
   if (chunk->kind == IFF_FORM && chunk->id == IFFId("COLD")) {
     std::string joint;

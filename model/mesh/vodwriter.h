@@ -134,7 +134,34 @@ struct VodMarker {
   std::vector<VodMarkerCurve> curves;
 };
 
+/// One star of a backdrop's star group: position, colour and size (a point star's in pixels
+/// of a 1024-pixel-wide view, a textured star's quad edge).
+struct VodStar {
+  float position[3] = {};
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float size = 1.0f;
+};
+
+/// A star group of a backdrop: textured (BGSG, the texture's file name under the stars'
+/// folder) or, with no texture, point stars (STRF).
+struct VodStarGroup {
+  std::string texture;
+  std::vector<VodStar> stars;
+};
+
+/// What a backdrop file adds to a model: the light file beside it (BGLT), mesh regions
+/// (BGMS with one BMSH each) and star groups.
+struct VodBackground {
+  bool light = false;
+  std::vector<VodMesh> regions;
+  std::vector<VodStarGroup> starGroups;
+};
+
 struct VodModel {
+  /// A backdrop's file: its chunks are written after the version, and the model form only
+  /// when there are sub-meshes.
+  bool isBackground = false;
+  VodBackground background;
   /// Written as the VERS form before the mesh when set.
   bool hasVersion = false;
   uint32_t version = 0;

@@ -26,6 +26,8 @@
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/view/background/background.h"
+#include "game/view/background/starlist.h"
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
@@ -59,6 +61,25 @@ TEST_F(BundledData, TuningSetsEveryValue) {
   for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("missing"), std::string::npos) << line;
 }
 
+TEST_F(BundledData, BackdropsLoad) {
+  int backdrops = 0;
+  for (const auto& row : ListFile("models.txt")) {
+    if (row[1].rfind("Background/", 0) != 0) continue;
+    const std::string name = std::filesystem::path(row[1]).stem().string();
+    SCOPED_TRACE(name);
+    ++backdrops;
+    vr2test::ReportCapture reports;
+    Background* background = Background::create();
+    EXPECT_TRUE(background->load(name.c_str())) << background->lastError();
+    EXPECT_FALSE(background->getStarRegions().empty());
+    for (const auto& region : background->getStarRegions())
+      EXPECT_NE(region.drawable->getTexture(), nullptr);  // the point picture and the glows
+    EXPECT_TRUE(reports.lines().empty()) << reports.lines().front();
+    background->release();
+  }
+  EXPECT_GE(backdrops, 1);
+}
+
 TEST_F(BundledData, StateBlocksParse) {
   for (const auto& entry : std::filesystem::directory_iterator(kSource / "data" / "shaders")) {
     const std::string name = entry.path().stem().string();
@@ -73,6 +94,8 @@ TEST_F(BundledData, ModelsLoadWithTheirJoints) {
   ASSERT_FALSE(models.empty());
   for (const auto& row : models) {
     ASSERT_EQ(row.size(), 2u);
+    // Backdrops are no ships' models: BundledData.BackdropsLoad reads them.
+    if (row[1].rfind("Background/", 0) == 0) continue;
     const std::string path = "data:" + row[1];
     SCOPED_TRACE(path);
     const std::vector<uint8_t> bytes = ReadTreeFile(path);

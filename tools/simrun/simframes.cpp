@@ -87,10 +87,10 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   hooks.camera = fixedCamera;
   viewerSetHooks(hooks);
   viewerModulesInstall();
-  SceneFrameHooks scene = gameRenderHooks();
-  scene.directProxy = &s_direct;
-  scene.batchProxy = &s_batch;
-  gameRenderSetHooks(scene);
+  SceneFrameUpCalls scene;
+  scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
+  scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
+  setSceneFrameUpCalls(scene);
   return true;
 }
 

@@ -3,9 +3,16 @@
 //   plates  hull plating: panels of the base colour with seams and rivets of the accent colour
 //   rock    mottled stone: blotches of both colours in three octaves of value noise
 //   stripes bands of the accent colour across the base, for markings
+//   arrow   a mouse pointer: an arrow of the base colour outlined in the accent colour, its tip
+//           in the top left corner, on a transparent ground
+//   reticle a mouse pointer: a ring and a cross of the accent colour around the centre, with a
+//           base-coloured halo, on a transparent ground
+//   star    a star's glow: the accent colour at the centre fading through the base colour to
+//           transparent at the edge
 // The same arguments always give the same bytes (integer noise, no clock), so packed archives
 // stay identical from build to build.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +26,9 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: texgen plates|rock|stripes <size> <seed> <base RRGGBB> <accent RRGGBB> <out.tga>\n");
+  std::fprintf(stderr,
+               "usage: texgen plates|rock|stripes|arrow|reticle|star <size> <seed> <base RRGGBB> <accent RRGGBB> "
+               "<out.tga>\n");
   return 2;
 }
 
@@ -76,6 +85,54 @@ int accentOf(const std::string& pattern, int x, int y, int size, uint32_t seed) 
   return ((x + y) / band) % 2 == 0 ? 230 : noise(x, y, band, size, seed) / 8;
 }
 
+// The shapes with a transparent ground: how much of the accent colour a pixel takes and how
+// opaque it is, both 0..255. x runs right and y down from the picture's top left corner.
+struct Shaded {
+  int accent;
+  int alpha;
+};
+
+Shaded shapeOf(const std::string& pattern, int x, int y, int size) {
+  if (pattern == "arrow") {
+    // A pointer arrow in texel units of a 16 × 16 grid; the picture is shown half as wide as
+    // it is high, so the arrow is drawn twice as wide as it looks.
+    static const float kArrow[][2] = {{0, 0}, {0, 12}, {6, 9.4f}, {10.5f, 15.5f}, {13.5f, 14.3f}, {9.5f, 8.6f}, {16, 8.6f}};
+    auto inside = [&](int px, int py) {
+      if (px < 0 || py < 0 || px >= size || py >= size) return false;
+      const float fx = (static_cast<float>(px) + 0.5f) * 16.0f / static_cast<float>(size);
+      const float fy = (static_cast<float>(py) + 0.5f) * 16.0f / static_cast<float>(size);
+      bool in = false;
+      constexpr int n = sizeof kArrow / sizeof kArrow[0];
+      for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* a = kArrow[i];
+        const float* b = kArrow[j];
+        if ((a[1] > fy) != (b[1] > fy) && fx < (b[0] - a[0]) * (fy - a[1]) / (b[1] - a[1]) + a[0]) in = !in;
+      }
+      return in;
+    };
+    if (!inside(x, y)) return {0, 0};
+    const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+    return {edge ? 255 : 0, 255};
+  }
+  const int c2 = size - 1;  // twice the centre, so odd and even sizes share one centre rule
+  const int dx = 2 * x - c2, dy = 2 * y - c2;
+  const int d = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));  // twice the distance
+  if (pattern == "reticle") {
+    const int ring = size * 3 / 4;  // twice the ring's radius
+    const bool onRing = d >= ring - 3 && d <= ring + 1;
+    const bool onCross = (std::abs(dx) <= 1 || std::abs(dy) <= 1) && d <= size - 2 && d >= size / 4;
+    if (onRing || onCross) return {255, 255};
+    const bool halo = (d >= ring - 5 && d <= ring + 3) ||
+                      ((std::abs(dx) <= 3 || std::abs(dy) <= 3) && d <= size && d >= size / 4 - 2);
+    return halo ? Shaded{0, 160} : Shaded{0, 0};
+  }
+  // star
+  const int edge = size;  // twice the radius
+  if (d >= edge) return {0, 0};
+  const int fall = 255 - d * 255 / edge;
+  return {fall, fall * fall / 255};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,16 +141,19 @@ int main(int argc, char** argv) {
   const int size = std::atoi(argv[2]);
   const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
   int base[3], accent[3];
-  if ((pattern != "plates" && pattern != "rock" && pattern != "stripes") || size < 4 || size > 1024 ||
+  const bool shape = pattern == "arrow" || pattern == "reticle" || pattern == "star";
+  if ((pattern != "plates" && pattern != "rock" && pattern != "stripes" && !shape) || size < 4 || size > 1024 ||
       (size & (size - 1)) != 0 || !parseColour(argv[4], base) || !parseColour(argv[5], accent))
     return usage();
   std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const int a = accentOf(pattern, x, y, size, seed);
       unsigned char* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+      // The picture's rows run from its bottom edge up.
+      const Shaded shaded = shape ? shapeOf(pattern, x, size - 1 - y, size) : Shaded{accentOf(pattern, x, y, size, seed), 255};
+      const int a = shaded.accent;
       for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>((base[c] * (255 - a) + accent[c] * a) / 255);
-      p[3] = 0;  // the writer stores alpha inverted: opaque in the file
+      p[3] = static_cast<unsigned char>(255 - shaded.alpha);  // the writer stores alpha inverted
     }
   }
   // Written beside the target and renamed over it only when whole.

@@ -23,6 +23,12 @@
 //   markers = { { name = "Flag", parent = "Root", position = { x, y, z }, rotation = { x, y, z },
 //                 curves = { { channel = "Flag_rotateZ", pre = 0, post = 0,
 //                              keys = { { time, value, inX, inY, outX, outY }, ... } } } } },
+//   background = { light = 1,   -- a level's backdrop; light: read "<name>_light" beside it
+//                  regions = { { parts = { part, ... } }, ... },   -- mesh regions
+//                  stars = { { texture = "glow.tga",   -- none: point stars
+//                              stars = { { position = { x, y, z }, colour = { r, g, b[, a] }, size = s }, ... },
+//                              scatter = { count = n, seed = s, distance = d, size = { min, max },
+//                                          colour = { r, g, b, a } } } } },
 // }
 // part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
 //          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }

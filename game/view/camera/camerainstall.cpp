@@ -47,12 +47,13 @@ void cameraCommandInstall() {
   };
   Sob::setHooks(sob);
 
-  SceneFrameHooks scene = gameRenderHooks();
-  scene.cameraCommand = [](float dt) {
-    if (g_pCameraCommand != nullptr) g_pCameraCommand->taskFunction(dt);
-  };
-  gameRenderSetHooks(scene);
   ViewerHooks viewer = viewerHooks();
   viewer.camera = [] { return g_pCameraCommand != nullptr ? static_cast<Camera*>(&g_pCameraCommand->getCamera()) : nullptr; };
   viewerSetHooks(viewer);
+}
+
+void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene) {
+  scene.cameraCommand = [](float dt) {
+    if (g_pCameraCommand != nullptr) g_pCameraCommand->taskFunction(dt);
+  };
 }

@@ -4,5 +4,10 @@
 // the viewer, the tuning's clip distances and field of view into the renderer, the focus on
 // the fleet after a load and when a match's fleets are placed, the view's field into the
 // objects' closest zoom distance, and the level's focus points into the world. The program's
-// composition root calls it once, after the simulation's install.
+// composition root calls it once, after the simulation's install, and fills the scene
+// frame's camera slot with cameraCommandFillSceneUpCalls.
 void cameraCommandInstall();
+
+struct SceneFrameUpCalls;
+/// The scene frame's per-frame step of the camera command (nothing outside a game).
+void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene);

@@ -55,11 +55,11 @@ class Frame : public vr2test::UniverseGame {
     Seen::switches = SceneFrameSwitches{};
     gl.checkDefaultState = [](const char* label, DefaultOpenGLState) { Seen::checkpoints.push_back(label); };
 
-    SceneFrameHooks h;
+    SceneFrameUpCalls h;
     h.frameTime = [] { return Seen::dt; };
     h.switches = []() -> const SceneFrameSwitches* { return &Seen::switches; };
-    h.directProxy = &Seen::direct;
-    h.batchProxy = &Seen::batch;
+    h.directProxy = [] { return static_cast<MeshRenderProxy*>(&Seen::direct); };
+    h.batchProxy = [] { return static_cast<MeshRenderProxy*>(&Seen::batch); };
     h.executeLights = [](uint32_t, unsigned, unsigned, const vector3&) { return Seen::lights; };
     h.renderObject = [](Sob* sob, const Camera*, MeshRenderProxy& proxy) {
       Seen::events.push_back((&proxy == &Seen::batch ? "batch " : "direct ") + Name(sob));
@@ -71,7 +71,11 @@ class Frame : public vr2test::UniverseGame {
     h.drawNavLights = [](const Camera*, float, const Selection&) { Seen::events.push_back("navlights"); };
     h.drawEngineTrails = [](const Camera*, float dt) { Seen::events.push_back("trails " + std::to_string(dt)); };
     h.weaponFireRender = [](Sob* sob, matrix4&) { Seen::events.push_back("fire " + Name(sob)); };
-    gameRenderSetHooks(h);
+    h.renderBackground = [](const Camera*, const vector3&, const vector3&, const vector3&, float) {
+      Seen::events.push_back("background");
+    };
+    h.renderShips = [](const Camera*) { Seen::events.push_back("ships"); };
+    setSceneFrameUpCalls(h);
 
     ViewerHooks v;
     v.fogOfWarEnabled = [] { return false; };
@@ -83,7 +87,7 @@ class Frame : public vr2test::UniverseGame {
   void TearDown() override {
     viewShutdown();
     viewerSetHooks({});
-    gameRenderSetHooks({});
+    setSceneFrameUpCalls({});
     DotManagerShutdown();
     UniverseGame::TearDown();
     Visibility::SetPlayerSlots(nullptr);
@@ -125,6 +129,18 @@ TEST_F(Frame, CheckpointsComeInTheirFixedOrder) {
   EXPECT_EQ(ensured, 4);  // the set-up's empty list, then A, B, C
   EXPECT_EQ(restored, 3);
   EXPECT_EQ(gameRenderGetCounter(), 1u);
+}
+
+TEST_F(Frame, TheBackgroundIsDrawnBeforeTheShips) {
+  DrawFrame();
+  std::vector<std::string> order;
+  for (const std::string& e : Seen::events)
+    if (e == "background" || e == "ships") order.push_back(e);
+  EXPECT_EQ(order, (std::vector<std::string>{"background", "ships"}));
+  Seen::switches.displayBackground = false;
+  Seen::events.clear();
+  DrawFrame();
+  EXPECT_FALSE(Saw("background"));
 }
 
 TEST_F(Frame, APausedGameStillDrawsButStopsItsEffects) {

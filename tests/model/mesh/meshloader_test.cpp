@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
+
 #include <cstdio>
 #include <fstream>
 
@@ -432,6 +435,74 @@ model = {
   for (const auto& c : bad) {
     std::ofstream(lua) << "model = { markers = " << c.markers << " }";
     EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error)) << c.markers;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST_F(Loader, VodtoolBackdropsWriteTheirRegionsAndStarGroupsBeforeAnyModel) {
+  vr2test::TempDir dir;
+  const std::string lua = (dir.path() / "sky.lua").string();
+  std::ofstream(lua) << R"(
+model = {
+  version = 1,
+  background = {
+    light = 1,
+    regions = { { parts = { { kind = "box", centre = { 0, 0, -5000 }, colour = { 1, 0, 0, 0.5 } } } } },
+    stars = {
+      { stars = { { position = { 1, 2, 3 }, colour = { 1, 0.5, 0.25 }, size = 2 } },
+        scatter = { count = 100, seed = 3, distance = 4000, size = { 1, 3 } } },
+      { texture = "glow.tga", stars = { { position = { 0, 0, -900 }, colour = { 1, 1, 1, 0.5 }, size = 40 } } },
+    },
+  },
+}
+)";
+  VodModel description;
+  std::string error;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), description, error)) << error;
+  ASSERT_TRUE(description.isBackground);
+  ASSERT_EQ(description.background.starGroups.size(), 2u);
+  const std::vector<VodStar>& points = description.background.starGroups[0].stars;
+  ASSERT_EQ(points.size(), 101u);
+  EXPECT_EQ(points[0].colour[2], 0.25f);
+  EXPECT_EQ(points[0].colour[3], 1.0f);  // three numbers: opaque
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const float* p = points[i].position;
+    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 4000.0f, 0.5f);
+    EXPECT_GE(points[i].size, 1.0f);
+    EXPECT_LE(points[i].size, 3.0f);
+  }
+  // The same description scatters the same stars.
+  VodModel again;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), again, error));
+  EXPECT_EQ(vodBytes(again), vodBytes(description));
+
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  std::string listing;
+  ASSERT_TRUE(vodListChunks(stream, listing, error)) << error;
+  // Star records: 28 bytes a point star, 32 a textured one; no model form.
+  std::vector<std::string> lines;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(" size ")));
+  EXPECT_EQ(lines, (std::vector<std::string>{"FORM VERS version 0", "NRML BGLT version 0", "FORM BGMS version 0",
+                                             "  NRML BMSH version 1400", "NRML STRF version 0", "FORM BGSG version 0"}))
+      << listing;
+  EXPECT_NE(listing.find("NRML STRF version 0 size " + std::to_string(8 + 4 + 101 * 28) + "\n"), std::string::npos);
+  EXPECT_NE(listing.find("FORM BGSG version 0 size " + std::to_string(4 + 4 + 8 + 4 + 32) + "\n"), std::string::npos);
+
+  const struct {
+    const char* background;
+    const char* message;
+  } bad[] = {
+      {"{ regions = { { parts = { } } } }", "model.background.regions.1.parts: a region needs at least one part"},
+      {"{ stars = { { stars = { { colour = { 1 } } } } } }", "position: missing"},
+      {"{ stars = { { stars = { { position = { 0, 0, 1 }, colour = { 1, 1 } } } } } }", "colour: needs 3 or 4 numbers"},
+      {"{ stars = { { scatter = { count = 100001 } } } }", "count: at most 100000 stars"},
+  };
+  for (const auto& c : bad) {
+    std::ofstream(lua) << "model = { version = 1, background = " << c.background << " }";
+    EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error)) << c.background;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }

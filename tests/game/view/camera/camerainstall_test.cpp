@@ -35,7 +35,6 @@ const AppCallName* const kInstalled[] = {
 class CameraInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_scene = gameRenderHooks();
     m_sob = Sob::hooks();
     m_viewer = viewerHooks();
     m_services = GameObj::services().focusOnFleet;
@@ -50,7 +49,6 @@ class CameraInstallTest : public ::testing::Test {
     Universe::setMemberFactory(Universe::MemberFocusPoints, nullptr);
     GameObj::services().focusOnFleet = m_services;
     viewerSetHooks(m_viewer);
-    gameRenderSetHooks(m_scene);
     Sob::setHooks(m_sob);
     FilePath::RemoveAllAliases();
     ccShutdown();
@@ -58,7 +56,6 @@ class CameraInstallTest : public ::testing::Test {
   }
 
   vr2test::TempDir m_data;
-  SceneFrameHooks m_scene;
   Sob::Hooks m_sob;
   ViewerHooks m_viewer;
   std::function<void()> m_services;
@@ -81,15 +78,17 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   EXPECT_FLOAT_EQ(g_pCameraCommand->getCamera().getMaxDistance(), 9000.0f);
   ASSERT_NE(viewerHooks().camera, nullptr);
   EXPECT_EQ(viewerHooks().camera(), &g_pCameraCommand->getCamera());
-  ASSERT_NE(gameRenderHooks().cameraCommand, nullptr);
-  gameRenderHooks().cameraCommand(0.1f);
+  SceneFrameUpCalls scene;
+  cameraCommandFillSceneUpCalls(scene);
+  ASSERT_TRUE(scene.cameraCommand.filled());
+  scene.cameraCommand(0.1f);
   EXPECT_LT(g_pCameraCommand->getCamera().getDistance(), 9000.0f);  // smoothing towards the focus
   callNamed<void()>(CallName::CameraCommand_focusOnFleet);  // no world: nothing to focus on
   ASSERT_TRUE(GameObj::services().focusOnFleet);
   GameObj::services().focusOnFleet();
   EXPECT_TRUE(callNamed<bool()>(CallName::ccShutdown));
   EXPECT_EQ(g_pCameraCommand, nullptr);
-  gameRenderHooks().cameraCommand(0.1f);  // outside a game: nothing
+  scene.cameraCommand(0.1f);  // outside a game: nothing
   EXPECT_EQ(viewerHooks().camera(), nullptr);
   EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
   ASSERT_NE(Sob::hooks().viewField, nullptr);
