@@ -22,8 +22,11 @@ namespace vr2test {
 /// Installs itself as the font system for its lifetime.
 class FakeFont final : public UIFontView {
  public:
-  static constexpr float kAdvance = 0.01f;     ///< 8 virtual pixels
-  static constexpr float kLineHeight = 0.025f; ///< 15 virtual pixels
+  static constexpr float kAdvance = 0.01f;      ///< 8 virtual pixels
+  static constexpr float kLineHeight = 0.025f;  ///< 15 virtual pixels
+  /// n advances, as the nearest float to n times 8 virtual pixels.
+  static float Advances(size_t n) { return 8.0f * static_cast<float>(n) / 800.0f; }
+  static float Lines(size_t n) { return 15.0f * static_cast<float>(n) / 600.0f; }
 
   struct Label {
     float x = 0.0f, y = 0.0f;
@@ -61,11 +64,11 @@ class FakeFont final : public UIFontView {
 
   float getFontHeight() override { return kLineHeight; }
   void getPrintSize(const std::wstring& text, float& w, float& h) override {
-    w = kAdvance * static_cast<float>(text.size());
+    w = Advances(text.size());
     h = kLineHeight;
   }
   void getSubStringPrintSize(const std::wstring& text, size_t count, float& w, float& h) override {
-    w = kAdvance * static_cast<float>(std::min(count, text.size()));
+    w = Advances(std::min(count, text.size()));
     h = kLineHeight;
   }
   void getPrintFancySize(const std::wstring& text, float& w, float& h) override {
@@ -80,11 +83,11 @@ class FakeFont final : public UIFontView {
         widest = std::max(widest, ++line);
       }
     }
-    w = kAdvance * static_cast<float>(widest);
-    h = kLineHeight * static_cast<float>(lines);
+    w = Advances(widest);
+    h = Lines(lines);
   }
   void getPrintCharOffset(const std::wstring&, long index, float& x) override {
-    x = kAdvance * static_cast<float>(index);
+    x = Advances(static_cast<size_t>(index));
   }
   void getPrintFancyCharOffset(const std::wstring& text, long index, float& x, float& y) override {
     size_t column = 0, line = 0;
@@ -98,8 +101,8 @@ class FakeFont final : public UIFontView {
         ++column;
       }
     }
-    x = kAdvance * static_cast<float>(column);
-    y = kLineHeight * static_cast<float>(line);
+    x = Advances(column);
+    y = Lines(line);
   }
   void wrapStringFancy(const std::wstring& source, float width, wchar_t* out, unsigned long capacity) override {
     wrapCapacities.push_back(capacity);
