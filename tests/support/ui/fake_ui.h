@@ -48,6 +48,25 @@ class FakeFont final : public UIFontView {
     return end == std::wstring::npos || end - i > 10 ? 0 : end - i + 1;
   }
 
+  /// Where the laid-out text stands after its first count characters, markup taking no room.
+  struct Position {
+    size_t column = 0, line = 0, widest = 0;
+  };
+  static Position Walk(const std::wstring& text, size_t count) {
+    Position p;
+    for (size_t i = 0; i < text.size() && i < count; ++i) {
+      if (size_t tag = TagLength(text, i)) {
+        i += tag - 1;
+      } else if (text[i] == L'\n') {
+        ++p.line;
+        p.column = 0;
+      } else {
+        p.widest = std::max(p.widest, ++p.column);
+      }
+    }
+    return p;
+  }
+
   unsigned long labelCreate() override {
     labels.push_back({});
     return labels.size() - 1;
@@ -72,37 +91,17 @@ class FakeFont final : public UIFontView {
     h = kLineHeight;
   }
   void getPrintFancySize(const std::wstring& text, float& w, float& h) override {
-    size_t widest = 0, line = 0, lines = 1;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (size_t tag = TagLength(text, i)) {
-        i += tag - 1;
-      } else if (text[i] == L'\n') {
-        ++lines;
-        line = 0;
-      } else {
-        widest = std::max(widest, ++line);
-      }
-    }
-    w = Advances(widest);
-    h = Lines(lines);
+    Position end = Walk(text, text.size());
+    w = Advances(end.widest);
+    h = Lines(end.line + 1);
   }
   void getPrintCharOffset(const std::wstring&, long index, float& x) override {
     x = Advances(static_cast<size_t>(index));
   }
   void getPrintFancyCharOffset(const std::wstring& text, long index, float& x, float& y) override {
-    size_t column = 0, line = 0;
-    for (size_t i = 0; i < text.size() && i < static_cast<size_t>(index); ++i) {
-      if (size_t tag = TagLength(text, i)) {
-        i += tag - 1;
-      } else if (text[i] == L'\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
-      }
-    }
-    x = Advances(column);
-    y = Lines(line);
+    Position at = Walk(text, static_cast<size_t>(std::max(0L, index)));
+    x = Advances(at.column);
+    y = Lines(at.line);
   }
   void wrapStringFancy(const std::wstring& source, float width, wchar_t* out, unsigned long capacity) override {
     wrapCapacities.push_back(capacity);
