@@ -57,6 +57,13 @@ void readPair(LuaConfig& config, const char* key, int32_t& a, int32_t& b) {
   if (n >= 2) b = values[1];
 }
 
+/// The low byte of the number truncated to an integer; a number beyond the integers gives 0.
+uint8_t lowByte(float value) {
+  const double whole = std::trunc(static_cast<double>(value));
+  if (!(whole > -2147483649.0 && whole < 2147483648.0)) return 0;
+  return static_cast<uint8_t>(static_cast<int32_t>(whole) & 0xFF);
+}
+
 }  // namespace
 
 bool Graphic::Load(LuaConfig& config) {
@@ -105,8 +112,7 @@ bool Graphic::Load(LuaConfig& config) {
   }
   float colour[4];
   if (config.GetFloatArray("color", colour, 4) == 4)
-    m_color = {static_cast<uint8_t>(static_cast<int>(colour[0])), static_cast<uint8_t>(static_cast<int>(colour[1])),
-               static_cast<uint8_t>(static_cast<int>(colour[2])), static_cast<uint8_t>(static_cast<int>(colour[3]))};
+    m_color = {lowByte(colour[0]), lowByte(colour[1]), lowByte(colour[2]), lowByte(colour[3])};
   m_blackAndWhite = false;
   config.GetBool("blackAndWhite", m_blackAndWhite);
   return true;
@@ -133,43 +139,47 @@ void Graphic::OnUpdate(unsigned long ms) {
 void Graphic::Draw(const Rect_i& destination, const Rect_i& clip, unsigned long hAlign, unsigned long vAlign) {
   Texture* texture = m_texture.GetTexture();
   if (texture == nullptr) return;
-  Rect_i r = destination;
-  if (m_size.width != 0) r.width = m_size.width;
-  if (m_size.height != 0) r.height = m_size.height;
-  if (r.width == 0 || r.height == 0) return;
+  // In 64 bits: a description's size and offset may reach the ends of the integers.
+  using W = int64_t;
+  W rx = destination.x, ry = destination.y, rw = destination.width, rh = destination.height;
+  if (m_size.width != 0) rw = m_size.width;
+  if (m_size.height != 0) rh = m_size.height;
+  if (rw == 0 || rh == 0) return;
   if (m_stretchOnDraw) {
-    float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
-    r.height = destination.height;
-    r.width = static_cast<int32_t>(static_cast<float>(destination.height) * aspect);
-    if (r.width > destination.width) {
-      r.width = destination.width;
-      r.height = static_cast<int32_t>(static_cast<float>(destination.width) / aspect);
+    const double aspect = static_cast<double>(rw) / static_cast<double>(rh);
+    rh = destination.height;
+    rw = static_cast<W>(static_cast<float>(static_cast<double>(destination.height) * aspect));
+    if (rw > destination.width) {
+      rw = destination.width;
+      rh = static_cast<W>(static_cast<float>(static_cast<double>(destination.width) / aspect));
     }
-    if (r.width == 0 || r.height == 0) return;
+    if (rw == 0 || rh == 0) return;
   }
-  if (hAlign == 1) r.x += (destination.width - r.width) / 2;
-  if (hAlign == 2) r.x += destination.width - r.width;
-  if (vAlign == 1) r.y += (destination.height - r.height) / 2;
-  if (vAlign == 2) r.y += destination.height - r.height;
-  r.x += m_position.x;
-  r.y += m_position.y;
-  if (!r.Collides(clip)) return;
-  const int32_t vx = std::max(r.x, clip.x), vy = std::max(r.y, clip.y);
-  const Rect_i v{vx, vy, std::min(r.x + r.width, clip.x + clip.width) - vx,
-                 std::min(r.y + r.height, clip.y + clip.height) - vy};
+  if (hAlign == 1) rx += (destination.width - rw) / 2;
+  if (hAlign == 2) rx += destination.width - rw;
+  if (vAlign == 1) ry += (destination.height - rh) / 2;
+  if (vAlign == 2) ry += destination.height - rh;
+  rx += m_position.x;
+  ry += m_position.y;
+  const W rRight = rx + rw, rBottom = ry + rh;
+  const W clipRight = W{clip.x} + clip.width, clipBottom = W{clip.y} + clip.height;
+  // Touching edges count as overlapping.
+  if (rBottom < clip.y || clipBottom < ry || rRight < clip.x || clipRight < rx) return;
+  const W vx = std::max<W>(rx, clip.x), vy = std::max<W>(ry, clip.y);
+  const W vRight = std::min(rRight, clipRight), vBottom = std::min(rBottom, clipBottom);
 
   const float left = m_uv[0], top = m_uv[1], right = m_uv[2], bottom = m_uv[3];
-  const float rw = static_cast<float>(r.width), rh = static_cast<float>(r.height);
-  const float l = left + (right - left) * static_cast<float>(v.x - r.x) / rw;
-  const float ri = right - (right - left) * static_cast<float>(r.x + r.width - v.x - v.width) / rw;
-  const float t = top - (top - bottom) * static_cast<float>(v.y - r.y) / rh;
-  const float b = bottom + (top - bottom) * static_cast<float>(r.y + r.height - v.y - v.height) / rh;
+  const float fw = static_cast<float>(rw), fh = static_cast<float>(rh);
+  const float l = left + (right - left) * static_cast<float>(vx - rx) / fw;
+  const float ri = right - (right - left) * static_cast<float>(rRight - vRight) / fw;
+  const float t = top - (top - bottom) * static_cast<float>(vy - ry) / fh;
+  const float b = bottom + (top - bottom) * static_cast<float>(rBottom - vBottom) / fh;
 
   UITexturedQuad quad;
   quad.color = m_color;
   quad.texture = texture;
-  const float x0 = static_cast<float>(v.x), y0 = static_cast<float>(v.y);
-  const float x1 = static_cast<float>(v.x + v.width), y1 = static_cast<float>(v.y + v.height);
+  const float x0 = static_cast<float>(vx), y0 = static_cast<float>(vy);
+  const float x1 = static_cast<float>(vRight), y1 = static_cast<float>(vBottom);
   const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
   const float uvs[4][2] = {{l, t}, {ri, t}, {ri, b}, {l, b}};
   for (int i = 0; i < 4; ++i) {

@@ -77,6 +77,8 @@ TEST_F(GraphicTest, DrawnIntoARectangle) {
       {"offset once into a rectangle", "size = {10, 10} position = {5, 0}", {0, 0, 100, 50}, {0, 0, 800, 600}, 0,
        0, {5, 0, 10, 10}},
       {"half outside the clip", "", {0, 0, 100, 50}, {50, 0, 800, 600}, 0, 0, {50, 0, 50, 50}},
+      {"a size at the end of the integers", "size = {2147483647, 10} position = {2147483647, 0}",
+       {-2147483647, 0, 100, 50}, {0, 0, 800, 600}, 0, 0, {0, 0, 800, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,6 +188,8 @@ TEST_F(GraphicTest, DescriptionFields) {
   EXPECT_EQ(proxy.Ops(), std::vector<std::string>{"shader quad"});
   EXPECT_NEAR(proxy.calls[0].v[0].colour[3], 128 / 255.0f, 1e-6);
   EXPECT_FLOAT_EQ(proxy.calls[0].v[0].position[2], 1.0f);
+  // Numbers beyond the integers give a byte of 0 rather than an undefined conversion.
+  EXPECT_EQ(Described("color = {1e20, -1e20, 255.9, -1}")->m_color, (Color_4b{0, 0, 255, 255}));
 }
 
 TEST_F(GraphicTest, AMissingTextureFailsTheDescriptionWithAReport) {
