@@ -38,6 +38,7 @@
 #include "render/stateblockmanager.h"
 #include "render/upcalls.h"
 #include "ui/region/regioninstall.h"
+#include "ui/render/uisound.h"
 #include "vr2/matchview.h"
 #include "lualib.h"
 #include "base/cmdline.h"
@@ -77,6 +78,8 @@ void installSystems() {
   renderModelInstall();
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
+  // The profile's options set the interface volume.
+  UI::UISoundManager::Install();
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });
