@@ -53,6 +53,10 @@ struct MadHeader::Load {
       fail("the chunk %s comes before STRI", id);
       return false;
     }
+    if (rank == kMARK && lastRank < kCURV && header->m_declaredCurves > 0) {
+      fail("the chunk MARK comes before CURV");
+      return false;
+    }
     lastRank = rank;
     return true;
   }
