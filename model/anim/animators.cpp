@@ -62,6 +62,11 @@ const matrix4* AnimJointMad::updateCoordSys(const HierarchyJoint* joint) {
   return &m_renderMatrix;
 }
 
+void AnimJointMad::restoreDeterministicTime(const HierarchyJoint* joint, float t) {
+  m_deterministicTime = t;
+  if (t >= 0.0f && joint != nullptr) Evaluate(joint, t, m_deterministicMatrix);
+}
+
 const matrix4* AnimJointMad::GetDeterministicMatrix(const HierarchyJoint* joint) {
   // Only forward: after a loop jump the last pose holds until the time passes it again.
   const float t = std::min(m_owner->getCurrentTime(), m_owner->getEndTime());
@@ -104,6 +109,18 @@ void AnimatorMad::createJointsFromJointMap() {
     if (entry.joint != nullptr && hierarchy != nullptr) hierarchy->pushAnimJoint(&m_joints[j], entry.joint);
   }
   if (hierarchy != nullptr) hierarchy->addAnimator(this);
+}
+
+std::vector<float> AnimatorMad::getJointTimes() const {
+  std::vector<float> times;
+  times.reserve(static_cast<std::size_t>(m_jointCount));
+  for (int j = 0; j < m_jointCount; ++j) times.push_back(m_joints[j].getDeterministicTime());
+  return times;
+}
+
+void AnimatorMad::restoreJointTimes(const std::vector<float>& times) {
+  for (int j = 0; j < m_jointCount && static_cast<std::size_t>(j) < times.size(); ++j)
+    m_joints[j].restoreDeterministicTime(m_animation->joints[j].joint, times[static_cast<std::size_t>(j)]);
 }
 
 void AnimatorMad::attachAnimation(const MadAnimation* animation) {
@@ -198,6 +215,7 @@ AnimatorGun::AnimatorGun(HierarchyJoint* joint, float recoilDistance, uint8_t fl
     rest.FromMatrix(joint->getLocalRotation());
     m_joint.m_current = weapon != nullptr && !weapon->gunOwnerIsZombie() ? m_joint.aimed(joint) : rest;
     m_joint.m_previous = m_joint.m_current;
+    m_joint.m_current.quatToMatrix4(&m_joint.m_deterministicMatrix);
   }
   if (hierarchy != nullptr) {
     if (joint != nullptr) hierarchy->pushAnimJoint(&m_joint, joint);
@@ -227,8 +245,10 @@ const matrix4* AnimJointGun::updateCoordSys(const HierarchyJoint* joint) {
   return &m_renderMatrix;
 }
 
-const matrix4* AnimJointGun::GetDeterministicMatrix(const HierarchyJoint*) {
-  m_current.quatToMatrix4(&m_deterministicMatrix);
+const matrix4* AnimJointGun::GetDeterministicMatrix(const HierarchyJoint* joint) {
+  // The weapon's aim at this step, never the orientation the drawing last blended to: game
+  // logic must not depend on how many frames were drawn. A zombie's gun keeps its last aim.
+  if (m_weapon != nullptr && !m_weapon->gunOwnerIsZombie()) aimed(joint).quatToMatrix4(&m_deterministicMatrix);
   return &m_deterministicMatrix;
 }
 

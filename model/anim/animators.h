@@ -11,6 +11,7 @@
 // simulation state. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -77,6 +78,10 @@ class AnimJointMad : public MeshAnimJoint {
 
   /// Takes a curve by its channel (0 is ignored; a later curve of a channel replaces).
   void setCurve(AnimCurve* curve);
+  /// The animation time of the deterministic matrix (−1 before the first evaluation), and
+  /// setting it again after a load (the matrix is evaluated at that time).
+  float getDeterministicTime() const { return m_deterministicTime; }
+  void restoreDeterministicTime(const HierarchyJoint* joint, float t);
 
  private:
   AnimatorMad* m_owner;
@@ -127,6 +132,10 @@ class AnimatorMad : public MeshAnimator {
   void setRestored(float time, float pauseTime, int loopCount, int32_t userData, bool paused, bool toBeDeleted);
   /// The animation's end time (0 without one).
   float getEndTime() const;
+  /// The times of the joints' deterministic matrices, in joint-map order; a load gives them
+  /// back (after a loop jump a joint holds its last pose, which a load must keep).
+  std::vector<float> getJointTimes() const;
+  void restoreJointTimes(const std::vector<float>& times);
 
  protected:
   void createJointsFromJointMap();
@@ -164,7 +173,8 @@ class AnimatorParam : public AnimatorMad {
 
 class AnimatorGun;
 
-/// The gun's joint: turned by the weapon's aim, recoiling after each shot.
+/// The gun's joint: turned by the weapon's aim, recoiling after each shot. Drawing blends the
+/// aim of the last two steps; the deterministic matrix is the aim now, without recoil.
 class AnimJointGun : public MeshAnimJoint {
  public:
   explicit AnimJointGun(AnimatorGun* animator);

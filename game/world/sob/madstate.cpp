@@ -1,6 +1,7 @@
 #include "game/world/sob/madstate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "core/filepath.h"
 #include "core/strings.h"
 #include "game/world/interpolator.h"
+#include "game/world/sob/selection.h"
 #include "game/world/sob/sobvis.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
@@ -228,6 +230,7 @@ struct SavedAnimator {
   int32_t m_userData = 0;
   bool m_bPaused = false;
   bool m_toBeDeleted = false;
+  std::vector<uint32_t> m_jointTimes;  // bit patterns of the joints' deterministic times
 };
 
 // The restored players wait here, per state, until postRestore binds them.
@@ -454,6 +457,14 @@ AnimatorMad* MadState::findAnimator(const char* name) const {
   return nullptr;
 }
 
+void madsSetStateWhereOff(const Selection& objects, int32_t state) {
+  for (uint32_t i = 0; i < objects.size(); ++i) {
+    SobWithMesh* mesh = objects[i] != nullptr ? objects[i]->getSobMeshPtr() : nullptr;
+    MadState* states = mesh != nullptr ? mesh->getMadState() : nullptr;
+    if (states != nullptr && !states->getState(state)) states->setState(state);
+  }
+}
+
 // ---- starting and ending animations ----------------------------------------------------------
 
 AnimatorMad* madsStartAnimation(SobWithMesh* owner, const char* name, bool param) {
@@ -528,6 +539,7 @@ const SaveData kAnimatorRows[] = {
     VR2_SAVE_ROW(SavedAnimator, m_userData, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(SavedAnimator, m_bPaused, 1, 1, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(SavedAnimator, m_toBeDeleted, 1, 1, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(SavedAnimator, m_jointTimes, 1, 0, SK_WordVectors, SDF_Deterministic),
 };
 constexpr unsigned kAnimatorRowCount = sizeof kAnimatorRows / sizeof kAnimatorRows[0];
 
@@ -559,6 +571,7 @@ bool SaveAnimators(void* field, SaveGameData* data, SaveType type) {
     saved.m_userData = animator->getUserData();
     saved.m_bPaused = animator->isPaused();
     saved.m_toBeDeleted = animator->isToBeDeleted();
+    for (float t : animator->getJointTimes()) saved.m_jointTimes.push_back(std::bit_cast<uint32_t>(t));
     if (!data->saveChunks("AnimatorMad", &saved, kAnimatorRows, kAnimatorRowCount, type)) return false;
   }
   return true;
@@ -625,6 +638,9 @@ void MadState::postRestore() {
     auto* animator = new AnimatorMad(animation, m_owner, &madsAnimFinished);
     animator->setRestored(saved.m_time, saved.m_pauseTime, saved.m_loopCount, saved.m_userData, saved.m_bPaused, false);
     if (saved.m_toBeDeleted) animator->flagForDeletion();
+    std::vector<float> times;
+    for (uint32_t bits : saved.m_jointTimes) times.push_back(std::bit_cast<float>(bits));
+    animator->restoreJointTimes(times);
     m_animators.push_back(animator);
   }
 }

@@ -25,6 +25,7 @@
 #include "model/anim/animators.h"
 
 class LuaConfig;
+class Selection;
 class SobStatic;
 class SobWithMesh;
 class StaticRenderModel;
@@ -188,6 +189,9 @@ class MadState {
   std::vector<MeshAnimator*> m_animators;
   int32_t m_handle = 0;
 };
+
+/// Switches state on for every mesh-carrying object of the selection where it is off.
+void madsSetStateWhereOff(const Selection& objects, int32_t state);
 
 /// Starts the animation of that name on owner (a parameter animator when param) with the
 /// state callback; null when the type has no such animation. No check for a running one.
