@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/sob/madstate.h"
 #include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
@@ -28,6 +29,30 @@ TEST_F(ShipWeaponsTest, ADisabledShipLocksNothingAndMarksNoBattle) {
   shipFireWeaponsAtTarget(ship, At(enemy), Selection());
   EXPECT_TRUE(gun.m_bLockedOn);
   EXPECT_TRUE(ship.isAttacking());
+}
+
+// A code-red weapon locks on only while its ship is in battle: a calm ship goes to battle on
+// the attack road; a ship in neither pose stays as it is and its code-red guns stay quiet.
+TEST_F(ShipWeaponsTest, ACalmShipGoesToBattleAndItsCodeRedWeaponsLockOn) {
+  Player us(0, 1), them(1, 1);
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  const struct {
+    const char* what;
+    int32_t pose;  // set before the attack, or −1
+    bool battle;
+  } cases[] = {{"calm", MADS_CodeGreen, true}, {"no pose", -1, false}, {"in battle", MADS_CodeRed, true}};
+  for (const auto& c : cases) {
+    Ship& ship = Gunship(&us, {});
+    WeaponStatic& type = NewType(WK_Fixed);
+    type.useCodeRed = true;
+    Weapon& codeRed = Mount(ship, type);
+    Weapon& plain = Mount(ship, NewType(WK_Fixed));
+    if (c.pose >= 0) ship.getMadState()->setState(c.pose);
+    shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+    EXPECT_EQ(ship.getMadState()->getState(MADS_CodeRed), c.battle) << c.what;
+    EXPECT_EQ(codeRed.m_bLockedOn, c.battle) << c.what;
+    EXPECT_TRUE(plain.m_bLockedOn) << c.what;
+  }
 }
 
 TEST_F(ShipWeaponsTest, ATargetBeyondTheLargestRangeIsLockedButMarksNoBattle) {

@@ -18,10 +18,12 @@
 #include "game/world/sob/staticmodel.h"
 #include "lua/luaconfig.h"
 #include "model/anim/madheader.h"
+#include "model/anim/mad_fixture.h"
 #include "model/anim/madwriter.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "model/hierarchy/hierarchy_fixture.h"
+#include "support/allocation_count.h"
 #include "support/dettrace.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
@@ -33,35 +35,13 @@ namespace {
 // The type "Tester": a root with a door and an arm. "Swing" moves the door (turn and slide)
 // and the arm over 2 s with a loop from 0.5 to 1.5; "Turn" turns the door only; "Blink" lasts
 // 0.2 s.
-MadCurveDesc Line(const std::string& name, double v1) {
-  MadCurveDesc curve;
-  curve.name = name;
-  for (auto [t, v] : {std::pair{0.0, 0.0}, std::pair{2.0, v1}}) {
-    MadKeyDesc key;
-    key.time = t;
-    key.value = v;
-    key.inX = key.outX = 1.0f;
-    key.inY = key.outY = static_cast<float>(v1 / 2.0);
-    curve.keys.push_back(key);
-  }
-  return curve;
-}
-
 MadFile TesterAnimations() {
   MadFile file;
-  file.curves = {Line("Door_rotateY", 1.5), Line("Door_translateX", 4.0), Line("Arm_rotateZ", -1.0)};
-  auto animation = [](const char* name, float end, float loopStart, float loopEnd, std::vector<MadJointDesc> joints) {
-    MadAnimationDesc a;
-    a.name = name;
-    a.end = end;
-    a.loopStart = loopStart;
-    a.loopEnd = loopEnd;
-    a.joints = std::move(joints);
-    return a;
-  };
-  file.animations = {animation("Swing", 2.0f, 0.5f, 1.5f, {{"Door", {0, 1}}, {"Arm", {2}}}),
-                     animation("Turn", 2.0f, 0.0f, 2.0f, {{"Door", {0}}}),
-                     animation("Blink", 0.2f, 0.0f, 0.2f, {{"Arm", {2}}})};
+  file.curves = {LineCurve("Door_rotateY", 0, 0, 2, 1.5), LineCurve("Door_translateX", 0, 0, 2, 4.0),
+                 LineCurve("Arm_rotateZ", 0, 0, 2, -1.0)};
+  file.animations = {Animation("Swing", 0.0f, 2.0f, 0.5f, 1.5f, {{"Door", {0, 1}}, {"Arm", {2}}}),
+                     Animation("Turn", 0.0f, 2.0f, 0.0f, 2.0f, {{"Door", {0}}}),
+                     Animation("Blink", 0.0f, 0.2f, 0.0f, 0.2f, {{"Arm", {2}}})};
   return file;
 }
 
@@ -375,6 +355,25 @@ TEST_F(MadStates, AnImageWithADamagedStateChunkFailsItsLoad) {
   SaveGameData data(image, SSWM_Binary, "madstates.sav");
   EXPECT_FALSE(Load(data));
   EXPECT_NE(data.failure().find("m_madState has the present flag 7"), std::string::npos) << data.failure();
+}
+
+TEST_F(MadStates, StartingAndStoppingAnAnimationAllocatesOnlyTheAnimator) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
+  vr2test::SavedShip object("Tester");
+  for (int warm = 0; warm < 4; ++warm) {
+    ASSERT_NE(madsStartAnimation(&object, "Swing", false), nullptr);
+    madsStopAnimation(&object, "Swing");
+  }
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    madsStartAnimation(&object, "Swing", false);
+    madsStopAnimation(&object, "Swing");
+  }
+  vr2test::g_countAllocations = false;
+  // The animator and the block of its joints, nothing else.
+  EXPECT_EQ(vr2test::g_allocations, 200);
+  EXPECT_TRUE(object.getMadState()->getAnimators().empty());
 }
 
 TEST(MadsPairTable, AMissingTableIsNoFailureAndOddPairsAreSkipped) {
