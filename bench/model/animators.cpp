@@ -28,12 +28,13 @@ std::unique_ptr<HierarchyStatic> tree() {
   return std::move(ImportTree(joints).hierarchy);
 }
 
-// "Work": every joint turns about y and slides along x and z over 10 s with 12 keys a curve.
+// "Work": every joint turns about y and slides along x and z by curves of 12 keys over 10 s
+// that repeat; the animation never ends nor jumps back, so every step evaluates every joint.
 MadFile animation() {
   MadFile file;
   MadAnimationDesc work;
   work.name = "Work";
-  work.end = work.loopEnd = 10.0f;
+  work.end = work.loopEnd = 1.0e9f;
   for (int j = 0; j < kJoints; ++j) {
     MadJointDesc joint;
     joint.joint = "J" + std::to_string(j);
@@ -41,6 +42,7 @@ MadFile animation() {
       MadCurveDesc curve;
       curve.name = joint.joint + channel;
       for (int k = 0; k < 12; ++k) curve.keys.push_back({k * 10.0 / 11.0, 0.1 * ((k * 7 + j) % 5), 1.0f, 0.2f, 1.0f, 0.2f});
+      curve.postInfinity = kInfinityCycle;
       joint.curves.push_back(static_cast<int32_t>(file.curves.size()));
       file.curves.push_back(curve);
     }
@@ -70,7 +72,6 @@ struct Scene {
       object.header = header.get();
       object.hierarchy->mirrorStatic(hierarchy.get());
       auto* animator = new AnimatorMad(header->findAnimationByName("Work"), &object, nullptr);
-      animator->setLoopCount(1 << 30);
       animator->setCurrentTime(0.01f * static_cast<float>(i % 100));
     }
   }
@@ -101,7 +102,6 @@ void PlainCurveLoop(benchmark::State& state) {
   for (auto _ : state) {
     for (float& t : times) {
       t += 0.1f;
-      if (t >= 10.0f) t -= 10.0f;
       for (int j = 0; j < work.jointCount; ++j) {
         const MadJointMapEntry& entry = work.joints[j];
         const vector3& angles = entry.joint->getRotationAngles();
