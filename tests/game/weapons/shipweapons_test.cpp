@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "game/world/sob/madstate.h"
+#include "model/anim/animators.h"
+#include "model/hierarchy/hierarchy_fixture.h"
+#include "model/hierarchy/hierarchydynamic.h"
 #include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
@@ -53,6 +56,33 @@ TEST_F(ShipWeaponsTest, ACalmShipGoesToBattleAndItsCodeRedWeaponsLockOn) {
     EXPECT_EQ(codeRed.m_bLockedOn, c.battle) << c.what;
     EXPECT_TRUE(plain.m_bLockedOn) << c.what;
   }
+}
+
+// Each gun binding of the type gets a turret animator reading its weapon; the animators go
+// before their weapons do.
+TEST_F(ShipWeaponsTest, GunBindingsGetTurretAnimatorsThatLeaveWithTheirWeapons) {
+  Ship& ship = Gunship(nullptr, {});
+  Weapon& gun = Mount(ship, NewType(WK_Fixed));
+  ImportedTree tree = ImportTree({Joint("Root", ""), Joint("Barrel", "Root")});
+  WeaponStaticInfo* info = weaponStaticInfoOf(const_cast<SobStatic&>(*ship.Sob::getStatic()), true);
+  GunBinding binding;
+  binding.joint = tree.hierarchy->getJoint("Barrel");
+  binding.weaponIndex = 0;
+  binding.kind = GunBinding::Recoil;
+  info->gunBindings = {binding, binding};
+  binding.weaponIndex = 5;  // names no weapon of the ship
+  info->gunBindings.push_back(binding);
+  auto guns = [&ship] {
+    std::vector<const GunSource*> weapons;
+    for (MeshAnimator* animator : ship.getHierarchy()->getAnimators())
+      if (auto* gun = dynamic_cast<AnimatorGun*>(animator)) weapons.push_back(gun->getWeapon());
+    return weapons;
+  };
+  shipCreateGunAnimators(ship, nullptr);
+  EXPECT_EQ(guns(), (std::vector<const GunSource*>{&gun, &gun}));
+  shipRemoveWeapons(ship);
+  EXPECT_TRUE(guns().empty());
+  info->gunBindings.clear();
 }
 
 TEST_F(ShipWeaponsTest, ATargetBeyondTheLargestRangeIsLockedButMarksNoBattle) {
