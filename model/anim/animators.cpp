@@ -84,8 +84,6 @@ AnimatorMad::AnimatorMad(const MadAnimation* animation, MadOwner* owner, Callbac
   createJointsFromJointMap();
 }
 
-AnimatorMad::AnimatorMad(MadOwner* owner) : m_owner(owner), m_pauseTime(FLT_MAX) {}
-
 AnimatorMad::~AnimatorMad() {
   if (m_callback != nullptr) m_callback(m_owner, this, m_time >= getEndTime() ? EndReached : DestroyedEarly);
   // The hierarchy has taken the joints off its stacks already.
@@ -121,12 +119,6 @@ std::vector<float> AnimatorMad::getJointTimes() const {
 void AnimatorMad::restoreJointTimes(const std::vector<float>& times) {
   for (int j = 0; j < m_jointCount && static_cast<std::size_t>(j) < times.size(); ++j)
     m_joints[j].restoreDeterministicTime(m_animation->joints[j].joint, times[static_cast<std::size_t>(j)]);
-}
-
-void AnimatorMad::attachAnimation(const MadAnimation* animation) {
-  if (animation == nullptr || m_animation != nullptr) return;
-  m_animation = animation;
-  createJointsFromJointMap();
 }
 
 void AnimatorMad::setRestored(float time, float pauseTime, int loopCount, int32_t userData, bool paused,

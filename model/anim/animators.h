@@ -100,8 +100,6 @@ class AnimatorMad : public MeshAnimator {
 
   /// Starts at the animation's start, pushes its joints and registers with the owner's hierarchy.
   AnimatorMad(const MadAnimation* animation, MadOwner* owner, Callback callback);
-  /// An empty animator being restored: no animation, no joints; postRestore completes it.
-  explicit AnimatorMad(MadOwner* owner);
   /// Reports EndReached at or after the end time, else DestroyedEarly.
   ~AnimatorMad() override;
 
@@ -116,10 +114,6 @@ class AnimatorMad : public MeshAnimator {
   void setCallback(Callback callback) { m_callback = callback; }
   void setUserData(int32_t data) { m_userData = data; }
 
-  /// The restored animator takes its animation (null drops nothing: it stays without joints)
-  /// and builds its joints.
-  void attachAnimation(const MadAnimation* animation);
-
   const MadAnimation* getAnimation() const { return m_animation; }
   MadOwner* getOwner() const { return m_owner; }
   float getCurrentTime() const { return m_time; }
@@ -128,7 +122,7 @@ class AnimatorMad : public MeshAnimator {
   int32_t getUserData() const { return m_userData; }
   bool isPaused() const { return m_bPaused; }
   bool isToBeDeleted() const { return m_toBeDeleted; }
-  /// Restoring sets these directly.
+  /// A restored animator (made on its animation like a new one) takes its saved fields.
   void setRestored(float time, float pauseTime, int loopCount, int32_t userData, bool paused, bool toBeDeleted);
   /// The animation's end time (0 without one).
   float getEndTime() const;
