@@ -13,6 +13,7 @@
 #include "game/squadrons/retaliation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -38,6 +39,11 @@ FormationMoveCommand::FormationMoveCommand(Formation* formation, const Formation
     : FormationCommand(formation), m_destination(goal.getDynamicPoint()) {
   formation->flyTo(goal);
   m_useHeading = goal.getMatchGoalHeading();
+  madsSetStateWhereOff(formation->getShips(), MADS_Closed);
+}
+
+FormationMoveCommand::~FormationMoveCommand() {
+  if (m_pFormation != nullptr) madsSetStateWhereOff(m_pFormation->getShips(), MADS_Open);
 }
 
 FormationMoveCommand::FormationMoveCommand(SaveGameData* data) : FormationCommand(data) {}

@@ -20,6 +20,8 @@ class FormationMoveCommand : public FormationCommand {
  public:
   /// Formation flies to goal (made through Formation::Move).
   FormationMoveCommand(Formation* formation, const FormationTargetInfo& goal);
+  /// Its ships are "_Closed" while they move and "_Open" when the move ends.
+  ~FormationMoveCommand() override;
   /// For a load: no targets, a default destination, no heading to match.
   explicit FormationMoveCommand(SaveGameData* data);
 

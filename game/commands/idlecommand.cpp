@@ -15,6 +15,7 @@
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -81,6 +82,7 @@ bool IdleCommand::update(float dt) {
       } else {
         for (Formation* formation : squadron->getFormations()) formation->Idle();
       }
+      madsSetStateWhereOff(squadron->getShips(), MADS_Launched);
       m_State = 1;
       return true;
     }

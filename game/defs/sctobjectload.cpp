@@ -18,6 +18,7 @@
 #include "game/defs/defstatics.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/vr2identify.h"
+#include "game/world/sob/madstate.h"
 #include "lua/luaerror.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
@@ -53,7 +54,7 @@ std::vector<Load> s_loads;
 std::string s_lastFailure;
 
 bool (*s_modelLoad)(SobStatic&, const char*) = nullptr;
-void (*s_animationStateLoad)(SobStatic&, const char*) = nullptr;
+bool (*s_animationStateLoad)(SobStatic&, const char*, std::string&) = nullptr;
 void (*s_scriptingInit)() = nullptr;
 ShipStaticBase* (*s_shipFactory)(const std::string&) = nullptr;
 WeaponStaticBase* (*s_weaponFactory)(const std::string&) = nullptr;
@@ -279,7 +280,12 @@ RunResult RunDefinition(SobType kind, const char* extension, int state, SobStati
   if (s != nullptr && s_animationStateLoad != nullptr &&
       (animation == AnimationStates::Always || (animation == AnimationStates::WhenLoaded && loaded))) {
     char madPath[FILEPATH_SIZE];
-    if (solDefinitionPath(madPath, kind, name, "madState")) s_animationStateLoad(*s, madPath);
+    std::string error;
+    // A handler script that exists but does not run fails the type's load.
+    if (solDefinitionPath(madPath, kind, name, "madState") && !s_animationStateLoad(*s, madPath, error)) {
+      s_lastFailure = error;
+      result.refused = true;
+    }
   }
   return result;
 }
@@ -416,6 +422,8 @@ void solInstall() {
   staticSetCreate(SobType::Ship, &solCreateShipStatic);
   // Definitions load their types' models through the world's shared model registry.
   solSetModelLoad([](SobStatic& s, const char* sharedName) { return s.LoadModel(sharedName); });
+  // ... and their animation-state handlers into the world's shared animation script.
+  solSetAnimationStateLoad(&madsLoadTypeStates);
   staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
   staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
   staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);
@@ -620,7 +628,7 @@ SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse) {
   return CreateIdentified<ShipStaticBase, SobType::Ship, solLoadShip>(name, reuse);
 }
 void solSetModelLoad(bool (*load)(SobStatic&, const char*)) { s_modelLoad = load; }
-void solSetAnimationStateLoad(void (*load)(SobStatic&, const char*)) { s_animationStateLoad = load; }
+void solSetAnimationStateLoad(bool (*load)(SobStatic&, const char*, std::string&)) { s_animationStateLoad = load; }
 void solAddDefinitionReset(void (*reset)(SobStatic&)) { s_resets.push_back(reset); }
 
 void solClearRegistrations() {

@@ -140,8 +140,8 @@ void solSetEffectPrecache(void (*precache)(const char* effectName));
 /// same kind; null: nothing.
 void solSetModelLoad(bool (*load)(SobStatic& s, const char* sharedName));
 /// Gives a type its animation states from the file at path unless its model already has some;
-/// null: nothing.
-void solSetAnimationStateLoad(void (*load)(SobStatic& s, const char* path));
+/// false (with error) fails the type's load. Null: nothing.
+void solSetAnimationStateLoad(bool (*load)(SobStatic& s, const char* path, std::string& error));
 /// Adds a hook that empties further lists a definition appends to (solResetDefinitionLists).
 void solAddDefinitionReset(void (*reset)(SobStatic& s));
 /// The maker of new ship statics (the ship layer's class); null: plain ShipStaticBase.

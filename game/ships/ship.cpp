@@ -11,6 +11,7 @@
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -93,7 +94,24 @@ Ship::~Ship() { RemoveAllSimData(); }
 
 SaveObject* Ship::saveGameConstructShip(SaveGameData* data) { return new Ship(data); }
 
-bool Ship::install() { return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip); }
+namespace {
+
+// The animation parameters of a ship's turning thrusters, 0.5 at rest; 0.5 for other objects.
+float HorizontalRotation(MadOwner* owner, AnimatorParam*) {
+  const Ship* ship = static_cast<SobWithMesh*>(owner)->getShipPtr();
+  return ship != nullptr ? 0.5f + 0.5f * ShipSteering::getHorizontalRotationalThrusterUsage(*ship) : 0.5f;
+}
+float VerticalRotation(MadOwner* owner, AnimatorParam*) {
+  const Ship* ship = static_cast<SobWithMesh*>(owner)->getShipPtr();
+  return ship != nullptr ? 0.5f + 0.5f * ShipSteering::getVerticalRotationalThrusterUsage(*ship) : 0.5f;
+}
+
+}  // namespace
+
+bool Ship::install() {
+  MadsSystem::setParamSources(&HorizontalRotation, &VerticalRotation);
+  return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip);
+}
 
 bool Ship::controllerKindOf(const std::string& text, ControllerKind* kind) {
   static const struct {
@@ -260,7 +278,8 @@ void Ship::updateTimers(float dt) {
     m_attackingTime -= dt;
     if (m_attackingTime <= 0.0f) {
       m_attackingTime = 0.0f;
-      shipsUpCalls().attackingEnded(*this);
+      // Out of battle: the calm pose again.
+      if (getMadState() != nullptr && getMadState()->getState(MADS_CodeRed)) getMadState()->setState(MADS_CodeGreen);
     }
   }
   m_sensorsHiddenTime -= dt;

@@ -7,6 +7,7 @@
 #include "game/ships/ship.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
+#include "game/world/sob/madstate.h"
 
 namespace {
 
@@ -91,11 +92,14 @@ void ShipSteering::updateShipControllerState(Ship& ship, float) {
   ShipController* c = controller(ship);
   if (c == nullptr) return;
   c->m_enabled = ship.isCurrentlyAble(AB_Steering);
-  if (s_maneuverWatch == nullptr) return;
+  // While a manoeuvre is flown the ship shows it; the step it ends, the ship is back to normal.
+  MadState* states = ship.getMadState();
   if (c->m_movementState == ShipController::MS_FlightManeuver) {
-    s_maneuverWatch(ship, false);
+    if (states != nullptr && !states->getState(MADS_DoingFlightManeuver)) states->setState(MADS_DoingFlightManeuver);
+    if (s_maneuverWatch != nullptr) s_maneuverWatch(ship, false);
   } else if (c->m_flightManeuverFinished) {
-    s_maneuverWatch(ship, true);
+    if (states != nullptr && states->getState(MADS_DoingFlightManeuver)) states->setState(MADS_Normal);
+    if (s_maneuverWatch != nullptr) s_maneuverWatch(ship, true);
   }
 }
 

@@ -56,8 +56,6 @@ struct ShipsUpCalls {
   /// The hardpoints' per-step work.
   UpCall<void(Ship& ship, float dt)> updateHardPoints{"ShipsUpCalls.updateHardPoints"};
   UpCall<void(Ship& ship, Ship::Effect effect, bool on)> effect{"ShipsUpCalls.effect"};
-  /// The attacking state ran out (the mesh animation returns to its calm state).
-  UpCall<void(Ship& ship)> attackingEnded{"ShipsUpCalls.attackingEnded"};
   /// The disabled state ran out (the engine trails return to automatic).
   UpCall<void(Ship& ship)> disabledEnded{"ShipsUpCalls.disabledEnded"};
   /// The ship leaves the local interface's hot-key groups and selection.

@@ -14,14 +14,15 @@
 #include "game/weapons/weaponkinds.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
+#include "model/anim/animators.h"
+#include "model/hierarchy/hierarchydynamic.h"
 
 namespace {
 
-ShipCombatAnimationHooks s_animation;
-
-bool StateOn(Ship& ship, const char* state) {
-  return s_animation.isStateOn != nullptr && s_animation.isStateOn(ship, state);
+bool StateOn(const Ship& ship, MADSTATE state) {
+  return ship.getMadState() != nullptr && ship.getMadState()->getState(state);
 }
 
 bool ActiveUnder(const Weapon& weapon, int32_t activation) {
@@ -29,8 +30,6 @@ bool ActiveUnder(const Weapon& weapon, int32_t activation) {
 }
 
 }  // namespace
-
-void setShipCombatAnimationHooks(const ShipCombatAnimationHooks& hooks) { s_animation = hooks; }
 
 void shipSetupWeapons(Ship& ship) {
   WeaponStaticInfo* mounts = weaponStaticInfoOf(const_cast<SobStatic&>(*ship.Sob::getStatic()), false);
@@ -41,9 +40,32 @@ void shipSetupWeapons(Ship& ship) {
     if (Weapon* weapon = type->CreateAndBindWeapon(&ship, static_cast<int32_t>(j)))
       ship.m_weapons.push_back(weapon);
   }
+  shipCreateGunAnimators(ship, nullptr);
+}
+
+void shipCreateGunAnimators(Ship& ship, const Weapon* only) {
+  WeaponStaticInfo* mounts = weaponStaticInfoOf(const_cast<SobStatic&>(*ship.Sob::getStatic()), false);
+  HierarchyDynamic* hierarchy = ship.getHierarchy();
+  if (mounts == nullptr || hierarchy == nullptr) return;
+  for (const GunBinding& binding : mounts->gunBindings) {
+    Weapon* weapon = shipGetWeaponWithID(ship, binding.weaponIndex);
+    if (weapon == nullptr || (only != nullptr && weapon != only) || binding.joint == nullptr) continue;
+    // The hierarchy owns the animator from here.
+    new AnimatorGun(const_cast<HierarchyJoint*>(binding.joint), binding.recoilDistance, binding.kind, weapon, hierarchy);
+  }
 }
 
 void shipRemoveWeapons(Ship& ship) {
+  // The guns read their weapons: they go first.
+  if (HierarchyDynamic* hierarchy = ship.getHierarchy()) {
+    std::vector<MeshAnimator*> guns;
+    for (MeshAnimator* animator : hierarchy->getAnimators()) {
+      const auto* gun = dynamic_cast<AnimatorGun*>(animator);
+      if (gun != nullptr && std::find(ship.m_weapons.begin(), ship.m_weapons.end(), gun->getWeapon()) != ship.m_weapons.end())
+        guns.push_back(animator);
+    }
+    for (MeshAnimator* gun : guns) hierarchy->removeAnimator(gun);
+  }
   for (Weapon* weapon : ship.m_weapons) delete weapon;
   ship.m_weapons.clear();
 }
@@ -61,9 +83,9 @@ void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const S
   if (mesh != nullptr && mesh->getPlayerOwner() != nullptr &&
       (sob->getPosition() - ship.getPosition()).length() <= shipGetMaxActiveWeaponRange(ship))
     ship.attackingPlayer(mesh->getPlayerOwner()->getPlayerIndex());
-  if (StateOn(ship, "_CodeGreen") && s_animation.setStateOn != nullptr) s_animation.setStateOn(ship, "_CodeRed");
+  if (StateOn(ship, MADS_CodeGreen)) ship.getMadState()->setState(MADS_CodeRed);
   for (Weapon* weapon : ship.m_weapons)
-    if (!weapon->getStatic()->useCodeRed || StateOn(ship, "_CodeRed")) weapon->lockOn(target, others);
+    if (!weapon->getStatic()->useCodeRed || StateOn(ship, MADS_CodeRed)) weapon->lockOn(target, others);
 }
 
 void shipFlushWeaponTargets(Ship& ship) {

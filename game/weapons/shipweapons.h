@@ -20,23 +20,19 @@ class Sob;
 class Weapon;
 class WeaponTargetInfo;
 
-/// The ship's mesh-animation states the attack road reads and sets; each may be null (then a
-/// ship is never in "_CodeRed" and nothing is switched).
-struct ShipCombatAnimationHooks {
-  bool (*isStateOn)(Ship& ship, const char* state) = nullptr;
-  void (*setStateOn)(Ship& ship, const char* state) = nullptr;
-};
-void setShipCombatAnimationHooks(const ShipCombatAnimationHooks& hooks);
-
 /// Creates the weapons of the type's mounts, in order (a mount whose type does not load gets
-/// none).
+/// none), then one gun animator per gun binding of the type.
 void shipSetupWeapons(Ship& ship);
-/// Deletes the ship's weapons.
+/// The gun animators of the type's bindings that name weapon (all of the ship's weapons when
+/// null) on the ship's joint hierarchy.
+void shipCreateGunAnimators(Ship& ship, const Weapon* weapon);
+/// Removes the weapons' gun animators, then deletes the ship's weapons.
 void shipRemoveWeapons(Ship& ship);
 /// The weapon pass: shoot on every weapon; sets m_weaponsFiredLastTurn when one fired.
 void shipWeaponUpdate(Ship& ship, float dt);
 /// Locks every weapon on the target (nothing while the ship cannot target), and marks the
-/// target's player attacked when it lies within the ship's largest active range.
+/// target's player attacked when it lies within the ship's largest active range. A ship in its
+/// calm pose ("_CodeGreen") goes to battle ("_CodeRed"); weapons that need it lock on only then.
 void shipFireWeaponsAtTarget(Ship& ship, const WeaponTargetInfo& target, const Selection& others);
 /// Forgets every weapon's target.
 void shipFlushWeaponTargets(Ship& ship);

@@ -7,6 +7,7 @@
 #include "core/math/matrix.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
+#include "game/weapons/shipweapons.h"
 #include "game/world/collision/collision.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/coordsys.h"
@@ -389,7 +390,12 @@ void Weapon::postRestore() {
   auto at = std::find_if(list.begin(), list.end(), [&](const Weapon* w) { return w->m_weaponIndex >= m_weaponIndex; });
   if (at != list.end() && (*at)->m_weaponIndex == m_weaponIndex) return;  // a damaged image names the slot twice
   list.insert(at, this);
+  // Gun animators are not saved: the ship's restored hierarchy gets this weapon's again.
+  shipCreateGunAnimators(*ship, this);
 }
+
+float Weapon::gunFireInterval() const { return m_static != nullptr ? m_static->fireTime : 0.0f; }
+bool Weapon::gunOwnerIsZombie() const { return m_owner == nullptr || m_owner->isZombie(); }
 
 bool Weapon::save(SaveGameData* data, SaveType type) { return saveBase(data, type); }
 bool Weapon::restore(SaveGameData* data) { return restoreBase(data); }

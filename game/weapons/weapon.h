@@ -21,13 +21,14 @@
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/weapons/weapontargetinfo.h"
+#include "model/anim/animators.h"
 
 class Selection;
 class Ship;
 class Sob;
 struct SaveData;
 
-class Weapon : public SaveObject, public WeaponFireShooter {
+class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
  public:
   /// The maker of missiles and mines, installed by their layer (null: such weapons create
   /// nothing): owner, owner ship's player index, fire event name, fire type, weapon-fire name,
@@ -67,6 +68,13 @@ class Weapon : public SaveObject, public WeaponFireShooter {
   /// The turret angles in radians; 0 for guns that do not turn.
   virtual float getAzimuthOffset() const { return 0.0f; }
   virtual float getDeclinationOffset() const { return 0.0f; }
+  // What the gun's animated joint reads.
+  float gunAzimuth() const override { return getAzimuthOffset(); }
+  float gunDeclination() const override { return getDeclinationOffset(); }
+  float gunFireInterval() const override;
+  float gunTimeTillNextFire() const override { return m_timeTillNextFire; }
+  bool gunIsTargeted() const override { return m_isTargeted != 0; }
+  bool gunOwnerIsZombie() const override;
   /// The firing gate: our turn, in range, a clear line of fire.
   virtual bool canShoot(const WeaponTargetInfo& target);
   /// Whether the gun can be brought to bear on the target (false without an object).

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+#include "model/anim/animators.h"
+
+namespace {
+
+// The animated joints read the clocks when they are drawn.
+void HandToJoints() {
+  animSetClock(AnimClock{Interpolator::m_deltaTime, Interpolator::m_simulationFraction, Interpolator::m_totalTime});
+}
+
+}  // namespace
+
 float Interpolator::m_totalTime = 0.0f;
 float Interpolator::m_deltaTime = 0.0f;
 float Interpolator::m_renderTime = 0.0f;
@@ -25,6 +36,7 @@ void Interpolator::reset() {
   m_lastTime = 0.0f;
   m_realRenderTime = 0.0f;
   m_bPaused = false;
+  HandToJoints();
 }
 
 void Interpolator::nextSimulateFrame(float dt) {
@@ -38,6 +50,7 @@ void Interpolator::nextSimulateFrame(float dt) {
   m_deltaTime = dt;
   m_nRenderedFrames = 0;
   m_totalTime += dt;
+  HandToJoints();
 }
 
 void Interpolator::nextRenderFrame(float dt) {
@@ -51,4 +64,5 @@ void Interpolator::nextRenderFrame(float dt) {
   } else {
     m_simulationFraction = std::clamp(m_renderTime / (m_totalTime - m_oldTime), 0.0f, 1.0f);
   }
+  HandToJoints();
 }

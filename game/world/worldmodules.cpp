@@ -7,6 +7,7 @@
 #include "game/world/physics/rigidbody.h"
 #include "game/world/physics/zeromassbody.h"
 #include "game/world/sob/latchmanager.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
@@ -28,7 +29,13 @@ bool WorldModulesInstall() {
       SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); }) &&
       SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); }) &&
       SaveObjectRegistryInstall("LatchManager", [](SaveGameData* d) -> SaveObject* { return new LatchManager(d); });
-  return bodies && AppSystemInstall<bool(SaveGameData*)>(CallName::Selection_restoreStatics, Selection::restoreStatics) &&
+  // The animators' recoil table and the animation states' shared script state.
+  const bool animation = AppSystemInstall<bool()>(CallName::madStartup, madStartup) &&
+                         AppSystemInstall<bool()>(CallName::madShutdown, madShutdown) &&
+                         AppSystemInstall<bool()>(CallName::MadsSystem_Startup, MadsSystem::Startup) &&
+                         AppSystemInstall<bool()>(CallName::MadsSystem_Shutdown, MadsSystem::Shutdown);
+  return bodies && animation &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::Selection_restoreStatics, Selection::restoreStatics) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::Selection_saveStatics, Selection::saveStatics) &&
          AppSystemInstall<bool()>(CallName::PhysicsEngine_startup, PhysicsEngine::startup) &&
          AppSystemInstall<bool()>(CallName::PhysicsEngine_shutdown, PhysicsEngine::shutdown) &&

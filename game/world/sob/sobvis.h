@@ -14,4 +14,8 @@ class SobVis {
   virtual bool save(SaveGameData* data, SaveType type) = 0;
   virtual bool restore(SaveGameData* data) = 0;
   virtual void postRestore() = 0;
+  /// Starts the model's effect event of that name at a render-clock time, and stops it; the
+  /// object's animation states call them. Visuals without effect events ignore them.
+  virtual void startEffectEvent(const char* /*name*/, float /*time*/) {}
+  virtual void stopEffectEvent(const char* /*name*/) {}
 };

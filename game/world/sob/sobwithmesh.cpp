@@ -5,6 +5,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/latchmanager.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel.h"
 #include "model/hierarchy/hierarchydynamic.h"
@@ -24,6 +25,9 @@ void SobWithMesh::UseOriginalTeamColour(bool on) { s_useOriginalTC = on; }
 SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool listed)
     : SobRigidBody(type, name, listed), m_playerOwner(owner), m_hierarchy(std::make_unique<HierarchyDynamic>()) {
   mirrorHierarchy();
+  m_madState = std::make_unique<MadState>();
+  m_madState->setOwner(this);
+  m_madState->setState(MADS_Normal);
   m_latchManager = std::make_unique<LatchManager>(this);
   if (owner != nullptr && s_meshHooks.teamColourHandle != nullptr) m_origTeamColourHandle = s_meshHooks.teamColourHandle(owner);
 }
@@ -33,7 +37,15 @@ SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
 
 SobWithMesh::~SobWithMesh() {
   dropLatchManager();
+  // The states end their animators while the object still reaches them (end handlers run).
+  if (m_madState) m_madState->removeAllAnimators();
+  m_madState.reset();
   m_hierarchy.reset();
+}
+
+const MadHeader* SobWithMesh::madHeader() const {
+  const SobWithMeshStatic* s = getStatic();
+  return s != nullptr && s->m_meshModel ? s->m_meshModel->animation.get() : nullptr;
 }
 
 void SobWithMesh::mirrorHierarchy() {
@@ -134,19 +146,22 @@ uint32_t SobWithMesh::getTeamColourHandle() const {
 
 namespace {
 
-// This build has no animation state machines: an object saves none, and an image that holds
-// one cannot be completed.
-bool SaveMadState(void*, SaveGameData* data, SaveType) {
-  data->stream()->Write(0u);
-  return true;
+// A present flag, then the states' own chunk.
+bool SaveMadState(void* field, SaveGameData* data, SaveType type) {
+  MadState* state = static_cast<std::unique_ptr<MadState>*>(field)->get();
+  data->stream()->Write(state != nullptr ? 1u : 0u);
+  return state == nullptr || state->save(data, type);
 }
 
-bool RestoreMadState(void*, SaveGameData* data) {
+bool RestoreMadState(void* field, SaveGameData* data) {
+  auto& state = *static_cast<std::unique_ptr<MadState>*>(field);
   uint32_t present = 0;
   if (!data->stream()->Read(present)) return false;
+  state.reset();
   if (present == 0) return true;
-  if (present == 1) return data->fail("the field m_madState holds an animation state, which this build cannot restore");
-  return data->fail("the field m_madState has the present flag %u (0 or 1)", present);
+  if (present != 1) return data->fail("the field m_madState has the present flag %u (0 or 1)", present);
+  state = std::make_unique<MadState>(data);
+  return state->restore(data);
 }
 
 }  // namespace
@@ -162,7 +177,7 @@ const SaveData SobWithMesh::kSaveRows[5] = {
          return restoreOwnedPart(data, "m_latchManager", "LatchManager", true,
                                  *static_cast<std::unique_ptr<LatchManager>*>(field));
        }),
-    {"m_madState", 1, 0, 0, SK_Callback, SDF_Deterministic, &SaveMadState, &RestoreMadState},
+    VR2_SAVE_ROW(SobWithMesh, m_madState, 1, 0, SK_Callback, SDF_Deterministic, &SaveMadState, &RestoreMadState),
     VR2_SAVE_ROW(SobWithMesh, m_origTeamColourHandle, 1, 4, SK_Records, 0),
 };
 
@@ -184,4 +199,8 @@ bool SobWithMesh::restore(SaveGameData* data) {
 void SobWithMesh::postRestore() {
   SobRigidBody::postRestore();
   mirrorHierarchy();
+  if (m_madState) {
+    m_madState->setOwner(this);
+    m_madState->postRestore();
+  }
 }

@@ -6,24 +6,29 @@
 // the dying countdown. The scene's and the players' parts it reaches (sensors view, owner's
 // colours and events) come through hooks the higher layers install. Main thread only.
 //
+// It owns its animation states (MadState, started in "Normal") and is the owner its animators
+// drive (MadOwner).
+//
 // Saved as the chunk "SobWithMesh" before the rigid body's chunks: owner, die time, latch
-// manager, animation state (none in this build: an image holding one fails its load) and,
-// in normal saves, the original team colour. The joint hierarchy is rebuilt after a load.
+// manager, animation states and, in normal saves, the original team colour. The joint
+// hierarchy is rebuilt after a load, and the animation states' animators with it.
 
 #include <cstdint>
 #include <memory>
 
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobrigidbody.h"
+#include "model/anim/animators.h"
 
 class Camera;
 class HierarchyDynamic;
 class LatchManager;
+class MadState;
 class MeshRenderProxy;
 class Player;
 class SobWithMeshStatic;
 
-class SobWithMesh : public SobRigidBody {
+class SobWithMesh : public SobRigidBody, public MadOwner {
  public:
   /// What checkMeshInView decides.
   enum MeshView : int { DrawNothing = 0, TooFar = 3, DrawDot = 4, DrawMesh = 5 };
@@ -92,6 +97,12 @@ class SobWithMesh : public SobRigidBody {
   static void UseOriginalTeamColour(bool on);
 
   HierarchyDynamic* getHierarchy() const { return m_hierarchy.get(); }
+  /// The animation states; null after a restore of an image that saved none.
+  MadState* getMadState() const { return m_madState.get(); }
+  HierarchyDynamic* madHierarchy() const override { return m_hierarchy.get(); }
+  /// The type's animation file, or null.
+  const MadHeader* madHeader() const override;
+  bool madIsZombie() const override { return isZombie(); }
   LatchManager* getLatchManager() const { return m_latchManager.get(); }
   /// The latched objects; a shared empty selection after RemoveFromSimulation.
   const Selection& getAllLatchedObjects() const;
@@ -109,6 +120,7 @@ class SobWithMesh : public SobRigidBody {
   float m_sobDieTime = -1.0f;
   std::unique_ptr<HierarchyDynamic> m_hierarchy;
   std::unique_ptr<LatchManager> m_latchManager;
+  std::unique_ptr<MadState> m_madState;
   uint32_t m_origTeamColourHandle = kNoTeamColour;
   float m_selTargRadius = 0.0f;
 

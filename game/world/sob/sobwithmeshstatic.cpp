@@ -4,8 +4,11 @@
 #include <string>
 
 #include "core/debug.h"
+#include "core/filepath.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/sob/staticmodel.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "model/anim/madheader.h"
 #include "model/hierarchy/hierarchystatic.h"
 
 namespace {
@@ -18,12 +21,17 @@ vector3 Direction(const vector3& from, const vector3& to) {
 
 }  // namespace
 
+SobWithMeshStaticModel::SobWithMeshStaticModel() = default;
+SobWithMeshStaticModel::~SobWithMeshStaticModel() = default;
+
 SobWithMeshStatic::SobWithMeshStatic(const std::string& name, SobType type) : SobRigidBodyStatic(name, type) {}
 SobWithMeshStatic::~SobWithMeshStatic() = default;
 
 bool SobWithMeshStatic::LoadModelBegin(SobType type, const char* name) {
   if (!SobStatic::LoadModelBegin(type, name)) return false;
   m_loadingModel = std::make_unique<Model>();
+  m_loadingType = type;
+  m_loadingName = name != nullptr ? name : "";
   return true;
 }
 
@@ -32,7 +40,18 @@ bool SobWithMeshStatic::LoadModelExecute() {
     m_loadingModel.reset();
     return false;
   }
-  // No animation files yet: the types that animate (ships, missiles, subsystems) get none.
+  if (m_loadingType == SobType::Ship || m_loadingType == SobType::Missile || m_loadingType == SobType::SubSystem) {
+    std::string path;
+    if (staticGetMeshFilename(m_loadingType, m_loadingName, path, "mad") && FilePath::FileExists(path.c_str())) {
+      std::string error;
+      m_loadingModel->animation.reset(MadHeader::import(path.c_str(), loadingModel()->hierarchy.get(), &error));
+      if (!m_loadingModel->animation) {
+        dbTracef("Load(%s): %s", m_loadingName.c_str(), error.c_str());
+        m_loadingModel.reset();
+        return false;
+      }
+    }
+  }
   Collision::Sphere& bounds = loadingModel()->bounds;
   bounds.radius += bounds.center.length();
   return true;

@@ -23,8 +23,18 @@ class SobPointMassStatic : public SobStatic {
   float m_mass = 0.0f;
 };
 
-/// The model data shared by the mesh statics of one model file.
-class SobWithMeshStaticModel {};
+class MadHeader;
+class MadStateStatic;
+
+/// The model data shared by the mesh statics of one model file: the animation file (null when
+/// the type has none) and the animation-state handlers (attached by the definition loader).
+class SobWithMeshStaticModel {
+ public:
+  SobWithMeshStaticModel();
+  ~SobWithMeshStaticModel();
+  std::unique_ptr<MadHeader> animation;
+  std::unique_ptr<MadStateStatic> madStatic;
+};
 
 class SobWithMeshStatic : public SobRigidBodyStatic {
  public:
@@ -37,6 +47,8 @@ class SobWithMeshStatic : public SobRigidBodyStatic {
   bool LoadModelBegin(SobType type, const char* name) override;
   /// The base's; then the bounding radius grows by the sphere centre's distance from the
   /// origin, so a sphere about the model origin encloses the model.
+  /// Ships, missiles and subsystems also load the animation file beside the model; one that
+  /// exists but is malformed fails the load.
   bool LoadModelExecute() override;
   void LoadModelEnd(const char* key) override;
   bool LoadModelFromCache(const char* key) override;
@@ -80,4 +92,6 @@ class SobWithMeshStatic : public SobRigidBodyStatic {
 
  private:
   std::unique_ptr<Model> m_loadingModel;
+  SobType m_loadingType = SobType::Ship;
+  std::string m_loadingName;
 };

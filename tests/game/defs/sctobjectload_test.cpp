@@ -22,7 +22,12 @@ bool RecordModel(SobStatic& s, const char* shared) {
   if (shared[0] != '\0') s_sharedModels.push_back(shared);
   return true;
 }
-void RecordAnimationStates(SobStatic&, const char* path) { s_animationStates.push_back(path); }
+bool RecordAnimationStates(SobStatic&, const char* path, std::string& error) {
+  s_animationStates.push_back(path);
+  if (std::string(path).find("BROKEN") == std::string::npos) return true;
+  error = std::string("MadStateStatic: Error: Could not load (") + path + ")";
+  return false;
+}
 
 // A stand-in of the weapon result function: AddWeaponResult(weapon, spawned weapon name).
 int AddWeaponResult(lua_State*) {
@@ -89,6 +94,15 @@ TEST_F(LoadTest, AnimationStatesFollowTheScriptsOutcome) {
   EXPECT_FLOAT_EQ(missile->m_lifeTime, 1.2f);
   EXPECT_EQ(s_animationStates,
             (std::vector<std::string>{"data:Ship\\GOOD\\GOOD.madState", "data:Missile\\Ghost\\Ghost.madState"}));
+}
+
+TEST_F(LoadTest, AnimationStatesThatDoNotLoadFailTheTypesLoad) {
+  DefineShip("Broken", "s.maxhealth = 10");
+  EXPECT_EQ(Ship("Broken"), nullptr);
+  EXPECT_EQ(s_animationStates, (std::vector<std::string>{"data:Ship\\BROKEN\\BROKEN.madState"}));
+  EXPECT_NE(solLoadFailure().find("MadStateStatic: Error: Could not load (data:Ship\\BROKEN\\BROKEN.madState)"),
+            std::string::npos)
+      << solLoadFailure();
 }
 
 TEST_F(LoadTest, RefusedValuesFailOnlyThatLoadWithTheMessageAndTheFile) {

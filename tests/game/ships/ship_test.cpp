@@ -9,6 +9,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/players/gameevents.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/world/sob/madstate.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
@@ -236,17 +237,21 @@ TEST_F(ShipTest, TimersRunDownAndEndTheirStates) {
   hooks.effect = [](Ship&, Ship::Effect e, bool on) {
     ended.push_back(std::to_string(static_cast<int>(e)) + (on ? " on" : " off"));
   };
-  hooks.attackingEnded = [](Ship&) { ended.push_back("attacking"); };
   hooks.disabledEnded = [](Ship&) { ended.push_back("disabled"); };
   setShipsUpCalls(hooks);
   DefineShip("Hulk", "");
   Ship& ship = NewShip("Hulk");
+  ship.getMadState()->setState(MADS_CodeRed);
   for (int i = 0; i < 10; ++i) ship.setInRadiation();  // on once, however often
   ship.m_attackingTime = 0.15f;
   ship.m_disabledTime = 0.25f;
   ship.m_firedAtPlayerTime = {0.1f, 0.0f, 2.0f};
-  for (int i = 0; i < 11; ++i) ship.updateTimers(0.1f);
-  EXPECT_EQ(ended, (std::vector<std::string>{"0 on", "attacking", "disabled", "0 off"}));
+  ship.updateTimers(0.1f);
+  EXPECT_FALSE(ship.getMadState()->getState(MADS_CodeGreen));
+  ship.updateTimers(0.1f);  // out of battle: back to the calm pose
+  EXPECT_TRUE(ship.getMadState()->getState(MADS_CodeGreen));
+  for (int i = 0; i < 9; ++i) ship.updateTimers(0.1f);
+  EXPECT_EQ(ended, (std::vector<std::string>{"0 on", "disabled", "0 off"}));
   EXPECT_EQ(ship.m_firedAtPlayerTime[1], 0.0f);
   EXPECT_LE(ship.m_firedAtPlayerTime[0], 0.0f);
   EXPECT_NEAR(ship.m_firedAtPlayerTime[2], 0.9f, 1e-5f);

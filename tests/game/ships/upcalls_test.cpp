@@ -47,7 +47,6 @@ const Slot kSlots[] = {
     {"updateSounds", done([](const ShipsUpCalls& c) { c.updateSounds(noShip(), 0.1f); }), "done"},
     {"updateHardPoints", done([](const ShipsUpCalls& c) { c.updateHardPoints(noShip(), 0.1f); }), "done"},
     {"effect", done([](const ShipsUpCalls& c) { c.effect(noShip(), Ship::Effect::Radiation, true); }), "done"},
-    {"attackingEnded", done([](const ShipsUpCalls& c) { c.attackingEnded(noShip()); }), "done"},
     {"disabledEnded", done([](const ShipsUpCalls& c) { c.disabledEnded(noShip()); }), "done"},
     {"leaveLocalSelection", done([](const ShipsUpCalls& c) { c.leaveLocalSelection(noShip()); }), "done"},
     {"resetShaderVars", done([](const ShipsUpCalls& c) { c.resetShaderVars(noShip()); }), "done"},

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/sob/madstate.h"
+#include "model/anim/animators.h"
+#include "model/hierarchy/hierarchy_fixture.h"
+#include "model/hierarchy/hierarchydynamic.h"
 #include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
@@ -28,6 +32,57 @@ TEST_F(ShipWeaponsTest, ADisabledShipLocksNothingAndMarksNoBattle) {
   shipFireWeaponsAtTarget(ship, At(enemy), Selection());
   EXPECT_TRUE(gun.m_bLockedOn);
   EXPECT_TRUE(ship.isAttacking());
+}
+
+// A code-red weapon locks on only while its ship is in battle: a calm ship goes to battle on
+// the attack road; a ship in neither pose stays as it is and its code-red guns stay quiet.
+TEST_F(ShipWeaponsTest, ACalmShipGoesToBattleAndItsCodeRedWeaponsLockOn) {
+  Player us(0, 1), them(1, 1);
+  Ship& enemy = Gunship(&them, {0.0f, 0.0f, 1000.0f});
+  const struct {
+    const char* what;
+    int32_t pose;  // set before the attack, or −1
+    bool battle;
+  } cases[] = {{"calm", MADS_CodeGreen, true}, {"no pose", -1, false}, {"in battle", MADS_CodeRed, true}};
+  for (const auto& c : cases) {
+    Ship& ship = Gunship(&us, {});
+    WeaponStatic& type = NewType(WK_Fixed);
+    type.useCodeRed = true;
+    Weapon& codeRed = Mount(ship, type);
+    Weapon& plain = Mount(ship, NewType(WK_Fixed));
+    if (c.pose >= 0) ship.getMadState()->setState(c.pose);
+    shipFireWeaponsAtTarget(ship, At(enemy), Selection());
+    EXPECT_EQ(ship.getMadState()->getState(MADS_CodeRed), c.battle) << c.what;
+    EXPECT_EQ(codeRed.m_bLockedOn, c.battle) << c.what;
+    EXPECT_TRUE(plain.m_bLockedOn) << c.what;
+  }
+}
+
+// Each gun binding of the type gets a turret animator reading its weapon; the animators go
+// before their weapons do.
+TEST_F(ShipWeaponsTest, GunBindingsGetTurretAnimatorsThatLeaveWithTheirWeapons) {
+  Ship& ship = Gunship(nullptr, {});
+  Weapon& gun = Mount(ship, NewType(WK_Fixed));
+  ImportedTree tree = ImportTree({Joint("Root", ""), Joint("Barrel", "Root")});
+  WeaponStaticInfo* info = weaponStaticInfoOf(const_cast<SobStatic&>(*ship.Sob::getStatic()), true);
+  GunBinding binding;
+  binding.joint = tree.hierarchy->getJoint("Barrel");
+  binding.weaponIndex = 0;
+  binding.kind = GunBinding::Recoil;
+  info->gunBindings = {binding, binding};
+  binding.weaponIndex = 5;  // names no weapon of the ship
+  info->gunBindings.push_back(binding);
+  auto guns = [&ship] {
+    std::vector<const GunSource*> weapons;
+    for (MeshAnimator* animator : ship.getHierarchy()->getAnimators())
+      if (auto* gun = dynamic_cast<AnimatorGun*>(animator)) weapons.push_back(gun->getWeapon());
+    return weapons;
+  };
+  shipCreateGunAnimators(ship, nullptr);
+  EXPECT_EQ(guns(), (std::vector<const GunSource*>{&gun, &gun}));
+  shipRemoveWeapons(ship);
+  EXPECT_TRUE(guns().empty());
+  info->gunBindings.clear();
 }
 
 TEST_F(ShipWeaponsTest, ATargetBeyondTheLargestRangeIsLockedButMarksNoBattle) {

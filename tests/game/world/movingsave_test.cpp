@@ -164,7 +164,7 @@ TEST_F(MovingSave, BadAndCutChunksFailTheLoadNamingTheField) {
        "m_latchManager names a RigidBody, not a LatchManager"},
       {"a latch manager as the owner", After(image, "m_playerOwner:"), IndexOf(image, "LatchManager"),
        "m_playerOwner names a LatchManager, not a Player"},
-      {"an animation state", After(image, "m_madState:"), 1, "m_madState holds an animation state"},
+      {"too many animators", After(image, "m_animators:"), 0x7FFFFFFF, "m_animators lists 2147483647 animators"},
       {"a bad present flag", After(image, "m_madState:"), 7, "m_madState has the present flag 7"},
       {"too many latch records", After(image, "m_latchedSobs:"), 0x7FFFFFFF, "count 2147483647 of m_latchedSobs"},
       {"a progress beyond the target", record + 60, std::bit_cast<uint32_t>(1.5f), "outside 0 to 1"},

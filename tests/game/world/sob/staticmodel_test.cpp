@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel_fixture.h"
+#include "model/anim/madheader.h"
+#include "model/anim/madwriter.h"
 #include "model/hierarchy/hierarchy_fixture.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "support/report_capture.h"
@@ -123,6 +126,45 @@ TEST_F(StaticModel, TypesWithoutMeshesReadOnlyTheVersion) {
   ASSERT_TRUE(volume.LoadModel(""));
   EXPECT_EQ(volume.m_model->mesh, nullptr);
   EXPECT_EQ(volume.m_model->hierarchy->getRoot(), nullptr);
+}
+
+// Ships, missiles and subsystems load the animation file beside the model against its joints;
+// a damaged one fails the type's load, a missing one leaves the type without animations.
+TEST_F(StaticModel, MeshTypesLoadTheirAnimationFileBesideTheModel) {
+  MadFile file;
+  MadCurveDesc turn;
+  turn.name = "Gun_rotateY";
+  turn.keys = {{0.0, 0.0}, {1.0, 1.0}};
+  file.curves = {turn};
+  MadAnimationDesc open;
+  open.name = "Open";
+  open.end = open.loopEnd = 1.0f;
+  open.joints = {{"Gun", {0}}};
+  file.animations = {open};
+  std::string error;
+  for (const char* name : {"KUS", "BAD", "PLAIN"}) Write("Ship", name, Ship());
+  const std::vector<uint8_t> bytes = madBytes(file);
+  dir.write("Ship/KUS/KUS.mad", std::string(bytes.begin(), bytes.end()));
+  std::vector<uint8_t> damaged = bytes;
+  damaged.resize(damaged.size() - 4);
+  dir.write("Ship/BAD/BAD.mad", std::string(damaged.begin(), damaged.end()));
+
+  SobWithMeshStatic ship("KUS", SobType::Ship);
+  ASSERT_TRUE(ship.LoadModel(""));
+  ASSERT_NE(ship.m_meshModel, nullptr);
+  ASSERT_NE(ship.m_meshModel->animation, nullptr);
+  const MadAnimation* animation = ship.m_meshModel->animation->findAnimationByName("Open");
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->joints[0].joint, ship.m_model->hierarchy->getJoint("Gun"));
+
+  vr2test::ReportCapture reports;
+  SobWithMeshStatic bad("BAD", SobType::Ship);
+  EXPECT_FALSE(bad.LoadModel(""));
+  EXPECT_TRUE(reports.contains("BAD.mad"));
+
+  SobWithMeshStatic plain("PLAIN", SobType::Ship);
+  ASSERT_TRUE(plain.LoadModel(""));
+  EXPECT_EQ(plain.m_meshModel->animation, nullptr);
 }
 
 TEST(StaticModelRegistryTest, FindAddsNothingAndRegisterReplaces) {
