@@ -385,6 +385,9 @@ class Universe : public Saveable {
   static bool saveMember(void *field, SaveGameData *data, SaveType type);
   template <Member M>
   static bool restoreMember(void *field, SaveGameData *data);
+  /// The save row of a member slot under its key (a callback row of the slot's pointer).
+  template <Member M>
+  static SaveData memberRow(const char *key, uint32_t flags);
 
   static const SaveData m_saveData[];
   static const unsigned m_saveRows;
