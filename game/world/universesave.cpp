@@ -11,6 +11,7 @@
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -258,15 +259,14 @@ void Universe::AddMissingSaveObjects() {
 }
 
 void Universe::postRestore() {
-  const ServiceHooks &sound = serviceHooks();
-  if (sound.setSubtitlePath) sound.setSubtitlePath(m_soundSubtitlepath.c_str());
+  worldUpCalls().setSubtitlePath(m_soundSubtitlepath.c_str());
   const int level = loadPatch(m_soundDefaultMusic.c_str());
-  if (level != kInvalidPatch && sound.setLevelTrack) sound.setLevelTrack(level);
+  if (level != kInvalidPatch) worldUpCalls().setLevelTrack(level);
   const int playing = loadPatch(m_soundPlayingMusic.c_str());
-  if (playing != kInvalidPatch && sound.musicPlay) sound.musicPlay(playing, m_soundPlayingType);
-  if (sound.setMuteActor) sound.setMuteActor(m_soundActorName.c_str());
-  if (sound.intelEvent) sound.intelEvent(m_soundIntelEvent);
-  if (sound.enableSpeech) sound.enableSpeech(m_soundSpeechEnable);
+  if (playing != kInvalidPatch) worldUpCalls().musicPlay(playing, m_soundPlayingType);
+  worldUpCalls().setMuteActor(m_soundActorName.c_str());
+  worldUpCalls().intelEvent(m_soundIntelEvent);
+  worldUpCalls().enableSpeech(m_soundSpeechEnable);
   if (m_isPaused) pauseUniverse(false);
   setSpeedMultiple(m_speedMultiple);
   Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
@@ -276,7 +276,6 @@ void Universe::postRestore() {
 bool Universe::Startup() {
   delete universe;
   universe = new Universe();
-  installSobHooks();
   if (GameSettings::Started()) {
     GameSettings *settings = GameSettings::Instance();
     if (!universe->LoadCorrectUnitCaps(settings->getSetting("unitcaps", nullptr))) return false;
@@ -309,7 +308,6 @@ bool Universe::Save(SaveGameData *data, SaveType type) { return universe && univ
 bool Universe::Restore(SaveGameData *data) {
   delete universe;
   universe = new Universe();
-  installSobHooks();
   if (!universe->restore(data)) return false;
   SaveGameData::saveablesPostRestore();
   universe->postRestore();

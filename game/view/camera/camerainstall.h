@@ -2,7 +2,12 @@
 // Puts the game camera into the program: the camera tuning into the scripting start-up list,
 // the command into the game's module row "CameraCommand" and the scene frame, its camera into
 // the viewer, the tuning's clip distances and field of view into the renderer, the focus on
-// the fleet after a load and when a match's fleets are placed, the view's field into the
-// objects' closest zoom distance, and the level's focus points into the world. The program's
-// composition root calls it once, after the simulation's install.
+// the fleet after a load and when a match's fleets are placed, and the level's focus points
+// into the world. The program's composition root calls it once, after the simulation's
+// install.
+
+struct WorldUpCalls;
+
 void cameraCommandInstall();
+/// The view's field for the objects' closest zoom distance.
+void cameraFillUpCalls(WorldUpCalls& world);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/sob/staticmodel_fixture.h"
+#include "game/world/upcalls.h"
 #include "model/hierarchy/hierarchy_fixture.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "support/report_capture.h"
@@ -68,9 +69,9 @@ TEST_F(StaticModel, OneKeyLoadsItsFileOnce) {
 
 TEST_F(StaticModel, TheSmallCollisionFamilyGetsNoCollisionMeshes) {
   Write("Ship", "KUS", Ship());
-  SobStatic::ModelHooks hooks;
+  WorldUpCalls hooks = worldUpCalls();
   hooks.familyIndex = [](const char* name) { return std::string(name) == "Small" ? 3 : -1; };
-  SobStatic::setModelHooks(hooks);
+  setWorldUpCalls(hooks);
   SobStatic small("KUS", SobType::Ship);
   small.m_collisionFamily = 3;
   ASSERT_TRUE(small.LoadModel(""));
