@@ -28,6 +28,7 @@
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
 #include "game/view/viewer.h"
+#include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "model/mesh/meshfactory.h"
 #include "model/text/textinstall.h"
@@ -74,8 +75,13 @@ void installSystems() {
   AppSystemInstall<bool()>(CallName::LocalizerDirectory_Shutdown, LocalizerDirectory::Shutdown);
   // Every game system below the scene, as the headless tools install them too.
   SimulationInstall();
-  // Mesh-carrying models carry their render model (markers, effect animations and events).
-  renderModelInstall();
+  // The world's calls into the view: mesh-carrying models carry their render model (markers,
+  // effect animations and events), and an object's closest zoom distance follows the view's
+  // field.
+  WorldUpCalls world = worldUpCalls();
+  renderModelFillUpCalls(world);
+  cameraFillUpCalls(world);
+  setWorldUpCalls(world);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.

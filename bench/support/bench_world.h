@@ -77,9 +77,6 @@ struct WorldParts {
   bool physics = false;
   /// The creators of the object types the benchmark makes.
   std::vector<std::pair<SobType, SobStaticCreate>> types{};
-  /// Whether new and dying objects and the collision spans go through the universe
-  /// (Universe::installSobHooks).
-  bool sobHooks = true;
 };
 
 class BenchWorld {
@@ -92,7 +89,6 @@ class BenchWorld {
     if (m_parts.physics) PhysicsEngine::startup();
     for (const auto& [type, create] : m_parts.types) staticSetCreate(type, create);
     universe = new Universe();
-    if (m_parts.sobHooks) Universe::installSobHooks();
   }
   ~BenchWorld() {
     delete universe;

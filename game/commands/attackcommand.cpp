@@ -16,6 +16,7 @@
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
+#include "game/squadrons/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationcommand.h"
 #include "game/squadrons/formationtargetinfo.h"
@@ -29,7 +30,6 @@ namespace {
 
 AttackCommandStaticInfo::StyleLoader s_styleLoader;
 SpecialAttackId (*s_specialAttackLookup)(const char*) = nullptr;
-AttackCommand::Hooks s_hooks;
 
 // How a squadron breaks formation near its target.
 constexpr int32_t kStraightAndScatter = 0;
@@ -252,9 +252,8 @@ bool beingCapturedByFriendly(Sob* target, Ship* attacker) {
   // A subsystem answers through its ship.
   const Ship* ship = target != nullptr ? target->getShipPtr() : nullptr;
   if (ship == nullptr || attacker == nullptr) return false;
-  const RetaliationHooks& hooks = retaliationHooks();
-  return ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr && hooks.capturedByAlly != nullptr &&
-         hooks.capturedByAlly(*ship, attacker->getPlayerOwner());
+  return ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr &&
+         squadronsUpCalls().capturedByAlly(*ship, attacker->getPlayerOwner());
 }
 
 int32_t CompareByDistanceAndPriority(const AttackSortData& data, Sob* left, Sob* right) {
@@ -312,14 +311,8 @@ bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
 
 // ---- AttackCommand ------------------------------------------------------------------------------
 
-void AttackCommand::setHooks(const Hooks& hooks) { s_hooks = hooks; }
-const AttackCommand::Hooks& AttackCommand::hooks() { return s_hooks; }
-
 bool AttackCommand::install() {
   Squadron::setAttackCommandMaker(&makeAttack);
-  RetaliationHooks retaliation = retaliationHooks();
-  retaliation.isAttackable = [](Command* active, Sob* target) { return AttackCommand::isAttackable(target, active); };
-  setRetaliationHooks(retaliation);
   return SaveObjectRegistryInstall("AttackCommand", &construct);
 }
 
@@ -438,8 +431,8 @@ void AttackCommand::attackWith(Formation* formation, Sob* target) { formation->A
 float AttackCommand::breakRange() const {
   const Ship* lead = leadShip();
   const AttackCommandStaticInfo* info = attackInfo();
-  if (lead == nullptr || s_hooks.maxActiveWeaponRange == nullptr) return 0.0f;
-  return (info != nullptr ? info->m_breakRangeFactor : 1.0f) * s_hooks.maxActiveWeaponRange(*lead);
+  if (lead == nullptr) return 0.0f;
+  return (info != nullptr ? info->m_breakRangeFactor : 1.0f) * squadronsUpCalls().maxActiveWeaponRange(*lead);
 }
 
 void AttackCommand::moveNear(Sob* target, const vector3& offset) {

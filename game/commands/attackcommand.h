@@ -144,16 +144,7 @@ class AttackCommand : public Command {
   explicit AttackCommand(SaveGameData* data);
   ~AttackCommand() override;
 
-  /// What the command reads of the weapons' layer above; null reads as 0.
-  struct Hooks {
-    /// The ship's longest active weapon range.
-    float (*maxActiveWeaponRange)(const Ship& ship) = nullptr;
-  };
-  static void setHooks(const Hooks& hooks);
-  static const Hooks& hooks();
-
-  /// Registers the save token, the squadron's attack maker, the retaliation's target test and
-  /// the definition keywords.
+  /// Registers the save token, the squadron's attack maker and the definition keywords.
   static bool install();
 
   /// The chunk "AttackCommand", then the base's.

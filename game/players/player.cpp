@@ -18,6 +18,7 @@
 #include "game/players/upcalls.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void Player::addSquadron(Squadron* squadron) {
 }
 
 void Player::addSquadronShip(Sob* ship) {
-  const int32_t id = Sob::hooks().squadronId ? Sob::hooks().squadronId(ship) : 0;
+  const int32_t id = worldUpCalls().shipSquadronId(ship);
   Squadron* squadron = id != 0 && universe ? universe->findSquadron(static_cast<uint32_t>(id)) : nullptr;
   if (squadron != nullptr && m_sleepingSquadrons && m_sleepingSquadrons->contains(squadron))
     m_sleepingShips.push_back(ship);

@@ -14,6 +14,7 @@
 #include "game/players/timermap.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "base/defaulttimer.h"
 
 namespace {
@@ -41,27 +42,25 @@ float TimerStep() { return TimerMap::Instance() ? TimerMap::Instance()->getLastS
 
 }  // namespace
 
-void PlayersWorldInstall() {
-  Universe::PlayerHooks hooks;
-  hooks.create = &CreatePlayer;
-  hooks.destroy = [](Player* player) { delete player; };
-  hooks.update = [](Player* player) { player->update(universe ? universe->getTimeDelta() : 0.0f); };
-  hooks.setAllies = [](Player* player, uint16_t mask) {
+void playersFillUpCalls(WorldUpCalls& world) {
+  world.createPlayer = &CreatePlayer;
+  world.destroyPlayer = [](Player* player) { delete player; };
+  world.updatePlayer = [](Player* player) { player->update(universe ? universe->getTimeDelta() : 0.0f); };
+  world.setAllies = [](Player* player, uint16_t mask) {
     player->setAllies(static_cast<uint16_t>(player->getAllies() | mask));
   };
-  hooks.setSharedVision = &AddSharedVision;
-  hooks.isAlive = [](const Player* player) { return player->isAlive(); };
-  hooks.kill = [](Player* player) { player->KillPlayer(); };
-  hooks.isAllied = &IsAllied;
-  hooks.ownerOf = [](const Sob* sob, int* index) {
+  world.setSharedVision = &AddSharedVision;
+  world.isPlayerAlive = [](const Player* player) { return player->isAlive(); };
+  world.killPlayer = [](Player* player) { player->KillPlayer(); };
+  world.isAllied = &IsAllied;
+  world.ownerOf = [](const Sob* sob, int* index) {
     const auto* owned = dynamic_cast<const SobWithMesh*>(sob);
     const Player* owner = owned != nullptr ? owned->getPlayerOwner() : nullptr;
     if (owner == nullptr) return false;
     *index = owner->getPlayerIndex();
     return true;
   };
-  hooks.hasAwakeShips = [](const Player* player) { return !const_cast<Player*>(player)->getAwakeShips().empty(); };
-  Universe::setPlayerHooks(hooks);
+  world.hasAwakeShips = [](const Player* player) { return !const_cast<Player*>(player)->getAwakeShips().empty(); };
 }
 
 bool PlayersModulesInstall() {
@@ -71,7 +70,6 @@ bool PlayersModulesInstall() {
   AppCall::RandomParametersSet.install([](void* stream, const uint32_t* words) {
     static_cast<RandomStream*>(stream)->parametersSet(words[0], words[1], words[2], words[3], words[4]);
   });
-  PlayersWorldInstall();
   AppCall::TimerMapUpdate.install([] {
     if (TimerMap* timers = TimerMap::Instance()) timers->Update();
   });

@@ -25,6 +25,8 @@
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronhold.h"
+#include "game/squadrons/retaliation.h"
+#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
@@ -36,29 +38,43 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "game/world/worldmodules.h"
 #include "lua/sct.h"
 
 namespace {
 
 // The calls of the lower layers into the higher ones: each table is filled here, once, from
-// the parts of the game that answer them.
+// the parts of the game that answer them (the world's view slots are the program's, filled by
+// its composition root).
 void installUpCalls() {
+  WorldUpCalls world;
   PlayersUpCalls players;
   ShipsUpCalls ships;
   SquadronsUpCalls squadrons;
-  // A ship's weapons, the formations' weapon calls and the formations' attack command.
+  // The world's players, and the squadrons, strike groups, ships and visuals its factory
+  // makes.
+  playersFillUpCalls(world);
+  SobFactory::fillUpCalls(world);
+  // The passes' responses: ships swerve, weapon fire tests its own hits; what a dying object
+  // asks of the weapon fire that hit it.
+  avoidanceFillUpCalls(world);
+  projectilesFillUpCalls(world);
+  weaponFireFillUpCalls(world);
+  // A ship's weapons, the formations' weapon calls and the formations' attack command; the
+  // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(ships, squadrons);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
-  Squadron::fillUpCalls(ships, players);
+  Squadron::fillUpCalls(world, ships, players);
   squadronHoldFillUpCalls(ships);
   AttackCommandStaticInfo::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
   // What the build queues ask of identities, types and their production ships.
   ShipBuildQueue::fillUpCalls(players);
+  setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
@@ -101,8 +117,6 @@ bool SimulationInstall() {
   ok &= ShipHold::install();
   // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
-  // The attack command gathers and breaks within its ships' weapon range.
-  AttackCommand::setHooks({shipGetMaxActiveWeaponRange});
   // Production ships' build queues and the answers the queues ask of ships and types.
   ok &= ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the

@@ -1,5 +1,6 @@
 #include "game/squadrons/retaliation.h"
 
+#include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
@@ -9,11 +10,18 @@
 #include "game/squadrons/formationcommand.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
-RetaliationHooks s_hooks;
+bool (*s_attackableForTests)(Command* active, Sob* target) = nullptr;
+
+bool attackable(Command* active, Sob* target) {
+  return s_attackableForTests != nullptr ? s_attackableForTests(active, target)
+                                         : AttackCommand::isAttackable(target, active);
+}
 
 // The world's lists of the range query: awake ships, and the list that holds mines.
 constexpr uint32_t kShipList = 0x01;
@@ -62,8 +70,7 @@ bool dockLaunchOrLatch(const Formation* formation) {
 
 }  // namespace
 
-void setRetaliationHooks(const RetaliationHooks& hooks) { s_hooks = hooks; }
-const RetaliationHooks& retaliationHooks() { return s_hooks; }
+void setAttackableForTests(bool (*test)(Command* active, Sob* target)) { s_attackableForTests = test; }
 
 // ---- retaliation ------------------------------------------------------------------------------
 
@@ -116,12 +123,10 @@ void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out, Squ
     default:
       break;
   }
-  if (s_hooks.isAttackable != nullptr) {
-    Selection kept(UntrackedMask);
-    for (Sob* sob : out)
-      if (s_hooks.isAttackable(active, sob)) kept.push_back_no_find(sob);
-    out = kept;
-  }
+  Selection kept(UntrackedMask);
+  for (Sob* sob : out)
+    if (attackable(active, sob)) kept.push_back_no_find(sob);
+  out = kept;
 }
 
 void squadronGetRetaliationTargets(const Squadron& squadron, Selection& out) {
@@ -134,14 +139,13 @@ bool badRetaliationTarget(const Sob* s, void* owner) {
   // Subsystems answer for their ships once hardpoints exist; other objects are never bad.
   const Ship* ship = const_cast<Sob*>(s)->getShipPtr();
   if (ship == nullptr) return false;
-  if (ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr && s_hooks.capturedByAlly != nullptr &&
-      s_hooks.capturedByAlly(*ship, player))
+  if (ship->getCompanion(ShipCompanionKind::CaptureManager) != nullptr && squadronsUpCalls().capturedByAlly(*ship, player))
     return true;
   const Squadron* squadron = ship->getSquadron();
-  if (squadron == nullptr || s_hooks.gateSquadron == nullptr) return false;
+  if (squadron == nullptr) return false;
   for (Command* command : {squadron->getActiveCommand(), squadron->getInactiveCommand()}) {
     if (command == nullptr || command->getCommandType() != COMMAND_FormHyperspaceGate) continue;
-    const Squadron* gate = s_hooks.gateSquadron(command);
+    const Squadron* gate = squadronsUpCalls().gateSquadron(command);
     if (gate != nullptr && allied(player, gate->getPlayerIndex())) return true;
   }
   return false;
@@ -195,8 +199,4 @@ void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point&) {
   if (Ship* ship = b->getShipPtr(); ship != nullptr && shipNeedsToAvoid(*ship, a)) ShipSteering::avoid(*ship, a);
 }
 
-void avoidanceInstall() {
-  Universe::PassHooks hooks = Universe::passHooks();
-  hooks.avoidanceResponse = AvoidanceCallback;
-  Universe::setPassHooks(hooks);
-}
+void avoidanceFillUpCalls(WorldUpCalls& world) { world.avoidanceResponse = &AvoidanceCallback; }

@@ -11,8 +11,8 @@
 // touch to AvoidanceCallback, which asks each ship whether it must swerve around the other
 // (shipNeedsToAvoid) and registers the other as an obstacle of its controller.
 //
-// The checks of higher layers (attack commands, capture managers, hyperspace-gate commands)
-// come in through RetaliationHooks; an empty hook accepts every target and excuses none.
+// The attack command decides which targets may be attacked; captures and hyperspace gates,
+// not built yet, come in through the tier's up-calls and excuse none.
 // Main thread only, inside the deterministic step: results follow the order of the world's
 // lists and of the squadrons' ship sets.
 
@@ -26,21 +26,15 @@ class Selection;
 class Ship;
 class Sob;
 class Squadron;
+struct WorldUpCalls;
 enum SquadronTactics : int32_t;
 
 /// The relation filters of the range query: the owner's own, allied and hostile objects.
 enum RetaliationRelation : uint32_t { RR_Own = 1, RR_Allied = 2, RR_Hostile = 4 };
 
-struct RetaliationHooks {
-  /// Whether the active command would attack target (null: every target).
-  bool (*isAttackable)(Command* active, Sob* target) = nullptr;
-  /// Whether a ship of a player allied with owner is capturing ship.
-  bool (*capturedByAlly)(const Ship& ship, const Player* owner) = nullptr;
-  /// The squadron a hyperspace-gate command forms its gate with, or null.
-  Squadron* (*gateSquadron)(Command* gateCommand) = nullptr;
-};
-void setRetaliationHooks(const RetaliationHooks& hooks);
-const RetaliationHooks& retaliationHooks();
+/// Test seam: which targets the active command would attack, in place of the attack
+/// command's own test (null: the attack command's again).
+void setAttackableForTests(bool (*attackable)(Command* active, Sob* target));
 
 /// Replaces out by the first ship's objects within its type's retaliation range that pass the
 /// relation filter (RetaliationRelation bits; hostile ones must be fully seen by the owner),
@@ -61,5 +55,5 @@ bool shipNeedsToAvoid(Ship& ship, Sob* other);
 /// The world's avoidance response: each live ship of the pair that needs to avoid the other
 /// registers it with its controller. The contact point is not used.
 void AvoidanceCallback(Sob* a, Sob* b, const Collision::Point& hit);
-/// Makes AvoidanceCallback the world's avoidance response, keeping its other pass hooks.
-void avoidanceInstall();
+/// Makes AvoidanceCallback the world's avoidance response.
+void avoidanceFillUpCalls(WorldUpCalls& world);

@@ -9,6 +9,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -30,16 +31,15 @@ bool SobFactory::shutdown() {
   return true;
 }
 
-bool SobFactory::install() {
-  Universe::CommandHooks world = Universe::commandHooks();
+void SobFactory::fillUpCalls(WorldUpCalls& world) {
   world.createSquadron = [](const char* name, const char* type, int player, uint32_t count) {
     return instance()->createSquadron(name, type, player, count);
   };
   world.createShip = [](const char* type, int player) -> Sob* { return instance()->createShip(type, player); };
-  Universe::setCommandHooks(world);
-  Sob::Hooks sob = Sob::hooks();
-  sob.createSobVis = [](Sob* object, SaveGameData* data) { return instance()->createSobVis(object, data); };
-  Sob::setHooks(sob);
+  world.createSobVis = [](Sob* object, SaveGameData* data) { return instance()->createSobVis(object, data); };
+}
+
+bool SobFactory::install() {
   return AppSystemInstall<bool()>(CallName::SobFactory_shutdown, &SobFactory::shutdown);
 }
 

@@ -2,7 +2,7 @@
 // SobFactory: where new ships and squadrons are made and entered into the world. Ships start
 // asleep and are woken by whoever placed them (their squadron when it is launched or
 // deployed, the level loader). Lower layers (ship holds, the world) reach it through the
-// world's command hooks, which SobFactory::install fills.
+// world's up-calls, which SobFactory::fillUpCalls fills.
 //
 // Main thread only. A ship type that does not exist is a data error: createSquadron writes
 // "Error: Universe::createSquadron: could not find ship type (%s)" and returns null, so the
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class SaveGameData;
+struct WorldUpCalls;
 class Ship;
 class Sob;
 class SobVis;
@@ -23,9 +24,10 @@ class SobFactory {
   static SobFactory* instance();
   /// The application row "SobFactory": deletes the factory; true.
   static bool shutdown();
-  /// Makes the factory the world's maker of squadrons and ships and of the objects' visuals,
-  /// and installs the row's shut-down; false when the row is missing.
+  /// Installs the row's shut-down; false when the row is missing.
   static bool install();
+  /// Makes the factory the world's maker of squadrons and ships and of the objects' visuals.
+  static void fillUpCalls(WorldUpCalls& world);
 
   /// The visual companion of sob (data: the image being loaded); none until the scene's
   /// visuals exist, and none for null.

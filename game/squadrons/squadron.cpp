@@ -23,6 +23,7 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -739,7 +740,10 @@ Squadron* SquadronOf(const Ship& ship) { return ship.getSquadron(); }
 }  // namespace
 
 void Squadron::installHooks() {
-  Universe::CommandHooks world = Universe::commandHooks();
+  Player::setSquadronListMaker([]() -> PlayerSquadronList* { return new SquadronList(); });
+}
+
+void Squadron::fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCalls& players) {
   world.setSquadronID = [](Squadron* squadron, uint32_t id) { squadron->setID(id); };
   world.updateSquadron = [](Squadron* squadron) { squadron->update(universe ? universe->getTimeDelta() : 0.1f); };
   world.squadronHasShips = [](const Squadron* squadron) { return !squadron->getShips().empty(); };
@@ -747,26 +751,14 @@ void Squadron::installHooks() {
     squadron->cleanUpSquadron();
     delete squadron;
   };
-  Universe::setCommandHooks(world);
-
-  DynamicPoint::SquadronHooks points;
-  points.id = [](const Squadron* squadron) { return squadron->getID(); };
-  points.leadShip = [](const Squadron* squadron) -> Sob* { return squadron->getLeadShip(); };
-  points.determPosition = [](const Squadron* squadron) { return squadron->getPositionDtrm(); };
-  points.determDestination = [](const Squadron* squadron) { return squadron->getDestinationDtrm(); };
-  DynamicPoint::setSquadronHooks(points);
-
-  Sob::Hooks sob = Sob::hooks();
-  sob.squadronId = [](Sob* object) -> int32_t {
+  world.squadronId = [](const Squadron* squadron) { return squadron->getID(); };
+  world.squadronLeadShip = [](const Squadron* squadron) -> Sob* { return squadron->getLeadShip(); };
+  world.squadronPosition = [](const Squadron* squadron) { return squadron->getPositionDtrm(); };
+  world.squadronDestination = [](const Squadron* squadron) { return squadron->getDestinationDtrm(); };
+  world.shipSquadronId = [](Sob* object) -> int32_t {
     const Ship* ship = object->getShipPtr();
     return ship != nullptr && ship->getSquadron() != nullptr ? static_cast<int32_t>(ship->getSquadron()->getID()) : 0;
   };
-  Sob::setHooks(sob);
-
-  Player::setSquadronListMaker([]() -> PlayerSquadronList* { return new SquadronList(); });
-}
-
-void Squadron::fillUpCalls(ShipsUpCalls& ships, PlayersUpCalls& players) {
   players.countUnits = &CountUnits;
   players.squadronShips = [](const Squadron* squadron) { return &squadron->getShips(); };
   players.hasBuildQueue = [](Sob* ship) { return ship->getShipPtr() && ship->getShipPtr()->getBuildQueue(); };

@@ -37,6 +37,7 @@ class SubSystem;
 struct SaveData;
 struct PlayersUpCalls;
 struct ShipsUpCalls;
+struct WorldUpCalls;
 
 /// How readily a squadron retaliates; saved as 32 bits.
 enum SquadronTactics : int32_t { Aggressive = 0, Defensive = 1, Passive = 2 };
@@ -268,12 +269,12 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Whether player has fully seen the squadron.
   bool everSpottedBy(uint32_t player) const;
 
-  /// Makes every installation the squadrons need below them: the world's squadron hooks, the
-  /// points that follow squadrons and the players' lists.
+  /// Makes the players' squadron lists.
   static void installHooks();
-  /// Fills the ships' up-calls of their squadron's active command and passive actions, and
-  /// the players' of their squadrons' ships and unit counts.
-  static void fillUpCalls(ShipsUpCalls& ships, PlayersUpCalls& players);
+  /// Fills the world's up-calls of its squadrons and the points that follow them, the ships'
+  /// of their squadron's active command and passive actions, and the players' of their
+  /// squadrons' ships and unit counts.
+  static void fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCalls& players);
 
  private:
   void defaultSettings();

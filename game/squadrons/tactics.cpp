@@ -139,7 +139,6 @@ bool tacticsIsScanStep(TacticsScan scan, uint32_t frameCount, uint32_t idNumber)
 }
 
 bool tacticsInstall() {
-  avoidanceInstall();
   const bool row = sctSetLoadRow("Tactics Tweaks", tacticsLoadRow, nullptr);
   const bool icons = AppSystemInstall<bool()>(CallName::tacticsIconsStartup, tacticsIconsStartup) &&
                      AppSystemInstall<bool()>(CallName::tacticsIconsShutdown, tacticsIconsShutdown);

@@ -1,8 +1,8 @@
 #pragma once
 // The calls of the squadrons-and-commands tier into higher layers and into parts not built
 // yet: the weapons a formation fires and the formations' attack command (game/weapons), and
-// hyperspace, strike groups, waypoint moves and the dock, launch and latch formation
-// commands. An unfilled slot answers its neutral value and traces once (core/upcall.h); the
+// hyperspace, strike groups, waypoint moves, the dock, launch and latch formation commands,
+// captures and hyperspace gates. An unfilled slot answers its neutral value and traces once (core/upcall.h); the
 // game's install fills what exists. Main thread only, inside the world step.
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 class Command;
 class Formation;
 class FormationCommand;
+class Player;
 class Selection;
 class Ship;
 class SobID;
@@ -29,6 +30,9 @@ struct SquadronsUpCalls {
   /// The same with the weapons' empty target: fire at whatever the targets offer.
   UpCall<void(Ship& ship, const Selection& targets)> fireWeaponsAtTargets{"SquadronsUpCalls.fireWeaponsAtTargets"};
   UpCall<void(Ship& ship)> flushWeaponTargets{"SquadronsUpCalls.flushWeaponTargets"};
+  /// The ship's longest active weapon range, within which an attack gathers and breaks;
+  /// unfilled: none.
+  UpCall<float(const Ship& ship)> maxActiveWeaponRange{"SquadronsUpCalls.maxActiveWeaponRange", 0.0f};
   /// The formation command of a formation attacking targets; unfilled: none.
   UpCall<FormationCommand*(Formation& formation, const Selection& targets)> makeFormationAttack{
       "SquadronsUpCalls.makeFormationAttack", nullptr};
@@ -55,6 +59,10 @@ struct SquadronsUpCalls {
   /// Whether squadron is the centre of its strike group; unfilled: every member is.
   UpCall<bool(const StrikeGroup* group, const Squadron* squadron)> isStrikeGroupCentre{
       "SquadronsUpCalls.isStrikeGroupCentre", true};
+  /// Whether a ship of a player allied with owner is capturing ship; unfilled: no.
+  UpCall<bool(const Ship& ship, const Player* owner)> capturedByAlly{"SquadronsUpCalls.capturedByAlly", false};
+  /// The squadron a hyperspace-gate command forms its gate with; unfilled: none.
+  UpCall<Squadron*(Command* gateCommand)> gateSquadron{"SquadronsUpCalls.gateSquadron", nullptr};
 };
 void setSquadronsUpCalls(const SquadronsUpCalls& calls);
 const SquadronsUpCalls& squadronsUpCalls();

@@ -8,6 +8,7 @@
 #include "game/weapons/sphereburst.h"
 #include "game/weapons/weaponresult.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -44,9 +45,6 @@ void projectilesInstall() {
   SaveObjectRegistryInstall("Bullet", [](SaveGameData* data) -> SaveObject* { return new Bullet(data); });
   SaveObjectRegistryInstall("InstantHit", [](SaveGameData* data) -> SaveObject* { return new InstantHit(data); });
   SaveObjectRegistryInstall("SphereBurst", [](SaveGameData* data) -> SaveObject* { return new SphereBurst(data); });
-  Universe::PassHooks passes = Universe::passHooks();
-  passes.weaponFireCollision = [](Sob* fire) { static_cast<WeaponFire*>(fire)->PerformCollisionDetection(); };
-  Universe::setPassHooks(passes);
   wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
   // A burst has no target.
@@ -56,11 +54,12 @@ void projectilesInstall() {
   wfSetResultApplier(&ApplyWeaponResult);
 }
 
+void projectilesFillUpCalls(WorldUpCalls& world) {
+  world.weaponFireCollision = [](Sob* fire) { static_cast<WeaponFire*>(fire)->PerformCollisionDetection(); };
+}
+
 void projectilesUninstall() {
   for (const char* kind : {"Bullet", "InstantHit", "SphereBurst"}) SaveObjectRegistryInstall(kind, nullptr);
-  Universe::PassHooks passes = Universe::passHooks();
-  passes.weaponFireCollision = nullptr;
-  Universe::setPassHooks(passes);
   wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
   wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);

@@ -15,7 +15,8 @@ WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const Weap
 WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const vector3& position,
                               const matrix3& orientation);
 
-/// Also the kinds' save-game factories, the world's weapon-fire hit-test pass and the weapon
-/// results' applier.
+/// Also the kinds' save-game factories and the weapon results' applier.
 void projectilesInstall();
 void projectilesUninstall();
+/// The world's weapon-fire hit-test pass.
+void projectilesFillUpCalls(WorldUpCalls& world);

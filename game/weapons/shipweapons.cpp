@@ -147,6 +147,7 @@ void shipWeaponsFillUpCalls(ShipsUpCalls& ships, SquadronsUpCalls& squadrons) {
   };
   squadrons.flushWeaponTargets = &shipFlushWeaponTargets;
   squadrons.makeFormationAttack = &FormationAttackCommand::make;
+  squadrons.maxActiveWeaponRange = &shipGetMaxActiveWeaponRange;
 }
 
 bool shipWeaponsInstall() {

@@ -18,6 +18,7 @@
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
 
@@ -319,16 +320,13 @@ WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, con
 
 void weaponFireInstall() {
   staticSetCreate(SobType::WeaponFire, &WeaponFireStatic::Create);
-  Sob::Hooks hooks = Sob::hooks();
-  hooks.weaponFirePlayer = [](const WeaponFire* fire) { return static_cast<unsigned>(fire->m_playerIndex); };
-  hooks.weaponFireDeathEffect = [](const WeaponFire* fire) { return fire->getFireStatic()->getDeathType().c_str(); };
-  Sob::setHooks(hooks);
+}
+
+void weaponFireFillUpCalls(WorldUpCalls& world) {
+  world.weaponFirePlayer = [](const WeaponFire* fire) { return static_cast<unsigned>(fire->m_playerIndex); };
+  world.weaponFireDeathEffect = [](const WeaponFire* fire) { return fire->getFireStatic()->getDeathType().c_str(); };
 }
 
 void weaponFireUninstall() {
   staticSetCreate(SobType::WeaponFire, nullptr);
-  Sob::Hooks hooks = Sob::hooks();
-  hooks.weaponFirePlayer = nullptr;
-  hooks.weaponFireDeathEffect = nullptr;
-  Sob::setHooks(hooks);
 }

@@ -25,6 +25,7 @@
 #include "game/world/sob/sobstatic.h"
 
 class WeaponTargetInfo;
+struct WorldUpCalls;
 
 class WeaponFireStatic : public SobStatic {
  public:
@@ -180,7 +181,8 @@ vector3 wfDrawAimError();
 /// Every other part of the same ship (for a ship its subsystems), then the object itself.
 void findConnectedSobs(Sob* sob, std::vector<Sob*>& out);
 
-/// Installs WeaponFireStatic::Create as the creator of weapon-fire types, and the space
-/// objects' look-ups of a fire's player and death type; and takes them away.
+/// Installs WeaponFireStatic::Create as the creator of weapon-fire types, and takes it away.
 void weaponFireInstall();
 void weaponFireUninstall();
+/// The space objects' look-ups of a fire's player and death type.
+void weaponFireFillUpCalls(WorldUpCalls& world);

@@ -5,18 +5,15 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
-
-DynamicPoint::SquadronHooks s_squadronHooks;
 
 // Closer than 30 units to its destination, a squadron's direction of travel is unreliable.
 constexpr float kNearDestinationSquared = 900.0f;
 constexpr float kLookAhead = 100.0f;
 
 }  // namespace
-
-void DynamicPoint::setSquadronHooks(const SquadronHooks& hooks) { s_squadronHooks = hooks; }
 
 DynamicPoint::DynamicPoint(const DynamicPoint& other)
     : Saveable(other),
@@ -71,8 +68,8 @@ void DynamicPoint::UseInterceptPoint(Sob* object, Sob* target) {
 
 void DynamicPoint::UseSquadron(Squadron* squadron) {
   m_Type = SquadronFrame;
-  m_squadronID = squadron != nullptr && s_squadronHooks.id != nullptr ? s_squadronHooks.id(squadron) : 0;
-  Sob* lead = squadron != nullptr && s_squadronHooks.leadShip != nullptr ? s_squadronHooks.leadShip(squadron) : nullptr;
+  m_squadronID = squadron != nullptr ? worldUpCalls().squadronId(squadron) : 0;
+  Sob* lead = squadron != nullptr ? worldUpCalls().squadronLeadShip(squadron) : nullptr;
   m_SobID = lead != nullptr ? lead->getSobID() : SobID();
   invalidate();
 }
@@ -89,13 +86,13 @@ Squadron* DynamicPoint::getSquadron() const { return universe != nullptr ? unive
 
 bool DynamicPoint::squadronAndLead(const Squadron*& squadron, Sob*& lead) const {
   squadron = getSquadron();
-  lead = squadron != nullptr && s_squadronHooks.leadShip != nullptr ? s_squadronHooks.leadShip(squadron) : nullptr;
-  return lead != nullptr && s_squadronHooks.determPosition != nullptr && s_squadronHooks.determDestination != nullptr;
+  lead = squadron != nullptr ? worldUpCalls().squadronLeadShip(squadron) : nullptr;
+  return lead != nullptr;
 }
 
 matrix3 DynamicPoint::squadronFrame(const Squadron* squadron, const Sob* lead) {
-  vector3 destination = s_squadronHooks.determDestination(squadron);
-  const vector3 position = s_squadronHooks.determPosition(squadron);
+  vector3 destination = worldUpCalls().squadronDestination(squadron);
+  const vector3 position = worldUpCalls().squadronPosition(squadron);
   if ((destination - position).lengthSquared() < kNearDestinationSquared)
     destination += lead->getCoordSys().GetRow(2) * kLookAhead;
   vector3 forward = destination - position;
@@ -135,7 +132,7 @@ const vector3& DynamicPoint::getPosition() const {
         m_cachedPosition = lead->getPosition() + m_Offset;
       } else {
         const matrix3 frame = squadronFrame(squadron, lead);
-        m_cachedPosition = s_squadronHooks.determPosition(squadron) + frame.GetRow(0) * m_Offset.x +
+        m_cachedPosition = worldUpCalls().squadronPosition(squadron) + frame.GetRow(0) * m_Offset.x +
                            frame.GetRow(1) * m_Offset.y + frame.GetRow(2) * m_Offset.z;
       }
       break;

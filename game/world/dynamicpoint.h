@@ -25,17 +25,6 @@ class DynamicPoint : public Saveable {
   /// What the point follows.
   enum Kind : int32_t { Fixed = 0, SpaceObject = 1, InterceptPoint = 2, SquadronFrame = 3 };
 
-  /// The squadrons' parts a point reads; squadrons live in a higher layer, which registers
-  /// these. A missing hook reads as a squadron without ships.
-  struct SquadronHooks {
-    uint32_t (*id)(const Squadron* squadron) = nullptr;
-    /// The lead ship, null when the squadron has none.
-    Sob* (*leadShip)(const Squadron* squadron) = nullptr;
-    vector3 (*determPosition)(const Squadron* squadron) = nullptr;
-    vector3 (*determDestination)(const Squadron* squadron) = nullptr;
-  };
-  static void setSquadronHooks(const SquadronHooks& hooks);
-
   /// A fixed point at the origin, identity orientation, offset in body space.
   DynamicPoint() = default;
   /// Copies the saved fields; the copy computes everything again on first use.

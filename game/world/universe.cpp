@@ -13,6 +13,7 @@
 #include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
+#include "game/world/upcalls.h"
 #include "base/cmdline.h"
 
 Universe *universe = nullptr;
@@ -31,10 +32,6 @@ constexpr const char *kNormalUnitCaps = "Data:Scripts\\Unitcaps\\Normal.lua";
 // Ally masks have one bit per player.
 constexpr size_t kMaxAllyPlayers = 16;
 
-Universe::PlayerHooks g_playerHooks;
-Universe::CommandHooks g_commandHooks;
-Universe::PassHooks g_passHooks;
-Universe::ServiceHooks g_serviceHooks;
 std::array<Universe::MemberFactory, Universe::MemberCount> g_memberFactories{};
 constexpr int kRubricCampaign = 1;
 std::array<Universe::StageFunction, Universe::StageCount> g_stages{};
@@ -127,30 +124,13 @@ bool ClipSegment(const vector3 &c, const vector3 &s, vector3 &t) {
 
 bool PositiveAxes(const vector3 &v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0.0f; }
 
-// The world's hooks of the space objects.
-void NewbornHook(Sob *sob) {
-  if (universe) universe->addToNewbornList(sob);
-}
-void ZombieHook(Sob *sob) {
-  if (universe) universe->addToZombieList(sob);
-}
-Collision::Span<Sob> *CollisionSpanHook() { return universe ? universe->getCollisionSpan() : nullptr; }
-Collision::Span<Sob> *AvoidanceSpanHook() { return universe ? universe->getAvoidanceSpan() : nullptr; }
-
 }  // namespace
 
-void Universe::setPlayerHooks(const PlayerHooks &hooks) { g_playerHooks = hooks; }
-void Universe::setCommandHooks(const CommandHooks &hooks) { g_commandHooks = hooks; }
-const Universe::CommandHooks &Universe::commandHooks() { return g_commandHooks; }
-void Universe::setPassHooks(const PassHooks &hooks) { g_passHooks = hooks; }
-const Universe::PassHooks &Universe::passHooks() { return g_passHooks; }
 void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
-void Universe::setServiceHooks(const ServiceHooks &hooks) { g_serviceHooks = hooks; }
 void Universe::setMemberFactory(Member member, MemberFactory factory) { g_memberFactories.at(member) = factory; }
 Universe::MemberFactory Universe::memberFactory(Member member) { return g_memberFactories.at(member); }
-const Universe::ServiceHooks &Universe::serviceHooks() { return g_serviceHooks; }
 int Universe::loadPatch(const char *name) {
-  return g_serviceHooks.loadPatch && name ? g_serviceHooks.loadPatch(name) : kInvalidPatch;
+  return name ? worldUpCalls().loadPatch(name) : kInvalidPatch;
 }
 void Universe::setRealTimeClock(double (*seconds)()) { g_realTime = seconds ? seconds : &SteadySeconds; }
 void Universe::setStepClock(uint64_t (*microseconds)()) {
@@ -158,15 +138,6 @@ void Universe::setStepClock(uint64_t (*microseconds)()) {
 }
 void Universe::RunStage(Stage stage, Universe &world) {
   if (g_stages[stage]) g_stages[stage](world);
-}
-
-void Universe::installSobHooks() {
-  Sob::Hooks hooks = Sob::hooks();
-  hooks.addToNewbornList = &NewbornHook;
-  hooks.addToZombieList = &ZombieHook;
-  hooks.collisionSpan = &CollisionSpanHook;
-  hooks.avoidanceSpan = &AvoidanceSpanHook;
-  Sob::setHooks(hooks);
 }
 
 Universe::Universe() {
@@ -205,10 +176,8 @@ void Universe::defaultSettings() {
   m_isSkipping = false;
   m_canSkip = false;
   AppCall::TimerMapPause(m_isPaused);
-  if (AppCall::GetRubric() == kRubricCampaign && g_serviceHooks.useOriginalTeamColour) {
-    g_serviceHooks.useOriginalTeamColour(true);
-  }
-  if (g_serviceHooks.watcherStartup) g_serviceHooks.watcherStartup();
+  if (AppCall::GetRubric() == kRubricCampaign) worldUpCalls().useOriginalTeamColour(true);
+  worldUpCalls().watcherStartup();
   if (CmdLine::Exist("superTurbo")) {
     for (int i = 0; i < 4; ++i) multiplySpeed(2.0f);
   }
@@ -217,16 +186,16 @@ void Universe::defaultSettings() {
 Universe::~Universe() {
   freeLists();
   for (Player *&player : m_players) {
-    if (player && g_playerHooks.destroy) g_playerHooks.destroy(player);
+    if (player) worldUpCalls().destroyPlayer(player);
     player = nullptr;
   }
-  if (m_neutralPlayer && g_playerHooks.destroy) g_playerHooks.destroy(m_neutralPlayer);
+  if (m_neutralPlayer) worldUpCalls().destroyPlayer(m_neutralPlayer);
   m_neutralPlayer = nullptr;
   for (Sob *sob : m_dyingList) {
     if (!sob->isZombie()) delete sob;
   }
   m_dyingList.clear();
-  if (g_serviceHooks.watcherShutdown) g_serviceHooks.watcherShutdown();
+  worldUpCalls().watcherShutdown();
   for (Saveable *&member : m_members) {
     delete member;
     member = nullptr;
@@ -244,14 +213,14 @@ void Universe::freeLists() {
   delete m_members[MemberFocusPoints];
   m_members[MemberFocusPoints] = nullptr;
   for (auto &[id, group] : m_strikeGroups) {
-    if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
+    worldUpCalls().deleteStrikeGroup(group);
   }
   m_strikeGroups.clear();
   std::vector<Squadron *> squadrons;
   for (auto &[id, squadron] : m_squadronIDMap) squadrons.push_back(squadron);
   m_squadronIDMap.clear();
   for (Squadron *squadron : squadrons) {
-    if (g_commandHooks.deleteSquadron) g_commandHooks.deleteSquadron(squadron);
+    worldUpCalls().deleteSquadron(squadron);
   }
   // Objects that died this step are still in their lists; they must not be
   // deleted twice.
@@ -292,18 +261,17 @@ bool Universe::allocateAndAddPlayers(const std::vector<SlotInfo> &slots) {
         slots.size(), kMaxAllyPlayers);
     return false;
   }
+  const WorldUpCalls &calls = worldUpCalls();
   for (size_t i = 0; i < slots.size(); ++i) {
-    m_players.push_back(g_playerHooks.create
-                            ? g_playerHooks.create(static_cast<int>(i), slots[i].race, slots[i].name.c_str())
-                            : nullptr);
+    m_players.push_back(calls.createPlayer(static_cast<int>(i), slots[i].race, slots[i].name.c_str()));
   }
-  m_neutralPlayer = g_playerHooks.create ? g_playerHooks.create(-1, 1, "") : nullptr;
+  m_neutralPlayer = calls.createPlayer(-1, 1, "");
   for (size_t k = 0; k < slots.size(); ++k) {
-    if (g_playerHooks.setAllies && m_players[k]) g_playerHooks.setAllies(m_players[k], m_allyMasks[k]);
+    if (m_players[k]) calls.setAllies(m_players[k], m_allyMasks[k]);
     for (size_t l = k + 1; l < slots.size(); ++l) {
-      if (slots[k].team != slots[l].team || !g_playerHooks.setSharedVision) continue;
-      g_playerHooks.setSharedVision(static_cast<int>(k), static_cast<int>(l), true);
-      g_playerHooks.setSharedVision(static_cast<int>(l), static_cast<int>(k), true);
+      if (slots[k].team != slots[l].team) continue;
+      calls.setSharedVision(static_cast<int>(k), static_cast<int>(l), true);
+      calls.setSharedVision(static_cast<int>(l), static_cast<int>(k), true);
     }
   }
   return true;
@@ -323,8 +291,7 @@ void Universe::preRemoveEmptyPlayers(const std::vector<SlotInfo> &slots) {
   for (size_t i = 0; i < slots.size() && i < m_players.size(); ++i) {
     if (slots[i].playerType != 2 && slots[i].playerType != 3) continue;
     Player *player = m_players[i];
-    if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) && g_playerHooks.kill)
-      g_playerHooks.kill(player);
+    if (player && worldUpCalls().isPlayerAlive(player)) worldUpCalls().killPlayer(player);
   }
 }
 
@@ -341,20 +308,15 @@ void Universe::switchCurrentPlayer() {
     next = (next + 1) % count;
     if (next == local) break;
     Player *player = m_players[next];
-    if (player && g_playerHooks.isAlive && g_playerHooks.isAlive(player) && g_playerHooks.hasAwakeShips &&
-        g_playerHooks.hasAwakeShips(player)) {
-      break;
-    }
+    if (player && worldUpCalls().isPlayerAlive(player) && worldUpCalls().hasAwakeShips(player)) break;
   }
   // Even when the walk comes back to the local player the interface is rebuilt.
-  if (g_serviceHooks.watcherShutdown) g_serviceHooks.watcherShutdown();
-  if (g_serviceHooks.unloadScreens) g_serviceHooks.unloadScreens();
-  if (g_serviceHooks.changeLocalPlayer) g_serviceHooks.changeLocalPlayer(next);
-  if (g_serviceHooks.reloadScreens) g_serviceHooks.reloadScreens();
-  if (AppCall::RecorderPlayingBack() && m_isPaused && g_serviceHooks.showPauseScreen) {
-    g_serviceHooks.showPauseScreen(true);
-  }
-  if (g_serviceHooks.watcherStartup) g_serviceHooks.watcherStartup();
+  worldUpCalls().watcherShutdown();
+  worldUpCalls().unloadScreens();
+  worldUpCalls().changeLocalPlayer(next);
+  worldUpCalls().reloadScreens();
+  if (AppCall::RecorderPlayingBack() && m_isPaused) worldUpCalls().showPauseScreen(true);
+  worldUpCalls().watcherStartup();
 }
 
 // Squadrons and strike groups.
@@ -362,7 +324,7 @@ void Universe::switchCurrentPlayer() {
 void Universe::addSquadron(Squadron *squadron) {
   ++m_curSquadronID;
   m_squadronIDMap[m_curSquadronID] = squadron;
-  if (g_commandHooks.setSquadronID) g_commandHooks.setSquadronID(squadron, m_curSquadronID);
+  worldUpCalls().setSquadronID(squadron, m_curSquadronID);
 }
 
 void Universe::removeSquadron(Squadron *squadron) {
@@ -382,7 +344,7 @@ Squadron *Universe::findSquadron(uint32_t id) const {
 void Universe::addStrikeGroup(StrikeGroup *group) {
   ++m_curStrikeGroupID;
   m_strikeGroups[m_curStrikeGroupID] = group;
-  if (g_commandHooks.setStrikeGroupID) g_commandHooks.setStrikeGroupID(group, m_curStrikeGroupID);
+  worldUpCalls().setStrikeGroupID(group, m_curStrikeGroupID);
 }
 
 StrikeGroup *Universe::findStrikeGroup(uint32_t id) const {
@@ -460,7 +422,7 @@ void Universe::hideByFilter(bool (*filter)(Sob *sob), bool hidden) {
 void Universe::EnableSkip(bool on) {
   m_canSkip = on;
   m_isSkipping = false;
-  if (g_serviceHooks.fadeBack) g_serviceHooks.fadeBack();
+  worldUpCalls().fadeBack();
 }
 
 namespace {
@@ -468,34 +430,34 @@ const char *Text(const char *text) { return text ? text : ""; }
 }  // namespace
 
 void Universe::SoundSFXPlay3D(const char *patch, const vector3 &position) {
-  if (g_serviceHooks.playPatch) g_serviceHooks.playPatch(loadPatch(patch), position);
+  worldUpCalls().playPatch(loadPatch(patch), position);
 }
 
 void Universe::SoundSpeechEnable(bool on) {
   m_soundSpeechEnable = on;
-  if (g_serviceHooks.enableSpeech) g_serviceHooks.enableSpeech(on);
+  worldUpCalls().enableSpeech(on);
 }
 
 void Universe::SoundIntelEvent(bool on) {
   m_soundIntelEvent = on;
-  if (g_serviceHooks.intelEvent) g_serviceHooks.intelEvent(on);
+  worldUpCalls().intelEvent(on);
 }
 
 void Universe::SoundSetMuteActor(const char *actor) {
   m_soundActorName = Text(actor);
-  if (g_serviceHooks.setMuteActor) g_serviceHooks.setMuteActor(m_soundActorName.c_str());
+  worldUpCalls().setMuteActor(m_soundActorName.c_str());
 }
 
 void Universe::SoundSetSubtitlePath(const char *path) {
   m_soundSubtitlepath = Text(path);
-  if (g_serviceHooks.setSubtitlePath) g_serviceHooks.setSubtitlePath(m_soundSubtitlepath.c_str());
+  worldUpCalls().setSubtitlePath(m_soundSubtitlepath.c_str());
 }
 
 void Universe::SoundSetDefaultMusic(const char *patch) {
   const int id = loadPatch(patch);
   if (id == kInvalidPatch) return;
   m_soundDefaultMusic = patch;
-  if (g_serviceHooks.setLevelTrack) g_serviceHooks.setLevelTrack(id);
+  worldUpCalls().setLevelTrack(id);
 }
 
 void Universe::SoundMusicPlayType(const char *patch, int type) {
@@ -503,7 +465,7 @@ void Universe::SoundMusicPlayType(const char *patch, int type) {
   if (id == kInvalidPatch) return;
   m_soundPlayingMusic = patch;
   m_soundPlayingType = type;
-  if (g_serviceHooks.musicPlay) g_serviceHooks.musicPlay(id, type);
+  worldUpCalls().musicPlay(id, type);
 }
 
 // Unit caps.
@@ -636,9 +598,9 @@ void Universe::filterSobsWithinRadius(const Selection &source, Selection &out, u
     const vector3 d = sob->GetBoundingSphere().center - centre;
     if (!(dot(d, d) < radiusSqr)) continue;
     int owner = -1;
-    const bool hasOwner = g_playerHooks.ownerOf && g_playerHooks.ownerOf(sob, &owner);
+    const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
     const bool own = hasOwner && owner == player;
-    const bool allied = hasOwner && g_playerHooks.isAllied && g_playerHooks.isAllied(owner, player);
+    const bool allied = hasOwner && worldUpCalls().isAllied(owner, player);
     const bool enemy = !own && !allied;
     bool take = false;
     if ((relations & 1) && own) {
@@ -684,14 +646,13 @@ bool MissileHitsField(const Sob *missile, const Sob *field, Collision::Point &hi
   return true;
 }
 
-bool CollisionTest(Sob *a, Sob *b, Collision::Point &hit,
-                   bool (*missileHitsMesh)(Sob *, const Collision::Segment &, Collision::Point &)) {
+bool CollisionTest(Sob *a, Sob *b, Collision::Point &hit) {
   if (IsType(b, SobType::Missile)) std::swap(a, b);
   if (IsType(a, SobType::Missile)) {
     if (IsType(b, SobType::DefenseField)) return MissileHitsField(a, b, hit);
     Collision::Segment path;
-    if (!MissilePath(a, b, path) || !missileHitsMesh) return false;
-    return missileHitsMesh(b, path, hit);
+    if (!MissilePath(a, b, path)) return false;
+    return worldUpCalls().missileHitsMesh(b, path, hit);
   }
   const bool dustA = IsType(a, SobType::DustCloud), dustB = IsType(b, SobType::DustCloud);
   if (dustA != dustB) {
@@ -719,7 +680,7 @@ constexpr const char *kProfileChannels[] = {
     "FuncShipMove", "Attack", "Idle", "Move", "Resource", "Docking", "SoftCollision", "setSpheres",
     "CheckSoftCollision", "HandleCollision", "closestNode", "SetThrust"};
 
-StatMonitor *ProfileMonitor() { return g_bProfile && g_serviceHooks.statMonitor ? g_serviceHooks.statMonitor() : nullptr; }
+StatMonitor *ProfileMonitor() { return g_bProfile ? worldUpCalls().statMonitor() : nullptr; }
 
 // Times a stage in its channel, under "UnivTask", while profiling is on.
 class StageTimer {
@@ -763,10 +724,8 @@ uint64_t Universe::simulate() {
     RunStage(StagePhysics, *this);
   }
   if (!m_isNISPaused) {
-    if (g_playerHooks.update) {
-      for (Player *player : m_players) {
-        if (player) g_playerHooks.update(player);
-      }
+    for (Player *player : m_players) {
+      if (player) worldUpCalls().updatePlayer(player);
     }
     {
       StageTimer timer("ResourceUpdate");
@@ -808,10 +767,11 @@ uint64_t Universe::simulate() {
     UpdateSquadrons();
   }
   collisionPass(m_collisionSpan, false);
-  if (g_passHooks.weaponFireCollision) {
+  {
     // A copy: weapon fire may end during its own test.
     const Selection fire(UntrackedMask, m_awakeTypeLists[static_cast<int>(SobType::WeaponFire)]);
-    for (Sob *sob : fire) g_passHooks.weaponFireCollision(sob);
+    const WorldUpCalls &calls = worldUpCalls();
+    for (Sob *sob : fire) calls.weaponFireCollision(sob);
   }
   if (m_avoidanceEnabled && !m_isNISPaused) collisionPass(m_avoidanceSpan, true);
   dyingToZombies();
@@ -829,7 +789,7 @@ uint64_t Universe::simulate() {
 }
 
 void Universe::profileFrame() {
-  StatMonitor *monitor = g_serviceHooks.statMonitor ? g_serviceHooks.statMonitor() : nullptr;
+  StatMonitor *monitor = worldUpCalls().statMonitor();
   if (!monitor) return;
   LogFile &log = ProfileLog();
   if (g_uiStatMonitorLog && !m_statMonitorLogWasOn) {
@@ -885,29 +845,24 @@ void Universe::updateWeaponFire() {
 
 void Universe::updateStrikeGroups() {
   for (auto it = m_strikeGroups.begin(); it != m_strikeGroups.end();) {
-    if (!g_commandHooks.updateStrikeGroup || g_commandHooks.updateStrikeGroup(it->second)) {
+    if (worldUpCalls().updateStrikeGroup(it->second)) {
       ++it;
       continue;
     }
     StrikeGroup *group = it->second;
     it = m_strikeGroups.erase(it);
-    if (g_commandHooks.deleteStrikeGroup) g_commandHooks.deleteStrikeGroup(group);
+    worldUpCalls().deleteStrikeGroup(group);
   }
 }
 
 void Universe::UpdateSquadrons() {
   std::vector<Squadron *> empty;
+  const WorldUpCalls &calls = worldUpCalls();
   for (auto &[id, squadron] : m_squadronIDMap) {
-    if (g_commandHooks.updateSquadron) g_commandHooks.updateSquadron(squadron);
-    if (g_commandHooks.squadronHasShips && !g_commandHooks.squadronHasShips(squadron)) empty.push_back(squadron);
+    calls.updateSquadron(squadron);
+    if (!calls.squadronHasShips(squadron)) empty.push_back(squadron);
   }
-  for (Squadron *squadron : empty) {
-    if (g_commandHooks.deleteSquadron) {
-      g_commandHooks.deleteSquadron(squadron);
-    } else {
-      removeSquadron(squadron);
-    }
-  }
+  for (Squadron *squadron : empty) calls.deleteSquadron(squadron);
 }
 
 void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
@@ -920,13 +875,12 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
     for (const auto &[a, b] : m_candidates) {
       Collision::Point point;
       const bool hit = avoidance ? Collision::Intersect(a->getAvoidanceCapsule(), b->getAvoidanceCapsule())
-                                 : CollisionTest(a, b, point, g_passHooks.missileHitsMesh);
+                                 : CollisionTest(a, b, point);
       if (hit) m_hits.push_back({a, b, point});
     }
   }
   // Responses see the world as it was before any response of this pass.
-  auto response = avoidance ? g_passHooks.avoidanceResponse : g_passHooks.collisionResponse;
-  if (!response) return;
+  const auto &response = avoidance ? worldUpCalls().avoidanceResponse : worldUpCalls().collisionResponse;
   StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
   for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
 }
@@ -960,7 +914,7 @@ int Universe::getSpeedRepetitions() {
 void Universe::pauseUniverse(bool paused) {
   m_isPaused = paused;
   AppCall::TimerMapPause(paused);
-  if (g_serviceHooks.soundPause) g_serviceHooks.soundPause(paused);
+  worldUpCalls().soundPause(paused);
   Interpolator::m_bPaused = paused;
 }
 

@@ -71,50 +71,6 @@ class Universe : public Saveable {
     std::string name;
   };
 
-  /// The players' layer, registered by it.
-  struct PlayerHooks {
-    Player *(*create)(int index, int race, const char *name) = nullptr;
-    void (*destroy)(Player *player) = nullptr;
-    void (*update)(Player *player) = nullptr;
-    /// Adds the mask's bits to the player's allies.
-    void (*setAllies)(Player *player, uint16_t mask) = nullptr;
-    void (*setSharedVision)(int a, int b, bool on) = nullptr;
-    bool (*isAlive)(const Player *player) = nullptr;
-    void (*kill)(Player *player) = nullptr;
-    /// The owning player's index of an object; false when it has none.
-    bool (*ownerOf)(const Sob *sob, int *index) = nullptr;
-    bool (*isAllied)(int a, int b) = nullptr;
-    /// Whether the player has an awake ship.
-    bool (*hasAwakeShips)(const Player *player) = nullptr;
-  };
-  /// The sound, interface and debugging services the world calls; an empty hook
-  /// does nothing (a patch loads as invalid, -1).
-  struct ServiceHooks {
-    int (*loadPatch)(const char *name) = nullptr;
-    void (*playPatch)(int patch, const vector3 &position) = nullptr;
-    void (*enableSpeech)(bool on) = nullptr;
-    /// Entering (true) or leaving an intel speech event.
-    void (*intelEvent)(bool entering) = nullptr;
-    void (*setMuteActor)(const char *actor) = nullptr;
-    void (*setSubtitlePath)(const char *path) = nullptr;
-    void (*setLevelTrack)(int patch) = nullptr;
-    void (*musicPlay)(int patch, int type) = nullptr;
-    void (*soundPause)(bool paused) = nullptr;
-    /// Fades the screen back in.
-    void (*fadeBack)() = nullptr;
-    void (*useOriginalTeamColour)(bool on) = nullptr;
-    /// The debug window that watches script variables.
-    void (*watcherStartup)() = nullptr;
-    void (*watcherShutdown)() = nullptr;
-    /// Remembers the loaded screens, unloads them and flushes the screen
-    /// manager; reloadScreens loads and activates the remembered ones again.
-    void (*unloadScreens)() = nullptr;
-    void (*reloadScreens)() = nullptr;
-    void (*changeLocalPlayer)(int index) = nullptr;
-    void (*showPauseScreen)(bool on) = nullptr;
-    /// The game's stat monitor, or null.
-    StatMonitor *(*statMonitor)() = nullptr;
-  };
   /// Members whose types belong to higher layers: each layer registers the
   /// factory of its member, the world owns it from its construction to its
   /// tear-down and saves it under the member's row.
@@ -129,24 +85,6 @@ class Universe : public Saveable {
     MemberCount
   };
   using MemberFactory = Saveable *(*)();
-  /// The command layer's squadrons and strike groups, registered by it.
-  struct CommandHooks {
-    void (*setSquadronID)(Squadron *squadron, uint32_t id) = nullptr;
-    void (*updateSquadron)(Squadron *squadron) = nullptr;
-    bool (*squadronHasShips)(const Squadron *squadron) = nullptr;
-    /// Cleans the squadron up and deletes it (its destructor calls
-    /// removeSquadron).
-    void (*deleteSquadron)(Squadron *squadron) = nullptr;
-    void (*setStrikeGroupID)(StrikeGroup *group, uint32_t id) = nullptr;
-    /// False when the group has ended.
-    bool (*updateStrikeGroup)(StrikeGroup *group) = nullptr;
-    void (*deleteStrikeGroup)(StrikeGroup *group) = nullptr;
-    /// The object factory: a new sleeping squadron of count ships of the type for the player
-    /// (0: the type's squadron size); null for a type that does not exist.
-    Squadron *(*createSquadron)(const char *name, const char *type, int player, uint32_t count) = nullptr;
-    /// A new sleeping ship of the type for the player; null when no player has the index.
-    Sob *(*createShip)(const char *type, int player) = nullptr;
-  };
   /// The step's stages owned by later subsystems, in the step's order; an empty
   /// slot is skipped.
   enum Stage : int {
@@ -166,16 +104,6 @@ class Universe : public Saveable {
     StageCount
   };
   using StageFunction = void (*)(Universe &universe);
-  /// The narrow-phase tests and responses of the passes that need higher
-  /// layers.
-  struct PassHooks {
-    /// The swept segment of a missile against a mesh-carrying target.
-    bool (*missileHitsMesh)(Sob *target, const Collision::Segment &path, Collision::Point &hit) = nullptr;
-    void (*collisionResponse)(Sob *a, Sob *b, const Collision::Point &hit) = nullptr;
-    void (*avoidanceResponse)(Sob *a, Sob *b, const Collision::Point &hit) = nullptr;
-    /// A weapon fire's own hit test.
-    void (*weaponFireCollision)(Sob *fire) = nullptr;
-  };
 
   /// The world: default settings and its unit caps.
   Universe();
@@ -210,16 +138,9 @@ class Universe : public Saveable {
   const char *saveToken() override { return "Universe"; }
   bool isDeterministic() override { return true; }
 
-  static void setPlayerHooks(const PlayerHooks &hooks);
-  static void setCommandHooks(const CommandHooks &hooks);
-  static const CommandHooks &commandHooks();
-  static void setPassHooks(const PassHooks &hooks);
-  static const PassHooks &passHooks();
   static void setStage(Stage stage, StageFunction function);
-  static void setServiceHooks(const ServiceHooks &hooks);
   static void setMemberFactory(Member member, MemberFactory factory);
   static MemberFactory memberFactory(Member member);
-  static const ServiceHooks &serviceHooks();
   /// The sound patch of a name; kInvalidPatch without one.
   static int loadPatch(const char *name);
   static constexpr int kInvalidPatch = -1;
@@ -232,10 +153,6 @@ class Universe : public Saveable {
   static void setRealTimeClock(double (*seconds)());
   /// The step's own timer in microseconds, for the profile log only.
   static void setStepClock(uint64_t (*microseconds)());
-  /// Installs the space objects' world hooks (newborn and dying lists, spans)
-  /// for this world.
-  static void installSobHooks();
-
   // Players.
   /// The players of the set-up and the neutral player; teams make allies.
   /// Refused (false, with a trace) when the set-up has more slots than ally
@@ -385,6 +302,9 @@ class Universe : public Saveable {
   static bool saveMember(void *field, SaveGameData *data, SaveType type);
   template <Member M>
   static bool restoreMember(void *field, SaveGameData *data);
+  /// The save row of a member slot under its key (a callback row of the slot's pointer).
+  template <Member M>
+  static SaveData memberRow(const char *key, uint32_t flags);
 
   static const SaveData m_saveData[];
   static const unsigned m_saveRows;

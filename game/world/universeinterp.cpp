@@ -4,10 +4,10 @@
 
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
-UniverseInterp::Hooks s_hooks;
 std::unique_ptr<UniverseInterp> s_instance;
 
 void Refresh(const Selection& list, const vector3& eye) {
@@ -21,11 +21,9 @@ void Refresh(const Selection& list, const vector3& eye) {
 
 }  // namespace
 
-void UniverseInterp::setHooks(const Hooks& hooks) { s_hooks = hooks; }
-
 bool UniverseInterp::Startup() {
   s_instance = std::make_unique<UniverseInterp>();
-  s_instance->m_camera = s_hooks.gameCamera != nullptr ? s_hooks.gameCamera() : nullptr;
+  s_instance->m_camera = worldUpCalls().gameCamera();
   return true;
 }
 
@@ -37,10 +35,9 @@ bool UniverseInterp::Shutdown() {
 UniverseInterp* UniverseInterp::Instance() { return s_instance.get(); }
 
 int32_t UniverseInterp::taskFunction(float) {
-  if (s_hooks.interpolateHyperspacingShips != nullptr) s_hooks.interpolateHyperspacingShips();
+  worldUpCalls().interpolateHyperspacingShips();
   if (universe == nullptr) return 0;
-  const vector3 eye =
-      m_camera != nullptr && s_hooks.cameraPosition != nullptr ? s_hooks.cameraPosition(m_camera) : vector3::zero;
+  const vector3 eye = m_camera != nullptr ? worldUpCalls().cameraPosition(m_camera) : vector3::zero;
   Refresh(universe->getAwakeSobs(), eye);
   Refresh(universe->getZombieList(), eye);
   for (SobType type : {SobType::Waypoint, SobType::Pebble, SobType::Cloud}) Refresh(universe->getAwakeSobsOfType(type), eye);

@@ -5,8 +5,8 @@
 // to the frame, blending moving objects near the camera between their last two steps.
 //
 // One instance exists while a match runs (game module "UniverseInterp"). The camera and the
-// hyperspace manager belong to higher layers and come through hooks they install. Main thread
-// only; drawing state, never part of the simulation.
+// hyperspace manager belong to higher layers and are reached through the world's up-calls.
+// Main thread only; drawing state, never part of the simulation.
 
 #include <cstdint>
 
@@ -17,17 +17,6 @@ class Camera;
 
 class UniverseInterp : public Task {
  public:
-  /// The higher layers' parts; each may be null.
-  struct Hooks {
-    /// The game camera (the camera command's), taken at start-up.
-    const Camera* (*gameCamera)() = nullptr;
-    /// Where a camera is.
-    vector3 (*cameraPosition)(const Camera* camera) = nullptr;
-    /// Ships in hyperspace blend their own way.
-    void (*interpolateHyperspacingShips)() = nullptr;
-  };
-  static void setHooks(const Hooks& hooks);
-
   /// Start-up of the game module "UniverseInterp": creates the task; true.
   static bool Startup();
   /// Shut-down: deletes it; true.

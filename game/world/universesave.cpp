@@ -11,6 +11,7 @@
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -134,6 +135,12 @@ bool Universe::restoreMember(void *field, SaveGameData *data) {
   return member == nullptr || (member->restore(data) && !data->failed());
 }
 
+template <Universe::Member M>
+SaveData Universe::memberRow(const char *key, uint32_t flags) {
+  const uintptr_t offset = VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * M;
+  return {key, 1, 0, offset, SK_Callback, flags, &saveMember<M>, &restoreMember<M>};
+}
+
 bool Universe::saveSquadronIDMap(void *field, SaveGameData *data, SaveType) {
   return SaveIDMap(*static_cast<std::map<uint32_t, Squadron *> *>(field), "SquadronID", data);
 }
@@ -148,8 +155,7 @@ bool Universe::restoreStrikeGroups(void *field, SaveGameData *data) {
 }
 
 const SaveData Universe::m_saveData[] = {
-    {"m_aiPaths", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberAIPaths, SK_Callback,
-     SDF_Deterministic, &Universe::saveMember<MemberAIPaths>, &Universe::restoreMember<MemberAIPaths>},
+    memberRow<MemberAIPaths>("m_aiPaths", SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_frameCount, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_totalTime, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_isPaused, 1, 1, SK_Records, SDF_Deterministic),
@@ -172,8 +178,7 @@ const SaveData Universe::m_saveData[] = {
     VR2_SAVE_ROW(Universe, m_players, 1, 0, SK_PtrVector, SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_neutralPlayer, 1, sizeof(Player *), SK_Ptrs, SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_clientData, 1, sizeof(UniverseClientData), SK_Saveables, 0),
-    {"m_aiPaths", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberAIPaths, SK_Callback, 0,
-     &Universe::saveMember<MemberAIPaths>, &Universe::restoreMember<MemberAIPaths>},
+    memberRow<MemberAIPaths>("m_aiPaths", 0),
     VR2_SAVE_ROW(Universe, m_soundSubtitlepath, 1, 0, SK_Strings, 0),
     VR2_SAVE_ROW(Universe, m_soundDefaultMusic, 1, 0, SK_Strings, 0),
     VR2_SAVE_ROW(Universe, m_soundPlayingMusic, 1, 0, SK_Strings, 0),
@@ -181,27 +186,17 @@ const SaveData Universe::m_saveData[] = {
     VR2_SAVE_ROW(Universe, m_soundPlayingType, 1, 4, SK_Records, 0),
     VR2_SAVE_ROW(Universe, m_soundIntelEvent, 1, 1, SK_Records, 0),
     VR2_SAVE_ROW(Universe, m_soundSpeechEnable, 1, 1, SK_Records, 0),
-    {"m_focusPoints", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberFocusPoints,
-     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberFocusPoints>,
-     &Universe::restoreMember<MemberFocusPoints>},
+    memberRow<MemberFocusPoints>("m_focusPoints", SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_squadronIDMap, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveSquadronIDMap,
                  &Universe::restoreSquadronIDMap),
-    {"m_weaponFireEvents", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberWeaponFireEvents,
-     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberWeaponFireEvents>,
-     &Universe::restoreMember<MemberWeaponFireEvents>},
+    memberRow<MemberWeaponFireEvents>("m_weaponFireEvents", SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_curSquadronID, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_strikeGroups, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveStrikeGroups,
                  &Universe::restoreStrikeGroups),
     VR2_SAVE_ROW(Universe, m_curStrikeGroupID, 1, 4, SK_Records, SDF_Deterministic),
-    {"m_SOBGroupManager", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberSOBGroupManager,
-     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberSOBGroupManager>,
-     &Universe::restoreMember<MemberSOBGroupManager>},
-    {"m_HyperspaceManager", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberHyperspaceManager,
-     SK_Callback, SDF_Deterministic, &Universe::saveMember<MemberHyperspaceManager>,
-     &Universe::restoreMember<MemberHyperspaceManager>},
-    {"m_eventPointerManager", 1, 0,
-     VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberEventPointerManager, SK_Callback, 0,
-     &Universe::saveMember<MemberEventPointerManager>, &Universe::restoreMember<MemberEventPointerManager>},
+    memberRow<MemberSOBGroupManager>("m_SOBGroupManager", SDF_Deterministic),
+    memberRow<MemberHyperspaceManager>("m_HyperspaceManager", SDF_Deterministic),
+    memberRow<MemberEventPointerManager>("m_eventPointerManager", 0),
     VR2_SAVE_ROW(Universe, m_speedMultiple, 1, 4, SK_Records, 0),
     VR2_SAVE_ROW(Universe, m_speedTurboEnable, 1, 1, SK_Records, 0),
     VR2_SAVE_ROW(Universe, m_speedCounter, 1, 4, SK_Records, 0),
@@ -209,8 +204,7 @@ const SaveData Universe::m_saveData[] = {
     VR2_SAVE_ROW(Universe, m_pauseWithSpeedIncrement, 1, 4, SK_Records, 0),
     VR2_SAVE_ROW(Universe, m_pauseWithSpeedCounter, 1, 4, SK_Records, 0),
     VR2_SAVE_ROW(Universe, m_pauseWithSpeedRatio, 1, 4, SK_Records, 0),
-    {"m_subtitleCounters", 1, 0, VR2_SAVE_OFFSET(Universe, m_members) + sizeof(Saveable *) * MemberSubtitleCounters,
-     SK_Callback, 0, &Universe::saveMember<MemberSubtitleCounters>, &Universe::restoreMember<MemberSubtitleCounters>},
+    memberRow<MemberSubtitleCounters>("m_subtitleCounters", 0),
 };
 const unsigned Universe::m_saveRows = sizeof(m_saveData) / sizeof(m_saveData[0]);
 
@@ -265,15 +259,14 @@ void Universe::AddMissingSaveObjects() {
 }
 
 void Universe::postRestore() {
-  const ServiceHooks &sound = serviceHooks();
-  if (sound.setSubtitlePath) sound.setSubtitlePath(m_soundSubtitlepath.c_str());
+  worldUpCalls().setSubtitlePath(m_soundSubtitlepath.c_str());
   const int level = loadPatch(m_soundDefaultMusic.c_str());
-  if (level != kInvalidPatch && sound.setLevelTrack) sound.setLevelTrack(level);
+  if (level != kInvalidPatch) worldUpCalls().setLevelTrack(level);
   const int playing = loadPatch(m_soundPlayingMusic.c_str());
-  if (playing != kInvalidPatch && sound.musicPlay) sound.musicPlay(playing, m_soundPlayingType);
-  if (sound.setMuteActor) sound.setMuteActor(m_soundActorName.c_str());
-  if (sound.intelEvent) sound.intelEvent(m_soundIntelEvent);
-  if (sound.enableSpeech) sound.enableSpeech(m_soundSpeechEnable);
+  if (playing != kInvalidPatch) worldUpCalls().musicPlay(playing, m_soundPlayingType);
+  worldUpCalls().setMuteActor(m_soundActorName.c_str());
+  worldUpCalls().intelEvent(m_soundIntelEvent);
+  worldUpCalls().enableSpeech(m_soundSpeechEnable);
   if (m_isPaused) pauseUniverse(false);
   setSpeedMultiple(m_speedMultiple);
   Interpolator::m_realTimeDistortion = m_pauseWithSpeedRatio;
@@ -283,7 +276,6 @@ void Universe::postRestore() {
 bool Universe::Startup() {
   delete universe;
   universe = new Universe();
-  installSobHooks();
   if (GameSettings::Started()) {
     GameSettings *settings = GameSettings::Instance();
     if (!universe->LoadCorrectUnitCaps(settings->getSetting("unitcaps", nullptr))) return false;
@@ -316,7 +308,6 @@ bool Universe::Save(SaveGameData *data, SaveType type) { return universe && univ
 bool Universe::Restore(SaveGameData *data) {
   delete universe;
   universe = new Universe();
-  installSobHooks();
   if (!universe->restore(data)) return false;
   SaveGameData::saveablesPostRestore();
   universe->postRestore();

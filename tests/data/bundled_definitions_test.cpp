@@ -20,6 +20,7 @@
 #include "game/world/sob/staticmodel.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "game/world/sob/sobtype.h"
+#include "game/world/upcalls.h"
 #include "lua.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
@@ -87,7 +88,9 @@ class BundledDefinitions : public BundledData {
     BundledData::SetUp();
     ASSERT_TRUE(SimulationInstall());
     // As the program does: mesh-carrying models carry their render models.
-    renderModelInstall();
+    WorldUpCalls world = worldUpCalls();
+    renderModelFillUpCalls(world);
+    setWorldUpCalls(world);
     for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "Vr2Identify::Initialize",
                             "ITweak::initialize", "FamilyListMgr::startup", "StaticModelRegistry::Startup"})
       ASSERT_TRUE(RunRow(row)) << row;
@@ -104,9 +107,7 @@ class BundledDefinitions : public BundledData {
   }
   void TearDown() override {
     s_unknownFields = nullptr;
-    SobStatic::ModelHooks hooks = SobStatic::modelHooks();
-    hooks.createRenderModel = nullptr;
-    SobStatic::setModelHooks(hooks);
+    setWorldUpCalls({});
     WeaponStatic::Clear();
     for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FamilyListMgr::shutdown", "ITweak::shutdown",
                             "Vr2Identify::Shutdown", "sctDenitialize", "TimerMap::Shutdown", "shutdownAllRandomStreams"})

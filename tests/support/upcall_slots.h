@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,9 @@ struct UpCallSlot {
 
 inline std::string UpCallText(bool b) { return b ? "true" : "false"; }
 inline std::string UpCallText(const void* p) { return p == nullptr ? "null" : "object"; }
+inline std::string UpCallText(int32_t i) { return std::to_string(i); }
+inline std::string UpCallText(uint32_t u) { return std::to_string(u); }
+inline std::string UpCallText(float f) { return std::to_string(f); }
 
 /// A slot's call that answers nothing, as the text "done".
 template <class Table, class F>

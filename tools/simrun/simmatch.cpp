@@ -23,6 +23,7 @@
 #include "game/session/simulationinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "model/mesh/meshfactory.h"
 #include "render/core.h"
 #include "render/rndheadless.h"
@@ -107,7 +108,9 @@ bool SimMatch::installSystems() {
   }
   FogOfWar::install();
   // Models carry their render models as in the game, so a match reads the same markers and events.
-  renderModelInstall();
+  WorldUpCalls world = worldUpCalls();
+  renderModelFillUpCalls(world);
+  setWorldUpCalls(world);
   return true;
 }
 

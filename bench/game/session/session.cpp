@@ -19,6 +19,7 @@
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -34,15 +35,15 @@ class BenchShip : public Sob {
 // A world of one player owning `ships` awake ships; squadrons 1 to 64 exist by id.
 // Players made and deleted as plain records.
 void PlainPlayers() {
-  Universe::PlayerHooks hooks;
-  hooks.create = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
-  hooks.destroy = [](Player* p) { delete p; };
-  Universe::setPlayerHooks(hooks);
+  WorldUpCalls hooks = worldUpCalls();
+  hooks.createPlayer = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
+  hooks.destroyPlayer = [](Player* p) { delete p; };
+  setWorldUpCalls(hooks);
 }
 
 struct World : vr2bench::BenchWorld {
   explicit World(int ships)
-      : BenchWorld({.services = {{&PlainPlayers, [] { Universe::setPlayerHooks({}); }}},
+      : BenchWorld({.services = {{&PlainPlayers, [] { setWorldUpCalls({}); }}},
                     .types = {{SobType::Ship, &ShipStatic}}}) {
     universe->allocateAndAddPlayers({{0, 1, 0, "bench"}});
     for (int i = 0; i < 64; ++i) universe->addSquadron(reinterpret_cast<Squadron*>(&m_tokens[i]));

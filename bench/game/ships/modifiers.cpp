@@ -13,6 +13,7 @@
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -52,18 +53,18 @@ int s_owners[1 << 16];
 
 // Players 0 and 1 are allies, and so are 2 and 3.
 void FourPlayers() {
-  Universe::PlayerHooks hooks;
+  WorldUpCalls hooks = worldUpCalls();
   hooks.ownerOf = [](const Sob* sob, int* index) {
     *index = s_owners[sob->getSobID().getNumberPartOfID() & 0xFFFF];
     return true;
   };
   hooks.isAllied = [](int a, int b) { return a / 2 == b / 2; };
-  Universe::setPlayerHooks(hooks);
+  setWorldUpCalls(hooks);
 }
 
 struct World : vr2bench::BenchWorld {
   explicit World(bool cached)
-      : BenchWorld({.services = {{&FourPlayers, [] { Universe::setPlayerHooks({}); }}},
+      : BenchWorld({.services = {{&FourPlayers, [] { setWorldUpCalls({}); }}},
                     .types = {{SobType::Ship, &ShipStatic}}}) {
     effects.addEffect(std::make_unique<ModifierMultiplier>(MT_Speed, IT_OwnShipsWithinRadius, AR_Constant, 1.01f, 1.0f, kRadius));
     uint32_t seed = 7;

@@ -56,8 +56,7 @@ struct World : vr2bench::BenchWorld {
 
   World()
       : BenchWorld({.services = {{[] { Visibility::SetPlayerSlots([] { return 2u; }); }, {}}},
-                    .types = {{SobType::Ship, &Plain<0>}, {SobType::Asteroid, &Plain<3>}, {SobType::Pebble, &Plain<13>}},
-                    .sobHooks = false}) {
+                    .types = {{SobType::Ship, &Plain<0>}, {SobType::Asteroid, &Plain<3>}, {SobType::Pebble, &Plain<13>}}}) {
     for (int i = 0; i < kObjects; ++i) {
       const SobType type = i % 5 == 0 ? SobType::Asteroid : i % 7 == 0 ? SobType::Pebble : SobType::Ship;
       const vector3 at(float(i % 50) * 80.0f - 2000.0f, float(i / 50 % 10) * 80.0f - 400.0f, float(i / 500) * -300.0f);
@@ -65,6 +64,8 @@ struct World : vr2bench::BenchWorld {
       if (i % 2 == 0) sobs.back()->getVisibility()->primarySensorsSpot(0);
       universe->addAwakeSob(sobs.back().get());
     }
+    // Placed as a level places its objects: none is newborn (a newborn is not drawn).
+    universe->spliceNewbornsForLevelStart();
     ViewerHooks hooks;
     hooks.camera = [] { return static_cast<Camera*>(s_camera); };
     s_camera = &camera;

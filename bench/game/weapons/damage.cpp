@@ -27,6 +27,7 @@
 #include "game/world/sob/staticmodel.h"
 #include "game/world/universe.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -63,7 +64,13 @@ struct Battle : vr2bench::BenchWorld {
                     .services = {{&FamilyListMgr::startup, &FamilyListMgr::shutdown},
                                  {&initAllRandomStreams, &shutdownAllRandomStreams},
                                  {&GameEventSys::Initialize, &GameEventSys::Shutdown},
-                                 {&projectilesInstall, &projectilesUninstall}},
+                                 {&projectilesInstall, &projectilesUninstall},
+                                 {[] {
+                                    WorldUpCalls world;
+                                    projectilesFillUpCalls(world);
+                                    setWorldUpCalls(world);
+                                  },
+                                  [] { setWorldUpCalls({}); }}},
                     .physics = true,
                     .types = {{SobType::Ship, &ShipType}, {SobType::WeaponFire, &FireType}}}) {
     weapon.fireParameters.weaponFireSpeed = 1000.0f;

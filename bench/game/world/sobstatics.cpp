@@ -12,6 +12,7 @@
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
+#include "tests/game/world/sob/box_spans.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ void BM_ZlibCrc32SameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibCrc32SameBytes);
 
-Collision::Span<Sob>* s_collision = nullptr;
-Collision::Span<Sob>* s_avoidance = nullptr;
-
-SobStatic* BoxStatic(const std::string& name, SobStatic* reuse) {
-  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
-  s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 50);
-  s->m_localBox = Collision::OBB(vector3(-10, -10, -40), vector3(10, 10, 40));
-  return s;
-}
-
 class MovingSob : public Sob {
  public:
   MovingSob() : Sob(SobType::Ship, "bench") {}
@@ -51,16 +42,9 @@ class MovingSob : public Sob {
 
 void BM_SobChangedPosition(benchmark::State& state) {
   SobID::Initialize();
-  Collision::Span<Sob> collision;
-  Collision::Span<Sob> avoidance;
-  s_collision = &collision;
-  s_avoidance = &avoidance;
-  Sob::Hooks hooks;
-  hooks.collisionSpan = [] { return s_collision; };
-  hooks.avoidanceSpan = [] { return s_avoidance; };
-  Sob::setHooks(hooks);
-  staticSetCreate(SobType::Ship, &BoxStatic);
+  staticSetCreate(SobType::Ship, &vr2test::BoxStatic);
   {
+    vr2test::BoxSpans spans;
     std::vector<std::unique_ptr<MovingSob>> sobs;
     for (int i = 0; i < 1000; ++i) {
       sobs.push_back(std::make_unique<MovingSob>());
@@ -80,7 +64,6 @@ void BM_SobChangedPosition(benchmark::State& state) {
   }
   staticSetCreate(SobType::Ship, nullptr);
   staticClose();
-  Sob::setHooks({});
   SobID::Shutdown();
 }
 BENCHMARK(BM_SobChangedPosition);

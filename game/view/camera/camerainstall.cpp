@@ -7,7 +7,7 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/viewer.h"
-#include "game/world/sob/sob.h"
+#include "game/world/upcalls.h"
 #include "lua/sctglobals.h"
 
 namespace {
@@ -39,14 +39,6 @@ void cameraCommandInstall() {
   AppSystemInstall<void()>(CallName::CameraCommand_focusOnFleet, focusOnFleet);
   GameObj::services().focusOnFleet = focusOnFleet;
 
-  // The closest zoom distance of an object needs the view's field.
-  Sob::Hooks sob = Sob::hooks();
-  sob.viewField = [](float* fovDegrees, float* aspect) {
-    *fovDegrees = g_pViewportState != nullptr ? g_pViewportState->verticalFOV : 70.0f;
-    *aspect = g_pViewportState != nullptr ? g_pViewportState->aspect : 1.0f;
-  };
-  Sob::setHooks(sob);
-
   ViewerHooks viewer = viewerHooks();
   viewer.camera = [] { return g_pCameraCommand != nullptr ? static_cast<Camera*>(&g_pCameraCommand->getCamera()) : nullptr; };
   viewerSetHooks(viewer);
@@ -55,5 +47,13 @@ void cameraCommandInstall() {
 void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene) {
   scene.cameraCommand = [](float dt) {
     if (g_pCameraCommand != nullptr) g_pCameraCommand->taskFunction(dt);
+  };
+}
+
+void cameraFillUpCalls(WorldUpCalls& world) {
+  // The closest zoom distance of an object needs the view's field.
+  world.viewField = [](float* fovDegrees, float* aspect) {
+    *fovDegrees = g_pViewportState != nullptr ? g_pViewportState->verticalFOV : 70.0f;
+    *aspect = g_pViewportState != nullptr ? g_pViewportState->aspect : 1.0f;
   };
 }

@@ -2,12 +2,15 @@
 // Puts the game camera into the program: the camera tuning into the scripting start-up list,
 // the command into the game's module row "CameraCommand" and the scene frame, its camera into
 // the viewer, the tuning's clip distances and field of view into the renderer, the focus on
-// the fleet after a load and when a match's fleets are placed, the view's field into the
-// objects' closest zoom distance, and the level's focus points into the world. The program's
-// composition root calls it once, after the simulation's install, and fills the scene
-// frame's camera slot with cameraCommandFillSceneUpCalls.
+// the fleet after a load and when a match's fleets are placed, and the level's focus points
+// into the world. The program's composition root calls it once, after the simulation's
+// install, and fills the scene frame's camera slot with cameraCommandFillSceneUpCalls and the
+// world's view-field slot with cameraFillUpCalls.
 void cameraCommandInstall();
 
 struct SceneFrameUpCalls;
+struct WorldUpCalls;
 /// The scene frame's per-frame step of the camera command (nothing outside a game).
 void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene);
+/// The view's field for the objects' closest zoom distance.
+void cameraFillUpCalls(WorldUpCalls& world);

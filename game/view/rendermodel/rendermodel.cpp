@@ -7,7 +7,7 @@
 #include "core/iff.h"
 #include "core/stdrandom.h"
 #include "core/strings.h"
-#include "game/world/sob/sobstatic.h"
+#include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "model/hierarchy/hierarchystatic.h"
 
@@ -341,8 +341,6 @@ void PrecacheFX(const AnimEventData& data) {
   }
 }
 
-void renderModelInstall() {
-  SobStatic::ModelHooks hooks = SobStatic::modelHooks();
-  hooks.createRenderModel = [](const HierarchyStatic* hierarchy) -> StaticRenderModel* { return new RenderModel(hierarchy); };
-  SobStatic::setModelHooks(hooks);
+void renderModelFillUpCalls(WorldUpCalls& world) {
+  world.createRenderModel = [](const HierarchyStatic* hierarchy) -> StaticRenderModel* { return new RenderModel(hierarchy); };
 }

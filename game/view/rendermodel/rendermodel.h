@@ -4,7 +4,7 @@
 // motion) come from the model file's MRKR forms; effect animations and their events come from
 // the events script beside the model file; the joints of the type's hierarchy serve as
 // markers too (ids after the markers). The space-object statics make one while they read a
-// mesh-carrying model (renderModelInstall fills their hook).
+// mesh-carrying model (renderModelFillUpCalls fills the world's up-call).
 //
 // Model files and events scripts are outside input: a marker form cut short or longer than
 // its fields fails the model's load with loadError naming the file and marker; an events
@@ -26,6 +26,7 @@ class IFF;
 class IFFChunk;
 class LuaConfig;
 class ParentMesh;
+struct WorldUpCalls;
 
 /// Calls of the render models into the effects and sound systems, which sit above the game
 /// view: loading ahead of time what an event will start. Unfilled, they do nothing.
@@ -159,5 +160,5 @@ void PrecacheFX(const AnimEventData& data);
 /// way): at most max non-empty names, from the first 1023 characters.
 int GetRandomMarkerList(const char* list, std::vector<std::string>& names, int max);
 
-/// Fills the statics' hook that makes the render model of each mesh-carrying model.
-void renderModelInstall();
+/// Fills the world's up-call that makes the render model of each mesh-carrying model.
+void renderModelFillUpCalls(WorldUpCalls& world);

@@ -10,19 +10,41 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodel.h"
+#include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "model/mesh/mesh.h"
 #include "model/mesh/parentmesh.h"
 #include "render/statevarinstance.h"
 
 namespace {
 
-Sob::Hooks s_hooks;
+Collision::Span<Sob>* s_collisionSpanForTests = nullptr;
+Collision::Span<Sob>* s_avoidanceSpanForTests = nullptr;
+void (*s_zombieListForTests)(Sob* sob) = nullptr;
 constexpr float kLargestFloat = 3.4028235e38f;
 
 }  // namespace
 
-void Sob::setHooks(const Hooks& hooks) { s_hooks = hooks; }
-const Sob::Hooks& Sob::hooks() { return s_hooks; }
+void Sob::setSpansForTests(Collision::Span<Sob>* collision, Collision::Span<Sob>* avoidance) {
+  s_collisionSpanForTests = collision;
+  s_avoidanceSpanForTests = avoidance;
+}
+void Sob::setZombieListForTests(void (*add)(Sob* sob)) { s_zombieListForTests = add; }
+void Sob::addToZombieList() {
+  if (s_zombieListForTests != nullptr) {
+    s_zombieListForTests(this);
+  } else if (universe != nullptr) {
+    universe->addToZombieList(this);
+  }
+}
+Collision::Span<Sob>* Sob::collisionSpan() {
+  if (s_collisionSpanForTests != nullptr) return s_collisionSpanForTests;
+  return universe != nullptr ? universe->getCollisionSpan() : nullptr;
+}
+Collision::Span<Sob>* Sob::avoidanceSpan() {
+  if (s_avoidanceSpanForTests != nullptr) return s_avoidanceSpanForTests;
+  return universe != nullptr ? universe->getAvoidanceSpan() : nullptr;
+}
 
 SobStatic* Sob::staticFor(SobType type, const char* name) {
   SobStatic* s = staticGet(type, name ? name : "", false);
@@ -39,10 +61,10 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
   m_interpolData.setParent(this);
   m_boundingSphere.radius = m_static->m_bounds.radius;
   m_bAlwaysInRenderList = m_static->m_alwaysInRenderList;
-  if (s_hooks.addToNewbornList) s_hooks.addToNewbornList(this);
+  if (universe != nullptr) universe->addToNewbornList(this);
   m_sobID.AssignID(this);
   m_visibility.setManagedSobID(m_sobID);
-  if (s_hooks.createSobVis) m_sobVis.reset(s_hooks.createSobVis(this, nullptr));
+  m_sobVis.reset(worldUpCalls().createSobVis(this, nullptr));
   // Virtual calls here reach this class's own operations, as the layers are not built yet.
   const float h = getMaxHealth();
   m_currentHealth = h;
@@ -54,7 +76,7 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
 
 Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
   m_interpolData.setParent(this);
-  if (s_hooks.createSobVis) m_sobVis.reset(s_hooks.createSobVis(this, data));
+  m_sobVis.reset(worldUpCalls().createSobVis(this, data));
 }
 
 Sob::~Sob() {
@@ -85,7 +107,7 @@ void Sob::sobVisInit() {
 
 bool Sob::computeFogColour(vector4& out) const {
   out = vector4(0.0f, 0.0f, 0.0f, 0.0f);
-  if (s_hooks.fogColour) s_hooks.fogColour(m_distanceToCamera, &out);
+  worldUpCalls().fogColour(m_distanceToCamera, &out);
   if (m_static && !m_static->m_canHaveFog) out.w = 0.0f;
   return out.w != 0.0f;
 }
@@ -106,8 +128,7 @@ void Sob::render(matrix4& world) {
 void Sob::validateZoomDistance(float& d) const {
   float fov = 0.0f;
   float aspect = 1.0f;
-  if (!s_hooks.viewField) return;
-  s_hooks.viewField(&fov, &aspect);
+  worldUpCalls().viewField(&fov, &aspect);
   if (aspect < 1.0f) fov *= aspect;
   const float half = std::sin(0.5f * fov * 3.14159265358979f / 180.0f);
   if (half <= 0.0f) return;
@@ -182,13 +203,13 @@ void Sob::takeDamage(float amount, const char* source, unsigned player, ReasonDi
 void Sob::makeDead(ReasonDied /*reason*/, unsigned /*player*/) {
   if (isDead()) return;
   setDead(true);
-  if (s_hooks.addToZombieList) s_hooks.addToZombieList(this);
+  addToZombieList();
 }
 
 float Sob::getSobDieTime() { return m_static->m_sobDieTime; }
 
 void Sob::doDeathEffects(const char* effect) {
-  if (s_hooks.deathEffect) s_hooks.deathEffect(this, effect);
+  worldUpCalls().deathEffect(this, effect);
 }
 
 void Sob::onHealthChange(float delta) {
@@ -232,13 +253,13 @@ void Sob::kill() {
 }
 
 void Sob::takeDamage(float amount, Missile* missile) {
-  const unsigned player = missile && s_hooks.missilePlayer ? s_hooks.missilePlayer(missile) : 0;
+  const unsigned player = missile ? worldUpCalls().missilePlayer(missile) : 0;
   takeDamage(amount, nullptr, player, missile ? ByWeapon : Ordinary);
 }
 
 void Sob::takeDamage(float amount, WeaponFire* fire) {
-  const char* effect = fire && s_hooks.weaponFireDeathEffect ? s_hooks.weaponFireDeathEffect(fire) : nullptr;
-  const unsigned player = fire && s_hooks.weaponFirePlayer ? s_hooks.weaponFirePlayer(fire) : 0;
+  const char* effect = fire ? worldUpCalls().weaponFireDeathEffect(fire) : nullptr;
+  const unsigned player = fire ? worldUpCalls().weaponFirePlayer(fire) : 0;
   takeDamage(amount, effect, player, fire ? ByWeapon : Ordinary);
 }
 

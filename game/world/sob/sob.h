@@ -61,30 +61,10 @@ class Sob : public SaveObject {
   /// Why an object died.
   enum ReasonDied : int32_t { Ordinary = 0, ByWeapon = 1, Retired = 2, LostInHold = 3, Removed = 4 };
 
-  /// The world's and the scene's parts an object reaches while it lives; each may be null.
-  struct Hooks {
-    void (*addToNewbornList)(Sob* sob) = nullptr;  ///< sets the newborn flag
-    void (*addToZombieList)(Sob* sob) = nullptr;   ///< the world's dying list
-    void (*deathEffect)(Sob* sob, const char* effect) = nullptr;
-    /// The object factory's visual companion of sob (data: the image being loaded, else null).
-    SobVis* (*createSobVis)(Sob* sob, SaveGameData* data) = nullptr;
-    Collision::Span<Sob>* (*collisionSpan)() = nullptr;  ///< the world's spans
-    Collision::Span<Sob>* (*avoidanceSpan)() = nullptr;
-    /// The id of the ship's squadron, 0 when it has none.
-    int32_t (*squadronId)(Sob* ship) = nullptr;
-    /// A ship's top speed in its formation, for aiming.
-    float (*maxSpeedWithFormation)(const Sob* ship) = nullptr;
-    /// The scene's fog colour at distance from the camera (alpha 0: no fog).
-    void (*fogColour)(float distance, vector4* out) = nullptr;
-    /// The game view's vertical field of view in degrees and its aspect factor.
-    void (*viewField)(float* fovDegrees, float* aspect) = nullptr;
-    /// The owning player of a missile or weapon fire, and the weapon fire's death effect.
-    unsigned (*missilePlayer)(const Missile* missile) = nullptr;
-    unsigned (*weaponFirePlayer)(const WeaponFire* fire) = nullptr;
-    const char* (*weaponFireDeathEffect)(const WeaponFire* fire) = nullptr;
-  };
-  static void setHooks(const Hooks& hooks);
-  static const Hooks& hooks();
+  /// Test seams: the spans an object's proxies join and what takes a dying object, in place
+  /// of the running world's; null gives the world's back.
+  static void setSpansForTests(Collision::Span<Sob>* collision, Collision::Span<Sob>* avoidance);
+  static void setZombieListForTests(void (*add)(Sob* sob));
 
   /// The static data of type and name, or null with a report naming the kind and the name:
   /// every creator asks this first and builds no object without it.
@@ -310,6 +290,11 @@ class Sob : public SaveObject {
   void RemoveObserver(Selection* selection);
 
  protected:
+  // The world's dying list (or the test seam's) takes the object.
+  void addToZombieList();
+  // The spans the object's proxies join: the test seam's, else the running world's.
+  static Collision::Span<Sob>* collisionSpan();
+  static Collision::Span<Sob>* avoidanceSpan();
   // Sets or clears a state without proxies (sleep, hyperspace): dropping or remaking them.
   void SetProxyless(uint32_t bit, bool on);
   void SetFlag(uint32_t bit, bool on) {

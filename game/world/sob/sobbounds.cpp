@@ -6,6 +6,7 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ ProxyValues AvoidanceValues(SobType type) {
 }
 
 // The proxy of values in span, or null when the kind has none there or the span is missing.
-std::unique_ptr<Collision::Internal::Span::Proxy> MakeProxy(Collision::Span<Sob>* (*span)(), const ProxyValues& values,
+std::unique_ptr<Collision::Internal::Span::Proxy> MakeProxy(Collision::Span<Sob>* target, const ProxyValues& values,
                                                             const Collision::AABB& box, Sob* user) {
-  Collision::Span<Sob>* target = span ? span() : nullptr;
   if (values.category == 0 || !target) return nullptr;
   auto proxy = target->CreateProxy(box, user);
   proxy->categoryBits = values.category;
@@ -92,12 +92,11 @@ void Sob::SetProxyless(uint32_t bit, bool on) {
 }
 
 void Sob::CreateCollisionProxies() {
-  const Hooks& hooks = Sob::hooks();
   // Each replacement is made before the old proxy goes.
-  if (auto proxy = MakeProxy(hooks.avoidanceSpan, AvoidanceValues(m_sobType), m_worldAABB, this)) {
+  if (auto proxy = MakeProxy(avoidanceSpan(), AvoidanceValues(m_sobType), m_worldAABB, this)) {
     m_avoidanceProxy = std::move(proxy);
   }
-  if (auto proxy = MakeProxy(hooks.collisionSpan, CollisionValues(m_sobType), m_worldAABB, this)) {
+  if (auto proxy = MakeProxy(collisionSpan(), CollisionValues(m_sobType), m_worldAABB, this)) {
     m_collisionProxy = std::move(proxy);
   }
 }
@@ -117,9 +116,8 @@ void Sob::UpdateCollisionProxies() {
     m_collisionProxy->Update(box);
   }
   if (m_avoidanceProxy) {
-    const Hooks& hooks = Sob::hooks();
-    if (m_sobType == SobType::Ship && hooks.squadronId) {
-      if (const int32_t squadron = hooks.squadronId(this)) m_avoidanceProxy->groupId = squadron;
+    if (m_sobType == SobType::Ship) {
+      if (const int32_t squadron = worldUpCalls().shipSquadronId(this)) m_avoidanceProxy->groupId = squadron;
     }
     UpdateAvoidanceCapsule();
   }
@@ -209,8 +207,7 @@ vector3 Sob::predictIntersectionPointWithTarget(const vector3& shooterPos, const
 }
 
 vector3 Sob::predictIntersectionPointWithTarget(const Sob* target) const {
-  const Hooks& hooks = Sob::hooks();
-  const float speed = (m_sobType == SobType::Ship && hooks.maxSpeedWithFormation) ? hooks.maxSpeedWithFormation(this) : 0.0f;
+  const float speed = m_sobType == SobType::Ship ? worldUpCalls().maxSpeedWithFormation(this) : 0.0f;
   return predictIntersectionPointWithTarget(getPosition(), getVelocity(), speed, target->getPosition(),
                                             target->getVelocity());
 }

@@ -37,19 +37,6 @@ class SobStatic {
   /// built); see sobstaticmodel.cpp.
   class LoadingEnv;
 
-  /// The neighbours model loading reaches; each may be null.
-  struct ModelHooks {
-    /// The collision family index of a name, negative when there is none.
-    int32_t (*familyIndex)(const char* name) = nullptr;
-    /// Moves centre inside the world's outer bounds; true when it lay outside.
-    bool (*clipToWorldBoundsOuter)(vector3& centre) = nullptr;
-    /// The render model of a mesh-carrying type over its joint tree.
-    StaticRenderModel* (*createRenderModel)(const HierarchyStatic* hierarchy) = nullptr;
-    /// Reads a battle-scar reference mesh form; null when it cannot be read.
-    DecalRefMesh* (*loadDecalRefMesh)(IFF* iff, IFFChunk* chunk, const char* modelName) = nullptr;
-  };
-  static void setModelHooks(const ModelHooks& hooks);
-  static const ModelHooks& modelHooks();
 
   /// A static of type named name with the definition defaults.
   SobStatic(const std::string& name, SobType type);

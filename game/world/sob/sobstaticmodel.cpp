@@ -14,6 +14,8 @@
 #include "core/streams/ramstream.h"
 #include "game/world/sob/staticmodel.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
@@ -52,7 +54,6 @@ constexpr uint32_t kBSRM = IFFId("BSRM");
 // The box behind a sphere of this radius would reach outside any world.
 constexpr float kLargestSphere = 20000.0f;
 
-SobStatic::ModelHooks s_hooks;
 
 bool MeshCarrying(SobType type) {
   switch (type) {
@@ -177,7 +178,7 @@ int Handle_CollisionTRIS(IFF*, IFFChunk* chunk, void* env, void* jointName) {
   for (uint16_t index : indices) {
     if (index >= vertexCount) return e->fail(where + "index " + std::to_string(index) + " past the " + std::to_string(vertexCount) + " vertices");
   }
-  const int32_t small = s_hooks.familyIndex != nullptr ? s_hooks.familyIndex("Small") : -1;
+  const int32_t small = worldUpCalls().familyIndex("Small");
   if (small >= 0 && e->collisionFamily == small) return 0;
   const char* name = static_cast<const char*>(jointName);
   HierarchyJoint* joint = e->model->hierarchy->getJoint(name);
@@ -202,7 +203,7 @@ int Handle_COLD(IFF* iff, IFFChunk* chunk, void* env, void*) {
 
 int Handle_BSRM(IFF* iff, IFFChunk* chunk, void* env, void*) {
   SobStatic::LoadingEnv* e = Env(env);
-  DecalRefMesh* mesh = s_hooks.loadDecalRefMesh(iff, chunk, e->name.c_str());
+  DecalRefMesh* mesh = worldUpCalls().loadDecalRefMesh(iff, chunk, e->name.c_str());
   if (mesh == nullptr) return 0;
   HierarchyJoint* joint = e->model->hierarchy->getJoint(mesh->getParentName());
   if (joint == nullptr) {
@@ -235,8 +236,6 @@ const Collision::OBB& SobStatic::Model::GetLocalOBB() const {
 SobStatic::SobStatic(const std::string& name, SobType type) : m_type(type), m_name(name) {}
 SobStatic::~SobStatic() = default;
 
-void SobStatic::setModelHooks(const ModelHooks& hooks) { s_hooks = hooks; }
-const SobStatic::ModelHooks& SobStatic::modelHooks() { return s_hooks; }
 
 bool SobStatic::LoadModel(const char* modelName) {
   std::string name = m_name;
@@ -288,7 +287,7 @@ bool SobStatic::LoadModelBegin(SobType type, const char* name) {
   env.collisionFamily = m_collisionFamily;
   env.iff.addHandler(kVERS, IFF_FORM, Handle_VERS, &env, nullptr, 1);
   if (MeshCarrying(type)) {
-    if (s_hooks.createRenderModel != nullptr) env.model->renderModel.reset(s_hooks.createRenderModel(env.model->hierarchy.get()));
+    env.model->renderModel.reset(worldUpCalls().createRenderModel(env.model->hierarchy.get()));
     env.iff.addHandler(kDTRM, IFF_FORM, Handle_DTRM, &env, env.model->renderModel.get(), 1);
     MeshLoader::addIFFParseHandlers(&env.iff, &env.model->mesh, &env.messages);
   }
@@ -299,7 +298,8 @@ void SobStatic::OnHandlingDTRM(IFF* iff, IFFChunk*, void* env, void* renderModel
   iff->addHandler(kHIER, Handle_HIER, env, renderModel, MeshCarrying(Env(env)->type) ? 1 : 0);
   iff->addHandler(kBNDV, Handle_BNDV, env, renderModel, 0);
   iff->addHandler(kCOLD, IFF_FORM, Handle_COLD, env, renderModel, 0);
-  if (s_hooks.loadDecalRefMesh != nullptr) iff->addHandler(kBSRM, IFF_FORM, Handle_BSRM, env, renderModel, 0);
+  // Without a reader the forms are skipped rather than failing the model.
+  if (worldUpCalls().loadDecalRefMesh.filled()) iff->addHandler(kBSRM, IFF_FORM, Handle_BSRM, env, renderModel, 0);
   if (renderModel != nullptr) static_cast<StaticRenderModel*>(renderModel)->addParseHandlers(*iff);
 }
 
@@ -331,9 +331,9 @@ bool SobStatic::LoadModelExecute() {
   vector3 centre = vector3::zero;
   mesh->getBoundingSphere(&radius, &centre);
   env.model->bounds = Collision::Sphere(centre, radius);
-  if (radius > kLargestSphere && s_hooks.clipToWorldBoundsOuter != nullptr) {
+  if (radius > kLargestSphere && universe != nullptr) {
     vector3 clipped = centre;
-    if (s_hooks.clipToWorldBoundsOuter(clipped)) {
+    if (universe->clipToWorldBoundsOuter(clipped)) {
       dbTracef("Load(%s): Bad sphere radius for sob - %s", env.path.c_str(), env.name.c_str());
       return false;
     }

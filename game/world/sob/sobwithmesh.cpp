@@ -8,18 +8,16 @@
 #include "game/world/sob/madstate.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel.h"
+#include "game/world/upcalls.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/hierarchystatic.h"
 
 namespace {
 
-SobWithMesh::Hooks s_meshHooks;
 bool s_useOriginalTC = false;
 
 }  // namespace
 
-void SobWithMesh::setMeshHooks(const Hooks& hooks) { s_meshHooks = hooks; }
-const SobWithMesh::Hooks& SobWithMesh::meshHooks() { return s_meshHooks; }
 void SobWithMesh::UseOriginalTeamColour(bool on) { s_useOriginalTC = on; }
 
 SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool listed)
@@ -29,7 +27,7 @@ SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool lis
   m_madState->setOwner(this);
   m_madState->setState(MADS_Normal);
   m_latchManager = std::make_unique<LatchManager>(this);
-  if (owner != nullptr && s_meshHooks.teamColourHandle != nullptr) m_origTeamColourHandle = s_meshHooks.teamColourHandle(owner);
+  if (owner != nullptr) m_origTeamColourHandle = worldUpCalls().teamColourHandle(owner);
 }
 
 SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
@@ -80,14 +78,14 @@ const Selection& SobWithMesh::getAllLatchedObjects() const {
 void SobWithMesh::makeDead(ReasonDied reason, unsigned value) {
   if (isDead()) return;
   setDead(true);
-  if (getSobType() == SobType::Ship && m_playerOwner != nullptr && s_meshHooks.shipRemoved != nullptr)
-    s_meshHooks.shipRemoved(this, m_playerOwner, value, reason);
+  if (getSobType() == SobType::Ship && m_playerOwner != nullptr)
+    worldUpCalls().shipRemoved(this, m_playerOwner, value, reason);
   const SobStatic* s = Sob::getStatic();
   if ((reason == Ordinary || reason == ByWeapon) && (getDeterministicFlags() & FlagSleeping) == 0 && s != nullptr &&
       s->m_sobDieTime != 0.0f) {
     m_sobDieTime = getSobDieTime();
-  } else if (hooks().addToZombieList != nullptr) {
-    hooks().addToZombieList(this);
+  } else {
+    addToZombieList();
   }
 }
 
@@ -96,7 +94,7 @@ bool SobWithMesh::updateTimeOfDeath(float dt) {
   m_sobDieTime -= dt;
   if (m_sobDieTime >= 0.0f) return true;
   const bool ownerAlive = m_playerOwner != nullptr &&
-                          (s_meshHooks.playerAlive == nullptr || s_meshHooks.playerAlive(m_playerOwner));
+                          worldUpCalls().playerAlive(m_playerOwner);
   if ((getDeterministicFlags() & FlagNISShip) == 0 && ownerAlive) {
     spawnDebris();
     spawnSkeleton();
@@ -107,13 +105,13 @@ bool SobWithMesh::updateTimeOfDeath(float dt) {
 SobWithMesh::MeshView SobWithMesh::checkMeshInView(float* alpha) const {
   if (isLocalFlagSet(LocalHidden | LocalOutsideView) || (getDeterministicFlags() & FlagNewborn) != 0) return DrawNothing;
   const SobStatic* s = Sob::getStatic();
-  if (s_meshHooks.sensorsEnabled != nullptr && s_meshHooks.sensorsEnabled()) {
+  if (worldUpCalls().sensorsEnabled()) {
     if (s != nullptr && s->m_smRepresentation == 1) {
       if (alpha) *alpha = 1.0f;
       return DrawMesh;
     }
     if (!isSelected()) return DrawDot;
-    return s_meshHooks.sensorsBlinkOn != nullptr && s_meshHooks.sensorsBlinkOn() ? DrawDot : DrawNothing;
+    return worldUpCalls().sensorsBlinkOn() ? DrawDot : DrawNothing;
   }
   const float d = m_distanceToCamera;
   const float limit = s != nullptr ? s->m_meshRenderLimit : 0.0f;
@@ -140,8 +138,8 @@ void SobWithMesh::customRender(const Camera* camera, MeshRenderProxy& proxy) {
 uint32_t SobWithMesh::getTeamColourHandle() const {
   if (s_useOriginalTC) return m_origTeamColourHandle;
   // Objects without an owner (resources, nebulae) take the default colour.
-  if (m_playerOwner == nullptr || s_meshHooks.teamColourHandle == nullptr) return kNoTeamColour;
-  return s_meshHooks.teamColourHandle(m_playerOwner);
+  if (m_playerOwner == nullptr) return kNoTeamColour;
+  return worldUpCalls().teamColourHandle(m_playerOwner);
 }
 
 namespace {

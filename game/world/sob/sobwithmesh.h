@@ -35,19 +35,6 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   /// The team-colour handle of no colour: the registry's default colour.
   static constexpr uint32_t kNoTeamColour = 0xFFFFFFFFu;
 
-  /// The higher layers' parts; each may be null.
-  struct Hooks {
-    bool (*sensorsEnabled)() = nullptr;
-    bool (*sensorsBlinkOn)() = nullptr;
-    /// Publishes the ship-removed event of an owned ship.
-    void (*shipRemoved)(SobWithMesh* ship, Player* owner, unsigned value, ReasonDied reason) = nullptr;
-    /// The player's current team-colour handle.
-    uint32_t (*teamColourHandle)(const Player* player) = nullptr;
-    /// Whether the player is still alive.
-    bool (*playerAlive)(const Player* player) = nullptr;
-  };
-  static void setMeshHooks(const Hooks& hooks);
-  static const Hooks& meshHooks();
 
   /// The rigid body, the joint hierarchy mirrored from the static model's tree and the latch
   /// manager; the owner's team colour is remembered.

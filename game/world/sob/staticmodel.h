@@ -15,7 +15,7 @@ class IFF;
 class ParentMesh;
 
 /// The scene's per-model drawing data (effect events, markers), made by the game view through
-/// SobStatic::ModelHooks::createRenderModel for the mesh-carrying types.
+/// the world's up-call createRenderModel for the mesh-carrying types.
 class StaticRenderModel {
  public:
   virtual ~StaticRenderModel() = default;

@@ -92,8 +92,8 @@ class AttackTest : public SquadronTest {
     calls.makeFormationAttack = [](Formation& formation, const Selection& targets) -> FormationCommand* {
       return new FakeFormationAttack(&formation, targets);
     };
+    calls.maxActiveWeaponRange = [](const Ship&) { return kWeaponRange; };
     setSquadronsUpCalls(calls);
-    AttackCommand::setHooks({[](const Ship&) { return kWeaponRange; }});
     g_fixtureCalls = shipsUpCalls();
     ShipsUpCalls ships = g_fixtureCalls;
     AttackCommandStaticInfo::fillUpCalls(ships);
@@ -122,9 +122,7 @@ class AttackTest : public SquadronTest {
 
   void TearDown() override {
     AttackCommandStaticInfo::setStyleLoader({});
-    AttackCommand::setHooks({});
     Squadron::setAttackCommandMaker(nullptr);
-    setRetaliationHooks({});
     setSquadronsUpCalls({});
     SaveObjectRegistryInstall("AttackCommand", nullptr);
     SaveObjectRegistryInstall("FormationMoveCommand", nullptr);

@@ -13,6 +13,7 @@
 #include "game/players/player.h"
 #include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/formationtargetinfo.h"
+#include "game/squadrons/retaliation.h"
 #include "game/world/physics/physicsengine.h"
 #include "support/save_image.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -27,12 +28,15 @@ class FormationMoveFixture : public Base {
   void SetUp() override {
     Base::SetUp();
     ASSERT_TRUE(FormationMoveCommand::install());
+    // These ships have no attack family: which targets an attack would take is not the subject.
+    setAttackableForTests([](Command*, Sob*) { return true; });
     this->DefineShip("Wing", "s.SquadronSize = 3\ns.controllerType = 'Ship'\ns.mainEngineMaxSpeed = 300\n"
                        "s.goalReachEpsilon = 40\ns.retaliationRange = 1000\ns.aggressiveFormation = 'delta'\n"
                        "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
   }
   void TearDown() override {
     setSquadronsUpCalls({});
+    setAttackableForTests(nullptr);
     SaveObjectRegistryInstall("FormationMoveCommand", nullptr);
     Base::TearDown();
   }

@@ -10,6 +10,7 @@
 
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
+#include "game/squadrons/retaliation.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 
 namespace squadtest {
@@ -23,6 +24,8 @@ class IdleTest : public SquadronCommandTest {
   void SetUp() override {
     SquadronCommandTest::SetUp();
     g_attacks.clear();
+    // These ships have no attack family: which targets an attack would take is not the subject.
+    setAttackableForTests([](Command*, Sob*) { return true; });
     // The attack is recorded and not made, so the idle command stays to be watched.
     Squadron::setAttackCommandMaker([](Squadron*, const Selection& targets, Command::CommandOrigin origin,
                                        bool retaliating, bool specialAttack, const vector3&) -> Command* {
@@ -36,6 +39,7 @@ class IdleTest : public SquadronCommandTest {
   }
   void TearDown() override {
     Squadron::setAttackCommandMaker(nullptr);
+    setAttackableForTests(nullptr);
     SquadronCommandTest::TearDown();
   }
 

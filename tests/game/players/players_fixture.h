@@ -10,14 +10,22 @@
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/players/playersmodules.h"
+#include "game/world/upcalls.h"
 
 namespace vr2test {
 
-/// Installs the players' module calls and the save hooks; uninstalls everything at the end.
+/// Installs the players' module calls, the world's calls of its players and the save hooks;
+/// uninstalls everything at the end.
 class PlayersTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(PlayersModulesInstall()); }
+  void SetUp() override {
+    ASSERT_TRUE(PlayersModulesInstall());
+    WorldUpCalls world;
+    playersFillUpCalls(world);
+    setWorldUpCalls(world);
+  }
   void TearDown() override {
+    setWorldUpCalls({});
     AppSystemUninstallAll();
     SaveObjectRegistryInstall("TeamColour", nullptr);
     SaveGameData::clearPostRestoreQueue();

@@ -45,7 +45,6 @@ class OrdersFixture : public Base {
     squadronOrdersUninstall();
     moveOrdersUninstall();
     Squadron::setAttackCommandMaker(nullptr);
-    setRetaliationHooks({});
     for (const char* name : {"FormationMoveCommand", "MoveCommand", "MoveToSobCommand", "AttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
     Base::TearDown();

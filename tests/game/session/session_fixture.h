@@ -14,6 +14,7 @@
 #include "game/players/player.h"
 #include "game/session/order.h"
 #include "game/world/universe_test.h"
+#include "game/world/upcalls.h"
 #include "support/temp_dir.h"
 
 namespace vr2test {
@@ -24,12 +25,12 @@ class SessionWorld : public UniverseGame {
     UniverseGame::SetUp();
     // The frame-orders log opens once per run, in the first test that executes a frame.
     FilePath::AddAlias("log", "session test", 10, FilePathHD::Create(m_logs.path().c_str(), SM_ReadWrite));
-    Universe::PlayerHooks hooks;
-    hooks.create = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
-    hooks.destroy = [](Player* p) { delete p; };
-    hooks.isAlive = [](const Player* p) { return p->isAlive(); };
-    hooks.kill = [](Player* p) { p->KillPlayer(); };
-    Universe::setPlayerHooks(hooks);
+    WorldUpCalls hooks = worldUpCalls();
+    hooks.createPlayer = [](int index, int race, const char*) { return new Player(index, uint32_t(race)); };
+    hooks.destroyPlayer = [](Player* p) { delete p; };
+    hooks.isPlayerAlive = [](const Player* p) { return p->isAlive(); };
+    hooks.killPlayer = [](Player* p) { p->KillPlayer(); };
+    setWorldUpCalls(hooks);
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "a"}, {0, 1, 1, "b"}, {0, 1, 2, "c"}}));
     // Squadrons 1 to 4; the world only keeps their pointers.
     for (int i = 0; i < 4; ++i) universe->addSquadron(reinterpret_cast<Squadron*>(&m_squadronTokens[i]));

@@ -13,6 +13,7 @@
 #include "core/filepath_hd.h"
 #include "game/ships/modifiers.h"
 #include "game/world/itweak.h"
+#include "game/world/upcalls.h"
 #include "support/temp_dir.h"
 #include "tests/game/world/universe_test.h"
 
@@ -56,7 +57,7 @@ class ModifierWorld : public vr2test::UniverseGame {
   void SetUp() override {
     UniverseGame::SetUp();
     Owners().clear();
-    Universe::PlayerHooks hooks;
+    WorldUpCalls hooks = worldUpCalls();
     hooks.ownerOf = [](const Sob* sob, int* index) {
       auto it = Owners().find(sob);
       if (it == Owners().end()) return false;
@@ -64,7 +65,7 @@ class ModifierWorld : public vr2test::UniverseGame {
       return true;
     };
     hooks.isAllied = [](int a, int b) { return a >= 0 && b >= 0 && a / 2 == b / 2; };
-    Universe::setPlayerHooks(hooks);
+    setWorldUpCalls(hooks);
   }
   void TearDown() override {
     Owners().clear();

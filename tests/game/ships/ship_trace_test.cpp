@@ -11,6 +11,7 @@
 
 #include "game/ships/modifiers.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "support/dettrace.h"
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
@@ -26,7 +27,7 @@ constexpr float kDt = 0.1f;
 class ShipTrace : public shiptest::ShipSaveGame {
  protected:
   void TearDown() override {
-    Universe::setPlayerHooks({});
+    setWorldUpCalls({});
     ShipSaveGame::TearDown();
   }
 
@@ -78,7 +79,7 @@ TEST_F(ShipTrace, TraceShipsUnderModifiers) {
     type->m_shieldMax[0] = 100.0f;
     type->m_shieldRechargeTime[0] = 20.0f;
   }
-  Universe::PlayerHooks playerHooks;
+  WorldUpCalls playerHooks = worldUpCalls();
   playerHooks.ownerOf = [](const Sob* sob, int* index) {
     Ship* ship = const_cast<Sob*>(sob)->getShipPtr();
     if (ship == nullptr || ship->getPlayerOwner() == nullptr) return false;
@@ -86,7 +87,7 @@ TEST_F(ShipTrace, TraceShipsUnderModifiers) {
     return true;
   };
   playerHooks.isAllied = [](int a, int b) { return a >= 0 && b >= 0 && a / 2 == b / 2; };
-  Universe::setPlayerHooks(playerHooks);
+  setWorldUpCalls(playerHooks);
 
   std::vector<std::unique_ptr<Player>> players;
   for (int p = 0; p < kPlayers; ++p) players.push_back(std::make_unique<Player>(p, 1 + p / 2));

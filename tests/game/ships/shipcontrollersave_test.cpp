@@ -165,15 +165,16 @@ TEST_F(ShipControllerSave, ObstaclesOfTheLastAvoidancePassSteerTheFirstStepAfter
   SobID::Initialize();
   vr2test::InstallPlainStatics();
   ShipController::setPathFinderMaker(MakeObstacleSum);
-  // The obstacles stay the test's own: no world takes them into its lists (a load replaces it).
-  const Sob::Hooks hooks = Sob::hooks();
-  Sob::setHooks({});
+  // The obstacles stay the test's own: no world takes them into its lists or spans (a load
+  // replaces it).
+  Universe* const world = universe;
+  universe = nullptr;
   std::vector<std::unique_ptr<Obstacle>> obstacles;
   for (int i = 0; i < 4; ++i) {
     const float f = static_cast<float>(i);
     obstacles.push_back(std::make_unique<Obstacle>(vector3(40.0f * f, 3.0f, -20.0f), vector3(f, 2.0f, -f)));
   }
-  Sob::setHooks(hooks);
+  universe = world;
   for (SaveType type : {ST_Normal, ST_Deterministic}) {
     SCOPED_TRACE(type);
     for (int i = 0; i < 4; ++i) {

@@ -12,7 +12,9 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/players/upcalls.h"
+#include "game/world/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -32,8 +34,15 @@ class RetaliationTest : public shiptest::ShipTest {
   void SetUp() override {
     ShipTest::SetUp();
     ASSERT_TRUE(Universe::Startup());
-    PlayersWorldInstall();
     Squadron::installHooks();
+    WorldUpCalls world;
+    ShipsUpCalls hooks;
+    PlayersUpCalls players;
+    playersFillUpCalls(world);
+    Squadron::fillUpCalls(world, hooks, players);
+    setWorldUpCalls(world);
+    // Which targets an attack would take is not what these tests are about: every one.
+    setAttackableForTests([](Command*, Sob*) { return true; });
     Formation::install();
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "own"}, {0, 1, 1, "enemy"}, {0, 1, 0, "ally"}}));
     DefineShip("Fighter", "s.retaliationRange = 1000");
@@ -50,9 +59,6 @@ class RetaliationTest : public shiptest::ShipTest {
     e2->getVisibility()->visualSpot(0);
 
     // The squadron's idle command, which it takes at once, clears its ships' attackers.
-    ShipsUpCalls hooks;
-    PlayersUpCalls players;
-    Squadron::fillUpCalls(hooks, players);
     setPlayersUpCalls(players);
     hooks.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
     setShipsUpCalls(hooks);
@@ -66,8 +72,8 @@ class RetaliationTest : public shiptest::ShipTest {
   void TearDown() override {
     squadron.reset();
     Universe::Shutdown();
-    Universe::setPlayerHooks({});
-    Universe::setCommandHooks({});
+    setWorldUpCalls({});
+    setAttackableForTests(nullptr);
     setPlayersUpCalls({});
     ShipTest::TearDown();
   }
@@ -115,9 +121,9 @@ TEST_F(RetaliationTest, RangeQueriesFilterByRelationAndDropBadTargets) {
   // A ship being captured by an ally of the owner is left alone.
   static Ship* s_captured = nullptr;
   s_captured = e1;
-  RetaliationHooks hooks;
-  hooks.capturedByAlly = [](const Ship& ship, const Player*) { return &ship == s_captured; };
-  setRetaliationHooks(hooks);
+  SquadronsUpCalls calls;
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return &ship == s_captured; };
+  setSquadronsUpCalls(calls);
   Ship::setCompanionMaker(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
   Ship& held = Place({600, 0, 0}, 1);
   held.getVisibility()->visualSpot(0);
@@ -125,7 +131,7 @@ TEST_F(RetaliationTest, RangeQueriesFilterByRelationAndDropBadTargets) {
   squadronGetShipsInRetaliationRange(*squadron, out, RR_Hostile);
   EXPECT_EQ(std::vector<Sob*>(out.begin(), out.end()), (std::vector<Sob*>{e1}));
   EXPECT_FALSE(badRetaliationTarget(&held, nullptr));
-  setRetaliationHooks({});
+  setSquadronsUpCalls({});
 }
 
 // Without a formation there is no slot to keep clear of others: only frozen ships are avoided.

@@ -25,6 +25,7 @@
 #include "game/squadrons/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/world/dynamicpoint.h"
+#include "game/world/upcalls.h"
 #include "game/world/physics/rigidbody.h"
 #include "tests/game/ships/ship_fixture.h"
 #include "tests/game/squadrons/quiet_idle.h"
@@ -107,7 +108,6 @@ class SquadronTest : public shiptest::ShipSaveGame {
                 "formationSlot({0, 0, 0}, {0, 0, 1}, {0, 1, 0})\n"
                 "formationSlot({-1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n"
                 "formationSlot({1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n");
-    PlayersWorldInstall();
     // The application's start-up rows are not part of these tests: only the hooks and factories.
     Squadron::installHooks();
     Formation::install();
@@ -117,12 +117,16 @@ class SquadronTest : public shiptest::ShipSaveGame {
     SaveObjectRegistryInstall("IdleCommand", &QuietIdleCommand::construct);
     // Loaded players belong to the world, as the game's own factory makes them.
     SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer);
+    WorldUpCalls world = worldUpCalls();
+    playersFillUpCalls(world);
+    SobFactory::fillUpCalls(world);
+    ShipsUpCalls ships;
+    PlayersUpCalls players;
+    Squadron::fillUpCalls(world, ships, players);
+    setWorldUpCalls(world);
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
     s_shipsCanAttack = false;
-    ShipsUpCalls ships;
-    PlayersUpCalls players;
-    Squadron::fillUpCalls(ships, players);
     setPlayersUpCalls(players);
     ships.orderRule = [](int32_t order) {
       switch (order) {
@@ -145,16 +149,10 @@ class SquadronTest : public shiptest::ShipSaveGame {
     SobFactory::shutdown();
     Squadron::setIdleMakerForTests(nullptr);
     setSquadronsUpCalls({});
-    Universe::setCommandHooks({});
-    Universe::setPlayerHooks({});
-    DynamicPoint::setSquadronHooks({});
+    setWorldUpCalls({});
     setPlayersUpCalls({});
     Player::setSquadronListMaker(nullptr);
     setShipsUpCalls({});
-    Sob::Hooks sob = Sob::hooks();
-    sob.squadronId = nullptr;
-    sob.createSobVis = nullptr;
-    Sob::setHooks(sob);
     SaveObjectRegistryInstall("Squadron", nullptr);
     SaveObjectRegistryInstall("IdleCommand", nullptr);
     SaveObjectRegistryInstall("Formation", nullptr);

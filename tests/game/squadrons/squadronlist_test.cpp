@@ -242,8 +242,8 @@ TEST_F(FactoryTest, UnknownTypesAndPlayersMakeNothing) {
   ASSERT_NE(ship, nullptr);
   EXPECT_EQ(ship->getPlayerOwner(), PlayerAt(1));
   EXPECT_TRUE(universe->getSleepingSobs().contains(ship));
-  // Reached from below through the world's hooks.
-  EXPECT_NE(Universe::commandHooks().createSquadron("Beta", "Fighter", 0, 1), nullptr);
+  // Reached from below through the world's up-calls.
+  EXPECT_NE(worldUpCalls().createSquadron("Beta", "Fighter", 0, 1), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/filepath_hd.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
 #include "support/report_capture.h"
@@ -38,7 +39,6 @@ class TacticsTest : public ::testing::Test {
   void TearDown() override {
     sctDenitialize();
     sctSetLoadRow("Tactics Tweaks", nullptr, nullptr);
-    Universe::setPassHooks({});
     tacticsIconsSetMaker(nullptr, nullptr);
     AppSystemUninstallAll();
     ITweak::shutdown();
@@ -79,7 +79,9 @@ TEST_F(TacticsTest, TheScriptSetsTheLevelsAndABrokenOneKeepsTheDefaults) {
 // never does.
 TEST_F(TacticsTest, ABrokenScriptCostsOnlyTheWarningWhenTheObjectScriptsStart) {
   tacticsInstall();  // the application's start-up rows are not part of this program
-  EXPECT_EQ(Universe::passHooks().avoidanceResponse, &AvoidanceCallback);
+  WorldUpCalls world;
+  avoidanceFillUpCalls(world);
+  EXPECT_TRUE(world.avoidanceResponse.filled());
   m_dir.write("scripts/tactics.lua", "PassiveRetaliation = 0\n");
   ASSERT_TRUE(sctInitialize());
   EXPECT_EQ(Levels(), (std::vector<int32_t>{0, 1, 0}));

@@ -85,6 +85,10 @@ const Slot kSlots[] = {
      "done"},
     {"isStrikeGroupCentre", [](const SquadronsUpCalls& c) { return text(c.isStrikeGroupCentre(nullptr, nullptr)); },
      "true"},
+    {"maxActiveWeaponRange", [](const SquadronsUpCalls& c) { return text(c.maxActiveWeaponRange(noShip())); },
+     text(0.0f)},
+    {"capturedByAlly", [](const SquadronsUpCalls& c) { return text(c.capturedByAlly(noShip(), nullptr)); }, "false"},
+    {"gateSquadron", [](const SquadronsUpCalls& c) { return text(c.gateSquadron(nullptr)); }, "null"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself; the next call

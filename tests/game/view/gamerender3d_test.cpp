@@ -241,7 +241,6 @@ TEST_F(Frame, ResourcePassesDrawOnlyResourcesAtOnce) {
 std::string RunMatch(bool draw, TestCamera& camera) {
   delete universe;
   universe = new Universe();
-  Universe::installSobHooks();
   Interpolator::reset();
   vr2test::DetTrace trace(draw ? "drawn" : "undrawn");
   std::vector<WorldSob*> sobs;

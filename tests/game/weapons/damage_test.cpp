@@ -15,6 +15,7 @@
 #include "game/world/sob/staticmodel.h"
 #include "tests/game/weapons/gunship_fixture.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -271,6 +272,9 @@ class GunfightTest : public DamageTest {
   void SetUp() override {
     DamageTest::SetUp();
     projectilesInstall();
+    WorldUpCalls world = worldUpCalls();
+    projectilesFillUpCalls(world);
+    setWorldUpCalls(world);
     auto model = std::make_shared<SobStatic::Model>();
     model->hierarchy = ImportTree({Joint("Root", "")}).hierarchy;
     model->hierarchy->getRoot()->setCollisionBox(Collision::OBB({-20, -20, -20}, {20, 20, 20}));
@@ -281,6 +285,7 @@ class GunfightTest : public DamageTest {
   void TearDown() override {
     Universe::setStage(Universe::StagePhysics, nullptr);
     projectilesUninstall();
+    setWorldUpCalls({});
     DamageTest::TearDown();
   }
 };

@@ -22,6 +22,7 @@
 #include "app/gamemodules.h"
 #include "tests/game/ships/ship_fixture.h"
 #include "tests/game/weapons/weapon_fakes.h"
+#include "game/world/upcalls.h"
 
 namespace gunshiptest {
 
@@ -55,6 +56,9 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     // Shells of a fire type without keys, made by the tests' fire kind and recorded.
     Define(SobType::WeaponFire, "Shell", "wf", "");
     weaponFireInstall();
+    WorldUpCalls world = worldUpCalls();
+    weaponFireFillUpCalls(world);
+    setWorldUpCalls(world);
     for (WeaponFireType kind : {WeaponFireType::Bullet, WeaponFireType::InstantHit})
       wfSetWeaponFireMaker(kind, [](const std::string& name, Sob* owner, const WeaponTargetInfo& target,
                                     const vector3& position, const matrix3& orientation) -> WeaponFire* {
@@ -90,6 +94,7 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     weapontest::testFires().clear();
     ShipSaveGame::TearDown();
     weaponFireUninstall();
+    setWorldUpCalls({});
     if (m_ownStreams) shutdownAllRandomStreams();
     types.clear();
   }

@@ -19,6 +19,7 @@
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "tests/game/weapons/weapon_fakes.h"
 #include "tests/game/weapons/weapon_fixture.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     weaponFireInstall();
     weaponSetServices(&m_services);
     projectilesInstall();
+    WorldUpCalls world = worldUpCalls();
+    weaponFireFillUpCalls(world);
+    projectilesFillUpCalls(world);
+    setWorldUpCalls(world);
     wfSetResultApplier(Record);
     staticSetCreate(SobType::Ship, MarkStatic);
     staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
@@ -76,6 +81,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     m_marks.clear();
     wfSetResultApplier(nullptr);
     projectilesUninstall();
+    setWorldUpCalls({});
     weaponSetServices(nullptr);
     weaponFireUninstall();
     shutdownAllRandomStreams();

@@ -15,6 +15,7 @@
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/universe.h"
 #include "game/world/physics/zeromassbody.h"
+#include "game/world/upcalls.h"
 #include "app/appcalls.h"
 #include "app/savegame/savegamedata.h"
 #include "support/report_capture.h"
@@ -71,6 +72,9 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     WeaponDefsTest::SetUp();
     initAllRandomStreams();
     weaponFireInstall();
+    WorldUpCalls world;
+    weaponFireFillUpCalls(world);
+    setWorldUpCalls(world);
     weaponSetServices(&m_services);
     for (WeaponFireType t : {WeaponFireType::Bullet, WeaponFireType::InstantHit, WeaponFireType::SphereBurst})
       wfSetWeaponFireMaker(t, weapontest::MakeTestFire);
@@ -95,6 +99,7 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     wfSetResultApplier(nullptr);
     weaponSetServices(nullptr);
     weaponFireUninstall();
+    setWorldUpCalls({});
     shutdownAllRandomStreams();
     WeaponDefsTest::TearDown();
     PhysicsEngine::shutdown();
@@ -143,19 +148,20 @@ TEST_F(WeaponFireTest, AFireTypeFileWithoutKeysKeepsTheDefaults) {
 TEST_F(WeaponFireTest, AFireTypeFileLoadsItsEffectsSoundsAndScarsOnce) {
   std::vector<std::string> patches;
   static std::vector<std::string>* s_patches = &patches;
-  Universe::ServiceHooks hooks;
+  const WorldUpCalls before = worldUpCalls();
+  WorldUpCalls hooks = before;
   hooks.loadPatch = [](const char* name) {
     s_patches->push_back(name);
     return 1;
   };
-  Universe::setServiceHooks(hooks);
+  setWorldUpCalls(hooks);
   DefineFire("Full",
          "firefx = 'Flash'\nfire_sfx = 'Boom'\nfire_nlips = 3\nfire_clamp = { 1, 2 }\nfire_sm = 1\n"
          "bulletfx = 'Tracer'\nbullet_nlips = 0.5\nbullet_clamp = { 0.25, 4 }\nbullet_sm = 1\n"
          "hit_sfx = ''\nblowthrough_sfx = 'Zing'\nmiss_nlips = 2\n"
          "deathtype = 'burn'\nscartype = 'Scorch'\n");
   const auto* s = dynamic_cast<const WeaponFireStatic*>(staticGet(SobType::WeaponFire, "Full"));
-  Universe::setServiceHooks({});
+  setWorldUpCalls(before);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->getFX(WeaponFireStatic::Fire), "Flash");
   EXPECT_EQ(s->getSound(WeaponFireStatic::Fire), "data:sound/sfx/etg/Boom");

@@ -5,6 +5,7 @@
 #include "game/world/dynamicpoint.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobrigidbody.h"
+#include "game/world/upcalls.h"
 #include "universe_test.h"
 
 namespace {
@@ -33,18 +34,18 @@ class DynamicPointTest : public vr2test::UniverseGame {
     UniverseGame::SetUp();
     PhysicsEngine::startup();
     Selection::installSaveHooks();
-    Universe::CommandHooks commands;
+    WorldUpCalls commands = worldUpCalls();
     commands.setSquadronID = [](Squadron* s, uint32_t id) { const_cast<FakeSquadron*>(Fake(s))->id = id; };
-    Universe::setCommandHooks(commands);
-    DynamicPoint::SquadronHooks hooks;
-    hooks.id = [](const Squadron* s) { return Fake(s)->id; };
-    hooks.leadShip = [](const Squadron* s) { return Fake(s)->lead; };
-    hooks.determPosition = [](const Squadron* s) { return Fake(s)->position; };
-    hooks.determDestination = [](const Squadron* s) { return Fake(s)->destination; };
-    DynamicPoint::setSquadronHooks(hooks);
+    setWorldUpCalls(commands);
+    WorldUpCalls hooks = worldUpCalls();
+    hooks.squadronId = [](const Squadron* s) { return Fake(s)->id; };
+    hooks.squadronLeadShip = [](const Squadron* s) { return Fake(s)->lead; };
+    hooks.squadronPosition = [](const Squadron* s) { return Fake(s)->position; };
+    hooks.squadronDestination = [](const Squadron* s) { return Fake(s)->destination; };
+    setWorldUpCalls(hooks);
   }
   void TearDown() override {
-    DynamicPoint::setSquadronHooks({});
+    setWorldUpCalls({});
     AppSystemUninstallAll();
     UniverseGame::TearDown();
     PhysicsEngine::shutdown();

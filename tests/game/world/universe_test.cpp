@@ -41,12 +41,12 @@ struct FakePlayers {
     created.clear();
     allies.clear();
     owners.clear();
-    Universe::PlayerHooks hooks;
-    hooks.create = &Create;
-    hooks.setAllies = &SetAllies;
-    hooks.ownerOf = &OwnerOf;
-    hooks.isAllied = &IsAllied;
-    Universe::setPlayerHooks(hooks);
+    WorldUpCalls calls;
+    calls.createPlayer = &Create;
+    calls.setAllies = &SetAllies;
+    calls.ownerOf = &OwnerOf;
+    calls.isAllied = &IsAllied;
+    setWorldUpCalls(calls);
   }
 };
 
@@ -240,10 +240,10 @@ TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   Universe::setStage(Universe::StageWeapons, [](Universe &) { StepLog::Stage("weapons"); });
   Universe::setStage(Universe::StageFog, [](Universe &) { StepLog::Stage("fog"); });
   Universe::setStage(Universe::StageMissionScript, [](Universe &) { StepLog::Stage("script"); });
-  Universe::PassHooks passes;
+  WorldUpCalls passes;
   passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("collision"); };
   passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("avoidance"); };
-  Universe::setPassHooks(passes);
+  setWorldUpCalls(passes);
   WorldSob *asteroid = Awake(SobType::Asteroid, {0, 0, 0});
   WorldSob *fire = Awake(SobType::WeaponFire, {500, 0, 0});
   Awake(SobType::Ship, {5, 0, 0});
@@ -318,21 +318,21 @@ struct FakeCommand {
 TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
   FakeCommand::log.clear();
   FakeCommand::empty = {1};
-  Universe::CommandHooks hooks;
-  hooks.updateSquadron = [](Squadron *s) { FakeCommand::log.push_back("update " + FakeCommand::Name(s)); };
-  hooks.squadronHasShips = [](const Squadron *s) {
+  WorldUpCalls calls;
+  calls.updateSquadron = [](Squadron *s) { FakeCommand::log.push_back("update " + FakeCommand::Name(s)); };
+  calls.squadronHasShips = [](const Squadron *s) {
     return FakeCommand::empty.count(reinterpret_cast<uintptr_t>(s)) == 0;
   };
-  hooks.deleteSquadron = [](Squadron *s) {
+  calls.deleteSquadron = [](Squadron *s) {
     FakeCommand::log.push_back("delete " + FakeCommand::Name(s));
     universe->removeSquadron(s);
   };
-  hooks.updateStrikeGroup = [](StrikeGroup *g) {
+  calls.updateStrikeGroup = [](StrikeGroup *g) {
     FakeCommand::log.push_back("group " + FakeCommand::Name(g));
     return reinterpret_cast<uintptr_t>(g) != 7;
   };
-  hooks.deleteStrikeGroup = [](StrikeGroup *g) { FakeCommand::log.push_back("end group " + FakeCommand::Name(g)); };
-  Universe::setCommandHooks(hooks);
+  calls.deleteStrikeGroup = [](StrikeGroup *g) { FakeCommand::log.push_back("end group " + FakeCommand::Name(g)); };
+  setWorldUpCalls(calls);
   universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(7));
   universe->addStrikeGroup(reinterpret_cast<StrikeGroup *>(8));
   universe->addSquadron(reinterpret_cast<Squadron *>(1));

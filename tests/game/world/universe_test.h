@@ -10,6 +10,7 @@
 
 #include "game/world/interpolator.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "test_sob.h"
 
 namespace vr2test {
@@ -73,18 +74,13 @@ class UniverseGame : public SobIDGame {
   void SetUp() override {
     SobIDGame::SetUp();
     InstallBoxStatics(std::make_integer_sequence<int, NUMBER_SobTypes>());
-    m_savedHooks = Sob::hooks();
     Interpolator::reset();
     universe = new Universe();
-    Universe::installSobHooks();
   }
   void TearDown() override {
     delete universe;
     universe = nullptr;
-    Sob::setHooks(m_savedHooks);
-    Universe::setPlayerHooks({});
-    Universe::setCommandHooks({});
-    Universe::setPassHooks({});
+    setWorldUpCalls({});
     for (int s = 0; s < Universe::StageCount; ++s) Universe::setStage(static_cast<Universe::Stage>(s), nullptr);
     Universe::setRealTimeClock(nullptr);
     Universe::setStepClock(nullptr);
@@ -96,8 +92,6 @@ class UniverseGame : public SobIDGame {
     universe->addAwakeSob(sob);
     return sob;
   }
-
-  Sob::Hooks m_savedHooks;
 };
 
 }  // namespace vr2test

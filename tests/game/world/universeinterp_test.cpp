@@ -6,6 +6,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/universe.h"
 #include "game/world/universeinterp.h"
+#include "game/world/upcalls.h"
 #include "universe_test.h"
 
 namespace {
@@ -19,17 +20,17 @@ class UniverseInterpTest : public vr2test::UniverseGame {
   void SetUp() override {
     UniverseGame::SetUp();
     s_hyperspaceCalls = 0;
-    UniverseInterp::Hooks hooks;
+    WorldUpCalls hooks = worldUpCalls();
     // Any non-null camera: its position is what the hook answers.
     hooks.gameCamera = [] { return reinterpret_cast<const Camera*>(&s_hyperspaceCalls); };
     hooks.cameraPosition = [](const Camera*) { return vector3(0, 0, -100); };
     hooks.interpolateHyperspacingShips = [] { ++s_hyperspaceCalls; };
-    UniverseInterp::setHooks(hooks);
+    setWorldUpCalls(hooks);
     ASSERT_TRUE(UniverseInterp::Startup());
   }
   void TearDown() override {
     UniverseInterp::Shutdown();
-    UniverseInterp::setHooks({});
+    setWorldUpCalls({});
     UniverseGame::TearDown();
   }
 };

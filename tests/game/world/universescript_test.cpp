@@ -14,6 +14,7 @@
 #include "core/filepath_hd.h"
 #include "core/framestats.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
 #include "support/temp_dir.h"
@@ -34,7 +35,7 @@ class WorldScripts : public vr2test::UniverseGame {
     Universe::setRealTimeClock(&Clock::Seconds);
   }
   void TearDown() override {
-    Universe::setServiceHooks({});
+    setWorldUpCalls({});
     AppSystemUninstallAll();
     g_uiStatMonitorLog = false;
     g_bProfile = false;
@@ -94,9 +95,9 @@ class WorldLibrary : public LuaLibrary {
 TEST_F(WorldScripts, ScriptFunctions) {
   static int fades;
   fades = 0;
-  Universe::ServiceHooks hooks;
+  WorldUpCalls hooks = worldUpCalls();
   hooks.fadeBack = [] { ++fades; };
-  Universe::setServiceHooks(hooks);
+  setWorldUpCalls(hooks);
   LuaConfig config("");
   WorldLibrary library;
   library.Register(config);
@@ -130,9 +131,9 @@ class ProfileLog : public WorldScripts {
   void SetUp() override {
     WorldScripts::SetUp();
     s_monitor = &m_monitor;
-    Universe::ServiceHooks hooks;
+    WorldUpCalls hooks = worldUpCalls();
     hooks.statMonitor = [] { return s_monitor; };
-    Universe::setServiceHooks(hooks);
+    setWorldUpCalls(hooks);
   }
   void TearDown() override {
     FilePath::RemoveAlias("log", "profiletest");
@@ -187,14 +188,14 @@ struct Slots {
 };
 
 TEST_F(WorldScripts, SwitchCurrentPlayerWalksToTheNextLivingPlayerWithShips) {
-  Universe::PlayerHooks players;
-  players.create = [](int index, int, const char *) {
+  WorldUpCalls players = worldUpCalls();
+  players.createPlayer = [](int index, int, const char *) {
     return reinterpret_cast<Player *>(static_cast<intptr_t>(index + 1));
   };
-  players.isAlive = [](const Player *p) { return Slots::alive[Slots::Index(p)]; };
+  players.isPlayerAlive = [](const Player *p) { return Slots::alive[Slots::Index(p)]; };
   players.hasAwakeShips = [](const Player *p) { return Slots::ships[Slots::Index(p)]; };
-  Universe::setPlayerHooks(players);
-  Universe::ServiceHooks hooks;
+  setWorldUpCalls(players);
+  WorldUpCalls hooks = worldUpCalls();
   hooks.watcherShutdown = [] { Slots::calls.push_back("watcher off"); };
   hooks.unloadScreens = [] { Slots::calls.push_back("unload"); };
   hooks.changeLocalPlayer = [](int index) {
@@ -204,7 +205,7 @@ TEST_F(WorldScripts, SwitchCurrentPlayerWalksToTheNextLivingPlayerWithShips) {
   hooks.reloadScreens = [] { Slots::calls.push_back("reload"); };
   hooks.showPauseScreen = [](bool) { Slots::calls.push_back("pause screen"); };
   hooks.watcherStartup = [] { Slots::calls.push_back("watcher on"); };
-  Universe::setServiceHooks(hooks);
+  setWorldUpCalls(hooks);
   ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(4)));
 
   struct Case {
@@ -239,14 +240,14 @@ TEST_F(WorldScripts, SwitchCurrentPlayerWalksToTheNextLivingPlayerWithShips) {
 TEST_F(WorldScripts, MusicAndSpeechRecords) {
   static std::vector<std::string> calls;
   calls.clear();
-  Universe::ServiceHooks hooks;
+  WorldUpCalls hooks = worldUpCalls();
   hooks.loadPatch = [](const char *name) { return std::string(name) == "missing" ? -1 : 7; };
   hooks.setLevelTrack = [](int patch) { calls.push_back("track " + std::to_string(patch)); };
   hooks.musicPlay = [](int patch, int type) {
     calls.push_back("play " + std::to_string(patch) + " " + std::to_string(type));
   };
   hooks.enableSpeech = [](bool on) { calls.push_back(on ? "speech on" : "speech off"); };
-  Universe::setServiceHooks(hooks);
+  setWorldUpCalls(hooks);
   universe->SoundSetDefaultMusic("battle");
   universe->SoundSetDefaultMusic("missing");
   EXPECT_EQ(universe->getDefaultMusic(), "battle");

@@ -10,6 +10,7 @@
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/world/sob/sob.h"
+#include "game/world/upcalls.h"
 #include "support/allocation_counters.h"
 #include "tests/game/world/universe_test.h"
 
@@ -150,12 +151,12 @@ TEST_F(CameraCommandTest, ATimedFocusDistanceMoveEndsOnTheFinalEyeEvenIfTheObjec
 }
 
 TEST_F(CameraCommandTest, TheSpeedGivesTheMovesTimeAndTheObjectItsClosestDistance) {
-  Sob::Hooks hooks = Sob::hooks();
+  WorldUpCalls hooks = worldUpCalls();
   hooks.viewField = [](float* fov, float* aspect) {
     *fov = 60.0f;
     *aspect = 1.0f;
   };
-  Sob::setHooks(hooks);
+  setWorldUpCalls(hooks);
   WorldSob* ship = Ship({0, 0, 0});
   LookAt({0, 0, 0}, {0, 0, 1000});
   // Radius 10 at 60 degrees fits from 20: asking for 5 goes to 20, 980 units at 98 a second.

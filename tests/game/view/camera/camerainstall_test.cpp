@@ -13,6 +13,7 @@
 #include "game/view/viewer.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "lua/sctglobals.h"
 #include "support/temp_dir.h"
 
@@ -35,7 +36,6 @@ const AppCallName* const kInstalled[] = {
 class CameraInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_sob = Sob::hooks();
     m_viewer = viewerHooks();
     m_services = GameObj::services().focusOnFleet;
     FilePath::RemoveAllAliases();
@@ -49,14 +49,14 @@ class CameraInstallTest : public ::testing::Test {
     Universe::setMemberFactory(Universe::MemberFocusPoints, nullptr);
     GameObj::services().focusOnFleet = m_services;
     viewerSetHooks(m_viewer);
-    Sob::setHooks(m_sob);
+    setWorldUpCalls(m_world);
     FilePath::RemoveAllAliases();
     ccShutdown();
     CameraTuning::shutdown();
   }
 
   vr2test::TempDir m_data;
-  Sob::Hooks m_sob;
+  WorldUpCalls m_world = worldUpCalls();
   ViewerHooks m_viewer;
   std::function<void()> m_services;
 };
@@ -64,6 +64,9 @@ class CameraInstallTest : public ::testing::Test {
 TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   m_data.write("ui/camera.lua", "nearClip = 5\nfarClip = 70000\nverticalFOV = 60\ncameraDefaultMaxDistance = 9000\n");
   cameraCommandInstall();
+  WorldUpCalls world = worldUpCalls();
+  cameraFillUpCalls(world);
+  setWorldUpCalls(world);
   ASSERT_TRUE(sglCameraStartup());
   ASSERT_NE(CameraTuning::i(), nullptr);
   EXPECT_FLOAT_EQ((callNamed<float()>(CallName::CameraTuning_nearClip)), 5.0f);
@@ -91,9 +94,9 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   scene.cameraCommand(0.1f);  // outside a game: nothing
   EXPECT_EQ(viewerHooks().camera(), nullptr);
   EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
-  ASSERT_NE(Sob::hooks().viewField, nullptr);
+  ASSERT_TRUE(worldUpCalls().viewField.filled());
   float fov = 0.0f, aspect = 0.0f;
-  Sob::hooks().viewField(&fov, &aspect);
+  worldUpCalls().viewField(&fov, &aspect);
   EXPECT_FLOAT_EQ(fov, 70.0f);  // no viewport yet: the camera's default
   EXPECT_FLOAT_EQ(aspect, 1.0f);
   EXPECT_TRUE(sglCameraShutdown());

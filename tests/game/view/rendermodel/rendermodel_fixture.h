@@ -58,7 +58,9 @@ class RenderModels : public StaticModelTest {
  protected:
   void SetUp() override {
     StaticModelTest::SetUp();
-    renderModelInstall();
+    WorldUpCalls world;
+    renderModelFillUpCalls(world);
+    setWorldUpCalls(world);
     RenderModelUpCalls calls;
     calls.precacheEffectType = [](const char*) { ++Precached::types; };
     calls.precacheEffectLOD = [](const char*) { ++Precached::lods; };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/world/sob/sobstatic.h"
+#include "game/world/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/world/test_sob.h"
 
@@ -46,13 +47,14 @@ class SobTest : public vr2test::SobIDGame {
     s_values.m_selectionPriority = 50;
     s_healthChanges.clear();
     s_dying.clear();
-    Sob::Hooks hooks;
+    WorldUpCalls hooks = worldUpCalls();
     hooks.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return new RecordingVis; };
-    hooks.addToZombieList = [](Sob* sob) { s_dying.push_back(sob); };
-    Sob::setHooks(hooks);
+    setWorldUpCalls(hooks);
+    Sob::setZombieListForTests([](Sob* sob) { s_dying.push_back(sob); });
   }
   void TearDown() override {
-    Sob::setHooks({});
+    Sob::setZombieListForTests(nullptr);
+    setWorldUpCalls({});
     SobIDGame::TearDown();
   }
 };
@@ -192,14 +194,14 @@ TEST_F(SobTest, ViewLimitsAndBaseAnswers) {
   vr2test::TestSob ship;
   ship.SetBoundingSphere(Collision::Sphere({}, 100.0f));
   const_cast<SobStatic*>(ship.getStatic())->m_minimumZoomFactor = 2.0f;
-  Sob::Hooks hooks = Sob::hooks();
+  WorldUpCalls hooks = worldUpCalls();
   // A 120 degree view narrowed by its aspect factor 0.5 to 60: sin 30 = 0.5.
   hooks.viewField = [](float* fov, float* aspect) {
     *fov = 120.0f;
     *aspect = 0.5f;
   };
   hooks.fogColour = [](float, vector4* out) { *out = vector4(0.1f, 0.2f, 0.3f, 0.8f); };
-  Sob::setHooks(hooks);
+  setWorldUpCalls(hooks);
   float d = 100.0f;
   ship.validateZoomDistance(d);
   EXPECT_NEAR(d, 400.0f, 1e-3f);
@@ -232,12 +234,12 @@ TEST_F(SobTest, ViewLimitsAndBaseAnswers) {
 TEST_F(SobTest, WeaponDamageNamesItsOwnerAndEffect) {
   static unsigned s_player = 0;
   static const char* s_effect = nullptr;
-  Sob::Hooks hooks = Sob::hooks();
+  WorldUpCalls hooks = worldUpCalls();
   hooks.missilePlayer = [](const Missile*) { return 4u; };
   hooks.weaponFirePlayer = [](const WeaponFire*) { return 6u; };
   hooks.weaponFireDeathEffect = [](const WeaponFire*) { return "burst"; };
   hooks.deathEffect = [](Sob*, const char* effect) { s_effect = effect; };
-  Sob::setHooks(hooks);
+  setWorldUpCalls(hooks);
 
   // A dying ship reports the player that killed it through its own makeDead.
   class Target : public vr2test::TestSob {

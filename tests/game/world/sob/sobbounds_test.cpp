@@ -3,19 +3,12 @@
 #include "game/world/collision/span.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
+#include "tests/game/world/sob/box_spans.h"
 #include "tests/game/world/test_sob.h"
 
 namespace {
 
-Collision::Span<Sob>* s_collision = nullptr;
-Collision::Span<Sob>* s_avoidance = nullptr;
-
-SobStatic* BoxStatic(const std::string& name, SobStatic* reuse) {
-  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
-  s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 50);
-  s->m_localBox = Collision::OBB(vector3(-10, -10, -40), vector3(10, 10, 40));
-  return s;
-}
+using vr2test::BoxStatic;
 
 // A moving object with an identity orientation and a previous position.
 class MovingSob : public vr2test::TestSob {
@@ -35,24 +28,16 @@ class SobBoundsTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     SobIDGame::SetUp();
-    s_collision = &m_collision;
-    s_avoidance = &m_avoidance;
-    Sob::Hooks hooks;
-    hooks.collisionSpan = [] { return s_collision; };
-    hooks.avoidanceSpan = [] { return s_avoidance; };
-    Sob::setHooks(hooks);
     staticSetCreate(SobType::Ship, &BoxStatic);
     staticSetCreate(SobType::Missile, &BoxStatic);
   }
   void TearDown() override {
-    Sob::setHooks({});
     staticSetCreate(SobType::Ship, nullptr);
     staticSetCreate(SobType::Missile, nullptr);
     staticClose();
     SobIDGame::TearDown();
   }
-  Collision::Span<Sob> m_collision;
-  Collision::Span<Sob> m_avoidance;
+  vr2test::BoxSpans m_spans;
 };
 
 TEST_F(SobBoundsTest, ProxiesFollowTheKindAndSleep) {

@@ -8,6 +8,7 @@
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/selection.h"
+#include "game/world/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/world/test_sob.h"
 
@@ -53,14 +54,14 @@ class SobSave : public vr2test::SobIDGame {
     Selection::installSaveHooks();
     SaveObjectRegistryInstall("Ship", makeSob);
     Visibility::SetPlayerSlots([] { return 3u; });
-    Sob::Hooks hooks;
+    WorldUpCalls hooks = worldUpCalls();
     hooks.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return new CountingVis; };
-    Sob::setHooks(hooks);
+    setWorldUpCalls(hooks);
     s_visSaves = s_visRestores = s_visPostRestores = 0;
   }
   void TearDown() override {
     made().clear();
-    Sob::setHooks({});
+    setWorldUpCalls({});
     Visibility::SetPlayerSlots(nullptr);
     AppSystemUninstallAll();
     SaveObjectRegistryInstall("Ship", nullptr);

@@ -5,6 +5,7 @@
 #include "game/world/sob/latchmanager.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/upcalls.h"
 #include "tests/game/world/moving_world.h"
 #include "support/report_capture.h"
 
@@ -53,16 +54,14 @@ class MovingObjects : public vr2test::MovingWorld {
     create = &MeshStatic;
     MovingWorld::SetUp();
     s_zombies = s_removedEvents = 0;
-    Sob::Hooks hooks;
-    hooks.addToZombieList = [](Sob*) { ++s_zombies; };
-    Sob::setHooks(hooks);
-    SobWithMesh::Hooks meshHooks;
-    meshHooks.shipRemoved = [](SobWithMesh*, Player*, unsigned, Sob::ReasonDied) { ++s_removedEvents; };
-    SobWithMesh::setMeshHooks(meshHooks);
+    Sob::setZombieListForTests([](Sob*) { ++s_zombies; });
+    WorldUpCalls calls;
+    calls.shipRemoved = [](SobWithMesh*, Player*, unsigned, Sob::ReasonDied) { ++s_removedEvents; };
+    setWorldUpCalls(calls);
   }
   void TearDown() override {
-    SobWithMesh::setMeshHooks({});
-    Sob::setHooks({});
+    Sob::setZombieListForTests(nullptr);
+    setWorldUpCalls({});
     MovingWorld::TearDown();
   }
 };

@@ -12,6 +12,7 @@
 #include "core/filepath_hd.h"
 #include "game/world/sob/staticmodel.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "game/world/upcalls.h"
 #include "model/loader_fixture.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ class StaticModelTest : public ModelTest {
   }
   void TearDown() override {
     StaticModelRegistry::Shutdown();
-    SobStatic::setModelHooks({});
+    setWorldUpCalls({});
     FilePath::RemoveAllAliases();
     ModelTest::TearDown();
   }

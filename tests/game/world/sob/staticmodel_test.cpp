@@ -2,6 +2,7 @@
 
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel_fixture.h"
+#include "game/world/upcalls.h"
 #include "model/anim/madheader.h"
 #include "model/anim/madwriter.h"
 #include "model/hierarchy/hierarchy_fixture.h"
@@ -71,9 +72,9 @@ TEST_F(StaticModel, OneKeyLoadsItsFileOnce) {
 
 TEST_F(StaticModel, TheSmallCollisionFamilyGetsNoCollisionMeshes) {
   Write("Ship", "KUS", Ship());
-  SobStatic::ModelHooks hooks;
+  WorldUpCalls hooks = worldUpCalls();
   hooks.familyIndex = [](const char* name) { return std::string(name) == "Small" ? 3 : -1; };
-  SobStatic::setModelHooks(hooks);
+  setWorldUpCalls(hooks);
   SobStatic small("KUS", SobType::Ship);
   small.m_collisionFamily = 3;
   ASSERT_TRUE(small.LoadModel(""));

@@ -1,0 +1,158 @@
+#pragma once
+// The world's calls into higher layers and into parts not built yet: the players it makes and
+// steps, the squadrons and strike groups it numbers and steps, the narrow-phase tests and
+// responses of its passes, the sound, interface and debugging services, the camera of the
+// render interpolation, and what its objects and models ask of ships, weapons and the view.
+// An unfilled slot answers its neutral value and traces once (core/upcall.h); the game's
+// install fills the simulation's slots and the program's composition root the view's. Main
+// thread only.
+
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "core/upcall.h"
+#include "game/world/collision/collision.h"
+#include "game/world/sob/sob.h"
+
+class Camera;
+class DecalRefMesh;
+class HierarchyStatic;
+class IFF;
+class IFFChunk;
+class Missile;
+class Player;
+class SaveGameData;
+class SobVis;
+class SobWithMesh;
+class Squadron;
+class StaticRenderModel;
+class StatMonitor;
+class StrikeGroup;
+class WeaponFire;
+
+struct WorldUpCalls {
+  // ---- the players --------------------------------------------------------------------------
+  /// A new player of a set-up slot (index -1: the neutral player); unfilled: none.
+  UpCall<Player*(int index, int race, const char* name)> createPlayer{"WorldUpCalls.createPlayer", nullptr};
+  UpCall<void(Player* player)> destroyPlayer{"WorldUpCalls.destroyPlayer"};
+  UpCall<void(Player* player)> updatePlayer{"WorldUpCalls.updatePlayer"};
+  /// Adds the mask's bits to the player's allies.
+  UpCall<void(Player* player, uint16_t mask)> setAllies{"WorldUpCalls.setAllies"};
+  UpCall<void(int a, int b, bool on)> setSharedVision{"WorldUpCalls.setSharedVision"};
+  UpCall<bool(const Player* player)> isPlayerAlive{"WorldUpCalls.isPlayerAlive", false};
+  UpCall<void(Player* player)> killPlayer{"WorldUpCalls.killPlayer"};
+  /// The owning player's index of an object; false when it has none.
+  UpCall<bool(const Sob* sob, int* index)> ownerOf{"WorldUpCalls.ownerOf", false};
+  UpCall<bool(int a, int b)> isAllied{"WorldUpCalls.isAllied", false};
+  /// Whether the player has an awake ship.
+  UpCall<bool(const Player* player)> hasAwakeShips{"WorldUpCalls.hasAwakeShips", false};
+
+  // ---- squadrons and strike groups ----------------------------------------------------------
+  UpCall<void(Squadron* squadron, uint32_t id)> setSquadronID{"WorldUpCalls.setSquadronID"};
+  UpCall<void(Squadron* squadron)> updateSquadron{"WorldUpCalls.updateSquadron"};
+  /// Unfilled: a squadron keeps its ships, so the world never deletes it.
+  UpCall<bool(const Squadron* squadron)> squadronHasShips{"WorldUpCalls.squadronHasShips", true};
+  /// Cleans the squadron up and deletes it (its destructor calls removeSquadron).
+  UpCall<void(Squadron* squadron)> deleteSquadron{"WorldUpCalls.deleteSquadron"};
+  UpCall<void(StrikeGroup* group, uint32_t id)> setStrikeGroupID{"WorldUpCalls.setStrikeGroupID"};
+  /// False when the group has ended; unfilled: it goes on.
+  UpCall<bool(StrikeGroup* group)> updateStrikeGroup{"WorldUpCalls.updateStrikeGroup", true};
+  UpCall<void(StrikeGroup* group)> deleteStrikeGroup{"WorldUpCalls.deleteStrikeGroup"};
+  /// The object factory: a new sleeping squadron of count ships of the type for the player
+  /// (0: the type's squadron size); null for a type that does not exist.
+  UpCall<Squadron*(const char* name, const char* type, int player, uint32_t count)> createSquadron{
+      "WorldUpCalls.createSquadron", nullptr};
+  /// A new sleeping ship of the type for the player; null when no player has the index.
+  UpCall<Sob*(const char* type, int player)> createShip{"WorldUpCalls.createShip", nullptr};
+  /// What a dynamic point reads of the squadron it follows: its id, lead ship (null when it
+  /// has none) and deterministic position and destination.
+  UpCall<uint32_t(const Squadron* squadron)> squadronId{"WorldUpCalls.squadronId", 0u};
+  UpCall<Sob*(const Squadron* squadron)> squadronLeadShip{"WorldUpCalls.squadronLeadShip", nullptr};
+  UpCall<vector3(const Squadron* squadron)> squadronPosition{"WorldUpCalls.squadronPosition", vector3::zero};
+  UpCall<vector3(const Squadron* squadron)> squadronDestination{"WorldUpCalls.squadronDestination", vector3::zero};
+  /// The id of a ship's squadron, 0 when it has none.
+  UpCall<int32_t(Sob* ship)> shipSquadronId{"WorldUpCalls.shipSquadronId", 0};
+  /// A ship's top speed in its formation, for aiming; unfilled: none.
+  UpCall<float(const Sob* ship)> maxSpeedWithFormation{"WorldUpCalls.maxSpeedWithFormation", 0.0f};
+
+  // ---- the passes' narrow phase -------------------------------------------------------------
+  /// The swept segment of a missile against a mesh-carrying target; unfilled: no hit.
+  UpCall<bool(Sob* target, const Collision::Segment& path, Collision::Point& hit)> missileHitsMesh{
+      "WorldUpCalls.missileHitsMesh", false};
+  UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> collisionResponse{"WorldUpCalls.collisionResponse"};
+  UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> avoidanceResponse{"WorldUpCalls.avoidanceResponse"};
+  /// A weapon fire's own hit test.
+  UpCall<void(Sob* fire)> weaponFireCollision{"WorldUpCalls.weaponFireCollision"};
+
+  // ---- weapons and effects ------------------------------------------------------------------
+  /// The owning player of a missile or weapon fire, and the weapon fire's death effect.
+  UpCall<unsigned(const Missile* missile)> missilePlayer{"WorldUpCalls.missilePlayer", 0u};
+  UpCall<unsigned(const WeaponFire* fire)> weaponFirePlayer{"WorldUpCalls.weaponFirePlayer", 0u};
+  UpCall<const char*(const WeaponFire* fire)> weaponFireDeathEffect{"WorldUpCalls.weaponFireDeathEffect", nullptr};
+  UpCall<void(Sob* sob, const char* effect)> deathEffect{"WorldUpCalls.deathEffect"};
+  /// Publishes the ship-removed event of an owned ship.
+  UpCall<void(SobWithMesh* ship, Player* owner, unsigned value, Sob::ReasonDied reason)> shipRemoved{
+      "WorldUpCalls.shipRemoved"};
+  /// The player's current team-colour handle; unfilled: the default colour.
+  UpCall<uint32_t(const Player* player)> teamColourHandle{"WorldUpCalls.teamColourHandle", 0xFFFFFFFFu};
+  /// Whether the player is still alive; unfilled: yes.
+  UpCall<bool(const Player* player)> playerAlive{"WorldUpCalls.playerAlive", true};
+
+  // ---- the view -----------------------------------------------------------------------------
+  /// The object factory's visual companion of sob (data: the image being loaded, else null).
+  UpCall<SobVis*(Sob* sob, SaveGameData* data)> createSobVis{"WorldUpCalls.createSobVis", nullptr};
+  /// The scene's fog colour at distance from the camera (alpha 0: no fog); unfilled: out
+  /// stays as it is.
+  UpCall<void(float distance, vector4* out)> fogColour{"WorldUpCalls.fogColour"};
+  /// The game view's vertical field of view in degrees and its aspect factor; unfilled: both
+  /// stay as they are.
+  UpCall<void(float* fovDegrees, float* aspect)> viewField{"WorldUpCalls.viewField"};
+  UpCall<bool()> sensorsEnabled{"WorldUpCalls.sensorsEnabled", false};
+  UpCall<bool()> sensorsBlinkOn{"WorldUpCalls.sensorsBlinkOn", false};
+  /// The game camera (the camera command's), taken when the render interpolation starts.
+  UpCall<const Camera*()> gameCamera{"WorldUpCalls.gameCamera", nullptr};
+  /// Where a camera is; unfilled: the origin.
+  UpCall<vector3(const Camera* camera)> cameraPosition{"WorldUpCalls.cameraPosition", vector3::zero};
+  /// Ships in hyperspace blend their own way.
+  UpCall<void()> interpolateHyperspacingShips{"WorldUpCalls.interpolateHyperspacingShips"};
+
+  // ---- model loading ------------------------------------------------------------------------
+  /// The collision family index of a name, negative when there is none.
+  UpCall<int32_t(const char* name)> familyIndex{"WorldUpCalls.familyIndex", -1};
+  /// The render model of a mesh-carrying type over its joint tree; unfilled: none.
+  UpCall<StaticRenderModel*(const HierarchyStatic* hierarchy)> createRenderModel{"WorldUpCalls.createRenderModel",
+                                                                                 nullptr};
+  /// Reads a battle-scar reference mesh form; null when it cannot be read. Models read the
+  /// form only when the slot is filled.
+  UpCall<DecalRefMesh*(IFF* iff, IFFChunk* chunk, const char* modelName)> loadDecalRefMesh{
+      "WorldUpCalls.loadDecalRefMesh", nullptr};
+
+  // ---- sound, interface and debugging -------------------------------------------------------
+  /// The sound patch of a name; unfilled: none (-1).
+  UpCall<int(const char* name)> loadPatch{"WorldUpCalls.loadPatch", -1};
+  UpCall<void(int patch, const vector3& position)> playPatch{"WorldUpCalls.playPatch"};
+  UpCall<void(bool on)> enableSpeech{"WorldUpCalls.enableSpeech"};
+  /// Entering (true) or leaving an intel speech event.
+  UpCall<void(bool entering)> intelEvent{"WorldUpCalls.intelEvent"};
+  UpCall<void(const char* actor)> setMuteActor{"WorldUpCalls.setMuteActor"};
+  UpCall<void(const char* path)> setSubtitlePath{"WorldUpCalls.setSubtitlePath"};
+  UpCall<void(int patch)> setLevelTrack{"WorldUpCalls.setLevelTrack"};
+  UpCall<void(int patch, int type)> musicPlay{"WorldUpCalls.musicPlay"};
+  UpCall<void(bool paused)> soundPause{"WorldUpCalls.soundPause"};
+  /// Fades the screen back in.
+  UpCall<void()> fadeBack{"WorldUpCalls.fadeBack"};
+  UpCall<void(bool on)> useOriginalTeamColour{"WorldUpCalls.useOriginalTeamColour"};
+  /// The debug window that watches script variables.
+  UpCall<void()> watcherStartup{"WorldUpCalls.watcherStartup"};
+  UpCall<void()> watcherShutdown{"WorldUpCalls.watcherShutdown"};
+  /// Remembers the loaded screens, unloads them and flushes the screen manager; reloadScreens
+  /// loads and activates the remembered ones again.
+  UpCall<void()> unloadScreens{"WorldUpCalls.unloadScreens"};
+  UpCall<void()> reloadScreens{"WorldUpCalls.reloadScreens"};
+  UpCall<void(int index)> changeLocalPlayer{"WorldUpCalls.changeLocalPlayer"};
+  UpCall<void(bool on)> showPauseScreen{"WorldUpCalls.showPauseScreen"};
+  /// The game's stat monitor; unfilled: none.
+  UpCall<StatMonitor*()> statMonitor{"WorldUpCalls.statMonitor", nullptr};
+};
+void setWorldUpCalls(const WorldUpCalls& calls);
+const WorldUpCalls& worldUpCalls();
