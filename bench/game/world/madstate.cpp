@@ -59,7 +59,6 @@ void StartAndStopAnimation(benchmark::State& state) {
   vr2bench::WorldParts parts;
   parts.physics = true;
   parts.types = {{SobType::Ship, &AnimatedStatic}};
-  parts.sobHooks = false;
   vr2bench::BenchWorld world(parts);
   Animated object;
   for (auto _ : state) {
