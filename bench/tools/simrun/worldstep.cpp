@@ -89,8 +89,39 @@ void WorldStep(benchmark::State& state, bool attack) {
 void BM_BattleStep(benchmark::State& state) { WorldStep(state, true); }
 void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
 
+// The battle saved in the clash through the game's own save and loaded again, as a player
+// would; each iteration saves and loads the match the one before loaded. No yardstick: the
+// goal is the figure itself (a save and load a player does not wait for).
+void BM_BattleSaveAndLoad(benchmark::State& state) {
+  static const bool installed = SimMatch::startHeadless();
+  if (!installed) {
+    state.SkipWithError("the game's systems could not be installed");
+    return;
+  }
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
+  SimMatch match(scenario, vr2test::RunDataPath());
+  if (!match.started()) {
+    state.SkipWithError("the match did not start");
+    return;
+  }
+  for (int i = 0; i < kWarmUpSteps; ++i) {
+    if (!match.step()) {
+      state.SkipWithError("the match stopped stepping");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    if (!match.saveAndReload()) {
+      state.SkipWithError("the match did not save and load");
+      break;
+    }
+  }
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+}
+
 // Twenty steps per row: the busiest stretch of the clash, as a step's cost is judged.
 BENCHMARK(BM_BattleStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
