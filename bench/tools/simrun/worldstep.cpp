@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "scenario.h"
@@ -59,26 +60,34 @@ Scenario Walls(int perSide, bool attack) {
   return scenario;
 }
 
-void WorldStep(benchmark::State& state, bool attack) {
+// The match of scenario, installed and played into the clash; null (the row skipped with the
+// reason) when it does not get there.
+std::unique_ptr<SimMatch> MatchInTheClash(benchmark::State& state, const Scenario& scenario) {
   static const bool installed = SimMatch::startHeadless();
   if (!installed) {
     state.SkipWithError("the game's systems could not be installed");
-    return;
+    return nullptr;
   }
-  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
-  SimMatch match(scenario, vr2test::RunDataPath());
-  if (!match.started()) {
+  auto match = std::make_unique<SimMatch>(scenario, vr2test::RunDataPath());
+  if (!match->started()) {
     state.SkipWithError("the match did not start");
-    return;
+    return nullptr;
   }
   for (int i = 0; i < kWarmUpSteps; ++i) {
-    if (!match.step()) {
+    if (!match->step()) {
       state.SkipWithError("the match stopped stepping");
-      return;
+      return nullptr;
     }
   }
+  return match;
+}
+
+void WorldStep(benchmark::State& state, bool attack) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
   for (auto _ : state) {
-    if (!match.step()) {
+    if (!match->step()) {
       state.SkipWithError("the match stopped stepping");
       break;
     }
@@ -93,25 +102,11 @@ void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
 // would; each iteration saves and loads the match the one before loaded. No yardstick: the
 // goal is the figure itself (a save and load a player does not wait for).
 void BM_BattleSaveAndLoad(benchmark::State& state) {
-  static const bool installed = SimMatch::startHeadless();
-  if (!installed) {
-    state.SkipWithError("the game's systems could not be installed");
-    return;
-  }
   const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
-  SimMatch match(scenario, vr2test::RunDataPath());
-  if (!match.started()) {
-    state.SkipWithError("the match did not start");
-    return;
-  }
-  for (int i = 0; i < kWarmUpSteps; ++i) {
-    if (!match.step()) {
-      state.SkipWithError("the match stopped stepping");
-      return;
-    }
-  }
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
   for (auto _ : state) {
-    if (!match.saveAndReload()) {
+    if (!match->saveAndReload()) {
       state.SkipWithError("the match did not save and load");
       break;
     }
