@@ -256,15 +256,20 @@ bool beingCapturedByFriendly(Sob* target, Ship* attacker) {
          squadronsUpCalls().capturedByAlly(*ship, attacker->getPlayerOwner());
 }
 
+namespace {
+
+// Distance band plus the family's priority: the lower ranks first.
+uint64_t priorityScore(const AttackSortData& data, const Bands& b, Sob* x) {
+  const uint32_t priority = data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
+  return static_cast<uint64_t>(wholeUnsigned(distanceTo(data.attacker, x) / b.priorityDistance)) + priority;
+}
+
+}  // namespace
+
 int32_t CompareByDistanceAndPriority(const AttackSortData& data, Sob* left, Sob* right) {
   const Bands b = bands();
-  auto score = [&](Sob* x) {
-    const uint32_t priority =
-        data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
-    return static_cast<uint64_t>(wholeUnsigned(distanceTo(data.attacker, x) / b.priorityDistance)) + priority;
-  };
-  const uint64_t l = score(left);
-  const uint64_t r = score(right);
+  const uint64_t l = priorityScore(data, b, left);
+  const uint64_t r = priorityScore(data, b, right);
   return l < r ? -1 : (l > r ? 1 : 0);
 }
 
@@ -287,9 +292,22 @@ bool CompareByAngle(const AttackSortData& data, Sob* left, Sob* right) {
 bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
   if (left->getCurrentHealth() <= 0.0f) return false;
   if (right->getCurrentHealth() <= 0.0f) return true;
+  if (m_right.sob != right) m_right = Known{right};
   if (beingCapturedByFriendly(left, m_data.attacker)) return false;
-  if (beingCapturedByFriendly(right, m_data.attacker)) return true;
-  if (const int32_t order = CompareByDistanceAndPriority(m_data, left, right); order != 0) return order < 0;
+  if (!m_right.capturedKnown) {
+    m_right.captured = beingCapturedByFriendly(right, m_data.attacker);
+    m_right.capturedKnown = true;
+  }
+  if (m_right.captured) return true;
+  {
+    const Bands b = bands();
+    const uint64_t l = priorityScore(m_data, b, left);
+    if (!m_right.scoreKnown) {
+      m_right.score = priorityScore(m_data, b, right);
+      m_right.scoreKnown = true;
+    }
+    if (l != m_right.score) return l < m_right.score;
+  }
   if (m_data.currentTarget != nullptr) {
     if (left == m_data.currentTarget) return true;
     if (right == m_data.currentTarget) return false;

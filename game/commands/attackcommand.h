@@ -112,14 +112,24 @@ struct AttackSortData {
   Sob* currentTarget = nullptr;
 };
 
-/// The ranking of targets; Compare(l, r) is true when l ranks before r.
+/// The ranking of targets; Compare(l, r) is true when l ranks before r. One object serves one
+/// search while the world stands still: it remembers what it read of the right-hand target,
+/// which a minimum search passes again and again.
 class CompareShipsByPriority : public Selection::MinElementCompare {
  public:
   explicit CompareShipsByPriority(const AttackSortData& data) : m_data(data) {}
   bool Compare(Sob* left, Sob* right) override;
 
  private:
+  struct Known {
+    Sob* sob = nullptr;
+    bool capturedKnown = false;
+    bool captured = false;
+    bool scoreKnown = false;
+    uint64_t score = 0;
+  };
   AttackSortData m_data;
+  Known m_right;
 };
 
 /// Distance bands plus priority: -1 when left scores lower (ranks first), 1 when right does, 0

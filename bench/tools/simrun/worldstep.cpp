@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "scenario.h"
@@ -59,26 +60,34 @@ Scenario Walls(int perSide, bool attack) {
   return scenario;
 }
 
-void WorldStep(benchmark::State& state, bool attack) {
+// The match of scenario, installed and played into the clash; null (the row skipped with the
+// reason) when it does not get there.
+std::unique_ptr<SimMatch> MatchInTheClash(benchmark::State& state, const Scenario& scenario) {
   static const bool installed = SimMatch::startHeadless();
   if (!installed) {
     state.SkipWithError("the game's systems could not be installed");
-    return;
+    return nullptr;
   }
-  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
-  SimMatch match(scenario, vr2test::RunDataPath());
-  if (!match.started()) {
+  auto match = std::make_unique<SimMatch>(scenario, vr2test::RunDataPath());
+  if (!match->started()) {
     state.SkipWithError("the match did not start");
-    return;
+    return nullptr;
   }
   for (int i = 0; i < kWarmUpSteps; ++i) {
-    if (!match.step()) {
+    if (!match->step()) {
       state.SkipWithError("the match stopped stepping");
-      return;
+      return nullptr;
     }
   }
+  return match;
+}
+
+void WorldStep(benchmark::State& state, bool attack) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), attack);
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
   for (auto _ : state) {
-    if (!match.step()) {
+    if (!match->step()) {
       state.SkipWithError("the match stopped stepping");
       break;
     }
@@ -89,8 +98,25 @@ void WorldStep(benchmark::State& state, bool attack) {
 void BM_BattleStep(benchmark::State& state) { WorldStep(state, true); }
 void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
 
+// The battle saved in the clash through the game's own save and loaded again, as a player
+// would; each iteration saves and loads the match the one before loaded. No yardstick: the
+// goal is the figure itself (a save and load a player does not wait for).
+void BM_BattleSaveAndLoad(benchmark::State& state) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
+  for (auto _ : state) {
+    if (!match->saveAndReload()) {
+      state.SkipWithError("the match did not save and load");
+      break;
+    }
+  }
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+}
+
 // Twenty steps per row: the busiest stretch of the clash, as a step's cost is judged.
 BENCHMARK(BM_BattleStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

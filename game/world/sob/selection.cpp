@@ -1,6 +1,8 @@
 #include "game/world/sob/selection.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "app/appcalls.h"
 #include "app/savegame/savegamedata.h"
@@ -15,10 +17,15 @@ Selection::Selection(uint32_t mask) {
 Selection::Selection(const Selection& other) : Selection(0u, other) {}
 
 Selection::Selection(uint32_t mask, const Selection& other) : Selection(mask) {
-  for (Sob* sob : other.m_list) {
-    m_list.push_back(sob);
-    if (tracked()) sob->AddObserver(this);
+  const uint32_t count = other.size();
+  m_list.reserve(count);
+  m_entries.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    m_list.push_back(other.m_list[i]);
+    m_entries.push_back(0);
+    if (tracked()) link(i);
   }
+  m_repeats = other.m_repeats;
 }
 
 Selection& Selection::operator=(const Selection& other) {
@@ -33,35 +40,144 @@ Selection::~Selection() {
   observers.clear();
 }
 
-void Selection::insertAt(uint32_t index, Sob* sob) {
+namespace {
+
+// Up to this many entries a membership test at an insertion is cheaper than settling later.
+constexpr uint32_t kCheapScan = 16;
+
+}  // namespace
+
+// The members and their observer entries point at each other, so that a member leaves either
+// list without a search. Among repeats of one member any pairing is as good; what must stay is
+// which entry goes: the last one naming the set, as a search from the back found it.
+
+void Selection::link(uint32_t index) {
+  Sob* sob = m_list[index];
+  m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
+  sob->m_observers.push_back(this);
+  sob->m_observerIndices.push_back(index);
+}
+
+void Selection::unlink(uint32_t index) {
+  Sob* sob = m_list[index];
+  uint32_t entry = m_entries[index];
+  if (m_repeats == Repeats::Unknown) settleRepeats();
+  if (m_repeats == Repeats::Some) {
+    uint32_t last = static_cast<uint32_t>(sob->m_observers.size());
+    while (sob->m_observers[--last] != this) {
+    }
+    if (last != entry) {
+      // Swap partners with the repeat that owns the last entry.
+      const uint32_t other = sob->m_observerIndices[last];
+      m_entries[other] = entry;
+      sob->m_observerIndices[entry] = other;
+      entry = last;
+    }
+  }
+  const auto back = static_cast<uint32_t>(sob->m_observers.size() - 1);
+  if (entry != back) {
+    Selection* moved = sob->m_observers[back];
+    const uint32_t movedIndex = sob->m_observerIndices[back];
+    sob->m_observers[entry] = moved;
+    sob->m_observerIndices[entry] = movedIndex;
+    moved->m_entries[movedIndex] = entry;
+  }
+  sob->m_observers.pop_back();
+  sob->m_observerIndices.pop_back();
+}
+
+void Selection::renumberFrom(uint32_t index) {
+  for (uint32_t i = index; i < m_list.size(); ++i) m_list[i]->m_observerIndices[m_entries[i]] = i;
+}
+
+bool Selection::watchedBy(const Sob* sob) const {
+  for (const Selection* observer : sob->m_observers) {
+    if (observer == this) return true;
+  }
+  return false;
+}
+
+Selection::Repeats Selection::repeatsAfterAdding(const Sob* sob) const {
+  if (m_list.empty()) return Repeats::None;
+  if (m_repeats != Repeats::None) return m_repeats;
+  if (tracked() && sob->m_observers.size() <= kCheapScan) return watchedBy(sob) ? Repeats::Some : Repeats::None;
+  if (m_list.size() <= kCheapScan) {
+    return std::find(m_list.begin(), m_list.end(), sob) != m_list.end() ? Repeats::Some : Repeats::None;
+  }
+  return Repeats::Unknown;
+}
+
+// The addresses are sorted only to find equal neighbours: the answer does not depend on them.
+void Selection::settleRepeats() {
+  std::vector<const Sob*> sorted(m_list.begin(), m_list.end());
+  std::sort(sorted.begin(), sorted.end());
+  m_repeats = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() ? Repeats::None : Repeats::Some;
+}
+
+void Selection::insertAt(uint32_t index, Sob* sob, bool fresh) {
+  if (!fresh) m_repeats = repeatsAfterAdding(sob);
   m_list.insert(m_list.begin() + index, sob);
+  m_entries.insert(m_entries.begin() + index, 0);
   if (tracked()) {
-    sob->AddObserver(this);
+    renumberFrom(index + 1);
+    link(index);
     NotifyInsertion(sob);
   }
 }
 
 void Selection::removeAt(uint32_t index) {
   Sob* sob = m_list[index];
-  if (tracked()) sob->RemoveObserver(this);
+  if (tracked()) unlink(index);
   if (m_flags.test(KeepOrder)) {
     m_list.erase(m_list.begin() + index);
+    m_entries.erase(m_entries.begin() + index);
+    if (tracked()) renumberFrom(index);
   } else {
-    m_list[index] = m_list[m_list.size() - 1];
+    const uint32_t last = m_list.size() - 1;
+    m_list[index] = m_list[last];
+    m_entries[index] = m_entries[last];
     m_list.erase(m_list.end() - 1);
+    m_entries.erase(m_entries.end() - 1);
+    if (tracked() && index != last) m_list[index]->m_observerIndices[m_entries[index]] = index;
   }
+  if (m_list.empty()) m_repeats = Repeats::None;
   NotifyRemoval(sob);
 }
 
-void Selection::push_back(Sob* sob) {
-  if (!contains(sob)) insertAt(m_list.size(), sob);
+uint32_t Selection::find(const Sob* sob) {
+  // A tracked member's entries name the set and hold its index; without repeats any of them
+  // is the first occurrence, and the shorter of the two lists is searched.
+  if (tracked() && sob->m_observers.size() < m_list.size()) {
+    if (m_repeats == Repeats::Unknown) settleRepeats();
+    if (m_repeats == Repeats::None) {
+      for (uint32_t j = 0; j < sob->m_observers.size(); ++j) {
+        if (sob->m_observers[j] == this) return sob->m_observerIndices[j];
+      }
+      return m_list.size();
+    }
+  }
+  return static_cast<uint32_t>(std::find(m_list.begin(), m_list.end(), sob) - m_list.begin());
 }
 
-void Selection::push_back_no_find(Sob* sob) { insertAt(m_list.size(), sob); }
+void Selection::removeFromFirstObserver(Sob* sob) {
+  Selection* set = sob->m_observers.front();
+  if (set->m_repeats == Repeats::Unknown) set->settleRepeats();
+  if (set->m_repeats == Repeats::None) {
+    set->removeAt(sob->m_observerIndices.front());
+  } else {
+    set->remove(sob);
+  }
+}
+
+void Selection::push_back(Sob* sob) {
+  if (!contains(sob)) insertAt(m_list.size(), sob, true);
+}
+
+void Selection::push_back_no_find(Sob* sob) { insertAt(m_list.size(), sob, false); }
 
 void Selection::insert(iterator position, Sob* sob) {
   const auto index = static_cast<uint32_t>(position - m_list.begin());
-  if (!contains(sob)) insertAt(index, sob);
+  if (!contains(sob)) insertAt(index, sob, true);
 }
 
 // By index over the count at the start, so that appending a set to itself is safe.
@@ -71,17 +187,16 @@ void Selection::append(const Selection& other) {
 }
 
 void Selection::append_no_find(const Selection& other) {
+  // Into an empty set nobody watches, other's members come with other's repeats.
+  const bool copy = m_list.empty() && this != &other && observers.empty();
+  if (copy) m_repeats = other.m_repeats;
   const uint32_t count = other.size();
-  for (uint32_t i = 0; i < count; ++i) push_back_no_find(other.m_list[i]);
+  for (uint32_t i = 0; i < count; ++i) insertAt(m_list.size(), other.m_list[i], copy);
 }
 
 void Selection::remove(Sob* sob) {
-  for (uint32_t i = 0; i < m_list.size(); ++i) {
-    if (m_list[i] == sob) {
-      removeAt(i);
-      return;
-    }
-  }
+  const uint32_t index = find(sob);
+  if (index < m_list.size()) removeAt(index);
 }
 
 Selection::iterator Selection::erase(iterator position) {
@@ -178,10 +293,8 @@ bool Selection::areAnyElementsParam(PredicateParam pred, void* user) const {
 }
 
 bool Selection::contains(const Sob* sob) const {
-  for (Sob* member : m_list) {
-    if (member == sob) return true;
-  }
-  return false;
+  if (tracked() && sob->m_observers.size() < m_list.size()) return watchedBy(sob);
+  return std::find(m_list.begin(), m_list.end(), sob) != m_list.end();
 }
 
 bool Selection::contains(const Selection& other) const {
@@ -297,7 +410,7 @@ void Selection::NotifyRemoval(Sob* sob) {
 
 void Selection::SetFlag(uint32_t flag) {
   if (flag == Untracked && !m_flags.test(Untracked) && !m_list.empty()) {
-    for (Sob* sob : m_list) sob->RemoveObserver(this);
+    for (uint32_t i = 0; i < m_list.size(); ++i) unlink(i);
     for (Sob* sob : m_list) NotifyRemoval(sob);
   }
   m_flags.set(flag, true);
@@ -305,9 +418,9 @@ void Selection::SetFlag(uint32_t flag) {
 
 void Selection::ClearFlag(uint32_t flag) {
   if (flag == Untracked && m_flags.test(Untracked) && !m_list.empty()) {
-    for (Sob* sob : m_list) {
-      sob->AddObserver(this);
-      NotifyInsertion(sob);
+    for (uint32_t i = 0; i < m_list.size(); ++i) {
+      link(i);
+      NotifyInsertion(m_list[i]);
     }
   }
   m_flags.set(flag, false);
@@ -333,9 +446,9 @@ bool Selection::restore(SaveGameData* data) {
   // The saved flags may change tracking after the members came in: the back-references must
   // follow, or a dying member would reach a set that no longer expects it (or miss one that does).
   if (trackedBefore && !tracked()) {
-    for (Sob* sob : m_list) sob->RemoveObserver(this);
+    for (uint32_t i = 0; i < m_list.size(); ++i) unlink(i);
   } else if (!trackedBefore && tracked()) {
-    for (Sob* sob : m_list) sob->AddObserver(this);
+    for (uint32_t i = 0; i < m_list.size(); ++i) link(i);
   }
   return true;
 }

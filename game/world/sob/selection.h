@@ -181,16 +181,40 @@ class Selection : public Saveable {
   /// count, push_back, destruction; an id's value and its binding on load).
   static void installSaveHooks();
 
+  /// Removes sob from the selection its first observer entry names, as that selection's
+  /// remove(sob) would; called by Sob as it leaves every selection.
+  static void removeFromFirstObserver(Sob* sob);
+
  private:
+  // Whether some member is held twice (only the *_no_find insertions make repeats); Unknown
+  // until settleRepeats looks when a cheap test at the insertion could not tell.
+  enum class Repeats : uint8_t { None, Unknown, Some };
+
   bool tracked() const { return !m_flags.test(Untracked); }
   void removeAt(uint32_t index);
-  void insertAt(uint32_t index, Sob* sob);
+  // fresh: the caller knows sob is not a member.
+  void insertAt(uint32_t index, Sob* sob, bool fresh);
+  // The index of sob's first occurrence, or size() when it is no member.
+  uint32_t find(const Sob* sob);
+  // Whether sob's observer entries name this set (tracked sets only).
+  bool watchedBy(const Sob* sob) const;
+  Repeats repeatsAfterAdding(const Sob* sob) const;
+  void settleRepeats();
+  // The back-reference of member index: records it, or forgets the entry that goes by the
+  // rule of a list with repeats (the last entry naming this set).
+  void link(uint32_t index);
+  void unlink(uint32_t index);
+  // Members from index on moved: their entries learn their new indices.
+  void renumberFrom(uint32_t index);
   template <typename Test>
   void keepWhere(Test keep);
   template <typename Centre>
   float extentsOf(Centre centre, vector3* min, vector3* max, vector3* mid) const;
 
   smallvector<Sob*, 4> m_list;
+  // Beside each member of a tracked set: its entry in the member's observer list.
+  smallvector<uint32_t, 4> m_entries;
+  Repeats m_repeats = Repeats::None;
   bitset_fixed<32> m_flags;
   std::vector<Observer*> observers;
   // The members' array while a save writes them (the framework's selection row reads it).

@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "app/savegame/savegamedata.h"
-#include "core/containers/vector_eraseback.h"
 #include "core/debug.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
@@ -80,7 +79,7 @@ Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
 }
 
 Sob::~Sob() {
-  while (!m_observers.empty()) m_observers.front()->remove(this);
+  while (!m_observers.empty()) Selection::removeFromFirstObserver(this);
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();
   m_sobID.IDSobDied();
@@ -146,16 +145,6 @@ void Sob::getTargetOnSob(const vector3& /*from*/, vector3& point, vector3& direc
   direction = vector3(0.0f, 1.0f, 0.0f);
 }
 
-void Sob::RemoveObserver(Selection* selection) {
-  for (auto at = m_observers.end(); at != m_observers.begin();) {
-    --at;
-    if (*at == selection) {
-      vector_eraseback(m_observers, at);
-      return;
-    }
-  }
-}
-
 int Sob::update(float dt) {
   if (m_currentHealth <= 0.0f || m_static->m_regenTime <= 0.0f) return 0;
   const float maxHealth = m_static->m_maxHealth;
@@ -174,7 +163,7 @@ void Sob::reloadStats() {
 }
 
 void Sob::RemoveFromSimulation() {
-  while (!m_observers.empty()) m_observers.front()->remove(this);
+  while (!m_observers.empty()) Selection::removeFromFirstObserver(this);
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();
 }

@@ -281,13 +281,9 @@ class Sob : public SaveObject {
   static bool saveSobVis(void* field, SaveGameData* data, SaveType type);
   static bool restoreSobVis(void* field, SaveGameData* data);
 
-  /// The tracking selections that hold the object, kept by the selections themselves.
+  /// The tracking selections that hold the object, kept by the selections themselves (one
+  /// entry per membership; a forgotten entry's place takes the last entry).
   const std::vector<Selection*>& getObservers() const { return m_observers; }
-  /// Records a tracking selection; called by Selection only.
-  void AddObserver(Selection* selection) { m_observers.push_back(selection); }
-  /// Forgets one entry of the selection, searching from the back and moving the last entry
-  /// into its place; called by Selection only, for a selection in the list.
-  void RemoveObserver(Selection* selection);
 
  protected:
   // The world's dying list (or the test seam's) takes the object.
@@ -317,6 +313,10 @@ class Sob : public SaveObject {
   static bool claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part);
 
   std::vector<Selection*> m_observers;
+  // Beside each entry of m_observers: the member's index in that selection's list, so that
+  // either side finds the other without a search. Kept by Selection.
+  std::vector<uint32_t> m_observerIndices;
+  friend class Selection;
   bool m_bAlwaysInRenderList = false;
   MeshInstance* m_meshInstance = nullptr;
   // Not set before the game view's first write; 0 until then.
