@@ -29,6 +29,8 @@ class RendererTest : public ::testing::Test {
   void SetUp() override {
     m_saved = gl;
     gl = rndTable{};
+    // The scissor rectangle draws through the render core's table.
+    Core::setTable(&gl);
     rec = std::make_unique<RndRecorder>(gl);
     gl.getViewport = [](int* x, int* y, int* w, int* h) {
       RndRecorder::current->calls.push_back({"getViewport", {}});
@@ -37,6 +39,7 @@ class RendererTest : public ::testing::Test {
     m_clock = tkSetTimeSource(&FixedClock);
   }
   void TearDown() override {
+    Core::setTable(nullptr);
     tkSetTimeSource(m_clock);
     rec.reset();
     gl = m_saved;
