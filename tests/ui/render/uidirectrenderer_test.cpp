@@ -151,6 +151,17 @@ TEST_F(RendererTest, ClippingReachesQuadsOnly) {
   EXPECT_EQ(rec->calls[1].args, (std::vector<double>{quadList, 4, vcPosition3 | vcColour | vcUV0}));
 }
 
+// Right of left or top below bottom: nothing may be drawn, and the sizes must not wrap around
+// to a box wider than the screen.
+TEST_F(RendererTest, AnInvertedClipGivesAnEmptyScissorBox) {
+  UIDirectRenderer renderer;
+  renderer.RenderBegin();
+  renderer.EnableClipping({0.75f, 0.25f, 0.25f, 0.75f});
+  renderer.RenderQuad(quad);
+  ASSERT_NE(Find("scissor"), nullptr);
+  EXPECT_EQ(Find("scissor")->args, (std::vector<double>{610, 470, 0, 0}));
+}
+
 TEST_F(RendererTest, ShaderQuadDrawsOncePerPassBetweenItsCommands) {
   vr2test::TempDir dir;
   FilePath::RemoveAllAliases();
