@@ -39,6 +39,7 @@
 #include "render/stateblockmanager.h"
 #include "render/upcalls.h"
 #include "ui/region/regioninstall.h"
+#include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
 #include "lualib.h"
@@ -86,6 +87,8 @@ void installSystems() {
   FogOfWar::install();
   // The profile's options set the interface volume.
   UI::UISoundManager::Install();
+  // The interface draws its text with the font system.
+  UIFontSystemView::Install();
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/render/uiclip.h"
+#include "model/text/fontsystem.h"
 #include "ui/render/uirenderproxy.h"
 
 class CompoundStateBlock;
@@ -46,7 +46,7 @@ class UIDirectRenderer final : public UIRenderProxy {
   void texturedQuad(FatVertex* vertices, Texture* texture);
 
   bool m_clippingEnabled = false;
-  UIClipRect m_clipRect;
+  ClipRectNamespace::ClipRect m_clipRect;
   CompoundStateBlock* m_shaderBlocks[ShaderTypeCount] = {};
 };
 

@@ -29,6 +29,8 @@ class RendererTest : public ::testing::Test {
   void SetUp() override {
     m_saved = gl;
     gl = rndTable{};
+    // The scissor rectangle draws through the render core's table.
+    Core::setTable(&gl);
     rec = std::make_unique<RndRecorder>(gl);
     gl.getViewport = [](int* x, int* y, int* w, int* h) {
       RndRecorder::current->calls.push_back({"getViewport", {}});
@@ -37,6 +39,7 @@ class RendererTest : public ::testing::Test {
     m_clock = tkSetTimeSource(&FixedClock);
   }
   void TearDown() override {
+    Core::setTable(nullptr);
     tkSetTimeSource(m_clock);
     rec.reset();
     gl = m_saved;
@@ -146,6 +149,17 @@ TEST_F(RendererTest, ClippingReachesQuadsOnly) {
   EXPECT_EQ(Slots(), (std::vector<std::string>{"setCap", "renderPrimitive", "setCap"}));
   EXPECT_EQ(rec->calls[0].args, (std::vector<double>{texture0Cap, 1}));
   EXPECT_EQ(rec->calls[1].args, (std::vector<double>{quadList, 4, vcPosition3 | vcColour | vcUV0}));
+}
+
+// Right of left or top below bottom: nothing may be drawn, and the sizes must not wrap around
+// to a box wider than the screen.
+TEST_F(RendererTest, AnInvertedClipGivesAnEmptyScissorBox) {
+  UIDirectRenderer renderer;
+  renderer.RenderBegin();
+  renderer.EnableClipping({0.75f, 0.25f, 0.25f, 0.75f});
+  renderer.RenderQuad(quad);
+  ASSERT_NE(Find("scissor"), nullptr);
+  EXPECT_EQ(Find("scissor")->args, (std::vector<double>{610, 470, 0, 0}));
 }
 
 TEST_F(RendererTest, ShaderQuadDrawsOncePerPassBetweenItsCommands) {
