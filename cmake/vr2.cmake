@@ -196,6 +196,28 @@ function(vr2_benchmarks folder)
   set_tests_properties(${target} PROPERTIES LABELS bench)
 endfunction()
 
+# vr2_precompile_headers(<target> <header>...)
+# Precompiles the headers for the target and every target that reuses them (REUSE_FROM), so
+# that a compile of those users stays the same in every clone and the compiler cache shares it.
+# gcc's precompiled header is the same in every clone as it is. clang's is not: it holds the
+# headers' modification times (left out with -fno-pch-timestamp) and the absolute paths of its
+# inputs, so it is made through cmake/pch_checksum.sh, which writes beside it a checksum of its
+# meaning that the cache hashes in its place (pch_external_checksum, set by scripts/build.sh);
+# and its users name only the precompiled file, which the cache sees relative to the tree, not
+# also its source header by absolute path as CMake's own options for clang do (the file holds
+# everything the header declares).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
+endif()
+function(vr2_precompile_headers target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE SHELL:-Xclang -fno-pch-timestamp)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                 ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh ${CMAKE_SOURCE_DIR} ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+endfunction()
+
 # vr2_fuzz_target(<name> DEPS <targets>... [CORPUS <folder>])
 # The libFuzzer program fuzz_<name> from fuzz/<name>.cpp, entered in the list the test
 # script runs (fuzz_targets.txt in the build folder: the program's path and its seed-corpus
