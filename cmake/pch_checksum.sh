@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Compiler launcher of a precompiled header made by clang: pch_checksum.sh <tree> <command...>.
-# Runs the compile, then writes beside the header it made the checksum the compiler cache keys
-# every user of the header on ("<header>.sum", read with the cache's pch_external_checksum).
-# clang writes the absolute paths of its inputs into the header, so the header's bytes differ
-# in every clone and, hashed as they are, no clone could reuse another's compiles of the tests.
-# The checksum is taken from what decides the header's meaning instead: the compiler, the
-# options with the tree's path taken out, and the header preprocessed with every macro.
+# Compiler launcher of a precompiled header: pch_checksum.sh <tree> <command...>. Runs the
+# compile, then writes beside the header it made the checksum the compiler cache keys every
+# user of the header on ("<header>.sum", read with the cache's pch_external_checksum). Hashed
+# as it is, the header costs every test compile, hit or not, a read of 25 to 115 MB; and
+# clang's holds the absolute paths of its inputs, so its bytes differ in every clone and no
+# clone could reuse another's compiles of the tests. The checksum is taken from what decides
+# the header's meaning instead: the compiler, the options with the tree's path taken out, and
+# the header preprocessed with every macro.
 set -uo pipefail
 tree=$1
 shift
@@ -27,6 +28,7 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     plain+=("$arg")
   fi
 done
+case "$out" in *.gch) emit=1 ;; esac
 [ "$emit" = 1 ] && [ -n "$out" ] && rm -f "$out.sum"
 "$@" || exit
 [ "$emit" = 1 ] && [ -n "$out" ] || exit 0
