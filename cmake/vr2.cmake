@@ -196,6 +196,28 @@ function(vr2_benchmarks folder)
   set_tests_properties(${target} PROPERTIES LABELS bench)
 endfunction()
 
+# vr2_precompile_headers(<target> <header>...)
+# Precompiles the headers for the target and every target that reuses them (REUSE_FROM), so
+# that the compiler cache hashes a small checksum of the header's meaning in place of the
+# header on each of their compiles (cmake/pch_checksum.sh, with pch_external_checksum set by
+# scripts/build.sh): a cache hit does not read the whole header again, and with clang, whose
+# header holds the absolute paths of its inputs (and, without -fno-pch-timestamp, their
+# modification times), a compile of the users stays the same in every clone. clang's users
+# name only the precompiled file, which the cache sees relative to the tree, not also its
+# source header by absolute path as CMake's own options for clang do (the file holds
+# everything the header declares).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
+endif()
+function(vr2_precompile_headers target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE SHELL:-Xclang -fno-pch-timestamp)
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+               ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh ${CMAKE_SOURCE_DIR} ${CMAKE_CXX_COMPILER_LAUNCHER})
+endfunction()
+
 # vr2_fuzz_target(<name> DEPS <targets>... [CORPUS <folder>])
 # The libFuzzer program fuzz_<name> from fuzz/<name>.cpp, entered in the list the test
 # script runs (fuzz_targets.txt in the build folder: the program's path and its seed-corpus

@@ -25,10 +25,12 @@ esac
 # below the tree are hashed relative to it and the build folder is not hashed, so another
 # clone's compile of the same source is a hit. The cache lives outside the tree (ccache's
 # own default folder unless CCACHE_DIR names another). The test programs' precompiled
-# headers are cacheable only with the two sloppiness settings.
+# headers are cacheable only with the two sloppiness settings; their users are keyed on the
+# checksum written beside a header that differs by clone (vr2_precompile_headers).
 export CCACHE_BASEDIR=$PWD
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros
+export CCACHE_PCH_EXTSUM=1
 
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" "$@" >/dev/null
 if [ -n "${VR2_TARGETS:-}" ]; then
