@@ -144,7 +144,11 @@ bool gameRenderShutdownGame() {
   return true;
 }
 
-void gameRenderSetBackgroundLoader(const BackgroundLoader& loader) { s_backgroundLoader = loader; }
+void gameRenderSetBackgroundLoader(const BackgroundLoader& loader) {
+  // The scene's background was made by the loader being replaced: only it can release it.
+  destroyBackground();
+  s_backgroundLoader = loader;
+}
 
 bool gameRenderLoadBackground(const char* name) {
   destroyBackground();

@@ -69,6 +69,7 @@ struct BackgroundLoader {
   Background* (*create)(const char* name) = nullptr;
   void (*destroy)(Background* background) = nullptr;
 };
+/// Releases the current background through the loader that made it, then keeps loader.
 void gameRenderSetBackgroundLoader(const BackgroundLoader& loader);
 /// Destroys the current background and makes the one of that name; false (no background)
 /// when it cannot be made or its file fails to load.
