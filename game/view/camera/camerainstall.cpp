@@ -56,4 +56,9 @@ void cameraFillUpCalls(WorldUpCalls& world) {
     *fovDegrees = g_pViewportState != nullptr ? g_pViewportState->verticalFOV : 70.0f;
     *aspect = g_pViewportState != nullptr ? g_pViewportState->aspect : 1.0f;
   };
+  // Render interpolation blends the objects near the game camera.
+  world.gameCamera = [] {
+    return g_pCameraCommand != nullptr ? static_cast<const Camera*>(&g_pCameraCommand->getCamera()) : nullptr;
+  };
+  world.cameraPosition = [](const Camera* camera) { return camera->getPosition(); };
 }

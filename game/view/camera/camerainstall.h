@@ -12,5 +12,6 @@ struct SceneFrameUpCalls;
 struct WorldUpCalls;
 /// The scene frame's per-frame step of the camera command (nothing outside a game).
 void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene);
-/// The view's field for the objects' closest zoom distance.
+/// The view's field for the objects' closest zoom distance, and the game camera with its
+/// position for render interpolation.
 void cameraFillUpCalls(WorldUpCalls& world);

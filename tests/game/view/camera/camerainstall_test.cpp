@@ -78,6 +78,9 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
 
   EXPECT_TRUE(callNamed<bool()>(CallName::ccStartup));
   ASSERT_NE(g_pCameraCommand, nullptr);
+  const Camera* camera = worldUpCalls().gameCamera();
+  ASSERT_EQ(camera, &g_pCameraCommand->getCamera());
+  EXPECT_EQ(worldUpCalls().cameraPosition(camera), camera->getPosition());
   EXPECT_FLOAT_EQ(g_pCameraCommand->getCamera().getMaxDistance(), 9000.0f);
   ASSERT_NE(viewerHooks().camera, nullptr);
   EXPECT_EQ(viewerHooks().camera(), &g_pCameraCommand->getCamera());
@@ -91,6 +94,7 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   GameObj::services().focusOnFleet();
   EXPECT_TRUE(callNamed<bool()>(CallName::ccShutdown));
   EXPECT_EQ(g_pCameraCommand, nullptr);
+  EXPECT_EQ(worldUpCalls().gameCamera(), nullptr);
   scene.cameraCommand(0.1f);  // outside a game: nothing
   EXPECT_EQ(viewerHooks().camera(), nullptr);
   EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
