@@ -160,6 +160,8 @@ class TextTest : public ::testing::Test {
     Draw_releaseInstance();
     FontSystem::Shutdown();
     Core::shutdown();
+    // The table goes with the fixture; no later test may draw through it.
+    Core::setTable(nullptr);
     setRenderUpCalls({});
     BitmapFont::setWindowSizeForTests(0, 0);
     TextFakeState::current = nullptr;

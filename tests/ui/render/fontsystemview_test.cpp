@@ -28,11 +28,6 @@ class FontSystemViewTest : public TextTest {
     ASSERT_EQ(fonts->currentFont(), font);
     clear();
   }
-  // The fixture's table goes with it; no later test may draw through it.
-  void TearDown() override {
-    TextTest::TearDown();
-    Core::setTable(nullptr);
-  }
 
   UIFontSystemView view;
 };
