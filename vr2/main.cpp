@@ -38,6 +38,7 @@
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
 #include "render/upcalls.h"
+#include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
@@ -137,6 +138,7 @@ void installSystems() {
   LightOption::SetHooks(lightHooks);
   // The region tree: its start-up row, the frame tasks' work, accelerators and mouse reports.
   regionInstall();
+  elementsInstall();
   // The game camera: its tuning, the command's game row, the scene's and the viewer's camera;
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();

@@ -20,5 +20,14 @@ struct Rect_i {
     return W{y} + height >= o.y && W{o.y} + o.height >= y && W{x} + width >= o.x &&
            W{o.x} + o.width >= x;
   }
+  /// The overlap of two colliding rectangles: from the larger left and top edges to the
+  /// smaller right and bottom edges.
+  constexpr Rect_i Intersection(const Rect_i& o) const {
+    const int64_t left = x > o.x ? x : o.x, top = y > o.y ? y : o.y;
+    const int64_t right = int64_t{x} + width < int64_t{o.x} + o.width ? int64_t{x} + width : int64_t{o.x} + o.width;
+    const int64_t bottom = int64_t{y} + height < int64_t{o.y} + o.height ? int64_t{y} + height : int64_t{o.y} + o.height;
+    return Rect_i(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                  static_cast<int32_t>(bottom - top));
+  }
   constexpr bool operator==(const Rect_i&) const = default;
 };
