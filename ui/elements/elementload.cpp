@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "core/strings.h"
 #include "lua/luaconfig.h"
+#include "lua/luatable.h"
 #include "ui/elements/element.h"
 #include "ui/elements/frame.h"
 #include "ui/elements/stylesheet.h"
@@ -163,22 +165,14 @@ InterfaceElement* InterfaceElement::NewCreate(LuaConfig& state, const char* type
 
 void InterfaceElement::Load(LuaConfig& state) {
   LoadNoChildren(state);
-  for (int n = 1;; ++n) {
-    const std::string key = std::to_string(n);
-    const LuaConfig::LuaType type = state.GetType(key.c_str());
-    if (type == LuaConfig::LT_NIL) break;
-    if (type != LuaConfig::LT_TABLE) continue;
-    state.PushTable(key.c_str());
+  LuaForEachNumberedTable(state, [&](int) {
     char typeName[255];
-    if (state.GetString("type", typeName, sizeof typeName)) {
-      if (std::strcmp(typeName, "Line") == 0) {
-        m_lines.emplace_back(state);
-      } else if (InterfaceElement* child = NewCreate(state, typeName)) {
-        AddChildR(child);
-      }
-    }
-    state.PopTable();
-  }
+    if (!state.GetString("type", typeName, sizeof typeName)) return;
+    if (std::strcmp(typeName, "Line") == 0)
+      m_lines.emplace_back(state);
+    else if (InterfaceElement* child = NewCreate(state, typeName))
+      AddChildR(child);
+  });
 }
 
 void InterfaceElement::LoadNoChildren(LuaConfig& state) {
@@ -303,14 +297,13 @@ void InterfaceElement::LoadNoChildren(LuaConfig& state) {
   readString(state, "onDraw", m_onDraw);
   if (state.GetString("onLoad", m_onLoad)) RunLuaString(m_onLoad);
 
-  readString(state, "soundOnEnter", m_soundOnEnter);
-  readString(state, "soundOnClicked", m_soundOnClicked);
-  readString(state, "soundOnExit", m_soundOnExit);
-  readString(state, "soundOnPressed", m_soundOnPressed);
-  readString(state, "soundOnReleased", m_soundOnReleased);
-  readString(state, "soundOnKeyDown", m_soundOnKeyDown);
-  readString(state, "soundOnKeyUp", m_soundOnKeyUp);
-  readString(state, "soundOnKeyRepeat", m_soundOnKeyRepeat);
+  static constexpr std::pair<const char*, std::string InterfaceElement::*> kSounds[] = {
+      {"soundOnEnter", &InterfaceElement::m_soundOnEnter},       {"soundOnClicked", &InterfaceElement::m_soundOnClicked},
+      {"soundOnExit", &InterfaceElement::m_soundOnExit},         {"soundOnPressed", &InterfaceElement::m_soundOnPressed},
+      {"soundOnReleased", &InterfaceElement::m_soundOnReleased}, {"soundOnKeyDown", &InterfaceElement::m_soundOnKeyDown},
+      {"soundOnKeyUp", &InterfaceElement::m_soundOnKeyUp},       {"soundOnKeyRepeat", &InterfaceElement::m_soundOnKeyRepeat},
+  };
+  for (const auto& [key, field] : kSounds) readString(state, key, this->*field);
   readBool(state, "allowDoubleClicks", m_allowDoubleClicks);
 }
 
