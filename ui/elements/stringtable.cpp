@@ -42,7 +42,10 @@ void StringTable::Load(const char* file, const char* section) {
   state.PushTable(section);
   LuaConfig::Iterator entry;
   while (state.NextEntry(entry)) {
-    if (entry.type != LuaConfig::LT_TABLE) continue;
+    if (entry.type != LuaConfig::LT_TABLE) {
+      dbTracef("invalid name for entry %s in string table", entry.key.c_str());
+      continue;
+    }
     state.PushTable(entry.key.c_str());
     std::string name;
     wchar_t text[kTextCapacity] = {};

@@ -78,11 +78,13 @@ bool StyleSheet::Create() {
   LuaConfig::Iterator entry;
   std::string error;
   while (settings.NextEntry(entry)) {
-    if (entry.type != LuaConfig::LT_TABLE) continue;
-    settings.PushTable(entry.key.c_str());
     std::string file;
-    const bool named = settings.GetString("filename", file);
-    settings.PopTable();
+    bool named = false;
+    if (entry.type == LuaConfig::LT_TABLE) {
+      settings.PushTable(entry.key.c_str());
+      named = settings.GetString("filename", file);
+      settings.PopTable();
+    }
     if (!named) error = "Error, Must specify a filename for your stylesheet in UISettings.lua";
     if (!named || !s_instance->Load(file.c_str(), entry.key.c_str(), &error)) break;
   }

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/elements/elements_fixture.h"
@@ -98,6 +99,26 @@ TEST_F(ElementsTest, AutoSizeCoversTheChildrenWithTheSpace) {
   parent.m_marginHeight = 4;
   parent.DestroyAllChildren();
   EXPECT_EQ(parent.m_size, (UI::Size{7, 9}));
+}
+
+TEST_F(ElementsTest, ChildrenStretchToTheParentAndAutoSizedRootsResizeTheirScreen) {
+  InterfaceElement parent(nullptr, nullptr);
+  parent.Resize(100, 80);
+  auto* child = new InterfaceElement(nullptr, nullptr);
+  child->Move(10, 20);
+  child->m_resizeToParent = true;
+  parent.AddChildR(child);
+  EXPECT_EQ(child->m_size, (UI::Size{90, 60}));
+  parent.Resize(50, 50);
+  EXPECT_EQ(child->m_size, (UI::Size{40, 30}));
+
+  FakeScreen screen;
+  screen.size = {800, 600};
+  InterfaceElement root(nullptr, nullptr);
+  root.SetParentNewUIScreen(&screen);
+  root.m_marginWidth = 2;
+  root.SetAutoSize(true);
+  EXPECT_EQ(screen.size, (UI::Size{5, 1}));  // the size asked for, before the limits
 }
 
 TEST_F(ElementsTest, AutoArrangeFillsRowsAndStartsANewOneBelowTheTallest) {
@@ -377,11 +398,17 @@ TEST_F(ElementsTest, HelpTipsFillTheKeyNameAndHidingRestoresTheLabelsOwnTip) {
     std::wcsncpy(out, result.c_str(), capacity - 1);
     out[capacity - 1] = L'\0';
   };
-  labelTexts()[label] = L"shown before";
-  EXPECT_TRUE(button->HandleEvent(UI::eMouseEnter, EventInfo{}));
-  EXPECT_EQ(labelTexts()[label], L"Fire F (100%d)");
-  EXPECT_TRUE(button->HandleEvent(UI::eMouseExit, EventInfo{}));
-  EXPECT_EQ(labelTexts()[label], L"Hover for help");
+  // Only the first "%s" takes the key name; every other per-cent sign stays text.
+  const std::pair<const wchar_t*, const wchar_t*> tips[] = {
+      {L"Fire %s (100%d)", L"Fire F (100%d)"}, {L"%s or %s", L"F or %s"}, {L"50%", L"50%"}, {L"%d%s", L"%dF"}};
+  for (const auto& [tip, shown] : tips) {
+    button->m_helpTip = tip;
+    labelTexts()[label] = L"shown before";
+    EXPECT_TRUE(button->HandleEvent(UI::eMouseEnter, EventInfo{}));
+    EXPECT_EQ(labelTexts()[label], shown);
+    EXPECT_TRUE(button->HandleEvent(UI::eMouseExit, EventInfo{}));
+    EXPECT_EQ(labelTexts()[label], L"Hover for help");
+  }
 
   root.SetEnabled(false);  // a disabled ancestor shows the disabled tip
   button->HandleEvent(UI::eMouseEnter, EventInfo{});

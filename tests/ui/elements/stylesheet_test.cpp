@@ -134,6 +134,7 @@ TEST_F(StyleSheetTest, BadSettingsFailTheStartUpRowWithTheirMessage) {
       {nullptr, "", "Failed to load lua file DATA:\\UI\\NewUI\\UISettings.lua"},
       {"Other = {}", "", "StyleSheets section does not exist in UISettings.lua"},
       {"StyleSheets = { S = { file = 'x' } }", "", "Error, Must specify a filename for your stylesheet in UISettings.lua"},
+      {"StyleSheets = { S = 'data:s.lua' }", "", "Error, Must specify a filename for your stylesheet in UISettings.lua"},
       {"StyleSheets = { S = { filename = 'data:s.lua' } }", "T = {}", "S section does not exist in stylesheet file data:s.lua"},
   };
   static bool (*s_create)() = nullptr;
