@@ -552,25 +552,23 @@ void InterfaceElement::OnFocus(bool) {}
 void InterfaceElement::OnEnable(bool) {}
 
 // A root element without a screen has nobody to give its keys to: they are dropped.
-void InterfaceElement::OnKeyPressed(unsigned char key, const KeyModifier& modifier) {
+void InterfaceElement::forwardKey(KeyOp up, ScreenKeyOp screen, unsigned char key, const KeyModifier& modifier) {
   if (m_parent != nullptr)
-    m_parent->OnKeyPressed(key, modifier);
+    (m_parent->*up)(key, modifier);
   else if (m_parentScreen != nullptr)
-    m_parentScreen->OnKeyPressed(key, modifier);
+    (m_parentScreen->*screen)(key, modifier);
+}
+
+void InterfaceElement::OnKeyPressed(unsigned char key, const KeyModifier& modifier) {
+  forwardKey(&InterfaceElement::OnKeyPressed, &ElementScreen::OnKeyPressed, key, modifier);
 }
 
 void InterfaceElement::OnKeyReleased(unsigned char key, const KeyModifier& modifier) {
-  if (m_parent != nullptr)
-    m_parent->OnKeyReleased(key, modifier);
-  else if (m_parentScreen != nullptr)
-    m_parentScreen->OnKeyReleased(key, modifier);
+  forwardKey(&InterfaceElement::OnKeyReleased, &ElementScreen::OnKeyReleased, key, modifier);
 }
 
 void InterfaceElement::OnKeyRepeat(unsigned char key, const KeyModifier& modifier) {
-  if (m_parent != nullptr)
-    m_parent->OnKeyRepeat(key, modifier);
-  else if (m_parentScreen != nullptr)
-    m_parentScreen->OnKeyRepeat(key, modifier);
+  forwardKey(&InterfaceElement::OnKeyRepeat, &ElementScreen::OnKeyRepeat, key, modifier);
 }
 
 // ---- events ------------------------------------------------------------------------------------
@@ -592,7 +590,6 @@ bool InterfaceElement::HandleEvent(EventType type, const EventInfo& info) {
   Dispatch dispatch;
   const bool consumes = !m_giveParentMouseInput;
   using MouseOp = void (InterfaceElement::*)(const Vector_2i&, const MouseButton&);
-  using KeyOp = void (InterfaceElement::*)(unsigned char, const KeyModifier&);
   // Each step stops the rest once the element has been doomed by an earlier one.
   auto mouse = [&](const std::string* sound, MouseOp op, const UIMouseSignal& signal, const std::string& script) {
     if (sound != nullptr) playSound(*sound);

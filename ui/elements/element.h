@@ -295,6 +295,9 @@ class InterfaceElement {
 
  private:
   class Dispatch;
+  using KeyOp = void (InterfaceElement::*)(unsigned char, const KeyModifier&);
+  using ScreenKeyOp = void (ElementScreen::*)(unsigned char, const KeyModifier&);
+  void forwardKey(KeyOp up, ScreenKeyOp screen, unsigned char key, const KeyModifier& modifier);
   void adoptChildrenOf(const InterfaceElement& other);
   void destroyChild(InterfaceElement* child);
   bool runMouse(const UIMouseSignal& signal, const EventInfo& info);

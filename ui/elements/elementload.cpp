@@ -223,10 +223,13 @@ void InterfaceElement::LoadNoChildren(LuaConfig& state) {
   readBool(state, "visible", m_visible);
   readBool(state, "greyscale", m_greyscale);
   LoadColor(state, "backgroundGraphicColor", m_backgroundGraphicColor);
-  readBool(state, "backgroundRepeat", m_backgroundRepeat);
-  readBool(state, "giveParentMouseInput", m_giveParentMouseInput);
-  readBool(state, "giveParentFocus", m_giveParentFocus);
-  readBool(state, "resizeToParent", m_resizeToParent);
+  static constexpr std::pair<const char*, bool InterfaceElement::*> kFlags[] = {
+      {"backgroundRepeat", &InterfaceElement::m_backgroundRepeat},
+      {"giveParentMouseInput", &InterfaceElement::m_giveParentMouseInput},
+      {"giveParentFocus", &InterfaceElement::m_giveParentFocus},
+      {"resizeToParent", &InterfaceElement::m_resizeToParent},
+  };
+  for (const auto& [key, field] : kFlags) readBool(state, key, this->*field);
 
   if (state.GetInt("autoarrangeWidth", value)) SetAutoArrangeWidth(value);
   readInt(state, "autoarrangeSpace", m_autoArrangeSpace);
@@ -282,19 +285,16 @@ void InterfaceElement::LoadNoChildren(LuaConfig& state) {
 
   if (state.GetString("onClick", m_onMouseClicked))
     dbWarningfAux(0, "Change onClick to onMouseClicked for element %s", m_name.c_str());
-  readString(state, "onMouseMoved", m_onMouseMoved);
-  readString(state, "onMouseClicked", m_onMouseClicked);
-  readString(state, "onMouseEnter", m_onMouseEnter);
-  readString(state, "onMouseExit", m_onMouseExit);
-  readString(state, "onMousePressed", m_onMousePressed);
-  readString(state, "onMouseReleased", m_onMouseReleased);
+  static constexpr std::pair<const char*, std::string InterfaceElement::*> kScripts[] = {
+      {"onMouseMoved", &InterfaceElement::m_onMouseMoved},       {"onMouseClicked", &InterfaceElement::m_onMouseClicked},
+      {"onMouseEnter", &InterfaceElement::m_onMouseEnter},       {"onMouseExit", &InterfaceElement::m_onMouseExit},
+      {"onMousePressed", &InterfaceElement::m_onMousePressed},   {"onMouseReleased", &InterfaceElement::m_onMouseReleased},
+      {"onKeyPressed", &InterfaceElement::m_onKeyPressed},       {"onKeyReleased", &InterfaceElement::m_onKeyReleased},
+      {"onKeyRepeat", &InterfaceElement::m_onKeyRepeat},         {"onResize", &InterfaceElement::m_onResize},
+      {"onUpdate", &InterfaceElement::m_onUpdate},               {"onDraw", &InterfaceElement::m_onDraw},
+  };
+  for (const auto& [key, field] : kScripts) readString(state, key, this->*field);
   if (state.GetString("onMouseDoubleClicked", m_onMouseDoubleClicked)) m_allowDoubleClicks = true;
-  readString(state, "onKeyPressed", m_onKeyPressed);
-  readString(state, "onKeyReleased", m_onKeyReleased);
-  readString(state, "onKeyRepeat", m_onKeyRepeat);
-  readString(state, "onResize", m_onResize);
-  readString(state, "onUpdate", m_onUpdate);
-  readString(state, "onDraw", m_onDraw);
   if (state.GetString("onLoad", m_onLoad)) RunLuaString(m_onLoad);
 
   static constexpr std::pair<const char*, std::string InterfaceElement::*> kSounds[] = {

@@ -334,7 +334,7 @@ TEST_F(ElementsTest, ADisabledParentDrawsItsEnabledChildDisabledWithoutChangingI
   EXPECT_EQ(child->enabledWhenDrawn, std::vector<bool>{false});
   EXPECT_TRUE(child->m_enabled);
   ASSERT_EQ(proxy.Of("quad").size(), 1u);
-  const FatVertex& corner = proxy.Of("quad")[0].v[0];
+  const FatVertex corner = proxy.Of("quad")[0].v[0];
   EXPECT_GT(corner.colour[0], corner.colour[1]);  // the red disabled fill
 }
 
