@@ -630,27 +630,26 @@ bool InterfaceElement::HandleEvent(EventType type, const EventInfo& info) {
         mouse(nullptr, &InterfaceElement::OnMouseDoubleClicked, m_mouseDoubleClickedSignal, m_onMouseDoubleClicked);
       return consumes;
     case eMouseEnter:
-      if (m_mouseOver) return false;
-      m_mouseOver = true;
-      playSound(m_soundOnEnter);
+    case eMouseExit: {
+      // Each is sent once: a repeated enter or exit reports that it changed nothing.
+      const bool enter = type == eMouseEnter;
+      if (m_mouseOver == enter) return false;
+      m_mouseOver = enter;
+      playSound(enter ? m_soundOnEnter : m_soundOnExit);
       if (m_doomed) return true;
-      OnMouseEnter(info.m_position, info.m_button);
+      if (enter)
+        OnMouseEnter(info.m_position, info.m_button);
+      else
+        OnMouseExit(info.m_position, info.m_button);
       if (m_doomed) return true;
-      ShowHelpTip();
-      if (m_doomed || !runMouse(m_mouseEnterSignal, info)) return true;
-      RunLuaString(m_onMouseEnter);
+      if (enter)
+        ShowHelpTip();
+      else
+        HideHelpTip();
+      if (m_doomed || !runMouse(enter ? m_mouseEnterSignal : m_mouseExitSignal, info)) return true;
+      RunLuaString(enter ? m_onMouseEnter : m_onMouseExit);
       return true;
-    case eMouseExit:
-      if (!m_mouseOver) return false;
-      m_mouseOver = false;
-      playSound(m_soundOnExit);
-      if (m_doomed) return true;
-      OnMouseExit(info.m_position, info.m_button);
-      if (m_doomed) return true;
-      HideHelpTip();
-      if (m_doomed || !runMouse(m_mouseExitSignal, info)) return true;
-      RunLuaString(m_onMouseExit);
-      return true;
+    }
     case eMouseWheelDown:
     case eMouseWheelUp:
       if (m_giveParentMouseInput) return false;
