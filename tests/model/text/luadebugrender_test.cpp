@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/appcallnames.h"
+#include "app/applua.h"
 #include "app/appsystems.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
@@ -100,6 +101,19 @@ TEST_F(LuaDebugRenderTest, DeregisteringRemovesTheFourFunctions) {
   for (const char* name : {"dr_text2d", "dr_setdisplay", "dr_setautoclear", "dr_clear"})
     EXPECT_EQ(typeOf(name), "nil") << name;
   ASSERT_TRUE(state.RegisterLibrary("debugrender"));
+}
+
+TEST(DebugRenderAppState, TheApplicationsStateHasTheFunctionsFromItsLibraryList) {
+  LuaConfig app("application");
+  ASSERT_TRUE(AppLua::Initialize(&app));
+  ASSERT_TRUE(app.RunString("kind = type(dr_text2d) .. type(dr_setdisplay) .. type(dr_setautoclear) .. type(dr_clear)", false));
+  std::string kind;
+  app.GetString("kind", kind);
+  EXPECT_EQ(kind, "functionfunctionfunctionfunction");
+  AppLua::Shutdown(&app);
+  ASSERT_TRUE(app.RunString("kind = type(dr_text2d)", false));
+  app.GetString("kind", kind);
+  EXPECT_EQ(kind, "nil");
 }
 
 // The application's entries as the start-up row, its shut-down and the game start call them.
