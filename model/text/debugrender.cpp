@@ -74,14 +74,23 @@ class Batch {
 };
 
 // Texts without a font first, then by font name, descending.
-template <class T>
-bool compareFontOf(const T& a, const T& b) {
-  if (a.font.empty() != b.font.empty()) return a.font.empty();
-  return a.font > b.font;
+struct CompareFont {
+  template <class T>
+  bool operator()(const T& a, const T& b) const {
+    if (a.font.empty() != b.font.empty()) return a.font.empty();
+    return a.font > b.font;
+  }
+};
+struct CompareLine {
+  bool operator()(const DebugRender::Line2D& a, const DebugRender::Line2D& b) const { return a.width < b.width; }
+};
+
+// A channel that keeps its elements is drawn from lists already in order: sorting them again
+// would only cost.
+template <class List, class Compare>
+void sortStable(List& list, Compare compare) {
+  if (!std::is_sorted(list.begin(), list.end(), compare)) std::stable_sort(list.begin(), list.end(), compare);
 }
-bool CompareFont(const DebugRender::Text2D& a, const DebugRender::Text2D& b) { return compareFontOf(a, b); }
-bool CompareFontW(const DebugRender::WText2D& a, const DebugRender::WText2D& b) { return compareFontOf(a, b); }
-bool CompareLine(const DebugRender::Line2D& a, const DebugRender::Line2D& b) { return a.width < b.width; }
 
 // Selects each text's font only when it differs from the previous text's.
 class FontSelector {
@@ -505,7 +514,7 @@ void DebugRenderProxyImp::Display2DElements(Frame& frame) {
   }
 
   if (!frame.line2D.empty()) {
-    std::stable_sort(frame.line2D.begin(), frame.line2D.end(), CompareLine);
+    sortStable(frame.line2D, CompareLine{});
     const float width = gl.getLineWidth();
     const bool smoothing = gl.setCap(linesmoothCap, true);
     Batch batch(gl, lineList, kMaskColour);
@@ -548,7 +557,7 @@ void DebugRenderProxyImp::Display2DElements(Frame& frame) {
 
   FontSystem* fonts = FontSystem::instance();
   if (fonts != nullptr && !frame.text2D.empty()) {
-    std::stable_sort(frame.text2D.begin(), frame.text2D.end(), CompareFont);
+    sortStable(frame.text2D, CompareFont{});
     fonts->setAll(true);
     FontSelector selector(*fonts);
     for (const DebugRender::Text2D& text : frame.text2D) {
@@ -560,7 +569,7 @@ void DebugRenderProxyImp::Display2DElements(Frame& frame) {
     fonts->setAll(false);
   }
   if (fonts != nullptr && !frame.wtext2D.empty()) {
-    std::stable_sort(frame.wtext2D.begin(), frame.wtext2D.end(), CompareFontW);
+    sortStable(frame.wtext2D, CompareFont{});
     fonts->setAll(true);
     FontSelector selector(*fonts);
     for (const DebugRender::WText2D& text : frame.wtext2D) {
