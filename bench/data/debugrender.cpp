@@ -9,39 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "model/mesh/meshfactory.h"
+#include "counting_text.h"
 #include "model/text/debugrender.h"
-#include "model/text/fontsystem.h"
-#include "model/text/textinstall.h"
-#include "render/core.h"
-#include "render/rndtable.h"
 #include "render/texregistry.h"
 #include "render/texture.h"
-#include "support/render/rndrecorder.h"
 #include "support/run_paths.h"
 
 namespace {
 
-int s_primitives = 0;
 const char* const kFonts[4] = {"f0", "f1", "f2", "f3"};
 
-// The render core and the font system over a table that counts primitives, with the bundled
-// font loaded under four names, eight textures, and the elements to queue.
+// The counting render core with the bundled font loaded under four names, eight textures, and
+// the elements to queue.
 class DebugBench {
  public:
   DebugBench() {
-    m_table.genTextures = [](int count, unsigned long* names) {
-      static unsigned long next = 1;
-      for (int i = 0; i < count; ++i) names[i] = next++;
-    };
-    m_table.getNumTextureUnits = [] { return 4u; };
-    m_table.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned int) { ++s_primitives; };
-    RndRecorder::current = nullptr;
-    Core::startup();
-    Core::setTable(&m_table);
-    meshRegisterMakers();
-    textRegisterUpCalls();
-    FontSystem::Startup();
     const std::string file = std::string(vr2test::DataTreePath()) + "/UI/Font/default.qcf";
     for (const char* name : kFonts) m_names[name] = file;
     FontSystem::instance()->setFontNameMap(&m_names);
@@ -75,9 +57,6 @@ class DebugBench {
   }
   ~DebugBench() {
     for (Texture* texture : m_textures) TextureRegistry::instance()->releaseTexture(texture);
-    FontSystem::Shutdown();
-    Core::shutdown();
-    Core::setTable(nullptr);
   }
 
   void queue(DebugRenderProxyImp& proxy, const char* channel) const {
@@ -93,8 +72,7 @@ class DebugBench {
   std::vector<DebugRender::Texture2D> quads;
 
  private:
-  rndTable m_table{};
-  RndRecorder m_recorder{m_table};
+  CountingTextCore m_core;
   FontSystem::FontNameMap m_names;
   std::vector<Texture*> m_textures;
 };
@@ -104,9 +82,9 @@ void BM_DebugRenderDisplay(benchmark::State& state) {
   DebugRenderProxyImp proxy;
   proxy.SetAutoClear("bench", false);
   bench.queue(proxy, "bench");
-  s_primitives = 0;
+  g_countedPrimitives = 0;
   for (auto _ : state) proxy.Display();
-  state.counters["primitives"] = benchmark::Counter(double(s_primitives), benchmark::Counter::kAvgIterations);
+  state.counters["primitives"] = benchmark::Counter(double(g_countedPrimitives), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DebugRenderDisplay)->Unit(benchmark::kMicrosecond);
 
@@ -126,7 +104,7 @@ void BM_DebugRenderDirect(benchmark::State& state) {
     v.position[0] = x, v.position[1] = y, v.position[2] = 0, v.position[3] = 1;
     v.colour[0] = c.x, v.colour[1] = c.y, v.colour[2] = c.z, v.colour[3] = c.w;
   };
-  s_primitives = 0;
+  g_countedPrimitives = 0;
   for (auto _ : state) {
     int n = 0;
     float width = bench.lines.front().width;
@@ -181,7 +159,7 @@ void BM_DebugRenderDirect(benchmark::State& state) {
     gl.renderPrimitive(triangleList, n, vertices.data(), 0xD);
     benchmark::DoNotOptimize(vertices.data());
   }
-  state.counters["primitives"] = benchmark::Counter(double(s_primitives), benchmark::Counter::kAvgIterations);
+  state.counters["primitives"] = benchmark::Counter(double(g_countedPrimitives), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DebugRenderDirect)->Unit(benchmark::kMicrosecond);
 

@@ -32,6 +32,13 @@ void copyText(Char (&dst)[DebugRender::kTextSize], const Char* src) {
   std::fill(dst + n, dst + DebugRender::kTextSize, Char(0));
 }
 
+// A text ends within its buffer whatever the caller left in it.
+template <class Text>
+void queueText(std::vector<Text>& list, const Text& element) {
+  Text& copy = list.emplace_back(element);
+  copy.text[DebugRender::kTextSize - 1] = 0;
+}
+
 void setVertex(FatVertex& v, float x, float y, float z, const vector4& colour) {
   v.position[0] = x;
   v.position[1] = y;
@@ -111,6 +118,24 @@ class FontSelector {
   const std::string* m_current = nullptr;
 };
 const std::string FontSelector::s_default = "default";
+
+// Screen texts grouped by font, each selecting its font only on a change (justification 0
+// then), its colour and justification, and what its kind sets besides (before).
+template <class Text, class Before>
+void print2DTexts(FontSystem& fonts, std::vector<Text>& texts, Before before) {
+  if (texts.empty()) return;
+  sortStable(texts, CompareFont{});
+  fonts.setAll(true);
+  FontSelector selector(fonts);
+  for (const Text& text : texts) {
+    if (selector.select(text.font)) fonts.setJustification(0);
+    fonts.setColour(text.colour);
+    fonts.setJustification(text.justification);
+    before(fonts, text);
+    fonts.print(text.x, text.y, text.text);
+  }
+  fonts.setAll(false);
+}
 
 }  // namespace
 
@@ -347,25 +372,10 @@ void DebugRenderProxyImp::Draw(const DebugRender::Cylinder& e, const char* name)
   }
 }
 
-void DebugRenderProxyImp::Draw(const DebugRender::Text2D& e, const char* name) {
-  DebugRender::Text2D& copy = channel(name).text2D.emplace_back(e);
-  copy.text[DebugRender::kTextSize - 1] = '\0';
-}
-
-void DebugRenderProxyImp::Draw(const DebugRender::WText2D& e, const char* name) {
-  DebugRender::WText2D& copy = channel(name).wtext2D.emplace_back(e);
-  copy.text[DebugRender::kTextSize - 1] = L'\0';
-}
-
-void DebugRenderProxyImp::Draw(const DebugRender::Text3D& e, const char* name) {
-  DebugRender::Text3D& copy = channel(name).text3D.emplace_back(e);
-  copy.text[DebugRender::kTextSize - 1] = '\0';
-}
-
-void DebugRenderProxyImp::Draw(const DebugRender::WText3D& e, const char* name) {
-  DebugRender::WText3D& copy = channel(name).wtext3D.emplace_back(e);
-  copy.text[DebugRender::kTextSize - 1] = L'\0';
-}
+void DebugRenderProxyImp::Draw(const DebugRender::Text2D& e, const char* name) { queueText(channel(name).text2D, e); }
+void DebugRenderProxyImp::Draw(const DebugRender::WText2D& e, const char* name) { queueText(channel(name).wtext2D, e); }
+void DebugRenderProxyImp::Draw(const DebugRender::Text3D& e, const char* name) { queueText(channel(name).text3D, e); }
+void DebugRenderProxyImp::Draw(const DebugRender::WText3D& e, const char* name) { queueText(channel(name).wtext3D, e); }
 
 void DebugRenderProxyImp::Draw(const DebugRender::Texture2D& e, const char* name) {
   channel(name).texture2D.push_back({e, TextureHold(e.texture)});
@@ -555,38 +565,19 @@ void DebugRenderProxyImp::Display2DElements(Frame& frame) {
       gl.renderIndexedPrimitive(triangleList, std::min(kPieceVertices, tris.indexCount - first),
                                 tris.vertices.data(), tris.indices.data() + first, kMaskColour);
 
-  FontSystem* fonts = FontSystem::instance();
-  if (fonts != nullptr && !frame.text2D.empty()) {
-    sortStable(frame.text2D, CompareFont{});
-    fonts->setAll(true);
-    FontSelector selector(*fonts);
-    for (const DebugRender::Text2D& text : frame.text2D) {
-      if (selector.select(text.font)) fonts->setJustification(0);
-      fonts->setColour(text.colour);
-      fonts->setJustification(text.justification);
-      fonts->print(text.x, text.y, text.text);
-    }
-    fonts->setAll(false);
-  }
-  if (fonts != nullptr && !frame.wtext2D.empty()) {
-    sortStable(frame.wtext2D, CompareFont{});
-    fonts->setAll(true);
-    FontSelector selector(*fonts);
-    for (const DebugRender::WText2D& text : frame.wtext2D) {
-      if (selector.select(text.font)) fonts->setJustification(0);
-      fonts->setColour(text.colour);
-      fonts->setJustification(text.justification);
-      fonts->setDropShadow(text.dropShadow);
+  if (FontSystem* fonts = FontSystem::instance()) {
+    print2DTexts(*fonts, frame.text2D, [](FontSystem&, const DebugRender::Text2D&) {});
+    print2DTexts(*fonts, frame.wtext2D, [](FontSystem& f, const DebugRender::WText2D& text) {
+      f.setDropShadow(text.dropShadow);
       if (text.dropShadow) {
-        fonts->setShadowColour(0.0f, 0.0f, 0.0f, 1.0f);
-        fonts->setDropShadowOffset(text.shadowDx, text.shadowDy);
+        f.setShadowColour(0.0f, 0.0f, 0.0f, 1.0f);
+        f.setDropShadowOffset(text.shadowDx, text.shadowDy);
       }
-      fonts->print(text.x, text.y, text.text);
-    }
-    fonts->setAll(false);
+    });
   }
 
   if (!frame.texture2D.empty()) {
+    const unsigned int unit = gl.getTextureUnit();
     gl.setTextureUnit(0);
     const bool texturing = gl.setCap(texture0Cap, true);
     const bool blending = gl.setCap(blendCap, true);
@@ -633,6 +624,7 @@ void DebugRenderProxyImp::Display2DElements(Frame& frame) {
     gl.setDestBlend(dst);
     gl.setCap(blendCap, blending);
     gl.setCap(texture0Cap, texturing);
+    gl.setTextureUnit(unit);
   }
 
   gl.setDepthWrite(depthWrite);

@@ -3,17 +3,14 @@
 // auto-cleared, leaves the background there.
 #include <vector>
 
+#include "bundled_font.h"
 #include "display_fixture.h"
-#include "model/mesh/meshfactory.h"
 #include "model/text/debugrender.h"
 #include "model/text/fontsystem.h"
-#include "model/text/textinstall.h"
 #include "model/text/typeface.h"
 #include "render/core.h"
 #include "render/texregistry.h"
 #include "render/texture.h"
-#include "render/upcalls.h"
-#include "support/run_paths.h"
 
 namespace {
 
@@ -22,19 +19,8 @@ constexpr int kWidth = 800, kHeight = 600;
 TEST_F(Display, DebugElementsDrawOnceWhereTheyWerePlaced) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(gameRendererAttachToWindow());
-  RenderUpCalls calls;
-  meshFillUpCalls(calls);
-  textFillUpCalls(calls);
-  setRenderUpCalls(calls);
-  ASSERT_TRUE(Core::startup());
-  Core::setTable(&gl);
-  FontSystem* fonts = FontSystem::instance();
+  FontSystem* fonts = vr2test::StartBundledFont(kWidth, kHeight);
   ASSERT_NE(fonts, nullptr);
-  BitmapFont::setWindowSizeForTests(kWidth, kHeight);
-  fonts->setResolution(kWidth, kHeight);
-  const FontSystem::FontNameMap names{{"default", std::string(vr2test::DataTreePath()) + "/UI/Font/default.qcf"}};
-  fonts->setFontNameMap(&names);
-  ASSERT_TRUE(fonts->loadBitmapFont("default"));
   gl.setViewport(0, 0, kWidth, kHeight);
   gl.setCap(depthbufferCap, false);
 
@@ -93,10 +79,7 @@ TEST_F(Display, DebugElementsDrawOnceWhereTheyWerePlaced) {
   EXPECT_EQ(error, "");
   DebugRender::Unregister(proxy);
   proxy->release();
-  Core::shutdown();
-  setRenderUpCalls({});
-  BitmapFont::setWindowSizeForTests(0, 0);
-  Core::setTable(nullptr);
+  vr2test::StopBundledFont();
 }
 
 }  // namespace
