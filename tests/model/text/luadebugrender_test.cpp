@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/appcallnames.h"
 #include "app/applua.h"
 #include "app/appsystems.h"
 #include "lua/luaconfig.h"
