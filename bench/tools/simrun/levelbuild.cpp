@@ -40,6 +40,15 @@ void OnFreshMatches(benchmark::State& state, Build build) {
     return;
   }
   const Scenario scenario = Empty();
+  // The first match of the process loads what later ones find ready (the asteroid type's
+  // files among them): one untimed build first, so no row pays it.
+  {
+    SimMatch warm(scenario, vr2test::RunDataPath());
+    if (!warm.started() || !build()) {
+      state.SkipWithError("the warm-up did not build");
+      return;
+    }
+  }
   for (auto _ : state) {
     state.PauseTiming();
     auto match = std::make_unique<SimMatch>(scenario, vr2test::RunDataPath());
