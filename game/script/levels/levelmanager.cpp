@@ -217,7 +217,8 @@ const LevelDesc* LevelManager::GetLevel(const MD5Hash& md5) {
 }
 
 const LevelDesc* LevelManager::GetLevel(LevelDesc::Source source, const char* name) {
-  if (name == nullptr || !validSource(source)) return nullptr;
+  // Source 0 has no folder and answers no request.
+  if (name == nullptr || !validSource(source) || source == LevelDesc::SourceNone) return nullptr;
   std::string folder;
   GetDirectory(source, folder);
   // A file name (the campaign's entries carry the extension) matches the level of that file.

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/cmdline.h"
+#include "core/archive/archivemanager.h"
+#include "core/archive/archivewriter.h"
 #include "core/filepath.h"
+#include "core/localizer.h"
+#include "lua/localedir/localizerdirectory.h"
 #include "core/filepath_hd.h"
 #include "core/md5.h"
 #include "support/report_capture.h"
@@ -161,6 +166,54 @@ TEST_F(Rules, AnEmptyLibraryHasNoDefault) {
   EXPECT_FALSE(library.GetDefaultRules(chosen));
   std::vector<const MD5Hash*> all;
   EXPECT_EQ(library.GetAllGameRuleSets(all), 0u);
+}
+
+// A rule set in an archive of the "gamerules:" folder, its texts in the archive's own locale
+// table: the ids 8000 to 8999 resolve while the file is read.
+TEST_F(Rules, ArchivedRuleSetsReadTheirTextsFromTheArchivesLocale) {
+  ArchiveManager::Startup();
+  Localizer::Initialize();
+  m_data.write("Locale/LocaleDat.lua", "Dictionaries = {}\n");
+  LocalizerDirectory::Restart();
+  ArchiveWriter writer;
+  std::string error;
+  const int data = writer.AddTable("Data", "TOCData", error);
+  const int locale = writer.AddTable("Locale", "English", error);
+  ASSERT_GE(data, 0) << error;
+  ASSERT_GE(locale, 0) << error;
+  const std::string ruleText = "GameRulesName = \"$8001\"\nDescription = \"$8002\"\n";
+  const std::string dictionary =
+      "filerange 8000 8999\nrangestart 8000 8999\n8001 Arena rules\n8002 Last ship standing\nrangeend\n";
+  ASSERT_TRUE(writer.AddFile(data, "LevelData\\Multiplayer\\Arena.lua", {ruleText.begin(), ruleText.end()},
+                             ARCHIVE_STORAGE_STORED, false, error))
+      << error;
+  ASSERT_TRUE(writer.AddFile(data, "LevelData\\Other\\Skipped.lua", {ruleText.begin(), ruleText.end()},
+                             ARCHIVE_STORAGE_STORED, false, error))
+      << error;
+  ASSERT_TRUE(writer.AddFile(locale, "Arena.dat", {dictionary.begin(), dictionary.end()}, ARCHIVE_STORAGE_STORED, false,
+                             error))
+      << error;
+  m_data.write("rules/.keep", "");
+  const std::string archive = (m_data.path() / "rules" / "Arena.big").string();
+  ASSERT_TRUE(writer.Write(archive, error)) << error;
+  ASSERT_TRUE(FilePath::AddAlias("gamerules", "fixture", 10, FilePathHD::Create((m_data.path() / "rules").c_str(), SM_Read)));
+
+  const GameRulesLibrary& library = start();
+  ASSERT_EQ(library.size(), 1u);
+  const MD5Hash* md5 = library.GetGuid("arena");
+  ASSERT_NE(md5, nullptr);
+  const auto* d = library.GetDescription(*md5);
+  EXPECT_EQ(d->displayName, L"Arena rules");
+  EXPECT_EQ(d->description, L"Last ship standing");
+  EXPECT_EQ(d->archive, archive);
+  // Archives keep their names in lower case.
+  EXPECT_EQ(d->path, "data:leveldata\\multiplayer\\arena.lua");
+  // The archive's texts go with it.
+  wchar_t text[64];
+  EXPECT_FALSE(Localizer::ConvertLocIDToLocalized("$8001", text, 64));
+  LocalizerDirectory::Shutdown();
+  Localizer::Shutdown();
+  ArchiveManager::Shutdown();
 }
 
 }  // namespace
