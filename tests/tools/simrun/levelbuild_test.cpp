@@ -156,6 +156,35 @@ TEST_F(LevelBuild, SquadronsOutsideTheWorldCannotBeSelectedAndDespawnOnRequest) 
   s_despawned = nullptr;
 }
 
+std::vector<std::pair<std::string, std::vector<vector3>>>* s_paths = nullptr;
+
+TEST_F(LevelBuild, APathRunsThroughTheNamedVolumesUntilTheFirstArgumentThatIsNoName) {
+  const Scenario s = scenario();
+  SimMatch match(s, vr2test::RunDataPath());
+  ASSERT_TRUE(match.started());
+  std::vector<std::pair<std::string, std::vector<vector3>>> paths;
+  s_paths = &paths;
+  LevelCalls calls;
+  calls.addPath = [](const char* name, const std::vector<vector3>& points) { s_paths->emplace_back(name, points); };
+  setLevelCalls(calls);
+  const std::string path = fixture("Route", "function DetermChunk()\n"
+                                            "  addPoint(\"A\", { 1, 2, 3 }, { 0, 0, 0 })\n"
+                                            "  addSphere(\"B\", { 40, 50, 60 }, 10)\n"
+                                            "  addAxisAlignBox(\"C\", { 700, 800, 900 }, 20)\n"
+                                            "  addPath(\"route\", \"a\", \"Nowhere\", \"B\", 7, \"C\")\n"
+                                            "end\n");
+  ASSERT_TRUE(LevelManager::LoadLevel(path.c_str(), true));
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].first, "route");
+  EXPECT_EQ(paths[0].second, (std::vector<vector3>{{1.0f, 2.0f, 3.0f}, {40.0f, 50.0f, 60.0f}}));
+  // The box's place is its minimum corner.
+  const Volume* box = FindAwakeVolume(*universe, "C");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->getPosition(), vector3(690.0f, 790.0f, 890.0f));
+  EXPECT_TRUE(box->Inside(vector3(709.0f, 800.0f, 900.0f)));
+  s_paths = nullptr;
+}
+
 TEST_F(LevelBuild, LevelsThatCannotBeBuiltFailTheirLoadWithTheirMessage) {
   const Scenario s = scenario();
   SimMatch match(s, vr2test::RunDataPath());
