@@ -24,6 +24,7 @@
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
+#include "game/view/camera/orbitcamera.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -113,8 +114,10 @@ bool SimMatch::installSystems() {
     return false;
   }
   FogOfWar::install();
-  // The level manager and the game rules library, for matches on a level.
+  // The level manager and the game rules library, for matches on a level, and the world's
+  // list of the level's focus points, which a level's cameras fill, as in the game.
   LevelsInstall();
+  focusPointsRegisterMember();
   // Models carry their render models as in the game, so a match reads the same markers and events.
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);

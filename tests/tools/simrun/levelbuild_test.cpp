@@ -14,6 +14,7 @@
 #include "game/session/gameobj.h"
 #include "game/ships/resource.h"
 #include "game/squadrons/squadron.h"
+#include "game/view/camera/orbitcamera.h"
 #include "game/world/sob/volume.h"
 #include "game/world/universe.h"
 #include "scenario.h"
@@ -158,7 +159,7 @@ TEST_F(LevelBuild, SquadronsOutsideTheWorldCannotBeSelectedAndDespawnOnRequest) 
 
 std::vector<std::pair<std::string, std::vector<vector3>>>* s_paths = nullptr;
 
-TEST_F(LevelBuild, APathRunsThroughTheNamedVolumesUntilTheFirstArgumentThatIsNoName) {
+TEST_F(LevelBuild, VolumesPathsAndCamerasJoinTheWorld) {
   const Scenario s = scenario();
   SimMatch match(s, vr2test::RunDataPath());
   ASSERT_TRUE(match.started());
@@ -172,6 +173,7 @@ TEST_F(LevelBuild, APathRunsThroughTheNamedVolumesUntilTheFirstArgumentThatIsNoN
                                             "  addSphere(\"B\", { 40, 50, 60 }, 10)\n"
                                             "  addAxisAlignBox(\"C\", { 700, 800, 900 }, 20)\n"
                                             "  addPath(\"route\", \"a\", \"Nowhere\", \"B\", 7, \"C\")\n"
+                                            "  addCamera(\"overview\", { 1, 2, 3 }, { 0, 500, -2000 })\n"
                                             "end\n");
   ASSERT_TRUE(LevelManager::LoadLevel(path.c_str(), true));
   ASSERT_EQ(paths.size(), 1u);
@@ -182,6 +184,13 @@ TEST_F(LevelBuild, APathRunsThroughTheNamedVolumesUntilTheFirstArgumentThatIsNoN
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->getPosition(), vector3(690.0f, 790.0f, 890.0f));
   EXPECT_TRUE(box->Inside(vector3(709.0f, 800.0f, 900.0f)));
+  // The camera joins the world's focus points, which the save holds.
+  const std::vector<FocusPoint>* points = focusPoints(*universe);
+  ASSERT_NE(points, nullptr);
+  ASSERT_EQ(points->size(), 1u);
+  EXPECT_EQ(points->front().name, "overview");
+  EXPECT_EQ(points->front().position, vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(points->front().orientation, vector3(0.0f, 500.0f, -2000.0f));
   s_paths = nullptr;
 }
 
