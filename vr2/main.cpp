@@ -15,6 +15,7 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/script/levels/levelinstall.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
@@ -175,6 +176,12 @@ void installSystems() {
   // the intro are stand-ins that trace what they are asked.
   FrontEndInstall();
   FrontEndInstallStandIns();
+  // The level manager and the game rules library; a match builds the chosen level.
+  LevelsInstall();
+  GameObj::Services services = GameObj::services();
+  services.loadLevel = LevelLoadChosen;
+  services.levelMaxPlayers = LevelChosenMaxPlayers;
+  GameObj::SetServices(services);
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
   AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
 }

@@ -153,6 +153,10 @@ struct WorldUpCalls {
   UpCall<void(bool on)> showPauseScreen{"WorldUpCalls.showPauseScreen"};
   /// The game's stat monitor; unfilled: none.
   UpCall<StatMonitor*()> statMonitor{"WorldUpCalls.statMonitor", nullptr};
+
+  // ---- map volumes --------------------------------------------------------------------------
+  /// Adds the volume to the hyperspace manager's inhibitors (on) or removes it.
+  UpCall<void(Sob* volume, bool on)> hyperspaceInhibitor{"WorldUpCalls.hyperspaceInhibitor"};
 };
 void setWorldUpCalls(const WorldUpCalls& calls);
 const WorldUpCalls& worldUpCalls();

@@ -17,10 +17,14 @@
 #include "core/streams/replacementfile.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
+#include "game/script/levels/levelinstall.h"
+#include "game/script/levels/levelmanager.h"
+#include "game/script/rules/gameruleslibrary.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
+#include "game/view/camera/orbitcamera.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -94,6 +98,9 @@ bool KeepSave(const char* path, const std::string& keepPath) {
 
 const char* const kSavePath = "player:simrun.sav";
 
+// The game set-up's rubric of a skirmish, which the command line's "load" start plays.
+constexpr int kRubricSkirmish = 2;
+
 rndTable& headlessTable() {
   static rndTable table;
   return table;
@@ -107,6 +114,10 @@ bool SimMatch::installSystems() {
     return false;
   }
   FogOfWar::install();
+  // The level manager and the game rules library, for matches on a level, and the world's
+  // list of the level's focus points, which a level's cameras fill, as in the game.
+  LevelsInstall();
+  focusPointsRegisterMember();
   // Models carry their render models as in the game, so a match reads the same markers and events.
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
@@ -163,26 +174,18 @@ bool SimMatch::setUp(const std::string& dataFolder) {
     if (!ok || !runRow(row)) return false;
     ++m_rowsStarted;
   }
-  // Rules of their own: no game-rules file applies, so every option keeps its default.
-  const uint8_t rules[16] = {1};
-  GameSettings::Restart(MD5Hash(rules));
-  GameSettings& settings = *GameSettings::Instance();
-  settings.setMaxPlayers(m_scenario.races.size());
-  for (size_t p = 0; ok && p < m_scenario.races.size(); ++p) {
-    const std::wstring name = L"player" + std::to_wstring(p);
-    ok = p == 0 ? settings.SetHumanPlayer(0, m_scenario.races[p], 0, name.c_str(), 0)
-                : settings.SetCPUPlayer(static_cast<int>(p), m_scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
-  }
+  if (ok) ok = m_scenario.level.empty() ? setUpPlayers() : setUpLevel();
   GameObj::Services services;
   services.loadLevel = [this](bool fresh) {
+    if (!m_scenario.level.empty() && !LevelLoadChosen(fresh)) return false;
     if (!fresh) return true;
-    for (size_t p = 0; p < m_scenario.resources.size(); ++p) {
+    for (size_t p = 0; p < m_resources.size(); ++p) {
       Player* player = universe->getPlayer(static_cast<int>(p));
-      if (player != nullptr && m_scenario.resources[p] >= 0)
-        player->setNumResourceUnits(Player::RU::fromInt(m_scenario.resources[p]));
+      if (player != nullptr && m_resources[p] >= 0) player->setNumResourceUnits(Player::RU::fromInt(m_resources[p]));
     }
     return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
   };
+  if (!m_scenario.level.empty()) services.levelMaxPlayers = LevelChosenMaxPlayers;
   services.fileExists = [](const char*) { return false; };
   GameObj::SetServices(services);
   if (ok && !GameObj::StartGame()) {
@@ -192,6 +195,60 @@ bool SimMatch::setUp(const std::string& dataFolder) {
   return ok;
 }
 
+bool SimMatch::setUpPlayers() {
+  // Rules of their own: no game-rules file applies, so every option keeps its default.
+  const uint8_t rules[16] = {1};
+  GameSettings::Restart(MD5Hash(rules));
+  GameSettings& settings = *GameSettings::Instance();
+  settings.setMaxPlayers(m_scenario.races.size());
+  m_resources = m_scenario.resources;
+  return addPlayers(m_scenario.races);
+}
+
+bool SimMatch::addPlayers(const std::vector<int>& races) {
+  GameSettings& settings = *GameSettings::Instance();
+  bool ok = true;
+  for (size_t p = 0; ok && p < races.size(); ++p) {
+    const std::wstring name = L"player" + std::to_wstring(p);
+    ok = p == 0 ? settings.SetHumanPlayer(0, races[p], 0, name.c_str(), 0)
+                : settings.SetCPUPlayer(static_cast<int>(p), races[p], static_cast<int>(p), name.c_str(), 0, 0);
+  }
+  return ok;
+}
+
+bool SimMatch::setUpLevel() {
+  // As the command line's "load" start: the default rule set, a skirmish, the level by name.
+  m_rulesStarted = GameRulesLibrary::Startup();
+  AppCall::RestartSettings();
+  GameSettings* settings = GameSettings::Instance();
+  if (settings == nullptr) {
+    std::fprintf(stderr, "simrun: the data tree holds no game rule set to play -level %s by\n", m_scenario.level.c_str());
+    return false;
+  }
+  settings->setGameRubric(kRubricSkirmish);
+  LevelManager* levels = LevelManager::instance();
+  const LevelDesc* level = levels != nullptr ? levels->GetLevel(LevelDesc::SourceMultiplayer, m_scenario.level.c_str()) : nullptr;
+  if (level == nullptr || level->maxPlayers < 1 || level->maxPlayers > kLevelPlayers) {
+    std::fprintf(stderr, "simrun: -level %s: no such level of the rule set, or it has no room for players\n",
+                 m_scenario.level.c_str());
+    return false;
+  }
+  if (m_scenario.races.size() > level->maxPlayers) {
+    std::fprintf(stderr, "simrun: Players: %zu players on a level for %u\n", m_scenario.races.size(), level->maxPlayers);
+    return false;
+  }
+  settings->setLevel(level->md5, level->maxPlayers);
+  // The level's player entries, each overridden by the scenario's player of its slot.
+  std::vector<int> races;
+  for (uint32_t p = 0; p < level->maxPlayers; ++p) {
+    const bool own = p < m_scenario.races.size();
+    races.push_back(own ? m_scenario.races[p] : level->players[p].raceID);
+    const int given = own ? m_scenario.resources[p] : -1;
+    m_resources.push_back(given >= 0 ? given : static_cast<int>(level->players[p].resources));
+  }
+  return addPlayers(races);
+}
+
 SimMatch::~SimMatch() {
   if (m_mounted) {
     if (m_started) {
@@ -199,6 +256,8 @@ SimMatch::~SimMatch() {
     }
     GameObj::SetServices({});
     GameSettings::Shutdown();
+    LevelManager::Shutdown();
+    if (m_rulesStarted) GameRulesLibrary::Shutdown();
     if (m_rowsStarted == std::size(kStartRows))
       for (const AppCallName& row : kStopRows) runRow(row);
     PlayerProfileMan::Shutdown();

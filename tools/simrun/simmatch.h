@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scenario.h"
 #include "simfleets.h"
@@ -54,9 +55,16 @@ class SimMatch {
 
  private:
   bool setUp(const std::string& dataFolder);
+  /// The scenario's players under rules of their own.
+  bool setUpPlayers();
+  /// The players of the scenario's level under the default rule set, the level chosen.
+  bool setUpLevel();
+  bool addPlayers(const std::vector<int>& races);
 
   const Scenario& m_scenario;
   SimFleets m_fleets;
+  std::vector<int> m_resources;  ///< each player's starting RUs; -1: the game's own
+  bool m_rulesStarted = false;
   std::string m_work;
   std::filesystem::path m_cwd;
   std::unique_ptr<AppObj> m_app;
