@@ -40,6 +40,7 @@
 #include "render/upcalls.h"
 #include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
+#include "ui/screens/screensinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
@@ -83,6 +84,7 @@ void installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   cameraFillUpCalls(world);
+  screensFillWorldUpCalls(world);
   setWorldUpCalls(world);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
@@ -175,6 +177,8 @@ void installSystems() {
   // the intro are stand-ins that trace what they are asked.
   FrontEndInstall();
   FrontEndInstallStandIns();
+  // The screens and their manager take over the stand-ins' screen calls.
+  screensInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
   AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
 }

@@ -1,0 +1,9 @@
+#pragma once
+// The screens' entries of the application (the screen manager's life and the front end's screen
+// calls) and the calls the layers below make into the screen manager.
+
+struct WorldUpCalls;
+
+void screensInstall();
+/// The world's save and load unload the screens and bring them back.
+void screensFillWorldUpCalls(WorldUpCalls& world);
