@@ -34,6 +34,18 @@ void readString(LuaConfig& state, const char* key, std::string& value) {
   if (state.GetString(key, text)) value = text;
 }
 
+// An alignment key: the near edge, the middle ("Center" or "Middle") or the far edge of the
+// virtual screen; other values leave coordinate as it is.
+void readAlign(LuaConfig& state, const char* key, const char* nearName, const char* farName, int extent, int size,
+               int32_t& coordinate) {
+  char align[1025];
+  if (!state.GetString(key, align, sizeof align)) return;
+  if (std::strcmp(align, nearName) == 0) coordinate = 0;
+  if (std::strcmp(align, "Center") == 0 || std::strcmp(align, "Middle") == 0)
+    coordinate = static_cast<int32_t>(static_cast<float>(extent - size) * 0.5f);
+  if (std::strcmp(align, farName) == 0) coordinate = extent - size;
+}
+
 // The single input rectangle without a -1 follows the screen's size.
 bool singleFixedRect(const std::vector<Rect_i>& rects) {
   return rects.size() == 1 && rects[0].width != -1 && rects[0].height != -1;
@@ -90,18 +102,8 @@ void NewUIScreen::Update(unsigned long milliseconds) {
     for (InterfaceElement* child : children) UpdateChildren(child, milliseconds);
   }
   const Size rootSize{m_rootElement->GetWidth(), m_rootElement->GetHeight()};
-  if (!(rootSize == m_size)) {
-    const Size previous = m_size;
-    m_rootElement->Resize(rootSize.width, rootSize.height);
-    m_size = Size{m_rootElement->GetWidth(), m_rootElement->GetHeight()};
-    if (singleFixedRect(m_regionRects)) {
-      m_regionRects[0].width = rootSize.width;
-      m_regionRects[0].height = rootSize.height;
-    }
-    RebuildRegions();
-    OnResize(previous);
-    RunLuaString(m_onResize);
-  }
+  // The root resized to its own size lets auto-sizing and the children settle.
+  if (!(rootSize == m_size)) applySize(rootSize, rootSize);
 }
 
 void NewUIScreen::UpdateChildren(InterfaceElement* element, unsigned long milliseconds) {
@@ -199,23 +201,10 @@ void NewUIScreen::Load(const char* file, const char* section, bool callPostLoad)
     readString(state, "soundOnHide", m_soundOnHide);
     state.GetBool("callUpdateWhenInactive", m_callUpdateWhenInactive);
     state.GetBool("clickThrough", m_clickThrough);
-    char align[1025];
-    if (state.GetString("hAlign", align, sizeof align)) {
-      Vector_2i position = m_position;
-      if (std::strcmp(align, "Left") == 0) position.x = 0;
-      if (std::strcmp(align, "Center") == 0 || std::strcmp(align, "Middle") == 0)
-        position.x = static_cast<int>(static_cast<float>(kVirtualWidth - m_size.width) * 0.5f);
-      if (std::strcmp(align, "Right") == 0) position.x = kVirtualWidth - m_size.width;
-      Move(position);
-    }
-    if (state.GetString("vAlign", align, sizeof align)) {
-      Vector_2i position = m_position;
-      if (std::strcmp(align, "Top") == 0) position.y = 0;
-      if (std::strcmp(align, "Center") == 0 || std::strcmp(align, "Middle") == 0)
-        position.y = static_cast<int>(static_cast<float>(kVirtualHeight - m_size.height) * 0.5f);
-      if (std::strcmp(align, "Bottom") == 0) position.y = kVirtualHeight - m_size.height;
-      Move(position);
-    }
+    Vector_2i aligned = m_position;
+    readAlign(state, "hAlign", "Left", "Right", kVirtualWidth, m_size.width, aligned.x);
+    readAlign(state, "vAlign", "Top", "Bottom", kVirtualHeight, m_size.height, aligned.y);
+    Move(aligned);
     LuaForEachNumberedTable(state, [&](int) {
       char typeName[255];
       if (!state.GetString("type", typeName, sizeof typeName)) return;

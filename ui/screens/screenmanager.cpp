@@ -111,25 +111,12 @@ NewUIScreenManager::~NewUIScreenManager() {
 
 // ---- screen maps -----------------------------------------------------------------------------
 
-UIScreenInfoList NewUIScreenManager::FromScreenMap(const ScreenMap& map) {
-  UIScreenInfoList list;
-  list.reserve(map.size());
-  for (const ScreenMapEntry& entry : map) list.push_back(UIScreenInfo{entry.filename, entry.activated, entry.type, entry.name});
-  return list;
-}
-
 void NewUIScreenManager::LoadScreenMap(const UIScreenInfoList& map) {
   flushUnlessBusy();
   std::vector<NewUIScreen*> created;
   for (const UIScreenInfo& info : map) {
-    NewUIScreen* screen = MenuFactory::CreateMenu(info.filename.c_str(), info.name.c_str(), info.type.c_str(), false);
-    if (screen == nullptr) {
-      loadFailure(info.type.c_str(), info.name.c_str(), info.filename.c_str());
-      continue;
-    }
-    screen->m_type = info.type;
-    moveToEnd(m_pendingLoads, screen);
-    created.push_back(screen);
+    NewUIScreen* screen = LoadScreen(info.filename.c_str(), info.name.c_str(), info.type.c_str(), false);
+    if (screen != nullptr) created.push_back(screen);
   }
   // The map's screens lead the loaded list, in map order, so lookups find them first.
   while (!m_pendingLoads.empty()) {
@@ -192,13 +179,11 @@ void NewUIScreenManager::ReloadScreen(NewUIScreen* screen) {
     m_pendingReloads.push_back(info);
     return;
   }
-  NewUIScreen* fresh = MenuFactory::CreateMenu(info.filename.c_str(), info.name.c_str(), info.type.c_str(), true);
-  if (fresh == nullptr) {
-    loadFailure(info.type.c_str(), info.name.c_str(), info.filename.c_str());
-    return;
-  }
-  fresh->m_type = info.type;
-  moveToEnd(m_pendingLoads, fresh);
+  loadAgain(info);
+}
+
+void NewUIScreenManager::loadAgain(const UIScreenInfo& info) {
+  if (LoadScreen(info.filename.c_str(), info.name.c_str(), info.type.c_str(), true) == nullptr) return;
   Flush();
   if (info.activated) ActivateScreen(info.name.c_str(), ePopup);
   Flush();
@@ -394,16 +379,7 @@ void NewUIScreenManager::Flush() {
   while (!m_pendingReloads.empty()) {
     const UIScreenInfo info = m_pendingReloads.front();
     m_pendingReloads.erase(m_pendingReloads.begin());
-    NewUIScreen* fresh = MenuFactory::CreateMenu(info.filename.c_str(), info.name.c_str(), info.type.c_str(), true);
-    if (fresh == nullptr) {
-      loadFailure(info.type.c_str(), info.name.c_str(), info.filename.c_str());
-      continue;
-    }
-    fresh->m_type = info.type;
-    moveToEnd(m_pendingLoads, fresh);
-    Flush();
-    if (info.activated) ActivateScreen(fresh, ePopup);
-    Flush();
+    loadAgain(info);
   }
 }
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/keybinding.h"
-#include "app/screenmap.h"
 #include "ui/elements/element.h"
 #include "ui/screens/screen.h"
 
@@ -43,8 +42,6 @@ class NewUIScreenManager {
   void ActivateScreenMap(const UIScreenInfoList& map);
   /// Appends the info of every loaded screen, in loaded order.
   void GetLoadedScreenMap(UIScreenInfoList& map);
-  /// The application's screen map as the manager's list.
-  static UIScreenInfoList FromScreenMap(const ScreenMap& map);
 
   // ---- loading -------------------------------------------------------------------------------
   NewUIScreen* LoadScreen(const char* file, const char* name, const char* type, bool callPostLoad);
@@ -125,6 +122,8 @@ class NewUIScreenManager {
   /// Applies a deactivation now and queues its stack change.
   void deactivate(NewUIScreen* screen);
   void restoreState(const UIScreenInfoList& state);
+  /// Makes the screen of info anew, adds it and activates it when it was active.
+  void loadAgain(const UIScreenInfo& info);
   bool belongsTo(const InterfaceElement* element, const NewUIScreen* screen) const;
 
   std::vector<NewUIScreen*> m_pendingActivations;

@@ -15,17 +15,24 @@ NewUIScreenManager* manager() { return NewUIScreenManager::i(); }
 
 }  // namespace
 
+UI::UIScreenInfoList ScreenInfoListFromMap(const ScreenMap& map) {
+  UI::UIScreenInfoList list;
+  list.reserve(map.size());
+  for (const ScreenMapEntry& entry : map) list.push_back(UI::UIScreenInfo{entry.filename, entry.activated, entry.type, entry.name});
+  return list;
+}
+
 void screensInstall() {
   AppSystemInstall<bool()>(CallName::UI_NewUIScreenManager_Create, NewUIScreenManager::Create);
   AppSystemInstall<bool()>(CallName::UI_NewUIScreenManager_Destroy, NewUIScreenManager::Destroy);
   AppCall::ScreenMapLoad.install([](const ScreenMap& map) {
-    if (manager()) manager()->LoadScreenMap(NewUIScreenManager::FromScreenMap(map));
+    if (manager()) manager()->LoadScreenMap(ScreenInfoListFromMap(map));
   });
   AppCall::ScreenMapUnload.install([](const ScreenMap& map) {
-    if (manager()) manager()->UnloadScreenMap(NewUIScreenManager::FromScreenMap(map));
+    if (manager()) manager()->UnloadScreenMap(ScreenInfoListFromMap(map));
   });
   AppCall::ScreenMapActivate.install([](const ScreenMap& map) {
-    if (manager()) manager()->ActivateScreenMap(NewUIScreenManager::FromScreenMap(map));
+    if (manager()) manager()->ActivateScreenMap(ScreenInfoListFromMap(map));
   });
   AppCall::ScreenUnloadAll.install([] {
     if (manager()) manager()->UnloadAllScreens();

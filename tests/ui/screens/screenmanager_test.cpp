@@ -94,7 +94,7 @@ TEST_F(ScreensTest, ScreenMapsLoadedTwiceFindTheLaterScreens) {
   ASSERT_TRUE(LoadScreenMapFromSection(state, map, "Map"));
   state.PopTable();
   ASSERT_EQ(map.size(), 2u);  // the entry without a file is skipped
-  const UI::UIScreenInfoList list = UI::NewUIScreenManager::FromScreenMap(map);
+  const UI::UIScreenInfoList list = ScreenInfoListFromMap(map);
   manager->LoadScreenMap(list);
   UI::NewUIScreen* first = manager->FindScreen("A", false);
   manager->LoadScreenMap(list);

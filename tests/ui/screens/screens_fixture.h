@@ -1,18 +1,15 @@
 #pragma once
-// The screen manager over a data folder mounted as "data", the global Lua state, fake input,
-// the recording renderer and sound manager, and the region tree. Screens record their hooks.
+// The screen manager over the elements' fixture (a data folder mounted as "data", the global
+// Lua state, the recording renderer and sound manager), fake input and the region tree.
+// Screens record their hooks.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/filepath.h"
-#include "core/filepath_hd.h"
-#include "lua/luaconfig.h"
 #include "support/fake_input.h"
-#include "support/temp_dir.h"
-#include "support/ui/fake_ui.h"
+#include "ui/elements/elements_fixture.h"
 #include "ui/elements/upcalls.h"
 #include "ui/region/region.h"
 #include "ui/region/upcalls.h"
@@ -40,13 +37,10 @@ class RecordingScreen : public UI::NewUIScreen {
   void OnPostActivate(bool on) override { hookLog().push_back(m_name + " post " + std::to_string(on)); }
 };
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public elementstest::ElementsTest {
  protected:
   void SetUp() override {
-    FilePath::RemoveAllAliases();
-    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
-    m_previousGlobal = LuaGetGlobalState();
-    LuaSetGlobalState(&global);
+    ElementsTest::SetUp();
     regStartup();
     screensInstall();
     ASSERT_TRUE(UI::NewUIScreenManager::Create());
@@ -58,10 +52,7 @@ class ScreensTest : public ::testing::Test {
     UI::NewUIScreenManager::Destroy();
     regShutdown();
     setRegionUpCalls(RegionUpCalls{});
-    setElementsUpCalls(ElementsUpCalls{});
-    RenderUIPrim::SetRenderProxy(nullptr);
-    LuaSetGlobalState(m_previousGlobal);
-    FilePath::RemoveAllAliases();
+    ElementsTest::TearDown();
   }
 
   /// A recording screen handed to the manager and loaded at once.
@@ -76,13 +67,7 @@ class ScreensTest : public ::testing::Test {
     for (const UI::NewUIScreen* screen : manager->GetActiveScreenList()) names.push_back(screen->m_name);
     return names;
   }
-  double Number(const char* name) {
-    double value = -1.0;
-    global.PushGlobalTable();
-    global.GetDouble(name, value);
-    global.PopTable();
-    return value;
-  }
+  double Number(const char* name) { return number(name); }
   /// Puts the cursor at the virtual-screen point (x, y).
   void Cursor(int x, int y) {
     input.cursorX = (static_cast<float>(x) + 0.5f) / 800.0f;
@@ -90,15 +75,8 @@ class ScreensTest : public ::testing::Test {
     input.pollMouse();
   }
 
-  vr2test::TempDir dir;
-  LuaConfig global{""};
   vr2test::FakeInput input;
-  vr2test::FakeSound sound;
-  vr2test::RecordingProxy proxy;
   UI::NewUIScreenManager* manager = nullptr;
-
- private:
-  LuaConfig* m_previousGlobal = nullptr;
 };
 
 }  // namespace screenstest
