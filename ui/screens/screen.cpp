@@ -243,11 +243,14 @@ void NewUIScreen::RebuildRegions() {
     if (rect.width < 0 || rect.height < 0) continue;
     rect.x += m_position.x;
     rect.y += m_position.y;
-    region* reg = regChildAlloc(parent, static_cast<int>(m_rootElement->m_id),
+    // The rectangles come from the screen's file: one the draw list could not hold is refused.
+    region* reg = regChildAllocFromData(m_filename.empty() ? m_name.c_str() : m_filename.c_str(), parent,
+                                static_cast<int>(m_rootElement->m_id),
                                 static_cast<float>(rect.x) / kVirtualWidth,
                                 1.0f - static_cast<float>(rect.y + rect.height) / kVirtualHeight,
                                 static_cast<float>(rect.width) / kVirtualWidth,
                                 static_cast<float>(rect.height) / kVirtualHeight, 0, kScreenRegionFilter, false);
+    if (reg == nullptr) continue;
     m_regions[i] = reg;
     regFunctionSet(reg, NewUIScreenRegionCB);
     regSetDisabled(reg, false);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world/upcalls.h"
 #include "screens_fixture.h"
 #include "ui/screens/dialog.h"
 
@@ -104,6 +105,19 @@ TEST_F(ScreensTest, ScreenMapsLoadedTwiceFindTheLaterScreens) {
   manager->ActivateScreenMap(list);
   EXPECT_EQ(Stack(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(manager->GetActiveScreenList().front(), second);
+}
+
+TEST_F(ScreensTest, TheWorldsSaveUnloadsTheScreensAndBringsThemBack) {
+  dir.write("ui/s.lua", "A = {}\nB = {}\n");
+  manager->LoadScreenMap({{"data:ui\\s.lua", true, "UIScreen", "A"}, {"data:ui\\s.lua", false, "UIScreen", "B"}});
+  manager->ActivateScreen("A", ePopup);
+  WorldUpCalls world;
+  screensFillWorldUpCalls(world);
+  world.unloadScreens();
+  EXPECT_TRUE(manager->GetLoadedScreens().empty());
+  world.reloadScreens();
+  EXPECT_EQ(manager->GetLoadedScreens().size(), 2u);
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"A"}));
 }
 
 // An element that counts what reaches it.
