@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "screens_fixture.h"
@@ -24,6 +25,8 @@ struct GeometryCase {
   int regions;  ///< regions built while active
   Vector_2i inside, outside;
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.section; }
 
 class ScreenGeometry : public ScreensTest, public ::testing::WithParamInterface<GeometryCase> {};
 
