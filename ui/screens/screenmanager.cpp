@@ -15,6 +15,7 @@
 #include "ui/render/uidirectrenderer.h"
 #include "ui/render/uisound.h"
 #include "ui/screens/menufactory.h"
+#include "ui/screens/upcalls.h"
 
 namespace UI {
 
@@ -22,7 +23,6 @@ NewUIScreenManager* NewUIScreenManager::ms_i = nullptr;
 InterfaceElement* NewUIScreenManager::ms_focusedElement = nullptr;
 InterfaceElement* NewUIScreenManager::ms_topLevelElement = nullptr;
 InterfaceElement* NewUIScreenManager::ms_mouseInputLock = nullptr;
-bool (*NewUIScreenManager::ms_closeDropDownList)(InterfaceElement*) = nullptr;
 
 namespace {
 
@@ -547,7 +547,7 @@ bool NewUIScreenManager::route(EventType type, EventInfo& info) {
       return HandleElementEvent(top, type, info);
     }
     if (type == eMouseReleased || type == eMouseReleasedAgain) {
-      if (ms_closeDropDownList != nullptr) ms_closeDropDownList(top);
+      screensUpCalls().closeDropDownList(top);
       ms_topLevelElement = nullptr;
       m_pressedElement = nullptr;
       return true;

@@ -99,10 +99,6 @@ class NewUIScreenManager {
   void UnloadRemembered();
   void ReloadRemembered();
 
-  /// Closes the open drop-down list whose list is element; answers whether it did. Filled by
-  /// the list boxes; null until they exist.
-  static bool (*ms_closeDropDownList)(InterfaceElement* element);
-
   /// Draws through proxy instead of the manager's own renderer (null: its own).
   void SetRenderProxyForTests(UIRenderProxy* proxy) { m_proxy = proxy; }
 

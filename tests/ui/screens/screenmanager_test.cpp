@@ -6,6 +6,7 @@
 #include "game/world/upcalls.h"
 #include "screens_fixture.h"
 #include "ui/screens/dialog.h"
+#include "ui/screens/upcalls.h"
 
 namespace screenstest {
 namespace {
@@ -196,12 +197,22 @@ TEST_F(ScreensTest, TopLevelElementClosesOnAReleaseOutside) {
   Counter* below = AddCounter(a, 300, 300);
   Counter* list = AddCounter(a, 10, 10);
   manager->SetTopLevelElement(list);
+  static UI::InterfaceElement* s_closed;
+  s_closed = nullptr;
+  ScreensUpCalls calls;
+  calls.closeDropDownList = [](UI::InterfaceElement* element) {
+    s_closed = element;
+    return true;
+  };
+  setScreensUpCalls(calls);
   UI::EventInfo info;
   info.m_position = {350, 350};
   EXPECT_FALSE(manager->HandleEvent(UI::eMousePressed, info));
   EXPECT_TRUE(manager->HandleEvent(UI::eMouseReleased, info));
   EXPECT_EQ(below->clicked, 0);
+  EXPECT_EQ(s_closed, list);
   EXPECT_EQ(UI::NewUIScreenManager::GetTopLevelElement(), nullptr);
+  setScreensUpCalls(ScreensUpCalls{});
 }
 
 TEST_F(ScreensTest, ReloadFromADispatchWaitsForTheNextFlush) {
