@@ -41,6 +41,7 @@
 #include "render/upcalls.h"
 #include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
+#include "ui/screens/screensinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
@@ -84,6 +85,7 @@ void installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   cameraFillUpCalls(world);
+  screensFillWorldUpCalls(world);
   setWorldUpCalls(world);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
@@ -182,6 +184,8 @@ void installSystems() {
   services.loadLevel = LevelLoadChosen;
   services.levelMaxPlayers = LevelChosenMaxPlayers;
   GameObj::SetServices(services);
+  // The screens and their manager take over the stand-ins' screen calls.
+  screensInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
   AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
 }
