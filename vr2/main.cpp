@@ -18,6 +18,7 @@
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/upcalls.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -141,6 +142,10 @@ void installSystems() {
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
+  // The match's calls into the view: the camera focuses on the fleet once it is placed.
+  SessionUpCalls session;
+  cameraFillSessionUpCalls(session);
+  setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();
   // The scene frame's calls: the scene's services, the camera's step and the backdrop.

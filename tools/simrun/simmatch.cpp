@@ -21,6 +21,7 @@
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/upcalls.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -99,6 +100,9 @@ rndTable& headlessTable() {
   return table;
 }
 
+// The match whose level loads; the match's up-call reaches it here.
+SimMatch* s_current = nullptr;
+
 }  // namespace
 
 bool SimMatch::installSystems() {
@@ -111,6 +115,10 @@ bool SimMatch::installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   setWorldUpCalls(world);
+  // The level of a scenario is its fleets and asteroids.
+  SessionUpCalls session;
+  session.loadLevel = [](bool fresh) { return s_current == nullptr || s_current->loadLevel(fresh); };
+  setSessionUpCalls(session);
   return true;
 }
 
@@ -173,18 +181,7 @@ bool SimMatch::setUp(const std::string& dataFolder) {
     ok = p == 0 ? settings.SetHumanPlayer(0, m_scenario.races[p], 0, name.c_str(), 0)
                 : settings.SetCPUPlayer(static_cast<int>(p), m_scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
   }
-  GameObj::Services services;
-  services.loadLevel = [this](bool fresh) {
-    if (!fresh) return true;
-    for (size_t p = 0; p < m_scenario.resources.size(); ++p) {
-      Player* player = universe->getPlayer(static_cast<int>(p));
-      if (player != nullptr && m_scenario.resources[p] >= 0)
-        player->setNumResourceUnits(Player::RU::fromInt(m_scenario.resources[p]));
-    }
-    return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
-  };
-  services.fileExists = [](const char*) { return false; };
-  GameObj::SetServices(services);
+  s_current = this;
   if (ok && !GameObj::StartGame()) {
     std::fprintf(stderr, "simrun: the match did not start\n");
     ok = false;
@@ -192,12 +189,21 @@ bool SimMatch::setUp(const std::string& dataFolder) {
   return ok;
 }
 
+bool SimMatch::loadLevel(bool fresh) {
+  if (!fresh) return true;
+  for (size_t p = 0; p < m_scenario.resources.size(); ++p) {
+    Player* player = universe->getPlayer(static_cast<int>(p));
+    if (player != nullptr && m_scenario.resources[p] >= 0)
+      player->setNumResourceUnits(Player::RU::fromInt(m_scenario.resources[p]));
+  }
+  return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
+}
+
 SimMatch::~SimMatch() {
   if (m_mounted) {
     if (m_started) {
       if (GameObj* game = GameObj::Instance()) game->ExitGame();
     }
-    GameObj::SetServices({});
     GameSettings::Shutdown();
     if (m_rowsStarted == std::size(kStartRows))
       for (const AppCallName& row : kStopRows) runRow(row);
@@ -208,6 +214,7 @@ SimMatch::~SimMatch() {
     AppInitNS::CleanupFilePath();
     AppInitNS::ShutdownArchiveManager();
   }
+  if (s_current == this) s_current = nullptr;
   m_app.reset();
   if (m_work.empty()) return;
   std::error_code ec;

@@ -54,6 +54,8 @@ class SimMatch {
 
  private:
   bool setUp(const std::string& dataFolder);
+  /// The scenario's level: its resources, fleets and asteroids, placed in a fresh match.
+  bool loadLevel(bool fresh);
 
   const Scenario& m_scenario;
   SimFleets m_fleets;
