@@ -50,6 +50,7 @@
 #include "platform/movie/video.h"
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
+#include "platform/upcalls.h"
 #include "platform/window.h"
 
 namespace {
@@ -209,11 +210,14 @@ int main(int argc, char** argv) {
   imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
-  EntryHooks hooks;
-  hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
-  hooks.setRenderWidth = gameRendererSetWidth;
-  hooks.setRenderHeight = gameRendererSetHeight;
-  const int status = PlatMain(argc, argv, hooks);
+  // The entry runs the application object and sizes the renderer's window as the launcher
+  // chose; OpenAL is bound by the sound system once it exists.
+  PlatformUpCalls platform;
+  platform.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
+  platform.setRenderWidth = [](unsigned width) { gameRendererSetWidth(width); };
+  platform.setRenderHeight = [](unsigned height) { gameRendererSetHeight(height); };
+  setPlatformUpCalls(platform);
+  const int status = PlatMain(argc, argv);
   // A scripted run whose script failed ends with a failing status.
   return status == 0 && AppObj::Instance() && AppObj::Instance()->QuitFailed() ? 1 : status;
 }
