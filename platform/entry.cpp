@@ -10,16 +10,6 @@
 #include "platform/platimpl.h"
 #include "platform/upcalls.h"
 
-TKPath gAppPath;
-
-bool g_fullscreen = true;
-bool g_gameranger = false;
-bool g_gamerangerHosting = false;
-bool g_gamerangerJoining = false;
-const char* g_gamerangerIP = nullptr;
-bool g_gamerenderFailed = false;
-bool g_sounderror = false;
-
 namespace {
 
 constexpr const char* MOVIE_LIBRARY_ALERT =
