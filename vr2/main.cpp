@@ -19,6 +19,7 @@
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/upcalls.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -52,6 +53,7 @@
 #include "platform/movie/video.h"
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
+#include "platform/upcalls.h"
 #include "platform/window.h"
 
 namespace {
@@ -146,6 +148,13 @@ void installSystems() {
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
+  // The match's calls upward: it builds the chosen level, and the camera focuses on the fleet
+  // once it is placed.
+  SessionUpCalls session;
+  session.loadLevel = LevelLoadChosen;
+  session.levelMaxPlayers = LevelChosenMaxPlayers;
+  cameraFillSessionUpCalls(session);
+  setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();
   // The scene frame's calls: the scene's services, the camera's step and the backdrop.
@@ -180,10 +189,6 @@ void installSystems() {
   FrontEndInstallStandIns();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
-  GameObj::Services services = GameObj::services();
-  services.loadLevel = LevelLoadChosen;
-  services.levelMaxPlayers = LevelChosenMaxPlayers;
-  GameObj::SetServices(services);
   // The screens and their manager take over the stand-ins' screen calls.
   screensInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
@@ -217,11 +222,14 @@ int main(int argc, char** argv) {
   imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
-  EntryHooks hooks;
-  hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
-  hooks.setRenderWidth = gameRendererSetWidth;
-  hooks.setRenderHeight = gameRendererSetHeight;
-  const int status = PlatMain(argc, argv, hooks);
+  // The entry runs the application object and sizes the renderer's window as the launcher
+  // chose; OpenAL is bound by the sound system once it exists.
+  PlatformUpCalls platform;
+  platform.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
+  platform.setRenderWidth = [](unsigned width) { gameRendererSetWidth(width); };
+  platform.setRenderHeight = [](unsigned height) { gameRendererSetHeight(height); };
+  setPlatformUpCalls(platform);
+  const int status = PlatMain(argc, argv);
   // A scripted run whose script failed ends with a failing status.
   return status == 0 && AppObj::Instance() && AppObj::Instance()->QuitFailed() ? 1 : status;
 }

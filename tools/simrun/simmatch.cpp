@@ -25,6 +25,7 @@
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/camera/orbitcamera.h"
+#include "game/session/upcalls.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -106,6 +107,9 @@ rndTable& headlessTable() {
   return table;
 }
 
+// The match whose level loads; the match's up-call reaches it here.
+SimMatch* s_current = nullptr;
+
 }  // namespace
 
 bool SimMatch::installSystems() {
@@ -122,6 +126,13 @@ bool SimMatch::installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   setWorldUpCalls(world);
+  // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
+  SessionUpCalls session;
+  session.loadLevel = [](bool fresh) { return s_current == nullptr || s_current->loadLevel(fresh); };
+  session.levelMaxPlayers = [] {
+    return s_current != nullptr && !s_current->m_scenario.level.empty() ? LevelChosenMaxPlayers() : 0;
+  };
+  setSessionUpCalls(session);
   return true;
 }
 
@@ -175,19 +186,7 @@ bool SimMatch::setUp(const std::string& dataFolder) {
     ++m_rowsStarted;
   }
   if (ok) ok = m_scenario.level.empty() ? setUpPlayers() : setUpLevel();
-  GameObj::Services services;
-  services.loadLevel = [this](bool fresh) {
-    if (!m_scenario.level.empty() && !LevelLoadChosen(fresh)) return false;
-    if (!fresh) return true;
-    for (size_t p = 0; p < m_resources.size(); ++p) {
-      Player* player = universe->getPlayer(static_cast<int>(p));
-      if (player != nullptr && m_resources[p] >= 0) player->setNumResourceUnits(Player::RU::fromInt(m_resources[p]));
-    }
-    return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
-  };
-  if (!m_scenario.level.empty()) services.levelMaxPlayers = LevelChosenMaxPlayers;
-  services.fileExists = [](const char*) { return false; };
-  GameObj::SetServices(services);
+  s_current = this;
   if (ok && !GameObj::StartGame()) {
     std::fprintf(stderr, "simrun: the match did not start\n");
     ok = false;
@@ -249,12 +248,21 @@ bool SimMatch::setUpLevel() {
   return addPlayers(races);
 }
 
+bool SimMatch::loadLevel(bool fresh) {
+  if (!m_scenario.level.empty() && !LevelLoadChosen(fresh)) return false;
+  if (!fresh) return true;
+  for (size_t p = 0; p < m_resources.size(); ++p) {
+    Player* player = universe->getPlayer(static_cast<int>(p));
+    if (player != nullptr && m_resources[p] >= 0) player->setNumResourceUnits(Player::RU::fromInt(m_resources[p]));
+  }
+  return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
+}
+
 SimMatch::~SimMatch() {
   if (m_mounted) {
     if (m_started) {
       if (GameObj* game = GameObj::Instance()) game->ExitGame();
     }
-    GameObj::SetServices({});
     GameSettings::Shutdown();
     LevelManager::Shutdown();
     if (m_rulesStarted) GameRulesLibrary::Shutdown();
@@ -267,6 +275,7 @@ SimMatch::~SimMatch() {
     AppInitNS::CleanupFilePath();
     AppInitNS::ShutdownArchiveManager();
   }
+  if (s_current == this) s_current = nullptr;
   m_app.reset();
   if (m_work.empty()) return;
   std::error_code ec;

@@ -60,6 +60,8 @@ class SimMatch {
   /// The players of the scenario's level under the default rule set, the level chosen.
   bool setUpLevel();
   bool addPlayers(const std::vector<int>& races);
+  /// The scenario's level: its resources, fleets and asteroids, placed in a fresh match.
+  bool loadLevel(bool fresh);
 
   const Scenario& m_scenario;
   SimFleets m_fleets;

@@ -1,7 +1,7 @@
 #include "game/view/camera/camerainstall.h"
 
 #include "app/appsystems.h"
-#include "game/session/gameobj.h"
+#include "game/session/upcalls.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
@@ -37,7 +37,6 @@ void cameraCommandInstall() {
     if (CameraTuning::i() != nullptr) CameraTuning::i()->ResetPanStates();
   });
   AppSystemInstall<void()>(CallName::CameraCommand_focusOnFleet, focusOnFleet);
-  GameObj::services().focusOnFleet = focusOnFleet;
 
   ViewerHooks viewer = viewerHooks();
   viewer.camera = [] { return g_pCameraCommand != nullptr ? static_cast<Camera*>(&g_pCameraCommand->getCamera()) : nullptr; };
@@ -62,3 +61,5 @@ void cameraFillUpCalls(WorldUpCalls& world) {
   };
   world.cameraPosition = [](const Camera* camera) { return camera->getPosition(); };
 }
+
+void cameraFillSessionUpCalls(SessionUpCalls& session) { session.focusOnFleet = focusOnFleet; }
