@@ -15,8 +15,10 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/commands/commandinfo.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
+#include "game/squadrons/tactics.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
@@ -27,6 +29,7 @@
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
+#include "game/view/uigraphic/uigraphic.h"
 #include "game/view/viewer.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -89,6 +92,9 @@ void installSystems() {
   UI::UISoundManager::Install();
   // The interface draws its text with the font system.
   UIFontSystemView::Install();
+  // The command and tactics icons are texture graphics made from their files' tables.
+  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });
