@@ -24,11 +24,8 @@ constexpr int kWidth = 800, kHeight = 600;
 
 TEST_F(Display, InterfaceGraphicsDrawInsideTheirRectangles) {
   ASSERT_TRUE(Open());
-  ASSERT_TRUE(gameRendererAttachToWindow());
-  FontSystem* fonts = vr2test::StartBundledFont(kWidth, kHeight);
+  FontSystem* fonts = vr2test::Start2DFrame(kWidth, kHeight);
   ASSERT_NE(fonts, nullptr);
-  gl.setViewport(0, 0, kWidth, kHeight);
-  gl.setCap(depthbufferCap, false);
 
   vr2test::TempDir dir;
   FilePath::RemoveAllAliases();
@@ -84,16 +81,7 @@ TEST_F(Display, InterfaceGraphicsDrawInsideTheirRectangles) {
   ExpectNear(At(160, 360), {0, 0, 255});
   ExpectNear(At(450, 330), {255, 0, 0});
   ExpectNear(At(700, 100), {0, 0, 0});
-  float textWidth = 0, textHeight = 0;
-  fonts->setFont("default");
-  fonts->getPrintSize("debug", &textWidth, &textHeight);
-  const int x0 = int(0.1f * kWidth), y0 = int(0.2f * kHeight);
-  const int w = int(textWidth * kWidth) + 1, h = int(textHeight * kHeight) + 1;
-  std::vector<unsigned char> box(std::size_t(w) * std::size_t(h) * 4);
-  gl.getPixels(x0, y0, w, h, rgbaPixels, 8, box.data());
-  int ink = 0;
-  for (std::size_t i = 0; i < box.size(); i += 4) ink += box[i] > 128 && box[i + 1] > 128 && box[i + 2] > 128;
-  EXPECT_GT(ink, 10);
+  EXPECT_GT(vr2test::TextInk(fonts, "debug", 0.1f, 0.2f, kWidth, kHeight), 10);
 
   std::string error;
   gl.getError(error);

@@ -47,6 +47,15 @@ bool anyComponent(const vector4& colour) {
   return colour.x != 0.0f || colour.y != 0.0f || colour.z != 0.0f || colour.w != 0.0f;
 }
 
+// Loads `texture` into every level's mesh (levels without one are skipped); whether it is given.
+bool loadMeshTexture(LuaConfig& config, std::vector<UIGraphic::LOD>& levels) {
+  std::string texture;
+  if (config.GetType("texture") != LuaConfig::LT_STRING || !config.GetString("texture", texture)) return false;
+  for (UIGraphic::LOD& level : levels)
+    if (level.mesh != nullptr) level.mesh->loadTexture(texture.c_str());
+  return true;
+}
+
 template <class Graphic>
 Graphic* checked(Graphic* graphic) {
   if (!graphic->failed()) return graphic;
@@ -292,12 +301,7 @@ UIGraphicMesh2D::UIGraphicMesh2D(LuaConfig& config) {
                                              : (minZ + maxZ) * 0.5f;
     }
   }
-  std::string texture;
-  if (config.GetType("texture") == LuaConfig::LT_STRING && config.GetString("texture", texture)) {
-    for (LOD& level : m_LODs)
-      if (level.mesh != nullptr) level.mesh->loadTexture(texture.c_str());
-    m_hasTexture = true;
-  }
+  m_hasTexture = loadMeshTexture(config, m_LODs);
 }
 
 UIGraphicMesh2D::~UIGraphicMesh2D() {
@@ -384,12 +388,7 @@ UIGraphicMesh::UIGraphicMesh(LuaConfig& config, bool optimize) {
     if (optimize && level.mesh != nullptr) level.mesh->optimize();
   }
   if (readColour(config, m_colour) && anyComponent(m_colour)) m_useColour = true;
-  std::string texture;
-  if (config.GetType("texture") == LuaConfig::LT_STRING && config.GetString("texture", texture)) {
-    for (LOD& level : m_LODs)
-      if (level.mesh != nullptr) level.mesh->loadTexture(texture.c_str());
-    m_hasTexture = true;
-  }
+  m_hasTexture = loadMeshTexture(config, m_LODs);
 }
 
 UIGraphicMesh::~UIGraphicMesh() {
