@@ -330,15 +330,18 @@ void UIGraphicMesh2D::render(const PrimRectangle* rectangle, float v, float time
   const int count = mesh->getNumFatVertices();
   const FatVertex* vertices = mesh->getFatVertices();
   m_placed.resize(std::size_t(count));
+  const bool stretchesX = hasFlag(stretchX), stretchesZ = hasFlag(stretchY);
+  const float anchorX = level.anchor.x, anchorZ = level.anchor.z;
+  vector2* placed = m_placed.data();
   for (int i = 0; i < count; ++i) {
     const float vx = vertices[i].position[0], vz = vertices[i].position[2];
-    float px = hasFlag(stretchX) ? ox + vx + (vx > level.anchor.x ? spareW : 0.0f) : ox + vx * sx;
+    float px = stretchesX ? ox + vx + (vx > anchorX ? spareW : 0.0f) : ox + vx * sx;
     if (clipL) px = std::max(px, lineX);
     else if (clipR) px = std::min(px, lineX);
-    float pz = hasFlag(stretchY) ? oz + vz + (vz > level.anchor.z ? spareH : 0.0f) : oz + vz * sz;
+    float pz = stretchesZ ? oz + vz + (vz > anchorZ ? spareH : 0.0f) : oz + vz * sz;
     if (clipT) pz = std::min(pz, lineZ);
     else if (clipB) pz = std::max(pz, lineZ);
-    m_placed[std::size_t(i)] = vector2(px, pz);
+    placed[i] = vector2(px, pz);
   }
 
   const char* channel = s_DebugRenderFrame.c_str();
