@@ -21,8 +21,7 @@ std::string UIGraphic::s_DebugRenderFrame;
 
 namespace {
 
-// Names of the level list are read into a buffer of this size in the original readers; longer
-// names are refused rather than cut.
+// The longest level name plus its terminator; longer names are refused rather than cut.
 constexpr std::size_t kNameCapacity = 1024;
 
 bool isNothing(const std::string& name) { return lstrcmpi(name.c_str(), "nothing") == 0; }
@@ -154,12 +153,13 @@ bool UIGraphic::parseLODs(LuaConfig& config, Resource kind, const char* reader) 
   return ok;
 }
 
-UIGraphic::LOD& UIGraphic::chooseLOD(float v) {
+UIGraphic::LOD* UIGraphic::chooseLOD(float v) {
+  if (m_LODs.empty()) return nullptr;
   int i = m_currentLOD;
   while (i > 0 && m_LODs[std::size_t(i)].threshold > v) --i;
   while (i + 1 < int(m_LODs.size()) && v > m_LODs[std::size_t(i) + 1].threshold) ++i;
   m_currentLOD = i;
-  return m_LODs[std::size_t(i)];
+  return &m_LODs[std::size_t(i)];
 }
 
 // ---- 2-D ------------------------------------------------------------------------------------
@@ -227,10 +227,10 @@ void UIGraphicTexture2D::getScale(vector2& scale) const {
 }
 
 void UIGraphicTexture2D::render(const PrimRectangle* rectangle, float v, float time) {
-  LOD& level = chooseLOD(v);
-  if (level.texture == nullptr) return;
-  level.texture->SetTime(time);
-  Texture* texture = level.texture->GetTexture();
+  LOD* level = chooseLOD(v);
+  if (level == nullptr || level->texture == nullptr) return;
+  level->texture->SetTime(time);
+  Texture* texture = level->texture->GetTexture();
   if (texture == nullptr) return;
   DebugRender::Texture2D quad;
   quad.x0 = rectangle->x;
@@ -258,14 +258,15 @@ UIGraphicText2D::~UIGraphicText2D() = default;
 
 void UIGraphicText2D::render(const PrimRectangle* rectangle, float v, float /*time*/) {
   if (text == nullptr || text[0] == L'\0') return;
-  const LOD& level = chooseLOD(v);
+  const LOD* level = chooseLOD(v);
+  if (level == nullptr) return;
   DebugRender::WText2D element;
   element.x = rectangle->x;
   element.y = rectangle->y;
   element.setText(text);
   element.colour = m_colour;
   element.justification = hasFlag(justifyRight) ? 1 : hasFlag(justifyHorizCentre) ? 2 : 0;
-  element.font = level.font;
+  element.font = level->font;
   element.dropShadow = m_dropShadow;
   if (m_dropShadow) {
     element.shadowDx = gameRendererGetPixelWidth();
@@ -310,9 +311,10 @@ UIGraphicMesh2D::~UIGraphicMesh2D() {
 }
 
 void UIGraphicMesh2D::render(const PrimRectangle* rectangle, float v, float time) {
-  const LOD& level = chooseLOD(v);
+  const LOD* chosen = chooseLOD(v);
+  if (chosen == nullptr || chosen->mesh == nullptr) return;
+  const LOD& level = *chosen;
   SimpleMesh* mesh = level.mesh;
-  if (mesh == nullptr) return;
   const float x = rectangle->x, y = rectangle->y, w = rectangle->width, h = rectangle->height;
   const float sx = hasFlag(scaleX) ? w : 1.0f;
   const float sz = hasFlag(scaleY) ? h : 1.0f;
@@ -391,6 +393,7 @@ UIGraphicMesh::UIGraphicMesh(LuaConfig& config, bool optimize) {
     if (optimize && level.mesh != nullptr) level.mesh->optimize();
   }
   if (readColour(config, m_colour) && anyComponent(m_colour)) m_useColour = true;
+  if (config.GetType("lineWeight") != LuaConfig::LT_NIL) config.GetFloat("lineWeight", m_lineWeight);
   m_hasTexture = loadMeshTexture(config, m_LODs);
 }
 
@@ -405,7 +408,8 @@ void UIGraphicMesh::render(float v, float time) {
     savedColour = gl.getVertexColour();
     gl.setVertexColour(m_colour);
   }
-  SimpleMesh* mesh = chooseLOD(v).mesh;
+  const LOD* level = chooseLOD(v);
+  SimpleMesh* mesh = level != nullptr ? level->mesh : nullptr;
   if (mesh != nullptr) {
     bool wasTextured = false;
     if (m_hasTexture) {

@@ -53,8 +53,9 @@ class UIGraphic {
   bool parseLODFonts(LuaConfig& config);
   bool parseLODSimpleMeshes(LuaConfig& config);
 
-  /// Steps from the current level to the one for value v and keeps it.
-  LOD& chooseLOD(float v);
+  /// Steps from the current level to the one for value v and keeps it; null without levels
+  /// (a graphic whose description failed).
+  LOD* chooseLOD(float v);
   const std::vector<LOD>& levels() const { return m_LODs; }
   int currentLOD() const { return m_currentLOD; }
   bool failed() const { return !m_failure.empty(); }
@@ -180,6 +181,8 @@ class UIGraphicMesh : public UIGraphic3D {
   bool useColour() const { return m_useColour; }
   bool hasTexture() const { return m_hasTexture; }
   const vector4& colour() const { return m_colour; }
+  /// Read from the description; the mesh's lines are drawn at the current width.
+  float lineWeight() const { return m_lineWeight; }
 
  private:
   vector4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};

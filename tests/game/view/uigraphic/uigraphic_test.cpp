@@ -445,6 +445,15 @@ TEST_F(UIGraphics, BadDescriptionsFailTheGraphicWithAMessage) {
     EXPECT_TRUE(reports.contains(c.message)) << c.description << ": " << ::testing::PrintToString(reports.lines());
     delete made;
   }
+  // A graphic whose description failed draws nothing.
+  UIGraphicTexture2D failedQuad(describe("{ LODs = {} }"));
+  UIGraphicMesh failedMesh(describe("{}"), false);
+  ASSERT_TRUE(failedQuad.failed() && failedMesh.failed());
+  recorder.calls.clear();
+  failedQuad.render(&kRect, 0.0f, 0.0f);
+  failedMesh.render(0.0f, 0.0f);
+  EXPECT_TRUE(queue.quads.empty());
+  EXPECT_TRUE(recorder.calls.empty());
   // A name just short of the limit is kept.
   auto text = make<UIGraphicText2D>(named(1023));
   EXPECT_EQ(text->levels()[0].font.size(), 1023u);
