@@ -15,9 +15,11 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/commands/commandinfo.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
+#include "game/squadrons/tactics.h"
 #include "game/session/simulationinstall.h"
 #include "game/session/upcalls.h"
 #include "game/view/background/background.h"
@@ -29,6 +31,7 @@
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
+#include "game/view/uigraphic/uigraphic.h"
 #include "game/view/viewer.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -95,6 +98,9 @@ void installSystems() {
   UI::UISoundManager::Install();
   // The interface draws its text with the font system.
   UIFontSystemView::Install();
+  // The command and tactics icons are texture graphics made from their files' tables.
+  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });

@@ -74,6 +74,9 @@ TEST(Vr2Program, OnlyTheListedCallsAnswerThroughStandIns) {
   const std::set<std::string> traced = standInsTraced(run.output);
   for (const std::string& name : traced) EXPECT_TRUE(listed.count(name)) << name << " answers through a stand-in";
   for (const std::string& name : listed) EXPECT_TRUE(traced.count(name)) << name << " is listed but no stand-in";
+  // The interface hands the icon rows its maker, and every bundled icon loads.
+  for (const char* refusal : {"no maker for the icons", "Unable to load texture"})
+    EXPECT_EQ(run.output.find(refusal), std::string::npos) << run.output;
   // The rows "Input", "System Input" and "video interface" reach their systems.
   for (const char* name : {"InputInterface::initialize", "InputInterface::denitialize", "SysInputInterface::Initialize",
                            "VideoInterface::InitInterface", "VideoInterface::ExitInterface"}) {

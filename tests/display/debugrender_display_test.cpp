@@ -18,11 +18,8 @@ constexpr int kWidth = 800, kHeight = 600;
 
 TEST_F(Display, DebugElementsDrawOnceWhereTheyWerePlaced) {
   ASSERT_TRUE(Open());
-  ASSERT_TRUE(gameRendererAttachToWindow());
-  FontSystem* fonts = vr2test::StartBundledFont(kWidth, kHeight);
+  FontSystem* fonts = vr2test::Start2DFrame(kWidth, kHeight);
   ASSERT_NE(fonts, nullptr);
-  gl.setViewport(0, 0, kWidth, kHeight);
-  gl.setCap(depthbufferCap, false);
 
   Texture* texture = TextureRegistry::instance()->createBlank("debugQuad", texture2DTarget, true, "def");
   ASSERT_NE(texture, nullptr);
@@ -50,18 +47,7 @@ TEST_F(Display, DebugElementsDrawOnceWhereTheyWerePlaced) {
     DebugRender::Display();
   };
   // The text's cells: any lit pixel in the box the text covers.
-  float textWidth = 0, textHeight = 0;
-  fonts->setFont("default");
-  fonts->getPrintSize("debug", &textWidth, &textHeight);
-  auto textInk = [&] {
-    const int x0 = int(0.1f * kWidth), y0 = int(0.2f * kHeight);
-    const int w = int(textWidth * kWidth) + 1, h = int(textHeight * kHeight) + 1;
-    std::vector<unsigned char> box(std::size_t(w) * std::size_t(h) * 4);
-    gl.getPixels(x0, y0, w, h, rgbaPixels, 8, box.data());
-    int ink = 0;
-    for (std::size_t i = 0; i < box.size(); i += 4) ink += box[i] > 128 && box[i + 1] > 128 && box[i + 2] > 128;
-    return ink;
-  };
+  auto textInk = [&] { return vr2test::TextInk(fonts, "debug", 0.1f, 0.2f, kWidth, kHeight); };
 
   frame();
   ExpectNear(At(200, 540), {255, 0, 0});
