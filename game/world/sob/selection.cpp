@@ -54,8 +54,7 @@ constexpr uint32_t kCheapScan = 16;
 void Selection::link(uint32_t index) {
   Sob* sob = m_list[index];
   m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
-  sob->m_observers.push_back(this);
-  sob->m_observerIndices.push_back(index);
+  sob->m_observers.push_back({this, index});
 }
 
 void Selection::unlink(uint32_t index) {
@@ -64,35 +63,32 @@ void Selection::unlink(uint32_t index) {
   if (m_repeats == Repeats::Unknown) settleRepeats();
   if (m_repeats == Repeats::Some) {
     uint32_t last = static_cast<uint32_t>(sob->m_observers.size());
-    while (sob->m_observers[--last] != this) {
+    while (sob->m_observers[--last].set != this) {
     }
     if (last != entry) {
       // Swap partners with the repeat that owns the last entry.
-      const uint32_t other = sob->m_observerIndices[last];
+      const uint32_t other = sob->m_observers[last].index;
       m_entries[other] = entry;
-      sob->m_observerIndices[entry] = other;
+      sob->m_observers[entry].index = other;
       entry = last;
     }
   }
   const auto back = static_cast<uint32_t>(sob->m_observers.size() - 1);
   if (entry != back) {
-    Selection* moved = sob->m_observers[back];
-    const uint32_t movedIndex = sob->m_observerIndices[back];
+    const Sob::ObserverEntry moved = sob->m_observers[back];
     sob->m_observers[entry] = moved;
-    sob->m_observerIndices[entry] = movedIndex;
-    moved->m_entries[movedIndex] = entry;
+    moved.set->m_entries[moved.index] = entry;
   }
   sob->m_observers.pop_back();
-  sob->m_observerIndices.pop_back();
 }
 
 void Selection::renumberFrom(uint32_t index) {
-  for (uint32_t i = index; i < m_list.size(); ++i) m_list[i]->m_observerIndices[m_entries[i]] = i;
+  for (uint32_t i = index; i < m_list.size(); ++i) m_list[i]->m_observers[m_entries[i]].index = i;
 }
 
 bool Selection::watchedBy(const Sob* sob) const {
-  for (const Selection* observer : sob->m_observers) {
-    if (observer == this) return true;
+  for (const Sob::ObserverEntry& entry : sob->m_observers) {
+    if (entry.set == this) return true;
   }
   return false;
 }
@@ -138,7 +134,7 @@ void Selection::removeAt(uint32_t index) {
     m_entries[index] = m_entries[last];
     m_list.erase(m_list.end() - 1);
     m_entries.erase(m_entries.end() - 1);
-    if (tracked() && index != last) m_list[index]->m_observerIndices[m_entries[index]] = index;
+    if (tracked() && index != last) m_list[index]->m_observers[m_entries[index]].index = index;
   }
   if (m_list.empty()) m_repeats = Repeats::None;
   NotifyRemoval(sob);
@@ -150,8 +146,8 @@ uint32_t Selection::find(const Sob* sob) {
   if (tracked() && sob->m_observers.size() < m_list.size()) {
     if (m_repeats == Repeats::Unknown) settleRepeats();
     if (m_repeats == Repeats::None) {
-      for (uint32_t j = 0; j < sob->m_observers.size(); ++j) {
-        if (sob->m_observers[j] == this) return sob->m_observerIndices[j];
+      for (const Sob::ObserverEntry& entry : sob->m_observers) {
+        if (entry.set == this) return entry.index;
       }
       return m_list.size();
     }
@@ -160,10 +156,10 @@ uint32_t Selection::find(const Sob* sob) {
 }
 
 void Selection::removeFromFirstObserver(Sob* sob) {
-  Selection* set = sob->m_observers.front();
+  Selection* set = sob->m_observers.front().set;
   if (set->m_repeats == Repeats::Unknown) set->settleRepeats();
   if (set->m_repeats == Repeats::None) {
-    set->removeAt(sob->m_observerIndices.front());
+    set->removeAt(sob->m_observers.front().index);
   } else {
     set->remove(sob);
   }
