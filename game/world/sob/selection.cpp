@@ -45,6 +45,17 @@ namespace {
 // Up to this many entries a membership test at an insertion is cheaper than settling later.
 constexpr uint32_t kCheapScan = 16;
 
+// Back-references recorded or forgotten so far, by every selection.
+uint64_t s_backReferenceChanges = 0;
+
+// The selection a load is filling from empty, tracked and unwatched, while no other selection
+// has changed a back-reference since: each of its members' own entries then came last, so a
+// member it holds already is one whose last entry names it, and the search for a repeat in a
+// save of thousands of targets is spared. Null when there is none, or once another selection
+// interfered (the fill then searches as push_back does).
+Selection* s_filling = nullptr;
+uint64_t s_fillingChanges = 0;
+
 }  // namespace
 
 // The members and their observer entries point at each other, so that a member leaves either
@@ -55,6 +66,7 @@ void Selection::link(uint32_t index) {
   Sob* sob = m_list[index];
   m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
   sob->m_observers.push_back({this, index});
+  ++s_backReferenceChanges;
 }
 
 void Selection::unlink(uint32_t index) {
@@ -80,6 +92,7 @@ void Selection::unlink(uint32_t index) {
     moved.set->m_entries[moved.index] = entry;
   }
   sob->m_observers.pop_back();
+  ++s_backReferenceChanges;
 }
 
 void Selection::renumberFrom(uint32_t index) {
@@ -438,7 +451,14 @@ bool Selection::save(SaveGameData* data, SaveType type) {
 
 bool Selection::restore(SaveGameData* data) {
   const bool trackedBefore = tracked();
-  if (!restoreDescribed(data, "Selection", kSaveRows, 2)) return false;
+  Selection* const outer = s_filling;
+  const uint64_t outerChanges = s_fillingChanges;
+  s_filling = trackedBefore && m_list.empty() && observers.empty() ? this : nullptr;
+  s_fillingChanges = s_backReferenceChanges;
+  const bool restored = restoreDescribed(data, "Selection", kSaveRows, 2);
+  s_filling = outer;
+  s_fillingChanges = outerChanges;
+  if (!restored) return false;
   // The saved flags may change tracking after the members came in: the back-references must
   // follow, or a dying member would reach a set that no longer expects it (or miss one that does).
   if (trackedBefore && !tracked()) {
@@ -477,7 +497,15 @@ void Selection::installSaveHooks() {
       dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(object)->saveToken());
       return;
     }
-    asSelection(selection)->push_back(sob);
+    Selection* set = asSelection(selection);
+    if (set == s_filling && s_fillingChanges != s_backReferenceChanges) s_filling = nullptr;
+    if (set != s_filling) {
+      set->push_back(sob);
+      return;
+    }
+    if (!sob->m_observers.empty() && sob->m_observers.back().set == set) return;
+    set->insertAt(set->m_list.size(), sob, true);
+    s_fillingChanges = s_backReferenceChanges;
   });
   AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
   AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { return static_cast<SobID*>(id)->SetLoadID(value); });
