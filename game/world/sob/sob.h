@@ -283,7 +283,12 @@ class Sob : public SaveObject {
 
   /// The tracking selections that hold the object, kept by the selections themselves (one
   /// entry per membership; a forgotten entry's place takes the last entry).
-  const std::vector<Selection*>& getObservers() const { return m_observers; }
+  std::vector<Selection*> getObservers() const {
+    std::vector<Selection*> sets;
+    sets.reserve(m_observers.size());
+    for (const ObserverEntry& entry : m_observers) sets.push_back(entry.set);
+    return sets;
+  }
 
  protected:
   // The world's dying list (or the test seam's) takes the object.
@@ -312,10 +317,14 @@ class Sob : public SaveObject {
   /// kind or another object took it already.
   static bool claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part);
 
-  std::vector<Selection*> m_observers;
-  // Beside each entry of m_observers: the member's index in that selection's list, so that
-  // either side finds the other without a search. Kept by Selection.
-  std::vector<uint32_t> m_observerIndices;
+  // A tracking selection that holds the object and the object's index in its list, so that
+  // either side finds the other without a search; kept by Selection. One array of both, as
+  // every removal reads both halves of two entries.
+  struct ObserverEntry {
+    Selection* set;
+    uint32_t index;
+  };
+  std::vector<ObserverEntry> m_observers;
   friend class Selection;
   bool m_bAlwaysInRenderList = false;
   MeshInstance* m_meshInstance = nullptr;
