@@ -17,6 +17,7 @@
 #include "core/localizer.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/seltarg.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
@@ -82,6 +83,8 @@ void installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   cameraFillUpCalls(world);
+  // The objects the view draws get their picking shapes from the selection layer.
+  selTargFillUpCalls(world);
   setWorldUpCalls(world);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();

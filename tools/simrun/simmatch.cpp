@@ -18,6 +18,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
@@ -110,6 +111,8 @@ bool SimMatch::installSystems() {
   // Models carry their render models as in the game, so a match reads the same markers and events.
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
+  // Drawn frames compute the objects' picking shapes, as the game's view does.
+  selTargFillUpCalls(world);
   setWorldUpCalls(world);
   return true;
 }
