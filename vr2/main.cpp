@@ -17,6 +17,7 @@
 #include "core/localizer.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/background/background.h"
@@ -31,6 +32,7 @@
 #include "game/view/viewer.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
+#include "lua/sctglobals.h"
 #include "model/mesh/meshfactory.h"
 #include "model/text/textinstall.h"
 #include "render/image.h"
@@ -86,6 +88,8 @@ void installSystems() {
   // The objects the view draws get their picking shapes from the selection layer.
   selTargFillUpCalls(world);
   setWorldUpCalls(world);
+  // The interface's tweaks in the object-script state: so far the selector's.
+  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, selectorRegisterTweaks);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.
