@@ -86,18 +86,21 @@ std::vector<ProjectedVertex>& projectionScratch() {
   return scratch;
 }
 
+// One triangle of a walk: counted only when it faces the viewer; whether it was hit.
+bool walkTriangle(IntersectWalkInfo& info, const ProjectedVertex& a, const ProjectedVertex& b,
+                  const ProjectedVertex& c) {
+  if (!triangleFacesViewer(a, b, c)) return false;
+  float hit = 0.0f;
+  float total = 0.0f;
+  info.test(info, a, b, c, &hit, &total);
+  info.totalSum += total;
+  if (!(hit > 0.0f)) return false;
+  info.hitSum += hit;
+  return true;
+}
+
 void walkTriangles(IntersectWalkInfo& info, const ProjectedVertex* v, const int (*tri)[3], int count) {
-  for (int t = 0; t < count; ++t) {
-    const ProjectedVertex& a = v[tri[t][0]];
-    const ProjectedVertex& b = v[tri[t][1]];
-    const ProjectedVertex& c = v[tri[t][2]];
-    if (!triangleFacesViewer(a, b, c)) continue;
-    float hit = 0.0f;
-    float total = 0.0f;
-    info.test(info, a, b, c, &hit, &total);
-    info.totalSum += total;
-    if (hit > 0.0f) info.hitSum += hit;
-  }
+  for (int t = 0; t < count; ++t) walkTriangle(info, v[tri[t][0]], v[tri[t][1]], v[tri[t][2]]);
 }
 
 constexpr int kBoxTriangles[12][3] = {{0, 2, 1}, {0, 3, 2}, {1, 2, 6}, {1, 6, 5}, {3, 0, 4}, {3, 4, 7},
@@ -339,10 +342,7 @@ float OBBSelTarg::intersectRect(const PrimRectangle& rect, bool) {
                                    : nullptr;
   if (!nearerThan(m_boxLimit) || root == nullptr || m_camera == nullptr) return circleIntersectRect(rect);
   IntersectWalkInfo info;
-  fillWalk(info, rect);
-  info.test = &intersectTriRect;
-  m_bounds = PrimRectangle::emptyStart();
-  info.bounds = &m_bounds;
+  beginRectWalk(info, rect);
   Collision::OBB box = root->getCollisionBox();
   box.extents *= 1.0f + m_scaleOffset;
   vector3 corners[8];
@@ -352,17 +352,30 @@ float OBBSelTarg::intersectRect(const PrimRectangle& rect, bool) {
   ProjectedVertex v[8];
   for (int i = 0; i < 8; ++i) v[i] = projectVertex(corners[i], toEye, info.projection, rect);
   walkTriangles(info, v, kBoxTriangles, 12);
+  return endRectWalk(info);
+}
+
+void OBBSelTarg::beginRectWalk(IntersectWalkInfo& info, const PrimRectangle& rect) {
+  fillWalk(info, rect);
+  info.test = &intersectTriRect;
+  m_bounds = PrimRectangle::emptyStart();
+  info.bounds = &m_bounds;
+}
+
+float OBBSelTarg::endRectWalk(const IntersectWalkInfo& info) {
   m_boundsFrame = currentFrame();
   return info.totalSum > 0.0f ? info.hitSum / info.totalSum : 0.0f;
 }
 
-void OBBSelTarg::getRectangle(PrimRectangle& out, bool unused, float maxDepth) {
-  if (nearerThan(std::min(m_boxLimit, maxDepth))) {
-    if (m_boundsFrame != currentFrame()) intersectRect(kBoundsQuery, unused);
-    out = m_bounds;
-    return;
-  }
-  out = circleSquare();
+bool OBBSelTarg::boundsNearerThan(float limit, PrimRectangle& out) {
+  if (!nearerThan(limit)) return false;
+  if (m_boundsFrame != currentFrame()) intersectRect(kBoundsQuery);
+  out = m_bounds;
+  return true;
+}
+
+void OBBSelTarg::getRectangle(PrimRectangle& out, bool, float maxDepth) {
+  if (!boundsNearerThan(std::min(m_boxLimit, maxDepth), out)) out = circleSquare();
 }
 
 void OBBSelTarg::getRectangleCentred(PrimRectangle& out, bool unused, float maxDepth) {
@@ -396,18 +409,7 @@ void walkJointMesh(const JointAnimStack* stack, void* user) {
   for (size_t i = 0; i < whole; i += 3) {
     const uint16_t ia = mesh->indices[i], ib = mesh->indices[i + 1], ic = mesh->indices[i + 2];
     if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) continue;
-    const ProjectedVertex& a = v[ia];
-    const ProjectedVertex& b = v[ib];
-    const ProjectedVertex& c = v[ic];
-    if (!triangleFacesViewer(a, b, c)) continue;
-    float hit = 0.0f;
-    float total = 0.0f;
-    info.test(info, a, b, c, &hit, &total);
-    info.totalSum += total;
-    if (hit > 0.0f) {
-      info.hitSum += hit;
-      if (walk.stopAtHit) return;
-    }
+    if (walkTriangle(info, v[ia], v[ib], v[ic]) && walk.stopAtHit) return;
   }
 }
 
@@ -447,22 +449,13 @@ float PreciseSelTarg::intersectRect(const PrimRectangle& rect, bool unused) {
   if (rect.isEmpty()) return 0.0f;
   if (!nearerThan(m_preciseLimit * 0.5f) || m_camera == nullptr) return OBBSelTarg::intersectRect(rect, unused);
   IntersectWalkInfo info;
-  fillWalk(info, rect);
-  info.test = &intersectTriRect;
-  m_bounds = PrimRectangle::emptyStart();
-  info.bounds = &m_bounds;
+  beginRectWalk(info, rect);
   walkMeshes(info, false);
-  m_boundsFrame = currentFrame();
-  return info.totalSum > 0.0f ? info.hitSum / info.totalSum : 0.0f;
+  return endRectWalk(info);
 }
 
 void PreciseSelTarg::getRectangle(PrimRectangle& out, bool unused, float maxDepth) {
-  if (nearerThan(std::min(m_preciseLimit, maxDepth))) {
-    if (m_boundsFrame != currentFrame()) intersectRect(kBoundsQuery, unused);
-    out = m_bounds;
-    return;
-  }
-  OBBSelTarg::getRectangle(out, unused, maxDepth);
+  if (!boundsNearerThan(std::min(m_preciseLimit, maxDepth), out)) OBBSelTarg::getRectangle(out, unused, maxDepth);
 }
 
 // ---- groups -------------------------------------------------------------------------------------

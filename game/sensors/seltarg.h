@@ -158,6 +158,12 @@ class OBBSelTarg : public SelTarg {
   // The mouse segment from the camera through (px, py) to the far plane.
   bool mouseSegment(float px, float py, vector3& start, vector3& direction) const;
   void fillWalk(IntersectWalkInfo& info, const PrimRectangle& rect) const;
+  // A rectangle walk resets the cached bounds, grows them and marks them valid for the frame;
+  // the coverage.
+  void beginRectWalk(IntersectWalkInfo& info, const PrimRectangle& rect);
+  float endRectWalk(const IntersectWalkInfo& info);
+  // The cached bounds (recomputed when stale) while nearer than limit; false otherwise.
+  bool boundsNearerThan(float limit, PrimRectangle& out);
 
   float m_boxLimit;
   const HierarchyDynamic* m_hierarchy;

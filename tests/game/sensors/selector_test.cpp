@@ -280,6 +280,51 @@ TEST_F(SelectorTest, ListsKeepFlagsAndCountersInStep) {
   EXPECT_FALSE(selector.isSelectedEither(SC_OwnShip, SC_Enemy));
 }
 
+TEST_F(SelectorTest, AnObjectOwnsItsTargetAndGroupsLetGoOfTheirMembers) {
+  static int s_made = 0;
+  static int s_destroyed = 0;
+  s_made = s_destroyed = 0;
+  WorldUpCalls world = worldUpCalls();
+  world.makeSelTarg = [](Sob*) {
+    ++s_made;
+    return OwnedSelTarg{new SelTarg, [](SelTarg* t) {
+                          ++s_destroyed;
+                          delete t;
+                        }};
+  };
+  setWorldUpCalls(world);
+  Ship* a = Lone("Worker");
+  Ship* b = Lone("Worker");
+  EXPECT_EQ(a->getSelTarg(), nullptr);
+  a->computeSelTarg(&camera);
+  SelTarg* made = a->getSelTarg();
+  ASSERT_NE(made, nullptr);
+  a->computeSelTarg(&camera);
+  EXPECT_EQ(a->getSelTarg(), made);
+  EXPECT_EQ(s_made, 1);
+  // A group that a member outlives lets go of it; one whose member dies loses it.
+  Selection pair;
+  pair.push_back(a);
+  pair.push_back(b);
+  {
+    MetaSelTarg group;
+    group.setSelection(pair);
+    a->setMetaSelTarg(&group);
+    b->setMetaSelTarg(&group);
+    delete b;
+    EXPECT_EQ(group.members.size(), 1u);
+  }
+  EXPECT_EQ(a->getMetaSelTarg(), nullptr);
+  delete a;
+  EXPECT_EQ(s_destroyed, 1);
+  // Without a selection layer an object has no target.
+  world.makeSelTarg = nullptr;
+  setWorldUpCalls(world);
+  Ship* c = Lone("Worker");
+  c->computeSelTarg(&camera);
+  EXPECT_EQ(c->getSelTarg(), nullptr);
+}
+
 TEST(SelectorPrioritiesTest, TablesFromDataIgnoreWhatDoesNotFit) {
   LuaConfig config("priorities");
   ASSERT_TRUE(config.RunString("MouseOverMix = { depthLogMax = 4, priorityMin = 0.5 }\n"
