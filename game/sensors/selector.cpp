@@ -171,21 +171,30 @@ bool Selector::removeFromList(int32_t list, Sob* sob) {
   return true;
 }
 
-void Selector::flagAdd(int32_t list, Sob* sob) {
+namespace {
+
+// The object's own flag of the list (the groups have none).
+void setListFlag(int32_t list, Sob* sob, bool on) {
   switch (list) {
     case SL_Selected:
     case SL_SelectedUncontrollable:
-      sob->setSelected(true);
+      sob->setSelected(on);
       break;
     case SL_Selecting:
-      sob->setSelecting(true);
+      sob->setSelecting(on);
       break;
     case SL_MouseOver:
-      sob->setMouseOver(true);
+      sob->setMouseOver(on);
       break;
     default:
       break;
   }
+}
+
+}  // namespace
+
+void Selector::flagAdd(int32_t list, Sob* sob) {
+  setListFlag(list, sob, true);
   addToList(list, sob);
 }
 
@@ -269,22 +278,7 @@ void Selector::addToSelecting(Sob* sob) {
 }
 
 void Selector::clearList(int32_t list) {
-  for (Sob* sob : m_lists[list]) {
-    switch (list) {
-      case SL_Selected:
-      case SL_SelectedUncontrollable:
-        sob->setSelected(false);
-        break;
-      case SL_Selecting:
-        sob->setSelecting(false);
-        break;
-      case SL_MouseOver:
-        sob->setMouseOver(false);
-        break;
-      default:
-        break;
-    }
-  }
+  for (Sob* sob : m_lists[list]) setListFlag(list, sob, false);
   m_lists[list].clear();
   if (list < 4) m_numSquadrons[list] = 0;
   clearStats(list);

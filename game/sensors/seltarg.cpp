@@ -106,24 +106,22 @@ void walkTriangles(IntersectWalkInfo& info, const ProjectedVertex* v, const int 
 constexpr int kBoxTriangles[12][3] = {{0, 2, 1}, {0, 3, 2}, {1, 2, 6}, {1, 6, 5}, {3, 0, 4}, {3, 4, 7},
                                       {0, 1, 5}, {0, 5, 4}, {2, 7, 6}, {2, 3, 7}, {5, 6, 7}, {5, 7, 4}};
 
+// Shrinks the span [start, start + size) around c so that c is its middle.
+void centreSpan(float& start, float& size, float c) {
+  const float before = c - start;
+  const float after = start + size - c;
+  if (before < after) {
+    size = 2.0f * before;
+  } else {
+    start += before - after;
+    size -= before - after;
+  }
+}
+
 void centreOnPoint(PrimRectangle& r, float cx, float cy) {
   if (!(cx >= r.x && cy >= r.y && cx < r.x + r.width && cy < r.y + r.height)) return;
-  const float l = cx - r.x;
-  const float rr = r.x + r.width - cx;
-  if (l < rr) {
-    r.width = 2.0f * l;
-  } else {
-    r.x += l - rr;
-    r.width -= l - rr;
-  }
-  const float b = cy - r.y;
-  const float t = r.y + r.height - cy;
-  if (b < t) {
-    r.height = 2.0f * b;
-  } else {
-    r.y += b - t;
-    r.height -= b - t;
-  }
+  centreSpan(r.x, r.width, cx);
+  centreSpan(r.y, r.height, cy);
 }
 
 }  // namespace
