@@ -20,6 +20,8 @@
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/squadrons/tactics.h"
+#include "game/sensors/selector.h"
+#include "game/sensors/seltarg.h"
 #include "game/session/simulationinstall.h"
 #include "game/session/upcalls.h"
 #include "game/view/background/background.h"
@@ -35,6 +37,7 @@
 #include "game/view/viewer.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
+#include "lua/sctglobals.h"
 #include "model/mesh/meshfactory.h"
 #include "model/text/textinstall.h"
 #include "render/image.h"
@@ -91,7 +94,11 @@ void installSystems() {
   renderModelFillUpCalls(world);
   cameraFillUpCalls(world);
   screensFillWorldUpCalls(world);
+  // The objects the view draws get their picking shapes from the selection layer.
+  selTargFillUpCalls(world);
   setWorldUpCalls(world);
+  // The interface's tweaks in the object-script state: so far the selector's.
+  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, selectorRegisterTweaks);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.

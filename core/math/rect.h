@@ -1,5 +1,6 @@
 #pragma once
-// The integer rectangle of the user interface.
+// The integer rectangle of the user interface, and the float rectangle of normalised screen
+// space (0 to 1, y upwards) that drawing, the cursor and picking share.
 
 #include <cstdint>
 
@@ -31,3 +32,24 @@ struct Rect_i {
   }
   constexpr bool operator==(const Rect_i&) const = default;
 };
+
+/// A rectangle in normalised screen units: lower-left corner, width and height.
+struct PrimRectangle {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+
+  /// The start of a bounds accumulation: include() of a first point gives that point.
+  static PrimRectangle emptyStart();
+  /// Width × height is 0.
+  bool isEmpty() const { return width * height == 0.0f; }
+  float area() const { return width * height; }
+  /// Grows the rectangle to hold (px, py).
+  void include(float px, float py);
+};
+/// The smallest rectangle holding a and b.
+void primRectUnion(const PrimRectangle& a, const PrimRectangle& b, PrimRectangle& out);
+/// The overlap of a and b; {right, top, 0, 0} when they do not overlap (touching rectangles
+/// overlap in zero area).
+void primRectIntersect(const PrimRectangle& a, const PrimRectangle& b, PrimRectangle& out);

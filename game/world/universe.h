@@ -177,6 +177,8 @@ class Universe : public Saveable {
   void addSquadron(Squadron *squadron);
   void removeSquadron(Squadron *squadron);
   Squadron *findSquadron(uint32_t id) const;
+  /// The squadrons in id order.
+  const std::map<uint32_t, Squadron *> &getSquadronsById() const { return m_squadronIDMap; }
   void addStrikeGroup(StrikeGroup *group);
   StrikeGroup *findStrikeGroup(uint32_t id) const;
 

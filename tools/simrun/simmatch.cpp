@@ -21,6 +21,7 @@
 #include "game/script/levels/levelmanager.h"
 #include "game/script/rules/gameruleslibrary.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
@@ -125,6 +126,8 @@ bool SimMatch::installSystems() {
   // Models carry their render models as in the game, so a match reads the same markers and events.
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
+  // Drawn frames compute the objects' picking shapes, as the game's view does.
+  selTargFillUpCalls(world);
   setWorldUpCalls(world);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;

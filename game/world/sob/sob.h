@@ -37,6 +37,13 @@ class SobWithMesh;
 class WeaponFire;
 struct SaveData;
 
+/// A selection target handed to its object, with the function that deletes it (the target's
+/// class lives in a higher layer).
+struct OwnedSelTarg {
+  SelTarg* target = nullptr;
+  void (*destroy)(SelTarg* target) = nullptr;
+};
+
 class Sob : public SaveObject {
  public:
   /// Deterministic flag bits.
@@ -101,9 +108,12 @@ class Sob : public SaveObject {
   /// Sleeping and hyperspace objects have no proxies: switching on destroys them, switching
   /// off creates them again.
   virtual void setInHyperspace(bool on);
-  /// The object's picking shapes on the screen; none in this base.
-  virtual SelTarg* getSelTarg() const { return nullptr; }
-  virtual void computeSelTarg(const Camera* /*camera*/) {}
+  /// The object's picking shape on the screen: null until the view first computes it.
+  virtual SelTarg* getSelTarg() const { return m_selTarg.get(); }
+  /// Makes the target on first use (WorldUpCalls::makeSelTarg) and recomputes it for the
+  /// frame drawn from camera; nothing when the selection layer makes none.
+  virtual void computeSelTarg(const Camera* camera);
+  /// The group target that stands for the object this frame; none in this base.
   virtual MetaSelTarg* getMetaSelTarg() const { return nullptr; }
   /// Draws the mesh instance with the level of detail, goblin alpha and fog of its distance.
   virtual void render(matrix4& world);
@@ -308,6 +318,10 @@ class Sob : public SaveObject {
 
   static const SaveData m_saveData[13];
 
+  // Deletes the selection target; the next computeSelTarg makes a new one (a target keeps
+  // pointers into the model it was made for).
+  void dropSelTarg() { m_selTarg.reset(); }
+
  private:
   static bool readOwnedPartRef(SaveGameData* data, const char* field, const char* kind, bool nullAllowed, void** ref);
 
@@ -350,4 +364,5 @@ class Sob : public SaveObject {
   Collision::Sphere m_boundingSphere;
   Collision::Capsule m_avoidanceCapsule;
   std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
+  std::unique_ptr<SelTarg, void (*)(SelTarg*)> m_selTarg{nullptr, nullptr};
 };
