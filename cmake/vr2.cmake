@@ -159,7 +159,10 @@ function(_vr2_test_program target label srcs deps)
   # restored preferences never meet another's program starting (it would wait in its launcher).
   if(VR2_TEST_ISOLATED)
     include(GoogleTest)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    # Listing the cases starts the program once; on a loaded machine the sanitizer flavour's
+    # start-up alone took longer than the default 5 s, and none of its tests ran.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES LABELS ${label} ENVIRONMENT ${VR2_TRACE_ENV} RESOURCE_LOCK ${target})
     return()
   endif()
