@@ -300,6 +300,8 @@ class Universe : public Saveable {
   static bool restoreSquadronIDMap(void *field, SaveGameData *data);
   static bool saveStrikeGroups(void *field, SaveGameData *data, SaveType type);
   static bool restoreStrikeGroups(void *field, SaveGameData *data);
+  static bool saveSweepTests(void *field, SaveGameData *data, SaveType type);
+  static bool restoreSweepTests(void *field, SaveGameData *data);
   template <Member M>
   static bool saveMember(void *field, SaveGameData *data, SaveType type);
   template <Member M>
