@@ -25,6 +25,7 @@
 #include "render/image.h"
 #include "render/rndtable.h"
 #include "ui/region/region.h"
+#include "ui/render/uidirectrenderer.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/screensinstall.h"
 
@@ -139,14 +140,7 @@ bool writeShot(const std::string& path) {
 void prepareFrame() {
   gl.setClearColour(vector4{0, 0, 0, 1});
   gl.clearBuffers(7);
-  gl.setCap(depthbufferCap, false);
-  gl.setCap(cullCap, false);
-  gl.setCap(lightingCap, false);
-  gl.setMatrixMode(projectionMatrix);
-  gl.setIdentity();
-  gl.multOrthographic(0, 1, 0, 1, -1, 1);
-  gl.setMatrixMode(modelviewMatrix);
-  gl.setIdentity();
+  UIDirectRenderer::SetUpScreen();
   gl.setTextureUnitMode(modulateMode);
 }
 
