@@ -1,4 +1,4 @@
-// uiview on the real display: a two-screen map (a filled frame with a line, and a bordered
+// uiview on the real display: a two-screen map (a filled frame with two lines, and a bordered
 // panel above it) drawn into a TGA picture whose pixels have the colours the files give.
 
 #include <cstdlib>
@@ -22,7 +22,9 @@ TEST_F(Display, UiviewDrawsATwoScreenMap) {
             "Back = { size = {0, 0, 800, 600},\n"
             "  [1] = { type = \"Frame\", position = {0, 0}, size = {400, 600}, backgroundColor = {200, 0, 0, 255} },\n"
             "  [2] = { type = \"Line\", p1 = {420, 550}, p2 = {780, 550}, lineWidth = 8, color = {0, 255, 0, 255},"
-            " above = 1 } }\n");
+            " above = 1 },\n"
+            "  [3] = { type = \"Line\", p1 = {420, 450}, p2 = {780, 450}, lineWidth = 8, color = {255, 255, 0, 255},"
+            " above = 0 } }\n");
   dir.write("ui/panel.lua",
             "Panel = { size = {500, 100, 200, 200},\n"
             "  [1] = { type = \"Frame\", position = {0, 0}, size = {200, 200}, backgroundColor = {0, 0, 200, 255},\n"
@@ -45,7 +47,11 @@ TEST_F(Display, UiviewDrawsATwoScreenMap) {
   ExpectNear(at(100, 100), {200, 0, 0});
   ExpectNear(at(600, 200), {0, 0, 200});
   ExpectNear(at(502, 200), {255, 255, 255});
+  // A horizontal line's width lies above its y, or below it with "above" 0.
   ExpectNear(at(600, 546), {0, 255, 0});
+  ExpectNear(at(600, 554), {0, 0, 0});
+  ExpectNear(at(600, 454), {255, 255, 0});
+  ExpectNear(at(600, 446), {0, 0, 0});
   ExpectNear(at(450, 300), {0, 0, 0});
 }
 
