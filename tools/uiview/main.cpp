@@ -28,6 +28,7 @@
 #include "ui/render/uidirectrenderer.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/screensinstall.h"
+#include "ui/widgets/widgetsinstall.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
 
   regStartup();
   screensInstall();
+  widgetsInstall();
   UI::NewUIScreenManager::Create();
   UI::NewUIScreenManager& manager = *UI::NewUIScreenManager::i();
   bool ok = !o.map.empty() ? loadMap(manager, o)
