@@ -194,7 +194,7 @@ void NewText::ConvertSubstringToNewline(const wchar_t* substring) {
 }
 
 void NewText::Draw(const Rect_i& textBox, const Rect_i& clip) {
-  if (m_dirty || !(textBox == m_lastTextBox) || !(clip == m_lastClipRect)) {
+  if (m_dirty || !(m_color == m_compiledColor) || !(textBox == m_lastTextBox) || !(clip == m_lastClipRect)) {
     UIFontView* fonts = UIFontView::instance();
     if (m_label == kNoLabel && fonts != nullptr) m_label = static_cast<uint32_t>(fonts->labelCreate());
     const Rect_i moved(textBox.x + m_offset.x, textBox.y + m_offset.y, textBox.width, textBox.height);
@@ -204,6 +204,7 @@ void NewText::Draw(const Rect_i& textBox, const Rect_i& clip) {
       RenderUIPrim::CompileWText(m_label, moved, clip, *this);
     m_lastTextBox = textBox;
     m_lastClipRect = clip;
+    m_compiledColor = m_color;
     m_dirty = false;
   }
   RenderUIPrim::RenderWText(*this, m_label);

@@ -57,7 +57,8 @@ class NewText final : public TextStyleView {
   void GetTextCharOffset(const Rect_i& box, long index, long& x, long& y) const;
   /// Replaces every occurrence of substring by a line feed and wraps again.
   void ConvertSubstringToNewline(const wchar_t* substring);
-  /// Compiles when the text or a rectangle changed, then prints the label.
+  /// Compiles when the text, its colour or a rectangle changed since the last compile, then
+  /// prints the label.
   void Draw(const Rect_i& textBox, const Rect_i& clip);
 
   // TextStyleView
@@ -89,6 +90,9 @@ class NewText final : public TextStyleView {
   void copyFrom(const NewText& other);
   void destroyLabel();
   void rewrap();
+  /// The colour of the last compile: a colour set for one draw and put back (a button's state
+  /// colour) compiles only when it changes, not every frame.
+  Color_4b m_compiledColor;
 };
 
 class NewTextLabel : public InterfaceElement {

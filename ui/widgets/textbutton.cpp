@@ -92,12 +92,13 @@ void TextButton::Draw2(const Vector_2i& position, const Rect_i& clip) {
   else if (m_mouseOver && m_flashCount == 0)
     chosen = &m_overTextColor;
   if (chosen != nullptr && chosen->a == 0) chosen = nullptr;
+  // The text compiles again only when the colour differs from its last compile.
   const Color_4b own = m_text.m_color;
-  if (chosen != nullptr) m_text.SetColor(*chosen);
+  if (chosen != nullptr) m_text.m_color = *chosen;
   m_text.Draw(Rect_i(position.x + m_marginWidth, position.y + m_marginHeight, m_size.width - 2 * m_marginWidth,
                      m_size.height - 2 * m_marginHeight),
               clip);
-  if (chosen != nullptr) m_text.SetColor(own);
+  m_text.m_color = own;
 }
 
 // ---- UI::RadioButton -----------------------------------------------------------------------------

@@ -39,9 +39,13 @@ TEST_P(TextButtonColour, FirstRuleDecidesAndAlphaZeroKeepsTheTextsOwn) {
   button->m_flashOn = c.flashOn;
   button->Draw2({0, 0}, kScreen);
   EXPECT_FLOAT_EQ(font.colour.x, static_cast<float>(c.red) / 255.0f);
-  // The text's own colour is back for the next frame, which compiles again.
+  // The text's own colour is back after the draw; the state's colour stays compiled while
+  // the state lasts.
   EXPECT_EQ(button->m_text.m_color.r, 1);
-  EXPECT_EQ(button->m_text.m_dirty, c.red != 1);
+  const int compiles = font.labels.at(button->m_text.m_label).compiles;
+  button->Draw2({0, 0}, kScreen);
+  EXPECT_EQ(font.labels.at(button->m_text.m_label).compiles, compiles);
+  EXPECT_FLOAT_EQ(font.colour.x, static_cast<float>(c.red) / 255.0f);
 }
 
 constexpr const char* kColours =
@@ -70,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
         TextColourCase{"FlashFallsBackToOver", "overTextColor = {2, 0, 0, 255}, flashTextColor = {5, 0, 0, 0}", true,
                        false, false, false, true, 2}),
     [](const ::testing::TestParamInfo<TextColourCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WidgetsTest, LeavingAStateCompilesTheTextsOwnColourOnce) {
+  std::unique_ptr<TextButton> button(
+      Make<TextButton>("Root = { size = {80, 20}, text = 'Go', textColor = {1, 0, 0, 255}, overTextColor = {2, 0, 0, 255} }"));
+  button->Draw2({0, 0}, kScreen);
+  const UI::NewText& text = button->m_text;
+  EXPECT_EQ(font.labels.at(text.m_label).compiles, 1);
+  button->m_mouseOver = true;
+  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kScreen);
+  EXPECT_EQ(font.labels.at(text.m_label).compiles, 2);
+  button->m_mouseOver = false;
+  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kScreen);
+  EXPECT_EQ(font.labels.at(text.m_label).compiles, 3);
+  EXPECT_FLOAT_EQ(font.colour.x, 1.0f / 255.0f);
+}
 
 TEST_F(WidgetsTest, TextButtonsMadeByCodeStartWithTheirTextsColour) {
   UI::NewFrame parent(nullptr, "p");
