@@ -49,4 +49,56 @@ TEST_F(Display, UiviewDrawsATwoScreenMap) {
   ExpectNear(at(450, 300), {0, 0, 0});
 }
 
+// Widgets from a screen file, with the bundled font in the folder: a clicked radio button
+// shows its pressed colour and its neighbour stays up, the progress bar fills half, and the
+// text button's and the label's texts leave light pixels on their backgrounds.
+TEST_F(Display, UiviewDrawsWidgetsWithTheirTexts) {
+  const vr2test::TempDir dir;
+  dir.write("ui/w.lua",
+            "W = { size = {0, 0, 800, 600},\n"
+            "  [1] = { type = 'TextButton', name = 'tb', position = {20, 100}, size = {160, 40},"
+            " backgroundColor = {0, 0, 200, 255}, Text = { color = {255, 255, 255, 255} }, text = 'Go there now' },\n"
+            "  [2] = { type = 'TextLabel', name = 'l', position = {20, 180}, size = {300, 30},"
+            " backgroundColor = {60, 60, 60, 255}, Text = { color = {255, 255, 255, 255} }, text = 'Hello world' },\n"
+            "  [3] = { type = 'ProgressBar', name = 'p', position = {20, 260}, size = {200, 20},"
+            " backgroundColor = {0, 0, 255, 255}, progress = 50, progressColor = {255, 255, 0, 255} },\n"
+            "  [4] = { type = 'RadioButton', name = 'r1', position = {400, 20}, size = {60, 30},"
+            " backgroundColor = {90, 90, 90, 255}, pressedColor = {255, 128, 0, 255} },\n"
+            "  [5] = { type = 'RadioButton', name = 'r2', position = {400, 60}, size = {60, 30},"
+            " backgroundColor = {90, 90, 90, 255}, pressedColor = {255, 128, 0, 255} } }\n");
+  fs::create_directories(dir.path() / "UI" / "Font");
+  fs::copy_file(fs::path(vr2test::DataTreePath()) / "UI" / "Font" / "default.qcf",
+                dir.path() / "UI" / "Font" / "default.qcf");
+  dir.write("events.txt", "press 430 35\nrelease 430 35\nframe\n");
+  const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
+  const fs::path shot = dir.path() / "shot.tga";
+  const std::string command = uiview.string() + " --data " + dir.path().string() +
+                              " --screen 'data:ui\\w.lua' --name W --show W --events " +
+                              (dir.path() / "events.txt").string() + " --shot " + shot.string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string picture = dir.read("shot.tga");
+  ASSERT_EQ(picture.size(), 18u + 800u * 600u * 4u);
+  auto at = [&](int x, int y) {
+    const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
+    return Pixel{static_cast<unsigned char>(picture[offset + 2]), static_cast<unsigned char>(picture[offset + 1]),
+                 static_cast<unsigned char>(picture[offset])};
+  };
+  auto light = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Pixel p = at(x, y);
+        count += p.r > 180 && p.g > 180 && p.b > 180;
+      }
+    return count;
+  };
+  ExpectNear(at(430, 35), {255, 128, 0});
+  ExpectNear(at(430, 75), {90, 90, 90});
+  ExpectNear(at(60, 270), {255, 255, 0});
+  ExpectNear(at(180, 270), {0, 0, 255});
+  EXPECT_GT(light(20, 100, 180, 140), 20);
+  EXPECT_GT(light(20, 180, 320, 210), 20);
+  EXPECT_EQ(light(20, 212, 320, 250), 0);
+}
+
 }  // namespace

@@ -435,12 +435,4 @@ bool LuaUserInterfaceLib::DeRegister(LuaConfig& config) {
   return true;
 }
 
-LuaScopedGuard::LuaScopedGuard() : m_state(LuaGetGlobalState()) {
-  if (m_state != nullptr) m_state->PushGlobalTable();
-}
-
-LuaScopedGuard::~LuaScopedGuard() {
-  if (m_state != nullptr) m_state->PopTable();
-}
-
 }  // namespace UI

@@ -10,8 +10,6 @@
 
 #include "lua/lualibrary.h"
 
-class LuaConfig;
-
 namespace UI {
 
 class LuaUserInterfaceLib : public LuaLibrary {
@@ -30,18 +28,6 @@ class LuaUserInterfaceLib : public LuaLibrary {
 
   /// The program's instance.
   static LuaUserInterfaceLib& instance();
-};
-
-/// Holds the global Lua state's globals table pushed for its lifetime (nothing without a state).
-class LuaScopedGuard {
- public:
-  LuaScopedGuard();
-  ~LuaScopedGuard();
-  LuaScopedGuard(const LuaScopedGuard&) = delete;
-  LuaScopedGuard& operator=(const LuaScopedGuard&) = delete;
-
- private:
-  LuaConfig* m_state;
 };
 
 }  // namespace UI

@@ -201,22 +201,31 @@ TEST_F(LibraryTest, HotkeyTextsFillOnlyTheirKey) {
     }
     std::wcsncpy(out, text.c_str(), capacity);
   };
-  ASSERT_TRUE(Run("r = UI_SetLabelTextHotkey('A', 'lbl', 'Press %s for %d%, %s', 5)"));
-  EXPECT_EQ(number("r"), 1);
-  EXPECT_EQ(In<UI::NewTextLabel>(a, "lbl")->m_text.m_string, L"Press F5 for %d%, %s");
-  // Hot key 0 shows the text as it is.
-  ASSERT_TRUE(Run("r = UI_SetLabelTextHotkey('A', 'lbl', 'No key %s', 0)"));
-  EXPECT_EQ(number("r"), 1);
-  EXPECT_EQ(In<UI::NewTextLabel>(a, "lbl")->m_text.m_string, L"No key %s");
-  ASSERT_TRUE(Run("r = UI_SetButtonTextHotkey('A', 'btn', 'Fire %s', 7)"));
-  EXPECT_EQ(In<UI::TextButton>(a, "btn")->m_text.m_string, L"Fire F7");
-  ASSERT_TRUE(Run("r = UI_SetTextLabelText('A', 'lbl', 'plain %s')"));
-  EXPECT_EQ(number("r"), 1);
-  EXPECT_EQ(In<UI::NewTextLabel>(a, "lbl")->m_text.m_string, L"plain %s");
-  // The wrong class answers false and changes nothing.
-  ASSERT_TRUE(Run("r = UI_SetLabelTextHotkey('A', 'btn', 'x', 5)"));
-  EXPECT_EQ(number("r"), 0);
-  EXPECT_EQ(In<UI::TextButton>(a, "btn")->m_text.m_string, L"Fire F7");
+  const struct {
+    const char* script;
+    double r;
+    const char* element;
+    const wchar_t* text;
+  } cases[] = {
+      // Only the one "%s" takes the key; other per-cent signs stay text.
+      {"r = UI_SetLabelTextHotkey('A', 'lbl', 'Press %s for %d%, %s', 5)", 1, "lbl", L"Press F5 for %d%, %s"},
+      // Hot key 0 shows the text as it is.
+      {"r = UI_SetLabelTextHotkey('A', 'lbl', 'No key %s', 0)", 1, "lbl", L"No key %s"},
+      {"r = UI_SetButtonTextHotkey('A', 'btn', 'Fire %s', 7)", 1, "btn", L"Fire F7"},
+      {"r = UI_SetTextLabelText('A', 'lbl', 'plain %s')", 1, "lbl", L"plain %s"},
+      // The wrong class answers false and changes nothing.
+      {"r = UI_SetLabelTextHotkey('A', 'btn', 'x', 5)", 0, "btn", L"Fire F7"},
+      {"r = UI_SetButtonTextHotkey('Missing', 'btn', 'x', 5)", 0, "btn", L"Fire F7"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Run(c.script)) << c.script;
+    EXPECT_EQ(number("r"), c.r) << c.script;
+    UI::InterfaceElement* element = a->FindNamedElement(c.element);
+    const UI::NewText& text = dynamic_cast<UI::TextButton*>(element) != nullptr
+                                  ? dynamic_cast<UI::TextButton*>(element)->m_text
+                                  : dynamic_cast<UI::NewTextLabel*>(element)->m_text;
+    EXPECT_EQ(text.m_string, c.text) << c.script;
+  }
 }
 
 TEST_F(LibraryTest, ElementsAreFlashedPressedMovedAndResized) {
