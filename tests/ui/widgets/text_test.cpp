@@ -246,6 +246,11 @@ TEST_F(TextTest, ALabelWithoutRoomForItsTextDrawsOnlyItsBackground) {
   // The text is clipped to its box.
   const vector4 clip = font.labels.at(label->m_text.m_label).clip;
   EXPECT_FLOAT_EQ(clip.x, 5.0f / 800.0f);
+  // A hidden label draws neither.
+  label->m_visible = false;
+  Reset();
+  label->Draw2({0, 0}, kScreen);
+  EXPECT_TRUE(proxy.calls.empty());
 }
 
 TEST_F(TextTest, HelpTipsShowInTextLabels) {

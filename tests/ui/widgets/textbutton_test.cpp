@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "ui/elements/stylesheet.h"
 #include "ui/widgets/textbutton.h"
 #include "widgets_fixture.h"
 
@@ -101,6 +102,32 @@ TEST_F(WidgetsTest, TextButtonsMadeByCodeStartWithTheirTextsColour) {
     EXPECT_EQ(c, button->m_text.m_color);
   std::unique_ptr<UI::InterfaceElement> copy(button->clone());
   EXPECT_EQ(static_cast<TextButton*>(copy.get())->m_text.m_string, button->m_text.m_string);
+}
+
+TEST_F(WidgetsTest, StyleSheetsBuildTextAndButtonStyles) {
+  dir.write("UI/NewUI/UISettings.lua", "StyleSheets = { Sheet = { filename = 'data:ui\\\\sheet.lua' } }\n");
+  dir.write("ui/sheet.lua",
+            "Sheet = { defaultTextStyle = 'Body',\n"
+            "  Body = { type = 'Text', font = 'body', color = {10, 20, 30, 255} },\n"
+            "  Title = { type = 'Text', textStyle = 'Body', font = 'title' },\n"
+            "  Menu = { type = 'Button', size = {90, 30}, overTextColor = {1, 2, 3, 255},\n"
+            "           Text = { textStyle = 'Title', text = 'Menu' } } }\n");
+  ASSERT_TRUE(UI::StyleSheet::Create());
+  UI::StyleSheet* sheet = UI::StyleSheet::Current();
+  EXPECT_EQ(sheet->StyleCount(UI::StyleSheet::kText), 2u);
+  EXPECT_EQ(sheet->StyleCount(UI::StyleSheet::kButton), 1u);
+  // Texts made anywhere start from the default text style.
+  UI::NewText text(L"x");
+  EXPECT_EQ(text.m_font, "body");
+  EXPECT_EQ(text.m_color, (Color_4b{10, 20, 30, 255}));
+  EXPECT_EQ(text.m_string, L"x");
+  std::unique_ptr<TextButton> button(Make<TextButton>("Root = { buttonStyle = 'Menu', name = 'mine' }"));
+  EXPECT_EQ(button->m_name, "mine");
+  EXPECT_EQ(button->GetWidth(), 90);
+  EXPECT_EQ(button->m_text.m_font, "title");
+  EXPECT_EQ(button->m_text.m_color, (Color_4b{10, 20, 30, 255}));
+  EXPECT_EQ(button->m_text.m_string, L"Menu");
+  EXPECT_EQ(button->m_overTextColor, (Color_4b{1, 2, 3, 255}));
 }
 
 TEST_F(WidgetsTest, OneRadioButtonOfAGroupStaysSelected) {
