@@ -150,6 +150,30 @@ TEST_F(LibraryTest, ToggleScreenOpensAsPopUpWhateverTheTransition) {
   EXPECT_EQ(number("r"), 0);
 }
 
+TEST_F(LibraryTest, ToggleScreenElementSwapsOnlyWhileTheGuardIsClosed) {
+  UI::InterfaceElement* label = a->FindNamedElement("lbl");
+  UI::InterfaceElement* box = b->FindNamedElement("box");
+  box->m_visible = false;
+  const char* swap = "UI_ToggleScreenElement('D', 'A', 'lbl', 'B', 'box')";
+  // Both screens closed: nothing.
+  ASSERT_TRUE(Run(swap));
+  EXPECT_TRUE(label->m_visible);
+  manager->ActivateScreen(a, UI::ePopup);
+  ASSERT_TRUE(Run(swap));
+  EXPECT_FALSE(label->m_visible);
+  EXPECT_TRUE(box->m_visible);
+  ASSERT_TRUE(Run(swap));
+  EXPECT_TRUE(label->m_visible);
+  EXPECT_FALSE(box->m_visible);
+  // A missing element or an open guard: nothing.
+  ASSERT_TRUE(Run("UI_ToggleScreenElement('D', 'A', 'lbl', 'B', 'nope')"));
+  EXPECT_TRUE(label->m_visible);
+  manager->ActivateScreen(dialog, UI::ePopup);
+  ASSERT_TRUE(Run(swap));
+  EXPECT_TRUE(label->m_visible);
+  EXPECT_FALSE(box->m_visible);
+}
+
 TEST_F(LibraryTest, ScriptsOfTheCurrentScreenActOnIt) {
   a->FindNamedElement("box")->m_onUpdate =
       "r = UI_SetElementVisible('', 'lbl', 0) id = UI_GetCurrentScreenID() ok = UI_NextScreen(ePopup)";
