@@ -1,6 +1,8 @@
 // uiview on the real display: a two-screen map (a filled frame with a line, and a bordered
-// panel above it) drawn into a TGA picture whose pixels have the colours the files give.
+// panel above it) and a screen of widgets with their texts, drawn into TGA pictures whose
+// pixels have the colours the files give.
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The picture uiview writes for the folder of dir with the events of "events.txt" and the
+/// screen options, read bottom row first (blue, green, red, alpha); empty when it failed.
+class Shot {
+ public:
+  Shot(const vr2test::TempDir& dir, const std::string& screens) {
+    const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
+    const std::string command = uiview.string() + " --data " + dir.path().string() + " " + screens + " --events " +
+                                (dir.path() / "events.txt").string() + " --shot " + (dir.path() / "shot.tga").string() +
+                                " 2>/dev/null";
+    if (std::system(command.c_str()) == 0) m_picture = dir.read("shot.tga");
+  }
+  bool whole() const { return m_picture.size() == 18u + 800u * 600u * 4u; }
+  /// Red, green and blue at (x, y) of the virtual screen.
+  std::array<int, 3> at(int x, int y) const {
+    const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
+    return {static_cast<unsigned char>(m_picture[offset + 2]), static_cast<unsigned char>(m_picture[offset + 1]),
+            static_cast<unsigned char>(m_picture[offset])};
+  }
+
+ private:
+  std::string m_picture;
+};
 
 TEST_F(Display, UiviewDrawsATwoScreenMap) {
   const vr2test::TempDir dir;
@@ -28,19 +53,11 @@ TEST_F(Display, UiviewDrawsATwoScreenMap) {
             "  [1] = { type = \"Frame\", position = {0, 0}, size = {200, 200}, backgroundColor = {0, 0, 200, 255},\n"
             "          borderColor = {255, 255, 255, 255}, borderWidth = 6 } }\n");
   dir.write("events.txt", "move 600 200\npress 600 200\nrelease 600 200\nframe\n");
-  const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
-  const fs::path shot = dir.path() / "shot.tga";
-  const std::string command = uiview.string() + " --data " + dir.path().string() +
-                              " --map 'data:ui\\map.lua' --show Back --show Panel --events " +
-                              (dir.path() / "events.txt").string() + " --shot " + shot.string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string picture = dir.read("shot.tga");
-  ASSERT_EQ(picture.size(), 18u + 800u * 600u * 4u);
-  // Bottom row first, blue green red alpha.
+  const Shot shot(dir, "--map 'data:ui\\map.lua' --show Back --show Panel");
+  ASSERT_TRUE(shot.whole());
   auto at = [&](int x, int y) {
-    const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
-    return Pixel{static_cast<unsigned char>(picture[offset + 2]), static_cast<unsigned char>(picture[offset + 1]),
-                 static_cast<unsigned char>(picture[offset])};
+    const std::array<int, 3> c = shot.at(x, y);
+    return Pixel{c[0], c[1], c[2]};
   };
   ExpectNear(at(100, 100), {200, 0, 0});
   ExpectNear(at(600, 200), {0, 0, 200});
@@ -70,18 +87,11 @@ TEST_F(Display, UiviewDrawsWidgetsWithTheirTexts) {
   fs::copy_file(fs::path(vr2test::DataTreePath()) / "UI" / "Font" / "default.qcf",
                 dir.path() / "UI" / "Font" / "default.qcf");
   dir.write("events.txt", "press 430 35\nrelease 430 35\nframe\n");
-  const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
-  const fs::path shot = dir.path() / "shot.tga";
-  const std::string command = uiview.string() + " --data " + dir.path().string() +
-                              " --screen 'data:ui\\w.lua' --name W --show W --events " +
-                              (dir.path() / "events.txt").string() + " --shot " + shot.string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string picture = dir.read("shot.tga");
-  ASSERT_EQ(picture.size(), 18u + 800u * 600u * 4u);
+  const Shot shot(dir, "--screen 'data:ui\\w.lua' --name W --show W");
+  ASSERT_TRUE(shot.whole());
   auto at = [&](int x, int y) {
-    const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
-    return Pixel{static_cast<unsigned char>(picture[offset + 2]), static_cast<unsigned char>(picture[offset + 1]),
-                 static_cast<unsigned char>(picture[offset])};
+    const std::array<int, 3> c = shot.at(x, y);
+    return Pixel{c[0], c[1], c[2]};
   };
   auto light = [&](int x0, int y0, int x1, int y1) {
     int count = 0;
