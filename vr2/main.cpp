@@ -49,6 +49,7 @@
 #include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
 #include "ui/screens/screensinstall.h"
+#include "ui/widgets/widgetsinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
@@ -204,6 +205,8 @@ void installSystems() {
   LevelsInstall();
   // The screens and their manager take over the stand-ins' screen calls.
   screensInstall();
+  // The widgets' element types and style kinds, and the interface's script library.
+  widgetsInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
   AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
 }

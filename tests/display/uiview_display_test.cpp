@@ -1,6 +1,8 @@
 // uiview on the real display: a two-screen map (a filled frame with two lines, and a bordered
-// panel above it) drawn into a TGA picture whose pixels have the colours the files give.
+// panel above it) and a screen of widgets with their texts, drawn into TGA pictures whose
+// pixels have the colours the files give.
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The picture uiview writes for the folder of dir with the events of "events.txt" and the
+/// screen options, read bottom row first (blue, green, red, alpha); empty when it failed.
+class Shot {
+ public:
+  Shot(const vr2test::TempDir& dir, const std::string& screens) {
+    const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
+    const std::string command = uiview.string() + " --data " + dir.path().string() + " " + screens + " --events " +
+                                (dir.path() / "events.txt").string() + " --shot " + (dir.path() / "shot.tga").string() +
+                                " 2>/dev/null";
+    if (std::system(command.c_str()) == 0) m_picture = dir.read("shot.tga");
+  }
+  bool whole() const { return m_picture.size() == 18u + 800u * 600u * 4u; }
+  /// Red, green and blue at (x, y) of the virtual screen.
+  std::array<int, 3> at(int x, int y) const {
+    const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
+    return {static_cast<unsigned char>(m_picture[offset + 2]), static_cast<unsigned char>(m_picture[offset + 1]),
+            static_cast<unsigned char>(m_picture[offset])};
+  }
+
+ private:
+  std::string m_picture;
+};
 
 TEST_F(Display, UiviewDrawsATwoScreenMap) {
   const vr2test::TempDir dir;
@@ -30,19 +55,11 @@ TEST_F(Display, UiviewDrawsATwoScreenMap) {
             "  [1] = { type = \"Frame\", position = {0, 0}, size = {200, 200}, backgroundColor = {0, 0, 200, 255},\n"
             "          borderColor = {255, 255, 255, 255}, borderWidth = 6 } }\n");
   dir.write("events.txt", "move 600 200\npress 600 200\nrelease 600 200\nframe\n");
-  const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
-  const fs::path shot = dir.path() / "shot.tga";
-  const std::string command = uiview.string() + " --data " + dir.path().string() +
-                              " --map 'data:ui\\map.lua' --show Back --show Panel --events " +
-                              (dir.path() / "events.txt").string() + " --shot " + shot.string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string picture = dir.read("shot.tga");
-  ASSERT_EQ(picture.size(), 18u + 800u * 600u * 4u);
-  // Bottom row first, blue green red alpha.
+  const Shot shot(dir, "--map 'data:ui\\map.lua' --show Back --show Panel");
+  ASSERT_TRUE(shot.whole());
   auto at = [&](int x, int y) {
-    const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
-    return Pixel{static_cast<unsigned char>(picture[offset + 2]), static_cast<unsigned char>(picture[offset + 1]),
-                 static_cast<unsigned char>(picture[offset])};
+    const std::array<int, 3> c = shot.at(x, y);
+    return Pixel{c[0], c[1], c[2]};
   };
   ExpectNear(at(100, 100), {200, 0, 0});
   ExpectNear(at(600, 200), {0, 0, 200});
@@ -53,6 +70,51 @@ TEST_F(Display, UiviewDrawsATwoScreenMap) {
   ExpectNear(at(600, 454), {255, 255, 0});
   ExpectNear(at(600, 446), {0, 0, 0});
   ExpectNear(at(450, 300), {0, 0, 0});
+}
+
+// Widgets from a screen file, with the bundled font in the folder: a clicked radio button
+// shows its pressed colour and its neighbour stays up, the progress bar fills half, and the
+// text button's and the label's texts leave light pixels on their backgrounds.
+TEST_F(Display, UiviewDrawsWidgetsWithTheirTexts) {
+  const vr2test::TempDir dir;
+  dir.write("ui/w.lua",
+            "W = { size = {0, 0, 800, 600},\n"
+            "  [1] = { type = 'TextButton', name = 'tb', position = {20, 100}, size = {160, 40},"
+            " backgroundColor = {0, 0, 200, 255}, Text = { color = {255, 255, 255, 255} }, text = 'Go there now' },\n"
+            "  [2] = { type = 'TextLabel', name = 'l', position = {20, 180}, size = {300, 30},"
+            " backgroundColor = {60, 60, 60, 255}, Text = { color = {255, 255, 255, 255} }, text = 'Hello world' },\n"
+            "  [3] = { type = 'ProgressBar', name = 'p', position = {20, 260}, size = {200, 20},"
+            " backgroundColor = {0, 0, 255, 255}, progress = 50, progressColor = {255, 255, 0, 255} },\n"
+            "  [4] = { type = 'RadioButton', name = 'r1', position = {400, 20}, size = {60, 30},"
+            " backgroundColor = {90, 90, 90, 255}, pressedColor = {255, 128, 0, 255} },\n"
+            "  [5] = { type = 'RadioButton', name = 'r2', position = {400, 60}, size = {60, 30},"
+            " backgroundColor = {90, 90, 90, 255}, pressedColor = {255, 128, 0, 255} } }\n");
+  fs::create_directories(dir.path() / "UI" / "Font");
+  fs::copy_file(fs::path(vr2test::DataTreePath()) / "UI" / "Font" / "default.qcf",
+                dir.path() / "UI" / "Font" / "default.qcf");
+  dir.write("events.txt", "press 430 35\nrelease 430 35\nframe\n");
+  const Shot shot(dir, "--screen 'data:ui\\w.lua' --name W --show W");
+  ASSERT_TRUE(shot.whole());
+  auto at = [&](int x, int y) {
+    const std::array<int, 3> c = shot.at(x, y);
+    return Pixel{c[0], c[1], c[2]};
+  };
+  auto light = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Pixel p = at(x, y);
+        count += p.r > 180 && p.g > 180 && p.b > 180;
+      }
+    return count;
+  };
+  ExpectNear(at(430, 35), {255, 128, 0});
+  ExpectNear(at(430, 75), {90, 90, 90});
+  ExpectNear(at(60, 270), {255, 255, 0});
+  ExpectNear(at(180, 270), {0, 0, 255});
+  EXPECT_GT(light(20, 100, 180, 140), 20);
+  EXPECT_GT(light(20, 180, 320, 210), 20);
+  EXPECT_EQ(light(20, 212, 320, 250), 0);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // activates the screens named by --show, feeds the mouse and key events of an event file
 // (--events: one per line, "move x y", "press x y", "release x y", "key k", "frame"), draws one
 // frame and, with --shot, writes it as a TGA picture. File names are data-tree names
-// ("data:ui\\map.lua"). Exit status 0 when everything named was found and written.
+// ("data:ui\\map.lua"). Texts draw in the folder's "UI/Font/default.qcf" as the font "default"
+// when it has one. Exit status 0 when everything named was found and written.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,13 +23,18 @@
 #include "game/view/gamerender.h"
 #include "platform/entry.h"
 #include "lua/luaconfig.h"
+#include "model/text/fontsystem.h"
+#include "model/text/textinstall.h"
 #include "render/core.h"
 #include "render/image.h"
 #include "render/rndtable.h"
+#include "render/upcalls.h"
 #include "ui/region/region.h"
+#include "ui/render/fontsystemview.h"
 #include "ui/render/uidirectrenderer.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/screensinstall.h"
+#include "ui/widgets/widgetsinstall.h"
 
 namespace {
 
@@ -136,6 +143,18 @@ bool writeShot(const std::string& path) {
   return true;
 }
 
+// The font system with the data folder's default font, when it has one; texts stay undrawn
+// otherwise.
+void startFonts(const std::string& data) {
+  FontSystem* fonts = FontSystem::instance();
+  const std::filesystem::path file = std::filesystem::path(data) / "UI" / "Font" / "default.qcf";
+  if (fonts == nullptr || !std::filesystem::exists(file)) return;
+  fonts->setResolution(kWidth, kHeight);
+  static const FontSystem::FontNameMap names{{"default", "data:UI\\Font\\default.qcf"}};
+  fonts->setFontNameMap(&names);
+  if (!fonts->loadBitmapFont("default")) std::fprintf(stderr, "uiview: cannot load %s\n", file.string().c_str());
+}
+
 // The interface's normalised screen: 0 to 1 across, 0 at the bottom; black behind.
 void prepareFrame() {
   gl.setClearColour(vector4{0, 0, 0, 1});
@@ -175,11 +194,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "uiview: no window could be opened\n");
     return 1;
   }
+  // The render core starts the font system, which the interface's texts are drawn with.
+  RenderUpCalls render;
+  textFillUpCalls(render);
+  setRenderUpCalls(render);
+  UIFontSystemView::Install();
   Core::startup();
   Core::setTable(&gl);
+  startFonts(o.data);
 
   regStartup();
   screensInstall();
+  widgetsInstall();
   UI::NewUIScreenManager::Create();
   UI::NewUIScreenManager& manager = *UI::NewUIScreenManager::i();
   bool ok = !o.map.empty() ? loadMap(manager, o)
@@ -198,6 +224,7 @@ int main(int argc, char** argv) {
 
   UI::NewUIScreenManager::Destroy();
   regShutdown();
+  Core::shutdown();
   Core::setTable(nullptr);
   gameRendererDetachFromWindow();
   gameRendererCloseWindow();

@@ -5,6 +5,7 @@
 
 #include "core/strings.h"
 #include "lua/luaconfig.h"
+#include "ui/elements/radioitem.h"
 #include "ui/elements/screen.h"
 #include "ui/elements/stylesheet.h"
 #include "ui/elements/upcalls.h"
@@ -87,16 +88,15 @@ std::wstring keyFormat(const std::wstring& text) {
   return format;
 }
 
-/// text through the key binder with hotKey, when both are set; at most 255 characters.
-std::wstring withKeyName(const std::wstring& text, int32_t hotKey) {
-  if (hotKey == 0 || InterfaceElement::ms_keybinder == nullptr) return text;
+}  // namespace
+
+std::wstring FillKeyName(const std::wstring& text, int32_t hotKeyId) {
+  if (hotKeyId == 0 || InterfaceElement::ms_keybinder == nullptr) return text;
   wchar_t buffer[256] = {};
-  InterfaceElement::ms_keybinder(hotKey, keyFormat(text).c_str(), buffer, 255);
+  InterfaceElement::ms_keybinder(hotKeyId, keyFormat(text).c_str(), buffer, 255);
   buffer[255] = L'\0';
   return buffer;
 }
-
-}  // namespace
 
 /// Counts an open dispatch; the outermost one deletes what waits in the graveyard.
 class InterfaceElement::Dispatch {
@@ -133,6 +133,11 @@ InterfaceElement::InterfaceElement(LuaConfig& state) {
   Load(state);
 }
 
+InterfaceElement::InterfaceElement() {
+  Init();
+  m_id = ms_count++;
+}
+
 InterfaceElement::InterfaceElement(const InterfaceElement& other) {
   Init();
   m_id = ms_count++;
@@ -151,6 +156,9 @@ InterfaceElement::~InterfaceElement() {
   std::vector<InterfaceElement*> children;
   children.swap(m_children);
   for (InterfaceElement* child : children) destroyChild(child);
+  // Items that left the tree but not the group must not reach back into a dead element.
+  for (RadioItem* item : m_radioItems) item->m_group = nullptr;
+  m_radioItems.clear();
   elementsUpCalls().onElementDestruction(this);
 }
 
@@ -332,6 +340,7 @@ void InterfaceElement::AddChildR(InterfaceElement* child) {
   child->m_parent = this;
   m_children.push_back(child);
   child->SetParentNewUIScreen(m_parentScreen);
+  if (auto* item = dynamic_cast<RadioItem*>(child)) AddRadioItem(item);
   CalcAutoSize();
   if (child->m_resizeToParent) child->ParentResizeNotify();
 }
@@ -412,6 +421,26 @@ void InterfaceElement::SetGiveParentMouseInputRecursive(bool give) {
 void InterfaceElement::SetParentNewUIScreen(ElementScreen* screen) {
   m_parentScreen = screen;
   for (InterfaceElement* child : m_children) child->SetParentNewUIScreen(screen);
+}
+
+void InterfaceElement::AddRadioItem(RadioItem* item) {
+  if (item->m_group == this) return;
+  if (item->m_group != nullptr) item->m_group->RemoveRadioItem(item);
+  item->m_group = this;
+  m_radioItems.push_back(item);
+}
+
+void InterfaceElement::UnselectAllRadioItems() {
+  // A copy: an item's selection handler may change the group.
+  const std::vector<RadioItem*> items = m_radioItems;
+  for (RadioItem* item : items)
+    if (std::find(m_radioItems.begin(), m_radioItems.end(), item) != m_radioItems.end()) item->SetSelected(false);
+}
+
+void InterfaceElement::RemoveRadioItem(RadioItem* item) {
+  if (item == nullptr) return;
+  item->m_group = nullptr;
+  m_radioItems.erase(std::remove(m_radioItems.begin(), m_radioItems.end(), item), m_radioItems.end());
 }
 
 void InterfaceElement::AddLine(const Line& line) { m_lines.push_back(line); }
@@ -842,14 +871,14 @@ void InterfaceElement::ShowHelpTip() {
   const std::wstring& text = !m_disabledHelpTip.empty() && disabledHere(*this) ? m_disabledHelpTip : m_helpTip;
   InterfaceElement* label = helpTipLabel(*this);
   if (label == nullptr) return;
-  elementsUpCalls().setTextLabelText(label, withKeyName(text, m_hotKeyID).c_str());
+  elementsUpCalls().setTextLabelText(label, FillKeyName(text, m_hotKeyID).c_str());
 }
 
 void InterfaceElement::HideHelpTip() {
   if (m_helpTip.empty() || m_helpTipTextLabel.empty()) return;
   InterfaceElement* label = helpTipLabel(*this);
   if (label == nullptr) return;
-  elementsUpCalls().setTextLabelText(label, withKeyName(label->m_helpTip, label->m_hotKeyID).c_str());
+  elementsUpCalls().setTextLabelText(label, FillKeyName(label->m_helpTip, label->m_hotKeyID).c_str());
 }
 
 }  // namespace UI

@@ -81,6 +81,11 @@ using UIIntSignal = std::vector<void (*)(InterfaceElement*, int)>;
 /// characters).
 using KeyBinderFunc = void (*)(int hotKeyId, const wchar_t* format, wchar_t* out, unsigned long capacity);
 
+/// text with the name of the key bound to hotKeyId filled into its first "%s" by the key binder,
+/// every other per-cent sign kept as text; text itself for id 0 or while there is no key
+/// binder. At most 255 characters.
+std::wstring FillKeyName(const std::wstring& text, int32_t hotKeyId);
+
 /// Runs text as a chunk in the application's global Lua state; nothing for an empty text or
 /// while there is no global state. A failing script is traced by the interpreter.
 void RunLuaString(const std::string& text);
@@ -112,7 +117,8 @@ class InterfaceElement {
   virtual void Draw2(const Vector_2i& position, const Rect_i& clip);
   /// Adopts child (not null) as the last child.
   virtual void AddChildR(InterfaceElement* child);
-  /// Hands the child with child's id back, unlinked but alive; null when there is none.
+  /// Hands the child with child's id back, unlinked but alive; null when there is none. A radio
+  /// item stays in this element's group until RemoveRadioItem.
   virtual InterfaceElement* RemoveChildR(InterfaceElement* child);
   virtual void Move(int x, int y);
   /// Ignored while auto-sizing; else ResizeInternal.
@@ -168,6 +174,12 @@ class InterfaceElement {
   void SetEnabled(bool enabled);
   void SetGiveParentMouseInputRecursive(bool give);
   void SetParentNewUIScreen(ElementScreen* screen);
+  /// Lists item (not null) in this element's group, taking it out of the group it was in.
+  void AddRadioItem(RadioItem* item);
+  /// SetSelected (false) on every listed radio item, in order.
+  void UnselectAllRadioItems();
+  /// Clears item's group and takes every entry of it off the list.
+  void RemoveRadioItem(RadioItem* item);
   void AddLine(const Line& line);
   void SetBackgroundGraphic(std::shared_ptr<Graphic> graphic) { m_backgroundGraphic = std::move(graphic); }
   void SetBackgroundGraphic2(std::shared_ptr<Graphic> graphic) { m_backgroundGraphic2 = std::move(graphic); }
@@ -292,6 +304,10 @@ class InterfaceElement {
   static uint32_t ms_count;
   /// Set by the application through "UI::InterfaceElement::ms_keybinder"; null before.
   static KeyBinderFunc ms_keybinder;
+
+ protected:
+  /// The defaults and a new id; no style, nothing loaded (the widgets load themselves).
+  InterfaceElement();
 
  private:
   class Dispatch;
