@@ -8,6 +8,7 @@
 #include "core/debug.h"
 #include "game/players/player.h"
 #include "game/sensors/pieplate.h"
+#include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera/cameracommand.h"
@@ -94,9 +95,8 @@ void MainUI::setClickAndDrag(bool on) {
 }
 
 void MainUI::restoreLocalPlayerHotkeys() {
-  if (universe == nullptr) return;
-  const Player* local = universe->getCurrentPlayer();
-  if (local == nullptr) return;
+  const Player* local = selLocalPlayer();
+  if (universe == nullptr || local == nullptr) return;
   for (const auto& [id, squadron] : universe->getSquadronsById()) {
     const Selection& ships = squadron->getShips();
     if (ships.empty() || squadron->getPlayerOwner() != local) continue;

@@ -9,6 +9,7 @@
 #include "app/task.h"
 #include "core/debug.h"
 #include "game/players/player.h"
+#include "game/sensors/selpredicates.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera.h"
 #include "game/world/itweak.h"
@@ -56,9 +57,8 @@ float gameRallyPointMinDistance() {
 // Every squadron of the world whose lead ship the local player sees in full and that is drawn
 // whole gets a foot at its bounds.
 void gameCollectFeet(Pieplate& disc, const Camera& camera) {
-  if (universe == nullptr) return;
-  const Player* local = universe->getCurrentPlayer();
-  if (local == nullptr) return;
+  const Player* local = selLocalPlayer();
+  if (universe == nullptr || local == nullptr) return;
   const unsigned player = static_cast<unsigned>(local->getPlayerIndex());
   for (const auto& [id, squadron] : universe->getSquadronsById()) {
     const Selection& ships = squadron->getShips();
