@@ -1,6 +1,7 @@
 #include "game/hud/mainui.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "app/appsystems.h"
@@ -115,12 +116,16 @@ void MainUI::uiCommand(int32_t id, int32_t data1, int32_t data2) {
   if (!m_impl->enabledCommands.test(static_cast<std::size_t>(id < 0 ? kMainUICommands : id))) return;
   m_impl->commandArg1 = data1;
   m_impl->commandArg2 = data2;
-  for (const MainUICommandRow* row = g_commandCallbacks; row->handler != nullptr; ++row) {
-    if (row->id == id) {
-      row->handler(m_impl.get());
-      return;
+  // The table is walked once into a handler per id, so that a command costs one lookup.
+  static const auto s_byId = [] {
+    std::array<MainUICommandHandler, kMainUICommands> byId{};
+    for (const MainUICommandRow* row = g_commandCallbacks; row->handler != nullptr; ++row) {
+      if (row->id >= 0 && row->id < kMainUICommands && byId[static_cast<std::size_t>(row->id)] == nullptr)
+        byId[static_cast<std::size_t>(row->id)] = row->handler;
     }
-  }
+    return byId;
+  }();
+  if (MainUICommandHandler handler = s_byId[static_cast<std::size_t>(id)]) handler(m_impl.get());
 }
 
 void MainUI::enableCommand(int32_t id) {

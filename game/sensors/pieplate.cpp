@@ -76,7 +76,8 @@ void gameCollectFeet(Pieplate& disc, const Camera& camera) {
 UISoundView::PatchID s_highlightPatch = UISoundView::kInvalidPatch;
 
 void gamePlayHighlight() {
-  if (UISoundView* sound = UISoundView::instance()) sound->PlayPatch(s_highlightPatch);
+  UISoundView* sound = UISoundView::instance();
+  if (sound != nullptr && s_highlightPatch != UISoundView::kInvalidPatch) sound->PlayPatch(s_highlightPatch);
 }
 
 float gameTextHeight() {
@@ -359,6 +360,9 @@ class Pieplate::Renderer {
     m_horizon.resize(static_cast<std::size_t>(data.tuning.horizonPieces));
     pieCalcCirclePointsInXZ(vector3{}, 1.0f, m_horizon.data(), data.tuning.horizonPieces, 1.0f);
   }
+
+  /// Segments of every circle.
+  int32_t pieces() const { return m_data.tuning.piePieces; }
 
   // A fan of the unit disc scaled by radius about centre in the plane of u and v, with a
   // transparent centre.
@@ -665,7 +669,7 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
   d.innerRadius = reach * d.effectScale;
   const PieplateColours& colours = d.tuning.colours[std::min<std::size_t>(d.command, PieplateTuning::kOrders - 1)];
   const vector4 inner = halfAlpha(colours.inner, d.focused);
-  pieDrawCircleInXZ(d.origin, d.innerRadius, t.piePieces, inner);
+  pieDrawCircleInXZ(d.origin, d.innerRadius, m_renderer->pieces(), inner);
   if (d.shape != Box) {
     const float r = d.innerRadius;
     drawLine(d.origin + vector3{-r, 0.0f, 0.0f}, inner, d.origin + vector3{r, 0.0f, 0.0f}, inner);
