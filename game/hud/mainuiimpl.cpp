@@ -7,6 +7,8 @@
 #include "core/debug.h"
 #include "game/sensors/pieplate.h"
 #include "game/view/camera/cameracommand.h"
+#include "game/world/sob/abilitytype.h"
+#include "game/world/sob/sobtype.h"
 #include "game/view/cursor/cursor.h"
 #include "game/ships/commandstaticinfo.h"
 #include "lua/luaconfig.h"
@@ -439,28 +441,15 @@ void MainUIImpl::updateSensorsBlobs(bool build) {
 bool MainUIImpl::parseSelectionPriorities(const char* path) {
   LuaConfig config("SelectionPriorities");
   for (int mode = 0; mode < kMainUICommandModes; ++mode) config.SetNumber(kCommandModeNames[mode], mode);
-  static const char* const kSobTypes[] = {"SobType_Ship",      "SobType_WeaponFire", "SobType_Volume",
-                                          "SobType_Asteroid",  "SobType_Salvage",    "SobType_DustCloud",
-                                          "SobType_Formation", "SobType_Missile",    "SobType_Weapon",
-                                          "SobType_SubSystem", "SobType_Nebula",     "SobType_DefenseField"};
-  for (int i = 0; i < 12; ++i) config.SetNumber(kSobTypes[i], i);
-  config.SetNumber("NUMBER_DetermSobTypes", 12);
-  config.SetNumber("SobType_Waypoint", 12);
-  config.SetNumber("SobType_Pebble", 13);
-  config.SetNumber("SobType_Cloud", 14);
-  config.SetNumber("NUMBER_SobTypes", 15);
+  for (int32_t type = 0; type < NUMBER_SobTypes; ++type)
+    config.SetNumber(("SobType_" + std::string(SobTypeName(static_cast<SobType>(type)))).c_str(), type);
+  config.SetNumber("NUMBER_DetermSobTypes", NUMBER_DetermSobTypes);
+  config.SetNumber("NUMBER_SobTypes", NUMBER_SobTypes);
   static const char* const kStatuses[] = {"SOS_Friendly", "SOS_Allied", "SOS_Enemy", "SOS_Neutral", "SOS_NumberStatuses"};
   for (int i = 0; i < 5; ++i) config.SetNumber(kStatuses[i], i);
-  static const char* const kAbilities[] = {
-      "AB_None",       "AB_Move",          "AB_Attack",           "AB_Guard",
-      "AB_Repair",     "AB_Cloak",         "AB_Harvest",          "AB_Mine",
-      "AB_Capture",    "AB_Dock",          "AB_AcceptDocking",    "AB_Builder",
-      "AB_Stop",       "AB_Hyperspace",    "AB_Parade",           "AB_FormHyperspaceGate",
-      "AB_HyperspaceViaGate", "AB_SensorPing", "AB_SpecialAttack", "AB_Retire",
-      "AB_DefenseField", "AB_DefenseFieldShield", "AB_HyperspaceInhibitor", "AB_Salvage",
-      "AB_Scuttle",    "AB_UseSpecialWeaponsInNormalAttack", "AB_Steering", "AB_Targeting",
-      "AB_Sensors",    "AB_Lights",        "NUMBER_AbilityType"};
-  for (int i = 0; i < 31; ++i) config.SetNumber(kAbilities[i], i);
+  for (int32_t ability = 0; ability < NUMBER_AbilityTypes; ++ability)
+    config.SetNumber(abilityTypeEnumeratorName(ability), ability);
+  config.SetNumber("NUMBER_AbilityType", NUMBER_AbilityTypes);
 
   if (!config.LoadFile(path)) {
     dbWarningf(0, "%s did not load; the selection priorities keep their defaults", path);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/sensors/pieplate.h"
-#include "game/view/camera.h"
 #include "render/rndtable.h"
+#include "support/looking_camera.h"
 #include "support/render/rndrecorder.h"
 
 namespace {
@@ -32,27 +32,6 @@ std::vector<std::pair<vector3, float>>& Squadrons() {
   return squadrons;
 }
 
-// A camera high above the middle of the grid, looking down at an angle.
-class BenchCamera : public Camera {
- public:
-  BenchCamera() {
-    const vector3 eye{0.0f, 30000.0f, 40000.0f};
-    vector3 forward{0.0f, -0.6f, -0.8f};
-    forward.Normalize();
-    vector3 right = cross(forward, vector3{0.0f, 1.0f, 0.0f});
-    right.Normalize();
-    const vector3 up = cross(right, forward);
-    const vector3 columns[3] = {right, up, -forward};
-    for (int c = 0; c < 3; ++c) {
-      m_viewMatrix.m[c] = columns[c].x;
-      m_viewMatrix.m[4 + c] = columns[c].y;
-      m_viewMatrix.m[8 + c] = columns[c].z;
-      m_viewMatrix.m[12 + c] = -dot(columns[c], eye);
-    }
-    update();
-  }
-};
-
 void BM_PieplateDrawWithFeet(benchmark::State& state) {
   RndRecorder recorder(gl);
   Pieplate::Services services;
@@ -67,7 +46,8 @@ void BM_PieplateDrawWithFeet(benchmark::State& state) {
   services.textHeight = [] { return 0.02f; };
   services.print = [](float, float, const char*) {};
   Pieplate::setServices(services);
-  const BenchCamera camera;
+  // High above the middle of the grid, looking down at an angle.
+  const vr2test::LookingCamera camera({0.0f, 30000.0f, 40000.0f}, {0.0f, -0.6f, -0.8f});
   Pieplate disc{PieplateTuning{}};
   disc.setMode(Pieplate::Shown);
   disc.calculateMoveTo(0.5f, 0.5f, camera);

@@ -8,8 +8,8 @@
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
-#include "game/view/camera.h"
 #include "render/rndtable.h"
+#include "support/looking_camera.h"
 #include "support/render/rndrecorder.h"
 #include "support/report_capture.h"
 #include "support/run_paths.h"
@@ -17,25 +17,7 @@
 
 namespace {
 
-// A camera placed by hand, looking along forward with up roughly above.
-class PlacedCamera : public Camera {
- public:
-  PlacedCamera(const vector3& eye, vector3 forward) {
-    forward.Normalize();
-    const vector3 hint = std::fabs(forward.y) > 0.99f ? vector3{0.0f, 0.0f, -1.0f} : vector3{0.0f, 1.0f, 0.0f};
-    vector3 right = cross(forward, hint);
-    right.Normalize();
-    const vector3 up = cross(right, forward);
-    const vector3 columns[3] = {right, up, -forward};
-    for (int c = 0; c < 3; ++c) {
-      m_viewMatrix.m[c] = columns[c].x;
-      m_viewMatrix.m[4 + c] = columns[c].y;
-      m_viewMatrix.m[8 + c] = columns[c].z;
-      m_viewMatrix.m[12 + c] = -dot(columns[c], eye);
-    }
-    update();
-  }
-};
+using PlacedCamera = vr2test::LookingCamera;
 
 // What the disc met of the world in one test.
 struct World {
