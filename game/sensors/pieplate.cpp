@@ -8,6 +8,7 @@
 #include "base/cmdline.h"
 #include "app/task.h"
 #include "core/debug.h"
+#include "core/localizer.h"
 #include "game/players/player.h"
 #include "game/sensors/selpredicates.h"
 #include "game/squadrons/squadron.h"
@@ -388,8 +389,19 @@ class Pieplate::Renderer {
 void Pieplate::setServices(const Services& services) { s_services = services; }
 const Pieplate::Services& Pieplate::services() { return s_services; }
 
+namespace {
+// The hyperspace line's label: "pieLocaleID" through the localised texts, 32 characters at most.
+std::wstring localisedLabel(const std::string& id) {
+  if (id.empty()) return {};
+  wchar_t label[32] = {};
+  Localizer::ConvertLocIDToLocalized(id.c_str(), label, 32);
+  return label;
+}
+}  // namespace
+
 Pieplate::Pieplate() : m_data(std::make_unique<Data>()) {
   m_data->tuning.load(kTuningFile);
+  m_data->label = localisedLabel(m_data->tuning.localeID);
   m_data->maxMovementDistance = m_data->tuning.maxMovementDist;
   CmdLine::Get("absCoord", m_data->absCoord);
   if (UISoundView* sound = UISoundView::instance()) m_data->highlight = sound->LoadPatch(kHighlightSound);
@@ -402,6 +414,7 @@ Pieplate::Pieplate(const PieplateTuning& tuning) : m_data(std::make_unique<Data>
   m_data->tuning.piePieces = std::clamp(m_data->tuning.piePieces, 3, 4096);
   m_data->tuning.horizonPieces = std::clamp(m_data->tuning.horizonPieces, 3, 4096);
   m_data->maxMovementDistance = tuning.maxMovementDist;
+  m_data->label = localisedLabel(tuning.localeID);
   CmdLine::Get("absCoord", m_data->absCoord);
   m_renderer = std::make_unique<Renderer>(*m_data);
 }

@@ -124,8 +124,6 @@ class Pieplate {
     /// Prints text at (x, y) in the readout font and colour; the text's height.
     float (*textHeight)() = nullptr;
     void (*print)(float x, float y, const char* text) = nullptr;
-    /// The localised hyperspace label.
-    std::wstring (*localised)(const std::string& id) = nullptr;
   };
   static void setServices(const Services& services);
   static const Services& services();

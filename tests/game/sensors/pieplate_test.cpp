@@ -203,6 +203,18 @@ TEST_F(PieplateTest, TheReadoutIsPrintedWithTheHyperspaceCostUnderIt) {
   ASSERT_EQ(world.printed.size(), 2u);
   EXPECT_EQ(world.printed[0], "2800m");
   EXPECT_EQ(world.printed[1], "1234 ");
+  // A label that is no text id is shown as written.
+  PieplateTuning tuning;
+  tuning.localeID = "RUs";
+  Pieplate labelled(tuning);
+  labelled.setMode(Pieplate::Shown);
+  labelled.setCommand(OT_Hyperspace);
+  labelled.setHyperspaceCost(7 << 10);
+  labelled.calculateMoveTo(0.5f, 0.5f, camera);
+  world.printed.clear();
+  labelled.draw(camera, camera.getViewMatrix(), camera.getProjectionMatrix(), Selection(), false);
+  ASSERT_EQ(world.printed.size(), 2u);
+  EXPECT_EQ(world.printed[1], "7 RUs");
 }
 
 TEST_F(PieplateTest, FeetFormOffThePlaneAndMergeWhenTheyOverlap) {
