@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "game/sensors/pieplate.h"
+#include "lua/sct.h"
+#include "lua/sctglobals.h"
+#include "support/lua_test.h"
 #include "support/report_capture.h"
 #include "support/run_paths.h"
 #include "support/temp_dir.h"
@@ -343,6 +348,67 @@ TEST_F(SelectionPrioritiesTest, TheBundledFileParses) {
   EXPECT_FALSE(reports.contains("did not load"));
   EXPECT_FALSE(reports.contains("no command mode"));
   EXPECT_NE(fresh.mouseOverPriorities[MUI_CM_Attack].byOwner[2], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class InterfaceTweaksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path fixtures = std::filesystem::path(vr2test::SourcePath()) / "tests/lua/fixtures/sct";
+    std::filesystem::copy(fixtures / "scripts", dir.path() / "scripts");
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "temp", 10, FilePathHD::Create(dir.path().c_str(), SM_Read)));
+  }
+  void TearDown() override {
+    sctDenitialize();
+    sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, nullptr);
+    FilePath::RemoveAllAliases();
+    // The tunables are the program's; the next test starts from their first values.
+    muiTwkWidescreenAspect = 1.85f;
+    muiTwkLeftClickSnaps = true;
+    muiTwkBandboxColour = vector4{0.0f, 1.0f, 0.0f, 1.0f};
+    muiTwkBandboxWidth = 2;
+    muiTwkMouseClickSpeed = 3.0f;
+  }
+  vr2test::TempDir dir;
+  Pieplate pieplate{PieplateTuning{}};
+  Selector selector;
+  SensorsManager sensors{nullptr};
+};
+
+TEST_F(InterfaceTweaksTest, TheTweakListExposesTheInterfacesTunablesToTuningScripts) {
+  dir.write("UI/UI.lua",
+            "muiTwkWidescreenAspect = 2.35\n"
+            "muiTwkLeftClickSnaps = 0\n"
+            "muiTwkBandboxColour = {255, 0, 255, 255}\n"
+            "muiTwkBandboxWidth = 4\n"
+            "muiTwkMouseClickSpeed = 0.5\n"
+            "meshSeen = sensorsSphereMesh\n"
+            "textureSeen = sensorsSphereTexture\n"
+            "selectorSeen = selectorTwkSelectionAreaNeeded\n");
+  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, muiRegisterTweaks);
+  ASSERT_TRUE(sctInitialize());
+  EXPECT_EQ(muiTwkWidescreenAspect, 2.35f);
+  EXPECT_FALSE(muiTwkLeftClickSnaps);
+  EXPECT_EQ(muiTwkBandboxColour, (vector4{1.0f, 0.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(muiTwkBandboxWidth, 4);
+  EXPECT_EQ(muiTwkMouseClickSpeed, 0.5f);
+  sctSetState(0);
+  for (const auto& [global, value] : {std::pair{"meshSeen", "ui/meshes/SensorSphere.vod"},
+                                      std::pair{"textureSeen", "ui/textures/SensorTexture.tga"}}) {
+    lua_getglobal(gpLuaState, global);
+    ASSERT_NE(lua_tostring(gpLuaState, -1), nullptr) << global;
+    EXPECT_STREQ(lua_tostring(gpLuaState, -1), value) << global;
+    lua_pop(gpLuaState, 1);
+  }
+  EXPECT_FALSE(std::isnan(vr2test::globalNumber(gpLuaState, "selectorSeen")));
+  sctResetState();
+  // A new interface frames its bars with the tuned aspect.
+  MainUIImpl fresh(&pieplate, &selector, &sensors);
+  EXPECT_EQ(fresh.wideScreenAspect, 2.35f);
 }
 
 }  // namespace
