@@ -223,7 +223,7 @@ namespace {
 void drawCircleIn(const vector3& centre, float radius, int32_t count, const vector3& u, const vector3& v,
                   const vector4& colour) {
   if (count < 3) return;
-  static thread_local std::vector<FatVertex> s_loop;
+  static std::vector<FatVertex> s_loop;
   s_loop.resize(static_cast<std::size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     const float a = static_cast<float>(k) * kTwoPi / static_cast<float>(count);
@@ -731,15 +731,15 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
     if (d.shape == Box) {
       const vector3 corner = getBoxCorner() - d.origin;
       const vector3 c1{corner.x, 0.0f, corner.z}, c2{-corner.z, 0.0f, corner.x};
-      const float top = d.moveTo.y - d.origin.y;
+      // Centred on the origin: as far below it as the destination lies above.
+      const vector3 half{0.0f, d.moveTo.y - d.origin.y, 0.0f};
       const vector3 base[4] = {d.origin + c1, d.origin + c2, d.origin - c1, d.origin - c2};
-      const vector3 up{0.0f, 2.0f * top, 0.0f};
       for (int k = 0; k < 4; ++k) {
         const vector3& p = base[k];
         const vector3& q = base[(k + 1) % 4];
-        drawLine(p, range, q, range);
-        drawLine(p + up, range, q + up, range);
-        drawLine(p, range, p + up, range);
+        drawLine(p - half, range, q - half, range);
+        drawLine(p + half, range, q + half, range);
+        drawLine(p - half, range, p + half, range);
       }
     } else if (d.shape == SphereSilhouette) {
       vector3 toEye = camera.getPosition() - d.origin;

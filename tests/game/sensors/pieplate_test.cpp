@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,6 +179,36 @@ TEST_F(PieplateTest, TheBoxKeepsItsHeightAndAngleInRange) {
     disc.calculateMoveTo(0.5f, 0.5f, camera);
     EXPECT_FLOAT_EQ(disc.getBoxAngle(), s.angle) << s.dy;
   }
+}
+
+TEST_F(PieplateTest, TheBoxIsDrawnCentredOnTheOrigin) {
+  PieplateTuning tuning;
+  tuning.colours[OT_LayMines].range = {0.0f, 0.0f, 1.0f, 1.0f};
+  Pieplate box(tuning);
+  box.setMode(Pieplate::Shown);
+  box.setShape(Pieplate::Box);
+  box.setCommand(OT_LayMines);
+  const PlacedCamera camera({0, 1000, 1000}, {0, -1, -1});
+  box.calculateMoveTo(0.5f, 0.4f, camera);
+  box.incHeight(300.0f);
+  box.calculateMoveTo(0.5f, 0.4f, camera);
+  ASSERT_FLOAT_EQ(box.getMoveTo().y, 300.0f);
+  primitives.clear();
+  box.draw(camera, camera.getViewMatrix(), camera.getProjectionMatrix(), Selection(), false);
+  // Twelve edges in the range colour, from 300 below the origin to 300 above it.
+  int edges = 0;
+  float low = 0.0f, high = 0.0f;
+  for (const Primitive& p : primitives) {
+    if (p.type != lineList || colourOf(p.vertices[0]) != (vector4{0, 0, 1, 1})) continue;
+    ++edges;
+    for (const FatVertex& v : p.vertices) {
+      low = std::min(low, v.position[1]);
+      high = std::max(high, v.position[1]);
+    }
+  }
+  EXPECT_EQ(edges, 12);
+  EXPECT_FLOAT_EQ(low, -300.0f);
+  EXPECT_FLOAT_EQ(high, 300.0f);
 }
 
 TEST_F(PieplateTest, TheReadoutRoundsMetresAndTruncatesHundredsAndKilometres) {
