@@ -426,6 +426,11 @@ bool MainUIImpl::wideScreenUpdate(float seconds) {
   return ended;
 }
 
+float MainUIImpl::wideScreenBarHeight() const {
+  const float full = barHeight(static_cast<float>(windowWidth()), static_cast<float>(windowHeight()), wideScreenAspect);
+  return full > 0.0f ? full * wideScreenValue : 0.0f;
+}
+
 // ---- sensors blobs ----------------------------------------------------------------------------
 
 void MainUIImpl::updateSensorsBlobs(bool build) {

@@ -176,6 +176,9 @@ class MainUIImpl : public Selection::Observer {
   void wideScreenOutWithSound(float seconds);
   /// True in the call in which a slide ends.
   bool wideScreenUpdate(float seconds);
+  /// The pixels the two bars cover together now: H - W / aspect of the window, scaled by how far
+  /// they are in; never negative (a window narrower than the aspect has no bars).
+  float wideScreenBarHeight() const;
 
   void updateSensorsBlobs(bool build);
   /// Reads "data:UI\SelectionPriorities.lua"; false (defaults kept, one warning) when it does

@@ -237,7 +237,21 @@ TEST_F(MainUIImplTest, BarsOnAWindowWithoutRoomForThemStartFromNothing) {
     EXPECT_TRUE(std::isfinite(fresh.wideScreenTime)) << c.width;
     EXPECT_GE(fresh.wideScreenTime, 0.0f) << c.width;
     EXPECT_LE(fresh.wideScreenTime, 1.0f) << c.width;
+    fresh.wideScreenUpdate(0.5f);
+    EXPECT_GE(fresh.wideScreenBarHeight(), 0.0f) << c.width;
   }
+  // Fully in on 800 x 600 at 1.85, half way out: half of 600 - 800 / 1.85.
+  s_width = 800;
+  s_height = 600;
+  impl.wideScreenIn(1.0f, 1.85f, false);
+  impl.wideScreenUpdate(1.5f);
+  EXPECT_FLOAT_EQ(impl.wideScreenBarHeight(), 600.0f - 800.0f / 1.85f);
+  impl.wideScreenOut(1.0f);
+  impl.wideScreenUpdate(0.5f);
+  EXPECT_FLOAT_EQ(impl.wideScreenBarHeight(), (600.0f - 800.0f / 1.85f) * 0.5f);
+  s_width = 1000;
+  s_height = 400;
+  EXPECT_EQ(impl.wideScreenBarHeight(), 0.0f);
 }
 
 TEST_F(MainUIImplTest, TheFirstBlobUpdateOfAGameBuildsNothing) {
