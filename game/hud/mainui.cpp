@@ -24,7 +24,7 @@
 
 namespace {
 
-MainUI* s_mainUI = nullptr;
+std::unique_ptr<MainUI> s_mainUI;
 
 // Until the command handlers exist every command but the tactical overlay's (which has none)
 // runs a stand-in that records its id and says once that the handler is missing.
@@ -57,15 +57,14 @@ const MainUICommandRow g_commandCallbacks[] = {
 #undef VR2_MUI_ROW
 
 MainUI* MainUI::i() {
-  if (s_mainUI == nullptr) s_mainUI = new MainUI();
-  return s_mainUI;
+  if (s_mainUI == nullptr) s_mainUI.reset(new MainUI());
+  return s_mainUI.get();
 }
 
 bool MainUI::isCreated() { return s_mainUI != nullptr; }
 
 int32_t MainUI::release() {
-  delete s_mainUI;
-  s_mainUI = nullptr;
+  s_mainUI.reset();
   return 1;
 }
 

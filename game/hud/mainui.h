@@ -119,6 +119,7 @@ class MainUI {
   SensorsManager& sensorsManager() { return *m_sensorsManager; }
 
  private:
+  friend struct std::default_delete<MainUI>;
   MainUI();
   ~MainUI();
   void setClickAndDrag(bool on);
