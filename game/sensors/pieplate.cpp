@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 
 #include "base/cmdline.h"
 #include "app/task.h"
@@ -28,11 +29,11 @@ namespace {
 
 constexpr const char* kTuningFile = "data:UI\\PiePlate.lua";
 constexpr const char* kHighlightSound = "data:sound/sfx/ui/game_space/UIE_MoveDiscHiLite";
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // The mouse ray reaches this many maximum movement distances.
 constexpr float kRayLengthFactor = 8.0f;
-// Degrees per radian (the box angle is kept in degrees).
-constexpr float kDegrees = 57.29577951308232f;
+// Radians per degree (the box angle is kept in degrees).
+constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 
 // ---- the world's answers ---------------------------------------------------------------------
 
@@ -494,7 +495,7 @@ float Pieplate::snappedFootRadius() const { return m_data->snapped.radius; }
 vector3 Pieplate::getBoxCorner() const {
   const Data& d = *m_data;
   const vector3 r = d.moveTo - d.origin;
-  const float a = d.boxAngle / kDegrees;
+  const float a = d.boxAngle * kRadiansPerDegree;
   const float c = std::cos(a), s = std::sin(a);
   return d.origin + vector3{r.x * c + r.z * s, r.y, -r.x * s + r.z * c};
 }
