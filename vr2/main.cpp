@@ -16,12 +16,14 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/commands/commandinfo.h"
+#include "game/hud/mainui.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
 #include "game/squadrons/tactics.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
+#include "game/sensors/upcalls.h"
 #include "game/session/simulationinstall.h"
 #include "game/session/upcalls.h"
 #include "game/view/background/background.h"
@@ -49,6 +51,7 @@
 #include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
 #include "ui/screens/screensinstall.h"
+#include "ui/screens/upcalls.h"
 #include "ui/widgets/widgetsinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
@@ -97,9 +100,19 @@ void installSystems() {
   screensFillWorldUpCalls(world);
   // The objects the view draws get their picking shapes from the selection layer.
   selTargFillUpCalls(world);
+  // The command interface fades the screen back when the world asks.
+  mainUIFillWorldUpCalls(world);
   setWorldUpCalls(world);
-  // The interface's tweaks in the object-script state: so far the selector's.
-  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, selectorRegisterTweaks);
+  // The command interface: its named calls, the row "Campaign"'s save preparation and its
+  // tweaks in the object-script state; it tells the selection layer whether an interface
+  // element took the mouse, and the screens tell it when a text input has the focus.
+  mainUIInstall();
+  SensorsUpCalls sensors = sensorsUpCalls();
+  mainUIFillSensorsUpCalls(sensors);
+  setSensorsUpCalls(sensors);
+  ScreensUpCalls screens = screensUpCalls();
+  mainUIFillScreensUpCalls(screens);
+  setScreensUpCalls(screens);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.
@@ -176,6 +189,7 @@ void installSystems() {
   gameRenderFillSceneUpCalls(scene);
   cameraCommandFillSceneUpCalls(scene);
   backgroundFillSceneUpCalls(scene);
+  mainUIFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();

@@ -2,11 +2,13 @@
 
 #include "app/appsystems.h"
 #include "app/task.h"
+#include "game/hud/mainui.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/scenesetup.h"
+#include "game/world/universe.h"
 #include "model/text/debugrender.h"
 #include "platform/platinterface.h"
 #include "ui/region/region.h"
@@ -37,6 +39,8 @@ class MatchView : public Task {
     if (InputInterface* input = InputInterface::i()) input->setGenericKeyFunc(wheelKey, 0);
     if (g_pCameraCommand != nullptr && CameraTuning::i() != nullptr)
       g_pCameraCommand->setZoomFactor(CameraTuning::i()->zoomFactor);
+    // The command interface lives as long as the match and serves the local player.
+    MainUI::i()->attachCurrentPlayer(universe != nullptr ? universe->getCurrentPlayer() : nullptr);
     startTask("MatchView", 1.0f, TaskType_OncePerFrame);
     // The scene is drawn as a region covering the screen, inside the frame the region
     // tree's drawing begins and ends.
@@ -48,6 +52,7 @@ class MatchView : public Task {
     m_region = nullptr;
     stopTask();
     if (InputInterface* input = InputInterface::i()) input->removeGenericKeyFunc(wheelKey);
+    MainUI::release();
   }
 
   int32_t taskFunction(float dt) override {

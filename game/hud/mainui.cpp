@@ -1,0 +1,323 @@
+#include "game/hud/mainui.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "app/appsystems.h"
+#include "app/savegame/saveobject.h"
+#include "core/debug.h"
+#include "game/players/player.h"
+#include "game/sensors/pieplate.h"
+#include "game/sensors/selpredicates.h"
+#include "game/sensors/upcalls.h"
+#include "game/squadrons/squadron.h"
+#include "game/view/camera/cameracommand.h"
+#include "game/view/cursor/cursor.h"
+#include "game/view/gamerender3d.h"
+#include "game/world/sob/sob.h"
+#include "game/world/universe.h"
+#include "game/world/upcalls.h"
+#include "lua/sctglobals.h"
+#include "ui/screens/screenmanager.h"
+#include "ui/screens/upcalls.h"
+
+namespace {
+
+std::unique_ptr<MainUI> s_mainUI;
+
+// Until the command handlers exist every command but the tactical overlay's (which has none)
+// runs a stand-in that records its id and says once that the handler is missing.
+template <int32_t Id>
+void standInHandler(MainUIImpl* impl) {
+  static bool s_traced = false;
+  if (!s_traced) {
+    s_traced = true;
+    dbTracef("MainUI command %d: its handler is not in this build", Id);
+  }
+  impl->standInCommands.push_back(Id);
+}
+
+// The tactical overlay's switch keeps the bit 64 "noATIAtAll" in this word; the overlay is not
+// built, so nothing is switched off.
+constexpr uint32_t kNoATIAtAll = 64;
+uint32_t tacticalOverlaySettings() { return 0; }
+
+}  // namespace
+
+#define VR2_MUI_ROW(id) {id, standInHandler<id>}
+const MainUICommandRow g_commandCallbacks[] = {
+    VR2_MUI_ROW(1),  VR2_MUI_ROW(2),  VR2_MUI_ROW(3),  VR2_MUI_ROW(4),  VR2_MUI_ROW(5),  VR2_MUI_ROW(6),
+    VR2_MUI_ROW(7),  VR2_MUI_ROW(8),  VR2_MUI_ROW(9),  VR2_MUI_ROW(14), VR2_MUI_ROW(15), VR2_MUI_ROW(16),
+    VR2_MUI_ROW(17), VR2_MUI_ROW(24), VR2_MUI_ROW(25), VR2_MUI_ROW(22), VR2_MUI_ROW(26), VR2_MUI_ROW(27),
+    VR2_MUI_ROW(28), VR2_MUI_ROW(29), VR2_MUI_ROW(30), VR2_MUI_ROW(31), VR2_MUI_ROW(32), VR2_MUI_ROW(10),
+    VR2_MUI_ROW(11), VR2_MUI_ROW(12), VR2_MUI_ROW(18), VR2_MUI_ROW(19), VR2_MUI_ROW(20), VR2_MUI_ROW(21),
+    VR2_MUI_ROW(23), VR2_MUI_ROW(0),  VR2_MUI_ROW(33), VR2_MUI_ROW(34), VR2_MUI_ROW(35), VR2_MUI_ROW(36),
+    VR2_MUI_ROW(37), VR2_MUI_ROW(38), VR2_MUI_ROW(39), VR2_MUI_ROW(40), VR2_MUI_ROW(41), {0, nullptr}};
+#undef VR2_MUI_ROW
+
+MainUI* MainUI::i() {
+  if (s_mainUI == nullptr) s_mainUI.reset(new MainUI());
+  return s_mainUI.get();
+}
+
+bool MainUI::isCreated() { return s_mainUI != nullptr; }
+
+int32_t MainUI::release() {
+  s_mainUI.reset();
+  return 1;
+}
+
+MainUI::MainUI()
+    : m_sensorsManager(std::make_unique<SensorsManager>(this)),
+      m_pieplate(std::make_unique<Pieplate>()),
+      m_impl(std::make_unique<MainUIImpl>(m_pieplate.get(), &m_selector, m_sensorsManager.get())) {
+  enableAllCommands();
+  enableAllRightClickCommands();
+  m_allCommandsDisabled = false;
+  m_impl->mouseSelectionEnabled = true;
+  m_impl->drawGUIEnabled = true;
+  setClickAndDrag(true);
+  m_renderEnabled = true;
+}
+
+// The core goes before the disc and the sensors view it points at, and stops observing the
+// selector before the selector goes.
+MainUI::~MainUI() {
+  m_sensorsManager.reset();
+  m_impl.reset();
+  m_pieplate.reset();
+}
+
+void MainUI::setClickAndDrag(bool on) {
+  std::fill(std::begin(m_impl->clickEnabled), std::end(m_impl->clickEnabled), on);
+  std::fill(std::begin(m_impl->dragEnabled), std::end(m_impl->dragEnabled), on);
+}
+
+void MainUI::restoreLocalPlayerHotkeys() {
+  const Player* local = selLocalPlayer();
+  if (universe == nullptr || local == nullptr) return;
+  for (const auto& [id, squadron] : universe->getSquadronsById()) {
+    const Selection& ships = squadron->getShips();
+    if (ships.empty() || squadron->getPlayerOwner() != local) continue;
+    // Groups 1 to 20: every group a squadron can be marked for comes back after a load.
+    for (int group = 1; group <= kNumHotKeyGroups; ++group) {
+      if (ships[0]->isInGroup(group)) m_selector.addToHotKeyGroup(group, ships);
+    }
+  }
+}
+
+void MainUI::attachCurrentPlayer(Player* player) { m_impl->attachCurrentPlayer(player); }
+
+// ---- commands and modes -------------------------------------------------------------------
+
+void MainUI::uiCommand(int32_t id, int32_t data1, int32_t data2) {
+  if (!m_impl->enabledCommands.test(static_cast<std::size_t>(id < 0 ? kMainUICommands : id))) return;
+  m_impl->commandArg1 = data1;
+  m_impl->commandArg2 = data2;
+  // The table is walked once into a handler per id, so that a command costs one lookup.
+  static const auto s_byId = [] {
+    std::array<MainUICommandHandler, kMainUICommands> byId{};
+    for (const MainUICommandRow* row = g_commandCallbacks; row->handler != nullptr; ++row) {
+      if (row->id >= 0 && row->id < kMainUICommands && byId[static_cast<std::size_t>(row->id)] == nullptr)
+        byId[static_cast<std::size_t>(row->id)] = row->handler;
+    }
+    return byId;
+  }();
+  if (MainUICommandHandler handler = s_byId[static_cast<std::size_t>(id)]) handler(m_impl.get());
+}
+
+void MainUI::enableCommand(int32_t id) {
+  m_impl->enabledCommands.set(static_cast<std::size_t>(id < 0 ? kMainUICommands : id), true);
+  m_allCommandsDisabled = false;
+}
+
+void MainUI::disableCommand(int32_t id) {
+  m_impl->enabledCommands.set(static_cast<std::size_t>(id < 0 ? kMainUICommands : id), false);
+}
+
+void MainUI::enableAllCommands() {
+  for (int i = 0; i < kMainUICommands; ++i) m_impl->enabledCommands.set(i, true);
+  m_allCommandsDisabled = false;
+}
+
+void MainUI::disableAllCommands() {
+  for (int i = 0; i < kMainUICommands; ++i) m_impl->enabledCommands.set(i, false);
+  m_impl->enabledCommands.set(MUI_CancelCommand, true);
+  m_impl->commandModeTransition(MUI_CM_Normal, false, false);
+  m_allCommandsDisabled = true;
+}
+
+void MainUI::enableAllRightClickCommands() {
+  for (int i = 0; i < kMainUICommandModes; ++i) m_impl->enabledCommandModes.set(i, true);
+}
+
+void MainUI::disableAllRightClickCommands() {
+  m_impl->commandModeTransition(MUI_CM_Normal, false, false);
+  for (int i = 0; i < kMainUICommandModes; ++i) m_impl->enabledCommandModes.set(i, false);
+}
+
+void MainUI::resetCommand() { m_impl->commandModeTransition(MUI_CM_Normal, false, false); }
+
+void MainUI::enableMainUI(bool enable) {
+  if (enable) {
+    enableAllCommands();
+    enableAllRightClickCommands();
+  } else {
+    for (int i = 1; i < kMainUICommands; ++i) m_impl->enabledCommands.set(i, false);
+    m_impl->commandModeTransition(MUI_CM_Normal, false, false);
+    m_allCommandsDisabled = true;
+    for (int i = 0; i < kMainUICommandModes; ++i) m_impl->enabledCommandModes.set(i, false);
+    if (g_pCursor != nullptr) g_pCursor->setType(0);
+  }
+  m_impl->mouseSelectionEnabled = enable;
+  m_impl->drawGUIEnabled = enable;
+  setClickAndDrag(enable);
+}
+
+void MainUI::resetKeys() {
+  MainUIImpl& impl = *m_impl;
+  for (int button = 0; button < 3; ++button) {
+    impl.buttonDown[button] = false;
+    impl.buttonDragging[button] = false;
+    impl.pressTimer[button].reset();
+  }
+}
+
+// ---- switches -----------------------------------------------------------------------------
+
+namespace {
+bool swap(bool& flag, bool on) {
+  const bool previous = flag;
+  flag = on;
+  return previous;
+}
+}  // namespace
+
+bool MainUI::enableRightClickMenu(bool on) { return swap(m_impl->rightClickMenuEnabled, on); }
+bool MainUI::enableMouseOver(bool on) { return swap(m_impl->mouseOverEnabled, on); }
+bool MainUI::enableMousePanning(bool on) { return swap(m_impl->mousePanningEnabled, on); }
+bool MainUI::enablePanning(bool on) { return swap(m_impl->panningEnabled, on); }
+bool MainUI::enableMouseSelection(bool on) { return swap(m_impl->mouseSelectionEnabled, on); }
+
+void MainUI::showCursor(bool show) { m_impl->cursorHideCount = show ? 0 : 1; }
+void MainUI::hideCursor(bool hide) { m_impl->cursorHideCount += hide ? 1 : -1; }
+
+void MainUI::setWidescreenValue(float value) {
+  value = std::clamp(value, 0.0f, 1.0f);
+  // Only 0 is ever asked for: the bars go at once.
+  if (value == 0.0f) {
+    m_impl->wideScreenState = 0;
+    m_impl->wideScreenTime = 0.0f;
+  }
+  m_impl->wideScreenValue = value;
+}
+
+// ---- per frame and queries ------------------------------------------------------------------
+
+void MainUI::renderTimeUpdate(float) {
+  if (g_pCameraCommand != nullptr) g_pCameraCommand->getCamera().update();
+  m_pieplate->update();
+}
+
+void MainUI::setSensorsThreshold(float a, float b, float c) {
+  m_impl->sensorsShipDistance = std::min(a, b);
+  m_impl->sensorsBlobDistance = std::max(a, b);
+  m_impl->backgroundColourFactor = std::clamp(c, 0.0f, 1.0f);
+  m_impl->sensorsThreshold = a;
+}
+
+const vector3& MainUI::getMoveOrigin() const { return m_pieplate->getOrigin(); }
+
+bool MainUI::isWaypointVisible() const {
+  return m_impl->waypointMode && (tacticalOverlaySettings() & kNoATIAtAll) == 0;
+}
+
+// ---- saves --------------------------------------------------------------------------------
+
+bool muiSavePrepare(SaveGameData*, SaveType) {
+  MainUI::i()->selector().clearAll();
+  return true;
+}
+
+bool muiRestorePrepare(SaveGameData*) { return true; }
+
+// ---- numbers from data ----------------------------------------------------------------------
+
+bool mainUIRunCommand(int32_t id, int32_t data1, int32_t data2) {
+  try {
+    MainUI::i()->uiCommand(id, data1, data2);
+    return true;
+  } catch (const std::out_of_range& error) {
+    dbTracef("MainUI command %d: %s", id, error.what());
+    return false;
+  }
+}
+
+bool mainUISetCommandEnabled(int32_t id, bool enabled) {
+  try {
+    if (enabled)
+      MainUI::i()->enableCommand(id);
+    else
+      MainUI::i()->disableCommand(id);
+    return true;
+  } catch (const std::out_of_range& error) {
+    dbTracef("MainUI command %d: %s", id, error.what());
+    return false;
+  }
+}
+
+bool mainUICommandModeTransition(int32_t mode, bool locked, bool remember) {
+  try {
+    return MainUI::i()->impl().commandModeTransition(static_cast<uint32_t>(mode < 0 ? kMainUICommandModes : mode),
+                                                     locked, remember);
+  } catch (const std::out_of_range& error) {
+    dbTracef("MainUI command mode %d: %s", mode, error.what());
+    return false;
+  }
+}
+
+// ---- installation ---------------------------------------------------------------------------
+
+void mainUIFillSceneUpCalls(SceneFrameUpCalls& scene) {
+  scene.mainUIRenderTimeUpdate = [](float dt) {
+    if (MainUI::isCreated()) MainUI::i()->renderTimeUpdate(dt);
+  };
+  scene.waypointsVisible = [] { return !MainUI::isCreated() || MainUI::i()->isWaypointVisible(); };
+}
+
+void mainUIFillWorldUpCalls(WorldUpCalls& world) {
+  world.fadeBack = [] {
+    if (MainUI::isCreated()) MainUI::i()->fadeBack();
+  };
+}
+
+void mainUIFillScreensUpCalls(ScreensUpCalls& screens) {
+  // While a text input has the focus the interface takes no keys and does not pan.
+  screens.textInputFocus = [](bool focused) {
+    if (!MainUI::isCreated()) return;
+    MainUI::i()->enableMainUI(!focused);
+    MainUI::i()->enablePanning(!focused);
+  };
+}
+
+void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
+  sensors.mouseTaken = [] {
+    UI::NewUIScreenManager* manager = UI::NewUIScreenManager::i();
+    return manager != nullptr && manager->m_mouseTaken;
+  };
+  sensors.waypointVisible = [] { return MainUI::isCreated() && MainUI::i()->isWaypointVisible(); };
+}
+
+void mainUIInstall() {
+  AppSystemInstall<void(bool)>(CallName::MainUI_enableMousePanning, [](bool on) { MainUI::i()->enableMousePanning(on); });
+  AppSystemInstall<void(bool)>(CallName::MainUI_military, [](bool on) { MainUI::i()->setMilitary(on); });
+  AppSystemInstall<void(bool)>(CallName::MainUI_enableRightClickMenu,
+                               [](bool on) { MainUI::i()->enableRightClickMenu(on); });
+  AppSystemInstall<void()>(CallName::MainUI_resetKeys, [] {
+    if (MainUI::isCreated()) MainUI::i()->resetKeys();
+  });
+  AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::muiSavePrepare, muiSavePrepare);
+  AppSystemInstall<bool(SaveGameData*)>(CallName::muiRestorePrepare, muiRestorePrepare);
+  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, muiRegisterTweaks);
+}
