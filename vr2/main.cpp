@@ -15,6 +15,7 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "fx/fxinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/session/gameobj.h"
@@ -35,6 +36,7 @@
 #include "game/view/scenesetup.h"
 #include "game/view/uigraphic/uigraphic.h"
 #include "game/view/viewer.h"
+#include "game/world/itweak.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sctglobals.h"
@@ -202,6 +204,12 @@ void installSystems() {
   FrontEndInstallStandIns();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
+  // The effects manager: the start-up row "FX", which takes the effects' tuning, and the end of a
+  // game's scene.
+  fxInstall();
+  AppSystemInstall<bool(const char*, float*, int)>(CallName::ITweak_GetValue, [](const char* name, float* values, int count) {
+    return ITweak::i() != nullptr && ITweak::i()->GetValue(name, values, count);
+  });
   // The screens and their manager take over the stand-ins' screen calls.
   screensInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
