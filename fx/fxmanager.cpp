@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string_view>
 #include <unordered_map>
 
 #include "base/tkstring.h"
@@ -18,22 +17,41 @@ constexpr float kLargestFloat = 3.4028235e38f;
 // that names itself, directly or through others, would do so without end.
 constexpr int kMaxNesting = 16;
 
-// Copies name into key (kMaxNameLength + 1 characters) with its ASCII capitals in lower case;
-// false, with a trace, for a longer name.
-bool LowerName(const char* name, char* key) {
-  const std::size_t length = std::strlen(name);
-  if (length > FXManager::kMaxNameLength) {
-    dbTracef("FXManager: an effect name of %zu characters is refused (at most %zu)", length, FXManager::kMaxNameLength);
-    return false;
-  }
-  std::memcpy(key, name, length + 1);
-  strlwr(key);
-  return true;
-}
+// Type names are found in any letter case: the registry's keys are lower case, and a name asked
+// for is hashed and compared with its ASCII capitals folded, without a copy.
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+struct FoldedName {
+  const char* text;
+  std::size_t length;
+};
 
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  std::size_t operator()(const std::string& key) const { return Hash(key.data(), key.size()); }
+  std::size_t operator()(const FoldedName& name) const { return Hash(name.text, name.length); }
+  // FNV-1a over the folded characters.
+  static std::size_t Hash(const char* text, std::size_t length) {
+    uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < length; ++i) {
+      hash ^= static_cast<unsigned char>(Folded(text[i]));
+      hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+  bool operator()(const FoldedName& a, const std::string& b) const {
+    if (a.length != b.size()) return false;
+    for (std::size_t i = 0; i < a.length; ++i) {
+      if (Folded(a.text[i]) != b[i]) return false;
+    }
+    return true;
+  }
+  bool operator()(const std::string& a, const FoldedName& b) const { return (*this)(b, a); }
 };
 
 // The dynamics prototypes the manager starts with, in the order they are registered.
@@ -90,7 +108,7 @@ struct FXManager::Data {
     float fade;
   };
 
-  std::unordered_map<std::string, std::shared_ptr<Type>, NameHash, std::equal_to<>> types;
+  std::unordered_map<std::string, std::shared_ptr<Type>, NameHash, NameEqual> types;
   std::unordered_map<int, std::shared_ptr<Dynamics>> dynamics;
   float maxTimeStep = 1.0f;
   float alternateFOV = 70.0f;
@@ -201,9 +219,12 @@ void FXManager::SetAlternateFOV(float degrees) { m_data->alternateFOV = degrees;
 
 FXManager::Type* FXManager::TypeGet(const char* name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
-  char key[kMaxNameLength + 1];
-  if (!LowerName(name, key)) return nullptr;
-  const auto found = m_data->types.find(std::string_view(key));
+  const std::size_t length = std::strlen(name);
+  if (length > kMaxNameLength) {
+    dbTracef("FXManager: an effect name of %zu characters is refused (at most %zu)", length, kMaxNameLength);
+    return nullptr;
+  }
+  const auto found = m_data->types.find(FoldedName{name, length});
   if (found != m_data->types.end()) return found->second.get();
   std::unique_ptr<Type> type = Type::LoadFromFile(name);
   if (type == nullptr) {
@@ -297,7 +318,11 @@ FXManager::Handle FXManager::ObjectCreateInternal(const char* name, const Dynami
   ++d.creating;
   type->CreateObject(block.object, handle, parent, argument);
   --d.creating;
-  if (parent != InvalidHandle && d.memory.HandleInUse(parent)) d.memory.BlockOf(parent).Children().push_back(handle);
+  if (parent != InvalidHandle && d.memory.HandleInUse(parent) && !d.memory.ChildAppend(d.memory.BlockOf(parent), handle)) {
+    // A child its parent cannot list would outlive it: without memory for the link, none is made.
+    ObjectDestroy(handle);
+    return InvalidHandle;
+  }
 
   d.stats.objectCount = d.objectCount;
   d.stats.objectCountPeak = std::max(d.stats.objectCountPeak, d.objectCount);
@@ -308,23 +333,18 @@ void FXManager::ObjectDestroy(Handle handle) {
   Data& d = *m_data;
   if (!d.memory.HandleInUse(handle)) return;
   FXMemory::Block& block = d.memory.BlockOf(handle);
-  FXMemory::ChildList& children = block.Children();
-  while (!children.empty()) {
+  while (block.firstChild != nullptr) {
     // A child removes itself from this list as it goes.
-    const Handle child = children.front();
+    const Handle child = block.firstChild->handle;
     if (d.memory.HandleInUse(child)) {
       ObjectDestroy(child);
     } else {
-      children.pop_front();
+      d.memory.ChildRemove(block, child);
     }
   }
   Object* object = block.Object();
   const Handle parent = object->GetParent();
-  if (parent != InvalidHandle && d.memory.HandleInUse(parent)) {
-    FXMemory::ChildList& siblings = d.memory.BlockOf(parent).Children();
-    const auto self = std::find(siblings.begin(), siblings.end(), handle);
-    if (self != siblings.end()) siblings.erase(self);
-  }
+  if (parent != InvalidHandle && d.memory.HandleInUse(parent)) d.memory.ChildRemove(d.memory.BlockOf(parent), handle);
   d.caches[block.link].dynamics.reset();
   object->~Object();
   // Read after the destructor, which may have moved this entry by destroying others.
@@ -347,10 +367,11 @@ template <class Visit>
 void FXManager::ForSubtree(Handle handle, Visit&& visit) {
   if (!m_data->memory.HandleInUse(handle)) return;
   if (!visit(handle)) return;
-  FXMemory::ChildList& children = m_data->memory.BlockOf(handle).Children();
-  for (auto next = children.begin(); next != children.end();) {
-    const Handle child = *next++;
-    ForSubtree(child, visit);
+  for (const FXMemory::ChildNode* node = m_data->memory.BlockOf(handle).firstChild; node != nullptr;) {
+    // Taken before the visit, which may end the child.
+    const FXMemory::ChildNode* next = node->next;
+    ForSubtree(node->handle, visit);
+    node = next;
   }
 }
 

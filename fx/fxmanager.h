@@ -87,7 +87,7 @@ class FXManager {
   static constexpr std::size_t kMaxNameLength = 1023;
   /// Room for a style's object in its block. The styles were sized for blocks of 260 bytes with
   /// 32-bit pointers and handles; with 64-bit pointers and wider handles a block is 512 bytes.
-  static constexpr std::size_t kObjectSpace = 464;
+  static constexpr std::size_t kObjectSpace = 480;
   static constexpr std::size_t kObjectAlign = 16;
 
   class Object;

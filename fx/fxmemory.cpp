@@ -21,7 +21,7 @@ FXMemory::FXMemory() : m_pool("FXObject", 0), m_childPool("FXChildren"), m_gener
 
 FXMemory::~FXMemory() {
   for (Block* block : m_blocks) {
-    if (block->stateTag == kTagInUse) block->Children().~ChildList();
+    if (block->stateTag == kTagInUse) FreeChildren(*block);
     MemPoolFree(m_pool.m_pool, block);
   }
 }
@@ -43,7 +43,8 @@ FXMemory::Handle FXMemory::Alloc() {
   block->stateTag = kTagInUse;
   ++block->serial;
   block->link = 0;
-  new (block->childStorage) ChildList(mempool_fs_alloc<Handle>(m_childPool));
+  block->firstChild = nullptr;
+  block->lastChild = nullptr;
   ++m_inUse;
   return Handle{index, kTagInUse, block->serial, m_generation};
 }
@@ -51,7 +52,7 @@ FXMemory::Handle FXMemory::Alloc() {
 void FXMemory::Release(Handle handle) {
   if (!HandleInUse(handle)) dbFatalf("FX -- Memory corruption in freeing");
   Block& block = BlockOf(handle);
-  block.Children().~ChildList();
+  FreeChildren(block);
   block.stateTag = kTagFree;
   --m_inUse;
   // A block whose serial would go round is kept out of use, so that no handle issued before the
@@ -74,4 +75,38 @@ bool FXMemory::HandleWellFormed(Handle handle) const {
   if (handle == FXManager::InvalidHandle) return true;
   if (handle.tag != kTagInUse) return false;
   return handle.generation != m_generation || handle.block < m_blocks.size();
+}
+
+bool FXMemory::ChildAppend(Block& block, Handle child) {
+  auto* node = static_cast<ChildNode*>(m_childPool.Alloc(sizeof(ChildNode)));
+  if (node == nullptr) return false;
+  *node = ChildNode{child, nullptr};
+  if (block.lastChild != nullptr) {
+    block.lastChild->next = node;
+  } else {
+    block.firstChild = node;
+  }
+  block.lastChild = node;
+  return true;
+}
+
+void FXMemory::ChildRemove(Block& block, Handle child) {
+  ChildNode* before = nullptr;
+  for (ChildNode* node = block.firstChild; node != nullptr; before = node, node = node->next) {
+    if (node->handle != child) continue;
+    (before != nullptr ? before->next : block.firstChild) = node->next;
+    if (block.lastChild == node) block.lastChild = before;
+    m_childPool.Free(node, sizeof(ChildNode));
+    return;
+  }
+}
+
+void FXMemory::FreeChildren(Block& block) {
+  for (ChildNode* node = block.firstChild; node != nullptr;) {
+    ChildNode* next = node->next;
+    m_childPool.Free(node, sizeof(ChildNode));
+    node = next;
+  }
+  block.firstChild = nullptr;
+  block.lastChild = nullptr;
 }

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <new>
 #include <vector>
 
@@ -20,22 +19,27 @@
 class FXMemory {
  public:
   using Handle = FXHandle;
-  using ChildList = std::list<Handle, mempool_fs_alloc<Handle>>;
+
+  /// One entry of a block's child list.
+  struct ChildNode {
+    Handle handle;
+    ChildNode* next;
+  };
 
   static constexpr uint16_t kTagInUse = 222;
   static constexpr uint16_t kTagFree = 220;
   static constexpr std::size_t kBlockSize = 512;
 
-  /// One object's block: its state, the children's handles and the object itself. The child
-  /// list lives only while the block is in use.
+  /// One object's block: its state, the children's handles in creation order and the object
+  /// itself.
   struct Block {
     uint16_t stateTag;  ///< kTagInUse or kTagFree
     uint16_t serial;    ///< counts the issues of the block, modulo 65536
     uint32_t link;      ///< in use: the object's cache index; free: the next free block
-    alignas(ChildList) unsigned char childStorage[sizeof(ChildList)];
+    ChildNode* firstChild;
+    ChildNode* lastChild;
     alignas(FXManager::kObjectAlign) unsigned char object[FXManager::kObjectSpace];
 
-    ChildList& Children() { return *std::launder(reinterpret_cast<ChildList*>(childStorage)); }
     FXManager::Object* Object() { return std::launder(reinterpret_cast<FXManager::Object*>(object)); }
   };
 
@@ -50,6 +54,11 @@ class FXMemory {
   Handle Alloc();
   /// Frees the block of handle (its child list too); fatal when handle is not in use.
   void Release(Handle handle);
+
+  /// Appends child to the child list of block; false when the pool gives no node.
+  bool ChildAppend(Block& block, Handle child);
+  /// Removes the first entry of child from the child list of block; nothing when absent.
+  void ChildRemove(Block& block, Handle child);
   /// Whether handle names a block in use: false for the all-zero handle and other generations'
   /// handles; fatal for a corrupt tag or a block that does not exist.
   bool HandleInUse(Handle handle) const;
@@ -67,6 +76,8 @@ class FXMemory {
 
  private:
   static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+
+  void FreeChildren(Block& block);
 
   MemoryPoolObj m_pool;
   MemPoolSmall m_childPool;

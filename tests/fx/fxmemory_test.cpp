@@ -28,13 +28,41 @@ TEST(FXMemoryTest, BlocksAreReusedLastFreedFirstWithTheirSerialCounted) {
   EXPECT_EQ(c.serial, 2);
   EXPECT_EQ(memory.BlocksTaken(), 2u);
   EXPECT_EQ(memory.BlocksInUse(), 2u);
-  memory.BlockOf(c).Children().push_back(b);
-  EXPECT_EQ(memory.BlockOf(c).Children().size(), 1u);
+  ASSERT_TRUE(memory.ChildAppend(memory.BlockOf(c), b));
+  ASSERT_NE(memory.BlockOf(c).firstChild, nullptr);
+  EXPECT_EQ(memory.BlockOf(c).firstChild->handle, b);
   memory.Release(c);
   EXPECT_EQ(memory.BlockOf(a).stateTag, FXMemory::kTagFree);
   const Handle d = memory.Alloc();
   EXPECT_EQ(d.block, c.block);
-  EXPECT_TRUE(memory.BlockOf(d).Children().empty()) << "a reissued block has no children";
+  EXPECT_EQ(memory.BlockOf(d).firstChild, nullptr) << "a reissued block has no children";
+}
+
+TEST(FXMemoryTest, ChildListsKeepTheirOrderThroughRemovals) {
+  FXMemory memory;
+  const Handle parent = memory.Alloc();
+  Handle children[4];
+  for (Handle& child : children) child = memory.Alloc();
+  FXMemory::Block& block = memory.BlockOf(parent);
+  auto listed = [&] {
+    std::vector<uint32_t> blocks;
+    for (const FXMemory::ChildNode* node = block.firstChild; node != nullptr; node = node->next) blocks.push_back(node->handle.block);
+    return blocks;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(memory.ChildAppend(block, children[i]));
+  memory.ChildRemove(block, children[1]);
+  EXPECT_EQ(listed(), (std::vector<uint32_t>{1, 3}));
+  memory.ChildRemove(block, children[2]);  // the last: the next append follows the one before it
+  memory.ChildRemove(block, children[3]);  // not listed: nothing
+  ASSERT_TRUE(memory.ChildAppend(block, children[3]));
+  EXPECT_EQ(listed(), (std::vector<uint32_t>{1, 4}));
+  memory.ChildRemove(block, children[0]);
+  memory.ChildRemove(block, children[3]);
+  EXPECT_EQ(block.firstChild, nullptr);
+  EXPECT_EQ(block.lastChild, nullptr);
+  ASSERT_TRUE(memory.ChildAppend(block, children[2]));
+  EXPECT_EQ(listed(), (std::vector<uint32_t>{3}));
+  memory.Release(parent);  // its list goes with it
 }
 
 TEST(FXMemoryTest, ABlockWhoseSerialWouldGoRoundIsRetired) {
