@@ -1,12 +1,9 @@
 #include "core/stdrandom.h"
 
 namespace {
-uint32_t s_state = 1;
+StdRandomSequence s_shared;
 }  // namespace
 
-int StdRand() {
-  s_state = s_state * 1103515245u + 12345u;
-  return static_cast<int>((s_state / 65536u) % 32768u);
-}
+int StdRand() { return s_shared.Next(); }
 
-void StdSrand(uint32_t seed) { s_state = seed; }
+void StdSrand(uint32_t seed) { s_shared.Seed(seed); }

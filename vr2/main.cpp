@@ -15,6 +15,7 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "fx/fxinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainui.h"
 #include "game/script/levels/levelinstall.h"
@@ -37,6 +38,7 @@
 #include "game/view/scenesetup.h"
 #include "game/view/uigraphic/uigraphic.h"
 #include "game/view/viewer.h"
+#include "game/world/itweak.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sctglobals.h"
@@ -217,6 +219,12 @@ void installSystems() {
   FrontEndInstallStandIns();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
+  // The effects manager: the start-up row "FX", which takes the effects' tuning, and the end of a
+  // game's scene.
+  fxInstall();
+  AppSystemInstall<bool(const char*, float*, int)>(CallName::ITweak_GetValue, [](const char* name, float* values, int count) {
+    return ITweak::i() != nullptr && ITweak::i()->GetValue(name, values, count);
+  });
   // The screens and their manager take over the stand-ins' screen calls.
   screensInstall();
   // The widgets' element types and style kinds, and the interface's script library.

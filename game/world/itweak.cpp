@@ -409,6 +409,22 @@ ITweak* ITweak::i() { return s_instance.get(); }
 
 void ITweak::SetMultiplierLookup(MultiplierLookup lookup) { s_multiplierLookup = lookup; }
 
+bool ITweak::GetValue(const char* name, float* values, int count) const {
+  if (name == nullptr || values == nullptr) return false;
+  if (count == 1 && std::strcmp(name, "FadePointDistance") == 0) {
+    values[0] = fxInfo.fadePointDistance;
+  } else if (count == 1 && std::strcmp(name, "MaxPointDistance") == 0) {
+    values[0] = fxInfo.maxPointDistance;
+  } else if (count == 3 && std::strcmp(name, "Wind") == 0) {
+    values[0] = fxInfo.windStrength.x;
+    values[1] = fxInfo.windStrength.y;
+    values[2] = fxInfo.windStrength.z;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ITweak::LoadFrom(const char* path, std::string* error) {
   LuaConfig config("tuning");
   if (!config.LoadFile(path)) {

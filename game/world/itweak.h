@@ -142,6 +142,10 @@ class ITweak {
   /// file does not load or a family text is 256 characters or more; missing keys are traced
   /// and take their defaults.
   bool LoadFrom(const char* path, std::string* error = nullptr);
+  /// The effects' tuning by the names the start-up row "FX" asks: "FadePointDistance" and
+  /// "MaxPointDistance" (count 1) and "Wind" (count 3, the wind strength) written to values;
+  /// false, nothing written, for any other name or count or null values.
+  bool GetValue(const char* name, float* values, int count) const;
   /// CRC-32 of every section but Avoidance, values most significant byte first.
   uint32_t GetSyncToken() const;
   /// The bytes GetSyncToken checks, in order.

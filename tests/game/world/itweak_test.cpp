@@ -76,6 +76,32 @@ TEST_F(ITweakTest, MultiplierCapsTakeTheDefaultThenNamedTypes) {
   for (int k = 0; k < ITweak::kMultiplierTypes; ++k) EXPECT_EQ(t.multiplierCap.caps[k], k == 3 ? 4.0f : 2.0f) << k;
 }
 
+TEST_F(ITweakTest, TheEffectsTuningIsAnsweredByItsThreeNames) {
+  const ITweak t = Load("FXInfo = { windStrength = {1, 2, 3}, fadePointDistance = 500, maxPointDistance = 900 }");
+  const struct {
+    const char* name;
+    int count;
+    bool answered;
+    float expected[3];
+  } cases[] = {
+      {"FadePointDistance", 1, true, {500, -1, -1}},
+      {"MaxPointDistance", 1, true, {900, -1, -1}},
+      {"Wind", 3, true, {1, 2, 3}},
+      {"Wind", 1, false, {-1, -1, -1}},
+      {"FadePointDistance", 3, false, {-1, -1, -1}},
+      {"fadePointDistance", 1, false, {-1, -1, -1}},
+      {"BeamFadePercentage", 1, false, {-1, -1, -1}},
+      {"", 1, false, {-1, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    float values[3] = {-1, -1, -1};
+    EXPECT_EQ(t.GetValue(c.name, values, c.count), c.answered) << c.name << " " << c.count;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(values[i], c.expected[i]) << c.name << " " << c.count << " " << i;
+  }
+  EXPECT_FALSE(t.GetValue(nullptr, nullptr, 1));
+  EXPECT_FALSE(t.GetValue("Wind", nullptr, 3));
+}
+
 TEST_F(ITweakTest, SyncTokenCoversEverySectionButAvoidance) {
   const std::string base = "Resource = { similarDistance = 7 }\n";
   const ITweak a = Load(base + "Avoidance = { extraAvoidanceDistance = 1, familyAvoidanceBoxPriority = 'A' }");

@@ -1,0 +1,26 @@
+#include "fx/fxregistry.h"
+
+#include "fx/fxcombo.h"
+
+namespace {
+
+FXTypeMaker s_styles[FXManager::kStyleCount] = {
+    nullptr, nullptr, nullptr, nullptr, FXCombo::Make, FXConditional::Make, nullptr, nullptr, nullptr,
+};
+
+constexpr int kDynamicsClasses = 4;
+FXDynamicsMaker s_dynamics[kDynamicsClasses] = {};
+
+}  // namespace
+
+void FXRegisterStyle(FXManager::Style style, FXTypeMaker maker) {
+  if (style >= 0 && style < FXManager::kStyleCount) s_styles[style] = maker;
+}
+
+FXTypeMaker FXStyleMaker(FXManager::Style style) {
+  return style >= 0 && style < FXManager::kStyleCount ? s_styles[style] : nullptr;
+}
+
+void FXRegisterDynamics(FXDynamicsClass kind, FXDynamicsMaker maker) { s_dynamics[static_cast<int>(kind)] = maker; }
+
+FXDynamicsMaker FXDynamicsMakerOf(FXDynamicsClass kind) { return s_dynamics[static_cast<int>(kind)]; }
