@@ -30,6 +30,10 @@ struct SensorsUpCalls {
   /// The state of the ship's squadron's gate-forming command, -1 without one; hasPartner says
   /// whether it has found its partner.
   UpCall<int32_t(const Ship* ship, bool* hasPartner)> formGateState{"SensorsUpCalls.formGateState", -1};
+
+  // ---- the fog of war, inside the world step ------------------------------------------------
+  /// Whether a missile is a mine (the missiles, not built yet); unfilled: no missile is.
+  UpCall<bool(const Sob* missile)> isMine{"SensorsUpCalls.isMine", false};
 };
 void setSensorsUpCalls(const SensorsUpCalls& calls);
 const SensorsUpCalls& sensorsUpCalls();
