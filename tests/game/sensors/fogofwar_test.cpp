@@ -15,6 +15,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
+#include "support/allocation_count.h"
 #include "tests/game/sensors/fog_fixture.h"
 
 namespace {
@@ -345,6 +346,31 @@ TEST_F(FogOfWarTest, ForcedRefreshes) {
   ASSERT_EQ(universe->getFrameCount(), 1u);
   EXPECT_EQ(Level(target, 1), 0);
   EXPECT_FALSE(FogOfWar::m_forceUpdate);
+}
+
+// The candidate list keeps its storage: once every player has been refreshed, steps and
+// forced refreshes allocate nothing.
+TEST_F(FogOfWarTest, AStepAllocatesNothingAfterTheFirst) {
+  for (int i = 0; i < 6; ++i) Looker(i % 2 == 0 ? "Scout" : "Wing", i % 2, {150.0f * static_cast<float>(i), 0, 0});
+  s_cloak = {50.0f, 5.0f};
+  Looker("Scout", 1, {0, 100, 0});
+  s_cloak = {};
+  s_ping = 500.0f;
+  Looker("Seeker", 0, {0, -100, 0});
+  s_ping = 0.0f;
+  for (int i = 0; i < 20; ++i) Rock({100.0f * static_cast<float>(i), 300, 0});
+  Missile(1, {0, -200, 0}, true);
+  Missile(0, {0, -300, 0}, false);
+  FogOfWar::FOW_ForceUpdate();
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int n = 0; n < 16; ++n) {
+    universe->incrementFrameCount();
+    FogOfWar::calculateFog(false);
+  }
+  FogOfWar::FOW_ForceUpdate();
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
 }
 
 }  // namespace
