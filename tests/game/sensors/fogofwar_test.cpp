@@ -29,6 +29,16 @@ class FogOfWarTest : public fogtest::FogWorld {
     static_cast<void>(s_tables);
     FogWorld::SetUp();
   }
+
+ public:
+  /// A scout of player 0 at `at` looking at player 1's lone ship distance away along x, whose
+  /// sensor distortion is g.
+  Sob& Distorted(const vector3& at, float distance, float g) {
+    Looker("Scout", 0, at);
+    Ship& target = Lone(1, at + vector3(distance, 0, 0));
+    target.getMultipliers().setBaseMultiplier(MT_SensorDistortion, g);
+    return target;
+  }
 };
 
 TEST_F(FogOfWarTest, RangesDecideWhatALeadShipSees) {
@@ -209,28 +219,13 @@ TEST_F(FogOfWarTest, SpottingScenes) {
        },
        1, 2},
       {"sensor distortion 0.5 halves the primary range",
-       [](FogOfWarTest& w, const vector3& at) -> Sob& {
-         w.Looker("Scout", 0, at);
-         Ship& target = w.Lone(1, at + kX * 150);
-         target.getMultipliers().setBaseMultiplier(MT_SensorDistortion, 0.5f);
-         return target;
-       },
+       [](FogOfWarTest& w, const vector3& at) -> Sob& { return w.Distorted(at, 150, 0.5f); },
        1, 2},
       {"and the secondary range",
-       [](FogOfWarTest& w, const vector3& at) -> Sob& {
-         w.Looker("Scout", 0, at);
-         Ship& target = w.Lone(1, at + kX * 250);
-         target.getMultipliers().setBaseMultiplier(MT_SensorDistortion, 0.5f);
-         return target;
-       },
+       [](FogOfWarTest& w, const vector3& at) -> Sob& { return w.Distorted(at, 250, 0.5f); },
        0, 2},
       {"a negative distortion leaves no sensor range",
-       [](FogOfWarTest& w, const vector3& at) -> Sob& {
-         w.Looker("Scout", 0, at);
-         Ship& target = w.Lone(1, at + kX * 150);
-         target.getMultipliers().setBaseMultiplier(MT_SensorDistortion, -1.0f);
-         return target;
-       },
+       [](FogOfWarTest& w, const vector3& at) -> Sob& { return w.Distorted(at, 150, -1.0f); },
        0, 2},
       {"ranges below 0 from the definition see nothing",
        [](FogOfWarTest& w, const vector3& at) -> Sob& {
