@@ -14,8 +14,8 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobtype.h"
-#include "game/world/sob/visibility.h"
 #include "game/world/sob/sobwithmesh.h"
+#include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 
@@ -48,7 +48,8 @@ VisibilityLevel LevelFor(Sob* sob, unsigned j) {
 float DistanceSquared(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }
 
 // The square of a range for the strict comparisons: a range of 0 or below (or not a number),
-// which a definition or a multiplier can give, sees nothing, where its square would see.
+// which a definition or a multiplier can give, sees nothing, where its square would see. A
+// square beyond the float range is infinite, which every finite distance is below.
 float RangeSquared(float range) { return range > 0.0f ? range * range : 0.0f; }
 
 const vector3& GeometricCentre(const Sob* sob) { return sob->GetBoundingSphere().center; }

@@ -4,7 +4,8 @@
 // shown (the command interface), and what the predicates ask of subsystems, capture, cloak,
 // defense-field managers and hyperspace-gate commands. An unfilled slot answers its neutral
 // value and traces once (core/upcall.h); the program's composition root fills what exists.
-// Main thread only, on the render clock.
+// Main thread only, on the render clock, except the fog of war's slot, asked inside the world
+// step.
 
 #include <cstdint>
 
