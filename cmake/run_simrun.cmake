@@ -1,12 +1,12 @@
 # Plays one simrun scenario and keeps its per-frame checksums as a determinism trace:
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<file.trace>
-# -P cmake/run_simrun.cmake. Fails when simrun does, and when the trace is not the one the
+# [-DOPTIONS=<simrun options>] -P cmake/run_simrun.cmake. Fails when simrun does, and when the trace is not the one the
 # scenario pins: its line `Pinned = { digest = "<MD5 of the whole trace>", last = "<last
 # line>" }` holds the game's result, so that a change of it is made on purpose (the commit
 # that repins says why; scripts/repin.py rewrites the line from a build's traces).
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
-execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${SCENARIO} OUTPUT_FILE ${OUT} ERROR_VARIABLE err RESULT_VARIABLE rc)
+execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} ${SCENARIO} OUTPUT_FILE ${OUT} ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "simrun ${SCENARIO} failed (${rc}):\n${err}")
 endif()

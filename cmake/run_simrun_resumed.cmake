@@ -4,7 +4,7 @@
 # (cmake/run_simrun.cmake checks that the unbroken run gives it).
 # When the unbroken run's trace TRACE exists, a failure names the first line that differs.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder>
-#       [-DTRACE=<unbroken trace>] -P cmake/run_simrun_resumed.cmake
+#       [-DTRACE=<unbroken trace>] [-DOPTIONS=<simrun options>] -P cmake/run_simrun_resumed.cmake
 file(MAKE_DIRECTORY ${OUT})
 get_filename_component(name ${SCENARIO} NAME_WE)
 file(STRINGS ${SCENARIO} pinned REGEX "^Pinned = ")
@@ -23,7 +23,7 @@ math(EXPR late "${steps} - ${steps} / 10")
 # Runs simrun with the options in ARGN into the file out and fails, saying what the run did
 # (what), unless it prints exactly the unbroken run's lines.
 function(expect_unbroken out what)
-  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${ARGN} ${SCENARIO} OUTPUT_FILE ${out}
+  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} ${ARGN} ${SCENARIO} OUTPUT_FILE ${out}
                   ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "simrun ${ARGN} ${SCENARIO} failed (${rc}):\n${err}")

@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/crc.h"
 #include "game/players/player.h"
+#include "game/sensors/upcalls.h"
 #include "game/ships/multipliers.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobtype.h"
+#include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 bool FogOfWar::m_forceUpdate = false;
 std::vector<Sob*> FogOfWar::s_soblist;
@@ -42,6 +47,11 @@ VisibilityLevel LevelFor(Sob* sob, unsigned j) {
 
 float DistanceSquared(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }
 
+// The square of a range for the strict comparisons: a range of 0 or below (or not a number),
+// which a definition or a multiplier can give, sees nothing, where its square would see. A
+// square beyond the float range is infinite, which every finite distance is below.
+float RangeSquared(float range) { return range > 0.0f ? range * range : 0.0f; }
+
 const vector3& GeometricCentre(const Sob* sob) { return sob->GetBoundingSphere().center; }
 
 bool AutoSpotsShip(Ship* ship, unsigned j) {
@@ -52,10 +62,27 @@ bool AutoSpotsShip(Ship* ship, unsigned j) {
   return ship->m_fowVisible || ship->isAlwaysInRenderList() || ship->isAttackingPlayer(static_cast<int32_t>(j));
 }
 
+bool IsMine(const Sob* sob) { return sob->getSobType() == SobType::Missile && sensorsUpCalls().isMine(sob); }
+
+// A mine shows itself to the players who share its owner's vision.
+bool MineSeenBy(Sob* mine, unsigned j) {
+  const SobWithMesh* body = mine->getSobMeshPtr();
+  const Player* owner = body != nullptr ? body->getPlayerOwner() : nullptr;
+  return owner != nullptr && SharedVision(static_cast<int32_t>(j), owner->getPlayerIndex());
+}
+
 }  // namespace
 
 void FogOfWar::install() {
   Universe::setStage(Universe::StageFog, [](Universe&) { calculateFog(false); });
+  WorldUpCalls world = worldUpCalls();
+  world.forcedFog = [] { calculateFog(true); };
+  setWorldUpCalls(world);
+}
+
+void FogOfWar::FOW_ForceUpdate() {
+  m_forceUpdate = true;
+  calculateFog(true);
 }
 
 void FogOfWar::calculateFog(bool force) {
@@ -89,10 +116,15 @@ void FogOfWar::refreshPlayer(unsigned j) {
 void FogOfWar::calculateCloakingForPlayer(unsigned j) {
   Player* player = universe->getPlayer(static_cast<int>(j));
   if (player == nullptr) return;
-  // The ships' cloak effects would be re-applied in a second pass; no ship carries a cloak
-  // manager yet, so clearing is all there is.
+  // Every cloak of the player's ships goes first: a cloak manager may cloak the player's
+  // other ships around it, and those must not lose it again afterwards.
   for (Sob* ship : player->getAwakeShips()) {
     if (ship->getVisibility() != nullptr) ship->clearCloaking();
+  }
+  for (Sob* sob : player->getAwakeShips()) {
+    Ship* ship = sob->getShipPtr();
+    if (ship != nullptr && ship->getCompanion(ShipCompanionKind::CloakManager) != nullptr)
+      shipsUpCalls().applyCloakEffect(*ship);
   }
 }
 
@@ -110,9 +142,10 @@ void FogOfWar::doAutoSpottingForPlayer(unsigned j) {
       case SobType::Waypoint:
       case SobType::Pebble:
       case SobType::Cloud:
-      // No missile is a mine yet: every missile is in plain view.
-      case SobType::Missile:
         record->visualSpot(j);
+        break;
+      case SobType::Missile:
+        if (!IsMine(sob) || MineSeenBy(sob, j)) record->visualSpot(j);
         break;
       case SobType::Asteroid:
       case SobType::Salvage:
@@ -137,6 +170,9 @@ void FogOfWar::doSpottingForPlayer(unsigned j) {
       case SobType::Asteroid:
       case SobType::Salvage:
         if (RecordFor(sob, j) != nullptr && LevelFor(sob, j) < 2) s_soblist.push_back(sob);
+        break;
+      case SobType::Missile:
+        if (RecordFor(sob, j) != nullptr && IsMine(sob)) s_soblist.push_back(sob);
         break;
       default:
         break;
@@ -167,9 +203,9 @@ void FogOfWar::doShipVisibility(unsigned j, Ship* ship, std::vector<Sob*>& candi
   for (Sob* candidate : candidates) {
     Visibility* record = candidate->getVisibility();
     if (record->getLevel(j) == 2) continue;
-    if (DistanceSquared(origin, candidate->getPosition()) < reach * reach) {
+    if (DistanceSquared(origin, candidate->getPosition()) < RangeSquared(reach)) {
       bool spotted = false;
-      if (DistanceSquared(GeometricCentre(ship), GeometricCentre(candidate)) < visual * visual) {
+      if (DistanceSquared(GeometricCentre(ship), GeometricCentre(candidate)) < RangeSquared(visual)) {
         record->detectByPlayer(j, detection);
         if (record->isCloakDetected(j)) {
           record->visualSpot(j);
@@ -193,9 +229,28 @@ void FogOfWar::checkSensorsRange(unsigned j, Ship* ship, Sob* target) {
   const float primary = ship->getPingedPrimarySensorsRange() * g;
   const float secondary = ship->getSecondarySensorsRange() * g;
   const float d2 = DistanceSquared(GeometricCentre(ship), GeometricCentre(target));
-  if (d2 < primary * primary && record->isCloakDetected(j)) {
+  if (d2 < RangeSquared(primary) && record->isCloakDetected(j)) {
     record->primarySensorsSpot(j);
     return;
   }
-  if (d2 < secondary * secondary) record->secondarySensorsSpot(j);
+  if (d2 < RangeSquared(secondary)) record->secondarySensorsSpot(j);
+}
+
+uint32_t FogOfWar::visibilityHash() {
+  if (universe == nullptr) return 0;
+  const unsigned count = PlayerCount();
+  CRC crc;
+  for (Sob* sob : universe->getAwakeSobs()) {
+    const Visibility* record = sob->getVisibility();
+    if (record == nullptr) continue;
+    uint8_t bytes[4 + 32];
+    unsigned n = 0;
+    const uint32_t id = sob->getSobID().getID();
+    for (unsigned b = 0; b < 4; ++b) bytes[n++] = static_cast<uint8_t>(id >> (8 * b));
+    // A level is 0, 1 or 2: a byte each; at most as many players as a record has slots.
+    for (unsigned j = 0; j < count && j < record->getPlayerCount() && n < sizeof bytes; ++j)
+      bytes[n++] = static_cast<uint8_t>(record->getLevel(j));
+    crc.AddValues(bytes, n);
+  }
+  return crc.GetCRC();
 }

@@ -9,6 +9,7 @@
 // depends on the local player. Nothing here fails; an object without a visibility record
 // takes no part.
 
+#include <cstdint>
 #include <vector>
 
 class Ship;
@@ -18,17 +19,27 @@ class FogOfWar {
  public:
   FogOfWar() = delete;
 
-  /// Puts calculateFog (not forced) into the world step's fog stage.
+  /// Puts calculateFog (not forced) into the world step's fog stage and the forced one into
+  /// the world's pause update (WorldUpCalls::forcedFog). After the game's install, which sets
+  /// the world's table.
   static void install();
 
   /// Refreshes the players due at the world's step counter (with force: every player when
   /// m_forceUpdate is set, else nobody), finalises every awake object's record when anyone was
-  /// refreshed, and clears m_forceUpdate. Nothing without a world.
+  /// refreshed, and clears m_forceUpdate. Nothing without a world; a world without players
+  /// refreshes nobody.
   static void calculateFog(bool force);
-  /// Whether player j (of count players) is refreshed at step n when nothing is forced.
-  static bool isRefreshDue(unsigned j, unsigned count, unsigned n) { return (((8 * j) / count + n) & 7) == 0; }
+  /// Asks for a refresh of every player and refreshes them at once (the mission scripts'
+  /// "FOW_ForceUpdate").
+  static void FOW_ForceUpdate();
+  /// Whether player j (of count players) is refreshed at step n when nothing is forced; never
+  /// for a count of 0.
+  static bool isRefreshDue(unsigned j, unsigned count, unsigned n) {
+    return count != 0 && (((8 * j) / count + n) & 7) == 0;
+  }
 
-  /// Clears the cloaks of player j's awake ships and re-applies their cloak effects.
+  /// Clears the cloaks of player j's awake ships, then lets each that has a cloak manager
+  /// apply its cloak effect again (ShipsUpCalls::applyCloakEffect).
   static void calculateCloakingForPlayer(unsigned j);
   /// Marks what player j sees without any sensor.
   static void doAutoSpottingForPlayer(unsigned j);
@@ -43,6 +54,11 @@ class FogOfWar {
 
   /// A refresh of every player has been asked for; not saved.
   static bool m_forceUpdate;
+
+  /// A CRC-32 of every awake object's id and its levels for each of the world's players, in
+  /// awake-list order (objects without a record left out): what each player sees, as one
+  /// number per step. 0 without a world.
+  static uint32_t visibilityHash();
 
  private:
   static void refreshPlayer(unsigned j);

@@ -4,7 +4,8 @@
 // shown (the command interface), and what the predicates ask of subsystems, capture, cloak,
 // defense-field managers and hyperspace-gate commands. An unfilled slot answers its neutral
 // value and traces once (core/upcall.h); the program's composition root fills what exists.
-// Main thread only, on the render clock.
+// Main thread only, on the render clock, except the fog of war's slot, asked inside the world
+// step.
 
 #include <cstdint>
 
@@ -30,6 +31,10 @@ struct SensorsUpCalls {
   /// The state of the ship's squadron's gate-forming command, -1 without one; hasPartner says
   /// whether it has found its partner.
   UpCall<int32_t(const Ship* ship, bool* hasPartner)> formGateState{"SensorsUpCalls.formGateState", -1};
+
+  // ---- the fog of war, inside the world step ------------------------------------------------
+  /// Whether a missile is a mine (the missiles, not built yet); unfilled: no missile is.
+  UpCall<bool(const Sob* missile)> isMine{"SensorsUpCalls.isMine", false};
 };
 void setSensorsUpCalls(const SensorsUpCalls& calls);
 const SensorsUpCalls& sensorsUpCalls();

@@ -53,6 +53,12 @@ size_t EffectCount(const SobStatic* s) {
 // The weapon activation of a special attack.
 constexpr int32_t kActivationSpecial = 2;
 
+// A ship that attacks gives its cloak away when the fog of war finalises its record.
+bool BreaksCloak(Sob* managed) {
+  const Ship* ship = managed->getShipPtr();
+  return ship != nullptr && ship->isAttacking();
+}
+
 }  // namespace
 
 void Ship::setControllerForTests(const ControllerForTests* fakes) {
@@ -110,6 +116,7 @@ float VerticalRotation(MadOwner* owner, AnimatorParam*) {
 
 bool Ship::install() {
   MadsSystem::setParamSources(&HorizontalRotation, &VerticalRotation);
+  Visibility::SetCloakBreaker(&BreaksCloak);
   return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip);
 }
 

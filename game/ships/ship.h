@@ -114,7 +114,8 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
 
   /// The load's factory of "Ship" records; the new ship belongs to the world that lists it.
   static SaveObject* saveGameConstructShip(SaveGameData* data);
-  /// Makes saveGameConstructShip the object registry's factory of "Ship" records.
+  /// Makes saveGameConstructShip the object registry's factory of "Ship" records; an
+  /// attacking ship's record loses its cloaks when the fog of war finalises it.
   static bool install();
 
   /// The chunk "Ship", then the base's.

@@ -161,6 +161,12 @@ struct ShipsUpCalls {
       makeAttackRecord{"ShipsUpCalls.makeAttackRecord", true};
   /// Gives record (the type's attack record, may be null) the special attack named name.
   UpCall<void(BaseCommandStaticInfo* record, const char* name)> setSpecialAttack{"ShipsUpCalls.setSpecialAttack"};
+
+  // ---- a ship's cloak manager (not built yet) -----------------------------------------------
+  /// The fog of war's cloak pass, for a ship that has a cloak manager: while the cloak is on,
+  /// the manager cloaks the ship (or every object within its cloak radius) against every
+  /// player at its strength, the owner detecting it (Visibility::cloakByPlayer).
+  UpCall<void(Ship& ship)> applyCloakEffect{"ShipsUpCalls.applyCloakEffect"};
 };
 void setShipsUpCalls(const ShipsUpCalls& calls);
 const ShipsUpCalls& shipsUpCalls();

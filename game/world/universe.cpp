@@ -968,7 +968,8 @@ void Universe::SetSlowDownSpeed(float ratio, float seconds) {
 }
 
 void Universe::UpdateUniversePause() {
-  if (m_pauseWithSpeedRatio == 0.0f && !m_isPaused) RunStage(StageFog, *this);
+  // The world stands still: the fog refreshes only the players a forced refresh asked for.
+  if (m_pauseWithSpeedRatio == 0.0f && !m_isPaused) worldUpCalls().forcedFog();
   if (m_pauseWithSpeedCounter == 0) return;
   const double now = g_realTime();
   if (now - m_pauseWithSpeedTimerStart > m_pauseWithSpeedTimerStep) {

@@ -227,6 +227,8 @@ class Universe : public Saveable {
   float getSpeedMultiple() const { return m_speedMultiple; }
   bool isSpeedTurboEnabled() const { return m_speedTurboEnable; }
   void SetSlowDownSpeed(float ratio, float seconds);
+  /// While the world stands still (slowed to 0, not paused) runs the forced fog of war
+  /// (WorldUpCalls::forcedFog); then moves a running slow-down on by the real-time clock.
   void UpdateUniversePause();
   float getSlowDownRatio() const { return m_pauseWithSpeedRatio; }
   uint32_t getSlowDownCounter() const { return m_pauseWithSpeedCounter; }

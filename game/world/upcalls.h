@@ -164,6 +164,12 @@ struct WorldUpCalls {
   // ---- map volumes --------------------------------------------------------------------------
   /// Adds the volume to the hyperspace manager's inhibitors (on) or removes it.
   UpCall<void(Sob* volume, bool on)> hyperspaceInhibitor{"WorldUpCalls.hyperspaceInhibitor"};
+
+  // ---- the fog of war -----------------------------------------------------------------------
+  /// The fog of war run with force while the world stands still (the pause update): every
+  /// player is refreshed when a refresh was asked for, else nobody. The step's own, unforced
+  /// fog is its stage StageFog.
+  UpCall<void()> forcedFog{"WorldUpCalls.forcedFog"};
 };
 void setWorldUpCalls(const WorldUpCalls& calls);
 const WorldUpCalls& worldUpCalls();

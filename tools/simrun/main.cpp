@@ -4,7 +4,7 @@
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave <file>]]
-//          [-save <frame>[,<frame>...]] [-level <level name>] <scenario.lua>
+//          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -25,6 +25,9 @@
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
 //
+// With -fog each line also carries, after the checksum, a hash of what every player sees of
+// every object that frame (FogOfWar::visibilityHash): "<frame> <value> <fog hash>", both in hex.
+//
 // With -level the match is set up as the game's "load" start does it — the default rule set,
 // a skirmish, the level of that name in the rule set's level folder with its player entries'
 // races and resources — and the level is built as a new game builds it; the scenario's Players
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "game/sensors/fogofwar.h"
 #include "game/session/gameobj.h"
 #include "game/world/universe.h"
 #include "model/mesh/meshfactory.h"
@@ -104,13 +108,20 @@ std::vector<int> saveAt;
 std::string keepSavePath;
 // With -frames, the pictures written: frames whose number is a multiple of it.
 uint32_t pictureEvery = 1;
+// Whether each line carries the frame's visibility hash.
+bool printFog = false;
 
 int run(const Scenario& scenario, const std::string& dataFolder, bool frames) {
   SimMatch match(scenario, dataFolder);
   if (!match.started()) return 1;
   while (!match.over()) {
     if (!match.step()) return 1;
-    std::printf("%u %08x\n", universe->getFrameCount(), GameObj::Instance()->SyncValue());
+    if (printFog) {
+      std::printf("%u %08x %08x\n", universe->getFrameCount(), GameObj::Instance()->SyncValue(),
+                  FogOfWar::visibilityHash());
+    } else {
+      std::printf("%u %08x\n", universe->getFrameCount(), GameObj::Instance()->SyncValue());
+    }
     if (frames && !SimFrames::draw(universe->getFrameCount(), universe->getFrameCount() % pictureEvery == 0)) return 1;
     const int played = match.played();
     if (std::find(saveAt.begin(), saveAt.end(), played) != saveAt.end() && !match.save()) return 1;
@@ -129,7 +140,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave "
                  "<file>]]\n"
-                 "              [-save <frame>[,<frame>...]] [-level <level name>] <scenario.lua>\n"
+                 "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -150,6 +161,7 @@ int main(int argc, char** argv) {
     keepSavePath = std::filesystem::absolute(keepSavePath, ec).string();
   }
   if (!SaveFrames(saveAt)) return 2;
+  printFog = CmdLine::Exist("fog");
   const long every = PositiveOption("every", "frame count");
   if (every < 0) return 2;
   if (every > 0) pictureEvery = static_cast<uint32_t>(every);

@@ -1,5 +1,6 @@
-// The fog of war over a small world: a looking squadron of player 0 and lone ships placed
-// around it; players see only through their own (or shared) formations' lead ships.
+// The fog of war over small worlds: looking squadrons and lone ships, asteroids, salvage and
+// missiles placed around them; players see only through their own (or shared) formations'
+// lead ships.
 
 #include "game/sensors/fogofwar.h"
 
@@ -14,53 +15,30 @@
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
-#include "tests/game/squadrons/squadron_fixture.h"
+#include "support/allocation_count.h"
+#include "tests/game/sensors/fog_fixture.h"
 
 namespace {
 
-class FogOfWarTest : public squadtest::SquadronTest {
+class FogOfWarTest : public fogtest::FogWorld {
  protected:
   void SetUp() override {
     // The world's modules install into rows of the application's and the game's module
     // tables: keep both linked.
     static const void* volatile s_tables[] = {&initModuleList, &initGameModuleList};
     static_cast<void>(s_tables);
-    SquadronTest::SetUp();
-    const std::string common =
-        "s.visualRange = 100\ns.prmSensorRange = 200\ns.secSensorRange = 400\ns.SquadronSize = 1\n"
-        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n";
-    DefineShip("Scout", common + "s.detectionStrength = 1");
-    DefineShip("Seeker", common + "s.detectionStrength = 10");
-    // Enemies by default: each player sees only what it sees itself.
-    for (int p : {0, 1}) PlayerAt(p)->setSharedVision(static_cast<uint16_t>(1u << p));
-    FogOfWar::m_forceUpdate = false;
+    FogWorld::SetUp();
   }
 
-  /// An awake one-ship squadron of the player at the position; its ship looks for the player.
-  Ship* Looker(const char* type, int player, const vector3& at) {
-    Squadron* squadron = NewSquadron(type, player, 1);
-    squadron->ReformFormation(squadron->getFirstShip());
-    squadron->rouse();
-    Ship* ship = squadron->getFirstShip();
-    Move(*ship, at);
-    return ship;
+ public:
+  /// A scout of player 0 at `at` looking at player 1's lone ship distance away along x, whose
+  /// sensor distortion is g.
+  Sob& Distorted(const vector3& at, float distance, float g) {
+    Looker("Scout", 0, at);
+    Ship& target = Lone(1, at + vector3(distance, 0, 0));
+    target.getMultipliers().setBaseMultiplier(MT_SensorDistortion, g);
+    return target;
   }
-  /// An awake lone ship (no squadron, so it looks for nobody) of the player at the position.
-  Ship& Lone(int player, const vector3& at) {
-    auto* ship = new Ship("Scout", universe->getPlayer(player));
-    universe->addAwakeSob(ship);
-    Move(*ship, at);
-    return *ship;
-  }
-  static void Move(Ship& ship, const vector3& at) {
-    ship.getRigidBody()->setPosition(at);
-    ship.changedPosition();
-  }
-  static void ForceFog() {
-    FogOfWar::m_forceUpdate = true;
-    FogOfWar::calculateFog(true);
-  }
-  static VisibilityLevel Level(Ship& ship, unsigned player) { return ship.getVisibility()->getLevel(player); }
 };
 
 TEST_F(FogOfWarTest, RangesDecideWhatALeadShipSees) {
@@ -175,6 +153,219 @@ TEST_F(FogOfWarTest, ACloakedShipIsSeenOnlyWhenDetected) {
     universe->anesthetizeSob(&cloaked);
     PlayerAt(0)->getAwakeSquadrons()->at(0)->anesthetize();
   }
+}
+
+// Each row is one small scene, far from the others: what it places around `at` and how well
+// players 0 and 1 see its target after a refresh of both. Player 0's squadrons look; the
+// targets are player 1's (cloaked ones in squadrons, whose cloaks player 1's refresh renews).
+TEST_F(FogOfWarTest, SpottingScenes) {
+  using Build = Sob& (*)(FogOfWarTest& world, const vector3& at);
+  struct Scene {
+    const char* what;
+    Build build;
+    VisibilityLevel seenBy0, seenBy1;
+  };
+  static const vector3 kX{1, 0, 0};
+  const Scene scenes[] = {
+      {"the lead ship of a formation looks",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         w.Looker("Wing", 0, at);
+         return w.Lone(1, at + kX * 50);
+       },
+       2, 2},
+      {"its wingmen do not",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         Ship* lead = w.Looker("Wing", 0, at);
+         for (Sob* ship : lead->getSquadron()->getShips())
+           if (ship != lead) Move(*ship, at + kX * 1000);
+         return w.Lone(1, at + kX * 1050);
+       },
+       0, 2},
+      {"a cloak above the detection level hides in sight",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         w.Looker("Scout", 0, at);
+         s_cloak = {0.0f, 5.0f};
+         return *w.Looker("Scout", 1, at + kX * 50);
+       },
+       0, 2},
+      {"a detection level at the cloak's strength sees it",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         w.Looker("Seeker", 0, at);
+         s_cloak = {0.0f, 10.0f};
+         return *w.Looker("Scout", 1, at + kX * 50);
+       },
+       2, 2},
+      {"a cloak manager hides its side's neighbour",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         w.Looker("Scout", 0, at);
+         s_cloak = {60.0f, 5.0f};
+         w.Looker("Scout", 1, at + kX * 90);
+         s_cloak = {};
+         return *w.Looker("Scout", 1, at + kX * 50);
+       },
+       0, 2},
+      {"a ping wider than the primary range extends it",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         s_ping = 300.0f;
+         w.Looker("Scout", 0, at);
+         return w.Lone(1, at + kX * 250);
+       },
+       2, 2},
+      {"but not the secondary range",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         s_ping = 300.0f;
+         w.Looker("Scout", 0, at);
+         return w.Lone(1, at + kX * 350);
+       },
+       1, 2},
+      {"sensor distortion 0.5 halves the primary range",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& { return w.Distorted(at, 150, 0.5f); },
+       1, 2},
+      {"and the secondary range",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& { return w.Distorted(at, 250, 0.5f); },
+       0, 2},
+      {"a negative distortion leaves no sensor range",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& { return w.Distorted(at, 150, -1.0f); },
+       0, 2},
+      {"ranges below 0 from the definition see nothing",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         const Ship* blind = w.Looker("Blind", 0, at);
+         EXPECT_LT(blind->getVisualRange(), 0.0f);
+         EXPECT_LT(blind->getMaxSensorRange(), 0.0f);
+         return w.Lone(1, at + kX * 50);
+       },
+       0, 2},
+      {"an asteroid far from every ship is a contact",
+       [](FogOfWarTest&, const vector3& at) -> Sob& { return Rock(at); }, 1, 1},
+      {"an asteroid in sight is seen",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         w.Looker("Scout", 0, at);
+         return Rock(at + kX * 50);
+       },
+       2, 1},
+      {"salvage far from every ship is a contact",
+       [](FogOfWarTest&, const vector3& at) -> Sob& { return Crate(at); }, 1, 1},
+      {"a mine is hidden from those who do not share its owner's vision",
+       [](FogOfWarTest&, const vector3& at) -> Sob& { return Missile(1, at, true); }, 0, 2},
+      {"until they spot it",
+       [](FogOfWarTest& w, const vector3& at) -> Sob& {
+         w.Looker("Scout", 0, at);
+         return Missile(1, at + kX * 150, true);
+       },
+       2, 2},
+      {"every other missile is in plain view",
+       [](FogOfWarTest&, const vector3& at) -> Sob& { return Missile(1, at, false); }, 2, 2},
+  };
+  std::vector<Sob*> targets;
+  float offset = 0.0f;
+  for (const Scene& scene : scenes) {
+    s_cloak = {};
+    s_ping = 0.0f;
+    targets.push_back(&scene.build(*this, {offset, 0, 0}));
+    offset += 100000.0f;
+  }
+  s_cloak = {};
+  s_ping = 0.0f;
+  ForceFog();
+  for (size_t i = 0; i < std::size(scenes); ++i) {
+    SCOPED_TRACE(scenes[i].what);
+    EXPECT_EQ(Level(*targets[i], 0), scenes[i].seenBy0);
+    EXPECT_EQ(Level(*targets[i], 1), scenes[i].seenBy1);
+  }
+}
+
+// A cloaked enemy in sight and in primary range may show on secondary sensors, which ignore
+// cloaks; the finalisation hides it again from whoever has not detected the cloak.
+TEST_F(FogOfWarTest, ACloakedContactIsHiddenAgainByTheFinalisation) {
+  Looker("Scout", 0, {0, 0, 0});
+  s_cloak = {0.0f, 5.0f};
+  Ship& cloaked = *Looker("Scout", 1, {50, 0, 0});
+  s_cloak = {};
+  ForceFog();
+  Visibility& record = *cloaked.getVisibility();
+  EXPECT_EQ(record.getCloakLevel(0), 5.0f);
+  record.clearVisibilityAndDetectionBy(0);
+  FogOfWar::doSpottingForPlayer(0);
+  EXPECT_EQ(Level(cloaked, 0), 1);
+  EXPECT_EQ(record.getDetectionLevel(0), 1.0f);
+  record.finaliseVisibilityForThisUpdate();
+  EXPECT_EQ(Level(cloaked, 0), 0);
+  EXPECT_EQ(Level(cloaked, 1), 2);
+}
+
+// A cloaked ship that attacks gives its cloak away at the finalisation: whoever spotted it
+// keeps seeing it, and until its cloak manager cloaks it again at its owner's refresh.
+TEST_F(FogOfWarTest, ACloakedShipThatAttacksStaysVisible) {
+  s_cloak = {0.0f, 5.0f};
+  Ship& raider = *Looker("Scout", 1, {0, 0, 0});
+  s_cloak = {};
+  Ship& quiet = Lone(1, {1000, 0, 0});
+  quiet.getVisibility()->cloakByPlayer(1, 5.0f);
+  raider.attackingPlayer(0);
+  ForceFog();
+  // Attacked, player 0 sees the raider without a sensor.
+  EXPECT_EQ(Level(raider, 0), 2);
+  EXPECT_EQ(raider.getVisibility()->getCloakLevel(0), 0.0f);
+  EXPECT_EQ(raider.getVisibility()->getCloakLevel(1), 0.0f);
+  EXPECT_EQ(quiet.getVisibility()->getCloakLevel(0), 5.0f);
+}
+
+TEST_F(FogOfWarTest, ForcedRefreshes) {
+  FogOfWar::install();
+  Looker("Scout", 1, {0, 0, 0});
+  Ship& target = Lone(0, {50, 0, 0});
+  universe->incrementFrameCount();  // step 1: nobody is due
+  FogOfWar::calculateFog(false);
+  EXPECT_EQ(Level(target, 1), 0);
+  // The script's entry refreshes every player at once, whatever the step, and clears the flag.
+  FogOfWar::FOW_ForceUpdate();
+  EXPECT_EQ(Level(target, 1), 2);
+  EXPECT_EQ(Level(target, 0), 2);
+  EXPECT_FALSE(FogOfWar::m_forceUpdate);
+
+  // While the world stands still, its pause update refreshes only when asked to.
+  Move(target, {5000, 0, 0});
+  universe->SetSlowDownSpeed(0.0f, 0.0f);
+  universe->UpdateUniversePause();
+  EXPECT_EQ(Level(target, 1), 2);
+  FogOfWar::m_forceUpdate = true;
+  universe->UpdateUniversePause();
+  EXPECT_EQ(Level(target, 1), 0);
+  EXPECT_FALSE(FogOfWar::m_forceUpdate);
+
+  // The world step never forces: at step 1 nobody is refreshed, and the request is dropped.
+  universe->SetSlowDownSpeed(1.0f, 0.0f);
+  Move(target, {50, 0, 0});
+  FogOfWar::m_forceUpdate = true;
+  universe->simulate();
+  ASSERT_EQ(universe->getFrameCount(), 1u);
+  EXPECT_EQ(Level(target, 1), 0);
+  EXPECT_FALSE(FogOfWar::m_forceUpdate);
+}
+
+// The candidate list keeps its storage: once every player has been refreshed, steps and
+// forced refreshes allocate nothing.
+TEST_F(FogOfWarTest, AStepAllocatesNothingAfterTheFirst) {
+  for (int i = 0; i < 6; ++i) Looker(i % 2 == 0 ? "Scout" : "Wing", i % 2, {150.0f * static_cast<float>(i), 0, 0});
+  s_cloak = {50.0f, 5.0f};
+  Looker("Scout", 1, {0, 100, 0});
+  s_cloak = {};
+  s_ping = 500.0f;
+  Looker("Seeker", 0, {0, -100, 0});
+  s_ping = 0.0f;
+  for (int i = 0; i < 20; ++i) Rock({100.0f * static_cast<float>(i), 300, 0});
+  Missile(1, {0, -200, 0}, true);
+  Missile(0, {0, -300, 0}, false);
+  FogOfWar::FOW_ForceUpdate();
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int n = 0; n < 16; ++n) {
+    universe->incrementFrameCount();
+    FogOfWar::calculateFog(false);
+  }
+  FogOfWar::FOW_ForceUpdate();
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const Slot kSlots[] = {
        return UpCallText(c.formGateState(nullptr, &partner)) + "/" + UpCallText(partner);
      },
      "-1/true"},
+    {"isMine", [](const SensorsUpCalls& c) { return UpCallText(c.isMine(nullptr)); }, "false"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

@@ -116,6 +116,7 @@ const Slot kSlots[] = {
      },
      "true/null/"},
     {"setSpecialAttack", done([](const ShipsUpCalls& c) { c.setSpecialAttack(nullptr, "Ram"); }), "done"},
+    {"applyCloakEffect", done([](const ShipsUpCalls& c) { c.applyCloakEffect(noShip()); }), "done"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself; the next call

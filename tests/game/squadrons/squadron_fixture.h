@@ -102,6 +102,9 @@ class SquadronTest : public shiptest::ShipSaveGame {
            "BuildData = { retireRefundRatio = 0.5 }\n";
   }
 
+  /// The number of players of the world, all of one team.
+  virtual size_t worldPlayers() const { return 2; }
+
   void SetUp() override {
     ShipSaveGame::SetUp();
     m_dir.write("scripts/formations/delta.lua",
@@ -124,7 +127,7 @@ class SquadronTest : public shiptest::ShipSaveGame {
     Squadron::fillUpCalls(world, ships, players);
     setWorldUpCalls(world);
     setPlayersUpCalls(players);
-    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
+    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(worldPlayers())));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
     s_shipsCanAttack = false;
     ships.orderRule = [](int32_t order) {

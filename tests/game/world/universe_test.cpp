@@ -234,6 +234,22 @@ struct StepLog {
   static void Stage(const char *name) { log.push_back(name); }
 };
 
+// The step's fog is never forced; the pause update forces it while the world stands still.
+TEST_F(UniverseTest, OnlyThePauseUpdateForcesTheFog) {
+  StepLog::log.clear();
+  Universe::setStage(Universe::StageFog, [](Universe &) { StepLog::Stage("fog"); });
+  WorldUpCalls calls;
+  calls.forcedFog = [] { StepLog::Stage("forced fog"); };
+  setWorldUpCalls(calls);
+  universe->UpdateUniversePause();  // at full speed: nothing
+  universe->simulate();
+  universe->SetSlowDownSpeed(0.0f, 0.0f);
+  universe->UpdateUniversePause();
+  universe->pauseUniverse(true);
+  universe->UpdateUniversePause();  // paused: nothing
+  EXPECT_EQ(StepLog::log, (std::vector<std::string>{"fog", "forced fog"}));
+}
+
 TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   StepLog::log.clear();
   Universe::setStage(Universe::StagePhysics, [](Universe &) { StepLog::Stage("physics"); });

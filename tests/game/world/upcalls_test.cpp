@@ -131,6 +131,8 @@ const Slot kSlots[] = {
     {"changeLocalPlayer", done([](const WorldUpCalls& c) { c.changeLocalPlayer(1); }), "done"},
     {"showPauseScreen", done([](const WorldUpCalls& c) { c.showPauseScreen(true); }), "done"},
     {"statMonitor", [](const WorldUpCalls& c) { return UpCallText(c.statMonitor()); }, "null"},
+    // The fog of war: nothing refreshed.
+    {"forcedFog", done([](const WorldUpCalls& c) { c.forcedFog(); }), "done"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

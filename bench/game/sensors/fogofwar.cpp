@@ -1,0 +1,197 @@
+// The fog of war of one world step: six players (three pairs sharing their vision), 300 ships in
+// squadrons of five scattered through a cube of 40,000 units (also 300 ships each), and 500
+// asteroids; the sensor
+// ranges of the bundled ships (sight 1,000, primary 4,000, secondary 6,000). Each iteration is
+// one step of the staggered schedule (six refreshes every eight steps), against a naive fog that
+// refreshes the same players by testing every ship of every player sharing vision against every
+// object with the same rules. The step's budget is 100 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_squadrons.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/gamerandom.h"
+#include "game/players/player.h"
+#include "game/players/playersmodules.h"
+#include "game/players/upcalls.h"
+#include "game/sensors/fogofwar.h"
+#include "game/ships/shipstatic.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/upcalls.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/sob/visibility.h"
+#include "game/world/universe.h"
+#include "game/world/upcalls.h"
+
+namespace {
+
+constexpr int kPlayers = 6;
+constexpr int kShipsEach = 5;
+constexpr int kAsteroids = 500;
+
+SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
+  if (reuse != nullptr) return reuse;
+  auto* s = new ShipStatic(name);
+  s->m_visualRange = 1000.0f;
+  s->m_prmSensorRange = 4000.0f;
+  s->m_secSensorRange = 6000.0f;
+  s->m_baseCloakDetectionLevel = 1.0f;
+  s->m_formationSpacing = 120.0f;
+  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
+  return s;
+}
+
+SobStatic* MakeRockType(const std::string& name, SobStatic* reuse) {
+  SobStatic* s = reuse != nullptr ? reuse : new SobStatic(name, SobType::Asteroid);
+  s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 50.0f);
+  return s;
+}
+
+// An asteroid that only stands somewhere.
+class Rock : public Sob {
+ public:
+  explicit Rock(const vector3& p) : Sob(SobType::Asteroid, "Rock"), m_position(p) { changedPosition(); }
+  const vector3& getPosition() const override { return m_position; }
+  const matrix3& getCoordSys() const override { return matrix3::ident; }
+
+ private:
+  vector3 m_position;
+};
+
+// A fixed scatter in [-1, 1): the same every run.
+float Scatter(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+}
+
+struct FogWorld : vr2bench::BenchWorld {
+  explicit FogWorld(int shipCount)
+      : BenchWorld({.dataFolder = vr2bench::BundledData(),
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
+                                 vr2bench::Formations(),
+                                 {&initAllRandomStreams, &shutdownAllRandomStreams}},
+                    .types = {{SobType::Ship, &MakeShipType}, {SobType::Asteroid, &MakeRockType}}}) {
+    WorldUpCalls world;
+    ShipsUpCalls ships;
+    PlayersUpCalls players;
+    playersFillUpCalls(world);
+    Squadron::fillUpCalls(world, ships, players);
+    setWorldUpCalls(world);
+    setShipsUpCalls(ships);
+    setPlayersUpCalls(players);
+    std::vector<Universe::SlotInfo> slots(kPlayers);
+    for (int p = 0; p < kPlayers; ++p) slots[static_cast<size_t>(p)].team = p / 2;
+    universe->allocateAndAddPlayers(slots);
+    uint32_t state = 85;
+    for (int i = 0; i < shipCount / kShipsEach; ++i) {
+      Player* owner = universe->getPlayer(i % kPlayers);
+      const vector3 base(20000.0f * Scatter(state), 20000.0f * Scatter(state), 20000.0f * Scatter(state));
+      Selection members;
+      for (int k = 0; k < kShipsEach; ++k) {
+        auto* ship = new Ship("Fighter", owner);
+        ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
+        universe->addAwakeSob(ship);
+        members.push_back(ship);
+      }
+      auto* squadron = new Squadron(members, "bench");
+      universe->addSquadron(squadron);
+      owner->addSquadron(squadron);
+      squadron->rouse();
+      squadrons.push_back(squadron);
+    }
+    for (int i = 0; i < kAsteroids; ++i)
+      universe->addAwakeSob(new Rock({20000.0f * Scatter(state), 20000.0f * Scatter(state), 20000.0f * Scatter(state)}));
+  }
+  ~FogWorld() {
+    for (Squadron* squadron : squadrons) delete squadron;
+    setWorldUpCalls({});
+    setShipsUpCalls({});
+    setPlayersUpCalls({});
+  }
+  std::vector<Squadron*> squadrons;
+};
+
+bool Shares(int a, int b) { return (universe->getPlayer(a)->getSharedVision() & (1u << b)) != 0; }
+
+// The same refresh with every ship of every player sharing vision testing every object: no
+// lead ships, no candidate list.
+void NaiveRefresh(unsigned j) {
+  for (Sob* sob : universe->getAwakeSobs()) sob->getVisibility()->clearVisibilityAndDetectionBy(j);
+  FogOfWar::calculateCloakingForPlayer(j);
+  FogOfWar::doAutoSpottingForPlayer(j);
+  for (int i = 0; i < kPlayers; ++i) {
+    if (!Shares(static_cast<int>(j), i)) continue;
+    for (Sob* looker : universe->getPlayer(i)->getAwakeShips()) {
+      Ship* ship = looker->getShipPtr();
+      const float visual = ship->getVisualRange();
+      const float sensor = ship->getMaxSensorRange();
+      const vector3& eye = ship->GetBoundingSphere().center;
+      for (Sob* sob : universe->getAwakeSobs()) {
+        const SobType type = sob->getSobType();
+        if (type != SobType::Ship && type != SobType::Asteroid && type != SobType::Salvage) continue;
+        Visibility& record = *sob->getVisibility();
+        if (record.getLevel(j) == 2) continue;
+        if ((sob->GetBoundingSphere().center - eye).lengthSquared() < visual * visual) {
+          record.detectByPlayer(j, ship->getCloakDetectionLevel());
+          if (record.isCloakDetected(j)) {
+            record.visualSpot(j);
+            continue;
+          }
+        }
+        if (sensor != 0.0f) FogOfWar::checkSensorsRange(j, ship, sob);
+      }
+    }
+  }
+}
+
+void NaiveFog() {
+  bool refreshed = false;
+  for (unsigned j = 0; j < kPlayers; ++j) {
+    if (!FogOfWar::isRefreshDue(j, kPlayers, universe->getFrameCount())) continue;
+    NaiveRefresh(j);
+    refreshed = true;
+  }
+  if (!refreshed) return;
+  for (Sob* sob : universe->getAwakeSobs()) sob->getVisibility()->finaliseVisibilityForThisUpdate();
+}
+
+// What the last step left: objects seen fully and as contacts, summed over the players.
+void CountLevels(benchmark::State& state) {
+  double seen = 0, contacts = 0;
+  for (Sob* sob : universe->getAwakeSobs())
+    for (unsigned j = 0; j < kPlayers; ++j) {
+      seen += sob->getVisibility()->getLevel(j) == 2 ? 1 : 0;
+      contacts += sob->getVisibility()->getLevel(j) == 1 ? 1 : 0;
+    }
+  state.counters["seen"] = seen;
+  state.counters["contacts"] = contacts;
+}
+
+void BM_CalculateFog(benchmark::State& state) {
+  FogWorld world(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    FogOfWar::calculateFog(false);
+    universe->incrementFrameCount();
+  }
+  state.SetItemsProcessed(state.iterations());
+  CountLevels(state);
+}
+BENCHMARK(BM_CalculateFog)->ArgName("ships")->Arg(300)->Arg(300 * kPlayers)->Unit(benchmark::kMicrosecond);
+
+void BM_NaiveFog(benchmark::State& state) {
+  FogWorld world(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    NaiveFog();
+    universe->incrementFrameCount();
+  }
+  state.SetItemsProcessed(state.iterations());
+  CountLevels(state);
+}
+BENCHMARK(BM_NaiveFog)->ArgName("ships")->Arg(300)->Arg(300 * kPlayers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
