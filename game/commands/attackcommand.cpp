@@ -153,11 +153,6 @@ void setSpecialAttack(BaseCommandStaticInfo* record, const char* name) {
 
 SaveObject* construct(SaveGameData* data) { return new AttackCommand(data); }
 
-Command* makeAttack(Squadron* squadron, const Selection& targets, Command::CommandOrigin origin, bool retaliating,
-                    bool specialAttack, const vector3& offset) {
-  return new AttackCommand(squadron, targets, origin, retaliating, specialAttack, offset);
-}
-
 }  // namespace
 
 const AttackCommandStaticInfo* AttackCommandStaticInfo::of(const Ship* ship) {
@@ -330,7 +325,6 @@ bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
 // ---- AttackCommand ------------------------------------------------------------------------------
 
 bool AttackCommand::install() {
-  Squadron::setAttackCommandMaker(&makeAttack);
   return SaveObjectRegistryInstall("AttackCommand", &construct);
 }
 

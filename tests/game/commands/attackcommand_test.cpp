@@ -122,7 +122,6 @@ class AttackTest : public SquadronTest {
 
   void TearDown() override {
     AttackCommandStaticInfo::setStyleLoader({});
-    Squadron::setAttackCommandMaker(nullptr);
     setSquadronsUpCalls({});
     SaveObjectRegistryInstall("AttackCommand", nullptr);
     SaveObjectRegistryInstall("FormationMoveCommand", nullptr);
