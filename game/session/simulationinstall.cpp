@@ -69,6 +69,8 @@ void installUpCalls() {
   // types' definitions.
   Squadron::fillUpCalls(world, ships, players);
   squadronHoldFillUpCalls(ships);
+  // The ships' controllers plan their detours with the squadrons' path finder.
+  SquadronsModulesFillUpCalls(ships);
   AttackCommandStaticInfo::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
@@ -113,11 +115,11 @@ bool SimulationInstall() {
   ShipController::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
-  // Carriers' holds, made for types with hold data and rebuilt from saves.
+  // Carriers' holds rebuilt from saves.
   ok &= ShipHold::install();
   // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
-  // Production ships' build queues and the answers the queues ask of ships and types.
+  // Production ships' build queues rebuilt from saves.
   ok &= ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types with their kinds.

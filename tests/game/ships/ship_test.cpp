@@ -43,7 +43,7 @@ ShipCompanion* MakeLogging(Ship&) {
 }
 template <int32_t... K>
 void InstallLogging(std::integer_sequence<int32_t, K...>) {
-  (Ship::setCompanionMaker(static_cast<ShipCompanionKind>(K), &MakeLogging<K>), ...);
+  (Ship::setCompanionMakerForTests(static_cast<ShipCompanionKind>(K), &MakeLogging<K>), ...);
 }
 
 TEST_F(ShipTest, ATypeWithoutAbilityDataHasNoCompanionsAndOnlyTheBaseAbilities) {
@@ -311,7 +311,7 @@ class ShipSaveTest : public shiptest::ShipSaveGame {
 };
 
 TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
-  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
   static const Ship::ControllerForTests steering{
       [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return new SavedController; },
       [](Ship&) {}, [](Ship&, float) {}};
@@ -434,7 +434,7 @@ TEST_F(ShipSaveTest, AReferenceToAnotherClassFailsTheLoad) {
 // Two ships of one image naming the same companion would both delete it: the second fails.
 TEST_F(ShipSaveTest, ACompanionNamedByTwoShipsFailsTheLoad) {
   DefineShip("Hulk", "");
-  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
   WorldShip("Hulk");
   WorldShip("Hulk");
   std::vector<uint8_t> bad = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
