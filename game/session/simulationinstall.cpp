@@ -2,6 +2,8 @@
 
 #include "app/appcalls.h"
 #include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
+#include "core/initlist/upcalls.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
 #include "game/defs/familylistmgr.h"
@@ -80,6 +82,10 @@ void installUpCalls() {
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
+  // The restoring rows of a load end with the save framework's post-restore step.
+  InitListUpCalls initList;
+  initList.saveablesPostRestore = [](SaveGameData*) { SaveGameData::saveablesPostRestore(); };
+  setInitListUpCalls(initList);
 }
 
 }  // namespace
