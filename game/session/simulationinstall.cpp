@@ -66,6 +66,8 @@ void installUpCalls() {
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(ships, squadrons);
+  // The attack tuning of the ship types reads its style scripts with the styles' layer.
+  AttackStyle::fillUpCalls(squadrons);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
