@@ -8,7 +8,7 @@
 #include "core/debug.h"
 
 namespace {
-PlatStopAlertHook s_hook = nullptr;
+PlatStopAlertCatcher s_catcherForTests = nullptr;
 
 bool haveDisplay() {
   const char* x11 = std::getenv("DISPLAY");
@@ -21,15 +21,15 @@ void platStopAlert(const char* text) {
   if (!text) text = "";
   dbTracef("%s", text);
   std::fprintf(stderr, "%s\n", text);
-  if (s_hook) {
-    s_hook(text);
+  if (s_catcherForTests) {
+    s_catcherForTests(text);
   } else if (haveDisplay()) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Voidreach 2", text, nullptr);
   }
 }
 
-PlatStopAlertHook platSetStopAlertHook(PlatStopAlertHook hook) {
-  PlatStopAlertHook old = s_hook;
-  s_hook = hook;
+PlatStopAlertCatcher platSetStopAlertForTests(PlatStopAlertCatcher catcher) {
+  PlatStopAlertCatcher old = s_catcherForTests;
+  s_catcherForTests = catcher;
   return old;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The platform layer's calls into higher layers and into parts not built yet: the application
-// object the program entry runs, the sound library's binding and the game renderer's window
-// size. An unfilled slot answers its neutral value and traces once (core/upcall.h): no
-// application (which the entry reports as fatal), OpenAL bound, no size stored. The
+// object the program entry runs, the sound library's binding, the game renderer's window
+// size and what the window's focus does to the input. An unfilled slot answers its neutral
+// value and traces once (core/upcall.h): no application (which the entry reports as fatal),
+// OpenAL bound, no size stored, no input lock. The
 // program's composition root fills what exists. Main thread only.
 
 #include "core/upcall.h"
@@ -19,6 +20,9 @@ struct PlatformUpCalls {
   /// The game renderer's window size, in pixels, as the launcher chose it.
   UpCall<void(unsigned width)> setRenderWidth{"PlatformUpCalls.setRenderWidth"};
   UpCall<void(unsigned height)> setRenderHeight{"PlatformUpCalls.setRenderHeight"};
+  /// The window gained (true) or lost the focus: the game takes or releases the input lock
+  /// (SetInputLock).
+  UpCall<void(bool focused)> windowFocus{"PlatformUpCalls.windowFocus"};
 };
 void setPlatformUpCalls(const PlatformUpCalls& calls);
 const PlatformUpCalls& platformUpCalls();

@@ -9,13 +9,8 @@ union SDL_Event;
 /// when it is not 0. 0 at program start.
 extern int32_t QuitCode;
 
-/// Takes (true) or releases (false) the input lock.
-using WindowInputLockHook = void (*)(bool lock);
-/// Installs the function the window calls when it gains or loses the focus (the system
-/// input's SetInputLock); null calls nothing. Returns the previous one.
-WindowInputLockHook windowSetInputLockHook(WindowInputLockHook hook);
-
-/// The window service's event receiver (added at its start-up): focus gained takes the input
-/// lock and focus lost releases it; a move stores the window's new position
+/// The window service's event receiver (added at its start-up): focus gained and lost go to
+/// the up-call PlatformUpCalls.windowFocus (the game takes and releases the input lock); a
+/// move stores the window's new position
 /// (TKGLDisplay::GetWindowPosX, GetWindowPosY); a close request sets QuitCode.
 void windowEventHandler(const SDL_Event& event, void* user);

@@ -66,7 +66,6 @@
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
 #include "platform/upcalls.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -254,18 +253,18 @@ int main(int argc, char** argv) {
   }
 
   installSystems();
-  // Window focus takes and releases the input lock.
-  windowSetInputLockHook(SetInputLock);
   // The image module registers "image"; the render core will start it once it exists.
   imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
   // The entry runs the application object and sizes the renderer's window as the launcher
-  // chose; OpenAL is bound by the sound system once it exists.
+  // chose; OpenAL is bound by the sound system once it exists. Window focus takes and
+  // releases the input lock.
   PlatformUpCalls platform;
   platform.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
   platform.setRenderWidth = [](unsigned width) { gameRendererSetWidth(width); };
   platform.setRenderHeight = [](unsigned height) { gameRendererSetHeight(height); };
+  platform.windowFocus = &SetInputLock;
   setPlatformUpCalls(platform);
   const int status = PlatMain(argc, argv);
   // A scripted run whose script failed ends with a failing status.

@@ -9,7 +9,6 @@
 #include "core/crc.h"
 #include "core/debug.h"
 #include "core/filepath.h"
-#include "core/initlist/appseam.h"
 #include "base/tkstring.h"
 
 namespace {
@@ -29,8 +28,6 @@ int64_t statvfsFreeBytes(const char* folder) {
   if (::statvfs(folder, &info) != 0) return -1;
   return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
-
-void postRestoreHook(SaveGameData*) { SaveGameData::saveablesPostRestore(); }
 
 // Whether a read image is whole: a header with the finished flag and the CRC of its bytes
 // with the header's own 12 bytes zero.
@@ -60,12 +57,10 @@ GameIO* GameIO::i() { return instance().get(); }
 
 bool GameIO::startup() {
   instance() = std::make_unique<GameIO>();
-  AppSetPostRestoreHook(postRestoreHook);
   return true;
 }
 
 bool GameIO::shutdown() {
-  AppSetPostRestoreHook(nullptr);
   instance().reset();
   return true;
 }

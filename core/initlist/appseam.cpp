@@ -3,7 +3,6 @@
 namespace {
 AppRubricSource s_rubricSource = nullptr;
 AppLocTextSource s_locTextSource = nullptr;
-AppPostRestoreHook s_postRestoreHook = nullptr;
 }  // namespace
 
 void AppSetRubricSource(AppRubricSource source) { s_rubricSource = source; }
@@ -19,10 +18,4 @@ std::wstring AppString2LocString(const char* text) {
   if (text == nullptr) return wide;
   for (; *text != '\0'; ++text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*text)));
   return wide;
-}
-
-void AppSetPostRestoreHook(AppPostRestoreHook hook) { s_postRestoreHook = hook; }
-
-void AppSaveablesPostRestore(SaveGameData* data) {
-  if (s_postRestoreHook != nullptr) s_postRestoreHook(data);
 }

@@ -1,13 +1,11 @@
 #pragma once
 // What the start-up list runners ask of parts of the application that are not built yet:
-// the game rubric of the game settings, localised texts and the save-game framework's
-// post-restore step. Each answer comes from a source
-// function that its owner installs; until then the defaults below stand.
+// the game rubric of the game settings and localised texts. Each answer comes from a source
+// function that its owner installs; until then the defaults below stand. The save-game
+// framework's post-restore step is an up-call (core/initlist/upcalls.h).
 
 #include <cstdint>
 #include <string>
-
-class SaveGameData;
 
 /// Answers the current game rubric: 0 no game, 1 campaign, 2 skirmish, 3 multiplayer.
 using AppRubricSource = int32_t (*)();
@@ -27,12 +25,3 @@ std::wstring AppGetLocText(int32_t id);
 /// The narrow text as wide text, one character per byte (the default locale's conversion);
 /// null gives an empty text.
 std::wstring AppString2LocString(const char* text);
-
-/// Tells the objects restored from a save that their restore is over
-/// (SaveGameData::saveablesPostRestore).
-using AppPostRestoreHook = void (*)(SaveGameData* data);
-
-/// Installs the post-restore step (the save-game framework); null: none.
-void AppSetPostRestoreHook(AppPostRestoreHook hook);
-/// Runs the post-restore step on data, when one is installed.
-void AppSaveablesPostRestore(SaveGameData* data);

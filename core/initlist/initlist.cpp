@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/initlist/appseam.h"
+#include "core/initlist/upcalls.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ const char* initRestoreSystems(InitList& list, SaveGameData* data, InitProgressF
   const auto restore = [data](const InitItem& row) {
     if (row.restore == nullptr) return row.startup == nullptr || row.startup();
     const bool ok = row.restore(data);
-    AppSaveablesPostRestore(data);
+    initListUpCalls().saveablesPostRestore(data);
     return ok;
   };
   return walkRows(list, countRows(list), progress, restore) ? nullptr : initErrorString;

@@ -28,7 +28,6 @@
 
 namespace {
 
-AttackCommandStaticInfo::StyleLoader s_styleLoader;
 SpecialAttackId (*s_specialAttackLookup)(const char*) = nullptr;
 
 // How a squadron breaks formation near its target.
@@ -153,11 +152,6 @@ void setSpecialAttack(BaseCommandStaticInfo* record, const char* name) {
 
 SaveObject* construct(SaveGameData* data) { return new AttackCommand(data); }
 
-Command* makeAttack(Squadron* squadron, const Selection& targets, Command::CommandOrigin origin, bool retaliating,
-                    bool specialAttack, const vector3& offset) {
-  return new AttackCommand(squadron, targets, origin, retaliating, specialAttack, offset);
-}
-
 }  // namespace
 
 const AttackCommandStaticInfo* AttackCommandStaticInfo::of(const Ship* ship) {
@@ -166,9 +160,6 @@ const AttackCommandStaticInfo* AttackCommandStaticInfo::of(const Ship* ship) {
 }
 
 // ---- AttackCommandStaticInfo -----------------------------------------------------------------
-
-void AttackCommandStaticInfo::setStyleLoader(const StyleLoader& loader) { s_styleLoader = loader; }
-const AttackCommandStaticInfo::StyleLoader& AttackCommandStaticInfo::styleLoader() { return s_styleLoader; }
 
 void AttackCommandStaticInfo::setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char*)) {
   s_specialAttackLookup = lookUp;
@@ -193,12 +184,9 @@ int32_t AttackCommandStaticInfo::loadAttackStyle(const char* scriptName, int32_t
     if (failure != nullptr) *failure = message;
     return kAttackStyleUnknown;
   }
-  if (s_styleLoader.load == nullptr) {
-    dbTracef("Unable to load attack style script %s, no attack styles are installed", path.c_str());
-    return kAttackStyleUnknown;
-  }
+  // The styles live a layer above (game/weapons); without them no style loads.
   std::shared_ptr<AttackStyleStatic> style;
-  const int32_t type = s_styleLoader.load(path.c_str(), scriptName, familyIndex, style);
+  const int32_t type = squadronsUpCalls().loadAttackStyle(path.c_str(), scriptName, familyIndex, style);
   if (type < 0 || type >= kAttackStyleUnknown) return kAttackStyleUnknown;
   if (style != nullptr) {
     m_loadedStatics.push_back(style);
@@ -229,8 +217,8 @@ uint32_t AttackCommandStaticInfo::getPriority(int32_t familyIndex) const {
 
 int32_t AttackCommandStaticInfo::howToBreakFormation(int32_t familyIndex) const {
   const AttackStyleStatic* style = getAttackStyleStatic(familyIndex);
-  if (style == nullptr || s_styleLoader.howToBreakFormation == nullptr) return kStraightAndScatter;
-  const int32_t how = s_styleLoader.howToBreakFormation(*style);
+  if (style == nullptr) return kStraightAndScatter;
+  const int32_t how = squadronsUpCalls().howToBreakFormation(*style);
   // The style scripts refuse other values; a record made another way breaks straight.
   return how >= kStraightAndScatter && how <= kBreakImmediately ? how : kStraightAndScatter;
 }
@@ -330,7 +318,6 @@ bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
 // ---- AttackCommand ------------------------------------------------------------------------------
 
 bool AttackCommand::install() {
-  Squadron::setAttackCommandMaker(&makeAttack);
   return SaveObjectRegistryInstall("AttackCommand", &construct);
 }
 

@@ -40,20 +40,6 @@ inline constexpr SpecialAttackId kNoSpecialAttack = -1;
 inline constexpr int32_t kAttackStyleUnknown = 8;
 
 struct AttackCommandStaticInfo : BaseCommandStaticInfo {
-  /// How the styles' layer reads a style script; either function may be null.
-  struct StyleLoader {
-    /// Reads the script at path (it exists) for the style named scriptName: exports the
-    /// style constants, runs it, reads "AttackStyleName" and, with a "Data" table, makes the
-    /// style's tuning record into out (left null without one). Returns the style type, or
-    /// kAttackStyleUnknown (out null) when the script is faulty; traces say why.
-    int32_t (*load)(const char* path, const char* scriptName, int32_t familyIndex,
-                    std::shared_ptr<AttackStyleStatic>& out) = nullptr;
-    /// The record's way of breaking formation (0 to 2).
-    int32_t (*howToBreakFormation)(const AttackStyleStatic& style) = nullptr;
-  };
-  static void setStyleLoader(const StyleLoader& loader);
-  static const StyleLoader& styleLoader();
-
   /// The special attacks by name (null: every name gives kNoSpecialAttack).
   static void setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char* name));
   static SpecialAttackId lookUpSpecialAttack(const char* name);

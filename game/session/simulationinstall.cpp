@@ -2,6 +2,8 @@
 
 #include "app/appcalls.h"
 #include "app/appsystems.h"
+#include "app/savegame/savegamedata.h"
+#include "core/initlist/upcalls.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
 #include "game/defs/familylistmgr.h"
@@ -64,11 +66,15 @@ void installUpCalls() {
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(ships, squadrons);
+  // The attack tuning of the ship types reads its style scripts with the styles' layer.
+  AttackStyle::fillUpCalls(squadrons);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
   Squadron::fillUpCalls(world, ships, players);
   squadronHoldFillUpCalls(ships);
+  // The ships' controllers plan their detours with the squadrons' path finder.
+  SquadronsModulesFillUpCalls(ships);
   AttackCommandStaticInfo::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
@@ -78,6 +84,10 @@ void installUpCalls() {
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
+  // The restoring rows of a load end with the save framework's post-restore step.
+  InitListUpCalls initList;
+  initList.saveablesPostRestore = [](SaveGameData*) { SaveGameData::saveablesPostRestore(); };
+  setInitListUpCalls(initList);
 }
 
 }  // namespace
@@ -113,11 +123,11 @@ bool SimulationInstall() {
   ShipController::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
-  // Carriers' holds, made for types with hold data and rebuilt from saves.
+  // Carriers' holds rebuilt from saves.
   ok &= ShipHold::install();
   // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
-  // Production ships' build queues and the answers the queues ask of ships and types.
+  // Production ships' build queues rebuilt from saves.
   ok &= ShipBuildQueue::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types with their kinds.

@@ -7,6 +7,8 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/shipbuildqueue.h"
+#include "game/ships/shiphold.h"
 #include "game/ships/shipsteering.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
@@ -19,7 +21,7 @@ namespace {
 const Ship::ControllerForTests kShipsOwnSteering{&ShipSteering::createController, &ShipSteering::updateController,
                                                  &ShipSteering::updateShipControllerState};
 const Ship::ControllerForTests* s_steering = &kShipsOwnSteering;
-std::array<Ship::CompanionMaker, NUMBER_ShipCompanions> s_makers{};
+std::array<Ship::CompanionMaker, NUMBER_ShipCompanions> s_makersForTests{};
 
 constexpr int32_t Slot(ShipCompanionKind kind) { return static_cast<int32_t>(kind); }
 
@@ -65,9 +67,9 @@ void Ship::setControllerForTests(const ControllerForTests* fakes) {
   s_steering = fakes != nullptr ? fakes : &kShipsOwnSteering;
 }
 
-void Ship::setCompanionMaker(ShipCompanionKind kind, CompanionMaker maker) {
+void Ship::setCompanionMakerForTests(ShipCompanionKind kind, CompanionMaker maker) {
   const int32_t slot = Slot(kind);
-  if (slot >= 0 && slot < NUMBER_ShipCompanions) s_makers[slot] = maker;
+  if (slot >= 0 && slot < NUMBER_ShipCompanions) s_makersForTests[slot] = maker;
 }
 
 // ---- creation ---------------------------------------------------------------------------------
@@ -144,8 +146,17 @@ void Ship::reloadStats() {
 }
 
 void Ship::createCompanions() {
-  for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k)
-    if (s_makers[k] != nullptr) m_companions[k] = s_makers[k](*this);
+  for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k) {
+    const auto kind = static_cast<ShipCompanionKind>(k);
+    if (s_makersForTests[k] != nullptr)
+      m_companions[k] = s_makersForTests[k](*this);
+    else if (kind == ShipCompanionKind::BuildQueue)
+      m_companions[k] = ShipBuildQueue::makeFor(*this);
+    else if (kind == ShipCompanionKind::ShipHold)
+      m_companions[k] = ShipHold::makeFor(*this);
+    else
+      m_companions[k] = shipsUpCalls().makeCompanion(*this, kind);
+  }
 }
 
 void Ship::defaultSettings() {

@@ -12,7 +12,7 @@
 //
 // The parts that higher layers own (squadrons and commands, the weapons, the companions'
 // classes, effects, sounds and drawing) are reached through the layer's up-calls
-// (game/ships/upcalls.h) and the companion makers; an unfilled slot does nothing and answers
+// (game/ships/upcalls.h), which make their companions too; an unfilled slot does nothing and answers
 // "none". The ship's flight controller is its own steering's (ShipSteering). Main thread only.
 // A ship built on static data that is no ShipStatic is a broken invariant of its creator (fatal).
 
@@ -36,7 +36,8 @@ class Universe;
 class Weapon;
 
 /// A per-ship object the type asks for, owned by the ship and saved as an object of its own.
-/// The subsystem that owns each kind derives its class and installs its maker.
+/// The subsystem that owns each kind derives its class and makes it: the ship layer its build
+/// queue and hold, the higher layers the others through ShipsUpCalls.makeCompanion.
 class ShipCompanion : public SaveObject {
  public:
   ShipCompanion() : SaveObject(true) {}
@@ -99,9 +100,11 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   };
   static void setControllerForTests(const ControllerForTests* fakes);
 
-  /// Makes the companion of a kind for a new ship, or null when its type asks for none.
+  /// Test seam: makes the companion of a kind for a new ship (null when its type asks for
+  /// none) instead of its owner; null gives the kind its own maker again (the ship layer's
+  /// build queue and hold, the up-call ShipsUpCalls.makeCompanion for the others).
   using CompanionMaker = ShipCompanion* (*)(Ship& ship);
-  static void setCompanionMaker(ShipCompanionKind kind, CompanionMaker maker);
+  static void setCompanionMakerForTests(ShipCompanionKind kind, CompanionMaker maker);
 
   /// A new ship of the type for the player (may be null): companions, full shields, the
   /// type's abilities.

@@ -12,10 +12,6 @@
 
 namespace {
 
-ShipCompanion* MakeQueue(Ship& ship) {
-  return ship.getStatic()->m_config.buildQueueStatic != nullptr ? new ShipBuildQueue(&ship) : nullptr;
-}
-
 bool CostAndTime(const SobStatic* type, int32_t* cost, int32_t* time) {
   if (type->getType() == SobType::Ship) {
     const auto* ship = static_cast<const ShipStaticBase*>(type);
@@ -62,8 +58,11 @@ Squadron* CreateSquadron(Ship* ship, const std::string& typeName) {
 
 }  // namespace
 
+ShipCompanion* ShipBuildQueue::makeFor(Ship& ship) {
+  return ship.getStatic()->m_config.buildQueueStatic != nullptr ? new ShipBuildQueue(&ship) : nullptr;
+}
+
 bool ShipBuildQueue::install() {
-  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, &MakeQueue);
   return SaveObjectRegistryInstall("BuildQueue", [](SaveGameData* data) -> SaveObject* { return new ShipBuildQueue(data); }) &&
          BuildQueue::install() && BuildManager::install();
 }
@@ -82,7 +81,6 @@ void ShipBuildQueue::fillUpCalls(PlayersUpCalls& hooks) {
 }
 
 void ShipBuildQueue::uninstall() {
-  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, nullptr);
   for (const char* name : {"BuildQueue", "BuildJobType", "BuildJob", "BuildData", "Term"})
     SaveObjectRegistryInstall(name, nullptr);
 }

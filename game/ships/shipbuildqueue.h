@@ -23,8 +23,10 @@ class ShipBuildQueue : public ShipCompanion {
   /// For a load: restore fills it.
   explicit ShipBuildQueue(SaveGameData* data) : ShipCompanion(data), m_queue(nullptr) {}
 
-  /// Installs the maker of queues for types with build-queue data and the load's factories of
-  /// queues, their types and jobs, and build items; uninstall removes them.
+  /// The queue of a new ship whose type has build-queue data; null for other types.
+  static ShipCompanion* makeFor(Ship& ship);
+  /// Installs the load's factories of queues, their types and jobs, and build items; uninstall
+  /// removes them.
   static bool install();
   static void uninstall();
   /// Fills the players' up-calls the build queues ask of identities, types and ships.

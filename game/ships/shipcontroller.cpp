@@ -7,13 +7,12 @@
 #include "app/savegame/savestream.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/sob.h"
 
 namespace {
-
-ShipController::PathFinderMaker s_pathFinderMaker = nullptr;
 
 // The ship controller's path finder: a margin of 1 and a shortened route.
 constexpr float kPathFinderMargin = 1.0f;
@@ -88,8 +87,6 @@ bool restoreAvoided(void* field, SaveGameData* data) {
 
 }  // namespace
 
-void ShipController::setPathFinderMaker(PathFinderMaker maker) { s_pathFinderMaker = maker; }
-
 ShipController::ShipController() { defaultSettings(); }
 
 ShipController::ShipController(SaveGameData* data) : AdvRigidBodyController(data) { defaultSettings(); }
@@ -119,7 +116,7 @@ void ShipController::defaultSettings() {
   m_avoidExtent = vector3::zero;
   m_avoidanceTurnsCount = 0;
   m_descendPitch = m_maxBankingAmount = 0.0f;
-  m_pathFinder = s_pathFinderMaker != nullptr ? s_pathFinderMaker(kPathFinderMargin, true, true) : nullptr;
+  m_pathFinder.reset(shipsUpCalls().makePathFinder(kPathFinderMargin, true, true));
   m_avoided.clear();
 }
 

@@ -9,8 +9,8 @@
 //  - within its stopping distance it takes the goal's orientation (or faces a target) and
 //    moves to cancel the remaining offset.
 //
-// The path finder lives with the squadrons, a layer above; it reaches a controller through
-// the maker that layer installs (setPathFinderMaker). Without one a ship never detours.
+// The path finder lives with the squadrons, a layer above; a controller makes its own through
+// the up-call ShipsUpCalls.makePathFinder. Without one a ship never detours.
 // Main thread only, inside the physics step. Nothing here fails: degenerate directions have
 // fixed replacements, so no NaN reaches the body. The step allocates nothing.
 
@@ -46,11 +46,6 @@ class ShipController : public AdvRigidBodyController {
   enum PointToBehaviour : int32_t { PTB_GoalOrientation = 0, PTB_FaceTarget = 1, PTB_Third = 2 };
   /// m_movementState values.
   enum MovementState : int32_t { MS_Normal = 0, MS_FlightManeuver = 1 };
-
-  /// Makes a path finder with (margin, optimise, flag); may return null (no detours).
-  using PathFinderMaker = std::unique_ptr<ShipPathFinder> (*)(float margin, bool optimize, bool flag);
-  /// Installs the maker new controllers use; null: none.
-  static void setPathFinderMaker(PathFinderMaker maker);
 
   /// The default settings, with its own path finder.
   ShipController();

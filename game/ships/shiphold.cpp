@@ -64,11 +64,6 @@ void Append(std::vector<uint32_t>& list, uint32_t id) {
   if (id != 0 && std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
-ShipCompanion* MakeHold(Ship& ship) {
-  const ShipConfig& config = ship.getStatic()->m_config;
-  return config.shipHoldStatic != nullptr && config.shipHoldActive ? new ShipHold(&ship) : nullptr;
-}
-
 }  // namespace
 
 Squadron* ShipHold::find(uint32_t id) { return id != 0 ? shipsUpCalls().findSquadron(id) : nullptr; }
@@ -100,13 +95,16 @@ ShipHold::~ShipHold() {
   }
 }
 
+ShipCompanion* ShipHold::makeFor(Ship& ship) {
+  const ShipConfig& config = ship.getStatic()->m_config;
+  return config.shipHoldStatic != nullptr && config.shipHoldActive ? new ShipHold(&ship) : nullptr;
+}
+
 bool ShipHold::install() {
-  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, &MakeHold);
   return SaveObjectRegistryInstall("ShipHold", [](SaveGameData* data) -> SaveObject* { return new ShipHold(data); });
 }
 
 void ShipHold::uninstall() {
-  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, nullptr);
   SaveObjectRegistryInstall("ShipHold", nullptr);
 }
 

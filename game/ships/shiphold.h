@@ -53,8 +53,9 @@ class ShipHold : public ShipCompanion {
   explicit ShipHold(SaveGameData* data);
   ~ShipHold() override;
 
-  /// Installs the maker of holds for ship types with active hold data and the load's factory
-  /// of "ShipHold" objects; shipHoldUninstall removes both.
+  /// The hold of a new ship whose type has active hold data; null for other types.
+  static ShipCompanion* makeFor(Ship& ship);
+  /// Installs the load's factory of "ShipHold" objects; uninstall removes it.
   static bool install();
   static void uninstall();
 

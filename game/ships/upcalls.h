@@ -22,6 +22,7 @@ class Camera;
 class IFF;
 class Player;
 class Resource;
+class ShipPathFinder;
 class ShipStatic;
 class Sob;
 class SobID;
@@ -50,6 +51,17 @@ struct ShipsUpCalls {
   UpCall<Ship::OrderRule(int32_t order)> orderRule{"ShipsUpCalls.orderRule", Ship::OrderRule{}};
   /// The new owner's completed research upgrades the ship.
   UpCall<void(Ship& ship, Player* owner)> applyUpgrades{"ShipsUpCalls.applyUpgrades"};
+
+  // ---- a ship's companions (game/squadrons and parts not built yet) -------------------------
+  /// The companion of a kind the ship layer does not own (the parade formations and the
+  /// ability managers) for a new ship; null when its type asks for none. Unfilled: none.
+  UpCall<ShipCompanion*(Ship& ship, ShipCompanionKind kind)> makeCompanion{"ShipsUpCalls.makeCompanion", nullptr};
+
+  // ---- a ship's flight (game/squadrons) -----------------------------------------------------
+  /// A new obstacle planner for a flight controller, owned by the caller, with (margin,
+  /// optimise, flag); unfilled: none, so the ship never detours.
+  UpCall<ShipPathFinder*(float margin, bool optimize, bool flag)> makePathFinder{"ShipsUpCalls.makePathFinder",
+                                                                                 nullptr};
 
   // ---- a ship's sounds, effects and interface (not built yet) -------------------------------
   UpCall<void(Ship& ship, float dt)> updateSounds{"ShipsUpCalls.updateSounds"};

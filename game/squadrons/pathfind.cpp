@@ -6,6 +6,7 @@
 
 #include "core/fixedalloc.h"
 #include "game/ships/shipcontroller.h"
+#include "game/ships/upcalls.h"
 
 const int32_t OBB_Axis[OBB_FaceCount] = {0, 0, 2, 2, 1, 1};
 const float OBB_Signs[OBB_FaceCount] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
@@ -342,10 +343,10 @@ class ShipAvoidancePlanner final : public ShipPathFinder {
   PathFinder m_planner;
 };
 
-std::unique_ptr<ShipPathFinder> makeShipPlanner(float margin, bool optimize, bool flag) {
-  return std::make_unique<ShipAvoidancePlanner>(margin, optimize, flag);
+ShipPathFinder* makeShipPlanner(float margin, bool optimize, bool flag) {
+  return new ShipAvoidancePlanner(margin, optimize, flag);
 }
 
 }  // namespace
 
-void PathFinder::installForShips() { ShipController::setPathFinderMaker(&makeShipPlanner); }
+void PathFinder::fillUpCalls(ShipsUpCalls& ships) { ships.makePathFinder = &makeShipPlanner; }

@@ -18,6 +18,8 @@
 #include "core/math/vector.h"
 #include "base/tkbitvector.h"
 
+struct ShipsUpCalls;
+
 /// A face of an obstacle box: 0 +axis 0, 1 −axis 0, 2 +axis 2, 3 −axis 2, 4 +axis 1, 5 −axis 1.
 enum OBB_Face : int32_t { OBB_Face0 = 0, OBB_Face1, OBB_Face2, OBB_Face3, OBB_Face4, OBB_Face5, OBB_FaceCount };
 /// The axis each face is normal to, its side, and the face across the box.
@@ -97,9 +99,9 @@ class PathFinder {
   /// Removes the points of route that a straight leg can skip.
   void optimizePath(PathRoute& route) const;
 
-  /// Makes the ships' controllers plan their detours with path finders of this class (the
-  /// ship controller's maker); controllers made before have none.
-  static void installForShips();
+  /// Fills the ships' slot that makes their controllers' path finders: controllers plan their
+  /// detours with path finders of this class.
+  static void fillUpCalls(ShipsUpCalls& ships);
 
   void setMargin(float margin) { m_margin = margin; }
   float getMargin() const { return m_margin; }

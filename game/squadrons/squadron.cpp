@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "game/commands/attackcommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/movecommand.h"
 #include "game/commands/movetosobcommand.h"
@@ -702,18 +703,19 @@ void Squadron::computeBounds() {
 
 namespace {
 
-Squadron::AttackCommandMaker s_attackMaker = nullptr;
+Squadron::AttackMaker s_attackMakerForTests = nullptr;
 
 }  // namespace
 
-void Squadron::setAttackCommandMaker(AttackCommandMaker maker) { s_attackMaker = maker; }
+void Squadron::setAttackMakerForTests(AttackMaker maker) { s_attackMakerForTests = maker; }
 
 void Squadron::orderAttackCommand(const Selection& targets, uint32_t, Command::CommandOrigin origin, bool retaliating,
                                   bool specialAttack, const vector3& offset) {
   // A special attack may need no weapons of the normal kind, only the ability to move.
   if (!canExecuteOrder(kOrderAttack) && !(specialAttack && canExecuteOrder(kOrderMove))) return;
-  if (s_attackMaker == nullptr) return;
-  Command* command = s_attackMaker(this, targets, origin, retaliating, specialAttack, offset);
+  Command* command = s_attackMakerForTests != nullptr
+                         ? s_attackMakerForTests(this, targets, origin, retaliating, specialAttack, offset)
+                         : new AttackCommand(this, targets, origin, retaliating, specialAttack, offset);
   if (command == nullptr) return;
   if (!addCommand(command) || origin != Command::CO_Player || m_pActiveCommand == nullptr) return;
   const Selection carried(UntrackedMask, targets);

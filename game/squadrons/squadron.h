@@ -186,10 +186,11 @@ class Squadron : public SaveObject, public Selection::Observer {
                                  uint32_t player, Command::CommandOrigin origin);
 
   // ---- the attack order builder ----------------------------------------------------------------
-  /// Makes an attack command (installed by the commands layer; null: no attack is made).
-  using AttackCommandMaker = Command* (*)(Squadron* squadron, const Selection& targets, Command::CommandOrigin origin,
-                                          bool retaliating, bool specialAttack, const vector3& offset);
-  static void setAttackCommandMaker(AttackCommandMaker maker);
+  /// Test seam: makes the squadrons' attack commands instead of the tier's own (null: the
+  /// own); for tests that watch which attacks are ordered without making them.
+  using AttackMaker = Command* (*)(Squadron* squadron, const Selection& targets, Command::CommandOrigin origin,
+                                   bool retaliating, bool specialAttack, const vector3& offset);
+  static void setAttackMakerForTests(AttackMaker maker);
   /// Offers an attack on targets when the first ship can attack (or, for a special attack, can
   /// move); a player's accepted order publishes the command-given event with the targets.
   void orderAttackCommand(const Selection& targets, uint32_t player, Command::CommandOrigin origin, bool retaliating,

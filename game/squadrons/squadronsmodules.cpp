@@ -10,7 +10,6 @@
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
-  PathFinder::installForShips();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
          Formation::install() &&
          SobFactory::install() &&
@@ -19,3 +18,5 @@ bool SquadronsModulesInstall() {
          AppSystemInstall<bool()>(CallName::AvoidanceBoxes_startup, AvoidanceBoxes::startup) &&
          AppSystemInstall<bool()>(CallName::AvoidanceBoxes_shutdown, AvoidanceBoxes::shutdown);
 }
+
+void SquadronsModulesFillUpCalls(ShipsUpCalls& ships) { PathFinder::fillUpCalls(ships); }

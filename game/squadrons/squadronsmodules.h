@@ -4,7 +4,11 @@
 // named calls installed here; the world, the ships and the players reach squadrons through the
 // hooks installed here.
 
-/// Installs the squadrons' hooks, the ships' path finders, the load's "Squadron" factory, the object factory and the
-/// calls of the rows "formationPatternManager", "SobFactory" and "Avoidance Boxes"; false when
-/// an entry is missing or of another signature.
+struct ShipsUpCalls;
+
+/// Installs the load's "Squadron" factory, the object factory and the calls of the rows
+/// "formationPatternManager", "SobFactory" and "Avoidance Boxes"; false when an entry is
+/// missing or of another signature.
 bool SquadronsModulesInstall();
+/// Fills the ships' slot of their flight controllers' path finders.
+void SquadronsModulesFillUpCalls(ShipsUpCalls& ships);

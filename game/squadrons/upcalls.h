@@ -6,11 +6,13 @@
 // game's install fills what exists. Main thread only, inside the world step.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/upcall.h"
 
+class AttackStyleStatic;
 class Command;
 class Formation;
 class FormationCommand;
@@ -33,6 +35,16 @@ struct SquadronsUpCalls {
   /// The ship's longest active weapon range, within which an attack gathers and breaks;
   /// unfilled: none.
   UpCall<float(const Ship& ship)> maxActiveWeaponRange{"SquadronsUpCalls.maxActiveWeaponRange", 0.0f};
+  /// Reads the attack style script at path (it exists) for the style named scriptName:
+  /// exports the style constants, runs it, reads "AttackStyleName" and, with a "Data" table,
+  /// makes the style's tuning record into out (left null without one). Returns the style
+  /// type, or a value outside the styles (out null) when the script is faulty; traces say
+  /// why. Unfilled: -1, no style.
+  UpCall<int32_t(const char* path, const char* scriptName, int32_t familyIndex,
+                 std::shared_ptr<AttackStyleStatic>& out)>
+      loadAttackStyle{"SquadronsUpCalls.loadAttackStyle", -1};
+  /// A style record's way of breaking formation (0 to 2); unfilled: -1, which breaks straight.
+  UpCall<int32_t(const AttackStyleStatic& style)> howToBreakFormation{"SquadronsUpCalls.howToBreakFormation", -1};
   /// The formation command of a formation attacking targets; unfilled: none.
   UpCall<FormationCommand*(Formation& formation, const Selection& targets)> makeFormationAttack{
       "SquadronsUpCalls.makeFormationAttack", nullptr};

@@ -17,6 +17,7 @@
 #include "game/squadrons/retaliation.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstylebridge.h"
 #include "game/weapons/attackstyleshoot.h"
 #include "game/weapons/formationattackcommand.h"
@@ -522,11 +523,12 @@ int32_t styleBreakFormation(const AttackStyleStatic& style) { return style.howTo
 
 }  // namespace
 
+void AttackStyle::fillUpCalls(SquadronsUpCalls& squadrons) {
+  squadrons.loadAttackStyle = &loadStyleForTuning;
+  squadrons.howToBreakFormation = &styleBreakFormation;
+}
+
 bool AttackStyle::install() {
-  AttackCommandStaticInfo::StyleLoader loader;
-  loader.load = &loadStyleForTuning;
-  loader.howToBreakFormation = &styleBreakFormation;
-  AttackCommandStaticInfo::setStyleLoader(loader);
   return SaveObjectRegistryInstall("JustShootAttackStyle", &constructJustShoot) &&
          SaveObjectRegistryInstall("MoveToTargetAndShootAttackStyle", &constructMoveToTargetAndShoot) &&
          FormationAttackCommand::install();

@@ -20,6 +20,8 @@
 #include "game/weapons/weapontargetinfo.h"
 #include "game/world/sob/selection.h"
 
+struct SquadronsUpCalls;
+
 class FormationAttackCommand;
 class Formation;
 class LuaConfig;
@@ -149,9 +151,12 @@ class AttackStyle : public SaveObject {
   static const char* getStringForAttackStyle(int32_t type);
   /// Sets the style, action, break-formation and attack-run coordinate names as globals.
   static void exportAttackStyleEnums(LuaConfig& config);
-  /// Installs the load's factories of the built styles, the attack maker of formations and
-  /// the style-script loader of the attack tuning; false when a factory's name is unknown.
+  /// Installs the load's factories of the built styles and the attack maker of formations;
+  /// false when a factory's name is unknown.
   static bool install();
+  /// Fills the tier's slots that read the attack tuning's style scripts and a style's way of
+  /// breaking formation.
+  static void fillUpCalls(SquadronsUpCalls& squadrons);
 
   /// The chunk "AttackStyle".
   bool save(SaveGameData* data, SaveType type) override;

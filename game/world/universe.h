@@ -33,12 +33,9 @@ class Sob;
 struct SaveData;
 
 /// The world's non-deterministic client data: the waypoint manager of the
-/// commands' layer, made by the factory that layer registers.
+/// commands' layer, made through the up-call WorldUpCalls.makeWaypointManager.
 class UniverseClientData : public Saveable {
  public:
-  using Factory = Saveable *(*)();
-  static void setWaypointManagerFactory(Factory factory);
-
   UniverseClientData();
   ~UniverseClientData() override;
   UniverseClientData(const UniverseClientData &) = delete;

@@ -51,8 +51,6 @@ namespace {
 
 constexpr uint32_t kMaxMapEntries = 1u << 20;
 
-UniverseClientData::Factory g_waypointManagerFactory = nullptr;
-
 bool SaveWaypointManager(void *field, SaveGameData *data, SaveType type) {
   Saveable *manager = *static_cast<Saveable **>(field);
   return manager == nullptr || manager->save(data, type);
@@ -100,10 +98,7 @@ bool RestoreIDMap(std::map<uint32_t, T *> &map, const char *key, const char *kin
 
 }  // namespace
 
-void UniverseClientData::setWaypointManagerFactory(Factory factory) { g_waypointManagerFactory = factory; }
-
-UniverseClientData::UniverseClientData()
-    : m_waypointManager(g_waypointManagerFactory ? g_waypointManagerFactory() : nullptr) {}
+UniverseClientData::UniverseClientData() : m_waypointManager(worldUpCalls().makeWaypointManager()) {}
 
 UniverseClientData::~UniverseClientData() { delete m_waypointManager; }
 

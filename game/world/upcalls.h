@@ -23,6 +23,7 @@ class Missile;
 class Player;
 class SelTarg;
 class SaveGameData;
+class Saveable;
 class SobVis;
 class SobWithMesh;
 class Squadron;
@@ -133,6 +134,11 @@ struct WorldUpCalls {
   /// form only when the slot is filled.
   UpCall<DecalRefMesh*(IFF* iff, IFFChunk* chunk, const char* modelName)> loadDecalRefMesh{
       "WorldUpCalls.loadDecalRefMesh", nullptr};
+
+  // ---- the world's client data --------------------------------------------------------------
+  /// The waypoint manager of the commands' layer (not built yet), owned by the client data;
+  /// unfilled: none.
+  UpCall<Saveable*()> makeWaypointManager{"WorldUpCalls.makeWaypointManager", nullptr};
 
   // ---- sound, interface and debugging -------------------------------------------------------
   /// The sound patch of a name; unfilled: none (-1).

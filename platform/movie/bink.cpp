@@ -43,7 +43,7 @@ bool BinkCFM_Init() {
 
 void BinkCFM_DeInit() { s_calls = Calls{}; }
 
-void BinkSetRunningVersionsSource(movielib::Versions (*source)()) {
+void BinkSetRunningVersionsForTests(movielib::Versions (*source)()) {
   s_runningVersions = source ? source : movielib::RunningVersions;
 }
 

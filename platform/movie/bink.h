@@ -13,8 +13,8 @@ bool BinkCFM_Init();
 /// Forgets the library's calls; calling one afterwards is a fatal error. Safe when not bound.
 void BinkCFM_DeInit();
 
-/// Test hook: where BinkCFM_Init reads the loaded libraries' versions (null: the libraries).
-void BinkSetRunningVersionsSource(movielib::Versions (*source)());
+/// Test seam: where BinkCFM_Init reads the loaded libraries' versions (null: the libraries).
+void BinkSetRunningVersionsForTests(movielib::Versions (*source)());
 
 // The library's calls, forwarded unchanged (movielib.h says what each does). Each is a fatal
 // error while the library is not bound.

@@ -127,7 +127,7 @@ class EntryTest : public testing::TestWithParam<EntryCase> {
   void SetUp() override {
     m_oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(m_dir.path());
-    m_oldHook = platSetStopAlertHook([](const char* text) { g_alerts.emplace_back(text); });
+    m_oldCatcher = platSetStopAlertForTests([](const char* text) { g_alerts.emplace_back(text); });
     g_alerts.clear();
     g_calls.clear();
     g_fullscreen = true;
@@ -141,7 +141,7 @@ class EntryTest : public testing::TestWithParam<EntryCase> {
     setPlatformUpCalls(PlatformUpCalls{});
     g_case = nullptr;
     g_app = nullptr;
-    platSetStopAlertHook(m_oldHook);
+    platSetStopAlertForTests(m_oldCatcher);
     std::filesystem::current_path(m_oldCwd);
     PlatInterface::startup();  // the entry shuts system input down
   }
@@ -166,7 +166,7 @@ class EntryTest : public testing::TestWithParam<EntryCase> {
 
   vr2test::TempDir m_dir;
   std::filesystem::path m_oldCwd;
-  PlatStopAlertHook m_oldHook = nullptr;
+  PlatStopAlertCatcher m_oldCatcher = nullptr;
   FakeApp m_app;
 };
 
@@ -248,13 +248,13 @@ TEST_F(EntryCommandTest, UnusableMovieLibraryShowsItsAlertAndSkipsOpenAL) {
   fakes.bindMovieLibrary = BinkCFM_Init;
   fakes.unbindMovieLibrary = BinkCFM_DeInit;
   // Loaded libraries one major version away from the ones the movie library was built for.
-  BinkSetRunningVersionsSource([] {
+  BinkSetRunningVersionsForTests([] {
     movielib::Versions loaded = movielib::BuiltVersions();
     loaded.avcodec += 1u << 16;
     return loaded;
   });
   EXPECT_EQ(run(fakes), ENTRY_EXIT_FAILED);
-  BinkSetRunningVersionsSource(nullptr);
+  BinkSetRunningVersionsForTests(nullptr);
   EXPECT_EQ(g_calls, "reset refresh w1024 h768 gone");
   EXPECT_EQ(g_alerts, std::vector<std::string>{MOVIE_ALERT});
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platimpl.h"
+#include "platform/upcalls.h"
 #include "platform/window.h"
 
 namespace {
@@ -65,18 +66,20 @@ TEST(GLDisplay, WindowEventsMoveLockAndQuit) {
   EXPECT_EQ(left, 120);
   EXPECT_EQ(top, 75);
 
-  windowEventHandler(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), nullptr);  // no hook yet: nothing
-  windowSetInputLockHook([](bool lock) {
+  windowEventHandler(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), nullptr);  // no slot filled yet: nothing
+  PlatformUpCalls calls;
+  calls.windowFocus = [](bool focused) {
     ++lockCalls;
-    lastLock = lock;
-  });
+    lastLock = focused;
+  };
+  setPlatformUpCalls(calls);
   windowEventHandler(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), nullptr);
   EXPECT_EQ(lockCalls, 1);
   EXPECT_TRUE(lastLock);
   windowEventHandler(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), nullptr);
   EXPECT_EQ(lockCalls, 2);
   EXPECT_FALSE(lastLock);
-  windowSetInputLockHook(nullptr);
+  setPlatformUpCalls({});
 
   EXPECT_EQ(QuitCode, 0);
   windowEventHandler(windowEvent(SDL_WINDOWEVENT_CLOSE), nullptr);

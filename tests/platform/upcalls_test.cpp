@@ -22,6 +22,7 @@ const Slot kSlots[] = {
     {"unbindOpenAL", done([](const PlatformUpCalls& c) { c.unbindOpenAL(); }), "done"},
     {"setRenderWidth", done([](const PlatformUpCalls& c) { c.setRenderWidth(1024); }), "done"},
     {"setRenderHeight", done([](const PlatformUpCalls& c) { c.setRenderHeight(768); }), "done"},
+    {"windowFocus", done([](const PlatformUpCalls& c) { c.windowFocus(true); }), "done"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

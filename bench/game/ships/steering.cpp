@@ -10,6 +10,7 @@
 
 #include "core/math/quat.h"
 #include "game/ships/shipcontroller.h"
+#include "game/ships/upcalls.h"
 #include "game/world/physics/rigidbody.h"
 
 namespace {
@@ -31,11 +32,13 @@ class BenchPathFinder : public ShipPathFinder {
 };
 
 bool s_blocked = false;
-std::unique_ptr<ShipPathFinder> MakeFinder(float, bool, bool) { return std::make_unique<BenchPathFinder>(s_blocked); }
+ShipPathFinder* MakeFinder(float, bool, bool) { return new BenchPathFinder(s_blocked); }
 
 void BM_SteeringStep(benchmark::State& state) {
   s_blocked = state.range(0) != 0;
-  ShipController::setPathFinderMaker(MakeFinder);
+  ShipsUpCalls ships;
+  ships.makePathFinder = &MakeFinder;
+  setShipsUpCalls(ships);
   std::vector<std::unique_ptr<RigidBody>> bodies;
   std::vector<std::unique_ptr<ShipController>> controllers;
   for (int i = 0; i < kShips; ++i) {
@@ -65,7 +68,7 @@ void BM_SteeringStep(benchmark::State& state) {
     for (auto& c : controllers) c->applyForcesAndTorques(0.1f);
   state.SetItemsProcessed(state.iterations() * kShips);
   for (int i = 0; i < kShips; ++i) bodies[i]->removeController(controllers[i].get());
-  ShipController::setPathFinderMaker(nullptr);
+  setShipsUpCalls({});
 }
 BENCHMARK(BM_SteeringStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

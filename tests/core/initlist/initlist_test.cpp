@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/initlist/appseam.h"
+#include "core/initlist/upcalls.h"
 
 namespace {
 
@@ -185,10 +186,12 @@ class InitListSaveTest : public InitListTest {
     m_rows[1].restore = Restore<1>;
     m_rows[3].save = Save<3>;
     m_rows[4].restore = Restore<4>;
-    AppSetPostRestoreHook(RecordPostRestore);
+    InitListUpCalls calls;
+    calls.saveablesPostRestore = &RecordPostRestore;
+    setInitListUpCalls(calls);
   }
   void TearDown() override {
-    AppSetPostRestoreHook(nullptr);
+    setInitListUpCalls({});
     InitListTest::TearDown();
   }
 };

@@ -85,7 +85,6 @@ class AttackTest : public SquadronTest {
     FamilyListMgr::shutdown();
     for (const char* name : {"Straight", "Climb", "Break", "Odd", "Faulty", "NoData"})
       m_dir.write(std::string("scripts/attack/") + name + ".lua", "-- a style\n");
-    AttackCommandStaticInfo::setStyleLoader({&LoadStyle, &HowToBreak});
     ASSERT_TRUE(AttackCommand::install());
     ASSERT_TRUE(FormationMoveCommand::install());
     SquadronsUpCalls calls = squadronsUpCalls();
@@ -93,6 +92,8 @@ class AttackTest : public SquadronTest {
       return new FakeFormationAttack(&formation, targets);
     };
     calls.maxActiveWeaponRange = [](const Ship&) { return kWeaponRange; };
+    calls.loadAttackStyle = &LoadStyle;
+    calls.howToBreakFormation = &HowToBreak;
     setSquadronsUpCalls(calls);
     g_fixtureCalls = shipsUpCalls();
     ShipsUpCalls ships = g_fixtureCalls;
@@ -121,8 +122,6 @@ class AttackTest : public SquadronTest {
   }
 
   void TearDown() override {
-    AttackCommandStaticInfo::setStyleLoader({});
-    Squadron::setAttackCommandMaker(nullptr);
     setSquadronsUpCalls({});
     SaveObjectRegistryInstall("AttackCommand", nullptr);
     SaveObjectRegistryInstall("FormationMoveCommand", nullptr);

@@ -27,7 +27,7 @@ class IdleTest : public SquadronCommandTest {
     // These ships have no attack family: which targets an attack would take is not the subject.
     setAttackableForTests([](Command*, Sob*) { return true; });
     // The attack is recorded and not made, so the idle command stays to be watched.
-    Squadron::setAttackCommandMaker([](Squadron*, const Selection& targets, Command::CommandOrigin origin,
+    Squadron::setAttackMakerForTests([](Squadron*, const Selection& targets, Command::CommandOrigin origin,
                                        bool retaliating, bool specialAttack, const vector3&) -> Command* {
       EXPECT_EQ(targets.size(), 1u);
       EXPECT_EQ(origin, Command::CO_Game);
@@ -38,7 +38,7 @@ class IdleTest : public SquadronCommandTest {
     });
   }
   void TearDown() override {
-    Squadron::setAttackCommandMaker(nullptr);
+    Squadron::setAttackMakerForTests(nullptr);
     setAttackableForTests(nullptr);
     SquadronCommandTest::TearDown();
   }

@@ -44,7 +44,6 @@ class OrdersFixture : public Base {
   void TearDown() override {
     squadronOrdersUninstall();
     moveOrdersUninstall();
-    Squadron::setAttackCommandMaker(nullptr);
     for (const char* name : {"FormationMoveCommand", "MoveCommand", "MoveToSobCommand", "AttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
     Base::TearDown();

@@ -69,7 +69,7 @@ class ShipTest : public defstest::DefsTest {
     setShipsUpCalls({});
     Ship::setControllerForTests(nullptr);
     Ship::setPingRadius(nullptr);
-    for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k) Ship::setCompanionMaker(static_cast<ShipCompanionKind>(k), nullptr);
+    for (int32_t k = 0; k < NUMBER_ShipCompanions; ++k) Ship::setCompanionMakerForTests(static_cast<ShipCompanionKind>(k), nullptr);
   }
 
   ShipStatic* Type(const std::string& name) { return dynamic_cast<ShipStatic*>(staticGet(SobType::Ship, name)); }

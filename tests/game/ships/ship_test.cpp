@@ -43,7 +43,7 @@ ShipCompanion* MakeLogging(Ship&) {
 }
 template <int32_t... K>
 void InstallLogging(std::integer_sequence<int32_t, K...>) {
-  (Ship::setCompanionMaker(static_cast<ShipCompanionKind>(K), &MakeLogging<K>), ...);
+  (Ship::setCompanionMakerForTests(static_cast<ShipCompanionKind>(K), &MakeLogging<K>), ...);
 }
 
 TEST_F(ShipTest, ATypeWithoutAbilityDataHasNoCompanionsAndOnlyTheBaseAbilities) {
@@ -117,6 +117,27 @@ TEST_F(EveryStepTest, TheTypesEffectsReachTheShipInTheModifierPhase) {
   ship.removeTemporaryAbilities();
   EXPECT_EQ(ship.getMainEngineMaxSpeed(), base);
   EXPECT_TRUE(ship.isCurrentlyAble(AB_Sensors));
+}
+
+// The ship layer makes its own companions (build queue, hold) for the types that ask for them;
+// every other kind is asked of the higher layers, once per new ship and in creation order,
+// and what they answer is the ship's.
+TEST_F(ShipTest, CompanionsOfHigherLayersComeFromTheirUpCallInCreationOrder) {
+  ShipsUpCalls hooks;
+  hooks.makeCompanion = [](Ship&, ShipCompanionKind kind) -> ShipCompanion* {
+    calls().push_back("ask " + std::to_string(static_cast<int32_t>(kind)));
+    return kind == ShipCompanionKind::CloakManager ? new LoggingCompanion(static_cast<int32_t>(kind)) : nullptr;
+  };
+  setShipsUpCalls(hooks);
+  DefineShip("Hulk", "");
+  calls().clear();
+  Ship& ship = NewShip("Hulk");
+  EXPECT_EQ(calls(), (std::vector<std::string>{"ask 2", "ask 3", "ask 4", "ask 5", "ask 6", "ask 7", "make 7",
+                                               "ask 8", "ask 9", "ask 10"}));
+  for (ShipCompanionKind own : {ShipCompanionKind::BuildQueue, ShipCompanionKind::ShipHold})
+    EXPECT_EQ(ship.getCompanion(own), nullptr);  // the type has no build-queue or hold data
+  EXPECT_NE(dynamic_cast<LoggingCompanion*>(ship.getCompanion(ShipCompanionKind::CloakManager)), nullptr);
+  EXPECT_EQ(ship.getCompanion(ShipCompanionKind::ParadeFormation), nullptr);
 }
 
 TEST_F(ShipTest, CompanionsAreMadeUpdatedAndDeletedInTheirOrders) {
@@ -311,7 +332,7 @@ class ShipSaveTest : public shiptest::ShipSaveGame {
 };
 
 TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
-  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
   static const Ship::ControllerForTests steering{
       [](Ship&, Ship::ControllerKind) -> AdvRigidBodyController* { return new SavedController; },
       [](Ship&) {}, [](Ship&, float) {}};
@@ -434,7 +455,7 @@ TEST_F(ShipSaveTest, AReferenceToAnotherClassFailsTheLoad) {
 // Two ships of one image naming the same companion would both delete it: the second fails.
 TEST_F(ShipSaveTest, ACompanionNamedByTwoShipsFailsTheLoad) {
   DefineShip("Hulk", "");
-  Ship::setCompanionMaker(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::BuildQueue, [](Ship&) -> ShipCompanion* { return new SavedCompanion; });
   WorldShip("Hulk");
   WorldShip("Hulk");
   std::vector<uint8_t> bad = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);

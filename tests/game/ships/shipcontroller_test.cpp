@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/math/quat.h"
+#include "game/ships/upcalls.h"
 #include "game/world/physics/rigidbody.h"
 #include "support/allocation_count.h"
 #include "tests/game/world/test_sob.h"
@@ -47,10 +48,9 @@ class FakePathFinder : public ShipPathFinder {
 
 FakePathFinder* s_lastFinder = nullptr;
 
-std::unique_ptr<ShipPathFinder> MakeFake(float, bool, bool) {
-  auto finder = std::make_unique<FakePathFinder>();
-  s_lastFinder = finder.get();
-  return finder;
+ShipPathFinder* MakeFake(float, bool, bool) {
+  s_lastFinder = new FakePathFinder();
+  return s_lastFinder;
 }
 
 // Records the heading and up each step steers for.
@@ -77,7 +77,9 @@ class ShipControllerTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     vr2test::SobIDGame::SetUp();
-    ShipController::setPathFinderMaker(MakeFake);
+    ShipsUpCalls ships;
+    ships.makePathFinder = &MakeFake;
+    setShipsUpCalls(ships);
     controller = std::make_unique<WatchedController>();
     finder = s_lastFinder;
     body.addController(controller.get());
@@ -90,7 +92,7 @@ class ShipControllerTest : public vr2test::SobIDGame {
   }
   void TearDown() override {
     body.removeController(controller.get());
-    ShipController::setPathFinderMaker(nullptr);
+    setShipsUpCalls({});
     vr2test::SobIDGame::TearDown();
   }
   void GoalAt(const vector3& position, const vector3& velocity = vector3::zero) {
@@ -236,12 +238,14 @@ class AlternatingPathFinder : public ShipPathFinder {
   bool m_blocked = false;
 };
 
-std::unique_ptr<ShipPathFinder> MakeAlternating(float, bool, bool) { return std::make_unique<AlternatingPathFinder>(); }
+ShipPathFinder* MakeAlternating(float, bool, bool) { return new AlternatingPathFinder(); }
 
 // Steering every step, far and close, facing targets and detouring, takes no memory.
 TEST(ShipControllerStep, AllocatesNothing) {
   if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
-  ShipController::setPathFinderMaker(MakeAlternating);
+  ShipsUpCalls ships;
+  ships.makePathFinder = &MakeAlternating;
+  setShipsUpCalls(ships);
   constexpr int kShips = 40;
   std::vector<std::unique_ptr<RigidBody>> bodies;
   std::vector<std::unique_ptr<ShipController>> controllers;
@@ -272,7 +276,7 @@ TEST(ShipControllerStep, AllocatesNothing) {
   vr2test::g_countAllocations = false;
   EXPECT_EQ(vr2test::g_allocations, 0);
   for (int i = 0; i < kShips; ++i) bodies[i]->removeController(controllers[i].get());
-  ShipController::setPathFinderMaker(nullptr);
+  setShipsUpCalls({});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/appsystems.h"
 #include "core/math/quat.h"
 #include "game/ships/shipcontroller.h"
+#include "game/ships/upcalls.h"
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/universe.h"
@@ -143,7 +144,7 @@ class ObstacleSumFinder : public ShipPathFinder {
   int m_count = 0;
 };
 
-std::unique_ptr<ShipPathFinder> MakeObstacleSum(float, bool, bool) { return std::make_unique<ObstacleSumFinder>(); }
+ShipPathFinder* MakeObstacleSum(float, bool, bool) { return new ObstacleSumFinder(); }
 
 // An obstacle with a box and a velocity of its own.
 class Obstacle : public vr2test::TestSob {
@@ -164,7 +165,9 @@ class Obstacle : public vr2test::TestSob {
 TEST_F(ShipControllerSave, ObstaclesOfTheLastAvoidancePassSteerTheFirstStepAfterALoad) {
   SobID::Initialize();
   vr2test::InstallPlainStatics();
-  ShipController::setPathFinderMaker(MakeObstacleSum);
+  ShipsUpCalls ships;
+  ships.makePathFinder = &MakeObstacleSum;
+  setShipsUpCalls(ships);
   // The obstacles stay the test's own: no world takes them into its lists or spans (a load
   // replaces it).
   Universe* const world = universe;
@@ -214,7 +217,7 @@ TEST_F(ShipControllerSave, ObstaclesOfTheLastAvoidancePassSteerTheFirstStepAfter
     DeleteBodies();
   }
   obstacles.clear();
-  ShipController::setPathFinderMaker(nullptr);
+  setShipsUpCalls({});
   vr2test::RemovePlainStatics();
   SobID::Shutdown();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/ships/shipcontroller.h"
+#include "game/ships/upcalls.h"
 #include "game/world/physics/rigidbody.h"
 #include "tests/game/world/test_sob.h"
 
@@ -227,7 +228,7 @@ class Rock : public vr2test::TestSob {
 class ShipPlanningTest : public vr2test::SobIDGame {
  protected:
   void TearDown() override {
-    ShipController::setPathFinderMaker(nullptr);
+    setShipsUpCalls({});
     vr2test::SobIDGame::TearDown();
   }
   // Flies a ship from the origin to (0, 0, 2000) past a group of three rocks that straddles
@@ -272,11 +273,13 @@ class ShipPlanningTest : public vr2test::SobIDGame {
 };
 
 TEST_F(ShipPlanningTest, AShipPlanningThroughThePathFinderGoesRoundARockGroup) {
-  PathFinder::installForShips();
+  ShipsUpCalls ships;
+  PathFinder::fillUpCalls(ships);
+  setShipsUpCalls(ships);
   const auto [clearance, arrived] = FlyPastTheRocks();
   EXPECT_GT(clearance, 10.0f);  // more than the ship's own half size
   EXPECT_TRUE(arrived);
   // Without a planner the same flight goes straight through the middle rock.
-  ShipController::setPathFinderMaker(nullptr);
+  setShipsUpCalls({});
   EXPECT_LT(FlyPastTheRocks().first, 0.0f);
 }

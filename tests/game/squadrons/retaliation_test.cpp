@@ -47,7 +47,7 @@ class RetaliationTest : public shiptest::ShipTest {
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "own"}, {0, 1, 1, "enemy"}, {0, 1, 0, "ally"}}));
     DefineShip("Fighter", "s.retaliationRange = 1000");
     ASSERT_NE(Type("Fighter"), nullptr);
-    Ship::setCompanionMaker(ShipCompanionKind::CloakManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+    Ship::setCompanionMakerForTests(ShipCompanionKind::CloakManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
 
     a1 = &Place({0, 0, 0}, 0);
     a2 = &Place({50, 0, 0}, 0);
@@ -124,7 +124,7 @@ TEST_F(RetaliationTest, RangeQueriesFilterByRelationAndDropBadTargets) {
   SquadronsUpCalls calls;
   calls.capturedByAlly = [](const Ship& ship, const Player*) { return &ship == s_captured; };
   setSquadronsUpCalls(calls);
-  Ship::setCompanionMaker(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
   Ship& held = Place({600, 0, 0}, 1);
   held.getVisibility()->visualSpot(0);
   s_captured = &held;

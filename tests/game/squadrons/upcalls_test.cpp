@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/squadrons/formationcommand.h"
@@ -47,6 +48,16 @@ const Slot kSlots[] = {
        return std::string("done");
      },
      "done"},
+    {"loadAttackStyle",
+     [](const SquadronsUpCalls& c) {
+       std::shared_ptr<AttackStyleStatic> style;
+       return std::to_string(c.loadAttackStyle("data:scripts\\attack\\Climb.lua", "Climb", -1, style)) + "/" +
+              text(style.get());
+     },
+     "-1/null"},
+    {"howToBreakFormation",
+     [](const SquadronsUpCalls& c) { return std::to_string(c.howToBreakFormation(absent<const AttackStyleStatic>())); },
+     "-1"},
     {"makeFormationAttack",
      [](const SquadronsUpCalls& c) {
        return text(c.makeFormationAttack(absent<Formation>(), Selection()));

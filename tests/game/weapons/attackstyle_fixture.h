@@ -67,6 +67,7 @@ class StyleFixture : public Base {
     };
     calls.flushWeaponTargets = [](Ship&) { ++Log().flushes; };
     calls.makeFormationAttack = &FormationAttackCommand::make;
+    AttackStyle::fillUpCalls(calls);
     setSquadronsUpCalls(calls);
     ShipsUpCalls ships = shipsUpCalls();
     ships.removeWeapons = &shipRemoveWeapons;
@@ -92,7 +93,6 @@ class StyleFixture : public Base {
     setSquadronsUpCalls({});
     for (const char* name : {"JustShootAttackStyle", "MoveToTargetAndShootAttackStyle", "FormationAttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
-    AttackCommandStaticInfo::setStyleLoader({});
   }
 
   /// Gives the wing's type an attack record whose every family uses the style with data.

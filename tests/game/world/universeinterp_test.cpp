@@ -96,12 +96,14 @@ std::vector<uint8_t> SaveClientData(UniverseClientData& clientData, SaveType typ
   return out.stream()->bytes();
 }
 
-// The client data makes its manager through the factory the commands layer registers.
+// The client data makes its manager through the world's up-call, which the commands layer fills.
 FakeManager* g_madeManager = nullptr;
 Saveable* MakeFakeManager() { return g_madeManager = new FakeManager; }
 
 TEST(UniverseClientData, TheWaypointManagerIsInNormalSavesOnly) {
-  UniverseClientData::setWaypointManagerFactory(&MakeFakeManager);
+  WorldUpCalls calls;
+  calls.makeWaypointManager = &MakeFakeManager;
+  setWorldUpCalls(calls);
   UniverseClientData clientData;
   ASSERT_EQ(clientData.getWaypointManager(), g_madeManager);
   g_madeManager->word = 0xBEEF;
@@ -118,7 +120,7 @@ TEST(UniverseClientData, TheWaypointManagerIsInNormalSavesOnly) {
   EXPECT_EQ(back->word, 0xBEEFu);
   SaveGameData inDeterm(determ, SSWM_Binary, "client.sav");
   EXPECT_TRUE(loaded.restore(&inDeterm)) << inDeterm.failure();
-  UniverseClientData::setWaypointManagerFactory(nullptr);
+  setWorldUpCalls({});
 }
 
 }  // namespace

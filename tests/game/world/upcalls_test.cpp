@@ -112,6 +112,8 @@ const Slot kSlots[] = {
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},
     {"loadDecalRefMesh", [](const WorldUpCalls& c) { return UpCallText(c.loadDecalRefMesh(nullptr, nullptr, "kus")); },
      "null"},
+    // The client data: no waypoint manager.
+    {"makeWaypointManager", [](const WorldUpCalls& c) { return UpCallText(c.makeWaypointManager()); }, "null"},
     // Sound, interface and debugging: no patch, no monitor.
     {"loadPatch", [](const WorldUpCalls& c) { return UpCallText(c.loadPatch("battle")); }, "-1"},
     {"playPatch", done([](const WorldUpCalls& c) { c.playPatch(1, vector3::zero); }), "done"},
