@@ -67,10 +67,10 @@ class FogWorld : public squadtest::SquadronTest {
     s_cloak = {};
     s_ping = 0.0f;
     s_mines.clear();
-    Ship::setCompanionMaker(ShipCompanionKind::CloakManager, [](Ship&) -> ShipCompanion* {
+    Ship::setCompanionMakerForTests(ShipCompanionKind::CloakManager, [](Ship&) -> ShipCompanion* {
       return s_cloak.strength > 0.0f ? new FakeCompanion(s_cloak.radius, s_cloak.strength) : nullptr;
     });
-    Ship::setCompanionMaker(ShipCompanionKind::SensorPingManager,
+    Ship::setCompanionMakerForTests(ShipCompanionKind::SensorPingManager,
                             [](Ship&) -> ShipCompanion* { return s_ping > 0.0f ? new FakeCompanion(s_ping, 0) : nullptr; });
     Ship::setPingRadius([](const Ship& ship) {
       return static_cast<const FakeCompanion*>(ship.getCompanion(ShipCompanionKind::SensorPingManager))->radius;
