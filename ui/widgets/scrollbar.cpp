@@ -227,7 +227,10 @@ void NewScrollBar::Load(LuaConfig& state) {
     } else if (std::string(name) == "Horizontal") {
       m_orientation = eHorizontal;
     } else {
-      dbWarningfAux(0, "Invalid orientation in %s style, must be Vertical or Horizontal", m_name.c_str());
+      // The description's own name is read further on; the warning names it already.
+      std::string described = m_name;
+      state.GetString("name", described);
+      dbWarningfAux(0, "Invalid orientation in %s style, must be Vertical or Horizontal", described.c_str());
     }
   }
   SetOrientation(m_orientation);
