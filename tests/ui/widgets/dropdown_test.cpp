@@ -220,3 +220,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, FactoryTypes,
 
 }  // namespace
 }  // namespace widgetstest
+
+namespace widgetstest {
+namespace {
+
+TEST_F(WidgetsTest, StyleSheetsBuildScrollBarListAndDropDownStyles) {
+  dir.write("UI/NewUI/UISettings.lua", "StyleSheets = { Sheet = { filename = 'data:ui\\\\sheet.lua' } }\n");
+  dir.write("ui/sheet.lua",
+            "Sheet = { defaultScrollBarStyle = 'Thin', defaultListBoxStyle = 'Plain',\n"
+            "  Thin = { type = 'ScrollBar', stepSize = 7, UpButton = { size = {12, 12} },\n"
+            "           DownButton = { size = {12, 12} } },\n"
+            "  Plain = { type = 'ListBox', hugBottom = 1 },\n"
+            "  Choice = { type = 'DropDownListBox', maxItemsToShow = 4, soundOnHideDrop = 'Hide' } }\n");
+  ASSERT_TRUE(UI::StyleSheet::Create());
+  UI::StyleSheet* sheet = UI::StyleSheet::Current();
+  EXPECT_EQ(sheet->StyleCount(UI::StyleSheet::kScrollBar), 1u);
+  EXPECT_EQ(sheet->StyleCount(UI::StyleSheet::kListBox), 1u);
+  // A list box made anywhere takes the default styles: its bar steps by 7 with 12-pixel buttons.
+  std::unique_ptr<UI::NewListBox> list(Make<UI::NewListBox>("Root = { size = {100, 60} }"));
+  EXPECT_TRUE(list->m_hugBottom);
+  EXPECT_EQ(list->m_sbarVert->m_stepSize, 7);
+  EXPECT_EQ(list->m_sbarVert->GetScrollButtonWidth(), 12);
+  EXPECT_EQ(list->m_sbarVert->m_btnUp->m_clickSignal.size(), 1u);
+  std::unique_ptr<NewDropDownListBox> choice(Make<NewDropDownListBox>("Root = { listBoxStyle = 'Choice' }"));
+  EXPECT_EQ(choice->m_maxItemsToShow, 4);
+  EXPECT_EQ(choice->m_soundOnHideDrop, "Hide");
+  std::unique_ptr<NewDropDownListBox> unstyled(Make<NewDropDownListBox>("Root = { listBoxStyle = 'Missing' }"));
+  EXPECT_EQ(unstyled->m_maxItemsToShow, 10);
+}
+
+}  // namespace
+}  // namespace widgetstest
