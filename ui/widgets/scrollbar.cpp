@@ -386,6 +386,8 @@ void NewScrollBar::OnMousePressed(const Vector_2i& position, const MouseButton&)
 }
 
 void NewScrollBar::OnResize(int, int) {
+  // A resize while the parts are being made (a parent laying out its new child) waits for them.
+  if (m_frmTrack == nullptr || m_btnTrack == nullptr) return;
   const int b = buttonLength();
   if (m_orientation == eVertical) {
     if (m_btnIncrease != nullptr) m_btnIncrease->Move(0, m_size.height - b - 2 * m_marginHeight);
