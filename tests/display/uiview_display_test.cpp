@@ -117,4 +117,41 @@ TEST_F(Display, UiviewDrawsWidgetsWithTheirTexts) {
   EXPECT_EQ(light(20, 212, 320, 250), 0);
 }
 
+// A list box whose clicked item shows its pressed colour, and a drop-down opened by a click,
+// its list hanging below it as the top-level element.
+TEST_F(Display, UiviewDrawsAListBoxAndAnOpenDropDown) {
+  const vr2test::TempDir dir;
+  const std::string bar =
+      "ScrollBar = { UpButton = { size = {16, 16}, backgroundColor = {255, 255, 255, 255} },"
+      " DownButton = { size = {16, 16}, backgroundColor = {255, 255, 255, 255} },"
+      " TrackVertButton = { size = {16, 16}, backgroundColor = {255, 255, 255, 255} } }";
+  const std::string item =
+      "{ type = 'TextListBoxItem', size = {180, 20}, backgroundColor = {0, 120, 0, 255},"
+      " pressedColor = {200, 0, 200, 255} }";
+  const std::string choice = "{ type = 'TextListBoxItem', size = {180, 20}, backgroundColor = {0, 0, 160, 255} }";
+  dir.write("ui/w.lua", "W = { size = {0, 0, 800, 600},\n"
+                        "  [1] = { type = 'ListBox', name = 'list', position = {20, 300}, size = {200, 60}, " +
+                            bar + ",\n    [1] = " + item + ", [2] = " + item + ", [3] = " + item + ", [4] = " + item +
+                            " },\n"
+                            "  [2] = { type = 'DropDownListBox', name = 'drop', position = {400, 300}, size = {200, 24},"
+                            " backgroundColor = {90, 90, 90, 255},\n"
+                            "    ListBox = { size = {200, 24}, " +
+                            bar + ", [1] = " + choice + ", [2] = " + choice + ", [3] = " + choice + " } } }\n");
+  dir.write("events.txt", "press 60 330\nrelease 60 330\nframe\npress 450 312\nrelease 450 312\nframe\n");
+  const Shot shot(dir, "--screen 'data:ui\\w.lua' --name W --show W");
+  ASSERT_TRUE(shot.whole());
+  auto at = [&](int x, int y) {
+    const std::array<int, 3> c = shot.at(x, y);
+    return Pixel{c[0], c[1], c[2]};
+  };
+  ExpectNear(at(60, 310), {0, 120, 0});
+  ExpectNear(at(60, 330), {200, 0, 200});
+  ExpectNear(at(60, 350), {0, 120, 0});
+  // The closed field, then its open list of three items below it.
+  ExpectNear(at(450, 312), {90, 90, 90});
+  ExpectNear(at(450, 334), {0, 0, 160});
+  ExpectNear(at(450, 374), {0, 0, 160});
+  ExpectNear(at(450, 390), {0, 0, 0});
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 #include "ui/elements/stylesheet.h"
 #include "ui/render/graphic.h"
 #include "ui/render/sharedgraphic.h"
-#include "ui/render/uisound.h"
 #include "ui/widgets/textbutton.h"
+#include "ui/widgets/widgetsound.h"
 
 namespace UI {
 
@@ -21,10 +21,6 @@ bool readGraphic(LuaConfig& state, const char* key, std::shared_ptr<Graphic>& gr
   graphic = SharedGraphicFactory::Instance()->Create(state);
   state.PopTable();
   return true;
-}
-
-void playSound(const std::string& name) {
-  if (!name.empty()) UISoundManager::Instance()->PlaySound(name.c_str());
 }
 
 }  // namespace
@@ -187,7 +183,7 @@ void NewButton::OnMouseEnter(const Vector_2i&, const MouseButton&) {
 void NewButton::OnMouseClicked(const Vector_2i&, const MouseButton&) {
   if (m_toggleButton) {
     m_pressed = !m_pressed;
-    playSound(m_pressed ? m_soundOnButtonPressed : m_soundOnButtonUnpressed);
+    PlayWidgetSound(m_pressed ? m_soundOnButtonPressed : m_soundOnButtonUnpressed);
   }
   // A copy: a handler may connect or disconnect others.
   const UISignal handlers = m_clickSignal;

@@ -3,9 +3,13 @@
 #include "lua/luaconfig.h"
 #include "ui/elements/stylesheet.h"
 #include "ui/elements/upcalls.h"
+#include "ui/screens/upcalls.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/dropdown.h"
+#include "ui/widgets/listbox.h"
 #include "ui/widgets/luauserinterface.h"
 #include "ui/widgets/progressbar.h"
+#include "ui/widgets/scrollbar.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/textbutton.h"
 
@@ -14,6 +18,17 @@ namespace {
 template <class T>
 UI::InterfaceElement* make(LuaConfig& state) {
   return new T(state);
+}
+
+/// The style-sheet kind built by T from a style table, named by the style.
+template <class T>
+UI::StyleSheet::KindMaker kindOf() {
+  return {[](LuaConfig& state, const char* name) -> void* {
+            auto* prototype = new T(state);
+            prototype->m_name = name;
+            return prototype;
+          },
+          [](void* prototype) { UI::InterfaceElement::Destroy(static_cast<T*>(prototype)); }};
 }
 
 }  // namespace
@@ -26,6 +41,11 @@ void widgetsInstall() {
   InterfaceElement::RegisterType("TextButton", make<UI::TextButton>);
   InterfaceElement::RegisterType("RadioButton", make<UI::RadioButton>);
   InterfaceElement::RegisterType("ProgressBar", make<UI::ProgressBar>);
+  InterfaceElement::RegisterType("ScrollBar", make<UI::NewScrollBar>);
+  InterfaceElement::RegisterType("ListBoxItem", make<UI::ListBoxItem>);
+  InterfaceElement::RegisterType("TextListBoxItem", make<UI::TextListBoxItem>);
+  InterfaceElement::RegisterType("ListBox", make<UI::NewListBox>);
+  InterfaceElement::RegisterType("DropDownListBox", make<UI::NewDropDownListBox>);
 
   StyleSheet::RegisterKind(StyleSheet::kText, {[](LuaConfig& state, const char* name) -> void* {
                                                  auto* text = new UI::NewText(state);
@@ -40,6 +60,14 @@ void widgetsInstall() {
                               return button;
                             },
                             [](void* prototype) { delete static_cast<UI::TextButton*>(prototype); }});
+
+  StyleSheet::RegisterKind(StyleSheet::kScrollBar, kindOf<UI::NewScrollBar>());
+  StyleSheet::RegisterKind(StyleSheet::kListBox, kindOf<UI::NewListBox>());
+  StyleSheet::RegisterKind(StyleSheet::kDropDownListBox, kindOf<UI::NewDropDownListBox>());
+
+  ScreensUpCalls screens = screensUpCalls();
+  screens.closeDropDownList = [](InterfaceElement* list) { return UI::NewDropDownListBox::CloseIfOpenList(list); };
+  setScreensUpCalls(screens);
 
   ElementsUpCalls elements = elementsUpCalls();
   elements.setTextLabelText = [](InterfaceElement* label, const wchar_t* text) {
