@@ -119,6 +119,7 @@ bool muiIsMoveDiscState(MUI_States state) {
 }
 
 void MainUIImpl::setServices(const Services& services) { s_services = services; }
+const MainUIImpl::Services& MainUIImpl::services() { return s_services; }
 
 MainUIImpl::MainUIImpl(Pieplate* pieplate_, Selector* selector_, SensorsManager* sensorsManager_)
     : pieplate(pieplate_), selector(selector_), sensorsManager(sensorsManager_) {
@@ -142,7 +143,6 @@ MainUIImpl::~MainUIImpl() {
 
 void MainUIImpl::Notify_Insertion(Sob*) { selectionChanged(); }
 void MainUIImpl::Notify_Removal(Sob*) { selectionChanged(); }
-void MainUIImpl::selectionChanged() {}
 
 void MainUIImpl::playSound(int patch) const {
   if (patch == UISoundView::kInvalidPatch) return;
