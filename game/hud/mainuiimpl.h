@@ -139,6 +139,8 @@ class MainUIImpl : public Selection::Observer {
     unsigned (*windowHeight)() = nullptr;
     /// The taskbar's black background follows the slides.
     void (*setTaskbarBlackAlpha)(float alpha) = nullptr;
+    /// The objects the game view shows (null: the viewer's render list).
+    const Selection* (*visibleObjects)() = nullptr;
     /// Where the orders go; null: the running match (GameObj::SendOrder), none without one.
     void (*sendOrder)(std::unique_ptr<Order> order) = nullptr;
     /// What the parts not built yet answer; null members give the neutral answer noted.
@@ -152,7 +154,7 @@ class MainUIImpl : public Selection::Observer {
     bool (*mayHyperspace)() = nullptr;
     /// What hyperspacing ships from origin to destination costs (null: nothing).
     float (*hyperspaceCost)(const Selection& ships, const vector3& origin, const vector3& destination) = nullptr;
-    /// A ship's cloak or defense field is on (null: off).
+    /// A ship's cloak or defense field is on (null: its manager says).
     bool (*cloakActive)(const Ship* ship) = nullptr;
     bool (*defenseFieldActive)(const Ship* ship) = nullptr;
     /// A host can receive a docking ship (null: yes).

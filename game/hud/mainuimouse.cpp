@@ -126,6 +126,7 @@ bool dockHost(Sob* sob) { return isShip(sob) && ableSob(sob, AB_AcceptDocking) &
 void MainUIImpl::pressLeft() {
   if (rightClickMenuOpened) return;
   float x = mouseX, y = mouseY;
+  readCursor(x, y);
   if (InputInterface* input = InputInterface::i()) {
     if (input->keyIsDown(kKeyLeftButton)) input->keyDownMousePos(kKeyLeftButton, x, y);
     else if (input->keyIsDown(kKeyLeftDouble)) input->keyDownMousePos(kKeyLeftDouble, x, y);
@@ -631,6 +632,7 @@ void MainUIImpl::appendShipGroup(Sob* sob, Selection& group) const {
 
 const Selection& MainUIImpl::visibleObjects() {
   static const Selection s_none{};
+  if (services().visibleObjects != nullptr) return *services().visibleObjects();
   return g_pViewer != nullptr ? g_pViewer->getRenderList() : s_none;
 }
 

@@ -82,6 +82,15 @@ SobIDList aliveIds(const Selection& selection) {
 
 bool alive(const Sob* sob) { return sob != nullptr && !sob->isDead(); }
 
+// Whether the ship's cloak or field is up: its manager's answer, or the stand-in's.
+bool companionActive(Sob* sob, ShipCompanionKind kind, bool (*standIn)(const Ship*)) {
+  Ship* ship = sob->getShipPtr();
+  if (ship == nullptr) return false;
+  if (standIn != nullptr) return standIn(ship);
+  const ShipCompanion* manager = ship->getCompanion(kind);
+  return manager != nullptr && manager->isActive();
+}
+
 float radiusOf(const Sob* sob) { return sob->GetBoundingSphere().radius; }
 
 }  // namespace
@@ -171,8 +180,7 @@ void MainUIImpl::issueCloakCommand(const Selection& selection) {
   const Selection ships = able(selection, AB_Cloak);
   if (ships.empty()) return;
   bool allOn = true;
-  for (Sob* sob : ships)
-    allOn = allOn && services().cloakActive != nullptr && services().cloakActive(sob->getShipPtr());
+  for (Sob* sob : ships) allOn = allOn && companionActive(sob, ShipCompanionKind::CloakManager, services().cloakActive);
   SquadronIDList squadrons = squadronsOf(selection);
   if (!squadrons.empty()) send(std::make_unique<CloakOrder>(localIndex(), std::move(squadrons), !allOn));
 }
@@ -182,7 +190,7 @@ void MainUIImpl::issueDefenseFieldCommand(const Selection& selection) {
   if (ships.empty()) return;
   bool allOn = true;
   for (Sob* sob : ships)
-    allOn = allOn && services().defenseFieldActive != nullptr && services().defenseFieldActive(sob->getShipPtr());
+    allOn = allOn && companionActive(sob, ShipCompanionKind::DefenseFieldManager, services().defenseFieldActive);
   SquadronIDList squadrons = squadronsOf(selection);
   if (!squadrons.empty()) send(std::make_unique<DefenseFieldOrder>(localIndex(), std::move(squadrons), !allOn));
 }
