@@ -900,7 +900,9 @@ void MainUIImpl::selectionProcess(const Selection& clicked, bool fromBandBox) {
     if (chosen.areAnyElements(selIsSobControllableShip) && !selector->getSelected().empty())
       publishSelection(GE_ShipsSelected);
   } else {
-    selector->moveToSelectedUncontrollable(chosen);
+    // Another player's ships are shown as picked; what the player commands stays selected.
+    selector->clearSelectedUncontrollable();
+    selector->addToSelectedUncontrollable(chosen);
   }
   selectionChanged();
 }

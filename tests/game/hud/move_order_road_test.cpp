@@ -31,6 +31,7 @@
 #include "game/world/upcalls.h"
 #include "support/fake_input.h"
 #include "support/looking_camera.h"
+#include "support/report_capture.h"
 #include "support/ui/fake_ui.h"
 #include "tests/game/session/fake_recorder.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -73,8 +74,14 @@ class MoveOrderRoad : public SquadronTest {
  protected:
   void SetUp() override {
     SquadronTest::SetUp();
-    DefineFighter("Fighter", 3);
-    DefineFighter("Frigate", 1);
+    // Every type can do everything the tests ask; each ship is then given its abilities.
+    const std::string able =
+        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n"
+        "addAbility(s, 'MoveCommand', 1)\naddAbility(s, 'CanAttack', 1, 1, 0, 0, 0.35, 1, 'Fighter', 'Straight')\naddAbility(s, 'GuardCommand', 0, 10, 20)\n"
+        "addAbility(s, 'CaptureCommand', 1)\naddAbility(s, 'HyperSpaceCommand', 1, 1, 2, 3, 4, 5)\n"
+        "addAbility(s, 'Harvest', 1, 100, 2, 0)\n";
+    DefineShip("Fighter", "s.SquadronSize = 3\n" + able);
+    DefineShip("Frigate", "s.SquadronSize = 1\n" + able);
     DefineShip("Rock", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                        "s.passiveFormation = 'delta'");
     selSetLocalPlayerForTests(PlayerAt(0));
@@ -629,3 +636,12 @@ TEST_F(MoveOrderRoad, TheHotkeyHookChangesNothingAndPlaybackSendsNothing) {
 
 }  // namespace
 }  // namespace squadtest
+namespace squadtest { namespace {
+TEST_F(MoveOrderRoad, ZZProbe) {
+  vr2test::ReportCapture capture;
+  Squadron* q = NewSquadron("Fighter", 0, 3);
+  std::string all;
+  for (const auto& l : capture.lines()) all += l + "\n";
+  EXPECT_NE(q, nullptr) << all;
+}
+}}
