@@ -21,6 +21,7 @@
 #include "game/world/sob/selection.h"
 #include "game/hud/sensorsmanager.h"
 
+class InputInterface;
 class Order;
 class Pieplate;
 class Player;
@@ -139,6 +140,8 @@ class MainUIImpl : public Selection::Observer {
     unsigned (*windowHeight)() = nullptr;
     /// The taskbar's black background follows the slides.
     void (*setTaskbarBlackAlpha)(float alpha) = nullptr;
+    /// The mouse and keys (null: the platform's input service).
+    InputInterface* (*input)() = nullptr;
     /// The objects the game view shows (null: the viewer's render list).
     const Selection* (*visibleObjects)() = nullptr;
     /// Where the orders go; null: the running match (GameObj::SendOrder), none without one.
@@ -166,6 +169,8 @@ class MainUIImpl : public Selection::Observer {
   };
   static void setServices(const Services& services);
   static const Services& services();
+  /// The input service the core reads (the services' or the platform's; null without one).
+  static InputInterface* input();
 
   MainUIImpl(Pieplate* pieplate, Selector* selector, SensorsManager* sensorsManager);
   ~MainUIImpl() override;

@@ -41,11 +41,11 @@ constexpr int32_t kWaypoints = 2;
 constexpr int32_t kEnemies = 3;
 
 void readCursor(float& x, float& y) {
-  if (InputInterface* input = InputInterface::i()) input->getCursorPosition(x, y);
+  if (InputInterface* input = MainUIImpl::input()) input->getCursorPosition(x, y);
 }
 
 bool keyDown(int key) {
-  InputInterface* input = InputInterface::i();
+  InputInterface* input = MainUIImpl::input();
   return input != nullptr && input->keyIsDown(key);
 }
 
@@ -127,7 +127,7 @@ void MainUIImpl::pressLeft() {
   if (rightClickMenuOpened) return;
   float x = mouseX, y = mouseY;
   readCursor(x, y);
-  if (InputInterface* input = InputInterface::i()) {
+  if (InputInterface* input = MainUIImpl::input()) {
     if (input->keyIsDown(kKeyLeftButton)) input->keyDownMousePos(kKeyLeftButton, x, y);
     else if (input->keyIsDown(kKeyLeftDouble)) input->keyDownMousePos(kKeyLeftDouble, x, y);
   }

@@ -52,6 +52,7 @@ struct Outbox {
   int32_t specialIndex[8] = {};
 };
 Outbox* s_out = nullptr;
+vr2test::FakeInput* s_input = nullptr;
 
 // A companion whose ability is on or off as the test says.
 class TestCloak : public ShipCompanion {
@@ -79,11 +80,19 @@ class MoveOrderRoad : public SquadronTest {
         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n"
         "addAbility(s, 'MoveCommand', 1)\naddAbility(s, 'CanAttack', 1, 1, 0, 0, 0.35, 1, 'Fighter', 'Straight')\naddAbility(s, 'GuardCommand', 0, 10, 20)\n"
         "addAbility(s, 'CaptureCommand', 1)\naddAbility(s, 'HyperSpaceCommand', 1, 1, 2, 3, 4, 5)\n"
-        "addAbility(s, 'Harvest', 1, 100, 2, 0)\n";
+        "addAbility(s, 'Harvest', 1, 100, 2, 0)\naddAbility(s, 'CanBeCaptured', 1, 10, 1)\n";
     DefineShip("Fighter", "s.SquadronSize = 3\n" + able);
     DefineShip("Frigate", "s.SquadronSize = 1\n" + able);
     DefineShip("Rock", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                        "s.passiveFormation = 'delta'");
+    // The attack layer's record: a plain one, so the types can attack.
+    ShipsUpCalls ships = shipsUpCalls();
+    ships.makeAttackRecord = [](const AttackAbilityArgs&, const char*, std::unique_ptr<BaseCommandStaticInfo>& made,
+                                std::string&) {
+      made = std::make_unique<BaseCommandStaticInfo>(COMMAND_Attack);
+      return true;
+    };
+    setShipsUpCalls(ships);
     selSetLocalPlayerForTests(PlayerAt(0));
     PlayerAt(0)->setAllies(0x1);
     PlayerAt(1)->setAllies(0x2);
@@ -93,6 +102,7 @@ class MoveOrderRoad : public SquadronTest {
     world.computeSelTarg = [](Sob*, SelTarg*, const Camera*) {};
     setWorldUpCalls(world);
     s_out = &out;
+    s_input = &input;
     MainUIImpl::Services services;
     services.sendOrder = [](std::unique_ptr<Order> order) { s_out->orders.push_back(std::move(order)); };
     services.registerRecentlyOrderedShips = [](const Selection& ships) {
@@ -105,6 +115,7 @@ class MoveOrderRoad : public SquadronTest {
       return s_out->specialIndex[ship->getSquadron() != nullptr ? ship->getSquadron()->getID() % 8 : 0];
     };
     services.visibleObjects = [] { return static_cast<const Selection*>(&s_visible); };
+    services.input = [] { return static_cast<InputInterface*>(s_input); };
     MainUIImpl::setServices(services);
     eventLog.emplace();
     ui = MainUI::i();
@@ -138,12 +149,17 @@ class MoveOrderRoad : public SquadronTest {
     const Selection& ships = squadron->getShips();
     for (uint32_t i = 0; i < ships.size(); ++i) {
       Ship* ship = ships[i]->getShipPtr();
-      ship->setPosition(vector3(x + 100.0f * float(i), 0.0f, 0.0f));
+      At(ship, vector3(x + 100.0f * float(i), 0.0f, 0.0f));
       for (int a = 0; a < NUMBER_AbilityTypes; ++a) ship->setAbilityActive(AbilityType(a), false);
       for (AbilityType a : abilities) ship->setAbilityActive(a, true);
       Place(ship, sx + 0.03f * float(i), sy);
     }
     return squadron;
+  }
+  /// Puts sob at p, its drawn place there too.
+  static void At(Sob* sob, const vector3& p) {
+    sob->resetTransform(p, matrix3());
+    sob->getInterpolData().update(false, 0.0f);
   }
   void Place(Sob* sob, float x, float y) {
     sob->computeSelTarg(&camera);
@@ -565,9 +581,9 @@ TEST_F(MoveOrderRoad, AGuardMovesTheShipsThatCannotGuardBesideTheObject) {
   for (const Case& c : {Case{vector3(3000, 500, 4000), vector3(0.6f, 0, 0.8f)}, Case{vector3(0, 800, 0), vector3(0, 0, 1)}}) {
     out.orders.clear();
     Ship* mover = movers->getShips()[0]->getShipPtr();
-    mover->setPosition(c.moverAt);
-    guards->getShips()[0]->getShipPtr()->setPosition(c.moverAt);
-    ward->getShips()[0]->getShipPtr()->setPosition(vector3::zero);
+    At(mover, c.moverAt);
+    At(guards->getShips()[0], c.moverAt);
+    At(ward->getShips()[0], vector3::zero);
     ui->impl().issueGuardCommand(Of({guards, movers}), ward->getShips());
     ASSERT_EQ(SentTypes(), (std::vector<OrderType>{OT_MoveToSob, OT_Guard}));
     const auto* move = Sent<MoveToSobOrder>(0);
@@ -636,12 +652,3 @@ TEST_F(MoveOrderRoad, TheHotkeyHookChangesNothingAndPlaybackSendsNothing) {
 
 }  // namespace
 }  // namespace squadtest
-namespace squadtest { namespace {
-TEST_F(MoveOrderRoad, ZZProbe) {
-  vr2test::ReportCapture capture;
-  Squadron* q = NewSquadron("Fighter", 0, 3);
-  std::string all;
-  for (const auto& l : capture.lines()) all += l + "\n";
-  EXPECT_NE(q, nullptr) << all;
-}
-}}
