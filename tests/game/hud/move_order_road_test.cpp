@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/gamesettings.h"
+#include "base/cmdline.h"
+#include "core/md5.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
 #include "game/players/player.h"
@@ -29,6 +32,7 @@
 #include "game/world/sob/abilitytype.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
+#include "support/current_profile.h"
 #include "support/fake_input.h"
 #include "support/looking_camera.h"
 #include "support/report_capture.h"
@@ -648,6 +652,69 @@ TEST_F(MoveOrderRoad, TheHotkeyHookChangesNothingAndPlaybackSendsNothing) {
   ui->impl().issueMoveCommand(selection, vector3(1, 0, 1), vector3::zero);
   ui->impl().issueHaltCommand(selection);
   EXPECT_TRUE(out.orders.empty());
+}
+
+}  // namespace
+}  // namespace squadtest
+
+// ---- the match: the order reaches the single-player transport ----------------------------------
+
+namespace squadtest {
+namespace {
+
+// A match of one human player over the road's world; orders go to the running match.
+class MoveOrderRoadMatch : public MoveOrderRoad {
+ protected:
+  void SetUp() override {
+    MoveOrderRoad::SetUp();
+    const char* argv[] = {"vr2"};
+    CmdLine::Setup(1, argv);
+    m_profile.emplace();
+    uint8_t digest[16] = {5};
+    GameSettings::Restart(MD5Hash(digest));
+    GameSettings& settings = *GameSettings::Instance();
+    settings.setGameRubric(2);
+    settings.setMaxPlayers(2);
+    ASSERT_TRUE(settings.SetHumanPlayer(0, 1, 0, L"me", 0));
+    m_dir.write("scripts/Unitcaps/Normal.lua", "");
+    ASSERT_TRUE(GameObj::InstallAppCalls());
+    MainUIImpl::Services services = MainUIImpl::services();
+    services.sendOrder = nullptr;
+    MainUIImpl::setServices(services);
+  }
+  void TearDown() override {
+    if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
+    GameSettings::Shutdown();
+    m_profile.reset();
+    MoveOrderRoad::TearDown();
+  }
+
+  std::optional<vr2test::CurrentProfile> m_profile;
+};
+
+TEST_F(MoveOrderRoadMatch, TheMoveIsInTheNextFramesOrderList) {
+  ASSERT_TRUE(GameObj::StartGame());
+  GameObj& game = *GameObj::Instance();
+  ASSERT_NE(game.getNetwork(), nullptr);
+  // The match made its own players.
+  selSetLocalPlayerForTests(PlayerAt(0));
+  ui->impl().currentPlayer = PlayerAt(0);
+  Squadron* mine = Wing("Fighter", 0, 3, 0.0f, 0.30f, 0.50f);
+  LeftClick(0.30f, 0.50f);
+  ASSERT_EQ(ui->selector().getSelected().size(), 3u);
+  RaiseDisc(MOVE);
+  const vector3 destination = ui->pieplate().getMoveTo();
+  RightClick(0.5f, 0.5f);
+  const FrameOrders* next = game.getNetwork()->PeekNextFrameOrders();
+  ASSERT_NE(next, nullptr);
+  ASSERT_EQ(next->getOrders().size(), 1u);
+  const auto* move = dynamic_cast<const MoveOrder*>(next->getOrders()[0].get());
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->getSquadrons(), SquadronIDList{mine->getID()});
+  EXPECT_EQ(move->m_destination, destination);
+  EXPECT_EQ(move->getPlayer(), 0);
+  EXPECT_TRUE(move->getSplit());
+  EXPECT_EQ(ui->impl().uiState, SELECTION);
 }
 
 }  // namespace
