@@ -18,6 +18,7 @@
 #include "game/ships/shipstatic.h"
 #include "game/view/camera.h"
 #include "game/world/upcalls.h"
+#include "tests/game/sensors/plain_seltargs.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ constexpr int kSelected = 500;
 
 SobStatic* MakeType(const std::string& name, SobStatic* reuse) { return reuse != nullptr ? reuse : new ShipStatic(name); }
 
-// A fixed scatter in [0, 1): the same every run.
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 16777216.0f;
-}
+using vr2test::scatterNext;
 
 const Selection* s_visible = nullptr;
 
@@ -41,24 +38,16 @@ struct OverWorld : vr2bench::BenchWorld {
                                  vr2bench::Formations(),
                                  {&initAllRandomStreams, &shutdownAllRandomStreams}},
                     .types = {{SobType::Ship, &MakeType}}}) {
-    WorldUpCalls world = worldUpCalls();
-    world.makeSelTarg = [](Sob*) { return OwnedSelTarg{new SelTarg, [](SelTarg* t) { delete t; }}; };
-    world.computeSelTarg = [](Sob*, SelTarg*, const Camera*) {};
-    setWorldUpCalls(world);
-    selTargSetAspectForTests(1.0f);
+    vr2test::usePlainSelTargs();
     selSetLocalPlayerForTests(&local);
-    Camera camera;
+    // The same scatter as the selector's own benchmark of picking.
     uint32_t state = 7;
     for (int i = 0; i < kObjects; ++i) {
       auto* ship = new Ship("Picked", i < kSelected ? &local : &other);
       universe->addAwakeSob(ship);
-      ship->computeSelTarg(&camera);
-      SelTarg* t = ship->getSelTarg();
-      t->x = Scatter(state);
-      t->y = Scatter(state);
-      t->radius = 0.005f + 0.02f * Scatter(state);
-      t->depth = 50.0f + 300.0f * Scatter(state);
-      ship->setDistanceToCamera(t->depth);
+      const float x = scatterNext(state), y = scatterNext(state);
+      const float r = 0.005f + 0.02f * scatterNext(state);
+      vr2test::placeCircle(ship, x, y, r, 50.0f + 300.0f * scatterNext(state));
       visible.push_back(ship);
       if (i < kSelected) selected.push_back(ship);
     }
@@ -91,8 +80,8 @@ void BM_DetectMouseOver(benchmark::State& state) {
   uint32_t scatter = 11;
   size_t picked = 0;
   for (auto _ : state) {
-    const float x = Scatter(scatter);
-    const float y = Scatter(scatter);
+    const float x = scatterNext(scatter);
+    const float y = scatterNext(scatter);
     impl.detectMouseOver(x, y);
     picked += ui.selector().getMouseOver().size();
   }
@@ -110,8 +99,8 @@ void BM_SelectorMouseOverAlone(benchmark::State& state) {
   uint32_t scatter = 11;
   size_t picked = 0;
   for (auto _ : state) {
-    const float x = Scatter(scatter);
-    const float y = Scatter(scatter);
+    const float x = scatterNext(scatter);
+    const float y = scatterNext(scatter);
     selector.findMouseOverCandidates(world.visible, x, y);
     selector.chooseBestMouseOver(priorities, mix);
     picked += selector.getMouseOver().size();

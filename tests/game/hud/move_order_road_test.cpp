@@ -13,9 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/gamesettings.h"
-#include "base/cmdline.h"
-#include "core/md5.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
 #include "game/players/player.h"
@@ -32,12 +29,13 @@
 #include "game/world/sob/abilitytype.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
-#include "support/current_profile.h"
 #include "support/fake_input.h"
 #include "support/looking_camera.h"
 #include "support/report_capture.h"
 #include "support/ui/fake_ui.h"
 #include "tests/game/session/fake_recorder.h"
+#include "tests/game/sensors/plain_seltargs.h"
+#include "tests/game/session/one_player_match.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace squadtest {
@@ -100,11 +98,7 @@ class MoveOrderRoad : public SquadronTest {
     selSetLocalPlayerForTests(PlayerAt(0));
     PlayerAt(0)->setAllies(0x1);
     PlayerAt(1)->setAllies(0x2);
-    selTargSetAspectForTests(1.0f);
-    WorldUpCalls world = worldUpCalls();
-    world.makeSelTarg = [](Sob*) { return OwnedSelTarg{new SelTarg, [](SelTarg* t) { delete t; }}; };
-    world.computeSelTarg = [](Sob*, SelTarg*, const Camera*) {};
-    setWorldUpCalls(world);
+    vr2test::usePlainSelTargs();
     s_out = &out;
     s_input = &input;
     MainUIImpl::Services services;
@@ -166,11 +160,7 @@ class MoveOrderRoad : public SquadronTest {
     sob->getInterpolData().update(false, 0.0f);
   }
   void Place(Sob* sob, float x, float y) {
-    sob->computeSelTarg(&camera);
-    SelTarg* t = sob->getSelTarg();
-    ASSERT_NE(t, nullptr);
-    t->x = x, t->y = y, t->radius = 0.01f, t->depth = 100.0f;
-    sob->setDistanceToCamera(100.0f);
+    ASSERT_NE(vr2test::placeCircle(sob, x, y, 0.01f, 100.0f), nullptr);
     s_visible.push_back(sob);
   }
   /// Points the cursor at (x, y) and runs the per-frame mouse-over.
@@ -221,7 +211,6 @@ class MoveOrderRoad : public SquadronTest {
 
   static inline Selection s_visible{};
   Outbox out;
-  Camera camera;
   vr2test::LookingCamera discCamera{vector3(0.0f, 1000.0f, 1000.0f), vector3(0.0f, -1.0f, -1.0f)};
   vr2test::FakeInput input;
   vr2test::FakeSound sound;
@@ -663,33 +652,14 @@ namespace squadtest {
 namespace {
 
 // A match of one human player over the road's world; orders go to the running match.
-class MoveOrderRoadMatch : public MoveOrderRoad {
+class MoveOrderRoadMatch : public vr2test::OnePlayerMatch<MoveOrderRoad> {
  protected:
   void SetUp() override {
-    MoveOrderRoad::SetUp();
-    const char* argv[] = {"vr2"};
-    CmdLine::Setup(1, argv);
-    m_profile.emplace();
-    uint8_t digest[16] = {5};
-    GameSettings::Restart(MD5Hash(digest));
-    GameSettings& settings = *GameSettings::Instance();
-    settings.setGameRubric(2);
-    settings.setMaxPlayers(2);
-    ASSERT_TRUE(settings.SetHumanPlayer(0, 1, 0, L"me", 0));
-    m_dir.write("scripts/Unitcaps/Normal.lua", "");
-    ASSERT_TRUE(GameObj::InstallAppCalls());
+    vr2test::OnePlayerMatch<MoveOrderRoad>::SetUp();
     MainUIImpl::Services services = MainUIImpl::services();
     services.sendOrder = nullptr;
     MainUIImpl::setServices(services);
   }
-  void TearDown() override {
-    if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
-    GameSettings::Shutdown();
-    m_profile.reset();
-    MoveOrderRoad::TearDown();
-  }
-
-  std::optional<vr2test::CurrentProfile> m_profile;
 };
 
 TEST_F(MoveOrderRoadMatch, TheMoveIsInTheNextFramesOrderList) {
