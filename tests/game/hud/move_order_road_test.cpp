@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/appcalls.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
 #include "game/players/player.h"
@@ -82,7 +83,7 @@ class MoveOrderRoad : public SquadronTest {
         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n"
         "addAbility(s, 'MoveCommand', 1)\naddAbility(s, 'CanAttack', 1, 1, 0, 0, 0.35, 1, 'Fighter', 'Straight')\naddAbility(s, 'GuardCommand', 0, 10, 20)\n"
         "addAbility(s, 'CaptureCommand', 1)\naddAbility(s, 'HyperSpaceCommand', 1, 1, 2, 3, 4, 5)\n"
-        "addAbility(s, 'Harvest', 1, 100, 2, 0)\naddAbility(s, 'CanBeCaptured', 1, 10, 1)\n";
+        "addAbility(s, 'Harvest', 1, 100, 2, 0)\naddAbility(s, 'CanBeCaptured', 1, 10, 1)\naddAbility(s, 'CanDock', 1, 1)\n";
     DefineShip("Fighter", "s.SquadronSize = 3\n" + able);
     DefineShip("Frigate", "s.SquadronSize = 1\n" + able);
     DefineShip("Rock", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
@@ -294,6 +295,20 @@ TEST_F(MoveOrderRoad, PressesAndReleasesBecomeClicksDragsOrNothing) {
     EXPECT_EQ(impl.uiState, SELECTION) << c.what;
     EXPECT_FALSE(impl.buttonDown[0]) << c.what;
   }
+}
+
+TEST_F(MoveOrderRoad, AResetBetweenPressAndReleaseGivesNoClick) {
+  // The application resets the keys when it is deactivated: the press under way is forgotten.
+  Squadron* mine = Wing("Fighter", 0, 1, 0.0f, 0.30f, 0.50f);
+  mainUIInstall();
+  Hover(0.30f, 0.50f);
+  input.down[kLeftButton] = true;
+  ui->pressLeft();
+  AppCall::MainUIResetKeys();
+  EXPECT_FALSE(ui->impl().buttonDown[0]);
+  input.down[kLeftButton] = false;
+  ui->releaseLeft();
+  EXPECT_FALSE(ui->selector().getSelected().contains(mine->getShips()[0]));
 }
 
 TEST_F(MoveOrderRoad, TheRightButtonWithTheLeftHeldTurnsTheCameraAndClicksNeither) {
@@ -612,6 +627,34 @@ TEST_F(MoveOrderRoad, HarvestEscortsGuardTheHarvestersAndOthersMoveBesideTheTarg
   out.orders.clear();
   ui->impl().issueHarvestCommand(Of({escort, third}), target->getShips());
   EXPECT_TRUE(out.orders.empty());
+}
+
+TEST_F(MoveOrderRoad, AMixedDockMovesTheShipsTheHostTurnsAwayBesideTheMouseOver) {
+  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.squadronAllowsPassiveActions = [](const Ship&) { return true; };
+  setShipsUpCalls(ships);
+  Squadron* host = Wing("Frigate", 0, 1, 0.0f, 0.5f, 0.5f, {AB_AcceptDocking});
+  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, nullptr);
+  Squadron* small = Wing("Fighter", 0, 2, 2000.0f, 0.1f, 0.1f, {AB_Dock, AB_Move});
+  Squadron* big = Wing("Frigate", 0, 1, 4000.0f, 0.2f, 0.2f, {AB_Dock, AB_Move});
+  Squadron* cannot = Wing("Frigate", 0, 1, 6000.0f, 0.3f, 0.3f, {AB_Move});
+  // The host takes fighters only.
+  MainUIImpl::Services services = MainUIImpl::services();
+  services.canReceiveShip = [](const Ship*, const Ship* docker) { return docker->getSquadron()->getShips().size() > 1; };
+  MainUIImpl::setServices(services);
+  Hover(0.5f, 0.5f);
+  ASSERT_EQ(ui->selector().getMouseOver().size(), 1u);
+  ASSERT_TRUE(host->getShips()[0]->getShipPtr()->isCurrentlyAble(AB_AcceptDocking));
+  ASSERT_TRUE(selShipCanDock(small->getShips()[0]));
+  ui->impl().issueDockCommand(Of({small, big, cannot}), host->getShips());
+  ASSERT_EQ(SentTypes(), (std::vector<OrderType>{OT_MoveToSob, OT_MoveToSob, OT_Dock}));
+  // Those that cannot dock go beside the targets, those turned away beside the mouse-over.
+  EXPECT_EQ(Sent<MoveToSobOrder>(0)->getSquadrons(), SquadronIDList{cannot->getID()});
+  EXPECT_EQ(Sent<MoveToSobOrder>(1)->getSquadrons(), SquadronIDList{big->getID()});
+  EXPECT_EQ(Sent<MoveToSobOrder>(1)->getTarget().getSobPtr(), host->getShips()[0]);
+  EXPECT_EQ(Sent<DockOrder>(2)->getSquadrons(), SquadronIDList{small->getID()});
+  EXPECT_EQ(Sent<DockOrder>(2)->getTarget().getSobPtr(), host->getShips()[0]);
 }
 
 TEST_F(MoveOrderRoad, SpecialAttackIndexTwoOrdersOnlyTheShipsOfIndexOne) {
