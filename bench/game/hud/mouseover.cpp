@@ -94,17 +94,9 @@ void BM_SelectorMouseOverAlone(benchmark::State& state) {
   OverWorld world;
   Selector selector;
   selector.moveToSelected(world.selected, nullptr);
-  const Selector::PriorityModifiers priorities;
-  const Selector::MixModifiers mix;
   uint32_t scatter = 11;
   size_t picked = 0;
-  for (auto _ : state) {
-    const float x = scatterNext(scatter);
-    const float y = scatterNext(scatter);
-    selector.findMouseOverCandidates(world.visible, x, y);
-    selector.chooseBestMouseOver(priorities, mix);
-    picked += selector.getMouseOver().size();
-  }
+  for (auto _ : state) picked += vr2test::pickAtScattered(selector, world.visible, scatter);
   state.counters["picked/iter"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SelectorMouseOverAlone);

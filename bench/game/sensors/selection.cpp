@@ -71,17 +71,9 @@ struct PickWorld : vr2bench::BenchWorld {
 void BM_MouseOver(benchmark::State& state) {
   PickWorld world;
   Selector selector;
-  const Selector::PriorityModifiers priorities;
-  const Selector::MixModifiers mix;
   uint32_t scatter = 11;
   size_t picked = 0;
-  for (auto _ : state) {
-    const float x = scatterNext(scatter);
-    const float y = scatterNext(scatter);
-    selector.findMouseOverCandidates(world.visible, x, y);
-    selector.chooseBestMouseOver(priorities, mix);
-    picked += selector.getMouseOver().size();
-  }
+  for (auto _ : state) picked += vr2test::pickAtScattered(selector, world.visible, scatter);
   state.counters["picked/iter"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MouseOver);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/view/camera.h"
 #include "game/world/sob/sob.h"
@@ -37,6 +38,18 @@ inline SelTarg* placeCircle(Sob* sob, float x, float y, float r, float distance)
 inline float scatterNext(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
   return static_cast<float>(state >> 8) / 16777216.0f;
+}
+
+/// The selector's mouse-over at the next scattered point, with neutral priorities; the size of
+/// the mouse-over it chose.
+inline uint32_t pickAtScattered(Selector& selector, const Selection& visible, uint32_t& scatter) {
+  static const Selector::PriorityModifiers s_priorities;
+  static const Selector::MixModifiers s_mix;
+  const float x = scatterNext(scatter);
+  const float y = scatterNext(scatter);
+  selector.findMouseOverCandidates(visible, x, y);
+  selector.chooseBestMouseOver(s_priorities, s_mix);
+  return selector.getMouseOver().size();
 }
 
 }  // namespace vr2test
