@@ -24,6 +24,31 @@ constexpr int kArrowRight = 39;
 constexpr int kArrowDown = 40;
 constexpr const char* kBackdrop = "Deepfield";
 
+// The mouse over the game view goes to the command interface, as the main game screen will pass
+// it: presses, holds, releases and double presses of the three buttons.
+unsigned int mouseToInterface(region*, int, unsigned int event, int, int) {
+  if (!MainUI::isCreated()) return 0;
+  MainUI& ui = *MainUI::i();
+  switch (event) {
+    case RPE_HoldLeft:
+    case RPE_DoubleHoldLeft: ui.holdLeft(); break;
+    case RPE_HoldRight:
+    case RPE_DoubleHoldRight: ui.holdRight(); break;
+    case RPE_PressLeft: ui.pressLeft(); break;
+    case RPE_PressRight:
+    case RPE_DoublePressRight: ui.pressRight(); break;
+    case RPE_PressCentre:
+    case RPE_DoublePressCentre: ui.pressMiddle(); break;
+    case RPE_ReleaseLeft: ui.releaseLeft(); break;
+    case RPE_ReleaseRight:
+    case RPE_DoubleReleaseRight: ui.releaseRight(); break;
+    case RPE_DoublePressLeft: ui.doublePressLeft(); break;
+    case RPE_DoubleReleaseLeft: ui.doubleReleaseLeft(); break;
+    default: break;
+  }
+  return 0;
+}
+
 // The wheel arrives as key reports; a step towards the player zooms in.
 void wheelKey(int key, KeyEvent event, int) {
   if (event != INKE_KeyDown || g_pCameraCommand == nullptr) return;
@@ -44,8 +69,9 @@ class MatchView : public Task {
     startTask("MatchView", 1.0f, TaskType_OncePerFrame);
     // The scene is drawn as a region covering the screen, inside the frame the region
     // tree's drawing begins and ends.
-    m_region = regChildAlloc(nullptr, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, 0, false);
+    m_region = regChildAlloc(nullptr, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, RPE_AllMouse, false);
     regDrawFunctionSet(m_region, drawScene);
+    regFunctionSet(m_region, mouseToInterface);
   }
   void end() {
     regRegionDelete(m_region);

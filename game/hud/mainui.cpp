@@ -175,14 +175,7 @@ void MainUI::enableMainUI(bool enable) {
   setClickAndDrag(enable);
 }
 
-void MainUI::resetKeys() {
-  MainUIImpl& impl = *m_impl;
-  for (int button = 0; button < 3; ++button) {
-    impl.buttonDown[button] = false;
-    impl.buttonDragging[button] = false;
-    impl.pressTimer[button].reset();
-  }
-}
+void MainUI::resetKeys() { m_impl->resetKeys(); }
 
 // ---- switches -----------------------------------------------------------------------------
 
@@ -217,6 +210,8 @@ void MainUI::setWidescreenValue(float value) {
 
 void MainUI::renderTimeUpdate(float) {
   if (g_pCameraCommand != nullptr) g_pCameraCommand->getCamera().update();
+  m_impl->updateSelTargs();
+  m_impl->doBandbox();
   m_pieplate->update();
 }
 

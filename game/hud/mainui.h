@@ -63,7 +63,16 @@ class MainUI {
   bool isCommandModeEnabled(uint32_t mode) const { return m_impl->enabledCommandModes.test(mode); }
   bool allCommandsDisabled() const { return m_allCommandsDisabled; }
 
-  // ---- mouse ----
+  // ---- mouse (the main game region's buttons) ----
+  void pressLeft() { m_impl->pressLeft(); }
+  void holdLeft() { m_impl->holdLeft(); }
+  void releaseLeft() { m_impl->releaseLeft(); }
+  void doublePressLeft() { m_impl->doublePressLeft(); }
+  void doubleReleaseLeft() { m_impl->doubleReleaseLeft(); }
+  void pressRight() { m_impl->pressRight(); }
+  void holdRight() { m_impl->holdRight(); }
+  void releaseRight() { m_impl->releaseRight(); }
+  void pressMiddle() { m_impl->pressMiddle(); }
   void resetKeys();
 
   // ---- switches ----

@@ -72,12 +72,12 @@ unsigned windowHeight() {
 }
 
 bool keyIsDown(int key) {
-  InputInterface* input = InputInterface::i();
+  InputInterface* input = MainUIImpl::input();
   return input != nullptr && input->keyIsDown(key);
 }
 
 void lockMouse(bool lock) {
-  if (InputInterface* input = InputInterface::i()) input->setMouseLocked(lock);
+  if (InputInterface* input = MainUIImpl::input()) input->setMouseLocked(lock);
 }
 
 void showCursor(bool show) {
@@ -119,6 +119,8 @@ bool muiIsMoveDiscState(MUI_States state) {
 }
 
 void MainUIImpl::setServices(const Services& services) { s_services = services; }
+const MainUIImpl::Services& MainUIImpl::services() { return s_services; }
+InputInterface* MainUIImpl::input() { return s_services.input != nullptr ? s_services.input() : InputInterface::i(); }
 
 MainUIImpl::MainUIImpl(Pieplate* pieplate_, Selector* selector_, SensorsManager* sensorsManager_)
     : pieplate(pieplate_), selector(selector_), sensorsManager(sensorsManager_) {
@@ -142,7 +144,6 @@ MainUIImpl::~MainUIImpl() {
 
 void MainUIImpl::Notify_Insertion(Sob*) { selectionChanged(); }
 void MainUIImpl::Notify_Removal(Sob*) { selectionChanged(); }
-void MainUIImpl::selectionChanged() {}
 
 void MainUIImpl::playSound(int patch) const {
   if (patch == UISoundView::kInvalidPatch) return;
@@ -219,7 +220,7 @@ void MainUIImpl::leaveCameraMode() {
     restoreHeightMode = false;
   } else {
     float x = 0.0f, y = 0.0f;
-    if (InputInterface* input = InputInterface::i()) input->getCursorPosition(x, y);
+    if (InputInterface* input = MainUIImpl::input()) input->getCursorPosition(x, y);
     // The left and middle buttons' presses start again where the cursor is, with the time
     // counted so far.
     for (int button : {0, 1}) {
@@ -276,7 +277,7 @@ void MainUIImpl::tryToSnapToSquadFoot() {
 void MainUIImpl::uiNULL(MainUIImpl*) {}
 
 void MainUIImpl::uiCameraMotion(MainUIImpl*) {
-  InputInterface* input = InputInterface::i();
+  InputInterface* input = MainUIImpl::input();
   if (input == nullptr || g_pCameraCommand == nullptr) return;
   float dx = 0.0f, dy = 0.0f;
   input->getCursorDelta(dx, dy);

@@ -10,6 +10,7 @@
 // script error). A missing or broken priorities file keeps the defaults with one warning.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@
 #include "game/world/sob/selection.h"
 #include "game/hud/sensorsmanager.h"
 
+class InputInterface;
+class Order;
 class Pieplate;
 class Player;
+class Ship;
+class Squadron;
+class SquadronList;
 class WaypointManager;
 class WaypointPath;
 
@@ -134,8 +140,37 @@ class MainUIImpl : public Selection::Observer {
     unsigned (*windowHeight)() = nullptr;
     /// The taskbar's black background follows the slides.
     void (*setTaskbarBlackAlpha)(float alpha) = nullptr;
+    /// The mouse and keys (null: the platform's input service).
+    InputInterface* (*input)() = nullptr;
+    /// The objects the game view shows (null: the viewer's render list).
+    const Selection* (*visibleObjects)() = nullptr;
+    /// Where the orders go; null: the running match (GameObj::SendOrder), none without one.
+    void (*sendOrder)(std::unique_ptr<Order> order) = nullptr;
+    /// What the parts not built yet answer; null members give the neutral answer noted.
+    /// The ordered ships, for the order feedback (null: nothing).
+    void (*registerRecentlyOrderedShips)(const Selection& ships) = nullptr;
+    /// The selection is exactly one whole strike group (null: never).
+    bool (*isSelectionAllOfAStrikeGroup)(const Selection& selection) = nullptr;
+    /// The squadrons of the strike group a squadron belongs to (null: the squadron alone).
+    std::vector<Squadron*> (*strikeGroupSquadrons)(Squadron* squadron) = nullptr;
+    /// The local player may hyperspace (null: yes, as a new player may).
+    bool (*mayHyperspace)() = nullptr;
+    /// What hyperspacing ships from origin to destination costs (null: nothing).
+    float (*hyperspaceCost)(const Selection& ships, const vector3& origin, const vector3& destination) = nullptr;
+    /// A ship's cloak or defense field is on (null: its manager says).
+    bool (*cloakActive)(const Ship* ship) = nullptr;
+    bool (*defenseFieldActive)(const Ship* ship) = nullptr;
+    /// A host can receive a docking ship (null: yes).
+    bool (*canReceiveShip)(const Ship* host, const Ship* docker) = nullptr;
+    /// A ship's special attack index (null: 0).
+    int32_t (*specialAttackIndex)(const Ship* ship) = nullptr;
+    /// What setting up a gate for a squadron costs, in fixed-point resource units (null: 0).
+    int64_t (*gateCost)(const Squadron* squadron) = nullptr;
   };
   static void setServices(const Services& services);
+  static const Services& services();
+  /// The input service the core reads (the services' or the platform's; null without one).
+  static InputInterface* input();
 
   MainUIImpl(Pieplate* pieplate, Selector* selector, SensorsManager* sensorsManager);
   ~MainUIImpl() override;
@@ -188,6 +223,96 @@ class MainUIImpl : public Selection::Observer {
   static void uiNULL(MainUIImpl* impl);
   static void uiCameraMotion(MainUIImpl* impl);
   static void uiMoveHold(MainUIImpl* impl);
+  static void uiSelectHold(MainUIImpl* impl);
+
+  // ---- the mouse ----
+  void pressLeft();
+  void holdLeft();
+  void releaseLeft();
+  void doublePressLeft();
+  void doubleReleaseLeft();
+  void pressRight();
+  void holdRight();
+  void releaseRight();
+  void pressMiddle();
+  /// Every button up, not dragging, its press timer stopped at zero.
+  void resetKeys();
+  void onClickLeft();
+  void onClickRight();
+  void onDragStartLeft();
+  void onDragEndLeft(bool cancelled);
+  void onClickLeft_SELECTION();
+  void onClickLeft_SELECTION_ADD();
+  void onClickRight_SELECTION();
+  void onClickRight_MOVE();
+  void onClickRight_MOVEATTACK();
+  void onClickRight_HYPERSPACE();
+  void onClickRight_RALLYPOINT();
+  void onClickRight_MINERADIUS();
+  void onClickRight_WAYPOINT_MOVE(bool leftClick);
+  void onClickRight_TEMP_WAYPOINT();
+  /// What is under the cursor at (x, y) and the command mode it gives; once per drawn frame.
+  void detectMouseOver(float x, float y);
+  uint32_t bestCommandMode(const Selection& candidates, float x, float y);
+  uint32_t bestCommandModeForShip(Ship* ship, const Selection& candidates, bool nearPath, bool selectionUnderMouse);
+  void evaluateMouseOver(float x, float y);
+  void groupifyMouseOver();
+  /// Fills the band-box list from the box held; once per drawn frame.
+  void doBandbox();
+  /// The ships of sob's squadron near it (sob itself included), or a non-ship alone.
+  void appendShipGroup(Sob* sob, Selection& group) const;
+  /// The objects the game view shows (empty without one).
+  static const Selection& visibleObjects();
+
+  // ---- selection processing ----
+  void selectionProcess(const Selection& clicked, bool fromBandBox);
+  void selectedControllableShips();
+  void selectedControllableSubsystems();
+  void buildSelectionRectangle();
+  void updateSelTargs();
+
+  // ---- orders (each orders only the local player's squadrons of the objects still alive) ----
+  void issueMoveCommand(const Selection& selection, const vector3& destination, const vector3& origin,
+                        const vector3* unused = nullptr);
+  void issueMoveAttackCommand(const Selection& selection, const vector3& destination, const vector3& origin,
+                              const vector3* unused = nullptr);
+  void issueMoveWaypointCommand(const Selection& selection, const std::vector<vector3>& points, SobID target);
+  void issueWaypointMoveCommand(const Selection& selection, const std::vector<vector3>* points, uint32_t start,
+                                bool mode, bool loop, bool leftClick);
+  void issueHaltCommand(const Selection& selection);
+  void issueCloakCommand(const Selection& selection);
+  void issueDefenseFieldCommand(const Selection& selection);
+  void issueParadeCommand(const Selection& selection);
+  void issueHarvestCommand(const Selection& selection);
+  void issueHarvestCommand(const Selection& selection, const Selection& targets);
+  void issueDropMinesCommand(const Selection& selection, const vector3& origin, const vector3& destination,
+                             const vector3& corner);
+  void issueDockCommand(const Selection& selection);
+  void issueDockCommand(const Selection& selection, const Selection& targets);
+  void issueHyperspaceCommand(const Selection& selection, const vector3& destination, const vector3& origin);
+  void issueHyperspaceViaGateCommand(const Selection& selection, SobID gate);
+  void setRallyPoint(const Selection& selection, SobID object);
+  void setRallyPoint(const Selection& selection, const vector3& destination, const vector3& origin);
+  void doRelativeMove(const Selection& ships, const Selection& targets, bool allOneStrikeGroup);
+  void issueRelativeMoveCommand(const Selection& selection, SobID target);
+  void doAttackCommand(const Selection& attackers, const Selection& targets, bool special, bool allOneStrikeGroup);
+  void issueAttackCommand(const Selection& selection, const Selection& targets, bool special);
+  void IssueAttackCommand(const Selection& clicked);
+  void IssueForceAttackCommand(const Selection& clicked);
+  void IssueSpecialAttackCommand(const Selection& clicked);
+  void IssueGuardCommand(const Selection& clicked);
+  void IssueRepairCommand(const Selection& clicked);
+  void IssueDockCommand(const Selection& clicked);
+  void IssueCaptureCommand(const Selection& clicked);
+  void IssueHyperspaceCommand(const Selection& clicked);
+  void issueGuardCommand(const Selection& selection, const Selection& targets);
+  void issueRepairCommand(const Selection& selection, const Selection& targets);
+  void issueCaptureCommand(const Selection& selection, Ship* target);
+  void issueSalvageCommand(const Selection& selection, Ship* target);
+  void issueFormHyperspaceGateCommand(const Selection& selection, const Selection& partners);
+  void issueRetireCommand(const Selection& selection);
+  /// Hands the selection to the hot-key assignment hook, which changes nothing.
+  void issueHotkeyGroupCommand(Selection* selection, int32_t group);
 
   // ---- fields, in the order of the core's record ----
   int32_t sensorsViewState = 0;
@@ -282,7 +407,18 @@ class MainUIImpl : public Selection::Observer {
 
  private:
   void playSound(int patch) const;
+  bool allOneStrikeGroup(const Selection& selection) const;
+  void feedback(const Selection& ships) const;
+  void send(std::unique_ptr<Order> order) const;
+  bool localPlayerMayHyperspace() const;
+  void publishSelection(int32_t type) const;
+  /// Puts the disc away after a disc action: out of height mode, reset, state SELECTION.
+  void finishDiscAction();
+  bool nearWaypointPath(float x, float y);
 };
+
+/// The last double press was handled as a single press.
+extern bool bPressedSingleForDouble;
 
 /// The wide-screen bars' aspect at construction.
 extern float muiTwkWidescreenAspect;

@@ -27,6 +27,7 @@
 #include "game/view/camera.h"
 #include "game/world/upcalls.h"
 #include "model/hierarchy/hierarchydynamic.h"
+#include "tests/game/sensors/plain_seltargs.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 
 namespace {
@@ -35,11 +36,7 @@ constexpr int kObjects = 2000;
 
 SobStatic* MakeType(const std::string& name, SobStatic* reuse) { return reuse != nullptr ? reuse : new ShipStatic(name); }
 
-// A fixed scatter in [0, 1): the same every run.
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 16777216.0f;
-}
+using vr2test::scatterNext;
 
 struct PickWorld : vr2bench::BenchWorld {
   PickWorld()
@@ -48,23 +45,14 @@ struct PickWorld : vr2bench::BenchWorld {
                                  vr2bench::Formations(),
                                  {&initAllRandomStreams, &shutdownAllRandomStreams}},
                     .types = {{SobType::Ship, &MakeType}}}) {
-    WorldUpCalls world = worldUpCalls();
-    world.makeSelTarg = [](Sob*) { return OwnedSelTarg{new SelTarg, [](SelTarg* t) { delete t; }}; };
-    world.computeSelTarg = [](Sob*, SelTarg*, const Camera*) {};
-    setWorldUpCalls(world);
-    selTargSetAspectForTests(1.0f);
-    Camera camera;
+    vr2test::usePlainSelTargs();
     uint32_t state = 7;
     for (int i = 0; i < kObjects; ++i) {
       auto* ship = new Ship("Picked", nullptr);
       universe->addAwakeSob(ship);
-      ship->computeSelTarg(&camera);
-      SelTarg* t = ship->getSelTarg();
-      t->x = Scatter(state);
-      t->y = Scatter(state);
-      t->radius = 0.005f + 0.02f * Scatter(state);
-      t->depth = 50.0f + 300.0f * Scatter(state);
-      ship->setDistanceToCamera(t->depth);
+      const float x = scatterNext(state), y = scatterNext(state);
+      const float r = 0.005f + 0.02f * scatterNext(state);
+      SelTarg* t = vr2test::placeCircle(ship, x, y, r, 50.0f + 300.0f * scatterNext(state));
       visible.push_back(ship);
       xs.push_back(t->x);
       ys.push_back(t->y);
@@ -83,17 +71,9 @@ struct PickWorld : vr2bench::BenchWorld {
 void BM_MouseOver(benchmark::State& state) {
   PickWorld world;
   Selector selector;
-  const Selector::PriorityModifiers priorities;
-  const Selector::MixModifiers mix;
   uint32_t scatter = 11;
   size_t picked = 0;
-  for (auto _ : state) {
-    const float x = Scatter(scatter);
-    const float y = Scatter(scatter);
-    selector.findMouseOverCandidates(world.visible, x, y);
-    selector.chooseBestMouseOver(priorities, mix);
-    picked += selector.getMouseOver().size();
-  }
+  for (auto _ : state) picked += vr2test::pickAtScattered(selector, world.visible, scatter);
   state.counters["picked/iter"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MouseOver);
@@ -104,8 +84,8 @@ void BM_NearestCircleScan(benchmark::State& state) {
   uint32_t scatter = 11;
   size_t picked = 0;
   for (auto _ : state) {
-    const float x = Scatter(scatter);
-    const float y = Scatter(scatter);
+    const float x = scatterNext(scatter);
+    const float y = scatterNext(scatter);
     int best = -1;
     float bestD = FLT_MAX;
     for (size_t i = 0; i < world.xs.size(); ++i) {

@@ -19,6 +19,7 @@
 #include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "support/report_capture.h"
+#include "tests/game/sensors/plain_seltargs.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace squadtest {
@@ -36,12 +37,8 @@ class SelectorTest : public SquadronTest {
     // Players 0 and 1 are enemies.
     PlayerAt(0)->setAllies(0x1);
     PlayerAt(1)->setAllies(0x2);
-    selTargSetAspectForTests(1.0f);
-    WorldUpCalls world = worldUpCalls();
     // Plain circles, placed by the test.
-    world.makeSelTarg = [](Sob*) { return OwnedSelTarg{new SelTarg, [](SelTarg* t) { delete t; }}; };
-    world.computeSelTarg = [](Sob*, SelTarg*, const Camera*) {};
-    setWorldUpCalls(world);
+    vr2test::usePlainSelTargs();
   }
   void TearDown() override {
     selSetLocalPlayerForTests(nullptr);
@@ -57,11 +54,7 @@ class SelectorTest : public SquadronTest {
   }
   /// Gives sob a circle at (x, y) of radius r, depth and camera distance.
   void Place(Sob* sob, float x, float y, float r = 0.05f, float distance = 100.0f) {
-    sob->computeSelTarg(&camera);
-    SelTarg* t = sob->getSelTarg();
-    ASSERT_NE(t, nullptr);
-    t->x = x, t->y = y, t->radius = r, t->depth = distance;
-    sob->setDistanceToCamera(distance);
+    ASSERT_NE(vr2test::placeCircle(sob, x, y, r, distance), nullptr);
     visible.push_back(sob);
   }
   void Hover(float x, float y) {

@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "app/gamesettings.h"
-#include "core/md5.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/movecommand.h"
@@ -18,8 +15,7 @@
 #include "game/session/order.h"
 #include "game/players/gameevents.h"
 #include "game/session/gameobj.h"
-#include "base/cmdline.h"
-#include "support/current_profile.h"
+#include "tests/game/session/one_player_match.h"
 #include "tests/game/session/orders_fixture.h"
 
 namespace squadtest {
@@ -201,31 +197,7 @@ TEST_F(MoveOrders, AMoveToAnObjectFollowsItOnlyWhileItLives) {
 }
 
 // A match of one human player over the squadrons' game, whose ships fly to their slots.
-class MoveMatch : public OrdersFixture<FlyingSquadronTest> {
- protected:
-  void SetUp() override {
-    OrdersFixture<FlyingSquadronTest>::SetUp();
-    const char* argv[] = {"vr2"};
-    CmdLine::Setup(1, argv);
-    m_profile.emplace();
-    uint8_t digest[16] = {5};
-    GameSettings::Restart(MD5Hash(digest));
-    GameSettings& settings = *GameSettings::Instance();
-    settings.setGameRubric(2);
-    settings.setMaxPlayers(2);
-    ASSERT_TRUE(settings.SetHumanPlayer(0, 1, 0, L"me", 0));
-    m_dir.write("scripts/Unitcaps/Normal.lua", "");
-    ASSERT_TRUE(GameObj::InstallAppCalls());
-  }
-  void TearDown() override {
-    if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
-    GameSettings::Shutdown();
-    m_profile.reset();
-    OrdersFixture<FlyingSquadronTest>::TearDown();
-  }
-
-  std::optional<vr2test::CurrentProfile> m_profile;
-};
+using MoveMatch = vr2test::OnePlayerMatch<OrdersFixture<FlyingSquadronTest>>;
 
 TEST_F(MoveMatch, AMoveOrderSentToTheGameFliesTheSquadronThereAndIdles) {
   // Starting the match makes its world: the squadron joins that one.
