@@ -132,9 +132,6 @@ void installSystems() {
   AppSystemInstall<bool()>(CallName::gameRenderStartupGame, gameRenderStartupGame);
   AppSystemInstall<bool()>(CallName::gameRenderShutdownGame, gameRenderShutdownGame);
   AppSystemInstall<void(int)>(CallName::LightLOD_Set, LightOption::SetLOD);
-  LightOption::Hooks lightHooks;
-  lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
-  LightOption::SetHooks(lightHooks);
   // The region tree: its start-up row, the frame tasks' work, accelerators and mouse reports.
   regionInstall();
   // The game camera: its tuning, the command's game row, the scene's and the viewer's camera;

@@ -46,8 +46,6 @@ std::vector<unsigned char> s_pixels;
 DirectMeshRender s_direct;
 BatchMeshRender s_batch;
 
-Camera* fixedCamera() { return &s_camera; }
-
 }  // namespace
 
 bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>& fleets) {
@@ -83,9 +81,6 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   s_camera.setAspectRatio(static_cast<float>(g_windowWidth) / static_cast<float>(g_windowHeight));
   s_camera.place(centre, (reach + margin) / std::tan(35.0f * 3.14159265f / 180.0f));
 
-  ViewerHooks hooks = viewerHooks();
-  hooks.camera = fixedCamera;
-  viewerSetHooks(hooks);
   viewerModulesInstall();
   SceneFrameUpCalls scene;
   scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
@@ -95,6 +90,8 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
 }
 
 bool SimFrames::draw(uint32_t frame, bool write) {
+  // The viewer starts with the camera command's camera, which simrun has none of.
+  viewSetCamera(&s_camera);
   startRenderFrame();
   gameRendererStart3D(&s_camera);
   gameRender3DSetup(&s_camera);

@@ -1,0 +1,154 @@
+#pragma once
+// The game view's calls into higher layers and into parts not built yet: what the viewer asks
+// of the fog-of-war switch, the visuals, subsystems, engine trails, weapon fire, way points
+// and the local player; the light option's effects and navigation lights; the scene frame's
+// passes and services; and the effects system's instances and lens flares. An unfilled slot
+// answers its neutral value and traces once (core/upcall.h); the program's composition root
+// (vr2, simrun) fills them. Main thread only; nothing here fails.
+//
+// Effects: until an effect manager fills EffectsUpCalls, a created effect is the invalid
+// handle and everything else does nothing, so what plays effects stays idle.
+
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "core/upcall.h"
+
+class Camera;
+class MeshRenderProxy;
+class Player;
+class Selection;
+class Sob;
+class SobWithMesh;
+struct SceneFrameSwitches;
+
+/// What the viewer and the light option ask of the layers above them.
+struct ViewUpCalls {
+  // ---- the viewer ---------------------------------------------------------------------------
+  /// Whether fog of war hides objects; unfilled: it does.
+  UpCall<bool()> fogOfWarEnabled{"ViewUpCalls.fogOfWarEnabled", true};
+  /// Whether the object's type may be shown at visibility level 1; unfilled: no.
+  UpCall<bool(const Sob* sob)> visibleAtLevel1{"ViewUpCalls.visibleAtLevel1", false};
+  /// The alpha of the object's mesh visual; unfilled: 1, as for an object without a visual.
+  UpCall<float(SobWithMesh* mesh)> meshAlpha{"ViewUpCalls.meshAlpha", 1.0f};
+  /// The ship a subsystem hangs on; unfilled: none.
+  UpCall<Sob*(Sob* subsystem)> subsystemShip{"ViewUpCalls.subsystemShip", nullptr};
+  /// Advances the object's engine trails to time by dt.
+  UpCall<void(Sob* sob, float time, float dt)> updateEngineTrails{"ViewUpCalls.updateEngineTrails"};
+  /// Computes a weapon fire's on-screen size factor.
+  UpCall<void(Sob* weaponFire, const Camera& camera)> computeNlips{"ViewUpCalls.computeNlips"};
+  /// The way points; unfilled: none.
+  UpCall<const Selection*()> waypoints{"ViewUpCalls.waypoints", nullptr};
+  /// The local player at start-up; unfilled: none (player index 0).
+  UpCall<Player*()> localPlayer{"ViewUpCalls.localPlayer", nullptr};
+
+  // ---- the light option ---------------------------------------------------------------------
+  /// The navigation lights' point-light switch.
+  UpCall<void(bool on)> enableNavPointLight{"ViewUpCalls.enableNavPointLight"};
+  /// The effects' highest light priority.
+  UpCall<void(int priority)> setMaxLightPriority{"ViewUpCalls.setMaxLightPriority"};
+};
+void setViewUpCalls(const ViewUpCalls& calls);
+const ViewUpCalls& viewUpCalls();
+
+/// What the frame asks of the parts around it and of parts not built yet (core/upcall.h): an
+/// unfilled slot answers its neutral value, or the frame's own fallback where its comment
+/// names one.
+struct SceneFrameUpCalls {
+  // The scene's own services.
+  /// The frame's elapsed time in seconds (unfilled: the scheduler's frame time).
+  UpCall<float()> frameTime{"SceneFrameUpCalls.frameTime", 0.0f};
+  /// The switches; unfilled: the values at start.
+  UpCall<const SceneFrameSwitches*()> switches{"SceneFrameUpCalls.switches", nullptr};
+  UpCall<void(float dt)> updateFog{"SceneFrameUpCalls.updateFog"};
+  /// Switches fog on or off and hands it to the back end.
+  UpCall<void(bool on)> applyFog{"SceneFrameUpCalls.applyFog"};
+  UpCall<void(const matrix4& view)> lightSetViewTransform{"SceneFrameUpCalls.lightSetViewTransform"};
+  UpCall<void()> lightBegin{"SceneFrameUpCalls.lightBegin"};
+  UpCall<void()> lightEnd{"SceneFrameUpCalls.lightEnd"};
+  /// Switches on the lights of kindMask near position; the number switched on (unfilled: the
+  /// light manager's choice, 0 without one).
+  UpCall<unsigned(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position)> executeLights{"SceneFrameUpCalls.executeLights", 0u};
+  /// The render proxies: drawn at once, and handed to the mesh batcher.
+  UpCall<MeshRenderProxy*()> directProxy{"SceneFrameUpCalls.directProxy", nullptr};
+  UpCall<MeshRenderProxy*()> batchProxy{"SceneFrameUpCalls.batchProxy", nullptr};
+  /// Starts (true) or stops the frame's render timing.
+  UpCall<void(bool start)> renderTiming{"SceneFrameUpCalls.renderTiming"};
+
+  // The per-frame work of the set-up.
+  UpCall<void(float dt)> renderInterpolation{"SceneFrameUpCalls.renderInterpolation"};
+  UpCall<void(float dt)> cameraCommand{"SceneFrameUpCalls.cameraCommand"};
+  /// Clears every squadron's screen rectangle, in squadron id order.
+  UpCall<void()> clearSquadronRectangles{"SceneFrameUpCalls.clearSquadronRectangles"};
+  UpCall<void(float dt)> mainUIRenderTimeUpdate{"SceneFrameUpCalls.mainUIRenderTimeUpdate"};
+  /// The object visuals' update with the render time and the simulation-scaled step.
+  UpCall<void(const Camera* camera, float renderTime, float simDt)> simVisUpdate{"SceneFrameUpCalls.simVisUpdate"};
+  /// Draws the background and stars with the orientation-only model-view matrix in force;
+  /// unfilled: there is no background.
+  UpCall<void(const Camera* camera, const vector3& up, const vector3& right, const vector3& normal, float dt)> renderBackground{"SceneFrameUpCalls.renderBackground"};
+
+  // What other parts draw or drive during the passes.
+  UpCall<void(float simDt)> updateNavLights{"SceneFrameUpCalls.updateNavLights"};
+  UpCall<void(float step)> fxUpdate{"SceneFrameUpCalls.fxUpdate"};
+  UpCall<void(const Camera* camera, bool farMode)> fxDisplay{"SceneFrameUpCalls.fxDisplay"};
+  UpCall<void(const Camera* camera)> renderShips{"SceneFrameUpCalls.renderShips"};
+  UpCall<void(const Camera* camera)> renderBattleScars{"SceneFrameUpCalls.renderBattleScars"};
+  UpCall<void(const Camera* camera)> renderBattleScarsHS{"SceneFrameUpCalls.renderBattleScarsHS"};
+  UpCall<void()> avoidanceDebugRender{"SceneFrameUpCalls.avoidanceDebugRender"};
+  /// Whether the sensors view is on (unfilled: off).
+  UpCall<bool()> sensorsEnabled{"SceneFrameUpCalls.sensorsEnabled", false};
+  UpCall<void(float dt)> sensorsDrawOutlines{"SceneFrameUpCalls.sensorsDrawOutlines"};
+  /// Whether the main interface shows way points (unfilled: yes).
+  UpCall<bool()> waypointsVisible{"SceneFrameUpCalls.waypointsVisible"};
+  UpCall<void(const Camera* camera, float simDt, const Selection& objects)> drawNavLights{"SceneFrameUpCalls.drawNavLights"};
+  UpCall<void(const Camera* camera, float simDt)> drawEngineTrails{"SceneFrameUpCalls.drawEngineTrails"};
+  /// Draws each way-point path in the universe's list with width and colour.
+  UpCall<void(float width, const vector4& colour)> renderAIPaths{"SceneFrameUpCalls.renderAIPaths"};
+  UpCall<void()> renderLevelVolumes{"SceneFrameUpCalls.renderLevelVolumes"};
+  /// Draws one weapon fire or way point with the matrix given.
+  UpCall<void(Sob* fire, matrix4& m)> weaponFireRender{"SceneFrameUpCalls.weaponFireRender"};
+  UpCall<void(Sob* waypoint, matrix4& m)> waypointRender{"SceneFrameUpCalls.waypointRender"};
+  /// The ambient colour a nebula or dust cloud imposes on its pass; false for none.
+  UpCall<bool(vector4& colour)> nebulaAmbientOverride{"SceneFrameUpCalls.nebulaAmbientOverride", false};
+  UpCall<bool(vector4& colour)> dustCloudAmbientOverride{"SceneFrameUpCalls.dustCloudAmbientOverride", false};
+  /// Recomputes the joint transforms of an object drawn this frame (unfilled: its joint
+  /// hierarchy's own update).
+  UpCall<void(Sob* sob)> updateJointTxfm{"SceneFrameUpCalls.updateJointTxfm"};
+  /// Draws one object of a pass through proxy (unfilled: the mesh layer's drawing).
+  UpCall<void(Sob* sob, const Camera* camera, MeshRenderProxy& proxy)> renderObject{"SceneFrameUpCalls.renderObject"};
+};
+void setSceneFrameUpCalls(const SceneFrameUpCalls& calls);
+const SceneFrameUpCalls& sceneFrameUpCalls();
+
+/// An effect instance of the effect manager; kInvalidEffect names none.
+using EffectHandle = uint32_t;
+inline constexpr EffectHandle kInvalidEffect = 0;
+
+struct EffectsUpCalls {
+  /// A new instance of the effect type, with no dynamics and the creation argument; unfilled
+  /// or for an unknown type: kInvalidEffect.
+  UpCall<EffectHandle(const char* type, int argument)> objectCreate{"EffectsUpCalls.objectCreate", kInvalidEffect};
+  /// The same, started in far mode.
+  UpCall<EffectHandle(const char* type, int argument)> objectCreateFarMode{"EffectsUpCalls.objectCreateFarMode",
+                                                                           kInvalidEffect};
+  /// Lets the instance finish by itself.
+  UpCall<void(EffectHandle effect)> objectStop{"EffectsUpCalls.objectStop"};
+  UpCall<void(EffectHandle effect, float scale)> objectSetScale{"EffectsUpCalls.objectSetScale"};
+  UpCall<void(EffectHandle effect, const matrix4& transform)> objectSetTransform{"EffectsUpCalls.objectSetTransform"};
+  UpCall<void(EffectHandle effect)> objectForceDynamicsUpdate{"EffectsUpCalls.objectForceDynamicsUpdate"};
+  /// Ends the instance at once.
+  UpCall<void(EffectHandle effect)> objectDestroy{"EffectsUpCalls.objectDestroy"};
+  UpCall<void(EffectHandle effect, bool visible)> objectSetVisible{"EffectsUpCalls.objectSetVisible"};
+  /// Whether the instance has ended; unfilled: yes, so that nothing waits on it.
+  UpCall<bool(EffectHandle effect)> objectIsDead{"EffectsUpCalls.objectIsDead", true};
+  /// Advances the instance once.
+  UpCall<void(EffectHandle effect)> objectForceUpdate{"EffectsUpCalls.objectForceUpdate"};
+  /// The instance's current colour; false (colour unchanged) when it has none.
+  UpCall<bool(EffectHandle effect, vector4& colour)> objectGetColour{"EffectsUpCalls.objectGetColour", false};
+  /// Adds a lens flare of the type at the position (at infinite distance when infinite).
+  UpCall<void(const char* type, const vector3& position, bool infinite)> lensFlareCreate{
+      "EffectsUpCalls.lensFlareCreate"};
+};
+void setEffectsUpCalls(const EffectsUpCalls& calls);
+const EffectsUpCalls& effectsUpCalls();
