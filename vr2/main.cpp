@@ -27,7 +27,9 @@
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
+#include "game/view/upcalls.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/simvis.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "model/mesh/meshfactory.h"
@@ -83,6 +85,11 @@ void installSystems() {
   renderModelFillUpCalls(world);
   cameraFillUpCalls(world);
   setWorldUpCalls(world);
+  // Objects' visuals: the factory's makers, the game rows, the viewer's switch and alpha.
+  visualsInstall();
+  ViewUpCalls view;
+  visualsFillViewUpCalls(view);
+  setViewUpCalls(view);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.
@@ -145,6 +152,7 @@ void installSystems() {
   gameRenderFillSceneUpCalls(scene);
   cameraCommandFillSceneUpCalls(scene);
   backgroundFillSceneUpCalls(scene);
+  visualsFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();

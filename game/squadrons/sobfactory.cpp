@@ -7,6 +7,7 @@
 #include "game/ships/shipstatic.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -43,7 +44,23 @@ bool SobFactory::install() {
   return AppSystemInstall<bool()>(CallName::SobFactory_shutdown, &SobFactory::shutdown);
 }
 
-SobVis* SobFactory::createSobVis(Sob*, SaveGameData*) { return nullptr; }
+SobVis* SobFactory::createSobVis(Sob* sob, SaveGameData* data) {
+  if (sob == nullptr) return nullptr;
+  const SquadronsUpCalls& view = squadronsUpCalls();
+  switch (sob->getSobType()) {
+    case SobType::Ship: return view.makeShipVis(sob, data);
+    case SobType::WeaponFire: return view.makeWeaponFireVis(sob, data);
+    case SobType::Asteroid:
+    case SobType::Salvage:
+    case SobType::DustCloud:
+    case SobType::Missile:
+    case SobType::SubSystem:
+    case SobType::Nebula:
+    case SobType::Pebble:
+    case SobType::Cloud: return view.makeRenderModelVis(sob, data);
+    default: return nullptr;
+  }
+}
 
 Ship* SobFactory::createShip(const char* typeName, int32_t player) {
   Player* owner = playerAt(player);

@@ -48,6 +48,32 @@ struct ViewUpCalls {
   UpCall<void(bool on)> enableNavPointLight{"ViewUpCalls.enableNavPointLight"};
   /// The effects' highest light priority.
   UpCall<void(int priority)> setMaxLightPriority{"ViewUpCalls.setMaxLightPriority"};
+
+  // ---- the sensors view ---------------------------------------------------------------------
+  /// Whether the sensors view is on; unfilled: off.
+  UpCall<bool()> sensorsEnabled{"ViewUpCalls.sensorsEnabled", false};
+  /// The blink alpha of selected objects in the sensors view; unfilled: 1.
+  UpCall<float()> sensorsBlinkAlpha{"ViewUpCalls.sensorsBlinkAlpha", 1.0f};
+
+  // ---- sound: patches, channels and positional emitters -------------------------------------
+  /// The patch at a path; unfilled: none (-1).
+  UpCall<int(const char* path)> loadPatch{"ViewUpCalls.loadPatch", -1};
+  UpCall<void(int patch)> releasePatch{"ViewUpCalls.releasePatch"};
+  UpCall<bool(int patch)> patchIsSpeech{"ViewUpCalls.patchIsSpeech", false};
+  /// Plays a speech patch at its own priority.
+  UpCall<void(int patch)> speechPlay{"ViewUpCalls.speechPlay"};
+  /// Plays the patch at a position (persistent: kept when it ends); the channel, -1 for none.
+  UpCall<long(int patch, const vector3& position, bool persistent)> playPatch{"ViewUpCalls.playPatch", -1L};
+  UpCall<bool(long channel)> channelIsLooping{"ViewUpCalls.channelIsLooping", false};
+  UpCall<void(long channel, float fade)> stopPatch{"ViewUpCalls.stopPatch"};
+  /// Moves a playing channel; false when it has ended.
+  UpCall<bool(long channel, const vector3& position)> setPatchPosition{"ViewUpCalls.setPatchPosition", false};
+  /// A positional emitter of the patch; -1 for none.
+  UpCall<int(int patch, const vector3& position)> addEmitter{"ViewUpCalls.addEmitter", -1};
+  UpCall<bool(int emitter)> emitterIsValid{"ViewUpCalls.emitterIsValid", false};
+  UpCall<void(int emitter, const vector3& position)> emitterSetPosition{"ViewUpCalls.emitterSetPosition"};
+  UpCall<void(int emitter, bool mute)> emitterMute{"ViewUpCalls.emitterMute"};
+  UpCall<void(int emitter, bool fade)> removeEmitter{"ViewUpCalls.removeEmitter"};
 };
 void setViewUpCalls(const ViewUpCalls& calls);
 const ViewUpCalls& viewUpCalls();
@@ -146,6 +172,18 @@ struct EffectsUpCalls {
   UpCall<void(EffectHandle effect)> objectForceUpdate{"EffectsUpCalls.objectForceUpdate"};
   /// The instance's current colour; false (colour unchanged) when it has none.
   UpCall<bool(EffectHandle effect, vector4& colour)> objectGetColour{"EffectsUpCalls.objectGetColour", false};
+  UpCall<void(EffectHandle effect, float length)> objectSetLength{"EffectsUpCalls.objectSetLength"};
+  UpCall<void(EffectHandle effect, float height)> objectSetHeight{"EffectsUpCalls.objectSetHeight"};
+  UpCall<void(EffectHandle effect, const vector3& offset)> objectSetOffset{"EffectsUpCalls.objectSetOffset"};
+  UpCall<void(EffectHandle effect, const vector3& velocity)> objectSetVelocity{"EffectsUpCalls.objectSetVelocity"};
+  /// The instance's transform and offset; false (out unchanged) without an instance.
+  UpCall<bool(EffectHandle effect, matrix4& out)> objectGetTransform{"EffectsUpCalls.objectGetTransform", false};
+  UpCall<bool(EffectHandle effect, vector3& out)> objectGetOffset{"EffectsUpCalls.objectGetOffset", false};
+  /// Whether an effect manager runs; unfilled: none, so the visuals start no effect.
+  UpCall<bool()> managerRunning{"EffectsUpCalls.managerRunning", false};
+  /// The effect type to play in place of type at a position (level of detail); unfilled or
+  /// dropped at that distance: null.
+  UpCall<const char*(const char* type, const vector3& position)> lodGetFX{"EffectsUpCalls.lodGetFX", nullptr};
   /// Adds a lens flare of the type at the position (at infinite distance when infinite).
   UpCall<void(const char* type, const vector3& position, bool infinite)> lensFlareCreate{
       "EffectsUpCalls.lensFlareCreate"};

@@ -11,6 +11,7 @@
 #include "game/view/gamerender3d.h"
 #include "game/view/meshproxy.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/simvis.h"
 #include "platform/entry.h"
 #include "render/image.h"
 #include "render/rndtable.h"
@@ -85,6 +86,7 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   SceneFrameUpCalls scene;
   scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
+  visualsFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   return true;
 }

@@ -22,6 +22,8 @@
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
+#include "game/view/upcalls.h"
+#include "game/view/visuals/simvis.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "model/mesh/meshfactory.h"
@@ -111,6 +113,11 @@ bool SimMatch::installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   setWorldUpCalls(world);
+  // Objects get their visuals as in the game, drawn or not: they never touch the simulation.
+  visualsInstall();
+  ViewUpCalls view = viewUpCalls();
+  visualsFillViewUpCalls(view);
+  setViewUpCalls(view);
   return true;
 }
 
