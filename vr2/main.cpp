@@ -29,7 +29,10 @@
 #include "game/view/scenesetup.h"
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
+#include "game/view/passes/shippass.h"
+#include "game/ships/upcalls.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "model/mesh/meshfactory.h"
@@ -90,6 +93,10 @@ void installSystems() {
   ViewUpCalls view;
   visualsFillViewUpCalls(view);
   setViewUpCalls(view);
+  // Ships are drawn by the view's ship drawing.
+  ShipsUpCalls ships = shipsUpCalls();
+  shipDrawingFillUpCalls(ships);
+  setShipsUpCalls(ships);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.
@@ -153,6 +160,7 @@ void installSystems() {
   cameraCommandFillSceneUpCalls(scene);
   backgroundFillSceneUpCalls(scene);
   visualsFillSceneUpCalls(scene);
+  shipPassFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();

@@ -101,6 +101,10 @@ std::vector<Sob*>& scratch() {
 
 unsigned int gameRenderGetCounter() { return g_renderFrameCounter; }
 
+unsigned gameRenderExecuteLights(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position) {
+  return executeLights(kindMask, maxLights, maxPointLights, position);
+}
+
 void gameRenderResetFrame() {
   g_renderFrameCounter = 0;
   s_lastUpdate = 0.0f;

@@ -45,6 +45,9 @@ void gameRender3D(const Camera* camera);
 
 /// The render frame counter: advanced once by each set-up; passes stamp what they draw.
 unsigned int gameRenderGetCounter();
+/// Enables the lights of the kinds (1 key, 2 fill, 4 ambient, 8 point) around position, at
+/// most maxLights of which maxPointLights point lights; the number enabled.
+unsigned gameRenderExecuteLights(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position);
 /// Back to the state at load: counter 0, no effects time.
 void gameRenderResetFrame();
 

@@ -55,6 +55,28 @@ struct ViewUpCalls {
   /// The blink alpha of selected objects in the sensors view; unfilled: 1.
   UpCall<float()> sensorsBlinkAlpha{"ViewUpCalls.sensorsBlinkAlpha", 1.0f};
 
+  // ---- what the ships' drawing reads of parts above the view or not built yet ---------------
+  /// The sensors view's dot colour and size of a relation (0 own, 1 allied, 2 enemy); false
+  /// (out unchanged: the sensors' defaults) when unfilled.
+  UpCall<bool(int relation, vector4* colour, float* size)> dotSettings{"ViewUpCalls.dotSettings", false};
+  /// The highlight's maximum alpha in the sensors view; unfilled: 0, no highlight.
+  UpCall<float()> highlightMaxAlpha{"ViewUpCalls.highlightMaxAlpha", 0.0f};
+  /// Whether player a counts b as an ally; unfilled: no (only the owner is friendly).
+  UpCall<bool(int a, int b)> isAllied{"ViewUpCalls.isAllied", false};
+  /// The engine trails' current thrust strength of a ship; unfilled: 0.
+  UpCall<float(const Sob* ship)> engineThrust{"ViewUpCalls.engineThrust", 0.0f};
+  /// The automatic level of detail at a camera distance; unfilled: level 0.
+  UpCall<unsigned(const Sob* sob, float distance, unsigned previous)> autoLOD{"ViewUpCalls.autoLOD", 0u};
+  /// The two render alphas of the level of detail; unfilled: both stay 1.
+  UpCall<void(const Sob* sob, float* first, float* second)> renderAlphas{"ViewUpCalls.renderAlphas"};
+  /// The graphics options' number of shadows; unfilled: 0.
+  UpCall<int()> shadowCount{"ViewUpCalls.shadowCount", 0};
+  /// The shadow manager's colour; unfilled: black.
+  UpCall<vector4()> shadowColour{"ViewUpCalls.shadowColour", vector4(0.0f, 0.0f, 0.0f, 0.0f)};
+  /// A ship's navigation lights: advanced by elapsed seconds, and their power; unfilled: none.
+  UpCall<void(Sob* ship, float elapsed)> navLightsUpdate{"ViewUpCalls.navLightsUpdate"};
+  UpCall<void(Sob* ship, float power)> navLightsSetPower{"ViewUpCalls.navLightsSetPower"};
+
   // ---- sound: patches, channels and positional emitters -------------------------------------
   /// The patch at a path; unfilled: none (-1).
   UpCall<int(const char* path)> loadPatch{"ViewUpCalls.loadPatch", -1};
@@ -68,6 +90,8 @@ struct ViewUpCalls {
   UpCall<void(long channel, float fade)> stopPatch{"ViewUpCalls.stopPatch"};
   /// Moves a playing channel; false when it has ended.
   UpCall<bool(long channel, const vector3& position)> setPatchPosition{"ViewUpCalls.setPatchPosition", false};
+  /// The nearest drawn ship's distance and whether it fights, for the battle music.
+  UpCall<void(float distance, bool fighting)> setNearestEntity{"ViewUpCalls.setNearestEntity"};
   /// A positional emitter of the patch; -1 for none.
   UpCall<int(int patch, const vector3& position)> addEmitter{"ViewUpCalls.addEmitter", -1};
   UpCall<bool(int emitter)> emitterIsValid{"ViewUpCalls.emitterIsValid", false};

@@ -21,8 +21,10 @@
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
+#include "game/ships/upcalls.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/upcalls.h"
+#include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -118,6 +120,9 @@ bool SimMatch::installSystems() {
   ViewUpCalls view = viewUpCalls();
   visualsFillViewUpCalls(view);
   setViewUpCalls(view);
+  ShipsUpCalls ships = shipsUpCalls();
+  shipDrawingFillUpCalls(ships);
+  setShipsUpCalls(ships);
   return true;
 }
 

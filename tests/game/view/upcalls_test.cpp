@@ -33,6 +33,49 @@ const ViewSlot kViewSlots[] = {
     {"localPlayer", [](const ViewUpCalls& c) { return UpCallText(c.localPlayer()); }, "null"},
     {"enableNavPointLight", done<ViewUpCalls>([](const ViewUpCalls& c) { c.enableNavPointLight(true); }), "done"},
     {"setMaxLightPriority", done<ViewUpCalls>([](const ViewUpCalls& c) { c.setMaxLightPriority(1); }), "done"},
+    // No sensors view.
+    {"sensorsEnabled", [](const ViewUpCalls& c) { return UpCallText(c.sensorsEnabled()); }, "false"},
+    {"sensorsBlinkAlpha", [](const ViewUpCalls& c) { return UpCallText(c.sensorsBlinkAlpha()); }, UpCallText(1.0f)},
+    // The ships' drawing takes the sensors' default dots, no highlight, no allies, no thrust,
+    // level of detail 0 with both alphas 1, no shadows and no navigation lights.
+    {"dotSettings",
+     [](const ViewUpCalls& c) {
+       vector4 colour(1, 2, 3, 4);
+       float size = 7.0f;
+       return UpCallText(c.dotSettings(0, &colour, &size)) + "/" + UpCallText(colour.x) + "/" + UpCallText(size);
+     },
+     "false/" + UpCallText(1.0f) + "/" + UpCallText(7.0f)},
+    {"highlightMaxAlpha", [](const ViewUpCalls& c) { return UpCallText(c.highlightMaxAlpha()); }, UpCallText(0.0f)},
+    {"isAllied", [](const ViewUpCalls& c) { return UpCallText(c.isAllied(0, 1)); }, "false"},
+    {"engineThrust", [](const ViewUpCalls& c) { return UpCallText(c.engineThrust(kSob)); }, UpCallText(0.0f)},
+    {"autoLOD", [](const ViewUpCalls& c) { return UpCallText(uint32_t(c.autoLOD(kSob, 10.0f, 2))); }, "0"},
+    {"renderAlphas",
+     [](const ViewUpCalls& c) {
+       float first = 1.0f, second = 1.0f;
+       c.renderAlphas(kSob, &first, &second);
+       return UpCallText(first) + "/" + UpCallText(second);
+     },
+     UpCallText(1.0f) + "/" + UpCallText(1.0f)},
+    {"shadowCount", [](const ViewUpCalls& c) { return UpCallText(c.shadowCount()); }, "0"},
+    {"shadowColour", [](const ViewUpCalls& c) { return UpCallText(c.shadowColour().w); }, UpCallText(0.0f)},
+    {"navLightsUpdate", done<ViewUpCalls>([](const ViewUpCalls& c) { c.navLightsUpdate(kSob, 0.1f); }), "done"},
+    {"navLightsSetPower", done<ViewUpCalls>([](const ViewUpCalls& c) { c.navLightsSetPower(kSob, 0.5f); }), "done"},
+    // No sound system: nothing loads, plays or sounds.
+    {"loadPatch", [](const ViewUpCalls& c) { return UpCallText(c.loadPatch("data:sound/sfx/x")); }, "-1"},
+    {"releasePatch", done<ViewUpCalls>([](const ViewUpCalls& c) { c.releasePatch(3); }), "done"},
+    {"patchIsSpeech", [](const ViewUpCalls& c) { return UpCallText(c.patchIsSpeech(3)); }, "false"},
+    {"speechPlay", done<ViewUpCalls>([](const ViewUpCalls& c) { c.speechPlay(3); }), "done"},
+    {"playPatch", [](const ViewUpCalls& c) { return std::to_string(c.playPatch(3, vector3::zero, false)); }, "-1"},
+    {"channelIsLooping", [](const ViewUpCalls& c) { return UpCallText(c.channelIsLooping(4)); }, "false"},
+    {"stopPatch", done<ViewUpCalls>([](const ViewUpCalls& c) { c.stopPatch(4, 0.0f); }), "done"},
+    {"setPatchPosition", [](const ViewUpCalls& c) { return UpCallText(c.setPatchPosition(4, vector3::zero)); }, "false"},
+    {"setNearestEntity", done<ViewUpCalls>([](const ViewUpCalls& c) { c.setNearestEntity(10.0f, true); }), "done"},
+    {"addEmitter", [](const ViewUpCalls& c) { return UpCallText(c.addEmitter(3, vector3::zero)); }, "-1"},
+    {"emitterIsValid", [](const ViewUpCalls& c) { return UpCallText(c.emitterIsValid(5)); }, "false"},
+    {"emitterSetPosition", done<ViewUpCalls>([](const ViewUpCalls& c) { c.emitterSetPosition(5, vector3::zero); }),
+     "done"},
+    {"emitterMute", done<ViewUpCalls>([](const ViewUpCalls& c) { c.emitterMute(5, true); }), "done"},
+    {"removeEmitter", done<ViewUpCalls>([](const ViewUpCalls& c) { c.removeEmitter(5, false); }), "done"},
 };
 
 using SceneSlot = vr2test::UpCallSlot<SceneFrameUpCalls>;
@@ -135,6 +178,25 @@ const EffectsSlot kEffectsSlots[] = {
        return UpCallText(c.objectGetColour(kEffect, colour)) + "/" + UpCallText(colour.w);
      },
      "false/" + UpCallText(4.0f)},
+    {"objectSetLength", effects([](const EffectsUpCalls& c) { c.objectSetLength(kEffect, 2.0f); }), "done"},
+    {"objectSetHeight", effects([](const EffectsUpCalls& c) { c.objectSetHeight(kEffect, 2.0f); }), "done"},
+    {"objectSetOffset", effects([](const EffectsUpCalls& c) { c.objectSetOffset(kEffect, vector3::zero); }), "done"},
+    {"objectSetVelocity", effects([](const EffectsUpCalls& c) { c.objectSetVelocity(kEffect, vector3::zero); }),
+     "done"},
+    {"objectGetTransform",
+     [](const EffectsUpCalls& c) {
+       matrix4 m;
+       return UpCallText(c.objectGetTransform(kEffect, m));
+     },
+     "false"},
+    {"objectGetOffset",
+     [](const EffectsUpCalls& c) {
+       vector3 v;
+       return UpCallText(c.objectGetOffset(kEffect, v));
+     },
+     "false"},
+    {"managerRunning", [](const EffectsUpCalls& c) { return UpCallText(c.managerRunning()); }, "false"},
+    {"lodGetFX", [](const EffectsUpCalls& c) { return UpCallText(c.lodGetFX("spark", vector3::zero)); }, "null"},
     {"lensFlareCreate", effects([](const EffectsUpCalls& c) { c.lensFlareCreate("flare", vector3::zero, true); }),
      "done"},
 };

@@ -13,7 +13,12 @@
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
-#include "tests/game/world/moving_world.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/physicsengine.h"
+#include "support/run_paths.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 
@@ -42,17 +47,26 @@ class NotingVis : public RenderModelVis {
   std::vector<std::string> variables;
 };
 
-class Visuals : public vr2test::MovingWorld {
+class Visuals : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
-    create = &MeshStatic;
     Visibility::SetPlayerSlots([] { return 2u; });
-    MovingWorld::SetUp();
+    SobIDGame::SetUp();
+    PhysicsEngine::startup();
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "tree", 10, FilePathHD::Create((std::string(vr2test::SourcePath()) + "/data").c_str(), SM_Read)));
+    ASSERT_TRUE(ITweak::initialize());
+    staticSetCreate(SobType::Ship, &MeshStatic);
     ASSERT_TRUE(FogOfWarVis::Startup());
   }
   void TearDown() override {
     FogOfWarVis::Shutdown();
-    MovingWorld::TearDown();
+    staticSetCreate(SobType::Ship, nullptr);
+    staticClose();
+    ITweak::shutdown();
+    FilePath::RemoveAllAliases();
+    PhysicsEngine::shutdown();
+    SobIDGame::TearDown();
     Visibility::SetPlayerSlots(nullptr);
   }
   // Steps the visual's fades by dt for the viewing player 0.
