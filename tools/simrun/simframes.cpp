@@ -58,6 +58,9 @@ void addStandardLights() {
   if (lights == nullptr || lights->getNumLights() != 0) return;
   auto add = [lights](const char* name, Light::Type type, const vector3& direction, const vector4& colour) {
     auto light = std::make_unique<Light>();
+    // The manager lights only what a handle names.
+    LightHandle handle;
+    handle.assignNewHandle(light.get());
     light->name = name;
     light->type = type;
     light->position = direction;

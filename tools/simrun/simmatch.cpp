@@ -141,11 +141,12 @@ void SimMatch::stopHeadless() {
   Core::shutdown();
 }
 
-SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder) : m_scenario(scenario) {
-  m_started = setUp(dataFolder);
+SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer)
+    : m_scenario(scenario) {
+  m_started = setUp(dataFolder, startRenderer);
 }
 
-bool SimMatch::setUp(const std::string& dataFolder) {
+bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer) {
   // The application object works in a folder of its own, where the match's logs and caches go;
   // it is removed afterwards.
   m_work = (std::filesystem::temp_directory_path() / "simrun-XXXXXX").string();
@@ -164,6 +165,7 @@ bool SimMatch::setUp(const std::string& dataFolder) {
     return false;
   }
   m_mounted = true;
+  if (startRenderer && !startRenderer()) return false;
   // The races first, as the application object's own start does; a game needs a current
   // player profile, here one made in the working folder.
   std::filesystem::create_directories(workFolder.parent_path() / "Profiles", ec);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,10 @@ class SimMatch {
   static bool installSystems();
 
   /// Sets the match up and starts it; started() tells whether it did (the reason is on
-  /// standard error when not).
-  SimMatch(const Scenario& scenario, const std::string& dataFolder);
+  /// standard error when not). startRenderer, when given, runs once the data tree is mounted
+  /// and before anything loads from it (the renderer reads its shaders from the tree); its
+  /// false stops the set-up.
+  SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer = {});
   /// Ends the match and shuts down what the set-up started.
   ~SimMatch();
   SimMatch(const SimMatch&) = delete;
@@ -53,7 +56,7 @@ class SimMatch {
   bool expectationsHold() const { return m_fleets.check(m_scenario.expects); }
 
  private:
-  bool setUp(const std::string& dataFolder);
+  bool setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer);
 
   const Scenario& m_scenario;
   SimFleets m_fleets;
