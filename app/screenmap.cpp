@@ -4,18 +4,14 @@
 
 #include "core/debug.h"
 #include "lua/luaconfig.h"
+#include "lua/luatable.h"
 
 bool LoadScreenMapFromSection(LuaConfig& state, ScreenMap& map, const char* section) {
   map.clear();
   if (state.GetType(section) != LuaConfig::LT_TABLE) return false;
   state.PushTable(section);
   std::string name;
-  for (int n = 1;; ++n) {
-    const std::string key = std::to_string(n);
-    const LuaConfig::LuaType type = state.GetType(key.c_str());
-    if (type == LuaConfig::LT_NIL) break;
-    if (type != LuaConfig::LT_TABLE) continue;
-    state.PushTable(key.c_str());
+  LuaForEachNumberedTable(state, [&](int n) {
     ScreenMapEntry entry;
     state.GetBool("activated", entry.activated);
     state.GetString("type", entry.type);
@@ -28,8 +24,7 @@ bool LoadScreenMapFromSection(LuaConfig& state, ScreenMap& map, const char* sect
     } else {
       dbWarningf(0, "%d", n);
     }
-    state.PopTable();
-  }
+  });
   state.PopTable();
   return true;
 }

@@ -159,7 +159,10 @@ function(_vr2_test_program target label srcs deps)
   # restored preferences never meet another's program starting (it would wait in its launcher).
   if(VR2_TEST_ISOLATED)
     include(GoogleTest)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    # Listing the cases starts the program once; on a loaded machine the sanitizer flavour's
+    # start-up alone took longer than the default 5 s, and none of its tests ran.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES LABELS ${label} ENVIRONMENT ${VR2_TRACE_ENV} RESOURCE_LOCK ${target})
     return()
   endif()
@@ -216,6 +219,73 @@ function(vr2_precompile_headers target)
   endif()
   set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
                ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh ${CMAKE_SOURCE_DIR} ${CMAKE_CXX_COMPILER_LAUNCHER})
+endfunction()
+
+# vr2_unity(<target>...)
+# Opts targets in to unity compiles when VR2_UNITY is on (the release flavour): their C++
+# sources are compiled VR2_UNITY_BATCH at a time, each batch one generated file that includes
+# them by their path from the source root, so the generated file reads the same in every clone
+# and another clone's compile of it is a cache hit. Headers shared by a batch are read once,
+# which is most of a file's compile in this tree. The flavours without it still compile every
+# file alone, so a file that leans on an include of its neighbour fails there; the layer check
+# reads the sources themselves either way. A target joins only when its files' file-scope names
+# do not clash (anonymous namespaces and statics are one scope within a batch).
+option(VR2_UNITY "Compile the targets opted in with vr2_unity a batch of files at a time" OFF)
+set(VR2_UNITY_BATCH 8 CACHE STRING "Source files in each unity compile")
+function(vr2_unity)
+  if(NOT VR2_UNITY)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()  # not in this configuration (e.g. tests or benchmarks off)
+    endif()
+    get_target_property(srcs ${target} SOURCES)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(files "")
+    foreach(src IN LISTS srcs)
+      if(NOT src MATCHES "\\.cpp$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${target_dir} NORMALIZE)
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${src} NORMALIZE in_tree)
+      if(in_tree)
+        list(APPEND files ${src})
+      endif()
+    endforeach()
+    list(SORT files)
+    list(LENGTH files count)
+    set(batch 0)
+    set(index 0)
+    set(content "")
+    set(members "")
+    set(generated "")
+    foreach(src IN LISTS files)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      string(APPEND content "#include \"${rel}\"\n")
+      list(APPEND members ${src})
+      math(EXPR index "${index} + 1")
+      math(EXPR in_batch "${index} % ${VR2_UNITY_BATCH}")
+      if(in_batch EQUAL 0 OR index EQUAL count)
+        set(out ${binary_dir}/unity/${target}_${batch}.cpp)
+        # Written only when it changes, so a reconfigure recompiles nothing.
+        file(CONFIGURE OUTPUT ${out} CONTENT "// Compiles these files of ${target} as one.\n${content}" @ONLY)
+        list(APPEND generated ${out})
+        set_source_files_properties(${members} DIRECTORY ${target_dir} PROPERTIES HEADER_FILE_ONLY ON)
+        math(EXPR batch "${batch} + 1")
+        set(content "")
+        set(members "")
+      endif()
+    endforeach()
+    target_sources(${target} PRIVATE ${generated})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A class a source file defines for itself may hold types of its anonymous namespace;
+      # gcc warns of that only when the file is not the one compiled, as in a batch.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endforeach()
 endfunction()
 
 # vr2_fuzz_target(<name> DEPS <targets>... [CORPUS <folder>])

@@ -52,3 +52,18 @@ void __LCGetVal(LuaConfig& config, const char* context, const char* field, const
 /// as it was and writes nothing (def and msg are not used), so callers clear result first.
 bool __LCGetString(LuaConfig& config, const char* context, const char* field, const char* def, std::string& result,
                    const __LCMsg& msg);
+
+/// Calls visit (n) with each entry n, "1", "2", ... of the current table made current, in order, up
+/// to the first missing number; entries that are no tables are skipped.
+template <class Visit>
+void LuaForEachNumberedTable(LuaConfig& config, Visit&& visit) {
+  for (int n = 1;; ++n) {
+    const std::string key = std::to_string(n);
+    const LuaConfig::LuaType type = config.GetType(key.c_str());
+    if (type == LuaConfig::LT_NIL) break;
+    if (type != LuaConfig::LT_TABLE) continue;
+    config.PushTable(key.c_str());
+    visit(n);
+    config.PopTable();
+  }
+}

@@ -8,16 +8,7 @@
 #include "base/cmdline.h"
 #include "platform/matchmaking.h"
 #include "platform/platimpl.h"
-
-TKPath gAppPath;
-
-bool g_fullscreen = true;
-bool g_gameranger = false;
-bool g_gamerangerHosting = false;
-bool g_gamerangerJoining = false;
-const char* g_gamerangerIP = nullptr;
-bool g_gamerenderFailed = false;
-bool g_sounderror = false;
+#include "platform/upcalls.h"
 
 namespace {
 
@@ -60,9 +51,13 @@ bool workingFolderWritable() {
   return true;
 }
 
+const EntrySystemForTests kPlatformSystem{&platVideoStart,     &platVideoStop, &makeGameLauncher,
+                                          &pollOptionKeyHeld, &BinkCFM_Init,  &BinkCFM_DeInit};
+EntrySystemForTests s_system = kPlatformSystem;
+
 // Hands the run to the application; ENTRY_EXIT_FAILED when its start-up failed.
-int runApplication(const EntryHooks& hooks) {
-  AppInterface* app = hooks.appInstance ? hooks.appInstance() : nullptr;
+int runApplication() {
+  AppInterface* app = platformUpCalls().appInstance();
   if (!app) {
     g_dbFilename = "WinMain";
     g_dbLineNum = 158;
@@ -73,11 +68,13 @@ int runApplication(const EntryHooks& hooks) {
 
 }  // namespace
 
-bool StartGameLauncher(const EntryHooks& hooks) {
-  std::unique_ptr<EntryLauncher> launcher = hooks.makeLauncher();
+void setEntrySystemForTests(const EntrySystemForTests* fakes) { s_system = fakes != nullptr ? *fakes : kPlatformSystem; }
+
+bool StartGameLauncher() {
+  std::unique_ptr<EntryLauncher> launcher = s_system.makeLauncher();
   launcher->Reset();
   const uint32_t flags = launcher->Flags();
-  const bool show = !(flags & LAUNCHER_ONLY_WITH_OPTION_KEY) || hooks.optionKeyHeld();
+  const bool show = !(flags & LAUNCHER_ONLY_WITH_OPTION_KEY) || s_system.optionKeyHeld();
   int result = LAUNCHER_PLAY;
   if (show) {
     result = launcher->ShowModal();
@@ -89,8 +86,8 @@ bool StartGameLauncher(const EntryHooks& hooks) {
   int height = 0;
   launcher->GetResolution(&width, &height);
   if (width > 0 && height > 0) {
-    hooks.setRenderWidth(static_cast<unsigned>(width));
-    hooks.setRenderHeight(static_cast<unsigned>(height));
+    platformUpCalls().setRenderWidth(static_cast<unsigned>(width));
+    platformUpCalls().setRenderHeight(static_cast<unsigned>(height));
   }
   g_fullscreen = (flags & LAUNCHER_FULL_SCREEN) != 0;
   return true;
@@ -98,43 +95,43 @@ bool StartGameLauncher(const EntryHooks& hooks) {
 
 namespace {
 
-int runWithVideo(const EntryHooks& hooks) {
-  if (!StartGameLauncher(hooks)) return showAfterRunAlerts(ENTRY_EXIT_OK);
+int runWithVideo() {
+  if (!StartGameLauncher()) return showAfterRunAlerts(ENTRY_EXIT_OK);
   // The early exits leave what was bound until the process ends.
-  if (!hooks.bindMovieLibrary()) {
+  if (!s_system.bindMovieLibrary()) {
     platStopAlert(MOVIE_LIBRARY_ALERT);
     return showAfterRunAlerts(ENTRY_EXIT_FAILED);
   }
-  if (!hooks.bindOpenAL()) return showAfterRunAlerts(ENTRY_EXIT_FAILED);
+  if (!platformUpCalls().bindOpenAL()) return showAfterRunAlerts(ENTRY_EXIT_FAILED);
   readLaunchCommand();
 
   int status = ENTRY_EXIT_FAILED;
   if (workingFolderWritable()) {
-    status = runApplication(hooks);
+    status = runApplication();
   } else {
     platStopAlert(WRITE_ACCESS_ALERT);
   }
 
   if (SysInputImpl::i()) SysInputImpl::shutdown();
   if (g_gamerangerHosting) GRHostClosed();
-  hooks.unbindOpenAL();
-  hooks.unbindMovieLibrary();
+  platformUpCalls().unbindOpenAL();
+  s_system.unbindMovieLibrary();
   return showAfterRunAlerts(status);
 }
 
 }  // namespace
 
-int PlatMain(int argc, char** argv, const EntryHooks& hooks) {
+int PlatMain(int argc, char** argv) {
   CmdLine::Setup(argc, argv);
   // A write past the file-size limit then fails like a full disk, so the writer's own failure
   // path runs (and removes its temporary file) instead of the program being killed.
   std::signal(SIGXFSZ, SIG_IGN);
   std::string reason;
-  if (!hooks.startVideo(&reason)) {
+  if (!s_system.startVideo(&reason)) {
     platStopAlert(("No display: " + reason).c_str());
     return ENTRY_EXIT_FAILED;
   }
-  const int status = runWithVideo(hooks);
-  hooks.stopVideo();
+  const int status = runWithVideo();
+  s_system.stopVideo();
   return status;
 }

@@ -4,12 +4,10 @@
 // matchmaking service, hands control to the application for the whole run, then tears down
 // what it set up and tells the player, in stop alerts, what failed.
 //
-// The program fills EntryHooks with what lies above the platform layer (the application, the
-// sound library, the game renderer) and with the parts of this layer still to come; the
-// defaults stand in for them until they exist. Main thread only.
+// What lies above the platform layer (the application, the sound library, the game renderer)
+// is reached through the platform's up-calls (platform/upcalls.h). Main thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,41 +65,32 @@ std::unique_ptr<EntryLauncher> makeGameLauncher();
 /// Polls the whole keyboard once; true when Alt (the Option key) is down.
 bool pollOptionKeyHeld();
 
-/// What the entry calls beyond itself.
-struct EntryHooks {
-  /// Starts the display's video for the whole run (the launcher's and the game's windows
-  /// share it, so the display connection is never dropped between them); false with the
-  /// reason when there is no display that shows windows.
-  std::function<bool(std::string*)> startVideo = platVideoStart;
-  std::function<void()> stopVideo = platVideoStop;
-  /// Makes the launcher with its option record.
-  std::function<std::unique_ptr<EntryLauncher>()> makeLauncher = makeGameLauncher;
-  /// Polls the keyboard once; true when the Option key (code 58) is down.
-  std::function<bool()> optionKeyHeld = pollOptionKeyHeld;
-  /// Binds the movie library at run time; false when it cannot.
-  std::function<bool()> bindMovieLibrary = BinkCFM_Init;
-  std::function<void()> unbindMovieLibrary = BinkCFM_DeInit;
-  /// Binds OpenAL at run time, showing its own alert when it cannot; false then. Until the
-  /// sound subsystem exists: bound.
-  std::function<bool()> bindOpenAL = [] { return true; };
-  std::function<void()> unbindOpenAL = [] {};
-  /// The game renderer's window size setters, in pixels. Until it exists: nothing is stored.
-  std::function<void(unsigned)> setRenderWidth = [](unsigned) {};
-  std::function<void(unsigned)> setRenderHeight = [](unsigned) {};
-  /// The application object; none (or null) is fatal.
-  std::function<AppInterface*()> appInstance;
+/// Test seam: the display's video, the launcher, the keyboard poll and the movie library's
+/// binding, for tests of the entry's sequence without a display or libraries.
+struct EntrySystemForTests {
+  bool (*startVideo)(std::string* reason);
+  void (*stopVideo)();
+  std::unique_ptr<EntryLauncher> (*makeLauncher)();
+  bool (*optionKeyHeld)();
+  bool (*bindMovieLibrary)();
+  void (*unbindMovieLibrary)();
 };
+/// Puts fakes in (null: the platform's own again).
+void setEntrySystemForTests(const EntrySystemForTests* fakes);
 
-/// Shows the launcher when due and applies its result: the resolution to the renderer (none
-/// when the dialog has none) and g_fullscreen from the options. True when the game shall run; false when the player left
+/// Shows the launcher when due (the Option key, code 58, held when the options ask for it)
+/// and applies its result: the resolution to the renderer (none when the dialog has none) and
+/// g_fullscreen from the options. True when the game shall run; false when the player left
 /// the launcher any other way (the preference file is then written only for
 /// LAUNCHER_SAVE_AND_QUIT).
-bool StartGameLauncher(const EntryHooks& hooks);
+bool StartGameLauncher();
 
-/// The program entry over hooks: keeps the command line, starts the display's video (none:
-/// stop alert "No display: <reason>" and ENTRY_EXIT_FAILED), runs the launcher, binds the movie
-/// library and OpenAL, notes a launch command, probes the working folder with "write.txt",
-/// runs the application, then shuts system input down, closes a hosted game, unbinds and
-/// shows the after-run alerts. ENTRY_EXIT_OK when the player left the launcher or the game
-/// ran and ended; ENTRY_EXIT_FAILED when it could not run or failed.
-int PlatMain(int argc, char** argv, const EntryHooks& hooks);
+/// The program entry: keeps the command line, starts the display's video for the whole run
+/// (the launcher's and the game's windows share it, so the display connection is never
+/// dropped between them; none: stop alert "No display: <reason>" and ENTRY_EXIT_FAILED),
+/// runs the launcher, binds the movie library and OpenAL, notes a launch command, probes the
+/// working folder with "write.txt", runs the application (platform/upcalls.h; none is
+/// fatal), then shuts system input down, closes a hosted game, unbinds and shows the
+/// after-run alerts. ENTRY_EXIT_OK when the player left the launcher or the game ran and
+/// ended; ENTRY_EXIT_FAILED when it could not run or failed.
+int PlatMain(int argc, char** argv);

@@ -26,7 +26,11 @@ bool g_highqualityHS = true;
 
 namespace {
 
-DisplayHooks displayHooks;
+const DisplayForTests kWindowDisplay{&TKGLDisplay::GetPixelFormat, &TKGLDisplay::SwapBuffers,
+                                     &TKGLDisplay::SetSwapInterval, &TKGLDisplay::CreateSurface,
+                                     &TKGLDisplay::CurrentSurface, &TKGLDisplay::MakeCurrent,
+                                     &TKGLDisplay::SwapSurface,    &TKGLDisplay::DestroySurface};
+DisplayForTests s_display = kWindowDisplay;
 PixelFormatDescriptor pixelFormat;
 
 // The platform's version as the driver workarounds compare it; every system this runs on is
@@ -181,13 +185,28 @@ void driverConfig() {
 }
 
 void setSwapInterval(int interval) {
-  if (displayHooks.swapInterval) displayHooks.swapInterval(interval);
+  s_display.swapInterval(interval);
 }
 
 }  // namespace
 
-void rglSetDisplayHooks(const DisplayHooks& hooks) { displayHooks = hooks; }
-const DisplayHooks& rglDisplayHooks() { return displayHooks; }
+void rglSetDisplayForTests(const DisplayForTests* fakes) {
+  s_display = kWindowDisplay;
+  if (fakes == nullptr) return;
+  // Each member a test leaves out stays the display's own.
+  auto take = [](auto& slot, auto fake) {
+    if (fake != nullptr) slot = fake;
+  };
+  take(s_display.pixelFormat, fakes->pixelFormat);
+  take(s_display.swapBuffers, fakes->swapBuffers);
+  take(s_display.swapInterval, fakes->swapInterval);
+  take(s_display.createSurface, fakes->createSurface);
+  take(s_display.currentSurface, fakes->currentSurface);
+  take(s_display.makeCurrent, fakes->makeCurrent);
+  take(s_display.swapSurface, fakes->swapSurface);
+  take(s_display.destroySurface, fakes->destroySurface);
+}
+const DisplayForTests& rglDisplay() { return s_display; }
 
 bool haveExtension(const char* name) {
   return listed(rglStrExtensions, name) || listed(rglStrExtensionsSystem, name);
@@ -217,7 +236,7 @@ float rglGetVersion(unsigned int& major, unsigned int& minor, unsigned int& rele
 
 bool rglAttachToWindow(unsigned int const&, unsigned int const*, unsigned int) {
   DisplayPixelFormat format;
-  if (displayHooks.pixelFormat) displayHooks.pixelFormat(format);
+  s_display.pixelFormat(format);
   pixelFormat.accelerated = format.accelerated;
   pixelFormat.colourBits = format.pixelSize;
   pixelFormat.alphaBits = format.alphaSize;

@@ -3,8 +3,8 @@
 // the driver workarounds, the default state), the identification queries, the device list,
 // the minimum-spec checks and the driver settings the configuration script reads.
 //
-// The window's display answers the pixel format and presents frames through the hooks below,
-// which it installs when it creates the context; until then they answer zeros and do nothing.
+// The window's display (platform/gldisplay.h) answers the pixel format, presents frames and
+// makes the pixel buffers' surfaces; without an open window it answers zeros and does nothing.
 // Missing identification strings end the program ("Unable to start OpenGL"): without them the
 // context is unusable. Main thread only, with the context current.
 
@@ -16,8 +16,9 @@ using DisplayPixelFormat = TKGLPixelFormat;
 /// A window of the display and the context drawing into it.
 using PBufferSurface = TKGLSurface;
 
-/// The display's side of the back end.
-struct DisplayHooks {
+/// Test seam: the display's side of the back end, for tests over a recording table without
+/// a window.
+struct DisplayForTests {
   /// Fills the pixel format of the current context.
   void (*pixelFormat)(DisplayPixelFormat& out) = nullptr;
   /// Presents the back buffer.
@@ -41,10 +42,10 @@ struct DisplayHooks {
   void (*destroySurface)(const PBufferSurface& surface) = nullptr;
 };
 
-/// Installs the display's hooks (null members do nothing).
-void rglSetDisplayHooks(const DisplayHooks& hooks);
-/// The installed hooks.
-const DisplayHooks& rglDisplayHooks();
+/// Puts fakes in; null members, and null, leave (or put back) the display's own.
+void rglSetDisplayForTests(const DisplayForTests* fakes);
+/// The display's calls as the back end makes them: the window display's own, or a test's.
+const DisplayForTests& rglDisplay();
 
 /// Whether the extension is listed (exact name among the blank-separated pieces of the first,
 /// then the second extension string).

@@ -10,9 +10,7 @@ namespace {
 
 bool swappedLastFrame = true;
 
-void swapBuffers() {
-  if (rglDisplayHooks().swapBuffers) rglDisplayHooks().swapBuffers();
-}
+void swapBuffers() { rglDisplay().swapBuffers(); }
 
 GLbitfield mapBits(unsigned int mask, const GLbitfield* groups, int count, unsigned int all,
                    GLbitfield allGroups) {

@@ -13,8 +13,6 @@ constexpr int kLights = 8;
 
 bool validLight(int index) { return index >= 0 && index < kLights; }
 
-GLfloat* floats(vector4& v) { return &v.x; }
-
 int sideIndex(unsigned int side) {
   switch (side) {
     case frontSide:
@@ -60,7 +58,7 @@ void issueMaterial(GLenum face, unsigned int property, const vector4& value) {
   if (property == shininessProperty)
     ogl::Materialf(face, GL_SHININESS, v.x);
   else
-    ogl::Materialfv(face, materialParameter(property), floats(v));
+    ogl::Materialfv(face, materialParameter(property), glFloats(v));
 }
 
 }  // namespace
@@ -95,12 +93,12 @@ bool rglGetLight(int index) { return validLight(index) && rglState.light[index];
 void rglSetLightPosition(int index, const vector4& position) {
   if (!validLight(index)) return;
   vector4 v = position;
-  ogl::Lightfv(GL_LIGHT0 + index, GL_POSITION, floats(v));
+  ogl::Lightfv(GL_LIGHT0 + index, GL_POSITION, glFloats(v));
 }
 
 vector4 rglGetLightPosition(int index) {
   vector4 v;
-  if (validLight(index)) ogl::GetLightfv(GL_LIGHT0 + index, GL_POSITION, floats(v));
+  if (validLight(index)) ogl::GetLightfv(GL_LIGHT0 + index, GL_POSITION, glFloats(v));
   return v;
 }
 
@@ -115,7 +113,7 @@ void rglSetLightProperty(int index, MaterialProperty property, const vector4& va
     return;
   }
   vector4 v = value;
-  ogl::Lightfv(GL_LIGHT0 + index, materialParameter(property), floats(v));
+  ogl::Lightfv(GL_LIGHT0 + index, materialParameter(property), glFloats(v));
 }
 
 void rglSetLightPropertyf(int index, LightProperty property, float value) {
@@ -135,10 +133,10 @@ void rglSetLightPropertyf(int index, LightProperty property, float value) {
 
 void rglSetSceneAmbient(const vector4& colour) {
   vector4 v = colour;
-  ogl::LightModelfv(GL_LIGHT_MODEL_AMBIENT, floats(v));
+  ogl::LightModelfv(GL_LIGHT_MODEL_AMBIENT, glFloats(v));
 }
 
-void rglGetSceneAmbient(vector4& colour) { ogl::GetFloatv(GL_LIGHT_MODEL_AMBIENT, floats(colour)); }
+void rglGetSceneAmbient(vector4& colour) { ogl::GetFloatv(GL_LIGHT_MODEL_AMBIENT, glFloats(colour)); }
 
 bool rglSetTwoSidedLighting(bool on) {
   // Recorded only: re-applying the record issues it.

@@ -61,11 +61,10 @@ void makeDepthTexture(PBuffer& buffer) {
 PBuffer* rglCreatePbuffer(unsigned int width, unsigned int height, PBufferTexture textures, unsigned int depthBits,
                           unsigned int stencilBits) {
   if (!rglCan[eCanPbuffer]) return nullptr;
-  const DisplayHooks& hooks = rglDisplayHooks();
-  if (hooks.createSurface == nullptr) return nullptr;
+  const DisplayForTests& display = rglDisplay();
   if (width > kMaxPbufferWidth) width = height = kMaxPbufferWidth;
   PBufferSurface surface;
-  if (!hooks.createSurface(static_cast<int>(width), static_cast<int>(height), depthBits, stencilBits,
+  if (!display.createSurface(static_cast<int>(width), static_cast<int>(height), depthBits, stencilBits,
                            textures == ePBufferColour, surface))
     return nullptr;
   auto* buffer = new PBuffer;
@@ -82,30 +81,27 @@ PBuffer* rglCreatePbuffer(unsigned int width, unsigned int height, PBufferTextur
 
 void rglDestroyPbuffer(PBuffer* buffer) {
   if (buffer == nullptr) return;
-  const DisplayHooks& hooks = rglDisplayHooks();
+  const DisplayForTests& display = rglDisplay();
   if (buffer->colourTexture != 0) rglDelTextures(1, &buffer->colourTexture);
   if (buffer->depthTexture != 0) rglDelTextures(1, &buffer->depthTexture);
   buffer->colourTexture = buffer->depthTexture = 0;
   // Destroying leaves no context current; the one that was current (unless it was this
   // buffer's) is made current again, so drawing after a buffer is gone still reaches a window.
-  PBufferSurface current;
-  if (hooks.currentSurface != nullptr) current = hooks.currentSurface();
-  if (hooks.destroySurface != nullptr) hooks.destroySurface(surfaceOf(*buffer));
-  if (current.context != nullptr && current.context != buffer->context && hooks.makeCurrent != nullptr)
-    hooks.makeCurrent(current);
+  const PBufferSurface current = display.currentSurface();
+  display.destroySurface(surfaceOf(*buffer));
+  if (current.context != nullptr && current.context != buffer->context) display.makeCurrent(current);
   delete buffer;
 }
 
 bool rglApplyContext(PBuffer** slot) {
   if (!rglCan[eCanPbuffer] || slot == nullptr || *slot == nullptr) return false;
   PBuffer& buffer = **slot;
-  const DisplayHooks& hooks = rglDisplayHooks();
-  if (hooks.currentSurface == nullptr || hooks.makeCurrent == nullptr) return false;
+  const DisplayForTests& display = rglDisplay();
   ogl::Flush();
-  const PBufferSurface previous = hooks.currentSurface();
+  const PBufferSurface previous = display.currentSurface();
   buffer.previousWindow = previous.window;
   buffer.previousContext = previous.context;
-  if (!hooks.makeCurrent(surfaceOf(buffer))) return false;
+  if (!display.makeCurrent(surfaceOf(buffer))) return false;
   if (reapplies()) {
     rglReapplyState();
     rglSetViewport(0, 0, buffer.width, buffer.height);
@@ -117,8 +113,7 @@ bool rglApplyContext(PBuffer** slot) {
 
 bool rglUnapplyContext(PBuffer* buffer) {
   if (!rglCan[eCanPbuffer] || buffer == nullptr) return false;
-  const DisplayHooks& hooks = rglDisplayHooks();
-  if (hooks.makeCurrent == nullptr) return false;
+  const DisplayForTests& display = rglDisplay();
   ogl::Flush();
   if (reapplies()) {
     if (!rglCan[eCanRenderToTexture] && buffer->colourTexture != 0) {
@@ -131,12 +126,12 @@ bool rglUnapplyContext(PBuffer* buffer) {
       rglBindTexture(buffer->depthTexture);
       rglCopyTextureData(depth16, 0, buffer->width, buffer->height);
     }
-    if (hooks.swapSurface != nullptr) hooks.swapSurface(surfaceOf(*buffer));
+    display.swapSurface(surfaceOf(*buffer));
   }
   PBufferSurface previous;
   previous.window = buffer->previousWindow;
   previous.context = buffer->previousContext;
-  if (!hooks.makeCurrent(previous)) return false;
+  if (!display.makeCurrent(previous)) return false;
   if (reapplies()) rglReapplyState();
   return true;
 }

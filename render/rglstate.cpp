@@ -5,12 +5,6 @@
 
 glState rglState;
 
-namespace {
-
-GLfloat* floats(vector4& v) { return &v.x; }
-
-}  // namespace
-
 GLenum mapBlend(unsigned int factor) {
   switch (factor) {
     case zeroBlend: return GL_ZERO;
@@ -86,7 +80,7 @@ void rglClearBuffers(unsigned int flags) {
 
 void rglSetVertexColour(const vector4& colour) {
   rglState.vertexColour = colour;
-  ogl::Color4fv(floats(rglState.vertexColour));
+  ogl::Color4fv(glFloats(rglState.vertexColour));
 }
 vector4 rglGetVertexColour() { return rglState.vertexColour; }
 
@@ -220,7 +214,7 @@ void rglSetFog(const FogParam& fog) {
   }
   vector4 colour = fog.fogColour;
   ogl::Fogi(GL_FOG_MODE, mode);
-  ogl::Fogfv(GL_FOG_COLOR, floats(colour));
+  ogl::Fogfv(GL_FOG_COLOR, glFloats(colour));
   ogl::Fogf(GL_FOG_DENSITY, fog.fogDensity);
   ogl::Fogf(GL_FOG_START, fog.fogStart);
   ogl::Fogf(GL_FOG_END, fog.fogEnd);

@@ -14,6 +14,9 @@
 
 #include "render/rgltypes.h"
 
+/// A vector as the array of floats OpenGL's "…fv" calls read.
+inline GLfloat* glFloats(vector4& v) { return &v.x; }
+
 /// The switches of the fixed-function pipeline as the record holds them.
 struct glCapState {
   bool depthbuffer = false;

@@ -12,7 +12,10 @@ case "$flavour" in
   # Debug information as much as backtraces, sanitizer reports and profiles need (functions
   # and lines, no variables): a quarter less compile time than full information in release, a
   # tenth in asan, and a third of the object size, which the links read.
-  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON
+  # The targets opted in to unity compiles (vr2_unity) compile a batch of files at a time in
+  # release only: the other flavours compile every file alone, so an include a file lacks
+  # still fails there.
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON -DVR2_UNITY=ON
                   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

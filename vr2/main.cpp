@@ -15,9 +15,15 @@
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/commands/commandinfo.h"
+#include "game/script/levels/levelinstall.h"
 #include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
+#include "game/squadrons/tactics.h"
+#include "game/sensors/selector.h"
+#include "game/sensors/seltarg.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/upcalls.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -27,6 +33,7 @@
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
+#include "game/view/uigraphic/uigraphic.h"
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
 #include "game/view/visuals/shipdrawing.h"
@@ -35,6 +42,7 @@
 #include "game/ships/upcalls.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
+#include "lua/sctglobals.h"
 #include "model/mesh/meshfactory.h"
 #include "model/text/textinstall.h"
 #include "render/image.h"
@@ -43,7 +51,9 @@
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
 #include "render/upcalls.h"
+#include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
+#include "ui/screens/screensinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
@@ -54,6 +64,7 @@
 #include "platform/movie/video.h"
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
+#include "platform/upcalls.h"
 #include "platform/window.h"
 
 namespace {
@@ -87,6 +98,9 @@ void installSystems() {
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
   cameraFillUpCalls(world);
+  screensFillWorldUpCalls(world);
+  // The objects the view draws get their picking shapes from the selection layer.
+  selTargFillUpCalls(world);
   setWorldUpCalls(world);
   // Objects' visuals: the factory's makers, the game rows, the viewer's switch and alpha.
   visualsInstall();
@@ -97,12 +111,17 @@ void installSystems() {
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
   setShipsUpCalls(ships);
+  // The interface's tweaks in the object-script state: so far the selector's.
+  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, selectorRegisterTweaks);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.
   UI::UISoundManager::Install();
   // The interface draws its text with the font system.
   UIFontSystemView::Install();
+  // The command and tactics icons are texture graphics made from their files' tables.
+  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });
@@ -148,10 +167,18 @@ void installSystems() {
   AppSystemInstall<void(int)>(CallName::LightLOD_Set, LightOption::SetLOD);
   // The region tree: its start-up row, the frame tasks' work, accelerators and mouse reports.
   regionInstall();
+  elementsInstall();
   // The game camera: its tuning, the command's game row, the scene's and the viewer's camera;
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
+  // The match's calls upward: it builds the chosen level, and the camera focuses on the fleet
+  // once it is placed.
+  SessionUpCalls session;
+  session.loadLevel = LevelLoadChosen;
+  session.levelMaxPlayers = LevelChosenMaxPlayers;
+  cameraFillSessionUpCalls(session);
+  setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();
   // The scene frame's calls: the scene's services, the camera's step and the backdrop.
@@ -186,6 +213,10 @@ void installSystems() {
   // the intro are stand-ins that trace what they are asked.
   FrontEndInstall();
   FrontEndInstallStandIns();
+  // The level manager and the game rules library; a match builds the chosen level.
+  LevelsInstall();
+  // The screens and their manager take over the stand-ins' screen calls.
+  screensInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
   AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
 }
@@ -217,11 +248,14 @@ int main(int argc, char** argv) {
   imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
-  EntryHooks hooks;
-  hooks.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
-  hooks.setRenderWidth = gameRendererSetWidth;
-  hooks.setRenderHeight = gameRendererSetHeight;
-  const int status = PlatMain(argc, argv, hooks);
+  // The entry runs the application object and sizes the renderer's window as the launcher
+  // chose; OpenAL is bound by the sound system once it exists.
+  PlatformUpCalls platform;
+  platform.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
+  platform.setRenderWidth = [](unsigned width) { gameRendererSetWidth(width); };
+  platform.setRenderHeight = [](unsigned height) { gameRendererSetHeight(height); };
+  setPlatformUpCalls(platform);
+  const int status = PlatMain(argc, argv);
   // A scripted run whose script failed ends with a failing status.
   return status == 0 && AppObj::Instance() && AppObj::Instance()->QuitFailed() ? 1 : status;
 }

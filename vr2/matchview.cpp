@@ -7,6 +7,7 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/scenesetup.h"
+#include "model/text/debugrender.h"
 #include "platform/platinterface.h"
 #include "ui/region/region.h"
 
@@ -69,6 +70,9 @@ class MatchView : public Task {
     gameRendererStart3D(&camera);
     gameRender3DSetup(&camera);
     gameRender3D(&camera);
+    // The frame's debug drawing, the interface graphics' elements among it, over the scene.
+    DebugRender::SetAutoClear("", true);
+    DebugRender::Display();
     gameRendererEnd3D();
   }
 

@@ -27,14 +27,40 @@ bool resolve(const char* path, StreamMode mode, char* real) {
   return true;
 }
 
+// A file this many times smaller than its trailer says is taken for a damaged one: its
+// trailer buys no buffer (saves pack about 17 to 1).
+constexpr std::size_t kMostHintedRatio = 64;
+
+// The size a gzip file says it unpacks to (its last four bytes), or 0 for a plain file or one
+// that cannot be read. Only a first guess for the buffer: the trailer holds the size modulo
+// 2^32 of the last member alone, and a damaged file may hold anything there.
+std::size_t gzipSizeHint(const char* real) {
+  std::FILE* file = std::fopen(real, "rb");
+  if (file == nullptr) return 0;
+  uint8_t magic[2] = {0, 0};
+  uint8_t trailer[4] = {0, 0, 0, 0};
+  const bool gzip = std::fread(magic, 1, 2, file) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+  const bool read = gzip && std::fseek(file, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, file) == 4;
+  const long packed = read ? std::ftell(file) : 0;
+  std::fclose(file);
+  if (!read || packed <= 0) return 0;
+  const std::size_t hint = std::size_t{trailer[0]} | std::size_t{trailer[1]} << 8 | std::size_t{trailer[2]} << 16 |
+                           std::size_t{trailer[3]} << 24;
+  return hint / kMostHintedRatio <= static_cast<std::size_t>(packed) ? hint : 0;
+}
+
 // The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
-// grows past the cap. zlib inflates straight into the buffer, which doubles as it fills.
+// grows past the cap. zlib inflates straight into the buffer, which doubles as it fills. The
+// buffer starts at the size the trailer gives and a byte more, so that a whole save is read
+// without growing: every growth touches fresh pages and copies what was read, which cost a
+// 17 MB image as much as its inflation.
 bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
+  const std::size_t hint = gzipSizeHint(real);
   gzFile file = gzopen(real, "rb");
   if (file == nullptr) return false;
   constexpr std::size_t kCap = SaveStream::MAX_FILE_BYTES;
   std::size_t size = 0;
-  out.resize(std::size_t{1} << 16);
+  out.resize(std::clamp(hint + 1, std::size_t{1} << 16, kCap + 1));
   bool ok = true;
   for (;;) {
     // One byte past the cap shows a file that is too long.

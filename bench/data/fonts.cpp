@@ -9,39 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "counting_text.h"
 #include "core/archive/archivemanager.h"
 #include "core/filepath.h"
 #include "lua/localedir/localizerdirectory.h"
-#include "model/mesh/meshfactory.h"
 #include "model/text/fontsystem.h"
-#include "model/text/textinstall.h"
 #include "model/text/typeface.h"
 #include "render/core.h"
 #include "render/rndtable.h"
-#include "support/render/rndrecorder.h"
 #include "support/run_paths.h"
 
 namespace {
 
 const char* const kDefault = "data:UI\\Font\\default.qcf";
-int s_primitives = 0;
-
-// The render core over a table that counts primitives and records nothing else, with the
-// main archive mounted.
+// The counting render core with the main archive mounted.
 class TextBench {
  public:
   TextBench() {
-    m_table.genTextures = [](int count, unsigned long* names) {
-      for (int i = 0; i < count; ++i) names[i] = static_cast<unsigned long>(i + 1);
-    };
-    m_table.getNumTextureUnits = [] { return 4u; };
-    m_table.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned int) { ++s_primitives; };
-    RndRecorder::current = nullptr;
-    Core::startup();
-    Core::setTable(&m_table);
-    meshRegisterMakers();
-    textRegisterUpCalls();
-    FontSystem::Startup();
     ArchiveManager::Startup();
     const std::string path = std::string(vr2test::RunDataPath()) + "/Voidreach2.big";
     LocalizerDirectory::MapArchiveWithLocale(ArchiveManager::Instance()->LoadArchive(path.c_str(), "Voidreach2.big"), 100);
@@ -49,13 +33,10 @@ class TextBench {
   ~TextBench() {
     FilePath::RemoveAllAliases();
     ArchiveManager::Shutdown();
-    FontSystem::Shutdown();
-    Core::shutdown();
   }
 
  private:
-  rndTable m_table{};
-  RndRecorder m_recorder{m_table};
+  CountingTextCore m_core;
 };
 
 std::wstring label() {
@@ -87,9 +68,9 @@ void BM_PrintImmediate2048(benchmark::State& state) {
   BitmapFont font;
   Typeface* typeface = defaultTypeface(font);
   const std::wstring text = label();
-  s_primitives = 0;
+  g_countedPrimitives = 0;
   for (auto _ : state) typeface->print(Core::getTable(), 0.0f, 0.5f, vector4(1, 1, 1, 1), text.c_str(), 2048);
-  state.counters["draws"] = benchmark::Counter(s_primitives, benchmark::Counter::kAvgIterations);
+  state.counters["draws"] = benchmark::Counter(g_countedPrimitives, benchmark::Counter::kAvgIterations);
 }
 
 // The floor: the same quads from a flat array indexed by character.

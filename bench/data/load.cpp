@@ -27,13 +27,15 @@
 
 namespace {
 
-// The model and definition files of the tree, as "data:" paths.
+// The model and definition files of the tree, as "data:" paths. Backdrops are models of their
+// own kind, read by the scene's background loader (bench/game/view/background.cpp), not here.
 std::vector<std::string> treeFiles(const char* extension) {
   std::vector<std::string> files;
   const std::filesystem::path root = std::string(vr2test::DataTreePath());
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().extension() == extension)
-      files.push_back("data:" + std::filesystem::relative(entry.path(), root).string());
+    const std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+    if (entry.path().extension() == extension && *relative.begin() != "Background")
+      files.push_back("data:" + relative.string());
   }
   return files;
 }

@@ -70,6 +70,10 @@ bool commandIconsStartup() {
     dbTracef("commandIconsStartup: could not load %s; command icons stay empty", kIconFile);
     return true;
   }
+  if (!g_make) {
+    dbTracef("commandIconsStartup: no maker for the icons of %s; command icons stay empty", kIconFile);
+    return true;
+  }
   config.PushTable("icons");
   LuaConfig::Iterator entry;
   while (config.NextEntry(entry) && entry.type == LuaConfig::LT_TABLE) {

@@ -23,7 +23,6 @@
 namespace {
 
 const UnitCaps* s_unitCapsForTests = nullptr;
-PlayerSquadronList* (*s_squadronListMaker)() = nullptr;
 
 // The computer players' harvest bonus: 1433/1024, about 1.4.
 constexpr Player::RU kHarvestBonus = Player::RU::fromRaw(1433);
@@ -66,13 +65,12 @@ const SaveData Player::kRows[19] = {
 };
 
 void Player::setUnitCapsForTests(const UnitCaps* caps) { s_unitCapsForTests = caps; }
-void Player::setSquadronListMaker(PlayerSquadronList* (*maker)()) { s_squadronListMaker = maker; }
 
 void Player::makeSquadronLists() {
-  if (s_squadronListMaker == nullptr) return;
-  m_ownedSquadrons.reset(s_squadronListMaker());
-  m_sleepingSquadrons.reset(s_squadronListMaker());
-  m_buildQueueSquadrons.reset(s_squadronListMaker());
+  const PlayersUpCalls& calls = playersUpCalls();
+  m_ownedSquadrons.reset(calls.makeSquadronList());
+  m_sleepingSquadrons.reset(calls.makeSquadronList());
+  m_buildQueueSquadrons.reset(calls.makeSquadronList());
 }
 
 bool Player::saveSquadronList(void* field, SaveGameData* data, SaveType type) {

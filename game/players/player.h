@@ -27,7 +27,7 @@ class Squadron;
 class UnitCaps;
 
 /// One of a player's lists of squadrons. The squadrons' layer implements it (SquadronList) and
-/// installs its maker (Player::setSquadronListMaker); without a maker a player keeps no lists.
+/// makes it (PlayersUpCalls::makeSquadronList); without a maker a player keeps no lists.
 class PlayerSquadronList : public Saveable {
  public:
   /// Appends squadron unless it is present.
@@ -65,8 +65,6 @@ class Player : public SaveObject {
   /// The unit caps a test gives the players in place of the world's; null gives them the
   /// world's again.
   static void setUnitCapsForTests(const UnitCaps* caps);
-  /// Makes the players' squadron lists; players made before keep theirs.
-  static void setSquadronListMaker(PlayerSquadronList* (*maker)());
 
   /// The in-game player of a slot (-1: the neutral player) with a race id: registers its team
   /// colour, sets the computer players' harvest bonus, takes the starting RUs and loads the

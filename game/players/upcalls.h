@@ -17,6 +17,7 @@
 #include "core/upcall.h"
 
 class Player;
+class PlayerSquadronList;
 class Selection;
 class Ship;
 class Sob;
@@ -26,6 +27,9 @@ class SubSystem;
 
 struct PlayersUpCalls {
   // ---- a player's squadrons, ships and research ----------------------------------------------
+  /// A new empty list of squadrons, owned by the caller; unfilled: none, and a player then
+  /// keeps no lists.
+  UpCall<PlayerSquadronList*()> makeSquadronList{"PlayersUpCalls.makeSquadronList", nullptr};
   /// The level's starting RUs of a slot; unfilled: none.
   UpCall<float(int32_t slot)> levelStartingResources{"PlayersUpCalls.levelStartingResources", 0.0f};
   /// Creates the squadron group "Player_Ships%d" over the player's awake squadrons.

@@ -18,6 +18,7 @@
 #include "game/players/race.h"
 #include "game/session/recorder.h"
 #include "game/session/syncchecking.h"
+#include "game/session/upcalls.h"
 #include "game/world/universe.h"
 #include "lua/luaconfig.h"
 #include "base/cmdline.h"
@@ -37,25 +38,14 @@ constexpr std::size_t ScriptCommandSize = 512;
 constexpr int MaxStartPositions = 6;
 constexpr int KickedOutText = 1211;
 
-GameObj::Services& servicesRef() {
-  static GameObj::Services s_services;
-  return s_services;
-}
-
 GameSettings* settings() { return GameSettings::Started() ? GameSettings::Instance() : nullptr; }
 int32_t rubric() { return settings() != nullptr ? settings()->getGameRubric() : 0; }
 
-int localPlayer() {
-  auto& s = servicesRef();
-  if (s.localPlayerIndex) return s.localPlayerIndex();
-  return settings() != nullptr ? settings()->GetLocalPlayerIndex() : -1;
-}
+int localPlayer() { return settings() != nullptr ? settings()->GetLocalPlayerIndex() : -1; }
 
-bool networked() { return servicesRef().hasSession && servicesRef().hasSession(); }
+bool networked() { return sessionUpCalls().hasSession(); }
 
-void setGameResult(int code, bool success) {
-  auto& s = servicesRef();
-  if (s.setGameResult) return s.setGameResult(code, success);
+void applicationSetGameResult(int code, bool success) {
   if (AppObj::Instance() == nullptr) return;
   GameResult& result = AppObj::Instance()->GetGameResult();
   result.resultCode = code;
@@ -63,11 +53,23 @@ void setGameResult(int code, bool success) {
   result.gameType = rubric();
 }
 
-void requestLeaveGame() {
-  auto& s = servicesRef();
-  if (s.requestLeaveGame) return s.requestLeaveGame();
+void applicationRequestLeaveGame() {
   if (AppObj::Instance() != nullptr) AppObj::Instance()->Request(AppObj::RequestLeaveGame);
 }
+
+bool fileExists(const char* path) { return FilePath::FileExists(path); }
+
+void runGlobalScript(const char* script) {
+  if (AppObj::Instance() != nullptr && AppObj::Instance()->GetGlobalLuaState() != nullptr)
+    AppObj::Instance()->GetGlobalLuaState()->RunString(script, false);
+}
+
+const GameObj::ApplicationForTests kApplication{&applicationSetGameResult, &applicationRequestLeaveGame, &fileExists,
+                                               &runGlobalScript};
+GameObj::ApplicationForTests s_application = kApplication;
+
+void setGameResult(int code, bool success) { s_application.setGameResult(code, success); }
+void requestLeaveGame() { s_application.requestLeaveGame(); }
 
 // Whether the universe holds player p and it has not lost.
 bool playerAlive(int p) {
@@ -85,8 +87,9 @@ const SaveData kSaveData[] = {
 
 }  // namespace
 
-void GameObj::SetServices(Services services) { servicesRef() = std::move(services); }
-GameObj::Services& GameObj::services() { return servicesRef(); }
+void GameObj::setApplicationForTests(const ApplicationForTests* fakes) {
+  s_application = fakes != nullptr ? *fakes : kApplication;
+}
 
 GameObj* GameObj::Instance() { return g_instance; }
 
@@ -149,14 +152,12 @@ bool GameObj::LoadGame(SaveGameData* data) {
 }
 
 void GameObj::InitializeNetwork() {
-  auto& s = servicesRef();
   if (RecorderPlayingBack()) {
     m_network = std::make_unique<PlaybackNetwork>();
-  } else if (networked() && s.makePeerNetwork) {
-    m_network = s.makePeerNetwork();
-  } else {
-    m_network = std::make_unique<DummyNetwork>();
+  } else if (networked()) {
+    m_network.reset(sessionUpCalls().makePeerNetwork());
   }
+  if (!m_network) m_network = std::make_unique<DummyNetwork>();
   m_kickedOut = false;
 }
 
@@ -172,8 +173,7 @@ void GameObj::ExitGame() {
 void GameObj::SendOrder(std::unique_ptr<Order> order, bool fromRecording) {
   if (!order) return;
   if (RecorderPlayingBack() && !fromRecording) return;
-  auto& s = servicesRef();
-  if (order->getPlayer() == localPlayer() && s.orderSent && !RecorderPlayingBack()) s.orderSent(*order);
+  if (order->getPlayer() == localPlayer() && !RecorderPlayingBack()) sessionUpCalls().orderSent(*order);
   if (networked() && !playerAlive(order->getPlayer())) return;
   if (m_network) m_network->SendOrder(std::move(order));
 }
@@ -215,7 +215,7 @@ void GameObj::setMissionComplete(bool success) {
 void GameObj::OnKickedOut() {
   if (m_kickedOut) return;
   m_kickedOut = true;
-  if (servicesRef().showErrorMessage) servicesRef().showErrorMessage(KickedOutText);
+  sessionUpCalls().showErrorMessage(KickedOutText);
 }
 
 void GameObj::CB_ContinueWatching_Yes() {
@@ -232,11 +232,10 @@ void GameObj::CB_ContinueWatching_No() {
 uint32_t GameObj::SyncValue() const { return g_syncChecking != nullptr ? g_syncChecking->check() : 0; }
 
 bool GameObj::processCommands() {
-  auto& s = servicesRef();
   if (const FrameOrders* frame = m_network->PeekNextFrameOrders()) {
     const int local = localPlayer();
     for (const auto& order : frame->getOrders()) {
-      if (order->getPlayer() == local && s.orderReceived) s.orderReceived(*order);
+      if (order->getPlayer() == local) sessionUpCalls().orderReceived(*order);
       if (CpuPlayer* cpu = GetCPUPlayer(order->getPlayer())) cpu->OrderReceived(*order);
     }
   }
@@ -252,7 +251,7 @@ bool GameObj::processCommands() {
 }
 
 int32_t GameObj::taskFunction(float) {
-  auto& s = servicesRef();
+  const SessionUpCalls& s = sessionUpCalls();
   if (RecorderPlayingBack()) Recorder::i()->updateSwitchPlayer();
   if (m_state == Leaving) return 0;
   if (m_state == GameOverMenu && m_exitRequested) {
@@ -279,9 +278,9 @@ int32_t GameObj::taskFunction(float) {
     if (m_state == GameOver) {
       setGameResult(ResultFinished, m_success);
       if (rubric() != RubricCampaign) {
-        if (s.showGameOverScreen) s.showGameOverScreen(m_success && !m_disconnected ? ScreenVictory : ScreenDefeat);
+        s.showGameOverScreen(m_success && !m_disconnected ? ScreenVictory : ScreenDefeat);
         const Player* player = universe != nullptr ? universe->getPlayer(localPlayer()) : nullptr;
-        if (player != nullptr && !player->getName().empty() && s.playSpeech) {
+        if (player != nullptr && !player->getName().empty()) {
           std::string name;
           for (wchar_t ch : player->getName()) name += ch < 128 ? static_cast<char>(ch) : '?';
           s.playSpeech((name + (m_success ? "_Victory" : "_Defeat")).c_str());
@@ -289,7 +288,7 @@ int32_t GameObj::taskFunction(float) {
       }
     }
     if (m_exitRequested) {
-      if (s.showGameOverScreen) s.showGameOverScreen(ScreenExit);
+      s.showGameOverScreen(ScreenExit);
       m_state = Leaving;
       requestLeaveGame();
     } else {
@@ -300,7 +299,7 @@ int32_t GameObj::taskFunction(float) {
   }
   if (!m_defeatHandled && !playerAlive(localPlayer())) {
     m_defeatHandled = true;
-    if ((rubric() == RubricSkirmish || rubric() == RubricMultiplayer) && s.showContinueWatchingDialog) {
+    if (rubric() == RubricSkirmish || rubric() == RubricMultiplayer) {
       s.showContinueWatchingDialog();
       m_dialogShown = true;
     }
@@ -332,16 +331,13 @@ int32_t GameObj::taskFunction(float) {
 
 bool GameObj::AIInit() {
   GameSettings* gs = settings();
-  auto& s = servicesRef();
-  if (gs == nullptr || !s.makeCpuPlayer) return true;
+  if (gs == nullptr) return true;
   const GamePlayerInfo* local = gs->GetGPInfoFromPlayerID(static_cast<unsigned long>(localPlayer()));
   const uint32_t host = local != nullptr ? local->networkId : 0;
   for (unsigned long j = 0; j < gs->getMaxPlayers(); ++j) {
     const GamePlayerInfo* slot = gs->GetGPInfoFromPlayerID(j);
     if (slot == nullptr || slot->slotType != PST_Computer || slot->networkId != host) continue;
-    std::unique_ptr<CpuPlayer> cpu = s.makeCpuPlayer();
-    cpu->Init(static_cast<int>(j), "");
-    m_cpuPlayers.push_back(std::move(cpu));
+    addCpuPlayer(static_cast<int>(j));
   }
   return true;
 }
@@ -371,29 +367,30 @@ CpuPlayer* GameObj::GetCPUPlayer(unsigned long player) const {
   return nullptr;
 }
 
+CpuPlayer* GameObj::addCpuPlayer(int player) {
+  std::unique_ptr<CpuPlayer> cpu(sessionUpCalls().makeCpuPlayer());
+  if (!cpu) return nullptr;
+  cpu->Init(player, "");
+  m_cpuPlayers.push_back(std::move(cpu));
+  return m_cpuPlayers.back().get();
+}
+
 void GameObj::SetLocalPlayerToCpuPlayer() {
   const int local = localPlayer();
-  if (local == -1 || !servicesRef().makeCpuPlayer) return;
-  std::unique_ptr<CpuPlayer> cpu = servicesRef().makeCpuPlayer();
-  cpu->Init(local, "");
-  cpu->Enable(true);
-  m_cpuPlayers.push_back(std::move(cpu));
+  if (local == -1) return;
+  if (CpuPlayer* cpu = addCpuPlayer(local)) cpu->Enable(true);
 }
 
 void GameObj::OnHostMigration(uint32_t oldHost) {
   GameSettings* gs = settings();
-  auto& s = servicesRef();
-  if (gs == nullptr || !s.makeCpuPlayer || oldHost == 0) return;
-  const uint32_t me = s.localSessionID ? s.localSessionID() : 0;
+  if (gs == nullptr || oldHost == 0) return;
+  const uint32_t me = sessionUpCalls().localSessionID();
   for (unsigned long j = 0; j < static_cast<unsigned long>(MaxStartPositions); ++j) {
     GamePlayerInfo* slot = gs->GetGPInfoFromPlayerID(j);
     // Only the slots the departed host ran: the others already have their computer player.
     if (slot == nullptr || slot->slotType != PST_Computer || slot->networkId != oldHost) continue;
     slot->networkId = me;
-    if (GetCPUPlayer(j) != nullptr) continue;
-    std::unique_ptr<CpuPlayer> cpu = s.makeCpuPlayer();
-    cpu->Init(static_cast<int>(j), "");
-    m_cpuPlayers.push_back(std::move(cpu));
+    if (GetCPUPlayer(j) == nullptr) addCpuPlayer(static_cast<int>(j));
   }
 }
 
@@ -412,14 +409,15 @@ std::vector<int> GameObj::StartPositions(bool random, uint32_t seed, int players
 }
 
 bool GameObj::OnPostLoad() {
-  auto& s = servicesRef();
+  const SessionUpCalls& s = sessionUpCalls();
   GameSettings* gs = settings();
   if (rubric() != RubricCampaign && universe != nullptr) {
     int fleet = 0;
     CmdLine::Get("startFleet", fleet);
     const char* location = gs != nullptr ? gs->getSetting("startlocation", "") : "";
     const bool random = strimatch(location, "random");
-    const int maxPlayers = s.levelMaxPlayers ? s.levelMaxPlayers() : static_cast<int>(universe->playerCount());
+    int maxPlayers = s.levelMaxPlayers();
+    if (maxPlayers <= 0) maxPlayers = static_cast<int>(universe->playerCount());
     const std::vector<int> positions = StartPositions(random, gs != nullptr ? gs->getRandomSeed() : 0, maxPlayers);
     for (uint32_t j = 0; j < universe->playerCount() && j < positions.size(); ++j) {
       const GamePlayerInfo* slot = gs != nullptr ? gs->GetGPInfoFromPlayerID(j) : nullptr;
@@ -427,10 +425,10 @@ bool GameObj::OnPostLoad() {
       char file[256];
       std::snprintf(file, sizeof(file), "data:scripts/startingfleets/%s%.2d%s.lua", race != nullptr ? race->name.c_str() : "",
                     fleet, "");
-      if (s.loadStartFleet) s.loadStartFleet(static_cast<int>(j), positions[j], file);
+      s.loadStartFleet(static_cast<int>(j), positions[j], file);
     }
   }
-  if (s.focusOnFleet) s.focusOnFleet();
+  s.focusOnFleet();
   return true;
 }
 
@@ -473,14 +471,9 @@ bool GameObj::ConsoleScriptCommand(const char* option, const char* fallback, std
 }
 
 void GameObj::runConsoleScript(const char* option, const char* fallback) {
-  auto& s = servicesRef();
   std::string path, command;
   if (!ConsoleScriptCommand(option, fallback, path, command)) return;
-  const bool exists = s.fileExists ? s.fileExists(path.c_str()) : FilePath::FileExists(path.c_str());
-  if (!exists) return;
-  if (s.runScript) return s.runScript(command.c_str());
-  if (AppObj::Instance() != nullptr && AppObj::Instance()->GetGlobalLuaState() != nullptr)
-    AppObj::Instance()->GetGlobalLuaState()->RunString(command.c_str(), false);
+  if (s_application.fileExists(path.c_str())) s_application.runScript(command.c_str());
 }
 
 void GameObj::consoleAutoexec() { runConsoleScript("exec", "bin:autoexec.lua"); }
@@ -498,9 +491,9 @@ bool GameObj::InstallAppCalls() {
   AppCall::RecorderPlayingBack.install(RecorderPlayingBack);
   AppCall::RecorderLocalPlayerID.install([] { return Recorder::i() != nullptr ? Recorder::i()->getLocalPlayerID() : 0; });
   const bool level =
-      AppSystemInstall<bool()>(CallName::GameInit_initLoadLevel, [] { return !servicesRef().loadLevel || servicesRef().loadLevel(true); }) &&
+      AppSystemInstall<bool()>(CallName::GameInit_initLoadLevel, [] { return sessionUpCalls().loadLevel(true); }) &&
       AppSystemInstall<bool(SaveGameData*)>(
-          CallName::GameInit_initRestoreLevel, [](SaveGameData*) { return !servicesRef().loadLevel || servicesRef().loadLevel(false); });
+          CallName::GameInit_initRestoreLevel, [](SaveGameData*) { return sessionUpCalls().loadLevel(false); });
   AppCall::GameObjSave.install([](SaveGameData* d, SaveType t) { return g_instance != nullptr && g_instance->Save(d, t); });
   return level && AppSystemInstall<bool()>(CallName::GameInit_AIInit, [] { return g_instance == nullptr || g_instance->AIInit(); }) &&
          AppSystemInstall<bool()>(CallName::GameInit_AIShutdown, [] { return g_instance == nullptr || g_instance->AIShutdown(); }) &&

@@ -10,14 +10,13 @@
 // of a level (starting fleets, console scripts, the local player's proxy). What later
 // subsystems bring (computer players, level manager and starting fleets, recorder, the
 // peer-to-peer transport and network session, screens, dialogs, order feedback, speech) is
-// reached through GameObj::Services, whose members answer neutrally until filled.
+// reached through the session's up-calls (game/session/upcalls.h).
 //
 // Main thread only. Bad input (a console script path too long to quote, a random start
 // position over too few or too many players, a level whose rules end it on its first frame) is
 // refused, clamped or traced; nothing here is fatal.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,35 +60,16 @@ class GameObj final : public Task, public Saveable {
   /// Game-over screens.
   enum Screen : int { ScreenVictory = 0, ScreenDefeat = 1, ScreenExit = 2 };
 
-  /// What the match reaches of later subsystems; each empty member answers neutrally.
-  struct Services {
-    // The game set-up and the application.
-    std::function<int()> localPlayerIndex;  ///< -1 when none (empty: the game set-up's)
-    std::function<void(int code, bool success)> setGameResult;
-    std::function<void()> requestLeaveGame;
-    // Computer players and the network session.
-    std::function<std::unique_ptr<CpuPlayer>()> makeCpuPlayer;
-    std::function<bool()> hasSession;
-    std::function<uint32_t()> localSessionID;
-    std::function<std::unique_ptr<INetwork>()> makePeerNetwork;
-    // Levels and fleets.
-    std::function<bool(bool fresh)> loadLevel;  ///< the chosen level; fresh false when restoring
-    std::function<int()> levelMaxPlayers;  ///< the chosen level's start positions
-    std::function<void(int player, int position, const char* fleetFile)> loadStartFleet;
-    std::function<void()> focusOnFleet;
-    // Screens, dialogs, sound, order feedback and scripts.
-    std::function<void(int screen)> showGameOverScreen;
-    std::function<void()> showContinueWatchingDialog;
-    std::function<void(int textID)> showErrorMessage;  ///< a localised text's id
-    std::function<void(const char* event)> playSpeech;
-    std::function<void(const Order& order)> orderSent;      ///< local player's orders, as sent
-    std::function<void(const Order& order)> orderReceived;  ///< local player's orders, as run
-    std::function<bool(const char* path)> fileExists;       ///< empty: FilePath::FileExists
-    std::function<void(const char* script)> runScript;      ///< empty: the global Lua state
+  /// Test seam: what the match asks of the application object, the file system and the
+  /// global Lua state, for tests that run a match without an application.
+  struct ApplicationForTests {
+    void (*setGameResult)(int code, bool success);
+    void (*requestLeaveGame)();
+    bool (*fileExists)(const char* path);
+    void (*runScript)(const char* script);
   };
-  /// Replaces the services (members left empty answer neutrally).
-  static void SetServices(Services services);
-  static Services& services();
+  /// Puts fakes in (null: the application's own again).
+  static void setApplicationForTests(const ApplicationForTests* fakes);
 
   /// Starts a match from the game set-up; false when the modules fail to start.
   static bool StartGame();
@@ -170,6 +150,8 @@ class GameObj final : public Task, public Saveable {
   void BeginStepping();
   void InitializeNetwork();
   bool processCommands();
+  // A computer player of the slot, made and kept; null when this build makes none.
+  CpuPlayer* addCpuPlayer(int player);
   void runConsoleScript(const char* option, const char* fallback);
 
   int32_t m_state = Running;

@@ -739,10 +739,6 @@ Squadron* SquadronOf(const Ship& ship) { return ship.getSquadron(); }
 
 }  // namespace
 
-void Squadron::installHooks() {
-  Player::setSquadronListMaker([]() -> PlayerSquadronList* { return new SquadronList(); });
-}
-
 void Squadron::fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCalls& players) {
   world.setSquadronID = [](Squadron* squadron, uint32_t id) { squadron->setID(id); };
   world.updateSquadron = [](Squadron* squadron) { squadron->update(universe ? universe->getTimeDelta() : 0.1f); };
@@ -759,6 +755,7 @@ void Squadron::fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCa
     const Ship* ship = object->getShipPtr();
     return ship != nullptr && ship->getSquadron() != nullptr ? static_cast<int32_t>(ship->getSquadron()->getID()) : 0;
   };
+  players.makeSquadronList = []() -> PlayerSquadronList* { return new SquadronList(); };
   players.countUnits = &CountUnits;
   players.squadronShips = [](const Squadron* squadron) { return &squadron->getShips(); };
   players.hasBuildQueue = [](Sob* ship) { return ship->getShipPtr() && ship->getShipPtr()->getBuildQueue(); };

@@ -269,11 +269,9 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Whether player has fully seen the squadron.
   bool everSpottedBy(uint32_t player) const;
 
-  /// Makes the players' squadron lists.
-  static void installHooks();
   /// Fills the world's up-calls of its squadrons and the points that follow them, the ships'
   /// of their squadron's active command and passive actions, and the players' of their
-  /// squadrons' ships and unit counts.
+  /// squadron lists, their squadrons' ships and unit counts.
   static void fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCalls& players);
 
  private:

@@ -10,7 +10,6 @@
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
-  Squadron::installHooks();
   PathFinder::installForShips();
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
          Formation::install() &&

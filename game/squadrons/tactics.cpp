@@ -76,6 +76,10 @@ bool tacticsIconsStartup() {
     dbTracef("tacticsIconsStartup: could not load %s; tactics icons stay empty", kIconFile);
     return true;
   }
+  if (!s_make) {
+    dbTracef("tacticsIconsStartup: no maker for the icons of %s; tactics icons stay empty", kIconFile);
+    return true;
+  }
   config.PushTable("icons");
   LuaConfig::Iterator entry;
   while (config.NextEntry(entry) && entry.type == LuaConfig::LT_TABLE) {

@@ -125,16 +125,6 @@ bool gameRendererOpenWindow(unsigned int const& instance, const char* title, uns
       !window->createWindow(gameRendererWindow, gameRendererInstance, title, extra, g_windowWidth, g_windowHeight,
                             g_windowDepth, g_fullscreen))
     return false;
-  DisplayHooks hooks;
-  hooks.pixelFormat = TKGLDisplay::GetPixelFormat;
-  hooks.swapBuffers = TKGLDisplay::SwapBuffers;
-  hooks.swapInterval = TKGLDisplay::SetSwapInterval;
-  hooks.createSurface = TKGLDisplay::CreateSurface;
-  hooks.currentSurface = TKGLDisplay::CurrentSurface;
-  hooks.makeCurrent = TKGLDisplay::MakeCurrent;
-  hooks.swapSurface = TKGLDisplay::SwapSurface;
-  hooks.destroySurface = TKGLDisplay::DestroySurface;
-  rglSetDisplayHooks(hooks);
   rglLoadDispatch(TKGLDisplay::GetProcAddress);
   return true;
 }
@@ -151,7 +141,6 @@ bool gameRendererDetachFromWindow() {
 
 bool gameRendererCloseWindow() {
   // The back end must not reach a context that is gone.
-  rglSetDisplayHooks(DisplayHooks{});
   rglLoadDispatch(nullptr);
   WindowInterface* window = WindowInterface::i();
   return window != nullptr && window->deleteWindow(gameRendererWindow, gameRendererInstance);

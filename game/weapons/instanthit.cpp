@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
-#include "game/weapons/weaponservices.h"
+#include "game/weapons/upcalls.h"
 #include "game/world/physics/coordsys.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
@@ -78,7 +78,7 @@ float InstantHit::getDamageMultiplier() const {
 }
 
 int InstantHit::update(float dt) {
-  if (getDamageMultiplier() > 0.0f && m_effect == 0) setEffect(weaponServices().beamEffect(*this, getOwnerShip()));
+  if (getDamageMultiplier() > 0.0f && m_effect == 0) setEffect(weaponsUpCalls().beamEffect(*this, getOwnerShip()));
   Sob* owner = m_owner.getAliveSobPtr();
   if (m_expireTime <= 0.0f || owner == nullptr) {
     delete this;
@@ -145,7 +145,7 @@ void InstantHit::PerformCollisionDetection() {
     calculateVisualHitNormal(info.entry.normal, -incoming, normal);
     if (!hitsSob(info.sob, info.entry.position, normal)) break;
     if (info.sob->getSobType() != SobType::DustCloud)
-      weaponServices().blowthroughEffect(*this, info.sob, info.exit.position, info.exit.normal);
+      weaponsUpCalls().blowthroughEffect(*this, info.sob, info.exit.position, info.exit.normal);
   }
 }
 

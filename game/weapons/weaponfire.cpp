@@ -12,7 +12,7 @@
 #include "game/defs/sctobjectload.h"
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
-#include "game/weapons/weaponservices.h"
+#include "game/weapons/upcalls.h"
 #include "game/weapons/weapontargetinfo.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
@@ -98,14 +98,14 @@ bool WeaponFireStatic::LoadWeaponFire(const std::string& name) {
   LuaConfig config("");
   if (!config.LoadFile(path)) return false;
 
-  WeaponServices& services = weaponServices();
+  const WeaponsUpCalls& calls = weaponsUpCalls();
   for (int kind = 0; kind < EffectTypeCount; ++kind) {
     Effect& e = m_effects[kind];
     const std::string prefix = kPrefixes[kind];
     char fx[256];
     if (config.GetString((prefix + "fx").c_str(), fx, sizeof fx)) {
       e.fx = fx;
-      services.loadEffectType(fx);
+      calls.loadEffectType(fx);
     }
     std::string sound;
     if (config.GetString((prefix + "_sfx").c_str(), sound) && !sound.empty()) {
@@ -123,7 +123,7 @@ bool WeaponFireStatic::LoadWeaponFire(const std::string& name) {
     config.GetBool((prefix + "_sm").c_str(), e.farMode);
   }
   config.GetString("deathtype", m_deathType);
-  if (config.GetString("scartype", m_scarType)) services.scarTypeGet(m_scarType.c_str());
+  if (config.GetString("scartype", m_scarType)) calls.scarTypeGet(m_scarType.c_str());
   return true;
 }
 
@@ -135,7 +135,7 @@ void WeaponFireStatic::scarSob(Sob* victim, const vector3& direction, const vect
   findConnectedSobs(victim, connected);
   const WeaponHit hit{point, direction, normal, damage};
   const float time = universe != nullptr ? universe->getTotalTime() : 0.0f;
-  for (Sob* sob : connected) weaponServices().onWeaponHit(sob, m_scarType.c_str(), hit, time);
+  for (Sob* sob : connected) weaponsUpCalls().onWeaponHit(sob, m_scarType.c_str(), hit, time);
 }
 
 void findConnectedSobs(Sob* sob, std::vector<Sob*>& out) {
@@ -156,7 +156,7 @@ WeaponFire::WeaponFire(const char* fireName, Sob* owner) : SobZeroMassBody(SobTy
 }
 
 WeaponFire::~WeaponFire() {
-  if (m_effect != 0) weaponServices().deleteEffect(this, m_effect);
+  if (m_effect != 0) weaponsUpCalls().deleteEffect(this, m_effect);
 }
 
 WeaponFire::WeaponFire(SaveGameData* data) : SobZeroMassBody(SobType::WeaponFire, data) {}
@@ -213,7 +213,7 @@ bool WeaponFire::hitsSob(Sob* victim, const vector3& point, const vector3& norma
   }
   if (!hit) return false;
   const float damage = m_weaponStatic != nullptr ? applyResults(m_weaponStatic->m_hitResults, victim, point, normal) : 0.0f;
-  if (weaponServices().isNewScarEnabled()) getFireStatic()->scarSob(victim, getCoordSys().GetCol(2), point, normal, damage);
+  if (weaponsUpCalls().isNewScarEnabled()) getFireStatic()->scarSob(victim, getCoordSys().GetCol(2), point, normal, damage);
   return true;
 }
 
@@ -294,10 +294,10 @@ WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const
   fire->m_weaponOwnerID = weapon.getWeaponIndex();
   fire->initialize(weaponStatic);
 
-  WeaponServices& services = weaponServices();
-  services.fireEffect(*fire->getFireStatic(), owner, position, orientation.GetRow(2));
-  services.fireEvent(fire, 1.0f, owner, fireEventName != nullptr ? fireEventName : "");
-  if (type != WeaponFireType::InstantHit) fire->setEffect(services.bulletEffect(*fire));
+  const WeaponsUpCalls& calls = weaponsUpCalls();
+  calls.fireEffect(*fire->getFireStatic(), owner, position, orientation.GetRow(2));
+  calls.fireEvent(fire, 1.0f, owner, fireEventName != nullptr ? fireEventName : "");
+  if (type != WeaponFireType::InstantHit) fire->setEffect(calls.bulletEffect(*fire));
   return fire;
 }
 
@@ -314,7 +314,7 @@ WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, con
   Launch(*fire, type, *weaponStatic, direction, false);
   fire->m_type = type;
   fire->initialize(weaponStatic);
-  fire->setEffect(weaponServices().bulletEffect(*fire));
+  fire->setEffect(weaponsUpCalls().bulletEffect(*fire));
   return fire;
 }
 

@@ -135,7 +135,7 @@ bool WeaponGimble::restore(SaveGameData* data) {
 // ---- turret --------------------------------------------------------------------------------------
 
 WeaponAnimatedTurret::~WeaponAnimatedTurret() {
-  if (m_turretSound != WeaponServices::InvalidEmitter) weaponServices().removeEmitter(m_turretSound, false);
+  if (m_turretSound != WeaponsUpCalls::InvalidEmitter) weaponsUpCalls().removeEmitter(m_turretSound, false);
 }
 
 void WeaponAnimatedTurret::bindData(const WeaponStatic* type, WeaponClassSpecificInfo* mount) {
@@ -218,10 +218,10 @@ void WeaponAnimatedTurret::clampDeclination() {
 }
 
 void WeaponAnimatedTurret::updateTurningSound(bool onTarget, const Sob& target) {
-  WeaponServices& services = weaponServices();
+  const WeaponsUpCalls& calls = weaponsUpCalls();
   if (onTarget) {
-    if (m_turretSound != WeaponServices::InvalidEmitter) services.removeEmitter(m_turretSound, false);
-    m_turretSound = WeaponServices::InvalidEmitter;
+    if (m_turretSound != WeaponsUpCalls::InvalidEmitter) calls.removeEmitter(m_turretSound, false);
+    m_turretSound = WeaponsUpCalls::InvalidEmitter;
     return;
   }
   const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
@@ -232,10 +232,10 @@ void WeaponAnimatedTurret::updateTurningSound(bool onTarget, const Sob& target) 
     return;
   vector3 muzzle, direction;
   getWorldSpaceMuzzle(muzzle, direction);
-  if (m_turretSound == WeaponServices::InvalidEmitter) {
-    m_turretSound = services.addEmitter(m_static->turretSound, muzzle);
+  if (m_turretSound == WeaponsUpCalls::InvalidEmitter) {
+    m_turretSound = calls.addEmitter(m_static->turretSound, muzzle);
   } else {
-    services.setEmitterPosition(m_turretSound, muzzle);
+    calls.setEmitterPosition(m_turretSound, muzzle);
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "core/math/vector.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weaponservices.h"
+#include "game/weapons/upcalls.h"
 
 class WeaponFixed : public Weapon {
  public:
@@ -80,7 +80,7 @@ class WeaponAnimatedTurret : public Weapon {
 
   float m_azimuthOffset = 0.0f;
   float m_declinationOffset = 0.0f;
-  uint32_t m_turretSound = WeaponServices::InvalidEmitter;  ///< the turning sound's emitter; not saved
+  uint32_t m_turretSound = WeaponsUpCalls::InvalidEmitter;  ///< the turning sound's emitter; not saved
   bool m_bThreeSixty = false;
 
  private:

@@ -10,7 +10,7 @@
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/weapons/weaponfire.h"
-#include "game/weapons/weaponservices.h"
+#include "game/weapons/upcalls.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/coordsys.h"
@@ -70,7 +70,7 @@ void HitEffect(const WeaponStatic& weapon, const WeaponFireStatic* effects, floa
   const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(10.0f * weapon.fireParameters.weaponFireLifetime));
   const uint32_t m = static_cast<uint32_t>(static_cast<int64_t>(10.0f * lifeLeft));
   const uint32_t k = n / weapon.fireParameters.maxEffectSpawned;
-  if (k == 0 || (n - m) % k == 0) weaponServices().hitEffect(effects, victim, damage, point, normal);
+  if (k == 0 || (n - m) % k == 0) weaponsUpCalls().hitEffect(effects, victim, damage, point, normal);
 }
 
 template <class Source>
@@ -157,7 +157,7 @@ void Disable(Source& source, Sob* victim, const WeaponResult& result) {
   if (ship->getShield(ShieldType::EMP) > 0.0f) return;
   ship->takeDamageToShield(ShieldType::EMP, -ship->getMaxShield(ShieldType::EMP));
   ship->m_disabledTime = e;
-  if (e > 0.0f) weaponServices().setEngineTrailState(*ship, kEngineTrailsOff);
+  if (e > 0.0f) weaponsUpCalls().setEngineTrailState(*ship, kEngineTrailsOff);
 }
 
 template <class Source>

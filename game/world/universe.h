@@ -177,6 +177,8 @@ class Universe : public Saveable {
   void addSquadron(Squadron *squadron);
   void removeSquadron(Squadron *squadron);
   Squadron *findSquadron(uint32_t id) const;
+  /// The squadrons in id order.
+  const std::map<uint32_t, Squadron *> &getSquadronsById() const { return m_squadronIDMap; }
   void addStrikeGroup(StrikeGroup *group);
   StrikeGroup *findStrikeGroup(uint32_t id) const;
 
@@ -298,6 +300,8 @@ class Universe : public Saveable {
   static bool restoreSquadronIDMap(void *field, SaveGameData *data);
   static bool saveStrikeGroups(void *field, SaveGameData *data, SaveType type);
   static bool restoreStrikeGroups(void *field, SaveGameData *data);
+  static bool saveSweepTests(void *field, SaveGameData *data, SaveType type);
+  static bool restoreSweepTests(void *field, SaveGameData *data);
   template <Member M>
   static bool saveMember(void *field, SaveGameData *data, SaveType type);
   template <Member M>

@@ -8,6 +8,7 @@
 
 #include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
+#include "app/savegame/savestream.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
@@ -154,6 +155,33 @@ bool Universe::restoreStrikeGroups(void *field, SaveGameData *data) {
   return RestoreIDMap(*static_cast<std::map<uint32_t, StrikeGroup *> *>(field), "StrikeGroup", "StrikeGroup", data);
 }
 
+// A span's sweep counters choose the axis of the next sweep, and so the order of the step's
+// pairs; a loaded world that began again from zero would meet them in another order.
+// Saves made before the rows leave both counters at zero.
+constexpr int32_t kMaxSweepTests = 1 << 30;
+
+bool Universe::saveSweepTests(void *field, SaveGameData *data, SaveType) {
+  const auto &span = *static_cast<const Collision::Span<Sob> *>(field);
+  SaveStream &s = *data->stream();
+  s.Write(static_cast<unsigned>(span.testsX()));
+  s.Write(static_cast<unsigned>(span.testsZ()));
+  return !data->failed();
+}
+bool Universe::restoreSweepTests(void *field, SaveGameData *data) {
+  SaveStream &s = *data->stream();
+  unsigned x = 0;
+  unsigned z = 0;
+  if (!s.Read(x) || !s.Read(z)) return false;
+  const int32_t testsX = static_cast<int32_t>(x);
+  const int32_t testsZ = static_cast<int32_t>(z);
+  // Far beyond any count of pairs, and kept clear of overflow as the sweeps count on.
+  if (testsX < -kMaxSweepTests || testsX > kMaxSweepTests || testsZ < -kMaxSweepTests || testsZ > kMaxSweepTests) {
+    return data->fail("Universe: sweep counters %d and %d out of range", testsX, testsZ);
+  }
+  static_cast<Collision::Span<Sob> *>(field)->SetTests(testsX, testsZ);
+  return true;
+}
+
 const SaveData Universe::m_saveData[] = {
     memberRow<MemberAIPaths>("m_aiPaths", SDF_Deterministic),
     VR2_SAVE_ROW(Universe, m_frameCount, 1, 4, SK_Records, SDF_Deterministic),
@@ -194,6 +222,10 @@ const SaveData Universe::m_saveData[] = {
     VR2_SAVE_ROW(Universe, m_strikeGroups, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveStrikeGroups,
                  &Universe::restoreStrikeGroups),
     VR2_SAVE_ROW(Universe, m_curStrikeGroupID, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(Universe, m_collisionSpan, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveSweepTests,
+                 &Universe::restoreSweepTests),
+    VR2_SAVE_ROW(Universe, m_avoidanceSpan, 1, 0, SK_Callback, SDF_Deterministic, &Universe::saveSweepTests,
+                 &Universe::restoreSweepTests),
     memberRow<MemberSOBGroupManager>("m_SOBGroupManager", SDF_Deterministic),
     memberRow<MemberHyperspaceManager>("m_HyperspaceManager", SDF_Deterministic),
     memberRow<MemberEventPointerManager>("m_eventPointerManager", 0),
@@ -209,7 +241,7 @@ const SaveData Universe::m_saveData[] = {
 const unsigned Universe::m_saveRows = sizeof(m_saveData) / sizeof(m_saveData[0]);
 
 bool Universe::save(SaveGameData *data, SaveType type) {
-  static_assert(sizeof(m_saveData) / sizeof(SaveData) == 46);
+  static_assert(sizeof(m_saveData) / sizeof(SaveData) == 48);
   return data->saveChunks("Universe", this, m_saveData, m_saveRows, type);
 }
 

@@ -21,6 +21,7 @@ class IFF;
 class IFFChunk;
 class Missile;
 class Player;
+class SelTarg;
 class SaveGameData;
 class SobVis;
 class SobWithMesh;
@@ -113,6 +114,12 @@ struct WorldUpCalls {
   UpCall<const Camera*()> gameCamera{"WorldUpCalls.gameCamera", nullptr};
   /// Where a camera is; unfilled: the origin.
   UpCall<vector3(const Camera* camera)> cameraPosition{"WorldUpCalls.cameraPosition", vector3::zero};
+  /// An object's picking shape on the screen, made by the selection layer when the view first
+  /// draws the object: the target and the function that deletes it (the object owns it);
+  /// unfilled: none, and the object has no target.
+  UpCall<OwnedSelTarg(Sob* sob)> makeSelTarg{"WorldUpCalls.makeSelTarg", OwnedSelTarg{}};
+  /// Recomputes the object's target for the frame drawn from camera.
+  UpCall<void(Sob* sob, SelTarg* target, const Camera* camera)> computeSelTarg{"WorldUpCalls.computeSelTarg"};
   /// Ships in hyperspace blend their own way.
   UpCall<void()> interpolateHyperspacingShips{"WorldUpCalls.interpolateHyperspacingShips"};
 
@@ -153,6 +160,10 @@ struct WorldUpCalls {
   UpCall<void(bool on)> showPauseScreen{"WorldUpCalls.showPauseScreen"};
   /// The game's stat monitor; unfilled: none.
   UpCall<StatMonitor*()> statMonitor{"WorldUpCalls.statMonitor", nullptr};
+
+  // ---- map volumes --------------------------------------------------------------------------
+  /// Adds the volume to the hyperspace manager's inhibitors (on) or removes it.
+  UpCall<void(Sob* volume, bool on)> hyperspaceInhibitor{"WorldUpCalls.hyperspaceInhibitor"};
 };
 void setWorldUpCalls(const WorldUpCalls& calls);
 const WorldUpCalls& worldUpCalls();

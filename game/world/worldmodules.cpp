@@ -12,6 +12,7 @@
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "game/world/sob/volume.h"
 #include "game/world/universe.h"
 #include "game/world/universeinterp.h"
 
@@ -28,7 +29,8 @@ bool WorldModulesInstall() {
       SaveObjectRegistryInstall("RigidBody", [](SaveGameData* d) -> SaveObject* { return new RigidBody(d); }) &&
       SaveObjectRegistryInstall("ZeroMassBody", [](SaveGameData* d) -> SaveObject* { return new ZeroMassBody(d); }) &&
       SaveObjectRegistryInstall("PointMass", [](SaveGameData* d) -> SaveObject* { return new PointMass(d); }) &&
-      SaveObjectRegistryInstall("LatchManager", [](SaveGameData* d) -> SaveObject* { return new LatchManager(d); });
+      SaveObjectRegistryInstall("LatchManager", [](SaveGameData* d) -> SaveObject* { return new LatchManager(d); }) &&
+      VolumesInstall();
   // The animators' recoil table and the animation states' shared script state.
   const bool animation = AppSystemInstall<bool()>(CallName::madStartup, madStartup) &&
                          AppSystemInstall<bool()>(CallName::madShutdown, madShutdown) &&

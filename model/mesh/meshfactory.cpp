@@ -1,17 +1,20 @@
 #include "model/mesh/meshfactory.h"
 
 #include "model/mesh/parentmesh.h"
+#include "model/mesh/simplemesh.h"
 #include "model/mesh/vertexarray.h"
 #include "render/upcalls.h"
 
 void meshFillUpCalls(RenderUpCalls& calls) {
   calls.makeMeshInstance = [] { return new MeshInstance(); };
   calls.makeBasicMesh = [] { return new BasicMesh(); };
+  calls.makeSimpleMesh = [] { return new SimpleMesh(); };
   calls.makeVertexArray = [] { return new VertexArray(); };
   calls.makeMultiMesh = [] { return new MultiMesh(); };
   calls.makeParentMesh = [] { return new ParentMesh(); };
   calls.makeMaterial = [] { return new Material(); };
   calls.clearMaterialModifiers = [] { Material::clearModifiers(); };
+  calls.clearGeometryModifiers = Geometry::clearModifiers;
 }
 
 void meshRegisterMakers() {

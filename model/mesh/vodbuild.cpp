@@ -1,6 +1,6 @@
 // Reads a model description from a Lua file: a global table "model" with the optional lists
 // textures, lights, materials, meshes (each with levels of parts), goblins (with parts) and
-// joints.
+// joints, or a simple mesh.
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -319,6 +319,31 @@ void readBackground(Reader& in, LuaConfig& lua, VodModel& model) {
 
 }  // namespace
 
+// A simple mesh's vertices and indices; with it the file holds nothing else.
+void readSimple(Reader& in, LuaConfig& lua, VodModel& model) {
+  if (!in.enter("simple", false)) return;
+  model.isSimple = true;
+  VodSimpleMesh& mesh = model.simple;
+  mesh.name = in.text("name", "");
+  in.each("vertices", [&](int) {
+    VodVertex v;
+    in.vector("position", v.position, 3, true);
+    in.vector("normal", v.normal, 3, false);
+    in.vector("uv", v.uv, 2, false);
+    mesh.vertices.push_back(v);
+  });
+  std::vector<int> indices;
+  if (lua.GetType("indices") == LuaConfig::LT_TABLE) lua.GetIntArray("indices", indices);
+  for (int index : indices) {
+    if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size())
+      in.fail("indices", "index " + std::to_string(index) + " is not one of the " + std::to_string(mesh.vertices.size()) +
+                             " vertices");
+    mesh.indices.push_back(static_cast<uint32_t>(index));
+  }
+  if (mesh.indices.size() % 3 != 0) in.fail("indices", "not whole triangles");
+  in.leave();
+}
+
 bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
   DiskFileStream file;
   if (path == nullptr || !file.Open(path, SM_Read)) {
@@ -411,6 +436,7 @@ bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
   });
   readDetail(in, lua, model);
   readBackground(in, lua, model);
+  readSimple(in, lua, model);
   in.leave();
   if (in.failed()) {
     error = in.error();

@@ -233,11 +233,26 @@ bool writeBackground(IFF& iff, const VodBackground& background) {
   return ok;
 }
 
+bool writeSimple(IFF& iff, const VodSimpleMesh& mesh) {
+  ByteWriter out;
+  out.String32LE(mesh.name);
+  out.U32LE(static_cast<uint32_t>(mesh.vertices.size()));
+  for (const VodVertex& v : mesh.vertices) {
+    floats(out, v.position, 4);
+    floats(out, v.normal, 4);
+    floats(out, v.uv, 2);
+  }
+  out.U32LE(static_cast<uint32_t>(mesh.indices.size()));
+  for (uint32_t index : mesh.indices) out.U32LE(index);
+  return iff.push(IFF_FORM, IFFId("VRMD")) && chunk(iff, IFF_DATA, IFFId("SIMP"), 0, out) && iff.pop();
+}
+
 }  // namespace
 
 bool vodWrite(const VodModel& model, ByteStream& stream) {
   IFF iff;
   iff.attach(&stream);
+  if (model.isSimple) return writeSimple(iff, model.simple);
   bool ok = true;
   if (model.hasVersion) {
     ByteWriter out;

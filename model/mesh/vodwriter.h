@@ -157,7 +157,19 @@ struct VodBackground {
   std::vector<VodStarGroup> starGroups;
 };
 
+/// A simple mesh's file: a VRMD form with one SIMP chunk holding the name, the vertices
+/// (position, normal, texture coordinates) and 32-bit triangle indices (none: the vertices are
+/// drawn as line pairs).
+struct VodSimpleMesh {
+  std::string name;
+  std::vector<VodVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
 struct VodModel {
+  /// A simple mesh's file: only the SIMP chunk is written, nothing else of the model.
+  bool isSimple = false;
+  VodSimpleMesh simple;
   /// A backdrop's file: its chunks are written after the version, and the model form only
   /// when there are sub-meshes.
   bool isBackground = false;

@@ -5,15 +5,12 @@
 // from an open bracket. Main thread only.
 
 #include "core/math/matrix.h"
+#include "core/math/rect.h"
 #include "core/math/vector.h"
 #include "render/core.h"
 
 class Material;
 
-/// A rectangle in screen units: its corner and size.
-struct PrimRectangle {
-  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
-};
 
 class Draw : public Core {
  public:

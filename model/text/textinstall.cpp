@@ -4,6 +4,7 @@
 #include "app/appsystems.h"
 #include "model/text/draw.h"
 #include "model/text/fontsystem.h"
+#include "model/text/luadebugrender.h"
 #include "render/upcalls.h"
 
 void textFillUpCalls(RenderUpCalls& calls) {
@@ -43,4 +44,5 @@ void textInstallAppCalls() {
                                                         draw->begin2D(&s_rect);
                                                       });
   AppSystemInstall<void()>(CallName::Draw_end2D, [] { Draw::getInstance()->end2D(); });
+  debugRenderInstallAppCalls();
 }

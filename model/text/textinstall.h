@@ -2,7 +2,8 @@
 // How the font system and 2-D drawing are reached: the render core starts and stops them and
 // makes the font system through its up-calls, and the application reaches them through its
 // named calls ("FontSystem::setResolution", "FontSystem::setFontNameMap",
-// "FontSystem::loadBitmapFont", "Draw::begin2D", "Draw::end2D").
+// "FontSystem::loadBitmapFont", "Draw::begin2D", "Draw::end2D", and those of debug drawing:
+// "DebugRender::Register", "DebugRender::Unregister", "GameInit::clearDebugRenderQueue").
 
 struct RenderUpCalls;
 

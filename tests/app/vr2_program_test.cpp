@@ -63,24 +63,6 @@ std::set<std::string> standInsListed() {
   return names;
 }
 
-TEST(Vr2Program, OnlyTheListedCallsAnswerThroughStandIns) {
-  const std::set<std::string> listed = standInsListed();
-  ASSERT_FALSE(listed.empty());
-  const ProgramRun run = runToFirstFrame(vr2test::ProgramPath(), vr2test::Offscreen());
-  ASSERT_TRUE(run.started) << run.output;
-  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-  EXPECT_EQ(run.output.find("Install refused"), std::string::npos) << run.output;
-  const std::set<std::string> traced = standInsTraced(run.output);
-  for (const std::string& name : traced) EXPECT_TRUE(listed.count(name)) << name << " answers through a stand-in";
-  for (const std::string& name : listed) EXPECT_TRUE(traced.count(name)) << name << " is listed but no stand-in";
-  // The rows "Input", "System Input" and "video interface" reach their systems.
-  for (const char* name : {"InputInterface::initialize", "InputInterface::denitialize", "SysInputInterface::Initialize",
-                           "VideoInterface::InitInterface", "VideoInterface::ExitInterface"}) {
-    EXPECT_FALSE(traced.count(name)) << name;
-  }
-}
-
 // A copy of the program in a folder of its own, by default beside the built one so that it
 // finds the built data tree above it; removed afterwards.
 class ProgramTree {
@@ -104,6 +86,31 @@ class ProgramTree {
  private:
   fs::path m_root;
 };
+
+TEST(Vr2Program, OnlyTheListedCallsAnswerThroughStandIns) {
+  const std::set<std::string> listed = standInsListed();
+  ASSERT_FALSE(listed.empty());
+  // A folder of its own, so that profiles a developer's own runs left beside the built program
+  // do not change which calls are asked.
+  const ProgramTree tree;
+  const ProgramRun run = runToFirstFrame(tree.program(), vr2test::Offscreen());
+  ASSERT_TRUE(run.started) << run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+  EXPECT_EQ(run.output.find("Install refused"), std::string::npos) << run.output;
+  const std::set<std::string> traced = standInsTraced(run.output);
+  for (const std::string& name : traced) EXPECT_TRUE(listed.count(name)) << name << " answers through a stand-in";
+  for (const std::string& name : listed) EXPECT_TRUE(traced.count(name)) << name << " is listed but no stand-in";
+  // The interface hands the icon rows its maker, and every bundled icon loads.
+  for (const char* refusal : {"no maker for the icons", "Unable to load texture"})
+    EXPECT_EQ(run.output.find(refusal), std::string::npos) << run.output;
+  // The rows "Input", "System Input" and "video interface" reach their systems.
+  for (const char* name : {"InputInterface::initialize", "InputInterface::denitialize", "SysInputInterface::Initialize",
+                           "VideoInterface::InitInterface", "VideoInterface::ExitInterface"}) {
+    EXPECT_FALSE(traced.count(name)) << name;
+  }
+}
+
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;

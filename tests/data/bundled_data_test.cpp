@@ -28,6 +28,7 @@
 #include "game/squadrons/tactics.h"
 #include "game/view/background/background.h"
 #include "game/view/background/starlist.h"
+#include "game/view/uigraphic/uigraphic.h"
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponstatic.h"
@@ -44,6 +45,8 @@
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
 #include "render/stateparser.h"
+#include "render/texture.h"
+#include "render/textureproxy.h"
 #include "support/render/rndrecorder.h"
 #include "support/report_capture.h"
 #include "support/vod_joints.h"
@@ -436,6 +439,30 @@ TEST_F(BundledData, TacticsIconsNamePicturesOfTheTree) {
   for (int32_t tactics = 0; tactics < 3; ++tactics)
     EXPECT_NE(tacticsIconGet(static_cast<SquadronTactics>(tactics)), nullptr) << "tactics " << tactics;
   tacticsIconsShutdown();
+  tacticsIconsSetMaker(nullptr, nullptr);
+}
+
+TEST_F(BundledData, TheInterfacesMakerBuildsEveryIconWithItsPicturesSize) {
+  vr2test::ReportCapture reports;
+  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  ASSERT_TRUE(commandIconsStartup());
+  ASSERT_TRUE(tacticsIconsStartup());
+  EXPECT_TRUE(reports.lines().empty()) << ::testing::PrintToString(reports.lines());
+  for (CommandType type : {COMMAND_Idle, COMMAND_Move, COMMAND_Attack, COMMAND_Dock, COMMAND_AttackMove})
+    EXPECT_NE(commandIconGet(type), nullptr) << commandNameGet(type);
+  for (int32_t tactics = 0; tactics < 3; ++tactics) {
+    UIGraphicTexture2D* icon = tacticsIconGet(static_cast<SquadronTactics>(tactics));
+    ASSERT_NE(icon, nullptr) << "tactics " << tactics;
+    const Texture* picture = icon->levels()[0].texture->GetTexture();
+    ASSERT_NE(picture, nullptr);
+    vector2 scale;
+    icon->getScale(scale);
+    EXPECT_GT(scale.x, 0.0f);
+    EXPECT_EQ(scale.x, float(picture->getWidth())) << "tactics " << tactics;
+    EXPECT_EQ(scale.y, float(picture->getHeight())) << "tactics " << tactics;
+  }
+  commandIconsSetMaker(nullptr, nullptr);
   tacticsIconsSetMaker(nullptr, nullptr);
 }
 

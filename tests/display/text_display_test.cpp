@@ -5,15 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "bundled_font.h"
 #include "display_fixture.h"
 #include "fontconvert.h"
-#include "model/mesh/meshfactory.h"
 #include "model/text/fontsystem.h"
-#include "model/text/textinstall.h"
 #include "model/text/typeface.h"
 #include "render/core.h"
-#include "render/upcalls.h"
-#include "support/run_paths.h"
 
 namespace {
 
@@ -22,19 +19,8 @@ constexpr int kWidth = 800, kHeight = 600;
 TEST_F(Display, TheBundledFontPrintsPixelForPixelAndLabelsClip) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(gameRendererAttachToWindow());
-  RenderUpCalls calls;
-  meshFillUpCalls(calls);
-  textFillUpCalls(calls);
-  setRenderUpCalls(calls);
-  ASSERT_TRUE(Core::startup());
-  Core::setTable(&gl);
-  FontSystem* fonts = FontSystem::instance();
+  FontSystem* fonts = vr2test::StartBundledFont(kWidth, kHeight);
   ASSERT_NE(fonts, nullptr);
-  BitmapFont::setWindowSizeForTests(kWidth, kHeight);
-  fonts->setResolution(kWidth, kHeight);
-  const FontSystem::FontNameMap names{{"default", std::string(vr2test::DataTreePath()) + "/UI/Font/default.qcf"}};
-  fonts->setFontNameMap(&names);
-  ASSERT_TRUE(fonts->loadBitmapFont("default"));
 
   // The page pixels the file holds, as the converter made them (fontc's tests hold the file
   // to the converter's bytes).
@@ -105,10 +91,7 @@ TEST_F(Display, TheBundledFontPrintsPixelForPixelAndLabelsClip) {
   EXPECT_EQ(mismatches, 0);
 
   fonts->labelDestroy(label);
-  Core::shutdown();
-  setRenderUpCalls({});
-  BitmapFont::setWindowSizeForTests(0, 0);
-  Core::setTable(nullptr);
+  vr2test::StopBundledFont();
 }
 
 }  // namespace

@@ -18,15 +18,7 @@ TEST_F(Display, AnInterfaceFrameDrawsItsShapes) {
   Core::setTable(&gl);
   gl.setClearColour(vector4{0, 0, 0, 1});
   gl.clearBuffers(7);
-  // The interface's normalised screen: 0 to 1 across, 0 at the bottom.
-  gl.setCap(depthbufferCap, false);
-  gl.setCap(cullCap, false);
-  gl.setCap(lightingCap, false);
-  gl.setMatrixMode(projectionMatrix);
-  gl.setIdentity();
-  gl.multOrthographic(0, 1, 0, 1, -1, 1);
-  gl.setMatrixMode(modelviewMatrix);
-  gl.setIdentity();
+  UIDirectRenderer::SetUpScreen();
 
   {
     Texture texture(0, texture2DTarget);

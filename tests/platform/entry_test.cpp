@@ -19,6 +19,7 @@
 #include "platform/matchmaking.h"
 #include "platform/movie/bink.h"
 #include "platform/platinterface.h"
+#include "platform/upcalls.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,6 +93,34 @@ struct EntryCase {
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
+// The case the fakes play and the application they hand over.
+const EntryCase* g_case = nullptr;
+AppInterface* g_app = nullptr;
+
+const EntrySystemForTests kFakeSystem{
+    [](std::string*) { return true; },
+    [] {},
+    []() -> std::unique_ptr<EntryLauncher> { return std::make_unique<FakeLauncher>(g_case->flags, g_case->dialogResult); },
+    [] { return g_case->optionHeld; },
+    [] {
+      note("movie");
+      return g_case->movieBinds;
+    },
+    [] { note("unmovie"); }};
+
+PlatformUpCalls fakeUpCalls() {
+  PlatformUpCalls calls;
+  calls.appInstance = [] { return g_app; };
+  calls.bindOpenAL = [] {
+    note("openal");
+    return g_case->openALBinds;
+  };
+  calls.unbindOpenAL = [] { note("unopenal"); };
+  calls.setRenderWidth = [](unsigned w) { note("w" + std::to_string(w)); };
+  calls.setRenderHeight = [](unsigned h) { note("h" + std::to_string(h)); };
+  return calls;
+}
+
 // Runs the entry in a fresh working folder, collecting the fakes' calls and the alerts.
 class EntryTest : public testing::TestWithParam<EntryCase> {
  protected:
@@ -108,40 +137,31 @@ class EntryTest : public testing::TestWithParam<EntryCase> {
     GRSetWaitingCmd(GRCommandKind::None, nullptr);
   }
   void TearDown() override {
+    setEntrySystemForTests(nullptr);
+    setPlatformUpCalls(PlatformUpCalls{});
+    g_case = nullptr;
+    g_app = nullptr;
     platSetStopAlertHook(m_oldHook);
     std::filesystem::current_path(m_oldCwd);
     PlatInterface::startup();  // the entry shuts system input down
   }
 
-  EntryHooks hooksFor(const EntryCase& c) {
-    EntryHooks hooks;
-    hooks.startVideo = [](std::string*) { return true; };
-    hooks.stopVideo = [] {};
-    hooks.makeLauncher = [c] { return std::make_unique<FakeLauncher>(c.flags, c.dialogResult); };
-    hooks.optionKeyHeld = [c] { return c.optionHeld; };
-    hooks.bindMovieLibrary = [c] {
-      note("movie");
-      return c.movieBinds;
-    };
-    hooks.unbindMovieLibrary = [] { note("unmovie"); };
-    hooks.bindOpenAL = [c] {
-      note("openal");
-      return c.openALBinds;
-    };
-    hooks.unbindOpenAL = [] { note("unopenal"); };
-    hooks.setRenderWidth = [](unsigned w) { note("w" + std::to_string(w)); };
-    hooks.setRenderHeight = [](unsigned h) { note("h" + std::to_string(h)); };
+  // Plays case c: its fakes of the platform's system and of the layers above.
+  EntrySystemForTests fakesFor(const EntryCase& c) {
+    g_case = &c;
     m_app.error = c.runError;
     m_app.renderFails = c.renderFails;
     m_app.soundFails = c.soundFails;
-    hooks.appInstance = [this] { return &m_app; };
-    return hooks;
+    g_app = &m_app;
+    setPlatformUpCalls(fakeUpCalls());
+    return kFakeSystem;
   }
 
-  int run(const EntryHooks& hooks) {
+  int run(const EntrySystemForTests& fakes) {
+    setEntrySystemForTests(&fakes);
     char program[] = "vr2";
     char* argv[] = {program, nullptr};
-    return PlatMain(1, argv, hooks);
+    return PlatMain(1, argv);
   }
 
   vr2test::TempDir m_dir;
@@ -180,7 +200,7 @@ TEST_P(EntryTest, RunsTheStartUpSequence) {
   const EntryCase& c = GetParam();
   // Even root cannot create a file where a folder of that name stands.
   if (!c.folderWritable) std::filesystem::create_directory(m_dir.path() / "write.txt");
-  EXPECT_EQ(run(hooksFor(c)), c.status);
+  EXPECT_EQ(run(fakesFor(c)), c.status);
   EXPECT_EQ(g_calls, c.calls);
   EXPECT_EQ(g_alerts, std::vector<std::string>(c.alerts.begin(), c.alerts.end()));
   EXPECT_EQ(g_fullscreen, c.fullscreen);
@@ -199,7 +219,7 @@ TEST_F(EntryCommandTest, LaunchCommandsSetTheirFlags) {
   const EntryCase played = kCases[0];
 
   GRSetWaitingCmd(GRCommandKind::Join, "192.168.1.20");
-  EXPECT_EQ(run(hooksFor(played)), ENTRY_EXIT_OK);
+  EXPECT_EQ(run(fakesFor(played)), ENTRY_EXIT_OK);
   EXPECT_TRUE(g_gameranger);
   EXPECT_TRUE(g_gamerangerJoining);
   EXPECT_FALSE(g_gamerangerHosting);
@@ -210,7 +230,7 @@ TEST_F(EntryCommandTest, LaunchCommandsSetTheirFlags) {
   g_gameranger = g_gamerangerJoining = false;
   g_gamerangerIP = nullptr;
   GRSetWaitingCmd(GRCommandKind::Host, nullptr);
-  EXPECT_EQ(run(hooksFor(played)), ENTRY_EXIT_OK);
+  EXPECT_EQ(run(fakesFor(played)), ENTRY_EXIT_OK);
   EXPECT_TRUE(g_gameranger);
   EXPECT_TRUE(g_gamerangerHosting);
   EXPECT_FALSE(g_gamerangerJoining);
@@ -219,46 +239,45 @@ TEST_F(EntryCommandTest, LaunchCommandsSetTheirFlags) {
 
   g_gameranger = g_gamerangerHosting = false;
   GRSetWaitingCmd(GRCommandKind::None, nullptr);
-  EXPECT_EQ(run(hooksFor(played)), ENTRY_EXIT_OK);
+  EXPECT_EQ(run(fakesFor(played)), ENTRY_EXIT_OK);
   EXPECT_FALSE(g_gameranger);
 }
 
 TEST_F(EntryCommandTest, UnusableMovieLibraryShowsItsAlertAndSkipsOpenAL) {
-  EntryHooks hooks = hooksFor(kCases[0]);
-  const EntryHooks defaults;
-  hooks.bindMovieLibrary = defaults.bindMovieLibrary;
-  hooks.unbindMovieLibrary = defaults.unbindMovieLibrary;
+  EntrySystemForTests fakes = fakesFor(kCases[0]);
+  fakes.bindMovieLibrary = BinkCFM_Init;
+  fakes.unbindMovieLibrary = BinkCFM_DeInit;
   // Loaded libraries one major version away from the ones the movie library was built for.
   BinkSetRunningVersionsSource([] {
     movielib::Versions loaded = movielib::BuiltVersions();
     loaded.avcodec += 1u << 16;
     return loaded;
   });
-  EXPECT_EQ(run(hooks), ENTRY_EXIT_FAILED);
+  EXPECT_EQ(run(fakes), ENTRY_EXIT_FAILED);
   BinkSetRunningVersionsSource(nullptr);
   EXPECT_EQ(g_calls, "reset refresh w1024 h768 gone");
   EXPECT_EQ(g_alerts, std::vector<std::string>{MOVIE_ALERT});
 }
 
 TEST_F(EntryCommandTest, NoDisplayStopsBeforeTheLauncherAndHoldsTheVideoForTheWholeRun) {
-  EntryHooks hooks = hooksFor(kCases[0]);
-  hooks.startVideo = [](std::string* reason) {
+  EntrySystemForTests fakes = fakesFor(kCases[0]);
+  fakes.startVideo = [](std::string* reason) {
     note("video");
     *reason = "x11,wayland not available";
     return false;
   };
-  hooks.stopVideo = [] { note("unvideo"); };
-  EXPECT_EQ(run(hooks), ENTRY_EXIT_FAILED);
+  fakes.stopVideo = [] { note("unvideo"); };
+  EXPECT_EQ(run(fakes), ENTRY_EXIT_FAILED);
   EXPECT_EQ(g_calls, "video");
   EXPECT_EQ(g_alerts, std::vector<std::string>{"No display: x11,wayland not available"});
 
   g_calls.clear();
   g_alerts.clear();
-  hooks.startVideo = [](std::string*) {
+  fakes.startVideo = [](std::string*) {
     note("video");
     return true;
   };
-  EXPECT_EQ(run(hooks), ENTRY_EXIT_OK);
+  EXPECT_EQ(run(fakes), ENTRY_EXIT_OK);
   EXPECT_EQ(g_calls, std::string("video ") + PLAYED + " unvideo");
   EXPECT_TRUE(g_alerts.empty());
 }
@@ -302,9 +321,11 @@ TEST_F(EntryCommandTest, SavingPastTheFileSizeLimitFailsTheSaveButNotTheProgram)
     std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{512, 512};
     setrlimit(RLIMIT_FSIZE, &limit);
-    EntryHooks hooks = hooksFor(kCases[0]);
-    hooks.makeLauncher = [prefs] { return std::make_unique<SavingLauncher>(prefs.string()); };
-    const int status = run(hooks);
+    static std::string s_prefs;
+    s_prefs = prefs.string();
+    EntrySystemForTests fakes = fakesFor(kCases[0]);
+    fakes.makeLauncher = []() -> std::unique_ptr<EntryLauncher> { return std::make_unique<SavingLauncher>(s_prefs); };
+    const int status = run(fakes);
     std::fprintf(stderr, "calls: %s\n", g_calls.c_str());
     _exit(status);
   }
@@ -328,9 +349,9 @@ TEST_F(EntryCommandTest, SavingPastTheFileSizeLimitFailsTheSaveButNotTheProgram)
 using EntryDeathTest = EntryTest;
 
 TEST_F(EntryDeathTest, MissingApplicationIsFatal) {
-  EntryHooks hooks = hooksFor(kCases[0]);
-  hooks.appInstance = [] { return static_cast<AppInterface*>(nullptr); };
-  EXPECT_EXIT(run(hooks), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), "Could not create an instance of the AppObj");
+  const EntrySystemForTests fakes = fakesFor(kCases[0]);
+  setPlatformUpCalls(PlatformUpCalls{});
+  EXPECT_EXIT(run(fakes), testing::ExitedWithCode(DB_FATAL_EXIT_STATUS), "Could not create an instance of the AppObj");
 }
 
 }  // namespace

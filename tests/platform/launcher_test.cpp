@@ -14,6 +14,7 @@
 #include "core/byteio.h"
 #include "base/tkfile.h"
 #include "platform/entry.h"
+#include "platform/upcalls.h"
 #include "platform/gameoptions.h"
 #include "platform/inputgamepad.h"
 #include "platform/keycodes.h"
@@ -267,18 +268,29 @@ struct EntryRun {
 
 EntryRun startWith(const std::string& path, bool optionHeld, std::deque<Step> steps) {
   static EntryRun run;
+  static std::string s_path;
+  static bool s_optionHeld;
+  static std::deque<Step> s_steps;
   run = {};
-  EntryHooks hooks;
-  hooks.makeLauncher = [&, steps] {
+  s_path = path;
+  s_optionHeld = optionHeld;
+  s_steps = std::move(steps);
+  EntrySystemForTests fakes{};
+  fakes.makeLauncher = [] {
     auto host = std::make_unique<ScriptedHost>();
-    host->steps = steps;
+    host->steps = s_steps;
     run.host = host.get();
-    return makeEntryLauncher(std::move(host), path, kModes);
+    return makeEntryLauncher(std::move(host), s_path, kModes);
   };
-  hooks.optionKeyHeld = [optionHeld] { return optionHeld; };
-  hooks.setRenderWidth = [](unsigned w) { run.width = w; };
-  hooks.setRenderHeight = [](unsigned h) { run.height = h; };
-  run.ran = StartGameLauncher(hooks);
+  fakes.optionKeyHeld = [] { return s_optionHeld; };
+  setEntrySystemForTests(&fakes);
+  PlatformUpCalls calls;
+  calls.setRenderWidth = [](unsigned w) { run.width = w; };
+  calls.setRenderHeight = [](unsigned h) { run.height = h; };
+  setPlatformUpCalls(calls);
+  run.ran = StartGameLauncher();
+  setEntrySystemForTests(nullptr);
+  setPlatformUpCalls(PlatformUpCalls{});
   return run;
 }
 

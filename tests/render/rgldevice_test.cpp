@@ -18,7 +18,7 @@ class RenderDevice : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     swaps = 0;
-    DisplayHooks hooks;
+    DisplayForTests hooks{};
     hooks.pixelFormat = [](DisplayPixelFormat& f) {
       f.accelerated = true;
       f.pixelSize = 32;
@@ -26,14 +26,14 @@ class RenderDevice : public RenderTest {
       f.stencilSize = 8;
     };
     hooks.swapBuffers = [] { ++swaps; };
-    rglSetDisplayHooks(hooks);
+    rglSetDisplayForTests(&hooks);
     rec.values[GL_MAX_TEXTURE_UNITS_ARB] = {4};
     rec.values[GL_VIEWPORT] = {0, 0, 800, 600};
     Driver("Mesa", "llvmpipe", "2.1 Mesa 22.3.6", "GL_ARB_shadow_ambient GL_EXT_texture3D");
     static const char* const argv[] = {"vr2"};
     CmdLine::Setup(1, argv);
   }
-  void TearDown() override { rglSetDisplayHooks(DisplayHooks{}); }
+  void TearDown() override { rglSetDisplayForTests(nullptr); }
 
   void Driver(const char* vendor, const char* renderer, const char* version, const char* extensions) {
     rec.strings[GL_VENDOR] = vendor;

@@ -31,8 +31,8 @@ struct FakeDisplay {
 };
 FakeDisplay* fake = nullptr;
 
-DisplayHooks fakeHooks() {
-  DisplayHooks h;
+DisplayForTests fakeHooks() {
+  DisplayForTests h{};
   h.createSurface = [](int w, int height, unsigned int depth, unsigned int stencil, bool colour8,
                        PBufferSurface& out) {
     fake->events.push_back("create " + std::to_string(w) + "x" + std::to_string(height));
@@ -70,11 +70,12 @@ class PbufferTest : public RenderUnitsTest {
     fake = &display;
     display.current.window = &display.windows[0];
     display.current.context = &display.contexts[0];
-    rglSetDisplayHooks(fakeHooks());
+    const DisplayForTests fakes = fakeHooks();
+    rglSetDisplayForTests(&fakes);
     rec.calls.clear();
   }
   void TearDown() override {
-    rglSetDisplayHooks(DisplayHooks{});
+    rglSetDisplayForTests(nullptr);
     fake = nullptr;
     CmdLine::Setup(0, nullptr);
   }

@@ -4,7 +4,7 @@
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave <file>]]
-//          [-save <frame>[,<frame>...]] <scenario.lua>
+//          [-save <frame>[,<frame>...]] [-level <level name>] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -24,6 +24,12 @@
 // status 0 when the
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
+//
+// With -level the match is set up as the game's "load" start does it — the default rule set,
+// a skirmish, the level of that name in the rule set's level folder with its player entries'
+// races and resources — and the level is built as a new game builds it; the scenario's Players
+// are then optional (each overrides the level's entry of its slot), and its Fleets, Resources
+// and Orders play on the level.
 
 #include <algorithm>
 #include <functional>
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave "
                  "<file>]]\n"
-                 "              [-save <frame>[,<frame>...]] <scenario.lua>\n"
+                 "              [-save <frame>[,<frame>...]] [-level <level name>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -164,6 +170,10 @@ int main(int argc, char** argv) {
     }
   }
   Scenario scenario;
+  if (CmdLine::Exist("level") && (!CmdLine::Get("level", scenario.level) || scenario.level.empty())) {
+    std::fprintf(stderr, "simrun: -level needs a level name\n");
+    return 2;
+  }
   std::string error;
   if (!LoadScenario(scenarioPath, scenario, error)) {
     std::fprintf(stderr, "simrun: %s\n", error.c_str());

@@ -99,9 +99,15 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   std::string field;
   Reader read(lua, field);
   lua.PushGlobalTable();
-  bool ok = read.integer("Steps", "", scenario.steps, true);
+  // The command line's level wins over the scenario's own.
+  std::string level;
+  bool ok = lua.GetType("Level") == LuaConfig::LT_NIL || read.text("Level", "", level);
+  if (ok && scenario.level.empty()) scenario.level = level;
+  ok = ok && read.integer("Steps", "", scenario.steps, true);
   if (ok && scenario.steps < 0) ok = read.fail("Steps", "must not be negative");
-  ok = ok && read.list("Players", true, [&](const std::string& f) {
+  // A level's player entries give the players; the scenario's then override them slot by slot.
+  const bool fromLevel = !scenario.level.empty();
+  ok = ok && read.list("Players", !fromLevel, [&](const std::string& f) {
          int race = 0;
          int resources = -1;
          if (!read.integer("race", f, race, true) || !read.integer("resources", f, resources, false)) return false;
@@ -110,13 +116,15 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          scenario.resources.push_back(resources);
          return true;
        });
-  if (ok && scenario.races.size() < 2) ok = read.fail("Players", "needs two players or more");
+  if (ok && !fromLevel && scenario.races.size() < 2) ok = read.fail("Players", "needs two players or more");
+  // Without the level's entries yet, a player index is checked against the most a level has.
+  const size_t players = fromLevel ? std::max<size_t>(scenario.races.size(), kLevelPlayers) : scenario.races.size();
   ok = ok && read.list("Fleets", false, [&](const std::string& f) {
          ScenarioFleet fleet;
          if (!read.integer("player", f, fleet.player, true) || !read.text("type", f, fleet.type) ||
              !read.integer("count", f, fleet.count, false) || !read.point("position", f, fleet.position, true))
            return false;
-         if (fleet.player < 0 || static_cast<size_t>(fleet.player) >= scenario.races.size())
+         if (fleet.player < 0 || static_cast<size_t>(fleet.player) >= players)
            return read.fail(f + "player", "names no player");
          if (fleet.count < 0) return read.fail(f + "count", "must not be negative");
          scenario.fleets.push_back(fleet);
@@ -139,7 +147,7 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt") {
            return read.fail(f + "kind", "is none of \"move\", \"attack\", \"halt\", \"build\"");
          }
-         if (order.player < 0 || static_cast<size_t>(order.player) >= scenario.races.size())
+         if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");
          if (order.frame < 0) return read.fail(f + "frame", "must not be negative");
          scenario.orders.push_back(order);

@@ -1,5 +1,6 @@
 #pragma once
 // A simrun scenario: a Lua file (run by the project's interpreter, without libraries) setting
+//   Level   = "<level name>"                                           (optional; see below)
 //   Steps   = <frames to run>
 //   Players = { { race = <race index>, resources = <RUs> }, ... }        (two or more)
 //   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } }, ... }
@@ -17,7 +18,9 @@
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
 // attacks, the fleets whose ships are the targets. A build order names the fleet whose first
 // ship builds and sends count orders (default 1), one job each. A player without "resources"
-// starts with what the game gives. An order is sent just before its frame runs.
+// starts with what the game gives. An order is sent just before its frame runs. On a level
+// (simrun -level) the level is built as a new game builds it, with its own asteroids and
+// start points; Fleets and Resources are placed on it as well.
 
 #include <string>
 #include <vector>
@@ -60,7 +63,14 @@ struct ScenarioExpect {
   std::string command;  ///< without the "COMMAND_" prefix; empty: any
 };
 
+/// The most players a level has.
+inline constexpr size_t kLevelPlayers = 6;
+
 struct Scenario {
+  /// The level the match plays on: simrun's -level, set before loading, else the scenario's
+  /// "Level". Its player entries
+  /// give the players, so "Players" is optional and, when given, overrides them slot by slot.
+  std::string level;
   int steps = 0;
   std::vector<int> races;
   std::vector<int> resources;  ///< per player; -1: the game's own start

@@ -17,11 +17,17 @@
 #include "core/streams/replacementfile.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
+#include "game/script/levels/levelinstall.h"
+#include "game/script/levels/levelmanager.h"
+#include "game/script/rules/gameruleslibrary.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
+#include "game/view/camera/orbitcamera.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/upcalls.h"
 #include "game/view/visuals/shipdrawing.h"
@@ -98,10 +104,16 @@ bool KeepSave(const char* path, const std::string& keepPath) {
 
 const char* const kSavePath = "player:simrun.sav";
 
+// The game set-up's rubric of a skirmish, which the command line's "load" start plays.
+constexpr int kRubricSkirmish = 2;
+
 rndTable& headlessTable() {
   static rndTable table;
   return table;
 }
+
+// The match whose level loads; the match's up-call reaches it here.
+SimMatch* s_current = nullptr;
 
 }  // namespace
 
@@ -111,9 +123,15 @@ bool SimMatch::installSystems() {
     return false;
   }
   FogOfWar::install();
+  // The level manager and the game rules library, for matches on a level, and the world's
+  // list of the level's focus points, which a level's cameras fill, as in the game.
+  LevelsInstall();
+  focusPointsRegisterMember();
   // Models carry their render models as in the game, so a match reads the same markers and events.
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
+  // Drawn frames compute the objects' picking shapes, as the game's view does.
+  selTargFillUpCalls(world);
   setWorldUpCalls(world);
   // Objects get their visuals as in the game, drawn or not: they never touch the simulation.
   visualsInstall();
@@ -123,6 +141,13 @@ bool SimMatch::installSystems() {
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
   setShipsUpCalls(ships);
+  // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
+  SessionUpCalls session;
+  session.loadLevel = [](bool fresh) { return s_current == nullptr || s_current->loadLevel(fresh); };
+  session.levelMaxPlayers = [] {
+    return s_current != nullptr && !s_current->m_scenario.level.empty() ? LevelChosenMaxPlayers() : 0;
+  };
+  setSessionUpCalls(session);
   return true;
 }
 
@@ -177,28 +202,8 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
     if (!ok || !runRow(row)) return false;
     ++m_rowsStarted;
   }
-  // Rules of their own: no game-rules file applies, so every option keeps its default.
-  const uint8_t rules[16] = {1};
-  GameSettings::Restart(MD5Hash(rules));
-  GameSettings& settings = *GameSettings::Instance();
-  settings.setMaxPlayers(m_scenario.races.size());
-  for (size_t p = 0; ok && p < m_scenario.races.size(); ++p) {
-    const std::wstring name = L"player" + std::to_wstring(p);
-    ok = p == 0 ? settings.SetHumanPlayer(0, m_scenario.races[p], 0, name.c_str(), 0)
-                : settings.SetCPUPlayer(static_cast<int>(p), m_scenario.races[p], static_cast<int>(p), name.c_str(), 0, 0);
-  }
-  GameObj::Services services;
-  services.loadLevel = [this](bool fresh) {
-    if (!fresh) return true;
-    for (size_t p = 0; p < m_scenario.resources.size(); ++p) {
-      Player* player = universe->getPlayer(static_cast<int>(p));
-      if (player != nullptr && m_scenario.resources[p] >= 0)
-        player->setNumResourceUnits(Player::RU::fromInt(m_scenario.resources[p]));
-    }
-    return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
-  };
-  services.fileExists = [](const char*) { return false; };
-  GameObj::SetServices(services);
+  if (ok) ok = m_scenario.level.empty() ? setUpPlayers() : setUpLevel();
+  s_current = this;
   if (ok && !GameObj::StartGame()) {
     std::fprintf(stderr, "simrun: the match did not start\n");
     ok = false;
@@ -206,13 +211,78 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
   return ok;
 }
 
+bool SimMatch::setUpPlayers() {
+  // Rules of their own: no game-rules file applies, so every option keeps its default.
+  const uint8_t rules[16] = {1};
+  GameSettings::Restart(MD5Hash(rules));
+  GameSettings& settings = *GameSettings::Instance();
+  settings.setMaxPlayers(m_scenario.races.size());
+  m_resources = m_scenario.resources;
+  return addPlayers(m_scenario.races);
+}
+
+bool SimMatch::addPlayers(const std::vector<int>& races) {
+  GameSettings& settings = *GameSettings::Instance();
+  bool ok = true;
+  for (size_t p = 0; ok && p < races.size(); ++p) {
+    const std::wstring name = L"player" + std::to_wstring(p);
+    ok = p == 0 ? settings.SetHumanPlayer(0, races[p], 0, name.c_str(), 0)
+                : settings.SetCPUPlayer(static_cast<int>(p), races[p], static_cast<int>(p), name.c_str(), 0, 0);
+  }
+  return ok;
+}
+
+bool SimMatch::setUpLevel() {
+  // As the command line's "load" start: the default rule set, a skirmish, the level by name.
+  m_rulesStarted = GameRulesLibrary::Startup();
+  AppCall::RestartSettings();
+  GameSettings* settings = GameSettings::Instance();
+  if (settings == nullptr) {
+    std::fprintf(stderr, "simrun: the data tree holds no game rule set to play -level %s by\n", m_scenario.level.c_str());
+    return false;
+  }
+  settings->setGameRubric(kRubricSkirmish);
+  LevelManager* levels = LevelManager::instance();
+  const LevelDesc* level = levels != nullptr ? levels->GetLevel(LevelDesc::SourceMultiplayer, m_scenario.level.c_str()) : nullptr;
+  if (level == nullptr || level->maxPlayers < 1 || level->maxPlayers > kLevelPlayers) {
+    std::fprintf(stderr, "simrun: -level %s: no such level of the rule set, or it has no room for players\n",
+                 m_scenario.level.c_str());
+    return false;
+  }
+  if (m_scenario.races.size() > level->maxPlayers) {
+    std::fprintf(stderr, "simrun: Players: %zu players on a level for %u\n", m_scenario.races.size(), level->maxPlayers);
+    return false;
+  }
+  settings->setLevel(level->md5, level->maxPlayers);
+  // The level's player entries, each overridden by the scenario's player of its slot.
+  std::vector<int> races;
+  for (uint32_t p = 0; p < level->maxPlayers; ++p) {
+    const bool own = p < m_scenario.races.size();
+    races.push_back(own ? m_scenario.races[p] : level->players[p].raceID);
+    const int given = own ? m_scenario.resources[p] : -1;
+    m_resources.push_back(given >= 0 ? given : static_cast<int>(level->players[p].resources));
+  }
+  return addPlayers(races);
+}
+
+bool SimMatch::loadLevel(bool fresh) {
+  if (!m_scenario.level.empty() && !LevelLoadChosen(fresh)) return false;
+  if (!fresh) return true;
+  for (size_t p = 0; p < m_resources.size(); ++p) {
+    Player* player = universe->getPlayer(static_cast<int>(p));
+    if (player != nullptr && m_resources[p] >= 0) player->setNumResourceUnits(Player::RU::fromInt(m_resources[p]));
+  }
+  return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
+}
+
 SimMatch::~SimMatch() {
   if (m_mounted) {
     if (m_started) {
       if (GameObj* game = GameObj::Instance()) game->ExitGame();
     }
-    GameObj::SetServices({});
     GameSettings::Shutdown();
+    LevelManager::Shutdown();
+    if (m_rulesStarted) GameRulesLibrary::Shutdown();
     if (m_rowsStarted == std::size(kStartRows))
       for (const AppCallName& row : kStopRows) runRow(row);
     PlayerProfileMan::Shutdown();
@@ -222,6 +292,7 @@ SimMatch::~SimMatch() {
     AppInitNS::CleanupFilePath();
     AppInitNS::ShutdownArchiveManager();
   }
+  if (s_current == this) s_current = nullptr;
   m_app.reset();
   if (m_work.empty()) return;
   std::error_code ec;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scenario.h"
 #include "simfleets.h"
@@ -57,9 +58,18 @@ class SimMatch {
 
  private:
   bool setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer);
+  /// The scenario's players under rules of their own.
+  bool setUpPlayers();
+  /// The players of the scenario's level under the default rule set, the level chosen.
+  bool setUpLevel();
+  bool addPlayers(const std::vector<int>& races);
+  /// The scenario's level: its resources, fleets and asteroids, placed in a fresh match.
+  bool loadLevel(bool fresh);
 
   const Scenario& m_scenario;
   SimFleets m_fleets;
+  std::vector<int> m_resources;  ///< each player's starting RUs; -1: the game's own
+  bool m_rulesStarted = false;
   std::string m_work;
   std::filesystem::path m_cwd;
   std::unique_ptr<AppObj> m_app;

@@ -29,6 +29,9 @@
 //                              stars = { { position = { x, y, z }, colour = { r, g, b[, a] }, size = s }, ... },
 //                              scatter = { count = n, seed = s, distance = d, size = { min, max },
 //                                          colour = { r, g, b, a } } } } },
+//   simple = { name = "Quad",   -- a simple mesh's file: nothing else is written
+//              vertices = { { position = { x, y, z }, normal = { x, y, z }, uv = { u, v } }, ... },
+//              indices = { i0, i1, i2, ... } },   -- whole triangles; none: line pairs
 // }
 // part = { kind = "box" | "wedge" | "cylinder", centre = { x, y, z }, size = { x, y, z } (box,
 //          wedge), radius, length, sides (cylinder), material = shader index, colour = { r, g, b, a } }

@@ -49,30 +49,29 @@ void textureSize(const TextureProxy& proxy, float& w, float& h) {
   h = texture != nullptr ? static_cast<float>(texture->getHeight()) : 0.0f;
 }
 
-/// A pair of integers into out; components not given stay.
-void readPair(LuaConfig& config, const char* key, int32_t& a, int32_t& b) {
+}  // namespace
+
+bool ReadPair(LuaConfig& config, const char* key, int32_t& a, int32_t& b) {
   int values[2];
-  int n = config.GetIntArray(key, values, 2);
+  const int n = config.GetIntArray(key, values, 2);
   if (n >= 1) a = values[0];
   if (n >= 2) b = values[1];
+  return n > 0;
 }
 
-/// The low byte of the number truncated to an integer; a number beyond the integers gives 0.
-uint8_t lowByte(float value) {
-  const double whole = std::trunc(static_cast<double>(value));
+uint8_t ColorByte(double value) {
+  const double whole = std::trunc(value);
   if (!(whole > -2147483649.0 && whole < 2147483648.0)) return 0;
   return static_cast<uint8_t>(static_cast<int32_t>(whole) & 0xFF);
 }
-
-}  // namespace
 
 bool Graphic::Load(LuaConfig& config) {
   char text[256];
   m_name = config.GetString("name", text, sizeof text) ? text : "";
   if (config.GetString("texture", text, sizeof text) && !loadTexture(text, true)) return false;
   bool sizeGiven = config.DoesExist("size");
-  readPair(config, "size", m_size.width, m_size.height);
-  readPair(config, "position", m_position.x, m_position.y);
+  ReadPair(config, "size", m_size.width, m_size.height);
+  ReadPair(config, "position", m_position.x, m_position.y);
   config.GetBool("stretchOnDraw", m_stretchOnDraw);
 
   const float s = m_texture.GetResolutionScale();
@@ -112,7 +111,7 @@ bool Graphic::Load(LuaConfig& config) {
   }
   float colour[4];
   if (config.GetFloatArray("color", colour, 4) == 4)
-    m_color = {lowByte(colour[0]), lowByte(colour[1]), lowByte(colour[2]), lowByte(colour[3])};
+    m_color = {ColorByte(colour[0]), ColorByte(colour[1]), ColorByte(colour[2]), ColorByte(colour[3])};
   m_blackAndWhite = false;
   config.GetBool("blackAndWhite", m_blackAndWhite);
   return true;

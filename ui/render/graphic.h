@@ -3,6 +3,7 @@
 // texture coordinates, an optional fixed size and offset, a tint and a black-and-white switch.
 // It draws itself into a destination rectangle, clipped, as one textured quad.
 
+#include <cstdint>
 #include <string>
 
 #include "core/math/color.h"
@@ -14,6 +15,14 @@ class LuaConfig;
 class Texture;
 
 namespace UI {
+
+/// The pair {a, b} of key in the current table of config; a table of more than two numbers is
+/// ignored, and components a shorter table does not give stay as they were. False when nothing
+/// was read.
+bool ReadPair(LuaConfig& config, const char* key, int32_t& a, int32_t& b);
+/// A colour component of a description: the number truncated to an integer, then its low byte;
+/// a number beyond the 32-bit integers gives 0.
+uint8_t ColorByte(double value);
 
 /// The texture pool of interface textures.
 extern const char* const TexturePoolName;

@@ -77,6 +77,17 @@ void ClearStats() {
 
 const std::vector<UIDirectRenderer::StatEntry>& UIDirectRenderer::GetStat() { return s_stats; }
 
+void UIDirectRenderer::SetUpScreen() {
+  gl.setCap(depthbufferCap, false);
+  gl.setCap(cullCap, false);
+  gl.setCap(lightingCap, false);
+  gl.setMatrixMode(projectionMatrix);
+  gl.setIdentity();
+  gl.multOrthographic(0, 1, 0, 1, -1, 1);
+  gl.setMatrixMode(modelviewMatrix);
+  gl.setIdentity();
+}
+
 UIDirectRenderer::UIDirectRenderer() {
   fillStats();
   ClearStats();

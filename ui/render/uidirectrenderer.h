@@ -24,6 +24,9 @@ class UIDirectRenderer final : public UIRenderProxy {
 
   UIDirectRenderer();
   ~UIDirectRenderer() override = default;
+  /// The interface's normalised screen on the rendering table: 0 to 1 across, 0 at the bottom,
+  /// without depth test, culling or lighting; for tools and tests that draw the interface alone.
+  static void SetUpScreen();
   UIDirectRenderer(const UIDirectRenderer&) = delete;
   UIDirectRenderer& operator=(const UIDirectRenderer&) = delete;
 

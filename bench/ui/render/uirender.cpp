@@ -14,32 +14,9 @@
 
 namespace {
 
+using vr2test::CountingProxy;
+
 constexpr int kShapes = 1000;
-
-/// Counts what it is given and keeps one vertex, so that nothing is optimised away.
-class CountingProxy final : public UIRenderProxy {
- public:
-  void RenderBegin() override {}
-  void RenderEnd() override {}
-  void RenderQuad(FatVertex* v) override { take(v); }
-  void RenderQuad(FatVertex* v, Texture*) override { take(v); }
-  void RenderQuad(FatVertex* v, Texture*, ShaderType) override { take(v); }
-  void RenderText(const UI::TextStyleView&, unsigned long) override {}
-  void RenderText(float, float, const char*, UIText&) override {}
-  void RenderLine(FatVertex* v) override { take(v); }
-  void RenderCustom(const UICustom*) override {}
-  void EnableClipping(const vector4&) override { ++clips; }
-  void DisableClipping() override {}
-
-  long primitives = 0, clips = 0;
-  float sum = 0.0f;
-
- private:
-  void take(const FatVertex* v) {
-    ++primitives;
-    sum += v[2].position[0];
-  }
-};
 
 std::wstring MarkedUpText() {
   std::wstring text;

@@ -34,3 +34,9 @@ TransientScreens =
 {
   { name = "LoadingScreen", filename = "data:UI\\NewUI\\LoadingScreen.lua", activated = 1 },
 }
+
+-- The style sheets, each naming its file; the sheet's file holds a global table of the same name.
+StyleSheets =
+{
+  Voidreach = { filename = "data:UI\\NewUI\\Styles\\Voidreach.lua" },
+}

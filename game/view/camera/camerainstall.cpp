@@ -1,7 +1,7 @@
 #include "game/view/camera/camerainstall.h"
 
 #include "app/appsystems.h"
-#include "game/session/gameobj.h"
+#include "game/session/upcalls.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
@@ -36,7 +36,6 @@ void cameraCommandInstall() {
     if (CameraTuning::i() != nullptr) CameraTuning::i()->ResetPanStates();
   });
   AppSystemInstall<void()>(CallName::CameraCommand_focusOnFleet, focusOnFleet);
-  GameObj::services().focusOnFleet = focusOnFleet;
 }
 
 void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene) {
@@ -57,3 +56,5 @@ void cameraFillUpCalls(WorldUpCalls& world) {
   };
   world.cameraPosition = [](const Camera* camera) { return camera->getPosition(); };
 }
+
+void cameraFillSessionUpCalls(SessionUpCalls& session) { session.focusOnFleet = focusOnFleet; }

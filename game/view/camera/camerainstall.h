@@ -4,14 +4,18 @@
 // its camera by itself), the tuning's clip distances and field of view into the renderer, the
 // focus on the fleet after a load and when a match's fleets are placed, and the level's focus points
 // into the world. The program's composition root calls it once, after the simulation's
-// install, and fills the scene frame's camera slot with cameraCommandFillSceneUpCalls and the
-// world's view-field slot with cameraFillUpCalls.
+// install, and fills the scene frame's camera slot with cameraCommandFillSceneUpCalls, the
+// world's view-field slot with cameraFillUpCalls and the match's focus with
+// cameraFillSessionUpCalls.
 void cameraCommandInstall();
 
 struct SceneFrameUpCalls;
+struct SessionUpCalls;
 struct WorldUpCalls;
 /// The scene frame's per-frame step of the camera command (nothing outside a game).
 void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// The view's field for the objects' closest zoom distance, and the game camera with its
 /// position for render interpolation.
 void cameraFillUpCalls(WorldUpCalls& world);
+/// The match's focus on the local player's fleet after a load and when its fleets are placed.
+void cameraFillSessionUpCalls(SessionUpCalls& session);

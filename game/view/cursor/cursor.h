@@ -11,17 +11,10 @@
 
 #include <map>
 
+#include "core/math/rect.h"
 #include "core/math/vector.h"
 
 class Texture;
-
-/// A rectangle in normalised screen coordinates (0 to 1, y upwards): its corner and size.
-struct PrimRectangle {
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-};
 
 namespace CursorNamespace {
 

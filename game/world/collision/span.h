@@ -124,6 +124,11 @@ class Span {
   /// the other axis.
   int32_t testsX() const { return m_testsX; }
   int32_t testsZ() const { return m_testsZ; }
+  /// Sets both counters, as a loaded world's spans carry on from those its sweeps left.
+  void SetTests(int32_t x, int32_t z) {
+    m_testsX = x;
+    m_testsZ = z;
+  }
 
  protected:
   /// One sweep along the axis chosen by the counters; emit(later, earlier) for each pair.

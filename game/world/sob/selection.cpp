@@ -45,6 +45,17 @@ namespace {
 // Up to this many entries a membership test at an insertion is cheaper than settling later.
 constexpr uint32_t kCheapScan = 16;
 
+// Back-references recorded or forgotten so far, by every selection.
+uint64_t s_backReferenceChanges = 0;
+
+// The selection a load is filling from empty, tracked and unwatched, while no other selection
+// has changed a back-reference since: each of its members' own entries then came last, so a
+// member it holds already is one whose last entry names it, and the search for a repeat in a
+// save of thousands of targets is spared. Null when there is none, or once another selection
+// interfered (the fill then searches as push_back does).
+Selection* s_filling = nullptr;
+uint64_t s_fillingChanges = 0;
+
 }  // namespace
 
 // The members and their observer entries point at each other, so that a member leaves either
@@ -54,8 +65,8 @@ constexpr uint32_t kCheapScan = 16;
 void Selection::link(uint32_t index) {
   Sob* sob = m_list[index];
   m_entries[index] = static_cast<uint32_t>(sob->m_observers.size());
-  sob->m_observers.push_back(this);
-  sob->m_observerIndices.push_back(index);
+  sob->m_observers.push_back({this, index});
+  ++s_backReferenceChanges;
 }
 
 void Selection::unlink(uint32_t index) {
@@ -64,35 +75,33 @@ void Selection::unlink(uint32_t index) {
   if (m_repeats == Repeats::Unknown) settleRepeats();
   if (m_repeats == Repeats::Some) {
     uint32_t last = static_cast<uint32_t>(sob->m_observers.size());
-    while (sob->m_observers[--last] != this) {
+    while (sob->m_observers[--last].set != this) {
     }
     if (last != entry) {
       // Swap partners with the repeat that owns the last entry.
-      const uint32_t other = sob->m_observerIndices[last];
+      const uint32_t other = sob->m_observers[last].index;
       m_entries[other] = entry;
-      sob->m_observerIndices[entry] = other;
+      sob->m_observers[entry].index = other;
       entry = last;
     }
   }
   const auto back = static_cast<uint32_t>(sob->m_observers.size() - 1);
   if (entry != back) {
-    Selection* moved = sob->m_observers[back];
-    const uint32_t movedIndex = sob->m_observerIndices[back];
+    const Sob::ObserverEntry moved = sob->m_observers[back];
     sob->m_observers[entry] = moved;
-    sob->m_observerIndices[entry] = movedIndex;
-    moved->m_entries[movedIndex] = entry;
+    moved.set->m_entries[moved.index] = entry;
   }
   sob->m_observers.pop_back();
-  sob->m_observerIndices.pop_back();
+  ++s_backReferenceChanges;
 }
 
 void Selection::renumberFrom(uint32_t index) {
-  for (uint32_t i = index; i < m_list.size(); ++i) m_list[i]->m_observerIndices[m_entries[i]] = i;
+  for (uint32_t i = index; i < m_list.size(); ++i) m_list[i]->m_observers[m_entries[i]].index = i;
 }
 
 bool Selection::watchedBy(const Sob* sob) const {
-  for (const Selection* observer : sob->m_observers) {
-    if (observer == this) return true;
+  for (const Sob::ObserverEntry& entry : sob->m_observers) {
+    if (entry.set == this) return true;
   }
   return false;
 }
@@ -138,7 +147,7 @@ void Selection::removeAt(uint32_t index) {
     m_entries[index] = m_entries[last];
     m_list.erase(m_list.end() - 1);
     m_entries.erase(m_entries.end() - 1);
-    if (tracked() && index != last) m_list[index]->m_observerIndices[m_entries[index]] = index;
+    if (tracked() && index != last) m_list[index]->m_observers[m_entries[index]].index = index;
   }
   if (m_list.empty()) m_repeats = Repeats::None;
   NotifyRemoval(sob);
@@ -150,8 +159,8 @@ uint32_t Selection::find(const Sob* sob) {
   if (tracked() && sob->m_observers.size() < m_list.size()) {
     if (m_repeats == Repeats::Unknown) settleRepeats();
     if (m_repeats == Repeats::None) {
-      for (uint32_t j = 0; j < sob->m_observers.size(); ++j) {
-        if (sob->m_observers[j] == this) return sob->m_observerIndices[j];
+      for (const Sob::ObserverEntry& entry : sob->m_observers) {
+        if (entry.set == this) return entry.index;
       }
       return m_list.size();
     }
@@ -160,10 +169,10 @@ uint32_t Selection::find(const Sob* sob) {
 }
 
 void Selection::removeFromFirstObserver(Sob* sob) {
-  Selection* set = sob->m_observers.front();
+  Selection* set = sob->m_observers.front().set;
   if (set->m_repeats == Repeats::Unknown) set->settleRepeats();
   if (set->m_repeats == Repeats::None) {
-    set->removeAt(sob->m_observerIndices.front());
+    set->removeAt(sob->m_observers.front().index);
   } else {
     set->remove(sob);
   }
@@ -442,7 +451,14 @@ bool Selection::save(SaveGameData* data, SaveType type) {
 
 bool Selection::restore(SaveGameData* data) {
   const bool trackedBefore = tracked();
-  if (!restoreDescribed(data, "Selection", kSaveRows, 2)) return false;
+  Selection* const outer = s_filling;
+  const uint64_t outerChanges = s_fillingChanges;
+  s_filling = trackedBefore && m_list.empty() && observers.empty() ? this : nullptr;
+  s_fillingChanges = s_backReferenceChanges;
+  const bool restored = restoreDescribed(data, "Selection", kSaveRows, 2);
+  s_filling = outer;
+  s_fillingChanges = outerChanges;
+  if (!restored) return false;
   // The saved flags may change tracking after the members came in: the back-references must
   // follow, or a dying member would reach a set that no longer expects it (or miss one that does).
   if (trackedBefore && !tracked()) {
@@ -481,7 +497,15 @@ void Selection::installSaveHooks() {
       dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(object)->saveToken());
       return;
     }
-    asSelection(selection)->push_back(sob);
+    Selection* set = asSelection(selection);
+    if (set == s_filling && s_fillingChanges != s_backReferenceChanges) s_filling = nullptr;
+    if (set != s_filling) {
+      set->push_back(sob);
+      return;
+    }
+    if (!sob->m_observers.empty() && sob->m_observers.back().set == set) return;
+    set->insertAt(set->m_list.size(), sob, true);
+    s_fillingChanges = s_backReferenceChanges;
   });
   AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
   AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { return static_cast<SobID*>(id)->SetLoadID(value); });

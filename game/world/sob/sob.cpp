@@ -259,6 +259,14 @@ void Sob::makeZombie() {
   m_sobID.IDSobDied();
 }
 
+void Sob::computeSelTarg(const Camera* camera) {
+  if (m_selTarg == nullptr) {
+    const OwnedSelTarg made = worldUpCalls().makeSelTarg(this);
+    m_selTarg = {made.target, made.destroy};
+  }
+  if (m_selTarg != nullptr) worldUpCalls().computeSelTarg(this, m_selTarg.get(), camera);
+}
+
 void Sob::setInGroup(int group, bool on) {
   if (group < 1 || group > 20) return;
   setLocalFlag(LocalGroup1 << (group - 1), on);

@@ -37,6 +37,13 @@ class SobWithMesh;
 class WeaponFire;
 struct SaveData;
 
+/// A selection target handed to its object, with the function that deletes it (the target's
+/// class lives in a higher layer).
+struct OwnedSelTarg {
+  SelTarg* target = nullptr;
+  void (*destroy)(SelTarg* target) = nullptr;
+};
+
 class Sob : public SaveObject {
  public:
   /// Deterministic flag bits.
@@ -101,9 +108,12 @@ class Sob : public SaveObject {
   /// Sleeping and hyperspace objects have no proxies: switching on destroys them, switching
   /// off creates them again.
   virtual void setInHyperspace(bool on);
-  /// The object's picking shapes on the screen; none in this base.
-  virtual SelTarg* getSelTarg() const { return nullptr; }
-  virtual void computeSelTarg(const Camera* /*camera*/) {}
+  /// The object's picking shape on the screen: null until the view first computes it.
+  virtual SelTarg* getSelTarg() const { return m_selTarg.get(); }
+  /// Makes the target on first use (WorldUpCalls::makeSelTarg) and recomputes it for the
+  /// frame drawn from camera; nothing when the selection layer makes none.
+  virtual void computeSelTarg(const Camera* camera);
+  /// The group target that stands for the object this frame; none in this base.
   virtual MetaSelTarg* getMetaSelTarg() const { return nullptr; }
   /// Draws the mesh instance with the level of detail, goblin alpha and fog of its distance.
   virtual void render(matrix4& world);
@@ -283,7 +293,12 @@ class Sob : public SaveObject {
 
   /// The tracking selections that hold the object, kept by the selections themselves (one
   /// entry per membership; a forgotten entry's place takes the last entry).
-  const std::vector<Selection*>& getObservers() const { return m_observers; }
+  std::vector<Selection*> getObservers() const {
+    std::vector<Selection*> sets;
+    sets.reserve(m_observers.size());
+    for (const ObserverEntry& entry : m_observers) sets.push_back(entry.set);
+    return sets;
+  }
 
  protected:
   // The world's dying list (or the test seam's) takes the object.
@@ -303,6 +318,10 @@ class Sob : public SaveObject {
 
   static const SaveData m_saveData[13];
 
+  // Deletes the selection target; the next computeSelTarg makes a new one (a target keeps
+  // pointers into the model it was made for).
+  void dropSelTarg() { m_selTarg.reset(); }
+
  private:
   static bool readOwnedPartRef(SaveGameData* data, const char* field, const char* kind, bool nullAllowed, void** ref);
 
@@ -312,10 +331,14 @@ class Sob : public SaveObject {
   /// kind or another object took it already.
   static bool claimOwnedPart(SaveGameData* data, const char* field, const char* kind, void* ref, const void* part);
 
-  std::vector<Selection*> m_observers;
-  // Beside each entry of m_observers: the member's index in that selection's list, so that
-  // either side finds the other without a search. Kept by Selection.
-  std::vector<uint32_t> m_observerIndices;
+  // A tracking selection that holds the object and the object's index in its list, so that
+  // either side finds the other without a search; kept by Selection. One array of both, as
+  // every removal reads both halves of two entries.
+  struct ObserverEntry {
+    Selection* set;
+    uint32_t index;
+  };
+  std::vector<ObserverEntry> m_observers;
   friend class Selection;
   bool m_bAlwaysInRenderList = false;
   MeshInstance* m_meshInstance = nullptr;
@@ -341,4 +364,5 @@ class Sob : public SaveObject {
   Collision::Sphere m_boundingSphere;
   Collision::Capsule m_avoidanceCapsule;
   std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
+  std::unique_ptr<SelTarg, void (*)(SelTarg*)> m_selTarg{nullptr, nullptr};
 };

@@ -47,6 +47,8 @@ const MadHeader* SobWithMesh::madHeader() const {
 }
 
 void SobWithMesh::mirrorHierarchy() {
+  // The target's kind follows the joints (collision meshes or not).
+  dropSelTarg();
   const SobStatic* s = Sob::getStatic();
   if (s != nullptr && s->m_model) m_hierarchy->mirrorStatic(s->m_model->hierarchy.get());
 }

@@ -105,6 +105,11 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
 
   /// The selection target's on-screen radius of its last computation (0: not computed yet).
   void setSelectionTargetRadius(float radius) { m_selTargRadius = radius; }
+  float getSelectionTargetRadius() const { return m_selTargRadius; }
+  /// The group target that stands for the object this frame (not owned: the selector's group
+  /// targets clear it when they go); null when none does.
+  MetaSelTarg* getMetaSelTarg() const override { return m_metaSelTarg; }
+  void setMetaSelTarg(MetaSelTarg* target) { m_metaSelTarg = target; }
 
  private:
   void mirrorHierarchy();
@@ -118,6 +123,7 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   std::unique_ptr<MadState> m_madState;
   uint32_t m_origTeamColourHandle = kNoTeamColour;
   float m_selTargRadius = 0.0f;
+  MetaSelTarg* m_metaSelTarg = nullptr;
 
   static const SaveData kSaveRows[5];
 };

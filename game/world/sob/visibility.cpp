@@ -19,7 +19,11 @@ constexpr unsigned kDefaultPlayerSlots = 8;
 
 Visibility::Visibility() : Visibility(s_playerSlots ? s_playerSlots() : kDefaultPlayerSlots) {}
 
-Visibility::Visibility(unsigned players) : m_cloakLevel(players, 0.0f), m_detectionLevel(players, 0.0f), m_visiblity(players, 0) {}
+Visibility::Visibility(unsigned players) {
+  m_cloakLevel.resize(players, 0.0f);
+  m_detectionLevel.resize(players, 0.0f);
+  m_visiblity.resize(players, 0);
+}
 
 void Visibility::SetCloakBreaker(CloakBreaker breaker) { s_cloakBreaker = breaker; }
 void Visibility::SetPlayerSlots(PlayerSlots slots) { s_playerSlots = slots; }
@@ -69,7 +73,7 @@ namespace {
 template <class T>
 bool SaveValues(void* field, SaveGameData* data, SaveType) {
   static_assert(sizeof(T) == 4);
-  const auto& values = *static_cast<const std::vector<T>*>(field);
+  const auto& values = *static_cast<const Visibility::PerPlayer<T>*>(field);
   SaveStream& s = *data->stream();
   s.Write(static_cast<unsigned int>(values.size()));
   for (const T& v : values) {
@@ -84,12 +88,12 @@ bool SaveValues(void* field, SaveGameData* data, SaveType) {
 
 template <class T>
 bool LoadValues(void* field, SaveGameData* data) {
-  auto& values = *static_cast<std::vector<T>*>(field);
+  auto& values = *static_cast<Visibility::PerPlayer<T>*>(field);
   SaveStream& s = *data->stream();
   unsigned int count = 0;
   if (!s.Read(count)) return false;
   if (!s.canHold(count, 4)) return data->fail("A visibility list of %u entries is longer than the save", count);
-  values.clear();
+  values.resize(0);
   for (unsigned int i = 0; i < count; ++i) {
     if constexpr (std::is_same_v<T, float>) {
       float v = 0.0f;
@@ -121,7 +125,7 @@ bool Visibility::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "Visibility", kSaveRows, 4)) return false;
   // The three lists index the same player slots.
   if (m_cloakLevel.size() != m_visiblity.size() || m_detectionLevel.size() != m_visiblity.size()) {
-    return data->fail("The saved visibility lists differ in length (%zu, %zu, %zu)", m_cloakLevel.size(),
+    return data->fail("The saved visibility lists differ in length (%u, %u, %u)", m_cloakLevel.size(),
                       m_detectionLevel.size(), m_visiblity.size());
   }
   return true;

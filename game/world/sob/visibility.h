@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/savegame/saveobject.h"
+#include "core/containers/smallvector.h"
 #include "game/world/sob/sobid.h"
 
 class Sob;
@@ -20,6 +21,11 @@ using VisibilityLevel = int32_t;
 
 class Visibility : public Saveable {
  public:
+  /// One value per player slot, held inside the record up to the usual number of slots: a
+  /// target test reads a level of every object it looks at, and a separate block per list
+  /// cost it a cache miss each.
+  template <typename T>
+  using PerPlayer = smallvector<T, 8>;
   /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) is doing
   /// something that ends cloaking, such as attacking; installed by the ships.
   using CloakBreaker = bool (*)(Sob* managed);
@@ -70,8 +76,8 @@ class Visibility : public Saveable {
  private:
   static const SaveData kSaveRows[4];
 
-  std::vector<float> m_cloakLevel;
-  std::vector<float> m_detectionLevel;
-  std::vector<VisibilityLevel> m_visiblity;
+  PerPlayer<float> m_cloakLevel;
+  PerPlayer<float> m_detectionLevel;
+  PerPlayer<VisibilityLevel> m_visiblity;
   SobID m_managedSobID;
 };

@@ -1,7 +1,9 @@
 #include "app/savegame/savestream.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,68 @@ TEST_F(SaveStreamDisk, WritesGzipThroughAReplacementAndReadsItBack) {
   EXPECT_TRUE(crc.writeToDisk("player:crc.sav"));
   EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "crc.sav"));
   EXPECT_FALSE(out.writeToDisk("nowhere:game.sav"));
+}
+
+// One gzip member holding text, as any gzip writer makes it.
+std::string gzipOf(const std::string& text) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string packed(deflateBound(&zs, text.size()), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+  zs.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  packed.resize(zs.total_out);
+  deflateEnd(&zs);
+  return packed;
+}
+
+// Text of count bytes that packs poorly (a fixed sequence of a simple generator), so that the
+// file sizes and the trailer's guess differ little.
+std::string noise(std::size_t count, uint32_t seed) {
+  std::string text(count, '\0');
+  for (char& c : text) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return text;
+}
+
+// The buffer is first sized from the gzip trailer; whatever the trailer says, the file reads as
+// zlib unpacks it: sizes around the first buffer's, several members (the trailer names only the
+// last), a trailer far larger than the file can hold, and one that lies (a damaged file).
+TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
+  const std::string big = noise(300000, 7);
+  const std::string small = std::string(5000, 'x');
+  std::string liar = gzipOf(small);
+  liar[liar.size() - 1] = static_cast<char>(0x7F);  // the trailer's size says about 2 GB
+  std::string shrunk = gzipOf(big);
+  shrunk[shrunk.size() - 3] = 0;  // the trailer says less than the member holds
+  const struct {
+    const char* what;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"empty", gzipOf(""), ""},
+      {"one byte", gzipOf("a"), "a"},
+      {"below the smallest buffer", gzipOf(noise(65535, 1)), noise(65535, 1)},
+      {"the smallest buffer", gzipOf(noise(65536, 2)), noise(65536, 2)},
+      {"above the smallest buffer", gzipOf(noise(65537, 3)), noise(65537, 3)},
+      {"large", gzipOf(big), big},
+      {"packs well", gzipOf(std::string(3000000, 'z')), std::string(3000000, 'z')},
+      {"large then small member", gzipOf(big) + gzipOf(small), big + small},
+      {"small then large member", gzipOf(small) + gzipOf(big), small + big},
+      {"trailer beyond the file", liar, ""},
+      {"trailer below the member", shrunk, ""},
+  };
+  for (const auto& c : cases) {
+    m_dir.write("case.sav", c.file);
+    vr2test::ReportCapture reports;
+    const Bytes read = SaveStream("player:case.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes();
+    EXPECT_EQ(read.size(), c.expected.size()) << c.what;
+    EXPECT_TRUE(read == bytesOf(c.expected)) << c.what;
+  }
 }
 
 TEST_F(SaveStreamDisk, DamagedGzipReadsAsEmpty) {

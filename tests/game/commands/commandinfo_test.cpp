@@ -106,3 +106,12 @@ TEST_F(CommandIconsTest, AMissingOrBrokenFileLeavesTheIconsEmptyAndStartUpGoesOn
 }
 
 }  // namespace
+
+TEST_F(CommandIconsTest, WithoutAMakerTheIconsStayEmptyWithATrace) {
+  m_dir.write("UI/CommandIcons/CommandIcons.lua", "icons = { Move = { frame = 1 } }\n");
+  commandIconsSetMaker(nullptr, nullptr);
+  vr2test::ReportCapture reports;
+  EXPECT_TRUE(commandIconsStartup());
+  EXPECT_TRUE(reports.contains("no maker")) << ::testing::PrintToString(reports.lines());
+  EXPECT_EQ(commandIconGet(COMMAND_Move), nullptr);
+}

@@ -23,6 +23,7 @@ std::function<std::string(const PlayersUpCalls&)> done(F f) {
 }
 
 const Slot kSlots[] = {
+    {"makeSquadronList", [](const PlayersUpCalls& c) { return text(c.makeSquadronList()); }, "null"},
     {"levelStartingResources", [](const PlayersUpCalls& c) { return text(c.levelStartingResources(0)); }, text(0.0f)},
     {"addShipsGroup", done([](const PlayersUpCalls& c) { c.addShipsGroup(nullptr); }), "done"},
     {"researchUpdate", done([](const PlayersUpCalls& c) { c.researchUpdate(nullptr, 0.1f); }), "done"},

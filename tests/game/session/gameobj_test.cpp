@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appsystems.h"
@@ -12,6 +13,7 @@
 #include "game/players/gamerandom.h"
 #include "game/session/gameobj.h"
 #include "game/session/syncchecking.h"
+#include "game/session/upcalls.h"
 #include "base/cmdline.h"
 #include "session_fixture.h"
 #include "support/current_profile.h"
@@ -39,9 +41,14 @@ class FakeCpu : public CpuPlayer {
 
 std::vector<uint32_t> g_ran;
 
+class Match;
+// The running test's fixture, which the application's fakes and the up-calls report to.
+Match* g_match = nullptr;
+
 class Match : public SessionWorld {
  protected:
   void SetUp() override {
+    g_match = this;
     SessionWorld::SetUp();
     SetCommandLine({});
     m_profile.emplace();
@@ -53,14 +60,18 @@ class Match : public SessionWorld {
     ASSERT_TRUE(gs.SetHumanPlayer(0, 1, 0, L"me", 0));
     ASSERT_TRUE(gs.SetCPUPlayer(1, 1, 1, L"cpu", 0, 1));
     ASSERT_TRUE(gs.SetCPUPlayer(2, 1, 2, L"far", 9, 1));
-    GameObj::Services s;
-    s.makeCpuPlayer = [] { return std::make_unique<FakeCpu>(); };
-    s.setGameResult = [this](int code, bool success) { m_results.push_back(code * 10 + success); };
-    s.requestLeaveGame = [this] { ++m_leaves; };
-    s.showGameOverScreen = [this](int screen) { m_screens.push_back(screen); };
-    s.showContinueWatchingDialog = [this] { ++m_dialogs; };
-    s.fileExists = [](const char*) { return false; };
-    GameObj::SetServices(s);
+    m_calls.makeCpuPlayer = []() -> CpuPlayer* { return new FakeCpu(); };
+    m_calls.showGameOverScreen = [](int screen) { g_match->m_screens.push_back(screen); };
+    m_calls.showContinueWatchingDialog = [] { ++g_match->m_dialogs; };
+    setSessionUpCalls(m_calls);
+    m_application.setGameResult = [](int code, bool success) { g_match->m_results.push_back(code * 10 + success); };
+    m_application.requestLeaveGame = [] { ++g_match->m_leaves; };
+    m_application.fileExists = [](const char* path) {
+      g_match->m_asked.push_back(path);
+      return g_match->m_scriptsExist;
+    };
+    m_application.runScript = [](const char* script) { g_match->m_ran.push_back(script); };
+    GameObj::setApplicationForTests(&m_application);
     ASSERT_TRUE(GameObj::InstallAppCalls());
     g_ran.clear();
     SetOrderHandler(OT_Research, [](const Order& o) { g_ran.push_back(static_cast<const ResearchOrder&>(o).getItem()); });
@@ -68,7 +79,9 @@ class Match : public SessionWorld {
   void TearDown() override {
     if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
     SetOrderHandler(OT_Research, nullptr);
-    GameObj::SetServices({});
+    setSessionUpCalls(SessionUpCalls{});
+    GameObj::setApplicationForTests(nullptr);
+    g_match = nullptr;
     GameSettings::Shutdown();
     m_profile.reset();
     AppSystemUninstallAll();
@@ -90,11 +103,20 @@ class Match : public SessionWorld {
     for (int i = 0; i < runs; ++i) game.taskFunction(UniverseUpdatePeriod);
   }
 
+ public:
+  // What the fakes record; public, since the fakes reach it through g_match.
+  SessionUpCalls m_calls;
+  GameObj::ApplicationForTests m_application{};
   std::optional<CurrentProfile> m_profile;
   std::vector<int> m_results;
   std::vector<int> m_screens;
   int m_leaves = 0;
   int m_dialogs = 0;
+  std::vector<bool> m_loads;
+  std::vector<std::pair<int, int>> m_placed;
+  bool m_scriptsExist = false;
+  std::vector<std::string> m_asked;
+  std::vector<std::string> m_ran;
   std::vector<std::string> m_args;
   std::vector<const char*> m_argv;
 };
@@ -206,13 +228,11 @@ TEST_F(Match, PlaybackTakesOnlyTheRecordingsOrdersAndEndsWithIt) {
 }
 
 TEST_F(Match, TheLevelLoadsAndThePlayersOfEmptySlotsLeave) {
-  std::vector<bool> loads;
-  auto s = GameObj::services();
-  s.loadLevel = [&](bool fresh) { return loads.push_back(fresh), true; };
-  GameObj::SetServices(s);
+  m_calls.loadLevel = [](bool fresh) { return g_match->m_loads.push_back(fresh), true; };
+  setSessionUpCalls(m_calls);
   GameSettings::Instance()->resetPlayer(2);
   Start();
-  EXPECT_EQ(loads, (std::vector<bool>{true}));
+  EXPECT_EQ(m_loads, (std::vector<bool>{true}));
   EXPECT_TRUE(universe->getPlayer(1)->isAlive());
   EXPECT_FALSE(universe->getPlayer(2)->isAlive());
 }
@@ -267,12 +287,10 @@ TEST_F(Match, HostMigrationTakesOnlyTheDepartedHostsSlots) {
 }
 
 TEST_F(Match, StartPositions) {
-  std::vector<std::pair<int, int>> placed;
-  auto s = GameObj::services();
-  s.loadStartFleet = [&](int player, int position, const char*) { placed.emplace_back(player, position); };
-  GameObj::SetServices(s);
+  m_calls.loadStartFleet = [](int player, int position, const char*) { g_match->m_placed.emplace_back(player, position); };
+  setSessionUpCalls(m_calls);
   Start();
-  EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+  EXPECT_EQ(m_placed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
 
   EXPECT_EQ(GameObj::StartPositions(false, 5, 3), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(GameObj::StartPositions(true, 5, 3), GameObj::StartPositions(true, 5, 3));
@@ -303,14 +321,10 @@ TEST_F(Match, ConsoleScriptPathsAreQuotedAndTooLongOnesRefused) {
 
   // The existence test and the script both see the doubled path.
   SetCommandLine({"-exec", "dir\\auto.lua"});
-  std::vector<std::string> asked, ran;
-  auto s = GameObj::services();
-  s.fileExists = [&](const char* p) { return asked.push_back(p), true; };
-  s.runScript = [&](const char* text) { ran.push_back(text); };
-  GameObj::SetServices(s);
+  m_scriptsExist = true;
   Start().ExitGame();
-  EXPECT_EQ(asked, (std::vector<std::string>{"dir\\\\auto.lua", "bin:autoexec_end.lua"}));
-  EXPECT_EQ(ran, (std::vector<std::string>{"dofilepath(\"dir\\\\auto.lua\")", "dofilepath(\"bin:autoexec_end.lua\")"}));
+  EXPECT_EQ(m_asked, (std::vector<std::string>{"dir\\\\auto.lua", "bin:autoexec_end.lua"}));
+  EXPECT_EQ(m_ran, (std::vector<std::string>{"dofilepath(\"dir\\\\auto.lua\")", "dofilepath(\"bin:autoexec_end.lua\")"}));
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ class RetaliationTest : public shiptest::ShipTest {
   void SetUp() override {
     ShipTest::SetUp();
     ASSERT_TRUE(Universe::Startup());
-    Squadron::installHooks();
     WorldUpCalls world;
     ShipsUpCalls hooks;
     PlayersUpCalls players;
     playersFillUpCalls(world);
     Squadron::fillUpCalls(world, hooks, players);
     setWorldUpCalls(world);
+    setPlayersUpCalls(players);
     // Which targets an attack would take is not what these tests are about: every one.
     setAttackableForTests([](Command*, Sob*) { return true; });
     Formation::install();

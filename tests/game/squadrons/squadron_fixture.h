@@ -109,7 +109,6 @@ class SquadronTest : public shiptest::ShipSaveGame {
                 "formationSlot({-1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n"
                 "formationSlot({1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n");
     // The application's start-up rows are not part of these tests: only the hooks and factories.
-    Squadron::installHooks();
     Formation::install();
     SobFactory::install();
     SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron);
@@ -124,10 +123,10 @@ class SquadronTest : public shiptest::ShipSaveGame {
     PlayersUpCalls players;
     Squadron::fillUpCalls(world, ships, players);
     setWorldUpCalls(world);
+    setPlayersUpCalls(players);
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
     s_shipsCanAttack = false;
-    setPlayersUpCalls(players);
     ships.orderRule = [](int32_t order) {
       switch (order) {
         case 1:   // move
@@ -151,7 +150,6 @@ class SquadronTest : public shiptest::ShipSaveGame {
     setSquadronsUpCalls({});
     setWorldUpCalls({});
     setPlayersUpCalls({});
-    Player::setSquadronListMaker(nullptr);
     setShipsUpCalls({});
     SaveObjectRegistryInstall("Squadron", nullptr);
     SaveObjectRegistryInstall("IdleCommand", nullptr);

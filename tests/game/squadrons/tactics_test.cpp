@@ -151,3 +151,12 @@ TEST_F(TacticsTest, ScanStepsAreStaggeredByIdAndAPeriodOfZeroScansEveryStep) {
 }
 
 }  // namespace
+
+TEST_F(TacticsTest, WithoutAMakerTheIconsStayEmptyWithATrace) {
+  m_dir.write("UI/TacticsIcons/TacticsIcons.lua", "icons = { Aggressive = { frame = 1 } }\n");
+  tacticsIconsSetMaker(nullptr, nullptr);
+  vr2test::ReportCapture capture;
+  EXPECT_TRUE(tacticsIconsStartup());
+  EXPECT_TRUE(capture.contains("no maker")) << ::testing::PrintToString(capture.lines());
+  EXPECT_EQ(tacticsIconGet(T(0)), nullptr);
+}

@@ -46,7 +46,7 @@ class DamageTest : public gunshiptest::WeaponWorld {
   }
   void SetUp() override {
     WeaponWorld::SetUp();
-    weaponSetServices(&m_services);
+    weapontest::recordWeaponsUpCalls(&m_services);
     Charges().clear();
     weaponSetDustCloudCharger([](Sob&, float amount) { Charges().push_back(amount); });
     staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
@@ -61,7 +61,7 @@ class DamageTest : public gunshiptest::WeaponWorld {
     WeaponStatic::Clear();
     weaponStaticUninstall();
     weaponSetDustCloudCharger(nullptr);
-    weaponSetServices(nullptr);
+    weapontest::recordWeaponsUpCalls(nullptr);
     WeaponWorld::TearDown();
   }
 

@@ -61,7 +61,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     WeaponDefsTest::SetUp();
     initAllRandomStreams();
     weaponFireInstall();
-    weaponSetServices(&m_services);
+    weapontest::recordWeaponsUpCalls(&m_services);
     projectilesInstall();
     WorldUpCalls world = worldUpCalls();
     weaponFireFillUpCalls(world);
@@ -82,7 +82,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     wfSetResultApplier(nullptr);
     projectilesUninstall();
     setWorldUpCalls({});
-    weaponSetServices(nullptr);
+    weapontest::recordWeaponsUpCalls(nullptr);
     weaponFireUninstall();
     shutdownAllRandomStreams();
     WeaponDefsTest::TearDown();

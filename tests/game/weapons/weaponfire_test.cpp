@@ -75,7 +75,7 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     WorldUpCalls world;
     weaponFireFillUpCalls(world);
     setWorldUpCalls(world);
-    weaponSetServices(&m_services);
+    weapontest::recordWeaponsUpCalls(&m_services);
     for (WeaponFireType t : {WeaponFireType::Bullet, WeaponFireType::InstantHit, WeaponFireType::SphereBurst})
       wfSetWeaponFireMaker(t, weapontest::MakeTestFire);
     wfSetResultApplier(ApplyResult);
@@ -97,7 +97,7 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     for (WeaponFireType t : {WeaponFireType::Bullet, WeaponFireType::InstantHit, WeaponFireType::SphereBurst})
       wfSetWeaponFireMaker(t, nullptr);
     wfSetResultApplier(nullptr);
-    weaponSetServices(nullptr);
+    weapontest::recordWeaponsUpCalls(nullptr);
     weaponFireUninstall();
     setWorldUpCalls({});
     shutdownAllRandomStreams();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,33 @@ TEST_F(UniverseSave, ChunkHoldsEveryRowInOrder) {
     at = text.find(key, at);
     ASSERT_NE(at, std::string::npos) << key;
   }
+}
+
+// The counters choose each sweep's axis and so the order in which a step meets its pairs: a
+// loaded world goes on from those the saved one left, and one that names impossible counts
+// does not load.
+TEST_F(UniverseSave, SweepCountersSurviveALoad) {
+  universe->getCollisionSpan()->SetTests(150, 121);
+  universe->getAvoidanceSpan()->SetTests(-1, 37);
+  for (SaveType type : {ST_Normal, ST_Deterministic}) {
+    const std::vector<uint8_t> image = save(type);
+    SaveGameData data(image, SSWM_Binary, "sweeps.sav");
+    ASSERT_TRUE(Universe::Restore(&data)) << data.failure();
+    EXPECT_EQ(universe->getCollisionSpan()->testsX(), 150);
+    EXPECT_EQ(universe->getCollisionSpan()->testsZ(), 121);
+    EXPECT_EQ(universe->getAvoidanceSpan()->testsX(), -1);
+    EXPECT_EQ(universe->getAvoidanceSpan()->testsZ(), 37);
+    universe->getCollisionSpan()->SetTests(150, 121);
+    universe->getAvoidanceSpan()->SetTests(-1, 37);
+  }
+}
+
+TEST_F(UniverseSave, SweepCountersOutOfRangeFailTheLoad) {
+  universe->getAvoidanceSpan()->SetTests(0, INT32_MIN);
+  const std::vector<uint8_t> image = save(ST_Normal);
+  SaveGameData data(image, SSWM_Binary, "sweeps.sav");
+  EXPECT_FALSE(Universe::Restore(&data));
+  EXPECT_NE(data.failure().find("sweep counters"), std::string::npos) << data.failure();
 }
 
 TEST_F(UniverseSave, WeaponFireInFlightIsListedForSaving) {

@@ -99,6 +99,13 @@ const Slot kSlots[] = {
     {"sensorsBlinkOn", [](const WorldUpCalls& c) { return UpCallText(c.sensorsBlinkOn()); }, "false"},
     {"gameCamera", [](const WorldUpCalls& c) { return UpCallText(c.gameCamera()); }, "null"},
     {"cameraPosition", [](const WorldUpCalls& c) { return UpCallText(c.cameraPosition(nullptr)); }, UpCallText(vector3::zero)},
+    {"makeSelTarg",
+     [](const WorldUpCalls& c) {
+       const OwnedSelTarg made = c.makeSelTarg(kSob);
+       return UpCallText(made.target) + "/" + UpCallText(reinterpret_cast<const void*>(made.destroy));
+     },
+     "null/null"},
+    {"computeSelTarg", done([](const WorldUpCalls& c) { c.computeSelTarg(kSob, nullptr, nullptr); }), "done"},
     {"interpolateHyperspacingShips", done([](const WorldUpCalls& c) { c.interpolateHyperspacingShips(); }), "done"},
     // Model loading.
     {"familyIndex", [](const WorldUpCalls& c) { return UpCallText(c.familyIndex("Small")); }, "-1"},

@@ -1,7 +1,8 @@
 #pragma once
 // Fakes for the interface's drawing layer: a font system with a fixed advance per character
 // and a fixed line height that records what it is asked, a sound manager that records what
-// plays, a text with set fields, and a renderer proxy that records the shapes it receives.
+// plays, a text with set fields, a renderer proxy that records the shapes it receives and one
+// that only counts them.
 
 #include <algorithm>
 #include <cstring>
@@ -280,6 +281,31 @@ class RecordingProxy final : public UIRenderProxy {
     calls.push_back({op, {}, nullptr, {}});
     for (int i = 0; i < n; ++i) calls.back().v[i] = v[i];
     return calls.back();
+  }
+};
+
+/// Counts what it is given and keeps one vertex, so that nothing is optimised away.
+class CountingProxy final : public UIRenderProxy {
+ public:
+  void RenderBegin() override {}
+  void RenderEnd() override {}
+  void RenderQuad(FatVertex* v) override { take(v); }
+  void RenderQuad(FatVertex* v, Texture*) override { take(v); }
+  void RenderQuad(FatVertex* v, Texture*, ShaderType) override { take(v); }
+  void RenderText(const UI::TextStyleView&, unsigned long) override {}
+  void RenderText(float, float, const char*, UIText&) override {}
+  void RenderLine(FatVertex* v) override { take(v); }
+  void RenderCustom(const UICustom*) override {}
+  void EnableClipping(const vector4&) override { ++clips; }
+  void DisableClipping() override {}
+
+  long primitives = 0, clips = 0;
+  float sum = 0.0f;
+
+ private:
+  void take(const FatVertex* v) {
+    ++primitives;
+    sum += v[2].position[0];
   }
 };
 

@@ -21,6 +21,22 @@ FontConvertInput defaultInput() {
 
 std::string bundled(const char* file) { return std::string(vr2test::DataTreePath()) + "/" + file; }
 
+// The default font converted once for the whole program: each conversion renders every glyph at
+// every standard width, the costliest work of these tests (above all under the sanitizers).
+struct Conversion {
+  FontFileRecord font;
+  std::string error;
+  bool ok = false;
+};
+const Conversion& defaultConversion() {
+  static const Conversion conversion = [] {
+    Conversion c;
+    c.ok = fontConvert(defaultInput(), c.font, c.error);
+    return c;
+  }();
+  return conversion;
+}
+
 std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -77,9 +93,9 @@ TEST_F(FontcTest, EveryCharacterIsALineCellAsWideAsFreeTypesAdvance) {
 }
 
 TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
-  FontFileRecord font;
-  std::string error;
-  ASSERT_TRUE(fontConvert(defaultInput(), font, error)) << error;
+  const Conversion& conversion = defaultConversion();
+  ASSERT_TRUE(conversion.ok) << conversion.error;
+  const FontFileRecord& font = conversion.font;
   const FontTypefaceRecord* normal = nullptr;
   for (const FontTypefaceRecord& face : font.typefaces)
     if (face.name == "Normal_1024") normal = &face;
@@ -112,13 +128,12 @@ TEST(Fontc, GlyphPixelsAreFreeTypesBitmapAtThePlacedOffset) {
 }
 
 TEST(Fontc, RunsAreByteIdenticalAndTheBundledFileIsTheConvertersOutput) {
-  FontFileRecord first, second;
-  std::string error;
-  ASSERT_TRUE(fontConvert(defaultInput(), first, error)) << error;
-  ASSERT_TRUE(fontConvert(defaultInput(), second, error)) << error;
-  const std::vector<uint8_t> bytes = fontWriteBytes(first);
-  EXPECT_EQ(bytes, fontWriteBytes(second));
-  EXPECT_EQ(bytes, readBytes(bundled("UI/Font/default.qcf")));
+  // The bundled file is the build's own run of the converter, in another process: this run
+  // writing the same bytes shows both that runs are identical and that the file is its output.
+  const Conversion& conversion = defaultConversion();
+  ASSERT_TRUE(conversion.ok) << conversion.error;
+  const FontFileRecord& first = conversion.font;
+  EXPECT_EQ(fontWriteBytes(first), readBytes(bundled("UI/Font/default.qcf")));
   // Cells never overlap: one free pixel lies between them.
   for (const FontTypefaceRecord& face : first.typefaces)
     for (std::size_t i = 1; i < face.glyphs.size(); ++i) {

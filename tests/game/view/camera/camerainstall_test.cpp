@@ -4,9 +4,10 @@
 
 #include "app/appcalls.h"
 #include "app/appsystems.h"
+#include "app/gamemodules.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
-#include "game/session/gameobj.h"
+#include "game/session/upcalls.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender3d.h"
@@ -18,6 +19,10 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// The named rows the camera installs into are declared by the game's module table; the
+// program links it through the match, this test names it.
+[[gnu::used]] const auto kGameModuleRows = &GameObjInit::Initialize;
 
 template <class Sig, class... Args>
 auto callNamed(const AppCallName& name, Args... args) {
@@ -36,7 +41,6 @@ const AppCallName* const kInstalled[] = {
 class CameraInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_services = GameObj::services().focusOnFleet;
     FilePath::RemoveAllAliases();
     FilePath::AddAlias("data", "camera test", 10, FilePathHD::Create(m_data.path().c_str(), SM_Read));
   }
@@ -46,7 +50,6 @@ class CameraInstallTest : public ::testing::Test {
         if (std::string(entry->name()) == name->text) entry->uninstall();
     sglSetCameraTuning(nullptr, nullptr, nullptr);
     Universe::setMemberFactory(Universe::MemberFocusPoints, nullptr);
-    GameObj::services().focusOnFleet = m_services;
     setWorldUpCalls(m_world);
     FilePath::RemoveAllAliases();
     ccShutdown();
@@ -55,7 +58,6 @@ class CameraInstallTest : public ::testing::Test {
 
   vr2test::TempDir m_data;
   WorldUpCalls m_world = worldUpCalls();
-  std::function<void()> m_services;
 };
 
 TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
@@ -88,8 +90,10 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   scene.cameraCommand(0.1f);
   EXPECT_LT(g_pCameraCommand->getCamera().getDistance(), 9000.0f);  // smoothing towards the focus
   callNamed<void()>(CallName::CameraCommand_focusOnFleet);  // no world: nothing to focus on
-  ASSERT_TRUE(GameObj::services().focusOnFleet);
-  GameObj::services().focusOnFleet();
+  SessionUpCalls session;
+  cameraFillSessionUpCalls(session);
+  ASSERT_TRUE(session.focusOnFleet.filled());
+  session.focusOnFleet();
   EXPECT_TRUE(callNamed<bool()>(CallName::ccShutdown));
   EXPECT_EQ(g_pCameraCommand, nullptr);
   EXPECT_EQ(worldUpCalls().gameCamera(), nullptr);

@@ -131,4 +131,63 @@ TEST_F(SelectionSave, RestoreKeepsSavedFlagsAfterCurrentOnesDecideTracking) {
   EXPECT_TRUE(Selection::restoreStatics(&in));
 }
 
+// Hears nothing it needs to: its presence alone makes the set a watched one.
+struct Silent : Selection::Observer {
+  void Notify_Insertion(Sob*) override {}
+  void Notify_Removal(Sob*) override {}
+};
+
+// An image whose members repeat (only the unchecked insertions make repeats) loads as push_back
+// adds them: each member once, at its first place. The same whether the set is empty and
+// unwatched (the load then tests for a repeat by the member's last back-reference), watched,
+// or holds a member already; every member ends with one back-reference to it.
+TEST_F(SelectionSave, RepeatsInTheImageLoadOnceAtTheirFirstPlace) {
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  for (int i = 0; i < 3; ++i) {
+    sobs.push_back(std::make_unique<TestSob>());
+    sobs[i]->setRegistered(true);
+    sobs[i]->Link();
+  }
+  Selection saved;
+  for (int i : {0, 1, 0, 2, 1, 2, 0}) saved.push_back_no_find(sobs[i].get());
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Deterministic);
+  ASSERT_TRUE(out.createIDMap(ST_Deterministic));
+  ASSERT_TRUE(saved.save(&out, ST_Deterministic));
+  out.endSaving();
+  const std::vector<uint8_t> image = out.stream()->bytes();
+
+  enum Start { Empty, Watched, HoldsTheSecond };
+  const struct {
+    const char* what;
+    Start start;
+    std::vector<int> expected;  // indices into made()
+  } cases[] = {
+      {"empty and unwatched", Empty, {0, 1, 2}},
+      {"watched", Watched, {0, 1, 2}},
+      {"holding the second member", HoldsTheSecond, {1, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SaveGameData in(image, SSWM_Binary, "repeats.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    ASSERT_EQ(made().size(), 3u) << c.what;
+    Selection restored;
+    Silent silent;
+    if (c.start == Watched) restored.Register_Observer(&silent);
+    if (c.start == HoldsTheSecond) restored.push_back(made()[1].get());
+    ASSERT_TRUE(restored.restore(&in)) << in.failure();
+    ASSERT_EQ(restored.size(), c.expected.size()) << c.what;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(restored[static_cast<uint32_t>(i)], made()[static_cast<std::size_t>(c.expected[i])].get())
+          << c.what << ", member " << i;
+    }
+    for (const auto& sob : made()) {
+      EXPECT_EQ(sob->getObservers(), std::vector<Selection*>{&restored}) << c.what;
+    }
+    restored.Remove_Observer(&silent);
+    restored.clear();
+    made().clear();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/game/world/test_sob.h"
@@ -77,3 +78,28 @@ TEST_F(VisibilityTest, AnAttackingShipDecloaksAtTheNextFinalisation) {
 }
 
 }  // namespace
+
+// The levels sit inside the record up to eight slots and on the heap beyond: on either side of
+// that line every slot keeps its own level, cloak and detection, also in a copy.
+TEST_F(VisibilityTest, EverySlotKeepsItsOwnValuesInsideTheRecordAndBeyond) {
+  for (const unsigned slots : {1u, 7u, 8u, 9u, 12u}) {
+    Visibility v(slots);
+    ASSERT_EQ(v.getPlayerCount(), slots);
+    for (unsigned p = 0; p < slots; ++p) {
+      if (p % 3 == 1) v.secondarySensorsSpot(p);
+      if (p % 3 == 2) v.visualSpot(p);
+      v.detectByPlayer(p, 0.1f * static_cast<float>(p));
+    }
+    v.cloakByPlayer(slots - 1, 0.25f);
+    const Visibility copy(v);
+    const Visibility* const records[] = {&v, &copy};
+    for (const Visibility* record : records) {
+      for (unsigned p = 0; p < slots; ++p) {
+        EXPECT_EQ(record->getLevel(p), static_cast<VisibilityLevel>(p % 3)) << slots << " slots, slot " << p;
+        EXPECT_EQ(record->getCloakLevel(p), 0.25f) << slots << " slots, slot " << p;
+        const float detected = p == slots - 1 ? std::max(0.1f * static_cast<float>(p), 0.25f) : 0.1f * static_cast<float>(p);
+        EXPECT_EQ(record->getDetectionLevel(p), detected) << slots << " slots, slot " << p;
+      }
+    }
+  }
+}

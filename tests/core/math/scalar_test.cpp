@@ -87,6 +87,26 @@ TEST(MathRect, CollidesWhenOverlappingOrTouching) {
   }
 }
 
+TEST(MathRect, IntersectionRunsFromTheInnerEdgesOfBoth) {
+  const Rect_i a(0, 0, 10, 10);
+  struct Case {
+    Rect_i b, expected;
+  };
+  const Case cases[] = {
+      {{5, 5, 10, 10}, {5, 5, 5, 5}},
+      {{2, 3, 4, 5}, {2, 3, 4, 5}},       // inside
+      {{-5, -5, 30, 30}, {0, 0, 10, 10}},  // around
+      {{10, 0, 5, 5}, {10, 0, 0, 5}},      // a shared edge: empty
+      {{5, 5, INT32_MAX, INT32_MAX}, {5, 5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(a.Intersection(c.b), c.expected) << c.b.x << "," << c.b.y;
+    EXPECT_EQ(c.b.Intersection(a), c.expected) << c.b.x << "," << c.b.y;
+  }
+  const Rect_i huge(0, 0, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(huge.Intersection(Rect_i(5, 5, INT32_MAX, INT32_MAX)), Rect_i(5, 5, INT32_MAX - 5, INT32_MAX - 5));
+}
+
 TEST(MathColor, BytesInRgbaOrder) {
   const Color_4b c(1, 2, 3, 4);
   static_assert(sizeof(Color_4b) == 4);

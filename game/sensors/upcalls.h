@@ -1,0 +1,35 @@
+#pragma once
+// The selection layer's calls into higher layers and into parts not built yet: whether an
+// interface element took the mouse this frame (the screen manager), whether waypoints are
+// shown (the command interface), and what the predicates ask of subsystems, capture, cloak,
+// defense-field managers and hyperspace-gate commands. An unfilled slot answers its neutral
+// value and traces once (core/upcall.h); the program's composition root fills what exists.
+// Main thread only, on the render clock.
+
+#include <cstdint>
+
+#include "core/upcall.h"
+
+class Ship;
+class Sob;
+
+struct SensorsUpCalls {
+  /// An interface element took this frame's mouse event, so nothing is moused over.
+  UpCall<bool()> mouseTaken{"SensorsUpCalls.mouseTaken", false};
+  /// Waypoints are shown and may be picked.
+  UpCall<bool()> waypointVisible{"SensorsUpCalls.waypointVisible", true};
+  /// The ship that carries a subsystem (through its hardpoint); unfilled: none.
+  UpCall<Ship*(const Sob* subsystem)> subsystemShip{"SensorsUpCalls.subsystemShip", nullptr};
+  /// A subsystem's hardpoint health type: 0 indestructible, 1 damageable, 2 destroyable.
+  UpCall<int32_t(const Sob* subsystem)> hardpointHealthType{"SensorsUpCalls.hardpointHealthType", 0};
+  /// The capture state (0 to 2) of a ship's capture manager; 0 without one.
+  UpCall<int32_t(const Ship* ship)> captureState{"SensorsUpCalls.captureState", 0};
+  /// The ship's cloak or defense-field manager can switch on or off now; false without one.
+  UpCall<bool(const Ship* ship)> cloakCanToggle{"SensorsUpCalls.cloakCanToggle", false};
+  UpCall<bool(const Ship* ship)> defenseFieldCanToggle{"SensorsUpCalls.defenseFieldCanToggle", false};
+  /// The state of the ship's squadron's gate-forming command, -1 without one; hasPartner says
+  /// whether it has found its partner.
+  UpCall<int32_t(const Ship* ship, bool* hasPartner)> formGateState{"SensorsUpCalls.formGateState", -1};
+};
+void setSensorsUpCalls(const SensorsUpCalls& calls);
+const SensorsUpCalls& sensorsUpCalls();

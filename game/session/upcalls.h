@@ -1,0 +1,48 @@
+#pragma once
+// The match's calls into higher layers and into parts not built yet: computer players, the
+// network session and its peer transport, the level and its starting fleets, the camera, the
+// game-over screens and dialogs, speech and the feedback of the local player's orders. An
+// unfilled slot answers its neutral value and traces once (core/upcall.h): no computer
+// player, no session, the level loaded, nothing shown. The program's composition root fills
+// what exists. Main thread only.
+
+#include <cstdint>
+
+#include "core/upcall.h"
+
+class CpuPlayer;
+class INetwork;
+class Order;
+
+struct SessionUpCalls {
+  // ---- computer players and the network session ----------------------------------------------
+  /// A new computer player, owned by the caller; unfilled: none.
+  UpCall<CpuPlayer*()> makeCpuPlayer{"SessionUpCalls.makeCpuPlayer", nullptr};
+  /// Whether the match runs in a network session; unfilled: no.
+  UpCall<bool()> hasSession{"SessionUpCalls.hasSession", false};
+  UpCall<uint32_t()> localSessionID{"SessionUpCalls.localSessionID", 0u};
+  /// The session's peer-to-peer transport, owned by the caller; unfilled: none (the match
+  /// then runs over the local one).
+  UpCall<INetwork*()> makePeerNetwork{"SessionUpCalls.makePeerNetwork", nullptr};
+
+  // ---- the level and its fleets --------------------------------------------------------------
+  /// Loads the chosen level (fresh false when restoring a save); unfilled: loaded.
+  UpCall<bool(bool fresh)> loadLevel{"SessionUpCalls.loadLevel", true};
+  /// The chosen level's start positions; unfilled: 0, the world's player count.
+  UpCall<int()> levelMaxPlayers{"SessionUpCalls.levelMaxPlayers", 0};
+  UpCall<void(int player, int position, const char* fleetFile)> loadStartFleet{"SessionUpCalls.loadStartFleet"};
+  /// Points the camera at the local player's fleet.
+  UpCall<void()> focusOnFleet{"SessionUpCalls.focusOnFleet"};
+
+  // ---- screens, dialogs, speech and order feedback -------------------------------------------
+  UpCall<void(int screen)> showGameOverScreen{"SessionUpCalls.showGameOverScreen"};
+  UpCall<void()> showContinueWatchingDialog{"SessionUpCalls.showContinueWatchingDialog"};
+  /// Shows a localised text by its id.
+  UpCall<void(int textID)> showErrorMessage{"SessionUpCalls.showErrorMessage"};
+  UpCall<void(const char* event)> playSpeech{"SessionUpCalls.playSpeech"};
+  /// The local player's orders, as sent and as they run.
+  UpCall<void(const Order& order)> orderSent{"SessionUpCalls.orderSent"};
+  UpCall<void(const Order& order)> orderReceived{"SessionUpCalls.orderReceived"};
+};
+void setSessionUpCalls(const SessionUpCalls& calls);
+const SessionUpCalls& sessionUpCalls();
