@@ -11,6 +11,7 @@
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobwithmesh.h"
+#include "game/world/universeinterp.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/meshrenderproxy.h"
 #include "model/mesh/light.h"
@@ -114,7 +115,8 @@ void gameRender3DSetup(const Camera* camera) {
   const SceneFrameSwitches& sw = switches();
   ++g_renderFrameCounter;
   sceneFrameUpCalls().updateFog(frameTime());
-  sceneFrameUpCalls().renderInterpolation(frameTime());
+  // The drawn places follow the simulation: without this every object stays where it was made.
+  if (UniverseInterp* interp = UniverseInterp::Instance()) interp->taskFunction(frameTime());
   sceneFrameUpCalls().cameraCommand(frameTime());
   if (g_pCameraDistanceTask != nullptr) g_pCameraDistanceTask->taskFunction(frameTime());
   sceneFrameUpCalls().clearSquadronRectangles();

@@ -127,7 +127,6 @@ struct SceneFrameUpCalls {
   UpCall<void(bool start)> renderTiming{"SceneFrameUpCalls.renderTiming"};
 
   // The per-frame work of the set-up.
-  UpCall<void(float dt)> renderInterpolation{"SceneFrameUpCalls.renderInterpolation"};
   UpCall<void(float dt)> cameraCommand{"SceneFrameUpCalls.cameraCommand"};
   /// Clears every squadron's screen rectangle, in squadron id order.
   UpCall<void()> clearSquadronRectangles{"SceneFrameUpCalls.clearSquadronRectangles"};

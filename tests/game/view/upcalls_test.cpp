@@ -96,7 +96,6 @@ const SceneSlot kSceneSlots[] = {
     {"directProxy", [](const SceneFrameUpCalls& c) { return UpCallText(c.directProxy()); }, "null"},
     {"batchProxy", [](const SceneFrameUpCalls& c) { return UpCallText(c.batchProxy()); }, "null"},
     {"renderTiming", scene([](const SceneFrameUpCalls& c) { c.renderTiming(true); }), "done"},
-    {"renderInterpolation", scene([](const SceneFrameUpCalls& c) { c.renderInterpolation(0.1f); }), "done"},
     {"cameraCommand", scene([](const SceneFrameUpCalls& c) { c.cameraCommand(0.1f); }), "done"},
     {"clearSquadronRectangles", scene([](const SceneFrameUpCalls& c) { c.clearSquadronRectangles(); }), "done"},
     {"mainUIRenderTimeUpdate", scene([](const SceneFrameUpCalls& c) { c.mainUIRenderTimeUpdate(0.1f); }), "done"},
