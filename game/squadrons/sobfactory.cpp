@@ -47,19 +47,11 @@ bool SobFactory::install() {
 SobVis* SobFactory::createSobVis(Sob* sob, SaveGameData* data) {
   if (sob == nullptr) return nullptr;
   const SquadronsUpCalls& view = squadronsUpCalls();
-  switch (sob->getSobType()) {
-    case SobType::Ship: return view.makeShipVis(sob, data);
-    case SobType::WeaponFire: return view.makeWeaponFireVis(sob, data);
-    case SobType::Asteroid:
-    case SobType::Salvage:
-    case SobType::DustCloud:
-    case SobType::Missile:
-    case SobType::SubSystem:
-    case SobType::Nebula:
-    case SobType::Pebble:
-    case SobType::Cloud: return view.makeRenderModelVis(sob, data);
-    default: return nullptr;
-  }
+  const SobType type = sob->getSobType();
+  if (type == SobType::Ship) return view.makeShipVis(sob, data);
+  if (type == SobType::WeaponFire) return view.makeWeaponFireVis(sob, data);
+  // Every other kind with a model gets a render-model visual.
+  return SobTypeCarriesMesh(type) ? view.makeRenderModelVis(sob, data) : nullptr;
 }
 
 Ship* SobFactory::createShip(const char* typeName, int32_t player) {
