@@ -4,8 +4,13 @@
 
 #include <vector>
 
+#include <string>
+
+#include "game/view/upcalls.h"
+#include "game/view/viewer.h"
 #include "game/world/sob/selection.h"
 #include "support/allocation_counters.h"
+#include "tests/game/view/test_camera.h"
 #include "tests/game/view/visuals/ship_drawing_fixture.h"
 
 namespace {
@@ -63,6 +68,86 @@ TEST_F(ShipPassTest, WithoutAViewerOrCameraThePassDoesNothing) {
   renderShips(nullptr);
   EXPECT_TRUE(recorder.calls.empty());
   EXPECT_EQ(g_numShipsProcessedBatch, 5);  // not even the statistics are reset
+}
+
+// The pass over the viewer's ship list, each ship's drawing noted as "<distance> <style>/<pass>".
+class ShipPassFrame : public ShipPassTest {
+ protected:
+  void SetUp() override {
+    ShipPassTest::SetUp();
+    ASSERT_TRUE(viewStartup());
+    drawn().clear();
+    nearest().clear();
+    ShipsUpCalls ships = shipsUpCalls();
+    const auto draw = ships.renderSection;
+    ships.renderSection = [draw](Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy,
+                                 bool hyperspace, int pass) {
+      drawn().push_back(std::to_string(static_cast<int>(ship.getDistanceToCamera())) + " " +
+                        std::to_string(static_cast<int>(style)) + "/" + std::to_string(pass));
+      draw(ship, camera, style, proxy, hyperspace, pass);
+    };
+    setShipsUpCalls(ships);
+    SceneFrameUpCalls scene;
+    scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_proxy); };
+    scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_proxy); };
+    scene.executeLights = [](uint32_t, unsigned, unsigned, const vector3&) { return 3u; };
+    setSceneFrameUpCalls(scene);
+    ViewUpCalls view = viewUpCalls();
+    // The ship at 200 is partly transparent.
+    view.renderAlphas = [](const Sob* sob, float* first, float* second) {
+      *first = 1.0f;
+      *second = sob->getDistanceToCamera() == 200.0f ? 0.5f : 1.0f;
+    };
+    view.setNearestEntity = [](float distance, bool fighting) {
+      nearest().push_back(std::to_string(static_cast<int>(distance)) + (fighting ? " fighting" : " quiet"));
+    };
+    setViewUpCalls(view);
+  }
+  void TearDown() override {
+    setSceneFrameUpCalls({});
+    viewShutdown();
+    ShipPassTest::TearDown();
+  }
+  void List(const std::vector<float>& distances) {
+    Selection list = Ships(distances);
+    for (Sob* sob : list) g_pViewer->getRenderListType(SobType::Ship).push_back(sob);
+  }
+  static std::vector<std::string>& drawn() {
+    static std::vector<std::string> s_drawn;
+    return s_drawn;
+  }
+  static std::vector<std::string>& nearest() {
+    static std::vector<std::string> s_nearest;
+    return s_nearest;
+  }
+  class NoProxy : public MeshRenderProxy {
+   public:
+    void Render(SubMesh*, const matrix4&, const MeshInstance*, unsigned int, float, const vector4&, bool) override {}
+  };
+  static inline NoProxy s_proxy;
+  vr2test::TestCamera camera;
+};
+
+TEST_F(ShipPassFrame, TransparentShipsAreDrawnOneByOneFarthestFirstAfterTheirDotStep) {
+  List({100.0f, 300.0f, 200.0f, 600.0f});
+  g_pViewer->getRenderListType(SobType::Ship)[3]->setLocalFlag(Sob::LocalOutsideView, true);
+  renderShips(&camera);
+  // The dot step of the group in its order, then each ship directly; the partly transparent
+  // one in two passes. The ship outside the view is not touched.
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"300 0/3", "200 0/3", "100 0/3", "300 1/3", "200 1/1", "200 1/2",
+                                               "100 1/3"}));
+  EXPECT_EQ(g_numShipsProcessedDirect, 3);
+  EXPECT_EQ(g_numShipsProcessedBatch, 0);
+  EXPECT_EQ(nearest(), (std::vector<std::string>{"100 quiet"}));
+}
+
+TEST_F(ShipPassFrame, NoShipsReportNoNearestShip) {
+  renderShips(&camera);
+  List({400.0f});
+  g_pViewer->getRenderListType(SobType::Ship)[0]->setLocalFlag(Sob::LocalOutsideView, true);
+  renderShips(&camera);
+  EXPECT_TRUE(drawn().empty());
+  EXPECT_TRUE(nearest().empty());
 }
 
 }  // namespace
