@@ -16,6 +16,7 @@
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/ships/ship.h"
+#include "game/view/camera.h"
 #include "game/view/meshproxy.h"
 #include "game/view/passes/shippass.h"
 #include "game/view/upcalls.h"
@@ -30,7 +31,6 @@
 #include "scenario.h"
 #include "simmatch.h"
 #include "support/run_paths.h"
-#include "tests/game/view/test_camera.h"
 
 namespace {
 
@@ -56,11 +56,21 @@ Scenario Fighters() {
   return scenario;
 }
 
+// At the origin looking down −z; its frustum follows its updates, as the viewer needs.
+class FrontCamera : public Camera {
+ public:
+  FrontCamera() { update(); }
+  void update() override {
+    Camera::update();
+    createFrustum(m_frustum);
+  }
+};
+
 DirectMeshRender s_direct;
 BatchMeshRender s_batch;
 
 struct Frame {
-  vr2test::TestCamera camera;
+  FrontCamera camera;
   std::unique_ptr<SimMatch> match;
   std::vector<Ship*> ships;
 
