@@ -19,14 +19,15 @@
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainui.h"
 #include "game/script/levels/levelinstall.h"
-#include "game/session/gameobj.h"
 #include "game/sensors/fogofwar.h"
-#include "game/squadrons/tactics.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/sensors/upcalls.h"
+#include "game/session/gameobj.h"
 #include "game/session/simulationinstall.h"
 #include "game/session/upcalls.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/tactics.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -34,10 +35,14 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/lighting.h"
+#include "game/view/passes/shippass.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
 #include "game/view/uigraphic/uigraphic.h"
+#include "game/view/upcalls.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/shipdrawing.h"
+#include "game/view/visuals/simvis.h"
 #include "game/world/itweak.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -114,6 +119,15 @@ void installSystems() {
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);
   setScreensUpCalls(screens);
+  // Objects' visuals: the factory's makers, the game rows, the viewer's switch and alpha.
+  visualsInstall();
+  ViewUpCalls view;
+  visualsFillViewUpCalls(view);
+  setViewUpCalls(view);
+  // Ships are drawn by the view's ship drawing.
+  ShipsUpCalls ships = shipsUpCalls();
+  shipDrawingFillUpCalls(ships);
+  setShipsUpCalls(ships);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The profile's options set the interface volume.
@@ -166,9 +180,6 @@ void installSystems() {
   AppSystemInstall<bool()>(CallName::gameRenderStartupGame, gameRenderStartupGame);
   AppSystemInstall<bool()>(CallName::gameRenderShutdownGame, gameRenderShutdownGame);
   AppSystemInstall<void(int)>(CallName::LightLOD_Set, LightOption::SetLOD);
-  LightOption::Hooks lightHooks;
-  lightHooks.gameRunning = [] { return AppCall::GameObjIsRunning(); };
-  LightOption::SetHooks(lightHooks);
   // The region tree: its start-up row, the frame tasks' work, accelerators and mouse reports.
   regionInstall();
   elementsInstall();
@@ -191,6 +202,8 @@ void installSystems() {
   cameraCommandFillSceneUpCalls(scene);
   backgroundFillSceneUpCalls(scene);
   mainUIFillSceneUpCalls(scene);
+  visualsFillSceneUpCalls(scene);
+  shipPassFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();

@@ -51,6 +51,8 @@ void playersFillUpCalls(WorldUpCalls& world) {
   };
   world.setSharedVision = &AddSharedVision;
   world.isPlayerAlive = [](const Player* player) { return player->isAlive(); };
+  // The colour ships draw in: without it every owned ship had the default colour.
+  world.teamColourHandle = [](const Player* player) { return player->getTeamColourHandle(); };
   world.killPlayer = [](Player* player) { player->KillPlayer(); };
   world.isAllied = &IsAllied;
   world.ownerOf = [](const Sob* sob, int* index) {

@@ -554,3 +554,18 @@ void Ship::postRestore() {
   SobWithMesh::postRestore();
   bindStatic();
 }
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void Ship::renderSection(const Camera* camera, RenderStyle style, MeshRenderProxy& proxy, bool hyperspace, int pass) {
+  shipsUpCalls().renderSection(*this, camera, style, proxy, hyperspace, pass);
+}
+int Ship::shouldDrawShadow(const Camera* camera) { return shipsUpCalls().shouldDrawShadow(*this, camera); }
+bool Ship::needsDirectRendering() { return shipsUpCalls().needsDirectRendering(*this); }
+bool Ship::isPartiallyTransparent() { return shipsUpCalls().isPartiallyTransparent(*this); }
+bool Ship::isVisHyperspacing() { return shipsUpCalls().isVisHyperspacing(*this); }
+
+void Ship::setFOWVisible(bool on) {
+  m_fowVisible = on;
+  if (on) shipsUpCalls().skipFadeIn(*this);
+}

@@ -29,6 +29,8 @@
 #include "base/tkfixed.h"
 
 class AdvRigidBodyController;
+class Camera;
+class MeshRenderProxy;
 class Formation;
 class Ship;
 class Squadron;
@@ -281,6 +283,22 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// a point of the box near from's side, drawn from the game stream (three draws).
   void getTargetOnSob(const vector3& from, vector3& point, vector3& normal, float spread) const override;
 
+  // ---- drawing (the bodies live in the view's ship drawing, reached through ShipsUpCalls) ---
+  /// 1 draws the mesh; 0 draws distant ships as dots and drives the navigation lights; 3
+  /// draws nothing.
+  enum RenderStyle : int { RenderDots = 0, RenderMesh = 1, RenderNothing = 3 };
+  /// One pass of the scene's ship pass over this ship; pass goes on to the mesh drawing.
+  void renderSection(const Camera* camera, RenderStyle style, MeshRenderProxy& proxy, bool hyperspace, int pass);
+  /// 0 no shadow, 1 a shadow in its own pass, 2 in the single shadow pass.
+  int shouldDrawShadow(const Camera* camera);
+  bool needsDirectRendering();
+  bool isPartiallyTransparent();
+  /// Stores the flag; on, the visual also shows the ship at full alpha at once the next time
+  /// it is seen instead of fading it in.
+  void setFOWVisible(bool on);
+  /// Whether the ship's hyperspace window is showing.
+  bool isVisHyperspacing();
+
   // ---- state the other subsystems read and write -----------------------------------------
   /// The ship's weapons in the order of its type's list; owned, created and deleted by the
   /// weapons' layer (ShipsUpCalls::setupWeapons and removeWeapons).
@@ -305,6 +323,8 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   float m_disabledSteeringTime = 0.0f;
   bool m_frozen = false;
   bool m_fowVisible = false;
+  /// The owner colour's checksum last written into the mesh blocks (drawing state, not saved).
+  uint32_t m_shaderTeamColourCRC = 0xFFFFFFFFu;
   uint32_t m_nbRestrictedHardpoints = 0;
 
  private:

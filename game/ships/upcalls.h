@@ -20,6 +20,7 @@
 
 class Camera;
 class IFF;
+class MeshRenderProxy;
 class Player;
 class Resource;
 class ShipPathFinder;
@@ -76,6 +77,17 @@ struct ShipsUpCalls {
   UpCall<void(Ship& ship)> resetShaderVars{"ShipsUpCalls.resetShaderVars"};
   /// The ship's sounds and visual effects end with its simulation.
   UpCall<void(Ship& ship)> removeVisuals{"ShipsUpCalls.removeVisuals"};
+  /// The ship's drawing (Ship::renderSection and the queries the ship pass sorts by); unfilled:
+  /// nothing drawn, no shadow, batched, opaque, not in hyperspace.
+  UpCall<void(Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy, bool hyperspace,
+              int pass)>
+      renderSection{"ShipsUpCalls.renderSection"};
+  UpCall<int(Ship& ship, const Camera* camera)> shouldDrawShadow{"ShipsUpCalls.shouldDrawShadow", 0};
+  UpCall<bool(Ship& ship)> needsDirectRendering{"ShipsUpCalls.needsDirectRendering", false};
+  UpCall<bool(Ship& ship)> isPartiallyTransparent{"ShipsUpCalls.isPartiallyTransparent", false};
+  UpCall<bool(Ship& ship)> isVisHyperspacing{"ShipsUpCalls.isVisHyperspacing", false};
+  /// The visual shows the ship at full alpha at once the next time it is seen.
+  UpCall<void(Ship& ship)> skipFadeIn{"ShipsUpCalls.skipFadeIn"};
 
   // ---- a ship type's load (docking, not built yet) ------------------------------------------
   /// Registers the handler of the model's docking chunk with the reader of the model file.

@@ -7,6 +7,7 @@
 #include "game/ships/shipstatic.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -43,7 +44,15 @@ bool SobFactory::install() {
   return AppSystemInstall<bool()>(CallName::SobFactory_shutdown, &SobFactory::shutdown);
 }
 
-SobVis* SobFactory::createSobVis(Sob*, SaveGameData*) { return nullptr; }
+SobVis* SobFactory::createSobVis(Sob* sob, SaveGameData* data) {
+  if (sob == nullptr) return nullptr;
+  const SquadronsUpCalls& view = squadronsUpCalls();
+  const SobType type = sob->getSobType();
+  if (type == SobType::Ship) return view.makeShipVis(sob, data);
+  if (type == SobType::WeaponFire) return view.makeWeaponFireVis(sob, data);
+  // Every other kind with a model gets a render-model visual.
+  return SobTypeCarriesMesh(type) ? view.makeRenderModelVis(sob, data) : nullptr;
+}
 
 Ship* SobFactory::createShip(const char* typeName, int32_t player) {
   Player* owner = playerAt(player);

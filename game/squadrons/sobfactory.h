@@ -29,8 +29,10 @@ class SobFactory {
   /// Makes the factory the world's maker of squadrons and ships and of the objects' visuals.
   static void fillUpCalls(WorldUpCalls& world);
 
-  /// The visual companion of sob (data: the image being loaded); none until the scene's
-  /// visuals exist, and none for null.
+  /// The visual companion of sob (data: the image being loaded), by the object's kind: a ship
+  /// visual, a weapon-fire visual, a render-model visual for the other drawn kinds, none for
+  /// volumes, formations, weapons, defense fields, way points and null. The view's makers
+  /// (SquadronsUpCalls) build them; unfilled, none.
   SobVis* createSobVis(Sob* sob, SaveGameData* data);
   /// A sleeping squadron named name of count ships of the type for the player (count 0: the
   /// type's squadron size; above it, the size with a trace line), added to the world and to

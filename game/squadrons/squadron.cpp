@@ -663,7 +663,7 @@ void Squadron::setSpeedMultiplier(float value) {
 
 void Squadron::setFOWVisible(bool on) {
   for (Sob* sob : m_Ships)
-    if (Ship* ship = sob->getShipPtr()) ship->m_fowVisible = on;
+    if (Ship* ship = sob->getShipPtr()) ship->setFOWVisible(on);
 }
 
 int32_t Squadron::getDockFamilyID() const {

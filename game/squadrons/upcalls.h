@@ -17,14 +17,24 @@ class Command;
 class Formation;
 class FormationCommand;
 class Player;
+class SaveGameData;
 class Selection;
 class Ship;
+class Sob;
+class SobVis;
 class SobID;
 class Squadron;
 class StrikeGroup;
 class WeaponTargetInfo;
 
 struct SquadronsUpCalls {
+  // ---- the view (game/view) -----------------------------------------------------------------
+  /// The visual of a new object (data null) or of one being restored, by kind: ships, weapon
+  /// fire, and the other drawn kinds; unfilled: none.
+  UpCall<SobVis*(Sob* sob, SaveGameData* data)> makeShipVis{"SquadronsUpCalls.makeShipVis", nullptr};
+  UpCall<SobVis*(Sob* sob, SaveGameData* data)> makeWeaponFireVis{"SquadronsUpCalls.makeWeaponFireVis", nullptr};
+  UpCall<SobVis*(Sob* sob, SaveGameData* data)> makeRenderModelVis{"SquadronsUpCalls.makeRenderModelVis", nullptr};
+
   // ---- the weapons (game/weapons) -----------------------------------------------------------
   /// Locks the ship's weapons onto the targets (the weapons' pass then shoots).
   UpCall<void(Ship& ship, const WeaponTargetInfo& info, const Selection& targets)> fireWeaponsAtTarget{

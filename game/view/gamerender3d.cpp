@@ -11,6 +11,7 @@
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobwithmesh.h"
+#include "game/world/universeinterp.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/meshrenderproxy.h"
 #include "model/mesh/light.h"
@@ -23,7 +24,6 @@ vector4 grTwkAIPathColour(1.0f, 1.0f, 0.0f, 1.0f);
 
 namespace {
 
-SceneFrameUpCalls s_calls;
 unsigned int g_renderFrameCounter = 0;
 float s_lastUpdate = 0.0f;
 const vector3 kOrigin(0.0f, 0.0f, 0.0f);
@@ -32,11 +32,11 @@ constexpr float kUniverseUpdatePeriod = 0.1f;
 
 const SceneFrameSwitches& switches() {
   static const SceneFrameSwitches s_defaults;
-  const SceneFrameSwitches* s = s_calls.switches.filled() ? s_calls.switches() : nullptr;
+  const SceneFrameSwitches* s = sceneFrameUpCalls().switches.filled() ? sceneFrameUpCalls().switches() : nullptr;
   return s != nullptr ? *s : s_defaults;
 }
 
-float frameTime() { return s_calls.frameTime.filled() ? s_calls.frameTime() : taskDeltaTimeElapsed(); }
+float frameTime() { return sceneFrameUpCalls().frameTime.filled() ? sceneFrameUpCalls().frameTime() : taskDeltaTimeElapsed(); }
 
 // 0 while the render interpolation is paused; what slows, speeds up or stops with the game.
 float simulationScale() {
@@ -48,7 +48,7 @@ void checkpoint(const char* label, unsigned int mode) {
 }
 
 unsigned executeLights(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position) {
-  if (s_calls.executeLights.filled()) return s_calls.executeLights(kindMask, maxLights, maxPointLights, position);
+  if (sceneFrameUpCalls().executeLights.filled()) return sceneFrameUpCalls().executeLights(kindMask, maxLights, maxPointLights, position);
   LightManager* lights = LightManager::i();
   return lights != nullptr ? lights->executeLights(&gl, kindMask, maxLights, maxPointLights, position) : 0;
 }
@@ -57,13 +57,13 @@ Selection* renderList(SobType type) { return g_pViewer != nullptr ? &g_pViewer->
 
 void drawObject(Sob* sob, const Camera* camera, MeshRenderProxy* proxy) {
   if (proxy == nullptr) return;
-  if (s_calls.renderObject.filled()) s_calls.renderObject(sob, camera, *proxy);
+  if (sceneFrameUpCalls().renderObject.filled()) sceneFrameUpCalls().renderObject(sob, camera, *proxy);
   else if (SobWithMesh* mesh = sob->getSobMeshPtr()) mesh->render(camera, *proxy);
 }
 
 void updateJointTxfm(Sob* sob) {
-  if (s_calls.updateJointTxfm.filled()) {
-    s_calls.updateJointTxfm(sob);
+  if (sceneFrameUpCalls().updateJointTxfm.filled()) {
+    sceneFrameUpCalls().updateJointTxfm(sob);
   } else if (SobWithMesh* mesh = sob->getSobMeshPtr()) {
     if (HierarchyDynamic* joints = mesh->getHierarchy()) joints->updateJointTxfm(false);
   }
@@ -85,7 +85,7 @@ void renderAmbientBatch(const Camera* camera, const std::vector<Sob*>& list, con
   if (ambientOverride(override)) gl.setSceneAmbient(override);
   startBatch();
   for (Sob* sob : list)
-    if (accept(sob)) drawObject(sob, camera, s_calls.batchProxy());
+    if (accept(sob)) drawObject(sob, camera, sceneFrameUpCalls().batchProxy());
   renderBatch(camera);
   gl.setSceneAmbient(ambient);
 }
@@ -99,10 +99,12 @@ std::vector<Sob*>& scratch() {
 
 }  // namespace
 
-void setSceneFrameUpCalls(const SceneFrameUpCalls& calls) { s_calls = calls; }
-const SceneFrameUpCalls& sceneFrameUpCalls() { return s_calls; }
 
 unsigned int gameRenderGetCounter() { return g_renderFrameCounter; }
+
+unsigned gameRenderExecuteLights(uint32_t kindMask, unsigned maxLights, unsigned maxPointLights, const vector3& position) {
+  return executeLights(kindMask, maxLights, maxPointLights, position);
+}
 
 void gameRenderResetFrame() {
   g_renderFrameCounter = 0;
@@ -112,19 +114,20 @@ void gameRenderResetFrame() {
 void gameRender3DSetup(const Camera* camera) {
   const SceneFrameSwitches& sw = switches();
   ++g_renderFrameCounter;
-  s_calls.updateFog(frameTime());
-  s_calls.renderInterpolation(frameTime());
-  s_calls.cameraCommand(frameTime());
+  sceneFrameUpCalls().updateFog(frameTime());
+  // The drawn places follow the simulation: without this every object stays where it was made.
+  if (UniverseInterp* interp = UniverseInterp::Instance()) interp->taskFunction(frameTime());
+  sceneFrameUpCalls().cameraCommand(frameTime());
   if (g_pCameraDistanceTask != nullptr) g_pCameraDistanceTask->taskFunction(frameTime());
-  s_calls.clearSquadronRectangles();
+  sceneFrameUpCalls().clearSquadronRectangles();
   if (g_pViewer != nullptr) g_pViewer->taskFunction(frameTime());
-  s_calls.mainUIRenderTimeUpdate(frameTime());
+  sceneFrameUpCalls().mainUIRenderTimeUpdate(frameTime());
   if (g_pViewer != nullptr) {
     for (SobType type : {SobType::Ship, SobType::SubSystem, SobType::Missile})
       for (Sob* sob : g_pViewer->getRenderListType(type))
         if (!sob->isLocalFlagSet(Sob::LocalOutsideView)) updateJointTxfm(sob);
   }
-  s_calls.simVisUpdate(camera, Interpolator::m_oldTime + Interpolator::m_renderTime,
+  sceneFrameUpCalls().simVisUpdate(camera, Interpolator::m_oldTime + Interpolator::m_renderTime,
                          frameTime() * simulationScale());
   Material::setStats(0);
   gl.setDepthWrite(true);
@@ -132,18 +135,18 @@ void gameRender3DSetup(const Camera* camera) {
   gl.setMatrixMode(modelviewMatrix);
   gl.setIdentity();
   if (camera != nullptr) gl.multMatrix(camera->getViewMatrix());
-  if (sw.useLighting == 2 && camera != nullptr) s_calls.lightSetViewTransform(camera->getViewMatrix());
+  if (sw.useLighting == 2 && camera != nullptr) sceneFrameUpCalls().lightSetViewTransform(camera->getViewMatrix());
   static const BooleanCap kNone[] = {allCaps};
   gl.ensureCaps(kNone, nullptr);
-  s_calls.applyFog(true);
-  if (sw.useLighting == 2) s_calls.lightBegin();
+  sceneFrameUpCalls().applyFog(true);
+  if (sw.useLighting == 2) sceneFrameUpCalls().lightBegin();
   Material::clearModifiers();
 }
 
 void gameRender3D(const Camera* camera) {
   const SceneFrameSwitches& sw = switches();
   const float scale = simulationScale();
-  s_calls.renderTiming(true);
+  sceneFrameUpCalls().renderTiming(true);
   checkpoint("starting 3d", 2);
 
   static const BooleanCap kDepth[] = {depthbufferCap, allCaps};
@@ -151,19 +154,19 @@ void gameRender3D(const Camera* camera) {
   a.ensure(kDepth);
   checkpoint("start", 1);
 
-  s_calls.updateNavLights(frameTime() * scale);
+  sceneFrameUpCalls().updateNavLights(frameTime() * scale);
   // A time that went back (a new step already passed) or a paused game gives no update, but
   // the time is still kept.
   const float now = Interpolator::m_totalTime + kUniverseUpdatePeriod * Interpolator::m_simulationFraction;
   const float step = (now - s_lastUpdate) * scale;
   s_lastUpdate = now;
-  if (step > 0.0f) s_calls.fxUpdate(step);
+  if (step > 0.0f) sceneFrameUpCalls().fxUpdate(step);
   checkpoint("post effects", 1);
 
   static const BooleanCap kSolid[] = {lightingCap, depthbufferCap, rescaleNormalCap, allCaps};
   CapRecord b;
   b.ensure(kSolid);
-  s_calls.renderShips(camera);
+  sceneFrameUpCalls().renderShips(camera);
   checkpoint("ships", 0);
   {
     const PartialRenderState state;
@@ -177,17 +180,17 @@ void gameRender3D(const Camera* camera) {
   checkpoint("pebbles", 0);
   executeLights(0, 0, 0, kOrigin);
   DotManager::i()->flushPointBatch();
-  s_calls.avoidanceDebugRender();
+  sceneFrameUpCalls().avoidanceDebugRender();
   checkpoint("solid sobs", 0);
   executeLights(7, 3, 0, kOrigin);
-  s_calls.renderBattleScars(camera);
+  sceneFrameUpCalls().renderBattleScars(camera);
   checkpoint("battle scar", 0);
-  s_calls.renderBattleScarsHS(camera);
+  sceneFrameUpCalls().renderBattleScarsHS(camera);
   checkpoint("battle scar HS", 0);
 
-  s_calls.applyFog(false);
+  sceneFrameUpCalls().applyFog(false);
   Material::clearModifiers();
-  const bool sensors = s_calls.sensorsEnabled();
+  const bool sensors = sceneFrameUpCalls().sensorsEnabled();
   if (!sensors) {
     renderWeaponFire(camera);
     checkpoint("weapon fire", 0);
@@ -202,43 +205,43 @@ void gameRender3D(const Camera* camera) {
   c.restore();
   checkpoint("dust clouds", 0);
 
-  if (sw.renderEffects && s_calls.fxDisplay.filled()) {
+  if (sw.renderEffects && sceneFrameUpCalls().fxDisplay.filled()) {
     const PartialRenderState state;
-    s_calls.fxDisplay(camera, sensors);
+    sceneFrameUpCalls().fxDisplay(camera, sensors);
   }
   checkpoint("camera effects", 0);
   b.restore();
   executeLights(0, 0, 0, kOrigin);
-  if (sw.useLighting == 2) s_calls.lightEnd();
+  if (sw.useLighting == 2) sceneFrameUpCalls().lightEnd();
 
-  if (!s_calls.waypointsVisible.filled() || s_calls.waypointsVisible()) renderWaypoints(camera);
+  if (!sceneFrameUpCalls().waypointsVisible.filled() || sceneFrameUpCalls().waypointsVisible()) renderWaypoints(camera);
   checkpoint("way points", 1);
-  s_calls.sensorsDrawOutlines(frameTime());
+  sceneFrameUpCalls().sensorsDrawOutlines(frameTime());
   if (sw.renderShips) {
     if (g_pViewer != nullptr) {
-      s_calls.drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::Ship));
-      s_calls.drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::SubSystem));
+      sceneFrameUpCalls().drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::Ship));
+      sceneFrameUpCalls().drawNavLights(camera, frameTime() * scale, g_pViewer->getRenderListType(SobType::SubSystem));
     }
     checkpoint("navlights", 1);
     if (!sensors) {
-      s_calls.drawEngineTrails(camera, frameTime() * scale);
+      sceneFrameUpCalls().drawEngineTrails(camera, frameTime() * scale);
       checkpoint("engine trails", 1);
     }
   }
   gl.renderGlare(sw.glareIntensity);
   checkpoint("glare", 1);
   if (sw.renderAIPaths) {
-    s_calls.renderAIPaths(1.0f, grTwkAIPathColour);
+    sceneFrameUpCalls().renderAIPaths(1.0f, grTwkAIPathColour);
     checkpoint("ai paths", 1);
   }
-  if (sw.renderLevelVolumes) s_calls.renderLevelVolumes();
+  if (sw.renderLevelVolumes) sceneFrameUpCalls().renderLevelVolumes();
   a.restore();
   checkpoint("done 3d", 2);
-  s_calls.renderTiming(false);
+  sceneFrameUpCalls().renderTiming(false);
 }
 
 void renderBackground(const Camera* camera, float dt) {
-  if (!switches().displayBackground || !s_calls.renderBackground.filled() || camera == nullptr) return;
+  if (!switches().displayBackground || !sceneFrameUpCalls().renderBackground.filled() || camera == nullptr) return;
   // The orientation alone: the background stays at infinity.
   gl.setMatrixMode(modelviewMatrix);
   gl.setIdentity();
@@ -247,7 +250,7 @@ void renderBackground(const Camera* camera, float dt) {
   camera->getUpVector(up);
   camera->getRightVector(right);
   camera->getNormalVector(normal);
-  s_calls.renderBackground(camera, up, right, normal, dt);
+  sceneFrameUpCalls().renderBackground(camera, up, right, normal, dt);
 }
 
 void renderResourcesType(const Camera* camera, SobType type) {
@@ -255,7 +258,7 @@ void renderResourcesType(const Camera* camera, SobType type) {
   if (list == nullptr) return;
   for (Sob* sob : *list) {
     const SobType own = sob->getSobType();
-    if (own == SobType::Asteroid || own == SobType::Salvage) drawObject(sob, camera, s_calls.directProxy());
+    if (own == SobType::Asteroid || own == SobType::Salvage) drawObject(sob, camera, sceneFrameUpCalls().directProxy());
   }
 }
 
@@ -268,7 +271,7 @@ void renderMissiles(const Camera* camera) {
     // A missile lit by point lights (more than the three standing lights) is drawn at once
     // with its own lights.
     const unsigned lights = executeLights(15, 9, 6, sob->getPosition());
-    drawObject(sob, camera, lights == 3 ? s_calls.batchProxy() : s_calls.directProxy());
+    drawObject(sob, camera, lights == 3 ? sceneFrameUpCalls().batchProxy() : sceneFrameUpCalls().directProxy());
   }
   renderBatch(camera);
 }
@@ -279,7 +282,7 @@ void renderPebbles(const Camera* camera) {
   if (list == nullptr || list->empty() || !s_pebbles || camera == nullptr) return;
   const PartialRenderState state;
   startBatch();
-  for (Sob* sob : *list) drawObject(sob, camera, s_calls.batchProxy());
+  for (Sob* sob : *list) drawObject(sob, camera, sceneFrameUpCalls().batchProxy());
   renderBatch(camera);
 }
 
@@ -288,7 +291,7 @@ void renderNebula(const Camera* camera, const Selection& list) {
   const PartialRenderState state;
   std::vector<Sob*>& members = scratch();
   members.assign(list.begin(), list.end());
-  renderAmbientBatch(camera, members, s_calls.nebulaAmbientOverride, [](const Sob*) { return true; });
+  renderAmbientBatch(camera, members, sceneFrameUpCalls().nebulaAmbientOverride, [](const Sob*) { return true; });
 }
 
 void renderDustClouds(const Camera* camera) {
@@ -302,7 +305,7 @@ void renderDustClouds(const Camera* camera) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Sob* a, const Sob* b) { return a->getDistanceToCamera() > b->getDistanceToCamera(); });
   executeLights(7, 9, 0, kOrigin);
-  renderAmbientBatch(camera, order, s_calls.dustCloudAmbientOverride, [](const Sob* sob) {
+  renderAmbientBatch(camera, order, sceneFrameUpCalls().dustCloudAmbientOverride, [](const Sob* sob) {
     return sob->getSobType() == SobType::DustCloud || sob->getSobType() == SobType::Cloud;
   });
 }
@@ -324,7 +327,7 @@ void renderWeaponFire(const Camera* camera) {
     const matrix4 m(sob->getCoordSys(), sob->getPosition());
     gl.multMatrix(m);
     matrix4 eye = m * camera->getViewMatrix();
-    s_calls.weaponFireRender(sob, eye);
+    sceneFrameUpCalls().weaponFireRender(sob, eye);
     gl.popMatrix();
   }
   gl.setCap(blendCap, blendWas);
@@ -344,7 +347,7 @@ void renderWaypoints(const Camera* camera) {
       sob->setLastRenderFrame(g_renderFrameCounter);
       // Way points do not read the matrix.
       matrix4 unused;
-      s_calls.waypointRender(sob, unused);
+      sceneFrameUpCalls().waypointRender(sob, unused);
     }
   }
   record.restore();

@@ -1,5 +1,7 @@
 #include "game/view/lighting.h"
 
+#include "app/appcalls.h"
+#include "game/view/upcalls.h"
 #include "model/mesh/mesh.h"
 #include "render/stateblockmanager.h"
 
@@ -61,7 +63,6 @@ namespace {
 // modifier lists never hold a null entry that drawing code would call.
 void* lightMod = nullptr;
 matrix4 viewInv;
-LightOption::Hooks s_hooks;
 
 }  // namespace
 
@@ -88,8 +89,6 @@ void lightSetViewTransform(const matrix4& view) {
 
 const matrix4& lightGetViewInverse() { return viewInv; }
 
-void LightOption::SetHooks(const Hooks& hooks) { s_hooks = hooks; }
-
 void LightOption::SetLOD(int level) {
   bool pointLights = false;
   int priority = -1;
@@ -102,7 +101,6 @@ void LightOption::SetLOD(int level) {
       break;
     default: break;
   }
-  if (s_hooks.enableNavPointLight != nullptr) s_hooks.enableNavPointLight(pointLights);
-  if (s_hooks.gameRunning != nullptr && s_hooks.gameRunning() && s_hooks.setMaxLightPriority != nullptr)
-    s_hooks.setMaxLightPriority(priority);
+  viewUpCalls().enableNavPointLight(pointLights);
+  if (AppCall::GameObjIsRunning()) viewUpCalls().setMaxLightPriority(priority);
 }

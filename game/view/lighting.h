@@ -38,17 +38,8 @@ const matrix4& lightGetViewInverse();
 /// The player's lighting detail option.
 class LightOption {
  public:
-  /// Where the option goes: the navigation lights' point-light switch, the effects' highest
-  /// light priority, and whether a game runs (the priority is handed on only then). Any may
-  /// be null.
-  struct Hooks {
-    void (*enableNavPointLight)(bool on) = nullptr;
-    void (*setMaxLightPriority)(int priority) = nullptr;
-    bool (*gameRunning)() = nullptr;
-  };
-  static void SetHooks(const Hooks& hooks);
-
   /// Level 0 (or below) no point lights and priority −1; 1 priority 0; 2 priority 1; 3 point
-  /// lights and priority 1; 4 or more as 0.
+  /// lights and priority 1; 4 or more as 0. The navigation lights' point-light switch hears of
+  /// it always, the effects' highest light priority only while a game runs (ViewUpCalls).
   static void SetLOD(int level);
 };

@@ -6,6 +6,8 @@
 #include "app/savegame/savegamedata.h"
 #include "game/players/player.h"
 #include "game/view/camera.h"
+#include "game/view/camera/cameracommand.h"
+#include "game/view/upcalls.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobwithmesh.h"
@@ -16,14 +18,9 @@ CameraDistanceTask* g_pCameraDistanceTask = nullptr;
 
 namespace {
 
-ViewerHooks s_hooks;
-
-float meshAlphaOf(SobWithMesh* mesh) { return s_hooks.meshAlpha != nullptr ? s_hooks.meshAlpha(mesh) : 1.0f; }
+float meshAlphaOf(SobWithMesh* mesh) { return viewUpCalls().meshAlpha(mesh); }
 
 }  // namespace
-
-void viewerSetHooks(const ViewerHooks& hooks) { s_hooks = hooks; }
-const ViewerHooks& viewerHooks() { return s_hooks; }
 
 const SaveData Viewer::kSaveRows[4] = {
     {"numAddedToRenderList", 1, 4, VR2_SAVE_OFFSET(Viewer, m_numAdded), SK_Records, 0},
@@ -72,9 +69,7 @@ int32_t Viewer::taskFunction(float dt) {
   updateRenderListStatus(u.getAwakeSobsOfType(SobType::SubSystem), Variant::Subsystem, dt);
   updateRenderListStatus(u.getAwakeSobsOfType(SobType::Nebula), Variant::Mesh, dt);
   updateRenderListStatus(u.getZombieList(), Variant::Generic, dt);
-  if (s_hooks.waypoints != nullptr) {
-    if (const Selection* waypoints = s_hooks.waypoints()) updateRenderListStatus(*waypoints, Variant::Generic, dt);
-  }
+  if (const Selection* waypoints = viewUpCalls().waypoints()) updateRenderListStatus(*waypoints, Variant::Generic, dt);
   updateRenderListStatus(u.getAwakeSobsOfType(SobType::Pebble), Variant::Generic, dt);
   updateRenderListStatus(u.getAwakeSobsOfType(SobType::Cloud), Variant::Generic, dt);
   m_camera->update();
@@ -82,18 +77,18 @@ int32_t Viewer::taskFunction(float dt) {
 }
 
 bool Viewer::isVisible(Sob* sob, Variant variant, int player) const {
-  bool visible = sob->isAlwaysInRenderList() || (s_hooks.fogOfWarEnabled != nullptr && !s_hooks.fogOfWarEnabled());
+  bool visible = sob->isAlwaysInRenderList() || !viewUpCalls().fogOfWarEnabled();
   if (!visible) {
     const Visibility* record = sob->getVisibility();
     if (record != nullptr && player >= 0 && static_cast<unsigned>(player) < record->getPlayerCount()) {
       const VisibilityLevel level = record->getLevel(static_cast<unsigned>(player));
-      visible = level == 2 || (level == 1 && s_hooks.visibleAtLevel1 != nullptr && s_hooks.visibleAtLevel1(sob));
+      visible = level == 2 || (level == 1 && viewUpCalls().visibleAtLevel1(sob));
     }
   }
   SobWithMesh* mesh = sob->getSobMeshPtr();
   // A fading mesh stays drawn until its alpha reaches 0.
-  if (!visible && variant == Variant::Subsystem && s_hooks.subsystemShip != nullptr) {
-    const Sob* ship = s_hooks.subsystemShip(sob);
+  if (!visible && variant == Variant::Subsystem) {
+    const Sob* ship = viewUpCalls().subsystemShip(sob);
     visible = ship != nullptr && ship->isInRenderList();
   }
   if (!visible && mesh != nullptr) visible = meshAlphaOf(mesh) > 0.0f;
@@ -108,13 +103,13 @@ void Viewer::updateRenderListStatus(const Selection& group, Variant variant, flo
     const bool visible = isVisible(sob, variant, player);
     const bool hasMesh = sob->getSobMeshPtr() != nullptr;
     const bool trails = variant == Variant::ShipMissile || (variant == Variant::Generic && hasMesh);
-    if (trails && (sob->getDeterministicFlags() & 0x8u) == 0 && s_hooks.updateEngineTrails != nullptr)
-      s_hooks.updateEngineTrails(sob, trailTime, dt);
+    if (trails && (sob->getDeterministicFlags() & 0x8u) == 0)
+      viewUpCalls().updateEngineTrails(sob, trailTime, dt);
     if (visible) {
       if (variant != Variant::WeaponFire) sob->computeSelTarg(m_camera);
       const bool fire = variant == Variant::WeaponFire ||
                         (variant == Variant::Generic && !hasMesh && sob->getSobType() == SobType::WeaponFire);
-      if (fire && s_hooks.computeNlips != nullptr) s_hooks.computeNlips(sob, *m_camera);
+      if (fire) viewUpCalls().computeNlips(sob, *m_camera);
       if (variant != Variant::WeaponFire) {
         const float radius = sob->GetBoundingSphere().radius * (1.0f + sob->getCurrentNlips());
         sob->setLocalFlag(Sob::LocalOutsideView, !frustum.isSphereInside(sob->getPosition(), radius));
@@ -147,9 +142,7 @@ int32_t CameraDistanceTask::taskFunction(float) {
     }
   };
   measure(universe->getAwakeSobs());
-  if (s_hooks.waypoints != nullptr) {
-    if (const Selection* waypoints = s_hooks.waypoints()) measure(*waypoints);
-  }
+  if (const Selection* waypoints = viewUpCalls().waypoints()) measure(*waypoints);
   measure(universe->getAwakeSobsOfType(SobType::Pebble));
   measure(universe->getAwakeSobsOfType(SobType::Cloud));
   return 0;
@@ -165,9 +158,9 @@ bool createViewer(SaveGameData* data) {
     g_pViewer = nullptr;
     return false;
   }
-  Camera* camera = s_hooks.camera != nullptr ? s_hooks.camera() : nullptr;
+  Camera* camera = g_pCameraCommand != nullptr ? &g_pCameraCommand->getCamera() : nullptr;
   g_pViewer->setCamera(camera);
-  g_pViewer->setPlayer(s_hooks.localPlayer != nullptr ? s_hooks.localPlayer() : nullptr);
+  g_pViewer->setPlayer(viewUpCalls().localPlayer());
   g_pCameraDistanceTask = new CameraDistanceTask(camera);
   return true;
 }
@@ -177,6 +170,11 @@ bool createViewer(SaveGameData* data) {
 bool viewStartup() { return createViewer(nullptr); }
 
 bool viewRestore(SaveGameData* data) { return createViewer(data); }
+
+void viewSetCamera(Camera* camera) {
+  if (g_pViewer != nullptr) g_pViewer->setCamera(camera);
+  if (g_pCameraDistanceTask != nullptr) g_pCameraDistanceTask->setCamera(camera);
+}
 
 bool viewSave(SaveGameData* data, SaveType type) { return g_pViewer == nullptr || g_pViewer->save(data, type); }
 

@@ -10,7 +10,8 @@
 // neither is started in the scheduler. They live from the game's start-up (module row
 // "Viewer") to its shut-down. What later layers own (the fog-of-war switch, the visuals' alpha,
 // engine trails, weapon fire, subsystems' ships, way points, the local player and the camera
-// command's camera) is reached through ViewerHooks; an unset hook has a neutral answer.
+// command's camera) is reached through ViewUpCalls (game/view/upcalls.h); the camera is the
+// camera command's, which a caller with another camera replaces with viewSetCamera.
 //
 // The render lists track their members, so an object deleted while listed leaves them by
 // itself. A frame in which nothing enters or leaves the lists allocates nothing. Main thread
@@ -29,29 +30,6 @@ class Player;
 class Sob;
 class SobWithMesh;
 
-/// What the viewer asks of the layers above it; each may be null.
-struct ViewerHooks {
-  /// Whether fog of war hides objects (null: it does).
-  bool (*fogOfWarEnabled)() = nullptr;
-  /// Whether the object's type may be shown at visibility level 1 (null: no).
-  bool (*visibleAtLevel1)(const Sob* sob) = nullptr;
-  /// The alpha of the object's mesh visual (null: 1, as for an object without a visual).
-  float (*meshAlpha)(SobWithMesh* mesh) = nullptr;
-  /// The ship a subsystem hangs on, or null.
-  Sob* (*subsystemShip)(Sob* subsystem) = nullptr;
-  /// Advances the object's engine trails to time by dt.
-  void (*updateEngineTrails)(Sob* sob, float time, float dt) = nullptr;
-  /// Computes a weapon fire's on-screen size factor.
-  void (*computeNlips)(Sob* weaponFire, const Camera& camera) = nullptr;
-  /// The way points (null: none).
-  const Selection* (*waypoints)() = nullptr;
-  /// The local player at start-up (null: none, player index 0).
-  Player* (*localPlayer)() = nullptr;
-  /// The camera command's camera, given to the viewer and the distance task at start-up.
-  Camera* (*camera)() = nullptr;
-};
-void viewerSetHooks(const ViewerHooks& hooks);
-const ViewerHooks& viewerHooks();
 
 class Viewer : public Task, public Saveable {
  public:
@@ -114,13 +92,15 @@ class CameraDistanceTask : public Task {
 extern Viewer* g_pViewer;
 extern CameraDistanceTask* g_pCameraDistanceTask;
 
-/// The game module row "Viewer": makes the viewer and the distance task with the hooks'
-/// camera and local player; true.
+/// The game module row "Viewer": makes the viewer and the distance task with the camera
+/// command's camera (none without one) and the local player; true.
 bool viewStartup();
 /// The same, the viewer filled from the image before its camera and player are set; false
 /// when the image's viewer data cannot be read.
 bool viewRestore(SaveGameData* data);
 bool viewSave(SaveGameData* data, SaveType type);
+/// Gives the viewer and the distance task another camera (nothing outside a game).
+void viewSetCamera(Camera* camera);
 /// Destroys both and clears the globals; true.
 bool viewShutdown();
 /// Installs the row's four named calls in the game's module table; false when one is

@@ -35,6 +35,7 @@
 // and Orders play on the level.
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -111,8 +112,8 @@ uint32_t pictureEvery = 1;
 // Whether each line carries the frame's visibility hash.
 bool printFog = false;
 
-int run(const Scenario& scenario, const std::string& dataFolder, bool frames) {
-  SimMatch match(scenario, dataFolder);
+int run(const Scenario& scenario, const std::string& dataFolder, bool frames, std::function<bool()> startRenderer = {}) {
+  SimMatch match(scenario, dataFolder, std::move(startRenderer));
   if (!match.started()) return 1;
   while (!match.over()) {
     if (!match.step()) return 1;
@@ -195,14 +196,16 @@ int main(int argc, char** argv) {
   int status = 1;
   if (frames) {
     meshRegisterMakers();
-    StateBlockManager::startup();
-    if (!SimFrames::open(framesFolder, scenario.fleets)) {
-      StateBlockManager::shutdown();
-      return 1;
-    }
-    if (SimMatch::installSystems()) status = run(scenario, dataFolder, true);
+    // The renderer starts once the data tree is mounted, as in the game, so that its shaders
+    // are found before the ship types load their meshes.
+    bool opened = false;
+    auto startRenderer = [&] {
+      opened = StateBlockManager::startup() && SimFrames::open(framesFolder, scenario.fleets);
+      return opened;
+    };
+    if (SimMatch::installSystems()) status = run(scenario, dataFolder, true, startRenderer);
     StateBlockManager::shutdown();
-    SimFrames::close();
+    if (opened) SimFrames::close();
   } else {
     if (SimMatch::startHeadless()) status = run(scenario, dataFolder, false);
     SimMatch::stopHeadless();

@@ -11,6 +11,9 @@
 #include "game/view/gamerender3d.h"
 #include "game/view/meshproxy.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/simvis.h"
+#include "game/view/passes/shippass.h"
+#include "model/mesh/light.h"
 #include "platform/entry.h"
 #include "render/image.h"
 #include "render/rndtable.h"
@@ -45,8 +48,29 @@ std::vector<unsigned char> s_pixels;
 
 DirectMeshRender s_direct;
 BatchMeshRender s_batch;
+bool s_ownLights = false;
 
-Camera* fixedCamera() { return &s_camera; }
+// simrun loads no level backdrop, whose lights would light the scene: an ambient light and a
+// key and a fill light from above stand in for them.
+void addStandardLights() {
+  if (LightManager::i() == nullptr) s_ownLights = LightManager::startup();
+  LightManager* lights = LightManager::i();
+  if (lights == nullptr || lights->getNumLights() != 0) return;
+  auto add = [lights](const char* name, Light::Type type, const vector3& direction, const vector4& colour) {
+    auto light = std::make_unique<Light>();
+    // The manager lights only what a handle names.
+    LightHandle handle;
+    handle.assignNewHandle(light.get());
+    light->name = name;
+    light->type = type;
+    light->position = direction;
+    (type == Light::Ambient ? light->ambient : light->diffuse) = colour;
+    lights->addLight(std::move(light));
+  };
+  add("ambient", Light::Ambient, vector3(0, 0, 0), vector4(0.25f, 0.25f, 0.25f, 1.0f));
+  add("key", Light::Directional, vector3(0.6f, 0.8f, 0.0f), vector4(0.9f, 0.9f, 0.85f, 1.0f));
+  add("fill", Light::Directional, vector3(-0.6f, 0.0f, 0.8f), vector4(0.35f, 0.35f, 0.45f, 1.0f));
+}
 
 }  // namespace
 
@@ -83,18 +107,20 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   s_camera.setAspectRatio(static_cast<float>(g_windowWidth) / static_cast<float>(g_windowHeight));
   s_camera.place(centre, (reach + margin) / std::tan(35.0f * 3.14159265f / 180.0f));
 
-  ViewerHooks hooks = viewerHooks();
-  hooks.camera = fixedCamera;
-  viewerSetHooks(hooks);
   viewerModulesInstall();
+  addStandardLights();
   SceneFrameUpCalls scene;
   scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
+  visualsFillSceneUpCalls(scene);
+  shipPassFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   return true;
 }
 
 bool SimFrames::draw(uint32_t frame, bool write) {
+  // The viewer starts with the camera command's camera, which simrun has none of.
+  viewSetCamera(&s_camera);
   startRenderFrame();
   gameRendererStart3D(&s_camera);
   gameRender3DSetup(&s_camera);
@@ -120,6 +146,8 @@ bool SimFrames::draw(uint32_t frame, bool write) {
 }
 
 void SimFrames::close() {
+  if (s_ownLights) LightManager::shutdown();
+  s_ownLights = false;
   if (s_open) gameRendererShutdown();
   s_open = false;
   gameRendererDetachFromWindow();

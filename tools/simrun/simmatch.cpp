@@ -25,9 +25,13 @@
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/simulationinstall.h"
-#include "game/view/camera/orbitcamera.h"
 #include "game/session/upcalls.h"
+#include "game/ships/upcalls.h"
+#include "game/view/camera/orbitcamera.h"
 #include "game/view/rendermodel/rendermodel.h"
+#include "game/view/upcalls.h"
+#include "game/view/visuals/shipdrawing.h"
+#include "game/view/visuals/simvis.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "model/mesh/meshfactory.h"
@@ -129,6 +133,14 @@ bool SimMatch::installSystems() {
   // Drawn frames compute the objects' picking shapes, as the game's view does.
   selTargFillUpCalls(world);
   setWorldUpCalls(world);
+  // Objects get their visuals as in the game, drawn or not: they never touch the simulation.
+  visualsInstall();
+  ViewUpCalls view = viewUpCalls();
+  visualsFillViewUpCalls(view);
+  setViewUpCalls(view);
+  ShipsUpCalls ships = shipsUpCalls();
+  shipDrawingFillUpCalls(ships);
+  setShipsUpCalls(ships);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;
   session.loadLevel = [](bool fresh) { return s_current == nullptr || s_current->loadLevel(fresh); };
@@ -154,11 +166,12 @@ void SimMatch::stopHeadless() {
   Core::shutdown();
 }
 
-SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder) : m_scenario(scenario) {
-  m_started = setUp(dataFolder);
+SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer)
+    : m_scenario(scenario) {
+  m_started = setUp(dataFolder, startRenderer);
 }
 
-bool SimMatch::setUp(const std::string& dataFolder) {
+bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer) {
   // The application object works in a folder of its own, where the match's logs and caches go;
   // it is removed afterwards.
   m_work = (std::filesystem::temp_directory_path() / "simrun-XXXXXX").string();
@@ -177,6 +190,7 @@ bool SimMatch::setUp(const std::string& dataFolder) {
     return false;
   }
   m_mounted = true;
+  if (startRenderer && !startRenderer()) return false;
   // The races first, as the application object's own start does; a game needs a current
   // player profile, here one made in the working folder.
   std::filesystem::create_directories(workFolder.parent_path() / "Profiles", ec);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ class SimMatch {
   static bool installSystems();
 
   /// Sets the match up and starts it; started() tells whether it did (the reason is on
-  /// standard error when not).
-  SimMatch(const Scenario& scenario, const std::string& dataFolder);
+  /// standard error when not). startRenderer, when given, runs once the data tree is mounted
+  /// and before anything loads from it (the renderer reads its shaders from the tree); its
+  /// false stops the set-up.
+  SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer = {});
   /// Ends the match and shuts down what the set-up started.
   ~SimMatch();
   SimMatch(const SimMatch&) = delete;
@@ -54,7 +57,7 @@ class SimMatch {
   bool expectationsHold() const { return m_fleets.check(m_scenario.expects); }
 
  private:
-  bool setUp(const std::string& dataFolder);
+  bool setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer);
   /// The scenario's players under rules of their own.
   bool setUpPlayers();
   /// The players of the scenario's level under the default rule set, the level chosen.

@@ -66,18 +66,13 @@ struct World : vr2bench::BenchWorld {
     }
     // Placed as a level places its objects: none is newborn (a newborn is not drawn).
     universe->spliceNewbornsForLevelStart();
-    ViewerHooks hooks;
-    hooks.camera = [] { return static_cast<Camera*>(s_camera); };
-    s_camera = &camera;
-    viewerSetHooks(hooks);
     viewStartup();
+    viewSetCamera(&camera);
   }
   ~World() {
     viewShutdown();
-    viewerSetHooks({});
     sobs.clear();
   }
-  static inline FrustumCamera* s_camera = nullptr;
 };
 
 void BM_ViewerFrame(benchmark::State& state) {

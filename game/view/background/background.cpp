@@ -11,7 +11,7 @@
 #include "game/view/background/starlist.h"
 #include "game/view/camera.h"
 #include "game/view/drawstate.h"
-#include "game/view/effects.h"
+#include "game/view/upcalls.h"
 #include "game/view/meshproxy.h"
 #include "lua/luaconfig.h"
 #include "model/hierarchy/hierarchystatic.h"

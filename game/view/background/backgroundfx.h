@@ -15,7 +15,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/view/camera/cameracommand.h"
-#include "game/view/effects.h"
+#include "game/view/upcalls.h"
 
 class BackgroundFX {
  public:

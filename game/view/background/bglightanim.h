@@ -10,7 +10,7 @@
 // (effects.h): until an effect manager fills them, nothing plays. Main thread only.
 
 #include "game/players/gameeventsys.h"
-#include "game/view/effects.h"
+#include "game/view/upcalls.h"
 
 class BgLightAnim final : public GameEventSys::Listener {
  public:

@@ -6,7 +6,6 @@
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
-#include "game/view/viewer.h"
 #include "game/world/upcalls.h"
 #include "lua/sctglobals.h"
 
@@ -37,10 +36,6 @@ void cameraCommandInstall() {
     if (CameraTuning::i() != nullptr) CameraTuning::i()->ResetPanStates();
   });
   AppSystemInstall<void()>(CallName::CameraCommand_focusOnFleet, focusOnFleet);
-
-  ViewerHooks viewer = viewerHooks();
-  viewer.camera = [] { return g_pCameraCommand != nullptr ? static_cast<Camera*>(&g_pCameraCommand->getCamera()) : nullptr; };
-  viewerSetHooks(viewer);
 }
 
 void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene) {

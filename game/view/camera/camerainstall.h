@@ -1,8 +1,8 @@
 #pragma once
 // Puts the game camera into the program: the camera tuning into the scripting start-up list,
-// the command into the game's module row "CameraCommand" and the scene frame, its camera into
-// the viewer, the tuning's clip distances and field of view into the renderer, the focus on
-// the fleet after a load and when a match's fleets are placed, and the level's focus points
+// the command into the game's module row "CameraCommand" and the scene frame (the viewer takes
+// its camera by itself), the tuning's clip distances and field of view into the renderer, the
+// focus on the fleet after a load and when a match's fleets are placed, and the level's focus points
 // into the world. The program's composition root calls it once, after the simulation's
 // install, and fills the scene frame's camera slot with cameraCommandFillSceneUpCalls, the
 // world's view-field slot with cameraFillUpCalls and the match's focus with

@@ -5,7 +5,7 @@
 
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
-#include "game/view/viewer.h"
+#include "game/view/upcalls.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
 
@@ -14,8 +14,7 @@ namespace {
 bool inHyperspace(Sob* sob) {
   if ((sob->getDeterministicFlags() & Sob::FlagInHyperspace) != 0) return true;
   if (sob->getSobType() != SobType::SubSystem) return false;
-  const ViewerHooks& hooks = viewerHooks();
-  Sob* ship = hooks.subsystemShip != nullptr ? hooks.subsystemShip(sob) : nullptr;
+  Sob* ship = viewUpCalls().subsystemShip(sob);
   return ship != nullptr && (ship->getDeterministicFlags() & Sob::FlagInHyperspace) != 0;
 }
 

@@ -54,24 +54,6 @@ constexpr uint32_t kBSRM = IFFId("BSRM");
 // The box behind a sphere of this radius would reach outside any world.
 constexpr float kLargestSphere = 20000.0f;
 
-
-bool MeshCarrying(SobType type) {
-  switch (type) {
-    case SobType::Ship:
-    case SobType::Asteroid:
-    case SobType::Salvage:
-    case SobType::DustCloud:
-    case SobType::Missile:
-    case SobType::SubSystem:
-    case SobType::Nebula:
-    case SobType::Pebble:
-    case SobType::Cloud:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool ReadVector(IFFChunk* chunk, vector3& out) {
   float v[3];
   if (!chunk->read(v, 3, 4)) return false;
@@ -286,7 +268,7 @@ bool SobStatic::LoadModelBegin(SobType type, const char* name) {
   env.model = std::make_unique<Model>();
   env.collisionFamily = m_collisionFamily;
   env.iff.addHandler(kVERS, IFF_FORM, Handle_VERS, &env, nullptr, 1);
-  if (MeshCarrying(type)) {
+  if (SobTypeCarriesMesh(type)) {
     env.model->renderModel.reset(worldUpCalls().createRenderModel(env.model->hierarchy.get()));
     env.iff.addHandler(kDTRM, IFF_FORM, Handle_DTRM, &env, env.model->renderModel.get(), 1);
     MeshLoader::addIFFParseHandlers(&env.iff, &env.model->mesh, &env.messages);
@@ -295,7 +277,7 @@ bool SobStatic::LoadModelBegin(SobType type, const char* name) {
 }
 
 void SobStatic::OnHandlingDTRM(IFF* iff, IFFChunk*, void* env, void* renderModel) {
-  iff->addHandler(kHIER, Handle_HIER, env, renderModel, MeshCarrying(Env(env)->type) ? 1 : 0);
+  iff->addHandler(kHIER, Handle_HIER, env, renderModel, SobTypeCarriesMesh(Env(env)->type) ? 1 : 0);
   iff->addHandler(kBNDV, Handle_BNDV, env, renderModel, 0);
   iff->addHandler(kCOLD, IFF_FORM, Handle_COLD, env, renderModel, 0);
   // Without a reader the forms are skipped rather than failing the model.
@@ -318,7 +300,7 @@ bool SobStatic::LoadModelExecute() {
   }
   if (!env.messages.empty())
     dbWarningf(0x534F4253, "Load(%s):\nVod:%s\n %s", env.name.c_str(), env.path.c_str(), env.messages.c_str());
-  if (!MeshCarrying(env.type)) return true;
+  if (!SobTypeCarriesMesh(env.type)) return true;
   ParentMesh* mesh = env.model->mesh;
   if (mesh == nullptr || mesh->numSubMesh() == 0) {
     dbTracef("Error in %s\r\nThere were 0 sub meshes.\r\nMaybe you have an old version of the exporter?\r\n\r\n"

@@ -15,3 +15,20 @@ const char* SobTypeName(SobType type) {
   };
   return index >= 0 && index < NUMBER_SobTypes ? names[index] : "?";
 }
+
+bool SobTypeCarriesMesh(SobType type) {
+  switch (type) {
+    case SobType::Ship:
+    case SobType::Asteroid:
+    case SobType::Salvage:
+    case SobType::DustCloud:
+    case SobType::Missile:
+    case SobType::SubSystem:
+    case SobType::Nebula:
+    case SobType::Pebble:
+    case SobType::Cloud:
+      return true;
+    default:
+      return false;
+  }
+}

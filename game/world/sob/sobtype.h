@@ -33,3 +33,7 @@ extern const char* const SobTypePath[NUMBER_SobTypes];
 
 /// The kind's name ("Ship", "WeaponFire", ...), or "?" outside the table; for reports.
 const char* SobTypeName(SobType type);
+
+/// Whether objects of the kind carry a model: ships, resources, dust clouds, missiles,
+/// subsystems, nebulae, pebbles and clouds.
+bool SobTypeCarriesMesh(SobType type);

@@ -4,6 +4,8 @@
 
 #include "app/savegame/saveobject.h"
 
+class Camera;
+
 class SobVis {
  public:
   virtual ~SobVis() = default;
@@ -14,6 +16,9 @@ class SobVis {
   virtual bool save(SaveGameData* data, SaveType type) = 0;
   virtual bool restore(SaveGameData* data) = 0;
   virtual void postRestore() = 0;
+  /// Once per drawn frame while the object is, or just stopped being, drawn: the view camera,
+  /// the render time, the frame's elapsed time and the viewing player's index.
+  virtual void update(const Camera& /*camera*/, float /*time*/, float /*dt*/, int /*player*/) {}
   /// Starts the model's effect event of that name at a render-clock time, and stops it; the
   /// object's animation states call them. Visuals without effect events ignore them.
   virtual void startEffectEvent(const char* /*name*/, float /*time*/) {}

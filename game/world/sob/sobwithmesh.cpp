@@ -134,7 +134,21 @@ void SobWithMesh::customRender(const Camera* camera, MeshRenderProxy& proxy) {
   const matrix4 world(getCoordSys(), getPosition());
   const unsigned lod = s != nullptr ? s->computeLOD(m_distanceToCamera, 0) : 0;
   const float goblinAlpha = s != nullptr ? s->computeGoblinAlpha(m_distanceToCamera) : 1.0f;
-  m_hierarchy->render(camera, world, proxy, nullptr, lod, 1.0f, goblinAlpha, vector4(1.0f, 1.0f, 1.0f, 1.0f), 3);
+  // The mesh's blocks and variables are the object's own instance's.
+  m_hierarchy->render(camera, world, proxy, getMeshInstance(), lod, 1.0f, goblinAlpha, vector4(1.0f, 1.0f, 1.0f, 1.0f), 3);
+}
+
+uint32_t SobWithMesh::renderStart(const Camera*, matrix4& world, uint32_t renderFrame) {
+  InterpolSobData& interp = getInterpolData();
+  world = matrix4(interp.getInterpolCoordSys(), interp.getInterpolPosition());
+  const uint32_t before = getLastRenderFrame();
+  setLastRenderFrame(renderFrame);
+  return before;
+}
+
+void SobWithMesh::renderMesh(const Camera* camera, const matrix4& world, MeshRenderProxy& proxy, unsigned lod,
+                             float alpha, float fadeAlpha, const vector4& colour, int pass) {
+  m_hierarchy->render(camera, world, proxy, getMeshInstance(), lod, alpha, fadeAlpha, colour, pass);
 }
 
 uint32_t SobWithMesh::getTeamColourHandle() const {

@@ -69,6 +69,14 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   virtual void render(const Camera* camera, MeshRenderProxy& proxy);
   /// Draws the mesh through the joint hierarchy at the object's place.
   virtual void customRender(const Camera* camera, MeshRenderProxy& proxy);
+  /// The drawing steps of a pass that draws the object itself (ships): renderStart sets world
+  /// to the object's render transform (interpolated orientation and position) and stamps the
+  /// object with the render frame, answering the stamp it had; renderMesh draws the mesh
+  /// through the joints at level lod with the mesh alpha, the fade alpha, colour and pass.
+  uint32_t renderStart(const Camera* camera, matrix4& world, uint32_t renderFrame);
+  void renderEnd(const Camera* camera) {}
+  void renderMesh(const Camera* camera, const matrix4& world, MeshRenderProxy& proxy, unsigned lod, float alpha,
+                  float fadeAlpha, const vector4& colour, int pass);
   virtual void spawnDebris() {}
   virtual void spawnSkeleton() {}
 

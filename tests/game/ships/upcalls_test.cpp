@@ -54,6 +54,18 @@ const Slot kSlots[] = {
     {"leaveLocalSelection", done([](const ShipsUpCalls& c) { c.leaveLocalSelection(noShip()); }), "done"},
     {"resetShaderVars", done([](const ShipsUpCalls& c) { c.resetShaderVars(noShip()); }), "done"},
     {"removeVisuals", done([](const ShipsUpCalls& c) { c.removeVisuals(noShip()); }), "done"},
+    // Unfilled, a ship draws nothing and the ship pass batches it as opaque and unshadowed.
+    {"renderSection",
+     done([](const ShipsUpCalls& c) {
+       c.renderSection(noShip(), nullptr, Ship::RenderMesh, AbsentObject<MeshRenderProxy>(), false, 3);
+     }),
+     "done"},
+    {"shouldDrawShadow", [](const ShipsUpCalls& c) { return text(c.shouldDrawShadow(noShip(), nullptr)); }, "0"},
+    {"needsDirectRendering", [](const ShipsUpCalls& c) { return text(c.needsDirectRendering(noShip())); }, "false"},
+    {"isPartiallyTransparent", [](const ShipsUpCalls& c) { return text(c.isPartiallyTransparent(noShip())); },
+     "false"},
+    {"isVisHyperspacing", [](const ShipsUpCalls& c) { return text(c.isVisHyperspacing(noShip())); }, "false"},
+    {"skipFadeIn", done([](const ShipsUpCalls& c) { c.skipFadeIn(noShip()); }), "done"},
     {"registerDockingChunk", done([](const ShipsUpCalls& c) { c.registerDockingChunk(noType(), nullptr); }), "done"},
     {"modelLoaded", done([](const ShipsUpCalls& c) { c.modelLoaded(noType(), "key"); }), "done"},
     {"modelFromCache", done([](const ShipsUpCalls& c) { c.modelFromCache(noType(), "key"); }), "done"},

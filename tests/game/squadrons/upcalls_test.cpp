@@ -29,6 +29,12 @@ T& absent() {
 Ship& noShip() { return absent<Ship>(); }
 
 const Slot kSlots[] = {
+    // The view's visuals: unfilled, an object has none.
+    {"makeShipVis", [](const SquadronsUpCalls& c) { return vr2test::UpCallText(c.makeShipVis(nullptr, nullptr)); }, "null"},
+    {"makeWeaponFireVis", [](const SquadronsUpCalls& c) { return vr2test::UpCallText(c.makeWeaponFireVis(nullptr, nullptr)); },
+     "null"},
+    {"makeRenderModelVis", [](const SquadronsUpCalls& c) { return vr2test::UpCallText(c.makeRenderModelVis(nullptr, nullptr)); },
+     "null"},
     {"fireWeaponsAtTarget",
      [](const SquadronsUpCalls& c) {
        c.fireWeaponsAtTarget(noShip(), absent<const WeaponTargetInfo>(),

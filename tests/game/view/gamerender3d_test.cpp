@@ -77,16 +77,15 @@ class Frame : public vr2test::UniverseGame {
     h.renderShips = [](const Camera*) { Seen::events.push_back("ships"); };
     setSceneFrameUpCalls(h);
 
-    ViewerHooks v;
+    ViewUpCalls v;
     v.fogOfWarEnabled = [] { return false; };
-    v.camera = [] { return static_cast<Camera*>(s_camera); };
-    viewerSetHooks(v);
-    s_camera = &camera;
+    setViewUpCalls(v);
     ASSERT_TRUE(viewStartup());
+    viewSetCamera(&camera);
   }
   void TearDown() override {
     viewShutdown();
-    viewerSetHooks({});
+    setViewUpCalls({});
     setSceneFrameUpCalls({});
     DotManagerShutdown();
     UniverseGame::TearDown();
@@ -109,7 +108,6 @@ class Frame : public vr2test::UniverseGame {
 
   RndRecorder recorder{gl};
   TestCamera camera;
-  static inline TestCamera* s_camera = nullptr;
 };
 
 TEST_F(Frame, CheckpointsComeInTheirFixedOrder) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/appcalls.h"
+#include "game/view/upcalls.h"
 #include "model/mesh/mesh.h"
 #include "render/stateblockmanager.h"
 
@@ -47,11 +49,11 @@ struct Seen {
 } seen;
 
 TEST(LightOption, LevelsSwitchPointLightsAndPriority) {
-  LightOption::Hooks hooks;
-  hooks.enableNavPointLight = [](bool on) { seen.pointLights.push_back(on); };
-  hooks.setMaxLightPriority = [](int p) { seen.priorities.push_back(p); };
-  hooks.gameRunning = [] { return seen.running; };
-  LightOption::SetHooks(hooks);
+  ViewUpCalls calls;
+  calls.enableNavPointLight = [](bool on) { seen.pointLights.push_back(on); };
+  calls.setMaxLightPriority = [](int p) { seen.priorities.push_back(p); };
+  setViewUpCalls(calls);
+  AppCall::GameObjIsRunning.install([] { return seen.running; });
 
   seen.running = true;
   for (int level : {-3, 0, 1, 2, 3, 4, 9}) LightOption::SetLOD(level);
@@ -63,7 +65,8 @@ TEST(LightOption, LevelsSwitchPointLightsAndPriority) {
   LightOption::SetLOD(3);
   EXPECT_EQ(seen.pointLights, (std::vector<bool>{true}));
   EXPECT_TRUE(seen.priorities.empty());
-  LightOption::SetHooks({});
+  setViewUpCalls({});
+  AppCall::GameObjIsRunning.uninstall();
   LightOption::SetLOD(3);
 }
 

@@ -1,3 +1,4 @@
+#include "game/view/upcalls.h"
 #include "game/view/viewer.h"
 
 #include <gtest/gtest.h>
@@ -37,21 +38,20 @@ class ViewerTest : public vr2test::UniverseGame {
     Hooked::ship = nullptr;
     Hooked::trails.clear();
     Hooked::nlips.clear();
-    ViewerHooks hooks;
-    hooks.fogOfWarEnabled = [] { return Hooked::fogOfWar; };
-    hooks.visibleAtLevel1 = [](const Sob*) { return Hooked::level1; };
-    hooks.subsystemShip = [](Sob*) { return Hooked::ship; };
-    hooks.updateEngineTrails = [](Sob* sob, float, float dt) { Hooked::trails.emplace_back(sob, dt); };
-    hooks.computeNlips = [](Sob* fire, const Camera&) { Hooked::nlips.push_back(fire); };
-    hooks.camera = [] { return static_cast<Camera*>(s_camera); };
-    viewerSetHooks(hooks);
-    s_camera = &camera;
+    ViewUpCalls calls;
+    calls.fogOfWarEnabled = [] { return Hooked::fogOfWar; };
+    calls.visibleAtLevel1 = [](const Sob*) { return Hooked::level1; };
+    calls.subsystemShip = [](Sob*) { return Hooked::ship; };
+    calls.updateEngineTrails = [](Sob* sob, float, float dt) { Hooked::trails.emplace_back(sob, dt); };
+    calls.computeNlips = [](Sob* fire, const Camera&) { Hooked::nlips.push_back(fire); };
+    setViewUpCalls(calls);
     ASSERT_TRUE(viewStartup());
+    viewSetCamera(&camera);
     viewer = g_pViewer;
   }
   void TearDown() override {
     viewShutdown();
-    viewerSetHooks({});
+    setViewUpCalls({});
     UniverseGame::TearDown();
     Visibility::SetPlayerSlots(nullptr);
   }
@@ -76,7 +76,6 @@ class ViewerTest : public vr2test::UniverseGame {
 
   TestCamera camera;
   Viewer* viewer = nullptr;
-  static inline TestCamera* s_camera = nullptr;
 };
 
 TEST_F(ViewerTest, WithoutFogOfWarEveryAwakeObjectOfTheVisitedKindsIsListed) {
@@ -252,10 +251,10 @@ TEST_F(ViewerTest, AFrameWithoutChangesAllocatesNothing) {
   g_pCameraDistanceTask->taskFunction(0.1f);
   ASSERT_EQ(viewer->getRenderList().size(), 151u);
   // The test's own recording hooks would allocate.
-  ViewerHooks hooks = viewerHooks();
-  hooks.updateEngineTrails = nullptr;
-  hooks.computeNlips = nullptr;
-  viewerSetHooks(hooks);
+  ViewUpCalls calls = viewUpCalls();
+  calls.updateEngineTrails = [](Sob*, float, float) {};
+  calls.computeNlips = [](Sob*, const Camera&) {};
+  setViewUpCalls(calls);
 
   vr2test::g_allocations = 0;
   vr2test::g_countAllocations = true;

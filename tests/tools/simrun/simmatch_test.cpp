@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "core/filepath.h"
 #include "game/session/gameobj.h"
 #include "game/session/syncchecking.h"
 #include "game/world/universe.h"
@@ -60,3 +61,36 @@ TEST(SimMatch, TheGamesOwnChecksumIsSimrunsFrameByFrame) {
 }
 
 }  // namespace
+
+// A drawn match starts its renderer between mounting the data tree and loading anything from
+// it: the renderer reads its shaders from the tree, and ship meshes bind them as they load.
+// Its refusal stops the set-up before the match starts.
+TEST(SimMatch, TheRendererStartsOnTheMountedTreeBeforeTheMatch) {
+  ASSERT_TRUE(SimMatch::startHeadless());
+  Scenario scenario;
+  std::string error;
+  const std::string path = std::string(vr2test::SourcePath()) + "/tests/scenarios/fleets.lua";
+  ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept);
+    int calls = 0;
+    bool treeMounted = false;
+    bool gameRunning = true;
+    {
+      SimMatch match(scenario, vr2test::RunDataPath(), [&] {
+        ++calls;
+        treeMounted = FilePath::FileExists("data:shaders/symbol.st");
+        gameRunning = GameObj::IsRunning();
+        return accept;
+      });
+      EXPECT_EQ(match.started(), accept);
+      if (accept) {
+        EXPECT_TRUE(match.step());
+      }
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(treeMounted);
+    EXPECT_FALSE(gameRunning);
+  }
+  SimMatch::stopHeadless();
+}

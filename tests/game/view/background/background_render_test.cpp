@@ -10,7 +10,7 @@
 #include "game/view/background/background.h"
 #include "game/view/background/bglightanim.h"
 #include "game/view/camera.h"
-#include "game/view/effects.h"
+#include "game/view/upcalls.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/scenesetup.h"
 

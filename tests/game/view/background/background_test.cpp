@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/view/background/backdrop_fixture.h"
-#include "game/view/effects.h"
+#include "game/view/upcalls.h"
 #include "model/mesh/parentmesh.h"
 #include "support/report_capture.h"
 

@@ -41,7 +41,6 @@ const AppCallName* const kInstalled[] = {
 class CameraInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_viewer = viewerHooks();
     FilePath::RemoveAllAliases();
     FilePath::AddAlias("data", "camera test", 10, FilePathHD::Create(m_data.path().c_str(), SM_Read));
   }
@@ -51,7 +50,6 @@ class CameraInstallTest : public ::testing::Test {
         if (std::string(entry->name()) == name->text) entry->uninstall();
     sglSetCameraTuning(nullptr, nullptr, nullptr);
     Universe::setMemberFactory(Universe::MemberFocusPoints, nullptr);
-    viewerSetHooks(m_viewer);
     setWorldUpCalls(m_world);
     FilePath::RemoveAllAliases();
     ccShutdown();
@@ -60,7 +58,6 @@ class CameraInstallTest : public ::testing::Test {
 
   vr2test::TempDir m_data;
   WorldUpCalls m_world = worldUpCalls();
-  ViewerHooks m_viewer;
 };
 
 TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
@@ -84,8 +81,9 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   ASSERT_EQ(camera, &g_pCameraCommand->getCamera());
   EXPECT_EQ(worldUpCalls().cameraPosition(camera), camera->getPosition());
   EXPECT_FLOAT_EQ(g_pCameraCommand->getCamera().getMaxDistance(), 9000.0f);
-  ASSERT_NE(viewerHooks().camera, nullptr);
-  EXPECT_EQ(viewerHooks().camera(), &g_pCameraCommand->getCamera());
+  ASSERT_TRUE(viewStartup());  // the viewer takes the command's camera
+  EXPECT_EQ(g_pViewer->getCamera(), &g_pCameraCommand->getCamera());
+  viewShutdown();
   SceneFrameUpCalls scene;
   cameraCommandFillSceneUpCalls(scene);
   ASSERT_TRUE(scene.cameraCommand.filled());
@@ -100,7 +98,9 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   EXPECT_EQ(g_pCameraCommand, nullptr);
   EXPECT_EQ(worldUpCalls().gameCamera(), nullptr);
   scene.cameraCommand(0.1f);  // outside a game: nothing
-  EXPECT_EQ(viewerHooks().camera(), nullptr);
+  ASSERT_TRUE(viewStartup());
+  EXPECT_EQ(g_pViewer->getCamera(), nullptr);
+  viewShutdown();
   EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
   ASSERT_TRUE(worldUpCalls().viewField.filled());
   float fov = 0.0f, aspect = 0.0f;

@@ -1,0 +1,224 @@
+#include "game/view/visuals/shipdrawing.h"
+
+#include "app/task.h"
+#include "game/players/player.h"
+#include "game/players/teamcolour.h"
+#include "game/players/teamcolourregistry.h"
+#include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/squadron.h"
+#include "game/view/dotmanager.h"
+#include "game/view/gamerender3d.h"
+#include "game/view/lighting.h"
+#include "game/view/upcalls.h"
+#include "game/view/visuals/sobvisuals.h"
+#include "game/world/interpolator.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+#include "model/mesh/mesh.h"
+#include "render/stateblockmanager.h"
+#include "render/statevarinstance.h"
+
+namespace {
+
+// Shader-variable rows of the key table (lighting.h).
+enum Key : int {
+  kDiffuseOn = 8,
+  kDiffuseOff = 9,
+  kGlowOn = 10,
+  kGlowOff = 11,
+  kTeamBase = 15,
+  kTeamStripe = 16,
+  kDiffuse0 = 18,
+  kGlow0 = 19,
+  kWeight = 20,
+  kShadowColour = 39,
+};
+constexpr const char* kDefaultBadge = "builtin:badges\\default.tga";
+
+uint32_t key(Key row) { return Internal::g_nameKeys[row].key; }
+
+RenderModelVis* visualOf(Ship& ship) { return dynamic_cast<RenderModelVis*>(ship.getSobVis()); }
+
+void renderAlphas(const Ship& ship, float& first, float& second) {
+  first = second = 1.0f;
+  viewUpCalls().renderAlphas(&ship, &first, &second);
+}
+
+unsigned levelOfDetail(const Ship& ship) { return viewUpCalls().autoLOD(&ship, ship.getDistanceToCamera(), 0u); }
+
+// The dot colour and size of the owner's relation to the world's current player.
+void dotStyle(const Ship& ship, vector4& colour, float& size) {
+  static const vector4 kColours[3] = {vector4(0, 1, 0, 1), vector4(1, 1, 0, 1), vector4(1, 0, 0, 1)};
+  const Player* owner = ship.getPlayerOwner();
+  const Player* current = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+  int relation = 2;
+  if (owner != nullptr && owner == current)
+    relation = 0;
+  else if (owner != nullptr && current != nullptr &&
+           viewUpCalls().isAllied(owner->getPlayerIndex(), current->getPlayerIndex()))
+    relation = 1;
+  colour = kColours[relation];
+  size = 1.0f;
+  viewUpCalls().dotSettings(relation, &colour, &size);
+}
+
+// True when nothing more is drawn in this pass.
+bool renderHelper(Ship& ship, const Camera* camera, bool dotsAllowed) {
+  float alpha = 1.0f;
+  const SobWithMesh::MeshView view = ship.checkMeshInView(&alpha);
+  if (view != SobWithMesh::DrawMesh) {
+    if (dotsAllowed && view == SobWithMesh::DrawDot) {
+      vector4 colour;
+      float size;
+      dotStyle(ship, colour, size);
+      const vector3& at = ship.getInterpolData().getInterpolPosition();
+      if (DotManager* dots = DotManager::i()) dots->batchPoint(vector4(at.x, at.y, at.z, 1.0f), colour, size, srcalphaBlend, invsrcalphaBlend);
+    }
+    return true;
+  }
+  RenderModelVis* vis = visualOf(ship);
+  if (vis != nullptr) vis->setBaseAlpha(alpha);
+  if (viewUpCalls().sensorsEnabled() && vis != nullptr) {
+    const SobStatic* s = ship.Sob::getStatic();
+    const float strength = s != nullptr ? shipHighlightStrength(ship.getDistanceToCamera(), s->m_smHighlightDistMin,
+                                                                s->m_smHighlightDistMax, viewUpCalls().highlightMaxAlpha())
+                                        : 0.0f;
+    if (strength > 0.0f) vis->setAdditiveColour(vector4(1.0f, 1.0f, 1.0f, strength), RenderModelVis::Steady, 1);
+  }
+  return false;
+}
+
+void adjustShader(Ship& ship) {
+  MeshInstance* mesh = ship.getMeshInstance();
+  if (mesh != nullptr) {
+    float first, second;
+    renderAlphas(ship, first, second);
+    vector4 shadow = viewUpCalls().shadowColour();
+    shadow.w = second;
+    const float thrust = viewUpCalls().engineThrust(&ship);
+    const vector4 weight(thrust, thrust, thrust, thrust);
+    const uint32_t count = static_cast<uint32_t>(mesh->getList(static_cast<StateBlock_Type>(mesh->currentList)).size());
+    for (uint32_t i = 0; i < count; ++i) {
+      StateVariableInstance* vars = mesh->getVariable(i);
+      if (vars == nullptr) continue;
+      vars->setVariable(key(kShadowColour), shadow);
+      // Thruster blocks are the ones carrying the on and off textures.
+      const Texture* diffuse = nullptr;
+      const Texture* glow = nullptr;
+      const bool on = thrust > 0.01f;
+      if (!vars->getVariable(key(on ? kDiffuseOn : kDiffuseOff), diffuse)) continue;
+      vars->getVariable(key(on ? kGlowOn : kGlowOff), glow);
+      vars->setVariable(key(kDiffuse0), diffuse);
+      vars->setVariable(key(kGlow0), glow);
+      vars->setVariable(key(kWeight), weight);
+    }
+  }
+  vector4 fog;
+  ship.computeFogColour(fog);
+  shipResetShaderVars(ship, fog);
+}
+
+void renderSection(Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy, bool hyperspace,
+                   int pass) {
+  if (style == Ship::RenderNothing) return;
+  if (renderHelper(ship, camera, style == Ship::RenderDots)) return;
+  matrix4 world;
+  const uint32_t before = ship.renderStart(camera, world, gameRenderGetCounter());
+  if (style != Ship::RenderDots) ship.setLastRenderFrame(before);
+  if (style == Ship::RenderMesh) adjustShader(ship);
+  const SceneFrameSwitches* switches = sceneFrameUpCalls().switches();
+  if (switches == nullptr || switches->renderShips) {
+    const unsigned lod = levelOfDetail(ship);
+    float first, second;
+    renderAlphas(ship, first, second);
+    if (style == Ship::RenderMesh)
+      ship.renderMesh(camera, world, proxy, lod, first * visualsMeshAlpha(&ship), second, vector4(0, 0, 0, 0), pass);
+    if (style == Ship::RenderDots) {
+      const float elapsed = taskDeltaTimeElapsed() * (Interpolator::m_bPaused ? 0.0f : Interpolator::m_timeDistortion) *
+                            Interpolator::m_realTimeDistortion;
+      viewUpCalls().navLightsUpdate(&ship, elapsed);
+      if (hyperspace) viewUpCalls().navLightsSetPower(&ship, shipNavLightPower(ship));
+    }
+  }
+  ship.renderEnd(camera);
+}
+
+int shouldDrawShadow(Ship& ship, const Camera*) {
+  float first, second;
+  renderAlphas(ship, first, second);
+  const SobStatic* s = ship.Sob::getStatic();
+  if (levelOfDetail(ship) != 0 || second < 0.001f || ship.checkMeshInView(nullptr) != SobWithMesh::DrawMesh ||
+      s == nullptr || !s->m_canHaveShadows || viewUpCalls().shadowCount() == 0)
+    return 0;
+  const StateBlockManager* blocks = StateBlockManager::i();
+  return blocks != nullptr && blocks->singlePassShadows() ? 2 : 1;
+}
+
+bool isPartiallyTransparent(Ship& ship) {
+  float first, second;
+  renderAlphas(ship, first, second);
+  // The meshes' own transparency test does not exist yet: only the alphas count.
+  return second > 0.0f && second < first;
+}
+
+}  // namespace
+
+float shipHighlightStrength(float d, float minimum, float maximum, float maxAlpha) {
+  if (d <= minimum) return 0.0f;
+  if (maximum <= minimum || d >= maximum) return maxAlpha;
+  return maxAlpha * (d - minimum) / (maximum - minimum);
+}
+
+float shipNavLightPower(const Ship& ship) {
+  const Squadron* squadron = ship.getSquadron();
+  if (squadron == nullptr) return 0.0f;
+  const float progress = squadron->getHyperspaceProgress();
+  if (squadron->isHyperspaceEntering() && progress < 0.1f) return 10.0f * progress;
+  if (!squadron->isHyperspaceEntering() && progress > 0.9f) return 10.0f * (progress - 0.9f);
+  return 0.0f;
+}
+
+void shipResetShaderVars(Ship& ship, const vector4& fog) {
+  MeshInstance* mesh = ship.getMeshInstance();
+  TeamColourRegistry* registry = TeamColourRegistry::Instance();
+  const uint32_t handle = ship.getTeamColourHandle();
+  if (mesh != nullptr && registry != nullptr && registry->IsValidHandle(handle)) {
+    if (registry->GetTeamColour(handle).getBadgeTextureName().empty()) {
+      TeamColour copy(registry->GetTeamColour(handle));
+      copy.setBadgeTexture(kDefaultBadge);
+      registry->ModifyTeamColour(handle, copy);
+    }
+    const TeamColour& colour = registry->GetTeamColour(handle);
+    if (colour.getCRC() != ship.m_shaderTeamColourCRC) {
+      const uint32_t remembered = mesh->currentList;
+      for (uint32_t list = 0; list < SBT_Count; ++list) {
+        mesh->currentList = list;
+        const uint32_t count = static_cast<uint32_t>(mesh->getList(static_cast<StateBlock_Type>(list)).size());
+        for (uint32_t i = 0; i < count; ++i) {
+          StateVariableInstance* vars = mesh->getVariable(i);
+          if (vars == nullptr) continue;
+          vars->setVariable(key(kTeamBase), colour.getBaseColour());
+          vars->setVariable(key(kTeamStripe), colour.getStripeColour());
+        }
+      }
+      mesh->currentList = remembered;
+      ship.m_shaderTeamColourCRC = colour.getCRC();
+    }
+  }
+  if (mesh != nullptr) mesh->updateCacheVariable(0, &fog, sizeof fog);
+}
+
+void shipDrawingFillUpCalls(ShipsUpCalls& ships) {
+  ships.renderSection = [](Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy,
+                           bool hyperspace, int pass) { renderSection(ship, camera, style, proxy, hyperspace, pass); };
+  ships.shouldDrawShadow = shouldDrawShadow;
+  // No subsystem can carry a tint yet, so no ship needs drawing on its own.
+  ships.needsDirectRendering = [](Ship&) { return false; };
+  ships.isPartiallyTransparent = isPartiallyTransparent;
+  ships.isVisHyperspacing = [](Ship& ship) { return visualsIsVisHyperspacing(&ship); };
+  ships.skipFadeIn = [](Ship& ship) {
+    if (RenderModelVis* vis = visualOf(ship)) vis->setSkipFadeIn(true);
+  };
+  ships.resetShaderVars = [](Ship& ship) { shipResetShaderVars(ship, vector4(0.0f, 0.0f, 0.0f, 0.0f)); };
+}

@@ -1,0 +1,153 @@
+#include "game/view/passes/shippass.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <string>
+
+#include "game/view/upcalls.h"
+#include "game/view/viewer.h"
+#include "game/world/sob/selection.h"
+#include "support/allocation_counters.h"
+#include "tests/game/view/test_camera.h"
+#include "tests/game/view/visuals/ship_drawing_fixture.h"
+
+namespace {
+
+using viewtest::ShipDrawingTest;
+
+class ShipPassTest : public ShipDrawingTest {
+ protected:
+  void SetUp() override {
+    ShipDrawingTest::SetUp();
+    DefineShip("Hull", "");
+  }
+  // Ships at the given camera distances, in that order.
+  Selection Ships(const std::vector<float>& distances) {
+    Selection list;
+    for (float d : distances) {
+      Ship& ship = NewShip("Hull");
+      ship.setDistanceToCamera(d);
+      list.push_back(&ship);
+    }
+    return list;
+  }
+  static std::vector<float> Distances(const std::vector<Ship*>& ships) {
+    std::vector<float> out;
+    for (const Ship* ship : ships) out.push_back(ship->getDistanceToCamera());
+    return out;
+  }
+};
+
+TEST_F(ShipPassTest, ShipsWithoutAMatteMeshAreDrawnFarthestFirstAndShipsOutsideTheViewNotAtAll) {
+  Selection list = Ships({300.0f, 900.0f, 100.0f, 600.0f, 50.0f});
+  // The viewer marked the one at 600 outside the view.
+  list[3]->setLocalFlag(Sob::LocalOutsideView, true);
+  std::vector<Ship*> opaque{nullptr}, transparent{nullptr};
+  GetSortedShipList(list, opaque, transparent);
+  // No ship here has a mesh with the matte alpha shader, so none is batched as opaque.
+  EXPECT_TRUE(opaque.empty());
+  EXPECT_EQ(Distances(transparent), (std::vector<float>{900.0f, 300.0f, 100.0f, 50.0f}));
+}
+
+TEST_F(ShipPassTest, SortingAgainAllocatesNothingOnceTheListsHaveGrown) {
+  Selection list = Ships({300.0f, 900.0f, 100.0f, 600.0f});
+  std::vector<Ship*> opaque, transparent;
+  GetSortedShipList(list, opaque, transparent);
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int frame = 0; frame < 3; ++frame) GetSortedShipList(list, opaque, transparent);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  EXPECT_EQ(transparent.size(), 4u);
+}
+
+TEST_F(ShipPassTest, WithoutAViewerOrCameraThePassDoesNothing) {
+  g_numShipsProcessedBatch = g_numShipsProcessedDirect = 5;
+  renderShips(nullptr);
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(g_numShipsProcessedBatch, 5);  // not even the statistics are reset
+}
+
+// The pass over the viewer's ship list, each ship's drawing noted as "<distance> <style>/<pass>".
+class ShipPassFrame : public ShipPassTest {
+ protected:
+  void SetUp() override {
+    ShipPassTest::SetUp();
+    ASSERT_TRUE(viewStartup());
+    drawn().clear();
+    nearest().clear();
+    ShipsUpCalls ships = shipsUpCalls();
+    const auto draw = ships.renderSection;
+    ships.renderSection = [draw](Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy,
+                                 bool hyperspace, int pass) {
+      drawn().push_back(std::to_string(static_cast<int>(ship.getDistanceToCamera())) + " " +
+                        std::to_string(static_cast<int>(style)) + "/" + std::to_string(pass));
+      draw(ship, camera, style, proxy, hyperspace, pass);
+    };
+    setShipsUpCalls(ships);
+    SceneFrameUpCalls scene;
+    scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_proxy); };
+    scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_proxy); };
+    scene.executeLights = [](uint32_t, unsigned, unsigned, const vector3&) { return 3u; };
+    setSceneFrameUpCalls(scene);
+    ViewUpCalls view = viewUpCalls();
+    // The ship at 200 is partly transparent.
+    view.renderAlphas = [](const Sob* sob, float* first, float* second) {
+      *first = 1.0f;
+      *second = sob->getDistanceToCamera() == 200.0f ? 0.5f : 1.0f;
+    };
+    view.setNearestEntity = [](float distance, bool fighting) {
+      nearest().push_back(std::to_string(static_cast<int>(distance)) + (fighting ? " fighting" : " quiet"));
+    };
+    setViewUpCalls(view);
+  }
+  void TearDown() override {
+    setSceneFrameUpCalls({});
+    viewShutdown();
+    ShipPassTest::TearDown();
+  }
+  void List(const std::vector<float>& distances) {
+    Selection list = Ships(distances);
+    for (Sob* sob : list) g_pViewer->getRenderListType(SobType::Ship).push_back(sob);
+  }
+  static std::vector<std::string>& drawn() {
+    static std::vector<std::string> s_drawn;
+    return s_drawn;
+  }
+  static std::vector<std::string>& nearest() {
+    static std::vector<std::string> s_nearest;
+    return s_nearest;
+  }
+  class NoProxy : public MeshRenderProxy {
+   public:
+    void Render(SubMesh*, const matrix4&, const MeshInstance*, unsigned int, float, const vector4&, bool) override {}
+  };
+  static inline NoProxy s_proxy;
+  vr2test::TestCamera camera;
+};
+
+TEST_F(ShipPassFrame, TransparentShipsAreDrawnOneByOneFarthestFirstAfterTheirDotStep) {
+  List({100.0f, 300.0f, 200.0f, 600.0f});
+  g_pViewer->getRenderListType(SobType::Ship)[3]->setLocalFlag(Sob::LocalOutsideView, true);
+  renderShips(&camera);
+  // The dot step of the group in its order, then each ship directly; the partly transparent
+  // one in two passes. The ship outside the view is not touched.
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"300 0/3", "200 0/3", "100 0/3", "300 1/3", "200 1/1", "200 1/2",
+                                               "100 1/3"}));
+  EXPECT_EQ(g_numShipsProcessedDirect, 3);
+  EXPECT_EQ(g_numShipsProcessedBatch, 0);
+  EXPECT_EQ(nearest(), (std::vector<std::string>{"100 quiet"}));
+}
+
+TEST_F(ShipPassFrame, NoShipsReportNoNearestShip) {
+  renderShips(&camera);
+  List({400.0f});
+  g_pViewer->getRenderListType(SobType::Ship)[0]->setLocalFlag(Sob::LocalOutsideView, true);
+  renderShips(&camera);
+  EXPECT_TRUE(drawn().empty());
+  EXPECT_TRUE(nearest().empty());
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "game/view/visuals/sobvisuals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/players/player.h"
+#include "game/squadrons/sobfactory.h"
+#include "game/squadrons/upcalls.h"
+#include "game/view/visuals/simvis.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/sob/visibility.h"
+#include "game/world/upcalls.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/world/itweak.h"
+#include "game/world/physics/physicsengine.h"
+#include "support/run_paths.h"
+#include "tests/game/world/test_sob.h"
+
+namespace {
+
+SobStatic* MeshStatic(const std::string& name, SobStatic* reuse) {
+  auto* s = reuse ? static_cast<SobWithMeshStatic*>(reuse) : new SobWithMeshStatic(name, SobType::Ship);
+  s->m_visibleInSecondary = name == "SECONDARY" ? 1 : 0;
+  s->m_sobDieTime = name == "SLOWDEATH" || name == "DEATH" ? 4.0f : 0.0f;
+  s->m_deadSobFadeTime = name == "SLOWDEATH" ? 0.25f : 1.0f;
+  return s;
+}
+
+class Ship : public SobWithMesh {
+ public:
+  explicit Ship(const char* name, Player* owner) : SobWithMesh(SobType::Ship, name, owner) {}
+  using Sob::SetFlag;
+};
+
+// Notes what the visual sets on its model.
+class NotingVis : public RenderModelVis {
+ public:
+  using RenderModelVis::RenderModelVis;
+  void setEffectVariable(const char* name, float value, float t) override {
+    variables.push_back(std::string(name) + "=" + std::to_string(value));
+    RenderModelVis::setEffectVariable(name, value, t);
+  }
+  std::vector<std::string> variables;
+};
+
+class Visuals : public vr2test::SobIDGame {
+ protected:
+  void SetUp() override {
+    Visibility::SetPlayerSlots([] { return 2u; });
+    SobIDGame::SetUp();
+    PhysicsEngine::startup();
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "tree", 10, FilePathHD::Create((std::string(vr2test::SourcePath()) + "/data").c_str(), SM_Read)));
+    ASSERT_TRUE(ITweak::initialize());
+    staticSetCreate(SobType::Ship, &MeshStatic);
+    ASSERT_TRUE(FogOfWarVis::Startup());
+  }
+  void TearDown() override {
+    FogOfWarVis::Shutdown();
+    staticSetCreate(SobType::Ship, nullptr);
+    staticClose();
+    ITweak::shutdown();
+    FilePath::RemoveAllAliases();
+    PhysicsEngine::shutdown();
+    SobIDGame::TearDown();
+    Visibility::SetPlayerSlots(nullptr);
+  }
+  // Steps the visual's fades by dt for the viewing player 0.
+  static void Step(RenderModelVis& vis, float dt) { vis.updateAlpha(dt, 0); }
+
+  Player me{0, 0};
+  Player enemy{1, 0};
+};
+
+TEST_F(Visuals, TheFogFadeFollowsWhatTheViewingPlayerSees) {
+  struct Case {
+    const char* name;
+    const char* type;
+    bool mine;
+    int before, after;  // visibility level for player 0 before and after the change
+    std::vector<float> alphas;  // after each further half second
+  };
+  const Case cases[] = {
+      {"an enemy coming into view fades in over 2 s", "PLAIN", false, 0, 2, {0.25f, 0.5f, 0.75f, 1.0f, 1.0f}},
+      {"an own ship is at full alpha at once", "PLAIN", true, 0, 2, {1.0f, 1.0f}},
+      {"secondary sensors fade a ship out", "PLAIN", false, 2, 1, {0.75f, 0.5f, 0.25f, 0.0f}},
+      {"unless its type shows on secondary sensors", "SECONDARY", false, 2, 1, {1.0f, 1.0f}},
+      {"an enemy lost from view fades out", "PLAIN", false, 2, 0, {0.75f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ship ship(c.type, c.mine ? &me : &enemy);
+    RenderModelVis vis(&ship);
+    Visibility* seen = ship.getVisibility();
+    seen->clearAll();
+    if (c.before == 2) seen->primarySensorsSpot(0);
+    if (c.before == 1) seen->secondarySensorsSpot(0);
+    // Settle on the first level (own ships and first sightings jump there).
+    vis.updateAlpha(0.0f, 0);
+    Step(vis, 10.0f);
+    seen->clearAll();
+    if (c.after == 2) seen->primarySensorsSpot(0);
+    if (c.after == 1) seen->secondarySensorsSpot(0);
+    Step(vis, 0.0f);
+    for (float expected : c.alphas) {
+      Step(vis, 0.5f);
+      EXPECT_FLOAT_EQ(vis.getAlpha(), expected);
+    }
+  }
+}
+
+TEST_F(Visuals, OnlyTheLevelAtTheUpdateCounts) {
+  Ship ship("PLAIN", &enemy);
+  RenderModelVis vis(&ship);
+  Step(vis, 1.0f);
+  ASSERT_EQ(vis.getAlpha(), 0.0f);
+  // Seen and lost again between two updates: nothing started.
+  ship.getVisibility()->primarySensorsSpot(0);
+  ship.getVisibility()->clearAll();
+  Step(vis, 1.0f);
+  EXPECT_EQ(vis.getAlpha(), 0.0f);
+}
+
+TEST_F(Visuals, WithFogOfWarVisualsOffTheAlphaIsExactlyOne) {
+  Ship ship("SLOWDEATH", &enemy);
+  RenderModelVis vis(&ship);
+  vis.setBaseAlpha(0.3f);
+  Step(vis, 1.0f);
+  EXPECT_EQ(vis.getAlpha(), 0.0f);
+  *FogOfWarVis::Instance() = false;
+  EXPECT_EQ(vis.getAlpha(), 1.0f);
+  // The viewer hears of it too.
+  ViewUpCalls view;
+  visualsFillViewUpCalls(view);
+  EXPECT_FALSE(view.fogOfWarEnabled());
+  EXPECT_EQ(view.meshAlpha(&ship), 1.0f);  // no visual on the object itself: 1
+}
+
+TEST_F(Visuals, DeathHoldsThenFadesOverTheLastPartOfTheDieTime) {
+  struct Case {
+    const char* type;
+    std::vector<std::pair<float, float>> alphaAt;  // seconds after death, alpha
+  };
+  const Case cases[] = {
+      {"SLOWDEATH", {{1.0f, 1.0f}, {2.9f, 1.0f}, {3.0f, 1.0f}, {3.5f, 0.5f}, {4.0f, 0.0f}}},
+      {"DEATH", {{1.0f, 0.75f}, {2.0f, 0.5f}, {4.0f, 0.0f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Ship ship(c.type, &me);
+    ship.getVisibility()->primarySensorsSpot(0);
+    RenderModelVis vis(&ship);
+    Step(vis, 0.1f);
+    ASSERT_EQ(vis.getAlpha(), 1.0f);
+    ship.forceCurrentHealthTo(0.0f);
+    vis.onHealthChange(-100.0f);
+    float now = 0.0f;
+    const Camera* camera = nullptr;
+    for (const auto& [at, alpha] : c.alphaAt) {
+      // The whole update runs the death fade; the camera is not read without effects.
+      while (now < at - 1e-4f) {
+        const float dt = std::min(0.1f, at - now);
+        vis.update(*camera, now, dt, 0);
+        now += dt;
+      }
+      EXPECT_NEAR(vis.getAlpha(), alpha, 1e-3f) << "at " << at;
+    }
+  }
+}
+
+TEST_F(Visuals, DamageFollowsTheHealthClampedToItsRange) {
+  Ship ship("PLAIN", &me);
+  NotingVis vis(&ship);
+  const float max = ship.getMaxHealth();
+  ship.forceCurrentHealthTo(0.0f);
+  vis.onHealthChange(-max);
+  ship.forceCurrentHealthTo(max * 0.25f);
+  vis.onHealthChange(1.0f);
+  EXPECT_EQ(vis.variables, (std::vector<std::string>{"Damage=1.000000", "Damage=0.750000"}));
+}
+
+TEST_F(Visuals, ATintLastsItsCountOfUpdates) {
+  Ship ship("PLAIN", &me);
+  RenderModelVis vis(&ship);
+  const Camera* camera = nullptr;
+  vis.setAdditiveColour(vector4(1, 0, 0, 1), RenderModelVis::Steady, 3);
+  std::vector<bool> active;
+  for (int i = 0; i < 5; ++i) {
+    vis.update(*camera, 0.0f, 0.1f, 0);
+    active.push_back(vis.hasAdditiveColour());
+  }
+  // Three updates draw it, the fourth removes it.
+  EXPECT_EQ(active, (std::vector<bool>{true, true, true, false, false}));
+}
+
+TEST_F(Visuals, MarkerPositionsAreFalseBelowZeroAndTheObjectsPlaceBeyondTheMarkers) {
+  Ship ship("PLAIN", &me);
+  ship.getInterpolData().resetTransform(vector3(5, 6, 7), matrix3::ident);
+  RenderModelVis vis(&ship);
+  vector3 at(1, 1, 1);
+  EXPECT_FALSE(vis.getMarkerPosition(-1, at));
+  EXPECT_EQ(at, vector3(1, 1, 1));
+  ASSERT_TRUE(vis.getMarkerPosition(40, at));
+  EXPECT_EQ(at, vector3(5, 6, 7));
+  EXPECT_EQ(vis.getMarkerID("Nowhere"), -1);
+}
+
+TEST_F(Visuals, TheFactoryMakesTheVisualOfEachKind) {
+  SquadronsUpCalls squadrons;
+  visualsFillUpCalls(squadrons);
+  setSquadronsUpCalls(squadrons);
+  struct Case {
+    SobType type;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {SobType::Ship, "ship"},           {SobType::WeaponFire, "other"}, {SobType::Asteroid, "model"},
+      {SobType::Missile, "model"},       {SobType::Cloud, "model"},      {SobType::Volume, "none"},
+      {SobType::Formation, "none"},      {SobType::Weapon, "none"},      {SobType::DefenseField, "none"},
+      {SobType::Waypoint, "none"},
+  };
+  vr2test::InstallPlainStatics();
+  WorldUpCalls world;
+  SobFactory::fillUpCalls(world);
+  setWorldUpCalls(world);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SobTypeName(c.type));
+    // The object's own constructor asks the factory.
+    vr2test::TestSob sob(c.type);
+    SobVis* vis = sob.getSobVis();
+    const std::string kind = dynamic_cast<ShipVis*>(vis) != nullptr          ? "ship"
+                             : dynamic_cast<RenderModelVis*>(vis) != nullptr ? "model"
+                             : vis != nullptr                                ? "other"
+                                                                             : "none";
+    EXPECT_EQ(kind, c.kind);
+  }
+  EXPECT_EQ(SobFactory::instance()->createSobVis(nullptr, nullptr), nullptr);
+  setSquadronsUpCalls({});
+  setWorldUpCalls({});
+  SobFactory::shutdown();
+}
+
+TEST_F(Visuals, AHyperspaceWindowThatWasNeverMadeIsDead) {
+  Ship ship("PLAIN", &me);
+  ShipVis vis(&ship);
+  EXPECT_TRUE(vis.isHyperspaceFXDead());
+  // No effect manager: nothing is made and an empty sound name plays nothing.
+  EXPECT_FALSE(vis.startHyperspaceFX(vector3::zero, matrix3::ident, 1, 1, 1, nullptr, ""));
+  EXPECT_TRUE(vis.isHyperspaceFXDead());
+  EXPECT_FALSE(visualsIsVisHyperspacing(&ship));
+}
+
+}  // namespace
