@@ -18,6 +18,7 @@
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
+#include "game/ships/dockqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
@@ -113,8 +114,11 @@ bool SimulationInstall() {
   ShipController::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
-  // Carriers' holds, made for types with hold data and rebuilt from saves.
+  // Carriers' holds with their dock paths, made for types with hold data and rebuilt from
+  // saves, and the rows of the dock queues.
   ok &= ShipHold::install();
+  ok &= AppSystemInstall<bool()>(CallName::dockQueueStartup, dockQueueStartup);
+  ok &= AppSystemInstall<bool()>(CallName::dockQueueShutdown, dockQueueShutdown);
   // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
   // Production ships' build queues and the answers the queues ask of ships and types.

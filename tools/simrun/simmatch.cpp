@@ -51,9 +51,9 @@ bool runRow(const AppCallName& name) {
 // application's order, and their shut-downs.
 const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::TimerMap_Initialize, CallName::sctInitialize,
                                   CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::Vr2Identify_Initialize,
-                                  CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::formationPatternManagerStartup,
+                                  CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::dockQueueStartup, CallName::formationPatternManagerStartup,
                                   CallName::StaticModelRegistry_Startup};
-const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown,
+const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown, CallName::dockQueueShutdown,
                                  CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
                                  CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
