@@ -481,7 +481,9 @@ bool ShipHold::restore(SaveGameData* data) {
       return data->fail("the chunk ShipHold lists a %s among its dock paths", kind);
     }
   }
-  const ShipStatic* type = m_myShip->getStatic();
+  // The carrier is listed, and so restored, before its hold; its own type pointer is bound only
+  // in its post-restore step.
+  const auto* type = dynamic_cast<const ShipStatic*>(static_cast<const Sob*>(m_myShip)->getStatic());
   const ShipHoldStatic* hold = type != nullptr ? type->m_config.shipHoldStatic.get() : nullptr;
   const std::size_t expected = hold != nullptr ? hold->m_dockPathStatics.size() : 0;
   if (type != nullptr && m_dockPaths.size() != expected) {
