@@ -27,6 +27,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/retaliation.h"
+#include "game/commands/formationdockcommand.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
@@ -65,6 +66,8 @@ void installUpCalls() {
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(ships, squadrons);
+  // The formations' dock, launch and latch commands.
+  formationDockFillUpCalls(squadrons);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
