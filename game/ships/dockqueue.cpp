@@ -25,8 +25,11 @@ uint32_t IdOf(const Squadron* squadron) { return squadron != nullptr ? shipsUpCa
 
 int32_t DockFamilyOf(const Squadron* squadron) {
   if (shipsUpCalls().squadronShipCount(squadron) == 0) return -1;
-  const Ship* first = shipsUpCalls().squadronShip(squadron, 0);
-  return first != nullptr ? first->getStatic()->GetDockFamilyIndex() : -1;
+  // The object's own type: a queue recalculated while a load completes meets ships whose ship
+  // type pointer is bound only after it.
+  const Sob* first = shipsUpCalls().squadronShip(squadron, 0);
+  const SobStatic* type = first != nullptr ? first->getStatic() : nullptr;
+  return type != nullptr ? type->GetDockFamilyIndex() : -1;
 }
 
 // The rows of the script being read and the first name it used that is no dock family.

@@ -71,6 +71,7 @@ std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fle
   if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
   SobIDList targets;
   for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
+  if (spec.kind == "dock") return std::make_unique<DockOrder>(player, squadrons, targets.empty() ? SobID() : targets.front());
   return std::make_unique<AttackOrder>(player, squadrons, targets, false);
 }
 
