@@ -111,6 +111,9 @@ bool DockQueue::restore(SaveGameData* data) {
 
 void DockQueue::postRestore() {
   SquadronQueue::postRestore();
+  // Every object of the load exists now: an id that names no squadron came from a damaged
+  // image and is dropped rather than kept waiting for a squadron that never comes.
+  if (!checkRestoredSquadrons()) dbTracef("DockQueue: the load named squadrons it does not hold; they leave the queue");
   recalcQueuePositions();
 }
 

@@ -62,7 +62,8 @@ class DockQueue : public SquadronQueue {
   /// The chunk "DockQueue" (holding nothing), then the queue's.
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
-  /// Rebuilds the offsets.
+  /// Drops ids that name no squadron of the loaded world (with a trace), then rebuilds the
+  /// offsets.
   void postRestore() override;
   const char* saveToken() override { return "DockQueue"; }
 
