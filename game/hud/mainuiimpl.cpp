@@ -10,6 +10,7 @@
 #include "game/world/sob/abilitytype.h"
 #include "game/world/sob/sobtype.h"
 #include "game/view/cursor/cursor.h"
+#include "game/view/visuals/sobvisuals.h"
 #include "game/ships/commandstaticinfo.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
@@ -39,8 +40,6 @@ vector4 muiTwkShipSelectionBoxColour{0.0f, 1.0f, 1.0f, 1.0f};
 float muiTwkMinimumSelectionBoxSize = 0.01f;
 float muiTwkSensorsFadeTime = 1.0f;
 float muiTwkMouseOverAlpha = 0.3f;
-float muiTwkMouseOverPulseAlphaOffset = 0.1f;
-float muiTwkMouseOverPulseFreqMult = 1.5f;
 float muiHurtHealthValue = 0.5f;
 float muiDyingHealthValue = 0.25f;
 vector4 muiTwkLetterBoxStartColour{0.5f, 0.5f, 0.5f, 1.0f};

@@ -446,8 +446,6 @@ extern vector4 muiTwkShipSelectionBoxColour;
 extern float muiTwkMinimumSelectionBoxSize;
 extern float muiTwkSensorsFadeTime;
 extern float muiTwkMouseOverAlpha;
-extern float muiTwkMouseOverPulseAlphaOffset;
-extern float muiTwkMouseOverPulseFreqMult;
 extern float muiHurtHealthValue;
 extern float muiDyingHealthValue;
 extern vector4 muiTwkLetterBoxStartColour;

@@ -28,6 +28,11 @@ class MeshInstance;
 class Sob;
 struct SquadronsUpCalls;
 
+// The interface's mouse-over pulse: the alpha floor and the frequency of a pulsing tint (tunables
+// the command interface registers in the object-script state).
+extern float muiTwkMouseOverPulseAlphaOffset;
+extern float muiTwkMouseOverPulseFreqMult;
+
 /// The object's render transform: its interpolated orientation with its interpolated position
 /// as the translation row.
 void RenderModelGetSobTransform(const Sob& sob, matrix4& out);

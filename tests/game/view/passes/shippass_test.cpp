@@ -79,8 +79,10 @@ class ShipPassFrame : public ShipPassTest {
     drawn().clear();
     nearest().clear();
     ShipsUpCalls ships = shipsUpCalls();
-    const auto draw = ships.renderSection;
-    ships.renderSection = [draw](Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy,
+    // The recorder passes each call on to the view's own drawing.
+    static decltype(ships.renderSection) draw("ShipPassFrame.draw");
+    draw = ships.renderSection;
+    ships.renderSection = [](Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy,
                                  bool hyperspace, int pass) {
       drawn().push_back(std::to_string(static_cast<int>(ship.getDistanceToCamera())) + " " +
                         std::to_string(static_cast<int>(style)) + "/" + std::to_string(pass));
