@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
 #include "game/world/sob/selection.h"
+#include "model/hierarchy/meshrenderproxy.h"
 #include "support/allocation_counters.h"
 #include "tests/game/view/test_camera.h"
 #include "tests/game/view/visuals/ship_drawing_fixture.h"
