@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "game/view/viewer.h"
 #include "game/world/sob/selection.h"
 #include "model/hierarchy/meshrenderproxy.h"
+#include "render/rndtable.h"
 #include "support/allocation_counters.h"
 #include "tests/game/view/test_camera.h"
 #include "tests/game/view/visuals/ship_drawing_fixture.h"
@@ -150,6 +153,79 @@ TEST_F(ShipPassFrame, NoShipsReportNoNearestShip) {
   renderShips(&camera);
   EXPECT_TRUE(drawn().empty());
   EXPECT_TRUE(nearest().empty());
+}
+
+// The part of the render state the pass and the drawing it calls may touch, kept by the table's
+// setters and answered by its getters.
+struct KeptState {
+  std::map<unsigned, bool> caps;
+  std::array<bool, 4> colourWrite{true, true, true, true};
+  unsigned src = 0, dest = 0, unit = 0;
+  float pointSize = 1.0f;
+  std::array<unsigned, 3> stencil{keepOp, keepOp, keepOp};
+};
+
+class ShipPassState : public ShipPassFrame {
+ protected:
+  void SetUp() override {
+    ShipPassFrame::SetUp();
+    kept() = KeptState{};
+    gl.setCap = [](unsigned cap, bool on) {
+      const bool was = kept().caps[cap];
+      kept().caps[cap] = on;
+      return was;
+    };
+    gl.getCap = [](BooleanCap cap) { return kept().caps[cap]; };
+    gl.setColourWrite = [](bool r, bool g, bool b, bool a) { kept().colourWrite = {r, g, b, a}; };
+    gl.getColourWrite = [](int i) { return kept().colourWrite[static_cast<std::size_t>(i & 3)]; };
+    gl.setSrcBlend = [](unsigned f) { kept().src = f; };
+    gl.getSrcBlend = [] { return kept().src; };
+    gl.setDestBlend = [](unsigned f) { kept().dest = f; };
+    gl.getDestBlend = [] { return kept().dest; };
+    gl.setTextureUnit = [](unsigned u) { kept().unit = u; };
+    gl.getTextureUnit = [] { return kept().unit; };
+    gl.setPointSize = [](float size) { kept().pointSize = size; };
+    gl.getPointSize = [] { return kept().pointSize; };
+    gl.setStencilOp = [](StencilOp a, StencilOp b, StencilOp c) { kept().stencil = {a, b, c}; };
+  }
+  static KeptState& kept() {
+    static KeptState s_kept;
+    return s_kept;
+  }
+};
+
+TEST_F(ShipPassState, TheRenderStateAfterThePassIsTheStateBefore) {
+  // Plain ships, a partly transparent one (at 200) and one far enough to be a dot.
+  List({100.0f, 200.0f, 300.0f});
+  DefineShip("Far", "s.meshRenderLimit = 1000\ns.dotRenderLimit = 5000");
+  Ship& far = NewShip("Far");
+  far.setDistanceToCamera(3000.0f);
+  far.setSelectionTargetRadius(0.01f);
+  g_pViewer->getRenderListType(SobType::Ship).push_back(&far);
+  // The scene hands in blending on, lighting off, the second texture unit and a wide point.
+  KeptState& state = kept();
+  state.caps = {{blendCap, true}, {lightingCap, false}, {depthbufferCap, true}, {cullCap, true}, {texture0Cap, true}};
+  state.src = srcalphaBlend;
+  state.dest = invsrcalphaBlend;
+  state.unit = 1;
+  state.pointSize = 3.0f;
+  // Looked-up caps show up as off: note them first so the two pictures compare like for like.
+  for (unsigned cap = 0; cap < 64; ++cap) state.caps.try_emplace(cap, false);
+  const KeptState before = state;
+  renderShips(&camera);
+  ASSERT_FALSE(drawn().empty());
+  // The dot was drawn, so the dot step's own state changes are among those undone.
+  int points = 0;
+  for (const RndCall& call : recorder.calls) points += call.slot == "renderPrimitive";
+  ASSERT_EQ(points, 1);
+  for (unsigned cap = 0; cap < 64; ++cap) state.caps.try_emplace(cap, false);
+  for (const auto& [cap, on] : before.caps) EXPECT_EQ(kept().caps.at(cap), on) << "cap " << cap;
+  EXPECT_EQ(kept().colourWrite, before.colourWrite);
+  EXPECT_EQ(kept().src, before.src);
+  EXPECT_EQ(kept().dest, before.dest);
+  EXPECT_EQ(kept().unit, before.unit);
+  EXPECT_EQ(kept().pointSize, before.pointSize);
+  EXPECT_EQ(kept().stencil, before.stencil);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/squadrons/squadron.h"
 #include "game/view/gamerender3d.h"
 #include "model/hierarchy/meshrenderproxy.h"
 #include "tests/game/view/visuals/ship_drawing_fixture.h"
@@ -133,6 +134,46 @@ TEST_F(ShipDrawingTest, OnlyTheDotStyleLeavesTheRenderFrameStamp) {
   EXPECT_EQ(ship.getLastRenderFrame(), earlier);  // stamped while drawn, then put back
   ship.renderSection(nullptr, Ship::RenderDots, proxy, false, 3);
   EXPECT_EQ(ship.getLastRenderFrame(), gameRenderGetCounter());
+}
+
+TEST_F(ShipDrawingTest, NavigationLightsDimAtTheEdgesOfAHyperspaceJump) {
+  DefineShip("Jumper", "");
+  struct Case {
+    const char* name;
+    bool entering;
+    float progress;
+    float power;
+  };
+  const Case cases[] = {
+      {"entering, just begun", true, 0.0f, 0.0f},
+      {"entering, half the first tenth", true, 0.05f, 0.5f},
+      {"entering, past the first tenth", true, 0.5f, 0.0f},
+      {"exiting, mid-way", false, 0.5f, 0.0f},
+      {"exiting, half the last tenth", false, 0.95f, 0.5f},
+      {"exiting, done", false, 1.0f, 1.0f},
+  };
+  NoProxy proxy;
+  Squadron squadron(Selection(), "jump");
+  Ship& ship = NewShip("Jumper");
+  ship.setSquadron(&squadron);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.powers.clear();
+    squadron.setHyperspaceEntering(c.entering);
+    squadron.setHyperspaceProgress(c.progress);
+    ship.renderSection(nullptr, Ship::RenderDots, proxy, true, 3);
+    ASSERT_EQ(s.powers.size(), 1u);
+    EXPECT_NEAR(s.powers[0], c.power, 1e-5f);
+    // Outside a jump the lights' power is left alone, and the mesh step never sets it.
+    s.powers.clear();
+    ship.renderSection(nullptr, Ship::RenderDots, proxy, false, 3);
+    ship.renderSection(nullptr, Ship::RenderMesh, proxy, true, 3);
+    EXPECT_TRUE(s.powers.empty());
+  }
+  ship.setSquadron(nullptr);
+  // A ship of no squadron has nothing to dim by: its lights are off.
+  ship.renderSection(nullptr, Ship::RenderDots, proxy, true, 3);
+  EXPECT_EQ(s.powers, (std::vector<float>{0.0f}));
 }
 
 }  // namespace

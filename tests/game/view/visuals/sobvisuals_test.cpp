@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/players/player.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/upcalls.h"
+#include "game/weapons/weaponfire.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
@@ -252,6 +254,66 @@ TEST_F(Visuals, AHyperspaceWindowThatWasNeverMadeIsDead) {
   EXPECT_FALSE(vis.startHyperspaceFX(vector3::zero, matrix3::ident, 1, 1, 1, nullptr, ""));
   EXPECT_TRUE(vis.isHyperspaceFXDead());
   EXPECT_FALSE(visualsIsVisHyperspacing(&ship));
+}
+
+// A shot that never collides: only its owner matters to its visual.
+class OwnedShot : public WeaponFire {
+ public:
+  explicit OwnedShot(Sob* owner) : WeaponFire("Bolt", owner) {}
+  void PerformCollisionDetection() override {}
+};
+
+TEST_F(Visuals, AShotIsShownOnlyWhileTheViewingPlayerSeesItsOwner) {
+  struct Case {
+    const char* name;
+    int level;  // the owner's visibility level for player 0
+    bool shown;
+  };
+  const Case cases[] = {
+      {"an owner out of sight", 0, false},
+      {"an owner on secondary sensors only", 1, false},
+      {"an owner in plain view", 2, true},
+  };
+  Ship owner("PLAIN", &enemy);
+  OwnedShot shot(&owner);
+  WeaponFireVis vis(&shot);
+  const Camera* camera = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visibility* seen = owner.getVisibility();
+    seen->clearAll();
+    if (c.level == 2) seen->primarySensorsSpot(0);
+    if (c.level == 1) seen->secondarySensorsSpot(0);
+    vis.update(*camera, 0.0f, 0.1f, 0);
+    EXPECT_EQ(vis.isVisible(), c.shown);
+  }
+}
+
+TEST_F(Visuals, AShotOfADestroyedOwnerKeepsItsLastAnswer) {
+  for (const bool seenLast : {true, false}) {
+    SCOPED_TRACE(seenLast ? "seen when destroyed" : "unseen when destroyed");
+    auto owner = std::make_unique<Ship>("PLAIN", &enemy);
+    if (seenLast) owner->getVisibility()->primarySensorsSpot(0);
+    OwnedShot shot(owner.get());
+    WeaponFireVis vis(&shot);
+    const Camera* camera = nullptr;
+    vis.update(*camera, 0.0f, 0.1f, 0);
+    ASSERT_EQ(vis.isVisible(), seenLast);
+    owner.reset();
+    ASSERT_EQ(shot.getOwner(), nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+      vis.update(*camera, 0.0f, 0.1f, 0);
+      EXPECT_EQ(vis.isVisible(), seenLast);
+    }
+  }
+}
+
+TEST_F(Visuals, TheShotTestAnswersForNothingAndForObjectsThatAreNoShots) {
+  WeaponFireVis::ECVisUpdate test;
+  EXPECT_FALSE(test.IsVisible(nullptr));
+  // An unseen ship is still no shot: only weapon fire is hidden by its owner.
+  Ship ship("PLAIN", &enemy);
+  EXPECT_TRUE(test.IsVisible(&ship));
 }
 
 }  // namespace
