@@ -9,6 +9,7 @@
 #include "game/players/player.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/upcalls.h"
+#include "game/view/camera.h"
 #include "game/weapons/weaponfire.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/sob/sobwithmesh.h"
@@ -161,12 +162,12 @@ TEST_F(Visuals, DeathHoldsThenFadesOverTheLastPartOfTheDieTime) {
     ship.forceCurrentHealthTo(0.0f);
     vis.onHealthChange(-100.0f);
     float now = 0.0f;
-    const Camera* camera = nullptr;
+    const Camera camera;
     for (const auto& [at, alpha] : c.alphaAt) {
       // The whole update runs the death fade; the camera is not read without effects.
       while (now < at - 1e-4f) {
         const float dt = std::min(0.1f, at - now);
-        vis.update(*camera, now, dt, 0);
+        vis.update(camera, now, dt, 0);
         now += dt;
       }
       EXPECT_NEAR(vis.getAlpha(), alpha, 1e-3f) << "at " << at;
@@ -188,11 +189,11 @@ TEST_F(Visuals, DamageFollowsTheHealthClampedToItsRange) {
 TEST_F(Visuals, ATintLastsItsCountOfUpdates) {
   Ship ship("PLAIN", &me);
   RenderModelVis vis(&ship);
-  const Camera* camera = nullptr;
+  const Camera camera;
   vis.setAdditiveColour(vector4(1, 0, 0, 1), RenderModelVis::Steady, 3);
   std::vector<bool> active;
   for (int i = 0; i < 5; ++i) {
-    vis.update(*camera, 0.0f, 0.1f, 0);
+    vis.update(camera, 0.0f, 0.1f, 0);
     active.push_back(vis.hasAdditiveColour());
   }
   // Three updates draw it, the fourth removes it.
@@ -277,14 +278,14 @@ TEST_F(Visuals, AShotIsShownOnlyWhileTheViewingPlayerSeesItsOwner) {
   Ship owner("PLAIN", &enemy);
   OwnedShot shot(&owner);
   WeaponFireVis vis(&shot);
-  const Camera* camera = nullptr;
+  const Camera camera;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Visibility* seen = owner.getVisibility();
     seen->clearAll();
     if (c.level == 2) seen->primarySensorsSpot(0);
     if (c.level == 1) seen->secondarySensorsSpot(0);
-    vis.update(*camera, 0.0f, 0.1f, 0);
+    vis.update(camera, 0.0f, 0.1f, 0);
     EXPECT_EQ(vis.isVisible(), c.shown);
   }
 }
@@ -296,13 +297,13 @@ TEST_F(Visuals, AShotOfADestroyedOwnerKeepsItsLastAnswer) {
     if (seenLast) owner->getVisibility()->primarySensorsSpot(0);
     OwnedShot shot(owner.get());
     WeaponFireVis vis(&shot);
-    const Camera* camera = nullptr;
-    vis.update(*camera, 0.0f, 0.1f, 0);
+    const Camera camera;
+    vis.update(camera, 0.0f, 0.1f, 0);
     ASSERT_EQ(vis.isVisible(), seenLast);
     owner.reset();
     ASSERT_EQ(shot.getOwner(), nullptr);
     for (int frame = 0; frame < 2; ++frame) {
-      vis.update(*camera, 0.0f, 0.1f, 0);
+      vis.update(camera, 0.0f, 0.1f, 0);
       EXPECT_EQ(vis.isVisible(), seenLast);
     }
   }
