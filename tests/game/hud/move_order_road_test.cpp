@@ -559,10 +559,10 @@ TEST_F(MoveOrderRoad, OrdersGoOnlyForAbleShipsAndOwnLivingSquadrons) {
 }
 
 TEST_F(MoveOrderRoad, CloakSwitchesOffOnlyWhenEveryAbleShipIsCloaked) {
-  Ship::setCompanionMaker(ShipCompanionKind::CloakManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CloakManager, [](Ship&) -> ShipCompanion* { return new TestCloak; });
   Squadron* a = Wing("Fighter", 0, 1, 0.0f, 0.1f, 0.1f, {AB_Cloak});
   Squadron* b = Wing("Fighter", 0, 1, 900.0f, 0.2f, 0.1f, {AB_Cloak});
-  Ship::setCompanionMaker(ShipCompanionKind::CloakManager, nullptr);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CloakManager, nullptr);
   auto cloak = [](Squadron* q) {
     return static_cast<TestCloak*>(q->getShips()[0]->getShipPtr()->getCompanion(ShipCompanionKind::CloakManager));
   };
@@ -607,7 +607,7 @@ TEST_F(MoveOrderRoad, AGuardMovesTheShipsThatCannotGuardBesideTheObject) {
 
 TEST_F(MoveOrderRoad, HarvestEscortsGuardTheHarvestersAndOthersMoveBesideTheTarget) {
   // Accepting docks needs a hold and a squadron that allows it.
-  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::ShipHold, [](Ship&) -> ShipCompanion* { return new TestCloak; });
   ShipsUpCalls ships = shipsUpCalls();
   ships.squadronAllowsPassiveActions = [](const Ship&) { return true; };
   setShipsUpCalls(ships);
@@ -615,7 +615,7 @@ TEST_F(MoveOrderRoad, HarvestEscortsGuardTheHarvestersAndOthersMoveBesideTheTarg
   Squadron* escort = Wing("Frigate", 0, 1, 100.0f, 0.2f, 0.1f, {AB_Guard, AB_AcceptDocking});
   Squadron* third = Wing("Frigate", 0, 1, 200.0f, 0.3f, 0.1f, {AB_Move});
   Squadron* target = Wing("Frigate", 1, 1, 3000.0f, 0.5f, 0.5f, {});
-  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, nullptr);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::ShipHold, nullptr);
   ui->impl().issueHarvestCommand(Of({harvester, escort, third}), target->getShips());
   // The target is no resource: no resource order.
   ASSERT_EQ(SentTypes(), (std::vector<OrderType>{OT_Guard, OT_MoveToSob}));
@@ -630,12 +630,12 @@ TEST_F(MoveOrderRoad, HarvestEscortsGuardTheHarvestersAndOthersMoveBesideTheTarg
 }
 
 TEST_F(MoveOrderRoad, AMixedDockMovesTheShipsTheHostTurnsAwayBesideTheMouseOver) {
-  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, [](Ship&) -> ShipCompanion* { return new TestCloak; });
+  Ship::setCompanionMakerForTests(ShipCompanionKind::ShipHold, [](Ship&) -> ShipCompanion* { return new TestCloak; });
   ShipsUpCalls ships = shipsUpCalls();
   ships.squadronAllowsPassiveActions = [](const Ship&) { return true; };
   setShipsUpCalls(ships);
   Squadron* host = Wing("Frigate", 0, 1, 0.0f, 0.5f, 0.5f, {AB_AcceptDocking});
-  Ship::setCompanionMaker(ShipCompanionKind::ShipHold, nullptr);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::ShipHold, nullptr);
   Squadron* small = Wing("Fighter", 0, 2, 2000.0f, 0.1f, 0.1f, {AB_Dock, AB_Move});
   Squadron* big = Wing("Frigate", 0, 1, 4000.0f, 0.2f, 0.2f, {AB_Dock, AB_Move});
   Squadron* cannot = Wing("Frigate", 0, 1, 6000.0f, 0.3f, 0.3f, {AB_Move});
