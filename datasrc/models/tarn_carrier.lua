@@ -47,5 +47,23 @@ model = {
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -30, 0 } },
   },
   -- what shots and rams hit: a box round the hull
+  -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters
+  -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.
+  dock = {
+    { name = "Hangar", families = "Fighter, Collector",
+      points = { { position = { 0, -30, -300 }, tolerance = 40 },
+                 { position = { -250, 60, -450 }, queueOrigin = 1 },
+                 { position = { 0, -25, -120 }, tolerance = 25, release = 1 },
+                 { position = { 0, -18, -40 }, tolerance = 25 } } },
+    { name = "Ramp", families = "Fighter",
+      points = { { position = { 120, -40, -300 }, tolerance = 40 },
+                 { position = { -130, 60, -450 }, queueOrigin = 1 },
+                 { position = { 110, -35, -160 }, tolerance = 25, release = 1 },
+                 { position = { 100, -30, -60 }, tolerance = 25 } } },
+    { name = "Bay", type = 1, families = "Fighter, Collector",
+      points = { { position = { 0, -18, 20 }, tolerance = 40 },
+                 { position = { 0, -25, 140 }, tolerance = 25 },
+                 { position = { 0, -30, 320 }, tolerance = 25 } } },
+  },
   collision = { { joint = "Root", box = { a = { -37, -23, -85 }, b = { 37, 24, 70 } } } },
 }

@@ -33,5 +33,23 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -24, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -24, 0 } } },
   -- what shots and rams hit: a box round the hull
+  -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters
+  -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.
+  dock = {
+    { name = "Hangar", families = "Fighter, Collector",
+      points = { { position = { 0, -60, -300 }, tolerance = 40 },
+                 { position = { -260, 70, -460 }, queueOrigin = 1 },
+                 { position = { 0, -50, -120 }, tolerance = 25, release = 1 },
+                 { position = { 0, -30, -40 }, tolerance = 25 } } },
+    { name = "Ramp", families = "Fighter",
+      points = { { position = { 70, 0, -300 }, tolerance = 40 },
+                 { position = { -140, 70, -460 }, queueOrigin = 1 },
+                 { position = { 60, 0, -120 }, tolerance = 25, release = 1 },
+                 { position = { 50, 0, -40 }, tolerance = 25 } } },
+    { name = "Bay", type = 1, families = "Fighter, Collector",
+      points = { { position = { 0, -30, 40 }, tolerance = 40 },
+                 { position = { 0, -50, 160 }, tolerance = 25 },
+                 { position = { 0, -60, 320 }, tolerance = 25 } } },
+  },
   collision = { { joint = "Root", box = { a = { -48, -48, -90 }, b = { 48, 48, 100 } } } },
 }

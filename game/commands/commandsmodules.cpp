@@ -3,6 +3,8 @@
 #include "app/appsystems.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandinfo.h"
+#include "game/commands/dockcommand.h"
+#include "game/commands/formationdockcommand.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/movecommand.h"
@@ -12,5 +14,7 @@ bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
          AppSystemInstall<bool()>(CallName::commandIconsShutdown, commandIconsShutdown) &&
          FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
-         MoveToSobCommand::install() && AttackCommand::install();
+         MoveToSobCommand::install() && AttackCommand::install() &&
+         DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
+         FormationLatchCommand::install();
 }

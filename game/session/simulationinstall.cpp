@@ -20,6 +20,7 @@
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
+#include "game/ships/dockqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
@@ -28,6 +29,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/retaliation.h"
+#include "game/commands/formationdockcommand.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/tactics.h"
@@ -68,6 +70,8 @@ void installUpCalls() {
   shipWeaponsFillUpCalls(ships, squadrons);
   // The attack tuning of the ship types reads its style scripts with the styles' layer.
   AttackStyle::fillUpCalls(squadrons);
+  // The formations' dock, launch and latch commands.
+  formationDockFillUpCalls(squadrons);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
@@ -123,8 +127,11 @@ bool SimulationInstall() {
   ShipController::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
-  // Carriers' holds rebuilt from saves.
+  // Carriers' holds with their dock paths, made for types with hold data and rebuilt from
+  // saves, and the rows of the dock queues.
   ok &= ShipHold::install();
+  ok &= AppSystemInstall<bool()>(CallName::dockQueueStartup, dockQueueStartup);
+  ok &= AppSystemInstall<bool()>(CallName::dockQueueShutdown, dockQueueShutdown);
   // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
   // Production ships' build queues rebuilt from saves.

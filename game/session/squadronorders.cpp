@@ -62,13 +62,22 @@ void ExecuteAttack(const Order& o) {
   }
 }
 
+void ExecuteDock(const Order& o) {
+  const auto& order = static_cast<const DockOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  for (Squadron* squadron : squadrons) squadron->orderDockCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, false);
+}
+
 }  // namespace
 
 void squadronOrdersInstall() {
   SetOrderHandler(OT_Halt, &ExecuteHalt);
   SetOrderHandler(OT_Attack, &ExecuteAttack);
+  SetOrderHandler(OT_Dock, &ExecuteDock);
 }
 
 void squadronOrdersUninstall() {
-  for (OrderType type : {OT_Halt, OT_Attack}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock}) SetOrderHandler(type, nullptr);
 }

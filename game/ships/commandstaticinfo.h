@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ships/dockpath.h"
 #include "game/ships/modifiers.h"
 
 /// The squadron commands; a ship type holds a record slot for each of the 22 values.
@@ -239,4 +240,6 @@ struct ShipHoldStatic {
   std::map<uint32_t, float> m_repairRates;
   std::string m_holdName;
   std::set<uint32_t> m_parkFamilies;
+  /// The type's dock and launch paths, read from its model's "DOCK" chunk.
+  DockPathStatics m_dockPathStatics;
 };

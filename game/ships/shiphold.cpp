@@ -78,13 +78,17 @@ void ShipHold::dropDeadSquadrons() {
                 list->end());
 }
 
-ShipHold::ShipHold(Ship* carrier) : m_myShip(carrier), m_rallyObject(carrier->getSobID()) {}
+ShipHold::ShipHold(Ship* carrier) : m_myShip(carrier), m_rallyObject(carrier->getSobID()) {
+  // The model's reader refused paths of fewer than two points, so every path can be flown.
+  for (const auto& info : getShipHoldStatic()->m_dockPathStatics) m_dockPaths.push_back(new DockPath(carrier, info.get()));
+}
 
 ShipHold::ShipHold(SaveGameData* data) : ShipCompanion(data) {}
 
 ShipHold::~ShipHold() {
-  // A destroyed carrier takes the squadrons inside with it (nothing inside is latched without
-  // dock paths); a world being torn down deletes them itself.
+  for (DockPath* path : m_dockPaths) delete path;
+  // A destroyed carrier takes the squadrons inside with it; a world being torn down deletes
+  // them itself.
   if (m_myShip == nullptr || !m_myShip->isDead()) return;
   for (uint32_t id : std::vector<uint32_t>(m_squadsInHold)) {
     const Squadron* squadron = find(id);
@@ -101,7 +105,12 @@ ShipCompanion* ShipHold::makeFor(Ship& ship) {
 }
 
 bool ShipHold::install() {
-  return SaveObjectRegistryInstall("ShipHold", [](SaveGameData* data) -> SaveObject* { return new ShipHold(data); });
+  return SaveObjectRegistryInstall("ShipHold", [](SaveGameData* data) -> SaveObject* { return new ShipHold(data); }) &&
+         DockPath::install();
+}
+
+ShipHold* ShipHold::of(const Ship* ship) {
+  return ship != nullptr ? dynamic_cast<ShipHold*>(ship->getCompanion(ShipCompanionKind::ShipHold)) : nullptr;
 }
 
 void ShipHold::uninstall() {
@@ -112,7 +121,39 @@ const ShipHoldStatic* ShipHold::getShipHoldStatic() const {
   return m_myShip->getStatic()->m_config.shipHoldStatic.get();
 }
 
-uint32_t ShipHold::getNumPathsFor(const Sob*, bool) const { return 0; }
+uint32_t ShipHold::getNumPathsFor(const Sob* object, bool dock) const {
+  if (object == nullptr) return 0;
+  const int32_t family = object->getStatic()->GetDockFamilyIndex();
+  uint32_t count = 0;
+  for (const auto& info : getShipHoldStatic()->m_dockPathStatics)
+    if (info->isAppropriatePath(dock ? PT_Dock : PT_Launch, family)) ++count;
+  return count;
+}
+
+DockPath* ShipHold::getPathFor(const Squadron* squadron, PathType type, bool latch) const {
+  const Ship* first = FirstShip(squadron);
+  if (first == nullptr) return nullptr;
+  const int32_t family = first->getStatic()->GetDockFamilyIndex();
+  DockPath* admitting = nullptr;
+  for (DockPath* path : m_dockPaths) {
+    const DockPathStatic* info = path->getStaticInfo();
+    if (info == nullptr || !info->isAppropriatePath(type, family)) continue;
+    if (info->m_latch == latch) return path;
+    admitting = path;
+  }
+  return admitting;
+}
+
+DockPath* ShipHold::getDockLaunchPath(uint32_t index) const {
+  return index < m_dockPaths.size() ? m_dockPaths[index] : nullptr;
+}
+
+bool ShipHold::shipHoldHasNoCurrentDockLaunchActivity() const {
+  if (!m_squadsDocking.empty()) return false;
+  for (const DockPath* path : m_dockPaths)
+    if (!path->getDockQueue().isQueueEmpty() || path->isReserved()) return false;
+  return true;
+}
 
 bool ShipHold::shipHoldCanAcceptNewDockLaunchRequests() const {
   return m_myShip->isCurrentlyAble(AB_AcceptDocking) && m_myShip->allowPassiveActions();
@@ -167,10 +208,10 @@ uint32_t ShipHold::getParkingUsage() const {
   for (uint32_t id : m_squadsInHold) {
     const Squadron* squadron = find(id);
     DockCommandState dock;
-    // Without dock paths no squadron is latched by its path.
-    if (squadron != nullptr && DockCommandOf(squadron, &dock) && dock.state == kDockedState &&
-        CarriedResources(squadron).toFloat() < kEpsilon && MissingHealth(squadron) < kEpsilon)
-      ++parked;
+    if (squadron == nullptr || !DockCommandOf(squadron, &dock) || dock.state != kDockedState) continue;
+    const DockPath* path = getPathFor(squadron, PT_Dock, true);
+    const bool latched = path != nullptr && path->getStaticInfo()->m_latch;
+    if (!latched && CarriedResources(squadron).toFloat() < kEpsilon && MissingHealth(squadron) < kEpsilon) ++parked;
   }
   return parked;
 }
@@ -221,16 +262,25 @@ void ShipHold::update(float dt) {
       repairedOne = true;
     }
     const bool accept = shipHoldCanAcceptNewDockLaunchRequests();
-    // No dock paths: every squadron is one without a path.
-    if (!accept) {
+    const DockPath* dockPath = getPathFor(squadron, PT_Dock, true);
+    const bool latchPath = dockPath != nullptr && dockPath->getStaticInfo()->m_latch;
+    const bool firstLatched = first->getWhatWeAreLatchedTo() != nullptr;
+    if (!accept && (dockPath == nullptr || (latchPath && firstLatched))) {
       launch(squadron);
       continue;
     }
-    if (m_autoLaunch == ShipHoldStayDockedAlways || unloading || repair || dock.forceStayDocked ||
+    if (m_autoLaunch == ShipHoldStayDockedAlways || unloading || repair || !accept || dock.forceStayDocked ||
         dock.minDockingTime > 0.0f)
       continue;
-    // ShipHoldStayDockedUpToLimit parks nothing without a dock path, and launch launches.
-    launch(squadron);
+    if (m_autoLaunch == ShipHoldLaunch) {
+      launch(squadron);
+      continue;
+    }
+    const int32_t family = first->getStatic()->GetDockFamilyIndex();
+    const bool parkable = family >= 0 && hold->m_parkFamilies.count(static_cast<uint32_t>(family)) != 0;
+    if (getParkingUsage() > hold->m_parkingLimit || dockPath == nullptr || firstLatched ||
+        HasCommand(squadron, COMMAND_Resource) || first->getPlayerOwner() != m_myShip->getPlayerOwner() || !parkable)
+      launch(squadron);
   }
 }
 
@@ -401,6 +451,8 @@ bool ShipHold::restore(SaveGameData* data) {
   auto clear = [this] {
     m_myShip = nullptr;
     for (auto* list : {&m_squadsInHold, &m_squadsDocking, &m_squadsInterestedInDocking}) list->clear();
+    // References of another kind were never ours to delete.
+    for (DockPath*& path : m_dockPaths) delete SaveObjectAs<DockPath>(static_cast<void*>(path));
     m_dockPaths.clear();
   };
   if (!restoreDescribed(data, "ShipHold", kSaveRows, 9)) {
@@ -417,14 +469,34 @@ bool ShipHold::restore(SaveGameData* data) {
     clear();
     return data->fail("the chunk ShipHold names a %s as its carrier", kind);
   }
-  if (!m_dockPaths.empty()) {
+  for (DockPath* path : m_dockPaths) {
+    if (SaveObjectAs<DockPath>(static_cast<void*>(path)) == nullptr) {
+      const char* kind = SaveObjectKind(path);
+      for (DockPath*& entry : m_dockPaths)
+        if (SaveObjectAs<DockPath>(static_cast<void*>(entry)) == nullptr) entry = nullptr;
+      std::erase(m_dockPaths, nullptr);
+      clear();
+      return data->fail("the chunk ShipHold lists a %s among its dock paths", kind);
+    }
+  }
+  // The carrier is listed, and so restored, before its hold; its own type pointer is bound only
+  // in its post-restore step.
+  const auto* type = dynamic_cast<const ShipStatic*>(static_cast<const Sob*>(m_myShip)->getStatic());
+  const ShipHoldStatic* hold = type != nullptr ? type->m_config.shipHoldStatic.get() : nullptr;
+  const std::size_t expected = hold != nullptr ? hold->m_dockPathStatics.size() : 0;
+  if (type != nullptr && m_dockPaths.size() != expected) {
+    const std::size_t listed = m_dockPaths.size();
     clear();
-    return data->fail("the chunk ShipHold lists dock paths the carrier's type does not have");
+    return data->fail("the chunk ShipHold lists %zu dock paths, its carrier's type has %zu", listed, expected);
   }
   return true;
 }
 
 void ShipHold::postRestore() {
+  const ShipHoldStatic* hold = getShipHoldStatic();
+  for (std::size_t i = 0; i < m_dockPaths.size(); ++i)
+    m_dockPaths[i]->setStaticInfo(hold != nullptr && i < hold->m_dockPathStatics.size() ? hold->m_dockPathStatics[i].get()
+                                                                                       : nullptr);
   m_displayedAutoLaunch = m_autoLaunch;
   m_launchList = m_squadsInHold;
 }

@@ -9,16 +9,17 @@
 // Squadrons, their commands and the object factory live in higher layers: the hold keeps
 // squadrons by id, finds them again at every use (a squadron that has died is dropped from
 // every list) and reaches them through the layer's up-calls (game/ships/upcalls.h). Unfilled,
-// no squadron is found and orders do nothing. The carrier's dock and launch paths are not
-// part of this build: path look-ups answer none, so built squadrons are placed beside the
-// carrier and ordered to parade. Main thread only, inside the
-// world step. A saved hold whose carrier reference names no ship, or whose auto-launch
-// setting is out of range, fails the load.
+// no squadron is found and orders do nothing. The carrier's dock and launch paths are made from
+// its type's path records (game/ships/dockpath.h), one per record and in the same order; the
+// index into that list is the path index used everywhere. Main thread only, inside the world
+// step. A saved hold whose carrier reference names no ship, whose auto-launch setting is out of
+// range or whose paths do not match its type's fails the load.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/math/vector.h"
+#include "game/ships/dockpath.h"
 #include "game/ships/ship.h"
 #include "game/world/sob/sobid.h"
 
@@ -58,13 +59,16 @@ class ShipHold : public ShipCompanion {
   /// Installs the load's factory of "ShipHold" objects; uninstall removes it.
   static bool install();
   static void uninstall();
+  /// The ship's hold, null when it has none.
+  static ShipHold* of(const Ship* ship);
 
   /// The chunk "ShipHold".
   bool save(SaveGameData* data, SaveType type) override;
   /// Fails the load when the carrier reference is no ship or the auto-launch setting is out
   /// of range.
   bool restore(SaveGameData* data) override;
-  /// The interface's copies: the launch list from the squadrons inside, the auto-launch.
+  /// The paths' records by index, the interface's copies: the launch list from the squadrons
+  /// inside, the auto-launch.
   void postRestore() override;
   const char* saveToken() override { return "ShipHold"; }
   bool isDeterministic() override { return true; }
@@ -94,10 +98,19 @@ class ShipHold : public ShipCompanion {
   uint32_t getParkingUsage() const;
   bool canHoldShipsInside() const { return getShipHoldStatic()->m_parkingLimit != 0; }
   bool shipHoldCanAcceptNewDockLaunchRequests() const;
-  bool shipHoldHasNoCurrentDockLaunchActivity() const { return m_squadsDocking.empty(); }
+  /// No squadron on its way in, every path's queue empty and no path reserved.
+  bool shipHoldHasNoCurrentDockLaunchActivity() const;
   const ShipHoldStatic* getShipHoldStatic() const;
-  /// Paths of this carrier admitting the object's dock family: none in this build.
+
+  // ---- paths ---------------------------------------------------------------------------------
+  /// The dock (dock true) or launch paths admitting the object's dock family.
   uint32_t getNumPathsFor(const Sob* object, bool dock) const;
+  /// Among the paths of type admitting the dock family of the squadron's first ship, the first
+  /// whose latch flag is latch, else the last admitting one; null when none admits it.
+  DockPath* getPathFor(const Squadron* squadron, PathType type, bool latch) const;
+  /// The path at index; null past the last.
+  DockPath* getDockLaunchPath(uint32_t index) const;
+  const std::vector<DockPath*>& getDockPaths() const { return m_dockPaths; }
 
   // ---- rally ---------------------------------------------------------------------------------
   void setRallyPoint(const vector3& point);
@@ -147,8 +160,8 @@ class ShipHold : public ShipCompanion {
   std::vector<uint32_t> m_squadsInHold;
   std::vector<uint32_t> m_squadsDocking;
   std::vector<uint32_t> m_squadsInterestedInDocking;
-  // The carrier's dock paths come with the docking chunk; saved, always empty here.
-  std::vector<SaveObject*> m_dockPaths;
+  // Owned, one per path record of the type.
+  std::vector<DockPath*> m_dockPaths;
   AutoLaunchSetting m_autoLaunch = ShipHoldLaunch;
   vector3 m_rallyPoint;
   vector3 m_rallyPointHeading;

@@ -1,13 +1,25 @@
 #include "game/ships/shipstatic.h"
 
+#include <map>
+#include <memory>
+
 #include "core/debug.h"
+#include "core/iff.h"
 #include "game/defs/sctobjectload.h"
 #include "game/ships/upcalls.h"
+#include "game/world/sob/staticmodel.h"
 #include "render/texregistry.h"
 
 namespace {
 
 ShipStaticBase* MakeShipStatic(const std::string& name) { return new ShipStatic(name); }
+
+// The paths each model file gave, by model key, for the types that take the model from the
+// cache. Kept as copies: the type that read them may be reloaded and its hold data replaced.
+std::map<std::string, DockPathStatics>& ModelDockPaths() {
+  static std::map<std::string, DockPathStatics> paths;
+  return paths;
+}
 
 }  // namespace
 
@@ -72,17 +84,35 @@ void ShipStatic::postStaticLoad() {
 
 void ShipStatic::OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel) {
   ShipStaticBase::OnHandlingDTRM(iff, chunk, env, renderModel);
-  if (getType() == SobType::Ship) shipsUpCalls().registerDockingChunk(*this, iff);
+  if (getType() == SobType::Ship) iff->addHandler(IFFId("DOCK"), &ShipStatic::handleDockingChunk, this, nullptr, 0);
+}
+
+int ShipStatic::handleDockingChunk(IFF*, IFFChunk* chunk, void* type, void*) {
+  auto* self = static_cast<ShipStatic*>(type);
+  ShipHoldStatic* hold = self->m_config.shipHoldStatic.get();
+  if (hold == nullptr) return 0;
+  const SobStatic::Model* model = self->loadingModel();
+  DockPathStatics paths;
+  std::string error;
+  if (!readDockingChunk(chunk, model != nullptr ? model->hierarchy.get() : nullptr, paths, error))
+    return self->failModelLoad(error);
+  for (auto& path : paths) hold->m_dockPathStatics.push_back(std::move(path));
+  return 0;
 }
 
 void ShipStatic::LoadModelEnd(const char* key) {
   ShipStaticBase::LoadModelEnd(key);
-  shipsUpCalls().modelLoaded(*this, key);
+  const ShipHoldStatic* hold = m_config.shipHoldStatic.get();
+  ModelDockPaths()[key] = hold != nullptr ? cloneDockPaths(hold->m_dockPathStatics) : DockPathStatics();
 }
 
 bool ShipStatic::LoadModelFromCache(const char* key) {
   if (!ShipStaticBase::LoadModelFromCache(key)) return false;
-  shipsUpCalls().modelFromCache(*this, key);
+  ShipHoldStatic* hold = m_config.shipHoldStatic.get();
+  const auto it = ModelDockPaths().find(key);
+  // A type whose hold already has the paths (a second request) takes nothing twice.
+  if (hold != nullptr && it != ModelDockPaths().end() && hold->m_dockPathStatics.empty())
+    hold->m_dockPathStatics = cloneDockPaths(it->second);
   return true;
 }
 

@@ -69,9 +69,11 @@ class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
 
   /// The base's, then the latch points of the capture, repair and salvage data.
   void postStaticLoad() override;
-  /// The base's, then the docking chunk's handler for a ship type.
+  /// The base's, then the handler of the docking chunk "DOCK" for a ship type.
   void OnHandlingDTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel) override;
+  /// The base's; the paths read are kept under key for the types that share the model.
   void LoadModelEnd(const char* key) override;
+  /// The base's; the hold takes copies of the paths read with the model under key.
   bool LoadModelFromCache(const char* key) override;
 
   /// Appends the record, then loads its salvage (dust-cloud) type.
@@ -98,6 +100,10 @@ class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
   std::vector<spawnDustCloud> m_dustCloudSpawns;
 
  private:
+  // The docking chunk: the paths go to the hold data (nothing without); a damaged chunk fails
+  // the model's load.
+  static int handleDockingChunk(IFF* iff, IFFChunk* chunk, void* type, void* unused);
+
   void loadBuildIcon();
   void releaseBuildIcon();
 

@@ -1,7 +1,7 @@
 #pragma once
 // The ships layer's calls into higher layers and into parts not built yet: a ship's weapons,
 // its squadron and active command, the session's order rules, its sounds, effects and
-// interface; the docking data of a type's model; the squadrons, commands and object factory a
+// interface; the squadrons, commands and object factory a
 // carrier's hold works with; the collectors' commands and the drawing of resources; and the
 // attack layer's part of the ship types' "CanAttack" and "SpecialAttack". An unfilled slot
 // answers its neutral value and traces once (core/upcall.h); the game's install fills what
@@ -89,13 +89,7 @@ struct ShipsUpCalls {
   /// The visual shows the ship at full alpha at once the next time it is seen.
   UpCall<void(Ship& ship)> skipFadeIn{"ShipsUpCalls.skipFadeIn"};
 
-  // ---- a ship type's load (docking, not built yet) ------------------------------------------
-  /// Registers the handler of the model's docking chunk with the reader of the model file.
-  UpCall<void(ShipStatic& type, IFF* iff)> registerDockingChunk{"ShipsUpCalls.registerDockingChunk"};
-  /// The model was read under key (the docking paths register there) or shared from the one
-  /// read under key (they are copied from there).
-  UpCall<void(ShipStatic& type, const char* key)> modelLoaded{"ShipsUpCalls.modelLoaded"};
-  UpCall<void(ShipStatic& type, const char* key)> modelFromCache{"ShipsUpCalls.modelFromCache"};
+  // ---- a ship type's load -------------------------------------------------------------------
   /// Looks the latch points of the capture, repair and salvage data up on the model, dropping
   /// the data that has none.
   UpCall<void(ShipStatic& type)> checkLatchPoints{"ShipsUpCalls.checkLatchPoints"};

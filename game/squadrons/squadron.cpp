@@ -10,6 +10,7 @@
 #include "game/commands/attackcommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/movecommand.h"
+#include "game/commands/dockcommand.h"
 #include "game/commands/movetosobcommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/gameevents.h"
@@ -384,6 +385,7 @@ namespace {
 // The order kinds these builders ask the first ship about.
 constexpr int32_t kOrderMove = 1;
 constexpr int32_t kOrderAttack = 2;
+constexpr int32_t kOrderDock = 4;
 constexpr int32_t kOrderIdle = 6;
 constexpr int32_t kOrderMoveToSob = 26;
 
@@ -436,6 +438,18 @@ void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset,
   Selection targets(UntrackedMask);
   if (Sob* sob = target.getSobPtr()) targets.push_back(sob);
   publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &targets));
+}
+
+bool Squadron::orderDockCommand(const SobID& target, uint32_t, Command::CommandOrigin origin, bool stayDocked) {
+  if (!canExecuteOrder(kOrderDock)) return false;
+  return addCommand(new DockCommand(this, target, stayDocked, origin));
+}
+
+void Squadron::instantDockWith(const SobID& target, bool stayDocked) {
+  addCommand(new DockCommand(this, target, stayDocked, Command::CO_Game));
+  auto* dock = dynamic_cast<DockCommand*>(m_pActiveCommand);
+  if (dock == nullptr) dock = dynamic_cast<DockCommand*>(m_pInactiveCommand);
+  if (dock != nullptr) dock->setAsDocked();
 }
 
 Command* Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset, const vector3& subDestination,

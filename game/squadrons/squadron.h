@@ -178,6 +178,12 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// accepted the ships' attacker lists are cleared and a player's order that replaced a
   /// command publishes GameEvent_CommandCancelled (with the move or attack it cancelled).
   void orderIdleCommand(uint32_t player, Command::CommandOrigin origin);
+  /// Offers a dock with target (null: the command chooses the carrier); whether it was accepted.
+  /// No event is published.
+  bool orderDockCommand(const SobID& target, uint32_t player, Command::CommandOrigin origin, bool stayDocked);
+  /// Offers a dock with target from the game and marks it docked at once (the squadron is placed
+  /// straight into the carrier's hold).
+  void instantDockWith(const SobID& target, bool stayDocked);
   /// Flies to the target plus the world-space offset and follows it.
   void orderMoveToSobCommand(const SobID& target, const vector3& offset, uint32_t player,
                              Command::CommandOrigin origin);

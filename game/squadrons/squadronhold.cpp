@@ -1,5 +1,6 @@
 #include "game/squadrons/squadronhold.h"
 
+#include "game/commands/dockcommand.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
@@ -35,6 +36,23 @@ Squadron* NewSquadron(const char* type, uint32_t count, Player* owner, const vec
 }  // namespace
 
 void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
+  // The hold reads and sets the squadron's dock command: the active one, else the suspended.
+  calls.dockCommand = [](const Squadron* squadron, ShipHold::DockCommandState* out) {
+    auto* dock = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+    if (dock == nullptr) dock = dynamic_cast<DockCommand*>(squadron->getInactiveCommand());
+    if (dock == nullptr) return false;
+    out->state = dock->getDockState();
+    out->minDockingTime = dock->getLaunchTime();
+    out->forceStayDocked = dock->getStayDocked();
+    out->pathIndex = dock->getDockPathID();
+    out->target = dock->getDockWith();
+    return true;
+  };
+  calls.setMinDockingTime = [](Squadron* squadron, float seconds) {
+    auto* dock = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+    if (dock == nullptr) dock = dynamic_cast<DockCommand*>(squadron->getInactiveCommand());
+    if (dock != nullptr) dock->setLaunchTime(seconds);
+  };
   calls.squadronId = [](const Squadron* squadron) { return squadron->getID(); };
   calls.findSquadron = [](uint32_t id) { return universe != nullptr ? universe->findSquadron(id) : nullptr; };
   calls.squadronShipCount = [](const Squadron* squadron) { return squadron->getShipCount(); };

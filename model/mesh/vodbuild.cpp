@@ -246,6 +246,34 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
     });
     model.markers.push_back(marker);
   });
+  in.each("dock", [&](int) {
+    VodDockPath path;
+    path.name = in.text("name", "");
+    if (path.name.empty()) in.fail("name", "missing");
+    path.pathFields = static_cast<int32_t>(in.integer("fields", 6));
+    path.pointFields = static_cast<int32_t>(in.integer("pointFields", 10));
+    path.type = static_cast<int32_t>(in.integer("type", 0));
+    path.latch = static_cast<int32_t>(in.integer("latch", 0));
+    path.families = in.text("families", "");
+    path.animated = static_cast<int32_t>(in.integer("animated", 0));
+    path.links = in.text("links", "");
+    in.each("points", [&](int) {
+      VodDockPoint point;
+      in.vector("position", point.position, 3, true);
+      in.vector("rotation", point.rotation, 3, false);
+      point.useOrientation = static_cast<int32_t>(in.integer("useOrientation", 0));
+      point.tolerance = in.number("tolerance", 100.0f);
+      point.speed = in.number("speed", 0.0f);
+      point.matchOrientation = static_cast<int32_t>(in.integer("matchOrientation", 0));
+      point.forceBehaviour = static_cast<int32_t>(in.integer("forceBehaviour", 0));
+      point.control = static_cast<int32_t>(in.integer("control", 0));
+      point.queueOrigin = static_cast<int32_t>(in.integer("queueOrigin", 0));
+      point.marked = static_cast<int32_t>(in.integer("marked", 0));
+      point.release = static_cast<int32_t>(in.integer("release", 0));
+      path.points.push_back(point);
+    });
+    model.dockPaths.push_back(path);
+  });
 }
 
 // A well-mixed 32-bit hash: scattered stars are the same on every machine.

@@ -110,6 +110,40 @@ VodGroup emptyGroup(uint32_t material) {
   return group;
 }
 
+// The docking chunk: each path's name, an empty second name, its field counts, the optional
+// path fields the count asks for, then its records with the optional point fields.
+ByteWriter dockChunk(const std::vector<VodDockPath>& paths) {
+  ByteWriter out;
+  out.I32LE(static_cast<int32_t>(paths.size()));
+  for (const VodDockPath& path : paths) {
+    out.String32LE(path.name);
+    out.String32LE("");
+    out.I32LE(path.pathFields);
+    out.I32LE(path.pointFields);
+    if (path.pathFields > 0) out.I32LE(path.type);
+    if (path.pathFields > 1) out.I32LE(path.latch);
+    if (path.pathFields > 2) out.F32LE(0.0f);
+    if (path.pathFields > 3) out.String32LE(path.families);
+    if (path.pathFields > 4) out.I32LE(path.animated);
+    if (path.pathFields > 5) out.String32LE(path.links);
+    // Counts beyond the known fields write zeros, as a newer exporter's unknown fields would.
+    for (int32_t extra = 6; extra < path.pathFields; ++extra) out.I32LE(0);
+    out.I32LE(static_cast<int32_t>(path.points.size()));
+    for (const VodDockPoint& point : path.points) {
+      floats(out, point.position, 3);
+      floats(out, point.rotation, 3);
+      const int32_t ints[] = {point.useOrientation, 0, 0, 0, point.matchOrientation, point.forceBehaviour,
+                              point.control, point.queueOrigin, point.marked, point.release};
+      for (int32_t field = 0; field < path.pointFields; ++field) {
+        if (field == 1) out.F32LE(point.tolerance);
+        else if (field == 3) out.F32LE(point.speed);
+        else out.I32LE(field < 10 ? ints[field] : 0);
+      }
+    }
+  }
+  return out;
+}
+
 bool writeDetail(IFF& iff, const VodModel& model) {
   bool ok = iff.push(IFF_FORM, IFFId("DTRM"));
   if (!model.joints.empty()) {
@@ -191,6 +225,7 @@ bool writeDetail(IFF& iff, const VodModel& model) {
     }
     ok = ok && iff.pop();
   }
+  if (!model.dockPaths.empty()) ok = ok && chunk(iff, IFF_DATA, IFFId("DOCK"), 0, dockChunk(model.dockPaths));
   return ok && iff.pop();
 }
 
@@ -261,7 +296,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   }
   if (model.isBackground) ok = ok && writeBackground(iff, model.background);
   if (model.isBackground && model.subMeshes.empty()) {
-    if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty())
+    if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
+        !model.dockPaths.empty())
       ok = ok && writeDetail(iff, model);
     return ok;
   }
@@ -326,7 +362,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
          chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body) && iff.pop();
   }
   ok = ok && iff.pop();
-  if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty())
+  if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
+        !model.dockPaths.empty())
     ok = ok && writeDetail(iff, model);
   return ok;
 }

@@ -112,6 +112,37 @@ struct VodCollision {
   std::vector<uint16_t> indices;
 };
 
+/// One record of a dock path (the docking chunk DOCK): a point of the path, or its queue origin.
+/// The fields after the rotation are written as the path's point field count asks.
+struct VodDockPoint {
+  float position[3] = {};
+  float rotation[3] = {};  ///< angles about x, y and z in radians
+  int32_t useOrientation = 0;
+  float tolerance = 100.0f;
+  float speed = 0.0f;
+  int32_t matchOrientation = 0;
+  int32_t forceBehaviour = 0;
+  int32_t control = 0;
+  int32_t queueOrigin = 0;
+  int32_t marked = 0;
+  int32_t release = 0;
+};
+
+/// A dock or launch path of a carrier's model: pathFields of the optional path fields (type,
+/// latch, an unused number, families, animated, links) and pointFields of the optional point
+/// fields follow in the chunk, so that a description can write older, shorter records.
+struct VodDockPath {
+  std::string name;
+  int32_t pathFields = 6;
+  int32_t pointFields = 10;
+  int32_t type = 0;
+  int32_t latch = 0;
+  std::string families;
+  int32_t animated = 0;
+  std::string links;
+  std::vector<VodDockPoint> points;
+};
+
 /// One keyframed channel of a marker (an ANIM chunk): its name, which is the marker's name,
 /// an underscore and the channel ("Flag_rotateZ"; the channels are translateX, Y, Z and
 /// rotateX, Y, Z); its keys (time, value, in-tangent x and y, out-tangent x and y) and how it
@@ -178,13 +209,15 @@ struct VodModel {
   bool hasVersion = false;
   uint32_t version = 0;
   /// The detailed model (DTRM) after the mesh, written when it has joints, bounds, collision
-  /// data or markers: the joints (HIER), the box's corners (BNDV, points 0 and 6 opposite),
-  /// the collision forms and the marker forms.
+  /// data, markers or dock paths: the joints (HIER), the box's corners (BNDV, points 0 and 6
+  /// opposite), the collision forms, the marker forms and the dock paths.
   std::vector<VodJoint> joints;
   std::vector<std::array<float, 3>> bounds;
   std::vector<VodCollision> collisions;
   /// The markers, written after the collision forms.
   std::vector<VodMarker> markers;
+  /// The dock and launch paths (one DOCK chunk after the markers).
+  std::vector<VodDockPath> dockPaths;
   float scale = 1.0f;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;

@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "fa6a26c4790adff637c3e06de0300c28", last = "260 77f09da1" }
+Pinned = { digest = "57636adb9d4980dff28933f4143ca31c", last = "260 40f0f775" }

@@ -55,9 +55,9 @@ bool runRow(const AppCallName& name) {
 // application's order, and their shut-downs.
 const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::TimerMap_Initialize, CallName::sctInitialize,
                                   CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::Vr2Identify_Initialize,
-                                  CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::formationPatternManagerStartup,
+                                  CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::dockQueueStartup, CallName::formationPatternManagerStartup,
                                   CallName::StaticModelRegistry_Startup};
-const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown,
+const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown, CallName::dockQueueShutdown,
                                  CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
                                  CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
@@ -75,6 +75,7 @@ std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fle
   if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
   SobIDList targets;
   for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
+  if (spec.kind == "dock") return std::make_unique<DockOrder>(player, squadrons, targets.empty() ? SobID() : targets.front());
   return std::make_unique<AttackOrder>(player, squadrons, targets, false);
 }
 

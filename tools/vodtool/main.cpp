@@ -23,6 +23,11 @@
 //   markers = { { name = "Flag", parent = "Root", position = { x, y, z }, rotation = { x, y, z },
 //                 curves = { { channel = "Flag_rotateZ", pre = 0, post = 0,
 //                              keys = { { time, value, inX, inY, outX, outY }, ... } } } } },
+//   dock = { { name = "Hangar", type = 0, latch = 0, families = "Fighter, Collector", animated = 0,
+//              links = "Hangar2", fields = 6, pointFields = 10,   -- optional field counts
+//              points = { { position = { x, y, z }, rotation = { x, y, z }, useOrientation = 0,
+//                           tolerance = 100, speed = 0, matchOrientation = 0, forceBehaviour = 0,
+//                           control = 0, queueOrigin = 0, marked = 0, release = 0 }, ... } } },
 //   background = { light = 1,   -- a level's backdrop; light: read "<name>_light" beside it
 //                  regions = { { parts = { part, ... } }, ... },   -- mesh regions
 //                  stars = { { texture = "glow.tga",   -- none: point stars

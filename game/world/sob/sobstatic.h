@@ -186,6 +186,9 @@ class SobStatic {
  protected:
   /// The model being built while one loads, else null.
   Model* loadingModel() const;
+  /// Fails the model being loaded with why (after the file's name); the chunk handlers' error
+  /// result.
+  int failModelLoad(const std::string& why);
 
   std::unique_ptr<LoadingEnv> m_loadingEnv;
 };

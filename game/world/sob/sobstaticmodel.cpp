@@ -343,6 +343,10 @@ bool SobStatic::LoadModelFromCache(const char* key) {
 
 SobStatic::Model* SobStatic::loadingModel() const { return m_loadingEnv ? m_loadingEnv->model.get() : nullptr; }
 
+int SobStatic::failModelLoad(const std::string& why) {
+  return m_loadingEnv ? m_loadingEnv->fail("Model '" + m_loadingEnv->path + "': " + why) : IFF_PARSE_ERROR;
+}
+
 void SobStatic::dropLoadingEnv() { m_loadingEnv.reset(); }
 
 void SobStatic::postStaticLoad() {

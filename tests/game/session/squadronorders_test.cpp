@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "game/commands/attackcommand.h"
+#include "game/commands/dockcommand.h"
+#include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
 #include "game/session/order.h"
 #include "tests/game/session/orders_fixture.h"
 
@@ -72,6 +75,29 @@ TEST_F(SquadronOrders, AttackingGroupsTakeOffsetsFromTheirOwnCentres) {
   }
   EXPECT_EQ(far[1]->getStrikeGroup(), Group());
   far[1]->unsetStrikeGroupPointer(Group());
+}
+
+TEST_F(SquadronOrders, ADockOrderSendsTheSquadronsToTheCarrier) {
+  ASSERT_TRUE(ShipHold::install());
+  ASSERT_TRUE(DockCommand::install());
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
+  setShipsUpCalls(ships);
+  DefineShip("Carrier", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                        "s.passiveFormation = 'delta'");
+  ASSERT_NE(Type("Carrier"), nullptr);
+  Type("Carrier")->m_config.setShipHoldStatic(std::make_unique<ShipHoldStatic>());
+  Ship* carrier = At("Carrier", vector3(0, 0, 3000))->getFirstShip();
+  Squadron* theirs = Moving(1);
+  Squadron* mine = Moving(0);
+  DockOrder(0, SquadronIDList{theirs->getID(), mine->getID()}, carrier->getSobID()).Execute();
+  EXPECT_EQ(theirs->getActiveCommand()->getCommandType(), COMMAND_Move);
+  auto* dock = dynamic_cast<DockCommand*>(mine->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->getDockWith(), carrier);
+  EXPECT_FALSE(dock->getStayDocked());
+  SaveObjectRegistryInstall("DockCommand", nullptr);
+  ShipHold::uninstall();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/players/gameeventsys.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
+#include "game/world/sob/madstate.h"
 #include "tests/game/ships/ship_fixture.h"
 #include "tests/support/save_image.h"
 
@@ -256,6 +257,87 @@ TEST_F(ShipHoldTest, AHoldWithoutPathsBuildsBesideTheCarrierAndParades) {
   EXPECT_TRUE(m_hold->getSquadsInHold().empty());
 }
 
+// A path record of two points admitting the families, of the type and latch kind.
+std::unique_ptr<DockPathStatic> PathRecord(PathType type, bool latch, std::vector<int32_t> families, bool animated = false) {
+  std::string error;
+  auto path = DockPathStatic::create(type, latch, "", animated, nullptr, error);
+  path->m_dockFamilies = std::move(families);
+  path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, 0), matrix3::ident, false, 10, 0, false, false));
+  path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, 50), matrix3::ident, false, 10, 0, false, false));
+  return path;
+}
+
+TEST_F(ShipHoldTest, LinkedAndAnimatedPathsReportEachOthersReservations) {
+  const int32_t fighters = 0;
+  DockPathStatics& records = Type("Carrier")->m_config.shipHoldStatic->m_dockPathStatics;
+  records.push_back(PathRecord(PT_Dock, false, {fighters}));
+  records.push_back(PathRecord(PT_Dock, false, {fighters}));
+  records.push_back(PathRecord(PT_Dock, false, {fighters}, true));
+  records[0]->m_linkedPaths = {1};
+  records[1]->m_linkedPaths = {0};
+  Ship& carrier = NewShip("Carrier", m_player.get());
+  ShipHold* hold = ShipHold::of(&carrier);
+  ASSERT_NE(hold, nullptr);
+  ASSERT_EQ(hold->getDockPaths().size(), 3u);
+  DockPath* first = hold->getDockLaunchPath(0);
+  DockPath* second = hold->getDockLaunchPath(1);
+  DockPath* animated = hold->getDockLaunchPath(2);
+  EXPECT_EQ(hold->getDockLaunchPath(3), nullptr);
+  EXPECT_EQ(first->getPoints().size(), 2u);
+
+  // The dock door is not closed yet: the animated path is taken even though nobody reserved it.
+  EXPECT_FALSE(first->isReserved());
+  EXPECT_TRUE(animated->isReserved());
+  EXPECT_FALSE(hold->shipHoldHasNoCurrentDockLaunchActivity());
+  carrier.getMadState()->setState(MADS_DockPathClosed);
+  EXPECT_FALSE(animated->isReserved());
+  EXPECT_TRUE(hold->shipHoldHasNoCurrentDockLaunchActivity());
+
+  second->reserve();
+  EXPECT_TRUE(first->isReserved());
+  EXPECT_TRUE(second->isReserved());
+  EXPECT_FALSE(animated->isReserved());
+  EXPECT_FALSE(hold->shipHoldHasNoCurrentDockLaunchActivity());
+  second->clearReservation();
+  EXPECT_FALSE(first->isReserved());
+
+  // Opening the door for one animated path reserves it until the reservation is cleared, which
+  // closes the door again.
+  animated->reserve();
+  carrier.getMadState()->setState(MADS_DockPathOpen);
+  EXPECT_TRUE(animated->isReserved());
+  animated->clearReservation();
+  EXPECT_TRUE(carrier.getMadState()->getState(MADS_DockPathClosed));
+  EXPECT_FALSE(animated->isReserved());
+}
+
+TEST_F(ShipHoldTest, PathsAreChosenByFamilyTypeAndLatchKind) {
+  const int32_t fighters = 0;
+  Type("Fighter")->m_dockFamily = fighters;
+  Type("Carrier")->m_dockFamily = 3;
+  DockPathStatics& records = Type("Carrier")->m_config.shipHoldStatic->m_dockPathStatics;
+  records.push_back(PathRecord(PT_Dock, false, {fighters + 1}));
+  records.push_back(PathRecord(PT_Dock, true, {fighters}));
+  records.push_back(PathRecord(PT_Launch, false, {fighters}));
+  records.push_back(PathRecord(PT_Dock, false, {fighters}));
+  Ship& carrier = NewShip("Carrier", m_player.get());
+  ShipHold* hold = ShipHold::of(&carrier);
+  FakeSquad& squad = Squad();
+  Squadron* s = AsSquadron(&squad);
+  // The first path of the latch kind, else the last one admitting the family.
+  struct Case {
+    PathType type;
+    bool latch;
+    uint32_t index;
+  } cases[] = {{PT_Dock, true, 1}, {PT_Dock, false, 3}, {PT_Launch, false, 2}, {PT_Launch, true, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(hold->getPathFor(s, c.type, c.latch), hold->getDockLaunchPath(c.index)) << c.type << " " << c.latch;
+  EXPECT_EQ(hold->getNumPathsFor(squad.ships[0], true), 2u);
+  EXPECT_EQ(hold->getNumPathsFor(squad.ships[0], false), 1u);
+  EXPECT_EQ(hold->getNumPathsFor(&carrier, true), 0u);
+  EXPECT_EQ(hold->getPathFor(AsSquadron(&m_carrierSquad), PT_Dock, false), nullptr);
+}
+
 class ShipHoldSaveTest : public shiptest::ShipSaveGame {
  protected:
   void SetUp() override {
@@ -295,6 +377,50 @@ TEST_F(ShipHoldSaveTest, AHoldRoundTripsWithItsCarrier) {
   EXPECT_EQ(hold->getRallyObject().getSobPtr(), nullptr);
   EXPECT_EQ(hold->getAutoLaunch(), ShipHoldStayDockedAlways);
   EXPECT_EQ(hold->getDisplayedAutoLaunch(), ShipHoldStayDockedAlways);
+}
+
+TEST_F(ShipHoldSaveTest, DockPathsComeBackWithTheirReservationsAndFailAgainstAnotherType) {
+  DefineShip("Carrier", "");
+  ASSERT_NE(Type("Carrier"), nullptr);
+  GiveHold(Type("Carrier"));
+  DockPathStatics& records = Type("Carrier")->m_config.shipHoldStatic->m_dockPathStatics;
+  records.push_back(PathRecord(PT_Dock, false, {0}));
+  records.push_back(PathRecord(PT_Launch, false, {0}));
+  std::vector<uint8_t> image;
+  SobID busy;
+  {
+    Ship& carrier = WorldShip("Carrier");
+    ShipHold* hold = ShipHold::of(&carrier);
+    ASSERT_NE(hold, nullptr);
+    hold->getDockLaunchPath(1)->reserve();
+    busy = carrier.getSobID();
+    hold->getDockLaunchPath(0)->getPoints()[1]->m_busyingShip = busy;
+    image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
+  }
+  NewGame();
+  {
+    SaveGameData data(image, SSWM_Binary, "hold.sav");
+    ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+    Ship* carrier = LoadedShip();
+    ASSERT_NE(carrier, nullptr);
+    ShipHold* hold = ShipHold::of(carrier);
+    ASSERT_EQ(hold->getDockPaths().size(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(hold->getDockLaunchPath(i)->getStaticInfo(), records[i].get()) << i;
+      EXPECT_EQ(hold->getDockLaunchPath(i)->getOwner(), carrier) << i;
+      EXPECT_EQ(hold->getDockLaunchPath(i)->getPoints().size(), 2u) << i;
+    }
+    EXPECT_FALSE(hold->getDockLaunchPath(0)->isReserved());
+    EXPECT_TRUE(hold->getDockLaunchPath(1)->isReserved());
+    EXPECT_EQ(hold->getDockLaunchPath(0)->getPoints()[1]->m_busyingShip.getSobPtr(), carrier);
+    EXPECT_EQ(hold->getDockLaunchPath(0)->getPoints()[0]->m_busyingShip.getSobPtr(), nullptr);
+  }
+  // The carrier's type lost a path since the save: the hold's paths no longer fit.
+  records.pop_back();
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "hold.sav");
+  EXPECT_FALSE(vr2test::LoadGameImage(data));
+  EXPECT_NE(data.failure().find("lists 2 dock paths, its carrier's type has 1"), std::string::npos) << data.failure();
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// Where a squadron can and should dock, and what the dock command answers about its carrier:
+// candidate carriers by path kind, race and alliance, the order among them, the meeting point
+// with a moving carrier, merging a repeated order and the carrier's collision exemptions.
+
+#include "game/commands/dockcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/ships/dockpath.h"
+#include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/squadronhold.h"
+#include "game/world/sob/madstate.h"
+#include "tests/game/commands/squadroncommand_fixture.h"
+
+namespace squadtest {
+namespace {
+
+constexpr int32_t kFighters = 0;
+
+std::unique_ptr<DockPathStatic> PathRecord(bool latch) {
+  std::string error;
+  auto path = DockPathStatic::create(PT_Dock, latch, "", false, nullptr, error);
+  path->m_dockFamilies = {kFighters};
+  path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -200), matrix3::ident, false, 10, 0, false, false));
+  path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -50), matrix3::ident, false, 10, 0, false, false));
+  return path;
+}
+
+class DockCommandTest : public SquadronCommandTest {
+ protected:
+  void SetUp() override {
+    SquadronCommandTest::SetUp();
+    ASSERT_TRUE(ShipHold::install());
+    ASSERT_TRUE(DockCommand::install());
+    // The holds find squadrons and their dock commands; every ship may be ordered to dock.
+    ShipsUpCalls ships = shipsUpCalls();
+    squadronHoldFillUpCalls(ships);
+    ships.orderRule = [](int32_t order) {
+      switch (order) {
+        case 1:   // move
+        case 4:   // dock
+        case 6:   // idle
+        case 26:  // move to an object
+          return Ship::OrderRule{Ship::OrderRule::Always, 0};
+        default:
+          return Ship::OrderRule{};
+      }
+    };
+    setShipsUpCalls(ships);
+    // Race comes from the first four letters of a type's name.
+    for (const char* name : {"TarnCarrier", "TarnLatcher", "VeliCarrier"}) {
+      DefineShip(name, "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                       "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)");
+      ShipStatic* type = Type(name);
+      ASSERT_NE(type, nullptr) << name;
+      auto hold = std::make_unique<ShipHoldStatic>();
+      hold->m_dockPathStatics.push_back(PathRecord(std::string(name) == "TarnLatcher"));
+      type->m_config.setShipHoldStatic(std::move(hold));
+      type->m_config.initialAbilities[AB_AcceptDocking] = true;
+    }
+    DefineShip("TarnFighter", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                              "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)");
+    ASSERT_NE(Type("TarnFighter"), nullptr);
+    Type("TarnFighter")->m_dockFamily = kFighters;
+  }
+  void TearDown() override {
+    SaveObjectRegistryInstall("DockCommand", nullptr);
+    ShipHold::uninstall();
+    SquadronCommandTest::TearDown();
+  }
+  Ship* Carrier(const char* type, const vector3& at, int player = 0) {
+    Ship* carrier = Squad(type, player)->getFirstShip();
+    carrier->setPosition(at);
+    return carrier;
+  }
+};
+
+TEST_F(DockCommandTest, CarriersReceiveByPathKindAndRace) {
+  Ship* fighter = Squad("TarnFighter")->getFirstShip();
+  Ship* inside = Carrier("TarnCarrier", vector3(0, 0, 1000));
+  Ship* latcher = Carrier("TarnLatcher", vector3(0, 0, 2000));
+  struct Case {
+    DockCommand::DockQueryOption option;
+    bool inside;
+    bool latch;
+  } cases[] = {{DockCommand::AnyPath, true, true},          {DockCommand::InsidePath, true, false},
+               {DockCommand::InsidePathOnly, true, false},  {DockCommand::LatchPathOnly, false, true},
+               {DockCommand::LatchPath, false, true},       {static_cast<DockCommand::DockQueryOption>(9), true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DockCommand::canReceiveShip(inside, fighter, c.option), c.inside) << c.option;
+    EXPECT_EQ(DockCommand::canReceiveShip(latcher, fighter, c.option), c.latch) << c.option;
+  }
+  // A carrier of another race takes the fighter unless its type keeps to its own race.
+  Ship* foreign = Carrier("VeliCarrier", vector3(0, 0, 3000));
+  EXPECT_TRUE(DockCommand::canReceiveShip(foreign, fighter, DockCommand::AnyPath));
+  Type("TarnFighter")->m_dontDockWithOtherRaceShips = true;
+  EXPECT_FALSE(DockCommand::canReceiveShip(foreign, fighter, DockCommand::AnyPath));
+  EXPECT_TRUE(DockCommand::canReceiveShip(inside, fighter, DockCommand::AnyPath));
+  fighter->m_overrideDock = true;
+  EXPECT_TRUE(DockCommand::canReceiveShip(foreign, fighter, DockCommand::AnyPath));
+  fighter->m_overrideDock = false;
+  Type("VeliCarrier")->m_ignoreRaceWhenDocking = true;
+  EXPECT_TRUE(DockCommand::canReceiveShip(foreign, fighter, DockCommand::AnyPath));
+  // No hold, nothing received; a ship without paths for its family neither.
+  EXPECT_FALSE(DockCommand::canReceiveShip(fighter, inside, DockCommand::AnyPath));
+  EXPECT_FALSE(DockCommand::canReceiveShip(inside, latcher, DockCommand::AnyPath));
+}
+
+TEST_F(DockCommandTest, TheNearestBandThenTheLowerIdWinsAndOnlyAlliesAreCandidates) {
+  Ship* fighter = Squad("TarnFighter")->getFirstShip();
+  fighter->setPosition(vector3::zero);
+  // Both in the first band of 500 metres: the lower id wins, whichever is nearer.
+  Ship* first = Carrier("TarnCarrier", vector3(0, 0, 400));
+  Ship* second = Carrier("TarnCarrier", vector3(0, 0, 100));
+  ASSERT_LT(first->getSobID().getNumberPartOfID(), second->getSobID().getNumberPartOfID());
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), first);
+  // A nearer band beats the lower id.
+  first->setPosition(vector3(0, 0, 1400));
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), second);
+  // Only latch paths are wanted: neither qualifies.
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::LatchPathOnly), nullptr);
+  // The game's players start allied here: an ally's carrier in a nearer band is chosen.
+  Ship* other = Carrier("TarnCarrier", vector3(0, 0, 10), 1);
+  second->setPosition(vector3(0, 0, 900));
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), other);
+  // Once the players part, the enemy's carrier is never chosen, however near.
+  for (int player = 0; player < 2; ++player) PlayerAt(player)->setAllies(static_cast<uint16_t>(1u << player));
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), second);
+}
+
+TEST_F(DockCommandTest, AStandingCarrierIsMetWhereItIsAMovingOneAhead) {
+  Ship* fighter = Squad("TarnFighter")->getFirstShip();
+  fighter->setPosition(vector3::zero);
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 1000));
+  carrier->setVelocity(vector3(0.0009f, 0, 0));
+  EXPECT_EQ(predictIntersectionPointWithTarget(fighter, carrier), vector3(0, 0, 1000));
+  carrier->setVelocity(vector3(100, 0, 0));
+  const vector3 meeting = predictIntersectionPointWithTarget(fighter, carrier);
+  EXPECT_GT(meeting.x, 0.0f);
+  EXPECT_EQ(meeting.y, 0.0f);
+  EXPECT_EQ(meeting.z, 1000.0f);
+}
+
+TEST_F(DockCommandTest, ARepeatedOrderForTheSameCarrierMergesAndOthersReplaceIt) {
+  Squadron* squadron = Squad("TarnFighter");
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  Ship* other = Carrier("TarnCarrier", vector3(0, 0, -3000));
+  ASSERT_TRUE(squadron->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false));
+  auto* dock = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->getDockWith(), carrier);
+  EXPECT_TRUE(dock->update(0.1f));
+  EXPECT_EQ(dock->getDockState(), DockCommand::FlyingToDockShip);
+  EXPECT_EQ(ShipHold::of(carrier)->getSquadsInterestedInDocking().size(), 1u);
+
+  // The same carrier by a player: the running command takes the player's flags and stays.
+  EXPECT_FALSE(squadron->orderDockCommand(carrier->getSobID(), 0, Command::CO_Player, true));
+  EXPECT_EQ(squadron->getActiveCommand(), dock);
+  EXPECT_TRUE(dock->getStayDocked());
+  // Another carrier replaces it while the ships are not set docked.
+  EXPECT_TRUE(squadron->orderDockCommand(other->getSobID(), 0, Command::CO_Player, false));
+  auto* replaced = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->getDockWith(), other);
+}
+
+TEST_F(DockCommandTest, AnInstantDockIsDockedAndExemptsTheCarrier) {
+  Squadron* squadron = Squad("TarnFighter");
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  squadron->instantDockWith(carrier->getSobID(), true);
+  auto* dock = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->getDockState(), DockCommand::Docked);
+  EXPECT_EQ(dock->getSobToNotCollideWith(), carrier);
+  EXPECT_EQ(dock->getSobToNotAvoid(), carrier);
+  EXPECT_FALSE(dock->allowPassiveActions());
+  EXPECT_TRUE(squadron->getFirstShip()->getMadState()->getState(MADS_Docked));
+  // Docked: only a launch may replace it.
+  EXPECT_FALSE(dock->canBeInterrupted(COMMAND_Move, nullptr));
+  EXPECT_TRUE(dock->canBeInterrupted(COMMAND_Launch, nullptr));
+
+  // The carrier is exempt from collisions from the formations' docking on, from avoidance from
+  // setting the ships docked on.
+  for (int32_t state = 0; state < DockCommand::NumDockStates; ++state) {
+    const bool docking = state >= DockCommand::DockingFormations && state <= DockCommand::Docked;
+    const bool settingDocked = state >= DockCommand::SettingShipsDocked && state <= DockCommand::Docked;
+    EXPECT_EQ(!DockCommand::dockCollideStates[state], docking) << state;
+    EXPECT_EQ(!DockCommand::dockAvoidStates[state], settingDocked) << state;
+  }
+}
+
+TEST_F(DockCommandTest, ACarrierWithoutPathsEndsTheDock) {
+  Squadron* squadron = Squad("TarnFighter");
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  Type("TarnCarrier")->m_config.shipHoldStatic->m_dockPathStatics.clear();
+  auto* dock = new DockCommand(squadron, carrier->getSobID(), false, Command::CO_Game);
+  EXPECT_FALSE(dock->update(0.1f));
+  EXPECT_EQ(dock->getDockWith(), nullptr);
+  delete dock;
+}
+
+}  // namespace
+}  // namespace squadtest
