@@ -354,7 +354,8 @@ void Sob::postRestore() {
   CreateMeshInstance();
   if (m_sobVis) m_sobVis->postRestore();
   m_sobID.explicitlySetID(m_sobID.getID(), this);
-  CreateCollisionProxies();
+  // A sleeping object or one in hyperspace stays out of the spans, as it was when saved.
+  if ((getDeterministicFlags() & (FlagSleeping | FlagInHyperspace)) == 0) CreateCollisionProxies();
   UpdateBoundingVolumes();
   m_boundingSphere.radius = m_static->m_bounds.radius;
   UpdateCollisionProxies();

@@ -87,7 +87,10 @@ void Sob::SetProxyless(uint32_t bit, bool on) {
     m_avoidanceProxy.reset();
     m_collisionProxy.reset();
   } else {
+    // A fresh proxy stands at the box alone: the avoidance capsule and squadron group follow at
+    // once, as after a load, or an object that wakes and never moves keeps a capsule of nothing.
     CreateCollisionProxies();
+    UpdateCollisionProxies();
   }
 }
 

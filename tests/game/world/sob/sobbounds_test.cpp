@@ -76,6 +76,23 @@ TEST_F(SobBoundsTest, AMoveSweepsTheCollisionBoxBackAndStretchesTheCapsule) {
   EXPECT_FLOAT_EQ(capsule.radius, 1.5f * (std::sqrt(264.0f) + 40.0f));
 }
 
+// A ship placed while asleep and woken where it stands has the capsule of its place at once,
+// as after a load; before, it kept a capsule of radius 0 at the origin until it first moved.
+TEST_F(SobBoundsTest, AShipWokenWhereItStandsHasItsCapsule) {
+  MovingSob ship(SobType::Ship);
+  ship.setSleepingFlag(true);
+  ship.setPosition(vector3(500, 0, 0));
+  ship.oldPosition = vector3(500, 0, 0);
+  ship.setSleepingFlag(false);
+  const Collision::Capsule& capsule = ship.getAvoidanceCapsule();
+  const float radius = 1.5f * std::sqrt(264.0f);  // at rest: no look-ahead
+  EXPECT_FLOAT_EQ(capsule.radius, radius);
+  EXPECT_FLOAT_EQ(capsule.segment.origin.x, 500.0f);
+  ASSERT_NE(ship.getAvoidanceProxy(), nullptr);
+  EXPECT_FLOAT_EQ(ship.getAvoidanceProxy()->bounds.min.x, 500.0f - radius);
+  EXPECT_FLOAT_EQ(ship.getAvoidanceProxy()->bounds.max.x, 500.0f + radius);
+}
+
 TEST_F(SobBoundsTest, InterceptPrediction) {
   const vector3 target(1000, 0, 0);
   EXPECT_EQ(Sob::predictIntersectionPointWithTarget({}, vector3(100, 0, 0), 0, target, {}), target);

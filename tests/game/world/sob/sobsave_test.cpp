@@ -10,6 +10,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/upcalls.h"
 #include "support/report_capture.h"
+#include "tests/game/world/sob/box_spans.h"
 #include "tests/game/world/test_sob.h"
 
 namespace {
@@ -125,6 +126,41 @@ TEST_F(SobSave, ObjectsRoundTripInBothModes) {
     SobID::Shutdown();
     SobID::Initialize();
     s_visSaves = s_visRestores = s_visPostRestores = 0;
+  }
+}
+
+// A loaded object joins the collision and avoidance spans only when it was in them when saved:
+// ships sleeping in a hold or in hyperspace stay out, as in the unbroken match.
+TEST_F(SobSave, ALoadedObjectJoinsTheSpansOnlyWhenAwakeAndInNormalSpace) {
+  struct Case {
+    const char* name;
+    bool sleeping;
+    bool inHyperspace;
+  };
+  const Case cases[] = {{"awake", false, false}, {"sleeping", true, false}, {"in hyperspace", false, true},
+                        {"both", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vr2test::BoxSpans spans;
+    std::vector<uint8_t> image;
+    {
+      TestSob ship;
+      ship.setRegistered(true);
+      ship.Link();
+      ship.setSleepingFlag(c.sleeping);
+      ship.setInHyperspace(c.inHyperspace);
+      image = save(ST_Normal, SSWM_Binary);
+    }
+    SaveGameData data(image, SSWM_Binary, "sob.sav");
+    ASSERT_TRUE(data.restoreIDMap()) << data.failure();
+    ASSERT_TRUE(data.loadObjectDatabase()) << data.failure();
+    ASSERT_EQ(made().size(), 1u);
+    const bool inSpans = !c.sleeping && !c.inHyperspace;
+    EXPECT_EQ(made()[0]->getCollisionProxy() != nullptr, inSpans);
+    EXPECT_EQ(made()[0]->getAvoidanceProxy() != nullptr, inSpans);
+    made().clear();
+    SobID::Shutdown();
+    SobID::Initialize();
   }
 }
 
