@@ -53,8 +53,10 @@ void ScrollView::keepParts() {
   m_contents->m_name = "m_contents";
   m_sbarHorz->m_name = "m_sbarHorz";
   m_sbarVert->m_name = "m_sbarVert";
+  m_quietBars = true;
   m_sbarHorz->SetOrientation(eHorizontal);
   m_sbarVert->SetOrientation(eVertical);
+  m_quietBars = false;
   // Placed by the view: a resize of the view must not stretch them over it.
   for (InterfaceElement* part : {static_cast<InterfaceElement*>(m_contents), static_cast<InterfaceElement*>(m_sbarHorz),
                                  static_cast<InterfaceElement*>(m_sbarVert)})
@@ -79,8 +81,10 @@ ScrollView& ScrollView::operator=(const ScrollView& other) {
   m_contentsRect = other.m_contentsRect;
   m_scrollX = other.m_scrollX;
   m_scrollY = other.m_scrollY;
+  m_quietBars = true;
   *m_sbarVert = *other.m_sbarVert;
   *m_sbarHorz = *other.m_sbarHorz;
+  m_quietBars = false;
   static_cast<InterfaceElement&>(*m_contents) = *other.m_contents;
   keepParts();
   UpdateScrollBars();
@@ -112,7 +116,9 @@ void ScrollView::Load(LuaConfig& state) {
     state.PushTable(key);
     auto* built = new NewScrollBar(state);
     state.PopTable();
+    m_quietBars = true;
     *bar = *built;
+    m_quietBars = false;
     Destroy(built);
   }
   if (state.GetType("ContentsFrame") == LuaConfig::LT_TABLE) {
@@ -150,6 +156,11 @@ void ScrollView::SetContentsRect(const Rect_i& rect) {
   m_contentsRect = rect;
   placeContents();
   UpdateScrollBars();
+  // The bars show the offsets: back at their starts.
+  m_quietBars = true;
+  m_sbarHorz->SetScrollPosition(0);
+  m_sbarVert->SetScrollPosition(0);
+  m_quietBars = false;
 }
 
 void ScrollView::EnableHorizontalScrollbar(bool enable) {
@@ -157,6 +168,9 @@ void ScrollView::EnableHorizontalScrollbar(bool enable) {
   m_sbarHorz->m_visible = enable;
   placeContents();
   UpdateScrollBars();
+  m_quietBars = true;
+  m_sbarHorz->SetScrollPosition(0);
+  m_quietBars = false;
 }
 
 void ScrollView::UpdateScrollBars() {
@@ -171,8 +185,11 @@ void ScrollView::UpdateScrollBars() {
   m_sbarVert->Move(m_size.width - vertWidth, 0);
   m_sbarVert->Resize(vertWidth, m_size.height - hbar);
   const Rect_i view = GetViewRect();
+  // A new range re-announces the bars' positions; the offsets change only when one is moved.
+  m_quietBars = true;
   m_sbarHorz->SetRange(m_contentsRect.x, m_contentsRect.x + m_contentsRect.width - view.width);
   m_sbarVert->SetRange(m_contentsRect.y, m_contentsRect.y + m_contentsRect.height - view.height);
+  m_quietBars = false;
 }
 
 void ScrollView::OnResize(int, int) { UpdateScrollBars(); }
@@ -184,14 +201,14 @@ void ScrollView::Draw2(const Vector_2i& position, const Rect_i& clip) {
 
 void ScrollView::OnScrollHorz(InterfaceElement* bar, int position) {
   auto* view = bar != nullptr ? dynamic_cast<ScrollView*>(bar->m_parent) : nullptr;
-  if (view == nullptr) return;
+  if (view == nullptr || view->m_quietBars) return;
   view->m_scrollX = position;
   view->placeContents();
 }
 
 void ScrollView::OnScrollVert(InterfaceElement* bar, int position) {
   auto* view = bar != nullptr ? dynamic_cast<ScrollView*>(bar->m_parent) : nullptr;
-  if (view == nullptr) return;
+  if (view == nullptr || view->m_quietBars) return;
   view->m_scrollY = position;
   view->placeContents();
 }

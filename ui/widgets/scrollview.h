@@ -65,6 +65,8 @@ class ScrollView : public InterfaceElement {
   void placeContents();
   /// Applies the sheet's default scroll-view style, when there is one.
   void applyDefaultStyle();
+  /// The bars' signals are the view's own doing and move nothing.
+  bool m_quietBars = false;
 };
 
 }  // namespace UI

@@ -352,7 +352,8 @@ void NewTextInput::OnMousePressed(const Vector_2i& position, const MouseButton& 
   while (cursor < shown) {
     long cx = 0, cy = 0;
     m_text.GetTextCharOffset(box, cursor + 1, cx, cy);
-    cx += m_marginWidth;
+    // Where the character is seen: a long text is scrolled sideways while it is edited.
+    cx += m_marginWidth + m_text.m_offset.x;
     cy += m_marginHeight;
     if (position.y < cy || (position.y < cy + hi && position.x < cx - wi / 2)) break;
     ++cursor;
@@ -383,9 +384,6 @@ void NewTextInput::Draw2(const Vector_2i& position, const Rect_i& clip) {
   if (active) {
     const long width = m_size.width - 2 * m_marginWidth;
     m_text.GetTextCharOffset(textBox(), m_cursorPosition, cx, cy);
-    // Measured in the unscrolled text.
-    cx -= m_text.m_offset.x;
-    cy -= m_text.m_offset.y;
     long w = 0;
     m_text.GetStringSize(L"W", w, h);
     long ox = m_text.m_offset.x;
