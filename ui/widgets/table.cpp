@@ -97,6 +97,8 @@ void TableCell::Load(LuaConfig& state) {
     if (m_resizeChildren) ResizeChildren();
     if (m_table != nullptr) child->Move(m_table->m_cellPadding.x, m_table->m_cellPadding.y);
   }
+  // Children set up before the entries (a text cell's button) fill the cell too.
+  if (m_resizeChildren) ResizeChildren();
 }
 
 void TableCell::OnResize(int, int) {
