@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "lua/luaconfig.h"
 #include "ui/elements/stylesheet.h"

@@ -3,6 +3,7 @@
 // cursor, sideways scrolling, and the destination input's completion and addressing.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -81,13 +82,6 @@ class TextInputTest : public WidgetsTest {
   }
   void Type(const std::string& letters) {
     for (char c : letters) Press({{static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)}});
-  }
-  void Mouse(int x, int y) {
-    UI::EventInfo info;
-    info.m_position = {x, y};
-    info.m_button.m_buttons = 1;
-    manager->HandleEvent(UI::eMousePressed, info);
-    manager->HandleEvent(UI::eMouseReleased, info);
   }
 
   screenstest::RecordingScreen* screen = nullptr;
@@ -231,7 +225,7 @@ TEST_F(TextInputTest, DelegateKeysGoToTheParentAndNeverEdit) {
 
 TEST_F(TextInputTest, ReadOnlyTakesTheFocusOnAPressButShowsNoCursor) {
   NewTextInput* field = Place(", readOnly = 1, text = 'ro', cursorDelay = 10");
-  Mouse(5, 5);
+  ClickAt(5, 5);
   EXPECT_EQ(UI::NewUIScreenManager::GetFocusedElement(), field);
   field->OnUpdate(1);  // the blink timer restarts at twice the delay: the cursor shows
   Reset();
@@ -286,7 +280,7 @@ TEST_F(TextInputTest, ALongTextScrollsKeepingThreeLineHeightsRightOfTheCursorAnd
   // A press lands on the character seen under it: the one starting at 14 x 8 - 106 = 6.
   Press({kEnd});
   field->Draw2({0, 0}, screenRect);
-  Mouse(4, 5);
+  ClickAt(4, 5);
   EXPECT_EQ(field->m_cursorPosition, 14);
   // Without the focus the text stands at its start.
   manager->ClearFocus();
@@ -302,7 +296,7 @@ TEST_F(TextInputTest, APressPlacesTheCursorBetweenTheCharactersAndTakesTheFocus)
   // Characters are 8 wide: a press right of a character's middle less half an "i" goes past it.
   for (Case c : {Case{2, 5, 0}, Case{3, 5, 0}, Case{4, 5, 1}, Case{20, 5, 3}, Case{95, 5, 5}, Case{2, 18, 5}}) {
     manager->ClearFocus();
-    Mouse(c.x, c.y);
+    ClickAt(c.x, c.y);
     EXPECT_EQ(field->m_cursorPosition, c.cursor) << c.x << "," << c.y;
     EXPECT_EQ(UI::NewUIScreenManager::GetFocusedElement(), field);
   }
