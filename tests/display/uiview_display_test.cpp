@@ -165,6 +165,9 @@ TEST_F(Display, UiviewSelectsATableRowAndShowsAFocusedInputsCursor) {
             " backgroundColor = {60, 60, 60, 255}, titleHeight = 20, defaultRowHeight = 30, showRowTitles = 0,"
             " selectedRowColor = {0, 200, 0, 255}, DefaultCell = { giveParentMouseInput = 1 },"
             " Columns = { { width = 140 }, { width = 140 } }, rows = 3 } }\n");
+  fs::create_directories(dir.path() / "UI" / "Font");
+  fs::copy_file(fs::path(vr2test::DataTreePath()) / "UI" / "Font" / "default.qcf",
+                dir.path() / "UI" / "Font" / "default.qcf");
   // The second row is clicked, then the input takes the focus and its cursor starts blinking.
   dir.write("events.txt", "press 400 165\nrelease 400 165\npress 100 35\nrelease 100 35\nframe\n");
   const Shot shot(dir, "--screen 'data:ui\\w.lua' --name W --show W");
@@ -178,9 +181,11 @@ TEST_F(Display, UiviewSelectsATableRowAndShowsAFocusedInputsCursor) {
   ExpectNear(at(400, 135), {60, 60, 60});
   ExpectNear(at(400, 165), {0, 200, 0});
   ExpectNear(at(400, 195), {60, 60, 60});
-  // The cursor, 4 wide, stands at the start of the empty text.
-  ExpectNear(at(18, 28), {255, 0, 0});
-  ExpectNear(at(100, 28), {0, 0, 80});
+  // The cursor, 4 wide and a line high, stands at the start of the empty text.
+  ExpectNear(at(18, 26), {0, 0, 0});
+  ExpectNear(at(22, 26), {255, 0, 0});
+  ExpectNear(at(26, 26), {0, 0, 80});
+  ExpectNear(at(22, 46), {0, 0, 80});
 }
 
 }  // namespace

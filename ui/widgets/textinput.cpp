@@ -400,7 +400,8 @@ void NewTextInput::Draw2(const Vector_2i& position, const Rect_i& clip) {
   if (!active || !m_visible || m_blinkTimer < m_cursorDelay) return;
   const Vector_2i top{static_cast<int>(position.x + m_marginWidth + cx + m_text.m_offset.x),
                       static_cast<int>(position.y + m_marginHeight + cy + m_text.m_offset.y)};
-  DrawLine(CursorColor(), top, {top.x, static_cast<int>(top.y + h)}, m_cursorWidth, m_clipRect, false);
+  // Drawn to the right of its place, inside the box at the start of the text.
+  DrawLine(CursorColor(), top, {top.x, static_cast<int>(top.y + h)}, m_cursorWidth, m_clipRect, true);
 }
 
 // ---- UI::DestinationTextInput -------------------------------------------------------------------
