@@ -1,6 +1,6 @@
 // uiview on the real display: a two-screen map (a filled frame with two lines, and a bordered
-// panel above it) and a screen of widgets with their texts, drawn into TGA pictures whose
-// pixels have the colours the files give.
+// panel above it), screens of widgets with their texts, lists, a table and a text input, drawn
+// into TGA pictures whose pixels have the colours the files give.
 
 #include <array>
 #include <cstdlib>
@@ -152,6 +152,40 @@ TEST_F(Display, UiviewDrawsAListBoxAndAnOpenDropDown) {
   ExpectNear(at(450, 334), {0, 0, 160});
   ExpectNear(at(450, 374), {0, 0, 160});
   ExpectNear(at(450, 390), {0, 0, 0});
+}
+
+TEST_F(Display, UiviewSelectsATableRowAndShowsAFocusedInputsCursor) {
+  const vr2test::TempDir dir;
+  dir.write("ui/w.lua",
+            "W = { size = {0, 0, 800, 600},\n"
+            "  [1] = { type = 'TextInput', name = 'in', position = {20, 20}, size = {200, 30},"
+            " backgroundColor = {0, 0, 80, 255}, cursorColor = {255, 0, 0, 255}, cursorWidth = 4,"
+            " cursorDelay = 100000 },\n"
+            "  [2] = { type = 'Table', name = 't', position = {300, 100}, size = {300, 200},"
+            " backgroundColor = {60, 60, 60, 255}, titleHeight = 20, defaultRowHeight = 30, showRowTitles = 0,"
+            " selectedRowColor = {0, 200, 0, 255}, DefaultCell = { giveParentMouseInput = 1 },"
+            " Columns = { { width = 140 }, { width = 140 } }, rows = 3 } }\n");
+  fs::create_directories(dir.path() / "UI" / "Font");
+  fs::copy_file(fs::path(vr2test::DataTreePath()) / "UI" / "Font" / "default.qcf",
+                dir.path() / "UI" / "Font" / "default.qcf");
+  // The second row is clicked, then the input takes the focus and its cursor starts blinking.
+  dir.write("events.txt", "press 400 165\nrelease 400 165\npress 100 35\nrelease 100 35\nframe\n");
+  const Shot shot(dir, "--screen 'data:ui\\w.lua' --name W --show W");
+  ASSERT_TRUE(shot.whole());
+  auto at = [&](int x, int y) {
+    const std::array<int, 3> c = shot.at(x, y);
+    return Pixel{c[0], c[1], c[2]};
+  };
+  // Rows start below the 20-high titles, 30 each: only the clicked one is green.
+  ExpectNear(at(400, 110), {60, 60, 60});
+  ExpectNear(at(400, 135), {60, 60, 60});
+  ExpectNear(at(400, 165), {0, 200, 0});
+  ExpectNear(at(400, 195), {60, 60, 60});
+  // The cursor, 4 wide and a line high, stands at the start of the empty text.
+  ExpectNear(at(18, 26), {0, 0, 0});
+  ExpectNear(at(22, 26), {255, 0, 0});
+  ExpectNear(at(26, 26), {0, 0, 80});
+  ExpectNear(at(22, 46), {0, 0, 80});
 }
 
 }  // namespace

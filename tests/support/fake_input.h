@@ -3,8 +3,10 @@
 // real one for its lifetime: scripted buttons, keys and cursor, and a record of the key
 // functions registered with it.
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,7 +68,16 @@ class FakeInput : public InputInterface {
   void acquireInput(bool) override {}
   bool setActive(bool) override { return true; }
   bool getActive() const override { return true; }
-  bool GetKeyLocalizedName(int, wchar_t*, unsigned long) const override { return false; }
+  /// The name keyNames gives the key, as a keyboard layout would, cut to capacity; false for
+  /// a key it does not name.
+  bool GetKeyLocalizedName(int key, wchar_t* out, unsigned long capacity) const override {
+    const auto name = keyNames.find(key);
+    if (name == keyNames.end() || capacity == 0 || capacity >= 2048 || out == nullptr) return false;
+    const size_t n = std::min<size_t>(name->second.size(), capacity - 1);
+    name->second.copy(out, n);
+    out[n] = L'\0';
+    return true;
+  }
 
   /// Reports a key as the input layer does: its own function, then the generic ones.
   void report(int key, KeyEvent event) {
@@ -84,6 +95,7 @@ class FakeInput : public InputInterface {
   std::array<bool, 256> down{};
   std::map<int, std::pair<KeyCallback, int>> keyFuncs;
   std::vector<std::pair<KeyCallback, int>> genericFuncs;
+  std::map<int, std::wstring> keyNames;
 
  private:
   void* m_real = nullptr;

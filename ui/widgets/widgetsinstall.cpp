@@ -10,8 +10,11 @@
 #include "ui/widgets/luauserinterface.h"
 #include "ui/widgets/progressbar.h"
 #include "ui/widgets/scrollbar.h"
+#include "ui/widgets/scrollview.h"
+#include "ui/widgets/table.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/textbutton.h"
+#include "ui/widgets/textinput.h"
 
 namespace {
 
@@ -46,6 +49,10 @@ void widgetsInstall() {
   InterfaceElement::RegisterType("TextListBoxItem", make<UI::TextListBoxItem>);
   InterfaceElement::RegisterType("ListBox", make<UI::NewListBox>);
   InterfaceElement::RegisterType("DropDownListBox", make<UI::NewDropDownListBox>);
+  InterfaceElement::RegisterType("TextInput", make<UI::NewTextInput>);
+  InterfaceElement::RegisterType("DestinationTextInput", make<UI::DestinationTextInput>);
+  InterfaceElement::RegisterType("ScrollView", make<UI::ScrollView>);
+  InterfaceElement::RegisterType("Table", make<UI::Table>);
 
   StyleSheet::RegisterKind(StyleSheet::kText, {[](LuaConfig& state, const char* name) -> void* {
                                                  auto* text = new UI::NewText(state);
@@ -64,6 +71,9 @@ void widgetsInstall() {
   StyleSheet::RegisterKind(StyleSheet::kScrollBar, kindOf<UI::NewScrollBar>());
   StyleSheet::RegisterKind(StyleSheet::kListBox, kindOf<UI::NewListBox>());
   StyleSheet::RegisterKind(StyleSheet::kDropDownListBox, kindOf<UI::NewDropDownListBox>());
+  StyleSheet::RegisterKind(StyleSheet::kTextInput, kindOf<UI::NewTextInput>());
+  StyleSheet::RegisterKind(StyleSheet::kScrollView, kindOf<UI::ScrollView>());
+  StyleSheet::RegisterKind(StyleSheet::kTable, kindOf<UI::Table>());
 
   ScreensUpCalls screens = screensUpCalls();
   screens.closeDropDownList = [](InterfaceElement* list) { return UI::NewDropDownListBox::CloseIfOpenList(list); };

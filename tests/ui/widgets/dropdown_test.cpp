@@ -45,13 +45,7 @@ class DropDownTest : public WidgetsTest {
     screen->m_rootElement->AddChildR(made);
     return made;
   }
-  void Click(int x, int y) {
-    UI::EventInfo info;
-    info.m_position = {x, y};
-    info.m_button.m_buttons = 1;
-    manager->HandleEvent(UI::eMousePressed, info);
-    manager->HandleEvent(UI::eMouseReleased, info);
-  }
+  void Click(int x, int y) { ClickAt(x, y); }
   static std::vector<int>& selections() {
     static std::vector<int> log;
     return log;

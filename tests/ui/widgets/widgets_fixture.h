@@ -37,6 +37,15 @@ class WidgetsTest : public screenstest::ScreensTest {
     return elementstest::Describe<T>(state, chunk);
   }
 
+  /// A left press and release at the virtual-screen point (x, y), through the screen manager.
+  void ClickAt(int x, int y) {
+    UI::EventInfo info;
+    info.m_position = {x, y};
+    info.m_button.m_buttons = 1;
+    manager->HandleEvent(UI::eMousePressed, info);
+    manager->HandleEvent(UI::eMouseReleased, info);
+  }
+
   /// The calls of op the renderer received since the last Reset.
   size_t Count(const std::string& op) const { return proxy.Of(op).size(); }
   void Reset() { proxy.calls.clear(); }
