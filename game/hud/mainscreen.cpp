@@ -55,11 +55,6 @@ std::array<bool, MainScreen::kGameEvents> s_enabled = [] {
 }();
 // The saved enable states, the last pushed at the back: the ids that were enabled.
 std::vector<std::vector<int32_t>> s_saved;
-std::array<int32_t, MainScreen::kGameEvents> s_commandOf = [] {
-  std::array<int32_t, MainScreen::kGameEvents> none{};
-  none.fill(kNoCommand);
-  return none;
-}();
 // The exit dialog's remembered pause state; the in-game menu keeps its own.
 bool s_exitPaused = false;
 bool s_menuPaused = false;
@@ -76,6 +71,16 @@ constexpr EventCommand kEventCommands[] = {
     {15, 14}, {35, 16}, {10, 17}, {14, 24}, {4, 25},  {46, 26}, {48, 27}, {49, 28}, {50, 29}, {51, 30},
     {52, 31}, {53, 32}, {29, 21}, {26, 20}, {24, 18}, {25, 19}, {1, 0},   {22, 10}, {23, 11}, {31, 22},
     {54, 33}, {55, 34}, {68, 35}, {69, 36}, {70, 37}, {71, 39}, {73, 41}, {-1, -1}};
+
+// The command of each event, by id, entered from the table.
+std::array<int32_t, MainScreen::kGameEvents> commandMap() {
+  std::array<int32_t, MainScreen::kGameEvents> byEvent{};
+  byEvent.fill(kNoCommand);
+  for (const EventCommand* row = kEventCommands; row->event != -1; ++row)
+    byEvent[static_cast<size_t>(row->event)] = row->command;
+  return byEvent;
+}
+std::array<int32_t, MainScreen::kGameEvents> s_commandOf = commandMap();
 
 using KeyAction = void (*)(int32_t arg);
 struct KeyActionRow {
@@ -191,9 +196,7 @@ int32_t MainScreen::Initialize() {
     g_pCameraCommand->setupCamera(view.verticalFOV, view.aspect, view.nearClip, view.farClip);
   }
   MainUI::i()->attachCurrentPlayer(universe != nullptr ? universe->getCurrentPlayer() : nullptr);
-  s_commandOf.fill(kNoCommand);
-  for (const EventCommand* row = kEventCommands; row->event != -1; ++row)
-    s_commandOf[static_cast<size_t>(row->event)] = row->command;
+  s_commandOf = commandMap();
   EnableAllGameEvents(true);
   return 1;
 }

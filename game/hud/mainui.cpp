@@ -27,7 +27,7 @@ namespace {
 
 std::unique_ptr<MainUI> s_mainUI;
 
-// What a test watches of the commands that pass their enable test.
+// What a test watches of the handlers that run.
 void (*s_commandTrace)(int32_t id) = nullptr;
 
 // The tactical overlay's switch keeps the bit 64 "noATIAtAll" in this word; the overlay is not
@@ -97,7 +97,6 @@ void MainUI::uiCommand(int32_t id, int32_t data1, int32_t data2) {
   if (!m_impl->enabledCommands.test(static_cast<std::size_t>(id < 0 ? kMainUICommands : id))) return;
   m_impl->commandArg1 = data1;
   m_impl->commandArg2 = data2;
-  if (s_commandTrace != nullptr) s_commandTrace(id);
   // The table is walked once into a handler per id, so that a command costs one lookup.
   static const auto s_byId = [] {
     std::array<MainUICommandHandler, kMainUICommands> byId{};
@@ -107,7 +106,10 @@ void MainUI::uiCommand(int32_t id, int32_t data1, int32_t data2) {
     }
     return byId;
   }();
-  if (MainUICommandHandler handler = s_byId[static_cast<std::size_t>(id)]) handler(m_impl.get());
+  MainUICommandHandler handler = s_byId[static_cast<std::size_t>(id)];
+  if (handler == nullptr) return;
+  if (s_commandTrace != nullptr) s_commandTrace(id);
+  handler(m_impl.get());
 }
 
 void MainUI::setSelection(const Selection& selection) {

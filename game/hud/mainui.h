@@ -53,7 +53,7 @@ class MainUI {
   /// Runs MUI_SetSelectionCommand with selection as the one to select (the typed way in: the
   /// command refuses a number from a key or a script).
   void setSelection(const Selection& selection);
-  /// Calls trace with the id of every command that passes its enable test (null: none).
+  /// Calls trace with the id of every command whose handler runs (null: none).
   static void setCommandTraceForTests(void (*trace)(int32_t id));
   void enableCommand(int32_t id);
   void disableCommand(int32_t id);
