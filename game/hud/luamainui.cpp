@@ -140,17 +140,12 @@ template <size_t N>
 void registerFunctions(LuaConfig& config, const Function (&functions)[N]) {
   KeyBindingList::BindEventEnums(config);
   KeyBindingList::BindKeyDefines(config);
-  lua_State* L = config.GetState();
-  for (const Function& f : functions) lua_register(L, f.name, f.function);
+  for (const Function& f : functions) config.RegisterCFunc(f.name, f.function);
 }
 
 template <size_t N>
 void deregisterFunctions(LuaConfig& config, const Function (&functions)[N]) {
-  lua_State* L = config.GetState();
-  for (const Function& f : functions) {
-    lua_pushnil(L);
-    lua_setglobal(L, f.name);
-  }
+  for (const Function& f : functions) config.ClearFunction(f.name);
 }
 
 LuaAppMainUILib s_appLibrary;
