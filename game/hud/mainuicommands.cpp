@@ -707,11 +707,7 @@ void CancelCommand(MainUIImpl* impl) {
       endWaypointPath(impl);
       break;
     case WAYPOINT_MOVE:
-      impl->setUIState(SELECTION);
-      if (impl->pieplate != nullptr) {
-        impl->pieplate->reset();
-        impl->pieplate->enableEffect(false);
-      }
+      discOff(impl);
       break;
     case TEMP_WAYPOINT:
       EndTempWaypointCommand(impl, true);
