@@ -154,9 +154,10 @@ class HudTest : public squadtest::SquadronTest {
     SquadronTest::TearDown();
   }
 
-  /// A squadron of count ships of type for player, each able to do what abilities lists.
+  /// An awake squadron of count ships of type for player, each able to do what abilities lists.
   Squadron* Wing(const char* type, int player, uint32_t count, std::initializer_list<AbilityType> abilities = {AB_Move}) {
     Squadron* squadron = NewSquadron(type, player, count);
+    squadron->rouse();
     for (Sob* sob : squadron->getShips()) {
       Ship* ship = sob->getShipPtr();
       for (int a = 0; a < NUMBER_AbilityTypes; ++a) ship->setAbilityActive(AbilityType(a), false);

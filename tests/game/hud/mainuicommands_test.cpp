@@ -248,5 +248,53 @@ TEST_F(CommandsTest, SensorPingAndScuttleGoThroughTheSenders) {
   EXPECT_TRUE(senders.sent.empty());
 }
 
+TEST_F(CommandsTest, StopAndScuttleOrderOnlyTheLocalPlayersShips) {
+  Squadron* own = Wing("Frigate", 0, 1, {AB_Move, AB_Stop, AB_Scuttle});
+  Squadron* enemy = Wing("Frigate", 1, 1, {AB_Move, AB_Stop, AB_Scuttle});
+  // A selection holding another player's ship is not stopped at all.
+  Select({own, enemy});
+  impl().commandModeTransition(MUI_CM_Attack, true, false);
+  Run(MUI_StopCommand);
+  EXPECT_TRUE(orders.empty());
+  EXPECT_EQ(impl().commandMode, MUI_CM_Attack);
+  // Scuttling takes the own ship that can scuttle, and nothing else.
+  Run(MUI_ScuttleCommand);
+  ASSERT_EQ(senders.names(), std::vector<std::string>{"scuttle"});
+  EXPECT_EQ(senders.sent[0].ids, std::vector<uint32_t>{own->getShips()[0]->getSobID().getID()});
+  ui->selector().clearSelected();
+  Select({own});
+  Run(MUI_StopCommand);
+  EXPECT_EQ(OrderTypes(), std::vector<OrderType>{OT_Halt});
+  EXPECT_EQ(impl().commandMode, MUI_CM_Normal);
+}
+
+TEST_F(CommandsTest, SelectAllVisibleTakesTheOwnSelectableShipsInView) {
+  Squadron* near = Wing("Fighter", 0, 3);
+  Squadron* away = Wing("Frigate", 0, 1);
+  Wing("Frigate", 1, 1);
+  away->getShips()[0]->setLocalFlag(Sob::LocalOutsideView, true);
+  Run(MUI_SelectAllVisibleCommand);
+  const Selection& selected = ui->selector().getSelected();
+  EXPECT_EQ(selected.size(), 3u);
+  for (Sob* sob : near->getShips()) EXPECT_TRUE(selected.contains(sob));
+}
+
+TEST_F(CommandsTest, MilitaryTogglesOnKeyDownOnlyInTheIdleStates) {
+  struct Case {
+    MUI_States state;
+    uint32_t before;
+    int32_t up;
+    uint32_t after;
+  };
+  for (const Case& c : {Case{SELECTION, MUI_CM_Normal, 0, MUI_CM_Military}, Case{SELECTION, MUI_CM_Military, 0, MUI_CM_Normal},
+                        Case{BANDBOX, MUI_CM_Attack, 0, MUI_CM_Military}, Case{SELECTION, MUI_CM_Normal, 1, MUI_CM_Normal},
+                        Case{MOVE, MUI_CM_Attack, 0, MUI_CM_Normal}}) {
+    impl().setUIState(c.state);
+    impl().commandModeTransition(c.before, false, false);
+    Run(MUI_MilitaryCommand, c.up);
+    EXPECT_EQ(impl().commandMode, c.after) << c.state << " " << c.before << " " << c.up;
+  }
+}
+
 }  // namespace
 }  // namespace hudtest
