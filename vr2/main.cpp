@@ -17,7 +17,9 @@
 #include "core/localizer.h"
 #include "fx/fxinstall.h"
 #include "game/commands/commandinfo.h"
+#include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
+#include "game/hud/upcalls.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/selector.h"
@@ -116,6 +118,12 @@ void installSystems() {
   SensorsUpCalls sensors = sensorsUpCalls();
   mainUIFillSensorsUpCalls(sensors);
   setSensorsUpCalls(sensors);
+  // The main game screen: the game module row "Main Screen", the region the in-game front end
+  // shows, and its script libraries; it draws the match's scene.
+  mainScreenInstall();
+  HudUpCalls hud = hudUpCalls();
+  matchViewFillHudUpCalls(hud);
+  setHudUpCalls(hud);
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);
   setScreensUpCalls(screens);

@@ -2,16 +2,14 @@
 
 #include "app/appsystems.h"
 #include "app/task.h"
-#include "game/hud/mainui.h"
+#include "game/hud/upcalls.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/scenesetup.h"
-#include "game/world/universe.h"
 #include "model/text/debugrender.h"
 #include "platform/platinterface.h"
-#include "ui/region/region.h"
 
 namespace {
 
@@ -23,31 +21,6 @@ constexpr int kArrowUp = 38;
 constexpr int kArrowRight = 39;
 constexpr int kArrowDown = 40;
 constexpr const char* kBackdrop = "Deepfield";
-
-// The mouse over the game view goes to the command interface, as the main game screen will pass
-// it: presses, holds, releases and double presses of the three buttons.
-unsigned int mouseToInterface(region*, int, unsigned int event, int, int) {
-  if (!MainUI::isCreated()) return 0;
-  MainUI& ui = *MainUI::i();
-  switch (event) {
-    case RPE_HoldLeft:
-    case RPE_DoubleHoldLeft: ui.holdLeft(); break;
-    case RPE_HoldRight:
-    case RPE_DoubleHoldRight: ui.holdRight(); break;
-    case RPE_PressLeft: ui.pressLeft(); break;
-    case RPE_PressRight:
-    case RPE_DoublePressRight: ui.pressRight(); break;
-    case RPE_PressCentre:
-    case RPE_DoublePressCentre: ui.pressMiddle(); break;
-    case RPE_ReleaseLeft: ui.releaseLeft(); break;
-    case RPE_ReleaseRight:
-    case RPE_DoubleReleaseRight: ui.releaseRight(); break;
-    case RPE_DoublePressLeft: ui.doublePressLeft(); break;
-    case RPE_DoubleReleaseLeft: ui.doubleReleaseLeft(); break;
-    default: break;
-  }
-  return 0;
-}
 
 // The wheel arrives as key reports; a step towards the player zooms in.
 void wheelKey(int key, KeyEvent event, int) {
@@ -64,21 +37,11 @@ class MatchView : public Task {
     if (InputInterface* input = InputInterface::i()) input->setGenericKeyFunc(wheelKey, 0);
     if (g_pCameraCommand != nullptr && CameraTuning::i() != nullptr)
       g_pCameraCommand->setZoomFactor(CameraTuning::i()->zoomFactor);
-    // The command interface lives as long as the match and serves the local player.
-    MainUI::i()->attachCurrentPlayer(universe != nullptr ? universe->getCurrentPlayer() : nullptr);
     startTask("MatchView", 1.0f, TaskType_OncePerFrame);
-    // The scene is drawn as a region covering the screen, inside the frame the region
-    // tree's drawing begins and ends.
-    m_region = regChildAlloc(nullptr, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, RPE_AllMouse, false);
-    regDrawFunctionSet(m_region, drawScene);
-    regFunctionSet(m_region, mouseToInterface);
   }
   void end() {
-    regRegionDelete(m_region);
-    m_region = nullptr;
     stopTask();
     if (InputInterface* input = InputInterface::i()) input->removeGenericKeyFunc(wheelKey);
-    MainUI::release();
   }
 
   int32_t taskFunction(float dt) override {
@@ -94,8 +57,9 @@ class MatchView : public Task {
     return 0;
   }
 
- private:
-  static void drawScene(region*) {
+  // The main game region draws the scene inside the frame the region tree's drawing begins
+  // and ends.
+  static void drawGameView() {
     if (g_pCameraCommand == nullptr || g_pViewportState == nullptr) return;
     CameraVQ& camera = g_pCameraCommand->getCamera();
     gameRendererStart3D(&camera);
@@ -107,6 +71,7 @@ class MatchView : public Task {
     gameRendererEnd3D();
   }
 
+ private:
   void drive(CameraCommand& command, float dt) {
     InputInterface* input = InputInterface::i();
     if (input == nullptr) return;
@@ -124,7 +89,6 @@ class MatchView : public Task {
     command.cameraPan(dt, forward, right);
   }
 
-  region* m_region = nullptr;
   bool m_haveCursor = false;
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
@@ -133,6 +97,8 @@ class MatchView : public Task {
 MatchView s_matchView;
 
 }  // namespace
+
+void matchViewFillHudUpCalls(HudUpCalls& hud) { hud.drawGameView = MatchView::drawGameView; }
 
 void matchViewInstall() {
   // The command's game row starts and ends the frame work with the match.

@@ -1,6 +1,9 @@
 #pragma once
 // What the program does each frame while a match runs, until the in-game interface takes it
 // over: it forwards the mouse motion, the wheel and the pan keys to the camera command and
-// draws the 3-D scene from the command's camera, as a region covering the screen. The
-// interface's main game screen replaces it.
+// gives the main game region the 3-D scene from the command's camera to draw. The interface's
+// camera control replaces it.
 void matchViewInstall();
+/// The main game region draws the scene from the command's camera.
+struct HudUpCalls;
+void matchViewFillHudUpCalls(HudUpCalls& hud);

@@ -7,6 +7,7 @@
 #include "app/appsystems.h"
 #include "app/savegame/saveobject.h"
 #include "core/debug.h"
+#include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/selpredicates.h"
@@ -26,17 +27,8 @@ namespace {
 
 std::unique_ptr<MainUI> s_mainUI;
 
-// Until the command handlers exist every command but the tactical overlay's (which has none)
-// runs a stand-in that records its id and says once that the handler is missing.
-template <int32_t Id>
-void standInHandler(MainUIImpl* impl) {
-  static bool s_traced = false;
-  if (!s_traced) {
-    s_traced = true;
-    dbTracef("MainUI command %d: its handler is not in this build", Id);
-  }
-  impl->standInCommands.push_back(Id);
-}
+// What a test watches of the handlers that run.
+void (*s_commandTrace)(int32_t id) = nullptr;
 
 // The tactical overlay's switch keeps the bit 64 "noATIAtAll" in this word; the overlay is not
 // built, so nothing is switched off.
@@ -45,16 +37,6 @@ uint32_t tacticalOverlaySettings() { return 0; }
 
 }  // namespace
 
-#define VR2_MUI_ROW(id) {id, standInHandler<id>}
-const MainUICommandRow g_commandCallbacks[] = {
-    VR2_MUI_ROW(1),  VR2_MUI_ROW(2),  VR2_MUI_ROW(3),  VR2_MUI_ROW(4),  VR2_MUI_ROW(5),  VR2_MUI_ROW(6),
-    VR2_MUI_ROW(7),  VR2_MUI_ROW(8),  VR2_MUI_ROW(9),  VR2_MUI_ROW(14), VR2_MUI_ROW(15), VR2_MUI_ROW(16),
-    VR2_MUI_ROW(17), VR2_MUI_ROW(24), VR2_MUI_ROW(25), VR2_MUI_ROW(22), VR2_MUI_ROW(26), VR2_MUI_ROW(27),
-    VR2_MUI_ROW(28), VR2_MUI_ROW(29), VR2_MUI_ROW(30), VR2_MUI_ROW(31), VR2_MUI_ROW(32), VR2_MUI_ROW(10),
-    VR2_MUI_ROW(11), VR2_MUI_ROW(12), VR2_MUI_ROW(18), VR2_MUI_ROW(19), VR2_MUI_ROW(20), VR2_MUI_ROW(21),
-    VR2_MUI_ROW(23), VR2_MUI_ROW(0),  VR2_MUI_ROW(33), VR2_MUI_ROW(34), VR2_MUI_ROW(35), VR2_MUI_ROW(36),
-    VR2_MUI_ROW(37), VR2_MUI_ROW(38), VR2_MUI_ROW(39), VR2_MUI_ROW(40), VR2_MUI_ROW(41), {0, nullptr}};
-#undef VR2_MUI_ROW
 
 MainUI* MainUI::i() {
   if (s_mainUI == nullptr) s_mainUI.reset(new MainUI());
@@ -124,8 +106,19 @@ void MainUI::uiCommand(int32_t id, int32_t data1, int32_t data2) {
     }
     return byId;
   }();
-  if (MainUICommandHandler handler = s_byId[static_cast<std::size_t>(id)]) handler(m_impl.get());
+  MainUICommandHandler handler = s_byId[static_cast<std::size_t>(id)];
+  if (handler == nullptr) return;
+  if (s_commandTrace != nullptr) s_commandTrace(id);
+  handler(m_impl.get());
 }
+
+void MainUI::setSelection(const Selection& selection) {
+  muiCmdGiveSelection(&selection);
+  uiCommand(MUI_SetSelectionCommand, 0, 0);
+  muiCmdGiveSelection(nullptr);
+}
+
+void MainUI::setCommandTraceForTests(void (*trace)(int32_t id)) { s_commandTrace = trace; }
 
 void MainUI::enableCommand(int32_t id) {
   m_impl->enabledCommands.set(static_cast<std::size_t>(id < 0 ? kMainUICommands : id), true);
@@ -213,6 +206,12 @@ void MainUI::renderTimeUpdate(float) {
   m_impl->updateSelTargs();
   m_impl->doBandbox();
   m_pieplate->update();
+}
+
+void MainUI::drawMainScreen() {
+  if (!m_renderEnabled) return;
+  // The heads-up display is drawn over the game view once it exists.
+  hudUpCalls().drawGameView();
 }
 
 void MainUI::setSensorsThreshold(float a, float b, float c) {

@@ -50,6 +50,11 @@ class MainUI {
   // ---- commands and modes ----
   /// Runs command id with its two arguments when enabled.
   void uiCommand(int32_t id, int32_t data1, int32_t data2);
+  /// Runs MUI_SetSelectionCommand with selection as the one to select (the typed way in: the
+  /// command refuses a number from a key or a script).
+  void setSelection(const Selection& selection);
+  /// Calls trace with the id of every command whose handler runs (null: none).
+  static void setCommandTraceForTests(void (*trace)(int32_t id));
   void enableCommand(int32_t id);
   void disableCommand(int32_t id);
   void enableAllCommands();
@@ -113,6 +118,9 @@ class MainUI {
   void setWidescreenValue(float value);
 
   // ---- per frame and queries ----
+  /// The main game region's drawing: the game view and the heads-up display, while rendering
+  /// is enabled.
+  void drawMainScreen();
   /// The orbit camera, the band box and the disc's origin follow the drawn frame.
   void renderTimeUpdate(float seconds);
   void setSensorsThreshold(float a, float b, float c);
@@ -147,6 +155,9 @@ class MainUI {
 bool muiSavePrepare(SaveGameData* data, SaveType type);
 /// The restore preparation of that row; 1.
 bool muiRestorePrepare(SaveGameData* data);
+
+/// Hands the set-selection command the selection of one call (null: none).
+void muiCmdGiveSelection(const Selection* selection);
 
 /// Runs a command whose id came from a script or a key file: false (traced, naming the id)
 /// for an id outside 0 to 41 instead of throwing.

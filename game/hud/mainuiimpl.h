@@ -402,9 +402,6 @@ class MainUIImpl : public Selection::Observer {
   int soundBadClick = -1;
   bool modifierModeActive = false;
 
-  /// The command ids the stand-in handlers ran, in order (until the handlers exist).
-  std::vector<int32_t> standInCommands;
-
  private:
   void playSound(int patch) const;
   bool allOneStrikeGroup(const Selection& selection) const;
@@ -416,6 +413,9 @@ class MainUIImpl : public Selection::Observer {
   void finishDiscAction();
   bool nearWaypointPath(float x, float y);
 };
+
+/// Moves the cursor onto the disc's point under it, as a mode of the disc ends.
+void muiPutCursorOnDisc(const Pieplate& disc);
 
 /// The last double press was handled as a single press.
 extern bool bPressedSingleForDouble;

@@ -107,14 +107,6 @@ bool canReceive(Sob* host, Sob* docker) {
   return services.canReceiveShip == nullptr || services.canReceiveShip(h, d);
 }
 
-void putCursorOnDisc(const Pieplate& disc) {
-  SysInputInterface* sys = SysInputInterface::i();
-  if (g_pCameraCommand == nullptr || sys == nullptr) return;
-  const Camera& camera = g_pCameraCommand->getCamera();
-  float x = 0.0f, y = 0.0f;
-  disc.calculateMousePos(x, y, camera.getViewMatrix(), camera.getProjectionMatrix(), 0.0f, 0.0f);
-  sys->SetCursorPos(x, y);
-}
 
 // A host the ship may dock with: a ship able to accept docking that is no enemy.
 bool dockHost(Sob* sob) { return isShip(sob) && ableSob(sob, AB_AcceptDocking) && !selIsSobEnemy(sob); }
@@ -226,7 +218,7 @@ void MainUIImpl::releaseRight() {
     leaveCameraMode();
     // The cursor goes back where the interaction needs it: on the disc while it is up. (The
     // waypoint paths' join points come with the waypoints.)
-    if (discStateOf(uiState) && pieplate != nullptr && pieplate->isOn()) putCursorOnDisc(*pieplate);
+    if (discStateOf(uiState) && pieplate != nullptr && pieplate->isOn()) muiPutCursorOnDisc(*pieplate);
   } else {
     if (!rightClickMenuOpened) leaveCameraMode();
     if (buttonDown[kLeft] && running(pressTimer[kLeft])) pressTimer[kLeft].stop();
@@ -291,7 +283,7 @@ void MainUIImpl::onDragEndLeft(bool cancelled) {
   } else if (discStateOf(uiState) && pieplate != nullptr) {
     const bool wasHeight = pieplate->isHeightMode() || pieplate->isDepthMode();
     leavePieplateHeightMode();
-    if (wasHeight && !pieplate->isHeightMode() && !pieplate->isDepthMode()) putCursorOnDisc(*pieplate);
+    if (wasHeight && !pieplate->isHeightMode() && !pieplate->isDepthMode()) muiPutCursorOnDisc(*pieplate);
   }
   holdFunction = uiNULL;
 }
@@ -957,4 +949,13 @@ void MainUIImpl::updateSelTargs() {
   const Camera* camera = g_pCameraCommand != nullptr ? &g_pCameraCommand->getCamera() : nullptr;
   selector->updateSelTargs(camera, visibleObjects(), sensorsViewState == 1);
   detectMouseOver(x, y);
+}
+
+void muiPutCursorOnDisc(const Pieplate& disc) {
+  SysInputInterface* sys = SysInputInterface::i();
+  if (g_pCameraCommand == nullptr || sys == nullptr) return;
+  const Camera& camera = g_pCameraCommand->getCamera();
+  float x = 0.0f, y = 0.0f;
+  disc.calculateMousePos(x, y, camera.getViewMatrix(), camera.getProjectionMatrix(), 0.0f, 0.0f);
+  sys->SetCursorPos(x, y);
 }

@@ -40,8 +40,12 @@ class SensorsManager {
   void setMainUIImpl(MainUIImpl* impl) { m_impl = impl; }
   MainUIImpl* mainUIImpl() const { return m_impl; }
   MainUI* owner() const { return m_owner; }
+  /// Whether the view is being switched on; the mission scripts read it.
+  void setSwitchingOn(bool on) { m_switchingOn = on; }
+  bool isSwitchingOn() const { return m_switchingOn; }
 
  private:
   MainUI* m_owner = nullptr;
   MainUIImpl* m_impl = nullptr;
+  bool m_switchingOn = false;
 };

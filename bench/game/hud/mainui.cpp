@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "game/hud/mainui.h"
+#include "game/hud/mainuicommands.h"
 
 namespace {
 
@@ -50,21 +50,15 @@ void BM_DirectTransition(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectTransition);
 
-// The stand-in handlers record the id; the direct call does the same.
-__attribute__((noinline)) void directHandler(MainUIImpl* impl, int32_t id) { impl->standInCommands.push_back(id); }
-
+// A handler that does nothing (the waypoints' delete, until waypoints exist) measures the
+// dispatch alone; the direct call sets the arguments and calls it.
 void BM_UiCommand(benchmark::State& state) {
   MainUI& ui = *MainUI::i();
-  std::vector<int32_t>& ran = ui.impl().standInCommands;
-  // The cancel command's row lies two thirds down the table.
   const int32_t id = static_cast<int32_t>(state.range(0));
-  for (auto _ : state) {
-    ui.uiCommand(id, 1, 2);
-    if (ran.size() > 4096) ran.clear();
-  }
+  for (auto _ : state) ui.uiCommand(id, 1, 2);
   MainUI::release();
 }
-BENCHMARK(BM_UiCommand)->Arg(MUI_WaypointCommand)->Arg(MUI_CancelCommand)->Arg(MUI_TempWaypointCommand);
+BENCHMARK(BM_UiCommand)->Arg(MUI_DeleteCommand);
 
 void BM_DirectCommand(benchmark::State& state) {
   MainUI& ui = *MainUI::i();
@@ -72,8 +66,8 @@ void BM_DirectCommand(benchmark::State& state) {
   for (auto _ : state) {
     impl->commandArg1 = 1;
     impl->commandArg2 = 2;
-    directHandler(impl, MUI_CancelCommand);
-    if (impl->standInCommands.size() > 4096) impl->standInCommands.clear();
+    benchmark::DoNotOptimize(impl);
+    muiCmd::DeleteCommand(impl);
   }
   MainUI::release();
 }

@@ -21,9 +21,17 @@ namespace {
 
 class MainUITest : public ::testing::Test {
  protected:
-  void TearDown() override { MainUI::release(); }
+  void SetUp() override {
+    s_ran.clear();
+    MainUI::setCommandTraceForTests([](int32_t id) { s_ran.push_back(id); });
+  }
+  void TearDown() override {
+    MainUI::setCommandTraceForTests(nullptr);
+    MainUI::release();
+  }
   MainUI& ui() { return *MainUI::i(); }
-  std::vector<int32_t>& ran() { return ui().impl().standInCommands; }
+  std::vector<int32_t>& ran() { return s_ran; }
+  static inline std::vector<int32_t> s_ran;
 };
 
 TEST_F(MainUITest, MadeOnFirstUseAndReleased) {

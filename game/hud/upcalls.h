@@ -1,0 +1,56 @@
+#pragma once
+// The in-game interface's calls into the screens and systems above it or not built yet: the
+// subtitles, the tactical overlay, the taskbar, the build, launch, research and filters menus,
+// the chat screen, the pause screen, the campaign's save, the object-script reloads, the
+// animatic and cinematic players, the order feedback's persistent drawing, the sensors view's
+// switch, and what the main game region draws. An unfilled slot answers its neutral value and
+// traces once (core/upcall.h); the program's composition root fills what exists. Main thread
+// only, on the render clock.
+
+#include "core/upcall.h"
+
+struct HudUpCalls {
+  // ---- the in-game screens ------------------------------------------------------------------
+  /// Ends the continuous subtitle mode and skips the subtitle shown.
+  UpCall<void()> subtitleOk{"HudUpCalls.subtitleOk"};
+  /// Advances the tactical overlay to its next setting.
+  UpCall<void()> tacticalOverlayIncrement{"HudUpCalls.tacticalOverlayIncrement"};
+  UpCall<void()> taskbarToggle{"HudUpCalls.taskbarToggle"};
+  UpCall<void()> buildMenuToggle{"HudUpCalls.buildMenuToggle"};
+  UpCall<void()> buildMenuNextShip{"HudUpCalls.buildMenuNextShip"};
+  UpCall<void()> launchMenuToggle{"HudUpCalls.launchMenuToggle"};
+  UpCall<void()> launchMenuNextShip{"HudUpCalls.launchMenuNextShip"};
+  UpCall<void()> researchMenuToggle{"HudUpCalls.researchMenuToggle"};
+  UpCall<void()> filtersMenuToggle{"HudUpCalls.filtersMenuToggle"};
+  UpCall<void()> chatToggle{"HudUpCalls.chatToggle"};
+  /// Shows or hides the pause screen of a game that is not networked.
+  UpCall<void(bool show)> showPauseScreen{"HudUpCalls.showPauseScreen"};
+  /// True while an animatic takes the whole display; unfilled: never.
+  UpCall<bool()> animaticRenderingExclusively{"HudUpCalls.animaticRenderingExclusively", false};
+
+  // ---- the campaign, the cinematics and the object scripts -----------------------------------
+  /// Saves the campaign game under name and the player's profile; unfilled: nothing saved.
+  UpCall<void(const char* name)> campaignSaveGame{"HudUpCalls.campaignSaveGame"};
+  /// A cinematic is playing; unfilled: none is.
+  UpCall<bool()> nisPlaying{"HudUpCalls.nisPlaying", false};
+  UpCall<void()> nisSkip{"HudUpCalls.nisSkip"};
+  /// Reloads the ship and weapon definition scripts that changed since they were read.
+  UpCall<void()> reloadSobStatics{"HudUpCalls.reloadSobStatics"};
+  /// Makes the object-script state anew.
+  UpCall<void()> reloadObjectScripts{"HudUpCalls.reloadObjectScripts"};
+
+  // ---- the sensors view and the order feedback ----------------------------------------------
+  /// Switches the sensors view on or off.
+  UpCall<void()> sensorsManagerToggle{"HudUpCalls.sensorsManagerToggle"};
+  /// Whether the order feedback is drawn all the time.
+  UpCall<void(bool on)> orderFeedbackSetPersistentRender{"HudUpCalls.orderFeedbackSetPersistentRender"};
+
+  // ---- drawing --------------------------------------------------------------------------------
+  /// The game view under the heads-up display, drawn by the main game region.
+  UpCall<void()> drawGameView{"HudUpCalls.drawGameView"};
+  /// Ends the frame of the automatic level of detail after the game view is drawn.
+  UpCall<void()> autoLODEndFrame{"HudUpCalls.autoLODEndFrame"};
+};
+
+void setHudUpCalls(const HudUpCalls& calls);
+const HudUpCalls& hudUpCalls();
