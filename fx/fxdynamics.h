@@ -92,44 +92,41 @@ class FXDynamicsNewton final : public FXManager::Dynamics {
   const FXCollisionSurf* m_surface = &s_defaultColSurf;
 };
 
-/// Pulled toward the parent effect (bound at the first move) by its gravity-well strength.
-class FXDynamicsGravwell final : public FXManager::Dynamics {
+/// The state of the models that follow their parent effect: the parent, bound at the first
+/// move, and the particle's position, velocity and drag as the creator primed them.
+class FXDynamicsLinked : public FXManager::Dynamics {
  public:
-  std::unique_ptr<FXManager::Dynamics> Clone() const override;
   void InitialPosition(const vector3& position) override { m_position = position; }
   void InitialVelocity(const vector3& velocity) override { m_velocity = velocity; }
   void InitialDrag(float drag) override { m_drag = drag; }
-  /// The pull (none from a dead parent or at its centre), the drag step, the move; the
-  /// object's axes stay. False.
-  bool MoveObject(FXManager::Object* object, float dt) override;
 
   const vector3& GetPosition() const { return m_position; }
   const vector3& GetVelocity() const { return m_velocity; }
 
- private:
+ protected:
   FXManager::Handle m_reference = FXManager::InvalidHandle;
   vector3 m_position;
   vector3 m_velocity;
   float m_drag = 0.0f;
 };
 
-/// Moves in the frame of the parent effect (bound at the first move, when the primed world
-/// position and velocity become frame values).
-class FXDynamicsLocal final : public FXManager::Dynamics {
+/// Pulled toward the parent effect by its gravity-well strength.
+class FXDynamicsGravwell final : public FXDynamicsLinked {
  public:
   std::unique_ptr<FXManager::Dynamics> Clone() const override;
-  void InitialPosition(const vector3& position) override { m_position = position; }
-  void InitialVelocity(const vector3& velocity) override { m_velocity = velocity; }
-  void InitialDrag(float drag) override { m_drag = drag; }
+  /// The pull (none from a dead parent or at its centre), the drag step, the move; the
+  /// object's axes stay. False.
+  bool MoveObject(FXManager::Object* object, float dt) override;
+};
+
+/// Moves in the frame of the parent effect; at the first move the primed world position and
+/// velocity become frame values.
+class FXDynamicsLocal final : public FXDynamicsLinked {
+ public:
+  std::unique_ptr<FXManager::Dynamics> Clone() const override;
   /// True (stop the particle) once the parent is dead; otherwise the object takes the parent's
   /// axes, placed at its frame position. False.
   bool MoveObject(FXManager::Object* object, float dt) override;
-
- private:
-  FXManager::Handle m_reference = FXManager::InvalidHandle;
-  vector3 m_position;
-  vector3 m_velocity;
-  float m_drag = 0.0f;
 };
 
 /// Placed on the plane normal·p + distance = 0, its y axis along the normal.

@@ -2,8 +2,9 @@
 // FXManager: the one service through which the program uses effects. It keeps the registry of
 // effect types (each loaded once from its definition file, "DATA:ART/FX/<name>.lua"), owns every
 // live effect object in fixed blocks recycled through a free list, hands out value handles to
-// them, keeps the links between parents and children, and offers per-handle operations (move,
-// scale, stop, hide, destroy). Every effect style derives from the three base classes here:
+// them, keeps the links between parents and children, offers per-handle operations (move,
+// scale, stop, hide, destroy), and advances and draws the objects once per frame (Update and
+// Display, which the scene frame calls). Every effect style derives from the three base classes here:
 // FXManager::Type, FXManager::Object and FXManager::Dynamics.
 //
 // Main thread only, no locks; nothing of it feeds the simulation or is saved.

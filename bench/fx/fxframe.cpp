@@ -184,19 +184,13 @@ vector3 ExactNormalised(const vector3& v) { return v * (1.0f / std::sqrt(v.lengt
 
 // The same frame with exact roots.
 void AlignZExact(matrix4& m, const vector3& direction, const vector3& position) {
+  const vector3 z = direction == vector3() ? vector3(0.0f, 0.0f, 1.0f) : ExactNormalised(direction);
+  const bool nearZ = std::fabs(z.z) > 0.9f;
+  const vector3 first = ExactNormalised(nearZ ? cross(z, vector3(1.0f, 0.0f, 0.0f)) : cross(vector3(0.0f, 0.0f, 1.0f), z));
+  const vector3 second = ExactNormalised(nearZ ? cross(first, z) : cross(z, first));
   m = matrix4::ident;
-  const bool zero = direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f;
-  const vector3 z = zero ? vector3(0.0f, 0.0f, 1.0f) : ExactNormalised(direction);
-  vector3 x, y;
-  if (z.z > 0.9f || z.z < -0.9f) {
-    y = ExactNormalised(cross(z, vector3(1.0f, 0.0f, 0.0f)));
-    x = ExactNormalised(cross(y, z));
-  } else {
-    x = ExactNormalised(cross(vector3(0.0f, 0.0f, 1.0f), z));
-    y = ExactNormalised(cross(z, x));
-  }
-  m.PutVector3InRow(0, x);
-  m.PutVector3InRow(1, y);
+  m.PutVector3InRow(0, nearZ ? second : first);
+  m.PutVector3InRow(1, nearZ ? first : second);
   m.PutVector3InRow(2, z);
   m.PutVector3InRow(3, position);
 }
