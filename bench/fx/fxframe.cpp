@@ -19,6 +19,7 @@
 #include "render/rndtable.h"
 #include "support/looking_camera.h"
 #include "support/render/rndrecorder.h"
+#include "tests/fx/fx_shaded_type.h"
 
 namespace {
 
@@ -64,32 +65,6 @@ class RingObject final : public FXManager::Object {
   RingMotion motion;
 };
 
-class RingType final : public FXManager::Type {
- public:
-  using FXManager::Type::Type;
-  FXManager::Style GetStyle() const override { return FXManager::STYLE_RING; }
-  float GetMaximumDuration() const override { return 1.0f; }
-  void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override {
-    Build<RingObject>(place, this, own, parent, argument);
-  }
-  void Precache() override {}
-  void Flush() override {}
-  // One shader per run of the type.
-  void RenderBegin() const override { m_shader.apply(nullptr); }
-  void RenderEnd() const override {}
-  void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-  bool PropertyList(std::vector<Property>& list) const override {
-    list.clear();
-    return true;
-  }
-  bool PropertyAt(unsigned, Property&) const override { return false; }
-  bool PropertyGet(const char*, VarMulti&) const override { return false; }
-  bool PropertySet(const char*, const VarMulti&) override { return false; }
-
- private:
-  FXShader m_shader;
-};
-
 // Particle i's ring: centres on a circle of 400 round the origin, so half lie behind a camera
 // at the origin looking down −z.
 RingMotion Placed(int i, int count) {
@@ -116,7 +91,7 @@ void BM_FXFrameManager(benchmark::State& state) {
   Scene scene;
   FXManager::Initialize();
   FXManager* fx = FXManager::Instance();
-  fx->TypeAdd(std::make_unique<RingType>("ring"));
+  fx->TypeAdd(std::make_unique<fxtest::ShadedType<RingObject>>("ring", FXManager::STYLE_RING, FXManager::Type::BLEND_ADDITIVE));
   const int count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) {
     const FXManager::Handle handle = fx->ObjectCreate("ring", nullptr, 0);

@@ -10,6 +10,7 @@
 #include "fx/fxmanager.h"
 #include "game/view/camera.h"
 #include "game/view/frustum.h"
+#include "tests/fx/fx_shaded_type.h"
 
 namespace {
 
@@ -34,36 +35,6 @@ class SquareObject final : public FXManager::Object {
   }
 };
 
-class SquareType final : public FXManager::Type {
- public:
-  explicit SquareType(const char* name) : FXManager::Type(name) {
-    m_shader.setWrapMode(clampToEdgeWrap);
-    m_shader.setFilterMode(linearFilter);
-    SetShaderBlend(m_shader, BLEND_ADDITIVE);
-  }
-  FXManager::Style GetStyle() const override { return FXManager::STYLE_SPRAY; }
-  bool NeverDistanceCulled() const override { return true; }
-  float GetMaximumDuration() const override { return 1.0f; }
-  void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override {
-    Build<SquareObject>(place, this, own, parent, argument);
-  }
-  void Precache() override {}
-  void Flush() override {}
-  void RenderBegin() const override { m_shader.apply(nullptr); }
-  void RenderEnd() const override {}
-  void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-  bool PropertyList(std::vector<Property>& list) const override {
-    list.clear();
-    return true;
-  }
-  bool PropertyAt(unsigned, Property&) const override { return false; }
-  bool PropertyGet(const char*, VarMulti&) const override { return false; }
-  bool PropertySet(const char*, const VarMulti&) override { return false; }
-
- private:
-  FXShader m_shader;
-};
-
 }  // namespace
 
 TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyFoundIt) {
@@ -72,7 +43,8 @@ TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyF
   ASSERT_TRUE(gameRendererStartup());
   ASSERT_TRUE(FXManager::Initialize());
   FXManager* fx = FXManager::Instance();
-  fx->TypeAdd(std::make_unique<SquareType>("square"));
+  fx->TypeAdd(std::make_unique<fxtest::ShadedType<SquareObject>>("square", FXManager::STYLE_SPRAY,
+                                                                 FXManager::Type::BLEND_ADDITIVE, false));
   // 10 in front of a camera at the origin looking along −z: the centre is covered, the
   // corners are not.
   const FXManager::Handle handle = fx->ObjectCreate("square", nullptr, 0);

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "fx/fxmanager.h"
+#include "fx/fxprop.h"
 #include "tests/fx/fx_fixture.h"
 
 namespace fxtest {
 
-class ProbeType final : public FXManager::Type {
+class ProbeType final : public FXPropertyType {
  public:
   ProbeType(const char* name, bool visible = true, bool distanceCulled = true, int32_t sortOrder = 0)
-      : FXManager::Type(name), m_visible(visible), m_distanceCulled(distanceCulled) {
+      : FXPropertyType(name), m_visible(visible), m_distanceCulled(distanceCulled) {
     m_sortOrder = sortOrder;
   }
   FXManager::Style GetStyle() const override { return FXManager::STYLE_SPRAY; }
@@ -28,13 +29,6 @@ class ProbeType final : public FXManager::Type {
   void RenderBegin() const override { Log().push_back("begin " + GetName()); }
   void RenderEnd() const override { Log().push_back("end " + GetName()); }
   void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-  bool PropertyList(std::vector<Property>& list) const override {
-    list.clear();
-    return true;
-  }
-  bool PropertyAt(unsigned, Property&) const override { return false; }
-  bool PropertyGet(const char*, VarMulti&) const override { return false; }
-  bool PropertySet(const char*, const VarMulti&) override { return false; }
 
  private:
   bool m_visible;
