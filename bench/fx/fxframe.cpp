@@ -19,7 +19,7 @@
 #include "render/rndtable.h"
 #include "support/looking_camera.h"
 #include "support/render/rndrecorder.h"
-#include "tests/fx/fx_shaded_type.h"
+#include "support/fx_shaded_type.h"
 
 namespace {
 

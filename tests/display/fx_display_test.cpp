@@ -10,7 +10,7 @@
 #include "fx/fxmanager.h"
 #include "game/view/camera.h"
 #include "game/view/frustum.h"
-#include "tests/fx/fx_shaded_type.h"
+#include "support/fx_shaded_type.h"
 
 namespace {
 
