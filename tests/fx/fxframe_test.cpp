@@ -156,7 +156,7 @@ TEST_F(FXFrameTest, OutOfViewObjectsWaitForASecondAndAtMostAnEighthPlusOneGoInAP
   EXPECT_EQ(Stats().updateCount, 11u) << "the next eleven take their turn";
 }
 
-TEST_F(FXFrameTest, ObjectsCreatedDuringAPassCatchUpAtOnceAndDoNotWidenTheBudget) {
+TEST_F(FXFrameTest, ObjectsCreatedDuringAPassCatchUpWithinItByTheirPendingTime) {
   m_fx->TypeAdd(std::make_unique<ProbeType>("child"));
   const Handle parent = Place("probe", kAhead);
   Settle();
