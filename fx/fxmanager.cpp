@@ -1,14 +1,19 @@
 #include "fx/fxmanager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
 
 #include "base/tkstring.h"
 #include "core/mempool.h"
+#include "fx/fxgl.h"
 #include "fx/fxmemory.h"
 #include "fx/fxregistry.h"
+#include "game/view/camera.h"
+#include "game/view/frustum.h"
+#include "render/rndtable.h"
 
 namespace {
 
@@ -117,6 +122,9 @@ struct FXManager::Data {
   std::vector<FXUpdate> updates;
   std::vector<Handle> deadList;
   std::vector<FXRender> renders;
+  std::vector<FXRender> sortOrderRenderList;
+  std::vector<FXRender> nonSortOrderRenderList;
+  bool badStepTraced = false;
   FXMemory memory;
   Stats stats;
   float fadePointDistance = kLargestFloat;
@@ -190,6 +198,8 @@ FXManager::~FXManager() = default;
 
 bool FXManager::Initialize() {
   if (s_instance == nullptr) s_instance = new FXManager();
+  // The start-up row "FX" runs after the game renderer's, which filled the table.
+  FXGL::m_gl = &gl;
   return true;
 }
 
@@ -474,6 +484,217 @@ bool FXManager::ObjectGetTransform(Handle handle, matrix4& transform) const {
   if (object == nullptr) return false;
   transform = object->GetTransform();
   return true;
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kSubStep = 0.1f;
+// Objects out of view gather at least this much time before their turn.
+constexpr float kOutOfViewStep = 1.0f;
+// Projected areas below the first are not drawn; between the two they fade in.
+constexpr float kAreaCull = 0.000025f;
+constexpr float kAreaFull = 0.0001f;
+
+void RaisePeak(uint32_t& count, uint32_t& peak, std::size_t value) {
+  count = static_cast<uint32_t>(value);
+  peak = std::max(peak, count);
+}
+
+}  // namespace
+
+void FXManager::Update(int, float dt) {
+  Data& d = *m_data;
+  if (!std::isfinite(dt)) {
+    if (!d.badStepTraced) dbTracef("FXManager::Update: a time step that is not a number (%g) counts as 0", dt);
+    d.badStepTraced = true;
+    dt = 0.0f;
+  }
+  if (dt < 0.0f) return;
+  dt = std::min(dt, d.maxTimeStep);
+  while (dt > kSubStep) {
+    UpdatePass(kSubStep);
+    dt -= kSubStep;
+  }
+  UpdatePass(dt);
+}
+
+void FXManager::UpdatePass(float dt) {
+  Data& d = *m_data;
+  UpdateList(dt);
+  RaisePeak(d.stats.updateCount, d.stats.updateCountPeak, d.updates.size());
+  RaisePeak(d.stats.deadCount, d.stats.deadCountPeak, d.deadList.size());
+  while (!d.updates.empty()) {
+    const std::size_t mark = d.caches.size();
+    UpdateDynamics();
+    // Children made during that pass catch up on their pending time now; their own pending
+    // time and forced flag stay for their first regular pass.
+    for (std::size_t i = mark; i < d.caches.size(); ++i) {
+      const Data::FXCache& entry = d.caches[i];
+      d.updates.push_back({entry.handle, entry.dynamics.get(), entry.pendingTime});
+    }
+  }
+  for (const Handle handle : d.deadList) {
+    // A finished parent stays until its last child is gone.
+    if (d.memory.HandleInUse(handle) && d.memory.BlockOf(handle).firstChild == nullptr) ObjectDestroy(handle);
+  }
+  d.deadList.clear();
+}
+
+void FXManager::UpdateList(float dt) {
+  Data& d = *m_data;
+  // Counted before the pass: what it creates does not widen the budget.
+  const uint32_t budget = d.objectCount / 8;
+  uint32_t taken = 0;
+  for (Data::FXCache& entry : d.caches) {
+    if ((entry.flags & Data::kDead) != 0) {
+      d.deadList.push_back(entry.handle);
+      continue;
+    }
+    entry.pendingTime += dt;
+    const bool seen = (entry.flags & (Data::kVisible | Data::kInView)) == (Data::kVisible | Data::kInView);
+    bool take = (entry.flags & Data::kForceUpdate) != 0 || seen;
+    if (!take && entry.pendingTime >= kOutOfViewStep && taken <= budget) {
+      take = true;
+      ++taken;
+    }
+    if (!take) continue;
+    d.updates.push_back({entry.handle, entry.dynamics.get(), entry.pendingTime});
+    entry.flags = static_cast<uint8_t>(entry.flags & ~Data::kForceUpdate);
+    entry.pendingTime = 0.0f;
+  }
+}
+
+void FXManager::UpdateDynamics() {
+  Data& d = *m_data;
+  // Objects may create and destroy others from their update: each record is checked as it
+  // comes, and the list is read by index.
+  for (std::size_t i = 0; i < d.updates.size(); ++i) {
+    const Data::FXUpdate update = d.updates[i];
+    if (!d.memory.HandleInUse(update.handle)) continue;
+    Object* object = d.memory.BlockOf(update.handle).Object();
+    if (Dynamics* dynamics = d.CacheOf(update.handle).dynamics.get()) {
+      if (dynamics->MoveObject(object, update.dt)) object->SetStop();
+    }
+    const bool finished = object->Update(update.dt);
+    if (!d.memory.HandleInUse(update.handle)) continue;
+    Data::FXCache& entry = d.CacheOf(update.handle);
+    if (finished) {
+      entry.flags |= Data::kDead;
+      d.deadList.push_back(update.handle);
+    } else {
+      const matrix4& transform = object->GetTransform();
+      entry.position = vector3(transform.m[12], transform.m[13], transform.m[14]);
+      entry.radius = object->GetCullingRadius();
+    }
+  }
+  d.updates.clear();
+}
+
+void FXManager::Display(int, const Frustum& frustum, const Camera* camera) {
+  Data& d = *m_data;
+  if (camera == nullptr) return;
+  FXDisplayInit(*camera, d.alternateFOV);
+  RenderBuildList(frustum, *camera);
+  FXShader::resetStats();
+  d.stats.shaderApply = 0;
+  RaisePeak(d.stats.renderCount, d.stats.renderCountPeak, d.renders.size());
+  if (d.renders.empty()) return;
+  RenderSortTypes();
+
+  rndTable* table = FXGL::m_gl;
+  const bool fog = table->getCap(fogCap);
+  if (fog) table->setCap(fogCap, false);
+  const vector4 colour = table->getVertexColour();
+  const bool blend = table->getCap(blendCap);
+  const bool texture0 = table->getCap(texture0Cap);
+  const bool lighting = table->getCap(lightingCap);
+  const bool gouraud = table->getCap(gouraudCap);
+  table->setCap(lightingCap, false);
+  table->setCap(gouraudCap, true);
+
+  RenderAll();
+  d.renders.clear();
+  d.stats.shaderApply = static_cast<uint32_t>(FXShader::getNumApplies());
+
+  if (fog) table->setCap(fogCap, true);
+  table->setVertexColour(colour);
+  table->setCap(blendCap, blend);
+  table->setCap(texture0Cap, texture0);
+  table->setCap(lightingCap, lighting);
+  table->setCap(gouraudCap, gouraud);
+}
+
+void FXManager::RenderBuildList(const Frustum& frustum, const Camera& camera) {
+  Data& d = *m_data;
+  uint32_t culled = 0;
+  for (Data::FXCache& entry : d.caches) {
+    if ((entry.flags & Data::kDead) != 0) continue;
+    if ((entry.flags & Data::kHidden) != 0) {
+      // Never drawn, but updated at full rate while in view.
+      const bool inside = frustum.isSphereInside(entry.position, entry.radius);
+      entry.flags = static_cast<uint8_t>(inside ? (entry.flags | Data::kInView) : (entry.flags & ~Data::kInView));
+      continue;
+    }
+    entry.flags = static_cast<uint8_t>(entry.flags & ~Data::kInView);
+    if ((entry.flags & Data::kVisible) == 0) continue;
+    if (d.farMode && (entry.flags & Data::kFarMode) == 0) continue;
+    if (!frustum.isSphereInside(entry.position, entry.radius)) continue;
+    entry.flags |= Data::kInView;
+    float fade = 1.0f;
+    if ((entry.flags & Data::kDistanceCulled) != 0) {
+      const float area = entry.radius == 0.0f ? 0.0f : cameraCalculateArea(&camera, entry.position, entry.radius);
+      if (!(area >= kAreaCull)) {
+        fade = 0.0f;
+      } else if (area < kAreaFull) {
+        fade = (area - kAreaCull) / (kAreaFull - kAreaCull);
+      }
+    }
+    if (fade > 0.0f) {
+      d.renders.push_back({entry.handle, nullptr, fade});
+    } else {
+      ++culled;
+    }
+  }
+  d.stats.distCull = culled;
+}
+
+void FXManager::RenderSortTypes() {
+  Data& d = *m_data;
+  d.sortOrderRenderList.clear();
+  d.nonSortOrderRenderList.clear();
+  for (Data::FXRender& render : d.renders) {
+    render.type = d.memory.BlockOf(render.handle).Object()->GetType();
+    (render.type->GetSortOrder() != 0 ? d.sortOrderRenderList : d.nonSortOrderRenderList).push_back(render);
+  }
+  // Types are told apart by their names, which the registry keeps unique, so that the order
+  // of the runs does not depend on where the types happen to live.
+  const auto byType = [](const Data::FXRender& a, const Data::FXRender& b) {
+    if (a.type == b.type) return false;
+    if (a.type->GetSortOrder() != b.type->GetSortOrder()) return a.type->GetSortOrder() < b.type->GetSortOrder();
+    return a.type->GetName() < b.type->GetName();
+  };
+  std::sort(d.sortOrderRenderList.begin(), d.sortOrderRenderList.end(), byType);
+  std::sort(d.nonSortOrderRenderList.begin(), d.nonSortOrderRenderList.end(), byType);
+  d.renders.assign(d.sortOrderRenderList.begin(), d.sortOrderRenderList.end());
+  d.renders.insert(d.renders.end(), d.nonSortOrderRenderList.begin(), d.nonSortOrderRenderList.end());
+}
+
+void FXManager::RenderAll() {
+  Data& d = *m_data;
+  const Type* current = nullptr;
+  for (const Data::FXRender& render : d.renders) {
+    Object* object = Resolve(render.handle);
+    if (object == nullptr) continue;
+    if (render.type != current) {
+      if (current != nullptr) current->RenderEnd();
+      current = render.type;
+      current->RenderBegin();
+    }
+    object->Display(render.fade);
+  }
+  if (current != nullptr) current->RenderEnd();
 }
 
 void FXManager::StatsGet(Stats& stats) const {

@@ -2,8 +2,9 @@
 // FXManager: the one service through which the program uses effects. It keeps the registry of
 // effect types (each loaded once from its definition file, "DATA:ART/FX/<name>.lua"), owns every
 // live effect object in fixed blocks recycled through a free list, hands out value handles to
-// them, keeps the links between parents and children, and offers per-handle operations (move,
-// scale, stop, hide, destroy). Every effect style derives from the three base classes here:
+// them, keeps the links between parents and children, offers per-handle operations (move,
+// scale, stop, hide, destroy), and advances and draws the objects once per frame (Update and
+// Display, which the scene frame calls). Every effect style derives from the three base classes here:
 // FXManager::Type, FXManager::Object and FXManager::Dynamics.
 //
 // Main thread only, no locks; nothing of it feeds the simulation or is saved.
@@ -34,6 +35,9 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "fx/varmulti.h"
+
+class Camera;
+class Frustum;
 
 /// The value handle of an effect object: its memory block, a check word of a 16-bit tag (222)
 /// and a 16-bit serial, and the generation of the object memory that issued it, which no later
@@ -101,6 +105,16 @@ class FXManager {
       std::string name;
       std::string description;
       VarMulti value;
+    };
+
+    /// The blend settings of effect types ("0: None, 1: Alpha, 2: Additive, 3: Multiply,
+    /// 4: AdditiveAlpha"); any other value blends as None (SetShaderBlend, fx/fxgl.h).
+    enum BlendType : int32_t {
+      BLEND_NONE = 0,
+      BLEND_ALPHA = 1,
+      BLEND_ADDITIVE = 2,
+      BLEND_MULTIPLY = 3,
+      BLEND_ADDITIVE_ALPHA = 4,
     };
 
     /// Sort order 0, the name as NameChange stores it.
@@ -334,6 +348,22 @@ class FXManager {
   float ObjectGetGravwellStrength(Handle handle) const;
   bool ObjectGetTransform(Handle handle, matrix4& transform) const;
 
+  // ---- the frame -------------------------------------------------------------------------------
+  /// Advances every object by dt seconds of game time; the integer is not used. A negative dt
+  /// does nothing; a dt that is not a number or infinite counts as 0 (traced once). At most
+  /// 1.0 s is taken, in passes of 0.1 s and one of the rest. Each pass updates every forced
+  /// object and every visible one in view by its gathered time; of the others, those with at
+  /// least 1.0 s gathered are updated, at most objectCount / 8 + 1 of them (objectCount as the
+  /// pass starts). Objects created during a pass are advanced by their pending time within it.
+  /// Finished objects are destroyed at the end of the pass, once they have no children left.
+  void Update(int unused, float dt);
+  /// Draws the visible objects inside frustum seen from camera, grouped by type (the types
+  /// with a sort order first, in that order), each faded by its projected size unless its
+  /// type is never distance-culled; in far mode only far-mode objects are drawn. The render
+  /// state it changes is restored; with nothing to draw it changes none. The integer is not
+  /// used; a null camera draws nothing.
+  void Display(int unused, const Frustum& frustum, const Camera* camera);
+
   /// Takes the type count into the counters (raising its peak), then copies them all out.
   void StatsGet(Stats& stats) const;
 
@@ -356,6 +386,12 @@ class FXManager {
   Handle ObjectCreateInternal(const char* name, const Dynamics* dynamics, Handle parent, int argument,
                               float pendingTime, bool farMode);
   Object* Resolve(Handle handle) const;
+  void UpdatePass(float dt);
+  void UpdateList(float dt);
+  void UpdateDynamics();
+  void RenderBuildList(const Frustum& frustum, const Camera& camera);
+  void RenderSortTypes();
+  void RenderAll();
   template <class Visit>
   void ForSubtree(Handle handle, Visit&& visit);
 

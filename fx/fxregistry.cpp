@@ -1,6 +1,7 @@
 #include "fx/fxregistry.h"
 
 #include "fx/fxcombo.h"
+#include "fx/fxdynamics.h"
 
 namespace {
 
@@ -9,7 +10,8 @@ FXTypeMaker s_styles[FXManager::kStyleCount] = {
 };
 
 constexpr int kDynamicsClasses = 4;
-FXDynamicsMaker s_dynamics[kDynamicsClasses] = {};
+// In the order of FXDynamicsClass.
+FXDynamicsMaker s_dynamics[kDynamicsClasses] = {FXMakeNewton, FXMakePlanar, FXMakeLocal, FXMakeGravwell};
 
 }  // namespace
 

@@ -212,6 +212,8 @@ void installSystems() {
   mainUIFillSceneUpCalls(scene);
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
+  // The effects: advanced by the frame's game time and drawn with the scene.
+  fxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();
@@ -239,8 +241,8 @@ void installSystems() {
   FrontEndInstallStandIns();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
-  // The effects manager: the start-up row "FX", which takes the effects' tuning, and the end of a
-  // game's scene.
+  // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and
+  // the end of a game's scene.
   fxInstall();
   AppSystemInstall<bool(const char*, float*, int)>(CallName::ITweak_GetValue, [](const char* name, float* values, int count) {
     return ITweak::i() != nullptr && ITweak::i()->GetValue(name, values, count);

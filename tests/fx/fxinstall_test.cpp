@@ -7,8 +7,15 @@
 #include "app/appcalls.h"
 #include "app/appinit.h"
 #include "app/appsystems.h"
+#include "fx/fxdynamics.h"
 #include "fx/fxmanager.h"
+#include "game/view/upcalls.h"
+#include "render/rndtable.h"
+#include "support/looking_camera.h"
+#include "support/render/rndrecorder.h"
+#include "support/report_capture.h"
 #include "tests/fx/fx_fixture.h"
+#include "tests/fx/fx_probe.h"
 
 namespace {
 
@@ -53,6 +60,53 @@ TEST_F(FXInstallTest, WithoutTuningTheDistancesKeepTheirStartAndTheGameEndDestro
   ASSERT_TRUE(AppInitNS::FXShutdown());
   m_destroyAll(0);  // no manager: nothing to do
   AppCall::FXSetAlternateFOV(40.0f);
+}
+
+TEST_F(FXInstallTest, TheStartUpRowSetsTheWindOfTheTuning) {
+  AppCall::TweakGetValue.install([](const char* name, float* values, int count) {
+    if (count != 3 || std::strcmp(name, "Wind") != 0) return false;
+    values[0] = 1.0f, values[1] = -2.0f, values[2] = 3.0f;
+    return true;
+  });
+  ASSERT_TRUE(AppInitNS::FXStartup());
+  EXPECT_EQ(FXDynamicsNewton::GetWind(), vector3(1.0f, -2.0f, 3.0f));
+  FXDynamicsNewton::SetWind(vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(FXInstallTest, TheSceneFramesPassesAdvanceAndDrawTheEffectsAndReportTheirCounts) {
+  SceneFrameUpCalls scene;
+  fxFillSceneUpCalls(scene);
+  const vr2test::LookingCamera camera(vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, -1.0f));
+  // Without a manager both passes do nothing, and the line counts nothing.
+  scene.fxUpdate(0.1f);
+  scene.fxDisplay(&camera, false);
+  EXPECT_EQ(grdInfo_FX(3.0f, 0.5f),
+            "  cullPass(3), cullFail(0.5), objectCount(0), renderCount(0), distCull(0), shaderApply(0)");
+
+  RndRecorder recorder(gl);
+  ASSERT_TRUE(AppInitNS::FXStartup());
+  FXManager* fx = FXManager::Instance();
+  fx->TypeAdd(std::make_unique<fxtest::ProbeType>("probe"));
+  fx->TypeAdd(std::make_unique<fxtest::ProbeType>("far"));
+  matrix4 ahead;
+  ahead.PutVector3InRow(3, vector3(0.0f, 0.0f, -100.0f));
+  for (const bool farMode : {false, true}) {
+    const FXManager::Handle handle = farMode ? fx->ObjectCreateFarMode("far", nullptr, 0) : fx->ObjectCreate("probe", nullptr, 0);
+    fxtest::Probe(handle)->SetCullingRadius(1.0f);
+    fx->ObjectSetTransform(handle, ahead);
+  }
+  fxtest::Log().clear();
+  scene.fxUpdate(0.05f);
+  EXPECT_EQ(fxtest::Log(), (std::vector<std::string>{"update probe 0.05", "update far 0.05"}));
+  fxtest::Log().clear();
+  scene.fxDisplay(&camera, true);
+  EXPECT_EQ(fxtest::Log(), (std::vector<std::string>{"begin far", "display far 1", "end far"})) << "far mode";
+  EXPECT_EQ(grdInfo_FX(0.0f, 0.0f),
+            "  cullPass(0), cullFail(0), objectCount(2), renderCount(1), distCull(0), shaderApply(0)");
+  fxtest::Log().clear();
+  scene.fxDisplay(&camera, false);
+  EXPECT_EQ(fxtest::Log().size(), 6u) << "both drawn";
+  ASSERT_TRUE(AppInitNS::FXShutdown());
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ TEST_F(FXTest, SettingsStartAsTheManagerDefinesThemAndAreNotClamped) {
   m_fx->SetMaxPointDistance(0.0f);
   EXPECT_EQ(m_fx->GetFadePointDistance(), -4.0f);
   EXPECT_EQ(m_fx->GetMaxPointDistance(), 0.0f);
-  for (int id = -1; id <= 11; ++id) EXPECT_EQ(m_fx->DynamicsGet(id), nullptr) << id;
+  // The motion models fill ids 0 to 8 and 10.
+  for (int id = -1; id <= 11; ++id) EXPECT_EQ(m_fx->DynamicsGet(id) != nullptr, id >= 0 && id <= 10 && id != 9) << id;
 }
 
 // ---- handles and links ---------------------------------------------------------------------
@@ -333,13 +334,15 @@ class CountingDynamics final : public FXManager::Dynamics {
 };
 
 TEST_F(FXTest, RegisteredDynamicsFillTheirIdsAndObjectsMoveByClones) {
+  const FXDynamicsMaker newton = FXDynamicsMakerOf(FXDynamicsClass::Newton);
   FXRegisterDynamics(FXDynamicsClass::Newton, [](const FXDynamicsSetup& setup) -> std::unique_ptr<FXManager::Dynamics> {
     return std::make_unique<CountingDynamics>(setup);
   });
   FXManager::Shutdown();
   FXManager::Initialize();
   m_fx = FXManager::Instance();
-  FXRegisterDynamics(FXDynamicsClass::Newton, nullptr);
+  FXRegisterDynamics(FXDynamicsClass::Newton, newton);
+  // Rows of the other classes are their own models; only the Newtonian ones count.
   const struct {
     int id;
     bool present;
@@ -350,7 +353,7 @@ TEST_F(FXTest, RegisteredDynamicsFillTheirIdsAndObjectsMoveByClones) {
               {4, true, 0, 1, 0}, {5, false, 0, 0, 0},    {6, false, 0, 0, 0},    {7, false, 0, 0, 0},
               {8, true, 1, 1, 0}, {9, false, 0, 0, 0},    {10, false, 0, 0, 0}};
   for (const auto& row : rows) {
-    const auto* dynamics = static_cast<const CountingDynamics*>(m_fx->DynamicsGet(row.id));
+    const auto* dynamics = dynamic_cast<const CountingDynamics*>(m_fx->DynamicsGet(row.id));
     ASSERT_EQ(dynamics != nullptr, row.present) << row.id;
     if (dynamics == nullptr) continue;
     EXPECT_EQ(dynamics->m_setup.gravityModifier, row.gravity) << row.id;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/streams/diskfilestream.h"
+#include "fx/fxinstall.h"
+#include "fx/fxmanager.h"
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
@@ -114,6 +116,10 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
+  // Effects that scenarios or tests create are advanced and drawn with the scene; none feeds
+  // the simulation.
+  FXManager::Initialize();
+  fxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   return true;
 }
@@ -146,6 +152,7 @@ bool SimFrames::draw(uint32_t frame, bool write) {
 }
 
 void SimFrames::close() {
+  FXManager::Shutdown();
   if (s_ownLights) LightManager::shutdown();
   s_ownLights = false;
   if (s_open) gameRendererShutdown();

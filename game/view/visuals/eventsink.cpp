@@ -134,7 +134,7 @@ unsigned long GetRandomMarkerList(char* text, char** names, unsigned long size) 
   return count;
 }
 
-void MakeAlignZAxis(matrix4& m, const vector3& z) {
+void eventsink::MakeAlignZAxis(matrix4& m, const vector3& z) {
   m = matrix4::ident;
   const vector3 Z = (z.x == 0.0f && z.y == 0.0f && z.z == 0.0f) ? vector3(0.0f, 0.0f, 1.0f) : z;
   vector3 row0, row1;
@@ -362,7 +362,7 @@ bool RenderModelFXUpdate::update() {
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     d = length > 0.0f ? d * (1.0f / length) : vector3(0.0f, 0.0f, 1.0f);
     matrix4 m;
-    MakeAlignZAxis(m, d);
+    eventsink::MakeAlignZAxis(m, d);
     m.PutVector3InRow(3, at);
     return m;
   };

@@ -37,9 +37,12 @@ class RenderModelEventSink : public AnimEventSink {
 const char* FindRandomMarker(const char* list, char* buffer, unsigned long size);
 /// Splits text in place at commas (empty pieces skipped) into at most size names; their number.
 unsigned long GetRandomMarkerList(char* text, char** names, unsigned long size);
+namespace eventsink {
 /// A rotation whose Z row is z ((0, 0, 1) for the zero vector); the side rows are the plain
-/// cross products, not normalised; zero translation.
+/// cross products, not normalised; zero translation. Its own namespace keeps it apart from the
+/// effects' three-argument function of that name, which has another rule.
 void MakeAlignZAxis(matrix4& m, const vector3& z);
+}  // namespace eventsink
 
 /// The callbacks' functions: false asks the context to drop the callback.
 bool FXAnimUpdate(AnimEventContext::ModeChange change, EffectHandle effect);

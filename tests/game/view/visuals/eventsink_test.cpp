@@ -206,7 +206,7 @@ TEST(EventSinkHelpers, SizesReadFromTheirText) {
 
 TEST(EventSinkHelpers, AligningTheZeroVectorGivesTheZAxis) {
   matrix4 m = matrix4::zero;
-  MakeAlignZAxis(m, vector3::zero);
+  eventsink::MakeAlignZAxis(m, vector3::zero);
   EXPECT_EQ(m.GetRow(0), vector3(1, 0, 0));
   EXPECT_EQ(m.GetRow(1), vector3(0, -1, 0));
   EXPECT_EQ(m.GetRow(2), vector3(0, 0, 1));

@@ -1,0 +1,89 @@
+// One frame of effects drawn for real: an effect type whose run applies an additive shader and
+// whose objects draw a red square, displayed by the manager through the camera, with the
+// pixel read back and the render state the manager changed found as it was.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display_fixture.h"
+#include "fx/fxgl.h"
+#include "fx/fxmanager.h"
+#include "game/view/camera.h"
+#include "game/view/frustum.h"
+#include "support/fx_shaded_type.h"
+
+namespace {
+
+class SquareObject final : public FXManager::Object {
+ public:
+  using FXManager::Object::Object;
+  bool Update(float) override { return false; }
+  // A square 2 units wide around the object's place, red scaled by the fade.
+  void Display(float fade) override {
+    const matrix4& t = GetTransform();
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    FatVertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+      quad[i].position[0] = t.m[12] + corners[i][0];
+      quad[i].position[1] = t.m[13] + corners[i][1];
+      quad[i].position[2] = t.m[14];
+      quad[i].position[3] = 1.0f;
+      quad[i].colour[0] = fade;
+      quad[i].colour[3] = 1.0f;
+    }
+    FXGL::m_gl->renderPrimitive(quadList, 4, quad, 0x1 | 0x4);
+  }
+};
+
+}  // namespace
+
+TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyFoundIt) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(gameRendererAttachToWindow());
+  ASSERT_TRUE(gameRendererStartup());
+  ASSERT_TRUE(FXManager::Initialize());
+  FXManager* fx = FXManager::Instance();
+  fx->TypeAdd(std::make_unique<fxtest::ShadedType<SquareObject>>("square", FXManager::STYLE_SPRAY,
+                                                                 FXManager::Type::BLEND_ADDITIVE, false));
+  // 10 in front of a camera at the origin looking along −z: the centre is covered, the
+  // corners are not.
+  const FXManager::Handle handle = fx->ObjectCreate("square", nullptr, 0);
+  matrix4 place;
+  place.PutVector3InRow(3, vector3(0.0f, 0.0f, -10.0f));
+  fx->ObjectSetTransform(handle, place);
+  fx->ObjectForTests(handle)->SetCullingRadius(1.5f);
+  fx->Update(0, 0.05f);
+
+  gl.setClearColour(vector4{0.0f, 0.0f, 1.0f, 1.0f});
+  startRenderFrame();
+  Camera camera;
+  camera.setAspectRatio(800.0f / 600.0f);
+  camera.update();
+  Frustum frustum;
+  camera.createFrustum(frustum);
+  gameRendererStart3D(&camera);
+  gl.setMatrixMode(modelviewMatrix);
+  gl.setIdentity();
+  gl.setCap(depthbufferCap, false);
+  gl.setCap(lightingCap, true);
+  gl.setCap(blendCap, false);
+  gl.setCap(texture0Cap, false);
+  gl.setCap(gouraudCap, false);
+  gl.setVertexColour(vector4{0.25f, 0.5f, 0.75f, 1.0f});
+  fx->Display(0, frustum, &camera);
+  // Additive: the red square adds to the blue behind it.
+  ExpectNear(At(400, 300), {255, 0, 255});
+  ExpectNear(At(10, 10), {0, 0, 255});
+  FXManager::Stats stats;
+  fx->StatsGet(stats);
+  EXPECT_EQ(stats.renderCount, 1u);
+  EXPECT_EQ(stats.shaderApply, 1u);
+  EXPECT_TRUE(gl.getCap(lightingCap));
+  EXPECT_FALSE(gl.getCap(blendCap));
+  EXPECT_FALSE(gl.getCap(gouraudCap));
+  EXPECT_EQ(gl.getVertexColour(), (vector4{0.25f, 0.5f, 0.75f, 1.0f}));
+  gameRendererEnd3D();
+  endRenderFrame();
+  FXManager::Shutdown();
+  gameRendererShutdown();
+}
