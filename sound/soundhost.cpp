@@ -178,7 +178,7 @@ float seInterfaceFuncImpl::Rand() { return static_cast<float>(static_cast<double
 unsigned long seInterfaceFuncImpl::RandRange(unsigned long low, unsigned long high) {
   // The engine asks for 0 to (total weight - 1): with no weight that range is empty.
   if (high < low) return low;
-  const uint32_t span = static_cast<uint32_t>(high - low + 1);
+  const unsigned long span = high - low + 1;
   if (span == 0) return low;
   return low + nextRandom() % span;
 }
