@@ -5,11 +5,23 @@
 #include <string>
 #include <thread>
 
-#include "sound/sound_fixture.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "sound/soundhost.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-class HostThreads : public soundtest::SoundFolder {};
+class HostThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+  }
+  void TearDown() override { FilePath::RemoveAllAliases(); }
+  vr2test::TempDir dir;
+  seInterfaceFuncImpl host;
+};
 
 // Opens, reads whole, checks and closes the file many times; the count of good passes.
 int readRepeatedly(seInterfaceFuncImpl& host, const std::string& name, char fill, int passes) {
