@@ -186,6 +186,40 @@ bool readWaveFmt(SampleFile& file, const Chunk& chunk, SampleHeader& header, uin
   }
 }
 
+// The end of a "FORM" or "RIFF" file's chunks, its form type in type; -1 when the file does not
+// start so or claims more bytes than it has.
+long openForm(SampleFile& file, const char* magic, bool bigEndian, uint8_t type[4]) {
+  uint8_t head[12];
+  if (!file.ReadAt(0, head, sizeof(head)) || !idIs(head, magic)) return -1;
+  std::memcpy(type, head + 8, 4);
+  ByteReader sizeField(head + 4, 4);
+  const uint32_t size = bigEndian ? sizeField.U32BE() : sizeField.U32LE();
+  if (size > static_cast<uint64_t>(file.Length() - 8)) return -1;
+  return 8 + static_cast<long>(size);
+}
+
+// Hands each chunk of the form to handle (false: the file is refused) until done() holds or
+// the chunks end; false for a chunk that reaches past its form.
+template <class Handle, class Done>
+bool walkChunks(SampleFile& file, long end, bool bigEndian, Handle handle, Done done) {
+  for (long pos = 12; !done();) {
+    Chunk chunk;
+    const ChunkRead read = readChunk(file, pos, end, bigEndian, chunk);
+    if (read == ChunkRead::Bad) return false;
+    if (read == ChunkRead::End) return true;
+    if (!handle(chunk)) return false;
+    pos = chunk.Next();
+  }
+  return true;
+}
+
+// The data offset of a header whose data lies inside the file, the file left there; else -1.
+long atData(SampleFile& file, const SampleHeader& header) {
+  if (header.dataSize > file.Length() - header.dataOffset) return -1;
+  file.SeekTo(header.dataOffset);
+  return header.dataOffset;
+}
+
 }  // namespace
 
 double ConvertFromIeeeExtended(const unsigned char bytes[10]) {
@@ -211,95 +245,77 @@ double ConvertFromIeeeExtended(const unsigned char bytes[10]) {
 long iffGetAiffHead(seInterfaceFunc& services, unsigned long handle, SampleHeader& header) {
   header = SampleHeader{};
   SampleFile file(services, handle);
-  uint8_t form[12];
-  if (!file.ReadAt(0, form, sizeof(form)) || !idIs(form, "FORM")) return -1;
-  if (idIs(form + 8, "AIFF")) {
+  uint8_t type[4];
+  const long end = openForm(file, "FORM", true, type);
+  if (end < 0) return -1;
+  if (idIs(type, "AIFF")) {
     header.format = SF_Aiff;
-  } else if (idIs(form + 8, "AIFC")) {
+  } else if (idIs(type, "AIFC")) {
     header.format = SF_Aifc;
   } else {
     return -1;
   }
-  const uint32_t formSize = ByteReader(form + 4, 4).U32BE();
-  if (formSize > static_cast<uint64_t>(file.Length() - 8)) return -1;
-  const long end = 8 + static_cast<long>(formSize);
   bool haveVersion = header.format == SF_Aiff;
   bool haveComm = false;
   bool haveSsnd = false;
   bool haveMark = false;
-  long pos = 12;
-  while (!(haveVersion && haveComm && haveSsnd && haveMark)) {
-    Chunk chunk;
-    const ChunkRead read = readChunk(file, pos, end, true, chunk);
-    if (read == ChunkRead::Bad) return -1;
-    if (read == ChunkRead::End) break;
-    if (idIs(chunk.id, "FVER")) {
-      uint8_t buffer[4];
-      ByteReader reader = chunkData(file, chunk, buffer, sizeof(buffer));
-      if (reader.U32BE() != kAifcVersion1 || !reader.Ok()) return -1;
-      haveVersion = true;
-    } else if (idIs(chunk.id, "COMM")) {
-      if (!readAiffComm(file, chunk, header)) return -1;
-      haveComm = true;
-    } else if (idIs(chunk.id, "MARK")) {
-      if (!readAiffMark(file, chunk, header)) return -1;
-      haveMark = true;
-    } else if (idIs(chunk.id, "SSND")) {
-      if (!readAiffSsnd(file, chunk, header)) return -1;
-      haveSsnd = true;
-    }
-    pos = chunk.Next();
-  }
-  if (!(haveVersion && haveComm && haveSsnd) || header.format == SF_Aifc) return -1;
-  if (header.dataSize > file.Length() - header.dataOffset) return -1;
-  file.SeekTo(header.dataOffset);
-  return header.dataOffset;
+  const bool walked = walkChunks(
+      file, end, true,
+      [&](const Chunk& chunk) {
+        if (idIs(chunk.id, "FVER")) {
+          uint8_t buffer[4];
+          ByteReader reader = chunkData(file, chunk, buffer, sizeof(buffer));
+          return haveVersion = reader.U32BE() == kAifcVersion1 && reader.Ok();
+        }
+        if (idIs(chunk.id, "COMM")) return haveComm = readAiffComm(file, chunk, header);
+        if (idIs(chunk.id, "MARK")) return haveMark = readAiffMark(file, chunk, header);
+        if (idIs(chunk.id, "SSND")) return haveSsnd = readAiffSsnd(file, chunk, header);
+        return true;
+      },
+      [&] { return haveVersion && haveComm && haveSsnd && haveMark; });
+  // Only the markers may be missing.
+  if (!walked || !(haveVersion && haveComm && haveSsnd) || header.format == SF_Aifc) return -1;
+  return atData(file, header);
 }
 
 long iffGetWavHead(seInterfaceFunc& services, unsigned long handle, SampleHeader& header) {
   header = SampleHeader{};
   SampleFile file(services, handle);
-  uint8_t riff[12];
-  if (!file.ReadAt(0, riff, sizeof(riff)) || !idIs(riff, "RIFF") || !idIs(riff + 8, "WAVE")) return -1;
-  const uint32_t riffSize = ByteReader(riff + 4, 4).U32LE();
-  if (riffSize > static_cast<uint64_t>(file.Length() - 8)) return -1;
-  const long end = 8 + static_cast<long>(riffSize);
+  uint8_t type[4];
+  const long end = openForm(file, "RIFF", false, type);
+  if (end < 0 || !idIs(type, "WAVE")) return -1;
   uint16_t tag = 0;
   bool haveFmt = false;
   bool haveFact = false;
   bool haveData = false;
-  long pos = 12;
-  while (!(haveFmt && haveFact && haveData)) {
-    Chunk chunk;
-    const ChunkRead read = readChunk(file, pos, end, false, chunk);
-    if (read == ChunkRead::Bad) return -1;
-    if (read == ChunkRead::End) break;
-    if (idIs(chunk.id, "fmt ")) {
-      if (!readWaveFmt(file, chunk, header, tag)) return -1;
-      haveFmt = true;
-    } else if (idIs(chunk.id, "fact")) {
-      uint8_t buffer[4];
-      ByteReader reader = chunkData(file, chunk, buffer, sizeof(buffer));
-      const uint32_t size = reader.U32LE();
-      if (!reader.Ok() || size > static_cast<uint32_t>(INT32_MAX)) return -1;
-      header.dataSize = static_cast<long>(size);
-      haveFact = true;
-    } else if (idIs(chunk.id, "data")) {
-      header.dataOffset = chunk.data;
-      if (!haveFact && tag == 1) {
-        header.dataSize = chunk.size;
-        haveFact = true;
-      }
-      haveData = true;
-    }
-    pos = chunk.Next();
-  }
-  if (!(haveFmt && haveFact && haveData)) return -1;
-  if (header.dataSize > file.Length() - header.dataOffset) return -1;
+  const bool walked = walkChunks(
+      file, end, false,
+      [&](const Chunk& chunk) {
+        if (idIs(chunk.id, "fmt ")) return haveFmt = readWaveFmt(file, chunk, header, tag);
+        if (idIs(chunk.id, "fact")) {
+          uint8_t buffer[4];
+          ByteReader reader = chunkData(file, chunk, buffer, sizeof(buffer));
+          const uint32_t size = reader.U32LE();
+          if (!reader.Ok() || size > static_cast<uint32_t>(INT32_MAX)) return false;
+          header.dataSize = static_cast<long>(size);
+          return haveFact = true;
+        }
+        if (idIs(chunk.id, "data")) {
+          header.dataOffset = chunk.data;
+          // Only plain PCM may go without "fact": its data chunk's size is the data size.
+          if (!haveFact && tag == 1) {
+            header.dataSize = chunk.size;
+            haveFact = true;
+          }
+          haveData = true;
+        }
+        return true;
+      },
+      [&] { return haveFmt && haveFact && haveData; });
+  if (!walked || !(haveFmt && haveFact && haveData)) return -1;
   const long bytesPerSample = (header.bits - 1) / 8 + 1;
   header.frames = header.dataSize / (header.channels * bytesPerSample);
-  file.SeekTo(header.dataOffset);
-  return header.dataOffset;
+  return atData(file, header);
 }
 
 long iffGetMpgHead(seInterfaceFunc& services, unsigned long handle, SampleHeader& header) {

@@ -54,29 +54,22 @@ SoundParams::SoundParams() {
   for (int i = 0; i < kEnvelopePoints; ++i) envelope[i].distance = 1000.0f * static_cast<float>(i);
 }
 
-template <>
-int32_t SoundParams::getSpecialVal<int32_t>(SpecialValues which) {
-  return static_cast<int32_t>(specialOf(which));
+template <class T>
+T SoundParams::getSpecialVal(SpecialValues which) {
+  return static_cast<T>(specialOf(which));
 }
 
-template <>
-float SoundParams::getSpecialVal<float>(SpecialValues which) {
-  return static_cast<float>(specialOf(which));
-}
-
-template <>
-void SoundParams::getRange<int32_t>(RangeType which, int32_t& minimum, int32_t& maximum) {
+template <class T>
+void SoundParams::getRange(RangeType which, T& minimum, T& maximum) {
   const Range& range = rangeOf(which);
-  minimum = static_cast<int32_t>(range.minimum);
-  maximum = static_cast<int32_t>(range.maximum);
+  minimum = static_cast<T>(range.minimum);
+  maximum = static_cast<T>(range.maximum);
 }
 
-template <>
-void SoundParams::getRange<float>(RangeType which, float& minimum, float& maximum) {
-  const Range& range = rangeOf(which);
-  minimum = static_cast<float>(range.minimum);
-  maximum = static_cast<float>(range.maximum);
-}
+template int32_t SoundParams::getSpecialVal<int32_t>(SpecialValues);
+template float SoundParams::getSpecialVal<float>(SpecialValues);
+template void SoundParams::getRange<int32_t>(RangeType, int32_t&, int32_t&);
+template void SoundParams::getRange<float>(RangeType, float&, float&);
 
 #define SP_INT(kind, key, type, range, special, field) \
   {SoundParams::kind, key, SoundParams::type, SoundParams::range, SoundParams::special, &SoundParams::field, nullptr}
