@@ -296,3 +296,26 @@ TEST(SoundParamTable, DescribesEveryParameterOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundParamDeathTest, LookupsOutsideTheTablesAreProgramErrors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // No file reaches these: a parameter type past the set, a range or special value past the table.
+  EXPECT_DEATH(
+      {
+        SoundParamSet set;
+        set.set(SoundParams::PRM_Count);
+      },
+      "Assertion failed");
+  EXPECT_DEATH(SoundParams::getSpecialVal<int32_t>(static_cast<SoundParams::SpecialValues>(9)), "Assertion failed");
+  EXPECT_DEATH(
+      {
+        int32_t low = 0;
+        int32_t high = 0;
+        SoundParams::getRange(static_cast<SoundParams::RangeType>(21), low, high);
+      },
+      "Assertion failed");
+}
+
+}  // namespace
