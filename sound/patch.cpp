@@ -11,36 +11,12 @@ const PatchID PatchID::ID_Invalid;
 // ---- SampleID ----------------------------------------------------------------------------------
 
 SampleID::SampleID(const char* fileName, SampleBase* sample)
-    : m_info(new Info{sample, 1, fileName != nullptr ? fileName : ""}) {}
-
-SampleID::SampleID(const SampleID& other)
-    : m_index(other.m_index), m_weight(other.m_weight), m_position(other.m_position), m_info(other.m_info) {
-  if (m_info != nullptr) ++m_info->useCount;
-}
-
-SampleID& SampleID::operator=(const SampleID& other) {
-  m_index = other.m_index;
-  m_weight = other.m_weight;
-  m_position = other.m_position;
-  if (m_info != other.m_info) {
-    release();
-    m_info = other.m_info;
-    if (m_info != nullptr) ++m_info->useCount;
-  }
-  return *this;
-}
-
-SampleID::~SampleID() { release(); }
-
-void SampleID::release() {
-  if (m_info != nullptr) --m_info->useCount;
-  m_info = nullptr;
-}
+    : m_info(new Info{sample, 0, fileName != nullptr ? fileName : ""}) {}
 
 void SampleID::Load(const char* fileName, long destination, bool streamed, long& rate, short& bits, long& channels,
                     long& codecBits) {
   if (seInterface::s_instance == nullptr) {
-    release();
+    *this = ID_Invalid;
     return;
   }
   seInterface::s_instance->LoadSampleID(*this, fileName, destination, streamed, rate, bits, channels, codecBits);
@@ -49,35 +25,11 @@ void SampleID::Load(const char* fileName, long destination, bool streamed, long&
 // ---- PatchID -----------------------------------------------------------------------------------
 
 PatchID::PatchID(const char* fileName, PatchBase* patch)
-    : m_info(new Info{fileName != nullptr ? fileName : "", patch, 1}) {}
-
-PatchID::PatchID(Info* info) : m_info(info) {
-  if (m_info != nullptr) ++m_info->useCount;
-}
-
-PatchID::PatchID(const PatchID& other) : m_info(other.m_info) {
-  if (m_info != nullptr) ++m_info->useCount;
-}
-
-PatchID& PatchID::operator=(const PatchID& other) {
-  if (m_info != other.m_info) {
-    release();
-    m_info = other.m_info;
-    if (m_info != nullptr) ++m_info->useCount;
-  }
-  return *this;
-}
-
-PatchID::~PatchID() { release(); }
-
-void PatchID::release() {
-  if (m_info != nullptr) --m_info->useCount;
-  m_info = nullptr;
-}
+    : m_info(new Info{fileName != nullptr ? fileName : "", patch, 0}) {}
 
 void PatchID::Load(const char* fileName) {
   if (seInterface::s_instance == nullptr) {
-    release();
+    *this = ID_Invalid;
     return;
   }
   seInterface::s_instance->LoadPatchID(*this, fileName);

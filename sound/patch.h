@@ -15,6 +15,36 @@
 class SampleBase;
 class PatchBase;
 
+/// A use-counted reference to an engine record (a struct with a useCount): copies share the
+/// record and count themselves in it. The engine owns and frees the records.
+template <class Info>
+class UseCountedRef {
+ public:
+  UseCountedRef() = default;
+  explicit UseCountedRef(Info* info) : m_info(info) { acquire(); }
+  UseCountedRef(const UseCountedRef& other) : m_info(other.m_info) { acquire(); }
+  UseCountedRef& operator=(const UseCountedRef& other) {
+    if (m_info != other.m_info) {
+      release();
+      m_info = other.m_info;
+      acquire();
+    }
+    return *this;
+  }
+  ~UseCountedRef() { release(); }
+  Info* get() const { return m_info; }
+
+ private:
+  void acquire() {
+    if (m_info != nullptr) ++m_info->useCount;
+  }
+  void release() {
+    if (m_info != nullptr) --m_info->useCount;
+    m_info = nullptr;
+  }
+  Info* m_info = nullptr;
+};
+
 /// A shared reference to a loaded sample, with its place in a patch.
 class SampleID {
  public:
@@ -28,19 +58,16 @@ class SampleID {
   SampleID() = default;
   /// A new info over sample with use count 1.
   SampleID(const char* fileName, SampleBase* sample);
-  SampleID(const SampleID& other);
-  SampleID& operator=(const SampleID& other);
-  ~SampleID();
 
   /// Equal when both share one info (the other fields are not compared).
-  bool operator==(const SampleID& other) const { return m_info == other.m_info; }
-  bool operator!=(const SampleID& other) const { return m_info != other.m_info; }
-  bool IsValid() const { return m_info != nullptr; }
+  bool operator==(const SampleID& other) const { return GetInfo() == other.GetInfo(); }
+  bool operator!=(const SampleID& other) const { return GetInfo() != other.GetInfo(); }
+  bool IsValid() const { return GetInfo() != nullptr; }
   /// The sample (null for the invalid reference).
-  SampleBase* operator->() const { return m_info != nullptr ? m_info->sample : nullptr; }
+  SampleBase* operator->() const { return IsValid() ? GetInfo()->sample : nullptr; }
   /// The info's file name ("" for the invalid reference).
-  const char* GetFileName() const { return m_info != nullptr ? m_info->fileName.c_str() : ""; }
-  Info* GetInfo() const { return m_info; }
+  const char* GetFileName() const { return IsValid() ? GetInfo()->fileName.c_str() : ""; }
+  Info* GetInfo() const { return m_info.get(); }
 
   /// Has the engine load the sample file onto this reference; the file's rate, bits, channels
   /// and codec bits per frame come back. Invalid afterwards when the load failed.
@@ -54,8 +81,7 @@ class SampleID {
   long m_position = 0;
 
  private:
-  void release();
-  Info* m_info = nullptr;
+  UseCountedRef<Info> m_info;
 };
 
 /// A shared reference to a loaded patch.
@@ -71,24 +97,20 @@ class PatchID {
   /// A new info over patch with use count 1.
   PatchID(const char* fileName, PatchBase* patch);
   /// A reference sharing info (use count + 1; null is the invalid reference).
-  explicit PatchID(Info* info);
-  PatchID(const PatchID& other);
-  PatchID& operator=(const PatchID& other);
-  ~PatchID();
+  explicit PatchID(Info* info) : m_info(info) {}
 
-  bool operator==(const PatchID& other) const { return m_info == other.m_info; }
-  bool IsValid() const { return m_info != nullptr && m_info->patch != nullptr; }
-  PatchBase* operator->() const { return m_info != nullptr ? m_info->patch : nullptr; }
-  const char* GetFileName() const { return m_info != nullptr ? m_info->fileName.c_str() : ""; }
-  Info* GetInfo() const { return m_info; }
+  bool operator==(const PatchID& other) const { return GetInfo() == other.GetInfo(); }
+  bool IsValid() const { return GetInfo() != nullptr && GetInfo()->patch != nullptr; }
+  PatchBase* operator->() const { return GetInfo() != nullptr ? GetInfo()->patch : nullptr; }
+  const char* GetFileName() const { return GetInfo() != nullptr ? GetInfo()->fileName.c_str() : ""; }
+  Info* GetInfo() const { return m_info.get(); }
   /// Has the engine load (or share) the patch of fileName; invalid when that fails.
   void Load(const char* fileName);
 
   static const PatchID ID_Invalid;
 
  private:
-  void release();
-  Info* m_info = nullptr;
+  UseCountedRef<Info> m_info;
 };
 
 /// The loaded patches, kept sorted by file name (byte-wise).
