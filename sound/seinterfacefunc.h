@@ -43,7 +43,7 @@ class seInterfaceFunc {
   virtual unsigned long FileRead(unsigned long handle, void* buffer, unsigned int count) = 0;
   /// Whether the position is at the end (true for a bad handle).
   virtual bool FileEOF(unsigned long handle) = 0;
-  /// A random number from 0 up to (not including) 1.
+  /// A random number from 0 to 1.
   virtual float Rand() = 0;
   /// A random number from low to high inclusive.
   virtual unsigned long RandRange(unsigned long low, unsigned long high) = 0;

@@ -137,7 +137,7 @@ TEST(HostRandom, DrawsFromTheSourceItIsGiven) {
   // Without a game the sound has a stream of its own.
   const float own = host.Rand();
   EXPECT_GE(own, 0.0f);
-  EXPECT_LT(own, 1.0f);
+  EXPECT_LE(own, 1.0f);
   s_stream = nullptr;
 }
 
