@@ -1,6 +1,12 @@
 #include "sound/soundparams.h"
 
+#include <cstddef>
 #include <cstring>
+
+// The layout the engine and the devices read: 28 scalars of 32 bits, then the envelope and the effects.
+static_assert(offsetof(SoundParams, envelope) == 28 * 4);
+static_assert(sizeof(SoundParams::EnvelopePoint) == 12 * 4);
+static_assert(sizeof(SoundParams::EffectContainer) == 28 * 4);
 
 namespace {
 
