@@ -20,6 +20,7 @@
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
 #include "game/hud/upcalls.h"
+#include "game/players/gamerandom.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/selector.h"
@@ -57,6 +58,7 @@
 #include "render/screenshot.h"
 #include "render/stateblockmanager.h"
 #include "render/upcalls.h"
+#include "sound/soundhost.h"
 #include "ui/elements/elementsinstall.h"
 #include "ui/region/regioninstall.h"
 #include "ui/screens/screensinstall.h"
@@ -138,6 +140,11 @@ void installSystems() {
   setShipsUpCalls(ships);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
+  // The sound engine's host draws its random numbers from the game's sound stream while the
+  // streams exist, and from the sound's own stream outside them.
+  soundSetRandomSource([]() -> uint32_t {
+    return randomStreams != nullptr ? randomStreams->stream(RS_Sound).hashRandom() : soundOwnRandom();
+  });
   // The profile's options set the interface volume.
   UI::UISoundManager::Install();
   // The interface draws its text with the font system.
@@ -276,6 +283,10 @@ int main(int argc, char** argv) {
   }
 
   installSystems();
+  // The sound engine's host services live as long as the program; the sound manager hands
+  // them to the engine.
+  static seInterfaceFuncImpl s_soundHost;
+  seInterfaceFuncImpl::SetInstance(&s_soundHost);
   // The image module registers "image"; the render core will start it once it exists.
   imageStartup();
   // The application object lives until the program exits; it moves to its working folder.
