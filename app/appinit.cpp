@@ -16,6 +16,7 @@
 #include "app/task.h"
 #include "core/debug.h"
 #include "core/initlist/appseam.h"
+#include "core/initlist/upcalls.h"
 #include "core/localizer.h"
 #include "base/cmdline.h"
 #include "platform/console.h"
@@ -259,12 +260,16 @@ bool ShutdownDebugLogFile() { return dbOutputHandlerRmv(consoleWriteFile), true;
 
 bool StartLocalizer() {
   if (!AppCall::LocalizerInitialize()) return false;
-  AppSetLocTextSource(localizedText);
+  InitListUpCalls calls = initListUpCalls();
+  calls.locText = localizedText;
+  setInitListUpCalls(calls);
   return true;
 }
 
 bool StopLocalizer() {
-  AppSetLocTextSource(nullptr);
+  InitListUpCalls calls = initListUpCalls();
+  calls.locText = nullptr;
+  setInitListUpCalls(calls);
   return AppCall::LocalizerShutdown();
 }
 

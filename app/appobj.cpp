@@ -16,6 +16,7 @@
 #include "core/filepath.h"
 #include "core/framestats.h"
 #include "core/initlist/appseam.h"
+#include "core/initlist/upcalls.h"
 #include "lua/luaconfig.h"
 #include "platform/alert.h"
 #include "base/cmdline.h"
@@ -132,13 +133,17 @@ AppObj::AppObj(const char* workingFolder) : m_data(std::make_unique<Data>()) {
   AppCall::SetKeyBinder(KeyBinderCallBack);
 
   s_instance = this;
-  AppSetRubricSource(settingsRubric);
+  InitListUpCalls calls = initListUpCalls();
+  calls.gameRubric = settingsRubric;
+  setInitListUpCalls(calls);
 }
 
 AppObj::~AppObj() {
   if (s_instance == this) {
     s_instance = nullptr;
-    AppSetRubricSource(nullptr);
+    InitListUpCalls calls = initListUpCalls();
+    calls.gameRubric = nullptr;
+    setInitListUpCalls(calls);
   }
   if (LuaGetGlobalState() == m_data->globalLua.get()) LuaSetGlobalState(nullptr);
 }

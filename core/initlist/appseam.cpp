@@ -1,17 +1,10 @@
 #include "core/initlist/appseam.h"
 
-namespace {
-AppRubricSource s_rubricSource = nullptr;
-AppLocTextSource s_locTextSource = nullptr;
-}  // namespace
+#include "core/initlist/upcalls.h"
 
-void AppSetRubricSource(AppRubricSource source) { s_rubricSource = source; }
+int32_t AppGetGameRubric() { return initListUpCalls().gameRubric(); }
 
-int32_t AppGetGameRubric() { return s_rubricSource != nullptr ? s_rubricSource() : 0; }
-
-void AppSetLocTextSource(AppLocTextSource source) { s_locTextSource = source; }
-
-std::wstring AppGetLocText(int32_t id) { return s_locTextSource != nullptr ? s_locTextSource(id) : std::wstring(); }
+std::wstring AppGetLocText(int32_t id) { return initListUpCalls().locText(id); }
 
 std::wstring AppString2LocString(const char* text) {
   std::wstring wide;

@@ -1,25 +1,14 @@
 #pragma once
-// What the start-up list runners ask of parts of the application that are not built yet:
-// the game rubric of the game settings and localised texts. Each answer comes from a source
-// function that its owner installs; until then the defaults below stand. The save-game
-// framework's post-restore step is an up-call (core/initlist/upcalls.h).
+// What the start-up list runners ask of the application: the game rubric of the game settings
+// and localised texts, answered through the start-up lists' up-calls (core/initlist/upcalls.h).
 
 #include <cstdint>
 #include <string>
 
-/// Answers the current game rubric: 0 no game, 1 campaign, 2 skirmish, 3 multiplayer.
-using AppRubricSource = int32_t (*)();
-/// Answers the localised text of an id.
-using AppLocTextSource = std::wstring (*)(int32_t id);
-
-/// Installs the rubric source (the game settings); null: the rubric is 0.
-void AppSetRubricSource(AppRubricSource source);
-/// The current game rubric, 0 while no source is installed.
+/// The current game rubric (0 no game, 1 campaign, 2 skirmish, 3 multiplayer), 0 while the
+/// application object does not exist.
 int32_t AppGetGameRubric();
-
-/// Installs the localised-text source (the localiser); null: every text is empty.
-void AppSetLocTextSource(AppLocTextSource source);
-/// The localised text of id, empty while no source is installed.
+/// The localised text of id, empty while the localiser is not running.
 std::wstring AppGetLocText(int32_t id);
 
 /// The narrow text as wide text, one character per byte (the default locale's conversion);

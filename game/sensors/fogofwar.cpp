@@ -74,8 +74,8 @@ bool MineSeenBy(Sob* mine, unsigned j) {
 }  // namespace
 
 void FogOfWar::install() {
-  Universe::setStage(Universe::StageFog, [](Universe&) { calculateFog(false); });
   WorldUpCalls world = worldUpCalls();
+  world.stageFog = [](Universe&) { calculateFog(false); };
   world.forcedFog = [] { calculateFog(true); };
   setWorldUpCalls(world);
 }

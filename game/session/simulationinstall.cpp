@@ -67,7 +67,10 @@ void installUpCalls() {
   weaponFireFillUpCalls(world);
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
-  shipWeaponsFillUpCalls(ships, squadrons);
+  shipWeaponsFillUpCalls(world, ships, squadrons);
+  // The step's physics and modifier stages.
+  worldModulesFillUpCalls(world);
+  modifiersFillUpCalls(world);
   // The attack tuning of the ship types reads its style scripts with the styles' layer.
   AttackStyle::fillUpCalls(squadrons);
   // The formations' dock, launch and latch commands.
@@ -89,7 +92,7 @@ void installUpCalls() {
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
   // The restoring rows of a load end with the save framework's post-restore step.
-  InitListUpCalls initList;
+  InitListUpCalls initList = initListUpCalls();
   initList.saveablesPostRestore = [](SaveGameData*) { SaveGameData::saveablesPostRestore(); };
   setInitListUpCalls(initList);
 }

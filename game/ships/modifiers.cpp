@@ -10,6 +10,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/universe.h"
 #include "base/tkstring.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ void updateMultipliersAndAbilities(Universe& world) {
 
 void modifierPhaseSetNebulae(void (*apply)(Universe&)) { s_applyNebulae = apply; }
 
+void modifiersFillUpCalls(WorldUpCalls& world) { world.stageMultipliersAndAbilities = &updateMultipliersAndAbilities; }
+
 void modifiersInstall() {
-  Universe::setStage(Universe::StageMultipliersAndAbilities, &updateMultipliersAndAbilities);
   ITweak::SetMultiplierLookup([](const char* upperName) { return static_cast<int>(getMultiplierTypeFromString(upperName)); });
 }

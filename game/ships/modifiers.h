@@ -20,6 +20,7 @@
 class Selection;
 class Sob;
 class Universe;
+struct WorldUpCalls;
 
 /// Which ships an effect reaches; 0 is the result of an unknown name.
 enum InfluenceType : int32_t {
@@ -168,4 +169,6 @@ void modifierPhaseSetNebulae(void (*apply)(Universe& universe));
 
 /// Installs the phase as the world's stage and the statistic names as the tuning's lookup of
 /// the "MultiplierCap" keys.
+/// The step's modifier phase as the world's stage.
+void modifiersFillUpCalls(WorldUpCalls& world);
 void modifiersInstall();

@@ -16,6 +16,7 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "model/anim/animators.h"
 #include "model/hierarchy/hierarchydynamic.h"
 
@@ -136,7 +137,8 @@ float shipGetPerSecondDamageRating(const Ship& ship) {
   return sum;
 }
 
-void shipWeaponsFillUpCalls(ShipsUpCalls& ships, SquadronsUpCalls& squadrons) {
+void shipWeaponsFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, SquadronsUpCalls& squadrons) {
+  world.stageWeapons = &Ship::weaponStage;
   ships.setupWeapons = &shipSetupWeapons;
   ships.removeWeapons = &shipRemoveWeapons;
   ships.weaponUpdate = &shipWeaponUpdate;
@@ -151,7 +153,6 @@ void shipWeaponsFillUpCalls(ShipsUpCalls& ships, SquadronsUpCalls& squadrons) {
 }
 
 bool shipWeaponsInstall() {
-  Universe::setStage(Universe::StageWeapons, &Ship::weaponStage);
   // A beam follows the muzzle of the ship's weapon that fired it.
   InstantHit::setMuzzleFinder([](Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
     Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;

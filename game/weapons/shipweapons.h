@@ -16,6 +16,7 @@ class Selection;
 class Ship;
 struct ShipsUpCalls;
 struct SquadronsUpCalls;
+struct WorldUpCalls;
 class Sob;
 class Weapon;
 class WeaponTargetInfo;
@@ -53,7 +54,7 @@ float shipGetPerSecondDamageRating(const Ship& ship);
 
 /// Fills the weapons' slots of the ships' and the squadrons' up-calls: a ship's weapons, the
 /// formations' weapon calls and the formations' attack command.
-void shipWeaponsFillUpCalls(ShipsUpCalls& ships, SquadronsUpCalls& squadrons);
+void shipWeaponsFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, SquadronsUpCalls& squadrons);
 /// Installs the world's weapon stage, the beams' muzzle look-up and the load's factories of
 /// weapons; false when a factory's name is unknown.
 bool shipWeaponsInstall();

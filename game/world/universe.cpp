@@ -32,9 +32,7 @@ constexpr const char *kNormalUnitCaps = "Data:Scripts\\Unitcaps\\Normal.lua";
 // Ally masks have one bit per player.
 constexpr size_t kMaxAllyPlayers = 16;
 
-std::array<Universe::MemberFactory, Universe::MemberCount> g_memberFactories{};
 constexpr int kRubricCampaign = 1;
-std::array<Universe::StageFunction, Universe::StageCount> g_stages{};
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -126,9 +124,20 @@ bool PositiveAxes(const vector3 &v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0
 
 }  // namespace
 
-void Universe::setStage(Stage stage, StageFunction function) { g_stages.at(stage) = function; }
-void Universe::setMemberFactory(Member member, MemberFactory factory) { g_memberFactories.at(member) = factory; }
-Universe::MemberFactory Universe::memberFactory(Member member) { return g_memberFactories.at(member); }
+Saveable *Universe::makeMember(Member member) {
+  const WorldUpCalls &up = worldUpCalls();
+  switch (member) {
+    case MemberAIPaths: return up.makeAIPaths();
+    case MemberFocusPoints: return up.makeFocusPoints();
+    case MemberWeaponFireEvents: return up.makeWeaponFireEvents();
+    case MemberSOBGroupManager: return up.makeSOBGroupManager();
+    case MemberHyperspaceManager: return up.makeHyperspaceManager();
+    case MemberEventPointerManager: return up.makeEventPointerManager();
+    case MemberSubtitleCounters: return up.makeSubtitleCounters();
+    case MemberCount: break;
+  }
+  return nullptr;
+}
 int Universe::loadPatch(const char *name) {
   return name ? worldUpCalls().loadPatch(name) : kInvalidPatch;
 }
@@ -136,12 +145,9 @@ void Universe::setRealTimeClock(double (*seconds)()) { g_realTime = seconds ? se
 void Universe::setStepClock(uint64_t (*microseconds)()) {
   g_stepClock = microseconds ? microseconds : &SteadyMicroseconds;
 }
-void Universe::RunStage(Stage stage, Universe &world) {
-  if (g_stages[stage]) g_stages[stage](world);
-}
 
 Universe::Universe() {
-  for (int m = 0; m < MemberCount; ++m) m_members[m] = g_memberFactories[m] ? g_memberFactories[m]() : nullptr;
+  for (int m = 0; m < MemberCount; ++m) m_members[m] = makeMember(static_cast<Member>(m));
   defaultSettings();
 }
 
@@ -717,11 +723,11 @@ uint64_t Universe::simulate() {
   deleteFirstUntilEmpty(m_zombieList);
   m_newSleepers.clear();
   Interpolator::nextSimulateFrame(m_timeDelta);
-  RunStage(StageMultipliersAndAbilities, *this);
-  RunStage(StageHyperspace, *this);
+  worldUpCalls().stageMultipliersAndAbilities(*this);
+  worldUpCalls().stageHyperspace(*this);
   {
     StageTimer timer("PhysicsEngineUpdate");
-    RunStage(StagePhysics, *this);
+    worldUpCalls().stagePhysics(*this);
   }
   if (!m_isNISPaused) {
     for (Player *player : m_players) {
@@ -734,17 +740,17 @@ uint64_t Universe::simulate() {
     }
     {
       StageTimer timer("NebulaUpdate");
-      RunStage(StageNebulaGroups, *this);
+      worldUpCalls().stageNebulaGroups(*this);
       updateObjects(SobType::Nebula, true);
     }
-    RunStage(StageDustCloudGroups, *this);
+    worldUpCalls().stageDustCloudGroups(*this);
     updateObjects(SobType::DustCloud, true);
     StageTimer timer("MissileUpdate");
     updateMissiles();
   }
   {
     StageTimer timer("WeaponUpdate");
-    RunStage(StageWeapons, *this);
+    worldUpCalls().stageWeapons(*this);
   }
   {
     StageTimer timer("WeaponFireUpdate");
@@ -752,11 +758,11 @@ uint64_t Universe::simulate() {
   }
   {
     StageTimer timer("NISUpdate");
-    RunStage(StageNIS, *this);
+    worldUpCalls().stageNIS(*this);
   }
   {
     StageTimer timer("Fog");
-    RunStage(StageFog, *this);
+    worldUpCalls().stageFog(*this);
   }
   {
     StageTimer timer("CommandLayer:StrikeGroups");
@@ -777,10 +783,10 @@ uint64_t Universe::simulate() {
   dyingToZombies();
   if (m_pauseWithSpeedRatio == 1.0f) {
     StageTimer timer("MOXI");
-    RunStage(StageMissionScript, *this);
+    worldUpCalls().stageMissionScript(*this);
   }
-  RunStage(StageWatchers, *this);
-  RunStage(StageStatistics, *this);
+  worldUpCalls().stageWatchers(*this);
+  worldUpCalls().stageStatistics(*this);
   if (StatMonitor *monitor = ProfileMonitor()) monitor->stopChannelTimer("UnivTask");
   profileFrame();
   const uint64_t elapsed = g_stepClock() - started;

@@ -68,9 +68,9 @@ class Universe : public Saveable {
     std::string name;
   };
 
-  /// Members whose types belong to higher layers: each layer registers the
-  /// factory of its member, the world owns it from its construction to its
-  /// tear-down and saves it under the member's row.
+  /// Members whose types belong to higher layers: each comes from its up-call
+  /// (WorldUpCalls.makeAIPaths …), the world owns it from its construction to
+  /// its tear-down and saves it under the member's row.
   enum Member : int {
     MemberAIPaths,             ///< "m_aiPaths": the level's named paths
     MemberFocusPoints,         ///< "m_focusPoints": the level's camera points
@@ -81,26 +81,8 @@ class Universe : public Saveable {
     MemberSubtitleCounters,    ///< "m_subtitleCounters": countdowns shown in subtitles
     MemberCount
   };
-  using MemberFactory = Saveable *(*)();
-  /// The step's stages owned by later subsystems, in the step's order; an empty
-  /// slot is skipped.
-  enum Stage : int {
-    StageMultipliersAndAbilities,
-    StageHyperspace,
-    StagePhysics,
-    StageNebulaGroups,     ///< before the nebulae's updates (held under the
-                           ///< cinematic pause)
-    StageDustCloudGroups,  ///< before the dust clouds' updates (held under the
-                           ///< cinematic pause)
-    StageWeapons,          ///< the awake ships' weapons
-    StageNIS,
-    StageFog,
-    StageMissionScript,  ///< only at slow-down ratio 1
-    StageWatchers,
-    StageStatistics,
-    StageCount
-  };
-  using StageFunction = void (*)(Universe &universe);
+  /// A new member of its higher layer, null when that layer is not in this build.
+  static Saveable *makeMember(Member member);
 
   /// The world: default settings and its unit caps.
   Universe();
@@ -135,9 +117,6 @@ class Universe : public Saveable {
   const char *saveToken() override { return "Universe"; }
   bool isDeterministic() override { return true; }
 
-  static void setStage(Stage stage, StageFunction function);
-  static void setMemberFactory(Member member, MemberFactory factory);
-  static MemberFactory memberFactory(Member member);
   /// The sound patch of a name; kInvalidPatch without one.
   static int loadPatch(const char *name);
   static constexpr int kInvalidPatch = -1;
@@ -281,8 +260,6 @@ class Universe : public Saveable {
   void defaultSettings();
   void freeLists();
   void deleteFirstUntilEmpty(Selection &list);
-  // Runs a registered stage, if any.
-  static void RunStage(Stage stage, Universe &universe);
   void updateObjects(SobType type, bool lengthOnce);
   void updateMissiles();
   void updateWeaponFire();

@@ -127,7 +127,7 @@ bool Universe::restoreMember(void *field, SaveGameData *data) {
   // normal save, comes back once.
   Saveable *&member = *static_cast<Saveable **>(field);
   delete member;
-  member = memberFactory(M) ? memberFactory(M)() : nullptr;
+  member = makeMember(M);
   return member == nullptr || (member->restore(data) && !data->failed());
 }
 

@@ -27,6 +27,7 @@ class Saveable;
 class SobVis;
 class SobWithMesh;
 class Squadron;
+class Universe;
 class StaticRenderModel;
 class StatMonitor;
 class StrikeGroup;
@@ -135,6 +136,37 @@ struct WorldUpCalls {
   UpCall<DecalRefMesh*(IFF* iff, IFFChunk* chunk, const char* modelName)> loadDecalRefMesh{
       "WorldUpCalls.loadDecalRefMesh", nullptr};
 
+  // ---- the step's stages -------------------------------------------------------------------
+  // Run in this order by each world step (see Universe::update); an unfilled stage is skipped.
+  UpCall<void(Universe& world)> stageMultipliersAndAbilities{"WorldUpCalls.stageMultipliersAndAbilities"};
+  UpCall<void(Universe& world)> stageHyperspace{"WorldUpCalls.stageHyperspace"};
+  /// Moves every body once; filled with the world's physics engine by its own install, so
+  /// that tests can step a world without bodies.
+  UpCall<void(Universe& world)> stagePhysics{"WorldUpCalls.stagePhysics"};
+  /// Before the nebulae's and the dust clouds' updates (held under the cinematic pause).
+  UpCall<void(Universe& world)> stageNebulaGroups{"WorldUpCalls.stageNebulaGroups"};
+  UpCall<void(Universe& world)> stageDustCloudGroups{"WorldUpCalls.stageDustCloudGroups"};
+  /// The awake ships' weapons.
+  UpCall<void(Universe& world)> stageWeapons{"WorldUpCalls.stageWeapons"};
+  UpCall<void(Universe& world)> stageNIS{"WorldUpCalls.stageNIS"};
+  /// The step's own, unforced fog of war.
+  UpCall<void(Universe& world)> stageFog{"WorldUpCalls.stageFog"};
+  /// Only at slow-down ratio 1.
+  UpCall<void(Universe& world)> stageMissionScript{"WorldUpCalls.stageMissionScript"};
+  UpCall<void(Universe& world)> stageWatchers{"WorldUpCalls.stageWatchers"};
+  UpCall<void(Universe& world)> stageStatistics{"WorldUpCalls.stageStatistics"};
+
+  // ---- the world's members ------------------------------------------------------------------
+  // The members whose types belong to higher layers, made with each world (Universe::Member);
+  // unfilled: none.
+  UpCall<Saveable*()> makeAIPaths{"WorldUpCalls.makeAIPaths", nullptr};
+  UpCall<Saveable*()> makeFocusPoints{"WorldUpCalls.makeFocusPoints", nullptr};
+  UpCall<Saveable*()> makeWeaponFireEvents{"WorldUpCalls.makeWeaponFireEvents", nullptr};
+  UpCall<Saveable*()> makeSOBGroupManager{"WorldUpCalls.makeSOBGroupManager", nullptr};
+  UpCall<Saveable*()> makeHyperspaceManager{"WorldUpCalls.makeHyperspaceManager", nullptr};
+  UpCall<Saveable*()> makeEventPointerManager{"WorldUpCalls.makeEventPointerManager", nullptr};
+  UpCall<Saveable*()> makeSubtitleCounters{"WorldUpCalls.makeSubtitleCounters", nullptr};
+
   // ---- the world's client data --------------------------------------------------------------
   /// The waypoint manager of the commands' layer (not built yet), owned by the client data;
   /// unfilled: none.
@@ -174,7 +206,7 @@ struct WorldUpCalls {
   // ---- the fog of war -----------------------------------------------------------------------
   /// The fog of war run with force while the world stands still (the pause update): every
   /// player is refreshed when a refresh was asked for, else nobody. The step's own, unforced
-  /// fog is its stage StageFog.
+  /// fog is its stage, stageFog.
   UpCall<void()> forcedFog{"WorldUpCalls.forcedFog"};
 };
 void setWorldUpCalls(const WorldUpCalls& calls);

@@ -1,3 +1,4 @@
+#include "game/world/upcalls.h"
 #include "game/world/worldmodules.h"
 
 #include "app/appcalls.h"
@@ -16,10 +17,13 @@
 #include "game/world/universe.h"
 #include "game/world/universeinterp.h"
 
+void worldModulesFillUpCalls(WorldUpCalls& world) {
+  // The world step moves every body once, after abilities and hyperspace and before the objects.
+  world.stagePhysics = [](Universe& step) { PhysicsEngine::i().solve(step.getTimeDelta()); };
+}
+
 bool WorldModulesInstall() {
   Selection::installSaveHooks();
-  // The world step moves every body once, after abilities and hyperspace and before the objects.
-  Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
   AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
   AppCall::UniverseAddMissingSaveObjects.install([] {
     if (universe) universe->AddMissingSaveObjects();

@@ -127,9 +127,9 @@ bool SimMatch::installSystems() {
   // The level manager and the game rules library, for matches on a level, and the world's
   // list of the level's focus points, which a level's cameras fill, as in the game.
   LevelsInstall();
-  focusPointsRegisterMember();
   // Models carry their render models as in the game, so a match reads the same markers and events.
   WorldUpCalls world = worldUpCalls();
+  focusPointsFillUpCalls(world);
   renderModelFillUpCalls(world);
   // Drawn frames compute the objects' picking shapes, as the game's view does.
   selTargFillUpCalls(world);

@@ -11,6 +11,7 @@
 #include "bench/support/bench_world.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -54,8 +55,12 @@ void MoveShips(Universe& world) {
 
 struct World : vr2bench::BenchWorld {
   explicit World(int ships)
-      : BenchWorld({.services = {{[] { Universe::setStage(Universe::StagePhysics, &MoveShips); },
-                                  [] { Universe::setStage(Universe::StagePhysics, nullptr); }}},
+      : BenchWorld({.services = {{[] {
+                                    WorldUpCalls calls = worldUpCalls();
+                                    calls.stagePhysics = &MoveShips;
+                                    setWorldUpCalls(calls);
+                                  },
+                                  [] { setWorldUpCalls({}); }}},
                     .types = {{SobType::Ship, &BoxStatic}, {SobType::Asteroid, &RockStatic}}}) {
     uint32_t seed = 7;
     auto next = [&seed] {

@@ -22,7 +22,6 @@ void focusOnFleet() {
 }  // namespace
 
 void cameraCommandInstall() {
-  focusPointsRegisterMember();
   sglSetCameraTuning([] { return CameraTuning::startup() != 0; },
                      [](const char* path) { return CameraTuning::i() != nullptr && CameraTuning::i()->loadTuning(path); },
                      [] { return CameraTuning::shutdown() != 0; });
@@ -45,6 +44,8 @@ void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene) {
 }
 
 void cameraFillUpCalls(WorldUpCalls& world) {
+  // Each world keeps the level's focus points.
+  focusPointsFillUpCalls(world);
   // The closest zoom distance of an object needs the view's field.
   world.viewField = [](float* fovDegrees, float* aspect) {
     *fovDegrees = g_pViewportState != nullptr ? g_pViewportState->verticalFOV : 70.0f;

@@ -7,6 +7,7 @@
 #include "app/savegame/saveobject.h"
 #include "core/math/matrix.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -139,8 +140,8 @@ FocusPointList* listOf(const Universe& world) {
 
 }  // namespace
 
-void focusPointsRegisterMember() {
-  Universe::setMemberFactory(Universe::MemberFocusPoints, [] { return static_cast<Saveable*>(new FocusPointList()); });
+void focusPointsFillUpCalls(WorldUpCalls& world) {
+  world.makeFocusPoints = [] { return static_cast<Saveable*>(new FocusPointList()); };
 }
 
 bool focusPointAdd(Universe& world, const char* name, const vector3& position, const vector3& orientation) {

@@ -109,10 +109,11 @@ struct FocusPoint {
 
 class SaveGameData;
 class Universe;
+struct WorldUpCalls;
 
-/// The world's list of the level's focus points (its member "m_focusPoints"); registered as
-/// the world's member factory by cameraCommandInstall.
-void focusPointsRegisterMember();
+/// The world's list of the level's focus points (its member "m_focusPoints"), made with each
+/// world through the filled slot.
+void focusPointsFillUpCalls(WorldUpCalls& world);
 /// Adds a focus point to the world's list (what the level library's "addCamera" does); false
 /// when the world has no list.
 bool focusPointAdd(Universe& world, const char* name, const vector3& position, const vector3& orientation);

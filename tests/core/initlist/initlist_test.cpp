@@ -52,8 +52,7 @@ class InitListTest : public ::testing::Test {
     std::memset(s_failDown, 0, sizeof s_failDown);
   }
   void TearDown() override {
-    AppSetRubricSource(nullptr);
-    AppSetLocTextSource(nullptr);
+    setInitListUpCalls({});
   }
 
   InitItem m_rows[kRows + 1] = {Row<0>(), Row<1>(), Row<2>(), Row<3>(),  Row<4>(),  Row<5>(),
@@ -134,11 +133,13 @@ TEST_F(InitListTest, StartUpResumesFromTheCount) {
 }
 
 TEST_F(InitListTest, MultiplayerStartUpEndsWithTwoProgressCalls) {
-  AppSetLocTextSource([](int32_t id) { return id == 1209 ? std::wstring(L"Waiting") : std::wstring(); });
+  InitListUpCalls calls;
+  calls.locText = [](int32_t id) { return id == 1209 ? std::wstring(L"Waiting") : std::wstring(); };
   for (int32_t rubric : {0, 1, 2, 3}) {
     static int32_t s_rubric;
     s_rubric = rubric;
-    AppSetRubricSource([] { return s_rubric; });
+    calls.gameRubric = [] { return s_rubric; };
+    setInitListUpCalls(calls);
     s_progress.clear();
     m_list.count = kRows - 1;
     EXPECT_EQ(initStartupSystems(m_list, RecordProgress), nullptr);
@@ -212,7 +213,9 @@ TEST_F(InitListSaveTest, SaveCallsEveryRowWithASaveFunctionAndStopsAtAFailure) {
 
 TEST_F(InitListSaveTest, RestoreRestoresOrStartsEachRow) {
   // No multiplayer progress calls end a restore, whatever the rubric.
-  AppSetRubricSource([] { return int32_t{3}; });
+  InitListUpCalls calls = initListUpCalls();
+  calls.gameRubric = [] { return int32_t{3}; };
+  setInitListUpCalls(calls);
   EXPECT_EQ(initRestoreSystems(m_list, kData, RecordProgress), nullptr);
   ASSERT_GE(s_calls.size(), size_t(7));
   EXPECT_EQ(std::vector<std::string>(s_calls.begin(), s_calls.begin() + 7),

@@ -20,6 +20,7 @@
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace fogtest {
@@ -86,7 +87,7 @@ class FogWorld : public squadtest::SquadronTest {
   }
   void TearDown() override {
     setSensorsUpCalls({});
-    Universe::setStage(Universe::StageFog, nullptr);
+    setWorldUpCalls({});
     FogOfWar::m_forceUpdate = false;
     SquadronTest::TearDown();
     resourceUninstall();

@@ -13,6 +13,7 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/staticmodel.h"
+#include "game/world/worldmodules.h"
 #include "tests/game/weapons/gunship_fixture.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 #include "game/world/upcalls.h"
@@ -274,16 +275,15 @@ class GunfightTest : public DamageTest {
     projectilesInstall();
     WorldUpCalls world = worldUpCalls();
     projectilesFillUpCalls(world);
+    // The world's step moves the bodies through the physics engine.
+    worldModulesFillUpCalls(world);
     setWorldUpCalls(world);
     auto model = std::make_shared<SobStatic::Model>();
     model->hierarchy = ImportTree({Joint("Root", "")}).hierarchy;
     model->hierarchy->getRoot()->setCollisionBox(Collision::OBB({-20, -20, -20}, {20, 20, 20}));
     Type("Gunship")->m_model = model;
-    // The world's step moves the bodies through the physics engine.
-    Universe::setStage(Universe::StagePhysics, [](Universe& world) { PhysicsEngine::i().solve(world.getTimeDelta()); });
   }
   void TearDown() override {
-    Universe::setStage(Universe::StagePhysics, nullptr);
     projectilesUninstall();
     setWorldUpCalls({});
     DamageTest::TearDown();

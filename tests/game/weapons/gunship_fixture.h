@@ -72,9 +72,11 @@ class WeaponWorld : public shiptest::ShipSaveGame {
       return nullptr;
     });
     ASSERT_TRUE(shipWeaponsInstall());
+    WorldUpCalls stages = worldUpCalls();
     ShipsUpCalls ship;
     SquadronsUpCalls squadrons;
-    shipWeaponsFillUpCalls(ship, squadrons);
+    shipWeaponsFillUpCalls(stages, ship, squadrons);
+    setWorldUpCalls(stages);
     ship.setupWeapons = nullptr;  // guns are mounted by hand
     ship.activeCommandType = [](const Ship&) { return static_cast<int32_t>(COMMAND_Attack); };
     ship.activeCommandWeaponActivation = [](const Ship&) { return Activation(); };

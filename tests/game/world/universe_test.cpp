@@ -237,8 +237,8 @@ struct StepLog {
 // The step's fog is never forced; the pause update forces it while the world stands still.
 TEST_F(UniverseTest, OnlyThePauseUpdateForcesTheFog) {
   StepLog::log.clear();
-  Universe::setStage(Universe::StageFog, [](Universe &) { StepLog::Stage("fog"); });
   WorldUpCalls calls;
+  calls.stageFog = [](Universe &) { StepLog::Stage("fog"); };
   calls.forcedFog = [] { StepLog::Stage("forced fog"); };
   setWorldUpCalls(calls);
   universe->UpdateUniversePause();  // at full speed: nothing
@@ -252,11 +252,11 @@ TEST_F(UniverseTest, OnlyThePauseUpdateForcesTheFog) {
 
 TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   StepLog::log.clear();
-  Universe::setStage(Universe::StagePhysics, [](Universe &) { StepLog::Stage("physics"); });
-  Universe::setStage(Universe::StageWeapons, [](Universe &) { StepLog::Stage("weapons"); });
-  Universe::setStage(Universe::StageFog, [](Universe &) { StepLog::Stage("fog"); });
-  Universe::setStage(Universe::StageMissionScript, [](Universe &) { StepLog::Stage("script"); });
   WorldUpCalls passes;
+  passes.stagePhysics = [](Universe &) { StepLog::Stage("physics"); };
+  passes.stageWeapons = [](Universe &) { StepLog::Stage("weapons"); };
+  passes.stageFog = [](Universe &) { StepLog::Stage("fog"); };
+  passes.stageMissionScript = [](Universe &) { StepLog::Stage("script"); };
   passes.collisionResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("collision"); };
   passes.avoidanceResponse = [](Sob *, Sob *, const Collision::Point &) { StepLog::Stage("avoidance"); };
   setWorldUpCalls(passes);

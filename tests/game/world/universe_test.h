@@ -81,7 +81,6 @@ class UniverseGame : public SobIDGame {
     delete universe;
     universe = nullptr;
     setWorldUpCalls({});
-    for (int s = 0; s < Universe::StageCount; ++s) Universe::setStage(static_cast<Universe::Stage>(s), nullptr);
     Universe::setRealTimeClock(nullptr);
     Universe::setStepClock(nullptr);
     SobIDGame::TearDown();

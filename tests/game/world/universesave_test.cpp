@@ -11,6 +11,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/world/interpolator.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "support/report_capture.h"
 #include "universe_test.h"
 
@@ -123,7 +124,9 @@ const SaveData FakePaths::kRows[1] = {
     VR2_SAVE_ROW(FakePaths, paths, 1, 0, SK_Callback, SDF_Deterministic, &SavePaths, &LoadPaths)};
 
 TEST_F(UniverseSave, PathListSavedTwiceLoadsOnce) {
-  Universe::setMemberFactory(Universe::MemberAIPaths, [] { return static_cast<Saveable *>(new FakePaths()); });
+  WorldUpCalls calls = worldUpCalls();
+  calls.makeAIPaths = [] { return static_cast<Saveable *>(new FakePaths()); };
+  setWorldUpCalls(calls);
   delete universe;
   FakePaths::made.clear();
   universe = new Universe();
@@ -141,7 +144,6 @@ TEST_F(UniverseSave, PathListSavedTwiceLoadsOnce) {
     ASSERT_NE(paths, nullptr);
     EXPECT_EQ(paths->paths, (std::vector<uint32_t>{4, 5}));
   }
-  Universe::setMemberFactory(Universe::MemberAIPaths, nullptr);
 }
 
 TEST_F(UniverseSave, ChunkHoldsEveryRowInOrder) {

@@ -112,6 +112,10 @@ const Slot kSlots[] = {
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},
     {"loadDecalRefMesh", [](const WorldUpCalls& c) { return UpCallText(c.loadDecalRefMesh(nullptr, nullptr, "kus")); },
      "null"},
+    // The world's members: none.
+    {"makeAIPaths", [](const WorldUpCalls& c) { return UpCallText(c.makeAIPaths()); }, "null"},
+    {"makeFocusPoints", [](const WorldUpCalls& c) { return UpCallText(c.makeFocusPoints()); }, "null"},
+    {"makeEventPointerManager", [](const WorldUpCalls& c) { return UpCallText(c.makeEventPointerManager()); }, "null"},
     // The client data: no waypoint manager.
     {"makeWaypointManager", [](const WorldUpCalls& c) { return UpCallText(c.makeWaypointManager()); }, "null"},
     // Sound, interface and debugging: no patch, no monitor.

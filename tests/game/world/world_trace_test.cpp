@@ -9,6 +9,7 @@
 
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
+#include "game/world/upcalls.h"
 #include "support/dettrace.h"
 #include "universe_test.h"
 
@@ -70,7 +71,9 @@ class WorldTrace : public vr2test::UniverseGame {
     UniverseGame::SetUp();
     Selection::installSaveHooks();
     SaveObjectRegistryInstall("Ship", &MakeDrift);
-    Universe::setStage(Universe::StagePhysics, &MoveAll);
+    WorldUpCalls calls = worldUpCalls();
+    calls.stagePhysics = &MoveAll;
+    setWorldUpCalls(calls);
   }
   void TearDown() override {
     AppSystemUninstallAll();

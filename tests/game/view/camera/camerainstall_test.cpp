@@ -49,7 +49,6 @@ class CameraInstallTest : public ::testing::Test {
       for (AppSystemBase* entry : AppSystemList())
         if (std::string(entry->name()) == name->text) entry->uninstall();
     sglSetCameraTuning(nullptr, nullptr, nullptr);
-    Universe::setMemberFactory(Universe::MemberFocusPoints, nullptr);
     setWorldUpCalls(m_world);
     FilePath::RemoveAllAliases();
     ccShutdown();
@@ -101,7 +100,7 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   ASSERT_TRUE(viewStartup());
   EXPECT_EQ(g_pViewer->getCamera(), nullptr);
   viewShutdown();
-  EXPECT_NE(Universe::memberFactory(Universe::MemberFocusPoints), nullptr);
+  EXPECT_TRUE(worldUpCalls().makeFocusPoints.filled());
   ASSERT_TRUE(worldUpCalls().viewField.filled());
   float fov = 0.0f, aspect = 0.0f;
   worldUpCalls().viewField(&fov, &aspect);

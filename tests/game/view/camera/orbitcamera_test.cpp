@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "tests/game/world/universe_test.h"
 
 namespace {
@@ -145,15 +146,11 @@ TEST(OrbitCamera, TheInputMatrixReplacesTheViewButThePoseIsStillLimited) {
 class FocusPointsTest : public vr2test::UniverseGame {
  protected:
   void SetUp() override {
-    m_before = Universe::memberFactory(Universe::MemberFocusPoints);
-    focusPointsRegisterMember();
+    WorldUpCalls calls = worldUpCalls();
+    focusPointsFillUpCalls(calls);
+    setWorldUpCalls(calls);
     UniverseGame::SetUp();
   }
-  void TearDown() override {
-    UniverseGame::TearDown();
-    Universe::setMemberFactory(Universe::MemberFocusPoints, m_before);
-  }
-  Universe::MemberFactory m_before = nullptr;
 };
 
 TEST_F(FocusPointsTest, TheWorldKeepsTheLevelsCamerasInItsMember) {
