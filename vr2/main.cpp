@@ -20,6 +20,7 @@
 #include "game/hud/mainui.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/overlay/overlayinstall.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/sensors/upcalls.h"
@@ -28,6 +29,7 @@
 #include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -130,6 +132,16 @@ void installSystems() {
   setShipsUpCalls(ships);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
+  // The overlays: the tactical overlay's start-up row, the game rows "ATI" and
+  // "OrderFeedBackManager", the profile's fade calls; the squadrons draw their overlays and the
+  // holds their rally points through them.
+  overlayInstall();
+  SquadronsUpCalls overlaySquadrons = squadronsUpCalls();
+  overlayFillSquadronsUpCalls(overlaySquadrons);
+  setSquadronsUpCalls(overlaySquadrons);
+  ShipsUpCalls overlayShips = shipsUpCalls();
+  overlayFillShipsUpCalls(overlayShips);
+  setShipsUpCalls(overlayShips);
   // The profile's options set the interface volume.
   UI::UISoundManager::Install();
   // The interface draws its text with the font system.
@@ -204,6 +216,7 @@ void installSystems() {
   mainUIFillSceneUpCalls(scene);
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
+  overlayFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();
