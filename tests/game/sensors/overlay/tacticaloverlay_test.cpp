@@ -8,6 +8,9 @@
 #include "base/cmdline.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "game/sensors/overlay/atisobs.h"
+#include "game/sensors/overlay/orderfeedback.h"
+#include "support/run_paths.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "tests/game/sensors/overlay/fake_graphics.h"
@@ -160,6 +163,50 @@ TEST_F(TacticalOverlayTest, TheStartUpRowMakesTheInstanceAndTheShutDownFreesIt) 
   EXPECT_EQ(TacticalOverlay::i()->getStages().size(), 5u);
   EXPECT_TRUE(toShutdown());
   EXPECT_FALSE(TacticalOverlay::exists());
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled files: the stages, an icon for every icon name the bundled ship types give, the
+// overlay templates and the order feedback's look.
+TEST(BundledOverlayData, LoadsWithEveryStageIconAndTemplate) {
+  FilePath::RemoveAllAliases();
+  ASSERT_TRUE(FilePath::AddAlias("data", "tree", 10, FilePathHD::Create(vr2test::DataTreePath(), SM_Read)));
+  const char* none[] = {"test"};
+  CmdLine::Setup(1, none);
+  overlaytest::FakeMakers makers;
+  vr2test::ReportCapture reports;
+  {
+    TacticalOverlay overlay;
+    EXPECT_EQ(overlay.getStages().size(), 4u);
+    EXPECT_EQ(overlay.m_settings, overlay.getStages()[0]);
+    for (const char* name : {"Fighter", "Frigate", "Carrier", "Collector"}) {
+      TacticalIcon* icon = overlay.getTacticalIcon(name);
+      ASSERT_NE(icon, nullptr) << name;
+      EXPECT_NE(icon->getGraphic(), nullptr) << name;
+      EXPECT_NE(icon->getMouseOverGraphic(), nullptr) << name;
+    }
+  }
+  ASSERT_TRUE(ATIStartup());
+  for (const ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy, &ATIResource})
+    EXPECT_EQ(t->items2D().size(), 4u);
+  EXPECT_GT(ATIFriendly.tacticalIconColour.w, 0.0f);
+  ASSERT_TRUE(ATIShutdown());
+  EXPECT_TRUE(ATIFriendly.empty());
+  {
+    OrderFeedbackManager manager;
+    EXPECT_FALSE(orderFeedbackValueGet(0)->showFeedback);
+    EXPECT_TRUE(orderFeedbackValueGet(1)->showFeedback);
+    EXPECT_GT(orderFeedbackValueGet(2)->headColour.x, orderFeedbackValueGet(1)->headColour.x);
+  }
+  for (const std::string& line : reports.lines()) {
+    EXPECT_EQ(line.find("did not load"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Could not load"), std::string::npos) << line;
+    EXPECT_EQ(line.find("could not resolve"), std::string::npos) << line;
+  }
+  FilePath::RemoveAllAliases();
 }
 
 }  // namespace
