@@ -68,13 +68,13 @@ float Scatter(uint32_t& state) {
 
 const char* kTemplate =
     "t = {"
-    " bar = { floatParam = 2, colourParam = 1, placement2D = { factorY = 1, factorWidth = 1, plusHeight = 0.004 },"
-    "         mesh = {} },"
-    " name = { stringParam = 7, placement2D = { factorY = -1, visibility = { 'AVF_SquadLeader' } }, text = {} },"
-    " command = { graphicParam = 4, placement2D = { factorX = 1, placementFlags = { 'scaleToGraphic' } },"
-    "             texture = {} },"
-    " icon = { placement2D = { factorWidth = 0.5, factorHeight = 0.5, placementFlags = { 'orthogonal' } },"
-    "          mesh = {} },"
+    " bar = { floatParam = 2, colourParam = 1, placement2D = { factorY = 1, factorWidth = 1, plusHeight = 0.004,"
+    "         visibility = { 'AVF_MainGameView' } }, mesh = {} },"
+    " name = { stringParam = 7, placement2D = { factorY = -1, visibility = { 'AVF_MainGameView' } }, text = {} },"
+    " command = { graphicParam = 4, placement2D = { factorX = 1, placementFlags = { 'scaleToGraphic' },"
+    "             visibility = { 'AVF_MainGameView' } }, texture = {} },"
+    " icon = { placement2D = { factorWidth = 0.5, factorHeight = 0.5, placementFlags = { 'orthogonal' },"
+    "          visibility = { 'AVF_MainGameView' } }, mesh = {} },"
     " healthColourOK = { 0, 1, 0, 1 } }";
 
 struct OverlayWorld : vr2bench::BenchWorld {
@@ -137,7 +137,7 @@ void BM_SquadronOverlays(benchmark::State& state) {
   OverlayWorld world;
   for (auto _ : state) {
     s_quads.clear();
-    for (Squadron* squadron : world.squadrons) world.overlay->display(*squadron, &world.camera, 0xFFFFFFFFu, 0.0f);
+    for (Squadron* squadron : world.squadrons) world.overlay->display(*squadron, &world.camera, AVF_MainGameView, 0.0f);
     benchmark::DoNotOptimize(s_quads.data());
   }
   state.counters["quads"] = static_cast<double>(s_quads.size());
