@@ -82,17 +82,10 @@ struct OverlayWorld : vr2bench::BenchWorld {
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
                     .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
                                  vr2bench::Formations(),
-                                 {&initAllRandomStreams, &shutdownAllRandomStreams}},
+                                 {&initAllRandomStreams, &shutdownAllRandomStreams},
+                                 vr2bench::SquadronUpCalls()},
                     .types = {{SobType::Ship, &MakeShipType}}}),
         camera({0.0f, 0.0f, -60000.0f}, {0.0f, 0.0f, 1.0f}) {
-    WorldUpCalls world;
-    ShipsUpCalls ships;
-    PlayersUpCalls players;
-    playersFillUpCalls(world);
-    Squadron::fillUpCalls(world, ships, players);
-    setWorldUpCalls(world);
-    setShipsUpCalls(ships);
-    setPlayersUpCalls(players);
     universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2));
     g_windowWidth = 1600;
     g_windowHeight = 1200;
@@ -103,19 +96,8 @@ struct OverlayWorld : vr2bench::BenchWorld {
     overlay = std::make_unique<ATITemplateSobs>(config, "t");
     uint32_t state = 85;
     for (int i = 0; i < kSquadrons; ++i) {
-      Player* owner = universe->getPlayer(0);
       const vector3 base(20000.0f * Scatter(state), 20000.0f * Scatter(state), 20000.0f * Scatter(state));
-      Selection members;
-      for (int k = 0; k < kShipsEach; ++k) {
-        auto* ship = new Ship("Fighter", owner);
-        ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
-        universe->addAwakeSob(ship);
-        members.push_back(ship);
-      }
-      auto* squadron = new Squadron(members, "bench");
-      universe->addSquadron(squadron);
-      owner->addSquadron(squadron);
-      squadrons.push_back(squadron);
+      squadrons.push_back(vr2bench::AddSquadron("Fighter", base, kShipsEach));
     }
   }
   ~OverlayWorld() {
@@ -124,9 +106,6 @@ struct OverlayWorld : vr2bench::BenchWorld {
     TacticalOverlay::destroy();
     ATIPossibleVisFlagsRemove(ATIVisibilityFlags);
     atiSetGraphicMakersForTests(nullptr);
-    setWorldUpCalls({});
-    setShipsUpCalls({});
-    setPlayersUpCalls({});
   }
   std::vector<Squadron*> squadrons;
   vr2test::LookingCamera camera;

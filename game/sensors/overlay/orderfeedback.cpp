@@ -71,24 +71,6 @@ bool keptOn(const Squadron& squadron, uint32_t settings) {
   return (settings & TO_OrderFeedbackMouseOver) != 0 && anyShipFlagged(squadron, Sob::LocalMouseOver);
 }
 
-FatVertex vertexAt(const vector3& p, const vector4& c) {
-  FatVertex v;
-  v.position[0] = p.x;
-  v.position[1] = p.y;
-  v.position[2] = p.z;
-  v.position[3] = 1.0f;
-  v.colour[0] = c.x;
-  v.colour[1] = c.y;
-  v.colour[2] = c.z;
-  v.colour[3] = c.w;
-  return v;
-}
-
-void line(const vector3& a, const vector4& ca, const vector3& b, const vector4& cb) {
-  const FatVertex vertices[2] = {vertexAt(a, ca), vertexAt(b, cb)};
-  gl.renderPrimitive(lineList, 2, vertices, vcPosition3 | vcColour);
-}
-
 // A faded entry that pending feedback keeps has a negative intensity: it draws transparent.
 vector4 faded(vector4 colour, float intensity) {
   colour.w *= intensity > 0.0f ? intensity : 0.0f;
@@ -332,9 +314,9 @@ void OrderFeedbackManager::drawFeedback(Squadron* squadron, const vector3& from,
     return tail + (head - tail) * k;
   };
   auto at = [&](float t) { return endB + d * t; };
-  if (s0 > 0.0f) line(endB, tail, at(s0), colourAt(s0));
-  if (p0 > 0.0f) line(at(s0), colourAt(s0), at(p0), pulse);
-  line(at(p0), pulse, at(p1), pulse);
-  if (p1 < length) line(at(p1), pulse, at(s1), colourAt(s1));
-  if (s1 < length) line(at(s1), colourAt(s1), endA, head);
+  if (s0 > 0.0f) pieDrawLine(endB, tail, at(s0), colourAt(s0));
+  if (p0 > 0.0f) pieDrawLine(at(s0), colourAt(s0), at(p0), pulse);
+  pieDrawLine(at(p0), pulse, at(p1), pulse);
+  if (p1 < length) pieDrawLine(at(p1), pulse, at(s1), colourAt(s1));
+  if (s1 < length) pieDrawLine(at(s1), colourAt(s1), endA, head);
 }
