@@ -11,6 +11,7 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/players/player.h"
+#include "game/sensors/alphablend.h"
 #include "game/sensors/selpredicates.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera.h"
@@ -644,12 +645,7 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
   if (d.mode == Hidden && d.effect != Closing) return;
 
   static const BooleanCap kCaps[] = {gouraudCap, depthbufferCap, linesmoothCap, blendCap, allCaps};
-  CapChanges changes[kMaxCapChanges];
-  changes[0].cap = allCaps;
-  gl.ensureCaps(kCaps, changes);
-  const unsigned int src = gl.getSrcBlend(), dst = gl.getDestBlend();
-  gl.setSrcBlend(srcalphaBlend);
-  gl.setDestBlend(invsrcalphaBlend);
+  const AlphaBlendScope blending(kCaps);
 
   // The opening and closing animation.
   const float dt = pick(s_services.frameTime, gameFrameTime)();
@@ -762,8 +758,4 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
     }
     gl.setDepthWrite(depthWrite);
   }
-
-  gl.setSrcBlend(src);
-  gl.setDestBlend(dst);
-  gl.restoreCaps(changes);
 }

@@ -8,6 +8,7 @@
 #include "app/task.h"
 #include "core/debug.h"
 #include "game/commands/commandinfo.h"
+#include "game/sensors/alphablend.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/upcalls.h"
@@ -170,12 +171,7 @@ void OrderFeedbackManager::registerRecentlyOrderedShips(const Selection& ships, 
 
 void OrderFeedbackManager::render(const Camera* camera, float now) {
   static const BooleanCap kCaps[] = {depthbufferCap, cullCap, gouraudCap, linesmoothCap, blendCap, allCaps};
-  CapChanges changes[kMaxCapChanges];
-  changes[0].cap = allCaps;
-  gl.ensureCaps(kCaps, changes);
-  const unsigned int src = gl.getSrcBlend(), dst = gl.getDestBlend();
-  gl.setSrcBlend(srcalphaBlend);
-  gl.setDestBlend(invsrcalphaBlend);
+  const AlphaBlendScope blending(kCaps);
 
   const uint32_t settings = TacticalOverlay::i()->m_settings;
   const float full = fullTime(), fade = m_fadeTime;
@@ -218,10 +214,6 @@ void OrderFeedbackManager::render(const Camera* camera, float now) {
       }
     }
   }
-
-  gl.setSrcBlend(src);
-  gl.setDestBlend(dst);
-  gl.restoreCaps(changes);
 }
 
 void OrderFeedbackManager::displayCommand(const Camera* camera, const OrderFeedbackInfo& info, float intensity,
