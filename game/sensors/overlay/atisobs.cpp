@@ -61,15 +61,15 @@ void readBars(LuaConfig& config, const char* key, std::vector<std::unique_ptr<UI
   config.PopTable();
 }
 
-// A ship's own screen rectangle: centred where it projects, its type's precise overlay size wide
-// and as high as the aspect makes that square.
-bool shipRectangle(const Ship& ship, const Camera& camera, PrimRectangle& out) {
+// An object's own screen rectangle: centred where it projects, its type's precise overlay size
+// wide and as high as the aspect makes that square.
+bool sobRectangle(const Sob& sob, const Camera& camera, PrimRectangle& out) {
   float x = 0.0f, y = 0.0f;
-  if (!pieProject(ship.getInterpolatedGeometricCenter(), camera.getViewMatrix(), camera.getProjectionMatrix(), x, y))
+  if (!pieProject(sob.getInterpolatedGeometricCenter(), camera.getViewMatrix(), camera.getProjectionMatrix(), x, y))
     return false;
   const float height = static_cast<float>(gameRendererGetHeight());
   const float aspect = height > 0.0f ? static_cast<float>(gameRendererGetWidth()) / height : 1.0f;
-  const float w = ship.getStatic()->m_preciseATILimit, h = w * aspect;
+  const float w = sob.getStatic()->m_preciseATILimit, h = w * aspect;
   out = {(x + 1.0f) * 0.5f - w * 0.5f, (y + 1.0f) * 0.5f - h * 0.5f, w, h};
   return true;
 }
@@ -123,6 +123,18 @@ uint32_t ATITemplateSobs::computeTOParams(const Sob& sob, const vector3& cameraP
                                            : icon->getGraphic());
   parameters[ATIS_TOColour].setColour(&colour);
   return colour.w > 0.0f ? AVF_TacticalOverlay : 0u;
+}
+
+void ATITemplateSobs::displayMissile(const Sob& missile, const Camera* camera, uint32_t flags, float time) const {
+  if (camera == nullptr || missile.getStatic() == nullptr) return;
+  ATIParameter parameters[ATIS_Count];
+  vector4 toColour;
+  flags |= computeTOParams(missile, camera->getPosition(), flags, parameters, toColour);
+  PrimRectangle rect;
+  if (sobRectangle(missile, *camera, rect)) display2D(rect, parameters, ATIS_Count, flags, time);
+  const float scale = missile.GetBoundingSphere().radius * static_cast<float>(missile.getCurrentLOD() + 1);
+  display3D(camera, missile.getInterpolatedGeometricCenter(), {scale, scale, scale}, rect.area(), parameters, ATIS_Count,
+            flags, time);
 }
 
 void ATITemplateSobs::display(const PrimRectangle& rect, uint32_t flags, float time) const {
@@ -192,7 +204,7 @@ void ATITemplateSobs::display(Squadron& squadron, const Camera* camera, uint32_t
     auto* ship = static_cast<Ship*>(sob);
     if (ship->isLocalFlagSet(Sob::LocalOutsideView)) continue;
     PrimRectangle own;
-    if (!shipRectangle(*ship, *camera, own)) continue;
+    if (!sobRectangle(*ship, *camera, own)) continue;
     health(*ship);
     display2D(own, parameters, ATIS_Count, flags | toFlag | (ship == lead ? AVF_SquadLeader : 0u), time);
   }

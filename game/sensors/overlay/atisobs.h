@@ -57,6 +57,10 @@ class ATITemplateSobs : public ATITemplateHealth {
                            vector4& colour) const;
   /// A squadron's overlay in its screen rectangle.
   void display(Squadron& squadron, const Camera* camera, uint32_t flags, float time) const;
+  /// A missile: the 2-D items in a rectangle centred on it (its type's precise overlay size
+  /// wide, as high as the aspect makes that square) and the 3-D items at it, scaled by its
+  /// bounding radius times its level of detail plus one, with its tactical-overlay icon.
+  void displayMissile(const Sob& missile, const Camera* camera, uint32_t flags, float time) const;
   /// Any object: the 2-D items in rect without parameters.
   void display(const PrimRectangle& rect, uint32_t flags, float time) const;
   /// A range sphere of radius about position in colour.

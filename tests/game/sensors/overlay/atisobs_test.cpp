@@ -10,6 +10,7 @@
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/view/gamerender.h"
 #include "lua/luaconfig.h"
+#include "render/rndtable.h"
 #include "support/looking_camera.h"
 #include "tests/game/sensors/overlay/fake_graphics.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -141,6 +142,44 @@ TEST_F(ATISobsTest, ASquadronOfOneDrawsInItsRectangleAndALargerOneOnEachShip) {
   EXPECT_EQ(item("bar").draws.size(), 3u);
   // Only the lead ship carries the leader's flag.
   EXPECT_EQ(item("leader").draws.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+matrix4 s_placed;
+
+TEST_F(ATISobsTest, AMissileDrawsInASquareRectangleOnItAndItsThreeDItemsAtItsScaledSize) {
+  LuaConfig config("ATISobsTest");
+  ASSERT_TRUE(config.RunString("m = { mark = { placement2D = { factorWidth = 1, factorHeight = 1 }, mesh = {},"
+                               "  visibility = {} }, ring = { placement3D = {}, mesh = {} } }",
+                               false));
+  const ATITemplateSobs missileOverlay(config, "m");
+  ASSERT_EQ(missileOverlay.items2D().size(), 1u);
+  ASSERT_EQ(missileOverlay.items3D().size(), 1u);
+  Squadron* squadron = NewSquadron("Scout", 0, 1);
+  Ship& missile = *squadron->getLeadShip();
+  missile.SetBoundingSphere(Collision::Sphere(missile.getInterpolatedGeometricCenter(), 12.0f));
+  const vr2test::LookingCamera camera(missile.getInterpolatedGeometricCenter() + vector3{0, 0, -500}, {0, 0, 1});
+  const rndTable saved = gl;
+  gl.pushMatrix = [] {};
+  gl.popMatrix = [] {};
+  gl.multMatrix = [](const matrix4& m) { s_placed = m; };
+  missileOverlay.displayMissile(missile, &camera, ~0u, 0.0f);
+  gl = saved;
+  auto& flat = *dynamic_cast<FakeGraphic2D*>(missileOverlay.items2D()[0].graphic.get());
+  ASSERT_EQ(flat.draws.size(), 1u);
+  EXPECT_NEAR(flat.draws[0].rect.width, 0.05f, 2.0f / 800);
+  EXPECT_NEAR(flat.draws[0].rect.height, 0.05f * 800 / 600, 2.0f / 600);
+  // Centred where it projects: the middle of the screen.
+  EXPECT_NEAR(flat.draws[0].rect.x + flat.draws[0].rect.width / 2, 0.5f, 2.0f / 800);
+  auto& ring = *dynamic_cast<overlaytest::FakeGraphic3D*>(missileOverlay.items3D()[0].graphic.get());
+  ASSERT_EQ(ring.draws.size(), 1u);
+  const float radius = missile.GetBoundingSphere().radius * static_cast<float>(missile.getCurrentLOD() + 1);
+  EXPECT_GE(radius, 12.0f);
+  EXPECT_FLOAT_EQ(s_placed(0, 0), radius);
+  EXPECT_EQ((vector3{s_placed(3, 0), s_placed(3, 1), s_placed(3, 2)}), missile.getInterpolatedGeometricCenter());
 }
 
 }  // namespace
