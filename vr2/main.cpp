@@ -23,6 +23,7 @@
 #include "game/players/gamerandom.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
+#include "game/sensors/overlay/overlayinstall.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/sensors/upcalls.h"
@@ -31,6 +32,7 @@
 #include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -145,6 +147,16 @@ void installSystems() {
   soundSetRandomSource([]() -> uint32_t {
     return randomStreams != nullptr ? randomStreams->stream(RS_Sound).hashRandom() : soundOwnRandom();
   });
+  // The overlays: the tactical overlay's start-up row, the game rows "ATI" and
+  // "OrderFeedBackManager", the profile's fade calls; the squadrons draw their overlays and the
+  // holds their rally points through them.
+  overlayInstall();
+  SquadronsUpCalls overlaySquadrons = squadronsUpCalls();
+  overlayFillSquadronsUpCalls(overlaySquadrons);
+  setSquadronsUpCalls(overlaySquadrons);
+  ShipsUpCalls overlayShips = shipsUpCalls();
+  overlayFillShipsUpCalls(overlayShips);
+  setShipsUpCalls(overlayShips);
   // The profile's options set the interface volume.
   UI::UISoundManager::Install();
   // The interface draws its text with the font system.
@@ -221,6 +233,7 @@ void installSystems() {
   shipPassFillSceneUpCalls(scene);
   // The effects: advanced by the frame's game time and drawn with the scene.
   fxFillSceneUpCalls(scene);
+  overlayFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();

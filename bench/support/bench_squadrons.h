@@ -4,6 +4,9 @@
 
 #include "bench/support/bench_world.h"
 #include "core/math/vector.h"
+#include "game/players/playersmodules.h"
+#include "game/players/upcalls.h"
+#include "game/ships/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
@@ -11,6 +14,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace vr2bench {
 
@@ -23,6 +27,26 @@ inline Service Formations() {
           [] {
             formationPatternManagerShutdown();
             staticSetCreate(SobType::Formation, nullptr);
+          }};
+}
+
+/// The world's, ships' and players' up-calls the players and squadrons fill (players' lists,
+/// squadrons' ships and points), and their clearing.
+inline Service SquadronUpCalls() {
+  return {[] {
+            WorldUpCalls world;
+            ShipsUpCalls ships;
+            PlayersUpCalls players;
+            playersFillUpCalls(world);
+            Squadron::fillUpCalls(world, ships, players);
+            setWorldUpCalls(world);
+            setShipsUpCalls(ships);
+            setPlayersUpCalls(players);
+          },
+          [] {
+            setWorldUpCalls({});
+            setShipsUpCalls({});
+            setPlayersUpCalls({});
           }};
 }
 

@@ -40,8 +40,8 @@ vector4 muiTwkShipSelectionBoxColour{0.0f, 1.0f, 1.0f, 1.0f};
 float muiTwkMinimumSelectionBoxSize = 0.01f;
 float muiTwkSensorsFadeTime = 1.0f;
 float muiTwkMouseOverAlpha = 0.3f;
-float muiHurtHealthValue = 0.5f;
-float muiDyingHealthValue = 0.25f;
+// muiHurtHealthValue and muiDyingHealthValue live with the overlays' health colours
+// (game/sensors/overlay/ati.cpp); they are registered here with the other tunables.
 vector4 muiTwkLetterBoxStartColour{0.5f, 0.5f, 0.5f, 1.0f};
 vector4 muiTwkLetterBoxEndColour{0.0f, 0.0f, 0.0f, 1.0f};
 

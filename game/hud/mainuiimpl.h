@@ -147,7 +147,8 @@ class MainUIImpl : public Selection::Observer {
     /// Where the orders go; null: the running match (GameObj::SendOrder), none without one.
     void (*sendOrder)(std::unique_ptr<Order> order) = nullptr;
     /// What the parts not built yet answer; null members give the neutral answer noted.
-    /// The ordered ships, for the order feedback (null: nothing).
+    /// The ordered ships, for the order feedback (null: the order feedback's manager, while a
+    /// game has one).
     void (*registerRecentlyOrderedShips)(const Selection& ships) = nullptr;
     /// The selection is exactly one whole strike group (null: never).
     bool (*isSelectionAllOfAStrikeGroup)(const Selection& selection) = nullptr;

@@ -8,6 +8,7 @@
 
 #include "game/hud/mainuiimpl.h"
 #include "game/players/player.h"
+#include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
 #include "game/session/gameobj.h"
@@ -103,6 +104,7 @@ bool MainUIImpl::allOneStrikeGroup(const Selection& selection) const {
 
 void MainUIImpl::feedback(const Selection& ships) const {
   if (services().registerRecentlyOrderedShips != nullptr) services().registerRecentlyOrderedShips(ships);
+  else if (OrderFeedbackManager* manager = OrderFeedbackManager::i()) manager->registerRecentlyOrderedShips(ships);
 }
 
 void MainUIImpl::send(std::unique_ptr<Order> order) const {

@@ -11,6 +11,7 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/players/player.h"
+#include "game/sensors/alphablend.h"
 #include "game/sensors/selpredicates.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera.h"
@@ -142,11 +143,6 @@ FatVertex vertex(const vector3& p, const vector4& c) {
   return v;
 }
 
-void drawLine(const vector3& a, const vector4& ca, const vector3& b, const vector4& cb) {
-  const FatVertex line[2] = {vertex(a, ca), vertex(b, cb)};
-  gl.renderPrimitive(lineList, 2, line, vcPosition3 | vcColour);
-}
-
 vector4 halfAlpha(vector4 colour, bool focused) {
   if (!focused) colour.w *= 0.5f;
   return colour;
@@ -235,6 +231,11 @@ void drawCircleIn(const vector3& centre, float radius, int32_t count, const vect
 
 vector3 row(const matrix4& m, int r) { return {m(r, 0), m(r, 1), m(r, 2)}; }
 }  // namespace
+
+void pieDrawLine(const vector3& a, const vector4& ca, const vector3& b, const vector4& cb) {
+  const FatVertex line[2] = {vertex(a, ca), vertex(b, cb)};
+  gl.renderPrimitive(lineList, 2, line, vcPosition3 | vcColour);
+}
 
 void pieDrawCircleInXZ(const vector3& centre, float radius, int32_t count, const vector4& colour) {
   drawCircleIn(centre, radius, count, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, colour);
@@ -630,7 +631,7 @@ void Pieplate::renderFootList() {
     const vector4& planar = snapped ? t.moveToPlanarDiscColour : t.shipOnPlaneColour;
     const vector4& ship = snapped ? t.moveToDiscColour : t.shipOnPlaneColour;
     pieDrawCircleInXZ(onPlane, foot.radius, t.piePieces, planar);
-    drawLine(foot.position, ship, onPlane, planar);
+    pieDrawLine(foot.position, ship, onPlane, planar);
   }
   if (d.snapped.radius > 0.0f && !d.wasSnapped) pick(s_services.playHighlight, gamePlayHighlight)();
   d.lastFeet = d.feet;
@@ -644,12 +645,7 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
   if (d.mode == Hidden && d.effect != Closing) return;
 
   static const BooleanCap kCaps[] = {gouraudCap, depthbufferCap, linesmoothCap, blendCap, allCaps};
-  CapChanges changes[kMaxCapChanges];
-  changes[0].cap = allCaps;
-  gl.ensureCaps(kCaps, changes);
-  const unsigned int src = gl.getSrcBlend(), dst = gl.getDestBlend();
-  gl.setSrcBlend(srcalphaBlend);
-  gl.setDestBlend(invsrcalphaBlend);
+  const AlphaBlendScope blending(kCaps);
 
   // The opening and closing animation.
   const float dt = pick(s_services.frameTime, gameFrameTime)();
@@ -686,8 +682,8 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
   pieDrawCircleInXZ(d.origin, d.innerRadius, m_renderer->pieces(), inner);
   if (d.shape != Box) {
     const float r = d.innerRadius;
-    drawLine(d.origin + vector3{-r, 0.0f, 0.0f}, inner, d.origin + vector3{r, 0.0f, 0.0f}, inner);
-    drawLine(d.origin + vector3{0.0f, 0.0f, -r}, inner, d.origin + vector3{0.0f, 0.0f, r}, inner);
+    pieDrawLine(d.origin + vector3{-r, 0.0f, 0.0f}, inner, d.origin + vector3{r, 0.0f, 0.0f}, inner);
+    pieDrawLine(d.origin + vector3{0.0f, 0.0f, -r}, inner, d.origin + vector3{0.0f, 0.0f, r}, inner);
   }
 
   if (d.mode == Shown) {
@@ -705,11 +701,11 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
       const vector3 b = d.moveTo + horizontalTowards(d.moveTo, d.origin) * R;
       if (raised) {
         pieDrawCircleInXZ(d.moveTo, R, t.piePieces, disc);
-        drawLine(d.origin, planar, a, planar);
-        drawLine(d.origin, disc, b, disc);
-        drawLine(a, planar, b, disc);
+        pieDrawLine(d.origin, planar, a, planar);
+        pieDrawLine(d.origin, disc, b, disc);
+        pieDrawLine(a, planar, b, disc);
       } else {
-        drawLine(d.origin, disc, a, disc);
+        pieDrawLine(d.origin, disc, a, disc);
       }
       // The distance readout under the destination.
       float sx = 0.0f, sy = 0.0f;
@@ -738,9 +734,9 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
       for (int k = 0; k < 4; ++k) {
         const vector3& p = base[k];
         const vector3& q = base[(k + 1) % 4];
-        drawLine(p - half, range, q - half, range);
-        drawLine(p + half, range, q + half, range);
-        drawLine(p - half, range, p + half, range);
+        pieDrawLine(p - half, range, q - half, range);
+        pieDrawLine(p + half, range, q + half, range);
+        pieDrawLine(p - half, range, p + half, range);
       }
     } else if (d.shape == SphereSilhouette) {
       vector3 toEye = camera.getPosition() - d.origin;
@@ -762,8 +758,4 @@ void Pieplate::draw(const Camera& camera, const matrix4& view, const matrix4& pr
     }
     gl.setDepthWrite(depthWrite);
   }
-
-  gl.setSrcBlend(src);
-  gl.setDestBlend(dst);
-  gl.restoreCaps(changes);
 }

@@ -78,6 +78,8 @@ inline constexpr vector4 pieTwkMovementDistanceReadout{1.0f, 0.0f, 0.0f, 1.0f};
 // ---- drawing helpers shared with the order feedback --------------------------------------------
 /// count points of a circle of radius about centre in the horizontal plane, over turns turns.
 void pieCalcCirclePointsInXZ(const vector3& centre, float radius, vector3* vertices, int32_t count, float turns);
+/// One line from a (colour ca) to b (colour cb).
+void pieDrawLine(const vector3& a, const vector4& ca, const vector3& b, const vector4& cb);
 /// A line loop of count points in one colour, in the horizontal plane.
 void pieDrawCircleInXZ(const vector3& centre, float radius, int32_t count, const vector4& colour);
 /// The same in the plane of orientation's first and third rows.

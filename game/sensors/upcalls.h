@@ -11,8 +11,14 @@
 
 #include "core/upcall.h"
 
+#include <vector>
+
+#include "core/math/vector.h"
+
+class Command;
 class Ship;
 class Sob;
+class Squadron;
 
 struct SensorsUpCalls {
   /// An interface element took this frame's mouse event, so nothing is moused over.
@@ -31,6 +37,16 @@ struct SensorsUpCalls {
   /// The state of the ship's squadron's gate-forming command, -1 without one; hasPartner says
   /// whether it has found its partner.
   UpCall<int32_t(const Ship* ship, bool* hasPartner)> formGateState{"SensorsUpCalls.formGateState", -1};
+
+  // ---- the order feedback: strike groups and the commands not built yet ---------------------
+  /// The squadron another squadron keeps its strike-group station relative to; unfilled: none.
+  UpCall<Squadron*(const Squadron* squadron)> strikeGroupStation{"SensorsUpCalls.strikeGroupStation", nullptr};
+  /// A waypoint move's remaining legs: its path points from the current one, then its final
+  /// target's position while that lives; false (points unchanged) for another command.
+  UpCall<bool(const Command* command, std::vector<vector3>* points)> waypointLegs{"SensorsUpCalls.waypointLegs",
+                                                                                   false};
+  /// A mine-laying command's points still to be laid; false for another command.
+  UpCall<bool(const Command* command, std::vector<vector3>* points)> minePoints{"SensorsUpCalls.minePoints", false};
 
   // ---- the fog of war, inside the world step ------------------------------------------------
   /// Whether a missile is a mine (the missiles, not built yet); unfilled: no missile is.

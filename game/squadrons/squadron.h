@@ -22,11 +22,14 @@
 
 #include "app/savegame/saveobject.h"
 #include "core/math/matrix.h"
+#include "core/math/rect.h"
 #include "core/math/vector.h"
 #include "game/squadrons/command.h"
+#include "game/squadrons/orderfeedbackinfo.h"
 #include "game/world/sob/selection.h"
 
 class Formation;
+struct OrderFeedbackValue;
 class Player;
 class SaveGameData;
 class Ship;
@@ -276,6 +279,26 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Whether player has fully seen the squadron.
   bool everSpottedBy(uint32_t player) const;
 
+  // ---- the local player's view (render clock; nothing of it is saved) ----------------------
+  /// Queues the feedback of an order sent for the squadron, newest last.
+  void pushPendingFeedback(const OrderFeedbackInfo& info) { m_pendingFeedback.push_back(info); }
+  /// Drops the oldest pending feedback (its order was carried out); nothing when none waits.
+  void popPendingFeedback();
+  bool hasPendingFeedback() const { return !m_pendingFeedback.empty(); }
+  /// The newest pending feedback, else the active command's, else the default (kind 0, no
+  /// squadron).
+  void GetUIFeedback(OrderFeedbackInfo& out) const;
+  /// The screen rectangle (normalised units) the squadron's overlay draws in this frame; the
+  /// frame clears it to an empty accumulation, and the drawing of its ships grows it.
+  PrimRectangle& screenRectangle() { return m_screenRectangle; }
+  const PrimRectangle& screenRectangle() const { return m_screenRectangle; }
+  void clearRectangle();
+  /// Draws the squadron's overlay once per frame (through SquadronsUpCalls.displayATI), with
+  /// the feedback value of the command it shows (null: none) and the caller's flags.
+  void displayATI(const OrderFeedbackValue* value, uint32_t flags);
+  /// Whether displayATI already drew this frame (clearRectangle starts a new frame).
+  bool alreadyDisplayedATI() const { return m_displayedATI; }
+
   /// Fills the world's up-calls of its squadrons and the points that follow them, the ships'
   /// of their squadron's active command and passive actions, and the players' of their
   /// squadron lists, their squadrons' ships and unit counts.
@@ -326,4 +349,7 @@ class Squadron : public SaveObject, public Selection::Observer {
   vector3 m_boundsMax;
   vector3 m_boundsCentre;
   float m_boundingRadius = 0.0f;
+  std::vector<OrderFeedbackInfo> m_pendingFeedback;
+  PrimRectangle m_screenRectangle = PrimRectangle::emptyStart();
+  bool m_displayedATI = false;
 };

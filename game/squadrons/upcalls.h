@@ -16,6 +16,7 @@ class AttackStyleStatic;
 class Command;
 class Formation;
 class FormationCommand;
+struct OrderFeedbackValue;
 class Player;
 class SaveGameData;
 class Selection;
@@ -58,6 +59,11 @@ struct SquadronsUpCalls {
   /// The formation command of a formation attacking targets; unfilled: none.
   UpCall<FormationCommand*(Formation& formation, const Selection& targets)> makeFormationAttack{
       "SquadronsUpCalls.makeFormationAttack", nullptr};
+
+  // ---- the overlays (game/sensors) ----------------------------------------------------------
+  /// Draws the squadron's in-world overlay with the feedback value (or null) and flags.
+  UpCall<void(Squadron& squadron, const OrderFeedbackValue* value, uint32_t flags)> displayATI{
+      "SquadronsUpCalls.displayATI"};
 
   // ---- not built yet ----------------------------------------------------------------------
   /// The formation commands of docking with, launching from and latching onto; unfilled: none.

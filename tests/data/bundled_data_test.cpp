@@ -40,6 +40,7 @@
 #include "model/mesh/meshfactory.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
+#include "model/mesh/simplemesh.h"
 #include "render/core.h"
 #include "render/image.h"
 #include "render/rndtable.h"
@@ -97,8 +98,9 @@ TEST_F(BundledData, ModelsLoadWithTheirJoints) {
   ASSERT_FALSE(models.empty());
   for (const auto& row : models) {
     ASSERT_EQ(row.size(), 2u);
-    // Backdrops are no ships' models: BundledData.BackdropsLoad reads them.
-    if (row[1].rfind("Background/", 0) == 0) continue;
+    // Backdrops are no ships' models: BundledData.BackdropsLoad reads them; the interface's
+    // simple meshes are read by BundledData.TacticalIconsAreSimpleMeshes.
+    if (row[1].rfind("Background/", 0) == 0 || row[1].rfind("UI/", 0) == 0) continue;
     const std::string path = "data:" + row[1];
     SCOPED_TRACE(path);
     const std::vector<uint8_t> bytes = ReadTreeFile(path);
@@ -419,6 +421,23 @@ class IconMaker {
  private:
   static inline char tokens[NUMBER_CommandTypes + 3];
 };
+
+TEST_F(BundledData, TacticalIconsAreSimpleMeshes) {
+  int icons = 0;
+  for (const auto& row : ListFile("models.txt")) {
+    if (row[1].rfind("UI/TacticalIcons/", 0) != 0) continue;
+    SCOPED_TRACE(row[1]);
+    ++icons;
+    SimpleMesh* mesh = loadSimpleMesh(("data:" + row[1]).c_str());
+    ASSERT_NE(mesh, nullptr);
+    // Outlines: line pairs, no triangles.
+    EXPECT_GE(mesh->getNumFatVertices(), 6);
+    EXPECT_EQ(mesh->getNumFatVertices() % 2, 0);
+    EXPECT_EQ(mesh->getNumIndices(), 0);
+    mesh->release();
+  }
+  EXPECT_EQ(icons, 4);
+}
 
 TEST_F(BundledData, CommandIconsNamePicturesOfTheTree) {
   IconMaker maker;

@@ -74,16 +74,9 @@ struct FogWorld : vr2bench::BenchWorld {
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
                     .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
                                  vr2bench::Formations(),
-                                 {&initAllRandomStreams, &shutdownAllRandomStreams}},
+                                 {&initAllRandomStreams, &shutdownAllRandomStreams},
+                                 vr2bench::SquadronUpCalls()},
                     .types = {{SobType::Ship, &MakeShipType}, {SobType::Asteroid, &MakeRockType}}}) {
-    WorldUpCalls world;
-    ShipsUpCalls ships;
-    PlayersUpCalls players;
-    playersFillUpCalls(world);
-    Squadron::fillUpCalls(world, ships, players);
-    setWorldUpCalls(world);
-    setShipsUpCalls(ships);
-    setPlayersUpCalls(players);
     std::vector<Universe::SlotInfo> slots(kPlayers);
     for (int p = 0; p < kPlayers; ++p) slots[static_cast<size_t>(p)].team = p / 2;
     universe->allocateAndAddPlayers(slots);
@@ -109,9 +102,6 @@ struct FogWorld : vr2bench::BenchWorld {
   }
   ~FogWorld() {
     for (Squadron* squadron : squadrons) delete squadron;
-    setWorldUpCalls({});
-    setShipsUpCalls({});
-    setPlayersUpCalls({});
   }
   std::vector<Squadron*> squadrons;
 };

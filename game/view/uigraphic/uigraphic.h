@@ -107,6 +107,11 @@ class UIGraphic2D : public UIGraphic {
 
   /// Reads `renderFlags`; afterwards a colour component other than 0 sets use colour.
   void parseRenderFlags(LuaConfig& config);
+  /// Draws in colour from now on (an overlay's bound colour).
+  void setColour(const vector4& colour) {
+    m_colour = colour;
+    m_useColour = true;
+  }
 
   bool hasFlag(RenderFlag flag) const { return (m_renderFlags & flag) != 0; }
   uint32_t renderFlags() const { return m_renderFlags; }
@@ -132,6 +137,8 @@ class UIGraphic3D : public UIGraphic {
   ~UIGraphic3D() override;
   /// Draws for the level-of-detail value v at time (seconds).
   virtual void render(float v, float time) = 0;
+  /// Draws in colour from now on (an overlay's bound colour); nothing for a graphic without one.
+  virtual void setColour(const vector4& colour) { (void)colour; }
 
  protected:
   UIGraphic3D() = default;
@@ -177,6 +184,10 @@ class UIGraphicMesh : public UIGraphic3D {
   UIGraphicMesh(LuaConfig& config, bool optimize);
   ~UIGraphicMesh() override;
   void render(float v, float time) override;
+  void setColour(const vector4& colour) override {
+    m_colour = colour;
+    m_useColour = true;
+  }
 
   bool useColour() const { return m_useColour; }
   bool hasTexture() const { return m_hasTexture; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/upcall_slots.h"
 
@@ -26,6 +27,19 @@ const Slot kSlots[] = {
        return UpCallText(c.formGateState(nullptr, &partner)) + "/" + UpCallText(partner);
      },
      "-1/true"},
+    {"strikeGroupStation", [](const SensorsUpCalls& c) { return UpCallText(c.strikeGroupStation(nullptr)); }, "null"},
+    {"waypointLegs",
+     [](const SensorsUpCalls& c) {
+       std::vector<vector3> points;
+       return UpCallText(c.waypointLegs(nullptr, &points)) + "/" + std::to_string(points.size());
+     },
+     "false/0"},
+    {"minePoints",
+     [](const SensorsUpCalls& c) {
+       std::vector<vector3> points;
+       return UpCallText(c.minePoints(nullptr, &points)) + "/" + std::to_string(points.size());
+     },
+     "false/0"},
     {"isMine", [](const SensorsUpCalls& c) { return UpCallText(c.isMine(nullptr)); }, "false"},
 };
 

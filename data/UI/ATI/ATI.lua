@@ -1,0 +1,57 @@
+-- The in-world overlays. Each template is a table of items; an item with "placement2D" is drawn
+-- in the object's screen rectangle, one with "placement3D" in the world. Parameters the game
+-- fills: 0 hot-key group, 2 health, 4 command icon, 5 player name, 7 type name, 9 tactics icon,
+-- 16 and 17 the tactical-overlay icon's colour and graphic.
+
+function sobTemplate(nameColour)
+  return
+  {
+    tacticalIconColour = { 0.8, 0.9, 1, 0.8 },
+    tacticalIconColourFar = { 0.8, 0.9, 1, 0.4 },
+    healthColourOK = { 0.2, 0.9, 0.2, 1 },
+    healthColourHurt = { 0.9, 0.8, 0.2, 1 },
+    healthColourDying = { 0.9, 0.2, 0.2, 1 },
+    healthColourBGOK = { 0.1, 0.3, 0.1, 0.6 },
+    healthColourBGHurt = { 0.3, 0.3, 0.1, 0.6 },
+    healthColourBGDying = { 0.3, 0.1, 0.1, 0.6 },
+    clampATIWidth = 0.3,
+    clampATIHeight = 0.3,
+    commandColourScalar = 0.5,
+    typeName =
+    {
+      stringParam = 7,
+      placement2D = { factorY = 1, plusY = 0.02, visibility = { "AVF_Selected", "AVF_SquadLeader" } },
+      text = { LODs = { 0, "default" }, colour = nameColour, renderFlags = { "justifyHorizCentre" } },
+    },
+    groupNumber =
+    {
+      stringParam = 0,
+      placement2D = { factorX = -1, factorY = 1, plusX = -0.01, visibility = { "AVF_SquadLeader" } },
+      text = { LODs = { 0, "default" }, colour = { 1, 1, 1, 1 } },
+    },
+    commandIcon =
+    {
+      graphicParam = 4,
+      placement2D = { factorX = 1, factorY = 1, plusX = 0.012,
+                      placementFlags = { "scaleToGraphic" },
+                      visibility = { "AVF_Selected", "AVF_SquadLeader", "AVF_CommandIcon" } },
+      texture = { LODs = { 0, "UI/CommandIcons/idle.tga" } },
+    },
+    tacticalIcon =
+    {
+      graphicParam = 17,
+      colourParam = 16,
+      placement2D = { factorWidth = 0, factorHeight = 0, plusWidth = 0.02, plusHeight = 0.02,
+                      placementFlags = { "orthogonal" },
+                      visibility = { "AVF_TacticalOverlay", "AVF_SquadLeader" } },
+    },
+  }
+end
+
+friendly = sobTemplate({ 0.6, 0.8, 1, 1 })
+allied = sobTemplate({ 0.6, 1, 0.6, 1 })
+enemy = sobTemplate({ 1, 0.5, 0.4, 1 })
+resource = sobTemplate({ 0.7, 0.9, 0.9, 1 })
+rallyPoint = {}
+healthBars = {}
+healthBarOutlines = {}

@@ -1,0 +1,291 @@
+#include "game/sensors/overlay/atisobs.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "core/debug.h"
+#include "core/localizer.h"
+#include "game/commands/commandinfo.h"
+#include "game/players/player.h"
+#include "game/sensors/overlay/atigraphics.h"
+#include "game/sensors/overlay/tacticaloverlay.h"
+#include "game/sensors/pieplate.h"
+#include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/tactics.h"
+#include "game/squadrons/upcalls.h"
+#include "game/view/camera.h"
+#include "game/view/gamerender.h"
+#include "game/view/uigraphic/uigraphic.h"
+#include "game/world/sob/sobstatic.h"
+#include "game/world/universe.h"
+#include "game/world/upcalls.h"
+#include "lua/luaconfig.h"
+
+ATITemplateSobs ATIFriendly, ATIAllied, ATIEnemy, ATIResource, ATIMissileFriendly, ATIMissileAllied, ATIMissileEnemy,
+    ATISphereModifierFriendly;
+ATITemplateHealth ATISubSystemFriendly, ATISubSystemAllied, ATISubSystemEnemy;
+ATITemplate ATIRallyPoint;
+std::vector<std::unique_ptr<UIGraphic2D>> ATIHealthBars, ATIHealthBarOutlines;
+const wchar_t* const ATIGroupStrings[21] = {L"-",  L"1",  L"2",  L"3",  L"4",  L"5",  L"6",
+                                            L"7",  L"8",  L"9",  L"10", L"11", L"12", L"13",
+                                            L"14", L"15", L"16", L"17", L"18", L"19", L"20"};
+
+namespace {
+
+const Camera* (*s_cameraSource)() = nullptr;
+const Camera* currentCamera() { return s_cameraSource != nullptr ? s_cameraSource() : nullptr; }
+
+constexpr const char* kATIFile = "data:UI\\ATI\\ATI.lua";
+constexpr const char* kRenderingLibrary = "lualibinterface";
+
+void readLocalised(LuaConfig& config, const char* key, std::wstring& out) {
+  std::string id;
+  if (!config.GetString(key, id)) return;
+  wchar_t buffer[256];
+  if (Localizer::ConvertLocIDToLocalized(id.c_str(), buffer, 256)) out = buffer;
+  else out = Localizer::String2LocString(id);
+}
+
+void readBars(LuaConfig& config, const char* key, std::vector<std::unique_ptr<UIGraphic2D>>& out) {
+  out.clear();
+  if (config.GetType(key) != LuaConfig::LT_TABLE) return;
+  config.PushTable(key);
+  LuaConfig::Iterator entry;
+  while (config.NextEntry(entry)) {
+    if (entry.type != LuaConfig::LT_TABLE) continue;
+    std::unique_ptr<UIGraphic2D> bar = atiMakeGraphic2D(config, entry.key.c_str(), atiGraphicMakers().mesh2D);
+    if (bar != nullptr) out.push_back(std::move(bar));
+  }
+  config.PopTable();
+}
+
+// An object's own screen rectangle: centred where it projects, its type's precise overlay size
+// wide and as high as the aspect makes that square.
+bool sobRectangle(const Sob& sob, const Camera& camera, PrimRectangle& out) {
+  float x = 0.0f, y = 0.0f;
+  if (!pieProject(sob.getInterpolatedGeometricCenter(), camera.getViewMatrix(), camera.getProjectionMatrix(), x, y))
+    return false;
+  const float height = static_cast<float>(gameRendererGetHeight());
+  const float aspect = height > 0.0f ? static_cast<float>(gameRendererGetWidth()) / height : 1.0f;
+  const float w = sob.getStatic()->m_preciseATILimit, h = w * aspect;
+  out = {(x + 1.0f) * 0.5f - w * 0.5f, (y + 1.0f) * 0.5f - h * 0.5f, w, h};
+  return true;
+}
+
+}  // namespace
+
+ATITemplateSobs::ATITemplateSobs(LuaConfig& config, const char* name) : ATITemplateHealth(config, name) {
+  if (config.GetType(name) != LuaConfig::LT_TABLE) return;
+  config.PushTable(name);
+  atiReadColour(config, "tacticalIconColour", tacticalIconColour);
+  atiReadColour(config, "tacticalIconColourFar", tacticalIconColourFar);
+  config.GetFloat("clampATIWidth", clampATIWidth);
+  config.GetFloat("clampATIHeight", clampATIHeight);
+  readLocalised(config, "RUFormatString", RUFormatString);
+  readLocalised(config, "totalRUFormatString", totalRUFormatString);
+  readLocalised(config, "unknownRUFormatString", unknownRUFormatString);
+  readLocalised(config, "unknownTotalRUFormatString", unknownTotalRUFormatString);
+  readLocalised(config, "gateCostFormatString", gateCostFormatString);
+  config.GetFloat("commandColourScalar", commandColourScalar);
+  atiReadColour(config, "cloakColour", cloakColour);
+  atiReadColour(config, "defenseFieldColour", defenseFieldColour);
+  atiReadColour(config, "EMPColour", EMPColour);
+  config.GetFloat("EMPLevelIgnore", EMPLevelIgnore);
+  config.PopTable();
+}
+
+uint32_t ATITemplateSobs::computeTOParams(const Sob& sob, const vector3& cameraPosition, uint32_t flags,
+                                          ATIParameter* parameters, vector4& colour) const {
+  if (tacticalIconColour.w == 0.0f || sob.isLocalFlagSet(Sob::LocalOutsideView)) return 0;
+  const SobStatic* type = sob.getStatic();
+  if (type == nullptr || type->m_toIcon.empty()) return 0;
+  TacticalIcon* icon = TacticalOverlay::i()->getTacticalIcon(type->m_toIcon.c_str());
+  if (icon == nullptr) return 0;
+  const bool near = (flags & (AVF_MouseOver | AVF_NearTOs)) != 0;
+  const int k = near ? 1 : 0;
+  const float fade = type->m_toDistanceFade[k], disappear = type->m_toDistanceDisappear[k];
+  const float fadeFar = type->m_toDistanceFade[2], disappearFar = type->m_toDistanceDisappear[2];
+  const float d = (sob.getInterpolatedGeometricCenter() - cameraPosition).length();
+  vector4 c = tacticalIconColour;
+  if (d <= disappearFar) {
+    if (d <= disappear) return 0;
+    if (d < fade) c.w = tacticalIconColour.w * (d - disappear) / (fade - disappear);
+  } else {
+    if (d >= fadeFar) return 0;
+    const float t = (fadeFar - d) / (fadeFar - disappearFar);
+    c = tacticalIconColourFar + (tacticalIconColour - tacticalIconColourFar) * t;
+  }
+  colour = c;
+  parameters[ATIS_TOIcon].setGraphic2D((flags & AVF_MouseOver) != 0 && icon->getMouseOverGraphic() != nullptr
+                                           ? icon->getMouseOverGraphic()
+                                           : icon->getGraphic());
+  parameters[ATIS_TOColour].setColour(&colour);
+  return colour.w > 0.0f ? AVF_TacticalOverlay : 0u;
+}
+
+void ATITemplateSobs::displayMissile(const Sob& missile, const Camera* camera, uint32_t flags, float time) const {
+  if (camera == nullptr || missile.getStatic() == nullptr) return;
+  ATIParameter parameters[ATIS_Count];
+  vector4 toColour;
+  flags |= computeTOParams(missile, camera->getPosition(), flags, parameters, toColour);
+  PrimRectangle rect;
+  if (sobRectangle(missile, *camera, rect)) display2D(rect, parameters, ATIS_Count, flags, time);
+  const float scale = missile.GetBoundingSphere().radius * static_cast<float>(missile.getCurrentLOD() + 1);
+  display3D(camera, missile.getInterpolatedGeometricCenter(), {scale, scale, scale}, rect.area(), parameters, ATIS_Count,
+            flags, time);
+}
+
+void ATITemplateSobs::display(const PrimRectangle& rect, uint32_t flags, float time) const {
+  display2D(rect, nullptr, 0, flags, time);
+}
+
+void ATITemplateSobs::display(const Camera* camera, const vector3& position, float radius, const vector4& colour,
+                              uint32_t flags, float time) const {
+  ATIParameter parameters[ATIS_Count];
+  const vector4 scaled = colour * commandColourScalar;
+  parameters[ATIS_CommandColour].setColour(&colour);
+  parameters[ATIS_CommandColourScaled].setColour(&scaled);
+  display3D(camera, position, {radius, radius, radius}, 0.0f, parameters, ATIS_Count, flags, time);
+}
+
+void ATITemplateSobs::display(Squadron& squadron, const Camera* camera, uint32_t flags, float time) const {
+  Ship* lead = squadron.getLeadShip();
+  if (lead == nullptr) return;
+  // Ships passing through hyperspace show no overlay while their command forbids it.
+  if (Command* active = squadron.getActiveCommand(); active != nullptr && !active->allowPassiveActions()) return;
+  const uint32_t settings = TacticalOverlay::i()->m_settings;
+  flags |= (settings & (TO_SphereModifiers | TO_SelectionIcons | TO_DistantTOs)) << 28;
+
+  PrimRectangle rect = squadron.screenRectangle();
+  const float w = std::min(rect.width, clampATIWidth), h = std::min(rect.height, clampATIHeight);
+  rect = {rect.x + (rect.width - w) * 0.5f, rect.y + (rect.height - h) * 0.5f, w, h};
+
+  ATIParameter parameters[ATIS_Count];
+  vector4 healthColour, background, toColour;
+  auto health = [&](const Ship& ship) {
+    const float max = ship.getMaxHealth();
+    const float fraction = max > 0.0f ? ship.getCurrentHealth() / max : 0.0f;
+    ATIGetHealthColour(fraction, healthColour, background);
+    parameters[ATIS_Health].setFloat(fraction);
+    parameters[ATIS_HealthColour].setColour(&healthColour);
+    parameters[ATIS_HealthBackground].setColour(&background);
+  };
+  health(*lead);
+
+  const int32_t style = lead->getStatic()->m_healthBarStyle;
+  if (style >= 0 && style < static_cast<int32_t>(AVN_HealthBarStyles)) flags |= AVF_HealthBarStyle0 << style;
+  Command* command = squadron.getActiveCommand();
+  if (command != nullptr) {
+    if (UIGraphicTexture2D* icon = commandIconGet(command->getCommandType())) parameters[ATIS_CommandIcon].setGraphic2D(icon);
+  } else {
+    flags &= ~static_cast<uint32_t>(AVF_CommandIcon);
+  }
+  flags &= ~static_cast<uint32_t>(AVF_Resources);
+  if (!ATIHealthBars.empty()) parameters[ATIS_HealthBar].setGraphic2D(ATIHealthBars.front().get());
+  if (!ATIHealthBarOutlines.empty()) parameters[ATIS_HealthBarOutline].setGraphic2D(ATIHealthBarOutlines.front().get());
+  const int32_t group = lead->m_displayedHotkeyGroup;
+  if (group >= 1 && group <= 20) parameters[ATIS_GroupNumber].setText(ATIGroupStrings[group]);
+  if (Player* owner = squadron.getPlayerOwner()) parameters[ATIS_PlayerName].setText(owner->getName().c_str());
+  parameters[ATIS_TypeName].setText(lead->getStatic()->m_displayedName.c_str());
+  if (UIGraphicTexture2D* tactics = tacticsIconGet(squadron.getTactics())) parameters[ATIS_TacticsIcon].setGraphic2D(tactics);
+  for (Sob* ship : squadron.getShips())
+    if (ship->isSelecting()) flags |= AVF_Selecting;
+
+  const vector3 eye = camera != nullptr ? camera->getPosition() : vector3{};
+  const uint32_t toFlag = computeTOParams(*lead, eye, flags, parameters, toColour);
+  if (squadron.getShipCount() == 1) {
+    display2D(rect, parameters, ATIS_Count, flags | AVF_SquadLeader | toFlag, time);
+    return;
+  }
+  if (camera == nullptr) return;
+  for (Sob* sob : squadron.getShips()) {
+    auto* ship = static_cast<Ship*>(sob);
+    if (ship->isLocalFlagSet(Sob::LocalOutsideView)) continue;
+    PrimRectangle own;
+    if (!sobRectangle(*ship, *camera, own)) continue;
+    health(*ship);
+    display2D(own, parameters, ATIS_Count, flags | toFlag | (ship == lead ? AVF_SquadLeader : 0u), time);
+  }
+}
+
+// ---- start and stop --------------------------------------------------------------------------------
+
+bool ATIStartup(const char* file) {
+  ATIPossibleVisFlagsAdd(ATIVisibilityFlags);
+  LuaConfig config("ATI");
+  config.RegisterLibrary(kRenderingLibrary);
+  if (!config.LoadFile(file)) {
+    dbTracef("%s did not load; the in-world overlays are empty", file);
+    return true;
+  }
+  const std::pair<ATITemplateSobs*, const char*> sobs[] = {
+      {&ATIFriendly, "friendly"},
+      {&ATIAllied, "allied"},
+      {&ATIEnemy, "enemy"},
+      {&ATIResource, "resource"},
+      {&ATIMissileFriendly, "missilefriendly"},
+      {&ATIMissileAllied, "missileallied"},
+      {&ATIMissileEnemy, "missileenemy"},
+      {&ATISphereModifierFriendly, "sphereRangeModifierAllied"},
+  };
+  for (const auto& [target, name] : sobs) {
+    *target = ATITemplateSobs(config, name);
+  }
+  const std::pair<ATITemplateHealth*, const char*> subsystems[] = {
+      {&ATISubSystemFriendly, "subsystemFriendly"},
+      {&ATISubSystemAllied, "subsystemAllied"},
+      {&ATISubSystemEnemy, "subsystemEnemy"},
+  };
+  for (const auto& [target, name] : subsystems) {
+    *target = ATITemplateHealth(config, name);
+  }
+  ATIRallyPoint = ATITemplate(config, "rallyPoint");
+  readBars(config, "healthBars", ATIHealthBars);
+  readBars(config, "healthBarOutlines", ATIHealthBarOutlines);
+  return true;
+}
+
+bool ATIStartup() { return ATIStartup(kATIFile); }
+
+bool ATIShutdown() {
+  for (ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy, &ATIResource, &ATIMissileFriendly, &ATIMissileAllied,
+                             &ATIMissileEnemy, &ATISphereModifierFriendly})
+    *t = ATITemplateSobs();
+  for (ATITemplateHealth* t : {&ATISubSystemFriendly, &ATISubSystemAllied, &ATISubSystemEnemy})
+    *t = ATITemplateHealth();
+  ATIRallyPoint = ATITemplate();
+  ATIHealthBars.clear();
+  ATIHealthBarOutlines.clear();
+  ATIPossibleVisFlagsRemove(ATIVisibilityFlags);
+  return true;
+}
+
+void ATISetCameraSource(const Camera* (*source)()) { s_cameraSource = source; }
+
+// ---- the slots it fills ----------------------------------------------------------------------------
+
+void atiFillSquadronsUpCalls(SquadronsUpCalls& squadrons) {
+  squadrons.displayATI = [](Squadron& squadron, const OrderFeedbackValue*, uint32_t flags) {
+    Player* owner = squadron.getPlayerOwner();
+    Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+    const ATITemplateSobs& chosen = owner == local                      ? ATIFriendly
+                                    : Ship::playersAllied(owner, local) ? ATIAllied
+                                                                        : ATIEnemy;
+    chosen.display(squadron, currentCamera(), flags, 0.0f);
+  };
+}
+
+void atiFillShipsUpCalls(ShipsUpCalls& ships) {
+  ships.overlaySettings = [] { return TacticalOverlay::i()->m_settings; };
+  ships.isShipSelected = [](const Ship& ship) { return ship.isSelected(); };
+  ships.drawRallyPoint = [](const vector3& at) {
+    ATIRallyPoint.display3D(currentCamera(), at, {1.0f, 1.0f, 1.0f}, 0.0f, nullptr, 0, 0xFFFFFFFFu, 0.0f);
+  };
+}
+
+void atiClearSquadronRectangles() {
+  if (universe == nullptr) return;
+  for (const auto& [id, squadron] : universe->getSquadronsById()) squadron->clearRectangle();
+}

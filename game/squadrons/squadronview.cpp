@@ -1,0 +1,29 @@
+// The squadron's part in the local player's view: its pending order feedback and the screen
+// rectangle its overlay draws in. Render clock only; none of it touches the simulation.
+#include "game/squadrons/orderfeedbackinfo.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/upcalls.h"
+
+void Squadron::popPendingFeedback() {
+  if (!m_pendingFeedback.empty()) m_pendingFeedback.erase(m_pendingFeedback.begin());
+}
+
+void Squadron::GetUIFeedback(OrderFeedbackInfo& out) const {
+  if (!m_pendingFeedback.empty()) {
+    out = m_pendingFeedback.back();
+  } else if (m_pActiveCommand != nullptr) {
+    out = OrderFeedbackInfo(*m_pActiveCommand);
+  } else {
+    out = OrderFeedbackInfo();
+  }
+}
+
+void Squadron::clearRectangle() {
+  m_screenRectangle = PrimRectangle::emptyStart();
+  m_displayedATI = false;
+}
+
+void Squadron::displayATI(const OrderFeedbackValue* value, uint32_t flags) {
+  m_displayedATI = true;
+  squadronsUpCalls().displayATI(*this, value, flags);
+}
