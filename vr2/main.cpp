@@ -18,6 +18,7 @@
 #include "fx/fxinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainui.h"
+#include "game/script/fleets/fleetsinstall.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/selector.h"
@@ -187,11 +188,12 @@ void installSystems() {
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
-  // The match's calls upward: it builds the chosen level, and the camera focuses on the fleet
-  // once it is placed.
+  // The match's calls upward: it builds the chosen level, places every player's starting
+  // fleet at its start point, and the camera focuses on the local fleet once it is placed.
   SessionUpCalls session;
   session.loadLevel = LevelLoadChosen;
   session.levelMaxPlayers = LevelChosenMaxPlayers;
+  fleetsFillSessionUpCalls(session);
   cameraFillSessionUpCalls(session);
   setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
