@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include "core/filepath.h"
@@ -14,9 +13,8 @@
 #include "game/script/fleets/persistantdata.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/world/universe.h"
+#include "freshmatches.h"
 #include "scenario.h"
-#include "simmatch.h"
-#include "support/run_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,46 +46,10 @@ std::string FleetText() {
   return text;
 }
 
-// Runs make on a fresh match each iteration; the match's set-up is not timed.
-template <class Make>
-void OnFreshMatches(benchmark::State& state, Make make) {
-  static const bool installed = SimMatch::startHeadless();
-  if (!installed) {
-    state.SkipWithError("the game's systems could not be installed");
-    return;
-  }
-  const Scenario scenario = OnTheLevel();
-  // The first match of the process loads the ship types' files: one untimed run first.
-  {
-    SimMatch warm(scenario, vr2test::RunDataPath());
-    if (!warm.started() || !make()) {
-      state.SkipWithError("the warm-up did not make the fleet");
-      return;
-    }
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto match = std::make_unique<SimMatch>(scenario, vr2test::RunDataPath());
-    if (!match->started()) {
-      state.SkipWithError("the match did not start");
-      break;
-    }
-    state.ResumeTiming();
-    if (!make()) {
-      state.SkipWithError("the fleet was not made");
-      break;
-    }
-    state.PauseTiming();
-    match.reset();
-    state.ResumeTiming();
-  }
-  state.counters["squadrons"] = kSquadrons;
-}
-
 void BM_FleetFileOf60Squadrons(benchmark::State& state) {
   vr2test::TempDir dir;
   dir.write("fleet.lua", FleetText());
-  OnFreshMatches(state, [&] {
+  OnFreshMatches(state, OnTheLevel(), [&] {
     // Each match mounts the data tree afresh.
     if (!FilePath::ContainsAlias("bench:x"))
       FilePath::AddAlias("bench", "fleets", 10, FilePathHD::Create(dir.path().c_str(), SM_Read));
@@ -95,10 +57,11 @@ void BM_FleetFileOf60Squadrons(benchmark::State& state) {
     return PersistantData::LoadStartFleet(0, 0, universe, "bench:fleet.lua", 0) &&
            universe->getSquadronsById().size() == before + kSquadrons;
   });
+  state.counters["squadrons"] = kSquadrons;
 }
 
 void BM_FactoryOf60Squadrons(benchmark::State& state) {
-  OnFreshMatches(state, [] {
+  OnFreshMatches(state, OnTheLevel(), [] {
     SobFactory& factory = *SobFactory::instance();
     bool made = true;
     auto make = [&](const char* type, uint32_t size, int count) {
@@ -111,6 +74,7 @@ void BM_FactoryOf60Squadrons(benchmark::State& state) {
     make("Tarn_Fighter", 5, 10);
     return made;
   });
+  state.counters["squadrons"] = kSquadrons;
 }
 
 BENCHMARK(BM_FleetFileOf60Squadrons)->Iterations(10)->Unit(benchmark::kMillisecond);

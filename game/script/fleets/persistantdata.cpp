@@ -54,14 +54,18 @@ struct SubSystemEntry {
   std::string name;
 };
 
-struct HeldEntry {
-  int index = 0;
+// What a squadron entry and a held squadron's entry share.
+struct SquadronFields {
   std::string type;
-  uint32_t size = 0;
+  uint32_t size = 0;  ///< 0: the type's own size
   int tactic = 1;
   uint32_t hotkey = 0;
   bool hasColour = false;
   uint32_t colour = 0;
+};
+
+struct HeldEntry : SquadronFields {
+  int index = 0;
 };
 
 struct JobEntry {
@@ -69,14 +73,8 @@ struct JobEntry {
   std::string name;
 };
 
-struct SquadronEntry {
+struct SquadronEntry : SquadronFields {
   std::string name;
-  std::string type;
-  uint32_t size = 0;
-  int tactic = 1;
-  uint32_t hotkey = 0;
-  bool hasColour = false;
-  uint32_t colour = 0;
   int number = 1;
   std::vector<SubSystemEntry> subsystems;
   std::vector<HeldEntry> held;
@@ -110,6 +108,23 @@ int entryCount(LuaConfig& config) {
   return n;
 }
 
+// Calls each(n) with the numbered entry n of the table name current, for each entry 1, 2, 3,
+// ... that is a table, in that order, until one answers false; true when the table is missing.
+template <class Each>
+bool eachNumbered(LuaConfig& config, const char* name, Each each) {
+  if (config.GetType(name) != LuaConfig::LT_TABLE) return true;
+  config.PushTable(name);
+  bool ok = true;
+  for (int n = 1, count = entryCount(config); ok && n <= count; ++n) {
+    if (!isTable(config, n)) continue;
+    config.PushTable(key(n).c_str());
+    ok = each(n);
+    config.PopTable();
+  }
+  config.PopTable();
+  return ok;
+}
+
 uint32_t readUnsigned(LuaConfig& config, const char* name, uint32_t fallback) {
   double value = 0.0;
   if (!config.GetDouble(name, value) || value < 0.0 || value > 4294967295.0) return fallback;
@@ -141,57 +156,40 @@ bool checkType(const char* file, const std::string& where, const std::string& ty
   return true;
 }
 
-bool readSquadronEntry(LuaConfig& config, const char* file, const std::string& where, SquadronEntry& out) {
-  config.GetString("name", out.name);
+// The shared fields of the current entry; false, with s_error, for an unknown type or a size
+// outside 1 to the type's squadron size.
+bool readFields(LuaConfig& config, const char* file, const std::string& where, SquadronFields& out) {
   config.GetString("type", out.type);
   double size = 0.0;
   const bool hasSize = config.GetDouble("size", size);
   out.size = hasSize && size >= 0.0 && size < 4294967296.0 ? static_cast<uint32_t>(size) : 0;
-  if (!checkType(file, where, out.type, out.size, hasSize)) return false;
   out.tactic = readInt(config, "tactic", 1);
   out.hotkey = readUnsigned(config, "hotkey", 0);
-  out.hasColour = config.GetType("teamColourHandle") == LuaConfig::LT_NUMBER;
+  // A handle naming no colour counts as none.
   out.colour = readUnsigned(config, "teamColourHandle", TeamColourRegistry::INVALID_HANDLE);
-  if (out.hasColour && out.colour == TeamColourRegistry::INVALID_HANDLE) out.hasColour = false;
+  out.hasColour = config.GetType("teamColourHandle") == LuaConfig::LT_NUMBER && out.colour != TeamColourRegistry::INVALID_HANDLE;
+  return checkType(file, where, out.type, out.size, hasSize);
+}
+
+bool readSquadronEntry(LuaConfig& config, const char* file, const std::string& where, SquadronEntry& out) {
+  config.GetString("name", out.name);
+  if (!readFields(config, file, where, out)) return false;
   out.number = readInt(config, "number", 1);
   if (out.number < 1 || out.number > kMostSquadronsPerEntry)
     return bad(file, where, "number " + std::to_string(out.number) + " is outside 1 to " + std::to_string(kMostSquadronsPerEntry));
 
-  if (config.GetType("subsystems") == LuaConfig::LT_TABLE) {
-    config.PushTable("subsystems");
-    for (int n = 1, count = entryCount(config); n <= count; ++n) {
-      if (!isTable(config, n)) continue;
-      config.PushTable(key(n).c_str());
-      SubSystemEntry entry;
-      entry.index = readInt(config, "index", -1);
-      config.GetString("name", entry.name);
-      out.subsystems.push_back(std::move(entry));
-      config.PopTable();
-    }
-    config.PopTable();
-  }
-  bool ok = true;
-  if (config.GetType("shiphold") == LuaConfig::LT_TABLE) {
-    config.PushTable("shiphold");
-    for (int n = 1, count = entryCount(config); ok && n <= count; ++n) {
-      if (!isTable(config, n)) continue;
-      config.PushTable(key(n).c_str());
-      HeldEntry entry;
-      entry.index = readInt(config, "index", -1);
-      config.GetString("type", entry.type);
-      const bool has = config.GetType("size") == LuaConfig::LT_NUMBER;
-      entry.size = readUnsigned(config, "size", 0);
-      entry.tactic = readInt(config, "tactic", 1);
-      entry.hotkey = readUnsigned(config, "hotkey", 0);
-      entry.hasColour = config.GetType("teamColourHandle") == LuaConfig::LT_NUMBER;
-      entry.colour = readUnsigned(config, "teamColourHandle", TeamColourRegistry::INVALID_HANDLE);
-      if (entry.hasColour && entry.colour == TeamColourRegistry::INVALID_HANDLE) entry.hasColour = false;
-      ok = checkType(file, where + ".shiphold." + key(n), entry.type, entry.size, has);
-      out.held.push_back(std::move(entry));
-      config.PopTable();
-    }
-    config.PopTable();
-  }
+  eachNumbered(config, "subsystems", [&](int) {
+    SubSystemEntry entry;
+    entry.index = readInt(config, "index", -1);
+    config.GetString("name", entry.name);
+    out.subsystems.push_back(std::move(entry));
+    return true;
+  });
+  const bool ok = eachNumbered(config, "shiphold", [&](int n) {
+    out.held.emplace_back();
+    out.held.back().index = readInt(config, "index", -1);
+    return readFields(config, file, where + ".shiphold." + key(n), out.held.back());
+  });
   if (ok && config.GetType("buildjobs") == LuaConfig::LT_TABLE) {
     config.PushTable("buildjobs");
     // Keyed "0", "1", ...: the production ships in order, up to the squadron's size.
@@ -220,19 +218,10 @@ bool readSquadronEntry(LuaConfig& config, const char* file, const std::string& w
 
 // The squadron entries of the current table's "Squadrons".
 bool readSquadrons(LuaConfig& config, const char* file, const std::string& where, std::vector<SquadronEntry>& out) {
-  if (config.GetType("Squadrons") != LuaConfig::LT_TABLE) return true;
-  config.PushTable("Squadrons");
-  bool ok = true;
-  for (int n = 1, count = entryCount(config); ok && n <= count; ++n) {
-    if (!isTable(config, n)) continue;
-    config.PushTable(key(n).c_str());
-    SquadronEntry entry;
-    ok = readSquadronEntry(config, file, where + "Squadrons." + key(n), entry);
-    out.push_back(std::move(entry));
-    config.PopTable();
-  }
-  config.PopTable();
-  return ok;
+  return eachNumbered(config, "Squadrons", [&](int n) {
+    out.emplace_back();
+    return readSquadronEntry(config, file, where + "Squadrons." + key(n), out.back());
+  });
 }
 
 // Reads the whole of the table "PersistantData" (current) into out; false, with s_error, for
@@ -243,31 +232,21 @@ bool readFleet(LuaConfig& config, const char* file, FleetFile& out) {
     out.hasResearch = true;
     config.PushTable("Research");
     config.GetBool("paused", out.paused);
-    for (int n = 1, count = entryCount(config); n <= count; ++n) {
-      if (!isTable(config, n)) continue;
-      config.PushTable(key(n).c_str());
+    config.PopTable();
+    eachNumbered(config, "Research", [&](int) {
       FleetResearch entry;
       config.GetString("name", entry.name);
       config.GetFloat("progress", entry.progress);
       out.research.push_back(std::move(entry));
-      config.PopTable();
-    }
-    config.PopTable();
+      return true;
+    });
   }
-  bool ok = true;
-  if (config.GetType("StrikeGroups") == LuaConfig::LT_TABLE) {
-    config.PushTable("StrikeGroups");
-    for (int n = 1, count = entryCount(config); ok && n <= count; ++n) {
-      if (!isTable(config, n)) continue;
-      config.PushTable(key(n).c_str());
-      StrikeGroupEntry group;
-      config.GetString("name", group.name);
-      ok = readSquadrons(config, file, "StrikeGroups." + key(n) + ".", group.squadrons);
-      out.strikeGroups.push_back(std::move(group));
-      config.PopTable();
-    }
-    config.PopTable();
-  }
+  const bool ok = eachNumbered(config, "StrikeGroups", [&](int n) {
+    out.strikeGroups.emplace_back();
+    StrikeGroupEntry& group = out.strikeGroups.back();
+    config.GetString("name", group.name);
+    return readSquadrons(config, file, "StrikeGroups." + key(n) + ".", group.squadrons);
+  });
   return ok && readSquadrons(config, file, "", out.squadrons);
 }
 
@@ -374,6 +353,12 @@ void makeSquadrons(const std::vector<SquadronEntry>& entries, int32_t player, co
 
 // ---- writing ---------------------------------------------------------------------------------
 
+// Sets the entry name of the current table to a new table and makes it current.
+void pushNew(LuaConfig& config, const char* name) {
+  config.AddTable(name);
+  config.PushTable(name);
+}
+
 bool writable(const Squadron* squadron) {
   const Ship* lead = squadron->getLeadShip();
   if (lead == nullptr) return false;
@@ -399,66 +384,64 @@ void writeSquadron(LuaConfig& config, Squadron* squadron) {
   config.SetNumber("hotkey", lead->getLocalFlags());
   config.SetNumber("teamColourHandle", colourOf(lead));
   const Selection& ships = squadron->getShips();
+  std::vector<std::pair<uint32_t, std::string>> subsystems;
   std::vector<std::string> names;
-  int subEntry = 0;
   for (uint32_t i = 0; i < ships.size(); ++i) {
     names.clear();
     s_calls.subSystems(ships[i]->getShipPtr(), names);
-    for (const std::string& name : names) {
-      if (subEntry == 0) config.AddTable("subsystems");
-      config.PushTable("subsystems");
-      config.AddTable(key(++subEntry).c_str());
-      config.PushTable(key(subEntry).c_str());
-      config.SetNumber("index", i);
-      config.SetString("name", name.c_str());
-      config.PopTable();
+    for (const std::string& name : names) subsystems.emplace_back(i, name);
+  }
+  if (!subsystems.empty()) {
+    pushNew(config, "subsystems");
+    for (size_t k = 0; k < subsystems.size(); ++k) {
+      pushNew(config, key(static_cast<int>(k) + 1).c_str());
+      config.SetNumber("index", subsystems[k].first);
+      config.SetString("name", subsystems[k].second.c_str());
       config.PopTable();
     }
+    config.PopTable();
   }
-  int heldEntry = 0;
+  std::vector<std::pair<uint32_t, const Squadron*>> held;
   for (uint32_t i = 0; i < ships.size(); ++i) {
     const ShipHold* hold = ShipHold::of(ships[i]->getShipPtr());
-    if (hold == nullptr || universe == nullptr) continue;
-    for (uint32_t id : hold->getSquadsInHold()) {
-      const Squadron* inside = universe->findSquadron(id);
-      if (inside == nullptr) continue;
+    if (hold == nullptr) continue;
+    for (uint32_t id : hold->getSquadsInHold())
+      if (const Squadron* inside = universe->findSquadron(id)) held.emplace_back(i, inside);
+  }
+  if (!held.empty()) {
+    pushNew(config, "shiphold");
+    for (size_t k = 0; k < held.size(); ++k) {
+      const Squadron* inside = held[k].second;
       const Ship* first = inside->getLeadShip();
-      if (heldEntry == 0) config.AddTable("shiphold");
-      config.PushTable("shiphold");
-      config.AddTable(key(++heldEntry).c_str());
-      config.PushTable(key(heldEntry).c_str());
-      config.SetNumber("index", i);
+      pushNew(config, key(static_cast<int>(k) + 1).c_str());
+      config.SetNumber("index", held[k].first);
       if (first != nullptr) config.SetString("type", first->getStatic()->getName().c_str());
       config.SetNumber("hotkey", first != nullptr ? first->getLocalFlags() : 0);
       config.SetNumber("tactic", inside->getTactics());
       config.SetNumber("size", inside->getShipCount());
       config.SetNumber("teamColourHandle", colourOf(first));
       config.PopTable();
-      config.PopTable();
-    }
-  }
-  const std::vector<Ship*> production = productionShips(squadron);
-  bool anyJobs = false;
-  for (size_t n = 0; n < production.size(); ++n) {
-    const BuildQueue* queue = ShipBuildQueue::of(production[n]);
-    if (queue->getJobs().empty()) continue;
-    if (!anyJobs) config.AddTable("buildjobs");
-    anyJobs = true;
-    config.PushTable("buildjobs");
-    config.AddTable(key(static_cast<int>(n)).c_str());
-    config.PushTable(key(static_cast<int>(n)).c_str());
-    int j = 0;
-    for (const auto& job : queue->getJobs()) {
-      const BuildJobType* type = job->m_jobTypeOwner;
-      config.AddTable(key(j).c_str());
-      config.PushTable(key(j).c_str());
-      const BuildJob::RU spent = BuildJob::RU::fromInt(type->originalCost) - job->m_costLeft;
-      config.SetNumber("rusSpent", spent.toFloat());
-      config.SetString("name", type->sobNameToBuild.c_str());
-      config.PopTable();
-      ++j;
     }
     config.PopTable();
+  }
+  const std::vector<Ship*> production = productionShips(squadron);
+  const auto hasJobs = [](const Ship* ship) { return !ShipBuildQueue::of(ship)->getJobs().empty(); };
+  if (std::any_of(production.begin(), production.end(), hasJobs)) {
+    pushNew(config, "buildjobs");
+    for (size_t n = 0; n < production.size(); ++n) {
+      if (!hasJobs(production[n])) continue;
+      pushNew(config, key(static_cast<int>(n)).c_str());
+      int j = 0;
+      for (const auto& job : ShipBuildQueue::of(production[n])->getJobs()) {
+        const BuildJobType* type = job->m_jobTypeOwner;
+        pushNew(config, key(j++).c_str());
+        const BuildJob::RU spent = BuildJob::RU::fromInt(type->originalCost) - job->m_costLeft;
+        config.SetNumber("rusSpent", spent.toFloat());
+        config.SetString("name", type->sobNameToBuild.c_str());
+        config.PopTable();
+      }
+      config.PopTable();
+    }
     config.PopTable();
   }
 }
@@ -729,19 +712,16 @@ bool PersistantData::SaveTo(Universe* world, const char* path) {
   Player* player = world != nullptr ? world->getPlayer(0) : nullptr;
   if (player == nullptr || path == nullptr) return false;
   LuaConfig config("PersistantData");
-  config.AddTable("PersistantData");
-  config.PushTable("PersistantData");
+  pushNew(config, "PersistantData");
   config.SetNumber("RUs", player->getNumResourceUnits());
   if (const TeamColourRegistry* registry = TeamColourRegistry::Instance()) registry->SavePersistentData(config);
 
   std::vector<FleetResearch> research;
   s_calls.research(player, research);
-  config.AddTable("Research");
-  config.PushTable("Research");
+  pushNew(config, "Research");
   config.SetNumber("paused", s_calls.researchPaused(player) ? 1 : 0);
   for (size_t i = 0; i < research.size(); ++i) {
-    config.AddTable(key(static_cast<int>(i) + 1).c_str());
-    config.PushTable(key(static_cast<int>(i) + 1).c_str());
+    pushNew(config, key(static_cast<int>(i) + 1).c_str());
     config.SetString("name", research[i].name.c_str());
     config.SetNumber("progress", research[i].progress);
     config.PopTable();
@@ -751,14 +731,11 @@ bool PersistantData::SaveTo(Universe* world, const char* path) {
   std::vector<std::pair<std::string, std::vector<Squadron*>>> groups;
   s_calls.strikeGroups(groups);
   std::vector<uint32_t> written;
-  config.AddTable("StrikeGroups");
-  config.PushTable("StrikeGroups");
+  pushNew(config, "StrikeGroups");
   for (size_t g = 0; g < groups.size(); ++g) {
-    config.AddTable(key(static_cast<int>(g) + 1).c_str());
-    config.PushTable(key(static_cast<int>(g) + 1).c_str());
+    pushNew(config, key(static_cast<int>(g) + 1).c_str());
     config.SetString("name", groups[g].first.c_str());
-    config.AddTable("Squadrons");
-    config.PushTable("Squadrons");
+    pushNew(config, "Squadrons");
     int n = 0;
     for (Squadron* squadron : groups[g].second) {
       if (squadron->getPlayerOwner() != player || !writable(squadron)) continue;
@@ -773,8 +750,7 @@ bool PersistantData::SaveTo(Universe* world, const char* path) {
   }
   config.PopTable();
 
-  config.AddTable("Squadrons");
-  config.PushTable("Squadrons");
+  pushNew(config, "Squadrons");
   int n = 0;
   for (const auto& [id, squadron] : world->getSquadronsById()) {
     if (squadron->getPlayerOwner() != player) continue;
