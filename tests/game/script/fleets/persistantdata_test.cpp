@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/volume.h"
 #include "game/world/universe.h"
@@ -284,6 +287,123 @@ TEST_F(FleetFiles, ABadFileLoadsNothingAndNamesTheFileAndEntry) {
   }
   // A file that is not there.
   EXPECT_FALSE(PersistantData::LoadStartFleet(0, 0, universe, "fixture:missing.lua", 0));
+}
+
+// ---- arrival and strike groups -------------------------------------------------------------------
+
+std::vector<std::string> g_arrivals;
+int g_token = 0;  // stands for the strike group the fake forms
+
+void recordArrivals(FleetCalls& calls) {
+  calls.hyperspaceIn = [](Squadron* squadron, int player) {
+    g_arrivals.push_back(squadron->getName() + " for " + std::to_string(player));
+  };
+  calls.enableSpeech = [](bool on) { g_arrivals.push_back(on ? "speech on" : "speech off"); };
+}
+
+TEST_F(FleetFiles, TheAnchorArrivesForItsPlayerAndSpeechIsTurnedOff) {
+  g_arrivals.clear();
+  FleetCalls calls;
+  recordArrivals(calls);
+  setFleetCalls(calls);
+  m_dir.write("fleet.lua", "PersistantData = { Squadrons = { { name = 'Home', type = 'Velic_Carrier', size = 1 } } }");
+  ASSERT_TRUE(PersistantData::LoadStartFleet(1, 1, universe, "fixture:fleet.lua", 0));
+  EXPECT_EQ(g_arrivals, (std::vector<std::string>{"Home for 1", "speech off"}));
+  EXPECT_EQ(named("Home")[0]->getFirstShip()->getPosition(), FindStartPoint(*universe, "StartPos1")->getPosition());
+}
+
+TEST_F(FleetFiles, StrikeGroupsFormAndArriveAtTheirStationsForTheFleetsOwnPlayer) {
+  g_arrivals.clear();
+  g_research.clear();
+  FleetCalls calls;
+  recordArrivals(calls);
+  calls.formStrikeGroup = [](const std::vector<Squadron*>& members, const char* name) {
+    g_research.push_back(std::string(name) + " of " + std::to_string(members.size()));
+    for (Squadron* member : members) member->addToStrikeGroup(reinterpret_cast<StrikeGroup*>(&g_token));
+  };
+  // The squadron named "Lead" leads; the others keep 500 behind its lead ship.
+  calls.squadronStation = [](Squadron* squadron, Squadron** leader, vector3* offset) {
+    if (squadron->getName() == "Lead") return true;
+    for (const auto& [id, other] : universe->getSquadronsById())
+      if (other->getName() == "Lead") *leader = other;
+    *offset = vector3(0.0f, 0.0f, -500.0f);
+    return true;
+  };
+  calls.strikeGroupRadius = [](Squadron*) { return 400.0f; };
+  setFleetCalls(calls);
+  // No production ship: no anchor, so the fleet's own player gives the arrival orders.
+  m_dir.write("fleet.lua", "PersistantData = { StrikeGroups = { { name = 'Alpha', Squadrons = {"
+                           " { name = 'Wing', type = 'Velic_Fighter', size = 5 },"
+                           " { name = 'Lead', type = 'Velic_Frigate', size = 1 } } } } }");
+  ASSERT_TRUE(PersistantData::LoadStartFleet(1, 1, universe, "fixture:fleet.lua", 0));
+  EXPECT_EQ(g_research, (std::vector<std::string>{"Alpha of 2"}));
+  EXPECT_EQ(g_arrivals, (std::vector<std::string>{"Lead for 1", "speech off", "Wing for 1", "speech off"}));
+  const Ship* lead = named("Lead")[0]->getFirstShip();
+  const Formation* wing = named("Wing")[0]->getMainFormation();
+  ASSERT_NE(wing, nullptr);
+  EXPECT_LT((named("Wing")[0]->getPositionDtrm() - lead->getPositionOfBSPosition(vector3(0.0f, 0.0f, -500.0f))).length(),
+            200.0f);
+  for (Squadron* squadron : squadronsOf(1)) squadron->removeFromStrikeGroup();
+}
+
+// ---- the campaign's files ------------------------------------------------------------------------
+
+class CampaignFleets : public FleetFiles {
+ protected:
+  void SetUp() override {
+    FleetFiles::SetUp();
+    ASSERT_TRUE(FilePath::AddAlias("campaign", "fleets", 10, FilePathHD::Create(m_campaign.path().c_str(), SM_ReadWrite)));
+  }
+  void TearDown() override {
+    FilePath::RemoveAlias("campaign", "fleets");
+    FleetFiles::TearDown();
+  }
+  static void playerStartPoint(const vector3& at) {
+    universe->addAwakeSob(new PointNamespace::Point("PlayerStartPoint", at, true));
+  }
+  vr2test::TempDir m_campaign;
+};
+
+TEST_F(CampaignFleets, AMissionsFleetIsSavedUnderItsIndexAndLoadedAtThePlayersStartPoint) {
+  ASSERT_TRUE(load("PersistantData = { Squadrons = { { name = 'Home', type = 'Tarn_Carrier', size = 1 } } }"));
+  ASSERT_TRUE(PersistantData::Save(universe, 5));
+  EXPECT_NE(m_campaign.read("persist5.lua").find("PersistantData"), std::string::npos);
+  // No start point: nothing loads.
+  EXPECT_FALSE(PersistantData::Load(universe, 5, 0));
+  playerStartPoint(vector3(1000.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(PersistantData::PreLoad(5));
+  EXPECT_FALSE(PersistantData::PreLoad(6));
+  EXPECT_FALSE(PersistantData::Load(universe, 6, 0));
+  ASSERT_TRUE(PersistantData::Load(universe, 5, 0));
+  ASSERT_EQ(named("Home").size(), 2u);
+  EXPECT_EQ(named("Home")[1]->getFirstShip()->getPosition(), vector3(1000.0f, 0.0f, 0.0f));
+}
+
+TEST_F(CampaignFleets, ResetRemovesThePersistFilesOnly) {
+  m_campaign.write("persist1.lua", "PersistantData = {}");
+  m_campaign.write("persist12.lua", "PersistantData = {}");
+  m_campaign.write("other.lua", "-- kept");
+  PersistantData::Reset();
+  EXPECT_FALSE(std::filesystem::exists(m_campaign.path() / "persist1.lua"));
+  EXPECT_FALSE(std::filesystem::exists(m_campaign.path() / "persist12.lua"));
+  EXPECT_TRUE(std::filesystem::exists(m_campaign.path() / "other.lua"));
+}
+
+TEST_F(CampaignFleets, ThePersistOptionNamesTheProgramsFolderThenTheRootsWhenReading) {
+  EXPECT_EQ(PersistantData::FileNames(3, true), (std::vector<std::string>{"campaign:persist3.lua"}));
+  const char* argv[] = {"test", "-persist"};
+  CmdLine::Setup(2, argv);
+  const char* root = std::getenv("VR2_Root");
+  const std::string kept = root != nullptr ? root : "";
+  setenv("VR2_Root", "/somewhere", 1);
+  const std::vector<std::string> both = {"bin:persist/persist3.lua", "persistpath:bin/persist/persist3.lua"};
+  EXPECT_EQ(PersistantData::FileNames(3, true), both);
+  unsetenv("VR2_Root");
+  EXPECT_EQ(PersistantData::FileNames(3, true), (std::vector<std::string>{"bin:persist/persist3.lua"}));
+  EXPECT_EQ(PersistantData::FileNames(3, false), both);
+  if (root != nullptr) setenv("VR2_Root", kept.c_str(), 1);
+  const char* none[] = {"test"};
+  CmdLine::Setup(1, none);
 }
 
 // ---- the writer --------------------------------------------------------------------------------
