@@ -343,7 +343,8 @@ TEST_F(FleetFiles, StrikeGroupsFormAndArriveAtTheirStationsForTheFleetsOwnPlayer
   ASSERT_NE(wing, nullptr);
   EXPECT_LT((named("Wing")[0]->getPositionDtrm() - lead->getPositionOfBSPosition(vector3(0.0f, 0.0f, -500.0f))).length(),
             200.0f);
-  for (Squadron* squadron : squadronsOf(1)) squadron->removeFromStrikeGroup();
+  // The group is the fake's token: no strike-group code may see it.
+  for (Squadron* squadron : squadronsOf(1)) squadron->unsetStrikeGroupPointer(reinterpret_cast<StrikeGroup*>(&g_token));
 }
 
 // ---- the campaign's files ------------------------------------------------------------------------
