@@ -85,6 +85,8 @@ class GameSettings : public Saveable {
   bool getOverrideColors() const { return m_overrideColors != 0; }
   void setOverrideColors(bool on) { m_overrideColors = on ? 1 : 0; }
   uint32_t getRandomSeed() const { return m_randomSeed; }
+  /// A match every copy plays alike (a headless run, a test) fixes the seed the set-up drew.
+  void setRandomSeed(uint32_t seed) { m_randomSeed = seed; }
   /// The script file, or the rules' own Lua file when it is empty.
   const char* getScriptFile() const;
   /// Copies at most 1,023 characters.

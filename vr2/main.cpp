@@ -21,6 +21,7 @@
 #include "game/hud/mainui.h"
 #include "game/hud/upcalls.h"
 #include "game/players/gamerandom.h"
+#include "game/script/fleets/fleetsinstall.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
@@ -214,11 +215,12 @@ void installSystems() {
   // until the in-game interface exists, the program drives and draws it while a match runs.
   cameraCommandInstall();
   matchViewInstall();
-  // The match's calls upward: it builds the chosen level, and the camera focuses on the fleet
-  // once it is placed.
+  // The match's calls upward: it builds the chosen level, places every player's starting
+  // fleet at its start point, and the camera focuses on the local fleet once it is placed.
   SessionUpCalls session;
   session.loadLevel = LevelLoadChosen;
   session.levelMaxPlayers = LevelChosenMaxPlayers;
+  fleetsFillSessionUpCalls(session);
   cameraFillSessionUpCalls(session);
   setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.

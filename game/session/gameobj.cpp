@@ -129,7 +129,10 @@ bool GameObj::StartGame() {
   GameObj* game = Create();
   if (ModulesFailed(GameObjInit::Initialize())) return false;
   game->AfterModules();
-  game->OnPostLoad();
+  if (!game->OnPostLoad()) {
+    game->ExitGame();
+    return false;
+  }
   setGameResult(ResultRunning, false);
   game->BeginStepping();
   const uint32_t now = GetTickCount();
@@ -425,7 +428,10 @@ bool GameObj::OnPostLoad() {
       char file[256];
       std::snprintf(file, sizeof(file), "data:scripts/startingfleets/%s%.2d%s.lua", race != nullptr ? race->name.c_str() : "",
                     fleet, "");
-      s.loadStartFleet(static_cast<int>(j), positions[j], file);
+      if (!s.loadStartFleet(static_cast<int>(j), positions[j], file)) {
+        dbTracef("GameObj: the starting fleet of player %u (%s) did not load", j, file);
+        return false;
+      }
     }
   }
   s.focusOnFleet();

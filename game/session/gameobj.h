@@ -123,6 +123,9 @@ class GameObj final : public Task, public Saveable {
   void SetLocalPlayerToCpuPlayer();
   /// This machine became the host after oldHost left: it takes over oldHost's computer slots.
   void OnHostMigration(uint32_t oldHost);
+  /// After a new game's level: every player's starting fleet at the start position of the
+  /// "startlocation" shuffle, then the camera on the local fleet. False when a fleet does not
+  /// load (the reason traced): the start fails.
   bool OnPostLoad();
   void PreFirstSimulate();
   /// The start positions of the players: 0 to 5, shuffled from the seed when random.

@@ -30,7 +30,9 @@ struct SessionUpCalls {
   UpCall<bool(bool fresh)> loadLevel{"SessionUpCalls.loadLevel", true};
   /// The chosen level's start positions; unfilled: 0, the world's player count.
   UpCall<int()> levelMaxPlayers{"SessionUpCalls.levelMaxPlayers", 0};
-  UpCall<void(int player, int position, const char* fleetFile)> loadStartFleet{"SessionUpCalls.loadStartFleet"};
+  /// Places the player's starting fleet from the file at the start position; false when the
+  /// fleet does not load, which fails the match's start. Unfilled: no fleet, loaded.
+  UpCall<bool(int player, int position, const char* fleetFile)> loadStartFleet{"SessionUpCalls.loadStartFleet", true};
   /// Points the camera at the local player's fleet.
   UpCall<void()> focusOnFleet{"SessionUpCalls.focusOnFleet"};
 

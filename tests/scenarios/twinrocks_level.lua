@@ -2,6 +2,8 @@
 -- points and belt of asteroids): frigates and fighters of both races fly from the start
 -- points into the belt, then fight among its rock.
 Level = "TwinRocks"
+-- Only the scenario's own fleets: the starting fleets have a scenario of their own.
+StartFleets = 0
 Steps = 600
 Fleets = {
   { player = 0, type = "Tarn_Frigate", count = 0, position = { -400, 0, -8000 } },

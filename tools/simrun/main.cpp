@@ -30,9 +30,11 @@
 //
 // With -level the match is set up as the game's "load" start does it — the default rule set,
 // a skirmish, the level of that name in the rule set's level folder with its player entries'
-// races and resources — and the level is built as a new game builds it; the scenario's Players
-// are then optional (each overrides the level's entry of its slot), and its Fleets, Resources
-// and Orders play on the level.
+// races and resources — and the level is built as a new game builds it, every player's starting
+// fleet placed at its start point (unless the scenario says StartFleets = 0); the game set-up's
+// random seed is the scenario's Seed (default 0), so a random "startlocation" falls alike on
+// every run. The scenario's Players are then optional (each overrides the level's entry of its
+// slot), and its Fleets, Resources and Orders play on the level.
 
 #include <algorithm>
 #include <functional>

@@ -103,6 +103,19 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   std::string level;
   bool ok = lua.GetType("Level") == LuaConfig::LT_NIL || read.text("Level", "", level);
   if (ok && scenario.level.empty()) scenario.level = level;
+  int startFleets = 1;
+  ok = ok && read.integer("StartFleets", "", startFleets, false);
+  if (ok && startFleets != 0 && startFleets != 1) ok = read.fail("StartFleets", "must be 0 or 1");
+  scenario.startFleets = startFleets != 0;
+  if (ok && lua.GetType("StartLocation") != LuaConfig::LT_NIL) {
+    ok = read.text("StartLocation", "", scenario.startLocation);
+    if (ok && scenario.startLocation != "random" && scenario.startLocation != "fixed")
+      ok = read.fail("StartLocation", "is neither \"random\" nor \"fixed\"");
+  }
+  int seed = 0;
+  ok = ok && read.integer("Seed", "", seed, false);
+  if (ok && seed < 0) ok = read.fail("Seed", "must not be negative");
+  scenario.seed = static_cast<uint32_t>(seed);
   ok = ok && read.integer("Steps", "", scenario.steps, true);
   if (ok && scenario.steps < 0) ok = read.fail("Steps", "must not be negative");
   // A level's player entries give the players; the scenario's then override them slot by slot.

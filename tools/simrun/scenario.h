@@ -1,6 +1,12 @@
 #pragma once
 // A simrun scenario: a Lua file (run by the project's interpreter, without libraries) setting
 //   Level   = "<level name>"                                           (optional; see below)
+//   StartFleets = 0 | 1                     (optional, default 1: on a level, the players'
+//                                            starting fleets are placed at their start points)
+//   StartLocation = "random" | "fixed"      (optional, on a level: the game option
+//                                            "startlocation"; the rule set's default otherwise)
+//   Seed    = <whole number>                (optional, default 0: the game set-up's random
+//                                            seed, which shuffles random start locations)
 //   Steps   = <frames to run>
 //   Players = { { race = <race index>, resources = <RUs> }, ... }        (two or more)
 //   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } }, ... }
@@ -73,6 +79,12 @@ struct Scenario {
   /// "Level". Its player entries
   /// give the players, so "Players" is optional and, when given, overrides them slot by slot.
   std::string level;
+  /// On a level: whether every player's starting fleet is placed as a new game places it.
+  bool startFleets = true;
+  /// The game option "startlocation"; empty: the rule set's default.
+  std::string startLocation;
+  /// The game set-up's random seed: fixed, so every run of a scenario plays alike.
+  uint32_t seed = 0;
   int steps = 0;
   std::vector<int> races;
   std::vector<int> resources;  ///< per player; -1: the game's own start

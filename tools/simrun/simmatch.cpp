@@ -17,6 +17,8 @@
 #include "core/streams/replacementfile.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
+#include "game/script/fleets/fleetsinstall.h"
+#include "game/script/fleets/persistantdata.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/script/levels/levelmanager.h"
 #include "game/script/rules/gameruleslibrary.h"
@@ -148,6 +150,13 @@ bool SimMatch::installSystems() {
   session.levelMaxPlayers = [] {
     return s_current != nullptr && !s_current->m_scenario.level.empty() ? LevelChosenMaxPlayers() : 0;
   };
+  // On a level the players' starting fleets arrive at their start points, as in the game.
+  session.loadStartFleet = [](int player, int position, const char* file) {
+    if (s_current == nullptr || s_current->m_scenario.level.empty() || !s_current->m_scenario.startFleets) return true;
+    if (StartFleetLoad(player, position, file)) return true;
+    std::fprintf(stderr, "simrun: %s\n", PersistantData::LastError().c_str());
+    return false;
+  };
   setSessionUpCalls(session);
   return true;
 }
@@ -243,6 +252,12 @@ bool SimMatch::setUpLevel() {
     return false;
   }
   settings->setGameRubric(kRubricSkirmish);
+  // The set-up draws its seed from the clock: fix it, so random start locations fall alike.
+  settings->setRandomSeed(m_scenario.seed);
+  if (!m_scenario.startLocation.empty() && !settings->setSetting("startlocation", m_scenario.startLocation.c_str())) {
+    std::fprintf(stderr, "simrun: StartLocation %s: the rule set has no such choice\n", m_scenario.startLocation.c_str());
+    return false;
+  }
   LevelManager* levels = LevelManager::instance();
   const LevelDesc* level = levels != nullptr ? levels->GetLevel(LevelDesc::SourceMultiplayer, m_scenario.level.c_str()) : nullptr;
   if (level == nullptr || level->maxPlayers < 1 || level->maxPlayers > kLevelPlayers) {

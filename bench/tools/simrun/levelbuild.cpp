@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include "core/filepath.h"
@@ -12,9 +11,8 @@
 #include "core/math/matrix.h"
 #include "game/script/levels/levelmanager.h"
 #include "game/ships/resource.h"
+#include "freshmatches.h"
 #include "scenario.h"
-#include "simmatch.h"
-#include "support/run_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,43 +29,6 @@ Scenario Empty() {
   return scenario;
 }
 
-// Runs build on a fresh match each iteration; the match's set-up is not timed.
-template <class Build>
-void OnFreshMatches(benchmark::State& state, Build build) {
-  static const bool installed = SimMatch::startHeadless();
-  if (!installed) {
-    state.SkipWithError("the game's systems could not be installed");
-    return;
-  }
-  const Scenario scenario = Empty();
-  // The first match of the process loads what later ones find ready (the asteroid type's
-  // files among them): one untimed build first, so no row pays it.
-  {
-    SimMatch warm(scenario, vr2test::RunDataPath());
-    if (!warm.started() || !build()) {
-      state.SkipWithError("the warm-up did not build");
-      return;
-    }
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto match = std::make_unique<SimMatch>(scenario, vr2test::RunDataPath());
-    if (!match->started()) {
-      state.SkipWithError("the match did not start");
-      break;
-    }
-    state.ResumeTiming();
-    if (!build()) {
-      state.SkipWithError("the asteroids were not made");
-      break;
-    }
-    state.PauseTiming();
-    match.reset();
-    state.ResumeTiming();
-  }
-  state.counters["asteroids"] = kAsteroids;
-}
-
 void BM_LevelOf500Asteroids(benchmark::State& state) {
   vr2test::TempDir dir;
   std::string text = "maxPlayers = 2\nfunction DetermChunk()\n";
@@ -78,21 +39,23 @@ void BM_LevelOf500Asteroids(benchmark::State& state) {
   }
   text += "end\n";
   dir.write("Field.level", text);
-  OnFreshMatches(state, [&] {
+  OnFreshMatches(state, Empty(), [&] {
     if (!FilePath::ContainsAlias("bench:x"))
       FilePath::AddAlias("bench", "levels", 10, FilePathHD::Create(dir.path().c_str(), SM_Read));
     return LevelManager::LoadLevel("bench:Field.level", true);
   });
+  state.counters["asteroids"] = kAsteroids;
 }
 
 void BM_SpawnOf500Asteroids(benchmark::State& state) {
-  OnFreshMatches(state, [] {
+  OnFreshMatches(state, Empty(), [] {
     for (int i = 0; i < kAsteroids; ++i) {
       if (SpawnAsteroidRandomRotationSpeed("Asteroid_Grey", placeOf(i), vector3::zero, matrix3(), 100, false) == nullptr)
         return false;
     }
     return true;
   });
+  state.counters["asteroids"] = kAsteroids;
 }
 
 BENCHMARK(BM_LevelOf500Asteroids)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -89,6 +89,9 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   /// The original colour when UseOriginalTeamColour is on; else the owner's current one, or
   /// kNoTeamColour without an owner.
   uint32_t getTeamColourHandle() const;
+  /// The colour the object was made with (a carried-over fleet's own); kNoTeamColour: none.
+  uint32_t getOriginalTeamColourHandle() const { return m_origTeamColourHandle; }
+  void setOriginalTeamColourHandle(uint32_t handle) { m_origTeamColourHandle = handle; }
   static void UseOriginalTeamColour(bool on);
 
   HierarchyDynamic* getHierarchy() const { return m_hierarchy.get(); }

@@ -17,6 +17,7 @@
 #include "base/cmdline.h"
 #include "session_fixture.h"
 #include "support/current_profile.h"
+#include "support/report_capture.h"
 
 namespace vr2test {
 namespace {
@@ -244,6 +245,21 @@ TEST_F(Match, AModuleThatFailsToStartLeavesNoMatch) {
   EXPECT_TRUE(m_results.empty());
 }
 
+TEST_F(Match, AStartingFleetThatDoesNotLoadFailsTheStart) {
+  // The second player's fleet does not load: the third is never asked, no match runs.
+  m_calls.loadStartFleet = [](int player, int position, const char*) {
+    g_match->m_placed.emplace_back(player, position);
+    return player != 1;
+  };
+  setSessionUpCalls(m_calls);
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(GameObj::StartGame());
+  EXPECT_FALSE(GameObj::IsRunning());
+  EXPECT_EQ(m_placed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}}));
+  EXPECT_TRUE(capture.contains("GameObj: the starting fleet of player 1 ("));
+  EXPECT_TRUE(m_results.empty());
+}
+
 TEST_F(Match, AStateSavedAsGameOverLoadsRunning) {
   GameObj& game = Start();
   game.setGameOver();
@@ -287,7 +303,10 @@ TEST_F(Match, HostMigrationTakesOnlyTheDepartedHostsSlots) {
 }
 
 TEST_F(Match, StartPositions) {
-  m_calls.loadStartFleet = [](int player, int position, const char*) { g_match->m_placed.emplace_back(player, position); };
+  m_calls.loadStartFleet = [](int player, int position, const char*) {
+    g_match->m_placed.emplace_back(player, position);
+    return true;
+  };
   setSessionUpCalls(m_calls);
   Start();
   EXPECT_EQ(m_placed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));

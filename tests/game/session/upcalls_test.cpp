@@ -24,7 +24,7 @@ const Slot kSlots[] = {
     {"makePeerNetwork", [](const SessionUpCalls& c) { return UpCallText(c.makePeerNetwork()); }, "null"},
     {"loadLevel", [](const SessionUpCalls& c) { return UpCallText(c.loadLevel(true)); }, "true"},
     {"levelMaxPlayers", [](const SessionUpCalls& c) { return UpCallText(c.levelMaxPlayers()); }, "0"},
-    {"loadStartFleet", done([](const SessionUpCalls& c) { c.loadStartFleet(0, 0, "fleet.lua"); }), "done"},
+    {"loadStartFleet", [](const SessionUpCalls& c) { return UpCallText(c.loadStartFleet(0, 0, "fleet.lua")); }, "true"},
     {"focusOnFleet", done([](const SessionUpCalls& c) { c.focusOnFleet(); }), "done"},
     {"showGameOverScreen", done([](const SessionUpCalls& c) { c.showGameOverScreen(0); }), "done"},
     {"showContinueWatchingDialog", done([](const SessionUpCalls& c) { c.showContinueWatchingDialog(); }), "done"},

@@ -1,0 +1,22 @@
+#include "game/script/fleets/fleetparade.h"
+
+#include "core/debug.h"
+#include "core/math/collision.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/squadron.h"
+#include "game/world/universe.h"
+
+void paradeFleetSquadronAround(Squadron* squadron, Ship* carrier, int32_t /*player*/) {
+  static bool traced = false;
+  if (!traced) {
+    traced = true;
+    dbTracef("persistant data: no parade order in this build; squadrons wait beside their carrier");
+  }
+  Formation* formation = squadron != nullptr ? squadron->getMainFormation() : nullptr;
+  if (formation == nullptr || carrier == nullptr || universe == nullptr) return;
+  vector3 spot;
+  universe->FindEmptySpace(Collision::Sphere(carrier->getPosition(), formation->getFormationWidth() * 0.5f), spot);
+  formation->setTransform(spot, carrier->getCoordSys());
+  formation->setShipsToInitialPositions();
+}

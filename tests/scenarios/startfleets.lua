@@ -1,0 +1,9 @@
+-- A new game on the bundled level "TwinRocks" with both races' starting fleets, as the game
+-- places them: each carrier at its start point, its collectors and frigate beside it, its
+-- fighters docked inside or waiting beside it. The start locations are shuffled by a fixed
+-- seed that puts the first player at the second start point.
+Level = "TwinRocks"
+StartLocation = "random"
+Seed = 1
+Steps = 300
+Pinned = { digest = "e71a30850e47abef3ee6273e38a366f9", last = "300 02f651c9" }
