@@ -307,8 +307,10 @@ bool DockCommand::update(float dt) {
       resetCommand();
   } else if (m_dockWith.getID() != 0 || m_dockState > FindingDockShip) {
     if (!canBeInterrupted(COMMAND_Idle, nullptr)) {
-      // Past the point of no return without a carrier: the squadron comes out where it is.
+      // Past the point of no return without a carrier: the squadron comes out where it is and
+      // the launch that follows releases it.
       emergencyCleanUp();
+      m_pSquadron->orderLaunchCommand(m_dockWith, static_cast<uint32_t>(m_pSquadron->getPlayerIndex()), CO_Game);
       return false;
     }
     resetCommand();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/commands/groupifysquadrons.h"
+#include "game/commands/paradecommand.h"
 #include "game/session/order.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
@@ -70,14 +71,46 @@ void ExecuteDock(const Order& o) {
   for (Squadron* squadron : squadrons) squadron->orderDockCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, false);
 }
 
+void ExecuteResource(const Order& o) {
+  const auto& order = static_cast<const ResourceOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  Selection resources;
+  for (const SobID& id : order.getTargets())
+    if (Sob* resource = id.getAliveSobPtr()) resources.push_back(resource);
+  for (Squadron* squadron : squadrons) squadron->orderResourceCommand(resources, order.getPlayer(), Command::CO_Player);
+}
+
+// The order's launch flag is not used: the launch rule decides.
+void ExecuteLaunch(const Order& o) {
+  const auto& order = static_cast<const LaunchOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  for (Squadron* squadron : squadrons) squadron->orderLaunchCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+}
+
+void ExecuteParade(const Order& o) {
+  const auto& order = static_cast<const ParadeOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  for (Squadron* squadron : squadrons)
+    squadron->orderParadeCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, ParadeCommand::ParadeFly);
+}
+
 }  // namespace
 
 void squadronOrdersInstall() {
   SetOrderHandler(OT_Halt, &ExecuteHalt);
   SetOrderHandler(OT_Attack, &ExecuteAttack);
   SetOrderHandler(OT_Dock, &ExecuteDock);
+  SetOrderHandler(OT_Resource, &ExecuteResource);
+  SetOrderHandler(OT_Launch, &ExecuteLaunch);
+  SetOrderHandler(OT_Parade, &ExecuteParade);
 }
 
 void squadronOrdersUninstall() {
-  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock, OT_Resource, OT_Launch, OT_Parade}) SetOrderHandler(type, nullptr);
 }
