@@ -6,6 +6,7 @@
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
+#include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 

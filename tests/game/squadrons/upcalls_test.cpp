@@ -106,6 +106,12 @@ const Slot kSlots[] = {
      text(0.0f)},
     {"capturedByAlly", [](const SquadronsUpCalls& c) { return text(c.capturedByAlly(noShip(), nullptr)); }, "false"},
     {"gateSquadron", [](const SquadronsUpCalls& c) { return text(c.gateSquadron(nullptr)); }, "null"},
+    {"playHyperspaceArrival",
+     [](const SquadronsUpCalls& c) {
+       c.playHyperspaceArrival(AbsentObject<Squadron>());
+       return std::string("done");
+     },
+     "done"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself; the next call
