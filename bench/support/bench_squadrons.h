@@ -4,13 +4,18 @@
 
 #include "bench/support/bench_world.h"
 #include "core/math/vector.h"
+#include "game/players/upcalls.h"
 #include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronhold.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace vr2bench {
 
@@ -23,6 +28,25 @@ inline Service Formations() {
           [] {
             formationPatternManagerShutdown();
             staticSetCreate(SobType::Formation, nullptr);
+          }};
+}
+
+/// Carriers' holds, and the squadrons' ids and ship calls the holds and dock queues find them by.
+inline Service Holds() {
+  return {[] {
+            ShipHold::install();
+            WorldUpCalls world;
+            ShipsUpCalls ships;
+            PlayersUpCalls players;
+            Squadron::fillUpCalls(world, ships, players);
+            squadronHoldFillUpCalls(ships);
+            setWorldUpCalls(world);
+            setShipsUpCalls(ships);
+          },
+          [] {
+            setShipsUpCalls({});
+            setWorldUpCalls({});
+            ShipHold::uninstall();
           }};
 }
 

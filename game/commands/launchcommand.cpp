@@ -5,6 +5,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "game/commands/dockcommand.h"
 #include "game/commands/formationdockcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/players/gameevents.h"
@@ -368,36 +369,7 @@ void LaunchCommand::cleanUpCommand() {
 }
 
 void LaunchCommand::emergencyCleanUp() {
-  Ship* carrier = getLaunchFrom();
-  if (carrier != nullptr) {
-    DockPath* path = getDockPath();
-    if (path != nullptr && path->getDockQueue().isSquadInQueue(m_pSquadron))
-      static_cast<SquadronQueue&>(path->getDockQueue()).removeFromQueue(m_pSquadron);
-    if (path != nullptr && m_IReservedPath) {
-      path->clearReservation();
-      m_IReservedPath = false;
-    }
-    if (ShipHold* carrierHold = hold()) carrierHold->removeLaunchingSquadronFromHold(m_pSquadron);
-  }
-  // The ships come out wherever they are, even when the carrier is gone.
-  for (Formation* formation : m_pSquadron->getFormations()) {
-    bool hadSleeper = (formation->getDeterministicFlags() & Sob::FlagSleeping) != 0;
-    const Selection& ships = formation->getShips();
-    for (uint32_t i = 0; i < ships.size(); ++i) {
-      Ship* ship = ships[i]->getShipPtr();
-      if (ship == nullptr) continue;
-      Sob* latchedTo = ship->getWhatWeAreLatchedTo();
-      SobWithMesh* holder = latchedTo != nullptr ? latchedTo->getSobMeshPtr() : nullptr;
-      if (holder != nullptr && holder->getLatchManager() != nullptr) {
-        holder->getLatchManager()->unLatchObject(ship);
-      } else if ((ship->getDeterministicFlags() & Sob::FlagSleeping) != 0) {
-        hadSleeper = true;
-        if (universe != nullptr) universe->addToNewbornList(ship);
-      }
-    }
-    if (hadSleeper) m_pSquadron->rouseFormation(formation);
-  }
-  if (m_pSquadron->isSleeping()) m_pSquadron->rouseSquadronOnly();
+  releaseFromCarrier(m_pSquadron, getLaunchFrom(), getDockPath(), m_IReservedPath);
   Command::emergencyCleanUp();
 }
 

@@ -54,7 +54,8 @@ void FindInterestingResources(Selection& out, const vector3& at, float range) {
     for (uint32_t i = 0; i < list.size(); ++i) {
       if (resourceEmpty(list[i])) continue;
       if (range >= 0.0f && (list[i]->getPosition() - at).lengthSquared() > range * range) continue;
-      out.push_back(list[i]);
+      // The world's lists hold each object once: no membership search is needed.
+      out.push_back_no_find(list[i]);
     }
   }
 }

@@ -53,29 +53,10 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   return type;
 }
 
-vr2bench::Service Holds() {
-  return {[] {
-            ShipHold::install();
-            // Squadrons get their ids from the universe; holds and queues find them by id.
-            WorldUpCalls world;
-            ShipsUpCalls ships;
-            PlayersUpCalls players;
-            Squadron::fillUpCalls(world, ships, players);
-            squadronHoldFillUpCalls(ships);
-            setWorldUpCalls(world);
-            setShipsUpCalls(ships);
-          },
-          [] {
-            setShipsUpCalls({});
-            setWorldUpCalls({});
-            ShipHold::uninstall();
-          }};
-}
-
 struct World : vr2bench::BenchWorld {
   World()
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
-                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}, vr2bench::Formations(), Holds()},
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}, vr2bench::Formations(), vr2bench::Holds()},
                     .physics = true,
                     .types = {{SobType::Ship, &MakeType}}}),
         owner(0, 1) {

@@ -60,28 +60,10 @@ SobStatic* RockType(const std::string& name, SobStatic* reuse) {
   return type;
 }
 
-vr2bench::Service Holds() {
-  return {[] {
-            ShipHold::install();
-            WorldUpCalls world;
-            ShipsUpCalls ships;
-            PlayersUpCalls players;
-            Squadron::fillUpCalls(world, ships, players);
-            squadronHoldFillUpCalls(ships);
-            setWorldUpCalls(world);
-            setShipsUpCalls(ships);
-          },
-          [] {
-            setShipsUpCalls({});
-            setWorldUpCalls({});
-            ShipHold::uninstall();
-          }};
-}
-
 struct World : vr2bench::BenchWorld {
   World()
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
-                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}, vr2bench::Formations(), Holds()},
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}, vr2bench::Formations(), vr2bench::Holds()},
                     .physics = true,
                     .types = {{SobType::Ship, &MakeShipType}, {SobType::Asteroid, &RockType}}}),
         owner(0, 1) {
