@@ -27,12 +27,18 @@ void splitIfFlagged(const SquadronListOrderBase& order, const SquadronList& squa
 
 namespace {
 
-void ExecuteHalt(const Order& o) {
-  const auto& order = static_cast<const HaltOrder&>(o);
+// Gives each of the order's squadrons (split from their strike groups when flagged) to give.
+template <class Give>
+void eachOrdered(const SquadronListOrderBase& order, Give give) {
   SquadronList squadrons;
   orderedSquadrons(order, squadrons);
   splitIfFlagged(order, squadrons);
-  for (Squadron* squadron : squadrons) squadron->orderIdleCommand(order.getPlayer(), Command::CO_Player);
+  for (Squadron* squadron : squadrons) give(squadron);
+}
+
+void ExecuteHalt(const Order& o) {
+  const auto& order = static_cast<const HaltOrder&>(o);
+  eachOrdered(order, [&](Squadron* squadron) { squadron->orderIdleCommand(order.getPlayer(), Command::CO_Player); });
 }
 
 // Each group of squadrons keeps its arrangement around the targets: a squadron's offset is its
@@ -65,39 +71,34 @@ void ExecuteAttack(const Order& o) {
 
 void ExecuteDock(const Order& o) {
   const auto& order = static_cast<const DockOrder&>(o);
-  SquadronList squadrons;
-  orderedSquadrons(order, squadrons);
-  splitIfFlagged(order, squadrons);
-  for (Squadron* squadron : squadrons) squadron->orderDockCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, false);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderDockCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, false);
+  });
 }
 
 void ExecuteResource(const Order& o) {
   const auto& order = static_cast<const ResourceOrder&>(o);
-  SquadronList squadrons;
-  orderedSquadrons(order, squadrons);
-  splitIfFlagged(order, squadrons);
   Selection resources;
   for (const SobID& id : order.getTargets())
     if (Sob* resource = id.getAliveSobPtr()) resources.push_back(resource);
-  for (Squadron* squadron : squadrons) squadron->orderResourceCommand(resources, order.getPlayer(), Command::CO_Player);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderResourceCommand(resources, order.getPlayer(), Command::CO_Player);
+  });
 }
 
 // The order's launch flag is not used: the launch rule decides.
 void ExecuteLaunch(const Order& o) {
   const auto& order = static_cast<const LaunchOrder&>(o);
-  SquadronList squadrons;
-  orderedSquadrons(order, squadrons);
-  splitIfFlagged(order, squadrons);
-  for (Squadron* squadron : squadrons) squadron->orderLaunchCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderLaunchCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+  });
 }
 
 void ExecuteParade(const Order& o) {
   const auto& order = static_cast<const ParadeOrder&>(o);
-  SquadronList squadrons;
-  orderedSquadrons(order, squadrons);
-  splitIfFlagged(order, squadrons);
-  for (Squadron* squadron : squadrons)
+  eachOrdered(order, [&](Squadron* squadron) {
     squadron->orderParadeCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, ParadeCommand::ParadeFly);
+  });
 }
 
 }  // namespace

@@ -34,14 +34,7 @@ SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   auto* type = new ShipStatic(name);
   type->m_aggressiveFormation = type->m_defensiveFormation = type->m_passiveFormation = "delta";
   if (name == "Carrier" || name == "CARRIER") {
-    auto hold = std::make_unique<ShipHoldStatic>();
-    std::string error;
-    auto path = DockPathStatic::create(PT_Dock, false, "", false, nullptr, error);
-    path->m_dockFamilies = {0};
-    path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -300), matrix3::ident, false, 10, 0, false, false));
-    hold->m_dockPathStatics.push_back(std::move(path));
-    type->m_config.setShipHoldStatic(std::move(hold));
-    type->m_config.initialAbilities[AB_AcceptDocking] = true;
+    vr2bench::GiveHold(*type, {{0}});
   } else {
     type->m_dockFamily = 0;
     type->m_config.commandStaticInfo[COMMAND_Resource] = std::make_unique<ResourceCommandStaticInfo>(500, 10.0f, 0.0f);
