@@ -10,8 +10,15 @@
 
 #include "app/savegame/savegamedata.h"
 #include "game/commands/dockcommand.h"
+#include "game/commands/formationdockcommand.h"
 #include "game/commands/launchcommand.h"
+#include "game/ships/dockpath.h"
+#include "game/ships/shiphold.h"
+#include "game/ships/shipstatic.h"
 #include "game/ships/upcalls.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/squadronhold.h"
+#include "game/squadrons/upcalls.h"
 #include "game/squadrons/parade.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 
@@ -213,6 +220,63 @@ TEST_F(ParadeTest, ACarrierWithoutAHoldReleasesTheSquadronWithoutAParade) {
   EXPECT_FALSE(launch->update(0.1f));
   EXPECT_EQ(launch->getLaunchState(), LaunchCommand::Launched);
   EXPECT_FALSE(wing->isSleeping());
+}
+
+TEST_F(ParadeTest, ThreeShipsLeaveOneByOneFirstAfterTheStartDelayThenEverySecond) {
+  ASSERT_TRUE(ShipHold::install());
+  ASSERT_TRUE(FormationLaunchCommand::install());
+  ShipsUpCalls ships = shipsUpCalls();
+  squadronHoldFillUpCalls(ships);
+  setShipsUpCalls(ships);
+  SquadronsUpCalls squadrons = squadronsUpCalls();
+  formationDockFillUpCalls(squadrons);
+  setSquadronsUpCalls(squadrons);
+  // One launch path that leads inside, open to family 0.
+  auto hold = std::make_unique<ShipHoldStatic>();
+  std::string error;
+  auto path = DockPathStatic::create(PT_Launch, false, "", false, nullptr, error);
+  path->m_dockFamilies = {0};
+  path->m_controlPoint = 1;
+  path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -50), matrix3::ident, false, 10, 0, false, false));
+  path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -400), matrix3::ident, false, 10, 0, false, false));
+  hold->m_dockPathStatics.push_back(std::move(path));
+  Type("Carrier")->m_config.setShipHoldStatic(std::move(hold));
+  DefineShip("Trio", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                     "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)\n"
+                     "s.launchTimeBetweenTwoFormations = 1\ns.launchTimeBeforeStart = 2\n"
+                     "s.launchNrOfShipsInDockFormation = 1");
+  Type("Trio")->m_dockFamily = 0;
+  Ship* carrier = Carrier(vector3::zero);
+  ASSERT_NE(ShipHold::of(carrier), nullptr);
+  Squadron* trio = Squad("Trio");
+  ASSERT_EQ(trio->getShipCount(), 3u);
+  trio->instantDockWith(carrier->getSobID(), false);
+  trio->orderLaunchCommand(carrier->getSobID(), 0, Command::CO_Game);
+  auto* launch = dynamic_cast<LaunchCommand*>(trio->getActiveCommand());
+  ASSERT_NE(launch, nullptr);
+  // The first step chooses the inside path, reserves it and sets the timer up.
+  EXPECT_TRUE(launch->update(0.1f));
+  EXPECT_EQ(launch->getLaunchState(), LaunchCommand::LaunchingFormations);
+  EXPECT_EQ(launch->getLaunchPathID(), 0u);
+  EXPECT_EQ(launch->getSobToNotAvoid(), carrier);
+  std::vector<int> launchedAt;
+  size_t launching = 0;
+  for (int step = 1; step <= 60 && launchedAt.size() < 3; ++step) {
+    EXPECT_TRUE(launch->update(0.1f));
+    size_t now = 0;
+    for (Formation* formation : trio->getFormations())
+      if (dynamic_cast<const FormationLaunchCommand*>(formation->getCommand()) != nullptr) ++now;
+    if (now > launching) launchedAt.push_back(step);
+    launching = now;
+  }
+  ASSERT_EQ(launchedAt.size(), 3u);
+  EXPECT_NEAR(launchedAt[0], 20, 1);  // 2 seconds
+  EXPECT_NEAR(launchedAt[1] - launchedAt[0], 10, 1);
+  EXPECT_NEAR(launchedAt[2] - launchedAt[1], 10, 1);
+  // The player has no control until the ships have passed the path's control point (1).
+  EXPECT_FALSE(launch->canBeInterrupted(COMMAND_Move, nullptr));
+  SaveObjectRegistryInstall("FormationLaunchCommand", nullptr);
+  ShipHold::uninstall();
 }
 
 }  // namespace
