@@ -1,16 +1,24 @@
 #pragma once
-// Squadrons in a benchmark world (bench_world.h): the formation service and squadrons of
-// ships in a row. Main thread only.
+// Squadrons in a benchmark world (bench_world.h): the formation and hold services, carriers'
+// dock paths and squadrons of ships in a row. Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/support/bench_world.h"
 #include "core/math/vector.h"
 #include "game/players/playersmodules.h"
 #include "game/players/upcalls.h"
-#include "game/ships/upcalls.h"
+#include "game/ships/dockpath.h"
 #include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
+#include "game/ships/shipstatic.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronhold.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -48,6 +56,41 @@ inline Service SquadronUpCalls() {
             setShipsUpCalls({});
             setPlayersUpCalls({});
           }};
+}
+
+/// Carriers' holds, and the squadrons' ids and ship calls the holds and dock queues find them by.
+inline Service Holds() {
+  return {[] {
+            ShipHold::install();
+            WorldUpCalls world;
+            ShipsUpCalls ships;
+            PlayersUpCalls players;
+            Squadron::fillUpCalls(world, ships, players);
+            squadronHoldFillUpCalls(ships);
+            setWorldUpCalls(world);
+            setShipsUpCalls(ships);
+          },
+          [] {
+            setShipsUpCalls({});
+            setWorldUpCalls({});
+            ShipHold::uninstall();
+          }};
+}
+
+/// Makes type a carrier that accepts docking, with one dock path per entry of paths admitting
+/// its dock families (from 300 to 50 units behind the carrier).
+inline void GiveHold(ShipStatic& type, const std::vector<std::vector<int32_t>>& paths) {
+  auto hold = std::make_unique<ShipHoldStatic>();
+  for (const std::vector<int32_t>& families : paths) {
+    std::string error;
+    auto path = DockPathStatic::create(PT_Dock, false, "", false, nullptr, error);
+    path->m_dockFamilies = families;
+    path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -300), matrix3::ident, false, 10, 0, false, false));
+    path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -50), matrix3::ident, false, 10, 0, false, false));
+    hold->m_dockPathStatics.push_back(std::move(path));
+  }
+  type.m_config.setShipHoldStatic(std::move(hold));
+  type.m_config.initialAbilities[AB_AcceptDocking] = true;
 }
 
 /// A squadron of count ships of type, 150 units apart along x from base, put into the universe

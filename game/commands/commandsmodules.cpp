@@ -7,8 +7,11 @@
 #include "game/commands/formationdockcommand.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/commands/idlecommand.h"
+#include "game/commands/launchcommand.h"
 #include "game/commands/movecommand.h"
 #include "game/commands/movetosobcommand.h"
+#include "game/commands/paradecommand.h"
+#include "game/commands/resourcecommand.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
@@ -16,5 +19,6 @@ bool CommandsModulesInstall() {
          FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
          MoveToSobCommand::install() && AttackCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
-         FormationLatchCommand::install();
+         FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
+         ResourceCommand::install();
 }

@@ -307,8 +307,10 @@ bool DockCommand::update(float dt) {
       resetCommand();
   } else if (m_dockWith.getID() != 0 || m_dockState > FindingDockShip) {
     if (!canBeInterrupted(COMMAND_Idle, nullptr)) {
-      // Past the point of no return without a carrier: the squadron comes out where it is.
+      // Past the point of no return without a carrier: the squadron comes out where it is and
+      // the launch that follows releases it.
       emergencyCleanUp();
+      m_pSquadron->orderLaunchCommand(m_dockWith, static_cast<uint32_t>(m_pSquadron->getPlayerIndex()), CO_Game);
       return false;
     }
     resetCommand();
@@ -550,31 +552,37 @@ void DockCommand::cleanUpCommand() {
   Command::cleanUpCommand();
 }
 
-void DockCommand::emergencyCleanUp() {
-  Ship* carrier = getDockWith();
+void releaseFromCarrier(Squadron* squadron, Ship* carrier, DockPath* path, bool& reservedPath) {
   if (carrier != nullptr) {
-    DockPath* path = getDockPath();
-    if (path != nullptr && path->getDockQueue().isSquadInQueue(m_pSquadron))
-      static_cast<SquadronQueue&>(path->getDockQueue()).removeFromQueue(m_pSquadron);
-    if (path != nullptr && m_IReservedPath) {
+    if (path != nullptr && path->getDockQueue().isSquadInQueue(squadron))
+      static_cast<SquadronQueue&>(path->getDockQueue()).removeFromQueue(squadron);
+    if (path != nullptr && reservedPath) {
       path->clearReservation();
-      m_IReservedPath = false;
+      reservedPath = false;
     }
-    if (ShipHold* carrierHold = hold()) carrierHold->removeLaunchingSquadronFromHold(m_pSquadron);
+    if (ShipHold* carrierHold = ShipHold::of(carrier)) carrierHold->removeLaunchingSquadronFromHold(squadron);
   }
-  for (Formation* formation : m_pSquadron->getFormations()) {
+  // Without a carrier too: ships left asleep in a lost carrier's hold would never wake.
+  for (Formation* formation : squadron->getFormations()) {
+    bool sleeper = (formation->getDeterministicFlags() & Sob::FlagSleeping) != 0;
     const Selection& ships = formation->getShips();
     for (uint32_t i = 0; i < ships.size(); ++i) {
       Ship* ship = ships[i]->getShipPtr();
       if (ship == nullptr) continue;
-      if (carrier != nullptr && ship->getWhatWeAreLatchedTo() == carrier && carrier->getLatchManager() != nullptr)
+      if (carrier != nullptr && ship->getWhatWeAreLatchedTo() == carrier && carrier->getLatchManager() != nullptr) {
         carrier->getLatchManager()->unLatchObject(ship);
-      else if ((ship->getDeterministicFlags() & Sob::FlagSleeping) != 0 && universe != nullptr)
-        universe->addToNewbornList(ship);
+      } else if ((ship->getDeterministicFlags() & Sob::FlagSleeping) != 0) {
+        sleeper = true;
+        if (universe != nullptr) universe->addToNewbornList(ship);
+      }
     }
-    if ((formation->getDeterministicFlags() & Sob::FlagSleeping) != 0) m_pSquadron->rouseFormation(formation);
+    if (sleeper) squadron->rouseFormation(formation);
   }
-  if (m_pSquadron->isSleeping()) m_pSquadron->rouseSquadronOnly();
+  if (squadron->isSleeping()) squadron->rouseSquadronOnly();
+}
+
+void DockCommand::emergencyCleanUp() {
+  releaseFromCarrier(m_pSquadron, getDockWith(), getDockPath(), m_IReservedPath);
   Command::emergencyCleanUp();
 }
 

@@ -146,6 +146,11 @@ class DockCommand : public Command {
   static const SaveData kSaveRows[14];
 };
 
+/// The squadron comes out of carrier (null: lost) where it is: it leaves the path's queue, the
+/// reservation it holds (reservedPath) and the hold's lists, its ships are unlatched from the
+/// carrier or woken, and its formations and itself are woken.
+void releaseFromCarrier(Squadron* squadron, Ship* carrier, DockPath* path, bool& reservedPath);
+
 /// Where object, flying at its formation's top speed, meets target.
 vector3 predictIntersectionPointWithTarget(const Sob* object, const Sob* target);
 

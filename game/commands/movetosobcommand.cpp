@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
+#include "game/commands/paradecommand.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationcommand.h"
@@ -131,7 +132,11 @@ bool MoveToSobCommand::targetIgnoresUs(Sob* target) const {
   if (active == nullptr) return false;
   Sob* notAvoided = active->getSobToNotAvoid();
   const Ship* notAvoidedShip = notAvoided != nullptr ? notAvoided->getShipPtr() : nullptr;
-  return notAvoidedShip != nullptr && notAvoidedShip->getSquadron() == m_pSquadron;
+  if (notAvoidedShip != nullptr && notAvoidedShip->getSquadron() == m_pSquadron) return true;
+  // A target parading around one of our ships would chase us as we chase it.
+  const auto* parade = dynamic_cast<const ParadeCommand*>(active);
+  const Ship* around = parade != nullptr ? parade->getWhatWeAreParadingWith() : nullptr;
+  return around != nullptr && around->getSquadron() == m_pSquadron;
 }
 
 bool MoveToSobCommand::update(float) {

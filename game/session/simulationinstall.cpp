@@ -6,6 +6,7 @@
 #include "core/initlist/upcalls.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
+#include "game/commands/resourcecommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
@@ -83,6 +84,8 @@ void installUpCalls() {
   // The ships' controllers plan their detours with the squadrons' path finder.
   SquadronsModulesFillUpCalls(ships);
   AttackCommandStaticInfo::fillUpCalls(ships);
+  // The resources reach their collectors' harvest commands.
+  ResourceCommand::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
   // What the build queues ask of identities, types and their production ships.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/commands/groupifysquadrons.h"
+#include "game/commands/paradecommand.h"
 #include "game/session/order.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
@@ -26,12 +27,18 @@ void splitIfFlagged(const SquadronListOrderBase& order, const SquadronList& squa
 
 namespace {
 
-void ExecuteHalt(const Order& o) {
-  const auto& order = static_cast<const HaltOrder&>(o);
+// Gives each of the order's squadrons (split from their strike groups when flagged) to give.
+template <class Give>
+void eachOrdered(const SquadronListOrderBase& order, Give give) {
   SquadronList squadrons;
   orderedSquadrons(order, squadrons);
   splitIfFlagged(order, squadrons);
-  for (Squadron* squadron : squadrons) squadron->orderIdleCommand(order.getPlayer(), Command::CO_Player);
+  for (Squadron* squadron : squadrons) give(squadron);
+}
+
+void ExecuteHalt(const Order& o) {
+  const auto& order = static_cast<const HaltOrder&>(o);
+  eachOrdered(order, [&](Squadron* squadron) { squadron->orderIdleCommand(order.getPlayer(), Command::CO_Player); });
 }
 
 // Each group of squadrons keeps its arrangement around the targets: a squadron's offset is its
@@ -64,10 +71,34 @@ void ExecuteAttack(const Order& o) {
 
 void ExecuteDock(const Order& o) {
   const auto& order = static_cast<const DockOrder&>(o);
-  SquadronList squadrons;
-  orderedSquadrons(order, squadrons);
-  splitIfFlagged(order, squadrons);
-  for (Squadron* squadron : squadrons) squadron->orderDockCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, false);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderDockCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, false);
+  });
+}
+
+void ExecuteResource(const Order& o) {
+  const auto& order = static_cast<const ResourceOrder&>(o);
+  Selection resources;
+  for (const SobID& id : order.getTargets())
+    if (Sob* resource = id.getAliveSobPtr()) resources.push_back(resource);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderResourceCommand(resources, order.getPlayer(), Command::CO_Player);
+  });
+}
+
+// The order's launch flag is not used: the launch rule decides.
+void ExecuteLaunch(const Order& o) {
+  const auto& order = static_cast<const LaunchOrder&>(o);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderLaunchCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+  });
+}
+
+void ExecuteParade(const Order& o) {
+  const auto& order = static_cast<const ParadeOrder&>(o);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderParadeCommand(order.getTarget(), order.getPlayer(), Command::CO_Player, ParadeCommand::ParadeFly);
+  });
 }
 
 }  // namespace
@@ -76,8 +107,11 @@ void squadronOrdersInstall() {
   SetOrderHandler(OT_Halt, &ExecuteHalt);
   SetOrderHandler(OT_Attack, &ExecuteAttack);
   SetOrderHandler(OT_Dock, &ExecuteDock);
+  SetOrderHandler(OT_Resource, &ExecuteResource);
+  SetOrderHandler(OT_Launch, &ExecuteLaunch);
+  SetOrderHandler(OT_Parade, &ExecuteParade);
 }
 
 void squadronOrdersUninstall() {
-  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock, OT_Resource, OT_Launch, OT_Parade}) SetOrderHandler(type, nullptr);
 }

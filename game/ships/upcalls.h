@@ -64,6 +64,11 @@ struct ShipsUpCalls {
   UpCall<ShipPathFinder*(float margin, bool optimize, bool flag)> makePathFinder{"ShipsUpCalls.makePathFinder",
                                                                                  nullptr};
 
+  // ---- a ship's engine trails (not built yet) -----------------------------------------------
+  /// Sets the state of the ship's engine trails (2 launching or harvesting, 3 back to normal);
+  /// unfilled: the trails do not change.
+  UpCall<void(Ship& ship, int32_t state)> setEngineTrailState{"ShipsUpCalls.setEngineTrailState"};
+
   // ---- a ship's sounds, effects and interface (not built yet) -------------------------------
   UpCall<void(Ship& ship, float dt)> updateSounds{"ShipsUpCalls.updateSounds"};
   /// The hardpoints' per-step work.

@@ -24,6 +24,7 @@
 #include "core/math/matrix.h"
 #include "core/math/rect.h"
 #include "core/math/vector.h"
+#include "game/commands/paradecommand.h"
 #include "game/squadrons/command.h"
 #include "game/squadrons/orderfeedbackinfo.h"
 #include "game/world/sob/selection.h"
@@ -157,6 +158,7 @@ class Squadron : public SaveObject, public Selection::Observer {
   void disableCommands();
   bool allowPassiveActions() const;
   void setAllowPassiveActionsEvenIfTurnedOff(bool on) { m_allowPassiveActionsEvenIfTurnedOff = on; }
+  bool allowsPassiveActionsEvenIfTurnedOff() const { return m_allowPassiveActionsEvenIfTurnedOff; }
   /// The active command's destination, else the origin.
   const vector3& getDestinationDtrm() const;
   Command* getActiveCommand() const { return m_pActiveCommand; }
@@ -204,6 +206,20 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// move); a player's accepted order publishes the command-given event with the targets.
   void orderAttackCommand(const Selection& targets, uint32_t player, Command::CommandOrigin origin, bool retaliating,
                           bool specialAttack, const vector3& offset);
+
+  // ---- launching, parades and harvesting (squadronescortorders.cpp) --------------------------
+  /// Launches from launchFrom; only a squadron docked with that very carrier (its dock
+  /// command, active or suspended, in the state Docked) launches. A player's accepted order
+  /// publishes the command-given event with the carrier.
+  void orderLaunchCommand(const SobID& launchFrom, uint32_t player, Command::CommandOrigin origin);
+  /// Parades around around (null: the nearest own carrier) in mode.
+  void orderParadeCommand(const SobID& around, uint32_t player, Command::CommandOrigin origin,
+                          ParadeCommand::ParadeMode mode);
+  /// Parades around the carrier's rally point.
+  void orderRallyParadeCommand(const SobID& carrier, uint32_t player, Command::CommandOrigin origin);
+  /// Harvests the resources (empty: the command chooses); whether it was accepted. A player's
+  /// accepted order publishes the command-given event with the resources.
+  bool orderResourceCommand(const Selection& resources, uint32_t player, Command::CommandOrigin origin);
 
   // ---- simulation --------------------------------------------------------------------------
   /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the

@@ -1,9 +1,12 @@
 #include "game/squadrons/squadronhold.h"
 
 #include "game/commands/dockcommand.h"
+#include "game/commands/paradecommand.h"
+#include "game/commands/resourcecommand.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
+#include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
@@ -72,6 +75,37 @@ void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
   };
   calls.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
+  };
+  calls.orderLaunch = [](Squadron* squadron, const SobID& carrier, int32_t player) {
+    squadron->orderLaunchCommand(carrier, static_cast<uint32_t>(player), Command::CO_Game);
+  };
+  calls.orderParade = [](Squadron* squadron, Sob* around, int32_t player, int32_t kind) {
+    const auto mode = kind == ParadeCommand::ParadeHyperspaceIn ? ParadeCommand::ParadeHyperspaceIn : ParadeCommand::ParadeFly;
+    squadron->orderParadeCommand(around != nullptr ? around->getSobID() : SobID(), static_cast<uint32_t>(player),
+                                 Command::CO_Game, mode);
+  };
+  calls.orderRallyParade = [](Squadron* squadron, Ship* carrier, int32_t player) {
+    squadron->orderRallyParadeCommand(carrier != nullptr ? carrier->getSobID() : SobID(), static_cast<uint32_t>(player),
+                                      Command::CO_Game);
+  };
+  calls.orderResource = [](Squadron* squadron, Sob* resource, int32_t player) {
+    Selection resources(UntrackedMask);
+    if (resource != nullptr) resources.push_back(resource);
+    squadron->orderResourceCommand(resources, static_cast<uint32_t>(player), Command::CO_Game);
+  };
+  // The rally parades around the carrier (its owner's squadrons') give up their spots and take
+  // new ones around the new point.
+  calls.rallyPointMoved = [](Ship& carrier) {
+    const Player* owner = carrier.getPlayerOwner();
+    if (universe == nullptr || owner == nullptr) return;
+    const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+    for (uint32_t i = 0; i < ships.size(); ++i) {
+      const Ship* ship = ships[i]->getShipPtr();
+      Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
+      if (squadron == nullptr || squadron->getFirstShip() != ship || ship->getPlayerOwner() != owner) continue;
+      auto* rally = dynamic_cast<RallyParadeCommand*>(squadron->getActiveCommand());
+      if (rally != nullptr && rally->getWhatWeAreParadingWith() == &carrier) rally->unregisterParadeSpot();
+    }
   };
   calls.orderAttack = [](Squadron* squadron, Sob* target, int32_t player) {
     Selection targets(UntrackedMask);

@@ -1,8 +1,8 @@
 #pragma once
 // The squadron layer's side of the carriers' holds: a hold keeps squadrons by id and reaches
 // them, their ships and their commands, and makes ships and squadrons, through the ships'
-// up-calls this fills. The dock, launch, parade and other commands a hold orders are filled by
-// the command layer once it has them; until then those orders do nothing. Main thread only.
+// up-calls this fills, the orders of launches, parades and harvests among them; orders of
+// commands not built yet (hyperspace gates) do nothing. Main thread only.
 
 struct ShipsUpCalls;
 

@@ -4,6 +4,7 @@
 #include "app/savegame/saveobject.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationpattern.h"
+#include "game/squadrons/parade.h"
 #include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/pathfind.h"
 #include "game/squadrons/sobfactory.h"
@@ -11,7 +12,9 @@
 
 bool SquadronsModulesInstall() {
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
-         Formation::install() &&
+         Formation::install() && ParadeFormation::install() &&
+         AppSystemInstall<bool()>(CallName::ParadeManager_startup, ParadeManager::startup) &&
+         AppSystemInstall<bool()>(CallName::ParadeManager_shutdown, ParadeManager::shutdown) &&
          SobFactory::install() &&
          AppSystemInstall<bool()>(CallName::formationPatternManagerStartup, formationPatternManagerStartup) &&
          AppSystemInstall<bool()>(CallName::formationPatternManagerShutdown, formationPatternManagerShutdown) &&
@@ -19,4 +22,8 @@ bool SquadronsModulesInstall() {
          AppSystemInstall<bool()>(CallName::AvoidanceBoxes_shutdown, AvoidanceBoxes::shutdown);
 }
 
-void SquadronsModulesFillUpCalls(ShipsUpCalls& ships) { PathFinder::fillUpCalls(ships); }
+void SquadronsModulesFillUpCalls(ShipsUpCalls& ships) {
+  PathFinder::fillUpCalls(ships);
+  // Carriers whose types have parade data get their two parade formations.
+  ParadeFormation::fillUpCalls(ships);
+}

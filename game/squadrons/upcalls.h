@@ -89,6 +89,10 @@ struct SquadronsUpCalls {
       "SquadronsUpCalls.isStrikeGroupCentre", true};
   /// Whether a ship of a player allied with owner is capturing ship; unfilled: no.
   UpCall<bool(const Ship& ship, const Player* owner)> capturedByAlly{"SquadronsUpCalls.capturedByAlly", false};
+  /// Starts the hyperspace arrival effects of a squadron placed at its parade slot (its
+  /// hyperspace progress runs from 0 again). Unfilled: nothing, and the arrival is complete at
+  /// once (the progress stays at 1).
+  UpCall<void(Squadron& squadron)> playHyperspaceArrival{"SquadronsUpCalls.playHyperspaceArrival"};
   /// The squadron a hyperspace-gate command forms its gate with; unfilled: none.
   UpCall<Squadron*(Command* gateCommand)> gateSquadron{"SquadronsUpCalls.gateSquadron", nullptr};
 };

@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "57636adb9d4980dff28933f4143ca31c", last = "260 40f0f775" }
+Pinned = { digest = "ead44a54282fece6e5a882c73329ecaf", last = "260 e99d29d2" }

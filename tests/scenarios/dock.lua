@@ -2,7 +2,9 @@
 -- up to it, share its two paths that admit fighters (the collector takes the hangar, the only
 -- one open to it), wait their turn in the path queues behind and to the left of the carrier,
 -- peel off into their path formation by formation and end inside, their dock commands in the
--- state Docked; they stay docked to the last step. The Velic carrier stands apart.
+-- state Docked. The hold launches each again as soon as it is in: by the last step all of them
+-- parade in their slots beside the carrier, the fighters one beside the other in the order they
+-- came out. The Velic carrier stands apart.
 Steps = 900
 Players = { { race = 1, resources = 1000 }, { race = 2 } }
 Fleets = {
@@ -15,10 +17,10 @@ Fleets = {
 }
 Orders = { { frame = 2, kind = "dock", player = 0, fleets = { 2, 3, 4, 5 }, targets = { 1 } } }
 Expect = {
-  { fleet = 2, near = { 0, 0, 0 }, within = 200, command = "Dock" },
-  { fleet = 3, near = { 0, 0, 0 }, within = 200, command = "Dock" },
-  { fleet = 4, near = { 0, 0, 0 }, within = 200, command = "Dock" },
-  { fleet = 5, near = { 0, 0, 0 }, within = 200, command = "Dock" },
+  { fleet = 2, near = { -600, 100, 200 }, within = 300, command = "Parade" },
+  { fleet = 3, near = { -900, 100, 200 }, within = 300, command = "Parade" },
+  { fleet = 4, near = { -1200, 100, 200 }, within = 300, command = "Parade" },
+  { fleet = 5, near = { 0, -250, -700 }, within = 300, command = "Parade" },
   { fleet = 6, near = { 9000, 0, 0 }, within = 100, command = "Idle" },
 }
-Pinned = { digest = "90765f6ddcfca025bd743074b48e4e0b", last = "900 6bb6f1a0" }
+Pinned = { digest = "ff42ba7333f25275d2efa24a22b8e262", last = "900 8fb71c8b" }

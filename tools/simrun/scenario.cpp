@@ -157,10 +157,13 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            if (order.fleet < 1 || static_cast<size_t>(order.fleet) > scenario.fleets.size())
              return read.fail(f + "fleet", "names no fleet");
            if (order.count < 0) return read.fail(f + "count", "must not be negative");
-         } else if (order.kind == "dock") {
-           if (order.targets.size() != 1) return read.fail(f + "targets", "a dock names one fleet, the carrier's");
-         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt") {
-           return read.fail(f + "kind", "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\"");
+         } else if (order.kind == "dock" || order.kind == "launch" || order.kind == "parade") {
+           if (order.targets.size() != 1)
+             return read.fail(f + "targets", "a dock, launch or parade names one fleet, the carrier's");
+         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest") {
+           return read.fail(f + "kind",
+                            "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
+                            "\"harvest\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

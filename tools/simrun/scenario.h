@@ -13,7 +13,9 @@
 //   Orders  = { { frame = f, kind = "move" | "attack" | "halt", player = p,
 //                 fleets = { i, ... }, to = { x, y, z }, targets = { j, ... } },
 //               { frame = f, kind = "build", player = p, fleet = i, type = "<ship type>", count = n },
-//               { frame = f, kind = "dock", player = p, fleets = { i, ... }, targets = { j } },
+//               { frame = f, kind = "dock" | "launch" | "parade", player = p, fleets = { i, ... },
+//                 targets = { j } },
+//               { frame = f, kind = "harvest", player = p, fleets = { i, ... } },
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }
@@ -24,7 +26,8 @@
 //             near and command is optional. A failed expectation fails the run.
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
 // attacks, the fleets whose ships are the targets (for a dock, the fleet whose first ship is
-// the carrier). A build order names the fleet whose first ship builds and sends count orders
+// the carrier, the carrier launched from or paraded around). A harvest leaves the choice of
+// resources to the collectors. A build order names the fleet whose first ship builds and sends count orders
 // (default 1), one job each. A player without "resources"
 // starts with what the game gives. An order is sent just before its frame runs. On a level
 // (simrun -level) the level is built as a new game builds it, with its own asteroids and

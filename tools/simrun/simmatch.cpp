@@ -59,7 +59,7 @@ const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::Time
                                   CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::Vr2Identify_Initialize,
                                   CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::dockQueueStartup, CallName::formationPatternManagerStartup,
                                   CallName::StaticModelRegistry_Startup};
-const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown, CallName::dockQueueShutdown,
+const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown, CallName::ParadeManager_shutdown, CallName::dockQueueShutdown,
                                  CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
                                  CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
@@ -77,7 +77,11 @@ std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fle
   if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
   SobIDList targets;
   for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
-  if (spec.kind == "dock") return std::make_unique<DockOrder>(player, squadrons, targets.empty() ? SobID() : targets.front());
+  const SobID carrier = targets.empty() ? SobID() : targets.front();
+  if (spec.kind == "dock") return std::make_unique<DockOrder>(player, squadrons, carrier);
+  if (spec.kind == "launch") return std::make_unique<LaunchOrder>(player, squadrons, carrier, true);
+  if (spec.kind == "parade") return std::make_unique<ParadeOrder>(player, squadrons, carrier);
+  if (spec.kind == "harvest") return std::make_unique<ResourceOrder>(player, squadrons, SobIDList{});
   return std::make_unique<AttackOrder>(player, squadrons, targets, false);
 }
 

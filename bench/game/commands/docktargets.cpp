@@ -36,46 +36,19 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   auto* type = new ShipStatic(name);
   type->m_aggressiveFormation = type->m_defensiveFormation = type->m_passiveFormation = "delta";
   if (name == "Carrier" || name == "CARRIER") {
-    auto hold = std::make_unique<ShipHoldStatic>();
-    for (int32_t family = 0; family < kFamilies; ++family) {
-      std::string error;
-      auto path = DockPathStatic::create(PT_Dock, false, "", false, nullptr, error);
-      path->m_dockFamilies = {family, (family + 1) % kFamilies};
-      path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -300), matrix3::ident, false, 10, 0, false, false));
-      path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -50), matrix3::ident, false, 10, 0, false, false));
-      hold->m_dockPathStatics.push_back(std::move(path));
-    }
-    type->m_config.setShipHoldStatic(std::move(hold));
-    type->m_config.initialAbilities[AB_AcceptDocking] = true;
+    std::vector<std::vector<int32_t>> paths;
+    for (int32_t family = 0; family < kFamilies; ++family) paths.push_back({family, (family + 1) % kFamilies});
+    vr2bench::GiveHold(*type, paths);
   } else {
     type->m_dockFamily = name[1] - '0';
   }
   return type;
 }
 
-vr2bench::Service Holds() {
-  return {[] {
-            ShipHold::install();
-            // Squadrons get their ids from the universe; holds and queues find them by id.
-            WorldUpCalls world;
-            ShipsUpCalls ships;
-            PlayersUpCalls players;
-            Squadron::fillUpCalls(world, ships, players);
-            squadronHoldFillUpCalls(ships);
-            setWorldUpCalls(world);
-            setShipsUpCalls(ships);
-          },
-          [] {
-            setShipsUpCalls({});
-            setWorldUpCalls({});
-            ShipHold::uninstall();
-          }};
-}
-
 struct World : vr2bench::BenchWorld {
   World()
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
-                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}, vr2bench::Formations(), Holds()},
+                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}, vr2bench::Formations(), vr2bench::Holds()},
                     .physics = true,
                     .types = {{SobType::Ship, &MakeType}}}),
         owner(0, 1) {

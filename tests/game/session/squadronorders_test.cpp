@@ -1,5 +1,6 @@
 // Squadron command orders: halting (with and without leaving strike groups), attacking in
-// groups that keep their arrangement, and whose squadrons an order may command.
+// groups that keep their arrangement, docking, harvesting, launching and parading, and whose
+// squadrons an order may command.
 
 #include "game/session/squadronorders.h"
 
@@ -9,6 +10,8 @@
 
 #include "game/commands/attackcommand.h"
 #include "game/commands/dockcommand.h"
+#include "game/commands/paradecommand.h"
+#include "game/commands/resourcecommand.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/session/order.h"
@@ -98,6 +101,34 @@ TEST_F(SquadronOrders, ADockOrderSendsTheSquadronsToTheCarrier) {
   EXPECT_FALSE(dock->getStayDocked());
   SaveObjectRegistryInstall("DockCommand", nullptr);
   ShipHold::uninstall();
+}
+
+TEST_F(SquadronOrders, HarvestLaunchAndParadeOrdersReachTheirBuilders) {
+  ASSERT_TRUE(ParadeCommand::install());
+  ASSERT_TRUE(ResourceCommand::install());
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
+  setShipsUpCalls(ships);
+  Ship* carrier = At("Scout", vector3(0, 0, 3000))->getFirstShip();
+  Squadron* theirs = Moving(1);
+  Squadron* mine = Moving(0);
+  const SquadronIDList both{theirs->getID(), mine->getID()};
+  // Not docked: the launch rule leaves the squadrons as they are.
+  LaunchOrder(0, both, carrier->getSobID(), true).Execute();
+  EXPECT_EQ(mine->getActiveCommand()->getCommandType(), COMMAND_Move);
+  ParadeOrder(0, both, carrier->getSobID()).Execute();
+  auto* parade = dynamic_cast<ParadeCommand*>(mine->getActiveCommand());
+  ASSERT_NE(parade, nullptr);
+  EXPECT_EQ(parade->getWhatWeAreParadingWith(), carrier);
+  EXPECT_EQ(parade->getParadeMode(), ParadeCommand::ParadeFly);
+  // An empty set of resources leaves the choice to the command.
+  ResourceOrder(0, both, SobIDList{}).Execute();
+  auto* harvest = dynamic_cast<ResourceCommand*>(mine->getActiveCommand());
+  ASSERT_NE(harvest, nullptr);
+  EXPECT_TRUE(harvest->getTargetList().empty());
+  EXPECT_EQ(theirs->getActiveCommand()->getCommandType(), COMMAND_Move);
+  for (const char* name : {"ParadeCommand", "RallyParadeCommand", "ResourceCommand"})
+    SaveObjectRegistryInstall(name, nullptr);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ const vector4 kColour{1.0f, 1.0f, 1.0f, 1.0f};
 const Slot kSlots[] = {
     {"setupWeapons", done([](const ShipsUpCalls& c) { c.setupWeapons(noShip()); }), "done"},
     {"weaponUpdate", done([](const ShipsUpCalls& c) { c.weaponUpdate(noShip(), 0.1f); }), "done"},
+    {"setEngineTrailState", done([](const ShipsUpCalls& c) { c.setEngineTrailState(noShip(), 2); }), "done"},
     {"hasSpecialWeapon", [](const ShipsUpCalls& c) { return text(c.hasSpecialWeapon(noShip())); }, "false"},
     {"removeWeapons", done([](const ShipsUpCalls& c) { c.removeWeapons(noShip()); }), "done"},
     {"activeCommandType", [](const ShipsUpCalls& c) { return text(c.activeCommandType(noShip())); },

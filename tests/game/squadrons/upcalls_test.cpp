@@ -112,6 +112,12 @@ const Slot kSlots[] = {
        return std::string("done");
      },
      "done"},
+    {"playHyperspaceArrival",
+     [](const SquadronsUpCalls& c) {
+       c.playHyperspaceArrival(AbsentObject<Squadron>());
+       return std::string("done");
+     },
+     "done"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself; the next call

@@ -1,0 +1,122 @@
+// What a collector harvests: the order of candidate resources, the first named resource of an
+// order, merging a repeated order into the running command and replacing it with another,
+// and the resources' answers about what the collectors' commands aim at.
+
+#include "game/commands/resourcecommand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/ships/resource.h"
+#include "game/ships/upcalls.h"
+#include "tests/game/commands/squadroncommand_fixture.h"
+
+namespace squadtest {
+namespace {
+
+class ResourceCommandTest : public SquadronCommandTest {
+ protected:
+  void SetUp() override {
+    SquadronCommandTest::SetUp();
+    ASSERT_TRUE(resourceInstall());
+    ASSERT_TRUE(ResourceCommand::install());
+    ShipsUpCalls ships = shipsUpCalls();
+    ResourceCommand::fillUpCalls(ships);
+    ships.orderRule = [](int32_t order) {
+      return order == 1 || order == 5 || order == 6 || order == 26 ? Ship::OrderRule{Ship::OrderRule::Always, 0}
+                                                                     : Ship::OrderRule{};
+    };
+    setShipsUpCalls(ships);
+    Define(SobType::Asteroid, "Rock", "resource", "r = StartAsteroidConfig()\nr.resourceValue = 1000\n");
+    DefineShip("Collector", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                            "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)\n"
+                            "addAbility(s, 'Harvest', 1, 400, 20, 0)");
+  }
+  void TearDown() override {
+    SaveObjectRegistryInstall("ResourceCommand", nullptr);
+    resourceUninstall();
+    SquadronCommandTest::TearDown();
+  }
+  static Resource* Rock(const vector3& at, int32_t percentage = 100) {
+    return SpawnAsteroidRandomRotationSpeed("Rock", at, vector3::zero, matrix3::ident, percentage, false);
+  }
+  static Selection Of(std::initializer_list<Sob*> sobs) {
+    Selection selection(UntrackedMask);
+    for (Sob* sob : sobs) selection.push_back(sob);
+    return selection;
+  }
+};
+
+TEST_F(ResourceCommandTest, CandidatesGoByBandThenFillingThenId) {
+  Squadron* collectors = Squad("Collector");
+  Ship* collector = collectors->getFirstShip();
+  collector->setPosition(vector3::zero);
+  // Without a drop-off ship: a nearer band wins; in one band the rock that fills the
+  // collector (400 RU) beats one that cannot, whatever their ids; otherwise the lower id.
+  Resource* nearSmall = Rock(vector3(0, 0, 500), 30);  // 300 RU
+  Resource* nearFull = Rock(vector3(0, 0, 1500));      // 1000 RU, same band of 2000
+  Resource* far = Rock(vector3(0, 0, 2500));           // the next band
+  Resource* nearFull2 = Rock(vector3(0, 0, 100));
+  CompareResources compare(collector, nullptr);
+  struct Case {
+    Resource* a;
+    Resource* b;
+    bool aBetter;
+  } cases[] = {
+      {nearFull, far, true},   {far, nearFull, false},      {nearFull, nearSmall, true},
+      {nearSmall, nearFull, false}, {nearFull, nearFull2, true}, {nearFull2, nearFull, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(compare.Compare(c.a, c.b), c.aBetter) << c.a->getSobID().getID() << " vs " << c.b->getSobID().getID();
+  // Interested collectors beyond the free points push a rock into a later band.
+  Ship* busy = Squad("Collector")->getFirstShip();
+  nearFull->registerInterest(busy);
+  nearFull->registerInterest(busy);
+  EXPECT_EQ(nearFull->getTotalNumberOfResourcingSpaces(), 0u);
+  EXPECT_TRUE(compare.Compare(nearFull2, nearFull));
+  EXPECT_EQ(ResourceCommand::getBestTarget(collectors), nearFull2);
+  EXPECT_TRUE(resourceEmpty(collector));
+  EXPECT_FALSE(resourceEmpty(nearSmall));
+}
+
+TEST_F(ResourceCommandTest, AnOrderStartsAtItsFirstResourceAndARepeatMergesIntoIt) {
+  Squadron* collectors = Squad("Collector");
+  collectors->getFirstShip()->setPosition(vector3::zero);
+  Resource* far = Rock(vector3(0, 0, 5000));
+  Resource* near = Rock(vector3(0, 0, 600));
+  ASSERT_TRUE(collectors->orderResourceCommand(Of({far, near}), 0, Command::CO_Player));
+  auto* command = dynamic_cast<ResourceCommand*>(collectors->getActiveCommand());
+  ASSERT_NE(command, nullptr);
+  EXPECT_FLOAT_EQ(command->getSpeechTimer(), -20.0f);
+  EXPECT_TRUE(command->update(0.1f));
+  EXPECT_EQ(command->getTarget(), far);
+  EXPECT_EQ(command->getState(), ResourceCommand::ApproachingResource);
+  Sob* aimedAt = nullptr;
+  ASSERT_TRUE(shipsUpCalls().resourceCommand(*collectors->getFirstShip(), &aimedAt));
+  EXPECT_EQ(aimedAt, far);
+  // Naming the target (or nothing) merges: the running command stays and takes the list.
+  EXPECT_FALSE(collectors->orderResourceCommand(Of({near, far}), 0, Command::CO_Player));
+  EXPECT_EQ(collectors->getActiveCommand(), command);
+  EXPECT_EQ(command->getTargetList().size(), 2u);
+  EXPECT_FALSE(collectors->orderResourceCommand(Selection(UntrackedMask), 0, Command::CO_Player));
+  EXPECT_EQ(collectors->getActiveCommand(), command);
+  EXPECT_TRUE(command->getTargetList().empty());
+  // Not naming it replaces the command; its clean-up drops the collector's interest.
+  EXPECT_TRUE(collectors->orderResourceCommand(Of({near}), 0, Command::CO_Player));
+  EXPECT_NE(collectors->getActiveCommand(), command);
+  EXPECT_EQ(far->getShipsInterestedInMe().size(), 0u);
+}
+
+TEST_F(ResourceCommandTest, NothingLeftToHarvestEndsTheCommand) {
+  Squadron* collectors = Squad("Collector");
+  ASSERT_TRUE(collectors->orderResourceCommand(Selection(UntrackedMask), 0, Command::CO_Game));
+  auto* command = dynamic_cast<ResourceCommand*>(collectors->getActiveCommand());
+  ASSERT_NE(command, nullptr);
+  // No rock, no drop-off ship, nothing carried: it ends.
+  EXPECT_FALSE(command->update(0.1f));
+  EXPECT_EQ(command->getTarget(), nullptr);
+}
+
+}  // namespace
+}  // namespace squadtest
