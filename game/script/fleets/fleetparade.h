@@ -1,8 +1,7 @@
 #pragma once
-// Where a fleet just read sends a squadron to parade around its carrier. The parade order does
-// not exist yet: until it lands, the squadron is put at a free spot beside the carrier with
-// the carrier's orientation, and one trace says so. Replace the body with the parade order
-// (carrier, player, origin 1, kind 1) when it lands.
+// Where a fleet just read sends a squadron that cannot go into its carrier's hold: it is put at
+// a free spot beside the carrier with the carrier's orientation and ordered to parade around
+// it, arriving as from hyperspace.
 
 #include <cstdint>
 
