@@ -26,6 +26,7 @@ class RecordingDevice final : public seDevice {
     bool failChannelStart = false;
     bool failSetData = false;
     bool realTimers = false;
+    unsigned long realTimerFrequency = 0;  ///< 0: the frequency asked for
   };
   static Setup& NextSetup() {
     static Setup setup;
@@ -126,7 +127,7 @@ class RecordingDevice final : public seDevice {
   void FuncSetup(seInterfaceFunc*) override { record("FuncSetup"); }
   TKThread* TimerAddFreq(TimerCallback callback, unsigned long frequency, unsigned long user) override {
     record("TimerAddFreq " + std::to_string(frequency) + " " + std::to_string(user));
-    TKThread* timer = m_setup.realTimers ? seStartTimerThread(callback, frequency, user) : new TKThread();
+    TKThread* timer = m_setup.realTimers ? seStartTimerThread(callback, m_setup.realTimerFrequency != 0 ? m_setup.realTimerFrequency : frequency, user) : new TKThread();
     if (timer == nullptr) return nullptr;
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_setup.realTimers) m_timers[timer] = {callback, user};
