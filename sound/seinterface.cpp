@@ -298,6 +298,10 @@ long seInterface::ChannelPlay(const PatchID& patch, float volume, float fadeTime
   const SampleID sample = PatchSelectSample(patch, sampleIndex, playlistPosition);
   if (!sample.IsValid()) return -1;
   for (auto& channel : destination->channelList) {
+    // Playing and silent channels refuse a play without side effects: skip them without the
+    // event and the lock (a stale read only skips a channel the timer frees this instant).
+    const long state = channel->GetState();
+    if (state == Channel::ST_Playing || state == Channel::ST_Silent) continue;
     const long handle =
         channel->Play(patch, sample, volume, fadeTime, x, y, z, sampleIndex, playlistPosition, distance, startAtLoop);
     if (handle <= 0) continue;
