@@ -3,6 +3,7 @@
 // and removing a timer joins its thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -64,3 +65,30 @@ TEST_F(EngineThreads, TenThousandPlaysAndStopsAgainstTheTimer) {
 
 }  // namespace
 }  // namespace soundtest
+
+namespace {
+
+std::atomic<int> g_ticks{0};
+std::atomic<bool> g_inTick{false};
+void countTick(unsigned long user) {
+  g_inTick = true;
+  g_ticks += static_cast<int>(user);
+  g_inTick = false;
+}
+
+TEST(SoundTimerThread, DeletingTheTimerJoinsItsThread) {
+  g_ticks = 0;
+  TKThread* timer = seStartTimerThread(&countTick, 1000, 1);
+  ASSERT_NE(timer, nullptr);
+  while (g_ticks.load() < 3) std::this_thread::yield();
+  delete timer;
+  // Joined: no tick is under way, and none comes later.
+  EXPECT_FALSE(g_inTick.load());
+  const int after = g_ticks.load();
+  std::this_thread::yield();
+  EXPECT_EQ(g_ticks.load(), after);
+  tkFailNextThreadStarts(1);
+  EXPECT_EQ(seStartTimerThread(&countTick, 10, 1), nullptr);
+}
+
+}  // namespace
