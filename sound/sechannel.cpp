@@ -208,12 +208,8 @@ long seInterface::Channel::process(EventData& event) {
 
 long seInterface::Channel::onPlaying(EventData& event) {
   switch (event.kind) {
-    case EV_Stop: {
-      bool fading = false;
-      stopping(event, fading);
-      m_state = fading ? ST_Stopping : ST_Stopped;
-      return 0;
-    }
+    case EV_Stop:
+      return stopEvent(event);
     case EV_Pause: {
       long result = 0;
       if (++m_pauseCount == 1) {
@@ -253,12 +249,8 @@ long seInterface::Channel::onPlaying(EventData& event) {
 
 long seInterface::Channel::onPaused(EventData& event) {
   switch (event.kind) {
-    case EV_Stop: {
-      bool fading = false;
-      stopping(event, fading);
-      m_state = fading ? ST_Stopping : ST_Stopped;
-      return 0;
-    }
+    case EV_Stop:
+      return stopEvent(event);
     case EV_Pause:
       ++m_pauseCount;
       return -1;
@@ -441,6 +433,13 @@ long seInterface::Channel::startPlay(const EventData& event, bool continuation) 
   m_handle = handle;
   m_state = ST_Playing;
   return handle;
+}
+
+long seInterface::Channel::stopEvent(const EventData& event) {
+  bool fading = false;
+  stopping(event, fading);
+  m_state = fading ? ST_Stopping : ST_Stopped;
+  return 0;
 }
 
 long seInterface::Channel::stopping(const EventData& event, bool& fading) {

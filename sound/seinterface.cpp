@@ -617,6 +617,10 @@ void seInterface::Flush() {
     delete *info;
     info = m_patches.erase(info, info + 1);
   }
+  flushSamples();
+}
+
+void seInterface::flushSamples() {
   for (auto info = m_samples.begin(); info != m_samples.end();) {
     if ((*info)->useCount > 0) {
       ++info;
@@ -639,18 +643,7 @@ void seInterface::Reload() {
     m_services->PatchDestroy(info->patch);
     info->patch = nullptr;
   }
-  for (auto info = m_samples.begin(); info != m_samples.end();) {
-    // A sample still referenced (by a host's SampleID) keeps its record until a flush.
-    if ((*info)->useCount > 0) {
-      ++info;
-      continue;
-    }
-    if ((*info)->sample != nullptr) {
-      m_services->MemFree((*info)->sample->m_data);
-      m_services->SampleDestroy((*info)->sample);
-    }
-    delete *info;
-    info = m_samples.erase(info);
-  }
+  // A sample still referenced (by a host's SampleID) keeps its record until a flush.
+  flushSamples();
   for (PatchID::Info* info : m_patches) info->patch = m_services->PatchCreate(info->fileName.c_str());
 }

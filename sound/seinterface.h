@@ -166,6 +166,8 @@ class seInterface {
   // Waits (bounded) until the destination's channels are free, then resets the others by force.
   void waitForFree(Destination& destination);
   void destroyDestinations();
+  // Frees and destroys the samples whose use count is 0.
+  void flushSamples();
   friend class Channel;
 
   seInterfaceFunc* m_services = nullptr;
@@ -265,6 +267,8 @@ class seInterface::Channel {
   long startPlay(const EventData& event, bool continuation);
   // Stops now, at the loop end or by a fade; fading tells which.
   long stopping(const EventData& event, bool& fading);
+  // A stop while playing or paused: stopping, then ST_Stopping or ST_Stopped; 0.
+  long stopEvent(const EventData& event);
   void startFade(float target, float fadeTime);
   // One tenth of the fade's per-second rate; true when the fade reached its target.
   bool fadeStep();
