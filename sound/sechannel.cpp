@@ -78,49 +78,30 @@ long seInterface::Channel::Play(const PatchID& patch, const SampleID& sample, fl
   return process(event);
 }
 
-long seInterface::Channel::Stop(float fadeTime, bool stopAtLoopEnd) {
+long seInterface::Channel::send(long kind, float volume, float fadeTime, bool stopAtLoopEnd) {
   EventData event;
-  event.kind = EV_Stop;
+  event.kind = kind;
+  event.volume = volume;
   event.fadeTime = fadeTime;
-  event.volume = 0.0f;
   event.stopAtLoopEnd = stopAtLoopEnd;
   ChannelGuard guard(m_lock);
   return process(event);
 }
 
-long seInterface::Channel::Pause(float fadeTime) {
-  EventData event;
-  event.kind = EV_Pause;
-  event.fadeTime = fadeTime;
-  event.volume = 0.0f;
-  ChannelGuard guard(m_lock);
-  return process(event);
+long seInterface::Channel::Stop(float fadeTime, bool stopAtLoopEnd) {
+  return send(EV_Stop, 0.0f, fadeTime, stopAtLoopEnd);
 }
 
-long seInterface::Channel::Resume(float fadeTime) {
-  EventData event;
-  event.kind = EV_Resume;
-  event.fadeTime = fadeTime;
-  ChannelGuard guard(m_lock);
-  return process(event);
-}
+long seInterface::Channel::Pause(float fadeTime) { return send(EV_Pause, 0.0f, fadeTime, false); }
+
+long seInterface::Channel::Resume(float fadeTime) { return send(EV_Resume, 0.0f, fadeTime, false); }
 
 long seInterface::Channel::SetVolume(float volume, float fadeTime) {
-  EventData event;
-  event.kind = EV_SetVolume;
-  event.volume = volume;
-  event.fadeTime = fadeTime;
-  ChannelGuard guard(m_lock);
-  return process(event);
+  return send(EV_SetVolume, volume, fadeTime, false);
 }
 
-long seInterface::Channel::Update(float elapsed) {
-  EventData event;
-  event.kind = EV_Update;
-  event.fadeTime = elapsed;
-  ChannelGuard guard(m_lock);
-  return process(event);
-}
+// The elapsed time travels in the fade-time field.
+long seInterface::Channel::Update(float elapsed) { return send(EV_Update, 0.0f, elapsed, false); }
 
 long seInterface::Channel::GetMSLength() {
   ChannelGuard guard(m_lock);

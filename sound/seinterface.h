@@ -258,6 +258,8 @@ class seInterface::Channel {
   float Rate() const { return m_rate; }
 
  private:
+  // Builds an event of kind with the fields given and processes it under the lock.
+  long send(long kind, float volume, float fadeTime, bool stopAtLoopEnd);
   long process(EventData& event);
   long onPlaying(EventData& event);
   long onPaused(EventData& event);
