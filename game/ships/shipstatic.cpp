@@ -2,6 +2,7 @@
 
 #include "core/debug.h"
 #include "game/defs/sctobjectload.h"
+#include "game/defs/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "render/texregistry.h"
 
@@ -16,12 +17,16 @@ ShipStatic::ShipStatic(const std::string& name) : ShipStaticBase(name), m_raceHa
 ShipStatic::~ShipStatic() { releaseBuildIcon(); }
 
 void ShipStatic::install() {
-  solSetShipStaticFactory(&MakeShipStatic);
+  DefsUpCalls defs = defsUpCalls();
+  defs.makeShipStatic = &MakeShipStatic;
+  setDefsUpCalls(defs);
   staticSetCreate(SobType::Ship, &ShipStatic::Create);
 }
 
 void ShipStatic::uninstall() {
-  solSetShipStaticFactory(nullptr);
+  DefsUpCalls defs = defsUpCalls();
+  defs.makeShipStatic = nullptr;
+  setDefsUpCalls(defs);
   staticSetCreate(SobType::Ship, nullptr);
 }
 
