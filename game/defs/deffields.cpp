@@ -13,6 +13,7 @@
 #include "game/defs/defstatics.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
+#include "game/defs/upcalls.h"
 #include "game/defs/vr2identify.h"
 #include "game/world/itweak.h"
 #include "lua/luaconvert.h"
@@ -210,8 +211,6 @@ void ClearManeuvers(const FieldDef& field, SobStatic& s) {
   As<ShipStaticBase>(s, field).m_maneuvers[List].clear();
 }
 
-bool (*s_maneuverLookup)(const char*, int32_t*) = nullptr;
-
 template <int List>
 void Maneuvers(const FieldDef& field, SobStatic& s) {
   std::vector<int32_t>& list = As<ShipStaticBase>(s, field).m_maneuvers[List];
@@ -224,7 +223,7 @@ void Maneuvers(const FieldDef& field, SobStatic& s) {
     while (first < comma && (text[first] == ' ' || text[first] == '\t')) ++first;
     const std::string name = text.substr(first, comma - first);
     int32_t id = 0;
-    const bool found = s_maneuverLookup != nullptr ? s_maneuverLookup(name.c_str(), &id) : name == "None";
+    const bool found = name == "None" || defsUpCalls().maneuverId(name.c_str(), &id);
     if (!found)
       solFail("The FlightManeuver %s was not found. Make sure the name you typed matches the name in the "
               "flightmaneuver script!",
@@ -234,13 +233,11 @@ void Maneuvers(const FieldDef& field, SobStatic& s) {
   }
 }
 
-bool (*s_subSystemTypeLookup)(const char*, const char*, int32_t*) = nullptr;
-
 void SubSystemType(const FieldDef& field, SobStatic& s) {
   SubSystemStatic& subSystem = As<SubSystemStatic>(s, field);
   int32_t type = 0;
   const char* keyword = Text();
-  if (s_subSystemTypeLookup == nullptr || !s_subSystemTypeLookup(keyword, subSystem.getName().c_str(), &type))
+  if (!defsUpCalls().subSystemType(keyword, subSystem.getName().c_str(), &type))
     solFail("Unknown Subsystem type '%s' on ship/subsystem '%s'", keyword, subSystem.getName().c_str());
   subSystem.m_type = type;
 }
@@ -251,13 +248,12 @@ void TypeString(const FieldDef& field, SobStatic& s) {
   subSystem.m_typeStringId = Vr2Identify::GetSobStaticId(subSystem.m_typeString);
 }
 
-void (*s_effectPrecache)(const char*) = nullptr;
 
 template <auto Member>
 void EffectName(const FieldDef& field, SobStatic& s) {
   std::string& name = As<DustCloudStatic>(s, field).*Member;
   name = Text();
-  if (s_effectPrecache != nullptr) s_effectPrecache(name.c_str());
+  defsUpCalls().precacheEffect(name.c_str());
 }
 
 // A bool field that stores 1 for any number but 0.
@@ -604,6 +600,3 @@ void solRegisterFields(const char* className) {
 
 std::size_t solFieldCount() { return kFieldCount; }
 
-void solSetManeuverLookup(bool (*lookup)(const char*, int32_t*)) { s_maneuverLookup = lookup; }
-void solSetSubSystemTypeLookup(bool (*lookup)(const char*, const char*, int32_t*)) { s_subSystemTypeLookup = lookup; }
-void solSetEffectPrecache(void (*precache)(const char*)) { s_effectPrecache = precache; }

@@ -28,7 +28,7 @@ class StaticExtension {
 
 /// The definition values of a ship type. The ship layer's ShipStatic derives from it and adds
 /// the type's behaviour and its script-given configuration; the loader builds that class through
-/// the factory it installs (solSetShipStaticFactory).
+/// the factory it installs (DefsUpCalls.makeShipStatic).
 class ShipStaticBase : public SobWithMeshStatic {
  public:
   explicit ShipStaticBase(const std::string& name);
@@ -233,7 +233,7 @@ struct WeaponResult {
 
 /// The definition bookkeeping of a weapon type; the weapon layer's WeaponStatic derives from
 /// it and the loader builds that class through the factory it installs
-/// (solSetWeaponStaticFactory).
+/// (DefsUpCalls.makeWeaponStatic).
 class WeaponStaticBase {
  public:
   explicit WeaponStaticBase(const std::string& name) : m_name(name) {}

@@ -17,6 +17,7 @@
 #include "game/defs/deffields.h"
 #include "game/defs/defstatics.h"
 #include "game/defs/familylistmgr.h"
+#include "game/defs/upcalls.h"
 #include "game/defs/vr2identify.h"
 #include "game/world/sob/madstate.h"
 #include "lua/luaerror.h"
@@ -53,11 +54,6 @@ struct Load {
 std::vector<Load> s_loads;
 std::string s_lastFailure;
 
-bool (*s_modelLoad)(SobStatic&, const char*) = nullptr;
-bool (*s_animationStateLoad)(SobStatic&, const char*, std::string&) = nullptr;
-void (*s_scriptingInit)() = nullptr;
-ShipStaticBase* (*s_shipFactory)(const std::string&) = nullptr;
-WeaponStaticBase* (*s_weaponFactory)(const std::string&) = nullptr;
 std::vector<void (*)(SobStatic&)> s_resets;
 
 // ---- the definition classes -----------------------------------------------------------------------
@@ -118,7 +114,7 @@ int StartWeaponConfig(lua_State*) {
 
 void LoadModel(const char* function, const char* sharedName) {
   SobStatic* s = solGetSobStatic(1, ST_SobStatic, function);
-  if (s_modelLoad != nullptr) s_modelLoad(*s, sharedName);
+  defsUpCalls().loadModel(*s, sharedName);
 }
 
 int solLoadModel(lua_State*) {
@@ -277,12 +273,12 @@ RunResult RunDefinition(SobType kind, const char* extension, int state, SobStati
   if (!s_lastFailure.empty()) dbTracef("%s", s_lastFailure.c_str());
 
   const bool loaded = result.ran && !result.refused;
-  if (s != nullptr && s_animationStateLoad != nullptr &&
+  if (s != nullptr &&
       (animation == AnimationStates::Always || (animation == AnimationStates::WhenLoaded && loaded))) {
     char madPath[FILEPATH_SIZE];
     std::string error;
     // A handler script that exists but does not run fails the type's load.
-    if (solDefinitionPath(madPath, kind, name, "madState") && !s_animationStateLoad(*s, madPath, error)) {
+    if (solDefinitionPath(madPath, kind, name, "madState") && !defsUpCalls().loadAnimationStates(*s, madPath, error)) {
       s_lastFailure = error;
       result.refused = true;
     }
@@ -321,7 +317,7 @@ SobStatic* CreateStatic(const std::string& name, SobStatic* reuse) {
 template <class T>
 std::unique_ptr<T> Make(const std::string& name) {
   if constexpr (std::is_same_v<T, ShipStaticBase>) {
-    if (s_shipFactory != nullptr) return std::unique_ptr<T>(s_shipFactory(name));
+    if (ShipStaticBase* made = defsUpCalls().makeShipStatic(name)) return std::unique_ptr<T>(made);
   }
   return std::make_unique<T>(name);
 }
@@ -412,7 +408,7 @@ void solInit() {
   }
   for (const FunctionDef& f : s_functions)
     if (f.function != nullptr) sctRegister(f.name, f.function);
-  if (s_scriptingInit != nullptr) s_scriptingInit();
+  defsUpCalls().scriptingInit();
 }
 
 void solInstall() {
@@ -420,10 +416,13 @@ void solInstall() {
   staticSetIdentity({IdentityName, IdentityShipNames});
   SobStatic::setFamilyLookup(FamilyAt);
   staticSetCreate(SobType::Ship, &solCreateShipStatic);
-  // Definitions load their types' models through the world's shared model registry.
-  solSetModelLoad([](SobStatic& s, const char* sharedName) { return s.LoadModel(sharedName); });
-  // ... and their animation-state handlers into the world's shared animation script.
-  solSetAnimationStateLoad(&madsLoadTypeStates);
+  // Definitions load their types' models through the world's shared model registry, and their
+  // animation-state handlers into the world's shared animation script (slots, so that tests
+  // can load without models).
+  DefsUpCalls defs = defsUpCalls();
+  defs.loadModel = [](SobStatic& s, const char* sharedName) { return s.LoadModel(sharedName); };
+  defs.loadAnimationStates = &madsLoadTypeStates;
+  setDefsUpCalls(defs);
   staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
   staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
   staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);
@@ -537,7 +536,8 @@ WeaponStaticBase* WeaponStaticBase::Create(const std::string& name, WeaponStatic
   }
   // Entered before its script runs, so that a result spawning a weapon that spawns this one
   // finds it instead of loading it again.
-  std::unique_ptr<WeaponStaticBase> made(s_weaponFactory != nullptr ? s_weaponFactory(name) : new WeaponStaticBase(name));
+  std::unique_ptr<WeaponStaticBase> made(defsUpCalls().makeWeaponStatic(name));
+  if (made == nullptr) made = std::make_unique<WeaponStaticBase>(name);
   WeaponStaticBase* fresh = (Weapons()[name] = std::move(made)).get();
   if (solLoadWeapon(fresh, name.c_str())) return fresh;
   dbTracef("Warning! WeaponStatic file '%s' not loaded!", name.c_str());
@@ -620,15 +620,10 @@ bool solSetFunction(const char* scriptName, lua_CFunction function) {
   return false;
 }
 
-void solSetScriptingInit(void (*init)()) { s_scriptingInit = init; }
-void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name)) { s_shipFactory = make; }
-void solSetWeaponStaticFactory(WeaponStaticBase* (*make)(const std::string& name)) { s_weaponFactory = make; }
 
 SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse) {
   return CreateIdentified<ShipStaticBase, SobType::Ship, solLoadShip>(name, reuse);
 }
-void solSetModelLoad(bool (*load)(SobStatic&, const char*)) { s_modelLoad = load; }
-void solSetAnimationStateLoad(bool (*load)(SobStatic&, const char*, std::string&)) { s_animationStateLoad = load; }
 void solAddDefinitionReset(void (*reset)(SobStatic&)) { s_resets.push_back(reset); }
 
 void solClearRegistrations() {
@@ -637,13 +632,6 @@ void solClearRegistrations() {
     for (const FunctionDef& own : kOwnFunctions)
       if (std::strcmp(own.name, f.name) == 0) f.function = own.function;
   }
-  s_scriptingInit = nullptr;
-  s_shipFactory = nullptr;
-  s_weaponFactory = nullptr;
-  s_modelLoad = nullptr;
-  s_animationStateLoad = nullptr;
   s_resets.clear();
-  solSetManeuverLookup(nullptr);
-  solSetSubSystemTypeLookup(nullptr);
-  solSetEffectPrecache(nullptr);
+  setDefsUpCalls({});
 }

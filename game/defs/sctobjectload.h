@@ -126,31 +126,12 @@ WeaponStaticBase* solGetWeaponStatic(unsigned int index, const char* function);
 /// vocabulary's names, registered in its place of the vocabulary's order); false for a name the
 /// vocabulary does not have. Takes effect in states created afterwards.
 bool solSetFunction(const char* scriptName, lua_CFunction function);
-/// Installs the set-up run after the vocabulary (the engine-trail functions); null: none.
-void solSetScriptingInit(void (*init)());
-/// Flight manoeuvre ids by name: true with the id, false for an unknown name. Without a lookup
-/// only "None" (0) is known.
-void solSetManeuverLookup(bool (*lookup)(const char* name, int32_t* id));
-/// Subsystem types by keyword (with the name of the type being defined): true with the type.
-/// Without a lookup every keyword is unknown.
-void solSetSubSystemTypeLookup(bool (*lookup)(const char* keyword, const char* ownerName, int32_t* type));
-/// Loads an effect type ahead of use; null: nothing.
-void solSetEffectPrecache(void (*precache)(const char* effectName));
-/// Loads the model of a type: its own (sharedName empty) or that of the type sharedName of the
-/// same kind; null: nothing.
-void solSetModelLoad(bool (*load)(SobStatic& s, const char* sharedName));
-/// Gives a type its animation states from the file at path unless its model already has some;
-/// false (with error) fails the type's load. Null: nothing.
-void solSetAnimationStateLoad(bool (*load)(SobStatic& s, const char* path, std::string& error));
 /// Adds a hook that empties further lists a definition appends to (solResetDefinitionLists).
 void solAddDefinitionReset(void (*reset)(SobStatic& s));
-/// The maker of new ship statics (the ship layer's class); null: plain ShipStaticBase.
-void solSetShipStaticFactory(ShipStaticBase* (*make)(const std::string& name));
-/// The maker of new weapon types (the weapon layer's class); null: plain WeaponStaticBase.
-void solSetWeaponStaticFactory(WeaponStaticBase* (*make)(const std::string& name));
 /// The loader's creator of ship statics (the one solInstall installs): a new static from the
 /// factory, or reuse refilled in place, with the type's identity and its definition script run;
 /// null when the definition does not load.
 SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse);
-/// Removes every installed function, lookup and hook.
+/// Removes every installed function and hook, and empties the definition loader's up-calls
+/// (game/defs/upcalls.h).
 void solClearRegistrations();

@@ -6,6 +6,7 @@
 #include "core/debug.h"
 #include "core/iff.h"
 #include "game/defs/sctobjectload.h"
+#include "game/defs/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "game/world/sob/staticmodel.h"
 #include "render/texregistry.h"
@@ -28,12 +29,16 @@ ShipStatic::ShipStatic(const std::string& name) : ShipStaticBase(name), m_raceHa
 ShipStatic::~ShipStatic() { releaseBuildIcon(); }
 
 void ShipStatic::install() {
-  solSetShipStaticFactory(&MakeShipStatic);
+  DefsUpCalls defs = defsUpCalls();
+  defs.makeShipStatic = &MakeShipStatic;
+  setDefsUpCalls(defs);
   staticSetCreate(SobType::Ship, &ShipStatic::Create);
 }
 
 void ShipStatic::uninstall() {
-  solSetShipStaticFactory(nullptr);
+  DefsUpCalls defs = defsUpCalls();
+  defs.makeShipStatic = nullptr;
+  setDefsUpCalls(defs);
   staticSetCreate(SobType::Ship, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "core/debug.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
+#include "game/defs/upcalls.h"
 #include "game/weapons/weaponconfigfuncs.h"
 #include "lua/luaconfig.h"
 #include "lua/luatable.h"
@@ -226,14 +227,18 @@ WeaponResultType convertStringIntoWeaponResultType(const char* text) {
 }
 
 void weaponStaticInstall() {
-  solSetWeaponStaticFactory(MakeWeaponStatic);
+  DefsUpCalls defs = defsUpCalls();
+  defs.makeWeaponStatic = &MakeWeaponStatic;
+  setDefsUpCalls(defs);
   solAddDefinitionReset(ResetMounts);
   weaponConfigFunctionsInstall();
   sctSetLoadRow("Damage Tweaks", DamageTweaksStartup, DamageTweaksShutdown);
 }
 
 void weaponStaticUninstall() {
-  solSetWeaponStaticFactory(nullptr);
+  DefsUpCalls defs = defsUpCalls();
+  defs.makeWeaponStatic = nullptr;
+  setDefsUpCalls(defs);
   sctSetLoadRow("Damage Tweaks", nullptr, nullptr);
   WeaponStatic::resetShieldPenetrations();
 }

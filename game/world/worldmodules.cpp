@@ -23,6 +23,9 @@ void worldModulesFillUpCalls(WorldUpCalls& world) {
 }
 
 bool WorldModulesInstall() {
+  WorldUpCalls world = worldUpCalls();
+  worldModulesFillUpCalls(world);
+  setWorldUpCalls(world);
   Selection::installSaveHooks();
   AppCall::PhysicsAddMissingSaveObjects.install([] { PhysicsEngine::i().AddMissingSaveObjects(); });
   AppCall::UniverseAddMissingSaveObjects.install([] {

@@ -4,7 +4,8 @@
 
 struct WorldUpCalls;
 
-/// Installs the named calls of the rows "Select Restore", "Sob Select", "PhysicsEngine",
+/// Puts the world's physics into its step (worldModulesFillUpCalls) and installs the named
+/// calls of the rows "Select Restore", "Sob Select", "PhysicsEngine",
 /// "Sob Statics", "StaticModelReg", "SobID", "Universe", "UniverseInterp" and "Interpolation",
 /// the save framework's selection, id and unlisted-body hooks and the object registry's
 /// factories of the three body kinds and of latch managers; false when an entry is missing or

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "defs_fixture.h"
+#include "game/defs/upcalls.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ class FieldsTest : public defstest::DefsTest {
  protected:
   void SetUp() override {
     defstest::DefsTest::SetUp();
-    solSetManeuverLookup(Maneuver);
-    solSetSubSystemTypeLookup(SubSystemType);
+    DefsUpCalls defs = defsUpCalls();
+    defs.maneuverId = &Maneuver;
+    defs.subSystemType = &SubSystemType;
+    setDefsUpCalls(defs);
   }
 };
 
@@ -107,7 +110,9 @@ TEST_F(FieldsTest, OtherKindsConvertTheirOwnFields) {
   std::vector<std::string> precached;
   static std::vector<std::string>* s_precached = nullptr;
   s_precached = &precached;
-  solSetEffectPrecache([](const char* name) { s_precached->push_back(name); });
+  DefsUpCalls defs = defsUpCalls();
+  defs.precacheEffect = [](const char* name) { s_precached->push_back(name); };
+  setDefsUpCalls(defs);
   Define(SobType::DustCloud, "Haze", "dustcloud",
          "d = StartDustCloudConfig(); d.damageMultiplier = 0.5; d.lightningEffectName = 'zap'");
   Define(SobType::SubSystem, "Turret", "subs", "t = StartSubSystemConfig(); t.type = 'WEAPON'; t.typeString = 'Gun'");

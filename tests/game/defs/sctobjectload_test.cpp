@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "defs_fixture.h"
+#include "game/defs/upcalls.h"
 #include "lua/sctglobals.h"
 #include "support/report_capture.h"
 
@@ -50,8 +51,10 @@ class LoadTest : public defstest::DefsTest {
     s_modelLoads.clear();
     s_animationStates.clear();
     s_sharedModels.clear();
-    solSetModelLoad(RecordModel);
-    solSetAnimationStateLoad(RecordAnimationStates);
+    DefsUpCalls defs = defsUpCalls();
+    defs.loadModel = &RecordModel;
+    defs.loadAnimationStates = &RecordAnimationStates;
+    setDefsUpCalls(defs);
     solSetFunction("AddWeaponResult", AddWeaponResult);
     solSetFunction("AddShipAbility", AddShipAbility);
   }

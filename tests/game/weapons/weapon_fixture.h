@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/defs/familylistmgr.h"
+#include "game/defs/upcalls.h"
 #include "game/ships/shipstatic.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/sob/sobid.h"
@@ -31,7 +32,9 @@ class WeaponDefsTest : public defstest::DefsTest {
     FamilyListMgr::shutdown();
     ShipStatic::install();
     weaponStaticInstall();
-    solSetModelLoad(LoadModel);
+    DefsUpCalls defs = defsUpCalls();
+    defs.loadModel = &LoadModel;
+    setDefsUpCalls(defs);
   }
 
   void TearDown() override {
