@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/appcalls.h"
-#include "game/defs/familylistmgr.h"
 #include "game/hud/upcalls.h"
 #include "game/players/buildqueue.h"
 #include "game/players/buildrules.h"
-#include "game/players/upcalls.h"
 #include "game/ships/shipbuildqueue.h"
-#include "game/ships/shiphold.h"
 #include "game/ships/shipstatic.h"
-#include "game/ships/upcalls.h"
-#include "game/squadrons/squadronhold.h"
 #include "tests/game/hud/hud_fixture.h"
+#include "tests/game/squadrons/carriers_fixture.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/progressbar.h"
 #include "ui/widgets/text.h"
@@ -162,46 +157,15 @@ Research& research() {
   return r;
 }
 
-// Carriers that build fighters ("Fighter", three to a squadron, 100 RU); player 0 has 1000 RU.
-class BuildQueueMenuTest : public hudtest::HudTest {
+// Carriers that build fighters; the carriers' type shows as "Carrier".
+class BuildQueueMenuTest : public squadtest::FighterCarriers<hudtest::HudTest> {
  protected:
   void SetUp() override {
     HudTest::SetUp();
     widgetsInstall();
-    FamilyListMgr::shutdown();
-    m_dir.write("scripts/FamilyList.lua",
-                "attackFamily = { { name = \"Fighter\" }, }\n"
-                "buildFamily = { { name = \"Fighter_Build\" }, { name = \"Carrier_Build\" }, }\n"
-                "unitcapsFamily = { { name = \"Fighter\" }, }\n");
-    AppCall::UnitCapsFamilyIndex.install(
-        [](const char* name) { return static_cast<int>(FamilyListMgr::instance()->unitcapsFamily().FindFamilyIndex(name)); });
-    AppCall::RaceGetRaceCount.install([] { return 1; });
-    ASSERT_TRUE(universe->getUnitCaps().UnitCapsFamily("Fighter", 30));
-    ASSERT_TRUE(ShipHold::install());
-    ShipsUpCalls ships = shipsUpCalls();
-    squadronHoldFillUpCalls(ships);
-    setShipsUpCalls(ships);
-    ShipBuildQueue::install();
-    PlayersUpCalls players = playersUpCalls();
-    ShipBuildQueue::fillUpCalls(players);
-    setPlayersUpCalls(players);
-    DefineShip("Fighter", "s.SquadronSize = 3\ns.buildCost = 100\ns.buildTime = 1\ns.BuildFamily = 'Fighter_Build'\n"
-                          "s.UnitCapsFamily = 'Fighter'\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
-                          "s.passiveFormation = 'delta'");
-    DefineShip("Carrier", "s.BuildFamily = 'Carrier_Build'\ns.aggressiveFormation = 'delta'\n"
-                          "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
-    ShipStatic* carrier = Type("Carrier");
-    ASSERT_NE(carrier, nullptr);
-    carrier->m_displayedName = L"Carrier";
-    auto queue = std::make_unique<BuildQueueStatic>();
-    ASSERT_TRUE(queue->addBuildableFamily("Fighter_Build"));
-    carrier->m_config.buildQueueStatic = std::move(queue);
-    carrier->m_config.initialAbilities[AB_Builder] = true;
-    carrier->m_config.setShipHoldStatic(std::make_unique<ShipHoldStatic>());
-    m_dir.write("build.lua", "build = { { Type = 0, ThingToBuild = 'Fighter', DisplayedName = 'Fighter' } }\n");
-    ASSERT_TRUE(PlayerAt(0)->getBuildManager()->LoadScripts("data:build.lua"));
-    PlayerAt(0)->setNumResourceUnits(BuildQueue::RU::fromInt(1000));
-    m_carrier = NewCarrier();
+    SetUpCarriers(30);
+    Type("Carrier")->m_displayedName = L"Carrier";
+    m_carrier = NewCarrier(0);
     ASSERT_NE(m_carrier, nullptr);
 
     research() = Research{};
@@ -221,17 +185,10 @@ class BuildQueueMenuTest : public hudtest::HudTest {
   }
   void TearDown() override {
     menu.reset();
-    ShipBuildQueue::uninstall();
-    ShipHold::uninstall();
+    TearDownCarriers();
     HudTest::TearDown();
   }
 
-  Ship* NewCarrier() {
-    Squadron* squadron = NewSquadron("Carrier", 0, 1);
-    if (squadron == nullptr) return nullptr;
-    squadron->rouse();
-    return squadron->getFirstShip();
-  }
   BuildQueue& Queue(Ship* ship) { return *ShipBuildQueue::of(ship); }
   void AddFighters(Ship* ship, int count) {
     Queue(ship).UpdateWhatJobsCanBeDone();
@@ -344,7 +301,7 @@ TEST_F(BuildQueueMenuTest, TheOpenButtonShowsTheShipInTheBuildMenu) {
 TEST_F(BuildQueueMenuTest, ANewProductionShipGetsItsRowOnceTheSquadronListReportsIt) {
   menu->Update(10);
   ASSERT_EQ(Rows().size(), 2u);
-  Ship* second = NewCarrier();
+  Ship* second = NewCarrier(0);
   ASSERT_NE(second, nullptr);
   menu->Update(10);
   EXPECT_EQ(Rows().size(), 3u);
