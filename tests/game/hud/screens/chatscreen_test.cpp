@@ -8,6 +8,8 @@
 
 #include <cwchar>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "game/sensors/selpredicates.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
+#include "support/run_paths.h"
 #include "support/ui/fake_ui.h"
 #include "ui/screens/screens_fixture.h"
 #include "ui/widgets/button.h"
@@ -373,6 +376,48 @@ TEST_F(ChatScreenTest, TheBuildQueueMenuClosesItselfOnceTheLocalPlayerIsOut) {
   universe->getPlayer(0)->KillPlayer();
   Frame();
   EXPECT_FALSE(manager->IsActive("BuildQueueMenu"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadBundled(const std::string& name) {
+  std::ifstream in(std::string(vr2test::DataTreePath()) + "/UI/NewUI/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ChatScreenTest, TheBundledScreenFilesHoldEveryElementTheScreensLookFor) {
+  struct Case {
+    const char* file;
+    const char* screen;
+    std::vector<const char*> names;
+  };
+  const Case cases[] = {
+      {"ChatScreen.lua", "ChatScreen",
+       {"listChat", "listItem", "chatInput", "player1", "player2", "player3", "player4", "player5", "teambutton",
+        "allbutton"}},
+      {"ChatFloating.lua", "ChatFloating", {"listChat", "listItem"}},
+      {"BuildQueueMenu.lua", "BuildQueueMenu",
+       {"buildQueueFrame", "buildQueueItem", "researchQueueItem", "shipName", "buildProgress", "subsystemBuildProgress",
+        "buildText", "subsystemBuildText", "pauseButton", "cancelButton", "subsystemPauseButton",
+        "subsystemCancelButton", "btnOpenBuildMgr", "researchProgress", "researchText", "btnOpenResearchMgr"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = ReadBundled(c.file);
+    ASSERT_FALSE(text.empty()) << c.file;
+    dir.write(std::string("bundled/") + c.file, text);
+    UI::NewUIScreen bundled(c.screen);
+    bundled.Load((std::string("data:bundled\\") + c.file).c_str(), c.screen, false);
+    EXPECT_EQ(bundled.m_filename, std::string("data:bundled\\") + c.file);
+    for (const char* name : c.names) EXPECT_NE(bundled.FindNamedElement(name), nullptr) << c.file << " " << name;
+  }
+  // The chat screen's list item shows its line in a label.
+  UI::NewUIScreen chatFile("ChatScreen");
+  chatFile.Load("data:bundled\\ChatScreen.lua", "ChatScreen", false);
+  EXPECT_NE(dynamic_cast<UI::DestinationTextInput*>(chatFile.FindNamedElement("chatInput")), nullptr);
+  EXPECT_NE(dynamic_cast<UI::ListBoxItem*>(chatFile.FindNamedElement("listItem")), nullptr);
+  EXPECT_NE(dynamic_cast<UI::RadioButton*>(chatFile.FindNamedElement("allbutton")), nullptr);
 }
 
 }  // namespace
