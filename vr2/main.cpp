@@ -19,6 +19,7 @@
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
+#include "game/hud/screens/hudscreensinstall.h"
 #include "game/hud/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/script/fleets/fleetsinstall.h"
@@ -126,8 +127,11 @@ void installSystems() {
   // The main game screen: the game module row "Main Screen", the region the in-game front end
   // shows, and its script libraries; it draws the match's scene.
   mainScreenInstall();
+  // The in-game screens of the command interface: the build-queue menu and the chat screen.
+  hudScreensInstall();
   HudUpCalls hud = hudUpCalls();
   matchViewFillHudUpCalls(hud);
+  hudScreensFillHudUpCalls(hud);
   setHudUpCalls(hud);
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);

@@ -10,6 +10,7 @@
 #include "game/squadrons/squadronlist.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
+#include "game/world/sob/sobid.h"
 
 namespace {
 
@@ -62,4 +63,18 @@ void OrderSenders::sendOrderScuttle(const Selection& ships, uint32_t player) {
 
 void OrderSenders::sendRetireSubSystemsOrder(const Selection& subsystems, uint32_t player) {
   send(std::make_unique<RetireSubSystemsOrder>(player, idsOf(subsystems)));
+}
+
+void OrderSenders::sendPauseQueueOrder(uint32_t shipId, uint32_t player, uint32_t buildType) {
+  send(std::make_unique<PauseQueueOrder>(player, SobID(shipId), buildType));
+}
+
+void OrderSenders::sendCancelBuildOrder(uint32_t shipId, uint32_t player, uint32_t jobId) {
+  send(std::make_unique<BuildOrder>(player, SobID(shipId), jobId, false));
+}
+
+void OrderSenders::sendPauseResearchOrder(uint32_t player) { send(std::make_unique<PauseResearchOrder>(player)); }
+
+void OrderSenders::sendCancelResearchOrder(uint32_t researchId, uint32_t player) {
+  send(std::make_unique<CancelResearchOrder>(player, researchId));
 }

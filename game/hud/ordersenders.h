@@ -1,6 +1,7 @@
 #pragma once
 // The orders the main game screen and the command handlers send that are not built from the
-// order methods of MainUIImpl: pause, tactics, sensor ping, scuttle and retiring subsystems.
+// order methods of MainUIImpl: pause, tactics, sensor ping, scuttle, retiring subsystems, and
+// pausing and cancelling builds and research.
 // The program's senders build the session's orders and send them through the match
 // (GameObj::SendOrder); tests put a recording sender in. Main thread, render clock.
 
@@ -22,4 +23,10 @@ class OrderSenders {
   virtual void sendSensorPingOrder(const SquadronList& squadrons, uint32_t player);
   virtual void sendOrderScuttle(const Selection& ships, uint32_t player);
   virtual void sendRetireSubSystemsOrder(const Selection& subsystems, uint32_t player);
+  /// Toggles the paused flag of buildType (0 ships, 1 subsystems) of the ship's queue.
+  virtual void sendPauseQueueOrder(uint32_t shipId, uint32_t player, uint32_t buildType);
+  virtual void sendCancelBuildOrder(uint32_t shipId, uint32_t player, uint32_t jobId);
+  /// Toggles the player's research pause.
+  virtual void sendPauseResearchOrder(uint32_t player);
+  virtual void sendCancelResearchOrder(uint32_t researchId, uint32_t player);
 };

@@ -7,7 +7,26 @@
 // traces once (core/upcall.h); the program's composition root fills what exists. Main thread
 // only, on the render clock.
 
+#include <cstdint>
+#include <string>
+
 #include "core/upcall.h"
+
+class Player;
+namespace UI {
+class NewButton;
+}
+
+/// The first entry of a player's research queue as the interface shows it.
+struct ResearchFront {
+  /// The entry holds a job; the fields below are its.
+  bool hasJob = false;
+  /// Progress so far, with 10 fraction bits.
+  int32_t progress = 0;
+  int32_t total = 0;
+  std::wstring name;
+  uint32_t researchId = 0;
+};
 
 struct HudUpCalls {
   // ---- the in-game screens ------------------------------------------------------------------
@@ -23,6 +42,15 @@ struct HudUpCalls {
   UpCall<void()> researchMenuToggle{"HudUpCalls.researchMenuToggle"};
   UpCall<void()> filtersMenuToggle{"HudUpCalls.filtersMenuToggle"};
   UpCall<void()> chatToggle{"HudUpCalls.chatToggle"};
+  /// Tells the build menu which production ship to show (before it is opened).
+  UpCall<void(uint32_t shipId)> buildMenuSetShip{"HudUpCalls.buildMenuSetShip"};
+  /// The taskbar's chat button; unfilled or without a taskbar: null.
+  UpCall<UI::NewButton*()> taskbarChatButton{"HudUpCalls.taskbarChatButton", nullptr};
+  /// Fills out with the first entry of player's research queue; false for an empty queue
+  /// (unfilled: always empty).
+  UpCall<bool(const Player& player, ResearchFront& out)> researchFront{"HudUpCalls.researchFront", false};
+  /// The player's research is paused.
+  UpCall<bool(const Player& player)> researchPaused{"HudUpCalls.researchPaused", false};
   /// Shows or hides the pause screen of a game that is not networked.
   UpCall<void(bool show)> showPauseScreen{"HudUpCalls.showPauseScreen"};
   /// True while an animatic takes the whole display; unfilled: never.

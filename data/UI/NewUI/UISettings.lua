@@ -28,6 +28,9 @@ GameScreens =
   { name = "GameMenu",            filename = "data:UI\\NewUI\\GameMenu.lua" },
   { name = "NotForPublicDisplay", filename = "data:UI\\NewUI\\NotForPublicDisplay.lua" },
   { name = "ErrorMessage",        filename = "data:UI\\NewUI\\ErrorMessage.lua" },
+  { name = "BuildQueueMenu",      filename = "data:UI\\NewUI\\BuildQueueMenu.lua", type = "BuildQueueMenu" },
+  { name = "ChatScreen",          filename = "data:UI\\NewUI\\ChatScreen.lua", type = "ChatScreen" },
+  { name = "ChatFloating",        filename = "data:UI\\NewUI\\ChatFloating.lua", activated = 1 },
 }
 
 TransientScreens =

@@ -58,6 +58,17 @@ class RecordingSenders final : public OrderSenders {
   void sendRetireSubSystemsOrder(const Selection& subsystems, uint32_t player) override {
     sent.push_back({"retire subsystems", ids(subsystems), 0, player});
   }
+  // ids: the ship and the job (or the research item); value: the build type.
+  void sendPauseQueueOrder(uint32_t shipId, uint32_t player, uint32_t buildType) override {
+    sent.push_back({"pause queue", {shipId}, static_cast<int32_t>(buildType), player});
+  }
+  void sendCancelBuildOrder(uint32_t shipId, uint32_t player, uint32_t jobId) override {
+    sent.push_back({"cancel build", {shipId, jobId}, 0, player});
+  }
+  void sendPauseResearchOrder(uint32_t player) override { sent.push_back({"pause research", {}, 0, player}); }
+  void sendCancelResearchOrder(uint32_t researchId, uint32_t player) override {
+    sent.push_back({"cancel research", {researchId}, 0, player});
+  }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const Sent& s : sent) out.push_back(s.what);

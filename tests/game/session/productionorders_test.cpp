@@ -18,62 +18,28 @@
 #include "game/squadrons/squadronhold.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
+#include "tests/game/squadrons/carriers_fixture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace {
 
 // Two players' carriers that build fighters (three to a squadron, 100 RU in 1 second) and
 // hold them; player 0 has 1000 RU and the build table offering the fighter.
-class ProductionOrders : public squadtest::SquadronTest {
+class ProductionOrders : public squadtest::FighterCarriers<squadtest::SquadronTest> {
  protected:
   void SetUp() override {
     SquadronTest::SetUp();
-    FamilyListMgr::shutdown();
-    m_dir.write("scripts/FamilyList.lua",
-                "attackFamily = { { name = \"Fighter\" }, }\n"
-                "buildFamily = { { name = \"Fighter_Build\" }, { name = \"Carrier_Build\" }, }\n"
-                "unitcapsFamily = { { name = \"Fighter\" }, }\n");
-    AppCall::UnitCapsFamilyIndex.install(
-        [](const char* name) { return static_cast<int>(FamilyListMgr::instance()->unitcapsFamily().FindFamilyIndex(name)); });
-    AppCall::RaceGetRaceCount.install([] { return 1; });
-    ASSERT_TRUE(universe->getUnitCaps().UnitCapsFamily("Fighter", 10));
-    ASSERT_TRUE(ShipHold::install());
-    ShipsUpCalls calls = shipsUpCalls();
-    squadronHoldFillUpCalls(calls);
-    setShipsUpCalls(calls);
-    ShipBuildQueue::install();
-    PlayersUpCalls players = playersUpCalls();
-    ShipBuildQueue::fillUpCalls(players);
-    setPlayersUpCalls(players);
+    SetUpCarriers(10);
     productionOrdersInstall();
-    DefineShip("Fighter", "s.SquadronSize = 3\ns.buildCost = 100\ns.buildTime = 1\ns.BuildFamily = 'Fighter_Build'\n"
-                          "s.UnitCapsFamily = 'Fighter'\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
-    DefineShip("Carrier", "s.BuildFamily = 'Carrier_Build'\ns.aggressiveFormation = 'delta'\n"
-                          "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
-    ShipStatic* carrier = Type("Carrier");
-    ASSERT_NE(carrier, nullptr);
-    ASSERT_NE(Type("Fighter"), nullptr);
-    auto queue = std::make_unique<BuildQueueStatic>();
-    ASSERT_TRUE(queue->addBuildableFamily("Fighter_Build"));
-    carrier->m_config.buildQueueStatic = std::move(queue);
-    carrier->m_config.initialAbilities[AB_Builder] = true;
-    carrier->m_config.initialAbilities[AB_Scuttle] = true;
-    carrier->m_config.setShipHoldStatic(std::make_unique<ShipHoldStatic>());
-    m_dir.write("build.lua", "build = { { Type = 0, ThingToBuild = 'Fighter' } }\n");
-    ASSERT_TRUE(PlayerAt(0)->getBuildManager()->LoadScripts("data:build.lua"));
-    PlayerAt(0)->setNumResourceUnits(BuildQueue::RU::fromInt(1000));
     for (int player = 0; player < 2; ++player) {
-      Squadron* squadron = NewSquadron("Carrier", player, 1);
-      ASSERT_NE(squadron, nullptr);
-      squadron->rouse();
-      m_carriers.push_back(squadron->getFirstShip());
+      m_carriers.push_back(NewCarrier(player));
+      ASSERT_NE(m_carriers.back(), nullptr);
       ASSERT_NE(ShipBuildQueue::of(m_carriers.back()), nullptr);
     }
   }
   void TearDown() override {
     productionOrdersUninstall();
-    ShipBuildQueue::uninstall();
-    ShipHold::uninstall();
+    TearDownCarriers();
     SquadronTest::TearDown();
   }
 
