@@ -47,11 +47,6 @@ void ModelView(matrix4& out) { out = s_modelView; }
 
 vector3 PositionOf(const FatVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
 
-template <class T>
-VarMulti Value(const T& v) {
-  return VarMultiFill(v);
-}
-
 // A ring type "ring" made in code, particles "dot" for its spawns, the camera at the origin
 // looking along +Z and a recording rendering table for the draws.
 class FXRingTest : public fxtest::FXTest {
@@ -134,12 +129,12 @@ TEST_F(FXRingTest, ThePropertiesAreListedInOrderWithTheirDefaults) {
   EXPECT_EQ(fresh.m_mesh, "Data:art/fx/box.vod");
   EXPECT_EQ(fresh.GetStyle(), FXManager::STYLE_RING);
   EXPECT_FALSE(fresh.NeverDistanceCulled());
-  EXPECT_TRUE(fresh.PropertySet("PointDistance", Value(0.0f)));
+  EXPECT_TRUE(fresh.PropertySet("PointDistance", VarMultiFill(0.0f)));
   EXPECT_TRUE(fresh.NeverDistanceCulled());
-  EXPECT_FALSE(fresh.PropertySet("PointDistance", Value(-2.0f)));
-  EXPECT_FALSE(fresh.PropertySet("Duration", Value(0.05f)));
-  EXPECT_FALSE(fresh.PropertySet("Blending", Value(int32_t{5})));
-  EXPECT_TRUE(fresh.PropertySet("SortOrder", Value(int32_t{3})));
+  EXPECT_FALSE(fresh.PropertySet("PointDistance", VarMultiFill(-2.0f)));
+  EXPECT_FALSE(fresh.PropertySet("Duration", VarMultiFill(0.05f)));
+  EXPECT_FALSE(fresh.PropertySet("Blending", VarMultiFill(int32_t{5})));
+  EXPECT_TRUE(fresh.PropertySet("SortOrder", VarMultiFill(int32_t{3})));
   EXPECT_EQ(fresh.GetSortOrder(), 3);
   EXPECT_EQ(fresh.GetRenderer(), nullptr);
   std::vector<std::string> linked;

@@ -31,11 +31,6 @@ VarMulti Curve3(const vector3& v) {
   return value;
 }
 
-template <class T>
-VarMulti Value(const T& v) {
-  return VarMultiFill(v);
-}
-
 // A spray type "spray" of particles "dot", made in code, with its settings; each test seeds the
 // effects' generator.
 class FXSprayTest : public fxtest::FXTest {
@@ -91,7 +86,7 @@ TEST_F(FXSprayTest, ThePropertiesAreListedInOrderWithTheirDefaults) {
   std::vector<std::string> linked{"old"};
   m_type->LinkedFx(linked);
   EXPECT_EQ(linked, std::vector<std::string>{"dot"});
-  Set("Emitter_Loop", Value(true));
+  Set("Emitter_Loop", VarMultiFill(true));
   EXPECT_EQ(m_type->GetMaximumDuration(), std::numeric_limits<float>::max());
 }
 
@@ -100,14 +95,14 @@ TEST_F(FXSprayTest, LimitsRefuseValuesOutsideThem) {
     const char* name;
     VarMulti value;
   } refused[] = {
-      {"Emitter_Duration", Value(30.5f)},
-      {"Emitter_Direction", Value(int32_t{3})},
-      {"Emitter_Drag", Value(-0.1f)},
+      {"Emitter_Duration", VarMultiFill(30.5f)},
+      {"Emitter_Direction", VarMultiFill(int32_t{3})},
+      {"Emitter_Drag", VarMultiFill(-0.1f)},
       {"Emitter_Rate", Curve({{0.0f, 10001.0f}, {1.0f, 0.0f}})},
       {"Emitter_Volume", Curve3(vector3(0.0f, -1.0f, 0.0f))},
       {"Emitter_RotRate", Curve({{0.0f, 0.0f}, {1.0f, -721.0f}})},
-      {"Particle_Dynamics", Value(int32_t{11})},
-      {"Emitter_Loop", Value(1.0f)},
+      {"Particle_Dynamics", VarMultiFill(int32_t{11})},
+      {"Emitter_Loop", VarMultiFill(1.0f)},
   };
   for (const auto& c : refused) EXPECT_FALSE(m_type->PropertySet(c.name, c.value)) << c.name;
   EXPECT_EQ(m_type->m_duration, 5.0f);
@@ -165,7 +160,7 @@ TEST_F(FXSprayTest, TheInitialVelocityKeepsTheSpeedWithinTheCone) {
 }
 
 TEST_F(FXSprayTest, ForceFirstEmitsExactlyOneAtTheFirstUpdateAndDropsTheFraction) {
-  Set("Force_First", Value(true));
+  Set("Force_First", VarMultiFill(true));
   const float rates[] = {0.0f, 50.0f, 7.5f};
   for (const float rate : rates) {
     Particles().clear();
@@ -230,7 +225,7 @@ TEST_F(FXSprayTest, AVolumeSpreadsBirthsOverItsNonZeroExtentsOnly) {
 }
 
 TEST_F(FXSprayTest, ALoopingEmitterWrapsItsAgeAndNeverEndsUntilStopped) {
-  Set("Emitter_Loop", Value(true));
+  Set("Emitter_Loop", VarMultiFill(true));
   FXSpray::Obj* spray = Create();
   EXPECT_FALSE(spray->Update(4.99f));
   EXPECT_FALSE(spray->Update(0.02f));
@@ -252,9 +247,9 @@ TEST_F(FXSprayTest, CurvesAreReadAtMostAtTheirLastKeyTime) {
 }
 
 TEST_F(FXSprayTest, AnEmitterWithoutDurationEndsAtItsFirstUpdate) {
-  Set("Emitter_Duration", Value(0.0f));
+  Set("Emitter_Duration", VarMultiFill(0.0f));
   for (const bool loop : {false, true}) {
-    Set("Emitter_Loop", Value(loop));
+    Set("Emitter_Loop", VarMultiFill(loop));
     FXSpray::Obj* spray = Create();
     EXPECT_TRUE(spray->Update(0.1f)) << loop;
     EXPECT_TRUE(Particles().empty()) << loop;
@@ -269,7 +264,7 @@ TEST_F(FXSprayTest, ParticlesMoveByTheirDynamicsAndAnIndexWithoutOneGivesNoMotio
   } cases[] = {{0, true}, {9, false}};
   for (const auto& c : cases) {
     Particles().clear();
-    Set("Particle_Dynamics", Value(c.dynamics));
+    Set("Particle_Dynamics", VarMultiFill(c.dynamics));
     Set("Emitter_Rate", Curve({{0.0f, 50.0f}, {1.0f, 50.0f}}));
     Create();
     m_fx->Update(0, 0.1f);
@@ -299,9 +294,9 @@ TEST_F(FXSprayTest, ParticlesTakeTheEmittersScaleLengthAndVisibility) {
 }
 
 TEST_F(FXSprayTest, AFloodOfParticlesStopsAtTheCapOnLiveEffects) {
-  Set("Emitter_Duration", Value(30.0f));
+  Set("Emitter_Duration", VarMultiFill(30.0f));
   Set("Emitter_Rate", Curve({{0.0f, 10000.0f}, {1.0f, 10000.0f}}));
-  Set("Particle_Dynamics", Value(int32_t{9}));
+  Set("Particle_Dynamics", VarMultiFill(int32_t{9}));
   Create();
   vr2test::ReportCapture capture;
   m_fx->Update(0, 1.0f);
