@@ -52,8 +52,9 @@ struct Manager {
 };
 
 void BM_RingSquares(benchmark::State& state) {
-  QuietTable quiet;
   Manager manager;
+  // After the manager, whose start points the effects at the program's table.
+  QuietTable quiet;
   auto made = std::make_unique<FXRing::Type>("square");
   made->m_texture.clear();
   made->m_billboard = true;
