@@ -41,6 +41,29 @@ class SquareObject final : public FXManager::Object {
   }
 };
 
+// Draws the manager's effects into one frame seen from a camera at the origin looking along
+// −z, on the clear colour, without depth test: prepare sets the state before the effects are
+// drawn, and check looks at the frame before it ends.
+template <class Prepare, class Check>
+void DrawFrame(FXManager& fx, const vector4& clear, Prepare prepare, Check check) {
+  gl.setClearColour(clear);
+  startRenderFrame();
+  Camera camera;
+  camera.setAspectRatio(800.0f / 600.0f);
+  camera.update();
+  Frustum frustum;
+  camera.createFrustum(frustum);
+  gameRendererStart3D(&camera);
+  gl.setMatrixMode(modelviewMatrix);
+  gl.setIdentity();
+  gl.setCap(depthbufferCap, false);
+  prepare();
+  fx.Display(0, frustum, &camera);
+  check();
+  gameRendererEnd3D();
+  endRenderFrame();
+}
+
 }  // namespace
 
 TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyFoundIt) {
@@ -59,66 +82,29 @@ TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyF
   fx->ObjectSetTransform(handle, place);
   fx->ObjectForTests(handle)->SetCullingRadius(1.5f);
   fx->Update(0, 0.05f);
-
-  gl.setClearColour(vector4{0.0f, 0.0f, 1.0f, 1.0f});
-  startRenderFrame();
-  Camera camera;
-  camera.setAspectRatio(800.0f / 600.0f);
-  camera.update();
-  Frustum frustum;
-  camera.createFrustum(frustum);
-  gameRendererStart3D(&camera);
-  gl.setMatrixMode(modelviewMatrix);
-  gl.setIdentity();
-  gl.setCap(depthbufferCap, false);
-  gl.setCap(lightingCap, true);
-  gl.setCap(blendCap, false);
-  gl.setCap(texture0Cap, false);
-  gl.setCap(gouraudCap, false);
-  gl.setVertexColour(vector4{0.25f, 0.5f, 0.75f, 1.0f});
-  fx->Display(0, frustum, &camera);
-  // Additive: the red square adds to the blue behind it.
-  ExpectNear(At(400, 300), {255, 0, 255});
-  ExpectNear(At(10, 10), {0, 0, 255});
-  FXManager::Stats stats;
-  fx->StatsGet(stats);
-  EXPECT_EQ(stats.renderCount, 1u);
-  EXPECT_EQ(stats.shaderApply, 1u);
-  EXPECT_TRUE(gl.getCap(lightingCap));
-  EXPECT_FALSE(gl.getCap(blendCap));
-  EXPECT_FALSE(gl.getCap(gouraudCap));
-  EXPECT_EQ(gl.getVertexColour(), (vector4{0.25f, 0.5f, 0.75f, 1.0f}));
-  gameRendererEnd3D();
-  endRenderFrame();
+  const auto prepare = [] {
+    gl.setCap(lightingCap, true);
+    gl.setCap(blendCap, false);
+    gl.setCap(texture0Cap, false);
+    gl.setCap(gouraudCap, false);
+    gl.setVertexColour(vector4{0.25f, 0.5f, 0.75f, 1.0f});
+  };
+  DrawFrame(*fx, vector4{0.0f, 0.0f, 1.0f, 1.0f}, prepare, [&] {
+    // Additive: the red square adds to the blue behind it.
+    ExpectNear(At(400, 300), {255, 0, 255});
+    ExpectNear(At(10, 10), {0, 0, 255});
+    FXManager::Stats stats;
+    fx->StatsGet(stats);
+    EXPECT_EQ(stats.renderCount, 1u);
+    EXPECT_EQ(stats.shaderApply, 1u);
+    EXPECT_TRUE(gl.getCap(lightingCap));
+    EXPECT_FALSE(gl.getCap(blendCap));
+    EXPECT_FALSE(gl.getCap(gouraudCap));
+    EXPECT_EQ(gl.getVertexColour(), (vector4{0.25f, 0.5f, 0.75f, 1.0f}));
+  });
   FXManager::Shutdown();
   gameRendererShutdown();
 }
-
-namespace {
-
-// Draws the manager's effects into one frame seen from a camera at the origin looking along
-// −z, on the clear colour, and runs check on the frame before it ends.
-template <class Check>
-void DrawFrame(FXManager& fx, const vector4& clear, Check check) {
-  gl.setClearColour(clear);
-  startRenderFrame();
-  Camera camera;
-  camera.setAspectRatio(800.0f / 600.0f);
-  camera.update();
-  Frustum frustum;
-  camera.createFrustum(frustum);
-  gameRendererStart3D(&camera);
-  gl.setMatrixMode(modelviewMatrix);
-  gl.setIdentity();
-  gl.setCap(depthbufferCap, false);
-  gl.setCap(cullCap, true);
-  fx.Display(0, frustum, &camera);
-  check();
-  gameRendererEnd3D();
-  endRenderFrame();
-}
-
-}  // namespace
 
 TEST_F(Display, ARingSquareFacesTheCameraAndBlendsByItsType) {
   ASSERT_TRUE(Open());
@@ -139,7 +125,7 @@ TEST_F(Display, ARingSquareFacesTheCameraAndBlendsByItsType) {
   place.PutVector3InRow(3, vector3(0.0f, 0.0f, -10.0f));
   fx->ObjectSetTransform(handle, place);
   fx->Update(0, 0.05f);
-  DrawFrame(*fx, vector4{0.0f, 0.0f, 1.0f, 1.0f}, [] {
+  DrawFrame(*fx, vector4{0.0f, 0.0f, 1.0f, 1.0f}, [] { gl.setCap(cullCap, true); }, [] {
     ExpectNear(At(400, 300), {255, 0, 255});
     ExpectNear(At(10, 10), {0, 0, 255});
     // Squares are drawn without culling, which is put back.
@@ -166,7 +152,7 @@ TEST_F(Display, TheBundledExplosionLoadsFromTheDataTreeAndLightsTheFrame) {
   place.PutVector3InRow(3, vector3(0.0f, 0.0f, -60.0f));
   fx->ObjectSetTransform(handle, place);
   fx->Update(0, 0.1f);
-  DrawFrame(*fx, vector4{0.0f, 0.0f, 0.25f, 1.0f}, [] {
+  DrawFrame(*fx, vector4{0.0f, 0.0f, 0.25f, 1.0f}, [] {}, [] {
     // The flash burns at the centre; the corners keep the background.
     const Pixel centre = At(400, 300);
     EXPECT_GT(centre.r, 200);
