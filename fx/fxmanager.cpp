@@ -125,6 +125,7 @@ struct FXManager::Data {
   std::vector<FXRender> sortOrderRenderList;
   std::vector<FXRender> nonSortOrderRenderList;
   bool badStepTraced = false;
+  bool capTraced = false;
   FXMemory memory;
   Stats stats;
   float fadePointDistance = kLargestFloat;
@@ -309,6 +310,11 @@ FXManager::Handle FXManager::ObjectCreateInternal(const char* name, const Dynami
   Type* type = TypeGet(name);
   if (type == nullptr) return InvalidHandle;
   if (d.maxLightPriority < 0 && type->GetStyle() == STYLE_LIGHT) return InvalidHandle;
+  if (d.objectCount >= kMaxObjects) {
+    if (!d.capTraced) dbTracef("FXManager: %u effects live, the most there may be; '%s' is not created", kMaxObjects, name);
+    d.capTraced = true;
+    return InvalidHandle;
+  }
   const Handle handle = d.memory.Alloc();
   if (handle == InvalidHandle) return InvalidHandle;
 

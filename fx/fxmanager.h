@@ -14,6 +14,8 @@
 //   A malformed definition file is data: it loads nothing, traces the file and the reason, and
 //   "badfx" stands in as well. With "badfx" missing too, creation answers InvalidHandle and
 //   TypeGet null. Names of more than 1023 characters are refused with a trace.
+// - At most kMaxObjects objects live at once: creation beyond answers InvalidHandle, traced the
+//   first time.
 // - Operations on InvalidHandle, on a destroyed object's handle, on a handle of a reused block
 //   or of an earlier manager do nothing; getters answer false or 0 and ObjectIsDead true.
 // - Fatal: a handle the program made itself whose tag is not 222 or whose block does not exist
@@ -87,6 +89,9 @@ class FXManager {
     uint32_t shaderApply = 0;      ///< effect shader applications in the last display
   };
 
+  /// The most objects alive at once: an emitter of 10,000 particles a second over long steps
+  /// would otherwise take memory without bound.
+  static constexpr uint32_t kMaxObjects = 16384;
   /// The longest type name, in characters.
   static constexpr std::size_t kMaxNameLength = 1023;
   /// Room for a style's object in its block. The styles were sized for blocks of 260 bytes with

@@ -2,11 +2,13 @@
 
 #include "fx/fxcombo.h"
 #include "fx/fxdynamics.h"
+#include "fx/fxring.h"
+#include "fx/fxspray.h"
 
 namespace {
 
 FXTypeMaker s_styles[FXManager::kStyleCount] = {
-    nullptr, nullptr, nullptr, nullptr, FXCombo::Make, FXConditional::Make, nullptr, nullptr, nullptr,
+    FXSpray::Make, FXRing::Make, nullptr, nullptr, FXCombo::Make, FXConditional::Make, nullptr, nullptr, nullptr,
 };
 
 constexpr int kDynamicsClasses = 4;

@@ -23,6 +23,7 @@
 #include "lua/luaconfig.h"
 #include "model/text/fontsystem.h"
 #include "platform/platinterface.h"
+#include "render/fatvertex.h"
 #include "render/rndtable.h"
 #include "ui/render/soundview.h"
 
@@ -130,19 +131,6 @@ void readColours(LuaConfig& config, const char* table, PieplateColours& colours)
   config.PopTable();
 }
 
-FatVertex vertex(const vector3& p, const vector4& c) {
-  FatVertex v;
-  v.position[0] = p.x;
-  v.position[1] = p.y;
-  v.position[2] = p.z;
-  v.position[3] = 1.0f;
-  v.colour[0] = c.x;
-  v.colour[1] = c.y;
-  v.colour[2] = c.z;
-  v.colour[3] = c.w;
-  return v;
-}
-
 vector4 halfAlpha(vector4 colour, bool focused) {
   if (!focused) colour.w *= 0.5f;
   return colour;
@@ -224,7 +212,7 @@ void drawCircleIn(const vector3& centre, float radius, int32_t count, const vect
   s_loop.resize(static_cast<std::size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     const float a = static_cast<float>(k) * kTwoPi / static_cast<float>(count);
-    s_loop[static_cast<std::size_t>(k)] = vertex(centre + (u * std::cos(a) + v * std::sin(a)) * radius, colour);
+    s_loop[static_cast<std::size_t>(k)] = fatVertex(centre + (u * std::cos(a) + v * std::sin(a)) * radius, colour);
   }
   gl.renderPrimitive(lineLoop, count, s_loop.data(), vcPosition3 | vcColour);
 }
@@ -233,7 +221,7 @@ vector3 row(const matrix4& m, int r) { return {m(r, 0), m(r, 1), m(r, 2)}; }
 }  // namespace
 
 void pieDrawLine(const vector3& a, const vector4& ca, const vector3& b, const vector4& cb) {
-  const FatVertex line[2] = {vertex(a, ca), vertex(b, cb)};
+  const FatVertex line[2] = {fatVertex(a, ca), fatVertex(b, cb)};
   gl.renderPrimitive(lineList, 2, line, vcPosition3 | vcColour);
 }
 
@@ -357,8 +345,8 @@ class Pieplate::Renderer {
     m_disc.resize(static_cast<std::size_t>(pieces) + 2);
     std::vector<vector3> ring(static_cast<std::size_t>(pieces));
     pieCalcCirclePointsInXZ(vector3{}, 1.0f, ring.data(), pieces, 1.0f);
-    m_disc[0] = vertex(vector3{}, vector4{});
-    for (int32_t k = 0; k < pieces; ++k) m_disc[static_cast<std::size_t>(k) + 1] = vertex(ring[static_cast<std::size_t>(k)], vector4{});
+    m_disc[0] = fatVertex(vector3{}, vector4{});
+    for (int32_t k = 0; k < pieces; ++k) m_disc[static_cast<std::size_t>(k) + 1] = fatVertex(ring[static_cast<std::size_t>(k)], vector4{});
     m_disc.back() = m_disc[1];
     m_horizon.resize(static_cast<std::size_t>(data.tuning.horizonPieces));
     pieCalcCirclePointsInXZ(vector3{}, 1.0f, m_horizon.data(), data.tuning.horizonPieces, 1.0f);
@@ -373,10 +361,10 @@ class Pieplate::Renderer {
     m_scratch.resize(m_disc.size());
     vector4 clear = colour;
     clear.w = 0.0f;
-    m_scratch[0] = vertex(centre, clear);
+    m_scratch[0] = fatVertex(centre, clear);
     for (std::size_t k = 1; k < m_disc.size(); ++k) {
       const float* p = m_disc[k].position;
-      m_scratch[k] = vertex(centre + (u * p[0] + v * p[2]) * radius, colour);
+      m_scratch[k] = fatVertex(centre + (u * p[0] + v * p[2]) * radius, colour);
     }
     gl.renderPrimitive(triangleFan, static_cast<int>(m_scratch.size()), m_scratch.data(), vcPosition3 | vcColour);
   }

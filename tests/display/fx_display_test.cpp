@@ -1,6 +1,8 @@
 // One frame of effects drawn for real: an effect type whose run applies an additive shader and
 // whose objects draw a red square, displayed by the manager through the camera, with the
-// pixel read back and the render state the manager changed found as it was.
+// pixel read back and the render state the manager changed found as it was; and a ring of the
+// program's own style drawn the same way; and the bundled explosion, loaded from the data tree
+// with its generated textures.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,10 @@
 #include "display_fixture.h"
 #include "fx/fxgl.h"
 #include "fx/fxmanager.h"
+#include "fx/fxring.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "support/run_paths.h"
 #include "game/view/camera.h"
 #include "game/view/frustum.h"
 #include "support/fx_shaded_type.h"
@@ -35,6 +41,29 @@ class SquareObject final : public FXManager::Object {
   }
 };
 
+// Draws the manager's effects into one frame seen from a camera at the origin looking along
+// −z, on the clear colour, without depth test: prepare sets the state before the effects are
+// drawn, and check looks at the frame before it ends.
+template <class Prepare, class Check>
+void DrawFrame(FXManager& fx, const vector4& clear, Prepare prepare, Check check) {
+  gl.setClearColour(clear);
+  startRenderFrame();
+  Camera camera;
+  camera.setAspectRatio(800.0f / 600.0f);
+  camera.update();
+  Frustum frustum;
+  camera.createFrustum(frustum);
+  gameRendererStart3D(&camera);
+  gl.setMatrixMode(modelviewMatrix);
+  gl.setIdentity();
+  gl.setCap(depthbufferCap, false);
+  prepare();
+  fx.Display(0, frustum, &camera);
+  check();
+  gameRendererEnd3D();
+  endRenderFrame();
+}
+
 }  // namespace
 
 TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyFoundIt) {
@@ -53,37 +82,87 @@ TEST_F(Display, EffectsDrawThroughTheCameraWithTheirBlendAndLeaveTheStateAsTheyF
   fx->ObjectSetTransform(handle, place);
   fx->ObjectForTests(handle)->SetCullingRadius(1.5f);
   fx->Update(0, 0.05f);
+  const auto prepare = [] {
+    gl.setCap(lightingCap, true);
+    gl.setCap(blendCap, false);
+    gl.setCap(texture0Cap, false);
+    gl.setCap(gouraudCap, false);
+    gl.setVertexColour(vector4{0.25f, 0.5f, 0.75f, 1.0f});
+  };
+  DrawFrame(*fx, vector4{0.0f, 0.0f, 1.0f, 1.0f}, prepare, [&] {
+    // Additive: the red square adds to the blue behind it.
+    ExpectNear(At(400, 300), {255, 0, 255});
+    ExpectNear(At(10, 10), {0, 0, 255});
+    FXManager::Stats stats;
+    fx->StatsGet(stats);
+    EXPECT_EQ(stats.renderCount, 1u);
+    EXPECT_EQ(stats.shaderApply, 1u);
+    EXPECT_TRUE(gl.getCap(lightingCap));
+    EXPECT_FALSE(gl.getCap(blendCap));
+    EXPECT_FALSE(gl.getCap(gouraudCap));
+    EXPECT_EQ(gl.getVertexColour(), (vector4{0.25f, 0.5f, 0.75f, 1.0f}));
+  });
+  FXManager::Shutdown();
+  gameRendererShutdown();
+}
 
-  gl.setClearColour(vector4{0.0f, 0.0f, 1.0f, 1.0f});
-  startRenderFrame();
-  Camera camera;
-  camera.setAspectRatio(800.0f / 600.0f);
-  camera.update();
-  Frustum frustum;
-  camera.createFrustum(frustum);
-  gameRendererStart3D(&camera);
-  gl.setMatrixMode(modelviewMatrix);
-  gl.setIdentity();
-  gl.setCap(depthbufferCap, false);
-  gl.setCap(lightingCap, true);
-  gl.setCap(blendCap, false);
-  gl.setCap(texture0Cap, false);
-  gl.setCap(gouraudCap, false);
-  gl.setVertexColour(vector4{0.25f, 0.5f, 0.75f, 1.0f});
-  fx->Display(0, frustum, &camera);
-  // Additive: the red square adds to the blue behind it.
-  ExpectNear(At(400, 300), {255, 0, 255});
-  ExpectNear(At(10, 10), {0, 0, 255});
+TEST_F(Display, ARingSquareFacesTheCameraAndBlendsByItsType) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(gameRendererAttachToWindow());
+  ASSERT_TRUE(gameRendererStartup());
+  ASSERT_TRUE(FXManager::Initialize());
+  FXManager* fx = FXManager::Instance();
+  // Untextured, additive, a constant red of radius 2 that faces the camera.
+  auto made = std::make_unique<FXRing::Type>("flash");
+  made->m_texture.clear();
+  made->m_billboard = true;
+  made->m_blending = FXManager::Type::BLEND_ADDITIVE;
+  made->m_radius = {{0.0f, 2.0f}, {1.0f, 2.0f}};
+  made->m_colour = {{0.0f, vector4(1.0f, 0.0f, 0.0f, 1.0f)}, {1.0f, vector4(1.0f, 0.0f, 0.0f, 1.0f)}};
+  fx->TypeAdd(std::move(made));
+  const FXManager::Handle handle = fx->ObjectCreate("flash", nullptr, 0);
+  matrix4 place;
+  place.PutVector3InRow(3, vector3(0.0f, 0.0f, -10.0f));
+  fx->ObjectSetTransform(handle, place);
+  fx->Update(0, 0.05f);
+  DrawFrame(*fx, vector4{0.0f, 0.0f, 1.0f, 1.0f}, [] { gl.setCap(cullCap, true); }, [] {
+    ExpectNear(At(400, 300), {255, 0, 255});
+    ExpectNear(At(10, 10), {0, 0, 255});
+    // Squares are drawn without culling, which is put back.
+    EXPECT_TRUE(gl.getCap(cullCap));
+  });
+  FXManager::Shutdown();
+  gameRendererShutdown();
+}
+
+TEST_F(Display, TheBundledExplosionLoadsFromTheDataTreeAndLightsTheFrame) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(gameRendererAttachToWindow());
+  ASSERT_TRUE(gameRendererStartup());
+  FilePath::RemoveAllAliases();
+  ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(vr2test::DataTreePath(), SM_Read)));
+  ASSERT_TRUE(FXManager::Initialize());
+  FXManager* fx = FXManager::Instance();
+  const FXManager::Handle handle = fx->ObjectCreate("explosion", nullptr, 0);
+  ASSERT_NE(handle, FXManager::InvalidHandle);
+  EXPECT_EQ(fx->TypeGet("explosion")->GetStyle(), FXManager::STYLE_COMBO);
+  EXPECT_EQ(fx->TypeGet("explosion_flash")->GetStyle(), FXManager::STYLE_RING);
+  EXPECT_EQ(fx->TypeGet("explosion_sparks")->GetStyle(), FXManager::STYLE_SPRAY);
+  matrix4 place;
+  place.PutVector3InRow(3, vector3(0.0f, 0.0f, -60.0f));
+  fx->ObjectSetTransform(handle, place);
+  fx->Update(0, 0.1f);
+  DrawFrame(*fx, vector4{0.0f, 0.0f, 0.25f, 1.0f}, [] {}, [] {
+    // The flash burns at the centre; the corners keep the background.
+    const Pixel centre = At(400, 300);
+    EXPECT_GT(centre.r, 200);
+    EXPECT_GT(centre.g, 100);
+    ExpectNear(At(5, 5), {0, 0, 64});
+  });
   FXManager::Stats stats;
   fx->StatsGet(stats);
-  EXPECT_EQ(stats.renderCount, 1u);
-  EXPECT_EQ(stats.shaderApply, 1u);
-  EXPECT_TRUE(gl.getCap(lightingCap));
-  EXPECT_FALSE(gl.getCap(blendCap));
-  EXPECT_FALSE(gl.getCap(gouraudCap));
-  EXPECT_EQ(gl.getVertexColour(), (vector4{0.25f, 0.5f, 0.75f, 1.0f}));
-  gameRendererEnd3D();
-  endRenderFrame();
+  EXPECT_GT(stats.renderCount, 1u);
   FXManager::Shutdown();
+  FilePath::RemoveAllAliases();
   gameRendererShutdown();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The effects tests' world: a temporary data folder under the alias "data" whose file requests
 // are counted, effect files written into its "art/fx", the manager started and shut down around
-// each test, and two test styles registered in place of styles this build lacks: a timed style
-// (STYLE_SPRAY) that ends when its "Duration" has passed and logs what is asked of it, and a
-// light style (STYLE_LIGHT).
+// each test, and two test styles registered in place of the program's for its length: a timed
+// style (STYLE_SPRAY) that ends when its "Duration" has passed and logs what is asked of it, and
+// a light style (STYLE_LIGHT).
 
 #include <gtest/gtest.h>
 
@@ -154,6 +154,8 @@ class FXTest : public ::testing::Test {
     ASSERT_TRUE(FilePath::AddAlias(
         "data", "fx", 10,
         std::make_shared<CountingSource>(FilePathHD::Create(m_dir.path().c_str(), SM_Read), &m_requests)));
+    m_sprayMaker = FXStyleMaker(FXManager::STYLE_SPRAY);
+    m_lightMaker = FXStyleMaker(FXManager::STYLE_LIGHT);
     FXRegisterStyle(FXManager::STYLE_SPRAY, [](const char* name) -> std::unique_ptr<FXManager::Type> {
       return std::make_unique<TimedType>(name);
     });
@@ -165,8 +167,9 @@ class FXTest : public ::testing::Test {
   }
   void TearDown() override {
     FXManager::Shutdown();
-    FXRegisterStyle(FXManager::STYLE_SPRAY, nullptr);
-    FXRegisterStyle(FXManager::STYLE_LIGHT, nullptr);
+    // The program's own styles come back for the tests that follow.
+    FXRegisterStyle(FXManager::STYLE_SPRAY, m_sprayMaker);
+    FXRegisterStyle(FXManager::STYLE_LIGHT, m_lightMaker);
     FilePath::RemoveAllAliases();
   }
 
@@ -186,6 +189,8 @@ class FXTest : public ::testing::Test {
   void WriteBadFX() { WriteEffect("badfx", "STYLE_COMBO", ""); }
 
   vr2test::TempDir m_dir;
+  FXTypeMaker m_sprayMaker = nullptr;
+  FXTypeMaker m_lightMaker = nullptr;
   int m_requests = 0;
   FXManager* m_fx = nullptr;
 };

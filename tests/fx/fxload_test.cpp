@@ -159,11 +159,11 @@ TEST_F(FXTest, AMissingFileIsNoErrorAndTracesNothingOfItsOwn) {
 
 TEST_F(FXTest, AStyleNotInThisBuildLoadsNothing) {
   WriteBadFX();
-  WriteEffect("ring", "STYLE_RING", "");
+  WriteEffect("beam", "STYLE_BEAM", "");
   vr2test::ReportCapture capture;
-  EXPECT_EQ(FXManager::Type::LoadFromFile("ring"), nullptr);
-  EXPECT_TRUE(capture.contains("FX -- DATA:ART/FX/ring.lua: the style STYLE_RING is not in this build"));
-  FXManager::Type* type = m_fx->TypeGet("ring");
+  EXPECT_EQ(FXManager::Type::LoadFromFile("beam"), nullptr);
+  EXPECT_TRUE(capture.contains("FX -- DATA:ART/FX/beam.lua: the style STYLE_BEAM is not in this build"));
+  FXManager::Type* type = m_fx->TypeGet("beam");
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->GetStyle(), FXManager::STYLE_COMBO);
 }

@@ -9,6 +9,10 @@
 //           base-coloured halo, on a transparent ground
 //   star    a star's glow: the accent colour at the centre fading through the base colour to
 //           transparent at the edge
+//   spark   an effect's spark: a hot accent-coloured core in a soft round glow of the base
+//           colour that fades out well inside the edge
+//   puff    an effect's smoke puff: a round cloud mottled between both colours by value noise,
+//           thinning to transparent at the edge
 // The same arguments always give the same bytes (integer noise, no clock), so packed archives
 // stay identical from build to build.
 
@@ -27,7 +31,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: texgen plates|rock|stripes|arrow|reticle|star <size> <seed> <base RRGGBB> <accent RRGGBB> "
+               "usage: texgen plates|rock|stripes|arrow|reticle|star|spark|puff <size> <seed> <base RRGGBB> <accent RRGGBB> "
                "<out.tga>\n");
   return 2;
 }
@@ -92,7 +96,7 @@ struct Shaded {
   int alpha;
 };
 
-Shaded shapeOf(const std::string& pattern, int x, int y, int size) {
+Shaded shapeOf(const std::string& pattern, int x, int y, int size, uint32_t seed) {
   if (pattern == "arrow") {
     // A pointer arrow in texel units of a 16 × 16 grid; the picture is shown half as wide as
     // it is high, so the arrow is drawn twice as wide as it looks.
@@ -126,10 +130,15 @@ Shaded shapeOf(const std::string& pattern, int x, int y, int size) {
                       ((std::abs(dx) <= 3 || std::abs(dy) <= 3) && d <= size && d >= size / 4 - 2);
     return halo ? Shaded{0, 160} : Shaded{0, 0};
   }
-  // star
   const int edge = size;  // twice the radius
   if (d >= edge) return {0, 0};
   const int fall = 255 - d * 255 / edge;
+  if (pattern == "spark") return {fall * fall / 255, fall * fall / 255 * fall / 255};
+  if (pattern == "puff") {
+    const int mottle = noise(x, y, size >= 16 ? size / 4 : 1, size, seed);
+    return {mottle, fall * (96 + mottle * 5 / 8) / 255};
+  }
+  // star
   return {fall, fall * fall / 255};
 }
 
@@ -141,7 +150,8 @@ int main(int argc, char** argv) {
   const int size = std::atoi(argv[2]);
   const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
   int base[3], accent[3];
-  const bool shape = pattern == "arrow" || pattern == "reticle" || pattern == "star";
+  const bool shape =
+      pattern == "arrow" || pattern == "reticle" || pattern == "star" || pattern == "spark" || pattern == "puff";
   if ((pattern != "plates" && pattern != "rock" && pattern != "stripes" && !shape) || size < 4 || size > 1024 ||
       (size & (size - 1)) != 0 || !parseColour(argv[4], base) || !parseColour(argv[5], accent))
     return usage();
@@ -150,7 +160,7 @@ int main(int argc, char** argv) {
     for (int x = 0; x < size; ++x) {
       unsigned char* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
       // The picture's rows run from its bottom edge up.
-      const Shaded shaded = shape ? shapeOf(pattern, x, size - 1 - y, size) : Shaded{accentOf(pattern, x, y, size, seed), 255};
+      const Shaded shaded = shape ? shapeOf(pattern, x, size - 1 - y, size, seed) : Shaded{accentOf(pattern, x, y, size, seed), 255};
       const int a = shaded.accent;
       for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>((base[c] * (255 - a) + accent[c] * a) / 255);
       p[3] = static_cast<unsigned char>(255 - shaded.alpha);  // the writer stores alpha inverted
