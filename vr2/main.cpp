@@ -19,6 +19,7 @@
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
+#include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/script/levels/levelinstall.h"
@@ -123,6 +124,7 @@ void installSystems() {
   // The main game screen: the game module row "Main Screen", the region the in-game front end
   // shows, and its script libraries; it draws the match's scene.
   mainScreenInstall();
+  Subtitle::install();
   HudUpCalls hud = hudUpCalls();
   matchViewFillHudUpCalls(hud);
   setHudUpCalls(hud);
