@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "base/defaulttimer.h"
 #include "core/debug.h"
@@ -198,15 +197,15 @@ void Subtitle::createSubtitleCards(int regionIndex, int themeIndex, int count, c
 }
 
 UI::NewUIScreen* Subtitle::screenUI() {
-  if (m_screen == nullptr && manager() != nullptr) {
-    UI::NewUIScreen* found = manager()->FindScreen(UI::SubtitleScreenView::NAME, false);
-    if (auto* view = dynamic_cast<UI::SubtitleScreenView*>(found)) {
-      m_screen = found;
-      view->SetShutdownCallback([] {
-        if (s_instance) s_instance->m_screen = nullptr;
-      });
-    }
-  }
+  // Looked up each time: a screen unloaded without its shut-down call leaves nothing dangling.
+  UI::NewUIScreen* found = manager() != nullptr ? manager()->FindScreen(UI::SubtitleScreenView::NAME, false) : nullptr;
+  auto* view = dynamic_cast<UI::SubtitleScreenView*>(found);
+  if (view == nullptr) found = nullptr;
+  if (found != nullptr && found != m_screen)
+    view->SetShutdownCallback([] {
+      if (s_instance) s_instance->m_screen = nullptr;
+    });
+  m_screen = found;
   return m_screen;
 }
 

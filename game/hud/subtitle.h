@@ -153,7 +153,7 @@ class Subtitle {
 
  private:
   Subtitle();
-  /// Finds the subtitle screen once; null while there is none.
+  /// The subtitle screen; null while there is none.
   UI::SubtitleScreenView* screen();
   UI::NewUIScreen* screenUI();
   void stopSpeech();
