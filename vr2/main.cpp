@@ -20,6 +20,7 @@
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
 #include "game/hud/screens/hudscreensinstall.h"
+#include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/script/fleets/fleetsinstall.h"
@@ -129,6 +130,7 @@ void installSystems() {
   mainScreenInstall();
   // The in-game screens of the command interface: the build-queue menu and the chat screen.
   hudScreensInstall();
+  Subtitle::install();
   HudUpCalls hud = hudUpCalls();
   matchViewFillHudUpCalls(hud);
   hudScreensFillHudUpCalls(hud);

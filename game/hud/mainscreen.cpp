@@ -18,6 +18,7 @@
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
 #include "game/hud/ordersenders.h"
+#include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/selpredicates.h"
@@ -320,7 +321,12 @@ void mainRegDraw(region*) {
 
 // ---- key actions --------------------------------------------------------------------------------
 
-void msSubtitleOk(int32_t) { hudUpCalls().subtitleOk(); }
+void msSubtitleOk(int32_t) {
+  Subtitle* subtitles = Subtitle::instance();
+  if (subtitles == nullptr) return;
+  subtitles->skip();
+  subtitles->ResetContinuous();
+}
 
 void msTacticalOverlay(int32_t) {
   hudUpCalls().tacticalOverlayIncrement();

@@ -7,6 +7,7 @@
 #include "app/appsystems.h"
 #include "app/savegame/saveobject.h"
 #include "core/debug.h"
+#include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/pieplate.h"
@@ -46,6 +47,7 @@ MainUI* MainUI::i() {
 bool MainUI::isCreated() { return s_mainUI != nullptr; }
 
 int32_t MainUI::release() {
+  if (Subtitle* subtitles = Subtitle::instance()) subtitles->reset();
   s_mainUI.reset();
   return 1;
 }
@@ -212,6 +214,7 @@ void MainUI::drawMainScreen() {
   if (!m_renderEnabled) return;
   // The heads-up display is drawn over the game view once it exists.
   hudUpCalls().drawGameView();
+  if (Subtitle* subtitles = Subtitle::instance()) subtitles->update();
 }
 
 void MainUI::setSensorsThreshold(float a, float b, float c) {

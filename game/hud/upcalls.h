@@ -1,6 +1,6 @@
 #pragma once
 // The in-game interface's calls into the screens and systems above it or not built yet: the
-// subtitles, the tactical overlay, the taskbar, the build, launch, research and filters menus,
+// tactical overlay, the taskbar, the build, launch, research and filters menus,
 // the chat screen, the pause screen, the campaign's save, the object-script reloads, the
 // animatic and cinematic players, the order feedback's persistent drawing, the sensors view's
 // switch, and what the main game region draws. An unfilled slot answers its neutral value and
@@ -30,8 +30,6 @@ struct ResearchFront {
 
 struct HudUpCalls {
   // ---- the in-game screens ------------------------------------------------------------------
-  /// Ends the continuous subtitle mode and skips the subtitle shown.
-  UpCall<void()> subtitleOk{"HudUpCalls.subtitleOk"};
   /// Advances the tactical overlay to its next setting.
   UpCall<void()> tacticalOverlayIncrement{"HudUpCalls.tacticalOverlayIncrement"};
   UpCall<void()> taskbarToggle{"HudUpCalls.taskbarToggle"};

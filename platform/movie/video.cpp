@@ -127,6 +127,11 @@ bool VideoInterface::ExitInterface() {
   return result;
 }
 
+std::unique_ptr<VideoInterface> VideoInterface::SetInstanceForTests(std::unique_ptr<VideoInterface> factory) {
+  std::swap(s_instance, factory);
+  return factory;
+}
+
 std::unique_ptr<DivXVideo> DivXVideoInterface::CreateVideo(const char* name, void* buffer, int size) {
   auto movie = std::make_unique<DivXVideo>();
   if (movie->Open(name, buffer, size) != 0) return nullptr;

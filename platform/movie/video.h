@@ -87,6 +87,8 @@ class VideoInterface {
   static VideoInterface* GetInstance();
   /// Deinitialises and destroys the factory: DeInitialize's result, true when there was none.
   static bool ExitInterface();
+  /// Puts factory in place of the one held (null: none) and hands the old one back.
+  static std::unique_ptr<VideoInterface> SetInstanceForTests(std::unique_ptr<VideoInterface> factory);
 
  private:
   static std::unique_ptr<VideoInterface> s_instance;

@@ -177,14 +177,8 @@ void Graphic::Draw(const Rect_i& destination, const Rect_i& clip, unsigned long 
   UITexturedQuad quad;
   quad.color = m_color;
   quad.texture = texture;
-  const float x0 = static_cast<float>(vx), y0 = static_cast<float>(vy);
-  const float x1 = static_cast<float>(vRight), y1 = static_cast<float>(vBottom);
-  const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  const float uvs[4][2] = {{l, t}, {ri, t}, {ri, b}, {l, b}};
-  for (int i = 0; i < 4; ++i) {
-    quad.position[i][0] = corners[i][0], quad.position[i][1] = corners[i][1];
-    quad.uv[i][0] = uvs[i][0], quad.uv[i][1] = uvs[i][1];
-  }
+  quad.SetRect(static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vRight), static_cast<float>(vBottom), l,
+               t, ri, b);
   quad.z = 1.0f;
   quad.blackAndWhite = m_blackAndWhite;
   RenderUIPrim::RenderQuad(quad, m_texture.GetResolutionScale() != 1.0f);

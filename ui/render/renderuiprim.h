@@ -23,6 +23,17 @@ struct UITexturedQuad {
   float position[4][2] = {};
   float z = 0.0f;
   bool blackAndWhite = false;
+
+  /// The corners of the rectangle (x0, y0)-(x1, y1) with the texture coordinates u from left
+  /// to right and v from top to bottom.
+  void SetRect(float x0, float y0, float x1, float y1, float left, float top, float right, float bottom) {
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const float uvs[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    for (int i = 0; i < 4; ++i) {
+      position[i][0] = corners[i][0], position[i][1] = corners[i][1];
+      uv[i][0] = uvs[i][0], uv[i][1] = uvs[i][1];
+    }
+  }
 };
 
 struct UIVertexColoredQuad {

@@ -8,6 +8,7 @@
 #include "ui/widgets/dropdown.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/luauserinterface.h"
+#include "ui/widgets/movie.h"
 #include "ui/widgets/progressbar.h"
 #include "ui/widgets/scrollbar.h"
 #include "ui/widgets/scrollview.h"
@@ -53,6 +54,7 @@ void widgetsInstall() {
   InterfaceElement::RegisterType("DestinationTextInput", make<UI::DestinationTextInput>);
   InterfaceElement::RegisterType("ScrollView", make<UI::ScrollView>);
   InterfaceElement::RegisterType("Table", make<UI::Table>);
+  InterfaceElement::RegisterType("Movie", make<UI::Movie>);
 
   StyleSheet::RegisterKind(StyleSheet::kText, {[](LuaConfig& state, const char* name) -> void* {
                                                  auto* text = new UI::NewText(state);

@@ -315,6 +315,8 @@ TEST(WidgetsUpCalls, TheNamedScreenCallsAnswerNothingUntilTheScreensExist) {
       {"subtitleScreenName",
        [](const WidgetsUpCalls& c) { return vr2test::UpCallText(static_cast<const void*>(c.subtitleScreenName())); },
        "null"},
+      {"nisPlaying", [](const WidgetsUpCalls& c) { return vr2test::UpCallText(c.nisPlaying(3)); }, "false"},
+      {"nisPlay", vr2test::UpCallDone<WidgetsUpCalls>([](const WidgetsUpCalls& c) { c.nisPlay(3); }), "done"},
   };
   vr2test::ExpectUnfilledSlotsAnswerNeutralAndTraceOnce("WidgetsUpCalls", slots);
 }
