@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "e71a30850e47abef3ee6273e38a366f9", last = "300 02f651c9" }
+Pinned = { digest = "3d8ed2f6f6ad0c05277765b7749a3223", last = "300 967c38eb" }
