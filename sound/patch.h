@@ -5,9 +5,8 @@
 // them, PatchID and SampleID, whose records it owns (seinterface.h frees records whose use
 // count is 0 when it flushes).
 //
-// Main thread, but for the use counts (atomic); nothing here reports or is fatal.
+// Main thread only; nothing here reports or is fatal.
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,7 @@ class SampleBase;
 class PatchBase;
 
 /// A use-counted reference to an engine record (a struct with a useCount): copies share the
-/// record and count themselves in it. The engine owns and frees the records. The count is
-/// atomic: the engine's timer threads copy and drop references while the main thread does.
+/// record and count themselves in it. The engine owns and frees the records.
 template <class Info>
 class UseCountedRef {
  public:
@@ -52,7 +50,7 @@ class SampleID {
  public:
   struct Info {
     SampleBase* sample = nullptr;
-    std::atomic<long> useCount = 0;
+    long useCount = 0;
     std::string fileName;
   };
 
@@ -92,7 +90,7 @@ class PatchID {
   struct Info {
     std::string fileName;
     PatchBase* patch = nullptr;
-    std::atomic<long> useCount = 0;
+    long useCount = 0;
   };
 
   PatchID() = default;
