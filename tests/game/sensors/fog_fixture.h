@@ -87,7 +87,12 @@ class FogWorld : public squadtest::SquadronTest {
   }
   void TearDown() override {
     setSensorsUpCalls({});
-    setWorldUpCalls({});
+    // Only the fog's own slots: the squadrons' fixture still deletes its squadrons through the
+    // world's other slots.
+    WorldUpCalls world = worldUpCalls();
+    world.stageFog = nullptr;
+    world.forcedFog = nullptr;
+    setWorldUpCalls(world);
     FogOfWar::m_forceUpdate = false;
     SquadronTest::TearDown();
     resourceUninstall();
