@@ -5,8 +5,9 @@
 // them, PatchID and SampleID, whose records it owns (seinterface.h frees records whose use
 // count is 0 when it flushes).
 //
-// Main thread only; nothing here reports or is fatal.
+// Main thread, but for the use counts (atomic); nothing here reports or is fatal.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ class SampleBase;
 class PatchBase;
 
 /// A use-counted reference to an engine record (a struct with a useCount): copies share the
-/// record and count themselves in it. The engine owns and frees the records.
+/// record and count themselves in it. The engine owns and frees the records. The count is
+/// atomic: the engine's timer threads copy and drop references while the main thread does.
 template <class Info>
 class UseCountedRef {
  public:
@@ -50,7 +52,7 @@ class SampleID {
  public:
   struct Info {
     SampleBase* sample = nullptr;
-    long useCount = 0;
+    std::atomic<long> useCount = 0;
     std::string fileName;
   };
 
@@ -90,7 +92,7 @@ class PatchID {
   struct Info {
     std::string fileName;
     PatchBase* patch = nullptr;
-    long useCount = 0;
+    std::atomic<long> useCount = 0;
   };
 
   PatchID() = default;
