@@ -3,7 +3,8 @@
 // samples), a sample one sound file with its loop data. The host derives its classes from the
 // bases here and fills them (soundhost.h); the engine hands out use-counted references to
 // them, PatchID and SampleID, whose records it owns (seinterface.h frees records whose use
-// count is 0 when it flushes).
+// count is 0 when it flushes). A record still referenced when the engine goes is handed over
+// to its references: the last one to go frees it.
 //
 // Main thread, but for the use counts (atomic); nothing here reports or is fatal.
 
@@ -17,8 +18,10 @@ class SampleBase;
 class PatchBase;
 
 /// A use-counted reference to an engine record (a struct with a useCount): copies share the
-/// record and count themselves in it. The engine owns and frees the records. The count is
-/// atomic: the engine's timer threads copy and drop references while the main thread does.
+/// record and count themselves in it. The engine owns and frees the records, but for those it
+/// marks orphaned when it shuts down while they are referenced: the last reference frees
+/// those. The count is atomic: the engine's timer threads copy and drop references while the
+/// main thread does.
 template <class Info>
 class UseCountedRef {
  public:
@@ -41,7 +44,7 @@ class UseCountedRef {
     if (m_info != nullptr) ++m_info->useCount;
   }
   void release() {
-    if (m_info != nullptr) --m_info->useCount;
+    if (m_info != nullptr && --m_info->useCount == 0 && m_info->orphaned) delete m_info;
     m_info = nullptr;
   }
   Info* m_info = nullptr;
@@ -54,6 +57,8 @@ class SampleID {
     SampleBase* sample = nullptr;
     std::atomic<long> useCount = 0;
     std::string fileName;
+    /// Set by the engine as it goes while references remain (then sample is null).
+    bool orphaned = false;
   };
 
   /// The invalid reference: no info, index 0, weight 5, position 0.
@@ -93,6 +98,8 @@ class PatchID {
     std::string fileName;
     PatchBase* patch = nullptr;
     std::atomic<long> useCount = 0;
+    /// Set by the engine as it goes while references remain (then patch is null).
+    bool orphaned = false;
   };
 
   PatchID() = default;

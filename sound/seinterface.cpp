@@ -495,20 +495,38 @@ unsigned long seInterface::RandRange(unsigned long low, unsigned long high) {
   return m_services->RandRange(low, high);
 }
 
+namespace {
+
+// Called as the engine goes, when no timer thread runs: the counts hold still.
+template <class Info>
+void orphanOrDelete(Info* info) {
+  if (info->useCount == 0)
+    delete info;
+  else
+    info->orphaned = true;
+}
+
+}  // namespace
+
 seInterface::~seInterface() {
   Flush();
-  // Records still referenced outlive the engine only as dangling names: drop them with it.
+  // Records still referenced lose what they point at and pass to their references, the last of
+  // which frees them. Patches go first: a destroyed patch drops its references to samples.
   for (PatchID::Info* info : m_patches) {
     m_services->PatchDestroy(info->patch);
     info->patch = nullptr;
+    orphanOrDelete(info);
   }
+  m_patches.clear();
   for (SampleID::Info* info : m_samples) {
     if (info->sample != nullptr) {
       m_services->MemFree((*info->sample).m_data);
       m_services->SampleDestroy(info->sample);
     }
     info->sample = nullptr;
+    orphanOrDelete(info);
   }
+  m_samples.clear();
 }
 
 void seInterface::LoadPatchID(PatchID& patch, const char* fileName) {

@@ -344,6 +344,10 @@ TEST_F(EngineTest, ShutdownOrder) {
   device().ClearCalls();
   seInterface::Shutdown();
   EXPECT_EQ(seInterface::s_instance, nullptr);
+  // A reference that outlives the engine keeps its name, plays nothing, and frees its record
+  // as it goes (the leak checker watches that).
+  EXPECT_FALSE(sound.IsValid());
+  EXPECT_STREQ(sound.GetFileName(), "boom");
   std::vector<std::string> order;
   for (const std::string& call : RecordingDevice::ReleasedCalls())
     if (call.rfind("Channel", 0) != 0 || call.rfind("ChannelRelease", 0) == 0) order.push_back(call);
