@@ -370,3 +370,10 @@ void fqSeedRand(uint32_t seed) {
   g_random.Seed(seed);
   g_noiseHasKept = false;
 }
+
+void FqBitWriter::Put(uint32_t value, int width) {
+  for (int i = 0; i < width; ++i, ++m_bits) {
+    if ((m_bits & 7) == 0) m_bytes.push_back(0);
+    if ((value >> i) & 1u) m_bytes.back() = static_cast<uint8_t>(m_bytes.back() | (1u << (m_bits & 7)));
+  }
+}

@@ -13,6 +13,7 @@
 // initialising mode) before the mixer runs; afterwards one thread calls the codec.
 
 #include <cstdint>
+#include <vector>
 
 /// Quantiser step of each class, 10^(c+1) / (2^(c+1) - 1) in single precision.
 extern float aSDBlock[6];
@@ -125,3 +126,19 @@ int fqFilterE(float* coefficients, fqEffectState& state);
 int rrand();
 /// Restarts rrand's sequence (and forgets the noise effect's cached value), so effects repeat.
 void fqSeedRand(uint32_t seed);
+
+/// Writes blocks as fqDequantBlock reads them: fields least significant bit first, packed into
+/// little-endian bytes (for the encoder and for hand-made blocks).
+class FqBitWriter {
+ public:
+  /// Appends the low width bits of value (width 0 to 24).
+  void Put(uint32_t value, int width);
+  /// Bits written so far.
+  int Bits() const { return m_bits; }
+  /// The bytes, the last one padded with zero bits.
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  int m_bits = 0;
+};
