@@ -62,13 +62,6 @@ void readSection(const uint8_t* block, int bytes, int end, int& position, int wi
   }
 }
 
-int16_t toSample(float x) {
-  const double v = 0.5 + static_cast<double>(x);
-  if (v >= 32767.0) return 32767;
-  if (v <= -32768.0) return -32768;
-  return static_cast<int16_t>(static_cast<int>(v));
-}
-
 // The band of the effects, each end limited to nBSize.
 void effectBand(const fqEffectState& state, int& low, int& high) {
   low = static_cast<int>(std::min<uint32_t>(state.lowBin, static_cast<uint32_t>(nBSize)));
@@ -186,6 +179,13 @@ int fqDecBlock(const float* A, const float* B, float* output, float* overlap, in
   return 0;
 }
 
+int16_t fqSample(float x) {
+  const double v = 0.5 + static_cast<double>(x);
+  if (v >= 32767.0) return 32767;
+  if (v <= -32768.0) return -32768;
+  return static_cast<int16_t>(static_cast<int>(v));
+}
+
 int fqWriteTBlock(const float* left, const float* right, int channels, int16_t* first, int firstLength,
                   int16_t* second, int secondLength) {
   int frame = 0;
@@ -195,9 +195,9 @@ int fqWriteTBlock(const float* left, const float* right, int channels, int16_t* 
     if (out == nullptr) continue;
     for (int j = 0; j < frames; ++j, ++frame) {
       if (frame >= FQ_BLOCK_SAMPLES) return -1;
-      const int16_t l = toSample(left[frame]);
+      const int16_t l = fqSample(left[frame]);
       out[2 * j] = l;
-      out[2 * j + 1] = channels >= 2 ? toSample(right[frame]) : l;
+      out[2 * j + 1] = channels >= 2 ? fqSample(right[frame]) : l;
     }
   }
   return 0;

@@ -101,6 +101,10 @@ int fqDecOver(const float* A, const float* B, float* output, float* overlap, con
 int fqWriteTBlock(const float* left, const float* right, int channels, int16_t* first, int firstLength,
                   int16_t* second, int secondLength);
 
+/// One 16-bit sample from a synthesised value: (int)(0.5 + x) toward zero, limited to -32768 ...
+/// 32767.
+int16_t fqSample(float x);
+
 /// The octave equaliser over nBSize coefficients: gain 0 clears a band, 1 leaves it.
 int fqEqualize(float* coefficients, const float* gains);
 /// accumulator += gain * coefficients over nBSize.
