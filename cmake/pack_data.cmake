@@ -1,16 +1,16 @@
 # Builds the bundled data and packs it: run with cmake -P.
 #   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures,
-#               model descriptions and the font list, generated here)
+#               model descriptions, the font list and the sound recipes, generated here)
 #   WORK        a scratch folder, emptied first
 #   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
 #               data/locale
-#   TEXGEN, VODTOOL, BIGTOOL, FONTC  the tools
+#   TEXGEN, VODTOOL, BIGTOOL, FONTC, SNDTOOL  the tools
 #   FACE_DIR    the folder of the TrueType faces the font list names
 #   FACE_LICENSE  the faces' licence, copied beside every folder of fonts
 #   REFERENCE   (optional) a folder of archives the new ones must equal byte for byte; both
 #               sets must then pass "bigtool verify"
 # Inputs are walked in sorted order and nothing records a time, so two runs give equal bytes.
-foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC FACE_DIR FACE_LICENSE)
+foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC SNDTOOL FACE_DIR FACE_LICENSE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "pack_data.cmake needs -D${var}=...")
   endif()
@@ -97,6 +97,17 @@ foreach(line IN LISTS fonts)
   file(MAKE_DIRECTORY ${folder})
   run(${FONTC} ${WORK}/main/${target} "${name}" ${size} ${faces})
   file(COPY_FILE ${FACE_LICENSE} ${folder}/fonts-license.txt ONLY_IF_DIFFERENT)
+endforeach()
+
+# Sounds: "<recipe in datasrc/sounds> <path of the coded file in the tree>" per line.
+read_list(${SOURCE_DIR}/datasrc/sounds.txt sounds)
+foreach(line IN LISTS sounds)
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(GET args 0 recipe)
+  list(GET args 1 target)
+  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  run(${SNDTOOL} encode ${SOURCE_DIR}/datasrc/sounds/${recipe} ${WORK}/main/${target})
 endforeach()
 
 set(archives Voidreach2.big)

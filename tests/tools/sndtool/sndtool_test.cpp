@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sound/codec/fqcodec.h"
 #include "sound/sampleio.h"
 #include "sound/sound_fixture.h"
+#include "support/run_paths.h"
 
 namespace {
 
@@ -79,6 +82,38 @@ TEST_F(SndtoolFiles, RoundTripThroughTheReaderAndTheCodec) {
     // The length a player reports: 11.609978 ms per block of one channel.
     EXPECT_EQ(static_cast<long>(FQ_BLOCK_MS * static_cast<float>(blocks)), static_cast<long>(blocks * 11.609978)) << c.name;
   }
+}
+
+// Every sound the build coded from datasrc/ reads as a codec file and decodes to sound.
+TEST_F(SndtoolFiles, BundledSoundsReadAndDecode) {
+  std::ifstream list(std::string(vr2test::SourcePath()) + "/datasrc/sounds.txt");
+  ASSERT_TRUE(list.good());
+  std::string line;
+  int count = 0;
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    std::string recipe, target;
+    if (line.empty() || line[0] == '#' || !(words >> recipe >> target)) continue;
+    ++count;
+    std::ifstream in(std::string(vr2test::DataTreePath()) + "/" + target, std::ios::binary);
+    ASSERT_TRUE(in.good()) << target;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("bundled.nmx", bytes);
+    const unsigned long handle = open("bundled.nmx");
+    SampleHeader header;
+    EXPECT_EQ(iffGetPCMType(host, handle, header), SFT_AifcCodec) << target;
+    std::vector<uint8_t> data(static_cast<size_t>(std::max(header.dataSize, 0L)));
+    EXPECT_EQ(iffReadPCMData(host, handle, header.dataOffset, header.format, header.dataSize, data.data()), header.dataSize)
+        << target;
+    host.FileClose(handle);
+    const auto decoded = sndDecode(data.data(), data.size(), header.channels, static_cast<int>(header.codecBits));
+    float loudest = 0.0f;
+    for (const auto& channel : decoded) {
+      for (float v : channel) loudest = std::max(loudest, std::fabs(v));
+    }
+    EXPECT_GT(loudest, 1000.0f) << target;
+  }
+  EXPECT_GT(count, 0);
 }
 
 // A second channel's truncated last block decodes as a block of silence would; the first
