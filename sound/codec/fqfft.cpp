@@ -64,16 +64,26 @@ int factorize(int n, int (&factors)[kMaxFactors]) {
 // Copies the input into the output in mixed-radix digit-reversed order, so that each stage
 // combines neighbouring sub-transforms in place.
 void permute(int n, const int* factors, int count, const float* reIn, const float* imIn, float* reOut, float* imOut) {
+  // Position p counts in mixed radix (digit 0 fastest); its source has the digits reversed, so
+  // digit i weighs the product of the factors after it. Counting like an odometer keeps both.
+  int digits[kMaxFactors] = {};
+  int weights[kMaxFactors];
+  for (int i = count - 1, w = 1; i >= 0; --i) {
+    weights[i] = w;
+    w *= factors[i];
+  }
+  int source = 0;
   for (int p = 0; p < n; ++p) {
-    int rest = p, source = 0;
-    int digits[kMaxFactors];
-    for (int i = 0; i < count; ++i) {
-      digits[i] = rest % factors[i];
-      rest /= factors[i];
-    }
-    for (int i = 0; i < count; ++i) source = source * factors[i] + digits[i];
     reOut[p] = reIn[source];
     imOut[p] = imIn[source];
+    for (int i = 0; i < count; ++i) {
+      if (++digits[i] < factors[i]) {
+        source += weights[i];
+        break;
+      }
+      digits[i] = 0;
+      source -= (factors[i] - 1) * weights[i];
+    }
   }
 }
 
