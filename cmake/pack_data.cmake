@@ -69,18 +69,24 @@ foreach(locale IN LISTS locales)
   endif()
 endforeach()
 
+# Runs a tool over the "<source> <path of the file in the tree>" lines of list: the tool's
+# arguments, then <source folder>/<source> and the file in the tree.
+function(generate list source_folder)
+  read_list(${list} lines)
+  foreach(line IN LISTS lines)
+    separate_arguments(args UNIX_COMMAND "${line}")
+    list(GET args 0 source)
+    list(GET args 1 target)
+    get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    run(${ARGN} ${source_folder}/${source} ${WORK}/main/${target})
+  endforeach()
+endfunction()
+
 # Models: "<description> <path of the model file in the tree>" per line; a description names
 # its pictures relative to itself ("../textures/<name>.tga").
 file(COPY ${SOURCE_DIR}/datasrc/models/ DESTINATION ${WORK}/models)
-read_list(${SOURCE_DIR}/datasrc/models.txt models)
-foreach(line IN LISTS models)
-  separate_arguments(args UNIX_COMMAND "${line}")
-  list(GET args 0 description)
-  list(GET args 1 target)
-  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
-  run(${VODTOOL} build ${WORK}/models/${description} ${WORK}/main/${target})
-endforeach()
+generate(${SOURCE_DIR}/datasrc/models.txt ${WORK}/models ${VODTOOL} build)
 
 # Fonts: "<path of the font file in the tree> <font name> <em size at 800> <Style>=<face>..." per
 # line, the faces named in FACE_DIR; the faces' licence goes beside each folder of fonts.
@@ -100,15 +106,7 @@ foreach(line IN LISTS fonts)
 endforeach()
 
 # Sounds: "<recipe in datasrc/sounds> <path of the coded file in the tree>" per line.
-read_list(${SOURCE_DIR}/datasrc/sounds.txt sounds)
-foreach(line IN LISTS sounds)
-  separate_arguments(args UNIX_COMMAND "${line}")
-  list(GET args 0 recipe)
-  list(GET args 1 target)
-  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
-  run(${SNDTOOL} encode ${SOURCE_DIR}/datasrc/sounds/${recipe} ${WORK}/main/${target})
-endforeach()
+generate(${SOURCE_DIR}/datasrc/sounds.txt ${SOURCE_DIR}/datasrc/sounds ${SNDTOOL} encode)
 
 set(archives Voidreach2.big)
 run(${BIGTOOL} pack ${OUT}/Voidreach2.big -toc Data Data ${WORK}/main -quiet)
