@@ -183,6 +183,25 @@ void fft_odd(float* re, float* im, int r, const float* cosines, const float* sin
   for (int k = 1; k < r; ++k) re[k] = yr[k], im[k] = yi[k];
 }
 
+// cos and sin of -2 pi / span for the spans of short transforms, computed once: a stage's
+// two library calls cost as much as a whole 32-point transform.
+constexpr int kStepSpans = 1024;
+struct StepTable {
+  StepTable() {
+    for (int span = 1; span <= kStepSpans; ++span) {
+      cosines[span] = std::cos(-2.0 * kPi / span);
+      sines[span] = std::sin(-2.0 * kPi / span);
+    }
+  }
+  double cosines[kStepSpans + 1] = {};
+  double sines[kStepSpans + 1] = {};
+};
+
+const StepTable& stepTable() {
+  static const StepTable table;
+  return table;
+}
+
 // One stage: every butterfly of radix r over sub-transforms of m points, its inputs turned by
 // the powers of e^(-2 pi i j / (m r)).
 void twiddleTransf(int n, int m, int r, float* re, float* im) {
@@ -194,8 +213,9 @@ void twiddleTransf(int n, int m, int r, float* re, float* im) {
     }
   }
   const int span = m * r;
-  const double step = -2.0 * kPi / span;
-  const double stepCos = std::cos(step), stepSin = std::sin(step);
+  const bool tabled = span <= kStepSpans;
+  const double stepCos = tabled ? stepTable().cosines[span] : std::cos(-2.0 * kPi / span);
+  const double stepSin = tabled ? stepTable().sines[span] : std::sin(-2.0 * kPi / span);
   double wr = 1.0, wi = 0.0;
   float zr[FFT_MAX_PRIME], zi[FFT_MAX_PRIME];
   for (int j = 0; j < m; ++j) {
