@@ -70,7 +70,7 @@ void effectBand(const fqEffectState& state, int& low, int& high) {
 
 // The spectrum's value at fractional position s, linear between neighbours; 0 at or past nBSize.
 float interpolated(const float* c, float s) {
-  if (s >= static_cast<float>(nBSize) || s < 0.0f) return 0.0f;
+  if (!(s >= 0.0f) || s >= static_cast<float>(nBSize)) return 0.0f;  // NaN too
   const int i = std::min(static_cast<int>(s), nBSize - 2);
   return c[i] + (s - static_cast<float>(i)) * (c[i + 1] - c[i]);
 }
@@ -93,6 +93,7 @@ int fqSize(int count) {
 }
 
 int fqSUnpack(int width, int position, const uint8_t* block, int bytes) {
+  if (width < 1 || width > 24 || position < 0) return 0;
   const uint32_t field = readBits(block, bytes, position, width);
   const uint32_t sign = 1u << (width - 1);
   if (field & sign) return -static_cast<int>(field & (sign - 1u));

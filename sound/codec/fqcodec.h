@@ -75,7 +75,8 @@ int fqInitDequant();
 int fqSize(int count);
 
 /// A sign-and-magnitude field of width bits at bit position of block (bytes bytes long; bytes
-/// past it read as 0): the negated lower width-1 bits when the top bit is set.
+/// past it read as 0): the negated lower width-1 bits when the top bit is set. Widths outside 1
+/// to 24 read 0.
 int fqSUnpack(int width, int position, const uint8_t* block, int bytes);
 
 /// Decodes one block into A and B (256 floats each), updating the channel's class table (256

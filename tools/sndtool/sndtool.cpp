@@ -403,7 +403,7 @@ std::vector<std::vector<float>> sndDecode(const uint8_t* data, size_t size, int 
   float output[FQ_BLOCK_SAMPLES];
   for (auto& overlap : overlaps) fqDecBlock(nullptr, nullptr, output, overlap.data(), 0, 0);
   for (auto& table : classes) table.fill(0);
-  if (blockBytes == 0) return out;
+  if (blockBytes == 0 || channels < 1) return out;
   const size_t count = (size + blockBytes * static_cast<size_t>(channels) - 1) / (blockBytes * static_cast<size_t>(channels));
   float A[FQ_COEFFICIENTS], B[FQ_COEFFICIENTS];
   for (size_t t = 0; t < count; ++t) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -248,6 +249,11 @@ TEST(CodecOutput, EqualizerMixAndPitchShift) {
   EXPECT_EQ(shifted[5], 11.0f);  // coefficient 10 moves to 5
   EXPECT_EQ(shifted[64], 0.0f);  // from 128, past the end
   EXPECT_EQ(shifted[130], 131.0f);
+  // A factor from a broken parameter reads nothing rather than an index made from NaN.
+  Coefficients broken = ramp();
+  fqPitchShift(broken.data(), std::nanf(""));
+  EXPECT_EQ(broken[0], 0.0f);
+  EXPECT_EQ(broken[127], 0.0f);
 }
 
 TEST(CodecOutput, DelayLine) {
