@@ -1,16 +1,16 @@
 # Builds the bundled data and packs it: run with cmake -P.
 #   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures,
-#               model descriptions and the font list, generated here)
+#               model descriptions, the font list and the sound recipes, generated here)
 #   WORK        a scratch folder, emptied first
 #   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
 #               data/locale
-#   TEXGEN, VODTOOL, BIGTOOL, FONTC  the tools
+#   TEXGEN, VODTOOL, BIGTOOL, FONTC, SNDTOOL  the tools
 #   FACE_DIR    the folder of the TrueType faces the font list names
 #   FACE_LICENSE  the faces' licence, copied beside every folder of fonts
 #   REFERENCE   (optional) a folder of archives the new ones must equal byte for byte; both
 #               sets must then pass "bigtool verify"
 # Inputs are walked in sorted order and nothing records a time, so two runs give equal bytes.
-foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC FACE_DIR FACE_LICENSE)
+foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC SNDTOOL FACE_DIR FACE_LICENSE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "pack_data.cmake needs -D${var}=...")
   endif()
@@ -69,18 +69,24 @@ foreach(locale IN LISTS locales)
   endif()
 endforeach()
 
+# Runs a tool over the "<source> <path of the file in the tree>" lines of list: the tool's
+# arguments, then <source folder>/<source> and the file in the tree.
+function(generate list source_folder)
+  read_list(${list} lines)
+  foreach(line IN LISTS lines)
+    separate_arguments(args UNIX_COMMAND "${line}")
+    list(GET args 0 source)
+    list(GET args 1 target)
+    get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    run(${ARGN} ${source_folder}/${source} ${WORK}/main/${target})
+  endforeach()
+endfunction()
+
 # Models: "<description> <path of the model file in the tree>" per line; a description names
 # its pictures relative to itself ("../textures/<name>.tga").
 file(COPY ${SOURCE_DIR}/datasrc/models/ DESTINATION ${WORK}/models)
-read_list(${SOURCE_DIR}/datasrc/models.txt models)
-foreach(line IN LISTS models)
-  separate_arguments(args UNIX_COMMAND "${line}")
-  list(GET args 0 description)
-  list(GET args 1 target)
-  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
-  run(${VODTOOL} build ${WORK}/models/${description} ${WORK}/main/${target})
-endforeach()
+generate(${SOURCE_DIR}/datasrc/models.txt ${WORK}/models ${VODTOOL} build)
 
 # Fonts: "<path of the font file in the tree> <font name> <em size at 800> <Style>=<face>..." per
 # line, the faces named in FACE_DIR; the faces' licence goes beside each folder of fonts.
@@ -98,6 +104,9 @@ foreach(line IN LISTS fonts)
   run(${FONTC} ${WORK}/main/${target} "${name}" ${size} ${faces})
   file(COPY_FILE ${FACE_LICENSE} ${folder}/fonts-license.txt ONLY_IF_DIFFERENT)
 endforeach()
+
+# Sounds: "<recipe in datasrc/sounds> <path of the coded file in the tree>" per line.
+generate(${SOURCE_DIR}/datasrc/sounds.txt ${SOURCE_DIR}/datasrc/sounds ${SNDTOOL} encode)
 
 set(archives Voidreach2.big)
 run(${BIGTOOL} pack ${OUT}/Voidreach2.big -toc Data Data ${WORK}/main -quiet)

@@ -27,7 +27,7 @@ packages=(
   # the layer check
   python3
   # only the benchmarks compare against these
-  libglm-dev libssl-dev lua5.1 libbullet-dev libjpeg-turbo-progs
+  libglm-dev libssl-dev lua5.1 libbullet-dev libjpeg-turbo-progs libfftw3-dev
 )
 
 missing=()

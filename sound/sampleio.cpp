@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/byteio.h"
+#include "sound/codec/fqcodec.h"
 #include "sound/seinterfacefunc.h"
 
 namespace {
@@ -141,7 +142,9 @@ bool readAiffSsnd(SampleFile& file, const Chunk& chunk, SampleHeader& header) {
   long offset = chunk.data + 8;
   if (header.format == SF_AifcCodec) {
     const uint16_t codecBits = reader.U16BE();
-    if (!reader.Ok()) return false;
+    // A block of 0 bytes never advances a player and divides its length; one that is not whole
+    // bytes or is larger than a decoder reads cannot be played.
+    if (!reader.Ok() || codecBits == 0 || codecBits % 8 != 0 || codecBits > FQ_BLOCK_BYTE_LIMIT * 8) return false;
     header.codecBits = codecBits;
     const int64_t size = int64_t(header.frames) * int64_t(codecBits / 8);
     if (size > file.Length()) return false;

@@ -188,6 +188,11 @@ TEST_F(SampleReaders, SizesThatReachPastTheFileAreRefused) {
             aifcVersion(0xA2805140u) + aiffComm(1, 100000, 16, 8000, "COMP" + counted(kCodec)) +
                 aiffSsnd(std::string("\x00\x40", 2) + pcm),
             true)},
+      // Blocks of 0 bits, of bits that are not whole bytes, or larger than the decoder reads.
+      {"codec blocks of 0 bits", aifc("COMP" + counted(kCodec), std::string("\x00\x00", 2) + pcm)},
+      {"codec blocks of 12 bits", aifc("COMP" + counted(kCodec), std::string("\x00\x0C", 2) + pcm)},
+      {"codec blocks of 2088 bits",
+       aifc("COMP" + counted(kCodec), std::string("\x08\x28", 2) + std::string(10 * 261, 'p'))},
       {"a marker name longer than its chunk",
        form("FORM", "AIFF", aiffComm(1, 10, 16, 8000) + longName + aiffSsnd(pcm), true)},
       {"a RIFF longer than the file", chunk("RIFF", "WAVE" + waveFmt(1, 1, 8000, 16) + chunk("data", pcm, false),
