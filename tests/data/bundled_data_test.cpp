@@ -221,6 +221,7 @@ const char* const kStandIns =
     "mounts = {} mountCount = 0 accuracy = {} penetration = {}\n"
     "function StartShipConfig() return {} end\n"
     "function StartAsteroidConfig() return {} end\n"
+    "function StartSalvageConfig() return {} end\n"
     "function LoadModel(t, n) end\n"
     "abilities = {}\n"
     "function addAbility(t, name, ...) abilities[name] = arg end\n"
@@ -260,7 +261,9 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
     LuaConfig lua("definition");
     ASSERT_TRUE(lua.RunString(kStandIns, false));
     ASSERT_TRUE(lua.LoadFile(path.c_str()));
-    const char* instance = extension == ".ship" ? "NewShipType" : "NewAsteroidType";
+    const char* instance = extension == ".ship"                ? "NewShipType"
+                           : folder.find("Salvage") != std::string::npos ? "NewSalvageType"
+                                                                          : "NewAsteroidType";
     if (extension != ".wepn") {
       ASSERT_EQ(lua.GetType(instance), LuaConfig::LT_TABLE);
       lua.PushTable(instance);
@@ -293,7 +296,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 13);
+  EXPECT_EQ(definitions, 14);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the

@@ -158,14 +158,16 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
         EXPECT_GT(weapon->fireParameters.weaponFireLifetime, weapon->fireParameters.weaponFireMisc1);
       }
     } else if (extension == ".resource") {
-      loaded = staticGet(SobType::Asteroid, name) != nullptr;
+      // The resource's kind is its folder's: "Resource/Asteroid" or "Resource/Salvage".
+      const bool salvage = entry.path().parent_path().parent_path().filename() == "Salvage";
+      loaded = staticGet(salvage ? SobType::Salvage : SobType::Asteroid, name) != nullptr;
     } else {
       continue;
     }
     ++definitions;
     EXPECT_TRUE(loaded) << solLoadFailure() << ::testing::PrintToString(reports.lines());
   }
-  EXPECT_EQ(definitions, 13);
+  EXPECT_EQ(definitions, 14);
   EXPECT_TRUE(unknownFields.empty()) << ::testing::PrintToString(unknownFields);
 }
 

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "3d8ed2f6f6ad0c05277765b7749a3223", last = "300 967c38eb" }
+Pinned = { digest = "e28e6a3cca86b7ac1e49765ebb11997b", last = "300 ce782000" }

@@ -61,6 +61,7 @@ TEST_F(LevelBuild, TheBundledLevelBuildsItsAsteroidsPointsAndBounds) {
   SimMatch match(s, vr2test::RunDataPath());
   ASSERT_TRUE(match.started());
   EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Asteroid).size(), 19u);
+  EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Salvage).size(), 2u);
   EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Volume).size(), 3u);
   const Volume* start = FindAwakeVolume(*universe, "startpos1");
   ASSERT_NE(start, nullptr);
