@@ -6,7 +6,7 @@ model = {
   },
   materials = {
     { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "tarn_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = {
     { name = "Hull", joint = "Root", levels = {

@@ -4,7 +4,7 @@ model = {
                { name = "velic_marking", file = "../textures/velic_marking.tga" } },
   materials = {
     { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "velic_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = { { name = "Spine", joint = "Root", levels = {
     { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 1.2, length = 16, sides = 6, material = 0 },
