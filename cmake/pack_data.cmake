@@ -1,16 +1,16 @@
 # Builds the bundled data and packs it: run with cmake -P.
 #   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures,
-#               model descriptions and the font list, generated here)
+#               model and animation descriptions and the font list, generated here)
 #   WORK        a scratch folder, emptied first
 #   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
 #               data/locale
-#   TEXGEN, VODTOOL, BIGTOOL, FONTC  the tools
+#   TEXGEN, VODTOOL, MADTOOL, BIGTOOL, FONTC  the tools
 #   FACE_DIR    the folder of the TrueType faces the font list names
 #   FACE_LICENSE  the faces' licence, copied beside every folder of fonts
 #   REFERENCE   (optional) a folder of archives the new ones must equal byte for byte; both
 #               sets must then pass "bigtool verify"
 # Inputs are walked in sorted order and nothing records a time, so two runs give equal bytes.
-foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC FACE_DIR FACE_LICENSE)
+foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL MADTOOL BIGTOOL FONTC FACE_DIR FACE_LICENSE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "pack_data.cmake needs -D${var}=...")
   endif()
@@ -80,6 +80,18 @@ foreach(line IN LISTS models)
   get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
   run(${VODTOOL} build ${WORK}/models/${description} ${WORK}/main/${target})
+endforeach()
+
+# Animations: "<description> <path of the animation file in the tree>" per line, written by
+# madtool from the text descriptions in anims/.
+read_list(${SOURCE_DIR}/datasrc/anims.txt anims)
+foreach(line IN LISTS anims)
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(GET args 0 description)
+  list(GET args 1 target)
+  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  run(${MADTOOL} write ${SOURCE_DIR}/datasrc/anims/${description} ${WORK}/main/${target})
 endforeach()
 
 # Fonts: "<path of the font file in the tree> <font name> <em size at 800> <Style>=<face>..." per

@@ -16,8 +16,11 @@
 #include "game/session/simulationinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel.h"
+#include "model/anim/madheader.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "game/world/sob/sobtype.h"
 #include "game/world/upcalls.h"
@@ -91,8 +94,10 @@ class BundledDefinitions : public BundledData {
     WorldUpCalls world = worldUpCalls();
     renderModelFillUpCalls(world);
     setWorldUpCalls(world);
-    for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "Vr2Identify::Initialize",
-                            "ITweak::initialize", "FamilyListMgr::startup", "StaticModelRegistry::Startup"})
+    // The animation rows before the types: carriers carry state scripts.
+    for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "madStartup",
+                            "MadsSystem::Startup", "Vr2Identify::Initialize", "ITweak::initialize", "FamilyListMgr::startup",
+                            "StaticModelRegistry::Startup"})
       ASSERT_TRUE(RunRow(row)) << row;
     // The definition states take the lint's tag method on every class.
     for (int state : {SCT_STATE_OBJECT_LOAD, SCT_STATE_WEAPON_LOAD}) {
@@ -110,7 +115,8 @@ class BundledDefinitions : public BundledData {
     setWorldUpCalls({});
     WeaponStatic::Clear();
     for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FamilyListMgr::shutdown", "ITweak::shutdown",
-                            "Vr2Identify::Shutdown", "sctDenitialize", "TimerMap::Shutdown", "shutdownAllRandomStreams"})
+                            "Vr2Identify::Shutdown", "MadsSystem::Shutdown", "madShutdown", "sctDenitialize",
+                            "TimerMap::Shutdown", "shutdownAllRandomStreams"})
       RunRow(row);
     BundledData::TearDown();
   }
@@ -138,6 +144,22 @@ void ExpectShotsCanHitAndAim(SobStatic& type) {
   }
 }
 
+// A type with a state script opens and closes its docking doors: its animation file has the
+// two animations the script starts, and the script handles the two door states.
+void ExpectDockDoorAnimates(SobStatic& type) {
+  auto* mesh = dynamic_cast<SobWithMeshStatic*>(&type);
+  ASSERT_TRUE(mesh != nullptr && mesh->m_meshModel != nullptr);
+  const MadStateStatic* handlers = mesh->m_meshModel->madStatic.get();
+  ASSERT_TRUE(handlers != nullptr && handlers->loaded());
+  EXPECT_NE(handlers->handler(MADS_DockPathOpen, MadStateStatic::OnSet), MadStateStatic::kNoHandler);
+  EXPECT_NE(handlers->handler(MADS_DockPathOpen, MadStateStatic::OnPause), MadStateStatic::kNoHandler);
+  EXPECT_NE(handlers->handler(MADS_DockPathClosed, MadStateStatic::OnSet), MadStateStatic::kNoHandler);
+  EXPECT_NE(handlers->handler(MADS_DockPathClosed, MadStateStatic::OnEnd), MadStateStatic::kNoHandler);
+  const MadHeader* animation = mesh->m_meshModel->animation.get();
+  ASSERT_NE(animation, nullptr);
+  for (const char* name : {"DockOpen", "DockClose"}) EXPECT_NE(animation->findAnimationByName(name), nullptr) << name;
+}
+
 TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine) {
   int definitions = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data")) {
@@ -150,6 +172,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
       SobStatic* type = staticGet(SobType::Ship, name);
       loaded = type != nullptr;
       if (loaded) ExpectShotsCanHitAndAim(*type);
+      if (loaded && std::filesystem::exists(entry.path().parent_path() / (name + ".madState"))) ExpectDockDoorAnimates(*type);
     } else if (extension == ".wepn") {
       const WeaponStatic* weapon = WeaponStatic::Create(name, nullptr, false);
       loaded = weapon != nullptr;

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "e28e6a3cca86b7ac1e49765ebb11997b", last = "300 ce782000" }
+Pinned = { digest = "199d0c61d494ab8899fca1f3f0e8d58a", last = "300 e1384e58" }
