@@ -87,5 +87,12 @@ model = {
                  { position = { 120, 0, 40 }, tolerance = 25 },
                  { position = { 260, 0, 160 }, tolerance = 25 } } },
   },
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 20, -30 } },
+    { name = "Beacon", parent = "Root", position = { 0, 24, -10 },
+      curves = { { channel = "Beacon_rotateY", pre = 2, post = 2,
+                   keys = { { 0, 0, 1, 1.5708, 1, 1.5708 }, { 4, 6.2832, 1, 1.5708, 1, 1.5708 } } } } },
+  },
   collision = { { joint = "Root", box = { a = { -37, -23, -85 }, b = { 37, 24, 70 } } } },
 }

@@ -32,5 +32,9 @@ model = {
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -2, 0 } },
   },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 1, -4 } },
+  },
   collision = { { joint = "Root", box = { a = { -3.7, -1.25, -6 }, b = { 3.7, 1.25, 4 } } } },
 }

@@ -32,5 +32,9 @@ model = {
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 0 } },
   },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 8, -8 } },
+  },
   collision = { { joint = "Root", box = { a = { -5, -3, -15 }, b = { 5, 12, 15 } } } },
 }

@@ -73,5 +73,12 @@ model = {
                  { position = { 140, 0, 50 }, tolerance = 25 },
                  { position = { 280, 0, 170 }, tolerance = 25 } } },
   },
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 36, -40 } },
+    { name = "Beacon", parent = "Root", position = { 0, 40, -20 },
+      curves = { { channel = "Beacon_rotateY", pre = 2, post = 2,
+                   keys = { { 0, 0, 1, 1.5708, 1, 1.5708 }, { 4, 6.2832, 1, 1.5708, 1, 1.5708 } } } } },
+  },
   collision = { { joint = "Root", box = { a = { -48, -48, -90 }, b = { 48, 48, 100 } } } },
 }

@@ -17,5 +17,9 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } } },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 7, -8 } },
+  },
   collision = { { joint = "Root", box = { a = { -9, -9, -17 }, b = { 9, 9, 15 } } } },
 }

@@ -22,5 +22,9 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -1.5, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } } },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 1, -5 } },
+  },
   collision = { { joint = "Root", box = { a = { -5.5, -1.2, -8 }, b = { 5.5, 1.2, 8 } } } },
 }

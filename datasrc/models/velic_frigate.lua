@@ -23,5 +23,9 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -5, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } } },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 9, -12 } },
+  },
   collision = { { joint = "Root", box = { a = { -10, -5, -25 }, b = { 10, 12, 25 } } } },
 }

@@ -134,6 +134,14 @@ void ExpectShotsCanHitAndAim(SobStatic& type) {
   for (const HierarchyJoint* joint : type.m_model->hierarchy->getJointList())
     hittable = hittable || joint->getCollisionMesh() != nullptr || joint->getCollisionBox().extents.lengthSquared() > 0.0f;
   EXPECT_TRUE(hittable) << "no joint has a collision box";
+  // Damage shows through the events script: the effect variable, its children and the marker
+  // they move.
+  if (const auto* render = dynamic_cast<const RenderModel*>(type.m_model->renderModel.get())) {
+    for (const char* animation : {"Damage", "Damage_Smoke", "Damage_Burn"})
+      EXPECT_GE(render->findEffectAnimation(animation), 0) << animation;
+    EXPECT_GE(render->findMarker("Smoke0"), 0);
+    EXPECT_LT(render->findMarker("Smoke0"), render->getMarkerCount()) << "Smoke0 is a joint, not a marker";
+  }
   const WeaponStaticInfo* mounts = weaponStaticInfoOf(type, false);
   if (mounts == nullptr) return;
   for (const auto& mount : mounts->weapons) {
@@ -189,6 +197,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
     }
     ++definitions;
     EXPECT_TRUE(loaded) << solLoadFailure() << ::testing::PrintToString(reports.lines());
+    EXPECT_FALSE(reports.contains("Render model events")) << ::testing::PrintToString(reports.lines());
   }
   EXPECT_EQ(definitions, 14);
   EXPECT_TRUE(unknownFields.empty()) << ::testing::PrintToString(unknownFields);
