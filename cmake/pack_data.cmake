@@ -69,30 +69,25 @@ foreach(locale IN LISTS locales)
   endif()
 endforeach()
 
-# Models: "<description> <path of the model file in the tree>" per line; a description names
-# its pictures relative to itself ("../textures/<name>.tga").
-file(COPY ${SOURCE_DIR}/datasrc/models/ DESTINATION ${WORK}/models)
-read_list(${SOURCE_DIR}/datasrc/models.txt models)
-foreach(line IN LISTS models)
-  separate_arguments(args UNIX_COMMAND "${line}")
-  list(GET args 0 description)
-  list(GET args 1 target)
-  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
-  run(${VODTOOL} build ${WORK}/models/${description} ${WORK}/main/${target})
-endforeach()
+# Writes each file of a list "<description> <path of the written file in the tree>" with the
+# tool's verb, the descriptions read from the folder sources.
+function(write_listed list tool verb sources)
+  read_list(${list} entries)
+  foreach(line IN LISTS entries)
+    separate_arguments(args UNIX_COMMAND "${line}")
+    list(GET args 0 description)
+    list(GET args 1 target)
+    get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    run(${tool} ${verb} ${sources}/${description} ${WORK}/main/${target})
+  endforeach()
+endfunction()
 
-# Animations: "<description> <path of the animation file in the tree>" per line, written by
-# madtool from the text descriptions in anims/.
-read_list(${SOURCE_DIR}/datasrc/anims.txt anims)
-foreach(line IN LISTS anims)
-  separate_arguments(args UNIX_COMMAND "${line}")
-  list(GET args 0 description)
-  list(GET args 1 target)
-  get_filename_component(folder ${WORK}/main/${target} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
-  run(${MADTOOL} write ${SOURCE_DIR}/datasrc/anims/${description} ${WORK}/main/${target})
-endforeach()
+# Models: a description names its pictures relative to itself ("../textures/<name>.tga").
+file(COPY ${SOURCE_DIR}/datasrc/models/ DESTINATION ${WORK}/models)
+write_listed(${SOURCE_DIR}/datasrc/models.txt ${VODTOOL} build ${WORK}/models)
+# Animations: madtool's text descriptions.
+write_listed(${SOURCE_DIR}/datasrc/anims.txt ${MADTOOL} write ${SOURCE_DIR}/datasrc/anims)
 
 # Fonts: "<path of the font file in the tree> <font name> <em size at 800> <Style>=<face>..." per
 # line, the faces named in FACE_DIR; the faces' licence goes beside each folder of fonts.
