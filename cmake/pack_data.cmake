@@ -1,16 +1,16 @@
 # Builds the bundled data and packs it: run with cmake -P.
 #   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures,
-#               model descriptions, the font list and the sound recipes, generated here)
+#               model and animation descriptions, the font list and the sound recipes, generated here)
 #   WORK        a scratch folder, emptied first
 #   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
 #               data/locale
-#   TEXGEN, VODTOOL, BIGTOOL, FONTC, SNDTOOL  the tools
+#   TEXGEN, VODTOOL, MADTOOL, BIGTOOL, FONTC, SNDTOOL  the tools
 #   FACE_DIR    the folder of the TrueType faces the font list names
 #   FACE_LICENSE  the faces' licence, copied beside every folder of fonts
 #   REFERENCE   (optional) a folder of archives the new ones must equal byte for byte; both
 #               sets must then pass "bigtool verify"
 # Inputs are walked in sorted order and nothing records a time, so two runs give equal bytes.
-foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL BIGTOOL FONTC SNDTOOL FACE_DIR FACE_LICENSE)
+foreach(var SOURCE_DIR WORK OUT TEXGEN VODTOOL MADTOOL BIGTOOL FONTC SNDTOOL FACE_DIR FACE_LICENSE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "pack_data.cmake needs -D${var}=...")
   endif()
@@ -87,6 +87,8 @@ endfunction()
 # its pictures relative to itself ("../textures/<name>.tga").
 file(COPY ${SOURCE_DIR}/datasrc/models/ DESTINATION ${WORK}/models)
 generate(${SOURCE_DIR}/datasrc/models.txt ${WORK}/models ${VODTOOL} build)
+# Animations: madtool's text descriptions.
+generate(${SOURCE_DIR}/datasrc/anims.txt ${SOURCE_DIR}/datasrc/anims ${MADTOOL} write)
 
 # Fonts: "<path of the font file in the tree> <font name> <em size at 800> <Style>=<face>..." per
 # line, the faces named in FACE_DIR; the faces' licence goes beside each folder of fonts.

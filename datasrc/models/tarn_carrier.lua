@@ -6,7 +6,7 @@ model = {
   },
   materials = {
     { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "tarn_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = {
     { name = "Hull", joint = "Root", levels = {
@@ -45,10 +45,14 @@ model = {
     { name = "LatchOrientation", parent = "Root", position = { 0, -30, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -30, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -30, 0 } },
+    -- The lift under the hangar's middle; its animation lowers it 18 units to take ships in.
+    { name = "DockingAnimationRootForShips", parent = "Root", position = { 0, -22, -20 } },
   },
   -- what shots and rams hit: a box round the hull
   -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters
   -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.
+  -- Fighters may also come in and go out on the lift, which the carrier lowers for them, and
+  -- collectors that unload clamp on beside the right engine pod and cast off from there.
   dock = {
     { name = "Hangar", families = "Fighter, Collector",
       points = { { position = { 0, -30, -300 }, tolerance = 40 },
@@ -60,10 +64,35 @@ model = {
                  { position = { -130, 60, -450 }, queueOrigin = 1 },
                  { position = { 110, -35, -160 }, tolerance = 25, release = 1 },
                  { position = { 100, -30, -60 }, tolerance = 25 } } },
+    { name = "Lift", families = "Fighter", animated = 1,
+      points = { { position = { 0, -220, -20 }, tolerance = 40 },
+                 { position = { -200, -300, -250 }, queueOrigin = 1 },
+                 { position = { 0, -90, -20 }, tolerance = 25, release = 1 },
+                 { position = { 0, -40, -20 }, tolerance = 20 } } },
+    { name = "LiftOut", type = 1, families = "Fighter", animated = 1,
+      points = { { position = { 0, -22, -20 }, tolerance = 40 },
+                 { position = { 0, -120, -20 }, tolerance = 25 },
+                 { position = { 0, -260, 80 }, tolerance = 25 } } },
     { name = "Bay", type = 1, families = "Fighter, Collector",
       points = { { position = { 0, -18, 20 }, tolerance = 40 },
                  { position = { 0, -25, 140 }, tolerance = 25 },
                  { position = { 0, -30, 320 }, tolerance = 25 } } },
+    { name = "Clamp", latch = 1, families = "Collector",
+      points = { { position = { 140, 0, -300 }, tolerance = 40 },
+                 { position = { 260, 60, -450 }, queueOrigin = 1 },
+                 { position = { 60, 0, -80 }, tolerance = 25, release = 1 },
+                 { position = { 50, 0, -20 }, tolerance = 15 } } },
+    { name = "ClampOut", type = 1, latch = 1, families = "Collector",
+      points = { { position = { 50, 0, -20 }, tolerance = 20 },
+                 { position = { 120, 0, 40 }, tolerance = 25 },
+                 { position = { 260, 0, 160 }, tolerance = 25 } } },
+  },
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 20, -30 } },
+    { name = "Beacon", parent = "Root", position = { 0, 24, -10 },
+      curves = { { channel = "Beacon_rotateY", pre = 2, post = 2,
+                   keys = { { 0, 0, 1, 1.5708, 1, 1.5708 }, { 4, 6.2832, 1, 1.5708, 1, 1.5708 } } } } },
   },
   collision = { { joint = "Root", box = { a = { -37, -23, -85 }, b = { 37, 24, 70 } } } },
 }

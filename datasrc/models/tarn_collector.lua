@@ -6,7 +6,7 @@ model = {
   },
   materials = {
     { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "tarn_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = {
     { name = "Hull", joint = "Root", levels = {
@@ -27,5 +27,9 @@ model = {
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 18 } },
   },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 2, -10 } },
+  },
   collision = { { joint = "Root", box = { a = { -4.5, -4, -19 }, b = { 4.5, 3, 18.5 } } } },
 }

@@ -6,7 +6,7 @@ model = {
   },
   materials = {
     { name = "tarn_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "tarn_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "tarn_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = {
     { name = "Hull", joint = "Root", levels = {
@@ -32,5 +32,9 @@ model = {
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -2, 0 } },
   },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 1, -4 } },
+  },
   collision = { { joint = "Root", box = { a = { -3.7, -1.25, -6 }, b = { 3.7, 1.25, 4 } } } },
 }

@@ -4,7 +4,7 @@ model = {
                { name = "velic_marking", file = "../textures/velic_marking.tga" } },
   materials = {
     { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "velic_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = { { name = "Spine", joint = "Root", levels = {
     { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 22, length = 180, sides = 10, material = 0 },
@@ -31,10 +31,14 @@ model = {
     { name = "Dock0Left", parent = "Root", position = { 50, 10, -40 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -24, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -24, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -24, 0 } } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -24, 0 } },
+    -- The lift in the keel; its animation lowers it 24 units to take ships in.
+    { name = "DockingAnimationRootForShips", parent = "Root", position = { 0, -30, 0 } } },
   -- what shots and rams hit: a box round the hull
   -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters
   -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.
+  -- Fighters may also come in and go out on the lift, which the carrier lowers for them, and
+  -- collectors that unload clamp on to the right flank and cast off from there.
   dock = {
     { name = "Hangar", families = "Fighter, Collector",
       points = { { position = { 0, -60, -300 }, tolerance = 40 },
@@ -46,10 +50,35 @@ model = {
                  { position = { -140, 70, -460 }, queueOrigin = 1 },
                  { position = { 60, 0, -120 }, tolerance = 25, release = 1 },
                  { position = { 50, 0, -40 }, tolerance = 25 } } },
+    { name = "Lift", families = "Fighter", animated = 1,
+      points = { { position = { 0, -240, 0 }, tolerance = 40 },
+                 { position = { -220, -320, -240 }, queueOrigin = 1 },
+                 { position = { 0, -110, 0 }, tolerance = 25, release = 1 },
+                 { position = { 0, -54, 0 }, tolerance = 20 } } },
+    { name = "LiftOut", type = 1, families = "Fighter", animated = 1,
+      points = { { position = { 0, -30, 0 }, tolerance = 40 },
+                 { position = { 0, -140, 0 }, tolerance = 25 },
+                 { position = { 0, -280, 100 }, tolerance = 25 } } },
     { name = "Bay", type = 1, families = "Fighter, Collector",
       points = { { position = { 0, -30, 40 }, tolerance = 40 },
                  { position = { 0, -50, 160 }, tolerance = 25 },
                  { position = { 0, -60, 320 }, tolerance = 25 } } },
+    { name = "Clamp", latch = 1, families = "Collector",
+      points = { { position = { 160, 0, -300 }, tolerance = 40 },
+                 { position = { 280, 60, -460 }, queueOrigin = 1 },
+                 { position = { 75, 0, -80 }, tolerance = 25, release = 1 },
+                 { position = { 62, 0, -10 }, tolerance = 15 } } },
+    { name = "ClampOut", type = 1, latch = 1, families = "Collector",
+      points = { { position = { 62, 0, -10 }, tolerance = 20 },
+                 { position = { 140, 0, 50 }, tolerance = 25 },
+                 { position = { 280, 0, 170 }, tolerance = 25 } } },
+  },
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 36, -40 } },
+    { name = "Beacon", parent = "Root", position = { 0, 40, -20 },
+      curves = { { channel = "Beacon_rotateY", pre = 2, post = 2,
+                   keys = { { 0, 0, 1, 1.5708, 1, 1.5708 }, { 4, 6.2832, 1, 1.5708, 1, 1.5708 } } } } },
   },
   collision = { { joint = "Root", box = { a = { -48, -48, -90 }, b = { 48, 48, 100 } } } },
 }

@@ -4,7 +4,7 @@ model = {
                { name = "velic_marking", file = "../textures/velic_marking.tga" } },
   materials = {
     { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "velic_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = { { name = "Spine", joint = "Root", levels = {
     { parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 9, length = 20, sides = 10, material = 0 },
@@ -17,5 +17,9 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } } },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 7, -8 } },
+  },
   collision = { { joint = "Root", box = { a = { -9, -9, -17 }, b = { 9, 9, 15 } } } },
 }

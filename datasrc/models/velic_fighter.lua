@@ -4,7 +4,7 @@ model = {
                { name = "velic_marking", file = "../textures/velic_marking.tga" } },
   materials = {
     { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "velic_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = { { name = "Spine", joint = "Root", levels = {
     { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 1.2, length = 16, sides = 6, material = 0 },
@@ -22,5 +22,9 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -1.5, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } } },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 1, -5 } },
+  },
   collision = { { joint = "Root", box = { a = { -5.5, -1.2, -8 }, b = { 5.5, 1.2, 8 } } } },
 }

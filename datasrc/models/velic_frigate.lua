@@ -4,7 +4,7 @@ model = {
                { name = "velic_marking", file = "../textures/velic_marking.tga" } },
   materials = {
     { name = "velic_hull", shader = "ship", parameters = { { name = "$diffuse", texture = 0 } } },
-    { name = "velic_marking", shader = "ship", parameters = { { name = "$diffuse", texture = 1 } } },
+    { name = "velic_marking", shader = "matteAlpha", parameters = { { name = "$diffuse", texture = 1 } } },
   },
   meshes = { { name = "Spine", joint = "Root", levels = {
     { parts = { { kind = "cylinder", centre = { -5, 0, 0 }, radius = 5, length = 50, sides = 10, material = 0 },
@@ -23,5 +23,9 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -5, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } } },
   -- what shots and rams hit: a box round the hull
+  -- Where damage smokes from; carriers also turn a beacon on their back.
+  markers = {
+    { name = "Smoke0", parent = "Root", position = { 0, 9, -12 } },
+  },
   collision = { { joint = "Root", box = { a = { -10, -5, -25 }, b = { 10, 12, 25 } } } },
 }

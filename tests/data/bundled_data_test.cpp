@@ -28,6 +28,7 @@
 #include "game/squadrons/tactics.h"
 #include "game/view/background/background.h"
 #include "game/view/background/starlist.h"
+#include "game/view/cursor/cursor.h"
 #include "game/view/uigraphic/uigraphic.h"
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
@@ -93,6 +94,33 @@ TEST_F(BundledData, StateBlocksParse) {
   }
 }
 
+// A tint switches the pass named "additive" of every block of a model on and off: the skins
+// of ships and rock carry it, off until then; the passes the scene looks up by name exist.
+TEST_F(BundledData, SkinsCarryAnInactiveAdditivePassAndTheSceneFindsItsBlocks) {
+  for (const char* name : {"ship", "matte", "matteAlpha"}) {
+    SCOPED_TRACE(name);
+    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
+    ASSERT_NE(block, nullptr);
+    int additive = 0;
+    for (uint32_t pass = 0; pass < block->getNumBlocks(); ++pass) {
+      if (block->getBlock(pass)->getName() != "additive") continue;
+      ++additive;
+      EXPECT_EQ(block->getActiveMask() >> pass & 1u, 0u);
+    }
+    EXPECT_EQ(additive, 1);
+  }
+  for (const char* name : {"depthFill", "background", "starfield"}) EXPECT_NE(StateBlockManager::i()->findCompoundStateBlock(name), nullptr) << name;
+}
+
+// Every cursor type has its picture and a hotspot file beside it.
+TEST_F(BundledData, EveryCursorTypeHasItsPictureAndHotspot) {
+  for (int type = 0; type < CursorNamespace::kCursorTypes; ++type) {
+    const std::string base = CursorNamespace::cursorImageName(type);
+    EXPECT_TRUE(FilePath::FileExists((base + ".tga").c_str())) << type << " " << base;
+    EXPECT_TRUE(FilePath::FileExists((base + ".hotspot").c_str())) << type << " " << base;
+  }
+}
+
 TEST_F(BundledData, ModelsLoadWithTheirJoints) {
   const auto models = ListFile("models.txt");
   ASSERT_FALSE(models.empty());
@@ -129,6 +157,10 @@ TEST_F(BundledData, ModelsLoadWithTheirJoints) {
     // Ships latch by their frame, asteroids offer numbered latch points, and every weapon
     // mount has all five of its joints.
     const bool ship = row[1].rfind("Ship/", 0) == 0;
+    // A fully visible ship is drawn in the opaque batch only when its model has a cut-out block.
+    if (ship) {
+      EXPECT_TRUE(model->hasAlphaShader());
+    }
     const std::vector<std::string> latch = ship ? std::vector<std::string>{"LatchOrientation"} : std::vector<std::string>{"Latch0"};
     for (const std::string& frame : latch) {
       for (const char* suffix : {"", "Heading", "Left"}) EXPECT_TRUE(names.count(frame + suffix)) << frame + suffix;
@@ -221,6 +253,7 @@ const char* const kStandIns =
     "mounts = {} mountCount = 0 accuracy = {} penetration = {}\n"
     "function StartShipConfig() return {} end\n"
     "function StartAsteroidConfig() return {} end\n"
+    "function StartSalvageConfig() return {} end\n"
     "function LoadModel(t, n) end\n"
     "abilities = {}\n"
     "function addAbility(t, name, ...) abilities[name] = arg end\n"
@@ -260,7 +293,9 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
     LuaConfig lua("definition");
     ASSERT_TRUE(lua.RunString(kStandIns, false));
     ASSERT_TRUE(lua.LoadFile(path.c_str()));
-    const char* instance = extension == ".ship" ? "NewShipType" : "NewAsteroidType";
+    const char* instance = extension == ".ship"                ? "NewShipType"
+                           : folder.find("Salvage") != std::string::npos ? "NewSalvageType"
+                                                                          : "NewAsteroidType";
     if (extension != ".wepn") {
       ASSERT_EQ(lua.GetType(instance), LuaConfig::LT_TABLE);
       lua.PushTable(instance);
@@ -293,7 +328,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 13);
+  EXPECT_EQ(definitions, 14);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the

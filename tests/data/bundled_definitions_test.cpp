@@ -16,8 +16,11 @@
 #include "game/session/simulationinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel.h"
+#include "model/anim/madheader.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "game/world/sob/sobtype.h"
 #include "game/world/upcalls.h"
@@ -91,8 +94,10 @@ class BundledDefinitions : public BundledData {
     WorldUpCalls world = worldUpCalls();
     renderModelFillUpCalls(world);
     setWorldUpCalls(world);
-    for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "Vr2Identify::Initialize",
-                            "ITweak::initialize", "FamilyListMgr::startup", "StaticModelRegistry::Startup"})
+    // The animation rows before the types: carriers carry state scripts.
+    for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "madStartup",
+                            "MadsSystem::Startup", "Vr2Identify::Initialize", "ITweak::initialize", "FamilyListMgr::startup",
+                            "StaticModelRegistry::Startup"})
       ASSERT_TRUE(RunRow(row)) << row;
     // The definition states take the lint's tag method on every class.
     for (int state : {SCT_STATE_OBJECT_LOAD, SCT_STATE_WEAPON_LOAD}) {
@@ -110,7 +115,8 @@ class BundledDefinitions : public BundledData {
     setWorldUpCalls({});
     WeaponStatic::Clear();
     for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FamilyListMgr::shutdown", "ITweak::shutdown",
-                            "Vr2Identify::Shutdown", "sctDenitialize", "TimerMap::Shutdown", "shutdownAllRandomStreams"})
+                            "Vr2Identify::Shutdown", "MadsSystem::Shutdown", "madShutdown", "sctDenitialize",
+                            "TimerMap::Shutdown", "shutdownAllRandomStreams"})
       RunRow(row);
     BundledData::TearDown();
   }
@@ -128,6 +134,14 @@ void ExpectShotsCanHitAndAim(SobStatic& type) {
   for (const HierarchyJoint* joint : type.m_model->hierarchy->getJointList())
     hittable = hittable || joint->getCollisionMesh() != nullptr || joint->getCollisionBox().extents.lengthSquared() > 0.0f;
   EXPECT_TRUE(hittable) << "no joint has a collision box";
+  // Damage shows through the events script: the effect variable, its children and the marker
+  // they move.
+  if (const auto* render = dynamic_cast<const RenderModel*>(type.m_model->renderModel.get())) {
+    for (const char* animation : {"Damage", "Damage_Smoke", "Damage_Burn"})
+      EXPECT_GE(render->findEffectAnimation(animation), 0) << animation;
+    EXPECT_GE(render->findMarker("Smoke0"), 0);
+    EXPECT_LT(render->findMarker("Smoke0"), render->getMarkerCount()) << "Smoke0 is a joint, not a marker";
+  }
   const WeaponStaticInfo* mounts = weaponStaticInfoOf(type, false);
   if (mounts == nullptr) return;
   for (const auto& mount : mounts->weapons) {
@@ -136,6 +150,22 @@ void ExpectShotsCanHitAndAim(SobStatic& type) {
       for (int j = 0; j < 3; ++j)
         EXPECT_NEAR(dot(frame.GetRow(i), frame.GetRow(j)), i == j ? 1.0f : 0.0f, 1e-4f) << mount->mountName;
   }
+}
+
+// A type with a state script opens and closes its docking doors: its animation file has the
+// two animations the script starts, and the script handles the two door states.
+void ExpectDockDoorAnimates(SobStatic& type) {
+  auto* mesh = dynamic_cast<SobWithMeshStatic*>(&type);
+  ASSERT_TRUE(mesh != nullptr && mesh->m_meshModel != nullptr);
+  const MadStateStatic* handlers = mesh->m_meshModel->madStatic.get();
+  ASSERT_TRUE(handlers != nullptr && handlers->loaded());
+  EXPECT_NE(handlers->handler(MADS_DockPathOpen, MadStateStatic::OnSet), MadStateStatic::kNoHandler);
+  EXPECT_NE(handlers->handler(MADS_DockPathOpen, MadStateStatic::OnPause), MadStateStatic::kNoHandler);
+  EXPECT_NE(handlers->handler(MADS_DockPathClosed, MadStateStatic::OnSet), MadStateStatic::kNoHandler);
+  EXPECT_NE(handlers->handler(MADS_DockPathClosed, MadStateStatic::OnEnd), MadStateStatic::kNoHandler);
+  const MadHeader* animation = mesh->m_meshModel->animation.get();
+  ASSERT_NE(animation, nullptr);
+  for (const char* name : {"DockOpen", "DockClose"}) EXPECT_NE(animation->findAnimationByName(name), nullptr) << name;
 }
 
 TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine) {
@@ -150,6 +180,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
       SobStatic* type = staticGet(SobType::Ship, name);
       loaded = type != nullptr;
       if (loaded) ExpectShotsCanHitAndAim(*type);
+      if (loaded && std::filesystem::exists(entry.path().parent_path() / (name + ".madState"))) ExpectDockDoorAnimates(*type);
     } else if (extension == ".wepn") {
       const WeaponStatic* weapon = WeaponStatic::Create(name, nullptr, false);
       loaded = weapon != nullptr;
@@ -158,14 +189,17 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
         EXPECT_GT(weapon->fireParameters.weaponFireLifetime, weapon->fireParameters.weaponFireMisc1);
       }
     } else if (extension == ".resource") {
-      loaded = staticGet(SobType::Asteroid, name) != nullptr;
+      // The resource's kind is its folder's: "Resource/Asteroid" or "Resource/Salvage".
+      const bool salvage = entry.path().parent_path().parent_path().filename() == "Salvage";
+      loaded = staticGet(salvage ? SobType::Salvage : SobType::Asteroid, name) != nullptr;
     } else {
       continue;
     }
     ++definitions;
     EXPECT_TRUE(loaded) << solLoadFailure() << ::testing::PrintToString(reports.lines());
+    EXPECT_FALSE(reports.contains("Render model events")) << ::testing::PrintToString(reports.lines());
   }
-  EXPECT_EQ(definitions, 13);
+  EXPECT_EQ(definitions, 14);
   EXPECT_TRUE(unknownFields.empty()) << ::testing::PrintToString(unknownFields);
 }
 

@@ -227,11 +227,7 @@ int LevelStandIn(lua_State* L) {
   return 0;
 }
 
-// The level as both readers run it: the description reader's globals, then the two chunks with
-// the level functions standing in.
-TEST_F(BundledData, TheSkirmishLevelDescribesAndBuildsItsMap) {
-  const char* const kLevel = "data:LevelData\\Multiplayer\\Skirmish\\TwinRocks.level";
-  ASSERT_TRUE(LocalizerDirectory::Restart());
+void CheckLevel(const char* kLevel, int expectedPlayers, int expectedAsteroids) {
   LuaConfig level("level");
   level.SetNumber("Race_Ulmoreth", 1);
   level.SetNumber("Race_Droth", 2);
@@ -243,7 +239,7 @@ TEST_F(BundledData, TheSkirmishLevelDescribesAndBuildsItsMap) {
 
   int players = 0;
   ASSERT_TRUE(level.GetInt("maxPlayers", players)) << kLevel << ": maxPlayers";
-  EXPECT_EQ(players, 2);
+  EXPECT_EQ(players, expectedPlayers);
   std::string text;
   EXPECT_TRUE(level.GetString("levelDesc", text) && Resolves(text)) << kLevel << ": levelDesc";
   LuaConfig races("races");
@@ -280,7 +276,7 @@ TEST_F(BundledData, TheSkirmishLevelDescribesAndBuildsItsMap) {
 
   std::map<std::string, std::vector<double>> points;
   std::vector<double> centre, inner;
-  int asteroids = 0;
+  int asteroids = 0, backgrounds = 0;
   for (const LevelCall& call : run.calls) {
     EXPECT_EQ(call.fault, "") << kLevel << ": " << call.function << " " << ::testing::PrintToString(call.texts);
     if (!call.fault.empty()) continue;
@@ -292,12 +288,24 @@ TEST_F(BundledData, TheSkirmishLevelDescribesAndBuildsItsMap) {
       EXPECT_TRUE(FilePath::FileExists(("data:Resource/Asteroid/" + type + "/" + type + ".resource").c_str()))
           << kLevel << ": addAsteroid " << type;
     }
+    if (call.function == "addSalvage") {
+      const std::string& type = call.texts[0];
+      EXPECT_TRUE(FilePath::FileExists(("data:Resource/Salvage/" + type + "/" + type + ".resource").c_str()))
+          << kLevel << ": addSalvage " << type;
+    }
+    if (call.function == "loadBackground") {
+      ++backgrounds;
+      const std::string& name = call.texts[0];
+      EXPECT_TRUE(FilePath::FileExists(("data:Background/" + name + "/" + name + ".vod").c_str()))
+          << kLevel << ": loadBackground " << name;
+    }
     if (call.function == "addSquadron") {
       const std::string& type = call.texts[1];
       EXPECT_TRUE(FilePath::FileExists(("data:Ship/" + type + "/" + type + ".ship").c_str())) << kLevel;
     }
   }
-  EXPECT_GE(asteroids, 10);
+  EXPECT_GE(asteroids, expectedAsteroids);
+  EXPECT_EQ(backgrounds, 1) << kLevel << ": a level shows one backdrop";
   ASSERT_EQ(inner.size(), 3u) << kLevel << ": no setWorldBoundsInner";
   // Every start position a game may choose exists and lies within the world, an elliptic
   // cylinder about y of 1.2 times the inner size.
@@ -308,6 +316,28 @@ TEST_F(BundledData, TheSkirmishLevelDescribesAndBuildsItsMap) {
     double axis[3];
     for (int i = 0; i < 3; ++i) axis[i] = (p[i] - centre[i]) / (1.2 * std::fabs(inner[i]));
     EXPECT_TRUE(std::fabs(axis[1]) <= 1 && axis[0] * axis[0] + axis[2] * axis[2] <= 1) << kLevel << ": " << name;
+  }
+}
+
+
+// The levels as both readers run them: the description reader's globals, then the two chunks
+// with the level functions standing in.
+struct BundledLevel {
+  const char* path;
+  int players;
+  int asteroids;  // at least
+};
+const BundledLevel kBundledLevels[] = {
+    {"data:LevelData\\Multiplayer\\Skirmish\\TwinRocks.level", 2, 10},
+    {"data:LevelData\\Multiplayer\\Skirmish\\Proving.level", 1, 3},
+};
+
+TEST_F(BundledData, TheSkirmishLevelsDescribeAndBuildTheirMaps) {
+  ASSERT_TRUE(LocalizerDirectory::Restart());
+  for (const BundledLevel& bundled : kBundledLevels) {
+    const char* const kLevel = bundled.path;
+    SCOPED_TRACE(kLevel);
+    CheckLevel(kLevel, bundled.players, bundled.asteroids);
   }
 }
 

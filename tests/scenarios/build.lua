@@ -7,4 +7,4 @@ Fleets = {
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
 Orders = { { frame = 2, kind = "build", player = 0, fleet = 1, type = "Tarn_Fighter", count = 2 } }
-Pinned = { digest = "5a65d8d2835ea4c0924f8006727608d5", last = "230 6c1d40cc" }
+Pinned = { digest = "b35fb5086a5375d32b51ebb7134051a7", last = "230 22c8679c" }

@@ -1,8 +1,9 @@
 -- Three Tarn fighter squadrons and a collector are ordered into one carrier together: they fly
--- up to it, share its two paths that admit fighters (the collector takes the hangar, the only
--- one open to it), wait their turn in the path queues behind and to the left of the carrier,
--- peel off into their path formation by formation and end inside, their dock commands in the
--- state Docked. The hold launches each again as soon as it is in: by the last step all of them
+-- up to it, share its three paths that admit fighters (one of them the lift, which the carrier
+-- lowers for them and raises with them; the collector clamps on beside the carrier, the only
+-- path open to one that does not park), wait their turn in the path queues behind and to the
+-- side of the carrier, peel off into their path formation by formation and end inside, their
+-- dock commands in the state Docked. The hold launches each again as soon as it is in: by the last step all of them
 -- parade in their slots beside the carrier, the fighters one beside the other in the order they
 -- came out. The Velic carrier stands apart.
 Steps = 900
@@ -17,10 +18,10 @@ Fleets = {
 }
 Orders = { { frame = 2, kind = "dock", player = 0, fleets = { 2, 3, 4, 5 }, targets = { 1 } } }
 Expect = {
-  { fleet = 2, near = { -600, 100, 200 }, within = 300, command = "Parade" },
-  { fleet = 3, near = { -900, 100, 200 }, within = 300, command = "Parade" },
+  { fleet = 2, near = { -900, 100, 200 }, within = 300, command = "Parade" },
+  { fleet = 3, near = { -600, 100, 200 }, within = 300, command = "Parade" },
   { fleet = 4, near = { -1200, 100, 200 }, within = 300, command = "Parade" },
   { fleet = 5, near = { 0, -250, -700 }, within = 300, command = "Parade" },
   { fleet = 6, near = { 9000, 0, 0 }, within = 100, command = "Idle" },
 }
-Pinned = { digest = "ff42ba7333f25275d2efa24a22b8e262", last = "900 8fb71c8b" }
+Pinned = { digest = "442a9841efedbcdefa363a0edb6588ca", last = "900 4b5dd44e" }

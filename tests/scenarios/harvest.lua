@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
   { fleet = 3, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
 }
-Pinned = { digest = "e0871412903d40c34a453fb3fe603b9c", last = "3000 8560ef03" }
+Pinned = { digest = "54f0564de07eecbe82bc6e223007ecae", last = "3000 60dd39f9" }

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "3d8ed2f6f6ad0c05277765b7749a3223", last = "300 967c38eb" }
+Pinned = { digest = "199d0c61d494ab8899fca1f3f0e8d58a", last = "300 e1384e58" }

@@ -17,4 +17,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "81b8cce96b4a98178482dfbd5ca49a30", last = "600 cd2cb442" }
+Pinned = { digest = "6971ef190b7003792df8a756b40f0e01", last = "600 7530a1ec" }

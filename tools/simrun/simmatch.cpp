@@ -56,12 +56,13 @@ bool runRow(const AppCallName& name) {
 // The application's start-up rows a match without screen, sound or input needs, in the
 // application's order, and their shut-downs.
 const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::TimerMap_Initialize, CallName::sctInitialize,
-                                  CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::Vr2Identify_Initialize,
+                                  CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::madStartup,
+                                  CallName::MadsSystem_Startup,   CallName::Vr2Identify_Initialize,
                                   CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::dockQueueStartup, CallName::formationPatternManagerStartup,
                                   CallName::StaticModelRegistry_Startup};
 const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown, CallName::ParadeManager_shutdown, CallName::dockQueueShutdown,
                                  CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
-                                 CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
+                                 CallName::MadsSystem_Shutdown,          CallName::madShutdown,         CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
 
 // The order of a scenario entry; fleets whose squadron is gone are left out of it.

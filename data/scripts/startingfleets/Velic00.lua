@@ -6,7 +6,9 @@ PersistantData =
   RUs = 0,
   Squadrons =
   {
-    { name = "VelicCarrier", type = "Velic_Carrier", size = 1, tactic = 1, hotkey = 0 },
+    -- The carrier starts with a collector on its slips, keyed by production ship, then job.
+    { name = "VelicCarrier", type = "Velic_Carrier", size = 1, tactic = 1, hotkey = 0,
+      buildjobs = { [0] = { [0] = { rusSpent = 0, name = "Velic_Collector" } } } },
     { name = "VelicCollector", type = "Velic_Collector", size = 1, tactic = 2, hotkey = 0, number = 2 },
     { name = "VelicFrigate", type = "Velic_Frigate", size = 1, tactic = 1, hotkey = 0 },
     { name = "VelicFighter", type = "Velic_Fighter", size = 5, tactic = 1, hotkey = 0 },

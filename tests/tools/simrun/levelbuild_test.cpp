@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gamesettings.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "core/md5.h"
 #include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelmanager.h"
+#include "game/script/rules/gameruleslibrary.h"
 #include "game/session/gameobj.h"
 #include "game/ships/resource.h"
 #include "game/squadrons/squadron.h"
@@ -61,6 +66,7 @@ TEST_F(LevelBuild, TheBundledLevelBuildsItsAsteroidsPointsAndBounds) {
   SimMatch match(s, vr2test::RunDataPath());
   ASSERT_TRUE(match.started());
   EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Asteroid).size(), 19u);
+  EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Salvage).size(), 2u);
   EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Volume).size(), 3u);
   const Volume* start = FindAwakeVolume(*universe, "startpos1");
   ASSERT_NE(start, nullptr);
@@ -69,6 +75,50 @@ TEST_F(LevelBuild, TheBundledLevelBuildsItsAsteroidsPointsAndBounds) {
   // The outer bounds follow the inner ones by the world's factor of 1.2.
   EXPECT_EQ(universe->getWorldBoundsOuter(), vector3(16000.0f * 1.2f, 6000.0f * 1.2f, 16000.0f * 1.2f));
   EXPECT_EQ(universe->playerCount(), 2u);
+}
+
+// The bundled rule set is the only one, so it is the default; its level folder lists both
+// bundled levels under their digests with their player entries.
+TEST_F(LevelBuild, TheBundledRulesAreTheDefaultAndListTheirLevels) {
+  const Scenario s = scenario("TwinRocks");
+  SimMatch match(s, vr2test::RunDataPath());
+  ASSERT_TRUE(match.started());
+  const GameRulesLibrary* rules = GameRulesLibrary::Instance();
+  ASSERT_NE(rules, nullptr);
+  EXPECT_EQ(rules->size(), 1u);
+  MD5Hash fallback;
+  ASSERT_TRUE(rules->GetDefaultRules(fallback));
+  const MD5Hash* skirmish = rules->GetGuid("Skirmish");
+  ASSERT_NE(skirmish, nullptr);
+  EXPECT_EQ(fallback, *skirmish);
+
+  LevelManager* levels = LevelManager::instance();
+  ASSERT_NE(levels, nullptr);
+  std::vector<std::pair<std::string, unsigned long>> listed;
+  ASSERT_TRUE(levels->GetMultiplayerLevels(listed));
+  struct Expected {
+    const char* name;
+    uint32_t players;
+    std::vector<int32_t> races;
+  };
+  const Expected kExpected[] = {{"proving", 1, {1}}, {"twinrocks", 2, {1, 2}}};
+  ASSERT_EQ(listed.size(), std::size(kExpected));
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const Expected& expected = kExpected[i];
+    SCOPED_TRACE(expected.name);
+    EXPECT_EQ(listed[i].first, expected.name);
+    const LevelDesc* level = levels->GetLevel(listed[i].second);
+    ASSERT_NE(level, nullptr);
+    uint8_t digest[MD5::DIGEST_SIZE];
+    ASSERT_TRUE(MD5::GetFileMD5Hash(level->path, digest));
+    EXPECT_EQ(level->md5, MD5Hash(digest));
+    EXPECT_EQ(levels->GetLevel(level->md5), level);
+    EXPECT_EQ(level->maxPlayers, expected.players);
+    for (std::size_t p = 0; p < LevelDesc::kPlayers; ++p) {
+      EXPECT_EQ(level->players[p].raceID, p < expected.races.size() ? expected.races[p] : 0) << p;
+      EXPECT_EQ(level->players[p].name[0] != L'\0', p < expected.races.size()) << p;
+    }
+  }
 }
 
 TEST_F(LevelBuild, TheSameLevelBuildsTheSameWorldAndASaveRestoresIt) {

@@ -576,6 +576,12 @@ TEST_F(FleetFiles, TheMatchPlacesBothBundledFleetsAtTheirStartPoints) {
     const Volume* start = FindStartPoint(*universe, p == 0 ? "StartPos0" : "StartPos1");
     for (Squadron* squadron : squadronsOf(p))
       EXPECT_LT((squadron->getPositionDtrm() - start->getPosition()).length(), 3000.0f) << squadron->getName();
+    // The carrier starts with the fleet file's build job: one collector of its race.
+    std::vector<std::string> jobs;
+    for (Squadron* squadron : squadronsOf(p))
+      if (const BuildQueue* queue = ShipBuildQueue::of(squadron->getFirstShip()))
+        for (const auto& job : queue->getJobs()) jobs.push_back(job->m_jobTypeOwner->sobNameToBuild);
+    EXPECT_EQ(jobs, std::vector<std::string>{p == 0 ? "Tarn_Collector" : "Velic_Collector"}) << p;
   }
 }
 
