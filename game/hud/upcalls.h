@@ -114,13 +114,12 @@ struct HudUpCalls {
   UpCall<void()> rulesProfilerDisplay{"HudUpCalls.rulesProfilerDisplay"};
   UpCall<void()> renderInfoOverlay{"HudUpCalls.renderInfoOverlay"};
   /// The subsystems (unfilled: there are none): the overlay, the being-selected marker, the
-  /// mouse entering, the unselectable mark, the ship that carries one, the subsystems of a ship
+  /// mouse entering, the highlight colour, the ship that carries one, the subsystems of a ship
   /// and a subsystem type's modifier list.
   UpCall<void(Sob& subsystem, const OrderFeedbackValue* value, uint32_t flags)> subSystemDisplayATI{
       "HudUpCalls.subSystemDisplayATI"};
   UpCall<void(Sob& subsystem)> subSystemDisplaySelecting{"HudUpCalls.subSystemDisplaySelecting"};
   UpCall<void(Sob& subsystem)> subSystemMouseEnter{"HudUpCalls.subSystemMouseEnter"};
-  UpCall<bool(const Sob& subsystem)> subSystemUnselectable{"HudUpCalls.subSystemUnselectable", false};
   UpCall<Ship*(const Sob& subsystem)> subSystemShip{"HudUpCalls.subSystemShip", nullptr};
   UpCall<const Selection*(const Ship& ship)> shipSubSystems{"HudUpCalls.shipSubSystems", nullptr};
   UpCall<vector4(const Sob& subsystem)> subSystemHighlightColour{"HudUpCalls.subSystemHighlightColour"};

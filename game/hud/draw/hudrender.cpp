@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <map>
 
 #include "app/appcalls.h"
 #include "app/appobj.h"
@@ -87,6 +86,7 @@ void hideOverlaysUnlessEnabled(const MainUIImpl* impl) {
 }
 
 bool isSubSystem(const Sob* sob) { return sob->getSobType() == SobType::SubSystem; }
+bool unselectable(const Sob* sob) { return sob->isLocalFlagSet(Sob::LocalNotSelectable); }
 
 // The subsystem's visual gets an additive highlight of its own colour.
 void highlight(Sob* sob, int mode) {
@@ -327,7 +327,7 @@ void muiDrawSelected(MainUIImpl* impl, const Selection& list) {
   const Selection& mouseOver = impl->selector->getMouseOver();
   for (Sob* sob : list) {
     if (isSubSystem(sob)) {
-      if (up.subSystemUnselectable(*sob)) continue;
+      if (unselectable(sob)) continue;
       up.subSystemDisplayATI(*sob, nullptr, f | MUI_AVF_NearTOs | MUI_AVF_PlayerName | MUI_AVF_Selected);
       muiDrawSubSystemSphereModifiers(impl, sob, nullptr, f | MUI_AVF_Selected);
       highlight(sob, 1);
@@ -353,7 +353,7 @@ void muiDrawMouseOver(MainUIImpl* impl, const Selection& list) {
   const uint32_t f = baseFlags(impl);
   hideOverlaysUnlessEnabled(impl);
   for (Sob* sob : list) {
-    if (!isSubSystem(sob) || up.subSystemUnselectable(*sob)) continue;
+    if (!isSubSystem(sob) || unselectable(sob)) continue;
     up.subSystemDisplayATI(*sob, value, f | MUI_AVF_NearTOs | MUI_AVF_MouseOver | MUI_AVF_PlayerName | MUI_AVF_Selected);
     muiDrawSubSystemSphereModifiers(impl, sob, value, f | MUI_AVF_MouseOver | MUI_AVF_Selected);
     highlight(sob, 0);
@@ -367,7 +367,7 @@ void muiDrawMouseOver(MainUIImpl* impl, const Selection& list) {
   impl->mouseEnteredSubSystem = false;
   for (Sob* sob : list) {
     Ship* ship = sob->getShipPtr();
-    if (ship == nullptr || !selIsSobSelectable(sob)) continue;
+    if (ship == nullptr || unselectable(sob)) continue;
     Squadron* squadron = ship->getSquadron();
     if (squadron == nullptr || squadron->alreadyDisplayedATI()) continue;
     squadron->displayATI(value, f | MUI_AVF_NearTOs | MUI_AVF_MouseOver | MUI_AVF_PlayerName | MUI_AVF_Selected);
@@ -420,7 +420,7 @@ void muiDrawMissiles() {
     if (level == 0 || level == 1) continue;
     if (level != 2) {
       // A saved game can carry any number here; the frame goes on without the missile.
-      if (!warned) dbWarningf(false, "unknown visibility value %d", level);
+      if (!warned) dbWarningf(0, "unknown visibility value %d", level);
       warned = true;
       continue;
     }
