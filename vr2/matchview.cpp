@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "app/task.h"
+#include "game/hud/draw/hudrender.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
@@ -10,13 +11,9 @@
 
 namespace {
 
-// Key codes the driver reads: the wheel's two steps and the arrow keys.
+// The wheel's two steps, as key codes.
 constexpr int kWheelUp = 3;
 constexpr int kWheelDown = 5;
-constexpr int kArrowLeft = 37;
-constexpr int kArrowUp = 38;
-constexpr int kArrowRight = 39;
-constexpr int kArrowDown = 40;
 constexpr const char* kBackdrop = "Deepfield";
 
 // The wheel arrives as key reports; a step towards the player zooms in.
@@ -43,26 +40,13 @@ class MatchView : public Task {
   int32_t taskFunction(float dt) override {
     CameraCommand* command = g_pCameraCommand;
     if (command == nullptr) return 0;
-    drive(*command, dt);
+    muiPanStatesFromArrowKeys(InputInterface::i());
     if (g_pViewportState == nullptr) return 0;
     const viewportState& view = *g_pViewportState;
     command->setupCamera(view.verticalFOV, view.aspect, view.nearClip, view.farClip);
     return 0;
   }
 
- private:
-  // The arrow keys hold the camera tuning's pan states, which the command interface's panning
-  // reads each drawn frame with the screen edges; the mouse turns the camera through the
-  // interface's camera mode.
-  void drive(CameraCommand&, float) {
-    InputInterface* input = InputInterface::i();
-    CameraTuning* tuning = CameraTuning::i();
-    if (input == nullptr || tuning == nullptr) return;
-    tuning->SetState(0, input->keyIsDown(kArrowUp) ? 0 : 1);
-    tuning->SetState(1, input->keyIsDown(kArrowDown) ? 0 : 1);
-    tuning->SetState(2, input->keyIsDown(kArrowLeft) ? 0 : 1);
-    tuning->SetState(3, input->keyIsDown(kArrowRight) ? 0 : 1);
-  }
 };
 
 MatchView s_matchView;

@@ -203,6 +203,14 @@ void muiDrawMainScreen(MainUIImpl* impl) {
   checkpoint("finishing main screen");
 }
 
+void muiPanStatesFromArrowKeys(const InputInterface* input) {
+  CameraTuning* tuning = CameraTuning::i();
+  if (input == nullptr || tuning == nullptr) return;
+  constexpr int kArrowLeft = 37, kArrowUp = 38, kArrowRight = 39, kArrowDown = 40;
+  const int keys[4] = {kArrowUp, kArrowDown, kArrowLeft, kArrowRight};
+  for (int state = 0; state < 4; ++state) tuning->SetState(state, input->keyIsDown(keys[state]) ? 0 : 1);
+}
+
 void muiProcessPanning(MainUIImpl* impl, float x, float y, float seconds) {
   impl->edgePanDirection = 0;
   if (!impl->panningEnabled) return;

@@ -66,6 +66,11 @@ extern bool g_uiShowStatMonitor;
 void muiShowNISDebugToggle();
 void muiShowNISDebug(bool on);
 
+/// The camera tuning's key pan states follow the arrow keys held on input (up 0, down 1, left 2,
+/// right 3); nothing without input or tuning.
+class InputInterface;
+void muiPanStatesFromArrowKeys(const InputInterface* input);
+
 /// The frame, in its fixed order (see the file comment).
 void muiDrawMainScreen(MainUIImpl* impl);
 /// Screen-edge panning at the cursor (x, y), normalised, and key panning.
