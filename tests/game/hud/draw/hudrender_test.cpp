@@ -18,6 +18,7 @@
 #include "game/view/cursor/cursor.h"
 #include "game/world/sob/sobstatic.h"
 #include "render/rndtable.h"
+#include "support/allocation_count.h"
 #include "support/render/rndrecorder.h"
 #include "tests/game/hud/hud_fixture.h"
 
@@ -393,6 +394,45 @@ TEST_F(HudRenderTest, CursorPerCommandModeAndWhenItHides) {
   impl().motionFunction = MainUIImpl::uiCameraMotion;
   EXPECT_FALSE(muiCursorVisible(&impl()));
   impl().motionFunction = MainUIImpl::uiNULL;
+}
+
+TEST_F(HudRenderTest, FrameAllocatesNothingAfterTheFirst) {
+  // Quiet slots in place of the recording ones, whose record allocates.
+  static const MuiSceneCalls kQuiet{[](const Camera*) {}, [](const Camera*) {}, [](const Camera*) {}, [] {}, [] {}};
+  muiSetSceneCallsForTests(&kQuiet);
+  gl.checkDefaultState = [](const char*, DefaultOpenGLState) {};
+  gl.ensureCaps = [](const BooleanCap*, CapChanges*) { return true; };
+  gl.setSrcBlend = [](unsigned) {};
+  gl.setDestBlend = [](unsigned) {};
+  gl.setCap = [](unsigned, bool) { return false; };
+  gl.getCap = [](BooleanCap) { return false; };
+  gl.getSrcBlend = [] { return 0u; };
+  gl.getDestBlend = [] { return 0u; };
+  gl.setVertexColour = [](const vector4&) {};
+  gl.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned) {};
+  drawnOverlays().reserve(64);
+  camera.pans.reserve(4);
+  std::vector<Squadron*> squadrons;
+  for (int i = 0; i < 6; ++i) squadrons.push_back(Wing("Fighter", i % 2, 3));
+  Select({squadrons[0], squadrons[2]});
+  ui->selector().moveToMouseOver(squadrons[1]->getShips(), squadrons[1]->getShips()[0]);
+  impl().wideScreenState = 1;
+  ui->fadeSet(0.5f);
+  TacticalOverlay::i()->m_settings = TO_Friendly | TO_Enemy;
+  const auto frame = [&] {
+    for (Squadron* squadron : squadrons) squadron->clearRectangle();
+    drawnOverlays().clear();
+    recorder->calls.clear();
+    camera.pans.clear();
+    muiDrawMainScreen(&impl());
+  };
+  frame();
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int n = 0; n < 16; ++n) frame();
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  EXPECT_EQ(drawnOverlays().size(), squadrons.size());
 }
 
 }  // namespace
