@@ -417,30 +417,37 @@ void muiDrawRemainingSquadrons(MainUIImpl* impl) {
   }
 }
 
+const ATITemplateSobs* muiMissileTemplate(int32_t level, bool own, bool allied, bool& unknown) {
+  unknown = false;
+  switch (level) {
+    case 0:
+    case 1: return nullptr;
+    case 2: return own ? &ATIMissileFriendly : allied ? &ATIMissileAllied : &ATIMissileEnemy;
+    default:
+      // A saved game can carry any number here: the missile is not drawn.
+      unknown = true;
+      return nullptr;
+  }
+}
+
 void muiDrawMissiles() {
   if (g_pViewer == nullptr) return;
   Player* local = selLocalPlayer();
   if (local == nullptr) return;
   const unsigned index = static_cast<unsigned>(local->getPlayerIndex());
-  bool warned = false;
+  int32_t unknownLevel = 0;
+  bool warn = false;
   for (Sob* missile : g_pViewer->getRenderListType(SobType::Missile)) {
-    const VisibilityLevel level = missile->getVisibility()->getLevel(index);
-    if (level == 0 || level == 1) continue;
-    if (level != 2) {
-      // A saved game can carry any number here; the frame goes on without the missile.
-      if (!warned) dbWarningf(0, "unknown visibility value %d", level);
-      warned = true;
-      continue;
-    }
     SobWithMesh* withMesh = missile->getSobMeshPtr();
     const Player* owner = withMesh != nullptr ? withMesh->getPlayerOwner() : nullptr;
-    const ATITemplateSobs* look = &ATIMissileEnemy;
-    if (owner == local)
-      look = &ATIMissileFriendly;
-    else if (owner != nullptr && (local->getAllies() & (1u << owner->getPlayerIndex())) != 0)
-      look = &ATIMissileAllied;
-    look->displayMissile(*missile, s_frameCamera, MUI_AVF_NearTOs, renderTime());
+    const bool allied = owner != nullptr && (local->getAllies() & (1u << owner->getPlayerIndex())) != 0;
+    bool unknown = false;
+    const VisibilityLevel level = missile->getVisibility()->getLevel(index);
+    const ATITemplateSobs* look = muiMissileTemplate(level, owner == local, allied, unknown);
+    if (unknown && !warn) warn = true, unknownLevel = level;
+    if (look != nullptr) look->displayMissile(*missile, s_frameCamera, MUI_AVF_NearTOs, renderTime());
   }
+  if (warn) dbWarningf(0, "unknown visibility value %d", unknownLevel);
 }
 
 // ---- the sphere modifiers -------------------------------------------------------------------

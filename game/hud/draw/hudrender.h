@@ -12,15 +12,17 @@
 // What is not built yet (sensors view, pings, event pointers, cinematics, sound listener, lens
 // flares, waypoints, subsystems) is reached through HudUpCalls (game/hud/upcalls.h). Main
 // thread, render clock; it reads the world and never changes it. A missile visibility level
-// outside 0 to 2 (it can come from a saved game) draws nothing and warns once per frame.
+// outside 0 to 2 (it can come from a saved game) is not drawn, with one warning per frame.
 
 #include <cstdint>
 
 #include "core/math/vector.h"
 
+class ATITemplateSobs;
 class Camera;
 class CameraOrbitTarget;
 class CameraVQ;
+class InputInterface;
 class MainUIImpl;
 class ModifierUIInfo;
 class Selection;
@@ -68,7 +70,6 @@ void muiShowNISDebug(bool on);
 
 /// The camera tuning's key pan states follow the arrow keys held on input (up 0, down 1, left 2,
 /// right 3); nothing without input or tuning.
-class InputInterface;
 void muiPanStatesFromArrowKeys(const InputInterface* input);
 
 /// The frame, in its fixed order (see the file comment).
@@ -83,6 +84,9 @@ void muiDrawSelected(MainUIImpl* impl, const Selection& list);
 void muiDrawMouseOver(MainUIImpl* impl, const Selection& list);
 void muiDrawRemainingSquadrons(MainUIImpl* impl);
 void muiDrawMissiles();
+/// The overlay a missile seen at level gets (own, allied or enemy at 2; none at 0 and 1);
+/// unknown is set, and none answered, for any other level.
+const ATITemplateSobs* muiMissileTemplate(int32_t level, bool own, bool allied, bool& unknown);
 
 void muiDrawSquadronSphereModifiers(MainUIImpl* impl, Squadron* squadron, const OrderFeedbackValue* value,
                                     uint32_t flags);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/hud/draw/hudrender.h"
+#include "game/sensors/overlay/atisobs.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/squadrons/upcalls.h"
 #include "game/view/camera/cameratuning.h"
@@ -394,6 +395,26 @@ TEST_F(HudRenderTest, CursorPerCommandModeAndWhenItHides) {
   impl().motionFunction = MainUIImpl::uiCameraMotion;
   EXPECT_FALSE(muiCursorVisible(&impl()));
   impl().motionFunction = MainUIImpl::uiNULL;
+}
+
+TEST(HudMissiles, OverlayByVisibilityLevel) {
+  struct Case {
+    int32_t level;
+    bool own, allied;
+    const ATITemplateSobs* look;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {0, true, false, nullptr, false},           {1, false, false, nullptr, false},
+      {2, true, false, &ATIMissileFriendly, false}, {2, false, true, &ATIMissileAllied, false},
+      {2, false, false, &ATIMissileEnemy, false},  {3, true, false, nullptr, true},
+      {-1, false, false, nullptr, true},          {1000, false, true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    bool unknown = !c.unknown;
+    EXPECT_EQ(muiMissileTemplate(c.level, c.own, c.allied, unknown), c.look) << c.level;
+    EXPECT_EQ(unknown, c.unknown) << c.level;
+  }
 }
 
 TEST_F(HudRenderTest, FrameAllocatesNothingAfterTheFirst) {
