@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "bench/support/bench_squadrons.h"
-#include "game/defs/vr2identify.h"
 #include "game/hud/draw/hudrender.h"
 #include "game/hud/mainui.h"
-#include "game/players/gamerandom.h"
 #include "game/sensors/overlay/atisobs.h"
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/pieplate.h"
@@ -52,13 +50,7 @@ int s_overlays = 0;
 
 struct HudWorld : vr2bench::BenchWorld {
   HudWorld()
-      : BenchWorld({.dataFolder = vr2bench::BundledData(),
-                    .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
-                                 vr2bench::Formations(),
-                                 {&initAllRandomStreams, &shutdownAllRandomStreams},
-                                 vr2bench::SquadronUpCalls()},
-                    .types = {{SobType::Ship, &MakeShipType}}}),
-        recorder(gl) {
+      : BenchWorld(vr2bench::SquadronWorld(&MakeShipType)), recorder(gl) {
     universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2));
     uint32_t state = 85;
     for (int i = 0; i < kSquadrons; ++i) {
