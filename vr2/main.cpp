@@ -132,7 +132,6 @@ void installSystems() {
   hudScreensInstall();
   Subtitle::install();
   HudUpCalls hud = hudUpCalls();
-  matchViewFillHudUpCalls(hud);
   hudScreensFillHudUpCalls(hud);
   setHudUpCalls(hud);
   ScreensUpCalls screens = screensUpCalls();

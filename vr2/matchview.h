@@ -1,9 +1,6 @@
 #pragma once
-// What the program does each frame while a match runs, until the in-game interface takes it
-// over: it forwards the mouse motion, the wheel and the pan keys to the camera command and
-// gives the main game region the 3-D scene from the command's camera to draw. The interface's
-// camera control replaces it.
+// What the program does each frame while a match runs, beside the command interface: it shows
+// the bundled backdrop, sets up the command's camera from the viewport, hands the wheel to the
+// camera's zoom and holds the camera tuning's pan states while the arrow keys are down (the
+// interface's panning reads them with the screen edges and draws the scene).
 void matchViewInstall();
-/// The main game region draws the scene from the command's camera.
-struct HudUpCalls;
-void matchViewFillHudUpCalls(HudUpCalls& hud);

@@ -8,6 +8,8 @@
 
 #include "bench/support/bench_world.h"
 #include "core/math/vector.h"
+#include "game/defs/vr2identify.h"
+#include "game/players/gamerandom.h"
 #include "game/players/playersmodules.h"
 #include "game/players/upcalls.h"
 #include "game/ships/dockpath.h"
@@ -56,6 +58,17 @@ inline Service SquadronUpCalls() {
             setShipsUpCalls({});
             setPlayersUpCalls({});
           }};
+}
+
+/// The bundled data with the ship type identities, formations, random streams and the
+/// squadrons' up-calls, ships made by shipType: the world of the overlay and interface benchmarks.
+inline WorldParts SquadronWorld(SobStaticCreate shipType) {
+  return {.dataFolder = BundledData(),
+          .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
+                       Formations(),
+                       {&initAllRandomStreams, &shutdownAllRandomStreams},
+                       SquadronUpCalls()},
+          .types = {{SobType::Ship, shipType}}};
 }
 
 /// Carriers' holds, and the squadrons' ids and ship calls the holds and dock queues find them by.

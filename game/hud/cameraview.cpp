@@ -36,3 +36,7 @@ void CameraCommandView::setZoomFactor(float factor) {
 void CameraCommandView::cameraZoom(bool zoomIn) {
   if (g_pCameraCommand != nullptr) g_pCameraCommand->cameraZoom(zoomIn);
 }
+
+void CameraCommandView::cameraPan(float seconds, float vertical, float horizontal) {
+  if (g_pCameraCommand != nullptr) g_pCameraCommand->cameraPan(seconds, vertical, horizontal);
+}

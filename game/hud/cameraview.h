@@ -1,7 +1,7 @@
 #pragma once
-// What the command handlers ask of the game camera's command (focus, focus history, zoom),
-// behind one view so that tests can watch the camera. The program's view forwards to
-// g_pCameraCommand and does nothing without one. Main thread, render clock.
+// What the command handlers and the heads-up drawing ask of the game camera's command (focus,
+// focus history, zoom, pan), behind one view so that tests can watch the camera. The
+// program's view forwards to g_pCameraCommand and does nothing without one. Main thread, render clock.
 
 class Selection;
 
@@ -22,4 +22,6 @@ class CameraCommandView {
   virtual const Selection* getFocusSelection() const;
   virtual void setZoomFactor(float factor);
   virtual void cameraZoom(bool zoomIn);
+  /// Pans for seconds by the vertical and horizontal amounts, each in [-1, 1].
+  virtual void cameraPan(float seconds, float vertical, float horizontal);
 };

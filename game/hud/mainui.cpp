@@ -7,9 +7,11 @@
 #include "app/appsystems.h"
 #include "app/savegame/saveobject.h"
 #include "core/debug.h"
+#include "game/hud/draw/hudrender.h"
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
+#include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
@@ -31,10 +33,6 @@ std::unique_ptr<MainUI> s_mainUI;
 // What a test watches of the handlers that run.
 void (*s_commandTrace)(int32_t id) = nullptr;
 
-// The tactical overlay's switch keeps the bit 64 "noATIAtAll" in this word; the overlay is not
-// built, so nothing is switched off.
-constexpr uint32_t kNoATIAtAll = 64;
-uint32_t tacticalOverlaySettings() { return 0; }
 
 }  // namespace
 
@@ -212,9 +210,7 @@ void MainUI::renderTimeUpdate(float) {
 
 void MainUI::drawMainScreen() {
   if (!m_renderEnabled) return;
-  // The heads-up display is drawn over the game view once it exists.
-  hudUpCalls().drawGameView();
-  if (Subtitle* subtitles = Subtitle::instance()) subtitles->update();
+  muiDrawMainScreen(m_impl.get());
 }
 
 void MainUI::setSensorsThreshold(float a, float b, float c) {
@@ -227,7 +223,7 @@ void MainUI::setSensorsThreshold(float a, float b, float c) {
 const vector3& MainUI::getMoveOrigin() const { return m_pieplate->getOrigin(); }
 
 bool MainUI::isWaypointVisible() const {
-  return m_impl->waypointMode && (tacticalOverlaySettings() & kNoATIAtAll) == 0;
+  return m_impl->waypointMode && (muiTacticalOverlaySettings() & TO_NoATIAtAll) == 0;
 }
 
 // ---- saves --------------------------------------------------------------------------------

@@ -10,9 +10,16 @@
 #include <cstdint>
 #include <string>
 
+#include "core/math/vector.h"
 #include "core/upcall.h"
 
+class Camera;
+class ModifierUIInfo;
 class Player;
+class Selection;
+class Ship;
+class Sob;
+struct OrderFeedbackValue;
 namespace UI {
 class NewButton;
 }
@@ -72,10 +79,51 @@ struct HudUpCalls {
   UpCall<void(bool on)> orderFeedbackSetPersistentRender{"HudUpCalls.orderFeedbackSetPersistentRender"};
 
   // ---- drawing --------------------------------------------------------------------------------
-  /// The game view under the heads-up display, drawn by the main game region.
-  UpCall<void()> drawGameView{"HudUpCalls.drawGameView"};
   /// Ends the frame of the automatic level of detail after the game view is drawn.
   UpCall<void()> autoLODEndFrame{"HudUpCalls.autoLODEndFrame"};
+
+  // ---- what the heads-up drawing calls of the parts not built yet ----------------------------
+  /// The sensors view: its frame step, its heads-up display, its blink, whether it lets the
+  /// camera zoom in (unfilled: yes), and its blobs' three drawing steps.
+  UpCall<void(float seconds)> sensorsUpdate{"HudUpCalls.sensorsUpdate"};
+  UpCall<void(float seconds)> sensorsDrawHUD{"HudUpCalls.sensorsDrawHUD"};
+  UpCall<bool()> sensorsBlinkOn{"HudUpCalls.sensorsBlinkOn", false};
+  UpCall<bool()> sensorsCameraZoomEnabled{"HudUpCalls.sensorsCameraZoomEnabled", true};
+  UpCall<void(float seconds, float blend, const Camera* camera)> blobsRenderPrepare{"HudUpCalls.blobsRenderPrepare"};
+  UpCall<void(float blend, const Camera* camera)> blobsRenderBackground{"HudUpCalls.blobsRenderBackground"};
+  UpCall<void(float blend, const Camera* camera)> blobsRender{"HudUpCalls.blobsRender"};
+  /// The pings, and the universe's event pointers.
+  UpCall<void(const Camera* camera, float seconds, float blend)> pingsRender{"HudUpCalls.pingsRender"};
+  UpCall<void()> eventPointersRender{"HudUpCalls.eventPointersRender"};
+  /// The cinematic player (unfilled: none is active): its render-clock step, its 2-D layer at
+  /// the render time, and its debug drawings.
+  UpCall<void(float seconds)> nisRenderTimeUpdate{"HudUpCalls.nisRenderTimeUpdate"};
+  UpCall<void(float time)> nisRender2D{"HudUpCalls.nisRender2D"};
+  UpCall<void()> nisVisualize2D{"HudUpCalls.nisVisualize2D"};
+  UpCall<void()> nisVisualize3D{"HudUpCalls.nisVisualize3D"};
+  /// The sound listener follows the camera: position, forward and up vectors.
+  UpCall<void(const vector3& position, const vector3& forward, const vector3& up, float seconds)> soundSetCamera{
+      "HudUpCalls.soundSetCamera"};
+  /// The lens flares: their colour multiplier and their drawing at the render time.
+  UpCall<void(float multiplier)> lensFlareSetColourMultiplier{"HudUpCalls.lensFlareSetColourMultiplier"};
+  UpCall<void(const Camera* camera, float time)> lensFlareRender{"HudUpCalls.lensFlareRender"};
+  /// The waypoint manager's arrow and paths.
+  UpCall<void(const Camera* camera)> waypointDrawArrow{"HudUpCalls.waypointDrawArrow"};
+  UpCall<void(float alpha)> waypointDrawPaths{"HudUpCalls.waypointDrawPaths"};
+  /// The mission rules' profiler, and the renderer's information overlay.
+  UpCall<void()> rulesProfilerDisplay{"HudUpCalls.rulesProfilerDisplay"};
+  UpCall<void()> renderInfoOverlay{"HudUpCalls.renderInfoOverlay"};
+  /// The subsystems (unfilled: there are none): the overlay, the being-selected marker, the
+  /// mouse entering, the highlight colour, the ship that carries one, the subsystems of a ship
+  /// and a subsystem type's modifier list.
+  UpCall<void(Sob& subsystem, const OrderFeedbackValue* value, uint32_t flags)> subSystemDisplayATI{
+      "HudUpCalls.subSystemDisplayATI"};
+  UpCall<void(Sob& subsystem)> subSystemDisplaySelecting{"HudUpCalls.subSystemDisplaySelecting"};
+  UpCall<void(Sob& subsystem)> subSystemMouseEnter{"HudUpCalls.subSystemMouseEnter"};
+  UpCall<Ship*(const Sob& subsystem)> subSystemShip{"HudUpCalls.subSystemShip", nullptr};
+  UpCall<const Selection*(const Ship& ship)> shipSubSystems{"HudUpCalls.shipSubSystems", nullptr};
+  UpCall<vector4(const Sob& subsystem)> subSystemHighlightColour{"HudUpCalls.subSystemHighlightColour"};
+  UpCall<const ModifierUIInfo*(const Sob& subsystem)> subSystemModifiers{"HudUpCalls.subSystemModifiers", nullptr};
 };
 
 void setHudUpCalls(const HudUpCalls& calls);

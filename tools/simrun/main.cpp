@@ -3,7 +3,7 @@
 // "<frame> <value in hex>" per frame. The same scenario on two builds (or two
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
-//   simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave <file>]]
+//   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave <file>]]
 //          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
@@ -24,6 +24,10 @@
 // status 0 when the
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
+//
+// With -input (and -frames) a script of mouse and keys per frame plays the command interface
+// over the match and each picture shows its frame, heads-up layers over the scene from its
+// camera command (tools/simrun/siminput.h); each order it gives prints "<frame> order <type>".
 //
 // With -fog each line also carries, after the checksum, a hash of what every player sees of
 // every object that frame (FogOfWar::visibilityHash): "<frame> <value> <fog hash>", both in hex.
@@ -54,6 +58,7 @@
 #include "base/cmdline.h"
 #include "scenario.h"
 #include "simframes.h"
+#include "siminput.h"
 #include "simmatch.h"
 
 namespace {
@@ -114,9 +119,24 @@ uint32_t pictureEvery = 1;
 // Whether each line carries the frame's visibility hash.
 bool printFog = false;
 
+// With -input, the interface over the match, released before the match ends.
+struct InterfaceOverMatch {
+  explicit InterfaceOverMatch(bool on) : m_on(on) {
+    if (!m_on) return;
+    SimInput::open();
+    SimFrames::useInterface();
+  }
+  ~InterfaceOverMatch() {
+    if (m_on) SimInput::close();
+  }
+  bool m_on;
+};
+bool playInput = false;
+
 int run(const Scenario& scenario, const std::string& dataFolder, bool frames, std::function<bool()> startRenderer = {}) {
   SimMatch match(scenario, dataFolder, std::move(startRenderer));
   if (!match.started()) return 1;
+  const InterfaceOverMatch input(playInput);
   while (!match.over()) {
     if (!match.step()) return 1;
     if (printFog) {
@@ -141,7 +161,7 @@ int main(int argc, char** argv) {
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
     std::fprintf(stderr,
-                 "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>]] [-resume <frame> [-keepsave "
+                 "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave "
                  "<file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
@@ -173,6 +193,19 @@ int main(int argc, char** argv) {
   if (every > 0 && !frames) {
     std::fprintf(stderr, "simrun: -every needs -frames\n");
     return 2;
+  }
+  std::string inputPath;
+  if (CmdLine::Get("input", inputPath)) {
+    std::string error;
+    if (!frames) {
+      std::fprintf(stderr, "simrun: -input needs -frames\n");
+      return 2;
+    }
+    if (!SimInput::load(std::filesystem::absolute(inputPath, ec).string(), error)) {
+      std::fprintf(stderr, "simrun: %s\n", error.c_str());
+      return 1;
+    }
+    playInput = true;
   }
   if (frames) {
     // Absolute, as the match runs in a working folder of its own.

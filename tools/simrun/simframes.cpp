@@ -8,6 +8,7 @@
 #include "core/streams/diskfilestream.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
+#include "game/hud/mainui.h"
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
@@ -20,6 +21,7 @@
 #include "render/image.h"
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
+#include "siminput.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ std::vector<unsigned char> s_pixels;
 DirectMeshRender s_direct;
 BatchMeshRender s_batch;
 bool s_ownLights = false;
+bool s_interface = false;
 
 // simrun loads no level backdrop, whose lights would light the scene: an ambient light and a
 // key and a fill light from above stand in for them.
@@ -124,14 +127,28 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   return true;
 }
 
+void SimFrames::useInterface() {
+  s_interface = true;
+  SceneFrameUpCalls scene = sceneFrameUpCalls();
+  mainUIFillSceneUpCalls(scene);
+  setSceneFrameUpCalls(scene);
+}
+
 bool SimFrames::draw(uint32_t frame, bool write) {
-  // The viewer starts with the camera command's camera, which simrun has none of.
-  viewSetCamera(&s_camera);
-  startRenderFrame();
-  gameRendererStart3D(&s_camera);
-  gameRender3DSetup(&s_camera);
-  gameRender3D(&s_camera);
-  gameRendererEnd3D();
+  if (s_interface) {
+    SimInput::apply(frame);
+    viewSetCamera(SimInput::camera());
+    startRenderFrame();
+    MainUI::i()->drawMainScreen();
+  } else {
+    // The viewer starts with the camera command's camera, which simrun has none of.
+    viewSetCamera(&s_camera);
+    startRenderFrame();
+    gameRendererStart3D(&s_camera);
+    gameRender3DSetup(&s_camera);
+    gameRender3D(&s_camera);
+    gameRendererEnd3D();
+  }
   const int width = static_cast<int>(g_windowWidth), height = static_cast<int>(g_windowHeight);
   if (write) {
     s_pixels.resize(size_t(width) * height * 4);
@@ -152,6 +169,7 @@ bool SimFrames::draw(uint32_t frame, bool write) {
 }
 
 void SimFrames::close() {
+  s_interface = false;
   FXManager::Shutdown();
   if (s_ownLights) LightManager::shutdown();
   s_ownLights = false;

@@ -105,9 +105,12 @@ class FakeCamera final : public CameraCommandView {
   }
   void setZoomFactor(float factor) override { zoomFactor = factor; }
   void cameraZoom(bool zoomIn) override { calls.push_back(zoomIn ? "zoom in" : "zoom out"); }
+  void cameraPan(float, float vertical, float horizontal) override { pans.push_back({vertical, horizontal}); }
 
   std::vector<std::vector<Sob*>> focused;
   std::vector<std::string> calls;
+  /// The vertical and horizontal amounts of each pan.
+  std::vector<std::pair<float, float>> pans;
   float zoomFactor = 0.0f;
   mutable Selection current{UntrackedMask};
 };
