@@ -166,6 +166,9 @@ void GameObj::InitializeNetwork() {
 
 void GameObj::ExitGame() {
   m_state = Exited;
+  if (universe != nullptr)
+    dbTracef("GameObj: the match ends at frame %u, checksum %08x", universe->getFrameCount(),
+             SyncChecking::syncCheckingMinimal(true));
   consoleGameEndExec();
   stopTask();
   const char* error = GameObjInit::Shutdown();
@@ -317,6 +320,7 @@ int32_t GameObj::taskFunction(float) {
       for (int k = 0; k < n; ++k) {
         processCommands();
         universe->simulate();
+        if (Recorder::i() != nullptr) Recorder::i()->stepDone(universe->getFrameCount());
         // The tick stamps only measure the rate; nothing of the simulation reads them.
         const uint32_t i = universe->getFrameCount() % 8;
         const uint32_t t = GetTickCount();
