@@ -161,6 +161,7 @@ void GameObj::InitializeNetwork() {
     m_network.reset(sessionUpCalls().makePeerNetwork());
   }
   if (!m_network) m_network = std::make_unique<DummyNetwork>();
+  m_uiProxy = RecorderPlayingBack() ? nullptr : std::make_unique<UIProxy>();
   m_kickedOut = false;
 }
 
