@@ -26,7 +26,9 @@
 #include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "game/view/camera/orbitcamera.h"
@@ -34,6 +36,9 @@
 #include "game/view/upcalls.h"
 #include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
+#include "game/squadrons/squadronlist.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "model/mesh/meshfactory.h"
@@ -64,38 +69,39 @@ const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallNam
                                  CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
 
-// The order of a scenario entry; fleets whose squadron is gone are left out of it.
-std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
-  SquadronIDList squadrons;
+// Sends the order of a scenario entry through the game's senders, as the interface would;
+// fleets whose squadron is gone are left out of it. A build entry sends count build orders of
+// its type at its fleet's first ship (a fleet that is gone builds nothing).
+void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
+  const unsigned long player = static_cast<unsigned long>(spec.player);
+  if (spec.kind == "build") {
+    SobIDList ships;
+    fleets.appendShips(spec.fleet, ships);
+    const SobID facility = ships.empty() ? SobID() : ships.front();
+    const uint32_t type = Vr2Identify::GetSobStaticId(spec.type.c_str());
+    for (int i = 0; i < spec.count; ++i) sendBuildOrder(facility, player, type, SobID());
+    return;
+  }
+  SquadronList squadrons;
   for (int fleet : spec.fleets) {
-    const uint32_t id = fleets.squadronID(fleet);
-    if (id != 0) squadrons.push_back(id);
+    Squadron* squadron = universe->findSquadron(fleets.squadronID(fleet));
+    if (squadron != nullptr) squadrons.push_back_no_find(squadron);
   }
   const vector3 to(spec.to[0], spec.to[1], spec.to[2]);
-  const unsigned long player = static_cast<unsigned long>(spec.player);
-  if (spec.kind == "move") return std::make_unique<MoveOrder>(player, squadrons, to, to, false);
-  if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
-  SobIDList targets;
-  for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
-  const SobID carrier = targets.empty() ? SobID() : targets.front();
-  if (spec.kind == "dock") return std::make_unique<DockOrder>(player, squadrons, carrier);
-  if (spec.kind == "launch") return std::make_unique<LaunchOrder>(player, squadrons, carrier, true);
-  if (spec.kind == "parade") return std::make_unique<ParadeOrder>(player, squadrons, carrier);
-  if (spec.kind == "harvest") return std::make_unique<ResourceOrder>(player, squadrons, SobIDList{});
-  return std::make_unique<AttackOrder>(player, squadrons, targets, false);
-}
-
-// The build orders of a scenario entry: count jobs of its type at its fleet's first ship (a
-// fleet that is gone builds nothing).
-std::vector<std::unique_ptr<Order>> makeBuildOrders(const ScenarioOrder& spec, const SimFleets& fleets) {
-  SobIDList ships;
-  fleets.appendShips(spec.fleet, ships);
-  const SobID facility = ships.empty() ? SobID() : ships.front();
-  const uint32_t type = Vr2Identify::GetSobStaticId(spec.type.c_str());
-  std::vector<std::unique_ptr<Order>> orders;
-  for (int i = 0; i < spec.count; ++i)
-    orders.push_back(std::make_unique<BuildOrder>(static_cast<unsigned long>(spec.player), facility, type, true));
-  return orders;
+  if (spec.kind == "move") return sendMoveOrder(squadrons, to, to, player, false, true);
+  if (spec.kind == "halt") return sendHaltOrder(squadrons, player, true);
+  SobIDList ids;
+  for (int fleet : spec.targets) fleets.appendShips(fleet, ids);
+  Selection targets(UntrackedMask);
+  for (const SobID& id : ids) {
+    if (Sob* sob = id.getAliveSobPtr()) targets.push_back_no_find(sob);
+  }
+  const SobID carrier = ids.empty() ? SobID() : ids.front();
+  if (spec.kind == "dock") return sendDockOrder(squadrons, carrier, player, true);
+  if (spec.kind == "launch") return sendLaunchOrder(squadrons, carrier, player, true, true);
+  if (spec.kind == "parade") return sendParadeOrder(squadrons, carrier, player, true);
+  if (spec.kind == "harvest") return sendResourceOrder(squadrons, Selection(UntrackedMask), player, true);
+  sendAttackOrder(squadrons, targets, false, player, true);
 }
 
 // Copies the save at the aliased path to keepPath, replacing a file there only once the copy
@@ -150,6 +156,8 @@ bool SimMatch::installSystems() {
   setShipsUpCalls(ships);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;
+  // The local player's order feedback, as in the game.
+  UIProxy::fillSessionUpCalls(session);
   session.loadLevel = [](bool fresh) { return s_current == nullptr || s_current->loadLevel(fresh); };
   session.levelMaxPlayers = [] {
     return s_current != nullptr && !s_current->m_scenario.level.empty() ? LevelChosenMaxPlayers() : 0;
@@ -327,14 +335,8 @@ bool SimMatch::over() const {
 bool SimMatch::step() {
   GameObj& game = *GameObj::Instance();
   const uint32_t before = universe->getFrameCount();
-  for (; m_nextOrder < m_scenario.orders.size() && m_scenario.orders[m_nextOrder].frame <= m_played; ++m_nextOrder) {
-    const ScenarioOrder& spec = m_scenario.orders[m_nextOrder];
-    if (spec.kind == "build") {
-      for (auto& order : makeBuildOrders(spec, m_fleets)) game.SendOrder(std::move(order));
-    } else {
-      game.SendOrder(makeOrder(spec, m_fleets));
-    }
-  }
+  for (; m_nextOrder < m_scenario.orders.size() && m_scenario.orders[m_nextOrder].frame <= m_played; ++m_nextOrder)
+    sendScenarioOrder(m_scenario.orders[m_nextOrder], m_fleets);
   for (int tries = 0; universe->getFrameCount() == before && tries < 100; ++tries) game.taskFunction(UniverseUpdatePeriod);
   if (universe->getFrameCount() == before) {
     std::fprintf(stderr, "simrun: the match stopped stepping at frame %d\n", m_played);
