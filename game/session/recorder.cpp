@@ -123,7 +123,8 @@ int GameRecorder::loadRecordedGame(const char* name, bool extreme) {
     dbTracef("Cannot load Recorded game '%s': it cannot be opened.", path.c_str());
     return m_status = CannotOpen;
   }
-  if (loadRecordedBytes(std::move(bytes), extreme) > NoLength) return m_status;
+  const int status = loadRecordedBytes(std::move(bytes), extreme);
+  if (status != Loaded && status != NoLength) return status;
   loadChecksums(path + kSumExtension);
   if (AppObj::Instance() != nullptr) AppObj::Instance()->Request(AppObj::RequestStartGame);
   return m_status;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appcalls.h"
@@ -26,6 +29,7 @@
 #include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/recorder.h"
 #include "game/session/senders.h"
 #include "game/session/simulationinstall.h"
 #include "game/session/uiproxy.h"
@@ -188,8 +192,9 @@ void SimMatch::stopHeadless() {
   Core::shutdown();
 }
 
-SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer)
-    : m_scenario(scenario) {
+SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer,
+                   SimReplay replay)
+    : m_scenario(scenario), m_replay(std::move(replay)) {
   m_started = setUp(dataFolder, startRenderer);
 }
 
@@ -225,12 +230,35 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
     ++m_rowsStarted;
   }
   if (ok) ok = m_scenario.level.empty() ? setUpPlayers() : setUpLevel();
+  if (ok && !m_replay.playback.empty()) ok = loadPlayback();
+  if (ok && !m_replay.record.empty()) GameRecorder::i().enableRecorder(true);
   s_current = this;
   if (ok && !GameObj::StartGame()) {
     std::fprintf(stderr, "simrun: the match did not start\n");
     ok = false;
   }
   return ok;
+}
+
+bool SimMatch::loadPlayback() {
+  // The recording (and its checksums) go where the game looks for recordings.
+  char real[FILEPATH_SIZE] = "player:playback\\simrun.rec";
+  std::error_code ec;
+  if (!FilePath::ConvertFromAlias(real, SM_Write) ||
+      !std::filesystem::copy_file(m_replay.playback, real, std::filesystem::copy_options::overwrite_existing, ec)) {
+    std::fprintf(stderr, "simrun: -playback %s cannot be read\n", m_replay.playback.c_str());
+    return false;
+  }
+  const std::string sums = std::string(real) + ".sum";
+  std::filesystem::remove(sums, ec);
+  if (std::filesystem::exists(m_replay.playback + ".sum", ec))
+    std::filesystem::copy_file(m_replay.playback + ".sum", sums, ec);
+  const int status = GameRecorder::i().loadRecordedGame("simrun.rec", false);
+  if (status != GameRecorder::Loaded && status != GameRecorder::NoLength) {
+    std::fprintf(stderr, "simrun: -playback %s is no recorded game (%d)\n", m_replay.playback.c_str(), status);
+    return false;
+  }
+  return true;
 }
 
 bool SimMatch::setUpPlayers() {
@@ -303,11 +331,22 @@ bool SimMatch::loadLevel(bool fresh) {
   return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
 }
 
+bool SimMatch::finish() {
+  if (GameObj* game = GameObj::Instance()) game->ExitGame();
+  if (m_replay.record.empty()) return true;
+  if (GameRecorder::i().saveRecordedGameAs(m_replay.record.c_str())) return true;
+  std::fprintf(stderr, "simrun: the recording cannot be kept as %s\n", m_replay.record.c_str());
+  return false;
+}
+
+uint32_t SimMatch::divergedFrame() const { return GameRecorder::exists() ? GameRecorder::i().divergedFrame() : 0; }
+
 SimMatch::~SimMatch() {
   if (m_mounted) {
     if (m_started) {
       if (GameObj* game = GameObj::Instance()) game->ExitGame();
     }
+    GameRecorder::shutdown();
     GameSettings::Shutdown();
     LevelManager::Shutdown();
     if (m_rulesStarted) GameRulesLibrary::Shutdown();
@@ -329,7 +368,9 @@ SimMatch::~SimMatch() {
 }
 
 bool SimMatch::over() const {
-  return m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver();
+  if (m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver()) return true;
+  // A recording played back ends with its last frame.
+  return !m_replay.playback.empty() && GameRecorder::exists() && universe->getFrameCount() >= GameRecorder::i().getMaxFrame();
 }
 
 bool SimMatch::step() {
