@@ -204,13 +204,13 @@ int GameRecorder::playRecordedGame(uint32_t frame) {
   while (m_cursor < m_data.size()) {
     const std::size_t left = m_data.size() - m_cursor;
     const uint8_t* record = m_data.data() + m_cursor;
+    if (left >= 8 && be32(record) != frame) break;
     if (left < 8 || 8 + static_cast<uint64_t>(be32(record + 4)) > left) {
       dbTracef("Recorded game: the record at byte %zu runs past the end of the orders (%zu bytes left); playback ends",
                m_cursor + HeaderSize, left);
       m_cursor = m_data.size();
       return m_status = EndOfRecording;
     }
-    if (be32(record) != frame) break;
     const uint32_t length = be32(record + 4);
     ByteReader in(record + 8, length);
     std::unique_ptr<Order> order = ExtractOrder(in);
