@@ -21,8 +21,11 @@
 
 namespace {
 
+SendersSink s_sink = nullptr;
+
 // Hands order to the running match; without one it is dropped.
 void send(std::unique_ptr<Order> order) {
+  if (s_sink != nullptr) return s_sink(std::move(order));
   if (GameObj* game = GameObj::Instance()) game->SendOrder(std::move(order));
 }
 
@@ -48,6 +51,8 @@ Player* playerOf(unsigned long player) {
 int localPlayer() { return GameSettings::Started() ? GameSettings::Instance()->GetLocalPlayerIndex() : -1; }
 
 }  // namespace
+
+void SendersSetSinkForTests(SendersSink sink) { s_sink = sink; }
 
 SobIDList SendersLivingObjects(const Selection& objects) {
   SobIDList living;

@@ -13,6 +13,7 @@
 // Main thread only; without a running match nothing is sent.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/math/vector.h"
@@ -21,6 +22,10 @@
 
 class Selection;
 class SquadronList;
+
+/// Where a test takes the orders sent instead of the match (null: the match again).
+using SendersSink = void (*)(std::unique_ptr<Order> order);
+void SendersSetSinkForTests(SendersSink sink);
 
 /// The living members of objects, in order, repeats kept.
 SobIDList SendersLivingObjects(const Selection& objects);
