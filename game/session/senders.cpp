@@ -48,6 +48,16 @@ Player* playerOf(unsigned long player) {
   return universe != nullptr && player < universe->playerCount() ? universe->getPlayer(static_cast<int>(player)) : nullptr;
 }
 
+// With the feedback proxy present, change applies the order's interface-only effect to the
+// facility's queue at once; false (send nothing) when the facility has no queue or change
+// refuses. Without the proxy nothing is checked.
+template <class Change>
+bool interfaceQueue(const SobID& facility, Change change) {
+  if (!proxyPresent()) return true;
+  BuildQueue* queue = queueOf(facility);
+  return queue != nullptr && change(*queue);
+}
+
 int localPlayer() { return GameSettings::Started() ? GameSettings::Instance()->GetLocalPlayerIndex() : -1; }
 
 }  // namespace
@@ -81,21 +91,15 @@ void sendAttackOrder(const SquadronList& squadrons, const Selection& targets, bo
 
 void sendBuildOrder(const SobID& facility, unsigned long player, uint32_t job, const SobID& replace) {
   if (silenced()) return;
-  if (proxyPresent()) {
-    BuildQueue* queue = queueOf(facility);
-    if (queue == nullptr || !queue->addJobToBuildQueue(job, false, true, nullptr, replace.getAliveSobPtr() != nullptr))
-      return;
-  }
+  const bool replacing = replace.getAliveSobPtr() != nullptr;
+  if (!interfaceQueue(facility, [&](BuildQueue& q) { return q.addJobToBuildQueue(job, false, true, nullptr, replacing); }))
+    return;
   send(std::make_unique<BuildOrder>(player, facility, job, true, replace));
 }
 
 void sendCancelBuildOrder(const SobID& facility, unsigned long player, uint32_t job) {
   if (silenced()) return;
-  if (proxyPresent()) {
-    BuildQueue* queue = queueOf(facility);
-    if (queue == nullptr) return;
-    queue->cancelBuildJob(job, true);
-  }
+  if (!interfaceQueue(facility, [&](BuildQueue& q) { return q.cancelBuildJob(job, true), true; })) return;
   send(std::make_unique<BuildOrder>(player, facility, job, false));
 }
 
@@ -185,11 +189,7 @@ void sendPauseQueueOrder(const SobID& facility, unsigned long player, uint32_t b
 
 void sendMoveToTopOfBuildQueue(const SobID& facility, unsigned long player, uint32_t job) {
   if (silenced()) return;
-  if (proxyPresent()) {
-    BuildQueue* queue = queueOf(facility);
-    if (queue == nullptr) return;
-    queue->moveJobToTop(job, true);
-  }
+  if (!interfaceQueue(facility, [&](BuildQueue& q) { return q.moveJobToTop(job, true), true; })) return;
   send(std::make_unique<MoveToTopOfBuildQueue>(player, facility, job));
 }
 
