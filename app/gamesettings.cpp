@@ -1,6 +1,7 @@
 #include "app/gamesettings.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -294,6 +295,117 @@ bool GameSettings::setSetting(unsigned index, unsigned option) {
     return false;
   }
   m_optionList[index] = option;
+  return true;
+}
+
+// The set-up image, big-endian, the fields in the order the save writes them:
+//   0    16    the level's MD5
+//   16   1024  the script file, zero-padded, terminated
+//   1040 128   32 option indices
+//   1168 4     rubric          1172 4  multiplayer type   1176 4  player count
+//   1180 1128  six player slot records of 188 bytes (GamePlayerInfo::Write)
+//   2308 4     sync checking level
+//   2312 1     sync error recovery allowed
+//   2313 4     recovery frame period   2317 4  recoveries allowed per period
+//   2321 1     allied victory          2322 1  override colours
+//   2323 16    the rules' MD5
+//   2339 4     random seed
+//   2343 213   zero
+// Nothing that refers to memory is in it: a session the set-up belongs to is never written.
+void GameSettings::WriteImage(uint8_t* out) const {
+  std::memset(out, 0, IMAGE_SIZE);
+  ByteWriter w(out, IMAGE_SIZE);
+  w.Bytes(m_level.GetValue(), MD5::DIGEST_SIZE);
+  w.Bytes(m_scriptFile, SCRIPT_FILE_SIZE);
+  for (uint32_t option : m_optionList) w.U32BE(option);
+  w.I32BE(m_gameRubric);
+  w.I32BE(m_multiplayerType);
+  w.U32BE(m_gamePlayerSize);
+  uint8_t record[GamePlayerInfo::RECORD_SIZE];
+  for (const GamePlayerInfo& slot : m_gamePlayerInfoVec) {
+    slot.Write(record);
+    w.Bytes(record, sizeof(record));
+  }
+  w.I32BE(m_syncCheckingLevel);
+  w.U8(m_allowSyncErrorRecovery);
+  w.I32BE(m_recoveryFramePeriod);
+  w.I32BE(m_recoveryNbAllowedPerPeriod);
+  w.U8(m_alliedVictory);
+  w.U8(m_overrideColors);
+  w.Bytes(m_gameRules.GetValue(), MD5::DIGEST_SIZE);
+  w.U32BE(m_randomSeed);
+}
+
+bool GameSettings::ReadImage(const uint8_t* image, std::string& error) {
+  ByteReader r(image, IMAGE_SIZE);
+  uint8_t digest[MD5::DIGEST_SIZE];
+  r.Bytes(digest, sizeof(digest));
+  const MD5Hash level(digest);
+  char scriptFile[SCRIPT_FILE_SIZE];
+  r.Bytes(scriptFile, sizeof(scriptFile));
+  uint32_t options[MAX_OPTIONS];
+  for (uint32_t& option : options) option = r.U32BE();
+  const int32_t rubric = r.I32BE();
+  const int32_t multiplayerType = r.I32BE();
+  const uint32_t players = r.U32BE();
+  GamePlayerInfo slots[MAX_PLAYERS];
+  for (GamePlayerInfo& slot : slots) {
+    slot.Read(image + r.Position());
+    r.Skip(GamePlayerInfo::RECORD_SIZE);
+  }
+  const int32_t syncLevel = r.I32BE();
+  const uint8_t allowRecovery = r.U8();
+  const int32_t recoveryPeriod = r.I32BE();
+  const int32_t recoveries = r.I32BE();
+  const uint8_t alliedVictory = r.U8();
+  const uint8_t overrideColors = r.U8();
+  r.Bytes(digest, sizeof(digest));
+  const MD5Hash rules(digest);
+  const uint32_t seed = r.U32BE();
+  char text[96];
+  error.clear();
+  if (players > MAX_PLAYERS) {
+    std::snprintf(text, sizeof(text), "%u players; at most %d", players, MAX_PLAYERS);
+  } else if (std::memchr(scriptFile, 0, sizeof(scriptFile)) == nullptr) {
+    std::snprintf(text, sizeof(text), "the script file is not terminated within %u characters", SCRIPT_FILE_SIZE);
+  } else if (syncLevel < 0 || syncLevel > 4) {
+    std::snprintf(text, sizeof(text), "sync checking level %d (0 to 4)", syncLevel);
+  } else {
+    text[0] = '\0';
+    for (uint32_t slot = 0; slot < MAX_PLAYERS && text[0] == '\0'; ++slot) {
+      if (slots[slot].slotType < PST_Human || slots[slot].slotType > PST_Closed)
+        std::snprintf(text, sizeof(text), "slot %u has type %d (0 to 3)", slot, slots[slot].slotType);
+    }
+  }
+  if (text[0] != '\0') {
+    error = text;
+    return false;
+  }
+  if (!(rules == m_gameRules) && !rules.IsEmpty()) GameOptions::Reload(rules);
+  if (const GameOptions* known = GameOptions::i()) {
+    const auto& choices = known->GetChoices();
+    for (std::size_t i = 0; i < choices.size() && i < MAX_OPTIONS; ++i) {
+      if (options[i] < choices[i].GetNumOptions()) continue;
+      std::snprintf(text, sizeof(text), "option %u of choice %zu (it has %u)", options[i], i, choices[i].GetNumOptions());
+      error = text;
+      return false;
+    }
+  }
+  m_level = level;
+  std::memcpy(m_scriptFile, scriptFile, sizeof(m_scriptFile));
+  std::memcpy(m_optionList, options, sizeof(m_optionList));
+  m_gameRubric = rubric;
+  m_multiplayerType = multiplayerType;
+  m_gamePlayerSize = players;
+  for (int slot = 0; slot < MAX_PLAYERS; ++slot) m_gamePlayerInfoVec[slot] = slots[slot];
+  m_syncCheckingLevel = syncLevel;
+  m_allowSyncErrorRecovery = allowRecovery;
+  m_recoveryFramePeriod = recoveryPeriod;
+  m_recoveryNbAllowedPerPeriod = recoveries;
+  m_alliedVictory = alliedVictory;
+  m_overrideColors = overrideColors;
+  m_gameRules = rules;
+  m_randomSeed = seed;
   return true;
 }
 

@@ -56,6 +56,8 @@ class GameSettings : public Saveable {
   static constexpr int MAX_PLAYERS = 6;
   static constexpr unsigned MAX_OPTIONS = 32;
   static constexpr unsigned SCRIPT_FILE_SIZE = 1024;
+  /// Bytes of the set-up image a recorded game carries.
+  static constexpr unsigned IMAGE_SIZE = 2556;
 
   /// The instance, or null before the first Restart.
   static GameSettings* Instance();
@@ -128,6 +130,13 @@ class GameSettings : public Saveable {
   /// Option list entry index becomes option; false (traced) for an index of 32 or more.
   bool setSetting(unsigned index, unsigned option);
   uint32_t getOption(unsigned index) const { return index < MAX_OPTIONS ? m_optionList[index] : 0; }
+
+  /// The set-up as one fixed big-endian block of IMAGE_SIZE bytes (layout in the source).
+  void WriteImage(uint8_t* out) const;
+  /// Takes the set-up from an image, reloading the options of its rules when they differ
+  /// from the current ones. False (why in error, nothing changed) for a player count over 6, a
+  /// slot type or option index out of range or a script file without its terminator.
+  bool ReadImage(const uint8_t* image, std::string& error);
 
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;

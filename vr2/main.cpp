@@ -32,6 +32,7 @@
 #include "game/sensors/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
@@ -224,6 +225,8 @@ void installSystems() {
   // fleet at its start point, and the camera focuses on the local fleet once it is placed.
   SessionUpCalls session;
   session.loadLevel = LevelLoadChosen;
+  // The local player's order feedback between sending an order and its execution.
+  UIProxy::fillSessionUpCalls(session);
   session.levelMaxPlayers = LevelChosenMaxPlayers;
   fleetsFillSessionUpCalls(session);
   cameraFillSessionUpCalls(session);

@@ -2,8 +2,8 @@
 // The orders the main game screen and the command handlers send that are not built from the
 // order methods of MainUIImpl: pause, tactics, sensor ping, scuttle, retiring subsystems, and
 // pausing and cancelling builds and research.
-// The program's senders build the session's orders and send them through the match
-// (GameObj::SendOrder); tests put a recording sender in. Main thread, render clock.
+// The program's methods are the session's order senders (game/session/senders.h); tests put a
+// recording sender in. Main thread, render clock.
 
 #include <cstdint>
 

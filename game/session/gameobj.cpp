@@ -161,11 +161,15 @@ void GameObj::InitializeNetwork() {
     m_network.reset(sessionUpCalls().makePeerNetwork());
   }
   if (!m_network) m_network = std::make_unique<DummyNetwork>();
+  m_uiProxy = RecorderPlayingBack() ? nullptr : std::make_unique<UIProxy>();
   m_kickedOut = false;
 }
 
 void GameObj::ExitGame() {
   m_state = Exited;
+  if (universe != nullptr)
+    dbTracef("GameObj: the match ends at frame %u, checksum %08x", universe->getFrameCount(),
+             SyncChecking::syncCheckingMinimal(true));
   consoleGameEndExec();
   stopTask();
   const char* error = GameObjInit::Shutdown();
@@ -317,6 +321,7 @@ int32_t GameObj::taskFunction(float) {
       for (int k = 0; k < n; ++k) {
         processCommands();
         universe->simulate();
+        if (Recorder::i() != nullptr) Recorder::i()->stepDone(universe->getFrameCount());
         // The tick stamps only measure the rate; nothing of the simulation reads them.
         const uint32_t i = universe->getFrameCount() % 8;
         const uint32_t t = GetTickCount();

@@ -24,6 +24,7 @@
 #include "app/savegame/saveobject.h"
 #include "app/task.h"
 #include "game/session/network.h"
+#include "game/session/uiproxy.h"
 
 /// Steps per second of the simulation, and the fixed length of one step.
 inline constexpr int UniverseUpdateRate = 10;
@@ -107,6 +108,8 @@ class GameObj final : public Task, public Saveable {
   static void CB_ContinueWatching_Yes();
   static void CB_ContinueWatching_No();
   INetwork* getNetwork() const { return m_network.get(); }
+  /// The local player's order feedback; null during playback.
+  UIProxy* getUIProxy() const { return m_uiProxy.get(); }
   /// The synchronisation value of the world as it stands, as the match's checker computes it
   /// for the frames a networked match exchanges; it draws no random number (0 without a
   /// checker). Tools that report a match's course print this value.
@@ -167,6 +170,7 @@ class GameObj final : public Task, public Saveable {
   bool m_dialogShown = false;
   std::vector<std::unique_ptr<CpuPlayer>> m_cpuPlayers;
   std::unique_ptr<INetwork> m_network;
+  std::unique_ptr<UIProxy> m_uiProxy;
   uint32_t m_tickStamps[8] = {};
   float m_rate = 0.0f;
 };

@@ -12,11 +12,11 @@ Recorder* g_recorder = nullptr;
 Recorder* Recorder::i() { return g_recorder; }
 void Recorder::set(Recorder* recorder) { g_recorder = recorder; }
 
-DummyNetwork::DummyNetwork() : m_recorder(RecorderRecording() ? Recorder::i() : nullptr), m_frame(std::make_unique<FrameOrders>(0)) {}
+DummyNetwork::DummyNetwork() : m_frame(std::make_unique<FrameOrders>(0)) {}
 
 void DummyNetwork::SendOrder(std::unique_ptr<Order> order) {
   if (!order) return;
-  if (m_recorder != nullptr) m_recorder->savePacket(*order);
+  if (RecorderRecording()) Recorder::i()->savePacket(*order);
   m_frame->AddOrder(std::move(order));
 }
 

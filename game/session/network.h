@@ -12,7 +12,6 @@
 
 #include "game/session/frameorders.h"
 
-class Recorder;
 
 class INetwork {
  public:
@@ -33,9 +32,8 @@ class INetwork {
 /// The transport of a game on one machine: orders sent since the last step run at the next.
 class DummyNetwork : public INetwork {
  public:
-  /// Records through the registered recorder when it is recording.
   DummyNetwork();
-  /// Stores order with the recorder, if recording, then appends it to the frame.
+  /// Stores order with the registered recorder, if recording, then appends it to the frame.
   void SendOrder(std::unique_ptr<Order> order) override;
   /// One step per speed repetition.
   int GetSimLoopCount() override { return 1; }
@@ -44,7 +42,6 @@ class DummyNetwork : public INetwork {
   bool Execute() override;
 
  private:
-  Recorder* m_recorder = nullptr;
   std::unique_ptr<FrameOrders> m_frame;
 };
 

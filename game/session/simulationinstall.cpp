@@ -16,6 +16,7 @@
 #include "game/session/moveorders.h"
 #include "game/session/orderrules.h"
 #include "game/session/productionorders.h"
+#include "game/session/recorder.h"
 #include "game/session/squadronorders.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/resource.h"
@@ -155,6 +156,8 @@ bool SimulationInstall() {
   // The match: starting, loading, saving and leaving a game, its computer players and its
   // synchronisation checker.
   ok &= GameObj::InstallAppCalls();
+  // Recording a match and playing a recording back.
+  ok &= recorderInstall();
   ok &= SquadronsModulesInstall();
   ok &= tacticsInstall();
   // The orders that change build queues, launch modes and scuttle ships.

@@ -29,4 +29,7 @@ class OrderFeedbackInfo {
   /// Not owned.
   Squadron* m_squadron = nullptr;
   DynamicPoint m_target;
+  /// The send sequence of the order that queued it (0: none), so that the order's execution
+  /// removes its own entries only.
+  uint32_t m_sequence = 0;
 };

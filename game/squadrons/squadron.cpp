@@ -157,6 +157,7 @@ bool Squadron::restore(SaveGameData* data) {
     m_tactics = Defensive;
     return data->fail("the chunk Squadron holds the tactics %d", tactics);
   }
+  m_displayedTactics = m_tactics;
   return true;
 }
 
@@ -557,6 +558,7 @@ void Squadron::setTactics(SquadronTactics tactics) {
   }
   publish(GameEvent_TacticsSet(getPlayerOwner(), tactics, this));
   m_tactics = tactics;
+  m_displayedTactics = tactics;
   if (m_Formations.size() == 1) setFormationPattern(m_Formations.front(), formationForTactics(tactics));
   Command* idle = m_pActiveCommand != nullptr && m_pActiveCommand->getCommandType() == COMMAND_Idle ? m_pActiveCommand
                   : m_pInactiveCommand != nullptr && m_pInactiveCommand->getCommandType() == COMMAND_Idle

@@ -244,6 +244,12 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Tactics above 2 are refused with a trace.
   void setTactics(SquadronTactics tactics);
   SquadronTactics getTactics() const { return m_tactics; }
+  /// The tactics the local player sees: set when the tactics order is sent and when it runs.
+  SquadronTactics getDisplayedTactics() const { return m_displayedTactics; }
+  /// Values outside 0 to 2 are ignored.
+  void setDisplayedTactics(SquadronTactics tactics) {
+    if (tactics >= Aggressive && tactics <= Passive) m_displayedTactics = tactics;
+  }
   bool canHyperspace() const { return m_canHyperspace; }
 
   // ---- queries and bulk setters ----------------------------------------------------------
@@ -300,6 +306,10 @@ class Squadron : public SaveObject, public Selection::Observer {
   void pushPendingFeedback(const OrderFeedbackInfo& info) { m_pendingFeedback.push_back(info); }
   /// Drops the oldest pending feedback (its order was carried out); nothing when none waits.
   void popPendingFeedback();
+  /// Drops the oldest pending feedback queued by the order of that send sequence; nothing when
+  /// none waits.
+  void removePendingFeedback(uint32_t sequence);
+  const std::vector<OrderFeedbackInfo>& pendingFeedback() const { return m_pendingFeedback; }
   bool hasPendingFeedback() const { return !m_pendingFeedback.empty(); }
   /// The newest pending feedback, else the active command's, else the default (kind 0, no
   /// squadron).
@@ -350,6 +360,7 @@ class Squadron : public SaveObject, public Selection::Observer {
   Command* m_pInactiveCommand = nullptr;
   Command* m_pFrustratedCommand = nullptr;
   SquadronTactics m_tactics = Defensive;
+  SquadronTactics m_displayedTactics = Defensive;  // the interface's copy; not saved
   uint32_t m_id = 0;
   float m_hyperspaceProgress = 1.0f;
   bool m_hyperspaceEntering = true;

@@ -8,6 +8,14 @@ void Squadron::popPendingFeedback() {
   if (!m_pendingFeedback.empty()) m_pendingFeedback.erase(m_pendingFeedback.begin());
 }
 
+void Squadron::removePendingFeedback(uint32_t sequence) {
+  for (auto it = m_pendingFeedback.begin(); it != m_pendingFeedback.end(); ++it) {
+    if (it->m_sequence != sequence) continue;
+    m_pendingFeedback.erase(it);
+    return;
+  }
+}
+
 void Squadron::GetUIFeedback(OrderFeedbackInfo& out) const {
   if (!m_pendingFeedback.empty()) {
     out = m_pendingFeedback.back();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/appcalls.h"
 #include "app/appsystems.h"
@@ -233,6 +235,57 @@ TEST_F(Settings, SavedChunkAndRestore) {
   vr2test::ReportCapture reports;
   EXPECT_FALSE(other.restore(&damaged));
   EXPECT_EQ(other.getMaxPlayers(), 0u);
+}
+
+// The set-up image of recorded games carries every field of the set-up and nothing else:
+// written, read into other settings and written again, it is the same block; an option the
+// image's rules do not offer is refused and changes nothing.
+TEST_F(Settings, TheSetUpImageRoundTripsEveryField) {
+  GameSettings& s = restart(1);
+  s.setMaxPlayers(3);
+  s.SetCPUPlayer(1, 3, 4, L"Bot", 0x0102, 2);
+  s.SetHumanPlayer(2, 2, 5, L"Me", 7);
+  s.GetGPInfoFromPlayerID(1)->teamColour[0] = 0xAA;
+  s.GetGPInfoFromPlayerID(2)->badge.SetFromPath("profiles:badges\\mine.tga");
+  s.setGameRubric(3);
+  s.setMultiplayerType(1);
+  s.setAlliedVictory(true);
+  s.setOverrideColors(true);
+  s.setSyncCheckingLevel(3);
+  s.setRandomSeed(0xC0FFEE);
+  s.setScriptFile("data:scripts\\mine.lua");
+  ASSERT_TRUE(s.setSetting("unitcaps", "large"));
+  s.setLevel(hashOf(9), 3);
+  std::vector<uint8_t> image(GameSettings::IMAGE_SIZE), again(GameSettings::IMAGE_SIZE);
+  s.WriteImage(image.data());
+
+  GameSettings other(hashOf(1));
+  std::string error;
+  ASSERT_TRUE(other.ReadImage(image.data(), error)) << error;
+  other.WriteImage(again.data());
+  EXPECT_EQ(again, image);
+  EXPECT_EQ(other.getGameRubric(), 3);
+  EXPECT_EQ(other.getMultiplayerType(), 1);
+  EXPECT_EQ(other.getSyncCheckingLevel(), 3);
+  EXPECT_EQ(other.getRandomSeed(), 0xC0FFEEu);
+  EXPECT_STREQ(other.getScriptFile(), "data:scripts\\mine.lua");
+  EXPECT_EQ(other.getLevel(), hashOf(9));
+  ASSERT_EQ(other.getMaxPlayers(), 3u);
+  EXPECT_EQ(other.GetGPInfoFromPlayerID(1)->GetName(), L"Bot");
+  EXPECT_EQ(other.GetGPInfoFromPlayerID(1)->teamColour[0], 0xAA);
+  EXPECT_EQ(other.GetGPInfoFromPlayerID(2)->networkId, 7u);
+  EXPECT_EQ(other.GetGPInfoFromPlayerID(2)->badge.GetPath(), "profiles:badges\\mine.tga");
+  EXPECT_STREQ(other.getSetting("unitcaps", "fb"), "large");
+  // The image's tail past the fields is zero.
+  EXPECT_EQ(std::count(image.begin() + 2343, image.end(), 0), 2556 - 2343);
+
+  // The third choice offers two options: a third is refused.
+  std::vector<uint8_t> bad = image;
+  bad[1040 + 2 * 4 + 3] = 5;
+  EXPECT_FALSE(other.ReadImage(bad.data(), error));
+  EXPECT_NE(error.find("option 5"), std::string::npos) << error;
+  other.WriteImage(again.data());
+  EXPECT_EQ(again, image);
 }
 
 TEST(Badge, FromPaths) {

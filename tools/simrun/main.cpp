@@ -4,7 +4,8 @@
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave <file>]]
-//          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] <scenario.lua>
+//          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] [-record <file> | -playback <file>]
+//          <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -32,6 +33,13 @@
 // With -fog each line also carries, after the checksum, a hash of what every player sees of
 // every object that frame (FogOfWar::visibilityHash): "<frame> <value> <fog hash>", both in hex.
 //
+// With -record the match is recorded as the game records it and the recording kept in the
+// file, with its frames' checksums beside it in "<file>.sum" (the lines simrun prints). With
+// -playback the orders come from such a recording instead of the scenario, whose players,
+// fleets and asteroids must be the recording's; the match ends with the recording, and each
+// frame's checksum is compared with "<file>.sum" when it exists: a difference is reported
+// ("Recorded game diverges at frame ...") and the exit status is 1.
+//
 // With -level the match is set up as the game's "load" start does it — the default rule set,
 // a skirmish, the level of that name in the rule set's level folder with its player entries'
 // races and resources — and the level is built as a new game builds it, every player's starting
@@ -47,6 +55,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/debug.h"
@@ -132,9 +141,11 @@ struct InterfaceOverMatch {
   bool m_on;
 };
 bool playInput = false;
+// The recording asked for with -record or -playback.
+SimReplay replay;
 
 int run(const Scenario& scenario, const std::string& dataFolder, bool frames, std::function<bool()> startRenderer = {}) {
-  SimMatch match(scenario, dataFolder, std::move(startRenderer));
+  SimMatch match(scenario, dataFolder, std::move(startRenderer), replay);
   if (!match.started()) return 1;
   const InterfaceOverMatch input(playInput);
   while (!match.over()) {
@@ -150,7 +161,9 @@ int run(const Scenario& scenario, const std::string& dataFolder, bool frames, st
     if (std::find(saveAt.begin(), saveAt.end(), played) != saveAt.end() && !match.save()) return 1;
     if (played == resumeAt && !match.saveAndReload(keepSavePath)) return 1;
   }
-  return match.played() == scenario.steps && match.expectationsHold() ? 0 : 1;
+  const bool whole = match.played() == scenario.steps && match.expectationsHold();
+  const bool same = match.divergedFrame() == 0;
+  return match.finish() && whole && same ? 0 : 1;
 }
 
 }  // namespace
@@ -163,7 +176,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave "
                  "<file>]]\n"
-                 "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog] <scenario.lua>\n"
+                 "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
+                 "              [-record <file> | -playback <file>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -184,6 +198,22 @@ int main(int argc, char** argv) {
     keepSavePath = std::filesystem::absolute(keepSavePath, ec).string();
   }
   if (!SaveFrames(saveAt)) return 2;
+  for (auto [option, path] : {std::pair{"record", &replay.record}, std::pair{"playback", &replay.playback}}) {
+    if (!CmdLine::Exist(option)) continue;
+    if (!CmdLine::Get(option, *path) || path->empty() || path->front() == '-') {
+      std::fprintf(stderr, "simrun: -%s needs a file\n", option);
+      return 2;
+    }
+    *path = std::filesystem::absolute(*path, ec).string();
+  }
+  if (!replay.record.empty() && !replay.playback.empty()) {
+    std::fprintf(stderr, "simrun: -record and -playback exclude each other\n");
+    return 2;
+  }
+  if ((!replay.record.empty() || !replay.playback.empty()) && resumeAt != 0) {
+    std::fprintf(stderr, "simrun: -resume plays no recording\n");
+    return 2;
+  }
   printFog = CmdLine::Exist("fog");
   const long every = PositiveOption("every", "frame count");
   if (every < 0) return 2;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appcalls.h"
@@ -26,7 +29,10 @@
 #include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/recorder.h"
+#include "game/session/senders.h"
 #include "game/session/simulationinstall.h"
+#include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
 #include "game/view/camera/orbitcamera.h"
@@ -34,6 +40,9 @@
 #include "game/view/upcalls.h"
 #include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
+#include "game/squadrons/squadronlist.h"
+#include "game/world/sob/selection.h"
+#include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "model/mesh/meshfactory.h"
@@ -65,38 +74,39 @@ const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallNam
                                  CallName::MadsSystem_Shutdown,          CallName::madShutdown,         CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
 
-// The order of a scenario entry; fleets whose squadron is gone are left out of it.
-std::unique_ptr<Order> makeOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
-  SquadronIDList squadrons;
+// Sends the order of a scenario entry through the game's senders, as the interface would;
+// fleets whose squadron is gone are left out of it. A build entry sends count build orders of
+// its type at its fleet's first ship (a fleet that is gone builds nothing).
+void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
+  const unsigned long player = static_cast<unsigned long>(spec.player);
+  if (spec.kind == "build") {
+    SobIDList ships;
+    fleets.appendShips(spec.fleet, ships);
+    const SobID facility = ships.empty() ? SobID() : ships.front();
+    const uint32_t type = Vr2Identify::GetSobStaticId(spec.type.c_str());
+    for (int i = 0; i < spec.count; ++i) sendBuildOrder(facility, player, type, SobID());
+    return;
+  }
+  SquadronList squadrons;
   for (int fleet : spec.fleets) {
-    const uint32_t id = fleets.squadronID(fleet);
-    if (id != 0) squadrons.push_back(id);
+    Squadron* squadron = universe->findSquadron(fleets.squadronID(fleet));
+    if (squadron != nullptr) squadrons.push_back_no_find(squadron);
   }
   const vector3 to(spec.to[0], spec.to[1], spec.to[2]);
-  const unsigned long player = static_cast<unsigned long>(spec.player);
-  if (spec.kind == "move") return std::make_unique<MoveOrder>(player, squadrons, to, to, false);
-  if (spec.kind == "halt") return std::make_unique<HaltOrder>(player, squadrons);
-  SobIDList targets;
-  for (int fleet : spec.targets) fleets.appendShips(fleet, targets);
-  const SobID carrier = targets.empty() ? SobID() : targets.front();
-  if (spec.kind == "dock") return std::make_unique<DockOrder>(player, squadrons, carrier);
-  if (spec.kind == "launch") return std::make_unique<LaunchOrder>(player, squadrons, carrier, true);
-  if (spec.kind == "parade") return std::make_unique<ParadeOrder>(player, squadrons, carrier);
-  if (spec.kind == "harvest") return std::make_unique<ResourceOrder>(player, squadrons, SobIDList{});
-  return std::make_unique<AttackOrder>(player, squadrons, targets, false);
-}
-
-// The build orders of a scenario entry: count jobs of its type at its fleet's first ship (a
-// fleet that is gone builds nothing).
-std::vector<std::unique_ptr<Order>> makeBuildOrders(const ScenarioOrder& spec, const SimFleets& fleets) {
-  SobIDList ships;
-  fleets.appendShips(spec.fleet, ships);
-  const SobID facility = ships.empty() ? SobID() : ships.front();
-  const uint32_t type = Vr2Identify::GetSobStaticId(spec.type.c_str());
-  std::vector<std::unique_ptr<Order>> orders;
-  for (int i = 0; i < spec.count; ++i)
-    orders.push_back(std::make_unique<BuildOrder>(static_cast<unsigned long>(spec.player), facility, type, true));
-  return orders;
+  if (spec.kind == "move") return sendMoveOrder(squadrons, to, to, player, false, true);
+  if (spec.kind == "halt") return sendHaltOrder(squadrons, player, true);
+  SobIDList ids;
+  for (int fleet : spec.targets) fleets.appendShips(fleet, ids);
+  Selection targets(UntrackedMask);
+  for (const SobID& id : ids) {
+    if (Sob* sob = id.getAliveSobPtr()) targets.push_back_no_find(sob);
+  }
+  const SobID carrier = ids.empty() ? SobID() : ids.front();
+  if (spec.kind == "dock") return sendDockOrder(squadrons, carrier, player, true);
+  if (spec.kind == "launch") return sendLaunchOrder(squadrons, carrier, player, true, true);
+  if (spec.kind == "parade") return sendParadeOrder(squadrons, carrier, player, true);
+  if (spec.kind == "harvest") return sendResourceOrder(squadrons, Selection(UntrackedMask), player, true);
+  sendAttackOrder(squadrons, targets, false, player, true);
 }
 
 // Copies the save at the aliased path to keepPath, replacing a file there only once the copy
@@ -151,6 +161,8 @@ bool SimMatch::installSystems() {
   setShipsUpCalls(ships);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;
+  // The local player's order feedback, as in the game.
+  UIProxy::fillSessionUpCalls(session);
   session.loadLevel = [](bool fresh) { return s_current == nullptr || s_current->loadLevel(fresh); };
   session.levelMaxPlayers = [] {
     return s_current != nullptr && !s_current->m_scenario.level.empty() ? LevelChosenMaxPlayers() : 0;
@@ -181,8 +193,9 @@ void SimMatch::stopHeadless() {
   Core::shutdown();
 }
 
-SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer)
-    : m_scenario(scenario) {
+SimMatch::SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer,
+                   SimReplay replay)
+    : m_scenario(scenario), m_replay(std::move(replay)) {
   m_started = setUp(dataFolder, startRenderer);
 }
 
@@ -218,12 +231,35 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
     ++m_rowsStarted;
   }
   if (ok) ok = m_scenario.level.empty() ? setUpPlayers() : setUpLevel();
+  if (ok && !m_replay.playback.empty()) ok = loadPlayback();
+  if (ok && !m_replay.record.empty()) GameRecorder::i().enableRecorder(true);
   s_current = this;
   if (ok && !GameObj::StartGame()) {
     std::fprintf(stderr, "simrun: the match did not start\n");
     ok = false;
   }
   return ok;
+}
+
+bool SimMatch::loadPlayback() {
+  // The recording (and its checksums) go where the game looks for recordings.
+  char real[FILEPATH_SIZE] = "player:playback\\simrun.rec";
+  std::error_code ec;
+  if (!FilePath::ConvertFromAlias(real, SM_Write) ||
+      !std::filesystem::copy_file(m_replay.playback, real, std::filesystem::copy_options::overwrite_existing, ec)) {
+    std::fprintf(stderr, "simrun: -playback %s cannot be read\n", m_replay.playback.c_str());
+    return false;
+  }
+  const std::string sums = std::string(real) + ".sum";
+  std::filesystem::remove(sums, ec);
+  if (std::filesystem::exists(m_replay.playback + ".sum", ec))
+    std::filesystem::copy_file(m_replay.playback + ".sum", sums, ec);
+  const int status = GameRecorder::i().loadRecordedGame("simrun.rec", false);
+  if (status != GameRecorder::Loaded && status != GameRecorder::NoLength) {
+    std::fprintf(stderr, "simrun: -playback %s is no recorded game (%d)\n", m_replay.playback.c_str(), status);
+    return false;
+  }
+  return true;
 }
 
 bool SimMatch::setUpPlayers() {
@@ -296,11 +332,22 @@ bool SimMatch::loadLevel(bool fresh) {
   return m_fleets.place(m_scenario.fleets) && PlaceResources(m_scenario.asteroids);
 }
 
+bool SimMatch::finish() {
+  if (GameObj* game = GameObj::Instance()) game->ExitGame();
+  if (m_replay.record.empty()) return true;
+  if (GameRecorder::i().saveRecordedGameAs(m_replay.record.c_str())) return true;
+  std::fprintf(stderr, "simrun: the recording cannot be kept as %s\n", m_replay.record.c_str());
+  return false;
+}
+
+uint32_t SimMatch::divergedFrame() const { return GameRecorder::exists() ? GameRecorder::i().divergedFrame() : 0; }
+
 SimMatch::~SimMatch() {
   if (m_mounted) {
     if (m_started) {
       if (GameObj* game = GameObj::Instance()) game->ExitGame();
     }
+    GameRecorder::shutdown();
     GameSettings::Shutdown();
     LevelManager::Shutdown();
     if (m_rulesStarted) GameRulesLibrary::Shutdown();
@@ -322,20 +369,16 @@ SimMatch::~SimMatch() {
 }
 
 bool SimMatch::over() const {
-  return m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver();
+  if (m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver()) return true;
+  // A recording played back ends with its last frame.
+  return !m_replay.playback.empty() && GameRecorder::exists() && universe->getFrameCount() >= GameRecorder::i().getMaxFrame();
 }
 
 bool SimMatch::step() {
   GameObj& game = *GameObj::Instance();
   const uint32_t before = universe->getFrameCount();
-  for (; m_nextOrder < m_scenario.orders.size() && m_scenario.orders[m_nextOrder].frame <= m_played; ++m_nextOrder) {
-    const ScenarioOrder& spec = m_scenario.orders[m_nextOrder];
-    if (spec.kind == "build") {
-      for (auto& order : makeBuildOrders(spec, m_fleets)) game.SendOrder(std::move(order));
-    } else {
-      game.SendOrder(makeOrder(spec, m_fleets));
-    }
-  }
+  for (; m_nextOrder < m_scenario.orders.size() && m_scenario.orders[m_nextOrder].frame <= m_played; ++m_nextOrder)
+    sendScenarioOrder(m_scenario.orders[m_nextOrder], m_fleets);
   for (int tries = 0; universe->getFrameCount() == before && tries < 100; ++tries) game.taskFunction(UniverseUpdatePeriod);
   if (universe->getFrameCount() == before) {
     std::fprintf(stderr, "simrun: the match stopped stepping at frame %d\n", m_played);

@@ -19,6 +19,12 @@
 
 class AppObj;
 
+/// A match recorded to a file, or played back from one (host paths; empty: not).
+struct SimReplay {
+  std::string record;
+  std::string playback;
+};
+
 class SimMatch {
  public:
   /// Installs the game's systems with a rendering table that draws nothing (ships load their
@@ -33,7 +39,11 @@ class SimMatch {
   /// standard error when not). startRenderer, when given, runs once the data tree is mounted
   /// and before anything loads from it (the renderer reads its shaders from the tree); its
   /// false stops the set-up.
-  SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer = {});
+  /// With replay.record the match is recorded and finish() keeps the recording there (and its
+  /// checksums beside it, ".sum"); with replay.playback the match is that recording's, played
+  /// back on the scenario's players, fleets and asteroids, and only its orders are sent.
+  SimMatch(const Scenario& scenario, const std::string& dataFolder, std::function<bool()> startRenderer = {},
+           SimReplay replay = {});
   /// Ends the match and shuts down what the set-up started.
   ~SimMatch();
   SimMatch(const SimMatch&) = delete;
@@ -53,6 +63,11 @@ class SimMatch {
   bool save(const std::string& keepPath = {});
   /// save, then ends the match and loads it again from the file.
   bool saveAndReload(const std::string& keepPath = {});
+  /// Ends the match; a recorded match's recording is kept as asked. False (with the reason on
+  /// standard error) when the recording cannot be kept.
+  bool finish();
+  /// During playback: the first frame whose checksum differs from the recording's (0: none).
+  uint32_t divergedFrame() const;
   /// Whether the scenario's expectations hold; each that does not is written to standard error.
   bool expectationsHold() const { return m_fleets.check(m_scenario.expects); }
 
@@ -60,6 +75,8 @@ class SimMatch {
   bool setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer);
   /// The scenario's players under rules of their own.
   bool setUpPlayers();
+  /// Puts the recording to play back where the game finds it and loads it.
+  bool loadPlayback();
   /// The players of the scenario's level under the default rule set, the level chosen.
   bool setUpLevel();
   bool addPlayers(const std::vector<int>& races);
@@ -67,6 +84,7 @@ class SimMatch {
   bool loadLevel(bool fresh);
 
   const Scenario& m_scenario;
+  SimReplay m_replay;
   SimFleets m_fleets;
   std::vector<int> m_resources;  ///< each player's starting RUs; -1: the game's own
   bool m_rulesStarted = false;
