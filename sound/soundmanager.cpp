@@ -156,7 +156,8 @@ bool SoundManager::Initialize(const char* folder, bool readConfig, int* reserved
   manager.m_deviceUsable = !noSound;
   for (const DestinationRow& row : kDestinations) {
     if (Engine()->CreateDestination(row.number, row.provider, row.channels, row.reserved, &data.destMode, true) == -1) {
-      s_soundError = true;
+      // A build without the streamed-audio device has nothing to report: it runs silent.
+      if (seDeviceLibrary("seNMAudio.dll") != nullptr) s_soundError = true;
       data.soundActive = false;
       manager.m_deviceUsable = false;
       dbTracef("Sound: destination %ld (\"%s\") did not start; sound is off", row.number, row.provider);

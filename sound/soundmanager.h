@@ -111,7 +111,8 @@ class SoundManager {
   /// Creates the instance and starts the engine from the sound tree under folder. False when
   /// the sound root, "SoundConfig.lua" or one of its keys is missing (the start-up failure
   /// reason names it; the instance is gone again), when the engine does not start, or when a
-  /// destination fails (g_sounderror is set; the instance stays, sound inactive).
+  /// destination fails (the instance stays, sound inactive; DestinationFailed is set when the
+  /// build has the streamed-audio device, whose failure the program reports).
   static bool Initialize(const char* folder, bool readConfig, int* reserved);
   /// Destroys the instance and shuts the engine down; true.
   static bool Shutdown();

@@ -10,6 +10,7 @@
 #include "game/view/scenesetup.h"
 #include "model/text/debugrender.h"
 #include "platform/platinterface.h"
+#include "vr2/soundinstall.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ class MatchView : public Task {
     CameraVQ& camera = command->getCamera();
     camera.updateCameraFloat(dt);
     camera.updateCameraShake(dt);
+    // Until the in-game interface exists, the drawn camera is the listener.
+    soundFollowCamera(camera, dt);
     return 0;
   }
 

@@ -168,6 +168,15 @@ TEST_F(SoundManagerTest, AFailingDestinationLeavesSoundOffAndTheFlagSet) {
   sound.SoundPause(true, 0.0f);
   sound.SoundPause(false, 0.0f);
   EXPECT_FALSE(sound.GetData().soundActive);
+  SoundManager::Shutdown();
+  SoundManager::ClearDestinationFailed();
+
+  // A build without the streamed-audio device runs silent with nothing to report.
+  seSetDeviceLibrary("seNMAudio.dll", nullptr);
+  EXPECT_FALSE(SoundManager::Initialize("Data:", true, nullptr));
+  EXPECT_TRUE(SoundManager::IsInitialized());
+  EXPECT_FALSE(SoundManager::DestinationFailed());
+  EXPECT_FALSE(SoundManager::i()->GetData().soundActive);
 }
 
 TEST_F(SoundManagerTest, NoSoundStartsOnTheNullDeviceNameAndOnlyServicesSpeech) {
