@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sound/recording_device.h"
+#include "sound/recording_engine.h"
 #include "sound/scripted_host.h"
 #include "sound/seinterface.h"
 #include "sound/soundentity.h"
@@ -30,12 +30,7 @@ vector3 Listener(int frame) {
 void BM_EmitterUpdateCamera(benchmark::State& state) {
   soundtest::ScriptedHost host;
   seDestModeInfo mode;
-  seSetDeviceLibrary("seNMAudio.dll", &soundtest::RecordingDevice::Create);
-  soundtest::RecordingDevice::NextSetup() = soundtest::RecordingDevice::Setup();
-  seInterface::Initialize("root", 0, &mode, &host, nullptr);
-  seInterface* engine = seInterface::s_instance;
-  engine->CreateDestination(4, "fake", 48, 0, &mode, false);
-  soundtest::RecordingDevice::Last()->recording = false;
+  seInterface* engine = soundtest::StartRecordingEngine(host, mode, 4, 48);
   {
     PatchID hum;
     engine->LoadPatchID(hum, "hum");
@@ -53,8 +48,7 @@ void BM_EmitterUpdateCamera(benchmark::State& state) {
     for (auto _ : state) list.UpdateCamera(Listener(frame++), kAudible, 1.0f);
     state.SetItemsProcessed(state.iterations() * kEmitters);
   }
-  seInterface::Shutdown();
-  seSetDeviceLibrary("seNMAudio.dll", nullptr);
+  soundtest::StopRecordingEngine();
 }
 BENCHMARK(BM_EmitterUpdateCamera);
 
