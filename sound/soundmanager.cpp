@@ -288,21 +288,21 @@ void SoundManager::Clear() {
   data.listenerVelocity = initial.listenerVelocity;
 }
 
-void SoundManager::waitForChannels() {
+void SoundManager::waitForChannels(float fade) {
   seInterface* engine = Engine();
   if (engine == nullptr) return;
   // The engine's own stop waits a bounded time for the channels to become free and resets the
   // rest by force with a trace; streamed music on destination 5 is waited for too.
   for (long number = 0; number <= kStreamDestination; ++number)
     if (engine->GetDestination(number) != nullptr && engine->DestinationChansInUse(number) > 0)
-      engine->DestinationStop(number, 0.0f);
+      engine->DestinationStop(number, fade);
 }
 
 void SoundManager::StopAll(float fade) {
   MusicStop(fade);
   m_data->emitters.StopAll();
   if (seInterface* engine = Engine()) engine->ChannelStopAll(fade);
-  waitForChannels();
+  waitForChannels(fade);
   m_data->paused = false;
 }
 
@@ -313,7 +313,7 @@ void SoundManager::Reload() {
   data.emitters.StopAll();
   seInterface* engine = Engine();
   if (engine != nullptr) engine->ChannelStopAll(0.0f);
-  waitForChannels();
+  waitForChannels(0.0f);
   data.paused = false;
   if (engine != nullptr) engine->Reload();
   if (data.musicEnabled) {

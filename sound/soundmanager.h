@@ -213,7 +213,7 @@ class SoundManager {
   void stopChannel(long& channel, float fade);
   void pauseChannel(long channel, float fade);
   // Waits (bounded) until the destinations report no channel in use, then resets the rest.
-  void waitForChannels();
+  void waitForChannels(float fade);
   float fadeOf(float fade) const { return fade == -1.0f ? m_data->tuning[m_data->musicType].fadeTime : fade; }
 
   std::unique_ptr<Data> m_data;

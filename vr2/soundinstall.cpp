@@ -1,6 +1,5 @@
 #include "vr2/soundinstall.h"
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "app/task.h"
 #include "core/math/vector.h"

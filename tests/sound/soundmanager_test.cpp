@@ -420,7 +420,14 @@ TEST_F(SoundManagerTest, LeavingTheGameClearsTheEmittersAndTheListener) {
   EXPECT_EQ(sound.EmmiterMute(hum, true), -1);
   EXPECT_EQ(sound.EmmiterMute(SoundEntityHandle::Invalid, true), -1);
   EXPECT_EQ(sound.GetData().listenerPosition, (vector3{0.0f, 1000.0f, 0.0f}));
-  sound.StopAll(0.0f);
+  // StopAll returns with every channel free, the streamed music's among them.
+  ASSERT_NE(sound.MusicPlay(load("Data:Sound/Music/level"), 0, 0.0f, -1), -1);
+  ASSERT_NE(sound.PlayPatch(load("Data:Sound/SFX/click"), -1, nullptr, -1, 0.0f), -1);
+  device().Tick(1);
+  sound.StopAll(0.5f);
+  EXPECT_EQ(engine().DestinationChansInUse(4), 0);
+  EXPECT_EQ(engine().DestinationChansInUse(5), 0);
+  EXPECT_EQ(sound.GetData().musicChannel, -1);
   sound.Reload();
   EXPECT_FALSE(sound.GetData().paused);
 }
