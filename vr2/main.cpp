@@ -73,6 +73,7 @@
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
+#include "vr2/soundinstall.h"
 #include "lualib.h"
 #include "base/cmdline.h"
 #include "platform/conin.h"
@@ -118,6 +119,8 @@ void installSystems() {
   selTargFillUpCalls(world);
   // The command interface fades the screen back when the world asks.
   mainUIFillWorldUpCalls(world);
+  // The world's patches, one-shot plays, level music and pause go to the sound manager.
+  soundFillWorldUpCalls(world);
   setWorldUpCalls(world);
   // The command interface: its named calls, the row "Campaign"'s save preparation and its
   // tweaks in the object-script state; it tells the selection layer whether an interface
@@ -134,6 +137,7 @@ void installSystems() {
   Subtitle::install();
   HudUpCalls hud = hudUpCalls();
   hudScreensFillHudUpCalls(hud);
+  soundFillHudUpCalls(hud);
   setHudUpCalls(hud);
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);
@@ -142,6 +146,8 @@ void installSystems() {
   visualsInstall();
   ViewUpCalls view;
   visualsFillViewUpCalls(view);
+  // The visuals' sounds: patches, positional plays, emitters and the nearest drawn ship.
+  soundFillViewUpCalls(view);
   setViewUpCalls(view);
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();
@@ -269,6 +275,9 @@ void installSystems() {
   // the intro are stand-ins that trace what they are asked.
   FrontEndInstall();
   FrontEndInstallStandIns();
+  // The sound manager: the row "Sound Engine"'s calls and task, the game rows' music, the
+  // profile's volumes and the interface's sounds (its front-end music replaces the stand-in's).
+  soundInstall();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
   // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and

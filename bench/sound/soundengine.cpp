@@ -9,6 +9,7 @@
 
 #include "sound/seinterface.h"
 #include "sound/recording_device.h"
+#include "sound/recording_engine.h"
 #include "sound/scripted_host.h"
 
 namespace {
@@ -18,13 +19,8 @@ constexpr long kChannels = 56;
 void BM_EnginePlayAndUpdate(benchmark::State& state) {
   soundtest::ScriptedHost host;
   seDestModeInfo mode;
-  seSetDeviceLibrary("seNMAudio.dll", &soundtest::RecordingDevice::Create);
-  soundtest::RecordingDevice::NextSetup() = soundtest::RecordingDevice::Setup();
-  seInterface::Initialize("root", 0, &mode, &host, nullptr);
-  seInterface* engine = seInterface::s_instance;
-  engine->CreateDestination(4, "fake", kChannels, 0, &mode, false);
+  seInterface* engine = soundtest::StartRecordingEngine(host, mode, 4, kChannels);
   soundtest::RecordingDevice& device = *soundtest::RecordingDevice::Last();
-  device.recording = false;
   PatchID patch;
   engine->LoadPatchID(patch, "bench");
   patch->m_destination = 4;
@@ -45,8 +41,7 @@ void BM_EnginePlayAndUpdate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kChannels);
   patch = PatchID::ID_Invalid;
-  seInterface::Shutdown();
-  seSetDeviceLibrary("seNMAudio.dll", nullptr);
+  soundtest::StopRecordingEngine();
 }
 BENCHMARK(BM_EnginePlayAndUpdate);
 

@@ -91,7 +91,10 @@ void GetSortedShipList(const Selection& list, std::vector<Ship*>& opaque, std::v
 void renderShips(const Camera* camera) {
   if (g_pViewer == nullptr || camera == nullptr) return;
   const Selection& ships = g_pViewer->getRenderListType(SobType::Ship);
-  if (ships.empty()) return;
+  if (ships.empty()) {
+    viewUpCalls().setNearestEntity(FLT_MAX, false);
+    return;
+  }
   PartialRenderState state;
   if (MeshBatcher* batcher = MeshBatcher::Instance()) batcher->ClearStats();
   GetSortedShipList(ships, s_opaque, s_transparent);
@@ -99,13 +102,11 @@ void renderShips(const Camera* camera) {
 
   float nearest = FLT_MAX;
   bool fighting = false;
-  bool any = false;
   MeshRenderProxy* batch = sceneFrameUpCalls().batchProxy();
   for (const std::vector<Ship*>* group : {&s_opaque, &s_transparent}) {
     s_direct.clear();
     startBatch();
     for (Ship* ship : *group) {
-      any = true;
       if (ship->getDistanceToCamera() < nearest) {
         nearest = ship->getDistanceToCamera();
         fighting = ship->isAttacking() || ship->isBeingAttacked();
@@ -138,7 +139,8 @@ void renderShips(const Camera* camera) {
     gl.setCap(clipPlane0Cap, false);
     gl.setStencilOp(keepOp, keepOp, keepOp);
   }
-  if (any) viewUpCalls().setNearestEntity(nearest, fighting);
+  // A frame without ships reports the largest distance, so the music knows space is empty.
+  viewUpCalls().setNearestEntity(nearest, fighting);
   state.restoreState();
 }
 

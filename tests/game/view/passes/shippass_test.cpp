@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfloat>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,7 +105,8 @@ class ShipPassFrame : public ShipPassTest {
       *second = sob->getDistanceToCamera() == 200.0f ? 0.5f : 1.0f;
     };
     view.setNearestEntity = [](float distance, bool fighting) {
-      nearest().push_back(std::to_string(static_cast<int>(distance)) + (fighting ? " fighting" : " quiet"));
+      const std::string at = distance == FLT_MAX ? "none" : std::to_string(static_cast<int>(distance));
+      nearest().push_back(at + (fighting ? " fighting" : " quiet"));
     };
     setViewUpCalls(view);
   }
@@ -146,13 +148,13 @@ TEST_F(ShipPassFrame, TransparentShipsAreDrawnOneByOneFarthestFirstAfterTheirDot
   EXPECT_EQ(nearest(), (std::vector<std::string>{"100 quiet"}));
 }
 
-TEST_F(ShipPassFrame, NoShipsReportNoNearestShip) {
+TEST_F(ShipPassFrame, NoShipsDrawnReportTheLargestDistance) {
   renderShips(&camera);
   List({400.0f});
   g_pViewer->getRenderListType(SobType::Ship)[0]->setLocalFlag(Sob::LocalOutsideView, true);
   renderShips(&camera);
   EXPECT_TRUE(drawn().empty());
-  EXPECT_TRUE(nearest().empty());
+  EXPECT_EQ(nearest(), (std::vector<std::string>{"none quiet", "none quiet"}));
 }
 
 // The part of the render state the pass and the drawing it calls may touch, kept by the table's

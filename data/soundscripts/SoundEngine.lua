@@ -1,0 +1,19 @@
+-- The sound device's settings.
+BitRate = 16
+OutputChannels = 2
+SampleRate = 44100
+ProviderHW3D = ""
+ProviderSW3D = ""
+Provider2D = "nmaudio"
+ProviderSTRM = "nmx streamer"
+ChannelsHW3D = 0
+ChannelsSW3D = 0
+Channels2D = 48
+ChannelsSTRM = 8
+ResChanHW3D = 0
+ResChanSW3D = 0
+ResChan2D = 4
+ResChanSTRM = 2
+SoundDriver = "nmaudio"
+DefaultFilter = ""
+DefaultEnvType = 0

@@ -1,0 +1,435 @@
+// The sound manager over a data folder under the alias "Data", the game's host services and
+// the recording device as the streamed-audio device: start-up and its failures, the settings
+// files, the listener, the switches, one-shot plays and the music.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/cmdline.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "recording_device.h"
+#include "sound/seinterface.h"
+#include "sound/soundhost.h"
+#include "sound/soundmanager.h"
+#include "sound_files.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using soundtest::RecordingDevice;
+
+const char* const kConfig =
+    "MusicTuning = { { volMax = 1.0, volMin = 0.5, volMinActive = 0.3, distanceMax = 10000, distanceMin = 500, fadeTime = 2 } }\n"
+    "SensorsVolFactor = 0.5\nCameraMaxVelocity = 1000\nSpeechVolDuckingLevel = 0.7\nFEMusic = \"Data:Sound/Music/front\"\n"
+    "FEmusicVol = 1.0\nEnableAmbient = 1\nEnableMusic = 1\nMaxAmbients = 24\nSpeechQueueTimeout = 5\n"
+    "SpeechQueueInterruptPriority = 100\n";
+
+const char* const kEngine =
+    "BitRate = 16\nOutputChannels = 2\nSampleRate = 44100\nProviderHW3D = \"\"\nProviderSW3D = \"\"\n"
+    "Provider2D = \"nmaudio\"\nProviderSTRM = \"nmx streamer\"\nChannelsHW3D = 0\nChannelsSW3D = 0\nChannels2D = 48\n"
+    "ChannelsSTRM = 8\nResChanHW3D = 0\nResChanSW3D = 0\nResChan2D = 4\nResChanSTRM = 2\nSoundDriver = \"nmaudio\"\n"
+    "DefaultFilter = \"\"\nDefaultEnvType = 3\n";
+
+// A sound file of the streamed codec.
+std::string CodecFile() {
+  using namespace soundtest;
+  return form("FORM", "AIFC",
+              aifcVersion(0xA2805140u) + aiffComm(1, 10, 16, 22050, "COMP" + counted("Ostra Codec v1.6")) +
+                  aiffSsnd(std::string("\x00\x40", 2) + std::string(80, 'c')),
+              true);
+}
+
+class SoundManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("Data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
+    RecordingDevice::NextSetup() = RecordingDevice::Setup();
+    seSetDeviceLibrary("seNMAudio.dll", &RecordingDevice::Create);
+    seInterfaceFuncImpl::SetInstance(&host);
+    dir.write("Sound/root.lua", "compression = CT_NMA_BR22\npatch = PT_2D\nmaxPolyphony = 8\n");
+    dir.write("Sound/Music/Music.lua", "patch = PT_Stream\n");
+    for (const char* name : {"front", "level", "other", "stinger"}) dir.write(std::string("Sound/Music/") + name + ".nmx", CodecFile());
+    dir.write("Sound/SFX/boom.nmx", CodecFile());
+    dir.write("Sound/SFX/boom.lua",
+              "destination = DT_3D\nenvelope = { { distance = 0, volume = 1 }, { distance = 10, volume = 1 }, "
+              "{ distance = 20, volume = 1 }, { distance = 50, volume = 1 }, { distance = 100, volume = 1 } }\n");
+    dir.write("Sound/SFX/click.nmx", CodecFile());
+    dir.write("Soundscripts/SoundEngine.lua", kEngine);
+    dir.write("Soundscripts/SoundConfig.lua", kConfig);
+  }
+  void TearDown() override {
+    SoundManager::Shutdown();
+    SoundManager::ClearDestinationFailed();
+    seInterfaceFuncImpl::SetInstance(nullptr);
+    seSetDeviceLibrary("seNMAudio.dll", nullptr);
+    FilePath::RemoveAllAliases();
+    const char* none[] = {"test"};
+    CmdLine::Setup(1, none);
+  }
+
+  SoundManager& start() {
+    EXPECT_TRUE(SoundManager::Initialize("Data:", true, nullptr));
+    return *SoundManager::i();
+  }
+  PatchID load(const char* name) {
+    PatchID patch;
+    patch.Load(name);
+    EXPECT_TRUE(patch.IsValid()) << name;
+    return patch;
+  }
+  seInterface& engine() { return *seInterface::s_instance; }
+  // The destinations' device (both destinations share it).
+  RecordingDevice& device() { return *static_cast<RecordingDevice*>(engine().GetDestination(4)->device); }
+  // Ends whatever plays on a handle's device channel and lets the engine notice.
+  void finish(long handle) {
+    for (const auto& channel : engine().GetDestination(5)->channelList)
+      if (channel->Handle() == handle) device().Finish(channel->DeviceChannel());
+    device().Tick(2);
+  }
+  float volumeOf(long handle) {
+    for (long number : {4L, 5L})
+      for (const auto& channel : engine().GetDestination(number)->channelList)
+        if (channel->Handle() == handle) return channel->Volume();
+    return -1.0f;
+  }
+
+  vr2test::TempDir dir;
+  seInterfaceFuncImpl host;
+};
+
+TEST_F(SoundManagerTest, StartsWithBothDestinationsAndTheSettingsFiles) {
+  SoundManager& sound = start();
+  EXPECT_NE(engine().GetDestination(4), nullptr);
+  EXPECT_NE(engine().GetDestination(5), nullptr);
+  EXPECT_EQ(engine().GetDestination(4)->channelCount, 48);
+  EXPECT_EQ(engine().GetDestination(5)->channelCount, 8);
+  const SoundManager::Data& data = sound.GetData();
+  EXPECT_TRUE(data.soundActive);
+  EXPECT_EQ(data.destMode.bits, 16);
+  EXPECT_EQ(data.destMode.rate, 44100);
+  EXPECT_EQ(data.destMode.reserved3, 1);
+  EXPECT_EQ(data.destMode.soundData, 1);
+  EXPECT_EQ(data.destMode.environment, 3);
+  EXPECT_EQ(data.tuning[0].fadeTime, 2.0f);
+  EXPECT_EQ(data.tuning[1].fadeTime, 5.0f);
+  EXPECT_TRUE(data.feTrack.IsValid());
+  // Music switched on at start plays the level track, which is none yet.
+  EXPECT_EQ(data.musicChannel, -1);
+  EXPECT_EQ(data.sfxVolume, 0.75f);
+  EXPECT_FALSE(SoundManager::DestinationFailed());
+}
+
+TEST_F(SoundManagerTest, MissingDataFailsTheStartWithItsMessage) {
+  struct Case {
+    const char* file;
+    const char* text;  // null: the file goes
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Sound/root.lua", nullptr, "Unable to set sound root path, missing root.lua in Data:Sound"},
+      {"Soundscripts/SoundConfig.lua", nullptr, "File Data:soundscripts\\SoundConfig.lua not found"},
+      {"Soundscripts/SoundConfig.lua", "SensorsVolFactor = 0.5\nCameraMaxVelocity = 1000\n",
+       "Variable SpeechVolDuckingLevel not found in Data:soundscripts\\SoundConfig.lua"},
+      {"Soundscripts/SoundConfig.lua",
+       "SensorsVolFactor = 0.5\nCameraMaxVelocity = 1000\nSpeechVolDuckingLevel = 0.7\nFEmusicVol = 1\n"
+       "EnableAmbient = 1\nEnableMusic = 1\nSpeechQueueTimeout = 5\nSpeechQueueInterruptPriority = 100\n",
+       "Variable MaxAmbients not found in Data:soundscripts\\SoundConfig.lua"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    SetUp();
+    if (c.text == nullptr)
+      std::filesystem::remove(dir.path() / c.file);
+    else
+      dir.write(c.file, c.text);
+    vr2test::ReportCapture reports;
+    EXPECT_FALSE(SoundManager::Initialize("Data:", true, nullptr));
+    EXPECT_FALSE(SoundManager::IsInitialized());
+    EXPECT_EQ(seInterface::s_instance, nullptr);
+    EXPECT_TRUE(reports.contains(c.message));
+    TearDown();
+  }
+}
+
+TEST_F(SoundManagerTest, AFailingDestinationLeavesSoundOffAndTheFlagSet) {
+  RecordingDevice::NextSetup().providers = {"nmaudio"};
+  EXPECT_FALSE(SoundManager::Initialize("Data:", true, nullptr));
+  ASSERT_TRUE(SoundManager::IsInitialized());
+  EXPECT_TRUE(SoundManager::DestinationFailed());
+  SoundManager& sound = *SoundManager::i();
+  EXPECT_FALSE(sound.GetData().soundActive);
+  EXPECT_EQ(sound.PlayPatch(PatchID(), -1, nullptr, -1, 0.0f), -1);
+  // A resume does not wake it.
+  sound.SoundPause(true, 0.0f);
+  sound.SoundPause(false, 0.0f);
+  EXPECT_FALSE(sound.GetData().soundActive);
+  SoundManager::Shutdown();
+  SoundManager::ClearDestinationFailed();
+
+  // A build without the streamed-audio device runs silent with nothing to report.
+  seSetDeviceLibrary("seNMAudio.dll", nullptr);
+  EXPECT_FALSE(SoundManager::Initialize("Data:", true, nullptr));
+  EXPECT_TRUE(SoundManager::IsInitialized());
+  EXPECT_FALSE(SoundManager::DestinationFailed());
+  EXPECT_FALSE(SoundManager::i()->GetData().soundActive);
+}
+
+TEST_F(SoundManagerTest, NoSoundStartsOnTheNullDeviceNameAndOnlyServicesSpeech) {
+  const char* args[] = {"test", "-nosound"};
+  CmdLine::Setup(2, args);
+  SoundManager& sound = start();
+  EXPECT_NE(engine().GetDestination(4), nullptr);
+  EXPECT_NE(engine().GetDestination(5), nullptr);
+  EXPECT_FALSE(sound.GetData().soundActive);
+  device().ClearCalls();
+  sound.Update(0.1f, false);
+  EXPECT_TRUE(device().CallsOf("ListenerSetPosition").empty());
+  EXPECT_EQ(sound.PlayPatch(load("Data:Sound/SFX/click"), -1, nullptr, -1, 0.0f), -1);
+}
+
+TEST_F(SoundManagerTest, EngineSettingsTakeDefaultsAndClampTheirCounts) {
+  struct Case {
+    const char* extra;
+    long usable2D;
+    long usableStream;
+    int environment;
+  };
+  const Case cases[] = {
+      {"", 44, 6, 3},
+      {"ResChan2D = -1\nResChanSTRM = 9\n", 48, 8, 3},
+      {"DefaultEnvType = 26\n", 44, 6, 0},
+      {"DefaultEnvType = -1\n", 44, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    dir.write("Soundscripts/SoundEngine.lua", std::string(kEngine) + c.extra);
+    const SoundManager::EngineSettings settings = SoundManager::ReadEngineSettings("Data:Soundscripts\\SoundEngine.lua");
+    EXPECT_TRUE(settings.complete);
+    EXPECT_EQ(settings.usable2D, c.usable2D);
+    EXPECT_EQ(settings.usableStream, c.usableStream);
+    EXPECT_EQ(settings.environment, c.environment);
+  }
+  // An incomplete file is traced and its missing settings keep their defaults.
+  dir.write("Soundscripts/SoundEngine.lua", "BitRate = 8\n");
+  vr2test::ReportCapture reports;
+  const SoundManager::EngineSettings partial = SoundManager::ReadEngineSettings("Data:Soundscripts\\SoundEngine.lua");
+  EXPECT_FALSE(partial.complete);
+  EXPECT_EQ(partial.bits, 8);
+  EXPECT_EQ(partial.channels, 2);
+  EXPECT_EQ(partial.rate, 22050);
+  EXPECT_EQ(partial.environment, 0);
+  EXPECT_TRUE(reports.contains("lacks OutputChannels"));
+}
+
+TEST_F(SoundManagerTest, MusicTuningFillsOnlyTheTablesGivenAndAtMostFour) {
+  struct Case {
+    const char* tables;
+    int filled;
+    bool traced;
+  };
+  const Case cases[] = {
+      {"{ fadeTime = 1 }, { fadeTime = 1 }", 2, false},
+      {"{ fadeTime = 1 }, { fadeTime = 1 }, { fadeTime = 1 }, { fadeTime = 1 }, { fadeTime = 1 }", 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tables);
+    SetUp();
+    std::string config = kConfig;
+    config.replace(0, config.find('\n'), std::string("MusicTuning = { ") + c.tables + " }");
+    dir.write("Soundscripts/SoundConfig.lua", config);
+    vr2test::ReportCapture reports;
+    SoundManager& sound = start();
+    for (int i = 0; i < 4; ++i) {
+      const SoundManager::MusicTuning& tuning = sound.GetData().tuning[i];
+      EXPECT_EQ(tuning.fadeTime, i < c.filled ? 1.0f : 5.0f) << i;
+      EXPECT_EQ(tuning.volMinActive, 0.3f) << i;  // a member not given keeps its value
+    }
+    EXPECT_EQ(reports.contains("more than four tables"), c.traced);
+    TearDown();
+  }
+}
+
+TEST_F(SoundManagerTest, TheListenerFollowsTheCamera) {
+  SoundManager& sound = start();
+  sound.SetCamera({10000.0f, 1000.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.1f);
+  const SoundManager::Data& data = sound.GetData();
+  EXPECT_FLOAT_EQ(data.listenerVelocity.length(), 1000.0f);
+  EXPECT_EQ(data.listenerForward, (vector3{0.0f, 0.0f, -1.0f}));
+  EXPECT_EQ(data.cameraForward, (vector3{0.0f, 0.0f, 1.0f}));
+  // A frame without time keeps the velocity.
+  sound.SetCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.0f);
+  EXPECT_FLOAT_EQ(data.listenerVelocity.length(), 1000.0f);
+  EXPECT_EQ(data.listenerPosition, vector3::zero);
+  device().ClearCalls();
+  sound.Update(0.1f, false);
+  EXPECT_EQ(device().CallsOf("ListenerSetPosition").size(), 1u);
+  EXPECT_EQ(device().CallsOf("ListenerSetOrientation").size(), 1u);
+}
+
+TEST_F(SoundManagerTest, SwitchesAndVolumes) {
+  SoundManager& sound = start();
+  const long track = sound.MusicPlay(load("Data:Sound/Music/level"), 0, 0.0f, -1);
+  ASSERT_NE(track, -1);
+  sound.SoundPause(true, 0.0f);
+  EXPECT_TRUE(engine().ChannelIsPaused(track));
+  device().ClearCalls();
+  sound.SoundPause(true, 0.0f);
+  EXPECT_TRUE(device().Calls().empty());
+  // Focus lost while paused changes nothing.
+  sound.SoundLostFocus(true, 0.0f);
+  EXPECT_TRUE(sound.GetData().soundActive);
+  sound.SoundPause(false, 0.0f);
+  sound.SoundLostFocus(true, 0.0f);
+  EXPECT_FALSE(sound.GetData().soundActive);
+  sound.SoundLostFocus(false, 0.0f);
+  EXPECT_TRUE(sound.GetData().soundActive);
+
+  struct Case {
+    float value;
+    float expected;
+  };
+  for (const Case& c : {Case{1.5f, 0.75f}, Case{-0.1f, 0.75f}, Case{0.25f, 0.25f}, Case{1.0f, 1.0f}}) {
+    SCOPED_TRACE(c.value);
+    sound.SFXSetVolume(0.75f);
+    sound.MusicSetVolume(0.75f);
+    sound.SpeechSetVolume(0.75f);
+    sound.SFXSetVolume(c.value);
+    sound.MusicSetVolume(c.value);
+    sound.SpeechSetVolume(c.value);
+    EXPECT_EQ(sound.SFXGetVolume(), c.expected);
+    EXPECT_EQ(sound.MusicGetVolume(), c.expected);
+    EXPECT_EQ(sound.SpeechGetVolume(), c.expected);
+  }
+}
+
+TEST_F(SoundManagerTest, PositionalPlaysTestTheirRange) {
+  SoundManager& sound = start();
+  sound.SetCamera(vector3::zero, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.1f);
+  const PatchID boom = load("Data:Sound/SFX/boom");
+  ASSERT_TRUE(boom->m_is3D);
+  EXPECT_NE(sound.PlayPatch(boom, {99.0f, 0.0f, 0.0f}, -1, -1, false), -1);
+  EXPECT_EQ(sound.PlayPatch(boom, {100.0f, 0.0f, 0.0f}, -1, -1, false), -1);
+  const long forced = sound.PlayPatch(boom, {500.0f, 0.0f, 0.0f}, -1, -1, true);
+  EXPECT_NE(forced, -1);
+  EXPECT_TRUE(sound.SetPatchPosition(forced, {1.0f, 0.0f, 0.0f}));
+  EXPECT_FALSE(sound.SetPatchPosition(-1, vector3::zero));
+  EXPECT_NE(sound.PlayPatch("Data:Sound/SFX/click", vector3::zero, -1, -1, false), -1);
+  sound.EnableAmbientSound(false);
+  EXPECT_EQ(sound.PlayPatch(boom, vector3::zero, -1, -1, false), -1);
+  // Patches by number share one entry per patch.
+  const int first = sound.LoadPatchIndex("Data:Sound/SFX/boom");
+  EXPECT_EQ(sound.LoadPatchIndex("Data:Sound/SFX/boom"), first);
+  EXPECT_EQ(sound.PatchAt(first), boom);
+  EXPECT_EQ(sound.LoadPatchIndex("Data:Sound/SFX/none"), -1);
+  EXPECT_FALSE(sound.PatchAt(99).IsValid());
+}
+
+TEST_F(SoundManagerTest, TheMusicVolumeFollowsTheNearestShipAndTheView) {
+  SoundManager& sound = start();
+  sound.MusicSetVolume(0.75f);
+  struct Case {
+    float distance;
+    bool fighting;
+    bool sensors;
+    float expected;
+  };
+  const Case cases[] = {
+      {5250.0f, false, false, 0.5625f}, {200.0f, true, false, 0.225f},  {20000.0f, false, false, 0.75f},
+      {200.0f, false, false, 0.375f},   {5250.0f, false, true, 0.375f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    sound.SetNearestEntity(c.distance, c.fighting);
+    sound.setInSensorsManager(c.sensors);
+    EXPECT_FLOAT_EQ(sound.TunedMusicVolume(0), c.expected);
+  }
+}
+
+TEST_F(SoundManagerTest, AStingerPausesTheLevelTrackUntilItEnds) {
+  SoundManager& sound = start();
+  const PatchID level = load("Data:Sound/Music/level");
+  const long track = sound.MusicPlay(level, 0, -1.0f, -1);
+  ASSERT_NE(track, -1);
+  // The same track again neither restarts nor re-times it.
+  device().ClearCalls();
+  EXPECT_EQ(sound.MusicPlay(level, 1, 0.0f, -1), track);
+  EXPECT_TRUE(device().CallsOf("ChannelStart").empty());
+  EXPECT_EQ(sound.GetData().musicType, 0);
+
+  sound.StingerPlay(load("Data:Sound/Music/stinger"));
+  const long stinger = sound.GetData().stingerChannel;
+  ASSERT_NE(stinger, -1);
+  EXPECT_EQ(sound.GetData().musicState, SoundManager::MS_Stinger);
+  device().Tick(60);  // the stinger tuning's fade
+  EXPECT_TRUE(engine().ChannelIsPaused(track));
+  // Music switched off during the stinger leaves the stinger playing.
+  sound.EnableMusic(false);
+  EXPECT_TRUE(engine().ChannelIsPlaying(stinger));
+  sound.EnableMusic(true);
+
+  finish(stinger);
+  sound.Update(0.1f, false);
+  EXPECT_EQ(sound.GetData().musicState, SoundManager::MS_Level);
+  EXPECT_EQ(sound.GetData().musicChannel, track);
+  EXPECT_FALSE(engine().ChannelIsPaused(track));
+}
+
+TEST_F(SoundManagerTest, TheFrontEndSetsItsVolumeButNotDuringACinematic) {
+  SoundManager& sound = start();
+  sound.MusicSetVolume(0.5f);
+  sound.MusicStartFE();
+  const long front = sound.GetData().musicChannel;
+  ASSERT_NE(front, -1);
+  device().Tick(30);  // the fade-in
+  sound.Update(0.1f, true);
+  device().Tick(1);
+  EXPECT_FLOAT_EQ(volumeOf(front), 0.5f);
+  // Starting it again changes nothing.
+  sound.MusicStartFE();
+  EXPECT_EQ(sound.GetData().musicChannel, front);
+
+  const long movie = sound.MusicPlayMovieTrack(load("Data:Sound/Music/other"));
+  ASSERT_NE(movie, -1);
+  EXPECT_EQ(sound.GetData().musicState, SoundManager::MS_Cinematic);
+  sound.MusicSetVolume(0.2f);
+  sound.Update(0.1f, true);
+  device().Tick(1);
+  EXPECT_FLOAT_EQ(volumeOf(movie), 0.5f);
+
+  sound.MusicStopFE();
+  EXPECT_EQ(sound.GetData().musicChannel, -1);
+  EXPECT_FALSE(sound.GetData().levelTrack.IsValid());
+  EXPECT_EQ(sound.GetData().musicState, SoundManager::MS_Level);
+}
+
+TEST_F(SoundManagerTest, LeavingTheGameClearsTheEmittersAndTheListener) {
+  SoundManager& sound = start();
+  const SoundEntityHandle hum = sound.AddEmmiter(load("Data:Sound/SFX/boom"), {0.0f, 1000.0f, 5.0f});
+  sound.Update(0.1f, false);
+  EXPECT_TRUE(sound.EmmiterIsValid(hum));
+  EXPECT_NE(sound.GetData().emitters.Find(hum)->channel, -1);
+  sound.SetCamera({5.0f, 5.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.1f);
+  EXPECT_TRUE(sound.EnterGame());
+  EXPECT_TRUE(sound.LeaveGame());
+  EXPECT_FALSE(sound.EmmiterIsValid(hum));
+  EXPECT_EQ(sound.EmmiterMute(hum, true), -1);
+  EXPECT_EQ(sound.EmmiterMute(SoundEntityHandle::Invalid, true), -1);
+  EXPECT_EQ(sound.GetData().listenerPosition, (vector3{0.0f, 1000.0f, 0.0f}));
+  // StopAll returns with every channel free, the streamed music's among them.
+  ASSERT_NE(sound.MusicPlay(load("Data:Sound/Music/level"), 0, 0.0f, -1), -1);
+  ASSERT_NE(sound.PlayPatch(load("Data:Sound/SFX/click"), -1, nullptr, -1, 0.0f), -1);
+  device().Tick(1);
+  sound.StopAll(0.5f);
+  EXPECT_EQ(engine().DestinationChansInUse(4), 0);
+  EXPECT_EQ(engine().DestinationChansInUse(5), 0);
+  EXPECT_EQ(sound.GetData().musicChannel, -1);
+  sound.Reload();
+  EXPECT_FALSE(sound.GetData().paused);
+}
+
+}  // namespace
