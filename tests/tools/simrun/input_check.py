@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Plays a mouse script over a scenario with simrun -frames -input and checks what the command
 interface did: the band box and the two right clicks of input.txt give exactly one order, a
-move, in the frame of the second click; the picture after it shows the order feedback's line in
-its head colour's hue (OrderFeedback.lua: 0.6, 0.8, 1 for a move), which no picture before the
-order shows; and every frame's checksum is printed.
+move, in the frame of the second click; the picture of that frame (the feedback is immediate: the
+interface's pending entry is drawn before the order runs) and the one after it show the order
+feedback's line in its head colour's hue (OrderFeedback.lua: 0.6, 0.8, 1 for a move), which no
+picture before the order shows; and every frame's checksum is printed.
 
 Prints "no display" (the test is then skipped) without an X display.
 
@@ -40,13 +41,14 @@ def main():
     orders = re.findall(r"^(\d+) order (\S+)$", out, re.M)
     if orders != [(str(ORDER_FRAME), "Move")]:
         fail(f"expected one move in frame {ORDER_FRAME}, the interface gave {orders}")
-    for frame in range(1, ORDER_FRAME + 1):
+    for frame in range(1, ORDER_FRAME):
         before = feedback_pixels(read_targa(os.path.join(frames, f"frame{frame:05d}.tga")))
         if before:
             fail(f"frame {frame}, before the order, shows feedback pixels {before[:4]}")
-    after = feedback_pixels(read_targa(os.path.join(frames, f"frame{ORDER_FRAME + 1:05d}.tga")))
-    if len(after) < 5:
-        fail(f"the frame after the order shows {len(after)} pixels of the move feedback's hue")
+    for frame in (ORDER_FRAME, ORDER_FRAME + 1):
+        after = feedback_pixels(read_targa(os.path.join(frames, f"frame{frame:05d}.tga")))
+        if len(after) < 5:
+            fail(f"frame {frame}, from the order on, shows {len(after)} pixels of the move feedback's hue")
     shutil.rmtree(work, ignore_errors=True)
 
 
