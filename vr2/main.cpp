@@ -11,6 +11,7 @@
 #include "app/frontend.h"
 #include "app/frontendstandin.h"
 #include "app/gamesettings.h"
+#include "app/luarulesystem.h"
 #include "app/savegame/gameio.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
@@ -179,6 +180,7 @@ void installSystems() {
   AppSystemInstall<bool(LuaConfig*)>(CallName::AppLua_Initialize, AppLua::Initialize);
   AppSystemInstall<void(LuaConfig*)>(CallName::AppLua_Shutdown, [](LuaConfig* state) { AppLua::Shutdown(state); });
   AppSystemInstall<void(float)>(CallName::AppLua_Run, [](float) { AppLua::Run(); });
+  LuaRuleSystemInstallAppCalls();
   AppSystemInstall<bool(const char*)>(CallName::CampaignMan_SetCampaign, CampaignMan::SetCampaign);
   AppSystemInstall<bool()>(CallName::ScreenShot_Initialize, ScreenShot::Initialize);
   AppSystemInstall<void(LuaLibrary&, LuaConfig&)>(CallName::ScreenShot_BindToLua, ScreenShot::BindToLua);
