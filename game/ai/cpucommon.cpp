@@ -13,6 +13,12 @@ const SaveData CpuCommon::kSaveRows[1] = {
     {"cpuComponents", 1, 0, 0, SK_Callback, 0, &CpuCommon::saveComponents, &CpuCommon::restoreComponents},
 };
 
+namespace {
+float (*s_clock)() = nullptr;
+}  // namespace
+
+void CpuCommon::setGameTimeForTests(float (*clock)()) { s_clock = clock; }
+
 void CpuCommon::aiprintf(const char* format, ...) {
   if (!m_log.IsOpened()) return;
   char message[kMessageSize];
@@ -31,7 +37,7 @@ void CpuCommon::aitrace(const char* text) {
 }
 
 void CpuCommon::writeLine(const char* message) {
-  const float total = universe != nullptr ? universe->getTotalTime() : 0.0f;
+  const float total = s_clock != nullptr ? s_clock() : universe != nullptr ? universe->getTotalTime() : 0.0f;
   const int seconds = total > 0.0f ? static_cast<int>(total) : 0;
   m_log.printf("%2d:%2d:%2d(%d): %s", seconds / 3600, seconds / 60 % 60, seconds % 60,
                m_player != nullptr ? static_cast<int>(m_player->getPlayerIndex()) : -1, message);

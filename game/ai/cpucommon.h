@@ -38,6 +38,9 @@ class CpuCommon : public Saveable {
   /// Writes text as the message, format characters and all.
   void aitrace(const char* text);
 
+  /// Test seam: the game time the log lines carry (null: the world's total time).
+  static void setGameTimeForTests(float (*clock)());
+
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
   const char* saveToken() override { return "CpuCommon"; }

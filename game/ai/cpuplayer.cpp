@@ -38,7 +38,7 @@
 namespace {
 
 uint32_t (*s_seedSource)() = nullptr;
-RandomStream* s_testStream = nullptr;
+uint32_t (*s_testDraw)() = nullptr;
 const char kChannel[] = "CpuPlayer";
 
 // The first squadron list entries of a player list, in order.
@@ -94,7 +94,12 @@ const SaveData VR2CpuPlayer::kSaveRows[6] = {
 };
 
 void VR2CpuPlayer::setSeedSource(uint32_t (*source)()) { s_seedSource = source; }
-void VR2CpuPlayer::setRandomStreamForTests(RandomStream* stream) { s_testStream = stream; }
+void VR2CpuPlayer::setRandomDrawForTests(uint32_t (*draw)()) { s_testDraw = draw; }
+
+uint32_t VR2CpuPlayer::draw() {
+  if (s_testDraw != nullptr) return s_testDraw();
+  return m_random != nullptr ? m_random->hashRandom() : 0;
+}
 
 VR2CpuPlayer::VR2CpuPlayer() : m_data(std::make_unique<Data>()) {
   m_data->lua = std::make_unique<LuaConfig>("");
@@ -130,11 +135,9 @@ void VR2CpuPlayer::Init(int player, const std::string& script) {
   std::snprintf(name, sizeof name, "AILog%d", player);
   m_common.m_log.Create(name, "txt");
   // 5. Stream 12, seeded afresh.
-  m_random = s_testStream != nullptr                            ? s_testStream
-             : randomStreams != nullptr ? &randomStreams->stream(RS_AIPlayer)
-                                                                : &d.ownStream;
+  m_random = randomStreams != nullptr ? &randomStreams->stream(RS_AIPlayer) : &d.ownStream;
   const uint32_t seed = s_seedSource != nullptr ? s_seedSource() : static_cast<uint32_t>(Timer::getCurrentTime());
-  if (s_testStream == nullptr) m_random->seedSet(seed);
+  m_random->seedSet(seed);
   m_common.aiprintf("RandSeed: %d", static_cast<int>(seed));
   // 6. The managers.
   const AiUpCalls& make = aiUpCalls();
@@ -349,18 +352,23 @@ int VR2CpuPlayer::getRace() const {
 void VR2CpuPlayer::setLevelOfDifficulty(int level) {
   if (level < 0 || level > 2) return;
   m_common.m_levelOfDifficulty = level;
-  if (m_common.m_luaConfig != nullptr) m_common.m_luaConfig->SetNumber("g_LOD", level);
+  // Called from the script too, where the stack's top is no table: the global is set raw.
+  if (m_common.m_luaConfig != nullptr) {
+    lua_State* L = m_common.m_luaConfig->GetState();
+    lua_pushnumber(L, level);
+    lua_setglobal(L, "g_LOD");
+  }
 }
 
 float VR2CpuPlayer::gameTime() const { return universe != nullptr ? universe->getTotalTime() : 0.0f; }
 
 float VR2CpuPlayer::RandomRange(float low, float high) {
-  const double r = m_random != nullptr ? m_random->hashRandom() : 0;
+  const double r = draw();
   return static_cast<float>(low + (static_cast<double>(high) - low) * r / 4294967296.0);
 }
 
 double VR2CpuPlayer::Rand(double n) {
-  const uint32_t r = m_random != nullptr ? m_random->hashRandom() : 0;
+  const uint32_t r = draw();
   // A bound below 1 (0 above all) has no remainder to give: it answers 0.
   if (!(n >= 1.0) || n > 4294967295.0) return 0.0;
   return static_cast<double>(r % static_cast<uint32_t>(n));
@@ -506,7 +514,8 @@ bool VR2CpuPlayer::saveState(void* field, SaveGameData* data, SaveType) {
   if (!text.Open(4096)) return data->fail("no memory for the script state of a computer player");
   const bool written = lua.StartSave(&text);
   if (written) {
-    lua.SaveAll(false, true);
+    // Unsorted: the sorted form writes table fields, which do not run as statements.
+    lua.SaveAll(true, false);
     lua.EndSave();
   }
   const char zero = '\0';

@@ -92,8 +92,8 @@ class VR2CpuPlayer : public CpuPlayer, public GameEventSys::Listener, public Sav
 
   /// Where Init takes the seed of stream 12 (null: the clock's low 32 bits).
   static void setSeedSource(uint32_t (*source)());
-  /// Test seam: the stream the computer players draw from (null: stream 12 of the game).
-  static void setRandomStreamForTests(RandomStream* stream);
+  /// Test seam: the numbers the computer players draw (null: stream 12 of the game).
+  static void setRandomDrawForTests(uint32_t (*draw)());
 
  private:
   struct Data;
@@ -102,6 +102,7 @@ class VR2CpuPlayer : public CpuPlayer, public GameEventSys::Listener, public Sav
   bool RetireSubSystems();
   void DebugDisplay();
   bool isAllied(const Player* other) const;
+  uint32_t draw();
   static bool saveState(void* field, SaveGameData* data, SaveType type);
   static bool restoreState(void* field, SaveGameData* data);
   template <bool VR2CpuPlayer::*Flag>
