@@ -17,6 +17,7 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "fx/fxinstall.h"
+#include "game/ai/aiinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
@@ -118,6 +119,10 @@ void installSystems() {
   selTargFillUpCalls(world);
   // The command interface fades the screen back when the world asks.
   mainUIFillWorldUpCalls(world);
+  // The world's request to change the local player goes to the match.
+  world.changeLocalPlayer = [](int index) {
+    if (GameObj* game = GameObj::Instance()) game->ChangeLocalPlayer(index);
+  };
   setWorldUpCalls(world);
   // The command interface: its named calls, the row "Campaign"'s save preparation and its
   // tweaks in the object-script state; it tells the selection layer whether an interface
@@ -230,6 +235,8 @@ void installSystems() {
   session.levelMaxPlayers = LevelChosenMaxPlayers;
   fleetsFillSessionUpCalls(session);
   cameraFillSessionUpCalls(session);
+  // Computer players for the computer slots this machine hosts, and the local player's proxy.
+  aiFillSessionUpCalls(session);
   setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();
