@@ -50,6 +50,9 @@ class RecordingFleet : public CpuFleetCommand {
 };
 
 class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
+ public:
+  static inline std::vector<std::unique_ptr<Order>> s_sent;
+
  protected:
   size_t worldPlayers() const override { return 3; }
 
@@ -122,7 +125,6 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
   BuildQueue& Queue(int player) { return *ShipBuildQueue::of(m_carriers[player]); }
   static uint32_t FighterId() { return Vr2Identify::GetSobStaticId("Fighter"); }
 
-  static inline std::vector<std::unique_ptr<Order>> s_sent;
   static inline bool s_cinematic = false;
   std::vector<Ship*> m_carriers;
   std::vector<std::unique_ptr<VR2CpuPlayer>> m_cpus;

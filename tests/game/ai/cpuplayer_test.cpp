@@ -223,3 +223,44 @@ TEST_F(AiTest, TheLogLine) {
 
 }  // namespace
 }  // namespace aitest
+
+namespace aitest {
+namespace {
+
+// The frames at which a computer player whose rule draws on its stream cancels builds.
+std::vector<int> CancelFrames(VR2CpuPlayer& cpu, BuildQueue& queue, Ship* carrier) {
+  std::vector<int> frames;
+  for (int frame = 0; frame < 400; ++frame) {
+    cpu.Think(0.1f);
+    for (const auto& order : AiTest::s_sent) {
+      order->Execute();
+      cpu.OrderReceived(*order);
+      frames.push_back(frame);
+    }
+    AiTest::s_sent.clear();
+  }
+  while (!queue.getJobs().empty()) BuildOrder(0, carrier->getSobID(), queue.getJobs()[0]->m_id, false).Execute();
+  return frames;
+}
+
+TEST_F(AiTest, TheSameSeedSendsTheSameOrders) {
+  m_dir.write("AI/dice.lua",
+              "function oninit() Rule_Add('dice') end\n"
+              "function dice() if Rand(3) == 0 then RemoveLeastNeededItem() end end\n");
+  std::vector<std::vector<int>> runs;
+  for (uint32_t seed : {7u, 7u, 8u}) {
+    static uint32_t s_seed;
+    s_seed = seed;
+    VR2CpuPlayer::setSeedSource([] { return s_seed; });
+    Queue(0).UpdateWhatJobsCanBeDone();
+    for (int k = 0; k < 8; ++k) BuildOrder(0, m_carriers[0]->getSobID(), FighterId(), true).Execute();
+    runs.push_back(CancelFrames(Cpu(0, "data:AI/dice.lua"), Queue(0), m_carriers[0]));
+    m_cpus.clear();
+  }
+  EXPECT_FALSE(runs[0].empty());
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_NE(runs[0], runs[2]) << "another seed, other choices";
+}
+
+}  // namespace
+}  // namespace aitest
