@@ -17,7 +17,7 @@ const std::string& SavedState() {
     std::string t;
     for (int g = 0; t.size() < 200 * 1024; ++g) {
       t += "plan" + std::to_string(g) + " = {\r\n";
-      for (int k = 1; k <= 20; ++k) t += "  " + std::to_string(k * 7 + g) + ",\r\n";
+      for (int k = 1; k <= 20; ++k) t += "  [" + std::to_string(k) + "] = " + std::to_string(k * 7 + g) + ",\r\n";
       t += "  name = \"wave " + std::to_string(g) + "\",\r\n}\r\n";
     }
     return t;
@@ -30,7 +30,7 @@ void BM_RestoreStateDataOnly(benchmark::State& state) {
   LuaConfig config("bench");
   for (auto _ : state) {
     std::string error;
-    benchmark::DoNotOptimize(CpuRestoreScriptState(config, text.data(), text.size(), &error));
+    if (!CpuRestoreScriptState(config, text.data(), text.size(), &error)) state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -39,7 +39,8 @@ BENCHMARK(BM_RestoreStateDataOnly)->Unit(benchmark::kMillisecond);
 void BM_RestoreStateRunBuffer(benchmark::State& state) {
   const std::string& text = SavedState();
   LuaConfig config("bench");
-  for (auto _ : state) benchmark::DoNotOptimize(config.RunBuffer(text.data(), text.size()));
+  for (auto _ : state)
+    if (!config.RunBuffer(text.data(), text.size())) state.SkipWithError("the text does not run");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RestoreStateRunBuffer)->Unit(benchmark::kMillisecond);
