@@ -11,11 +11,13 @@
 #include "app/frontend.h"
 #include "app/frontendstandin.h"
 #include "app/gamesettings.h"
+#include "app/luarulesystem.h"
 #include "app/savegame/gameio.h"
 #include "core/archive/archive.h"
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "fx/fxinstall.h"
+#include "game/ai/aiinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
@@ -121,6 +123,10 @@ void installSystems() {
   mainUIFillWorldUpCalls(world);
   // The world's patches, one-shot plays, level music and pause go to the sound manager.
   soundFillWorldUpCalls(world);
+  // The world's request to change the local player goes to the match.
+  world.changeLocalPlayer = [](int index) {
+    if (GameObj* game = GameObj::Instance()) game->ChangeLocalPlayer(index);
+  };
   setWorldUpCalls(world);
   // The command interface: its named calls, the row "Campaign"'s save preparation and its
   // tweaks in the object-script state; it tells the selection layer whether an interface
@@ -185,6 +191,7 @@ void installSystems() {
   AppSystemInstall<bool(LuaConfig*)>(CallName::AppLua_Initialize, AppLua::Initialize);
   AppSystemInstall<void(LuaConfig*)>(CallName::AppLua_Shutdown, [](LuaConfig* state) { AppLua::Shutdown(state); });
   AppSystemInstall<void(float)>(CallName::AppLua_Run, [](float) { AppLua::Run(); });
+  LuaRuleSystemInstallAppCalls();
   AppSystemInstall<bool(const char*)>(CallName::CampaignMan_SetCampaign, CampaignMan::SetCampaign);
   AppSystemInstall<bool()>(CallName::ScreenShot_Initialize, ScreenShot::Initialize);
   AppSystemInstall<void(LuaLibrary&, LuaConfig&)>(CallName::ScreenShot_BindToLua, ScreenShot::BindToLua);
@@ -236,6 +243,8 @@ void installSystems() {
   session.levelMaxPlayers = LevelChosenMaxPlayers;
   fleetsFillSessionUpCalls(session);
   cameraFillSessionUpCalls(session);
+  // Computer players for the computer slots this machine hosts, and the local player's proxy.
+  aiFillSessionUpCalls(session);
   setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();

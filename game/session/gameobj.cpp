@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/appcalls.h"
 #include "app/appobj.h"
@@ -99,6 +101,7 @@ GameObj::GameObj() {
 }
 
 GameObj::~GameObj() {
+  sessionUpCalls().dropLocalProxy();
   if (g_instance == this) g_instance = nullptr;
 }
 
@@ -389,6 +392,28 @@ void GameObj::SetLocalPlayerToCpuPlayer() {
   if (CpuPlayer* cpu = addCpuPlayer(local)) cpu->Enable(true);
 }
 
+void GameObj::ChangeLocalPlayer(int player) {
+  const int old = localPlayer();
+  if (player == old) return;
+  if (RecorderPlayingBack()) {
+    Recorder::i()->setLocalPlayerID(player);
+  } else {
+    GameSettings* gs = settings();
+    GamePlayerInfo* slot = gs != nullptr ? gs->GetGPInfoFromPlayerID(static_cast<unsigned long>(player)) : nullptr;
+    CpuPlayer* cpu = player >= 0 ? GetCPUPlayer(static_cast<unsigned long>(player)) : nullptr;
+    if (slot == nullptr || slot->slotType != PST_Computer || cpu == nullptr) return;
+    const bool enabled = cpu->IsEnabled();
+    cpu->Shutdown();
+    std::erase_if(m_cpuPlayers, [cpu](const std::unique_ptr<CpuPlayer>& p) { return p.get() == cpu; });
+    if (old >= 0) {
+      if (CpuPlayer* made = addCpuPlayer(old)) made->Enable(enabled && !(rubric() == RubricCampaign && old == 0));
+      if (GamePlayerInfo* left = gs->GetGPInfoFromPlayerID(static_cast<unsigned long>(old))) left->slotType = PST_Computer;
+    }
+    slot->slotType = PST_Human;
+  }
+  sessionUpCalls().localPlayerChanged(player);
+}
+
 void GameObj::OnHostMigration(uint32_t oldHost) {
   GameSettings* gs = settings();
   if (gs == nullptr || oldHost == 0) return;
@@ -444,6 +469,7 @@ bool GameObj::OnPostLoad() {
 }
 
 void GameObj::PreFirstSimulate() {
+  sessionUpCalls().bindLocalProxy(localPlayer());
   consoleAutoexec();
   m_state = Running;
   GameSettings* gs = settings();

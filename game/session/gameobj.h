@@ -124,6 +124,10 @@ class GameObj final : public Task, public Saveable {
   CpuPlayer* GetCPUPlayer(unsigned long player) const;
   const std::vector<std::unique_ptr<CpuPlayer>>& cpuPlayers() const { return m_cpuPlayers; }
   void SetLocalPlayerToCpuPlayer();
+  /// Makes player the local one: outside playback only when a computer player of this machine
+  /// runs it (which goes, and a new one takes the old local slot); in playback the recorder's
+  /// local id changes.
+  void ChangeLocalPlayer(int player);
   /// This machine became the host after oldHost left: it takes over oldHost's computer slots.
   void OnHostMigration(uint32_t oldHost);
   /// After a new game's level: every player's starting fleet at the start position of the

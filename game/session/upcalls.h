@@ -24,6 +24,13 @@ struct SessionUpCalls {
   /// The session's peer-to-peer transport, owned by the caller; unfilled: none (the match
   /// then runs over the local one).
   UpCall<INetwork*()> makePeerNetwork{"SessionUpCalls.makePeerNetwork", nullptr};
+  /// Before the first step of a game: a new proxy of the local player's economy, bound into the
+  /// application's global script state in place of the previous one; dropped with the game.
+  UpCall<void(int player)> bindLocalProxy{"SessionUpCalls.bindLocalProxy"};
+  UpCall<void()> dropLocalProxy{"SessionUpCalls.dropLocalProxy"};
+  /// The local role moved to player: the viewer takes it, the command interface attaches it and
+  /// the selection is cleared; unfilled: nothing.
+  UpCall<void(int player)> localPlayerChanged{"SessionUpCalls.localPlayerChanged"};
 
   // ---- the level and its fleets --------------------------------------------------------------
   /// Loads the chosen level (fresh false when restoring a save); unfilled: loaded.

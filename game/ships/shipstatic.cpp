@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "base/tkstring.h"
 #include "core/debug.h"
 #include "core/iff.h"
 #include "game/defs/sctobjectload.h"
@@ -146,4 +147,10 @@ uint32_t ShipStatic::GenerateRaceHash(const char* name) {
 bool ShipStatic::CanDockWith(const ShipStatic* other) const {
   if (other == nullptr) return false;
   return m_raceHash == other->m_raceHash || m_ignoreRaceWhenDocking || other->m_ignoreRaceWhenDocking;
+}
+
+int32_t getShieldTypeFromString(const char* name) {
+  if (name != nullptr && lstrcmpi(name, "Bullet") == 0) return static_cast<int32_t>(ShieldType::Bullet);
+  if (name != nullptr && lstrcmpi(name, "EMP") == 0) return static_cast<int32_t>(ShieldType::EMP);
+  return NUMBER_ShieldTypes;
 }

@@ -24,6 +24,9 @@ class Texture;
 /// A ship's two shields.
 enum class ShieldType : int32_t { Bullet = 0, EMP = 1 };
 inline constexpr int32_t NUMBER_ShieldTypes = 2;
+/// The shield type a definition names, without regard to case: "Bullet" 0, "EMP" 1, any other
+/// name NUMBER_ShieldTypes (no shield type).
+int32_t getShieldTypeFromString(const char* name);
 
 class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
  public:

@@ -356,10 +356,8 @@ int AddShield(lua_State*) {
   const std::string name = sctGetString(2);
   if (!sctIsReal32(3)) solFail("solAddShield: Invalid type for shield max");
   if (!sctIsReal32(4)) solFail("solAddShield: Invalid type for shield recharge time");
-  int32_t shield = -1;
-  if (lstrcmpi(name.c_str(), "Bullet") == 0) shield = static_cast<int32_t>(ShieldType::Bullet);
-  if (lstrcmpi(name.c_str(), "EMP") == 0) shield = static_cast<int32_t>(ShieldType::EMP);
-  if (shield < 0) {
+  const int32_t shield = getShieldTypeFromString(name.c_str());
+  if (shield >= NUMBER_ShieldTypes) {
     dbTracef("solAddShield: %s names no shield type ('%s'); nothing is stored", ship.getName().c_str(), name.c_str());
     return 0;
   }

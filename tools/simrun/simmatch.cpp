@@ -18,6 +18,7 @@
 #include "core/filepath.h"
 #include "core/md5.h"
 #include "core/streams/replacementfile.h"
+#include "game/ai/aiinstall.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/script/fleets/fleetsinstall.h"
@@ -174,6 +175,8 @@ bool SimMatch::installSystems() {
     std::fprintf(stderr, "simrun: %s\n", PersistantData::LastError().c_str());
     return false;
   };
+  // The local player's economy in the global state; a scenario's computer slots play nothing.
+  aiFillLocalProxyUpCalls(session);
   setSessionUpCalls(session);
   return true;
 }

@@ -111,6 +111,9 @@ class Match : public SessionWorld {
   std::optional<CurrentProfile> m_profile;
   std::vector<int> m_results;
   std::vector<int> m_screens;
+  // The local player's proxy calls, as "+<player>" and "-", and each change of the local player.
+  std::vector<std::string> m_proxyCalls;
+  std::vector<int> m_localChanges;
   int m_leaves = 0;
   int m_dialogs = 0;
   std::vector<bool> m_loads;
@@ -300,6 +303,30 @@ TEST_F(Match, HostMigrationTakesOnlyTheDepartedHostsSlots) {
   game.SetLocalPlayerToCpuPlayer();
   ASSERT_NE(game.GetCPUPlayer(0), nullptr);
   EXPECT_TRUE(game.GetCPUPlayer(0)->IsEnabled());
+}
+
+TEST_F(Match, TheLocalRoleMovesToAComputerSlotOfThisMachine) {
+  m_calls.bindLocalProxy = [](int player) { g_match->m_proxyCalls.push_back("+" + std::to_string(player)); };
+  m_calls.dropLocalProxy = [] { g_match->m_proxyCalls.push_back("-"); };
+  m_calls.localPlayerChanged = [](int player) { g_match->m_localChanges.push_back(player); };
+  setSessionUpCalls(m_calls);
+  GameObj& game = Start();
+  EXPECT_EQ(m_proxyCalls, (std::vector<std::string>{"+0"})) << "a proxy before the first step";
+  ASSERT_NE(game.GetCPUPlayer(1), nullptr);
+  game.GetCPUPlayer(1)->Enable(false);
+  game.ChangeLocalPlayer(0);
+  game.ChangeLocalPlayer(2);  // a slot this machine does not run
+  EXPECT_TRUE(m_localChanges.empty());
+  game.ChangeLocalPlayer(1);
+  EXPECT_EQ(GameSettings::Instance()->GetLocalPlayerIndex(), 1);
+  EXPECT_EQ(GameSettings::Instance()->getPlayerType(0), PST_Computer);
+  EXPECT_EQ(game.GetCPUPlayer(1), nullptr);
+  ASSERT_NE(game.GetCPUPlayer(0), nullptr);
+  EXPECT_FALSE(game.GetCPUPlayer(0)->IsEnabled()) << "the new one takes the old one's enabled state";
+  EXPECT_EQ(game.cpuPlayers().size(), 1u);
+  EXPECT_EQ(m_localChanges, (std::vector<int>{1}));
+  game.ExitGame();
+  EXPECT_EQ(m_proxyCalls, (std::vector<std::string>{"+0", "-"})) << "dropped with the game";
 }
 
 TEST_F(Match, StartPositions) {

@@ -1,0 +1,46 @@
+#include "game/ai/aiinstall.h"
+
+#include <memory>
+
+#include "app/appobj.h"
+#include "game/ai/cpuplayer.h"
+#include "game/ai/simproxy.h"
+#include "game/session/upcalls.h"
+#include "game/world/universe.h"
+#include "lua/luaconfig.h"
+
+namespace {
+
+// The local player's proxy and its functions in the global state, replaced before each first
+// step and dropped with the game.
+struct LocalProxy {
+  std::unique_ptr<SimProxy> proxy;
+  LuaSimProxyLib lib;
+};
+LocalProxy s_local;
+
+void dropLocalProxy() {
+  s_local.lib.UnBind();
+  s_local.proxy.reset();
+}
+
+void bindLocalProxy(int player) {
+  dropLocalProxy();
+  s_local.proxy = std::make_unique<SimProxy>(universe != nullptr && player >= 0 ? universe->getPlayer(player) : nullptr);
+  AppObj* app = AppObj::Instance();
+  if (LuaConfig* state = app != nullptr ? app->GetGlobalLuaState() : nullptr) s_local.lib.Bind(*state, *s_local.proxy);
+}
+
+CpuPlayer* makeCpuPlayer() { return new VR2CpuPlayer(); }
+
+}  // namespace
+
+void aiFillLocalProxyUpCalls(SessionUpCalls& session) {
+  session.bindLocalProxy = &bindLocalProxy;
+  session.dropLocalProxy = &dropLocalProxy;
+}
+
+void aiFillSessionUpCalls(SessionUpCalls& session) {
+  aiFillLocalProxyUpCalls(session);
+  session.makeCpuPlayer = &makeCpuPlayer;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The managers a computer player owns beside its classifier, as the computer player and the
+// record see them. Each class here is also its own stand-in: every operation does nothing and
+// every query answers its neutral value, so a computer player whose managers are not built yet
+// runs its script and sends its own orders only. The real managers derive from these and are
+// made through the makers of AiUpCalls. Each holds the shared record by reference and never
+// outlives its computer player. Main thread only.
+
+#include <cstdint>
+
+#include "app/savegame/saveobject.h"
+
+class CpuCommon;
+class SaveGameData;
+class Squadron;
+
+/// A manager's common part: the record it serves.
+class CpuManager {
+ public:
+  explicit CpuManager(CpuCommon& common) : m_common(common) {}
+  virtual ~CpuManager() = default;
+  CpuManager(const CpuManager&) = delete;
+  CpuManager& operator=(const CpuManager&) = delete;
+  /// The debug page at the top height.
+  virtual void DebugStats(float /*top*/) {}
+
+ protected:
+  CpuCommon& m_common;
+};
+
+/// A saved manager: the stand-ins write and read nothing (an empty entry).
+class CpuSavedManager : public CpuManager, public Saveable {
+ public:
+  using CpuManager::CpuManager;
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  bool isDeterministic() override { return false; }
+};
+
+class CpuPlayerQuery : public CpuManager {
+ public:
+  using CpuManager::CpuManager;
+};
+
+class CpuResourceManager : public CpuSavedManager {
+ public:
+  using CpuSavedManager::CpuSavedManager;
+  const char* saveToken() override { return "CpuResourceManager"; }
+  virtual void newSquadron(Squadron* /*squadron*/) {}
+  virtual void removeSquadron(Squadron* /*squadron*/) {}
+  virtual void PostInit() {}
+  virtual void HouseKeeping() {}
+  virtual void Update() {}
+  /// The overview lines from height top; the height where they ended.
+  virtual float DebugOverview(float top) { return top; }
+  virtual void Debug() {}
+};
+
+class CpuBuildManager : public CpuManager {
+ public:
+  using CpuManager::CpuManager;
+  /// The current demand for a type (the subsystem table for a subsystem); the value of a type
+  /// without a demand entry.
+  static constexpr float kNoDemand = -1000.0f;
+  virtual float Demand(uint32_t /*typeId*/, bool /*subSystem*/) const { return kNoDemand; }
+  virtual float DebugOverview(float top) { return top; }
+};
+
+class CpuResearchManager : public CpuManager {
+ public:
+  using CpuManager::CpuManager;
+  /// Cancels the research of the id through the proxy.
+  virtual void CancelResearch(uint32_t /*researchId*/) {}
+  virtual float DebugOverview(float top) { return top; }
+};
+
+class CpuFleetCommand : public CpuSavedManager {
+ public:
+  using CpuSavedManager::CpuSavedManager;
+  const char* saveToken() override { return "CpuFleetCommand"; }
+  virtual void AddSquadron(Squadron* /*squadron*/) {}
+  virtual void RemoveSquadron(Squadron* /*squadron*/) {}
+  virtual void AddEnemySquadron(Squadron* /*squadron*/) {}
+  virtual void RemoveAttackTarget(Squadron* /*squadron*/) {}
+  virtual void HyperspaceSquadron(Squadron* /*squadron*/, bool /*leaving*/) {}
+  virtual void Initialize() {}
+  virtual void CleanupAndDataCollectionPhase() {}
+  virtual void Update() {}
+  virtual void UpdatePassiveAbilities() {}
+  virtual void CleanUp() {}
+  virtual void Debug() {}
+  virtual void Debug_Targets() {}
+};
+
+class CpuBlobManager : public CpuManager {
+ public:
+  using CpuManager::CpuManager;
+  virtual void Update() {}
+  virtual void Debug() {}
+};
+
+class ResourceBlobManager : public CpuManager {
+ public:
+  using CpuManager::CpuManager;
+  virtual void Debug() {}
+};
