@@ -16,6 +16,7 @@
 #include "lua/luaconfig_libs.h"
 #include "lua/luaerror.h"
 #include "lua/luaraw.h"
+#include "lua/luasteps.h"
 #include "lua/luavector.h"
 #include "lua/sctglobals.h"
 
@@ -146,6 +147,7 @@ lua_State* sctCreateNewState(int number, const uint8_t* setupList) {
   if (L == nullptr) dbFatalf("sctCreateNewState: cannot open a Lua state");
   config.state = L;
   gpLuaState = L;
+  LuaSetStepBudget(L, LuaSteps::kLoad);
 
   lua_newtable(L);
   lua_pushvalue(L, -1);
