@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/appcalls.h"
+#include "core/crc.h"
 #include "core/debug.h"
 #include "core/math/matrix.h"
 
@@ -82,6 +83,17 @@ SaveGameData::SaveGameData(std::vector<uint8_t> bytes, SaveStreamWriteMode write
 
 SaveGameData::~SaveGameData() = default;
 
+bool SaveGameData::failValue(const char* chunk, const char* key, const char* format, ...) {
+  if (m_stream->failed()) return false;
+  char text[DB_REPORT_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  m_stream->fail("%s", text);
+  return failedIn(chunk, key);
+}
+
 bool SaveGameData::fail(const char* format, ...) {
   if (m_stream->failed()) return false;
   char text[DB_REPORT_SIZE];
@@ -90,6 +102,16 @@ bool SaveGameData::fail(const char* format, ...) {
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
   return m_stream->fail("%s", text);
+}
+
+uint32_t SaveGameData::imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt) {
+  // The header's bytes count as zeros, without a copy of the image.
+  const uint8_t zeros[kHeaderBytes] = {};
+  CRC crc;
+  crc.AddValues(bytes.data(), headerAt);
+  crc.AddValues(zeros, sizeof(zeros));
+  crc.AddValues(bytes.data() + headerAt + kHeaderBytes, bytes.size() - headerAt - kHeaderBytes);
+  return crc.GetCRC();
 }
 
 bool SaveGameData::readHeader() {
