@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/appcalls.h"
 #include "core/crc.h"
@@ -83,25 +84,34 @@ SaveGameData::SaveGameData(std::vector<uint8_t> bytes, SaveStreamWriteMode write
 
 SaveGameData::~SaveGameData() = default;
 
+namespace {
+
+// A report's text from a printf format, cut to the report size.
+std::string reportText(const char* format, va_list args) {
+  char text[DB_REPORT_SIZE];
+  std::vsnprintf(text, sizeof(text), format, args);
+  return text;
+}
+
+}  // namespace
+
 bool SaveGameData::failValue(const char* chunk, const char* key, const char* format, ...) {
   if (m_stream->failed()) return false;
-  char text[DB_REPORT_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  const std::string text = reportText(format, args);
   va_end(args);
-  m_stream->fail("%s", text);
+  m_stream->fail("%s", text.c_str());
   return failedIn(chunk, key);
 }
 
 bool SaveGameData::fail(const char* format, ...) {
   if (m_stream->failed()) return false;
-  char text[DB_REPORT_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  const std::string text = reportText(format, args);
   va_end(args);
-  return m_stream->fail("%s", text);
+  return m_stream->fail("%s", text.c_str());
 }
 
 uint32_t SaveGameData::imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt) {
