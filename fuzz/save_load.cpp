@@ -35,6 +35,15 @@ struct Base {
   std::size_t headerAt = 0;
 };
 
+Base* s_base = nullptr;
+
+// Ends the match before the statics its set-up made are destroyed at exit.
+void endBase() {
+  if (s_base == nullptr) return;
+  s_base->match.reset();
+  SimMatch::stopHeadless();
+}
+
 // The battle, played a little and saved; its match stays set up for every input.
 Base* makeBase() {
   std::freopen("/dev/null", "w", stdout);
@@ -56,6 +65,8 @@ Base* makeBase() {
     base->headerAt = data.headerOffset();
   }
   GameObj::Instance()->ExitGame();
+  s_base = base;
+  std::atexit(endBase);
   return base;
 }
 
