@@ -7,6 +7,7 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "lua/luaconfig.h"
+#include "lua/luasteps.h"
 #include "lua/luatable.h"
 
 namespace {
@@ -220,6 +221,7 @@ void KeyBinding::Save(LuaConfig& config) const {
 
 bool KeyBindingList::load(const char* path, const char* tableName) {
   LuaConfig config(nullptr);
+  LuaSetStepBudget(config.GetState(), LuaSteps::kStartUp);
   BindKeyDefines(config);
   BindEventEnums(config);
   if (!config.LoadFile(path)) {

@@ -11,6 +11,7 @@
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
 #include "lua/luaerror.h"
+#include "lua/luasteps.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void ScriptedFE::ShutdownFrontEnd() { dbTracef("GAME -- Ending FE"); }
 
 bool ScriptedFE::InitLua() {
   LuaConfig* c = m_lua.get();
+  LuaSetStepBudget(c->GetState(), LuaSteps::kStartUp);
   c->RegisterDefaultLibs(LuaConfig::kLibBase | LuaConfig::kLibIo | LuaConfig::kLibString | LuaConfig::kLibMath);
   c->SetNumber("PT_HUMAN", PST_Human);
   c->SetNumber("PT_AI", PST_Computer);

@@ -1,4 +1,5 @@
 #include "lua/luaconfig.h"
+#include "lua/luasteps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -159,6 +160,7 @@ LuaConfig::LuaConfig(const char* name) : m_data(std::make_unique<Data>()) {
   dbAssert(L != nullptr);
   m_data->m_state = L;
   Owners()[L] = this;
+  LuaSetStepBudget(L, LuaSteps::kLoad);
 
   lua_newtable(L);
   lua_setglobal(L, "_tagTable");

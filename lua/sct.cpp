@@ -16,6 +16,7 @@
 #include "lua/luaconfig_libs.h"
 #include "lua/luaerror.h"
 #include "lua/luaraw.h"
+#include "lua/luasteps.h"
 #include "lua/luavector.h"
 #include "lua/sctglobals.h"
 
@@ -53,6 +54,7 @@ InitList sctVarsLoadModule{0, s_loadRows};
 
 // The message of the last failed run that was asked to report, and of a failed tweak list.
 std::string s_lastError;
+std::string s_lastScriptError;  // the interpreter's message of the last run that failed
 std::string s_tweakError;
 
 // Starts a tweak list from its first row; false, with the runner's text kept, when a row fails.
@@ -146,6 +148,7 @@ lua_State* sctCreateNewState(int number, const uint8_t* setupList) {
   if (L == nullptr) dbFatalf("sctCreateNewState: cannot open a Lua state");
   config.state = L;
   gpLuaState = L;
+  LuaSetStepBudget(L, LuaSteps::kLoad);
 
   lua_newtable(L);
   lua_pushvalue(L, -1);
@@ -243,6 +246,8 @@ bool sctInitialize() {
 
 const char* sctGetLastError() { return s_lastError.c_str(); }
 
+const std::string& sctLastScriptError() { return s_lastScriptError; }
+
 bool sctDenitialize() {
   bool ok = shutdownTweaks(sctVarsInitModule);
   ok = shutdownTweaks(sctVarsLoadModule) && ok;
@@ -280,6 +285,7 @@ bool sctScriptRun(const char* path, bool fatal) {
 
   int result = 0;
   std::string scriptError;
+  s_lastScriptError.clear();
   {
     ByteStreamProxy stream = FilePath::OpenStream(fullPath, SM_Read);
     if (!stream) return false;
@@ -305,6 +311,7 @@ bool sctScriptRun(const char* path, bool fatal) {
     }
   }
   if (result == 0) return true;
+  s_lastScriptError = scriptError;
   if (!fatal) return false;
 
   char reason[FILEPATH_SIZE + 64];

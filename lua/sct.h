@@ -17,6 +17,7 @@
 // Main thread only; nothing here locks.
 
 #include <cstdint>
+#include <string>
 #include <map>
 #include <vector>
 
@@ -110,6 +111,8 @@ SctStateConfig* sctConfigOf(lua_State* L);
 bool sctScriptRun(const char* path, bool fatal);
 /// The message of the last failed run of sctScriptRun with fatal set since sctInitialize; "".
 const char* sctGetLastError();
+/// The interpreter's message of the last run of sctScriptRun, when it failed with one; "".
+const std::string& sctLastScriptError();
 /// Sets the global name of the current state to func.
 void sctRegister(const char* name, lua_CFunction func);
 /// Exposes the program variable at address as the global name, with the current state's tag

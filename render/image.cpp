@@ -22,6 +22,13 @@ bool readAll(ByteStream& stream, void* buffer, unsigned long size) {
   return size == 0 || stream.Read(buffer, size) == size;
 }
 
+// Whether the stream still holds bytes bytes: what a header claims is checked against what
+// the file has before anything of that size is allocated.
+bool bytesLeft(ByteStream& stream, uint64_t bytes) {
+  const unsigned long pos = stream.GetPos(), length = stream.GetLen();
+  return pos <= length && bytes <= uint64_t(length - pos);
+}
+
 // The number of levels from width × height down to 1 × 1.
 uint32_t fullChain(uint32_t width, uint32_t height) {
   uint32_t levels = 1;
@@ -196,13 +203,18 @@ std::unique_ptr<ImageDDS> imageReadDDS(ByteStream& stream) {
   image->levels.resize(static_cast<size_t>(count));
   // Only these formats keep pixel data; the others pass the header and stay empty.
   if (format != rgba32 && format != cdxt1 && format != cdxt3 && format != cdxt5) return image;
+  auto levelBytes = [&](int level) {
+    const int w = std::max(1, width >> level), h = std::max(1, height >> level);
+    if (format == rgba32) return uint64_t(w) * h * 4;
+    return uint64_t(std::max(1, w / 4)) * std::max(1, h / 4) * (format == cdxt1 ? 8 : 16);
+  };
+  // The whole chain must be in the file before any level is allocated.
+  uint64_t total = 0;
+  for (int level = 0; level < count; ++level) total += levelBytes(level);
+  if (!bytesLeft(stream, total)) return nullptr;
   for (int level = 0; level < count; ++level) {
     const int w = std::max(1, width >> level), h = std::max(1, height >> level);
-    uint64_t bytes;
-    if (format == rgba32)
-      bytes = uint64_t(w) * h * 4;
-    else
-      bytes = uint64_t(std::max(1, w / 4)) * std::max(1, h / 4) * (format == cdxt1 ? 8 : 16);
+    const uint64_t bytes = levelBytes(level);
     if (bytes > kImageMaxLevelBytes) return nullptr;
     std::vector<unsigned char>& data = image->levels[level];
     data.resize(bytes);
@@ -255,6 +267,7 @@ std::unique_ptr<ImageTGA> imageReadTarga(ByteStream& stream) {
   if (!stream.SetPos(start + 18 + h.idLength)) return nullptr;
   const size_t bytesPerPixel = h.pixelDepth / 8;
   const size_t count = size_t(h.width) * h.height;
+  if (!bytesLeft(stream, uint64_t(count) * bytesPerPixel)) return nullptr;
   std::vector<unsigned char> raw(count * bytesPerPixel);
   if (!readAll(stream, raw.data(), static_cast<unsigned long>(raw.size()))) return nullptr;
   auto image = std::make_unique<ImageTGA>(h.width, h.height);

@@ -1,6 +1,7 @@
 #include "render/stateparser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -514,6 +515,10 @@ class Parser {
     block.addCommand(id, m_table != nullptr && op != nullptr ? op(*m_table) : nullptr, params);
   }
 
+  [[noreturn]] void outOfRange() {
+    fail("Error at line " + std::to_string(m_scan.line()) + ": the number '" + m_scan.text() + "' is out of range");
+  }
+
   // Reads one parameter of kind into params.
   void param(char kind, std::vector<StateParserVariable>& params) {
     StateParserVariable p;
@@ -546,7 +551,13 @@ class Parser {
       case 'u':
         if (m_tok != T_FLOAT) syntaxError({T_FLOAT, T_VARIABLE});
         p.floatValue = m_scan.number_value();
-        if (kind == 'u') p.longValue = static_cast<int32_t>(p.floatValue);
+        if (kind == 'u') {
+          // a whole number given as a float: one that no 32-bit integer holds is refused
+          if (!(p.floatValue >= -2147483648.0f && p.floatValue < 2147483648.0f)) outOfRange();
+          p.longValue = static_cast<int32_t>(p.floatValue);
+        } else if (!std::isfinite(p.floatValue)) {
+          outOfRange();
+        }
         advance();
         break;
       case 'i':
@@ -575,6 +586,7 @@ class Parser {
         for (int n = 0; n < 4; ++n) {
           if (m_tok != T_FLOAT) syntaxError(n == 0 ? std::vector<int>{T_FLOAT, T_VARIABLE} : std::vector<int>{T_FLOAT});
           f[n] = m_scan.number_value();
+          if (!std::isfinite(f[n])) outOfRange();
           advance();
         }
         (kind == 'c' ? p.colour : p.vector) = vector4{f[0], f[1], f[2], f[3]};

@@ -6,7 +6,7 @@
 
 #include "app/appcalls.h"
 #include "app/gamesettings.h"
-#include "core/crc.h"
+#include "app/savegame/saveobject.h"
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "base/tkstring.h"
@@ -38,15 +38,10 @@ bool checkImage(SaveGameData& data, const char* path) {
   const std::vector<uint8_t>& bytes = data.stream()->bytes();
   const std::size_t at = data.headerOffset();
   if (at + 12 > bytes.size()) return data.fail("the save '%s' has no whole header", path);
-  // The header's bytes count as zeros, without a copy of the image.
-  const uint8_t zeros[12] = {};
-  CRC crc;
-  crc.AddValues(bytes.data(), at);
-  crc.AddValues(zeros, sizeof(zeros));
-  crc.AddValues(bytes.data() + at + 12, bytes.size() - at - 12);
-  if (crc.GetCRC() != header.crc) {
+  const uint32_t crc = SaveGameData::imageCRC(bytes, at);
+  if (crc != header.crc) {
     return data.fail("the save '%s' is damaged: its CRC is %08X, its bytes give %08X", path, unsigned(header.crc),
-                     unsigned(crc.GetCRC()));
+                     unsigned(crc));
   }
   return true;
 }
@@ -127,6 +122,8 @@ int GameIO::loadGame(const char* path) {
     }
     if (!loaded) {
       SaveGameData::clearPostRestoreQueue();
+      // The owners have torn down what they adopted; the rest of what the load made goes now.
+      SaveObject::deleteMadeByFailedLoad();
       const std::string place = data.failurePlace().empty() ? "" : " (in " + data.failurePlace() + ")";
       dbTracef("GameIO: '%s' not loaded%s%s%s", path != nullptr ? path : "", data.failed() ? ": " : "",
                data.failure().c_str(), place.c_str());
@@ -135,6 +132,7 @@ int GameIO::loadGame(const char* path) {
   m_loading = false;
   m_loadingInGame = false;
   if (!loaded) return 1;
+  SaveObject::keepMadeByLoad();
   AppCall::CameraFocusOnFleet();
   return 0;
 }

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/appcalls.h"
+#include "core/crc.h"
 #include "core/debug.h"
 #include "core/math/matrix.h"
 
@@ -82,14 +84,44 @@ SaveGameData::SaveGameData(std::vector<uint8_t> bytes, SaveStreamWriteMode write
 
 SaveGameData::~SaveGameData() = default;
 
-bool SaveGameData::fail(const char* format, ...) {
-  if (m_stream->failed()) return false;
+namespace {
+
+// A report's text from a printf format, cut to the report size.
+std::string reportText(const char* format, va_list args) {
   char text[DB_REPORT_SIZE];
+  std::vsnprintf(text, sizeof(text), format, args);
+  return text;
+}
+
+}  // namespace
+
+bool SaveGameData::failValue(const char* chunk, const char* key, const char* format, ...) {
+  if (m_stream->failed()) return false;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  const std::string text = reportText(format, args);
   va_end(args);
-  return m_stream->fail("%s", text);
+  m_stream->fail("%s", text.c_str());
+  return failedIn(chunk, key);
+}
+
+bool SaveGameData::fail(const char* format, ...) {
+  if (m_stream->failed()) return false;
+  va_list args;
+  va_start(args, format);
+  const std::string text = reportText(format, args);
+  va_end(args);
+  return m_stream->fail("%s", text.c_str());
+}
+
+uint32_t SaveGameData::imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt) {
+  // The header's bytes count as zeros, without a copy of the image.
+  const uint8_t zeros[kHeaderBytes] = {};
+  CRC crc;
+  crc.AddValues(bytes.data(), headerAt);
+  crc.AddValues(zeros, sizeof(zeros));
+  crc.AddValues(bytes.data() + headerAt + kHeaderBytes, bytes.size() - headerAt - kHeaderBytes);
+  return crc.GetCRC();
 }
 
 bool SaveGameData::readHeader() {

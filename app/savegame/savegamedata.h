@@ -117,6 +117,9 @@ class SaveGameData {
   const Header& getInfo() const { return m_header; }
   /// Where the header's 12 bytes begin in a read image's bytes (0 when it has none).
   unsigned headerOffset() const { return m_headerOffset; }
+  /// The CRC the header of an image's bytes must hold: of every byte, the header's 12 counting
+  /// as zeros. headerAt + 12 must not pass the end.
+  static uint32_t imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt);
   /// The stream's writeToDisk.
   bool writeToDisk(const char* path) { return m_stream->writeToDisk(path); }
   /// Moves to just after the next token named name; false at the end of the stream.
@@ -158,6 +161,9 @@ class SaveGameData {
   Address2UdwordMapper& objectIndex() { return m_index; }
   /// Fails the image with the message (traced once); returns false.
   bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  /// fail for a value a chunk read whole but that its object refuses: the failure's place is
+  /// the chunk and key (failurePlace), as for a field that could not be read.
+  bool failValue(const char* chunk, const char* key, const char* format, ...) __attribute__((format(printf, 4, 5)));
   bool failed() const { return m_stream->failed(); }
   /// The first failure's message, empty while none.
   const std::string& failure() const { return m_stream->failure(); }

@@ -81,6 +81,11 @@ SaveObject::List& SaveObject::list() {
 }
 
 namespace {
+// The objects the running (or last failed) load made, in the order it made them.
+SaveObject::List& madeByLoad() {
+  static SaveObject::List s_made;
+  return s_made;
+}
 std::vector<SaveObject*>& unlistQueue() {
   static std::vector<SaveObject*> s_queue;
   return s_queue;
@@ -133,6 +138,7 @@ SaveObject::SaveObject(bool registered) {
 
 SaveObject::~SaveObject() {
   Unlink();
+  if (m_madeByLoad) madeByLoad().erase(m_madePosition);
   std::vector<SaveObject*>& queue = unlistQueue();
   if (!queue.empty()) queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
   std::vector<SaveOnlyListing>& listings = saveOnlyListings();
@@ -146,6 +152,32 @@ void SaveObject::Link() {
   m_position = list().insert(list().end(), this);
   m_linked = true;
 }
+
+void SaveObject::setMadeByLoad() {
+  if (m_madeByLoad) return;
+  m_madeByLoad = true;
+  m_madePosition = madeByLoad().insert(madeByLoad().end(), this);
+}
+
+void SaveObject::keepMadeByLoad() {
+  for (SaveObject* object : madeByLoad()) {
+    object->m_madeByLoad = false;
+    object->m_restoredByLoad = false;
+  }
+  madeByLoad().clear();
+}
+
+std::size_t SaveObject::deleteMadeByFailedLoad() {
+  std::size_t deleted = 0;
+  // Each destructor takes its object out of the list; one may also delete objects it owns.
+  while (!madeByLoad().empty()) {
+    delete madeByLoad().back();
+    ++deleted;
+  }
+  return deleted;
+}
+
+std::size_t SaveObject::madeByLoadCount() { return madeByLoad().size(); }
 
 void SaveObject::Unlink() {
   if (!m_linked) return;
@@ -284,6 +316,9 @@ bool SaveGameData::restoreIDMap() {
     if (factory == nullptr) return fail("objects of type %s cannot be made in this build", name);
     SaveObject* object = factory(this);
     if (object == nullptr) return fail("an object of type %s could not be made", name);
+    object->setMadeByLoad();
+    uintptr_t known = 0;
+    if (m_index.lookup(index, &known)) return fail("the object list numbers two objects %u", index);
     m_index.add(index, keyOf(object));
   }
   char token[SaveStream::TOKEN_CAPACITY + 1];
@@ -307,7 +342,17 @@ bool SaveGameData::loadObjectDatabase() {
     uintptr_t address = 0;
     if (!m_index.lookup(index, &address)) return fail("\nError in savegame...index not congruent with object database!");
     auto* object = reinterpret_cast<SaveObject*>(address);
+    if (object->isRestoredByLoad()) return fail("the object database holds the object %u twice", index);
+    if (std::strcmp(name, object->saveToken()) != 0)
+      return fail("the object database names the object %u a %s, the object list a %s", index, name, object->saveToken());
+    object->setRestoredByLoad();
     if (!object->restore(this) || failed()) return fail("the object %u (%s) could not be restored", index, name);
+  }
+  // Every object the list made must have been filled before any completes itself: completing
+  // one that was never restored would read its empty fields.
+  for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
+    if ((*it)->isMadeByLoad() && !(*it)->isRestoredByLoad())
+      return fail("the object database has no record of an object of type %s", (*it)->saveToken());
   }
   for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) (*it)->postRestore();
   saveablesPostRestore();

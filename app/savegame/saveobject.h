@@ -89,6 +89,22 @@ class SaveObject : public Saveable {
   /// Ends the listings of listForSave (the end of a save, whole or not).
   static void unlistAfterSave();
 
+  /// Marks an object that a load made for its object list (restoreIDMap). Until the load ends
+  /// the load answers for it: when the load fails, whatever of its objects the owners' teardown
+  /// has not destroyed is deleted by deleteMadeByFailedLoad, so nothing it made stays listed.
+  void setMadeByLoad();
+  bool isMadeByLoad() const { return m_madeByLoad; }
+  /// Whether a load has read the object's record from its object database.
+  bool isRestoredByLoad() const { return m_restoredByLoad; }
+  void setRestoredByLoad() { m_restoredByLoad = true; }
+  /// The load succeeded: its objects are the game's.
+  static void keepMadeByLoad();
+  /// The load failed and the owners have torn down what they adopted: deletes every object it
+  /// made that is still alive, the newest first. Returns how many there were.
+  static std::size_t deleteMadeByFailedLoad();
+  /// The objects of the running load not deleted yet.
+  static std::size_t madeByLoadCount();
+
   /// First and past-the-end positions of the global list.
   static List::iterator s_listBegin() { return list().begin(); }
   static List::iterator s_listEnd() { return list().end(); }
@@ -100,7 +116,10 @@ class SaveObject : public Saveable {
 
   bool m_registered = false;
   bool m_linked = false;
+  bool m_madeByLoad = false;
+  bool m_restoredByLoad = false;
   List::iterator m_position;
+  List::iterator m_madePosition;
 };
 
 /// The object a reference read from an image resolved to, as a T: null for a null reference

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "lua.h"
+#include "luadebug.h"
 #include "lualib.h"
 
 namespace {
@@ -45,9 +46,14 @@ const char* const kTagMethods6M =
     "local s = 0\n"
     "for i = 1, 6000000 do s = s + o.x + (o + 1) end";
 
-void runOurs(benchmark::State& state, const char* script) {
+// A count hook that never stops anything: the cost of counting every step, as the program's
+// states count them for their step budgets.
+void neverStop(lua_State*, lua_Debug*) {}
+
+void runOurs(benchmark::State& state, const char* script, bool counted = false) {
   lua_State* L = lua_open(0);
   lua_baselibopen(L);
+  if (counted) lua_setcounthook(L, neverStop, 0x7fffffff);
   for (auto _ : state) {
     if (lua_dostring(L, script) != 0) state.SkipWithError("script failed");
   }
@@ -74,6 +80,8 @@ void Ours_TableFillAndRead(benchmark::State& state) { runOurs(state, kTable); }
 void Ours_StringBuilding(benchmark::State& state) { runOurs(state, kStrings); }
 void Ours_TagMethodDispatch(benchmark::State& state) { runOurs(state, kTagMethods); }
 void Ours_Fib32(benchmark::State& state) { runOurs(state, kFib32); }
+void Ours_Fib32_Counted(benchmark::State& state) { runOurs(state, kFib32, true); }
+void Ours_TableFillAndRead_Counted(benchmark::State& state) { runOurs(state, kTable, true); }
 void Ours_TagMethods6M(benchmark::State& state) { runOurs(state, kTagMethods6M); }
 void Lua51_RecursiveCalls(benchmark::State& state) { runLua51(state, kFib); }
 void Lua51_Fib32(benchmark::State& state) { runLua51(state, kFib32); }
@@ -87,6 +95,8 @@ BENCHMARK(Ours_StringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_TagMethodDispatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Fib32)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_TagMethods6M)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_Fib32_Counted)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_TableFillAndRead_Counted)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lua51_RecursiveCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lua51_Fib32)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lua51_TableFillAndRead)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -568,6 +569,33 @@ const char* TypeMessage(ValueType type) {
   return "Invalid type";
 }
 
+// Counts that size what the game allocates or does each step: a damaged or hostile file must
+// not make the match's set-up run for minutes.
+struct CountBound {
+  const char* name;
+  uint32_t most;
+};
+constexpr CountBound kCountBounds[] = {
+    {"SquadronSize", 256},
+    {"dockNrOfShipsInDockFormation", 256},
+    {"launchNrOfShipsInDockFormation", 256},
+    {"numberSubMunitions", 256},
+    {"nbRestrictedHardpoints", 256},
+};
+
+// Numbers must be finite, and the bounded counts within their bounds.
+void CheckNumber(const FieldDef& field) {
+  if (field.type != ValueType::Real && field.type != ValueType::Sdword && field.type != ValueType::Udword) return;
+  const double value = Number();
+  if (!std::isfinite(value)) solFail("%s must be a finite number (it is %g)", field.name, value);
+  for (const CountBound& bound : kCountBounds) {
+    if (std::strcmp(bound.name, field.name) != 0) continue;
+    if (value > static_cast<double>(bound.most))
+      solFail("%s must be at most %u (it is %g)", field.name, static_cast<unsigned>(bound.most), value);
+    if (value < 0.0) solFail("%s must not be negative (it is %g)", field.name, value);
+  }
+}
+
 // The setter of every field: (instance, value).
 int RunField(const FieldDef& field) {
   if (!sctIsClass(1)) solFail("%s", field.pointerError != nullptr ? field.pointerError : "Invalid type for class pointer");
@@ -575,6 +603,7 @@ int RunField(const FieldDef& field) {
   if (field.beforeTypeCheck != nullptr) field.beforeTypeCheck(field, *s);
   // An absent value reads as nil, which only a bool field accepts.
   if (!TypeOk(field.type)) solFail("%s", field.valueError != nullptr ? field.valueError : TypeMessage(field.type));
+  CheckNumber(field);
   field.store(field, *s);
   return 0;
 }

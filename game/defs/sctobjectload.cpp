@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -269,6 +270,7 @@ RunResult RunDefinition(SobType kind, const char* extension, int state, SobStati
     s_lastFailure = std::string(path) + ": " + refusal;
   } else if (!result.ran) {
     s_lastFailure = std::string(path) + (FilePath::FileExists(path) ? ": the script failed to run" : ": no such file");
+    if (!sctLastScriptError().empty()) s_lastFailure += ": " + sctLastScriptError();
   }
   if (!s_lastFailure.empty()) dbTracef("%s", s_lastFailure.c_str());
 

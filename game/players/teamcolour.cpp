@@ -4,6 +4,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/crc.h"
+#include "game/players/teamcolourregistry.h"
 
 namespace {
 TeamColour::SlotDefaultsFunc s_slotDefaults = nullptr;
@@ -32,6 +33,8 @@ TeamColour::TeamColour(int slot, bool listed) : SaveObject(listed) {
 }
 
 TeamColour::TeamColour(SaveGameData*) : SaveObject(true) {}
+
+TeamColour::~TeamColour() { TeamColourRegistry::forgetUnadopted(this); }
 
 TeamColour::TeamColour(const TeamColour& other) : SaveObject(true) { *this = other; }
 

@@ -33,7 +33,7 @@ class TeamColour : public SaveObject {
   /// A copy, listed as an object of its own.
   TeamColour(const TeamColour& other);
   TeamColour& operator=(const TeamColour& other);
-  ~TeamColour() override = default;
+  ~TeamColour() override;
 
   /// Stores both colours and recomputes the change check; the trail colours stay.
   void setTeamColours(const vector4& base, const vector4& stripe);

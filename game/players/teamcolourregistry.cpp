@@ -13,10 +13,19 @@ namespace {
 
 TeamColourRegistry* s_instance = nullptr;
 
-// Records the load created that no registry has adopted yet.
-std::vector<std::unique_ptr<TeamColour>>& unadopted() {
-  static std::vector<std::unique_ptr<TeamColour>> s_records;
+// Records the load created that no registry has adopted yet. While the load runs it answers
+// for them (a failed load deletes them); after a whole load the registry does.
+std::vector<TeamColour*>& unadopted() {
+  static std::vector<TeamColour*> s_records;
   return s_records;
+}
+
+// Deletes the pending records the load no longer answers for, and forgets the others.
+void dropUnadopted() {
+  std::vector<TeamColour*> pending;
+  pending.swap(unadopted());
+  for (TeamColour* colour : pending)
+    if (!colour->isMadeByLoad()) delete colour;
 }
 
 }  // namespace
@@ -133,13 +142,13 @@ bool TeamColourRegistry::restore(SaveGameData* data) {
   auto& pending = unadopted();
   std::vector<TeamColour*> adopted;
   for (TeamColour* colour : m_teamColours) {
-    auto found = std::find_if(pending.begin(), pending.end(), [colour](const auto& p) { return p.get() == colour; });
+    auto found = std::find(pending.begin(), pending.end(), colour);
     if (found == pending.end()) {
       // A reference to another kind of object, or one colour listed twice.
       m_teamColours = std::move(adopted);
       return data->fail("TeamColourRegistry: m_teamColours refers to an object that is no team colour of this save");
     }
-    adopted.push_back(found->release());
+    adopted.push_back(*found);
     pending.erase(found);
   }
   m_teamColours = std::move(adopted);
@@ -147,14 +156,14 @@ bool TeamColourRegistry::restore(SaveGameData* data) {
 }
 
 bool TeamColourRegistry::Startup() {
-  unadopted().clear();
+  dropUnadopted();
   if (s_instance) return false;
   s_instance = new TeamColourRegistry;
   return true;
 }
 
 bool TeamColourRegistry::Shutdown() {
-  unadopted().clear();
+  dropUnadopted();
   if (!s_instance) return false;
   delete s_instance;
   s_instance = nullptr;
@@ -172,6 +181,11 @@ bool TeamColourRegistry::RestoreSingleton(SaveGameData* data) {
 }
 
 SaveObject* TeamColourRegistry::saveGameConstructTeamColour(SaveGameData* data) {
-  unadopted().push_back(std::make_unique<TeamColour>(data));
-  return unadopted().back().get();
+  unadopted().push_back(new TeamColour(data));
+  return unadopted().back();
+}
+
+void TeamColourRegistry::forgetUnadopted(const TeamColour* colour) {
+  std::vector<TeamColour*>& pending = unadopted();
+  pending.erase(std::remove(pending.begin(), pending.end(), colour), pending.end());
 }

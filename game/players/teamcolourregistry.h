@@ -64,6 +64,8 @@ class TeamColourRegistry : public Saveable {
   /// The load's factory of "TeamColour" records: each waits, owned here, until a registry's
   /// restore adopts it; the ones left over go with the next start-up, restore or shut-down.
   static SaveObject* saveGameConstructTeamColour(SaveGameData* data);
+  /// A record of a load that is being destroyed leaves the records waiting for adoption.
+  static void forgetUnadopted(const TeamColour* colour);
 
  private:
   // Owned colours; the save writes the vector of their addresses as references.

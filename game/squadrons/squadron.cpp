@@ -571,6 +571,8 @@ std::string Squadron::formationForTactics(int32_t tactics) const {
   const Ship* ship = getFirstShip();
   if (ship == nullptr) return std::string();
   const ShipStatic* type = ship->getStatic();
+  // a ship a failed load made and never filled has no type yet
+  if (type == nullptr) return std::string();
   switch (tactics) {
     case Aggressive:
       return type->m_aggressiveFormation;

@@ -21,9 +21,14 @@ void message(lua_State* L, const char* msg) {
   Value fn = *handler;
   if (L->stackEnd - L->top < 4) breakRun(L, LUA_ERRERR);
   L->inErrorHandler = true;
+  // an error a hook raises is reported with hooks allowed again, so that the count hook
+  // also bounds a script's handler of it
+  const bool oldHooks = L->allowhooks;
+  if (L->counthook) L->allowhooks = true;
   push(L, fn);
   push(L, stringValue(newString(L, msg)));
   call(L, L->top - 2, 0);
+  L->allowhooks = oldHooks;
   L->inErrorHandler = false;
 }
 
@@ -129,6 +134,16 @@ void lineHook(lua_State* L, StkId func, int line, lua_Hook hook) {
   ar._func = reinterpret_cast<lua_TObject*>(func);
   ar.event = "line";
   ar.currentline = line;
+  runHook(L, hook, ar);
+}
+
+void countHook(lua_State* L, StkId func, lua_Hook hook) {
+  if (!L->allowhooks) return;
+  lua_Debug ar;
+  std::memset(&ar, 0, sizeof(ar));
+  ar._func = reinterpret_cast<lua_TObject*>(func);
+  ar.event = "count";
+  ar.currentline = -1;
   runHook(L, hook, ar);
 }
 

@@ -34,6 +34,11 @@ int protectedRun(lua_State* L, Fn&& fn, StkId restoreTop) {
   const bool oldHooks = L->allowhooks;
   const bool oldInHandler = L->inErrorHandler;
   int status = 0;
+  if (L->protectedDepth == 0) {
+    // a new run from the host: its steps are counted from zero
+    L->stepcount = 0;
+    L->hookcountleft = L->hookcount;
+  }
   ++L->protectedDepth;
   try {
     fn();

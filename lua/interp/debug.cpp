@@ -285,4 +285,18 @@ LUA_API lua_Hook lua_setlinehook(lua_State* L, lua_Hook func) {
   return old;
 }
 
+LUA_API lua_Hook lua_setcounthook(lua_State* L, lua_Hook func, int count) {
+  lua_Hook old = L->counthook;
+  if (func == nullptr || count <= 0) {
+    L->counthook = nullptr;
+    L->hookcount = L->hookcountleft = 0;
+  } else {
+    L->counthook = func;
+    L->hookcount = L->hookcountleft = count;
+  }
+  return old;
+}
+
+LUA_API unsigned long lua_getstepcount(lua_State* L) { return L->stepcount; }
+
 }  // extern "C"

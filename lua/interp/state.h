@@ -158,6 +158,12 @@ struct lua_State {
   lua_Hook callhook = nullptr;
   lua_Hook linehook = nullptr;
   bool allowhooks = true;
+  // count hook: called each time hookcount instructions have run; the countdown and the step
+  // count start again at each call from the host that no other run encloses
+  lua_Hook counthook = nullptr;
+  int hookcount = 0;
+  int hookcountleft = 0;
+  unsigned long stepcount = 0;        // instructions run since the outermost call began
 };
 
 namespace lua4 {
@@ -278,6 +284,7 @@ int doBuffer(lua_State* L, const char* buff, size_t size, const char* name);
 int doFile(lua_State* L, std::FILE* f, const char* filename);
 void callHook(lua_State* L, StkId func, lua_Hook hook, const char* event);
 void lineHook(lua_State* L, StkId func, int line, lua_Hook hook);
+void countHook(lua_State* L, StkId func, lua_Hook hook);
 
 // ---- virtual machine (vm.cpp) ------------------------------------------------------------
 

@@ -233,6 +233,7 @@ StkId execute(lua_State* L, int ciIndex) {
   TString** kstr;
   const Instruction* pc;
   lua_Hook linehook;
+  bool counted;  // a count hook is set: each instruction counts down to it
   StkId firstResult;
   // top and pc live in registers; the state sees them before anything that may run code,
   // collect or raise an error
@@ -274,8 +275,19 @@ startFrame:
   top = L->top;
   pc = code;
   linehook = ci->linehook = f->lineinfo.empty() ? nullptr : L->linehook;
+  counted = L->counthook != nullptr;
   for (;;) {
     const Instruction i = *pc++;
+    if (counted) [[unlikely]] {
+      if (L->counthook != nullptr && L->allowhooks) {
+        ++L->stepcount;
+        if (--L->hookcountleft <= 0) {
+          L->hookcountleft = L->hookcount;
+          SYNC();
+          countHook(L, base - 1, L->counthook);
+        }
+      }
+    }
     if (linehook) {
       const int at = static_cast<int>(pc - code) - 1;
       if (at == 0) ci->lastpc = 1;  // always report the first line
@@ -659,6 +671,7 @@ startFrame:
     LOAD_FRAME();
     pc = ci->savedpc;
     linehook = ci->linehook;
+    counted = L->counthook != nullptr;
     if (getOpCode(pc[-1]) == OP_TAILCALL) {
       firstResult = base + getArgB(pc[-1]);
       goto endFrame;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct DDSHeader {
     out.Bytes(levels.data(), levels.size());
     return out.Buffer();
   }
+};
+
+// A stream that records the largest read asked of it: a reader allocates what it reads into,
+// so a read larger than the file shows an allocation of what a header claimed.
+struct RecordingStream : RamStream {
+  unsigned long Read(void* dst, unsigned long len) override {
+    largest = std::max(largest, len);
+    return RamStream::Read(dst, len);
+  }
+  unsigned long largest = 0;
 };
 
 constexpr uint32_t DXT(char c) { return uint32_t('D') | uint32_t('X') << 8 | uint32_t('T') << 16 | uint32_t(c) << 24; }
@@ -149,6 +160,48 @@ TEST(ImageTGA, ReadsTrueColourAndRefusesTheRest) {
   EXPECT_EQ(imageReadTarga(shortRead.stream), nullptr);
   Bytes huge(tga(2, 32, 65535, 65535, {}));
   EXPECT_EQ(imageReadTarga(huge.stream), nullptr);
+}
+
+std::vector<uint8_t> ClaimingTarga(uint16_t width, uint16_t height, size_t pixelBytes) {
+  ByteWriter out;
+  const uint8_t head[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  out.Bytes(head, sizeof head);
+  out.U16LE(width);
+  out.U16LE(height);
+  out.U8(32);
+  out.U8(0);
+  std::vector<uint8_t> bytes = out.Buffer();
+  bytes.resize(bytes.size() + pixelBytes, 0x55);
+  return bytes;
+}
+
+TEST(ImageClaims, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeTheClaimIsRead) {
+  DDSHeader rgba;
+  rgba.width = rgba.height = 8192;
+  DDSHeader chain;
+  chain.width = chain.height = 4096;
+  chain.pfFlags = 0x4;
+  chain.fourCC = DXT('5');
+  chain.flags = 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000;
+  chain.caps = 0x1000 | 0x400000 | 0x8;
+  chain.mips = 13;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool dds;
+  } cases[] = {
+      {"23-byte TGA of 8192 x 8192 x 32 bits", ClaimingTarga(8192, 8192, 5), false},
+      {"TGA one byte short", ClaimingTarga(512, 512, 512 * 512 * 4 - 1), false},
+      {"DDS of 8192 x 8192 rgba with 16 bytes", rgba.Write(std::vector<uint8_t>(16, 0)), true},
+      {"DDS of a DXT5 chain holding its first level only", chain.Write(std::vector<uint8_t>(4096 * 4096, 0)), true},
+  };
+  for (const auto& c : cases) {
+    RecordingStream stream;
+    stream.Attach(const_cast<uint8_t*>(c.file.data()), c.file.size(), false, SM_Read);
+    const bool read = c.dds ? imageReadDDS(stream) != nullptr : imageReadTarga(stream) != nullptr;
+    EXPECT_FALSE(read) << c.what;
+    EXPECT_LE(stream.largest, 128ul) << c.what;  // the header, and nothing it claims
+  }
 }
 
 TEST(ImageTGA, WritesBGRAWithInvertedAlpha) {

@@ -97,6 +97,12 @@ TEST_F(StateBlockTest, ParseErrorsNameFileLineAndExpectedTokens) {
       {"compound c() { addPass a }\nsimple a() { }", "Error at line 0: undefined state block 'a'"},
       {"simple a() {\n\n activeTexture $unit }", "Error at line 2: variable '$unit' where a literal is needed"},
       {"simple a() { combinerParam numCombiners $n }", "Error at line 0: variable '$n' where a literal is needed"},
+      // numbers no parameter can hold
+      {"simple a() {\n activeTexture 100000000000000000000000000000 }",
+       "Error at line 1: the number '100000000000000000000000000000' is out of range"},
+      {"simple a() { activeTexture 3000000000 }", "Error at line 0: the number '3000000000' is out of range"},
+      {"simple a() { alphaRef 10000000000000000000000000000000000000000.5 }",
+       "Error at line 0: the number '10000000000000000000000000000000000000000.5' is out of range"},
   };
   for (const Case& c : cases) {
     vr2test::ReportCapture reports;

@@ -439,11 +439,12 @@ static_assert(sizeof(bitset_fixed<32>) == 4, "the flag word is saved as one 32-b
 
 const SaveData Selection::kSaveRows[2] = {
     {"m_list", 1, 0, VR2_SAVE_OFFSET(Selection, m_saveEntries), SK_Selection, SDF_Deterministic},
-    VR2_SAVE_ROW(Selection, m_flags, 1, 4, SK_Records, SDF_Deterministic),
+    {"m_flags", 1, 4, VR2_SAVE_OFFSET(Selection, m_savedFlags), SK_Records, SDF_Deterministic},
 };
 
 bool Selection::save(SaveGameData* data, SaveType type) {
   m_saveEntries = m_list.begin();
+  m_savedFlags = m_flags.word(0);
   const bool saved = saveDescribed(data, type, "Selection", kSaveRows, 2);
   m_saveEntries = nullptr;
   return saved;
@@ -455,10 +456,21 @@ bool Selection::restore(SaveGameData* data) {
   const uint64_t outerChanges = s_fillingChanges;
   s_filling = trackedBefore && m_list.empty() && observers.empty() ? this : nullptr;
   s_fillingChanges = s_backReferenceChanges;
+  m_savedFlags = m_flags.word(0);
   const bool restored = restoreDescribed(data, "Selection", kSaveRows, 2);
   s_filling = outer;
   s_fillingChanges = outerChanges;
   if (!restored) return false;
+  // The flag word is taken from the file: bits no flag has, or a tracking the owner did not
+  // build the set with, would leave members and back-references disagreeing.
+  constexpr uint32_t kKnown = KeepOrderMask | UntrackedMask;
+  const uint32_t word = m_savedFlags;
+  const bool trackedAfter = (word & UntrackedMask) == 0;
+  if ((word & ~kKnown) != 0 || (!m_madeForLoad && trackedAfter != trackedBefore))
+    return data->failValue("Selection", "m_flags", "a selection's flag word %08X is not one its owner can have",
+                           unsigned(word));
+  m_flags.set(KeepOrder, (word & KeepOrderMask) != 0);
+  m_flags.set(Untracked, !trackedAfter);
   // The saved flags may change tracking after the members came in: the back-references must
   // follow, or a dying member would reach a set that no longer expects it (or miss one that does).
   if (trackedBefore && !tracked()) {
@@ -481,7 +493,11 @@ Selection* asSelection(void* selection) { return static_cast<Selection*>(static_
 }  // namespace
 
 void Selection::installSaveHooks() {
-  AppCall::SelectionCreate.install([] { return static_cast<void*>(static_cast<Saveable*>(new Selection)); });
+  AppCall::SelectionCreate.install([] {
+    auto* selection = new Selection;
+    selection->m_madeForLoad = true;
+    return static_cast<void*>(static_cast<Saveable*>(selection));
+  });
   AppCall::SelectionDestroy.install([](void* selection) { delete asSelection(selection); });
   AppCall::SelectionSave.install(
       [](void* selection, SaveGameData* data, SaveType type) { return asSelection(selection)->save(data, type); });

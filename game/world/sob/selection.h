@@ -217,6 +217,11 @@ class Selection : public Saveable {
   Repeats m_repeats = Repeats::None;
   bitset_fixed<32> m_flags;
   std::vector<Observer*> observers;
+  // Made by a load for a row of selections rather than by an owner: any tracking loads.
+  bool m_madeForLoad = false;
+  // The flag word as a save writes and a load reads it: the load checks it before it takes
+  // it, whatever the order of the rows, so members come in under the flags the set has.
+  uint32_t m_savedFlags = 0;
   // The members' array while a save writes them (the framework's selection row reads it).
   Sob** m_saveEntries = nullptr;
 

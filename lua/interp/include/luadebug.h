@@ -1,6 +1,6 @@
 /*
 ** The debug interface of the program's Lua 4.0 interpreter (published names and
-** signatures): activation records, local variables and the call and line hooks.
+** signatures): activation records, local variables and the call, line and count hooks.
 */
 #ifndef luadebug_h
 #define luadebug_h
@@ -30,6 +30,12 @@ LUA_API const char *lua_setlocal(lua_State *L, const lua_Debug *ar, int n);
 LUA_API lua_Hook lua_setcallhook(lua_State *L, lua_Hook func);
 /* Installs the hook called on each new line of a Lua function (null: none); returns the old one. */
 LUA_API lua_Hook lua_setlinehook(lua_State *L, lua_Hook func);
+/* Installs the hook called each time count instructions of Lua functions have run (null or a count
+   below 1: none), with the event "count"; returns the old one. The countdown starts again at
+   count with each call from the host that runs inside no other. */
+LUA_API lua_Hook lua_setcounthook(lua_State *L, lua_Hook func, int count);
+/* The instructions run since the host's outermost call into L began, counted while a count hook is set. */
+LUA_API unsigned long lua_getstepcount(lua_State *L);
 
 #ifdef __cplusplus
 }
@@ -38,7 +44,7 @@ LUA_API lua_Hook lua_setlinehook(lua_State *L, lua_Hook func);
 #define LUA_IDSIZE 60
 
 struct lua_Debug {
-  const char *event; /* "call", "return", "line" */
+  const char *event; /* "call", "return", "line", "count" */
   int currentline; /* (l) */
   const char *name; /* (n) */
   const char *namewhat; /* (n) "global", "tag method", "local", "field" or "" */

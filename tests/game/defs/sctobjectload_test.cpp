@@ -122,6 +122,13 @@ TEST_F(LoadTest, RefusedValuesFailOnlyThatLoadWithTheMessageAndTheFile) {
       {"s.specialTurnUpManeuver = 'Loop'", "The FlightManeuver Loop was not found."},
       {"LoadSharedModel(s, 3)", "loadSharedModel - Second param should be the name of the SOB"},
       {"LoadModel({})", "solLoadModel: Invalid type for class pointer"},
+      {"s.SquadronSize = 100000", "SquadronSize must be at most 256 (it is 100000)"},
+      {"s.SquadronSize = -1", "SquadronSize must not be negative"},
+      {"s.dockNrOfShipsInDockFormation = 1e9", "dockNrOfShipsInDockFormation must be at most 256"},
+      {"s.maxhealth = 0/0", "maxhealth must be a finite number"},
+      {"s.mainEngineMaxSpeed = 1e400", "mainEngineMaxSpeed must be a finite number"},
+      {"s.buildTime = -1e400", "buildTime must be a finite number"},
+      {"while 1 do end", "script stopped after 50000000 steps"},
       // The class layer refuses a setter's call without an instance before the setter runs.
       {"rawget(rawget(ShipStatic, '_set_'), 'buildCost')(5, 1)", "the script failed to run"},
   };

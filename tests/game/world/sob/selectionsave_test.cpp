@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/appcalls.h"
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/selection.h"
@@ -121,7 +124,9 @@ TEST_F(SelectionSave, RestoreKeepsSavedFlagsAfterCurrentOnesDecideTracking) {
 
   SaveGameData in(out.stream()->bytes(), SSWM_Binary, "flags.sav");
   ASSERT_TRUE(in.restoreIDMap()) << in.failure();
-  Selection restored;
+  // a set the load makes for a row of selections takes the saved tracking
+  std::unique_ptr<Selection> loadMade(static_cast<Selection*>(static_cast<Saveable*>(AppCall::SelectionCreate())));
+  Selection& restored = *loadMade;
   ASSERT_TRUE(restored.restore(&in)) << in.failure();
   ASSERT_EQ(restored.size(), 1u);
   EXPECT_EQ(restored[0], made()[0].get());
@@ -129,6 +134,21 @@ TEST_F(SelectionSave, RestoreKeepsSavedFlagsAfterCurrentOnesDecideTracking) {
   EXPECT_FALSE(restored.IsFlagSet(KeepOrder));
   EXPECT_TRUE(Selection::saveStatics(&out, ST_Normal));
   EXPECT_TRUE(Selection::restoreStatics(&in));
+
+  // a set its owner built tracked refuses an untracked word, and any word with unknown bits
+  for (const uint32_t word : {uint32_t{UntrackedMask}, uint32_t{0x0000FFFF}}) {
+    std::vector<uint8_t> image = out.stream()->bytes();
+    const std::string bytes(image.begin(), image.end());
+    const size_t at = bytes.find("m_flags:") + 8;
+    ASSERT_LT(at + 4, image.size());
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(word >> (24 - 8 * i));
+    SaveGameData damaged(image, SSWM_Binary, "flags.sav");
+    ASSERT_TRUE(damaged.restoreIDMap()) << damaged.failure();
+    Selection owned(word == UntrackedMask ? 0u : uint32_t{UntrackedMask});
+    EXPECT_FALSE(owned.restore(&damaged)) << word;
+    EXPECT_EQ(damaged.failurePlace(), "the chunk Selection, key m_flags") << word;
+    EXPECT_EQ(owned.IsFlagSet(Untracked), word != UntrackedMask) << word;
+  }
 }
 
 // Hears nothing it needs to: its presence alone makes the set a watched one.

@@ -1,0 +1,178 @@
+// Saves are shared between players: a damaged image, its CRC made right again, must fail its
+// load with a message and leave nothing half-made behind, and the game must go on to load a
+// good save after it. The images are made from a short battle by the game's own save.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/savegame/gameio.h"
+#include "app/savegame/savegamedata.h"
+#include "app/savegame/saveobject.h"
+#include "core/filepath.h"
+#include "game/session/gameobj.h"
+#include "scenario.h"
+#include "simmatch.h"
+#include "support/report_capture.h"
+#include "support/run_paths.h"
+
+namespace {
+
+constexpr const char* kGoodSave = "player:simrun.sav";
+constexpr const char* kDamagedSave = "player:damaged.sav";
+
+using Image = std::vector<uint8_t>;
+
+// Where text first occurs in the image at or after from; npos when it does not.
+size_t Find(const Image& image, const std::string& text, size_t from = 0) {
+  if (from > image.size()) return std::string::npos;
+  const auto at = std::search(image.begin() + static_cast<std::ptrdiff_t>(from), image.end(), text.begin(), text.end());
+  return at == image.end() ? std::string::npos : static_cast<size_t>(at - image.begin());
+}
+
+// Sets the header's CRC to what the damaged bytes give, as the game's own check computes it.
+void FixCrc(Image& image, size_t headerAt) {
+  const uint32_t value = SaveGameData::imageCRC(image, headerAt);
+  for (int i = 0; i < 4; ++i) image[headerAt + 8 + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+bool WriteImage(const char* path, const Image& image) {
+  ByteStreamProxy out = FilePath::OpenStream(path, SM_Write);
+  return out && out->Write(image.data(), static_cast<unsigned long>(image.size())) == image.size();
+}
+
+struct Damage {
+  const char* what;
+  // Damages the image; false when the image has no place for this damage.
+  std::function<bool(Image&)> apply;
+  // A text of the failure's trace; null: the load may also succeed (a byte that changes only a
+  // value), but it must never fault.
+  const char* message;
+};
+
+const std::string kLineEnd("\0\0\n\r", 4);
+
+// The object list and the object database both begin with this token.
+size_t ObjectList(const Image& image) { return Find(image, "[Objects]:"); }
+size_t ObjectDatabase(const Image& image) { return Find(image, "[Objects]:", ObjectList(image) + 1); }
+
+// The position of the record after the key of a chunk's first row named key that follows the
+// first chunk named chunk in the object database.
+size_t RowAfter(const Image& image, const std::string& chunk, const std::string& key) {
+  const size_t at = Find(image, chunk + ":", ObjectDatabase(image));
+  if (at == std::string::npos) return at;
+  const size_t row = Find(image, key + ":", at);
+  return row == std::string::npos ? row : row + key.size() + 1;
+}
+
+class DamagedSaves : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(SimMatch::startHeadless()); }
+  static void TearDownTestSuite() { SimMatch::stopHeadless(); }
+};
+
+TEST_F(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
+  Scenario scenario;
+  std::string error;
+  const std::string path = std::string(vr2test::SourcePath()) + "/tests/scenarios/battle.lua";
+  ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
+  SimMatch match(scenario, vr2test::RunDataPath());
+  ASSERT_TRUE(match.started());
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(match.step());
+  ASSERT_TRUE(match.save());
+  Image good;
+  size_t headerAt = 0;
+  {
+    SaveGameData data(kGoodSave, SM_Read, SST_ReadFile, SSWM_Binary);
+    ASSERT_FALSE(data.failed()) << data.failure();
+    good = data.stream()->bytes();
+    headerAt = data.headerOffset();
+  }
+  GameObj::Instance()->ExitGame();
+  const size_t listed = SaveObject::s_listSize();
+
+  std::vector<Damage> damages = {
+      {"a broken object token",
+       [](Image& image) {
+         const size_t at = Find(image, "Squadron:" + kLineEnd, ObjectList(image));
+         if (at == std::string::npos) return false;
+         image[at + 3] = 'X';
+         return true;
+       },
+       "Unknown object Token: SquXdron"},
+      {"a bad flag word of a selection",
+       [](Image& image) {
+         const size_t at = RowAfter(image, "Selection", "m_flags");
+         if (at == std::string::npos) return false;
+         const uint8_t word[4] = {0x00, 0x00, 0xFF, 0xFF};
+         std::memcpy(&image[at], word, 4);
+         return true;
+       },
+       "m_flags"},
+  };
+  // A range of the object database written over the next bytes, and one byte flipped in the
+  // first chunk of each kind of object.
+  const size_t database = ObjectDatabase(good);
+  ASSERT_NE(database, std::string::npos);
+  damages.push_back({"a duplicated range",
+                     [database](Image& image) {
+                       const size_t from = database + (image.size() - database) / 3;
+                       std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), 64,
+                                   image.begin() + static_cast<std::ptrdiff_t>(from + 64));
+                       return true;
+                     },
+                     nullptr});
+  for (int row = 0; row < getSizeOfEngineSaveObjectRegistry(); ++row) {
+    const std::string kind = SaveObjectRegistryName(row);
+    for (int offset : {12, 40}) {
+      damages.push_back({nullptr,
+                         [kind, database, offset](Image& image) {
+                           // an object's record begins with its kind, then its first chunk
+                           const std::string head = kind + ":" + kLineEnd + kind + ":";
+                           const size_t at = Find(image, head, database);
+                           if (at == std::string::npos || at + head.size() + offset >= image.size()) return false;
+                           image[at + head.size() + offset] ^= 0x5A;
+                           return true;
+                         },
+                         nullptr});
+    }
+  }
+
+  int applied = 0;
+  for (const Damage& damage : damages) {
+    Image image = good;
+    if (!damage.apply(image)) continue;
+    ++applied;
+    SCOPED_TRACE(damage.what != nullptr ? damage.what : "a flipped byte");
+    FixCrc(image, headerAt);
+    ASSERT_TRUE(WriteImage(kDamagedSave, image));
+    vr2test::ReportCapture reports;
+    const int result = GameIO::i()->loadGame(kDamagedSave);
+    if (damage.message != nullptr) {
+      EXPECT_NE(result, 0);
+      EXPECT_TRUE(reports.contains(damage.message));
+    }
+    if (result == 0) {
+      ASSERT_TRUE(GameObj::IsRunning());
+      GameObj::Instance()->ExitGame();
+    } else {
+      EXPECT_FALSE(GameObj::IsRunning());
+      EXPECT_TRUE(reports.contains("not loaded"));
+    }
+    // nothing the failed load made stays listed
+    EXPECT_EQ(SaveObject::s_listSize(), listed);
+    ASSERT_EQ(GameIO::i()->loadGame(kGoodSave), 0);
+    ASSERT_TRUE(GameObj::IsRunning());
+    GameObj::Instance()->ExitGame();
+  }
+  EXPECT_GT(applied, 10);
+  // the match the fixture ends is a good one
+  ASSERT_EQ(GameIO::i()->loadGame(kGoodSave), 0);
+}
+
+}  // namespace
