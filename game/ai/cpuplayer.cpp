@@ -33,6 +33,7 @@
 #include "lua.h"
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
+#include "lua/luasteps.h"
 #include "model/text/debugrender.h"
 
 namespace {
@@ -188,6 +189,8 @@ void VR2CpuPlayer::Init_LuaLibs() {
   LuaConfig* s = d.lua.get();
   const VR2CpuPlayer* self = this;
   s->RegisterDefaultLibs(LuaConfig::kLibBase | LuaConfig::kLibIo);
+  // The script runs again every think: each call of it gets the per-call budget.
+  LuaSetStepBudget(s->GetState(), LuaSteps::kFrameCall);
   s->SetNumber("LT_TABLE", LuaConfig::LT_TABLE);
   s->SetNumber("LT_NUMBER", LuaConfig::LT_NUMBER);
   s->SetNumber("LT_STRING", LuaConfig::LT_STRING);
@@ -645,6 +648,8 @@ bool CpuRestoreScriptState(LuaConfig& state, const char* text, std::size_t lengt
     if (error != nullptr) *error = "no memory for a state";
     return false;
   }
+  // Saved text is outside input: a loop in it fails the restore instead of hanging the load.
+  LuaSetStepBudget(bare, LuaSteps::kLoad);
   const bool ran = lua_dobuffer(bare, text, length, "saved script state") == 0;
   bool copied = false;
   if (ran) {

@@ -173,6 +173,7 @@ TEST_F(AiTest, ASavedStateRunsAsDataOnly) {
       {"x = 9 Rule_Add('evil')", false},  // any call fails the restore
       {"x = 9 write('out')", false},
       {"x = = 1", false},
+      {"x = 9 while 1 do end", false},  // stopped by the step budget
       {"oninit = 5 _LuaConfigName = 'other' x = 6", true},  // functions and the program's globals stay
   };
   for (const Case& c : cases) {
