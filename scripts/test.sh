@@ -155,8 +155,10 @@ fi
 # share of six CPU minutes (between 10 and 60 seconds each), so that fuzzing costs the same on
 # any machine and more targets do not lengthen the run without end. Each target's corpus of
 # earlier runs in this clone is kept, so the runs add up. A fault's log tail and its
-# reproducing input go into this log.
-fuzz_dir=build/asan/fuzz
+# reproducing input go into this log. The folder is named absolutely: a target may change its
+# working folder (the save-game target runs the game's own start-up), and libFuzzer writes new
+# corpus entries by the name it was given.
+fuzz_dir=$PWD/build/asan/fuzz
 fuzz_seconds_for() {
   local count=$1
   if [ -n "${VR2_FUZZ_SECONDS:-}" ]; then echo "$VR2_FUZZ_SECONDS"; return; fi
