@@ -28,6 +28,18 @@
 
 namespace vr2bench {
 
+/// A ship type of that name that flies in "delta" in every stance, spacing apart (0: the
+/// type's default): what the type makers of the benchmarks start from.
+inline ShipStatic* NewShipType(const std::string& name, float spacing = 0.0f) {
+  auto* type = new ShipStatic(name);
+  if (spacing > 0.0f) type->m_formationSpacing = spacing;
+  type->m_aggressiveFormation = type->m_defensiveFormation = type->m_passiveFormation = "delta";
+  return type;
+}
+
+/// Whether a type name the world asks for is the benchmarks' carrier (names may come upper-cased).
+inline bool IsCarrier(const std::string& name) { return name == "Carrier" || name == "CARRIER"; }
+
 /// Formations (their type creator and ship calls) and the formation patterns of the data.
 inline Service Formations() {
   return {[] {

@@ -26,9 +26,7 @@ constexpr int kFamilies = 4;
 
 SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* s = new ShipStatic(name);
-  s->m_formationSpacing = 120.0f;
-  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
+  ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   s->m_autoFormationFamily = name.back() - '0';
   return s;
 }

@@ -33,9 +33,8 @@ constexpr int kFamilies = 4;
 // neighbouring families.
 SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* type = new ShipStatic(name);
-  type->m_aggressiveFormation = type->m_defensiveFormation = type->m_passiveFormation = "delta";
-  if (name == "Carrier" || name == "CARRIER") {
+  ShipStatic* type = vr2bench::NewShipType(name);
+  if (vr2bench::IsCarrier(name)) {
     std::vector<std::vector<int32_t>> paths;
     for (int32_t family = 0; family < kFamilies; ++family) paths.push_back({family, (family + 1) % kFamilies});
     vr2bench::GiveHold(*type, paths);

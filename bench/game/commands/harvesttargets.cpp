@@ -31,9 +31,8 @@ constexpr int kCarriers = 4;
 // "Carrier" takes collectors (family 0) by one path; "Collector" holds 500 RU.
 SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* type = new ShipStatic(name);
-  type->m_aggressiveFormation = type->m_defensiveFormation = type->m_passiveFormation = "delta";
-  if (name == "Carrier" || name == "CARRIER") {
+  ShipStatic* type = vr2bench::NewShipType(name);
+  if (vr2bench::IsCarrier(name)) {
     vr2bench::GiveHold(*type, {{0}});
   } else {
     type->m_dockFamily = 0;

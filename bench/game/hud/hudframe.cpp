@@ -35,9 +35,7 @@ constexpr int kShipsEach = 5;
 
 SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* s = new ShipStatic(name);
-  s->m_formationSpacing = 120.0f;
-  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
+  ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   return s;
 }
 

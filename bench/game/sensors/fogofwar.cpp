@@ -36,13 +36,11 @@ constexpr int kAsteroids = 500;
 
 SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* s = new ShipStatic(name);
+  ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   s->m_visualRange = 1000.0f;
   s->m_prmSensorRange = 4000.0f;
   s->m_secSensorRange = 6000.0f;
   s->m_baseCloakDetectionLevel = 1.0f;
-  s->m_formationSpacing = 120.0f;
-  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
   return s;
 }
 

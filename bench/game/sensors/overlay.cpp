@@ -54,9 +54,7 @@ const ATIGraphicMakers kMakers{MakeRecording, MakeRecording, MakeRecording, null
 
 SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* s = new ShipStatic(name);
-  s->m_formationSpacing = 120.0f;
-  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
+  ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   s->m_preciseATILimit = 0.05f;
   return s;
 }

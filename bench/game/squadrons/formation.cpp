@@ -25,12 +25,10 @@ constexpr int kShipsEach = 5;
 
 SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
-  auto* s = new ShipStatic(name);
-  s->m_formationSpacing = 120.0f;
+  ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   s->m_mainEngineMaxSpeed = 400.0f;
   s->m_goalReachEpsilon = 25.0f;
   s->m_maxBankingAmount = 0.4f;
-  s->m_aggressiveFormation = s->m_defensiveFormation = s->m_passiveFormation = "delta";
   if (name == "SWAYON") {
     s->m_formationSwayUpdateTime = 1.0f;
     s->m_formationSwayOffsetRandomX = s->m_formationSwayOffsetRandomY = s->m_formationSwayOffsetRandomZ = 20.0f;
