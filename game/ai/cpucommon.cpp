@@ -17,6 +17,13 @@ namespace {
 float (*s_clock)() = nullptr;
 }  // namespace
 
+bool CpuIsAllied(const Player* self, const Player* other) {
+  if (self == nullptr || other == nullptr) return false;
+  if (other == self) return true;
+  const int index = other->getPlayerIndex();
+  return index >= 0 && index < 16 && (self->getAllies() & (1u << index)) != 0;
+}
+
 void CpuCommon::setGameTimeForTests(float (*clock)()) { s_clock = clock; }
 
 void CpuCommon::aiprintf(const char* format, ...) {

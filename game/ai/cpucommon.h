@@ -23,6 +23,9 @@ class ResourceBlobManager;
 class SaveGameData;
 class SimProxy;
 
+/// Whether other is self or one of self's allies (the players' ally masks); false for a null.
+bool CpuIsAllied(const Player* self, const Player* other);
+
 class CpuCommon : public Saveable {
  public:
   /// The longest message of one log line, terminator included.

@@ -92,13 +92,6 @@ class CpuFleetCommand : public CpuSavedManager {
   virtual void Debug_Targets() {}
 };
 
-class CpuBlobManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  virtual void Update() {}
-  virtual void Debug() {}
-};
-
 class ResourceBlobManager : public CpuManager {
  public:
   using CpuManager::CpuManager;
