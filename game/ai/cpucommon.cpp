@@ -43,8 +43,12 @@ void CpuCommon::aitrace(const char* text) {
   writeLine(message);
 }
 
+float CpuCommon::gameTime() {
+  return s_clock != nullptr ? s_clock() : universe != nullptr ? universe->getTotalTime() : 0.0f;
+}
+
 void CpuCommon::writeLine(const char* message) {
-  const float total = s_clock != nullptr ? s_clock() : universe != nullptr ? universe->getTotalTime() : 0.0f;
+  const float total = gameTime();
   const int seconds = total > 0.0f ? static_cast<int>(total) : 0;
   m_log.printf("%2d:%2d:%2d(%d): %s", seconds / 3600, seconds / 60 % 60, seconds % 60,
                m_player != nullptr ? static_cast<int>(m_player->getPlayerIndex()) : -1, message);

@@ -11,6 +11,7 @@
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpucommon.h"
 #include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/universe.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -51,6 +52,7 @@ class MilitaryTest : public squadtest::SquadronTest {
       ship->setPosition(at);
       ship->changedPosition();
     }
+    if (Formation* formation = squadron->getMainFormation()) formation->setPosition(at);
     return squadron;
   }
 
