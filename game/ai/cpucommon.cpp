@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/savegame/savegamedata.h"
+#include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/players/player.h"
 #include "game/world/universe.h"

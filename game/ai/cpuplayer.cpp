@@ -18,6 +18,7 @@
 #include "core/streams/ramstream.h"
 #include "game/ai/cpublob.h"
 #include "game/ai/cpuclassifier.h"
+#include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"
