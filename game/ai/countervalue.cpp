@@ -10,13 +10,9 @@
 #include "game/world/sob/selection.h"
 
 void CounterValue::AddType(const ShipStaticBase& type) {
-  fighterValue += type.m_fighterValue;
-  corvetteValue += type.m_corvetteValue;
-  frigateValue += type.m_frigateValue;
-  neutralValue += type.m_neutralValue;
-  antiFighterValue += type.m_antiFighterValue;
-  antiCorvetteValue += type.m_antiCorvetteValue;
-  antiFrigateValue += type.m_antiFrigateValue;
+  *this += CounterValue{type.m_fighterValue,     type.m_corvetteValue,     type.m_frigateValue,
+                        type.m_neutralValue,     type.m_antiFighterValue,  type.m_antiCorvetteValue,
+                        type.m_antiFrigateValue};
 }
 
 CounterValue& CounterValue::operator+=(const CounterValue& o) {

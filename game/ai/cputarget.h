@@ -131,29 +131,29 @@ class TargetList {
 /// those forces' strength against the threat.
 int32_t CpuTargetCoreScore(const BaseTarget& target, const SquadronList& group, const CpuCommon& common);
 
-/// How a defend-state group weighs a defend target.
-class BestDefendScore {
+/// A score of defend targets for a group: built with the group's position and squadrons.
+class CpuTargetScore {
  public:
-  BestDefendScore(const vector3& position, const SquadronList& group, const CpuCommon& common)
+  CpuTargetScore(const vector3& position, const SquadronList& group, const CpuCommon& common)
       : m_position(position), m_group(group), m_common(common) {}
-  float operator()(const BaseTarget& target) const;
 
- private:
+ protected:
   vector3 m_position;
   const SquadronList& m_group;
   const CpuCommon& m_common;
 };
 
+/// How a defend-state group weighs a defend target.
+class BestDefendScore : public CpuTargetScore {
+ public:
+  using CpuTargetScore::CpuTargetScore;
+  float operator()(const BaseTarget& target) const;
+};
+
 /// How the fleet command weighs a threatened defend target for an attacking group; the lowest
 /// float for a target not to go to.
-class HighThreatAndPriorityScore {
+class HighThreatAndPriorityScore : public CpuTargetScore {
  public:
-  HighThreatAndPriorityScore(const vector3& position, const SquadronList& group, const CpuCommon& common)
-      : m_position(position), m_group(group), m_common(common) {}
+  using CpuTargetScore::CpuTargetScore;
   float operator()(const BaseTarget& target) const;
-
- private:
-  vector3 m_position;
-  const SquadronList& m_group;
-  const CpuCommon& m_common;
 };
