@@ -1,6 +1,7 @@
 # Records one simrun scenario and plays the recording back: every line the playback prints must
 # be the recording's, or the first frame that differs is named.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder> [-DCHECK=<mode>]
+# [-DOPTIONS=<simrun options of the recording run>]
 # -P cmake/run_simrun_replay.cmake
 # CHECK=tampered changes frame 40's checksum in the recording's companion: the playback must
 # report frame 40, once, and exit 1. CHECK=short keeps the companion's first 100 lines: the
@@ -8,7 +9,7 @@
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 set(rec ${OUT}/match.rec)
-execute_process(COMMAND ${SIMRUN} -datapath ${DATA} -record ${rec} ${SCENARIO}
+execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} -record ${rec} ${SCENARIO}
                 OUTPUT_FILE ${OUT}/recorded.trace ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "simrun -record ${SCENARIO} failed (${rc}):\n${err}")

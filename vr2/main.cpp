@@ -245,6 +245,8 @@ void installSystems() {
   cameraFillSessionUpCalls(session);
   // Computer players for the computer slots this machine hosts, and the local player's proxy.
   aiFillSessionUpCalls(session);
+  // The local role moved to another slot: the interface attaches it and clears the selection.
+  session.localPlayerChanged = &MainUI::localPlayerChanged;
   setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/savegame/savegamedata.h"
+#include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/players/player.h"
 #include "game/world/universe.h"
@@ -16,6 +17,13 @@ const SaveData CpuCommon::kSaveRows[1] = {
 namespace {
 float (*s_clock)() = nullptr;
 }  // namespace
+
+bool CpuIsAllied(const Player* self, const Player* other) {
+  if (self == nullptr || other == nullptr) return false;
+  if (other == self) return true;
+  const int index = other->getPlayerIndex();
+  return index >= 0 && index < 16 && (self->getAllies() & (1u << index)) != 0;
+}
 
 void CpuCommon::setGameTimeForTests(float (*clock)()) { s_clock = clock; }
 
@@ -36,8 +44,12 @@ void CpuCommon::aitrace(const char* text) {
   writeLine(message);
 }
 
+float CpuCommon::gameTime() {
+  return s_clock != nullptr ? s_clock() : universe != nullptr ? universe->getTotalTime() : 0.0f;
+}
+
 void CpuCommon::writeLine(const char* message) {
-  const float total = s_clock != nullptr ? s_clock() : universe != nullptr ? universe->getTotalTime() : 0.0f;
+  const float total = gameTime();
   const int seconds = total > 0.0f ? static_cast<int>(total) : 0;
   m_log.printf("%2d:%2d:%2d(%d): %s", seconds / 3600, seconds / 60 % 60, seconds % 60,
                m_player != nullptr ? static_cast<int>(m_player->getPlayerIndex()) : -1, message);

@@ -23,6 +23,9 @@ class ResourceBlobManager;
 class SaveGameData;
 class SimProxy;
 
+/// Whether other is self or one of self's allies (the players' ally masks); false for a null.
+bool CpuIsAllied(const Player* self, const Player* other);
+
 class CpuCommon : public Saveable {
  public:
   /// The longest message of one log line, terminator included.
@@ -38,8 +41,11 @@ class CpuCommon : public Saveable {
   /// Writes text as the message, format characters and all.
   void aitrace(const char* text);
 
-  /// Test seam: the game time the log lines carry (null: the world's total time).
+  /// Test seam: the game time the log lines carry and the managers read (null: the world's
+  /// total time).
   static void setGameTimeForTests(float (*clock)());
+  /// Now, in seconds of game time.
+  static float gameTime();
 
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;

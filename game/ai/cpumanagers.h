@@ -74,31 +74,6 @@ class CpuResearchManager : public CpuManager {
   virtual float DebugOverview(float top) { return top; }
 };
 
-class CpuFleetCommand : public CpuSavedManager {
- public:
-  using CpuSavedManager::CpuSavedManager;
-  const char* saveToken() override { return "CpuFleetCommand"; }
-  virtual void AddSquadron(Squadron* /*squadron*/) {}
-  virtual void RemoveSquadron(Squadron* /*squadron*/) {}
-  virtual void AddEnemySquadron(Squadron* /*squadron*/) {}
-  virtual void RemoveAttackTarget(Squadron* /*squadron*/) {}
-  virtual void HyperspaceSquadron(Squadron* /*squadron*/, bool /*leaving*/) {}
-  virtual void Initialize() {}
-  virtual void CleanupAndDataCollectionPhase() {}
-  virtual void Update() {}
-  virtual void UpdatePassiveAbilities() {}
-  virtual void CleanUp() {}
-  virtual void Debug() {}
-  virtual void Debug_Targets() {}
-};
-
-class CpuBlobManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  virtual void Update() {}
-  virtual void Debug() {}
-};
-
 class ResourceBlobManager : public CpuManager {
  public:
   using CpuManager::CpuManager;

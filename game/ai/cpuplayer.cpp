@@ -16,7 +16,9 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/streams/ramstream.h"
+#include "game/ai/cpublob.h"
 #include "game/ai/cpuclassifier.h"
+#include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"
@@ -211,13 +213,7 @@ void VR2CpuPlayer::Init_LuaLibs() {
   s->AddBool(&cp_processPassiveAbilities, "cp_processPassiveAbilities");
 }
 
-bool VR2CpuPlayer::isAllied(const Player* other) const {
-  const Player* self = m_common.m_player;
-  if (self == nullptr || other == nullptr) return false;
-  if (other == self) return true;
-  const int index = other->getPlayerIndex();
-  return index >= 0 && index < 16 && (self->getAllies() & (1u << index)) != 0;
-}
+bool VR2CpuPlayer::isAllied(const Player* other) const { return CpuIsAllied(m_common.m_player, other); }
 
 void VR2CpuPlayer::Init_Squadrons() {
   Player* p = m_common.m_player;

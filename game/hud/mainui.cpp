@@ -91,6 +91,12 @@ void MainUI::restoreLocalPlayerHotkeys() {
 
 void MainUI::attachCurrentPlayer(Player* player) { m_impl->attachCurrentPlayer(player); }
 
+void MainUI::localPlayerChanged(int player) {
+  if (!isCreated()) return;
+  i()->attachCurrentPlayer(universe != nullptr && player >= 0 ? universe->getPlayer(player) : nullptr);
+  i()->selector().clearAll();
+}
+
 // ---- commands and modes -------------------------------------------------------------------
 
 void MainUI::uiCommand(int32_t id, int32_t data1, int32_t data2) {

@@ -46,6 +46,9 @@ class MainUI {
   /// 20 its first ship is marked for.
   void restoreLocalPlayerHotkeys();
   void attachCurrentPlayer(Player* player);
+  /// The local role moved to player: the interface, when it exists, attaches that player and
+  /// forgets its selection.
+  static void localPlayerChanged(int player);
 
   // ---- commands and modes ----
   /// Runs command id with its two arguments when enabled.

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave "
                  "<file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
-                 "              [-record <file> | -playback <file>] <scenario.lua>\n"
+                 "              [-record <file> | -playback <file>] [-cpu <seed>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -187,6 +187,10 @@ int main(int argc, char** argv) {
   if (!CmdLine::Get("datapath", dataFolder)) dataFolder = programFolder(argv[0]) + "/data";
   std::error_code ec;
   dataFolder = std::filesystem::absolute(dataFolder, ec).string();
+  // Computer players for the scenario's computer slots, their random stream seeded with the seed.
+  const long cpuSeed = PositiveOption("cpu", "seed");
+  if (cpuSeed < 0) return 2;
+  SimMatch::setComputerPlayerSeed(static_cast<uint32_t>(cpuSeed));
   const long at = PositiveOption("resume", "frame number");
   if (at < 0) return 2;
   resumeAt = static_cast<int>(at);

@@ -19,6 +19,7 @@
 #include "core/md5.h"
 #include "core/streams/replacementfile.h"
 #include "game/ai/aiinstall.h"
+#include "game/ai/cpuplayer.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/script/fleets/fleetsinstall.h"
@@ -53,6 +54,9 @@
 #include "simresources.h"
 
 namespace {
+
+// The seed of the scenario's computer players; 0: none play.
+uint32_t s_cpuSeed = 0;
 
 // Runs the application row installed under name; a row nobody installed counts as done.
 bool runRow(const AppCallName& name) {
@@ -136,6 +140,8 @@ SimMatch* s_current = nullptr;
 
 }  // namespace
 
+void SimMatch::setComputerPlayerSeed(uint32_t seed) { s_cpuSeed = seed; }
+
 bool SimMatch::installSystems() {
   if (!SimulationInstall()) {
     std::fprintf(stderr, "simrun: the game's systems could not be installed\n");
@@ -175,8 +181,14 @@ bool SimMatch::installSystems() {
     std::fprintf(stderr, "simrun: %s\n", PersistantData::LastError().c_str());
     return false;
   };
-  // The local player's economy in the global state; a scenario's computer slots play nothing.
-  aiFillLocalProxyUpCalls(session);
+  // The local player's economy in the global state; a scenario's computer slots play nothing
+  // unless computer players were asked for.
+  if (s_cpuSeed != 0) {
+    aiFillSessionUpCalls(session);
+    VR2CpuPlayer::setSeedSource([] { return s_cpuSeed; });
+  } else {
+    aiFillLocalProxyUpCalls(session);
+  }
   setSessionUpCalls(session);
   return true;
 }

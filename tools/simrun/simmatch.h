@@ -34,6 +34,9 @@ class SimMatch {
   static void stopHeadless();
   /// Installs the game's systems for a match whose renderer the caller has set up.
   static bool installSystems();
+  /// Before installSystems: the scenario's computer slots are played by computer players whose
+  /// random stream starts from seed (0, the default: those slots play nothing).
+  static void setComputerPlayerSeed(uint32_t seed);
 
   /// Sets the match up and starts it; started() tells whether it did (the reason is on
   /// standard error when not). startRenderer, when given, runs once the data tree is mounted

@@ -15,6 +15,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "game/ai/cpuclassifier.h"
+#include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/ai/cpuplayer.h"
 #include "game/ai/simproxy.h"

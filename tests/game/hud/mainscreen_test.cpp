@@ -265,5 +265,13 @@ TEST_F(MainScreenTest, TheRegionPassesKeysAsGameEventsAndButtonsToTheInterface) 
   EXPECT_TRUE(impl().buttonDown[0]);
 }
 
+TEST_F(MainScreenTest, ALocalPlayerChangeAttachesTheNewPlayerAndClearsTheSelection) {
+  Select({Wing("Fighter", 0, 1)});
+  ASSERT_FALSE(ui->selector().getSelected().empty());
+  MainUI::localPlayerChanged(1);
+  EXPECT_TRUE(ui->selector().getSelected().empty());
+  EXPECT_EQ(impl().currentPlayer, PlayerAt(1));
+}
+
 }  // namespace
 }  // namespace hudtest
