@@ -10,6 +10,7 @@
 
 #include "base/tkstring.h"
 #include "base/tkthread.h"
+#include "core/math/vector.h"
 #include "sound/codec/fqcodec.h"
 #include "sound/nmaudio/nmamixer.h"
 #include "sound/nmaudio/nmaudio.h"
@@ -35,19 +36,10 @@ constexpr int kEqBands = 9;
 
 enum ChannelState : int { kIdle = 0, kWaiting = 3, kPlaying = 5, kStopMemory = 8, kStopStream = 9, kPaused = 13 };
 
-struct Vec3 {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-};
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vec3& a) { return std::sqrt(dot(a, a)); }
-Vec3 scaled(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Vec3 normalised(const Vec3& a) {
-  const float l = length(a);
-  return l > 0.0f ? scaled(a, 1.0f / l) : Vec3{};
+// The unit vector along a; zero for the zero vector.
+vector3 normalised(const vector3& a) {
+  const float l = a.length();
+  return l > 0.0f ? a * (1.0f / l) : vector3::zero;
 }
 
 // One device channel; every field returns to its initial value on reset.
@@ -69,9 +61,9 @@ struct Channel {
   uint8_t* dataEnd = nullptr;
   uint8_t* readPosition = nullptr;
   int bytesPlayed = 0;
-  Vec3 position;
-  Vec3 velocity;
-  Vec3 facing;
+  vector3 position;
+  vector3 velocity;
+  vector3 facing;
   float distance = 0.0f;
   const SoundParams::EnvelopePoint* envelope = nullptr;
   int envelopePoints = 0;
@@ -221,11 +213,11 @@ void trace(const char* what, const char* name = nullptr) {
 }
 
 // Direction of a sound around the listener in degrees: 0 ahead, 90 right, -90 left, 180 behind.
-float getCameraOrient(const Vec3& listener, const Vec3& forward, const Vec3& up, const Vec3& sound) {
-  const Vec3 f = normalised(forward);
-  const Vec3 u = normalised(up - scaled(f, dot(up, f)));
-  const Vec3 r = cross(f, u);
-  const Vec3 s = sound - listener;
+float getCameraOrient(const vector3& listener, const vector3& forward, const vector3& up, const vector3& sound) {
+  const vector3 f = normalised(forward);
+  const vector3 u = normalised(up - f * dot(up, f));
+  const vector3 r = cross(f, u);
+  const vector3 s = sound - listener;
   const float x = dot(s, r);
   const float z = -dot(s, f);
   float theta = static_cast<float>(std::atan2(z, x) * 180.0 / std::numbers::pi) + 90.0f;
@@ -239,7 +231,7 @@ struct Gains {
 };
 
 struct Listener {
-  Vec3 position, up, forward, velocity;
+  vector3 position, up, forward, velocity;
 };
 
 Gains internalCalcVolume(Channel& channel, const Listener& listener) {
@@ -285,8 +277,8 @@ void internalCalcShipCardiod(Channel& channel) {
 
 // The pitch factor of the Doppler shift: below 1 (higher) while the sound comes closer.
 float dopplerShift(const Channel& channel, const Listener& listener) {
-  const Vec3 relative = channel.velocity - listener.velocity;
-  const float w = length(relative);
+  const vector3 relative = channel.velocity - listener.velocity;
+  const float w = relative.length();
   const float towards = dot(listener.position - channel.position, relative);
   const float c = channel.dopplerFactor;
   if (towards > 0.0f) return 1.0f - 0.2f * c * w / 1000.0f;
@@ -726,11 +718,11 @@ class NMAudioDevice final : public seDevice {
     if (channel == nullptr) return -1;
     if (destination != kMemoryDestination) return 0;
     channel->facing = {faceX, faceY, faceZ};
-    Vec3 toListener = normalised(listener.position - channel->position);
-    if (length(toListener) == 0.0f) toListener = {0.0f, 0.0f, 1.0f};
-    const Vec3 face = normalised(channel->facing);
+    vector3 toListener = normalised(listener.position - channel->position);
+    if (toListener.length() == 0.0f) toListener = {0.0f, 0.0f, 1.0f};
+    const vector3 face = normalised(channel->facing);
     const float cosine = std::clamp(dot(face, toListener), -1.0f, 1.0f);
-    channel->facingAngle = length(face) > 0.0f
+    channel->facingAngle = face.length() > 0.0f
                                ? static_cast<unsigned>(std::acos(cosine) * 180.0 / std::numbers::pi)
                                : 0u;
     return 0;
