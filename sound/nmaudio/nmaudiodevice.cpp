@@ -960,6 +960,10 @@ class NMAudioDevice final : public seDevice {
     if (m.sink != nullptr) m.sink->Stop();
     m.sink = nullptr;
     m.providerUses = 0;
+    // Without a mixer no play ends by itself: every channel falls idle, so that the engine's
+    // releases after its last provider release free them.
+    for (int slot = 0; slot < m.createdChannels; ++slot)
+      if (Channel* channel = m.channels[slot]) endChannel(*channel);
   }
 };
 

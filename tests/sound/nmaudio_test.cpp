@@ -76,10 +76,18 @@ TEST(NMAudioProviders, TheOutputStartsOnceAndStopsWithTheLastRelease) {
   EXPECT_EQ(device->ProviderCreate("nmaudio", 4), 0);
   EXPECT_EQ(device->ProviderCreate("NMX Streamer", 5), 0);
   EXPECT_EQ(sink.starts, 1);
+  // A play the output leaves behind falls idle with it, so the engine can release it.
+  std::string blocks(1280, '\0');
+  long channel = -1;
+  device->ChannelCreate(&channel, 4, 0);
+  device->ChannelSetData(&channel, 4, blocks.data(), 1280, "left.nmx", 16, 1, 22050, 1024, 0);
+  device->ChannelStart(&channel, 4, 0);
   device->ProviderRelease(0);
   EXPECT_EQ(sink.stops, 0);
+  EXPECT_EQ(device->ChannelRelease(&channel, 4), -1);
   device->ProviderRelease(0);
   EXPECT_EQ(sink.stops, 1);
+  EXPECT_EQ(device->ChannelRelease(&channel, 4), 0);
   device->ProviderRelease(0);
   EXPECT_EQ(sink.stops, 1);
   device->Release();
