@@ -87,7 +87,11 @@ struct Channel {
   int BlockBytes() const { return blockBits / 8; }
   // Bytes of one block of every audio channel: positions in samples step by these.
   int FrameBytes() const { return BlockBytes() * channels; }
-  uint8_t* At(long samples) const { return dataStart + (samples / samplesPerBlock) * FrameBytes(); }
+  // The bytes from the data start to the block of a position in samples.
+  long Offset(long samples) const { return (samples / samplesPerBlock) * FrameBytes(); }
+  long DataBytes() const { return static_cast<long>(dataEnd - dataStart); }
+  // The block of a position, at the data end at the most.
+  uint8_t* At(long samples) const { return dataStart + std::min(Offset(samples), DataBytes()); }
   void Reset() { *this = Channel(); }
 };
 
@@ -736,8 +740,8 @@ class NMAudioDevice final : public seDevice {
       static_cast<StreamChannel*>(channel)->loopFile = count != 1;
       channel->loopCount = 0;
     } else if (destination == kMemoryDestination && channel->dataStart != nullptr) {
-      channel->loopStart = std::min(channel->At(std::max(start, 0L)), channel->dataEnd);
-      channel->loopEnd = end < 1 ? channel->dataEnd : std::min(channel->At(end), channel->dataEnd);
+      channel->loopStart = channel->At(std::max(start, 0L));
+      channel->loopEnd = end < 1 ? channel->dataEnd : channel->At(end);
       channel->looping = count != 1;
       channel->loopCount = static_cast<int>(count);
       channel->loopsDone = 0;
@@ -782,8 +786,8 @@ class NMAudioDevice final : public seDevice {
     if (channel == nullptr) return -1;
     if (destination != kMemoryDestination) return 0;
     if (position < 0 || channel->dataStart == nullptr) return -1;
+    if (channel->Offset(position) > channel->DataBytes()) return -1;
     uint8_t* const at = channel->At(position);
-    if (at > channel->dataEnd) return -1;
     channel->readPosition = at;
     if (channel->looping && at >= channel->loopEnd) channel->looping = false;
     return 0;
@@ -796,8 +800,7 @@ class NMAudioDevice final : public seDevice {
       channel->readPosition = channel->dataStart;
       channel->state = kWaiting;
     } else {
-      uint8_t* const at = channel->At(std::max(position, 0L));
-      channel->readPosition = std::min(at, channel->dataEnd);
+      channel->readPosition = channel->At(std::max(position, 0L));
       channel->state = kPlaying;
     }
     return 0;
