@@ -14,6 +14,8 @@ packages=(
   libsdl2-dev
   # the font converter (tools/fontc) and the faces the bundled font is converted from
   libfreetype-dev fonts-dejavu-core
+  # OpenAL's headers; the program loads libopenal1 (which this brings) at run time
+  libopenal-dev
   # movie decoding
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # OpenGL headers (the renderer loads its entry points from the context at run time)

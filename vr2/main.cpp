@@ -78,6 +78,7 @@
 #include "vr2/soundinstall.h"
 #include "lualib.h"
 #include "base/cmdline.h"
+#include "platform/openal/openal.h"
 #include "platform/conin.h"
 #include "platform/entry.h"
 #include "platform/movie/video.h"
@@ -335,13 +336,15 @@ int main(int argc, char** argv) {
   // The application object lives until the program exits; it moves to its working folder.
   static AppObjStatic s_app(std::make_unique<AppObj>());
   // The entry runs the application object and sizes the renderer's window as the launcher
-  // chose; OpenAL is bound by the sound system once it exists. Window focus takes and
-  // releases the input lock.
+  // chose, and binds OpenAL (the streamed-audio device's output) at start-up. Window focus
+  // takes and releases the input lock.
   PlatformUpCalls platform;
   platform.appInstance = [] { return static_cast<AppInterface*>(AppObj::Instance()); };
   platform.setRenderWidth = [](unsigned width) { gameRendererSetWidth(width); };
   platform.setRenderHeight = [](unsigned height) { gameRendererSetHeight(height); };
   platform.windowFocus = &SetInputLock;
+  platform.bindOpenAL = &OpenAL_CFM_Init;
+  platform.unbindOpenAL = &OpenAL_CFM_DeInit;
   setPlatformUpCalls(platform);
   const int status = PlatMain(argc, argv);
   // A scripted run whose script failed ends with a failing status.

@@ -10,6 +10,7 @@
 #include "game/view/upcalls.h"
 #include "game/world/upcalls.h"
 #include "platform/entry.h"
+#include "sound/nmaudio/nmaudio.h"
 #include "sound/soundentity.h"
 #include "sound/soundmanager.h"
 #include "ui/render/soundview.h"
@@ -77,6 +78,8 @@ bool GameRow(void (*work)(SoundManager&)) {
 }  // namespace
 
 void soundInstall() {
+  // The engine's output device: the streamed-audio mixer over OpenAL.
+  nmaRegisterDevice();
   AppSystemInstall<bool(const char*, bool)>(CallName::SoundManager_Initialize, Initialize);
   AppSystemInstall<void()>(CallName::SoundManager_Shutdown, [] { SoundManager::Shutdown(); });
   AppSystemInstall<Task*()>(CallName::soundTaskStartup, []() -> Task* {

@@ -14,6 +14,8 @@ SensorsVolFactor = 0.5
 CameraMaxVelocity = 1000
 SpeechVolDuckingLevel = 0.7
 FEmusicVol = 1.0
+-- The menus' music.
+FEMusic = "Data:Sound/Music/ambient"
 EnableAmbient = 1
 EnableMusic = 1
 MaxAmbients = 24

@@ -32,6 +32,8 @@ Child StartProgram(const char* program, const std::vector<std::string>& args, co
     close(pipeFds[0]);
     close(pipeFds[1]);
     setenv("ASAN_OPTIONS", options.c_str(), 1);
+    // The program's sound goes to OpenAL's null driver unless a test names another.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     for (const auto& [name, value] : setting.env) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
