@@ -291,10 +291,19 @@ endfunction()
 # vr2_fuzz_target(<name> DEPS <targets>... [CORPUS <folder>])
 # The libFuzzer program fuzz_<name> from fuzz/<name>.cpp, entered in the list the test
 # script runs (fuzz_targets.txt in the build folder: the program's path and its seed-corpus
-# folder, a tab between them).
+# folder, a tab between them). The other flavours declare it too, not built by default and
+# with a main that runs the files it is given, so that the layer check holds its includes to
+# the libraries it links in every flavour.
 function(vr2_fuzz_target name)
   cmake_parse_arguments(ARG "" "CORPUS" "DEPS" ${ARGN})
   set(target fuzz_${name})
+  if(NOT VR2_SANITIZE)
+    add_executable(${target} EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp
+                   ${CMAKE_CURRENT_SOURCE_DIR}/support/run_inputs.cpp)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} vr2_warnings)
+    vr2_register(${target} fuzz/${name}.cpp)
+    return()
+  endif()
   add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vr2_warnings)
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)

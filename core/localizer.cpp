@@ -101,6 +101,14 @@ bool LocalizerImp::UCSLoad(const char* fileName) {
   return InternalResLoad(fileName, [](const char* name) -> std::unique_ptr<Resource> { return LocalizerResourceUCS::Load(name); });
 }
 
+std::unique_ptr<LocalizerImp::Resource> LocalizerImp::ReadTxt(const char* fileName, ByteStream& stream) {
+  return LocalizerResourceTxt::Load(fileName, stream);
+}
+
+std::unique_ptr<LocalizerImp::Resource> LocalizerImp::ReadUCS(const char* fileName, ByteStream& stream) {
+  return LocalizerResourceUCS::Load(fileName, stream);
+}
+
 bool LocalizerImp::InternalResLoad(const char* fileName, Loader loader) {
   if (!fileName || fileName[0] == '\0' || !loader) return false;
   std::unique_ptr<Resource> loaded = loader(fileName);

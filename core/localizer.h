@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class ByteStream;
 class MemoryPoolObj;
 
 /// Size, in characters, of the buffers of the string-returning forms.
@@ -57,6 +58,11 @@ class LocalizerImp {
   bool TxtLoad(const char* fileName);
   /// Loads a ".ucs" dictionary and registers it.
   bool UCSLoad(const char* fileName);
+  /// Reads a ".dat" dictionary from stream's position to its end without registering it; null
+  /// with a trace when it is malformed. The dictionary is named fileName.
+  static std::unique_ptr<Resource> ReadTxt(const char* fileName, ByteStream& stream);
+  /// As ReadTxt, for a ".ucs" dictionary.
+  static std::unique_ptr<Resource> ReadUCS(const char* fileName, ByteStream& stream);
   /// Loads with loader and registers the result unless its name (ignoring case) or its range
   /// collides with a registered dictionary; false with a trace otherwise.
   bool InternalResLoad(const char* fileName, Loader loader);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/archive/archive.h"
-#include "core/archive/archive_data.h"
 #include "core/byteio.h"
 
 namespace {
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t blockSize = header.U32LE();
     if (blockSize <= bytes.size() - ARCHIVE_HEADER_SIZE) {
       uint8_t digest[16];
-      ArchiveInternals::ComputeTOCHash(bytes.data() + ARCHIVE_HEADER_SIZE, blockSize, digest);
+      Archive::TOCHash(bytes.data() + ARCHIVE_HEADER_SIZE, blockSize, digest);
       bytes.replace(156, 16, reinterpret_cast<const char*>(digest), 16);
     }
   }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/localizer_res.h"
+#include "core/localizer.h"
 #include "core/streams/ramstream.h"
 
 namespace {
@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     RamStream stream;
     stream.Attach(const_cast<uint8_t*>(data), size, false, SM_Read);
-    if (auto dict = LocalizerResourceTxt::Load("fuzz.dat", stream)) probe(*dict);
+    if (auto dict = LocalizerImp::ReadTxt("fuzz.dat", stream)) probe(*dict);
   }
   {
     RamStream stream;
     stream.Attach(const_cast<uint8_t*>(data), size, false, SM_Read);
-    if (auto dict = LocalizerResourceUCS::Load("fuzz.ucs", stream)) probe(*dict);
+    if (auto dict = LocalizerImp::ReadUCS("fuzz.ucs", stream)) probe(*dict);
   }
   return 0;
 }

@@ -3,13 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
-#include "platform/movie/movielib.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "platform/movie/bink.h"
 
 namespace {
 
@@ -18,21 +15,22 @@ constexpr uint32_t MAX_FRAMES_PLAYED = 8;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  av_log_set_level(AV_LOG_QUIET);
+  // Binding also quiets the libraries' own complaints about damaged input.
+  if (!BinkCFM_Init()) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  HBINK movie = movielib::OpenMemory(data, size, 0);
+  HBINK movie = BinkOpenMemory(data, size, 0);
   if (!movie) return 0;
   const int32_t pitch = static_cast<int32_t>(movie->Width * 4);
   std::vector<uint8_t> picture(static_cast<size_t>(pitch) * movie->Height);
   for (uint32_t f = 0; f < movie->Frames && f < MAX_FRAMES_PLAYED; ++f) {
-    movielib::Wait(movie);
-    movielib::DoFrame(movie);
-    movielib::CopyToBuffer(movie, picture.data(), pitch, movie->Height, 0, 0, BINKCOPYALL | BINKSURFACE32);
-    movielib::NextFrame(movie);
+    BinkWait(movie);
+    BinkDoFrame(movie);
+    BinkCopyToBuffer(movie, picture.data(), pitch, movie->Height, 0, 0, BINKCOPYALL | BINKSURFACE32);
+    BinkNextFrame(movie);
   }
-  movielib::Close(movie);
+  BinkClose(movie);
   return 0;
 }

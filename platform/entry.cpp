@@ -126,6 +126,8 @@ int PlatMain(int argc, char** argv) {
   // A write past the file-size limit then fails like a full disk, so the writer's own failure
   // path runs (and removes its temporary file) instead of the program being killed.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Ctrl-C and the desktop's termination ask the program to quit, from the launcher on.
+  platCatchQuitSignals();
   std::string reason;
   if (!s_system.startVideo(&reason)) {
     platStopAlert(("No display: " + reason).c_str());

@@ -11,6 +11,7 @@
 #include "platform/gldisplay.h"
 #include "platform/keycodes.h"
 #include "platform/launcher.h"
+#include "platform/platimpl.h"
 #include "platform/video.h"
 
 namespace {
@@ -82,6 +83,10 @@ class SDLLauncherHost final : public LauncherHost {
   }
 
   bool WaitEvent(double seconds, LauncherEvent& out) override {
+    if (platTakeQuitSignal()) {
+      out.kind = LauncherEvent::Close;
+      return true;
+    }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, std::max(1, static_cast<int>(seconds * 1000.0)))) return false;
     switch (e.type) {

@@ -41,6 +41,7 @@ bool platEventHandlerRemove(PlatEventHandler handler, void* user) {
 bool MainImpl::processMessages() {
   // Caps Lock reports only its changes as presses; its release comes here, one frame later.
   KeyPressHandler(BT_Key, SBS_Up, 20);
+  if (platTakeQuitSignal()) platPostQuitEvent();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     // The quit event ends the frame loop; what is queued behind it is left for whoever looks.

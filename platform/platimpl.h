@@ -36,8 +36,10 @@ class NamedInterfaceImpl : public NamedInterface {
 
 class MainImpl : public MainInterface {
  public:
-  /// Also starts the event queue of the window system (which turns SIGINT and SIGTERM into
-  /// the quit event); shutdown stops it.
+  /// Also starts the event queue of the window system and catches SIGINT and SIGTERM
+  /// (platCatchQuitSignals), even when the program was started with them ignored (as a shell
+  /// starts a job in the background), so that each arrives as the quit event; shutdown stops
+  /// the queue and releases the signals.
   static bool startup();
   static bool shutdown();
   static MainImpl* s_instance;
@@ -45,6 +47,7 @@ class MainImpl : public MainInterface {
   void setActivateCallback(ActivateAppCallback callback) override;
   void setDeactivateCallback(ActivateAppCallback callback) override;
   void* getInstanceHandle() override;
+  /// Posts the quit event first when SIGINT or SIGTERM arrived since the last call.
   bool processMessages() override;
   uint32_t getProcessID() override;
   int shellExecute(const char* operation, const char* file, const char* parameters, char* buffer,
@@ -90,6 +93,16 @@ class SysDialogImpl : public SysDialogInterface {
   uint32_t m_word0 = 0;
   uint32_t m_word1 = 0;
 };
+
+/// Makes SIGINT and SIGTERM set the flag platTakeQuitSignal reads, whatever handling the
+/// program found; nothing more when they are caught already.
+void platCatchQuitSignals();
+/// Gives SIGINT and SIGTERM back the handling they had before they were caught.
+void platReleaseQuitSignals();
+/// Whether SIGINT or SIGTERM arrived since the last call.
+bool platTakeQuitSignal();
+/// Posts the quit event to the event queue.
+void platPostQuitEvent();
 
 class SysUtilImpl : public SysUtilInterface {
  public:

@@ -3,6 +3,9 @@
 // so any use of a service links it, and its order is the table's.
 
 #include <SDL.h>
+#include <signal.h>
+
+#include <csignal>
 
 #include "core/debug.h"
 #include "platform/platimpl.h"
@@ -108,16 +111,56 @@ bool WindowManageImpl::shutdown() {
   return stopService<WindowManageImpl>("WindowManage");
 }
 
+namespace {
+
+// The interrupt and termination signals become the quit event at the next pump: a handler may
+// only set a flag. SDL's own handlers would leave a signal alone that the program inherited
+// ignored, so the program installs its own.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+struct sigaction s_formerActions[2];
+volatile std::sig_atomic_t s_quitSignalled = 0;
+
+void onQuitSignal(int) { s_quitSignalled = 1; }
+
+bool caught(int signal) {
+  struct sigaction now {};
+  sigaction(signal, nullptr, &now);
+  return now.sa_handler == onQuitSignal;
+}
+
+}  // namespace
+
+void platCatchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  for (int k = 0; k < 2; ++k)
+    if (!caught(kQuitSignals[k])) sigaction(kQuitSignals[k], &action, &s_formerActions[k]);
+}
+
+void platReleaseQuitSignals() {
+  for (int k = 0; k < 2; ++k)
+    if (caught(kQuitSignals[k])) sigaction(kQuitSignals[k], &s_formerActions[k], nullptr);
+}
+
+bool platTakeQuitSignal() {
+  if (s_quitSignalled == 0) return false;
+  s_quitSignalled = 0;
+  return true;
+}
+
 bool MainImpl::startup() {
   if (s_instance) return true;
   // The event queue alone: the window service starts video when it opens the window.
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) dbTracef("Event queue not started: %s", SDL_GetError());
+  platCatchQuitSignals();
   return startService<MainImpl>("main");
 }
 
 bool MainImpl::shutdown() {
   if (!s_instance) return true;
   stopService<MainImpl>("main");
+  platReleaseQuitSignals();
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
   return true;
 }

@@ -4,11 +4,13 @@
 #include "base/tkstring.h"
 #include "platform/platimpl.h"
 
-void SysUtilImpl::shutdownMessagePost(uint32_t) {
+void platPostQuitEvent() {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
 }
+
+void SysUtilImpl::shutdownMessagePost(uint32_t) { platPostQuitEvent(); }
 
 uint32_t SysUtilImpl::getFileTimeStamp(const char* path) {
   char host[2048];

@@ -319,7 +319,7 @@ bool readInts(IFFChunk* chunk, int32_t* values, unsigned count) {
   return chunk->read(values, count, sizeof(int32_t));
 }
 
-int handleMLVL(IFF*, IFFChunk* chunk, void* context, void*) {
+int handleMLVL(IFF* iff, IFFChunk* chunk, void* context, void*) {
   auto* image = static_cast<ImageOTX*>(context);
   int32_t head[4];
   if (!readInts(chunk, head, 4)) return IFF_PARSE_ERROR;
@@ -329,6 +329,8 @@ int handleMLVL(IFF*, IFFChunk* chunk, void* context, void*) {
   const uint64_t expected =
       imageLevelBytes(image->format, std::max(1, image->width >> index), std::max(1, image->height >> index));
   if (bytes < 0 || uint64_t(bytes) != expected || expected > kImageMaxLevelBytes) return IFF_PARSE_ERROR;
+  // The chunk lies inside the file, so what it has left bounds what the level may cost.
+  if (bytes > iff->chunkRemain()) return IFF_PARSE_ERROR;
   std::vector<unsigned char> data(static_cast<size_t>(bytes));
   if (!chunk->read(data.data(), static_cast<unsigned>(bytes), 1)) return IFF_PARSE_ERROR;
   image->levels[index] = std::move(data);

@@ -352,6 +352,10 @@ std::unique_ptr<Archive> Archive::NewArchive(const char* path) {
 
 bool Archive::SetTOCKey(const char* key) { return ArchiveInternals::SetRootSecurityKey(key); }
 
+void Archive::TOCHash(const void* block, uint32_t size, uint8_t digest[16]) {
+  ArchiveInternals::ComputeTOCHash(block, size, digest);
+}
+
 const char* Archive::GetFilename() const { return m_data->filename.c_str(); }
 
 const wchar_t* Archive::GetUIName() const { return m_data->uiName; }

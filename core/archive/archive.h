@@ -157,6 +157,9 @@ class Archive {
   /// key of every archive opened or written afterwards; false, key unchanged, for anything
   /// else. Call at start-up, before any archive is opened (not thread-safe).
   static bool SetTOCKey(const char* key);
+  /// The table-of-contents hash of size bytes of block, as the header at offset 156 holds it
+  /// (MD5 of the key in force followed by the block), into digest.
+  static void TOCHash(const void* block, uint32_t size, uint8_t digest[16]);
 
   /// The path the archive was opened with (at most 1023 characters).
   const char* GetFilename() const;

@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+bool allFinite(const float* values, unsigned count) {
+  for (unsigned i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
 float safeACos(float x) {
   if (x < -1.0f) x = -1.0f;
   if (x > 1.0f) x = 1.0f;

@@ -4,6 +4,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "game/defs/familylistmgr.h"
 #include "game/ships/ship.h"
 #include "game/ships/shiphold.h"
@@ -85,6 +86,7 @@ bool ReadPoint(ChunkReader& in, int32_t q, int32_t k, DockPathStatic& path, bool
   float position[3];
   float rotation[3];
   if (!in.chunk()->read(position, 3, 4) || !in.chunk()->read(rotation, 3, 4)) return in.fail("a point is cut short");
+  if (!allFinite(position, 3) || !allFinite(rotation, 3)) return in.fail("a point's position or rotation is not a finite number");
   int32_t useOrientation = 0, unusedInt = 0, matchOrientation = 0, forceBehaviour = 0;
   int32_t control = 0, queueOrigin = 0, marked = 0, release = 0;
   float tolerance = 100.0f, speed = 0.0f;

@@ -5,6 +5,9 @@
 
 namespace lua4 {
 
+/// Keeps the largest step count of an outermost run for lua_takepeakstepsfortests.
+void notePeakSteps(unsigned long steps);
+
 inline void push(lua_State* L, const Value& v) {
   if (L->top >= L->stackEnd) breakRun(L, LUA_ERRERR);
   *L->top++ = v;
@@ -50,6 +53,7 @@ int protectedRun(lua_State* L, Fn&& fn, StkId restoreTop) {
     status = LUA_ERRMEM;
   }
   --L->protectedDepth;
+  if (L->protectedDepth == 0) notePeakSteps(L->stepcount);
   if (status != 0) {
     L->top = L->stack + oldTop;
     L->Cbase = L->stack + oldCbase;

@@ -1,5 +1,6 @@
 // Debug information: names of values in error messages, and the published debug interface.
 
+#include <atomic>
 #include <cstring>
 
 #include "lua/interp/front_opinfo.h"
@@ -7,6 +8,15 @@
 #include "lua/interp/state.h"
 
 namespace lua4 {
+
+// States may run on other threads than the main one (sound, tasks).
+std::atomic<unsigned long> s_peakSteps{0};
+
+void notePeakSteps(unsigned long steps) {
+  unsigned long seen = s_peakSteps.load(std::memory_order_relaxed);
+  while (steps > seen && !s_peakSteps.compare_exchange_weak(seen, steps, std::memory_order_relaxed)) {
+  }
+}
 
 namespace {
 
@@ -298,5 +308,7 @@ LUA_API lua_Hook lua_setcounthook(lua_State* L, lua_Hook func, int count) {
 }
 
 LUA_API unsigned long lua_getstepcount(lua_State* L) { return L->stepcount; }
+
+LUA_API unsigned long lua_takepeakstepsfortests(void) { return lua4::s_peakSteps.exchange(0); }
 
 }  // extern "C"

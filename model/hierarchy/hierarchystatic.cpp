@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/meshanim.h"
 #include "model/hierarchy/meshrenderproxy.h"
@@ -138,6 +139,7 @@ HierarchyStatic::~HierarchyStatic() {
 }
 
 bool HierarchyStatic::import(IFFChunk* chunk) {
+  std::string notFinite;  // the first joint placed by a number that is not finite
   uint32_t count = 0;
   if (!chunk->read(&count, 1, 4)) return false;
   for (uint32_t i = 0; i < count; ++i) {
@@ -150,6 +152,8 @@ bool HierarchyStatic::import(IFFChunk* chunk) {
       checkTree();
       return false;
     }
+    const float placing[9] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, axis.x, axis.y, axis.z};
+    if (notFinite.empty() && !allFinite(placing, 9)) notFinite = name;
     auto* joint = new HierarchyJoint;
     joint->m_name = name;
     joint->m_owner = this;
@@ -169,6 +173,8 @@ bool HierarchyStatic::import(IFFChunk* chunk) {
       child->updateTransform(m_root->m_localPosition, m_root->m_localRotation);
   }
   checkTree();
+  if (m_error.empty() && !notFinite.empty())
+    m_error = "joint '" + notFinite + "': its position or rotation is not a finite number";
   return true;
 }
 

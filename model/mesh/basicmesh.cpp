@@ -8,6 +8,7 @@
 
 #include "core/debug.h"
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "render/rndtable.h"
 
 namespace {
@@ -236,8 +237,11 @@ bool BasicMesh::load1400(IFFChunk* chunk, std::string& error) {
       return error = "group " + std::to_string(g) + " vertex count " + std::to_string(count) + " is out of range", false;
     group.vertexCount = count;
     group.vertices = std::make_unique<FatVertex[]>(count);
-    for (uint32_t v = 0; v < count; ++v)
+    for (uint32_t v = 0; v < count; ++v) {
       if (!readVertex(chunk, flags, group.vertices[v])) return error = "group " + std::to_string(g) + " vertices are cut short", false;
+      if (!allFinite(group.vertices[v].position, 4))
+        return error = "group " + std::to_string(g) + " vertex " + std::to_string(v) + ": position is not a finite number", false;
+    }
     uint16_t primitiveCount = 0;
     if (!chunk->read(&primitiveCount, 1, 2)) return error = "group " + std::to_string(g) + " is cut short", false;
     if (primitiveCount > remaining() / 8) return error = "group " + std::to_string(g) + " primitive count exceeds the chunk", false;

@@ -12,6 +12,7 @@
 #include "core/byteio.h"
 #include "core/debug.h"
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "model/mesh/light.h"
 #include "model/mesh/parentmesh.h"
 #include "base/cmdline.h"
@@ -104,6 +105,7 @@ const std::map<std::string, std::vector<std::pair<StateBlock_Type, std::string>>
 int iffHandleSCAL(IFF*, IFFChunk* chunk, void* context, void*) {
   float scale = 1.0f;
   if (!chunk->read(&scale, 1, 4)) return fail(*static_cast<Load*>(context), chunk, "cut short");
+  if (!allFinite(&scale, 1)) return fail(*static_cast<Load*>(context), chunk, "scale is not a finite number");
   iffSetScale(scale);
   return 0;
 }
@@ -133,6 +135,8 @@ int handleLITE(IFF* iff, IFFChunk* chunk, void* context, void*) {
     if (!chunk->read(light->name) || !chunk->read(&type, 1, 4) || !chunk->read(position, 3, 4) ||
         !chunk->read(first, 3, 4) || !chunk->read(second, 3, 4) || !chunk->read(&mode, 1, 4) || !chunk->read(&range, 1, 4))
       return fail(load, chunk, "light " + std::to_string(i) + " is cut short");
+    if (!allFinite(position, 3) || !allFinite(&range, 1))
+      return fail(load, chunk, "light " + std::to_string(i) + ": position or range is not a finite number");
     light->type = static_cast<int32_t>(type);
     light->position = vector3(position[0], position[1], position[2]);
     const vector4 colour1(first[0], first[1], first[2], 1.0f);

@@ -3,6 +3,7 @@
 #include "core/debug.h"
 #include "core/filepath_stream.h"
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "model/mesh/vertexarray.h"
 #include "render/rndtable.h"
 
@@ -50,6 +51,8 @@ int SimpleMesh::import(IFF* iff, IFFChunk* chunk) {
   for (FatVertex& v : *vertices)
     if (!chunk->read(v.position, 4, 4) || !chunk->read(v.normal, 4, 4) || !chunk->read(v.uv[0], 2, 4))
       return refuse(iff, "the SIMP chunk is cut short");
+  for (const FatVertex& v : *vertices)
+    if (!allFinite(v.position, 4)) return refuse(iff, "a vertex position in the SIMP chunk that is not a finite number");
   uint32_t indexCount = 0;
   if (!chunk->read(&indexCount, 1, 4)) return refuse(iff, "the SIMP chunk is cut short");
   if (indexCount > left(iff) / 4) return refuse(iff, "more indices than the SIMP chunk holds");

@@ -10,6 +10,7 @@ namespace {
 
 struct Calls {
   HBINK (*open)(const char*, uint32_t) = nullptr;
+  HBINK (*openMemory)(const void*, std::size_t, uint32_t) = nullptr;
   int (*wait)(HBINK) = nullptr;
   int (*doFrame)(HBINK) = nullptr;
   int (*copyToBuffer)(HBINK, void*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t) = nullptr;
@@ -33,6 +34,7 @@ bool BinkCFM_Init() {
   // Damaged movies fail to open or stop early; the libraries' own complaints add nothing.
   av_log_set_level(AV_LOG_QUIET);
   s_calls.open = movielib::OpenFile;
+  s_calls.openMemory = movielib::OpenMemory;
   s_calls.wait = movielib::Wait;
   s_calls.doFrame = movielib::DoFrame;
   s_calls.copyToBuffer = movielib::CopyToBuffer;
@@ -48,6 +50,9 @@ void BinkSetRunningVersionsForTests(movielib::Versions (*source)()) {
 }
 
 HBINK BinkMacOpen(const char* path, uint32_t flags) { return bound(s_calls.open, "BinkMacOpen")(path, flags); }
+HBINK BinkOpenMemory(const void* data, std::size_t size, uint32_t flags) {
+  return bound(s_calls.openMemory, "BinkOpenMemory")(data, size, flags);
+}
 int32_t BinkWait(HBINK movie) { return bound(s_calls.wait, "BinkWait")(movie); }
 int32_t BinkDoFrame(HBINK movie) { return bound(s_calls.doFrame, "BinkDoFrame")(movie); }
 int32_t BinkCopyToBuffer(HBINK movie, void* dest, int32_t pitch, uint32_t destHeight, uint32_t x, uint32_t y,

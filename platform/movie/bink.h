@@ -4,6 +4,7 @@
 // fails when the loaded FFmpeg libraries are not the major versions the library was built
 // for. Main thread binds and unbinds; the calls may come from a movie's decoder thread.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/movie/movielib.h"
@@ -21,6 +22,8 @@ void BinkSetRunningVersionsForTests(movielib::Versions (*source)());
 
 /// Opens the movie at the host path; null on failure.
 HBINK BinkMacOpen(const char* path, uint32_t flags);
+/// Opens the movie held in size bytes at data, which must outlive it; null on failure.
+HBINK BinkOpenMemory(const void* data, std::size_t size, uint32_t flags);
 /// Nonzero while the current frame is not yet due.
 int32_t BinkWait(HBINK movie);
 /// Decodes the current frame.

@@ -34,4 +34,25 @@ TEST(Vr2Smoke, StartsOnTheBundledDataAndStopsCleanlyOnSigterm) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen + rest;
 }
 
+// Ctrl-C in the terminal asks the program to quit as the desktop does: it ends its frames and
+// shuts down cleanly, also when it was started with the interrupt ignored, as a shell starts a
+// job in the background (the child inherits the ignoring).
+TEST(Vr2Smoke, AnInterruptFromTheTerminalEndsTheProgramCleanly) {
+  const vr2test::LauncherPrefs prefs(vr2test::ProgramPath());
+  struct sigaction ignore {}, former {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &former);
+  const vr2test::Child child = vr2test::StartProgram(vr2test::ProgramPath(), {}, vr2test::Offscreen());
+  sigaction(SIGINT, &former, nullptr);
+  ASSERT_GT(child.pid, 0);
+  std::string seen;
+  const bool started = vr2test::WaitForOutput(child, seen, "CmdLine:") == Wait::Found;
+  kill(child.pid, SIGINT);
+  std::string rest;
+  const int status = vr2test::FinishProgram(child, rest);
+  ASSERT_TRUE(started) << seen;
+  ASSERT_TRUE(WIFEXITED(status)) << seen + rest;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen + rest;
+}
+
 }  // namespace

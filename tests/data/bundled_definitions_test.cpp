@@ -4,15 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/appsystems.h"
+#include "app/keybinding.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "data/bundled_fixture.h"
 #include "game/defs/sctobjectload.h"
+#include "game/players/buildrules.h"
+#include "game/players/race.h"
+#include "game/squadrons/formationpattern.h"
+#include "game/squadrons/tactics.h"
+#include "game/weapons/attackstyle.h"
+#include "game/weapons/weaponfire.h"
 #include "game/session/simulationinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
@@ -23,11 +34,14 @@
 #include "model/anim/madheader.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "game/world/sob/sobtype.h"
+#include "game/world/itweak.h"
 #include "game/world/upcalls.h"
 #include "lua.h"
+#include "lua/luasteps.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
 #include "luadebug.h"
+#include "core/debug.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -220,3 +234,93 @@ TEST_F(BundledDefinitions, TheLintNamesAFieldNoClassDefines) {
 }
 
 }  // namespace
+
+// Every kind of script the program runs while loading or at start-up, run by its own loader
+// on the bundled file: each runs far inside its state's step budget (the steps are printed
+// against it), and the same file with an endless loop appended fails its load with the step
+// message naming the file.
+TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsItsLoad) {
+  struct Kind {
+    const char* name;
+    const char* alias;
+    const char* file;  // below the alias, as the data source holds it
+    unsigned long budget;
+    std::function<bool()> load;
+  };
+  // A weapon before the ship that carries it, which would load it first.
+  const Kind kinds[] = {
+      {"weapon", "data", "Weapon/Tarn_Cannon/Tarn_Cannon.wepn", LuaSteps::kLoad,
+       [] { return WeaponStatic::Create("Tarn_Cannon", nullptr, false) != nullptr; }},
+      {"ship", "data", "Ship/Tarn_Fighter/Tarn_Fighter.ship", LuaSteps::kLoad,
+       [] { return staticGet(SobType::Ship, "Tarn_Fighter") != nullptr; }},
+      {"formation", "data", "scripts/formations/delta.lua", LuaSteps::kLoad,
+       [] {
+         const bool loaded = FormationPatternManager::getInstance()->getPattern("delta") != nullptr;
+         FormationPatternManager::getInstance()->resetPatterns();
+         return loaded;
+       }},
+      {"tactics", "data", "scripts/tactics.lua", LuaSteps::kLoad, [] { return tacticsInit(); }},
+      {"armour and shields", "data", "scripts/ArmourAndShields.lua", LuaSteps::kLoad,
+       [] {
+         const bool loaded = WeaponStatic::scriptInit();
+         WeaponStatic::resetShieldPenetrations();
+         return loaded;
+       }},
+      {"tuning", "data", "scripts/tuning.lua", LuaSteps::kLoad, [] { return ITweak::initialize(); }},
+      {"attack style", "data", "scripts/attack/JustShoot.lua", LuaSteps::kLoad,
+       [] {
+         int32_t type = -1;
+         std::shared_ptr<AttackStyleStatic> data;
+         std::string error;
+         const bool loaded = loadAttackStyleScript("JustShoot", type, data, error);
+         if (!loaded) dbTracef("%s", error.c_str());
+         return loaded;
+       }},
+      {"race", "data", "scripts/race.lua", LuaSteps::kLoad, [] { return Race::Init(); }},
+      {"build rules", "data", "scripts/Building and Research/Tarn/build.lua", LuaSteps::kLoad,
+       [] {
+         BuildManager rules(nullptr);
+         return rules.LoadScripts("data:scripts\\Building and Research\\Tarn\\build.lua");
+       }},
+      {"key bindings", "locale", "scripts/keybindings.lua", LuaSteps::kStartUp,
+       [] {
+         KeyBindingList keys;
+         return keys.load("locale:scripts/keybindings.lua", "keys");
+       }},
+      // Last: its loader ends the definition states.
+      {"weapon fire", "data", "scripts/WeaponFire/Tarn_Shell/Tarn_Shell.wf", LuaSteps::kLoad,
+       [] {
+         WeaponFireStatic fire("Tarn_Shell");
+         const bool loaded = fire.LoadWeaponFire("Tarn_Shell");
+         sctDenitialize();
+         return loaded;
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    // The looping copy first: a failed load leaves nothing behind that the bundled one would find.
+    {
+      const std::vector<uint8_t> bundled = ReadTreeFile(std::string(kind.alias) + ":" + kind.file);
+      ASSERT_FALSE(bundled.empty());
+      vr2test::TempDir overlay;
+      overlay.write(kind.file, std::string(bundled.begin(), bundled.end()) + "\nwhile 1 do end\n");
+      ASSERT_TRUE(FilePath::AddAlias(kind.alias, "looping", 1000, FilePathHD::Create(overlay.path().c_str(), SM_Read)));
+      vr2test::ReportCapture reports;
+      EXPECT_FALSE(kind.load());
+      FilePath::RemoveAlias(kind.alias, "looping");
+      const std::string stopped = "script stopped after " + std::to_string(kind.budget) + " steps";
+      const std::string base = std::filesystem::path(kind.file).filename().string();
+      bool named = false;
+      for (const std::string& line : reports.lines())
+        named = named || (line.find(stopped) != std::string::npos && strcasestr(line.c_str(), base.c_str()) != nullptr);
+      EXPECT_TRUE(named) << ::testing::PrintToString(reports.lines());
+    }
+    lua_takepeakstepsfortests();
+    vr2test::ReportCapture reports;
+    EXPECT_TRUE(kind.load()) << ::testing::PrintToString(reports.lines());
+    const unsigned long steps = lua_takepeakstepsfortests();
+    std::printf("%-20s %10lu steps of %lu\n", kind.name, steps, kind.budget);
+    EXPECT_GT(steps, 0ul);
+    EXPECT_LT(steps, kind.budget / 1000);
+  }
+}

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/time.h>
 
 #include <csignal>
@@ -160,6 +161,32 @@ TEST_F(EventPumpTest, QuitStopsThePumpAndLeavesLaterEventsQueued) {
 TEST_F(EventPumpTest, TerminationSignalArrivesAsTheQuitEvent) {
   std::raise(SIGTERM);
   EXPECT_FALSE(MainInterface::i()->processMessages());
+}
+
+// Ctrl-C and termination end the frames once each, also when the program was started with
+// them ignored, as a shell starts a job in the background.
+TEST_F(EventPumpTest, InterruptAndTerminationArriveAsTheQuitEventEvenWhenStartedIgnored) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    MainImpl::shutdown();
+    struct sigaction ignore {}, former {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(signal, &ignore, &former);
+    ASSERT_TRUE(MainImpl::startup());
+    pushUser(1);
+    std::raise(signal);
+    EXPECT_FALSE(MainInterface::i()->processMessages());
+    EXPECT_TRUE(MainInterface::i()->processMessages());
+    EXPECT_EQ(s_seen, std::vector<int>{1});
+    s_seen.clear();
+    // Shut down, the program gives the signal back the handling it found.
+    MainImpl::shutdown();
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(signal, &former, nullptr);
+    ASSERT_TRUE(MainImpl::startup());
+  }
 }
 
 TEST_F(EventPumpTest, ClosingTheWindowSetsTheQuitCode) {

@@ -7,6 +7,7 @@
 #include "core/byteio.h"
 #include "core/streams/ramstream.h"
 #include "render/image.h"
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -249,6 +250,33 @@ TEST(ImageOTX, RoundTripAndRefusals) {
     Bytes cut(std::vector<uint8_t>(file.begin(), file.begin() + n));
     auto partial = imageReadOTX(cut.stream);
     EXPECT_TRUE(partial->numMipLevels() == 0 || partial->data(1) == nullptr || n == file.size()) << n;
+  }
+}
+
+TEST(ImageOTX, ALevelClaimingMoreThanTheFileHoldsIsRefusedBeforeItIsAllocated) {
+  ImageOTX written;
+  written.width = written.height = 8192;
+  written.format = rgba32;
+  written.levels = {std::vector<unsigned char>(16, 7)};
+  RamStream out;
+  ASSERT_TRUE(out.Open(0));
+  ASSERT_TRUE(imageWriteOTX(out, written));
+  std::vector<uint8_t> file(out.GetBuffer(), out.GetBuffer() + out.GetLen());
+  // The level's byte count becomes the 256 MiB its size needs; its 16 bytes stay.
+  const uint8_t fields[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+  auto at = std::search(file.begin(), file.end(), std::begin(fields), std::end(fields));
+  ASSERT_NE(at, file.end());
+  const uint8_t claim[4] = {0, 0, 0, 0x10};
+  std::copy(std::begin(claim), std::end(claim), at + 12);
+
+  Bytes claiming(file);
+  vr2test::g_largestAllocation = 0;
+  vr2test::g_countAllocations = true;
+  const auto image = imageReadOTX(claiming.stream);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(image->numMipLevels(), 0);
+  if (VR2_COUNT_ALLOCATIONS) {
+    EXPECT_LT(vr2test::g_largestAllocation, 1u << 20);
   }
 }
 

@@ -116,6 +116,8 @@ class LayerCheckTest(unittest.TestCase):
             # Another folder's tests and a program see the public side only.
             ("test_game_squadrons", False, "game_world"),
             ("simrun", False, "game_session"),
+            # A fuzz target is a program too, in every flavour.
+            ("fuzz_archive_open", False, "core"),
         ]
         for user_target, from_header, used_target in cases:
             with self.subTest(user=user_target, used=used_target):

@@ -14,7 +14,10 @@
 #if VR2_COUNT_ALLOCATIONS
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  if (vr2test::g_countAllocations) ++vr2test::g_allocations;
+  if (vr2test::g_countAllocations) {
+    ++vr2test::g_allocations;
+    if (size > vr2test::g_largestAllocation) vr2test::g_largestAllocation = size;
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }

@@ -22,6 +22,7 @@
 #include "game/ai/cpuplayer.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
+#include "game/players/race.h"
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fleets/persistantdata.h"
 #include "game/script/levels/levelinstall.h"
@@ -291,6 +292,13 @@ bool SimMatch::addPlayers(const std::vector<int>& races) {
   GameSettings& settings = *GameSettings::Instance();
   bool ok = true;
   for (size_t p = 0; ok && p < races.size(); ++p) {
+    // A race index names an entry of the data tree's race table; any other would leave the
+    // player without a race.
+    if (races[p] < 0 || Race::GetRaceAt(static_cast<uint32_t>(races[p])) == nullptr) {
+      std::fprintf(stderr, "simrun: Players: player %zu's race %d is none of the data tree's %u races\n", p, races[p],
+                   Race::GetRaceCount());
+      return false;
+    }
     const std::wstring name = L"player" + std::to_wstring(p);
     ok = p == 0 ? settings.SetHumanPlayer(0, races[p], 0, name.c_str(), 0)
                 : settings.SetCPUPlayer(static_cast<int>(p), races[p], static_cast<int>(p), name.c_str(), 0, 0);

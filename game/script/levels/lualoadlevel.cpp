@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "app/gamesettings.h"
@@ -50,6 +51,22 @@ void failLoad(const char* format, ...) {
   LuaRaiseError(config->GetState(), "%s", text);
 }
 
+// The level file of the build under way, for messages.
+const char* levelFile() {
+  const LuaConfig* config = s_build != nullptr ? s_build->config : nullptr;
+  return config != nullptr ? config->GetName() : "";
+}
+
+// Numbers that place, turn or size what a level makes must be finite: NaN or infinity fails
+// the load, naming the file, the function and its argument.
+void needFinite(const char* function, const char* argument, std::initializer_list<float> values) {
+  for (const float value : values)
+    if (!std::isfinite(value)) failLoad("%s: %s is not a finite number (%s)", function, argument, levelFile());
+}
+void needFinite(const char* function, const char* argument, const vector3& v) {
+  needFinite(function, argument, {v.x, v.y, v.z});
+}
+
 // A deterministic call whose owner this build lacks: every copy must build the same world, so
 // the level does not load here.
 template <class Slot>
@@ -74,6 +91,8 @@ matrix3 rotation(const vector3& degrees) {
 
 void addSquadron(const char* name, const char* type, vector3 position, int player, vector3 rot, unsigned count,
                  bool despawn) {
+  needFinite("addSquadron", "position", position);
+  needFinite("addSquadron", "rotation", rot);
   Universe& w = world("addSquadron");
   Squadron* squadron = needed(worldUpCalls().createSquadron)(name, type, player, count);
   if (squadron == nullptr) failLoad("addSquadron: could not find ship type (%s)", type);
@@ -94,6 +113,8 @@ void addSquadron(const char* name, const char* type, vector3 position, int playe
 }
 
 void addMissile(const char* type, vector3 position, int player, vector3 rot) {
+  needFinite("addMissile", "position", position);
+  needFinite("addMissile", "rotation", rot);
   needed(s_calls.createMissile)(type, position, player, rotation(rot));
 }
 
@@ -109,6 +130,9 @@ void addResourcePatch(const char*, vector3, float, float, float, float) {
 int32_t wholePercent(float percentage) { return static_cast<int32_t>(percentage); }
 
 void addAsteroid(const char* type, vector3 position, float percentage, float rx, float ry, float rz, int flag) {
+  needFinite("addAsteroid", "position", position);
+  needFinite("addAsteroid", "percentage", {percentage});
+  needFinite("addAsteroid", "rotation", {rx, ry, rz});
   world("addAsteroid");
   float factor = 1.0f;
   const GameSettings* settings = GameSettings::Instance();
@@ -118,25 +142,36 @@ void addAsteroid(const char* type, vector3 position, float percentage, float rx,
 }
 
 void addCamera(const char* name, vector3 target, vector3 eye) {
+  needFinite("addCamera", "target", target);
+  needFinite("addCamera", "eye", eye);
   if (!focusPointAdd(world("addCamera"), name, target, eye))
     failLoad("level needs the world's focus point list, which this build lacks");
 }
 
 void addSalvage(const char* type, vector3 position, float percentage, float rx, float ry, float rz, int flag) {
+  needFinite("addSalvage", "position", position);
+  needFinite("addSalvage", "percentage", {percentage});
+  needFinite("addSalvage", "rotation", {rx, ry, rz});
   world("addSalvage");
   SpawnSalvageRandomRotationSpeed(type, position, vector3::zero, rotation(vector3(rx, ry, rz)), wholePercent(percentage),
                                   flag != 0);
 }
 
 void addDustCloud(const char* group, const char* type, vector3 position, vector4 colour, float a, float b) {
+  needFinite("addDustCloud", "position", position);
+  needFinite("addDustCloud", "size", {a, b});
   needed(s_calls.spawnDustCloud)(group, type, position, colour, a, b);
 }
 
 void addNebula(const char* group, const char* type, vector3 position, vector4 colour, float angle, float radius) {
+  needFinite("addNebula", "position", position);
+  needFinite("addNebula", "angle or radius", {angle, radius});
   needed(s_calls.spawnNebula)(group, type, position, colour, angle, radius);
 }
 
 void addPoint(const char* name, vector3 position, vector3 rot) {
+  needFinite("addPoint", "position", position);
+  needFinite("addPoint", "rotation", rot);
   Universe& w = world("addPoint");
   auto* point = new PointNamespace::Point(name, position, true);
   point->setCoordSys(rotation(rot));
@@ -144,11 +179,15 @@ void addPoint(const char* name, vector3 position, vector3 rot) {
 }
 
 void addSphere(const char* name, vector3 centre, float radius) {
+  needFinite("addSphere", "centre", centre);
+  needFinite("addSphere", "radius", {radius});
   Universe& w = world("addSphere");
   w.addAwakeSob(new Sphere(name, centre, radius, true));
 }
 
 void addAxisAlignBox(const char* name, vector3 centre, float edge) {
+  needFinite("addAxisAlignBox", "centre", centre);
+  needFinite("addAxisAlignBox", "edge", {edge});
   Universe& w = world("addAxisAlignBox");
   const float h = edge * 0.5f;
   w.addAwakeSob(
@@ -175,6 +214,7 @@ void loadBackground(const char* name) { gameRenderLoadBackground(name); }
 void setMaxCameraDistance(float) {}
 
 void setSensorsThreshold(float distance, float a, float b) {
+  needFinite("setSensorsThreshold", "distance", {distance, a, b});
   // The sensors view never reaches past the farthest the camera goes.
   if (const CameraTuning* tuning = CameraTuning::i(); tuning != nullptr && distance > tuning->distanceMax)
     distance = tuning->distanceMax;
@@ -182,10 +222,11 @@ void setSensorsThreshold(float distance, float a, float b) {
 }
 
 void setSensorsManagerCameraDistances(float minimum, float maximum) {
+  needFinite("setSensorsManagerCameraDistances", "distance", {minimum, maximum});
   s_calls.setSensorsManagerCameraDistances(minimum, maximum);
 }
 
-bool finite(const vector3& v) { return !std::isinf(v.x) && !std::isinf(v.y) && !std::isinf(v.z); }
+bool finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 vector3 absolute(const vector3& v) { return vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
 
 void setWorldBoundsInner(vector3 centre, vector3 size) {
@@ -195,30 +236,47 @@ void setWorldBoundsInner(vector3 centre, vector3 size) {
 }
 
 void setWorldBoundsOuter(vector3 centre, vector3 size) {
+  needFinite("setWorldBoundsOuter", "centre", centre);
+  needFinite("setWorldBoundsOuter", "size", size);
   world("setWorldBoundsOuter").setWorldBoundsOuter(centre, absolute(size));
 }
 
-void addPebble(const char* type, vector3 position, float, float, float) { s_calls.spawnPebble(type, position); }
+void addPebble(const char* type, vector3 position, float, float, float) {
+  needFinite("addPebble", "position", position);
+  s_calls.spawnPebble(type, position);
+}
 
 void addCloud(const char*, const char* type, vector3 position, vector4 colour, float a, float b) {
+  needFinite("addCloud", "position", position);
+  needFinite("addCloud", "size", {a, b});
   s_calls.spawnCloud(type, position, colour, a, b);
 }
 
-void addAmbientSound(const char* patch, vector3 position) { s_calls.addAmbientSound(patch, position); }
+void addAmbientSound(const char* patch, vector3 position) {
+  needFinite("addAmbientSound", "position", position);
+  s_calls.addAmbientSound(patch, position);
+}
 
 // The reactive fleet's angles are radians and pass unchanged.
 void addReactiveFleetSlot(const char* slot, int player, int hyperspace, vector3 position, float rx, float ry, float rz,
                           const char* shipTypes) {
+  needFinite("addReactiveFleetSlot", "position", position);
+  needFinite("addReactiveFleetSlot", "rotation", {rx, ry, rz});
   s_calls.addReactiveFleetSlot(slot, player, hyperspace != 0, position, vector3(rx, ry, rz), shipTypes);
 }
 
 void addReactiveFleetResourceSlot(const char* type, vector3 position, float rx, float ry, float rz) {
+  needFinite("addReactiveFleetResourceSlot", "position", position);
+  needFinite("addReactiveFleetResourceSlot", "rotation", {rx, ry, rz});
   s_calls.addReactiveFleetResourceSlot(type, position, vector3(rx, ry, rz));
 }
 
 void setDustCloudAmbient(vector4 colour) { s_calls.setDustCloudAmbient(colour); }
 void setNebulaAmbient(vector4 colour) { s_calls.setNebulaAmbient(colour); }
-void setFXWind(vector3 wind) { s_calls.setFXWind(wind); }
+void setFXWind(vector3 wind) {
+  needFinite("setFXWind", "wind", wind);
+  s_calls.setFXWind(wind);
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "core/stdrandom.h"
 #include "core/strings.h"
 #include "game/world/upcalls.h"
@@ -86,6 +87,8 @@ int Marker::HandleHEAD(IFF* iff, IFFChunk* chunk, void* context, void* error) {
   for (float& value : angles)
     if (!readDouble(chunk, value)) return fail(iff, error, marker, "the head is cut short");
   if (iff->chunkRemain() != 0) return fail(iff, error, marker, "the head is longer than its fields");
+  if (!allFinite(position, 3) || !allFinite(angles, 3))
+    return fail(iff, error, marker, "the head's position or rotation is not a finite number");
   marker.restPosition = vector3(position[0], position[1], position[2]);
   marker.restRotation = vector3(angles[0], angles[1], angles[2]);
   marker.restTransform = matrix4(matrix3().MakeRotateXYZ(-angles[0], -angles[1], -angles[2]), marker.restPosition);

@@ -11,6 +11,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/iff.h"
+#include "core/math/scalar.h"
 #include "core/streams/ramstream.h"
 #include "game/world/sob/staticmodel.h"
 #include "game/world/sob/staticmodelregistry.h"
@@ -61,6 +62,11 @@ bool ReadVector(IFFChunk* chunk, vector3& out) {
   return true;
 }
 
+bool Finite(const vector3& v) {
+  const float values[3] = {v.x, v.y, v.z};
+  return allFinite(values, 3);
+}
+
 SobStatic::LoadingEnv* Env(void* p) { return static_cast<SobStatic::LoadingEnv*>(p); }
 
 std::string Chunk(const SobStatic::LoadingEnv* env, const char* id) {
@@ -99,6 +105,7 @@ int Handle_BNDV(IFF*, IFFChunk* chunk, void* env, void*) {
   for (int32_t i = 0; i < count; ++i) {
     vector3 p;
     if (!ReadVector(chunk, p)) return e->fail(where + "the points are cut short");
+    if (!Finite(p)) return e->fail(where + "point " + std::to_string(i) + " is not a finite number");
     if (i == 0 || i == 6) points.push_back(p);
   }
   int32_t records = 0;
@@ -121,6 +128,7 @@ int Handle_CollisionBBOX(IFF*, IFFChunk* chunk, void* env, void* jointName) {
   SobStatic::LoadingEnv* e = Env(env);
   vector3 a, b;
   if (!ReadVector(chunk, a) || !ReadVector(chunk, b)) return e->fail(Chunk(e, "BBOX") + "cut short");
+  if (!Finite(a) || !Finite(b)) return e->fail(Chunk(e, "BBOX") + "a corner is not a finite number");
   const char* name = static_cast<const char*>(jointName);
   HierarchyJoint* joint = e->model->hierarchy->getJoint(name);
   if (joint == nullptr) {
@@ -136,6 +144,7 @@ int Handle_CollisionBSPH(IFF*, IFFChunk* chunk, void* env, void*) {
   vector3 centre;
   float radius = 0.0f;
   if (!ReadVector(chunk, centre) || !chunk->read(&radius, 1, 4)) return e->fail(Chunk(e, "BSPH") + "cut short");
+  if (!Finite(centre) || !allFinite(&radius, 1)) return e->fail(Chunk(e, "BSPH") + "the centre or radius is not a finite number");
   e->model->bounds = Collision::Sphere(centre, radius);
   return 0;
 }
@@ -150,6 +159,7 @@ int Handle_CollisionTRIS(IFF*, IFFChunk* chunk, void* env, void* jointName) {
   std::vector<vector3> vertices(vertexCount);
   for (vector3& v : vertices) {
     if (!ReadVector(chunk, v)) return e->fail(where + "the vertices are cut short");
+    if (!Finite(v)) return e->fail(where + "a vertex is not a finite number");
   }
   uint32_t indexCount = 0;
   if (!chunk->read(&indexCount, 1, 4)) return e->fail(where + "cut short");

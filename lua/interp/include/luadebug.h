@@ -36,6 +36,9 @@ LUA_API lua_Hook lua_setlinehook(lua_State *L, lua_Hook func);
 LUA_API lua_Hook lua_setcounthook(lua_State *L, lua_Hook func, int count);
 /* The instructions run since the host's outermost call into L began, counted while a count hook is set. */
 LUA_API unsigned long lua_getstepcount(lua_State *L);
+/* Test seam: the most instructions that any outermost run of any state has taken since the
+   previous call (counted while a count hook is set); the call starts the watch again. */
+LUA_API unsigned long lua_takepeakstepsfortests(void);
 
 #ifdef __cplusplus
 }

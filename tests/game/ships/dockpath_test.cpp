@@ -178,6 +178,10 @@ TEST_F(DockChunkTest, DamagedChunksFailWithTheirReason) {
       {"one point", with([](VodDockPath& p) { p.points.pop_back(); }), "with only one point"},
       {"queue origins only", with([](VodDockPath& p) { p.points[0].queueOrigin = p.points[1].queueOrigin = 1; }),
        "with zero points"},
+      {"position NaN", with([](VodDockPath& p) { p.points[1].position[2] = NAN; }),
+       "a point's position or rotation is not a finite number"},
+      {"rotation infinite", with([](VodDockPath& p) { p.points[0].rotation[0] = -INFINITY; }),
+       "a point's position or rotation is not a finite number"},
   };
   for (const Case& c : cases) {
     ReadChunk read = Read({c.path});

@@ -203,6 +203,14 @@ TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
     cases.push_back({"unknown primitive", vodBytes(model), "primitive type 600 is unknown"});
   }
   {
+    VodModel model = ship;
+    model.subMeshes[0].levels[0].groups[0].vertices[5].position[2] = INFINITY;
+    cases.push_back({"infinite vertex", vodBytes(model), "chunk 'BMSH': group 0 vertex 5: position is not a finite number"});
+    model = ship;
+    model.lights.push_back({"lamp", 1, {0, NAN, 0}, {1, 1, 1}, {0, 0, 0}, 1, 10});
+    cases.push_back({"light at NaN", vodBytes(model), "chunk 'LITE': light 0: position or range is not a finite number"});
+  }
+  {
     std::vector<uint8_t> bytes = vodBytes(ship);
     bytes.erase(bytes.end() - 3, bytes.end());
     cases.push_back({"truncated", bytes, "Model 'test.vod'"});

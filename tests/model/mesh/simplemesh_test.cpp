@@ -2,6 +2,7 @@
 // the frame's geometry statistics.
 #include "model/mesh/simplemesh.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -132,6 +133,8 @@ TEST_F(SimpleMeshes, DamagedFilesFailTheLoadWithATraceNamingTheFile) {
   outside.simple.indices = {0, 1, 4};
   VodModel partial = Quad(true);
   partial.simple.indices = {0, 1};
+  VodModel unplaced = Quad(true);
+  unplaced.simple.vertices[2].position[0] = NAN;
   VodModel plain;
   plain.subMeshes.push_back({"Root", "", {}});
   const struct {
@@ -143,6 +146,7 @@ TEST_F(SimpleMeshes, DamagedFilesFailTheLoadWithATraceNamingTheFile) {
       {"huge-index-count.vod", patched(good, indexCount, 0x40000000u), "more indices than"},
       {"index-outside.vod", vodBytes(outside), "an index beyond the vertices"},
       {"partial-triangle.vod", vodBytes(partial), "not whole triangles"},
+      {"nan-vertex.vod", vodBytes(unplaced), "a vertex position in the SIMP chunk that is not a finite number"},
       {"no-simp.vod", vodBytes(plain), "Found 0 < 1 'SIMP' chunks in"},
       {"no-form.vod", {'j', 'u', 'n', 'k'}, "no VRMD form"},
   };

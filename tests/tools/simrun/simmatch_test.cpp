@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "core/filepath.h"
 #include "game/session/gameobj.h"
@@ -91,6 +92,39 @@ TEST(SimMatch, TheRendererStartsOnTheMountedTreeBeforeTheMatch) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(treeMounted);
     EXPECT_FALSE(gameRunning);
+  }
+  SimMatch::stopHeadless();
+}
+
+// A scenario's players take races of the data tree's race table (three entries: 0 to 2); any
+// other index stops the set-up with a message naming the player and the race.
+TEST(SimMatch, AScenarioRaceOutsideTheTreesRacesStopsTheSetUp) {
+  ASSERT_TRUE(SimMatch::startHeadless());
+  const struct {
+    std::vector<int> races;
+    const char* message;
+  } cases[] = {
+      {{1, 3}, "simrun: Players: player 1's race 3 is none of the data tree's 3 races"},
+      {{-1, 2}, "simrun: Players: player 0's race -1 is none of the data tree's 3 races"},
+      {{0, 2}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.races[0]);
+    Scenario scenario;
+    scenario.steps = 1;
+    scenario.races = c.races;
+    scenario.resources = {-1, -1};
+    testing::internal::CaptureStderr();
+    bool started = false;
+    {
+      SimMatch match(scenario, vr2test::RunDataPath());
+      started = match.started();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started, c.message == nullptr);
+    if (c.message != nullptr) {
+      EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
   }
   SimMatch::stopHeadless();
 }

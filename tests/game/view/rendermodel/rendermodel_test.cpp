@@ -97,6 +97,18 @@ TEST_F(RenderModels, MarkerFormsThatDoNotHoldTheirFieldsFailTheLoad) {
   EXPECT_TRUE(reports.contains("marker 'Flag': the head is cut short"));
 }
 
+TEST_F(RenderModels, AMarkerPlacedByANumberThatIsNotFiniteFailsTheLoad) {
+  for (const float bad : {NAN, INFINITY}) {
+    VodModel model = Ship();
+    model.markers[1].position[1] = bad;
+    Write("NAN", vodBytes(model));
+    vr2test::ReportCapture reports;
+    SobStatic ship("NAN", SobType::Ship);
+    EXPECT_FALSE(ship.LoadModel("")) << bad;
+    EXPECT_TRUE(reports.contains("marker 'Light': the head's position or rotation is not a finite number")) << bad;
+  }
+}
+
 TEST_F(RenderModels, TheEventsScriptBesideTheModel) {
   Write("KUS", vodBytes(Ship()));
   dir.write("Ship/KUS/KUS.events", kEvents);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel_fixture.h"
 #include "game/world/upcalls.h"
@@ -93,6 +95,15 @@ TEST_F(StaticModel, BadModelsFailTheirLoadWithTheirMessage) {
       {"TRIS", [](VodModel& m) { m.collisions[0].indices = {0, 1, 3}; }, "TRIS: index 3 past the 3 vertices"},
       {"STRAY", [](VodModel& m) { m.joints.push_back(Joint("Stray", "Missing")); }, "joint 'Stray' is not in the joint tree"},
       {"EMPTY", [](VodModel& m) { m.subMeshes.clear(); }, "There were 0 sub meshes."},
+      // Numbers that place or size things must be finite.
+      {"JOINTNAN", [](VodModel& m) { m.joints[1].axis[2] = NAN; }, "joint 'Gun': its position or rotation is not a finite number"},
+      {"BOUNDINF", [](VodModel& m) { m.bounds[6][1] = INFINITY; }, "BNDV: point 6 is not a finite number"},
+      {"BOXNAN", [](VodModel& m) { m.collisions[0].boxB[0] = NAN; }, "BBOX: a corner is not a finite number"},
+      {"SPHERE", [](VodModel& m) { m.collisions[0].hasSphere = true, m.collisions[0].radius = -INFINITY; },
+       "BSPH: the centre or radius is not a finite number"},
+      {"TRISNAN", [](VodModel& m) { m.collisions[0].vertices[4] = NAN; }, "TRIS: a vertex is not a finite number"},
+      {"VERTEX", [](VodModel& m) { m.subMeshes[0].levels[0].groups[0].vertices[3].position[1] = NAN; },
+       "group 0 vertex 3: position is not a finite number"},
   };
   for (const Case& c : cases) {
     VodModel model = Ship();
