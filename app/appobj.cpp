@@ -290,7 +290,8 @@ bool AppObj::StartGameUsingCmdLineOptions() {
     EnsureCurrentProfile(kCmdLineProfile);
     AppCall::RestartSettings();
     AppCall::SetRubric(kRubricSkirmish);
-    AppCall::SetLevelByName(value);
+    // The start then fails and the front end comes back; the player learns why first.
+    if (!AppCall::SetLevelByName(value)) dbTracef("GAME -- -load %s: there is no skirmish level of that name", value);
     AppCall::AddPlayer(0, 0, 0, kCmdLinePlayer);
     AppCall::LobbyAutoFillGameSettings();
     AppCall::LobbyAutoSetRaceFromLevel();

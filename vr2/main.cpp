@@ -75,6 +75,7 @@
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
+#include "vr2/scriptedplay.h"
 #include "vr2/soundinstall.h"
 #include "lualib.h"
 #include "base/cmdline.h"
@@ -327,6 +328,12 @@ int main(int argc, char** argv) {
   }
 
   installSystems();
+  // A script that plays the game names its files from where the program was started.
+  std::string scriptError;
+  if (!scriptedPlaySetup(scriptError)) {
+    std::fprintf(stderr, "vr2: %s\n", scriptError.c_str());
+    return 2;
+  }
   // The sound engine's host services live as long as the program; the sound manager hands
   // them to the engine.
   static seInterfaceFuncImpl s_soundHost;

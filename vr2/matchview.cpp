@@ -6,15 +6,14 @@
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
-#include "game/view/scenesetup.h"
 #include "platform/platinterface.h"
+#include "vr2/scriptedplay.h"
 
 namespace {
 
 // The wheel's two steps, as key codes.
 constexpr int kWheelUp = 3;
 constexpr int kWheelDown = 5;
-constexpr const char* kBackdrop = "Deepfield";
 
 // The wheel arrives as key reports; a step towards the player zooms in.
 void wheelKey(int key, KeyEvent event, int) {
@@ -25,14 +24,14 @@ void wheelKey(int key, KeyEvent event, int) {
 class MatchView : public Task {
  public:
   void begin() {
-    // Until the level library loads a level's own backdrop, a match shows the bundled one.
-    if (gameRenderGetBackground() == nullptr) gameRenderLoadBackground(kBackdrop);
     if (InputInterface* input = InputInterface::i()) input->setGenericKeyFunc(wheelKey, 0);
     if (g_pCameraCommand != nullptr && CameraTuning::i() != nullptr)
       g_pCameraCommand->setZoomFactor(CameraTuning::i()->zoomFactor);
     startTask("MatchView", 1.0f, TaskType_OncePerFrame);
+    scriptedPlayBegin();
   }
   void end() {
+    scriptedPlayEnd();
     stopTask();
     if (InputInterface* input = InputInterface::i()) input->removeGenericKeyFunc(wheelKey);
   }
@@ -40,6 +39,7 @@ class MatchView : public Task {
   int32_t taskFunction(float dt) override {
     CameraCommand* command = g_pCameraCommand;
     if (command == nullptr) return 0;
+    scriptedPlayFrame();
     muiPanStatesFromArrowKeys(InputInterface::i());
     if (g_pViewportState == nullptr) return 0;
     const viewportState& view = *g_pViewportState;

@@ -1,17 +1,19 @@
 -- What the command interface prefers under the mouse and in a band box, per command mode, and
 -- the order in which the mouse-over tries the command modes. byType, byOwner and byAbility are
--- flat lists of index, multiplier pairs.
+-- flat lists of index, multiplier pairs. depthLogMax is the natural logarithm of the farthest
+-- distance from the camera at which anything is picked: 14 reaches past the far clip plane
+-- (900000, data:ui/camera.lua), so whatever is drawn can be picked from the camera's whole range.
 MouseOverMix = {
   dist2DModifier = 1,
   depthModifier = 1,
-  depthLogMax = 6,
+  depthLogMax = 14,
   priorityMin = 0.9,
 }
 
 BandBoxMix = {
   dist2DModifier = 1,
   depthModifier = 1,
-  depthLogMax = 6,
+  depthLogMax = 14,
   priorityMin = 0.9,
 }
 

@@ -34,12 +34,12 @@ cameraFloatFrequency = 0.3
 cameraFloatAmplitude = { 4.0, 3.0 }
 cameraFloatDistanceFactor = 0.002
 
--- Panning.
+-- Panning: the cursor at a screen edge pans without a modifier key; the arrow keys pan too.
 panVerticalZone = 1 / 512
 panHorizontalZone = 1 / 512
 panModel = PAN_VerticalGoesForwardLocked
 panModifierKey = 0
-panModifierAction = PMA_Required
+panModifierAction = PMA_Unused
 cameraTwkPanAccelTime = 1.0
 cameraTwkPanAccelCurve = 2.0
 cameraTwkPanUnfocussedDist = 3000

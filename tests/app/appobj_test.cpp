@@ -262,6 +262,14 @@ TEST_F(AppObjTest, ASkirmishFromTheCommandLineCreatesAProfileAndStartsOnTheFirst
   EXPECT_FALSE(called("VidedududFrontEnd::StartupFrontend(0)"));
 }
 
+TEST_F(AppObjTest, ASkirmishOfALevelThatDoesNotExistSaysSoByName) {
+  setArgs({"-load", "Nowhere"});
+  AppCall::SetLevelByName.install([](const char*) { return false; });
+  vr2test::ReportCapture reports;
+  run([&](int) { m_app->Quit(); });
+  EXPECT_TRUE(reports.contains("GAME -- -load Nowhere: there is no skirmish level of that name"));
+}
+
 TEST_F(AppObjTest, KeyBinderCallBackFormatsTheKeyTextOrNone) {
   const int keys[] = {17, 9};
   m_app->GetKeyBindingList().bind(13, INKE_KeyDown, 0, L"Focus", 2, keys, 7);

@@ -1,10 +1,7 @@
 #include "siminput.h"
 
-#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "game/hud/draw/hudrender.h"
@@ -19,16 +16,10 @@
 #include "game/view/gamerender.h"
 #include "game/world/universe.h"
 #include "model/text/textinstall.h"
+#include "platform/inputscript.h"
 #include "platform/platinterface.h"
 
 namespace {
-
-struct Step {
-  uint32_t frame = 0;
-  float x = 0.5f, y = 0.5f;
-  bool left = false, right = false;
-  std::vector<int> keys;
-};
 
 // The mouse and keys of the script's current step; nothing else of the platform's input.
 class ScriptedInput : public InputInterface {
@@ -60,10 +51,9 @@ class ScriptedInput : public InputInterface {
   bool down[256] = {};
 };
 
-std::vector<Step> s_steps;
+InputScript s_script;
 ScriptedInput s_input;
-size_t s_next = 0;
-Step s_held;
+InputScriptStep s_held;
 uint32_t s_frame = 0;
 
 InputInterface* scriptedInput() { return &s_input; }
@@ -79,48 +69,7 @@ void sendAndPrint(std::unique_ptr<Order> order) {
 
 }  // namespace
 
-bool SimInput::load(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "-input " + path + " cannot be read";
-    return false;
-  }
-  s_steps.clear();
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream fields(line);
-    Step step;
-    int left = 0, right = 0;
-    if (!(fields >> step.frame)) {
-      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      error = path + ":" + std::to_string(number) + ": a line is \"<frame> <x> <y> <left> <right> [<key>...]\"";
-      return false;
-    }
-    const bool ok = static_cast<bool>(fields >> step.x >> step.y >> left >> right);
-    int key = 0;
-    bool keysOk = true;
-    while (ok && fields >> key) {
-      if (key < 0 || key > 255) keysOk = false;
-      step.keys.push_back(key);
-    }
-    if (!ok || !keysOk || !fields.eof() || !std::isfinite(step.x) || !std::isfinite(step.y) || (left != 0 && left != 1) ||
-        (right != 0 && right != 1)) {
-      error = path + ":" + std::to_string(number) + ": a line is \"<frame> <x> <y> <left> <right> [<key>...]\"";
-      return false;
-    }
-    if (!s_steps.empty() && step.frame <= s_steps.back().frame) {
-      error = path + ":" + std::to_string(number) + ": frame " + std::to_string(step.frame) + " does not follow frame " +
-              std::to_string(s_steps.back().frame);
-      return false;
-    }
-    step.left = left == 1;
-    step.right = right == 1;
-    s_steps.push_back(std::move(step));
-  }
-  return true;
-}
+bool SimInput::load(const std::string& path, std::string& error) { return s_script.load(path, error); }
 
 void SimInput::open() {
   // The heads-up layers draw flat on the screen inside the frame's 2-D bracket.
@@ -159,16 +108,16 @@ void SimInput::open() {
   MainUIImpl::setServices(services);
   MainUI* ui = MainUI::i();
   if (first != nullptr) ui->attachCurrentPlayer(first);
-  s_next = 0;
-  s_held = Step{};
+  s_script.rewind();
+  s_held = InputScriptStep{};
 }
 
 Camera* SimInput::camera() { return g_pCameraCommand != nullptr ? &g_pCameraCommand->getCamera() : nullptr; }
 
 void SimInput::apply(uint32_t frame) {
   s_frame = frame;
-  const Step before = s_held;
-  while (s_next < s_steps.size() && s_steps[s_next].frame <= frame) s_held = s_steps[s_next++];
+  const InputScriptStep before = s_held;
+  s_held = s_script.at(frame);
   s_input.x = s_held.x;
   s_input.y = s_held.y;
   for (bool& down : s_input.down) down = false;

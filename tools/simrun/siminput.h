@@ -1,9 +1,6 @@
 #pragma once
-// simrun's -input: a script of the mouse and keys per frame that plays the command interface
-// over the scenario while -frames draws it. Each line "<frame> <x> <y> <left> <right> [<key>...]"
-// (a '#' starts a comment) holds from that frame on: the cursor at (x, y) in normalised screen
-// units (y up), the left and right buttons down (1) or up (0), and the keys held (Windows key
-// codes; the arrow keys pan). The camera command looks down on the squadrons placed at the
+// simrun's -input: a script of the mouse and keys per frame (platform/inputscript.h; the arrow
+// keys pan) that plays the command interface over the scenario while -frames draws it. The camera command looks down on the squadrons placed at the
 // start; the interface selects, drags band boxes and gives orders
 // through the match's own order entry, and each order it gives is printed as
 // "<frame> order <type>" beside the checksums.

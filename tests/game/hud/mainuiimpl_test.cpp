@@ -362,6 +362,9 @@ TEST_F(SelectionPrioritiesTest, TheBundledFileParses) {
   EXPECT_FALSE(reports.contains("did not load"));
   EXPECT_FALSE(reports.contains("no command mode"));
   EXPECT_NE(fresh.mouseOverPriorities[MUI_CM_Attack].byOwner[2], 1.0f);
+  // The mouse and the band box pick as far as the bundled camera goes ("cameraDistanceMax"
+  // 40000 in data:ui/camera.lua), the distance a match starts from among them.
+  for (const auto* mix : {&fresh.mouseOverMix, &fresh.bandBoxMix}) EXPECT_GT(std::exp(mix->depthLogMax), 40000.0f);
 }
 
 }  // namespace
