@@ -712,6 +712,32 @@ void FXManager::StatsGet(Stats& stats) const {
 
 bool FXManager::HandleIsWellFormed(Handle handle) const { return m_data->memory.HandleWellFormed(handle); }
 
+namespace {
+constexpr uint32_t kWordBlockBits = 14;
+constexpr uint32_t kWordBlockMask = (1u << kWordBlockBits) - 1;
+}  // namespace
+
+uint32_t FXManager::HandleToWord(Handle handle) {
+  if (handle == InvalidHandle) return 0;
+  if (handle.block > kWordBlockMask) {
+    static bool s_traced = false;
+    if (!s_traced) dbTracef("FXManager: effect block %u lies beyond the handle word", handle.block);
+    s_traced = true;
+    return 0;
+  }
+  return (handle.generation & 3u) << 30 | handle.block << 16 | handle.serial;
+}
+
+FXManager::Handle FXManager::HandleFromWord(uint32_t word) const {
+  const auto serial = static_cast<uint16_t>(word & 0xFFFFu);
+  const uint32_t block = word >> 16 & kWordBlockMask;
+  const uint32_t generation = m_data->memory.Generation();
+  if (serial == 0 || (word >> 30) != (generation & 3u) || block >= m_data->memory.BlocksTaken()) {
+    return InvalidHandle;
+  }
+  return Handle{block, FXMemory::kTagInUse, serial, generation};
+}
+
 uint32_t FXManager::ObjectBlocksTaken() const { return m_data->memory.BlocksTaken(); }
 
 FXManager::Object* FXManager::ObjectForTests(Handle handle) const { return Resolve(handle); }
