@@ -340,6 +340,7 @@ FXManager::Handle FXManager::ObjectCreateInternal(const char* name, const Dynami
     return InvalidHandle;
   }
 
+  ++type->m_made;
   d.stats.objectCount = d.objectCount;
   d.stats.objectCountPeak = std::max(d.stats.objectCountPeak, d.objectCount);
   return handle;
@@ -736,6 +737,14 @@ FXManager::Handle FXManager::HandleFromWord(uint32_t word) const {
     return InvalidHandle;
   }
   return Handle{block, FXMemory::kTagInUse, serial, generation};
+}
+
+void FXManager::TypeMadeCounts(std::vector<std::pair<std::string, uint32_t>>& counts) const {
+  counts.clear();
+  for (const auto& [name, type] : m_data->types) {
+    if (type->m_made > 0) counts.emplace_back(type->GetName(), type->m_made);
+  }
+  std::sort(counts.begin(), counts.end());
 }
 
 uint32_t FXManager::ObjectBlocksTaken() const { return m_data->memory.BlocksTaken(); }

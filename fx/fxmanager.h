@@ -178,6 +178,10 @@ class FXManager {
 
     int32_t m_sortOrder = 0;
     std::string m_name;
+
+   private:
+    friend class FXManager;
+    uint32_t m_made = 0;  ///< objects made of the type
   };
 
   /// The abstract base of an effect object, built in its block by its type.
@@ -368,6 +372,9 @@ class FXManager {
   /// state it changes is restored; with nothing to draw it changes none. The integer is not
   /// used; a null camera draws nothing.
   void Display(int unused, const Frustum& frustum, const Camera* camera);
+
+  /// The names of the types of which objects were made, with how many, in name order.
+  void TypeMadeCounts(std::vector<std::pair<std::string, uint32_t>>& counts) const;
 
   /// Takes the type count into the counters (raising its peak), then copies them all out.
   void StatsGet(Stats& stats) const;

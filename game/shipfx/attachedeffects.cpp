@@ -20,7 +20,6 @@ struct Attached {
 };
 
 std::vector<Attached> s_attached;
-std::map<std::string, uint32_t> s_made;
 
 FXManager::Handle HandleOf(uint32_t effect) {
   FXManager* manager = FXManager::Instance();
@@ -37,9 +36,7 @@ class ProgramServices final : public EffectServices {
  public:
   uint32_t objectCreate(const char* name, int argument) override {
     if (name == nullptr) return 0;
-    const uint32_t word = effectsUpCalls().objectCreate(name, argument);
-    if (word != 0) ++s_made[name];
-    return word;
+    return effectsUpCalls().objectCreate(name, argument);
   }
   void objectSetTransform(uint32_t effect, const matrix4& transform) override {
     if (FXManager* m = FXManager::Instance()) m->ObjectSetTransform(HandleOf(effect), transform);
@@ -141,5 +138,3 @@ void attachedEffectsUpdate() {
 void attachedEffectsClear() { s_attached.clear(); }
 
 std::size_t attachedEffectsCount() { return s_attached.size(); }
-
-const std::map<std::string, uint32_t>& effectsMadeByName() { return s_made; }

@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string>
 
 class EffectServices;
 
@@ -26,6 +24,3 @@ void attachedEffectsUpdate();
 void attachedEffectsClear();
 /// The number of effects attached now.
 std::size_t attachedEffectsCount();
-/// How many effects of each type the program's services made since the start, by the name
-/// asked for; for reports of tools.
-const std::map<std::string, uint32_t>& effectsMadeByName();

@@ -148,6 +148,9 @@ TEST_F(FXInstallTest, TheViewsEffectCallsNameTheManagersObjectsByWordsThatGoStal
   for (const uint32_t word : {0u, 0x3FFF0001u, third ^ 0xC0000000u, third & 0xFFFF0000u}) {
     EXPECT_EQ(fx->HandleFromWord(word), FXManager::InvalidHandle) << std::hex << word;
   }
+  std::vector<std::pair<std::string, uint32_t>> made;
+  fx->TypeMadeCounts(made);
+  EXPECT_EQ(made, (std::vector<std::pair<std::string, uint32_t>>{{"spark", 3}}));
   ASSERT_TRUE(AppInitNS::FXShutdown());
   EXPECT_TRUE(effects.objectIsDead(third));
 }

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/streams/diskfilestream.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
 #include "game/hud/mainui.h"
-#include "game/shipfx/attachedeffects.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
@@ -177,9 +177,13 @@ bool SimFrames::draw(uint32_t frame, bool write) {
 void SimFrames::close() {
   s_interface = false;
   // The effects the match's events made, for checks that the drawn match shows its fights.
-  std::string made;
-  for (const auto& [name, count] : effectsMadeByName()) made += " " + name + " " + std::to_string(count);
-  if (!made.empty()) std::fprintf(stderr, "simrun: effects made:%s\n", made.c_str());
+  if (const FXManager* fx = FXManager::Instance()) {
+    std::vector<std::pair<std::string, uint32_t>> counts;
+    fx->TypeMadeCounts(counts);
+    std::string made;
+    for (const auto& [name, count] : counts) made += " " + name + " " + std::to_string(count);
+    if (!made.empty()) std::fprintf(stderr, "simrun: effects made:%s\n", made.c_str());
+  }
   FXManager::Shutdown();
   if (s_ownLights) LightManager::shutdown();
   s_ownLights = false;
