@@ -37,7 +37,81 @@ void SceneDisplay(const Camera* camera, bool farMode) {
   if (s_info) dbTracef("%s", grdInfo_FX(0.0f, 0.0f).c_str());
 }
 
+// The live object a view handle names runs op; nothing without a manager.
+template <class Op>
+void OnHandle(EffectHandle effect, Op op) {
+  if (FXManager* manager = FXManager::Instance()) op(*manager, manager->HandleFromWord(effect));
+}
+
+EffectHandle Create(const char* type, int argument, bool farMode) {
+  FXManager* manager = FXManager::Instance();
+  if (manager == nullptr || type == nullptr) return kInvalidEffect;
+  const FXManager::Handle handle = farMode ? manager->ObjectCreateFarMode(type, nullptr, argument)
+                                           : manager->ObjectCreate(type, nullptr, argument);
+  const uint32_t word = FXManager::HandleToWord(handle);
+  // An object no word can name would play on out of its creator's reach.
+  if (word == 0 && handle != FXManager::InvalidHandle) manager->ObjectDestroy(handle);
+  return word;
+}
+
 }  // namespace
+
+void fxFillEffectsUpCalls(EffectsUpCalls& effects) {
+  effects.objectCreate = [](const char* type, int argument) { return Create(type, argument, false); };
+  effects.objectCreateFarMode = [](const char* type, int argument) { return Create(type, argument, true); };
+  effects.objectStop = [](EffectHandle e) { OnHandle(e, [](FXManager& m, FXManager::Handle h) { m.ObjectStop(h); }); };
+  effects.objectSetScale = [](EffectHandle e, float scale) {
+    OnHandle(e, [scale](FXManager& m, FXManager::Handle h) { m.ObjectSetScale(h, scale); });
+  };
+  effects.objectSetTransform = [](EffectHandle e, const matrix4& transform) {
+    OnHandle(e, [&transform](FXManager& m, FXManager::Handle h) { m.ObjectSetTransform(h, transform); });
+  };
+  effects.objectForceDynamicsUpdate = [](EffectHandle e) {
+    OnHandle(e, [](FXManager& m, FXManager::Handle h) { m.ObjectForceDynamicsUpdate(h); });
+  };
+  effects.objectDestroy = [](EffectHandle e) {
+    OnHandle(e, [](FXManager& m, FXManager::Handle h) { m.ObjectDestroy(h); });
+  };
+  effects.objectSetVisible = [](EffectHandle e, bool visible) {
+    OnHandle(e, [visible](FXManager& m, FXManager::Handle h) { m.ObjectSetVisible(h, visible); });
+  };
+  effects.objectIsDead = [](EffectHandle e) {
+    bool dead = true;
+    OnHandle(e, [&dead](FXManager& m, FXManager::Handle h) { dead = m.ObjectIsDead(h); });
+    return dead;
+  };
+  effects.objectForceUpdate = [](EffectHandle e) {
+    OnHandle(e, [](FXManager& m, FXManager::Handle h) { m.ObjectForceUpdate(h); });
+  };
+  effects.objectGetColour = [](EffectHandle e, vector4& colour) {
+    bool found = false;
+    OnHandle(e, [&](FXManager& m, FXManager::Handle h) { found = m.ObjectGetColour(h, colour); });
+    return found;
+  };
+  effects.objectSetLength = [](EffectHandle e, float length) {
+    OnHandle(e, [length](FXManager& m, FXManager::Handle h) { m.ObjectSetLength(h, length); });
+  };
+  effects.objectSetHeight = [](EffectHandle e, float height) {
+    OnHandle(e, [height](FXManager& m, FXManager::Handle h) { m.ObjectSetHeight(h, height); });
+  };
+  effects.objectSetOffset = [](EffectHandle e, const vector3& offset) {
+    OnHandle(e, [&offset](FXManager& m, FXManager::Handle h) { m.ObjectSetOffset(h, offset); });
+  };
+  effects.objectSetVelocity = [](EffectHandle e, const vector3& velocity) {
+    OnHandle(e, [&velocity](FXManager& m, FXManager::Handle h) { m.ObjectSetVelocity(h, velocity); });
+  };
+  effects.objectGetTransform = [](EffectHandle e, matrix4& out) {
+    bool found = false;
+    OnHandle(e, [&](FXManager& m, FXManager::Handle h) { found = m.ObjectGetTransform(h, out); });
+    return found;
+  };
+  effects.objectGetOffset = [](EffectHandle e, vector3& out) {
+    bool found = false;
+    OnHandle(e, [&](FXManager& m, FXManager::Handle h) { found = m.ObjectGetOffset(h, out); });
+    return found;
+  };
+  effects.managerRunning = [] { return FXManager::Instance() != nullptr; };
+}
 
 bool fxInstall() {
   bool ok = AppSystemInstall<bool()>(CallName::FXManager_Initialize, FXManager::Initialize);

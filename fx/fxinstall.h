@@ -6,6 +6,7 @@
 
 #include <string>
 
+struct EffectsUpCalls;
 struct SceneFrameUpCalls;
 
 /// Installs the named calls; false when the application declares one of them no longer.
@@ -16,6 +17,12 @@ bool fxInstall();
 /// frustum. Both do nothing while no manager runs. With the command-line option "fxInfo" each
 /// display traces the statistics line.
 void fxFillSceneUpCalls(SceneFrameUpCalls& scene);
+
+/// Fills the view's effect calls with the manager's operations, the view's effect handles
+/// being the manager's handle words (FXManager::HandleToWord). While no manager runs every
+/// call does nothing: creation answers the invalid handle and every handle reads as dead.
+/// The level of detail and the lens flares are not the manager's and stay as they are.
+void fxFillEffectsUpCalls(EffectsUpCalls& effects);
 
 /// The effects' statistics line with the renderer's own culling counters: "  cullPass(%g),
 /// cullFail(%g), objectCount(%d), renderCount(%d), distCull(%d), shaderApply(%d)"; the

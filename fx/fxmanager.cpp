@@ -340,6 +340,7 @@ FXManager::Handle FXManager::ObjectCreateInternal(const char* name, const Dynami
     return InvalidHandle;
   }
 
+  ++type->m_made;
   d.stats.objectCount = d.objectCount;
   d.stats.objectCountPeak = std::max(d.stats.objectCountPeak, d.objectCount);
   return handle;
@@ -711,6 +712,40 @@ void FXManager::StatsGet(Stats& stats) const {
 }
 
 bool FXManager::HandleIsWellFormed(Handle handle) const { return m_data->memory.HandleWellFormed(handle); }
+
+namespace {
+constexpr uint32_t kWordBlockBits = 14;
+constexpr uint32_t kWordBlockMask = (1u << kWordBlockBits) - 1;
+}  // namespace
+
+uint32_t FXManager::HandleToWord(Handle handle) {
+  if (handle == InvalidHandle) return 0;
+  if (handle.block > kWordBlockMask) {
+    static bool s_traced = false;
+    if (!s_traced) dbTracef("FXManager: effect block %u lies beyond the handle word", handle.block);
+    s_traced = true;
+    return 0;
+  }
+  return (handle.generation & 3u) << 30 | handle.block << 16 | handle.serial;
+}
+
+FXManager::Handle FXManager::HandleFromWord(uint32_t word) const {
+  const auto serial = static_cast<uint16_t>(word & 0xFFFFu);
+  const uint32_t block = word >> 16 & kWordBlockMask;
+  const uint32_t generation = m_data->memory.Generation();
+  if (serial == 0 || (word >> 30) != (generation & 3u) || block >= m_data->memory.BlocksTaken()) {
+    return InvalidHandle;
+  }
+  return Handle{block, FXMemory::kTagInUse, serial, generation};
+}
+
+void FXManager::TypeMadeCounts(std::vector<std::pair<std::string, uint32_t>>& counts) const {
+  counts.clear();
+  for (const auto& [name, type] : m_data->types) {
+    if (type->m_made > 0) counts.emplace_back(type->GetName(), type->m_made);
+  }
+  std::sort(counts.begin(), counts.end());
+}
 
 uint32_t FXManager::ObjectBlocksTaken() const { return m_data->memory.BlocksTaken(); }
 

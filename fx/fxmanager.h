@@ -178,6 +178,10 @@ class FXManager {
 
     int32_t m_sortOrder = 0;
     std::string m_name;
+
+   private:
+    friend class FXManager;
+    uint32_t m_made = 0;  ///< objects made of the type
   };
 
   /// The abstract base of an effect object, built in its block by its type.
@@ -369,12 +373,23 @@ class FXManager {
   /// used; a null camera draws nothing.
   void Display(int unused, const Frustum& frustum, const Camera* camera);
 
+  /// The names of the types of which objects were made, with how many, in name order.
+  void TypeMadeCounts(std::vector<std::pair<std::string, uint32_t>>& counts) const;
+
   /// Takes the type count into the counters (raising its peak), then copies them all out.
   void StatsGet(Stats& stats) const;
 
   /// Whether a handle from outside the program (a script) may be passed to the operations above:
   /// all zero, or tag 222 and a block that exists or an earlier manager's generation. Never fatal.
   bool HandleIsWellFormed(Handle handle) const;
+  /// The 32-bit word by which the game's effect handles name an object: the serial in bits 0
+  /// to 15 (never 0 for an issued handle), the block in bits 16 to 29 and the low two bits of
+  /// the generation above. 0 for InvalidHandle and for a handle whose block lies beyond what the
+  /// word holds (traced once): such an object cannot be named from outside.
+  static uint32_t HandleToWord(Handle handle);
+  /// The handle of a word; a word of an earlier manager (other generation bits) or of a block
+  /// this manager never took names no object, and 0 gives InvalidHandle. Never fatal.
+  Handle HandleFromWord(uint32_t word) const;
   /// The number of blocks taken from the pool "FXObject" so far; they are recycled, never returned.
   uint32_t ObjectBlocksTaken() const;
   /// The live object of handle, or null; for tests, which drive objects the frame passes drive.

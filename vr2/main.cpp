@@ -36,6 +36,7 @@
 #include "game/session/simulationinstall.h"
 #include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
+#include "game/shipfx/shipfxinstall.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
@@ -262,6 +263,7 @@ void installSystems() {
   shipPassFillSceneUpCalls(scene);
   // The effects: advanced by the frame's game time and drawn with the scene.
   fxFillSceneUpCalls(scene);
+  shipfxFillSceneUpCalls(scene);
   overlayFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
   // The game's own mouse cursor, drawn at the end of each frame.
@@ -296,6 +298,9 @@ void installSystems() {
   // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and
   // the end of a game's scene.
   fxInstall();
+  // The view's effect calls answer through the manager; weapons, deaths and ships show their
+  // effects through the effect creation, and player slots take the colours of "teamcolour.lua".
+  shipfxInstall();
   AppSystemInstall<bool(const char*, float*, int)>(CallName::ITweak_GetValue, [](const char* name, float* values, int count) {
     return ITweak::i() != nullptr && ITweak::i()->GetValue(name, values, count);
   });

@@ -8,6 +8,12 @@
 
 namespace {
 TeamColour::SlotDefaultsFunc s_slotDefaults = nullptr;
+TeamColour::TrailClampFunc s_trailClamp = nullptr;
+
+vector4 Clamped(vector4 colour) {
+  if (s_trailClamp) s_trailClamp(colour);
+  return colour;
+}
 }  // namespace
 
 const SaveData TeamColour::kRows[6] = {
@@ -21,13 +27,15 @@ const SaveData TeamColour::kRows[6] = {
 
 void TeamColour::setSlotDefaults(SlotDefaultsFunc func) { s_slotDefaults = func; }
 
+void TeamColour::setTrailClamp(TrailClampFunc func) { s_trailClamp = func; }
+
 TeamColour::TeamColour(int slot, bool listed) : SaveObject(listed) {
   SlotDefaults defaults;
   if (s_slotDefaults) s_slotDefaults(slot, &defaults);
   m_teamBaseColour = defaults.base;
   m_teamStripeColour = defaults.stripe;
-  m_teamTrailColour = defaults.trail;
-  m_burnColour = defaults.trail;
+  m_teamTrailColour = Clamped(defaults.trail);
+  m_burnColour = m_teamTrailColour;
   m_badgeTextureName = defaults.badge;
   computeCRC();
 }
@@ -42,8 +50,8 @@ TeamColour& TeamColour::operator=(const TeamColour& other) {
   if (this == &other) return *this;
   m_teamBaseColour = other.m_teamBaseColour;
   m_teamStripeColour = other.m_teamStripeColour;
-  m_teamTrailColour = other.m_teamTrailColour;
-  m_burnColour = other.m_burnColour;
+  m_teamTrailColour = Clamped(other.m_teamTrailColour);
+  m_burnColour = m_teamTrailColour;
   m_crc = other.m_crc;
   m_badgeTextureName = other.m_badgeTextureName;
   return *this;
@@ -56,8 +64,8 @@ void TeamColour::setTeamColours(const vector4& base, const vector4& stripe) {
 }
 
 void TeamColour::setTrailColour(const vector4& colour) {
-  m_teamTrailColour = colour;
-  m_burnColour = colour;
+  m_teamTrailColour = Clamped(colour);
+  m_burnColour = m_teamTrailColour;
 }
 
 void TeamColour::setBadgeTexture(const char* name) {

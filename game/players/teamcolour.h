@@ -25,6 +25,11 @@ class TeamColour : public SaveObject {
   /// Fills the defaults of a slot; installed by the ship effects (null: all white, no badge).
   using SlotDefaultsFunc = void (*)(int slot, SlotDefaults* defaults);
   static void setSlotDefaults(SlotDefaultsFunc func);
+  /// Keeps a trail colour within what trails can show (lightness); installed by the ship
+  /// effects (null: colours are kept as given). The slot constructor, setTrailColour and copies
+  /// apply it to the trail colour, which the burn colour follows.
+  using TrailClampFunc = void (*)(vector4& colour);
+  static void setTrailClamp(TrailClampFunc func);
 
   /// The colours of a player slot (-1 for none); listed in saves unless listed is false.
   explicit TeamColour(int slot, bool listed = true);

@@ -54,7 +54,7 @@ class WeaponFireStatic : public SobStatic {
   const std::string& getDeathType() const { return m_deathType; }
   const std::string& getScarType() const { return m_scarType; }
 
- private:
+  /// One effect kind's keys.
   struct Effect {
     std::string fx;
     std::string sound;  ///< "data:sound/sfx/etg/<name>", empty for none
@@ -62,6 +62,10 @@ class WeaponFireStatic : public SobStatic {
     float clamp[2] = {0.0f, 3.4028235e38f};
     bool farMode = false;
   };
+  /// Replaces one kind's keys, as a definition file would give them.
+  void setEffect(EffectTypes kind, const Effect& effect) { m_effects[kind] = effect; }
+
+ private:
   Effect m_effects[EffectTypeCount];
   std::string m_deathType = "cannon";
   std::string m_scarType = "default";

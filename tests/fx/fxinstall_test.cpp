@@ -109,4 +109,50 @@ TEST_F(FXInstallTest, TheSceneFramesPassesAdvanceAndDrawTheEffectsAndReportTheir
   ASSERT_TRUE(AppInitNS::FXShutdown());
 }
 
+TEST_F(FXInstallTest, TheViewsEffectCallsNameTheManagersObjectsByWordsThatGoStaleWithThem) {
+  EffectsUpCalls effects;
+  fxFillEffectsUpCalls(effects);
+  // Without a manager nothing is made and every handle reads as dead.
+  EXPECT_FALSE(effects.managerRunning());
+  EXPECT_EQ(effects.objectCreate("spark", 0), kInvalidEffect);
+  EXPECT_TRUE(effects.objectIsDead(0x00010001u));
+
+  ASSERT_TRUE(AppInitNS::FXStartup());
+  FXManager* fx = FXManager::Instance();
+  fx->TypeAdd(std::make_unique<fxtest::TimedType>("spark"));
+  EXPECT_TRUE(effects.managerRunning());
+  const EffectHandle first = effects.objectCreate("spark", 0);
+  const EffectHandle second = effects.objectCreateFarMode("spark", 0);
+  ASSERT_NE(first, kInvalidEffect);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(FXManager::HandleToWord(fx->HandleFromWord(second)), second) << "a word survives the round trip";
+
+  matrix4 moved;
+  moved.PutVector3InRow(3, vector3(1.0f, 2.0f, 3.0f));
+  effects.objectSetTransform(first, moved);
+  effects.objectSetScale(first, 4.0f);
+  matrix4 read;
+  ASSERT_TRUE(effects.objectGetTransform(first, read));
+  EXPECT_EQ(read.GetRow(3), vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(fx->ObjectForTests(fx->HandleFromWord(first))->GetScale(), 4.0f);
+
+  effects.objectDestroy(first);
+  EXPECT_TRUE(effects.objectIsDead(first));
+  EXPECT_FALSE(effects.objectGetTransform(first, read));
+  // The block is reused under a new serial: the old word still names nothing.
+  const EffectHandle third = effects.objectCreate("spark", 0);
+  EXPECT_NE(third, first);
+  EXPECT_TRUE(effects.objectIsDead(first));
+  EXPECT_FALSE(effects.objectIsDead(third));
+  // Words of blocks never taken, of another generation or with serial 0 name nothing.
+  for (const uint32_t word : {0u, 0x3FFF0001u, third ^ 0xC0000000u, third & 0xFFFF0000u}) {
+    EXPECT_EQ(fx->HandleFromWord(word), FXManager::InvalidHandle) << std::hex << word;
+  }
+  std::vector<std::pair<std::string, uint32_t>> made;
+  fx->TypeMadeCounts(made);
+  EXPECT_EQ(made, (std::vector<std::pair<std::string, uint32_t>>{{"spark", 3}}));
+  ASSERT_TRUE(AppInitNS::FXShutdown());
+  EXPECT_TRUE(effects.objectIsDead(third));
+}
+
 }  // namespace

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/streams/diskfilestream.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
 #include "game/hud/mainui.h"
+#include "game/shipfx/shipfxinstall.h"
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
@@ -123,7 +126,10 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   // the simulation.
   FXManager::Initialize();
   fxFillSceneUpCalls(scene);
+  shipfxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
+  // Weapons, deaths and ships show their effects and play their sounds, as in the game.
+  shipfxInstall();
   return true;
 }
 
@@ -170,6 +176,14 @@ bool SimFrames::draw(uint32_t frame, bool write) {
 
 void SimFrames::close() {
   s_interface = false;
+  // The effects the match's events made, for checks that the drawn match shows its fights.
+  if (const FXManager* fx = FXManager::Instance()) {
+    std::vector<std::pair<std::string, uint32_t>> counts;
+    fx->TypeMadeCounts(counts);
+    std::string made;
+    for (const auto& [name, count] : counts) made += " " + name + " " + std::to_string(count);
+    if (!made.empty()) std::fprintf(stderr, "simrun: effects made:%s\n", made.c_str());
+  }
   FXManager::Shutdown();
   if (s_ownLights) LightManager::shutdown();
   s_ownLights = false;

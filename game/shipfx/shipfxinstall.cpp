@@ -1,0 +1,102 @@
+#include "game/shipfx/shipfxinstall.h"
+
+#include "fx/fxinstall.h"
+#include "fx/fxmanager.h"
+#include "game/shipfx/attachedeffects.h"
+#include "game/shipfx/effectcreate.h"
+#include "game/shipfx/teamcolours.h"
+#include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
+#include "game/view/upcalls.h"
+#include "game/weapons/upcalls.h"
+#include "game/weapons/weaponfire.h"
+#include "game/world/upcalls.h"
+#include "sound/soundmanager.h"
+
+namespace {
+
+// The weapons keep emitters as words with 0 for none; the sound manager's numbers are -1 for none.
+uint32_t EmitterWord(const SoundEntityHandle& handle) { return static_cast<uint32_t>(handle.ToInt() + 1); }
+SoundEntityHandle EmitterOf(uint32_t word) { return SoundEntityHandle::FromInt(static_cast<int>(word) - 1); }
+
+}  // namespace
+
+void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
+  weapons.loadEffectType = [](const char* name) {
+    if (FXManager* manager = FXManager::Instance()) manager->TypePrecache(name);
+  };
+  weapons.deleteEffect = [](Sob* object, uint32_t handle) {
+    if (object != nullptr) programEffectServices().stopEffect(*object, handle);
+  };
+  weapons.bulletEffect = [](WeaponFire& fire) { return EffectCreate::bulletEffect(&fire); };
+  weapons.beamEffect = [](WeaponFire& fire, Sob* owner) { return EffectCreate::beamEffect(&fire, owner); };
+  weapons.fireEffect = [](const WeaponFireStatic& s, Sob* owner, const vector3& position, const vector3& direction) {
+    EffectCreate::fireEffect(&s, owner, position, direction);
+  };
+  weapons.fireEvent = [](WeaponFire* fire, float strength, Sob* owner, const char* name) {
+    EffectCreate::fireEffect(fire, strength, owner, name);
+  };
+  weapons.hitEffect = [](const WeaponFireStatic* s, Sob* victim, float damage, const vector3& position,
+                         const vector3& normal) { EffectCreate::hitEffect(s, victim, damage, position, normal); };
+  weapons.blowthroughEffect = [](WeaponFire& fire, Sob* object, const vector3& position, const vector3& normal) {
+    EffectCreate::blowthroughEffect(&fire, object, 0.0f, position, normal);
+  };
+  weapons.setEngineTrailState = [](Sob&, int32_t) {};
+  weapons.isNewScarEnabled = [] { return false; };
+  weapons.scarTypeGet = [](const char*) {};
+  weapons.onWeaponHit = [](Sob*, const char*, const WeaponHit&, float) {};
+  weapons.addEmitter = [](int32_t patch, const vector3& position) {
+    SoundManager* sound = SoundManager::i();
+    return sound != nullptr ? EmitterWord(sound->AddEmmiter(sound->PatchAt(patch), position))
+                            : WeaponsUpCalls::InvalidEmitter;
+  };
+  weapons.setEmitterPosition = [](uint32_t emitter, const vector3& position) {
+    if (SoundManager* sound = SoundManager::i()) sound->EmmiterSetPosition(EmitterOf(emitter), position);
+  };
+  weapons.removeEmitter = [](uint32_t emitter, bool fade) {
+    if (SoundManager* sound = SoundManager::i()) sound->RemoveEmmiter(EmitterOf(emitter), fade);
+  };
+}
+
+void shipfxFillWorldUpCalls(WorldUpCalls& world) {
+  world.deathEffect = [](Sob* sob, const char* effect) { EffectCreate::deathEffect(sob, effect); };
+}
+
+void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
+  ships.effect = [](Ship& ship, Ship::Effect effect, bool on) {
+    switch (effect) {
+      case Ship::Effect::Radiation: EffectCreate::radiationEffect(&ship, nullptr, on); break;
+      case Ship::Effect::ChargedDustCloud: EffectCreate::chargedDustCloudEffect(&ship, nullptr, on); break;
+      case Ship::Effect::FullResources: EffectCreate::fullResourcesEffect(&ship, nullptr, on); break;
+    }
+  };
+  ships.removeVisuals = [](Ship& ship) { programEffectServices().stopAllEffects(ship); };
+}
+
+void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
+  scene.fxUpdate = [](float step) {
+    attachedEffectsUpdate();
+    if (FXManager* manager = FXManager::Instance()) manager->Update(0, step);
+  };
+}
+
+void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {
+  effects.lodGetFX = [](const char* type, const vector3&) { return type; };
+}
+
+void shipfxInstall() {
+  EffectsUpCalls effects = effectsUpCalls();
+  fxFillEffectsUpCalls(effects);
+  shipfxFillEffectsUpCalls(effects);
+  setEffectsUpCalls(effects);
+  WeaponsUpCalls weapons = weaponsUpCalls();
+  shipfxFillWeaponsUpCalls(weapons);
+  setWeaponsUpCalls(weapons);
+  WorldUpCalls world = worldUpCalls();
+  shipfxFillWorldUpCalls(world);
+  setWorldUpCalls(world);
+  ShipsUpCalls ships = shipsUpCalls();
+  shipfxFillShipsUpCalls(ships);
+  setShipsUpCalls(ships);
+  teamColoursInstall();
+}

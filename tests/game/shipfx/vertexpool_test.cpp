@@ -1,0 +1,58 @@
+#include "game/shipfx/vertexpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "render/rgltypes.h"
+#include "model/model_fixture.h"
+#include "support/report_capture.h"
+
+namespace {
+
+class VertexPoolTest : public ModelTest {};
+
+TEST_F(VertexPoolTest, HandsOutBlocksFromZeroAndRefusesWhatIsNotHandedOut) {
+  VertexPool pool;
+  pool.Initialize(4, 3, vcPosition3);
+  vr2test::ReportCapture reports;
+  EXPECT_EQ(pool.NewBlock(), 0u);
+  EXPECT_EQ(pool.NewBlock(), 4u);
+  EXPECT_EQ(pool.NewBlock(), 8u);
+  EXPECT_EQ(pool.NewBlock(), VertexPool::InvalidHandle);
+  EXPECT_EQ(pool.NewBlock(), VertexPool::InvalidHandle);
+  EXPECT_EQ(std::count_if(reports.lines().begin(), reports.lines().end(),
+                          [](const std::string& line) {
+                            return line.find("VertexPool exhausted; numFreeBlocks = 0") != std::string::npos;
+                          }),
+            1)
+      << "traced once";
+  pool.DelBlock(4);
+  EXPECT_EQ(pool.NewBlock(), 4u);
+
+  // The invalid handle does nothing; a free block, an offset inside a block and one beyond the
+  // pool are refused, so no block is handed out twice.
+  std::vector<FatVertex> vertices(4);
+  pool.WriteBlock(VertexPool::InvalidHandle, vertices.data());
+  pool.DelBlock(VertexPool::InvalidHandle);
+  pool.DelBlock(8);
+  pool.DelBlock(8);
+  pool.DelBlock(5);
+  pool.DelBlock(12);
+  EXPECT_EQ(pool.FreeBlockCount(), 1u);
+  EXPECT_EQ(pool.NewBlock(), 8u);
+  EXPECT_EQ(pool.NewBlock(), VertexPool::InvalidHandle);
+}
+
+TEST_F(VertexPoolTest, KeepsEveryVertexWithinSixteenBitIndices) {
+  VertexPool pool;
+  pool.Initialize(1000, 100, vcPosition3);
+  EXPECT_EQ(pool.BlockCount(), 65u);
+  uint32_t last = 0;
+  for (uint32_t handle = pool.NewBlock(); handle != VertexPool::InvalidHandle; handle = pool.NewBlock()) last = handle;
+  EXPECT_LE(last + pool.BlockSize(), VertexPool::kMaxVertices);
+}
+
+}  // namespace
