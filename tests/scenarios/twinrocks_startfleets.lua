@@ -2,9 +2,9 @@
 -- game places them: the first player at the first start point. The Tarn fighters, which start
 -- in their carrier's hold, are launched from it by an order at once. Once the start fleet has
 -- come out, the two Tarn collectors harvest the rock near their start, unloading at the
--- carrier, until their harvest command ends and they parade at it, while the fighters dock back into the carrier
--- (waiting their turn behind the collectors on its paths) and come out again to their parade
--- slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
+-- carrier, until their harvest command ends and they parade at it, while the fighters dock
+-- back into the carrier (waiting their turn behind the collectors on its paths) and come out
+-- again to their parade slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
 -- side, and with the fighters it attacks them and destroys both squadrons.
 Level = "TwinRocks"
 StartLocation = "fixed"
