@@ -5,8 +5,22 @@
 #include <sstream>
 
 #include "lua/luaconfig.h"
+#include "luadebug.h"
 
 namespace {
+
+// StartSquadron { ... }: the table given, with the line of the call as its entry "line", so
+// that a start-fleet squadron the fleet lacks is reported at its place in the scenario.
+int StartSquadron(lua_State* L) {
+  if (!lua_istable(L, 1)) lua_error(L, "StartSquadron takes a table: StartSquadron { player = p, squadron = \"<name>\" }");
+  lua_Debug ar;
+  const int line = lua_getstack(L, 1, &ar) != 0 && lua_getinfo(L, "l", &ar) != 0 ? ar.currentline : 0;
+  lua_pushstring(L, "line");
+  lua_pushnumber(L, line);
+  lua_rawset(L, 1);
+  lua_pushvalue(L, 1);
+  return 1;
+}
 
 // Reads a scenario's globals; every failure names the field.
 class Reader {
@@ -91,7 +105,9 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   std::stringstream text;
   text << in.rdbuf();
   const std::string source = text.str();
+  scenario.path = path;
   LuaConfig lua(path);
+  lua.RegisterCFunc("StartSquadron", StartSquadron);
   if (!lua.RunBuffer(source.data(), source.size())) {
     error = std::string(path) + ": the script does not run (see the trace above)";
     return false;
@@ -134,11 +150,28 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   const size_t players = fromLevel ? std::max<size_t>(scenario.races.size(), kLevelPlayers) : scenario.races.size();
   ok = ok && read.list("Fleets", false, [&](const std::string& f) {
          ScenarioFleet fleet;
-         if (!read.integer("player", f, fleet.player, true) || !read.text("type", f, fleet.type) ||
-             !read.integer("count", f, fleet.count, false) || !read.point("position", f, fleet.position, true))
-           return false;
+         if (!read.integer("player", f, fleet.player, true)) return false;
          if (fleet.player < 0 || static_cast<size_t>(fleet.player) >= players)
            return read.fail(f + "player", "names no player");
+         if (lua.GetType("squadron") != LuaConfig::LT_NIL) {
+           // A squadron of the player's starting fleet, found once that fleet is placed.
+           if (!read.text("squadron", f, fleet.squadron) || !read.integer("nth", f, fleet.nth, false)) return false;
+           if (fleet.squadron.empty()) return read.fail(f + "squadron", "needs a name");
+           if (fleet.nth < 1) return read.fail(f + "nth", "must be 1 or more");
+           for (const char* own : {"type", "count", "position"})
+             if (lua.GetType(own) != LuaConfig::LT_NIL)
+               return read.fail(f + own, "is the starting fleet's: a start-fleet squadron takes none");
+           if (!read.integer("line", f, fleet.line, false)) return false;
+           if (fleet.line < 1)
+             return read.fail(f + "squadron", "is named through StartSquadron { ... }, which notes its line");
+           if (!fromLevel || !scenario.startFleets)
+             return read.fail(f + "squadron", "names a start-fleet squadron, but the match places no starting fleets");
+           scenario.fleets.push_back(fleet);
+           return true;
+         }
+         if (!read.text("type", f, fleet.type) || !read.integer("count", f, fleet.count, false) ||
+             !read.point("position", f, fleet.position, true))
+           return false;
          if (fleet.count < 0) return read.fail(f + "count", "must not be negative");
          scenario.fleets.push_back(fleet);
          return true;

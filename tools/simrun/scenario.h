@@ -9,7 +9,13 @@
 //                                            seed, which shuffles random start locations)
 //   Steps   = <frames to run>
 //   Players = { { race = <race index>, resources = <RUs> }, ... }        (two or more)
-//   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } }, ... }
+//   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } },
+//               StartSquadron { player = p, squadron = "<name>", nth = k }, ... }
+//             the second form names a squadron of player p's starting fleet, as its fleet file
+//             names it (with k, default 1, the k-th made of that name: a file's entry may make
+//             several); only on a level whose starting fleets are placed. StartSquadron notes
+//             the line it stands on, so that a name the fleet does not hold is reported with
+//             the scenario's file and line once the fleet is placed.
 //   Orders  = { { frame = f, kind = "move" | "attack" | "halt", player = p,
 //                 fleets = { i, ... }, to = { x, y, z }, targets = { j, ... } },
 //               { frame = f, kind = "build", player = p, fleet = i, type = "<ship type>", count = n },
@@ -41,6 +47,11 @@ struct ScenarioFleet {
   std::string type;
   int count = 0;  ///< 0: the type's own squadron size
   float position[3] = {0, 0, 0};
+  /// Not empty: the fleet is the squadron of this name in the player's starting fleet, the
+  /// nth made of that name; type, count and position are then unused.
+  std::string squadron;
+  int nth = 1;
+  int line = 0;  ///< the scenario's line that names the start-fleet squadron
 };
 
 struct ScenarioOrder {
@@ -78,6 +89,8 @@ struct ScenarioExpect {
 inline constexpr size_t kLevelPlayers = 6;
 
 struct Scenario {
+  /// The scenario's file, as given to LoadScenario.
+  std::string path;
   /// The level the match plays on: simrun's -level, set before loading, else the scenario's
   /// "Level". Its player entries
   /// give the players, so "Players" is optional and, when given, overrides them slot by slot.

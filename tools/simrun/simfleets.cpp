@@ -14,6 +14,10 @@ bool SimFleets::place(const std::vector<ScenarioFleet>& fleets) {
   m_squadrons.clear();
   for (size_t i = 0; i < fleets.size(); ++i) {
     const ScenarioFleet& fleet = fleets[i];
+    if (!fleet.squadron.empty()) {
+      m_squadrons.push_back(0);
+      continue;
+    }
     const std::string name = "fleet" + std::to_string(i + 1);
     Squadron* squadron = SobFactory::instance()->createSquadron(name.c_str(), fleet.type.c_str(), fleet.player,
                                                                 static_cast<uint32_t>(fleet.count));
@@ -29,6 +33,27 @@ bool SimFleets::place(const std::vector<ScenarioFleet>& fleets) {
     if (Formation* formation = squadron->getMainFormation()) formation->setShipsToInitialPositions();
     squadron->rouse();
     m_squadrons.push_back(squadron->getID());
+  }
+  return true;
+}
+
+bool SimFleets::takeStartFleet(int player, const Scenario& scenario) {
+  for (size_t i = 0; i < scenario.fleets.size() && i < m_squadrons.size(); ++i) {
+    const ScenarioFleet& fleet = scenario.fleets[i];
+    if (fleet.squadron.empty() || fleet.player != player) continue;
+    // The nth of that name in the order the fleet file made them (squadron ids rise).
+    int seen = 0;
+    for (const auto& [id, squadron] : universe->getSquadronsById()) {
+      if (squadron->getPlayerIndex() != player || squadron->getName() != fleet.squadron || ++seen < fleet.nth) continue;
+      m_squadrons[i] = id;
+      break;
+    }
+    if (m_squadrons[i] == 0) {
+      const std::string has = seen == 0 ? "no squadron" : "only " + std::to_string(seen) + " of the squadron";
+      std::fprintf(stderr, "simrun: %s:%d: Fleets.%zu: player %d's starting fleet holds %s \"%s\"\n",
+                   scenario.path.c_str(), fleet.line, i + 1, player, has.c_str(), fleet.squadron.c_str());
+      return false;
+    }
   }
   return true;
 }

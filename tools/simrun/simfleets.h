@@ -10,8 +10,12 @@
 
 class SimFleets {
  public:
-  /// Creates every fleet; false (with the reason on standard error) when one cannot be made.
+  /// Creates every fleet of a type; false (with the reason on standard error) when one cannot
+  /// be made. Start-fleet squadrons wait for takeStartFleet.
   bool place(const std::vector<ScenarioFleet>& fleets);
+  /// Takes the fleets that name squadrons of player's starting fleet, just placed; false (with
+  /// the scenario's file and line on standard error) when the fleet holds no such squadron.
+  bool takeStartFleet(int player, const Scenario& scenario);
   /// The squadron id of fleet (1-based); 0 when the squadron is gone.
   uint32_t squadronID(int fleet) const;
   /// Appends the ids of fleet's living ships.

@@ -178,7 +178,7 @@ bool SimMatch::installSystems() {
   // On a level the players' starting fleets arrive at their start points, as in the game.
   session.loadStartFleet = [](int player, int position, const char* file) {
     if (s_current == nullptr || s_current->m_scenario.level.empty() || !s_current->m_scenario.startFleets) return true;
-    if (StartFleetLoad(player, position, file)) return true;
+    if (StartFleetLoad(player, position, file)) return s_current->m_fleets.takeStartFleet(player, s_current->m_scenario);
     std::fprintf(stderr, "simrun: %s\n", PersistantData::LastError().c_str());
     return false;
   };
