@@ -70,7 +70,7 @@ void installUpCalls() {
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(world, ships, squadrons);
-  // The step's physics and modifier stages.
+  // The step's physics and modifier stages, and the multiplier caps' names.
   worldModulesFillUpCalls(world);
   modifiersFillUpCalls(world);
   // The attack tuning of the ship types reads its style scripts with the styles' layer.
@@ -123,10 +123,8 @@ bool SimulationInstall() {
   });
   // The definition vocabulary of the object-script states and the creators of defined types.
   solInstall();
-  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
-  // names.
+  // The ship types' definition functions.
   shipConfigFunctionsInstall();
-  modifiersInstall();
   // Ship types of the ship layer's class and ships rebuilt from saved games.
   ShipStatic::install();
   Ship::install();

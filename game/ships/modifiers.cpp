@@ -206,8 +206,9 @@ void updateMultipliersAndAbilities(Universe& world) {
 
 void modifierPhaseSetNebulae(void (*apply)(Universe&)) { s_applyNebulae = apply; }
 
-void modifiersFillUpCalls(WorldUpCalls& world) { world.stageMultipliersAndAbilities = &updateMultipliersAndAbilities; }
+int modifierMultiplierType(const char* upperName) { return static_cast<int>(getMultiplierTypeFromString(upperName)); }
 
-void modifiersInstall() {
-  ITweak::SetMultiplierLookup([](const char* upperName) { return static_cast<int>(getMultiplierTypeFromString(upperName)); });
+void modifiersFillUpCalls(WorldUpCalls& world) {
+  world.stageMultipliersAndAbilities = &updateMultipliersAndAbilities;
+  world.multiplierType = &modifierMultiplierType;
 }

@@ -167,8 +167,9 @@ void updateMultipliersAndAbilities(Universe& universe);
 /// The nebulae's part of the phase (null: none).
 void modifierPhaseSetNebulae(void (*apply)(Universe& universe));
 
-/// Installs the phase as the world's stage and the statistic names as the tuning's lookup of
-/// the "MultiplierCap" keys.
-/// The step's modifier phase as the world's stage.
+/// The stat-multiplier type of an upper-cased statistic name, as the tuning's "MultiplierCap"
+/// keys name them.
+int modifierMultiplierType(const char* upperName);
+/// The step's modifier phase as the world's stage, and the statistic names as the tuning's
+/// lookup of the "MultiplierCap" keys.
 void modifiersFillUpCalls(WorldUpCalls& world);
-void modifiersInstall();

@@ -125,6 +125,11 @@ struct WorldUpCalls {
   /// Ships in hyperspace blend their own way.
   UpCall<void()> interpolateHyperspacingShips{"WorldUpCalls.interpolateHyperspacingShips"};
 
+  // ---- tuning -------------------------------------------------------------------------------
+  /// The stat-multiplier type (0 to ITweak::kMultiplierTypes - 1) of an upper-cased name of the
+  /// tuning's "MultiplierCap" keys; unfilled: none known (ITweak::kMultiplierTypes).
+  UpCall<int(const char* upperName)> multiplierType{"WorldUpCalls.multiplierType", 29};
+
   // ---- model loading ------------------------------------------------------------------------
   /// The collision family index of a name, negative when there is none.
   UpCall<int32_t(const char* name)> familyIndex{"WorldUpCalls.familyIndex", -1};

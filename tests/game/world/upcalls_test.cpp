@@ -107,6 +107,8 @@ const Slot kSlots[] = {
      "null/null"},
     {"computeSelTarg", done([](const WorldUpCalls& c) { c.computeSelTarg(kSob, nullptr, nullptr); }), "done"},
     {"interpolateHyperspacingShips", done([](const WorldUpCalls& c) { c.interpolateHyperspacingShips(); }), "done"},
+    // Tuning: no multiplier type is known.
+    {"multiplierType", [](const WorldUpCalls& c) { return UpCallText(c.multiplierType("SPEED")); }, "29"},
     // Model loading.
     {"familyIndex", [](const WorldUpCalls& c) { return UpCallText(c.familyIndex("Small")); }, "-1"},
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},
