@@ -24,6 +24,8 @@
 #include "game/world/sob/sobtype.h"
 #include "lua.h"
 
+struct WorldUpCalls;
+
 class SobStatic;
 class ShipStaticBase;
 class MissileStatic;
@@ -72,9 +74,11 @@ extern SalvageStatic* gNewSalvageStatic;
 void solInit();
 /// Installs solInit as the object-definition set-up of the object-script states, the creators
 /// of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
-/// Nebula, SubSystem) into the static registry, and the identity tables and family lists as
-/// the world's look-ups of type names by id and of families by index.
+/// Nebula, SubSystem) into the static registry, and the identity tables as the world's
+/// look-ups of type names by id.
 void solInstall();
+/// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt).
+void solFillUpCalls(WorldUpCalls& world);
 
 // ---- loaders: each fills a constructed static from its type's file; true when it loaded ----
 bool solLoadShip(ShipStaticBase* s, const char* name);

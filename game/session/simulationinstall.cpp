@@ -61,6 +61,8 @@ void installUpCalls() {
   // The world's players, and the squadrons, strike groups, ships and visuals its factory
   // makes.
   playersFillUpCalls(world);
+  // The families of the definitions' family lists.
+  solFillUpCalls(world);
   SobFactory::fillUpCalls(world);
   // The passes' responses: ships swerve, weapon fire tests its own hits; what a dying object
   // asks of the weapon fire that hit it.

@@ -16,6 +16,7 @@
 
 class Camera;
 class DecalRefMesh;
+class Family;
 class HierarchyStatic;
 class IFF;
 class IFFChunk;
@@ -131,6 +132,8 @@ struct WorldUpCalls {
   UpCall<int(const char* upperName)> multiplierType{"WorldUpCalls.multiplierType", 29};
 
   // ---- model loading ------------------------------------------------------------------------
+  /// The family at index of a family list (a SobStatic::FamilyList); unfilled: none.
+  UpCall<const Family*(int32_t list, int32_t index)> familyAt{"WorldUpCalls.familyAt", nullptr};
   /// The collision family index of a name, negative when there is none.
   UpCall<int32_t(const char* name)> familyIndex{"WorldUpCalls.familyIndex", -1};
   /// The render model of a mesh-carrying type over its joint tree; unfilled: none.

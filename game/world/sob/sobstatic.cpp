@@ -9,13 +9,13 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "game/world/upcalls.h"
 #include "base/tkstring.h"
 #include "platform/platinterface.h"
 
 namespace {
 
 bool s_goblinAlphaInterp = true;
-SobStatic::FamilyLookup s_familyLookup = nullptr;
 StaticIdentity s_identity;
 bool s_forceLOD = false;
 int32_t s_forcedLOD = 0;
@@ -95,8 +95,6 @@ float SobStatic::computeGoblinAlpha(float distance) const {
   return 1.0f - (distance - start) / (off - start);
 }
 
-void SobStatic::setFamilyLookup(FamilyLookup lookup) { s_familyLookup = lookup; }
-
 int32_t SobStatic::GetAttackFamilyIndex() const {
   // A level naming a type without an attack family fails that lookup, not the program.
   if (m_attackFamily == -1) {
@@ -109,7 +107,7 @@ int32_t SobStatic::GetAttackFamilyIndex() const {
 namespace {
 
 const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
-  return (index >= 0 && s_familyLookup) ? s_familyLookup(list, index) : nullptr;
+  return index >= 0 ? worldUpCalls().familyAt(list, index) : nullptr;
 }
 
 }  // namespace

@@ -92,11 +92,9 @@ class SobStatic {
   /// "Invalid SMRepresentation '<text>'" in error, which fails the definition's load.
   static int32_t convertStringToSMRepresentation(const std::string& text, std::string* error);
 
-  /// The family lists a static's family indices point into.
+  /// The family lists a static's family indices point into (WorldUpCalls.familyAt answers
+  /// the family at an index of one).
   enum FamilyList : int32_t { AttackFamilies, AvoidanceFamilies, CollisionFamilies, DisplayFamilies };
-  /// The family at index of a list (null when there is none); installed by the family lists.
-  using FamilyLookup = const Family* (*)(FamilyList list, int32_t index);
-  static void setFamilyLookup(FamilyLookup lookup);
 
   /// The attack family index; -1, with a report naming the type, when the type has none.
   int32_t GetAttackFamilyIndex() const;

@@ -16,6 +16,7 @@
 #include "game/world/itweak.h"
 #include "lua/sct.h"
 #include "support/temp_dir.h"
+#include "game/world/upcalls.h"
 
 namespace defstest {
 
@@ -34,6 +35,9 @@ class DefsTest : public ::testing::Test {
     ASSERT_TRUE(Vr2Identify::Initialize());
     solClearRegistrations();
     solInstall();
+    WorldUpCalls world = worldUpCalls();
+    solFillUpCalls(world);
+    setWorldUpCalls(world);
     ASSERT_TRUE(sctInitialize());
   }
 
@@ -45,7 +49,7 @@ class DefsTest : public ::testing::Test {
     solClearRegistrations();
     for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
     staticSetIdentity({});
-    SobStatic::setFamilyLookup(nullptr);
+    setWorldUpCalls({});
     FamilyListMgr::shutdown();
     Vr2Identify::Shutdown();
     ITweak::shutdown();

@@ -110,6 +110,7 @@ const Slot kSlots[] = {
     // Tuning: no multiplier type is known.
     {"multiplierType", [](const WorldUpCalls& c) { return UpCallText(c.multiplierType("SPEED")); }, "29"},
     // Model loading.
+    {"familyAt", [](const WorldUpCalls& c) { return UpCallText(c.familyAt(0, 1)); }, "null"},
     {"familyIndex", [](const WorldUpCalls& c) { return UpCallText(c.familyIndex("Small")); }, "-1"},
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},
     {"loadDecalRefMesh", [](const WorldUpCalls& c) { return UpCallText(c.loadDecalRefMesh(nullptr, nullptr, "kus")); },

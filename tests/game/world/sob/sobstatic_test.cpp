@@ -8,6 +8,7 @@
 #include "core/filepath_hd.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -154,13 +155,15 @@ TEST_F(SobStaticTest, FamiliesComeFromTheFamilyLists) {
   EXPECT_TRUE(capture.contains("Could not find an attack family for ship name SCOUT!"));
   EXPECT_EQ(s.GetAttackFamily(), nullptr);
   static int s_family = 0;
-  SobStatic::setFamilyLookup([](SobStatic::FamilyList list, int32_t index) {
+  WorldUpCalls world;
+  world.familyAt = [](int32_t list, int32_t index) {
     return list == SobStatic::DisplayFamilies && index == 2 ? reinterpret_cast<const Family*>(&s_family) : nullptr;
-  });
+  };
+  setWorldUpCalls(world);
   s.m_displayFamily = 2;
   EXPECT_EQ(s.GetDisplayFamily(), reinterpret_cast<const Family*>(&s_family));
   EXPECT_EQ(s.GetCollisionFamily(), nullptr);
-  SobStatic::setFamilyLookup(nullptr);
+  setWorldUpCalls({});
 }
 
 }  // namespace
