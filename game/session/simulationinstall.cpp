@@ -75,6 +75,8 @@ void installUpCalls() {
   // The step's physics and modifier stages, and the multiplier caps' names.
   worldModulesFillUpCalls(world);
   modifiersFillUpCalls(world);
+  // The ships' turning as their animations' parameters, and their attacks breaking cloaks.
+  Ship::fillUpCalls(world);
   // The attack tuning of the ship types reads its style scripts with the styles' layer.
   AttackStyle::fillUpCalls(squadrons);
   // The formations' dock, launch and latch commands.

@@ -15,11 +15,13 @@
 #include "game/world/sob/sob.h"
 
 class Camera;
+class AnimatorParam;
 class DecalRefMesh;
 class Family;
 class HierarchyStatic;
 class IFF;
 class IFFChunk;
+class MadOwner;
 class Missile;
 class Player;
 class SelTarg;
@@ -210,6 +212,16 @@ struct WorldUpCalls {
   // ---- map volumes --------------------------------------------------------------------------
   /// Adds the volume to the hyperspace manager's inhibitors (on) or removes it.
   UpCall<void(Sob* volume, bool on)> hyperspaceInhibitor{"WorldUpCalls.hyperspaceInhibitor"};
+
+  // ---- what objects ask of their ships ------------------------------------------------------
+  /// The sources of the animation parameters "HorizontalRotation" and "VerticalRotation" of an
+  /// animation-state owner (its ship's rotational thruster usage mapped to 0..1); unfilled: 0.5,
+  /// the middle.
+  UpCall<float(MadOwner* owner, AnimatorParam* animator)> horizontalRotation{"WorldUpCalls.horizontalRotation", 0.5f};
+  UpCall<float(MadOwner* owner, AnimatorParam* animator)> verticalRotation{"WorldUpCalls.verticalRotation", 0.5f};
+  /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) does something
+  /// that ends cloaking, such as attacking; unfilled: no.
+  UpCall<bool(Sob* managed)> breaksCloak{"WorldUpCalls.breaksCloak", false};
 
   // ---- the fog of war -----------------------------------------------------------------------
   /// The fog of war run with force while the world stands still (the pause update): every

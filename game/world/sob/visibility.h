@@ -26,9 +26,6 @@ class Visibility : public Saveable {
   /// cost it a cache miss each.
   template <typename T>
   using PerPlayer = smallvector<T, 8>;
-  /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) is doing
-  /// something that ends cloaking, such as attacking; installed by the ships.
-  using CloakBreaker = bool (*)(Sob* managed);
   /// The number of player slots of the game; installed by the game settings.
   using PlayerSlots = unsigned (*)();
 
@@ -36,7 +33,6 @@ class Visibility : public Saveable {
   Visibility();
   explicit Visibility(unsigned players);
 
-  static void SetCloakBreaker(CloakBreaker breaker);
   static void SetPlayerSlots(PlayerSlots slots);
 
   void visualSpot(unsigned player) { m_visiblity[player] = 2; }
@@ -53,7 +49,8 @@ class Visibility : public Saveable {
   void clearAll();
   void clearVisibilityAndDetectionBy(unsigned player);
   void clearCloaking();
-  /// After the fog of war's update: a cloak-breaking ship decloaks, and a player who has not
+  /// After the fog of war's update: a cloak-breaking ship (WorldUpCalls.breaksCloak) decloaks,
+  /// and a player who has not
   /// detected a cloak does not see the object.
   void finaliseVisibilityForThisUpdate();
 

@@ -140,6 +140,12 @@ const Slot kSlots[] = {
     {"changeLocalPlayer", done([](const WorldUpCalls& c) { c.changeLocalPlayer(1); }), "done"},
     {"showPauseScreen", done([](const WorldUpCalls& c) { c.showPauseScreen(true); }), "done"},
     {"statMonitor", [](const WorldUpCalls& c) { return UpCallText(c.statMonitor()); }, "null"},
+    // What objects ask of their ships: the middle of the parameters, no cloak broken.
+    {"horizontalRotation", [](const WorldUpCalls& c) { return UpCallText(c.horizontalRotation(nullptr, nullptr)); },
+     UpCallText(0.5f)},
+    {"verticalRotation", [](const WorldUpCalls& c) { return UpCallText(c.verticalRotation(nullptr, nullptr)); },
+     UpCallText(0.5f)},
+    {"breaksCloak", [](const WorldUpCalls& c) { return UpCallText(c.breaksCloak(kSob)); }, "false"},
     // The fog of war: nothing refreshed.
     {"forcedFog", done([](const WorldUpCalls& c) { c.forcedFog(); }), "done"},
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/game/world/test_sob.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -16,12 +17,16 @@ class VisibilityTest : public vr2test::SobIDGame {
   void SetUp() override {
     SobIDGame::SetUp();
     Visibility::SetPlayerSlots([] { return 3u; });
-    Visibility::SetCloakBreaker([](Sob* sob) { return sob->getSobType() == SobType::Ship && s_attacking; });
+    WorldUpCalls world = worldUpCalls();
+    world.breaksCloak = [](Sob* sob) { return sob->getSobType() == SobType::Ship && s_attacking; };
+    setWorldUpCalls(world);
     s_attacking = false;
   }
   void TearDown() override {
     Visibility::SetPlayerSlots(nullptr);
-    Visibility::SetCloakBreaker(nullptr);
+    WorldUpCalls world = worldUpCalls();
+    world.breaksCloak = nullptr;
+    setWorldUpCalls(world);
     SobIDGame::TearDown();
   }
 };
