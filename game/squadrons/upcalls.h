@@ -95,6 +95,9 @@ struct SquadronsUpCalls {
   UpCall<void(Squadron& squadron)> playHyperspaceArrival{"SquadronsUpCalls.playHyperspaceArrival"};
   /// The squadron a hyperspace-gate command forms its gate with; unfilled: none.
   UpCall<Squadron*(Command* gateCommand)> gateSquadron{"SquadronsUpCalls.gateSquadron", nullptr};
+  /// The special attack of a name that a ship type's "SpecialAttack" gives its attack record
+  /// (the special attacks are not built yet); unfilled: -1, none (kNoSpecialAttack).
+  UpCall<int32_t(const char* name)> specialAttackId{"SquadronsUpCalls.specialAttackId", -1};
 };
 void setSquadronsUpCalls(const SquadronsUpCalls& calls);
 const SquadronsUpCalls& squadronsUpCalls();
