@@ -161,19 +161,24 @@ void SobUnmoveable::setPosition(const vector3& p) {
   jumpedPosition();
 }
 
+// A new orientation takes its quaternion at once: within the frame of the change the cached one
+// would still answer the old orientation.
 void SobUnmoveable::setCoordSys(const matrix3& m) {
   m_orientation = m;
+  m_cachedQuat.FromMatrix(m_orientation);
   jumpedPosition();
 }
 
 void SobUnmoveable::setCoordSys(const quat& q) {
   q.quatToMatrix3(&m_orientation);
+  m_cachedQuat.FromMatrix(m_orientation);
   jumpedPosition();
 }
 
 void SobUnmoveable::setTransform(const vector3& p, const matrix3& m) {
   m_position = p;
   m_orientation = m;
+  m_cachedQuat.FromMatrix(m_orientation);
   jumpedPosition();
 }
 

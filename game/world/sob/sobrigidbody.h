@@ -144,8 +144,8 @@ class SobUnmoveable : public Sob {
   int update(float) override { return 0; }
   const vector3& getPosition() const override { return m_position; }
   const matrix3& getCoordSys() const override { return m_orientation; }
-  /// The quaternion of the orientation, computed at most once per world frame: a change is seen
-  /// from the next frame on.
+  /// The quaternion of the orientation, computed at most once per world frame; the setters of
+  /// the orientation compute it at once.
   const quat& getCoordSysQuat() const override;
   void setPosition(const vector3& p) override;
   void setCoordSys(const matrix3& m) override;
