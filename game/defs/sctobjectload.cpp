@@ -26,6 +26,7 @@
 #include "lua/sct.h"
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
+#include "lua/upcalls.h"
 
 ShipStaticBase* gNewShipStatic = nullptr;
 MissileStatic* gNewMissileStatic = nullptr;
@@ -416,8 +417,9 @@ void solInit() {
 
 void solFillUpCalls(WorldUpCalls& world) { world.familyAt = &FamilyAt; }
 
+void solFillUpCalls(LuaUpCalls& lua) { lua.objectLoadInit = &solInit; }
+
 void solInstall() {
-  sctSetObjectLoadInit(solInit);
   staticSetIdentity({IdentityName, IdentityShipNames});
   staticSetCreate(SobType::Ship, &solCreateShipStatic);
   // Definitions load their types' models through the world's shared model registry, and their

@@ -24,6 +24,7 @@
 #include "game/world/sob/sobtype.h"
 #include "lua.h"
 
+struct LuaUpCalls;
 struct WorldUpCalls;
 
 class SobStatic;
@@ -72,13 +73,15 @@ extern SalvageStatic* gNewSalvageStatic;
 
 /// Registers the vocabulary in the current object-script state (set-up index 4).
 void solInit();
-/// Installs solInit as the object-definition set-up of the object-script states, the creators
-/// of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
+/// Installs the creators of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
 /// Nebula, SubSystem) into the static registry, and the identity tables as the world's
 /// look-ups of type names by id.
 void solInstall();
 /// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt).
 void solFillUpCalls(WorldUpCalls& world);
+/// solInit as the object-definition set-up of the object-script states
+/// (LuaUpCalls.objectLoadInit).
+void solFillUpCalls(LuaUpCalls& lua);
 
 // ---- loaders: each fills a constructed static from its type's file; true when it loaded ----
 bool solLoadShip(ShipStaticBase* s, const char* name);

@@ -47,6 +47,7 @@
 #include "game/world/upcalls.h"
 #include "game/world/worldmodules.h"
 #include "lua/sct.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ void installUpCalls() {
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
+  // The object-script states' definition vocabulary.
+  LuaUpCalls lua = luaUpCalls();
+  solFillUpCalls(lua);
+  setLuaUpCalls(lua);
   // The restoring rows of a load end with the save framework's post-restore step.
   InitListUpCalls initList = initListUpCalls();
   initList.saveablesPostRestore = [](SaveGameData*) { SaveGameData::saveablesPostRestore(); };

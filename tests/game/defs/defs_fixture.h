@@ -17,6 +17,7 @@
 #include "lua/sct.h"
 #include "support/temp_dir.h"
 #include "game/world/upcalls.h"
+#include "lua/upcalls.h"
 
 namespace defstest {
 
@@ -35,6 +36,9 @@ class DefsTest : public ::testing::Test {
     ASSERT_TRUE(Vr2Identify::Initialize());
     solClearRegistrations();
     solInstall();
+    LuaUpCalls lua;
+    solFillUpCalls(lua);
+    setLuaUpCalls(lua);
     WorldUpCalls world = worldUpCalls();
     solFillUpCalls(world);
     setWorldUpCalls(world);
@@ -45,7 +49,7 @@ class DefsTest : public ::testing::Test {
     staticClose();
     WeaponStaticBase::staticClose();
     sctDenitialize();
-    sctSetObjectLoadInit(nullptr);
+    setLuaUpCalls({});
     solClearRegistrations();
     for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
     staticSetIdentity({});
