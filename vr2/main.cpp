@@ -84,6 +84,7 @@
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
 #include "platform/upcalls.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -128,6 +129,13 @@ void installSystems() {
     if (GameObj* game = GameObj::Instance()) game->ChangeLocalPlayer(index);
   };
   setWorldUpCalls(world);
+  // The object-script state's tweaks of the command interface and the subtitles, and the
+  // camera tuning of the scripting start-up.
+  LuaUpCalls lua = luaUpCalls();
+  mainUIFillLuaUpCalls(lua);
+  Subtitle::fillUpCalls(lua);
+  cameraFillUpCalls(lua);
+  setLuaUpCalls(lua);
   // The command interface: its named calls, the row "Campaign"'s save preparation and its
   // tweaks in the object-script state; it tells the selection layer whether an interface
   // element took the mouse, and the screens tell it when a text input has the focus.

@@ -25,6 +25,7 @@
 #include "lua/sctglobals.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/upcalls.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -312,5 +313,6 @@ void mainUIInstall() {
   });
   AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::muiSavePrepare, muiSavePrepare);
   AppSystemInstall<bool(SaveGameData*)>(CallName::muiRestorePrepare, muiRestorePrepare);
-  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, muiRegisterTweaks);
 }
+
+void mainUIFillLuaUpCalls(LuaUpCalls& lua) { lua.registerInterfaceTweaks = &muiRegisterTweaks; }
