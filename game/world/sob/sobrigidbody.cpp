@@ -17,8 +17,8 @@ double Draw() { return s_spinStream != nullptr ? s_spinStream->hashRandom() / 42
 
 }  // namespace
 
-void SobRigidBody::setFrameSource(FrameSource source) { s_frameSource = source; }
-void SobRigidBody::setSpinStream(SpinStream* stream) { s_spinStream = stream; }
+void SobRigidBody::setFrameSourceForTests(FrameSource source) { s_frameSource = source; }
+void SobRigidBody::setSpinStreamForTests(SpinStream* stream) { s_spinStream = stream; }
 
 SobRigidBody::SobRigidBody(SobType type, const char* name, bool listed)
     : Sob(type, name, listed), m_rigidBody(std::make_unique<RigidBody>(name, listed)) {

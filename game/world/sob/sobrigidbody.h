@@ -54,11 +54,14 @@ class SobRigidBody : public Sob {
     /// The stream's next 32-bit number.
     virtual uint32_t hashRandom() = 0;
   };
-  /// The world's frame counter; null while there is no world.
+  /// A frame counter that caches orientations per frame; none (the program's case): the
+  /// orientation is converted on every call, and frame 0 holds for the unmoveable objects.
   using FrameSource = uint32_t (*)();
-  static void setFrameSource(FrameSource source);
-  /// Not owned; null draws nothing (the spin is then zero).
-  static void setSpinStream(SpinStream* stream);
+  /// Test seam: the frame counter (null: none).
+  static void setFrameSourceForTests(FrameSource source);
+  /// Test seam: the stream random spins draw from (not owned; null, the program's case, draws
+  /// nothing and the spin is then zero).
+  static void setSpinStreamForTests(SpinStream* stream);
 
   /// Makes the body (named after the object) and registers it with the physics engine;
   /// listed enters the object and its body in saves.

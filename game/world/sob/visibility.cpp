@@ -25,7 +25,7 @@ Visibility::Visibility(unsigned players) {
   m_visiblity.resize(players, 0);
 }
 
-void Visibility::SetPlayerSlots(PlayerSlots slots) { s_playerSlots = slots; }
+void Visibility::setPlayerSlotsForTests(PlayerSlots slots) { s_playerSlots = slots; }
 
 void Visibility::secondarySensorsSpot(unsigned player) {
   if (m_visiblity[player] < 1) m_visiblity[player] = 1;

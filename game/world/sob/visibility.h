@@ -26,14 +26,15 @@ class Visibility : public Saveable {
   /// cost it a cache miss each.
   template <typename T>
   using PerPlayer = smallvector<T, 8>;
-  /// The number of player slots of the game; installed by the game settings.
+  /// A number of player slots (the program keeps the default, 8).
   using PlayerSlots = unsigned (*)();
 
   /// A record with every level 0 for each player slot.
   Visibility();
   explicit Visibility(unsigned players);
 
-  static void SetPlayerSlots(PlayerSlots slots);
+  /// Test seam: the number of player slots of new records (null: the default).
+  static void setPlayerSlotsForTests(PlayerSlots slots);
 
   void visualSpot(unsigned player) { m_visiblity[player] = 2; }
   void primarySensorsSpot(unsigned player) { m_visiblity[player] = 2; }

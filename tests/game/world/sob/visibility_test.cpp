@@ -16,14 +16,14 @@ class VisibilityTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     SobIDGame::SetUp();
-    Visibility::SetPlayerSlots([] { return 3u; });
+    Visibility::setPlayerSlotsForTests([] { return 3u; });
     WorldUpCalls world = worldUpCalls();
     world.breaksCloak = [](Sob* sob) { return sob->getSobType() == SobType::Ship && s_attacking; };
     setWorldUpCalls(world);
     s_attacking = false;
   }
   void TearDown() override {
-    Visibility::SetPlayerSlots(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
     WorldUpCalls world = worldUpCalls();
     world.breaksCloak = nullptr;
     setWorldUpCalls(world);
