@@ -115,12 +115,19 @@ bool SobRigidBody::isMoving() const { return m_rigidBody && (m_bLatched || m_rig
 bool SobRigidBody::isRotating() const { return m_rigidBody && m_rigidBody->hasMoved(); }
 
 int SobRigidBody::update(float dt) {
-  if (m_rigidBody->hasMoved()) changedPosition();
+  // A body that stands still keeps the box its last move swept back over (for one placed in
+  // the world, back to where its body was made) until it takes its own box again here.
+  if (m_rigidBody->hasMoved() || collisionProxySwept()) changedPosition();
   if (m_bLatched) {
     invalidateCoordSys();
     if (!m_rigidBody->m_simulationEnabled && m_latchedObjectID.getSobPtr() == nullptr) unSetLatched();
   }
   return Sob::update(dt);
+}
+
+bool SobRigidBody::collisionProxySwept() const {
+  const Collision::Internal::Span::Proxy* proxy = getCollisionProxy();
+  return proxy != nullptr && !(proxy->bounds.min == getWorldAABB().min && proxy->bounds.max == getWorldAABB().max);
 }
 
 void SobRigidBody::RemoveFromSimulation() {

@@ -107,7 +107,8 @@ class SobRigidBody : public Sob {
   /// Latched, or the body moved in its last step; false once the body is gone.
   bool isMoving() const override;
   bool isRotating() const override;
-  /// Moves the bounding volumes when the body moved; unlatches from a target that no longer
+  /// Moves the bounding volumes when the body moved or its collision box is still swept back
+  /// over an earlier move; unlatches from a target that no longer
   /// exists while the body's simulation is off; then the base's update.
   int update(float dt) override;
   /// Keeps the body's place, unregisters and deletes the body, then the base's.
@@ -124,6 +125,9 @@ class SobRigidBody : public Sob {
   void invalidateCoordSys() { m_coordSysFrame = 0xFFFFFFFFu; }
 
  private:
+  /// Whether the collision proxy holds more than the object's own box.
+  bool collisionProxySwept() const;
+
   std::unique_ptr<RigidBody> m_rigidBody;
   SobLeftPlace m_leftPlace;
   mutable matrix3 m_cachedCoordSys;
