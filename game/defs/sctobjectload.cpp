@@ -415,12 +415,15 @@ void solInit() {
   defsUpCalls().scriptingInit();
 }
 
-void solFillUpCalls(WorldUpCalls& world) { world.familyAt = &FamilyAt; }
+void solFillUpCalls(WorldUpCalls& world) {
+  world.familyAt = &FamilyAt;
+  world.typeNameOfId = &IdentityName;
+  world.shipTypeNames = &IdentityShipNames;
+}
 
 void solFillUpCalls(LuaUpCalls& lua) { lua.objectLoadInit = &solInit; }
 
 void solInstall() {
-  staticSetIdentity({IdentityName, IdentityShipNames});
   staticSetCreate(SobType::Ship, &solCreateShipStatic);
   // Definitions load their types' models through the world's shared model registry, and their
   // animation-state handlers into the world's shared animation script (slots, so that tests

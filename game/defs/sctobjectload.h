@@ -74,10 +74,10 @@ extern SalvageStatic* gNewSalvageStatic;
 /// Registers the vocabulary in the current object-script state (set-up index 4).
 void solInit();
 /// Installs the creators of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
-/// Nebula, SubSystem) into the static registry, and the identity tables as the world's
-/// look-ups of type names by id.
+/// Nebula, SubSystem) into the static registry.
 void solInstall();
-/// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt).
+/// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt), and
+/// the identity tables as its look-ups of type names by id (typeNameOfId, shipTypeNames).
 void solFillUpCalls(WorldUpCalls& world);
 /// solInit as the object-definition set-up of the object-script states
 /// (LuaUpCalls.objectLoadInit).

@@ -8,6 +8,8 @@
 // thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/math/vector.h"
 #include "core/upcall.h"
@@ -134,6 +136,10 @@ struct WorldUpCalls {
   UpCall<int(const char* upperName)> multiplierType{"WorldUpCalls.multiplierType", 29};
 
   // ---- model loading ------------------------------------------------------------------------
+  /// The ship and subsystem type names known by 32-bit id: the name of an id (unfilled: none),
+  /// and every ship type name in the table's order (unfilled: out stays as it is).
+  UpCall<const char*(SobType type, unsigned long id)> typeNameOfId{"WorldUpCalls.typeNameOfId", nullptr};
+  UpCall<void(std::vector<std::string>& out)> shipTypeNames{"WorldUpCalls.shipTypeNames"};
   /// The family at index of a family list (a SobStatic::FamilyList); unfilled: none.
   UpCall<const Family*(int32_t list, int32_t index)> familyAt{"WorldUpCalls.familyAt", nullptr};
   /// The collision family index of a name, negative when there is none.

@@ -16,7 +16,6 @@
 namespace {
 
 bool s_goblinAlphaInterp = true;
-StaticIdentity s_identity;
 bool s_forceLOD = false;
 int32_t s_forcedLOD = 0;
 
@@ -247,10 +246,8 @@ bool staticGetBuildIconFilename(SobType type, const std::string& name, std::stri
   return exists;
 }
 
-void staticSetIdentity(const StaticIdentity& identity) { s_identity = identity; }
-
 SobStatic* staticGetId(SobType type, unsigned long id, bool reload) {
-  const char* name = s_identity.nameOf ? s_identity.nameOf(type, id) : nullptr;
+  const char* name = worldUpCalls().typeNameOfId(type, id);
   if (!name) {
     dbTracefAux("No %s type has the id %lu", SobTypeName(type), id);
     return nullptr;
@@ -276,9 +273,8 @@ int32_t staticFileStamp(const char* path) {
 }
 
 void staticLoadChangedStatics() {
-  if (!s_identity.shipNames) return;
   std::vector<std::string> names;
-  s_identity.shipNames(names);
+  worldUpCalls().shipTypeNames(names);
   for (const std::string& name : names) {
     auto it = Registry().find(Key(SobType::Ship, Upper(name)));
     if (it == Registry().end() || !it->second || it->second->getType() != SobType::Ship) continue;

@@ -52,7 +52,6 @@ class DefsTest : public ::testing::Test {
     setLuaUpCalls({});
     solClearRegistrations();
     for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
-    staticSetIdentity({});
     setWorldUpCalls({});
     FamilyListMgr::shutdown();
     Vr2Identify::Shutdown();

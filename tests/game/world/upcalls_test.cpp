@@ -110,6 +110,14 @@ const Slot kSlots[] = {
     // Tuning: no multiplier type is known.
     {"multiplierType", [](const WorldUpCalls& c) { return UpCallText(c.multiplierType("SPEED")); }, "29"},
     // Model loading.
+    {"typeNameOfId", [](const WorldUpCalls& c) { return UpCallText(c.typeNameOfId(SobType::Ship, 7)); }, "null"},
+    {"shipTypeNames",
+     [](const WorldUpCalls& c) {
+       std::vector<std::string> names{"kept"};
+       c.shipTypeNames(names);
+       return names.size() == 1 ? names[0] : std::string("changed");
+     },
+     "kept"},
     {"familyAt", [](const WorldUpCalls& c) { return UpCallText(c.familyAt(0, 1)); }, "null"},
     {"familyIndex", [](const WorldUpCalls& c) { return UpCallText(c.familyIndex("Small")); }, "-1"},
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},

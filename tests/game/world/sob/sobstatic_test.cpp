@@ -120,9 +120,9 @@ TEST_F(SobStaticTest, RepresentationNames) {
 }
 
 TEST_F(SobStaticTest, ShipsKnownByIdAreTheirNamesStatics) {
-  StaticIdentity identity;
-  identity.nameOf = [](SobType, unsigned long id) -> const char* { return id == 7 ? "Scout" : nullptr; };
-  staticSetIdentity(identity);
+  WorldUpCalls world;
+  world.typeNameOfId = [](SobType, unsigned long id) -> const char* { return id == 7 ? "Scout" : nullptr; };
+  setWorldUpCalls(world);
   SobStatic* scout = staticGetId(SobType::Ship, 7);
   ASSERT_NE(scout, nullptr);
   EXPECT_EQ(scout, staticGet(SobType::Ship, "SCOUT"));
@@ -131,7 +131,7 @@ TEST_F(SobStaticTest, ShipsKnownByIdAreTheirNamesStatics) {
   vr2test::ReportCapture capture;
   EXPECT_EQ(staticGetId(SobType::Ship, 8), nullptr);
   EXPECT_TRUE(capture.contains("No Ship type has the id 8"));
-  staticSetIdentity({});
+  setWorldUpCalls({});
 }
 
 TEST_F(SobStaticTest, BuildIconIsFoundOnlyWhenItExists) {
