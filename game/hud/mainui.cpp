@@ -22,7 +22,6 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
-#include "lua/sctglobals.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/upcalls.h"
 #include "lua/upcalls.h"
