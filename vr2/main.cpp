@@ -189,8 +189,10 @@ void installSystems() {
   // The interface draws its text with the font system.
   UIFontSystemView::Install();
   // The command and tactics icons are texture graphics made from their files' tables.
-  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
-  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  SquadronsUpCalls iconSquadrons = squadronsUpCalls();
+  iconSquadrons.makeIcon = &makeUIGraphicTexture2D;
+  iconSquadrons.releaseIcon = [](UIGraphicTexture2D* icon) { delete icon; };
+  setSquadronsUpCalls(iconSquadrons);
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });

@@ -108,6 +108,13 @@ const Slot kSlots[] = {
     {"capturedByAlly", [](const SquadronsUpCalls& c) { return text(c.capturedByAlly(noShip(), nullptr)); }, "false"},
     {"gateSquadron", [](const SquadronsUpCalls& c) { return text(c.gateSquadron(nullptr)); }, "null"},
     {"specialAttackId", [](const SquadronsUpCalls& c) { return text(c.specialAttackId("Ram")); }, "-1"},
+    {"makeIcon", [](const SquadronsUpCalls& c) { return text(c.makeIcon(AbsentObject<LuaConfig>())); }, "null"},
+    {"releaseIcon",
+     [](const SquadronsUpCalls& c) {
+       c.releaseIcon(nullptr);
+       return std::string("done");
+     },
+     "done"},
     {"displayATI",
      [](const SquadronsUpCalls& c) {
        c.displayATI(absent<Squadron>(), nullptr, 0);
