@@ -19,6 +19,7 @@
 #include "lua/luasteps.h"
 #include "lua/luavector.h"
 #include "lua/sctglobals.h"
+#include "lua/upcalls.h"
 
 SctStateConfig sctStateConfigs[SCT_STATE_COUNT];
 SctStateConfig* gpSctState = nullptr;
@@ -35,8 +36,6 @@ const uint8_t sctBaseConfigWeaponLoad[] = {6, 4, SCT_SETUP_END};
 const uint8_t sctBaseConfigWeaponFireLoad[] = {6, 4, SCT_SETUP_END};
 const uint8_t* const sctBaseStateConfigs[SCT_STATE_COUNT] = {sctBaseConfigGenericLoad, sctBaseConfigObjectLoad,
                                                              sctBaseConfigWeaponLoad, sctBaseConfigWeaponFireLoad};
-
-void (*s_objectLoadInit)() = nullptr;
 
 InitItem s_initRows[] = {
     {"UI Tweakables", sglUIRegisterTweaks, nullptr, nullptr, nullptr},
@@ -77,9 +76,8 @@ void sctConfLuaLib() { LuaConfigLibs::OpenBase(gpLuaState); }
 void sctConfLuaMathLib() { LuaConfigLibs::OpenMath(gpLuaState); }
 void sctConfBasicGlobals() { sbgInitialize(); }
 void sctConfMatVec() { smvInitialize(); }
-void sctConfObjectLoad() {
-  if (s_objectLoadInit != nullptr) s_objectLoadInit();
-}
+// The object-definition set-up of states 1 to 3 (set-up index 4).
+void sctConfObjectLoad() { luaUpCalls().objectLoadInit(); }
 void sctConfTweakables() { startupTweaks(sctVarsInitModule); }
 void sctConfErrorLuaLib() {
   LuaConfigLibs::OpenMinimalIo(gpLuaState);
@@ -368,4 +366,3 @@ bool sctSetLoadRow(const char* name, bool (*startup)(), bool (*shutdown)()) {
   return false;
 }
 
-void sctSetObjectLoadInit(void (*init)()) { s_objectLoadInit = init; }

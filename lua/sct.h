@@ -124,8 +124,6 @@ bool sctRegisterGlobal(const char* name, void* address, int tag, uint32_t capaci
 /// Installs the functions of the load-list row name ("Damage Tweaks", "Tactics Tweaks"); false
 /// when there is no such row. Their subsystems call this before the scripting layer starts.
 bool sctSetLoadRow(const char* name, bool (*startup)(), bool (*shutdown)());
-/// Installs the object-definition set-up of states 1 to 3 (set-up index 4); null: none.
-void sctSetObjectLoadInit(void (*init)());
 
 /// Makes the state that owns L current while it lives, without touching the state stack, so
 /// that a tag method or class field works on the state that called it. ok() is false when L

@@ -9,16 +9,13 @@
 #include "lua/luaconfig_numbers.h"
 #include "lua/luaerror.h"
 #include "lua/sct.h"
+#include "lua/upcalls.h"
 
 uint8_t sctTrue = 1;
 uint8_t sctFalse = 0;
 
 namespace {
 
-bool (*s_tweakRegistrations[SGL_TWEAKS_COUNT])() = {};
-bool (*s_cameraStartup)() = nullptr;
-bool (*s_cameraLoad)(const char* path) = nullptr;
-bool (*s_cameraShutdown)() = nullptr;
 
 uint32_t toUdword(double value) { return static_cast<uint32_t>(LuaNumbers::ToULong(value)); }
 int32_t toSdword(double value) { return LuaNumbers::ToInt(value); }
@@ -168,30 +165,23 @@ bool sctIsSdword(unsigned int index) { return sctIsReal32(index); }
 bool sctIsUdword(unsigned int index) { return sctIsReal32(index); }
 
 bool sglUIRegisterTweaks() {
-  for (auto registerTweaks : s_tweakRegistrations)
-    if (registerTweaks != nullptr) registerTweaks();
+  const LuaUpCalls& calls = luaUpCalls();
+  calls.registerInterfaceTweaks();
+  calls.registerWaypointTweaks();
+  calls.registerRenderDebugTweaks();
+  calls.registerSubtitleTweaks();
   return true;
 }
 
 bool sglUILoad() { return sctScriptRun("data:UI\\UI.lua", true); }
 
 bool sglCameraStartup() {
-  if (s_cameraStartup != nullptr) s_cameraStartup();
-  if (s_cameraLoad != nullptr) s_cameraLoad("data:ui/camera.lua");
+  luaUpCalls().cameraStartup();
+  luaUpCalls().cameraLoadTuning("data:ui/camera.lua");
   return true;
 }
 
 bool sglCameraShutdown() {
-  if (s_cameraShutdown != nullptr) s_cameraShutdown();
+  luaUpCalls().cameraShutdown();
   return true;
-}
-
-void sglSetTweakRegistration(SglTweakSource source, bool (*registerTweaks)()) {
-  if (source >= 0 && source < SGL_TWEAKS_COUNT) s_tweakRegistrations[source] = registerTweaks;
-}
-
-void sglSetCameraTuning(bool (*startup)(), bool (*loadTuning)(const char* path), bool (*shutdown)()) {
-  s_cameraStartup = startup;
-  s_cameraLoad = loadTuning;
-  s_cameraShutdown = shutdown;
 }

@@ -63,17 +63,3 @@ bool sglCameraStartup();
 /// Stops the camera tuning. Always true.
 bool sglCameraShutdown();
 
-/// The subsystems whose tweak registrations sglUIRegisterTweaks runs, in its order.
-enum SglTweakSource : int32_t {
-  SGL_TWEAKS_INTERFACE = 0,     ///< the in-game interface
-  SGL_TWEAKS_WAYPOINTS = 1,     ///< the waypoints
-  SGL_TWEAKS_RENDER_DEBUG = 2,  ///< the debug renderer
-  SGL_TWEAKS_SUBTITLES = 3,     ///< the subtitles
-  SGL_TWEAKS_COUNT = 4,
-};
-/// Installs the tweak registration of a subsystem (null: none); it registers its variables
-/// with sctRegisterGlobal in the current state.
-void sglSetTweakRegistration(SglTweakSource source, bool (*registerTweaks)());
-/// Installs the camera tuning: start-up, the load of its file by path, and shut-down (each may
-/// be null).
-void sglSetCameraTuning(bool (*startup)(), bool (*loadTuning)(const char* path), bool (*shutdown)());

@@ -8,6 +8,7 @@
 #include "core/strings.h"
 #include "render/stateblockmanager.h"
 #include "render/texture.h"
+#include "render/upcalls.h"
 
 namespace {
 
@@ -67,7 +68,6 @@ typename StateFuncSig<Id>::type op(const StateCommand* c) {
   return reinterpret_cast<typename StateFuncSig<Id>::type>(c->function);
 }
 
-StateWhiteTextureSource g_whiteTexture = nullptr;
 
 }  // namespace
 
@@ -305,11 +305,10 @@ void StateCommandBlock::execute(const ExecuteFilter* filter) const {
     if (filter == nullptr || filter->TestCommand(*c)) executeCommand(m_table, c.get());
 }
 
-void stateSetWhiteTextureSource(StateWhiteTextureSource source) { g_whiteTexture = source; }
-
 void StateCommandBlock::resetVariables() {
-  if (g_whiteTexture == nullptr) return;
-  Texture* white = g_whiteTexture();
+  // The generated white texture (RenderUpCalls.whiteTexture); without it nothing changes.
+  Texture* white = renderUpCalls().whiteTexture();
+  if (white == nullptr) return;
   for (const auto& v : m_variables) {
     if (v->type != eStateVarTexture) continue;
     for (const StateVariable::CommandData& b : v->bindings) {

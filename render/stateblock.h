@@ -184,10 +184,6 @@ class StateCommandBlock {
   uint32_t m_key = 0;
 };
 
-/// The generated 1x1 white texture that resetVariables installs, supplied by the layer that
-/// owns generated textures (value 2); without it resetVariables changes nothing.
-using StateWhiteTextureSource = Texture* (*)();
-void stateSetWhiteTextureSource(StateWhiteTextureSource source);
 
 /// A render state of up to 32 passes.
 class CompoundStateBlock {

@@ -18,6 +18,7 @@ class MultiMesh;
 class VaryMesh;
 class ParentMesh;
 class Material;
+class Texture;
 
 struct RenderUpCalls {
   // ---- start and stop (model/text, model/mesh) ------------------------------------------------
@@ -37,6 +38,11 @@ struct RenderUpCalls {
   UpCall<VaryMesh*()> makeVaryMesh{"RenderUpCalls.makeVaryMesh", nullptr};
   UpCall<ParentMesh*()> makeParentMesh{"RenderUpCalls.makeParentMesh", nullptr};
   UpCall<Material*()> makeMaterial{"RenderUpCalls.makeMaterial", nullptr};
+
+  // ---- generated textures (model/mesh) ------------------------------------------------------
+  /// The generated 1x1 white texture that the render states' resetVariables installs; null
+  /// (unfilled, or before the generated textures exist): resetVariables changes nothing.
+  UpCall<Texture*()> whiteTexture{"RenderUpCalls.whiteTexture", nullptr};
 };
 void setRenderUpCalls(const RenderUpCalls& calls);
 const RenderUpCalls& renderUpCalls();

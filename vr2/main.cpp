@@ -87,6 +87,7 @@
 #include "platform/platinterface.h"
 #include "platform/sysinput.h"
 #include "platform/upcalls.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -131,6 +132,13 @@ void installSystems() {
     if (GameObj* game = GameObj::Instance()) game->ChangeLocalPlayer(index);
   };
   setWorldUpCalls(world);
+  // The object-script state's tweaks of the command interface and the subtitles, and the
+  // camera tuning of the scripting start-up.
+  LuaUpCalls lua = luaUpCalls();
+  mainUIFillLuaUpCalls(lua);
+  Subtitle::fillUpCalls(lua);
+  cameraFillUpCalls(lua);
+  setLuaUpCalls(lua);
   // The command interface: its named calls, the row "Campaign"'s save preparation and its
   // tweaks in the object-script state; it tells the selection layer whether an interface
   // element took the mouse, and the screens tell it when a text input has the focus.
@@ -184,8 +192,10 @@ void installSystems() {
   // The interface draws its text with the font system.
   UIFontSystemView::Install();
   // The command and tactics icons are texture graphics made from their files' tables.
-  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
-  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  SquadronsUpCalls iconSquadrons = squadronsUpCalls();
+  iconSquadrons.makeIcon = &makeUIGraphicTexture2D;
+  iconSquadrons.releaseIcon = [](UIGraphicTexture2D* icon) { delete icon; };
+  setSquadronsUpCalls(iconSquadrons);
   // The viewer's game row and the dot sprites' application row.
   viewerModulesInstall();
   AppSystemInstall<bool()>(CallName::DotManagerStartup, [] { return DotManagerStartup() != 0; });

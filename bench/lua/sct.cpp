@@ -14,6 +14,7 @@
 #include "lua/sct.h"
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ void BM_ClassFieldAssignments(benchmark::State& state) {
   std::ofstream(folder + "/UI/UI.lua") << "UILoaded = 1\n";
   FilePath::RemoveAllAliases();
   FilePath::AddAlias("data", "bench", 10, FilePathHD::Create(folder.c_str(), SM_Read));
-  sctSetObjectLoadInit(defineHull);
+  LuaUpCalls lua;
+  lua.objectLoadInit = &defineHull;
+  setLuaUpCalls(lua);
   sctInitialize();
   sctSetState(SCT_STATE_OBJECT_LOAD);
 
@@ -65,7 +68,7 @@ void BM_ClassFieldAssignments(benchmark::State& state) {
 
   sctResetState();
   sctDenitialize();
-  sctSetObjectLoadInit(nullptr);
+  setLuaUpCalls({});
   FilePath::RemoveAllAliases();
   fs::remove_all(folder);
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-SpecialAttackId (*s_specialAttackLookup)(const char*) = nullptr;
-
 // How a squadron breaks formation near its target.
 constexpr int32_t kStraightAndScatter = 0;
 constexpr int32_t kClimbAndPeelOff = 1;
@@ -161,11 +159,9 @@ const AttackCommandStaticInfo* AttackCommandStaticInfo::of(const Ship* ship) {
 
 // ---- AttackCommandStaticInfo -----------------------------------------------------------------
 
-void AttackCommandStaticInfo::setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char*)) {
-  s_specialAttackLookup = lookUp;
-}
 SpecialAttackId AttackCommandStaticInfo::lookUpSpecialAttack(const char* name) {
-  return (s_specialAttackLookup != nullptr && name != nullptr) ? s_specialAttackLookup(name) : kNoSpecialAttack;
+  static_assert(kNoSpecialAttack == -1, "SquadronsUpCalls.specialAttackId answers -1 for none");
+  return name != nullptr ? squadronsUpCalls().specialAttackId(name) : kNoSpecialAttack;
 }
 
 AttackCommandStaticInfo::AttackCommandStaticInfo(uint32_t familyCount)

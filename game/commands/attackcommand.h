@@ -40,8 +40,8 @@ inline constexpr SpecialAttackId kNoSpecialAttack = -1;
 inline constexpr int32_t kAttackStyleUnknown = 8;
 
 struct AttackCommandStaticInfo : BaseCommandStaticInfo {
-  /// The special attacks by name (null: every name gives kNoSpecialAttack).
-  static void setSpecialAttackLookup(SpecialAttackId (*lookUp)(const char* name));
+  /// The special attack of a name (SquadronsUpCalls.specialAttackId); kNoSpecialAttack for a
+  /// null name.
   static SpecialAttackId lookUpSpecialAttack(const char* name);
 
   /// Tables for familyCount attack families: every family unlisted, with the default style

@@ -7,6 +7,7 @@
 #include "core/debug.h"
 #include "lua/luaconfig.h"
 #include "base/tkstring.h"
+#include "game/squadrons/upcalls.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ constexpr const char* kOrderNames[] = {
     "AttackMove", "AddToStrikeGroup", "TempWaypointMove", "", "Chat", "", "", "Pause",
 };
 
-CommandIconMake g_make;
-CommandIconRelease g_release;
-
 bool inTable(CommandType type) {
   const auto row = static_cast<int>(type);
   return row >= 0 && row < NUMBER_CommandTypes;
@@ -57,12 +55,6 @@ UIGraphicTexture2D* commandIconGet(CommandType type) {
   return inTable(type) ? g_commandInfo[static_cast<std::size_t>(type)].icon : nullptr;
 }
 
-void commandIconsSetMaker(CommandIconMake make, CommandIconRelease release) {
-  commandIconsShutdown();
-  g_make = std::move(make);
-  g_release = std::move(release);
-}
-
 bool commandIconsStartup() {
   LuaConfig config("");
   // The icons are decoration: without them the game still runs.
@@ -70,22 +62,18 @@ bool commandIconsStartup() {
     dbTracef("commandIconsStartup: could not load %s; command icons stay empty", kIconFile);
     return true;
   }
-  if (!g_make) {
-    dbTracef("commandIconsStartup: no maker for the icons of %s; command icons stay empty", kIconFile);
-    return true;
-  }
+  // The interface makes the icons (SquadronsUpCalls.makeIcon).
+  const SquadronsUpCalls& calls = squadronsUpCalls();
   config.PushTable("icons");
   LuaConfig::Iterator entry;
   while (config.NextEntry(entry) && entry.type == LuaConfig::LT_TABLE) {
     for (CommandInfo& row : g_commandInfo) {
       if (lstrcmpi(entry.key.c_str(), row.name) != 0) continue;
-      if (g_make) {
-        config.PushTable(entry.key.c_str());
-        UIGraphicTexture2D* icon = g_make(config);
-        config.PopTable();
-        if (row.icon != nullptr && g_release) g_release(row.icon);
-        row.icon = icon;
-      }
+      config.PushTable(entry.key.c_str());
+      UIGraphicTexture2D* icon = calls.makeIcon(config);
+      config.PopTable();
+      if (row.icon != nullptr) calls.releaseIcon(row.icon);
+      row.icon = icon;
       break;
     }
   }
@@ -95,7 +83,7 @@ bool commandIconsStartup() {
 
 bool commandIconsShutdown() {
   for (CommandInfo& row : g_commandInfo) {
-    if (row.icon != nullptr && g_release) g_release(row.icon);
+    if (row.icon != nullptr) squadronsUpCalls().releaseIcon(row.icon);
     row.icon = nullptr;
   }
   return true;

@@ -4,7 +4,7 @@
 //
 // The icons are made by the interface from the tables of "data:UI\CommandIcons\CommandIcons.lua"
 // at start-up (the application row "CommandIcons"); the interface lives above this layer and
-// hands its maker in through commandIconsSetMaker. Main thread only. A missing or broken icon
+// makes them through the up-call SquadronsUpCalls.makeIcon. Main thread only. A missing or broken icon
 // file is no failure: the icons stay empty and a trace line says why.
 
 #include <functional>
@@ -21,13 +21,6 @@ const char* commandNameGet(CommandType type);
 /// for row 21.
 UIGraphicTexture2D* commandIconGet(CommandType type);
 
-/// Builds an icon from the current table of the state; null when it cannot.
-using CommandIconMake = std::function<UIGraphicTexture2D*(LuaConfig&)>;
-/// Frees an icon made by the maker.
-using CommandIconRelease = std::function<void(UIGraphicTexture2D*)>;
-/// Installs the interface's icon maker (empty functions: icons are not made). Icons already
-/// loaded are freed with the release given with them.
-void commandIconsSetMaker(CommandIconMake make, CommandIconRelease release);
 
 /// Loads the icons: each entry of the global table "icons" whose key names a command kind,
 /// without regard to case, becomes the icon of the first row of that name; the walk ends at

@@ -21,10 +21,12 @@
 #include "game/defs/upcalls.h"
 #include "game/defs/vr2identify.h"
 #include "game/world/sob/madstate.h"
+#include "game/world/upcalls.h"
 #include "lua/luaerror.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
 #include "lua/sctglobals.h"
+#include "lua/upcalls.h"
 
 ShipStaticBase* gNewShipStatic = nullptr;
 MissileStatic* gNewMissileStatic = nullptr;
@@ -390,7 +392,7 @@ void IdentityShipNames(std::vector<std::string>& out) {
   }
 }
 
-const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
+const Family* FamilyAt(int32_t list, int32_t index) {
   static const FamilyListMgr::ListIndex kLists[] = {FamilyListMgr::Attack, FamilyListMgr::Avoidance,
                                                     FamilyListMgr::Collision, FamilyListMgr::Display};
   const auto at = static_cast<size_t>(list);
@@ -413,10 +415,15 @@ void solInit() {
   defsUpCalls().scriptingInit();
 }
 
+void solFillUpCalls(WorldUpCalls& world) {
+  world.familyAt = &FamilyAt;
+  world.typeNameOfId = &IdentityName;
+  world.shipTypeNames = &IdentityShipNames;
+}
+
+void solFillUpCalls(LuaUpCalls& lua) { lua.objectLoadInit = &solInit; }
+
 void solInstall() {
-  sctSetObjectLoadInit(solInit);
-  staticSetIdentity({IdentityName, IdentityShipNames});
-  SobStatic::setFamilyLookup(FamilyAt);
   staticSetCreate(SobType::Ship, &solCreateShipStatic);
   // Definitions load their types' models through the world's shared model registry, and their
   // animation-state handlers into the world's shared animation script (slots, so that tests

@@ -24,6 +24,9 @@
 #include "game/world/sob/sobtype.h"
 #include "lua.h"
 
+struct LuaUpCalls;
+struct WorldUpCalls;
+
 class SobStatic;
 class ShipStaticBase;
 class MissileStatic;
@@ -70,11 +73,15 @@ extern SalvageStatic* gNewSalvageStatic;
 
 /// Registers the vocabulary in the current object-script state (set-up index 4).
 void solInit();
-/// Installs solInit as the object-definition set-up of the object-script states, the creators
-/// of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
-/// Nebula, SubSystem) into the static registry, and the identity tables and family lists as
-/// the world's look-ups of type names by id and of families by index.
+/// Installs the creators of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
+/// Nebula, SubSystem) into the static registry.
 void solInstall();
+/// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt), and
+/// the identity tables as its look-ups of type names by id (typeNameOfId, shipTypeNames).
+void solFillUpCalls(WorldUpCalls& world);
+/// solInit as the object-definition set-up of the object-script states
+/// (LuaUpCalls.objectLoadInit).
+void solFillUpCalls(LuaUpCalls& lua);
 
 // ---- loaders: each fills a constructed static from its type's file; true when it loaded ----
 bool solLoadShip(ShipStaticBase* s, const char* name);

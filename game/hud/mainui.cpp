@@ -22,9 +22,9 @@
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
-#include "lua/sctglobals.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/upcalls.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -318,5 +318,6 @@ void mainUIInstall() {
   });
   AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::muiSavePrepare, muiSavePrepare);
   AppSystemInstall<bool(SaveGameData*)>(CallName::muiRestorePrepare, muiRestorePrepare);
-  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, muiRegisterTweaks);
 }
+
+void mainUIFillLuaUpCalls(LuaUpCalls& lua) { lua.registerInterfaceTweaks = &muiRegisterTweaks; }

@@ -20,6 +20,7 @@ class Pieplate;
 class Player;
 class SaveGameData;
 struct SceneFrameUpCalls;
+struct LuaUpCalls;
 struct ScreensUpCalls;
 struct SensorsUpCalls;
 struct WorldUpCalls;
@@ -177,6 +178,8 @@ void mainUIFillWorldUpCalls(WorldUpCalls& world);
 void mainUIFillScreensUpCalls(ScreensUpCalls& screens);
 void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors);
 /// Installs the named calls ("MainUI::enableMousePanning", "MainUI::military",
-/// "MainUI::enableRightClickMenu", "MainUI::resetKeys"), the row "Campaign"'s save and
-/// restore entries and the interface's tweak registration.
+/// "MainUI::enableRightClickMenu", "MainUI::resetKeys") and the row "Campaign"'s save and
+/// restore entries.
 void mainUIInstall();
+/// The interface's tweak registration in the object-script state.
+void mainUIFillLuaUpCalls(LuaUpCalls& lua);

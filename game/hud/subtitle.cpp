@@ -20,6 +20,7 @@
 #include "ui/render/soundview.h"
 #include "ui/screens/screen.h"
 #include "ui/screens/screenmanager.h"
+#include "lua/upcalls.h"
 
 float subtitleTwkTitleShortest = 1.2f;
 float subtitleTwkScrollDwellStart = 0.7f;
@@ -384,5 +385,6 @@ bool Subtitle::registerTweaks() {
 void Subtitle::install() {
   AppSystemInstall<bool()>(CallName::Subtitle_startSystem, [] { return startSystem() != 0; });
   AppSystemInstall<bool()>(CallName::Subtitle_endSystem, [] { return endSystem() != 0; });
-  sglSetTweakRegistration(SGL_TWEAKS_SUBTITLES, &Subtitle::registerTweaks);
 }
+
+void Subtitle::fillUpCalls(LuaUpCalls& lua) { lua.registerSubtitleTweaks = &Subtitle::registerTweaks; }

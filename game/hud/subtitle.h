@@ -24,6 +24,7 @@
 #include "core/math/vector.h"
 
 class Texture;
+struct LuaUpCalls;
 
 namespace UI {
 class NewUIScreen;
@@ -148,8 +149,10 @@ class Subtitle {
 
   /// The tunables as script globals of the object-script state.
   static bool registerTweaks();
-  /// Installs the start-up list's row and the tunables.
+  /// Installs the start-up list's row.
   static void install();
+  /// The tunables' registration in the object-script state.
+  static void fillUpCalls(LuaUpCalls& lua);
 
  private:
   Subtitle();

@@ -47,6 +47,7 @@
 #include "game/world/upcalls.h"
 #include "game/world/worldmodules.h"
 #include "lua/sct.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ void installUpCalls() {
   // The world's players, and the squadrons, strike groups, ships and visuals its factory
   // makes.
   playersFillUpCalls(world);
+  // The families of the definitions' family lists.
+  solFillUpCalls(world);
   SobFactory::fillUpCalls(world);
   // The passes' responses: ships swerve, weapon fire tests its own hits; what a dying object
   // asks of the weapon fire that hit it.
@@ -70,9 +73,11 @@ void installUpCalls() {
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(world, ships, squadrons);
-  // The step's physics and modifier stages.
+  // The step's physics and modifier stages, and the multiplier caps' names.
   worldModulesFillUpCalls(world);
   modifiersFillUpCalls(world);
+  // The ships' turning as their animations' parameters, and their attacks breaking cloaks.
+  Ship::fillUpCalls(world);
   // The attack tuning of the ship types reads its style scripts with the styles' layer.
   AttackStyle::fillUpCalls(squadrons);
   // The formations' dock, launch and latch commands.
@@ -95,6 +100,10 @@ void installUpCalls() {
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
   setSquadronsUpCalls(squadrons);
+  // The object-script states' definition vocabulary.
+  LuaUpCalls lua = luaUpCalls();
+  solFillUpCalls(lua);
+  setLuaUpCalls(lua);
   // The restoring rows of a load end with the save framework's post-restore step.
   InitListUpCalls initList = initListUpCalls();
   initList.saveablesPostRestore = [](SaveGameData*) { SaveGameData::saveablesPostRestore(); };
@@ -123,10 +132,8 @@ bool SimulationInstall() {
   });
   // The definition vocabulary of the object-script states and the creators of defined types.
   solInstall();
-  // The ship types' definition functions, the step's modifier phase and the multiplier caps'
-  // names.
+  // The ship types' definition functions.
   shipConfigFunctionsInstall();
-  modifiersInstall();
   // Ship types of the ship layer's class and ships rebuilt from saved games.
   ShipStatic::install();
   Ship::install();

@@ -5,6 +5,7 @@
 #include "app/savegame/savegamedata.h"
 #include "app/savegame/savestream.h"
 #include "core/debug.h"
+#include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/selection.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kOwn = 1, kAllied = 2, kEnemy = 4;
 constexpr uint32_t kAwakeShips = 1;
 
-void (*s_applyNebulae)(Universe&) = nullptr;
 
 // The step counts between two refreshes of a cache; the remainder is taken modulo it, so a
 // tuning value of 0 counts as 1.
@@ -201,13 +201,12 @@ void updateMultipliersAndAbilities(Universe& world) {
     if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->applyMultipliersAndAbilities();
   for (Sob* sob : world.getAwakeSobsOfType(SobType::SubSystem))
     if (auto* source = dynamic_cast<ModifierSource*>(sob)) source->applyMultipliersAndAbilities();
-  if (s_applyNebulae != nullptr) s_applyNebulae(world);
+  shipsUpCalls().applyNebulaModifiers(world);
 }
 
-void modifierPhaseSetNebulae(void (*apply)(Universe&)) { s_applyNebulae = apply; }
+int modifierMultiplierType(const char* upperName) { return static_cast<int>(getMultiplierTypeFromString(upperName)); }
 
-void modifiersFillUpCalls(WorldUpCalls& world) { world.stageMultipliersAndAbilities = &updateMultipliersAndAbilities; }
-
-void modifiersInstall() {
-  ITweak::SetMultiplierLookup([](const char* upperName) { return static_cast<int>(getMultiplierTypeFromString(upperName)); });
+void modifiersFillUpCalls(WorldUpCalls& world) {
+  world.stageMultipliersAndAbilities = &updateMultipliersAndAbilities;
+  world.multiplierType = &modifierMultiplierType;
 }

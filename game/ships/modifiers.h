@@ -162,13 +162,12 @@ class ModifierTargetCache : public Saveable {
 /// The step's modifier phase (the world's stage StageMultipliersAndAbilities): every temporary
 /// factor back to 1; every awake ship clears its ability marks; then every awake ship and every
 /// awake subsystem (ModifierSource) applies its type's effects, in list order; last the
-/// nebulae's hook.
+/// nebulae's part (ShipsUpCalls.applyNebulaModifiers).
 void updateMultipliersAndAbilities(Universe& universe);
-/// The nebulae's part of the phase (null: none).
-void modifierPhaseSetNebulae(void (*apply)(Universe& universe));
 
-/// Installs the phase as the world's stage and the statistic names as the tuning's lookup of
-/// the "MultiplierCap" keys.
-/// The step's modifier phase as the world's stage.
+/// The stat-multiplier type of an upper-cased statistic name, as the tuning's "MultiplierCap"
+/// keys name them.
+int modifierMultiplierType(const char* upperName);
+/// The step's modifier phase as the world's stage, and the statistic names as the tuning's
+/// lookup of the "MultiplierCap" keys.
 void modifiersFillUpCalls(WorldUpCalls& world);
-void modifiersInstall();

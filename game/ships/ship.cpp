@@ -15,6 +15,7 @@
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -116,9 +117,13 @@ float VerticalRotation(MadOwner* owner, AnimatorParam*) {
 
 }  // namespace
 
+void Ship::fillUpCalls(WorldUpCalls& world) {
+  world.horizontalRotation = &HorizontalRotation;
+  world.verticalRotation = &VerticalRotation;
+  world.breaksCloak = &BreaksCloak;
+}
+
 bool Ship::install() {
-  MadsSystem::setParamSources(&HorizontalRotation, &VerticalRotation);
-  Visibility::SetCloakBreaker(&BreaksCloak);
   return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip);
 }
 

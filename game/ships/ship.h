@@ -36,6 +36,7 @@ class Ship;
 class Squadron;
 class Universe;
 class Weapon;
+struct WorldUpCalls;
 
 /// A per-ship object the type asks for, owned by the ship and saved as an object of its own.
 /// The subsystem that owns each kind derives its class and makes it: the ship layer its build
@@ -119,9 +120,11 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
 
   /// The load's factory of "Ship" records; the new ship belongs to the world that lists it.
   static SaveObject* saveGameConstructShip(SaveGameData* data);
-  /// Makes saveGameConstructShip the object registry's factory of "Ship" records; an
-  /// attacking ship's record loses its cloaks when the fog of war finalises it.
+  /// Makes saveGameConstructShip the object registry's factory of "Ship" records.
   static bool install();
+  /// The ships' answers to the world: their rotational thruster usage as the animation
+  /// parameters "HorizontalRotation" and "VerticalRotation", and an attack breaking a cloak.
+  static void fillUpCalls(WorldUpCalls& world);
 
   /// The chunk "Ship", then the base's.
   bool save(SaveGameData* data, SaveType type) override;

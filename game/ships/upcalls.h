@@ -190,6 +190,10 @@ struct ShipsUpCalls {
   /// the manager cloaks the ship (or every object within its cloak radius) against every
   /// player at its strength, the owner detecting it (Visibility::cloakByPlayer).
   UpCall<void(Ship& ship)> applyCloakEffect{"ShipsUpCalls.applyCloakEffect"};
+
+  // ---- the nebulae (not built yet) ----------------------------------------------------------
+  /// The nebulae's part of the step's modifier phase, run after the ships and subsystems.
+  UpCall<void(Universe& world)> applyNebulaModifiers{"ShipsUpCalls.applyNebulaModifiers"};
 };
 void setShipsUpCalls(const ShipsUpCalls& calls);
 const ShipsUpCalls& shipsUpCalls();

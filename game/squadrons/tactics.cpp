@@ -11,6 +11,7 @@
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
 #include "base/tkstring.h"
+#include "game/squadrons/upcalls.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ constexpr const char* kLevelGlobals[kTactics] = {"AgressiveRetaliation", "Defens
 constexpr const char* kIconKeys[kTactics] = {"AGGRESSIVE", "DEFENSIVE", "PASSIVE"};
 
 constexpr const char* kIconFile = "data:UI\\TacticsIcons\\TacticsIcons.lua";
-TacticsIconMake s_make;
-TacticsIconRelease s_release;
 std::array<UIGraphicTexture2D*, kTactics> s_icons{};
 
 constexpr int32_t kScans = 4;
@@ -64,31 +63,23 @@ void tacticsResetLevels() { s_levels = kDefaultLevels; }
 
 // ---- icons ----------------------------------------------------------------------------------
 
-void tacticsIconsSetMaker(TacticsIconMake make, TacticsIconRelease release) {
-  tacticsIconsShutdown();
-  s_make = std::move(make);
-  s_release = std::move(release);
-}
-
 bool tacticsIconsStartup() {
   LuaConfig config("");
   if (!config.LoadFile(kIconFile)) {
     dbTracef("tacticsIconsStartup: could not load %s; tactics icons stay empty", kIconFile);
     return true;
   }
-  if (!s_make) {
-    dbTracef("tacticsIconsStartup: no maker for the icons of %s; tactics icons stay empty", kIconFile);
-    return true;
-  }
+  // The interface makes the icons (SquadronsUpCalls.makeIcon).
+  const SquadronsUpCalls& calls = squadronsUpCalls();
   config.PushTable("icons");
   LuaConfig::Iterator entry;
   while (config.NextEntry(entry) && entry.type == LuaConfig::LT_TABLE) {
     for (int32_t t = 0; t < kTactics; ++t) {
-      if (lstrcmpi(entry.key.c_str(), kIconKeys[t]) != 0 || !s_make) continue;
+      if (lstrcmpi(entry.key.c_str(), kIconKeys[t]) != 0) continue;
       config.PushTable(entry.key.c_str());
-      UIGraphicTexture2D* icon = s_make(config);
+      UIGraphicTexture2D* icon = calls.makeIcon(config);
       config.PopTable();
-      if (s_icons[t] != nullptr && s_release) s_release(s_icons[t]);
+      if (s_icons[t] != nullptr) calls.releaseIcon(s_icons[t]);
       s_icons[t] = icon;
     }
   }
@@ -98,7 +89,7 @@ bool tacticsIconsStartup() {
 
 bool tacticsIconsShutdown() {
   for (UIGraphicTexture2D*& icon : s_icons) {
-    if (icon != nullptr && s_release) s_release(icon);
+    if (icon != nullptr) squadronsUpCalls().releaseIcon(icon);
     icon = nullptr;
   }
   return true;

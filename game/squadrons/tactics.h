@@ -7,7 +7,8 @@
 //
 // Both scripts are data: a missing or broken one leaves the defaults (levels 0, 1, 3; no
 // icons) with a trace line, and the game goes on. The icons are made by the interface, which
-// lives above this layer and hands its maker in through tacticsIconsSetMaker. A tactics value outside 0 to 2 is a broken invariant of the
+// lives above this layer and makes them through the up-call SquadronsUpCalls.makeIcon. A
+// tactics value outside 0 to 2 is a broken invariant of the
 // caller (squadrons refuse such values), and fatal. Main thread only.
 
 #include <cstdint>
@@ -29,13 +30,6 @@ int32_t getRetaliationLevelFor(SquadronTactics tactics);
 /// Puts the levels back to their defaults 0, 1 and 3.
 void tacticsResetLevels();
 
-/// Builds an icon from the current table of the state; null when it cannot.
-using TacticsIconMake = std::function<UIGraphicTexture2D*(LuaConfig&)>;
-/// Frees an icon made by the maker.
-using TacticsIconRelease = std::function<void(UIGraphicTexture2D*)>;
-/// Installs the interface's icon maker (empty functions: icons are not made). Icons already
-/// loaded are freed with the release given with them.
-void tacticsIconsSetMaker(TacticsIconMake make, TacticsIconRelease release);
 /// Loads the icons of the table "icons" (keys "AGGRESSIVE", "DEFENSIVE", "PASSIVE" in any case;
 /// the walk stops at the first entry that is no table). Always true: the icons are decoration,
 /// and a file that does not load leaves them empty with a trace line.

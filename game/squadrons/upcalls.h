@@ -12,6 +12,8 @@
 #include "core/math/vector.h"
 #include "core/upcall.h"
 
+class LuaConfig;
+class UIGraphicTexture2D;
 class AttackStyleStatic;
 class Command;
 class Formation;
@@ -95,6 +97,16 @@ struct SquadronsUpCalls {
   UpCall<void(Squadron& squadron)> playHyperspaceArrival{"SquadronsUpCalls.playHyperspaceArrival"};
   /// The squadron a hyperspace-gate command forms its gate with; unfilled: none.
   UpCall<Squadron*(Command* gateCommand)> gateSquadron{"SquadronsUpCalls.gateSquadron", nullptr};
+  /// The special attack of a name that a ship type's "SpecialAttack" gives its attack record
+  /// (the special attacks are not built yet); unfilled: -1, none (kNoSpecialAttack).
+  UpCall<int32_t(const char* name)> specialAttackId{"SquadronsUpCalls.specialAttackId", -1};
+
+  // ---- the icons of the command and tactics kinds (the interface) ---------------------------
+  /// An icon built from the current table of an icon file's state; unfilled: none, and the
+  /// icons stay empty.
+  UpCall<UIGraphicTexture2D*(LuaConfig& config)> makeIcon{"SquadronsUpCalls.makeIcon", nullptr};
+  /// Frees an icon makeIcon made.
+  UpCall<void(UIGraphicTexture2D* icon)> releaseIcon{"SquadronsUpCalls.releaseIcon"};
 };
 void setSquadronsUpCalls(const SquadronsUpCalls& calls);
 const SquadronsUpCalls& squadronsUpCalls();

@@ -18,6 +18,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
+#include "game/weapons/upcalls.h"
 #include "game/weapons/attackstylebridge.h"
 #include "game/weapons/attackstyleshoot.h"
 #include "game/weapons/formationattackcommand.h"
@@ -38,7 +39,6 @@ constexpr const char* kActionNames[NumAttackActionTypes] = {
 constexpr const char* kBreakNames[3] = {"StraightAndScatter", "ClimbAndPeelOff", "BreakImmediately"};
 constexpr const char* kCoordSysNames[3] = {"TargetPoint", "Target", "Attacker"};
 
-uint32_t (*s_maneuverLookup)(const char* name) = nullptr;
 
 uint32_t nextStyleRandom() { return randomStreams->m_randyAttackStyle.hashRandom(); }
 
@@ -91,7 +91,6 @@ void AttackStyle::exportAttackStyleEnums(LuaConfig& config) {
 
 // ---- static records ------------------------------------------------------------------------
 
-void AttackStyleStatic::setManeuverLookup(uint32_t (*lookup)(const char* name)) { s_maneuverLookup = lookup; }
 
 std::shared_ptr<AttackStyleStatic> AttackStyleStatic::createStatic(int32_t styleType) {
   switch (styleType) {
@@ -116,8 +115,8 @@ bool AttackStyleStatic::loadAction(LuaConfig& config, const std::string& key, At
     config.GetFloat("minParam", action.minParam);
     config.GetFloat("maxParam", action.maxParam);
     std::string maneuver;
-    if (type == FlightManeuver && config.GetString("FlightManeuverName", maneuver) && s_maneuverLookup != nullptr) {
-      action.maneuverID = s_maneuverLookup(maneuver.c_str());
+    if (type == FlightManeuver && config.GetString("FlightManeuverName", maneuver)) {
+      action.maneuverID = weaponsUpCalls().maneuverId(maneuver.c_str());
     }
   }
   config.PopTable();

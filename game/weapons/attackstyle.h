@@ -77,8 +77,6 @@ class AttackStyleStatic {
   /// Reads the action table at key of the current table into action; false (traced, action
   /// unusable) without a valid "Type" or "Weighting".
   static bool loadAction(LuaConfig& config, const std::string& key, AttackAction& action);
-  /// The flight manoeuvres' id of a name, installed by their layer (null: every name gives 0).
-  static void setManeuverLookup(uint32_t (*lookup)(const char* name));
 
   int32_t howToBreakFormation = ClimbAndPeelOff;
   std::vector<AttackAction> RandomActions;

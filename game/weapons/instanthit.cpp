@@ -13,6 +13,9 @@
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/universe.h"
 #include "model/hierarchy/hierarchydynamic.h"
+#include "game/weapons/shipweapons.h"
+#include "game/weapons/weapon.h"
+#include "game/ships/ship.h"
 
 namespace {
 
@@ -21,7 +24,16 @@ constexpr float kMinPathSqr = 1e-5f;
 constexpr float kDefaultStep = 0.1f;
 
 [[maybe_unused]] const bool s_poolMade = (InstantHit::pool(), true);
-InstantHit::MuzzleFinder s_muzzleFinder = nullptr;
+// The muzzle of the weapon with the id of owner's ship.
+bool ShipMuzzle(Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
+  Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;
+  Weapon* weapon = ship != nullptr ? shipGetWeaponWithID(*ship, weaponID) : nullptr;
+  if (weapon == nullptr) return false;
+  weapon->getWorldSpaceMuzzle(position, direction);
+  return true;
+}
+
+InstantHit::MuzzleFinder s_muzzleFinder = &ShipMuzzle;
 
 struct CollisionInfo {
   Sob* sob = nullptr;
@@ -60,7 +72,9 @@ InstantHit::InstantHit(const char* fireName, Sob* owner, const WeaponTargetInfo&
 }
 InstantHit::InstantHit(SaveGameData* data) : WeaponFire(data) {}
 
-void InstantHit::setMuzzleFinder(MuzzleFinder finder) { s_muzzleFinder = finder; }
+void InstantHit::setMuzzleFinderForTests(MuzzleFinder finder) {
+  s_muzzleFinder = finder != nullptr ? finder : &ShipMuzzle;
+}
 
 void InstantHit::setAccurate(bool accurate) {
   WeaponFire::setAccurate(accurate);
@@ -86,7 +100,7 @@ int InstantHit::update(float dt) {
   }
   vector3 muzzle;
   vector3 direction;
-  if (s_muzzleFinder != nullptr && s_muzzleFinder(owner, m_weaponOwnerID, muzzle, direction)) {
+  if (s_muzzleFinder(owner, m_weaponOwnerID, muzzle, direction)) {
     Sob* target = m_target.m_sobID.getSobPtr();
     if (target == nullptr || target->isDead()) {
       delete this;

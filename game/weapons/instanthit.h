@@ -22,9 +22,11 @@ class InstantHit : public WeaponFire, public FirePool<InstantHit, 500> {
   explicit InstantHit(SaveGameData* data);
 
   /// Where a weapon of an owner holds its muzzle in world space; false when the owner has no
-  /// weapon of that id. Installed by the weapons; without it beams stay where they are.
+  /// weapon of that id (the beam then stays where it is). A beam follows the muzzle of the
+  /// weapon of its owner's ship that fired it.
   using MuzzleFinder = bool (*)(Sob* owner, int32_t weaponID, vector3& position, vector3& direction);
-  static void setMuzzleFinder(MuzzleFinder finder);
+  /// Test seam: puts finder in place of the ships' weapons' muzzles (null: those again).
+  static void setMuzzleFinderForTests(MuzzleFinder finder);
 
   /// An inaccurate beam draws its aiming error here, once.
   void setAccurate(bool accurate) override;

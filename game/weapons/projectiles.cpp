@@ -45,13 +45,6 @@ void projectilesInstall() {
   SaveObjectRegistryInstall("Bullet", [](SaveGameData* data) -> SaveObject* { return new Bullet(data); });
   SaveObjectRegistryInstall("InstantHit", [](SaveGameData* data) -> SaveObject* { return new InstantHit(data); });
   SaveObjectRegistryInstall("SphereBurst", [](SaveGameData* data) -> SaveObject* { return new SphereBurst(data); });
-  wfSetWeaponFireMaker(WeaponFireType::Bullet, createBullet);
-  wfSetWeaponFireMaker(WeaponFireType::InstantHit, createInstantHit);
-  // A burst has no target.
-  wfSetWeaponFireMaker(WeaponFireType::SphereBurst,
-                       [](const std::string& fireName, Sob* owner, const WeaponTargetInfo&, const vector3& position,
-                          const matrix3& orientation) { return createSphereBurst(fireName, owner, position, orientation); });
-  wfSetResultApplier(&ApplyWeaponResult);
 }
 
 void projectilesFillUpCalls(WorldUpCalls& world) {
@@ -60,8 +53,4 @@ void projectilesFillUpCalls(WorldUpCalls& world) {
 
 void projectilesUninstall() {
   for (const char* kind : {"Bullet", "InstantHit", "SphereBurst"}) SaveObjectRegistryInstall(kind, nullptr);
-  wfSetWeaponFireMaker(WeaponFireType::Bullet, nullptr);
-  wfSetWeaponFireMaker(WeaponFireType::InstantHit, nullptr);
-  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);
-  wfSetResultApplier(nullptr);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The makers of the projectile kinds, and their registration with the weapon-fire spawn.
+// The makers of the projectile kinds, which the weapon-fire spawn makes its kinds with.
 // Each makes its kind of the named fire type at position with orientation and puts it into the
 // world; bullets and beams are aimed at the target record (WeaponTargetInfo::zero: none). Null
 // when the type is unknown or the kind's pool cannot grow.
@@ -15,7 +15,7 @@ WeaponFire* createInstantHit(const std::string& fireName, Sob* owner, const Weap
 WeaponFire* createSphereBurst(const std::string& fireName, Sob* owner, const vector3& position,
                               const matrix3& orientation);
 
-/// Also the kinds' save-game factories and the weapon results' applier.
+/// The kinds' save-game factories.
 void projectilesInstall();
 void projectilesUninstall();
 /// The world's weapon-fire hit-test pass.

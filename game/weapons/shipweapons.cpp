@@ -153,13 +153,5 @@ void shipWeaponsFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, SquadronsU
 }
 
 bool shipWeaponsInstall() {
-  // A beam follows the muzzle of the ship's weapon that fired it.
-  InstantHit::setMuzzleFinder([](Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
-    Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;
-    Weapon* weapon = ship != nullptr ? shipGetWeaponWithID(*ship, weaponID) : nullptr;
-    if (weapon == nullptr) return false;
-    weapon->getWorldSpaceMuzzle(position, direction);
-    return true;
-  });
   return weaponKindsInstall();
 }

@@ -65,6 +65,10 @@ struct WeaponsUpCalls {
   UpCall<uint32_t(int32_t patch, const vector3& position)> addEmitter{"WeaponsUpCalls.addEmitter", InvalidEmitter};
   UpCall<void(uint32_t emitter, const vector3& position)> setEmitterPosition{"WeaponsUpCalls.setEmitterPosition"};
   UpCall<void(uint32_t emitter, bool fade)> removeEmitter{"WeaponsUpCalls.removeEmitter"};
+
+  // ---- flight manoeuvres (not built yet) ----------------------------------------------------
+  /// The id of the flight manoeuvre an attack style's action names; unfilled: 0, none.
+  UpCall<uint32_t(const char* name)> maneuverId{"WeaponsUpCalls.maneuverId", 0u};
 };
 void setWeaponsUpCalls(const WeaponsUpCalls& calls);
 const WeaponsUpCalls& weaponsUpCalls();

@@ -21,6 +21,8 @@
 #include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
+#include "game/weapons/projectiles.h"
+#include "game/weapons/weaponresult.h"
 
 namespace {
 
@@ -29,8 +31,17 @@ constexpr float kFireRadius = 5.0f;
 const char* const kPrefixes[WeaponFireStatic::EffectTypeCount] = {"fire",  "bullet",      "hit",        "anticipate",
                                                                    "miss", "nopenetrate", "blowthrough"};
 
-WeaponFireMaker s_makers[5] = {};
-WeaponResultApplier s_applier = nullptr;
+// A burst has no target.
+WeaponFire* createAimlessSphereBurst(const std::string& fireName, Sob* owner, const WeaponTargetInfo&,
+                                     const vector3& position, const matrix3& orientation) {
+  return createSphereBurst(fireName, owner, position, orientation);
+}
+
+// The kinds' own makers by WeaponFireType (missiles and mines are made elsewhere).
+constexpr WeaponFireMaker kOwnMakers[5] = {&createBullet, &createInstantHit, nullptr, &createAimlessSphereBurst,
+                                           nullptr};
+WeaponFireMaker s_makers[5] = {kOwnMakers[0], kOwnMakers[1], kOwnMakers[2], kOwnMakers[3], kOwnMakers[4]};
+WeaponResultApplier s_applier = &ApplyWeaponResult;
 
 // The next number of the weapons' stream.
 uint32_t Draw() {
@@ -219,7 +230,7 @@ bool WeaponFire::hitsSob(Sob* victim, const vector3& point, const vector3& norma
 
 float WeaponFire::applyResults(const std::vector<WeaponResult>& results, Sob* victim, const vector3& point,
                                const vector3& normal) {
-  if (m_weaponStatic == nullptr || s_applier == nullptr) return 0.0f;
+  if (m_weaponStatic == nullptr) return 0.0f;
   const bool zeroSpeed = m_weaponStatic->fireParameters.weaponFireSpeed == 0.0f;
   float damage = 0.0f;
   for (const WeaponResult& result : results) damage += s_applier(*this, victim, point, normal, result, zeroSpeed);
@@ -268,12 +279,18 @@ vector3 wfDrawAimError() {
 
 // ---- spawning ----------------------------------------------------------------------------------------
 
-void wfSetWeaponFireMaker(WeaponFireType type, WeaponFireMaker maker) {
+void wfSetWeaponFireMakerForTests(WeaponFireType type, WeaponFireMaker maker) {
   const int index = static_cast<int>(type);
   if (index >= 0 && index < 5) s_makers[index] = maker;
 }
 
-void wfSetResultApplier(WeaponResultApplier applier) { s_applier = applier; }
+void wfRestoreWeaponFireMakersForTests() {
+  for (int i = 0; i < 5; ++i) s_makers[i] = kOwnMakers[i];
+}
+
+void wfSetResultApplierForTests(WeaponResultApplier applier) {
+  s_applier = applier != nullptr ? applier : &ApplyWeaponResult;
+}
 
 WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const char* fireEventName,
                               WeaponFireType type, const std::string& fireName, const vector3& position,

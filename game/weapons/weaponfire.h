@@ -3,8 +3,8 @@
 // WeaponFireStatic is a fire type read from "data:Scripts\WeaponFire\<name>\<name>.wf" (its
 // effects, sounds, level-of-detail factors, death and scar types); WeaponFire is the base of
 // the kinds (bullets, beams, sphere bursts), with the hit decision shared by all of them; the
-// spawn functions create fire from a firing weapon or a weapon result through the maker each
-// kind registers (wfSetWeaponFireMaker).
+// spawn functions create fire from a firing weapon or a weapon result through each kind's maker
+// (projectiles.h).
 //
 // Main thread only, inside the world step. Every random draw is on the weapons' stream (5), in
 // the order of the spawn and the hit decision, so every copy of a game draws the same.
@@ -158,14 +158,18 @@ class WeaponFire : public SobZeroMassBody {
 /// when it cannot.
 using WeaponFireMaker = WeaponFire* (*)(const std::string& fireName, Sob* owner, const WeaponTargetInfo& target,
                                         const vector3& position, const matrix3& orientation);
-/// Installs the maker of a weapon-fire kind (Bullet, InstantHit, SphereBurst); null removes it.
-void wfSetWeaponFireMaker(WeaponFireType type, WeaponFireMaker maker);
+/// Test seam: puts maker in place of the own maker of a weapon-fire kind (Bullet, InstantHit,
+/// SphereBurst: the projectiles' makers); null: the kind makes nothing.
+/// wfRestoreWeaponFireMakersForTests puts the own makers of every kind back.
+void wfSetWeaponFireMakerForTests(WeaponFireType type, WeaponFireMaker maker);
+void wfRestoreWeaponFireMakersForTests();
 
-/// Applies one result of a hit and returns the damage it did (installed with the results;
-/// without it results do nothing and do no damage).
+/// Applies one result of a hit and returns the damage it did.
 using WeaponResultApplier = float (*)(WeaponFire& fire, Sob* victim, const vector3& point, const vector3& normal,
                                       const WeaponResult& result, bool zeroSpeed);
-void wfSetResultApplier(WeaponResultApplier applier);
+/// Test seam: puts applier in place of the weapon results' own (ApplyWeaponResult); null: the
+/// own again.
+void wfSetResultApplierForTests(WeaponResultApplier applier);
 
 /// Fire from a weapon: made by the kind's maker, rolled for accuracy against target (the
 /// record's object, null when it resolves to none), aimed, given its life and its effects.

@@ -10,13 +10,15 @@
 #include "core/byteio.h"
 #include "core/crc.h"
 #include "core/debug.h"
+#include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
 #include "lua/luatable.h"
+
+static_assert(ITweak::kMultiplierTypes == 29, "WorldUpCalls.multiplierType answers 29 for no type");
 
 namespace {
 
 std::unique_ptr<ITweak> s_instance;
-ITweak::MultiplierLookup s_multiplierLookup = nullptr;
 
 constexpr const char* kTuningPath = "data:scripts/tuning.lua";
 constexpr float kFloatMax = 3.4028235e38f;
@@ -327,7 +329,7 @@ class Loader {
       if (!__LCGetVal(m_config, it.key.c_str(), value)) value = 1.0f;
       std::string upper = it.key;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      const int type = s_multiplierLookup ? s_multiplierLookup(upper.c_str()) : ITweak::kMultiplierTypes;
+      const int type = worldUpCalls().multiplierType(upper.c_str());
       if (type >= 0 && type < ITweak::kMultiplierTypes) s.caps[type] = value;
     }
   }
@@ -407,7 +409,6 @@ bool ITweak::shutdown() {
 
 ITweak* ITweak::i() { return s_instance.get(); }
 
-void ITweak::SetMultiplierLookup(MultiplierLookup lookup) { s_multiplierLookup = lookup; }
 
 bool ITweak::GetValue(const char* name, float* values, int count) const {
   if (name == nullptr || values == nullptr) return false;

@@ -19,8 +19,6 @@ class ITweak {
  public:
   /// The number of stat-multiplier types; a lookup answering this names none.
   static constexpr int kMultiplierTypes = 29;
-  /// Maps an upper-cased name to its stat-multiplier type (0 to 28), or kMultiplierTypes.
-  using MultiplierLookup = int (*)(const char* upperName);
 
   struct ResourceInfo {
     uint32_t similarDistance;
@@ -150,7 +148,4 @@ class ITweak {
   uint32_t GetSyncToken() const;
   /// The bytes GetSyncToken checks, in order.
   std::vector<uint8_t> SyncBytes() const;
-
-  /// Installs the stat-multiplier name lookup of the object definitions (null: none known).
-  static void SetMultiplierLookup(MultiplierLookup lookup);
 };

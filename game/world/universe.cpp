@@ -13,6 +13,7 @@
 #include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
+#include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
 #include "base/cmdline.h"
 
@@ -258,6 +259,13 @@ bool Universe::AllyMasks(const std::vector<int> &teams, std::vector<uint16_t> &m
 }
 
 bool Universe::allocateAndAddPlayers(const std::vector<SlotInfo> &slots) {
+  // Every object's visibility record holds one entry per player slot of the game: a player
+  // beyond them would be seen through entries that do not exist.
+  const unsigned held = Visibility().getPlayerCount();
+  if (slots.size() > held) {
+    dbTracef("Universe: the game set-up has %zu players; the game holds at most %u", slots.size(), held);
+    return false;
+  }
   std::vector<int> teams;
   for (const SlotInfo &slot : slots) teams.push_back(slot.team);
   if (!AllyMasks(teams, m_allyMasks)) {

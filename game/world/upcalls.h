@@ -8,6 +8,8 @@
 // thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/math/vector.h"
 #include "core/upcall.h"
@@ -15,10 +17,13 @@
 #include "game/world/sob/sob.h"
 
 class Camera;
+class AnimatorParam;
 class DecalRefMesh;
+class Family;
 class HierarchyStatic;
 class IFF;
 class IFFChunk;
+class MadOwner;
 class Missile;
 class Player;
 class SelTarg;
@@ -125,7 +130,18 @@ struct WorldUpCalls {
   /// Ships in hyperspace blend their own way.
   UpCall<void()> interpolateHyperspacingShips{"WorldUpCalls.interpolateHyperspacingShips"};
 
+  // ---- tuning -------------------------------------------------------------------------------
+  /// The stat-multiplier type (0 to ITweak::kMultiplierTypes - 1) of an upper-cased name of the
+  /// tuning's "MultiplierCap" keys; unfilled: none known (ITweak::kMultiplierTypes).
+  UpCall<int(const char* upperName)> multiplierType{"WorldUpCalls.multiplierType", 29};
+
   // ---- model loading ------------------------------------------------------------------------
+  /// The ship and subsystem type names known by 32-bit id: the name of an id (unfilled: none),
+  /// and every ship type name in the table's order (unfilled: out stays as it is).
+  UpCall<const char*(SobType type, unsigned long id)> typeNameOfId{"WorldUpCalls.typeNameOfId", nullptr};
+  UpCall<void(std::vector<std::string>& out)> shipTypeNames{"WorldUpCalls.shipTypeNames"};
+  /// The family at index of a family list (a SobStatic::FamilyList); unfilled: none.
+  UpCall<const Family*(int32_t list, int32_t index)> familyAt{"WorldUpCalls.familyAt", nullptr};
   /// The collision family index of a name, negative when there is none.
   UpCall<int32_t(const char* name)> familyIndex{"WorldUpCalls.familyIndex", -1};
   /// The render model of a mesh-carrying type over its joint tree; unfilled: none.
@@ -202,6 +218,16 @@ struct WorldUpCalls {
   // ---- map volumes --------------------------------------------------------------------------
   /// Adds the volume to the hyperspace manager's inhibitors (on) or removes it.
   UpCall<void(Sob* volume, bool on)> hyperspaceInhibitor{"WorldUpCalls.hyperspaceInhibitor"};
+
+  // ---- what objects ask of their ships ------------------------------------------------------
+  /// The sources of the animation parameters "HorizontalRotation" and "VerticalRotation" of an
+  /// animation-state owner (its ship's rotational thruster usage mapped to 0..1); unfilled: 0.5,
+  /// the middle.
+  UpCall<float(MadOwner* owner, AnimatorParam* animator)> horizontalRotation{"WorldUpCalls.horizontalRotation", 0.5f};
+  UpCall<float(MadOwner* owner, AnimatorParam* animator)> verticalRotation{"WorldUpCalls.verticalRotation", 0.5f};
+  /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) does something
+  /// that ends cloaking, such as attacking; unfilled: no.
+  UpCall<bool(Sob* managed)> breaksCloak{"WorldUpCalls.breaksCloak", false};
 
   // ---- the fog of war -----------------------------------------------------------------------
   /// The fog of war run with force while the world stands still (the pause update): every

@@ -83,14 +83,11 @@ vector3 getCubeVector(int face, float s, float t) {
 bool MiscTextureManager::startup() {
   if (s_instance != nullptr) return false;
   s_instance = new MiscTextureManager();
-  // The render states reset their texture variables to the white texture.
-  stateSetWhiteTextureSource([] { return s_instance != nullptr ? s_instance->getGeneratedTexture(White) : nullptr; });
   return true;
 }
 
 bool MiscTextureManager::shutdown() {
   if (s_instance == nullptr) return false;
-  stateSetWhiteTextureSource(nullptr);
   if (TextureRegistry* registry = TextureRegistry::existing()) {
     for (Texture*& texture : s_instance->m_textures) {
       if (texture != nullptr) registry->releaseTexture(texture);

@@ -1,5 +1,6 @@
 #include "model/mesh/meshfactory.h"
 
+#include "model/mesh/gfxoptions.h"
 #include "model/mesh/parentmesh.h"
 #include "model/mesh/simplemesh.h"
 #include "model/mesh/vertexarray.h"
@@ -15,6 +16,11 @@ void meshFillUpCalls(RenderUpCalls& calls) {
   calls.makeMaterial = [] { return new Material(); };
   calls.clearMaterialModifiers = [] { Material::clearModifiers(); };
   calls.clearGeometryModifiers = Geometry::clearModifiers;
+  // The render states reset their texture variables to the generated white texture.
+  calls.whiteTexture = [] {
+    const MiscTextureManager* textures = MiscTextureManager::instance();
+    return textures != nullptr ? textures->getGeneratedTexture(MiscTextureManager::White) : nullptr;
+  };
 }
 
 void meshRegisterMakers() {

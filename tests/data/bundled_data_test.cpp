@@ -53,6 +53,7 @@
 #include "support/report_capture.h"
 #include "support/vod_joints.h"
 #include "data/bundled_fixture.h"
+#include "game/squadrons/upcalls.h"
 
 namespace {
 
@@ -475,31 +476,41 @@ TEST_F(BundledData, TacticalIconsAreSimpleMeshes) {
 }
 
 TEST_F(BundledData, CommandIconsNamePicturesOfTheTree) {
-  IconMaker maker;
-  commandIconsSetMaker([&](LuaConfig& config) { return maker(config); }, [](UIGraphicTexture2D*) {});
+  static IconMaker maker;
+  maker = IconMaker();
+  SquadronsUpCalls calls;
+  calls.makeIcon = [](LuaConfig& config) { return maker(config); };
+  calls.releaseIcon = [](UIGraphicTexture2D*) {};
+  setSquadronsUpCalls(calls);
   ASSERT_TRUE(commandIconsStartup());
   EXPECT_GE(maker.made, 8u);
   for (CommandType type : {COMMAND_Idle, COMMAND_Move, COMMAND_Attack, COMMAND_Dock})
     EXPECT_NE(commandIconGet(type), nullptr) << commandNameGet(type);
   commandIconsShutdown();
-  commandIconsSetMaker(nullptr, nullptr);
+  setSquadronsUpCalls({});
 }
 
 TEST_F(BundledData, TacticsIconsNamePicturesOfTheTree) {
-  IconMaker maker;
-  tacticsIconsSetMaker([&](LuaConfig& config) { return maker(config); }, [](UIGraphicTexture2D*) {});
+  static IconMaker maker;
+  maker = IconMaker();
+  SquadronsUpCalls calls;
+  calls.makeIcon = [](LuaConfig& config) { return maker(config); };
+  calls.releaseIcon = [](UIGraphicTexture2D*) {};
+  setSquadronsUpCalls(calls);
   ASSERT_TRUE(tacticsIconsStartup());
   EXPECT_EQ(maker.made, 3u);
   for (int32_t tactics = 0; tactics < 3; ++tactics)
     EXPECT_NE(tacticsIconGet(static_cast<SquadronTactics>(tactics)), nullptr) << "tactics " << tactics;
   tacticsIconsShutdown();
-  tacticsIconsSetMaker(nullptr, nullptr);
+  setSquadronsUpCalls({});
 }
 
 TEST_F(BundledData, TheInterfacesMakerBuildsEveryIconWithItsPicturesSize) {
   vr2test::ReportCapture reports;
-  commandIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
-  tacticsIconsSetMaker(makeUIGraphicTexture2D, [](UIGraphicTexture2D* icon) { delete icon; });
+  SquadronsUpCalls calls;
+  calls.makeIcon = &makeUIGraphicTexture2D;
+  calls.releaseIcon = [](UIGraphicTexture2D* icon) { delete icon; };
+  setSquadronsUpCalls(calls);
   ASSERT_TRUE(commandIconsStartup());
   ASSERT_TRUE(tacticsIconsStartup());
   EXPECT_TRUE(reports.lines().empty()) << ::testing::PrintToString(reports.lines());
@@ -516,8 +527,9 @@ TEST_F(BundledData, TheInterfacesMakerBuildsEveryIconWithItsPicturesSize) {
     EXPECT_EQ(scale.x, float(picture->getWidth())) << "tactics " << tactics;
     EXPECT_EQ(scale.y, float(picture->getHeight())) << "tactics " << tactics;
   }
-  commandIconsSetMaker(nullptr, nullptr);
-  tacticsIconsSetMaker(nullptr, nullptr);
+  commandIconsShutdown();
+  tacticsIconsShutdown();
+  setSquadronsUpCalls({});
 }
 
 TEST_F(BundledData, TacticsSetEveryRetaliationLevel) {

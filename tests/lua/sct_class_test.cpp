@@ -9,6 +9,7 @@
 #include "core/filepath_hd.h"
 #include "lua/sct.h"
 #include "lua/sctglobals.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -93,7 +94,9 @@ class SctClassTest : public ::testing::Test {
                                    FilePathHD::Create(VR2_SOURCE_DIR "/tests/lua/fixtures/sct", SM_Read)));
     s_hull = {};
     s_cargo = {};
-    sctSetObjectLoadInit(defineClasses);
+    LuaUpCalls lua;
+    lua.objectLoadInit = &defineClasses;
+    setLuaUpCalls(lua);
     ASSERT_TRUE(sctInitialize());
     sctSetState(SCT_STATE_OBJECT_LOAD);
     m_L = gpLuaState;
@@ -101,7 +104,7 @@ class SctClassTest : public ::testing::Test {
   void TearDown() override {
     sctResetState();
     sctDenitialize();
-    sctSetObjectLoadInit(nullptr);
+    setLuaUpCalls({});
     FilePath::RemoveAllAliases();
   }
 

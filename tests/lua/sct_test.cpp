@@ -17,6 +17,7 @@
 #include "lua/sctglobals.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ class SctTest : public ::testing::Test {
   }
   void TearDown() override {
     sctDenitialize();
-    sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, nullptr);
-    sglSetCameraTuning(nullptr, nullptr, nullptr);
+    setLuaUpCalls({});
     sctSetLoadRow("Damage Tweaks", nullptr, nullptr);
     sctSetLoadRow("Tactics Tweaks", nullptr, nullptr);
     FilePath::RemoveAllAliases();
@@ -90,8 +90,12 @@ TEST_F(SctTest, EveryStateHasTheClassTableAndFullPathBeforeItsLibraries) {
 }
 
 TEST_F(SctTest, InitializeRunsTheTweakListsInOrderAndShutdownStopsTheCamera) {
-  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, registerTweaks);
-  sglSetCameraTuning(cameraStartup, cameraLoad, cameraShutdown);
+  LuaUpCalls lua;
+  lua.registerInterfaceTweaks = &registerTweaks;
+  lua.cameraStartup = &cameraStartup;
+  lua.cameraLoadTuning = &cameraLoad;
+  lua.cameraShutdown = &cameraShutdown;
+  setLuaUpCalls(lua);
   ASSERT_TRUE(sctSetLoadRow("Damage Tweaks", damage, nullptr));
   ASSERT_TRUE(sctSetLoadRow("Tactics Tweaks", tactics, nullptr));
   EXPECT_FALSE(sctSetLoadRow("No Such Row", damage, nullptr));

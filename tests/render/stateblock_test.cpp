@@ -11,6 +11,7 @@
 #include "render/texture.h"
 #include "stateblock_fixture.h"
 #include "support/report_capture.h"
+#include "render/upcalls.h"
 
 namespace {
 
@@ -289,10 +290,12 @@ TEST_F(StateBlockTest, ResetVariablesPutsTheWhiteTextureInHeldSlots) {
 
   c->getBlock(0)->resetVariables();  // no source registered: nothing changes
   EXPECT_EQ(TextureAt(*c->getBlock(0)->getCommands()[2], 0), &skin);
-  stateSetWhiteTextureSource([] { return white; });
+  RenderUpCalls render;
+  render.whiteTexture = [] { return white; };
+  setRenderUpCalls(render);
   for (uint32_t i = 0; i < c->getNumBlocks(); ++i) c->getBlock(i)->resetVariables();
   EXPECT_EQ(TextureAt(*c->getBlock(0)->getCommands()[2], 0), &whiteTexture);
   EXPECT_EQ(TextureAt(*c->getBlock(1)->getCommands()[1], 0), nullptr);
   EXPECT_EQ(TextureAt(*c->getBlock(1)->getCommands()[2], 4), &whiteTexture);
-  stateSetWhiteTextureSource(nullptr);
+  setRenderUpCalls({});
 }

@@ -14,6 +14,7 @@
 #include "stateblock_fixture.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "render/upcalls.h"
 
 namespace {
 
@@ -144,7 +145,9 @@ TEST_F(ManagerTest, ResetVariablesReachesEveryCachedBlock) {
   static Texture* white = nullptr;
   Texture whiteTexture(0, texture2DTarget), skin(0, texture2DTarget);
   white = &whiteTexture;
-  stateSetWhiteTextureSource([] { return white; });
+  RenderUpCalls render;
+  render.whiteTexture = [] { return white; };
+  setRenderUpCalls(render);
   dir.write("shaders/t.st", "simple p() { texture $skin }\ncompound t() { addPass p }\n");
   CompoundStateBlock* c = StateBlockManager::i()->findCompoundStateBlock("t");
   ASSERT_NE(c, nullptr);
@@ -154,7 +157,7 @@ TEST_F(ManagerTest, ResetVariablesReachesEveryCachedBlock) {
   Texture* held;
   std::memcpy(&held, c->getBlock(0)->getCommands()[0]->args, sizeof held);
   EXPECT_EQ(held, &whiteTexture);
-  stateSetWhiteTextureSource(nullptr);
+  setRenderUpCalls({});
 }
 
 TEST_F(ManagerTest, VariableKeysIgnoreCase) {

@@ -31,6 +31,7 @@ const Slot kSlots[] = {
     {"makeVaryMesh", [](const RenderUpCalls& c) { return UpCallText(c.makeVaryMesh()); }, "null"},
     {"makeParentMesh", [](const RenderUpCalls& c) { return UpCallText(c.makeParentMesh()); }, "null"},
     {"makeMaterial", [](const RenderUpCalls& c) { return UpCallText(c.makeMaterial()); }, "null"},
+    {"whiteTexture", [](const RenderUpCalls& c) { return UpCallText(c.whiteTexture()); }, "null"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

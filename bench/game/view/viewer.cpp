@@ -55,7 +55,7 @@ struct World : vr2bench::BenchWorld {
   std::vector<std::unique_ptr<Sob>> sobs;
 
   World()
-      : BenchWorld({.services = {{[] { Visibility::SetPlayerSlots([] { return 2u; }); }, {}}},
+      : BenchWorld({.services = {{[] { Visibility::setPlayerSlotsForTests([] { return 2u; }); }, {}}},
                     .types = {{SobType::Ship, &Plain<0>}, {SobType::Asteroid, &Plain<3>}, {SobType::Pebble, &Plain<13>}}}) {
     for (int i = 0; i < kObjects; ++i) {
       const SobType type = i % 5 == 0 ? SobType::Asteroid : i % 7 == 0 ? SobType::Pebble : SobType::Ship;

@@ -91,10 +91,10 @@ struct Battle : vr2bench::BenchWorld {
     beam.m_hitResults = {damage};
     burst.fireParameters.weaponFireRadius = 120.0f;
     burst.m_hitResults = {damage};
-    InstantHit::setMuzzleFinder(&Muzzle);
+    InstantHit::setMuzzleFinderForTests(&Muzzle);
   }
   ~Battle() {
-    InstantHit::setMuzzleFinder(nullptr);
+    InstantHit::setMuzzleFinderForTests(nullptr);
     fire.reset();
     // The ships and fire go while the players and weapon types they point at are still here.
     delete universe;

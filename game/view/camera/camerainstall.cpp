@@ -7,7 +7,7 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/world/upcalls.h"
-#include "lua/sctglobals.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -22,9 +22,6 @@ void focusOnFleet() {
 }  // namespace
 
 void cameraCommandInstall() {
-  sglSetCameraTuning([] { return CameraTuning::startup() != 0; },
-                     [](const char* path) { return CameraTuning::i() != nullptr && CameraTuning::i()->loadTuning(path); },
-                     [] { return CameraTuning::shutdown() != 0; });
   AppSystemInstall<bool()>(CallName::ccStartup, [] { return ccStartup() != 0; });
   AppSystemInstall<bool()>(CallName::ccShutdown, [] { return ccShutdown() != 0; });
   AppSystemInstall<float()>(CallName::CameraTuning_nearClip, [] { return tuningOr(&CameraTuning::nearClip, 3.0f); });
@@ -59,3 +56,9 @@ void cameraFillUpCalls(WorldUpCalls& world) {
 }
 
 void cameraFillSessionUpCalls(SessionUpCalls& session) { session.focusOnFleet = focusOnFleet; }
+
+void cameraFillUpCalls(LuaUpCalls& lua) {
+  lua.cameraStartup = [] { return CameraTuning::startup() != 0; };
+  lua.cameraLoadTuning = [](const char* path) { return CameraTuning::i() != nullptr && CameraTuning::i()->loadTuning(path); };
+  lua.cameraShutdown = [] { return CameraTuning::shutdown() != 0; };
+}

@@ -1,14 +1,14 @@
 #pragma once
-// Puts the game camera into the program: the camera tuning into the scripting start-up list,
-// the command into the game's module row "CameraCommand" and the scene frame (the viewer takes
+// Puts the game camera into the program: the command into the game's module row "CameraCommand" and the scene frame (the viewer takes
 // its camera by itself), the tuning's clip distances and field of view into the renderer, the
 // focus on the fleet after a load and when a match's fleets are placed, and the level's focus points
 // into the world. The program's composition root calls it once, after the simulation's
 // install, and fills the scene frame's camera slot with cameraCommandFillSceneUpCalls, the
-// world's view-field slot with cameraFillUpCalls and the match's focus with
-// cameraFillSessionUpCalls.
+// world's view-field slot and the scripting start-up's camera tuning with cameraFillUpCalls
+// and the match's focus with cameraFillSessionUpCalls.
 void cameraCommandInstall();
 
+struct LuaUpCalls;
 struct SceneFrameUpCalls;
 struct SessionUpCalls;
 struct WorldUpCalls;
@@ -19,3 +19,5 @@ void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene);
 void cameraFillUpCalls(WorldUpCalls& world);
 /// The match's focus on the local player's fleet after a load and when its fleets are placed.
 void cameraFillSessionUpCalls(SessionUpCalls& session);
+/// The camera tuning: its start-up, the load of "data:ui/camera.lua" and its shut-down.
+void cameraFillUpCalls(LuaUpCalls& lua);

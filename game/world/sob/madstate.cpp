@@ -22,6 +22,7 @@
 #include "model/anim/madheader.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/hierarchystatic.h"
+#include "game/world/upcalls.h"
 
 const char* const madsStateStrings[MADS_Count] = {
     "_Normal",        "_Open",
@@ -52,8 +53,6 @@ const char* const kSuffixes[3] = {"_OnSet", "_OnPause", "_OnEnd"};
 
 std::unique_ptr<LuaConfig> s_state;
 std::vector<LuaBinding::Obj> s_exported;
-AnimatorParam::Source s_horizontal = nullptr;
-AnimatorParam::Source s_vertical = nullptr;
 
 // The live state machines by the handle their scripts know them by.
 std::unordered_map<int32_t, MadState*> s_live;
@@ -89,10 +88,10 @@ void MadsLua_StartAnimation(int handle, const char* name) {
 }
 
 float HorizontalSource(MadOwner* owner, AnimatorParam* animator) {
-  return s_horizontal != nullptr ? s_horizontal(owner, animator) : 0.5f;
+  return worldUpCalls().horizontalRotation(owner, animator);
 }
 float VerticalSource(MadOwner* owner, AnimatorParam* animator) {
-  return s_vertical != nullptr ? s_vertical(owner, animator) : 0.5f;
+  return worldUpCalls().verticalRotation(owner, animator);
 }
 
 void MadsLua_StartParamAnimation(int handle, const char* name, const char* parameter) {
@@ -322,10 +321,6 @@ bool MadsSystem::Shutdown() {
 
 LuaConfig* MadsSystem::state() { return s_state.get(); }
 
-void MadsSystem::setParamSources(AnimatorParam::Source horizontal, AnimatorParam::Source vertical) {
-  s_horizontal = horizontal;
-  s_vertical = vertical;
-}
 
 // ---- a type's handlers ----------------------------------------------------------------------
 

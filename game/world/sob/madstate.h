@@ -90,10 +90,6 @@ class MadsSystem {
   static bool BindToLua(LuaConfig& config, const char* script = "data:Scripts\\MeshAnimation.lua");
   /// The shared state, or null outside the row's lifetime.
   static LuaConfig* state();
-
-  /// The parameter sources of "startParamAnim" ("HorizontalRotation", "VerticalRotation"),
-  /// given by the ships; without them a parameter animator gets none.
-  static void setParamSources(AnimatorParam::Source horizontal, AnimatorParam::Source vertical);
 };
 
 /// One type's handlers: per state the set, pause and end handlers (script references; -2 for

@@ -17,8 +17,8 @@ double Draw() { return s_spinStream != nullptr ? s_spinStream->hashRandom() / 42
 
 }  // namespace
 
-void SobRigidBody::setFrameSource(FrameSource source) { s_frameSource = source; }
-void SobRigidBody::setSpinStream(SpinStream* stream) { s_spinStream = stream; }
+void SobRigidBody::setFrameSourceForTests(FrameSource source) { s_frameSource = source; }
+void SobRigidBody::setSpinStreamForTests(SpinStream* stream) { s_spinStream = stream; }
 
 SobRigidBody::SobRigidBody(SobType type, const char* name, bool listed)
     : Sob(type, name, listed), m_rigidBody(std::make_unique<RigidBody>(name, listed)) {
@@ -115,12 +115,19 @@ bool SobRigidBody::isMoving() const { return m_rigidBody && (m_bLatched || m_rig
 bool SobRigidBody::isRotating() const { return m_rigidBody && m_rigidBody->hasMoved(); }
 
 int SobRigidBody::update(float dt) {
-  if (m_rigidBody->hasMoved()) changedPosition();
+  // A body that stands still keeps the box its last move swept back over (for one placed in
+  // the world, back to where its body was made) until it takes its own box again here.
+  if (m_rigidBody->hasMoved() || collisionProxySwept()) changedPosition();
   if (m_bLatched) {
     invalidateCoordSys();
     if (!m_rigidBody->m_simulationEnabled && m_latchedObjectID.getSobPtr() == nullptr) unSetLatched();
   }
   return Sob::update(dt);
+}
+
+bool SobRigidBody::collisionProxySwept() const {
+  const Collision::Internal::Span::Proxy* proxy = getCollisionProxy();
+  return proxy != nullptr && !(proxy->bounds.min == getWorldAABB().min && proxy->bounds.max == getWorldAABB().max);
 }
 
 void SobRigidBody::RemoveFromSimulation() {
@@ -161,19 +168,24 @@ void SobUnmoveable::setPosition(const vector3& p) {
   jumpedPosition();
 }
 
+// A new orientation takes its quaternion at once: within the frame of the change the cached one
+// would still answer the old orientation.
 void SobUnmoveable::setCoordSys(const matrix3& m) {
   m_orientation = m;
+  m_cachedQuat.FromMatrix(m_orientation);
   jumpedPosition();
 }
 
 void SobUnmoveable::setCoordSys(const quat& q) {
   q.quatToMatrix3(&m_orientation);
+  m_cachedQuat.FromMatrix(m_orientation);
   jumpedPosition();
 }
 
 void SobUnmoveable::setTransform(const vector3& p, const matrix3& m) {
   m_position = p;
   m_orientation = m;
+  m_cachedQuat.FromMatrix(m_orientation);
   jumpedPosition();
 }
 

@@ -54,11 +54,14 @@ class SobRigidBody : public Sob {
     /// The stream's next 32-bit number.
     virtual uint32_t hashRandom() = 0;
   };
-  /// The world's frame counter; null while there is no world.
+  /// A frame counter that caches orientations per frame; none (the program's case): the
+  /// orientation is converted on every call, and frame 0 holds for the unmoveable objects.
   using FrameSource = uint32_t (*)();
-  static void setFrameSource(FrameSource source);
-  /// Not owned; null draws nothing (the spin is then zero).
-  static void setSpinStream(SpinStream* stream);
+  /// Test seam: the frame counter (null: none).
+  static void setFrameSourceForTests(FrameSource source);
+  /// Test seam: the stream random spins draw from (not owned; null, the program's case, draws
+  /// nothing and the spin is then zero).
+  static void setSpinStreamForTests(SpinStream* stream);
 
   /// Makes the body (named after the object) and registers it with the physics engine;
   /// listed enters the object and its body in saves.
@@ -104,7 +107,8 @@ class SobRigidBody : public Sob {
   /// Latched, or the body moved in its last step; false once the body is gone.
   bool isMoving() const override;
   bool isRotating() const override;
-  /// Moves the bounding volumes when the body moved; unlatches from a target that no longer
+  /// Moves the bounding volumes when the body moved or its collision box is still swept back
+  /// over an earlier move; unlatches from a target that no longer
   /// exists while the body's simulation is off; then the base's update.
   int update(float dt) override;
   /// Keeps the body's place, unregisters and deletes the body, then the base's.
@@ -121,6 +125,9 @@ class SobRigidBody : public Sob {
   void invalidateCoordSys() { m_coordSysFrame = 0xFFFFFFFFu; }
 
  private:
+  /// Whether the collision proxy holds more than the object's own box.
+  bool collisionProxySwept() const;
+
   std::unique_ptr<RigidBody> m_rigidBody;
   SobLeftPlace m_leftPlace;
   mutable matrix3 m_cachedCoordSys;
@@ -144,8 +151,8 @@ class SobUnmoveable : public Sob {
   int update(float) override { return 0; }
   const vector3& getPosition() const override { return m_position; }
   const matrix3& getCoordSys() const override { return m_orientation; }
-  /// The quaternion of the orientation, computed at most once per world frame: a change is seen
-  /// from the next frame on.
+  /// The quaternion of the orientation, computed at most once per world frame; the setters of
+  /// the orientation compute it at once.
   const quat& getCoordSysQuat() const override;
   void setPosition(const vector3& p) override;
   void setCoordSys(const matrix3& m) override;

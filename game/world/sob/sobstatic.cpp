@@ -9,14 +9,13 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "game/world/sob/staticmodelregistry.h"
+#include "game/world/upcalls.h"
 #include "base/tkstring.h"
 #include "platform/platinterface.h"
 
 namespace {
 
 bool s_goblinAlphaInterp = true;
-SobStatic::FamilyLookup s_familyLookup = nullptr;
-StaticIdentity s_identity;
 bool s_forceLOD = false;
 int32_t s_forcedLOD = 0;
 
@@ -95,8 +94,6 @@ float SobStatic::computeGoblinAlpha(float distance) const {
   return 1.0f - (distance - start) / (off - start);
 }
 
-void SobStatic::setFamilyLookup(FamilyLookup lookup) { s_familyLookup = lookup; }
-
 int32_t SobStatic::GetAttackFamilyIndex() const {
   // A level naming a type without an attack family fails that lookup, not the program.
   if (m_attackFamily == -1) {
@@ -109,7 +106,7 @@ int32_t SobStatic::GetAttackFamilyIndex() const {
 namespace {
 
 const Family* FamilyAt(SobStatic::FamilyList list, int32_t index) {
-  return (index >= 0 && s_familyLookup) ? s_familyLookup(list, index) : nullptr;
+  return index >= 0 ? worldUpCalls().familyAt(list, index) : nullptr;
 }
 
 }  // namespace
@@ -249,10 +246,8 @@ bool staticGetBuildIconFilename(SobType type, const std::string& name, std::stri
   return exists;
 }
 
-void staticSetIdentity(const StaticIdentity& identity) { s_identity = identity; }
-
 SobStatic* staticGetId(SobType type, unsigned long id, bool reload) {
-  const char* name = s_identity.nameOf ? s_identity.nameOf(type, id) : nullptr;
+  const char* name = worldUpCalls().typeNameOfId(type, id);
   if (!name) {
     dbTracefAux("No %s type has the id %lu", SobTypeName(type), id);
     return nullptr;
@@ -278,9 +273,8 @@ int32_t staticFileStamp(const char* path) {
 }
 
 void staticLoadChangedStatics() {
-  if (!s_identity.shipNames) return;
   std::vector<std::string> names;
-  s_identity.shipNames(names);
+  worldUpCalls().shipTypeNames(names);
   for (const std::string& name : names) {
     auto it = Registry().find(Key(SobType::Ship, Upper(name)));
     if (it == Registry().end() || !it->second || it->second->getType() != SobType::Ship) continue;

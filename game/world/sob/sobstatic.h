@@ -92,11 +92,9 @@ class SobStatic {
   /// "Invalid SMRepresentation '<text>'" in error, which fails the definition's load.
   static int32_t convertStringToSMRepresentation(const std::string& text, std::string* error);
 
-  /// The family lists a static's family indices point into.
+  /// The family lists a static's family indices point into (WorldUpCalls.familyAt answers
+  /// the family at an index of one).
   enum FamilyList : int32_t { AttackFamilies, AvoidanceFamilies, CollisionFamilies, DisplayFamilies };
-  /// The family at index of a list (null when there is none); installed by the family lists.
-  using FamilyLookup = const Family* (*)(FamilyList list, int32_t index);
-  static void setFamilyLookup(FamilyLookup lookup);
 
   /// The attack family index; -1, with a report naming the type, when the type has none.
   int32_t GetAttackFamilyIndex() const;
@@ -234,16 +232,8 @@ bool staticGetMeshFilename(SobType type, const std::string& name, std::string& o
 /// when that file exists, else empty; whether it exists.
 bool staticGetBuildIconFilename(SobType type, const std::string& name, std::string& out);
 
-/// The ship and subsystem type names known by 32-bit id; installed by the definitions.
-struct StaticIdentity {
-  /// The type name of id, or null when the table has none.
-  const char* (*nameOf)(SobType type, unsigned long id) = nullptr;
-  /// Every ship type name of the table, in its order.
-  void (*shipNames)(std::vector<std::string>& out) = nullptr;
-};
-void staticSetIdentity(const StaticIdentity& identity);
-/// The static of a ship or subsystem type known by id (staticGet of its name); null, with a
-/// report, for an id the table does not know.
+/// The static of a ship or subsystem type known by id (staticGet of the name
+/// WorldUpCalls.typeNameOfId gives it); null, with a report, for an id the table does not know.
 SobStatic* staticGetId(SobType type, unsigned long id, bool reload = false);
 /// A value that changes whenever the file at the aliased path changes (its time to the
 /// nanosecond and its size); 0 when the file cannot be examined. Definition loaders store it,

@@ -7,10 +7,10 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/fixedalloc.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
-Visibility::CloakBreaker s_cloakBreaker = nullptr;
 Visibility::PlayerSlots s_playerSlots = nullptr;
 // Player slots while the game settings have not installed theirs.
 constexpr unsigned kDefaultPlayerSlots = 8;
@@ -25,8 +25,7 @@ Visibility::Visibility(unsigned players) {
   m_visiblity.resize(players, 0);
 }
 
-void Visibility::SetCloakBreaker(CloakBreaker breaker) { s_cloakBreaker = breaker; }
-void Visibility::SetPlayerSlots(PlayerSlots slots) { s_playerSlots = slots; }
+void Visibility::setPlayerSlotsForTests(PlayerSlots slots) { s_playerSlots = slots; }
 
 void Visibility::secondarySensorsSpot(unsigned player) {
   if (m_visiblity[player] < 1) m_visiblity[player] = 1;
@@ -61,7 +60,7 @@ void Visibility::clearCloaking() { std::fill(m_cloakLevel.begin(), m_cloakLevel.
 void Visibility::finaliseVisibilityForThisUpdate() {
   const unsigned n = std::min<unsigned>(s_playerSlots ? s_playerSlots() : kDefaultPlayerSlots, getPlayerCount());
   Sob* managed = m_managedSobID.getSobPtr();
-  if (managed && s_cloakBreaker && s_cloakBreaker(managed)) std::fill_n(m_cloakLevel.begin(), n, 0.0f);
+  if (managed && worldUpCalls().breaksCloak(managed)) std::fill_n(m_cloakLevel.begin(), n, 0.0f);
   for (unsigned j = 0; j < n; ++j) {
     if (m_cloakLevel[j] > 0.0f && m_detectionLevel[j] < m_cloakLevel[j]) m_visiblity[j] = 0;
   }

@@ -26,18 +26,15 @@ class Visibility : public Saveable {
   /// cost it a cache miss each.
   template <typename T>
   using PerPlayer = smallvector<T, 8>;
-  /// Whether the object's ship (for a ship, itself; for a subsystem, its ship) is doing
-  /// something that ends cloaking, such as attacking; installed by the ships.
-  using CloakBreaker = bool (*)(Sob* managed);
-  /// The number of player slots of the game; installed by the game settings.
+  /// A number of player slots (the program keeps the default, 8).
   using PlayerSlots = unsigned (*)();
 
   /// A record with every level 0 for each player slot.
   Visibility();
   explicit Visibility(unsigned players);
 
-  static void SetCloakBreaker(CloakBreaker breaker);
-  static void SetPlayerSlots(PlayerSlots slots);
+  /// Test seam: the number of player slots of new records (null: the default).
+  static void setPlayerSlotsForTests(PlayerSlots slots);
 
   void visualSpot(unsigned player) { m_visiblity[player] = 2; }
   void primarySensorsSpot(unsigned player) { m_visiblity[player] = 2; }
@@ -53,7 +50,8 @@ class Visibility : public Saveable {
   void clearAll();
   void clearVisibilityAndDetectionBy(unsigned player);
   void clearCloaking();
-  /// After the fog of war's update: a cloak-breaking ship decloaks, and a player who has not
+  /// After the fog of war's update: a cloak-breaking ship (WorldUpCalls.breaksCloak) decloaks,
+  /// and a player who has not
   /// detected a cloak does not see the object.
   void finaliseVisibilityForThisUpdate();
 

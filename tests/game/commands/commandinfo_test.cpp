@@ -10,6 +10,7 @@
 #include "lua/luaconfig.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "game/squadrons/upcalls.h"
 
 namespace {
 
@@ -19,20 +20,24 @@ class CommandIconsTest : public ::testing::Test {
   void SetUp() override {
     FilePath::RemoveAllAliases();
     ASSERT_TRUE(FilePath::AddAlias("data", "icons", 10, FilePathHD::Create(m_dir.path().c_str(), SM_Read)));
-    commandIconsSetMaker(
-        [this](LuaConfig& config) {
-          int frame = 0;
-          config.GetInt("frame", frame);
-          made.push_back(frame);
-          return reinterpret_cast<UIGraphicTexture2D*>(new int(frame));
-        },
-        [this](UIGraphicTexture2D* icon) {
-          ++released;
-          delete reinterpret_cast<int*>(icon);
-        });
+    made.clear();
+    released = 0;
+    SquadronsUpCalls calls;
+    calls.makeIcon = [](LuaConfig& config) {
+      int frame = 0;
+      config.GetInt("frame", frame);
+      made.push_back(frame);
+      return reinterpret_cast<UIGraphicTexture2D*>(new int(frame));
+    };
+    calls.releaseIcon = [](UIGraphicTexture2D* icon) {
+      ++released;
+      delete reinterpret_cast<int*>(icon);
+    };
+    setSquadronsUpCalls(calls);
   }
   void TearDown() override {
-    commandIconsSetMaker(nullptr, nullptr);
+    commandIconsShutdown();
+    setSquadronsUpCalls({});
     FilePath::RemoveAllAliases();
   }
   static int frameOf(CommandType type) {
@@ -41,8 +46,8 @@ class CommandIconsTest : public ::testing::Test {
   }
 
   vr2test::TempDir m_dir;
-  std::vector<int> made;
-  int released = 0;
+  static inline std::vector<int> made;
+  static inline int released = 0;
 };
 
 TEST(CommandNames, RowsAndOrderNames) {
@@ -109,9 +114,11 @@ TEST_F(CommandIconsTest, AMissingOrBrokenFileLeavesTheIconsEmptyAndStartUpGoesOn
 
 TEST_F(CommandIconsTest, WithoutAMakerTheIconsStayEmptyWithATrace) {
   m_dir.write("UI/CommandIcons/CommandIcons.lua", "icons = { Move = { frame = 1 } }\n");
-  commandIconsSetMaker(nullptr, nullptr);
+  commandIconsShutdown();
+  setSquadronsUpCalls({});
   vr2test::ReportCapture reports;
   EXPECT_TRUE(commandIconsStartup());
-  EXPECT_TRUE(reports.contains("no maker")) << ::testing::PrintToString(reports.lines());
+  EXPECT_TRUE(reports.contains("SquadronsUpCalls.makeIcon: not in this build"))
+      << ::testing::PrintToString(reports.lines());
   EXPECT_EQ(commandIconGet(COMMAND_Move), nullptr);
 }

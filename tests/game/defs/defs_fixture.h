@@ -16,6 +16,8 @@
 #include "game/world/itweak.h"
 #include "lua/sct.h"
 #include "support/temp_dir.h"
+#include "game/world/upcalls.h"
+#include "lua/upcalls.h"
 
 namespace defstest {
 
@@ -34,6 +36,12 @@ class DefsTest : public ::testing::Test {
     ASSERT_TRUE(Vr2Identify::Initialize());
     solClearRegistrations();
     solInstall();
+    LuaUpCalls lua;
+    solFillUpCalls(lua);
+    setLuaUpCalls(lua);
+    WorldUpCalls world = worldUpCalls();
+    solFillUpCalls(world);
+    setWorldUpCalls(world);
     ASSERT_TRUE(sctInitialize());
   }
 
@@ -41,11 +49,10 @@ class DefsTest : public ::testing::Test {
     staticClose();
     WeaponStaticBase::staticClose();
     sctDenitialize();
-    sctSetObjectLoadInit(nullptr);
+    setLuaUpCalls({});
     solClearRegistrations();
     for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
-    staticSetIdentity({});
-    SobStatic::setFamilyLookup(nullptr);
+    setWorldUpCalls({});
     FamilyListMgr::shutdown();
     Vr2Identify::Shutdown();
     ITweak::shutdown();

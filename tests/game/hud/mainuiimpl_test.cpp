@@ -19,6 +19,7 @@
 #include "support/run_paths.h"
 #include "support/temp_dir.h"
 #include "support/ui/fake_ui.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ class InterfaceTweaksTest : public ::testing::Test {
   }
   void TearDown() override {
     sctDenitialize();
-    sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, nullptr);
+    setLuaUpCalls({});
     FilePath::RemoveAllAliases();
     // The tunables are the program's; the next test starts from their first values.
     muiTwkWidescreenAspect = 1.85f;
@@ -406,7 +407,9 @@ TEST_F(InterfaceTweaksTest, TheTweakListExposesTheInterfacesTunablesToTuningScri
             "meshSeen = sensorsSphereMesh\n"
             "textureSeen = sensorsSphereTexture\n"
             "selectorSeen = selectorTwkSelectionAreaNeeded\n");
-  sglSetTweakRegistration(SGL_TWEAKS_INTERFACE, muiRegisterTweaks);
+  LuaUpCalls lua;
+  lua.registerInterfaceTweaks = &muiRegisterTweaks;
+  setLuaUpCalls(lua);
   ASSERT_TRUE(sctInitialize());
   EXPECT_EQ(muiTwkWidescreenAspect, 2.35f);
   EXPECT_FALSE(muiTwkLeftClickSnaps);

@@ -13,6 +13,7 @@
 #include "game/players/upcalls.h"
 #include "game/players/prerequisites.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/upcalls.h"
 
 namespace vr2test {
 
@@ -93,14 +94,14 @@ struct BuildWorld {
     staticSetCreate(SobType::Ship, [](const std::string& name, SobStatic* reuse) { return make(SobType::Ship, name, reuse); });
     staticSetCreate(SobType::SubSystem,
                     [](const std::string& name, SobStatic* reuse) { return make(SobType::SubSystem, name, reuse); });
-    StaticIdentity identity;
-    identity.nameOf = [](SobType, unsigned long id) -> const char* {
+    WorldUpCalls world = worldUpCalls();
+    world.typeNameOfId = [](SobType, unsigned long id) -> const char* {
       for (const auto& [name, value] : ids()) {
         if (value == id) return name.c_str();
       }
       return nullptr;
     };
-    staticSetIdentity(identity);
+    setWorldUpCalls(world);
     PlayersUpCalls hooks;
     hooks.sobStaticId = &idOf;
     hooks.researchId = &researchId;
@@ -155,7 +156,9 @@ struct BuildWorld {
 
   static void uninstall() {
     setPlayersUpCalls({});
-    staticSetIdentity({});
+    WorldUpCalls world = worldUpCalls();
+    world.typeNameOfId = nullptr;
+    setWorldUpCalls(world);
     staticClose();
     staticSetCreate(SobType::Ship, nullptr);
     staticSetCreate(SobType::SubSystem, nullptr);

@@ -86,7 +86,9 @@ class ModifierWorld : public vr2test::UniverseGame {
     m_tuning.write("scripts/tuning.lua", lua);
     FilePath::RemoveAllAliases();
     ASSERT_TRUE(FilePath::AddAlias("data", "tuning", 10, FilePathHD::Create(m_tuning.path().c_str(), SM_Read)));
-    modifiersInstall();
+    WorldUpCalls world = worldUpCalls();
+    world.multiplierType = &modifierMultiplierType;
+    setWorldUpCalls(world);
     ITweak::shutdown();
     ASSERT_TRUE(ITweak::initialize());
     FilePath::RemoveAllAliases();

@@ -130,6 +130,8 @@ const Slot kSlots[] = {
      "true/null/"},
     {"setSpecialAttack", done([](const ShipsUpCalls& c) { c.setSpecialAttack(nullptr, "Ram"); }), "done"},
     {"applyCloakEffect", done([](const ShipsUpCalls& c) { c.applyCloakEffect(noShip()); }), "done"},
+    {"applyNebulaModifiers", done([](const ShipsUpCalls& c) { c.applyNebulaModifiers(AbsentObject<Universe>()); }),
+     "done"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself; the next call

@@ -13,6 +13,7 @@
 #include "game/world/itweak.h"
 #include "support/temp_dir.h"
 #include "tests/game/world/universe_test.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class Thing : public Sob {
   vector3 m_velocity;
 };
 
-const Family* AvoidanceFamilyAt(SobStatic::FamilyList list, int32_t index) {
+const Family* AvoidanceFamilyAt(int32_t list, int32_t index) {
   return list == SobStatic::AvoidanceFamilies ? FamilyListMgr::instance()->avoidanceFamily().GetFamily(index) : nullptr;
 }
 
@@ -91,7 +92,9 @@ class FormationPathFinderTest : public vr2test::UniverseGame {
     families.AddFamily("Fighter").numParam = 1;
     families.AddFamily("SmallRock").numParam = 2;
     families.AddFamily("Capital").numParam = 5;
-    SobStatic::setFamilyLookup(AvoidanceFamilyAt);
+    WorldUpCalls world = worldUpCalls();
+    world.familyAt = &AvoidanceFamilyAt;
+    setWorldUpCalls(world);
     FormationPathFinder::s_avoidanceBoxPriority = 0;
     Family("Fighter", SobType::Ship, "Fighter");
     Family("Capital", SobType::Ship, "Capital");
@@ -100,7 +103,9 @@ class FormationPathFinderTest : public vr2test::UniverseGame {
   void TearDown() override {
     things.clear();
     AvoidanceBoxes::shutdown();
-    SobStatic::setFamilyLookup(nullptr);
+    WorldUpCalls world = worldUpCalls();
+    world.familyAt = nullptr;
+    setWorldUpCalls(world);
     FamilyListMgr::shutdown();
     ITweak::shutdown();
     FilePath::RemoveAllAliases();

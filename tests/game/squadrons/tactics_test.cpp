@@ -20,6 +20,7 @@
 #include "lua/sct.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "game/squadrons/upcalls.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ class TacticsTest : public ::testing::Test {
   void TearDown() override {
     sctDenitialize();
     sctSetLoadRow("Tactics Tweaks", nullptr, nullptr);
-    tacticsIconsSetMaker(nullptr, nullptr);
+    tacticsIconsShutdown();
+    setSquadronsUpCalls({});
     AppSystemUninstallAll();
     ITweak::shutdown();
     tacticsResetLevels();
@@ -97,17 +99,19 @@ TEST_F(TacticsTest, ABrokenScriptCostsOnlyTheWarningWhenTheObjectScriptsStart) {
 }
 
 TEST_F(TacticsTest, IconsMatchTheirKeysWithoutRegardToCase) {
-  std::vector<int> released;
-  tacticsIconsSetMaker(
-      [](LuaConfig& config) {
-        int frame = -1;
-        config.GetInt("frame", frame);
-        return reinterpret_cast<UIGraphicTexture2D*>(new int(frame));
-      },
-      [&released](UIGraphicTexture2D* icon) {
-        released.push_back(*reinterpret_cast<int*>(icon));
-        delete reinterpret_cast<int*>(icon);
-      });
+  static std::vector<int> released;
+  released.clear();
+  SquadronsUpCalls calls;
+  calls.makeIcon = [](LuaConfig& config) {
+    int frame = -1;
+    config.GetInt("frame", frame);
+    return reinterpret_cast<UIGraphicTexture2D*>(new int(frame));
+  };
+  calls.releaseIcon = [](UIGraphicTexture2D* icon) {
+    released.push_back(*reinterpret_cast<int*>(icon));
+    delete reinterpret_cast<int*>(icon);
+  };
+  setSquadronsUpCalls(calls);
   auto frameOf = [](int32_t t) {
     UIGraphicTexture2D* icon = tacticsIconGet(T(t));
     return icon != nullptr ? *reinterpret_cast<int*>(icon) : -1;
@@ -154,9 +158,10 @@ TEST_F(TacticsTest, ScanStepsAreStaggeredByIdAndAPeriodOfZeroScansEveryStep) {
 
 TEST_F(TacticsTest, WithoutAMakerTheIconsStayEmptyWithATrace) {
   m_dir.write("UI/TacticsIcons/TacticsIcons.lua", "icons = { Aggressive = { frame = 1 } }\n");
-  tacticsIconsSetMaker(nullptr, nullptr);
+  setSquadronsUpCalls({});
   vr2test::ReportCapture capture;
   EXPECT_TRUE(tacticsIconsStartup());
-  EXPECT_TRUE(capture.contains("no maker")) << ::testing::PrintToString(capture.lines());
+  EXPECT_TRUE(capture.contains("SquadronsUpCalls.makeIcon: not in this build"))
+      << ::testing::PrintToString(capture.lines());
   EXPECT_EQ(tacticsIconGet(T(0)), nullptr);
 }

@@ -20,6 +20,7 @@ using vr2test::AbsentObject;
 
 std::string text(bool b) { return vr2test::UpCallText(b); }
 std::string text(float f) { return std::to_string(f); }
+std::string text(int32_t i) { return std::to_string(i); }
 std::string text(const void* p) { return vr2test::UpCallText(p); }
 
 template <class T>
@@ -106,6 +107,14 @@ const Slot kSlots[] = {
      text(0.0f)},
     {"capturedByAlly", [](const SquadronsUpCalls& c) { return text(c.capturedByAlly(noShip(), nullptr)); }, "false"},
     {"gateSquadron", [](const SquadronsUpCalls& c) { return text(c.gateSquadron(nullptr)); }, "null"},
+    {"specialAttackId", [](const SquadronsUpCalls& c) { return text(c.specialAttackId("Ram")); }, "-1"},
+    {"makeIcon", [](const SquadronsUpCalls& c) { return text(c.makeIcon(AbsentObject<LuaConfig>())); }, "null"},
+    {"releaseIcon",
+     [](const SquadronsUpCalls& c) {
+       c.releaseIcon(nullptr);
+       return std::string("done");
+     },
+     "done"},
     {"displayATI",
      [](const SquadronsUpCalls& c) {
        c.displayATI(absent<Squadron>(), nullptr, 0);

@@ -42,7 +42,7 @@ std::string Name(const Sob* sob) { return std::to_string(sob->getSobID().getID()
 class Frame : public vr2test::UniverseGame {
  protected:
   void SetUp() override {
-    Visibility::SetPlayerSlots([] { return 1u; });
+    Visibility::setPlayerSlotsForTests([] { return 1u; });
     UniverseGame::SetUp();
     Interpolator::reset();
     Interpolator::m_simulationFraction = 0.0f;
@@ -89,7 +89,7 @@ class Frame : public vr2test::UniverseGame {
     setSceneFrameUpCalls({});
     DotManagerShutdown();
     UniverseGame::TearDown();
-    Visibility::SetPlayerSlots(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
   }
   WorldSob* Object(SobType type, const vector3& at = vector3(0, 0, -100)) {
     WorldSob* sob = Awake(type, at);

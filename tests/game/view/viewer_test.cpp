@@ -31,7 +31,7 @@ struct Hooked {
 class ViewerTest : public vr2test::UniverseGame {
  protected:
   void SetUp() override {
-    Visibility::SetPlayerSlots([] { return 2u; });
+    Visibility::setPlayerSlotsForTests([] { return 2u; });
     UniverseGame::SetUp();
     Hooked::fogOfWar = true;
     Hooked::level1 = false;
@@ -53,7 +53,7 @@ class ViewerTest : public vr2test::UniverseGame {
     viewShutdown();
     setViewUpCalls({});
     UniverseGame::TearDown();
-    Visibility::SetPlayerSlots(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
   }
   // An awake object in front of the camera, seen by player index level (0 unseen).
   WorldSob* Object(SobType type, int level, const vector3& at = vector3(0, 0, -100)) {

@@ -272,6 +272,8 @@ class GunfightTest : public DamageTest {
  protected:
   void SetUp() override {
     DamageTest::SetUp();
+    // Real shots: the projectiles' own makers in place of the fixture's recorded test fire.
+    wfRestoreWeaponFireMakersForTests();
     projectilesInstall();
     WorldUpCalls world = worldUpCalls();
     projectilesFillUpCalls(world);

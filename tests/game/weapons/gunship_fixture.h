@@ -60,7 +60,7 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     weaponFireFillUpCalls(world);
     setWorldUpCalls(world);
     for (WeaponFireType kind : {WeaponFireType::Bullet, WeaponFireType::InstantHit})
-      wfSetWeaponFireMaker(kind, [](const std::string& name, Sob* owner, const WeaponTargetInfo& target,
+      wfSetWeaponFireMakerForTests(kind, [](const std::string& name, Sob* owner, const WeaponTargetInfo& target,
                                     const vector3& position, const matrix3& orientation) -> WeaponFire* {
         Shots().push_back({target.m_sobID.getID(), position});
         return weapontest::MakeTestFire(name, owner, target, position, orientation);
@@ -92,7 +92,8 @@ class WeaponWorld : public shiptest::ShipSaveGame {
   }
   void TearDown() override {
     Weapon::setMissileSpawner(nullptr);
-    for (WeaponFireType kind : {WeaponFireType::Bullet, WeaponFireType::InstantHit}) wfSetWeaponFireMaker(kind, nullptr);
+    // The real makers again: later tests shoot with them.
+    wfRestoreWeaponFireMakersForTests();
     weapontest::testFires().clear();
     ShipSaveGame::TearDown();
     weaponFireUninstall();

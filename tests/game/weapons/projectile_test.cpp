@@ -67,7 +67,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     weaponFireFillUpCalls(world);
     projectilesFillUpCalls(world);
     setWorldUpCalls(world);
-    wfSetResultApplier(Record);
+    wfSetResultApplierForTests(Record);
     staticSetCreate(SobType::Ship, MarkStatic);
     staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
     m_dir.write("scripts/WeaponFire/Shell/Shell.wf", "firefx = 'Flash'\n");
@@ -79,7 +79,7 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
 
   void TearDown() override {
     m_marks.clear();
-    wfSetResultApplier(nullptr);
+    wfSetResultApplierForTests(nullptr);
     projectilesUninstall();
     setWorldUpCalls({});
     weapontest::recordWeaponsUpCalls(nullptr);

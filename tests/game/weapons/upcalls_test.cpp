@@ -45,6 +45,7 @@ const Slot kSlots[] = {
      UpCallText(WeaponsUpCalls::InvalidEmitter)},
     {"setEmitterPosition", done([](const WeaponsUpCalls& c) { c.setEmitterPosition(1, kPoint); }), "done"},
     {"removeEmitter", done([](const WeaponsUpCalls& c) { c.removeEmitter(1, false); }), "done"},
+    {"maneuverId", [](const WeaponsUpCalls& c) { return UpCallText(c.maneuverId("Barrel Roll")); }, "0"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

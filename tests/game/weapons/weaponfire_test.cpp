@@ -77,8 +77,8 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     setWorldUpCalls(world);
     weapontest::recordWeaponsUpCalls(&m_services);
     for (WeaponFireType t : {WeaponFireType::Bullet, WeaponFireType::InstantHit, WeaponFireType::SphereBurst})
-      wfSetWeaponFireMaker(t, weapontest::MakeTestFire);
-    wfSetResultApplier(ApplyResult);
+      wfSetWeaponFireMakerForTests(t, weapontest::MakeTestFire);
+    wfSetResultApplierForTests(ApplyResult);
     staticSetCreate(SobType::Ship, TargetStatic);
     staticSetCreate(SobType::Asteroid, RockStatic);
     staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
@@ -94,9 +94,8 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
   void TearDown() override {
     testFires().clear();
     m_targets.clear();
-    for (WeaponFireType t : {WeaponFireType::Bullet, WeaponFireType::InstantHit, WeaponFireType::SphereBurst})
-      wfSetWeaponFireMaker(t, nullptr);
-    wfSetResultApplier(nullptr);
+    wfRestoreWeaponFireMakersForTests();
+    wfSetResultApplierForTests(nullptr);
     weapontest::recordWeaponsUpCalls(nullptr);
     weaponFireUninstall();
     setWorldUpCalls({});
@@ -211,7 +210,7 @@ TEST_F(WeaponFireTest, ASpawnRollsAimsAndPlaysItsEffects) {
   EXPECT_EQ(m_services.calls.size(), 2u);
 
   // Without a maker for the kind nothing is made.
-  wfSetWeaponFireMaker(WeaponFireType::SphereBurst, nullptr);
+  wfSetWeaponFireMakerForTests(WeaponFireType::SphereBurst, nullptr);
   EXPECT_EQ(Spawn(WeaponFireType::SphereBurst, target), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/world/upcalls.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 class ITweakTest : public ::testing::Test {
  protected:
-  void TearDown() override { ITweak::SetMultiplierLookup(nullptr); }
+  void TearDown() override { setWorldUpCalls({}); }
 
   // Loads text as a tuning file; the load must succeed.
   ITweak Load(const std::string& text) {
@@ -71,7 +72,9 @@ TEST_F(ITweakTest, ValuesAreStoredConverted) {
 
 TEST_F(ITweakTest, MultiplierCapsTakeTheDefaultThenNamedTypes) {
   EXPECT_EQ(Load("MultiplierCap = { default = 2 }").multiplierCap.caps[28], 2.0f);
-  ITweak::SetMultiplierLookup([](const char* name) { return std::strcmp(name, "SPEED") == 0 ? 3 : 29; });
+  WorldUpCalls world;
+  world.multiplierType = [](const char* name) { return std::strcmp(name, "SPEED") == 0 ? 3 : 29; };
+  setWorldUpCalls(world);
   const ITweak t = Load("MultiplierCap = { default = 2, speed = 4, unknown = 7, Speedy = 9 }");
   for (int k = 0; k < ITweak::kMultiplierTypes; ++k) EXPECT_EQ(t.multiplierCap.caps[k], k == 3 ? 4.0f : 2.0f) << k;
 }

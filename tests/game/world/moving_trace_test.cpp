@@ -25,7 +25,7 @@ class MovingTrace : public vr2test::MovingSaveWorld {
  protected:
   void SetUp() override {
     MovingSaveWorld::SetUp();
-    SobRigidBody::setSpinStream(&stream);
+    SobRigidBody::setSpinStreamForTests(&stream);
   }
 
   // The ships and shots in creation order, which is the order a load makes them in.

@@ -23,11 +23,11 @@ class MovingWorld : public SobIDGame {
     ASSERT_TRUE(ITweak::initialize());
     staticSetCreate(SobType::Ship, create);
     frame() = 0;
-    SobRigidBody::setFrameSource([] { return frame(); });
+    SobRigidBody::setFrameSourceForTests([] { return frame(); });
   }
   void TearDown() override {
-    SobRigidBody::setFrameSource(nullptr);
-    SobRigidBody::setSpinStream(nullptr);
+    SobRigidBody::setFrameSourceForTests(nullptr);
+    SobRigidBody::setSpinStreamForTests(nullptr);
     staticSetCreate(SobType::Ship, nullptr);
     staticClose();
     ITweak::shutdown();

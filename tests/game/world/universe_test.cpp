@@ -66,14 +66,19 @@ TEST_F(UniverseTest, PlayerLookupsAndAllyMasks) {
   EXPECT_EQ(FakePlayers::allies[2], 0b0001);
   EXPECT_EQ(FakePlayers::allies[3], 0b0010);
 
-  // Ally masks have 16 bits: a larger set-up is refused before any player is
-  // made.
-  Universe other;
-  FakePlayers::created.clear();
-  vr2test::ReportCapture capture;
-  EXPECT_FALSE(other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(17)));
-  EXPECT_TRUE(FakePlayers::created.empty());
-  EXPECT_TRUE(capture.contains("17 players"));
+  // A set-up beyond the game's player slots (8, what every object's visibility
+  // record holds) is refused before any player is made.
+  for (const size_t count : {size_t{9}, size_t{17}}) {
+    Universe other;
+    FakePlayers::created.clear();
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(other.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(count))) << count;
+    EXPECT_TRUE(FakePlayers::created.empty()) << count;
+    EXPECT_TRUE(capture.contains("the game set-up has " + std::to_string(count) + " players; the game holds at most 8"))
+        << count;
+  }
+  Universe full;
+  EXPECT_TRUE(full.allocateAndAddPlayers(std::vector<Universe::SlotInfo>(8)));
 }
 
 TEST_F(UniverseTest, SquadronIdsAreNeverReused) {

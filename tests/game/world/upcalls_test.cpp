@@ -107,7 +107,18 @@ const Slot kSlots[] = {
      "null/null"},
     {"computeSelTarg", done([](const WorldUpCalls& c) { c.computeSelTarg(kSob, nullptr, nullptr); }), "done"},
     {"interpolateHyperspacingShips", done([](const WorldUpCalls& c) { c.interpolateHyperspacingShips(); }), "done"},
+    // Tuning: no multiplier type is known.
+    {"multiplierType", [](const WorldUpCalls& c) { return UpCallText(c.multiplierType("SPEED")); }, "29"},
     // Model loading.
+    {"typeNameOfId", [](const WorldUpCalls& c) { return UpCallText(c.typeNameOfId(SobType::Ship, 7)); }, "null"},
+    {"shipTypeNames",
+     [](const WorldUpCalls& c) {
+       std::vector<std::string> names{"kept"};
+       c.shipTypeNames(names);
+       return names.size() == 1 ? names[0] : std::string("changed");
+     },
+     "kept"},
+    {"familyAt", [](const WorldUpCalls& c) { return UpCallText(c.familyAt(0, 1)); }, "null"},
     {"familyIndex", [](const WorldUpCalls& c) { return UpCallText(c.familyIndex("Small")); }, "-1"},
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},
     {"loadDecalRefMesh", [](const WorldUpCalls& c) { return UpCallText(c.loadDecalRefMesh(nullptr, nullptr, "kus")); },
@@ -137,6 +148,12 @@ const Slot kSlots[] = {
     {"changeLocalPlayer", done([](const WorldUpCalls& c) { c.changeLocalPlayer(1); }), "done"},
     {"showPauseScreen", done([](const WorldUpCalls& c) { c.showPauseScreen(true); }), "done"},
     {"statMonitor", [](const WorldUpCalls& c) { return UpCallText(c.statMonitor()); }, "null"},
+    // What objects ask of their ships: the middle of the parameters, no cloak broken.
+    {"horizontalRotation", [](const WorldUpCalls& c) { return UpCallText(c.horizontalRotation(nullptr, nullptr)); },
+     UpCallText(0.5f)},
+    {"verticalRotation", [](const WorldUpCalls& c) { return UpCallText(c.verticalRotation(nullptr, nullptr)); },
+     UpCallText(0.5f)},
+    {"breaksCloak", [](const WorldUpCalls& c) { return UpCallText(c.breaksCloak(kSob)); }, "false"},
     // The fog of war: nothing refreshed.
     {"forcedFog", done([](const WorldUpCalls& c) { c.forcedFog(); }), "done"},
 };

@@ -17,6 +17,7 @@
 #include "game/world/upcalls.h"
 #include "lua/sctglobals.h"
 #include "support/temp_dir.h"
+#include "lua/upcalls.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class CameraInstallTest : public ::testing::Test {
     for (const AppCallName* name : kInstalled)
       for (AppSystemBase* entry : AppSystemList())
         if (std::string(entry->name()) == name->text) entry->uninstall();
-    sglSetCameraTuning(nullptr, nullptr, nullptr);
+    setLuaUpCalls({});
     setWorldUpCalls(m_world);
     FilePath::RemoveAllAliases();
     ccShutdown();
@@ -65,6 +66,9 @@ TEST_F(CameraInstallTest, TheProgramReachesTheTuningTheCommandAndItsCamera) {
   WorldUpCalls world = worldUpCalls();
   cameraFillUpCalls(world);
   setWorldUpCalls(world);
+  LuaUpCalls lua;
+  cameraFillUpCalls(lua);
+  setLuaUpCalls(lua);
   ASSERT_TRUE(sglCameraStartup());
   ASSERT_NE(CameraTuning::i(), nullptr);
   EXPECT_FLOAT_EQ((callNamed<float()>(CallName::CameraTuning_nearClip)), 5.0f);

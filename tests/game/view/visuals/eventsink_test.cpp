@@ -42,7 +42,7 @@ class Listener : public GameEventSys::Listener {
 class Sink : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
-    Visibility::SetPlayerSlots([] { return 2u; });
+    Visibility::setPlayerSlotsForTests([] { return 2u; });
     SobIDGame::SetUp();
     Seen::calls.clear();
     Seen::looping = false;
@@ -98,7 +98,7 @@ class Sink : public vr2test::SobIDGame {
     setViewUpCalls({});
     setEffectsUpCalls({});
     SobIDGame::TearDown();
-    Visibility::SetPlayerSlots(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
   }
 
   // Delivers an event of name=value parameters; the parameters left unread come back.

@@ -53,7 +53,7 @@ class NotingVis : public RenderModelVis {
 class Visuals : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
-    Visibility::SetPlayerSlots([] { return 2u; });
+    Visibility::setPlayerSlotsForTests([] { return 2u; });
     SobIDGame::SetUp();
     PhysicsEngine::startup();
     FilePath::RemoveAllAliases();
@@ -70,7 +70,7 @@ class Visuals : public vr2test::SobIDGame {
     FilePath::RemoveAllAliases();
     PhysicsEngine::shutdown();
     SobIDGame::TearDown();
-    Visibility::SetPlayerSlots(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
   }
   // Steps the visual's fades by dt for the viewing player 0.
   static void Step(RenderModelVis& vis, float dt) { vis.updateAlpha(dt, 0); }

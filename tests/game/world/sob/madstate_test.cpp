@@ -29,6 +29,7 @@
 #include "support/save_image.h"
 #include "support/temp_dir.h"
 #include "tests/game/world/moving_save.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -259,7 +260,10 @@ TEST_F(MadStates, TimesAndLengthsAreReadAndClampedWithinTheAnimation) {
 }
 
 TEST_F(MadStates, AParameterNameInAnyCaseSelectsItsSource) {
-  MadsSystem::setParamSources([](MadOwner*, AnimatorParam*) { return 1.0f; }, [](MadOwner*, AnimatorParam*) { return 0.25f; });
+  WorldUpCalls world = worldUpCalls();
+  world.horizontalRotation = [](MadOwner*, AnimatorParam*) { return 1.0f; };
+  world.verticalRotation = [](MadOwner*, AnimatorParam*) { return 0.25f; };
+  setWorldUpCalls(world);
   vr2test::SavedShip object("Tester");
   Script(object, "startParamAnim(h, 'Turn', 'horizontalrotation'); startParamAnim(h, 'Swing', 'VERTICALROTATION')");
   Script(object, "startParamAnim(h, 'Blink', 'Sideways')");
@@ -268,7 +272,9 @@ TEST_F(MadStates, AParameterNameInAnyCaseSelectsItsSource) {
   EXPECT_EQ(Number("turn"), 2.0f);
   EXPECT_EQ(Number("swing"), 0.5f);
   EXPECT_EQ(Number("blink"), 0.0f);
-  MadsSystem::setParamSources(nullptr, nullptr);
+  world.horizontalRotation = nullptr;
+  world.verticalRotation = nullptr;
+  setWorldUpCalls(world);
 }
 
 TEST_F(MadStates, JointsAreHiddenAndGunsTrackedByName) {

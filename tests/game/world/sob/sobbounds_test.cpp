@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/world/collision/span.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
 #include "tests/game/world/sob/box_spans.h"
@@ -91,6 +93,45 @@ TEST_F(SobBoundsTest, AShipWokenWhereItStandsHasItsCapsule) {
   ASSERT_NE(ship.getAvoidanceProxy(), nullptr);
   EXPECT_FLOAT_EQ(ship.getAvoidanceProxy()->bounds.min.x, 500.0f - radius);
   EXPECT_FLOAT_EQ(ship.getAvoidanceProxy()->bounds.max.x, 500.0f + radius);
+}
+
+// A body placed in the world that never moves again, as an asteroid without spin.
+class Rock : public SobRigidBody {
+ public:
+  Rock() : SobRigidBody(SobType::Asteroid, "Rock") {}
+  const char* saveToken() override { return "Rock"; }
+};
+
+// Placing a body sweeps its collision box back to where the body was made; a body that then
+// stands still collides with its own box at its place and orientation from its next update on,
+// not with the sweep, and one that moves on keeps sweeping.
+TEST_F(SobBoundsTest, AStillBodyCollidesWithItsOwnBoxWhereItWasPlaced) {
+  staticSetCreate(SobType::Asteroid, &BoxStatic);
+  PhysicsEngine::startup();
+  {
+    matrix3 turned;
+    quat(1.5707964f, vector3(0, 1, 0)).quatToMatrix3(&turned);
+    Rock still;
+    Rock drifting;
+    for (Rock* rock : {&still, &drifting}) rock->setTransform(vector3(1000, 0, 0), turned);
+    drifting.setVelocity(vector3(-100, 0, 0));
+    EXPECT_EQ(still.getCollisionProxy()->bounds.min.x, -40.0f);  // the placement's sweep
+    PhysicsEngine::i().solve(0.1f);
+    for (Rock* rock : {&still, &drifting}) rock->update(0.1f);
+    // The still rock: its box turned a quarter about y, so 40 across x and 10 across z.
+    const Collision::AABB& box = still.getCollisionProxy()->bounds;
+    EXPECT_NEAR(box.min.x, 960.0f, 1e-3f);
+    EXPECT_NEAR(box.max.x, 1040.0f, 1e-3f);
+    EXPECT_NEAR(box.min.z, -10.0f, 1e-3f);
+    EXPECT_NEAR(box.max.z, 10.0f, 1e-3f);
+    EXPECT_EQ(box.min, still.getWorldAABB().min);
+    EXPECT_EQ(box.max, still.getWorldAABB().max);
+    // The drifting rock moved 10 along -x: its box reaches back over the step.
+    EXPECT_NEAR(drifting.getCollisionProxy()->bounds.min.x, 950.0f, 1e-3f);
+    EXPECT_NEAR(drifting.getCollisionProxy()->bounds.max.x, 1040.0f, 1e-3f);
+  }
+  PhysicsEngine::shutdown();
+  staticSetCreate(SobType::Asteroid, nullptr);
 }
 
 TEST_F(SobBoundsTest, InterceptPrediction) {

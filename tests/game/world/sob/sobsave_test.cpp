@@ -54,7 +54,7 @@ class SobSave : public vr2test::SobIDGame {
     SobIDGame::SetUp();
     Selection::installSaveHooks();
     SaveObjectRegistryInstall("Ship", makeSob);
-    Visibility::SetPlayerSlots([] { return 3u; });
+    Visibility::setPlayerSlotsForTests([] { return 3u; });
     WorldUpCalls hooks = worldUpCalls();
     hooks.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return new CountingVis; };
     setWorldUpCalls(hooks);
@@ -63,7 +63,7 @@ class SobSave : public vr2test::SobIDGame {
   void TearDown() override {
     made().clear();
     setWorldUpCalls({});
-    Visibility::SetPlayerSlots(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
     AppSystemUninstallAll();
     SaveObjectRegistryInstall("Ship", nullptr);
     SaveGameData::clearPostRestoreQueue();

@@ -8,6 +8,7 @@
 #include "core/filepath_hd.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -119,9 +120,9 @@ TEST_F(SobStaticTest, RepresentationNames) {
 }
 
 TEST_F(SobStaticTest, ShipsKnownByIdAreTheirNamesStatics) {
-  StaticIdentity identity;
-  identity.nameOf = [](SobType, unsigned long id) -> const char* { return id == 7 ? "Scout" : nullptr; };
-  staticSetIdentity(identity);
+  WorldUpCalls world;
+  world.typeNameOfId = [](SobType, unsigned long id) -> const char* { return id == 7 ? "Scout" : nullptr; };
+  setWorldUpCalls(world);
   SobStatic* scout = staticGetId(SobType::Ship, 7);
   ASSERT_NE(scout, nullptr);
   EXPECT_EQ(scout, staticGet(SobType::Ship, "SCOUT"));
@@ -130,7 +131,7 @@ TEST_F(SobStaticTest, ShipsKnownByIdAreTheirNamesStatics) {
   vr2test::ReportCapture capture;
   EXPECT_EQ(staticGetId(SobType::Ship, 8), nullptr);
   EXPECT_TRUE(capture.contains("No Ship type has the id 8"));
-  staticSetIdentity({});
+  setWorldUpCalls({});
 }
 
 TEST_F(SobStaticTest, BuildIconIsFoundOnlyWhenItExists) {
@@ -154,13 +155,15 @@ TEST_F(SobStaticTest, FamiliesComeFromTheFamilyLists) {
   EXPECT_TRUE(capture.contains("Could not find an attack family for ship name SCOUT!"));
   EXPECT_EQ(s.GetAttackFamily(), nullptr);
   static int s_family = 0;
-  SobStatic::setFamilyLookup([](SobStatic::FamilyList list, int32_t index) {
+  WorldUpCalls world;
+  world.familyAt = [](int32_t list, int32_t index) {
     return list == SobStatic::DisplayFamilies && index == 2 ? reinterpret_cast<const Family*>(&s_family) : nullptr;
-  });
+  };
+  setWorldUpCalls(world);
   s.m_displayFamily = 2;
   EXPECT_EQ(s.GetDisplayFamily(), reinterpret_cast<const Family*>(&s_family));
   EXPECT_EQ(s.GetCollisionFamily(), nullptr);
-  SobStatic::setFamilyLookup(nullptr);
+  setWorldUpCalls({});
 }
 
 }  // namespace

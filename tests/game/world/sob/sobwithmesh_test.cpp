@@ -96,7 +96,7 @@ TEST_F(MovingObjects, ALatchToADestroyedTargetEndsOnlyWhileTheBodyIsOff) {
 
 TEST_F(MovingObjects, ARandomSpinAlwaysDrawsFourNumbers) {
   FakeStream stream;
-  SobRigidBody::setSpinStream(&stream);
+  SobRigidBody::setSpinStreamForTests(&stream);
   Ship ship;
   ship.setRandomAngularVelocity(0.0f);
   EXPECT_EQ(stream.draws, 4);

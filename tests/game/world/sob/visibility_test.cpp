@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/game/world/test_sob.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -15,13 +16,17 @@ class VisibilityTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     SobIDGame::SetUp();
-    Visibility::SetPlayerSlots([] { return 3u; });
-    Visibility::SetCloakBreaker([](Sob* sob) { return sob->getSobType() == SobType::Ship && s_attacking; });
+    Visibility::setPlayerSlotsForTests([] { return 3u; });
+    WorldUpCalls world = worldUpCalls();
+    world.breaksCloak = [](Sob* sob) { return sob->getSobType() == SobType::Ship && s_attacking; };
+    setWorldUpCalls(world);
     s_attacking = false;
   }
   void TearDown() override {
-    Visibility::SetPlayerSlots(nullptr);
-    Visibility::SetCloakBreaker(nullptr);
+    Visibility::setPlayerSlotsForTests(nullptr);
+    WorldUpCalls world = worldUpCalls();
+    world.breaksCloak = nullptr;
+    setWorldUpCalls(world);
     SobIDGame::TearDown();
   }
 };

@@ -53,6 +53,37 @@ TEST_F(VolumeTest, TheBoxIsAbsoluteWhenItsPositionMoves) {
   EXPECT_FALSE(box.Inside(vector3(100.5f, 100.5f, 100.5f)));
 }
 
+// The quaternion follows every way of turning the volume, within the frame of the turn too.
+TEST_F(VolumeTest, TheQuaternionFollowsTheOrientationAtOnce) {
+  const quat turned(1.5707964f, vector3(0.0f, 1.0f, 0.0f));
+  matrix3 m;
+  turned.quatToMatrix3(&m);
+  quat expected;
+  expected.FromMatrix(m);
+  struct Case {
+    const char* what;
+    void (*turn)(Sob& volume, const quat& q, const matrix3& m);
+  };
+  const Case cases[] = {
+      {"by matrix", [](Sob& v, const quat&, const matrix3& m) { v.setCoordSys(m); }},
+      {"by quaternion", [](Sob& v, const quat& q, const matrix3&) { v.setCoordSys(q); }},
+      {"with a position", [](Sob& v, const quat&, const matrix3& m) { v.setTransform(vector3(1.0f, 2.0f, 3.0f), m); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointNamespace::Point point("P", vector3(5.0f, 5.0f, 5.0f), false);
+    const quat before = point.getCoordSysQuat();  // cached for this frame
+    EXPECT_EQ(before.w, 1.0f);
+    c.turn(point, turned, m);
+    const quat after = point.getCoordSysQuat();
+    EXPECT_EQ(after.w, expected.w);
+    EXPECT_EQ(after.x, expected.x);
+    EXPECT_EQ(after.y, expected.y);
+    EXPECT_EQ(after.z, expected.z);
+    EXPECT_NE(after.y, 0.0f);
+  }
+}
+
 TEST_F(VolumeTest, SegmentsMeetSpheresAndBoxesAndOnlyStartInPoints) {
   const Sphere sphere("S", vector3(0.0f, 0.0f, 0.0f), 10.0f, false);
   const AxisAlignBox box("B", 20.0f, 30.0f, -5.0f, 5.0f, -5.0f, 5.0f, false);
