@@ -26,6 +26,7 @@
 #include "game/hud/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/script/fleets/fleetsinstall.h"
+#include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
@@ -305,6 +306,8 @@ void installSystems() {
   soundInstall();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
+  // The recorder's script functions.
+  gameIOLibrariesInstall();
   // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and
   // the end of a game's scene.
   fxInstall();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "game/defs/vr2identify.h"
@@ -11,8 +10,8 @@
 #include "game/players/buildrules.h"
 #include "game/players/player.h"
 #include "game/players/upcalls.h"
-#include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/squadrons/squadron.h"
@@ -28,7 +27,6 @@ const CpuResearchView s_researchStandIn;
 const CpuStatisticsView s_statisticsStandIn;
 const CpuResearchView* s_research = &s_researchStandIn;
 const CpuStatisticsView* s_statistics = &s_statisticsStandIn;
-void (*s_orderSink)(std::unique_ptr<Order>) = nullptr;
 
 // The player's squadrons whose lead ship has a build queue, with that queue.
 template <class F>
@@ -57,30 +55,27 @@ uint32_t countedType(uint32_t typeId) {
   return typeId;
 }
 
-// Sends the player order that matches a request of the computer player. The order senders
-// take this over once they exist; until then the existing order classes go to the game object.
+// Sends the player order that matches a request of the computer player through the order
+// senders: a build with no subsystem to replace, a cancellation by job id, or a research item.
 void sendPlayerOrder(const Order& request) {
-  std::unique_ptr<Order> order;
   const unsigned long player = request.getPlayer();
   switch (request.getType()) {
     case OT_Build: {
       const auto& build = static_cast<const BuildOrder&>(request);
-      order = std::make_unique<BuildOrder>(player, build.getSob(), build.m_job, build.m_add);
+      if (build.m_add)
+        sendBuildOrder(build.getSob(), player, build.m_job, SobID());
+      else
+        sendCancelBuildOrder(build.getSob(), player, build.m_job);
       break;
     }
     case OT_Research:
-      order = std::make_unique<ResearchOrder>(player, static_cast<const ResearchOrderBase&>(request).getItem());
+      sendResearchOrder(static_cast<const ResearchOrderBase&>(request).getItem(), player);
       break;
     case OT_CancelResearch:
-      order = std::make_unique<CancelResearchOrder>(player, static_cast<const ResearchOrderBase&>(request).getItem());
+      sendCancelResearchOrder(static_cast<const ResearchOrderBase&>(request).getItem(), player);
       break;
     default:
-      return;
-  }
-  if (s_orderSink != nullptr) {
-    s_orderSink(std::move(order));
-  } else if (GameObj* game = GameObj::Instance()) {
-    game->SendOrder(std::move(order));
+      break;
   }
 }
 
@@ -133,8 +128,6 @@ void eraseFirst(V& v, Pred pred) {
 SimProxy::SimProxy(Player* player) : m_data(std::make_unique<Data>()), m_player(player) {}
 
 SimProxy::~SimProxy() = default;
-
-void SimProxy::setOrderSinkForTests(void (*sink)(std::unique_ptr<Order>)) { s_orderSink = sink; }
 
 void SimProxy::SendOrder(const Order& order) {
   const OrderType type = order.getType();

@@ -70,8 +70,8 @@ class SimProxy : public GameEventSys::Listener {
   /// Never registered: the proxy learns of its orders from OrderReceived.
   void OnEvent(const GameEventSys::Event&) override {}
 
-  /// Records the order as pending and sends the matching player order; other order types are
-  /// neither recorded nor sent. The caller keeps order.
+  /// Records the order as pending and sends the matching player order through the order
+  /// senders; other order types are neither recorded nor sent. The caller keeps order.
   void SendOrder(const Order& order);
   /// An executed order of the player: its pending entry goes.
   void OrderReceived(const Order& order);
@@ -95,9 +95,6 @@ class SimProxy : public GameEventSys::Listener {
   int32_t GetRUInBuildQueueLeft() const;
 
   Player* getPlayer() const { return m_player; }
-
-  /// Test seam: where sent player orders go in place of the game object (null: the game object).
-  static void setOrderSinkForTests(void (*sink)(std::unique_ptr<Order> order));
 
  private:
   struct Data;

@@ -22,7 +22,6 @@
 #include "game/hud/sensorsmanager.h"
 
 class InputInterface;
-class Order;
 class Pieplate;
 class Player;
 class Ship;
@@ -144,8 +143,6 @@ class MainUIImpl : public Selection::Observer {
     InputInterface* (*input)() = nullptr;
     /// The objects the game view shows (null: the viewer's render list).
     const Selection* (*visibleObjects)() = nullptr;
-    /// Where the orders go; null: the running match (GameObj::SendOrder), none without one.
-    void (*sendOrder)(std::unique_ptr<Order> order) = nullptr;
     /// What the parts not built yet answer; null members give the neutral answer noted.
     /// The ordered ships, for the order feedback (null: the order feedback's manager, while a
     /// game has one).
@@ -407,7 +404,6 @@ class MainUIImpl : public Selection::Observer {
   void playSound(int patch) const;
   bool allOneStrikeGroup(const Selection& selection) const;
   void feedback(const Selection& ships) const;
-  void send(std::unique_ptr<Order> order) const;
   bool localPlayerMayHyperspace() const;
   void publishSelection(int32_t type) const;
   /// Puts the disc away after a disc action: out of height mode, reset, state SELECTION.

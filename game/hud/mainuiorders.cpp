@@ -2,18 +2,15 @@
 // the order out, gathers their squadrons and hands one order to the match; ships that cannot
 // carry it out are often sent beside the target first so a mixed selection stays together.
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
-#include <utility>
 
 #include "game/hud/mainuiimpl.h"
 #include "game/players/player.h"
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
-#include "game/session/gameobj.h"
-#include "game/session/order.h"
-#include "game/session/recorder.h"
+#include "game/session/senders.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
@@ -57,29 +54,20 @@ int32_t localIndex() {
 
 // The distinct squadrons of the living ships of selection that the local player owns: an order
 // never names another player's squadron, nor one of a ship that died since the click.
-SquadronIDList squadronsOf(const Selection& selection) {
-  SquadronIDList ids;
+SquadronList squadronsOf(const Selection& selection) {
+  SquadronList squadrons;
   const int32_t local = localIndex();
   for (Sob* sob : selection) {
     if (sob == nullptr || sob->isDead()) continue;
     Ship* ship = sob->getShipPtr();
     Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
-    if (squadron == nullptr || squadron->getPlayerIndex() != local) continue;
-    bool seen = false;
-    for (uint32_t id : ids) seen = seen || id == squadron->getID();
-    if (!seen) ids.push_back(squadron->getID());
+    if (squadron != nullptr && squadron->getPlayerIndex() == local) squadrons.push_back(squadron);
   }
-  return ids;
+  return squadrons;
 }
 
-// The handles of the living members.
-SobIDList aliveIds(const Selection& selection) {
-  SobIDList ids;
-  for (Sob* sob : selection) {
-    if (sob != nullptr && !sob->isDead()) ids.push_back(sob->getSobID());
-  }
-  return ids;
-}
+// The player the interface's orders are given for.
+unsigned long player() { return static_cast<unsigned long>(localIndex()); }
 
 bool alive(const Sob* sob) { return sob != nullptr && !sob->isDead(); }
 
@@ -107,16 +95,6 @@ void MainUIImpl::feedback(const Selection& ships) const {
   else if (OrderFeedbackManager* manager = OrderFeedbackManager::i()) manager->registerRecentlyOrderedShips(ships);
 }
 
-void MainUIImpl::send(std::unique_ptr<Order> order) const {
-  // A recorded game played back issues its own orders only.
-  if (RecorderPlayingBack()) return;
-  if (services().sendOrder != nullptr) {
-    services().sendOrder(std::move(order));
-    return;
-  }
-  if (GameObj* game = GameObj::Instance()) game->SendOrder(std::move(order));
-}
-
 bool MainUIImpl::localPlayerMayHyperspace() const {
   return services().mayHyperspace == nullptr || services().mayHyperspace();
 }
@@ -127,10 +105,8 @@ void MainUIImpl::issueMoveCommand(const Selection& selection, const vector3& des
                                   const vector3*) {
   const Selection ships = able(selection, AB_Move);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<MoveOrder>(localIndex(), std::move(squadrons), destination, origin, false,
-                                     !allOneStrikeGroup(ships)));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendMoveOrder(squadrons, destination, origin, player(), false, !allOneStrikeGroup(ships));
   feedback(ships);
 }
 
@@ -138,10 +114,8 @@ void MainUIImpl::issueMoveAttackCommand(const Selection& selection, const vector
                                         const vector3*) {
   const Selection ships = able(selection, AB_Move);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<MoveOrder>(localIndex(), std::move(squadrons), destination, origin, true,
-                                     !allOneStrikeGroup(ships)));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendMoveOrder(squadrons, destination, origin, player(), true, !allOneStrikeGroup(ships));
   feedback(ships);
 }
 
@@ -149,10 +123,8 @@ void MainUIImpl::issueMoveWaypointCommand(const Selection& selection, const std:
   if (points.empty()) return;
   const Selection ships = able(selection, AB_Move);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<MoveTempWaypointOrder>(localIndex(), std::move(squadrons), target, points,
-                                                 !allOneStrikeGroup(ships)));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendMoveWaypointOrder(squadrons, points, target, player(), !allOneStrikeGroup(ships));
   feedback(ships);
 }
 
@@ -161,21 +133,20 @@ void MainUIImpl::issueWaypointMoveCommand(const Selection& selection, const std:
   if (points == nullptr || points->empty()) return;
   const Selection ships = able(selection, AB_Move);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
+  const SquadronList squadrons = squadronsOf(ships);
   // The start point is the path's first; start, mode and loop travel as the order's index,
   // direction and loop flag. A left click's order is marked by its direction bit.
   (void)leftClick;
   if (!squadrons.empty())
-    send(std::make_unique<MoveWaypointOrder>(localIndex(), std::move(squadrons), points->front(), *points, start, mode,
-                                             loop, !allOneStrikeGroup(selection)));
+    sendMoveWaypointOrder(squadrons, points->front(), *points, static_cast<int>(start), mode, player(), loop,
+                          !allOneStrikeGroup(selection));
   feedback(selection);
 }
 
 void MainUIImpl::issueHaltCommand(const Selection& selection) {
   if (able(selection, AB_Stop).empty()) return;
-  SquadronIDList squadrons = squadronsOf(selection);
-  if (!squadrons.empty())
-    send(std::make_unique<HaltOrder>(localIndex(), std::move(squadrons), !allOneStrikeGroup(selection)));
+  const SquadronList squadrons = squadronsOf(selection);
+  if (!squadrons.empty()) sendHaltOrder(squadrons, player(), !allOneStrikeGroup(selection));
 }
 
 void MainUIImpl::issueCloakCommand(const Selection& selection) {
@@ -183,8 +154,8 @@ void MainUIImpl::issueCloakCommand(const Selection& selection) {
   if (ships.empty()) return;
   bool allOn = true;
   for (Sob* sob : ships) allOn = allOn && companionActive(sob, ShipCompanionKind::CloakManager, services().cloakActive);
-  SquadronIDList squadrons = squadronsOf(selection);
-  if (!squadrons.empty()) send(std::make_unique<CloakOrder>(localIndex(), std::move(squadrons), !allOn));
+  const SquadronList squadrons = squadronsOf(selection);
+  if (!squadrons.empty()) sendCloakOrder(squadrons, !allOn, player());
 }
 
 void MainUIImpl::issueDefenseFieldCommand(const Selection& selection) {
@@ -193,26 +164,24 @@ void MainUIImpl::issueDefenseFieldCommand(const Selection& selection) {
   bool allOn = true;
   for (Sob* sob : ships)
     allOn = allOn && companionActive(sob, ShipCompanionKind::DefenseFieldManager, services().defenseFieldActive);
-  SquadronIDList squadrons = squadronsOf(selection);
-  if (!squadrons.empty()) send(std::make_unique<DefenseFieldOrder>(localIndex(), std::move(squadrons), !allOn));
+  const SquadronList squadrons = squadronsOf(selection);
+  if (!squadrons.empty()) sendDefenseFieldOrder(squadrons, !allOn, player());
 }
 
 void MainUIImpl::issueParadeCommand(const Selection& selection) {
   const Selection ships = able(selection, AB_Parade);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<ParadeOrder>(localIndex(), std::move(squadrons), SobID(), !allOneStrikeGroup(selection)));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendParadeOrder(squadrons, SobID(), player(), !allOneStrikeGroup(selection));
   feedback(selection);
 }
 
 void MainUIImpl::issueHarvestCommand(const Selection& selection) {
   const Selection ships = able(selection, AB_Harvest);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
+  const SquadronList squadrons = squadronsOf(ships);
   if (!squadrons.empty())
-    send(std::make_unique<ResourceOrder>(localIndex(), std::move(squadrons), SobIDList{},
-                                         !allOneStrikeGroup(selection)));
+    sendResourceOrder(squadrons, Selection(UntrackedMask), player(), !allOneStrikeGroup(selection));
   feedback(selection);
 }
 
@@ -220,52 +189,48 @@ void MainUIImpl::issueDropMinesCommand(const Selection& selection, const vector3
                                        const vector3& corner) {
   const Selection ships = able(selection, AB_Mine);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<LayMinesOrder>(localIndex(), std::move(squadrons), origin, destination, corner));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendLayMinesOrder(squadrons, origin, destination, corner, player());
   feedback(ships);
 }
 
 void MainUIImpl::issueDockCommand(const Selection& selection) {
   const Selection ships = filtered(selection, selShipCanDock);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty()) send(std::make_unique<DockOrder>(localIndex(), std::move(squadrons), SobID(), true));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendDockOrder(squadrons, SobID(), player(), true);
   feedback(selection);
 }
 
 void MainUIImpl::issueHyperspaceCommand(const Selection& selection, const vector3& destination, const vector3& origin) {
   const Selection ships = able(selection, AB_Hyperspace);
   if (ships.empty() || !localPlayerMayHyperspace()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
+  const SquadronList squadrons = squadronsOf(ships);
   if (!squadrons.empty())
-    send(std::make_unique<HyperspaceOrder>(localIndex(), std::move(squadrons), destination, origin, false,
-                                           !allOneStrikeGroup(ships)));
+    sendHyperspaceOrder(squadrons, destination, origin, false, player(), !allOneStrikeGroup(ships));
   feedback(ships);
 }
 
 void MainUIImpl::issueHyperspaceViaGateCommand(const Selection& selection, SobID gate) {
   const Selection ships = able(selection, AB_HyperspaceViaGate);
   if (ships.empty() || !localPlayerMayHyperspace()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty()) send(std::make_unique<HyperspaceViaGateOrder>(localIndex(), std::move(squadrons), gate));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendHyperspaceViaGateOrder(squadrons, gate, player());
   feedback(ships);
 }
 
 void MainUIImpl::setRallyPoint(const Selection& selection, SobID object) {
   const Selection ships = able(selection, AB_AcceptDocking);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<SetRallyPointOrder>(localIndex(), std::move(squadrons), object, vector3::zero));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendSetRallyPointOrder(squadrons, player(), object);
 }
 
 void MainUIImpl::setRallyPoint(const Selection& selection, const vector3& destination, const vector3&) {
   const Selection ships = able(selection, AB_AcceptDocking);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty())
-    send(std::make_unique<SetRallyPointOrder>(localIndex(), std::move(squadrons), SobID(), destination));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendSetRallyPointOrder(squadrons, player(), destination);
 }
 
 // ---- moves beside an object and attacks ------------------------------------------------------
@@ -284,10 +249,9 @@ void MainUIImpl::doRelativeMove(const Selection& ships, const Selection& targets
   // Ships straight above or below the object have no horizontal direction: they go along z.
   const vector3 direction = length > 0.0f ? offset * (1.0f / length) : vector3(0.0f, 0.0f, 1.0f);
   offset = direction * (std::fabs(largest) + std::fabs(radiusOf(target)) + kRelativeMoveGap);
-  SquadronIDList squadrons = squadronsOf(ships);
+  const SquadronList squadrons = squadronsOf(ships);
   if (!squadrons.empty())
-    send(std::make_unique<MoveToSobOrder>(localIndex(), std::move(squadrons), target->getSobID(), offset, centre,
-                                          !allOneStrikeGroupFlag));
+    sendMoveToSobOrder(squadrons, target->getSobID(), offset, centre, player(), !allOneStrikeGroupFlag);
   feedback(ships);
 }
 
@@ -303,11 +267,9 @@ void MainUIImpl::doAttackCommand(const Selection& attackers, const Selection& ta
                                  bool allOneStrikeGroupFlag) {
   const Selection ships = able(attackers, special ? AB_SpecialAttack : AB_Attack);
   if (ships.empty()) return;
-  SquadronIDList squadrons = squadronsOf(ships);
-  SobIDList ids = aliveIds(targets);
-  if (!squadrons.empty() && !ids.empty())
-    send(std::make_unique<AttackOrder>(localIndex(), std::move(squadrons), std::move(ids), special,
-                                       !allOneStrikeGroupFlag));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty() && !targets.empty())
+    sendAttackOrder(squadrons, targets, special, player(), !allOneStrikeGroupFlag);
   feedback(ships);
 }
 
@@ -403,10 +365,8 @@ void MainUIImpl::issueGuardCommand(const Selection& selection, const Selection& 
   }
   const Selection guards = able(selection, AB_Guard);
   if (guards.empty()) return;
-  SquadronIDList squadrons = squadronsOf(guards);
-  SobIDList ids = aliveIds(targets);
-  if (!squadrons.empty() && !ids.empty())
-    send(std::make_unique<GuardOrder>(localIndex(), std::move(squadrons), std::move(ids), !whole));
+  const SquadronList squadrons = squadronsOf(guards);
+  if (!squadrons.empty()) sendGuardOrder(squadrons, targets, player(), !whole);
   feedback(selection);
 }
 
@@ -418,10 +378,8 @@ void MainUIImpl::issueRepairCommand(const Selection& selection, const Selection&
   const Selection repairers = able(selection, AB_Repair);
   const Selection repairable = filtered(targets, selIsLatchRepairable);
   if (repairers.empty() || repairable.empty()) return;
-  SquadronIDList squadrons = squadronsOf(repairers);
-  SobIDList ids = aliveIds(repairable);
-  if (!squadrons.empty() && !ids.empty())
-    send(std::make_unique<RepairOrder>(localIndex(), std::move(squadrons), std::move(ids), true));
+  const SquadronList squadrons = squadronsOf(repairers);
+  if (!squadrons.empty()) sendRepairOrder(squadrons, repairable, player(), true);
   feedback(repairers);
 }
 
@@ -433,9 +391,8 @@ void MainUIImpl::issueCaptureCommand(const Selection& selection, Ship* target) {
   if (!others.empty()) doAttackCommand(others, targets, false, whole);
   const Selection capturers = able(selection, AB_Capture);
   if (capturers.empty()) return;
-  SquadronIDList squadrons = squadronsOf(capturers);
-  if (!squadrons.empty())
-    send(std::make_unique<CaptureOrder>(localIndex(), std::move(squadrons), target->getSobID(), !whole));
+  const SquadronList squadrons = squadronsOf(capturers);
+  if (!squadrons.empty()) sendCaptureOrder(squadrons, target->getSobID(), player(), !whole);
   feedback(capturers);
 }
 
@@ -447,9 +404,8 @@ void MainUIImpl::issueSalvageCommand(const Selection& selection, Ship* target) {
   if (!others.empty()) doRelativeMove(others, targets, whole);
   const Selection salvagers = able(selection, AB_Salvage);
   if (salvagers.empty()) return;
-  SquadronIDList squadrons = squadronsOf(salvagers);
-  if (!squadrons.empty())
-    send(std::make_unique<SalvageOrder>(localIndex(), std::move(squadrons), target->getSobID(), !whole));
+  const SquadronList squadrons = squadronsOf(salvagers);
+  if (!squadrons.empty()) sendSalvageOrder(squadrons, target->getSobID(), player(), !whole);
   feedback(salvagers);
 }
 
@@ -472,9 +428,8 @@ void MainUIImpl::issueDockCommand(const Selection& selection, const Selection& t
   }
   dockers.truncate(turnedAway);
   if (!turnedAway.empty()) doRelativeMove(turnedAway, selector->getMouseOver(), whole);
-  SquadronIDList squadrons = squadronsOf(dockers);
-  if (!squadrons.empty() && alive(host))
-    send(std::make_unique<DockOrder>(localIndex(), std::move(squadrons), host->getSobID(), !whole));
+  const SquadronList squadrons = squadronsOf(dockers);
+  if (!squadrons.empty() && alive(host)) sendDockOrder(squadrons, host->getSobID(), player(), !whole);
   feedback(selection);
 }
 
@@ -487,21 +442,18 @@ void MainUIImpl::issueHarvestCommand(const Selection& selection, const Selection
   others.truncate(escorts);
   const Selection harvesters = able(selection, AB_Harvest);
   if (harvesters.empty()) return;
-  SquadronIDList escortSquadrons = squadronsOf(escorts);
+  const SquadronList escortSquadrons = squadronsOf(escorts);
   if (!escortSquadrons.empty()) {
-    SobIDList guarded = aliveIds(harvesters);
-    if (!guarded.empty())
-      send(std::make_unique<GuardOrder>(localIndex(), std::move(escortSquadrons), std::move(guarded), split));
+    sendGuardOrder(escortSquadrons, harvesters, player(), split);
     feedback(escorts);
   }
   doRelativeMove(others, targets, !split);
   const Selection resources = filtered(targets, selIsSobHarvestable);
   if (resources.empty()) return;
-  SquadronIDList squadrons = squadronsOf(harvesters);
+  const SquadronList squadrons = squadronsOf(harvesters);
   // The order goes even when none of the resources is alive any more: the harvesters then look
   // for their own.
-  if (!squadrons.empty())
-    send(std::make_unique<ResourceOrder>(localIndex(), std::move(squadrons), aliveIds(resources), split));
+  if (!squadrons.empty()) sendResourceOrder(squadrons, resources, player(), split);
   feedback(harvesters);
 }
 
@@ -512,19 +464,17 @@ void MainUIImpl::issueFormHyperspaceGateCommand(const Selection& selection, cons
   Ship* first = mine[0]->getShipPtr();
   Squadron* squadron = first != nullptr ? first->getSquadron() : nullptr;
   if (squadron == nullptr) return;
-  SquadronIDList squadrons = squadronsOf(squadron->getShips());
-  if (!squadrons.empty() && alive(theirs[0]))
-    send(std::make_unique<FormHyperspaceGateOrder>(localIndex(), std::move(squadrons), theirs[0]->getSobID()));
+  const SquadronList squadrons = squadronsOf(squadron->getShips());
+  if (!squadrons.empty() && alive(theirs[0])) sendFormHyperspaceGateOrder(squadrons, theirs[0]->getSobID(), player());
   feedback(squadron->getShips());
 }
 
 void MainUIImpl::issueRetireCommand(const Selection& selection) {
   const Selection ships = able(selection, AB_Retire);
-  SquadronIDList squadrons = squadronsOf(ships);
-  if (!squadrons.empty()) send(std::make_unique<RetireOrder>(localIndex(), std::move(squadrons)));
+  const SquadronList squadrons = squadronsOf(ships);
+  if (!squadrons.empty()) sendRetireOrder(squadrons, player());
   const Selection subsystems = filtered(selection, selIsRetireableSubSystem);
-  SobIDList ids = aliveIds(subsystems);
-  if (!ids.empty()) send(std::make_unique<RetireSubSystemsOrder>(localIndex(), std::move(ids)));
+  if (!subsystems.empty()) sendRetireSubSystemsOrder(subsystems, player());
   feedback(selection);
 }
 

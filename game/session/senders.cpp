@@ -62,7 +62,7 @@ int localPlayer() { return GameSettings::Started() ? GameSettings::Instance()->G
 
 }  // namespace
 
-void SendersSetSinkForTests(SendersSink sink) { s_sink = sink; }
+void SendersSetSink(SendersSink sink) { s_sink = sink; }
 
 SobIDList SendersLivingObjects(const Selection& objects) {
   SobIDList living;

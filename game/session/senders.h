@@ -23,9 +23,10 @@
 class Selection;
 class SquadronList;
 
-/// Where a test takes the orders sent instead of the match (null: the match again).
+/// Where the orders sent go instead of the match: a test's list, or a tool that prints them
+/// before it hands them on (null: the match again).
 using SendersSink = void (*)(std::unique_ptr<Order> order);
-void SendersSetSinkForTests(SendersSink sink);
+void SendersSetSink(SendersSink sink);
 
 /// The living members of objects, in order, repeats kept.
 SobIDList SendersLivingObjects(const Selection& objects);

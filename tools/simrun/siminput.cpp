@@ -11,6 +11,7 @@
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/gamerender.h"
@@ -61,7 +62,8 @@ InputInterface* scriptedInput() { return &s_input; }
 // The camera's distance above the first player's ships.
 constexpr float kCameraHeight = 300.0f;
 
-// Every order the interface gives is printed and goes on to the match.
+// Every order sent while the interface plays (the scenario's too) is printed and goes on to
+// the match.
 void sendAndPrint(std::unique_ptr<Order> order) {
   std::printf("%u order %s\n", s_frame, orderNameGet(order->getType()));
   if (GameObj* game = GameObj::Instance()) game->SendOrder(std::move(order));
@@ -104,8 +106,8 @@ void SimInput::open() {
   }
   MainUIImpl::Services services = MainUIImpl::services();
   services.input = scriptedInput;
-  services.sendOrder = sendAndPrint;
   MainUIImpl::setServices(services);
+  SendersSetSink(sendAndPrint);
   MainUI* ui = MainUI::i();
   if (first != nullptr) ui->attachCurrentPlayer(first);
   s_script.rewind();
@@ -135,6 +137,7 @@ void SimInput::apply(uint32_t frame) {
 void SimInput::close() {
   MainUI::release();
   MainUIImpl::setServices({});
+  SendersSetSink(nullptr);
   ccShutdown();
   OrderFeedbackManager::Finalize();
 }

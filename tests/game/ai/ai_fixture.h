@@ -23,6 +23,7 @@
 #include "game/players/gamerandom.h"
 #include "game/session/order.h"
 #include "game/session/productionorders.h"
+#include "game/session/senders.h"
 #include "lua/luaconfig.h"
 #include "support/temp_dir.h"
 #include "tests/game/squadrons/carriers_fixture.h"
@@ -72,7 +73,7 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
     s_fleetCalls.clear();
     s_sent.clear();
     s_cinematic = false;
-    SimProxy::setOrderSinkForTests([](std::unique_ptr<Order> order) { s_sent.push_back(std::move(order)); });
+    SendersSetSink([](std::unique_ptr<Order> order) { s_sent.push_back(std::move(order)); });
     VR2CpuPlayer::setSeedSource([] { return 1234u; });
     AiUpCalls calls;
     calls.isCinematicPlaying = [] { return s_cinematic; };
@@ -84,7 +85,7 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
     setAiUpCalls({});
     setCpuResearchView(nullptr);
     setCpuStatisticsView(nullptr);
-    SimProxy::setOrderSinkForTests(nullptr);
+    SendersSetSink(nullptr);
     VR2CpuPlayer::setSeedSource(nullptr);
     VR2CpuPlayer::setRandomDrawForTests(nullptr);
     s_sent.clear();

@@ -24,6 +24,7 @@
 #include "game/players/player.h"
 #include "game/sensors/selpredicates.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
@@ -133,8 +134,8 @@ class HudTest : public squadtest::SquadronTest {
     DefineShip("Frigate", "s.SquadronSize = 1\n" + able);
     selSetLocalPlayerForTests(PlayerAt(0));
     s_self = this;
+    SendersSetSink([](std::unique_ptr<Order> order) { s_self->orders.push_back(std::move(order)); });
     MainUIImpl::Services services;
-    services.sendOrder = [](std::unique_ptr<Order> order) { s_self->orders.push_back(std::move(order)); };
     services.input = [] { return static_cast<InputInterface*>(&s_self->input); };
     MainUIImpl::setServices(services);
     OrderSenders::setForTests(&senders);
@@ -163,6 +164,7 @@ class HudTest : public squadtest::SquadronTest {
     CameraCommandView::setForTests(nullptr);
     OrderSenders::setForTests(nullptr);
     MainUIImpl::setServices({});
+    SendersSetSink(nullptr);
     selSetLocalPlayerForTests(nullptr);
     s_self = nullptr;
     SquadronTest::TearDown();

@@ -25,6 +25,7 @@
 #include "game/session/gameobj.h"
 #include "game/session/network.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/abilitytype.h"
@@ -102,8 +103,8 @@ class MoveOrderRoad : public SquadronTest {
     vr2test::usePlainSelTargs();
     s_out = &out;
     s_input = &input;
+    SendersSetSink([](std::unique_ptr<Order> order) { s_out->orders.push_back(std::move(order)); });
     MainUIImpl::Services services;
-    services.sendOrder = [](std::unique_ptr<Order> order) { s_out->orders.push_back(std::move(order)); };
     services.registerRecentlyOrderedShips = [](const Selection& ships) {
       s_out->feedback.emplace_back(ships.begin(), ships.end());
     };
@@ -132,6 +133,7 @@ class MoveOrderRoad : public SquadronTest {
     eventLog.reset();
     MainUI::release();
     MainUIImpl::setServices({});
+    SendersSetSink(nullptr);
     Pieplate::setServices({});
     s_visible.clear();
     s_out = nullptr;
@@ -699,9 +701,7 @@ class MoveOrderRoadMatch : public vr2test::OnePlayerMatch<MoveOrderRoad> {
  protected:
   void SetUp() override {
     vr2test::OnePlayerMatch<MoveOrderRoad>::SetUp();
-    MainUIImpl::Services services = MainUIImpl::services();
-    services.sendOrder = nullptr;
-    MainUIImpl::setServices(services);
+    SendersSetSink(nullptr);
   }
 };
 

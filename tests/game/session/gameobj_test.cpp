@@ -12,6 +12,7 @@
 #include "fake_recorder.h"
 #include "game/players/gamerandom.h"
 #include "game/session/gameobj.h"
+#include "game/session/senders.h"
 #include "game/session/syncchecking.h"
 #include "game/session/upcalls.h"
 #include "base/cmdline.h"
@@ -161,7 +162,7 @@ TEST_F(Match, OrdersSentWhilePausedRunInOrderAtTheNextStep) {
   EXPECT_EQ(m_results, (std::vector<int>{10}));
   ASSERT_EQ(game.cpuPlayers().size(), 1u);  // slot 2 runs on another machine
   universe->pauseUniverse(true);
-  for (uint32_t item : {5u, 6u, 7u}) game.SendOrder(std::make_unique<ResearchOrder>(1, item));
+  for (uint32_t item : {5u, 6u, 7u}) sendResearchOrder(item, 1);
   Run(game, 3);
   EXPECT_TRUE(g_ran.empty());
   EXPECT_EQ(universe->getFrameCount(), 0u);

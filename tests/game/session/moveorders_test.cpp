@@ -15,6 +15,8 @@
 #include "game/session/order.h"
 #include "game/players/gameevents.h"
 #include "game/session/gameobj.h"
+#include "game/session/senders.h"
+#include "game/squadrons/squadronlist.h"
 #include "tests/game/session/one_player_match.h"
 #include "tests/game/session/orders_fixture.h"
 
@@ -207,7 +209,9 @@ TEST_F(MoveMatch, AMoveOrderSentToTheGameFliesTheSquadronThereAndIdles) {
   squadron->rouse();
   EventLog events;
   const vector3 destination(0, 0, 1500);
-  game.SendOrder(std::make_unique<MoveOrder>(0, SquadronIDList{squadron->getID()}, destination, vector3::zero, false));
+  SquadronList squadrons;
+  squadrons.push_back(squadron);
+  sendMoveOrder(squadrons, destination, vector3::zero, 0, false, true);
   game.taskFunction(UniverseUpdatePeriod);
 
   const auto* move = dynamic_cast<MoveCommand*>(squadron->getActiveCommand());

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/appcalls.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/buildqueue.h"
 #include "game/players/buildrules.h"
+#include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/players/upcalls.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipbuildqueue.h"
@@ -18,6 +22,7 @@
 #include "game/squadrons/squadronhold.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
+#include "tests/game/session/one_player_match.h"
 #include "tests/game/squadrons/carriers_fixture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
@@ -300,6 +305,96 @@ TEST_F(ProductionOrders, TwoCopiesAgreeOnJobIdsAndChecksumsWhenOneIssuedTheOrder
   EXPECT_EQ(issuing, other);
   EXPECT_EQ(issuing[5].first, (std::vector<uint32_t>{1, 3}));
   EXPECT_EQ(CountShips("Fighter"), 9);
+}
+
+
+// The production senders on a carrier of a running match, whose feedback proxy keeps the
+// interface's copies: the copies change when the order is sent, the queue when it runs.
+class ProductionSenders : public vr2test::OnePlayerMatch<ProductionOrders> {
+ protected:
+  void SetUp() override {
+    OnePlayerMatch::SetUp();
+    ASSERT_TRUE(GameObj::StartGame());
+    ASSERT_NE(GameObj::Instance()->getUIProxy(), nullptr);
+    // The match made its own world: the carriers, the unit cap and the build table again.
+    ASSERT_TRUE(universe->getUnitCaps().UnitCapsFamily("Fighter", 10));
+    ASSERT_TRUE(PlayerAt(0)->getBuildManager()->LoadScripts("data:build.lua"));
+    PlayerAt(0)->setNumResourceUnits(BuildQueue::RU::fromInt(1000));
+    m_carriers = {NewCarrier(0), NewCarrier(1)};
+    ASSERT_NE(m_carriers[0], nullptr);
+    sent().clear();
+    SendersSetSink([](std::unique_ptr<Order> order) { sent().push_back(std::move(order)); });
+  }
+  void TearDown() override {
+    SendersSetSink(nullptr);
+    sent().clear();
+    OnePlayerMatch::TearDown();
+  }
+  static std::vector<std::unique_ptr<Order>>& sent() {
+    static std::vector<std::unique_ptr<Order>> s_sent;
+    return s_sent;
+  }
+  SobID Facility() const { return m_carriers[0]->getSobID(); }
+};
+
+TEST_F(ProductionSenders, BuildTopAndCancelShowAtOnceAndChangeTheQueueWhenTheyRun) {
+  Queue(0).UpdateWhatJobsCanBeDone();
+  ASSERT_TRUE(Queue(0).canBuild(FighterId()));
+  sendBuildOrder(Facility(), 0, FighterId(), SobID());
+  ASSERT_EQ(sent().size(), 1u);
+  const auto* build = dynamic_cast<const BuildOrder*>(sent()[0].get());
+  ASSERT_NE(build, nullptr);
+  EXPECT_TRUE(build->m_add);
+  EXPECT_EQ(build->m_job, FighterId());
+  ASSERT_EQ(Queue(0).getUIJobs().size(), 1u);
+  EXPECT_TRUE(Queue(0).getJobs().empty());
+  const uint32_t job = Queue(0).getUIJobs()[0]->m_id;
+  sent()[0]->Execute();
+  ASSERT_EQ(Queue(0).getJobs().size(), 1u);
+  EXPECT_EQ(Queue(0).getJobs()[0]->m_id, job);  // the job takes the id the interface showed
+
+  sendMoveToTopOfBuildQueue(Facility(), 0, job);
+  sendCancelBuildOrder(Facility(), 0, job);
+  ASSERT_EQ(sent().size(), 3u);
+  EXPECT_EQ(sent()[1]->getType(), OT_MoveToTopOfBuildQueue);
+  EXPECT_TRUE(Queue(0).getUIJobs().empty());
+  EXPECT_EQ(Queue(0).getJobs().size(), 1u);
+  sent()[2]->Execute();
+  EXPECT_TRUE(Queue(0).getJobs().empty());
+}
+
+TEST_F(ProductionSenders, PausingAQueueTwiceRestoresItsInterfaceFlagAndSendsTwoOrders) {
+  for (BuildType type : {BT_Ship, BT_SubSystem}) {
+    sent().clear();
+    sendPauseQueueOrder(Facility(), 0, type);
+    EXPECT_TRUE(Queue(0).m_uiQueuePaused[type]) << type;
+    EXPECT_FALSE(Queue(0).m_QueuePaused[type]) << type;
+    sendPauseQueueOrder(Facility(), 0, type);
+    EXPECT_FALSE(Queue(0).m_uiQueuePaused[type]) << type;
+    ASSERT_EQ(sent().size(), 2u) << type;
+    for (const auto& order : sent()) EXPECT_EQ(order->getType(), OT_PauseBuild) << type;
+  }
+}
+
+TEST_F(ProductionSenders, ALaunchHidesTheSquadronAtOnceUnlessTheCarrierIsJumping) {
+  Squadron* fighters = NewSquadron("Fighter", 0, 3);
+  ASSERT_NE(fighters, nullptr);
+  Hold(0).addToHold(fighters);
+  ASSERT_EQ(Hold(0).getLaunchList().size(), 1u);
+  SquadronList squadrons;
+  squadrons.push_back(fighters);
+  Squadron* carrier = m_carriers[0]->getSquadron();
+  for (CommandType jump : {COMMAND_Hyperspace, COMMAND_HyperspaceViaGate}) {
+    ASSERT_TRUE(carrier->addCommand(new squadtest::TestCommand(carrier, jump, Command::CO_Player, probe, "jump")));
+    sendLaunchOrder(squadrons, Facility(), 0, true, true);
+    EXPECT_TRUE(sent().empty()) << jump;
+    EXPECT_EQ(Hold(0).getLaunchList().size(), 1u) << jump;
+    carrier->killAllCommands();
+  }
+  sendLaunchOrder(squadrons, Facility(), 0, true, true);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(sent()[0]->getType(), OT_Launch);
+  EXPECT_TRUE(Hold(0).getLaunchList().empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/byteio.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/session/syncchecking.h"
 #include "running_match.h"
 #include "support/report_capture.h"
@@ -175,11 +176,11 @@ TEST_F(Recorded, ARecordedMatchWritesItsOrdersChecksumsCopiesAndSnapshots) {
   EXPECT_TRUE(GameRecorder::i().enableRecorder(true));
   GameObj& game = Start();
   ASSERT_TRUE(GameRecorder::i().isRecording());
-  game.SendOrder(std::make_unique<ResearchOrder>(0, 7u));
-  game.SendOrder(std::make_unique<PauseOrder>(0));
+  sendResearchOrder(7, 0);
+  sendPauseUniverse(true, 0);
   Run(game, 2);
-  game.SendOrder(std::make_unique<UnpauseOrder>(0, 2u));
-  game.SendOrder(std::make_unique<ResearchOrder>(1, 8u));
+  sendPauseUniverse(false, 0);
+  sendResearchOrder(8, 1);
   Run(game, 1);
   const uint32_t last = SyncChecking::syncCheckingMinimal(true);
   ASSERT_TRUE(GameRecorder::i().snapshot(1234, false));
@@ -240,7 +241,7 @@ TEST_F(Recorded, ARecordingThatCannotBeCreatedLeavesTheMatchUnrecorded) {
   GameObj& game = Start();
   EXPECT_TRUE(capture.contains("GameSettings file 'player:playback\\temp\\recGame-temp.rec' could not be opened"));
   EXPECT_FALSE(GameRecorder::i().isRecording());
-  game.SendOrder(std::make_unique<ResearchOrder>(0, 7u));
+  sendResearchOrder(7, 0);
   Run(game);
   EXPECT_EQ(researched().size(), 1u);
 }

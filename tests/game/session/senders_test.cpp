@@ -32,10 +32,10 @@ class Senders : public RunningMatch {
     RunningMatch::SetUp();
     Start();
     g_sent.clear();
-    SendersSetSinkForTests([](std::unique_ptr<Order> order) { g_sent.push_back(std::move(order)); });
+    SendersSetSink([](std::unique_ptr<Order> order) { g_sent.push_back(std::move(order)); });
   }
   void TearDown() override {
-    SendersSetSinkForTests(nullptr);
+    SendersSetSink(nullptr);
     g_sent.clear();
     RunningMatch::TearDown();
   }

@@ -11,9 +11,13 @@
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/session/upcalls.h"
+#include "game/ships/resource.h"
 #include "game/squadrons/orderfeedbackinfo.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronlist.h"
+#include "game/world/sob/selection.h"
 #include "tests/game/session/one_player_match.h"
 #include "tests/game/session/orders_fixture.h"
 
@@ -35,6 +39,11 @@ class Feedback : public vr2test::OnePlayerMatch<OrdersFixture<FlyingSquadronTest
     setSessionUpCalls(SessionUpCalls{});
     OnePlayerMatch::TearDown();
   }
+  static SquadronList List(std::initializer_list<Squadron*> squadrons) {
+    SquadronList list;
+    for (Squadron* squadron : squadrons) list.push_back(squadron);
+    return list;
+  }
   GameObj* m_game = nullptr;
 };
 
@@ -52,12 +61,12 @@ TEST_F(Feedback, TheKindsOfTheOrderTypes) {
 TEST_F(Feedback, AnAttackMoveShowsBothSquadronsDestinationsUntilItRuns) {
   Squadron* a = At("Scout", vector3(-500, 0, 0));
   Squadron* b = At("Scout", vector3(500, 0, 0));
-  auto order = std::make_unique<MoveOrder>(0, SquadronIDList{a->getID(), b->getID()}, vector3(0, 0, 2000), vector3::zero, true);
+  const MoveOrder order(0, SquadronIDList{a->getID(), b->getID()}, vector3(0, 0, 2000), vector3::zero, true);
   vector3 heading;
   std::vector<SquadInfo> slots;
-  order->GenerateDestinations(heading, slots);
+  order.GenerateDestinations(heading, slots);
   ASSERT_EQ(slots.size(), 2u);
-  m_game->SendOrder(std::move(order));
+  sendMoveOrder(List({a, b}), vector3(0, 0, 2000), vector3::zero, 0, true, true);
   for (const SquadInfo& slot : slots) {
     ASSERT_EQ(slot.squadron->pendingFeedback().size(), 1u);
     const OrderFeedbackInfo& info = slot.squadron->pendingFeedback().front();
@@ -74,11 +83,28 @@ TEST_F(Feedback, OrdersThatShowNothing) {
   Squadron* mine = At("Scout", vector3::zero);
   Squadron* theirs = At("Scout", vector3(0, 0, 500), 1);
   // Nothing to dock with; a halt has no feedback; another player's orders are never shown.
-  m_game->SendOrder(std::make_unique<DockOrder>(0, SquadronIDList{mine->getID()}, SobID()));
-  m_game->SendOrder(std::make_unique<HaltOrder>(0, SquadronIDList{mine->getID()}));
-  m_game->SendOrder(std::make_unique<MoveOrder>(1, SquadronIDList{theirs->getID()}, vector3(0, 0, 900), vector3::zero, false));
+  sendDockOrder(List({mine}), SobID(), 0, true);
+  sendHaltOrder(List({mine}), 0, true);
+  sendMoveOrder(List({theirs}), vector3(0, 0, 900), vector3::zero, 1, false, true);
   EXPECT_FALSE(mine->hasPendingFeedback());
   EXPECT_FALSE(theirs->hasPendingFeedback());
+}
+
+// A harvest without a target shows the resource the squadron's collector would choose: the
+// nearest, though the farther one is older.
+TEST_F(Feedback, AResourceOrderWithoutATargetShowsTheBestResource) {
+  ASSERT_TRUE(resourceInstall());
+  Define(SobType::Asteroid, "Rock", "resource", "r = StartAsteroidConfig()\nr.resourceValue = 1000\n");
+  Resource* far = SpawnAsteroidRandomRotationSpeed("Rock", vector3(0, 0, 6000), vector3::zero, matrix3::ident, 100, false);
+  Resource* near = SpawnAsteroidRandomRotationSpeed("Rock", vector3(0, 0, 700), vector3::zero, matrix3::ident, 100, false);
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(near, nullptr);
+  Squadron* squadron = At("Scout", vector3::zero);
+  sendResourceOrder(List({squadron}), Selection(UntrackedMask), 0, true);
+  ASSERT_EQ(squadron->pendingFeedback().size(), 1u);
+  EXPECT_EQ(squadron->pendingFeedback().front().m_kind, UIProxy::orderMapToPrimaryCommand[OT_Resource]);
+  EXPECT_EQ(squadron->pendingFeedback().front().m_target.getSobID().getID(), near->getSobID().getID());
+  resourceUninstall();
 }
 
 // An order that queued nothing on a squadron leaves the entries of other orders alone when it

@@ -1,0 +1,38 @@
+#pragma once
+// The script functions of the game recorder, in the two libraries the program opens by name:
+// "luagameio" (the application's state, open in the front end and in a match) binds
+// "RecordGame" (on) and "SaveRecordedGame" (); "luagamemisc" (opened while a match runs)
+// binds "RecorderSwitchPlayer" ().
+//
+// - RecordGame, only while no world exists, arms (or disarms) recording of the next match
+//   (GameRecorder::enableRecorder); in a match it changes nothing.
+// - SaveRecordedGame, while a match is recorded, writes a snapshot of the recording at the
+//   world's current frame (GameRecorder::snapshot (frame, false)).
+// - RecorderSwitchPlayer, while a recording plays back, asks the recorder to follow the next
+//   player at its next update.
+// Each does nothing when what it needs is missing. Main thread only.
+
+#include "lua/lualibrary.h"
+
+class LuaGameIOLib final : public LuaLibrary {
+ public:
+  static constexpr const char* kName = "luagameio";
+  LuaGameIOLib();
+  ~LuaGameIOLib() override;
+  bool Register(LuaConfig& config) override;
+  bool DeRegister(LuaConfig& config) override;
+  static LuaGameIOLib& instance();
+};
+
+class LuaGameMiscLib final : public LuaLibrary {
+ public:
+  static constexpr const char* kName = "luagamemisc";
+  LuaGameMiscLib();
+  ~LuaGameMiscLib() override;
+  bool Register(LuaConfig& config) override;
+  bool DeRegister(LuaConfig& config) override;
+  static LuaGameMiscLib& instance();
+};
+
+/// Makes sure both libraries are in the registry (they enter it as the program starts).
+void gameIOLibrariesInstall();
