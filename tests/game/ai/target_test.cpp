@@ -34,13 +34,13 @@ class TargetTest : public MilitaryTest {
     s_now = 0.0f;
     CpuCommon::setGameTimeForTests([] { return s_now; });
     s_orders.clear();
-    SendersSetSinkForTests([](std::unique_ptr<Order> order) { s_orders.push_back(std::move(order)); });
+    SendersSetSink([](std::unique_ptr<Order> order) { s_orders.push_back(std::move(order)); });
     classifier = std::make_unique<CpuClassifier>(PlayerAt(0), lua, nullptr);
     common.m_classifier = classifier.get();
   }
   void TearDown() override {
     setCpuAbilityView(nullptr);
-    SendersSetSinkForTests(nullptr);
+    SendersSetSink(nullptr);
     CpuCommon::setGameTimeForTests(nullptr);
     s_orders.clear();
     MilitaryTest::TearDown();
