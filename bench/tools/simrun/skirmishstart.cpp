@@ -5,8 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "scenario.h"
 #include "simmatch.h"
@@ -32,11 +35,19 @@ Scenario SameShipsWithoutALevel() {
   for (const char* race : {"Tarn", "Velic"}) {
     const std::string prefix = race;
     const float z = player == 0 ? -9000.0f : 9000.0f;
-    scenario.fleets.push_back({player, prefix + "_Carrier", 1, {0, 0, z}});
-    scenario.fleets.push_back({player, prefix + "_Collector", 1, {300, 0, z}});
-    scenario.fleets.push_back({player, prefix + "_Collector", 1, {-300, 0, z}});
-    scenario.fleets.push_back({player, prefix + "_Frigate", 1, {600, 0, z}});
-    scenario.fleets.push_back({player, prefix + "_Fighter", 5, {-600, 0, z}});
+    const auto add = [&](std::string type, int count, std::array<float, 3> at) {
+      ScenarioFleet fleet;
+      fleet.player = player;
+      fleet.type = std::move(type);
+      fleet.count = count;
+      std::copy(at.begin(), at.end(), fleet.position);
+      scenario.fleets.push_back(std::move(fleet));
+    };
+    add(prefix + "_Carrier", 1, {0, 0, z});
+    add(prefix + "_Collector", 1, {300, 0, z});
+    add(prefix + "_Collector", 1, {-300, 0, z});
+    add(prefix + "_Frigate", 1, {600, 0, z});
+    add(prefix + "_Fighter", 5, {-600, 0, z});
     ++player;
   }
   return scenario;
