@@ -48,6 +48,10 @@ class FogWorld : public squadtest::SquadronTest {
  protected:
   void SetUp() override {
     SquadronTest::SetUp();
+    // Attacking ships break their cloak, as in the game's install.
+    WorldUpCalls world = worldUpCalls();
+    Ship::fillUpCalls(world);
+    setWorldUpCalls(world);
     ASSERT_TRUE(resourceInstall());
     const std::string common =
         "s.visualRange = 100\ns.prmSensorRange = 200\ns.secSensorRange = 400\n"
@@ -92,6 +96,9 @@ class FogWorld : public squadtest::SquadronTest {
     WorldUpCalls world = worldUpCalls();
     world.stageFog = nullptr;
     world.forcedFog = nullptr;
+    world.horizontalRotation = nullptr;
+    world.verticalRotation = nullptr;
+    world.breaksCloak = nullptr;
     setWorldUpCalls(world);
     FogOfWar::m_forceUpdate = false;
     SquadronTest::TearDown();
