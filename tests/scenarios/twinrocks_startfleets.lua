@@ -38,4 +38,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "1eb84d14c62985ac29aec457ae9951cb", last = "4000 e01d787f" }
+Pinned = { digest = "18e1a2fe63ac5739daf88347548aebe8", last = "4000 e01d787f" }
