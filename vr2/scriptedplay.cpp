@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/appobj.h"
+#include "app/task.h"
 #include "base/cmdline.h"
 #include "core/streams/diskfilestream.h"
 #include "game/view/gamerender.h"
@@ -20,6 +21,11 @@ InputScriptStep s_held;
 uint32_t s_frame = 0;
 std::string s_folder;
 int s_every = 1;
+float s_realTime = 0.0f;  // the tasks' fixed frame time before the script took over
+
+// Each frame of a script advances the game's clock by this much, whatever the machine's load:
+// the camera's pans and the interface's timings then show the same at each frame of every run.
+constexpr float kFrameTime = 0.01f;
 std::vector<unsigned char> s_pixels;
 
 // After the frame is drawn and before it is shown: its picture, and the end of the script.
@@ -65,11 +71,14 @@ void scriptedPlayBegin() {
   s_script.rewind();
   s_held = InputScriptStep{};
   s_frame = 0;
+  s_realTime = taskSetFixedTimeElapsed(kFrameTime);
   gameRendererRegisterEndFrameCB(frameDrawn);
 }
 
 void scriptedPlayEnd() {
-  if (s_on) gameRendererUnregisterEndFrameCB(frameDrawn);
+  if (!s_on) return;
+  gameRendererUnregisterEndFrameCB(frameDrawn);
+  taskSetFixedTimeElapsed(s_realTime);
 }
 
 void scriptedPlayFrame() {
