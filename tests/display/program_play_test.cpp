@@ -36,7 +36,9 @@ constexpr int kNoSelection = 56;     // a click on empty space emptied the selec
 constexpr int kBandBox = 64;         // the band box is being dragged
 constexpr int kBandBoxDisc = 80;     // the disc of the fleet selected by the band box
 constexpr int kOrder = 84;           // the right click at the destination
-constexpr int kFeedbackFrom = 100;   // the move's feedback line is drawn from here on
+// The move's feedback line is drawn fully from here on: how much of it the first frames after
+// the order show varies with the machine's load (6 to 20 pixels at frame 100).
+constexpr int kFeedbackFrom = 120;
 constexpr int kLast = 300;        // the cursor goes to the left edge
 constexpr int kPanned = 340;
 
