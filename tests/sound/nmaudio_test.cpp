@@ -160,8 +160,9 @@ void playIntoWaveFile(const std::string& folder) {
   device->ChannelSetData(&channel, 4, blocks.data(), static_cast<long>(blocks.size()), "tone.nmx", 16, 1, 22050, 1024, 0);
   device->ChannelSetLoop(&channel, 4, 0, 0, -1);
   device->ChannelStart(&channel, 4, 0);
-  // Ten buffers played: four of the first silence, six of the tone.
-  while (nmaMixCount() < 40) std::this_thread::yield();
+  // Twenty buffers mixed: the mixer refills only buffers OpenAL has played, so at least
+  // sixteen have reached the file, the first four of them silence and the rest the tone.
+  while (nmaMixCount() < 80) std::this_thread::yield();
   device->ChannelStop(&channel, 4);
   device->ProviderRelease(0);
   device->Release();

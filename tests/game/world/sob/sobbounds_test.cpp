@@ -96,6 +96,13 @@ TEST_F(SobBoundsTest, AShipWokenWhereItStandsHasItsCapsule) {
 }
 
 // A body placed in the world that never moves again, as an asteroid without spin.
+// The rocks' static data: BoxStatic's box, of the asteroids' own kind (a static of another
+// kind is made again at each look-up, which frees the one the first rock holds).
+SobStatic* RockStatic(const std::string& name, SobStatic* reuse) {
+  SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Asteroid);
+  return BoxStatic(name, s);
+}
+
 class Rock : public SobRigidBody {
  public:
   Rock() : SobRigidBody(SobType::Asteroid, "Rock") {}
@@ -106,7 +113,7 @@ class Rock : public SobRigidBody {
 // stands still collides with its own box at its place and orientation from its next update on,
 // not with the sweep, and one that moves on keeps sweeping.
 TEST_F(SobBoundsTest, AStillBodyCollidesWithItsOwnBoxWhereItWasPlaced) {
-  staticSetCreate(SobType::Asteroid, &BoxStatic);
+  staticSetCreate(SobType::Asteroid, &RockStatic);
   PhysicsEngine::startup();
   {
     matrix3 turned;
