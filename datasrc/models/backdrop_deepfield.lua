@@ -3,6 +3,7 @@
 model = {
   version = 1,
   background = {
+    light = 1,
     regions = {
       { parts = {
         { kind = "box", centre = { 0, 900, -6000 }, size = { 6000, 1400, 40 }, colour = { 0.28, 0.18, 0.45, 0.35 } },

@@ -38,6 +38,7 @@
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
 #include "lua/sct.h"
+#include "model/mesh/light.h"
 #include "model/mesh/meshfactory.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
@@ -72,11 +73,20 @@ TEST_F(BundledData, BackdropsLoad) {
   for (const auto& row : ListFile("models.txt")) {
     if (row[1].rfind("Background/", 0) != 0) continue;
     const std::string name = std::filesystem::path(row[1]).stem().string();
+    // A backdrop's lights are a file beside it, read with it.
+    if (name.ends_with("_light")) continue;
     SCOPED_TRACE(name);
     ++backdrops;
     vr2test::ReportCapture reports;
+    ASSERT_TRUE(LightManager::startup());
     Background* background = Background::create();
     EXPECT_TRUE(background->load(name.c_str())) << background->lastError();
+    // Hulls are lit only by the level's lights: an ambient, a key and a fill light.
+    LightHandle lights[3];
+    EXPECT_EQ(LightManager::i()->getLights(LightManager::KEY | LightManager::FILL | LightManager::AMBIENT, lights, 3,
+                                           vector3(0.0f, 0.0f, 0.0f)),
+              3u);
+    LightManager::shutdown();
     EXPECT_FALSE(background->getStarRegions().empty());
     for (const auto& region : background->getStarRegions())
       EXPECT_NE(region.drawable->getTexture(), nullptr);  // the point picture and the glows
@@ -93,6 +103,44 @@ TEST_F(BundledData, StateBlocksParse) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(StateBlockManager::i()->findCompoundStateBlock(name.c_str()));
   }
+}
+
+// The state files speak the rendering table's own codes: a capability, blend factor, compare
+// function, face or texture mode given as OpenGL's number is refused by the back end, and a
+// skin drawn with it stays unlit and untextured (ships were black). Every pass of every bundled
+// block runs against the recording table and each code it hands over is checked.
+TEST_F(BundledData, StateBlocksHandTheBackEndItsOwnCodes) {
+  struct Range {
+    const char* slot;
+    unsigned first, last;
+  };
+  const Range kRanges[] = {
+      {"setCap", depthbufferCap, fragmentProgramCap}, {"setSrcBlend", zeroBlend, noneBlend},
+      {"setDestBlend", zeroBlend, noneBlend},         {"setDepthFunc", neverFunc, alwaysFunc},
+      {"setAlphaFunc", neverFunc, alwaysFunc},        {"setTextureUnitMode", replaceMode, combineMode},
+      {"setCullMode", frontCull, noneCull},           {"setMaterialProperty", ambientProperty, emissionProperty},
+  };
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource / "data" / "shaders")) {
+    const std::string name = entry.path().stem().string();
+    if (name == "symbol") continue;
+    SCOPED_TRACE(name);
+    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name.c_str());
+    ASSERT_NE(block, nullptr);
+    for (uint32_t pass = 0; pass < block->getNumBlocks(); ++pass) {
+      recorder.calls.clear();
+      block->getBlock(pass)->execute();
+      for (const RndCall& call : recorder.calls) {
+        for (const Range& range : kRanges) {
+          if (call.slot != range.slot || call.args.empty()) continue;
+          ++checked;
+          EXPECT_GE(call.args[0], range.first) << call.slot;
+          EXPECT_LE(call.args[0], range.last) << call.slot;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // A tint switches the pass named "additive" of every block of a model on and off: the skins

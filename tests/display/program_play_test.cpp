@@ -110,8 +110,10 @@ Counts count(const Picture& p) {
     for (int x = 0; x < p.width; ++x) {
       const Rgb& px = p.at(x, y);
       const float d = std::hypot(x - cx, y - cy);
-      const bool blueish = px.b >= 20 && px.b > px.r + 15 && px.b > px.g + 5;
-      const bool feedback = px.b >= 40 && std::abs(px.r - 0.6f * px.b) <= 6 && std::abs(px.g - 0.8f * px.b) <= 6;
+      // The disc's blue is far from red; the sky's blue-white stars are not (64, 70, 82).
+      const bool blueish = px.b >= 20 && px.b > 2 * px.r && px.b > px.g + 5;
+      // The feedback's hue to within rounding: the stars' 0.7 : 0.8 : 1 is 3 off at a blue of 92.
+      const bool feedback = px.b >= 40 && std::abs(px.r - 0.6f * px.b) <= 2 && std::abs(px.g - 0.8f * px.b) <= 2;
       const bool green = px.g > px.r + 40 && px.g > px.b + 40;
       if (blueish && d < 90) ++c.disc;
       if (feedback) ++c.feedback;
@@ -135,41 +137,53 @@ class ProgramPlay : public testing::Test {
     std::error_code error;
     fs::create_hard_link(vr2test::ProgramPath(), program(), error);
     if (error) fs::copy_file(vr2test::ProgramPath(), program());
-    std::ofstream(m_root / "play.txt") << kScript;
   }
   void TearDown() override {
     std::error_code error;
     fs::remove_all(m_root, error);
   }
   std::string program() const { return (m_root / "vr2").string(); }
-  Counts frame(int number) const {
+  Picture picture(int number) const {
     char name[32];
     std::snprintf(name, sizeof name, "frame%05d.tga", number);
-    const Picture picture = readPicture(m_root / "frames" / name);
+    Picture picture = readPicture(m_root / "frames" / name);
     EXPECT_EQ(picture.width, kWidth) << name;
-    return picture.width == kWidth ? count(picture) : Counts{};
+    return picture;
+  }
+  Counts frame(int number) const {
+    const Picture p = picture(number);
+    return p.width == kWidth ? count(p) : Counts{};
+  }
+  // Plays script on the bundled skirmish, writing the frames whose number is a multiple of
+  // every; false (with the output) when the program does not end well.
+  void play(const char* script, int every) {
+    std::ofstream(m_root / "play.txt", std::ios::trunc) << script;
+    // One program on the display at a time: two windows side by side take each other's mouse.
+    // The built program's lock is the one every test that starts the program takes.
+    const vr2test::LauncherPrefs shared(vr2test::ProgramPath());
+    const std::string path = program();
+    const vr2test::LauncherPrefs prefs(path.c_str());
+    vr2test::ProgramSetting setting;
+    setting.env = {{"ALSOFT_DRIVERS", "null"}};
+    const vr2test::Child child = vr2test::StartProgram(
+        path.c_str(),
+        {"-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-load", "TwinRocks", "-input",
+         (m_root / "play.txt").string(), "-frames", (m_root / "frames").string(), "-every", std::to_string(every)},
+        setting);
+    ASSERT_GT(child.pid, 0);
+    std::string output;
+    const int status = vr2test::FinishProgram(child, output);
+    // The script's end ends the program, which ends the match as a player's quit does.
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+    ASSERT_NE(output.find("GameObj: the match ends at frame"), std::string::npos) << output;
   }
 
   fs::path m_root = fs::path(vr2test::ProgramPath()).parent_path() / ("program-play-" + std::to_string(getpid()));
 };
 
 TEST_F(ProgramPlay, TheMouseSelectsByClickAndBandBoxAndMovesTheFleetWithTheDisc) {
-  const std::string path = program();
-  const vr2test::LauncherPrefs prefs(path.c_str());
-  vr2test::ProgramSetting setting;
-  setting.env = {{"ALSOFT_DRIVERS", "null"}};
-  const vr2test::Child child =
-      vr2test::StartProgram(path.c_str(),
-                            {"-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-load", "TwinRocks", "-input",
-                             (m_root / "play.txt").string(), "-frames", (m_root / "frames").string(), "-every", "2"},
-                            setting);
-  ASSERT_GT(child.pid, 0);
-  std::string output;
-  const int status = vr2test::FinishProgram(child, output);
-  // The script's end ends the program, which ends the match as a player's quit does.
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
-  ASSERT_NE(output.find("GameObj: the match ends at frame"), std::string::npos) << output;
+  ASSERT_NO_FATAL_FAILURE(play(kScript, 2));
 
   const Counts shown = frame(kFleetShown);
   EXPECT_GE(shown.marks, 3) << "the fleet is drawn at the screen's centre";
