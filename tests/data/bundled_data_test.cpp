@@ -143,6 +143,19 @@ TEST_F(BundledData, StateBlocksHandTheBackEndItsOwnCodes) {
   EXPECT_GT(checked, 0);
 }
 
+// The skins of ships take their owner's colours: the hull its base colour and the markings its
+// stripe colour, as the material colour the lights shade.
+TEST_F(BundledData, ShipSkinsDeclareTheTeamColours) {
+  for (const auto& [name, colour] : {std::pair<const char*, const char*>{"ship", "$teambase"}, {"matteAlpha", "$teamstripe"}}) {
+    SCOPED_TRACE(name);
+    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
+    ASSERT_NE(block, nullptr);
+    uint32_t at = 0;
+    EXPECT_FALSE(block->findStaticVariable(colour, at)) << "optional: not every model gives it";
+    EXPECT_GE(block->findVariableIndex(colour), 0);
+  }
+}
+
 // A tint switches the pass named "additive" of every block of a model on and off: the skins
 // of ships and rock carry it, off until then; the passes the scene looks up by name exist.
 TEST_F(BundledData, SkinsCarryAnInactiveAdditivePassAndTheSceneFindsItsBlocks) {

@@ -201,4 +201,43 @@ TEST_F(ProgramPlay, TheMouseSelectsByClickAndBandBoxAndMovesTheFleetWithTheDisc)
   EXPECT_EQ(frame(kPanned).marks, 0);
 }
 
+// Close up, the local fleet's hulls are drawn lit in its owner's base colour (the first slot's
+// blue, over the blue-grey plates): pixels far bluer than the hull texture or the lights alone
+// make them, bright enough to be lit, around the screen's centre where the camera looks. Until
+// the state files spoke the back end's codes and the backdrop brought its lights, the hulls were
+// black on the black sky.
+TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
+  constexpr const char* kCloseUp =
+    "1 0.5 0.5 0 0\n"
+    "# The right button dragged upwards turns the camera to look down on the fleet.\n"
+    "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
+    "# The wheel, a step every other frame, brings the camera close to the fleet's hulls.\n"
+    "20 0.5 0.5 0 0 3\n21 0.5 0.5 0 0\n22 0.5 0.5 0 0 3\n23 0.5 0.5 0 0\n24 0.5 0.5 0 0 3\n25 0.5 0.5 0 0\n26 0.5 0.5 0 0 3\n27 0.5 0.5 0 0\n"
+    "28 0.5 0.5 0 0 3\n29 0.5 0.5 0 0\n30 0.5 0.5 0 0 3\n31 0.5 0.5 0 0\n32 0.5 0.5 0 0 3\n33 0.5 0.5 0 0\n34 0.5 0.5 0 0 3\n35 0.5 0.5 0 0\n"
+    "36 0.5 0.5 0 0 3\n37 0.5 0.5 0 0\n38 0.5 0.5 0 0 3\n39 0.5 0.5 0 0\n40 0.5 0.5 0 0 3\n41 0.5 0.5 0 0\n42 0.5 0.5 0 0 3\n43 0.5 0.5 0 0\n"
+    "44 0.5 0.5 0 0 3\n45 0.5 0.5 0 0\n46 0.5 0.5 0 0 3\n47 0.5 0.5 0 0\n48 0.5 0.5 0 0 3\n49 0.5 0.5 0 0\n50 0.5 0.5 0 0 3\n51 0.5 0.5 0 0\n"
+    "52 0.5 0.5 0 0 3\n53 0.5 0.5 0 0\n54 0.5 0.5 0 0 3\n55 0.5 0.5 0 0\n56 0.5 0.5 0 0 3\n57 0.5 0.5 0 0\n58 0.5 0.5 0 0 3\n59 0.5 0.5 0 0\n"
+    "60 0.5 0.5 0 0 3\n61 0.5 0.5 0 0\n62 0.5 0.5 0 0 3\n63 0.5 0.5 0 0\n64 0.5 0.5 0 0 3\n65 0.5 0.5 0 0\n66 0.5 0.5 0 0 3\n67 0.5 0.5 0 0\n"
+    "68 0.5 0.5 0 0 3\n69 0.5 0.5 0 0\n70 0.5 0.5 0 0 3\n71 0.5 0.5 0 0\n72 0.5 0.5 0 0 3\n73 0.5 0.5 0 0\n74 0.5 0.5 0 0 3\n75 0.5 0.5 0 0\n"
+    "76 0.5 0.5 0 0 3\n77 0.5 0.5 0 0\n78 0.5 0.5 0 0 3\n79 0.5 0.5 0 0\n80 0.5 0.5 0 0 3\n81 0.5 0.5 0 0\n"
+    "120 0.5 0.5 0 0\n";
+  constexpr int kClose = 120;
+  ASSERT_NO_FATAL_FAILURE(play(kCloseUp, kClose));
+  const Picture p = picture(kClose);
+  ASSERT_EQ(p.width, kWidth);
+  int team = 0, near = 0, bright = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb& px = p.at(x, y);
+      if (px.b < 80 || px.b * 2 <= px.r * 5 || px.b * 5 <= px.g * 7) continue;
+      ++team;
+      if (std::abs(x - p.width / 2) < 160 && std::abs(y - p.height / 2) < 160) ++near;
+      if (px.b >= 160) ++bright;
+    }
+  }
+  EXPECT_GE(team, 2000) << "the hulls cover much of the picture in the team's blue";
+  EXPECT_GE(near, team * 3 / 4) << "where the camera looks";
+  EXPECT_GE(bright, 500) << "faces turned to the key light";
+}
+
 }  // namespace
