@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/localizer.h"
+#include "game/hud/subtitle.h"
 #include "data/bundled_fixture.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
@@ -97,6 +98,36 @@ TEST_F(BundledData, TheSoundMapNamesTheProgramsSoundsWithPatchesOfTheTree) {
     ++patches;
   }
   EXPECT_GE(patches, 6);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bundledtest;
+
+TEST_F(BundledData, TheSubtitleFileDefinesEveryRegionAndTheThemesThePlayUses) {
+  vr2test::ReportCapture capture;
+  ASSERT_EQ(Subtitle::startSystem(), 1);
+  Subtitle& subtitles = *Subtitle::instance();
+  for (int region = 0; region < Subtitle::kRegions; ++region)
+    EXPECT_TRUE(subtitles.GetRegion(region)->defined) << region;
+  // The time counter's, the cards' and the messages' themes, and the speakers' with their icons.
+  for (int theme : {0, 1, 2, 3, 13, 15}) {
+    const vector4& colour = subtitles.GetTheme(theme)->colour;
+    EXPECT_FALSE(colour.x == 1.0f && colour.y == 1.0f && colour.z == 1.0f) << theme << " keeps the default white";
+  }
+  int icons = 0;
+  for (int theme = 0; theme < Subtitle::kThemes; ++theme)
+    for (int i = 0; i < subtitles.GetTheme(theme)->iconCount; ++i, ++icons)
+      EXPECT_NE(subtitles.GetTheme(theme)->icons[i], nullptr) << theme << " " << i;
+  EXPECT_GE(icons, 4);
+  // The speakers' icons are pictures of the tree.
+  for (const char* icon : {"fleetcommand0", "fleetcommand1", "intelligence0", "intelligence1", "tarncaptain0",
+                           "veliccaptain0"})
+    EXPECT_FALSE(ReadTreeFile(std::string("Data:UI/SpeechIcons/") + icon + ".tga").empty()) << icon;
+  EXPECT_FALSE(capture.contains("Can't load subtitle config file!"));
+  Subtitle::endSystem();
 }
 
 }  // namespace
