@@ -131,3 +131,17 @@ TEST_F(BundledData, TheSubtitleFileDefinesEveryRegionAndTheThemesThePlayUses) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace bundledtest;
+
+// Large screenshots draw the logo in their corner, and draw nothing there while it is missing.
+TEST_F(BundledData, TheScreenshotLogoIsAPictureOfTheTree) {
+  const std::vector<uint8_t> logo = ReadTreeFile("Data:UI/logo.tga");
+  ASSERT_GE(logo.size(), 18u);
+  EXPECT_EQ(logo[12] | logo[13] << 8, 32);  // width
+  EXPECT_EQ(logo[14] | logo[15] << 8, 32);  // height
+}
+
+}  // namespace
