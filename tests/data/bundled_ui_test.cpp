@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@
 #include "support/report_capture.h"
 #include "ui/elements/stringtable.h"
 #include "ui/elements/stylesheet.h"
+#include "ui/region/region.h"
+#include "ui/screens/screen.h"
+#include "ui/screens/screenmanager.h"
+#include "ui/screens/screensinstall.h"
 #include "ui/render/uisound.h"
 #include "ui/widgets/widgetsinstall.h"
 
@@ -142,6 +148,69 @@ TEST_F(BundledData, TheScreenshotLogoIsAPictureOfTheTree) {
   ASSERT_GE(logo.size(), 18u);
   EXPECT_EQ(logo[12] | logo[13] << 8, 32);  // width
   EXPECT_EQ(logo[14] | logo[15] << 8, 32);  // height
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bundledtest;
+
+// Every element a screen file describes has a size and lies inside its parent: an element table
+// gives "position" and "size" as pairs, and a four-number "size" is ignored, leaving it at 0 x 0.
+// The parts widgets make for themselves are not the file's.
+void ExpectPlaced(const UI::InterfaceElement& parent, const std::set<std::string>& described, const std::string& file,
+                  std::vector<std::string>& misplaced) {
+  for (const UI::InterfaceElement* child : parent.m_children) {
+    const Rect_i box = child->GetDimensions();
+    if (described.count(child->m_name) != 0 &&
+        (box.width <= 0 || box.height <= 0 || box.x < 0 || box.y < 0 || box.x + box.width > parent.GetWidth() ||
+         box.y + box.height > parent.GetHeight()))
+      misplaced.push_back(file + " " + child->m_name);
+    ExpectPlaced(*child, described, file, misplaced);
+  }
+}
+
+// The element names a screen file gives.
+std::set<std::string> DescribedNames(const char* file) {
+  const std::vector<uint8_t> bytes = ReadTreeFile(file);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::regex name("name = \"([A-Za-z0-9_]+)\"");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1].str());
+  return names;
+}
+
+TEST_F(BundledData, EveryScreenFileLoadsWithEveryElementPlacedInItsParent) {
+  widgetsInstall();
+  regStartup();
+  screensInstall();
+  ASSERT_TRUE(UI::StyleSheet::Create());
+  ASSERT_TRUE(UI::NewUIScreenManager::Create());
+  vr2test::ReportCapture capture;
+  const std::pair<const char*, const char*> screens[] = {
+      {"data:UI\\NewUI\\ChatScreen.lua", "ChatScreen"},
+      {"data:UI\\NewUI\\ChatFloating.lua", "ChatFloating"},
+      {"data:UI\\NewUI\\BuildQueueMenu.lua", "BuildQueueMenu"},
+      {"data:UI\\NewUI\\Demo\\WidgetDemo.lua", "WidgetDemo"},
+  };
+  std::vector<std::string> misplaced;
+  for (const auto& [file, name] : screens) {
+    UI::NewUIScreen screen(name);
+    screen.Load(file, name, false);
+    EXPECT_EQ(screen.m_filename, file);
+    EXPECT_FALSE(screen.m_rootElement->m_children.empty()) << file;
+    const std::set<std::string> described = DescribedNames(file);
+    EXPECT_GE(described.size(), 3u) << file;
+    ExpectPlaced(*screen.m_rootElement, described, file, misplaced);
+  }
+  EXPECT_TRUE(misplaced.empty()) << ::testing::PrintToString(misplaced);
+  std::string line;
+  EXPECT_FALSE(Complains(capture, line)) << line;
+  UI::NewUIScreenManager::Destroy();
+  regShutdown();
+  UI::StyleSheet::Destroy();
 }
 
 }  // namespace

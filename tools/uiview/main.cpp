@@ -32,6 +32,7 @@
 #include "ui/region/region.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uidirectrenderer.h"
+#include "ui/elements/stylesheet.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/screensinstall.h"
 #include "ui/widgets/widgetsinstall.h"
@@ -206,6 +207,9 @@ int main(int argc, char** argv) {
   regStartup();
   screensInstall();
   widgetsInstall();
+  // A tree with interface settings has its style sheet, made before the screens as at start-up.
+  const bool styled = FilePath::GetFileType(UI::StyleSheet::kSettingsFile, SM_Read) == FILEPATH_TYPE_FILE;
+  if (styled) UI::StyleSheet::Create();
   UI::NewUIScreenManager::Create();
   UI::NewUIScreenManager& manager = *UI::NewUIScreenManager::i();
   bool ok = !o.map.empty() ? loadMap(manager, o)
@@ -223,6 +227,7 @@ int main(int argc, char** argv) {
   if (ok && !o.shot.empty()) ok = writeShot(o.shot);
 
   UI::NewUIScreenManager::Destroy();
+  if (styled) UI::StyleSheet::Destroy();
   regShutdown();
   Core::shutdown();
   Core::setTable(nullptr);
