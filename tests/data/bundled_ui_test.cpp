@@ -206,6 +206,13 @@ TEST_F(BundledData, EveryScreenFileLoadsWithEveryElementPlacedInItsParent) {
     ExpectPlaced(*screen.m_rootElement, described, file, misplaced);
   }
   EXPECT_TRUE(misplaced.empty()) << ::testing::PrintToString(misplaced);
+  // The chat lines over the game float without a face or border of their list.
+  UI::NewUIScreen floating("ChatFloating");
+  floating.Load("data:UI\\NewUI\\ChatFloating.lua", "ChatFloating", false);
+  const UI::InterfaceElement* list = floating.FindNamedElement("listChat");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->m_backgroundColor.a, 0);
+  EXPECT_EQ(list->m_borderWidth, 0);
   std::string line;
   EXPECT_FALSE(Complains(capture, line)) << line;
   UI::NewUIScreenManager::Destroy();

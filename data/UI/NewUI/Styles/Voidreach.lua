@@ -139,6 +139,15 @@ Voidreach =
     contentsBorderColor = "BorderColor",
     scrollBarSpace = 2,
   },
+  -- A list with no face of its own, over the game: only its lines show.
+  ClearListBox =
+  {
+    type = "ListBox",
+    backgroundColor = { 0, 0, 0, 0 },
+    borderColor = { 0, 0, 0, 0 },
+    borderWidth = 0,
+    contentsBorderColor = { 0, 0, 0, 0 },
+  },
   PlainDropDown =
   {
     type = "DropDownListBox",
