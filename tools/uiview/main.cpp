@@ -4,7 +4,9 @@
 // (--events: one per line, "move x y", "press x y", "release x y", "key k", "frame"), draws one
 // frame and, with --shot, writes it as a TGA picture. File names are data-tree names
 // ("data:ui\\map.lua"). Texts draw in the folder's "UI/Font/default.qcf" as the font "default"
-// when it has one. Exit status 0 when everything named was found and written.
+// when it has one; a folder with "UI/NewUI/UISettings.lua" has its style sheet made before the
+// screens, as the program's start-up does. Exit status 0 when everything named was found and
+// written.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
