@@ -221,3 +221,34 @@ TEST_F(BundledData, EveryScreenFileLoadsWithEveryElementPlacedInItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace bundledtest;
+
+// Every font a style or a screen of the tree names is mapped to a font file at every screen size,
+// so that no text falls back to "default" with the font system's "No mapping for font" message.
+TEST_F(BundledData, EveryFontTheInterfaceNamesIsInTheFontMaps) {
+  std::set<std::string> fonts;
+  const std::regex font("font = \"([A-Za-z0-9_]+)\"");
+  for (const char* file : {"data:UI\\NewUI\\Styles\\Voidreach.lua", "data:UI\\NewUI\\ChatScreen.lua",
+                           "data:UI\\NewUI\\ChatFloating.lua", "data:UI\\NewUI\\BuildQueueMenu.lua",
+                           "data:UI\\NewUI\\Demo\\WidgetDemo.lua", "data:UI\\ATI\\ATI.lua"}) {
+    const std::vector<uint8_t> bytes = ReadTreeFile(file);
+    ASSERT_FALSE(bytes.empty()) << file;
+    const std::string text(bytes.begin(), bytes.end());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), font); it != std::sregex_iterator(); ++it)
+      fonts.insert((*it)[1].str());
+  }
+  EXPECT_TRUE(fonts.count("default") != 0 && fonts.count("title") != 0) << ::testing::PrintToString(fonts);
+  LuaConfig maps("");
+  ASSERT_TRUE(maps.LoadFile("locale:fontmap.lua"));
+  for (const char* size : {"FontMap640", "FontMap1024", "FontMap1600"}) {
+    ASSERT_EQ(maps.GetType(size), LuaConfig::LT_TABLE) << size;
+    maps.PushTable(size);
+    for (const std::string& name : fonts) EXPECT_EQ(maps.GetType(name.c_str()), LuaConfig::LT_STRING) << size << " " << name;
+    maps.PopTable();
+  }
+}
+
+}  // namespace
