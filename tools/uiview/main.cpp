@@ -4,7 +4,9 @@
 // (--events: one per line, "move x y", "press x y", "release x y", "key k", "frame"), draws one
 // frame and, with --shot, writes it as a TGA picture. File names are data-tree names
 // ("data:ui\\map.lua"). Texts draw in the folder's "UI/Font/default.qcf" as the font "default"
-// when it has one. Exit status 0 when everything named was found and written.
+// when it has one; a folder with "UI/NewUI/UISettings.lua" has its style sheet made before the
+// screens, as the program's start-up does. Exit status 0 when everything named was found and
+// written.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include "ui/region/region.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uidirectrenderer.h"
+#include "ui/elements/stylesheet.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/screensinstall.h"
 #include "ui/widgets/widgetsinstall.h"
@@ -206,6 +209,9 @@ int main(int argc, char** argv) {
   regStartup();
   screensInstall();
   widgetsInstall();
+  // A tree with interface settings has its style sheet, made before the screens as at start-up.
+  const bool styled = FilePath::GetFileType(UI::StyleSheet::kSettingsFile, SM_Read) == FILEPATH_TYPE_FILE;
+  if (styled) UI::StyleSheet::Create();
   UI::NewUIScreenManager::Create();
   UI::NewUIScreenManager& manager = *UI::NewUIScreenManager::i();
   bool ok = !o.map.empty() ? loadMap(manager, o)
@@ -223,6 +229,7 @@ int main(int argc, char** argv) {
   if (ok && !o.shot.empty()) ok = writeShot(o.shot);
 
   UI::NewUIScreenManager::Destroy();
+  if (styled) UI::StyleSheet::Destroy();
   regShutdown();
   Core::shutdown();
   Core::setTable(nullptr);
