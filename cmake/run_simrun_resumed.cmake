@@ -1,7 +1,10 @@
 # Plays one simrun scenario saved and loaded again after an early, a middle and a late frame
 # of its Steps, and once saved after all three without loading, and fails unless each run
 # prints exactly the lines of the unbroken run: the digest the scenario pins
-# (cmake/run_simrun.cmake checks that the unbroken run gives it).
+# (cmake/run_simrun.cmake checks that the unbroken run gives it). The three loads are made in
+# one run: every frame's line is compared, so a load that changes the match shows from the
+# frame after it (the first line that differs names it), and each later save is of the state
+# the unbroken run has at that frame, as a run loading only there would save.
 # When the unbroken run's trace TRACE exists, a failure names the first line that differs.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder>
 #       [-DTRACE=<unbroken trace>] [-DOPTIONS=<simrun options>] -P cmake/run_simrun_resumed.cmake
@@ -53,9 +56,8 @@ function(expect_unbroken out what)
     message(FATAL_ERROR "${name}: ${what}, the run is not the unbroken one${where}")
   endif()
 endfunction()
-foreach(frame ${early} ${middle} ${late})
-  expect_unbroken(${OUT}/${name}_resumed_${frame}.txt "saved and loaded after frame ${frame}" -resume ${frame})
-endforeach()
+expect_unbroken(${OUT}/${name}_resumed.txt "saved and loaded after frames ${early}, ${middle} and ${late}"
+                -resume ${early},${middle},${late})
 # Saving alone changes nothing for the game that saved and plays on.
 expect_unbroken(${OUT}/${name}_saved.txt "saved after frames ${early}, ${middle} and ${late} without loading"
                 -save ${early},${middle},${late})

@@ -158,14 +158,21 @@ def check(manifest, source):
     findings = []
 
     # Every include between files of the tree, with its line.
+    # The same few hundred headers are included from every folder: each name is resolved once
+    # per folder it is included from (a quoted include looks beside its file first).
     edges = []
+    resolved = {}
     for path in files:
         with open(os.path.join(source, path), encoding="utf-8", errors="replace") as f:
             for number, text in enumerate(f, 1):
                 match = INCLUDE.match(text)
                 if not match:
                     continue
-                target = resolve(manifest, source, path, match.group(1) == '"', match.group(2))
+                quote = match.group(1) == '"'
+                key = (os.path.dirname(path) if quote else None, match.group(2))
+                if key not in resolved:
+                    resolved[key] = resolve(manifest, source, path, quote, match.group(2))
+                target = resolved[key]
                 if target is not None and target in owners:
                     edges.append((path, number, match.group(2), target))
 

@@ -80,6 +80,8 @@ Resource::~Resource() {
 void Resource::dropController() {
   if (m_resourceController == nullptr) return;
   if (RigidBody* body = getRigidBody()) body->removeController(m_resourceController);
+  // A controller a loaded match claimed is free again: the next load may get its address.
+  releaseOwnedPart(m_resourceController);
   delete m_resourceController;
   m_resourceController = nullptr;
 }

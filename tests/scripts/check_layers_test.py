@@ -21,15 +21,29 @@ ARGS = None
 
 
 class LayerCheckTest(unittest.TestCase):
+    # The copy is made once for all cases; each case's planted lines are taken out again
+    # before the next (the original text of every file a case changed is kept).
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="vr2-layers-")
+        manifest = check_layers.read_manifest(ARGS.manifest)
+        for path in check_layers.collect_files(manifest, ARGS.source):
+            os.makedirs(os.path.join(cls.work, os.path.dirname(path)), exist_ok=True)
+            shutil.copy(os.path.join(ARGS.source, path), os.path.join(cls.work, path))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
     def setUp(self):
         self.manifest = check_layers.read_manifest(ARGS.manifest)
-        self.work = tempfile.mkdtemp(prefix="vr2-layers-")
-        for path in check_layers.collect_files(self.manifest, ARGS.source):
-            os.makedirs(os.path.join(self.work, os.path.dirname(path)), exist_ok=True)
-            shutil.copy(os.path.join(ARGS.source, path), os.path.join(self.work, path))
+        self.originals = {}
 
     def tearDown(self):
-        shutil.rmtree(self.work)
+        for path, text in self.originals.items():
+            with open(os.path.join(self.work, path), "wb") as f:
+                f.write(text)
+        self.originals = {}
 
     def first_file(self, target, headers):
         """A file of `target` in the copy: a header or a source."""
@@ -54,6 +68,9 @@ class LayerCheckTest(unittest.TestCase):
         self.skipTest("no internal header of %s in the tree" % target)
 
     def plant(self, path, include):
+        if path not in self.originals:
+            with open(os.path.join(self.work, path), "rb") as f:
+                self.originals[path] = f.read()
         with open(os.path.join(self.work, path), "a", encoding="utf-8") as f:
             f.write('\n#include "%s"\n' % include)
 

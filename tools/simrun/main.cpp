@@ -3,7 +3,7 @@
 // "<frame> <value in hex>" per frame. The same scenario on two builds (or two
 // machines) must print the same lines: this is the determinism gate of a single-player match.
 //
-//   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave <file>]]
+//   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] [-keepsave <file>]]
 //          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] [-record <file> | -playback <file>]
 //          <scenario.lua>
 //
@@ -18,9 +18,9 @@
 // the folder as "frame%05u.tga" (named by the frame's number, as printed); with -every n only
 // the pictures of frames whose number is a multiple of n are written, though every frame is
 // still drawn; without -frames nothing is drawn. With -resume the match is saved after that
-// frame, ended and loaded again from the image before it goes on, as a player saving and
-// loading would; -keepsave copies that save out of the profile folder, which is removed with
-// the working folder at the end, to the file. With -save the match is saved the same way after
+// frame (each frame listed), ended and loaded again from the image before it goes on, as a
+// player saving and loading would; -keepsave copies that save (the last one) out of the profile
+// folder, which is removed with the working folder at the end, to the file. With -save the match is saved the same way after
 // each frame listed and plays on without loading: saving must not change the match. Exit
 // status 0 when the
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
@@ -97,18 +97,18 @@ long PositiveOption(const char* option, const char* what) {
   return n;
 }
 
-// The frames of -save, whole numbers from 1 up separated by commas, into frames; false (with a
-// message naming the text) when the option is given and its text is not such a list.
-bool SaveFrames(std::vector<int>& frames) {
-  if (!CmdLine::Exist("save")) return true;
+// The frames of -option, whole numbers from 1 up separated by commas, into frames; false (with
+// a message naming the text and saying it is no such what) when the option is given and its
+// text is not such a list.
+bool FrameList(const char* option, const char* what, std::vector<int>& frames) {
+  if (!CmdLine::Exist(option)) return true;
   std::string text;
-  CmdLine::Get("save", text);
+  CmdLine::Get(option, text);
   for (const char* at = text.c_str();; ++at) {
     char* end = nullptr;
     const long n = std::isdigit(static_cast<unsigned char>(*at)) ? std::strtol(at, &end, 10) : 0;
     if (n < 1 || n > INT32_MAX || (*end != ',' && *end != '\0')) {
-      std::fprintf(stderr, "simrun: -save %s is no list of frame numbers (1 or more, separated by commas)\n",
-                   text.c_str());
+      std::fprintf(stderr, "simrun: -%s %s is no %s (1 or more, separated by commas)\n", option, text.c_str(), what);
       return false;
     }
     frames.push_back(static_cast<int>(n));
@@ -117,8 +117,8 @@ bool SaveFrames(std::vector<int>& frames) {
   }
 }
 
-// The frame after which the match is saved, ended and loaded again (0: never).
-int resumeAt = 0;
+// The frames after which the match is saved, ended and loaded again, in any order.
+std::vector<int> resumeAt;
 // The frames after which the match is saved and plays on, in any order.
 std::vector<int> saveAt;
 // Where a copy of that save goes (empty: nowhere).
@@ -159,7 +159,8 @@ int run(const Scenario& scenario, const std::string& dataFolder, bool frames, st
     if (frames && !SimFrames::draw(universe->getFrameCount(), universe->getFrameCount() % pictureEvery == 0)) return 1;
     const int played = match.played();
     if (std::find(saveAt.begin(), saveAt.end(), played) != saveAt.end() && !match.save()) return 1;
-    if (played == resumeAt && !match.saveAndReload(keepSavePath)) return 1;
+    if (std::find(resumeAt.begin(), resumeAt.end(), played) != resumeAt.end() && !match.saveAndReload(keepSavePath))
+      return 1;
   }
   const bool whole = match.played() == scenario.steps && match.expectationsHold();
   const bool same = match.divergedFrame() == 0;
@@ -174,8 +175,8 @@ int main(int argc, char** argv) {
   const char* scenarioPath = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
   if (scenarioPath == nullptr) {
     std::fprintf(stderr,
-                 "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame> [-keepsave "
-                 "<file>]]\n"
+                 "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] "
+                 "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
                  "              [-record <file> | -playback <file>] [-cpu <seed>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
@@ -191,17 +192,15 @@ int main(int argc, char** argv) {
   const long cpuSeed = PositiveOption("cpu", "seed");
   if (cpuSeed < 0) return 2;
   SimMatch::setComputerPlayerSeed(static_cast<uint32_t>(cpuSeed));
-  const long at = PositiveOption("resume", "frame number");
-  if (at < 0) return 2;
-  resumeAt = static_cast<int>(at);
+  if (!FrameList("resume", "frame number or list of them", resumeAt)) return 2;
   if (CmdLine::Get("keepsave", keepSavePath)) {
-    if (resumeAt == 0 || keepSavePath.empty()) {
+    if (resumeAt.empty() || keepSavePath.empty()) {
       std::fprintf(stderr, "simrun: -keepsave needs a file and -resume\n");
       return 2;
     }
     keepSavePath = std::filesystem::absolute(keepSavePath, ec).string();
   }
-  if (!SaveFrames(saveAt)) return 2;
+  if (!FrameList("save", "list of frame numbers", saveAt)) return 2;
   for (auto [option, path] : {std::pair{"record", &replay.record}, std::pair{"playback", &replay.playback}}) {
     if (!CmdLine::Exist(option)) continue;
     if (!CmdLine::Get(option, *path) || path->empty() || path->front() == '-') {
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simrun: -record and -playback exclude each other\n");
     return 2;
   }
-  if ((!replay.record.empty() || !replay.playback.empty()) && resumeAt != 0) {
+  if ((!replay.record.empty() || !replay.playback.empty()) && !resumeAt.empty()) {
     std::fprintf(stderr, "simrun: -resume plays no recording\n");
     return 2;
   }

@@ -206,5 +206,34 @@ TEST_F(ResourceTest, AnAsteroidWithItsCollectorRoundTripsThroughAGameImage) {
   EXPECT_EQ(rock->getResourceController()->getRigidBody(), rock->getRigidBody());
 }
 
+// The claims of a load's owned parts, as a later load makes them.
+struct PartClaims : Sob {
+  using Sob::claimOwnedPart;
+};
+
+// A loaded asteroid's controller, once the asteroid is gone, is free for the next load to take:
+// a match loaded, saved and loaded again got a new controller at the freed one's address, and
+// the second load failed as if two objects named it.
+TEST_F(ResourceTest, ALoadedAsteroidsControllerIsFreeForTheNextLoadOnceTheAsteroidIsGone) {
+  std::vector<uint8_t> image;
+  {
+    Rock(40);
+    image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
+  }
+  NewGame();
+  SaveGameData loaded(image, SSWM_Binary, "rock.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(loaded)) << loaded.failure();
+  const Selection& rocks = universe->getAwakeSobsOfType(SobType::Asteroid);
+  ASSERT_EQ(rocks.size(), 1u);
+  const ResourceController* controller = dynamic_cast<Asteroid*>(rocks[0])->getResourceController();
+  ASSERT_NE(controller, nullptr);
+  NewGame();
+  SaveGameData next(image, SSWM_Binary, "rock.sav");
+  void* ref = const_cast<ResourceController*>(controller);
+  EXPECT_TRUE(PartClaims::claimOwnedPart(&next, "m_resourceController", "ResourceController", ref, controller))
+      << next.failure();
+  Sob::releaseOwnedPart(controller);
+}
+
 }  // namespace
 }  // namespace restest
