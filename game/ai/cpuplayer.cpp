@@ -20,6 +20,7 @@
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuplayerquery.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"
 #include "game/defs/vr2identify.h"
