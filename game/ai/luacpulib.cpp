@@ -22,10 +22,13 @@ LuaCPULib s_library;
 /// The target type of targets named by scripts.
 constexpr int32_t kScriptTarget = 3;
 
+CpuPlayer* (*s_lookup)(unsigned long player) = nullptr;
+
 VR2CpuPlayer* cpuOf(int player) {
+  if (player < 0) return nullptr;
+  if (s_lookup != nullptr) return dynamic_cast<VR2CpuPlayer*>(s_lookup(static_cast<unsigned long>(player)));
   GameObj* game = GameObj::Instance();
-  if (game == nullptr || player < 0) return nullptr;
-  return dynamic_cast<VR2CpuPlayer*>(game->GetCPUPlayer(static_cast<unsigned long>(player)));
+  return game != nullptr ? dynamic_cast<VR2CpuPlayer*>(game->GetCPUPlayer(static_cast<unsigned long>(player))) : nullptr;
 }
 
 CpuFleetCommand* fleetOf(int player) {
@@ -176,6 +179,7 @@ void CPU_RemoveResourceBlob(int player, const char* volumeName) {
 LuaCPULib::LuaCPULib() { LuaLibMan::AddLibrary(kName, this); }
 LuaCPULib::~LuaCPULib() { LuaLibMan::RemLibrary(kName, this); }
 LuaCPULib& LuaCPULib::instance() { return s_library; }
+void LuaCPULib::setLookupForTests(CpuPlayer* (*lookup)(unsigned long player)) { s_lookup = lookup; }
 
 bool LuaCPULib::Register(LuaConfig& config) {
   LuaConfig* c = &config;

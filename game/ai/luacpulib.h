@@ -9,6 +9,8 @@
 
 #include "lua/lualibrary.h"
 
+class CpuPlayer;
+
 class LuaCPULib final : public LuaLibrary {
  public:
   static constexpr const char* kName = "luacpu";
@@ -16,6 +18,8 @@ class LuaCPULib final : public LuaLibrary {
   LuaCPULib();
   ~LuaCPULib() override;
   static LuaCPULib& instance();
+  /// Test seam: where the functions find a player's computer player (null: the match's).
+  static void setLookupForTests(CpuPlayer* (*lookup)(unsigned long player));
 
   /// Sets "TT_MotherShip", "TT_Builder" and "TT_Refinery", binds the functions, sets
   /// "kNumModes".
