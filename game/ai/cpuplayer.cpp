@@ -447,6 +447,8 @@ void VR2CpuPlayer::RemoveLeastNeededItem() {
 
 // ---- debugging ---------------------------------------------------------------------------------------
 
+int VR2CpuPlayer::getDebugMode() const { return m_data->debugMode; }
+
 void VR2CpuPlayer::setDebugMode(int mode) {
   m_data->debugMode = mode;
   if (mode == 0) DebugRender::Clear(kChannel);
