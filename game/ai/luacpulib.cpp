@@ -1,6 +1,8 @@
 #include "game/ai/luacpulib.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "core/debug.h"
@@ -13,7 +15,6 @@
 #include "game/world/universe.h"
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
-#include "lua/luaconfig_libs.h"
 
 namespace {
 
@@ -65,11 +66,23 @@ bool CPU_IsDebugFlagSet(int player, int mask) {
   return cpu != nullptr && cpu->isDebugFlagSet(mask);
 }
 
-double CPU_GetVar(int player, const char* name) {
+}  // namespace
+
+// The two variable readers print through the calling state's "print" (the script layer's
+// output), so each state gets its own pair.
+struct LuaCPULib::VarReader {
+  LuaConfig* caller = nullptr;
+  double GetVar(int player, const char* name) const;
+  const char* GetVarString(int player, const char* name) const;
+};
+
+namespace {
+
+double CPU_GetVar(LuaConfig* caller, int player, const char* name) {
   VR2CpuPlayer* cpu = cpuOf(player);
   LuaConfig* state = cpu != nullptr ? cpu->getLuaConfig() : nullptr;
   if (state == nullptr) {
-    LuaConfigLibs::Print("aigetvar: error AI has no state");
+    caller->RunString("print(\"aigetvar: error AI has no state\")", false);
     return 0.0;
   }
   double value = 0.0;
@@ -81,11 +94,11 @@ double CPU_GetVar(int player, const char* name) {
 // answer never changes.
 std::string s_varString;
 
-const char* CPU_GetVarString(int player, const char* name) {
+const char* CPU_GetVarString(LuaConfig* caller, int player, const char* name) {
   VR2CpuPlayer* cpu = cpuOf(player);
   LuaConfig* state = cpu != nullptr ? cpu->getLuaConfig() : nullptr;
   if (state == nullptr) {
-    LuaConfigLibs::Print("aigetvarstring: error AI has no state");
+    caller->RunString("print(\"aigetvarstring: error AI has no state\")", false);
     return nullptr;
   }
   if (state->GetType(name) != LuaConfig::LT_STRING || !state->GetString(name, s_varString)) return nullptr;
@@ -176,6 +189,11 @@ void CPU_RemoveResourceBlob(int player, const char* volumeName) {
 
 }  // namespace
 
+double LuaCPULib::VarReader::GetVar(int player, const char* name) const { return CPU_GetVar(caller, player, name); }
+const char* LuaCPULib::VarReader::GetVarString(int player, const char* name) const {
+  return CPU_GetVarString(caller, player, name);
+}
+
 LuaCPULib::LuaCPULib() { LuaLibMan::AddLibrary(kName, this); }
 LuaCPULib::~LuaCPULib() { LuaLibMan::RemLibrary(kName, this); }
 LuaCPULib& LuaCPULib::instance() { return s_library; }
@@ -196,8 +214,11 @@ bool LuaCPULib::Register(LuaConfig& config) {
   bind("CPU_GetDebugFlag", &CPU_GetDebugFlag);
   bind("CPU_SetDebugFlag", &CPU_SetDebugFlag);
   bind("CPU_IsDebugFlagSet", &CPU_IsDebugFlagSet);
-  bind("CPU_GetVar", &CPU_GetVar);
-  bind("CPU_GetVarString", &CPU_GetVarString);
+  m_readers.push_back(std::make_unique<VarReader>());
+  const VarReader* reader = m_readers.back().get();
+  m_readers.back()->caller = c;
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "CPU_GetVar", reader, &VarReader::GetVar, ""));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "CPU_GetVarString", reader, &VarReader::GetVarString, ""));
   bind("CPU_Enable", &CPU_Enable);
   bind("CPU_EnableAll", &CPU_EnableAll);
   bind("CPU_DoString", &CPU_DoString);
@@ -218,6 +239,7 @@ bool LuaCPULib::Register(LuaConfig& config) {
 
 bool LuaCPULib::DeRegister(LuaConfig& config) {
   ClearLuaBindingObj(config);
+  std::erase_if(m_readers, [&config](const std::unique_ptr<VarReader>& r) { return r->caller == &config; });
   return true;
 }
 

@@ -5,7 +5,9 @@
 // and answers 0, false or nil. One instance exists for the program, entered in the library
 // registry at start-up. Main thread only.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "lua/lualibrary.h"
 
@@ -25,6 +27,10 @@ class LuaCPULib final : public LuaLibrary {
   /// "kNumModes".
   bool Register(LuaConfig& config) override;
   bool DeRegister(LuaConfig& config) override;
+
+ private:
+  struct VarReader;
+  std::vector<std::unique_ptr<VarReader>> m_readers;
 };
 
 /// Keeps the library in the program (naming it links it).
