@@ -8,7 +8,9 @@
 #include <string>
 
 #include "game/ai/cpuplayerquery.h"
+#include "game/ai/cputarget.h"
 #include "game/ai/luacpulib.h"
+#include "game/world/sob/volume.h"
 #include "lua/lualibrary.h"
 #include "support/report_capture.h"
 #include "tests/game/ai/ai_fixture.h"
@@ -152,6 +154,28 @@ TEST_F(LuaCpuTest, UnknownGroupsAndVolumesChangeNothing) {
   EXPECT_EQ(Value("CPU_AddDefendTarget(1, 'nowhere', 5)"), 0);
   EXPECT_EQ(Value("CPU_AddDefendTarget(0, 'nowhere', 5)"), 0);
   ASSERT_TRUE(global.RunString("CPU_RemoveResourceBlob(1, 'nowhere') CPU_RemoveDefendTarget(1, 7)", false));
+}
+
+TEST_F(LuaCpuTest, DefendTargetsAtVolumes) {
+  universe->addAwakeSob(new PointNamespace::Point("Home", vector3(100.0f, 0.0f, 200.0f), false));
+  const double id = Value("CPU_AddDefendTarget(1, 'HOME', 7)");
+  ASSERT_GE(id, 1);
+  const TargetList& targets = s_cpu->getFleetCommand()->GetDefendTargetList();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].id(), static_cast<uint32_t>(id));
+  EXPECT_TRUE(targets[0].isPosition());
+  EXPECT_EQ(targets[0].getPosition(), vector3(100.0f, 0.0f, 200.0f));
+  EXPECT_EQ(targets[0].priority(), 7);
+  EXPECT_EQ(targets[0].type(), 3);
+  EXPECT_FLOAT_EQ(targets[0].radius(), 4000.0f);
+  ASSERT_TRUE(global.RunString(("CPU_SetDefendTargetRadius(1, " + std::to_string(static_cast<int>(id)) +
+                                ", 900) CPU_SetDefendTargetPriority(1, 3, 2)")
+                                   .c_str(),
+                               false));
+  EXPECT_FLOAT_EQ(targets[0].radius(), 900.0f);
+  EXPECT_EQ(targets[0].priority(), 2);
+  ASSERT_TRUE(global.RunString(("CPU_RemoveDefendTarget(1, " + std::to_string(static_cast<int>(id)) + ")").c_str(), false));
+  EXPECT_TRUE(targets.empty());
 }
 
 }  // namespace
