@@ -41,6 +41,19 @@ class StatesTest : public FleetTest {
     fleet->AddEnemySquadron(base);
     return base;
   }
+  /// The group of one fighter of player 0 sent at an enemy base distance away, after its first
+  /// attack pass; the orders of that pass only are kept.
+  CpuSquadGroup& Attacking(float distance) {
+    Own("Wing30", {0, 0, 0});
+    EnemyBase({0, 0, distance});
+    Pass();
+    EXPECT_EQ(fleet->groups().size(), 1u);
+    CpuSquadGroup& group = *fleet->groups()[0];
+    group.SendOrderRequest(CpuSquadGroup::Attack);
+    s_sent.clear();
+    Pass();
+    return group;
+  }
   int Sent(OrderType type) const {
     int n = 0;
     for (const auto& order : s_sent) n += order->getType() == type ? 1 : 0;
@@ -62,14 +75,7 @@ TEST_F(StatesTest, AttackApproachesInHops) {
     SCOPED_TRACE(row.distance);
     TearDown();
     SetUp();
-    Own("Wing30", {0, 0, 0});
-    EnemyBase({0, 0, row.distance});
-    Pass();
-    ASSERT_EQ(fleet->groups().size(), 1u);
-    CpuSquadGroup& group = *fleet->groups()[0];
-    group.SendOrderRequest(CpuSquadGroup::Attack);
-    s_sent.clear();
-    Pass();
+    CpuSquadGroup& group = Attacking(row.distance);
     EXPECT_EQ(group.getState(), CpuSquadGroup::Attack);
     EXPECT_EQ(group.getSubState(), row.subState);
     EXPECT_NE(group.getTargetId(), 0u);
@@ -130,12 +136,7 @@ TEST_F(StatesTest, PlatformsMoveOnce) {
 }
 
 TEST_F(StatesTest, ARestoredGroupStartsItsStateAfresh) {
-  Own("Wing30", {0, 0, 0});
-  EnemyBase({0, 0, 20000});
-  Pass();
-  CpuSquadGroup& group = *fleet->groups()[0];
-  group.SendOrderRequest(CpuSquadGroup::Attack);
-  Pass();
+  CpuSquadGroup& group = Attacking(20000.0f);
   ASSERT_EQ(group.getSubState(), 1);
   SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
   group.save(out);
@@ -154,12 +155,7 @@ TEST_F(StatesTest, ARestoredGroupStartsItsStateAfresh) {
 }
 
 TEST_F(StatesTest, ASquadronJoiningAnAttackGetsItsOrder) {
-  Own("Wing30", {0, 0, 0});
-  EnemyBase({0, 0, 20000});
-  Pass();
-  CpuSquadGroup& group = *fleet->groups()[0];
-  group.SendOrderRequest(CpuSquadGroup::Attack);
-  Pass();
+  CpuSquadGroup& group = Attacking(20000.0f);
   ASSERT_EQ(group.getSubState(), 1);
   s_sent.clear();
   group.push_back(Wing("Wing30", 0, {500, 0, 0}));
