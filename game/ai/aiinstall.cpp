@@ -4,7 +4,12 @@
 
 #include "app/appobj.h"
 #include "game/ai/cpuplayer.h"
+#include "game/ai/cpuplayerquery.h"
+#include "game/ai/luacpulib.h"
+#include "game/ai/upcalls.h"
 #include "game/ai/simproxy.h"
+#include "game/ai/cpublob.h"
+#include "game/ai/cpufleetcommand.h"
 #include "game/session/upcalls.h"
 #include "game/world/universe.h"
 #include "lua/luaconfig.h"
@@ -33,9 +38,14 @@ void bindLocalProxy(int player) {
 
 CpuPlayer* makeCpuPlayer() { return new VR2CpuPlayer(); }
 
+CpuPlayerQuery* makePlayerQuery(CpuCommon& common) { return new CpuPlayerQuery(common); }
+CpuFleetCommand* makeFleetCommand(CpuCommon& common) { return new CpuFleetCommand(common); }
+CpuBlobManager* makeBlobManager(CpuCommon& common) { return new CpuBlobManager(common); }
+
 }  // namespace
 
 void aiFillLocalProxyUpCalls(SessionUpCalls& session) {
+  aiLuaLibrariesInstall();
   session.bindLocalProxy = &bindLocalProxy;
   session.dropLocalProxy = &dropLocalProxy;
 }
@@ -43,4 +53,10 @@ void aiFillLocalProxyUpCalls(SessionUpCalls& session) {
 void aiFillSessionUpCalls(SessionUpCalls& session) {
   aiFillLocalProxyUpCalls(session);
   session.makeCpuPlayer = &makeCpuPlayer;
+  // The managers built so far; the others answer through their stand-ins.
+  AiUpCalls ai;
+  ai.makePlayerQuery = &makePlayerQuery;
+  ai.makeFleetCommand = &makeFleetCommand;
+  ai.makeBlobManager = &makeBlobManager;
+  setAiUpCalls(ai);
 }

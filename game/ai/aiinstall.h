@@ -5,7 +5,9 @@
 
 struct SessionUpCalls;
 
-/// The local player's proxy alone (tools that run matches without computer players).
+/// The local player's proxy alone (tools that run matches without computer players); keeps
+/// the script library "luacpu" in the program.
 void aiFillLocalProxyUpCalls(SessionUpCalls& session);
-/// The proxy and the maker of computer players (VR2CpuPlayer).
+/// The proxy and the maker of computer players (VR2CpuPlayer), and the makers of the computer
+/// players' managers built so far (AiUpCalls).
 void aiFillSessionUpCalls(SessionUpCalls& session);

@@ -7,6 +7,7 @@
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/players/player.h"
+#include "game/players/gamerandom.h"
 #include "game/world/universe.h"
 
 // The row's field is the record itself (offset 0): the callbacks reach its managers.
@@ -16,6 +17,7 @@ const SaveData CpuCommon::kSaveRows[1] = {
 
 namespace {
 float (*s_clock)() = nullptr;
+uint32_t (*s_testDraw)() = nullptr;
 }  // namespace
 
 bool CpuIsAllied(const Player* self, const Player* other) {
@@ -26,6 +28,12 @@ bool CpuIsAllied(const Player* self, const Player* other) {
 }
 
 void CpuCommon::setGameTimeForTests(float (*clock)()) { s_clock = clock; }
+void CpuCommon::setRandomDrawForTests(uint32_t (*draw)()) { s_testDraw = draw; }
+
+uint32_t CpuCommon::random() {
+  if (s_testDraw != nullptr) return s_testDraw();
+  return m_random != nullptr ? m_random->hashRandom() : 0;
+}
 
 void CpuCommon::aiprintf(const char* format, ...) {
   if (!m_log.IsOpened()) return;

@@ -6,6 +6,7 @@
 // deterministic save skips it. Main thread only.
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "app/savegame/saveobject.h"
 #include "core/logfile.h"
@@ -19,6 +20,7 @@ class CpuResearchManager;
 class CpuResourceManager;
 class LuaConfig;
 class Player;
+class RandomStream;
 class ResourceBlobManager;
 class SaveGameData;
 class SimProxy;
@@ -46,6 +48,10 @@ class CpuCommon : public Saveable {
   static void setGameTimeForTests(float (*clock)());
   /// Now, in seconds of game time.
   static float gameTime();
+  /// The next number of the computer player's random stream (0 without one).
+  uint32_t random();
+  /// Test seam: the numbers every computer player draws (null: each one's stream).
+  static void setRandomDrawForTests(uint32_t (*draw)());
 
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
@@ -54,6 +60,7 @@ class CpuCommon : public Saveable {
 
   Player* m_player = nullptr;
   SimProxy* m_simProxy = nullptr;
+  RandomStream* m_random = nullptr;
   LuaConfig* m_luaConfig = nullptr;
   CpuClassifier* m_classifier = nullptr;
   CpuResourceManager* m_resourceManager = nullptr;

@@ -67,6 +67,8 @@ unsigned long ownerIndex(const SquadronList& group) {
 void setCpuAbilityView(const CpuAbilityView* view) { s_ability = view != nullptr ? view : &s_abilityStandIn; }
 const CpuAbilityView& cpuAbilityView() { return *s_ability; }
 
+float CpuDistanceSqr(const vector3& a, const vector3& b) { return distanceSqr(a, b); }
+
 float CpuInvSqrt(float x) {
   const float half = 0.5f * x;
   uint32_t bits = 0;

@@ -55,6 +55,8 @@ const CpuAbilityView& cpuAbilityView();
 
 /// The approximate reciprocal square root (the bit trick with 0x5f3759df and two Newton steps).
 float CpuInvSqrt(float x);
+/// The squared distance between two points.
+float CpuDistanceSqr(const vector3& a, const vector3& b);
 /// v scaled to about unit length with CpuInvSqrt; the zero vector stays zero.
 vector3 CpuUnit(const vector3& v);
 

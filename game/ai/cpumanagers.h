@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/savegame/saveobject.h"
+#include "core/math/vector.h"
 
 class CpuCommon;
 class SaveGameData;
@@ -37,11 +38,6 @@ class CpuSavedManager : public CpuManager, public Saveable {
   bool isDeterministic() override { return false; }
 };
 
-class CpuPlayerQuery : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-};
-
 class CpuResourceManager : public CpuSavedManager {
  public:
   using CpuSavedManager::CpuSavedManager;
@@ -50,6 +46,8 @@ class CpuResourceManager : public CpuSavedManager {
   virtual void removeSquadron(Squadron* /*squadron*/) {}
   virtual void PostInit() {}
   virtual void HouseKeeping() {}
+  /// Drops the resource blobs inside the sphere.
+  virtual void removeBlobsInSphere(const vector3& /*centre*/, float /*radius*/) {}
   virtual void Update() {}
   /// The overview lines from height top; the height where they ended.
   virtual float DebugOverview(float top) { return top; }

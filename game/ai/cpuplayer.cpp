@@ -20,8 +20,10 @@
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuplayerquery.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"
+#include "game/defs/vr2identify.h"
 #include "game/players/buildqueue.h"
 #include "game/players/buildrules.h"
 #include "game/players/gameevents.h"
@@ -41,7 +43,6 @@
 namespace {
 
 uint32_t (*s_seedSource)() = nullptr;
-uint32_t (*s_testDraw)() = nullptr;
 const char kChannel[] = "CpuPlayer";
 
 // The first squadron list entries of a player list, in order.
@@ -49,6 +50,20 @@ template <class F>
 void forEachSquadron(const PlayerSquadronList* list, F&& f) {
   for (uint32_t i = 0; list != nullptr && i < list->size(); ++i)
     if (Squadron* squadron = list->at(i)) f(squadron);
+}
+
+// What the build manager publishes when it binds itself: every ship and subsystem type name
+// as a global number holding its id, so that the script can name types (its stand-in does
+// the same).
+void publishTypeIds(LuaConfig& state, CpuCommon& common) {
+  std::vector<uint32_t> ids;
+  Vr2Identify::GetSobStaticIds(ids);
+  for (uint32_t id : ids) {
+    const std::string* name = Vr2Identify::FindSobStaticName(id);
+    if (name == nullptr || name->empty()) continue;
+    state.SetNumber(name->c_str(), static_cast<double>(id));
+    common.aiprintf("BM:Binding:(%s) Id(%d)", name->c_str(), static_cast<int>(id));
+  }
 }
 
 template <class T>
@@ -97,11 +112,10 @@ const SaveData VR2CpuPlayer::kSaveRows[6] = {
 };
 
 void VR2CpuPlayer::setSeedSource(uint32_t (*source)()) { s_seedSource = source; }
-void VR2CpuPlayer::setRandomDrawForTests(uint32_t (*draw)()) { s_testDraw = draw; }
+void VR2CpuPlayer::setRandomDrawForTests(uint32_t (*draw)()) { CpuCommon::setRandomDrawForTests(draw); }
 
 uint32_t VR2CpuPlayer::draw() {
-  if (s_testDraw != nullptr) return s_testDraw();
-  return m_random != nullptr ? m_random->hashRandom() : 0;
+  return m_common.random();
 }
 
 VR2CpuPlayer::VR2CpuPlayer() : m_data(std::make_unique<Data>()) {
@@ -141,13 +155,16 @@ void VR2CpuPlayer::Init(int player, const std::string& script) {
   m_random = randomStreams != nullptr ? &randomStreams->stream(RS_AIPlayer) : &d.ownStream;
   const uint32_t seed = s_seedSource != nullptr ? s_seedSource() : static_cast<uint32_t>(Timer::getCurrentTime());
   m_random->seedSet(seed);
+  m_common.m_random = m_random;
   m_common.aiprintf("RandSeed: %d", static_cast<int>(seed));
   // 6. The managers.
   const AiUpCalls& make = aiUpCalls();
   d.classifier = std::make_unique<CpuClassifier>(p, *d.lua, d.proxy.get());
   d.playerQuery.reset(makeOr(make.makePlayerQuery(m_common), m_common));
   d.resourceManager.reset(makeOr(make.makeResourceManager(m_common), m_common));
-  d.buildManager.reset(makeOr(make.makeBuildManager(m_common), m_common));
+  CpuBuildManager* buildManager = make.makeBuildManager(m_common);
+  if (buildManager == nullptr) publishTypeIds(*d.lua, m_common);
+  d.buildManager.reset(makeOr(buildManager, m_common));
   d.researchManager.reset(makeOr(make.makeResearchManager(m_common), m_common));
   d.fleetCommand.reset(makeOr(make.makeFleetCommand(m_common), m_common));
   d.blobManager.reset(makeOr(make.makeBlobManager(m_common), m_common));
@@ -429,6 +446,8 @@ void VR2CpuPlayer::RemoveLeastNeededItem() {
 }
 
 // ---- debugging ---------------------------------------------------------------------------------------
+
+int VR2CpuPlayer::getDebugMode() const { return m_data->debugMode; }
 
 void VR2CpuPlayer::setDebugMode(int mode) {
   m_data->debugMode = mode;

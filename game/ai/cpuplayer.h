@@ -65,6 +65,7 @@ class VR2CpuPlayer : public CpuPlayer, public GameEventSys::Listener, public Sav
   void RemoveSquadron(Squadron* squadron);
 
   void setDebugMode(int mode);
+  int getDebugMode() const;
   void setDebugPlayer(int player);
   void setDebugFlag(int flags);
   int getDebugFlag() const;

@@ -40,6 +40,10 @@ class Volume : public SobUnmoveable {
   void setHyperspaceable(bool on);
 
   VolumeType getVolumeType() const { return static_cast<VolumeType>(m_volumeType); }
+  /// A sphere's radius (0 for the other kinds).
+  float sphereRadius() const { return radius(); }
+  /// A box's minimum and maximum corners (the position twice for the other kinds).
+  void boxCorners(vector3& low, vector3& high) const { corners(low, high); }
   const std::string& getVolumeName() const { return m_volName; }
   bool isHyperspaceable() const { return m_hyperspaceable; }
 

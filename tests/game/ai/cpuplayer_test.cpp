@@ -212,10 +212,11 @@ TEST_F(AiTest, TheLogLine) {
   CpuCommon::setGameTimeForTests([] { return 3725.9f; });
   common.aiprintf("at %d", 5);
   common.aitrace("50% done");
+  // The last two lines, after the seed and the type ids the stand-in build manager published.
   const std::vector<std::string> lines = LogLines("ailog1.");
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], " 1: 2: 5(1): at 5");
-  EXPECT_EQ(lines[2], " 1: 2: 5(1): 50% done");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2], " 1: 2: 5(1): at 5");
+  EXPECT_EQ(lines.back(), " 1: 2: 5(1): 50% done");
   CpuCommon::setGameTimeForTests(nullptr);
   CpuCommon closed;
   closed.aiprintf("nothing");

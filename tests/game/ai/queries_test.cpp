@@ -1,0 +1,182 @@
+// The script's player queries and the library "luacpu" that steers computer players from
+// outside.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "game/ai/cpuplayerquery.h"
+#include "game/ai/cputarget.h"
+#include "game/ai/luacpulib.h"
+#include "game/world/sob/volume.h"
+#include "lua/lualibrary.h"
+#include "support/report_capture.h"
+#include "tests/game/ai/ai_fixture.h"
+#include "tests/game/ai/fleet_fixture.h"
+
+namespace aitest {
+namespace {
+
+class QueryTest : public FleetTest {
+ protected:
+  void SetUp() override {
+    FleetTest::SetUp();
+    query = std::make_unique<CpuPlayerQuery>(common);
+  }
+  void TearDown() override {
+    query.reset();
+    FleetTest::TearDown();
+  }
+  std::unique_ptr<CpuPlayerQuery> query;
+};
+
+TEST_F(QueryTest, SelectorsAndFolds) {
+  // Player 0 alone; 1 and 2 allied with each other. Player 1 has a fighter worth 30.
+  Own("Wing30", {0, 0, 0});
+  Wing("Wing30", 1, {0, 0, 9000});
+  Pass();
+  struct Row {
+    const char* expression;
+    double expected;
+  };
+  const Row rows[] = {
+      {"PlayersTotal()", 3},
+      {"Player_Self()", 0},
+      {"PlayersAlive(player_all)", 3},
+      {"PlayersMilitary_Total(player_enemy, player_max)", 30},
+      {"PlayersMilitary_Total(player_enemy, player_min)", 0},
+      {"PlayersMilitary_Total(player_enemy, player_total)", 30},
+      {"PlayersMilitary_Fighter(player_ally, player_total)", 30},
+      {"PlayersMilitary_Threat(1, player_max)", 0},
+      {"PlayersMilitary_Threat(2, player_max)", 30},
+      {"PlayersPopulation(1, player_min)", 1},
+      {"PlayersPopulation(1, player_max)", 1},
+      {"PlayersPopulation(32, player_total)", 2},
+      {"PlayersPopulation(player_all, player_total)", 2},
+      {"PlayersMilitaryPopulation(player_all, player_total)", 2},
+      {"PlayersUnitTypeCount(-1, player_total, 6)", 0},
+      // An index without a player selects nobody.
+      {"PlayersMilitary_Total(6, player_max)", INT_MIN},
+      {"PlayersMilitary_Total(7, player_total)", 0},
+      {"PlayersMilitary_Total(5, player_min)", INT_MAX},
+      {"Player_IsEnemy(0)", 0},
+      {"Player_IsEnemy(1)", 1},
+      {"Player_IsEnemy(3)", 0},
+      {"Player_IsEnemy(-1)", 0},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Number(row.expression), row.expected) << row.expression;
+}
+
+TEST_F(QueryTest, NoEnemyFoldsToTheEmptyAnswers) {
+  PlayerAt(0)->setAllies(0x7);
+  Wing("Wing30", 1, {0, 0, 9000});
+  Pass();
+  EXPECT_EQ(Number("PlayersMilitary_Total(player_enemy, player_max)"), INT_MIN);
+  EXPECT_EQ(Number("PlayersMilitary_Total(player_enemy, player_total)"), 0);
+  EXPECT_EQ(Number("PlayersMilitary_Total(player_enemy, player_min)"), INT_MAX);
+  EXPECT_EQ(Number("PlayersMilitary_Total(player_ally, player_max)"), 30);
+}
+
+class LuaCpuTest : public AiTest {
+ protected:
+  void SetUp() override {
+    AiTest::SetUp();
+    s_cpu = &Cpu(1);
+    LuaCPULib::setLookupForTests([](unsigned long player) -> CpuPlayer* {
+      return player == 1 ? s_cpu : nullptr;
+    });
+    global.RegisterDefaultTypes();
+    global.RegisterDefaultLibs(LuaConfig::kLibBase);
+    ASSERT_TRUE(LuaLibMan::RegisterLibrary(global, LuaCPULib::kName));
+  }
+  void TearDown() override {
+    LuaLibMan::DeRegisterLibrary(global, LuaCPULib::kName);
+    LuaCPULib::setLookupForTests(nullptr);
+    s_cpu = nullptr;
+    AiTest::TearDown();
+  }
+  double Value(const std::string& expression) {
+    EXPECT_TRUE(global.RunString(("probe = " + expression).c_str(), false)) << expression;
+    double n = -999;
+    global.GetDouble("probe", n);
+    return n;
+  }
+
+  static inline VR2CpuPlayer* s_cpu = nullptr;
+  LuaConfig global{""};
+};
+
+TEST_F(LuaCpuTest, FindsOnlyComputerPlayers) {
+  EXPECT_EQ(Value("TT_Refinery + kNumModes"), 10);
+  EXPECT_EQ(Value("CPU_Exist(0)"), 0) << "a human slot";
+  EXPECT_EQ(Value("CPU_Exist(1)"), 1);
+  EXPECT_EQ(Value("CPU_GetDebugFlag(0)"), 0);
+  EXPECT_EQ(Value("CPU_IsDebugFlagSet(0, 1)"), 0);
+  ASSERT_TRUE(global.RunString("CPU_SetDebugFlag(1, 6) CPU_SetDebugMode(1, 3) CPU_SetDebugMode(1, 8)", false));
+  EXPECT_EQ(Value("CPU_IsDebugFlagSet(1, 4)"), 1);
+  EXPECT_EQ(s_cpu->getDebugMode(), 3) << "mode 8 changes nothing";
+  ASSERT_TRUE(global.RunString("CPU_Enable(1, 0)", false));
+  EXPECT_FALSE(s_cpu->IsEnabled());
+  ASSERT_TRUE(global.RunString("CPU_EnableAll(1)", false));
+  EXPECT_TRUE(s_cpu->IsEnabled());
+}
+
+TEST_F(LuaCpuTest, ReadsAndRunsInTheComputerPlayersState) {
+  ASSERT_TRUE(global.RunString("CPU_DoString(1, \"n = 5 s = 'first' t = 'second'\")", false));
+  EXPECT_EQ(Value("CPU_GetVar(1, 'n')"), 5);
+  EXPECT_EQ(Value("CPU_GetVar(1, 's')"), 0) << "a string is no number";
+  EXPECT_EQ(Value("CPU_GetVar(0, 'n')"), 0) << "no computer player";
+  ASSERT_TRUE(global.RunString("a = CPU_GetVarString(1, 's') b = CPU_GetVarString(1, 't') "
+                               "c = CPU_GetVarString(1, 'n')",
+                               false));
+  std::string a, b;
+  EXPECT_TRUE(global.GetString("a", a));
+  EXPECT_TRUE(global.GetString("b", b));
+  EXPECT_EQ(a, "first") << "a later call leaves an earlier answer alone";
+  EXPECT_EQ(b, "second");
+  EXPECT_EQ(global.GetType("c"), LuaConfig::LT_NIL) << "a number is no string";
+  // A script error in the computer player's state is reported there; the caller goes on.
+  vr2test::ReportCapture reports;
+  EXPECT_TRUE(global.RunString("CPU_DoString(1, 'error(\"broken\")') after = 1", false));
+  EXPECT_EQ(Value("after"), 1);
+}
+
+TEST_F(LuaCpuTest, UnknownGroupsAndVolumesChangeNothing) {
+  vr2test::ReportCapture reports;
+  ASSERT_TRUE(global.RunString("CPU_AddSobGroup(1, 'wing')", false));
+  EXPECT_TRUE(reports.contains("CPU_AddSobGroup: could not find sobgroup (wing)"));
+  ASSERT_TRUE(global.RunString("CPU_RemoveSobGroup(1, 'wing')", false));
+  EXPECT_TRUE(reports.contains("CPU_RemoveSobGroup: could not find sobgroup (wing)"));
+  EXPECT_EQ(Value("CPU_AddDefendSobGroup(1, 'wing', 5)"), 0);
+  EXPECT_TRUE(reports.contains("CPU_AddDefendSobGroup: could not find sobgroup (wing)"));
+  EXPECT_EQ(Value("CPU_AddDefendTarget(1, 'nowhere', 5)"), 0);
+  EXPECT_EQ(Value("CPU_AddDefendTarget(0, 'nowhere', 5)"), 0);
+  ASSERT_TRUE(global.RunString("CPU_RemoveResourceBlob(1, 'nowhere') CPU_RemoveDefendTarget(1, 7)", false));
+}
+
+TEST_F(LuaCpuTest, DefendTargetsAtVolumes) {
+  universe->addAwakeSob(new PointNamespace::Point("Home", vector3(100.0f, 0.0f, 200.0f), false));
+  const double id = Value("CPU_AddDefendTarget(1, 'HOME', 7)");
+  ASSERT_GE(id, 1);
+  const TargetList& targets = s_cpu->getFleetCommand()->GetDefendTargetList();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].id(), static_cast<uint32_t>(id));
+  EXPECT_TRUE(targets[0].isPosition());
+  EXPECT_EQ(targets[0].getPosition(), vector3(100.0f, 0.0f, 200.0f));
+  EXPECT_EQ(targets[0].priority(), 7);
+  EXPECT_EQ(targets[0].type(), 3);
+  EXPECT_FLOAT_EQ(targets[0].radius(), 4000.0f);
+  ASSERT_TRUE(global.RunString(("CPU_SetDefendTargetRadius(1, " + std::to_string(static_cast<int>(id)) +
+                                ", 900) CPU_SetDefendTargetPriority(1, 3, 2)")
+                                   .c_str(),
+                               false));
+  EXPECT_FLOAT_EQ(targets[0].radius(), 900.0f);
+  EXPECT_EQ(targets[0].priority(), 2);
+  ASSERT_TRUE(global.RunString(("CPU_RemoveDefendTarget(1, " + std::to_string(static_cast<int>(id)) + ")").c_str(), false));
+  EXPECT_TRUE(targets.empty());
+}
+
+}  // namespace
+}  // namespace aitest

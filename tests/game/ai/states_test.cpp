@@ -1,0 +1,179 @@
+// The squad groups' states: the attack state's approach in hops, the one-shot move of
+// platforms, a restored group starting its state afresh, and the helpers of the states.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+#include <vector>
+
+#include "app/savegame/savestream.h"
+#include "game/ai/cpustates.h"
+#include "game/session/order.h"
+#include "game/session/senders.h"
+#include "tests/game/ai/fleet_fixture.h"
+
+namespace aitest {
+namespace {
+
+class StatesTest : public FleetTest {
+ protected:
+  void SetUp() override {
+    FleetTest::SetUp();
+    const std::string formations =
+        "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n";
+    DefineShip("Base", "s.SquadronSize = 1\ns.frigateValue = 5\ns.visualRange = 4000\n" + formations);
+    DefineShip("Platform", "s.SquadronSize = 1\ns.fighterValue = 5\ns.mainEngineMaxSpeed = 100\n"
+                           "addAbility(s, 'MoveCommand', 1)\n" + formations);
+    classifier->AddToClass(Id("Base"), CpuClassifier::eBuilder);
+    classifier->AddToClass(Id("Platform"), CpuClassifier::ePlatform);
+    s_sent.clear();
+    SendersSetSink([](std::unique_ptr<Order> order) { s_sent.push_back(std::move(order)); });
+  }
+  void TearDown() override {
+    SendersSetSink(nullptr);
+    s_sent.clear();
+    FleetTest::TearDown();
+  }
+  /// An enemy base of player 1 known to the fleet command as an attack target.
+  Squadron* EnemyBase(const vector3& at) {
+    Squadron* base = Wing("Base", 1, at);
+    fleet->AddEnemySquadron(base);
+    return base;
+  }
+  /// The group of one fighter of player 0 sent at an enemy base distance away, after its first
+  /// attack pass; the orders of that pass only are kept.
+  CpuSquadGroup& Attacking(float distance) {
+    Own("Wing30", {0, 0, 0});
+    EnemyBase({0, 0, distance});
+    Pass();
+    EXPECT_EQ(fleet->groups().size(), 1u);
+    CpuSquadGroup& group = *fleet->groups()[0];
+    group.SendOrderRequest(CpuSquadGroup::Attack);
+    s_sent.clear();
+    Pass();
+    return group;
+  }
+  int Sent(OrderType type) const {
+    int n = 0;
+    for (const auto& order : s_sent) n += order->getType() == type ? 1 : 0;
+    return n;
+  }
+
+  static inline std::vector<std::unique_ptr<Order>> s_sent;
+};
+
+TEST_F(StatesTest, AttackApproachesInHops) {
+  struct Row {
+    float distance;
+    int32_t subState;  // after the first attack pass
+    float rendezvousZ;  // when a hop was ordered
+  };
+  // A hop is at most 3000 long and stops 9000 short; nearer than 9500 the group engages.
+  const Row rows[] = {{20000.0f, 1, 3000.0f}, {11000.0f, 1, 2000.0f}, {9400.0f, 3, 0.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.distance);
+    TearDown();
+    SetUp();
+    CpuSquadGroup& group = Attacking(row.distance);
+    EXPECT_EQ(group.getState(), CpuSquadGroup::Attack);
+    EXPECT_EQ(group.getSubState(), row.subState);
+    EXPECT_NE(group.getTargetId(), 0u);
+    if (row.subState == 1) {
+      EXPECT_EQ(Sent(OT_Move), 1);
+      EXPECT_NEAR(group.attackState().rendezvous().z, row.rendezvousZ, 0.5f);
+      EXPECT_NEAR(group.attackState().rendezvous().x, 0.0f, 0.5f);
+    } else {
+      // Straight on: a strike group, and the move on the target.
+      EXPECT_EQ(Sent(OT_FormStrikeGroup), 1);
+      EXPECT_EQ(Sent(OT_Move), 1);
+    }
+  }
+}
+
+TEST_F(StatesTest, AnOutmatchedGroupHoldsBackUnlessBigEnough) {
+  // A base worth 500 against one fighter: the group does not attack; with the forced size of
+  // one squadron it does.
+  DefineShip("Fortress", "s.SquadronSize = 1\ns.frigateValue = 500\ns.visualRange = 4000\n"
+                         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\n");
+  classifier->AddToClass(Id("Fortress"), CpuClassifier::eBuilder);
+  Own("Wing30", {0, 0, 0});
+  Squadron* fortress = Wing("Fortress", 1, {0, 0, 20000});
+  fleet->AddEnemySquadron(fortress);
+  Pass();
+  CpuSquadGroup& group = *fleet->groups()[0];
+  group.SendOrderRequest(CpuSquadGroup::Attack);
+  Pass();
+  EXPECT_EQ(group.getSubState(), 0);
+  EXPECT_GT(group.attackState().balance(), 0);
+  fleet->cp_forceAttackGroupSize = 1;
+  Pass();
+  EXPECT_EQ(group.getSubState(), 1);
+}
+
+TEST_F(StatesTest, PlatformsMoveOnce) {
+  // Draws at the middle of the range: no offset.
+  CpuCommon::setRandomDrawForTests([] { return 1u << 31; });
+  Own("Refinery", {0, 0, 0});
+  Own("Platform", {3000, 0, 0});
+  vector3 defend;
+  ASSERT_TRUE(fleet->GetBestDefendPosition({3000, 0, 0}, defend, 4000.0f));
+  Pass();
+  CpuCommon::setRandomDrawForTests(nullptr);
+  ASSERT_EQ(fleet->groups().size(), 1u);
+  CpuSquadGroup& group = *fleet->groups()[0];
+  EXPECT_EQ(group.getState(), CpuSquadGroup::OneShot);
+  EXPECT_EQ(group.getSubState(), 1);
+  EXPECT_EQ(Sent(OT_Move), 1);
+  const vector3 to = group.oneShotState().destination();
+  EXPECT_NEAR(to.x, defend.x, 0.01f);
+  EXPECT_NEAR(to.y, defend.y, 0.01f);
+  EXPECT_NEAR(to.z, defend.z, 0.01f);
+  for (int k = 0; k < 3; ++k) Pass();
+  EXPECT_EQ(group.getSubState(), 1);
+  EXPECT_EQ(Sent(OT_Move), 1) << "a platform moves once";
+}
+
+TEST_F(StatesTest, ARestoredGroupStartsItsStateAfresh) {
+  CpuSquadGroup& group = Attacking(20000.0f);
+  ASSERT_EQ(group.getSubState(), 1);
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  group.save(out);
+  SaveStream in(std::vector<uint8_t>(out.bytes()), SSWM_Binary);
+  std::unique_ptr<CpuSquadGroup> restored(CpuSquadGroup::restore(common, in));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->squadrons().size(), 1u);
+  EXPECT_EQ(restored->getState(), CpuSquadGroup::Attack);
+  EXPECT_EQ(restored->getSubState(), 0);
+  EXPECT_EQ(restored->getTargetId(), 0u);
+  // Its next update chooses again and orders the first hop.
+  s_sent.clear();
+  restored->Update();
+  EXPECT_EQ(restored->getSubState(), 1);
+  EXPECT_EQ(Sent(OT_Move), 1);
+}
+
+TEST_F(StatesTest, ASquadronJoiningAnAttackGetsItsOrder) {
+  CpuSquadGroup& group = Attacking(20000.0f);
+  ASSERT_EQ(group.getSubState(), 1);
+  s_sent.clear();
+  group.push_back(Wing("Wing30", 0, {500, 0, 0}));
+  ASSERT_EQ(Sent(OT_Move), 1) << "the newcomer is sent to the rendezvous";
+}
+
+TEST_F(StatesTest, ThreatAndDistanceHelpers) {
+  SquadronList enemies(SquadronList::SL_NoObserve);
+  enemies.push_back(Wing("Wing30", 1, {1000, 0, 0}));
+  enemies.push_back(Wing("Wing30", 1, {5000, 0, 0}));
+  EXPECT_EQ(ThreatLevelWithinRadius(enemies, vector3::zero, 2800.0f), 30);
+  EXPECT_EQ(ThreatLevelWithinRadius(enemies, vector3::zero, 6000.0f), 60);
+  vector3 average;
+  EXPECT_FLOAT_EQ(AverageDistFromPoint(enemies, vector3::zero, average), 1000.0f * 1000.0f);
+  EXPECT_FLOAT_EQ(average.x, 3000.0f);
+  const SquadronList none(SquadronList::SL_NoObserve);
+  EXPECT_EQ(AverageDistFromPoint(none, vector3::zero, average), FLT_MAX);
+}
+
+}  // namespace
+}  // namespace aitest
