@@ -187,13 +187,16 @@ void Ship::defaultSettings() {
 
 // ---- removal ------------------------------------------------------------------------------------
 
+void Ship::dropShipController() {
+  if (m_shipController == nullptr) return;
+  if (RigidBody* body = getRigidBody()) body->removeController(m_shipController);
+  releaseOwnedPart(m_shipController);
+  delete m_shipController;
+  m_shipController = nullptr;
+}
+
 void Ship::RemoveAllSimData() {
-  if (m_shipController != nullptr) {
-    if (RigidBody* body = getRigidBody()) body->removeController(m_shipController);
-    releaseOwnedPart(m_shipController);
-    delete m_shipController;
-    m_shipController = nullptr;
-  }
+  dropShipController();
   // The removal order: build queue, both parade formations, the hold, then the managers.
   static constexpr ShipCompanionKind kOrder[] = {
       ShipCompanionKind::BuildQueue,          ShipCompanionKind::ParadeFormation,
@@ -207,6 +210,7 @@ void Ship::RemoveAllSimData() {
     delete m_companions[Slot(kind)];
     m_companions[Slot(kind)] = nullptr;
   }
+  removeSounds();
   shipsUpCalls().removeVisuals(*this);
   shipsUpCalls().removeWeapons(*this);
 }

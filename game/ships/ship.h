@@ -141,6 +141,8 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   void defaultSettings();
   /// Deletes everything the ship owns for the simulation.
   void RemoveAllSimData();
+  /// Takes the flight controller off the body and deletes it; nothing without one.
+  void dropShipController();
   void RemoveFromSimulation() override;
 
   // ---- per step -----------------------------------------------------------------------------
@@ -285,6 +287,32 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// The point of the hull a shooter at from aims at: the centre without a random aim box; else
   /// a point of the box near from's side, drawn from the game stream (three draws).
   void getTargetOnSob(const vector3& from, vector3& point, vector3& normal, float spread) const override;
+
+  // ---- death and wreckage (shipdeath.cpp) ----------------------------------------------------
+  // Every draw comes from the game stream, in a fixed order and count per death: 1 + 3 in
+  // doDeathEffects, 16 per salvage piece and 10 per dust cloud.
+  /// Drops the controller, chooses the normal or special death, creates its effect and adds
+  /// a random tumble to the angular velocity.
+  void doDeathEffects(const char* effect) override;
+  /// "sobSpecialDieTime" after a special death, else the base's.
+  float getSobDieTime() override;
+  /// The salvage pieces, then the dust clouds when the ship carries a whole resource unit.
+  void spawnDebris() override;
+  /// The type's "spawnShipOnDeath" wreck for the owner, unselectable and seen by every player.
+  void spawnSkeleton() override;
+  void spawnSalvage();
+  void spawnDustClouds();
+
+  // ---- sounds (shipsound.cpp) ----------------------------------------------------------------
+  /// Starts the sound of a patch-map slot at its marker; -1 when nothing started.
+  int internalShipPlaySound(uint32_t slot);
+  /// Keeps the engine sounds (slots 0, 2, 4) and continuous sounds (1, 3, 5) of the step;
+  /// changes no simulation state.
+  void updateSounds(float dt);
+  /// Removes every emitter the ship's visual keeps.
+  void removeSounds();
+  /// The base's, then the patch map's markers resolved on the visual.
+  void sobVisInit() override;
 
   // ---- drawing (the bodies live in the view's ship drawing, reached through ShipsUpCalls) ---
   /// 1 draws the mesh; 0 draws distant ships as dots and drives the navigation lights; 3

@@ -5,6 +5,7 @@
 
 #include "base/tkstring.h"
 #include "core/debug.h"
+#include "core/filepath.h"
 #include "core/iff.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
@@ -43,6 +44,22 @@ void ShipStatic::uninstall() {
   staticSetCreate(SobType::Ship, nullptr);
 }
 
+namespace {
+
+// A wreck type that does not exist would never appear when a ship of the type dies: the
+// definition that names one fails its load instead.
+bool WreckTypeExists(const ShipStatic& type) {
+  if (type.m_spawnShipOnDeath.empty()) return true;
+  char path[FILEPATH_SIZE];
+  if (solDefinitionPath(path, SobType::Ship, type.m_spawnShipOnDeath.c_str(), "ship") && FilePath::FileExists(path))
+    return true;
+  dbTracef("Ship type %s: spawnShipOnDeath names the ship type %s, which does not exist", type.getName().c_str(),
+           type.m_spawnShipOnDeath.c_str());
+  return false;
+}
+
+}  // namespace
+
 SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) {
   ShipStatic* reloaded = nullptr;
   if (existing != nullptr) {
@@ -52,7 +69,7 @@ SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) 
     // it runs into a scratch static first, and the type is refilled only when that loads.
     {
       ShipStatic scratch(typeName);
-      if (!solLoadShip(&scratch, typeName.c_str())) return nullptr;
+      if (!solLoadShip(&scratch, typeName.c_str()) || !WreckTypeExists(scratch)) return nullptr;
     }
     // The death-spawn functions append: a reload starts them anew rather than doubling them.
     reloaded->m_salvageSpawns.clear();
@@ -63,6 +80,10 @@ SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) 
   if (ship == nullptr) {
     // The factory makes this class; anything else is no type this layer can fly.
     if (loaded != nullptr && loaded != existing) delete loaded;
+    return nullptr;
+  }
+  if (existing == nullptr && !WreckTypeExists(*ship)) {
+    delete ship;
     return nullptr;
   }
   ship->loadBuildIcon();

@@ -191,6 +191,13 @@ struct ShipsUpCalls {
   /// player at its strength, the owner detecting it (Visibility::cloakByPlayer).
   UpCall<void(Ship& ship)> applyCloakEffect{"ShipsUpCalls.applyCloakEffect"};
 
+  // ---- a wreck's dust clouds (the environment objects, not built yet) -------------------------
+  /// A new dust cloud of the type, named name, placed and moving, of the colour, turned by
+  /// rotation degrees and of the size; unfilled: no cloud.
+  UpCall<void(const char* name, const char* type, const vector3& position, const vector3& velocity,
+              const vector4& colour, float rotation, float size)>
+      spawnDustCloud{"ShipsUpCalls.spawnDustCloud"};
+
   // ---- the nebulae (not built yet) ----------------------------------------------------------
   /// The nebulae's part of the step's modifier phase, run after the ships and subsystems.
   UpCall<void(Universe& world)> applyNebulaModifiers{"ShipsUpCalls.applyNebulaModifiers"};

@@ -317,6 +317,8 @@ const char* const kStandIns =
     "function StartAsteroidConfig() return {} end\n"
     "function StartSalvageConfig() return {} end\n"
     "function LoadModel(t, n) end\n"
+    "function loadShipPatchList(t, prefix, ...) end\n"
+    "function SpawnSalvageOnDeath(t, name, number, ...) end\n"
     "abilities = {}\n"
     "function addAbility(t, name, ...) abilities[name] = arg end\n"
     "function StartShipWeaponConfig(t, weapon, mount, event)\n"

@@ -18,4 +18,4 @@ Expect = {
   { fleet = 3, gone = 1 }, { fleet = 4, gone = 1 },
   { fleet = 1, command = "Idle" }, { fleet = 2, command = "Idle" },
 }
-Pinned = { digest = "140131e7924c804e048da17c939a14d0", last = "1600 fde2df63" }
+Pinned = { digest = "01fb261cbc7e7d23ed0752f443115557", last = "1600 d59e47b6" }

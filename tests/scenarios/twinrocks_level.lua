@@ -17,4 +17,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "6971ef190b7003792df8a756b40f0e01", last = "600 7530a1ec" }
+Pinned = { digest = "2f7a87d2c7dcc884ed95b65cb2caeb7d", last = "600 bd5e80c9" }

@@ -38,4 +38,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "18e1a2fe63ac5739daf88347548aebe8", last = "4000 e01d787f" }
+Pinned = { digest = "4c56481cbbd58414c7d0a6dca970112c", last = "4000 0d25c6ca" }

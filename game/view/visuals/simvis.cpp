@@ -70,6 +70,7 @@ void visualsInstall() {
   SquadronsUpCalls squadrons = squadronsUpCalls();
   visualsFillUpCalls(squadrons);
   setSquadronsUpCalls(squadrons);
+  visualsFillShipSounds();
 }
 
 void visualsFillViewUpCalls(ViewUpCalls& view) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/players/player.h"
+#include "game/ships/shipsound.h"
 #include "game/squadrons/upcalls.h"
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
@@ -208,9 +209,13 @@ void RenderModelVis::updateAlpha(float dt, int player) {
 // ---------------------------------------------------------------------------------------------
 // ShipVis
 
-ShipVis::ShipVis(const Sob* sob) : RenderModelVis(sob), m_hyperspace(std::make_unique<Hyperspace>()) {}
+ShipVis::ShipVis(const Sob* sob) : RenderModelVis(sob), m_hyperspace(std::make_unique<Hyperspace>()) {
+  m_emitters = std::make_unique<EmitterContainer>();
+}
 ShipVis::ShipVis(const Sob* sob, SaveGameData* data)
-    : RenderModelVis(sob, data), m_hyperspace(std::make_unique<Hyperspace>()) {}
+    : RenderModelVis(sob, data), m_hyperspace(std::make_unique<Hyperspace>()) {
+  m_emitters = std::make_unique<EmitterContainer>();
+}
 // The ship stops its window itself; the record goes without touching the effect.
 ShipVis::~ShipVis() = default;
 
@@ -307,6 +312,32 @@ void WeaponFireVis::update(const Camera&, float, float, int) { m_visible = m_vis
 
 // ---------------------------------------------------------------------------------------------
 // The factory's makers
+
+namespace {
+
+// A ship's sounds reach its visual's emitters and the model's markers.
+class VisualShipSounds final : public ShipSoundVisual {
+ public:
+  EmitterContainer* getEmitterContainer(SobVis& visual) override {
+    auto* vis = dynamic_cast<RenderModelVis*>(&visual);
+    return vis != nullptr ? vis->getEmitterContainer() : nullptr;
+  }
+  int getMarkerID(SobVis& visual, const char* name) override {
+    auto* vis = dynamic_cast<RenderModelVis*>(&visual);
+    return vis != nullptr ? vis->getMarkerID(name) : -1;
+  }
+  bool getMarkerPosition(SobVis& visual, int id, vector3& out) override {
+    auto* vis = dynamic_cast<RenderModelVis*>(&visual);
+    return vis != nullptr && vis->getMarkerPosition(id, out);
+  }
+};
+
+}  // namespace
+
+void visualsFillShipSounds() {
+  static VisualShipSounds s_sounds;
+  setShipSoundVisual(&s_sounds);
+}
 
 void visualsFillUpCalls(SquadronsUpCalls& squadrons) {
   squadrons.makeShipVis = [](Sob* sob, SaveGameData* data) -> SobVis* {

@@ -9,8 +9,9 @@
 // The object factory makes them (visualsFillUpCalls); the per-frame update is SimVis (simvis.h).
 // Visuals run on render time and never write simulation state; cosmetic choices use the C
 // library's rand. Effects and sounds go through the view's up-calls (upcalls.h), idle until an
-// effect manager and a sound system fill them; the effect and emitter containers and the battle
-// scars do not exist yet, so their getters answer null. Main thread only.
+// effect manager and a sound system fill them. A ship's visual keeps the ship's sound emitters
+// (its EmitterContainer, which the ship fills through visualsFillShipSounds); the battle scars
+// do not exist yet. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "game/world/sob/sobvis.h"
 
 class Camera;
+class EmitterContainer;
 class MeshInstance;
 class Sob;
 struct SquadronsUpCalls;
@@ -85,12 +87,15 @@ class RenderModelVis : public SobVis {
   const Sob* getSob() const { return m_sob; }
   /// Shows the mesh at full alpha at once the next time the object becomes seen.
   void setSkipFadeIn(bool on) { m_skipFadeIn = on; }
+  /// The sound emitters the object keeps (ships only); null for other objects.
+  EmitterContainer* getEmitterContainer() const { return m_emitters.get(); }
 
  protected:
   /// The object's visibility level for player (2 when it keeps no record).
   int levelFor(int player) const;
 
   const Sob* m_sob;
+  std::unique_ptr<EmitterContainer> m_emitters;
 
  private:
   RenderModelInstance m_instance;
@@ -175,6 +180,9 @@ class WeaponFireVis : public SobVis {
 /// The object factory's makers of the visuals by kind (ships, weapon fire, the other drawn
 /// kinds), for the new (data null) and the restored form.
 void visualsFillUpCalls(SquadronsUpCalls& squadrons);
+/// Installs the visuals' answers to the ships' sounds: a ship visual's emitter container and
+/// the model's markers.
+void visualsFillShipSounds();
 /// Whether the object's visual is a ship's whose hyperspace window has not finished.
 bool visualsIsVisHyperspacing(const Sob* sob);
 /// The visual's alpha of a mesh-carrying object (1 without a render-model visual).

@@ -30,6 +30,9 @@ class SobStatic {
     int32_t patchID = -1;
     /// The patch's marker text (at most 1023 characters).
     std::string marker;
+    /// The marker's id on the type's model, resolved when a visual of the type is made; -1
+    /// until then (drawing state, written through const types).
+    mutable int32_t markerID = -1;
   };
   /// The loaded model of a type, shared between types by key (staticmodel.h).
   class Model;

@@ -1,0 +1,145 @@
+#include "game/ships/shipsound.h"
+
+#include <cmath>
+
+#include "app/gamesettings.h"
+#include "game/ships/ship.h"
+#include "game/ships/shipsteering.h"
+#include "game/world/sob/visibility.h"
+
+namespace {
+
+ShipSoundEmitters* s_emitters = nullptr;
+ShipSoundVisual* s_visual = nullptr;
+
+constexpr uint32_t kEngineSlots[] = {0, 2, 4};
+constexpr uint32_t kContinuousSlots[] = {1, 3, 5};
+// Engines work above the upper band and are quiet below the lower; between them nothing
+// changes, so a usage hovering at one edge does not start and stop the sounds every step.
+constexpr float kEngineWorking = 0.1f;
+constexpr float kEngineQuiet = 0.05f;
+// How long the engines must work, or stay quiet, before their sounds start or stop.
+constexpr float kEngineDelay = 0.25f;
+// The level of an object seen visually or by primary sensors.
+constexpr int32_t kFullySeen = 2;
+
+// Hidden for sound: the local player does not see the ship fully.
+bool HiddenFromLocalPlayer(Ship& ship) {
+  const GameSettings* settings = GameSettings::Instance();
+  const int local = settings != nullptr ? settings->GetLocalPlayerIndex() : -1;
+  const Visibility* seen = ship.getVisibility();
+  if (local < 0 || seen == nullptr || static_cast<unsigned>(local) >= seen->getPlayerCount()) return true;
+  return seen->getLevel(static_cast<unsigned>(local)) != kFullySeen;
+}
+
+}  // namespace
+
+void setShipSoundEmitters(ShipSoundEmitters* emitters) { s_emitters = emitters; }
+void setShipSoundVisual(ShipSoundVisual* visual) { s_visual = visual; }
+ShipSoundEmitters* shipSoundEmitters() { return s_emitters; }
+ShipSoundVisual* shipSoundVisual() { return s_visual; }
+
+void Ship::sobVisInit() {
+  SobWithMesh::sobVisInit();
+  SobVis* vis = getSobVis();
+  if (vis == nullptr || s_visual == nullptr) return;
+  for (const auto& [slot, entry] : m_shipStatic->m_patchMarkers) entry.markerID = s_visual->getMarkerID(*vis, entry.marker.c_str());
+}
+
+int Ship::internalShipPlaySound(uint32_t slot) {
+  SobVis* vis = getSobVis();
+  if (vis == nullptr || s_visual == nullptr || s_emitters == nullptr) return -1;
+  EmitterContainer* container = s_visual->getEmitterContainer(*vis);
+  if (container == nullptr) return -1;
+  const auto found = m_shipStatic->m_patchMarkers.find(slot);
+  if (found == m_shipStatic->m_patchMarkers.end() || found->second.patchID < 0) return -1;
+  vector3 position;
+  if (!s_visual->getMarkerPosition(*vis, found->second.markerID, position)) position = getPosition();
+  const int emitter = s_emitters->AddEmmiter(found->second.patchID, position);
+  if (emitter >= 0) container->AddEmitter(slot, emitter);
+  return emitter;
+}
+
+void Ship::updateSounds(float dt) {
+  SobVis* vis = getSobVis();
+  if (vis == nullptr || s_visual == nullptr || s_emitters == nullptr) return;
+  EmitterContainer* container = s_visual->getEmitterContainer(*vis);
+  if (container == nullptr) return;
+  ShipSoundEmitters& sound = *s_emitters;
+  const bool hidden = HiddenFromLocalPlayer(*this);
+  const vector3 heading = getCoordSys().GetRow(2);
+  // An existing emitter follows the ship, or goes while the ship is hidden.
+  auto keep = [&](uint32_t slot, int emitter) {
+    if (hidden) {
+      sound.RemoveEmmiter(emitter, false);
+      container->RemoveEmitter(slot);
+    } else {
+      sound.EmmiterSetPosition(emitter, getPosition());
+      sound.EmmiterSetVelocity(emitter, getVelocity());
+      sound.EmmiterSetHeading(emitter, heading);
+    }
+  };
+  auto start = [&](uint32_t slot) {
+    const int emitter = internalShipPlaySound(slot);
+    if (emitter < 0) return;
+    sound.EmmiterSetVelocity(emitter, getVelocity());
+    sound.EmmiterSetHeading(emitter, heading);
+  };
+
+  if (getShipController() != nullptr) {
+    const float m = ShipSteering::getMainEngineUsage(*this);
+    const float h = std::fabs(ShipSteering::getHorizontalRotationalThrusterUsage(*this));
+    const float v = std::fabs(ShipSteering::getVerticalRotationalThrusterUsage(*this));
+    if (m > kEngineWorking || h >= kEngineWorking || v >= kEngineWorking) {
+      container->m_engineOffTime = 0.0f;
+      const float t = container->m_engineOnTime + dt;
+      for (uint32_t slot : kEngineSlots) {
+        const int emitter = container->getEmitter(slot);
+        if (emitter >= 0) {
+          keep(slot, emitter);
+        } else if (t > kEngineDelay) {
+          if (!hidden) start(slot);
+          container->m_engineOnTime = 0.0f;
+        } else if (slot == 4) {
+          container->m_engineOnTime = t;
+        }
+      }
+    } else if (m < kEngineQuiet && h < kEngineQuiet && v < kEngineQuiet) {
+      container->m_engineOnTime = 0.0f;
+      container->m_engineOffTime += dt;
+      if (container->m_engineOffTime > kEngineDelay) {
+        for (uint32_t slot : kEngineSlots) {
+          const int emitter = container->getEmitter(slot);
+          if (emitter < 0) continue;
+          sound.RemoveEmmiter(emitter, false);
+          container->RemoveEmitter(slot);
+        }
+        container->m_engineOffTime = 0.0f;
+      }
+    }
+  }
+
+  for (uint32_t slot : kContinuousSlots) {
+    const int emitter = container->getEmitter(slot);
+    if (emitter >= 0) {
+      keep(slot, emitter);
+    } else if (!hidden) {
+      start(slot);
+    }
+  }
+}
+
+void Ship::removeSounds() {
+  SobVis* vis = getSobVis();
+  if (vis == nullptr || s_visual == nullptr || s_emitters == nullptr) return;
+  EmitterContainer* container = s_visual->getEmitterContainer(*vis);
+  if (container == nullptr) return;
+  for (uint32_t slot = 0; slot < EmitterContainer::kSlots; ++slot) {
+    const int emitter = container->getEmitter(slot);
+    if (emitter < 0) continue;
+    s_emitters->RemoveEmmiter(emitter, false);
+    container->RemoveEmitter(slot);
+  }
+  container->m_engineOnTime = 0.0f;
+  container->m_engineOffTime = 0.0f;
+}
