@@ -9,7 +9,7 @@ BuildQueueMenu =
   fstringBuild = "%s x%d",
 
   [1] = { type = "Frame", name = "buildQueueFrame", position = {0, 0}, size = {260, 400},
-          autoArrange = 1, autoArrangeWidth = 260, autoArrangeSpace = 2 },
+          autoarrange = 1, autoarrangeWidth = 260, autoarrangeSpace = 2 },
 
   [2] = { type = "Frame", name = "buildQueueItem", visible = 0, position = {0, 0}, size = {260, 70},
           backgroundColor = {20, 30, 40, 200}, borderColor = {90, 110, 130, 255}, borderWidth = 1,

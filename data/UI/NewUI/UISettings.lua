@@ -20,7 +20,7 @@ FrontEndScreens =
 
 GameScreens =
 {
-  { name = "NewTaskbar",          filename = "data:UI\\NewUI\\Taskbar.lua", activated = 1 },
+  { name = "NewTaskbar",          filename = "data:UI\\NewUI\\Taskbar.lua", activated = 1, type = "NewTaskbar" },
   { name = "ResourceMenu",        filename = "data:UI\\NewUI\\ResourceMenu.lua", activated = 1 },
   { name = "BuildMenu",           filename = "data:UI\\NewUI\\BuildMenu.lua" },
   { name = "ResearchMenu",        filename = "data:UI\\NewUI\\ResearchMenu.lua" },

@@ -1,10 +1,12 @@
 #pragma once
 // The in-game screens of this folder join the program: their types with the screen factory,
-// and the main game screen's chat key.
+// the main game screen's chat and taskbar keys, and the taskbar's backdrop under the
+// wide-screen bars.
 
 struct HudUpCalls;
 
-/// Registers "BuildQueueMenu" and "ChatScreen" with the screen factory.
+/// Registers "BuildQueueMenu", "ChatScreen" and "NewTaskbar" with the screen factory.
 void hudScreensInstall();
-/// The chat key opens the chat screen.
+/// The chat key opens the chat screen, the taskbar key steps the taskbar's phase; the chat
+/// screen reaches the taskbar's chat button.
 void hudScreensFillHudUpCalls(HudUpCalls& hud);
