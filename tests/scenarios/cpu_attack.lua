@@ -13,4 +13,4 @@ Fleets = {
   { player = 1, type = "Velic_Frigate", count = 0, position = { 600, 0, 13200 } },
 }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "110fcdbec424cf51caa6f5680687673f", last = "3000 f706cda4" }
+Pinned = { digest = "d80e0ea721f9782e760811fa51822c62", last = "3000 47a2bde3" }
