@@ -256,6 +256,7 @@ const char* const kStandIns =
     "function StartAsteroidConfig() return {} end\n"
     "function StartSalvageConfig() return {} end\n"
     "function LoadModel(t, n) end\n"
+    "function setEngineTrail(t, index, linger, texture, bulge, uscroll, ufactor, width) end\n"
     "abilities = {}\n"
     "function addAbility(t, name, ...) abilities[name] = arg end\n"
     "function StartShipWeaponConfig(t, weapon, mount, event)\n"
