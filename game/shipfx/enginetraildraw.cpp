@@ -11,7 +11,6 @@
 #include "game/shipfx/enginetrails.h"
 #include "game/shipfx/teamcolours.h"
 #include "game/view/camera.h"
-#include "game/view/drawstate.h"
 #include "game/view/viewer.h"
 #include "game/world/interpolator.h"
 #include "game/world/itweak.h"
@@ -120,9 +119,12 @@ void drawAllEngineTrails(const Camera* camera, float f) {
   const vector4 colour = gl.getVertexColour();
   static const BooleanCap kCaps[] = {depthbufferCap, cullCap, blendCap, texture0Cap, texture1Cap, allCaps};
   {
-    CapRecord caps;
-    caps.ensure(kCaps);
-    const BlendFactors blend(srcalphaBlend, oneBlend);
+    CapChanges caps[kMaxCapChanges];
+    caps[0] = CapChanges{allCaps, false};
+    gl.ensureCaps(kCaps, caps);
+    const unsigned int source = gl.getSrcBlend(), destination = gl.getDestBlend();
+    gl.setSrcBlend(srcalphaBlend);
+    gl.setDestBlend(oneBlend);
     gl.setDepthWrite(false);
     gl.setTextureUnit(1);
     const TextureMode mode = gl.getTextureUnitMode();
@@ -139,8 +141,10 @@ void drawAllEngineTrails(const Camera* camera, float f) {
     gl.setTextureUnit(1);
     gl.setTextureUnitMode(mode);
     gl.setTextureUnit(0);
+    gl.setSrcBlend(source);
+    gl.setDestBlend(destination);
     gl.setDepthWrite(true);
-    caps.restore();
+    gl.restoreCaps(caps);
   }
   if (s_extraDraw != nullptr) s_extraDraw(camera, ships, g_pViewer->getRenderList());
   gl.setVertexColour(colour);
@@ -359,12 +363,13 @@ void EngineTrail::drawRibbon(const Camera* camera, float scale, float speed, flo
   pair(prev, scroll + along * tweaks->ufactor, 0.0f, 1.0f);
 
   static const BooleanCap kCaps[] = {depthbufferCap, cullCap, blendCap, texture0Cap, texture1Cap, allCaps};
-  CapRecord caps;
-  caps.ensure(kCaps);
+  CapChanges caps[kMaxCapChanges];
+  caps[0] = CapChanges{allCaps, false};
+  gl.ensureCaps(kCaps, caps);
   if (count >= 4) {
     for (uint32_t p = 0; p < passes; ++p) gl.renderPrimitive(triangleStrip, count, v, vcPosition3 | vcUV0 | vcUV1);
   }
-  caps.restore();
+  gl.restoreCaps(caps);
   gl.setVertexColour(colour);
 }
 

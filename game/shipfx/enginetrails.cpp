@@ -418,6 +418,7 @@ vector3 EngineTrailSystem::jointPosition(const JointAnimStack* stack) {
 }
 
 void EngineTrailSystem::update(float now, float dt) {
+  if (m_owner != nullptr) m_teamColour = m_owner->getTeamColourHandle();
   if (m_thrustRate != 0.0f) {
     if (std::fabs(m_targetThrust - m_thrust) <= 0.01f) {
       m_thrust = m_targetThrust;
@@ -463,7 +464,9 @@ void EngineTrailSystem::stopTrail() {
     for (EngineTrail* trail : m_trails)
       if (trail != nullptr) trail->setZero();
   }
-  const uint32_t teamColour = m_owner != nullptr ? m_owner->getTeamColourHandle() : SobWithMesh::kNoTeamColour;
+  // The colour of the last frame: a system stopped as its owner is deleted asks nothing of the
+  // owner's player, which may be gone by then.
+  const uint32_t teamColour = m_teamColour;
   const float now = renderTime();
   for (EngineTrail*& trail : m_trails) {
     if (trail == nullptr) continue;

@@ -257,6 +257,7 @@ class EngineTrailSystem : public SobEngineTrails {
   bool m_thrustUpdate = true;
   bool m_trailsActive = false;
   int32_t m_trailState = 0;
+  uint32_t m_teamColour = SobWithMesh::kNoTeamColour;  ///< the owner's, as of the last frame
   EngineTrailStatic* m_static = nullptr;
   SobWithMesh* m_owner = nullptr;
 };

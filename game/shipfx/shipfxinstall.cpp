@@ -1,6 +1,5 @@
 #include "game/shipfx/shipfxinstall.h"
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"

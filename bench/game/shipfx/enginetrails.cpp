@@ -1,6 +1,7 @@
 // One frame of engine trails for 500 moving ships with 4 trails each: every trail steps (a new
 // frame, expiry of the old) and is drawn as a ribbon on the recording fake of the rendering
-// table; against the same work over a std::deque of frames per trail.
+// table (records off, vertices counted); against the same steps and strips over a std::deque of
+// frames per trail.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,8 @@ struct FakeTable {
     gl = table;
     savedCore = Core::getTable();
     Core::setTable(&gl);
+    // The state calls answer without keeping a record, as cheap as a driver's would be.
+    RndRecorder::current = nullptr;
   }
   ~FakeTable() {
     Core::setTable(savedCore);
