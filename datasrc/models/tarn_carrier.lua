@@ -27,8 +27,17 @@ model = {
       { kind = "box", centre = { 0, 22, -30 }, size = { 6, 4, 20 }, material = 1 },
     } },
   },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 4, 0 }, { 2, 3.464 }, { -2, 3.464 }, { -4, 0 }, { -2, -3.464 }, { 2, -3.464 } } },
+    { name = "Trail2", points = { { 4, 0 }, { 2, 3.464 }, { -2, 3.464 }, { -4, 0 }, { -2, -3.464 }, { 2, -3.464 } } },
+    { name = "Trail3", points = { { 4, 0 }, { 2, 3.464 }, { -2, 3.464 }, { -4, 0 }, { -2, -3.464 }, { 2, -3.464 } } },
+  },
   joints = {
     { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { -28, 0, -85.5 } },
+    { name = "EngineNozzle2", parent = "Root", position = { 28, 0, -85.5 } },
+    { name = "EngineNozzle3", parent = "Root", position = { 0, 0, -70.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 20, 40 } },
     { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 30, 40 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 20, 50 } },

@@ -20,8 +20,13 @@ model = {
       } },
     } },
   },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 1.5, 0 }, { 0.75, 1.299 }, { -0.75, 1.299 }, { -1.5, 0 }, { -0.75, -1.299 }, { 0.75, -1.299 } } },
+  },
   joints = {
     { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -19.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -6, 18 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 28 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 18 } },

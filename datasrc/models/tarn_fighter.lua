@@ -20,8 +20,13 @@ model = {
       } },
     } },
   },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 0.6, 0 }, { 0.3, 0.52 }, { -0.3, 0.52 }, { -0.6, 0 }, { -0.3, -0.52 }, { 0.3, -0.52 } } },
+  },
   joints = {
     { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -4.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, -1.5, 7 } },
     { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 8.5, 7 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, -1.5, 17 } },

@@ -20,8 +20,15 @@ model = {
       } },
     } },
   },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 1.5, 0 }, { 0.75, 1.299 }, { -0.75, 1.299 }, { -1.5, 0 }, { -0.75, -1.299 }, { 0.75, -1.299 } } },
+    { name = "Trail2", points = { { 1.5, 0 }, { 0.75, 1.299 }, { -0.75, 1.299 }, { -1.5, 0 }, { -0.75, -1.299 }, { 0.75, -1.299 } } },
+  },
   joints = {
     { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { -3, 0, -15.5 } },
+    { name = "EngineNozzle2", parent = "Root", position = { 3, 0, -15.5 } },
     { name = "Weapon_Turret0_Position", parent = "Root", position = { 0, 8, 6 } },
     { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 18, 6 } },
     { name = "Weapon_Turret0_Rest", parent = "Root", position = { 0, 8, 16 } },

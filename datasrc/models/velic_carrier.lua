@@ -15,7 +15,12 @@ model = {
     { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 30, length = 200, sides = 8, material = 0 } } },
   } } },
   goblins = { { name = "Vanes", joint = "Root", parts = { { kind = "wedge", centre = { 0, 40, -70 }, size = { 3, 12, 10 }, material = 1 } } } },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 6, 0 }, { 3, 5.196 }, { -3, 5.196 }, { -6, 0 }, { -3, -5.196 }, { 3, -5.196 } } },
+  },
   joints = { { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -90.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 26, 60 } },
     { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 36, 60 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 26, 70 } },

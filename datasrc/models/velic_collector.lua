@@ -12,7 +12,12 @@ model = {
                 { kind = "cylinder", centre = { 0, 0, -14 }, radius = 4, length = 6, sides = 8, material = 1 } } },
     { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 10, length = 28, sides = 6, material = 0 } } },
   } } },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 2, 0 }, { 1, 1.732 }, { -1, 1.732 }, { -2, 0 }, { -1, -1.732 }, { 1, -1.732 } } },
+  },
   joints = { { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -17.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -9, 16 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } } },

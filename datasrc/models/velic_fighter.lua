@@ -12,7 +12,12 @@ model = {
                 { kind = "wedge", centre = { 4, 0, -3 }, size = { 3, 0.4, 4 }, material = 1 } } },
     { parts = { { kind = "cylinder", centre = { 0, 0, 0 }, radius = 1.5, length = 16, sides = 4, material = 0 } } },
   } } },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 0.6, 0 }, { 0.3, 0.52 }, { -0.3, 0.52 }, { -0.6, 0 }, { -0.3, -0.52 }, { 0.3, -0.52 } } },
+  },
   joints = { { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -8.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 0, 8 } },
     { name = "Weapon_Gun0_Direction", parent = "Root", position = { 0, 10, 8 } },
     { name = "Weapon_Gun0_Rest", parent = "Root", position = { 0, 0, 18 } },

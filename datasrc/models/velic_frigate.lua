@@ -13,7 +13,14 @@ model = {
                 { kind = "cylinder", centre = { 0, 9, 10 }, radius = 3, length = 4, sides = 8, material = 1 } } },
     { parts = { { kind = "box", centre = { 0, 0, 0 }, size = { 10, 6, 25 }, material = 0 } } },
   } } },
+  -- The engine nozzles' cross-sections, one per "EngineNozzle<n>" joint.
+  trails = {
+    { name = "Trail1", points = { { 2, 0 }, { 1, 1.732 }, { -1, 1.732 }, { -2, 0 }, { -1, -1.732 }, { 1, -1.732 } } },
+    { name = "Trail2", points = { { 2, 0 }, { 1, 1.732 }, { -1, 1.732 }, { -2, 0 }, { -1, -1.732 }, { 1, -1.732 } } },
+  },
   joints = { { name = "Root" },
+    { name = "EngineNozzle1", parent = "Root", position = { -5, 0, -25.5 } },
+    { name = "EngineNozzle2", parent = "Root", position = { 5, 0, -25.5 } },
     { name = "Weapon_Turret0_Position", parent = "Root", position = { 0, 10, 10 } },
     { name = "Weapon_Turret0_Direction", parent = "Root", position = { 0, 20, 10 } },
     { name = "Weapon_Turret0_Rest", parent = "Root", position = { 0, 10, 20 } },

@@ -1,9 +1,12 @@
 #include "game/shipfx/shipfxinstall.h"
 
+#include "app/appsystems.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
 #include "game/shipfx/attachedeffects.h"
+#include "game/defs/upcalls.h"
 #include "game/shipfx/effectcreate.h"
+#include "game/shipfx/enginetrails.h"
 #include "game/shipfx/teamcolours.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
@@ -41,7 +44,10 @@ void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
   weapons.blowthroughEffect = [](WeaponFire& fire, Sob* object, const vector3& position, const vector3& normal) {
     EffectCreate::blowthroughEffect(&fire, object, 0.0f, position, normal);
   };
-  weapons.setEngineTrailState = [](Sob&, int32_t) {};
+  weapons.setEngineTrailState = [](Sob& ship, int32_t state) {
+    SobWithMesh* mesh = ship.getSobMeshPtr();
+    if (SobEngineTrails* trails = mesh != nullptr ? mesh->getEngineTrails() : nullptr) trails->setTrailState(state);
+  };
   weapons.isNewScarEnabled = [] { return false; };
   weapons.scarTypeGet = [](const char*) {};
   weapons.onWeaponHit = [](Sob*, const char*, const WeaponHit&, float) {};
@@ -60,6 +66,30 @@ void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
 
 void shipfxFillWorldUpCalls(WorldUpCalls& world) {
   world.deathEffect = [](Sob* sob, const char* effect) { EffectCreate::deathEffect(sob, effect); };
+  // Every new or restored mesh-carrying object gets its engine trails.
+  world.makeEngineTrails = [](SobWithMesh* sob) -> SobEngineTrails* { return new EngineTrailSystem(sob); };
+}
+
+void shipfxFillDefinitionUpCalls(WorldUpCalls& world, DefsUpCalls& defs) {
+  world.engineTrailShape = &handle_EngineTrailShape_Chunk;
+  world.engineTrailShapePrep = &engineTrailShapePrep;
+  defs.scriptingInit = &engineTrailScriptingInit;
+}
+
+void shipfxInstallDefinitions() {
+  WorldUpCalls world = worldUpCalls();
+  DefsUpCalls defs = defsUpCalls();
+  shipfxFillDefinitionUpCalls(world, defs);
+  setWorldUpCalls(world);
+  setDefsUpCalls(defs);
+}
+
+void shipfxFillViewUpCalls(ViewUpCalls& view) {
+  view.updateEngineTrails = [](Sob* sob, float time, float dt) {
+    SobWithMesh* mesh = sob != nullptr ? sob->getSobMeshPtr() : nullptr;
+    if (auto* trails = dynamic_cast<EngineTrailSystem*>(mesh != nullptr ? mesh->getEngineTrails() : nullptr))
+      trails->update(time, dt);
+  };
 }
 
 void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
@@ -71,6 +101,13 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
     }
   };
   ships.removeVisuals = [](Ship& ship) { programEffectServices().stopAllEffects(ship); };
+  ships.setEngineTrailState = [](Ship& ship, int32_t state) {
+    if (SobEngineTrails* trails = ship.getEngineTrails()) trails->setTrailState(state);
+  };
+  ships.disabledEnded = [](Ship& ship) {
+    // The engines, off while the ship was disabled, follow the thrust again.
+    if (SobEngineTrails* trails = ship.getEngineTrails()) trails->setTrailState(SobEngineTrails::Automatic);
+  };
 }
 
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
@@ -78,6 +115,7 @@ void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
     attachedEffectsUpdate();
     if (FXManager* manager = FXManager::Instance()) manager->Update(0, step);
   };
+  scene.drawEngineTrails = &drawAllEngineTrails;
 }
 
 void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {
@@ -98,5 +136,15 @@ void shipfxInstall() {
   ShipsUpCalls ships = shipsUpCalls();
   shipfxFillShipsUpCalls(ships);
   setShipsUpCalls(ships);
+  ViewUpCalls view = viewUpCalls();
+  shipfxFillViewUpCalls(view);
+  setViewUpCalls(view);
+  shipfxInstallDefinitions();
+  // The game module row "Engine Trails".
+  AppSystemInstall<bool()>(CallName::engineTrailStartup, engineTrailStartup);
+  AppSystemInstall<bool()>(CallName::engineTrailShutdown, [] {
+    engineTrailReleaseColourTextures();
+    return engineTrailShutdown();
+  });
   teamColoursInstall();
 }

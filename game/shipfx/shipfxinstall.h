@@ -4,29 +4,42 @@
 // removal, the scene frame's attached effects and the view's level of detail. The composition
 // roots (vr2, and simrun when it draws) fill their tables with these once.
 
+struct DefsUpCalls;
 struct EffectsUpCalls;
 struct SceneFrameUpCalls;
 struct ShipsUpCalls;
+struct ViewUpCalls;
 struct WeaponsUpCalls;
 struct WorldUpCalls;
 
 /// Effect types load ahead of use; bullets, beams, muzzle flashes, fire events, hits and
 /// blow-throughs go through EffectCreate; emitters go to the sound manager. The scar calls
-/// answer "no scar" and the engine trails' state does nothing until those systems exist.
+/// answer "no scar" until that system exists; the engine trails' state goes to the ship's trails.
 void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons);
-/// A dying object's death effect.
+/// A dying object's death effect; every mesh-carrying object's engine trails.
 void shipfxFillWorldUpCalls(WorldUpCalls& world);
+/// What the definitions need of the engine trails: models read their trail shapes (ETSH) and
+/// count their nozzles, and definition scripts get setEngineTrail. Drawn or not, every program
+/// that loads the bundled ships installs these (shipfxInstallDefinitions), so that the scripts
+/// load the same everywhere.
+void shipfxFillDefinitionUpCalls(WorldUpCalls& world, DefsUpCalls& defs);
+void shipfxInstallDefinitions();
+/// The view's per-frame step of each object's engine trails.
+void shipfxFillViewUpCalls(ViewUpCalls& view);
 /// Radiation, charged dust clouds and full holds start and stop their effects; a removed ship's
-/// attached effects stop.
+/// attached effects stop; the ships' trail states go to their trails, and a ship whose disabling
+/// ended follows its thrust again.
 void shipfxFillShipsUpCalls(ShipsUpCalls& ships);
 /// The frame's effect step moves the attached effects with their objects, then advances the
-/// effects manager (in place of the manager's own step, fx/fxinstall.h).
+/// effects manager (in place of the manager's own step, fx/fxinstall.h); the 3-D pass draws the
+/// engine trails.
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// Every effect name is its own level of detail.
 void shipfxFillEffectsUpCalls(EffectsUpCalls& effects);
 
 /// Fills, over what the tables hold now, the view's effect calls (the effects manager's, fx/
 /// fxinstall.h, and the level of detail above), the weapons', the world's and the ships' calls
-/// above, and the team colours' hooks (game/shipfx/teamcolours.h). The composition roots call it
+/// above, the definitions' and the view's engine-trail calls, the game module row "Engine
+/// Trails", and the team colours' hooks (game/shipfx/teamcolours.h). The composition roots call it
 /// once their own fills of those tables are done.
 void shipfxInstall();

@@ -15,6 +15,7 @@
 #include "core/upcall.h"
 #include "game/world/collision/collision.h"
 #include "game/world/sob/sob.h"
+#include "game/world/sob/sobstatic.h"
 
 class Camera;
 class AnimatorParam;
@@ -30,6 +31,7 @@ class SelTarg;
 class SaveGameData;
 class Saveable;
 class SobVis;
+class SobEngineTrails;
 class SobWithMesh;
 class Squadron;
 class Universe;
@@ -151,6 +153,15 @@ struct WorldUpCalls {
   /// form only when the slot is filled.
   UpCall<DecalRefMesh*(IFF* iff, IFFChunk* chunk, const char* modelName)> loadDecalRefMesh{
       "WorldUpCalls.loadDecalRefMesh", nullptr};
+  /// Reads an engine-trail shape chunk (ETSH) into the model's engine-trail data; false with
+  /// the reason in error fails the model's load. Models read the chunk only when the slot is
+  /// filled.
+  UpCall<bool(IFFChunk* chunk, SobStatic::Model& model, std::string* error)> engineTrailShape{
+      "WorldUpCalls.engineTrailShape", true};
+  /// After a mesh-carrying model loaded: counts its engine nozzles into its engine-trail data.
+  UpCall<void(SobStatic::Model& model)> engineTrailShapePrep{"WorldUpCalls.engineTrailShapePrep"};
+  /// The engine-trail companion of a new or restored mesh-carrying object; unfilled: none.
+  UpCall<SobEngineTrails*(SobWithMesh* sob)> makeEngineTrails{"WorldUpCalls.makeEngineTrails", nullptr};
 
   // ---- the step's stages -------------------------------------------------------------------
   // Run in this order by each world step (see Universe::update); an unfilled stage is skipped.

@@ -222,6 +222,17 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
     });
     model.collisions.push_back(collision);
   });
+  in.each("trails", [&](int) {
+    VodTrailShape shape;
+    shape.name = in.text("name", "");
+    shape.second = in.text("second", "");
+    in.each("points", [&](int) {
+      float p[3];
+      triple(in, p);
+      shape.points.push_back({p[0], p[1]});
+    });
+    model.trailShapes.push_back(shape);
+  });
   in.each("markers", [&](int) {
     VodMarker marker;
     marker.name = in.text("name", "");

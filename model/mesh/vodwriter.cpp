@@ -161,6 +161,17 @@ bool writeDetail(IFF& iff, const VodModel& model) {
     }
     ok = ok && chunk(iff, IFF_DATA, IFFId("HIER"), 0, out);
   }
+  for (const VodTrailShape& shape : model.trailShapes) {
+    ByteWriter out;
+    out.String32LE(shape.name);
+    out.String32LE(shape.second);
+    out.U32LE(static_cast<uint32_t>(shape.points.size()));
+    for (const auto& point : shape.points) {
+      const float xyz[3] = {point[0], point[1], 0.0f};
+      floats(out, xyz, 3);
+    }
+    ok = ok && chunk(iff, IFF_DATA, IFFId("ETSH"), 0, out);
+  }
   if (!model.bounds.empty()) {
     ByteWriter out;
     out.String32LE("bounds");
@@ -297,7 +308,7 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   if (model.isBackground) ok = ok && writeBackground(iff, model.background);
   if (model.isBackground && model.subMeshes.empty()) {
     if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
-        !model.dockPaths.empty())
+        !model.dockPaths.empty() || !model.trailShapes.empty())
       ok = ok && writeDetail(iff, model);
     return ok;
   }
@@ -363,7 +374,7 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   }
   ok = ok && iff.pop();
   if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
-        !model.dockPaths.empty())
+        !model.dockPaths.empty() || !model.trailShapes.empty())
     ok = ok && writeDetail(iff, model);
   return ok;
 }

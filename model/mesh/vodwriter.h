@@ -197,6 +197,14 @@ struct VodSimpleMesh {
   std::vector<uint32_t> indices;
 };
 
+/// An engine nozzle's cross-section (an ETSH chunk): the shape's name ends in the nozzle's
+/// digit; each point's z is written as 0.
+struct VodTrailShape {
+  std::string name;
+  std::string second;
+  std::vector<std::array<float, 2>> points;
+};
+
 struct VodModel {
   /// A simple mesh's file: only the SIMP chunk is written, nothing else of the model.
   bool isSimple = false;
@@ -218,6 +226,8 @@ struct VodModel {
   std::vector<VodMarker> markers;
   /// The dock and launch paths (one DOCK chunk after the markers).
   std::vector<VodDockPath> dockPaths;
+  /// The engine-trail shapes, written after the joints (ETSH chunks).
+  std::vector<VodTrailShape> trailShapes;
   float scale = 1.0f;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;

@@ -319,6 +319,7 @@ const char* const kStandIns =
     "function LoadModel(t, n) end\n"
     "function loadShipPatchList(t, prefix, ...) end\n"
     "function SpawnSalvageOnDeath(t, name, number, ...) end\n"
+    "function setEngineTrail(t, index, linger, texture, bulge, uscroll, ufactor, width) end\n"
     "abilities = {}\n"
     "function addAbility(t, name, ...) abilities[name] = arg end\n"
     "function StartShipWeaponConfig(t, weapon, mount, event)\n"

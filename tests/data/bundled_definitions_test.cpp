@@ -25,6 +25,7 @@
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
 #include "game/session/simulationinstall.h"
+#include "game/shipfx/shipfxinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/sob/madstate.h"
@@ -104,6 +105,8 @@ class BundledDefinitions : public BundledData {
   void SetUp() override {
     BundledData::SetUp();
     ASSERT_TRUE(SimulationInstall());
+    // As the program does: ships name their engine trails and models carry trail shapes.
+    shipfxInstallDefinitions();
     // As the program does: mesh-carrying models carry their render models.
     WorldUpCalls world = worldUpCalls();
     renderModelFillUpCalls(world);

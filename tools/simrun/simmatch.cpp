@@ -29,6 +29,7 @@
 #include "game/script/levels/levelmanager.h"
 #include "game/script/rules/gameruleslibrary.h"
 #include "game/sensors/fogofwar.h"
+#include "game/shipfx/shipfxinstall.h"
 #include "game/sensors/seltarg.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
@@ -149,6 +150,8 @@ bool SimMatch::installSystems() {
     return false;
   }
   FogOfWar::install();
+  // Ships' definitions name their engine trails and their models carry trail shapes, drawn or not.
+  shipfxInstallDefinitions();
   // The level manager and the game rules library, for matches on a level, and the world's
   // list of the level's focus points, which a level's cameras fill, as in the game.
   LevelsInstall();

@@ -13,6 +13,8 @@
 //           colour that fades out well inside the edge
 //   puff    an effect's smoke puff: a round cloud mottled between both colours by value noise,
 //           thinning to transparent at the edge
+//   trail   an engine trail's band: across the rows a hot accent-coloured core fading through
+//           the base colour to transparent at both edges, streaked along the columns by noise
 // The same arguments always give the same bytes (integer noise, no clock), so packed archives
 // stay identical from build to build.
 
@@ -118,6 +120,14 @@ Shaded shapeOf(const std::string& pattern, int x, int y, int size, uint32_t seed
     const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
     return {edge ? 255 : 0, 255};
   }
+  if (pattern == "trail") {
+    // Across (y): brightest in the middle row, gone at the edges; along (x): streaks.
+    const int across = std::abs(2 * y - (size - 1));
+    const int fall = 255 - across * 255 / size;
+    const int streak = noise(x, 0, size >= 16 ? size / 8 : 1, size, seed);
+    const int core = fall * fall / 255;
+    return {core, fall * (160 + streak * 3 / 8) / 255};
+  }
   const int c2 = size - 1;  // twice the centre, so odd and even sizes share one centre rule
   const int dx = 2 * x - c2, dy = 2 * y - c2;
   const int d = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));  // twice the distance
@@ -151,7 +161,8 @@ int main(int argc, char** argv) {
   const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
   int base[3], accent[3];
   const bool shape =
-      pattern == "arrow" || pattern == "reticle" || pattern == "star" || pattern == "spark" || pattern == "puff";
+      pattern == "arrow" || pattern == "reticle" || pattern == "star" || pattern == "spark" || pattern == "puff" ||
+      pattern == "trail";
   if ((pattern != "plates" && pattern != "rock" && pattern != "stripes" && !shape) || size < 4 || size > 1024 ||
       (size & (size - 1)) != 0 || !parseColour(argv[4], base) || !parseColour(argv[5], accent))
     return usage();

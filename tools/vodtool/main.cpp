@@ -20,6 +20,8 @@
 //   collision = { { joint = "Root", box = { a = { x, y, z }, b = { x, y, z } },
 //                   sphere = { centre = { x, y, z }, radius = r },
 //                   vertices = { { x, y, z }, ... }, triangles = { { i0, i1, i2 }, ... } } },
+//   trails = { { name = "Trail1", second = "", points = { { x, y }, ... } } },   -- ETSH:
+//              an engine nozzle's cross-section, the name ending in the nozzle's digit
 //   markers = { { name = "Flag", parent = "Root", position = { x, y, z }, rotation = { x, y, z },
 //                 curves = { { channel = "Flag_rotateZ", pre = 0, post = 0,
 //                              keys = { { time, value, inX, inY, outX, outY }, ... } } } } },

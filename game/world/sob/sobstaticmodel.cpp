@@ -51,6 +51,7 @@ constexpr uint32_t kBBOX = IFFId("BBOX");
 constexpr uint32_t kBSPH = IFFId("BSPH");
 constexpr uint32_t kTRIS = IFFId("TRIS");
 constexpr uint32_t kBSRM = IFFId("BSRM");
+constexpr uint32_t kETSH = IFFId("ETSH");
 
 // The box behind a sphere of this radius would reach outside any world.
 constexpr float kLargestSphere = 20000.0f;
@@ -208,6 +209,13 @@ int Handle_BSRM(IFF* iff, IFFChunk* chunk, void* env, void*) {
   return 0;
 }
 
+int Handle_ETSH(IFF*, IFFChunk* chunk, void* env, void*) {
+  SobStatic::LoadingEnv* e = Env(env);
+  std::string why;
+  if (!worldUpCalls().engineTrailShape(chunk, *e->model, &why)) return e->fail(Chunk(e, "ETSH") + why);
+  return 0;
+}
+
 }  // namespace
 
 SobStatic::Model::Model() : bounds(vector3::zero, 0.0f), hierarchy(std::make_unique<HierarchyStatic>()) {}
@@ -292,6 +300,7 @@ void SobStatic::OnHandlingDTRM(IFF* iff, IFFChunk*, void* env, void* renderModel
   iff->addHandler(kCOLD, IFF_FORM, Handle_COLD, env, renderModel, 0);
   // Without a reader the forms are skipped rather than failing the model.
   if (worldUpCalls().loadDecalRefMesh.filled()) iff->addHandler(kBSRM, IFF_FORM, Handle_BSRM, env, renderModel, 0);
+  if (worldUpCalls().engineTrailShape.filled()) iff->addHandler(kETSH, Handle_ETSH, env, renderModel, 0);
   if (renderModel != nullptr) static_cast<StaticRenderModel*>(renderModel)->addParseHandlers(*iff);
 }
 
@@ -332,6 +341,7 @@ bool SobStatic::LoadModelExecute() {
   }
   mesh->setMinLOD(m_minLOD);
   mesh->setDetailLevel(m_detailLevel);
+  worldUpCalls().engineTrailShapePrep(*env.model);
   LoadRenderModelEvents();
   return true;
 }

@@ -28,12 +28,15 @@ SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool lis
   m_madState->setState(MADS_Normal);
   m_latchManager = std::make_unique<LatchManager>(this);
   if (owner != nullptr) m_origTeamColourHandle = worldUpCalls().teamColourHandle(owner);
+  makeEngineTrails();
 }
 
 SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
     : SobRigidBody(type, data), m_playerOwner(nullptr), m_hierarchy(std::make_unique<HierarchyDynamic>()) {}
 
 SobWithMesh::~SobWithMesh() {
+  // The trails stop first, while the object still answers what they ask of it.
+  m_engineTrails.reset();
   dropLatchManager();
   // The states end their animators while the object still reaches them (end handlers run).
   if (m_madState) m_madState->removeAllAnimators();
@@ -53,6 +56,11 @@ void SobWithMesh::mirrorHierarchy() {
   if (s != nullptr && s->m_model) m_hierarchy->mirrorStatic(s->m_model->hierarchy.get());
 }
 
+void SobWithMesh::makeEngineTrails() {
+  m_engineTrails.reset(worldUpCalls().makeEngineTrails(this));
+  if (m_engineTrails) m_engineTrails->setTrailState(SobEngineTrails::Automatic);
+}
+
 void SobWithMesh::dropLatchManager() {
   releaseOwnedPart(m_latchManager.get());
   m_latchManager.reset();
@@ -64,6 +72,7 @@ int SobWithMesh::update(float dt) {
   const int result = SobRigidBody::update(dt);
   if (m_latchManager) m_latchManager->update(dt);
   m_hierarchy->updateAnimators(dt);
+  if (m_engineTrails) m_engineTrails->simUpdate();
   return result;
 }
 
@@ -213,6 +222,7 @@ bool SobWithMesh::restore(SaveGameData* data) {
 void SobWithMesh::postRestore() {
   SobRigidBody::postRestore();
   mirrorHierarchy();
+  makeEngineTrails();
   if (m_madState) {
     m_madState->setOwner(this);
     m_madState->postRestore();

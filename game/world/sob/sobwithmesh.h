@@ -28,6 +28,19 @@ class MeshRenderProxy;
 class Player;
 class SobWithMeshStatic;
 
+/// The engine-trail companion of a mesh-carrying object, made by the ship effects through the
+/// world's up-call makeEngineTrails (null: the object has no trails). It follows the object's
+/// thrust each step and is deleted with the object.
+class SobEngineTrails {
+ public:
+  /// The trail states: start, stop and automatic (follows the thrust).
+  enum State : int32_t { Start = 1, Stop = 2, Automatic = 3 };
+  virtual ~SobEngineTrails() = default;
+  /// Once per simulation step, from the object's update.
+  virtual void simUpdate() = 0;
+  virtual void setTrailState(int32_t state) = 0;
+};
+
 class SobWithMesh : public SobRigidBody, public MadOwner {
  public:
   /// What checkMeshInView decides.
@@ -105,6 +118,8 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   /// The latched objects; a shared empty selection after RemoveFromSimulation.
   const Selection& getAllLatchedObjects() const;
   float getSobDieTimeLeft() const { return m_sobDieTime; }
+  /// The engine-trail companion, or null.
+  SobEngineTrails* getEngineTrails() const { return m_engineTrails.get(); }
 
   /// The selection target's on-screen radius of its last computation (0: not computed yet).
   void setSelectionTargetRadius(float radius) { m_selTargRadius = radius; }
@@ -116,6 +131,8 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
 
  private:
   void mirrorHierarchy();
+  // Asks for the engine-trail companion and puts it in the automatic state.
+  void makeEngineTrails();
   // Deletes the latch manager (releasing every latched object).
   void dropLatchManager();
 
@@ -127,6 +144,7 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   uint32_t m_origTeamColourHandle = kNoTeamColour;
   float m_selTargRadius = 0.0f;
   MetaSelTarg* m_metaSelTarg = nullptr;
+  std::unique_ptr<SobEngineTrails> m_engineTrails;
 
   static const SaveData kSaveRows[5];
 };

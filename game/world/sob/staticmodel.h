@@ -33,6 +33,13 @@ class StaticRenderModel {
   virtual int findMarker(const char* name) const = 0;
 };
 
+/// The engine-trail data of a model (nozzle shapes and tweaks), made by the ship effects when
+/// the model loads through the world's up-calls engineTrailShape and engineTrailShapePrep.
+class ModelEngineTrails {
+ public:
+  virtual ~ModelEngineTrails() = default;
+};
+
 class SobStatic::Model {
  public:
   /// Bounds at the origin with radius 0, an empty joint tree, no mesh, no render model.
@@ -49,4 +56,5 @@ class SobStatic::Model {
   std::unique_ptr<HierarchyStatic> hierarchy;
   ParentMesh* mesh = nullptr;  ///< one reference held
   std::unique_ptr<StaticRenderModel> renderModel;
+  std::unique_ptr<ModelEngineTrails> engineTrails;
 };
