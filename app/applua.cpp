@@ -8,6 +8,7 @@
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
+#include "lua/upcalls.h"
 #include "base/cmdline.h"
 #include "platform/console.h"
 
@@ -165,8 +166,10 @@ bool Shutdown() {
 namespace AppInitNS {
 
 bool SetupLuaPrintFunction() {
-  LuaSetErrorFunc(App_luaTraceFunc);
-  LuaSetPrintFunc(CmdLine::Exist("luatrace") ? App_luaTraceFunc : App_luaPrintFunc);
+  LuaUpCalls lua = luaUpCalls();
+  lua.alert = &App_luaTraceFunc;
+  lua.print = CmdLine::Exist("luatrace") ? &App_luaTraceFunc : &App_luaPrintFunc;
+  setLuaUpCalls(lua);
   return true;
 }
 

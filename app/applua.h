@@ -41,7 +41,8 @@ bool Shutdown();
 }  // namespace GameLua
 
 namespace AppInitNS {
-/// Row "LuaPrintFunction": errors always reach the trace; print only with "luatrace". True.
+/// Row "LuaPrintFunction": fills the script layer's text up-calls, so that errors always reach
+/// the trace and print only with "luatrace". True.
 bool SetupLuaPrintFunction();
 /// Writes text as one trace line, verbatim.
 void App_luaTraceFunc(const char* text);

@@ -619,10 +619,7 @@ void LuaConfig::RemoveRef(int ref) { lua_unref(m_data->m_state, ref); }
 void LuaConfig::GarbageCollect() { lua_setgcthreshold(m_data->m_state, 0); }
 void LuaConfig::EnableGarbageCollect(bool on) { m_data->m_autoCollect = on; }
 
-// ---- process-wide hooks and the global state ---------------------------------------------------------------
-
-void LuaSetPrintFunc(void (*hook)(const char* text)) { LuaConfigLibs::SetOutputHook(hook); }
-void LuaSetErrorFunc(void (*hook)(const char* text)) { LuaConfigLibs::SetAlertHook(hook); }
+// ---- the global state ---------------------------------------------------------------------------
 
 void LuaSetGlobalState(LuaConfig* state) { s_globalState = state; }
 LuaConfig* LuaGetGlobalState() { return s_globalState; }

@@ -306,11 +306,6 @@ class LuaConfig {
 /// Pushes name as a key of the current table by the key rule (leading digits: a number).
 void lua_pushvarname(lua_State* L, const char* name);
 
-/// Sets the process-wide output hook that "print" and the overwrite protection write to.
-void LuaSetPrintFunc(void (*hook)(const char* text));
-/// Sets the process-wide alert hook of the interpreter's own "_ALERT".
-void LuaSetErrorFunc(void (*hook)(const char* text));
-
 /// The application's global state, which LuaScopedGuard works on; set by the application
 /// object while it lives, null otherwise.
 void LuaSetGlobalState(LuaConfig* state);

@@ -12,6 +12,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 #include "lua/luaconfig.h"
+#include "lua/upcalls.h"
 #include "lualib.h"
 
 namespace LuaConfigLibs {
@@ -145,12 +146,24 @@ const lua_HostFiles kScriptFiles = {openForScript, removeForScript, renameForScr
 
 void useScriptFiles() { setHostFiles(&kScriptFiles); }
 
+// The interpreter's output and alerts go through the up-calls, whatever fills them later.
+void forwardPrint(const char* text) { luaUpCalls().print(text); }
+void forwardAlert(const char* text) { luaUpCalls().alert(text); }
+void useTextUpCalls() {
+  setOutputCallback(&forwardPrint);
+  setAlertCallback(&forwardAlert);
+}
+
 }  // namespace
 
-void OpenMinimalBase(lua_State* L) { lua_minbaselibopen(L); }
+void OpenMinimalBase(lua_State* L) {
+  useTextUpCalls();
+  lua_minbaselibopen(L);
+}
 
 void OpenBase(lua_State* L) {
   useScriptFiles();
+  useTextUpCalls();
   lua_hostbaselibopen(L);
 }
 
@@ -165,9 +178,11 @@ void OpenString(lua_State* L) { lua_strlibopen(L); }
 void OpenMath(lua_State* L) { lua_mathlibopen(L); }
 void OpenDebug(lua_State* L) { lua_dblibopen(L); }
 
-int Print(const char* text) { return lua_print(text); }
-
-void SetOutputHook(TextHook hook) { setOutputCallback(hook); }
-void SetAlertHook(TextHook hook) { setAlertCallback(hook); }
+int Print(const char* text) {
+  const LuaUpCalls& calls = luaUpCalls();
+  if (!calls.print.filled()) return 0;
+  calls.print(text);
+  return 1;
+}
 
 }  // namespace LuaConfigLibs

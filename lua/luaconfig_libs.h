@@ -1,6 +1,6 @@
 #pragma once
-// The standard libraries as a LuaConfig state opens them, and the two process-wide hooks
-// that script output and interpreter alerts go to.
+// The standard libraries as a LuaConfig state opens them. Script output and interpreter alerts
+// go to the script layer's up-calls (lua/upcalls.h: print and alert).
 //
 // Each function is the interpreter's entry point of the program's form (named with it). What
 // stays here is the program's policy for scripts from data and mods: the io library's file
@@ -12,12 +12,10 @@ struct lua_State;
 
 namespace LuaConfigLibs {
 
-/// A hook that receives text from scripts; null: the text goes nowhere.
-using TextHook = void (*)(const char* text);
-
-/// "_ALERT", "print", "tostring", "tonumber" and "_VERSION" ("Lua 4.0") (lua_minbaselibopen).
+/// "_ALERT", "print", "tostring", "tonumber" and "_VERSION" ("Lua 4.0") (lua_minbaselibopen);
+/// "print" and "_ALERT" go to the up-calls.
 void OpenMinimalBase(lua_State* L);
-/// The full base library; "print" and "_ALERT" go to the hooks, "_ERRORMESSAGE" is left as it
+/// The full base library; "print" and "_ALERT" go to the up-calls, "_ERRORMESSAGE" is left as it
 /// was, and "dofile" runs only a named file of the aliases (lua_hostbaselibopen).
 void OpenBase(lua_State* L);
 /// Only the io library's "_ERRORMESSAGE" (lua_miniolibopen).
@@ -32,11 +30,7 @@ void OpenMath(lua_State* L);
 /// The debug library (lua_dblibopen).
 void OpenDebug(lua_State* L);
 
-/// Hands text to the output hook: 1 when one is set, else 0 (lua_print).
+/// Hands text to the print up-call: 1 when it is filled, else 0 (lua_print).
 int Print(const char* text);
-/// Sets the output hook of "print" (setOutputCallback).
-void SetOutputHook(TextHook hook);
-/// Sets the alert hook of the interpreter's "_ALERT" (setAlertCallback).
-void SetAlertHook(TextHook hook);
 
 }  // namespace LuaConfigLibs

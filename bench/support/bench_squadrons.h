@@ -25,6 +25,7 @@
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2bench {
 
@@ -44,11 +45,14 @@ inline bool IsCarrier(const std::string& name) { return name == "Carrier" || nam
 inline Service Formations() {
   return {[] {
             Formation::install();
+            WorldUpCalls world = worldUpCalls();
+            Formation::fillUpCalls(world);
+            setWorldUpCalls(world);
             formationPatternManagerStartup();
           },
           [] {
             formationPatternManagerShutdown();
-            staticSetCreate(SobType::Formation, nullptr);
+            vr2test::setStaticCreate(SobType::Formation, nullptr);
           }};
 }
 

@@ -24,6 +24,7 @@
 #include "game/world/universe.h"
 #include "support/run_paths.h"
 #include "support/temp_dir.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2bench {
 
@@ -87,13 +88,13 @@ class BenchWorld {
       if (service.start) service.start();
     SobID::Initialize();
     if (m_parts.physics) PhysicsEngine::startup();
-    for (const auto& [type, create] : m_parts.types) staticSetCreate(type, create);
+    for (const auto& [type, create] : m_parts.types) vr2test::setStaticCreate(type, create);
     universe = new Universe();
   }
   ~BenchWorld() {
     delete universe;
     universe = nullptr;
-    for (const auto& [type, create] : m_parts.types) staticSetCreate(type, nullptr);
+    for (const auto& [type, create] : m_parts.types) vr2test::setStaticCreate(type, nullptr);
     staticClose();
     if (m_parts.physics) PhysicsEngine::shutdown();
     SobID::Shutdown();

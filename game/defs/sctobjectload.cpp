@@ -419,12 +419,20 @@ void solFillUpCalls(WorldUpCalls& world) {
   world.familyAt = &FamilyAt;
   world.typeNameOfId = &IdentityName;
   world.shipTypeNames = &IdentityShipNames;
+  world.createShipStatic = &solCreateShipStatic;
+  world.createSubSystemStatic = &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>;
+  world.createMissileStatic = &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>;
+  world.createAsteroidStatic = &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>;
+  world.createSalvageStatic = &CreateStatic<SalvageStatic, SobType::Salvage, LoadSalvage>;
+  world.createDustCloudStatic = &CreateStatic<DustCloudStatic, SobType::DustCloud, solLoadDustCloud>;
+  world.createCloudStatic = &CreateStatic<CloudStatic, SobType::Cloud, solLoadCloud>;
+  world.createPebbleStatic = &CreateStatic<PebbleStatic, SobType::Pebble, solLoadPebble>;
+  world.createNebulaStatic = &CreateStatic<NebulaStatic, SobType::Nebula, solLoadNebula>;
 }
 
 void solFillUpCalls(LuaUpCalls& lua) { lua.objectLoadInit = &solInit; }
 
 void solInstall() {
-  staticSetCreate(SobType::Ship, &solCreateShipStatic);
   // Definitions load their types' models through the world's shared model registry, and their
   // animation-state handlers into the world's shared animation script (slots, so that tests
   // can load without models).
@@ -432,14 +440,6 @@ void solInstall() {
   defs.loadModel = [](SobStatic& s, const char* sharedName) { return s.LoadModel(sharedName); };
   defs.loadAnimationStates = &madsLoadTypeStates;
   setDefsUpCalls(defs);
-  staticSetCreate(SobType::SubSystem, &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>);
-  staticSetCreate(SobType::Missile, &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>);
-  staticSetCreate(SobType::Asteroid, &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>);
-  staticSetCreate(SobType::Salvage, &CreateStatic<SalvageStatic, SobType::Salvage, LoadSalvage>);
-  staticSetCreate(SobType::DustCloud, &CreateStatic<DustCloudStatic, SobType::DustCloud, solLoadDustCloud>);
-  staticSetCreate(SobType::Cloud, &CreateStatic<CloudStatic, SobType::Cloud, solLoadCloud>);
-  staticSetCreate(SobType::Pebble, &CreateStatic<PebbleStatic, SobType::Pebble, solLoadPebble>);
-  staticSetCreate(SobType::Nebula, &CreateStatic<NebulaStatic, SobType::Nebula, solLoadNebula>);
 }
 
 // ---- loaders ------------------------------------------------------------------------------------------

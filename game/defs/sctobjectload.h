@@ -73,11 +73,12 @@ extern SalvageStatic* gNewSalvageStatic;
 
 /// Registers the vocabulary in the current object-script state (set-up index 4).
 void solInit();
-/// Installs the creators of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud, Cloud, Pebble,
-/// Nebula, SubSystem) into the static registry.
+/// Sets the definitions' model and animation-state loading (DefsUpCalls).
 void solInstall();
-/// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt), and
-/// the identity tables as its look-ups of type names by id (typeNameOfId, shipTypeNames).
+/// The family lists as the world's look-up of families by index (WorldUpCalls.familyAt), the
+/// identity tables as its look-ups of type names by id (typeNameOfId, shipTypeNames), and the
+/// loader's creators of the defined kinds' statics (Ship, Missile, Asteroid, Salvage, DustCloud,
+/// Cloud, Pebble, Nebula, SubSystem).
 void solFillUpCalls(WorldUpCalls& world);
 /// solInit as the object-definition set-up of the object-script states
 /// (LuaUpCalls.objectLoadInit).
@@ -135,7 +136,7 @@ WeaponStaticBase* solGetWeaponStatic(unsigned int index, const char* function);
 bool solSetFunction(const char* scriptName, lua_CFunction function);
 /// Adds a hook that empties further lists a definition appends to (solResetDefinitionLists).
 void solAddDefinitionReset(void (*reset)(SobStatic& s));
-/// The loader's creator of ship statics (the one solInstall installs): a new static from the
+/// The loader's creator of ship statics (the one solFillUpCalls fills): a new static from the
 /// factory, or reuse refilled in place, with the type's identity and its definition script run;
 /// null when the definition does not load.
 SobStatic* solCreateShipStatic(const std::string& name, SobStatic* reuse);

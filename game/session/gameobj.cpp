@@ -47,6 +47,22 @@ int localPlayer() { return settings() != nullptr ? settings()->GetLocalPlayerInd
 
 bool networked() { return sessionUpCalls().hasSession(); }
 
+// Every player of the set-up plays a race of the race table; a level or set-up naming any other
+// would leave that player without one. The program never runs without its race table (its
+// start-up fails first), so a set-up is checked against the races loaded when there are any.
+bool PlayerRacesKnown() {
+  const GameSettings* gs = settings();
+  const uint32_t count = Race::GetRaceCount();
+  if (gs == nullptr || count == 0) return true;
+  for (uint32_t j = 0; j < gs->getMaxPlayers(); ++j) {
+    const GamePlayerInfo* slot = gs->GetGPInfoFromPlayerID(j);
+    if (slot == nullptr || (slot->race >= 0 && static_cast<uint32_t>(slot->race) < count)) continue;
+    dbTracef("GameObj: player %u's race %d is none of the %u races of the race table", j, slot->race, count);
+    return false;
+  }
+  return true;
+}
+
 void applicationSetGameResult(int code, bool success) {
   if (AppObj::Instance() == nullptr) return;
   GameResult& result = AppObj::Instance()->GetGameResult();
@@ -129,6 +145,7 @@ void GameObj::BeginStepping() {
 }
 
 bool GameObj::StartGame() {
+  if (!PlayerRacesKnown()) return false;
   GameObj* game = Create();
   if (ModulesFailed(GameObjInit::Initialize())) return false;
   game->AfterModules();

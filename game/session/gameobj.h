@@ -72,7 +72,8 @@ class GameObj final : public Task, public Saveable {
   /// Puts fakes in (null: the application's own again).
   static void setApplicationForTests(const ApplicationForTests* fakes);
 
-  /// Starts a match from the game set-up; false when the modules fail to start.
+  /// Starts a match from the game set-up; false when a player's race is none of the race
+  /// table's (traced, naming player and race) or the modules fail to start.
   static bool StartGame();
   /// Starts a match from a save; false (no match) when a module fails to restore.
   static bool LoadGame(SaveGameData* data);

@@ -34,6 +34,7 @@
 #include "game/commands/formationdockcommand.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstyle.h"
@@ -65,6 +66,11 @@ void installUpCalls() {
   // The families of the definitions' family lists.
   solFillUpCalls(world);
   SobFactory::fillUpCalls(world);
+  // The statics of ships and resources are the ship layer's own classes (over the loader's),
+  // formations have plain rigid-body statics.
+  ShipStatic::fillUpCalls(world);
+  resourceFillUpCalls(world);
+  Formation::fillUpCalls(world);
   // The passes' responses: ships swerve, weapon fire tests its own hits; what a dying object
   // asks of the weapon fire that hit it.
   avoidanceFillUpCalls(world);
@@ -156,7 +162,6 @@ bool SimulationInstall() {
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types with their kinds.
   weaponStaticInstall();
-  weaponFireInstall();
   projectilesInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();

@@ -11,6 +11,7 @@
 #include "game/ships/salvage.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
+#include "game/world/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/latchmanager.h"
 #include "game/world/universe.h"
@@ -346,9 +347,12 @@ SobStatic* SalvageStaticCreate(const std::string& name, SobStatic* existing) {
                                              "SALVAGE ERROR: Could not load salvage %s");
 }
 
+void resourceFillUpCalls(WorldUpCalls& world) {
+  world.createAsteroidStatic = &AsteroidStaticCreate;
+  world.createSalvageStatic = &SalvageStaticCreate;
+}
+
 bool resourceInstall() {
-  staticSetCreate(SobType::Asteroid, &AsteroidStaticCreate);
-  staticSetCreate(SobType::Salvage, &SalvageStaticCreate);
   return SaveObjectRegistryInstall("Asteroid", [](SaveGameData* data) -> SaveObject* { return new Asteroid(data); }) &&
          SaveObjectRegistryInstall("Salvage", [](SaveGameData* data) -> SaveObject* { return new Salvage(data); }) &&
          SaveObjectRegistryInstall("ResourceController",
@@ -356,7 +360,5 @@ bool resourceInstall() {
 }
 
 void resourceUninstall() {
-  staticSetCreate(SobType::Asteroid, nullptr);
-  staticSetCreate(SobType::Salvage, nullptr);
   for (const char* name : {"Asteroid", "Salvage", "ResourceController"}) SaveObjectRegistryInstall(name, nullptr);
 }

@@ -24,6 +24,7 @@
 class Camera;
 class MeshRenderProxy;
 class Ship;
+struct WorldUpCalls;
 
 /// Brakes a resource that moves or spins faster than its type's limits.
 class ResourceController : public RigidBodyController {
@@ -168,7 +169,9 @@ Resource* SpawnSalvage(const char* typeName, const vector3& position, const vect
 SobStatic* AsteroidStaticCreate(const std::string& name, SobStatic* existing);
 SobStatic* SalvageStaticCreate(const std::string& name, SobStatic* existing);
 
-/// Installs the two creators into the static registry and the load's factories of
-/// "Asteroid", "Salvage" and "ResourceController"; resourceUninstall removes them.
+/// Installs the load's factories of "Asteroid", "Salvage" and "ResourceController";
+/// resourceUninstall removes them.
 bool resourceInstall();
 void resourceUninstall();
+/// The two creators as the world's creators of asteroid and salvage statics.
+void resourceFillUpCalls(WorldUpCalls& world);

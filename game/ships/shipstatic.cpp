@@ -10,6 +10,7 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
 #include "game/ships/upcalls.h"
+#include "game/world/upcalls.h"
 #include "game/world/sob/staticmodel.h"
 #include "render/texregistry.h"
 
@@ -34,14 +35,14 @@ void ShipStatic::install() {
   DefsUpCalls defs = defsUpCalls();
   defs.makeShipStatic = &MakeShipStatic;
   setDefsUpCalls(defs);
-  staticSetCreate(SobType::Ship, &ShipStatic::Create);
 }
+
+void ShipStatic::fillUpCalls(WorldUpCalls& world) { world.createShipStatic = &ShipStatic::Create; }
 
 void ShipStatic::uninstall() {
   DefsUpCalls defs = defsUpCalls();
   defs.makeShipStatic = nullptr;
   setDefsUpCalls(defs);
-  staticSetCreate(SobType::Ship, nullptr);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "game/ships/shipconfig.h"
 
 class IFF;
+struct WorldUpCalls;
 class IFFChunk;
 class Texture;
 
@@ -61,10 +62,12 @@ class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
   /// The ship kind's creator for the static registry: a new static (existing null) or existing
   /// refilled in place; null when the definition does not load.
   static SobStatic* Create(const std::string& typeName, SobStatic* existing);
-  /// Makes Create the creator of ship statics and this class the loader's ship static.
+  /// Makes this class the loader's ship static.
   static void install();
-  /// Takes both away again.
+  /// Takes it away again.
   static void uninstall();
+  /// Create as the world's creator of ship statics (WorldUpCalls.createShipStatic).
+  static void fillUpCalls(WorldUpCalls& world);
 
   /// What the definition functions fill.
   ShipConfig& getShipConfig() override { return m_config; }

@@ -17,6 +17,7 @@
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/upcalls.h"
+#include "game/world/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
 #include "game/world/sob/latchmanager.h"
@@ -132,8 +133,9 @@ void followLeadShipManeuver(Ship& ship, bool finished) {
 }
 }  // namespace
 
+void Formation::fillUpCalls(WorldUpCalls& world) { world.createFormationStatic = &createFormationStatic; }
+
 bool Formation::install() {
-  staticSetCreate(SobType::Formation, &createFormationStatic);
   ShipSteering::setManeuverWatch(&followLeadShipManeuver);
   return SaveObjectRegistryInstall("Formation", &Formation::saveGameConstruct) &&
          SaveObjectRegistryInstall("FormationController", &constructController);

@@ -38,6 +38,7 @@ class Ship;
 class Squadron;
 class WeaponTargetInfo;
 struct SaveData;
+struct WorldUpCalls;
 
 class Formation : public SobRigidBody, public Selection::Observer {
  public:
@@ -54,6 +55,8 @@ class Formation : public SobRigidBody, public Selection::Observer {
   static SaveObject* saveGameConstruct(SaveGameData* data);
   /// Installs the "Formation" and "FormationController" factories of the object registry.
   static bool install();
+  /// The formations' plain rigid-body statics as the world's creator of formation statics.
+  static void fillUpCalls(WorldUpCalls& world);
 
   /// A formation of ships (in order; may be null or empty) of squadron flying patternName, at
   /// the lead ship's position. A pattern that does not load is traced and leaves no slots

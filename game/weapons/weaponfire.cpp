@@ -335,15 +335,8 @@ WeaponFire* wfSpawnWeaponFireWithoutWeapon(const WeaponStatic* weaponStatic, con
   return fire;
 }
 
-void weaponFireInstall() {
-  staticSetCreate(SobType::WeaponFire, &WeaponFireStatic::Create);
-}
-
 void weaponFireFillUpCalls(WorldUpCalls& world) {
   world.weaponFirePlayer = [](const WeaponFire* fire) { return static_cast<unsigned>(fire->m_playerIndex); };
   world.weaponFireDeathEffect = [](const WeaponFire* fire) { return fire->getFireStatic()->getDeathType().c_str(); };
-}
-
-void weaponFireUninstall() {
-  staticSetCreate(SobType::WeaponFire, nullptr);
+  world.createWeaponFireStatic = &WeaponFireStatic::Create;
 }

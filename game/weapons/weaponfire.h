@@ -189,8 +189,6 @@ vector3 wfDrawAimError();
 /// Every other part of the same ship (for a ship its subsystems), then the object itself.
 void findConnectedSobs(Sob* sob, std::vector<Sob*>& out);
 
-/// Installs WeaponFireStatic::Create as the creator of weapon-fire types, and takes it away.
-void weaponFireInstall();
-void weaponFireUninstall();
-/// The space objects' look-ups of a fire's player and death type.
+/// The space objects' look-ups of a fire's player and death type, and WeaponFireStatic::Create
+/// as the creator of weapon-fire types.
 void weaponFireFillUpCalls(WorldUpCalls& world);

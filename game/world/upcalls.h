@@ -30,6 +30,7 @@ class Player;
 class SelTarg;
 class SaveGameData;
 class Saveable;
+class SobStatic;
 class SobVis;
 class SobEngineTrails;
 class SobWithMesh;
@@ -136,6 +137,24 @@ struct WorldUpCalls {
   /// The stat-multiplier type (0 to ITweak::kMultiplierTypes - 1) of an upper-cased name of the
   /// tuning's "MultiplierCap" keys; unfilled: none known (ITweak::kMultiplierTypes).
   UpCall<int(const char* upperName)> multiplierType{"WorldUpCalls.multiplierType", 29};
+
+  // ---- the statics of defined kinds --------------------------------------------------------
+  /// Each makes (reuse null) or refills in place (reuse given) the static of a type named name
+  /// of its kind, loading the type's definition; null when the definition cannot be loaded (a
+  /// given static is then left as it was, a new one destroyed), with the creator's own trace.
+  /// Unfilled: the kind's statics cannot be made. staticCreateSlot picks one by kind.
+  using StaticCreate = UpCall<SobStatic*(const std::string& name, SobStatic* reuse)>;
+  StaticCreate createShipStatic{"WorldUpCalls.createShipStatic", nullptr};
+  StaticCreate createWeaponFireStatic{"WorldUpCalls.createWeaponFireStatic", nullptr};
+  StaticCreate createAsteroidStatic{"WorldUpCalls.createAsteroidStatic", nullptr};
+  StaticCreate createSalvageStatic{"WorldUpCalls.createSalvageStatic", nullptr};
+  StaticCreate createDustCloudStatic{"WorldUpCalls.createDustCloudStatic", nullptr};
+  StaticCreate createFormationStatic{"WorldUpCalls.createFormationStatic", nullptr};
+  StaticCreate createMissileStatic{"WorldUpCalls.createMissileStatic", nullptr};
+  StaticCreate createSubSystemStatic{"WorldUpCalls.createSubSystemStatic", nullptr};
+  StaticCreate createNebulaStatic{"WorldUpCalls.createNebulaStatic", nullptr};
+  StaticCreate createPebbleStatic{"WorldUpCalls.createPebbleStatic", nullptr};
+  StaticCreate createCloudStatic{"WorldUpCalls.createCloudStatic", nullptr};
 
   // ---- model loading ------------------------------------------------------------------------
   /// The ship and subsystem type names known by 32-bit id: the name of an id (unfilled: none),
@@ -248,3 +267,8 @@ struct WorldUpCalls {
 };
 void setWorldUpCalls(const WorldUpCalls& calls);
 const WorldUpCalls& worldUpCalls();
+
+/// The slot of calls that makes the statics of type; null for the kinds whose statics are plain
+/// (Volume, Weapon, DefenseField and Waypoint).
+WorldUpCalls::StaticCreate* staticCreateSlot(WorldUpCalls& calls, SobType type);
+const WorldUpCalls::StaticCreate* staticCreateSlot(const WorldUpCalls& calls, SobType type);

@@ -11,6 +11,7 @@
 #include "app/appobj.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
+#include "lua/upcalls.h"
 #include "base/cmdline.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
@@ -41,8 +42,7 @@ class AppLuaTest : public vr2test::AppFixture {
     AppCall::LuaRuleSystemShutdown.install([] { s_events.push_back("no rules"); });
   }
   void TearDown() override {
-    LuaSetPrintFunc(nullptr);
-    LuaSetErrorFunc(nullptr);
+    setLuaUpCalls({});
     AppFixture::TearDown();
   }
   LuaConfig& state() { return *m_app->GetGlobalLuaState(); }

@@ -14,6 +14,7 @@
 
 #include "app/appsystems.h"
 #include "app/keybinding.h"
+#include "app/unitcaps.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "data/bundled_fixture.h"
@@ -280,6 +281,12 @@ TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsI
          return loaded;
        }},
       {"race", "data", "scripts/race.lua", LuaSteps::kLoad, [] { return Race::Init(); }},
+      // After the races, whose names the caps' overrides use.
+      {"unit caps", "data", "scripts/Unitcaps/Normal.lua", LuaSteps::kLoad,
+       [] {
+         UnitCaps caps;
+         return caps.LoadUnitCap("data:scripts/Unitcaps/Normal.lua");
+       }},
       {"build rules", "data", "scripts/Building and Research/Tarn/build.lua", LuaSteps::kLoad,
        [] {
          BuildManager rules(nullptr);

@@ -14,6 +14,7 @@
 #include "core/filepath_hd.h"
 #include "core/streams/ramstream.h"
 #include "lua/luabinding.h"
+#include "lua/upcalls.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -32,11 +33,12 @@ class LuaConfigTest : public ::testing::Test {
     FilePath::RemoveAllAliases();
     s_printed.clear();
     s_hookNames.clear();
-    LuaSetPrintFunc(CollectPrint);
+    LuaUpCalls lua;
+    lua.print = &CollectPrint;
+    setLuaUpCalls(lua);
   }
   void TearDown() override {
-    LuaSetPrintFunc(nullptr);
-    LuaSetErrorFunc(nullptr);
+    setLuaUpCalls({});
     FilePath::RemoveAllAliases();
   }
 
@@ -282,8 +284,10 @@ TEST_F(LuaConfigTest, BoundVariableHandlersRefuseOtherUserdata) {
   int i = 1;
   config.AddInt(&i, "i");
   // Calling the handler directly with the state's own userdata must not write through it.
-  // The full base library routes errors to the process-wide alert hook.
-  LuaSetErrorFunc(CollectPrint);
+  // The full base library routes errors to the alert up-call.
+  LuaUpCalls lua = luaUpCalls();
+  lua.alert = &CollectPrint;
+  setLuaUpCalls(lua);
   EXPECT_FALSE(config.RunString(
       "local set = gettagmethod(tag(rawget(globals(), 'i')), 'setglobal')\n"
       "set('i', rawget(globals(), '_LuaConfig'), 5)",

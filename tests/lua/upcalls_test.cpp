@@ -12,6 +12,9 @@ using Slot = vr2test::UpCallSlot<LuaUpCalls>;
 using vr2test::UpCallText;
 
 const Slot kSlots[] = {
+    // Text goes nowhere.
+    {"print", vr2test::UpCallDone<LuaUpCalls>([](const LuaUpCalls& c) { c.print("words"); }), "done"},
+    {"alert", vr2test::UpCallDone<LuaUpCalls>([](const LuaUpCalls& c) { c.alert("failure"); }), "done"},
     // No vocabulary; no tweaks and no camera tuning, each counted as done.
     {"objectLoadInit", vr2test::UpCallDone<LuaUpCalls>([](const LuaUpCalls& c) { c.objectLoadInit(); }), "done"},
     {"registerInterfaceTweaks", [](const LuaUpCalls& c) { return UpCallText(c.registerInterfaceTweaks()); }, "true"},

@@ -15,6 +15,7 @@
 #include "game/defs/sctobjectload.h"
 #include "lua.h"
 #include "lua/sct.h"
+#include "game/world/upcalls.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ struct Tree {
   Tree() : data(nullptr, TreeFiles()) {
     FamilyListMgr::startup();
     solInstall();
+    WorldUpCalls world = worldUpCalls();
+    solFillUpCalls(world);
+    setWorldUpCalls(world);
     sctInitialize();
   }
   ~Tree() {

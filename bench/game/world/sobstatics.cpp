@@ -13,6 +13,7 @@
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "tests/game/world/sob/box_spans.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class MovingSob : public Sob {
 
 void BM_SobChangedPosition(benchmark::State& state) {
   SobID::Initialize();
-  staticSetCreate(SobType::Ship, &vr2test::BoxStatic);
+  vr2test::setStaticCreate(SobType::Ship, &vr2test::BoxStatic);
   {
     vr2test::BoxSpans spans;
     std::vector<std::unique_ptr<MovingSob>> sobs;
@@ -62,7 +63,7 @@ void BM_SobChangedPosition(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
   }
-  staticSetCreate(SobType::Ship, nullptr);
+  vr2test::setStaticCreate(SobType::Ship, nullptr);
   staticClose();
   SobID::Shutdown();
 }

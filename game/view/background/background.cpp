@@ -337,8 +337,11 @@ int Background::HandleSTRF(IFF* iff, IFFChunk* chunk, void* context, void*) {
 
 int Background::HandleHIER(IFF*, IFFChunk* chunk, void* context, void*) {
   Background& self = *static_cast<Background*>(context);
-  if (!self.m_data->hierarchy->import(chunk)) {
-    self.fail(self.m_data->file + ": HIER: " + self.m_data->hierarchy->importError());
+  // A joint tree that reads but is broken (a joint outside the tree, too deep, or placed by a
+  // number that is not finite) fails the backdrop as one that does not read.
+  HierarchyStatic& tree = *self.m_data->hierarchy;
+  if (!tree.import(chunk) || !tree.importError().empty()) {
+    self.fail(self.m_data->file + ": HIER: " + tree.importError());
     return 1;
   }
   self.m_data->hierarchy->setParentMesh(self.m_data->mesh);

@@ -24,7 +24,6 @@ std::map<std::string, std::unique_ptr<SobStatic>>& Registry() {
   static std::map<std::string, std::unique_ptr<SobStatic>> registry;
   return registry;
 }
-SobStaticCreate s_create[NUMBER_SobTypes] = {};
 // The walk of staticFindFirst / staticFindNext: the key last handed out.
 std::string s_cursorKey;
 bool s_cursorStarted = false;
@@ -40,19 +39,6 @@ std::string Upper(std::string text) {
 
 std::string Key(SobType type, const std::string& name) {
   return std::string(SobTypePath[static_cast<int>(type)]) + "\\" + name;
-}
-
-// Types whose statics are made only by their own creator.
-bool NeedsCreator(SobType type) {
-  switch (type) {
-    case SobType::Volume:
-    case SobType::Weapon:
-    case SobType::DefenseField:
-    case SobType::Waypoint:
-      return false;
-    default:
-      return true;
-  }
 }
 
 // Types whose statics read the version of a model file of their own name when there is one;
@@ -137,8 +123,6 @@ int32_t SobStatic::convertStringToSMRepresentation(const std::string& text, std:
   return -1;
 }
 
-void staticSetCreate(SobType type, SobStaticCreate create) { s_create[static_cast<int>(type)] = create; }
-
 SobStatic* staticGet(SobType type, const std::string& rawName, bool reload) {
   const std::string name = UpperCased(type) ? Upper(rawName) : rawName;
   const std::string key = Key(type, name);
@@ -147,13 +131,11 @@ SobStatic* staticGet(SobType type, const std::string& rawName, bool reload) {
   SobStatic* found = (it != registry.end() && it->second && it->second->getType() == type) ? it->second.get() : nullptr;
   if (found && !reload) return found;
 
-  const SobStaticCreate create = s_create[static_cast<int>(type)];
   SobStatic* result = nullptr;
-  if (create) {
-    result = create(name, found);
-  } else if (NeedsCreator(type)) {
-    dbTracefAux("No static data for %s '%s': its kind has no creator", SobTypePath[static_cast<int>(type)],
-                name.c_str());
+  if (const WorldUpCalls::StaticCreate* create = staticCreateSlot(worldUpCalls(), type)) {
+    result = (*create)(name, found);
+    if (!create->filled())
+      dbTracefAux("No static data for %s '%s': its kind has no creator", SobTypePath[static_cast<int>(type)], name.c_str());
   } else if (found) {
     result = found;
   } else {

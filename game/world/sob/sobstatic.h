@@ -194,19 +194,14 @@ class SobStatic {
   std::unique_ptr<LoadingEnv> m_loadingEnv;
 };
 
-/// Makes (reuse null) or refills in place (reuse given) the static of a type named name; null
-/// when the definition cannot be loaded, in which case a given static is left as it was (the
-/// registry keeps it) and a new one is destroyed. Writes its own trace line on failure.
+/// A creator of a kind's statics, the function of a WorldUpCalls::StaticCreate slot.
 using SobStaticCreate = SobStatic* (*)(const std::string& name, SobStatic* reuse);
 
-/// Installs the creator of a type's statics (null: none). Types without a creator get plain
-/// statics, except Ship, WeaponFire, Asteroid, Salvage, DustCloud, Missile, Nebula, Pebble,
-/// Cloud, SubSystem and Formation, which need theirs.
-void staticSetCreate(SobType type, SobStaticCreate create);
-
 /// The static of type and name, made on first request; with reload an existing one is refilled.
-/// Ship and SubSystem names are upper-cased. Null, with a trace naming the type and the name,
-/// when it cannot be made.
+/// The defined kinds (all but Volume, Weapon, DefenseField and Waypoint, which get plain statics)
+/// are made by the world's up-calls (staticCreateSlot in game/world/upcalls.h).
+/// Ship and SubSystem names are upper-cased. Null when it cannot be made (the creator traces
+/// why; an unfilled slot says so once).
 SobStatic* staticGet(SobType type, const std::string& name, bool reload = false);
 /// The static registered for name (unchanged) under the first type of typeMask (bit per type,
 /// lowest first) that has one; null when none.

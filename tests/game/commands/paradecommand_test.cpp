@@ -28,7 +28,9 @@ namespace {
 class ParadeTest : public SquadronCommandTest {
  protected:
   std::string tuning() const override {
-    return SquadronCommandTest::tuning() + "Parade = { ParadeDefaultGrowthSpacing = 700 }\n";
+    std::string text = SquadronCommandTest::tuning();
+    text.append("Parade = { ParadeDefaultGrowthSpacing = 700 }\n");
+    return text;
   }
   void SetUp() override {
     SquadronCommandTest::SetUp();

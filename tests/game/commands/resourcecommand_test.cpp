@@ -11,6 +11,7 @@
 #include "game/ships/resource.h"
 #include "game/ships/upcalls.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace squadtest {
 namespace {
@@ -20,6 +21,8 @@ class ResourceCommandTest : public SquadronCommandTest {
   void SetUp() override {
     SquadronCommandTest::SetUp();
     ASSERT_TRUE(resourceInstall());
+    vr2test::setStaticCreate(SobType::Asteroid, &AsteroidStaticCreate);
+    vr2test::setStaticCreate(SobType::Salvage, &SalvageStaticCreate);
     ASSERT_TRUE(ResourceCommand::install());
     ShipsUpCalls ships = shipsUpCalls();
     ResourceCommand::fillUpCalls(ships);
@@ -36,6 +39,8 @@ class ResourceCommandTest : public SquadronCommandTest {
   void TearDown() override {
     SaveObjectRegistryInstall("ResourceCommand", nullptr);
     resourceUninstall();
+    vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+    vr2test::setStaticCreate(SobType::Salvage, nullptr);
     SquadronCommandTest::TearDown();
   }
   static Resource* Rock(const vector3& at, int32_t percentage = 100) {

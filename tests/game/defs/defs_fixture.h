@@ -51,7 +51,6 @@ class DefsTest : public ::testing::Test {
     sctDenitialize();
     setLuaUpCalls({});
     solClearRegistrations();
-    for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
     setWorldUpCalls({});
     FamilyListMgr::shutdown();
     Vr2Identify::Shutdown();

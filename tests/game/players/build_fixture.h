@@ -14,6 +14,7 @@
 #include "game/players/prerequisites.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/upcalls.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2test {
 
@@ -91,8 +92,8 @@ struct BuildWorld {
   }
 
   static void install() {
-    staticSetCreate(SobType::Ship, [](const std::string& name, SobStatic* reuse) { return make(SobType::Ship, name, reuse); });
-    staticSetCreate(SobType::SubSystem,
+    vr2test::setStaticCreate(SobType::Ship, [](const std::string& name, SobStatic* reuse) { return make(SobType::Ship, name, reuse); });
+    vr2test::setStaticCreate(SobType::SubSystem,
                     [](const std::string& name, SobStatic* reuse) { return make(SobType::SubSystem, name, reuse); });
     WorldUpCalls world = worldUpCalls();
     world.typeNameOfId = [](SobType, unsigned long id) -> const char* {
@@ -160,8 +161,8 @@ struct BuildWorld {
     world.typeNameOfId = nullptr;
     setWorldUpCalls(world);
     staticClose();
-    staticSetCreate(SobType::Ship, nullptr);
-    staticSetCreate(SobType::SubSystem, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::SubSystem, nullptr);
     types().clear();
     ids().clear();
     researchDone().clear();

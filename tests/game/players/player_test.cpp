@@ -24,6 +24,7 @@
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/selection.h"
 #include "game/world/universe.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class Players : public vr2test::PlayersTest {
     PlayersTest::SetUp();
     SobID::Initialize();
     // The ships the tests build need static data of their kind.
-    staticSetCreate(SobType::Ship, [](const std::string& name, SobStatic* reuse) {
+    vr2test::setStaticCreate(SobType::Ship, [](const std::string& name, SobStatic* reuse) {
       return reuse ? reuse : new SobStatic(name, SobType::Ship);
     });
     ASSERT_TRUE(FilePath::AddAlias("temp", "hd", 10, FilePathHD::Create(m_dir.path().c_str(), SM_ReadWrite)));
@@ -84,7 +85,7 @@ class Players : public vr2test::PlayersTest {
     GameSettings::Shutdown();
     Race::Clear();
     FilePath::RemoveAllAliases();
-    staticSetCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
     staticClose();
     SobID::Shutdown();
     PlayersTest::TearDown();

@@ -22,6 +22,7 @@
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "tests/game/squadrons/squadron_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace fogtest {
 
@@ -53,6 +54,8 @@ class FogWorld : public squadtest::SquadronTest {
     Ship::fillUpCalls(world);
     setWorldUpCalls(world);
     ASSERT_TRUE(resourceInstall());
+    vr2test::setStaticCreate(SobType::Asteroid, &AsteroidStaticCreate);
+    vr2test::setStaticCreate(SobType::Salvage, &SalvageStaticCreate);
     const std::string common =
         "s.visualRange = 100\ns.prmSensorRange = 200\ns.secSensorRange = 400\n"
         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n";
@@ -103,6 +106,8 @@ class FogWorld : public squadtest::SquadronTest {
     FogOfWar::m_forceUpdate = false;
     SquadronTest::TearDown();
     resourceUninstall();
+    vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+    vr2test::setStaticCreate(SobType::Salvage, nullptr);
   }
 
   // The cloak manager's effect as the ships will have it: the cloak's strength against every

@@ -10,7 +10,10 @@
 #include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
 #include "fake_recorder.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
 #include "game/players/gamerandom.h"
+#include "game/players/race.h"
 #include "game/session/gameobj.h"
 #include "game/session/senders.h"
 #include "game/session/syncchecking.h"
@@ -19,6 +22,7 @@
 #include "session_fixture.h"
 #include "support/current_profile.h"
 #include "support/report_capture.h"
+#include "support/temp_dir.h"
 
 namespace vr2test {
 namespace {
@@ -247,6 +251,37 @@ TEST_F(Match, AModuleThatFailsToStartLeavesNoMatch) {
   EXPECT_FALSE(GameObj::StartGame());
   EXPECT_FALSE(GameObj::IsRunning());
   EXPECT_TRUE(m_results.empty());
+}
+
+// A set-up (a level's or the front end's) whose player plays a race the race table lacks does
+// not start, and the message names player and race; the table's races start.
+TEST_F(Match, APlayerOfARaceTheTableLacksStopsTheStart) {
+  TempDir dir;
+  dir.write("race.lua", "races = { { 'A', 'a', 'x', 'y', 1, 1, 'AAAA' }, { 'B', 'b', 'x', 'y', 1, 1, 'BBBB' } }");
+  ASSERT_TRUE(FilePath::AddAlias("racetest", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_Read)));
+  ASSERT_TRUE(Race::Init("racetest:race.lua"));
+  struct Case {
+    int race;
+    const char* message;  // null: the match starts
+  };
+  const Case cases[] = {
+      {2, "GameObj: player 2's race 2 is none of the 2 races of the race table"},
+      {-1, "GameObj: player 2's race -1 is none of the 2 races of the race table"},
+      {1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.race);
+    GameSettings::Instance()->GetGPInfoFromPlayerID(2)->race = c.race;
+    ReportCapture capture;
+    EXPECT_EQ(GameObj::StartGame(), c.message == nullptr);
+    EXPECT_EQ(GameObj::IsRunning(), c.message == nullptr);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(capture.contains(c.message));
+    }
+    if (GameObj::Instance() != nullptr) GameObj::Instance()->ExitGame();
+  }
+  Race::Clear();
+  FilePath::RemoveAlias("racetest", "hd");
 }
 
 TEST_F(Match, AStartingFleetThatDoesNotLoadFailsTheStart) {

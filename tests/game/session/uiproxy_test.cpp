@@ -20,6 +20,7 @@
 #include "game/world/sob/selection.h"
 #include "tests/game/session/one_player_match.h"
 #include "tests/game/session/orders_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace squadtest {
 namespace {
@@ -94,6 +95,8 @@ TEST_F(Feedback, OrdersThatShowNothing) {
 // nearest, though the farther one is older.
 TEST_F(Feedback, AResourceOrderWithoutATargetShowsTheBestResource) {
   ASSERT_TRUE(resourceInstall());
+  vr2test::setStaticCreate(SobType::Asteroid, &AsteroidStaticCreate);
+  vr2test::setStaticCreate(SobType::Salvage, &SalvageStaticCreate);
   Define(SobType::Asteroid, "Rock", "resource", "r = StartAsteroidConfig()\nr.resourceValue = 1000\n");
   Resource* far = SpawnAsteroidRandomRotationSpeed("Rock", vector3(0, 0, 6000), vector3::zero, matrix3::ident, 100, false);
   Resource* near = SpawnAsteroidRandomRotationSpeed("Rock", vector3(0, 0, 700), vector3::zero, matrix3::ident, 100, false);
@@ -105,6 +108,8 @@ TEST_F(Feedback, AResourceOrderWithoutATargetShowsTheBestResource) {
   EXPECT_EQ(squadron->pendingFeedback().front().m_kind, UIProxy::orderMapToPrimaryCommand[OT_Resource]);
   EXPECT_EQ(squadron->pendingFeedback().front().m_target.getSobID().getID(), near->getSobID().getID());
   resourceUninstall();
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+  vr2test::setStaticCreate(SobType::Salvage, nullptr);
 }
 
 // An order that queued nothing on a squadron leaves the entries of other orders alone when it

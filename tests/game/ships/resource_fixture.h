@@ -13,6 +13,7 @@
 #include "game/ships/salvage.h"
 #include "game/ships/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace restest {
 
@@ -31,6 +32,8 @@ class ResourceTest : public shiptest::ShipSaveGame {
   void SetUp() override {
     ShipSaveGame::SetUp();
     ASSERT_TRUE(resourceInstall());
+    vr2test::setStaticCreate(SobType::Asteroid, &AsteroidStaticCreate);
+    vr2test::setStaticCreate(SobType::Salvage, &SalvageStaticCreate);
     s_commands = &m_commands;
     ShipsUpCalls hooks;
     hooks.resourceCommand = [](Ship& ship, Sob** target) {
@@ -53,6 +56,8 @@ class ResourceTest : public shiptest::ShipSaveGame {
   void TearDown() override {
     setShipsUpCalls({});
     resourceUninstall();
+    vr2test::setStaticCreate(SobType::Asteroid, nullptr);
+    vr2test::setStaticCreate(SobType::Salvage, nullptr);
     DeleteGame();
     m_player.reset();
     s_commands = nullptr;

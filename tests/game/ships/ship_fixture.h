@@ -25,6 +25,7 @@
 #include "game/world/universe.h"
 #include "game/world/worldmodules.h"
 #include "tests/game/defs/defs_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace shiptest {
 
@@ -45,6 +46,7 @@ class ShipTest : public defstest::DefsTest {
     }
     shipConfigFunctionsInstall();
     ShipStatic::install();
+    vr2test::setStaticCreate(SobType::Ship, &ShipStatic::Create);
     GameEventSys::Initialize();
     ResetShipHooks();
     // Ships fly no controller here unless a test gives them one (or their own steering).

@@ -9,6 +9,7 @@
 #include "game/ships/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/defs/defs_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class ShipConfigFunctions : public defstest::DefsTest {
                 "displayFamily = { { name = \"Craft\" }, { name = \"Capital\" } }\n");
     FamilyListMgr::shutdown();
     shipConfigFunctionsInstall();
-    staticSetCreate(SobType::Ship, CreateConfigShip);
+    vr2test::setStaticCreate(SobType::Ship, CreateConfigShip);
     ShipsUpCalls attack;
     attack.makeAttackRecord = MakeAttackRecord;
     attack.setSpecialAttack = SetSpecial;

@@ -13,6 +13,7 @@
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "game/world/upcalls.h"
 
 class WeaponTargetInfo {};
 
@@ -29,6 +30,11 @@ class FormationTest : public shiptest::ShipSaveGame {
   void SetUp() override {
     ShipSaveGame::SetUp();
     ASSERT_TRUE(Formation::install());
+    {
+      WorldUpCalls world = worldUpCalls();
+      Formation::fillUpCalls(world);
+      setWorldUpCalls(world);
+    }
     ASSERT_TRUE(formationPatternManagerStartup());
     randomStreams = &m_streams;
     g_log = {};

@@ -34,7 +34,7 @@ class RetaliationTest : public shiptest::ShipTest {
   void SetUp() override {
     ShipTest::SetUp();
     ASSERT_TRUE(Universe::Startup());
-    WorldUpCalls world;
+    WorldUpCalls world = worldUpCalls();
     ShipsUpCalls hooks;
     PlayersUpCalls players;
     playersFillUpCalls(world);
@@ -44,6 +44,11 @@ class RetaliationTest : public shiptest::ShipTest {
     // Which targets an attack would take is not what these tests are about: every one.
     setAttackableForTests([](Command*, Sob*) { return true; });
     Formation::install();
+    {
+      WorldUpCalls world = worldUpCalls();
+      Formation::fillUpCalls(world);
+      setWorldUpCalls(world);
+    }
     ASSERT_TRUE(universe->allocateAndAddPlayers({{0, 1, 0, "own"}, {0, 1, 1, "enemy"}, {0, 1, 0, "ally"}}));
     DefineShip("Fighter", "s.retaliationRange = 1000");
     ASSERT_NE(Type("Fighter"), nullptr);

@@ -113,6 +113,11 @@ class SquadronTest : public shiptest::ShipSaveGame {
                 "formationSlot({1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n");
     // The application's start-up rows are not part of these tests: only the hooks and factories.
     Formation::install();
+    {
+      WorldUpCalls world = worldUpCalls();
+      Formation::fillUpCalls(world);
+      setWorldUpCalls(world);
+    }
     SobFactory::install();
     SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron);
     Squadron::setIdleMakerForTests(&QuietIdleCommand::make);

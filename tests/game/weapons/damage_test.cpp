@@ -17,6 +17,7 @@
 #include "tests/game/weapons/gunship_fixture.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 #include "game/world/upcalls.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class DamageTest : public gunshiptest::WeaponWorld {
     weapontest::recordWeaponsUpCalls(&m_services);
     Charges().clear();
     weaponSetDustCloudCharger([](Sob&, float amount) { Charges().push_back(amount); });
-    staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
+    vr2test::setStaticCreate(SobType::DustCloud, weapontest::DustStatic);
     weaponStaticInstall();  // further fire finds its weapon type by name
     ShipStatic* type = Type("Gunship");
     type->m_sideArmourDamage = 0.5f;

@@ -55,7 +55,6 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     Shots().clear();
     // Shells of a fire type without keys, made by the tests' fire kind and recorded.
     Define(SobType::WeaponFire, "Shell", "wf", "");
-    weaponFireInstall();
     WorldUpCalls world = worldUpCalls();
     weaponFireFillUpCalls(world);
     setWorldUpCalls(world);
@@ -96,7 +95,6 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     wfRestoreWeaponFireMakersForTests();
     weapontest::testFires().clear();
     ShipSaveGame::TearDown();
-    weaponFireUninstall();
     setWorldUpCalls({});
     if (m_ownStreams) shutdownAllRandomStreams();
     types.clear();

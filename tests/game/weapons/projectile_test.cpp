@@ -20,6 +20,7 @@
 #include "tests/game/weapons/weapon_fakes.h"
 #include "tests/game/weapons/weapon_fixture.h"
 #include "game/world/upcalls.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -60,7 +61,6 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     PhysicsEngine::startup();
     WeaponDefsTest::SetUp();
     initAllRandomStreams();
-    weaponFireInstall();
     weapontest::recordWeaponsUpCalls(&m_services);
     projectilesInstall();
     WorldUpCalls world = worldUpCalls();
@@ -68,8 +68,8 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     projectilesFillUpCalls(world);
     setWorldUpCalls(world);
     wfSetResultApplierForTests(Record);
-    staticSetCreate(SobType::Ship, MarkStatic);
-    staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
+    vr2test::setStaticCreate(SobType::Ship, MarkStatic);
+    vr2test::setStaticCreate(SobType::DustCloud, weapontest::DustStatic);
     m_dir.write("scripts/WeaponFire/Shell/Shell.wf", "firefx = 'Flash'\n");
     DefineWeapon("Flak", Gun(), "AddWeaponResult(NewWeaponType, 'Miss', 'DamageHealth', 'Target', 10, 20)");
     DefineWeapon("Plain", Gun());
@@ -83,7 +83,6 @@ class ProjectileTest : public weapontest::WeaponDefsTest {
     projectilesUninstall();
     setWorldUpCalls({});
     weapontest::recordWeaponsUpCalls(nullptr);
-    weaponFireUninstall();
     shutdownAllRandomStreams();
     WeaponDefsTest::TearDown();
     PhysicsEngine::shutdown();

@@ -18,6 +18,7 @@
 #include "game/world/sob/staticmodel.h"
 #include "tests/game/defs/defs_fixture.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace weapontest {
 
@@ -31,6 +32,7 @@ class WeaponDefsTest : public defstest::DefsTest {
                 "armourFamily = { { name = \"Light\" }, { name = \"Heavy\" } }\n");
     FamilyListMgr::shutdown();
     ShipStatic::install();
+    vr2test::setStaticCreate(SobType::Ship, &ShipStatic::Create);
     weaponStaticInstall();
     DefsUpCalls defs = defsUpCalls();
     defs.loadModel = &LoadModel;
@@ -41,6 +43,7 @@ class WeaponDefsTest : public defstest::DefsTest {
     WeaponStatic::Clear();
     weaponStaticUninstall();
     ShipStatic::uninstall();
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
     defstest::DefsTest::TearDown();
     models().clear();
     SobID::Shutdown();

@@ -21,6 +21,7 @@
 #include "support/report_capture.h"
 #include "tests/game/weapons/weapon_fakes.h"
 #include "tests/game/weapons/weapon_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -71,17 +72,16 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     PhysicsEngine::startup();
     WeaponDefsTest::SetUp();
     initAllRandomStreams();
-    weaponFireInstall();
-    WorldUpCalls world;
+    WorldUpCalls world = worldUpCalls();
     weaponFireFillUpCalls(world);
     setWorldUpCalls(world);
     weapontest::recordWeaponsUpCalls(&m_services);
     for (WeaponFireType t : {WeaponFireType::Bullet, WeaponFireType::InstantHit, WeaponFireType::SphereBurst})
       wfSetWeaponFireMakerForTests(t, weapontest::MakeTestFire);
     wfSetResultApplierForTests(ApplyResult);
-    staticSetCreate(SobType::Ship, TargetStatic);
-    staticSetCreate(SobType::Asteroid, RockStatic);
-    staticSetCreate(SobType::DustCloud, weapontest::DustStatic);
+    vr2test::setStaticCreate(SobType::Ship, TargetStatic);
+    vr2test::setStaticCreate(SobType::Asteroid, RockStatic);
+    vr2test::setStaticCreate(SobType::DustCloud, weapontest::DustStatic);
     DefineFire("Shell", "firefx = 'Flash'\nscartype = 'Dent'\n");
     DefineWeapon("Cannon", Gun(), "AddWeaponResult(NewWeaponType, 'Hit', 'DamageHealth', 'Target', 10, 20)\n"
                                   "AddWeaponResult(NewWeaponType, 'Hit', 'Push', 'Target', 1, 1)");
@@ -97,7 +97,6 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
     wfRestoreWeaponFireMakersForTests();
     wfSetResultApplierForTests(nullptr);
     weapontest::recordWeaponsUpCalls(nullptr);
-    weaponFireUninstall();
     setWorldUpCalls({});
     shutdownAllRandomStreams();
     WeaponDefsTest::TearDown();

@@ -9,6 +9,7 @@
 #include "game/world/sob/sobstatic.h"
 #include "support/dettrace.h"
 #include "test_sob.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ class HealthTrace : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     SobIDGame::SetUp();
-    staticSetCreate(SobType::Ship, &RegenStatic);
+    vr2test::setStaticCreate(SobType::Ship, &RegenStatic);
   }
   void TearDown() override {
-    staticSetCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
     staticClose();
     SobIDGame::TearDown();
   }

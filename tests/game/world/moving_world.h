@@ -10,6 +10,7 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "test_sob.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2test {
 
@@ -21,14 +22,14 @@ class MovingWorld : public SobIDGame {
     FilePath::RemoveAllAliases();
     ASSERT_TRUE(FilePath::AddAlias("data", "tree", 10, FilePathHD::Create(VR2_SOURCE_DIR "/data", SM_Read)));
     ASSERT_TRUE(ITweak::initialize());
-    staticSetCreate(SobType::Ship, create);
+    vr2test::setStaticCreate(SobType::Ship, create);
     frame() = 0;
     SobRigidBody::setFrameSourceForTests([] { return frame(); });
   }
   void TearDown() override {
     SobRigidBody::setFrameSourceForTests(nullptr);
     SobRigidBody::setSpinStreamForTests(nullptr);
-    staticSetCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
     staticClose();
     ITweak::shutdown();
     FilePath::RemoveAllAliases();

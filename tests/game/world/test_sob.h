@@ -15,6 +15,7 @@
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2test {
 
@@ -52,11 +53,11 @@ SobStatic* PlainStatic(const std::string& name, SobStatic* reuse) {
 }
 template <int... T>
 void InstallPlainStatics(std::integer_sequence<int, T...>) {
-  (staticSetCreate(static_cast<SobType>(T), &PlainStatic<T>), ...);
+  (vr2test::setStaticCreate(static_cast<SobType>(T), &PlainStatic<T>), ...);
 }
 inline void InstallPlainStatics() { InstallPlainStatics(std::make_integer_sequence<int, NUMBER_SobTypes>()); }
 inline void RemovePlainStatics() {
-  for (int t = 0; t < NUMBER_SobTypes; ++t) staticSetCreate(static_cast<SobType>(t), nullptr);
+  for (int t = 0; t < NUMBER_SobTypes; ++t) vr2test::setStaticCreate(static_cast<SobType>(t), nullptr);
   staticClose();
 }
 

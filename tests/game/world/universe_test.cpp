@@ -41,7 +41,7 @@ struct FakePlayers {
     created.clear();
     allies.clear();
     owners.clear();
-    WorldUpCalls calls;
+    WorldUpCalls calls = worldUpCalls();
     calls.createPlayer = &Create;
     calls.setAllies = &SetAllies;
     calls.ownerOf = &OwnerOf;
@@ -242,7 +242,7 @@ struct StepLog {
 // The step's fog is never forced; the pause update forces it while the world stands still.
 TEST_F(UniverseTest, OnlyThePauseUpdateForcesTheFog) {
   StepLog::log.clear();
-  WorldUpCalls calls;
+  WorldUpCalls calls = worldUpCalls();
   calls.stageFog = [](Universe &) { StepLog::Stage("fog"); };
   calls.forcedFog = [] { StepLog::Stage("forced fog"); };
   setWorldUpCalls(calls);
@@ -257,7 +257,7 @@ TEST_F(UniverseTest, OnlyThePauseUpdateForcesTheFog) {
 
 TEST_F(UniverseTest, StepOrderUnderCinematicPause) {
   StepLog::log.clear();
-  WorldUpCalls passes;
+  WorldUpCalls passes = worldUpCalls();
   passes.stagePhysics = [](Universe &) { StepLog::Stage("physics"); };
   passes.stageWeapons = [](Universe &) { StepLog::Stage("weapons"); };
   passes.stageFog = [](Universe &) { StepLog::Stage("fog"); };
@@ -339,7 +339,7 @@ struct FakeCommand {
 TEST_F(UniverseTest, EmptySquadronsGoAfterEveryUpdate) {
   FakeCommand::log.clear();
   FakeCommand::empty = {1};
-  WorldUpCalls calls;
+  WorldUpCalls calls = worldUpCalls();
   calls.updateSquadron = [](Squadron *s) { FakeCommand::log.push_back("update " + FakeCommand::Name(s)); };
   calls.squadronHasShips = [](const Squadron *s) {
     return FakeCommand::empty.count(reinterpret_cast<uintptr_t>(s)) == 0;

@@ -12,6 +12,7 @@
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "test_sob.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2test {
 
@@ -66,7 +67,7 @@ SobStatic *BoxStatic(const std::string &name, SobStatic *reuse) {
 }
 template <int... T>
 void InstallBoxStatics(std::integer_sequence<int, T...>) {
-  (staticSetCreate(static_cast<SobType>(T), &BoxStatic<T>), ...);
+  (vr2test::setStaticCreate(static_cast<SobType>(T), &BoxStatic<T>), ...);
 }
 
 class UniverseGame : public SobIDGame {

@@ -101,7 +101,7 @@ FakeManager* g_madeManager = nullptr;
 Saveable* MakeFakeManager() { return g_madeManager = new FakeManager; }
 
 TEST(UniverseClientData, TheWaypointManagerIsInNormalSavesOnly) {
-  WorldUpCalls calls;
+  WorldUpCalls calls = worldUpCalls();
   calls.makeWaypointManager = &MakeFakeManager;
   setWorldUpCalls(calls);
   UniverseClientData clientData;

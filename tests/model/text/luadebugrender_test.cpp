@@ -10,6 +10,7 @@
 #include "app/appsystems.h"
 #include "lua/luaconfig.h"
 #include "lua/lualibrary.h"
+#include "lua/upcalls.h"
 #include "model/text/debugrender.h"
 
 namespace {
@@ -20,7 +21,9 @@ class LuaDebugRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     s_alerts.clear();
-    LuaSetErrorFunc([](const char* text) { s_alerts.emplace_back(text); });
+    LuaUpCalls lua;
+    lua.alert = [](const char* text) { s_alerts.emplace_back(text); };
+    setLuaUpCalls(lua);
     DebugRender::Register(&proxy);
     state.RegisterDefaultLibs(LuaConfig::kLibBase);
     ASSERT_TRUE(state.RegisterLibrary("debugrender"));
@@ -28,7 +31,7 @@ class LuaDebugRenderTest : public ::testing::Test {
   void TearDown() override {
     state.DeRegisterLibrary("debugrender");
     DebugRender::Unregister(&proxy);
-    LuaSetErrorFunc(nullptr);
+    setLuaUpCalls({});
   }
   std::string typeOf(const char* name) {
     const std::string script = std::string("kind = type(") + name + ")";

@@ -22,6 +22,7 @@
 #include "support/allocation_count.h"
 #include "support/render/rndrecorder.h"
 #include "tests/game/hud/hud_fixture.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -315,12 +316,12 @@ TEST_F(HudRenderTest, MovingBetweenSubsystemsTellsOnlyTheFirst) {
   setHudUpCalls(hud);
   entered().clear();
   // Subsystems get plain static data (the definitions destroy every static at the end).
-  staticSetCreate(SobType::SubSystem, [](const std::string& name, SobStatic* reuse) {
+  vr2test::setStaticCreate(SobType::SubSystem, [](const std::string& name, SobStatic* reuse) {
     return reuse != nullptr ? reuse : new SobStatic(name, SobType::SubSystem);
   });
   Sob first(SobType::SubSystem, "first");
   Sob second(SobType::SubSystem, "second");
-  staticSetCreate(SobType::SubSystem, nullptr);
+  vr2test::setStaticCreate(SobType::SubSystem, nullptr);
   Selection overFirst(UntrackedMask), overSecond(UntrackedMask), none(UntrackedMask);
   overFirst.push_back(&first);
   overSecond.push_back(&second);

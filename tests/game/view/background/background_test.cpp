@@ -243,6 +243,15 @@ TEST_F(Backgrounds, ABadFileFailsItsLoadWithAMessageAndKeepsWhatWasRead) {
   // The form id, the name's length and "glow.tga", then the count.
   for (int i = 0; i < 4; ++i) forgedTextured[bgsg + 4 + 4 + 8 + i] = 0xFF;
   WriteBytes("Background/forgedtex/forgedtex.vod", forgedTextured);
+  // Joint trees placed by numbers that are not finite.
+  VodModel jointed = stars;
+  jointed.joints = {VodJoint{"Root", "", {}, {}, {}}, VodJoint{"Sun", "Root", {0, 0, -1000}, {}, {}}};
+  VodModel nanJoint = jointed;
+  nanJoint.joints[1].position[1] = std::nanf("");
+  WriteBackdrop("nanjoint", nanJoint);
+  VodModel infiniteJoint = jointed;
+  infiniteJoint.joints[0].axis[2] = -INFINITY;
+  WriteBackdrop("infjoint", infiniteJoint);
 
   struct Case {
     const char* name;
@@ -255,6 +264,10 @@ TEST_F(Backgrounds, ABadFileFailsItsLoadWithAMessageAndKeepsWhatWasRead) {
       {"forged", "data:Background/forged/forged.vod: STRF star count runs past the chunk", 0},
       {"cut", "Background file (data:Background/cut/cut.vod) is damaged", 0},
       {"forgedtex", "data:Background/forgedtex/forgedtex.vod: BGSG star count runs past the chunk", 0},
+      {"nanjoint", "data:Background/nanjoint/nanjoint.vod: HIER: joint 'Sun': its position or rotation is not a finite number",
+       1},
+      {"infjoint", "data:Background/infjoint/infjoint.vod: HIER: joint 'Root': its position or rotation is not a finite number",
+       1},
   };
   for (const Case& c : cases) {
     vr2test::ReportCapture reports;

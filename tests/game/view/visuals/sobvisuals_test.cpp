@@ -22,6 +22,7 @@
 #include "game/world/physics/physicsengine.h"
 #include "support/run_paths.h"
 #include "tests/game/world/test_sob.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -59,12 +60,12 @@ class Visuals : public vr2test::SobIDGame {
     FilePath::RemoveAllAliases();
     ASSERT_TRUE(FilePath::AddAlias("data", "tree", 10, FilePathHD::Create((std::string(vr2test::SourcePath()) + "/data").c_str(), SM_Read)));
     ASSERT_TRUE(ITweak::initialize());
-    staticSetCreate(SobType::Ship, &MeshStatic);
+    vr2test::setStaticCreate(SobType::Ship, &MeshStatic);
     ASSERT_TRUE(FogOfWarVis::Startup());
   }
   void TearDown() override {
     FogOfWarVis::Shutdown();
-    staticSetCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
     staticClose();
     ITweak::shutdown();
     FilePath::RemoveAllAliases();
@@ -227,7 +228,7 @@ TEST_F(Visuals, TheFactoryMakesTheVisualOfEachKind) {
       {SobType::Waypoint, "none"},
   };
   vr2test::InstallPlainStatics();
-  WorldUpCalls world;
+  WorldUpCalls world = worldUpCalls();
   SobFactory::fillUpCalls(world);
   setWorldUpCalls(world);
   for (const Case& c : cases) {

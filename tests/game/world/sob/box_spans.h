@@ -8,10 +8,11 @@
 #include "game/world/collision/span.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
+#include "tests/game/world/static_creators.h"
 
 namespace vr2test {
 
-/// The creator of box statics for staticSetCreate (of any kind; reuse is kept).
+/// The creator of box statics for vr2test::setStaticCreate (of any kind; reuse is kept).
 inline SobStatic* BoxStatic(const std::string& name, SobStatic* reuse) {
   SobStatic* s = reuse ? reuse : new SobStatic(name, SobType::Ship);
   s->m_bounds = Collision::Sphere(vector3(0, 0, 0), 50);

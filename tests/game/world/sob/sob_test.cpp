@@ -8,6 +8,7 @@
 #include "game/world/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/world/test_sob.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class SobTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     SobIDGame::SetUp();
-    for (SobType t : {SobType::Ship, SobType::SubSystem, SobType::Asteroid}) staticSetCreate(t, &ShipCreate);
+    for (SobType t : {SobType::Ship, SobType::SubSystem, SobType::Asteroid}) vr2test::setStaticCreate(t, &ShipCreate);
     s_values.m_maxHealth = 500;
     s_values.m_regenTime = 0;
     s_values.m_minRegenTime = 0;
@@ -143,7 +144,7 @@ TEST_F(SobTest, HotKeyGroupsAreLocalBits) {
 }
 
 TEST_F(SobTest, NoObjectIsBuiltWithoutStaticData) {
-  staticSetCreate(SobType::Missile, nullptr);
+  vr2test::setStaticCreate(SobType::Missile, nullptr);
   vr2test::ReportCapture capture;
   EXPECT_EQ(Sob::staticFor(SobType::Missile, "Torpedo"), nullptr);
   EXPECT_TRUE(capture.contains("No static data for Missile 'Torpedo'"));

@@ -7,6 +7,7 @@
 #include "game/world/sob/sobstatic.h"
 #include "tests/game/world/sob/box_spans.h"
 #include "tests/game/world/test_sob.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ class SobBoundsTest : public vr2test::SobIDGame {
  protected:
   void SetUp() override {
     SobIDGame::SetUp();
-    staticSetCreate(SobType::Ship, &BoxStatic);
-    staticSetCreate(SobType::Missile, &BoxStatic);
+    vr2test::setStaticCreate(SobType::Ship, &BoxStatic);
+    vr2test::setStaticCreate(SobType::Missile, &BoxStatic);
   }
   void TearDown() override {
-    staticSetCreate(SobType::Ship, nullptr);
-    staticSetCreate(SobType::Missile, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::Missile, nullptr);
     staticClose();
     SobIDGame::TearDown();
   }
@@ -113,7 +114,7 @@ class Rock : public SobRigidBody {
 // stands still collides with its own box at its place and orientation from its next update on,
 // not with the sweep, and one that moves on keeps sweeping.
 TEST_F(SobBoundsTest, AStillBodyCollidesWithItsOwnBoxWhereItWasPlaced) {
-  staticSetCreate(SobType::Asteroid, &RockStatic);
+  vr2test::setStaticCreate(SobType::Asteroid, &RockStatic);
   PhysicsEngine::startup();
   {
     matrix3 turned;
@@ -138,7 +139,7 @@ TEST_F(SobBoundsTest, AStillBodyCollidesWithItsOwnBoxWhereItWasPlaced) {
     EXPECT_NEAR(drifting.getCollisionProxy()->bounds.max.x, 1040.0f, 1e-3f);
   }
   PhysicsEngine::shutdown();
-  staticSetCreate(SobType::Asteroid, nullptr);
+  vr2test::setStaticCreate(SobType::Asteroid, nullptr);
 }
 
 TEST_F(SobBoundsTest, InterceptPrediction) {

@@ -9,6 +9,7 @@
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "game/world/upcalls.h"
+#include "tests/game/world/static_creators.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ SobStatic* FakeShipCreate(const std::string& name, SobStatic* reuse) {
 class SobStaticTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    staticSetCreate(SobType::Ship, &FakeShipCreate);
+    vr2test::setStaticCreate(SobType::Ship, &FakeShipCreate);
     s_failing.clear();
     s_creates = 0;
   }
   void TearDown() override {
     staticClose();
-    staticSetCreate(SobType::Ship, nullptr);
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
     SobStatic::setGoblinAlphaInterp(true);
     SobStatic::setForceLOD(false);
   }
@@ -120,7 +121,7 @@ TEST_F(SobStaticTest, RepresentationNames) {
 }
 
 TEST_F(SobStaticTest, ShipsKnownByIdAreTheirNamesStatics) {
-  WorldUpCalls world;
+  WorldUpCalls world = worldUpCalls();
   world.typeNameOfId = [](SobType, unsigned long id) -> const char* { return id == 7 ? "Scout" : nullptr; };
   setWorldUpCalls(world);
   SobStatic* scout = staticGetId(SobType::Ship, 7);

@@ -55,7 +55,7 @@ class MovingObjects : public vr2test::MovingWorld {
     MovingWorld::SetUp();
     s_zombies = s_removedEvents = 0;
     Sob::setZombieListForTests([](Sob*) { ++s_zombies; });
-    WorldUpCalls calls;
+    WorldUpCalls calls = worldUpCalls();
     calls.shipRemoved = [](SobWithMesh*, Player*, unsigned, Sob::ReasonDied) { ++s_removedEvents; };
     setWorldUpCalls(calls);
   }
