@@ -60,9 +60,9 @@ inline Service Formations() {
 /// squadrons' ships and points), and their clearing.
 inline Service SquadronUpCalls() {
   return {[] {
-            WorldUpCalls world;
-            ShipsUpCalls ships;
-            PlayersUpCalls players;
+            WorldUpCalls world = worldUpCalls();
+            ShipsUpCalls ships = shipsUpCalls();
+            PlayersUpCalls players = playersUpCalls();
             playersFillUpCalls(world);
             Squadron::fillUpCalls(world, ships, players);
             setWorldUpCalls(world);
@@ -91,9 +91,9 @@ inline WorldParts SquadronWorld(SobStaticCreate shipType) {
 inline Service Holds() {
   return {[] {
             ShipHold::install();
-            WorldUpCalls world;
-            ShipsUpCalls ships;
-            PlayersUpCalls players;
+            WorldUpCalls world = worldUpCalls();
+            ShipsUpCalls ships = shipsUpCalls();
+            PlayersUpCalls players = playersUpCalls();
             Squadron::fillUpCalls(world, ships, players);
             squadronHoldFillUpCalls(ships);
             setWorldUpCalls(world);
