@@ -1,9 +1,9 @@
-// A scripted play of the bundled skirmish plays the same match on every run: the checksum the
-// match ends with is the same with the interface's and the game's sounds loaded and playing,
-// with the sound off ("-nosound", no patch loads) and without sound data ("-noSoundData"), so
-// nothing the sound or its start-up time does reaches the simulation. The skirmish's start
-// locations are shuffled at random, so a seed that followed the clock or the start-up's length
-// showed here as one of two checksums.
+// A scripted play of the bundled skirmish, without a display (SDL's off-screen driver), plays
+// the same match on every run: the checksum the match ends with is the same with the
+// interface's and the game's sounds loaded and playing, with the sound off ("-nosound", no patch
+// loads) and without sound data ("-noSoundData"), so nothing the sound or its start-up time
+// does reaches the simulation. The skirmish's start locations are shuffled at random, so a seed
+// that followed the clock or the start-up's length showed here as one of two checksums.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sixty frames: the camera turns, a click on the fleet selects it (its sound plays), a right
-// click opens the movement disc.
+// Sixty frames of mouse play over the match: the right button drags, a click and a right click.
 constexpr const char* kScript =
     "1 0.5 0.5 0 0\n5 0.5 0.5 0 1\n9 0.5 0.4 0 1\n13 0.5 0.3 0 0\n"
     "18 0.5 0.5 0 0\n20 0.5 0.5 1 0\n21 0.5 0.5 0 0\n24 0.52 0.5 0 1\n25 0.52 0.5 0 0\n60 0.52 0.5 0 0\n";
@@ -31,8 +30,6 @@ constexpr const char* kScript =
 class ProgramChecksum : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    unsetenv("VR2_OFFSCREEN");
     unsetenv("VR2_Root");
     fs::remove_all(m_root);
     fs::create_directories(m_root);
@@ -52,8 +49,8 @@ class ProgramChecksum : public testing::Test {
   std::string endLine(const std::string& soundOption) const {
     const std::string path = program();
     const vr2test::LauncherPrefs prefs(path.c_str());
-    vr2test::ProgramSetting setting;
-    setting.env = {{"ALSOFT_DRIVERS", "null"}};
+    vr2test::ProgramSetting setting = vr2test::Offscreen();
+    setting.env.emplace_back("ALSOFT_DRIVERS", "null");
     std::vector<std::string> args = {"-w", "640", "-h", "480", "-load", "TwinRocks", "-input", (m_root / "play.txt").string()};
     if (!soundOption.empty()) args.push_back(soundOption);
     const vr2test::Child child = vr2test::StartProgram(path.c_str(), args, setting);
