@@ -7,20 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/run_paths.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Sixty frames of mouse play over the match: the right button drags, a click and a right click.
 constexpr const char* kScript =
@@ -31,27 +26,16 @@ class ProgramChecksum : public testing::Test {
  protected:
   void SetUp() override {
     unsetenv("VR2_Root");
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-    // A copy of the program of its own, beside the built one so that it finds the data tree.
-    std::error_code error;
-    fs::create_hard_link(vr2test::ProgramPath(), program(), error);
-    if (error) fs::copy_file(vr2test::ProgramPath(), program());
-    std::ofstream(m_root / "play.txt") << kScript;
+    std::ofstream(m_copy.root() / "play.txt") << kScript;
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(m_root, error);
-  }
-  std::string program() const { return (m_root / "vr2").string(); }
 
   // The line the match ends with, or the whole output when the run failed.
   std::string endLine(const std::string& soundOption) const {
-    const std::string path = program();
+    const std::string path = m_copy.program();
     const vr2test::LauncherPrefs prefs(path.c_str());
     vr2test::ProgramSetting setting = vr2test::Offscreen();
     setting.env.emplace_back("ALSOFT_DRIVERS", "null");
-    std::vector<std::string> args = {"-w", "640", "-h", "480", "-load", "TwinRocks", "-input", (m_root / "play.txt").string()};
+    std::vector<std::string> args = {"-w", "640", "-h", "480", "-load", "TwinRocks", "-input", (m_copy.root() / "play.txt").string()};
     if (!soundOption.empty()) args.push_back(soundOption);
     const vr2test::Child child = vr2test::StartProgram(path.c_str(), args, setting);
     if (child.pid <= 0) return "cannot start " + path;
@@ -62,7 +46,7 @@ class ProgramChecksum : public testing::Test {
     return output.substr(at, output.find('\n', at) - at);
   }
 
-  fs::path m_root = fs::path(vr2test::ProgramPath()).parent_path() / ("program-checksum-" + std::to_string(getpid()));
+  const vr2test::ProgramCopy m_copy{"program-checksum"};
 };
 
 TEST_F(ProgramChecksum, TheMatchEndsAlikeWithAndWithoutSound) {
