@@ -21,6 +21,9 @@ std::unique_ptr<GameSettings>& instance() {
   return s_instance;
 }
 
+// The seed that replaces the clock's when a run fixes it.
+std::optional<uint32_t> s_fixedClockSeed;
+
 constexpr int32_t kRubricSkirmish = 2;
 constexpr int32_t kRubricMultiplayer = 3;
 
@@ -103,6 +106,8 @@ bool GameSettings::Restart(const MD5Hash& rules) {
   return true;
 }
 
+void GameSettings::FixClockSeed(std::optional<uint32_t> seed) { s_fixedClockSeed = seed; }
+
 bool GameSettings::Shutdown() {
   instance().reset();
   return true;
@@ -123,7 +128,7 @@ void GameSettings::reset() {
   m_gameRubric = 0;
   m_multiplayerType = 0;
   std::memset(m_scriptFile, 0, sizeof(m_scriptFile));
-  StdSrand(static_cast<uint32_t>(std::time(nullptr)) + GetTickCount());
+  StdSrand(s_fixedClockSeed.value_or(static_cast<uint32_t>(std::time(nullptr)) + GetTickCount()));
   m_randomSeed = static_cast<uint32_t>(StdRand());
   CmdLine::Get("scriptFile", m_scriptFile, SCRIPT_FILE_SIZE);
   m_syncCheckingLevel = 1;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/badge.h"
@@ -68,6 +69,10 @@ class GameSettings : public Saveable {
   static bool Restart(const MD5Hash& rules);
   /// Destroys the instance; true.
   static bool Shutdown();
+  /// From now on every set-up made or reset seeds its draw of the random seed with seed
+  /// instead of the clock (nullopt: the clock again), so that a run which must play the same every
+  /// time (a scripted run) does not take its start from how long the start-up took.
+  static void FixClockSeed(std::optional<uint32_t> seed);
 
   explicit GameSettings(const MD5Hash& rules);
   ~GameSettings() override;

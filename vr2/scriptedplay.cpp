@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/appobj.h"
+#include "app/gamesettings.h"
 #include "app/task.h"
 #include "base/cmdline.h"
 #include "core/streams/diskfilestream.h"
@@ -62,6 +63,9 @@ bool scriptedPlaySetup(std::string& error) {
     std::filesystem::create_directories(s_folder, ec);
     if (!CmdLine::Get("every", s_every) || s_every < 1) s_every = 1;
   }
+  // The set-up's random seed (a random start location's shuffle) would follow the clock and
+  // how long the start-up took; a script plays the same match on every run.
+  GameSettings::FixClockSeed(0);
   s_on = true;
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "core/localizer.h"
+#include "core/stdrandom.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -59,6 +61,7 @@ class Settings : public ::testing::Test {
     });
   }
   void TearDown() override {
+    GameSettings::FixClockSeed(std::nullopt);
     GameSettings::Shutdown();
     GameOptions::Shutdown();
     AppSystemUninstallAll();
@@ -129,6 +132,27 @@ TEST_F(Settings, ResetSlotsAndTeams) {
   EXPECT_EQ(s.getPlayerType(99), PST_Closed);
   EXPECT_FALSE(s.setSetting(32u, 1u));
   EXPECT_TRUE(reports.contains("slot 6 refused"));
+}
+
+// A run that fixes the clock's seed draws the same set-up seed in every set-up it makes or
+// resets, whenever that happens and whatever the shared generator drew before; otherwise a
+// random start location followed how long the program took to start.
+TEST_F(Settings, AFixedClockSeedGivesEverySetUpTheSameSeed) {
+  for (const uint32_t clock : {0u, 1u, 0x89ABCDEFu}) {
+    GameSettings::FixClockSeed(clock);
+    StdRandomSequence expected;
+    expected.Seed(clock);
+    const uint32_t seed = static_cast<uint32_t>(expected.Next());
+    GameSettings first(hashOf(1));
+    EXPECT_EQ(first.getRandomSeed(), seed) << clock;
+    StdSrand(7);
+    StdRand();
+    GameSettings second(hashOf(2));
+    EXPECT_EQ(second.getRandomSeed(), seed) << clock;
+    first.setRandomSeed(seed + 1);
+    first.reset();
+    EXPECT_EQ(first.getRandomSeed(), seed) << clock;
+  }
 }
 
 TEST_F(Settings, OptionsFromTheRules) {

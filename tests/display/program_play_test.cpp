@@ -130,19 +130,9 @@ class ProgramPlay : public testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     unsetenv("VR2_OFFSCREEN");
     unsetenv("VR2_Root");
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "frames");
-    // A copy of the program of its own, beside the built one so that it finds the data tree
-    // above, keeps its profiles and preferences to itself.
-    std::error_code error;
-    fs::create_hard_link(vr2test::ProgramPath(), program(), error);
-    if (error) fs::copy_file(vr2test::ProgramPath(), program());
+    fs::create_directories(m_copy.root() / "frames");
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(m_root, error);
-  }
-  std::string program() const { return (m_root / "vr2").string(); }
+  std::string program() const { return m_copy.program(); }
   Picture picture(int number) const {
     char name[32];
     std::snprintf(name, sizeof name, "frame%05d.tga", number);
@@ -179,7 +169,9 @@ class ProgramPlay : public testing::Test {
     ASSERT_NE(output.find("GameObj: the match ends at frame"), std::string::npos) << output;
   }
 
-  fs::path m_root = fs::path(vr2test::ProgramPath()).parent_path() / ("program-play-" + std::to_string(getpid()));
+  // A copy of the program of its own keeps its profiles and preferences to itself.
+  const vr2test::ProgramCopy m_copy{"program-play"};
+  const fs::path& m_root = m_copy.root();
 };
 
 TEST_F(ProgramPlay, TheMouseSelectsByClickAndBandBoxAndMovesTheFleetWithTheDisc) {

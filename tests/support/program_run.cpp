@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/run_paths.h"
+
 namespace vr2test {
 
 ProgramSetting Offscreen() { return ProgramSetting{{{"VR2_OFFSCREEN", "1"}}, {}}; }
@@ -86,6 +88,20 @@ int lockPrefs(const char* program) {
   return fd;
 }
 }  // namespace
+
+ProgramCopy::ProgramCopy(const std::string& name)
+    : m_root(std::filesystem::path(ProgramPath()).parent_path() / (name + "-" + std::to_string(getpid()))) {
+  std::filesystem::remove_all(m_root);
+  std::filesystem::create_directories(m_root);
+  std::error_code error;
+  std::filesystem::create_hard_link(ProgramPath(), program(), error);
+  if (error) std::filesystem::copy_file(ProgramPath(), program());
+}
+
+ProgramCopy::~ProgramCopy() {
+  std::error_code error;
+  std::filesystem::remove_all(m_root, error);
+}
 
 LauncherPrefs::LauncherPrefs(const char* program)
     : m_lock(lockPrefs(program)),

@@ -44,6 +44,23 @@ Wait WaitForOutput(const Child& child, std::string& seen, const std::string& tex
 /// and closes the pipe; the wait status, or -1 when the child could not be reaped.
 int FinishProgram(const Child& child, std::string& seen, int boundMs = kProgramBoundMs);
 
+/// A copy of the program of its own in a fresh folder beside the built one (a hard link where
+/// it can), so that it finds the data tree above and keeps its profiles and preferences to
+/// itself; the folder, named name and the test process's id, goes with the object.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::string& name);
+  ~ProgramCopy();
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  const std::filesystem::path& root() const { return m_root; }
+  std::string program() const { return (m_root / "vr2").string(); }
+
+ private:
+  std::filesystem::path m_root;
+};
+
 /// The launcher's preferences beside program, set for the object's life so that the launcher
 /// stays away (as after a player ticked "only while Alt is held") and the game opens a window
 /// of the display's first size; the file the folder held before is put back afterwards.
