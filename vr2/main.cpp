@@ -24,7 +24,6 @@
 #include "game/hud/screens/hudscreensinstall.h"
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
-#include "game/players/gamerandom.h"
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelinstall.h"
@@ -173,11 +172,8 @@ void installSystems() {
   setShipsUpCalls(ships);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
-  // The sound engine's host draws its random numbers from the game's sound stream while the
-  // streams exist, and from the sound's own stream outside them.
-  soundSetRandomSource([]() -> uint32_t {
-    return randomStreams != nullptr ? randomStreams->stream(RS_Sound).hashRandom() : soundOwnRandom();
-  });
+  // The sound engine's host draws its random numbers from the sound's own stream: its timer
+  // threads must not reach into the game's streams, which a load replaces and a save reads.
   // The overlays: the tactical overlay's start-up row, the game rows "ATI" and
   // "OrderFeedBackManager", the profile's fade calls; the squadrons draw their overlays and the
   // holds their rally points through them.
