@@ -149,20 +149,24 @@ void playIntoWaveFile(const std::string& folder) {
   setenv("ALSOFT_CONF", config.c_str(), 1);
   setenv("ALSOFT_DRIVERS", "wave", 1);
   if (!OpenAL_CFM_Init()) std::exit(2);
+  // The tone is coded before the mixer starts: the mixer plays silence meanwhile, and on a slow
+  // build the coding took longer than the whole wait below.
+  const CodedSound tone = codedSound(kTone);
+  std::string blocks = tone.blocks;
   MemoryHost host;
   seDevice* device = CreateNMADevice();
   device->FuncSetup(&host);
   if (device->ProviderCreate("nmaudio", 4) != 0) std::exit(3);
-  const CodedSound tone = codedSound(kTone);
-  std::string blocks = tone.blocks;
   long channel = -1;
   device->ChannelCreate(&channel, 4, 0);
   device->ChannelSetData(&channel, 4, blocks.data(), static_cast<long>(blocks.size()), "tone.nmx", 16, 1, 22050, 1024, 0);
   device->ChannelSetLoop(&channel, 4, 0, 0, -1);
+  // Twenty buffers mixed from the tone's start on: the mixer refills only buffers OpenAL has
+  // played, so at least sixteen have reached the file, the first four of them silence and the
+  // rest the tone.
+  const auto started = nmaMixCount();
   device->ChannelStart(&channel, 4, 0);
-  // Twenty buffers mixed: the mixer refills only buffers OpenAL has played, so at least
-  // sixteen have reached the file, the first four of them silence and the rest the tone.
-  while (nmaMixCount() < 80) std::this_thread::yield();
+  while (nmaMixCount() < started + 80) std::this_thread::yield();
   device->ChannelStop(&channel, 4);
   device->ProviderRelease(0);
   device->Release();

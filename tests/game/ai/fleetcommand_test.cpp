@@ -86,6 +86,7 @@ TEST_F(FleetTest, MergingTable) {
     SCOPED_TRACE(c.what);
     fleet.reset();
     fleet = std::make_unique<CpuFleetCommand>(common);
+    common.m_fleetCommand = fleet.get();
     fleet->cp_maxGroupSize = c.maxSize;
     fleet->cp_maxGroupValue = c.maxValue;
     Squadron* a = Own("Wing30", {0, 0, 0});
