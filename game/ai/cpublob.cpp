@@ -5,6 +5,7 @@
 #include "core/math/collision.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ai/cpucommon.h"
+#include "game/ai/cpuhelper.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
@@ -13,11 +14,6 @@
 #include "game/world/universe.h"
 
 namespace {
-
-float distanceSqr(const vector3& a, const vector3& b) {
-  const vector3 d = a - b;
-  return dot(d, d);
-}
 
 int32_t buildCostOf(const Ship* ship) {
   return ship != nullptr && ship->getStatic() != nullptr ? ship->getStatic()->m_buildCost : 0;
@@ -67,7 +63,7 @@ void CpuBlob::AddSquadrons(const Player* player, bool includeFriendly) {
     Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
     const Player* owner = ship != nullptr ? ship->getPlayerOwner() : nullptr;
     if (squadron == nullptr || owner == nullptr || owner->getPlayerIndex() == -1) continue;
-    if (squadron->getFirstShip() != ship || distanceSqr(ship->getPosition(), centre) > reachSqr) continue;
+    if (squadron->getFirstShip() != ship || CpuDistanceSqr(ship->getPosition(), centre) > reachSqr) continue;
     if (!includeFriendly && owner == player) continue;
     if (!CpuIsAllied(player, owner)) {
       enemiesNear.push_back_no_find(squadron);
@@ -135,7 +131,7 @@ void CpuMakeBlobs(const std::vector<const PlayerSquadronList*>& lists, float fac
       const float big = std::max(a.radius, b.radius);
       const float small = std::min(a.radius, b.radius);
       const float reach = factor * big - small;
-      if (!(reach > 0.0f) || !(distanceSqr(a.centre, b.centre) < reach * reach)) continue;
+      if (!(reach > 0.0f) || !(CpuDistanceSqr(a.centre, b.centre) < reach * reach)) continue;
       CpuBlob& keeper = b.radius > a.radius ? b : a;
       CpuBlob& taken = &keeper == &a ? b : a;
       for (Squadron* squadron : taken.squadrons) keeper.squadrons.push_back_no_find(squadron);

@@ -28,11 +28,7 @@ constexpr float kOwnTargetRadius = 6000.0f;
 constexpr float kPointTargetRadius = 4000.0f;
 constexpr float kDefendTimeout = 10.0f;
 
-float distanceSqr(const vector3& a, const vector3& b) {
-  const vector3 d = a - b;
-  return dot(d, d);
-}
-float distance(const vector3& a, const vector3& b) { return std::sqrt(distanceSqr(a, b)); }
+float distance(const vector3& a, const vector3& b) { return std::sqrt(CpuDistanceSqr(a, b)); }
 
 CpuFleetCommand& self(void* field) { return *static_cast<CpuFleetCommand*>(static_cast<Saveable*>(field)); }
 
@@ -413,7 +409,7 @@ bool CpuFleetCommand::MergeSingleSquadGroup(CpuSquadGroup& group) {
       const BaseTarget* target = m_data->attackTargets.find(group.getTargetId());
       if (target == nullptr) return false;
       const vector3 at = target->getPosition();
-      if (distanceSqr(partner->position(), at) > distanceSqr(group.position(), at)) return false;
+      if (CpuDistanceSqr(partner->position(), at) > CpuDistanceSqr(group.position(), at)) return false;
     }
   }
   partner->merge(group);
@@ -435,7 +431,7 @@ CpuSquadGroup* CpuFleetCommand::FindBestGroup(const CpuSquadGroup& group, float 
     const int32_t sub = other->getSubState();
     if ((other->getState() == CpuSquadGroup::Attack && sub == 6) || (other->getState() == CpuSquadGroup::Defend && sub == 4))
       continue;
-    if (distanceSqr(other->position(), at) < limitSqr) return other.get();
+    if (CpuDistanceSqr(other->position(), at) < limitSqr) return other.get();
   }
   return nullptr;
 }
@@ -483,7 +479,7 @@ void CpuFleetCommand::BreakGroupByDistance(CpuSquadGroup& group) {
     const Ship* lead = squadron->getLeadShip();
     const Ship* first = squadron->getFirstShip();
     if (lead == nullptr || first == nullptr) continue;
-    if (distanceSqr(lead->getPosition(), at) > 1e8f || first->getMaxSpeedWithFormation() < 5.0f) leaving.push_back(squadron);
+    if (CpuDistanceSqr(lead->getPosition(), at) > 1e8f || first->getMaxSpeedWithFormation() < 5.0f) leaving.push_back(squadron);
   }
   const bool ready = group.ready();
   for (Squadron* squadron : leaving) {
@@ -619,7 +615,7 @@ float CpuFleetCommand::MinETAToTarget(uint32_t id, const CpuSquadGroup* group) c
     if ((g->getTargetId() != id && g->getTargetId() != 0) || g->getSubState() == 4) continue;
     const float eta = CpuHelper::CalcETA(g->squadrons(), target->getPosition());
     // A group that cannot move has no arrival time.
-    if (eta > 0.0f || distanceSqr(g->position(), target->getPosition()) == 0.0f) best = std::min(best, eta);
+    if (eta > 0.0f || CpuDistanceSqr(g->position(), target->getPosition()) == 0.0f) best = std::min(best, eta);
   }
   return best;
 }
@@ -648,7 +644,7 @@ bool CpuFleetCommand::GetBestDefendPosition(const vector3& from, vector3& out, f
   int count = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     const vector3 p = list[i].getPosition();
-    if (distanceSqr(p, centre) > radius * radius) continue;
+    if (CpuDistanceSqr(p, centre) > radius * radius) continue;
     sum += p;
     ++count;
   }
@@ -686,7 +682,7 @@ bool CpuFleetCommand::FindGoodIdleScoutPosition(const vector3& from, vector3& ou
   for (uint32_t i = 0; own != nullptr && i < own->size(); ++i) {
     const Ship* lead = own->at(i) != nullptr ? own->at(i)->getLeadShip() : nullptr;
     if (lead == nullptr || ShipBuildQueue::of(lead) == nullptr) continue;
-    if (nearest == nullptr || distanceSqr(lead->getPosition(), from) < distanceSqr(nearest->getPosition(), from))
+    if (nearest == nullptr || CpuDistanceSqr(lead->getPosition(), from) < CpuDistanceSqr(nearest->getPosition(), from))
       nearest = lead;
   }
   if (nearest == nullptr) return false;
@@ -734,7 +730,7 @@ BaseTarget* CpuFleetCommand::FindClosestThreatenedDefendTarget(const vector3& fr
   for (size_t i = 0; i < list.size(); ++i) {
     BaseTarget& t = list[i];
     const int32_t total = MilitaryTotal(t.threat());
-    if (total <= 2 || distanceSqr(from, t.getPosition()) > radius * radius) continue;
+    if (total <= 2 || CpuDistanceSqr(from, t.getPosition()) > radius * radius) continue;
     const int64_t score = static_cast<int64_t>(t.priority()) * (total + 1);
     if (best == nullptr || score > bestScore) {
       best = &t;

@@ -27,11 +27,6 @@ namespace {
 const CpuAbilityView s_abilityStandIn;
 const CpuAbilityView* s_ability = &s_abilityStandIn;
 
-float distanceSqr(const vector3& a, const vector3& b) {
-  const vector3 d = a - b;
-  return dot(d, d);
-}
-
 bool hasShips(const Squadron* squadron) { return squadron != nullptr && squadron->getFirstShip() != nullptr; }
 
 // A squadron whose current order already brings it into the sphere.
@@ -39,7 +34,7 @@ bool headingInto(const Squadron& squadron, const vector3& centre, float radiusSq
   const Command* active = squadron.getActiveCommand();
   if (active == nullptr) return false;
   const CommandType type = active->getCommandType();
-  const bool inside = distanceSqr(active->getDestinationDtrm(), centre) <= radiusSqr;
+  const bool inside = CpuDistanceSqr(active->getDestinationDtrm(), centre) <= radiusSqr;
   if (type == COMMAND_Move) return inside;
   if (type != COMMAND_AttackMove || !inside) return false;
   return !attackMoveNeedsNoAttack || squadron.tryToGetCommand(COMMAND_Attack) == nullptr;
@@ -67,7 +62,7 @@ unsigned long ownerIndex(const SquadronList& group) {
 void setCpuAbilityView(const CpuAbilityView* view) { s_ability = view != nullptr ? view : &s_abilityStandIn; }
 const CpuAbilityView& cpuAbilityView() { return *s_ability; }
 
-float CpuDistanceSqr(const vector3& a, const vector3& b) { return distanceSqr(a, b); }
+float CpuDistanceSqr(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }
 
 float CpuInvSqrt(float x) {
   const float half = 0.5f * x;
@@ -125,7 +120,7 @@ float CalcETA(const SquadronList& group, const vector3& destination) {
   if (group.empty() || group[0] == nullptr) return 0.0f;
   const float speed = MinSpeedOfGroup(group);
   if (!(speed > 0.0f)) return 0.0f;
-  return std::sqrt(distanceSqr(FormationPos(*group[0]), destination)) / speed;
+  return std::sqrt(CpuDistanceSqr(FormationPos(*group[0]), destination)) / speed;
 }
 
 void AveragePos(const SquadronList& group, vector3& out) {
@@ -143,7 +138,7 @@ float FurthestToPos(const SquadronList& group, const vector3& position) {
   float furthest = FLT_MIN;
   for (const Squadron* squadron : group)
     if (hasShips(squadron) && !squadron->isSleeping())
-      furthest = std::max(furthest, distanceSqr(FormationPos(*squadron), position));
+      furthest = std::max(furthest, CpuDistanceSqr(FormationPos(*squadron), position));
   return furthest;
 }
 
@@ -151,7 +146,7 @@ float ClosestToPos(const SquadronList& group, const vector3& position) {
   float closest = FLT_MAX;
   for (const Squadron* squadron : group)
     if (hasShips(squadron) && !squadron->isSleeping())
-      closest = std::min(closest, distanceSqr(FormationPos(*squadron), position));
+      closest = std::min(closest, CpuDistanceSqr(FormationPos(*squadron), position));
   return closest;
 }
 
@@ -222,7 +217,7 @@ void GetSquadronsOutsideSphere(const SquadronList& group, const vector3& centre,
   const float radiusSqr = radius * radius;
   for (Squadron* squadron : group) {
     if (!hasShips(squadron)) continue;
-    if (distanceSqr(FormationPos(*squadron), centre) > radiusSqr && !headingInto(*squadron, centre, radiusSqr, true))
+    if (CpuDistanceSqr(FormationPos(*squadron), centre) > radiusSqr && !headingInto(*squadron, centre, radiusSqr, true))
       out.push_back_no_find(squadron);
   }
 }
@@ -234,7 +229,7 @@ void GetSquadronsOutsideSphereOrInAttackState(const SquadronList& group, const v
     if (!hasShips(squadron)) continue;
     if (squadron->tryToGetCommand(COMMAND_Attack) != nullptr) {
       out.push_back_no_find(squadron);
-    } else if (distanceSqr(FormationPos(*squadron), centre) > radiusSqr &&
+    } else if (CpuDistanceSqr(FormationPos(*squadron), centre) > radiusSqr &&
                !headingInto(*squadron, centre, radiusSqr, false)) {
       out.push_back_no_find(squadron);
     }
@@ -247,7 +242,7 @@ void GetVisibleSelection(int32_t player, const vector3& centre, const SquadronLi
     Ship* first = squadron != nullptr ? squadron->getFirstShip() : nullptr;
     if (first == nullptr || squadron->isSleeping() || !isVisibleTo(*first, player)) continue;
     if (outrunning(*squadron, speed)) continue;
-    if (distanceSqr(first->getPosition(), centre) <= distanceSqrLimit) out.push_back(first);
+    if (CpuDistanceSqr(first->getPosition(), centre) <= distanceSqrLimit) out.push_back(first);
   }
 }
 
@@ -285,7 +280,7 @@ bool AttackEnemyAtDefendTarget(const SquadronList& group, const BaseTarget& targ
           attackingUs = attackingUs || (ship != nullptr && ship->getPlayerOwner() == self && attack->getState() == 3);
         }
       }
-      if (attackingUs || distanceSqr(first->getPosition(), at) <= reach * reach) targets.push_back(first);
+      if (attackingUs || CpuDistanceSqr(first->getPosition(), at) <= reach * reach) targets.push_back(first);
     }
   }
   if (!targets.empty()) {
@@ -294,7 +289,7 @@ bool AttackEnemyAtDefendTarget(const SquadronList& group, const BaseTarget& targ
       DoSpecialAttackOrder(player, group, targets, common, subSystems);
     return true;
   }
-  if (group[0] == nullptr || distanceSqr(FormationPos(*group[0]), at) < 16000000.0f) return false;
+  if (group[0] == nullptr || CpuDistanceSqr(FormationPos(*group[0]), at) < 16000000.0f) return false;
   sendMoveOrder(group, at, FormationPos(*group[0]), ownerIndex(group), true, false);
   return true;
 }
@@ -389,7 +384,7 @@ void CaptureTargets(SquadronList& capturers, SquadronList& attackers, const Sele
     AveragePos(capturers, centre);
     // Nearest first; equal distances keep the targets' order.
     std::stable_sort(capturable.begin(), capturable.end(), [&](const Ship* a, const Ship* b) {
-      return distanceSqr(a->getPosition(), centre) < distanceSqr(b->getPosition(), centre);
+      return CpuDistanceSqr(a->getPosition(), centre) < CpuDistanceSqr(b->getPosition(), centre);
     });
     const unsigned long player = ownerIndex(capturers);
     size_t next = 0;

@@ -14,11 +14,6 @@
 
 namespace {
 
-float distanceSqr(const vector3& a, const vector3& b) {
-  const vector3 d = a - b;
-  return dot(d, d);
-}
-
 // The smallest saved target: five numbers and a squadron id.
 constexpr unsigned kTargetMinValues = 6;
 
@@ -155,7 +150,7 @@ BaseTarget* TargetList::findclosest(const vector3& position) const {
   BaseTarget* best = nullptr;
   float bestDistance = 0.0f;
   for (const auto& t : m_targets) {
-    const float d = distanceSqr(t->getPosition(), position);
+    const float d = CpuDistanceSqr(t->getPosition(), position);
     if (best == nullptr || d < bestDistance) {
       best = t.get();
       bestDistance = d;
@@ -225,14 +220,14 @@ int32_t CpuTargetCoreScore(const BaseTarget& target, const SquadronList& group, 
 }
 
 float BestDefendScore::operator()(const BaseTarget& target) const {
-  const float d = std::sqrt(distanceSqr(m_position, target.getPosition()));
+  const float d = std::sqrt(CpuDistanceSqr(m_position, target.getPosition()));
   const int32_t core = CpuTargetCoreScore(target, m_group, m_common);
   return static_cast<float>(core - static_cast<int32_t>(std::max(0.0f, (d - 7500.0f) / 250.0f)) + 10000);
 }
 
 float HighThreatAndPriorityScore::operator()(const BaseTarget& target) const {
   if (MilitaryTotal(target.threat()) < 1) return -FLT_MAX;
-  const float d = std::sqrt(distanceSqr(m_position, target.getPosition()));
+  const float d = std::sqrt(CpuDistanceSqr(m_position, target.getPosition()));
   const int32_t score =
       CpuTargetCoreScore(target, m_group, m_common) - std::max(0, static_cast<int32_t>((d - 5000.0f) / 100.0f));
   const float speed = CpuHelper::MinSpeedOfGroup(m_group);
