@@ -11,7 +11,6 @@
 #include "app/luarulesystem.h"
 #include "app/savegame/savegamedata.h"
 #include "app/savegame/savestream.h"
-#include "base/tktimer.h"
 #include "core/byteio.h"
 #include "core/debug.h"
 #include "core/filepath.h"
@@ -153,7 +152,10 @@ void VR2CpuPlayer::Init(int player, const std::string& script) {
   m_common.m_log.Create(name, "txt");
   // 5. Stream 12, seeded afresh.
   m_random = randomStreams != nullptr ? &randomStreams->stream(RS_AIPlayer) : &d.ownStream;
-  const uint32_t seed = s_seedSource != nullptr ? s_seedSource() : static_cast<uint32_t>(Timer::getCurrentTime());
+  // Every copy of a match (the peers of a networked game, a replay, a loaded save) must draw
+  // alike, so the seed is the match's own random seed, never the clock.
+  const GameSettings* settings = GameSettings::Instance();
+  const uint32_t seed = s_seedSource != nullptr ? s_seedSource() : settings != nullptr ? settings->getRandomSeed() : 0u;
   m_random->seedSet(seed);
   m_common.m_random = m_random;
   m_common.aiprintf("RandSeed: %d", static_cast<int>(seed));

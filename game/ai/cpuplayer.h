@@ -91,7 +91,7 @@ class VR2CpuPlayer : public CpuPlayer, public GameEventSys::Listener, public Sav
   /// highest score.
   void RemoveLeastNeededItem();
 
-  /// Where Init takes the seed of stream 12 (null: the clock's low 32 bits).
+  /// Where Init takes the seed of stream 12 (null: the match's random seed, 0 without a match).
   static void setSeedSource(uint32_t (*source)());
   /// Test seam: the numbers the computer players draw (null: stream 12 of the game).
   static void setRandomDrawForTests(uint32_t (*draw)());

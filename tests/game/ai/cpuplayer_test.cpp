@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/gameoptions.h"
+#include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -57,6 +59,26 @@ TEST_F(AiTest, InitLoadsTheDefaultScriptAndLogsTheSeed) {
   EXPECT_EQ(lines[0], " 0: 0: 0(2): RandSeed: 1234");
   EXPECT_EQ(Number(cpu, "Race_Droth"), 2);
   EXPECT_EQ(Number(cpu, "LT_TABLE"), 4);
+}
+
+// Every copy of a match seeds its computer players alike: from the match's own random seed
+// (which the peers share and a save keeps), never from the clock.
+TEST_F(AiTest, TheSeedIsTheMatchsRandomSeed) {
+  VR2CpuPlayer::setSeedSource(nullptr);
+  const char* expected[] = {" 0: 0: 0(0): RandSeed: 0", " 0: 0: 0(1): RandSeed: 424242"};
+  for (int withMatch = 0; withMatch < 2; ++withMatch) {
+    if (withMatch == 1) {
+      uint8_t digest[16] = {1};
+      ASSERT_TRUE(GameSettings::Restart(MD5Hash(digest)));
+      GameSettings::Instance()->setRandomSeed(424242u);
+    }
+    Cpu(withMatch);
+    const std::vector<std::string> lines = LogLines("ailog" + std::to_string(withMatch) + ".");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], expected[withMatch]);
+  }
+  GameSettings::Shutdown();
+  GameOptions::Shutdown();
 }
 
 TEST_F(AiTest, ScriptFunctionsOfTheState) {
