@@ -5,13 +5,11 @@
 #include "app/savegame/savegamedata.h"
 #include "core/crc.h"
 #include "game/players/teamcolourregistry.h"
+#include "game/players/upcalls.h"
 
 namespace {
-TeamColour::SlotDefaultsFunc s_slotDefaults = nullptr;
-TeamColour::TrailClampFunc s_trailClamp = nullptr;
-
 vector4 Clamped(vector4 colour) {
-  if (s_trailClamp) s_trailClamp(colour);
+  playersUpCalls().clampTrailColour(colour);
   return colour;
 }
 }  // namespace
@@ -25,13 +23,9 @@ const SaveData TeamColour::kRows[6] = {
     VR2_SAVE_ROW(TeamColour, m_badgeTextureName, 1, 0, SK_Strings, 0),
 };
 
-void TeamColour::setSlotDefaults(SlotDefaultsFunc func) { s_slotDefaults = func; }
-
-void TeamColour::setTrailClamp(TrailClampFunc func) { s_trailClamp = func; }
-
 TeamColour::TeamColour(int slot, bool listed) : SaveObject(listed) {
   SlotDefaults defaults;
-  if (s_slotDefaults) s_slotDefaults(slot, &defaults);
+  playersUpCalls().teamColourSlotDefaults(slot, &defaults);
   m_teamBaseColour = defaults.base;
   m_teamStripeColour = defaults.stripe;
   m_teamTrailColour = Clamped(defaults.trail);

@@ -2,7 +2,8 @@
 // TeamColour: the colour identity of a player or a group of ships (hull base and stripe
 // colours, engine trail and burn colours, badge) as the simulation keeps and saves it. The
 // textures drawn from it (trail colour texture, badge texture) belong to the ship effects,
-// which fill in the slot defaults and follow changes through the hooks below.
+// which fill in the slot defaults and the trail colours' clamp through the players' up-calls
+// (teamColourSlotDefaults, clampTrailColour) and follow changes through the change check.
 //
 // A TeamColour is a saved object ("TeamColour") of ordinary saves, not of deterministic ones.
 // Main thread only; nothing here fails.
@@ -22,14 +23,6 @@ class TeamColour : public SaveObject {
     vector4 trail{1, 1, 1, 1};
     std::string badge;
   };
-  /// Fills the defaults of a slot; installed by the ship effects (null: all white, no badge).
-  using SlotDefaultsFunc = void (*)(int slot, SlotDefaults* defaults);
-  static void setSlotDefaults(SlotDefaultsFunc func);
-  /// Keeps a trail colour within what trails can show (lightness); installed by the ship
-  /// effects (null: colours are kept as given). The slot constructor, setTrailColour and copies
-  /// apply it to the trail colour, which the burn colour follows.
-  using TrailClampFunc = void (*)(vector4& colour);
-  static void setTrailClamp(TrailClampFunc func);
 
   /// The colours of a player slot (-1 for none); listed in saves unless listed is false.
   explicit TeamColour(int slot, bool listed = true);

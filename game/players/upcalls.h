@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/upcall.h"
+#include "game/players/teamcolour.h"
 
 class Player;
 class PlayerSquadronList;
@@ -110,6 +111,16 @@ struct PlayersUpCalls {
                                                                              false};
   /// Shows the local player the "newShip" ping of a squadron its ship built.
   UpCall<void(Ship* ship, Squadron* squadron)> newShipPing{"PlayersUpCalls.newShipPing"};
+
+  // ---- team colours -------------------------------------------------------------------------
+  /// Fills the colours and badge of a player slot (the ship effects' table); unfilled: all
+  /// white, no badge.
+  UpCall<void(int slot, TeamColour::SlotDefaults* defaults)> teamColourSlotDefaults{
+      "PlayersUpCalls.teamColourSlotDefaults"};
+  /// Keeps a trail colour within what trails can show (lightness); unfilled: kept as given.
+  /// The slot constructor, setTrailColour and copies apply it to the trail colour, which the
+  /// burn colour follows.
+  UpCall<void(vector4& colour)> clampTrailColour{"PlayersUpCalls.clampTrailColour"};
 };
 void setPlayersUpCalls(const PlayersUpCalls& calls);
 const PlayersUpCalls& playersUpCalls();

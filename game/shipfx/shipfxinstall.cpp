@@ -5,6 +5,7 @@
 #include "fx/fxmanager.h"
 #include "game/shipfx/attachedeffects.h"
 #include "game/defs/upcalls.h"
+#include "game/players/upcalls.h"
 #include "game/shipfx/effectcreate.h"
 #include "game/shipfx/enginetrails.h"
 #include "game/shipfx/teamcolours.h"
@@ -146,5 +147,7 @@ void shipfxInstall() {
     engineTrailReleaseColourTextures();
     return engineTrailShutdown();
   });
-  teamColoursInstall();
+  PlayersUpCalls players = playersUpCalls();
+  teamColoursFillUpCalls(players);
+  setPlayersUpCalls(players);
 }

@@ -9,6 +9,7 @@
 #include "game/world/itweak.h"
 #include "lua/luaconfig.h"
 #include "render/hyperspace.h"
+#include "game/players/upcalls.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ void TCStatics::Reset() {
   s_initialised = false;
 }
 
-void teamColoursInstall() {
-  TeamColour::setSlotDefaults(&SlotDefaults);
-  TeamColour::setTrailClamp(&ClampTrailColour);
+void teamColoursFillUpCalls(PlayersUpCalls& players) {
+  players.teamColourSlotDefaults = &SlotDefaults;
+  players.clampTrailColour = &ClampTrailColour;
 }
 
 void ClampTrailColour(vector4& c) {

@@ -2,7 +2,7 @@
 // The drawing half of team colours: the slot table of "Data:scripts/teamcolour.lua", the
 // lightness clamp of trail colours and the colour arithmetic the trail colour textures are
 // made with. The records themselves live with the players (game/players/teamcolour.h), which
-// reach this only through the two hooks teamColoursInstall fills.
+// reach this only through the two up-call slots teamColoursFillUpCalls fills.
 //
 // Tuning comes from the table EngineTrailInfo of the tuning file, or its defaults while none
 // is loaded. Main thread only.
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/math/vector.h"
+
+struct PlayersUpCalls;
 
 class TCStatics {
  public:
@@ -37,9 +39,9 @@ class TCStatics {
   static void Reset();
 };
 
-/// Fills the players' team colour hooks: slot defaults from the slot table, and the trail
+/// Fills the players' team colour slots: slot defaults from the slot table, and the trail
 /// colours' lightness clamp.
-void teamColoursInstall();
+void teamColoursFillUpCalls(PlayersUpCalls& players);
 
 /// Raises a too dark trail colour to the lowest trail lightness keeping hue and saturation; a
 /// black or grey one below BlackLimit becomes the black trail colour (pure red by default).

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/players/upcalls.h"
 #include "lua/luaconfig.h"
 #include "tests/game/players/players_fixture.h"
 
@@ -18,7 +19,7 @@ class TeamColours : public vr2test::PlayersTest {
   }
   void TearDown() override {
     TeamColourRegistry::Shutdown();
-    TeamColour::setSlotDefaults(nullptr);
+    setPlayersUpCalls({});
     PlayersTest::TearDown();
   }
   static TeamColour coloured(float red, const char* badge) {
@@ -33,7 +34,9 @@ class TeamColours : public vr2test::PlayersTest {
 
 TEST_F(TeamColours, HandlesInOrderOfAdditionAndUnknownHandlesReadTheDefault) {
   EXPECT_FALSE(TeamColourRegistry::Startup()) << "one registry per game";
-  TeamColour::setSlotDefaults([](int slot, TeamColour::SlotDefaults* d) { d->base.x = slot < 0 ? 0.0f : slot * 0.25f; });
+  PlayersUpCalls calls = playersUpCalls();
+  calls.teamColourSlotDefaults = [](int slot, TeamColour::SlotDefaults* d) { d->base.x = slot < 0 ? 0.0f : slot * 0.25f; };
+  setPlayersUpCalls(calls);
   for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(registry->AddTeamColour(TeamColour(slot, false)), uint32_t(slot));
   EXPECT_FLOAT_EQ(registry->GetTeamColour(2).getBaseColour().x, 0.5f);
   // Past the end: the default colour (white: the registry was made before the slot defaults).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/players/teamcolour.h"
+#include "game/players/upcalls.h"
 #include "render/hyperspace.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
@@ -16,11 +17,12 @@ class TeamColoursDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     TCStatics::Reset();
-    teamColoursInstall();
+    PlayersUpCalls players;
+    teamColoursFillUpCalls(players);
+    setPlayersUpCalls(players);
   }
   void TearDown() override {
-    TeamColour::setSlotDefaults(nullptr);
-    TeamColour::setTrailClamp(nullptr);
+    setPlayersUpCalls({});
     TCStatics::Reset();
   }
   // Reads the table as the program's first record would.
