@@ -6,7 +6,9 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/ai/cpumanagers.h"
 #include "game/ai/cpuplayerquery.h"
 #include "game/ai/cputarget.h"
 #include "game/ai/luacpulib.h"
@@ -176,6 +178,48 @@ TEST_F(LuaCpuTest, DefendTargetsAtVolumes) {
   EXPECT_EQ(targets[0].priority(), 2);
   ASSERT_TRUE(global.RunString(("CPU_RemoveDefendTarget(1, " + std::to_string(static_cast<int>(id)) + ")").c_str(), false));
   EXPECT_TRUE(targets.empty());
+}
+
+TEST_F(LuaCpuTest, ResourceBlobsGoInsideAVolumeBySize) {
+  // The radius follows the volume's shape: a sphere's own, a box's three sizes as one length,
+  // 1000 for any other.
+  struct Recorder : CpuResourceManager {
+    using CpuResourceManager::CpuResourceManager;
+    void removeBlobsInSphere(const vector3& centre, float radius) override {
+      centres.push_back(centre);
+      radii.push_back(radius);
+    }
+    std::vector<vector3> centres;
+    std::vector<float> radii;
+  };
+  Recorder recorder(s_cpu->getCommon());
+  CpuResourceManager* const own = s_cpu->getCommon().m_resourceManager;
+  s_cpu->getCommon().m_resourceManager = &recorder;
+  universe->addAwakeSob(new Sphere("Field", vector3(10.0f, 20.0f, 30.0f), 2500.0f, false));
+  universe->addAwakeSob(new AxisAlignBox("Belt", 0.0f, 300.0f, 0.0f, 400.0f, 100.0f, 100.0f, false));
+  universe->addAwakeSob(new PointNamespace::Point("Rock", vector3(-5.0f, 0.0f, 5.0f), false));
+  struct Row {
+    const char* volume;
+    vector3 centre;
+    float radius;
+  };
+  const Row rows[] = {{"field", {10.0f, 20.0f, 30.0f}, 2500.0f},
+                      {"BELT", {0.0f, 0.0f, 100.0f}, 500.0f},
+                      {"Rock", {-5.0f, 0.0f, 5.0f}, 1000.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.volume);
+    recorder.radii.clear();
+    recorder.centres.clear();
+    ASSERT_TRUE(global.RunString((std::string("CPU_RemoveResourceBlob(1, '") + row.volume + "')").c_str(), false));
+    ASSERT_EQ(recorder.radii.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder.radii[0], row.radius);
+    EXPECT_EQ(recorder.centres[0], row.centre);
+  }
+  // An unknown volume or a player without a computer player removes nothing.
+  recorder.radii.clear();
+  ASSERT_TRUE(global.RunString("CPU_RemoveResourceBlob(1, 'nowhere') CPU_RemoveResourceBlob(0, 'field')", false));
+  EXPECT_TRUE(recorder.radii.empty());
+  s_cpu->getCommon().m_resourceManager = own;
 }
 
 }  // namespace
