@@ -162,6 +162,145 @@ TEST_F(StatesTest, ASquadronJoiningAnAttackGetsItsOrder) {
   ASSERT_EQ(Sent(OT_Move), 1) << "the newcomer is sent to the rendezvous";
 }
 
+TEST_F(StatesTest, ThirteenSquadronsEngageWhateverTheBalance) {
+  // A base worth 500 against fighters worth 30 each: twelve hold back, the thirteenth (the
+  // default forced size) sends the group in.
+  DefineShip("Fortress", "s.SquadronSize = 1\ns.frigateValue = 500\ns.visualRange = 4000\n"
+                         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\n");
+  classifier->AddToClass(Id("Fortress"), CpuClassifier::eBuilder);
+  ASSERT_EQ(fleet->cp_forceAttackGroupSize, 13u);
+  Own("Wing30", {0, 0, 0});
+  fleet->AddEnemySquadron(Wing("Fortress", 1, {0, 0, 20000}));
+  Pass();
+  CpuSquadGroup& group = *fleet->groups()[0];
+  group.SendOrderRequest(CpuSquadGroup::Attack);
+  for (int k = 1; k < 12; ++k) group.push_back(Wing("Wing30", 0, {0, 0, 0}));
+  Pass();
+  ASSERT_EQ(group.squadrons().size(), 12u);
+  EXPECT_EQ(group.getSubState(), 0) << "twelve are outmatched";
+  group.push_back(Wing("Wing30", 0, {0, 0, 0}));
+  Pass();
+  EXPECT_GT(group.attackState().balance(), 0) << "still outmatched";
+  EXPECT_EQ(group.getSubState(), 1);
+}
+
+TEST_F(StatesTest, OnlyAboveLevelZeroDoesAnAttackedGroupFlee) {
+  // On its way to a far base, the group is shot at by a slow fortress worth 500 it can see.
+  DefineShip("Fortress", "s.SquadronSize = 1\ns.frigateValue = 500\ns.mainEngineMaxSpeed = 10\n"
+                         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\n");
+  struct Row {
+    int level;
+    bool flees;
+  };
+  for (const Row row : {Row{0, false}, Row{1, true}, Row{2, true}}) {
+    SCOPED_TRACE(row.level);
+    TearDown();
+    SetUp();
+    common.m_levelOfDifficulty = row.level;
+    CpuSquadGroup& group = Attacking(20000.0f);
+    ASSERT_EQ(group.getSubState(), 1);
+    Squadron* fortress = Wing("Fortress", 1, {0, 0, 1000});
+    for (Sob* ship : fortress->getShips()) ship->getVisibility()->visualSpot(0);
+    group.getLeadSquadron()->getLeadShip()->addAttacker(fortress->getLeadShip());
+    s_sent.clear();
+    Pass();
+    if (row.flees) {
+      EXPECT_EQ(group.getTargetId(), 0u) << "a fleeing group gives up its target";
+    } else {
+      EXPECT_NE(group.getTargetId(), 0u);
+      EXPECT_EQ(group.getSubState(), 1);
+    }
+  }
+}
+
+TEST_F(StatesTest, ScoutsHaltAtEnemiesAtTheirGoalAndFleeWhenAttacked) {
+  DefineShip("Scout", "s.SquadronSize = 1\ns.mainEngineMaxSpeed = 100\ns.visualRange = 6000\n"
+                      "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                      "s.passiveFormation = 'delta'\n");
+  enum What { Arrive, EnemyAhead, Attacked };
+  struct Row {
+    What what;
+    int32_t subState;
+    int halts;
+    int moves;
+  };
+  const Row rows[] = {{Arrive, 0, 1, 0}, {EnemyAhead, 2, 1, 0}, {Attacked, 3, 0, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    classifier->AddToClass(Id("Scout"), CpuClassifier::eScout);
+    // Draws at the middle of the range: no sideways or height offsets.
+    CpuCommon::setRandomDrawForTests([] { return 1u << 31; });
+    Squadron* scout = Own("Scout", {0, 0, 0});
+    EnemyBase({0, 0, 20000});
+    Pass();
+    ASSERT_EQ(fleet->groups().size(), 1u);
+    CpuSquadGroup& group = *fleet->groups()[0];
+    ASSERT_EQ(group.getState(), CpuSquadGroup::Scout);
+    ASSERT_EQ(group.getSubState(), 1);
+    // Over the base, below it on the middle draw.
+    ASSERT_EQ(group.scoutState().destination(), vector3(0.0f, -4000.0f, 20000.0f));
+    Ship* ship = scout->getLeadShip();
+    vector3 at = vector3(0, 0, 0);
+    if (row.what == Arrive) {
+      at = group.scoutState().destination() + vector3(1000.0f, 0.0f, 0.0f);
+      ship->setPosition(at);
+      ship->changedPosition();
+    } else if (row.what == EnemyAhead) {
+      Wing("Wing30", 1, {0, 0, 4000});
+    } else {
+      Squadron* enemy = Wing("Wing30", 1, {0, 0, 2000});
+      ship->addAttacker(enemy->getLeadShip());
+    }
+    s_sent.clear();
+    Pass();
+    EXPECT_EQ(group.getState(), CpuSquadGroup::Scout);
+    EXPECT_EQ(group.getSubState(), row.subState);
+    EXPECT_EQ(Sent(OT_Halt), row.halts);
+    EXPECT_EQ(Sent(OT_Move), row.moves);
+    if (row.what == Attacked) {
+      // 5000 straight away from the attacker.
+      const vector3 flee = group.scoutState().fleePoint();
+      EXPECT_NEAR(flee.x, 0.0f, 0.5f);
+      EXPECT_NEAR(flee.y, 0.0f, 0.5f);
+      EXPECT_NEAR(flee.z, -5000.0f, 0.5f);
+    }
+  }
+  CpuCommon::setRandomDrawForTests(nullptr);
+}
+
+TEST_F(StatesTest, ADefendGroupHoldsNearItsDefendPosition) {
+  // A refinery to defend and a fighter group far from it or already beside its defend position.
+  Own("Refinery", {0, 0, 0});
+  vector3 hold;
+  ASSERT_TRUE(fleet->GetBestDefendPosition({0, 0, 0}, hold, 6000.0f));
+  struct Row {
+    const char* where;
+    vector3 at;
+    int moves;
+  };
+  const Row rows[] = {{"far", {0, 0, 15000}, 1}, {"within 2500", hold + vector3(2000.0f, 0.0f, 0.0f), 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    Squadron* wing = Own("Wing30", row.at);
+    Pass();
+    CpuSquadGroup* group = nullptr;
+    for (const auto& g : fleet->groups())
+      if (g->getLeadSquadron() == wing) group = g.get();
+    ASSERT_NE(group, nullptr);
+    group->SendOrderRequest(CpuSquadGroup::Defend);
+    s_sent.clear();
+    Pass();
+    EXPECT_EQ(group->getState(), CpuSquadGroup::Defend);
+    EXPECT_EQ(group->getSubState(), 2);
+    EXPECT_EQ(Sent(OT_Move), row.moves);
+    fleet->RemoveSquadron(wing);
+  }
+}
+
 TEST_F(StatesTest, ThreatAndDistanceHelpers) {
   SquadronList enemies(SquadronList::SL_NoObserve);
   enemies.push_back(Wing("Wing30", 1, {1000, 0, 0}));
