@@ -9,6 +9,9 @@
 
 #include "app/savegame/savestream.h"
 #include "game/ai/cpustates.h"
+#include "game/players/player.h"
+#include "game/ships/upcalls.h"
+#include "game/ai/cpuhelper.h"
 #include "game/session/order.h"
 #include "game/session/senders.h"
 #include "tests/game/ai/fleet_fixture.h"
@@ -160,6 +163,60 @@ TEST_F(StatesTest, ASquadronJoiningAnAttackGetsItsOrder) {
   s_sent.clear();
   group.push_back(Wing("Wing30", 0, {500, 0, 0}));
   ASSERT_EQ(Sent(OT_Move), 1) << "the newcomer is sent to the rendezvous";
+}
+
+TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay) {
+  // A battlecruiser whose ships may jump and whose first ship carries a "HYPERSPACE" module;
+  // the jump of the group costs 500.
+  struct Jumps : CpuAbilityView {
+    float costOfHyperspacingShips(const SquadronList&, const vector3&, const vector3&) const override {
+      return 500.0f;
+    }
+    void subSystemsOf(const Ship& ship, Selection& out) const override { out.push_back(const_cast<Ship*>(&ship)); }
+    const char* subSystemTypeName(const Sob&) const override { return "HYPERSPACE"; }
+  };
+  static ShipsUpCalls s_ships;
+  s_ships = shipsUpCalls();
+  ShipsUpCalls ships = s_ships;
+  ships.orderRule = [](int32_t order) {
+    return order == OT_Hyperspace ? Ship::OrderRule{Ship::OrderRule::Always, 0} : s_ships.orderRule(order);
+  };
+  setShipsUpCalls(ships);
+  Jumps view;
+  setCpuAbilityView(&view);
+  DefineShip("ULM_BATTLECRUISER", "s.SquadronSize = 1\ns.frigateValue = 30\ns.mainEngineMaxSpeed = 100\n"
+                                  "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                                  "s.passiveFormation = 'delta'\n");
+  struct Row {
+    int resources;
+    int jumps;
+    int moves;
+    float rendezvousZ;
+  };
+  // With enough RUs the group jumps to 3000 short of the base 20000 away; without, it hops.
+  for (const Row row : {Row{1000, 1, 0, 17000.0f}, Row{400, 0, 1, 3000.0f}}) {
+    SCOPED_TRACE(row.resources);
+    classifier->AddToClass(Id("ULM_BATTLECRUISER"), CpuClassifier::eCapital);
+    PlayerAt(0)->setNumResourceUnits(Player::RU::fromInt(row.resources));
+    Own("ULM_BATTLECRUISER", {0, 0, 0});
+    EnemyBase({0, 0, 20000});
+    Pass();
+    ASSERT_EQ(fleet->groups().size(), 1u);
+    CpuSquadGroup& group = *fleet->groups()[0];
+    group.SendOrderRequest(CpuSquadGroup::Attack);
+    s_sent.clear();
+    Pass();
+    EXPECT_EQ(group.getSubState(), 1);
+    EXPECT_EQ(Sent(OT_Hyperspace), row.jumps);
+    EXPECT_EQ(Sent(OT_Move), row.moves);
+    EXPECT_NEAR(group.attackState().rendezvous().z, row.rendezvousZ, 0.5f);
+    EXPECT_NEAR(group.attackState().rendezvous().x, 0.0f, 0.5f);
+    TearDown();
+    SetUp();
+    setShipsUpCalls(ships);
+  }
+  setCpuAbilityView(nullptr);
+  setShipsUpCalls(s_ships);
 }
 
 TEST_F(StatesTest, ThirteenSquadronsEngageWhateverTheBalance) {
