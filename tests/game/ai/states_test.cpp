@@ -219,6 +219,54 @@ TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay)
   setShipsUpCalls(s_ships);
 }
 
+TEST_F(StatesTest, AGroupThroughAGateWaitsUntilOutAndAwake) {
+  // Two own gates joined to each other, one beside the group and one beside a base 50000 away.
+  struct Gates : CpuAbilityView {
+    Squadron* targetGateOf(const Squadron& gate) const override { return &gate == near ? far : near; }
+    Squadron* near = nullptr;
+    Squadron* far = nullptr;
+  };
+  DefineShip("Gate", "s.SquadronSize = 1\n"
+                     "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                     "s.passiveFormation = 'delta'\n");
+  classifier->AddToClass(Id("Gate"), CpuClassifier::eHyperspaceGate);
+  Gates view;
+  view.near = Own("Gate", {0, 0, 1000});
+  view.far = Own("Gate", {0, 0, 49000});
+  setCpuAbilityView(&view);
+  PlayerAt(0)->setNumResourceUnits(Player::RU::fromInt(1000));
+  Squadron* wing = Own("Wing30", {0, 0, 0});
+  EnemyBase({0, 0, 50000});
+  Pass();
+  CpuSquadGroup* group = nullptr;
+  for (const auto& g : fleet->groups())
+    if (g->getLeadSquadron() == wing) group = g.get();
+  ASSERT_NE(group, nullptr);
+  group->SendOrderRequest(CpuSquadGroup::Attack);
+  s_sent.clear();
+  Pass();
+  ASSERT_EQ(group->getSubState(), 6);
+  ASSERT_EQ(Sent(OT_HyperspaceViaGate), 1);
+  // Asleep in the gate, then awake but still travelling: the group waits without orders.
+  s_sent.clear();
+  wing->anesthetizeSquadronOnly();
+  group->Update();
+  EXPECT_EQ(group->getSubState(), 6);
+  EXPECT_TRUE(s_sent.empty());
+  wing->rouseSquadronOnly();
+  squadtest::Probe probe;
+  ASSERT_TRUE(wing->addCommand(new squadtest::TestCommand(wing, COMMAND_HyperspaceViaGate, Command::CO_Player, probe,
+                                                          "through the gate")));
+  Pass();
+  EXPECT_EQ(group->getSubState(), 6);
+  EXPECT_TRUE(s_sent.empty());
+  // Out and awake: it chooses again (and, the gate still on its way, takes it again).
+  wing->killAllCommands();
+  Pass();
+  EXPECT_EQ(Sent(OT_HyperspaceViaGate), 1);
+  setCpuAbilityView(nullptr);
+}
+
 TEST_F(StatesTest, ThirteenSquadronsEngageWhateverTheBalance) {
   // A base worth 500 against fighters worth 30 each: twelve hold back, the thirteenth (the
   // default forced size) sends the group in.
