@@ -95,6 +95,8 @@ class LuaCpuTest : public AiTest {
   }
   void TearDown() override {
     LuaLibMan::DeRegisterLibrary(global, LuaCPULib::kName);
+    LuaCPULib::setSobGroupLookupForTests(nullptr);
+    s_group = nullptr;
     LuaCPULib::setLookupForTests(nullptr);
     s_cpu = nullptr;
     AiTest::TearDown();
@@ -106,7 +108,16 @@ class LuaCpuTest : public AiTest {
     return n;
   }
 
+  /// Names the group "wing" for the group functions.
+  static void NameGroup(const SquadronList* group) {
+    s_group = group;
+    LuaCPULib::setSobGroupLookupForTests([](const char* name) -> const SquadronList* {
+      return std::string(name) == "wing" ? s_group : nullptr;
+    });
+  }
+
   static inline VR2CpuPlayer* s_cpu = nullptr;
+  static inline const SquadronList* s_group = nullptr;
   LuaConfig global{""};
 };
 
@@ -156,6 +167,46 @@ TEST_F(LuaCpuTest, UnknownGroupsAndVolumesChangeNothing) {
   EXPECT_EQ(Value("CPU_AddDefendTarget(1, 'nowhere', 5)"), 0);
   EXPECT_EQ(Value("CPU_AddDefendTarget(0, 'nowhere', 5)"), 0);
   ASSERT_TRUE(global.RunString("CPU_RemoveResourceBlob(1, 'nowhere') CPU_RemoveDefendTarget(1, 7)", false));
+}
+
+TEST_F(LuaCpuTest, NamedGroupsHandOverOnlyThePlayersSquadrons) {
+  // A group of player 0's squadron between two of player 1's.
+  SquadronList wing(SquadronList::SL_NoObserve);
+  Squadron* first = NewSquadron("Fighter", 1);
+  wing.push_back(first);
+  wing.push_back(NewSquadron("Fighter", 0));
+  wing.push_back(NewSquadron("Fighter", 1));
+  NameGroup(&wing);
+  struct Row {
+    const char* call;
+    std::vector<std::string> fleetCalls;
+  };
+  const Row rows[] = {{"CPU_AddSobGroup(1, 'wing')", {"AddSquadron 1", "AddSquadron 1"}},
+                      {"CPU_RemoveSobGroup(1, 'wing')", {"RemoveSquadron 1", "RemoveSquadron 1"}},
+                      {"CPU_AddSobGroup(0, 'wing')", {}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    s_fleetCalls.clear();
+    ASSERT_TRUE(global.RunString(row.call, false));
+    EXPECT_EQ(s_fleetCalls, row.fleetCalls);
+  }
+  EXPECT_EQ(wing.size(), 3u) << "the group itself stays as it was";
+  // The group's first squadron is defended; asking again changes its priority, not its id.
+  const TargetList& targets = s_cpu->getFleetCommand()->GetDefendTargetList();
+  const double id = Value("CPU_AddDefendSobGroup(1, 'wing', 5)");
+  ASSERT_GE(id, 1);
+  EXPECT_EQ(Value("CPU_AddDefendSobGroup(1, 'wing', 8)"), id);
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].targetSquadron(), first);
+  EXPECT_EQ(targets[0].priority(), 8);
+  EXPECT_EQ(targets[0].type(), 3);
+  EXPECT_FLOAT_EQ(targets[0].radius(), 6000.0f);
+  EXPECT_EQ(Value("CPU_AddDefendSobGroup(0, 'wing', 5)"), 0) << "no computer player";
+  // A group without squadrons gives no target.
+  const SquadronList empty(SquadronList::SL_NoObserve);
+  NameGroup(&empty);
+  EXPECT_EQ(Value("CPU_AddDefendSobGroup(1, 'wing', 5)"), 0);
+  EXPECT_EQ(targets.size(), 1u);
 }
 
 TEST_F(LuaCpuTest, DefendTargetsAtVolumes) {
