@@ -154,6 +154,14 @@ TEST_F(LuaCpuTest, ReadsAndRunsInTheComputerPlayersState) {
   vr2test::ReportCapture reports;
   EXPECT_TRUE(global.RunString("CPU_DoString(1, 'error(\"broken\")') after = 1", false));
   EXPECT_EQ(Value("after"), 1);
+  // So is a file that does not load, missing or broken; one that loads runs there.
+  m_dir.write("AI/broken.lua", "this is not a script\n");
+  m_dir.write("AI/good.lua", "fromFile = 7\n");
+  EXPECT_TRUE(global.RunString("CPU_DoFile(1, 'Data:AI/missing.lua') CPU_DoFile(1, 'Data:AI/broken.lua') "
+                               "CPU_DoFile(1, 'Data:AI/good.lua') later = 2",
+                               false));
+  EXPECT_EQ(Value("later"), 2);
+  EXPECT_EQ(Value("CPU_GetVar(1, 'fromFile')"), 7);
 }
 
 TEST_F(LuaCpuTest, UnknownGroupsAndVolumesChangeNothing) {
