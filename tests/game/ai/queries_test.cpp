@@ -81,6 +81,31 @@ TEST_F(QueryTest, NoEnemyFoldsToTheEmptyAnswers) {
   EXPECT_EQ(Number("PlayersMilitary_Total(player_ally, player_max)"), 30);
 }
 
+// A fourth player, so that a single index and the bits of the selector numbers differ: index 3
+// read as bits would be players 0 and 1.
+class FourPlayerQueryTest : public QueryTest {
+ protected:
+  size_t worldPlayers() const override { return 4; }
+};
+
+TEST_F(FourPlayerQueryTest, ASingleIndexSelectsThatPlayer) {
+  PlayerAt(3)->setAllies(1u << 3);
+  Own("Wing30", {0, 0, 0});
+  Wing("Wing30", 1, {0, 0, 9000});
+  Wing("Wing30", 3, {0, 0, 9000});
+  Wing("Wing30", 3, {0, 0, 9500});
+  Wing("Wing30", 3, {0, 0, 9900});
+  Pass();
+  for (const char* kind : {"player_min", "player_max", "player_total"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(Number((std::string("PlayersPopulation(3, ") + kind + ")").c_str()), 3);
+    EXPECT_EQ(Number((std::string("PlayersMilitary_Total(3, ") + kind + ")").c_str()), 90);
+  }
+  EXPECT_EQ(Number("PlayersPopulation(player_enemy, player_total)"), 4);
+  EXPECT_EQ(Number("Player_IsEnemy(3)"), 1);
+  EXPECT_EQ(Number("Player_IsEnemy(4)"), 0);
+}
+
 class LuaCpuTest : public AiTest {
  protected:
   void SetUp() override {
