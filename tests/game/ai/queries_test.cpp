@@ -191,6 +191,7 @@ TEST_F(LuaCpuTest, ReadsAndRunsInTheComputerPlayersState) {
 
 TEST_F(LuaCpuTest, UnknownGroupsAndVolumesChangeNothing) {
   vr2test::ReportCapture reports;
+  s_fleetCalls.clear();
   ASSERT_TRUE(global.RunString("CPU_AddSobGroup(1, 'wing')", false));
   EXPECT_TRUE(reports.contains("CPU_AddSobGroup: could not find sobgroup (wing)"));
   ASSERT_TRUE(global.RunString("CPU_RemoveSobGroup(1, 'wing')", false));
@@ -200,6 +201,8 @@ TEST_F(LuaCpuTest, UnknownGroupsAndVolumesChangeNothing) {
   EXPECT_EQ(Value("CPU_AddDefendTarget(1, 'nowhere', 5)"), 0);
   EXPECT_EQ(Value("CPU_AddDefendTarget(0, 'nowhere', 5)"), 0);
   ASSERT_TRUE(global.RunString("CPU_RemoveResourceBlob(1, 'nowhere') CPU_RemoveDefendTarget(1, 7)", false));
+  EXPECT_TRUE(s_fleetCalls.empty()) << "no squadron was handed over or taken away";
+  EXPECT_TRUE(s_cpu->getFleetCommand()->GetDefendTargetList().empty());
 }
 
 TEST_F(LuaCpuTest, NamedGroupsHandOverOnlyThePlayersSquadrons) {
