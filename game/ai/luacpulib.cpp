@@ -11,6 +11,8 @@
 #include "game/ai/cpuplayer.h"
 #include "game/ai/cputarget.h"
 #include "game/session/gameobj.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/squadronlist.h"
 #include "game/world/sob/volume.h"
 #include "game/world/universe.h"
 #include "lua/luabinding.h"
@@ -125,22 +127,60 @@ void CPU_DoFile(int player, const char* path) {
   if (LuaConfig* state = cpu != nullptr ? cpu->getLuaConfig() : nullptr) state->LoadFile(path);
 }
 
-// Named squadron groups are not kept by this build's world: every name is unknown.
-void CPU_AddSobGroup(int player, const char* group) {
-  (void)player;
-  dbTracefAux("CPU_AddSobGroup: could not find sobgroup (%s)", group);
+const SquadronList* (*s_groupLookup)(const char* name) = nullptr;
+
+// The named squadron group; this build's world keeps no named groups, so without a test's
+// look-up every name is unknown.
+const SquadronList* findSobGroup(const char* name) {
+  return s_groupLookup != nullptr && name != nullptr ? s_groupLookup(name) : nullptr;
 }
 
-void CPU_RemoveSobGroup(int player, const char* group) {
-  (void)player;
-  dbTracefAux("CPU_RemoveSobGroup: could not find sobgroup (%s)", group);
+// The group's squadrons of that player, in the group's order, go to (or leave) its computer
+// player; the group itself is left as it is.
+void handOver(int player, const SquadronList& group, bool add) {
+  VR2CpuPlayer* cpu = cpuOf(player);
+  if (cpu == nullptr) return;
+  std::vector<Squadron*> own;
+  for (Squadron* squadron : group)
+    if (squadron != nullptr && squadron->getPlayerIndex() == player) own.push_back(squadron);
+  for (Squadron* squadron : own) {
+    if (add) {
+      cpu->AddSquadron(squadron);
+    } else {
+      cpu->RemoveSquadron(squadron);
+    }
+  }
 }
 
-double CPU_AddDefendSobGroup(int player, const char* group, int priority) {
-  (void)priority;
-  if (cpuOf(player) == nullptr) return 0.0;
-  dbTracefAux("CPU_AddDefendSobGroup: could not find sobgroup (%s)", group);
-  return 0.0;
+void CPU_AddSobGroup(int player, const char* name) {
+  const SquadronList* group = findSobGroup(name);
+  if (group == nullptr) {
+    dbTracefAux("CPU_AddSobGroup: could not find sobgroup (%s)", name);
+    return;
+  }
+  handOver(player, *group, true);
+}
+
+void CPU_RemoveSobGroup(int player, const char* name) {
+  const SquadronList* group = findSobGroup(name);
+  if (group == nullptr) {
+    dbTracefAux("CPU_RemoveSobGroup: could not find sobgroup (%s)", name);
+    return;
+  }
+  handOver(player, *group, false);
+}
+
+// A group without squadrons gives no target: the answer is 0 and nothing is added.
+double CPU_AddDefendSobGroup(int player, const char* name, int priority) {
+  CpuFleetCommand* fleet = fleetOf(player);
+  if (fleet == nullptr) return 0.0;
+  const SquadronList* group = findSobGroup(name);
+  if (group == nullptr) {
+    dbTracefAux("CPU_AddDefendSobGroup: could not find sobgroup (%s)", name);
+    return 0.0;
+  }
+  if (group->empty() || (*group)[0] == nullptr) return 0.0;
+  return static_cast<double>(fleet->AddDefendTarget((*group)[0], priority, kScriptTarget));
 }
 
 double CPU_AddDefendTarget(int player, const char* volumeName, int priority) {
@@ -198,6 +238,7 @@ LuaCPULib::LuaCPULib() { LuaLibMan::AddLibrary(kName, this); }
 LuaCPULib::~LuaCPULib() { LuaLibMan::RemLibrary(kName, this); }
 LuaCPULib& LuaCPULib::instance() { return s_library; }
 void LuaCPULib::setLookupForTests(CpuPlayer* (*lookup)(unsigned long player)) { s_lookup = lookup; }
+void LuaCPULib::setSobGroupLookupForTests(const SquadronList* (*lookup)(const char* name)) { s_groupLookup = lookup; }
 
 bool LuaCPULib::Register(LuaConfig& config) {
   LuaConfig* c = &config;

@@ -12,6 +12,7 @@
 #include "lua/lualibrary.h"
 
 class CpuPlayer;
+class SquadronList;
 
 class LuaCPULib final : public LuaLibrary {
  public:
@@ -22,6 +23,9 @@ class LuaCPULib final : public LuaLibrary {
   static LuaCPULib& instance();
   /// Test seam: where the functions find a player's computer player (null: the match's).
   static void setLookupForTests(CpuPlayer* (*lookup)(unsigned long player));
+  /// Test seam: where the group functions find a named squadron group (null: the world's named
+  /// groups, of which this build keeps none, so every name is unknown).
+  static void setSobGroupLookupForTests(const SquadronList* (*lookup)(const char* name));
 
   /// Sets "TT_MotherShip", "TT_Builder" and "TT_Refinery", binds the functions, sets
   /// "kNumModes".

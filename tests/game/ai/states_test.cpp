@@ -9,6 +9,9 @@
 
 #include "app/savegame/savestream.h"
 #include "game/ai/cpustates.h"
+#include "game/players/player.h"
+#include "game/ships/upcalls.h"
+#include "game/ai/cpuhelper.h"
 #include "game/session/order.h"
 #include "game/session/senders.h"
 #include "tests/game/ai/fleet_fixture.h"
@@ -160,6 +163,247 @@ TEST_F(StatesTest, ASquadronJoiningAnAttackGetsItsOrder) {
   s_sent.clear();
   group.push_back(Wing("Wing30", 0, {500, 0, 0}));
   ASSERT_EQ(Sent(OT_Move), 1) << "the newcomer is sent to the rendezvous";
+}
+
+TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay) {
+  // A battlecruiser whose ships may jump and whose first ship carries a "HYPERSPACE" module;
+  // the jump of the group costs 500.
+  struct Jumps : CpuAbilityView {
+    float costOfHyperspacingShips(const SquadronList&, const vector3&, const vector3&) const override {
+      return 500.0f;
+    }
+    void subSystemsOf(const Ship& ship, Selection& out) const override { out.push_back(const_cast<Ship*>(&ship)); }
+    const char* subSystemTypeName(const Sob&) const override { return "HYPERSPACE"; }
+  };
+  static ShipsUpCalls s_ships;
+  s_ships = shipsUpCalls();
+  ShipsUpCalls ships = s_ships;
+  ships.orderRule = [](int32_t order) {
+    return order == OT_Hyperspace ? Ship::OrderRule{Ship::OrderRule::Always, 0} : s_ships.orderRule(order);
+  };
+  setShipsUpCalls(ships);
+  Jumps view;
+  setCpuAbilityView(&view);
+  DefineShip("ULM_BATTLECRUISER", "s.SquadronSize = 1\ns.frigateValue = 30\ns.mainEngineMaxSpeed = 100\n"
+                                  "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                                  "s.passiveFormation = 'delta'\n");
+  struct Row {
+    int resources;
+    int jumps;
+    int moves;
+    float rendezvousZ;
+  };
+  // With enough RUs the group jumps to 3000 short of the base 20000 away; without, it hops.
+  for (const Row row : {Row{1000, 1, 0, 17000.0f}, Row{400, 0, 1, 3000.0f}}) {
+    SCOPED_TRACE(row.resources);
+    classifier->AddToClass(Id("ULM_BATTLECRUISER"), CpuClassifier::eCapital);
+    PlayerAt(0)->setNumResourceUnits(Player::RU::fromInt(row.resources));
+    Own("ULM_BATTLECRUISER", {0, 0, 0});
+    EnemyBase({0, 0, 20000});
+    Pass();
+    ASSERT_EQ(fleet->groups().size(), 1u);
+    CpuSquadGroup& group = *fleet->groups()[0];
+    group.SendOrderRequest(CpuSquadGroup::Attack);
+    s_sent.clear();
+    Pass();
+    EXPECT_EQ(group.getSubState(), 1);
+    EXPECT_EQ(Sent(OT_Hyperspace), row.jumps);
+    EXPECT_EQ(Sent(OT_Move), row.moves);
+    EXPECT_NEAR(group.attackState().rendezvous().z, row.rendezvousZ, 0.5f);
+    EXPECT_NEAR(group.attackState().rendezvous().x, 0.0f, 0.5f);
+    TearDown();
+    SetUp();
+    setShipsUpCalls(ships);
+  }
+  setCpuAbilityView(nullptr);
+  setShipsUpCalls(s_ships);
+}
+
+TEST_F(StatesTest, AGroupThroughAGateWaitsUntilOutAndAwake) {
+  // Two own gates joined to each other, one beside the group and one beside a base 50000 away.
+  struct Gates : CpuAbilityView {
+    Squadron* targetGateOf(const Squadron& gate) const override { return &gate == near ? far : near; }
+    Squadron* near = nullptr;
+    Squadron* far = nullptr;
+  };
+  DefineShip("Gate", "s.SquadronSize = 1\n"
+                     "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                     "s.passiveFormation = 'delta'\n");
+  classifier->AddToClass(Id("Gate"), CpuClassifier::eHyperspaceGate);
+  Gates view;
+  view.near = Own("Gate", {0, 0, 1000});
+  view.far = Own("Gate", {0, 0, 49000});
+  setCpuAbilityView(&view);
+  PlayerAt(0)->setNumResourceUnits(Player::RU::fromInt(1000));
+  Squadron* wing = Own("Wing30", {0, 0, 0});
+  EnemyBase({0, 0, 50000});
+  Pass();
+  CpuSquadGroup* group = nullptr;
+  for (const auto& g : fleet->groups())
+    if (g->getLeadSquadron() == wing) group = g.get();
+  ASSERT_NE(group, nullptr);
+  group->SendOrderRequest(CpuSquadGroup::Attack);
+  s_sent.clear();
+  Pass();
+  ASSERT_EQ(group->getSubState(), 6);
+  ASSERT_EQ(Sent(OT_HyperspaceViaGate), 1);
+  // Asleep in the gate, then awake but still travelling: the group waits without orders.
+  s_sent.clear();
+  wing->anesthetizeSquadronOnly();
+  group->Update();
+  EXPECT_EQ(group->getSubState(), 6);
+  EXPECT_TRUE(s_sent.empty());
+  wing->rouseSquadronOnly();
+  squadtest::Probe probe;
+  ASSERT_TRUE(wing->addCommand(new squadtest::TestCommand(wing, COMMAND_HyperspaceViaGate, Command::CO_Player, probe,
+                                                          "through the gate")));
+  Pass();
+  EXPECT_EQ(group->getSubState(), 6);
+  EXPECT_TRUE(s_sent.empty());
+  // Out and awake: it chooses again (and, the gate still on its way, takes it again).
+  wing->killAllCommands();
+  Pass();
+  EXPECT_EQ(Sent(OT_HyperspaceViaGate), 1);
+  setCpuAbilityView(nullptr);
+}
+
+TEST_F(StatesTest, ThirteenSquadronsEngageWhateverTheBalance) {
+  // A base worth 500 against fighters worth 30 each: twelve hold back, the thirteenth (the
+  // default forced size) sends the group in.
+  DefineShip("Fortress", "s.SquadronSize = 1\ns.frigateValue = 500\ns.visualRange = 4000\n"
+                         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\n");
+  classifier->AddToClass(Id("Fortress"), CpuClassifier::eBuilder);
+  ASSERT_EQ(fleet->cp_forceAttackGroupSize, 13u);
+  Own("Wing30", {0, 0, 0});
+  fleet->AddEnemySquadron(Wing("Fortress", 1, {0, 0, 20000}));
+  Pass();
+  CpuSquadGroup& group = *fleet->groups()[0];
+  group.SendOrderRequest(CpuSquadGroup::Attack);
+  for (int k = 1; k < 12; ++k) group.push_back(Wing("Wing30", 0, {0, 0, 0}));
+  Pass();
+  ASSERT_EQ(group.squadrons().size(), 12u);
+  EXPECT_EQ(group.getSubState(), 0) << "twelve are outmatched";
+  group.push_back(Wing("Wing30", 0, {0, 0, 0}));
+  Pass();
+  EXPECT_GT(group.attackState().balance(), 0) << "still outmatched";
+  EXPECT_EQ(group.getSubState(), 1);
+}
+
+TEST_F(StatesTest, OnlyAboveLevelZeroDoesAnAttackedGroupFlee) {
+  // On its way to a far base, the group is shot at by a slow fortress worth 500 it can see.
+  DefineShip("Fortress", "s.SquadronSize = 1\ns.frigateValue = 500\ns.mainEngineMaxSpeed = 10\n"
+                         "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\n");
+  struct Row {
+    int level;
+    bool flees;
+  };
+  for (const Row row : {Row{0, false}, Row{1, true}, Row{2, true}}) {
+    SCOPED_TRACE(row.level);
+    TearDown();
+    SetUp();
+    common.m_levelOfDifficulty = row.level;
+    CpuSquadGroup& group = Attacking(20000.0f);
+    ASSERT_EQ(group.getSubState(), 1);
+    Squadron* fortress = Wing("Fortress", 1, {0, 0, 1000});
+    for (Sob* ship : fortress->getShips()) ship->getVisibility()->visualSpot(0);
+    group.getLeadSquadron()->getLeadShip()->addAttacker(fortress->getLeadShip());
+    s_sent.clear();
+    Pass();
+    if (row.flees) {
+      EXPECT_EQ(group.getTargetId(), 0u) << "a fleeing group gives up its target";
+    } else {
+      EXPECT_NE(group.getTargetId(), 0u);
+      EXPECT_EQ(group.getSubState(), 1);
+    }
+  }
+}
+
+TEST_F(StatesTest, ScoutsHaltAtEnemiesAtTheirGoalAndFleeWhenAttacked) {
+  DefineShip("Scout", "s.SquadronSize = 1\ns.mainEngineMaxSpeed = 100\ns.visualRange = 6000\n"
+                      "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                      "s.passiveFormation = 'delta'\n");
+  enum What { Arrive, EnemyAhead, Attacked };
+  struct Row {
+    What what;
+    int32_t subState;
+    int halts;
+    int moves;
+  };
+  const Row rows[] = {{Arrive, 0, 1, 0}, {EnemyAhead, 2, 1, 0}, {Attacked, 3, 0, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    classifier->AddToClass(Id("Scout"), CpuClassifier::eScout);
+    // Draws at the middle of the range: no sideways or height offsets.
+    CpuCommon::setRandomDrawForTests([] { return 1u << 31; });
+    Squadron* scout = Own("Scout", {0, 0, 0});
+    EnemyBase({0, 0, 20000});
+    Pass();
+    ASSERT_EQ(fleet->groups().size(), 1u);
+    CpuSquadGroup& group = *fleet->groups()[0];
+    ASSERT_EQ(group.getState(), CpuSquadGroup::Scout);
+    ASSERT_EQ(group.getSubState(), 1);
+    // Over the base, below it on the middle draw.
+    ASSERT_EQ(group.scoutState().destination(), vector3(0.0f, -4000.0f, 20000.0f));
+    Ship* ship = scout->getLeadShip();
+    vector3 at = vector3(0, 0, 0);
+    if (row.what == Arrive) {
+      at = group.scoutState().destination() + vector3(1000.0f, 0.0f, 0.0f);
+      ship->setPosition(at);
+      ship->changedPosition();
+    } else if (row.what == EnemyAhead) {
+      Wing("Wing30", 1, {0, 0, 4000});
+    } else {
+      Squadron* enemy = Wing("Wing30", 1, {0, 0, 2000});
+      ship->addAttacker(enemy->getLeadShip());
+    }
+    s_sent.clear();
+    Pass();
+    EXPECT_EQ(group.getState(), CpuSquadGroup::Scout);
+    EXPECT_EQ(group.getSubState(), row.subState);
+    EXPECT_EQ(Sent(OT_Halt), row.halts);
+    EXPECT_EQ(Sent(OT_Move), row.moves);
+    if (row.what == Attacked) {
+      // 5000 straight away from the attacker.
+      const vector3 flee = group.scoutState().fleePoint();
+      EXPECT_NEAR(flee.x, 0.0f, 0.5f);
+      EXPECT_NEAR(flee.y, 0.0f, 0.5f);
+      EXPECT_NEAR(flee.z, -5000.0f, 0.5f);
+    }
+  }
+  CpuCommon::setRandomDrawForTests(nullptr);
+}
+
+TEST_F(StatesTest, ADefendGroupHoldsNearItsDefendPosition) {
+  // A refinery to defend and a fighter group far from it or already beside its defend position.
+  Own("Refinery", {0, 0, 0});
+  vector3 hold;
+  ASSERT_TRUE(fleet->GetBestDefendPosition({0, 0, 0}, hold, 6000.0f));
+  struct Row {
+    const char* where;
+    vector3 at;
+    int moves;
+  };
+  const Row rows[] = {{"far", {0, 0, 15000}, 1}, {"within 2500", hold + vector3(2000.0f, 0.0f, 0.0f), 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    Squadron* wing = Own("Wing30", row.at);
+    Pass();
+    CpuSquadGroup* group = nullptr;
+    for (const auto& g : fleet->groups())
+      if (g->getLeadSquadron() == wing) group = g.get();
+    ASSERT_NE(group, nullptr);
+    group->SendOrderRequest(CpuSquadGroup::Defend);
+    s_sent.clear();
+    Pass();
+    EXPECT_EQ(group->getState(), CpuSquadGroup::Defend);
+    EXPECT_EQ(group->getSubState(), 2);
+    EXPECT_EQ(Sent(OT_Move), row.moves);
+    fleet->RemoveSquadron(wing);
+  }
 }
 
 TEST_F(StatesTest, ThreatAndDistanceHelpers) {
