@@ -197,6 +197,7 @@ TEST_F(BundledData, EveryScreenFileLoadsWithEveryElementPlacedInItsParent) {
       {"data:UI\\NewUI\\ChatFloating.lua", "ChatFloating"},
       {"data:UI\\NewUI\\BuildQueueMenu.lua", "BuildQueueMenu"},
       {"data:UI\\NewUI\\Demo\\WidgetDemo.lua", "WidgetDemo"},
+      {"data:UI\\NewUI\\Taskbar.lua", "NewTaskbar"},
   };
   std::vector<std::string> misplaced;
   for (const auto& [file, name] : screens) {
