@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -12,7 +13,13 @@
 #include <vector>
 
 #include "core/localizer.h"
+#include "game/hud/mainuiimpl.h"
 #include "game/sensors/overlay/ati.h"
+#include "game/sensors/overlay/atisobs.h"
+#include "game/sensors/overlay/orderfeedback.h"
+#include "game/sensors/overlay/tacticaloverlay.h"
+#include "game/sensors/pieplate.h"
+#include "game/session/order.h"
 #include "game/hud/subtitle.h"
 #include "data/bundled_fixture.h"
 #include "lua/localedir/localizerdirectory.h"
@@ -427,6 +434,78 @@ TEST_F(BundledData, TheSensorsBlobAndPingFilesHoldTemplatesTheirOwnersRead) {
   EXPECT_FALSE(Complains(capture, line)) << line;
   EXPECT_FALSE(capture.contains("Unable to load")) << ::testing::PrintToString(capture.lines());
   for (const ATIVisFlag* table : {ATIVisibilityFlags, kSensorsFlags, kBlobFlags, kPingFlags}) ATIPossibleVisFlagsRemove(table);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bundledtest;
+
+// Each item made its graphic, or takes one from a parameter.
+bool AllItemsHaveGraphics(const ATITemplate& overlay) {
+  for (const ATIItem2D& item : overlay.items2D())
+    if (item.graphic == nullptr && item.graphicParam < 0) return false;
+  for (const ATIItem3D& item : overlay.items3D())
+    if (item.graphic == nullptr && item.graphicParam < 0) return false;
+  return true;
+}
+
+// The in-world overlays, the order feedback, the tactical overlay with an icon for every ship
+// type's "TOIcon", the movement disc and the selection priorities, through the loaders the game
+// starts them with: every template the overlays' start-up reads is there and makes its
+// graphics, the disc has its own colours for the orders a skirmish points with, and nothing
+// complains.
+TEST_F(BundledData, TheOverlayDiscFeedbackPriorityAndTacticalFilesLoadThroughTheirLoaders) {
+  vr2test::ReportCapture capture;
+  ASSERT_TRUE(ATIStartup());
+  const std::pair<const char*, const ATITemplate*> overlays[] = {
+      {"friendly", &ATIFriendly},           {"allied", &ATIAllied},
+      {"enemy", &ATIEnemy},                 {"resource", &ATIResource},
+      {"missilefriendly", &ATIMissileFriendly}, {"missileallied", &ATIMissileAllied},
+      {"missileenemy", &ATIMissileEnemy},   {"subsystemFriendly", &ATISubSystemFriendly},
+      {"subsystemAllied", &ATISubSystemAllied}, {"subsystemEnemy", &ATISubSystemEnemy},
+      {"sphereRangeModifierAllied", &ATISphereModifierFriendly}};
+  for (const auto& [name, overlay] : overlays) {
+    EXPECT_FALSE(overlay->empty()) << name;
+    EXPECT_TRUE(AllItemsHaveGraphics(*overlay)) << name;
+  }
+  ATIShutdown();
+
+  EXPECT_TRUE(OrderFeedbackManager::Initialize());
+  OrderFeedbackManager::Finalize();
+
+  ASSERT_TRUE(toStartup());
+  EXPECT_GE(TacticalOverlay::i()->getStages().size(), 4u);
+  const std::regex icon("TOIcon = \"([A-Za-z0-9_]+)\"");
+  int ships = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data" / "Ship")) {
+    if (entry.path().extension() != ".ship") continue;
+    const std::string text = ReadHostFile(entry.path());
+    std::smatch match;
+    ++ships;
+    ASSERT_TRUE(std::regex_search(text, match, icon)) << entry.path();
+    EXPECT_NE(TacticalOverlay::i()->getTacticalIcon(match[1].str().c_str()), nullptr) << match[1].str();
+  }
+  EXPECT_GE(ships, 8);
+  toShutdown();
+
+  const Pieplate disc;
+  const PieplateColours& fallback = disc.tuning().colours[OT_NoOrder];
+  EXPECT_GT(fallback.inner.w, 0.0f);
+  for (const OrderType order : {OT_Move, OT_AttackMove, OT_Hyperspace, OT_SetRallyPoint,
+                                OT_LayMines, OT_WaypointMove}) {
+    const PieplateColours& own = disc.tuning().colours[order];
+    EXPECT_FALSE(own.inner.x == fallback.inner.x && own.inner.y == fallback.inner.y && own.inner.z == fallback.inner.z)
+        << orderNameGet(order) << " takes the default colours";
+  }
+
+  MainUIImpl priorities(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(priorities.parseSelectionPriorities());
+
+  std::string line;
+  EXPECT_FALSE(Complains(capture, line)) << line;
+  EXPECT_FALSE(capture.contains("Unable to load")) << ::testing::PrintToString(capture.lines());
 }
 
 }  // namespace
