@@ -46,3 +46,21 @@ LayMines = {
   rangePieColour = {0.5, 0.25, 0.1, 0.25},
   outerPieColour = {0, 0, 0, 0},
 }
+
+Move = {
+  innerPieColour = {0.3, 0.7, 1, 0.6},
+  rangePieColour = {0.15, 0.35, 0.6, 0.25},
+  outerPieColour = {0, 0, 0, 0},
+}
+
+AttackMove = {
+  innerPieColour = {1, 0.35, 0.3, 0.6},
+  rangePieColour = {0.5, 0.15, 0.15, 0.25},
+  outerPieColour = {0, 0, 0, 0},
+}
+
+WaypointMove = {
+  innerPieColour = {0.4, 0.9, 0.9, 0.6},
+  rangePieColour = {0.2, 0.45, 0.45, 0.25},
+  outerPieColour = {0, 0, 0, 0},
+}

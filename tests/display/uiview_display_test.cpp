@@ -1,11 +1,17 @@
 // uiview on the real display: a two-screen map (a filled frame with two lines, and a bordered
 // panel above it), screens of widgets with their texts, lists, a table and a text input, drawn
-// into TGA pictures whose pixels have the colours the files give.
+// into TGA pictures whose pixels have the colours the files give; and the bundled tree's demo
+// map and in-game screens with every text and every element's colour showing.
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "display_fixture.h"
 #include "support/run_paths.h"
@@ -186,6 +192,124 @@ TEST_F(Display, UiviewSelectsATableRowAndShowsAFocusedInputsCursor) {
   ExpectNear(at(22, 26), {255, 0, 0});
   ExpectNear(at(26, 26), {0, 0, 80});
   ExpectNear(at(22, 46), {0, 0, 80});
+}
+
+// One shown element as uiview lists it.
+struct Listed {
+  int depth;
+  std::string name;
+  int x, y, width, height;
+  int colour[4];
+  int text;
+};
+
+std::vector<Listed> ReadList(const std::string& text) {
+  std::vector<Listed> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    Listed e{};
+    if (words >> e.depth >> e.name >> e.x >> e.y >> e.width >> e.height >> e.colour[0] >> e.colour[1] >> e.colour[2] >>
+        e.colour[3] >> e.text)
+      out.push_back(e);
+  }
+  return out;
+}
+
+// The bundled demo map and the in-game screens that show by themselves, drawn from the packed
+// tree's loose folder with its style sheet and font: inside every element that shows a text
+// some pixels stand out from the box's own colour, and every element with a colour of its own
+// (the file's or its style's, blended over what lies behind) covers a good part of its box.
+TEST_F(Display, UiviewDrawsTheBundledScreensWithTheirTextsAndColours) {
+  struct Case {
+    const char* options;
+    const char* screen;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"--map 'data:UI\\NewUI\\Demo\\DemoMap.lua' --show WidgetDemo", "WidgetDemo", "UI/NewUI/Demo/WidgetDemo.lua"},
+      {"--screen 'data:UI\\NewUI\\ChatScreen.lua' --name ChatScreen --show ChatScreen", "ChatScreen",
+       "UI/NewUI/ChatScreen.lua"},
+      {"--screen 'data:UI\\NewUI\\Taskbar.lua' --name NewTaskbar --show NewTaskbar", "NewTaskbar",
+       "UI/NewUI/Taskbar.lua"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const vr2test::TempDir dir;
+    dir.write("events.txt", "frame\n");
+    const std::string list = (dir.path() / "list.txt").string();
+    const fs::path uiview = fs::path(vr2test::ProgramPath()).parent_path() / "uiview";
+    const std::string command = uiview.string() + " --data " + vr2test::DataTreePath() + " " + c.options +
+                                " --events " + (dir.path() / "events.txt").string() + " --shot " +
+                                (dir.path() / "shot.tga").string() + " --list " + list + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string picture = dir.read("shot.tga");
+    ASSERT_EQ(picture.size(), 18u + 800u * 600u * 4u);
+    auto at = [&](int x, int y) {
+      const size_t offset = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
+      return std::array<int, 3>{static_cast<unsigned char>(picture[offset + 2]),
+                                static_cast<unsigned char>(picture[offset + 1]),
+                                static_cast<unsigned char>(picture[offset])};
+    };
+    auto near = [](const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance) {
+      return std::abs(a[0] - b[0]) <= tolerance && std::abs(a[1] - b[1]) <= tolerance && std::abs(a[2] - b[2]) <= tolerance;
+    };
+    const std::vector<Listed> elements = ReadList(dir.read("list.txt"));
+    ASSERT_GE(elements.size(), 5u);
+    // The colour each element leaves in its box, by depth: its own over its parent's.
+    std::vector<std::array<int, 3>> behind(1, {0, 0, 0});
+    int texts = 0, coloured = 0;
+    for (const Listed& e : elements) {
+      behind.resize(static_cast<size_t>(e.depth) + 1);
+      const std::array<int, 3> under = e.depth == 0 ? std::array<int, 3>{0, 0, 0} : behind[static_cast<size_t>(e.depth) - 1];
+      std::array<int, 3> own = under;
+      for (int k = 0; k < 3; ++k) own[k] = (e.colour[k] * e.colour[3] + under[k] * (255 - e.colour[3]) + 127) / 255;
+      behind[static_cast<size_t>(e.depth)] = own;
+      // The box inside any border, on the screen.
+      const int x0 = std::max(e.x + 2, 0), y0 = std::max(e.y + 2, 0);
+      const int x1 = std::min(e.x + e.width - 2, 800), y1 = std::min(e.y + e.height - 2, 600);
+      if (x1 - x0 < 4 || y1 - y0 < 4) continue;
+      int same = 0, all = 0;
+      std::map<std::array<int, 3>, int> counts;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+          same += near(at(x, y), own, 4);
+          ++counts[at(x, y)];
+        }
+      if (e.colour[3] > 0) {
+        ++coloured;
+        EXPECT_GE(same * 10, all * 3) << e.name << " at " << e.x << "," << e.y << " wants " << own[0] << " " << own[1]
+                                      << " " << own[2];
+      }
+      if (e.text > 0) {
+        ++texts;
+        // The box's commonest colour is its face; the text's pixels stand out from it.
+        std::array<int, 3> face = counts.begin()->first;
+        for (const auto& [colour, count] : counts)
+          if (count > counts[face]) face = colour;
+        int standing = 0;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) standing += !near(at(x, y), face, 40);
+        EXPECT_GE(standing, 8) << e.name << " shows no text at " << e.x << "," << e.y;
+      }
+    }
+    EXPECT_GE(texts, 2);
+    EXPECT_GE(coloured, 2);
+    // Every element the file gives a text is shown with it; a drop-down's choices show only
+    // while it is open.
+    std::ifstream in(fs::path(vr2test::DataTreePath()) / c.file);
+    const std::regex labelled("name = \"([A-Za-z0-9_]+)\"[^\\n]*text = \"");
+    int described = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (!std::regex_search(line, match, labelled) || line.find("TextListBoxItem") != std::string::npos) continue;
+      ++described;
+      bool shown = false;
+      for (const Listed& e : elements) shown |= e.name == match[1].str() && e.text > 0;
+      EXPECT_TRUE(shown) << match[1].str() << " is not shown with its text";
+    }
+    EXPECT_GE(described, 2);
+  }
 }
 
 }  // namespace

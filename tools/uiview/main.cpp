@@ -6,7 +6,9 @@
 // ("data:ui\\map.lua"). Texts draw in the folder's "UI/Font/default.qcf" as the font "default"
 // when it has one; a folder with "UI/NewUI/UISettings.lua" has its style sheet made before the
 // screens, as the program's start-up does. Exit status 0 when everything named was found and
-// written.
+// written. With --list, each shown element of the shown screens is written to that file, one
+// a line: its depth below the screen's root, its name, its box on the virtual screen (x y width height), its background colour
+// (red green blue alpha) and the length of the text it shows.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,8 +37,12 @@
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uidirectrenderer.h"
 #include "ui/elements/stylesheet.h"
+#include "ui/screens/screen.h"
 #include "ui/screens/screenmanager.h"
 #include "ui/screens/screensinstall.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/textbutton.h"
+#include "ui/widgets/textinput.h"
 #include "ui/widgets/widgetsinstall.h"
 
 namespace {
@@ -45,7 +51,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
 struct Options {
-  std::string data, map, section = "Screens", screen, name, events, shot;
+  std::string data, map, section = "Screens", screen, name, events, shot, list;
   std::vector<std::string> show;
 };
 
@@ -66,6 +72,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (arg == "--show") o.show.push_back(value);
     else if (arg == "--events") o.events = value;
     else if (arg == "--shot") o.shot = value;
+    else if (arg == "--list") o.list = value;
     else return false;
   }
   return !o.data.empty() && (!o.map.empty() || (!o.screen.empty() && !o.name.empty()));
@@ -146,6 +153,34 @@ bool writeShot(const std::string& path) {
   return true;
 }
 
+// The length of the text an element shows: a label's, a text button's (radio buttons and text
+// list items are text buttons) or an input's; 0 for other elements.
+size_t shownText(const UI::InterfaceElement& element) {
+  if (const auto* input = dynamic_cast<const UI::NewTextInput*>(&element)) return input->m_input.size();
+  if (const auto* label = dynamic_cast<const UI::NewTextLabel*>(&element)) return label->m_text.GetWrappedText().size();
+  if (const auto* button = dynamic_cast<const UI::TextButton*>(&element)) return button->m_text.GetWrappedText().size();
+  return 0;
+}
+
+void listElements(std::ostream& out, const UI::InterfaceElement& element, int depth) {
+  if (!element.m_visible) return;
+  const Rect_i box = element.GetAbsoluteDimensions();
+  const Color_4b colour = element.m_backgroundColor;
+  out << depth << ' ' << element.m_name << ' ' << box.x << ' ' << box.y << ' ' << box.width << ' ' << box.height << ' '
+      << int(colour.r) << ' ' << int(colour.g) << ' ' << int(colour.b) << ' ' << int(colour.a) << ' '
+      << shownText(element) << '\n';
+  for (const UI::InterfaceElement* child : element.m_children) listElements(out, *child, depth + 1);
+}
+
+bool writeList(UI::NewUIScreenManager& manager, const Options& o) {
+  std::ofstream out(o.list);
+  for (const std::string& name : o.show)
+    if (const UI::NewUIScreen* screen = manager.FindScreen(name.c_str(), false))
+      if (screen->m_rootElement != nullptr) listElements(out, *screen->m_rootElement, 0);
+  if (!out) std::fprintf(stderr, "uiview: cannot write %s\n", o.list.c_str());
+  return static_cast<bool>(out);
+}
+
 // The font system with the data folder's default font, when it has one; texts stay undrawn
 // otherwise.
 void startFonts(const std::string& data) {
@@ -173,7 +208,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: uiview --data <folder> (--map <file> [--section <table>] | --screen <file> --name <name>)\n"
-                 "              [--show <name>]... [--events <file>] [--shot <out.tga>]\n");
+                 "              [--show <name>]... [--events <file>] [--shot <out.tga>] [--list <out.txt>]\n");
     return 2;
   }
   static const char* const programArgs[] = {"uiview"};
@@ -227,6 +262,7 @@ int main(int argc, char** argv) {
   prepareFrame();
   UI::NewUIScreenManager::DrawFunction();
   if (ok && !o.shot.empty()) ok = writeShot(o.shot);
+  if (ok && !o.list.empty()) ok = writeList(manager, o);
 
   UI::NewUIScreenManager::Destroy();
   if (styled) UI::StyleSheet::Destroy();

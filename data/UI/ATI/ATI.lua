@@ -52,6 +52,59 @@ friendly = sobTemplate({ 0.6, 0.8, 1, 1 })
 allied = sobTemplate({ 0.6, 1, 0.6, 1 })
 enemy = sobTemplate({ 1, 0.5, 0.4, 1 })
 resource = sobTemplate({ 0.7, 0.9, 0.9, 1 })
+
+-- Missiles: a small ring where the missile flies, in its owner's side's colour.
+function missileTemplate(colour)
+  return
+  {
+    marker =
+    {
+      placement2D = { factorWidth = 1, factorHeight = 1, minWidth = 0.006, minHeight = 0.008, visibility = {} },
+      mesh = { LODs = { 0, "UI/Pings/ring.vod" }, renderFlags = { "scaleX", "scaleY" }, colour = colour },
+    },
+  }
+end
+
+missilefriendly = missileTemplate({ 0.6, 0.8, 1, 0.7 })
+missileallied = missileTemplate({ 0.6, 1, 0.6, 0.7 })
+missileenemy = missileTemplate({ 1, 0.5, 0.4, 0.7 })
+
+-- Subsystems: the subsystem's name (parameter 7) over it while the mouse is on its ship.
+function subsystemTemplate(nameColour)
+  return
+  {
+    healthColourOK = { 0.2, 0.9, 0.2, 1 },
+    healthColourHurt = { 0.9, 0.8, 0.2, 1 },
+    healthColourDying = { 0.9, 0.2, 0.2, 1 },
+    healthColourBGOK = { 0.1, 0.3, 0.1, 0.6 },
+    healthColourBGHurt = { 0.3, 0.3, 0.1, 0.6 },
+    healthColourBGDying = { 0.3, 0.1, 0.1, 0.6 },
+    subsystemName =
+    {
+      stringParam = 7,
+      placement2D = { factorY = 1, plusY = 0.01, visibility = { "AVF_MouseOver", "AVF_Visible" } },
+      text = { LODs = { 0, "default" }, colour = nameColour, renderFlags = { "justifyHorizCentre" } },
+    },
+  }
+end
+
+subsystemFriendly = subsystemTemplate({ 0.6, 0.8, 1, 1 })
+subsystemAllied = subsystemTemplate({ 0.6, 1, 0.6, 1 })
+subsystemEnemy = subsystemTemplate({ 1, 0.5, 0.4, 1 })
+
+-- Range spheres of modifiers: a wire sphere of the range's radius in the caller's colour
+-- (parameter 20, the colour scaled by "commandColourScalar").
+sphereRangeModifierAllied =
+{
+  commandColourScalar = 0.6,
+  sphere =
+  {
+    colourParam = 20,
+    placement3D = { visibility = {} },
+    mesh = { LODs = { 0, "UI/SensorsManager/sphere.vod" }, colour = { 0.5, 0.8, 1, 0.4 } },
+  },
+}
+
 rallyPoint = {}
 healthBars = {}
 healthBarOutlines = {}

@@ -363,8 +363,9 @@ TEST_F(PieplateTest, TheBundledTuningHoldsEveryDefaultAndABrokenFileKeepsThemWit
   EXPECT_EQ(bundled.invalidDestinationColour, defaults.invalidDestinationColour);
   EXPECT_EQ(bundled.blobThreshold, defaults.blobThreshold);
   // "Default" colours every order, an order's own table replaces it.
-  EXPECT_EQ(bundled.colours[OT_Move].inner, bundled.colours[OT_Attack].inner);
-  EXPECT_NE(bundled.colours[OT_Hyperspace].inner, bundled.colours[OT_Move].inner);
+  EXPECT_EQ(bundled.colours[OT_Dock].inner, bundled.colours[OT_Attack].inner);
+  EXPECT_NE(bundled.colours[OT_Hyperspace].inner, bundled.colours[OT_Attack].inner);
+  EXPECT_NE(bundled.colours[OT_Move].inner, bundled.colours[OT_Attack].inner);
   FilePath::RemoveAllAliases();
 
   vr2test::TempDir dir;

@@ -41,8 +41,11 @@ WidgetDemo =
     },
     [13] = { type = "TextInput", name = "input", position = {300, 156}, size = {280, 20}, text = "Typed text" },
 
+    -- A scroll view's children live in its contents frame, which a description gives whole.
     [14] = { type = "ScrollView", name = "view", position = {10, 258}, size = {280, 100}, contentsRect = {0, 0, 260, 200},
-      [1] = { type = "TextLabel", name = "lblInView", position = {4, 4}, size = {250, 16}, Text = { text = "Inside a scroll view" } },
+      ContentsFrame = { position = {0, 0}, size = {264, 100},
+        [1] = { type = "TextLabel", name = "lblInView", position = {4, 4}, size = {250, 16}, Text = { text = "Inside a scroll view" } },
+      },
     },
     [15] = { type = "Table", name = "table", position = {300, 186}, size = {280, 120}, rows = 3, columns = 2,
              showColumnTitles = 1, Columns = { { width = 140 }, { width = 140 } } },
