@@ -20,6 +20,7 @@
 #include "lua.h"
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
+#include "lua/luasteps.h"
 
 namespace {
 
@@ -119,6 +120,10 @@ void LuaRuleSystem::RunRules(float elapsed) {
   if (calls.rulesProfilerPreUpdate.filled()) calls.rulesProfilerPreUpdate();
   float total = 0.0f;
   lua_State* L = p.state != nullptr ? p.state->GetState() : nullptr;
+  // The rules run again every step: each call of one gets the per-call budget, and the state
+  // keeps its own budget for the files it loads.
+  const unsigned long loadBudget = L != nullptr ? LuaGetStepBudget(L) : 0;
+  if (L != nullptr) LuaSetStepBudget(L, LuaSteps::kFrameCall);
   // The size is read afresh each time: rules added by a rule's function run in this run.
   for (std::size_t i = 0; i < p.rules.size();) {
     Rule* rule = p.rules[i].get();
@@ -147,6 +152,7 @@ void LuaRuleSystem::RunRules(float elapsed) {
     }
     ++i;
   }
+  if (L != nullptr) LuaSetStepBudget(L, loadBudget);
   if (calls.rulesProfilerPostUpdate.filled()) calls.rulesProfilerPostUpdate(total);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/playerprofileman.h"
@@ -9,6 +10,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "lua/luaconfig.h"
+#include "lua/luasteps.h"
 #include "base/tkstring.h"
 
 const char* const FILEPROFILE = "player:playercfg.lua";
@@ -22,6 +24,13 @@ constexpr const char* kOldProfileFile = "player:playercfg.lua.old";
 constexpr unsigned long kChatNameBuffer = 128;
 constexpr unsigned long kListNameChars = 1024;
 constexpr unsigned long kWarningId = 1;
+
+// A state for profile files, which are read at start-up: it runs on the start-up budget.
+std::unique_ptr<LuaConfig> profileState() {
+  auto state = std::make_unique<LuaConfig>(nullptr);
+  LuaSetStepBudget(state->GetState(), LuaSteps::kStartUp);
+  return state;
+}
 
 // Makes the entry name current when it is a table; false, nothing pushed, otherwise.
 bool pushIfTable(LuaConfig& config, const char* name) {
@@ -83,7 +92,7 @@ bool readColourPair(LuaConfig& config, Color_4b& team, Color_4b& stripe) {
 // The default profile in a fresh state; null, with the trace "GAME -- Error loading <path>",
 // when it does not run.
 std::unique_ptr<LuaConfig> loadDefaults() {
-  auto defaults = std::make_unique<LuaConfig>(nullptr);
+  std::unique_ptr<LuaConfig> defaults = profileState();
   if (defaults->LoadFile(DEFAULTPROFILE)) return defaults;
   dbTracef("GAME -- Error loading %s", DEFAULTPROFILE);
   return nullptr;
@@ -116,7 +125,7 @@ void writeNameList(LuaConfig& config, const char* table, const std::vector<std::
 }  // namespace
 
 PlayerProfile::PlayerProfile(const wchar_t* name)
-    : m_fields(std::make_unique<LuaConfig>(nullptr)), m_options(std::make_unique<PlayerProfileGameOptions>()) {
+    : m_fields(profileState()), m_options(std::make_unique<PlayerProfileGameOptions>()) {
   m_name = name ? name : L"";
   if (m_name.size() > PROFILE_NAME_CHARS) m_name.resize(PROFILE_NAME_CHARS);
 }
@@ -137,10 +146,10 @@ void PlayerProfile::Load() {
   FillChatName();
 
   {
-    LuaConfig own(nullptr);
-    if (own.LoadFile(FILEPROFILE)) {
+    std::unique_ptr<LuaConfig> own = profileState();
+    if (own->LoadFile(FILEPROFILE)) {
       double version = 0.0;
-      if (own.GetDouble("version", version) && version == defaultVersion) {
+      if (own->GetDouble("version", version) && version == defaultVersion) {
         m_fields->LoadFile(FILEPROFILE);
         // The file's own "PlayerSetup" replaces the default one, chat name and all.
         FillChatName();
@@ -167,10 +176,10 @@ void PlayerProfile::Load() {
     dbWarningf(kWarningId, "Could not load options for player profile");
   }
 
-  LuaConfig lists(nullptr);
-  if (lists.LoadFile(kListFile)) {
-    readNameList(lists, "IgnoreList", m_ignore);
-    readNameList(lists, "WhisperList", m_whisper);
+  std::unique_ptr<LuaConfig> lists = profileState();
+  if (lists->LoadFile(kListFile)) {
+    readNameList(*lists, "IgnoreList", m_ignore);
+    readNameList(*lists, "WhisperList", m_whisper);
   }
 }
 

@@ -111,9 +111,20 @@ bool SquadronList::save(SaveGameData* data, SaveType type) {
 bool SquadronList::restore(SaveGameData* data) {
   // Entries enter their squadrons' records here, not after the whole load: a load failing
   // later must not leave the list holding squadrons that would not tell it of their deaths.
+  const bitset_fixed<32> built = m_flags;
   if (!data->readChunks("SquadronList", this, kSaveRows, 2)) {
+    m_flags = built;
     m_list.clear();
     return false;
+  }
+  // The flag word comes from the file: a list its owner made observing that stopped observing
+  // would keep squadrons after their deaths.
+  const uint32_t word = m_flags.word(0);
+  if ((word & ~(1u << SL_NoObserve)) != 0 || m_flags.test(SL_NoObserve) != built.test(SL_NoObserve)) {
+    m_flags = built;
+    m_list.clear();
+    return data->failValue("SquadronList", "m_flags", "a squadron list's flag word %08X is not one its owner can have",
+                           unsigned(word));
   }
   for (Squadron* squadron : m_list) {
     if (SaveObjectAs<Squadron>(squadron) == nullptr) {

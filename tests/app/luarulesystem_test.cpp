@@ -9,6 +9,7 @@
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "lua/luaconfig.h"
+#include "lua/luasteps.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -122,6 +123,18 @@ TEST_F(RuleSystemTest, BadNamesAndFunctions) {
   m_rules.RunRules(0.1f);
   EXPECT_EQ(seen(), "t");
   EXPECT_FALSE(run("Rule_Add(1, 2)")) << "the binding refuses a wrong argument count";
+}
+
+// The rules run every step: a rule that never ends is stopped at the per-call budget, the
+// rules after it still run, and files the state loads later keep the state's own budget.
+TEST_F(RuleSystemTest, ARuleThatNeverEndsIsStoppedAtThePerCallBudget) {
+  ASSERT_TRUE(run("function spin() while 1 do end end Rule_Add('spin') Rule_Add('tick')"));
+  vr2test::ReportCapture reports;
+  m_rules.RunRules(0.1f);
+  EXPECT_EQ(seen(), "t");
+  EXPECT_TRUE(reports.contains("script stopped after " + std::to_string(LuaSteps::kFrameCall) + " steps"))
+      << ::testing::PrintToString(reports.lines());
+  EXPECT_EQ(LuaGetStepBudget(m_lua.GetState()), LuaSteps::kLoad);
 }
 
 TEST_F(RuleSystemTest, ShutdownReleasesTheFunctions) {

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/applua.h"
 #include "app/appsystems.h"
 #include "app/keybinding.h"
+#include "app/playerprofile.h"
+#include "app/scriptedfe.h"
 #include "app/unitcaps.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
@@ -21,6 +24,8 @@
 #include "game/defs/sctobjectload.h"
 #include "game/players/buildrules.h"
 #include "game/players/race.h"
+#include "game/script/levels/leveldesc.h"
+#include "game/script/levels/levelmanager.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/tactics.h"
 #include "game/weapons/attackstyle.h"
@@ -42,6 +47,7 @@
 #include "lua/luasteps.h"
 #include "lua/sct.h"
 #include "lua/sctclass.h"
+#include "lua/upcalls.h"
 #include "luadebug.h"
 #include "core/debug.h"
 #include "support/report_capture.h"
@@ -239,6 +245,23 @@ TEST_F(BundledDefinitions, TheLintNamesAFieldNoClassDefines) {
 
 }  // namespace
 
+// A "-Init" script of the kind a tester writes: the tree bundles none.
+constexpr const char* kInitScript = R"(-- Plays skirmishes on the bundled level until three have been played.
+played = 0
+function SCRIPT_Before()
+  SetGameType("Deathmatch")
+  SetSkirmishLevel(GetMPScenarioName(GetMPScenarioCount() - 1))
+  for slot = 0, GetPlayerCount() - 1 do SetPlayerToAI(slot) end
+  SetPlayerToHuman(0)
+  return 1
+end
+function SCRIPT_After()
+  played = played + 1
+  if played < 3 then return 1 end
+  return 0
+end
+)";
+
 // Every kind of script the program runs while loading or at start-up, run by its own loader
 // on the bundled file: each runs far inside its state's step budget (the steps are printed
 // against it), and the same file with an endless loop appended fails its load with the step
@@ -250,6 +273,7 @@ TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsI
     const char* file;  // below the alias, as the data source holds it
     unsigned long budget;
     std::function<bool()> load;
+    const char* fixture = nullptr;  // the file's text where the tree bundles none
   };
   // A weapon before the ship that carries it, which would load it first.
   const Kind kinds[] = {
@@ -297,6 +321,31 @@ TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsI
          KeyBindingList keys;
          return keys.load("locale:scripts/keybindings.lua", "keys");
        }},
+      {"profile", "data", "DefProfile/playercfg.lua", LuaSteps::kStartUp,
+       [] {
+         // The profile's loader reports its failures and goes on with what it has.
+         vr2test::ReportCapture reports;
+         PlayerProfile profile(L"Steps");
+         profile.Load();
+         return !reports.contains("Failed to load default player profile");
+       }},
+      {"-Init", "bin", "vr2init.lua", LuaSteps::kStartUp,
+       [] {
+         // The interpreter's alerts reach the report as the program's start-up routes them.
+         const LuaUpCalls before = luaUpCalls();
+         AppInitNS::SetupLuaPrintFunction();
+         ScriptedFE frontEnd("vr2init.lua");
+         const bool loaded = frontEnd.InitLua();
+         setLuaUpCalls(before);
+         return loaded;
+       },
+       kInitScript},
+      {"level", "data", "LevelData/Multiplayer/Skirmish/TwinRocks.level", LuaSteps::kLoad,
+       [] {
+         LevelDesc level;
+         return LoadDescriptionExact(LevelDesc::SourceMultiplayer, "data:LevelData\\Multiplayer\\Skirmish\\",
+                                     "TwinRocks.level", level);
+       }},
       // Last: its loader ends the definition states.
       {"weapon fire", "data", "scripts/WeaponFire/Tarn_Shell/Tarn_Shell.wf", LuaSteps::kLoad,
        [] {
@@ -308,6 +357,11 @@ TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsI
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
+    vr2test::TempDir fixture;
+    if (kind.fixture != nullptr) {
+      fixture.write(kind.file, kind.fixture);
+      ASSERT_TRUE(FilePath::AddAlias(kind.alias, "fixture", 999, FilePathHD::Create(fixture.path().c_str(), SM_Read)));
+    }
     // The looping copy first: a failed load leaves nothing behind that the bundled one would find.
     {
       const std::vector<uint8_t> bundled = ReadTreeFile(std::string(kind.alias) + ":" + kind.file);
@@ -332,5 +386,6 @@ TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsI
     std::printf("%-20s %10lu steps of %lu\n", kind.name, steps, kind.budget);
     EXPECT_GT(steps, 0ul);
     EXPECT_LT(steps, kind.budget / 1000);
+    if (kind.fixture != nullptr) FilePath::RemoveAlias(kind.alias, "fixture");
   }
 }

@@ -82,6 +82,17 @@ TEST(ScriptedProgram, AScriptWithoutBeforeEndsTheProgramWithAFailingStatus) {
   EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
 }
 
+// The script is outside input: one that never ends is stopped at the start-up budget, named,
+// and the run ends with a failing status instead of hanging.
+TEST(ScriptedProgram, AScriptThatNeverEndsIsStoppedAndEndsTheProgramWithAFailingStatus) {
+  const ScriptedRunTree tree;
+  const ProgramRun run = runScript(tree, "function SCRIPT_Before() return 0 end\nwhile 1 do end\n");
+  EXPECT_NE(run.output.find("script.lua: script stopped after 50000000 steps"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("FE -- (script error) failed to initialize"), std::string::npos) << run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
+}
+
 TEST(ScriptedProgram, AMissingScriptIsNamedWithTheFolderItWasLookedFor) {
   const ScriptedRunTree tree;
   const ProgramRun run = runProgram(tree, "nosuch.lua");

@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,7 @@ class Reader {
   bool number(const char* name, const std::string& field, float& out) {
     if (m_lua.GetType(name) == LuaConfig::LT_NIL) return true;
     if (m_lua.GetType(name) != LuaConfig::LT_NUMBER || !m_lua.GetFloat(name, out)) return fail(field + name, "needs a number");
+    if (!std::isfinite(out)) return fail(field + name, "needs a finite number");
     return true;
   }
   bool text(const char* name, const std::string& field, std::string& out) {
@@ -49,6 +51,9 @@ class Reader {
     if (m_lua.GetType(name) == LuaConfig::LT_NIL && !required) return true;
     if (m_lua.GetType(name) != LuaConfig::LT_TABLE || m_lua.GetFloatArray(name, out, 3) != 3)
       return fail(field + name, "needs three numbers");
+    // a place in the world: NaN or infinity would reach the simulation's positions
+    for (int i = 0; i < 3; ++i)
+      if (!std::isfinite(out[i])) return fail(field + name, "needs three finite numbers");
     return true;
   }
   // A list of fleet numbers, each within 1..fleets.

@@ -140,8 +140,9 @@ TEST_F(ListTest, PlayersListsComeBackFromASave) {
   EXPECT_EQ(owner->getAwakeSquadrons()->size(), 0u);
 }
 
-// A damaged image naming the wrong kind of object in a squadron's fields, or tactics out of
-// range, fails its load with a message, and the program goes on.
+// A damaged image naming the wrong kind of object in a squadron's fields, tactics out of
+// range, or a player's list whose flag word has unknown bits or stops it observing, fails its
+// load with a message, and the program goes on.
 TEST_F(ListTest, ADamagedSquadronFailsTheLoad) {
   DefineFighter("Fighter");
   NewSquadron("Fighter", 0, 1);
@@ -150,15 +151,18 @@ TEST_F(ListTest, ADamagedSquadronFailsTheLoad) {
     const char* field;
     uint32_t value;
     const char* message;
+    const char* chunk = "";  // the field's first row after this text
   } cases[] = {
       {"m_pActiveCommand:", vr2test::IndexOf(image, "Player"), "the chunk Squadron refers to a Player in m_pActiveCommand"},
       {"m_squadNotToAvoid:", vr2test::IndexOf(image, "Ship"), "the chunk Squadron refers to a Ship in m_squadNotToAvoid"},
       {"m_tactics:", 7, "the chunk Squadron holds the tactics 7"},
+      {"m_flags:", 1, "a squadron list's flag word 00000001 is not one its owner can have", "SquadronList:"},
+      {"m_flags:", 0x100, "a squadron list's flag word 00000100 is not one its owner can have", "SquadronList:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
     std::vector<uint8_t> bad = image;
-    vr2test::Patch32(bad, vr2test::After(bad, c.field), c.value);
+    vr2test::Patch32(bad, vr2test::After(bad, c.field, vr2test::After(bad, c.chunk)), c.value);
     NewGame();
     vr2test::ReportCapture capture;
     SaveGameData data(bad, SSWM_Binary, "bad.sav");

@@ -70,6 +70,40 @@ size_t RowAfter(const Image& image, const std::string& chunk, const std::string&
   return row == std::string::npos ? row : row + key.size() + 1;
 }
 
+// The object list and the object database hold one record per object, each beginning with
+// this token, the object's number (four bytes) and its kind.
+const std::string kRecord = "[saveobj]:";
+
+// The position of the nth record (from 0) after the list or database that begins at from.
+size_t Record(const Image& image, size_t from, int n) {
+  size_t at = from;
+  for (int i = 0; i <= n && at != std::string::npos; ++i) at = Find(image, kRecord, at + 1);
+  return at;
+}
+
+// The big-endian word at at.
+uint32_t Word(const Image& image, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | image[at + i];
+  return value;
+}
+
+uint32_t Number(const Image& image, size_t record) { return Word(image, record + kRecord.size()); }
+
+std::string Kind(const Image& image, size_t record) {
+  const size_t from = record + kRecord.size() + 4;
+  return std::string(image.begin() + static_cast<std::ptrdiff_t>(from),
+                     image.begin() + static_cast<std::ptrdiff_t>(Find(image, ":", from)));
+}
+
+void SetNumber(Image& image, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// Where the record count of the object database lies. Lowering it leaves the list whole, so
+// the objects from the first one past the count are made and never filled.
+size_t DatabaseCount(const Image& image) { return ObjectDatabase(image) + std::string("[Objects]:").size(); }
+
 class DamagedSaves : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(SimMatch::startHeadless()); }
@@ -115,6 +149,54 @@ TEST_F(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
        },
        "m_flags"},
   };
+  // Records that disagree: each is refused before any object completes itself, and the teardown
+  // meets objects that were made and never filled (ships without a type, squadrons of them).
+  const std::vector<Damage> records = {
+      {"an object numbered twice in the object list",
+       [](Image& image) {
+         const size_t first = Record(image, ObjectList(image), 0);
+         SetNumber(image, Record(image, ObjectList(image), 1) + kRecord.size(), Number(image, first));
+         return true;
+       },
+       "the object list numbers two objects 1"},
+      {"an object recorded twice in the object database",
+       [](Image& image) {
+         const size_t first = Record(image, ObjectDatabase(image), 0);
+         SetNumber(image, Record(image, ObjectDatabase(image), 1) + kRecord.size(), Number(image, first));
+         return true;
+       },
+       "the object database holds the object 1 twice"},
+      {"a record naming an object of another kind",
+       [](Image& image) {
+         const size_t first = Record(image, ObjectDatabase(image), 0);
+         for (int n = 1;; ++n) {
+           const size_t listed = Record(image, ObjectList(image), n);
+           if (listed == std::string::npos || listed >= ObjectDatabase(image)) return false;
+           if (Kind(image, listed) == Kind(image, first)) continue;
+           SetNumber(image, first + kRecord.size(), Number(image, listed));
+           return true;
+         }
+       },
+       "the object database names the object"},
+      {"the last object without a record",
+       [](Image& image) {
+         SetNumber(image, DatabaseCount(image), Word(image, DatabaseCount(image)) - 1);
+         return true;
+       },
+       "the object database has no record of an object of type"},
+      {"the first ship and every object after it without a record",
+       [](Image& image) {
+         for (int n = 0;; ++n) {
+           const size_t listed = Record(image, ObjectList(image), n);
+           if (listed == std::string::npos || listed >= ObjectDatabase(image)) return false;
+           if (Kind(image, listed) != "Ship") continue;
+           SetNumber(image, DatabaseCount(image), static_cast<uint32_t>(n));
+           return true;
+         }
+       },
+       "the object database has no record of an object of type"},
+  };
+  damages.insert(damages.end(), records.begin(), records.end());
   // A range of the object database written over the next bytes, and one byte flipped in the
   // first chunk of each kind of object.
   const size_t database = ObjectDatabase(good);
@@ -146,7 +228,11 @@ TEST_F(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
   int applied = 0;
   for (const Damage& damage : damages) {
     Image image = good;
-    if (!damage.apply(image)) continue;
+    if (!damage.apply(image)) {
+      // the battle's save has a place for every named damage
+      EXPECT_EQ(damage.what, nullptr) << damage.what;
+      continue;
+    }
     ++applied;
     SCOPED_TRACE(damage.what != nullptr ? damage.what : "a flipped byte");
     FixCrc(image, headerAt);
