@@ -9,6 +9,8 @@
 #include "game/ai/upcalls.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/cpublob.h"
+#include "game/ai/cpubuildmanager.h"
+#include "game/ai/cpuresearchmanager.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/session/upcalls.h"
 #include "game/world/universe.h"
@@ -41,6 +43,8 @@ CpuPlayer* makeCpuPlayer() { return new VR2CpuPlayer(); }
 CpuPlayerQuery* makePlayerQuery(CpuCommon& common) { return new CpuPlayerQuery(common); }
 CpuFleetCommand* makeFleetCommand(CpuCommon& common) { return new CpuFleetCommand(common); }
 CpuBlobManager* makeBlobManager(CpuCommon& common) { return new CpuBlobManager(common); }
+CpuBuildManager* makeBuildManager(CpuCommon& common) { return new CpuBuildManager(common); }
+CpuResearchManager* makeResearchManager(CpuCommon& common) { return new CpuResearchManager(common); }
 
 }  // namespace
 
@@ -58,5 +62,7 @@ void aiFillSessionUpCalls(SessionUpCalls& session) {
   ai.makePlayerQuery = &makePlayerQuery;
   ai.makeFleetCommand = &makeFleetCommand;
   ai.makeBlobManager = &makeBlobManager;
+  ai.makeBuildManager = &makeBuildManager;
+  ai.makeResearchManager = &makeResearchManager;
   setAiUpCalls(ai);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The managers a computer player owns beside its classifier, as the computer player and the
-// record see them. Each class here is also its own stand-in: every operation does nothing and
+// record see them; the build and research managers have headers of their own. Each class here
+// is also its own stand-in: every operation does nothing and
 // every query answers its neutral value, so a computer player whose managers are not built yet
 // runs its script and sends its own orders only. The real managers derive from these and are
 // made through the makers of AiUpCalls. Each holds the shared record by reference and never
@@ -48,28 +49,13 @@ class CpuResourceManager : public CpuSavedManager {
   virtual void HouseKeeping() {}
   /// Drops the resource blobs inside the sphere.
   virtual void removeBlobsInSphere(const vector3& /*centre*/, float /*radius*/) {}
+  /// The build ship to build a new collector, or refinery, of the type; null when none.
+  virtual Squadron* FindBestPlaceToBuildCollector(uint32_t /*typeId*/) { return nullptr; }
+  virtual Squadron* FindBestPlaceToBuildRefinery(uint32_t /*typeId*/) { return nullptr; }
   virtual void Update() {}
   /// The overview lines from height top; the height where they ended.
   virtual float DebugOverview(float top) { return top; }
   virtual void Debug() {}
-};
-
-class CpuBuildManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  /// The current demand for a type (the subsystem table for a subsystem); the value of a type
-  /// without a demand entry.
-  static constexpr float kNoDemand = -1000.0f;
-  virtual float Demand(uint32_t /*typeId*/, bool /*subSystem*/) const { return kNoDemand; }
-  virtual float DebugOverview(float top) { return top; }
-};
-
-class CpuResearchManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  /// Cancels the research of the id through the proxy.
-  virtual void CancelResearch(uint32_t /*researchId*/) {}
-  virtual float DebugOverview(float top) { return top; }
 };
 
 class ResourceBlobManager : public CpuManager {
