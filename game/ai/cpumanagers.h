@@ -57,9 +57,3 @@ class CpuResourceManager : public CpuSavedManager {
   virtual float DebugOverview(float top) { return top; }
   virtual void Debug() {}
 };
-
-class ResourceBlobManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  virtual void Debug() {}
-};

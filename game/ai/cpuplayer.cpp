@@ -20,6 +20,7 @@
 #include "game/ai/cpubuildmanager.h"
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpuresearchmanager.h"
+#include "game/ai/resourceblob.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/ai/cpuplayerquery.h"

@@ -1,0 +1,75 @@
+#include "game/ai/resourceblob.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/game/ships/resource_fixture.h"
+
+namespace {
+
+using Groups = std::vector<std::vector<uint32_t>>;
+
+TEST(ResourceBlobs, ResourcesChainIntoBlobsCloserThanTheReach) {
+  struct Case {
+    const char* name;
+    std::vector<vector3> points;
+    Groups groups;
+  };
+  std::vector<vector3> chain;
+  for (int i = 0; i < 12; ++i) chain.emplace_back(1799.0f * static_cast<float>(i), 0.0f, 0.0f);
+  Groups oneChain(1);
+  for (uint32_t i = 0; i < 12; ++i) oneChain[0].push_back(i);
+  const Case cases[] = {
+      {"1799 apart: one", {{0, 0, 0}, {1799, 0, 0}}, {{0, 1}}},
+      {"1800 apart: two", {{0, 0, 0}, {0, 1800, 0}}, {{0}, {1}}},
+      {"a chain of any length: one", chain, oneChain},
+      {"joined through a later point", {{0, 0, 0}, {3000, 0, 0}, {9000, 0, 0}, {1500, 0, 0}}, {{0, 3, 1}, {2}}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    Groups groups;
+    CpuChainClusters(c.points, kResourceBlobReach, groups);
+    EXPECT_EQ(groups, c.groups) << c.name;
+  }
+}
+
+class ResourceBlobTest : public restest::ResourceTest {};
+
+TEST_F(ResourceBlobTest, ABlobCountsItsResources) {
+  SetPoints(SobType::Asteroid, "Rock", {vector3(10, 0, 0), vector3(-10, 0, 0)});
+  Resource* a = Rock();
+  Resource* b = Rock();
+  Resource* far = Rock();
+  ASSERT_TRUE(a != nullptr && b != nullptr && far != nullptr);
+  a->setPosition(vector3(0, 0, 0));
+  b->setPosition(vector3(1000, 0, 0));
+  far->setPosition(vector3(0, 0, 5000));
+  b->setResourceValue(Resource::RU::fromInt(0));
+  Selection rocks;
+  for (Resource* r : {a, b, far}) rocks.push_back(r);
+  std::vector<std::unique_ptr<ResourceBlob>> blobs;
+  ResourceBlobManager::MakeBlobs(rocks, blobs);
+  ASSERT_EQ(blobs.size(), 2u);
+  const ResourceBlob& blob = *blobs[0];
+  EXPECT_EQ(blob.resources.size(), 2u);
+  EXPECT_EQ(blob.centre, vector3(500, 0, 0));
+  EXPECT_FALSE(blob.isSalvage);
+  EXPECT_EQ(blob.RULeft(), 1001);
+  EXPECT_EQ(blob.latchPoints(), 2) << "the empty rock's points do not count";
+  EXPECT_EQ(blob.friendlyCollectors(m_player.get()), 0);
+  EXPECT_FALSE(blob.isThreatened());
+}
+
+TEST(ResourceBlobs, ThreatenedAboveATotalOfTwenty) {
+  ResourceBlob blob;
+  blob.enemyValue.fighterValue = 12;
+  blob.enemyValue.neutralValue = 8;
+  blob.enemyValue.antiFrigateValue = 50;  // anti values are no threat of their own
+  EXPECT_EQ(blob.threatTotal(), 20);
+  EXPECT_FALSE(blob.isThreatened());
+  blob.enemyValue.frigateValue = 1;
+  EXPECT_TRUE(blob.isThreatened());
+}
+
+}  // namespace
