@@ -2,7 +2,8 @@
 -- difficulty the game set-up gave its slot, sorts the bundled combat ships into the fleet
 -- command's classes, and every 10 s sends its ready squad groups against the enemy (the fleet
 -- command chooses the targets); every 4 s it builds the combat ship in highest demand on a
--- free build ship, fighters wanted most while it has or awaits few of them.
+-- free build ship, fighters wanted most while it has or awaits few of them. Its collectors
+-- find their own asteroids.
 function classify(name, class)
   local id = getglobal(name)
   if id then AddToClass(id, class) end
@@ -20,6 +21,12 @@ function oninit()
   classify("VELIC_CARRIER", eMotherShip)
   classify("TARN_CARRIER", eBuilder)
   classify("VELIC_CARRIER", eBuilder)
+  -- The harvest: one collector to a resourcing point, and blobs within 3000 of squadrons count
+  -- their whole strength, fading out to 6000.
+  cpNumCollectorsPerLatchPoint = 1
+  cpResourcersPerPath = 1
+  cpMaxThreatAddedDistance = 3000
+  cpMinThreatAddedDistance = 6000
   Rule_AddInterval("attackrule", 10)
   Rule_AddInterval("buildrule", 4)
 end

@@ -11,6 +11,8 @@
 #include "game/ai/cpublob.h"
 #include "game/ai/cpubuildmanager.h"
 #include "game/ai/cpuresearchmanager.h"
+#include "game/ai/cpuresourcemanager.h"
+#include "game/ai/resourceblob.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/session/upcalls.h"
 #include "game/world/universe.h"
@@ -45,6 +47,8 @@ CpuFleetCommand* makeFleetCommand(CpuCommon& common) { return new CpuFleetComman
 CpuBlobManager* makeBlobManager(CpuCommon& common) { return new CpuBlobManager(common); }
 CpuBuildManager* makeBuildManager(CpuCommon& common) { return new CpuBuildManager(common); }
 CpuResearchManager* makeResearchManager(CpuCommon& common) { return new CpuResearchManager(common); }
+CpuResourceManager* makeResourceManager(CpuCommon& common) { return new CpuResourceManager(common); }
+ResourceBlobManager* makeResourceBlobManager(CpuCommon& common) { return new ResourceBlobManager(common); }
 
 }  // namespace
 
@@ -57,12 +61,13 @@ void aiFillLocalProxyUpCalls(SessionUpCalls& session) {
 void aiFillSessionUpCalls(SessionUpCalls& session) {
   aiFillLocalProxyUpCalls(session);
   session.makeCpuPlayer = &makeCpuPlayer;
-  // The managers built so far; the others answer through their stand-ins.
   AiUpCalls ai;
   ai.makePlayerQuery = &makePlayerQuery;
   ai.makeFleetCommand = &makeFleetCommand;
   ai.makeBlobManager = &makeBlobManager;
   ai.makeBuildManager = &makeBuildManager;
   ai.makeResearchManager = &makeResearchManager;
+  ai.makeResourceManager = &makeResourceManager;
+  ai.makeResourceBlobManager = &makeResourceBlobManager;
   setAiUpCalls(ai);
 }

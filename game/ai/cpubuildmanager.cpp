@@ -7,6 +7,7 @@
 #include "app/appcalls.h"
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpucommon.h"
+#include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuhelper.h"
 #include "game/ai/simproxy.h"
 #include "game/defs/vr2identify.h"

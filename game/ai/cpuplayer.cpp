@@ -23,6 +23,7 @@
 #include "game/ai/resourceblob.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuplayerquery.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"

@@ -73,3 +73,60 @@ TEST(ResourceBlobs, ThreatenedAboveATotalOfTwenty) {
 }
 
 }  // namespace
+
+#include "game/ai/cpucommon.h"
+#include "game/ai/cpuresourcemanager.h"
+
+namespace {
+
+TEST(ResourceManager, NearSquadronBlobsWeighByDistance) {
+  struct Case {
+    float d;
+    float weight;
+  };
+  for (const Case& c : {Case{2999.0f, 1.0f}, Case{3000.0f, 1.0f}, Case{4500.0f, 0.5f}, Case{5250.0f, 0.25f},
+                        Case{6000.0f, 0.0f}, Case{9000.0f, 0.0f}})
+    EXPECT_FLOAT_EQ(CpuThreatWeight(c.d, 3000.0f, 6000.0f), c.weight) << c.d;
+  CounterValue enemy;
+  enemy.fighterValue = 9;
+  enemy.antiFrigateValue = 4;
+  CounterValue blob;
+  CpuAddWeighted(blob, enemy, CpuThreatWeight(4500.0f, 3000.0f, 6000.0f));
+  EXPECT_EQ(blob.fighterValue, 4) << "half, truncated";
+  EXPECT_EQ(blob.antiFrigateValue, 2);
+}
+
+TEST(ResourceManager, TunablesCountWholeAndNeverBelowZero) {
+  EXPECT_EQ(CpuTunableCount(2.9f), 2u);
+  EXPECT_EQ(CpuTunableCount(0.0f), 0u);
+  EXPECT_EQ(CpuTunableCount(-3.0f), 0u);
+}
+
+TEST(ResourceManager, ASaferBlobIsUnthreatenedWinningOrNearer) {
+  CpuCommon common;
+  CpuResourceManager manager(common);
+  auto blob = [](int32_t threat, int32_t own, float x) {
+    auto b = std::make_unique<ResourceBlob>();
+    b->enemyValue.fighterValue = threat;
+    b->ownValue.neutralValue = own;
+    b->centre = vector3(x, 0, 0);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::unique_ptr<ResourceBlob> a, b;
+    bool safer;
+  };
+  Case cases[] = {
+      {"unthreatened before threatened", blob(0, 0, 40000), blob(21, 0, 0), true},
+      {"threatened after unthreatened", blob(21, 0, 0), blob(20, 0, 40000), false},
+      {"both threatened: losing by 10 is worse", blob(30, 0, 0), blob(30, 21, 40000), false},
+      {"both threatened: the other losing", blob(30, 21, 40000), blob(30, 0, 0), true},
+      {"both losing alike: the nearer", blob(30, 0, 3999), blob(30, 0, 4000), true},
+      {"within the same 4000: not safer", blob(0, 0, 100), blob(0, 0, 3900), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(manager.FirstResBlobSaferThanSecond(*c.a, *c.b, vector3(0, 0, 0)), c.safer) << c.name;
+}
+
+}  // namespace
