@@ -8,6 +8,7 @@
 #include "game/ai/cpubuildmanager.h"
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpucommon.h"
+#include "game/ai/cpusavevalue.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpuhelper.h"
 #include "game/ai/resourceblob.h"
@@ -400,4 +401,143 @@ void CpuResourceManager::SetResourceDockFamily(const char* family) {
 bool CpuResourceManager::IsSalvage(int blob) const {
   const ResourceBlob* b = blobAt(blob);
   return b != nullptr && b->isSalvage;
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+const SaveData* CpuResourceManager::saveRows() {
+  static const SaveData kRows[kSaveRows] = {
+      CPU_SAVE_ROW(CpuResourceManager, int32_t, m_lastKnownAvailableSlots),
+      CPU_SAVE_ROW(CpuResourceManager, int32_t, m_lastKnownActiveBlobCount),
+      CPU_SAVE_ROW(CpuResourceManager, bool, m_canCollectSalvage),
+      CPU_SAVE_ROW(CpuResourceManager, float, cpNumCollectorsPerLatchPoint),
+      CPU_SAVE_ROW(CpuResourceManager, float, cpResourcersPerPath),
+      CPU_SAVE_ROW(CpuResourceManager, float, cpMinThreatAddedDistance),
+      CPU_SAVE_ROW(CpuResourceManager, float, cpMaxThreatAddedDistance),
+      CPU_SAVE_ROW(CpuResourceManager, int32_t, m_resourceFamilyIndex),
+      {"StateMachines", 1, 0, 0, SK_Callback, 0, &CpuResourceManager::saveMachines, &CpuResourceManager::restoreMachines},
+  };
+  return kRows;
+}
+
+bool CpuResourceManager::save(SaveGameData* data, SaveType type) {
+  return saveDescribed(data, type, "CpuResourceManager", saveRows(), kSaveRows);
+}
+
+bool CpuResourceManager::restore(SaveGameData* data) {
+  return restoreDescribed(data, "CpuResourceManager", saveRows(), kSaveRows);
+}
+
+namespace {
+
+constexpr size_t kCounterBytes = 28;
+
+void writeCounter(SaveStream& s, const CounterValue& v) {
+  uint8_t raw[kCounterBytes];
+  ByteWriter w(raw, kCounterBytes);
+  for (int32_t x : {v.fighterValue, v.corvetteValue, v.frigateValue, v.neutralValue, v.antiFighterValue,
+                    v.antiCorvetteValue, v.antiFrigateValue})
+    w.U32BE(static_cast<uint32_t>(x));
+  s.writeEntry(raw, kCounterBytes);
+}
+
+bool readCounter(SaveStream& s, CounterValue& v) {
+  uint8_t raw[kCounterBytes];
+  if (!s.readEntry(raw, kCounterBytes)) return false;
+  ByteReader r(raw, kCounterBytes);
+  for (int32_t* x : {&v.fighterValue, &v.corvetteValue, &v.frigateValue, &v.neutralValue, &v.antiFighterValue,
+                     &v.antiCorvetteValue, &v.antiFrigateValue})
+    *x = static_cast<int32_t>(r.U32BE());
+  return true;
+}
+
+unsigned asUnsigned(int32_t v) { return static_cast<unsigned>(v); }
+int32_t asSigned(unsigned v) { return static_cast<int32_t>(v); }
+
+}  // namespace
+
+bool CpuResourceManager::saveMachines(void* field, SaveGameData* data, SaveType) {
+  const auto& m = *static_cast<CpuResourceManager*>(static_cast<Saveable*>(field));
+  SaveStream& s = *data->stream();
+  s.Write(0u);  // refinery machines
+  s.Write(static_cast<unsigned>(m.m_collectorMachines.size()));
+  for (const CollectorSM& c : m.m_collectorMachines) {
+    s.Write(static_cast<unsigned>(c.squadron));
+    s.Write(asUnsigned(c.state));
+    s.Write(asUnsigned(c.blob));
+    s.Write(c.position);
+  }
+  s.Write(static_cast<unsigned>(m.m_blobs.size()));
+  for (const ResourceBlob* b : m.m_blobs) {
+    s.Write(asUnsigned(b->freeSpace));
+    s.Write(static_cast<unsigned>(b->defendTargetId));
+    s.Write(static_cast<unsigned>(b->attackTargetId));
+    s.Write(b->centre);
+    s.Write(static_cast<unsigned char>(b->isSalvage ? 1 : 0));
+    s.Write(static_cast<unsigned>(b->resources.size()));
+    for (uint32_t i = 0; i < b->resources.size(); ++i) s.Write(static_cast<unsigned>(b->resources[i]->getSobID().getID()));
+    writeCounter(s, b->enemyValue);
+    writeCounter(s, b->ownValue);
+  }
+  return true;
+}
+
+bool CpuResourceManager::restoreMachines(void* field, SaveGameData* data) {
+  auto& m = *static_cast<CpuResourceManager*>(static_cast<Saveable*>(field));
+  SaveStream& s = *data->stream();
+  m.m_collectorMachines.clear();
+  m.m_collectors.clear();
+  m.m_blobs.clear();
+  m.m_activeBlobs.clear();
+  m.m_restoredBlobs.clear();
+  unsigned count = 0;
+  // A refinery machine is at least its id, state, blob, target, capacity and flag.
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 8)) return data->fail("the refinery count %u of a computer player is larger than the bytes left", count);
+  for (unsigned k = 0; k < count; ++k) {
+    unsigned id = 0, state = 0, blob = 0, capacity = 0;
+    unsigned char active = 0;
+    vector3 target;
+    if (!s.Read(id) || !s.Read(state) || !s.Read(blob) || !s.Read(target) || !s.Read(capacity) || !s.Read(active))
+      return false;
+  }
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 4)) return data->fail("the collector count %u of a computer player is larger than the bytes left", count);
+  for (unsigned k = 0; k < count; ++k) {
+    unsigned id = 0, state = 0, blob = 0;
+    CollectorSM c;
+    if (!s.Read(id) || !s.Read(state) || !s.Read(blob) || !s.Read(c.position)) return false;
+    c.squadron = id;
+    c.state = asSigned(state);
+    c.blob = asSigned(blob);
+    m.m_collectorMachines.push_back(c);
+    if (Squadron* squadron = universe != nullptr ? universe->findSquadron(id) : nullptr) m.m_collectors.push_back(squadron);
+  }
+  if (!s.Read(count)) return false;
+  if (!s.canHold(count, 6)) return data->fail("the blob count %u of a computer player is larger than the bytes left", count);
+  for (unsigned k = 0; k < count; ++k) {
+    auto blob = std::make_unique<ResourceBlob>();
+    unsigned free = 0, defend = 0, attack = 0, resources = 0;
+    unsigned char salvage = 0;
+    if (!s.Read(free) || !s.Read(defend) || !s.Read(attack) || !s.Read(blob->centre) || !s.Read(salvage) ||
+        !s.Read(resources))
+      return false;
+    if (!s.canHold(resources, 1))
+      return data->fail("the resource count %u of a computer player's blob is larger than the bytes left", resources);
+    blob->freeSpace = asSigned(free);
+    blob->defendTargetId = defend;
+    blob->attackTargetId = attack;
+    blob->isSalvage = salvage != 0;
+    for (unsigned i = 0; i < resources; ++i) {
+      unsigned id = 0;
+      if (!s.Read(id)) return false;
+      Sob* sob = SobID(id).getAliveSobPtr();
+      if (sob != nullptr && (sob->getSobType() == SobType::Asteroid || sob->getSobType() == SobType::Salvage))
+        blob->resources.push_back(sob);
+    }
+    if (!readCounter(s, blob->enemyValue) || !readCounter(s, blob->ownValue)) return false;
+    m.m_blobs.push_back(blob.get());
+    m.m_restoredBlobs.push_back(std::move(blob));
+  }
+  return true;
 }

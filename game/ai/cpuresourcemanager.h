@@ -36,6 +36,11 @@ class CpuResourceManager : public CpuSavedManager {
   explicit CpuResourceManager(CpuCommon& common);
   ~CpuResourceManager() override;
   const char* saveToken() override { return "CpuResourceManager"; }
+  /// The chunk "CpuResourceManager": counts, tunables, then the machines and the blobs.
+  bool save(SaveGameData* data, SaveType type) override;
+  /// Replaces the machines and blobs with the saved ones; a count larger than the bytes left
+  /// fails the load with a message, and resources that no longer exist are dropped.
+  bool restore(SaveGameData* data) override;
 
   /// Takes every blob of the blob manager that holds a resource.
   virtual void PostInit();
@@ -92,11 +97,17 @@ class CpuResourceManager : public CpuSavedManager {
   bool usedByAlly(const ResourceBlob& blob) const;
   void updateCollector(CollectorSM& machine);
   unsigned long playerIndex() const;
+  static const SaveData* saveRows();
+  static bool saveMachines(void* field, SaveGameData* data, SaveType type);
+  static bool restoreMachines(void* field, SaveGameData* data);
+  static constexpr int kSaveRows = 9;
 
   std::vector<LuaBinding::Obj> m_bindings;
   SquadronList m_collectors{SquadronList::SL_NoObserve};
   std::vector<CollectorSM> m_collectorMachines;
   std::vector<ResourceBlob*> m_blobs;
+  // Blobs read back from a save: the manager owns them.
+  std::vector<std::unique_ptr<ResourceBlob>> m_restoredBlobs;
   std::vector<int32_t> m_activeBlobs;
   int32_t m_lastKnownAvailableSlots = 0;
   int32_t m_lastKnownActiveBlobCount = 0;

@@ -130,3 +130,45 @@ TEST(ResourceManager, ASaferBlobIsUnthreatenedWinningOrNearer) {
 }
 
 }  // namespace
+
+#include "app/savegame/savegamedata.h"
+#include "game/world/universe.h"
+
+namespace {
+
+TEST_F(ResourceBlobTest, TheChunkRoundTripsTheBlobs) {
+  ASSERT_NE(universe, nullptr);
+  Resource* near = Rock();
+  Resource* far = Rock();
+  ASSERT_TRUE(near != nullptr && far != nullptr);
+  far->setPosition(vector3(0, 0, 9000));
+  CpuCommon common;
+  ResourceBlobManager blobs(common);
+  ASSERT_EQ(blobs.GetResourceBlobCount(), 2u);
+  common.m_resourceBlobManager = &blobs;
+  CpuResourceManager manager(common);
+  manager.PostInit();
+  ASSERT_EQ(manager.blobCount(), 2u);
+  manager.blobAt(1)->freeSpace = -2;
+  manager.blobAt(1)->enemyValue.frigateValue = 33;
+  manager.cpMinThreatAddedDistance = 6000.0f;
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  ASSERT_TRUE(manager.save(&out, ST_Normal));
+
+  // A resource dead meanwhile is dropped from its blob.
+  far->setDead(true);
+  CpuResourceManager back(common);
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "cpu.sav");
+  ASSERT_TRUE(back.restore(&in)) << in.failure() << in.failurePlace();
+  ASSERT_EQ(back.blobCount(), 2u);
+  EXPECT_EQ(back.cpMinThreatAddedDistance, 6000.0f);
+  EXPECT_EQ(back.blobAt(0)->resources.size(), 1u);
+  EXPECT_EQ(back.blobAt(0)->resources[0], near);
+  EXPECT_EQ(back.blobAt(1)->resources.size(), 0u);
+  EXPECT_EQ(back.blobAt(1)->freeSpace, -2);
+  EXPECT_EQ(back.blobAt(1)->enemyValue.frigateValue, 33);
+  EXPECT_EQ(back.blobAt(1)->centre, vector3(0, 0, 9000));
+}
+
+}  // namespace
