@@ -356,8 +356,7 @@ uint32_t CpuBuildManager::BuildShipAt(int position) const {
 
 uint32_t CpuBuildManager::BuildShipType(uint32_t squadronId) const {
   const Squadron* squadron = universe != nullptr ? universe->findSquadron(squadronId) : nullptr;
-  const Ship* ship = squadron != nullptr ? squadron->getFirstShip() : nullptr;
-  return ship != nullptr ? Vr2Identify::Hash(shipName(ship)) : 0;
+  return squadron != nullptr ? squadron->getShipTypeID() : 0;
 }
 
 bool CpuBuildManager::BuildShipHasSubSystem(uint32_t squadronId, uint32_t typeId) const {

@@ -141,10 +141,8 @@ void CpuResourceManager::PostInit() {
 
 void CpuResourceManager::newSquadron(Squadron* squadron) {
   const CpuClassifier* classes = m_common.m_classifier;
-  const Ship* first = squadron != nullptr ? squadron->getFirstShip() : nullptr;
-  if (classes == nullptr || first == nullptr || first->getStatic() == nullptr) return;
-  const uint32_t type = Vr2Identify::Hash(first->getStatic()->getName().c_str());
-  if (!classes->isOfClass(type, CpuClassifier::eCollector) || m_collectors.contains(squadron)) return;
+  if (classes == nullptr || squadron == nullptr) return;
+  if (!classes->isOfClass(squadron->getShipTypeID(), CpuClassifier::eCollector) || m_collectors.contains(squadron)) return;
   CollectorSM machine;
   machine.squadron = squadron->getID();
   machine.state = isCommand(*squadron, COMMAND_Resource) ? 2 : 0;
@@ -184,7 +182,21 @@ void CpuResourceManager::HouseKeeping() {
     // 3. Free places.
     blob->freeSpace = placesAt(*blob) - blob->friendlyCollectors(m_common.m_player);
   }
-  // 6 first for the gatherers the defences read: who works which blob now.
+  // 4. Defences of the blobs in use.
+  if (CpuFleetCommand* fleet = m_common.m_fleetCommand) {
+    for (ResourceBlob* blob : m_blobs) {
+      const bool used = blob->gatherers.size() > 0 || blob->refineries.size() > 0;
+      if (blob->defendTargetId == 0 && used) {
+        blob->defendTargetId = fleet->AddDefendTarget(blob->centre, 6, 2);
+      } else if (blob->defendTargetId != 0 && !used) {
+        fleet->RemoveDefendTarget(blob->defendTargetId);
+        blob->defendTargetId = 0;
+      } else if (blob->defendTargetId != 0 && fleet->RetrieveDefendTarget(blob->defendTargetId) == nullptr) {
+        blob->defendTargetId = 0;
+      }
+    }
+  }
+  // 6. Who works which blob now.
   for (ResourceBlob* blob : m_blobs) {
     blob->gatherers.clear();
     blob->refineries.clear();
@@ -201,20 +213,6 @@ void CpuResourceManager::HouseKeeping() {
     m_blobs[index]->gatherers.push_back(squadron);
   }
   m_lastKnownActiveBlobCount = static_cast<int32_t>(m_activeBlobs.size());
-  // 4. Defences of the blobs in use.
-  if (CpuFleetCommand* fleet = m_common.m_fleetCommand) {
-    for (ResourceBlob* blob : m_blobs) {
-      const bool used = blob->gatherers.size() > 0 || blob->refineries.size() > 0;
-      if (blob->defendTargetId == 0 && used) {
-        blob->defendTargetId = fleet->AddDefendTarget(blob->centre, 6, 2);
-      } else if (blob->defendTargetId != 0 && !used) {
-        fleet->RemoveDefendTarget(blob->defendTargetId);
-        blob->defendTargetId = 0;
-      } else if (blob->defendTargetId != 0 && fleet->RetrieveDefendTarget(blob->defendTargetId) == nullptr) {
-        blob->defendTargetId = 0;
-      }
-    }
-  }
 }
 
 void CpuResourceManager::Update() {
