@@ -205,6 +205,9 @@ void CpuFleetCommand::RemoveAttackTarget(uint32_t id) {
 uint32_t CpuFleetCommand::AddDefendTarget(Squadron* squadron, int32_t priority, int32_t type) {
   return m_data->defendTargets.push_back(squadron, priority, type, kOwnTargetRadius, kDefendTimeout);
 }
+uint32_t CpuFleetCommand::AddAttackTarget(Squadron* squadron, int32_t priority, int32_t type) {
+  return m_data->attackTargets.push_back(squadron, priority, type, kOwnTargetRadius, 0.0f);
+}
 uint32_t CpuFleetCommand::AddDefendTarget(const vector3& position, int32_t priority, int32_t type) {
   return m_data->defendTargets.push_back(position, priority, type, kPointTargetRadius, kDefendTimeout);
 }

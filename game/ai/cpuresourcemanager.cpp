@@ -11,6 +11,7 @@
 #include "game/ai/cpusavevalue.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpuhelper.h"
+#include "game/ai/cputarget.h"
 #include "game/ai/resourceblob.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/vr2identify.h"
@@ -193,6 +194,32 @@ void CpuResourceManager::HouseKeeping() {
         blob->defendTargetId = 0;
       } else if (blob->defendTargetId != 0 && fleet->RetrieveDefendTarget(blob->defendTargetId) == nullptr) {
         blob->defendTargetId = 0;
+      }
+    }
+  }
+  // 5. Attacks on the enemies harvesting a blob.
+  if (CpuFleetCommand* fleet = m_common.m_fleetCommand) {
+    for (ResourceBlob* blob : m_blobs) {
+      SquadronList users(SquadronList::SL_NoObserve);
+      for (uint32_t i = 0; i < blob->resources.size(); ++i) {
+        const Selection& latched = static_cast<const Resource*>(blob->resources[i])->getShipsResourcingMe();
+        for (uint32_t k = 0; k < latched.size(); ++k) {
+          if (latched[k] == nullptr || latched[k]->getSobType() != SobType::Ship) continue;
+          const Ship* ship = static_cast<const Ship*>(latched[k]);
+          if (ship->getSquadron() != nullptr && !CpuIsAllied(m_common.m_player, ship->getPlayerOwner()))
+            users.push_back(ship->getSquadron());
+        }
+      }
+      if (users.size() == 0) {
+        if (blob->attackTargetId != 0) fleet->RemoveAttackTarget(blob->attackTargetId);
+        blob->attackTargetId = 0;
+      } else if (blob->attackTargetId == 0) {
+        blob->attackTargetId = fleet->AddAttackTarget(users[0], 6, 3);
+      } else if (const BaseTarget* target = fleet->RetrieveAttackTarget(blob->attackTargetId); target == nullptr) {
+        blob->attackTargetId = 0;
+      } else if (target->squadron().size() == 0 || !users.contains(target->squadron()[0])) {
+        fleet->RemoveAttackTarget(blob->attackTargetId);
+        blob->attackTargetId = 0;
       }
     }
   }
