@@ -1,7 +1,9 @@
 -- The script of a computer player that has none of its own: it plays at the level of
 -- difficulty the game set-up gave its slot, sorts the bundled combat ships into the fleet
 -- command's classes, and every 10 s sends its ready squad groups against the enemy (the fleet
--- command chooses the targets).
+-- command chooses the targets); every 4 s it builds the combat ship in highest demand on a
+-- free build ship, fighters wanted most while it has or awaits few of them. Its collectors
+-- find their own asteroids.
 function classify(name, class)
   local id = getglobal(name)
   if id then AddToClass(id, class) end
@@ -19,7 +21,31 @@ function oninit()
   classify("VELIC_CARRIER", eMotherShip)
   classify("TARN_CARRIER", eBuilder)
   classify("VELIC_CARRIER", eBuilder)
+  -- The harvest: one collector to a resourcing point, and blobs within 3000 of squadrons count
+  -- their whole strength, fading out to 6000.
+  cpNumCollectorsPerLatchPoint = 1
+  cpResourcersPerPath = 1
+  cpMaxThreatAddedDistance = 3000
+  cpMinThreatAddedDistance = 6000
   Rule_AddInterval("attackrule", 10)
+  Rule_AddInterval("buildrule", 4)
+end
+
+function demand(name, value)
+  local id = getglobal(name)
+  if id then ShipDemandSet(id, value) end
+end
+
+function buildrule()
+  local fighters = numQueueOfClass(eFighter)
+  demand("TARN_FIGHTER", 6 - fighters)
+  demand("VELIC_FIGHTER", 6 - fighters)
+  demand("TARN_FRIGATE", 1)
+  demand("VELIC_FRIGATE", 1)
+  if IsBuildShipAvailable() == 1 then
+    local id = FindHighDemandShip()
+    if id ~= 0 then Build(id) end
+  end
 end
 
 function attackrule()

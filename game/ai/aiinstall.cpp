@@ -9,6 +9,10 @@
 #include "game/ai/upcalls.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/cpublob.h"
+#include "game/ai/cpubuildmanager.h"
+#include "game/ai/cpuresearchmanager.h"
+#include "game/ai/cpuresourcemanager.h"
+#include "game/ai/resourceblob.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/session/upcalls.h"
 #include "game/world/universe.h"
@@ -41,6 +45,10 @@ CpuPlayer* makeCpuPlayer() { return new VR2CpuPlayer(); }
 CpuPlayerQuery* makePlayerQuery(CpuCommon& common) { return new CpuPlayerQuery(common); }
 CpuFleetCommand* makeFleetCommand(CpuCommon& common) { return new CpuFleetCommand(common); }
 CpuBlobManager* makeBlobManager(CpuCommon& common) { return new CpuBlobManager(common); }
+CpuBuildManager* makeBuildManager(CpuCommon& common) { return new CpuBuildManager(common); }
+CpuResearchManager* makeResearchManager(CpuCommon& common) { return new CpuResearchManager(common); }
+CpuResourceManager* makeResourceManager(CpuCommon& common) { return new CpuResourceManager(common); }
+ResourceBlobManager* makeResourceBlobManager(CpuCommon& common) { return new ResourceBlobManager(common); }
 
 }  // namespace
 
@@ -53,10 +61,13 @@ void aiFillLocalProxyUpCalls(SessionUpCalls& session) {
 void aiFillSessionUpCalls(SessionUpCalls& session) {
   aiFillLocalProxyUpCalls(session);
   session.makeCpuPlayer = &makeCpuPlayer;
-  // The managers built so far; the others answer through their stand-ins.
   AiUpCalls ai;
   ai.makePlayerQuery = &makePlayerQuery;
   ai.makeFleetCommand = &makeFleetCommand;
   ai.makeBlobManager = &makeBlobManager;
+  ai.makeBuildManager = &makeBuildManager;
+  ai.makeResearchManager = &makeResearchManager;
+  ai.makeResourceManager = &makeResourceManager;
+  ai.makeResourceBlobManager = &makeResourceBlobManager;
   setAiUpCalls(ai);
 }

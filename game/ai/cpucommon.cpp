@@ -6,6 +6,7 @@
 #include "app/savegame/savegamedata.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuresourcemanager.h"
 #include "game/players/player.h"
 #include "game/players/gamerandom.h"
 #include "game/world/universe.h"

@@ -11,6 +11,7 @@
 #include "game/ai/cpublob.h"
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpucommon.h"
+#include "game/ai/cpusavevalue.h"
 #include "game/ai/cpuhelper.h"
 #include "game/ai/cputarget.h"
 #include "game/players/player.h"
@@ -32,48 +33,6 @@ float distance(const vector3& a, const vector3& b) { return std::sqrt(CpuDistanc
 
 CpuFleetCommand& self(void* field) { return *static_cast<CpuFleetCommand*>(static_cast<Saveable*>(field)); }
 
-// A tunable or flag saved as a raw big-endian entry of its own width.
-template <class T, T CpuFleetCommand::*Member>
-bool saveValue(void* field, SaveGameData* data, SaveType) {
-  const T& v = self(field).*Member;
-  if constexpr (std::is_same_v<T, bool>) {
-    const uint8_t byte = v ? 1 : 0;
-    return data->stream()->writeEntry(&byte, 1);
-  } else {
-    uint8_t word[4];
-    if constexpr (std::is_same_v<T, float>) {
-      ByteWriter(word, 4).F32BE(v);
-    } else {
-      ByteWriter(word, 4).U32BE(static_cast<uint32_t>(v));
-    }
-    return data->stream()->writeEntry(word, 4);
-  }
-}
-
-template <class T, T CpuFleetCommand::*Member>
-bool restoreValue(void* field, SaveGameData* data) {
-  T& v = self(field).*Member;
-  if constexpr (std::is_same_v<T, bool>) {
-    uint8_t byte = 0;
-    if (!data->stream()->readEntry(&byte, 1)) return false;
-    v = byte != 0;
-  } else {
-    uint8_t word[4];
-    if (!data->stream()->readEntry(word, 4)) return false;
-    if constexpr (std::is_same_v<T, float>) {
-      v = ByteReader(word, 4).F32BE();
-    } else if constexpr (std::is_same_v<T, int>) {
-      v = static_cast<int>(static_cast<int32_t>(ByteReader(word, 4).U32BE()));
-    } else {
-      v = static_cast<T>(ByteReader(word, 4).U32BE());
-    }
-  }
-  return true;
-}
-
-#define FC_ROW(type, member) \
-  { #member, 1, 0, 0, SK_Callback, 0, &saveValue<type, &CpuFleetCommand::member>, &restoreValue<type, &CpuFleetCommand::member> }
-
 }  // namespace
 
 struct CpuFleetCommand::Data {
@@ -90,21 +49,21 @@ struct CpuFleetCommand::Data {
 // The rows name private members: the table is built inside the class's scope.
 const SaveData* CpuFleetCommand::saveRows() {
   static const SaveData kRows[kSaveRows] = {
-      FC_ROW(float, cp_groupMergeDistSq),
-      FC_ROW(float, cp_dynamicMergeDistSq),
-      FC_ROW(unsigned long, cp_motherShipDefPriority),
-      FC_ROW(unsigned long, cp_refineryDefPriority),
-      FC_ROW(unsigned long, cp_builderDefPriority),
-      FC_ROW(unsigned long, cp_minSquadGroupSize),
-      FC_ROW(unsigned long, cp_minSquadGroupValue),
-      FC_ROW(float, cp_attackPercent),
-      FC_ROW(unsigned long, cp_forceAttackGroupSize),
-      FC_ROW(float, cp_initThreatModifier),
-      FC_ROW(unsigned long, cp_maxGroupSize),
-      FC_ROW(unsigned long, cp_maxGroupValue),
-      FC_ROW(int, cp_overrideChooseEnemy),
-      FC_ROW(bool, m_attackNowFlag),
-      FC_ROW(bool, m_haveBeenAttacked),
+      CPU_SAVE_ROW(CpuFleetCommand, float, cp_groupMergeDistSq),
+      CPU_SAVE_ROW(CpuFleetCommand, float, cp_dynamicMergeDistSq),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_motherShipDefPriority),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_refineryDefPriority),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_builderDefPriority),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_minSquadGroupSize),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_minSquadGroupValue),
+      CPU_SAVE_ROW(CpuFleetCommand, float, cp_attackPercent),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_forceAttackGroupSize),
+      CPU_SAVE_ROW(CpuFleetCommand, float, cp_initThreatModifier),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_maxGroupSize),
+      CPU_SAVE_ROW(CpuFleetCommand, unsigned long, cp_maxGroupValue),
+      CPU_SAVE_ROW(CpuFleetCommand, int, cp_overrideChooseEnemy),
+      CPU_SAVE_ROW(CpuFleetCommand, bool, m_attackNowFlag),
+      CPU_SAVE_ROW(CpuFleetCommand, bool, m_haveBeenAttacked),
       {"FCStateMachines", 1, 0, 0, SK_Callback, 0, &CpuFleetCommand::saveMachines, &CpuFleetCommand::restoreMachines},
   };
   return kRows;
@@ -245,6 +204,9 @@ void CpuFleetCommand::RemoveAttackTarget(uint32_t id) {
 
 uint32_t CpuFleetCommand::AddDefendTarget(Squadron* squadron, int32_t priority, int32_t type) {
   return m_data->defendTargets.push_back(squadron, priority, type, kOwnTargetRadius, kDefendTimeout);
+}
+uint32_t CpuFleetCommand::AddAttackTarget(Squadron* squadron, int32_t priority, int32_t type) {
+  return m_data->attackTargets.push_back(squadron, priority, type, kOwnTargetRadius, 0.0f);
 }
 uint32_t CpuFleetCommand::AddDefendTarget(const vector3& position, int32_t priority, int32_t type) {
   return m_data->defendTargets.push_back(position, priority, type, kPointTargetRadius, kDefendTimeout);

@@ -49,6 +49,8 @@ class CpuFleetCommand : public CpuSavedManager {
 
   // ---- targets --------------------------------------------------------------------------------
   uint32_t AddDefendTarget(Squadron* squadron, int32_t priority, int32_t type);
+  /// An attack target on an enemy squadron; its id.
+  uint32_t AddAttackTarget(Squadron* squadron, int32_t priority, int32_t type);
   uint32_t AddDefendTarget(const vector3& position, int32_t priority, int32_t type);
   void RemoveDefendTarget(uint32_t id);
   void ChangeDefendTargetPriority(int32_t type, int32_t priority);

@@ -9,7 +9,7 @@
 //
 // Hyperspace and the ships' special abilities are read through CpuAbilityView. Until those
 // parts of the game exist, its stand-in answers: no gate, cannot jump, nothing capturable, no
-// cloak or defense field on. Main thread only.
+// cloak or defense field on, no subsystems and no production hardpoints. Main thread only.
 
 #include <cstdint>
 
@@ -48,6 +48,9 @@ class CpuAbilityView {
   virtual void subSystemsOf(const Ship& /*ship*/, Selection& /*out*/) const {}
   /// The type name of a subsystem.
   virtual const char* subSystemTypeName(const Sob& /*subSystem*/) const { return ""; }
+  /// The hardpoints of the production family a ship has, and whether a subsystem sits on one.
+  virtual int32_t productionHardpoints(const Ship& /*ship*/) const { return 0; }
+  virtual bool onProductionHardpoint(const Sob& /*subSystem*/) const { return false; }
 };
 /// Replaces the view (null: the stand-in again); not owned.
 void setCpuAbilityView(const CpuAbilityView* view);

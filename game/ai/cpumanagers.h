@@ -1,10 +1,8 @@
 #pragma once
-// The managers a computer player owns beside its classifier, as the computer player and the
-// record see them. Each class here is also its own stand-in: every operation does nothing and
-// every query answers its neutral value, so a computer player whose managers are not built yet
-// runs its script and sends its own orders only. The real managers derive from these and are
-// made through the makers of AiUpCalls. Each holds the shared record by reference and never
-// outlives its computer player. Main thread only.
+// The common parts of the managers a computer player owns beside its classifier: the record
+// each serves, and the empty save entry of a manager that keeps nothing across a save. The
+// managers themselves have headers of their own. Each holds the shared record by reference
+// and never outlives its computer player. Main thread only.
 
 #include <cstdint>
 
@@ -29,51 +27,11 @@ class CpuManager {
   CpuCommon& m_common;
 };
 
-/// A saved manager: the stand-ins write and read nothing (an empty entry).
+/// A saved manager writing and reading nothing (an empty entry).
 class CpuSavedManager : public CpuManager, public Saveable {
  public:
   using CpuManager::CpuManager;
   bool save(SaveGameData*, SaveType) override { return true; }
   bool restore(SaveGameData*) override { return true; }
   bool isDeterministic() override { return false; }
-};
-
-class CpuResourceManager : public CpuSavedManager {
- public:
-  using CpuSavedManager::CpuSavedManager;
-  const char* saveToken() override { return "CpuResourceManager"; }
-  virtual void newSquadron(Squadron* /*squadron*/) {}
-  virtual void removeSquadron(Squadron* /*squadron*/) {}
-  virtual void PostInit() {}
-  virtual void HouseKeeping() {}
-  /// Drops the resource blobs inside the sphere.
-  virtual void removeBlobsInSphere(const vector3& /*centre*/, float /*radius*/) {}
-  virtual void Update() {}
-  /// The overview lines from height top; the height where they ended.
-  virtual float DebugOverview(float top) { return top; }
-  virtual void Debug() {}
-};
-
-class CpuBuildManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  /// The current demand for a type (the subsystem table for a subsystem); the value of a type
-  /// without a demand entry.
-  static constexpr float kNoDemand = -1000.0f;
-  virtual float Demand(uint32_t /*typeId*/, bool /*subSystem*/) const { return kNoDemand; }
-  virtual float DebugOverview(float top) { return top; }
-};
-
-class CpuResearchManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  /// Cancels the research of the id through the proxy.
-  virtual void CancelResearch(uint32_t /*researchId*/) {}
-  virtual float DebugOverview(float top) { return top; }
-};
-
-class ResourceBlobManager : public CpuManager {
- public:
-  using CpuManager::CpuManager;
-  virtual void Debug() {}
 };

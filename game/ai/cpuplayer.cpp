@@ -16,9 +16,13 @@
 #include "core/filepath.h"
 #include "core/streams/ramstream.h"
 #include "game/ai/cpublob.h"
+#include "game/ai/cpubuildmanager.h"
 #include "game/ai/cpuclassifier.h"
+#include "game/ai/cpuresearchmanager.h"
+#include "game/ai/resourceblob.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuplayerquery.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"
@@ -49,20 +53,6 @@ template <class F>
 void forEachSquadron(const PlayerSquadronList* list, F&& f) {
   for (uint32_t i = 0; list != nullptr && i < list->size(); ++i)
     if (Squadron* squadron = list->at(i)) f(squadron);
-}
-
-// What the build manager publishes when it binds itself: every ship and subsystem type name
-// as a global number holding its id, so that the script can name types (its stand-in does
-// the same).
-void publishTypeIds(LuaConfig& state, CpuCommon& common) {
-  std::vector<uint32_t> ids;
-  Vr2Identify::GetSobStaticIds(ids);
-  for (uint32_t id : ids) {
-    const std::string* name = Vr2Identify::FindSobStaticName(id);
-    if (name == nullptr || name->empty()) continue;
-    state.SetNumber(name->c_str(), static_cast<double>(id));
-    common.aiprintf("BM:Binding:(%s) Id(%d)", name->c_str(), static_cast<int>(id));
-  }
 }
 
 template <class T>
@@ -164,9 +154,7 @@ void VR2CpuPlayer::Init(int player, const std::string& script) {
   d.classifier = std::make_unique<CpuClassifier>(p, *d.lua, d.proxy.get());
   d.playerQuery.reset(makeOr(make.makePlayerQuery(m_common), m_common));
   d.resourceManager.reset(makeOr(make.makeResourceManager(m_common), m_common));
-  CpuBuildManager* buildManager = make.makeBuildManager(m_common);
-  if (buildManager == nullptr) publishTypeIds(*d.lua, m_common);
-  d.buildManager.reset(makeOr(buildManager, m_common));
+  d.buildManager.reset(makeOr(make.makeBuildManager(m_common), m_common));
   d.researchManager.reset(makeOr(make.makeResearchManager(m_common), m_common));
   d.fleetCommand.reset(makeOr(make.makeFleetCommand(m_common), m_common));
   d.blobManager.reset(makeOr(make.makeBlobManager(m_common), m_common));

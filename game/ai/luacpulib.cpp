@@ -8,6 +8,7 @@
 #include "core/debug.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuplayer.h"
 #include "game/ai/cputarget.h"
 #include "game/session/gameobj.h"

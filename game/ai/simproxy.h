@@ -43,6 +43,11 @@ class CpuResearchView {
   virtual int32_t leftInActive(const Player& /*player*/) const { return 0; }
   /// The first active item; false when none is active.
   virtual bool firstActive(const Player& /*player*/, ActiveItem& /*out*/) const { return false; }
+  /// Every active item, in order, and the ids of the finished items (appended to out).
+  virtual void activeItems(const Player& /*player*/, std::vector<ActiveItem>& /*out*/) const {}
+  virtual void doneItems(const Player& /*player*/, std::vector<uint32_t>& /*out*/) const {}
+  /// The player's research subsystems.
+  virtual int32_t researchSubSystems(const Player& /*player*/) const { return 0; }
 };
 
 /// What the proxy reads of a player's squadron statistics. The stand-in counts the awake

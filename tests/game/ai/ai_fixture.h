@@ -17,6 +17,7 @@
 #include "game/ai/cpuclassifier.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
+#include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuplayer.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"

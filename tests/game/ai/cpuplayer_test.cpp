@@ -234,7 +234,7 @@ TEST_F(AiTest, TheLogLine) {
   CpuCommon::setGameTimeForTests([] { return 3725.9f; });
   common.aiprintf("at %d", 5);
   common.aitrace("50% done");
-  // The last two lines, after the seed and the type ids the stand-in build manager published.
+  // The last two lines, after the seed and the type ids the build manager published.
   const std::vector<std::string> lines = LogLines("ailog1.");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 2], " 1: 2: 5(1): at 5");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/ai/cpuclassifier.h"
+#include "game/ai/cpuresearchmanager.h"
 #include "game/players/upcalls.h"
 #include "game/defs/vr2identify.h"
 #include "game/session/order.h"
@@ -35,7 +36,10 @@ std::vector<uint32_t> s_cancelledResearch;
 class RecordingResearch : public CpuResearchManager {
  public:
   using CpuResearchManager::CpuResearchManager;
-  void CancelResearch(uint32_t id) override { s_cancelledResearch.push_back(id); }
+  bool CancelResearch(uint32_t id) override {
+    s_cancelledResearch.push_back(id);
+    return true;
+  }
 };
 
 TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {

@@ -1,0 +1,9 @@
+-- A computer player's carrier with 1000 RU and nothing ordered: its script wants fighters most
+-- and builds them one job at a time while the carrier's queue is free. Run with -cpu <seed>.
+Steps = 900
+Players = { { race = 1 }, { race = 2, resources = 1000 } }
+Fleets = {
+  { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
+  { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
+}
+Pinned = { digest = "8930c6895299ae99ccfdc15ddd522e88", last = "900 9f950fec" }

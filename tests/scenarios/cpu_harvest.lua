@@ -1,0 +1,17 @@
+-- A computer player's two collectors beside its carrier and a field of asteroids, with no
+-- order given: the computer player sends both to the field, where they harvest. Run with
+-- -cpu <seed>.
+Steps = 300
+Players = { { race = 1 }, { race = 2, resources = 0 } }
+Fleets = {
+  { player = 0, type = "Tarn_Carrier", count = 1, position = { -20000, 0, 0 } },
+  { player = 1, type = "Velic_Carrier", count = 1, position = { 0, 0, 0 } },
+  { player = 1, type = "Velic_Collector", position = { -600, 0, 800 } },
+  { player = 1, type = "Velic_Collector", position = { 600, 0, 800 } },
+}
+Resources = { { type = "Asteroid_Grey", count = 3, position = { 0, 0, 3500 }, spread = 600 } }
+Expect = {
+  { fleet = 3, command = "Resource" },
+  { fleet = 4, command = "Resource" },
+}
+Pinned = { digest = "cff9ca19c2cf3d36b98c43460560e8c2", last = "300 9053bb65" }
