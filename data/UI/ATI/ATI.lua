@@ -1,7 +1,7 @@
 -- The in-world overlays. Each template is a table of items; an item with "placement2D" is drawn
 -- in the object's screen rectangle, one with "placement3D" in the world. Parameters the game
 -- fills: 0 hot-key group, 2 health, 4 command icon, 5 player name, 7 type name, 9 tactics icon,
--- 16 and 17 the tactical-overlay icon's colour and graphic.
+-- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour.
 
 function sobTemplate(nameColour)
   return
@@ -36,6 +36,16 @@ function sobTemplate(nameColour)
                       placementFlags = { "scaleToGraphic" },
                       visibility = { "AVF_Selected", "AVF_SquadLeader", "AVF_CommandIcon" } },
       texture = { LODs = { 0, "UI/CommandIcons/idle.tga" } },
+    },
+    -- A selected ship's health under it: a bar cut at the health fraction, in the health's colour.
+    healthBar =
+    {
+      floatParam = 2,
+      colourParam = 1,
+      placement2D = { factorY = -1, plusY = -0.012, factorWidth = 1, plusWidth = 0.02, plusHeight = 0.008,
+                      visibility = { "AVF_Selected" } },
+      mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY", "clipRight" },
+               colour = { 0.2, 0.9, 0.2, 1 } },
     },
     tacticalIcon =
     {

@@ -193,7 +193,7 @@ TEST(BundledOverlayData, LoadsWithEveryStageIconAndTemplate) {
   }
   ASSERT_TRUE(ATIStartup());
   for (const ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy, &ATIResource})
-    EXPECT_EQ(t->items2D().size(), 4u);
+    EXPECT_EQ(t->items2D().size(), 5u);
   EXPECT_GT(ATIFriendly.tacticalIconColour.w, 0.0f);
   ASSERT_TRUE(ATIShutdown());
   EXPECT_TRUE(ATIFriendly.empty());
