@@ -233,3 +233,74 @@ TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heads-up layers over the bundled skirmish: a ship under the mouse shows its health bar
+// under it, and the taskbar along the bottom opens the build-queue menu with the carrier's row.
+constexpr int kOverShip = 30;      // the cursor rests on the carrier
+constexpr int kAway = 50;          // the cursor elsewhere, nothing selected
+constexpr int kMenuClosed = 60;    // the cursor on the taskbar's build-queue button
+constexpr int kMenuOpen = 90;      // after the click
+constexpr const char* kHudScript =
+    "1 0.5 0.5 0 0\n"
+    "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
+    "18 0.5 0.5 0 0\n"
+    "40 0.3 0.7 0 0\n"
+    "# The taskbar's build-queue button, low on the right of the screen.\n"
+    "56 0.769 0.042 0 0\n70 0.769 0.042 1 0\n71 0.769 0.042 0 0\n90 0.769 0.042 0 0\n";
+
+struct HudCounts {
+  int healthBar = 0;  // the health colour's green in a band under the screen's centre
+  int taskbar = 0;    // the taskbar strip's dark blue along the bottom
+  int menuRow = 0;    // the build-queue row's dark slate at the top right
+};
+
+HudCounts countHud(const Picture& p) {
+  HudCounts c;
+  const int cx = p.width / 2, cy = p.height / 2;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb& px = p.at(x, y);
+      if (px.g > 180 && px.r < 110 && px.b < 110 && std::abs(x - cx) < 30 && y > cy + 3 && y < cy + 20) ++c.healthBar;
+      const bool dark = px.r <= 25 && px.b >= px.r + 8 && px.b <= 45;
+      if (dark && y >= p.height - 30) ++c.taskbar;
+      if (dark && px.g >= 18 && x >= 440 && y >= 45 && y < 100) ++c.menuRow;
+    }
+  }
+  return c;
+}
+
+TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQueue) {
+  const std::string path = program();
+  const vr2test::LauncherPrefs prefs(path.c_str());
+  std::ofstream(m_root / "hud.txt") << kHudScript;
+  vr2test::ProgramSetting setting;
+  setting.env = {{"ALSOFT_DRIVERS", "null"}};
+  const vr2test::Child child = vr2test::StartProgram(
+      path.c_str(),
+      {"-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-load", "TwinRocks", "-input",
+       (m_root / "hud.txt").string(), "-frames", (m_root / "frames").string(), "-every", "10"},
+      setting);
+  ASSERT_GT(child.pid, 0);
+  std::string output;
+  const int status = vr2test::FinishProgram(child, output);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+
+  const auto hud = [&](int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05d.tga", number);
+    const Picture picture = readPicture(m_root / "frames" / name);
+    EXPECT_EQ(picture.width, kWidth) << name;
+    return picture.width == kWidth ? countHud(picture) : HudCounts{};
+  };
+  const HudCounts over = hud(kOverShip), away = hud(kAway), closed = hud(kMenuClosed), open = hud(kMenuOpen);
+  EXPECT_GE(over.healthBar, 12) << "the carrier's health bar";
+  EXPECT_LT(away.healthBar, 4) << "no ship under the mouse, none selected";
+  EXPECT_GE(closed.taskbar, 5000) << "the taskbar along the bottom";
+  EXPECT_LT(closed.menuRow, 200) << "the build-queue menu is closed";
+  EXPECT_GE(open.menuRow, 3000) << "the build-queue menu shows the carrier's row";
+}
+
+}  // namespace
