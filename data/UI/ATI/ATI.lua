@@ -29,10 +29,12 @@ function sobTemplate(nameColour)
       placement2D = { factorX = -1, factorY = 1, plusX = -0.01, visibility = { "AVF_SquadLeader" } },
       text = { LODs = { 0, "default" }, colour = { 1, 1, 1, 1 } },
     },
+    -- Beside the ship on its right, clear of it: at its own pixel size the icon is larger than a
+    -- distant ship's rectangle, and centred on the rectangle's corner it hid the ship.
     commandIcon =
     {
       graphicParam = 4,
-      placement2D = { factorX = 1, factorY = 1, plusX = 0.012,
+      placement2D = { factorX = 1, plusX = 0.04,
                       placementFlags = { "scaleToGraphic" },
                       visibility = { "AVF_Selected", "AVF_SquadLeader", "AVF_CommandIcon" } },
       texture = { LODs = { 0, "UI/CommandIcons/idle.tga" } },
