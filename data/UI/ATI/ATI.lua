@@ -1,7 +1,8 @@
 -- The in-world overlays. Each template is a table of items; an item with "placement2D" is drawn
 -- in the object's screen rectangle, one with "placement3D" in the world. Parameters the game
 -- fills: 0 hot-key group, 2 health, 4 command icon, 5 player name, 7 type name, 9 tactics icon,
--- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour.
+-- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour; resources: 8 their
+-- units, 13 the selection's total, 15 and 20 the order's colour.
 
 function sobTemplate(nameColour)
   return
@@ -64,6 +65,16 @@ friendly = sobTemplate({ 0.6, 0.8, 1, 1 })
 allied = sobTemplate({ 0.6, 1, 0.6, 1 })
 enemy = sobTemplate({ 1, 0.5, 0.4, 1 })
 resource = sobTemplate({ 0.7, 0.9, 0.9, 1 })
+-- A resource under the mouse or in the band box shows its resource units (parameter 8) above it.
+resource.RUFormatString = "%1% RU"
+resource.unknownRUFormatString = "? RU"
+resource.resourceUnits =
+{
+  stringParam = 8,
+  placement2D = { factorY = 1, plusY = 0.02,
+                  visibility0 = { "AVF_Resources", "AVF_MouseOver" }, visibility1 = { "AVF_Resources", "AVF_Selecting" } },
+  text = { LODs = { 0, "default" }, colour = { 0.7, 0.9, 0.9, 1 }, renderFlags = { "justifyHorizCentre" } },
+}
 rallyPoint = {}
 healthBars = {}
 healthBarOutlines = {}
