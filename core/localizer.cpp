@@ -256,18 +256,28 @@ bool Localizer::FormatText(wchar_t* out, unsigned long size, int id, const wchar
   } else if (!imp || !imp->GetString(text.data(), LOCALIZER_BUFFER_SIZE, id)) {
     return false;
   }
+  if (FormatString(out, size, text.c_str(), args, argCount)) return true;
+  writeMarker(out, size, id);
+  return false;
+}
+
+bool Localizer::FormatString(wchar_t* out, unsigned long size, const wchar_t* text, const wchar_t* const* args,
+                             unsigned argCount) {
+  if (!out || size == 0) return false;
+  out[0] = L'\0';
+  if (!text) return false;
   int indices[LOCALIZER_MAX_PLACEHOLDERS];
   int count = 0;
-  if (!FormatArgsUsed(indices, count, text.c_str())) return false;
+  if (!FormatArgsUsed(indices, count, text)) return false;
   if (count == 0) {
-    copyWide(out, size, text.c_str());
+    copyWide(out, size, text);
     return true;
   }
   // Every argument a placeholder names must be there: the count comes from the text.
   for (int i = 0; i < count; ++i) {
     if (static_cast<unsigned>(indices[i]) >= argCount || !args || !args[indices[i]]) return false;
   }
-  FormatInternal(out, size, text.c_str(), args);
+  FormatInternal(out, size, text, args);
   return true;
 }
 

@@ -113,6 +113,10 @@ class Localizer {
   static bool FormatText(wchar_t* out, unsigned long size, int id, std::initializer_list<const wchar_t*> args) {
     return FormatText(out, size, id, args.begin(), static_cast<unsigned>(args.size()));
   }
+  /// As FormatText over text itself (a text already looked up): false with out empty when text
+  /// is null or malformed or names an argument that args lacks.
+  static bool FormatString(wchar_t* out, unsigned long size, const wchar_t* text, const wchar_t* const* args,
+                           unsigned argCount);
 
   /// Narrow conversions of the default locale: one byte per character; characters above 0xFF
   /// become "?". The string forms go through buffers of LOCALIZER_BUFFER_SIZE characters.

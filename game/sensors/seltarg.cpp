@@ -7,6 +7,8 @@
 
 #include "core/math/collision.h"
 #include "game/view/camera.h"
+#include "game/ships/ship.h"
+#include "game/squadrons/squadron.h"
 #include "game/view/gamerender3d.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
@@ -504,6 +506,12 @@ void selTargCompute(Sob* sob, SelTarg* target, const Camera* camera) {
                   camera);
   SobWithMesh* mesh = sob->getSobMeshPtr();
   if (mesh != nullptr) mesh->setSelectionTargetRadius(target->radius);
+  // A drawn ship grows its squadron's screen rectangle, in which the squadron's overlay draws.
+  if (Ship* ship = sob->getShipPtr(); ship != nullptr && ship->getSquadron() != nullptr) {
+    PrimRectangle rect;
+    target->getRectangle(rect, false, FLT_MAX);
+    ship->getSquadron()->addShipToSelection(*ship, rect);
+  }
 }
 
 void selTargFillUpCalls(WorldUpCalls& world) {

@@ -319,8 +319,12 @@ class Squadron : public SaveObject, public Selection::Observer {
   PrimRectangle& screenRectangle() { return m_screenRectangle; }
   const PrimRectangle& screenRectangle() const { return m_screenRectangle; }
   void clearRectangle();
+  /// Unions shipRectangle, the screen rectangle of ship as drawn this frame, into the
+  /// squadron's, unless the ship lies outside the view (local flag 0x4000000).
+  void addShipToSelection(const Ship& ship, const PrimRectangle& shipRectangle);
   /// Draws the squadron's overlay once per frame (through SquadronsUpCalls.displayATI), with
-  /// the feedback value of the command it shows (null: none) and the caller's flags.
+  /// the feedback value of the command it shows (null: none) and the caller's flags; nothing is
+  /// drawn while the rectangle's right or top edge is not above 0 (no ship of it drawn).
   void displayATI(const OrderFeedbackValue* value, uint32_t flags);
   /// Whether displayATI already drew this frame (clearRectangle starts a new frame).
   bool alreadyDisplayedATI() const { return m_displayedATI; }

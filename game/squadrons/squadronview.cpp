@@ -1,5 +1,6 @@
 // The squadron's part in the local player's view: its pending order feedback and the screen
 // rectangle its overlay draws in. Render clock only; none of it touches the simulation.
+#include "game/ships/ship.h"
 #include "game/squadrons/orderfeedbackinfo.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/upcalls.h"
@@ -31,7 +32,13 @@ void Squadron::clearRectangle() {
   m_displayedATI = false;
 }
 
+void Squadron::addShipToSelection(const Ship& ship, const PrimRectangle& shipRectangle) {
+  if (ship.isLocalFlagSet(Sob::LocalOutsideView)) return;
+  primRectUnion(m_screenRectangle, shipRectangle, m_screenRectangle);
+}
+
 void Squadron::displayATI(const OrderFeedbackValue* value, uint32_t flags) {
   m_displayedATI = true;
-  squadronsUpCalls().displayATI(*this, value, flags);
+  const PrimRectangle& r = m_screenRectangle;
+  if (r.x + r.width > 0.0f && r.y + r.height > 0.0f) squadronsUpCalls().displayATI(*this, value, flags);
 }

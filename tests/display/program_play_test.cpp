@@ -47,16 +47,17 @@ constexpr const char* kScript =
     "1 0.5 0.5 0 0\n"
     "# The right button dragged upwards turns the camera to look down on the fleet.\n"
     "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
-    "# A click on the fleet selects it; a right click opens the disc; Escape closes it.\n"
+    "# A click on the fleet selects it; a right click beside it opens the disc out to the cursor;\n"
+    "# Escape closes it.\n"
     "18 0.5 0.5 0 0\n20 0.5 0.5 1 0\n21 0.5 0.5 0 0\n"
-    "24 0.52 0.5 0 1\n25 0.52 0.5 0 0\n"
-    "38 0.52 0.5 0 0 27\n39 0.52 0.5 0 0\n"
+    "24 0.56 0.5 0 1\n25 0.56 0.5 0 0\n"
+    "38 0.56 0.5 0 0 27\n39 0.56 0.5 0 0\n"
     "# A click on empty space selects nothing, so a right click opens no disc.\n"
     "42 0.15 0.85 0 0\n43 0.15 0.85 1 0\n44 0.15 0.85 0 0\n"
-    "46 0.52 0.5 0 1\n47 0.52 0.5 0 0\n"
+    "46 0.56 0.5 0 1\n47 0.56 0.5 0 0\n"
     "# A band box over the fleet selects it; the disc opens again.\n"
     "58 0.4 0.6 0 0\n60 0.4 0.6 1 0\n62 0.5 0.5 1 0\n64 0.6 0.4 1 0\n66 0.6 0.4 0 0\n"
-    "70 0.52 0.5 0 1\n71 0.52 0.5 0 0\n"
+    "70 0.56 0.5 0 1\n71 0.56 0.5 0 0\n"
     "# A right click on the disc moves the fleet there.\n"
     "82 0.6 0.4 0 0\n84 0.6 0.4 0 1\n85 0.6 0.4 0 0\n"
     "# The cursor at the left edge pans the camera.\n"
@@ -100,13 +101,29 @@ struct Counts {
   int disc = 0;      // the disc's blue within its radius around the fleet
   int feedback = 0;  // the move feedback's hue: red, green, blue as 0.6 : 0.8 : 1
   int marks = 0;     // strongly coloured pixels near the fleet: its ships and their marks
-  int boxGreen = 0;  // the band box outline's green anywhere
+  int boxGreen = 0;  // the band box outline's green anywhere above the taskbar
 };
+
+// The taskbar's strip along the bottom, with its green build-queue button.
+constexpr int kTaskbarHeight = 40;
+
+// The fleet's own overlays, drawn while it is selected or under the mouse, share colours with
+// what the checks look for: its name above it in the friendly blue-white of the move feedback,
+// its command icon (a striped square, blue for a move) on its right, and its health bar under
+// it in the health colour's green. The feedback count leaves out the name's band and the fleet's
+// own few pixels (its hulls under the disc's translucent blue can take the feedback's hue), the
+// disc count the icon's square (the disc reaches the cursor, well past the icon, and the order's
+// line runs down to the right below the name); the health bar is told by its exact colour.
+bool nameBand(int x, int y, float cx, float cy) { return std::abs(x - cx) < 64 && y > cy - 30 && y < cy - 8; }
+bool iconSquare(int x, int y, float cx, float cy) { return x > cx + 8 && x < cx + 56 && std::abs(y - cy) < 20; }
+bool healthBarGreen(const Rgb& px) {
+  return std::abs(px.r - 51) <= 2 && std::abs(px.g - 230) <= 2 && std::abs(px.b - 51) <= 2;
+}
 
 Counts count(const Picture& p) {
   Counts c;
   const float cx = (p.width - 1) * 0.5f, cy = (p.height - 1) * 0.5f;
-  for (int y = 0; y < p.height; ++y) {
+  for (int y = 0; y < p.height - kTaskbarHeight; ++y) {
     for (int x = 0; x < p.width; ++x) {
       const Rgb& px = p.at(x, y);
       const float d = std::hypot(x - cx, y - cy);
@@ -114,9 +131,9 @@ Counts count(const Picture& p) {
       const bool blueish = px.b >= 20 && px.b > 2 * px.r && px.b > px.g + 5;
       // The feedback's hue to within rounding: the stars' 0.7 : 0.8 : 1 is 3 off at a blue of 92.
       const bool feedback = px.b >= 40 && std::abs(px.r - 0.6f * px.b) <= 2 && std::abs(px.g - 0.8f * px.b) <= 2;
-      const bool green = px.g > px.r + 40 && px.g > px.b + 40;
-      if (blueish && d < 90) ++c.disc;
-      if (feedback) ++c.feedback;
+      const bool green = px.g > px.r + 40 && px.g > px.b + 40 && !healthBarGreen(px);
+      if (blueish && d < 90 && !iconSquare(x, y, cx, cy)) ++c.disc;
+      if (feedback && d >= 8 && !nameBand(x, y, cx, cy)) ++c.feedback;
       if (green) ++c.boxGreen;
       if (green && d < 12) ++c.marks;
     }
@@ -230,6 +247,55 @@ TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
   EXPECT_GE(team, 2000) << "the hulls cover much of the picture in the team's blue";
   EXPECT_GE(near, team * 3 / 4) << "where the camera looks";
   EXPECT_GE(bright, 500) << "faces turned to the key light";
+}
+
+// The heads-up layers over the bundled skirmish: a ship under the mouse shows its health bar
+// under it, and the taskbar along the bottom opens the build-queue menu with the carrier's row.
+constexpr int kOverShip = 30;      // the cursor rests on the carrier
+constexpr int kAway = 50;          // the cursor elsewhere, nothing selected
+constexpr int kMenuClosed = 60;    // the cursor on the taskbar's build-queue button
+constexpr int kMenuOpen = 90;      // after the click
+constexpr const char* kHudScript =
+    "1 0.5 0.5 0 0\n"
+    "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
+    "18 0.5 0.5 0 0\n"
+    "40 0.3 0.7 0 0\n"
+    "# The taskbar's build-queue button, low on the right of the screen.\n"
+    "56 0.769 0.042 0 0\n70 0.769 0.042 1 0\n71 0.769 0.042 0 0\n90 0.769 0.042 0 0\n";
+
+struct HudCounts {
+  int healthBar = 0;  // the health colour's green in a band under the screen's centre
+  int taskbar = 0;    // the taskbar strip's dark blue along the bottom
+  int menuRow = 0;    // the build-queue row's dark slate at the top right
+};
+
+HudCounts countHud(const Picture& p) {
+  HudCounts c;
+  const int cx = p.width / 2, cy = p.height / 2;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb& px = p.at(x, y);
+      if (px.g > 180 && px.r < 110 && px.b < 110 && std::abs(x - cx) < 30 && y > cy + 3 && y < cy + 20) ++c.healthBar;
+      const bool dark = px.r <= 25 && px.b >= px.r + 8 && px.b <= 45;
+      if (dark && y >= p.height - 30) ++c.taskbar;
+      if (dark && px.g >= 18 && x >= 440 && y >= 45 && y < 100) ++c.menuRow;
+    }
+  }
+  return c;
+}
+
+TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQueue) {
+  ASSERT_NO_FATAL_FAILURE(play(kHudScript, 10));
+  const auto hud = [&](int number) {
+    const Picture p = picture(number);
+    return p.width == kWidth ? countHud(p) : HudCounts{};
+  };
+  const HudCounts over = hud(kOverShip), away = hud(kAway), closed = hud(kMenuClosed), open = hud(kMenuOpen);
+  EXPECT_GE(over.healthBar, 12) << "the carrier's health bar";
+  EXPECT_LT(away.healthBar, 4) << "no ship under the mouse, none selected";
+  EXPECT_GE(closed.taskbar, 5000) << "the taskbar along the bottom";
+  EXPECT_LT(closed.menuRow, 200) << "the build-queue menu is closed";
+  EXPECT_GE(open.menuRow, 3000) << "the build-queue menu shows the carrier's row";
 }
 
 }  // namespace

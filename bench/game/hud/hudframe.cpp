@@ -59,7 +59,12 @@ struct HudWorld : vr2bench::BenchWorld {
     overlays.displayATI = [](Squadron&, const OrderFeedbackValue*, uint32_t) { ++s_overlays; };
     setSquadronsUpCalls(overlays);
     SceneFrameUpCalls scene;
-    scene.clearSquadronRectangles = atiClearSquadronRectangles;
+    // No ship of the bench is drawn through the ship pass, so none grows its squadron's screen
+    // rectangle: each squadron stands on the screen as a drawn one would, and draws its overlay.
+    scene.clearSquadronRectangles = [] {
+      atiClearSquadronRectangles();
+      for (const auto& [id, squadron] : universe->getSquadronsById()) squadron->screenRectangle() = {0.4f, 0.4f, 0.05f, 0.05f};
+    };
     mainUIFillSceneUpCalls(scene);
     setSceneFrameUpCalls(scene);
 

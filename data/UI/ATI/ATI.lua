@@ -1,7 +1,8 @@
 -- The in-world overlays. Each template is a table of items; an item with "placement2D" is drawn
 -- in the object's screen rectangle, one with "placement3D" in the world. Parameters the game
 -- fills: 0 hot-key group, 2 health, 4 command icon, 5 player name, 7 type name, 9 tactics icon,
--- 16 and 17 the tactical-overlay icon's colour and graphic.
+-- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour; resources: 8 their
+-- units, 13 the selection's total, 15 and 20 the order's colour.
 
 function sobTemplate(nameColour)
   return
@@ -29,13 +30,25 @@ function sobTemplate(nameColour)
       placement2D = { factorX = -1, factorY = 1, plusX = -0.01, visibility = { "AVF_SquadLeader" } },
       text = { LODs = { 0, "default" }, colour = { 1, 1, 1, 1 } },
     },
+    -- Beside the ship on its right, clear of it: at its own pixel size the icon is larger than a
+    -- distant ship's rectangle, and centred on the rectangle's corner it hid the ship.
     commandIcon =
     {
       graphicParam = 4,
-      placement2D = { factorX = 1, factorY = 1, plusX = 0.012,
+      placement2D = { factorX = 1, plusX = 0.04,
                       placementFlags = { "scaleToGraphic" },
                       visibility = { "AVF_Selected", "AVF_SquadLeader", "AVF_CommandIcon" } },
       texture = { LODs = { 0, "UI/CommandIcons/idle.tga" } },
+    },
+    -- A selected ship's health under it: a bar cut at the health fraction, in the health's colour.
+    healthBar =
+    {
+      floatParam = 2,
+      colourParam = 1,
+      placement2D = { factorY = -1, plusY = -0.012, factorWidth = 1, plusWidth = 0.02, plusHeight = 0.008,
+                      visibility = { "AVF_Selected" } },
+      mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY", "clipRight" },
+               colour = { 0.2, 0.9, 0.2, 1 } },
     },
     tacticalIcon =
     {
@@ -105,6 +118,16 @@ sphereRangeModifierAllied =
   },
 }
 
+-- A resource under the mouse or in the band box shows its resource units (parameter 8) above it.
+resource.RUFormatString = "%1% RU"
+resource.unknownRUFormatString = "? RU"
+resource.resourceUnits =
+{
+  stringParam = 8,
+  placement2D = { factorY = 1, plusY = 0.02,
+                  visibility0 = { "AVF_Resources", "AVF_MouseOver" }, visibility1 = { "AVF_Resources", "AVF_Selecting" } },
+  text = { LODs = { 0, "default" }, colour = { 0.7, 0.9, 0.9, 1 }, renderFlags = { "justifyHorizCentre" } },
+}
 rallyPoint = {}
 healthBars = {}
 healthBarOutlines = {}

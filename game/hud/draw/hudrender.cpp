@@ -286,19 +286,21 @@ void muiDrawMainScreen3D(MainUIImpl* impl, CameraVQ* camera, float& x, float& y,
     muiDrawSelected(impl, selector.getSelectedUncontrollable());
     muiDrawMouseOver(impl, selector.getMouseOver());
     muiDrawRemainingSquadrons(impl);
-    // The band box's preview: what it would harvest.
-    const OrderFeedbackValue* idle = orderFeedbackValueGet(0);
+    // The band box's preview: the resources it would harvest, in the idle order's colours, and
+    // the dust clouds it holds. The list keeps its room between frames and is emptied each time.
+    static Selection harvest;
     for (Sob* sob : selector.getSelecting()) {
+      if (selIsSobHarvestable(sob)) harvest.push_back(sob);
       SelTarg* target = sob->getSelTarg();
-      if (target == nullptr) continue;
-      if (selIsSobHarvestable(sob) || sob->getSobType() == SobType::DustCloud) {
+      if (target != nullptr && sob->getSobType() == SobType::DustCloud) {
         PrimRectangle rect;
         target->getRectangle(rect, false, FLT_MAX);
-        const uint32_t flags =
-            sob->getSobType() == SobType::DustCloud ? MUI_AVF_Selecting | MUI_AVF_Visible : MUI_AVF_Selecting;
-        (void)idle;
-        ATIResource.display(rect, flags, renderTime());
+        ATIResource.display(rect, MUI_AVF_Selecting | MUI_AVF_Visible, renderTime());
       }
+    }
+    if (!harvest.empty()) {
+      ATIResource.display(harvest, orderFeedbackValueGet(0), s_frameCamera, MUI_AVF_Selecting, renderTime());
+      harvest.clear();
     }
     muiDrawMissiles();
     for (Sob* sob : selector.getSelecting())
@@ -382,13 +384,7 @@ void muiDrawMouseOver(MainUIImpl* impl, const Selection& list) {
     muiDrawSquadronSphereModifiers(impl, squadron, value, f | MUI_AVF_MouseOver | MUI_AVF_Selected);
     return;
   }
-  for (Sob* sob : list) {
-    if (SelTarg* target = sob->getSelTarg()) {
-      PrimRectangle rect;
-      target->getRectangle(rect, false, FLT_MAX);
-      ATIResource.display(rect, f | MUI_AVF_NearTOs | MUI_AVF_MouseOver, renderTime());
-    }
-  }
+  ATIResource.display(list, value, s_frameCamera, f | MUI_AVF_NearTOs | MUI_AVF_MouseOver, renderTime());
 }
 
 void muiDrawRemainingSquadrons(MainUIImpl* impl) {

@@ -370,9 +370,12 @@ void ATITemplate::display2D(const PrimRectangle& rect, const ATIParameter* param
       graphic->fillFraction = p->value.f;
     if (const ATIParameter* p = atiParameter(parameters, count, item.colourParam, ATIP_Colour))
       graphic->setColour(*p->value.colour);
+    // A bound text is the caller's for this draw only: a later draw without it must not read it.
+    UIGraphicText2D* bound = nullptr;
     if (const ATIParameter* p = atiParameter(parameters, count, item.stringParam, ATIP_String))
-      if (auto* text = dynamic_cast<UIGraphicText2D*>(graphic)) text->text = p->value.text;
+      if ((bound = dynamic_cast<UIGraphicText2D*>(graphic)) != nullptr) bound->text = p->value.text;
     graphic->render(&placed, rect.area(), time);
+    if (bound != nullptr) bound->text = nullptr;
   }
 }
 

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
+#include <string>
 
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/commands/commandinfo.h"
 #include "game/players/player.h"
+#include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/overlay/atigraphics.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
@@ -18,10 +22,13 @@
 #include "game/view/camera.h"
 #include "game/view/gamerender.h"
 #include "game/view/uigraphic/uigraphic.h"
+#include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
+#include "game/world/sob/visibility.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
+#include "render/rndtable.h"
 
 ATITemplateSobs ATIFriendly, ATIAllied, ATIEnemy, ATIResource, ATIMissileFriendly, ATIMissileAllied, ATIMissileEnemy,
     ATISphereModifierFriendly;
@@ -74,6 +81,52 @@ bool sobRectangle(const Sob& sob, const Camera& camera, PrimRectangle& out) {
   return true;
 }
 
+// A format of resource units or a cost takes one number as "%1%": a format the placeholder
+// syntax refuses shows nothing, with a trace naming it, rather than a wrong text every frame.
+void checkFormat(std::wstring& format, const char* name, const char* key) {
+  if (format.empty()) return;
+  const wchar_t* const args[] = {L"0"};
+  wchar_t buffer[256];
+  if (Localizer::FormatString(buffer, 256, format.c_str(), args, 1)) return;
+  dbTracef("%s: %s of \"%s\" is not a format of one number; it shows nothing", kATIFile, key, name);
+  format.clear();
+}
+
+// The resource-selection and range-sphere overlays draw in a state of their own: depth test,
+// culling, smooth shading, line smoothing and alpha blending on, depth writes off; the state
+// before is restored after.
+class OverlayRenderState {
+ public:
+  OverlayRenderState() {
+    if (gl.setCap == nullptr || gl.getDepthWrite == nullptr || gl.getSrcBlend == nullptr || gl.getDestBlend == nullptr)
+      return;
+    m_active = true;
+    for (size_t i = 0; i < std::size(kCaps); ++i) m_previous[i] = gl.setCap(kCaps[i], true);
+    m_depthWrite = gl.getDepthWrite();
+    m_source = gl.getSrcBlend();
+    m_destination = gl.getDestBlend();
+    gl.setDepthWrite(false);
+    gl.setSrcBlend(srcalphaBlend);
+    gl.setDestBlend(invsrcalphaBlend);
+  }
+  ~OverlayRenderState() {
+    if (!m_active) return;
+    gl.setDestBlend(m_destination);
+    gl.setSrcBlend(m_source);
+    gl.setDepthWrite(m_depthWrite);
+    for (size_t i = std::size(kCaps); i-- > 0;) gl.setCap(kCaps[i], m_previous[i]);
+  }
+  OverlayRenderState(const OverlayRenderState&) = delete;
+  OverlayRenderState& operator=(const OverlayRenderState&) = delete;
+
+ private:
+  static constexpr BooleanCap kCaps[] = {depthbufferCap, cullCap, gouraudCap, linesmoothCap, blendCap};
+  bool m_active = false;
+  bool m_previous[std::size(kCaps)] = {};
+  bool m_depthWrite = true;
+  unsigned int m_source = 0, m_destination = 0;
+};
+
 }  // namespace
 
 ATITemplateSobs::ATITemplateSobs(LuaConfig& config, const char* name) : ATITemplateHealth(config, name) {
@@ -94,6 +147,11 @@ ATITemplateSobs::ATITemplateSobs(LuaConfig& config, const char* name) : ATITempl
   atiReadColour(config, "EMPColour", EMPColour);
   config.GetFloat("EMPLevelIgnore", EMPLevelIgnore);
   config.PopTable();
+  checkFormat(RUFormatString, name, "RUFormatString");
+  checkFormat(totalRUFormatString, name, "totalRUFormatString");
+  checkFormat(unknownRUFormatString, name, "unknownRUFormatString");
+  checkFormat(unknownTotalRUFormatString, name, "unknownTotalRUFormatString");
+  checkFormat(gateCostFormatString, name, "gateCostFormatString");
 }
 
 uint32_t ATITemplateSobs::computeTOParams(const Sob& sob, const vector3& cameraPosition, uint32_t flags,
@@ -125,16 +183,74 @@ uint32_t ATITemplateSobs::computeTOParams(const Sob& sob, const vector3& cameraP
   return colour.w > 0.0f ? AVF_TacticalOverlay : 0u;
 }
 
+void ATITemplateSobs::displayAt(const Sob& sob, const Camera& camera, ATIParameter* parameters, uint32_t flags,
+                                float time) const {
+  vector4 toColour;
+  flags |= computeTOParams(sob, camera.getPosition(), flags, parameters, toColour);
+  PrimRectangle rect;
+  if (sobRectangle(sob, camera, rect)) display2D(rect, parameters, ATIS_Count, flags, time);
+  const float scale = sob.GetBoundingSphere().radius * static_cast<float>(sob.getCurrentLOD() + 1);
+  display3D(&camera, sob.getInterpolatedGeometricCenter(), {scale, scale, scale}, rect.area(), parameters, ATIS_Count,
+            flags, time);
+}
+
 void ATITemplateSobs::displayMissile(const Sob& missile, const Camera* camera, uint32_t flags, float time) const {
   if (camera == nullptr || missile.getStatic() == nullptr) return;
   ATIParameter parameters[ATIS_Count];
-  vector4 toColour;
-  flags |= computeTOParams(missile, camera->getPosition(), flags, parameters, toColour);
-  PrimRectangle rect;
-  if (sobRectangle(missile, *camera, rect)) display2D(rect, parameters, ATIS_Count, flags, time);
-  const float scale = missile.GetBoundingSphere().radius * static_cast<float>(missile.getCurrentLOD() + 1);
-  display3D(camera, missile.getInterpolatedGeometricCenter(), {scale, scale, scale}, rect.area(), parameters, ATIS_Count,
-            flags, time);
+  displayAt(missile, *camera, parameters, flags, time);
+}
+
+void ATITemplateSobs::display(const Selection& resources, const OrderFeedbackValue* value, const Camera* camera,
+                              uint32_t flags, float time) const {
+  if (camera == nullptr) return;
+  const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+  const auto fullySeen = [&](Sob& sob) {
+    return local != nullptr && local->getPlayerIndex() >= 0 &&
+           static_cast<unsigned>(local->getPlayerIndex()) < sob.getVisibility()->getPlayerCount() &&
+           sob.getVisibility()->getLevel(static_cast<unsigned>(local->getPlayerIndex())) == 2;
+  };
+  const auto drawn = [](const Sob& sob) {
+    return (sob.getSobType() == SobType::Asteroid || sob.getSobType() == SobType::Salvage) &&
+           sob.getStatic() != nullptr && !sob.isLocalFlagSet(Sob::LocalNotSelectable | Sob::LocalOutsideView);
+  };
+  // The total, known only while every one counted is fully seen.
+  int64_t total = 0;
+  bool totalKnown = true;
+  for (Sob* sob : resources) {
+    if (!drawn(*sob)) continue;
+    total += static_cast<const Resource*>(sob)->getResourceValue().whole();
+    totalKnown = totalKnown && fullySeen(*sob);
+  }
+  const auto format = [](const std::wstring& text, int64_t units, wchar_t* out, unsigned long size) {
+    const std::wstring number = std::to_wstring(units);
+    const wchar_t* const args[] = {number.c_str()};
+    Localizer::FormatString(out, size, text.c_str(), args, 1);
+  };
+  wchar_t totalText[256];
+  format(totalKnown ? totalRUFormatString : unknownTotalRUFormatString, total, totalText, 256);
+
+  const vector4 head = value != nullptr ? value->headColour : vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  const vector4 scaled = head * commandColourScalar;
+  const OverlayRenderState state;
+  bool first = true;
+  for (Sob* sob : resources) {
+    if (!drawn(*sob)) continue;
+    const bool seen = fullySeen(*sob);
+    wchar_t own[256];
+    format(seen ? RUFormatString : unknownRUFormatString,
+           static_cast<const Resource*>(sob)->getResourceValue().whole(), own, 256);
+    ATIParameter parameters[ATIS_Count];
+    parameters[ATIS_ResourceText].setText(own);
+    parameters[ATIS_TotalResourceText].setText(totalText);
+    parameters[ATIS_CommandColour].setColour(&head);
+    parameters[ATIS_CommandColourScaled].setColour(&scaled);
+    uint32_t f = flags | AVF_Resources;
+    if (sob->isSelecting()) f |= AVF_Selecting;
+    if (first) f |= AVF_SquadLeader;
+    if (seen) f |= AVF_Visible;
+    first = false;
+    displayAt(*sob, *camera, parameters, f, time);
+  }
 }
 
 void ATITemplateSobs::display(const PrimRectangle& rect, uint32_t flags, float time) const {
@@ -144,6 +260,7 @@ void ATITemplateSobs::display(const PrimRectangle& rect, uint32_t flags, float t
 void ATITemplateSobs::display(const Camera* camera, const vector3& position, float radius, const vector4& colour,
                               uint32_t flags, float time) const {
   ATIParameter parameters[ATIS_Count];
+  const OverlayRenderState state;
   const vector4 scaled = colour * commandColourScalar;
   parameters[ATIS_CommandColour].setColour(&colour);
   parameters[ATIS_CommandColourScaled].setColour(&scaled);

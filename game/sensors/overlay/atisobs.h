@@ -14,6 +14,7 @@
 
 class Camera;
 class LuaConfig;
+class Selection;
 class Sob;
 class Squadron;
 struct OrderFeedbackValue;
@@ -31,10 +32,12 @@ enum ATISobParameter : int32_t {
   ATIS_PlayerName = 5,
   ATIS_TeamColour = 6,
   ATIS_TypeName = 7,
+  ATIS_ResourceText = 8,
   ATIS_TacticsIcon = 9,
   ATIS_Capture = 10,
   ATIS_HealthBar = 11,
   ATIS_HealthBarOutline = 12,
+  ATIS_TotalResourceText = 13,
   ATIS_CommandColour = 15,
   ATIS_TOColour = 16,
   ATIS_TOIcon = 17,
@@ -61,6 +64,15 @@ class ATITemplateSobs : public ATITemplateHealth {
   /// wide, as high as the aspect makes that square) and the 3-D items at it, scaled by its
   /// bounding radius times its level of detail plus one, with its tactical-overlay icon.
   void displayMissile(const Sob& missile, const Camera* camera, uint32_t flags, float time) const;
+  /// A selection of resources: each asteroid or salvage in it that is neither unselectable nor
+  /// outside the view draws as a missile does, with its resource units in "RUFormatString"
+  /// (parameter 8; "unknownRUFormatString" unless the local player fully sees it) and the
+  /// selection's total in "totalRUFormatString" (parameter 13; the unknown form unless every
+  /// one is fully seen), AVF_Resources, AVF_Selecting while being selected, AVF_SquadLeader for
+  /// the first drawn, AVF_Visible when fully seen; parameter 15 value's head colour and 20 that
+  /// colour times "commandColourScalar" (no value: 0). Other members are skipped.
+  void display(const Selection& resources, const OrderFeedbackValue* value, const Camera* camera, uint32_t flags,
+               float time) const;
   /// Any object: the 2-D items in rect without parameters.
   void display(const PrimRectangle& rect, uint32_t flags, float time) const;
   /// A range sphere of radius about position in colour.
@@ -74,6 +86,10 @@ class ATITemplateSobs : public ATITemplateHealth {
   float commandColourScalar = 0.0f;
   vector4 cloakColour, defenseFieldColour, EMPColour;
   float EMPLevelIgnore = 0.0f;
+
+ private:
+  /// sob's 2-D items in its own rectangle and its 3-D items at it, with its tactical-overlay icon.
+  void displayAt(const Sob& sob, const Camera& camera, ATIParameter* parameters, uint32_t flags, float time) const;
 };
 
 /// The standard templates, filled by ATIStartup (empty before and after).

@@ -17,6 +17,56 @@ namespace {
 
 using SlotTest = SquadronTest;
 
+// The screen rectangle grows with the drawn ships inside the view, and only a squadron with a
+// drawn ship draws its overlay.
+TEST_F(SlotTest, TheScreenRectangleHoldsTheDrawnShipsAndGatesTheOverlay) {
+  DefineFighter("Fighter", 3);
+  Squadron* squadron = NewSquadron("Fighter", 0, 3);
+  ASSERT_EQ(squadron->getShipCount(), 3u);
+  static int drawn = 0;
+  drawn = 0;
+  const SquadronsUpCalls saved = squadronsUpCalls();
+  SquadronsUpCalls calls = saved;
+  calls.displayATI = [](Squadron&, const OrderFeedbackValue*, uint32_t) { ++drawn; };
+  setSquadronsUpCalls(calls);
+  Ship* ships[3];
+  for (int i = 0; i < 3; ++i) ships[i] = squadron->getShips()[i]->getShipPtr();
+  ships[2]->setLocalFlag(Sob::LocalOutsideView, true);
+
+  squadron->clearRectangle();
+  squadron->displayATI(nullptr, 0);
+  EXPECT_EQ(drawn, 0) << "no ship drawn";
+  EXPECT_TRUE(squadron->alreadyDisplayedATI());
+
+  struct Case {
+    int ship;
+    PrimRectangle rect;
+    PrimRectangle expected;
+  };
+  const Case cases[] = {
+      {0, {0.1f, 0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f, 0.1f}},
+      {1, {0.3f, 0.1f, 0.1f, 0.05f}, {0.1f, 0.1f, 0.3f, 0.2f}},
+      {2, {0.9f, 0.9f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.3f, 0.2f}},  // outside the view: left out
+  };
+  squadron->clearRectangle();
+  for (const Case& c : cases) {
+    squadron->addShipToSelection(*ships[c.ship], c.rect);
+    const PrimRectangle& r = squadron->screenRectangle();
+    EXPECT_NEAR(r.x, c.expected.x, 1e-6f) << c.ship;
+    EXPECT_NEAR(r.y, c.expected.y, 1e-6f) << c.ship;
+    EXPECT_NEAR(r.width, c.expected.width, 1e-6f) << c.ship;
+    EXPECT_NEAR(r.height, c.expected.height, 1e-6f) << c.ship;
+  }
+  squadron->displayATI(nullptr, 0);
+  EXPECT_EQ(drawn, 1);
+  // A ship left of and below the screen's corner gives no overlay.
+  squadron->clearRectangle();
+  squadron->addShipToSelection(*ships[0], {-0.3f, -0.3f, 0.1f, 0.1f});
+  squadron->displayATI(nullptr, 0);
+  EXPECT_EQ(drawn, 1);
+  setSquadronsUpCalls(saved);
+}
+
 // The slots, offered a second command while the first is active.
 TEST_F(SlotTest, TheSlotsFollowTheirRules) {
   DefineFighter("Fighter");

@@ -108,9 +108,12 @@ class HudRenderTest : public HudTest {
       if (call.slot.rfind("get", 0) != 0) names.push_back(call.slot);
     return names;
   }
-  // Starts a new frame of the squadrons' overlays.
+  // Starts a new frame of the squadrons' overlays, their ships drawn on the screen.
   void NewFrame(std::initializer_list<Squadron*> squadrons) {
-    for (Squadron* squadron : squadrons) squadron->clearRectangle();
+    for (Squadron* squadron : squadrons) {
+      squadron->clearRectangle();
+      squadron->screenRectangle() = {0.4f, 0.4f, 0.05f, 0.05f};
+    }
   }
 
   std::unique_ptr<RndRecorder> recorder;
@@ -442,7 +445,10 @@ TEST_F(HudRenderTest, FrameAllocatesNothingAfterTheFirst) {
   ui->fadeSet(0.5f);
   TacticalOverlay::i()->m_settings = TO_Friendly | TO_Enemy;
   const auto frame = [&] {
-    for (Squadron* squadron : squadrons) squadron->clearRectangle();
+    for (Squadron* squadron : squadrons) {
+      squadron->clearRectangle();
+      squadron->screenRectangle() = {0.4f, 0.4f, 0.05f, 0.05f};
+    }
     drawnOverlays().clear();
     recorder->calls.clear();
     camera.pans.clear();

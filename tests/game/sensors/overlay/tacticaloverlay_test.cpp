@@ -192,8 +192,11 @@ TEST(BundledOverlayData, LoadsWithEveryStageIconAndTemplate) {
     }
   }
   ASSERT_TRUE(ATIStartup());
-  for (const ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy, &ATIResource})
-    EXPECT_EQ(t->items2D().size(), 4u);
+  for (const ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy})
+    EXPECT_EQ(t->items2D().size(), 5u);
+  // Resources add their units.
+  EXPECT_EQ(ATIResource.items2D().size(), 6u);
+  EXPECT_EQ(ATIResource.RUFormatString, L"%1% RU");
   EXPECT_GT(ATIFriendly.tacticalIconColour.w, 0.0f);
   ASSERT_TRUE(ATIShutdown());
   EXPECT_TRUE(ATIFriendly.empty());
