@@ -12,6 +12,7 @@
 #include "game/view/viewer.h"
 #include "game/world/sob/selection.h"
 #include "model/hierarchy/meshrenderproxy.h"
+#include "render/rndheadless.h"
 #include "render/rndtable.h"
 #include "support/allocation_counters.h"
 #include "tests/game/view/test_camera.h"
@@ -189,6 +190,28 @@ TEST_F(ShipPassFrame, PlainOpaqueShipsShareTheBatchAndTheOthersAreDrawnDirectlyA
   EXPECT_EQ(g_numShipsProcessedDirect, 3);
   // The nearest ship over both groups is in the second.
   EXPECT_EQ(nearest(), (std::vector<std::string>{"50 quiet"}));
+}
+
+TEST_F(ShipPassFrame, AFrameAllocatesNothingOnceThePassListsHaveGrown) {
+  // The view's own drawing over a table that draws nothing, without the notes this fixture and
+  // the recording table keep.
+  setupHeadlessTable(gl);
+  ShipsUpCalls ships = shipsUpCalls();
+  shipDrawingFillUpCalls(ships);
+  setShipsUpCalls(ships);
+  ViewUpCalls view = viewUpCalls();
+  view.setNearestEntity = [](float, bool) {};
+  setViewUpCalls(view);
+  // Opaque, transparent and partly transparent ships, and one outside the view.
+  List({100.0f, 200.0f, 300.0f, 600.0f});
+  g_pViewer->getRenderListType(SobType::Ship)[3]->setLocalFlag(Sob::LocalOutsideView, true);
+  renderShips(&camera);
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int frame = 0; frame < 3; ++frame) renderShips(&camera);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  EXPECT_EQ(g_numShipsProcessedDirect, 3);
 }
 
 TEST_F(ShipPassFrame, NoShipsDrawnReportTheLargestDistance) {
