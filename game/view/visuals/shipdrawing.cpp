@@ -59,10 +59,20 @@ bool blockIs(const MeshInstance& mesh, uint32_t i, std::initializer_list<Key> ro
 }
 
 // The texture of a team colour's badge, loaded the first time it is named; null for none or
-// for a file that cannot be read. Asked only when a team colour changes.
+// for a file that cannot be read. Asked by each ship when its team colour changes: the last
+// name that could not be loaded is remembered while the registry holds the same number of
+// textures, so that the ships of one colour look for a missing file once.
 const Texture* badgeTexture(const std::string& name) {
-  if (name.empty()) return nullptr;
-  return TextureRegistry::instance()->find(name.c_str(), false, true, false, "badge");
+  static std::string s_missing;
+  static size_t s_missingAt = 0;
+  TextureRegistry* registry = TextureRegistry::instance();
+  if (name.empty() || (name == s_missing && registry->size() == s_missingAt)) return nullptr;
+  const Texture* texture = registry->find(name.c_str(), false, true, false, "badge");
+  if (texture == nullptr) {
+    s_missing = name;
+    s_missingAt = registry->size();
+  }
+  return texture;
 }
 
 RenderModelVis* visualOf(Ship& ship) { return dynamic_cast<RenderModelVis*>(ship.getSobVis()); }
