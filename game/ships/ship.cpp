@@ -79,6 +79,7 @@ Ship::Ship(const char* typeName, Player* player)
     : SobWithMesh(SobType::Ship, typeName, player), m_modifierTargets(EffectCount(Sob::getStatic())) {
   bindStatic();
   defaultSettings();
+  createFogColourCache();
   m_abilityActive = m_shipStatic->m_config.initialAbilities;
   if (RigidBody* body = getRigidBody()) body->setDamping(true, true);
   ControllerKind kind = ControllerKind::Ship;
@@ -561,6 +562,7 @@ bool Ship::restore(SaveGameData* data) {
 
 void Ship::postRestore() {
   SobWithMesh::postRestore();
+  createFogColourCache();
   bindStatic();
 }
 

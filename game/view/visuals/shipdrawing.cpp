@@ -1,5 +1,8 @@
 #include "game/view/visuals/shipdrawing.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "app/task.h"
 #include "game/players/player.h"
 #include "game/players/teamcolour.h"
@@ -16,18 +19,26 @@
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 #include "model/mesh/mesh.h"
+#include "render/stateblock.h"
 #include "render/stateblockmanager.h"
 #include "render/statevarinstance.h"
+#include "render/texregistry.h"
 
 namespace {
 
 // Shader-variable rows of the key table (lighting.h).
 enum Key : int {
+  kThruster = 2,
+  kThrusterLight = 3,
+  kThrusterAdditiveLight = 4,
+  kBadge = 6,
+  kBadgeAdditiveLight = 7,
   kDiffuseOn = 8,
   kDiffuseOff = 9,
   kGlowOn = 10,
   kGlowOff = 11,
   kTeamBase = 15,
+  kBadgeTexture = 13,
   kTeamStripe = 16,
   kDiffuse0 = 18,
   kGlow0 = 19,
@@ -37,6 +48,32 @@ enum Key : int {
 constexpr const char* kDefaultBadge = "builtin:badges\\default.tga";
 
 uint32_t key(Key row) { return Internal::g_nameKeys[row].key; }
+
+// Whether entry i of the instance's current list is a block of one of the named kinds.
+bool blockIs(const MeshInstance& mesh, uint32_t i, std::initializer_list<Key> rows) {
+  const CompoundStateBlock* block = mesh.getBlock(i);
+  if (block == nullptr) return false;
+  for (Key row : rows)
+    if (block->getKey() == key(row)) return true;
+  return false;
+}
+
+// The texture of a team colour's badge, loaded the first time it is named; null for none or
+// for a file that cannot be read. Asked by each ship when its team colour changes: the last
+// name that could not be loaded is remembered while the registry holds the same number of
+// textures, so that the ships of one colour look for a missing file once.
+const Texture* badgeTexture(const std::string& name) {
+  static std::string s_missing;
+  static size_t s_missingAt = 0;
+  TextureRegistry* registry = TextureRegistry::instance();
+  if (name.empty() || (name == s_missing && registry->size() == s_missingAt)) return nullptr;
+  const Texture* texture = registry->find(name.c_str(), false, true, false, "badge");
+  if (texture == nullptr) {
+    s_missing = name;
+    s_missingAt = registry->size();
+  }
+  return texture;
+}
 
 RenderModelVis* visualOf(Ship& ship) { return dynamic_cast<RenderModelVis*>(ship.getSobVis()); }
 
@@ -103,11 +140,11 @@ void adjustShader(Ship& ship) {
       StateVariableInstance* vars = mesh->getVariable(i);
       if (vars == nullptr) continue;
       vars->setVariable(key(kShadowColour), shadow);
-      // Thruster blocks are the ones carrying the on and off textures.
+      if (!blockIs(*mesh, i, {kThruster, kThrusterLight, kThrusterAdditiveLight})) continue;
       const Texture* diffuse = nullptr;
       const Texture* glow = nullptr;
       const bool on = thrust > 0.01f;
-      if (!vars->getVariable(key(on ? kDiffuseOn : kDiffuseOff), diffuse)) continue;
+      vars->getVariable(key(on ? kDiffuseOn : kDiffuseOff), diffuse);
       vars->getVariable(key(on ? kGlowOn : kGlowOff), glow);
       vars->setVariable(key(kDiffuse0), diffuse);
       vars->setVariable(key(kGlow0), glow);
@@ -191,6 +228,7 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
     }
     const TeamColour& colour = registry->GetTeamColour(handle);
     if (colour.getCRC() != ship.m_shaderTeamColourCRC) {
+      const Texture* badge = badgeTexture(colour.getBadgeTextureName());
       const uint32_t remembered = mesh->currentList;
       for (uint32_t list = 0; list < SBT_Count; ++list) {
         mesh->currentList = list;
@@ -200,6 +238,7 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
           if (vars == nullptr) continue;
           vars->setVariable(key(kTeamBase), colour.getBaseColour());
           vars->setVariable(key(kTeamStripe), colour.getStripeColour());
+          if (badge != nullptr && blockIs(*mesh, i, {kBadge, kBadgeAdditiveLight})) vars->setVariable(key(kBadgeTexture), badge);
         }
       }
       mesh->currentList = remembered;

@@ -13,6 +13,7 @@
 #include "game/world/upcalls.h"
 #include "model/mesh/mesh.h"
 #include "model/mesh/parentmesh.h"
+#include "model/mesh/shaderbinding.h"
 #include "render/statevarinstance.h"
 
 namespace {
@@ -93,6 +94,10 @@ void Sob::CreateMeshInstance() {
   if (!mesh) return;
   m_meshInstance = MeshInstance::create();
   m_meshInstance->attachMesh(mesh);
+}
+
+void Sob::createFogColourCache() {
+  if (m_meshInstance) m_meshInstance->initCacheVariable(0, shaderVariableKey("$fogColour"));
 }
 
 void Sob::ReleaseMeshInstance() {

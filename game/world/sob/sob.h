@@ -254,6 +254,9 @@ class Sob : public SaveObject {
   const vector3& getInterpolatedGeometricCenter() const { return m_interpolData.getInterpolGeometricPosition(); }
   InterpolSobData& getInterpolData() { return m_interpolData; }
   MeshInstance* getMeshInstance() const { return m_meshInstance; }
+  /// Builds the mesh instance's cache slot 0 over its "$fogColour" variables, which the ship
+  /// drawing writes each frame; nothing without a mesh instance.
+  void createFogColourCache();
   SobVis* getSobVis() const { return m_sobVis.get(); }
   unsigned getCurrentLOD() const { return m_currentLOD; }
   bool isAlwaysInRenderList() const { return m_bAlwaysInRenderList; }

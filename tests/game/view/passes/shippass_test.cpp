@@ -12,6 +12,7 @@
 #include "game/view/viewer.h"
 #include "game/world/sob/selection.h"
 #include "model/hierarchy/meshrenderproxy.h"
+#include "render/rndheadless.h"
 #include "render/rndtable.h"
 #include "support/allocation_counters.h"
 #include "tests/game/view/test_camera.h"
@@ -146,6 +147,71 @@ TEST_F(ShipPassFrame, TransparentShipsAreDrawnOneByOneFarthestFirstAfterTheirDot
   EXPECT_EQ(g_numShipsProcessedDirect, 3);
   EXPECT_EQ(g_numShipsProcessedBatch, 0);
   EXPECT_EQ(nearest(), (std::vector<std::string>{"100 quiet"}));
+}
+
+TEST_F(ShipPassFrame, PlainOpaqueShipsShareTheBatchAndTheOthersAreDrawnDirectlyAfterThem) {
+  const std::map<std::string, std::string> states = {{"skin", "simple p() {\n lineWidth 1.0\n}\ncompound skin() {\n addPass p\n}\n"}};
+  DefineShip("Matte", "");
+  DefineShip("Plain", "");
+  GiveMesh("Matte", states, {{"skin"}}, true);
+  GiveMesh("Plain", states, {{"skin"}}, false);
+  s.shadows = 0;  // no shadows, as in the program until they are drawn
+  ViewUpCalls view = viewUpCalls();
+  view.meshAlpha = [](SobWithMesh* mesh) { return mesh->getDistanceToCamera() == 300.0f ? 0.999f : 1.0f; };
+  setViewUpCalls(view);
+  SceneFrameUpCalls scene = sceneFrameUpCalls();
+  // The ship at x = 1 is lit by a point light besides the three standard lights.
+  scene.executeLights = [](uint32_t, unsigned, unsigned, const vector3& at) { return at.x == 1.0f ? 4u : 3u; };
+  setSceneFrameUpCalls(scene);
+  struct Listed {
+    const char* type;
+    float distance, x;
+    bool outside;
+  };
+  // A matte ship under the standard lights; the nearest ship, of a mesh without the matte alpha
+  // shader; a matte ship under a point light; a matte ship of mesh alpha 0.999; and a matte
+  // ship outside the view.
+  const Listed listed[] = {{"Matte", 100.0f, 0.0f, false}, {"Plain", 50.0f, 0.0f, false}, {"Matte", 400.0f, 1.0f, false},
+                           {"Matte", 300.0f, 0.0f, false}, {"Matte", 500.0f, 0.0f, true}};
+  for (const Listed& l : listed) {
+    Ship& ship = NewShip(l.type);
+    ASSERT_NE(ship.getMeshInstance(), nullptr);
+    ship.setDistanceToCamera(l.distance);
+    ship.getInterpolData().resetTransform(vector3(l.x, 0.0f, 0.0f), ship.getInterpolData().getInterpolCoordSys());
+    ship.setLocalFlag(Sob::LocalOutsideView, l.outside);
+    g_pViewer->getRenderListType(SobType::Ship).push_back(&ship);
+  }
+  renderShips(&camera);
+  // The opaque group in list order: the plain one into the batch at once, the lit one after the
+  // group's dot step and batch; then the transparent group, farthest first, each directly.
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"100 1/3", "100 0/3", "400 0/3", "400 1/3", "300 0/3", "50 0/3", "300 1/3",
+                                               "50 1/3"}));
+  EXPECT_EQ(g_numShipsProcessedBatch, 1);
+  EXPECT_EQ(g_numShipsProcessedDirect, 3);
+  // The nearest ship over both groups is in the second.
+  EXPECT_EQ(nearest(), (std::vector<std::string>{"50 quiet"}));
+}
+
+TEST_F(ShipPassFrame, AFrameAllocatesNothingOnceThePassListsHaveGrown) {
+  // The view's own drawing over a table that draws nothing, without the notes this fixture and
+  // the recording table keep.
+  setupHeadlessTable(gl);
+  ShipsUpCalls ships = shipsUpCalls();
+  shipDrawingFillUpCalls(ships);
+  setShipsUpCalls(ships);
+  ViewUpCalls view = viewUpCalls();
+  view.setNearestEntity = [](float, bool) {};
+  setViewUpCalls(view);
+  // Opaque, transparent and partly transparent ships, and one outside the view.
+  List({100.0f, 200.0f, 300.0f, 600.0f});
+  g_pViewer->getRenderListType(SobType::Ship)[3]->setLocalFlag(Sob::LocalOutsideView, true);
+  renderShips(&camera);
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int frame = 0; frame < 3; ++frame) renderShips(&camera);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  EXPECT_EQ(g_numShipsProcessedDirect, 3);
 }
 
 TEST_F(ShipPassFrame, NoShipsDrawnReportTheLargestDistance) {

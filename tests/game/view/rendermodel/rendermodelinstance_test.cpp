@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/view/rendermodel/rendermodel_fixture.h"
+#include "game/view/upcalls.h"
+#include "game/view/visuals/eventsink.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "support/allocation_counters.h"
@@ -286,4 +290,29 @@ TEST_F(Instances, AnUpdateAllocatesNothing) {
 #if VR2_COUNT_ALLOCATIONS
   EXPECT_EQ(vr2test::g_allocations, 0);
 #endif
+}
+
+// An effect placed between two markers of its own object: midway, as long as half their distance.
+TEST_F(Instances, AnEffectBetweenTwoOfItsObjectsMarkersSitsMidwayWithHalfTheDistance) {
+  static matrix4 s_transform;
+  static float s_length;
+  s_length = -1.0f;
+  EffectsUpCalls fx;
+  fx.managerRunning = [] { return true; };
+  fx.objectIsDead = [](EffectHandle) { return false; };
+  fx.objectSetTransform = [](EffectHandle, const matrix4& m) { s_transform = m; };
+  fx.objectSetLength = [](EffectHandle, float length) { s_length = length; };
+  setEffectsUpCalls(fx);
+  AnimEventData data;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"fx_other", "self"}, {"fx_othermarker", "Flag"}, {"fx_transform", "Between"}, {"fx_length", "distance"}})
+    data.addParam(name, value);
+  AnimEvent event(nullptr, data);
+  // No object: the markers stand in the model's own space, Light at (1, 0, 0) and Flag at (4, 5, 6).
+  RenderModelFXUpdate update(nullptr);
+  update.setup(instance.get(), event, EffectHandle(7), model->findMarker("Light"));
+  EXPECT_TRUE(update.update());
+  setEffectsUpCalls({});
+  EXPECT_EQ(s_transform.GetRow(3), vector3(2.5f, 2.5f, 3.0f));
+  EXPECT_FLOAT_EQ(s_length, std::sqrt(70.0f) / 2.0f);
 }

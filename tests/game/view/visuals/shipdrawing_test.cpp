@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "game/players/player.h"
+#include "game/players/teamcolour.h"
+#include "game/players/teamcolourregistry.h"
 #include "game/squadrons/squadron.h"
+#include "game/world/upcalls.h"
+#include "render/statevarinstance.h"
 #include "game/view/gamerender3d.h"
 #include "model/hierarchy/meshrenderproxy.h"
 #include "tests/game/view/visuals/ship_drawing_fixture.h"
@@ -174,6 +182,144 @@ TEST_F(ShipDrawingTest, NavigationLightsDimAtTheEdgesOfAHyperspaceJump) {
   // A ship of no squadron has nothing to dim by: its lights are off.
   ship.renderSection(nullptr, Ship::RenderDots, proxy, true, 3);
   EXPECT_EQ(s.powers, (std::vector<float>{0.0f}));
+}
+
+// A hull, a badge and a thruster state (one compound state per text, as in a state file), each
+// pass using the variables the drawing writes.
+const std::map<std::string, std::string> kShipStates = {
+    {"ship", "simple hull() {\n setVertexColour $teambase\n combineColour $teamstripe\n"
+             " combineColour $shadowColour\n combineColour $fogColour\n}\ncompound ship() {\n addPass hull\n}\n"},
+    {"shipLight", "simple hull() {\n setVertexColour $teambase\n combineColour $teamstripe\n"
+                  " combineColour $shadowColour\n combineColour $fogColour\n}\ncompound shipLight() {\n addPass hull\n}\n"},
+    {"badge", "simple mark() {\n setVertexColour $teambase\n texture $badge\n}\ncompound badge() {\n addPass mark\n}\n"},
+    {"thruster", "simple burn() {\n setVertexColour $shadowColour\n combineColour $weight\n"
+                 " textureBind 0 $diffuseon\n textureBind 1 $diffuseoff\n textureBind 2 $glowon\n"
+                 " textureBind 3 $glowoff\n textureBind 4 $diffuse0\n textureBind 5 $glow0\n}\n"
+                 "compound thruster() {\n addPass burn\n}\n"},
+};
+
+class ShipShaderVars : public ShipDrawingTest {
+ protected:
+  void SetUp() override {
+    ShipDrawingTest::SetUp();
+    ASSERT_TRUE(TeamColourRegistry::Startup());
+    WorldUpCalls world = worldUpCalls();
+    world.teamColourHandle = [](const Player* player) { return player->getTeamColourHandle(); };
+    world.fogColour = [](float, vector4* out) { *out = vector4(0.25f, 0.25f, 0.5f, 1.0f); };
+    setWorldUpCalls(world);
+  }
+  void TearDown() override {
+    ShipDrawingTest::TearDown();
+    TeamColourRegistry::Shutdown();
+  }
+
+  static uint32_t Key(const char* name) { return StateBlockManager::i()->getVariableKey(name); }
+  static vector4 Colour(const StateVariableInstance& vars, const char* name) {
+    vector4 out(-1, -1, -1, -1);
+    const int at = vars.findVariable(Key(name));
+    if (at >= 0) std::memcpy(&out, vars.getVar(static_cast<uint32_t>(at)).value, sizeof out);
+    return out;
+  }
+  static const Texture* Tex(const StateVariableInstance& vars, const char* name) {
+    const Texture* out = nullptr;
+    vars.getVariable(Key(name), out);
+    return out;
+  }
+  // Every store of the instance, over its three lists.
+  static std::vector<StateVariableInstance*> Stores(MeshInstance& mesh) {
+    std::vector<StateVariableInstance*> out;
+    const uint32_t current = mesh.currentList;
+    for (uint32_t list = 0; list < SBT_Count; ++list) {
+      mesh.currentList = list;
+      for (uint32_t i = 0; i < mesh.getList(static_cast<StateBlock_Type>(list)).size(); ++i) out.push_back(mesh.getVariable(i));
+    }
+    mesh.currentList = current;
+    return out;
+  }
+  // Marks every variable of every store, so that what a frame writes shows.
+  static void Mark(MeshInstance& mesh, const Texture* mark) {
+    const vector4 marked(9, 9, 9, 9);
+    for (StateVariableInstance* vars : Stores(mesh)) {
+      for (const char* name : {"$teambase", "$teamstripe", "$shadowColour", "$fogColour", "$weight"})
+        vars->setVariable(Key(name), marked);
+      for (const char* name : {"$badge", "$diffuse0", "$glow0"}) vars->setVariable(Key(name), mark);
+    }
+  }
+};
+
+TEST_F(ShipShaderVars, TeamColoursAndTheBadgeAreWrittenOncePerChangeOfTheTeamColour) {
+  DefineShip("Painted", "");
+  GiveMesh("Painted", kShipStates, {{"ship", "badge", "thruster"}, {}, {"shipLight"}});
+  const Texture* badge = NamedTexture("builtin:badges\\default.tga", "badge");
+  const Texture* mark = NamedTexture("mark", "test");
+  const Texture* lit = NamedTexture("lit", "test");
+  const Texture* dark = NamedTexture("dark", "test");
+  TeamColourRegistry& registry = *TeamColourRegistry::Instance();
+  TeamColour blue(-1, false);
+  blue.setTeamColours(vector4(0, 0, 1, 1), vector4(1, 1, 0, 1));
+  Player owner(0, 0);
+  owner.setTeamColourHandle(registry.AddTeamColour(blue));
+  Ship& ship = NewShip("Painted", &owner);
+  MeshInstance& mesh = *ship.getMeshInstance();
+  // A colour without a badge gets the default one in the registry as the ship is made.
+  EXPECT_EQ(registry.GetTeamColour(owner.getTeamColourHandle()).getBadgeTextureName(), "builtin:badges\\default.tga");
+  const std::vector<StateVariableInstance*> made = Stores(mesh);
+  ASSERT_EQ(made.size(), 4u);
+  for (StateVariableInstance* vars : {made[0], made[1], made[3]}) EXPECT_EQ(Colour(*vars, "$teambase"), vector4(0, 0, 1, 1));
+  EXPECT_EQ(Colour(*made[3], "$teamstripe"), vector4(1, 1, 0, 1));
+  EXPECT_EQ(Tex(*mesh.getVariable(1), "$badge"), badge);
+  // The thruster's on and off skins.
+  mesh.getVariable(2)->setVariable(Key("$diffuseon"), lit);
+  mesh.getVariable(2)->setVariable(Key("$glowon"), lit);
+  mesh.getVariable(2)->setVariable(Key("$diffuseoff"), dark);
+  mesh.getVariable(2)->setVariable(Key("$glowoff"), dark);
+
+  NoProxy proxy;
+  struct Frame {
+    const char* name;
+    bool recolour;
+    float thrust;
+    const Texture* skin;
+  };
+  const Frame frames[] = {
+      {"a steady frame, engines off", false, 0.0f, dark},
+      {"a steady frame, engines on", false, 0.5f, lit},
+      {"the team colour changed", true, 0.005f, dark},
+      {"steady again", false, 0.02f, lit},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    if (f.recolour) {
+      TeamColour red(registry.GetTeamColour(owner.getTeamColourHandle()));
+      red.setTeamColours(vector4(1, 0, 0, 1), vector4(0, 1, 0, 1));
+      registry.ModifyTeamColour(owner.getTeamColourHandle(), red);
+    }
+    s.thrust = f.thrust;
+    Mark(mesh, mark);
+    ship.renderSection(nullptr, Ship::RenderMesh, proxy, false, 3);
+    EXPECT_EQ(mesh.currentList, 0u);
+    const std::vector<StateVariableInstance*> stores = Stores(mesh);
+    // Team colours and badge only when the colour moved, in every list.
+    for (StateVariableInstance* vars : stores) {
+      if (vars->findVariable(Key("$teambase")) >= 0) {
+        EXPECT_EQ(Colour(*vars, "$teambase"), f.recolour ? vector4(1, 0, 0, 1) : vector4(9, 9, 9, 9));
+      }
+      // The fog colour, through the instance's cache, in every list every frame.
+      if (vars->findVariable(Key("$fogColour")) >= 0) {
+        EXPECT_EQ(Colour(*vars, "$fogColour"), vector4(0.25f, 0.25f, 0.5f, 1.0f));
+      }
+    }
+    EXPECT_EQ(Colour(*stores[0], "$teamstripe"), f.recolour ? vector4(0, 1, 0, 1) : vector4(9, 9, 9, 9));
+    EXPECT_EQ(Tex(*stores[1], "$badge"), f.recolour ? badge : mark);
+    // The shadow colour and the thruster skins of the current list every frame.
+    EXPECT_EQ(Colour(*stores[0], "$shadowColour"), vector4(0, 0, 0, 1));
+    EXPECT_EQ(Colour(*stores[2], "$shadowColour"), vector4(0, 0, 0, 1));
+    EXPECT_EQ(Tex(*stores[2], "$diffuse0"), f.skin);
+    EXPECT_EQ(Tex(*stores[2], "$glow0"), f.skin);
+    EXPECT_EQ(Colour(*stores[2], "$weight"), vector4(f.thrust, f.thrust, f.thrust, f.thrust));
+    // Only the thruster state takes thruster skins; the other lists are not the current one.
+    EXPECT_EQ(Colour(*stores[3], "$shadowColour"), vector4(9, 9, 9, 9));
+  }
 }
 
 }  // namespace
