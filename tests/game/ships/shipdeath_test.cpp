@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "game/ships/shipdeath.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/upcalls.h"
+#include "support/report_capture.h"
 #include "tests/game/ships/resource_fixture.h"
 
 namespace {
@@ -191,8 +193,16 @@ TEST_F(ShipDeathTest, ARandomDirectionOfExactlyZeroStaysZero) {
 namespace {
 
 TEST_F(ShipDeathTest, AWreckTypeThatDoesNotExistFailsTheDefinition) {
+  vr2test::ReportCapture reports;
   DefineShip("Doomed", "s.spawnShipOnDeath = 'Nowhere'");
   EXPECT_EQ(Type("Doomed"), nullptr);
+  // One message names both types (type names compare in capitals).
+  bool named = false;
+  for (std::string line : reports.lines()) {
+    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    named = named || (line.find("DOOMED") != std::string::npos && line.find("NOWHERE") != std::string::npos);
+  }
+  EXPECT_TRUE(named) << testing::PrintToString(reports.lines());
   DefineShip("Wrecked", "s.spawnShipOnDeath = 'Hulk'");
   EXPECT_NE(Type("Wrecked"), nullptr);
 }
