@@ -6,7 +6,6 @@
 #include "game/hud/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/ships/shipconfigfuncs.h"
-#include "game/ships/shipsound.h"
 #include "game/view/camera.h"
 #include "game/view/upcalls.h"
 #include "game/world/upcalls.h"
@@ -70,26 +69,6 @@ class ManagerSoundView final : public UISoundView {
   float ChannelGetLength(long handle) override { return Sound() != nullptr ? Sound()->ChannelGetLength(handle) : 0.0f; }
 };
 
-// The ships' engine and continuous sounds: the manager's positional emitters.
-class ManagerShipEmitters final : public ShipSoundEmitters {
- public:
-  int AddEmmiter(int32_t patch, const vector3& position) override {
-    return Sound() != nullptr ? Sound()->AddEmmiter(PatchAt(patch), position).ToInt() : -1;
-  }
-  void RemoveEmmiter(int emitter, bool release) override {
-    if (Sound() != nullptr) Sound()->RemoveEmmiter(SoundEntityHandle::FromInt(emitter), release);
-  }
-  void EmmiterSetPosition(int emitter, const vector3& position) override {
-    if (Sound() != nullptr) Sound()->EmmiterSetPosition(SoundEntityHandle::FromInt(emitter), position);
-  }
-  void EmmiterSetVelocity(int emitter, const vector3& velocity) override {
-    if (Sound() != nullptr) Sound()->EmmiterSetVelocity(SoundEntityHandle::FromInt(emitter), velocity);
-  }
-  void EmmiterSetHeading(int emitter, const vector3& heading) override {
-    if (Sound() != nullptr) Sound()->EmmiterSetHeading(SoundEntityHandle::FromInt(emitter), heading);
-  }
-};
-
 // A game row's work on the manager when it exists; the game goes on without sound.
 bool GameRow(void (*work)(SoundManager&)) {
   if (SoundManager* sound = Sound()) work(*sound);
@@ -137,9 +116,6 @@ void soundInstall() {
   solSetPatchLoad([](const char* name) -> int32_t { return LoadPatch(name); });
   static ManagerSoundView s_view;
   UISoundView::setInstance(&s_view);
-  // The ship engine emitters.
-  static ManagerShipEmitters s_shipEmitters;
-  setShipSoundEmitters(&s_shipEmitters);
 }
 
 void soundFillWorldUpCalls(WorldUpCalls& world) {

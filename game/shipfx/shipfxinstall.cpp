@@ -10,6 +10,7 @@
 #include "game/shipfx/enginetrails.h"
 #include "game/shipfx/teamcolours.h"
 #include "game/ships/ship.h"
+#include "game/ships/shipsound.h"
 #include "game/ships/upcalls.h"
 #include "game/view/upcalls.h"
 #include "game/weapons/upcalls.h"
@@ -22,6 +23,28 @@ namespace {
 // The weapons keep emitters as words with 0 for none; the sound manager's numbers are -1 for none.
 uint32_t EmitterWord(const SoundEntityHandle& handle) { return static_cast<uint32_t>(handle.ToInt() + 1); }
 SoundEntityHandle EmitterOf(uint32_t word) { return SoundEntityHandle::FromInt(static_cast<int>(word) - 1); }
+
+// The ships' engine and continuous sounds: the manager's positional emitters, silent while no
+// manager runs.
+class ManagerShipEmitters final : public ShipSoundEmitters {
+ public:
+  int AddEmmiter(int32_t patch, const vector3& position) override {
+    SoundManager* sound = SoundManager::i();
+    return sound != nullptr ? sound->AddEmmiter(sound->PatchAt(patch), position).ToInt() : -1;
+  }
+  void RemoveEmmiter(int emitter, bool release) override {
+    if (SoundManager* sound = SoundManager::i()) sound->RemoveEmmiter(SoundEntityHandle::FromInt(emitter), release);
+  }
+  void EmmiterSetPosition(int emitter, const vector3& position) override {
+    if (SoundManager* sound = SoundManager::i()) sound->EmmiterSetPosition(SoundEntityHandle::FromInt(emitter), position);
+  }
+  void EmmiterSetVelocity(int emitter, const vector3& velocity) override {
+    if (SoundManager* sound = SoundManager::i()) sound->EmmiterSetVelocity(SoundEntityHandle::FromInt(emitter), velocity);
+  }
+  void EmmiterSetHeading(int emitter, const vector3& heading) override {
+    if (SoundManager* sound = SoundManager::i()) sound->EmmiterSetHeading(SoundEntityHandle::FromInt(emitter), heading);
+  }
+};
 
 }  // namespace
 
@@ -123,6 +146,11 @@ void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {
   effects.lodGetFX = [](const char* type, const vector3&) { return type; };
 }
 
+void shipfxInstallShipSounds() {
+  static ManagerShipEmitters s_emitters;
+  setShipSoundEmitters(&s_emitters);
+}
+
 void shipfxInstall() {
   EffectsUpCalls effects = effectsUpCalls();
   fxFillEffectsUpCalls(effects);
@@ -150,4 +178,5 @@ void shipfxInstall() {
   PlayersUpCalls players = playersUpCalls();
   teamColoursFillUpCalls(players);
   setPlayersUpCalls(players);
+  shipfxInstallShipSounds();
 }

@@ -37,9 +37,13 @@ void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// Every effect name is its own level of detail.
 void shipfxFillEffectsUpCalls(EffectsUpCalls& effects);
 
+/// The ships' engine and continuous sounds go to the sound manager's positional emitters
+/// (game/ships/shipsound.h); while no manager runs they start nothing.
+void shipfxInstallShipSounds();
+
 /// Fills, over what the tables hold now, the view's effect calls (the effects manager's, fx/
 /// fxinstall.h, and the level of detail above), the weapons', the world's and the ships' calls
 /// above, the definitions' and the view's engine-trail calls, the game module row "Engine
-/// Trails", and the team colours' hooks (game/shipfx/teamcolours.h). The composition roots call it
-/// once their own fills of those tables are done.
+/// Trails", the team colours' hooks (game/shipfx/teamcolours.h) and the ships' sounds above. The
+/// composition roots call it once their own fills of those tables are done.
 void shipfxInstall();

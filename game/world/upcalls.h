@@ -50,6 +50,7 @@ struct WorldUpCalls {
   /// Adds the mask's bits to the player's allies.
   UpCall<void(Player* player, uint16_t mask)> setAllies{"WorldUpCalls.setAllies"};
   UpCall<void(int a, int b, bool on)> setSharedVision{"WorldUpCalls.setSharedVision"};
+  /// Whether the player is still in the game; unfilled: no.
   UpCall<bool(const Player* player)> isPlayerAlive{"WorldUpCalls.isPlayerAlive", false};
   UpCall<void(Player* player)> killPlayer{"WorldUpCalls.killPlayer"};
   /// The owning player's index of an object; false when it has none.
@@ -106,8 +107,6 @@ struct WorldUpCalls {
       "WorldUpCalls.shipRemoved"};
   /// The player's current team-colour handle; unfilled: the default colour.
   UpCall<uint32_t(const Player* player)> teamColourHandle{"WorldUpCalls.teamColourHandle", 0xFFFFFFFFu};
-  /// Whether the player is still alive; unfilled: yes.
-  UpCall<bool(const Player* player)> playerAlive{"WorldUpCalls.playerAlive", true};
 
   // ---- the view -----------------------------------------------------------------------------
   /// The object factory's visual companion of sob (data: the image being loaded, else null).

@@ -104,8 +104,7 @@ bool SobWithMesh::updateTimeOfDeath(float dt) {
   if (!isDead()) return true;
   m_sobDieTime -= dt;
   if (m_sobDieTime >= 0.0f) return true;
-  const bool ownerAlive = m_playerOwner != nullptr &&
-                          worldUpCalls().playerAlive(m_playerOwner);
+  const bool ownerAlive = m_playerOwner != nullptr && worldUpCalls().isPlayerAlive(m_playerOwner);
   if ((getDeterministicFlags() & FlagNISShip) == 0 && ownerAlive) {
     spawnDebris();
     spawnSkeleton();

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "game/ships/shipdeath.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/upcalls.h"
+#include "support/dettrace.h"
+#include "support/report_capture.h"
 #include "tests/game/ships/resource_fixture.h"
 
 namespace {
@@ -191,10 +195,100 @@ TEST_F(ShipDeathTest, ARandomDirectionOfExactlyZeroStaysZero) {
 namespace {
 
 TEST_F(ShipDeathTest, AWreckTypeThatDoesNotExistFailsTheDefinition) {
+  vr2test::ReportCapture reports;
   DefineShip("Doomed", "s.spawnShipOnDeath = 'Nowhere'");
   EXPECT_EQ(Type("Doomed"), nullptr);
+  // One message names both types (type names compare in capitals).
+  bool named = false;
+  for (std::string line : reports.lines()) {
+    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    named = named || (line.find("DOOMED") != std::string::npos && line.find("NOWHERE") != std::string::npos);
+  }
+  EXPECT_TRUE(named) << testing::PrintToString(reports.lines());
   DefineShip("Wrecked", "s.spawnShipOnDeath = 'Hulk'");
   EXPECT_NE(Type("Wrecked"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A stream of its own for the trace: a linear congruential sequence, restarted per run.
+uint32_t s_seed = 1;
+uint32_t SequenceDraw() {
+  ++s_drawn;
+  s_seed = s_seed * 1664525u + 1013904223u;
+  return s_seed;
+}
+
+// Trace fixture "dying ships": 40 ships of a type with two salvage pieces and a dust-cloud
+// record, every third carrying a whole resource unit, killed one every sixth step at speeds
+// from still to past the special-death speed, over 300 steps of their own updates. Two runs
+// trace alike, and each death draws 1 + 3 values, 16 per salvage piece and 10 per cloud.
+TEST_F(ShipDeathTest, TraceDyingShips) {
+  ShipStatic* type = Type("Hulk");
+  type->m_chanceOfSpecialDeath = 0.5f;
+  ShipStatic::spawnSalvage piece;
+  piece.typeName = "Crate";
+  piece.percentage = 1.0f;
+  piece.number = 2;
+  piece.positionRandom = piece.rotationRandom = piece.velocityRandom = piece.angularVelocityRandom = 3.0f;
+  type->m_salvageSpawns = {piece};
+  ShipStatic::spawnDustCloud cloud;
+  cloud.typeName = "Haze";
+  cloud.number = 1;
+  cloud.positionRandom = cloud.velocityRandom = cloud.sizeRandom = cloud.rotationRandom = 2.0f;
+  type->m_dustCloudSpawns = {cloud};
+  WorldUpCalls world = worldUpCalls();
+  world.isPlayerAlive = [](const Player*) { return true; };
+  setWorldUpCalls(world);
+  shipDeathDrawsForTests(&SequenceDraw);
+
+  auto run = [&](const char* name) {
+    s_seed = 1;
+    vr2test::DetTrace trace(name);
+    const size_t piecesBefore = Pieces().size();
+    std::vector<Ship*> fleet;
+    for (int i = 0; i < 40; ++i) {
+      Ship& ship = Dying(static_cast<float>(i % 8) * 12.0f);
+      ship.setTransform(vector3(static_cast<float>(i) * 100.0f, 0.0f, 0.0f), matrix3::ident);
+      if (i % 3 == 0) ship.increaseResources(Ship::RU::fromInt(1), PRT_Harvest);
+      fleet.push_back(&ship);
+    }
+    std::vector<bool> done(fleet.size(), false);
+    for (int step = 0; step < 300; ++step) {
+      trace.Step(static_cast<uint32_t>(step));
+      if (step % 6 == 0 && step / 6 < 40) {
+        Ship& ship = *fleet[static_cast<size_t>(step / 6)];
+        s_drawn = 0;
+        ship.takeDamage(1e6f, "boom", 0, Sob::ByWeapon);
+        EXPECT_EQ(s_drawn, 4) << step;
+      }
+      for (size_t i = 0; i < fleet.size(); ++i) {
+        if (done[i]) continue;
+        Ship& ship = *fleet[i];
+        const size_t clouds = s_clouds.size();
+        s_drawn = 0;
+        done[i] = ship.update(0.1f) == 0;
+        if (done[i]) {
+          const int expected = 16 * 2 + 10 * static_cast<int>(s_clouds.size() - clouds);
+          EXPECT_EQ(s_drawn, expected) << i;
+          EXPECT_EQ(s_clouds.size() - clouds, i % 3 == 0 ? 1u : 0u) << i;
+        }
+        trace.Add(ship.getPosition());
+        trace.Add(ship.getAngularVelocity());
+        trace.Add(static_cast<uint32_t>(done[i]));
+      }
+      trace.Add(static_cast<uint32_t>(Pieces().size() - piecesBefore));
+    }
+    EXPECT_EQ(std::count(done.begin(), done.end(), true), 40);
+    return trace.text();
+  };
+  const std::string first = run("dying_ships");
+  const std::string second = run("dying_ships_again");
+  EXPECT_FALSE(first.empty());
+  // The second run's ships are new objects at the same places: the traces match.
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/world/sob/sobvis.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
+#include "support/allocation_counters.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -202,6 +203,16 @@ TEST_F(ShipSoundTest, WhatGivesNoSound) {
     ship.updateSounds(0.1f);
     EXPECT_EQ(sound.take(), c.first);
   }
+  // A ship that has no visual at all.
+  TearDown();
+  SetUp();
+  WorldUpCalls hooks = worldUpCalls();
+  hooks.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return nullptr; };
+  setWorldUpCalls(hooks);
+  Ship& bare = Hummer();
+  ASSERT_EQ(bare.getSobVis(), nullptr);
+  bare.updateSounds(0.1f);
+  EXPECT_TRUE(sound.take().empty());
 }
 
 TEST_F(ShipSoundTest, ASoundPlaysAtItsMarkerOrAtTheShipWhenTheModelLacksIt) {
@@ -218,6 +229,21 @@ TEST_F(ShipSoundTest, ASoundPlaysAtItsMarkerOrAtTheShipWhenTheModelLacksIt) {
   // The ship's end drops every emitter it keeps.
   ship.removeSounds();
   EXPECT_TRUE(sound.live.empty());
+}
+
+// The step runs for every ship in every world step: following six playing emitters takes
+// nothing from the heap.
+TEST_F(ShipSoundTest, AStepAllocatesNothing) {
+  Ship& ship = Hummer();
+  SetUsage(ship, 0.2f);
+  for (int i = 0; i < 3; ++i) ship.updateSounds(0.1f);
+  ASSERT_EQ(sound.live.size(), 6u);
+  sound.log.reserve(64);
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int i = 0; i < 10; ++i) ship.updateSounds(0.1f);
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ const Slot kSlots[] = {
     {"avoidanceResponse", done([](const WorldUpCalls& c) { c.avoidanceResponse(kSob, kSob, Collision::Point()); }),
      "done"},
     {"weaponFireCollision", done([](const WorldUpCalls& c) { c.weaponFireCollision(kSob); }), "done"},
-    // Weapons and effects: nobody's shot, the default colour, a living owner.
+    // Weapons and effects: nobody's shot, the default colour.
     {"missilePlayer", [](const WorldUpCalls& c) { return UpCallText(c.missilePlayer(nullptr)); }, "0"},
     {"weaponFirePlayer", [](const WorldUpCalls& c) { return UpCallText(c.weaponFirePlayer(nullptr)); }, "0"},
     {"weaponFireDeathEffect", [](const WorldUpCalls& c) { return UpCallText(c.weaponFireDeathEffect(nullptr)); }, "null"},
@@ -77,7 +77,6 @@ const Slot kSlots[] = {
     {"shipRemoved", done([](const WorldUpCalls& c) { c.shipRemoved(nullptr, kPlayer, 1, Sob::ByWeapon); }), "done"},
     {"teamColourHandle", [](const WorldUpCalls& c) { return UpCallText(c.teamColourHandle(kPlayer)); },
      UpCallText(0xFFFFFFFFu)},
-    {"playerAlive", [](const WorldUpCalls& c) { return UpCallText(c.playerAlive(kPlayer)); }, "true"},
     // The view: no visuals, no fog, the field as it was, no sensors, a camera at the origin.
     {"createSobVis", [](const WorldUpCalls& c) { return UpCallText(c.createSobVis(kSob, nullptr)); }, "null"},
     {"fogColour",
