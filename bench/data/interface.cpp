@@ -21,6 +21,7 @@
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/luaconfig.h"
 #include "model/mesh/meshfactory.h"
+#include "recording_renderer.h"
 #include "render/core.h"
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
@@ -34,29 +35,6 @@
 
 namespace {
 
-class Renderer {
- public:
-  Renderer() {
-    m_table.genTextures = [](int count, unsigned long* names) {
-      for (int i = 0; i < count; ++i) names[i] = static_cast<unsigned long>(i + 1);
-    };
-    m_table.getNumTextureUnits = [] { return 4u; };
-    Core::startup();
-    Core::setTable(&m_table);
-    meshRegisterMakers();
-    StateBlockManager::startup();
-    StateBlockManager::i()->attachGL(&m_table);
-  }
-  ~Renderer() {
-    StateBlockManager::shutdown();
-    Core::shutdown();
-  }
-  void clear() { m_recorder.calls.clear(); }
-
- private:
-  rndTable m_table{};
-  RndRecorder m_recorder{m_table};
-};
 
 bool mount(bool archives) {
   LocalizerDirectory::SetLanguage("English");
@@ -98,7 +76,7 @@ size_t sensorTemplates() {
 }
 
 void startInterface(benchmark::State& state, bool archives) {
-  Renderer renderer;
+  RecordingRenderer renderer;
   LocalizerImp::Initialize();
   widgetsInstall();
   regStartup();

@@ -19,6 +19,7 @@
 #include "model/mesh/meshfactory.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
+#include "recording_renderer.h"
 #include "render/core.h"
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
@@ -40,32 +41,9 @@ std::vector<std::string> treeFiles(const char* extension) {
   return files;
 }
 
-class Renderer {
- public:
-  Renderer() {
-    m_table.genTextures = [](int count, unsigned long* names) {
-      for (int i = 0; i < count; ++i) names[i] = static_cast<unsigned long>(i + 1);
-    };
-    m_table.getNumTextureUnits = [] { return 4u; };
-    Core::startup();
-    Core::setTable(&m_table);
-    meshRegisterMakers();
-    StateBlockManager::startup();
-    StateBlockManager::i()->attachGL(&m_table);
-  }
-  ~Renderer() {
-    StateBlockManager::shutdown();
-    Core::shutdown();
-  }
-  void clear() { m_recorder.calls.clear(); }
-
- private:
-  rndTable m_table{};
-  RndRecorder m_recorder{m_table};
-};
 
 void loadEverything(benchmark::State& state, bool archives) {
-  Renderer renderer;
+  RecordingRenderer renderer;
   const std::vector<std::string> models = treeFiles(".vod");
   std::vector<std::string> definitions;
   for (const char* extension : {".ship", ".wepn", ".resource", ".lua", ".st"}) {
