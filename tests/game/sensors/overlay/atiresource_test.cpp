@@ -66,7 +66,10 @@ class ATIResourceTest : public restest::ResourceTest {
   void TearDown() override {
     if (GameSettings::Started()) GameSettings::Shutdown();
     gl = savedGl;
-    setWorldUpCalls(savedWorld);
+    // The universe deletes the players the players' maker made when the fixture ends the game.
+    WorldUpCalls restored = savedWorld;
+    restored.destroyPlayer = worldUpCalls().destroyPlayer;
+    setWorldUpCalls(restored);
     ATIPossibleVisFlagsRemove(ATIVisibilityFlags);
     atiSetGraphicMakersForTests(nullptr);
     g_windowWidth = savedWidth;
