@@ -376,7 +376,7 @@ class Pieplate::Renderer {
   std::vector<FatVertex> m_scratch;
 };
 
-void Pieplate::setServices(const Services& services) { s_services = services; }
+void Pieplate::setServicesForTests(const Services& services) { s_services = services; }
 const Pieplate::Services& Pieplate::services() { return s_services; }
 
 namespace {

@@ -127,7 +127,7 @@ class Pieplate {
     float (*textHeight)() = nullptr;
     void (*print)(float x, float y, const char* text) = nullptr;
   };
-  static void setServices(const Services& services);
+  static void setServicesForTests(const Services& services);
   static const Services& services();
 
   struct Data;

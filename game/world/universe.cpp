@@ -142,8 +142,8 @@ Saveable *Universe::makeMember(Member member) {
 int Universe::loadPatch(const char *name) {
   return name ? worldUpCalls().loadPatch(name) : kInvalidPatch;
 }
-void Universe::setRealTimeClock(double (*seconds)()) { g_realTime = seconds ? seconds : &SteadySeconds; }
-void Universe::setStepClock(uint64_t (*microseconds)()) {
+void Universe::setRealTimeClockForTests(double (*seconds)()) { g_realTime = seconds ? seconds : &SteadySeconds; }
+void Universe::setStepClockForTests(uint64_t (*microseconds)()) {
   g_stepClock = microseconds ? microseconds : &SteadyMicroseconds;
 }
 

@@ -125,10 +125,12 @@ class Universe : public Saveable {
   /// Binds the script functions "Universe_SlowDown", "Universe_Pause",
   /// "Universe_EnableSkip", "Universe_SetAvoidance" and "statMonLog".
   static void BindToLua(LuaLibrary &library, LuaConfig &config);
-  /// The real-time clock of the slow-down in seconds (default: a steady clock).
-  static void setRealTimeClock(double (*seconds)());
-  /// The step's own timer in microseconds, for the profile log only.
-  static void setStepClock(uint64_t (*microseconds)());
+  /// The real-time clock of the slow-down in seconds (default: a steady clock);
+  /// tests replace it.
+  static void setRealTimeClockForTests(double (*seconds)());
+  /// The step's own timer in microseconds, for the profile log only; tests
+  /// replace it.
+  static void setStepClockForTests(uint64_t (*microseconds)());
   // Players.
   /// The players of the set-up and the neutral player; teams make allies.
   /// Refused (false, with a trace) when the set-up has more slots than ally

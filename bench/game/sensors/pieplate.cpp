@@ -45,7 +45,7 @@ void BM_PieplateDrawWithFeet(benchmark::State& state) {
   services.frameTime = [] { return 0.016f; };
   services.textHeight = [] { return 0.02f; };
   services.print = [](float, float, const char*) {};
-  Pieplate::setServices(services);
+  Pieplate::setServicesForTests(services);
   // High above the middle of the grid, looking down at an angle.
   const vr2test::LookingCamera camera({0.0f, 30000.0f, 40000.0f}, {0.0f, -0.6f, -0.8f});
   Pieplate disc{PieplateTuning{}};
@@ -60,7 +60,7 @@ void BM_PieplateDrawWithFeet(benchmark::State& state) {
     benchmark::DoNotOptimize(recorder.calls.data());
   }
   state.counters["feet"] = static_cast<double>(feet);
-  Pieplate::setServices({});
+  Pieplate::setServicesForTests({});
 }
 BENCHMARK(BM_PieplateDrawWithFeet);
 

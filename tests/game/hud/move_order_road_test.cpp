@@ -124,7 +124,7 @@ class MoveOrderRoad : public SquadronTest {
     Pieplate::Services disc;
     disc.outsideWorld = [](const vector3& p) { return std::fabs(p.x) > 1e5f || std::fabs(p.z) > 1e5f; };
     disc.rallyPointMinDistance = [] { return 0.0f; };
-    Pieplate::setServices(disc);
+    Pieplate::setServicesForTests(disc);
     muiTwkBandBoxThreshold = 0.003125f;
     muiTwkLeftClickCancels = false;
     muiTwkLeftClickAcknowledges = true;
@@ -134,7 +134,7 @@ class MoveOrderRoad : public SquadronTest {
     MainUI::release();
     MainUIImpl::setServices({});
     SendersSetSink(nullptr);
-    Pieplate::setServices({});
+    Pieplate::setServicesForTests({});
     s_visible.clear();
     s_out = nullptr;
     selSetLocalPlayerForTests(nullptr);
@@ -391,7 +391,7 @@ TEST_F(MoveOrderRoad, DiscClicksSendOrRefuse) {
   RaiseDisc(MOVE);
   Pieplate::Services outside;
   outside.outsideWorld = [](const vector3&) { return true; };
-  Pieplate::setServices(outside);
+  Pieplate::setServicesForTests(outside);
   ui->pieplate().calculateMoveTo(0.5f, 0.5f, discCamera);
   ASSERT_TRUE(ui->pieplate().invalidDestination());
   sound.played.clear();
@@ -399,7 +399,7 @@ TEST_F(MoveOrderRoad, DiscClicksSendOrRefuse) {
   EXPECT_TRUE(out.orders.empty());
   EXPECT_EQ(sound.played, std::vector<std::string>{"data:sound/sfx/ui/game_space/UIE_CommandBadClick"});
   Pieplate::Services inside;
-  Pieplate::setServices(inside);
+  Pieplate::setServicesForTests(inside);
 
   // In MOVE, with left clicks acknowledging, a left click sends the move.
   RaiseDisc(MOVE);

@@ -62,11 +62,11 @@ class PieplateTest : public ::testing::Test {
     services.frameTime = [] { return s_world->frame; };
     services.textHeight = [] { return 0.02f; };
     services.print = [](float, float, const char* text) { s_world->printed.push_back(text); };
-    Pieplate::setServices(services);
+    Pieplate::setServicesForTests(services);
     gl.renderPrimitive = capturePrimitive;
   }
   void TearDown() override {
-    Pieplate::setServices({});
+    Pieplate::setServicesForTests({});
     s_world = nullptr;
     s_primitives = nullptr;
   }

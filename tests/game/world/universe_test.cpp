@@ -390,7 +390,7 @@ TEST_F(UniverseTest, SpeedRepetitions) {
 
 TEST_F(UniverseTest, SlowDownRunsInRealTime) {
   FakeClock::now = 100.0;
-  Universe::setRealTimeClock(&FakeClock::Seconds);
+  Universe::setRealTimeClockForTests(&FakeClock::Seconds);
   universe->SetSlowDownSpeed(0.0f, 2.0f);
   EXPECT_EQ(universe->getSlowDownCounter(), 10u);
   EXPECT_FALSE(universe->isSpeedTurboEnabled());
@@ -428,7 +428,7 @@ TEST_F(UniverseTest, SlowDownRunsInRealTime) {
 TEST_F(UniverseTest, SimulationRateOfAnUnmeasurableStep) {
   EXPECT_EQ(Universe::SimulationRate(0), 0.0f);
   EXPECT_EQ(Universe::SimulationRate(2000), 500.0f);
-  Universe::setStepClock([]() -> uint64_t { return 42; });
+  Universe::setStepClockForTests([]() -> uint64_t { return 42; });
   EXPECT_EQ(universe->simulate(), 0u);
   EXPECT_EQ(universe->getSimulationRate(), 0.0f);
 }

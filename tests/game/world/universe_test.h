@@ -82,8 +82,8 @@ class UniverseGame : public SobIDGame {
     delete universe;
     universe = nullptr;
     setWorldUpCalls({});
-    Universe::setRealTimeClock(nullptr);
-    Universe::setStepClock(nullptr);
+    Universe::setRealTimeClockForTests(nullptr);
+    Universe::setStepClockForTests(nullptr);
     SobIDGame::TearDown();
   }
   /// A new awake object of the world.

@@ -32,7 +32,7 @@ class WorldScripts : public vr2test::UniverseGame {
   void SetUp() override {
     UniverseGame::SetUp();
     Clock::now = 10.0;
-    Universe::setRealTimeClock(&Clock::Seconds);
+    Universe::setRealTimeClockForTests(&Clock::Seconds);
   }
   void TearDown() override {
     setWorldUpCalls({});
