@@ -107,8 +107,7 @@ uint32_t localPlayerIndex() {
 }
 
 bool mayHyperspace() {
-  const MainUIImpl::Services& services = MainUIImpl::services();
-  return services.mayHyperspace == nullptr || services.mayHyperspace();
+  return hudUpCalls().mayHyperspace();
 }
 
 // The disc put away: reset, its effect off, back to plain selection.
@@ -326,12 +325,10 @@ void HarvestCommand(MainUIImpl* impl) {
 void SpecialAttackCommand(MainUIImpl* impl) {
   if (impl->commandArg2 != 0) {
     const int32_t n = impl->commandArg2;
-    const MainUIImpl::Services& services = MainUIImpl::services();
     Selection ships(UntrackedMask);
     for (Sob* sob : ableTo(impl, AB_SpecialAttack)) {
       Ship* ship = sob->getShipPtr();
-      const int32_t index = services.specialAttackIndex != nullptr ? services.specialAttackIndex(ship) : 0;
-      if (index + 1 == n) ships.push_back(sob);
+      if (hudUpCalls().specialAttackIndex(ship) + 1 == n) ships.push_back(sob);
     }
     if (ships.empty()) return;
     Sob* t = target(impl);

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/debug.h"
+#include "game/hud/upcalls.h"
 #include "game/sensors/pieplate.h"
+#include "game/ships/ship.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/world/sob/abilitytype.h"
 #include "game/world/sob/sobtype.h"
@@ -56,16 +58,14 @@ constexpr float kInstantRate = 3.4028235e38f;
 char s_sensorsSphereTexture[256] = "ui/textures/SensorTexture.tga";
 char s_sensorsSphereMesh[256] = "ui/meshes/SensorSphere.vod";
 
-MainUIImpl::Services s_services;
-
 unsigned windowWidth() {
-  if (s_services.windowWidth != nullptr) return s_services.windowWidth();
+  if (hudUpCalls().windowWidth.filled()) return hudUpCalls().windowWidth();
   WindowInterface* window = WindowInterface::i();
   return window != nullptr ? window->getWidth() : 0;
 }
 
 unsigned windowHeight() {
-  if (s_services.windowHeight != nullptr) return s_services.windowHeight();
+  if (hudUpCalls().windowHeight.filled()) return hudUpCalls().windowHeight();
   WindowInterface* window = WindowInterface::i();
   return window != nullptr ? window->getHeight() : 0;
 }
@@ -117,9 +117,26 @@ bool muiIsMoveDiscState(MUI_States state) {
   }
 }
 
-void MainUIImpl::setServices(const Services& services) { s_services = services; }
-const MainUIImpl::Services& MainUIImpl::services() { return s_services; }
-InputInterface* MainUIImpl::input() { return s_services.input != nullptr ? s_services.input() : InputInterface::i(); }
+InputInterface* MainUIImpl::input() {
+  return hudUpCalls().input.filled() ? hudUpCalls().input() : InputInterface::i();
+}
+
+namespace {
+bool companionOn(Ship* ship, ShipCompanionKind kind, const UpCall<bool(const Ship*)>& standIn) {
+  if (ship == nullptr) return false;
+  if (standIn.filled()) return standIn(ship);
+  const ShipCompanion* manager = ship->getCompanion(kind);
+  return manager != nullptr && manager->isActive();
+}
+}  // namespace
+
+bool MainUIImpl::cloakOn(Ship* ship) {
+  return companionOn(ship, ShipCompanionKind::CloakManager, hudUpCalls().cloakActive);
+}
+
+bool MainUIImpl::defenseFieldOn(Ship* ship) {
+  return companionOn(ship, ShipCompanionKind::DefenseFieldManager, hudUpCalls().defenseFieldActive);
+}
 
 MainUIImpl::MainUIImpl(Pieplate* pieplate_, Selector* selector_, SensorsManager* sensorsManager_)
     : pieplate(pieplate_), selector(selector_), sensorsManager(sensorsManager_) {
@@ -415,7 +432,7 @@ bool MainUIImpl::wideScreenUpdate(float seconds) {
         fraction = 1.0f - fraction;
       }
       fraction = std::clamp(fraction, 0.0f, 1.0f);
-      if (s_services.setTaskbarBlackAlpha != nullptr) s_services.setTaskbarBlackAlpha(fraction);
+      hudUpCalls().setTaskbarBlackAlpha(fraction);
       break;
     }
     default:

@@ -131,44 +131,12 @@ class MainUIImpl : public Selection::Observer {
  public:
   using HoldFunction = void (*)(MainUIImpl* impl);
 
-  /// What the core asks of the program around it; tests put fakes in (null members: the
-  /// program's own).
-  struct Services {
-    /// The window's size in pixels.
-    unsigned (*windowWidth)() = nullptr;
-    unsigned (*windowHeight)() = nullptr;
-    /// The taskbar's black background follows the slides.
-    void (*setTaskbarBlackAlpha)(float alpha) = nullptr;
-    /// The mouse and keys (null: the platform's input service).
-    InputInterface* (*input)() = nullptr;
-    /// The objects the game view shows (null: the viewer's render list).
-    const Selection* (*visibleObjects)() = nullptr;
-    /// What the parts not built yet answer; null members give the neutral answer noted.
-    /// The ordered ships, for the order feedback (null: the order feedback's manager, while a
-    /// game has one).
-    void (*registerRecentlyOrderedShips)(const Selection& ships) = nullptr;
-    /// The selection is exactly one whole strike group (null: never).
-    bool (*isSelectionAllOfAStrikeGroup)(const Selection& selection) = nullptr;
-    /// The squadrons of the strike group a squadron belongs to (null: the squadron alone).
-    std::vector<Squadron*> (*strikeGroupSquadrons)(Squadron* squadron) = nullptr;
-    /// The local player may hyperspace (null: yes, as a new player may).
-    bool (*mayHyperspace)() = nullptr;
-    /// What hyperspacing ships from origin to destination costs (null: nothing).
-    float (*hyperspaceCost)(const Selection& ships, const vector3& origin, const vector3& destination) = nullptr;
-    /// A ship's cloak or defense field is on (null: its manager says).
-    bool (*cloakActive)(const Ship* ship) = nullptr;
-    bool (*defenseFieldActive)(const Ship* ship) = nullptr;
-    /// A host can receive a docking ship (null: yes).
-    bool (*canReceiveShip)(const Ship* host, const Ship* docker) = nullptr;
-    /// A ship's special attack index (null: 0).
-    int32_t (*specialAttackIndex)(const Ship* ship) = nullptr;
-    /// What setting up a gate for a squadron costs, in fixed-point resource units (null: 0).
-    int64_t (*gateCost)(const Squadron* squadron) = nullptr;
-  };
-  static void setServices(const Services& services);
-  static const Services& services();
-  /// The input service the core reads (the services' or the platform's; null without one).
+  /// The input service the core reads (the up-call's or the platform's; null without one).
   static InputInterface* input();
+  /// Whether a ship's cloak or defense field is up: the up-call's answer where it is filled,
+  /// else its manager's.
+  static bool cloakOn(Ship* ship);
+  static bool defenseFieldOn(Ship* ship);
 
   MainUIImpl(Pieplate* pieplate, Selector* selector, SensorsManager* sensorsManager);
   ~MainUIImpl() override;

@@ -9,6 +9,7 @@
 #include "core/math/rect.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
+#include "game/hud/upcalls.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
@@ -94,17 +95,14 @@ int64_t localResourceUnits() {
 bool gateAffordable(Sob* gate) {
   Ship* ship = gate != nullptr ? gate->getShipPtr() : nullptr;
   const Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
-  const MainUIImpl::Services& services = MainUIImpl::services();
-  const int64_t cost = services.gateCost != nullptr ? services.gateCost(squadron) : 0;
-  return localResourceUnits() >= cost;
+  return localResourceUnits() >= hudUpCalls().gateCost(squadron);
 }
 
 bool canReceive(Sob* host, Sob* docker) {
   Ship* h = host != nullptr ? host->getShipPtr() : nullptr;
   Ship* d = docker != nullptr ? docker->getShipPtr() : nullptr;
   if (h == nullptr || d == nullptr) return false;
-  const MainUIImpl::Services& services = MainUIImpl::services();
-  return services.canReceiveShip == nullptr || services.canReceiveShip(h, d);
+  return hudUpCalls().canReceiveShip(h, d);
 }
 
 
@@ -430,9 +428,7 @@ void MainUIImpl::onClickRight_MINERADIUS() {
 void MainUIImpl::onClickRight_HYPERSPACE() {
   if (pieplate == nullptr || pieplate->getMode() != Pieplate::Shown) return;
   const Selection selected(UntrackedMask, selector->getSelected());
-  const float cost = services().hyperspaceCost != nullptr
-                         ? services().hyperspaceCost(selected, pieplate->getOrigin(), pieplate->getMoveTo())
-                         : 0.0f;
+  const float cost = hudUpCalls().hyperspaceCost(selected, pieplate->getOrigin(), pieplate->getMoveTo());
   // The cost in the resource units' 10-bit fixed point, truncated.
   const int64_t fixed = static_cast<int64_t>(cost * 1024.0f);
   if (localResourceUnits() < fixed) return;
@@ -536,8 +532,8 @@ void MainUIImpl::onClickLeft_SELECTION() {
         const bool inStrikeGroup = squadron != nullptr && squadron->getStrikeGroup() != nullptr;
         if (inStrikeGroup && !first->isSelected()) {
           selector->clearSelected();
-          const std::vector<Squadron*> members = services().strikeGroupSquadrons != nullptr
-                                                     ? services().strikeGroupSquadrons(squadron)
+          const std::vector<Squadron*> members = hudUpCalls().strikeGroupSquadrons.filled()
+                                                     ? hudUpCalls().strikeGroupSquadrons(squadron)
                                                      : std::vector<Squadron*>{squadron};
           for (Squadron* member : members) {
             const Selection& ships = member->getShips();
@@ -624,7 +620,7 @@ void MainUIImpl::appendShipGroup(Sob* sob, Selection& group) const {
 
 const Selection& MainUIImpl::visibleObjects() {
   static const Selection s_none{};
-  if (services().visibleObjects != nullptr) return *services().visibleObjects();
+  if (hudUpCalls().visibleObjects.filled()) return *hudUpCalls().visibleObjects();
   return g_pViewer != nullptr ? g_pViewer->getRenderList() : s_none;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/hud/mainuiimpl.h"
+#include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/selpredicates.h"
@@ -71,15 +72,6 @@ unsigned long player() { return static_cast<unsigned long>(localIndex()); }
 
 bool alive(const Sob* sob) { return sob != nullptr && !sob->isDead(); }
 
-// Whether the ship's cloak or field is up: its manager's answer, or the stand-in's.
-bool companionActive(Sob* sob, ShipCompanionKind kind, bool (*standIn)(const Ship*)) {
-  Ship* ship = sob->getShipPtr();
-  if (ship == nullptr) return false;
-  if (standIn != nullptr) return standIn(ship);
-  const ShipCompanion* manager = ship->getCompanion(kind);
-  return manager != nullptr && manager->isActive();
-}
-
 float radiusOf(const Sob* sob) { return sob->GetBoundingSphere().radius; }
 
 }  // namespace
@@ -87,16 +79,16 @@ float radiusOf(const Sob* sob) { return sob->GetBoundingSphere().radius; }
 // ---- the ends every order shares --------------------------------------------------------------
 
 bool MainUIImpl::allOneStrikeGroup(const Selection& selection) const {
-  return services().isSelectionAllOfAStrikeGroup != nullptr && services().isSelectionAllOfAStrikeGroup(selection);
+  return hudUpCalls().isSelectionAllOfAStrikeGroup(selection);
 }
 
 void MainUIImpl::feedback(const Selection& ships) const {
-  if (services().registerRecentlyOrderedShips != nullptr) services().registerRecentlyOrderedShips(ships);
+  if (hudUpCalls().registerRecentlyOrderedShips.filled()) hudUpCalls().registerRecentlyOrderedShips(ships);
   else if (OrderFeedbackManager* manager = OrderFeedbackManager::i()) manager->registerRecentlyOrderedShips(ships);
 }
 
 bool MainUIImpl::localPlayerMayHyperspace() const {
-  return services().mayHyperspace == nullptr || services().mayHyperspace();
+  return hudUpCalls().mayHyperspace();
 }
 
 // ---- the simple orders -------------------------------------------------------------------------
@@ -153,7 +145,7 @@ void MainUIImpl::issueCloakCommand(const Selection& selection) {
   const Selection ships = able(selection, AB_Cloak);
   if (ships.empty()) return;
   bool allOn = true;
-  for (Sob* sob : ships) allOn = allOn && companionActive(sob, ShipCompanionKind::CloakManager, services().cloakActive);
+  for (Sob* sob : ships) allOn = allOn && cloakOn(sob->getShipPtr());
   const SquadronList squadrons = squadronsOf(selection);
   if (!squadrons.empty()) sendCloakOrder(squadrons, !allOn, player());
 }
@@ -163,7 +155,7 @@ void MainUIImpl::issueDefenseFieldCommand(const Selection& selection) {
   if (ships.empty()) return;
   bool allOn = true;
   for (Sob* sob : ships)
-    allOn = allOn && companionActive(sob, ShipCompanionKind::DefenseFieldManager, services().defenseFieldActive);
+    allOn = allOn && defenseFieldOn(sob->getShipPtr());
   const SquadronList squadrons = squadronsOf(selection);
   if (!squadrons.empty()) sendDefenseFieldOrder(squadrons, !allOn, player());
 }
@@ -313,8 +305,7 @@ void MainUIImpl::IssueSpecialAttackCommand(const Selection& clicked) {
   Selection attackers(UntrackedMask);
   for (Sob* sob : able(selected, AB_SpecialAttack)) {
     Ship* ship = sob->getShipPtr();
-    const int32_t index = services().specialAttackIndex != nullptr ? services().specialAttackIndex(ship) : 0;
-    if (ship != nullptr && index + 1 == specialAttackIndex) attackers.push_back(sob);
+    if (ship != nullptr && hudUpCalls().specialAttackIndex(ship) + 1 == specialAttackIndex) attackers.push_back(sob);
   }
   if (attackers.empty()) return;
   doAttackCommand(attackers, targets, true, allOneStrikeGroup(attackers));
@@ -423,7 +414,7 @@ void MainUIImpl::issueDockCommand(const Selection& selection, const Selection& t
   for (Sob* sob : dockers) {
     Ship* ship = sob->getShipPtr();
     const bool received =
-        ship != nullptr && (services().canReceiveShip == nullptr || services().canReceiveShip(host, ship));
+        ship != nullptr && hudUpCalls().canReceiveShip(host, ship);
     if (!received) turnedAway.push_back(sob);
   }
   dockers.truncate(turnedAway);

@@ -1,6 +1,7 @@
 #pragma once
 // The in-game interface's calls into the screens and systems above it or not built yet: the
-// tactical overlay, the taskbar, the build, launch, research and filters menus,
+// window and the input the command interface reads, the strike groups, hyperspace and gate
+// costs, cloaks and defense fields, docking hosts and special attacks, the tactical overlay, the taskbar, the build, launch, research and filters menus,
 // the chat screen, the pause screen, the campaign's save, the object-script reloads, the
 // animatic and cinematic players, the order feedback's persistent drawing, the sensors view's
 // switch, and what the main game region draws. An unfilled slot answers its neutral value and
@@ -9,16 +10,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/math/vector.h"
 #include "core/upcall.h"
 
 class Camera;
+class InputInterface;
 class ModifierUIInfo;
 class Player;
 class Selection;
 class Ship;
 class Sob;
+class Squadron;
 struct OrderFeedbackValue;
 namespace UI {
 class NewButton;
@@ -36,6 +40,40 @@ struct ResearchFront {
 };
 
 struct HudUpCalls {
+  // ---- the command interface's core -----------------------------------------------------------
+  /// The window's size in pixels; unfilled: the program's window.
+  UpCall<unsigned()> windowWidth{"HudUpCalls.windowWidth", 0u};
+  UpCall<unsigned()> windowHeight{"HudUpCalls.windowHeight", 0u};
+  /// The taskbar's black background follows the wide-screen bars' slides.
+  UpCall<void(float alpha)> setTaskbarBlackAlpha{"HudUpCalls.setTaskbarBlackAlpha"};
+  /// The mouse and keys; unfilled: the platform's input service.
+  UpCall<InputInterface*()> input{"HudUpCalls.input", nullptr};
+  /// The objects the game view shows; unfilled: the viewer's render list.
+  UpCall<const Selection*()> visibleObjects{"HudUpCalls.visibleObjects", nullptr};
+  /// The ordered ships, for the order feedback; unfilled: the order feedback's manager, while a
+  /// game has one.
+  UpCall<void(const Selection& ships)> registerRecentlyOrderedShips{"HudUpCalls.registerRecentlyOrderedShips"};
+  /// The selection is exactly one whole strike group; unfilled: never.
+  UpCall<bool(const Selection& selection)> isSelectionAllOfAStrikeGroup{"HudUpCalls.isSelectionAllOfAStrikeGroup",
+                                                                         false};
+  /// The squadrons of the strike group a squadron belongs to; unfilled: the squadron alone.
+  UpCall<std::vector<Squadron*>(Squadron* squadron)> strikeGroupSquadrons{"HudUpCalls.strikeGroupSquadrons"};
+  /// The local player may hyperspace; unfilled: yes, as a new player may.
+  UpCall<bool()> mayHyperspace{"HudUpCalls.mayHyperspace", true};
+  /// What hyperspacing ships from origin to destination costs; unfilled: nothing, and the disc
+  /// shows no cost.
+  UpCall<float(const Selection& ships, const vector3& origin, const vector3& destination)> hyperspaceCost{
+      "HudUpCalls.hyperspaceCost", 0.0f};
+  /// A ship's cloak or defense field is on; unfilled: its manager says.
+  UpCall<bool(const Ship* ship)> cloakActive{"HudUpCalls.cloakActive", false};
+  UpCall<bool(const Ship* ship)> defenseFieldActive{"HudUpCalls.defenseFieldActive", false};
+  /// A host can receive a docking ship; unfilled: yes.
+  UpCall<bool(const Ship* host, const Ship* docker)> canReceiveShip{"HudUpCalls.canReceiveShip", true};
+  /// A ship's special attack index; unfilled: 0.
+  UpCall<int32_t(const Ship* ship)> specialAttackIndex{"HudUpCalls.specialAttackIndex", 0};
+  /// What setting up a gate for a squadron costs, in fixed-point resource units; unfilled: 0.
+  UpCall<int64_t(const Squadron* squadron)> gateCost{"HudUpCalls.gateCost", 0};
+
   // ---- the in-game screens ------------------------------------------------------------------
   /// Advances the tactical overlay to its next setting.
   UpCall<void()> tacticalOverlayIncrement{"HudUpCalls.tacticalOverlayIncrement"};

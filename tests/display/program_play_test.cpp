@@ -3,7 +3,8 @@
 // camera turns to look down on the local fleet; a click selects it, a band box selects it
 // again, and the movement disc with two right clicks moves it. From the camera's starting
 // distance the fleet is a few pixels of marks, so its move shows in the order's feedback line
-// (its ships cover a pixel or two in the run's frames).
+// (its ships cover a pixel or two in the run's frames); close up, with the camera following the
+// carrier, a frigate's move shows in its own hull's pixels.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,13 +212,9 @@ TEST_F(ProgramPlay, TheMouseSelectsByClickAndBandBoxAndMovesTheFleetWithTheDisc)
   EXPECT_EQ(frame(kPanned).marks, 0);
 }
 
-// Close up, the local fleet's hulls are drawn lit in its owner's base colour (the first slot's
-// blue, over the blue-grey plates): pixels far bluer than the hull texture or the lights alone
-// make them, bright enough to be lit, around the screen's centre where the camera looks. Until
-// the state files spoke the back end's codes and the backdrop brought its lights, the hulls were
-// black on the black sky.
-TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
-  constexpr const char* kCloseUp =
+// The right button turns the camera to look down on the fleet, and the wheel, a step every other
+// frame up to frame 81, brings it close to the fleet's hulls.
+constexpr const char* kCloseUpSteps =
     "1 0.5 0.5 0 0\n"
     "# The right button dragged upwards turns the camera to look down on the fleet.\n"
     "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
@@ -228,17 +226,29 @@ TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
     "52 0.5 0.5 0 0 3\n53 0.5 0.5 0 0\n54 0.5 0.5 0 0 3\n55 0.5 0.5 0 0\n56 0.5 0.5 0 0 3\n57 0.5 0.5 0 0\n58 0.5 0.5 0 0 3\n59 0.5 0.5 0 0\n"
     "60 0.5 0.5 0 0 3\n61 0.5 0.5 0 0\n62 0.5 0.5 0 0 3\n63 0.5 0.5 0 0\n64 0.5 0.5 0 0 3\n65 0.5 0.5 0 0\n66 0.5 0.5 0 0 3\n67 0.5 0.5 0 0\n"
     "68 0.5 0.5 0 0 3\n69 0.5 0.5 0 0\n70 0.5 0.5 0 0 3\n71 0.5 0.5 0 0\n72 0.5 0.5 0 0 3\n73 0.5 0.5 0 0\n74 0.5 0.5 0 0 3\n75 0.5 0.5 0 0\n"
-    "76 0.5 0.5 0 0 3\n77 0.5 0.5 0 0\n78 0.5 0.5 0 0 3\n79 0.5 0.5 0 0\n80 0.5 0.5 0 0 3\n81 0.5 0.5 0 0\n"
-    "120 0.5 0.5 0 0\n";
+    "76 0.5 0.5 0 0 3\n77 0.5 0.5 0 0\n78 0.5 0.5 0 0 3\n79 0.5 0.5 0 0\n80 0.5 0.5 0 0 3\n81 0.5 0.5 0 0\n";
+
+// A hull pixel lit in the local player's base colour: far bluer than the hull texture or the
+// lights alone make it, and bright enough to be lit.
+bool teamBlue(const Rgb& px) { return px.b >= 80 && px.b * 2 > px.r * 5 && px.b * 5 > px.g * 7; }
+
+// Close up, the local fleet's hulls are drawn lit in its owner's base colour (the first slot's
+// blue, over the blue-grey plates): pixels far bluer than the hull texture or the lights alone
+// make them, bright enough to be lit, around the screen's centre where the camera looks. Until
+// the state files spoke the back end's codes and the backdrop brought its lights, the hulls were
+// black on the black sky.
+TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
+  std::ostringstream closeUp;
+  closeUp << kCloseUpSteps << "120 0.5 0.5 0 0\n";
   constexpr int kClose = 120;
-  ASSERT_NO_FATAL_FAILURE(play(kCloseUp, kClose));
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose));
   const Picture p = picture(kClose);
   ASSERT_EQ(p.width, kWidth);
   int team = 0, near = 0, bright = 0;
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       const Rgb& px = p.at(x, y);
-      if (px.b < 80 || px.b * 2 <= px.r * 5 || px.b * 5 <= px.g * 7) continue;
+      if (!teamBlue(px)) continue;
       ++team;
       if (std::abs(x - p.width / 2) < 160 && std::abs(y - p.height / 2) < 160) ++near;
       if (px.b >= 160) ++bright;
@@ -296,6 +306,74 @@ TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQu
   EXPECT_GE(closed.taskbar, 5000) << "the taskbar along the bottom";
   EXPECT_LT(closed.menuRow, 200) << "the build-queue menu is closed";
   EXPECT_GE(open.menuRow, 3000) << "the build-queue menu shows the carrier's row";
+}
+
+// After the close-up's steps the carrier is focused: the camera follows it from then on, so what
+// else moves on the screen moves in the world.
+constexpr const char* kFocusCarrier =
+    "# A click on the carrier selects it, the focus key (F) makes the camera follow it.\n"
+    "100 0.58 0.5 0 0\n102 0.58 0.5 1 0\n103 0.58 0.5 0 0\n104 0.58 0.5 0 0 70\n105 0.58 0.5 0 0\n";
+
+// The hull pixels of the team's colour left of the carrier (the frigate beside it) and right of
+// that line (the carrier): their counts and mean positions.
+struct Hulls {
+  int frigate = 0, carrier = 0;
+  float frigateX = 0, frigateY = 0, carrierX = 0, carrierY = 0;
+};
+
+constexpr int kCarrierLeftEdge = 220;  // the focused carrier's hull starts some 15 px right of it
+
+Hulls hulls(const Picture& p) {
+  Hulls h;
+  for (int y = 0; y < p.height - kTaskbarHeight; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!teamBlue(p.at(x, y))) continue;
+      if (x < kCarrierLeftEdge) {
+        ++h.frigate;
+        h.frigateX += float(x);
+        h.frigateY += float(y);
+      } else {
+        ++h.carrier;
+        h.carrierX += float(x);
+        h.carrierY += float(y);
+      }
+    }
+  }
+  if (h.frigate > 0) h.frigateX /= float(h.frigate), h.frigateY /= float(h.frigate);
+  if (h.carrier > 0) h.carrierX /= float(h.carrier), h.carrierY /= float(h.carrier);
+  return h;
+}
+
+// The ships are seen moving: with the camera close and following the carrier, the frigate beside
+// it stays in place until a move order with the disc sends it to the lower left, and its hull is
+// then drawn there, far from where it stood, while the carrier stays where it was.
+TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
+  std::ostringstream script;
+  script << kCloseUpSteps << kFocusCarrier
+         << "# A click on the frigate, the disc beside it, and the move to the lower left.\n"
+            "300 0.234 0.47 0 0\n302 0.234 0.47 1 0\n303 0.234 0.47 0 0\n"
+            "308 0.28 0.47 0 1\n309 0.28 0.47 0 0\n"
+            "340 0.1 0.2 0 0\n370 0.1 0.2 0 1\n371 0.1 0.2 0 0\n"
+            "390 0.9 0.9 0 0\n1200 0.9 0.9 0 0\n";
+  // The camera has settled on the carrier some frames before the first picture.
+  constexpr int kFocused = 200, kBeforeOrder = 250, kArrived = 1200;
+  ASSERT_NO_FATAL_FAILURE(play(script.str().c_str(), 50));
+  const auto at = [&](int number) {
+    const Picture p = picture(number);
+    return p.width == kWidth ? hulls(p) : Hulls{};
+  };
+  const Hulls focused = at(kFocused), before = at(kBeforeOrder), arrived = at(kArrived);
+  ASSERT_GE(focused.frigate, 500) << "the frigate beside the carrier";
+  ASSERT_GE(arrived.frigate, 500) << "the frigate on the screen after its move";
+  ASSERT_GE(focused.carrier, 10000) << "the carrier close up";
+  // Before the order, nothing moves on the screen.
+  EXPECT_LT(std::hypot(before.frigateX - focused.frigateX, before.frigateY - focused.frigateY), 10.0f);
+  // After it, the frigate went down and to the left, towards the disc's destination.
+  EXPECT_LT(arrived.frigateX, before.frigateX - 40.0f);
+  EXPECT_GT(arrived.frigateY, before.frigateY + 60.0f);
+  // The camera still looks at the carrier: the frigate moved, not the view (the carrier's pixels
+  // drift by some ten over the run).
+  EXPECT_LT(std::hypot(arrived.carrierX - before.carrierX, arrived.carrierY - before.carrierY), 20.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/hud/draw/hudrender.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
+#include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/session/gameobj.h"
@@ -104,9 +105,9 @@ void SimInput::open() {
     }
     camera.update();
   }
-  MainUIImpl::Services services = MainUIImpl::services();
-  services.input = scriptedInput;
-  MainUIImpl::setServices(services);
+  HudUpCalls hud = hudUpCalls();
+  hud.input = scriptedInput;
+  setHudUpCalls(hud);
   SendersSetSink(sendAndPrint);
   MainUI* ui = MainUI::i();
   if (first != nullptr) ui->attachCurrentPlayer(first);
@@ -136,7 +137,9 @@ void SimInput::apply(uint32_t frame) {
 
 void SimInput::close() {
   MainUI::release();
-  MainUIImpl::setServices({});
+  HudUpCalls hud = hudUpCalls();
+  hud.input = nullptr;
+  setHudUpCalls(hud);
   SendersSetSink(nullptr);
   ccShutdown();
   OrderFeedbackManager::Finalize();

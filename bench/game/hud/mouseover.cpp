@@ -11,6 +11,7 @@
 #include "bench/support/bench_squadrons.h"
 #include "game/defs/vr2identify.h"
 #include "game/hud/mainui.h"
+#include "game/hud/upcalls.h"
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/sensors/selpredicates.h"
@@ -52,13 +53,13 @@ struct OverWorld : vr2bench::BenchWorld {
       if (i < kSelected) selected.push_back(ship);
     }
     s_visible = &visible;
-    MainUIImpl::Services services;
+    HudUpCalls services;
     services.visibleObjects = [] { return s_visible; };
-    MainUIImpl::setServices(services);
+    setHudUpCalls(services);
   }
   ~OverWorld() {
     MainUI::release();
-    MainUIImpl::setServices({});
+    setHudUpCalls({});
     s_visible = nullptr;
     selSetLocalPlayerForTests(nullptr);
     selTargSetAspectForTests(0.0f);

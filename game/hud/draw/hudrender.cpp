@@ -113,12 +113,6 @@ void drawModifierList(MainUIImpl* impl, Ship* ship, const ModifierUIInfo& info, 
   }
 }
 
-bool companionOn(Ship* ship, ShipCompanionKind kind, bool (*standIn)(const Ship*)) {
-  if (standIn != nullptr) return standIn(ship);
-  const ShipCompanion* manager = ship->getCompanion(kind);
-  return manager != nullptr && manager->isActive();
-}
-
 // The disc shows the hyperspace order.
 bool discHyperspacing(const MainUIImpl* impl) {
   return impl->pieplate != nullptr && impl->pieplate->isOn() && impl->pieplate->getCommand() == OrderType(24);
@@ -477,7 +471,7 @@ void muiDrawAbilitySphereModifier(MainUIImpl* impl, Ship* ship, const vector4& c
     case AB_Cloak:
       if (config.cloakStatic != nullptr && ship->getCompanion(ShipCompanionKind::CloakManager) != nullptr) {
         radius = config.cloakStatic->radius;
-        on = companionOn(ship, ShipCompanionKind::CloakManager, MainUIImpl::services().cloakActive) && !inHyperspace;
+        on = MainUIImpl::cloakOn(ship) && !inHyperspace;
       }
       break;
     case AB_DefenseField:
@@ -485,8 +479,7 @@ void muiDrawAbilitySphereModifier(MainUIImpl* impl, Ship* ship, const vector4& c
       if (config.defenseFieldManagerStatic != nullptr &&
           ship->getCompanion(ShipCompanionKind::DefenseFieldManager) != nullptr) {
         radius = config.defenseFieldManagerStatic->radius;
-        on = companionOn(ship, ShipCompanionKind::DefenseFieldManager, MainUIImpl::services().defenseFieldActive) &&
-             !inHyperspace;
+        on = MainUIImpl::defenseFieldOn(ship) && !inHyperspace;
       }
       break;
     case AB_HyperspaceInhibitor:
@@ -534,9 +527,8 @@ void muiPieplateHandleDrawTime(MainUIImpl* impl, const Camera* camera, float& x,
     }
   }
   if (!impl->drawGUIEnabled || !disc->isOn()) return;
-  if (impl->uiState == HYPERSPACE && MainUIImpl::services().hyperspaceCost != nullptr) {
-    const float cost =
-        MainUIImpl::services().hyperspaceCost(selector.getSelected(), disc->getOrigin(), disc->getMoveTo());
+  if (impl->uiState == HYPERSPACE && hudUpCalls().hyperspaceCost.filled()) {
+    const float cost = hudUpCalls().hyperspaceCost(selector.getSelected(), disc->getOrigin(), disc->getMoveTo());
     disc->setHyperspaceCost(static_cast<int32_t>(cost * 1024.0f));
   }
   disc->draw(*camera, camera->getViewMatrix(), camera->getProjectionMatrix(), MainUIImpl::visibleObjects(),
@@ -680,10 +672,9 @@ float muiScissorBarHeight(float value, float aspect, float width, float height) 
 
 void muiDrawScissorBars(MainUIImpl* impl) {
   if (impl->wideScreenValue <= 0.0f) return;
-  const MainUIImpl::Services& services = MainUIImpl::services();
-  const float width = static_cast<float>(services.windowWidth != nullptr ? services.windowWidth() : gameRendererGetWidth());
-  const float height =
-      static_cast<float>(services.windowHeight != nullptr ? services.windowHeight() : gameRendererGetHeight());
+  const HudUpCalls& up = hudUpCalls();
+  const float width = static_cast<float>(up.windowWidth.filled() ? up.windowWidth() : gameRendererGetWidth());
+  const float height = static_cast<float>(up.windowHeight.filled() ? up.windowHeight() : gameRendererGetHeight());
   const float h = muiScissorBarHeight(impl->wideScreenValue, impl->wideScreenAspect, width, height);
   if (h <= 0.0f) return;
   const float t = impl->wideScreenValue;

@@ -1,6 +1,5 @@
 #include "game/hud/screens/hudscreensinstall.h"
 
-#include "game/hud/mainuiimpl.h"
 #include "game/hud/screens/buildqueuemenu.h"
 #include "game/hud/screens/chatscreen.h"
 #include "game/hud/screens/taskbar.h"
@@ -10,17 +9,15 @@ void hudScreensInstall() {
   UI::BuildQueueMenu::Register();
   UI::ChatScreen::Register();
   UI::NewTaskbar::Register();
-  // The taskbar's black backdrop follows the wide-screen bars' slides.
-  MainUIImpl::Services services = MainUIImpl::services();
-  services.setTaskbarBlackAlpha = [](float alpha) {
-    if (UI::NewTaskbar::ms_taskbar != nullptr) UI::NewTaskbar::ms_taskbar->SetBlackBgAlpha(alpha);
-  };
-  MainUIImpl::setServices(services);
 }
 
 void hudScreensFillHudUpCalls(HudUpCalls& hud) {
   hud.chatToggle = &UI::ChatScreen::Toggle;
   hud.taskbarToggle = &UI::NewTaskbar::Toggle;
+  // The taskbar's black backdrop follows the wide-screen bars' slides.
+  hud.setTaskbarBlackAlpha = [](float alpha) {
+    if (UI::NewTaskbar::ms_taskbar != nullptr) UI::NewTaskbar::ms_taskbar->SetBlackBgAlpha(alpha);
+  };
   hud.taskbarChatButton = []() -> UI::NewButton* {
     return UI::NewTaskbar::ms_taskbar != nullptr ? UI::NewTaskbar::ms_taskbar->GetMenuButton(UI::NewTaskbar::btnChat)
                                                  : nullptr;

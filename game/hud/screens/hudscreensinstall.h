@@ -8,5 +8,5 @@ struct HudUpCalls;
 /// Registers "BuildQueueMenu", "ChatScreen" and "NewTaskbar" with the screen factory.
 void hudScreensInstall();
 /// The chat key opens the chat screen, the taskbar key steps the taskbar's phase; the chat
-/// screen reaches the taskbar's chat button.
+/// screen reaches the taskbar's chat button; the taskbar's backdrop follows the bars.
 void hudScreensFillHudUpCalls(HudUpCalls& hud);

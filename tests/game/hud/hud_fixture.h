@@ -135,13 +135,11 @@ class HudTest : public squadtest::SquadronTest {
     selSetLocalPlayerForTests(PlayerAt(0));
     s_self = this;
     SendersSetSink([](std::unique_ptr<Order> order) { s_self->orders.push_back(std::move(order)); });
-    MainUIImpl::Services services;
-    services.input = [] { return static_cast<InputInterface*>(&s_self->input); };
-    MainUIImpl::setServices(services);
     OrderSenders::setForTests(&senders);
     CameraCommandView::setForTests(&camera);
     hudCalls().clear();
     HudUpCalls hud;
+    hud.input = [] { return static_cast<InputInterface*>(&s_self->input); };
     hud.showPauseScreen = [](bool show) { hudCalls().push_back(show ? "pause screen on" : "pause screen off"); };
     hud.researchMenuToggle = [] { hudCalls().push_back("research menu"); };
     hud.filtersMenuToggle = [] { hudCalls().push_back("filters menu"); };
@@ -163,7 +161,6 @@ class HudTest : public squadtest::SquadronTest {
     setHudUpCalls({});
     CameraCommandView::setForTests(nullptr);
     OrderSenders::setForTests(nullptr);
-    MainUIImpl::setServices({});
     SendersSetSink(nullptr);
     selSetLocalPlayerForTests(nullptr);
     s_self = nullptr;

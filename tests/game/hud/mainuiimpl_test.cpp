@@ -11,6 +11,7 @@
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "game/hud/upcalls.h"
 #include "game/sensors/pieplate.h"
 #include "lua/sct.h"
 #include "lua/sctglobals.h"
@@ -33,13 +34,13 @@ class MainUIImplTest : public ::testing::Test {
     s_width = 800;
     s_height = 600;
     s_taskbarAlpha.clear();
-    MainUIImpl::Services services;
+    HudUpCalls services;
     services.windowWidth = [] { return s_width; };
     services.windowHeight = [] { return s_height; };
     services.setTaskbarBlackAlpha = [](float alpha) { s_taskbarAlpha.push_back(alpha); };
-    MainUIImpl::setServices(services);
+    setHudUpCalls(services);
   }
-  void TearDown() override { MainUIImpl::setServices({}); }
+  void TearDown() override { setHudUpCalls({}); }
 
   vr2test::FakeSound sound;
   Pieplate pieplate{PieplateTuning{}};

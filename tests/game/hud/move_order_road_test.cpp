@@ -16,6 +16,7 @@
 #include "app/appcalls.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
+#include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/selpredicates.h"
@@ -104,7 +105,7 @@ class MoveOrderRoad : public SquadronTest {
     s_out = &out;
     s_input = &input;
     SendersSetSink([](std::unique_ptr<Order> order) { s_out->orders.push_back(std::move(order)); });
-    MainUIImpl::Services services;
+    HudUpCalls services;
     services.registerRecentlyOrderedShips = [](const Selection& ships) {
       s_out->feedback.emplace_back(ships.begin(), ships.end());
     };
@@ -116,7 +117,7 @@ class MoveOrderRoad : public SquadronTest {
     };
     services.visibleObjects = [] { return static_cast<const Selection*>(&s_visible); };
     services.input = [] { return static_cast<InputInterface*>(s_input); };
-    MainUIImpl::setServices(services);
+    setHudUpCalls(services);
     eventLog.emplace();
     ui = MainUI::i();
     ui->impl().currentPlayer = PlayerAt(0);
@@ -132,7 +133,7 @@ class MoveOrderRoad : public SquadronTest {
   void TearDown() override {
     eventLog.reset();
     MainUI::release();
-    MainUIImpl::setServices({});
+    setHudUpCalls({});
     SendersSetSink(nullptr);
     Pieplate::setServicesForTests({});
     s_visible.clear();
@@ -642,9 +643,9 @@ TEST_F(MoveOrderRoad, AMixedDockMovesTheShipsTheHostTurnsAwayBesideTheMouseOver)
   Squadron* big = Wing("Frigate", 0, 1, 4000.0f, 0.2f, 0.2f, {AB_Dock, AB_Move});
   Squadron* cannot = Wing("Frigate", 0, 1, 6000.0f, 0.3f, 0.3f, {AB_Move});
   // The host takes fighters only.
-  MainUIImpl::Services services = MainUIImpl::services();
+  HudUpCalls services = hudUpCalls();
   services.canReceiveShip = [](const Ship*, const Ship* docker) { return docker->getSquadron()->getShips().size() > 1; };
-  MainUIImpl::setServices(services);
+  setHudUpCalls(services);
   Hover(0.5f, 0.5f);
   ASSERT_EQ(ui->selector().getMouseOver().size(), 1u);
   ASSERT_TRUE(host->getShips()[0]->getShipPtr()->isCurrentlyAble(AB_AcceptDocking));

@@ -82,10 +82,10 @@ class HudRenderTest : public HudTest {
                                       [] { mark("gameRendererEnd3D"); }, [] { mark("DebugRender::Display"); }};
     muiSetSceneCallsForTests(&kScene);
     CameraTuning::startup();
-    MainUIImpl::Services services = MainUIImpl::services();
-    services.windowWidth = [] { return 800u; };
-    services.windowHeight = [] { return 600u; };
-    MainUIImpl::setServices(services);
+    HudUpCalls hud = hudUpCalls();
+    hud.windowWidth = [] { return 800u; };
+    hud.windowHeight = [] { return 600u; };
+    setHudUpCalls(hud);
     SquadronsUpCalls squadrons;
     squadrons.displayATI = [](Squadron& squadron, const OrderFeedbackValue*, uint32_t flags) {
       drawnOverlays().push_back({squadron.getID(), flags});
