@@ -183,7 +183,7 @@ TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay)
   };
   setShipsUpCalls(ships);
   Jumps view;
-  setCpuAbilityView(&view);
+  setCpuAbilityViewForTests(&view);
   DefineShip("ULM_BATTLECRUISER", "s.SquadronSize = 1\ns.frigateValue = 30\ns.mainEngineMaxSpeed = 100\n"
                                   "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                                   "s.passiveFormation = 'delta'\n");
@@ -215,7 +215,7 @@ TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay)
     SetUp();
     setShipsUpCalls(ships);
   }
-  setCpuAbilityView(nullptr);
+  setCpuAbilityViewForTests(nullptr);
   setShipsUpCalls(s_ships);
 }
 
@@ -233,7 +233,7 @@ TEST_F(StatesTest, AGroupThroughAGateWaitsUntilOutAndAwake) {
   Gates view;
   view.near = Own("Gate", {0, 0, 1000});
   view.far = Own("Gate", {0, 0, 49000});
-  setCpuAbilityView(&view);
+  setCpuAbilityViewForTests(&view);
   PlayerAt(0)->setNumResourceUnits(Player::RU::fromInt(1000));
   Squadron* wing = Own("Wing30", {0, 0, 0});
   EnemyBase({0, 0, 50000});
@@ -264,7 +264,7 @@ TEST_F(StatesTest, AGroupThroughAGateWaitsUntilOutAndAwake) {
   wing->killAllCommands();
   Pass();
   EXPECT_EQ(Sent(OT_HyperspaceViaGate), 1);
-  setCpuAbilityView(nullptr);
+  setCpuAbilityViewForTests(nullptr);
 }
 
 TEST_F(StatesTest, ThirteenSquadronsEngageWhateverTheBalance) {
