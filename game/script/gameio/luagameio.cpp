@@ -1,5 +1,7 @@
 #include "game/script/gameio/luagameio.h"
 
+#include "app/appobj.h"
+#include "app/savegame/gameio.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
 #include "game/world/universe.h"
@@ -7,6 +9,19 @@
 #include "lua/luabinding.h"
 
 namespace {
+
+// Saves need a running match and the saver.
+void saveAs(const char* name, SaveType type) {
+  if (GameObj::Instance() != nullptr && GameIO::i() != nullptr && name != nullptr) GameIO::i()->saveGame(name, type);
+}
+
+void saveGame(const char* name) { saveAs(name, ST_Normal); }
+void saveDetGame(const char* name) { saveAs(name, ST_Deterministic); }
+
+// The main loop loads the game when it performs the request.
+void loadGame(const char* name) {
+  if (AppObj::Instance() != nullptr && name != nullptr) AppObj::Instance()->Request(AppObj::RequestLoadGame, name);
+}
 
 void recordGame(bool on) {
   if (universe == nullptr) GameRecorder::i().enableRecorder(on);
@@ -54,6 +69,9 @@ LuaGameIOLib& LuaGameIOLib::instance() { return s_gameIO; }
 
 bool LuaGameIOLib::Register(LuaConfig& config) {
   LuaConfig* c = &config;
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "SaveGame", &saveGame, "SaveGame(name)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "SaveDetGame", &saveDetGame, "SaveDetGame(name)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "LoadGame", &loadGame, "LoadGame(name)"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "RecordGame", &recordGame, "RecordGame(on)"));
   StoreLuaBindingObj(config,
                      LuaBinding::Bind(c, "LoadRecordedGame", &loadRecordedGame, "LoadRecordedGame(name, extreme)"));

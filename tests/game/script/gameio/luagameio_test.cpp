@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/appobj.h"
+#include "app/savegame/gameio.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
 #include "game/world/universe.h"
@@ -141,6 +143,37 @@ TEST_F(RecorderScripts, PauseAndFastForwardOnlyDuringPlayback) {
   Script("RecorderFastForwardToggle()");
   EXPECT_EQ(universe->getSpeedMultiple(), 1.0f);
   playback.ExitGame();
+}
+
+// SaveGame and SaveDetGame save the running match through the saver, whole and with only what
+// the simulation needs; with no match they save nothing. LoadGame leaves the load of a save that
+// exists to the application's main loop, as its pending request.
+TEST_F(RecorderScripts, SaveGameAndSaveDetGameSaveOnlyARunningMatchAndLoadGameRequestsTheLoad) {
+  ASSERT_TRUE(GameIO::startup());
+  GameIO::SetFreeSpaceQuery([](const char*) -> int64_t { return int64_t{1} << 40; });
+  Script("SaveGame('player:before.sav')");
+  EXPECT_FALSE(Written("before.sav"));
+  GameObj& game = Start();
+  Run(game, 2);
+  Script("SaveGame('player:whole.sav') SaveDetGame('player:det.sav')");
+  ASSERT_TRUE(Written("whole.sav"));
+  ASSERT_TRUE(Written("det.sav"));
+  EXPECT_GT(std::filesystem::file_size(m_player.path() / "whole.sav"),
+            std::filesystem::file_size(m_player.path() / "det.sav"));
+  game.ExitGame();
+  GameIO::SetFreeSpaceQuery(nullptr);
+  GameIO::shutdown();
+
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::create_directories(m_player.path() / "app" / "bin" / "release");
+  auto app = std::make_unique<AppObj>((m_player.path() / "app" / "bin" / "release").c_str());
+  std::filesystem::current_path(cwd);
+  const AppObj::RequestType pending = app->GetPendingRequest();  // the application's start
+  Script("LoadGame('player:no such save.sav')");
+  EXPECT_EQ(app->GetPendingRequest(), pending);
+  Script("LoadGame('player:whole.sav')");
+  EXPECT_EQ(app->GetPendingRequest(), AppObj::RequestLoadGame);
+  EXPECT_STREQ(app->GetRequestFile(), "player:whole.sav");
 }
 
 }  // namespace
