@@ -19,14 +19,12 @@ int32_t buildCostOf(const Ship* ship) {
   return ship != nullptr && ship->getStatic() != nullptr ? ship->getStatic()->m_buildCost : 0;
 }
 
-float sensorRadius(const Squadron& squadron) {
+}  // namespace
+
+float CpuBlobManager::FriendlyRadius(const Squadron& squadron) {
   const Ship* lead = squadron.getLeadShip();
   return lead != nullptr ? std::max(lead->getVisualRange(), lead->getPrimarySensorsRange()) : 0.0f;
 }
-
-float enemyRadius(const Squadron&) { return CpuBlobManager::kEnemyRadius; }
-
-}  // namespace
 
 CpuBlob::CpuBlob(const vector3& c, float r) : centre(c), radius(r), heading(vector3::zero) {}
 
@@ -106,12 +104,11 @@ void CpuBlob::EnemyAnalyze() {
   CalcSquadronListValue(squadrons, friendlyValue);
 }
 
-void CpuMakeBlobs(const std::vector<const PlayerSquadronList*>& lists, float factor, float (*radiusOf)(const Squadron&),
-                  std::vector<CpuBlob>& out) {
-  out.clear();
+void CpuStartBlobs(const std::vector<const PlayerSquadronList*>& lists, float (*radiusOf)(const Squadron&),
+                   std::vector<CpuBlob>& made) {
+  made.clear();
   size_t total = 0;
   for (const PlayerSquadronList* list : lists) total += list->size();
-  std::vector<CpuBlob> made;
   made.reserve(total);
   for (const PlayerSquadronList* list : lists) {
     for (uint32_t i = 0; i < list->size(); ++i) {
@@ -123,25 +120,35 @@ void CpuMakeBlobs(const std::vector<const PlayerSquadronList*>& lists, float fac
       made.back().squadrons.push_back_no_find(squadron);
     }
   }
-  for (size_t i = 0; i + 1 < made.size(); ++i) {
-    for (size_t k = i + 1; k < made.size() && made[i].radius != 0.0f; ++k) {
-      CpuBlob& a = made[i];
-      CpuBlob& b = made[k];
-      if (b.radius == 0.0f) continue;
-      const float big = std::max(a.radius, b.radius);
-      const float small = std::min(a.radius, b.radius);
-      const float reach = factor * big - small;
-      if (!(reach > 0.0f) || !(CpuDistanceSqr(a.centre, b.centre) < reach * reach)) continue;
-      CpuBlob& keeper = b.radius > a.radius ? b : a;
-      CpuBlob& taken = &keeper == &a ? b : a;
-      for (Squadron* squadron : taken.squadrons) keeper.squadrons.push_back_no_find(squadron);
-      taken.squadrons.clear();
-      taken.radius = 0.0f;
-    }
-  }
+}
+
+void CpuMergeBlobPair(CpuBlob& a, CpuBlob& b, float factor) {
+  if (a.radius == 0.0f || b.radius == 0.0f) return;
+  const float big = std::max(a.radius, b.radius);
+  const float small = std::min(a.radius, b.radius);
+  const float reach = factor * big - small;
+  if (!(reach > 0.0f) || !(CpuDistanceSqr(a.centre, b.centre) < reach * reach)) return;
+  CpuBlob& keeper = b.radius > a.radius ? b : a;
+  CpuBlob& taken = &keeper == &a ? b : a;
+  for (Squadron* squadron : taken.squadrons) keeper.squadrons.push_back_no_find(squadron);
+  taken.squadrons.clear();
+  taken.radius = 0.0f;
+}
+
+void CpuKeepMergedBlobs(std::vector<CpuBlob>& made, std::vector<CpuBlob>& out) {
+  out.clear();
   out.reserve(made.size());
   for (CpuBlob& blob : made)
     if (blob.radius != 0.0f) out.push_back(blob);
+}
+
+void CpuMakeBlobs(const std::vector<const PlayerSquadronList*>& lists, float factor, float (*radiusOf)(const Squadron&),
+                  std::vector<CpuBlob>& out) {
+  std::vector<CpuBlob> made;
+  CpuStartBlobs(lists, radiusOf, made);
+  for (size_t i = 0; i + 1 < made.size(); ++i)
+    for (size_t k = i + 1; k < made.size() && made[i].radius != 0.0f; ++k) CpuMergeBlobPair(made[i], made[k], factor);
+  CpuKeepMergedBlobs(made, out);
 }
 
 void CpuBlobManager::Update() {
@@ -154,9 +161,9 @@ void CpuBlobManager::Update() {
     if (list == nullptr) continue;
     (CpuIsAllied(self, p) ? friendly : enemy).push_back(list);
   }
-  CpuMakeBlobs(friendly, kFriendlyMerge, &sensorRadius, m_friendlyBlobs);
+  CpuMakeBlobs(friendly, kFriendlyMerge, &FriendlyRadius, m_friendlyBlobs);
   for (CpuBlob& blob : m_friendlyBlobs) blob.AddSquadrons(self, false);
-  CpuMakeBlobs(enemy, kEnemyMerge, &enemyRadius, m_enemyBlobs);
+  CpuMakeBlobs(enemy, kEnemyMerge, &EnemyRadius, m_enemyBlobs);
   AnalyzeBlobs();
 }
 

@@ -55,6 +55,12 @@ class CpuBlob {
 /// they were made.
 void CpuMakeBlobs(const std::vector<const PlayerSquadronList*>& lists, float factor, float (*radiusOf)(const Squadron&),
                   std::vector<CpuBlob>& out);
+/// CpuMakeBlobs' steps: the starting blobs in list order; the merge of a pair (a before b in
+/// that order; a blob already taken, radius 0, takes no part); the survivors copied to out.
+void CpuStartBlobs(const std::vector<const PlayerSquadronList*>& lists, float (*radiusOf)(const Squadron&),
+                   std::vector<CpuBlob>& made);
+void CpuMergeBlobPair(CpuBlob& a, CpuBlob& b, float factor);
+void CpuKeepMergedBlobs(std::vector<CpuBlob>& made, std::vector<CpuBlob>& out);
 
 class CpuBlobManager : public CpuManager {
  public:
@@ -62,6 +68,11 @@ class CpuBlobManager : public CpuManager {
   static constexpr float kEnemyRadius = 5000.0f;
   static constexpr float kEnemyMerge = 2.0f;
   static constexpr float kFriendlyMerge = 1.25f;
+
+  /// A friendly squadron's starting radius: the larger of its lead ship's visual and primary
+  /// sensor ranges (0 without a lead ship); an enemy's is kEnemyRadius.
+  static float FriendlyRadius(const Squadron& squadron);
+  static float EnemyRadius(const Squadron&) { return kEnemyRadius; }
 
   using CpuManager::CpuManager;
   /// Rebuilds the friendly and the enemy blobs and analyses them.

@@ -59,7 +59,7 @@ unsigned long ownerIndex(const SquadronList& group) {
 
 }  // namespace
 
-void setCpuAbilityView(const CpuAbilityView* view) { s_ability = view != nullptr ? view : &s_abilityStandIn; }
+void setCpuAbilityViewForTests(const CpuAbilityView* view) { s_ability = view != nullptr ? view : &s_abilityStandIn; }
 const CpuAbilityView& cpuAbilityView() { return *s_ability; }
 
 float CpuDistanceSqr(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }

@@ -52,8 +52,9 @@ class CpuAbilityView {
   virtual int32_t productionHardpoints(const Ship& /*ship*/) const { return 0; }
   virtual bool onProductionHardpoint(const Sob& /*subSystem*/) const { return false; }
 };
-/// Replaces the view (null: the stand-in again); not owned.
-void setCpuAbilityView(const CpuAbilityView* view);
+/// A test seam: replaces the view (null: the stand-in again); not owned. The program reads the
+/// stand-in.
+void setCpuAbilityViewForTests(const CpuAbilityView* view);
 const CpuAbilityView& cpuAbilityView();
 
 /// The approximate reciprocal square root (the bit trick with 0x5f3759df and two Newton steps).

@@ -98,9 +98,9 @@ uint32_t CpuStatisticsView::squadronsQueued(const Player& player, uint32_t typeI
   return n;
 }
 
-void setCpuResearchView(const CpuResearchView* view) { s_research = view != nullptr ? view : &s_researchStandIn; }
+void setCpuResearchViewForTests(const CpuResearchView* view) { s_research = view != nullptr ? view : &s_researchStandIn; }
 const CpuResearchView& cpuResearchView() { return *s_research; }
-void setCpuStatisticsView(const CpuStatisticsView* view) {
+void setCpuStatisticsViewForTests(const CpuStatisticsView* view) {
   s_statistics = view != nullptr ? view : &s_statisticsStandIn;
 }
 const CpuStatisticsView& cpuStatisticsView() { return *s_statistics; }

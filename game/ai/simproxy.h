@@ -59,10 +59,11 @@ class CpuStatisticsView {
   virtual uint32_t squadronsQueued(const Player& player, uint32_t typeId) const;
 };
 
-/// Replaces the views (null: the stand-in again); the views are not owned.
-void setCpuResearchView(const CpuResearchView* view);
+/// Test seams: replace the views (null: the stand-in again); the views are not owned. The
+/// program reads the stand-ins.
+void setCpuResearchViewForTests(const CpuResearchView* view);
 const CpuResearchView& cpuResearchView();
-void setCpuStatisticsView(const CpuStatisticsView* view);
+void setCpuStatisticsViewForTests(const CpuStatisticsView* view);
 const CpuStatisticsView& cpuStatisticsView();
 
 class SimProxy : public GameEventSys::Listener {

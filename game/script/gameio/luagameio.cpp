@@ -1,13 +1,35 @@
 #include "game/script/gameio/luagameio.h"
 
+#include "app/appobj.h"
+#include "app/savegame/gameio.h"
+#include "game/session/gameobj.h"
 #include "game/session/recorder.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "lua/luabinding.h"
 
 namespace {
 
+// Saves need a running match and the saver.
+void saveAs(const char* name, SaveType type) {
+  if (GameObj::Instance() != nullptr && GameIO::i() != nullptr && name != nullptr) GameIO::i()->saveGame(name, type);
+}
+
+void saveGame(const char* name) { saveAs(name, ST_Normal); }
+void saveDetGame(const char* name) { saveAs(name, ST_Deterministic); }
+
+// The main loop loads the game when it performs the request.
+void loadGame(const char* name) {
+  if (AppObj::Instance() != nullptr && name != nullptr) AppObj::Instance()->Request(AppObj::RequestLoadGame, name);
+}
+
 void recordGame(bool on) {
   if (universe == nullptr) GameRecorder::i().enableRecorder(on);
+}
+
+void loadRecordedGame(const char* name, bool extreme) {
+  if (GameObj* game = GameObj::Instance()) game->ExitGame();
+  GameRecorder::i().loadRecordedGame(name, extreme);
 }
 
 void saveRecordedGame() {
@@ -17,6 +39,23 @@ void saveRecordedGame() {
 
 void recorderSwitchPlayer() {
   if (GameRecorder::exists() && GameRecorder::i().isPlayingBack()) GameRecorder::i().requestSwitchPlayer();
+}
+
+bool playingBack() { return GameRecorder::exists() && GameRecorder::i().isPlayingBack(); }
+
+void recorderPauseUniverse(bool paused) {
+  if (universe == nullptr || !playingBack()) return;
+  universe->pauseUniverse(paused);
+  worldUpCalls().showPauseScreen(paused);
+}
+
+// Kept across matches, as the switch it mirrors.
+bool s_fastForward = false;
+
+void recorderFastForwardToggle() {
+  if (universe == nullptr || !playingBack()) return;
+  s_fastForward = !s_fastForward;
+  universe->setSpeedMultiple(s_fastForward ? 4.0f : 1.0f);
 }
 
 LuaGameIOLib s_gameIO;
@@ -30,7 +69,12 @@ LuaGameIOLib& LuaGameIOLib::instance() { return s_gameIO; }
 
 bool LuaGameIOLib::Register(LuaConfig& config) {
   LuaConfig* c = &config;
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "SaveGame", &saveGame, "SaveGame(name)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "SaveDetGame", &saveDetGame, "SaveDetGame(name)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "LoadGame", &loadGame, "LoadGame(name)"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "RecordGame", &recordGame, "RecordGame(on)"));
+  StoreLuaBindingObj(config,
+                     LuaBinding::Bind(c, "LoadRecordedGame", &loadRecordedGame, "LoadRecordedGame(name, extreme)"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "SaveRecordedGame", &saveRecordedGame, "SaveRecordedGame()"));
   return true;
 }
@@ -48,6 +92,10 @@ bool LuaGameMiscLib::Register(LuaConfig& config) {
   LuaConfig* c = &config;
   StoreLuaBindingObj(config,
                      LuaBinding::Bind(c, "RecorderSwitchPlayer", &recorderSwitchPlayer, "RecorderSwitchPlayer()"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "RecorderPauseUniverse", &recorderPauseUniverse,
+                                              "RecorderPauseUniverse(paused)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "RecorderFastForwardToggle", &recorderFastForwardToggle,
+                                              "RecorderFastForwardToggle()"));
   return true;
 }
 

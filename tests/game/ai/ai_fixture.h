@@ -84,8 +84,8 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
   void TearDown() override {
     m_cpus.clear();
     setAiUpCalls({});
-    setCpuResearchView(nullptr);
-    setCpuStatisticsView(nullptr);
+    setCpuResearchViewForTests(nullptr);
+    setCpuStatisticsViewForTests(nullptr);
     SendersSetSink(nullptr);
     VR2CpuPlayer::setSeedSource(nullptr);
     VR2CpuPlayer::setRandomDrawForTests(nullptr);

@@ -5,6 +5,7 @@
 
 #include "game/ai/countervalue.h"
 #include "game/ai/cpublob.h"
+#include "tests/game/ai/grid_blobs.h"
 #include "tests/game/ai/military_fixture.h"
 
 namespace aitest {
@@ -157,6 +158,39 @@ TEST_F(BlobTest, EnemiesNearAndTheirValues) {
     EXPECT_EQ(enemyBlob.friendlyValue.antiFighterValue, 4);
   }
   EXPECT_FALSE(blobs.FindBlob(far) != nullptr);
+}
+
+// The grid the blob benchmark measures the rebuild against clusters alike: on a scatter of
+// squadrons of every sensor radius and all three players, for either side, with cells larger
+// and smaller than the reaches.
+TEST_F(BlobTest, GridClusteringMakesTheSameBlobs) {
+  const char* types[] = {"Fighter", "Interceptor", "Picket", "Cruiser"};
+  uint32_t state = 117;
+  auto scatter = [&state](float half) {
+    state = state * 1664525u + 1013904223u;
+    return (static_cast<float>(state >> 8) / 8388608.0f - 1.0f) * half;
+  };
+  for (int i = 0; i < 90; ++i)
+    Wing(types[i % 4], i % 3, {scatter(20000.0f), scatter(3000.0f), scatter(20000.0f)});
+
+  size_t merged = 0;
+  for (int self : {0, 1}) {
+    common.m_player = PlayerAt(self);
+    CpuBlobManager blobs(common);
+    blobs.Update();
+    // Player 0 stands alone against 1 and 2, who are allied: 30 squadrons on one side, 60 on the other.
+    const size_t own = self == 0 ? 30 : 60;
+    merged += own - blobs.friendlyBlobs().size() + (90 - own) - blobs.enemyBlobs().size();
+    for (float cell : {5000.0f, 1500.0f, 20000.0f}) {
+      SCOPED_TRACE(testing::Message() << "player " << self << ", cell " << cell);
+      std::vector<CpuBlob> friendly, enemy;
+      GridBlobUpdate(PlayerAt(self), cell, friendly, enemy);
+      EXPECT_TRUE(SameBlobs(friendly, blobs.friendlyBlobs()));
+      EXPECT_TRUE(SameBlobs(enemy, blobs.enemyBlobs()));
+    }
+  }
+  // The scatter is dense enough that both kinds merge.
+  EXPECT_GT(merged, 20u);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class FakeResearch : public CpuResearchView {
 class EconomyTest : public AiTest {
  protected:
   void TearDown() override {
-    setCpuAbilityView(nullptr);
+    setCpuAbilityViewForTests(nullptr);
     AiTest::TearDown();
   }
   const BuildOrder* SentBuild(size_t i) const {
@@ -126,7 +126,7 @@ TEST_F(EconomyTest, BuildShipsAndCarriersCountInListOrder) {
   Ship* second = NewCarrier(0);
   ASSERT_NE(second, nullptr);
   OneProductionHardpoint view;
-  setCpuAbilityView(&view);
+  setCpuAbilityViewForTests(&view);
   const uint32_t first = m_carriers[0]->getSquadron()->getID();
   const uint32_t other = second->getSquadron()->getID();
   struct Case {
@@ -157,7 +157,7 @@ TEST_F(EconomyTest, BuildShipsAndCarriersCountInListOrder) {
 
 TEST_F(EconomyTest, ResearchStartsOnlyWhatCanStartNow) {
   FakeResearch research;
-  setCpuResearchView(&research);
+  setCpuResearchViewForTests(&research);
   const uint32_t armour = Vr2Identify::GetResearchId("HeavyArmour");
   const uint32_t engines = Vr2Identify::GetResearchId("FastEngines");
   VR2CpuPlayer& cpu = Cpu(0);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/savegame/savegamedata.h"
 #include "game/ai/cpufleetcommand.h"
@@ -170,6 +172,48 @@ TEST_F(FleetTest, SaveRoundTrip) {
   // The refinery that is gone disappears at the next clean-up; the point stays.
   back.CleanUp();
   EXPECT_EQ(back.GetDefendTargetList().size(), 2u);
+}
+
+// The enemy the goal target belongs to is kept; an index the match has no player for is not.
+TEST_F(FleetTest, ChosenEnemyRestoresOnlyWithinThePlayers) {
+  Own("Wing30", {0, 0, 0});
+  fleet->AddEnemySquadron(Wing("Refinery", 2, {9000, 0, 0}));
+  Wing("Wing30", 2, {9000, 0, 100});  // its guard, the target's threat
+  Pass();
+  ASSERT_EQ(fleet->groups().size(), 1u);
+  ASSERT_EQ(fleet->GetAttackTargetList().size(), 1u);
+  EXPECT_EQ(MilitaryTotal(fleet->GetAttackTargetList()[0].threat()), 30);
+  ASSERT_NE(fleet->GetCurrentAttackTarget(*fleet->groups()[0]), nullptr);
+  ASSERT_EQ(fleet->GetChosenEnemy(), 2);
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  ASSERT_TRUE(fleet->save(&out, ST_Normal));
+  std::vector<uint8_t> bytes = out.stream()->bytes();
+  {
+    CpuFleetCommand back(common);
+    SaveGameData in(bytes, SSWM_Binary, "fleet.sav");
+    ASSERT_TRUE(back.restore(&in)) << in.failure();
+    EXPECT_EQ(back.GetChosenEnemy(), 2);
+  }
+  // The index follows the goal's id, the previous goal's (none) and the marine defend target's
+  // (none), and precedes the group count (1).
+  const uint32_t goal = fleet->GetAttackTargetList()[0].id();
+  std::vector<uint8_t> saved;
+  for (uint32_t v : {goal, 0u, 0u, 2u, 1u})
+    for (int k = 0; k < 4; ++k) saved.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
+  if (at == bytes.end()) {
+    for (auto word = saved.begin(); word != saved.end(); word += 4) std::reverse(word, word + 4);
+    at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
+  }
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::search(at + 1, bytes.end(), saved.begin(), saved.end()), bytes.end()) << "the index is ambiguous";
+  for (int k = 12; k < 16; ++k) at[k] = at[k] == 2 ? 3 : at[k];  // player 3 of a match of three
+  CpuFleetCommand back(common);
+  SaveGameData in(bytes, SSWM_Binary, "fleet.sav");
+  ASSERT_TRUE(back.restore(&in)) << in.failure();
+  EXPECT_EQ(back.GetChosenEnemy(), -1);
+  EXPECT_EQ(back.groups().size(), 1u);
 }
 
 }  // namespace

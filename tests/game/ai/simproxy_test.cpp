@@ -83,7 +83,7 @@ TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {
 TEST_F(AiTest, ResearchQueriesReadTheViewAndThePendingOrders) {
   FakeResearch research;
   research.startable = 7;
-  setCpuResearchView(&research);
+  setCpuResearchViewForTests(&research);
   VR2CpuPlayer& cpu = Cpu(0);
   SimProxy& proxy = *cpu.getSimProxy();
   EXPECT_TRUE(proxy.CanResearch(7));
@@ -155,7 +155,7 @@ TEST_F(AiTest, TheClassifier) {
 
 TEST_F(AiTest, RemoveLeastNeededItem) {
   FakeResearch research;
-  setCpuResearchView(&research);
+  setCpuResearchViewForTests(&research);
   AiUpCalls calls = aiUpCalls();
   calls.makeResearchManager = [](CpuCommon& common) -> CpuResearchManager* { return new RecordingResearch(common); };
   setAiUpCalls(calls);

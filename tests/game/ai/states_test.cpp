@@ -183,7 +183,7 @@ TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay)
   };
   setShipsUpCalls(ships);
   Jumps view;
-  setCpuAbilityView(&view);
+  setCpuAbilityViewForTests(&view);
   DefineShip("ULM_BATTLECRUISER", "s.SquadronSize = 1\ns.frigateValue = 30\ns.mainEngineMaxSpeed = 100\n"
                                   "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                                   "s.passiveFormation = 'delta'\n");
@@ -215,7 +215,7 @@ TEST_F(StatesTest, ABattlecruiserWithAHyperspaceModuleJumpsTheGroupWhenItCanPay)
     SetUp();
     setShipsUpCalls(ships);
   }
-  setCpuAbilityView(nullptr);
+  setCpuAbilityViewForTests(nullptr);
   setShipsUpCalls(s_ships);
 }
 
@@ -233,7 +233,7 @@ TEST_F(StatesTest, AGroupThroughAGateWaitsUntilOutAndAwake) {
   Gates view;
   view.near = Own("Gate", {0, 0, 1000});
   view.far = Own("Gate", {0, 0, 49000});
-  setCpuAbilityView(&view);
+  setCpuAbilityViewForTests(&view);
   PlayerAt(0)->setNumResourceUnits(Player::RU::fromInt(1000));
   Squadron* wing = Own("Wing30", {0, 0, 0});
   EnemyBase({0, 0, 50000});
@@ -264,7 +264,7 @@ TEST_F(StatesTest, AGroupThroughAGateWaitsUntilOutAndAwake) {
   wing->killAllCommands();
   Pass();
   EXPECT_EQ(Sent(OT_HyperspaceViaGate), 1);
-  setCpuAbilityView(nullptr);
+  setCpuAbilityViewForTests(nullptr);
 }
 
 TEST_F(StatesTest, ThirteenSquadronsEngageWhateverTheBalance) {
@@ -417,6 +417,78 @@ TEST_F(StatesTest, ThreatAndDistanceHelpers) {
   EXPECT_FLOAT_EQ(average.x, 3000.0f);
   const SquadronList none(SquadronList::SL_NoObserve);
   EXPECT_EQ(AverageDistFromPoint(none, vector3::zero, average), FLT_MAX);
+}
+
+// The passive abilities: a group cloaks while it sees an enemy and shows itself again when it no
+// longer does; a defense field that is on while its squadron neither attacks nor is attacked
+// goes off. Each change is one order for the squadrons it concerns; a state already right sends
+// nothing.
+TEST_F(StatesTest, CloakWhileAnEnemyIsSeenAndDropAnIdleDefenseField) {
+  struct Abilities : CpuAbilityView {
+    bool isCloaked(const Ship& ship) const override { return cloaked.contains(ship.getSquadron()); }
+    bool isDefenseFieldOn(const Ship& ship) const override { return fielded.contains(ship.getSquadron()); }
+    SquadronList cloaked{SquadronList::SL_NoObserve};
+    SquadronList fielded{SquadronList::SL_NoObserve};
+  } view;
+  setCpuAbilityViewForTests(&view);
+  classifier->AddToClass(Id("Fighter"), CpuClassifier::eFighter);
+  // The ability managers themselves are the view's business: any companion of their kind does.
+  struct Manager : ShipCompanion {
+    bool save(SaveGameData*, SaveType) override { return true; }
+    bool restore(SaveGameData*) override { return true; }
+    const char* saveToken() override { return "TestManager"; }
+  };
+  const auto manager = [](Ship&) -> ShipCompanion* { return new Manager; };
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CloakManager, manager);
+  Squadron* cloaker = Own("Fighter", {0, 0, 0});
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CloakManager, nullptr);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::DefenseFieldManager, manager);
+  Squadron* shield = Own("Fighter", {100, 0, 0});
+  Ship::setCompanionMakerForTests(ShipCompanionKind::DefenseFieldManager, nullptr);
+  cloaker->getFirstShip()->setAbilityActive(AB_Cloak, true);
+  shield->getFirstShip()->setAbilityActive(AB_DefenseField, true);
+  Pass();
+  ASSERT_EQ(fleet->groups().size(), 1u);
+  // The squadron lists of the sent switch orders of a type turning on (or off).
+  const auto switches = [](OrderType type, bool on) {
+    std::vector<SquadronIDList> lists;
+    for (const auto& order : s_sent) {
+      const auto* cloak = dynamic_cast<const CloakOrder*>(order.get());
+      const auto* field = dynamic_cast<const DefenseFieldOrder*>(order.get());
+      const SquadronListOrderBase* list = cloak != nullptr ? static_cast<const SquadronListOrderBase*>(cloak) : field;
+      if (list != nullptr && order->getType() == type && (cloak != nullptr ? cloak->m_on : field->m_on) == on)
+        lists.push_back(list->getSquadrons());
+    }
+    return lists;
+  };
+  const std::vector<SquadronIDList> justCloaker{{cloaker->getID()}};
+  const std::vector<SquadronIDList> justShield{{shield->getID()}};
+
+  s_sent.clear();
+  fleet->UpdatePassiveAbilities();  // no enemy, nothing cloaked, no field on
+  EXPECT_TRUE(s_sent.empty());
+
+  Squadron* enemy = Wing("Interceptor", 1, {3000, 0, 0});
+  blobs->Update();
+  fleet->UpdatePassiveAbilities();
+  EXPECT_EQ(switches(OT_Cloak, true), justCloaker);
+  EXPECT_EQ(s_sent.size(), 1u);
+
+  view.cloaked.push_back(cloaker);
+  view.fielded.push_back(shield);
+  s_sent.clear();
+  fleet->UpdatePassiveAbilities();  // cloaked while the enemy is seen; the idle field goes off
+  EXPECT_EQ(switches(OT_DefenseField, false), justShield);
+  EXPECT_EQ(s_sent.size(), 1u);
+
+  view.fielded.clear();
+  enemy->anesthetize();
+  blobs->Update();
+  s_sent.clear();
+  fleet->UpdatePassiveAbilities();
+  EXPECT_EQ(switches(OT_Cloak, false), justCloaker);
+  EXPECT_EQ(s_sent.size(), 1u);
+  setCpuAbilityViewForTests(nullptr);
 }
 
 }  // namespace

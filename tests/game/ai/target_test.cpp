@@ -39,7 +39,7 @@ class TargetTest : public MilitaryTest {
     common.m_classifier = classifier.get();
   }
   void TearDown() override {
-    setCpuAbilityView(nullptr);
+    setCpuAbilityViewForTests(nullptr);
     SendersSetSink(nullptr);
     CpuCommon::setGameTimeForTests(nullptr);
     s_orders.clear();
@@ -261,7 +261,7 @@ class FakeAbilities : public CpuAbilityView {
 
 TEST_F(TargetTest, CapturersTakeFreePlacesAndTheRestAttack) {
   FakeAbilities fake;
-  setCpuAbilityView(&fake);
+  setCpuAbilityViewForTests(&fake);
   Squadron* near = Wing("Picket", 1, {1000, 0, 0});
   Squadron* far = Wing("Picket", 1, {5000, 0, 0});
   fake.ships = {far->getFirstShip(), near->getFirstShip()};
@@ -279,7 +279,7 @@ TEST_F(TargetTest, CapturersTakeFreePlacesAndTheRestAttack) {
 
 TEST_F(TargetTest, SubSystemHuntersNeedTwo) {
   FakeAbilities fake;
-  setCpuAbilityView(&fake);
+  setCpuAbilityViewForTests(&fake);
   Selection targets;
   targets.push_back(Wing("Picket", 1, {0, 0, 0})->getFirstShip());
   struct Case {

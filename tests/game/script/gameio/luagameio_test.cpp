@@ -1,6 +1,7 @@
 // The recorder's script functions as a script calls them: arming the next match only between
-// matches, a snapshot of the recording at the current frame, and following the next player only
-// while a recording plays back.
+// matches, a snapshot of the recording at the current frame, loading a recording in place of
+// the running match, and following the next player, pausing and fast forward only while a
+// recording plays back.
 
 #include "game/script/gameio/luagameio.h"
 
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/appobj.h"
+#include "app/savegame/gameio.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
 #include "game/world/universe.h"
@@ -27,6 +30,11 @@ std::vector<int>& switchedTo() {
   return s_players;
 }
 
+std::vector<bool>& pauseScreens() {
+  static std::vector<bool> s_shown;
+  return s_shown;
+}
+
 class RecorderScripts : public RunningMatch {
  protected:
   void SetUp() override {
@@ -37,9 +45,11 @@ class RecorderScripts : public RunningMatch {
     ASSERT_TRUE(m_lua->RegisterLibrary(LuaGameIOLib::kName));
     ASSERT_TRUE(m_lua->RegisterLibrary(LuaGameMiscLib::kName));
     switchedTo().clear();
+    pauseScreens().clear();
     m_world = worldUpCalls();
     WorldUpCalls world = m_world;
     world.changeLocalPlayer = [](int player) { switchedTo().push_back(player); };
+    world.showPauseScreen = [](bool on) { pauseScreens().push_back(on); };
     setWorldUpCalls(world);
   }
   void TearDown() override {
@@ -92,6 +102,78 @@ TEST_F(RecorderScripts, RecorderSwitchPlayerFollowsTheNextPlayerOnlyDuringPlayba
   Run(playback, 2);
   EXPECT_EQ(switchedTo().size(), 1u);
   playback.ExitGame();
+}
+
+// LoadRecordedGame ends the match it is called in before loading: here the recording of that
+// very match, which ending it finishes.
+TEST_F(RecorderScripts, LoadRecordedGameEndsTheRunningMatchAndLoadsTheRecording) {
+  GameRecorder::i().enableRecorder(true);
+  GameObj& recorded = Start();
+  Run(recorded, 3);
+  Script("LoadRecordedGame('temp\\\\recGame-temp.rec', 0)");
+  EXPECT_EQ(GameObj::Instance(), nullptr);
+  EXPECT_EQ(GameRecorder::i().getStatus(), GameRecorder::Loaded);
+  GameObj& playback = Start();
+  EXPECT_TRUE(GameRecorder::i().isPlayingBack());
+  playback.ExitGame();
+
+  Script("LoadRecordedGame('no such recording.rec', 0)");  // no match to end; the load fails
+  EXPECT_EQ(GameRecorder::i().getStatus(), GameRecorder::CannotOpen);
+}
+
+TEST_F(RecorderScripts, PauseAndFastForwardOnlyDuringPlayback) {
+  GameRecorder::i().enableRecorder(true);
+  GameObj& recorded = Start();
+  Script("RecorderPauseUniverse(1) RecorderFastForwardToggle()");
+  EXPECT_FALSE(universe->isPaused());
+  EXPECT_EQ(universe->getSpeedMultiple(), 1.0f);
+  EXPECT_TRUE(pauseScreens().empty());
+  Run(recorded, 2);
+  recorded.ExitGame();
+
+  ASSERT_EQ(GameRecorder::i().loadRecordedGame("temp\\recGame-temp.rec", false), GameRecorder::Loaded);
+  GameObj& playback = Start();
+  Script("RecorderPauseUniverse(1)");
+  EXPECT_TRUE(universe->isPaused());
+  Script("RecorderPauseUniverse(0)");
+  EXPECT_FALSE(universe->isPaused());
+  EXPECT_EQ(pauseScreens(), (std::vector<bool>{true, false}));
+  Script("RecorderFastForwardToggle()");
+  EXPECT_EQ(universe->getSpeedMultiple(), 4.0f);
+  Script("RecorderFastForwardToggle()");
+  EXPECT_EQ(universe->getSpeedMultiple(), 1.0f);
+  playback.ExitGame();
+}
+
+// SaveGame and SaveDetGame save the running match through the saver, whole and with only what
+// the simulation needs; with no match they save nothing. LoadGame leaves the load of a save that
+// exists to the application's main loop, as its pending request.
+TEST_F(RecorderScripts, SaveGameAndSaveDetGameSaveOnlyARunningMatchAndLoadGameRequestsTheLoad) {
+  ASSERT_TRUE(GameIO::startup());
+  GameIO::SetFreeSpaceQuery([](const char*) -> int64_t { return int64_t{1} << 40; });
+  Script("SaveGame('player:before.sav')");
+  EXPECT_FALSE(Written("before.sav"));
+  GameObj& game = Start();
+  Run(game, 2);
+  Script("SaveGame('player:whole.sav') SaveDetGame('player:det.sav')");
+  ASSERT_TRUE(Written("whole.sav"));
+  ASSERT_TRUE(Written("det.sav"));
+  EXPECT_GT(std::filesystem::file_size(m_player.path() / "whole.sav"),
+            std::filesystem::file_size(m_player.path() / "det.sav"));
+  game.ExitGame();
+  GameIO::SetFreeSpaceQuery(nullptr);
+  GameIO::shutdown();
+
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::create_directories(m_player.path() / "app" / "bin" / "release");
+  auto app = std::make_unique<AppObj>((m_player.path() / "app" / "bin" / "release").c_str());
+  std::filesystem::current_path(cwd);
+  const AppObj::RequestType pending = app->GetPendingRequest();  // the application's start
+  Script("LoadGame('player:no such save.sav')");
+  EXPECT_EQ(app->GetPendingRequest(), pending);
+  Script("LoadGame('player:whole.sav')");
+  EXPECT_EQ(app->GetPendingRequest(), AppObj::RequestLoadGame);
+  EXPECT_STREQ(app->GetRequestFile(), "player:whole.sav");
 }
 
 }  // namespace
