@@ -2,10 +2,6 @@
 
 #include "core/debug.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace {
 
 struct Calls {
@@ -30,9 +26,8 @@ F bound(F call, const char* name) {
 }  // namespace
 
 bool BinkCFM_Init() {
+  // Reading the versions loads the libraries, which also quiets their own complaints.
   if (!movielib::VersionsMatch(movielib::BuiltVersions(), s_runningVersions())) return false;
-  // Damaged movies fail to open or stop early; the libraries' own complaints add nothing.
-  av_log_set_level(AV_LOG_QUIET);
   s_calls.open = movielib::OpenFile;
   s_calls.openMemory = movielib::OpenMemory;
   s_calls.wait = movielib::Wait;

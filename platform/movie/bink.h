@@ -1,8 +1,8 @@
 #pragma once
 // The run-time binding of the movie library. The entry binds it once at start-up and unbinds
 // it at the end; in between, movies call the library through the six calls below. Binding
-// fails when the loaded FFmpeg libraries are not the major versions the library was built
-// for. Main thread binds and unbinds; the calls may come from a movie's decoder thread.
+// loads the FFmpeg libraries, and fails when they cannot be loaded or are not the major
+// versions the library was built for. Main thread binds and unbinds; the calls may come from a movie's decoder thread.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "platform/movie/movielib.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,11 +15,82 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 }
 
 namespace {
+
+// FFmpeg's libraries are loaded the first time a movie or their versions are asked for, by the
+// file names of the major versions this library was built against (whose structures it reads),
+// so a program that plays no movie never loads them and the hundred-odd libraries they bring
+// along. Once loaded they stay until the process ends.
+#define VR2_FF_AVUTIL(X)                                                                                  \
+  X(av_free) X(av_freep) X(av_malloc) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_rescale) \
+  X(av_log_set_level) X(avutil_version)
+#define VR2_FF_SWSCALE(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext) X(swscale_version)
+#define VR2_FF_AVCODEC(X)                                                                                    \
+  X(avcodec_alloc_context3) X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_free_context)       \
+  X(avcodec_receive_frame) X(avcodec_send_packet) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) \
+  X(avcodec_version)
+#define VR2_FF_AVFORMAT(X)                                                                                \
+  X(avio_alloc_context) X(avio_context_free) X(avformat_alloc_context) X(avformat_open_input)            \
+  X(avformat_find_stream_info) X(av_find_best_stream) X(av_read_frame) X(avformat_close_input) \
+  X(avformat_version)
+
+struct FFmpeg {
+#define VR2_FF_DECLARE(name) decltype(&::name) name = nullptr;
+  VR2_FF_AVUTIL(VR2_FF_DECLARE)
+  VR2_FF_SWSCALE(VR2_FF_DECLARE)
+  VR2_FF_AVCODEC(VR2_FF_DECLARE)
+  VR2_FF_AVFORMAT(VR2_FF_DECLARE)
+#undef VR2_FF_DECLARE
+  bool loaded = false;
+};
+
+// The four libraries' calls; none (loaded false) when a library or a call is missing.
+FFmpeg loadFFmpeg() {
+  constexpr int MODE = RTLD_LAZY | RTLD_LOCAL;
+  void* avutil = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), MODE);
+  void* swscale = dlopen("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), MODE);
+  void* avcodec = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), MODE);
+  void* avformat = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), MODE);
+  FFmpeg calls;
+  bool complete = avutil && swscale && avcodec && avformat;
+  if (complete) {
+#define VR2_FF_BIND(library, name)                                         \
+  calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, #name)); \
+  complete = complete && calls.name != nullptr;
+#define VR2_FF_BIND_AVUTIL(name) VR2_FF_BIND(avutil, name)
+#define VR2_FF_BIND_SWSCALE(name) VR2_FF_BIND(swscale, name)
+#define VR2_FF_BIND_AVCODEC(name) VR2_FF_BIND(avcodec, name)
+#define VR2_FF_BIND_AVFORMAT(name) VR2_FF_BIND(avformat, name)
+    VR2_FF_AVUTIL(VR2_FF_BIND_AVUTIL)
+    VR2_FF_SWSCALE(VR2_FF_BIND_SWSCALE)
+    VR2_FF_AVCODEC(VR2_FF_BIND_AVCODEC)
+    VR2_FF_AVFORMAT(VR2_FF_BIND_AVFORMAT)
+#undef VR2_FF_BIND_AVFORMAT
+#undef VR2_FF_BIND_AVCODEC
+#undef VR2_FF_BIND_SWSCALE
+#undef VR2_FF_BIND_AVUTIL
+#undef VR2_FF_BIND
+  }
+  if (!complete) {
+    for (void* library : {avformat, avcodec, swscale, avutil})
+      if (library) dlclose(library);
+    return FFmpeg{};
+  }
+  // Damaged movies fail to open or stop early; the libraries' own complaints add nothing.
+  calls.av_log_set_level(AV_LOG_QUIET);
+  calls.loaded = true;
+  return calls;
+}
+
+const FFmpeg& ff() {
+  static const FFmpeg calls = loadFFmpeg();
+  return calls;
+}
 
 constexpr int IO_BUFFER_SIZE = 32768;
 
@@ -116,49 +189,49 @@ struct MovieDecoder {
 
   ~MovieDecoder() {
     CloseStreams();
-    sws_freeContext(scaler);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
+    ff().sws_freeContext(scaler);
+    ff().av_packet_free(&packet);
+    ff().av_frame_free(&frame);
   }
 
   void CloseStreams() {
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    ff().avcodec_free_context(&codec);
+    ff().avformat_close_input(&format);
+    if (io) ff().av_freep(&io->buffer);
+    ff().avio_context_free(&io);
   }
 
   // Opens the container from the source's start and the decoder of its best video stream.
   bool OpenStreams() {
     if (source->Seek(0, SEEK_SET) != 0) return false;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_SIZE));
+    auto* buffer = static_cast<uint8_t*>(ff().av_malloc(IO_BUFFER_SIZE));
     if (!buffer) return false;
-    io = avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, source.get(), readSource, nullptr, seekSource);
+    io = ff().avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, source.get(), readSource, nullptr, seekSource);
     if (!io) {
-      av_free(buffer);
+      ff().av_free(buffer);
       return false;
     }
-    format = avformat_alloc_context();
+    format = ff().avformat_alloc_context();
     if (!format) return false;
     format->pb = io;
     format->io_open = refuseNestedOpen;
-    if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;  // frees format
-    if (avformat_find_stream_info(format, nullptr) < 0) return false;
+    if (ff().avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;  // frees format
+    if (ff().avformat_find_stream_info(format, nullptr) < 0) return false;
     const AVCodec* decoderDef = nullptr;
-    stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoderDef, 0);
+    stream = ff().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoderDef, 0);
     if (stream < 0 || !decoderDef) return false;
-    codec = avcodec_alloc_context3(decoderDef);
+    codec = ff().avcodec_alloc_context3(decoderDef);
     if (!codec) return false;
-    if (avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0) return false;
-    return avcodec_open2(codec, decoderDef, nullptr) >= 0;
+    if (ff().avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0) return false;
+    return ff().avcodec_open2(codec, decoderDef, nullptr) >= 0;
   }
 
   // Counts the stream's packets, one per frame, for containers that do not store the count.
   int64_t CountFrames() {
     int64_t count = 0;
-    while (av_read_frame(format, packet) >= 0) {
+    while (ff().av_read_frame(format, packet) >= 0) {
       if (packet->stream_index == stream) ++count;
-      av_packet_unref(packet);
+      ff().av_packet_unref(packet);
     }
     return count;
   }
@@ -166,42 +239,42 @@ struct MovieDecoder {
   // Decodes the next picture into the movie's picture; false when none comes any more.
   bool DecodeNext(const BINK& movie) {
     while (!exhausted) {
-      int received = avcodec_receive_frame(codec, frame);
+      int received = ff().avcodec_receive_frame(codec, frame);
       if (received == 0) {
         Convert(movie);
-        av_frame_unref(frame);
+        ff().av_frame_unref(frame);
         return true;
       }
       if (received != AVERROR(EAGAIN)) {
         exhausted = true;
         break;
       }
-      if (av_read_frame(format, packet) < 0) {
+      if (ff().av_read_frame(format, packet) < 0) {
         // Drain what the decoder still holds; a second end can only follow an error.
         if (inputEnded) {
           exhausted = true;
           break;
         }
         inputEnded = true;
-        avcodec_send_packet(codec, nullptr);
+        ff().avcodec_send_packet(codec, nullptr);
         continue;
       }
       // A damaged packet is dropped; the next one may decode.
-      if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-      av_packet_unref(packet);
+      if (packet->stream_index == stream) ff().avcodec_send_packet(codec, packet);
+      ff().av_packet_unref(packet);
     }
     return false;
   }
 
   void Convert(const BINK& movie) {
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return;
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+    scaler = ff().sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                   static_cast<int>(movie.Width), static_cast<int>(movie.Height), AV_PIX_FMT_BGRA,
                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) return;
     uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(movie.Width * 4), 0, 0, 0};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    ff().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
   }
 };
 
@@ -210,8 +283,8 @@ namespace {
 HBINK openFrom(std::unique_ptr<Source> source) {
   auto decoder = std::make_unique<MovieDecoder>();
   decoder->source = std::move(source);
-  decoder->packet = av_packet_alloc();
-  decoder->frame = av_frame_alloc();
+  decoder->packet = ff().av_packet_alloc();
+  decoder->frame = ff().av_frame_alloc();
   if (!decoder->packet || !decoder->frame || !decoder->OpenStreams()) return nullptr;
 
   const AVStream* stream = decoder->format->streams[decoder->stream];
@@ -251,7 +324,11 @@ Versions BuiltVersions() {
   return {LIBAVFORMAT_VERSION_INT, LIBAVCODEC_VERSION_INT, LIBSWSCALE_VERSION_INT, LIBAVUTIL_VERSION_INT};
 }
 
-Versions RunningVersions() { return {avformat_version(), avcodec_version(), swscale_version(), avutil_version()}; }
+Versions RunningVersions() {
+  const FFmpeg& calls = ff();
+  if (!calls.loaded) return {0, 0, 0, 0};
+  return {calls.avformat_version(), calls.avcodec_version(), calls.swscale_version(), calls.avutil_version()};
+}
 
 bool VersionsMatch(const Versions& built, const Versions& running) {
   auto major = [](unsigned version) { return version >> 16; };
@@ -260,14 +337,14 @@ bool VersionsMatch(const Versions& built, const Versions& running) {
 }
 
 HBINK OpenFile(const char* path, uint32_t flags) {
-  if (!path) return nullptr;
+  if (!path || !ff().loaded) return nullptr;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return nullptr;
   return openFrom(std::make_unique<FileSource>(file));
 }
 
 HBINK OpenMemory(const void* data, std::size_t size, uint32_t flags) {
-  if (!data && size > 0) return nullptr;
+  if ((!data && size > 0) || !ff().loaded) return nullptr;
   return openFrom(std::make_unique<MemorySource>(data, size));
 }
 
@@ -280,7 +357,7 @@ int Wait(HBINK movie) {
     decoder.clockStart = now.QuadPart;
   }
   // Frame n is due (n - 1) frame periods after the clock started.
-  const int64_t due = decoder.clockStart + av_rescale(static_cast<int64_t>(movie->FrameNum) - 1,
+  const int64_t due = decoder.clockStart + ff().av_rescale(static_cast<int64_t>(movie->FrameNum) - 1,
                                                       static_cast<int64_t>(movie->FrameRateDiv) * 1000000,
                                                       static_cast<int64_t>(movie->FrameRate));
   return now.QuadPart < due ? 1 : 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The movie library: plays any movie that FFmpeg's libavformat and libavcodec read, one
 // picture at a time, converted to 32-bit pixels (bytes blue, green, red, alpha) with
-// libswscale. The program reaches it only through the run-time binding (platform/movie/bink.h);
+// libswscale. The FFmpeg libraries are loaded at run time, the first time a movie opens or
+// their versions are read, and stay loaded; a program that plays none never loads them. The program reaches it only through the run-time binding (platform/movie/bink.h);
 // the fuzz target calls it directly.
 //
 // A movie is read only through the library's own reader over a file or a memory block: names
@@ -43,13 +44,14 @@ struct Versions {
 };
 /// The versions the library was built against.
 Versions BuiltVersions();
-/// The versions of the libraries loaded in the process.
+/// The versions of the libraries loaded in the process (loading them); all 0 when they cannot
+/// be loaded.
 Versions RunningVersions();
 /// Whether the loaded libraries have the major versions the library was built against.
 bool VersionsMatch(const Versions& built, const Versions& running);
 
-/// Opens the movie file at path (a host path with slashes). Null when the file is missing or
-/// is not a movie with a readable video stream of at most MAX_SIDE pixels a side.
+/// Opens the movie file at path (a host path with slashes). Null when the libraries cannot be
+/// loaded, the file is missing or is not a movie with a readable video stream of at most MAX_SIDE pixels a side.
 HBINK OpenFile(const char* path, uint32_t flags);
 /// As OpenFile over size bytes at data, which must stay unchanged until Close.
 HBINK OpenMemory(const void* data, std::size_t size, uint32_t flags);

@@ -36,10 +36,16 @@ std::function<std::string(const Table&)> UpCallDone(F f) {
   };
 }
 
-/// Storage standing for an object an unfilled slot never looks at.
+/// Bytes of the storage of an absent object: more than any object of the game. The tests that
+/// use it mostly see only a declaration of T, so its storage cannot be sized by T itself.
+inline constexpr std::size_t kAbsentObjectBytes = 1 << 16;
+
+/// Storage standing for an object an unfilled slot never looks at. It is larger and more
+/// aligned than any T, so a reference to it never claims more than the storage holds (the
+/// undefined-behaviour checker's object-size check compares the two where T is complete).
 template <class T>
 T& AbsentObject() {
-  alignas(std::max_align_t) static unsigned char storage[64];
+  alignas(64) static unsigned char storage[kAbsentObjectBytes];
   return *reinterpret_cast<T*>(storage);
 }
 

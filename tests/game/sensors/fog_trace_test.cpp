@@ -31,8 +31,11 @@ class FogTrace : public fogtest::FogWorld {
  protected:
   size_t worldPlayers() const override { return 4; }
   void SetUp() override {
-    static const void* volatile s_tables[] = {&initModuleList, &initGameModuleList};
-    static_cast<void>(s_tables);
+    // The world's modules install into rows of the application's and the game's module
+    // tables, whose files declare those rows: reading both tables keeps the files linked (a
+    // table only named, never read, is dropped by an optimising compiler, and the rows with it).
+    ASSERT_NE(initModuleList[0].name, nullptr);
+    ASSERT_NE(initGameModuleList[0].name, nullptr);
     FogWorld::SetUp();
     DefineShip("Seer", "s.visualRange = 150\ns.prmSensorRange = 300\ns.secSensorRange = 700\ns.SquadronSize = 3\n"
                        "s.detectionStrength = 10\ns.aggressiveFormation = 'delta'\n"

@@ -24,9 +24,10 @@ class FogOfWarTest : public fogtest::FogWorld {
  protected:
   void SetUp() override {
     // The world's modules install into rows of the application's and the game's module
-    // tables: keep both linked.
-    static const void* volatile s_tables[] = {&initModuleList, &initGameModuleList};
-    static_cast<void>(s_tables);
+    // tables, whose files declare those rows: reading both tables keeps the files linked (a
+    // table only named, never read, is dropped by an optimising compiler, and the rows with it).
+    ASSERT_NE(initModuleList[0].name, nullptr);
+    ASSERT_NE(initGameModuleList[0].name, nullptr);
     FogWorld::SetUp();
   }
 
