@@ -2,8 +2,8 @@
 #   SOURCE_DIR  the source tree: data/ (loose files, packed as they are) and datasrc/ (textures,
 #               model and animation descriptions, the font list and the sound recipes, generated here)
 #   WORK        a scratch folder, emptied first
-#   OUT         where the archives go: "Voidreach2.big" and one "<locale>.big" per folder of
-#               data/locale
+#   OUT         where the archives go: "Voidreach2.big", "Music.big", and one "<locale>.big" and
+#               one "<locale>Speech.big" per folder of data/locale
 #   TEXGEN, VODTOOL, MADTOOL, BIGTOOL, FONTC, SNDTOOL  the tools
 #   FACE_DIR    the folder of the TrueType faces the font list names
 #   FACE_LICENSE  the faces' licence, copied beside every folder of fonts
@@ -110,11 +110,20 @@ endforeach()
 # Sounds: "<recipe in datasrc/sounds> <path of the coded file in the tree>" per line.
 generate(${SOURCE_DIR}/datasrc/sounds.txt ${SOURCE_DIR}/datasrc/sounds ${SNDTOOL} encode)
 
-set(archives Voidreach2.big)
+# The music and the chatter leave the main tree for archives of their own, which the sound
+# engine's start-up adds: "Music.big", and one speech archive per locale ("<locale>Speech.big";
+# the chatter is made of tones, so every locale gets the same lines).
+file(MAKE_DIRECTORY ${WORK}/music/Sound ${WORK}/speech/Sound)
+file(RENAME ${WORK}/main/Sound/Music ${WORK}/music/Sound/Music)
+file(RENAME ${WORK}/main/Sound/Speech ${WORK}/speech/Sound/Speech)
+
+set(archives Voidreach2.big Music.big)
 run(${BIGTOOL} pack ${OUT}/Voidreach2.big -toc Data Data ${WORK}/main -quiet)
+run(${BIGTOOL} pack ${OUT}/Music.big -toc Music Data ${WORK}/music -quiet)
 foreach(locale IN LISTS locale_dirs)
   run(${BIGTOOL} pack ${OUT}/${locale}.big -toc ${locale} Locale ${SOURCE_DIR}/data/locale/${locale} -quiet)
-  list(APPEND archives ${locale}.big)
+  run(${BIGTOOL} pack ${OUT}/${locale}Speech.big -toc Speech Data ${WORK}/speech -quiet)
+  list(APPEND archives ${locale}.big ${locale}Speech.big)
 endforeach()
 
 if(DEFINED REFERENCE)

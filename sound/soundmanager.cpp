@@ -328,6 +328,7 @@ void SoundManager::Reload() {
 
 void SoundManager::Update(float elapsed, bool frontEnd) {
   Data& data = *m_data;
+  SpeechUpdate(elapsed);
   if (!data.soundActive) return;
   if (data.musicEnabled) musicUpdate(frontEnd);
   seInterface* engine = Engine();
@@ -345,6 +346,8 @@ void SoundManager::Update(float elapsed, bool frontEnd) {
   }
   if (engine != nullptr) engine->Update(elapsed);
 }
+
+void SoundManager::SpeechUpdate(float) {}
 
 void SoundManager::SetCamera(const vector3& position, const vector3& forward, const vector3& up, float elapsed) {
   Data& data = *m_data;

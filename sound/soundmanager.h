@@ -131,7 +131,13 @@ class SoundManager {
   void Clear();
 
   // ---- per frame --------------------------------------------------------------------------------
+  /// The frame's sound work, in order: the speech queue (whatever the switches, also without
+  /// sound), then while sound is active the music, the emitters against the listener and the
+  /// engine.
   void Update(float elapsed, bool frontEnd);
+  /// The speech queue's per-frame service; the queue holds no line until speech is played
+  /// through it, so there is nothing to expire or start yet.
+  void SpeechUpdate(float elapsed);
   void SetCamera(const vector3& position, const vector3& forward, const vector3& up, float elapsed);
   void SetNearestEntity(float distance, bool inCombat);
 

@@ -100,8 +100,8 @@ void installUpCalls() {
   ResourceCommand::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
-  // A ship keeps its own sounds (silent until the sound system and the visuals install the
-  // ship-sound interfaces); they change nothing in the simulation.
+  // A ship keeps its own sounds (silent until the sound system and the visuals fill the ships'
+  // sound up-calls); they change nothing in the simulation.
   ships.updateSounds = [](Ship& ship, float dt) { ship.updateSounds(dt); };
   // What the build queues ask of identities, types and their production ships.
   ShipBuildQueue::fillUpCalls(players);

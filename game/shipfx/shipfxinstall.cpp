@@ -146,9 +146,11 @@ void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {
   effects.lodGetFX = [](const char* type, const vector3&) { return type; };
 }
 
-void shipfxInstallShipSounds() {
-  static ManagerShipEmitters s_emitters;
-  setShipSoundEmitters(&s_emitters);
+void shipfxFillShipSounds(ShipsUpCalls& ships) {
+  ships.soundEmitters = []() -> ShipSoundEmitters* {
+    static ManagerShipEmitters s_emitters;
+    return &s_emitters;
+  };
 }
 
 void shipfxInstall() {
@@ -164,6 +166,7 @@ void shipfxInstall() {
   setWorldUpCalls(world);
   ShipsUpCalls ships = shipsUpCalls();
   shipfxFillShipsUpCalls(ships);
+  shipfxFillShipSounds(ships);
   setShipsUpCalls(ships);
   ViewUpCalls view = viewUpCalls();
   shipfxFillViewUpCalls(view);
@@ -178,5 +181,4 @@ void shipfxInstall() {
   PlayersUpCalls players = playersUpCalls();
   teamColoursFillUpCalls(players);
   setPlayersUpCalls(players);
-  shipfxInstallShipSounds();
 }

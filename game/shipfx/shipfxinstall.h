@@ -39,7 +39,7 @@ void shipfxFillEffectsUpCalls(EffectsUpCalls& effects);
 
 /// The ships' engine and continuous sounds go to the sound manager's positional emitters
 /// (game/ships/shipsound.h); while no manager runs they start nothing.
-void shipfxInstallShipSounds();
+void shipfxFillShipSounds(ShipsUpCalls& ships);
 
 /// Fills, over what the tables hold now, the view's effect calls (the effects manager's, fx/
 /// fxinstall.h, and the level of detail above), the weapons', the world's and the ships' calls

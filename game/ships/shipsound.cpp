@@ -5,12 +5,10 @@
 #include "app/gamesettings.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipsteering.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/visibility.h"
 
 namespace {
-
-ShipSoundEmitters* s_emitters = nullptr;
-ShipSoundVisual* s_visual = nullptr;
 
 constexpr uint32_t kEngineSlots[] = {0, 2, 4};
 constexpr uint32_t kContinuousSlots[] = {1, 3, 5};
@@ -34,38 +32,41 @@ bool HiddenFromLocalPlayer(Ship& ship) {
 
 }  // namespace
 
-void setShipSoundEmitters(ShipSoundEmitters* emitters) { s_emitters = emitters; }
-void setShipSoundVisual(ShipSoundVisual* visual) { s_visual = visual; }
-ShipSoundEmitters* shipSoundEmitters() { return s_emitters; }
-ShipSoundVisual* shipSoundVisual() { return s_visual; }
-
 void Ship::sobVisInit() {
   SobWithMesh::sobVisInit();
   SobVis* vis = getSobVis();
-  if (vis == nullptr || s_visual == nullptr) return;
-  for (const auto& [slot, entry] : m_shipStatic->m_patchMarkers) entry.markerID = s_visual->getMarkerID(*vis, entry.marker.c_str());
+  if (vis == nullptr) return;
+  ShipSoundVisual* visual = shipsUpCalls().soundVisual();
+  if (visual == nullptr) return;
+  for (const auto& [slot, entry] : m_shipStatic->m_patchMarkers) entry.markerID = visual->getMarkerID(*vis, entry.marker.c_str());
 }
 
 int Ship::internalShipPlaySound(uint32_t slot) {
   SobVis* vis = getSobVis();
-  if (vis == nullptr || s_visual == nullptr || s_emitters == nullptr) return -1;
-  EmitterContainer* container = s_visual->getEmitterContainer(*vis);
+  if (vis == nullptr) return -1;
+  ShipSoundVisual* visual = shipsUpCalls().soundVisual();
+  ShipSoundEmitters* sound = shipsUpCalls().soundEmitters();
+  if (visual == nullptr || sound == nullptr) return -1;
+  EmitterContainer* container = visual->getEmitterContainer(*vis);
   if (container == nullptr) return -1;
   const auto found = m_shipStatic->m_patchMarkers.find(slot);
   if (found == m_shipStatic->m_patchMarkers.end() || found->second.patchID < 0) return -1;
   vector3 position;
-  if (!s_visual->getMarkerPosition(*vis, found->second.markerID, position)) position = getPosition();
-  const int emitter = s_emitters->AddEmmiter(found->second.patchID, position);
+  if (!visual->getMarkerPosition(*vis, found->second.markerID, position)) position = getPosition();
+  const int emitter = sound->AddEmmiter(found->second.patchID, position);
   if (emitter >= 0) container->AddEmitter(slot, emitter);
   return emitter;
 }
 
 void Ship::updateSounds(float dt) {
   SobVis* vis = getSobVis();
-  if (vis == nullptr || s_visual == nullptr || s_emitters == nullptr) return;
-  EmitterContainer* container = s_visual->getEmitterContainer(*vis);
+  if (vis == nullptr) return;
+  ShipSoundVisual* visual = shipsUpCalls().soundVisual();
+  ShipSoundEmitters* emitters = shipsUpCalls().soundEmitters();
+  if (visual == nullptr || emitters == nullptr) return;
+  EmitterContainer* container = visual->getEmitterContainer(*vis);
   if (container == nullptr) return;
-  ShipSoundEmitters& sound = *s_emitters;
+  ShipSoundEmitters& sound = *emitters;
   const bool hidden = HiddenFromLocalPlayer(*this);
   const vector3 heading = getCoordSys().GetRow(2);
   // An existing emitter follows the ship, or goes while the ship is hidden.
@@ -131,13 +132,16 @@ void Ship::updateSounds(float dt) {
 
 void Ship::removeSounds() {
   SobVis* vis = getSobVis();
-  if (vis == nullptr || s_visual == nullptr || s_emitters == nullptr) return;
-  EmitterContainer* container = s_visual->getEmitterContainer(*vis);
+  if (vis == nullptr) return;
+  ShipSoundVisual* visual = shipsUpCalls().soundVisual();
+  ShipSoundEmitters* emitters = shipsUpCalls().soundEmitters();
+  if (visual == nullptr || emitters == nullptr) return;
+  EmitterContainer* container = visual->getEmitterContainer(*vis);
   if (container == nullptr) return;
   for (uint32_t slot = 0; slot < EmitterContainer::kSlots; ++slot) {
     const int emitter = container->getEmitter(slot);
     if (emitter < 0) continue;
-    s_emitters->RemoveEmmiter(emitter, false);
+    emitters->RemoveEmmiter(emitter, false);
     container->RemoveEmitter(slot);
   }
   container->m_engineOnTime = 0.0f;

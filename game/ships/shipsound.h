@@ -5,9 +5,9 @@
 // continuous sounds. Ships the local player does not see fully drop their emitters.
 //
 // The sound system and the visuals lie above the ships, so a ship reaches them through two
-// interfaces installed once: ShipSoundEmitters (the sound manager's positional emitters) and
-// ShipSoundVisual (the visual's emitter container and model markers). Without them ships are
-// silent. Emitters are plain numbers, -1 for none. Nothing here changes simulation state or
+// interfaces the ships' up-calls answer (soundEmitters and soundVisual): ShipSoundEmitters
+// (the sound manager's positional emitters) and ShipSoundVisual (the visual's emitter
+// container and model markers). Without them ships are silent. Emitters are plain numbers, -1 for none. Nothing here changes simulation state or
 // draws from the simulation's random streams. Main thread only; nothing here fails.
 
 #include <array>
@@ -64,9 +64,3 @@ class ShipSoundVisual {
   /// The marker's world position; false when the visual has no such marker.
   virtual bool getMarkerPosition(SobVis& visual, int id, vector3& out) = 0;
 };
-
-/// Installs the interfaces (null: none, ships fall silent); they outlive every ship.
-void setShipSoundEmitters(ShipSoundEmitters* emitters);
-void setShipSoundVisual(ShipSoundVisual* visual);
-ShipSoundEmitters* shipSoundEmitters();
-ShipSoundVisual* shipSoundVisual();

@@ -24,6 +24,8 @@ class MeshRenderProxy;
 class Player;
 class Resource;
 class ShipPathFinder;
+class ShipSoundEmitters;
+class ShipSoundVisual;
 class ShipStatic;
 class Sob;
 class SobID;
@@ -69,8 +71,14 @@ struct ShipsUpCalls {
   /// unfilled: the trails do not change.
   UpCall<void(Ship& ship, int32_t state)> setEngineTrailState{"ShipsUpCalls.setEngineTrailState"};
 
-  // ---- a ship's sounds, effects and interface (not built yet) -------------------------------
+  // ---- a ship's sounds (the sound system and the visuals) -----------------------------------
   UpCall<void(Ship& ship, float dt)> updateSounds{"ShipsUpCalls.updateSounds"};
+  /// The sound system's positional emitters, and what a ship's sounds ask of its visual; both
+  /// outlive every ship. Unfilled: none, so ships are silent.
+  UpCall<ShipSoundEmitters*()> soundEmitters{"ShipsUpCalls.soundEmitters", nullptr};
+  UpCall<ShipSoundVisual*()> soundVisual{"ShipsUpCalls.soundVisual", nullptr};
+
+  // ---- a ship's effects and interface (not built yet) ---------------------------------------
   /// The hardpoints' per-step work.
   UpCall<void(Ship& ship, float dt)> updateHardPoints{"ShipsUpCalls.updateHardPoints"};
   UpCall<void(Ship& ship, Ship::Effect effect, bool on)> effect{"ShipsUpCalls.effect"};

@@ -466,9 +466,45 @@ TEST_F(BundledData, WeaponFiresTheWeaponsNameLoad) {
     const float* clamp = fire.getFXScaleClamp(WeaponFireStatic::Bullet);
     EXPECT_LT(clamp[0], clamp[1]);
     EXPECT_FALSE(fire.getDeathType().empty());
+    // The shot and its hit are heard: both name sounds of the tree.
+    for (const auto kind : {WeaponFireStatic::Fire, WeaponFireStatic::Hit}) {
+      ASSERT_FALSE(fire.getSound(kind).empty()) << kind;
+      EXPECT_FALSE(ReadTreeFile(fire.getSound(kind) + ".nmx").empty()) << fire.getSound(kind);
+    }
   }
   // The loader opened the weapon-fire script state; later tests start the states afresh.
   sctDenitialize();
+}
+
+// Every sound the recipes make is in the tree with its folder's parameter file, but the music
+// and the chatter only once the sound engine's start-up adds "Music.big" and the locale's speech
+// archive: the main archive leaves them out.
+TEST_F(BundledData, TheSoundsAreInTheirArchivesWithTheirFoldersParameters) {
+  const auto rows = ListFile("sounds.txt");
+  auto later = [](const std::string& path) { return path.starts_with("Sound/Music/") || path.starts_with("Sound/Speech/"); };
+  size_t music = 0, speech = 0;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 2u);
+    music += row[1].starts_with("Sound/Music/");
+    speech += row[1].starts_with("Sound/Speech/");
+    EXPECT_EQ(ReadTreeFile("data:" + row[1]).empty(), later(row[1])) << row[1];
+  }
+  EXPECT_GE(music, 2u);
+  EXPECT_GE(speech, 3u);
+  for (const char* name : {"Music.big", "EnglishSpeech.big"}) {
+    const std::string path = std::string(vr2test::RunDataPath()) + "/" + name;
+    const uint32_t archive = ArchiveManager::Instance()->LoadArchive(path.c_str(), name);
+    ASSERT_NE(archive, 0u) << path;
+    EXPECT_TRUE(ArchiveManager::Instance()->MapArchiveFilePath(archive, 50)) << name;
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[1]);
+    EXPECT_FALSE(ReadTreeFile("data:" + row[1]).empty());
+    // "<folder>/<folder>.lua" beside the sound.
+    const std::filesystem::path folder = std::filesystem::path(row[1]).parent_path();
+    const std::string parameters = "data:" + (folder / folder.filename()).string() + ".lua";
+    EXPECT_FALSE(ReadTreeFile(parameters).empty()) << parameters;
+  }
 }
 
 // The attack style scripts load through the styles' loader with their data.

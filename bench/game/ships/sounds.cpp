@@ -14,6 +14,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipcontroller.h"
 #include "game/ships/shipsound.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/sobvis.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
@@ -71,12 +72,13 @@ void Install() {
   WorldUpCalls world = worldUpCalls();
   world.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return new BenchVis; };
   setWorldUpCalls(world);
-  setShipSoundEmitters(&s_emitters);
-  setShipSoundVisual(&s_visual);
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.soundEmitters = []() -> ShipSoundEmitters* { return &s_emitters; };
+  ships.soundVisual = []() -> ShipSoundVisual* { return &s_visual; };
+  setShipsUpCalls(ships);
 }
 void Uninstall() {
-  setShipSoundEmitters(nullptr);
-  setShipSoundVisual(nullptr);
+  setShipsUpCalls({});
   setWorldUpCalls({});
   GameSettings::Shutdown();
 }

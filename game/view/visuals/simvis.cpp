@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "game/players/player.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/upcalls.h"
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
@@ -70,7 +71,9 @@ void visualsInstall() {
   SquadronsUpCalls squadrons = squadronsUpCalls();
   visualsFillUpCalls(squadrons);
   setSquadronsUpCalls(squadrons);
-  visualsFillShipSounds();
+  ShipsUpCalls ships = shipsUpCalls();
+  visualsFillShipSounds(ships);
+  setShipsUpCalls(ships);
 }
 
 void visualsFillViewUpCalls(ViewUpCalls& view) {

@@ -6,6 +6,7 @@
 
 #include "game/players/player.h"
 #include "game/ships/shipsound.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/upcalls.h"
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
@@ -334,9 +335,11 @@ class VisualShipSounds final : public ShipSoundVisual {
 
 }  // namespace
 
-void visualsFillShipSounds() {
-  static VisualShipSounds s_sounds;
-  setShipSoundVisual(&s_sounds);
+void visualsFillShipSounds(ShipsUpCalls& ships) {
+  ships.soundVisual = []() -> ShipSoundVisual* {
+    static VisualShipSounds s_sounds;
+    return &s_sounds;
+  };
 }
 
 void visualsFillUpCalls(SquadronsUpCalls& squadrons) {

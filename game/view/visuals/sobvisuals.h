@@ -10,7 +10,7 @@
 // Visuals run on render time and never write simulation state; cosmetic choices use the C
 // library's rand. Effects and sounds go through the view's up-calls (upcalls.h), idle until an
 // effect manager and a sound system fill them. A ship's visual keeps the ship's sound emitters
-// (its EmitterContainer, which the ship fills through visualsFillShipSounds); the battle scars
+// (its EmitterContainer, which the ship reaches through the ships' up-call the visuals fill); the battle scars
 // do not exist yet. Main thread only.
 
 #include <cstdint>
@@ -28,6 +28,7 @@ class Camera;
 class EmitterContainer;
 class MeshInstance;
 class Sob;
+struct ShipsUpCalls;
 struct SquadronsUpCalls;
 
 // The interface's mouse-over pulse: the alpha floor and the frequency of a pulsing tint (tunables
@@ -182,7 +183,7 @@ class WeaponFireVis : public SobVis {
 void visualsFillUpCalls(SquadronsUpCalls& squadrons);
 /// Installs the visuals' answers to the ships' sounds: a ship visual's emitter container and
 /// the model's markers.
-void visualsFillShipSounds();
+void visualsFillShipSounds(ShipsUpCalls& ships);
 /// Whether the object's visual is a ship's whose hyperspace window has not finished.
 bool visualsIsVisHyperspacing(const Sob* sob);
 /// The visual's alpha of a mesh-carrying object (1 without a render-model visual).

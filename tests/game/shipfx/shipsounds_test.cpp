@@ -1,5 +1,5 @@
 // Ships' sounds end to end: three ships whose visuals are the game's ship visuals play the
-// bundled engine hum through the program's ship-sound installation into the sound manager,
+// bundled engine hum through the program's fills of the ships' sound up-calls into the sound manager,
 // started over the bundled sound data on the streamed-audio device with OpenAL's null output.
 // The manager's live emitters follow the ships as they fly, idle and leave the local player's
 // sight.
@@ -17,6 +17,7 @@
 #include "game/shipfx/shipfxinstall.h"
 #include "game/ships/shipcontroller.h"
 #include "game/ships/shipsound.h"
+#include "game/ships/upcalls.h"
 #include "game/view/visuals/sobvisuals.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
@@ -49,8 +50,10 @@ class ShipSoundsEndToEnd : public shiptest::ShipTest {
     WorldUpCalls world = worldUpCalls();
     world.createSobVis = [](Sob* sob, SaveGameData*) -> SobVis* { return new ShipVis(sob); };
     setWorldUpCalls(world);
-    visualsFillShipSounds();
-    shipfxInstallShipSounds();
+    ShipsUpCalls ships = shipsUpCalls();
+    visualsFillShipSounds(ships);
+    shipfxFillShipSounds(ships);
+    setShipsUpCalls(ships);
 
     Ship::setControllerForTests(nullptr);  // the ships' own steering
     DefineShip("Hummer", "s.controllerType = 'Ship'");
@@ -70,8 +73,6 @@ class ShipSoundsEndToEnd : public shiptest::ShipTest {
   void TearDown() override {
     for (Ship* ship : wing) ship->removeSounds();
     ships.clear();
-    setShipSoundEmitters(nullptr);
-    setShipSoundVisual(nullptr);
     GameSettings::Shutdown();
     SoundManager::Shutdown();
     SoundManager::ClearDestinationFailed();

@@ -1,5 +1,6 @@
 // Ships' sounds: engine and continuous emitters by the engines' usage, the quarter-second
-// timers and the local player's view, through recording fakes of the sound interfaces.
+// timers and the local player's view, through recording fakes of the sound interfaces that
+// the ships' up-calls answer.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "core/md5.h"
 #include "game/ships/shipcontroller.h"
 #include "game/ships/shipsound.h"
+#include "game/ships/upcalls.h"
 #include "game/world/sob/sobvis.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
@@ -31,7 +33,7 @@ class PlainVis : public SobVis {
 };
 
 // The sound system: numbers its emitters from 1 and logs adds and removes by slot patch.
-class RecordingEmitters : public ShipSoundEmitters {
+class RecordingEmitters final : public ShipSoundEmitters {
  public:
   int AddEmmiter(int32_t patch, const vector3& position) override {
     if (refuse) return -1;
@@ -59,7 +61,7 @@ class RecordingEmitters : public ShipSoundEmitters {
 };
 
 // The visual: a plain visual's container; the marker "nose" is id 7 at (0, 0, 50).
-class RecordingVisual : public ShipSoundVisual {
+class RecordingVisual final : public ShipSoundVisual {
  public:
   EmitterContainer* getEmitterContainer(SobVis& visual) override {
     return withContainer ? &static_cast<PlainVis&>(visual).emitters : nullptr;
@@ -73,6 +75,19 @@ class RecordingVisual : public ShipSoundVisual {
   bool withContainer = true;
 };
 
+// The running test's fakes, which the ships' up-calls answer.
+RecordingEmitters* s_sound = nullptr;
+RecordingVisual* s_visual = nullptr;
+
+// Fills (or, without a sound system, empties) the ships' sound up-calls.
+void InstallSounds(bool withSound) {
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.soundEmitters = nullptr;
+  if (withSound) ships.soundEmitters = []() -> ShipSoundEmitters* { return s_sound; };
+  ships.soundVisual = []() -> ShipSoundVisual* { return s_visual; };
+  setShipsUpCalls(ships);
+}
+
 class ShipSoundTest : public shiptest::ShipTest {
  protected:
   void SetUp() override {
@@ -80,8 +95,9 @@ class ShipSoundTest : public shiptest::ShipTest {
     WorldUpCalls hooks = worldUpCalls();
     hooks.createSobVis = [](Sob*, SaveGameData*) -> SobVis* { return new PlainVis; };
     setWorldUpCalls(hooks);
-    setShipSoundEmitters(&sound);
-    setShipSoundVisual(&visual);
+    s_sound = &sound;
+    s_visual = &visual;
+    InstallSounds(true);
     const uint8_t rules[16] = {7};
     ASSERT_TRUE(GameSettings::Restart(MD5Hash(rules)));
     GameSettings::Instance()->setLevel(MD5Hash(), 2);
@@ -95,8 +111,8 @@ class ShipSoundTest : public shiptest::ShipTest {
     for (uint32_t slot = 0; slot < 6; ++slot) type->m_patchMarkers[slot].patchID = static_cast<int32_t>(slot + 10);
   }
   void TearDown() override {
-    setShipSoundEmitters(nullptr);
-    setShipSoundVisual(nullptr);
+    s_sound = nullptr;
+    s_visual = nullptr;
     GameSettings::Shutdown();
     setWorldUpCalls({});
     ShipTest::TearDown();
@@ -191,7 +207,7 @@ TEST_F(ShipSoundTest, WhatGivesNoSound) {
        },
        {}},
       {"no emitter container", [](ShipSoundTest& t, Ship&) { t.visual.withContainer = false; }, {}},
-      {"no sound system", [](ShipSoundTest&, Ship&) { setShipSoundEmitters(nullptr); }, {}},
+      {"no sound system", [](ShipSoundTest&, Ship&) { InstallSounds(false); }, {}},
       {"the sound system refuses", [](ShipSoundTest& t, Ship&) { t.sound.refuse = true; }, {}},
   };
   for (const Case& c : cases) {

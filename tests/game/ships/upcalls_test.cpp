@@ -49,6 +49,9 @@ const Slot kSlots[] = {
      [](const ShipsUpCalls& c) { return text(c.makeCompanion(noShip(), ShipCompanionKind::CloakManager)); }, "null"},
     {"makePathFinder", [](const ShipsUpCalls& c) { return text(c.makePathFinder(1.0f, true, true)); }, "null"},
     {"updateSounds", done([](const ShipsUpCalls& c) { c.updateSounds(noShip(), 0.1f); }), "done"},
+    // Unfilled, ships have no sound system and no visual to keep their emitters: they are silent.
+    {"soundEmitters", [](const ShipsUpCalls& c) { return text(c.soundEmitters()); }, "null"},
+    {"soundVisual", [](const ShipsUpCalls& c) { return text(c.soundVisual()); }, "null"},
     {"updateHardPoints", done([](const ShipsUpCalls& c) { c.updateHardPoints(noShip(), 0.1f); }), "done"},
     {"effect", done([](const ShipsUpCalls& c) { c.effect(noShip(), Ship::Effect::Radiation, true); }), "done"},
     {"disabledEnded", done([](const ShipsUpCalls& c) { c.disabledEnded(noShip()); }), "done"},

@@ -1,0 +1,156 @@
+// The program heard: the bundled skirmish played with the mouse while OpenAL writes everything
+// the sound engine mixes into a wave file (openal-soft's wave output). The fleet is selected
+// and ordered to move; its engines then hum, and the recording holds the hum's deep tone,
+// which no other bundled sound has.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/run_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "<frame> <x> <y> <left> <right> [<key>...]", the cursor in normalised units, y up: the camera
+// turns down on the fleet, a band box selects it, a right click opens the movement disc and a
+// second one on the disc moves the fleet; then the fleet flies until the script ends.
+constexpr const char* kScript =
+    "1 0.5 0.5 0 0\n"
+    "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
+    "58 0.4 0.6 0 0\n60 0.4 0.6 1 0\n62 0.5 0.5 1 0\n64 0.6 0.4 1 0\n66 0.6 0.4 0 0\n"
+    "70 0.56 0.5 0 1\n71 0.56 0.5 0 0\n"
+    "82 0.6 0.4 0 0\n84 0.6 0.4 0 1\n85 0.6 0.4 0 0\n"
+    "800 0.6 0.4 0 0\n";
+
+// The recording as mono samples in -1 to 1, or empty when the file is no wave of 16-bit or
+// float samples.
+struct Recording {
+  int rate = 0;
+  std::vector<float> samples;
+};
+
+uint32_t le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + size_t(i)]);
+  return v;
+}
+
+Recording readWave(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Recording r;
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return r;
+  int format = 0, channels = 0, bits = 0;
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const std::string id = b.substr(at, 4);
+    size_t size = le(b, at + 4, 4);
+    const size_t body = at + 8;
+    if (id == "fmt " && body + 16 <= b.size()) {
+      format = int(le(b, body, 2));
+      channels = int(le(b, body + 2, 2));
+      r.rate = int(le(b, body + 4, 4));
+      bits = int(le(b, body + 14, 2));
+      // The extensible form names the sample kind in its sub-format's first word.
+      if (format == 0xFFFE && size >= 26 && body + 26 <= b.size()) format = int(le(b, body + 24, 2));
+    } else if (id == "data") {
+      // A writer that did not finish leaves the size open: the data runs to the file's end.
+      if (size > b.size() - body) size = b.size() - body;
+      const int width = bits / 8;
+      if (channels <= 0 || !((format == 1 && bits == 16) || (format == 3 && bits == 32))) return {};
+      const size_t frames = size / size_t(width * channels);
+      r.samples.reserve(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          const size_t p = body + (f * size_t(channels) + size_t(c)) * size_t(width);
+          if (format == 1) {
+            sum += float(int16_t(le(b, p, 2))) / 32768.0f;
+          } else {
+            const uint32_t word = le(b, p, 4);
+            float value;
+            std::memcpy(&value, &word, sizeof value);
+            sum += value;
+          }
+        }
+        r.samples.push_back(sum / float(channels));
+      }
+      return r;
+    }
+    at = body + size + (size & 1);
+  }
+  return {};
+}
+
+// The power of one frequency in a stretch of samples (Goertzel), against the stretch's whole
+// power: the share of that tone in what was heard.
+double toneShare(const std::vector<float>& s, size_t from, size_t count, int rate, double hz) {
+  const double w = 2.0 * 3.14159265358979 * hz / rate, k = 2.0 * std::cos(w);
+  double s1 = 0, s2 = 0, total = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    const double s0 = s[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += double(s[i]) * s[i];
+  }
+  const double tone = (s1 * s1 + s2 * s2 - k * s1 * s2) * 2.0 / double(count);
+  return total > 0 ? tone / total : 0.0;
+}
+
+TEST(ProgramSound, TheMovingFleetsEnginesAreHeard) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  unsetenv("VR2_OFFSCREEN");
+  unsetenv("VR2_Root");
+  const vr2test::ProgramCopy copy("program-sound");
+  const fs::path wave = copy.root() / "heard.wav";
+  const fs::path config = copy.root() / "alsoft.conf";
+  std::ofstream(config) << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 22050\n"
+                        << "[wave]\nfile = " << wave.string() << "\n";
+  std::ofstream(copy.root() / "play.txt") << kScript;
+
+  // One program on the display at a time, as every test that starts the program keeps to.
+  const vr2test::LauncherPrefs shared(vr2test::ProgramPath());
+  const std::string program = copy.program();
+  const vr2test::LauncherPrefs prefs(program.c_str());
+  vr2test::ProgramSetting setting;
+  setting.env = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", config.string()}};
+  const vr2test::Child child = vr2test::StartProgram(
+      program.c_str(), {"-w", "640", "-h", "480", "-load", "TwinRocks", "-input", (copy.root() / "play.txt").string()},
+      setting);
+  ASSERT_GT(child.pid, 0);
+  std::string output;
+  const int status = vr2test::FinishProgram(child, output);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+  ASSERT_NE(output.find("GameObj: the match ends at frame"), std::string::npos) << output;
+
+  const Recording heard = readWave(wave);
+  ASSERT_GT(heard.rate, 0) << "no wave written at " << wave;
+  // Quarter seconds of the recording: some are loud, and in some the hum's 55 Hz carries a
+  // large share of the power (the menus' music and the weapons have nothing that deep).
+  const size_t window = size_t(heard.rate) / 4;
+  int loud = 0, humming = 0;
+  for (size_t from = 0; from + window <= heard.samples.size(); from += window) {
+    double peak = 0;
+    for (size_t i = from; i < from + window; ++i) peak = std::fmax(peak, std::fabs(heard.samples[i]));
+    if (peak < 0.01) continue;
+    ++loud;
+    if (toneShare(heard.samples, from, window, heard.rate, 55.0) > 0.2) ++humming;
+  }
+  EXPECT_GT(loud, 0) << heard.samples.size() << " samples, all silent";
+  EXPECT_GT(humming, 0) << loud << " loud quarter seconds, none with the engines' hum";
+}
+
+}  // namespace
