@@ -7,6 +7,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipstatic.h"
+#include "game/squadrons/command.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/squadrons/squadron.h"
@@ -110,6 +111,13 @@ void formationDockFillUpCalls(SquadronsUpCalls& squadrons) {
                                     const matrix3& rotation, bool salvage) -> FormationCommand* {
     return new FormationLatchCommand(&formation, target, point, rotation, salvage);
   };
+  squadrons.dockCarrierSobToNotAvoid = [](const FormationCommand& command) -> const Sob* {
+    const auto* dock = dynamic_cast<const FormationDockCommand*>(&command);
+    const Ship* carrier = dock != nullptr ? dock->getCarrier() : nullptr;
+    const Squadron* squadron = carrier != nullptr ? carrier->getSquadron() : nullptr;
+    const Command* active = squadron != nullptr ? squadron->getActiveCommand() : nullptr;
+    return active != nullptr ? active->getSobToNotAvoid() : nullptr;
+  };
 }
 
 bool GetPathPoint(const Ship* carrier, uint32_t path, uint32_t point, const DockPathPointStatic** info,
@@ -150,6 +158,8 @@ bool FormationDockCommand::save(SaveGameData* data, SaveType type) {
 bool FormationDockCommand::restore(SaveGameData* data) {
   return restoreDescribed(data, "FormationDockCommand", kSaveRows, 5) && FormationCommand::restore(data);
 }
+
+Ship* FormationDockCommand::getCarrier() const { return CarrierOf(m_dockWith); }
 
 void FormationDockCommand::putFormationInsideDockShip() {
   Ship* carrier = CarrierOf(m_dockWith);

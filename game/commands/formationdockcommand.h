@@ -23,7 +23,8 @@ class Formation;
 class Ship;
 struct SquadronsUpCalls;
 
-/// Fills the formations' dock, launch and latch makers.
+/// Fills the formations' dock, launch and latch makers, and what a docking formation's carrier
+/// keeps its path finding from avoiding.
 void formationDockFillUpCalls(SquadronsUpCalls& squadrons);
 
 /// The path record and the carrier's point of carrier's path and point; false when any of
@@ -46,6 +47,8 @@ class FormationDockCommand : public FormationCommand {
   Sob* getSobToNotAvoid() const override { return m_dockWith.getSobPtr(); }
   Sob* getSobToNotCollideWith() const override { return m_dockWith.getSobPtr(); }
 
+  /// The carrier while it lives; null once it is lost.
+  Ship* getCarrier() const;
   int32_t getCurrentDockPointID() const { return m_currentDockPointID; }
   int32_t getMovementState() const { return m_movementState; }
   /// Latches the ships at the path's last point (a latch path) or puts them inside.

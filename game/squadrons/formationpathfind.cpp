@@ -8,6 +8,7 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationcommand.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
@@ -18,8 +19,6 @@ uint32_t FormationPathFinder::s_avoidanceBoxPriority = 0;
 std::unique_ptr<AvoidanceBoxes> AvoidanceBoxes::s_instance;
 
 namespace {
-
-FormationPathFinder::DockExclusion s_dockExclusion = nullptr;
 
 // An object whose type names no avoidance family has priority 0.
 int32_t avoidancePriority(const Sob* sob) {
@@ -41,8 +40,6 @@ PathFinder& FormationPathFinder::pathFinder() {
   return s_pathFinder;
 }
 
-void FormationPathFinder::setDockExclusion(DockExclusion exclusion) { s_dockExclusion = exclusion; }
-
 FormationPathTraveller FormationPathFinder::travellerOf(const Formation& formation) {
   FormationPathTraveller traveller;
   traveller.formation = &formation;
@@ -53,7 +50,8 @@ FormationPathTraveller FormationPathFinder::travellerOf(const Formation& formati
     if (const Command* active = squadron->getActiveCommand()) traveller.activeCommandSobToNotAvoid = active->getSobToNotAvoid();
   }
   const FormationCommand* command = formation.getCommand();
-  if (command && command->getType() == FC_Dock && s_dockExclusion) traveller.carrierSobToNotAvoid = s_dockExclusion(*command);
+  if (command && command->getType() == FC_Dock)
+    traveller.carrierSobToNotAvoid = squadronsUpCalls().dockCarrierSobToNotAvoid(*command);
   return traveller;
 }
 

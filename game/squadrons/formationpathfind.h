@@ -24,7 +24,6 @@
 #include "game/squadrons/pathfind.h"
 
 class Formation;
-class FormationCommand;
 class Sob;
 
 /// What the formation path finder reads of the formation it plans for.
@@ -44,14 +43,9 @@ struct FormationPathTraveller {
 
 class FormationPathFinder {
  public:
-  /// What a dock formation command's carrier does not let the docking ships avoid: the object
-  /// the carrier's squadron's active command names, null when the carrier is gone or names none.
-  /// Installed by the layer of the dock command; null: nothing is excluded.
-  using DockExclusion = const Sob* (*)(const FormationCommand& dock);
-  static void setDockExclusion(DockExclusion exclusion);
-
   /// The traveller of formation: its first ship as the lead, and what its formation command,
-  /// its squadron's active command and a dock command's carrier exclude.
+  /// its squadron's active command and a dock command's carrier exclude (the squadrons' up-call
+  /// dockCarrierSobToNotAvoid).
   static FormationPathTraveller travellerOf(const Formation& formation);
   /// findPath for formation (null: the route is left untouched).
   static void findPath(float radius, float height, int32_t avoidFamily, const vector3& from, const vector3& to,

@@ -764,7 +764,10 @@ void Squadron::fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCa
   world.updateSquadron = [](Squadron* squadron) { squadron->update(universe ? universe->getTimeDelta() : 0.1f); };
   world.squadronHasShips = [](const Squadron* squadron) { return !squadron->getShips().empty(); };
   world.deleteSquadron = [](Squadron* squadron) {
-    squadron->cleanUpSquadron();
+    // A squadron still answered for by a load is the teardown of a load that failed: its
+    // commands may name ships, paths and carriers the load never filled, so they go without
+    // their clean-ups.
+    if (!squadron->isMadeByLoad()) squadron->cleanUpSquadron();
     delete squadron;
   };
   world.squadronId = [](const Squadron* squadron) { return squadron->getID(); };

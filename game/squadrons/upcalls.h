@@ -76,6 +76,11 @@ struct SquadronsUpCalls {
   UpCall<FormationCommand*(Formation& formation, const SobID& target, const vector3& point,
                            const matrix3& orientation, bool flag)>
       makeFormationLatch{"SquadronsUpCalls.makeFormationLatch", nullptr};
+  /// What the carrier of a formation's dock command does not let the docking ships avoid: the
+  /// object the carrier's squadron's active command names; null when the carrier is gone or
+  /// names none. Unfilled: nothing is excluded.
+  UpCall<const Sob*(const FormationCommand& dock)> dockCarrierSobToNotAvoid{
+      "SquadronsUpCalls.dockCarrierSobToNotAvoid", nullptr};
   /// Whether the squadron may hyperspace from where it is; unfilled: no.
   UpCall<bool(const Squadron& squadron)> canHyperspace{"SquadronsUpCalls.canHyperspace", false};
   /// The hyperspace effect time of a ship in seconds: its type's alternative time, else its

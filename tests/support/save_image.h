@@ -11,6 +11,7 @@
 
 #include "app/gamemodules.h"
 #include "app/savegame/savegamedata.h"
+#include "app/savegame/saveobject.h"
 #include "core/byteio.h"
 
 namespace vr2test {
@@ -26,12 +27,16 @@ inline std::vector<uint8_t> SaveGameImage(SaveType type, SaveStreamWriteMode mod
 }
 
 /// Reads an image back through the restore functions of the module list, in table order
-/// (the start-up of the other rows is not what these tests look at).
+/// (the start-up of the other rows is not what these tests look at). As the game's load does,
+/// a load that succeeds hands what it made to the game; after one that fails, the objects it
+/// made stay answered for by the load until the test tears them down.
 inline bool LoadGameImage(SaveGameData& data) {
   for (const InitItem* item = initGameModuleList; item->name != nullptr; ++item) {
     if (item->restore != nullptr && !item->restore(&data)) return false;
   }
-  return !data.failed();
+  if (data.failed()) return false;
+  SaveObject::keepMadeByLoad();
+  return true;
 }
 
 /// Position just after the first occurrence of text (binary: tokens end with ':') at or

@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "game/commands/formationdockcommand.h"
 #include "game/ships/dockpath.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
+#include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/squadronhold.h"
+#include "game/squadrons/upcalls.h"
 #include "game/world/sob/madstate.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 
@@ -191,6 +194,25 @@ TEST_F(DockCommandTest, AnInstantDockIsDockedAndExemptsTheCarrier) {
     EXPECT_EQ(!DockCommand::dockCollideStates[state], docking) << state;
     EXPECT_EQ(!DockCommand::dockAvoidStates[state], settingDocked) << state;
   }
+}
+
+TEST_F(DockCommandTest, ADockingFormationPlansPastWhatItsCarrierDocksWith) {
+  SquadronsUpCalls squadrons = squadronsUpCalls();
+  formationDockFillUpCalls(squadrons);
+  setSquadronsUpCalls(squadrons);
+  Formation* formation = Squad("TarnFighter")->getMainFormation();
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  Ship* mother = Carrier("TarnCarrier", vector3(0, 0, 6000));
+  formation->Dock(carrier, 0);
+  ASSERT_NE(formation->getCommand(), nullptr);
+  ASSERT_EQ(formation->getCommand()->getType(), FC_Dock);
+  // The carrier's squadron names nothing yet; docked with the mother ship, it names her.
+  EXPECT_EQ(FormationPathFinder::travellerOf(*formation).carrierSobToNotAvoid, nullptr);
+  carrier->getSquadron()->instantDockWith(mother->getSobID(), true);
+  EXPECT_EQ(FormationPathFinder::travellerOf(*formation).carrierSobToNotAvoid, mother);
+  // Any other formation command excludes nothing.
+  formation->Launch(carrier, 0);
+  EXPECT_EQ(FormationPathFinder::travellerOf(*formation).carrierSobToNotAvoid, nullptr);
 }
 
 TEST_F(DockCommandTest, ACarrierWithoutPathsEndsTheDock) {

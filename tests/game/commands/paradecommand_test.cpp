@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/savegame/savegamedata.h"
 #include "game/commands/dockcommand.h"
@@ -21,6 +22,8 @@
 #include "game/squadrons/upcalls.h"
 #include "game/squadrons/parade.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
+#include "support/report_capture.h"
+#include "support/save_image.h"
 
 namespace squadtest {
 namespace {
@@ -222,6 +225,41 @@ TEST_F(ParadeTest, ACarrierWithoutAHoldReleasesTheSquadronWithoutAParade) {
   EXPECT_FALSE(launch->update(0.1f));
   EXPECT_EQ(launch->getLaunchState(), LaunchCommand::Launched);
   EXPECT_FALSE(wing->isSleeping());
+}
+
+TEST_F(ParadeTest, ARestoredStateOrModeOutsideItsTableFailsTheLoad) {
+  Ship* carrier = Carrier(vector3::zero);
+  Squad("Wing")->orderParadeCommand(carrier->getSobID(), 0, Command::CO_Game, ParadeCommand::ParadeFly);
+  Squadron* launching = Squad("Wing");
+  launching->instantDockWith(carrier->getSobID(), false);
+  launching->orderLaunchCommand(carrier->getSobID(), 0, Command::CO_Game);
+  Squad("Wing")->instantDockWith(carrier->getSobID(), true);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  struct Case {
+    const char* key;
+    int32_t value;
+    const char* failure;
+  } cases[] = {
+      {"m_paradeState:", 3, "the chunk ParadeCommand holds the unknown state 3"},
+      {"m_paradeMode:", -1, "the chunk ParadeCommand holds the unknown mode -1"},
+      {"m_launchState:", LaunchCommand::Uninitialized, "the chunk LaunchCommand holds the state Uninitialized"},
+      {"m_launchState:", LaunchCommand::NumLaunchStates, "the chunk LaunchCommand holds the unknown state 9"},
+      {"m_dockState:", DockCommand::Uninitialized, "the chunk DockCommand holds the state Uninitialized"},
+      {"m_dockState:", -2, "the chunk DockCommand holds the unknown state -2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> patched = image;
+    vr2test::Patch32(patched, vr2test::After(patched, c.key), static_cast<uint32_t>(c.value));
+    NewGame();
+    SaveGameData data(patched, SSWM_Binary, "commands.sav");
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(vr2test::LoadGameImage(data)) << c.key << " " << c.value;
+    EXPECT_NE(data.failure().find(c.failure), std::string::npos) << data.failure();
+  }
+  // The image itself loads.
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "commands.sav");
+  EXPECT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
 }
 
 TEST_F(ParadeTest, ThreeShipsLeaveOneByOneFirstAfterTheStartDelayThenEverySecond) {

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
 #include "game/ships/resource.h"
 #include "game/ships/upcalls.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
+#include "game/world/itweak.h"
+#include "game/world/universe.h"
 #include "tests/game/world/static_creators.h"
 
 namespace squadtest {
@@ -121,6 +126,46 @@ TEST_F(ResourceCommandTest, NothingLeftToHarvestEndsTheCommand) {
   // No rock, no drop-off ship, nothing carried: it ends.
   EXPECT_FALSE(command->update(0.1f));
   EXPECT_EQ(command->getTarget(), nullptr);
+}
+
+// The frame of every collection event of one kind.
+class CollectionFrames : public GameEventSys::Listener {
+ public:
+  explicit CollectionFrames(int32_t kind) : m_kind(kind) { GameEventSys::Instance()->RegisterClient(this); }
+  ~CollectionFrames() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type == GE_ResourceCollection && static_cast<const GameEvent_ResourceCollection&>(event).m_kind == m_kind)
+      frames.push_back(universe->getFrameCount());
+  }
+  std::vector<uint32_t> frames;
+
+ private:
+  int32_t m_kind;
+};
+
+TEST_F(ResourceCommandTest, AWaitingCollectorComplainsAtMostOncePerWaitTheFirstAfterTwice) {
+  ITweak::i()->resource.speechWaitTime = 2.0f;
+  Squadron* collectors = Squad("Collector");
+  collectors->getFirstShip()->setPosition(vector3::zero);
+  // The rock has no resourcing point free (it has none): the collector waits beside it.
+  Resource* rock = Rock(vector3(0, 0, 100));
+  ASSERT_TRUE(collectors->orderResourceCommand(Of({rock}), 0, Command::CO_Game));
+  auto* command = dynamic_cast<ResourceCommand*>(collectors->getActiveCommand());
+  ASSERT_NE(command, nullptr);
+  CollectionFrames complaints(5);
+  constexpr float kStep = 0.1f;  // 20 steps make one wait
+  const uint32_t start = universe->getFrameCount();
+  bool waited = false;
+  for (int i = 0; i < 300; ++i) {
+    universe->incrementFrameCount();
+    collectors->update(kStep);
+    ASSERT_EQ(collectors->getActiveCommand(), command) << i;
+    waited = waited || command->getState() == ResourceCommand::WaitingForSpace;
+  }
+  ASSERT_TRUE(waited);
+  ASSERT_GE(complaints.frames.size(), 3u);
+  EXPECT_GE(complaints.frames[0] - start, 40u);
+  for (size_t i = 1; i < complaints.frames.size(); ++i) EXPECT_GE(complaints.frames[i] - complaints.frames[i - 1], 20u) << i;
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
+#include "app/savegame/saveobject.h"
 #include "game/players/gameeventsys.h"
-#include "game/ships/dockpath.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipstatic.h"
@@ -116,24 +116,19 @@ class ShipSaveGame : public ShipTest {
     return s_players;
   }
 
-  /// The world with its ships, and whatever a failed load made that no ship took.
+  /// The world with its ships, the ships' parts that no ship took, and whatever a failed load
+  /// made that nothing took: as the game's load does, the owners go first, then the load
+  /// deletes the rest of what it made.
   static void DeleteGame() {
     Universe::Shutdown();
-    // Owners first, rescanning after each kind: deleting an owner deletes (and unlists) what it
-    // adopted, and what the load made but nothing adopted is left for the next kind.
-    const auto deleteListed = [](auto isKind) {
-      std::vector<SaveObject*> rest;
-      for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it)
-        if (isKind(*it)) rest.push_back(*it);
-      for (SaveObject* object : rest) delete object;
-    };
-    deleteListed([](SaveObject* o) {
-      return dynamic_cast<PhysicsObject*>(o) != nullptr || dynamic_cast<LatchManager*>(o) != nullptr ||
-             dynamic_cast<ShipCompanion*>(o) != nullptr || dynamic_cast<RigidBodyController*>(o) != nullptr;
-    });
-    deleteListed([](SaveObject* o) { return dynamic_cast<DockPath*>(o) != nullptr; });
-    deleteListed([](SaveObject* o) { return dynamic_cast<DockPathPoint*>(o) != nullptr; });
+    std::vector<SaveObject*> rest;
+    for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it)
+      if (dynamic_cast<PhysicsObject*>(*it) != nullptr || dynamic_cast<LatchManager*>(*it) != nullptr ||
+          dynamic_cast<ShipCompanion*>(*it) != nullptr || dynamic_cast<RigidBodyController*>(*it) != nullptr)
+        rest.push_back(*it);
+    for (SaveObject* object : rest) delete object;
     loadedPlayers().clear();
+    SaveObject::deleteMadeByFailedLoad();
     SaveGameData::clearPostRestoreQueue();
   }
   /// An empty game to load into: no world, ids from the start, an empty physics engine.

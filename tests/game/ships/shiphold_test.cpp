@@ -8,6 +8,7 @@
 
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
+#include "game/ships/dockpath.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/world/sob/madstate.h"
@@ -421,6 +422,14 @@ TEST_F(ShipHoldSaveTest, DockPathsComeBackWithTheirReservationsAndFailAgainstAno
   SaveGameData data(image, SSWM_Binary, "hold.sav");
   EXPECT_FALSE(vr2test::LoadGameImage(data));
   EXPECT_NE(data.failure().find("lists 2 dock paths, its carrier's type has 1"), std::string::npos) << data.failure();
+  // The paths and points the load made, adopted by the hold or not, all go with the game.
+  EXPECT_GT(SaveObject::madeByLoadCount(), 0u);
+  DeleteGame();
+  EXPECT_EQ(SaveObject::madeByLoadCount(), 0u);
+  for (auto it = SaveObject::s_listBegin(); it != SaveObject::s_listEnd(); ++it) {
+    EXPECT_EQ(dynamic_cast<DockPath*>(*it), nullptr);
+    EXPECT_EQ(dynamic_cast<DockPathPoint*>(*it), nullptr);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Saves are shared between players: a damaged image, its CRC made right again, must fail its
 // load with a message and leave nothing half-made behind, and the game must go on to load a
-// good save after it. The images are made from a short battle by the game's own save.
+// good save after it. The images are made by the game's own save from a short battle and from
+// squadrons docking with a carrier (its dock paths and their points are objects of their own,
+// which the hold adopts).
 
 #include <gtest/gtest.h>
 
@@ -104,20 +106,30 @@ void SetNumber(Image& image, size_t at, uint32_t value) {
 // the objects from the first one past the count are made and never filled.
 size_t DatabaseCount(const Image& image) { return ObjectDatabase(image) + std::string("[Objects]:").size(); }
 
-class DamagedSaves : public ::testing::Test {
+// A scenario and the step its save is made at.
+struct Match {
+  const char* scenario;
+  int steps;
+};
+
+// A battle under way, and a carrier whose paths, queues and points are taken by squadrons
+// docking with it.
+const Match kMatches[] = {{"battle", 40}, {"dock", 250}};
+
+class DamagedSaves : public ::testing::TestWithParam<Match> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(SimMatch::startHeadless()); }
   static void TearDownTestSuite() { SimMatch::stopHeadless(); }
 };
 
-TEST_F(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
+TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
   Scenario scenario;
   std::string error;
-  const std::string path = std::string(vr2test::SourcePath()) + "/tests/scenarios/battle.lua";
+  const std::string path = std::string(vr2test::SourcePath()) + "/tests/scenarios/" + GetParam().scenario + ".lua";
   ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
   SimMatch match(scenario, vr2test::RunDataPath());
   ASSERT_TRUE(match.started());
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(match.step());
+  for (int i = 0; i < GetParam().steps; ++i) ASSERT_TRUE(match.step());
   ASSERT_TRUE(match.save());
   Image good;
   size_t headerAt = 0;
@@ -229,7 +241,7 @@ TEST_F(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
   for (const Damage& damage : damages) {
     Image image = good;
     if (!damage.apply(image)) {
-      // the battle's save has a place for every named damage
+      // every match's save has a place for every named damage
       EXPECT_EQ(damage.what, nullptr) << damage.what;
       continue;
     }
@@ -260,5 +272,8 @@ TEST_F(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
   // the match the fixture ends is a good one
   ASSERT_EQ(GameIO::i()->loadGame(kGoodSave), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Matches, DamagedSaves, ::testing::ValuesIn(kMatches),
+                         [](const ::testing::TestParamInfo<Match>& info) { return std::string(info.param.scenario); });
 
 }  // namespace
