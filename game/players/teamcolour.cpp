@@ -14,13 +14,14 @@ vector4 Clamped(vector4 colour) {
 }
 }  // namespace
 
-const SaveData TeamColour::kRows[6] = {
+const SaveData TeamColour::kRows[7] = {
     VR2_SAVE_ROW(TeamColour, m_teamBaseColour, 1, 16, SK_Records, 0),
     VR2_SAVE_ROW(TeamColour, m_teamStripeColour, 1, 16, SK_Records, 0),
     VR2_SAVE_ROW(TeamColour, m_teamTrailColour, 1, 16, SK_Records, 0),
     VR2_SAVE_ROW(TeamColour, m_burnColour, 1, 16, SK_Records, 0),
     VR2_SAVE_ROW(TeamColour, m_crc, 1, 4, SK_Records, 0),
     VR2_SAVE_ROW(TeamColour, m_badgeTextureName, 1, 0, SK_Strings, 0),
+    VR2_SAVE_ROW(TeamColour, m_trailColourTextureName, 1, 0, SK_Strings, 0),
 };
 
 TeamColour::TeamColour(int slot, bool listed) : SaveObject(listed) {
@@ -32,6 +33,7 @@ TeamColour::TeamColour(int slot, bool listed) : SaveObject(listed) {
   m_burnColour = m_teamTrailColour;
   m_badgeTextureName = defaults.badge;
   computeCRC();
+  setTrailColourTexture(defaults.trailTexture.c_str());
 }
 
 TeamColour::TeamColour(SaveGameData*) : SaveObject(true) {}
@@ -48,6 +50,7 @@ TeamColour& TeamColour::operator=(const TeamColour& other) {
   m_burnColour = m_teamTrailColour;
   m_crc = other.m_crc;
   m_badgeTextureName = other.m_badgeTextureName;
+  m_trailColourTextureName = other.m_trailColourTextureName;
   return *this;
 }
 
@@ -67,6 +70,11 @@ void TeamColour::setBadgeTexture(const char* name) {
   computeCRC();
 }
 
+void TeamColour::setTrailColourTexture(const char* name) {
+  if (name == nullptr || *name == '\0') return;
+  if (playersUpCalls().trailColourTextureFound(name)) m_trailColourTextureName = name;
+}
+
 void TeamColour::computeCRC() {
   CRC crc;
   const float values[8] = {m_teamBaseColour.x,   m_teamBaseColour.y,   m_teamBaseColour.z,   m_teamBaseColour.w,
@@ -76,6 +84,12 @@ void TeamColour::computeCRC() {
   m_crc = crc.GetCRC();
 }
 
-bool TeamColour::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "TeamColour", kRows, 6); }
+bool TeamColour::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "TeamColour", kRows, 7); }
 
-bool TeamColour::restore(SaveGameData* data) { return restoreDescribed(data, "TeamColour", kRows, 6); }
+bool TeamColour::restore(SaveGameData* data) { return restoreDescribed(data, "TeamColour", kRows, 7); }
+
+void TeamColour::postRestore() {
+  computeCRC();
+  m_teamTrailColour = Clamped(m_teamTrailColour);
+  m_burnColour = m_teamTrailColour;
+}

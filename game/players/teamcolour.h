@@ -22,6 +22,7 @@ class TeamColour : public SaveObject {
     vector4 stripe{1, 1, 1, 1};
     vector4 trail{1, 1, 1, 1};
     std::string badge;
+    std::string trailTexture;  ///< a trail colour texture of the data; empty: generated
   };
 
   /// The colours of a player slot (-1 for none); listed in saves unless listed is false.
@@ -39,18 +40,26 @@ class TeamColour : public SaveObject {
   void setTrailColour(const vector4& colour);
   /// The badge texture's name (null: none); recomputes the change check.
   void setBadgeTexture(const char* name);
+  /// Names a trail colour texture of the data in place of the generated one. Nothing for a
+  /// null or empty name; a name the drawing cannot load (the up-call trailColourTextureFound,
+  /// which warns) leaves the record unchanged.
+  void setTrailColourTexture(const char* name);
 
   const vector4& getBaseColour() const { return m_teamBaseColour; }
   const vector4& getStripeColour() const { return m_teamStripeColour; }
   const vector4& getTrailColour() const { return m_teamTrailColour; }
   const vector4& getBurnColour() const { return m_burnColour; }
   const std::string& getBadgeTextureName() const { return m_badgeTextureName; }
+  /// The trail colour texture named by data; empty while the texture is generated.
+  const std::string& getTrailColourTextureName() const { return m_trailColourTextureName; }
   /// CRC-32 over the base and stripe colours and the badge name: drawing code refreshes its
   /// settings when it differs from the value it used last.
   uint32_t getCRC() const { return m_crc; }
 
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
+  /// Recomputes the change check and clamps the trail colour again, the burn colour following.
+  void postRestore() override;
   const char* saveToken() override { return "TeamColour"; }
   bool isDeterministic() override { return false; }
 
@@ -63,6 +72,9 @@ class TeamColour : public SaveObject {
   vector4 m_burnColour{1, 1, 1, 1};
   uint32_t m_crc = 0;
   std::string m_badgeTextureName;
+  std::string m_trailColourTextureName;
 
-  static const struct SaveData kRows[6];
+  // An image saved before the trail colour texture's name was kept has six rows and loads with
+  // none.
+  static const struct SaveData kRows[7];
 };

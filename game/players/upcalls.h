@@ -121,6 +121,9 @@ struct PlayersUpCalls {
   /// The slot constructor, setTrailColour and copies apply it to the trail colour, which the
   /// burn colour follows.
   UpCall<void(vector4& colour)> clampTrailColour{"PlayersUpCalls.clampTrailColour"};
+  /// Whether the drawing can load a trail colour texture of this name (it warns when not);
+  /// unfilled (nothing draws): every name is kept.
+  UpCall<bool(const char* name)> trailColourTextureFound{"PlayersUpCalls.trailColourTextureFound", true};
 };
 void setPlayersUpCalls(const PlayersUpCalls& calls);
 const PlayersUpCalls& playersUpCalls();

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <map>
 
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
@@ -28,35 +27,10 @@ EngineTrailExtraDraw s_extraDraw = nullptr;
 
 float RenderNow() { return Interpolator::m_oldTime + Interpolator::m_renderTime; }
 
-// The generated trail colour textures, by team-colour handle, remade when the colour changes.
-struct ColourTexture {
-  uint32_t crc = 0;
-  Texture* texture = nullptr;
-};
-std::map<uint32_t, ColourTexture>& ColourTextures() {
-  static std::map<uint32_t, ColourTexture> s_textures;
-  return s_textures;
-}
-
+// The trail colour texture of a team-colour handle; null without a renderer or registry.
 Texture* TrailColourTexture(uint32_t handle) {
-  TextureRegistry* registry = TextureRegistry::existing();
   TeamColourRegistry* colours = TeamColourRegistry::Instance();
-  if (registry == nullptr || colours == nullptr) return nullptr;
-  const TeamColour& colour = colours->GetTeamColour(handle);
-  ColourTexture& entry = ColourTextures()[handle];
-  if (entry.texture != nullptr && entry.crc == colour.getCRC()) return entry.texture;
-  if (entry.texture == nullptr) {
-    entry.texture = registry->createBlank(registry->genTextureName().c_str(), texture2DTarget, true, "def");
-    if (entry.texture == nullptr) return nullptr;
-  }
-  uint32_t width = 0, height = 0;
-  const std::vector<uint8_t> pixels = colourizeTrailPixels(colour.getTrailColour(), &width, &height);
-  entry.texture->bind();
-  entry.texture->setData(rgba32, 0, static_cast<int>(width), static_cast<int>(height), 1, pixels.data());
-  entry.texture->setFilter(linearFilter, linearFilter);
-  entry.texture->setWrap(clampToEdgeWrap, clampToEdgeWrap, clampToEdgeWrap);
-  entry.crc = colour.getCRC();
-  return entry.texture;
+  return colours != nullptr ? teamTrailColourTexture(colours->GetTeamColour(handle)) : nullptr;
 }
 
 // Binds the handle's trail colour texture on unit 0 unless it is the one bound last.
@@ -100,13 +74,6 @@ float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 }  // namespace
 
 void engineTrailSetExtraDraw(EngineTrailExtraDraw draw) { s_extraDraw = draw; }
-
-void engineTrailReleaseColourTextures() {
-  TextureRegistry* registry = TextureRegistry::existing();
-  for (auto& [handle, entry] : ColourTextures())
-    if (entry.texture != nullptr && registry != nullptr) registry->releaseTexture(entry.texture);
-  ColourTextures().clear();
-}
 
 // ---- the frame's drawing ----------------------------------------------------------------------
 

@@ -311,8 +311,6 @@ using EngineTrailExtraInit = void (*)();
 void engineTrailSetExtraScriptingInit(EngineTrailExtraInit init);
 using EngineTrailExtraDraw = void (*)(const Camera* camera, const Selection& ships, const Selection& visible);
 void engineTrailSetExtraDraw(EngineTrailExtraDraw draw);
-/// Releases the generated team trail colour textures (at the end of a game).
-void engineTrailReleaseColourTextures();
 
 /// The frame's drawing of every trail, then the glows and burns.
 void drawAllEngineTrails(const Camera* camera, float f);

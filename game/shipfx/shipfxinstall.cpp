@@ -175,7 +175,7 @@ void shipfxInstall() {
   // The game module row "Engine Trails".
   AppSystemInstall<bool()>(CallName::engineTrailStartup, engineTrailStartup);
   AppSystemInstall<bool()>(CallName::engineTrailShutdown, [] {
-    engineTrailReleaseColourTextures();
+    teamColourTexturesRelease();
     return engineTrailShutdown();
   });
   PlayersUpCalls players = playersUpCalls();

@@ -1,14 +1,25 @@
 #include "game/shipfx/teamcolours.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <set>
 
+#include "base/cmdline.h"
 #include "core/debug.h"
+#include "core/filepath.h"
 #include "game/players/teamcolour.h"
 #include "game/world/itweak.h"
 #include "lua/luaconfig.h"
 #include "render/hyperspace.h"
+#include "render/image.h"
+#include "render/texregistry.h"
+#include "render/texture.h"
 #include "game/players/upcalls.h"
 
 namespace {
@@ -57,6 +68,37 @@ void SlotDefaults(int slot, TeamColour::SlotDefaults* defaults) {
   defaults->stripe = entry.stripe;
   defaults->trail = entry.trail;
   defaults->badge = entry.badge;
+  defaults->trailTexture = entry.trailTexture;
+}
+
+// Holds v to lo..hi; a value that is no number counts as below lo.
+float ClampRatio(float v, float lo, float hi) {
+  if (!(v >= lo)) return lo;
+  return v > hi ? hi : v;
+}
+
+// A trace the first time message is given in this run.
+void TraceOnce(const std::string& message) {
+  static std::set<std::string> s_traced;
+  if (s_traced.insert(message).second) dbTracef("%s", message.c_str());
+}
+
+std::string Format(const char* format, const char* a, const char* b = "") {
+  char text[512];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+// The TGA image of name; null with the message of what went wrong in failure.
+std::unique_ptr<ImageTGA> ReadReference(const char* name, std::string& failure) {
+  ByteStreamProxy stream = FilePath::OpenStream(name, SM_Read);
+  if (!stream) {
+    failure = Format("Error: missing trail colour reference image '%s'", name);
+    return nullptr;
+  }
+  std::unique_ptr<ImageTGA> image = imageReadTarga(*stream);
+  if (!image) failure = Format("Error: invalid TGA trail colour reference image '%s'", name);
+  return image;
 }
 
 }  // namespace
@@ -108,6 +150,79 @@ void TCStatics::Reset() {
 void teamColoursFillUpCalls(PlayersUpCalls& players) {
   players.teamColourSlotDefaults = &SlotDefaults;
   players.clampTrailColour = &ClampTrailColour;
+  players.trailColourTextureFound = &trailColourTextureFound;
+}
+
+namespace {
+
+// The kept trail colour textures: generated ones by the bits of their colour, named ones by name.
+std::map<std::array<uint32_t, 4>, Texture*>& GeneratedTextures() {
+  static std::map<std::array<uint32_t, 4>, Texture*> s_textures;
+  return s_textures;
+}
+std::map<std::string, Texture*>& NamedTextures() {
+  static std::map<std::string, Texture*> s_textures;
+  return s_textures;
+}
+
+// The named texture, loaded and kept the first time; null when it does not load.
+Texture* NamedTrailTexture(TextureRegistry& registry, const std::string& name) {
+  auto found = NamedTextures().find(name);
+  if (found != NamedTextures().end()) return found->second;
+  Texture* texture = registry.find(name.c_str(), true, true, false, "def");
+  if (texture == nullptr) return nullptr;
+  texture->bind(0);
+  texture->setWrap(clampToEdgeWrap, clampToEdgeWrap, clampToEdgeWrap);
+  texture->setMaxLevel(0);
+  NamedTextures()[name] = texture;
+  return texture;
+}
+
+}  // namespace
+
+bool trailColourTextureFound(const char* name) {
+  TextureRegistry* registry = TextureRegistry::existing();
+  if (registry == nullptr || name == nullptr) return true;
+  if (NamedTrailTexture(*registry, name) != nullptr) return true;
+  dbWarningf(0x5445414D, "Warning: trail colour texture '%s' could not be loaded.\n", name);
+  return false;
+}
+
+Texture* teamTrailColourTexture(const TeamColour& colour) {
+  TextureRegistry* registry = TextureRegistry::existing();
+  if (registry == nullptr) return nullptr;
+  const std::string& name = colour.getTrailColourTextureName();
+  if (!name.empty()) {
+    if (Texture* texture = NamedTrailTexture(*registry, name)) return texture;
+    TraceOnce("Warning: trail colour texture '" + name + "' could not be loaded; the generated trail colour is drawn");
+  }
+  const vector4& trail = colour.getTrailColour();
+  std::array<uint32_t, 4> key{};
+  std::memcpy(key.data(), &trail, sizeof key);
+  Texture*& texture = GeneratedTextures()[key];
+  if (texture != nullptr) return texture;
+  texture = registry->createBlank(registry->genTextureName().c_str(), texture2DTarget, true, "def");
+  if (texture == nullptr) return nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  const std::vector<uint8_t> pixels = colourizeTrail(trail, &width, &height);
+  texture->bind(0);
+  texture->setData(rgba32, 0, static_cast<int>(width), static_cast<int>(height), 1, pixels.data());
+  texture->setFilter(linearFilter, linearFilter);
+  texture->setWrap(clampToEdgeWrap, clampToEdgeWrap, clampToEdgeWrap);
+  texture->setMaxLevel(0);
+  return texture;
+}
+
+void teamColourTexturesRelease() {
+  TextureRegistry* registry = TextureRegistry::existing();
+  if (registry != nullptr) {
+    for (auto& [key, texture] : GeneratedTextures())
+      if (texture != nullptr) registry->releaseTexture(texture);
+    for (auto& [name, texture] : NamedTextures()) registry->releaseTexture(texture);
+  }
+  GeneratedTextures().clear();
+  NamedTextures().clear();
 }
 
 void ClampTrailColour(vector4& c) {
@@ -206,5 +321,95 @@ std::vector<uint8_t> colourizeTrailPixels(const vector4& colour, uint32_t* width
   }
   *width = w;
   *height = kRows;
+  return pixels;
+}
+
+void ReadHueGradient(float hue, const ImageTGA* image, std::vector<float>& gradient) {
+  if (image == nullptr) return;
+  const int rows = std::max(image->height, 0);
+  gradient.assign(static_cast<std::size_t>(rows), -1.0f);
+  if (hue < 0.0f || hue > 1.0f || rows == 0 || image->width <= 0) return;
+  const int x = std::min(static_cast<int>(hue * static_cast<float>(image->width)), image->width - 1);
+  for (int j = 0; j < rows; ++j) {
+    const unsigned char* p = &image->pixels[(static_cast<std::size_t>(j) * image->width + x) * 4];
+    float h = 0.0f;
+    float l = 0.0f;
+    float s = 0.0f;
+    HLSConversion::RGBToHLS(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, h, l, s);
+    gradient[rows - 1 - j] = h;
+  }
+  gradient[0] = hue;
+}
+
+std::vector<uint8_t> colourizeTrailFromImages(const vector4& colour, const ImageTGA& reference, const ImageTGA* colourize,
+                                              const ImageTGA* amount, uint32_t* width, uint32_t* height) {
+  const ITweak::EngineTrailInfo& t = Tuning();
+  float H = 0.0f;
+  float L = 0.0f;
+  float S = 0.0f;
+  HLSConversion::RGBToHLS(colour.x, colour.y, colour.z, H, L, S);
+  std::vector<float> gradient;
+  ReadHueGradient(H, colourize, gradient);
+  float Hr = 0.0f;
+  float Lr = 0.0f;
+  float Sr = 0.0f;
+  HLSConversion::RGBToHLS(t.refTextureColour.x, t.refTextureColour.y, t.refTextureColour.z, Hr, Lr, Sr);
+  const auto w = static_cast<uint32_t>(std::max(reference.width, 0));
+  // Narrower than 8 pixels would make a texture without rows: one row instead.
+  const uint32_t rows = std::max<uint32_t>(w / 8, 1);
+  const bool withAmount = amount != nullptr && amount->width == reference.width && amount->height > 0;
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * rows * 4);
+  for (uint32_t i = 0; i < w; ++i) {
+    const unsigned char* p = &reference.pixels[i * 4];
+    float hi = 0.0f;
+    float li = 0.0f;
+    float si = 0.0f;
+    HLSConversion::RGBToHLS(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, hi, li, si);
+    const HLSFactors f{withAmount ? amount->pixels[i * 4] / 255.0f : 0.0f, li / Lr, si / Sr};
+    const float h = ClampRatio(CalcHueShift(H, f.hueShift, gradient), 0.0f, 1.0f);
+    const float l = ClampRatio(L * f.lightnessRatio, 0.0f, 1.0f);
+    const float s = ClampRatio(S * f.saturationRatio, 0.0f, t.trailSaturationLimit);
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    HLSConversion::HLSToRGB(h, l, s, r, g, b);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(r * 255.0f), static_cast<uint8_t>(g * 255.0f),
+                              static_cast<uint8_t>(b * 255.0f), 255};
+    for (uint32_t row = 0; row < rows; ++row) std::copy(bytes, bytes + 4, pixels.begin() + (row * w + i) * 4);
+  }
+  *width = w;
+  *height = rows;
+  return pixels;
+}
+
+std::vector<uint8_t> colourizeTrailFromTexture(const vector4& colour, uint32_t* width, uint32_t* height) {
+  std::string failure;
+  const std::unique_ptr<ImageTGA> reference = ReadReference(k_RefTexture, failure);
+  const std::unique_ptr<ImageTGA> colourize = reference ? ReadReference(k_HueShiftColourizeTexture, failure) : nullptr;
+  std::unique_ptr<ImageTGA> amount;
+  if (colourize) {
+    std::string none;
+    amount = ReadReference(k_HueShiftAmountTexture, none);
+    if (amount && amount->width != reference->width)
+      failure = Format("Error: width of the '%s' doesn't match the width of '%s'", k_RefTexture, k_HueShiftAmountTexture);
+  }
+  if (!failure.empty()) {
+    TraceOnce(failure + "; the trail colour texture is generated");
+    return colourizeTrailPixels(colour, width, height);
+  }
+  return colourizeTrailFromImages(colour, *reference, colourize.get(), amount.get(), width, height);
+}
+
+std::vector<uint8_t> colourizeTrail(const vector4& colour, uint32_t* width, uint32_t* height) {
+  std::vector<uint8_t> pixels =
+      Tuning().useRefTexture ? colourizeTrailFromTexture(colour, width, height) : colourizeTrailPixels(colour, width, height);
+  if (CmdLine::Exist("trailDebug")) {
+    char name[64];
+    std::snprintf(name, sizeof name, "log:trailCol[%d][%d][%d].tga", static_cast<int>(colour.x * 255.0f) % 256,
+                  static_cast<int>(colour.y * 255.0f) % 256, static_cast<int>(colour.z * 255.0f) % 256);
+    // A file that cannot be written is skipped: the option is a look at the texture, no more.
+    if (ByteStreamProxy stream = FilePath::OpenStream(name, SM_Write))
+      imageWriteTarga(*stream, static_cast<int>(*width), static_cast<int>(*height), pixels.data());
+  }
   return pixels;
 }

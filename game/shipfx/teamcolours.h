@@ -13,6 +13,9 @@
 
 #include "core/math/vector.h"
 
+class ImageTGA;
+class TeamColour;
+class Texture;
 struct PlayersUpCalls;
 
 class TCStatics {
@@ -39,8 +42,8 @@ class TCStatics {
   static void Reset();
 };
 
-/// Fills the players' team colour slots: slot defaults from the slot table, and the trail
-/// colours' lightness clamp.
+/// Fills the players' team colour slots: slot defaults from the slot table, the trail colours'
+/// lightness clamp, and the check of trail colour texture names (trailColourTextureFound).
 void teamColoursFillUpCalls(PlayersUpCalls& players);
 
 /// Raises a too dark trail colour to the lowest trail lightness keeping hue and saturation; a
@@ -56,3 +59,45 @@ float CalcHueShift(float hue, float t, const std::vector<float>& gradient);
 /// one row, from the key colour of time 1 to that of time 0, repeated to 8 rows. Times outside
 /// 0 to 1 or decreasing are clamped and sorted, with one warning.
 std::vector<uint8_t> colourizeTrailPixels(const vector4& colour, uint32_t* width, uint32_t* height);
+
+/// The reference images the trail colour texture is derived from when the tuning asks for it
+/// (UseRefTexture): the trail as painted for RefTextureColour, the hue each row of the colourize
+/// image shifts to, and per column how far along that shift the trail is (optional).
+inline constexpr const char* k_RefTexture = "data:effect/trails/trailref.tga";
+inline constexpr const char* k_HueShiftAmountTexture = "data:effect/trails/trailhueshift.tga";
+inline constexpr const char* k_HueShiftColourizeTexture = "data:effect/trails/trailhuecolourize.tga";
+
+/// Per column of the reference image: hue shift amount, lightness ratio, saturation ratio.
+struct HLSFactors {
+  float hueShift;
+  float lightnessRatio;
+  float saturationRatio;
+};
+
+/// The hues of the image's column at hue (one per row, the last row first), the first replaced
+/// by hue itself; all -1 for a hue outside 0 to 1; nothing without an image.
+void ReadHueGradient(float hue, const ImageTGA* image, std::vector<float>& gradient);
+/// The pixels of the trail colour texture derived from the reference images for colour:
+/// reference width × width / 8 rows (at least one). The colourize and amount images may be null.
+std::vector<uint8_t> colourizeTrailFromImages(const vector4& colour, const ImageTGA& reference, const ImageTGA* colourize,
+                                              const ImageTGA* amount, uint32_t* width, uint32_t* height);
+/// colourizeTrailFromImages over the bundled reference images. A missing or unreadable
+/// reference or colourize image, or an amount image of another width, gives the generated
+/// texture instead, with one trace naming the file.
+std::vector<uint8_t> colourizeTrailFromTexture(const vector4& colour, uint32_t* width, uint32_t* height);
+/// The trail colour texture's pixels for colour as the tuning asks (UseRefTexture or not). With
+/// the command-line option "trailDebug" they are also written to "log:trailCol[r][g][b].tga".
+std::vector<uint8_t> colourizeTrail(const vector4& colour, uint32_t* width, uint32_t* height);
+
+/// Whether the trail colour texture name loads (in the texture group "def"); warns "Warning:
+/// trail colour texture '%s' could not be loaded." when it does not. Without a renderer every
+/// name is taken as it is.
+bool trailColourTextureFound(const char* name);
+/// The texture an engine trail of colour samples: the trail colour texture the record names,
+/// or else the one generated for its trail colour. Textures are kept by trail colour and by
+/// name, made the first time they are asked for: a record whose trail colour changes, a copy
+/// and a restored record find theirs the same way. A named texture that no longer loads (a
+/// restored record's) gives the generated one, with one trace. Null without a renderer.
+Texture* teamTrailColourTexture(const TeamColour& colour);
+/// Releases every kept trail colour texture (the game module's shut-down).
+void teamColourTexturesRelease();

@@ -18,6 +18,7 @@
 #include "game/view/meshproxy.h"
 #include "game/view/viewer.h"
 #include "game/view/visuals/simvis.h"
+#include "game/world/interpolator.h"
 #include "game/view/passes/shippass.h"
 #include "model/mesh/light.h"
 #include "platform/entry.h"
@@ -149,6 +150,10 @@ bool SimFrames::draw(uint32_t frame, bool write) {
   } else {
     // The viewer starts with the camera command's camera, which simrun has none of.
     viewSetCamera(&s_camera);
+    // One frame is drawn per step: the render clock (what model animations, their damage
+    // effects and the attached effects run on) reaches the step's end, as the game's own frame
+    // loop moves it in the interface's render.
+    Interpolator::nextRenderFrame(Interpolator::m_deltaTime);
     startRenderFrame();
     gameRendererStart3D(&s_camera);
     gameRender3DSetup(&s_camera);

@@ -1,5 +1,7 @@
 #include "game/view/visuals/shipdrawing.h"
 
+#include <strings.h>
+
 #include <initializer_list>
 #include <string>
 
@@ -58,6 +60,21 @@ bool blockIs(const MeshInstance& mesh, uint32_t i, std::initializer_list<Key> ro
   return false;
 }
 
+// The badge texture of name; when that is not found and the name has more than 4 characters,
+// the name with ".tga", ".otx" or ".dds" (in this order, skipping its own ending, in any case)
+// in place of its last 4.
+const Texture* findBadge(TextureRegistry& registry, const std::string& name) {
+  const Texture* texture = registry.find(name.c_str(), false, true, false, "badge");
+  if (texture != nullptr || name.size() <= 4) return texture;
+  const std::string stem = name.substr(0, name.size() - 4);
+  for (const char* ending : {".tga", ".otx", ".dds"}) {
+    if (strcasecmp(name.c_str() + stem.size(), ending) == 0) continue;
+    texture = registry.find((stem + ending).c_str(), false, true, false, "badge");
+    if (texture != nullptr) return texture;
+  }
+  return nullptr;
+}
+
 // The texture of a team colour's badge, loaded the first time it is named; null for none or
 // for a file that cannot be read. Asked by each ship when its team colour changes: the last
 // name that could not be loaded is remembered while the registry holds the same number of
@@ -67,7 +84,7 @@ const Texture* badgeTexture(const std::string& name) {
   static size_t s_missingAt = 0;
   TextureRegistry* registry = TextureRegistry::instance();
   if (name.empty() || (name == s_missing && registry->size() == s_missingAt)) return nullptr;
-  const Texture* texture = registry->find(name.c_str(), false, true, false, "badge");
+  const Texture* texture = findBadge(*registry, name);
   if (texture == nullptr) {
     s_missing = name;
     s_missingAt = registry->size();

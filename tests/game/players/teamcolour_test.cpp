@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/players/upcalls.h"
@@ -116,6 +118,65 @@ TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {
   empty.beginSaving(ST_Deterministic);
   empty.endSaving();
   EXPECT_EQ(det.size(), empty.stream()->bytes().size());
+}
+
+// A record as images of earlier builds hold it: six rows, no trail colour texture name.
+struct SixRowRecord : Saveable {
+  vector4 m_teamBaseColour{0.5f, 0, 0, 1};
+  vector4 m_teamStripeColour{0, 0.5f, 0, 1};
+  vector4 m_teamTrailColour{0, 0, 0, 1};
+  vector4 m_burnColour{0, 0, 0, 1};
+  uint32_t m_crc = 12345;
+  std::string m_badgeTextureName = "old";
+  bool save(SaveGameData* data, SaveType type) override {
+    static const SaveData kRows[6] = {
+        VR2_SAVE_ROW(SixRowRecord, m_teamBaseColour, 1, 16, SK_Records, 0),
+        VR2_SAVE_ROW(SixRowRecord, m_teamStripeColour, 1, 16, SK_Records, 0),
+        VR2_SAVE_ROW(SixRowRecord, m_teamTrailColour, 1, 16, SK_Records, 0),
+        VR2_SAVE_ROW(SixRowRecord, m_burnColour, 1, 16, SK_Records, 0),
+        VR2_SAVE_ROW(SixRowRecord, m_crc, 1, 4, SK_Records, 0),
+        VR2_SAVE_ROW(SixRowRecord, m_badgeTextureName, 1, 0, SK_Strings, 0),
+    };
+    return saveDescribed(data, type, "TeamColour", kRows, 6);
+  }
+  bool restore(SaveGameData*) override { return false; }
+  const char* saveToken() override { return "TeamColour"; }
+  bool isDeterministic() override { return false; }
+};
+
+TEST_F(TeamColours, TheTrailTextureNameIsSavedAndARestoredRecordIsCompletedAfterTheLoad) {
+  PlayersUpCalls calls = playersUpCalls();
+  // The drawing's answers: names starting with "bad" do not load; trails are kept above 0.25 red.
+  calls.trailColourTextureFound = [](const char* name) { return std::string(name).rfind("bad", 0) != 0; };
+  calls.clampTrailColour = [](vector4& c) { c.x = std::max(c.x, 0.25f); };
+  setPlayersUpCalls(calls);
+
+  TeamColour colour = coloured(0.5f, "badge");
+  colour.setTrailColourTexture("data:effect/trails/blue.tga");
+  for (const char* refused : {"bad.tga", "", static_cast<const char*>(nullptr)}) colour.setTrailColourTexture(refused);
+  EXPECT_EQ(colour.getTrailColourTextureName(), "data:effect/trails/blue.tga");
+  EXPECT_EQ(TeamColour(colour).getTrailColourTextureName(), colour.getTrailColourTextureName());
+
+  TeamColour restored(static_cast<SaveGameData*>(nullptr));
+  ASSERT_TRUE(vr2test::restoreAlone(restored, vr2test::saveAlone(colour, ST_Normal)));
+  restored.postRestore();
+  EXPECT_EQ(restored.getTrailColourTextureName(), "data:effect/trails/blue.tga");
+  EXPECT_EQ(restored.getCRC(), colour.getCRC());
+  EXPECT_EQ(restored.getBurnColour(), colour.getBurnColour());
+
+  // An image without the name loads with none; the load's own step clamps the trail again
+  // and computes the change check anew.
+  SixRowRecord old;
+  TeamColour fromOld(static_cast<SaveGameData*>(nullptr));
+  ASSERT_TRUE(vr2test::restoreAlone(fromOld, vr2test::saveAlone(old, ST_Normal)));
+  fromOld.postRestore();
+  EXPECT_EQ(fromOld.getTrailColourTextureName(), "");
+  EXPECT_EQ(fromOld.getTrailColour(), vector4(0.25f, 0, 0, 1));
+  EXPECT_EQ(fromOld.getBurnColour(), vector4(0.25f, 0, 0, 1));
+  TeamColour same(-1, false);
+  same.setTeamColours(old.m_teamBaseColour, old.m_teamStripeColour);
+  same.setBadgeTexture("old");
+  EXPECT_EQ(fromOld.getCRC(), same.getCRC());
 }
 
 }  // namespace

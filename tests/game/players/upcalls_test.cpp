@@ -78,6 +78,8 @@ const Slot kSlots[] = {
     {"buildSubSystem", [](const PlayersUpCalls& c) { return text(c.buildSubSystem(nullptr, 1)); }, "null"},
     {"createSubSystemOn", [](const PlayersUpCalls& c) { return text(c.createSubSystemOn(nullptr, 0, 1)); }, "false"},
     {"newShipPing", done([](const PlayersUpCalls& c) { c.newShipPing(nullptr, nullptr); }), "done"},
+    {"trailColourTextureFound", [](const PlayersUpCalls& c) { return text(c.trailColourTextureFound("t.tga")); },
+     "true"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

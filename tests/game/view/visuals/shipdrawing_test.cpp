@@ -322,4 +322,18 @@ TEST_F(ShipShaderVars, TeamColoursAndTheBadgeAreWrittenOncePerChangeOfTheTeamCol
   }
 }
 
+TEST_F(ShipShaderVars, ABadgeNotFoundUnderItsNameIsFoundUnderTheOtherEndingsInTheirOrder) {
+  DefineShip("Badged", "");
+  GiveMesh("Badged", kShipStates, {{"ship", "badge", "thruster"}, {}, {"shipLight"}});
+  const Texture* otx = NamedTexture("builtin:badges\\mine.otx", "badge");
+  NamedTexture("builtin:badges\\mine.dds", "badge");
+  TeamColourRegistry& registry = *TeamColourRegistry::Instance();
+  TeamColour colour(-1, false);
+  colour.setBadgeTexture("builtin:badges\\mine.TGA");
+  Player owner(0, 0);
+  owner.setTeamColourHandle(registry.AddTeamColour(colour));
+  Ship& ship = NewShip("Badged", &owner);
+  EXPECT_EQ(Tex(*ship.getMeshInstance()->getVariable(1), "$badge"), otx);
+}
+
 }  // namespace
