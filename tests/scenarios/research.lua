@@ -21,4 +21,4 @@ Orders = {
   { frame = 450, kind = "research", player = 0, type = "Tarn_DeepHolds" },
   { frame = 460, kind = "move", player = 0, fleets = { 1 }, to = { 0, 0, 3000 } },
 }
-Pinned = { digest = "0", last = "0" }
+Pinned = { digest = "2cf9d5761732f51c8e4a938ac81a963f", last = "750 acff0522" }
