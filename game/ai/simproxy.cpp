@@ -12,6 +12,7 @@
 #include "game/players/upcalls.h"
 #include "game/session/order.h"
 #include "game/session/senders.h"
+#include "game/players/research.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/squadrons/squadron.h"
@@ -23,9 +24,9 @@
 
 namespace {
 
-const CpuResearchView s_researchStandIn;
+const CpuResearchView s_researchDefault;
 const CpuStatisticsView s_statisticsStandIn;
-const CpuResearchView* s_research = &s_researchStandIn;
+const CpuResearchView* s_research = &s_researchDefault;
 const CpuStatisticsView* s_statistics = &s_statisticsStandIn;
 
 // The player's squadrons whose lead ship has a build queue, with that queue.
@@ -98,7 +99,79 @@ uint32_t CpuStatisticsView::squadronsQueued(const Player& player, uint32_t typeI
   return n;
 }
 
-void setCpuResearchViewForTests(const CpuResearchView* view) { s_research = view != nullptr ? view : &s_researchStandIn; }
+namespace {
+
+// The queued items under research, in order.
+template <class F>
+void forEachActive(const Player& player, F&& f) {
+  for (const auto& item : player.getResearchManager()->getResearchQueue()) {
+    if (item->m_State == ResearchData::Researching) f(*item);
+  }
+}
+
+CpuResearchView::ActiveItem activeItem(const ResearchData& item) {
+  CpuResearchView::ActiveItem out;
+  out.id = item.m_researchId;
+  out.upgradeType = item.m_UpgradeType;
+  out.paid = item.m_nMoneySpent.whole();
+  out.cost = item.m_nCost;
+  return out;
+}
+
+}  // namespace
+
+uint32_t CpuResearchView::activeCount(const Player& player) const {
+  return static_cast<uint32_t>(player.getResearchManager()->getNumberOfActiveResearchItems());
+}
+
+bool CpuResearchView::isDone(const Player& player, uint32_t id) const {
+  return player.getResearchManager()->ResearchItemIsDone(id);
+}
+
+bool CpuResearchView::isStartable(const Player& player, uint32_t id) const {
+  const ResearchManager& research = *player.getResearchManager();
+  for (const auto* list : {&research.getPendingResearch(), &research.getResearchQueue()}) {
+    for (const auto& item : *list) {
+      if (item->m_researchId == id && item->m_State == ResearchData::NotResearching) return true;
+    }
+  }
+  return false;
+}
+
+int32_t CpuResearchView::paidInActive(const Player& player) const {
+  int32_t paid = 0;
+  forEachActive(player, [&](const ResearchData& item) { paid += item.m_nMoneySpent.whole(); });
+  return paid;
+}
+
+int32_t CpuResearchView::leftInActive(const Player& player) const {
+  int32_t left = 0;
+  forEachActive(player, [&](const ResearchData& item) { left += item.m_nCost - item.m_nMoneySpent.whole(); });
+  return left;
+}
+
+bool CpuResearchView::firstActive(const Player& player, ActiveItem& out) const {
+  bool found = false;
+  forEachActive(player, [&](const ResearchData& item) {
+    if (!found) out = activeItem(item);
+    found = true;
+  });
+  return found;
+}
+
+void CpuResearchView::activeItems(const Player& player, std::vector<ActiveItem>& out) const {
+  forEachActive(player, [&](const ResearchData& item) { out.push_back(activeItem(item)); });
+}
+
+void CpuResearchView::doneItems(const Player& player, std::vector<uint32_t>& out) const {
+  for (const auto& item : player.getResearchManager()->getDoneResearch()) out.push_back(item->m_researchId);
+}
+
+int32_t CpuResearchView::researchSubSystems(const Player& player) const {
+  return player.getNumberOfResearchSubSystems() - 1;
+}
+
+void setCpuResearchViewForTests(const CpuResearchView* view) { s_research = view != nullptr ? view : &s_researchDefault; }
 const CpuResearchView& cpuResearchView() { return *s_research; }
 void setCpuStatisticsViewForTests(const CpuStatisticsView* view) {
   s_statistics = view != nullptr ? view : &s_statisticsStandIn;

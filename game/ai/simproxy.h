@@ -8,8 +8,8 @@
 // for the local player.
 //
 // The research queries read a research view and the squadron counts a statistics view, both
-// owned here and replaceable; their stand-ins answer as for a player without research and
-// count the player's awake squadrons and queued jobs of a type. Main thread only.
+// owned here and replaceable; by default they read the player's research manager and count the
+// player's awake squadrons and queued jobs of a type. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +22,8 @@ class LuaConfig;
 class Order;
 class Player;
 
-/// What the proxy reads of a player's research. The stand-in answers as for a player without
-/// research: nothing active, done or startable.
+/// What the proxy reads of a player's research. By default it reads the player's research
+/// manager; tests replace it.
 class CpuResearchView {
  public:
   /// The first item of a player's active research.
@@ -34,20 +34,21 @@ class CpuResearchView {
     int32_t cost = 0;  ///< whole RUs
   };
   virtual ~CpuResearchView() = default;
-  virtual uint32_t activeCount(const Player& /*player*/) const { return 0; }
-  virtual bool isDone(const Player& /*player*/, uint32_t /*id*/) const { return false; }
+  /// The queued items under research.
+  virtual uint32_t activeCount(const Player& player) const;
+  virtual bool isDone(const Player& player, uint32_t id) const;
   /// Whether the item can be started now.
-  virtual bool isStartable(const Player& /*player*/, uint32_t /*id*/) const { return false; }
+  virtual bool isStartable(const Player& player, uint32_t id) const;
   /// Over the active items: the RUs paid so far, and the cost less them.
-  virtual int32_t paidInActive(const Player& /*player*/) const { return 0; }
-  virtual int32_t leftInActive(const Player& /*player*/) const { return 0; }
+  virtual int32_t paidInActive(const Player& player) const;
+  virtual int32_t leftInActive(const Player& player) const;
   /// The first active item; false when none is active.
-  virtual bool firstActive(const Player& /*player*/, ActiveItem& /*out*/) const { return false; }
+  virtual bool firstActive(const Player& player, ActiveItem& out) const;
   /// Every active item, in order, and the ids of the finished items (appended to out).
-  virtual void activeItems(const Player& /*player*/, std::vector<ActiveItem>& /*out*/) const {}
-  virtual void doneItems(const Player& /*player*/, std::vector<uint32_t>& /*out*/) const {}
-  /// The player's research subsystems.
-  virtual int32_t researchSubSystems(const Player& /*player*/) const { return 0; }
+  virtual void activeItems(const Player& player, std::vector<ActiveItem>& out) const;
+  virtual void doneItems(const Player& player, std::vector<uint32_t>& out) const;
+  /// The player's active research subsystems.
+  virtual int32_t researchSubSystems(const Player& player) const;
 };
 
 /// What the proxy reads of a player's squadron statistics. The stand-in counts the awake
@@ -59,8 +60,8 @@ class CpuStatisticsView {
   virtual uint32_t squadronsQueued(const Player& player, uint32_t typeId) const;
 };
 
-/// Test seams: replace the views (null: the stand-in again); the views are not owned. The
-/// program reads the stand-ins.
+/// Test seams: replace the views (null: the default ones again); the views are not owned.
+/// The program reads the players' research and the stand-ins of the other two views.
 void setCpuResearchViewForTests(const CpuResearchView* view);
 const CpuResearchView& cpuResearchView();
 void setCpuStatisticsViewForTests(const CpuStatisticsView* view);

@@ -6,7 +6,7 @@
 #include <list>
 
 #include "core/debug.h"
-#include "core/localizer.h"
+#include "game/players/itemscript.h"
 #include "game/players/upcalls.h"
 #include "game/players/player.h"
 #include "game/world/sob/sobstatic.h"
@@ -15,43 +15,13 @@
 
 namespace {
 
-// Localised texts are cut to this buffer, terminator included.
-constexpr unsigned long kLocalisedSize = 1024;
-
-bool refuse(const std::string& message) {
-  dbTracef("%s", message.c_str());
-  return false;
-}
-
 std::unique_ptr<BuildData> refused(const std::string& message) {
-  refuse(message);
+  refuseEntry(message);
   return nullptr;
 }
 
 std::string entryName(const std::string& file, const std::string& entry) {
   return "build entry (" + entry + ") of (" + file + ")";
-}
-
-// A missing key leaves text as it is; a key of another type is a data error.
-bool readString(LuaConfig& config, const char* key, std::string& text, const std::string& where) {
-  const LuaConfig::LuaType type = config.GetType(key);
-  if (type == LuaConfig::LT_NIL) return true;
-  if ((type == LuaConfig::LT_STRING || type == LuaConfig::LT_NUMBER) && config.GetString(key, text)) return true;
-  return refuse("Error: " + where + ": \"" + key + "\" is no string");
-}
-
-bool readInt(LuaConfig& config, const char* key, int& value, const std::string& where) {
-  const LuaConfig::LuaType type = config.GetType(key);
-  if (type == LuaConfig::LT_NIL) return true;
-  if (type == LuaConfig::LT_NUMBER && config.GetInt(key, value)) return true;
-  return refuse("Error: " + where + ": \"" + key + "\" is no number");
-}
-
-std::wstring localised(const std::string& reference) {
-  wchar_t buffer[kLocalisedSize];
-  buffer[0] = L'\0';
-  Localizer::ConvertLocIDToLocalized(reference.c_str(), buffer, kLocalisedSize);
-  return buffer;
 }
 
 using Items = std::vector<std::unique_ptr<BuildData>>;
@@ -90,12 +60,12 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
   std::string research, shipSubSystems, fleetSubSystems, displayedName, description, thing;
   int type = BT_Ship;
   int priority = 0;
-  if (!readString(config, "RequiredResearch", research, where) ||
-      !readString(config, "RequiredShipSubSystems", shipSubSystems, where) ||
-      !readString(config, "RequiredFleetSubSystems", fleetSubSystems, where) ||
-      !readString(config, "DisplayedName", displayedName, where) ||
-      !readString(config, "Description", description, where) || !readInt(config, "Type", type, where) ||
-      !readInt(config, "DisplayPriority", priority, where) || !readString(config, "ThingToBuild", thing, where)) {
+  if (!readEntryString(config, "RequiredResearch", research, where) ||
+      !readEntryString(config, "RequiredShipSubSystems", shipSubSystems, where) ||
+      !readEntryString(config, "RequiredFleetSubSystems", fleetSubSystems, where) ||
+      !readEntryString(config, "DisplayedName", displayedName, where) ||
+      !readEntryString(config, "Description", description, where) || !readEntryInt(config, "Type", type, where) ||
+      !readEntryInt(config, "DisplayPriority", priority, where) || !readEntryString(config, "ThingToBuild", thing, where)) {
     return nullptr;
   }
   // Without a build type the item could be either kind.
@@ -112,8 +82,8 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
   if (!item->SetDependencies(research, shipSubSystems, fleetSubSystems, &error)) {
     return refused(error + " in " + where);
   }
-  item->m_DisplayedName = localised(displayedName);
-  item->m_Description = localised(description);
+  item->m_DisplayedName = localisedEntryText(displayedName);
+  item->m_Description = localisedEntryText(description);
   item->m_pPlayer = player;
 
   const SobType kind = item->m_TypeToBuild == BT_SubSystem ? SobType::SubSystem : SobType::Ship;
@@ -155,16 +125,16 @@ bool BuildManager::LoadScripts(const char* path) {
   if (CmdLine::Exist("-nobuild")) return true;
   const std::string file = path ? path : "";
   LuaConfig config("");
-  if (!config.LoadFile(file.c_str())) return refuse("Error: loading build file (" + file + ")");
+  if (!config.LoadFile(file.c_str())) return refuseEntry("Error: loading build file (" + file + ")");
   const LuaConfig::LuaType buildType = config.GetType("build");
   if (buildType == LuaConfig::LT_NIL) return true;
-  if (buildType != LuaConfig::LT_TABLE) return refuse("Error: \"build\" of (" + file + ") is no table");
+  if (buildType != LuaConfig::LT_TABLE) return refuseEntry("Error: \"build\" of (" + file + ") is no table");
   bool all = true;
   config.PushTable("build");
   LuaConfig::Iterator it;
   while (config.NextEntry(it)) {
     if (it.type != LuaConfig::LT_TABLE) {
-      all = refuse("Error: " + entryName(file, it.key) + " is no table");
+      all = refuseEntry("Error: " + entryName(file, it.key) + " is no table");
       continue;
     }
     config.PushTable(it.key.c_str());

@@ -14,6 +14,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/race.h"
+#include "game/players/research.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/players/upcalls.h"
 #include "game/world/sob/sob.h"
@@ -33,7 +34,7 @@ void publish(const GameEvent& event) {
 
 }  // namespace
 
-const SaveData Player::kRows[19] = {
+const SaveData Player::kRows[20] = {
     VR2_SAVE_ROW(Player, m_resourceUnits, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Player, m_playerIndex, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Player, m_ownedShips, 1, sizeof(Selection), SK_Saveables, SDF_Deterministic),
@@ -55,6 +56,14 @@ const SaveData Player::kRows[19] = {
      },
      [](void* field, SaveGameData* data) {
        return data->readSaveable("BuildManager", static_cast<std::unique_ptr<BuildManager>*>(field)->get());
+     }},
+    {"m_ResearchManager", 1, 0, VR2_SAVE_OFFSET(Player, m_researchManager), SK_Callback, SDF_Deterministic,
+     [](void* field, SaveGameData* data, SaveType type) {
+       return data->writeSaveable("ResearchManager", static_cast<std::unique_ptr<ResearchManager>*>(field)->get(),
+                                  type);
+     },
+     [](void* field, SaveGameData* data) {
+       return data->readSaveable("ResearchManager", static_cast<std::unique_ptr<ResearchManager>*>(field)->get());
      }},
     VR2_SAVE_ROW(Player, m_bounty, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Player, m_raceID, 1, 4, SK_Records, SDF_Deterministic),
@@ -84,7 +93,11 @@ bool Player::restoreSquadronList(void* field, SaveGameData* data) {
 }
 
 Player::Player(int32_t index, uint32_t raceID)
-    : SaveObject(true), m_playerIndex(index), m_raceID(raceID), m_buildManager(std::make_unique<BuildManager>(this)) {
+    : SaveObject(true),
+      m_playerIndex(index),
+      m_raceID(raceID),
+      m_buildManager(std::make_unique<BuildManager>(this)),
+      m_researchManager(std::make_unique<ResearchManager>(this)) {
   makeSquadronLists();
   m_allies = ownBit();
   m_sharedVision = m_allies;
@@ -100,7 +113,10 @@ Player::Player(int32_t index, uint32_t raceID)
   LoadScripts();
 }
 
-Player::Player(SaveGameData*) : SaveObject(true), m_buildManager(std::make_unique<BuildManager>(this)) {
+Player::Player(SaveGameData*)
+    : SaveObject(true),
+      m_buildManager(std::make_unique<BuildManager>(this)),
+      m_researchManager(std::make_unique<ResearchManager>(this)) {
   makeSquadronLists();
 }
 
@@ -110,11 +126,12 @@ uint16_t Player::ownBit() const {
   return m_playerIndex >= 0 && m_playerIndex < 16 ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
 }
 
-bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 19); }
+bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 20); }
 
-bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 19); }
+bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 20); }
 
 void Player::postRestore() {
+  m_researchManager->postRestore();
   if (m_playerIndex != -1) playersUpCalls().addShipsGroup(this);
   TeamColourRegistry* registry = TeamColourRegistry::Instance();
   // A handle from a save that the registry does not know gets a colour of its own.
@@ -139,6 +156,10 @@ void Player::postRestore() {
         settings && m_playerIndex >= 0 ? settings->GetGPInfoFromPlayerID(static_cast<unsigned long>(m_playerIndex)) : nullptr;
     if (slot && slot->slotType == PST_Computer) m_cpuHarvestBonus = slot->difficulty >= 3;
   }
+}
+
+int32_t Player::getNumberOfResearchSubSystems() const {
+  return 1 + std::max(playersUpCalls().activeResearchSubSystems(this), 0);
 }
 
 int Player::update(float dt) {

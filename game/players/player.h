@@ -23,6 +23,7 @@
 #include "base/tkfixed.h"
 
 class BuildManager;
+class ResearchManager;
 class Squadron;
 class UnitCaps;
 
@@ -94,6 +95,10 @@ class Player : public SaveObject {
   void LoadScripts();
   /// The player's build table (never null).
   BuildManager* getBuildManager() const { return m_buildManager.get(); }
+  /// The player's research (never null).
+  ResearchManager* getResearchManager() const { return m_researchManager.get(); }
+  /// 1 plus the player's active research subsystems: what research speed grows with.
+  int32_t getNumberOfResearchSubSystems() const;
 
   // ---- resource units -------------------------------------------------------------------
   /// The whole RUs, rounded toward minus infinity.
@@ -200,6 +205,7 @@ class Player : public SaveObject {
   // Kept in the order they were added: the statistics must not depend on addresses.
   mutable std::vector<Observer*> m_observers;
   std::unique_ptr<BuildManager> m_buildManager;
+  std::unique_ptr<ResearchManager> m_researchManager;
 
-  static const SaveData kRows[19];
+  static const SaveData kRows[20];
 };

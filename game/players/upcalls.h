@@ -56,6 +56,20 @@ struct PlayersUpCalls {
   /// The player's completed research upgrades a ship.
   UpCall<void(Player* player, Sob* ship)> applyUpgrades{"PlayersUpCalls.applyUpgrades"};
 
+  // ---- research upgrades on ships and research subsystems -----------------------------------
+  /// The statistic (multiplier type) of a script name such as "MAXSPEED"; 0 for none.
+  UpCall<int32_t(const std::string& name)> multiplierTypeFromString{"PlayersUpCalls.multiplierTypeFromString", 0};
+  /// The index of a display family name; -1 when the family list lacks it.
+  UpCall<int32_t(const std::string& name)> displayFamilyIndex{"PlayersUpCalls.displayFamilyIndex", -1};
+  /// Sets the base factor of a statistic of a ship.
+  UpCall<void(Sob* ship, int32_t multiplierType, float value)> setBaseFactor{"PlayersUpCalls.setBaseFactor"};
+  /// Switches an ability of a ship on or off.
+  UpCall<void(Sob* ship, int32_t ability, bool on)> setAbilityActive{"PlayersUpCalls.setAbilityActive"};
+  /// Scales the ship's current health after its maximum health changed.
+  UpCall<void(Sob* ship, float factor)> upgradeHealth{"PlayersUpCalls.upgradeHealth"};
+  /// The number of the player's active research subsystems; unfilled: none.
+  UpCall<int32_t(const Player* player)> activeResearchSubSystems{"PlayersUpCalls.activeResearchSubSystems", 0};
+
   // ---- names and type definitions -----------------------------------------------------------
   /// The identity id of a ship or subsystem type name (registering a new name); 0 for "".
   UpCall<uint32_t(const std::string& name)> sobStaticId{"PlayersUpCalls.sobStaticId", 0u};

@@ -4,11 +4,13 @@
 
 #include "game/players/buildqueue.h"
 #include "game/players/player.h"
+#include "game/players/research.h"
 #include "game/session/order.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/squadrons/squadron.h"
+#include "game/world/universe.h"
 
 namespace {
 
@@ -65,6 +67,36 @@ void ExecuteScuttle(const Order& o) {
   }
 }
 
+// The research of the order's own player; null when the index names no player.
+ResearchManager* OrderResearch(const Order& order) {
+  const int32_t index = order.getPlayer();
+  if (universe == nullptr || index < 0 || static_cast<uint32_t>(index) >= universe->playerCount()) return nullptr;
+  Player* player = universe->getPlayer(index);
+  return player != nullptr ? player->getResearchManager() : nullptr;
+}
+
+uint32_t ResearchItem(const Order& o) { return static_cast<const ResearchOrderBase&>(o).getItem(); }
+
+void ExecuteResearch(const Order& o) {
+  if (ResearchManager* research = OrderResearch(o)) research->StartResearch(ResearchItem(o), 0.0f, false);
+}
+
+void ExecuteCancelResearch(const Order& o) {
+  if (ResearchManager* research = OrderResearch(o)) research->CancelResearch(ResearchItem(o), false);
+}
+
+void ExecutePauseResearch(const Order& o) {
+  if (ResearchManager* research = OrderResearch(o)) research->togglePaused();
+}
+
+void ExecuteMoveResearchToTop(const Order& o) {
+  if (ResearchManager* research = OrderResearch(o)) research->MoveResearchToTop(ResearchItem(o), false);
+}
+
+constexpr OrderType kProductionOrders[] = {OT_Build,     OT_PauseBuild,       OT_MoveToTopOfBuildQueue,
+                                           OT_ToggleAutoLaunch, OT_Scuttle, OT_Research,
+                                           OT_CancelResearch,   OT_PauseResearch, OT_MoveToTopOfResearchQueue};
+
 }  // namespace
 
 void productionOrdersInstall() {
@@ -73,9 +105,12 @@ void productionOrdersInstall() {
   SetOrderHandler(OT_MoveToTopOfBuildQueue, &ExecuteMoveToTop);
   SetOrderHandler(OT_ToggleAutoLaunch, &ExecuteToggleAutoLaunch);
   SetOrderHandler(OT_Scuttle, &ExecuteScuttle);
+  SetOrderHandler(OT_Research, &ExecuteResearch);
+  SetOrderHandler(OT_CancelResearch, &ExecuteCancelResearch);
+  SetOrderHandler(OT_PauseResearch, &ExecutePauseResearch);
+  SetOrderHandler(OT_MoveToTopOfResearchQueue, &ExecuteMoveResearchToTop);
 }
 
 void productionOrdersUninstall() {
-  for (OrderType type : {OT_Build, OT_PauseBuild, OT_MoveToTopOfBuildQueue, OT_ToggleAutoLaunch, OT_Scuttle})
-    SetOrderHandler(type, nullptr);
+  for (OrderType type : kProductionOrders) SetOrderHandler(type, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "app/gamesettings.h"
 #include "game/players/buildqueue.h"
 #include "game/players/player.h"
+#include "game/players/research.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
 #include "game/ships/commandstaticinfo.h"
@@ -156,10 +157,20 @@ void sendAllianceTransfer(unsigned long player, unsigned long receiver, int unit
                                                squadrons != nullptr ? idsOf(*squadrons) : SquadronIDList{}));
 }
 
-// The research queues keep no interface copy yet: the research senders check the player only.
+// With the feedback proxy present, change applies the order's interface-only effect to the
+// player's research at once; false (send nothing) when there is no such player.
+template <class Change>
+bool interfaceResearch(unsigned long player, Change change) {
+  if (!proxyPresent()) return true;
+  Player* owner = playerOf(player);
+  if (owner == nullptr) return false;
+  change(*owner->getResearchManager());
+  return true;
+}
+
 void sendResearchOrder(uint32_t item, unsigned long player) {
   if (silenced()) return;
-  if (proxyPresent() && playerOf(player) == nullptr) return;
+  if (!interfaceResearch(player, [&](ResearchManager& r) { r.StartResearch(item, 0.0f, true); })) return;
   send(std::make_unique<ResearchOrder>(player, item));
 }
 
@@ -170,12 +181,15 @@ void sendHaltOrder(const SquadronList& squadrons, unsigned long player, bool spl
 
 void sendCancelResearchOrder(uint32_t item, unsigned long player) {
   if (silenced()) return;
-  if (proxyPresent() && playerOf(player) == nullptr) return;
+  if (!interfaceResearch(player, [&](ResearchManager& r) { r.CancelResearch(item, true); })) return;
   send(std::make_unique<CancelResearchOrder>(player, item));
 }
 
 void sendPauseResearchOrder(unsigned long player) {
-  if (silenced() || playerOf(player) == nullptr) return;
+  if (silenced()) return;
+  Player* owner = playerOf(player);
+  if (owner == nullptr) return;
+  owner->getResearchManager()->toggleUIPaused();
   send(std::make_unique<PauseResearchOrder>(player));
 }
 
@@ -195,7 +209,7 @@ void sendMoveToTopOfBuildQueue(const SobID& facility, unsigned long player, uint
 
 void sendMoveToTopOfResearchQueue(unsigned long player, uint32_t item) {
   if (silenced()) return;
-  if (proxyPresent() && playerOf(player) == nullptr) return;
+  if (!interfaceResearch(player, [&](ResearchManager& r) { r.MoveResearchToTop(item, true); })) return;
   send(std::make_unique<MoveToTopOfResearchQueue>(player, item));
 }
 

@@ -11,6 +11,7 @@
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
+#include "game/players/research.h"
 #include "game/players/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
@@ -27,6 +28,7 @@
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/shipupgrades.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronhold.h"
@@ -105,6 +107,9 @@ void installUpCalls() {
   ships.updateSounds = [](Ship& ship, float dt) { ship.updateSounds(dt); };
   // What the build queues ask of identities, types and their production ships.
   ShipBuildQueue::fillUpCalls(players);
+  // The players' research, and the upgrades it gives the ships.
+  researchFillUpCalls(players);
+  shipUpgradesFillUpCalls(players, ships);
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
@@ -159,6 +164,7 @@ bool SimulationInstall() {
   ok &= shipWeaponsInstall();
   // Production ships' build queues rebuilt from saves.
   ok &= ShipBuildQueue::install();
+  ok &= ResearchManager::install();
   // Weapon types with their definition functions and the "Damage Tweaks" row, and the
   // weapon-fire types with their kinds.
   weaponStaticInstall();

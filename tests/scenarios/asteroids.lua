@@ -6,4 +6,4 @@ Fleets = { { player = 0, type = "Tarn_Fighter", count = 5, position = { 0, 0, 0 
 Resources = { { type = "Asteroid_Grey", count = 40, position = { 0, 0, 3000 }, spread = 700 } }
 Orders = { { frame = 5, kind = "move", player = 0, fleets = { 1 }, to = { 0, 0, 6000 } } }
 Expect = { { fleet = 1, near = { 0, 0, 6000 }, within = 400, command = "Idle" } }
-Pinned = { digest = "70547123b6716c15e44fd9441898f468", last = "450 c5af979a" }
+Pinned = { digest = "f27465e54f3552f74f2d3de74a8e0771", last = "450 2b2220c6" }

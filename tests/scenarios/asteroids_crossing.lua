@@ -21,4 +21,4 @@ Resources = { { type = "Asteroid_Grey", count = 70, position = { 0, 0, 0 }, spre
 -- Every squadron ends idle at its destination beyond the field.
 Expect = {}
 for k = 1, i do Expect[k] = { fleet = k, near = Orders[k].to, within = 400, command = "Idle" } end
-Pinned = { digest = "7ae00b12bbcd1a4ce7e5f51c90ac514c", last = "500 6f65fecb" }
+Pinned = { digest = "d96fae42040dff74798e89480cb5640c", last = "500 d4d85805" }

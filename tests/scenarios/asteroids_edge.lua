@@ -22,4 +22,4 @@ Expect = {
   { fleet = 2, near = { 1000, 0, 300 }, within = 50, command = "Idle" },
   { fleet = 3, near = { 0, 0, -1100 }, within = 400, command = "Idle" },
 }
-Pinned = { digest = "bee8b18f1a909d2a117299560242121f", last = "500 7a648ef9" }
+Pinned = { digest = "ef940d33973a2374bd0c46c4e5ed0718", last = "500 dfd73659" }

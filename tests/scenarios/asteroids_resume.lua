@@ -22,4 +22,4 @@ Orders = {
   { frame = 5, kind = "move", player = 0, fleets = { 1 }, to = { 0, 0, 0 } },
   { frame = 5, kind = "move", player = 1, fleets = { 2 }, to = { 0, 0, 0 } },
 }
-Pinned = { digest = "f545306922d07fc575ca2e8cab0884e8", last = "600 34290f2d" }
+Pinned = { digest = "1cf945130b0fc39d370717f00c66aa25", last = "600 999b9353" }

@@ -18,4 +18,4 @@ Expect = {
   { fleet = 3, gone = 1 }, { fleet = 4, gone = 1 },
   { fleet = 1, command = "Idle" }, { fleet = 2, command = "Idle" },
 }
-Pinned = { digest = "01fb261cbc7e7d23ed0752f443115557", last = "1600 d59e47b6" }
+Pinned = { digest = "83189af9bd2edd6f8910722b686e7285", last = "1600 3b10bf96" }

@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "9e55d7c51be8a84850a973ab78a05ec0", last = "260 a0484ea2" }
+Pinned = { digest = "c629f0d7987e971287b74cbc451c017e", last = "260 05bad43e" }

@@ -13,4 +13,4 @@ Fleets = {
   { player = 1, type = "Velic_Frigate", count = 0, position = { 600, 0, 13200 } },
 }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "d80e0ea721f9782e760811fa51822c62", last = "3000 47a2bde3" }
+Pinned = { digest = "a159094041af08435f8237a9983ef53c", last = "3000 ad153553" }

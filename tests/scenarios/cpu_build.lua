@@ -6,4 +6,4 @@ Fleets = {
   { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
-Pinned = { digest = "8930c6895299ae99ccfdc15ddd522e88", last = "900 9f950fec" }
+Pinned = { digest = "d880e0a6ba9d8d6bfb5b7057782554ad", last = "900 0507975f" }

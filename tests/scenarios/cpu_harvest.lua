@@ -14,4 +14,4 @@ Expect = {
   { fleet = 3, command = "Resource" },
   { fleet = 4, command = "Resource" },
 }
-Pinned = { digest = "cff9ca19c2cf3d36b98c43460560e8c2", last = "300 9053bb65" }
+Pinned = { digest = "5e5ffc54e35f7cb0dfc71489bce6e711", last = "300 f5c64748" }

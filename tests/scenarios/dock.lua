@@ -24,4 +24,4 @@ Expect = {
   { fleet = 5, near = { 0, -250, -700 }, within = 300, command = "Parade" },
   { fleet = 6, near = { 9000, 0, 0 }, within = 100, command = "Idle" },
 }
-Pinned = { digest = "442a9841efedbcdefa363a0edb6588ca", last = "900 4b5dd44e" }
+Pinned = { digest = "d48d9d012eff08574fe888c3f4d47b89", last = "900 b0d053d3" }

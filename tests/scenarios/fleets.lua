@@ -8,4 +8,4 @@ Fleets = {
   { player = 1, type = "Velic_Frigate", count = 2, position = { 6000, 500, 2000 } },
 }
 Orders = { { frame = 5, kind = "move", player = 0, fleets = { 1 }, to = { 5000, 0, 1500 } } }
-Pinned = { digest = "2eca75a1b7f2843cd7217c67a733dce0", last = "100 5b7d3d17" }
+Pinned = { digest = "dc624d72f43f006b47ba183a6652580c", last = "100 c0efba9c" }

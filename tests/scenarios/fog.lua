@@ -15,4 +15,4 @@ Orders = {
   { frame = 5, kind = "move", player = 1, fleets = { 2 }, to = { 0, 0, 0 } },
   { frame = 5, kind = "move", player = 2, fleets = { 4 }, to = { 7000, 0, 3000 } },
 }
-Pinned = { digest = "b721a69e8c76c344c6a0bfed5029c802", last = "300 e6416f88 b0ff3e25" }
+Pinned = { digest = "e727a777bc2fd9600f66359a050b08de", last = "300 6d85016e b0ff3e25" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
   { fleet = 3, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
 }
-Pinned = { digest = "54f0564de07eecbe82bc6e223007ecae", last = "3000 60dd39f9" }
+Pinned = { digest = "fbdebec824b0eb7eeb7747993f8d1431", last = "3000 c64fb85d" }

@@ -19,4 +19,4 @@ Expect = {
   { fleet = 3, near = { 4000, 0, 2000 }, within = 1500, command = "Parade" },
   { fleet = 4, near = { 4000, 0, 2000 }, within = 1500, command = "Parade" },
 }
-Pinned = { digest = "28022d9a1a1f0f297588b0614437b601", last = "2000 fe9dfa2e" }
+Pinned = { digest = "b87c57dc6e8ea334243a704179d7a0b9", last = "2000 64108186" }

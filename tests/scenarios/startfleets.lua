@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "199d0c61d494ab8899fca1f3f0e8d58a", last = "300 e1384e58" }
+Pinned = { digest = "c29ea190f41d5b5c1a85e2fe14274599", last = "300 46aaa125" }

@@ -38,4 +38,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "4c56481cbbd58414c7d0a6dca970112c", last = "4000 0d25c6ca" }
+Pinned = { digest = "633c45c8a08ce2fea15eeb3fdf51a641", last = "4000 7298112a" }

@@ -195,13 +195,17 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            if (order.fleet < 1 || static_cast<size_t>(order.fleet) > scenario.fleets.size())
              return read.fail(f + "fleet", "names no fleet");
            if (order.count < 0) return read.fail(f + "count", "must not be negative");
+         } else if (order.kind == "research" || order.kind == "cancelresearch" || order.kind == "researchtop") {
+           if (!read.text("type", f, order.type)) return false;
+           if (order.type.empty()) return read.fail(f + "type", "needs the research item's name");
          } else if (order.kind == "dock" || order.kind == "launch" || order.kind == "parade") {
            if (order.targets.size() != 1)
              return read.fail(f + "targets", "a dock, launch or parade names one fleet, the carrier's");
-         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest") {
+         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
+                    order.kind != "pauseresearch") {
            return read.fail(f + "kind",
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
-                            "\"harvest\"");
+                            "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

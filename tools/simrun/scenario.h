@@ -22,6 +22,9 @@
 //               { frame = f, kind = "dock" | "launch" | "parade", player = p, fleets = { i, ... },
 //                 targets = { j } },
 //               { frame = f, kind = "harvest", player = p, fleets = { i, ... } },
+//               { frame = f, kind = "research" | "cancelresearch" | "researchtop", player = p,
+//                 type = "<research name>" },
+//               { frame = f, kind = "pauseresearch", player = p },
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }
@@ -62,7 +65,7 @@ struct ScenarioOrder {
   std::vector<int> targets;  ///< 1-based fleet numbers
   float to[3] = {0, 0, 0};
   int fleet = 0;     ///< build: the 1-based fleet number of the facility
-  std::string type;  ///< build: the ship type
+  std::string type;  ///< build: the ship type; research: the research name
   int count = 1;     ///< build: the number of jobs
 };
 

@@ -83,7 +83,9 @@ const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallNam
 
 // Sends the order of a scenario entry through the game's senders, as the interface would;
 // fleets whose squadron is gone are left out of it. A build entry sends count build orders of
-// its type at its fleet's first ship (a fleet that is gone builds nothing).
+// its type at its fleet's first ship (a fleet that is gone builds nothing); the research
+// entries start, cancel or move to the top the research item their type names, or toggle the
+// player's research pause.
 void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   const unsigned long player = static_cast<unsigned long>(spec.player);
   if (spec.kind == "build") {
@@ -94,6 +96,10 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
     for (int i = 0; i < spec.count; ++i) sendBuildOrder(facility, player, type, SobID());
     return;
   }
+  if (spec.kind == "research") return sendResearchOrder(Vr2Identify::GetResearchId(spec.type), player);
+  if (spec.kind == "cancelresearch") return sendCancelResearchOrder(Vr2Identify::GetResearchId(spec.type), player);
+  if (spec.kind == "researchtop") return sendMoveToTopOfResearchQueue(player, Vr2Identify::GetResearchId(spec.type));
+  if (spec.kind == "pauseresearch") return sendPauseResearchOrder(player);
   SquadronList squadrons;
   for (int fleet : spec.fleets) {
     Squadron* squadron = universe->findSquadron(fleets.squadronID(fleet));

@@ -4,6 +4,8 @@
 #include "game/hud/screens/chatscreen.h"
 #include "game/hud/screens/taskbar.h"
 #include "game/hud/upcalls.h"
+#include "game/players/player.h"
+#include "game/players/research.h"
 
 void hudScreensInstall() {
   UI::BuildQueueMenu::Register();
@@ -22,4 +24,18 @@ void hudScreensFillHudUpCalls(HudUpCalls& hud) {
     return UI::NewTaskbar::ms_taskbar != nullptr ? UI::NewTaskbar::ms_taskbar->GetMenuButton(UI::NewTaskbar::btnChat)
                                                  : nullptr;
   };
+  // The build-queue menu's research row shows the interface copy of the player's research.
+  hud.researchFront = [](const Player& player, ResearchFront& out) {
+    const ResearchManager& research = *player.getResearchManager();
+    const auto& queue = research.getUIResearchQueue();
+    if (queue.empty()) return false;
+    const ResearchData& item = *queue.front();
+    out.hasJob = true;
+    out.progress = item.m_nMoneySpent.raw;
+    out.total = item.m_nCost;
+    out.name = item.m_DisplayedName;
+    out.researchId = item.m_researchId;
+    return true;
+  };
+  hud.researchPaused = [](const Player& player) { return player.getResearchManager()->isUIPaused(); };
 }

@@ -18,6 +18,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/buildqueue.h"
 #include "game/players/player.h"
+#include "game/players/research.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/script/fleets/fleetcalls.h"
 #include "game/script/fleets/fleetparade.h"
@@ -38,7 +39,33 @@
 
 namespace {
 
-FleetCalls s_calls;
+// A fleet's research reaches its player's research manager; the calls stay replaceable.
+FleetCalls withResearch() {
+  FleetCalls calls;
+  calls.setResearchPaused = [](Player* player, bool paused) {
+    ResearchManager& research = *player->getResearchManager();
+    if (research.isPaused() != paused) research.togglePaused();
+    if (research.isUIPaused() != paused) research.toggleUIPaused();
+  };
+  calls.researchPaused = [](Player* player) { return player->getResearchManager()->isPaused(); };
+  calls.grantResearch = [](Player* player, const char* name) {
+    player->getResearchManager()->GrantResearch(Vr2Identify::GetResearchId(name));
+  };
+  calls.startResearch = [](Player* player, const char* name, float progress) {
+    player->getResearchManager()->StartResearch(Vr2Identify::GetResearchId(name), progress, false);
+  };
+  calls.research = [](Player* player, std::vector<FleetResearch>& out) {
+    const ResearchManager& research = *player->getResearchManager();
+    for (const auto& item : research.getDoneResearch()) out.push_back({item->m_Name, 1.0f});
+    for (const auto& item : research.getResearchQueue()) {
+      const float cost = static_cast<float>(item->m_nCost);
+      out.push_back({item->m_Name, cost > 0.0f ? item->m_nMoneySpent.toFloat() / cost : 0.0f});
+    }
+  };
+  return calls;
+}
+
+FleetCalls s_calls = withResearch();
 std::string s_error;
 
 const char* const kPathAlias = "campaign:";

@@ -1,0 +1,407 @@
+#include "game/players/research.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/players/player.h"
+#include "game/players/upcalls.h"
+#include "game/world/itweak.h"
+#include "game/world/sob/sob.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+#include "tests/game/players/build_fixture.h"
+#include "tests/game/players/players_fixture.h"
+
+namespace {
+
+using vr2test::BuildTypeDef;
+using vr2test::BuildWorld;
+using RU = ResearchData::RU;
+
+constexpr float kStep = 0.1f;
+
+// What the upgrade hooks did to each ship.
+struct ShipRecord {
+  std::map<int32_t, float> baseFactors;
+  std::map<int32_t, bool> abilities;
+  std::vector<float> healthUpgrades;
+};
+std::map<const Sob*, ShipRecord> s_ships;
+int32_t s_researchSubSystems = 0;
+
+struct Heard final : GameEventSys::Listener {
+  void OnEvent(const GameEvent& event) override {
+    if (event.m_type != GE_Research) return;
+    const auto& research = static_cast<const GameEvent_Research&>(event);
+    records.emplace_back(research.m_kind, research.m_research != nullptr ? research.m_research->m_Name : "");
+  }
+  int count(int32_t kind) const {
+    int n = 0;
+    for (const auto& record : records) n += record.first == kind;
+    return n;
+  }
+  std::vector<std::pair<int32_t, std::string>> records;
+};
+
+class Research : public vr2test::PlayersTest {
+ protected:
+  void SetUp() override {
+    PlayersTest::SetUp();
+    BuildWorld::install();
+    ASSERT_TRUE(FilePath::AddAlias("temp", "hd", 10, FilePathHD::Create(m_dir.path().c_str(), SM_ReadWrite)));
+    BuildWorld::types()["SCOUT"] = BuildTypeDef{SobType::Ship, 50, 5, 0, 0, 0, 0};
+    BuildWorld::types()["HAULER"] = BuildTypeDef{SobType::Ship, 50, 5, 0, 1, 0, 0};
+    PlayersUpCalls hooks = playersUpCalls();
+    researchFillUpCalls(hooks);
+    hooks.multiplierTypeFromString = [](const std::string& name) -> int32_t {
+      return name == "MAXHEALTH" ? 1 : name == "MAXSPEED" ? 19 : 0;
+    };
+    hooks.displayFamilyIndex = [](const std::string& name) -> int32_t {
+      return name == "Fighter" ? 0 : name == "Utility" ? 1 : -1;
+    };
+    hooks.setBaseFactor = [](Sob* ship, int32_t type, float value) { s_ships[ship].baseFactors[type] = value; };
+    hooks.setAbilityActive = [](Sob* ship, int32_t ability, bool on) { s_ships[ship].abilities[ability] = on; };
+    hooks.upgradeHealth = [](Sob* ship, float factor) { s_ships[ship].healthUpgrades.push_back(factor); };
+    hooks.activeResearchSubSystems = [](const Player*) { return s_researchSubSystems; };
+    setPlayersUpCalls(hooks);
+    ASSERT_TRUE(GameEventSys::Initialize());
+    GameEventSys::Instance()->RegisterClient(&m_heard);
+    s_ships.clear();
+    s_researchSubSystems = 0;
+  }
+  void TearDown() override {
+    m_ownedShips.clear();
+    GameEventSys::Instance()->UnregisterClient(&m_heard);
+    GameEventSys::Shutdown();
+    ITweak::shutdown();
+    FilePath::RemoveAllAliases();
+    BuildWorld::uninstall();
+    PlayersTest::TearDown();
+  }
+
+  ResearchManager& research() { return *m_player.getResearchManager(); }
+  // Loads text as the research file into the player's manager.
+  bool load(const std::string& text) {
+    m_dir.write("research.lua", text);
+    return research().LoadScripts("temp:research.lua");
+  }
+  void tuning(const std::string& text) {
+    m_dir.write("scripts/tuning.lua", text);
+    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(m_dir.path().c_str(), SM_Read)));
+    ASSERT_TRUE(ITweak::initialize());
+  }
+  static uint32_t id(const char* name) { return BuildWorld::researchId(name); }
+  ResearchData& item(const char* name) { return *research().GetResearchData(id(name)); }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) m_player.update(kStep);
+  }
+  // An awake ship of the type owned by the player.
+  Sob* addShip(const char* type) {
+    m_ownedShips.push_back(std::make_unique<Sob>(SobType::Ship, type));
+    m_player.getAwakeShips().push_back(m_ownedShips.back().get());
+    return m_ownedShips.back().get();
+  }
+  // The names of the items of a list, in order.
+  static std::string names(const ResearchManager::Items& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : " ") + i->m_Name;
+    return out;
+  }
+
+  vr2test::TempDir m_dir;
+  Heard m_heard;
+  Player m_player{0, 0};
+  std::vector<std::unique_ptr<Sob>> m_ownedShips;
+};
+
+// Items of the given costs and times with no prerequisites, named A, B, C...
+std::string plainItems(const std::vector<std::pair<int, int>>& costAndTime) {
+  std::string text = "research = {\n";
+  char name = 'A';
+  for (const auto& [cost, time] : costAndTime) {
+    text += " { Name = '" + std::string(1, name++) + "', Cost = " + std::to_string(cost) +
+            ", Time = " + std::to_string(time) + " },\n";
+  }
+  return text + "}\n";
+}
+
+TEST_F(Research, ItemsReadTheirKeysAndResolveTargets) {
+  vr2test::ReportCapture traces;
+  ASSERT_TRUE(load("research = {\n"
+                   " { Name = 'Speed', Cost = 10, Time = 5, DisplayPriority = 3, UpgradeType = 0,"
+                   " UpgradeName = 'MAXSPEED', UpgradeValue = 1.2, TargetType = 1, TargetName = 'Utility',"
+                   " RequiredResearch = 'Armour', Icon = 'speed' },\n"
+                   " { Name = 'Cloak', Cost = 10, Time = 5, UpgradeType = 1, UpgradeName = 'cloak',"
+                   " TargetType = 2, TargetName = 'Scout' },\n"
+                   " { Name = 'Ghost', Cost = 10, Time = 5, UpgradeType = 0, TargetType = 2, TargetName = 'Nothing' },\n"
+                   " { Name = 'Odd', Cost = 10, Time = 5, UpgradeType = 3 },\n"
+                   " { Name = 'Far', Cost = 10, Time = 5, UpgradeType = 0, TargetType = 1, TargetName = 'Moon' },\n"
+                   " { Name = 'Instant', Cost = 10, Time = 0 },\n"
+                   "}\n"));
+  const ResearchData& speed = item("Speed");
+  EXPECT_EQ(speed.m_researchId, id("Speed"));
+  EXPECT_EQ(speed.m_nDisplayPriority, 3);
+  EXPECT_EQ(speed.m_upgradeTypeUnion, 19);
+  EXPECT_EQ(speed.m_targetId, 1);
+  EXPECT_FLOAT_EQ(speed.m_UpgradeValue, 1.2f);
+  EXPECT_EQ(speed.m_icon, "speed");
+  EXPECT_EQ(names(research().getLockedResearch()), "Speed") << "Armour is not researched";
+  const ResearchData& cloak = item("Cloak");
+  EXPECT_EQ(cloak.m_upgradeTypeUnion, 5) << "ability names are case-blind";
+  EXPECT_EQ(cloak.m_targetId, static_cast<int32_t>(BuildWorld::idOf("SCOUT")));
+  for (const char* invalid : {"Ghost", "Odd", "Far"}) {
+    EXPECT_EQ(item(invalid).m_UpgradeType, ResearchData::NoUpgrade) << invalid;
+  }
+  EXPECT_TRUE(traces.contains(
+      "RESEARCH ERROR: target of \"Ghost\" is invalid (target is \"Nothing\"), setting to no upgrade target"));
+  EXPECT_TRUE(traces.contains("target of \"Far\" is invalid (target is \"Moon\")"));
+  EXPECT_EQ(item("Instant").m_nTime, 1) << "a cost without a time researches in one second";
+  EXPECT_TRUE(traces.contains("Instant"));
+  EXPECT_EQ(names(research().getPendingResearch()), "Cloak Ghost Odd Far Instant");
+}
+
+TEST_F(Research, BadFilesAndEntriesFailWithTheirNames) {
+  vr2test::ReportCapture traces;
+  EXPECT_FALSE(research().LoadScripts("temp:missing.lua"));
+  EXPECT_TRUE(traces.contains("Error: loading research file (temp:missing.lua)"));
+  EXPECT_FALSE(load("research = { 5, { Name = 'Good', Cost = 1, Time = 1 }, { Name = 'Bad', Cost = 'x' } }\n"));
+  EXPECT_TRUE(traces.contains("research entry (1) of (temp:research.lua) is no table"));
+  EXPECT_TRUE(traces.contains("\"Cost\" is no number"));
+  EXPECT_EQ(names(research().getPendingResearch()), "Good");
+  EXPECT_TRUE(load("-- no research\n"));
+}
+
+TEST_F(Research, AnItemPaysItsCostPerSecondAndStallsWithoutRUs) {
+  ASSERT_TRUE(load(plainItems({{1000, 60}})));
+  m_player.setNumResourceUnits(RU::fromInt(5000));
+  ASSERT_TRUE(research().StartResearch(id("A"), 0.0f, false));
+  steps(1);  // moves it into the queue and pays the first step
+  EXPECT_EQ(item("A").m_nMoneySpent.raw, 1700);
+  steps(601);
+  EXPECT_EQ(item("A").m_State, ResearchData::Researching);
+  steps(1);
+  EXPECT_EQ(item("A").m_State, ResearchData::Done) << "done after 603 steps";
+  EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 4000 * 1024) << "the last step pays only what is left";
+  EXPECT_EQ(m_heard.count(2), 1);
+
+  ASSERT_TRUE(load(plainItems({{1000, 60}, {1000, 60}})));  // A again as a new item, and B
+  m_player.setNumResourceUnits(RU::fromRaw(512));
+  ASSERT_TRUE(research().StartResearch(id("B"), 0.0f, false));
+  steps(1);
+  m_player.setNumResourceUnits(RU::fromRaw(0));
+  const auto stalls = m_heard.count(3);
+  steps(3);
+  EXPECT_EQ(m_heard.count(3), stalls + 3) << "stalled in every step";
+  EXPECT_EQ(item("B").m_nMoneySpent.raw, 512);
+  m_player.setNumResourceUnits(RU::fromInt(-10));
+  steps(2);
+  EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, -10 * 1024) << "a debt pays nothing back";
+  EXPECT_EQ(item("B").m_nMoneySpent.raw, 512);
+}
+
+TEST_F(Research, ResearchSubSystemsSpeedItUpByTheTuningExponent) {
+  tuning("ResearchData = { ResearchShipExponent = 1 }\n");
+  ASSERT_TRUE(load(plainItems({{1000, 60}})));
+  m_player.setNumResourceUnits(RU::fromInt(5000));
+  s_researchSubSystems = 2;
+  research().StartResearch(id("A"), 0.0f, false);
+  steps(1);
+  EXPECT_EQ(item("A").m_nMoneySpent.raw, 3 * 1700);
+  EXPECT_EQ(deterministicPow(3.0, 2.0), 9.0);
+  EXPECT_NEAR(deterministicPow(2.0, 0.5), 1.4142135623730951, 1e-12);
+  EXPECT_EQ(deterministicPow(7.0, 0.0), 1.0);
+}
+
+TEST_F(Research, CancellingRefundsByTheRatioAndStartingCreditsOnce) {
+  tuning("BuildData = { buildCancelRefundRatio = 0.5 }\n");
+  ASSERT_TRUE(load(plainItems({{1000, 60}, {100, 10}})));
+  m_player.setNumResourceUnits(RU::fromInt(400));
+  research().StartResearch(id("A"), 0.0f, false);
+  steps(300);
+  ASSERT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 0);
+  ASSERT_TRUE(research().CancelResearch(id("A"), false));
+  EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 200 * 1024);
+  EXPECT_EQ(item("A").m_nMoneySpent.raw, 0);
+  EXPECT_EQ(item("A").m_State, ResearchData::NotResearching);
+  EXPECT_EQ(names(research().getPendingResearch()), "B A");
+
+  ResearchData& b = item("B");
+  b.startResearch(0.25f);
+  EXPECT_EQ(b.m_nMoneySpent.raw, 25 * 1024);
+  b.m_State = ResearchData::NotResearching;
+  b.m_nMoneySpent = RU::fromInt(10);
+  b.startResearch(0.25f);
+  EXPECT_EQ(b.m_nMoneySpent.raw, 10 * 1024) << "a started item keeps what it spent";
+}
+
+TEST_F(Research, UpgradesReachTheirTargetsAndLaterItemsWin) {
+  ASSERT_TRUE(load("research = {\n"
+                   " { Name = 'Fast', Cost = 0, UpgradeType = 0, UpgradeName = 'MAXSPEED', UpgradeValue = 1.2 },\n"
+                   " { Name = 'Faster', Cost = 10, Time = 1, UpgradeType = 0, UpgradeName = 'MAXSPEED',"
+                   " UpgradeValue = 1.5, TargetType = 1, TargetName = 'Utility' },\n"
+                   " { Name = 'Tough', Cost = 10, Time = 1, UpgradeType = 0, UpgradeName = 'MAXHEALTH',"
+                   " UpgradeValue = 2, TargetType = 2, TargetName = 'Scout' },\n"
+                   " { Name = 'NoCloak', Cost = 10, Time = 1, UpgradeType = 1, UpgradeName = 'Cloak',"
+                   " UpgradeValue = 0 },\n"
+                   " { Name = 'Ghost', Cost = 10, Time = 1, UpgradeType = 0, TargetType = 2, TargetName = 'Nothing' },\n"
+                   "}\n"));
+  Sob* scout = addShip("SCOUT");
+  Sob* hauler = addShip("HAULER");
+  m_player.setNumResourceUnits(RU::fromInt(100));
+  steps(1);  // the free item finishes at once
+  EXPECT_FLOAT_EQ(s_ships[scout].baseFactors[19], 1.2f);
+  EXPECT_FLOAT_EQ(s_ships[hauler].baseFactors[19], 1.2f);
+  for (const char* name : {"Faster", "Tough", "NoCloak", "Ghost"}) research().StartResearch(id(name), 0.0f, false);
+  steps(60);
+  EXPECT_EQ(names(research().getDoneResearch()), "Fast Faster Tough NoCloak Ghost")
+      << "an item without upgrade still costs and completes";
+  EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 60 * 1024);
+  EXPECT_FLOAT_EQ(s_ships[scout].baseFactors[19], 1.2f);
+  EXPECT_FLOAT_EQ(s_ships[hauler].baseFactors[19], 1.5f);
+  EXPECT_FLOAT_EQ(s_ships[scout].baseFactors[1], 2.0f);
+  EXPECT_EQ(s_ships[scout].healthUpgrades, std::vector<float>{2.0f});
+  EXPECT_EQ(s_ships[hauler].baseFactors.count(1), 0u);
+  EXPECT_FALSE(s_ships[hauler].abilities.at(5));
+
+  // A ship joining later gets every done upgrade in done order.
+  const Sob* late = addShip("HAULER");
+  s_ships.clear();
+  research().ApplyAllUpgradesToShip(const_cast<Sob*>(late));
+  EXPECT_FLOAT_EQ(s_ships[late].baseFactors[19], 1.5f);
+  EXPECT_FALSE(s_ships[late].abilities.at(5));
+}
+
+TEST_F(Research, OnlyTheHeadOfTheQueueProgressesAndMovingKeepsProgress) {
+  ASSERT_TRUE(load(plainItems({{1000, 60}, {1000, 60}})));
+  m_player.setNumResourceUnits(RU::fromInt(5000));
+  research().StartResearch(id("A"), 0.0f, false);
+  research().StartResearch(id("B"), 0.0f, false);
+  steps(10);
+  EXPECT_EQ(item("A").m_nMoneySpent.raw, 17000);
+  EXPECT_EQ(item("B").m_nMoneySpent.raw, 0);
+  EXPECT_EQ(research().getNumberOfActiveResearchItems(), 2);
+  EXPECT_TRUE(research().MoveResearchToTop(id("B"), false));
+  steps(5);
+  EXPECT_EQ(item("A").m_nMoneySpent.raw, 17000);
+  EXPECT_EQ(item("B").m_nMoneySpent.raw, 8500);
+  EXPECT_EQ(research().getUIResearchQueue().front(), &item("B")) << "the interface copy follows";
+
+  // Pausing stops the head; an item started meanwhile still moves into the queue.
+  ASSERT_TRUE(load(plainItems({{1000, 60}, {1000, 60}, {1000, 60}})));
+  research().togglePaused();
+  research().StartResearch(id("C"), 0.0f, false);
+  steps(3);
+  EXPECT_EQ(item("B").m_nMoneySpent.raw, 8500);
+  EXPECT_EQ(names(research().getResearchQueue()), "B A C");
+  EXPECT_EQ(m_heard.count(0), 3);
+  EXPECT_FALSE(research().StartResearch(id("C"), 0.0f, false)) << "C is started already";
+  EXPECT_FALSE(research().CancelResearch(id("Z"), false));
+  EXPECT_FALSE(research().MoveResearchToTop(id("Z"), false));
+}
+
+TEST_F(Research, InterfaceOnlyCallsChangeOnlyTheInterfaceCopyAndPublishNothing) {
+  ASSERT_TRUE(load(plainItems({{1000, 60}})));
+  ASSERT_TRUE(research().StartResearch(id("A"), 0.0f, true));
+  EXPECT_EQ(research().getUIResearchQueue().size(), 1u);
+  EXPECT_EQ(item("A").m_State, ResearchData::NotResearching);
+  EXPECT_TRUE(m_heard.records.empty());
+  ASSERT_TRUE(research().StartResearch(id("A"), 0.0f, false));
+  EXPECT_EQ(research().getUIResearchQueue().size(), 1u) << "the executed order replaces the interface entry";
+  steps(1);
+  ASSERT_TRUE(research().CancelResearch(id("A"), true));
+  EXPECT_TRUE(research().getUIResearchQueue().empty());
+  EXPECT_EQ(item("A").m_State, ResearchData::Researching);
+  EXPECT_EQ(m_heard.count(0), 1);
+  EXPECT_EQ(m_heard.count(1), 0);
+  EXPECT_TRUE(research().UIResearchListChangedSinceLastCheck());
+  EXPECT_FALSE(research().UIResearchListChangedSinceLastCheck());
+}
+
+TEST_F(Research, UnlockingAnnouncesTheFirstAndFinishesFreeItems) {
+  ASSERT_TRUE(load("research = {\n"
+                   " { Name = 'Root', Cost = 10, Time = 1 },\n"
+                   " { Name = 'X', Cost = 10, Time = 1, RequiredResearch = 'Root' },\n"
+                   " { Name = 'Y', Cost = 10, Time = 1, RequiredResearch = 'Root' },\n"
+                   " { Name = 'Deep', Cost = 10, Time = 1, RequiredResearch = 'Free' },\n"
+                   " { Name = 'Free', Cost = 0, RequiredResearch = 'Root' },\n"
+                   "}\n"));
+  m_player.setNumResourceUnits(RU::fromInt(100));
+  EXPECT_EQ(names(research().getLockedResearch()), "X Y Deep Free");
+  research().StartResearch(id("Root"), 0.0f, false);
+  steps(11);
+  EXPECT_EQ(names(research().getDoneResearch()), "Root Free");
+  EXPECT_EQ(names(research().getPendingResearch()), "X Y");
+  EXPECT_EQ(names(research().getLockedResearch()), "Deep") << "unlocked only by a later free item of the pass: next check";
+  EXPECT_EQ(m_heard.count(4), 1);
+  EXPECT_EQ(m_heard.count(5), 1);
+  research().CheckLockedResearch();
+  EXPECT_EQ(names(research().getPendingResearch()), "X Y Deep");
+}
+
+TEST_F(Research, RestrictingGrantingAndRelocking) {
+  ASSERT_TRUE(load("research = {\n"
+                   " { Name = 'A', Cost = 100, Time = 10 },\n"
+                   " { Name = 'B', Cost = 100, Time = 10, RequiredResearch = 'A' },\n"
+                   " { Name = 'C', Cost = 100, Time = 10 },\n"
+                   "}\n"));
+  EXPECT_TRUE(research().RestrictResearch(id("C")));
+  EXPECT_TRUE(item("C").isRestricted());
+  EXPECT_TRUE(research().UnrestrictResearch(id("C")));
+  EXPECT_EQ(names(research().getPendingResearch()), "A C") << "back at the end of the pending list";
+  EXPECT_FALSE(research().UnrestrictResearch(id("C")));
+
+  // Granting an item under research finishes it and keeps what was spent.
+  m_player.setNumResourceUnits(RU::fromInt(100));
+  research().StartResearch(id("A"), 0.0f, false);
+  steps(5);
+  EXPECT_TRUE(research().GrantResearch(id("A")));
+  EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 100 * 1024 - 5 * 1020);
+  EXPECT_TRUE(research().getUIResearchQueue().empty());
+  EXPECT_EQ(names(research().getPendingResearch()), "C B");
+  EXPECT_FALSE(research().GrantResearch(id("A"))) << "done items are not found";
+  EXPECT_FALSE(research().RestrictResearch(id("A")));
+
+  // A started item that loses its prerequisites goes back to the locked list; research under
+  // way goes on.
+  BuildWorld::researchDone().clear();
+  PlayersUpCalls hooks = playersUpCalls();
+  static bool s_aDone = true;
+  hooks.researchDone = [](const Player*, uint32_t researchId) { return s_aDone && researchId == id("A"); };
+  setPlayersUpCalls(hooks);
+  research().StartResearch(id("C"), 0.0f, false);
+  steps(1);
+  research().StartResearch(id("B"), 0.0f, false);
+  s_aDone = false;
+  research().CheckPendingResearch();
+  EXPECT_EQ(names(research().getLockedResearch()), "B");
+  EXPECT_EQ(item("B").m_State, ResearchData::Researching);
+  EXPECT_EQ(names(research().getResearchQueue()), "C");
+  s_aDone = true;
+
+  research().GrantAllResearch();
+  EXPECT_EQ(names(research().getDoneResearch()), "A C B");
+}
+
+TEST_F(Research, AKilledPlayersQueueReturnsToPendingWithTheRefund) {
+  tuning("BuildData = { buildCancelRefundRatio = 0.5 }\n");
+  ASSERT_TRUE(load(plainItems({{100, 10}, {100, 10}})));
+  m_player.setNumResourceUnits(RU::fromInt(40));
+  research().StartResearch(id("A"), 0.0f, false);
+  research().StartResearch(id("B"), 0.0f, false);
+  steps(20);
+  ASSERT_EQ(item("A").m_nMoneySpent.raw, 20 * 1020);
+  m_player.KillPlayer();
+  EXPECT_EQ(names(research().getPendingResearch()), "A B");
+  EXPECT_TRUE(research().getResearchQueue().empty());
+  EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 40 * 1024 - 20 * 1020 + 10 * 1020);
+}
+
+}  // namespace
