@@ -8,6 +8,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
+#include "game/ships/subsystem.h"
 #include "game/squadrons/squadron.h"
 
 namespace {
@@ -65,9 +66,23 @@ void ExecuteScuttle(const Order& o) {
   }
 }
 
+// Each named subsystem still alive and awake that the order's player owns recycles.
+void ExecuteRetireSubSystems(const Order& o) {
+  const auto& order = static_cast<const RetireSubSystemsOrder&>(o);
+  for (const SobID& id : order.getObjects()) {
+    Sob* sob = id.getAliveSobPtr();
+    SubSystem* sub = sob != nullptr ? sob->getSubSystemPtr() : nullptr;
+    if (sub == nullptr || (sub->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
+    const Player* owner = sub->getPlayerOwner();
+    if (owner == nullptr || owner->getPlayerIndex() != order.getPlayer()) continue;
+    sub->Retire(false);
+  }
+}
+
 }  // namespace
 
 void productionOrdersInstall() {
+  SetOrderHandler(OT_RetireSubSystems, &ExecuteRetireSubSystems);
   SetOrderHandler(OT_Build, &ExecuteBuild);
   SetOrderHandler(OT_PauseBuild, &ExecutePauseQueue);
   SetOrderHandler(OT_MoveToTopOfBuildQueue, &ExecuteMoveToTop);
@@ -76,6 +91,7 @@ void productionOrdersInstall() {
 }
 
 void productionOrdersUninstall() {
-  for (OrderType type : {OT_Build, OT_PauseBuild, OT_MoveToTopOfBuildQueue, OT_ToggleAutoLaunch, OT_Scuttle})
+  for (OrderType type : {OT_Build, OT_PauseBuild, OT_MoveToTopOfBuildQueue, OT_ToggleAutoLaunch, OT_Scuttle,
+                         OT_RetireSubSystems})
     SetOrderHandler(type, nullptr);
 }
