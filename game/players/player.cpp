@@ -199,6 +199,16 @@ void Player::LoadScripts() {
   playersUpCalls().loadResearchScripts(this, research, build);
 }
 
+void Player::SubSystemActivated(Sob* subSystem) {
+  m_ActiveSubSystems.push_back(subSystem);
+  playersUpCalls().checkLockedResearch(this);
+}
+
+void Player::SubSystemDeactivated(Sob* subSystem) {
+  m_ActiveSubSystems.remove(subSystem);
+  playersUpCalls().checkPendingResearch(this);
+}
+
 void Player::increaseResourceUnits(RU amount, PlayerResourceType type) {
   if (m_cpuHarvestBonus && type != PRT_Refund && type != PRT_Transfer) amount = amount * kHarvestBonus;
   m_resourceUnits += amount;

@@ -169,6 +169,11 @@ class Player : public SaveObject {
   int32_t getConnectionStatus() const { return m_connectionStatus; }
   int32_t getOutOfSyncFrame() const { return m_outOfSyncFrame; }
   Selection& getActiveSubSystems() { return m_ActiveSubSystems; }
+  /// A subsystem of the player went into service: listed among the active subsystems (once),
+  /// then the research locked behind subsystems is checked again.
+  void SubSystemActivated(Sob* subSystem);
+  /// It left service: unlisted, then the pending research is checked again.
+  void SubSystemDeactivated(Sob* subSystem);
 
   /// The load's factory of "Player" records; the new player belongs to the caller of the load
   /// (the world).

@@ -712,6 +712,9 @@ void researchFillUpCalls(PlayersUpCalls& calls) {
   calls.loadResearchScripts = [](Player* player, const char* research, const char*) {
     player->getResearchManager()->LoadScripts(research);
   };
+  // A subsystem that starts working may unlock research; one that stops may hold it back.
+  calls.checkLockedResearch = [](Player* player) { player->getResearchManager()->CheckLockedResearch(); };
+  calls.checkPendingResearch = [](Player* player) { player->getResearchManager()->CheckPendingResearch(); };
   calls.researchDone = [](const Player* player, uint32_t id) {
     return player != nullptr && player->getResearchManager()->ResearchItemIsDone(id);
   };

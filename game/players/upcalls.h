@@ -38,6 +38,10 @@ struct PlayersUpCalls {
   /// The research manager's per-step advance and its cancelling of all research.
   UpCall<void(Player* player, float dt)> researchUpdate{"PlayersUpCalls.researchUpdate"};
   UpCall<void(Player* player)> cancelAllResearch{"PlayersUpCalls.cancelAllResearch"};
+  /// The research manager looks again at what waits for subsystems: after one of the player's
+  /// subsystems went into service (locked research), and after one left it (pending research).
+  UpCall<void(Player* player)> checkLockedResearch{"PlayersUpCalls.checkLockedResearch"};
+  UpCall<void(Player* player)> checkPendingResearch{"PlayersUpCalls.checkPendingResearch"};
   /// Loads the race's research rules from the first file (the build rules load themselves;
   /// both paths are given).
   UpCall<void(Player* player, const char* researchFile, const char* buildFile)> loadResearchScripts{

@@ -9,6 +9,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
+#include "game/ships/subsystem.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/universe.h"
 
@@ -67,6 +68,19 @@ void ExecuteScuttle(const Order& o) {
   }
 }
 
+// Each named subsystem still alive and awake that the order's player owns recycles.
+void ExecuteRetireSubSystems(const Order& o) {
+  const auto& order = static_cast<const RetireSubSystemsOrder&>(o);
+  for (const SobID& id : order.getObjects()) {
+    Sob* sob = id.getAliveSobPtr();
+    SubSystem* sub = sob != nullptr ? sob->getSubSystemPtr() : nullptr;
+    if (sub == nullptr || (sub->getDeterministicFlags() & Sob::FlagSleeping) != 0) continue;
+    const Player* owner = sub->getPlayerOwner();
+    if (owner == nullptr || owner->getPlayerIndex() != order.getPlayer()) continue;
+    sub->Retire(false);
+  }
+}
+
 // The research of the order's own player; null when the index names no player.
 ResearchManager* OrderResearch(const Order& order) {
   const int32_t index = order.getPlayer();
@@ -95,11 +109,13 @@ void ExecuteMoveResearchToTop(const Order& o) {
 
 constexpr OrderType kProductionOrders[] = {OT_Build,     OT_PauseBuild,       OT_MoveToTopOfBuildQueue,
                                            OT_ToggleAutoLaunch, OT_Scuttle, OT_Research,
-                                           OT_CancelResearch,   OT_PauseResearch, OT_MoveToTopOfResearchQueue};
+                                           OT_CancelResearch,   OT_PauseResearch, OT_MoveToTopOfResearchQueue,
+                                           OT_RetireSubSystems};
 
 }  // namespace
 
 void productionOrdersInstall() {
+  SetOrderHandler(OT_RetireSubSystems, &ExecuteRetireSubSystems);
   SetOrderHandler(OT_Build, &ExecuteBuild);
   SetOrderHandler(OT_PauseBuild, &ExecutePauseQueue);
   SetOrderHandler(OT_MoveToTopOfBuildQueue, &ExecuteMoveToTop);

@@ -9,6 +9,7 @@
 #include "game/commands/resourcecommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
+#include "game/defs/upcalls.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/players/research.h"
@@ -24,6 +25,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/dockqueue.h"
+#include "game/ships/hardpoint.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/ships/shipcontroller.h"
@@ -110,6 +112,9 @@ void installUpCalls() {
   // The players' research, and the upgrades it gives the ships.
   researchFillUpCalls(players);
   shipUpgradesFillUpCalls(players, ships);
+  // Ships' hardpoints: their subsystems' step and what the build queues ask of them.
+  HardPointManager::fillUpCalls(ships);
+  HardPointManager::fillUpCalls(players);
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
@@ -148,6 +153,12 @@ bool SimulationInstall() {
   solInstall();
   // The ship types' definition functions.
   shipConfigFunctionsInstall();
+  // The hardpoint definition function, the subsystem type keywords and the saved hardpoints
+  // and subsystems.
+  HardPointManager::install();
+  DefsUpCalls defs = defsUpCalls();
+  HardPointManager::fillUpCalls(defs);
+  setDefsUpCalls(defs);
   // Ship types of the ship layer's class and ships rebuilt from saved games.
   ShipStatic::install();
   Ship::install();

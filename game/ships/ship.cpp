@@ -1,5 +1,7 @@
 #include "game/ships/ship.h"
 
+#include "game/ships/subsystem.h"
+
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
@@ -10,6 +12,7 @@
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipsteering.h"
+#include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
@@ -88,6 +91,7 @@ Ship::Ship(const char* typeName, Player* player)
     if (m_shipController != nullptr && getRigidBody() != nullptr) getRigidBody()->addController(m_shipController);
   }
   shipsUpCalls().setupWeapons(*this);
+  m_hardPointManager.init();
   createCompanions();
   for (int32_t t = 0; t < NUMBER_ShieldTypes; ++t) {
     m_shields[t] = getMaxShield(static_cast<ShieldType>(t));
@@ -214,6 +218,7 @@ void Ship::RemoveAllSimData() {
   removeSounds();
   shipsUpCalls().removeVisuals(*this);
   shipsUpCalls().removeWeapons(*this);
+  m_hardPointManager.RemoveAllSimData();
 }
 
 void Ship::RemoveFromSimulation() {
@@ -454,6 +459,9 @@ void Ship::setPlayerOwner(Player* owner) {
   if (owner != nullptr) shipsUpCalls().applyUpgrades(*this, owner);
   shipsUpCalls().leaveLocalSelection(*this);
   SobWithMesh::setPlayerOwner(owner);
+  std::vector<SubSystem*> subSystems;
+  m_hardPointManager.getSubSystems(subSystems);
+  for (SubSystem* sub : subSystems) sub->setPlayerOwner(owner);
   if (ShipCompanion* queue = getCompanion(ShipCompanionKind::BuildQueue)) queue->changeOwner(previous, owner);
   if (ShipCompanion* hold = getCompanion(ShipCompanionKind::ShipHold)) hold->changeOwner(previous, owner);
   shipsUpCalls().resetShaderVars(*this);
@@ -484,6 +492,7 @@ const SaveData Ship::kSaveRows[] = {
     VR2_SAVE_ROW(Ship, m_pSquadron, 1, sizeof(void*), SK_Ptrs, SDF_Deterministic),
     CompanionRow("m_paradeFormation", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::ParadeFormation),
     CompanionRow("m_rallyPointParadeFormation", VR2_SAVE_OFFSET(Ship, m_companions), ShipCompanionKind::RallyPointParadeFormation),
+    VR2_SAVE_ROW(Ship, m_hardPointManager, 1, sizeof(HardPointManager), SK_Saveables, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_disabledSteeringTime, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_shields, 2, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_shieldDamageTimers, 2, 4, SK_Records, SDF_Deterministic),
@@ -557,13 +566,20 @@ bool Ship::restore(SaveGameData* data) {
       return false;
     }
   }
-  return SobWithMesh::restore(data);
+  if (!SobWithMesh::restore(data)) return false;
+  // A type changed since the save may declare fewer hardpoints than the ship kept.
+  const auto* type = dynamic_cast<const ShipStatic*>(Sob::getStatic());
+  if (type != nullptr && m_hardPointManager.getHardPoints().size() > type->m_hardPointStaticInfo.hardPoints.size())
+    return data->fail("the ship %s keeps %zu hardpoints, its type declares %zu", getSobName().c_str(),
+                      m_hardPointManager.getHardPoints().size(), type->m_hardPointStaticInfo.hardPoints.size());
+  return true;
 }
 
 void Ship::postRestore() {
   SobWithMesh::postRestore();
   createFogColourCache();
   bindStatic();
+  m_hardPointManager.postRestore();
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

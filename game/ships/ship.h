@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game/players/player.h"
+#include "game/ships/hardpoint.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/multipliers.h"
 #include "game/ships/shipstatic.h"
@@ -190,6 +191,9 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   /// The companion of a kind, null when the ship has none.
   ShipCompanion* getCompanion(ShipCompanionKind kind) const { return m_companions[static_cast<int32_t>(kind)]; }
   ShipCompanion* getBuildQueue() const { return getCompanion(ShipCompanionKind::BuildQueue); }
+  /// The ship's hardpoints and their subsystems.
+  HardPointManager& getHardPointManager() { return m_hardPointManager; }
+  const HardPointManager& getHardPointManager() const { return m_hardPointManager; }
   AdvRigidBodyController* getShipController() const { return m_shipController; }
   /// Refinds the type's static data (a reload refills it in place).
   void reloadStats() override;
@@ -391,4 +395,5 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   std::array<bool, NUMBER_AbilityTypes> m_tempAbilityDisabled{};
   ModifierTargetCache m_modifierTargets;
   MultiplierContainer m_multiplierContainer;
+  HardPointManager m_hardPointManager{this};
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ships/hardpoint.h"
 #include "game/defs/defstatics.h"
 #include "game/ships/shipconfig.h"
 
@@ -104,6 +105,8 @@ class ShipStatic : public ShipStaticBase, public ShipConfigHolder {
   uint32_t m_raceHash = 0;
   std::vector<spawnSalvage> m_salvageSpawns;
   std::vector<spawnDustCloud> m_dustCloudSpawns;
+  /// The hardpoints "StartShipHardPointConfig" declared, in call order.
+  HardPointStaticInfo m_hardPointStaticInfo;
 
  private:
   // The docking chunk: the paths go to the hold data (nothing without); a damaged chunk fails

@@ -30,6 +30,7 @@ class ShipStatic;
 class Sob;
 class SobID;
 class Squadron;
+class SubSystem;
 
 struct ShipsUpCalls {
   // ---- a ship's weapons (game/weapons) ------------------------------------------------------
@@ -41,6 +42,16 @@ struct ShipsUpCalls {
   UpCall<void(Ship& ship, float dt)> updateDamageAssessment{"ShipsUpCalls.updateDamageAssessment"};
   /// Deletes the weapons of m_weapons and empties it.
   UpCall<void(Ship& ship)> removeWeapons{"ShipsUpCalls.removeWeapons"};
+  /// The same for a subsystem: its type's weapons, their deletion, their shots of one step
+  /// (whether any fired), their damage per second, and binding them to their types again
+  /// after a load.
+  UpCall<void(SubSystem& subSystem)> setupSubSystemWeapons{"ShipsUpCalls.setupSubSystemWeapons"};
+  UpCall<void(SubSystem& subSystem)> removeSubSystemWeapons{"ShipsUpCalls.removeSubSystemWeapons"};
+  UpCall<bool(SubSystem& subSystem, float dt)> subSystemWeaponUpdate{"ShipsUpCalls.subSystemWeaponUpdate", false};
+  UpCall<float(const SubSystem& subSystem)> subSystemDamageRating{"ShipsUpCalls.subSystemDamageRating", 0.0f};
+  UpCall<void(SubSystem& subSystem)> rebindSubSystemWeapons{"ShipsUpCalls.rebindSubSystemWeapons"};
+  /// Clears the battle-damage decals of a subsystem's visual.
+  UpCall<void(SubSystem& subSystem)> clearSubSystemScars{"ShipsUpCalls.clearSubSystemScars"};
 
   // ---- a ship's squadron and orders (game/squadrons, game/session) ---------------------------
   /// The ship's squadron's active command: its CommandType (unfilled: kNoCommand, as without

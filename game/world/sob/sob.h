@@ -31,6 +31,7 @@ class Missile;
 class Selection;
 class SelTarg;
 class Ship;
+class SubSystem;
 class SobRigidBody;
 class SobStatic;
 class SobWithMesh;
@@ -150,6 +151,8 @@ class Sob : public SaveObject {
   virtual const vector3& getOldAngularVelocity() const { return getAngularVelocity(); }
   /// The object as a ship: null unless a ship class answers.
   virtual Ship* getShipPtr() { return nullptr; }
+  /// The object as a subsystem: null unless the subsystem class answers.
+  virtual SubSystem* getSubSystemPtr() { return nullptr; }
 
   SobType getSobType() const { return m_sobType; }
   const std::string& getSobName() const { return m_sobName; }
