@@ -95,8 +95,14 @@ TEST_F(SndtoolFiles, BundledSoundsReadAndDecode) {
     std::string recipe, target;
     if (line.empty() || line[0] == '#' || !(words >> recipe >> target)) continue;
     ++count;
-    std::ifstream in(std::string(vr2test::DataTreePath()) + "/" + target, std::ios::binary);
-    ASSERT_TRUE(in.good()) << target;
+    // The music and the chatter leave the main tree for their own archives' folders beside it.
+    std::ifstream in;
+    for (const char* folder : {"", "/../music", "/../speech"}) {
+      in.open(std::string(vr2test::DataTreePath()) + folder + "/" + target, std::ios::binary);
+      if (in.good()) break;
+      in.clear();
+    }
+    ASSERT_TRUE(in.is_open() && in.good()) << target;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     dir.write("bundled.nmx", bytes);
     const unsigned long handle = open("bundled.nmx");
