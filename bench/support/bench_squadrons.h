@@ -10,6 +10,7 @@
 #include "core/math/vector.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/gamerandom.h"
+#include "game/players/player.h"
 #include "game/players/playersmodules.h"
 #include "game/players/upcalls.h"
 #include "game/ships/dockpath.h"
@@ -134,6 +135,27 @@ inline Squadron* AddSquadron(const char* type, const vector3& base, int count) {
   }
   auto* squadron = new Squadron(ships, "bench");
   universe->addSquadron(squadron);
+  return squadron;
+}
+
+/// A squadron of count ships of type owned by owner, 150 units apart along x from at, with
+/// their sensors on, awake and in the universe's and the owner's squadron lists; its
+/// formation stands at at.
+inline Squadron* AddOwnedSquadron(const char* type, Player* owner, const vector3& at, int count) {
+  Selection members;
+  for (int k = 0; k < count; ++k) {
+    auto* ship = new Ship(type, owner);
+    ship->setAbilityActive(AB_Sensors, true);
+    ship->setPosition(at + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
+    ship->changedPosition();
+    universe->addAwakeSob(ship);
+    members.push_back(ship);
+  }
+  auto* squadron = new Squadron(members, "bench");
+  universe->addSquadron(squadron);
+  owner->addSquadron(squadron);
+  squadron->rouse();
+  if (Formation* formation = squadron->getMainFormation()) formation->setPosition(at);
   return squadron;
 }
 

@@ -9,6 +9,7 @@
 //
 // Main thread only; one world at a time, since everything it starts is process-wide.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,13 @@
 #include "tests/game/world/static_creators.h"
 
 namespace vr2bench {
+
+/// A fixed scatter in [-1, 1) from a linear congruential state: the same every run, so the
+/// benchmarks' worlds are the same every run.
+inline float Scatter(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+}
 
 /// The data the game ships with: the source tree's data folder.
 inline const char* BundledData() {

@@ -20,9 +20,7 @@ std::unique_ptr<BuildData> refused(const std::string& message) {
   return nullptr;
 }
 
-std::string entryName(const std::string& file, const std::string& entry) {
-  return "build entry (" + entry + ") of (" + file + ")";
-}
+std::string entryName(const std::string& file, const std::string& entry) { return itemEntryName("build", file, entry); }
 
 using Items = std::vector<std::unique_ptr<BuildData>>;
 
@@ -124,30 +122,12 @@ bool BuildData::allDependenciesMet(const Ship* ship) const {
 bool BuildManager::LoadScripts(const char* path) {
   if (CmdLine::Exist("-nobuild")) return true;
   const std::string file = path ? path : "";
-  LuaConfig config("");
-  if (!config.LoadFile(file.c_str())) return refuseEntry("Error: loading build file (" + file + ")");
-  const LuaConfig::LuaType buildType = config.GetType("build");
-  if (buildType == LuaConfig::LT_NIL) return true;
-  if (buildType != LuaConfig::LT_TABLE) return refuseEntry("Error: \"build\" of (" + file + ") is no table");
-  bool all = true;
-  config.PushTable("build");
-  LuaConfig::Iterator it;
-  while (config.NextEntry(it)) {
-    if (it.type != LuaConfig::LT_TABLE) {
-      all = refuseEntry("Error: " + entryName(file, it.key) + " is no table");
-      continue;
-    }
-    config.PushTable(it.key.c_str());
-    std::unique_ptr<BuildData> item = BuildData::CreateBuildData(config, m_pPlayer, file, it.key);
-    config.PopTable();
-    if (item) {
-      AddBuildItem(std::move(item));
-    } else {
-      all = false;
-    }
-  }
-  config.PopTable();
-  return all;
+  return readItemScript(file, "build", [this, &file](LuaConfig& config, const std::string& entry) {
+    std::unique_ptr<BuildData> item = BuildData::CreateBuildData(config, m_pPlayer, file, entry);
+    if (!item) return false;
+    AddBuildItem(std::move(item));
+    return true;
+  });
 }
 
 void BuildManager::AddBuildItem(std::unique_ptr<BuildData> item) { m_BuildData.push_back(std::move(item)); }

@@ -43,3 +43,30 @@ std::wstring localisedEntryText(const std::string& reference) {
   Localizer::ConvertLocIDToLocalized(reference.c_str(), buffer, kLocalisedSize);
   return buffer;
 }
+
+std::string itemEntryName(const char* kind, const std::string& file, const std::string& entry) {
+  return std::string(kind) + " entry (" + entry + ") of (" + file + ")";
+}
+
+bool readItemScript(const std::string& file, const char* kind,
+                    const std::function<bool(LuaConfig& config, const std::string& entry)>& read) {
+  LuaConfig config("");
+  if (!config.LoadFile(file.c_str())) return refuseEntry("Error: loading " + std::string(kind) + " file (" + file + ")");
+  const LuaConfig::LuaType type = config.GetType(kind);
+  if (type == LuaConfig::LT_NIL) return true;
+  if (type != LuaConfig::LT_TABLE) return refuseEntry("Error: \"" + std::string(kind) + "\" of (" + file + ") is no table");
+  bool all = true;
+  config.PushTable(kind);
+  LuaConfig::Iterator it;
+  while (config.NextEntry(it)) {
+    if (it.type != LuaConfig::LT_TABLE) {
+      all = refuseEntry("Error: " + itemEntryName(kind, file, it.key) + " is no table");
+      continue;
+    }
+    config.PushTable(it.key.c_str());
+    if (!read(config, it.key)) all = false;
+    config.PopTable();
+  }
+  config.PopTable();
+  return all;
+}

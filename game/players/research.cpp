@@ -28,7 +28,7 @@ void publish(const Player* player, ResearchData* item, int32_t action) {
 }
 
 std::string entryName(const std::string& file, const std::string& entry) {
-  return "research entry (" + entry + ") of (" + file + ")";
+  return itemEntryName("research", file, entry);
 }
 
 // The first item of list with the id (and, when given, the state).
@@ -325,25 +325,9 @@ void ResearchManager::removeFromUIQueue(const ResearchData* item) {
 
 bool ResearchManager::LoadScripts(const char* path) {
   const std::string file = path ? path : "";
-  LuaConfig config("");
-  if (!config.LoadFile(file.c_str())) return refuseEntry("Error: loading research file (" + file + ")");
-  const LuaConfig::LuaType type = config.GetType("research");
-  if (type == LuaConfig::LT_NIL) return true;
-  if (type != LuaConfig::LT_TABLE) return refuseEntry("Error: \"research\" of (" + file + ") is no table");
-  bool all = true;
-  config.PushTable("research");
-  LuaConfig::Iterator it;
-  while (config.NextEntry(it)) {
-    if (it.type != LuaConfig::LT_TABLE) {
-      all = refuseEntry("Error: " + entryName(file, it.key) + " is no table");
-      continue;
-    }
-    config.PushTable(it.key.c_str());
-    if (!ResearchData::CreateResearchData(config, m_pPlayer, file, it.key)) all = false;
-    config.PopTable();
-  }
-  config.PopTable();
-  return all;
+  return readItemScript(file, "research", [this, &file](LuaConfig& config, const std::string& entry) {
+    return ResearchData::CreateResearchData(config, m_pPlayer, file, entry);
+  });
 }
 
 void ResearchManager::AddResearchItem(std::unique_ptr<ResearchData> item) {

@@ -35,12 +35,6 @@ SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-// A fixed scatter in [-1, 1): the same every run.
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-}
-
 struct BlobWorld : vr2bench::BenchWorld {
   explicit BlobWorld(int squadronsEach) : BenchWorld(vr2bench::SquadronWorld(&MakeShipType)) {
     std::vector<Universe::SlotInfo> slots(kPlayers);
@@ -56,23 +50,9 @@ struct BlobWorld : vr2bench::BenchWorld {
         // One cluster round the base, four more on the way to the middle.
         const int cluster = i % 5;
         const vector3 centre = home * (1.0f - 0.2f * static_cast<float>(cluster));
-        const vector3 at = centre + vector3(4000.0f * Scatter(state), 1000.0f * Scatter(state), 4000.0f * Scatter(state));
+        const vector3 at = centre + vector3(4000.0f * vr2bench::Scatter(state), 1000.0f * vr2bench::Scatter(state), 4000.0f * vr2bench::Scatter(state));
         const char* type = i % 7 == 0 ? "Frigate" : "Fighter";
-        Selection members;
-        for (int k = 0; k < kShipsEach; ++k) {
-          auto* ship = new Ship(type, owner);
-          ship->setAbilityActive(AB_Sensors, true);
-          ship->setPosition(at + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
-          ship->changedPosition();
-          universe->addAwakeSob(ship);
-          members.push_back(ship);
-        }
-        auto* squadron = new Squadron(members, "bench");
-        universe->addSquadron(squadron);
-        owner->addSquadron(squadron);
-        squadron->rouse();
-        if (Formation* formation = squadron->getMainFormation()) formation->setPosition(at);
-        squadrons.push_back(squadron);
+        squadrons.push_back(vr2bench::AddOwnedSquadron(type, owner, at, kShipsEach));
       }
     }
     common.m_player = universe->getPlayer(0);

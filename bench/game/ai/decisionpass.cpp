@@ -48,12 +48,6 @@ SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-// A fixed scatter in [-1, 1): the same every run.
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-}
-
 float s_now = 0.0f;
 int64_t s_orders = 0;
 
@@ -105,23 +99,9 @@ struct WarWorld : vr2bench::BenchWorld {
       for (int i = 0; i < kSquadronsEach; ++i) {
         const bool base = i == 0;
         const vector3 at = base ? home
-                                : home + vector3(3000.0f * Scatter(state), 500.0f * Scatter(state),
-                                                 3000.0f * Scatter(state));
-        Selection members;
-        for (int k = 0; k < (base ? 1 : kShipsEach); ++k) {
-          auto* ship = new Ship(base ? "Base" : "Fighter", owner);
-          ship->setAbilityActive(AB_Sensors, true);
-          ship->setPosition(at + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
-          ship->changedPosition();
-          universe->addAwakeSob(ship);
-          members.push_back(ship);
-        }
-        auto* squadron = new Squadron(members, "bench");
-        universe->addSquadron(squadron);
-        owner->addSquadron(squadron);
-        squadron->rouse();
-        if (Formation* formation = squadron->getMainFormation()) formation->setPosition(at);
-        squadrons.push_back(squadron);
+                                : home + vector3(3000.0f * vr2bench::Scatter(state), 500.0f * vr2bench::Scatter(state),
+                                                 3000.0f * vr2bench::Scatter(state));
+        squadrons.push_back(vr2bench::AddOwnedSquadron(base ? "Base" : "Fighter", owner, at, base ? 1 : kShipsEach));
       }
     }
     for (int p = 0; p < kPlayers; ++p) brains.push_back(std::make_unique<Brain>(universe->getPlayer(p)));

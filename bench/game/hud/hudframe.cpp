@@ -39,11 +39,6 @@ SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-}
-
 int s_overlays = 0;
 
 struct HudWorld : vr2bench::BenchWorld {
@@ -52,7 +47,7 @@ struct HudWorld : vr2bench::BenchWorld {
     universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2));
     uint32_t state = 85;
     for (int i = 0; i < kSquadrons; ++i) {
-      const vector3 base(20000.0f * Scatter(state), 2000.0f * Scatter(state), 20000.0f * Scatter(state));
+      const vector3 base(20000.0f * vr2bench::Scatter(state), 2000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state));
       squadrons.push_back(vr2bench::AddSquadron("Fighter", base, kShipsEach));
     }
     SquadronsUpCalls overlays;

@@ -61,12 +61,6 @@ class Rock : public Sob {
   vector3 m_position;
 };
 
-// A fixed scatter in [-1, 1): the same every run.
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-}
-
 struct FogWorld : vr2bench::BenchWorld {
   explicit FogWorld(int shipCount)
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
@@ -81,7 +75,7 @@ struct FogWorld : vr2bench::BenchWorld {
     uint32_t state = 85;
     for (int i = 0; i < shipCount / kShipsEach; ++i) {
       Player* owner = universe->getPlayer(i % kPlayers);
-      const vector3 base(20000.0f * Scatter(state), 20000.0f * Scatter(state), 20000.0f * Scatter(state));
+      const vector3 base(20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state));
       Selection members;
       for (int k = 0; k < kShipsEach; ++k) {
         auto* ship = new Ship("Fighter", owner);
@@ -96,7 +90,7 @@ struct FogWorld : vr2bench::BenchWorld {
       squadrons.push_back(squadron);
     }
     for (int i = 0; i < kAsteroids; ++i)
-      universe->addAwakeSob(new Rock({20000.0f * Scatter(state), 20000.0f * Scatter(state), 20000.0f * Scatter(state)}));
+      universe->addAwakeSob(new Rock({20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state)}));
   }
   ~FogWorld() {
     for (Squadron* squadron : squadrons) delete squadron;

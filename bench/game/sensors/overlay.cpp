@@ -59,11 +59,6 @@ SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-float Scatter(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-}
-
 const char* kTemplate =
     "t = {"
     " bar = { floatParam = 2, colourParam = 1, placement2D = { factorY = 1, factorWidth = 1, plusHeight = 0.004,"
@@ -94,7 +89,7 @@ struct OverlayWorld : vr2bench::BenchWorld {
     overlay = std::make_unique<ATITemplateSobs>(config, "t");
     uint32_t state = 85;
     for (int i = 0; i < kSquadrons; ++i) {
-      const vector3 base(20000.0f * Scatter(state), 20000.0f * Scatter(state), 20000.0f * Scatter(state));
+      const vector3 base(20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state));
       squadrons.push_back(vr2bench::AddSquadron("Fighter", base, kShipsEach));
     }
   }
