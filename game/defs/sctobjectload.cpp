@@ -479,8 +479,18 @@ bool solLoadDustCloud(DustCloudStatic* s, const char* name) {
 }
 
 bool solLoadSubSystem(SubSystemStatic* s, const char* name) {
-  const bool loaded = Loaded(
+  bool loaded = Loaded(
       RunDefinition(SobType::SubSystem, "subs", SCT_STATE_OBJECT_LOAD, s, nullptr, name, AnimationStates::WhenLoaded));
+  // The health fraction and the damage reports divide by the maximum health.
+  if (loaded && !(s->m_maxHealth > 0.0f)) {
+    char path[FILEPATH_SIZE] = "";
+    solDefinitionPath(path, SobType::SubSystem, name, "subs");
+    char value[32];
+    std::snprintf(value, sizeof(value), "%g", static_cast<double>(s->m_maxHealth));
+    s_lastFailure = std::string(path) + ": maxhealth must be above 0 (it is " + value + ")";
+    dbTracef("%s", s_lastFailure.c_str());
+    loaded = false;
+  }
   if (!loaded) dbTracef("SUBSYSTEM ERROR: problem loading the subs file for %s", name);
   return loaded;
 }

@@ -245,4 +245,29 @@ TEST_F(LoadTest, SharedModelsAndTheOtherKindsLoadFromTheirFolders) {
   EXPECT_EQ(Vr2Identify::GetStatic(engine->m_sobStaticId), engine);
 }
 
+// A subsystem type's health fraction divides by its maximum health: none above 0 fails the
+// type's load with a message naming the file and the field.
+TEST_F(LoadTest, ASubsystemWithoutHealthFailsItsLoad) {
+  const struct {
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"0", "HUSK.subs: maxhealth must be above 0 (it is 0)"},
+      {"-0.5", "HUSK.subs: maxhealth must be above 0 (it is -0.5)"},
+      {"-25", "HUSK.subs: maxhealth must be above 0 (it is -25)"},
+      {"0/0", "HUSK.subs: maxhealth must be a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Define(SobType::SubSystem, "Husk", "subs", std::string("h = StartSubSystemConfig(); h.maxhealth = ") + c.value);
+    vr2test::ReportCapture capture;
+    EXPECT_EQ(staticGet(SobType::SubSystem, "Husk"), nullptr);
+    EXPECT_NE(solLoadFailure().find(c.message), std::string::npos) << solLoadFailure();
+  }
+  Define(SobType::SubSystem, "Spark", "subs", "h = StartSubSystemConfig(); h.maxhealth = 0.5");
+  const SobStatic* spark = staticGet(SobType::SubSystem, "Spark");
+  ASSERT_NE(spark, nullptr) << solLoadFailure();
+  EXPECT_EQ(spark->m_maxHealth, 0.5f);
+}
+
 }  // namespace

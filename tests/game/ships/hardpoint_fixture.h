@@ -2,7 +2,8 @@
 // Ships with hardpoints: the ship tests' definitions with the hardpoint definition function
 // and the subsystem keywords installed, ship models whose joint trees a test gives by name
 // (read through the definitions' model loading), subsystem types with a model file, and the
-// events the subsystems publish.
+// events the subsystems publish. Over the ship tests' fixture, or over one with a world that
+// saves and loads.
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,11 @@
 
 namespace shiptest {
 
-class HardPointTest : public ShipTest, public GameEventSys::Listener {
+template <class Base>
+class HardPointTestOn : public Base, public GameEventSys::Listener {
  protected:
   void SetUp() override {
-    ShipTest::SetUp();
+    Base::SetUp();
     HardPointManager::install();
     DefsUpCalls defs = defsUpCalls();
     HardPointManager::fillUpCalls(defs);
@@ -38,7 +40,7 @@ class HardPointTest : public ShipTest, public GameEventSys::Listener {
   }
   void TearDown() override {
     if (GameEventSys::Instance() != nullptr) GameEventSys::Instance()->UnregisterClient(this);
-    ShipTest::TearDown();
+    Base::TearDown();
     models().clear();
   }
 
@@ -68,8 +70,8 @@ class HardPointTest : public ShipTest, public GameEventSys::Listener {
   }
   /// A subsystem type with a model file; body follows "StartSubSystemConfig".
   void DefineSubSystem(const std::string& name, const std::string& body = "") {
-    Define(SobType::SubSystem, name, "subs", "t = StartSubSystemConfig()\nt.type = 'System'\n" + body + "\n");
-    Define(SobType::SubSystem, name, "vod", "");
+    this->Define(SobType::SubSystem, name, "subs", "t = StartSubSystemConfig()\nt.type = 'System'\n" + body + "\n");
+    this->Define(SobType::SubSystem, name, "vod", "");
   }
   SubSystemStatic* SubType(const std::string& name) {
     return dynamic_cast<SubSystemStatic*>(staticGet(SobType::SubSystem, name));
@@ -78,5 +80,7 @@ class HardPointTest : public ShipTest, public GameEventSys::Listener {
 
   std::vector<int32_t> kinds;
 };
+
+using HardPointTest = HardPointTestOn<ShipTest>;
 
 }  // namespace shiptest

@@ -285,6 +285,22 @@ TEST_F(HardPointShipTest, HealthTypesDecideDamageAndService) {
   }
 }
 
+// A ship whose health factor is 0 leaves its subsystems a maximum of 0: the fraction is 0,
+// not a division by it, and a blow reports no crossing.
+TEST_F(HardPointShipTest, NoMaximumHealthGivesNoFraction) {
+  Ship& ship = NewShip(DefineFrigate("Damageable", false), &owner);
+  SubSystem* armour = ship.getHardPointManager().buildSubSystem(Id("ARMOUR"));
+  ASSERT_NE(armour, nullptr);
+  ship.getMultipliers().setBaseMultiplier(MT_MaxHealth, 0.0f);
+  EXPECT_EQ(armour->getMaxHealth(), 0.0f);
+  EXPECT_EQ(armour->getHealthFraction(), 0.0f);
+  EXPECT_FALSE(armour->weaponUpdate(0.1f));
+  kinds.clear();
+  armour->takeDamage(10.0f, "", 0, Sob::ByWeapon);
+  EXPECT_EQ(kinds, std::vector<int32_t>{});
+  EXPECT_EQ(armour->getHealthFraction(), 0.0f);
+}
+
 TEST_F(HardPointShipTest, DamagedFractionIsCrossedOnce) {
   const std::string frigate = DefineFrigate("Damageable", false);
   Ship& ship = NewShip(frigate, &owner);
