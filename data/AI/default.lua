@@ -3,7 +3,9 @@
 -- command's classes, and every 10 s sends its ready squad groups against the enemy (the fleet
 -- command chooses the targets); every 4 s it builds the combat ship in highest demand on a
 -- free build ship, fighters wanted most while it has or awaits few of them. Its collectors
--- find their own asteroids.
+-- find their own asteroids. Every 5 s, while nothing is under research, it starts the item its
+-- race can research now that it wants most: faster drives and hardier frigates first, then
+-- better weapons and bigger or quicker collection.
 function classify(name, class)
   local id = getglobal(name)
   if id then AddToClass(id, class) end
@@ -29,6 +31,7 @@ function oninit()
   cpMinThreatAddedDistance = 6000
   Rule_AddInterval("attackrule", 10)
   Rule_AddInterval("buildrule", 4)
+  Rule_AddInterval("researchrule", 5)
 end
 
 function demand(name, value)
@@ -46,6 +49,22 @@ function buildrule()
     local id = FindHighDemandShip()
     if id ~= 0 then Build(id) end
   end
+end
+
+function want(name, value)
+  local id = getglobal(name)
+  if id then ResearchDemandSet(id, value) end
+end
+
+function researchrule()
+  want("TARN_TUNEDDRIVES", 3)
+  want("TARN_PLATEDHULLS", 2)
+  want("TARN_DEEPHOLDS", 1)
+  want("VELIC_HULLLATTICE", 3)
+  want("VELIC_LENSFOCUSING", 2)
+  want("VELIC_WIDESCOOPS", 1)
+  local id = FindHighDemandResearch()
+  if id ~= 0 then Research(id) end
 end
 
 function attackrule()

@@ -1,9 +1,10 @@
 -- A computer player's carrier with 1000 RU and nothing ordered: its script wants fighters most
--- and builds them one job at a time while the carrier's queue is free. Run with -cpu <seed>.
+-- and builds them one job at a time while the carrier's queue is free; from its RU it also
+-- researches, one item at a time, the item of its race it wants most. Run with -cpu <seed>.
 Steps = 900
 Players = { { race = 1 }, { race = 2, resources = 1000 } }
 Fleets = {
   { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
-Pinned = { digest = "d880e0a6ba9d8d6bfb5b7057782554ad", last = "900 0507975f" }
+Pinned = { digest = "f31d621a60663de80d29e3206bdf9486", last = "900 45dcbd77" }

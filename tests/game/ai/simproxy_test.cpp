@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/session/order.h"
 #include "game/world/sob/sobstatic.h"
+#include "support/run_paths.h"
 #include "tests/game/ai/ai_fixture.h"
 
 namespace aitest {
@@ -104,6 +108,61 @@ TEST_F(AiTest, ResearchQueriesReadTheViewAndThePendingOrders) {
   EXPECT_EQ(Number(cpu, "busy"), 0);
   EXPECT_EQ(Number(cpu, "can"), 1);
   EXPECT_EQ(Number(cpu, "done"), 0);
+}
+
+// A research view where any of a set of items can start.
+class StartableResearch : public CpuResearchView {
+ public:
+  uint32_t activeCount(const Player&) const override { return active; }
+  bool isStartable(const Player&, uint32_t id) const override {
+    return std::find(startable.begin(), startable.end(), id) != startable.end();
+  }
+  uint32_t active = 0;
+  std::vector<uint32_t> startable;
+};
+
+// The bundled default script researches on its own: while nothing is under research it starts
+// the item of its race it wants most among those that can start now.
+TEST_F(AiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
+  std::ifstream in(std::string(vr2test::SourcePath()) + "/data/AI/default.lua");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  m_dir.write("AI/default.lua", text.str());
+  const uint32_t drives = Vr2Identify::GetResearchId("Tarn_TunedDrives");
+  const uint32_t hulls = Vr2Identify::GetResearchId("Tarn_PlatedHulls");
+  const uint32_t holds = Vr2Identify::GetResearchId("Tarn_DeepHolds");
+  const uint32_t lens = Vr2Identify::GetResearchId("Velic_LensFocusing");
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> startable;
+    uint32_t active;
+    uint32_t sent;  // 0: no order
+  } cases[] = {
+      {"the most wanted", {holds, hulls, drives}, 0, drives},
+      {"the most wanted of those that can start", {holds, hulls}, 0, hulls},
+      {"another race's item", {lens}, 0, lens},
+      {"one research at a time", {holds, hulls, drives}, 1, 0},
+      {"nothing can start", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    StartableResearch research;
+    research.startable = c.startable;
+    research.active = c.active;
+    setCpuResearchViewForTests(&research);
+    s_sent.clear();
+    VR2CpuPlayer& cpu = Cpu(0);
+    ASSERT_TRUE(Run(cpu, "researchrule()")) << c.name;
+    if (c.sent == 0) {
+      EXPECT_TRUE(s_sent.empty()) << c.name;
+    } else {
+      ASSERT_EQ(s_sent.size(), 1u) << c.name;
+      ASSERT_EQ(s_sent[0]->getType(), OT_Research) << c.name;
+      EXPECT_EQ(static_cast<const ResearchOrderBase&>(*s_sent[0]).getItem(), c.sent) << c.name;
+    }
+    m_cpus.clear();
+    setCpuResearchViewForTests(nullptr);
+  }
 }
 
 TEST_F(AiTest, ASubsystemBuildCountsUnderItsGenericType) {

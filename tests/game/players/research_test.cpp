@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/savegame/savegamedata.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "game/players/buildrules.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
@@ -402,6 +405,93 @@ TEST_F(Research, AKilledPlayersQueueReturnsToPendingWithTheRefund) {
   EXPECT_EQ(names(research().getPendingResearch()), "A B");
   EXPECT_TRUE(research().getResearchQueue().empty());
   EXPECT_EQ(m_player.getNumResourceUnitsFixedPoint().raw, 40 * 1024 - 20 * 1020 + 10 * 1020);
+}
+
+// A save keeps each item's list, state and progress and the pause flag, and the restored
+// manager goes on as the saved one would.
+TEST_F(Research, ASaveKeepsEveryItemsListStateAndProgress) {
+  // The load's factories of the items and their prerequisites, for this test only.
+  struct Factories {
+    ~Factories() {
+      for (const char* name : {"ResearchData", "BuildData", "Term"}) SaveObjectRegistryInstall(name, nullptr);
+    }
+  } factories;
+  ASSERT_TRUE(ResearchManager::install());
+  ASSERT_TRUE(BuildManager::install());
+  ASSERT_TRUE(load("research = {\n"
+                   " { Name = 'Done', Cost = 100, Time = 10 },\n"
+                   " { Name = 'Head', Cost = 1000, Time = 60 },\n"
+                   " { Name = 'Next', Cost = 1000, Time = 60 },\n"
+                   " { Name = 'Open', Cost = 1000, Time = 60 },\n"
+                   " { Name = 'Shut', Cost = 100, Time = 10, RequiredResearch = 'Head' },\n"
+                   " { Name = 'Kept', Cost = 100, Time = 10 },\n"
+                   "}\n"));
+  m_player.setNumResourceUnits(RU::fromInt(5000));
+  ASSERT_TRUE(research().GrantResearch(id("Done")));
+  ASSERT_TRUE(research().StartResearch(id("Head"), 0.0f, false));
+  ASSERT_TRUE(research().StartResearch(id("Next"), 0.0f, false));
+  ASSERT_TRUE(research().RestrictResearch(id("Kept")));
+  steps(10);
+  research().togglePaused();
+  struct Row {
+    const char* name;
+    const ResearchManager::Items& (ResearchManager::*list)() const;
+    int32_t state;
+    int64_t spent;
+  };
+  const Row rows[] = {
+      {"Done", &ResearchManager::getDoneResearch, ResearchData::Done, 0},
+      {"Head", &ResearchManager::getResearchQueue, ResearchData::Researching, 17000},
+      {"Next", &ResearchManager::getResearchQueue, ResearchData::Researching, 0},
+      {"Open", &ResearchManager::getPendingResearch, ResearchData::NotResearching, 0},
+      {"Shut", &ResearchManager::getLockedResearch, ResearchData::NotResearching, 0},
+      {"Kept", &ResearchManager::getRestrictedResearch, ResearchData::NotResearching, 0},
+  };
+  for (SaveType type : {ST_Normal, ST_Deterministic}) {
+    SCOPED_TRACE(type);
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(type);
+    ASSERT_TRUE(out.createIDMap(type)) << out.failure();
+    ASSERT_TRUE(out.saveObjectDatabase(type)) << out.failure();
+    out.endSaving();
+    ASSERT_FALSE(out.failed()) << out.failure();
+    uintptr_t index = 0;
+    ASSERT_TRUE(out.objectIndex().lookup(reinterpret_cast<uintptr_t>(static_cast<SaveObject*>(&m_player)), &index));
+
+    SaveGameData in(out.stream()->bytes(), SSWM_Binary, "research.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+    uintptr_t address = 0;
+    ASSERT_TRUE(in.objectIndex().lookup(index, &address));
+    std::unique_ptr<Player> restored(static_cast<Player*>(reinterpret_cast<SaveObject*>(address)));
+    const ResearchManager& copy = *restored->getResearchManager();
+    for (const Row& row : rows) {
+      const ResearchData* item = copy.GetResearchData(id(row.name));
+      ASSERT_NE(item, nullptr) << row.name;
+      EXPECT_EQ(item->m_State, row.state) << row.name;
+      EXPECT_EQ(item->m_nMoneySpent.raw, row.spent) << row.name;
+      EXPECT_EQ(item->m_nCost, research().GetResearchData(id(row.name))->m_nCost) << row.name;
+      const auto& list = (copy.*row.list)();
+      EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const auto& i) { return i.get() == item; })) << row.name;
+    }
+    EXPECT_EQ(names(copy.getResearchQueue()), "Head Next");
+    EXPECT_EQ(copy.getMasterResearchList().size(), research().getMasterResearchList().size());
+    EXPECT_TRUE(copy.isPaused());
+    EXPECT_TRUE(copy.isUIPaused()) << "the interface copy follows the restored flag";
+    ASSERT_EQ(copy.getUIResearchQueue().size(), 2u);
+    EXPECT_EQ(copy.getUIResearchQueue()[0], copy.GetResearchData(id("Head")));
+
+    if (type != ST_Deterministic) continue;
+    // Unpaused, both go on alike.
+    restored->getResearchManager()->togglePaused();
+    research().togglePaused();
+    for (int i = 0; i < 5; ++i) {
+      m_player.update(kStep);
+      restored->update(kStep);
+    }
+    EXPECT_EQ(copy.GetResearchData(id("Head"))->m_nMoneySpent.raw, item("Head").m_nMoneySpent.raw);
+    EXPECT_EQ(restored->getNumResourceUnitsFixedPoint().raw, m_player.getNumResourceUnitsFixedPoint().raw);
+  }
 }
 
 }  // namespace
