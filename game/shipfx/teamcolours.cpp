@@ -365,7 +365,9 @@ std::vector<uint8_t> colourizeTrailFromImages(const vector4& colour, const Image
     float li = 0.0f;
     float si = 0.0f;
     HLSConversion::RGBToHLS(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, hi, li, si);
-    const HLSFactors f{withAmount ? amount->pixels[i * 4] / 255.0f : 0.0f, li / Lr, si / Sr};
+    // A grey or black reference colour has nothing to compare with: the trail keeps its own.
+    const HLSFactors f{withAmount ? amount->pixels[i * 4] / 255.0f : 0.0f, Lr > 0.0f ? li / Lr : 1.0f,
+                       Sr > 0.0f ? si / Sr : 1.0f};
     const float h = ClampRatio(CalcHueShift(H, f.hueShift, gradient), 0.0f, 1.0f);
     const float l = ClampRatio(L * f.lightnessRatio, 0.0f, 1.0f);
     const float s = ClampRatio(S * f.saturationRatio, 0.0f, t.trailSaturationLimit);

@@ -67,7 +67,8 @@ inline constexpr const char* k_RefTexture = "data:effect/trails/trailref.tga";
 inline constexpr const char* k_HueShiftAmountTexture = "data:effect/trails/trailhueshift.tga";
 inline constexpr const char* k_HueShiftColourizeTexture = "data:effect/trails/trailhuecolourize.tga";
 
-/// Per column of the reference image: hue shift amount, lightness ratio, saturation ratio.
+/// Per column of the reference image: hue shift amount, lightness ratio, saturation ratio. A
+/// ratio to a reference colour without lightness or saturation (the default white) is 1.
 struct HLSFactors {
   float hueShift;
   float lightnessRatio;

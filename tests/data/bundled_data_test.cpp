@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include "core/filepath.h"
 #include "core/localizer.h"
 #include "game/commands/commandinfo.h"
+#include "game/shipfx/teamcolours.h"
 #include "game/squadrons/formationpattern.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
@@ -44,6 +48,7 @@
 #include "model/mesh/parentmesh.h"
 #include "model/mesh/simplemesh.h"
 #include "render/core.h"
+#include "render/hyperspace.h"
 #include "render/image.h"
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
@@ -686,6 +691,77 @@ TEST_F(BundledData, BuildListsNameShipsOfTheTree) {
     list.PopTable();
     EXPECT_GE(items, 3);
   }
+}
+
+// The slot table fills all seven entries, and the trail reference images texgen made load and
+// give every slot's trail a texture of their own: no fallback to the generated gradient, the
+// engine end at the trail colour's lightness, the tail darker and its hue shifted along the
+// colourize image's column.
+TEST_F(BundledData, TeamColourSlotsAndTrailReferenceImagesGiveTheirGradient) {
+  vr2test::ReportCapture reports;
+  TCStatics::Reset();
+  ASSERT_TRUE(TCStatics::ReadFile("Data:scripts/teamcolour.lua"));
+  const TCStatics::TeamColourInfo white;
+  std::set<std::array<float, 3>> bases;
+  for (int slot = 0; slot < TCStatics::kEntries; ++slot) {
+    const TCStatics::TeamColourInfo& entry = TCStatics::Entry(slot);
+    bases.insert({entry.base.x, entry.base.y, entry.base.z});
+    EXPECT_NE(entry.base, white.base) << slot;
+    EXPECT_NE(entry.trail, white.trail) << slot;
+  }
+  EXPECT_EQ(bases.size(), 7u) << "every slot its own base colour";
+
+  const auto hls = [](const uint8_t* p) {
+    std::array<float, 3> v{};
+    HLSConversion::RGBToHLS(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, v[0], v[1], v[2]);
+    return v;
+  };
+  const auto hueDistance = [](float a, float b) {
+    const float d = std::fabs(a - b);
+    return std::min(d, 1.0f - d);
+  };
+  for (int slot = 0; slot < 6; ++slot) {
+    SCOPED_TRACE(slot);
+    const vector4& colour = TCStatics::Entry(slot).trail;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const std::vector<uint8_t> pixels = colourizeTrailFromTexture(colour, &width, &height);
+    uint32_t genWidth = 0;
+    uint32_t genHeight = 0;
+    EXPECT_NE(pixels, colourizeTrailPixels(colour, &genWidth, &genHeight));
+    ASSERT_EQ(width, 128u);
+    ASSERT_EQ(height, 16u);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 4);
+    std::array<float, 3> own{};
+    HLSConversion::RGBToHLS(colour.x, colour.y, colour.z, own[0], own[1], own[2]);
+    const std::array<float, 3> engine = hls(&pixels[(width - 1) * 4]);
+    const std::array<float, 3> tail = hls(&pixels[0]);
+    EXPECT_NEAR(engine[1], own[1], 0.01f);
+    EXPECT_NEAR(engine[2], own[2], 0.02f);
+    EXPECT_LT(hueDistance(engine[0], own[0]), 0.01f);
+    EXPECT_LT(tail[1], engine[1] * 0.5f);
+    // The tail is most of the way to the warm hue the colourize image's columns end at.
+    constexpr float kWarm = 0.028f;
+    EXPECT_LT(hueDistance(tail[0], kWarm), 0.45f * hueDistance(own[0], kWarm) + 0.01f);
+    for (uint32_t row = 1; row < height; ++row)
+      EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + width * 4, pixels.begin() + row * width * 4)) << row;
+  }
+
+  // The colourize image's columns run from their own hue (the first entry) to the warm hue of
+  // the tail, the short way round.
+  ByteStreamProxy stream = FilePath::OpenStream(k_HueShiftColourizeTexture, SM_Read);
+  ASSERT_TRUE(stream);
+  const std::unique_ptr<ImageTGA> colourize = imageReadTarga(*stream);
+  ASSERT_NE(colourize, nullptr);
+  std::vector<float> gradient;
+  ReadHueGradient(0.6f, colourize.get(), gradient);
+  ASSERT_EQ(gradient.size(), 64u);
+  EXPECT_FLOAT_EQ(gradient[0], 0.6f);
+  EXPECT_NEAR(gradient[32], 0.81f, 0.02f);
+  EXPECT_NEAR(gradient.back(), 0.028f, 0.01f);
+
+  for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("trail colour"), std::string::npos) << line;
+  TCStatics::Reset();
 }
 
 }  // namespace

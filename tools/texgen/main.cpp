@@ -15,9 +15,15 @@
 //           thinning to transparent at the edge
 //   trail   an engine trail's band: across the rows a hot accent-coloured core fading through
 //           the base colour to transparent at both edges, streaked along the columns by noise
+//   ramp    a smooth blend from the base colour in the left column to the accent colour in the
+//           right one, the same in every row: the trail colour reference and hue shift amount
+//   hues    a hue chart: each column takes the hue of its place across the picture (0 at the
+//           left, a full turn at the right), at the base colour's lightness and saturation, and
+//           drifts from the top row down to the accent colour's hue the short way round
 // The same arguments always give the same bytes (integer noise, no clock), so packed archives
 // stay identical from build to build.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +33,14 @@
 #include <vector>
 
 #include "core/streams/replacementfile.h"
+#include "render/hyperspace.h"
 #include "render/image.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: texgen plates|rock|stripes|arrow|reticle|star|spark|puff <size> <seed> <base RRGGBB> <accent RRGGBB> "
+               "usage: texgen plates|rock|stripes|arrow|reticle|star|spark|puff|trail|ramp|hues <size> <seed> <base RRGGBB> <accent RRGGBB> "
                "<out.tga>\n");
   return 2;
 }
@@ -86,6 +93,7 @@ int accentOf(const std::string& pattern, int x, int y, int size, uint32_t seed) 
     const int stretched = (sum / weight - 128) * 3 + 128;
     return stretched < 0 ? 0 : (stretched > 255 ? 255 : stretched);
   }
+  if (pattern == "ramp") return x * 255 / (size - 1);
   // stripes
   const int band = size / 8;
   return ((x + y) / band) % 2 == 0 ? 230 : noise(x, y, band, size, seed) / 8;
@@ -152,6 +160,26 @@ Shaded shapeOf(const std::string& pattern, int x, int y, int size, uint32_t seed
   return {fall, fall * fall / 255};
 }
 
+// A pixel of the hue chart at column x and row y (y counted down from the top edge).
+void huePixel(int x, int y, int size, const int (&base)[3], const int (&accent)[3], unsigned char* p) {
+  float bh = 0.0f, bl = 0.0f, bs = 0.0f, ah = 0.0f, al = 0.0f, as = 0.0f;
+  HLSConversion::RGBToHLS(base[0] / 255.0f, base[1] / 255.0f, base[2] / 255.0f, bh, bl, bs);
+  HLSConversion::RGBToHLS(accent[0] / 255.0f, accent[1] / 255.0f, accent[2] / 255.0f, ah, al, as);
+  float h = static_cast<float>(x) / static_cast<float>(size);
+  if (ah >= 0.0f) {  // a grey accent has no hue to drift to
+    float d = ah - h;
+    if (d > 0.5f) d -= 1.0f;
+    if (d < -0.5f) d += 1.0f;
+    h += d * static_cast<float>(y) / static_cast<float>(size - 1);
+    if (h < 0.0f) h += 1.0f;
+    if (h >= 1.0f) h -= 1.0f;
+  }
+  float r = 0.0f, g = 0.0f, b = 0.0f;
+  HLSConversion::HLSToRGB(h, bl, bs, r, g, b);
+  const float rgb[3] = {r, g, b};
+  for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,13 +191,19 @@ int main(int argc, char** argv) {
   const bool shape =
       pattern == "arrow" || pattern == "reticle" || pattern == "star" || pattern == "spark" || pattern == "puff" ||
       pattern == "trail";
-  if ((pattern != "plates" && pattern != "rock" && pattern != "stripes" && !shape) || size < 4 || size > 1024 ||
+  const bool flat = pattern == "plates" || pattern == "rock" || pattern == "stripes" || pattern == "ramp";
+  if ((!flat && pattern != "hues" && !shape) || size < 4 || size > 1024 ||
       (size & (size - 1)) != 0 || !parseColour(argv[4], base) || !parseColour(argv[5], accent))
     return usage();
   std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       unsigned char* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+      if (pattern == "hues") {
+        huePixel(x, size - 1 - y, size, base, accent, p);
+        p[3] = 0;  // opaque
+        continue;
+      }
       // The picture's rows run from its bottom edge up.
       const Shaded shaded = shape ? shapeOf(pattern, x, size - 1 - y, size, seed) : Shaded{accentOf(pattern, x, y, size, seed), 255};
       const int a = shaded.accent;

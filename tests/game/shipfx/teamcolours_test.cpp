@@ -223,9 +223,16 @@ TEST(TeamColourReferenceImages, TheTextureFollowsTheReferenceLightnessAndRepeats
     const uint8_t* p = &pixels[i * 4];
     EXPECT_EQ(p[3], 255);
     EXPECT_NEAR(LightnessOf(p), std::min(0.5f * i / 15.0f / 1.0f, 1.0f), 0.01f) << i;
-    // The white reference has no saturation: every ratio is no number and clamps to grey.
-    if (i > 0 && i < 15) {
-      EXPECT_LT(std::abs(int(p[0]) - int(p[1])) + std::abs(int(p[1]) - int(p[2])), 3) << i;
+    // The white reference has no saturation to compare with: the trail keeps the colour's own,
+    // and its hue shifts where the amount image says (the first half none, the second all the
+    // way to the colourize image's last hue).
+    if (i >= 3) {
+      float h = 0.0f;
+      float l = 0.0f;
+      float sat = 0.0f;
+      HLSConversion::RGBToHLS(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, h, l, sat);
+      EXPECT_NEAR(sat, 0.8f, 0.05f) << i;
+      EXPECT_NEAR(h, i < 8 ? 0.1f : 0.6f, 0.02f) << i;
     }
   }
   // Without the amount image, and a reference narrower than 8 pixels: one row.
