@@ -151,16 +151,21 @@ void CpuMakeBlobs(const std::vector<const PlayerSquadronList*>& lists, float fac
   CpuKeepMergedBlobs(made, out);
 }
 
-void CpuBlobManager::Update() {
-  const Player* self = m_common.m_player;
-  std::vector<const PlayerSquadronList*> friendly;
-  std::vector<const PlayerSquadronList*> enemy;
+void CpuSquadronListsBySide(const Player* self, std::vector<const PlayerSquadronList*>& friendly,
+                            std::vector<const PlayerSquadronList*>& enemy) {
   for (uint32_t j = 0; universe != nullptr && j < universe->playerCount(); ++j) {
     const Player* p = universe->getPlayer(static_cast<int>(j));
     const PlayerSquadronList* list = p != nullptr ? p->getAwakeSquadrons() : nullptr;
     if (list == nullptr) continue;
     (CpuIsAllied(self, p) ? friendly : enemy).push_back(list);
   }
+}
+
+void CpuBlobManager::Update() {
+  const Player* self = m_common.m_player;
+  std::vector<const PlayerSquadronList*> friendly;
+  std::vector<const PlayerSquadronList*> enemy;
+  CpuSquadronListsBySide(self, friendly, enemy);
   CpuMakeBlobs(friendly, kFriendlyMerge, &FriendlyRadius, m_friendlyBlobs);
   for (CpuBlob& blob : m_friendlyBlobs) blob.AddSquadrons(self, false);
   CpuMakeBlobs(enemy, kEnemyMerge, &EnemyRadius, m_enemyBlobs);

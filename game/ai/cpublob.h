@@ -48,6 +48,10 @@ class CpuBlob {
   vector3 heading;
 };
 
+/// The awake squadron lists of the universe's players, split into self's allies (self
+/// included) and the others, in player order.
+void CpuSquadronListsBySide(const Player* self, std::vector<const PlayerSquadronList*>& friendly,
+                            std::vector<const PlayerSquadronList*>& enemy);
 /// The clustering of starting blobs: each squadron that is awake and has a first ship starts a
 /// blob at its lead ship with the radius radiusOf answers; a later blob whose centre lies closer
 /// than factor times the larger radius minus the smaller merges into the larger one (the earlier

@@ -79,12 +79,7 @@ inline void GridBlobUpdate(const Player* self, float cell, std::vector<CpuBlob>&
                            std::vector<CpuBlob>& enemyBlobs) {
   std::vector<const PlayerSquadronList*> friendly;
   std::vector<const PlayerSquadronList*> enemy;
-  for (uint32_t j = 0; universe != nullptr && j < universe->playerCount(); ++j) {
-    const Player* p = universe->getPlayer(static_cast<int>(j));
-    const PlayerSquadronList* list = p != nullptr ? p->getAwakeSquadrons() : nullptr;
-    if (list == nullptr) continue;
-    (CpuIsAllied(self, p) ? friendly : enemy).push_back(list);
-  }
+  CpuSquadronListsBySide(self, friendly, enemy);
   GridMakeBlobs(friendly, CpuBlobManager::kFriendlyMerge, &CpuBlobManager::FriendlyRadius, cell, friendlyBlobs);
   for (CpuBlob& blob : friendlyBlobs) blob.AddSquadrons(self, false);
   GridMakeBlobs(enemy, CpuBlobManager::kEnemyMerge, &CpuBlobManager::EnemyRadius, cell, enemyBlobs);

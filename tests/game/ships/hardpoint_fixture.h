@@ -19,6 +19,7 @@
 #include "game/ships/subsystem.h"
 #include "game/world/sob/staticmodel.h"
 #include "tests/game/ships/ship_fixture.h"
+#include "tests/game/world/joint_tree_models.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 
 namespace shiptest {
@@ -31,7 +32,7 @@ class HardPointTestOn : public Base, public GameEventSys::Listener {
     HardPointManager::install();
     DefsUpCalls defs = defsUpCalls();
     HardPointManager::fillUpCalls(defs);
-    defs.loadModel = &LoadModel;
+    defs.loadModel = &vr2test::LoadJointTreeModel;
     setDefsUpCalls(defs);
     ShipsUpCalls ships = shipsUpCalls();
     HardPointManager::fillUpCalls(ships);
@@ -49,18 +50,7 @@ class HardPointTestOn : public Base, public GameEventSys::Listener {
   }
 
   /// The joint trees of ship types by name; a type without one loads no model.
-  static std::map<std::string, std::vector<VodJoint>>& models() {
-    static std::map<std::string, std::vector<VodJoint>> trees;
-    return trees;
-  }
-  static bool LoadModel(SobStatic& s, const char*) {
-    auto it = models().find(s.getName());
-    if (it == models().end()) return false;
-    auto model = std::make_shared<SobStatic::Model>();
-    model->hierarchy = ImportTree(it->second).hierarchy;
-    s.m_model = model;
-    return true;
-  }
+  static std::map<std::string, std::vector<VodJoint>>& models() { return vr2test::JointTreeModels(); }
   /// The three joints of a hardpoint frame: direction and rest relative to the position.
   static void AddFrame(std::vector<VodJoint>& joints, const std::string& name, vector3 position,
                        vector3 direction = {0, 1, 0}, vector3 rest = {0, 0, 1}) {

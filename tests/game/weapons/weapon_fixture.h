@@ -17,6 +17,7 @@
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/staticmodel.h"
 #include "tests/game/defs/defs_fixture.h"
+#include "tests/game/world/joint_tree_models.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 #include "tests/game/world/static_creators.h"
 
@@ -35,7 +36,7 @@ class WeaponDefsTest : public defstest::DefsTest {
     vr2test::setStaticCreate(SobType::Ship, &ShipStatic::Create);
     weaponStaticInstall();
     DefsUpCalls defs = defsUpCalls();
-    defs.loadModel = &LoadModel;
+    defs.loadModel = &vr2test::LoadJointTreeModel;
     setDefsUpCalls(defs);
   }
 
@@ -50,19 +51,7 @@ class WeaponDefsTest : public defstest::DefsTest {
   }
 
   /// The joint trees of ship types by name; a type without one loads no model.
-  static std::map<std::string, std::vector<VodJoint>>& models() {
-    static std::map<std::string, std::vector<VodJoint>> trees;
-    return trees;
-  }
-
-  static bool LoadModel(SobStatic& s, const char*) {
-    auto it = models().find(s.getName());
-    if (it == models().end()) return false;
-    auto model = std::make_shared<SobStatic::Model>();
-    model->hierarchy = ImportTree(it->second).hierarchy;
-    s.m_model = model;
-    return true;
-  }
+  static std::map<std::string, std::vector<VodJoint>>& models() { return vr2test::JointTreeModels(); }
 
   /// A weapon type's file: "StartWeaponConfig(NewWeaponType, " + config + ")" and then body.
   void DefineWeapon(const std::string& name, const std::string& config, const std::string& body = "") {
