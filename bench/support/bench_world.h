@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/filepath.h"
+#include "core/math/vector.h"
 #include "core/filepath_hd.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
@@ -34,6 +35,13 @@ namespace vr2bench {
 inline float Scatter(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
   return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+}
+/// A point scattered in the box of half-extents extent round the origin: x, y, then z.
+inline vector3 ScatterIn(uint32_t& state, const vector3& extent) {
+  const float x = extent.x * Scatter(state);
+  const float y = extent.y * Scatter(state);
+  const float z = extent.z * Scatter(state);
+  return vector3(x, y, z);
 }
 
 /// The data the game ships with: the source tree's data folder.

@@ -169,6 +169,7 @@ class Player : public SaveObject {
   int32_t getConnectionStatus() const { return m_connectionStatus; }
   int32_t getOutOfSyncFrame() const { return m_outOfSyncFrame; }
   Selection& getActiveSubSystems() { return m_ActiveSubSystems; }
+  const Selection& getActiveSubSystems() const { return m_ActiveSubSystems; }
   /// A subsystem of the player went into service: listed among the active subsystems (once),
   /// then the research locked behind subsystems is checked again.
   void SubSystemActivated(Sob* subSystem);

@@ -437,7 +437,7 @@ void HardPointManager::fillUpCalls(PlayersUpCalls& players) {
   // Active subsystems whose type marks them as research subsystems speed the research.
   players.activeResearchSubSystems = [](const Player* player) {
     int32_t count = 0;
-    for (Sob* sob : const_cast<Player*>(player)->getActiveSubSystems()) {
+    for (Sob* sob : player->getActiveSubSystems()) {
       const SubSystem* sub = sob != nullptr ? sob->getSubSystemPtr() : nullptr;
       const SubSystemStatic* type = sub != nullptr ? sub->getSubSystemStatic() : nullptr;
       if (type != nullptr && type->m_isResearch) ++count;
@@ -472,7 +472,7 @@ void HardPointManager::fillUpCalls(PlayersUpCalls& players) {
     return free[static_cast<size_t>(index)]->createSubSystem(typeId) != nullptr;
   };
   players.subSystemTypeActive = [](const Player* player, uint32_t typeId) {
-    for (Sob* sob : const_cast<Player*>(player)->getActiveSubSystems())
+    for (Sob* sob : player->getActiveSubSystems())
       if (const SubSystem* sub = sob != nullptr ? sob->getSubSystemPtr() : nullptr; sub != nullptr &&
           (sub->getStaticInfoId() == typeId || sub->getGenericType() == typeId))
         return true;

@@ -50,7 +50,7 @@ struct BlobWorld : vr2bench::BenchWorld {
         // One cluster round the base, four more on the way to the middle.
         const int cluster = i % 5;
         const vector3 centre = home * (1.0f - 0.2f * static_cast<float>(cluster));
-        const vector3 at = centre + vector3(4000.0f * vr2bench::Scatter(state), 1000.0f * vr2bench::Scatter(state), 4000.0f * vr2bench::Scatter(state));
+        const vector3 at = centre + vr2bench::ScatterIn(state, {4000.0f, 1000.0f, 4000.0f});
         const char* type = i % 7 == 0 ? "Frigate" : "Fighter";
         squadrons.push_back(vr2bench::AddOwnedSquadron(type, owner, at, kShipsEach));
       }

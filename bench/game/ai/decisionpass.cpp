@@ -99,8 +99,7 @@ struct WarWorld : vr2bench::BenchWorld {
       for (int i = 0; i < kSquadronsEach; ++i) {
         const bool base = i == 0;
         const vector3 at = base ? home
-                                : home + vector3(3000.0f * vr2bench::Scatter(state), 500.0f * vr2bench::Scatter(state),
-                                                 3000.0f * vr2bench::Scatter(state));
+                                : home + vr2bench::ScatterIn(state, {3000.0f, 500.0f, 3000.0f});
         squadrons.push_back(vr2bench::AddOwnedSquadron(base ? "Base" : "Fighter", owner, at, base ? 1 : kShipsEach));
       }
     }

@@ -47,7 +47,7 @@ struct HudWorld : vr2bench::BenchWorld {
     universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2));
     uint32_t state = 85;
     for (int i = 0; i < kSquadrons; ++i) {
-      const vector3 base(20000.0f * vr2bench::Scatter(state), 2000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state));
+      const vector3 base = vr2bench::ScatterIn(state, {20000.0f, 2000.0f, 20000.0f});
       squadrons.push_back(vr2bench::AddSquadron("Fighter", base, kShipsEach));
     }
     SquadronsUpCalls overlays;

@@ -75,7 +75,7 @@ struct FogWorld : vr2bench::BenchWorld {
     uint32_t state = 85;
     for (int i = 0; i < shipCount / kShipsEach; ++i) {
       Player* owner = universe->getPlayer(i % kPlayers);
-      const vector3 base(20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state));
+      const vector3 base = vr2bench::ScatterIn(state, {20000.0f, 20000.0f, 20000.0f});
       Selection members;
       for (int k = 0; k < kShipsEach; ++k) {
         auto* ship = new Ship("Fighter", owner);
@@ -90,7 +90,7 @@ struct FogWorld : vr2bench::BenchWorld {
       squadrons.push_back(squadron);
     }
     for (int i = 0; i < kAsteroids; ++i)
-      universe->addAwakeSob(new Rock({20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state), 20000.0f * vr2bench::Scatter(state)}));
+      universe->addAwakeSob(new Rock(vr2bench::ScatterIn(state, {20000.0f, 20000.0f, 20000.0f})));
   }
   ~FogWorld() {
     for (Squadron* squadron : squadrons) delete squadron;
