@@ -179,6 +179,14 @@ void AnimCurve::addKey(float time, float value, float inTanX, float inTanY, floa
   startEvaluation();
 }
 
+int AnimCurve::firstKeyOutOfOrder() const {
+  for (std::size_t i = 0; i < m_keys.size(); ++i) {
+    const float time = m_keys[i].time;
+    if (!std::isfinite(time) || (i > 0 && time < m_keys[i - 1].time)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void AnimCurve::setWeighted(bool weighted) {
   m_weighted = weighted;
   startEvaluation();
@@ -264,6 +272,9 @@ float AnimCurve::evaluateInfinities(float t, bool before) {
   const float val0 = first.value, val1 = last.value;
   const float range = t1 - t0;
   if (range == 0.0f) return val0;
+  // Keys out of time order (loaders refuse them) would send every time outside the keys back
+  // here from the other end.
+  if (!(range > 0.0f) || !std::isfinite(range)) return before ? val0 : val1;
   float whole = 0.0f;
   const float fraction = std::modf(before ? (t - t0) / range : (t - t1) / range, &whole);
   const float repetition = 1.0f + std::fabs(whole);

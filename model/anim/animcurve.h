@@ -67,6 +67,9 @@ class AnimCurve {
 
   /// Appends a key (the keys must come in increasing time) and widens the ranges.
   void addKey(float time, float value, float inTanX, float inTanY, float outTanX, float outTanY);
+  /// The first key whose time is not finite or lies before the time of the key before it; -1
+  /// when the times are finite and never decrease. Loaders refuse a curve that has one.
+  int firstKeyOutOfOrder() const;
   void setPreInfinity(EtInfinityType mode) { m_preInfinity = mode; }
   void setPostInfinity(EtInfinityType mode) { m_postInfinity = mode; }
   EtInfinityType getPreInfinity() const { return m_preInfinity; }

@@ -159,6 +159,9 @@ int MadHeader::handle_CURV(IFF* iff, IFFChunk* chunk, void* slot, void*) {
       const float inX = in.F32LE(), inY = in.F32LE(), outX = in.F32LE(), outY = in.F32LE();
       curve.addKey(static_cast<float>(time), static_cast<float>(value), inX, inY, outX, outY);
     }
+    if (const int bad = curve.firstKeyOutOfOrder(); bad >= 0)
+      return load.fail("curve %d ('%s'): key %d's time %g is not finite or comes before the key before it", c, name, bad,
+                       static_cast<double>(curve.getKeyTime(static_cast<unsigned>(bad))));
     const int32_t pre = in.I32LE();
     const int32_t post = in.I32LE();
     if (pre < kInfinityConstant || pre > kInfinityOscillate || post < kInfinityConstant || post > kInfinityOscillate)

@@ -117,6 +117,10 @@ int Marker::HandleANIM(IFF* iff, IFFChunk* chunk, void* context, void* error) {
       return fail(iff, error, marker, "a curve is cut short");
     curve->addKey(time, value, tangents[0], tangents[1], tangents[2], tangents[3]);
   }
+  if (const int bad = curve->firstKeyOutOfOrder(); bad >= 0)
+    return fail(iff, error, marker,
+                ("curve '" + channel + "': key " + std::to_string(bad) + " is not finite or comes before the key before it")
+                    .c_str());
   uint32_t modes[2];
   if (!chunk->read(modes, 2, 4)) return fail(iff, error, marker, "a curve is cut short");
   curve->setPreInfinity(static_cast<EtInfinityType>(modes[0]));

@@ -97,6 +97,26 @@ TEST(AnimCurve, LinearInfinityWithAVerticalTangentHoldsTheLastValue) {
   for (float t : {1.5f, 10.0f, 1e6f}) EXPECT_EQ(curve.evaluate(t), 4.0f) << t;
 }
 
+// A curve whose keys run backwards in time is refused by the loaders; evaluated anyway, every
+// mode outside the keys answers an end value instead of recursing between the two ends.
+TEST(AnimCurve, KeysOutOfTimeOrderAreFoundAndNeverRecurse) {
+  AnimCurve curve;
+  curve.addKey(0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  curve.addKey(0.0f, 2.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(curve.firstKeyOutOfOrder(), -1);
+  curve.addKey(-2.0f, 3.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(curve.firstKeyOutOfOrder(), 2);
+  for (EtInfinityType mode : {kInfinityCycle, kInfinityCycleOffset, kInfinityOscillate}) {
+    curve.setPreInfinity(mode);
+    curve.setPostInfinity(mode);
+    for (float t : {-5.0f, -1.0f, 0.5f, 7.0f}) EXPECT_TRUE(std::isfinite(curve.evaluate(t))) << mode << " " << t;
+  }
+  AnimCurve endless;
+  endless.addKey(0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  endless.addKey(INFINITY, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(endless.firstKeyOutOfOrder(), 1);
+}
+
 TEST(AnimCurve, DecreasingTimesGiveWhatIncreasingTimesGive) {
   AnimCurve curve = eased();
   curve.setPostInfinity(kInfinityOscillate);

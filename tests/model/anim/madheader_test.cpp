@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,11 @@ TEST(MadHeader, MalformedFilesFailWithAMessage) {
   auto setWord = [](std::vector<uint8_t>& body, std::size_t at, int32_t value) {
     for (int i = 0; i < 4; ++i) body[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
   };
+  auto setDouble = [](std::vector<uint8_t>& body, std::size_t at, double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; ++i) body[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -135,6 +142,8 @@ TEST(MadHeader, MalformedFilesFailWithAMessage) {
       {"a curve index beyond", with([&](Chunks& c) { setWord(c[4].second, 24 + 8, 2); }), "not below 2"},
       {"a negative curve index", with([&](Chunks& c) { setWord(c[4].second, 24 + 8, -1); }), "not below 2"},
       {"a key count beyond the chunk", with([&](Chunks& c) { setWord(c[3].second, 4, 1000); }), "do not fit"},
+      {"keys out of time order", with([&](Chunks& c) { setDouble(c[3].second, 8 + 32, -5.0); }), "comes before the key"},
+      {"a key time not finite", with([&](Chunks& c) { setDouble(c[3].second, 8, std::nan("")); }), "key 0's time nan"},
       {"a bad infinity mode", with([&](Chunks& c) { setWord(c[3].second, 8 + 64, 9); }), "infinity modes"},
       {"a joint count beyond", with([&](Chunks& c) { setWord(c[4].second, 20, 1 << 28); }), "do not fit"},
       {"CURV cut short", with([](Chunks& c) { c[3].second.resize(c[3].second.size() - 3); }), "do not fit"},

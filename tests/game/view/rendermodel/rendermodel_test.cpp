@@ -107,6 +107,18 @@ TEST_F(RenderModels, AMarkerPlacedByANumberThatIsNotFiniteFailsTheLoad) {
     EXPECT_FALSE(ship.LoadModel("")) << bad;
     EXPECT_TRUE(reports.contains("marker 'Light': the head's position or rotation is not a finite number")) << bad;
   }
+  // A curve's key times must be finite and never go back: the flag's second key before its first.
+  for (const float bad : {-1.0f, NAN}) {
+    VodModel model = Ship();
+    model.markers[0].curves[0].keys[1][0] = bad;
+    model.markers[0].curves[0].postInfinity = kInfinityCycle;
+    Write("BACK", vodBytes(model));
+    vr2test::ReportCapture reports;
+    SobStatic ship("BACK", SobType::Ship);
+    EXPECT_FALSE(ship.LoadModel("")) << bad;
+    EXPECT_TRUE(reports.contains("marker 'Flag': curve 'Flag_rotateZ': key 1 is not finite or comes before the key before it"))
+        << bad;
+  }
 }
 
 TEST_F(RenderModels, TheEventsScriptBesideTheModel) {
