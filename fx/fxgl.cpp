@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/debug.h"
+#include "core/filepath.h"
 #include "core/filepath_stream.h"
+#include "core/strings.h"
 #include "game/view/camera.h"
 #include "lua/luaconfig.h"
 #include "model/mesh/meshloader.h"
@@ -124,6 +126,20 @@ bool FXLoadTextureAnim(const char* name, FXManager::Type::BlendType blend, bool 
   shader = LoaderShader(blend, wrap);
   shader->setTextureAnim(animation.get());
   return animation != nullptr;
+}
+
+bool FXLoadShader(const std::string& name, FXManager::Type::BlendType blend, bool wrap, Texture*& texture,
+                  std::unique_ptr<TextureAnim>& animation, std::unique_ptr<FXShader>& shader) {
+  texture = nullptr;
+  animation.reset();
+  if (name.empty()) {
+    shader = LoaderShader(blend, wrap);
+    return true;
+  }
+  char extension[FILEPATH_SIZE] = {};
+  if (FilePath::SplitPath(name.c_str(), nullptr, nullptr, nullptr, extension) && strimatch(extension, ".anim"))
+    return FXLoadTextureAnim(name.c_str(), blend, wrap, animation, shader);
+  return FXLoadTexture(name.c_str(), blend, wrap, texture, shader);
 }
 
 bool FXLoadGeometry(const char* name, Mesh*& mesh) {

@@ -10,6 +10,7 @@
 // untextured; a model or mesh list that cannot be read yields no mesh or list (false).
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math/matrix.h"
@@ -99,6 +100,13 @@ bool FXLoadTexture(const char* name, FXManager::Type::BlendType blend, bool wrap
 /// The same with a texture animation, which the caller owns.
 bool FXLoadTextureAnim(const char* name, FXManager::Type::BlendType blend, bool wrap, std::unique_ptr<TextureAnim>& animation,
                        std::unique_ptr<FXShader>& shader);
+
+/// The shader of a style's texture name: an animation (with FXLoadTextureAnim) when the name's
+/// extension is ".anim" in any case, otherwise a still texture (with FXLoadTexture). An empty
+/// name makes an untextured shader with the blend. True when what the name asks for loaded,
+/// and for an empty name.
+bool FXLoadShader(const std::string& name, FXManager::Type::BlendType blend, bool wrap, Texture*& texture,
+                  std::unique_ptr<TextureAnim>& animation, std::unique_ptr<FXShader>& shader);
 
 /// The mesh of the named model file, drawn without its root transform; false and null when the
 /// file cannot be opened or read. The mesh belongs to the caller (release it).

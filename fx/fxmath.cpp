@@ -126,4 +126,9 @@ float DistanceToLineSegmentSqr(const vector3& p, const vector3& a, const vector3
   return (p - (a + d * (t / dd))).lengthSquared();
 }
 
+vector3 CameraPosition(const matrix4& m) {
+  const vector3 t = Row(m, 3);
+  return -vector3(dot(Row(m, 0), t), dot(Row(m, 1), t), dot(Row(m, 2), t));
+}
+
 }  // namespace fxmath

@@ -52,4 +52,8 @@ void MakeAlignYAxis(matrix3& m, const vector3& direction);
 /// |p − a|² without dividing.
 float DistanceToLineSegmentSqr(const vector3& p, const vector3& a, const vector3& b);
 
+/// The camera's world position under the model-view matrix m (row vectors): the point that m
+/// takes to the origin, −(m's translation) rotated back by the transpose of m's rotation.
+vector3 CameraPosition(const matrix4& m);
+
 }  // namespace fxmath

@@ -1,14 +1,18 @@
 #include "fx/fxregistry.h"
 
+#include "fx/fxbeam.h"
 #include "fx/fxcombo.h"
 #include "fx/fxdynamics.h"
+#include "fx/fxhyperspace.h"
 #include "fx/fxring.h"
 #include "fx/fxspray.h"
+#include "fx/fxtrail.h"
 
 namespace {
 
 FXTypeMaker s_styles[FXManager::kStyleCount] = {
-    FXSpray::Make, FXRing::Make, nullptr, nullptr, FXCombo::Make, FXConditional::Make, nullptr, nullptr, nullptr,
+    FXSpray::Make,       FXRing::Make, FXBeam::Make, FXTrail::Make, FXCombo::Make,
+    FXConditional::Make, nullptr,      FXHyperspace::Make, nullptr,
 };
 
 constexpr int kDynamicsClasses = 4;

@@ -49,9 +49,7 @@ bool EndsWith(const std::string& name, const char* extension) {
 }
 
 void PutVertex(FatVertex& vertex, const vector3& position, const vector4& colour, const vector2& uv) {
-  vertex = fatVertex(position, colour);
-  vertex.uv[0][0] = uv.x;
-  vertex.uv[0][1] = uv.y;
+  vertex = fatVertex(position, colour, uv.x, uv.y);
 }
 
 }  // namespace
@@ -336,11 +334,7 @@ Renderer::Renderer(const Type& type) : m_type(type), m_batch(std::make_unique<Fa
   const char* what = nullptr;
   if (!type.m_useMesh) {
     // A square ring always gets a shader, untextured when nothing loads.
-    if (EndsWith(type.m_texture, ".anim")) {
-      loaded = FXLoadTextureAnim(type.m_texture.c_str(), blend, false, m_textureAnim, m_shader);
-    } else {
-      loaded = FXLoadTexture(type.m_texture.c_str(), blend, false, m_texture, m_shader) || type.m_texture.empty();
-    }
+    loaded = FXLoadShader(type.m_texture, blend, false, m_texture, m_textureAnim, m_shader);
     what = type.m_texture.c_str();
   } else if (!type.m_mesh.empty()) {
     what = type.m_mesh.c_str();

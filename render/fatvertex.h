@@ -17,3 +17,11 @@ inline FatVertex fatVertex(const vector3& p, const vector4& c) {
   v.colour[3] = c.w;
   return v;
 }
+
+/// The same with the first texture coordinates (u, v).
+inline FatVertex fatVertex(const vector3& p, const vector4& c, float u, float v) {
+  FatVertex out = fatVertex(p, c);
+  out.uv[0][0] = u;
+  out.uv[0][1] = v;
+  return out;
+}
