@@ -19,59 +19,27 @@
 #include "render/rndtable.h"
 #include "support/render/rndrecorder.h"
 #include "support/report_capture.h"
-#include "tests/fx/fx_fixture.h"
+#include "tests/fx/fx_draws.h"
 #include "support/fx_particles.h"
 
 namespace {
 
 using fxtest::Particles;
 
-// One draw call's primitive and vertices.
-struct Draw {
-  unsigned primitive;
-  std::vector<FatVertex> vertices;
-};
-
-std::vector<Draw>& Draws() {
-  static std::vector<Draw> draws;
-  return draws;
-}
-
-void CaptureDraw(PrimitiveType primitive, int count, const FatVertex* vertices, unsigned) {
-  Draws().push_back({primitive, std::vector<FatVertex>(vertices, vertices + count)});
-  RndRecorder::current->calls.push_back({"renderPrimitive", {static_cast<double>(primitive), static_cast<double>(count)}});
-}
-
-matrix4 s_modelView;
-void ModelView(matrix4& out) { out = s_modelView; }
-
-vector3 PositionOf(const FatVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
+using fxtest::Draws;
+using fxtest::ModelView;
+using fxtest::PositionOf;
 
 // A ring type "ring" made in code, particles "dot" for its spawns, the camera at the origin
 // looking along +Z and a recording rendering table for the draws.
-class FXRingTest : public fxtest::FXTest {
+class FXRingTest : public fxtest::FXDrawTest {
  protected:
   void SetUp() override {
-    fxtest::FXTest::SetUp();
+    fxtest::FXDrawTest::SetUp();
     Particles().clear();
-    Draws().clear();
     FXSrand(11);
     m_fx->TypeAdd(std::make_unique<fxtest::ParticleType>("dot"));
     m_type = Add("ring");
-    m_recorder = std::make_unique<RndRecorder>(m_table);
-    m_table.renderPrimitive = &CaptureDraw;
-    m_table.getMatrix = &ModelView;
-    s_modelView = matrix4();
-    m_previousGL = FXGL::m_gl;
-    FXGL::m_gl = &m_table;
-    FXGL::m_position = vector3::zero;
-    FXGL::m_forward = vector3(0.0f, 0.0f, 1.0f);
-  }
-  void TearDown() override {
-    FXGL::m_gl = m_previousGL;
-    m_fx->ObjectDestroyAll(0);
-    m_recorder.reset();
-    fxtest::FXTest::TearDown();
   }
 
   FXRing::Type* Add(const char* name) {
@@ -98,17 +66,6 @@ class FXRingTest : public fxtest::FXTest {
     type.RenderEnd();
   }
 
-  std::vector<RndCall> CallsNamed(const std::string& slot) const {
-    std::vector<RndCall> found;
-    for (const RndCall& call : m_recorder->calls) {
-      if (call.slot == slot) found.push_back(call);
-    }
-    return found;
-  }
-
-  rndTable m_table{};
-  std::unique_ptr<RndRecorder> m_recorder;
-  rndTable* m_previousGL = nullptr;
   FXRing::Type* m_type = nullptr;
   FXManager::Handle m_handle;
 };
@@ -350,7 +307,7 @@ TEST_F(FXRingTest, RingsAtOrBeyondTheLastPointDistanceHaveNoCullingRadius) {
 TEST_F(FXRingTest, BillboardsFaceTheCameraFromTheModelViewMatrix) {
   m_type->m_billboard = true;
   // A view turned a quarter round about Y.
-  s_modelView = matrix4(0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  ModelView() = matrix4(0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
   FXRing::Obj* ring = Create(vector3(0.0f, 0.0f, 10.0f));
   ring->Update(1.0f);
   m_type->RenderBegin();
