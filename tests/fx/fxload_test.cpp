@@ -160,12 +160,37 @@ TEST_F(FXTest, AMissingFileIsNoErrorAndTracesNothingOfItsOwn) {
 TEST_F(FXTest, AStyleNotInThisBuildLoadsNothing) {
   WriteBadFX();
   WriteEffect("beam", "STYLE_BEAM", "");
+  const FXTypeMaker beams = FXStyleMaker(FXManager::STYLE_BEAM);
+  FXRegisterStyle(FXManager::STYLE_BEAM, nullptr);
   vr2test::ReportCapture capture;
   EXPECT_EQ(FXManager::Type::LoadFromFile("beam"), nullptr);
   EXPECT_TRUE(capture.contains("FX -- DATA:ART/FX/beam.lua: the style STYLE_BEAM is not in this build"));
   FXManager::Type* type = m_fx->TypeGet("beam");
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->GetStyle(), FXManager::STYLE_COMBO);
+  FXRegisterStyle(FXManager::STYLE_BEAM, beams);
+}
+
+TEST_F(FXTest, EffectFilesOfTheBeamTrailAndWindowStylesLoadTheirTypes) {
+  const struct {
+    const char* style;
+    FXManager::Style expected;
+  } cases[] = {
+      {"STYLE_BEAM", FXManager::STYLE_BEAM},
+      {"STYLE_TRAIL", FXManager::STYLE_TRAIL},
+      {"STYLE_HYPERSPACE", FXManager::STYLE_HYPERSPACE},
+  };
+  for (const auto& c : cases) {
+    WriteEffect(c.style, c.style, "{ name = \"Duration\", type = \"VARTYPE_FLOAT\", value = 2 }");
+    const std::unique_ptr<FXManager::Type> type = FXManager::Type::LoadFromFile(c.style);
+    ASSERT_NE(type, nullptr) << c.style;
+    EXPECT_EQ(type->GetStyle(), c.expected);
+    VarMulti duration;
+    ASSERT_TRUE(type->PropertyGet("Duration", duration));
+    float seconds = 0.0f;
+    EXPECT_TRUE(duration.GetFloat(seconds));
+    EXPECT_EQ(seconds, 2.0f) << c.style;
+  }
 }
 
 TEST_F(FXTest, PropertiesTakeTheFileValuesTheStyleAccepts) {
