@@ -1,8 +1,8 @@
 // One frame of effects drawn for real: an effect type whose run applies an additive shader and
 // whose objects draw a red square, displayed by the manager through the camera, with the
 // pixel read back and the render state the manager changed found as it was; and a ring of the
-// program's own style drawn the same way; and the bundled explosion, loaded from the data tree
-// with its generated textures.
+// program's own style drawn the same way; and the bundled explosion, beam, trail and hyperspace
+// window, loaded from the data tree with their generated textures.
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,3 +166,93 @@ TEST_F(Display, TheBundledExplosionLoadsFromTheDataTreeAndLightsTheFrame) {
   FilePath::RemoveAllAliases();
   gameRendererShutdown();
 }
+
+namespace {
+
+// The background of the bundled-style frames.
+constexpr vector4 kNight{0.0f, 0.0f, 0.1f, 1.0f};
+
+class BundledStyles : public Display {
+ protected:
+  bool Start() {
+    if (!Open() || !gameRendererAttachToWindow() || !gameRendererStartup()) return false;
+    FilePath::RemoveAllAliases();
+    return FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(vr2test::DataTreePath(), SM_Read)) &&
+           FXManager::Initialize();
+  }
+  void Stop() {
+    FXManager::Shutdown();
+    FilePath::RemoveAllAliases();
+    gameRendererShutdown();
+  }
+  // A frame whose z axis is z, at position.
+  static matrix4 Frame(const vector3& z, const vector3& position) {
+    matrix4 m;
+    const vector3 y(0.0f, 1.0f, 0.0f);
+    m.PutVector3InRow(0, cross(y, z));
+    m.PutVector3InRow(1, y);
+    m.PutVector3InRow(2, z);
+    m.PutVector3InRow(3, position);
+    return m;
+  }
+};
+
+TEST_F(BundledStyles, TheVelicBeamBurnsOrangeAcrossTheFrame) {
+  ASSERT_TRUE(Start());
+  FXManager* fx = FXManager::Instance();
+  const FXManager::Handle beam = fx->ObjectCreate("velic_beam", nullptr, 0);
+  ASSERT_NE(beam, FXManager::InvalidHandle);
+  EXPECT_EQ(fx->TypeGet("velic_beam")->GetStyle(), FXManager::STYLE_BEAM);
+  fx->ObjectSetTransform(beam, Frame(vector3(1.0f, 0.0f, 0.0f), vector3(-30.0f, 0.0f, -60.0f)));
+  fx->ObjectSetLength(beam, 60.0f);
+  fx->Update(0, 0.05f);
+  DrawFrame(*fx, kNight, [] {}, [] {
+    const Pixel middle = At(400, 300);
+    EXPECT_GT(middle.r, 150);
+    EXPECT_GT(middle.r, middle.b);
+    ExpectNear(At(400, 100), {0, 0, 26});
+  });
+  Stop();
+}
+
+TEST_F(BundledStyles, TheTarnShellsWakeStreaksBehindItsPath) {
+  ASSERT_TRUE(Start());
+  FXManager* fx = FXManager::Instance();
+  const FXManager::Handle trail = fx->ObjectCreate("tarn_shell_trail", nullptr, 0);
+  ASSERT_NE(trail, FXManager::InvalidHandle);
+  EXPECT_EQ(fx->TypeGet("tarn_shell_trail")->GetStyle(), FXManager::STYLE_TRAIL);
+  fx->ObjectSetScale(trail, 4.0f);
+  for (int k = 0; k <= 6; ++k) {
+    fx->ObjectSetTransform(trail, Frame(vector3(1.0f, 0.0f, 0.0f), vector3(-12.0f + 4.0f * static_cast<float>(k), 0.0f, -60.0f)));
+    fx->Update(0, 0.05f);
+  }
+  DrawFrame(*fx, kNight, [] {}, [] {
+    const Pixel middle = At(400, 300);
+    EXPECT_GT(middle.b, 60);
+    EXPECT_GE(middle.b, middle.r);
+    ExpectNear(At(400, 100), {0, 0, 26});
+  });
+  Stop();
+}
+
+TEST_F(BundledStyles, TheHyperspaceGateStandsBlueInItsOutline) {
+  ASSERT_TRUE(Start());
+  FXManager* fx = FXManager::Instance();
+  const FXManager::Handle gate = fx->ObjectCreate("hyperspace_gate", nullptr, 0);
+  ASSERT_NE(gate, FXManager::InvalidHandle);
+  EXPECT_EQ(fx->TypeGet("hyperspace_gate")->GetStyle(), FXManager::STYLE_HYPERSPACE);
+  fx->ObjectSetTransform(gate, Frame(vector3(0.0f, 0.0f, 1.0f), vector3(0.0f, 0.0f, -60.0f)));
+  fx->ObjectSetScale(gate, 12.0f);
+  fx->ObjectSetHeight(gate, 8.0f);
+  fx->ObjectSetLength(gate, 0.0f);
+  for (int k = 0; k < 30; ++k) fx->Update(0, 0.1f);
+  DrawFrame(*fx, kNight, [] {}, [] {
+    const Pixel middle = At(400, 300);
+    EXPECT_GT(middle.b, 50);
+    EXPECT_GT(middle.b, middle.r);
+    ExpectNear(At(5, 5), {0, 0, 26});
+  });
+  Stop();
+}
+
+}  // namespace
