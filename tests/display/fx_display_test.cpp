@@ -204,7 +204,6 @@ TEST_F(BundledStyles, TheVelicBeamBurnsOrangeAcrossTheFrame) {
   ASSERT_NE(beam, FXManager::InvalidHandle);
   EXPECT_EQ(fx->TypeGet("velic_beam")->GetStyle(), FXManager::STYLE_BEAM);
   fx->ObjectSetTransform(beam, Frame(vector3(1.0f, 0.0f, 0.0f), vector3(-30.0f, 0.0f, -60.0f)));
-  fx->ObjectSetLength(beam, 60.0f);
   fx->Update(0, 0.05f);
   DrawFrame(*fx, kNight, [] {}, [] {
     const Pixel middle = At(400, 300);

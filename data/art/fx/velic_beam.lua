@@ -1,5 +1,6 @@
--- The Velic ray's beam: a hot orange ribbon held from the muzzle to what it burns, flickering a
--- little along its length; seen from afar it thins to a line.
+-- The Velic ray's beam: a hot orange ribbon held on the muzzle and reaching out as far as the
+-- ray carries (the fire's own length is 1, so "Length" is in units), flickering a little along
+-- its length; seen from afar it thins to a line.
 fx = {
   style = "STYLE_BEAM",
   properties = {
@@ -7,7 +8,7 @@ fx = {
     { name = "Loop", type = "VARTYPE_BOOL", value = 1 },
     { name = "Blending", type = "VARTYPE_INT", value = 2 },
     { name = "Texture", type = "VARTYPE_STRING", value = "Data:art/fx/beam.tga" },
-    { name = "Length", type = "VARTYPE_ARRAY_TIMEFLOAT", value = { 0, 1, 1, 1 } },
+    { name = "Length", type = "VARTYPE_ARRAY_TIMEFLOAT", value = { 0, 900, 1, 900 } },
     { name = "Noise", type = "VARTYPE_ARRAY_TIMEFLOAT", value = { 0, 0.01, 0.5, 0.02, 1, 0.01 } },
     { name = "Segments", type = "VARTYPE_ARRAY_TIMEFLOAT", value = { 0, 4, 1, 4 } },
     { name = "Texture_U_Offset", type = "VARTYPE_ARRAY_TIMEFLOAT", value = { 0, 0, 1, 2 } },
