@@ -1,11 +1,17 @@
 // The spray and ring styles in bulk: 10,000 ring squares queued and batched in one frame,
 // against a memcpy of the same vertex bytes; and a spray emitting 10,000 particles a second
 // for one second through the manager's frame update, against making the same objects in a
-// plain vector. Both sides make the test particles, which list their handles.
+// plain vector. Both sides make the test particles, which list their handles. And 1,000
+// ten-segment beams a frame by BeamCoords' midpoint subdivision, against building the same
+// vertices (chord point, jitter, bow, fade, texture coordinate) in one loop; and 500 trails
+// moved, sampled and drawn for one frame, against the same trails kept as a sample every frame
+// (no 0.1 s step) and drawn the same way.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +19,12 @@
 #include "fx/fxgl.h"
 #include "fx/fxmanager.h"
 #include "fx/fxmath.h"
+#include "fx/fxbeam.h"
+#include "fx/fxrandom.h"
 #include "fx/fxring.h"
 #include "fx/fxspray.h"
+#include "fx/fxtrail.h"
+#include "render/fatvertex.h"
 #include "render/rndtable.h"
 #include "support/fx_particles.h"
 #include "support/render/rndrecorder.h"
@@ -128,5 +138,139 @@ void BM_PlainVectorObjects(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_PlainVectorObjects)->Unit(benchmark::kMicrosecond);
+
+
+constexpr int kBeams = 1000;
+constexpr int kBeamSegments = 10;
+constexpr int kTrails = 500;
+constexpr float kFrame = 1.0f / 30.0f;
+
+// One beam's span: jitter, bow and a fade over the last half.
+FXBeam::BeamSpan BeamSpanOf() {
+  FXBeam::BeamSpan span;
+  span.side = vector3(0.0f, 0.5f, 0.0f);
+  span.colour = vector4(1.0f, 0.5f, 0.2f, 1.0f);
+  span.uRepeat = 4.0f;
+  span.arc = vector3(0.0f, 3.0f, 0.0f);
+  span.fadeT = 0.5f;
+  return span;
+}
+
+void BM_BeamCoords(benchmark::State& state) {
+  const FXBeam::BeamSpan span = BeamSpanOf();
+  FatVertex vertices[FXBeam::Renderer::kMaxVertices];
+  for (auto _ : state) {
+    for (int b = 0; b < kBeams; ++b) {
+      const vector3 a(0.0f, 0.0f, static_cast<float>(b));
+      const vector3 z = a + vector3(100.0f, 0.0f, 0.0f);
+      FXBeam::BeamCoords(vertices, 0, kBeamSegments, a, z, span, 2.0f, 0.5f, 0.5f);
+      benchmark::DoNotOptimize(vertices[2].position[0]);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBeams);
+}
+BENCHMARK(BM_BeamCoords)->Unit(benchmark::kMicrosecond);
+
+void BM_BeamIterative(benchmark::State& state) {
+  const FXBeam::BeamSpan span = BeamSpanOf();
+  FatVertex vertices[FXBeam::Renderer::kMaxVertices];
+  for (auto _ : state) {
+    for (int b = 0; b < kBeams; ++b) {
+      const vector3 a(0.0f, 0.0f, static_cast<float>(b));
+      const vector3 z = a + vector3(100.0f, 0.0f, 0.0f);
+      for (int k = 1; k < kBeamSegments; ++k) {
+        const float f = static_cast<float>(k) / static_cast<float>(kBeamSegments);
+        vector3 m = a + (z - a) * f;
+        m.x += 2.0f * 2.0f * (FXRandUnit() - 0.5f);
+        m.y += 2.0f * 2.0f * (FXRandUnit() - 0.5f);
+        m.z += 2.0f * 2.0f * (FXRandUnit() - 0.5f);
+        const vector3 q = m + span.arc * (1.0f - (2.0f * f - 1.0f) * (2.0f * f - 1.0f));
+        vector4 colour = span.colour;
+        if (f > span.fadeT) colour.w *= 1.0f - (f - span.fadeT) / (1.0f - span.fadeT);
+        const float u = span.u0 - span.uOffset + span.uSpan * f * span.uRepeat;
+        vertices[2 * k] = fatVertex(q + span.side, colour, u, span.vPlus);
+        vertices[2 * k + 1] = fatVertex(q - span.side, colour, u, span.vMinus);
+      }
+      benchmark::DoNotOptimize(vertices[2].position[0]);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBeams);
+}
+BENCHMARK(BM_BeamIterative)->Unit(benchmark::kMicrosecond);
+
+// Where trail t is at time s: round a circle of its own.
+vector3 TrailPath(int t, float s) {
+  const float r = 20.0f + static_cast<float>(t % 7);
+  return vector3(r * std::cos(s + static_cast<float>(t)), static_cast<float>(t / 7), 100.0f + r * std::sin(s));
+}
+
+void BM_TrailStrips(benchmark::State& state) {
+  Manager manager;
+  QuietTable quiet;
+  auto made = std::make_unique<FXTrail::Type>("wake");
+  made->m_texture.clear();
+  FXTrail::Type* type = made.get();
+  manager.fx->TypeAdd(std::move(made));
+  std::vector<FXTrail::Object*> trails;
+  for (int t = 0; t < kTrails; ++t)
+    trails.push_back(static_cast<FXTrail::Object*>(manager.fx->ObjectForTests(manager.fx->ObjectCreate("wake", nullptr, 0))));
+  float s = 0.0f;
+  matrix4 place;
+  // A second of history first, so every strip is full.
+  for (; s < 1.0f; s += kFrame) {
+    for (int t = 0; t < kTrails; ++t) {
+      fxmath::SetTranslation(place, TrailPath(t, s));
+      trails[t]->SetTransform(place);
+      trails[t]->Update(kFrame);
+    }
+  }
+  for (auto _ : state) {
+    s += kFrame;
+    type->RenderBegin();
+    for (int t = 0; t < kTrails; ++t) {
+      fxmath::SetTranslation(place, TrailPath(t, s));
+      trails[t]->SetTransform(place);
+      trails[t]->Update(kFrame);
+      trails[t]->Display(1.0f);
+    }
+    type->RenderEnd();
+  }
+  state.SetItemsProcessed(state.iterations() * kTrails);
+}
+BENCHMARK(BM_TrailStrips)->Unit(benchmark::kMicrosecond);
+
+void BM_TrailSampledEveryFrame(benchmark::State& state) {
+  QuietTable quiet;
+  std::vector<std::deque<vector3>> paths(kTrails);
+  std::vector<FatVertex> strip;
+  float s = 0.0f;
+  auto step = [&](int t) {
+    std::deque<vector3>& path = paths[static_cast<std::size_t>(t)];
+    path.push_back(TrailPath(t, s));
+    if (path.size() > 31) path.pop_front();
+  };
+  for (; s < 1.0f; s += kFrame) {
+    for (int t = 0; t < kTrails; ++t) step(t);
+  }
+  const vector3 view(0.0f, 0.0f, 1.0f);
+  for (auto _ : state) {
+    s += kFrame;
+    for (int t = 0; t < kTrails; ++t) {
+      step(t);
+      const std::deque<vector3>& path = paths[static_cast<std::size_t>(t)];
+      strip.clear();
+      for (std::size_t i = path.size(); i-- > 1;) {
+        vector3 side = cross(view, path[i - 1] - path[i]);
+        side = side * (0.5f * fxmath::ApproxRsqrt(side.lengthSquared()));
+        const float u = static_cast<float>(path.size() - 1 - i) / static_cast<float>(path.size() - 1);
+        strip.push_back(fatVertex(path[i] + side, vector4(1.0f, 1.0f, 1.0f, 1.0f), u, 0.0f));
+        strip.push_back(fatVertex(path[i] - side, vector4(1.0f, 1.0f, 1.0f, 1.0f), u, 1.0f));
+      }
+      FXGL::m_gl->renderPrimitive(triangleStrip, static_cast<int>(strip.size()), strip.data(), 0x1 | 0x4 | 0x8);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kTrails);
+}
+BENCHMARK(BM_TrailSampledEveryFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
