@@ -9,6 +9,7 @@
 // Main thread, but for the use counts (atomic); nothing here reports or is fatal.
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,8 @@ class PatchBase {
   /// first, any other moves on by one; invalid past the end.
   SampleID GetSample(const SampleID& previous);
 
+  static constexpr float kNeverPlayed = -std::numeric_limits<float>::infinity();
+
   long m_destination = 1;
   long m_priority = 50;
   bool m_is3D = true;
@@ -176,7 +179,8 @@ class PatchBase {
   unsigned char m_activePlays = 0;
   long m_lastChosenIndex = 0;
   long m_totalWeight = 0;
-  float m_lastPlayTime = 0.0f;
+  /// The sound clock's time of the last start; kNeverPlayed before the first.
+  float m_lastPlayTime = kNeverPlayed;
   std::vector<SampleID> m_samples;
   long m_cursor = 0;
   bool m_streamed = false;

@@ -250,7 +250,7 @@ bool VR2Patch::Open(const char* name) {
   }
   m_activePlays = 0;
   m_lastChosenIndex = 0;
-  m_lastPlayTime = 0.0f;
+  m_lastPlayTime = kNeverPlayed;
 
   std::vector<std::string> names;
   FilePath::FindState listing;

@@ -1,5 +1,7 @@
 #include "sound/soundmanager.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <string>
 
@@ -35,7 +37,9 @@ constexpr int kEnvironmentTypes = 26;
 
 seInterface* Engine() { return seInterface::s_instance; }
 
-float TimerSeconds() { return SoundManager::GetTimer().getElapsedTimeReal(); }
+float TimerSeconds() { return SoundManager::Now(); }
+
+float (*s_clock)() = nullptr;
 
 bool InUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
 
@@ -53,6 +57,10 @@ Timer& SoundManager::GetTimer() {
   static Timer timer(Timer::eMilliseconds);
   return timer;
 }
+
+float SoundManager::Now() { return s_clock != nullptr ? s_clock() : GetTimer().getElapsedTimeReal(); }
+
+void SoundManager::SetClock(float (*clock)()) { s_clock = clock; }
 
 SoundManager::SoundManager() : m_data(std::make_unique<Data>()) {
   GetTimer().reset();
@@ -273,6 +281,7 @@ bool SoundManager::LeaveGame() {
 
 void SoundManager::Clear() {
   Data& data = *m_data;
+  SpeechClear();
   data.paused = false;
   data.inSensorsManager = false;
   data.nearestDistance = 0.0f;
@@ -299,6 +308,7 @@ void SoundManager::waitForChannels(float fade) {
 }
 
 void SoundManager::StopAll(float fade) {
+  SpeechClear();
   MusicStop(fade);
   m_data->emitters.StopAll();
   if (seInterface* engine = Engine()) engine->ChannelStopAll(fade);
@@ -309,6 +319,7 @@ void SoundManager::StopAll(float fade) {
 void SoundManager::Reload() {
   Data& data = *m_data;
   data.paused = true;
+  SpeechClear();
   MusicStop(0.0f);
   data.emitters.StopAll();
   seInterface* engine = Engine();
@@ -347,7 +358,197 @@ void SoundManager::Update(float elapsed, bool frontEnd) {
   if (engine != nullptr) engine->Update(elapsed);
 }
 
-void SoundManager::SpeechUpdate(float) {}
+void SoundManager::SpeechUpdate(float) {
+  std::vector<SpeechQueue>& queue = m_data->speechQueue;
+  const float now = Now();
+  // First the expired waiting lines, then everything that leaves with them: one pass each, so
+  // every line is looked at once whatever is removed.
+  std::vector<long> expired;
+  for (const SpeechQueue& line : queue)
+    if (!line.playing && now >= line.expiresAt) expired.push_back(line.key);
+  if (!expired.empty()) {
+    auto leaves = [&](const SpeechQueue& line) {
+      return std::find(expired.begin(), expired.end(), line.key) != expired.end() ||
+             std::find(expired.begin(), expired.end(), line.linkedKey) != expired.end();
+    };
+    queue.erase(std::remove_if(queue.begin(), queue.end(), leaves), queue.end());
+  }
+  SpeechPlayNextQueue();
+}
+
+long SoundManager::nextSpeechKey() {
+  const std::vector<SpeechQueue>& queue = m_data->speechQueue;
+  // Keys wrap below the play handles and skip the keys still queued (the queue is far shorter
+  // than the key range).
+  for (;;) {
+    long key = m_data->speechKey + 1;
+    if (key >= kSpeechKeyLimit) key = 1;
+    m_data->speechKey = key;
+    if (std::none_of(queue.begin(), queue.end(), [key](const SpeechQueue& line) { return line.key == key; }))
+      return key;
+  }
+}
+
+long SoundManager::speechPlayNow(const PatchID& patch, int sample) {
+  seInterface* engine = Engine();
+  if (engine == nullptr || !m_data->soundActive || !patch.IsValid()) return -1;
+  return engine->ChannelPlay(patch, m_data->speechVolume, 0.0f, 0.0f, 0.0f, 0.0f, sample, &SpeechCallback, -1, 0.0f,
+                             false);
+}
+
+long SoundManager::internalSpeechPlay(const PatchID& patch, long priority, void (*callback)(long), int sample,
+                                      float timeout, float repeatGap, float volumeFactor, long linkedKey) {
+  Data& data = *m_data;
+  if (!data.soundActive || !data.speechEnabled || !patch.IsValid()) return -1;
+  if (priority == -1) priority = patch->m_priority;
+  if (priority > 100) return speechPlayNow(patch, sample);
+  const bool never = timeout == kSpeechTimeoutNever;
+  if (timeout == kSpeechTimeoutDefault) timeout = data.speechTimeout;
+  std::vector<SpeechQueue>& queue = data.speechQueue;
+  const std::string file = patch.GetFileName();
+  for (const SpeechQueue& line : queue)
+    if (file == line.patch.GetFileName()) return -1;
+  if (std::any_of(queue.begin(), queue.end(), [](const SpeechQueue& line) { return line.playing; })) {
+    const SpeechQueue& last = queue.back();
+    const long interrupt = data.speechInterruptPriority;
+    if (last.priority < interrupt && priority >= interrupt) {
+      SpeechStop(last.key);
+    } else {
+      // A line meant to play at once does not wait.
+      if (timeout == 0.0f) return -1;
+      seInterface* engine = Engine();
+      if (last.priority < interrupt && engine != nullptr && last.channel != -1 && engine->ChannelIsPaused(last.channel))
+        SpeechStop(last.key);
+    }
+  }
+  const float now = Now();
+  SpeechQueue line;
+  line.patch = patch;
+  line.queuedAt = now;
+  line.expiresAt = never ? FLT_MAX : now + timeout;
+  line.repeatGap = repeatGap;
+  line.priority = priority;
+  line.callback = callback;
+  line.sample = sample;
+  line.key = nextSpeechKey();
+  line.volumeFactor = volumeFactor;
+  line.linkedKey = linkedKey;
+  queue.push_back(line);
+  return line.key;
+}
+
+void SoundManager::SpeechPlayNextQueue() {
+  Data& data = *m_data;
+  std::vector<SpeechQueue>& queue = data.speechQueue;
+  if (!data.soundActive || queue.empty()) return;
+  if (std::any_of(queue.begin(), queue.end(), [](const SpeechQueue& line) { return line.playing; })) return;
+  // The highest priority; among equals the earliest queued (of lines queued at one moment, the
+  // later in the queue).
+  size_t choice = 0;
+  for (size_t i = 1; i < queue.size(); ++i)
+    if (queue[i].priority > queue[choice].priority ||
+        (queue[i].priority == queue[choice].priority && queue[i].queuedAt <= queue[choice].queuedAt))
+      choice = i;
+  SpeechQueue& line = queue[choice];
+  const float now = Now();
+  long channel = -1;
+  seInterface* engine = Engine();
+  if (line.patch->m_lastPlayTime + line.repeatGap < now && engine != nullptr)
+    channel = engine->ChannelPlay(line.patch, data.speechVolume * line.volumeFactor, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  line.sample, &SpeechCallback, -1, 0.0f, false);
+  if (channel != -1) {
+    line.channel = channel;
+    line.playing = true;
+    return;
+  }
+  // Heard too recently, or it did not start: dropped, and its caller told. The line leaves
+  // first, so a callback that queues again finds the queue whole.
+  const SpeechQueue dropped = line;
+  queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(choice));
+  if (dropped.callback != nullptr) dropped.callback(dropped.key);
+}
+
+void SoundManager::SpeechCallback(long channel) {
+  if (s_instance == nullptr) return;
+  std::vector<SpeechQueue>& queue = s_instance->m_data->speechQueue;
+  auto line = std::find_if(queue.begin(), queue.end(), [channel](const SpeechQueue& l) { return l.channel == channel; });
+  if (line == queue.end()) return;
+  const SpeechQueue ended = *line;
+  queue.erase(line);
+  if (ended.callback != nullptr) ended.callback(ended.key);
+}
+
+long SoundManager::SpeechPlay(const PatchID& patch, long priority, void (*callback)(long), int sample, float timeout,
+                              float repeatGap, long linkedKey) {
+  const float factor = m_data->intelEventActive ? m_data->speechVolDuckingLevel : 1.0f;
+  return internalSpeechPlay(patch, priority, callback, sample, timeout, repeatGap, factor, linkedKey);
+}
+
+long SoundManager::SpeechAllShipsPlay(const char* file, float repeatGap, float timeout, void (*callback)(long),
+                                      long linkedKey, const char* actor) {
+  if (file == nullptr) return -1;
+  std::string name;
+  if (actor != nullptr) {
+    if (m_data->muteActor == actor) return -1;
+    name = std::string("Data:sound/speech/allships/") + actor + "/" + file;
+  } else {
+    name = std::string("Data:sound/speech/allships/") + file;
+  }
+  PatchID patch;
+  patch.Load(name.c_str());
+  const float factor = m_data->intelEventActive ? m_data->speechVolDuckingLevel : 1.0f;
+  return internalSpeechPlay(patch, -1, callback, -1, timeout, repeatGap, factor, linkedKey);
+}
+
+void SoundManager::SpeechStop(long key) {
+  std::vector<SpeechQueue>& queue = m_data->speechQueue;
+  seInterface* engine = Engine();
+  auto line = std::find_if(queue.begin(), queue.end(), [key](const SpeechQueue& l) { return l.key == key; });
+  if (line == queue.end()) {
+    // Lines played outside the queue are named by their channels.
+    if (engine != nullptr) engine->ChannelStop(key, kSpeechStopFade, false);
+    return;
+  }
+  const bool hadChannel = line->channel != -1;
+  if (hadChannel && engine != nullptr) engine->ChannelStop(line->channel, kSpeechStopFade, false);
+  queue.erase(std::remove_if(queue.begin(), queue.end(),
+                             [&](const SpeechQueue& l) { return l.key == key || (hadChannel && l.linkedKey == key); }),
+              queue.end());
+}
+
+void SoundManager::SpeechClear() {
+  std::vector<SpeechQueue>& queue = m_data->speechQueue;
+  if (seInterface* engine = Engine())
+    for (const SpeechQueue& line : queue)
+      if (line.channel != -1) engine->ChannelStop(line.channel, kSpeechStopFade, false);
+  queue.clear();
+}
+
+long SoundManager::SpeechPlaySubtitled(const char* file, void (*)(long)) {
+  if (file == nullptr) return -1;
+  PatchID patch;
+  patch.Load((m_data->subtitlePath + file).c_str());
+  return speechPlayNow(patch, -1);
+}
+
+long SoundManager::SpeechPlayMovieSpeech(const PatchID& patch) { return speechPlayNow(patch, -1); }
+
+void SoundManager::SpeechEnterIntelEvent() {
+  Data& data = *m_data;
+  seInterface* engine = Engine();
+  for (const SpeechQueue& line : data.speechQueue) {
+    if (!line.playing) continue;
+    if (engine != nullptr)
+      engine->ChannelSetVolume(line.channel, data.speechVolume * data.speechVolDuckingLevel, kIntelDuckFade);
+    break;
+  }
+  data.intelEventActive = true;
+}
+
+void SoundManager::EnableSpeech(bool on) {
+  m_data->speechEnabled = on;
+  if (!on) SpeechClear();
+}
 
 void SoundManager::SetCamera(const vector3& position, const vector3& forward, const vector3& up, float elapsed) {
   Data& data = *m_data;

@@ -44,6 +44,36 @@ class SoundManager {
   /// The music volume factor during an intel event.
   static constexpr float kIntelMusicFactor = 0.7f;
 
+  /// One line of the speech queue.
+  struct SpeechQueue {
+    PatchID patch;
+    float queuedAt = 0.0f;
+    /// The largest float for a line that never expires.
+    float expiresAt = 0.0f;
+    /// The line is dropped when its patch started less than this long ago.
+    float repeatGap = 0.0f;
+    long priority = 0;
+    /// Called with the key when the line ends or is dropped; may be null.
+    void (*callback)(long) = nullptr;
+    int sample = -1;
+    long key = 0;
+    long channel = -1;
+    bool playing = false;
+    float volumeFactor = 1.0f;
+    /// The key of the line this one goes with; -1 or 0 for none.
+    long linkedKey = -1;
+  };
+
+  /// Queue keys run from 1 below this; play handles start at it, so the two never meet.
+  static constexpr long kSpeechKeyLimit = 4096;
+  /// A line's fade when it is stopped.
+  static constexpr float kSpeechStopFade = 0.25f;
+  /// The fade of the playing line when an intel event begins.
+  static constexpr float kIntelDuckFade = 0.5f;
+  /// SpeechPlay's timeouts: SpeechQueueTimeout, and never.
+  static constexpr float kSpeechTimeoutDefault = -1.0f;
+  static constexpr float kSpeechTimeoutNever = -2.0f;
+
   /// The manager's state.
   struct Data {
     std::string subtitlePath;
@@ -88,6 +118,9 @@ class SoundManager {
     seDestModeInfo destMode;
     /// Patches loaded for callers that keep plain numbers (LoadPatchIndex); kept until Shutdown.
     std::vector<PatchID> patchTable;
+    /// The speech queue, in the order queued; at most one of its lines plays.
+    std::vector<SpeechQueue> speechQueue;
+    long speechKey = 0;
   };
 
   /// The device settings read from "SoundEngine.lua".
@@ -120,6 +153,11 @@ class SoundManager {
   static bool IsInitialized() { return s_instance != nullptr; }
   /// The sound clock, restarted by the constructor.
   static Timer& GetTimer();
+  /// The sound clock's time in seconds: the timer's, or the clock set by SetClock.
+  static float Now();
+  /// Replaces the sound clock (of the speech queue and of the patches' start times); null
+  /// restores the timer.
+  static void SetClock(float (*clock)());
   /// Whether a destination failed to start (the program entry reports it after the run).
   static bool DestinationFailed() { return s_soundError; }
   static void ClearDestinationFailed() { s_soundError = false; }
@@ -135,9 +173,39 @@ class SoundManager {
   /// sound), then while sound is active the music, the emitters against the listener and the
   /// engine.
   void Update(float elapsed, bool frontEnd);
-  /// The speech queue's per-frame service; the queue holds no line until speech is played
-  /// through it, so there is nothing to expire or start yet.
+  /// The speech queue's per-frame service: waiting lines that expired leave with the lines
+  /// linked to them (no callbacks), then the next line starts when none plays.
   void SpeechUpdate(float elapsed);
+
+  // ---- speech -----------------------------------------------------------------------------------
+  // The queue plays one line at a time: the others wait by priority until their timeout, a line
+  // linked to another leaves with it, and a line whose patch started less than its repeat gap
+  // ago is dropped. Lines above priority 100, subtitled and movie speech play at once outside it.
+  /// Queues a line (volume factor: the ducking level during an intel event, else 1): its key, a
+  /// channel for priority above 100, or -1 when refused. Priority -1 is the patch's own;
+  /// timeout kSpeechTimeoutDefault or kSpeechTimeoutNever.
+  long SpeechPlay(const PatchID& patch, long priority, void (*callback)(long), int sample, float timeout,
+                  float repeatGap, long linkedKey);
+  /// Queues a fleet line: "Data:sound/speech/allships/<actor>/<file>", or without an actor (null)
+  /// "Data:sound/speech/allships/<file>". The mute actor's lines are refused (-1).
+  long SpeechAllShipsPlay(const char* file, float repeatGap, float timeout, void (*callback)(long), long linkedKey,
+                          const char* actor);
+  /// Stops a queued line (and removes the lines linked to it), or else the channel of that id.
+  void SpeechStop(long key);
+  /// Stops and forgets every queued line; no callbacks.
+  void SpeechClear();
+  /// Plays the subtitle path followed by file at once, outside the queue; the channel or -1.
+  long SpeechPlaySubtitled(const char* file, void (*callback)(long));
+  long SpeechPlayMovieSpeech(const PatchID& patch);
+  void SpeechEnterIntelEvent();
+  void SpeechExitIntelEvent() { m_data->intelEventActive = false; }
+  /// Switching speech off empties the queue.
+  void EnableSpeech(bool on);
+  void ToggleSpeech() { EnableSpeech(!m_data->speechEnabled); }
+  bool GetSpeechEnabled() const { return m_data->speechEnabled; }
+  void SetMuteActor(const char* actor) { m_data->muteActor = actor != nullptr ? actor : ""; }
+  void SetSubtitlePath(const char* path) { m_data->subtitlePath = path != nullptr ? path : ""; }
+  const char* GetSubtitlePath() const { return m_data->subtitlePath.c_str(); }
   void SetCamera(const vector3& position, const vector3& forward, const vector3& up, float elapsed);
   void SetNearestEntity(float distance, bool inCombat);
 
@@ -214,6 +282,14 @@ class SoundManager {
   // Reads "SoundConfig.lua"; false with the start-up failure reason set when it cannot.
   bool InitVars();
   void musicUpdate(bool frontEnd);
+  long internalSpeechPlay(const PatchID& patch, long priority, void (*callback)(long), int sample, float timeout,
+                          float repeatGap, float volumeFactor, long linkedKey);
+  void SpeechPlayNextQueue();
+  // The end callback of every speech play: the line of that channel ends.
+  static void SpeechCallback(long channel);
+  // Plays patch at the speech volume outside the queue.
+  long speechPlayNow(const PatchID& patch, int sample);
+  long nextSpeechKey();
   // Plays a 2-D track on the streaming destination at volume with fade-in; the channel or -1.
   long playTrack(const PatchID& track, float volume, float fade, int sample);
   void stopChannel(long& channel, float fade);

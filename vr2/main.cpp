@@ -77,6 +77,7 @@
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
 #include "vr2/scriptedplay.h"
+#include "vr2/chatterinstall.h"
 #include "vr2/soundinstall.h"
 #include "lualib.h"
 #include "base/cmdline.h"
@@ -300,6 +301,7 @@ void installSystems() {
   // The sound manager: the row "Sound Engine"'s calls and task, the game rows' music, the
   // profile's volumes and the interface's sounds (its front-end music replaces the stand-in's).
   soundInstall();
+  chatterInstall();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
   // The recorder's script functions.

@@ -67,6 +67,12 @@ class ManagerSoundView final : public UISoundView {
     return Sound() != nullptr ? Sound()->ChannelGetPosition(handle) : -1.0f;
   }
   float ChannelGetLength(long handle) override { return Sound() != nullptr ? Sound()->ChannelGetLength(handle) : 0.0f; }
+  long SpeechPlaySubtitled(const char* file) override {
+    return Sound() != nullptr ? Sound()->SpeechPlaySubtitled(file, nullptr) : -1;
+  }
+  void SpeechStop(long handle) override {
+    if (Sound() != nullptr) Sound()->SpeechStop(handle);
+  }
 };
 
 // A game row's work on the manager when it exists; the game goes on without sound.
@@ -131,6 +137,23 @@ void soundFillWorldUpCalls(WorldUpCalls& world) {
   };
   world.soundPause = [](bool paused) {
     if (Sound() != nullptr) Sound()->SoundPause(paused, 0.0f);
+  };
+  // The level scripts' speech calls.
+  world.enableSpeech = [](bool on) {
+    if (Sound() != nullptr) Sound()->EnableSpeech(on);
+  };
+  world.intelEvent = [](bool entering) {
+    if (Sound() == nullptr) return;
+    if (entering)
+      Sound()->SpeechEnterIntelEvent();
+    else
+      Sound()->SpeechExitIntelEvent();
+  };
+  world.setMuteActor = [](const char* actor) {
+    if (Sound() != nullptr) Sound()->SetMuteActor(actor);
+  };
+  world.setSubtitlePath = [](const char* path) {
+    if (Sound() != nullptr) Sound()->SetSubtitlePath(path);
   };
 }
 

@@ -25,6 +25,7 @@
 #include "core/archive/archivemanager.h"
 #include "core/filepath.h"
 #include "core/localizer.h"
+#include "game/chatter/soundeventhandler.h"
 #include "game/commands/commandinfo.h"
 #include "game/shipfx/teamcolours.h"
 #include "game/squadrons/formationpattern.h"
@@ -510,6 +511,32 @@ TEST_F(BundledData, TheSoundsAreInTheirArchivesWithTheirFoldersParameters) {
     const std::string parameters = "data:" + (folder / folder.filename()).string() + ".lua";
     EXPECT_FALSE(ReadTreeFile(parameters).empty()) << parameters;
   }
+}
+
+// The bundled speech logic loads whole, and each of its chatter events speaks a line of the
+// speech archive or calls a function the scripts define.
+TEST_F(BundledData, TheChatterScriptsNameLinesAndFunctionsThatExist) {
+  const std::string path = std::string(vr2test::RunDataPath()) + "/EnglishSpeech.big";
+  const uint32_t archive = ArchiveManager::Instance()->LoadArchive(path.c_str(), "EnglishSpeech.big");
+  ASSERT_NE(archive, 0u) << path;
+  ASSERT_TRUE(ArchiveManager::Instance()->MapArchiveFilePath(archive, 50));
+  ASSERT_TRUE(SoundEventHandler::initialise());
+  SoundEventHandler& handler = *SoundEventHandler::i();
+  EXPECT_TRUE(handler.enabled());
+  EXPECT_FALSE(handler.probabilities().empty());
+  int events = 0;
+  for (int n = 0; n < SoundEventHandler::kChatterEvents; ++n) {
+    const SoundEventHandler::ChatterEvent* event = handler.chatterEvent(n);
+    if (event == nullptr) continue;
+    ++events;
+    SCOPED_TRACE(event->name);
+    if (event->type == SoundEventHandler::ChatterEvent::FT_Speech)
+      EXPECT_FALSE(ReadTreeFile("data:Sound/Speech/AllShips/" + event->getAction() + ".nmx").empty());
+    else
+      EXPECT_EQ(handler.lua().GetType(event->getAction().c_str()), LuaConfig::LT_FUNCTION);
+  }
+  EXPECT_GE(events, 5);
+  SoundEventHandler::shutDown();
 }
 
 // The attack style scripts load through the styles' loader with their data.

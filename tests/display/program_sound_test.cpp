@@ -1,7 +1,8 @@
 // The program heard: the bundled skirmish played with the mouse while OpenAL writes everything
 // the sound engine mixes into a wave file (openal-soft's wave output). The fleet is selected
-// and ordered to move; its engines then hum, and the recording holds the hum's deep tone,
-// which no other bundled sound has.
+// and ordered to move; the fleet answers the order with its "moving" chatter line, its engines
+// then hum, and the recording holds the line's 1,480 Hz beeps and the hum's deep tone, which
+// no other bundled sound has.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -109,7 +110,7 @@ double toneShare(const std::vector<float>& s, size_t from, size_t count, int rat
   return total > 0 ? tone / total : 0.0;
 }
 
-TEST(ProgramSound, TheMovingFleetsEnginesAreHeard) {
+TEST(ProgramSound, TheMovingFleetsAnswerAndEnginesAreHeard) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   unsetenv("VR2_OFFSCREEN");
   unsetenv("VR2_Root");
@@ -141,16 +142,18 @@ TEST(ProgramSound, TheMovingFleetsEnginesAreHeard) {
   // Quarter seconds of the recording: some are loud, and in some the hum's 55 Hz carries a
   // large share of the power (the menus' music and the weapons have nothing that deep).
   const size_t window = size_t(heard.rate) / 4;
-  int loud = 0, humming = 0;
+  int loud = 0, humming = 0, chatting = 0;
   for (size_t from = 0; from + window <= heard.samples.size(); from += window) {
     double peak = 0;
     for (size_t i = from; i < from + window; ++i) peak = std::fmax(peak, std::fabs(heard.samples[i]));
     if (peak < 0.01) continue;
     ++loud;
     if (toneShare(heard.samples, from, window, heard.rate, 55.0) > 0.2) ++humming;
+    if (toneShare(heard.samples, from, window, heard.rate, 1480.0) > 0.2) ++chatting;
   }
   EXPECT_GT(loud, 0) << heard.samples.size() << " samples, all silent";
   EXPECT_GT(humming, 0) << loud << " loud quarter seconds, none with the engines' hum";
+  EXPECT_GT(chatting, 0) << loud << " loud quarter seconds, none with the fleet's answer to the move";
 }
 
 }  // namespace

@@ -15,92 +15,17 @@
 #include "sound/soundhost.h"
 #include "sound/soundmanager.h"
 #include "sound_files.h"
+#include "soundmanager_fixture.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using soundtest::CodecFile;
+using soundtest::kConfig;
+using soundtest::kEngine;
 using soundtest::RecordingDevice;
-
-const char* const kConfig =
-    "MusicTuning = { { volMax = 1.0, volMin = 0.5, volMinActive = 0.3, distanceMax = 10000, distanceMin = 500, fadeTime = 2 } }\n"
-    "SensorsVolFactor = 0.5\nCameraMaxVelocity = 1000\nSpeechVolDuckingLevel = 0.7\nFEMusic = \"Data:Sound/Music/front\"\n"
-    "FEmusicVol = 1.0\nEnableAmbient = 1\nEnableMusic = 1\nMaxAmbients = 24\nSpeechQueueTimeout = 5\n"
-    "SpeechQueueInterruptPriority = 100\n";
-
-const char* const kEngine =
-    "BitRate = 16\nOutputChannels = 2\nSampleRate = 44100\nProviderHW3D = \"\"\nProviderSW3D = \"\"\n"
-    "Provider2D = \"nmaudio\"\nProviderSTRM = \"nmx streamer\"\nChannelsHW3D = 0\nChannelsSW3D = 0\nChannels2D = 48\n"
-    "ChannelsSTRM = 8\nResChanHW3D = 0\nResChanSW3D = 0\nResChan2D = 4\nResChanSTRM = 2\nSoundDriver = \"nmaudio\"\n"
-    "DefaultFilter = \"\"\nDefaultEnvType = 3\n";
-
-// A sound file of the streamed codec.
-std::string CodecFile() {
-  using namespace soundtest;
-  return form("FORM", "AIFC",
-              aifcVersion(0xA2805140u) + aiffComm(1, 10, 16, 22050, "COMP" + counted("Ostra Codec v1.6")) +
-                  aiffSsnd(std::string("\x00\x40", 2) + std::string(80, 'c')),
-              true);
-}
-
-class SoundManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FilePath::RemoveAllAliases();
-    ASSERT_TRUE(FilePath::AddAlias("Data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite)));
-    RecordingDevice::NextSetup() = RecordingDevice::Setup();
-    seSetDeviceLibrary("seNMAudio.dll", &RecordingDevice::Create);
-    seInterfaceFuncImpl::SetInstance(&host);
-    dir.write("Sound/root.lua", "compression = CT_NMA_BR22\npatch = PT_2D\nmaxPolyphony = 8\n");
-    dir.write("Sound/Music/Music.lua", "patch = PT_Stream\n");
-    for (const char* name : {"front", "level", "other", "stinger"}) dir.write(std::string("Sound/Music/") + name + ".nmx", CodecFile());
-    dir.write("Sound/SFX/boom.nmx", CodecFile());
-    dir.write("Sound/SFX/boom.lua",
-              "destination = DT_3D\nenvelope = { { distance = 0, volume = 1 }, { distance = 10, volume = 1 }, "
-              "{ distance = 20, volume = 1 }, { distance = 50, volume = 1 }, { distance = 100, volume = 1 } }\n");
-    dir.write("Sound/SFX/click.nmx", CodecFile());
-    dir.write("Soundscripts/SoundEngine.lua", kEngine);
-    dir.write("Soundscripts/SoundConfig.lua", kConfig);
-  }
-  void TearDown() override {
-    SoundManager::Shutdown();
-    SoundManager::ClearDestinationFailed();
-    seInterfaceFuncImpl::SetInstance(nullptr);
-    seSetDeviceLibrary("seNMAudio.dll", nullptr);
-    FilePath::RemoveAllAliases();
-    const char* none[] = {"test"};
-    CmdLine::Setup(1, none);
-  }
-
-  SoundManager& start() {
-    EXPECT_TRUE(SoundManager::Initialize("Data:", true, nullptr));
-    return *SoundManager::i();
-  }
-  PatchID load(const char* name) {
-    PatchID patch;
-    patch.Load(name);
-    EXPECT_TRUE(patch.IsValid()) << name;
-    return patch;
-  }
-  seInterface& engine() { return *seInterface::s_instance; }
-  // The destinations' device (both destinations share it).
-  RecordingDevice& device() { return *static_cast<RecordingDevice*>(engine().GetDestination(4)->device); }
-  // Ends whatever plays on a handle's device channel and lets the engine notice.
-  void finish(long handle) {
-    for (const auto& channel : engine().GetDestination(5)->channelList)
-      if (channel->Handle() == handle) device().Finish(channel->DeviceChannel());
-    device().Tick(2);
-  }
-  float volumeOf(long handle) {
-    for (long number : {4L, 5L})
-      for (const auto& channel : engine().GetDestination(number)->channelList)
-        if (channel->Handle() == handle) return channel->Volume();
-    return -1.0f;
-  }
-
-  vr2test::TempDir dir;
-  seInterfaceFuncImpl host;
-};
+using soundtest::SoundManagerTest;
 
 TEST_F(SoundManagerTest, StartsWithBothDestinationsAndTheSettingsFiles) {
   SoundManager& sound = start();
@@ -430,6 +355,208 @@ TEST_F(SoundManagerTest, LeavingTheGameClearsTheEmittersAndTheListener) {
   EXPECT_EQ(sound.GetData().musicChannel, -1);
   sound.Reload();
   EXPECT_FALSE(sound.GetData().paused);
+}
+
+// ---- the speech queue -----------------------------------------------------------------------------
+
+float s_now = 0.0f;
+float FakeNow() { return s_now; }
+// The keys the lines' callbacks were called with.
+std::vector<long>& Told() {
+  static std::vector<long> keys;
+  return keys;
+}
+void Tell(long key) { Told().push_back(key); }
+
+class SpeechQueueTest : public SoundManagerTest {
+ protected:
+  void SetUp() override {
+    SoundManagerTest::SetUp();
+    s_now = 100.0f;
+    Told().clear();
+    SoundManager::SetClock(&FakeNow);
+    dir.write("Sound/Speech/AllShips/AllShips.lua", "patch = PT_Stream\npriority = 50\n");
+    for (const char* name : {"a", "b", "c", "d", "e"}) dir.write(std::string("Sound/Speech/AllShips/") + name + ".nmx", CodecFile());
+    dir.write("Sound/Speech/AllShips/Pilot1/a.nmx", CodecFile());
+  }
+  void TearDown() override {
+    SoundManager::SetClock(nullptr);
+    SoundManagerTest::TearDown();
+  }
+  long queue(SoundManager& sound, const char* name, long priority, float timeout = 60.0f, float gap = 0.0f,
+             long link = -1) {
+    return sound.SpeechPlay(load((std::string("Data:Sound/Speech/AllShips/") + name).c_str()), priority, &Tell, -1,
+                            timeout, gap, link);
+  }
+  // The file of the playing line ("" when none plays) and the files queued.
+  static std::string playing(const SoundManager& sound) {
+    for (const auto& line : sound.GetData().speechQueue)
+      if (line.playing) return line.patch.GetFileName();
+    return "";
+  }
+  static long channelOf(const SoundManager& sound, long key) {
+    for (const auto& line : sound.GetData().speechQueue)
+      if (line.key == key) return line.channel;
+    return -2;
+  }
+  static bool queued(const SoundManager& sound, long key) { return channelOf(sound, key) != -2; }
+  // Ends the playing line; the manager notices in one frame and starts the next line in the
+  // following one.
+  void finishPlaying(SoundManager& sound) {
+    for (const auto& line : sound.GetData().speechQueue)
+      if (line.playing) finish(line.channel);
+    sound.Update(0.1f, false);
+    sound.Update(0.1f, false);
+  }
+};
+
+TEST_F(SpeechQueueTest, RefusalsAnswerMinusOne) {
+  SoundManager& sound = start();
+  ASSERT_GT(queue(sound, "a", 50), 0);
+  sound.Update(0.1f, false);
+  ASSERT_NE(playing(sound), "");
+  // The same file again, a line meant to play at once while one plays, a muted actor.
+  EXPECT_EQ(queue(sound, "a", 60), -1);
+  EXPECT_EQ(queue(sound, "b", 50, 0.0f), -1);
+  sound.SetMuteActor("Pilot1");
+  EXPECT_EQ(sound.SpeechAllShipsPlay("a", 0.0f, -1.0f, nullptr, 0, "Pilot1"), -1);
+  sound.SetMuteActor("pilot1");  // exact comparison
+  EXPECT_GT(sound.SpeechAllShipsPlay("a", 0.0f, -1.0f, nullptr, 0, "Pilot1"), 0);
+  EXPECT_GT(sound.SpeechAllShipsPlay("c", 0.0f, -1.0f, nullptr, 0, nullptr), 0);
+  // Switching speech off empties the queue and refuses what comes.
+  sound.EnableSpeech(false);
+  EXPECT_TRUE(sound.GetData().speechQueue.empty());
+  EXPECT_EQ(queue(sound, "d", 50), -1);
+  sound.ToggleSpeech();
+  EXPECT_TRUE(sound.GetSpeechEnabled());
+  EXPECT_TRUE(Told().empty());
+}
+
+TEST_F(SpeechQueueTest, AnInterruptingLineStopsThePlayingOne) {
+  SoundManager& sound = start();
+  const long low = queue(sound, "a", 50);
+  sound.Update(0.1f, false);
+  const long lowChannel = channelOf(sound, low);
+  ASSERT_NE(lowChannel, -1);
+  ASSERT_GT(queue(sound, "b", 100), 0);
+  EXPECT_FALSE(queued(sound, low));
+  sound.Update(0.1f, false);
+  EXPECT_EQ(playing(sound), "Data:Sound/Speech/AllShips/b");
+  // A line below the interrupt priority waits behind a playing one.
+  const long waits = queue(sound, "c", 99);
+  sound.Update(0.1f, false);
+  EXPECT_EQ(channelOf(sound, waits), -1);
+}
+
+TEST_F(SpeechQueueTest, WaitingLinesPlayByPriorityThenEarliestAndExpire) {
+  SoundManager& sound = start();
+  queue(sound, "a", 50);
+  sound.Update(0.1f, false);
+  s_now += 1.0f;
+  const long never = queue(sound, "b", 10, SoundManager::kSpeechTimeoutNever);
+  const long first = queue(sound, "c", 70);
+  s_now += 1.0f;
+  queue(sound, "d", 70);
+  const long expires = queue(sound, "e", 90, 3.0f);
+  const long tied = sound.SpeechPlay(load("Data:Sound/Speech/AllShips/Pilot1/a"), 20, &Tell, -1,
+                                     SoundManager::kSpeechTimeoutNever, 0.0f, expires);
+  ASSERT_GT(tied, 0);
+  // The expired line takes its linked line along, without callbacks.
+  s_now += 3.0f;
+  sound.Update(0.1f, false);
+  EXPECT_FALSE(queued(sound, expires));
+  EXPECT_FALSE(queued(sound, tied));
+  finishPlaying(sound);
+  EXPECT_EQ(playing(sound), "Data:Sound/Speech/AllShips/c");
+  EXPECT_EQ(Told().size(), 1u);  // the line that ended
+  finishPlaying(sound);
+  EXPECT_EQ(playing(sound), "Data:Sound/Speech/AllShips/d");
+  // A line that never expires still waits an hour later, and plays last.
+  s_now += 3600.0f;
+  sound.Update(0.1f, false);
+  EXPECT_TRUE(queued(sound, never));
+  finishPlaying(sound);
+  EXPECT_NE(channelOf(sound, never), -1);
+  ASSERT_EQ(Told().size(), 3u);
+  EXPECT_EQ(Told()[1], first);
+}
+
+TEST_F(SpeechQueueTest, ALineHeardWithinItsRepeatGapIsDroppedWithItsCallback) {
+  SoundManager& sound = start();
+  // Early in a run a patch never played is never "too recent".
+  s_now = 1.0f;
+  queue(sound, "a", 50, 60.0f, 5.0f);
+  sound.Update(0.1f, false);
+  ASSERT_EQ(playing(sound), "Data:Sound/Speech/AllShips/a");
+  finishPlaying(sound);
+  Told().clear();
+  s_now += 2.0f;
+  const long again = queue(sound, "a", 50, 60.0f, 5.0f);
+  sound.Update(0.1f, false);
+  EXPECT_FALSE(queued(sound, again));
+  EXPECT_EQ(Told(), std::vector<long>{again});
+  s_now += 4.0f;
+  queue(sound, "a", 50, 60.0f, 5.0f);
+  sound.Update(0.1f, false);
+  EXPECT_EQ(playing(sound), "Data:Sound/Speech/AllShips/a");
+}
+
+TEST_F(SpeechQueueTest, StoppingALineTakesItsLinkedLines) {
+  SoundManager& sound = start();
+  const long head = queue(sound, "a", 50);
+  sound.Update(0.1f, false);
+  const long linked = queue(sound, "b", 50, 60.0f, 0.0f, head);
+  const long free = queue(sound, "c", 50);
+  const long channel = channelOf(sound, head);
+  sound.SpeechStop(head);
+  EXPECT_FALSE(queued(sound, head));
+  EXPECT_FALSE(queued(sound, linked));
+  EXPECT_TRUE(queued(sound, free));
+  device().Tick(10);
+  EXPECT_FALSE(engine().ChannelIsPlaying(channel));
+  sound.SpeechClear();
+  EXPECT_TRUE(sound.GetData().speechQueue.empty());
+  EXPECT_TRUE(Told().empty());
+}
+
+TEST_F(SpeechQueueTest, KeysAndChannelsNeverMeet) {
+  SoundManager& sound = start();
+  const long urgent = queue(sound, "a", 101);
+  ASSERT_GE(urgent, SoundManager::kSpeechKeyLimit);
+  EXPECT_TRUE(sound.GetData().speechQueue.empty());
+  const long held = queue(sound, "b", 50, SoundManager::kSpeechTimeoutNever);
+  // Keys wrap below the handles and pass over the key still queued.
+  for (int i = 0; i < 5000; ++i) {
+    const long key = queue(sound, "c", 50);
+    ASSERT_GT(key, 0);
+    ASSERT_LT(key, SoundManager::kSpeechKeyLimit);
+    ASSERT_NE(key, held);
+    sound.SpeechStop(key);
+  }
+  // A stale key stops nothing; the channel id stops the line played outside the queue.
+  sound.SpeechStop(held + 1);
+  EXPECT_TRUE(engine().ChannelIsPlaying(urgent));
+  sound.SpeechStop(urgent);
+  device().Tick(10);
+  EXPECT_FALSE(engine().ChannelIsPlaying(urgent));
+}
+
+TEST_F(SpeechQueueTest, AnIntelEventDucksThePlayingLine) {
+  SoundManager& sound = start();
+  const long key = queue(sound, "a", 50);
+  sound.Update(0.1f, false);
+  const long channel = channelOf(sound, key);
+  device().Tick(1);
+  EXPECT_FLOAT_EQ(volumeOf(channel), 0.75f);
+  sound.SpeechEnterIntelEvent();
+  device().Tick(20);
+  EXPECT_FLOAT_EQ(volumeOf(channel), 0.525f);
+  // Lines queued during the event carry the ducking level.
+  queue(sound, "b", 50);
+  EXPECT_FLOAT_EQ(sound.GetData().speechQueue.back().volumeFactor, 0.7f);
+  sound.SpeechExitIntelEvent();
+  queue(sound, "c", 50);
+  EXPECT_FLOAT_EQ(sound.GetData().speechQueue.back().volumeFactor, 1.0f);
 }
 
 }  // namespace
