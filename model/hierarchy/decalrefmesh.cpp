@@ -1,6 +1,7 @@
 #include "model/hierarchy/decalrefmesh.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/iff.h"
 #include "core/math/collision.h"
@@ -14,10 +15,11 @@ constexpr uint32_t kTRIS = IFFId("TRIS");
 constexpr uint32_t kVNRM = IFFId("VNRM");
 constexpr uint32_t kSSUB = IFFId("SSUB");
 
+// False when cut short or a number is not finite.
 bool readVectors(IFFChunk* chunk, vector3* out, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     float v[3];
-    if (!chunk->read(v, 3, 4)) return false;
+    if (!chunk->read(v, 3, 4) || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return false;
     out[i] = vector3(v[0], v[1], v[2]);
   }
   return true;
@@ -61,8 +63,9 @@ int DecalRefMesh::handleDESC(IFF*, IFFChunk* chunk, void* loading, void*) {
 int DecalRefMesh::handleBSPH(IFF*, IFFChunk* chunk, void* loading, void*) {
   Loading& l = *static_cast<Loading*>(loading);
   DecalRefMesh& m = *l.mesh;
-  if (!readVectors(chunk, &m.m_sphereCentre, 1) || !chunk->read(&m.m_sphereRadius, 1, 4))
-    return l.fail("BSPH", "the bounding sphere is cut short");
+  if (!readVectors(chunk, &m.m_sphereCentre, 1) || !chunk->read(&m.m_sphereRadius, 1, 4) ||
+      !std::isfinite(m.m_sphereRadius))
+    return l.fail("BSPH", "the bounding sphere is cut short or not finite");
   return 0;
 }
 
@@ -70,7 +73,7 @@ int DecalRefMesh::handleBBOX(IFF*, IFFChunk* chunk, void* loading, void*) {
   Loading& l = *static_cast<Loading*>(loading);
   DecalRefMesh& m = *l.mesh;
   if (!readVectors(chunk, &m.m_boxMin, 1) || !readVectors(chunk, &m.m_boxMax, 1))
-    return l.fail("BBOX", "the bounding box is cut short");
+    return l.fail("BBOX", "the bounding box is cut short or not finite");
   m.m_hasBox = true;
   return 0;
 }
@@ -83,7 +86,7 @@ std::string readPointsAndIndices(IFF* iff, IFFChunk* chunk, std::vector<vector3>
   if (!chunk->read(&count, 1, 4)) return "the point count is cut short";
   if (!fits(iff, count, 12)) return "its " + std::to_string(count) + " points run past the chunk's end";
   points.resize(count);
-  if (!readVectors(chunk, points.data(), count)) return "the points are cut short";
+  if (!readVectors(chunk, points.data(), count)) return "the points are cut short or not finite";
   if (!chunk->read(&count, 1, 4)) return "the index count is cut short";
   if (count > DecalRefMesh::kMaxIndices)
     return "its " + std::to_string(count) + " indices exceed " + std::to_string(DecalRefMesh::kMaxIndices);

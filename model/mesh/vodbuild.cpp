@@ -230,20 +230,10 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
     mesh.description = in.integer("description", 0);
     VodMesh shape;
     readParts(in, shape);
-    for (const VodGroup& group : shape.groups) {
-      const std::size_t base = mesh.vertices.size() / 3;
-      for (const VodVertex& v : group.vertices) {
-        mesh.vertices.insert(mesh.vertices.end(), v.position, v.position + 3);
-        mesh.normals.insert(mesh.normals.end(), v.normal, v.normal + 3);
-      }
-      for (const VodPrimitive& primitive : group.primitives)
-        for (uint16_t index : primitive.indices) mesh.indices.push_back(static_cast<uint16_t>(base + index));
-    }
-    if (mesh.vertices.size() / 3 > 65536 || mesh.indices.size() > 65535) {
+    if (!vodDecalRefMeshFromGroups(shape.groups, mesh)) {
       in.fail("parts", "a reference mesh holds at most 65,536 vertices and 21,845 triangles");
       return;
     }
-    mesh.normalIndices = mesh.indices;
     float grid[3] = {0.0f, 0.0f, 0.0f};
     in.vector("grid", grid, 3, false);
     for (float count : grid)

@@ -341,6 +341,24 @@ bool writeSimple(IFF& iff, const VodSimpleMesh& mesh) {
 
 }  // namespace
 
+bool vodDecalRefMeshFromGroups(const std::vector<VodGroup>& groups, VodDecalRefMesh& mesh) {
+  for (const VodGroup& group : groups) {
+    const std::size_t base = mesh.vertices.size() / 3;
+    for (const VodVertex& v : group.vertices) {
+      mesh.vertices.insert(mesh.vertices.end(), v.position, v.position + 3);
+      mesh.normals.insert(mesh.normals.end(), v.normal, v.normal + 3);
+    }
+    for (const VodPrimitive& primitive : group.primitives) {
+      if (primitive.type != 0x202) continue;
+      for (uint16_t index : primitive.indices) {
+        mesh.indices.push_back(static_cast<uint16_t>(base + index));
+        mesh.normalIndices.push_back(static_cast<uint16_t>(base + index));
+      }
+    }
+  }
+  return mesh.vertices.size() / 3 <= 65536 && mesh.indices.size() <= 65535;
+}
+
 void vodFinishDecalRefMesh(VodDecalRefMesh& mesh, const uint32_t cells[3]) {
   const std::size_t count = mesh.vertices.size() / 3;
   const auto at = [&](std::size_t i) {

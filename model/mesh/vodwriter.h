@@ -135,6 +135,10 @@ struct VodDecalRefMesh {
   std::vector<std::vector<uint16_t>> cellLists;
 };
 
+/// Appends the triangles of the groups (their triangle-list primitives) to the mesh, with the
+/// vertices' normals as its normals; false when the mesh would pass 65,536 vertices or 65,535
+/// indices.
+bool vodDecalRefMeshFromGroups(const std::vector<VodGroup>& groups, VodDecalRefMesh& mesh);
 /// Completes a reference mesh from its vertices and indices: the box around the vertices, a
 /// sphere around the box's centre holding every vertex, one face normal per triangle when it
 /// has no normals, and, when every count of cells is above 0, the grid, listing each triangle
