@@ -44,4 +44,11 @@ model = {
     { name = "Smoke0", parent = "Root", position = { 0, 8, -8 } },
   },
   collision = { { joint = "Root", box = { a = { -5, -3, -15 }, b = { 5, 12, 15 } } } },
+  -- What battle scars are cut from: the hull and the turret, close over the drawn mesh.
+  decals = {
+    { name = "hull", joint = "Root", grid = { 2, 2, 4 }, parts = {
+      { kind = "box", centre = { 0, 0, 0 }, size = { 10.1, 6.1, 30.1 } },
+      { kind = "cylinder", centre = { 0, 8, 6 }, radius = 4.05, length = 3.05, sides = 10 },
+    } },
+  },
 }

@@ -4,6 +4,7 @@
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
 #include "game/shipfx/attachedeffects.h"
+#include "game/shipfx/decalrefmeshregistry.h"
 #include "game/defs/upcalls.h"
 #include "game/players/upcalls.h"
 #include "game/shipfx/effectcreate.h"
@@ -97,6 +98,7 @@ void shipfxFillWorldUpCalls(WorldUpCalls& world) {
 void shipfxFillDefinitionUpCalls(WorldUpCalls& world, DefsUpCalls& defs) {
   world.engineTrailShape = &handle_EngineTrailShape_Chunk;
   world.engineTrailShapePrep = &engineTrailShapePrep;
+  world.loadDecalRefMesh = &loadDecalRefMesh;
   defs.scriptingInit = &engineTrailScriptingInit;
 }
 
@@ -172,6 +174,9 @@ void shipfxInstall() {
   shipfxFillViewUpCalls(view);
   setViewUpCalls(view);
   shipfxInstallDefinitions();
+  // The application row "DecalRefMeshRegistry".
+  AppSystemInstall<bool()>(CallName::DecalRefMeshRegistry_Startup, &DecalRefMeshRegistry::Startup);
+  AppSystemInstall<bool()>(CallName::DecalRefMeshRegistry_Shutdown, &DecalRefMeshRegistry::Shutdown);
   // The game module row "Engine Trails".
   AppSystemInstall<bool()>(CallName::engineTrailStartup, engineTrailStartup);
   AppSystemInstall<bool()>(CallName::engineTrailShutdown, [] {

@@ -18,8 +18,9 @@ struct WorldUpCalls;
 void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons);
 /// A dying object's death effect; every mesh-carrying object's engine trails.
 void shipfxFillWorldUpCalls(WorldUpCalls& world);
-/// What the definitions need of the engine trails: models read their trail shapes (ETSH) and
-/// count their nozzles, and definition scripts get setEngineTrail. Drawn or not, every program
+/// What the definitions need of the ship effects: models read their trail shapes (ETSH) and
+/// count their nozzles, and read and register their battle-scar reference meshes (BSRM), and
+/// definition scripts get setEngineTrail. Drawn or not, every program
 /// that loads the bundled ships installs these (shipfxInstallDefinitions), so that the scripts
 /// load the same everywhere.
 void shipfxFillDefinitionUpCalls(WorldUpCalls& world, DefsUpCalls& defs);
@@ -43,7 +44,7 @@ void shipfxFillShipSounds(ShipsUpCalls& ships);
 
 /// Fills, over what the tables hold now, the view's effect calls (the effects manager's, fx/
 /// fxinstall.h, and the level of detail above), the weapons', the world's and the ships' calls
-/// above, the definitions' and the view's engine-trail calls, the game module row "Engine
-/// Trails", the team colours' hooks (game/shipfx/teamcolours.h) and the ships' sounds above. The
+/// above, the definitions' and the view's engine-trail calls, the application row
+/// "DecalRefMeshRegistry", the game module row "Engine Trails", the team colours' hooks (game/shipfx/teamcolours.h) and the ships' sounds above. The
 /// composition roots call it once their own fills of those tables are done.
 void shipfxInstall();

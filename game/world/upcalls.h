@@ -167,9 +167,10 @@ struct WorldUpCalls {
   /// The render model of a mesh-carrying type over its joint tree; unfilled: none.
   UpCall<StaticRenderModel*(const HierarchyStatic* hierarchy)> createRenderModel{"WorldUpCalls.createRenderModel",
                                                                                  nullptr};
-  /// Reads a battle-scar reference mesh form; null when it cannot be read. Models read the
-  /// form only when the slot is filled.
-  UpCall<DecalRefMesh*(IFF* iff, IFFChunk* chunk, const char* modelName)> loadDecalRefMesh{
+  /// Reads and registers a battle-scar reference mesh form of the model of modelName; null
+  /// with the reason in why when it cannot be read or registered, which fails the model's
+  /// load. Models read the form only when the slot is filled.
+  UpCall<DecalRefMesh*(IFF* iff, IFFChunk* chunk, const char* modelName, std::string* why)> loadDecalRefMesh{
       "WorldUpCalls.loadDecalRefMesh", nullptr};
   /// Reads an engine-trail shape chunk (ETSH) into the model's engine-trail data; false with
   /// the reason in error fails the model's load. Models read the chunk only when the slot is

@@ -4,6 +4,7 @@
 
 #include "core/iff.h"
 #include "core/math/scalar.h"
+#include "model/hierarchy/decalrefmesh.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/meshanim.h"
 #include "model/hierarchy/meshrenderproxy.h"

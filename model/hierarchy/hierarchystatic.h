@@ -20,6 +20,7 @@
 #include "core/math/vector.h"
 
 class Camera;
+class DecalRefMesh;
 class IFFChunk;
 class JointAnimStack;
 class AnimJointHold;
@@ -27,14 +28,6 @@ class MeshInstance;
 class MeshRenderProxy;
 class ParentMesh;
 class HierarchyStatic;
-
-/// A battle-scar reference mesh hung on a joint (made by the ship effects, owned by the joint).
-class DecalRefMesh {
- public:
-  virtual ~DecalRefMesh() = default;
-  /// The name of the joint it belongs to.
-  virtual const char* getParentName() const = 0;
-};
 
 /// Joints deeper than this (the root is level 1) cannot be walked by a dynamic hierarchy.
 inline constexpr int HIERARCHY_MAX_DEPTH = 31;

@@ -1,6 +1,7 @@
 // Reads a model description from a Lua file: a global table "model" with the optional lists
 // textures, lights, materials, meshes (each with levels of parts), goblins (with parts) and
 // joints, or a simple mesh.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +222,28 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
       }
     });
     model.collisions.push_back(collision);
+  });
+  in.each("decals", [&](int) {
+    VodDecalRefMesh mesh;
+    mesh.name = in.text("name", "");
+    mesh.joint = in.text("joint", "");
+    mesh.description = in.integer("description", 0);
+    VodMesh shape;
+    readParts(in, shape);
+    if (!vodDecalRefMeshFromGroups(shape.groups, mesh)) {
+      in.fail("parts", "a reference mesh holds at most 65,536 vertices and 21,845 triangles");
+      return;
+    }
+    float grid[3] = {0.0f, 0.0f, 0.0f};
+    in.vector("grid", grid, 3, false);
+    for (float count : grid)
+      if (!(count >= 0.0f && count <= 64.0f)) {
+        in.fail("grid", "cell counts run from 0 to 64");
+        return;
+      }
+    const uint32_t cells[3] = {static_cast<uint32_t>(grid[0]), static_cast<uint32_t>(grid[1]), static_cast<uint32_t>(grid[2])};
+    vodFinishDecalRefMesh(mesh, cells);
+    model.decalRefMeshes.push_back(mesh);
   });
   in.each("trails", [&](int) {
     VodTrailShape shape;

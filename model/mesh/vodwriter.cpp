@@ -1,10 +1,12 @@
 #include "model/mesh/vodwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/byteio.h"
 #include "core/iff.h"
+#include "core/math/aabbgrid.h"
 #include "core/streams/ramstream.h"
 #include "core/streams/replacementfile.h"
 
@@ -207,6 +209,50 @@ bool writeDetail(IFF& iff, const VodModel& model) {
     }
     ok = ok && iff.pop();
   }
+  for (const VodDecalRefMesh& mesh : model.decalRefMeshes) {
+    ok = ok && iff.push(IFF_FORM, IFFId("BSRM"));
+    ByteWriter desc;
+    desc.String32LE(mesh.name);
+    desc.String32LE(mesh.joint);
+    desc.U32LE(mesh.description);
+    ok = ok && chunk(iff, IFF_NRML, IFFId("DESC"), 0, desc);
+    if (mesh.hasSphere) {
+      ByteWriter out;
+      floats(out, mesh.centre, 3);
+      out.F32LE(mesh.radius);
+      ok = ok && chunk(iff, IFF_NRML, IFFId("BSPH"), 0, out);
+    }
+    if (mesh.hasBox) {
+      ByteWriter out;
+      floats(out, mesh.boxMin, 3);
+      floats(out, mesh.boxMax, 3);
+      ok = ok && chunk(iff, IFF_NRML, IFFId("BBOX"), 0, out);
+    }
+    const auto pointsAndIndices = [&](const char (&id)[5], const std::vector<float>& points,
+                                      const std::vector<uint16_t>& indices) {
+      ByteWriter out;
+      out.U32LE(static_cast<uint32_t>(points.size() / 3));
+      floats(out, points.data(), static_cast<int>(points.size() / 3 * 3));
+      out.U32LE(static_cast<uint32_t>(indices.size()));
+      for (uint16_t index : indices) out.U16LE(index);
+      ok = ok && chunk(iff, IFF_NRML, IFFId(id), 0, out);
+    };
+    pointsAndIndices("TRIS", mesh.vertices, mesh.indices);
+    pointsAndIndices("VNRM", mesh.normals, mesh.normalIndices);
+    if (mesh.cells[0] > 0 && mesh.cells[1] > 0 && mesh.cells[2] > 0) {
+      ByteWriter out;
+      for (uint32_t count : mesh.cells) out.U32LE(count);
+      const std::size_t cells = static_cast<std::size_t>(mesh.cells[0]) * mesh.cells[1] * mesh.cells[2];
+      for (std::size_t cell = 0; cell < cells; ++cell) {
+        const std::vector<uint16_t> none;
+        const std::vector<uint16_t>& list = cell < mesh.cellLists.size() ? mesh.cellLists[cell] : none;
+        out.U32LE(static_cast<uint32_t>(list.size()));
+        for (uint16_t triangle : list) out.U16LE(triangle);
+      }
+      ok = ok && chunk(iff, IFF_NRML, IFFId("SSUB"), 0, out);
+    }
+    ok = ok && iff.pop();
+  }
   for (const VodMarker& marker : model.markers) {
     ok = ok && iff.push(IFF_FORM, IFFId("MRKR"));
     ByteWriter head;
@@ -295,6 +341,87 @@ bool writeSimple(IFF& iff, const VodSimpleMesh& mesh) {
 
 }  // namespace
 
+bool vodDecalRefMeshFromGroups(const std::vector<VodGroup>& groups, VodDecalRefMesh& mesh) {
+  for (const VodGroup& group : groups) {
+    const std::size_t base = mesh.vertices.size() / 3;
+    for (const VodVertex& v : group.vertices) {
+      mesh.vertices.insert(mesh.vertices.end(), v.position, v.position + 3);
+      mesh.normals.insert(mesh.normals.end(), v.normal, v.normal + 3);
+    }
+    for (const VodPrimitive& primitive : group.primitives) {
+      if (primitive.type != 0x202) continue;
+      for (uint16_t index : primitive.indices) {
+        mesh.indices.push_back(static_cast<uint16_t>(base + index));
+        mesh.normalIndices.push_back(static_cast<uint16_t>(base + index));
+      }
+    }
+  }
+  return mesh.vertices.size() / 3 <= 65536 && mesh.indices.size() <= 65535;
+}
+
+void vodFinishDecalRefMesh(VodDecalRefMesh& mesh, const uint32_t cells[3]) {
+  const std::size_t count = mesh.vertices.size() / 3;
+  const auto at = [&](std::size_t i) {
+    return vector3(mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]);
+  };
+  vector3 low = count > 0 ? at(0) : vector3::zero;
+  vector3 high = low;
+  for (std::size_t i = 1; i < count; ++i) {
+    low.minimum(at(i));
+    high.maximum(at(i));
+  }
+  mesh.hasBox = true;
+  const float lowXYZ[3] = {low.x, low.y, low.z};
+  const float highXYZ[3] = {high.x, high.y, high.z};
+  for (int a = 0; a < 3; ++a) {
+    mesh.boxMin[a] = lowXYZ[a];
+    mesh.boxMax[a] = highXYZ[a];
+  }
+  const vector3 centre = (low + high) * 0.5f;
+  float farthest = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) farthest = std::max(farthest, (at(i) - centre).lengthSquared());
+  mesh.hasSphere = true;
+  mesh.centre[0] = centre.x;
+  mesh.centre[1] = centre.y;
+  mesh.centre[2] = centre.z;
+  // A little over the farthest vertex, so that rounding never rejects a touching query.
+  mesh.radius = std::sqrt(farthest) * 1.0001f;
+  const std::size_t triangles = mesh.indices.size() / 3;
+  if (mesh.normals.empty()) {
+    mesh.normalIndices.clear();
+    for (std::size_t t = 0; t < triangles; ++t) {
+      const vector3 p0 = at(mesh.indices[3 * t]);
+      const vector3 n = cross(at(mesh.indices[3 * t + 1]) - p0, at(mesh.indices[3 * t + 2]) - p0);
+      vector3 unit = n;
+      unit.Normalize();
+      mesh.normals.insert(mesh.normals.end(), {unit.x, unit.y, unit.z});
+      for (int c = 0; c < 3; ++c) mesh.normalIndices.push_back(static_cast<uint16_t>(t));
+    }
+  }
+  if (cells == nullptr || cells[0] == 0 || cells[1] == 0 || cells[2] == 0) return;
+  // The cells are found as the grid finds them, so that a query's cells always meet a
+  // touched triangle's.
+  AABBGrid<uint16_t> grid;
+  grid.setAABB(low, high);
+  grid.setGrid(cells[0], cells[1], cells[2]);
+  for (int a = 0; a < 3; ++a) mesh.cells[a] = cells[a];
+  mesh.cellLists.assign(static_cast<std::size_t>(cells[0]) * cells[1] * cells[2], {});
+  for (std::size_t t = 0; t < triangles; ++t) {
+    vector3 tLow = at(mesh.indices[3 * t]);
+    vector3 tHigh = tLow;
+    for (int c = 1; c < 3; ++c) {
+      tLow.minimum(at(mesh.indices[3 * t + c]));
+      tHigh.maximum(at(mesh.indices[3 * t + c]));
+    }
+    uint32_t i0, j0, k0, i1, j1, k1;
+    grid.getCell(tLow, i0, j0, k0);
+    grid.getCell(tHigh, i1, j1, k1);
+    for (uint32_t k = k0; k <= k1; ++k)
+      for (uint32_t j = j0; j <= j1; ++j)
+        for (uint32_t i = i0; i <= i1; ++i) mesh.cellLists[grid.getIndex(i, j, k)].push_back(static_cast<uint16_t>(t));
+  }
+}
+
 bool vodWrite(const VodModel& model, ByteStream& stream) {
   IFF iff;
   iff.attach(&stream);
@@ -308,7 +435,7 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   if (model.isBackground) ok = ok && writeBackground(iff, model.background);
   if (model.isBackground && model.subMeshes.empty()) {
     if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
-        !model.dockPaths.empty() || !model.trailShapes.empty())
+        !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty())
       ok = ok && writeDetail(iff, model);
     return ok;
   }
@@ -374,7 +501,7 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   }
   ok = ok && iff.pop();
   if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
-        !model.dockPaths.empty() || !model.trailShapes.empty())
+        !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty())
     ok = ok && writeDetail(iff, model);
   return ok;
 }

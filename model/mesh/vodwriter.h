@@ -112,6 +112,39 @@ struct VodCollision {
   std::vector<uint16_t> indices;
 };
 
+/// A battle-scar reference mesh of one joint (a FORM "BSRM"): its name, its joint and a
+/// description value (DESC), an optional bounding sphere (BSPH) and box (BBOX), the triangles
+/// (TRIS: vertices x, y, z in a row, three indices per triangle), the normals (VNRM: normals
+/// x, y, z in a row, three indices per triangle) and, when cells are set, a grid (SSUB: the
+/// cells along x, y and z, then each cell's triangle numbers, z outermost and x innermost).
+struct VodDecalRefMesh {
+  std::string name;
+  std::string joint;
+  uint32_t description = 0;
+  bool hasSphere = false;
+  float centre[3] = {};
+  float radius = 0.0f;
+  bool hasBox = false;
+  float boxMin[3] = {};
+  float boxMax[3] = {};
+  std::vector<float> vertices;
+  std::vector<uint16_t> indices;
+  std::vector<float> normals;
+  std::vector<uint16_t> normalIndices;
+  uint32_t cells[3] = {0, 0, 0};
+  std::vector<std::vector<uint16_t>> cellLists;
+};
+
+/// Appends the triangles of the groups (their triangle-list primitives) to the mesh, with the
+/// vertices' normals as its normals; false when the mesh would pass 65,536 vertices or 65,535
+/// indices.
+bool vodDecalRefMeshFromGroups(const std::vector<VodGroup>& groups, VodDecalRefMesh& mesh);
+/// Completes a reference mesh from its vertices and indices: the box around the vertices, a
+/// sphere around the box's centre holding every vertex, one face normal per triangle when it
+/// has no normals, and, when every count of cells is above 0, the grid, listing each triangle
+/// in every cell its box overlaps.
+void vodFinishDecalRefMesh(VodDecalRefMesh& mesh, const uint32_t cells[3]);
+
 /// One record of a dock path (the docking chunk DOCK): a point of the path, or its queue origin.
 /// The fields after the rotation are written as the path's point field count asks.
 struct VodDockPoint {
@@ -222,6 +255,8 @@ struct VodModel {
   std::vector<VodJoint> joints;
   std::vector<std::array<float, 3>> bounds;
   std::vector<VodCollision> collisions;
+  /// The battle-scar reference meshes, written after the collision forms.
+  std::vector<VodDecalRefMesh> decalRefMeshes;
   /// The markers, written after the collision forms.
   std::vector<VodMarker> markers;
   /// The dock and launch paths (one DOCK chunk after the markers).

@@ -20,6 +20,9 @@
 //   collision = { { joint = "Root", box = { a = { x, y, z }, b = { x, y, z } },
 //                   sphere = { centre = { x, y, z }, radius = r },
 //                   vertices = { { x, y, z }, ... }, triangles = { { i0, i1, i2 }, ... } } },
+//   decals = { { name = "hull", joint = "Root", description = 0, parts = { part, ... },
+//                grid = { nx, ny, nz } } },   -- BSRM: a battle-scar reference mesh of the
+//              parts' triangles; with a grid, its cells list the triangles they overlap
 //   trails = { { name = "Trail1", second = "", points = { { x, y }, ... } } },   -- ETSH:
 //              an engine nozzle's cross-section, the name ending in the nozzle's digit
 //   markers = { { name = "Flag", parent = "Root", position = { x, y, z }, rotation = { x, y, z },

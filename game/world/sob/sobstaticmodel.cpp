@@ -17,6 +17,7 @@
 #include "game/world/sob/staticmodelregistry.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
+#include "model/hierarchy/decalrefmesh.h"
 #include "model/hierarchy/hierarchystatic.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
@@ -196,12 +197,13 @@ int Handle_COLD(IFF* iff, IFFChunk* chunk, void* env, void*) {
 
 int Handle_BSRM(IFF* iff, IFFChunk* chunk, void* env, void*) {
   SobStatic::LoadingEnv* e = Env(env);
-  DecalRefMesh* mesh = worldUpCalls().loadDecalRefMesh(iff, chunk, e->name.c_str());
-  if (mesh == nullptr) return 0;
+  std::string why;
+  DecalRefMesh* mesh = worldUpCalls().loadDecalRefMesh(iff, chunk, e->name.c_str(), &why);
+  if (mesh == nullptr) return e->fail(Chunk(e, "BSRM") + (why.empty() ? "the form cannot be read" : why));
   HierarchyJoint* joint = e->model->hierarchy->getJoint(mesh->getParentName());
   if (joint == nullptr) {
-    const std::string why = "Unable to find joint (" + std::string(mesh->getParentName()) + ") in sob (" + e->name +
-                            ") to attach battle scar ref mesh to";
+    why = "Unable to find joint (" + std::string(mesh->getParentName()) + ") in sob (" + e->name +
+          ") to attach battle scar ref mesh to";
     delete mesh;
     return e->fail(Chunk(e, "BSRM") + why);
   }

@@ -120,7 +120,7 @@ const Slot kSlots[] = {
     {"familyAt", [](const WorldUpCalls& c) { return UpCallText(c.familyAt(0, 1)); }, "null"},
     {"familyIndex", [](const WorldUpCalls& c) { return UpCallText(c.familyIndex("Small")); }, "-1"},
     {"createRenderModel", [](const WorldUpCalls& c) { return UpCallText(c.createRenderModel(nullptr)); }, "null"},
-    {"loadDecalRefMesh", [](const WorldUpCalls& c) { return UpCallText(c.loadDecalRefMesh(nullptr, nullptr, "kus")); },
+    {"loadDecalRefMesh", [](const WorldUpCalls& c) { return UpCallText(c.loadDecalRefMesh(nullptr, nullptr, "kus", nullptr)); },
      "null"},
     // The world's members: none.
     {"makeAIPaths", [](const WorldUpCalls& c) { return UpCallText(c.makeAIPaths()); }, "null"},
