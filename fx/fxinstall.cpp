@@ -6,9 +6,7 @@
 #include "base/cmdline.h"
 #include "core/debug.h"
 #include "fx/fxdynamics.h"
-#include "fx/fxlight.h"
 #include "fx/fxmanager.h"
-#include "fx/fxregistry.h"
 #include "fx/lensflare.h"
 #include "fx/lensflarecollision.h"
 #include "game/view/camera.h"
@@ -146,8 +144,6 @@ void fxLensFlareRender(const Camera* camera, float time) {
 }
 
 bool fxInstall() {
-  FXRegisterStyle(FXManager::STYLE_LIGHT, FXLight::Make);
-  FXRegisterStyle(FXManager::STYLE_LENSFLARE, FXLensFlare::Make);
   bool ok = AppSystemInstall<bool()>(CallName::FXManager_Initialize, FXManager::Initialize);
   ok &= AppSystemInstall<bool()>(CallName::FXManager_Shutdown, FXManager::Shutdown);
   ok &= AppSystemInstall<void(float)>(CallName::FXManager_SetAlternateFOV, Setting(&FXManager::SetAlternateFOV));

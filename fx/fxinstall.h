@@ -3,7 +3,7 @@
 // the alternate field of view, the point distances, shut down), the wind the start-up reads
 // from the tuning, the game renderer's "FXManager::ObjectDestroyAll" when a game's scene
 // closes, the lens-flare manager's "LensFlareManager::Startup" and "LensFlareManager::Shutdown"
-// around a game's scene, the light and lens-flare styles, and the scene frame's effect passes.
+// around a game's scene, and the scene frame's effect passes.
 // The composition root calls them once.
 
 #include <string>

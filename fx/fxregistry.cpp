@@ -2,13 +2,14 @@
 
 #include "fx/fxcombo.h"
 #include "fx/fxdynamics.h"
+#include "fx/fxlight.h"
 #include "fx/fxring.h"
 #include "fx/fxspray.h"
 
 namespace {
 
 FXTypeMaker s_styles[FXManager::kStyleCount] = {
-    FXSpray::Make, FXRing::Make, nullptr, nullptr, FXCombo::Make, FXConditional::Make, nullptr, nullptr, nullptr,
+    FXSpray::Make, FXRing::Make, nullptr, nullptr, FXCombo::Make, FXConditional::Make, FXLight::Make, nullptr, FXLensFlare::Make,
 };
 
 constexpr int kDynamicsClasses = 4;

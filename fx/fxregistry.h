@@ -5,8 +5,8 @@
 // prototypes is built from the makers registered for their classes when it starts; a class
 // without one leaves its ids empty (DynamicsGet answers null for them).
 //
-// Spray, ring, combo and conditional and the four motion models (fx/fxdynamics.h) are registered from the
-// start; each other style registers its maker once, before the manager starts. Main thread
+// Spray, ring, combo, conditional, light and lens flare and the four motion models
+// (fx/fxdynamics.h) are registered from the start; each other style registers its maker once, before the manager starts. Main thread
 // only.
 
 #include <memory>
