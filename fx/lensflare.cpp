@@ -7,7 +7,6 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/math/scalar.h"
-#include "game/view/camera.h"
 #include "lua/luaconfig.h"
 #include "platform/platinterface.h"
 #include "render/rglmatrix.h"
@@ -116,6 +115,8 @@ void LensFlare::render(rndTable& gl, float px, float py, float maxOffsetFade, fl
   }
   const vector4 saved = gl.getVertexColour();
   const bool several = m_spots.size() >= 2;
+  // The axis' angle is the same for every spot; most spots do not turn with it.
+  const float axisAngle = std::atan2(dy, dx);
   for (const HotSpot& spot : m_spots) {
     float t = 0.0f;
     if (several) {
@@ -131,9 +132,9 @@ void LensFlare::render(rndTable& gl, float px, float py, float maxOffsetFade, fl
     const float cx = 0.5f - d * dx * spot.offset;
     const float cy = 0.5f - d * dy * spot.offset;
     const float h = size * spot.scale * 0.125f;
-    const float angle = std::atan2(dy, dx) * spot.rotation;
-    const float s = h * std::sin(angle);
-    const float k = h * std::cos(angle);
+    const float angle = axisAngle * spot.rotation;
+    const float s = angle != 0.0f ? h * std::sin(angle) : 0.0f;
+    const float k = angle != 0.0f ? h * std::cos(angle) : h;
     const FatVertex quad[4] = {Vertex2D(cx + k, cy + s * aspect, 0.0f, 0.0f), Vertex2D(cx + s, cy - k * aspect, 1.0f, 0.0f),
                                Vertex2D(cx - k, cy - s * aspect, 1.0f, 1.0f), Vertex2D(cx - s, cy + k * aspect, 0.0f, 1.0f)};
     gl.renderPrimitive(quadList, 4, quad, vcPosition3 | vcUV0);
@@ -288,7 +289,9 @@ void LensFlareManager::RenderInstance(FlarePos& flare, const Camera* camera, con
     size = (sideClip.x - clip.x) / clip.w * 0.5f;
     depth = eye.z;
   } else {
-    const matrix4 rotation = camera != nullptr ? camera->getOrientationMatrix() : view;
+    // The view's rotation alone: a direction has no place to be moved from.
+    matrix4 rotation = view;
+    rotation.m[12] = rotation.m[13] = rotation.m[14] = 0.0f;
     const vector4 eye = point * rotation;
     clip = eye * m_infiniteProjection;
     depth = eye.z;

@@ -169,6 +169,17 @@ TEST_F(LensFlareTest, WhatIsNotInViewFadesOutAndOnlyInfiniteFlaresAreTestedForOc
   EXPECT_EQ(occlusion.calls, 2) << "the sun at each render; a point flare never";
 }
 
+TEST_F(LensFlareTest, AnInfiniteFlareTurnsWithTheViewButIgnoresWhereTheCameraStands) {
+  m_flares->DefinitionSet("one", Spots({1.0f}));
+  m_flares->ObjectCreate("one", vector3(0.0f, 0.0f, -1.0f), true);
+  matrix4 moved = kIdentity;
+  moved.PutVector3InRow(3, vector3(50.0f, 0.0f, 0.0f));
+  m_flares->Render(nullptr, moved, kIdentity, 1.0f);
+  ASSERT_EQ(Quads().size(), 2u);
+  EXPECT_NEAR(Quads()[0].Centre().x, 0.5f, 1e-5f);
+  EXPECT_NEAR(Quads()[0].Centre().y, 0.5f, 1e-5f);
+}
+
 TEST_F(LensFlareTest, MultiplierZeroDrawsNothingWhileTheFadesMove) {
   m_flares->DefinitionSet("one", Spots({1.0f}, {2.0f, 2.0f, 2.0f, 2.0f}));
   const uint32_t id = m_flares->ObjectCreate("one", vector3(0.0f, 0.0f, -1.0f), false);
