@@ -7,9 +7,12 @@
 #include "core/debug.h"
 #include "fx/fxdynamics.h"
 #include "fx/fxmanager.h"
+#include "fx/lensflare.h"
+#include "fx/lensflarecollision.h"
 #include "game/view/camera.h"
 #include "game/view/frustum.h"
 #include "game/view/upcalls.h"
+#include "render/rndtable.h"
 
 namespace {
 
@@ -41,6 +44,14 @@ void SceneDisplay(const Camera* camera, bool farMode) {
 template <class Op>
 void OnHandle(EffectHandle effect, Op op) {
   if (FXManager* manager = FXManager::Instance()) op(*manager, manager->HandleFromWord(effect));
+}
+
+bool LensFlareStartup() {
+  static const LensFlareCollision s_collision;
+  LensFlareManager::Startup();
+  LensFlareManager::Instance()->SetGL(&gl);
+  LensFlareManager::Instance()->SetCollisionInterface(&s_collision);
+  return true;
 }
 
 EffectHandle Create(const char* type, int argument, bool farMode) {
@@ -111,6 +122,25 @@ void fxFillEffectsUpCalls(EffectsUpCalls& effects) {
     return found;
   };
   effects.managerRunning = [] { return FXManager::Instance() != nullptr; };
+  effects.lensFlareCreate = [](const char* type, const vector3& position, bool infinite) {
+    if (LensFlareManager* flares = LensFlareManager::Instance()) flares->ObjectCreate(type, position, infinite);
+  };
+}
+
+void fxFillViewUpCalls(ViewUpCalls& view) {
+  view.setMaxLightPriority = [](int priority) {
+    if (FXManager* manager = FXManager::Instance()) manager->SetMaxLightPriority(priority);
+  };
+}
+
+void fxLensFlareSetColourMultiplier(float multiplier) {
+  if (LensFlareManager* flares = LensFlareManager::Instance()) flares->SetColourMultiplier(multiplier);
+}
+
+void fxLensFlareRender(const Camera* camera, float time) {
+  LensFlareManager* flares = LensFlareManager::Instance();
+  if (flares == nullptr || camera == nullptr) return;
+  flares->Render(camera, camera->getViewMatrix(), camera->getProjectionMatrix(), time);
 }
 
 bool fxInstall() {
@@ -123,6 +153,8 @@ bool fxInstall() {
   ok &= AppSystemInstall<void(int)>(CallName::FXManager_ObjectDestroyAll, [](int unused) {
     if (FXManager* manager = FXManager::Instance()) manager->ObjectDestroyAll(unused);
   });
+  ok &= AppSystemInstall<bool()>(CallName::LensFlareManager_Startup, LensFlareStartup);
+  ok &= AppSystemInstall<bool()>(CallName::LensFlareManager_Shutdown, LensFlareManager::Shutdown);
   ok &= AppSystemInstall<void(float, float, float)>(CallName::FXDynamicsNewton_SetWind, [](float x, float y, float z) {
     FXDynamicsNewton::SetWind(vector3(x, y, z));
   });

@@ -4,6 +4,7 @@
 #include "fx/fxcombo.h"
 #include "fx/fxdynamics.h"
 #include "fx/fxhyperspace.h"
+#include "fx/fxlight.h"
 #include "fx/fxring.h"
 #include "fx/fxspray.h"
 #include "fx/fxtrail.h"
@@ -11,8 +12,8 @@
 namespace {
 
 FXTypeMaker s_styles[FXManager::kStyleCount] = {
-    FXSpray::Make,       FXRing::Make, FXBeam::Make, FXTrail::Make, FXCombo::Make,
-    FXConditional::Make, nullptr,      FXHyperspace::Make, nullptr,
+    FXSpray::Make,       FXRing::Make,  FXBeam::Make,       FXTrail::Make,       FXCombo::Make,
+    FXConditional::Make, FXLight::Make, FXHyperspace::Make, FXLensFlare::Make,
 };
 
 constexpr int kDynamicsClasses = 4;

@@ -5,8 +5,9 @@
 // prototypes is built from the makers registered for their classes when it starts; a class
 // without one leaves its ids empty (DynamicsGet answers null for them).
 //
-// Spray, ring, beam, trail, combo, conditional and hyperspace and the four motion models (fx/fxdynamics.h) are registered from the
-// start; each other style registers its maker once, before the manager starts. Main thread
+// Spray, ring, beam, trail, combo, conditional, light, hyperspace and lens flare and the four
+// motion models (fx/fxdynamics.h) are registered from the start; each other style registers its
+// maker once, before the manager starts. Main thread
 // only.
 
 #include <memory>

@@ -156,6 +156,8 @@ void installSystems() {
   HudUpCalls hud = hudUpCalls();
   hudScreensFillHudUpCalls(hud);
   soundFillHudUpCalls(hud);
+  hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
+  hud.lensFlareRender = fxLensFlareRender;
   setHudUpCalls(hud);
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);
@@ -166,6 +168,8 @@ void installSystems() {
   visualsFillViewUpCalls(view);
   // The visuals' sounds: patches, positional plays, emitters and the nearest drawn ship.
   soundFillViewUpCalls(view);
+  // The player's light option sets the effects' maximum light priority.
+  fxFillViewUpCalls(view);
   setViewUpCalls(view);
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();

@@ -64,6 +64,8 @@ class LightManager {
  public:
   /// Selection flags of executeLights and getLights.
   enum light_bit : uint32_t { KEY = 0x1, FILL = 0x2, AMBIENT = 0x4, POINTS = 0x8 };
+  /// The handle that names no light.
+  static constexpr LightHandle InvalidHandle{};
 
   /// False when the manager exists already.
   static bool startup();

@@ -34,6 +34,7 @@
 #include "game/view/background/background.h"
 #include "game/view/background/starlist.h"
 #include "game/view/cursor/cursor.h"
+#include "game/view/upcalls.h"
 #include "game/view/uigraphic/uigraphic.h"
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
@@ -74,7 +75,21 @@ TEST_F(BundledData, TuningSetsEveryValue) {
   for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("missing"), std::string::npos) << line;
 }
 
+// The lens flares the backdrops asked for: "<name> <x> <y> <z> <infinite>".
+std::vector<std::string>& BackdropFlares() {
+  static std::vector<std::string> flares;
+  return flares;
+}
+
 TEST_F(BundledData, BackdropsLoad) {
+  const EffectsUpCalls saved = effectsUpCalls();
+  EffectsUpCalls effects = saved;
+  effects.lensFlareCreate = [](const char* name, const vector3& p, bool infinite) {
+    std::ostringstream line;
+    line << name << " " << p.x << " " << p.y << " " << p.z << " " << infinite;
+    BackdropFlares().push_back(line.str());
+  };
+  setEffectsUpCalls(effects);
   int backdrops = 0;
   for (const auto& row : ListFile("models.txt")) {
     if (row[1].rfind("Background/", 0) != 0) continue;
@@ -100,6 +115,9 @@ TEST_F(BundledData, BackdropsLoad) {
     background->release();
   }
   EXPECT_GE(backdrops, 1);
+  // The deep field's sun stands on the background.
+  EXPECT_EQ(BackdropFlares(), (std::vector<std::string>{"sun 0.35 0.25 -1 1"}));
+  setEffectsUpCalls(saved);
 }
 
 TEST_F(BundledData, StateBlocksParse) {

@@ -8,7 +8,10 @@
 #include "app/appinit.h"
 #include "app/appsystems.h"
 #include "fx/fxdynamics.h"
+#include "fx/fxlight.h"
 #include "fx/fxmanager.h"
+#include "fx/fxregistry.h"
+#include "fx/lensflare.h"
 #include "game/view/upcalls.h"
 #include "render/rndtable.h"
 #include "support/looking_camera.h"
@@ -23,6 +26,8 @@ class FXInstallTest : public ::testing::Test {
  protected:
   // The game renderer declares this entry in the program; here the test does.
   AppSystem<void(int)> m_destroyAll{CallName::FXManager_ObjectDestroyAll};
+  AppSystem<bool()> m_lensFlareStartup{CallName::LensFlareManager_Startup};
+  AppSystem<bool()> m_lensFlareShutdown{CallName::LensFlareManager_Shutdown};
 
   void SetUp() override { ASSERT_TRUE(fxInstall()); }
   void TearDown() override {
@@ -153,6 +158,33 @@ TEST_F(FXInstallTest, TheViewsEffectCallsNameTheManagersObjectsByWordsThatGoStal
   EXPECT_EQ(made, (std::vector<std::pair<std::string, uint32_t>>{{"spark", 3}}));
   ASSERT_TRUE(AppInitNS::FXShutdown());
   EXPECT_TRUE(effects.objectIsDead(third));
+}
+
+TEST_F(FXInstallTest, AGamesSceneBracketsTheLensFlaresAndTheLightOptionAndBackgroundReachTheirManagers) {
+  EXPECT_EQ(FXStyleMaker(FXManager::STYLE_LIGHT), &FXLight::Make);
+  EXPECT_EQ(FXStyleMaker(FXManager::STYLE_LENSFLARE), &FXLensFlare::Make);
+  EffectsUpCalls effects;
+  fxFillEffectsUpCalls(effects);
+  ViewUpCalls view;
+  fxFillViewUpCalls(view);
+  // Neither manager runs: nothing happens.
+  effects.lensFlareCreate("sun", vector3(0.0f, 0.0f, 1.0f), true);
+  view.setMaxLightPriority(1);
+  fxLensFlareSetColourMultiplier(0.5f);
+  fxLensFlareRender(nullptr, 1.0f);
+
+  ASSERT_TRUE(m_lensFlareStartup());
+  LensFlareManager* flares = LensFlareManager::Instance();
+  ASSERT_NE(flares, nullptr);
+  flares->DefinitionSet("sun", std::make_unique<LensFlare>());
+  effects.lensFlareCreate("sun", vector3(0.0f, 0.0f, 1.0f), true);
+  EXPECT_EQ(flares->InstanceCount(), 1u);
+  ASSERT_TRUE(AppInitNS::FXStartup());
+  view.setMaxLightPriority(1);
+  EXPECT_EQ(FXManager::Instance()->GetMaxLightPriority(), 1);
+  ASSERT_TRUE(AppInitNS::FXShutdown());
+  ASSERT_TRUE(m_lensFlareShutdown());
+  EXPECT_EQ(LensFlareManager::Instance(), nullptr);
 }
 
 }  // namespace

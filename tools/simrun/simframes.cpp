@@ -126,6 +126,8 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   // Effects that scenarios or tests create are advanced and drawn with the scene; none feeds
   // the simulation.
   FXManager::Initialize();
+  // Drawn as at the game's highest light detail: every light effect gets its scene light.
+  FXManager::Instance()->SetMaxLightPriority(1);
   fxFillSceneUpCalls(scene);
   shipfxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
