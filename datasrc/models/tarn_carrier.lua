@@ -33,6 +33,33 @@ model = {
     { name = "Trail2", points = { { 4, 0 }, { 2, 3.464 }, { -2, 3.464 }, { -4, 0 }, { -2, -3.464 }, { 2, -3.464 } } },
     { name = "Trail3", points = { { 4, 0 }, { 2, 3.464 }, { -2, 3.464 }, { -4, 0 }, { -2, -3.464 }, { 2, -3.464 } } },
   },
+  -- The engine burns: sparks run back along three paths from each nozzle, the flare on the first.
+  burns = {
+    { name = "Burn1", joint = "EngineNozzle1", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -4 }, { 0, 0, -10 } } },
+      { points = { { 2, 0, 0 }, { 1.4, 0, -4 }, { 0.4, 0, -8 } } },
+      { points = { { -2, 0, 0 }, { -1.4, 0, -4 }, { -0.4, 0, -8 } } },
+    } },
+    { name = "Burn2", joint = "EngineNozzle2", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -4 }, { 0, 0, -10 } } },
+      { points = { { 2, 0, 0 }, { 1.4, 0, -4 }, { 0.4, 0, -8 } } },
+      { points = { { -2, 0, 0 }, { -1.4, 0, -4 }, { -0.4, 0, -8 } } },
+    } },
+    { name = "Burn3", joint = "EngineNozzle3", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -4 }, { 0, 0, -10 } } },
+      { points = { { 2, 0, 0 }, { 1.4, 0, -4 }, { 0.4, 0, -8 } } },
+      { points = { { -2, 0, 0 }, { -1.4, 0, -4 }, { -0.4, 0, -8 } } },
+    } },
+  },
+  -- The engine glows: a short cylinder in each nozzle, at the two nearest levels of detail.
+  glows = {
+    { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 12 } } },
+    { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 6 } } },
+    { joint = "EngineNozzle2", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 12 } } },
+    { joint = "EngineNozzle2", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 6 } } },
+    { joint = "EngineNozzle3", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 12 } } },
+    { joint = "EngineNozzle3", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 6 } } },
+  },
   joints = {
     { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { -28, 0, -85.5 } },

@@ -25,6 +25,26 @@ model = {
     { name = "Trail1", points = { { 1.5, 0 }, { 0.75, 1.299 }, { -0.75, 1.299 }, { -1.5, 0 }, { -0.75, -1.299 }, { 0.75, -1.299 } } },
     { name = "Trail2", points = { { 1.5, 0 }, { 0.75, 1.299 }, { -0.75, 1.299 }, { -1.5, 0 }, { -0.75, -1.299 }, { 0.75, -1.299 } } },
   },
+  -- The engine burns: sparks run back along three paths from each nozzle, the flare on the first.
+  burns = {
+    { name = "Burn1", joint = "EngineNozzle1", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -1.5 }, { 0, 0, -3.75 } } },
+      { points = { { 0.75, 0, 0 }, { 0.52, 0, -1.5 }, { 0.15, 0, -3 } } },
+      { points = { { -0.75, 0, 0 }, { -0.52, 0, -1.5 }, { -0.15, 0, -3 } } },
+    } },
+    { name = "Burn2", joint = "EngineNozzle2", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -1.5 }, { 0, 0, -3.75 } } },
+      { points = { { 0.75, 0, 0 }, { 0.52, 0, -1.5 }, { 0.15, 0, -3 } } },
+      { points = { { -0.75, 0, 0 }, { -0.52, 0, -1.5 }, { -0.15, 0, -3 } } },
+    } },
+  },
+  -- The engine glows: a short cylinder in each nozzle, at the two nearest levels of detail.
+  glows = {
+    { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -0.75 }, radius = 1.2, length = 1.5, sides = 12 } } },
+    { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -0.75 }, radius = 1.2, length = 1.5, sides = 6 } } },
+    { joint = "EngineNozzle2", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -0.75 }, radius = 1.2, length = 1.5, sides = 12 } } },
+    { joint = "EngineNozzle2", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -0.75 }, radius = 1.2, length = 1.5, sides = 6 } } },
+  },
   joints = {
     { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { -3, 0, -15.5 } },

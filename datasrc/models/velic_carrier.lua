@@ -19,6 +19,19 @@ model = {
   trails = {
     { name = "Trail1", points = { { 6, 0 }, { 3, 5.196 }, { -3, 5.196 }, { -6, 0 }, { -3, -5.196 }, { 3, -5.196 } } },
   },
+  -- The engine burns: sparks run back along three paths from each nozzle, the flare on the first.
+  burns = {
+    { name = "Burn1", joint = "EngineNozzle1", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -6 }, { 0, 0, -15 } } },
+      { points = { { 3, 0, 0 }, { 2.1, 0, -6 }, { 0.6, 0, -12 } } },
+      { points = { { -3, 0, 0 }, { -2.1, 0, -6 }, { -0.6, 0, -12 } } },
+    } },
+  },
+  -- The engine glows: a short cylinder in each nozzle, at the two nearest levels of detail.
+  glows = {
+    { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -3 }, radius = 4.8, length = 6, sides = 12 } } },
+    { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -3 }, radius = 4.8, length = 6, sides = 6 } } },
+  },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -90.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 26, 60 } },

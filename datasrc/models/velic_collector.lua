@@ -16,6 +16,19 @@ model = {
   trails = {
     { name = "Trail1", points = { { 2, 0 }, { 1, 1.732 }, { -1, 1.732 }, { -2, 0 }, { -1, -1.732 }, { 1, -1.732 } } },
   },
+  -- The engine burns: sparks run back along three paths from each nozzle, the flare on the first.
+  burns = {
+    { name = "Burn1", joint = "EngineNozzle1", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -2 }, { 0, 0, -5 } } },
+      { points = { { 1, 0, 0 }, { 0.7, 0, -2 }, { 0.2, 0, -4 } } },
+      { points = { { -1, 0, 0 }, { -0.7, 0, -2 }, { -0.2, 0, -4 } } },
+    } },
+  },
+  -- The engine glows: a short cylinder in each nozzle, at the two nearest levels of detail.
+  glows = {
+    { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -1 }, radius = 1.6, length = 2, sides = 12 } } },
+    { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -1 }, radius = 1.6, length = 2, sides = 6 } } },
+  },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -17.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -9, 16 } },

@@ -16,6 +16,19 @@ model = {
   trails = {
     { name = "Trail1", points = { { 0.6, 0 }, { 0.3, 0.52 }, { -0.3, 0.52 }, { -0.6, 0 }, { -0.3, -0.52 }, { 0.3, -0.52 } } },
   },
+  -- The engine burns: sparks run back along three paths from each nozzle, the flare on the first.
+  burns = {
+    { name = "Burn1", joint = "EngineNozzle1", paths = {
+      { points = { { 0, 0, 0 }, { 0, 0, -0.6 }, { 0, 0, -1.5 } } },
+      { points = { { 0.3, 0, 0 }, { 0.21, 0, -0.6 }, { 0.06, 0, -1.2 } } },
+      { points = { { -0.3, 0, 0 }, { -0.21, 0, -0.6 }, { -0.06, 0, -1.2 } } },
+    } },
+  },
+  -- The engine glows: a short cylinder in each nozzle, at the two nearest levels of detail.
+  glows = {
+    { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -0.3 }, radius = 0.48, length = 0.6, sides = 12 } } },
+    { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -0.3 }, radius = 0.48, length = 0.6, sides = 6 } } },
+  },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -8.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 0, 8 } },

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "game/players/player.h"
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/shipfx/enginetrails.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr float kTinyScreen = 3.0f / 1024.0f;
 
 EngineTrailExtraDraw s_extraDraw = nullptr;
-
-float RenderNow() { return Interpolator::m_oldTime + Interpolator::m_renderTime; }
 
 // The trail colour texture of a team-colour handle; null without a renderer or registry.
 Texture* TrailColourTexture(uint32_t handle) {
@@ -54,7 +53,15 @@ bool OwnerSkipped(const Sob* sob) {
          (sob->getSobType() == SobType::Ship && mesh->isLatched());
 }
 
-const ITweak::EngineTrailInfo& Tuning() {
+float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+
+}  // namespace
+
+void engineTrailSetExtraDraw(EngineTrailExtraDraw draw) { s_extraDraw = draw; }
+
+float engineTrailRenderNow() { return Interpolator::m_oldTime + Interpolator::m_renderTime; }
+
+const ITweak::EngineTrailInfo& engineTrailTuning() {
   if (const ITweak* tweak = ITweak::i()) return tweak->engineTrail;
   static const ITweak::EngineTrailInfo s_defaults = [] {
     ITweak::EngineTrailInfo info{};
@@ -64,21 +71,15 @@ const ITweak::EngineTrailInfo& Tuning() {
     info.totalFadeStartDistance = FLT_MAX;
     info.totalFadeEndDistance = FLT_MAX;
     info.orphanFadeTime = 1.0f;
+    info.burnSaturationLimit = 1.0f;
     return info;
   }();
   return s_defaults;
 }
 
-float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
-
-}  // namespace
-
-void engineTrailSetExtraDraw(EngineTrailExtraDraw draw) { s_extraDraw = draw; }
-
 // ---- the frame's drawing ----------------------------------------------------------------------
 
 void drawAllEngineTrails(const Camera* camera, float f) {
-  (void)f;
   if (g_pViewer == nullptr) return;
   Selection& ships = g_pViewer->getRenderListType(SobType::Ship);
   Selection& missiles = g_pViewer->getRenderListType(SobType::Missile);
@@ -100,7 +101,7 @@ void drawAllEngineTrails(const Camera* camera, float f) {
     drawEngineTrails(camera, ships);
     drawEngineTrails(camera, missiles);
     if (EngineTrailManager* manager = EngineTrailManager::i()) {
-      const float now = RenderNow();
+      const float now = engineTrailRenderNow();
       manager->updateAllOrphans(now);
       manager->renderAllOrphans(camera, now);
     }
@@ -113,7 +114,10 @@ void drawAllEngineTrails(const Camera* camera, float f) {
     gl.setDepthWrite(true);
     gl.restoreCaps(caps);
   }
-  if (s_extraDraw != nullptr) s_extraDraw(camera, ships, g_pViewer->getRenderList());
+  if (s_extraDraw != nullptr) {
+    const Player* local = g_pViewer->getPlayer();
+    s_extraDraw(camera, f, ships, g_pViewer->getRenderList(), local != nullptr ? local->getPlayerIndex() : -1);
+  }
   gl.setVertexColour(colour);
 }
 
@@ -200,7 +204,7 @@ float CalculateFadeAt(float d, float nearDistance, float farDistance, float farV
 
 float CalculateFade(const Camera* camera, const vector3& min, const vector3& max) {
   const vector3 c = (min + max) * 0.5f;
-  const ITweak::EngineTrailInfo& t = Tuning();
+  const ITweak::EngineTrailInfo& t = engineTrailTuning();
   return CalculateFadeAt((c - camera->getPosition()).length(), t.nearFadeDistance, t.farFadeDistance, t.farFadeValue,
                          t.totalFadeStartDistance, t.totalFadeEndDistance);
 }
@@ -291,7 +295,7 @@ void EngineTrail::drawRibbon(const Camera* camera, float scale, float speed, flo
   vector3 d = first->position - S;
   float len = d.length();
   if (len > 0.0f) d = d * (1.0f / len);
-  const float now = RenderNow();
+  const float now = engineTrailRenderNow();
   const float scrollRaw = -tweaks->uscrollFactor * speed * now;
   const float scroll = scrollRaw - std::trunc(scrollRaw);
   float age = 1.0f;
@@ -360,7 +364,7 @@ void EngineTrail::drawSimpleLine(float scale, const EngineTrailTransform* transf
   lineAlpha *= alpha;
   const EngineTrailStatic::Tweaks* tweaks = m_static != nullptr ? m_static->getTweaks(m_index) : nullptr;
   const float linger = tweaks != nullptr ? tweaks->lingerTime : 0.0f;
-  const float now = RenderNow();
+  const float now = engineTrailRenderNow();
   for (EngineTrailFrame* F = m_frames.riteratorBegin(); F != nullptr; F = m_frames.riteratorNextStep(2)) {
     FatVertex vertex{};
     vertex.position[0] = F->position.x, vertex.position[1] = F->position.y, vertex.position[2] = F->position.z;
@@ -389,7 +393,7 @@ void EngineTrail::drawSimpleLine(float scale, const EngineTrailTransform* transf
 
 void EngineTrailManager::renderAllOrphans(const Camera* camera, float now) {
   const Texture* last = nullptr;
-  const float fadeTime = Tuning().orphanFadeTime;
+  const float fadeTime = engineTrailTuning().orphanFadeTime;
   for (Orphan& orphan : m_orphans) {
     if (orphan.trail == nullptr) continue;
     BindTrailColour(orphan.teamColour, last);

@@ -12,6 +12,8 @@
 #include "core/iff.h"
 #include "game/defs/sctobjectload.h"
 #include "game/players/gamerandom.h"
+#include "game/shipfx/engineburns.h"
+#include "game/shipfx/engineglows.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipsteering.h"
 #include "game/world/interpolator.h"
@@ -43,6 +45,10 @@ EngineTrailExtraInit s_extraInit = nullptr;
 }  // namespace
 
 // ---- per-type data ----------------------------------------------------------------------------
+
+EngineTrailStatic::EngineTrailStatic()
+    : m_burns(std::make_unique<EngineBurnStatic>()), m_glows(std::make_unique<EngineGlowStatic>()) {}
+EngineTrailStatic::~EngineTrailStatic() = default;
 
 EngineTrailStatic::Tweaks::~Tweaks() {
   if (texture != nullptr) {
@@ -456,7 +462,7 @@ bool EngineTrailSystem::ownerGone() const {
          (m_owner->getSobType() == SobType::Ship && m_owner->isLatched());
 }
 
-float EngineTrailSystem::renderTime() const { return Interpolator::m_oldTime + Interpolator::m_renderTime; }
+float EngineTrailSystem::renderTime() const { return engineTrailRenderNow(); }
 
 void EngineTrailSystem::stopTrail() {
   if (!m_trailsActive) return;
@@ -531,8 +537,19 @@ void EngineTrailManager::getPoolStats(uint32_t& used, uint32_t& free) const {
   free = 0;
 }
 
-bool engineTrailStartup() { return EngineTrailManager::startup(); }
-bool engineTrailShutdown() { return EngineTrailManager::shutdown(); }
+bool engineTrailStartup() {
+  // The burns and glows share the trails' row; each manager refuses a second start alike.
+  const bool started = EngineTrailManager::startup();
+  EngineBurnManager::startup();
+  EngineGlowManager::startup();
+  return started;
+}
+
+bool engineTrailShutdown() {
+  EngineGlowManager::shutdown();
+  EngineBurnManager::shutdown();
+  return EngineTrailManager::shutdown();
+}
 
 // ---- the definition function ------------------------------------------------------------------
 

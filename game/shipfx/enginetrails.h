@@ -20,13 +20,17 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/world/itweak.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/staticmodel.h"
 #include "render/rgltypes.h"
 
 class Camera;
+class EngineBurnStatic;
+class EngineGlowStatic;
 class Selection;
 class HierarchyStatic;
+class IFF;
 class IFFChunk;
 class JointAnimStack;
 class Texture;
@@ -38,6 +42,11 @@ inline constexpr uint32_t kMaxEngineNozzles = 10;
 
 class EngineTrailStatic : public ModelEngineTrails {
  public:
+  EngineTrailStatic();
+  ~EngineTrailStatic() override;
+  EngineTrailStatic(const EngineTrailStatic&) = delete;
+  EngineTrailStatic& operator=(const EngineTrailStatic&) = delete;
+
   struct Shape {
     std::string name = "noname";
     uint32_t numPoints = 0;
@@ -77,7 +86,13 @@ class EngineTrailStatic : public ModelEngineTrails {
 
   float m_updateInterval = 0.1f;
 
+  /// The type's engine burns (BURN chunks, setEngineBurn) and glows (GLOW forms, setEngineGlow).
+  EngineBurnStatic& burns() { return *m_burns; }
+  EngineGlowStatic& glows() { return *m_glows; }
+
  private:
+  std::unique_ptr<EngineBurnStatic> m_burns;
+  std::unique_ptr<EngineGlowStatic> m_glows;
   std::vector<std::unique_ptr<Tweaks>> m_tweaks;
   uint32_t m_numNozzles = 0;
 };
@@ -92,6 +107,10 @@ EngineTrailStatic* engineTrailStaticOf(const SobStatic* s);
 /// a nozzle out of range or an empty name consumes the chunk without effect. False with a
 /// reason when the chunk is cut short or its point count exceeds it.
 bool handle_EngineTrailShape_Chunk(IFFChunk* chunk, SobStatic::Model& model, std::string* error);
+/// Reads one BURN chunk into the model's burns; false with a reason as above.
+bool handle_EngineBurn_Chunk(IFFChunk* chunk, SobStatic::Model& model, std::string* error);
+/// Reads one GLOW form into the model's glows; the parse result.
+int handle_EngineGlow_Chunk(IFF* iff, IFFChunk* chunk, SobStatic::Model& model, const std::string& path);
 /// After the model loaded: the nozzle count into its data.
 void engineTrailShapePrep(SobStatic::Model& model);
 
@@ -306,10 +325,12 @@ void engineTrailScriptingInit();
 /// bulgeFrequency, uscrollFactor, ufactor, diameterFactor).
 int setEngineTrail(lua_State* L);
 /// A registration point of the burns and glows: their script functions, and their drawing
-/// after the trails (camera, the ship list, the list of visible objects).
+/// after the trails (camera, the frame's elapsed time, the ship list, the list of visible
+/// objects, the local player's index).
 using EngineTrailExtraInit = void (*)();
 void engineTrailSetExtraScriptingInit(EngineTrailExtraInit init);
-using EngineTrailExtraDraw = void (*)(const Camera* camera, const Selection& ships, const Selection& visible);
+using EngineTrailExtraDraw = void (*)(const Camera* camera, float dt, const Selection& ships, const Selection& visible,
+                                      int32_t localPlayerIndex);
 void engineTrailSetExtraDraw(EngineTrailExtraDraw draw);
 
 /// The frame's drawing of every trail, then the glows and burns.
@@ -328,6 +349,11 @@ float SimpleScreenSpaceSize(float dist, float size, float, float, float, const m
 /// The squared distance from p to the box (0 inside); closest receives the nearest point.
 float SqrDistance(const vector3& p, const vector3& min, const vector3& max, vector3* closest = nullptr);
 }  // namespace EngineTrailUtil
+
+/// The tuning table EngineTrailInfo, or its defaults without tuning values.
+const ITweak::EngineTrailInfo& engineTrailTuning();
+/// The render time of now.
+float engineTrailRenderNow();
 
 /// The engines' random numbers: the next draw of the engine effects' stream over 2^32.
 float engineTrailRandom();

@@ -8,6 +8,8 @@
 #include "game/defs/upcalls.h"
 #include "game/players/upcalls.h"
 #include "game/shipfx/effectcreate.h"
+#include "game/shipfx/engineburns.h"
+#include "game/shipfx/engineglows.h"
 #include "game/shipfx/enginetrails.h"
 #include "game/shipfx/teamcolours.h"
 #include "game/ships/ship.h"
@@ -17,6 +19,7 @@
 #include "game/weapons/upcalls.h"
 #include "game/weapons/weaponfire.h"
 #include "game/world/upcalls.h"
+#include "lua/sct.h"
 #include "sound/soundmanager.h"
 
 namespace {
@@ -46,6 +49,18 @@ class ManagerShipEmitters final : public ShipSoundEmitters {
     if (SoundManager* sound = SoundManager::i()) sound->EmmiterSetHeading(SoundEntityHandle::FromInt(emitter), heading);
   }
 };
+
+// The burns' and glows' definition functions, beside setEngineTrail.
+void EngineFxScriptingInit() {
+  EngineBurnManager::scriptingInit();
+  sctRegister("setEngineGlow", setEngineGlow);
+}
+
+// After the trails: the glows of the ships, then the burns of every visible object.
+void EngineFxDraw(const Camera* camera, float dt, const Selection& ships, const Selection& visible, int32_t local) {
+  if (EngineGlowManager* glows = EngineGlowManager::i()) glows->drawEngineGlows(camera, dt, ships, local);
+  if (EngineBurnManager* burns = EngineBurnManager::i()) burns->drawAllEngineBurns(camera, dt, visible);
+}
 
 }  // namespace
 
@@ -99,7 +114,10 @@ void shipfxFillDefinitionUpCalls(WorldUpCalls& world, DefsUpCalls& defs) {
   world.engineTrailShape = &handle_EngineTrailShape_Chunk;
   world.engineTrailShapePrep = &engineTrailShapePrep;
   world.loadDecalRefMesh = &loadDecalRefMesh;
+  world.engineBurn = &handle_EngineBurn_Chunk;
+  world.engineGlow = &handle_EngineGlow_Chunk;
   defs.scriptingInit = &engineTrailScriptingInit;
+  engineTrailSetExtraScriptingInit(&EngineFxScriptingInit);
 }
 
 void shipfxInstallDefinitions() {
@@ -142,6 +160,7 @@ void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
     if (FXManager* manager = FXManager::Instance()) manager->Update(0, step);
   };
   scene.drawEngineTrails = &drawAllEngineTrails;
+  engineTrailSetExtraDraw(&EngineFxDraw);
 }
 
 void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {

@@ -177,6 +177,14 @@ struct WorldUpCalls {
   /// filled.
   UpCall<bool(IFFChunk* chunk, SobStatic::Model& model, std::string* error)> engineTrailShape{
       "WorldUpCalls.engineTrailShape", true};
+  /// Reads an engine-burn chunk (BURN) into the model's engine-trail data; false with the
+  /// reason in error fails the model's load. Models read the chunk only when the slot is filled.
+  UpCall<bool(IFFChunk* chunk, SobStatic::Model& model, std::string* error)> engineBurn{"WorldUpCalls.engineBurn",
+                                                                                      true};
+  /// Reads an engine-glow form (GLOW) of the model file path into the model's engine-trail
+  /// data; the parse result. Models read the form only when the slot is filled.
+  UpCall<int(IFF* iff, IFFChunk* chunk, SobStatic::Model& model, const std::string& path)> engineGlow{
+      "WorldUpCalls.engineGlow", 0};
   /// After a mesh-carrying model loaded: counts its engine nozzles into its engine-trail data.
   UpCall<void(SobStatic::Model& model)> engineTrailShapePrep{"WorldUpCalls.engineTrailShapePrep"};
   /// The engine-trail companion of a new or restored mesh-carrying object; unfilled: none.

@@ -1,6 +1,7 @@
 // Reads a model description from a Lua file: a global table "model" with the optional lists
 // textures, lights, materials, meshes (each with levels of parts), goblins (with parts) and
-// joints, or a simple mesh.
+// joints, engine trails, burns (paths of points) and glows (parts at a joint), or a simple
+// mesh.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -255,6 +256,34 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
       shape.points.push_back({p[0], p[1]});
     });
     model.trailShapes.push_back(shape);
+  });
+  in.each("burns", [&](int) {
+    VodBurn burn;
+    burn.name = in.text("name", "burn");
+    burn.joint = in.text("joint", "");
+    if (burn.joint.empty()) in.fail("joint", "missing");
+    in.each("paths", [&](int) {
+      burn.paths.emplace_back();
+      in.each("points", [&](int) {
+        std::array<float, 3> p;
+        triple(in, p.data());
+        burn.paths.back().push_back(p);
+      });
+      if (burn.paths.back().size() != burn.paths.front().size())
+        in.fail("points", "every path of a burn has the same number of points");
+    });
+    model.burns.push_back(burn);
+  });
+  in.each("glows", [&](int) {
+    VodGlow glow;
+    glow.name = in.text("name", "glow");
+    glow.joint = in.text("joint", "");
+    if (glow.joint.empty()) in.fail("joint", "missing");
+    glow.lod = in.integer("lod", 0);
+    if (glow.lod > 3) in.fail("lod", "levels of detail run from 0 to 3");
+    readParts(in, glow.mesh);
+    if (glow.mesh.groups.empty()) in.fail("parts", "a glow needs at least one part");
+    model.glows.push_back(glow);
   });
   in.each("markers", [&](int) {
     VodMarker marker;

@@ -174,6 +174,27 @@ bool writeDetail(IFF& iff, const VodModel& model) {
     }
     ok = ok && chunk(iff, IFF_DATA, IFFId("ETSH"), 0, out);
   }
+  for (const VodBurn& burn : model.burns) {
+    ByteWriter out;
+    out.String32LE(burn.name);
+    out.String32LE(burn.joint);
+    out.U32LE(burn.paths.empty() ? 0u : static_cast<uint32_t>(burn.paths[0].size()));
+    out.U32LE(static_cast<uint32_t>(burn.paths.size()));
+    for (const auto& path : burn.paths) {
+      for (const auto& point : path) floats(out, point.data(), 3);
+    }
+    ok = ok && chunk(iff, IFF_DATA, IFFId("BURN"), 0, out);
+  }
+  for (const VodGlow& glow : model.glows) {
+    ByteWriter info;
+    info.String32LE(glow.name);
+    info.String32LE(glow.joint);
+    info.U32LE(glow.lod);
+    ByteWriter body;
+    meshBody(body, 0, glow.mesh);
+    ok = ok && iff.push(IFF_FORM, IFFId("GLOW")) && chunk(iff, IFF_DATA, IFFId("INFO"), 0, info) &&
+         chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body) && iff.pop();
+  }
   if (!model.bounds.empty()) {
     ByteWriter out;
     out.String32LE("bounds");
@@ -435,7 +456,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   if (model.isBackground) ok = ok && writeBackground(iff, model.background);
   if (model.isBackground && model.subMeshes.empty()) {
     if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
-        !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty())
+        !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty() || !model.burns.empty() ||
+        !model.glows.empty())
       ok = ok && writeDetail(iff, model);
     return ok;
   }
@@ -501,7 +523,8 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   }
   ok = ok && iff.pop();
   if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
-        !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty())
+        !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty() || !model.burns.empty() ||
+        !model.glows.empty())
     ok = ok && writeDetail(iff, model);
   return ok;
 }

@@ -238,6 +238,21 @@ struct VodTrailShape {
   std::vector<std::array<float, 2>> points;
 };
 
+/// An engine burn (a BURN chunk): the polylines, all of one point count, in the joint's frame.
+struct VodBurn {
+  std::string name;
+  std::string joint;
+  std::vector<std::vector<std::array<float, 3>>> paths;
+};
+
+/// An engine glow (a GLOW form of INFO and BMSH): a mesh at a joint for one level of detail.
+struct VodGlow {
+  std::string name;
+  std::string joint;
+  uint32_t lod = 0;
+  VodMesh mesh;
+};
+
 struct VodModel {
   /// A simple mesh's file: only the SIMP chunk is written, nothing else of the model.
   bool isSimple = false;
@@ -263,6 +278,9 @@ struct VodModel {
   std::vector<VodDockPath> dockPaths;
   /// The engine-trail shapes, written after the joints (ETSH chunks).
   std::vector<VodTrailShape> trailShapes;
+  /// The engine burns (BURN chunks) and glows (GLOW forms), written after the trail shapes.
+  std::vector<VodBurn> burns;
+  std::vector<VodGlow> glows;
   float scale = 1.0f;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;

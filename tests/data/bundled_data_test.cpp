@@ -344,6 +344,8 @@ const char* const kStandIns =
     "function loadShipPatchList(t, prefix, ...) end\n"
     "function SpawnSalvageOnDeath(t, name, number, ...) end\n"
     "function setEngineTrail(t, index, linger, texture, bulge, uscroll, ufactor, width) end\n"
+    "function setEngineBurn(t, sparks, speedMin, speedMax, size, lead, alpha, at, flare) end\n"
+    "function setEngineGlow(t, back, flickerMin, flickerMax, frequency, blurStart, blurFull, blur, colour) end\n"
     "abilities = {}\n"
     "function addAbility(t, name, ...) abilities[name] = arg end\n"
     "function StartShipWeaponConfig(t, weapon, mount, event)\n"

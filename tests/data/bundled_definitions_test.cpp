@@ -31,6 +31,9 @@
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/weaponfire.h"
 #include "game/session/simulationinstall.h"
+#include "game/shipfx/engineburns.h"
+#include "game/shipfx/engineglows.h"
+#include "game/shipfx/enginetrails.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
@@ -176,6 +179,29 @@ void ExpectShotsCanHitAndAim(SobStatic& type) {
   }
 }
 
+// Every ship burns and glows at its nozzles: its model's burns have sparks from its script and
+// its glows meshes at the two nearest levels of detail, each at a joint of its model.
+void ExpectEnginesBurnAndGlow(SobStatic& type) {
+  ASSERT_NE(type.m_model, nullptr);
+  EngineTrailStatic* trails = engineTrailStaticOf(&type);
+  ASSERT_NE(trails, nullptr);
+  const HierarchyStatic& joints = *type.m_model->hierarchy;
+  ASSERT_FALSE(trails->burns().infos.empty());
+  for (const auto& burn : trails->burns().infos) {
+    EXPECT_NE(joints.getJoint(burn->jointName.c_str()), nullptr) << burn->jointName;
+    EXPECT_EQ(burn->sparks.size(), burn->numSparks * burn->paths.size());
+    EXPECT_GT(burn->numSparks, 0u);
+    EXPECT_GT(burn->flareSize, 0.0f);
+  }
+  for (int lod = 0; lod < 2; ++lod) {
+    ASSERT_FALSE(trails->glows().bindings[lod].empty()) << lod;
+    for (const auto& glow : trails->glows().bindings[lod]) {
+      EXPECT_NE(glow->mesh, nullptr) << glow->jointName;
+      EXPECT_NE(joints.getJoint(glow->jointName.c_str()), nullptr) << glow->jointName;
+    }
+  }
+}
+
 // A type with a state script opens and closes its docking doors: its animation file has the
 // two animations the script starts, and the script handles the two door states.
 void ExpectDockDoorAnimates(SobStatic& type) {
@@ -204,6 +230,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
       SobStatic* type = staticGet(SobType::Ship, name);
       loaded = type != nullptr;
       if (loaded) ExpectShotsCanHitAndAim(*type);
+      if (loaded) ExpectEnginesBurnAndGlow(*type);
       if (loaded && std::filesystem::exists(entry.path().parent_path() / (name + ".madState"))) ExpectDockDoorAnimates(*type);
     } else if (extension == ".wepn") {
       const WeaponStatic* weapon = WeaponStatic::Create(name, nullptr, false);

@@ -53,6 +53,8 @@ constexpr uint32_t kBSPH = IFFId("BSPH");
 constexpr uint32_t kTRIS = IFFId("TRIS");
 constexpr uint32_t kBSRM = IFFId("BSRM");
 constexpr uint32_t kETSH = IFFId("ETSH");
+constexpr uint32_t kBURN = IFFId("BURN");
+constexpr uint32_t kGLOW = IFFId("GLOW");
 
 // The box behind a sphere of this radius would reach outside any world.
 constexpr float kLargestSphere = 20000.0f;
@@ -218,6 +220,18 @@ int Handle_ETSH(IFF*, IFFChunk* chunk, void* env, void*) {
   return 0;
 }
 
+int Handle_BURN(IFF*, IFFChunk* chunk, void* env, void*) {
+  SobStatic::LoadingEnv* e = Env(env);
+  std::string why;
+  if (!worldUpCalls().engineBurn(chunk, *e->model, &why)) return e->fail(Chunk(e, "BURN") + why);
+  return 0;
+}
+
+int Handle_GLOW(IFF* iff, IFFChunk* chunk, void* env, void*) {
+  SobStatic::LoadingEnv* e = Env(env);
+  return worldUpCalls().engineGlow(iff, chunk, *e->model, e->path);
+}
+
 }  // namespace
 
 SobStatic::Model::Model() : bounds(vector3::zero, 0.0f), hierarchy(std::make_unique<HierarchyStatic>()) {}
@@ -303,6 +317,8 @@ void SobStatic::OnHandlingDTRM(IFF* iff, IFFChunk*, void* env, void* renderModel
   // Without a reader the forms are skipped rather than failing the model.
   if (worldUpCalls().loadDecalRefMesh.filled()) iff->addHandler(kBSRM, IFF_FORM, Handle_BSRM, env, renderModel, 0);
   if (worldUpCalls().engineTrailShape.filled()) iff->addHandler(kETSH, Handle_ETSH, env, renderModel, 0);
+  if (worldUpCalls().engineBurn.filled()) iff->addHandler(kBURN, Handle_BURN, env, renderModel, 0);
+  if (worldUpCalls().engineGlow.filled()) iff->addHandler(kGLOW, IFF_FORM, Handle_GLOW, env, renderModel, 0);
   if (renderModel != nullptr) static_cast<StaticRenderModel*>(renderModel)->addParseHandlers(*iff);
 }
 

@@ -17,31 +17,14 @@
 #include "render/core.h"
 #include "render/texture.h"
 #include "support/looking_camera.h"
+#include "tests/game/shipfx/chunk_bytes.h"
 #include "support/render/rndrecorder.h"
 #include "support/report_capture.h"
 
 namespace {
 
-// ---- chunk bytes as a model file holds them --------------------------------------------------
-
-struct Bytes {
-  std::vector<uint8_t> data;
-  void u32(uint32_t v) { data.insert(data.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); }
-  void f32(float v) { data.insert(data.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); }
-  void str(const std::string& s) {
-    u32(static_cast<uint32_t>(s.size()));
-    data.insert(data.end(), s.begin(), s.end());
-  }
-};
-
-// A chunk over bytes already in memory.
-struct MemoryChunk {
-  explicit MemoryChunk(const Bytes& bytes) : chunk(nullptr, false) {
-    chunk.data = bytes.data;
-    chunk.size = static_cast<uint32_t>(bytes.data.size());
-  }
-  IFFChunk chunk;
-};
+using shipfxtest::Bytes;
+using shipfxtest::MemoryChunk;
 
 // A joint tree of a root and the given joints under it.
 std::unique_ptr<HierarchyStatic> Tree(const std::vector<std::string>& joints) {

@@ -447,6 +447,52 @@ model = {
   }
 }
 
+TEST_F(Loader, VodtoolBurnsAndGlowsAreWrittenInTheDetailedModel) {
+  vr2test::TempDir dir;
+  const std::string lua = (dir.path() / "ship.lua").string();
+  std::ofstream(lua) << R"(
+model = {
+  meshes = { { name = "Hull", levels = { { parts = { { kind = "box" } } } } } },
+  burns = { { joint = "EngineNozzle1", paths = { { points = { { 0, 0, 0 }, { 0, 0, -2 } } },
+                                                 { points = { { 1, 0, 0 }, { 1, 0, -2 } } } } } },
+  glows = { { joint = "EngineNozzle1", lod = 2, parts = { { kind = "cylinder", sides = 6 } } } },
+}
+)";
+  VodModel description;
+  std::string error;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), description, error)) << error;
+  ASSERT_EQ(description.burns.size(), 1u);
+  ASSERT_EQ(description.burns[0].paths.size(), 2u);
+  EXPECT_EQ(description.burns[0].paths[1][1][2], -2.0f);
+  ASSERT_EQ(description.glows.size(), 1u);
+  EXPECT_EQ(description.glows[0].lod, 2u);
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  RamStream stream;
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  std::string listing;
+  ASSERT_TRUE(vodListChunks(stream, listing, error)) << error;
+  // BURN: two strings, the two counts and 2 x 2 points of 12 bytes.
+  EXPECT_NE(listing.find("  DATA BURN version 0 size 81\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  FORM GLOW version 0 size"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("    NRML BMSH version 1400 size"), std::string::npos) << listing;
+
+  const struct {
+    const char* entry;
+    const char* message;
+  } bad[] = {
+      {"burns = { { paths = { } } }", "model.burns.1.joint: missing"},
+      {"burns = { { joint = 'J', paths = { { points = { { 0, 0, 0 } } }, { points = { } } } } }",
+       "every path of a burn has the same number of points"},
+      {"glows = { { joint = 'J', lod = 4, parts = { { kind = 'box' } } } }", "levels of detail run from 0 to 3"},
+      {"glows = { { joint = 'J' } }", "a glow needs at least one part"},
+  };
+  for (const auto& c : bad) {
+    std::ofstream(lua) << "model = { " << c.entry << " }";
+    EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error)) << c.entry;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 TEST_F(Loader, VodtoolBackdropsWriteTheirRegionsAndStarGroupsBeforeAnyModel) {
   vr2test::TempDir dir;
   const std::string lua = (dir.path() / "sky.lua").string();
