@@ -53,6 +53,7 @@ void cameraFillUpCalls(WorldUpCalls& world) {
     return g_pCameraCommand != nullptr ? static_cast<const Camera*>(&g_pCameraCommand->getCamera()) : nullptr;
   };
   world.cameraPosition = [](const Camera* camera) { return camera->getPosition(); };
+  world.cameraViewMatrix = [](const Camera* camera) { return camera->getViewMatrix(); };
 }
 
 void cameraFillSessionUpCalls(SessionUpCalls& session) { session.focusOnFleet = focusOnFleet; }
