@@ -20,7 +20,9 @@
 #include "game/session/productionorders.h"
 #include "game/session/recorder.h"
 #include "game/session/squadronorders.h"
+#include "game/ships/dustcloud.h"
 #include "game/ships/modifiers.h"
+#include "game/ships/nebula.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
@@ -45,6 +47,7 @@
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponresult.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -74,6 +77,9 @@ void installUpCalls() {
   // formations have plain rigid-body statics.
   ShipStatic::fillUpCalls(world);
   resourceFillUpCalls(world);
+  // Nebulae, dust clouds, clouds and pebbles: their types, their groups' stages, the modifier
+  // phase's nebula part, a ship touching them, and the dust clouds of wrecks.
+  environmentFillUpCalls(world, ships);
   Formation::fillUpCalls(world);
   // The passes' responses: ships swerve, weapon fire tests its own hits; what a dying object
   // asks of the weapon fire that hit it.
@@ -166,6 +172,12 @@ bool SimulationInstall() {
   ShipController::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
+  // Saved nebulae, dust clouds and their groups; the group managers' game rows and the
+  // "Render Pre Level" step. Weapon hits charge dust clouds.
+  ok &= environmentInstall();
+  weaponSetDustCloudCharger([](Sob& cloud, float amount) {
+    if (cloud.getSobType() == SobType::DustCloud) static_cast<DustCloud&>(cloud).charge(amount);
+  });
   // Carriers' holds with their dock paths, made for types with hold data and rebuilt from
   // saves, and the rows of the dock queues.
   ok &= ShipHold::install();

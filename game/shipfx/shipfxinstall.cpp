@@ -145,6 +145,7 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
     }
   };
   ships.removeVisuals = [](Ship& ship) { programEffectServices().stopAllEffects(ship); };
+  ships.lightningEffect = &EffectCreate::lightningEffect;
   ships.setEngineTrailState = [](Ship& ship, int32_t state) {
     if (SobEngineTrails* trails = ship.getEngineTrails()) trails->setTrailState(state);
   };

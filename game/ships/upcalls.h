@@ -210,14 +210,22 @@ struct ShipsUpCalls {
   /// player at its strength, the owner detecting it (Visibility::cloakByPlayer).
   UpCall<void(Ship& ship)> applyCloakEffect{"ShipsUpCalls.applyCloakEffect"};
 
-  // ---- a wreck's dust clouds (the environment objects, not built yet) -------------------------
+  // ---- the scenery's dots (the scene) ---------------------------------------------------------
+  /// Queues one dot at the position (w 1), blended by source alpha; unfilled: none.
+  UpCall<void(const vector3& position, const vector4& colour, float size)> batchDot{"ShipsUpCalls.batchDot"};
+
+  // ---- the dust clouds' lightning (the ship effects) ------------------------------------------
+  /// A bolt of the named effect from one point to another; unfilled: none (visual only).
+  UpCall<void(const vector3& from, const vector3& to, const char* name)> lightningEffect{"ShipsUpCalls.lightningEffect"};
+
+  // ---- a wreck's dust clouds (the environment objects) --------------------------------------
   /// A new dust cloud of the type, named name, placed and moving, of the colour, turned by
   /// rotation degrees and of the size; unfilled: no cloud.
   UpCall<void(const char* name, const char* type, const vector3& position, const vector3& velocity,
               const vector4& colour, float rotation, float size)>
       spawnDustCloud{"ShipsUpCalls.spawnDustCloud"};
 
-  // ---- the nebulae (not built yet) ----------------------------------------------------------
+  // ---- the nebulae -------------------------------------------------------------------------
   /// The nebulae's part of the step's modifier phase, run after the ships and subsystems.
   UpCall<void(Universe& world)> applyNebulaModifiers{"ShipsUpCalls.applyNebulaModifiers"};
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/task.h"
+#include "game/ships/cloud.h"
 #include "game/view/camera.h"
 #include "game/view/dotmanager.h"
 #include "game/view/drawstate.h"
@@ -59,6 +60,7 @@ void drawObject(Sob* sob, const Camera* camera, MeshRenderProxy* proxy) {
   if (proxy == nullptr) return;
   if (sceneFrameUpCalls().renderObject.filled()) sceneFrameUpCalls().renderObject(sob, camera, *proxy);
   else if (SobWithMesh* mesh = sob->getSobMeshPtr()) mesh->render(camera, *proxy);
+  else RenderEnvironmentObject(sob, camera, *proxy);
 }
 
 void updateJointTxfm(Sob* sob) {

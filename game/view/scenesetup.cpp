@@ -6,6 +6,8 @@
 #include "app/appsystems.h"
 #include "core/framestats.h"
 #include "core/math/scalar.h"
+#include "game/ships/dustcloud.h"
+#include "game/ships/nebula.h"
 #include "game/view/fog.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
@@ -190,6 +192,9 @@ void gameRenderFillSceneUpCalls(SceneFrameUpCalls& hooks) {
     return static_cast<const SceneFrameSwitches*>(&current);
   };
   hooks.updateFog = [](float dt) { FogManager::i()->updateFog(dt); };
+  // The nebula and dust-cloud passes light their objects by the level's ambient colours.
+  hooks.nebulaAmbientOverride = &Nebula::GetAmbientOverride;
+  hooks.dustCloudAmbientOverride = &DustCloud::GetAmbientOverride;
   hooks.applyFog = [](bool on) {
     FogManager::i()->setFogActive(on);
     FogManager::i()->applyFog(&gl);

@@ -61,7 +61,17 @@ void VisitSections(ITweak& t, V& v) {
     v.f("wobbleFrequency", s.wobbleFrequency, 3);
     v.f("wobbleAmplitude", s.wobbleAmplitude, 20);
     v.f("radiusScale", s.radiusScale, 0.8f);
-    v.convert([&] { s.dissipationRate = s.maxCharge / s.dissipationRate; });
+    v.convert([&] {
+      // A dissipation time of 0 or less would divide by zero in every update: clouds then keep
+      // their charge.
+      if (s.dissipationRate > 0.0f) {
+        s.dissipationRate = s.maxCharge / s.dissipationRate;
+      } else {
+        dbTracef("tuning: DustCloud.dissipationTime %g is not positive; dust clouds do not dissipate",
+                 static_cast<double>(s.dissipationRate));
+        s.dissipationRate = 0.0f;
+      }
+    });
   });
   v.section("Nebula", t.nebula, [&](auto& s) { v.f("radiusScale", s.radiusScale, 0.8f); });
   v.section("Formation", t.formation, [&](auto& s) {

@@ -123,6 +123,8 @@ struct WorldUpCalls {
   UpCall<const Camera*()> gameCamera{"WorldUpCalls.gameCamera", nullptr};
   /// Where a camera is; unfilled: the origin.
   UpCall<vector3(const Camera* camera)> cameraPosition{"WorldUpCalls.cameraPosition", vector3::zero};
+  /// A camera's view matrix (world to eye); unfilled: the identity.
+  UpCall<matrix4(const Camera* camera)> cameraViewMatrix{"WorldUpCalls.cameraViewMatrix", matrix4::ident};
   /// An object's picking shape on the screen, made by the selection layer when the view first
   /// draws the object: the target and the function that deletes it (the object owns it);
   /// unfilled: none, and the object has no target.

@@ -13,12 +13,14 @@
 #include "game/hud/mainui.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/view/camera.h"
+#include "game/view/camera/camerainstall.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/meshproxy.h"
 #include "game/view/viewer.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/interpolator.h"
+#include "game/world/upcalls.h"
 #include "game/view/passes/shippass.h"
 #include "model/mesh/light.h"
 #include "platform/entry.h"
@@ -118,6 +120,10 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
 
   viewerModulesInstall();
   addStandardLights();
+  // Billboards (nebulae, dust clouds, clouds) face the camera they are drawn with.
+  WorldUpCalls world = worldUpCalls();
+  cameraFillViewUpCalls(world);
+  setWorldUpCalls(world);
   SceneFrameUpCalls scene;
   scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };

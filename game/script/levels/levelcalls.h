@@ -23,11 +23,13 @@ struct LevelCalls {
   /// Makes the named group unless one of that name exists.
   UpCall<void(const char* group)> createSOBGroup{"LevelCalls.createSOBGroup"};
   UpCall<void(const char* squadron, const char* group)> addToSOBGroup{"LevelCalls.addToSOBGroup"};
-  UpCall<void(const char* group, const char* type, const vector3& position, const vector4& colour, float a, float b)>
-      spawnDustCloud{"LevelCalls.spawnDustCloud"};
-  UpCall<void(const char* group, const char* type, const vector3& position, const vector4& colour, float angle,
+  /// A dust cloud (a: rotation in degrees, b: radius) or nebula of the group; false when the
+  /// type does not load (the level then fails).
+  UpCall<bool(const char* group, const char* type, const vector3& position, const vector4& colour, float a, float b)>
+      spawnDustCloud{"LevelCalls.spawnDustCloud", false};
+  UpCall<bool(const char* group, const char* type, const vector3& position, const vector4& colour, float angle,
               float radius)>
-      spawnNebula{"LevelCalls.spawnNebula"};
+      spawnNebula{"LevelCalls.spawnNebula", false};
   /// Adds the named path through the points to the world's paths.
   UpCall<void(const char* name, const std::vector<vector3>& points)> addPath{"LevelCalls.addPath"};
   /// Gives the squadron a despawn command from its owner (command origin 1).

@@ -4,6 +4,10 @@
 #include "app/appsystems.h"
 #include "app/gamesettings.h"
 #include "core/debug.h"
+#include "game/ships/cloud.h"
+#include "game/ships/dustcloud.h"
+#include "game/ships/nebula.h"
+#include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelmanager.h"
 #include "game/script/levels/lualoadlevel.h"
 #include "game/script/rules/gameruleslibrary.h"
@@ -46,6 +50,22 @@ int LevelChosenMaxPlayers() {
 
 bool LevelsInstall() {
   LuaLoadLevelLib::instance();
+  // The level's nebulae, dust clouds, clouds, pebbles and ambient colours.
+  LevelCalls calls = levelCalls();
+  calls.spawnDustCloud = [](const char* group, const char* type, const vector3& position, const vector4& colour,
+                            float rotation, float radius) {
+    return DustCloud::Spawn(group, type, position, vector3::zero, colour, rotation, radius) != nullptr;
+  };
+  calls.spawnNebula = [](const char* group, const char* type, const vector3& position, const vector4& colour,
+                         float rotation, float radius) {
+    return Nebula::Spawn(group, type, position, colour, rotation, radius) != nullptr;
+  };
+  calls.spawnPebble = [](const char* type, const vector3& position) { SpawnPebble(type, position); };
+  calls.spawnCloud = [](const char* type, const vector3& position, const vector4& colour, float rotation,
+                        float radius) { Cloud::Spawn(type, position, colour, rotation, radius); };
+  calls.setNebulaAmbient = [](const vector4& colour) { Nebula::SetAmbientOverride(true, colour); };
+  calls.setDustCloudAmbient = [](const vector4& colour) { DustCloud::SetAmbientOverride(true, colour); };
+  setLevelCalls(calls);
   AppSystemInstall<bool()>(CallName::LevelManager_Shutdown, LevelManager::Shutdown);
   AppCall::LevelManagerRestart.install([](const char* levels, const char* profileLevels) {
     LevelManager::Restart(levels, profileLevels);

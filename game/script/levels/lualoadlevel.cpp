@@ -160,13 +160,15 @@ void addSalvage(const char* type, vector3 position, float percentage, float rx, 
 void addDustCloud(const char* group, const char* type, vector3 position, vector4 colour, float a, float b) {
   needFinite("addDustCloud", "position", position);
   needFinite("addDustCloud", "size", {a, b});
-  needed(s_calls.spawnDustCloud)(group, type, position, colour, a, b);
+  if (!needed(s_calls.spawnDustCloud)(group, type, position, colour, a, b))
+    failLoad("addDustCloud: could not load dust cloud type (%s)", type);
 }
 
 void addNebula(const char* group, const char* type, vector3 position, vector4 colour, float angle, float radius) {
   needFinite("addNebula", "position", position);
   needFinite("addNebula", "angle or radius", {angle, radius});
-  needed(s_calls.spawnNebula)(group, type, position, colour, angle, radius);
+  if (!needed(s_calls.spawnNebula)(group, type, position, colour, angle, radius))
+    failLoad("addNebula: could not load nebula type (%s)", type);
 }
 
 void addPoint(const char* name, vector3 position, vector3 rot) {

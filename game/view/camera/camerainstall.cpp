@@ -52,7 +52,12 @@ void cameraFillUpCalls(WorldUpCalls& world) {
   world.gameCamera = [] {
     return g_pCameraCommand != nullptr ? static_cast<const Camera*>(&g_pCameraCommand->getCamera()) : nullptr;
   };
+  cameraFillViewUpCalls(world);
+}
+
+void cameraFillViewUpCalls(WorldUpCalls& world) {
   world.cameraPosition = [](const Camera* camera) { return camera->getPosition(); };
+  world.cameraViewMatrix = [](const Camera* camera) { return camera->getViewMatrix(); };
 }
 
 void cameraFillSessionUpCalls(SessionUpCalls& session) { session.focusOnFleet = focusOnFleet; }

@@ -17,6 +17,9 @@ void cameraCommandFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// The view's field for the objects' closest zoom distance, and the game camera with its
 /// position for render interpolation.
 void cameraFillUpCalls(WorldUpCalls& world);
+/// Only what the world reads of a camera it is handed: its position and view matrix (a program
+/// that draws with a camera of its own).
+void cameraFillViewUpCalls(WorldUpCalls& world);
 /// The match's focus on the local player's fleet after a load and when its fleets are placed.
 void cameraFillSessionUpCalls(SessionUpCalls& session);
 /// The camera tuning: its start-up, the load of "data:ui/camera.lua" and its shut-down.

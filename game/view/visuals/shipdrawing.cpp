@@ -269,6 +269,10 @@ void shipDrawingFillUpCalls(ShipsUpCalls& ships) {
   ships.renderSection = [](Ship& ship, const Camera* camera, Ship::RenderStyle style, MeshRenderProxy& proxy,
                            bool hyperspace, int pass) { renderSection(ship, camera, style, proxy, hyperspace, pass); };
   ships.shouldDrawShadow = shouldDrawShadow;
+  ships.batchDot = [](const vector3& at, const vector4& colour, float size) {
+    if (DotManager* dots = DotManager::i())
+      dots->batchPoint(vector4(at.x, at.y, at.z, 1.0f), colour, size, srcalphaBlend, invsrcalphaBlend);
+  };
   // No subsystem can carry a tint yet, so no ship needs drawing on its own.
   ships.needsDirectRendering = [](Ship&) { return false; };
   ships.isPartiallyTransparent = isPartiallyTransparent;
