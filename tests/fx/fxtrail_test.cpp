@@ -184,6 +184,18 @@ TEST_F(FXTrailTest, AStripThatTurnsBackOnItselfKeepsItsSide) {
   for (std::size_t i = 0; i < strip.size(); i += 2) EXPECT_GT(PositionOf(strip[i]).y * first, 0.0f) << i;
 }
 
+TEST_F(FXTrailTest, SamplesMovingStraightAtTheCameraKeepTheSideOfTheNewerOnes) {
+  FXTrail::Object* trail = Create();
+  // Away from the camera along its view first, then across it.
+  const vector3 path[] = {{0, 0, 10}, {0, 0, 11}, {0, 0, 12}, {1, 0, 12}, {2, 0, 12}};
+  for (const vector3& at : path) ASSERT_FALSE(Step(trail, at, 0.11f));
+  Draw(trail);
+  ASSERT_EQ(Draws().size(), 1u);
+  const std::vector<FatVertex>& strip = Draws()[0].vertices;
+  for (std::size_t i = 0; i < strip.size(); i += 2)
+    EXPECT_NEAR((PositionOf(strip[i]) - PositionOf(strip[i + 1])).length(), 1.0f, 1e-3f) << i;
+}
+
 TEST_F(FXTrailTest, TheRendererLivesWhileTrailsDo) {
   Create();
   m_type->Flush();
