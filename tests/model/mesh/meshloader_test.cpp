@@ -398,6 +398,42 @@ model = {
   EXPECT_NE(error.find("model.textures.1.file: '"), std::string::npos) << error;
 }
 
+TEST_F(Loader, VodtoolReferenceMeshesAreTheirPartsTrianglesWithTheirGrid) {
+  vr2test::TempDir dir;
+  const std::string lua = (dir.path() / "ship.lua").string();
+  std::ofstream(lua) << R"(
+model = {
+  joints = { { name = "Root" } },
+  decals = { { name = "hull", joint = "Root", description = 3, grid = { 2, 1, 3 },
+               parts = { { kind = "box", size = { 2, 4, 6 } } } } },
+}
+)";
+  VodModel description;
+  std::string error;
+  ASSERT_TRUE(vodBuildFromLua(lua.c_str(), description, error)) << error;
+  ASSERT_EQ(description.decalRefMeshes.size(), 1u);
+  const VodDecalRefMesh& mesh = description.decalRefMeshes[0];
+  EXPECT_EQ(mesh.joint, "Root");
+  EXPECT_EQ(mesh.description, 3u);
+  EXPECT_EQ(mesh.indices.size(), 36u);
+  EXPECT_EQ(mesh.normalIndices, mesh.indices);
+  EXPECT_EQ(mesh.boxMax[2], 3.0f);
+  EXPECT_GE(mesh.radius, std::sqrt(1.0f + 4.0f + 9.0f));
+  ASSERT_EQ(mesh.cellLists.size(), 6u);
+  for (const auto& cell : mesh.cellLists) EXPECT_FALSE(cell.empty()) << "every cell meets the box's faces";
+  std::string listing;
+  RamStream stream;
+  const std::vector<uint8_t> bytes = vodBytes(description);
+  stream.Attach(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false, SM_Read);
+  ASSERT_TRUE(vodListChunks(stream, listing, error)) << error;
+  EXPECT_NE(listing.find("FORM BSRM"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("NRML SSUB"), std::string::npos) << listing;
+
+  std::ofstream(lua) << "model = { decals = { { name = 'x', grid = { 1000, 1, 1 }, parts = { { kind = 'box' } } } } }";
+  EXPECT_FALSE(vodBuildFromLua(lua.c_str(), description, error));
+  EXPECT_NE(error.find("model.decals.1.grid: cell counts run from 0 to 64"), std::string::npos) << error;
+}
+
 TEST_F(Loader, VodtoolMarkersAreWrittenInTheDetailedModelAndListed) {
   vr2test::TempDir dir;
   const std::string lua = (dir.path() / "ship.lua").string();
