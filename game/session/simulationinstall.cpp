@@ -20,7 +20,6 @@
 #include "game/session/productionorders.h"
 #include "game/session/recorder.h"
 #include "game/session/squadronorders.h"
-#include "game/ships/dustcloud.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/nebula.h"
 #include "game/ships/resource.h"
@@ -47,7 +46,6 @@
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
-#include "game/weapons/weaponresult.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -173,11 +171,8 @@ bool SimulationInstall() {
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
   // Saved nebulae, dust clouds and their groups; the group managers' game rows and the
-  // "Render Pre Level" step. Weapon hits charge dust clouds.
+  // "Render Pre Level" step.
   ok &= environmentInstall();
-  weaponSetDustCloudCharger([](Sob& cloud, float amount) {
-    if (cloud.getSobType() == SobType::DustCloud) static_cast<DustCloud&>(cloud).charge(amount);
-  });
   // Carriers' holds with their dock paths, made for types with hold data and rebuilt from
   // saves, and the rows of the dock queues.
   ok &= ShipHold::install();
@@ -188,8 +183,8 @@ bool SimulationInstall() {
   // Production ships' build queues rebuilt from saves.
   ok &= ShipBuildQueue::install();
   ok &= ResearchManager::install();
-  // Weapon types with their definition functions and the "Damage Tweaks" row, and the
-  // weapon-fire types with their kinds.
+  // Weapon types with their definition functions and the "Damage Tweaks" row (weapon hits
+  // charge dust clouds), and the weapon-fire types with their kinds.
   weaponStaticInstall();
   projectilesInstall();
   // The game's module rows of the world's ids, selections, statics and physics.

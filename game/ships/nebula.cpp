@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/appcallnames.h"
+#include "app/appcalls.h"
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/ships/cloud.h"

@@ -12,6 +12,8 @@
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
+#include "game/ships/dustcloud.h"
+#include "game/weapons/weaponresult.h"
 #include "game/weapons/weaponconfigfuncs.h"
 #include "lua/luaconfig.h"
 #include "lua/luatable.h"
@@ -233,6 +235,9 @@ void weaponStaticInstall() {
   solAddDefinitionReset(ResetMounts);
   weaponConfigFunctionsInstall();
   sctSetLoadRow("Damage Tweaks", DamageTweaksStartup, DamageTweaksShutdown);
+  weaponSetDustCloudCharger([](Sob& cloud, float amount) {
+    if (cloud.getSobType() == SobType::DustCloud) static_cast<DustCloud&>(cloud).charge(amount);
+  });
 }
 
 void weaponStaticUninstall() {
@@ -240,5 +245,6 @@ void weaponStaticUninstall() {
   defs.makeWeaponStatic = nullptr;
   setDefsUpCalls(defs);
   sctSetLoadRow("Damage Tweaks", nullptr, nullptr);
+  weaponSetDustCloudCharger(nullptr);
   WeaponStatic::resetShieldPenetrations();
 }

@@ -240,14 +240,17 @@ TEST_F(BundledData, ModelsLoadWithTheirJoints) {
       const std::string& joint = model->getSubMesh(i)->jointName;
       EXPECT_TRUE(names.count(joint)) << joint;
     }
-    // Ships latch by their frame, asteroids offer numbered latch points, and every weapon
-    // mount has all five of its joints.
+    // Ships latch by their frame, resources offer numbered latch points (the scenery of
+    // nebulae, clouds and pebbles none), and every weapon mount has all five of its joints.
     const bool ship = row[1].rfind("Ship/", 0) == 0;
+    const bool resource = row[1].rfind("Resource/", 0) == 0;
     // A fully visible ship is drawn in the opaque batch only when its model has a cut-out block.
     if (ship) {
       EXPECT_TRUE(model->hasAlphaShader());
     }
-    const std::vector<std::string> latch = ship ? std::vector<std::string>{"LatchOrientation"} : std::vector<std::string>{"Latch0"};
+    const std::vector<std::string> latch = ship       ? std::vector<std::string>{"LatchOrientation"}
+                                           : resource ? std::vector<std::string>{"Latch0"}
+                                                      : std::vector<std::string>{};
     for (const std::string& frame : latch) {
       for (const char* suffix : {"", "Heading", "Left"}) EXPECT_TRUE(names.count(frame + suffix)) << frame + suffix;
     }

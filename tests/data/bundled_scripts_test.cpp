@@ -330,6 +330,7 @@ struct BundledLevel {
 const BundledLevel kBundledLevels[] = {
     {"data:LevelData\\Multiplayer\\Skirmish\\TwinRocks.level", 2, 10},
     {"data:LevelData\\Multiplayer\\Skirmish\\Proving.level", 1, 3},
+    {"data:LevelData\\Multiplayer\\Skirmish\\Veils.level", 2, 0},
 };
 
 TEST_F(BundledData, TheSkirmishLevelsDescribeAndBuildTheirMaps) {

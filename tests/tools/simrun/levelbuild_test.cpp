@@ -101,7 +101,7 @@ TEST_F(LevelBuild, TheBundledRulesAreTheDefaultAndListTheirLevels) {
     uint32_t players;
     std::vector<int32_t> races;
   };
-  const Expected kExpected[] = {{"proving", 1, {1}}, {"twinrocks", 2, {1, 2}}};
+  const Expected kExpected[] = {{"proving", 1, {1}}, {"twinrocks", 2, {1, 2}}, {"veils", 2, {1, 2}}};
   ASSERT_EQ(listed.size(), std::size(kExpected));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const Expected& expected = kExpected[i];
