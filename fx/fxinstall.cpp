@@ -5,8 +5,10 @@
 #include "app/appsystems.h"
 #include "base/cmdline.h"
 #include "core/debug.h"
+#include "fx/effectcontainer.h"
 #include "fx/fxdynamics.h"
 #include "fx/fxmanager.h"
+#include "fx/lodfx.h"
 #include "game/view/camera.h"
 #include "game/view/frustum.h"
 #include "game/view/upcalls.h"
@@ -34,7 +36,12 @@ void SceneDisplay(const Camera* camera, bool farMode) {
   camera->createFrustum(frustum);
   manager->Display(0, frustum, camera);
   static const bool s_info = CmdLine::Exist("fxInfo");
-  if (s_info) dbTracef("%s", grdInfo_FX(0.0f, 0.0f).c_str());
+  if (s_info) {
+    const CullFX* cull = CullFX::Instance();
+    dbTracef("%s", grdInfo_FX(cull != nullptr ? cull->GetStat(CullFX::StatAllowed) : 0.0f,
+                              cull != nullptr ? cull->GetStat(CullFX::StatCulled) : 0.0f)
+                       .c_str());
+  }
 }
 
 // The live object a view handle names runs op; nothing without a manager.
@@ -111,6 +118,11 @@ void fxFillEffectsUpCalls(EffectsUpCalls& effects) {
     return found;
   };
   effects.managerRunning = [] { return FXManager::Instance() != nullptr; };
+  effects.makeContainer = &effectContainerMake;
+  effects.lodGetFX = [](const char* type, const vector3& position) -> const char* {
+    LodFX* lod = LodFX::Instance();
+    return lod != nullptr ? lod->GetFX(type, position) : type;
+  };
 }
 
 bool fxInstall() {
@@ -123,6 +135,7 @@ bool fxInstall() {
   ok &= AppSystemInstall<void(int)>(CallName::FXManager_ObjectDestroyAll, [](int unused) {
     if (FXManager* manager = FXManager::Instance()) manager->ObjectDestroyAll(unused);
   });
+  ok &= lodfxInstall();
   ok &= AppSystemInstall<void(float, float, float)>(CallName::FXDynamicsNewton_SetWind, [](float x, float y, float z) {
     FXDynamicsNewton::SetWind(vector3(x, y, z));
   });

@@ -1,6 +1,7 @@
 #pragma once
 // Puts the effects manager where the program calls it: the start-up row "FX" (initialise,
-// the alternate field of view, the point distances, shut down), the wind the start-up reads
+// the alternate field of view, the point distances, shut down), the rows of the effect level of
+// detail and spawn culling (fx/lodfx.h), the wind the start-up reads
 // from the tuning, the game renderer's "FXManager::ObjectDestroyAll" when a game's scene
 // closes, and the scene frame's effect passes. The composition root calls them once.
 
@@ -21,7 +22,9 @@ void fxFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// Fills the view's effect calls with the manager's operations, the view's effect handles
 /// being the manager's handle words (FXManager::HandleToWord). While no manager runs every
 /// call does nothing: creation answers the invalid handle and every handle reads as dead.
-/// The level of detail and the lens flares are not the manager's and stay as they are.
+/// Visuals get their attached-effect containers (fx/effectcontainer.h), and the level of detail
+/// is LodFX's (fx/lodfx.h; the name itself while LodFX is down). The lens flares are not the
+/// manager's and stay as they are.
 void fxFillEffectsUpCalls(EffectsUpCalls& effects);
 
 /// The effects' statistics line with the renderer's own culling counters: "  cullPass(%g),

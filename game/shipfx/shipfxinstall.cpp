@@ -3,7 +3,8 @@
 #include "app/appsystems.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
-#include "game/shipfx/attachedeffects.h"
+#include "fx/lodfx.h"
+#include "game/shipfx/effectservices.h"
 #include "game/defs/upcalls.h"
 #include "game/players/upcalls.h"
 #include "game/shipfx/effectcreate.h"
@@ -49,8 +50,10 @@ class ManagerShipEmitters final : public ShipSoundEmitters {
 }  // namespace
 
 void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
+  // The types of every level of detail of the name load ahead of use.
   weapons.loadEffectType = [](const char* name) {
-    if (FXManager* manager = FXManager::Instance()) manager->TypePrecache(name);
+    if (LodFX* lod = LodFX::Instance()) lod->Precache(name);
+    else if (FXManager* manager = FXManager::Instance()) manager->TypePrecache(name);
   };
   weapons.deleteEffect = [](Sob* object, uint32_t handle) {
     if (object != nullptr) programEffectServices().stopEffect(*object, handle);
@@ -135,15 +138,7 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
 }
 
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
-  scene.fxUpdate = [](float step) {
-    attachedEffectsUpdate();
-    if (FXManager* manager = FXManager::Instance()) manager->Update(0, step);
-  };
   scene.drawEngineTrails = &drawAllEngineTrails;
-}
-
-void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {
-  effects.lodGetFX = [](const char* type, const vector3&) { return type; };
 }
 
 void shipfxFillShipSounds(ShipsUpCalls& ships) {
@@ -156,7 +151,6 @@ void shipfxFillShipSounds(ShipsUpCalls& ships) {
 void shipfxInstall() {
   EffectsUpCalls effects = effectsUpCalls();
   fxFillEffectsUpCalls(effects);
-  shipfxFillEffectsUpCalls(effects);
   setEffectsUpCalls(effects);
   WeaponsUpCalls weapons = weaponsUpCalls();
   shipfxFillWeaponsUpCalls(weapons);

@@ -10,6 +10,7 @@
 #include "core/streams/diskfilestream.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
+#include "fx/lodfx.h"
 #include "game/hud/mainui.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/view/camera.h"
@@ -121,11 +122,16 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   SceneFrameUpCalls scene;
   scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
+  // Each drawn frame lasts one step, so that what runs on the frame's time (the visuals' fades
+  // and their attached effects) moves as in the game rather than standing as if paused.
+  scene.frameTime = [] { return Interpolator::m_deltaTime; };
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
   // Effects that scenarios or tests create are advanced and drawn with the scene; none feeds
   // the simulation.
   FXManager::Initialize();
+  LodFX::Startup();
+  CullFX::Startup();
   fxFillSceneUpCalls(scene);
   shipfxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
@@ -189,6 +195,8 @@ void SimFrames::close() {
     for (const auto& [name, count] : counts) made += " " + name + " " + std::to_string(count);
     if (!made.empty()) std::fprintf(stderr, "simrun: effects made:%s\n", made.c_str());
   }
+  CullFX::Shutdown();
+  LodFX::Shutdown();
   FXManager::Shutdown();
   if (s_ownLights) LightManager::shutdown();
   s_ownLights = false;
