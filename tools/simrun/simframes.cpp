@@ -122,9 +122,6 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   SceneFrameUpCalls scene;
   scene.directProxy = [] { return static_cast<MeshRenderProxy*>(&s_direct); };
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
-  // Each drawn frame lasts one step, so that what runs on the frame's time (the visuals' fades
-  // and their attached effects) moves as in the game rather than standing as if paused.
-  scene.frameTime = [] { return Interpolator::m_deltaTime; };
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
   // Effects that scenarios or tests create are advanced and drawn with the scene; none feeds
