@@ -61,6 +61,8 @@ inline constexpr AppCallName cursorShutdown{"cursorShutdown"};
 inline constexpr AppCallName cursorStartup{"cursorStartup"};
 inline constexpr AppCallName DebugRender_Register{"DebugRender::Register"};
 inline constexpr AppCallName DebugRender_Unregister{"DebugRender::Unregister"};
+inline constexpr AppCallName CullFX_Shutdown{"CullFX::Shutdown"};
+inline constexpr AppCallName CullFX_Startup{"CullFX::Startup"};
 inline constexpr AppCallName DecalRefMeshRegistry_Shutdown{"DecalRefMeshRegistry::Shutdown"};
 inline constexpr AppCallName DecalRefMeshRegistry_Startup{"DecalRefMeshRegistry::Startup"};
 inline constexpr AppCallName dockQueueShutdown{"dockQueueShutdown"};

@@ -5,10 +5,12 @@
 #include "app/appsystems.h"
 #include "base/cmdline.h"
 #include "core/debug.h"
+#include "fx/effectcontainer.h"
 #include "fx/fxdynamics.h"
 #include "fx/fxmanager.h"
 #include "fx/lensflare.h"
 #include "fx/lensflarecollision.h"
+#include "fx/lodfx.h"
 #include "game/view/camera.h"
 #include "game/view/frustum.h"
 #include "game/view/upcalls.h"
@@ -37,7 +39,12 @@ void SceneDisplay(const Camera* camera, bool farMode) {
   camera->createFrustum(frustum);
   manager->Display(0, frustum, camera);
   static const bool s_info = CmdLine::Exist("fxInfo");
-  if (s_info) dbTracef("%s", grdInfo_FX(0.0f, 0.0f).c_str());
+  if (s_info) {
+    const CullFX* cull = CullFX::Instance();
+    dbTracef("%s", grdInfo_FX(cull != nullptr ? cull->GetStat(CullFX::StatAllowed) : 0.0f,
+                              cull != nullptr ? cull->GetStat(CullFX::StatCulled) : 0.0f)
+                       .c_str());
+  }
 }
 
 // The live object a view handle names runs op; nothing without a manager.
@@ -125,6 +132,11 @@ void fxFillEffectsUpCalls(EffectsUpCalls& effects) {
   effects.lensFlareCreate = [](const char* type, const vector3& position, bool infinite) {
     if (LensFlareManager* flares = LensFlareManager::Instance()) flares->ObjectCreate(type, position, infinite);
   };
+  effects.makeContainer = &effectContainerMake;
+  effects.lodGetFX = [](const char* type, const vector3& position) -> const char* {
+    LodFX* lod = LodFX::Instance();
+    return lod != nullptr ? lod->GetFX(type, position) : type;
+  };
 }
 
 void fxFillViewUpCalls(ViewUpCalls& view) {
@@ -155,6 +167,7 @@ bool fxInstall() {
   });
   ok &= AppSystemInstall<bool()>(CallName::LensFlareManager_Startup, LensFlareStartup);
   ok &= AppSystemInstall<bool()>(CallName::LensFlareManager_Shutdown, LensFlareManager::Shutdown);
+  ok &= lodfxInstall();
   ok &= AppSystemInstall<void(float, float, float)>(CallName::FXDynamicsNewton_SetWind, [](float x, float y, float z) {
     FXDynamicsNewton::SetWind(vector3(x, y, z));
   });

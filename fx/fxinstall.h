@@ -1,6 +1,7 @@
 #pragma once
 // Puts the effects manager where the program calls it: the start-up row "FX" (initialise,
-// the alternate field of view, the point distances, shut down), the wind the start-up reads
+// the alternate field of view, the point distances, shut down), the rows of the effect level of
+// detail and spawn culling (fx/lodfx.h), the wind the start-up reads
 // from the tuning, the game renderer's "FXManager::ObjectDestroyAll" when a game's scene
 // closes, the lens-flare manager's "LensFlareManager::Startup" and "LensFlareManager::Shutdown"
 // around a game's scene, and the scene frame's effect passes.
@@ -25,8 +26,9 @@ void fxFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// Fills the view's effect calls with the manager's operations, the view's effect handles
 /// being the manager's handle words (FXManager::HandleToWord). While no manager runs every
 /// call does nothing: creation answers the invalid handle and every handle reads as dead.
-/// The background's lens flares go to the lens-flare manager (nothing while none runs). The
-/// level of detail is not the manager's and stays as it is.
+/// The background's lens flares go to the lens-flare manager (nothing while none runs). Visuals
+/// get their attached-effect containers (fx/effectcontainer.h), and the level of detail is
+/// LodFX's (fx/lodfx.h; the name itself while LodFX is down).
 void fxFillEffectsUpCalls(EffectsUpCalls& effects);
 
 /// Fills the player's light option: its maximum light priority goes to the effects manager.

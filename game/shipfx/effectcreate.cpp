@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/shipfx/attachedeffects.h"
+#include "game/shipfx/effectservices.h"
 #include "game/weapons/weaponfire.h"
 #include "game/world/interpolator.h"
 #include "game/world/physics/coordsys.h"

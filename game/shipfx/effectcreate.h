@@ -43,10 +43,10 @@ class EffectServices {
   // ---- the effect container of an object's visual ---------------------------------------------
   /// Whether the object's visual has an effect container.
   virtual bool hasContainer(Sob& object) = 0;
-  /// Attaches an effect to the object at the attach point ("relative": at the local position
-  /// and orientation in the object's frame; "root", "center": on the object itself) with the
-  /// creation argument and the scale; 0 when none was made.
-  virtual uint32_t attachEffect(Sob& object, const char* name, const char* point, int argument, float scale,
+  /// Attaches count copies (at most 4) of an effect to the object at the attach point
+  /// ("relative": at the local position and orientation in the object's frame; "root",
+  /// "center": on the object itself; a marker name) with the scale; 0 when none was made.
+  virtual uint32_t attachEffect(Sob& object, const char* name, const char* point, int count, float scale,
                                 const vector3& position, const matrix3& orientation) = 0;
   virtual void setEffectNlips(Sob& object, uint32_t effect, float nlips) = 0;
   virtual void addEffectFlag(Sob& object, uint32_t effect, uint32_t flag) = 0;

@@ -3,8 +3,9 @@
 #include "app/appsystems.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
-#include "game/shipfx/attachedeffects.h"
+#include "fx/lodfx.h"
 #include "game/shipfx/decalrefmeshregistry.h"
+#include "game/shipfx/effectservices.h"
 #include "game/defs/upcalls.h"
 #include "game/players/upcalls.h"
 #include "game/shipfx/effectcreate.h"
@@ -65,8 +66,10 @@ void EngineFxDraw(const Camera* camera, float dt, const Selection& ships, const 
 }  // namespace
 
 void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
+  // The types of every level of detail of the name load ahead of use.
   weapons.loadEffectType = [](const char* name) {
-    if (FXManager* manager = FXManager::Instance()) manager->TypePrecache(name);
+    if (LodFX* lod = LodFX::Instance()) lod->Precache(name);
+    else if (FXManager* manager = FXManager::Instance()) manager->TypePrecache(name);
   };
   weapons.deleteEffect = [](Sob* object, uint32_t handle) {
     if (object != nullptr) programEffectServices().stopEffect(*object, handle);
@@ -156,16 +159,8 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
 }
 
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
-  scene.fxUpdate = [](float step) {
-    attachedEffectsUpdate();
-    if (FXManager* manager = FXManager::Instance()) manager->Update(0, step);
-  };
   scene.drawEngineTrails = &drawAllEngineTrails;
   engineTrailSetExtraDraw(&EngineFxDraw);
-}
-
-void shipfxFillEffectsUpCalls(EffectsUpCalls& effects) {
-  effects.lodGetFX = [](const char* type, const vector3&) { return type; };
 }
 
 void shipfxFillShipSounds(ShipsUpCalls& ships) {
@@ -178,7 +173,6 @@ void shipfxFillShipSounds(ShipsUpCalls& ships) {
 void shipfxInstall() {
   EffectsUpCalls effects = effectsUpCalls();
   fxFillEffectsUpCalls(effects);
-  shipfxFillEffectsUpCalls(effects);
   setEffectsUpCalls(effects);
   WeaponsUpCalls weapons = weaponsUpCalls();
   shipfxFillWeaponsUpCalls(weapons);

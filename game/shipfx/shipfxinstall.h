@@ -1,7 +1,7 @@
 #pragma once
 // Where the effect creation answers the lower layers' calls: the weapons' effect and emitter
 // calls, the world's death effect, the ships' switched effects and the effect half of their
-// removal, the scene frame's attached effects and the view's level of detail. The composition
+// removal, and the scene frame's engine trails. The composition
 // roots (vr2, and simrun when it draws) fill their tables with these once.
 
 struct DefsUpCalls;
@@ -31,19 +31,15 @@ void shipfxFillViewUpCalls(ViewUpCalls& view);
 /// attached effects stop; the ships' trail states go to their trails, and a ship whose disabling
 /// ended follows its thrust again.
 void shipfxFillShipsUpCalls(ShipsUpCalls& ships);
-/// The frame's effect step moves the attached effects with their objects, then advances the
-/// effects manager (in place of the manager's own step, fx/fxinstall.h); the 3-D pass draws the
-/// engine trails.
+/// The 3-D pass draws the engine trails.
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene);
-/// Every effect name is its own level of detail.
-void shipfxFillEffectsUpCalls(EffectsUpCalls& effects);
 
 /// The ships' engine and continuous sounds go to the sound manager's positional emitters
 /// (game/ships/shipsound.h); while no manager runs they start nothing.
 void shipfxFillShipSounds(ShipsUpCalls& ships);
 
-/// Fills, over what the tables hold now, the view's effect calls (the effects manager's, fx/
-/// fxinstall.h, and the level of detail above), the weapons', the world's and the ships' calls
+/// Fills, over what the tables hold now, the view's effect calls (the effects manager's with
+/// its containers and level of detail, fx/fxinstall.h), the weapons', the world's and the ships' calls
 /// above, the definitions' and the view's engine-trail calls, the application row
 /// "DecalRefMeshRegistry", the game module row "Engine Trails", the team colours' hooks (game/shipfx/teamcolours.h) and the ships' sounds above. The
 /// composition roots call it once their own fills of those tables are done.

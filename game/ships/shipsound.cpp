@@ -95,7 +95,7 @@ void Ship::updateSounds(float dt) {
       container->m_engineOffTime = 0.0f;
       const float t = container->m_engineOnTime + dt;
       for (uint32_t slot : kEngineSlots) {
-        const int emitter = container->getEmitter(slot);
+        const int emitter = container->FindEmitter(slot);
         if (emitter >= 0) {
           keep(slot, emitter);
         } else if (t > kEngineDelay) {
@@ -110,7 +110,7 @@ void Ship::updateSounds(float dt) {
       container->m_engineOffTime += dt;
       if (container->m_engineOffTime > kEngineDelay) {
         for (uint32_t slot : kEngineSlots) {
-          const int emitter = container->getEmitter(slot);
+          const int emitter = container->FindEmitter(slot);
           if (emitter < 0) continue;
           sound.RemoveEmmiter(emitter, false);
           container->RemoveEmitter(slot);
@@ -121,7 +121,7 @@ void Ship::updateSounds(float dt) {
   }
 
   for (uint32_t slot : kContinuousSlots) {
-    const int emitter = container->getEmitter(slot);
+    const int emitter = container->FindEmitter(slot);
     if (emitter >= 0) {
       keep(slot, emitter);
     } else if (!hidden) {
@@ -139,7 +139,7 @@ void Ship::removeSounds() {
   EmitterContainer* container = visual->getEmitterContainer(*vis);
   if (container == nullptr) return;
   for (uint32_t slot = 0; slot < EmitterContainer::kSlots; ++slot) {
-    const int emitter = container->getEmitter(slot);
+    const int emitter = container->FindEmitter(slot);
     if (emitter < 0) continue;
     emitters->RemoveEmmiter(emitter, false);
     container->RemoveEmitter(slot);

@@ -23,12 +23,16 @@ class EmitterContainer {
  public:
   static constexpr uint32_t kSlots = 6;
   /// The emitter of the slot; -1 when it has none or the slot is out of range.
-  int getEmitter(uint32_t slot) const { return slot < kSlots ? m_emitters[slot] : -1; }
-  /// Registers emitter under the slot; a slot out of range is ignored.
+  int FindEmitter(uint32_t slot) const { return slot < kSlots ? m_emitters[slot] : -1; }
+  /// Registers emitter under the slot; a slot that has one keeps it, and a slot out of range
+  /// is ignored.
   void AddEmitter(uint32_t slot, int emitter) {
-    if (slot < kSlots) m_emitters[slot] = emitter;
+    if (slot < kSlots && m_emitters[slot] < 0) m_emitters[slot] = emitter;
   }
-  void RemoveEmitter(uint32_t slot) { AddEmitter(slot, -1); }
+  /// Forgets the slot's emitter.
+  void RemoveEmitter(uint32_t slot) {
+    if (slot < kSlots) m_emitters[slot] = -1;
+  }
 
   /// How long the engines have worked while an engine sound was missing.
   float m_engineOnTime = 0.0f;

@@ -56,6 +56,8 @@ namespace {
 
 // Effects and lens flares live above this layer.
 namespace Call {
+AppSystem<bool()> cullFXStartup{CallName::CullFX_Startup, true};
+AppSystem<bool()> cullFXShutdown{CallName::CullFX_Shutdown, true};
 AppSystem<bool()> lensFlareStartup{CallName::LensFlareManager_Startup, true};
 AppSystem<bool()> lensFlareShutdown{CallName::LensFlareManager_Shutdown, true};
 AppSystem<void(int)> destroyAllEffects{CallName::FXManager_ObjectDestroyAll};
@@ -118,6 +120,7 @@ bool gameRenderStartupApp() {
   }
   ok = LightManager::startup() && ok;
   ok = fogManagerStartup() && ok;
+  ok = Call::cullFXStartup() && ok;
   return ok;
 }
 
@@ -129,6 +132,7 @@ bool gameRenderShutdownApp() {
   if (LightManager* lights = LightManager::i()) lights->resetLights();
   LightManager::shutdown();
   fogManagerShutdown();
+  Call::cullFXShutdown();
   return true;
 }
 

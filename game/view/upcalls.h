@@ -16,10 +16,13 @@
 #include "core/upcall.h"
 
 class Camera;
+class EffectContainerBase;
 class MeshRenderProxy;
 class Player;
+class RenderModelInstance;
 class Selection;
 class Sob;
+class SobVis;
 class SobWithMesh;
 struct SceneFrameSwitches;
 
@@ -207,6 +210,11 @@ struct EffectsUpCalls {
   /// The effect type to play in place of type at a position (level of detail); unfilled or
   /// dropped at that distance: null.
   UpCall<const char*(const char* type, const vector3& position)> lodGetFX{"EffectsUpCalls.lodGetFX", nullptr};
+  /// A new container of the effects attached to the visual's object, owned by the caller
+  /// (instance: the render-model instance for marker attachments, null without one); unfilled:
+  /// none, and the visual keeps no attached effects.
+  UpCall<EffectContainerBase*(SobVis* visual, const Sob* sob, RenderModelInstance* instance)> makeContainer{
+      "EffectsUpCalls.makeContainer", nullptr};
   /// Adds a lens flare of the type at the position (at infinite distance when infinite).
   UpCall<void(const char* type, const vector3& position, bool infinite)> lensFlareCreate{
       "EffectsUpCalls.lensFlareCreate"};

@@ -28,6 +28,11 @@ class FXInstallTest : public ::testing::Test {
   AppSystem<void(int)> m_destroyAll{CallName::FXManager_ObjectDestroyAll};
   AppSystem<bool()> m_lensFlareStartup{CallName::LensFlareManager_Startup};
   AppSystem<bool()> m_lensFlareShutdown{CallName::LensFlareManager_Shutdown};
+  // The start-up list and the game renderer declare these.
+  AppSystem<bool()> m_lodStartup{CallName::LodFX_Startup};
+  AppSystem<bool()> m_lodShutdown{CallName::LodFX_Shutdown};
+  AppSystem<bool()> m_cullStartup{CallName::CullFX_Startup};
+  AppSystem<bool()> m_cullShutdown{CallName::CullFX_Shutdown};
 
   void SetUp() override { ASSERT_TRUE(fxInstall()); }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include "core/streams/diskfilestream.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
+#include "fx/lodfx.h"
 #include "game/hud/mainui.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/view/camera.h"
@@ -134,6 +135,8 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   FXManager::Initialize();
   // Drawn as at the game's highest light detail: every light effect gets its scene light.
   FXManager::Instance()->SetMaxLightPriority(1);
+  LodFX::Startup();
+  CullFX::Startup();
   fxFillSceneUpCalls(scene);
   shipfxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
@@ -197,6 +200,8 @@ void SimFrames::close() {
     for (const auto& [name, count] : counts) made += " " + name + " " + std::to_string(count);
     if (!made.empty()) std::fprintf(stderr, "simrun: effects made:%s\n", made.c_str());
   }
+  CullFX::Shutdown();
+  LodFX::Shutdown();
   FXManager::Shutdown();
   if (s_ownLights) LightManager::shutdown();
   s_ownLights = false;

@@ -72,18 +72,27 @@ void activateAdditiveColour(MeshInstance* instance, bool on, const vector4& colo
 // ---------------------------------------------------------------------------------------------
 // RenderModelVis
 
+namespace {
+std::unique_ptr<EffectContainerBase> makeEffectContainer(SobVis* visual, const Sob* sob, RenderModelInstance* instance) {
+  return std::unique_ptr<EffectContainerBase>(effectsUpCalls().makeContainer(visual, sob, instance));
+}
+}  // namespace
+
 RenderModelVis::RenderModelVis(const Sob* sob)
     : m_sob(sob), m_instance(new RenderModelEventSink(sob, &m_instance)) {
+  m_effects = makeEffectContainer(this, sob, &m_instance);
   m_visibility = const_cast<Sob*>(sob)->getVisibility();
   m_deathFade.SetTarget(1.0f, 0.0f);
 }
 
 RenderModelVis::RenderModelVis(const Sob* sob, SaveGameData*)
     : m_sob(sob), m_instance(new RenderModelEventSink(sob, &m_instance)) {
+  m_effects = makeEffectContainer(this, sob, &m_instance);
   m_deathFade.SetTarget(1.0f, 0.0f);
 }
 
 RenderModelVis::~RenderModelVis() = default;
+
 
 void RenderModelVis::init() { m_instance.setRenderModel(renderModelOf(m_sob)); }
 
@@ -91,8 +100,9 @@ void RenderModelVis::setHierarchy(const HierarchyDynamic* hierarchy) { m_instanc
 
 int RenderModelVis::levelFor(int player) const { return levelOf(m_visibility, player); }
 
-void RenderModelVis::update(const Camera&, float t, float dt, int player) {
+void RenderModelVis::update(const Camera& camera, float t, float dt, int player) {
   m_instance.update(m_sob, t, dt);
+  if (m_effects) m_effects->update(camera, t, dt, true);
   if (m_dying) {
     m_timeSinceDeath += dt;
     const SobStatic* s = m_sob->getStatic();
@@ -309,7 +319,16 @@ void WeaponFireVis::onHealthChange(float) {
   // Weapon fire has no effect variables; the damage is worked out and goes nowhere.
 }
 
-void WeaponFireVis::update(const Camera&, float, float, int) { m_visible = m_visUpdate.IsVisible(m_sob); }
+WeaponFireVis::WeaponFireVis(const Sob* sob) : m_sob(sob), m_effects(makeEffectContainer(this, sob, nullptr)) {
+  if (m_effects) m_effects->addVisUpdate(&m_visUpdate);
+}
+
+WeaponFireVis::~WeaponFireVis() = default;
+
+void WeaponFireVis::update(const Camera& camera, float t, float dt, int) {
+  m_visible = m_visUpdate.IsVisible(m_sob);
+  if (m_effects) m_effects->update(camera, t, dt, m_visible);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The factory's makers
@@ -350,6 +369,13 @@ void visualsFillUpCalls(SquadronsUpCalls& squadrons) {
   squadrons.makeRenderModelVis = [](Sob* sob, SaveGameData* data) -> SobVis* {
     return data != nullptr ? new RenderModelVis(sob, data) : new RenderModelVis(sob);
   };
+}
+
+EffectContainerBase* visualsEffectContainer(const Sob* sob) {
+  const SobVis* vis = sob != nullptr ? sob->getSobVis() : nullptr;
+  if (const auto* model = dynamic_cast<const RenderModelVis*>(vis)) return model->getEffectContainer();
+  if (const auto* fire = dynamic_cast<const WeaponFireVis*>(vis)) return fire->getEffectContainer();
+  return nullptr;
 }
 
 float visualsMeshAlpha(const Sob* sob) {

@@ -9,9 +9,11 @@
 // The object factory makes them (visualsFillUpCalls); the per-frame update is SimVis (simvis.h).
 // Visuals run on render time and never write simulation state; cosmetic choices use the C
 // library's rand. Effects and sounds go through the view's up-calls (upcalls.h), idle until an
-// effect manager and a sound system fill them. A ship's visual keeps the ship's sound emitters
-// (its EmitterContainer, which the ship reaches through the ships' up-call the visuals fill); the battle scars
-// do not exist yet. Main thread only.
+// effect manager and a sound system fill them. Render-model and weapon-fire visuals keep the
+// effects attached to their object (an EffectContainerBase the effects system makes; none while
+// it is not installed). A ship's visual keeps the ship's sound emitters (its EmitterContainer,
+// which the ship reaches through the ships' up-call the visuals fill); the battle scars do not
+// exist yet. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "core/math/vector.h"
 #include "game/view/rendermodel/rendermodelinstance.h"
 #include "game/view/upcalls.h"
+#include "game/view/visuals/effectcontainer.h"
 #include "game/world/sob/sobvis.h"
 
 class Camera;
@@ -90,6 +93,8 @@ class RenderModelVis : public SobVis {
   void setSkipFadeIn(bool on) { m_skipFadeIn = on; }
   /// The sound emitters the object keeps (ships only); null for other objects.
   EmitterContainer* getEmitterContainer() const { return m_emitters.get(); }
+  /// The effects attached to the object; null while no effects system makes containers.
+  EffectContainerBase* getEffectContainer() const { return m_effects.get(); }
 
  protected:
   /// The object's visibility level for player (2 when it keeps no record).
@@ -100,6 +105,7 @@ class RenderModelVis : public SobVis {
 
  private:
   RenderModelInstance m_instance;
+  std::unique_ptr<EffectContainerBase> m_effects;
   int m_lastLevel = 0;
   const class Visibility* m_visibility = nullptr;
   float m_baseAlpha = 1.0f;
@@ -149,25 +155,28 @@ class ShipVis : public RenderModelVis {
 class WeaponFireVis : public SobVis {
  public:
   /// Hides shots whose owner the local player does not see.
-  class ECVisUpdate {
+  class ECVisUpdate final : public EffectContainerVisUpdate {
    public:
     /// False for none; true for anything but weapon fire; for weapon fire whether the owner is
     /// seen (an owner gone keeps the last answer).
-    bool IsVisible(const Sob* sob);
+    bool IsVisible(const Sob* sob) override;
 
    private:
     bool m_last = true;
   };
 
-  explicit WeaponFireVis(const Sob* sob) : m_sob(sob) {}
+  /// The shot's attached effects show only while its owner is seen.
+  explicit WeaponFireVis(const Sob* sob);
+  ~WeaponFireVis() override;
   void init() override {}
   void onHealthChange(float delta) override;
   bool save(SaveGameData*, SaveType) override { return true; }
   bool restore(SaveGameData*) override { return true; }
   void postRestore() override { init(); }
-  /// Whether the shot is drawn this frame.
+  /// Whether the shot is drawn this frame; its attached effects follow it.
   void update(const Camera& camera, float t, float dt, int player) override;
   bool isVisible() const { return m_visible; }
+  EffectContainerBase* getEffectContainer() const { return m_effects.get(); }
 
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
@@ -176,6 +185,7 @@ class WeaponFireVis : public SobVis {
   const Sob* m_sob;
   ECVisUpdate m_visUpdate;
   bool m_visible = true;
+  std::unique_ptr<EffectContainerBase> m_effects;
 };
 
 /// The object factory's makers of the visuals by kind (ships, weapon fire, the other drawn
@@ -186,5 +196,7 @@ void visualsFillUpCalls(SquadronsUpCalls& squadrons);
 void visualsFillShipSounds(ShipsUpCalls& ships);
 /// Whether the object's visual is a ship's whose hyperspace window has not finished.
 bool visualsIsVisHyperspacing(const Sob* sob);
+/// The effects attached to the object through its visual; null without a visual or container.
+EffectContainerBase* visualsEffectContainer(const Sob* sob);
 /// The visual's alpha of a mesh-carrying object (1 without a render-model visual).
 float visualsMeshAlpha(const Sob* sob);

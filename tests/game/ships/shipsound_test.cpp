@@ -263,3 +263,16 @@ TEST_F(ShipSoundTest, AStepAllocatesNothing) {
 }
 
 }  // namespace
+
+TEST(EmitterContainer, AddingKeepsTheFirstEmitterAndUnknownSlotsAnswerNone) {
+  EmitterContainer container;
+  container.AddEmitter(2, 5);
+  container.AddEmitter(2, 9);
+  EXPECT_EQ(container.FindEmitter(2), 5);
+  EXPECT_EQ(container.FindEmitter(3), -1);
+  EXPECT_EQ(container.FindEmitter(EmitterContainer::kSlots), -1);
+  container.RemoveEmitter(2);
+  EXPECT_EQ(container.FindEmitter(2), -1);
+  container.AddEmitter(2, 9);
+  EXPECT_EQ(container.FindEmitter(2), 9);
+}

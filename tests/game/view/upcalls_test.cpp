@@ -196,6 +196,9 @@ const EffectsSlot kEffectsSlots[] = {
      "false"},
     {"managerRunning", [](const EffectsUpCalls& c) { return UpCallText(c.managerRunning()); }, "false"},
     {"lodGetFX", [](const EffectsUpCalls& c) { return UpCallText(c.lodGetFX("spark", vector3::zero)); }, "null"},
+    {"makeContainer",
+     [](const EffectsUpCalls& c) { return UpCallText(static_cast<void*>(c.makeContainer(nullptr, nullptr, nullptr))); },
+     "null"},
     {"lensFlareCreate", effects([](const EffectsUpCalls& c) { c.lensFlareCreate("flare", vector3::zero, true); }),
      "done"},
 };
