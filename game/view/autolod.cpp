@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "game/ships/ship.h"
 #include "game/view/upcalls.h"

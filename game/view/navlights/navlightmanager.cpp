@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "core/debug.h"
 #include "core/iff.h"

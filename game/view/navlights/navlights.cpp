@@ -8,6 +8,7 @@
 #include "game/players/gamerandom.h"
 #include "game/view/navlights/navlightmanager.h"
 #include "lua/luaconfig.h"
+#include "model/mesh/light.h"
 #include "model/hierarchy/hierarchydynamic.h"
 #include "model/hierarchy/hierarchystatic.h"
 

@@ -19,7 +19,7 @@
 #include "core/math/vector.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/staticmodel.h"
-#include "model/mesh/light.h"
+class LightHandle;
 
 class IFF;
 class IFFChunk;
