@@ -40,6 +40,7 @@
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
+#include "game/view/autolod.h"
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
@@ -47,6 +48,7 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/lighting.h"
+#include "game/view/navlights/navlightmanager.h"
 #include "game/view/passes/shippass.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/scenesetup.h"
@@ -120,6 +122,8 @@ void installSystems() {
   // field.
   WorldUpCalls world = worldUpCalls();
   renderModelFillUpCalls(world);
+  // Models read their navigation lights and objects carry them.
+  navLightsFillWorldUpCalls(world);
   cameraFillUpCalls(world);
   screensFillWorldUpCalls(world);
   // The objects the view draws get their picking shapes from the selection layer.
@@ -155,6 +159,9 @@ void installSystems() {
   Subtitle::install();
   HudUpCalls hud = hudUpCalls();
   hudScreensFillHudUpCalls(hud);
+  hud.autoLODEndFrame = [] {
+    if (AutoLOD* lod = AutoLOD::Instance()) lod->EndFrame();
+  };
   soundFillHudUpCalls(hud);
   hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
   hud.lensFlareRender = fxLensFlareRender;
@@ -166,6 +173,10 @@ void installSystems() {
   visualsInstall();
   ViewUpCalls view;
   visualsFillViewUpCalls(view);
+  // Ships take their level of detail and render alphas from the automatic level of detail.
+  autoLODFillViewUpCalls(view);
+  // Ships drawn as dots advance their navigation lights; hyperspace dims them.
+  navLightsFillViewUpCalls(view);
   // The visuals' sounds: patches, positional plays, emitters and the nearest drawn ship.
   soundFillViewUpCalls(view);
   // The player's light option sets the effects' maximum light priority.
@@ -265,11 +276,16 @@ void installSystems() {
   setSessionUpCalls(session);
   // The level's backdrop: its loader, the light animation's game row.
   backgroundInstall();
+  // The game row "AutoLOD" and the profile's switch of it.
+  autoLODInstall();
+  // The application row "NavLight".
+  navLightsInstall();
   // The scene frame's calls: the scene's services, the camera's step and the backdrop.
   SceneFrameUpCalls scene;
   gameRenderFillSceneUpCalls(scene);
   cameraCommandFillSceneUpCalls(scene);
   backgroundFillSceneUpCalls(scene);
+  navLightsFillSceneUpCalls(scene);
   mainUIFillSceneUpCalls(scene);
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);

@@ -60,6 +60,12 @@ model = {
     { joint = "EngineNozzle3", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 12 } } },
     { joint = "EngineNozzle3", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -2 }, radius = 3.2, length = 4, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 9.3, phase = 0, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 9.3, phase = 0, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "flash", size = 12.09, phase = 0.25, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = {
     { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { -28, 0, -85.5 } },
@@ -83,6 +89,9 @@ model = {
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -30, 0 } },
     -- The lift under the hangar's middle; its animation lowers it 18 units to take ships in.
     { name = "DockingAnimationRootForShips", parent = "Root", position = { 0, -22, -20 } },
+    { name = "NavLightPort", parent = "Root", position = { -37, 0, -7.5 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 37, 0, -7.5 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 24, -85 } },
   },
   -- what shots and rams hit: a box round the hull
   -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters

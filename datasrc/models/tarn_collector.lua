@@ -37,12 +37,21 @@ model = {
     { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -0.75 }, radius = 1.2, length = 1.5, sides = 12 } } },
     { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -0.75 }, radius = 1.2, length = 1.5, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 2.25, phase = 0, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 2.25, phase = 0, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "steady", size = 2.93, phase = 0.25, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = {
     { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -19.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -6, 18 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 28 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 18 } },
+    { name = "NavLightPort", parent = "Root", position = { -4.5, 0, -0.25 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 4.5, 0, -0.25 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 3, -19 } },
   },
   -- what shots and rams hit: a box round the hull
   -- Where damage smokes from; carriers also turn a beacon on their back.

@@ -37,6 +37,12 @@ model = {
     { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -0.3 }, radius = 0.48, length = 0.6, sides = 12 } } },
     { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -0.3 }, radius = 0.48, length = 0.6, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 0.6, phase = 0, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 0.6, phase = 0, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "steady", size = 0.78, phase = 0.25, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = {
     { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -4.5 } },
@@ -48,6 +54,9 @@ model = {
     { name = "LatchOrientation", parent = "Root", position = { 0, -2, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -2, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -2, 0 } },
+    { name = "NavLightPort", parent = "Root", position = { -3.7, 0, -1 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 3.7, 0, -1 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 1.25, -6 } },
   },
   -- what shots and rams hit: a box round the hull
   -- Where damage smokes from; carriers also turn a beacon on their back.

@@ -32,6 +32,12 @@ model = {
     { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -3 }, radius = 4.8, length = 6, sides = 12 } } },
     { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -3 }, radius = 4.8, length = 6, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 11.4, phase = 0.5, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 11.4, phase = 0.5, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "flash", size = 14.82, phase = 0.75, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -90.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 26, 60 } },
@@ -51,7 +57,11 @@ model = {
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -24, 10 } },
     { name = "LatchOrientationLeft", parent = "Root", position = { -10, -24, 0 } },
     -- The lift in the keel; its animation lowers it 24 units to take ships in.
-    { name = "DockingAnimationRootForShips", parent = "Root", position = { 0, -30, 0 } } },
+    { name = "DockingAnimationRootForShips", parent = "Root", position = { 0, -30, 0 } },
+    { name = "NavLightPort", parent = "Root", position = { -48, 0, 5 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 48, 0, 5 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 48, -90 } },
+  },
   -- what shots and rams hit: a box round the hull
   -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters
   -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.

@@ -29,11 +29,21 @@ model = {
     { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -1 }, radius = 1.6, length = 2, sides = 12 } } },
     { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -1 }, radius = 1.6, length = 2, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 1.92, phase = 0.5, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 1.92, phase = 0.5, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "steady", size = 2.5, phase = 0.75, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -17.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -9, 16 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } },
+    { name = "NavLightPort", parent = "Root", position = { -9, 0, -1 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 9, 0, -1 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 9, -17 } },
+  },
   -- what shots and rams hit: a box round the hull
   -- Where damage smokes from; carriers also turn a beacon on their back.
   markers = {

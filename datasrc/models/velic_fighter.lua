@@ -29,6 +29,12 @@ model = {
     { joint = "EngineNozzle1", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -0.3 }, radius = 0.48, length = 0.6, sides = 12 } } },
     { joint = "EngineNozzle1", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -0.3 }, radius = 0.48, length = 0.6, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 0.96, phase = 0.5, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 0.96, phase = 0.5, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "steady", size = 1.25, phase = 0.75, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -8.5 } },
     { name = "Weapon_Gun0_Position", parent = "Root", position = { 0, 0, 8 } },
@@ -38,7 +44,11 @@ model = {
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -1.5, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -1.5, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } },
+    { name = "NavLightPort", parent = "Root", position = { -5.5, 0, 0 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 5.5, 0, 0 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 1.2, -8 } },
+  },
   -- what shots and rams hit: a box round the hull
   -- Where damage smokes from; carriers also turn a beacon on their back.
   markers = {

@@ -38,6 +38,12 @@ model = {
     { joint = "EngineNozzle2", lod = 0, parts = { { kind = "cylinder", centre = { 0, 0, -1 }, radius = 1.6, length = 2, sides = 12 } } },
     { joint = "EngineNozzle2", lod = 1, parts = { { kind = "cylinder", centre = { 0, 0, -1 }, radius = 1.6, length = 2, sides = 6 } } },
   },
+  -- Navigation lights: red to port, green to starboard, a white beacon on top.
+  navlights = { version = 3, lights = {
+    { joint = "NavLightPort", style = "pulse", size = 3, phase = 0.5, frequency = 0.5, colour = { 1, 0.15, 0.1, 1 } },
+    { joint = "NavLightStarboard", style = "pulse", size = 3, phase = 0.5, frequency = 0.5, colour = { 0.1, 1, 0.25, 1 } },
+    { joint = "NavLightBeacon", style = "flash", size = 3.9, phase = 0.75, frequency = 1, colour = { 1, 1, 0.9, 1 } },
+  } },
   joints = { { name = "Root" },
     { name = "EngineNozzle1", parent = "Root", position = { -5, 0, -25.5 } },
     { name = "EngineNozzle2", parent = "Root", position = { 5, 0, -25.5 } },
@@ -48,7 +54,11 @@ model = {
     { name = "Weapon_Turret0_Muzzle", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -5, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -5, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } },
+    { name = "NavLightPort", parent = "Root", position = { -10, 0, 0 } },
+    { name = "NavLightStarboard", parent = "Root", position = { 10, 0, 0 } },
+    { name = "NavLightBeacon", parent = "Root", position = { 0, 12, -25 } },
+  },
   -- what shots and rams hit: a box round the hull
   -- Where damage smokes from; carriers also turn a beacon on their back.
   markers = {

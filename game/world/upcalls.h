@@ -33,6 +33,7 @@ class Saveable;
 class SobStatic;
 class SobVis;
 class SobEngineTrails;
+class SobNavLights;
 class SobWithMesh;
 class Squadron;
 class Universe;
@@ -189,6 +190,14 @@ struct WorldUpCalls {
       "WorldUpCalls.engineGlow", 0};
   /// After a mesh-carrying model loaded: counts its engine nozzles into its engine-trail data.
   UpCall<void(SobStatic::Model& model)> engineTrailShapePrep{"WorldUpCalls.engineTrailShapePrep"};
+  /// Reads a navigation-light chunk (NAVL, plain or NRML) into the model's light list: 0 goes
+  /// on, 1 ends the reading of the model's DTRM form (a version the reader does not know), and
+  /// IFF_PARSE_ERROR with the reason in error fails the model's load. Models read the chunk only
+  /// when the slot is filled.
+  UpCall<int(IFFChunk* chunk, SobStatic::Model& model, std::string* error)> navLightChunk{"WorldUpCalls.navLightChunk",
+                                                                                         0};
+  /// The navigation lights of a new or restored mesh-carrying object; unfilled: none.
+  UpCall<SobNavLights*(SobWithMesh* sob)> makeNavLights{"WorldUpCalls.makeNavLights", nullptr};
   /// The engine-trail companion of a new or restored mesh-carrying object; unfilled: none.
   UpCall<SobEngineTrails*(SobWithMesh* sob)> makeEngineTrails{"WorldUpCalls.makeEngineTrails", nullptr};
 

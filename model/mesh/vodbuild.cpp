@@ -285,6 +285,25 @@ void readDetail(Reader& in, LuaConfig& lua, VodModel& model) {
     if (glow.mesh.groups.empty()) in.fail("parts", "a glow needs at least one part");
     model.glows.push_back(glow);
   });
+  if (in.enter("navlights", false)) {
+    model.navLightVersion = static_cast<uint32_t>(in.integer("version", 3));
+    in.each("lights", [&](int) {
+      VodNavLight light;
+      light.joint = in.text("joint", "");
+      if (light.joint.empty()) in.fail("joint", "missing");
+      light.style = in.text("style", "");
+      light.firstValue = in.number("value", 0.0f);
+      light.size = in.number("size", 1.0f);
+      light.phase = in.number("phase", 0.0f);
+      light.frequency = in.number("frequency", 1.0f);
+      in.vector("colour", light.colour.data(), 4, false);
+      light.attenuation = in.number("attenuation", 0.0f);
+      light.visible = in.integer("visible", 1) != 0;
+      light.extraLight = in.integer("extra", 0) != 0;
+      model.navLights.push_back(light);
+    });
+    in.leave();
+  }
   in.each("markers", [&](int) {
     VodMarker marker;
     marker.name = in.text("name", "");

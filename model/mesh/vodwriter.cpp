@@ -195,6 +195,24 @@ bool writeDetail(IFF& iff, const VodModel& model) {
     ok = ok && iff.push(IFF_FORM, IFFId("GLOW")) && chunk(iff, IFF_DATA, IFFId("INFO"), 0, info) &&
          chunk(iff, IFF_NRML, IFFId("BMSH"), 1400, body) && iff.pop();
   }
+  if (!model.navLights.empty()) {
+    ByteWriter out;
+    const uint32_t version = model.navLightVersion;
+    out.U32LE(static_cast<uint32_t>(model.navLights.size()));
+    for (const VodNavLight& light : model.navLights) {
+      out.String32LE(light.joint);
+      out.F32LE(light.firstValue);
+      out.F32LE(light.size);
+      out.F32LE(light.phase);
+      out.F32LE(light.frequency);
+      out.String32LE(light.style);
+      floats(out, light.colour.data(), 4);
+      if (version >= 1) out.F32LE(light.attenuation);
+      if (version >= 2) out.Bytes(light.visible ? "\x01" : "\x00", 1);
+      if (version >= 3) out.Bytes(light.extraLight ? "\x01" : "\x00", 1);
+    }
+    ok = ok && chunk(iff, version == 0 ? IFF_DATA : IFF_NRML, IFFId("NAVL"), version, out);
+  }
   if (!model.bounds.empty()) {
     ByteWriter out;
     out.String32LE("bounds");
@@ -457,7 +475,7 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   if (model.isBackground && model.subMeshes.empty()) {
     if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
         !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty() || !model.burns.empty() ||
-        !model.glows.empty())
+        !model.glows.empty() || !model.navLights.empty())
       ok = ok && writeDetail(iff, model);
     return ok;
   }
@@ -524,7 +542,7 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
   ok = ok && iff.pop();
   if (!model.joints.empty() || !model.bounds.empty() || !model.collisions.empty() || !model.markers.empty() ||
         !model.dockPaths.empty() || !model.trailShapes.empty() || !model.decalRefMeshes.empty() || !model.burns.empty() ||
-        !model.glows.empty())
+        !model.glows.empty() || !model.navLights.empty())
     ok = ok && writeDetail(iff, model);
   return ok;
 }

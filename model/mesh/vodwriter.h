@@ -253,6 +253,21 @@ struct VodGlow {
   VodMesh mesh;
 };
 
+/// A navigation light (NAVL chunks): the joint that carries it, a stored value, its sprite size,
+/// blink phase and frequency, style, colour, point-light attenuation and two flags.
+struct VodNavLight {
+  std::string joint;
+  float firstValue = 0.0f;
+  float size = 1.0f;
+  float phase = 0.0f;
+  float frequency = 1.0f;
+  std::string style;
+  std::array<float, 4> colour = {1.0f, 1.0f, 1.0f, 1.0f};
+  float attenuation = 0.0f;
+  bool visible = true;
+  bool extraLight = false;
+};
+
 struct VodModel {
   /// A simple mesh's file: only the SIMP chunk is written, nothing else of the model.
   bool isSimple = false;
@@ -281,6 +296,12 @@ struct VodModel {
   /// The engine burns (BURN chunks) and glows (GLOW forms), written after the trail shapes.
   std::vector<VodBurn> burns;
   std::vector<VodGlow> glows;
+  /// The navigation lights, one NAVL chunk after the trail shapes: a plain chunk of the old
+  /// format for navLightVersion 0, else an NRML chunk of that version (1 to 3 carry the
+  /// attenuation, 2 and 3 the visible flag, 3 the extra-light flag; other versions hold the
+  /// version 3 fields).
+  std::vector<VodNavLight> navLights;
+  uint32_t navLightVersion = 3;
   float scale = 1.0f;
   std::vector<VodTexture> textures;
   std::vector<VodLight> lights;

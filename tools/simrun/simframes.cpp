@@ -18,6 +18,7 @@
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
 #include "game/view/meshproxy.h"
+#include "game/view/navlights/navlightmanager.h"
 #include "game/view/viewer.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/interpolator.h"
@@ -130,6 +131,8 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
+  // The ships' navigation lights blink and are drawn, as in the game.
+  navLightsFillSceneUpCalls(scene);
   // Effects that scenarios or tests create are advanced and drawn with the scene; none feeds
   // the simulation.
   FXManager::Initialize();

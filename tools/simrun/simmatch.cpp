@@ -39,7 +39,9 @@
 #include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
 #include "game/ships/upcalls.h"
+#include "game/view/autolod.h"
 #include "game/view/camera/orbitcamera.h"
+#include "game/view/navlights/navlightmanager.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/view/upcalls.h"
 #include "game/view/visuals/shipdrawing.h"
@@ -165,6 +167,7 @@ bool SimMatch::installSystems() {
   WorldUpCalls world = worldUpCalls();
   focusPointsFillUpCalls(world);
   renderModelFillUpCalls(world);
+  navLightsFillWorldUpCalls(world);
   // Drawn frames compute the objects' picking shapes, as the game's view does.
   selTargFillUpCalls(world);
   setWorldUpCalls(world);
@@ -172,6 +175,11 @@ bool SimMatch::installSystems() {
   visualsInstall();
   ViewUpCalls view = viewUpCalls();
   visualsFillViewUpCalls(view);
+  // Drawn ships take their level of detail from the game row "AutoLOD", as in the game.
+  autoLODInstall();
+  navLightsInstall();
+  autoLODFillViewUpCalls(view);
+  navLightsFillViewUpCalls(view);
   setViewUpCalls(view);
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);

@@ -25,6 +25,10 @@
 //              parts' triangles; with a grid, its cells list the triangles they overlap
 //   trails = { { name = "Trail1", second = "", points = { { x, y }, ... } } },   -- ETSH:
 //              an engine nozzle's cross-section, the name ending in the nozzle's digit
+//   navlights = { version = 3,   -- NAVL: 0 the old plain chunk, 1 to 3 NRML versions
+//                 lights = { { joint = "NavLightPort", style = "pulse", value = 0, size = s,
+//                              phase = p, frequency = f, colour = { r, g, b, a },
+//                              attenuation = 0, visible = 1, extra = 0 }, ... } },
 //   markers = { { name = "Flag", parent = "Root", position = { x, y, z }, rotation = { x, y, z },
 //                 curves = { { channel = "Flag_rotateZ", pre = 0, post = 0,
 //                              keys = { { time, value, inX, inY, outX, outY }, ... } } } } },

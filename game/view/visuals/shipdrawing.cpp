@@ -187,7 +187,7 @@ void renderSection(Ship& ship, const Camera* camera, Ship::RenderStyle style, Me
     float first, second;
     renderAlphas(ship, first, second);
     if (style == Ship::RenderMesh)
-      ship.renderMesh(camera, world, proxy, lod, first * visualsMeshAlpha(&ship), second, vector4(0, 0, 0, 0), pass);
+      ship.renderMesh(camera, world, proxy, lod, first, second, vector4(0, 0, 0, 0), pass);
     if (style == Ship::RenderDots) {
       const float elapsed = taskDeltaTimeElapsed() * (Interpolator::m_bPaused ? 0.0f : Interpolator::m_timeDistortion) *
                             Interpolator::m_realTimeDistortion;

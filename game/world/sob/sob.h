@@ -99,6 +99,7 @@ class Sob : public SaveObject {
   bool isDeterministic() override { return static_cast<const Sob*>(this)->isDeterministic(); }
   /// The object's per-player visibility record.
   virtual Visibility* getVisibility() { return &m_visibility; }
+  const Visibility* getVisibility() const { return const_cast<Sob*>(this)->getVisibility(); }
   /// Clears the cloak levels of getVisibility()'s record.
   virtual void clearCloaking() { getVisibility()->clearCloaking(); }
   /// Sets the visual companion up, when there is one.

@@ -55,6 +55,7 @@ constexpr uint32_t kBSRM = IFFId("BSRM");
 constexpr uint32_t kETSH = IFFId("ETSH");
 constexpr uint32_t kBURN = IFFId("BURN");
 constexpr uint32_t kGLOW = IFFId("GLOW");
+constexpr uint32_t kNAVL = IFFId("NAVL");
 
 // The box behind a sphere of this radius would reach outside any world.
 constexpr float kLargestSphere = 20000.0f;
@@ -86,7 +87,8 @@ int Handle_VERS(IFF*, IFFChunk* chunk, void* env, void*) {
 int Handle_DTRM(IFF* iff, IFFChunk* chunk, void* env, void* renderModel) {
   Env(env)->owner->OnHandlingDTRM(iff, chunk, env, renderModel);
   const int result = iff->parse();
-  return Env(env)->error.empty() ? result : IFF_PARSE_ERROR;
+  // A handler that ends the form early (a chunk version it does not know) is not an error.
+  return Env(env)->error.empty() ? std::min(result, 0) : IFF_PARSE_ERROR;
 }
 
 int Handle_HIER(IFF*, IFFChunk* chunk, void* env, void*) {
@@ -232,6 +234,13 @@ int Handle_GLOW(IFF* iff, IFFChunk* chunk, void* env, void*) {
   return worldUpCalls().engineGlow(iff, chunk, *e->model, e->path);
 }
 
+int Handle_NAVL(IFF*, IFFChunk* chunk, void* env, void*) {
+  auto* e = Env(env);
+  std::string why;
+  const int result = worldUpCalls().navLightChunk(chunk, *e->model, &why);
+  return result == IFF_PARSE_ERROR ? e->fail(Chunk(e, "NAVL") + why) : result;
+}
+
 }  // namespace
 
 SobStatic::Model::Model() : bounds(vector3::zero, 0.0f), hierarchy(std::make_unique<HierarchyStatic>()) {}
@@ -319,6 +328,10 @@ void SobStatic::OnHandlingDTRM(IFF* iff, IFFChunk*, void* env, void* renderModel
   if (worldUpCalls().engineTrailShape.filled()) iff->addHandler(kETSH, Handle_ETSH, env, renderModel, 0);
   if (worldUpCalls().engineBurn.filled()) iff->addHandler(kBURN, Handle_BURN, env, renderModel, 0);
   if (worldUpCalls().engineGlow.filled()) iff->addHandler(kGLOW, IFF_FORM, Handle_GLOW, env, renderModel, 0);
+  if (worldUpCalls().navLightChunk.filled()) {
+    iff->addHandler(kNAVL, Handle_NAVL, env, renderModel, 0);
+    iff->addHandler(kNAVL, IFF_NRML, Handle_NAVL, env, renderModel, 0);
+  }
   if (renderModel != nullptr) static_cast<StaticRenderModel*>(renderModel)->addParseHandlers(*iff);
 }
 

@@ -29,6 +29,7 @@ SobWithMesh::SobWithMesh(SobType type, const char* name, Player* owner, bool lis
   m_latchManager = std::make_unique<LatchManager>(this);
   if (owner != nullptr) m_origTeamColourHandle = worldUpCalls().teamColourHandle(owner);
   makeEngineTrails();
+  m_navLights.reset(worldUpCalls().makeNavLights(this));
 }
 
 SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
@@ -37,6 +38,7 @@ SobWithMesh::SobWithMesh(SobType type, SaveGameData* data)
 SobWithMesh::~SobWithMesh() {
   // The trails stop first, while the object still answers what they ask of it.
   m_engineTrails.reset();
+  m_navLights.reset();
   dropLatchManager();
   // The states end their animators while the object still reaches them (end handlers run).
   if (m_madState) m_madState->removeAllAnimators();
@@ -146,9 +148,19 @@ void SobWithMesh::customRender(const Camera* camera, MeshRenderProxy& proxy) {
   m_hierarchy->render(camera, world, proxy, getMeshInstance(), lod, 1.0f, goblinAlpha, vector4(1.0f, 1.0f, 1.0f, 1.0f), 3);
 }
 
-uint32_t SobWithMesh::renderStart(const Camera*, matrix4& world, uint32_t renderFrame) {
+matrix4 SobWithMesh::getRenderTransform() {
   InterpolSobData& interp = getInterpolData();
-  world = matrix4(interp.getInterpolCoordSys(), interp.getInterpolPosition());
+  return matrix4(interp.getInterpolCoordSys(), interp.getInterpolPosition());
+}
+
+bool SobWithMesh::getInterpolatedJointPosition(const JointAnimStack* joint, vector3& out) const {
+  if (joint == nullptr) return false;
+  out = vector3(joint->transform(3, 0), joint->transform(3, 1), joint->transform(3, 2));
+  return true;
+}
+
+uint32_t SobWithMesh::renderStart(const Camera*, matrix4& world, uint32_t renderFrame) {
+  world = getRenderTransform();
   const uint32_t before = getLastRenderFrame();
   setLastRenderFrame(renderFrame);
   return before;
@@ -222,6 +234,7 @@ void SobWithMesh::postRestore() {
   SobRigidBody::postRestore();
   mirrorHierarchy();
   makeEngineTrails();
+  m_navLights.reset(worldUpCalls().makeNavLights(this));
   if (m_madState) {
     m_madState->setOwner(this);
     m_madState->postRestore();

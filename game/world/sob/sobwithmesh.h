@@ -22,6 +22,7 @@
 
 class Camera;
 class HierarchyDynamic;
+class JointAnimStack;
 class LatchManager;
 class MadState;
 class MeshRenderProxy;
@@ -39,6 +40,13 @@ class SobEngineTrails {
   /// Once per simulation step, from the object's update.
   virtual void simUpdate() = 0;
   virtual void setTrailState(int32_t state) = 0;
+};
+
+/// The navigation lights of a mesh-carrying object, made by the view through the world's up-call
+/// makeNavLights (null: the model has none, or nothing draws them); deleted with the object.
+class SobNavLights {
+ public:
+  virtual ~SobNavLights() = default;
 };
 
 class SobWithMesh : public SobRigidBody, public MadOwner {
@@ -87,6 +95,11 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   /// object with the render frame, answering the stamp it had; renderMesh draws the mesh
   /// through the joints at level lod with the mesh alpha, the fade alpha, colour and pass.
   uint32_t renderStart(const Camera* camera, matrix4& world, uint32_t renderFrame);
+  /// The render transform: the interpolated orientation rows and position.
+  matrix4 getRenderTransform();
+  /// The model-space position of a joint of the object's hierarchy as last computed; false
+  /// without a joint.
+  bool getInterpolatedJointPosition(const JointAnimStack* joint, vector3& out) const;
   void renderEnd(const Camera* camera) {}
   void renderMesh(const Camera* camera, const matrix4& world, MeshRenderProxy& proxy, unsigned lod, float alpha,
                   float fadeAlpha, const vector4& colour, int pass);
@@ -120,6 +133,8 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   float getSobDieTimeLeft() const { return m_sobDieTime; }
   /// The engine-trail companion, or null.
   SobEngineTrails* getEngineTrails() const { return m_engineTrails.get(); }
+  /// The navigation lights, or null.
+  SobNavLights* getNavLights() const { return m_navLights.get(); }
 
   /// The selection target's on-screen radius of its last computation (0: not computed yet).
   void setSelectionTargetRadius(float radius) { m_selTargRadius = radius; }
@@ -145,6 +160,7 @@ class SobWithMesh : public SobRigidBody, public MadOwner {
   float m_selTargRadius = 0.0f;
   MetaSelTarg* m_metaSelTarg = nullptr;
   std::unique_ptr<SobEngineTrails> m_engineTrails;
+  std::unique_ptr<SobNavLights> m_navLights;
 
   static const SaveData kSaveRows[5];
 };

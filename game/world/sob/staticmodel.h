@@ -40,6 +40,13 @@ class ModelEngineTrails {
   virtual ~ModelEngineTrails() = default;
 };
 
+/// The navigation lights of a model (its NAVL chunks), made by the view through the world's
+/// up-call navLightChunk while the model loads.
+class ModelNavLights {
+ public:
+  virtual ~ModelNavLights() = default;
+};
+
 class SobStatic::Model {
  public:
   /// Bounds at the origin with radius 0, an empty joint tree, no mesh, no render model.
@@ -57,4 +64,5 @@ class SobStatic::Model {
   ParentMesh* mesh = nullptr;  ///< one reference held
   std::unique_ptr<StaticRenderModel> renderModel;
   std::unique_ptr<ModelEngineTrails> engineTrails;
+  std::unique_ptr<ModelNavLights> navLights;
 };

@@ -42,7 +42,7 @@ TEST(LightingHooks, RegisterNoNullModifierAndKeepTheViewRotationInverse) {
   EXPECT_EQ(lightGetViewInverse(), expected);
 }
 
-struct Seen {
+struct LightOptionSeen {
   std::vector<bool> pointLights;
   std::vector<int> priorities;
   bool running = false;
