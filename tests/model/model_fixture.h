@@ -75,6 +75,9 @@ class ModelTest : public ::testing::Test {
     s_blocks.clear();
     StateBlockManager::shutdown();
     Core::shutdown();
+    // The core must not keep pointing at this fixture's table, which dies with it: a later test
+    // that saves and puts back the core's table would put back a dangling one.
+    Core::setTable(nullptr);
   }
 
   /// Buffer objects: one name, its storage the fixture's byte array.

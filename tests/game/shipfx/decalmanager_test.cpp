@@ -9,7 +9,6 @@
 #include "game/shipfx/decalrefmeshregistry.h"
 #include "model/hierarchy/decalrefmesh_fixture.h"
 #include "model/model_fixture.h"
-#include "render/core.h"
 
 namespace {
 
@@ -33,8 +32,6 @@ class DecalManagerTest : public ModelTest {
     loaded.meshes.clear();
     DecalRefMeshRegistry::Shutdown();
     ModelTest::TearDown();
-    // The rendering core would keep pointing at this fixture's table, which dies with it.
-    Core::setTable(nullptr);
   }
 
   // The cut of the box's triangles touching a sphere at the +z face, with coordinates.
