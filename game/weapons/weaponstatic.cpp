@@ -236,7 +236,8 @@ void weaponStaticInstall() {
   weaponConfigFunctionsInstall();
   sctSetLoadRow("Damage Tweaks", DamageTweaksStartup, DamageTweaksShutdown);
   weaponSetDustCloudCharger([](Sob& cloud, float amount) {
-    if (cloud.getSobType() == SobType::DustCloud) static_cast<DustCloud&>(cloud).charge(amount);
+    // Only the dust cloud class holds a charge; any other object of that type has none to add to.
+    if (auto* dust = dynamic_cast<DustCloud*>(&cloud)) dust->charge(amount);
   });
 }
 

@@ -49,10 +49,11 @@ class DamageTest : public gunshiptest::WeaponWorld {
   void SetUp() override {
     WeaponWorld::SetUp();
     weapontest::recordWeaponsUpCalls(&m_services);
-    Charges().clear();
-    weaponSetDustCloudCharger([](Sob&, float amount) { Charges().push_back(amount); });
     vr2test::setStaticCreate(SobType::DustCloud, weapontest::DustStatic);
     weaponStaticInstall();  // further fire finds its weapon type by name
+    // After the install, which sets the game's own charger.
+    Charges().clear();
+    weaponSetDustCloudCharger([](Sob&, float amount) { Charges().push_back(amount); });
     ShipStatic* type = Type("Gunship");
     type->m_sideArmourDamage = 0.5f;
     type->m_rearArmourDamage = 0.25f;
