@@ -111,7 +111,7 @@ class ResearchManager : public Saveable {
   /// player.
   bool restore(SaveGameData* data) override;
   /// Rebuilds the interface queue and pause flag from the real ones.
-  void postRestore();
+  void postRestore() override;
   const char* saveToken() override { return "ResearchManager"; }
 
   /// Fills the lists from the research script at path; false, with a trace, when the file

@@ -36,6 +36,7 @@ class Cloud : public Sob {
   void setPosition(const vector3& position) override;
   /// The billboard; nothing outside the view, or beyond "meshRenderLimit" outside the sensors
   /// view.
+  using Sob::render;
   void render(const Camera* camera, MeshRenderProxy& proxy);
 
   float radius() const { return m_radius; }
@@ -60,6 +61,7 @@ class Pebble : public Sob {
   void setPosition(const vector3& position) override;
   /// In the sensors view a dot fading with distance (not below "SMFadeMinAlpha"); else the mesh
   /// within "meshRenderLimit", a dot fading to nothing at "dotRenderLimit", then nothing.
+  using Sob::render;
   void render(const Camera* camera, MeshRenderProxy& proxy);
 
   const PebbleStatic* getPebbleStatic() const { return static_cast<const PebbleStatic*>(getStatic()); }

@@ -62,6 +62,7 @@ class DustCloud : public Sob {
   /// else the entering events (kinds 2 and 3); its sensors hidden, its squadron recorded.
   void doCollision(Sob* sob);
   /// The billboard, faded over the last fifth before "meshRenderLimit", coloured by charge.
+  using Sob::render;
   void render(const Camera* camera, MeshRenderProxy& proxy);
 
   const vector3& getPosition() const override { return m_position; }

@@ -13,6 +13,7 @@
 #include "core/debug.h"
 #include "core/math/collision.h"
 #include "game/defs/sctobjectload.h"
+#include "game/ships/staticcreate.h"
 
 class BillboardRender;
 class HierarchyStatic;
@@ -46,30 +47,6 @@ bool SensorsViewOn();
 /// The object's volumes become the axis-aligned box around its bounding sphere, and its
 /// collision proxy follows.
 void CoverBoundingSphere(const Collision::Sphere& sphere, Collision::OBB& obb, Collision::AABB& aabb);
-
-/// A static of the kind: a new one (bounding radius 1 until its model sets it) or the existing
-/// one reloaded, its model, its definition; the failure traced with the name, and null.
-template <class T>
-SobStatic* CreateStatic(const std::string& name, SobStatic* existing, bool (*load)(T*, const char*),
-                        const char* failure) {
-  T* target = existing != nullptr ? dynamic_cast<T*>(existing) : nullptr;
-  if (existing != nullptr && target == nullptr) return nullptr;
-  std::unique_ptr<T> fresh;
-  if (target == nullptr) {
-    fresh = std::make_unique<T>(name);
-    target = fresh.get();
-    target->m_bounds.radius = 1.0f;
-  } else {
-    solResetDefinitionLists(*target);
-  }
-  target->LoadModel("");
-  if (!load(target, name.c_str())) {
-    dbTracef(failure, name.c_str());
-    return nullptr;
-  }
-  target->postStaticLoad();
-  return fresh ? fresh.release() : target;
-}
 
 /// A manager's groups under key: the count, then per group in name order its name and the
 /// group as a saved object.

@@ -10,6 +10,7 @@
 #include "game/ships/asteroid.h"
 #include "game/ships/salvage.h"
 #include "game/ships/ship.h"
+#include "game/ships/staticcreate.h"
 #include "game/ships/upcalls.h"
 #include "game/world/upcalls.h"
 #include "game/world/itweak.h"
@@ -289,30 +290,6 @@ Resource* SpawnSpinning(const char* typeName, const vector3& position, const vec
   return resource;
 }
 
-template <class T>
-SobStatic* CreateResourceStatic(const std::string& name, SobStatic* existing, bool (*load)(T*, const char*),
-                                const char* failure) {
-  T* target = existing != nullptr ? dynamic_cast<T*>(existing) : nullptr;
-  if (existing != nullptr && target == nullptr) return nullptr;
-  std::unique_ptr<T> fresh;
-  if (target == nullptr) {
-    fresh = std::make_unique<T>(name);
-    target = fresh.get();
-    target->m_bounds.radius = 1.0f;
-  } else {
-    solResetDefinitionLists(*target);
-  }
-  // A type without a model still loads: it is drawn as nothing and has no resourcing points.
-  target->LoadModel("");
-  if (!load(target, name.c_str())) {
-    dbTracef(failure, name.c_str());
-    return nullptr;
-  }
-  target->initialiseResourcingPoints();
-  target->postStaticLoad();
-  return fresh ? fresh.release() : target;
-}
-
 }  // namespace
 
 Resource* SpawnAsteroidRandomRotationSpeed(const char* typeName, const vector3& position, const vector3& velocity,
@@ -338,13 +315,13 @@ Resource* SpawnSalvage(const char* typeName, const vector3& position, const vect
 }
 
 SobStatic* AsteroidStaticCreate(const std::string& name, SobStatic* existing) {
-  return CreateResourceStatic<AsteroidStatic>(name, existing, &solLoadAsteroid,
-                                              "ASTEROID ERROR: Could not load asteroid %s");
+  return CreateStatic<AsteroidStatic>(name, existing, &solLoadAsteroid, "ASTEROID ERROR: Could not load asteroid %s",
+                                      [](AsteroidStatic& type) { type.initialiseResourcingPoints(); });
 }
 
 SobStatic* SalvageStaticCreate(const std::string& name, SobStatic* existing) {
-  return CreateResourceStatic<SalvageStatic>(name, existing, &solLoadSalvage,
-                                             "SALVAGE ERROR: Could not load salvage %s");
+  return CreateStatic<SalvageStatic>(name, existing, &solLoadSalvage, "SALVAGE ERROR: Could not load salvage %s",
+                                     [](SalvageStatic& type) { type.initialiseResourcingPoints(); });
 }
 
 void resourceFillUpCalls(WorldUpCalls& world) {
