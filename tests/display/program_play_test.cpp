@@ -4,7 +4,7 @@
 // again, and the movement disc with two right clicks moves it. From the camera's starting
 // distance the fleet is a few pixels of marks, so its move shows in the order's feedback line
 // (its ships cover a pixel or two in the run's frames); close up, with the camera following the
-// carrier, a frigate's move shows in its own hull's pixels.
+// carrier, a frigate's move shows in its own hull's pixels and the carrier's engines in their sparks.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -377,3 +377,32 @@ TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
 }
 
 }  // namespace
+
+// The engine burns' sparks over the black sky: the team's burn colour, a blue-green with no red,
+// added faintly. Neither the hulls (their blue is far above their green), the stars (grey-white),
+// nor the overlays come near it.
+bool burnGlow(const Rgb& px) { return px.r <= 6 && px.g >= 12 && std::abs(px.g - px.b) <= 8; }
+
+// Close up and following the carrier while it still eases out of its opening move, its engines
+// burn: the camera is near enough for the sparks, drawn in the burn's colour at the far end of
+// its hull (the top of the screen, by its pods). With the sparks not drawn, no pixel has that
+// colour.
+TEST_F(ProgramPlay, CloseUpAMovingShipsEnginesBurnBehindIt) {
+  std::ostringstream script;
+  script << kCloseUpSteps << kFocusCarrier << "200 0.58 0.5 0 0\n";
+  ASSERT_NO_FATAL_FAILURE(play(script.str().c_str(), 50));
+  for (const int number : {150, 200}) {
+    const Picture p = picture(number);
+    ASSERT_EQ(p.width, kWidth);
+    int behind = 0, elsewhere = 0;
+    for (int y = 0; y < p.height - kTaskbarHeight; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        if (!burnGlow(p.at(x, y))) continue;
+        if (x >= 220 && x < 420 && y < 120) ++behind;
+        else ++elsewhere;
+      }
+    }
+    EXPECT_GE(behind, 50) << "frame " << number << ": the burn behind the carrier's engines";
+    EXPECT_GE(behind, 4 * elsewhere) << "frame " << number << ": mostly there";
+  }
+}
