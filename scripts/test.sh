@@ -157,7 +157,8 @@ fi
 # earlier runs in this clone is kept, so the runs add up. A fault's log tail and its
 # reproducing input go into this log. The folder is named absolutely: a target may change its
 # working folder (the save-game target runs the game's own start-up), and libFuzzer writes new
-# corpus entries by the name it was given.
+# corpus entries by the name it was given. One input may run 20 seconds: an input that hangs is a
+# fault, reported then (libFuzzer's own limit, 20 minutes, stalled the stage past its budget).
 fuzz_dir=$PWD/build/asan/fuzz
 fuzz_seconds_for() {
   local count=$1
@@ -176,7 +177,7 @@ fuzz_one() {
   local args=("$work")
   [ -d "$corpus" ] && args+=("$corpus")
   if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-     "$program" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+     "$program" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=2048 \
                 -artifact_prefix="$fuzz_dir/artifacts/$name/" "${args[@]}" >"$fuzz_dir/$name.log" 2>&1; then
     echo "ok" >"$fuzz_dir/$name.result"
   else

@@ -121,9 +121,15 @@ int DecalRefMesh::handleSSUB(IFF* iff, IFFChunk* chunk, void* loading, void*) {
   if (!m.m_hasBox) return l.fail("SSUB", "the grid comes before the bounding box (BBOX)");
   uint32_t counts[3];
   if (!chunk->read(counts, 3, 4)) return l.fail("SSUB", "the cell counts are cut short");
-  const uint64_t cells = static_cast<uint64_t>(counts[0]) * counts[1] * counts[2];
-  // Every cell takes at least its 4-byte count.
-  if (!fits(iff, cells, 4)) return l.fail("SSUB", "its " + std::to_string(cells) + " cells run past the chunk's end");
+  // Every cell takes at least its 4-byte count, so the product is checked axis by axis (it cannot
+  // overflow while it fits the chunk); an axis of no cells would leave the others' loops spinning
+  // over nothing.
+  uint64_t cells = 1;
+  for (const uint32_t count : counts) {
+    if (count == 0) return l.fail("SSUB", "the grid has no cells along an axis");
+    cells *= count;
+    if (!fits(iff, cells, 4)) return l.fail("SSUB", "its " + std::to_string(cells) + " cells run past the chunk's end");
+  }
   auto grid = std::make_unique<AABBGrid<uint16_t>>();
   grid->setAABB(m.m_boxMin, m.m_boxMax);
   grid->setGrid(counts[0], counts[1], counts[2]);

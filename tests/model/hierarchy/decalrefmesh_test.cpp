@@ -99,7 +99,15 @@ TEST(DecalRefMesh, DamagedFormsFailTheLoadWithTheirReason) {
          Put32(b, CountAfter(b, "TRIS", static_cast<uint32_t>(m.vertices.size() / 3)), 0x10000000u);
        }, nullptr, "TRIS: its 268435456 points run past the chunk's end"},
       {"cell count", [](std::vector<uint8_t>& b, const VodDecalRefMesh&) { Put32(b, CountAfter(b, "SSUB", 2), 5000); },
-       nullptr, "SSUB: its 20000 cells run past the chunk's end"},
+       nullptr, "SSUB: its 5000 cells run past the chunk's end"},
+      {"no cells along an axis", [](std::vector<uint8_t>& b, const VodDecalRefMesh&) { Put32(b, CountAfter(b, "SSUB", 2) + 4, 0); },
+       nullptr, "SSUB: the grid has no cells along an axis"},
+      {"cells beyond 64 bits",
+       [](std::vector<uint8_t>& b, const VodDecalRefMesh&) {
+         const std::size_t at = CountAfter(b, "SSUB", 2);
+         for (std::size_t axis = 0; axis < 3; ++axis) Put32(b, at + 4 * axis, 0xFFFFFFFFu);
+       },
+       nullptr, "cells run past the chunk's end"},
   };
   for (const Case& c : cases) {
     VodDecalRefMesh mesh = Hull(2);
