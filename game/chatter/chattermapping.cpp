@@ -3,6 +3,7 @@
 // options, a subsystem's selection, the speech release).
 
 #include <string>
+#include <utility>
 
 #include "game/chatter/soundeventhandler.h"
 #include "game/commands/attackcommand.h"
@@ -344,20 +345,25 @@ class ChatterMapping {
       case GE_CommandCouldNotBeIssued:
       case GE_CommandCancelled:
       case GE_CommandCompelete: {
-        const auto& e = static_cast<const GameEvent_CommandCouldNotBeIssued&>(event);
-        if (event.m_type == GE_CommandCompelete && e.m_commandType == COMMAND_Despawn && !h.m_speechReleased) {
+        // Three records of one shape but of three classes: each is read as what it is.
+        const auto fields = [](const auto& record) { return std::pair{record.m_commandType, record.m_squadron}; };
+        const auto [commandType, squadron] =
+            event.m_type == GE_CommandCancelled    ? fields(static_cast<const GameEvent_CommandCancelled&>(event))
+            : event.m_type == GE_CommandCompelete ? fields(static_cast<const GameEvent_CommandCompelete&>(event))
+                                                  : fields(static_cast<const GameEvent_CommandCouldNotBeIssued&>(event));
+        if (event.m_type == GE_CommandCompelete && commandType == COMMAND_Despawn && !h.m_speechReleased) {
           // The first completed despawn of a game lets the fleet speak.
           if (SoundManager* sound = SoundManager::i()) sound->EnableSpeech(true);
           h.m_speechReleased = true;
         }
-        Ship* first = FirstShip(e.m_squadron);
+        Ship* first = FirstShip(squadron);
         if (first == nullptr) return kNone;
         at(first);
         const std::string s0 = NameOf(first);
         if (event.m_type == GE_CommandCouldNotBeIssued) return yield(12, s0);
-        if (event.m_type == GE_CommandCompelete) return e.m_commandType == COMMAND_Move ? yield(79, s0, "", 8.0f) : kNone;
-        if (e.m_commandType == 2) return yield(48, s0, "", 1.0f);
-        if (e.m_commandType == 1) return yield(48, s0, "", 0.0f);
+        if (event.m_type == GE_CommandCompelete) return commandType == COMMAND_Move ? yield(79, s0, "", 8.0f) : kNone;
+        if (commandType == 2) return yield(48, s0, "", 1.0f);
+        if (commandType == 1) return yield(48, s0, "", 0.0f);
         return yield(3, s0);
       }
       case GE_TacticsSet: {
