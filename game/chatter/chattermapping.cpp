@@ -280,13 +280,17 @@ class ChatterMapping {
       }
       case GE_ShipCaptured:
       case GE_ShipCaptureFailed: {
-        const auto& e = static_cast<const GameEvent_ShipCaptured&>(event);
-        if (e.m_ship == nullptr) return kNone;
-        at(e.m_ship);
-        if (event.m_type == GE_ShipCaptureFailed) return yield(30, NameOf(e.m_ship), NameOf(e.m_other));
+        // Two records of one shape but of two classes: each is read as what it is.
+        const auto pair = [](const auto& record) { return std::pair{record.m_ship, record.m_other}; };
+        const auto [ship, other] = event.m_type == GE_ShipCaptureFailed
+                                       ? pair(static_cast<const GameEvent_ShipCaptureFailed&>(event))
+                                       : pair(static_cast<const GameEvent_ShipCaptured&>(event));
+        if (ship == nullptr) return kNone;
+        at(ship);
+        if (event.m_type == GE_ShipCaptureFailed) return yield(30, NameOf(ship), NameOf(other));
         vector3 eye;
         h.surroundings().cameraEye(eye);
-        return yield(29, NameOf(e.m_ship), NameOf(e.m_other), (m_position - eye).length());
+        return yield(29, NameOf(ship), NameOf(other), (m_position - eye).length());
       }
       case GE_ShipRepairs: {
         const auto& e = static_cast<const GameEvent_ShipRepairs&>(event);
@@ -318,9 +322,13 @@ class ChatterMapping {
       }
       case GE_ShipDocked:
       case GE_ShipLaunched: {
-        const auto& e = static_cast<const GameEvent_ShipDocked&>(event);
-        Sob* first = e.m_ship != nullptr ? e.m_ship->getSobPtr() : nullptr;
-        Sob* second = e.m_other != nullptr ? e.m_other->getSobPtr() : nullptr;
+        // Two records of one shape but of two classes: each is read as what it is.
+        const auto pair = [](const auto& record) { return std::pair{record.m_ship, record.m_other}; };
+        const auto [shipId, otherId] = event.m_type == GE_ShipLaunched
+                                           ? pair(static_cast<const GameEvent_ShipLaunched&>(event))
+                                           : pair(static_cast<const GameEvent_ShipDocked&>(event));
+        Sob* first = shipId != nullptr ? shipId->getSobPtr() : nullptr;
+        Sob* second = otherId != nullptr ? otherId->getSobPtr() : nullptr;
         if (first == nullptr) return kNone;
         Ship* ship = first->getShipPtr();
         if (event.m_type == GE_ShipLaunched) {
