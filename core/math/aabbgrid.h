@@ -71,11 +71,13 @@ class AABBGrid {
     for (int axis = 0; axis < 3; ++axis) {
       const float extent = hi[axis] - lo[axis];
       const float scaled = extent > 0.0f ? static_cast<float>(m_count[axis]) * (p[axis] - lo[axis]) / extent : 0.0f;
-      uint32_t index = scaled > 0.0f ? static_cast<uint32_t>(scaled) : 0u;
-      if (m_count[axis] == 0)
-        index = 0;
-      else if (index > m_count[axis] - 1)
-        index = m_count[axis] - 1;
+      // A box thinner than a float step scales a point past any count (even to infinity), and
+      // a NaN compares false: both are limited before the conversion, which is undefined
+      // outside the integer's range.
+      uint32_t index = 0;
+      if (m_count[axis] != 0 && scaled > 0.0f)
+        index = scaled < static_cast<float>(m_count[axis]) ? std::min(static_cast<uint32_t>(scaled), m_count[axis] - 1)
+                                                          : m_count[axis] - 1;
       *out[axis] = index;
     }
   }

@@ -52,4 +52,21 @@ TEST(AABBGrid, SpheresGetTheItemsOfTheCellsTheirCubeTouchesOnce) {
   EXPECT_EQ(grid.intersect({0.5f, 0.5f, 0.5f}, 0.1f, again), 2u);
 }
 
+// A box far thinner than the distances asked about scales a point to infinity; the cell is the
+// last one, not an undefined conversion.
+TEST(AABBGrid, AThinBoxLimitsPointsScaledPastEveryCount) {
+  AABBGrid<uint16_t> grid;
+  grid.setAABB({0, 0, 0}, {1e-44f, 2, 3e38f});
+  grid.setGrid(3, 2, 2);
+  uint32_t i = 9, j = 9, k = 9;
+  grid.getCell({3e38f, 1.0f, 3e38f}, i, j, k);
+  EXPECT_EQ(i, 2u);
+  EXPECT_EQ(j, 1u);
+  EXPECT_EQ(k, 1u);
+  grid.getCell({-3e38f, -1.0f, -3e38f}, i, j, k);
+  EXPECT_EQ(i, 0u);
+  EXPECT_EQ(j, 0u);
+  EXPECT_EQ(k, 0u);
+}
+
 }  // namespace
