@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fx/effectcontainer.h"
+#include "bench/support/bench_fx.h"
 #include "fx/fxmanager.h"
 #include "fx/fxprop.h"
 #include "fx/lodfx.h"
@@ -23,33 +24,12 @@ constexpr int kContainers = 1000;
 constexpr int kLookups = 10000;
 constexpr int kNames = 50;
 
-class BenchObject final : public FXManager::Object {
- public:
-  using FXManager::Object::Object;
-  bool Update(float) override { return false; }
-  void Display(float) override {}
-};
-
-class BenchType final : public FXPropertyType {
- public:
-  using FXPropertyType::FXPropertyType;
-  FXManager::Style GetStyle() const override { return FXManager::STYLE_SPRAY; }
-  float GetMaximumDuration() const override { return 1.0f; }
-  void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override {
-    Build<BenchObject>(place, this, own, parent, argument);
-  }
-  void Precache() override {}
-  void Flush() override {}
-  void RenderBegin() const override {}
-  void RenderEnd() const override {}
-  void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-};
 
 void BM_AttachedEffectsUpdate(benchmark::State& state) {
   SobID::Initialize();
   vr2test::InstallPlainStatics();
   FXManager::Initialize();
-  FXManager::Instance()->TypeAdd(std::make_unique<BenchType>("flash"));
+  FXManager::Instance()->TypeAdd(std::make_unique<vr2bench::NullEffectType>("flash"));
   {
     std::vector<std::unique_ptr<vr2test::TestSob>> objects;
     std::vector<std::unique_ptr<EffectContainer>> containers;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/bench_fx.h"
 #include "fx/fxmanager.h"
 #include "fx/fxprop.h"
 
@@ -18,34 +19,13 @@ namespace {
 constexpr int kEffects = 10000;
 constexpr int kTypes = 200;
 
-class BenchObject final : public FXManager::Object {
- public:
-  using FXManager::Object::Object;
-  bool Update(float) override { return false; }
-  void Display(float) override {}
-};
-
-class BenchType final : public FXPropertyType {
- public:
-  using FXPropertyType::FXPropertyType;
-  FXManager::Style GetStyle() const override { return FXManager::STYLE_SPRAY; }
-  float GetMaximumDuration() const override { return 1.0f; }
-  void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override {
-    Build<BenchObject>(place, this, own, parent, argument);
-  }
-  void Precache() override {}
-  void Flush() override {}
-  void RenderBegin() const override {}
-  void RenderEnd() const override {}
-  void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-};
 
 // The manager with kTypes types named "Effect_<n>"; shut down when it goes.
 struct Manager {
   Manager() {
     FXManager::Initialize();
     fx = FXManager::Instance();
-    for (int i = 0; i < kTypes; ++i) fx->TypeAdd(std::make_unique<BenchType>(("Effect_" + std::to_string(i)).c_str()));
+    for (int i = 0; i < kTypes; ++i) fx->TypeAdd(std::make_unique<vr2bench::NullEffectType>(("Effect_" + std::to_string(i)).c_str()));
   }
   ~Manager() { FXManager::Shutdown(); }
   FXManager* fx;
@@ -63,14 +43,14 @@ void BM_FXChurn(benchmark::State& state) {
 BENCHMARK(BM_FXChurn)->Unit(benchmark::kMicrosecond);
 
 void BM_StdChurn(benchmark::State& state) {
-  BenchType type("effect_7");
+  vr2bench::NullEffectType type("effect_7");
   std::unordered_map<uint32_t, std::unique_ptr<FXManager::Object>> objects;
   uint32_t next = 0;
   std::vector<uint32_t> ids(kEffects);
   for (auto _ : state) {
     for (int i = 0; i < kEffects; ++i) {
       ids[i] = ++next;
-      objects.emplace(ids[i], std::make_unique<BenchObject>(&type, FXManager::InvalidHandle, FXManager::InvalidHandle, 0));
+      objects.emplace(ids[i], std::make_unique<vr2bench::NullEffectObject>(&type, FXManager::InvalidHandle, FXManager::InvalidHandle, 0));
     }
     for (int i = 0; i < kEffects; ++i) objects.erase(ids[i]);
   }
@@ -99,7 +79,7 @@ void BM_StdTypeLookup(benchmark::State& state) {
   std::unordered_map<std::string, std::shared_ptr<FXManager::Type>> types;
   for (int i = 0; i < kTypes; ++i) {
     const std::string name = "effect_" + std::to_string(i);
-    types.emplace(name, std::make_shared<BenchType>(name.c_str()));
+    types.emplace(name, std::make_shared<vr2bench::NullEffectType>(name.c_str()));
   }
   const std::vector<std::string> names = AskedNames();
   for (auto _ : state) {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_render_table.h"
 #include "game/players/gamerandom.h"
 #include "game/shipfx/engineburns.h"
 #include "game/shipfx/engineglows.h"
 #include "model/mesh/basicmesh.h"
 #include "render/core.h"
 #include "support/looking_camera.h"
-#include "support/render/rndrecorder.h"
 
 namespace {
 
@@ -22,26 +22,13 @@ constexpr int kShips = 300;
 constexpr int kTypes = 8;
 constexpr int kGlows = 2;
 
-struct FakeTable {
-  FakeTable() : recorder(table) {
-    table.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned int) { ++s_calls; };
-    table.multMatrix = [](const matrix4&) { ++s_calls; };  // a glow's draw follows each
-    saved = gl;
-    gl = table;
-    savedCore = Core::getTable();
-    Core::setTable(&gl);
-    RndRecorder::current = nullptr;
-  }
-  ~FakeTable() {
-    Core::setTable(savedCore);
-    gl = saved;
-  }
-  rndTable table{};
-  RndRecorder recorder;
-  rndTable saved{};
-  rndTable* savedCore = nullptr;
-  static inline long s_calls = 0;
-};
+// Draw calls on the fake table.
+long s_calls = 0;
+
+void CountCalls(rndTable& table) {
+  table.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned int) { ++s_calls; };
+  table.multMatrix = [](const matrix4&) { ++s_calls; };  // a glow's draw follows each
+}
 
 // The burns of the types: three straight paths of six sparks from the nozzle.
 std::vector<EngineBurnStatic> Types() {
@@ -65,12 +52,12 @@ matrix4 ShipAt(int ship) {
 }
 
 void Finish(benchmark::State& state) {
-  state.counters["calls/frame"] = static_cast<double>(FakeTable::s_calls) / static_cast<double>(state.iterations());
-  FakeTable::s_calls = 0;
+  state.counters["calls/frame"] = static_cast<double>(s_calls) / static_cast<double>(state.iterations());
+  s_calls = 0;
 }
 
 void BM_EngineBurnsAndGlows(benchmark::State& state) {
-  FakeTable fake;
+  vr2bench::FakeRenderTable fake(CountCalls);
   GameRandomStreams streams;
   randomStreams = &streams;
   EngineBurnManager::startup();
@@ -103,7 +90,7 @@ BENCHMARK(BM_EngineBurnsAndGlows)->Unit(benchmark::kMillisecond);
 
 // The yardstick for the burns: the same sparks, each sprite drawn by a call of its own.
 void BM_UnbatchedSparks(benchmark::State& state) {
-  FakeTable fake;
+  vr2bench::FakeRenderTable fake(CountCalls);
   GameRandomStreams streams;
   randomStreams = &streams;
   std::vector<EngineBurnStatic> types = Types();

@@ -10,11 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_render_table.h"
 #include "game/shipfx/enginetrails.h"
-#include "render/core.h"
 #include "render/texture.h"
 #include "support/looking_camera.h"
-#include "support/render/rndrecorder.h"
 
 namespace {
 
@@ -22,34 +21,19 @@ constexpr int kShips = 500;
 constexpr int kTrails = 4;
 constexpr float kStep = 0.1f;
 
-// The fake table for the whole run: every slot records nothing but answers, drawing is counted.
-struct FakeTable {
-  FakeTable() : recorder(table) {
-    table.renderPrimitive = [](PrimitiveType, int count, const FatVertex*, unsigned int) { s_vertices += count; };
-    saved = gl;
-    gl = table;
-    savedCore = Core::getTable();
-    Core::setTable(&gl);
-    // The state calls answer without keeping a record, as cheap as a driver's would be.
-    RndRecorder::current = nullptr;
-  }
-  ~FakeTable() {
-    Core::setTable(savedCore);
-    gl = saved;
-  }
-  rndTable table{};
-  RndRecorder recorder;
-  rndTable saved{};
-  rndTable* savedCore = nullptr;
-  static inline long s_vertices = 0;
-};
+// Vertices drawn on the fake table.
+long s_vertices = 0;
+
+void CountVertices(rndTable& table) {
+  table.renderPrimitive = [](PrimitiveType, int count, const FatVertex*, unsigned int) { s_vertices += count; };
+}
 
 vector3 ShipAt(int ship, float time) {
   return {static_cast<float>(ship % 25) * 100.0f, static_cast<float>(ship / 25) * 100.0f, time * 50.0f};
 }
 
 void BM_EngineTrailFrames(benchmark::State& state) {
-  FakeTable fake;
+  vr2bench::FakeRenderTable fake(CountVertices);
   EngineTrailManager::startup();
   EngineTrailStatic s;
   s.setNumNozzles(kTrails);
@@ -82,8 +66,8 @@ void BM_EngineTrailFrames(benchmark::State& state) {
   for (int j = 0; j < kTrails; ++j) s.getTweaks(static_cast<uint32_t>(j))->texture = nullptr;
   trails.clear();
   EngineTrailManager::shutdown();
-  state.counters["vertices/frame"] = static_cast<double>(FakeTable::s_vertices) / static_cast<double>(state.iterations());
-  FakeTable::s_vertices = 0;
+  state.counters["vertices/frame"] = static_cast<double>(s_vertices) / static_cast<double>(state.iterations());
+  s_vertices = 0;
 }
 BENCHMARK(BM_EngineTrailFrames)->Unit(benchmark::kMillisecond);
 
@@ -93,7 +77,7 @@ struct DequeTrail {
 };
 
 void BM_DequeFrames(benchmark::State& state) {
-  FakeTable fake;
+  vr2bench::FakeRenderTable fake(CountVertices);
   std::vector<DequeTrail> trails(kShips * kTrails);
   std::vector<FatVertex> strip;
   const vr2test::LookingCamera camera({1200, 1200, -3000}, {0, 0, 1});
@@ -131,8 +115,8 @@ void BM_DequeFrames(benchmark::State& state) {
       if (strip.size() >= 4) gl.renderPrimitive(triangleStrip, static_cast<int>(strip.size()), strip.data(), 0);
     }
   }
-  state.counters["vertices/frame"] = static_cast<double>(FakeTable::s_vertices) / static_cast<double>(state.iterations());
-  FakeTable::s_vertices = 0;
+  state.counters["vertices/frame"] = static_cast<double>(s_vertices) / static_cast<double>(state.iterations());
+  s_vertices = 0;
 }
 BENCHMARK(BM_DequeFrames)->Unit(benchmark::kMillisecond);
 
