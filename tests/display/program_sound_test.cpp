@@ -1,8 +1,9 @@
 // The program heard: the bundled skirmish played with the mouse while OpenAL writes everything
-// the sound engine mixes into a wave file (openal-soft's wave output). The fleet is selected
-// and ordered to move; the fleet answers the order with its "moving" chatter line, its engines
-// then hum, and the recording holds the line's 1,480 Hz beeps and the hum's deep tone, which
-// no other bundled sound has.
+// the sound engine mixes into a wave file (openal-soft's wave output). In one run the fleet is
+// selected and ordered to move; the fleet answers the order with its "moving" chatter line, its
+// engines then hum, and the recording holds the line's 1,480 Hz beeps and the hum's deep tone,
+// which no other bundled sound has. In another the fleet is ordered to attack an enemy fleet
+// that starts close by, and the recording holds the ring of the shots that hit.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,13 +28,42 @@ namespace fs = std::filesystem;
 // "<frame> <x> <y> <left> <right> [<key>...]", the cursor in normalised units, y up: the camera
 // turns down on the fleet, a band box selects it, a right click opens the movement disc and a
 // second one on the disc moves the fleet; then the fleet flies until the script ends.
-constexpr const char* kScript =
+constexpr const char* kMoveScript =
     "1 0.5 0.5 0 0\n"
     "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
     "58 0.4 0.6 0 0\n60 0.4 0.6 1 0\n62 0.5 0.5 1 0\n64 0.6 0.4 1 0\n66 0.6 0.4 0 0\n"
     "70 0.56 0.5 0 1\n71 0.56 0.5 0 0\n"
     "82 0.6 0.4 0 0\n84 0.6 0.4 0 1\n85 0.6 0.4 0 0\n"
     "800 0.6 0.4 0 0\n";
+
+// A level of two fleets 1,600 units apart, the second in sight of the first's carrier, which
+// the test lays beside the packed data tree: a skirmish between them starts at once.
+constexpr const char* kCloseLevelName = "CloseQuarters";
+constexpr const char* kCloseLevel =
+    "maxPlayers = 2\n"
+    "levelDesc = \"$2400\"\n"
+    "player = {}\n"
+    "player[0] = { id = 0, raceID = 1, name = \"$2401\", resources = 3000, startPos = 1 }\n"
+    "player[1] = { id = 1, raceID = 2, name = \"$2402\", resources = 3000, startPos = 1 }\n"
+    "function DetermChunk()\n"
+    "  addPoint(\"StartPos0\", { 0, 0, -800 }, { 0, 0, 0 })\n"
+    "  addPoint(\"StartPos1\", { 0, 0, 800 }, { 0, 180, 0 })\n"
+    "end\n"
+    "function NonDetermChunk()\n"
+    "  loadBackground(\"Deepfield\")\n"
+    "  setWorldBoundsInner({ 0, 0, 0 }, { 6000, 3000, 6000 })\n"
+    "end\n";
+
+// The camera turns down on the fleet and one wheel step brings it closer, a band box selects
+// the fleet, and a right click on the enemy carrier below it (the cursor over an enemy puts
+// the interface in its attack mode) orders the attack; the fleets then fight.
+constexpr const char* kAttackScript =
+    "1 0.5 0.5 0 0\n"
+    "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
+    "20 0.5 0.3 0 0 3\n22 0.5 0.3 0 0\n"
+    "160 0.4 0.55 0 0\n162 0.4 0.55 1 0\n164 0.5 0.5 1 0\n166 0.6 0.45 1 0\n168 0.6 0.45 0 0\n"
+    "180 0.495 0.377 0 0\n184 0.495 0.377 0 1\n185 0.495 0.377 0 0\n"
+    "800 0.495 0.377 0 0\n";
 
 // The recording as mono samples in -1 to 1, or empty when the file is no wave of 16-bit or
 // float samples.
@@ -110,16 +140,37 @@ double toneShare(const std::vector<float>& s, size_t from, size_t count, int rat
   return total > 0 ? tone / total : 0.0;
 }
 
-TEST(ProgramSound, TheMovingFleetsAnswerAndEnginesAreHeard) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+// A program run that plays script on the level named level, heard through the wave output; a
+// copy of the packed data tree beside the program, when it is given, holds the extra level.
+struct HeardRun {
+  std::string level;
+  const char* script = nullptr;
+  const char* extraLevel = nullptr;  // the level's text, laid into the copy's data tree
+};
+
+Recording hear(const HeardRun& run) {
   unsetenv("VR2_OFFSCREEN");
   unsetenv("VR2_Root");
   const vr2test::ProgramCopy copy("program-sound");
+  if (run.extraLevel != nullptr) {
+    // The program takes the first folder "data" holding the main archive on its way up: links
+    // to the built archives make one of its own, and the loose level sits beside them.
+    const fs::path data = copy.root() / "data";
+    const fs::path levels = data / "LevelData" / "Multiplayer" / "Skirmish";
+    fs::create_directories(levels);
+    for (const fs::directory_entry& entry : fs::directory_iterator(vr2test::RunDataPath())) {
+      if (!entry.is_regular_file()) continue;
+      std::error_code error;
+      fs::create_hard_link(entry.path(), data / entry.path().filename(), error);
+      if (error) fs::copy_file(entry.path(), data / entry.path().filename());
+    }
+    std::ofstream(levels / (run.level + ".level")) << run.extraLevel;
+  }
   const fs::path wave = copy.root() / "heard.wav";
   const fs::path config = copy.root() / "alsoft.conf";
   std::ofstream(config) << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 22050\n"
                         << "[wave]\nfile = " << wave.string() << "\n";
-  std::ofstream(copy.root() / "play.txt") << kScript;
+  std::ofstream(copy.root() / "play.txt") << run.script;
 
   // One program on the display at a time, as every test that starts the program keeps to.
   const vr2test::LauncherPrefs shared(vr2test::ProgramPath());
@@ -128,32 +179,73 @@ TEST(ProgramSound, TheMovingFleetsAnswerAndEnginesAreHeard) {
   vr2test::ProgramSetting setting;
   setting.env = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", config.string()}};
   const vr2test::Child child = vr2test::StartProgram(
-      program.c_str(), {"-w", "640", "-h", "480", "-load", "TwinRocks", "-input", (copy.root() / "play.txt").string()},
+      program.c_str(), {"-w", "640", "-h", "480", "-load", run.level, "-input", (copy.root() / "play.txt").string()},
       setting);
-  ASSERT_GT(child.pid, 0);
+  EXPECT_GT(child.pid, 0);
+  if (child.pid <= 0) return {};
   std::string output;
   const int status = vr2test::FinishProgram(child, output);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
-  ASSERT_NE(output.find("GameObj: the match ends at frame"), std::string::npos) << output;
-
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("GameObj: the match ends at frame"), std::string::npos) << output;
   const Recording heard = readWave(wave);
-  ASSERT_GT(heard.rate, 0) << "no wave written at " << wave;
-  // Quarter seconds of the recording: some are loud, and in some the hum's 55 Hz carries a
-  // large share of the power (the menus' music and the weapons have nothing that deep).
+  EXPECT_GT(heard.rate, 0) << "no wave written at " << wave;
+  return heard;
+}
+
+// Quarter seconds of a recording: how many are loud, and in how many each tone carries more
+// than its share of the power.
+struct Tone {
+  double hz;
+  double share;
+};
+
+struct Heard {
+  int loud = 0;
+  std::vector<int> windows;  // per tone
+};
+
+Heard count(const Recording& heard, const std::vector<Tone>& tones) {
+  Heard result;
+  result.windows.assign(tones.size(), 0);
+  if (heard.rate <= 0) return result;
   const size_t window = size_t(heard.rate) / 4;
-  int loud = 0, humming = 0, chatting = 0;
   for (size_t from = 0; from + window <= heard.samples.size(); from += window) {
     double peak = 0;
     for (size_t i = from; i < from + window; ++i) peak = std::fmax(peak, std::fabs(heard.samples[i]));
     if (peak < 0.01) continue;
-    ++loud;
-    if (toneShare(heard.samples, from, window, heard.rate, 55.0) > 0.2) ++humming;
-    if (toneShare(heard.samples, from, window, heard.rate, 1480.0) > 0.2) ++chatting;
+    ++result.loud;
+    for (size_t t = 0; t < tones.size(); ++t) {
+      if (toneShare(heard.samples, from, window, heard.rate, tones[t].hz) > tones[t].share) ++result.windows[t];
+    }
   }
-  EXPECT_GT(loud, 0) << heard.samples.size() << " samples, all silent";
-  EXPECT_GT(humming, 0) << loud << " loud quarter seconds, none with the engines' hum";
-  EXPECT_GT(chatting, 0) << loud << " loud quarter seconds, none with the fleet's answer to the move";
+  return result;
+}
+
+// The engines' hum is 55 Hz, which the menus' music and the weapons never reach; the fleet's
+// answer beeps at 1,480 Hz. A hit rings at 1,240 Hz under the clang and the crack of the shot:
+// in a quarter second of it that tone holds a few hundredths of the power or more, where
+// noise and the other sounds give it well under one thousandth.
+constexpr Tone kHum{55.0, 0.2};
+constexpr Tone kAnswer{1480.0, 0.2};
+constexpr Tone kHitRing{1240.0, 0.01};
+
+TEST(ProgramSound, TheMovingFleetsAnswerAndEnginesAreHeard) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  const Recording heard = hear({"TwinRocks", kMoveScript, nullptr});
+  const Heard counted = count(heard, {kHum, kAnswer, kHitRing});
+  EXPECT_GT(counted.loud, 0) << heard.samples.size() << " samples, all silent";
+  EXPECT_GT(counted.windows[0], 0) << counted.loud << " loud quarter seconds, none with the engines' hum";
+  EXPECT_GT(counted.windows[1], 0) << counted.loud << " loud quarter seconds, none with the fleet's answer to the move";
+  // Nothing is fired at, so nothing rings.
+  EXPECT_EQ(counted.windows[2], 0) << counted.loud << " loud quarter seconds of a move without a shot";
+}
+
+TEST(ProgramSound, TheHitsOfAFightAreHeard) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  const Recording heard = hear({kCloseLevelName, kAttackScript, kCloseLevel});
+  const Heard counted = count(heard, {kHitRing});
+  EXPECT_GT(counted.loud, 0) << heard.samples.size() << " samples, all silent";
+  EXPECT_GT(counted.windows[0], 0) << counted.loud << " loud quarter seconds, none with the ring of a hit";
 }
 
 }  // namespace
