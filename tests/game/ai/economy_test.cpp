@@ -223,6 +223,40 @@ TEST_F(EconomyTest, ResearchStartsOnlyWhatCanStartNow) {
   EXPECT_EQ(s_sent.size(), 2u);
 }
 
+TEST_F(EconomyTest, TheFirstNonCriticalSubsystemIsRetiredBeforeAnyBuildJobIsCancelled) {
+  // The carrier carries plating and then a repair bay (stood in for by two other ships).
+  class Fitted : public CpuAbilityView {
+   public:
+    void subSystemsOf(const Ship& ship, Selection& out) const override {
+      if (&ship == carrier)
+        for (Sob* sub : fitted) out.push_back(sub);
+    }
+    const char* subSystemTypeName(const Sob& sub) const override { return &sub == fitted[0] ? "PLATING" : "REPAIRBAY"; }
+    const Ship* carrier = nullptr;
+    std::vector<Sob*> fitted;
+  } view;
+  view.carrier = m_carriers[0];
+  view.fitted = {m_carriers[1], NewCarrier(1)};
+  ASSERT_NE(view.fitted[1], nullptr);
+  setCpuAbilityViewForTests(&view);
+  VR2CpuPlayer& cpu = Cpu(0);
+  Queue(0).UpdateWhatJobsCanBeDone();
+  ASSERT_TRUE(Queue(0).addJobToBuildQueue(FighterId(), false, false, nullptr, false));
+  ASSERT_TRUE(Run(cpu, "AddToClass(" + Id(Vr2Identify::GetSobStaticId("RepairBay")) + ", eNonCriticalSubSys)"
+                       " RemoveLeastNeededItem()"));
+  ASSERT_EQ(s_sent.size(), 1u);
+  ASSERT_EQ(s_sent[0]->getType(), OT_RetireSubSystems);
+  const SobIDList& retired = static_cast<const RetireSubSystemsOrder&>(*s_sent[0]).getObjects();
+  ASSERT_EQ(retired.size(), 1u);
+  EXPECT_EQ(retired[0].getID(), view.fitted[1]->getSobID().getID()) << "the repair bay alone";
+  // One the player may not select is kept: the build job goes instead.
+  s_sent.clear();
+  view.fitted[1]->setLocalFlag(Sob::LocalNotSelectable, true);
+  ASSERT_TRUE(Run(cpu, "RemoveLeastNeededItem()"));
+  ASSERT_EQ(s_sent.size(), 1u);
+  EXPECT_EQ(s_sent[0]->getType(), OT_Build);
+}
+
 TEST_F(EconomyTest, TheResearchPageNamesItemsByTheirLocalisedNames) {
   const uint32_t armour = Vr2Identify::GetResearchId("HeavyArmour");
   const uint32_t engines = Vr2Identify::GetResearchId("FastEngines");
