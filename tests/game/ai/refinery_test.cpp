@@ -261,6 +261,40 @@ TEST_F(RefineryTest, TheMachineMovesItsRefineryBesideTheCollectorsAndCountsItsCa
   EXPECT_EQ(manager->GetNumberOfIdleRefineries(), 1);
 }
 
+TEST_F(RefineryTest, ARefineryLosingAFightWithdrawsToTheDefendedPlace) {
+  Start();
+  Squadron* refinery = Wing("Refinery", 0, vector3(0, 0, 0));
+  Squadron* enemy = Wing("Wing30", 1, vector3(0, 0, 0));
+  manager->newSquadron(refinery);
+  fleet->AddDefendTarget(vector3(0, 0, 12000), 6, 2);
+  vector3 refuge;
+  ASSERT_TRUE(fleet->GetBestDefendPosition(vector3(0, 0, 0), refuge, 20000.0f));
+  Ship* ship = refinery->getFirstShip();
+  ship->addAttacker(enemy->getFirstShip());
+  struct Case {
+    const char* name;
+    float health;  // of the maximum
+    bool withdraws;
+  };
+  for (const Case& c : {Case{"a fifth of its health: holds", 0.2f, false}, Case{"below a fifth: withdraws", 0.19f, true}}) {
+    s_orders.clear();
+    ship->setCurrentHealth(c.health * ship->getMaxHealth());
+    blobs->Update();
+    ASSERT_NE(blobs->FindBlob(refinery), nullptr) << c.name;
+    manager->Update();
+    const std::vector<const MoveOrder*> moves = Moves();
+    ASSERT_EQ(moves.size(), c.withdraws ? 1u : 0u) << c.name;
+    EXPECT_EQ(manager->refineries()[0].state, c.withdraws ? 3 : 0) << c.name;
+    if (c.withdraws) {
+      EXPECT_EQ(moves[0]->m_destination, refuge) << c.name;
+    }
+  }
+  // No longer attacked: back to choosing a blob.
+  ship->clearAttackingMeList();
+  manager->Update();
+  EXPECT_EQ(manager->refineries()[0].state, 0);
+}
+
 TEST_F(RefineryTest, TheChunkRoundTripsTheRefineryMachines) {
   Resource* rock = Rock(vector3(0, 0, 0));
   Harvesting(rock, vector3(0, 0, 0));
