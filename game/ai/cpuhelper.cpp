@@ -12,11 +12,14 @@
 #include "game/ai/cpucommon.h"
 #include "game/ai/cputarget.h"
 #include "game/commands/attackcommand.h"
+#include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/session/order.h"
 #include "game/session/senders.h"
 #include "game/ships/commandstaticinfo.h"
+#include "game/ships/hardpoint.h"
 #include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
 #include "game/squadrons/command.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
@@ -24,8 +27,36 @@
 
 namespace {
 
-const CpuAbilityView s_abilityStandIn;
-const CpuAbilityView* s_ability = &s_abilityStandIn;
+const SubSystem* asSubSystem(const Sob& sob) {
+  return sob.getSobType() == SobType::SubSystem ? static_cast<const SubSystem*>(&sob) : nullptr;
+}
+
+// The program's view: the ships' subsystems and production hardpoints come from their
+// hardpoints; hyperspace, capture, the cloak and the defense field keep the plain answers.
+class WorldAbilityView : public CpuAbilityView {
+ public:
+  void subSystemsOf(const Ship& ship, Selection& out) const override {
+    std::vector<SubSystem*> mounted;
+    ship.getHardPointManager().getSubSystems(mounted);
+    for (SubSystem* sub : mounted) out.push_back(sub);
+  }
+  const char* subSystemTypeName(const Sob& subSystem) const override {
+    const SubSystem* sub = asSubSystem(subSystem);
+    const std::string* name = sub != nullptr ? Vr2Identify::FindSobStaticName(sub->getStaticInfoId()) : nullptr;
+    return name != nullptr ? name->c_str() : "";
+  }
+  int32_t productionHardpoints(const Ship& ship) const override {
+    return ship.getHardPointManager().getNumberOfFamilyHardpoints(SSF_Production);
+  }
+  bool onProductionHardpoint(const Sob& subSystem) const override {
+    const SubSystem* sub = asSubSystem(subSystem);
+    const HardPoint* hardPoint = sub != nullptr ? sub->getHardPoint() : nullptr;
+    return hardPoint != nullptr && hardPoint->getStatic() != nullptr && hardPoint->getStatic()->family == SSF_Production;
+  }
+};
+
+const WorldAbilityView s_worldAbility;
+const CpuAbilityView* s_ability = &s_worldAbility;
 
 bool hasShips(const Squadron* squadron) { return squadron != nullptr && squadron->getFirstShip() != nullptr; }
 
@@ -59,7 +90,7 @@ unsigned long ownerIndex(const SquadronList& group) {
 
 }  // namespace
 
-void setCpuAbilityViewForTests(const CpuAbilityView* view) { s_ability = view != nullptr ? view : &s_abilityStandIn; }
+void setCpuAbilityViewForTests(const CpuAbilityView* view) { s_ability = view != nullptr ? view : &s_worldAbility; }
 const CpuAbilityView& cpuAbilityView() { return *s_ability; }
 
 float CpuDistanceSqr(const vector3& a, const vector3& b) { return (a - b).lengthSquared(); }

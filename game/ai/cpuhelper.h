@@ -7,9 +7,10 @@
 // those that send orders, which go out through the order senders with the group owner's
 // index. A group is given by its squadrons, the first being its lead squadron.
 //
-// Hyperspace and the ships' special abilities are read through CpuAbilityView. Until those
-// parts of the game exist, its stand-in answers: no gate, cannot jump, nothing capturable, no
-// cloak or defense field on, no subsystems and no production hardpoints. Main thread only.
+// Hyperspace and the ships' special abilities are read through CpuAbilityView. The program's
+// view reads the ships' subsystems and production hardpoints from their hardpoints; until the
+// other parts of the game exist, it answers: no gate, cannot jump, nothing capturable, no cloak
+// or defense field on. Main thread only.
 
 #include <cstdint>
 
@@ -44,16 +45,15 @@ class CpuAbilityView {
   virtual int32_t freeCapturePlaces(const Ship& /*ship*/) const { return 0; }
   virtual bool isCloaked(const Ship& /*ship*/) const { return false; }
   virtual bool isDefenseFieldOn(const Ship& /*ship*/) const { return false; }
-  /// The subsystems a ship carries, in order.
+  /// Appends the subsystems a ship carries, in hardpoint order.
   virtual void subSystemsOf(const Ship& /*ship*/, Selection& /*out*/) const {}
-  /// The type name of a subsystem.
+  /// The upper-cased type name of a subsystem; empty for another object.
   virtual const char* subSystemTypeName(const Sob& /*subSystem*/) const { return ""; }
   /// The hardpoints of the production family a ship has, and whether a subsystem sits on one.
   virtual int32_t productionHardpoints(const Ship& /*ship*/) const { return 0; }
   virtual bool onProductionHardpoint(const Sob& /*subSystem*/) const { return false; }
 };
-/// A test seam: replaces the view (null: the stand-in again); not owned. The program reads the
-/// stand-in.
+/// A test seam: replaces the view (null: the program's view again); not owned.
 void setCpuAbilityViewForTests(const CpuAbilityView* view);
 const CpuAbilityView& cpuAbilityView();
 

@@ -21,6 +21,7 @@
 #include "game/ai/cpuresearchmanager.h"
 #include "game/ai/resourceblob.h"
 #include "game/ai/cpufleetcommand.h"
+#include "game/ai/cpuhelper.h"
 #include "game/ai/cpumanagers.h"
 #include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuplayerquery.h"
@@ -33,6 +34,7 @@
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/session/order.h"
+#include "game/session/senders.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/squadrons/squadron.h"
@@ -381,7 +383,28 @@ double VR2CpuPlayer::Rand(double n) {
 }
 
 bool VR2CpuPlayer::RetireSubSystems() {
-  // No ship carries subsystems yet: there is none to retire.
+  const Player* p = m_common.m_player;
+  const CpuClassifier* classes = m_common.m_classifier;
+  const PlayerSquadronList* list = p != nullptr ? p->getBuildQueueSquadrons() : nullptr;
+  if (classes == nullptr) return false;
+  // The first subsystem of a build ship's first ship that the script counts as not critical.
+  for (uint32_t i = 0; list != nullptr && i < list->size(); ++i) {
+    const Squadron* squadron = list->at(i);
+    const Ship* ship = squadron != nullptr ? squadron->getFirstShip() : nullptr;
+    if (ship == nullptr) continue;
+    Selection fitted;
+    cpuAbilityView().subSystemsOf(*ship, fitted);
+    for (uint32_t k = 0; k < fitted.size(); ++k) {
+      Sob* sub = fitted[k];
+      if (sub == nullptr || sub->isLocalFlagSet(Sob::LocalNotSelectable)) continue;
+      if (!classes->isOfClass(Vr2Identify::Hash(cpuAbilityView().subSystemTypeName(*sub)), CpuClassifier::eNonCriticalSubSys))
+        continue;
+      Selection one;
+      one.push_back(sub);
+      sendRetireSubSystemsOrder(one, static_cast<unsigned long>(p->getPlayerIndex()));
+      return true;
+    }
+  }
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/localizer.h"
 #include "game/ai/cpucommon.h"
 #include "game/ai/simproxy.h"
 #include "game/defs/vr2identify.h"
@@ -28,6 +29,19 @@ void drawLine(float y, const char* text) {
 const char* researchName(uint32_t id) {
   const std::string* name = id != 0 && Vr2Identify::Instance() != nullptr ? Vr2Identify::FindResearchName(id) : nullptr;
   return name != nullptr ? name->c_str() : nullptr;
+}
+
+// How the debug page names an item: the player's localised display name in narrow text, else
+// the item's registered name.
+std::string shownName(const Player* player, uint32_t id) {
+  const std::wstring displayed = player != nullptr ? cpuResearchView().displayedName(*player, id) : std::wstring();
+  if (!displayed.empty()) {
+    char narrow[256];
+    Localizer::LocString2String(narrow, sizeof narrow, displayed.c_str());
+    return narrow;
+  }
+  const char* name = researchName(id);
+  return name != nullptr ? name : "";
 }
 
 }  // namespace
@@ -110,9 +124,8 @@ float CpuResearchManager::drawActive(const char* prefix, float y) const {
   for (size_t i = 0; i < items.size(); ++i) {
     const CpuResearchView::ActiveItem& item = items[i];
     const int left = item.cost > 0 ? (item.cost - item.paid) * 100 / item.cost : 0;
-    const char* name = researchName(item.id);
-    std::snprintf(text, sizeof text, "%s(%d) : (%s - %d left)", prefix, static_cast<int>(i), name != nullptr ? name : "",
-                  left);
+    std::snprintf(text, sizeof text, "%s(%d) : (%s - %d left)", prefix, static_cast<int>(i),
+                  shownName(m_common.m_player, item.id).c_str(), left);
     drawLine(y, text);
     y -= kLine;
   }
@@ -132,15 +145,14 @@ void CpuResearchManager::DebugStats(float top) {
       y -= kLine;
       line = "-:";
     }
-    const char* name = researchName(done[i]);
-    line += std::string(name != nullptr ? name : "") + ",";
+    line += shownName(m_common.m_player, done[i]) + ",";
   }
   drawLine(y, line.c_str());
   char text[DebugRender::kTextSize];
   for (const auto& [id, demand] : m_demand.demands()) {
     y -= kLine;
-    const char* name = researchName(id);
-    std::snprintf(text, sizeof text, "ResearchDemand(%s): %.1f", name != nullptr ? name : "", static_cast<double>(demand));
+    std::snprintf(text, sizeof text, "ResearchDemand(%s): %.1f", shownName(m_common.m_player, id).c_str(),
+                  static_cast<double>(demand));
     drawLine(y, text);
   }
 }

@@ -1,6 +1,7 @@
 #include "game/ai/cpuresourcemanager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/debug.h"
@@ -11,6 +12,7 @@
 #include "game/ai/cpusavevalue.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpuhelper.h"
+#include "game/ai/simproxy.h"
 #include "game/ai/cputarget.h"
 #include "game/ai/resourceblob.h"
 #include "game/defs/familylistmgr.h"
@@ -19,12 +21,15 @@
 #include "game/players/player.h"
 #include "game/session/senders.h"
 #include "game/ships/commandstaticinfo.h"
+#include "game/ships/dockpath.h"
 #include "game/ships/resource.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/command.h"
+#include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
+#include "game/world/itweak.h"
 #include "game/world/universe.h"
 #include "lua/luaconfig.h"
 
@@ -49,6 +54,28 @@ Sob* resourceTarget(const Squadron& squadron) {
   Sob* target = nullptr;
   return shipsUpCalls().resourceCommand(*ship, &target) ? target : nullptr;
 }
+
+// A squadron's first ship's formation speed; ships come before squadrons without one.
+struct RefineryPace {
+  bool hasShip;
+  float speed;
+  uint32_t id;
+};
+
+RefineryPace paceOf(const Squadron* squadron, uint32_t id) {
+  const Ship* ship = squadron != nullptr ? squadron->getFirstShip() : nullptr;
+  return {ship != nullptr, ship != nullptr ? ship->getMaxSpeedWithFormation() : 0.0f, id};
+}
+
+// A's ship exists and B's does not, or A is faster; equal speeds by ascending id.
+bool fasterThan(const RefineryPace& a, const RefineryPace& b) {
+  if (a.hasShip != b.hasShip) return a.hasShip;
+  if (a.speed != b.speed) return a.speed > b.speed;
+  return a.id < b.id;
+}
+
+// The size of an object: its type's bounding radius.
+float sizeRadius(const Sob& sob) { return sob.GetBoundingSphere().radius; }
 
 SquadronList one(Squadron* squadron) {
   SquadronList list(SquadronList::SL_NoObserve);
@@ -143,6 +170,17 @@ void CpuResourceManager::PostInit() {
 void CpuResourceManager::newSquadron(Squadron* squadron) {
   const CpuClassifier* classes = m_common.m_classifier;
   if (classes == nullptr || squadron == nullptr) return;
+  if (classes->isOfClass(squadron->getShipTypeID(), CpuClassifier::eDropOff)) {
+    const uint32_t id = squadron->getID();
+    if (std::any_of(m_refineryMachines.begin(), m_refineryMachines.end(),
+                    [&](const RefinerySM& m) { return m.squadron == id; }))
+      return;
+    RefinerySM machine;
+    machine.squadron = id;
+    machine.capacity = RefineryCapacity(*squadron);
+    insertRefinery(machine);
+    return;
+  }
   if (!classes->isOfClass(squadron->getShipTypeID(), CpuClassifier::eCollector) || m_collectors.contains(squadron)) return;
   CollectorSM machine;
   machine.squadron = squadron->getID();
@@ -152,7 +190,11 @@ void CpuResourceManager::newSquadron(Squadron* squadron) {
 }
 
 void CpuResourceManager::removeSquadron(Squadron* squadron) {
-  if (squadron == nullptr || !m_collectors.contains(squadron)) return;
+  if (squadron == nullptr) return;
+  const uint32_t id = squadron->getID();
+  if (std::erase_if(m_refineryMachines, [&](const RefinerySM& m) { return m.squadron == id; }) > 0)
+    for (ResourceBlob* blob : m_blobs) blob->refineries.remove(squadron);
+  if (!m_collectors.contains(squadron)) return;
   m_collectors.remove(squadron);
   std::erase_if(m_collectorMachines, [&](const CollectorSM& m) { return m.squadron == squadron->getID(); });
   for (ResourceBlob* blob : m_blobs) blob->gatherers.remove(squadron);
@@ -162,6 +204,7 @@ void CpuResourceManager::removeSquadron(Squadron* squadron) {
 
 void CpuResourceManager::HouseKeeping() {
   // 1. Machines whose squadron is gone.
+  std::erase_if(m_refineryMachines, [&](const RefinerySM& m) { return validSquadron(m.squadron) == nullptr; });
   std::erase_if(m_collectorMachines, [&](const CollectorSM& m) { return validSquadron(m.squadron) == nullptr; });
   for (uint32_t i = m_collectors.size(); i-- > 0;)
     if (validSquadron(m_collectors[i]->getID()) == nullptr) m_collectors.remove(m_collectors[i]);
@@ -239,6 +282,10 @@ void CpuResourceManager::HouseKeeping() {
     if (std::find(m_activeBlobs.begin(), m_activeBlobs.end(), index) == m_activeBlobs.end()) m_activeBlobs.push_back(index);
     m_blobs[index]->gatherers.push_back(squadron);
   }
+  for (const int32_t index : m_activeBlobs)
+    for (const RefinerySM& machine : m_refineryMachines)
+      if (Squadron* squadron = machine.blob == index ? validSquadron(machine.squadron) : nullptr)
+        m_blobs[index]->refineries.push_back(squadron);
   m_lastKnownActiveBlobCount = static_cast<int32_t>(m_activeBlobs.size());
 }
 
@@ -248,6 +295,13 @@ void CpuResourceManager::Update() {
                         classes->numActiveOfClass(static_cast<uint32_t>(m_common.m_player->getPlayerIndex()),
                                                   CpuClassifier::eSalvageDropOff) > 0;
   for (CollectorSM& machine : m_collectorMachines) updateCollector(machine);
+  std::vector<std::pair<RefineryPace, RefinerySM>> paced;
+  paced.reserve(m_refineryMachines.size());
+  for (const RefinerySM& m : m_refineryMachines)
+    paced.emplace_back(paceOf(universe != nullptr ? universe->findSquadron(m.squadron) : nullptr, m.squadron), m);
+  std::stable_sort(paced.begin(), paced.end(), [](const auto& a, const auto& b) { return fasterThan(a.first, b.first); });
+  for (size_t i = 0; i < paced.size(); ++i) m_refineryMachines[i] = paced[i].second;
+  for (RefinerySM& machine : m_refineryMachines) updateRefinery(machine);
 }
 
 void CpuResourceManager::updateCollector(CollectorSM& machine) {
@@ -291,6 +345,244 @@ void CpuResourceManager::updateCollector(CollectorSM& machine) {
     }
     default:
       break;
+  }
+}
+
+// ---- refineries ---------------------------------------------------------------------------------
+
+uint32_t CpuResourceManager::RefineryCapacity(const Squadron& squadron) const {
+  const Ship* ship = squadron.getFirstShip();
+  const ShipHoldStatic* hold = ship != nullptr ? ship->getStatic()->m_config.shipHoldStatic.get() : nullptr;
+  if (hold == nullptr) return 0;
+  uint32_t appropriate = 0;
+  uint32_t latched = 0;
+  for (const auto& path : hold->m_dockPathStatics) {
+    if (!path->isAppropriatePath(PT_Dock, m_resourceFamilyIndex)) continue;
+    ++appropriate;
+    if (path->m_latch) ++latched;
+  }
+  const uint32_t paths = latched > 0 ? latched : appropriate;
+  return CpuTunableCount(static_cast<float>(paths) * static_cast<float>(squadron.getShipCount()) * cpResourcersPerPath);
+}
+
+void CpuResourceManager::insertRefinery(const RefinerySM& machine) {
+  const Squadron* squadron = validSquadron(machine.squadron);
+  if (squadron == nullptr) return;
+  const RefineryPace pace = paceOf(squadron, machine.squadron);
+  auto at = std::find_if(m_refineryMachines.begin(), m_refineryMachines.end(), [&](const RefinerySM& m) {
+    const RefineryPace other = paceOf(universe != nullptr ? universe->findSquadron(m.squadron) : nullptr, m.squadron);
+    return !other.hasShip || other.speed <= pace.speed;
+  });
+  m_refineryMachines.insert(at, machine);
+}
+
+int32_t CpuResourceManager::FindBestBlobForRefinery(int32_t preferred, const Squadron& squadron) const {
+  const CpuClassifier* classes = m_common.m_classifier;
+  const uint32_t type = squadron.getShipTypeID();
+  const bool salvage = classes != nullptr && classes->isOfClass(type, CpuClassifier::eSalvageDropOff);
+  const bool mothership = classes != nullptr && classes->isOfClass(type, CpuClassifier::eMotherShip);
+  const vector3 from = CpuHelper::FormationPos(squadron);
+  int32_t best = -1;
+  int32_t bestNeed = INT_MIN;
+  float bestDistance = 0.0f;
+  for (const int32_t index : m_activeBlobs) {
+    const ResourceBlob* blob = blobAt(index);
+    if (blob == nullptr || blob->RULeft() < 100 || (blob->isSalvage && !salvage)) continue;
+    const int32_t collectors = CollectorsAtBlob(index);
+    if (collectors <= 0) continue;
+    if (mothership) {
+      const float d = CpuDistanceSqr(from, blob->centre);
+      if (best < 0 || d < bestDistance) {
+        best = index;
+        bestDistance = d;
+      }
+      continue;
+    }
+    const int32_t need = collectors - CollectorCapacityOfRefineriesAtBlob(index);
+    if (need > 0 && (need > bestNeed || index == preferred)) {
+      best = index;
+      bestNeed = need;
+    }
+  }
+  return best;
+}
+
+bool CpuResourceManager::FindBestDropOffPosition(Squadron& refinery, const vector3& from, ResourceBlob& blob,
+                                                 vector3& out) const {
+  if (blob.gatherers.size() == 0) return false;
+  // 1. This refinery's place among the blob's refineries, slowest first.
+  std::vector<std::pair<RefineryPace, const Squadron*>> order;
+  bool listed = false;
+  for (uint32_t k = 0; k < blob.refineries.size(); ++k) {
+    const Squadron* s = blob.refineries[k];
+    order.emplace_back(paceOf(s, s->getID()), s);
+    listed = listed || s == &refinery;
+  }
+  if (!listed) order.emplace_back(paceOf(&refinery, refinery.getID()), &refinery);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    if (a.first.hasShip != b.first.hasShip) return a.first.hasShip;
+    if (a.first.speed != b.first.speed) return a.first.speed < b.first.speed;
+    return a.first.id < b.first.id;
+  });
+  const int32_t n = static_cast<int32_t>(order.size());
+  int32_t place = 0;
+  while (place < n && order[place].second != &refinery) ++place;
+  // 2. The centre and reach of what the collectors harvest.
+  vector3 sum;
+  vector3 low;
+  vector3 high;
+  int32_t count = 0;
+  const Squadron* largest = nullptr;
+  float largestExtent = 0.0f;
+  for (uint32_t k = 0; k < blob.gatherers.size(); ++k) {
+    const Squadron* g = blob.gatherers[k];
+    if (g == nullptr || g->isSleeping() || g->getShipCount() == 0) continue;
+    if (const Formation* formation = g->getMainFormation()) {
+      const float extent = formation->getFormationExtents().x;
+      if (largest == nullptr || extent > largestExtent) {
+        largest = g;
+        largestExtent = extent;
+      }
+    }
+    const Sob* target = resourceTarget(*g);
+    if (target == nullptr || target->isDead()) continue;
+    const vector3 p = target->getPosition();
+    sum += p;
+    low = count == 0 ? p : vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+    high = count == 0 ? p : vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    ++count;
+  }
+  if (count == 0) return false;
+  const vector3 centre = sum * (1.0f / static_cast<float>(count));
+  const float radius = std::max(100.0f, std::max((low - centre).length(), (high - centre).length()));
+  // 3. From the centre towards the refinery, level, turned by its share of the circle.
+  vector3 flat = from - centre;
+  flat.y = 0.0f;
+  const float length = flat.length();
+  flat = length > 0.0f ? flat * (1.0f / length) : vector3(1.0f, 0.0f, 0.0f);
+  const float turn = static_cast<float>(place * 360 / n) * 3.14159265358979f / 180.0f;
+  const float c = std::cos(turn);
+  const float s = std::sin(turn);
+  const vector3 direction(flat.x * c + flat.z * s, 0.0f, flat.z * c - flat.x * s);
+  // 4. The worked resource nearest the point out there.
+  const vector3 aim = centre + direction * (radius * 2.0f);
+  const Sob* base = nullptr;
+  float nearest = 0.0f;
+  for (uint32_t k = 0; k < blob.resources.size(); ++k) {
+    const Sob* r = blob.resources[k];
+    if (r == nullptr || static_cast<const Resource*>(r)->getShipsResourcingMe().size() == 0) continue;
+    const float d = CpuDistanceSqr(r->getPosition(), aim);
+    if (base == nullptr || d < nearest) {
+      base = r;
+      nearest = d;
+    }
+  }
+  if (base == nullptr) return false;
+  // 5. Clear of the resource, the largest collector's formation and the refinery itself.
+  float distance = sizeRadius(*base) + 300.0f;
+  if (largest != nullptr) {
+    const ITweak* tweak = ITweak::i();
+    const float addition = tweak != nullptr ? tweak->avoidance.formationPathfindRadiusAddition : 0.0f;
+    const float multiplier = tweak != nullptr ? tweak->avoidance.formationPathfindRadiusMultiplier : 1.0f;
+    distance += addition + largestExtent * multiplier;
+  }
+  if (const Ship* ship = refinery.getFirstShip()) distance += sizeRadius(*ship);
+  out = base->getPosition() + direction * distance;
+  return true;
+}
+
+bool CpuResourceManager::refineryInTrouble(const Squadron& squadron) const {
+  if (!squadron.isBeingAttacked() || squadron.getTotalHealth() >= 0.2f * squadron.getTotalMaxHealth()) return false;
+  const CpuBlob* blob = m_common.m_blobManager != nullptr ? m_common.m_blobManager->FindBlob(&squadron) : nullptr;
+  return blob != nullptr && StrengthBalance(blob->friendlyValue, blob->enemyValue) < 0;
+}
+
+bool CpuResourceManager::moveToDropOff(RefinerySM& machine, Squadron& squadron) {
+  ResourceBlob* blob = blobAt(machine.blob);
+  vector3 position;
+  const vector3 from = CpuHelper::FormationPos(squadron);
+  if (blob == nullptr || !FindBestDropOffPosition(squadron, from, *blob, position)) return false;
+  sendMoveOrder(one(&squadron), position, from, playerIndex(), false, true);
+  machine.state = 1;
+  machine.target = position;
+  return true;
+}
+
+void CpuResourceManager::updateRefinery(RefinerySM& machine) {
+  Squadron* squadron = validSquadron(machine.squadron);
+  if (squadron == nullptr || squadron->isSleeping() || !machine.active) return;
+  const bool trouble = refineryInTrouble(*squadron);
+  // Out of a fight it is losing, to the best defended place near.
+  if (machine.state != 3 && trouble) {
+    const vector3 from = CpuHelper::FormationPos(*squadron);
+    vector3 refuge;
+    const CpuFleetCommand* fleet = m_common.m_fleetCommand;
+    if (fleet != nullptr && fleet->GetBestDefendPosition(from, refuge, 20000.0f)) {
+      const float cost = cpuAbilityView().costOfHyperspacingShips(one(squadron), from, refuge);
+      const float ru = m_common.m_simProxy != nullptr ? static_cast<float>(m_common.m_simProxy->GetRU()) : 0.0f;
+      if (CpuDistanceSqr(from, refuge) > 2000.0f * 2000.0f && squadron->canExecuteOrder(OT_Hyperspace) &&
+          cost >= 0.0f && 1.5f * cost < ru)
+        sendHyperspaceOrder(one(squadron), refuge, from, false, playerIndex(), false);
+      else
+        sendMoveOrder(one(squadron), refuge, from, playerIndex(), false, false);
+      machine.state = 3;
+      return;
+    }
+  }
+  if (machine.state == 3) {
+    if (trouble && !isIdleOrParading(*squadron)) return;
+    if (ResourceBlob* blob = blobAt(machine.blob)) blob->refineries.remove(squadron);
+    machine.blob = -1;
+    machine.state = 0;
+  }
+  if (machine.state == 1 || machine.state == 2) {
+    ResourceBlob* blob = blobAt(machine.blob);
+    bool moved = false;
+    if (blob == nullptr) {
+      machine.state = 0;
+    } else if (blob->RULeft() >= 100 && blob->gatherers.size() > 0) {
+      // Leave and choose again, keeping this blob while it still needs a refinery.
+      const int32_t previous = machine.blob;
+      blob->refineries.remove(squadron);
+      machine.blob = -1;
+      const int32_t chosen = FindBestBlobForRefinery(previous, *squadron);
+      if (ResourceBlob* next = blobAt(chosen)) {
+        machine.blob = chosen;
+        next->refineries.push_back(squadron);
+        if (chosen != previous) moved = moveToDropOff(machine, *squadron);
+      } else {
+        machine.state = 0;
+      }
+    } else {
+      machine.state = 0;
+    }
+    if (!moved && (machine.state == 1 || machine.state == 2)) {
+      if (machine.state == 1 &&
+          (isCommand(*squadron, COMMAND_Idle) ||
+           CpuDistanceSqr(CpuHelper::FormationPos(*squadron), machine.target) <= 100.0f * 100.0f))
+        machine.state = 2;
+      vector3 position;
+      ResourceBlob* current = blobAt(machine.blob);
+      if (current != nullptr &&
+          FindBestDropOffPosition(*squadron, CpuHelper::FormationPos(*squadron), *current, position) &&
+          CpuDistanceSqr(position, machine.target) > 100.0f * 100.0f) {
+        sendMoveOrder(one(squadron), position, CpuHelper::FormationPos(*squadron), playerIndex(), false, true);
+        machine.state = 1;
+        machine.target = position;
+      }
+    }
+  }
+  if (machine.state == 0) {
+    if (ResourceBlob* blob = blobAt(machine.blob)) blob->refineries.remove(squadron);
+    machine.blob = -1;
+    const int32_t chosen = FindBestBlobForRefinery(-1, *squadron);
+    if (ResourceBlob* blob = blobAt(chosen)) {
+      machine.blob = chosen;
+      blob->refineries.push_back(squadron);
+      moveToDropOff(machine, *squadron);
+    } else if (!isIdleOrParading(*squadron) && !isCommand(*squadron, COMMAND_Launch)) {
+      sendHaltOrder(one(squadron), playerIndex(), true);
+    }
   }
 }
 
@@ -374,6 +666,11 @@ Squadron* CpuResourceManager::FindBestPlaceToBuildCollector(uint32_t typeId) {
 }
 
 void CpuResourceManager::removeBlobsInSphere(const vector3& centre, float radius) {
+  for (RefinerySM& machine : m_refineryMachines) {
+    machine.state = 0;
+    machine.blob = -1;
+  }
+  for (ResourceBlob* blob : m_blobs) blob->refineries.clear();
   for (CollectorSM& machine : m_collectorMachines) {
     Squadron* squadron = validSquadron(machine.squadron);
     if (squadron != nullptr) sendHaltOrder(one(squadron), playerIndex(), true);
@@ -415,7 +712,19 @@ int CpuResourceManager::CollectorsAtBlob(int blob) const {
   return n;
 }
 
-int CpuResourceManager::CollectorCapacityOfRefineriesAtBlob(int /*blob*/) const { return 0; }
+int CpuResourceManager::CollectorCapacityOfRefineriesAtBlob(int blob) const {
+  if (blobAt(blob) == nullptr) return 0;
+  uint32_t capacity = 0;
+  for (const RefinerySM& m : m_refineryMachines)
+    if (m.blob == blob) capacity += m.capacity;
+  return static_cast<int>(capacity);
+}
+
+int CpuResourceManager::GetNumberOfIdleRefineries() const {
+  int n = 0;
+  for (const RefinerySM& m : m_refineryMachines) n += !m.active || m.state == 0 || blobAt(m.blob) == nullptr ? 1 : 0;
+  return n;
+}
 
 void CpuResourceManager::SetResourceDockFamily(const char* family) {
   FamilyListMgr* lists = FamilyListMgr::instance();
@@ -484,7 +793,15 @@ int32_t asSigned(unsigned v) { return static_cast<int32_t>(v); }
 bool CpuResourceManager::saveMachines(void* field, SaveGameData* data, SaveType) {
   const auto& m = *static_cast<CpuResourceManager*>(static_cast<Saveable*>(field));
   SaveStream& s = *data->stream();
-  s.Write(0u);  // refinery machines
+  s.Write(static_cast<unsigned>(m.m_refineryMachines.size()));
+  for (const RefinerySM& r : m.m_refineryMachines) {
+    s.Write(static_cast<unsigned>(r.squadron));
+    s.Write(asUnsigned(r.state));
+    s.Write(asUnsigned(r.blob));
+    s.Write(r.target);
+    s.Write(static_cast<unsigned>(r.capacity));
+    s.Write(static_cast<unsigned char>(r.active ? 1 : 0));
+  }
   s.Write(static_cast<unsigned>(m.m_collectorMachines.size()));
   for (const CollectorSM& c : m.m_collectorMachines) {
     s.Write(static_cast<unsigned>(c.squadron));
@@ -510,6 +827,7 @@ bool CpuResourceManager::saveMachines(void* field, SaveGameData* data, SaveType)
 bool CpuResourceManager::restoreMachines(void* field, SaveGameData* data) {
   auto& m = *static_cast<CpuResourceManager*>(static_cast<Saveable*>(field));
   SaveStream& s = *data->stream();
+  m.m_refineryMachines.clear();
   m.m_collectorMachines.clear();
   m.m_collectors.clear();
   m.m_blobs.clear();
@@ -522,9 +840,15 @@ bool CpuResourceManager::restoreMachines(void* field, SaveGameData* data) {
   for (unsigned k = 0; k < count; ++k) {
     unsigned id = 0, state = 0, blob = 0, capacity = 0;
     unsigned char active = 0;
-    vector3 target;
-    if (!s.Read(id) || !s.Read(state) || !s.Read(blob) || !s.Read(target) || !s.Read(capacity) || !s.Read(active))
+    RefinerySM r;
+    if (!s.Read(id) || !s.Read(state) || !s.Read(blob) || !s.Read(r.target) || !s.Read(capacity) || !s.Read(active))
       return false;
+    r.squadron = id;
+    r.state = asSigned(state);
+    r.blob = asSigned(blob);
+    r.capacity = capacity;
+    r.active = active != 0;
+    m.m_refineryMachines.push_back(r);
   }
   if (!s.Read(count)) return false;
   if (!s.canHold(count, 4)) return data->fail("the collector count %u of a computer player is larger than the bytes left", count);

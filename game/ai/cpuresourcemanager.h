@@ -4,9 +4,11 @@
 // (free places first, then the safer and nearer), pulls collectors out of blobs that turn
 // dangerous or crowded, asks the fleet command to defend the blobs in use, and chooses the
 // build ship for a new collector or refinery. The script sets four tuning values and the dock
-// family of resource paths, and reads counts. Its blobs are the blob manager's; a blob index
-// is a position in the manager's own list, and one outside it means no blob everywhere.
-// Main thread only.
+// family of resource paths, and reads counts. Each mobile refinery (drop-off ship) is moved
+// beside the blob whose collectors need it most, the refineries of one blob spread around the
+// collectors' centre, and pulled out to a defended place when it is losing a fight. Its blobs
+// are the blob manager's; a blob index is a position in the manager's own list, and one
+// outside it means no blob everywhere. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,16 @@ class CpuResourceManager : public CpuSavedManager {
     int32_t blob = -1;
     vector3 position;
   };
+  /// One refinery's machine: 0 choose a blob, 1 moving to its drop-off position, 2 there,
+  /// 3 retreating. Capacity is how many collectors it serves.
+  struct RefinerySM {
+    uint32_t squadron = 0;
+    int32_t state = 0;
+    int32_t blob = -1;
+    vector3 target;
+    uint32_t capacity = 0;
+    bool active = true;
+  };
 
   /// Binds the script functions and tunables into common's script state.
   explicit CpuResourceManager(CpuCommon& common);
@@ -44,7 +56,8 @@ class CpuResourceManager : public CpuSavedManager {
 
   /// Takes every blob of the blob manager that holds a resource.
   virtual void PostInit();
-  /// A collector of the player gets a machine; other squadrons are not this manager's.
+  /// A collector or drop-off ship of the player gets a machine; other squadrons are not this
+  /// manager's.
   virtual void newSquadron(Squadron* squadron);
   virtual void removeSquadron(Squadron* squadron);
   virtual void HouseKeeping();
@@ -68,7 +81,7 @@ class CpuResourceManager : public CpuSavedManager {
   int CollectorCapacityOfRefineriesAtBlob(int blob) const;
   void SetResourceDockFamily(const char* family);
   bool IsSalvage(int blob) const;
-  int GetNumberOfIdleRefineries() const { return 0; }
+  int GetNumberOfIdleRefineries() const;
 
   /// The blob the collector at position should work: an index, or -1.
   int32_t FindBestBlobToResourceFrom(const vector3& position) const;
@@ -76,8 +89,20 @@ class CpuResourceManager : public CpuSavedManager {
   bool FirstResBlobSaferThanSecond(const ResourceBlob& a, const ResourceBlob& b, const vector3& position) const;
   /// The blob at index of the list; null outside it.
   ResourceBlob* blobAt(int32_t index) const;
+  /// The blob a refinery should serve, preferring the blob of index preferred (-1: none): an
+  /// index, or -1.
+  int32_t FindBestBlobForRefinery(int32_t preferred, const Squadron& squadron) const;
+  /// Where a refinery coming from `from` should stand at the blob, spread around the
+  /// collectors' centre among the blob's refineries; false when none is found.
+  bool FindBestDropOffPosition(Squadron& refinery, const vector3& from, ResourceBlob& blob, vector3& out) const;
+  /// How many collectors the squadron serves, from its ships' resource dock paths.
+  uint32_t RefineryCapacity(const Squadron& squadron) const;
+  /// Inserts the machine before the first whose ship is not faster; a machine whose squadron is
+  /// not valid is dropped.
+  void insertRefinery(const RefinerySM& machine);
   uint32_t blobCount() const { return static_cast<uint32_t>(m_blobs.size()); }
   const std::vector<CollectorSM>& collectors() const { return m_collectorMachines; }
+  const std::vector<RefinerySM>& refineries() const { return m_refineryMachines; }
 
   float cpNumCollectorsPerLatchPoint = 0.0f;
   float cpResourcersPerPath = 0.0f;
@@ -96,6 +121,12 @@ class CpuResourceManager : public CpuSavedManager {
   /// Whether an ally's ships work the blob and none of the player's do.
   bool usedByAlly(const ResourceBlob& blob) const;
   void updateCollector(CollectorSM& machine);
+  void updateRefinery(RefinerySM& machine);
+  /// Whether a refinery is losing a fight: attacked, below a fifth of its health, in a squadron
+  /// blob that is losing.
+  bool refineryInTrouble(const Squadron& squadron) const;
+  /// Moves a refinery to its drop-off position at its blob, when one is found: state 1.
+  bool moveToDropOff(RefinerySM& machine, Squadron& squadron);
   unsigned long playerIndex() const;
   static const SaveData* saveRows();
   static bool saveMachines(void* field, SaveGameData* data, SaveType type);
@@ -104,6 +135,7 @@ class CpuResourceManager : public CpuSavedManager {
 
   std::vector<LuaBinding::Obj> m_bindings;
   SquadronList m_collectors{SquadronList::SL_NoObserve};
+  std::vector<RefinerySM> m_refineryMachines;  // fastest first
   std::vector<CollectorSM> m_collectorMachines;
   std::vector<ResourceBlob*> m_blobs;
   // Blobs read back from a save: the manager owns them.

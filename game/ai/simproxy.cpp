@@ -171,6 +171,12 @@ int32_t CpuResearchView::researchSubSystems(const Player& player) const {
   return player.getNumberOfResearchSubSystems() - 1;
 }
 
+std::wstring CpuResearchView::displayedName(const Player& player, uint32_t id) const {
+  const ResearchManager* research = player.getResearchManager();
+  const ResearchData* item = research != nullptr ? research->GetResearchData(id) : nullptr;
+  return item != nullptr ? item->m_DisplayedName : std::wstring();
+}
+
 void setCpuResearchViewForTests(const CpuResearchView* view) { s_research = view != nullptr ? view : &s_researchDefault; }
 const CpuResearchView& cpuResearchView() { return *s_research; }
 void setCpuStatisticsViewForTests(const CpuStatisticsView* view) {

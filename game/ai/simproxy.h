@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/players/gameeventsys.h"
@@ -49,6 +50,8 @@ class CpuResearchView {
   virtual void doneItems(const Player& player, std::vector<uint32_t>& out) const;
   /// The player's active research subsystems.
   virtual int32_t researchSubSystems(const Player& player) const;
+  /// The localised display name of one of the player's items; empty when it has none.
+  virtual std::wstring displayedName(const Player& player, uint32_t id) const;
 };
 
 /// What the proxy reads of a player's squadron statistics. The stand-in counts the awake

@@ -8,6 +8,7 @@
 #include "game/ai/cpuresearchmanager.h"
 #include "game/defs/vr2identify.h"
 #include "game/session/order.h"
+#include "model/text/debugrender.h"
 #include "tests/game/ai/ai_fixture.h"
 
 namespace aitest {
@@ -29,6 +30,37 @@ class FakeResearch : public CpuResearchView {
   bool isStartable(const Player&, uint32_t id) const override { return id == startable; }
   uint32_t active = 0;
   uint32_t startable = 0;
+};
+
+// Keeps the texts drawn on the debug channels, in order.
+class TextRecorder : public DebugRenderProxy {
+ public:
+  void Display() override {}
+  void List(std::vector<std::string>&) override {}
+  void SetDisplay(const char*, bool) override {}
+  bool GetDisplay(const char*) override { return true; }
+  void SetAutoClear(const char*, bool) override {}
+  bool GetAutoClear(const char*) override { return false; }
+  void Clear(const char*) override {}
+  void Draw(const DebugRender::Point2D&, const char*) override {}
+  void Draw(const DebugRender::Line2D&, const char*) override {}
+  void Draw(const DebugRender::Lines2DDupeVerts&, const char*) override {}
+  void Draw(const DebugRender::Tri2D&, const char*) override {}
+  void Draw(const DebugRender::Tris2DDupeVerts&, const char*) override {}
+  void Draw(const DebugRender::RectOutline&, const char*) override {}
+  void Draw(const DebugRender::OvalOutline&, const char*) override {}
+  void Draw(const DebugRender::Point&, const char*) override {}
+  void Draw(const DebugRender::Line&, const char*) override {}
+  void Draw(const DebugRender::Tri&, const char*) override {}
+  void Draw(const DebugRender::Cube&, const char*) override {}
+  void Draw(const DebugRender::Sphere&, const char*) override {}
+  void Draw(const DebugRender::Text2D& element, const char*) override { texts.push_back(element.text); }
+  void Draw(const DebugRender::WText2D&, const char*) override {}
+  void Draw(const DebugRender::Texture2D&, const char*) override {}
+  void Draw(const DebugRender::Text3D&, const char*) override {}
+  void Draw(const DebugRender::WText3D&, const char*) override {}
+  void Draw(const DebugRender::Cylinder&, const char*) override {}
+  std::vector<std::string> texts;
 };
 
 class EconomyTest : public AiTest {
@@ -189,6 +221,72 @@ TEST_F(EconomyTest, ResearchStartsOnlyWhatCanStartNow) {
   ASSERT_TRUE(Run(cpu, "again = Research(" + e + ")"));
   EXPECT_EQ(Number(cpu, "again"), 0);
   EXPECT_EQ(s_sent.size(), 2u);
+}
+
+TEST_F(EconomyTest, TheFirstNonCriticalSubsystemIsRetiredBeforeAnyBuildJobIsCancelled) {
+  // The carrier carries plating and then a repair bay (stood in for by two other ships).
+  class Fitted : public CpuAbilityView {
+   public:
+    void subSystemsOf(const Ship& ship, Selection& out) const override {
+      if (&ship == carrier)
+        for (Sob* sub : fitted) out.push_back(sub);
+    }
+    const char* subSystemTypeName(const Sob& sub) const override { return &sub == fitted[0] ? "PLATING" : "REPAIRBAY"; }
+    const Ship* carrier = nullptr;
+    std::vector<Sob*> fitted;
+  } view;
+  view.carrier = m_carriers[0];
+  view.fitted = {m_carriers[1], NewCarrier(1)};
+  ASSERT_NE(view.fitted[1], nullptr);
+  setCpuAbilityViewForTests(&view);
+  VR2CpuPlayer& cpu = Cpu(0);
+  Queue(0).UpdateWhatJobsCanBeDone();
+  ASSERT_TRUE(Queue(0).addJobToBuildQueue(FighterId(), false, false, nullptr, false));
+  ASSERT_TRUE(Run(cpu, "AddToClass(" + Id(Vr2Identify::GetSobStaticId("RepairBay")) + ", eNonCriticalSubSys)"
+                       " RemoveLeastNeededItem()"));
+  ASSERT_EQ(s_sent.size(), 1u);
+  ASSERT_EQ(s_sent[0]->getType(), OT_RetireSubSystems);
+  const SobIDList& retired = static_cast<const RetireSubSystemsOrder&>(*s_sent[0]).getObjects();
+  ASSERT_EQ(retired.size(), 1u);
+  EXPECT_EQ(retired[0].getID(), view.fitted[1]->getSobID().getID()) << "the repair bay alone";
+  // One the player may not select is kept: the build job goes instead.
+  s_sent.clear();
+  view.fitted[1]->setLocalFlag(Sob::LocalNotSelectable, true);
+  ASSERT_TRUE(Run(cpu, "RemoveLeastNeededItem()"));
+  ASSERT_EQ(s_sent.size(), 1u);
+  EXPECT_EQ(s_sent[0]->getType(), OT_Build);
+}
+
+TEST_F(EconomyTest, TheResearchPageNamesItemsByTheirLocalisedNames) {
+  const uint32_t armour = Vr2Identify::GetResearchId("HeavyArmour");
+  const uint32_t engines = Vr2Identify::GetResearchId("FastEngines");
+  // Armour has a display name; the engines have none and keep their registered name.
+  class NamedResearch : public FakeResearch {
+   public:
+    void activeItems(const Player&, std::vector<ActiveItem>& out) const override {
+      out.push_back({armour, 0, 25, 100});
+    }
+    void doneItems(const Player&, std::vector<uint32_t>& out) const override { out = {engines, armour}; }
+    std::wstring displayedName(const Player&, uint32_t id) const override {
+      return id == armour ? L"Heavy Armour" : L"";
+    }
+    uint32_t armour = 0;
+    uint32_t engines = 0;
+  } research;
+  research.armour = armour;
+  research.engines = engines;
+  setCpuResearchViewForTests(&research);
+  TextRecorder page;
+  DebugRender::Register(&page);
+  VR2CpuPlayer& cpu = Cpu(0);
+  ASSERT_TRUE(Run(cpu, "ResearchDemandSet(" + Id(armour) + ", 4)"));
+  cpu.getCommon().m_researchManager->DebugStats(0.9f);
+  const float end = cpu.getCommon().m_researchManager->DebugOverview(0.5f);
+  DebugRender::Unregister(&page);
+  EXPECT_EQ(page.texts, (std::vector<std::string>{"CpuResearchManager", "Res(0) : (Heavy Armour - 75 left)",
+                                                  "ResDone:FASTENGINES,Heavy Armour,", "ResearchDemand(Heavy Armour): 4.0",
+                                                  "Research(0) : (Heavy Armour - 75 left)"}));
+  EXPECT_FLOAT_EQ(end, 0.475f);
 }
 
 }  // namespace
