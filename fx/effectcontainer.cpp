@@ -125,6 +125,10 @@ unsigned EffectContainer::attachEffect(const char* type, const char* attach, uns
 void EffectContainer::update(const Camera& camera, float, float dt, bool visible) {
   // A paused game freezes its attached effects.
   if (dt <= 0.0f) return;
+  place(camera, visible);
+}
+
+void EffectContainer::place(const Camera& camera, bool visible) {
   for (Effect& effect : m_effects)
     if (effect.inUse) updateEffect(&camera, effect, visible);
 }

@@ -55,6 +55,7 @@ class EffectContainer final : public EffectContainerBase {
   unsigned attachEffect(const char* type, const char* attach, unsigned long count, float scale,
                         const vector3& offset, const matrix3& orientation) override;
   void update(const Camera& camera, float renderTime, float dt, bool visible) override;
+  void place(const Camera& camera, bool visible) override;
   /// Places one effect's live instances (camera null: no depth sizing); a record whose
   /// instances are all dead ends not in use.
   void updateEffect(const Camera* camera, Effect& effect, bool visible);

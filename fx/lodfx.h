@@ -73,6 +73,9 @@ class LodFX {
   void Flush();
   /// While on, every lookup takes distance 0 (the fullest detail).
   void ForceFull(bool on) { m_forceFull = on; }
+  bool IsForceFull() const { return m_forceFull; }
+  /// The number of cached descriptions.
+  size_t CachedCount() const { return m_cache.size(); }
   /// A new description of name from its file; null when the file is malformed.
   std::unique_ptr<EffectLod> LoadLod(const char* name);
 

@@ -25,6 +25,7 @@
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/script/fleets/fleetsinstall.h"
+#include "game/script/fx/luafx.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
@@ -217,6 +218,9 @@ void installSystems() {
   AppSystemInstall<bool(LuaConfig*)>(CallName::AppLua_Initialize, AppLua::Initialize);
   AppSystemInstall<void(LuaConfig*)>(CallName::AppLua_Shutdown, [](LuaConfig* state) { AppLua::Shutdown(state); });
   AppSystemInstall<void(float)>(CallName::AppLua_Run, [](float) { AppLua::Run(); });
+  // The game's script libraries join the global state while a match runs.
+  AppSystemInstall<bool()>(CallName::GameLua_Initialize, GameLua::Initialize);
+  AppSystemInstall<bool()>(CallName::GameLua_Shutdown, GameLua::Shutdown);
   LuaRuleSystemInstallAppCalls();
   AppSystemInstall<bool(const char*)>(CallName::CampaignMan_SetCampaign, CampaignMan::SetCampaign);
   AppSystemInstall<bool()>(CallName::ScreenShot_Initialize, ScreenShot::Initialize);
@@ -326,6 +330,7 @@ void installSystems() {
   LevelsInstall();
   // The recorder's script functions.
   gameIOLibrariesInstall();
+  luaFXLibraryInstall();
   // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and
   // the end of a game's scene.
   fxInstall();

@@ -91,6 +91,7 @@ class AutoLOD {
   void SetEnabled(bool on) { m_enabled = on; }
   bool IsEnabled() const { return m_enabled; }
   void SetAllowGoblins(bool on) { m_allowGoblins = on; }
+  bool AllowsGoblins() const { return m_allowGoblins; }
   /// "  scale(%.5f), rendertime(%.5f), " and the state machine's string.
   void GetDebugString(char* buffer, unsigned long size) const;
 

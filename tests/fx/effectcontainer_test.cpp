@@ -190,6 +190,25 @@ TEST_F(EffectContainerTest, APausedFrameMovesNothingAndADeadEffectKeepsItsSlotUn
   EXPECT_EQ(c.getEffect(first)->nlips, 0.0f);
 }
 
+// Placing ignores the elapsed time: the effects follow their object in a frame that takes none
+// (a picture drawn per simulation step), every copy of them.
+TEST_F(EffectContainerTest, PlacingFollowsTheObjectInAFrameOfNoTime) {
+  EffectContainer c(nullptr, m_body.get(), nullptr);
+  const unsigned index = c.attachEffect("flash", "relative", 2, 1.0f, vector3(0.0f, 0.0f, 10.0f), matrix3::ident);
+  ASSERT_NE(index, 0u);
+  Place(vector3(0.0f, 50.0f, 0.0f), kTurnedY);
+  c.update(m_camera, 0.0f, 0.0f, true);
+  for (unsigned i = 0; i < 2; ++i)
+    EXPECT_TRUE(Near(TransformOf(c.getEffect(index)->handles[i]).GetRow(3), vector3(100.0f, 0.0f, 10.0f)));
+  c.place(m_camera, true);
+  for (unsigned i = 0; i < 2; ++i) {
+    const FXManager::Handle h = c.getEffect(index)->handles[i];
+    EXPECT_TRUE(Near(TransformOf(h).GetRow(3), vector3(10.0f, 50.0f, 0.0f)));
+    EXPECT_TRUE(Near(TransformOf(h).GetRow(2), vector3(1.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(Visible(h));
+  }
+}
+
 TEST_F(EffectContainerTest, WhatHidesTheEffects) {
   Never never;
   struct Case {

@@ -22,6 +22,7 @@
 #include "game/view/viewer.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/interpolator.h"
+#include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "game/view/passes/shippass.h"
 #include "model/mesh/light.h"
@@ -164,13 +165,16 @@ bool SimFrames::draw(uint32_t frame, bool write) {
   } else {
     // The viewer starts with the camera command's camera, which simrun has none of.
     viewSetCamera(&s_camera);
-    // One frame is drawn per step: the render clock (what model animations, their damage
-    // effects and the attached effects run on) reaches the step's end, as the game's own frame
-    // loop moves it in the interface's render.
+    // One frame is drawn per step: the render clock (what model animations and their damage
+    // effects run on) reaches the step's end, as the game's own frame loop moves it in the
+    // interface's render.
     Interpolator::nextRenderFrame(Interpolator::m_deltaTime);
     startRenderFrame();
     gameRendererStart3D(&s_camera);
     gameRender3DSetup(&s_camera);
+    // The frame takes no time (so that the visuals' fades stand), but the objects moved a
+    // step: their attached effects are placed on them as drawn now.
+    if (SimVis::i() != nullptr && universe != nullptr) SimVis::i()->placeEffects(*universe, s_camera);
     gameRender3D(&s_camera);
     gameRendererEnd3D();
   }

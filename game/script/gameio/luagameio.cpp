@@ -2,8 +2,11 @@
 
 #include "app/appobj.h"
 #include "app/savegame/gameio.h"
+#include "fx/lodfx.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
+#include "game/view/autolod.h"
+#include "game/view/navlights/navlightmanager.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "lua/luabinding.h"
@@ -58,6 +61,27 @@ void recorderFastForwardToggle() {
   universe->setSpeedMultiple(s_fastForward ? 4.0f : 1.0f);
 }
 
+// The drawing switches act on what exists: outside a match there is nothing to switch.
+void toggleNavLights(bool on) {
+  if (NavLightManager::exists()) NavLightManager::i()->enable(on);
+}
+
+void lodSetEnabled(bool on) {
+  if (AutoLOD* lod = AutoLOD::Instance()) lod->SetEnabled(on);
+}
+
+void lodSetDesiredFPS(float fps) {
+  if (AutoLOD* lod = AutoLOD::Instance()) lod->SetDesiredFPS(fps);
+}
+
+void lodSetAllowGoblins(bool on) {
+  if (AutoLOD* lod = AutoLOD::Instance()) lod->SetAllowGoblins(on);
+}
+
+void lodFXForceFull(bool on) {
+  if (LodFX* lod = LodFX::Instance()) lod->ForceFull(on);
+}
+
 LuaGameIOLib s_gameIO;
 LuaGameMiscLib s_gameMisc;
 
@@ -90,12 +114,18 @@ LuaGameMiscLib& LuaGameMiscLib::instance() { return s_gameMisc; }
 
 bool LuaGameMiscLib::Register(LuaConfig& config) {
   LuaConfig* c = &config;
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "toggleNavLights", &toggleNavLights, "toggleNavLights(on)"));
   StoreLuaBindingObj(config,
                      LuaBinding::Bind(c, "RecorderSwitchPlayer", &recorderSwitchPlayer, "RecorderSwitchPlayer()"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "RecorderPauseUniverse", &recorderPauseUniverse,
                                               "RecorderPauseUniverse(paused)"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "RecorderFastForwardToggle", &recorderFastForwardToggle,
                                               "RecorderFastForwardToggle()"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "LOD_SetEnabled", &lodSetEnabled, "LOD_SetEnabled(on)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "LOD_SetDesiredFPS", &lodSetDesiredFPS, "LOD_SetDesiredFPS(fps)"));
+  StoreLuaBindingObj(config,
+                     LuaBinding::Bind(c, "LOD_SetAllowGoblins", &lodSetAllowGoblins, "LOD_SetAllowGoblins(on)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "LODFX_ForceFull", &lodFXForceFull, "LODFX_ForceFull(on)"));
   return true;
 }
 

@@ -3,8 +3,10 @@
 // name: "luagameio" (the application's state, open in the front end and in a match) binds
 // "SaveGame" (name), "SaveDetGame" (name), "LoadGame" (name), "RecordGame" (on),
 // "LoadRecordedGame" (name, extreme) and "SaveRecordedGame" ();
-// "luagamemisc" (opened while a match runs) binds "RecorderSwitchPlayer" (),
-// "RecorderPauseUniverse" (paused) and "RecorderFastForwardToggle" ().
+// "luagamemisc" (opened while a match runs) binds "toggleNavLights" (on),
+// "RecorderSwitchPlayer" (), "RecorderPauseUniverse" (paused), "RecorderFastForwardToggle" (),
+// "LOD_SetEnabled" (on), "LOD_SetDesiredFPS" (fps), "LOD_SetAllowGoblins" (on) and
+// "LODFX_ForceFull" (on).
 //
 // - SaveGame and SaveDetGame, while a match runs, save it to the named file, whole or only what
 //   the simulation needs (GameIO::saveGame with save type 0 or 1).
@@ -22,6 +24,10 @@
 //   or hides the pause screen.
 // - RecorderFastForwardToggle, while a recording plays back, switches fast forward: the world
 //   runs at four times its speed while it is on. The switch keeps its value across matches.
+// - toggleNavLights draws the ships' navigation lights or not.
+// - LOD_SetEnabled, LOD_SetDesiredFPS and LOD_SetAllowGoblins switch automatic level of detail,
+//   set the frame rate it aims at and whether it may draw far ships as goblins.
+// - LODFX_ForceFull draws effects at their fullest detail whatever their distance, or not.
 // Each does nothing when what it needs is missing. Main thread only.
 
 #include "lua/lualibrary.h"

@@ -34,6 +34,10 @@ class EffectContainerBase {
                                 const vector3& offset, const matrix3& orientation) = 0;
   /// Per drawn frame: moves, sizes and shows every effect with its object; nothing while dt ≤ 0.
   virtual void update(const Camera& camera, float renderTime, float dt, bool visible) = 0;
+  /// Moves, sizes and shows every effect with its object as update does, whatever the elapsed
+  /// time: for pictures drawn outside the game's frame clock, whose frames take no time while
+  /// the objects move.
+  virtual void place(const Camera& camera, bool visible) = 0;
   /// Ends the effect at once and frees its index.
   virtual void deleteEffect(unsigned index) = 0;
   virtual void setEffectFarMode(unsigned index, bool on) = 0;

@@ -23,6 +23,15 @@ void updateAll(const List& list, const Camera& camera, float t, float dt, int pl
     if (SobVis* vis = sob->getSobVis()) vis->update(camera, t, dt, player);
 }
 
+template <class List>
+void placeAll(const List& list, const Camera& camera) {
+  for (Sob* sob : list) {
+    SobVis* vis = sob->getSobVis();
+    if (auto* model = dynamic_cast<RenderModelVis*>(vis)) model->placeEffects(camera);
+    else if (auto* fire = dynamic_cast<WeaponFireVis*>(vis)) fire->placeEffects(camera);
+  }
+}
+
 }  // namespace
 
 bool FogOfWarVis::Startup() {
@@ -61,6 +70,14 @@ void SimVis::update(const Universe& universe, const Player* player, const Camera
     updateAll(g_pViewer->getRemovedList(), camera, t, dt, index);
   }
   updateAll(universe.getNewSleepers(), camera, t, dt, index);
+}
+
+void SimVis::placeEffects(const Universe& universe, const Camera& camera) {
+  if (g_pViewer != nullptr) {
+    placeAll(g_pViewer->getRenderList(), camera);
+    placeAll(g_pViewer->getRemovedList(), camera);
+  }
+  placeAll(universe.getNewSleepers(), camera);
 }
 
 void visualsInstall() {

@@ -33,6 +33,10 @@ class SimVis {
   /// viewing player's index: the viewer's render list, the objects that left it this frame and
   /// the world's new sleepers, each in list order (an object in two lists twice).
   void update(const Universe& universe, const Player* player, const Camera& camera, float t, float dt);
+  /// Places the attached effects of the same visuals on their objects as drawn now, advancing
+  /// nothing: for pictures drawn outside the game's frame clock (their frames take no time, so
+  /// update leaves the effects where they were while the objects move on).
+  void placeEffects(const Universe& universe, const Camera& camera);
 };
 
 /// Installs the rows "FogOfWarVis" and "SimVis" and the object factory's visual makers.

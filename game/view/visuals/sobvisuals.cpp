@@ -127,6 +127,10 @@ void RenderModelVis::update(const Camera& camera, float t, float dt, int player)
   }
 }
 
+void RenderModelVis::placeEffects(const Camera& camera) {
+  if (m_effects) m_effects->place(camera, true);
+}
+
 bool RenderModelVis::hasEffectEvent(const char* name) const { return m_instance.hasEffectAnimation(name); }
 void RenderModelVis::startEffectEvent(const char* name, float t) { m_instance.startEffectAnimation(name, t); }
 void RenderModelVis::stopEffectEvent(const char* name) { m_instance.stopEffectAnimation(name); }
@@ -328,6 +332,11 @@ WeaponFireVis::~WeaponFireVis() = default;
 void WeaponFireVis::update(const Camera& camera, float t, float dt, int) {
   m_visible = m_visUpdate.IsVisible(m_sob);
   if (m_effects) m_effects->update(camera, t, dt, m_visible);
+}
+
+void WeaponFireVis::placeEffects(const Camera& camera) {
+  m_visible = m_visUpdate.IsVisible(m_sob);
+  if (m_effects) m_effects->place(camera, m_visible);
 }
 
 // ---------------------------------------------------------------------------------------------

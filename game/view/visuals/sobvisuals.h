@@ -61,6 +61,8 @@ class RenderModelVis : public SobVis {
   void setHierarchy(const HierarchyDynamic* hierarchy);
   /// Per frame: the render-model instance, the death fade, the fog fade and the tint.
   void update(const Camera& camera, float t, float dt, int player) override;
+  /// Places the attached effects on the object as it is drawn now, advancing nothing.
+  void placeEffects(const Camera& camera);
   bool hasEffectEvent(const char* name) const;
   void startEffectEvent(const char* name, float t) override;
   void stopEffectEvent(const char* name) override;
@@ -175,6 +177,8 @@ class WeaponFireVis : public SobVis {
   void postRestore() override { init(); }
   /// Whether the shot is drawn this frame; its attached effects follow it.
   void update(const Camera& camera, float t, float dt, int player) override;
+  /// Whether the shot is drawn now, its attached effects placed on it; advances nothing.
+  void placeEffects(const Camera& camera);
   bool isVisible() const { return m_visible; }
   EffectContainerBase* getEffectContainer() const { return m_effects.get(); }
 

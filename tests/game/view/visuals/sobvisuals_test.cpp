@@ -318,4 +318,51 @@ TEST_F(Visuals, TheShotTestAnswersForNothingAndForObjectsThatAreNoShots) {
   EXPECT_TRUE(test.IsVisible(&ship));
 }
 
+// Notes the updates and placements a visual asks of its attached effects.
+class NotingContainer final : public EffectContainerBase {
+ public:
+  static inline std::vector<std::string> log;
+  unsigned attachEffect(const char*, const char*, unsigned long, float, const vector3&, const matrix3&) override { return 0; }
+  void update(const Camera&, float, float dt, bool visible) override {
+    log.push_back("update " + std::to_string(dt) + (visible ? " shown" : " hidden"));
+  }
+  void place(const Camera&, bool visible) override { log.push_back(visible ? "place shown" : "place hidden"); }
+  void deleteEffect(unsigned) override {}
+  void setEffectFarMode(unsigned, bool) override {}
+  void setEffectScale(unsigned, float) override {}
+  void setEffectFadeT(unsigned, float) override {}
+  void setEffectLength(unsigned, float) override {}
+  void setEffectNlips(unsigned, float) override {}
+  void addEffectFlag(unsigned, unsigned) override {}
+  void addVisUpdate(EffectContainerVisUpdate*) override {}
+};
+
+
+// A drawn picture that takes no time (simrun's) still places the effects on their objects, with
+// the shot's effects shown only while its owner is seen; the frame's update alone passes on
+// its elapsed time, which the effects take as a paused game.
+TEST_F(Visuals, PlacingTheEffectsAdvancesNothingAndKeepsTheShotsVisibility) {
+  const EffectsUpCalls saved = effectsUpCalls();
+  EffectsUpCalls fx = saved;
+  fx.makeContainer = [](SobVis*, const Sob*, RenderModelInstance*) -> EffectContainerBase* { return new NotingContainer; };
+  setEffectsUpCalls(fx);
+  NotingContainer::log.clear();
+  Ship owner("PLAIN", &enemy);
+  OwnedShot shot(&owner);
+  {
+    WeaponFireVis fire(&shot);
+    RenderModelVis model(&owner);
+    const Camera camera;
+    fire.update(camera, 0.0f, 0.0f, 0);
+    fire.placeEffects(camera);
+    owner.getVisibility()->primarySensorsSpot(0);
+    fire.placeEffects(camera);
+    EXPECT_TRUE(fire.isVisible());
+    model.placeEffects(camera);
+  }
+  setEffectsUpCalls(saved);
+  EXPECT_EQ(NotingContainer::log,
+            (std::vector<std::string>{"update 0.000000 hidden", "place hidden", "place shown", "place shown"}));
+}
+
 }  // namespace
