@@ -120,13 +120,16 @@ bool fitInShadowMap(float width, float height, float screenRadius, float windowW
   if (batch.empty()) return true;
   const ShadowedShipBatched& last = batch.back();
   const float s = last.size * width;
-  if (last.x + s + t <= width) {
+  // Tiles that fill a row exactly must not be pushed out by rounding: the texture is half a
+  // texel wider for the tests (the viewport takes whole texels anyway).
+  const float w = width + 0.5f, h = height + 0.5f;
+  if (last.x + s + t <= w) {
     record.x = last.x + s;
     record.y = last.y;
     return true;
   }
-  for (float y = last.y + s; y + t <= height; y += t) {
-    for (float x = 0.0f; x + t <= width; x += t) {
+  for (float y = last.y + s; y + t <= h; y += t) {
+    for (float x = 0.0f; x + t <= w; x += t) {
       const bool taken = std::any_of(batch.begin(), batch.end(), [&](const ShadowedShipBatched& r) {
         const float side = r.size * width;
         return side >= y - r.y && side >= x - r.x;
