@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "game/view/gamerender.h"
 #include "model/mesh/gfxoptions.h"
 #include "tests/game/view/passes/pass_fixture.h"
 
@@ -108,13 +110,14 @@ TEST_F(PassTest, TwoShadowsGiveTwoRecordsPerShipKeyLightFirstInOneTexturePass) {
   EXPECT_EQ(Count("unapplyContext"), 1);
   // The lit pass: each record under its own light alone, the larger ship first.
   EXPECT_EQ(n.lightMasks, (std::vector<uint32_t>{1, 2, 1, 2}));
-  // Eight sample offsets per record, scaled to the first record's tile: on the default
-  // 800-pixel window e = 60 pixels, so k = 34.
+  // Eight sample offsets per record, scaled to the first record's tile (k tiles to a row on
+  // the game window's width).
   std::vector<RndCall> offsets;
   for (const RndCall& call : recorder.calls)
     if (call.slot == "setProgramLocalVar") offsets.push_back(call);
   ASSERT_EQ(offsets.size(), 32u);
-  const double scale = 1.0 / 34.0 * 102.4 / 2048.0;
+  const double k = std::trunc(2048.0f / (1.5f * 0.05f * static_cast<float>(gameRendererGetWidth())));
+  const double scale = 1.0 / k * 102.4 / 2048.0;
   EXPECT_EQ(offsets[0].args[1], 7.0);
   EXPECT_NEAR(offsets[0].args[2], -0.708608 * scale, 1e-7);
   EXPECT_EQ(offsets[7].args[1], 14.0);
