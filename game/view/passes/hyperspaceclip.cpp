@@ -30,6 +30,8 @@ constexpr uint32_t kClearAll = 1 | 2 | 4;
 std::vector<HyperspaceEffectBatched> s_windows;
 std::vector<Ship*> s_scarOpaque;
 std::vector<Ship*> s_scarTransparent;
+// The window's viewport while the hyperspace texture is the target.
+int s_windowViewport[4] = {};
 
 ShipVis* liveWindow(Ship& ship) {
   auto* vis = dynamic_cast<ShipVis*>(ship.getSobVis());
@@ -102,7 +104,7 @@ void flushWindows(std::vector<HyperspaceEffectBatched>& batch, bool release) {
     batch.clear();
     return;
   }
-  if (release) texture->Unapply();
+  if (release) passdraw::unapplyTarget(*texture, s_windowViewport);
   texture->Bind(ePBufferColour);
   float factor = 0.0f, units = 0.0f;
   gl.getPolygonOffset(&factor, &units);
@@ -224,7 +226,7 @@ void DrawOnHyperspacePlane(const Camera* camera, Ship* ship, MeshRenderProxy& pr
   const unsigned n = tilesPerSide();
   const auto t = static_cast<unsigned>(batch.size());
   if (t == 0) {
-    texture->Apply();
+    passdraw::applyTarget(*texture, s_windowViewport);
     gl.setClearColour(vector4(0.0f, 0.0f, 0.0f, 0.0f));
     gl.clearBuffers(kClearAll);
     gl.setClearColour(vector4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -277,8 +279,8 @@ void drawHyperspaceClip(const Camera* camera, const std::vector<Ship*>& ships) {
   if (!ships.empty()) {
     if (CmdLine::Exist("noHSRender")) {
       if (RenderTexture* texture = hyperspaceTexture()) {
-        texture->Apply();
-        texture->Unapply();
+        passdraw::applyTarget(*texture, s_windowViewport);
+        passdraw::unapplyTarget(*texture, s_windowViewport);
       }
       return;
     }
@@ -290,7 +292,7 @@ void drawHyperspaceClip(const Camera* camera, const std::vector<Ship*>& ships) {
     for (Ship* ship : ships) DrawOnHyperspacePlane(camera, ship, *proxy, s_windows, 1);
   passdraw::pulseClipPlane0();
   RenderTexture* texture = hyperspaceTexture();
-  if (!s_windows.empty() && texture != nullptr) texture->Unapply();
+  if (!s_windows.empty() && texture != nullptr) passdraw::unapplyTarget(*texture, s_windowViewport);
   if (camera != nullptr && proxy != nullptr)
     for (Ship* ship : ships) DrawOnHyperspacePlane(camera, ship, *proxy, s_windows, 2);
   if (!s_windows.empty()) flushWindows(s_windows, false);

@@ -5,6 +5,7 @@
 
 #include "game/ships/ship.h"
 #include "model/mesh/meshbatcher.h"
+#include "render/rendertexture.h"
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
 
@@ -46,6 +47,18 @@ void setClipPlane0(const Plane3& plane);
 inline void pulseClipPlane0() {
   gl.setCap(clipPlane0Cap, true);
   gl.setCap(clipPlane0Cap, false);
+}
+
+/// Makes texture the render target, keeping the window's viewport in viewport: the back end
+/// sets the viewport to the buffer's when it switches.
+inline void applyTarget(RenderTexture& texture, int viewport[4]) {
+  gl.getViewport(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
+  texture.Apply();
+}
+/// Releases texture as the render target and gives the window its viewport back.
+inline void unapplyTarget(RenderTexture& texture, const int viewport[4]) {
+  texture.Unapply();
+  gl.setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 }  // namespace passdraw

@@ -39,6 +39,8 @@ constexpr uint32_t kDepthAndStencil = 2 | 4;
 
 std::vector<Ship*> s_shadowed;
 std::vector<ShadowedShipBatched> s_batch;
+// The window's viewport while the shadow texture is the target.
+int s_windowViewport[4] = {};
 
 RenderTexture* shadowTexture() {
   RenderTextureManager* m = RenderTextureManager::i();
@@ -58,7 +60,7 @@ float shadowRadius(const Ship& ship) {
 }
 
 void beginShadowTarget(RenderTexture& texture) {
-  texture.Apply();
+  passdraw::applyTarget(texture, s_windowViewport);
   gl.clearBuffers(kDepthAndStencil);
 }
 
@@ -203,7 +205,7 @@ void FlushShadowBatch(const Camera* camera, std::vector<ShadowedShipBatched>& ba
     batch.clear();
     return;
   }
-  texture->Unapply();
+  passdraw::unapplyTarget(*texture, s_windowViewport);
   float width, height;
   textureSize(width, height);
   const bool programs = gl.canUse(fragmentProgramCap, false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -181,6 +182,34 @@ TEST_F(PassTest, WithoutShadowsOrWithoutAShadowTextureNothingIsDrawn) {
   drawShadowedShips(&camera, {&ship}, {});
   EXPECT_EQ(Count("applyContext"), 0);
   gfxOptionsManager::shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// The back end gives a render target the buffer's viewport when it becomes the target; the
+// window must have its own back once the target is released.
+TEST_F(PassTest, TheWindowGetsItsViewportBackAfterTheShadowTexture) {
+  static int s_viewport[4];
+  const int window[4] = {0, 0, 640, 480};
+  std::copy(window, window + 4, s_viewport);
+  gl.getViewport = [](int* x, int* y, int* w, int* h) {
+    *x = s_viewport[0], *y = s_viewport[1], *w = s_viewport[2], *h = s_viewport[3];
+  };
+  gl.setViewport = [](int x, int y, int w, int h) {
+    s_viewport[0] = x, s_viewport[1] = y, s_viewport[2] = w, s_viewport[3] = h;
+  };
+  gl.applyContext = [](PBuffer**) {
+    s_viewport[0] = s_viewport[1] = 0;
+    s_viewport[2] = s_viewport[3] = 2048;
+    return true;
+  };
+  Textures();
+  Ship& a = Shadowed(100.0f, 0.05f);
+  Ship& b = Shadowed(100.0f, 2.0f);  // takes the whole texture: two target passes
+  drawShadowedShips(&camera, {&a, &b}, {});
+  EXPECT_EQ(std::vector<int>(s_viewport, s_viewport + 4), std::vector<int>(window, window + 4));
 }
 
 }  // namespace
