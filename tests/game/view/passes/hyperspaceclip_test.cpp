@@ -8,6 +8,8 @@
 #include "game/ships/dockpath.h"
 #include "game/squadrons/squadron.h"
 #include "model/mesh/gfxoptions.h"
+#include "game/view/viewer.h"
+#include "tests/game/view/passes/kept_state.h"
 #include "tests/game/view/passes/pass_fixture.h"
 
 namespace {
@@ -149,6 +151,51 @@ TEST_F(HyperspaceClip, TheSeventeenthTexturedWindowIsDrawnAfterTheFirstSixteenAr
   drawHyperspaceClip(&camera, {jumping[0]});
   EXPECT_TRUE(n.planes.empty());
   EXPECT_EQ(Count("applyContext"), 0);
+}
+
+TEST_F(HyperspaceClip, TheShipPassWithShadowsAndWindowsLeavesTheRenderStateAsItFoundIt) {
+  using passtest::KeptState;
+  Textures();
+  ASSERT_TRUE(viewStartup());
+  KeptState::keepIn(gl);
+  // A shadowed ship, and a shadowed ship jumping out through a textured window.
+  Ship& shadowed = Shadowed(100.0f, 0.05f);
+  Ship& jumping = Jumping(200.0f);
+  jumping.computeSelTarg(&camera);
+  jumping.setSelectionTargetRadius(0.03f);
+  Type("Hull")->m_localBox.extents = vector3(10.0f, 5.0f, 20.0f);
+  for (Ship* ship : {&shadowed, &jumping}) g_pViewer->getRenderListType(SobType::Ship).push_back(ship);
+  KeptState& state = KeptState::now();
+  state.caps = {{blendCap, true}, {lightingCap, true}, {depthbufferCap, true}, {cullCap, true}, {texture0Cap, true}};
+  state.src = srcalphaBlend;
+  state.dest = invsrcalphaBlend;
+  state.unit = 1;
+  state.polygonOffset = {0.5f, 1.0f};
+  state.vertexColour = vector4(0.5f, 0.25f, 1.0f, 1.0f);
+  state.noteAllCaps();
+  const KeptState before = state;
+  renderShips(&camera);
+  // Both passes ran: two shadow records lit from the depth image, one window drawn from the
+  // hyperspace image.
+  EXPECT_EQ(g_numShipShadows, 2);
+  int depth = 0, colour = 0;
+  for (const RndCall& call : recorder.calls) {
+    depth += call == RndCall{"bindAsTexture", {ePBufferDepth, 0}};
+    colour += call == RndCall{"bindAsTexture", {ePBufferColour, 1}};
+  }
+  EXPECT_EQ(depth, 2);
+  EXPECT_EQ(colour, 1);
+  state.noteAllCaps();
+  for (const auto& [cap, on] : before.caps) EXPECT_EQ(state.caps.at(cap), on) << "cap " << cap;
+  EXPECT_EQ(state.colourWrite, before.colourWrite);
+  EXPECT_EQ(state.src, before.src);
+  EXPECT_EQ(state.dest, before.dest);
+  EXPECT_EQ(state.unit, before.unit);
+  EXPECT_EQ(state.stencil, before.stencil);
+  EXPECT_EQ(state.polygonOffset, before.polygonOffset);
+  EXPECT_EQ(state.viewport, before.viewport);
+  EXPECT_EQ(state.vertexColour, before.vertexColour);
+  viewShutdown();
 }
 
 }  // namespace
