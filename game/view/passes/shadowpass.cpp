@@ -81,9 +81,14 @@ int shadowPassShadowCount() {
   gfxOptionsManager* options = gfxOptionsManager::instance();
   const int count = options != nullptr ? static_cast<int>(options->getNumShadows()) : 0;
   if (count == 0) return 0;
-  if (shadowTexture() == nullptr) {
+  // Without the texture, or without the depth state the shadowed meshes are drawn with, a
+  // shadowed ship would be drawn with shader lists that draw nothing of it.
+  const char* missing = shadowTexture() == nullptr            ? "the card gave no shadow texture"
+                        : g_shadowSelfShaderDepth == nullptr ? "the state \"shadowDepth\" is not loaded"
+                                                              : nullptr;
+  if (missing != nullptr) {
     static bool s_traced = false;
-    if (!s_traced) dbTracefAux("Ship shadows are off: the card gave no shadow texture");
+    if (!s_traced) dbTracefAux("Ship shadows are off: %s", missing);
     s_traced = true;
     return 0;
   }

@@ -4,7 +4,8 @@
 // of the one shared shadow texture; tiles follow the ship's size on screen, so many small
 // ships share one render target and one clear. When the texture is full, and at the end, the
 // batch is flushed: every ship of it is drawn lit by its light with its tile projected onto
-// it. Without a shadow texture (the card cannot make one) shadows stay off. The lists live
+// it. Without a shadow texture (the card cannot make one) or the shadow depth state, shadows
+// stay off. The lists live
 // from frame to frame and are emptied, not freed. Main thread only.
 
 #include <cstdint>
@@ -51,5 +52,5 @@ bool fitInShadowMap(float width, float height, float screenRadius, float windowW
 void FlushShadowBatch(const Camera* camera, std::vector<ShadowedShipBatched>& batch);
 
 /// The number of shadows the ships cast: the graphics options' count, 0 without a shadow
-/// texture (traced once).
+/// texture or without the state "shadowDepth" (traced once).
 int shadowPassShadowCount();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/view/gamerender.h"
+#include "game/view/scenesetup.h"
 #include "model/mesh/gfxoptions.h"
 #include "tests/game/view/passes/pass_fixture.h"
 
@@ -170,9 +171,13 @@ TEST_F(PassTest, WithoutShadowsOrWithoutAShadowTextureNothingIsDrawn) {
   Textures();
   drawShadowedShips(&camera, {&ship}, {});
   EXPECT_TRUE(recorder.calls.empty());
-  // The options' count reaches the ships only while the card gave a shadow texture.
+  // The options' count reaches the ships only while the card gave a shadow texture and the
+  // shadow depth state is loaded (only whether it is counts here).
   ASSERT_TRUE(gfxOptionsManager::startup(&gl));
   ASSERT_TRUE(gfxOptionsManager::instance()->setNumShadows(1));
+  EXPECT_EQ(shadowPassShadowCount(), 0);
+  static char s_depthState;
+  g_shadowSelfShaderDepth = reinterpret_cast<CompoundStateBlock*>(&s_depthState);
   EXPECT_EQ(shadowPassShadowCount(), 1);
   RenderTextureManager::shutdown();
   n.makeTextures = false;
@@ -181,6 +186,7 @@ TEST_F(PassTest, WithoutShadowsOrWithoutAShadowTextureNothingIsDrawn) {
   s.shadows = 1;
   drawShadowedShips(&camera, {&ship}, {});
   EXPECT_EQ(Count("applyContext"), 0);
+  g_shadowSelfShaderDepth = nullptr;
   gfxOptionsManager::shutdown();
 }
 
