@@ -182,6 +182,8 @@ void installSystems() {
   soundFillViewUpCalls(view);
   // The player's light option sets the effects' maximum light priority.
   fxFillViewUpCalls(view);
+  // Ships cast as many shadows as the graphics options allow.
+  shipPassFillViewUpCalls(view);
   setViewUpCalls(view);
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();
@@ -346,6 +348,8 @@ void installSystems() {
   widgetsInstall();
   AppCall::RndCanUse.install([](int cap) { return gl.canUse == nullptr || gl.canUse(static_cast<BooleanCap>(cap), false); });
   AppCall::RndHighQualityHS.install([] { return g_highqualityHS; });
+  // The profile's shadow count and hyperspace quality go to the graphics options.
+  shipPassInstall();
 }
 
 }  // namespace

@@ -147,6 +147,11 @@ struct SceneFrameUpCalls {
   UpCall<void(const Camera* camera)> renderShips{"SceneFrameUpCalls.renderShips"};
   UpCall<void(const Camera* camera)> renderBattleScars{"SceneFrameUpCalls.renderBattleScars"};
   UpCall<void(const Camera* camera)> renderBattleScarsHS{"SceneFrameUpCalls.renderBattleScarsHS"};
+  /// Tells the battle-scar manager whether the user clip plane 0 is in use while scars are drawn.
+  UpCall<void(bool inUse)> battleScarsClipPlane0{"SceneFrameUpCalls.battleScarsClipPlane0"};
+  /// Removes the effects of a hyperspacing ship's battle scars and draws its scars directly,
+  /// under the clip plane its window set.
+  UpCall<void(Sob* ship, const Camera* camera)> renderBattleScarsDirect{"SceneFrameUpCalls.renderBattleScarsDirect"};
   UpCall<void()> avoidanceDebugRender{"SceneFrameUpCalls.avoidanceDebugRender"};
   /// Whether the sensors view is on (unfilled: off).
   UpCall<bool()> sensorsEnabled{"SceneFrameUpCalls.sensorsEnabled", false};

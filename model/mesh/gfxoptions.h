@@ -32,6 +32,11 @@ class gfxOptionsManager {
   float getHyperspaceHeight() const { return m_hyperspaceRes[1]; }
   float getShadowWidth() const { return m_shadowRes[0]; }
   float getShadowHeight() const { return m_shadowRes[1]; }
+  /// Tiles per side of the hyperspace texture.
+  unsigned int getHyperspaceTiles() const { return m_count; }
+  /// The player's reduced hyperspace effect: windows drawn without the hyperspace texture.
+  void setReducedHyperspace(bool on) { m_reducedHyperspace = on; }
+  bool isReducedHyperspace() const { return m_reducedHyperspace; }
 
  private:
   explicit gfxOptionsManager(rndTable* table);
@@ -44,6 +49,7 @@ class gfxOptionsManager {
   float m_hyperspaceRes[2] = {512.0f, 512.0f};
   float m_shadowRes[2] = {2048.0f, 2048.0f};
   bool m_flag = false;
+  bool m_reducedHyperspace = false;
   rndTable* m_gl = nullptr;
 };
 

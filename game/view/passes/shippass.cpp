@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "app/appcalls.h"
 #include "game/ships/ship.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender3d.h"
+#include "game/view/passes/hyperspaceclip.h"
+#include "game/view/passes/passdraw.h"
+#include "game/view/passes/shadowpass.h"
+#include "game/view/scenesetup.h"
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
 #include "game/world/sob/selection.h"
+#include "model/mesh/gfxoptions.h"
 #include "model/mesh/mesh.h"
 #include "model/mesh/meshbatcher.h"
 #include "render/partialrenderstate.h"
@@ -25,24 +31,20 @@ constexpr uint32_t kAllLights = 15;
 constexpr uint32_t kStandardLights = 7;
 constexpr unsigned kMaxLights = 9;
 constexpr unsigned kMaxPointLights = 6;
-constexpr int kAllPasses = 3;
+using passdraw::kAllPasses;
+using passdraw::renderBatch;
+using passdraw::startBatch;
 
 // The lists live for the program's run and are emptied, not freed, at each use.
 std::vector<Ship*> s_opaque;
 std::vector<Ship*> s_transparent;
 std::vector<Ship*> s_direct;
+std::vector<Ship*> s_hyperspacing;
 
 uint32_t lightMask(int shadow) {
   // A shadowed ship leaves out the lights its shadow pass draws.
   if (shadow == 0) return kAllLights;
   return viewUpCalls().shadowCount() == 2 ? 12u : 14u;
-}
-
-void startBatch() {
-  if (MeshBatcher* batcher = MeshBatcher::Instance()) batcher->StartBatch();
-}
-void renderBatch(const Camera* camera) {
-  if (MeshBatcher* batcher = MeshBatcher::Instance()) batcher->Render(*camera);
 }
 
 void drawDirect(Ship& ship, const Camera* camera) {
@@ -52,21 +54,31 @@ void drawDirect(Ship& ship, const Camera* camera) {
   const int shadow = ship.shouldDrawShadow(camera);
   const vector3& at = ship.getInterpolData().getInterpolPosition();
   gameRenderExecuteLights(lightMask(shadow), kMaxLights, kMaxPointLights, at);
-  // Hyperspace and launch clip planes are not built: no plane is ever set.
-  const bool hyperspacing = false;
+  const bool hyperspacing = enableHyperspaceClipPlane(&ship, false);
+  const bool clipped = hyperspacing || enableLaunchingClipPlane(&ship);
+  // A renderer that emulates clip planes cuts by depth: the ship's depth goes in first and only
+  // the surface at that depth is drawn.
+  const bool fillDepth = clipped && gl.isEmulated(clipPlane0Cap);
   const int passes[2] = {1, 2};
   const bool partly = ship.isPartiallyTransparent();
   for (int i = 0; i < (partly ? 2 : 1); ++i) {
     const int selector = partly ? passes[i] : kAllPasses;
-    if (shadow == 2) continue;  // the single shadow pass drew it completely
-    MeshInstance* mesh = ship.getMeshInstance();
-    const uint32_t list = mesh != nullptr ? mesh->currentList : 0;
-    if (shadow == 1 && mesh != nullptr) mesh->currentList = 1;
-    startBatch();
-    ship.renderSection(camera, Ship::RenderMesh, *proxy, hyperspacing, selector);
-    renderBatch(camera);
-    if (mesh != nullptr) mesh->currentList = list;
+    ComparisonFunc depthFunc = lessEqualFunc;
+    if (fillDepth) {
+      passdraw::drawShipOverridden(ship, camera, *proxy, false, selector, g_clipDepthFill);
+      depthFunc = gl.getDepthFunc();
+      gl.setDepthFunc(equalFunc);
+    }
+    if (shadow != 2) {  // mode 2: the single shadow pass drew it completely
+      MeshInstance* mesh = ship.getMeshInstance();
+      const uint32_t list = mesh != nullptr ? mesh->currentList : 0;
+      if (shadow == 1 && mesh != nullptr) mesh->currentList = 1;
+      passdraw::drawShip(ship, camera, *proxy, hyperspacing, selector);
+      if (mesh != nullptr) mesh->currentList = list;
+    }
+    if (fillDepth) gl.setDepthFunc(depthFunc);
   }
+  if (clipped) passdraw::pulseClipPlane0();
 }
 
 }  // namespace
@@ -98,7 +110,11 @@ void renderShips(const Camera* camera) {
   PartialRenderState state;
   if (MeshBatcher* batcher = MeshBatcher::Instance()) batcher->ClearStats();
   GetSortedShipList(ships, s_opaque, s_transparent);
+  s_hyperspacing.clear();
+  addHyperspacingShipsToVector(s_opaque, s_hyperspacing);
+  addHyperspacingShipsToVector(s_transparent, s_hyperspacing);
   g_numShipsProcessedBatch = g_numShipsProcessedDirect = g_numShipShadows = 0;
+  drawShadowedShips(camera, s_opaque, s_transparent);
 
   float nearest = FLT_MAX;
   bool fighting = false;
@@ -114,7 +130,7 @@ void renderShips(const Camera* camera) {
       state.restoreState();
       const int shadow = ship->shouldDrawShadow(camera);
       const bool transparent = ship->isPartiallyTransparent();
-      const bool special = ship->isVisHyperspacing();
+      const bool special = ship->isVisHyperspacing() || hasLaunchingClipPlane(ship);
       const unsigned lights = gameRenderExecuteLights(lightMask(shadow), kMaxLights, kMaxPointLights,
                                                       ship->getInterpolData().getInterpolPosition());
       // Only opaque ships share the batch: the transparent group is drawn back to front.
@@ -141,6 +157,7 @@ void renderShips(const Camera* camera) {
   }
   // A frame without ships reports the largest distance, so the music knows space is empty.
   viewUpCalls().setNearestEntity(nearest, fighting);
+  drawHyperspaceClip(camera, s_hyperspacing);
   state.restoreState();
 }
 
@@ -149,4 +166,17 @@ void renderBattleScars(const Camera*) {}
 void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene) {
   scene.renderShips = renderShips;
   scene.renderBattleScars = renderBattleScars;
+  scene.renderBattleScarsHS = renderBattleScarsHS;
+}
+
+void shipPassFillViewUpCalls(ViewUpCalls& view) { view.shadowCount = shadowPassShadowCount; }
+
+void shipPassInstall() {
+  AppCall::GraphicsSetNumShadows.install([](int count) {
+    if (gfxOptionsManager* options = gfxOptionsManager::instance())
+      options->setNumShadows(count > 0 ? static_cast<unsigned>(count) : 0u);
+  });
+  AppCall::GraphicsSetReducedHyperspace.install([](bool reduced) {
+    if (gfxOptionsManager* options = gfxOptionsManager::instance()) options->setReducedHyperspace(reduced);
+  });
 }

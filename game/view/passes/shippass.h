@@ -4,9 +4,10 @@
 // lights) go to the mesh batcher; the others, and every ship that is transparent or partly so,
 // are drawn directly after their group's batch, transparent ships farthest first. It reports
 // the nearest drawn ship for the battle music and leaves the render state as it found it.
-// Shadows, hyperspace windows and the launch clip plane are not built: no ship has a shadow or
-// a clip plane yet. The ship lists live from frame to frame, so once they have grown a frame
-// allocates nothing. Main thread only.
+// Shadowed ships have their shadow passes drawn first (shadowpass.h); ships passing through a
+// hyperspace window or a carrier's hull are clipped and drawn directly, and the windows are
+// drawn after both groups (hyperspaceclip.h). The ship lists live from frame to frame, so once
+// they have grown a frame allocates nothing. Main thread only.
 
 #include <vector>
 
@@ -14,6 +15,7 @@ class Camera;
 class Selection;
 class Ship;
 struct SceneFrameUpCalls;
+struct ViewUpCalls;
 
 /// Splits a render list into opaque ships (mesh alpha exactly 1 and a mesh with the matte alpha
 /// shader; list order) and the others (farthest first); ships flagged outside the view are in
@@ -30,5 +32,10 @@ extern int g_numShipsProcessedBatch;
 extern int g_numShipsProcessedDirect;
 extern int g_numShipShadows;
 
-/// The scene frame's ship and battle-scar passes.
+/// The scene frame's ship and battle-scar passes (also the scars of hyperspacing ships).
 void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene);
+/// The shadow count the ships' drawing asks for: the graphics options' (shadowPassShadowCount).
+void shipPassFillViewUpCalls(ViewUpCalls& view);
+/// The application entries of the graphics options the passes read: the number of shadows and
+/// the player's reduced hyperspace effect.
+void shipPassInstall();

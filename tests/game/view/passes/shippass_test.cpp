@@ -15,6 +15,7 @@
 #include "render/rndheadless.h"
 #include "render/rndtable.h"
 #include "support/allocation_counters.h"
+#include "tests/game/view/passes/kept_state.h"
 #include "tests/game/view/test_camera.h"
 #include "tests/game/view/visuals/ship_drawing_fixture.h"
 
@@ -223,43 +224,15 @@ TEST_F(ShipPassFrame, NoShipsDrawnReportTheLargestDistance) {
   EXPECT_EQ(nearest(), (std::vector<std::string>{"none quiet", "none quiet"}));
 }
 
-// The part of the render state the pass and the drawing it calls may touch, kept by the table's
-// setters and answered by its getters.
-struct KeptState {
-  std::map<unsigned, bool> caps;
-  std::array<bool, 4> colourWrite{true, true, true, true};
-  unsigned src = 0, dest = 0, unit = 0;
-  float pointSize = 1.0f;
-  std::array<unsigned, 3> stencil{keepOp, keepOp, keepOp};
-};
+using passtest::KeptState;
 
 class ShipPassState : public ShipPassFrame {
  protected:
   void SetUp() override {
     ShipPassFrame::SetUp();
-    kept() = KeptState{};
-    gl.setCap = [](unsigned cap, bool on) {
-      const bool was = kept().caps[cap];
-      kept().caps[cap] = on;
-      return was;
-    };
-    gl.getCap = [](BooleanCap cap) { return kept().caps[cap]; };
-    gl.setColourWrite = [](bool r, bool g, bool b, bool a) { kept().colourWrite = {r, g, b, a}; };
-    gl.getColourWrite = [](int i) { return kept().colourWrite[static_cast<std::size_t>(i & 3)]; };
-    gl.setSrcBlend = [](unsigned f) { kept().src = f; };
-    gl.getSrcBlend = [] { return kept().src; };
-    gl.setDestBlend = [](unsigned f) { kept().dest = f; };
-    gl.getDestBlend = [] { return kept().dest; };
-    gl.setTextureUnit = [](unsigned u) { kept().unit = u; };
-    gl.getTextureUnit = [] { return kept().unit; };
-    gl.setPointSize = [](float size) { kept().pointSize = size; };
-    gl.getPointSize = [] { return kept().pointSize; };
-    gl.setStencilOp = [](StencilOp a, StencilOp b, StencilOp c) { kept().stencil = {a, b, c}; };
+    KeptState::keepIn(gl);
   }
-  static KeptState& kept() {
-    static KeptState s_kept;
-    return s_kept;
-  }
+  static KeptState& kept() { return KeptState::now(); }
 };
 
 TEST_F(ShipPassState, TheRenderStateAfterThePassIsTheStateBefore) {
