@@ -497,13 +497,17 @@ OwnedSelTarg selTargMake(Sob* sob) {
   return {target, &destroyTarget};
 }
 
+void selTargComputeSphere(Sob* sob, SelTarg* target, const vector3& centre, float radius, const Camera* camera) {
+  if (camera == nullptr) return;
+  target->compute(centre, radius, sob->getInterpolData().getInterpolCoordSys(), sob->getCurrentNlips(), camera);
+}
+
 void selTargCompute(Sob* sob, SelTarg* target, const Camera* camera) {
   if (camera == nullptr) return;
   InterpolSobData& drawn = sob->getInterpolData();
   const vector3& centre =
       target->centredOnOrigin() ? drawn.getInterpolPosition() : drawn.getInterpolGeometricPosition();
-  target->compute(centre, sob->GetBoundingSphere().radius, drawn.getInterpolCoordSys(), sob->getCurrentNlips(),
-                  camera);
+  selTargComputeSphere(sob, target, centre, sob->GetBoundingSphere().radius, camera);
   SobWithMesh* mesh = sob->getSobMeshPtr();
   if (mesh != nullptr) mesh->setSelectionTargetRadius(target->radius);
   // A drawn ship grows its squadron's screen rectangle, in which the squadron's overlay draws.
@@ -517,4 +521,5 @@ void selTargCompute(Sob* sob, SelTarg* target, const Camera* camera) {
 void selTargFillUpCalls(WorldUpCalls& world) {
   world.makeSelTarg = &selTargMake;
   world.computeSelTarg = &selTargCompute;
+  world.computeSelTargSphere = &selTargComputeSphere;
 }

@@ -221,5 +221,8 @@ OwnedSelTarg selTargMake(Sob* sob);
 /// Recomputes sob's target for the frame: the interpolated centre (or origin for box and
 /// precise targets), bounding radius, orientation and level-of-detail enlargement.
 void selTargCompute(Sob* sob, SelTarg* target, const Camera* camera);
+/// Recomputes sob's target for the frame around the given sphere, with the interpolated
+/// orientation and level-of-detail enlargement.
+void selTargComputeSphere(Sob* sob, SelTarg* target, const vector3& centre, float radius, const Camera* camera);
 /// Fills the world's target slots.
 void selTargFillUpCalls(WorldUpCalls& world);

@@ -12,7 +12,9 @@
 #include "game/ships/upcalls.h"
 #include "game/world/interpolator.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/staticmodel.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
 
 using namespace environment;
 
@@ -246,6 +248,16 @@ void DustCloud::render(const Camera* camera, MeshRenderProxy& proxy) {
   emissive.w *= fade;
   m_billboardRender.Render(camera, proxy, colour, emissive, ModelHierarchy(*this),
                            getInterpolData().getInterpolPosition(), m_radius, m_currentNlips, getMeshInstance());
+}
+
+void DustCloud::computeSelTarg(const Camera* camera) {
+  SelTarg* target = madeSelTarg();
+  if (target == nullptr) return;
+  const InterpolSobData& drawn = getInterpolData();
+  vector3 centre = drawn.getInterpolPosition();
+  const SobStatic* type = getStatic();
+  if (type != nullptr && type->m_model != nullptr) centre += type->m_model->bounds.center * drawn.getInterpolCoordSys();
+  worldUpCalls().computeSelTargSphere(this, target, centre, GetBoundingSphere().radius, camera);
 }
 
 void DustCloud::setPosition(const vector3& position) {

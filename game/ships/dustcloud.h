@@ -61,6 +61,9 @@ class DustCloud : public Sob {
   /// A ship touching the cloud: charged, one step of damage until its mark times out (kind 4);
   /// else the entering events (kinds 2 and 3); its sensors hidden, its squadron recorded.
   void doCollision(Sob* sob);
+  /// The picking sphere: centred on the drawn position plus the drawn orientation × the type
+  /// model's bounding-sphere centre, of the bounding radius.
+  void computeSelTarg(const Camera* camera) override;
   /// The billboard, faded over the last fifth before "meshRenderLimit", coloured by charge.
   using Sob::render;
   void render(const Camera* camera, MeshRenderProxy& proxy);

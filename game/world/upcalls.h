@@ -132,6 +132,10 @@ struct WorldUpCalls {
   UpCall<OwnedSelTarg(Sob* sob)> makeSelTarg{"WorldUpCalls.makeSelTarg", OwnedSelTarg{}};
   /// Recomputes the object's target for the frame drawn from camera.
   UpCall<void(Sob* sob, SelTarg* target, const Camera* camera)> computeSelTarg{"WorldUpCalls.computeSelTarg"};
+  /// As computeSelTarg, for the sphere the object gives (centre and radius) in place of its
+  /// bounding sphere.
+  UpCall<void(Sob* sob, SelTarg* target, const vector3& centre, float radius, const Camera* camera)>
+      computeSelTargSphere{"WorldUpCalls.computeSelTargSphere"};
   /// Ships in hyperspace blend their own way.
   UpCall<void()> interpolateHyperspacingShips{"WorldUpCalls.interpolateHyperspacingShips"};
 

@@ -264,12 +264,16 @@ void Sob::makeZombie() {
   m_sobID.IDSobDied();
 }
 
-void Sob::computeSelTarg(const Camera* camera) {
+SelTarg* Sob::madeSelTarg() {
   if (m_selTarg == nullptr) {
     const OwnedSelTarg made = worldUpCalls().makeSelTarg(this);
     m_selTarg = {made.target, made.destroy};
   }
-  if (m_selTarg != nullptr) worldUpCalls().computeSelTarg(this, m_selTarg.get(), camera);
+  return m_selTarg.get();
+}
+
+void Sob::computeSelTarg(const Camera* camera) {
+  if (SelTarg* target = madeSelTarg()) worldUpCalls().computeSelTarg(this, target, camera);
 }
 
 void Sob::setInGroup(int group, bool on) {

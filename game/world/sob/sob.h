@@ -328,6 +328,9 @@ class Sob : public SaveObject {
   // Deletes the selection target; the next computeSelTarg makes a new one (a target keeps
   // pointers into the model it was made for).
   void dropSelTarg() { m_selTarg.reset(); }
+  // The selection target, made on first use (WorldUpCalls::makeSelTarg); null when the
+  // selection layer makes none.
+  SelTarg* madeSelTarg();
 
  private:
   static bool readOwnedPartRef(SaveGameData* data, const char* field, const char* kind, bool nullAllowed, void** ref);

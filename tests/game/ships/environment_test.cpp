@@ -14,7 +14,10 @@
 #include "game/ships/cloud.h"
 #include "game/ships/dustcloud.h"
 #include "game/ships/nebula.h"
+#include "game/world/sob/staticmodel.h"
 #include "game/world/universe.h"
+#include "game/world/upcalls.h"
+#include "support/save_image.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -391,6 +394,80 @@ TEST_F(EnvironmentTest, AGroupsPositionIsTheCentreOfItsCloudsBox) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->position(), vector3(150.0f, 200.0f, 0.0f));
   EXPECT_FLOAT_EQ(group->radius(), 250.0f);
+}
+
+TEST_F(EnvironmentTest, ADustCloudsPickingSphereIsItsDrawnModelCentreAndBoundingRadius) {
+  struct Seen {
+    int calls = 0;
+    vector3 centre;
+    float radius = 0.0f;
+  };
+  static Seen seen;
+  static int target;
+  seen = Seen{};
+  const WorldUpCalls saved = worldUpCalls();
+  WorldUpCalls calls = saved;
+  calls.makeSelTarg = [](Sob*) { return OwnedSelTarg{reinterpret_cast<SelTarg*>(&target), [](SelTarg*) {}}; };
+  calls.computeSelTargSphere = [](Sob*, SelTarg* made, const vector3& centre, float radius, const Camera*) {
+    EXPECT_EQ(made, reinterpret_cast<SelTarg*>(&target));
+    ++seen.calls;
+    seen.centre = centre;
+    seen.radius = radius;
+  };
+  setWorldUpCalls(calls);
+  DustCloud* cloud = Dust("Ash", vector3(100.0f, 0.0f, 0.0f));
+  ASSERT_NE(cloud, nullptr);
+  // The type's model lies off its origin; the drawn orientation is a quarter turn about z.
+  auto model = std::make_shared<SobStatic::Model>();
+  model->bounds.center = vector3(10.0f, 0.0f, 0.0f);
+  const auto type = const_cast<SobStatic*>(cloud->getStatic());
+  const std::shared_ptr<SobStatic::Model> kept = type->m_model;
+  type->m_model = model;
+  matrix3 quarter;
+  quarter.MakeRotateZ(3.14159265f / 2.0f);
+  cloud->getInterpolData().resetTransform(vector3(100.0f, 20.0f, 30.0f), quarter);
+  cloud->computeSelTarg(nullptr);
+  type->m_model = kept;
+  setWorldUpCalls(saved);
+  ASSERT_EQ(seen.calls, 1);
+  const vector3 expected = vector3(100.0f, 20.0f, 30.0f) + vector3(10.0f, 0.0f, 0.0f) * quarter;
+  EXPECT_NEAR(seen.centre.x, expected.x, 1e-3f);
+  EXPECT_NEAR(seen.centre.y, expected.y, 1e-3f);
+  EXPECT_NEAR(seen.centre.z, expected.z, 1e-3f);
+  EXPECT_NE(seen.centre, vector3(110.0f, 20.0f, 30.0f));  // the offset is turned
+  EXPECT_FLOAT_EQ(seen.radius, 800.0f);                    // 1000 × "radiusScale"
+}
+
+// A full save keeps the billboard's phase, rotation and spin; its drift is the owner's own
+// (the tuning's wobble), whatever the drawn billboard held when saved.
+TEST_F(EnvironmentTest, ARestoredDustCloudDrawsOnWithItsBillboardsPhaseRotationAndSpin) {
+  std::vector<uint8_t> image;
+  {
+    DustCloud* cloud = Dust("Ash", vector3(1.0f, 2.0f, 3.0f), 0.5f);
+    ASSERT_NE(cloud, nullptr);
+    cloud->m_billboardRender.m_phase = 1.25f;
+    cloud->m_billboardRender.m_rotation = -0.75f;
+    cloud->m_billboardRender.m_spin = 0.0625f;
+    cloud->m_billboardRender.m_driftPeriod = 99.0f;
+    cloud->m_billboardRender.m_driftRadius = 77.0f;
+    image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  }
+  NebulaGroupManager::shutdown();
+  DustCloudGroupManager::shutdown();
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "dust.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  ASSERT_NE(universe, nullptr);
+  const Selection& clouds = universe->getAwakeSobsOfType(SobType::DustCloud);
+  ASSERT_EQ(clouds.size(), 1u);
+  const auto* cloud = dynamic_cast<DustCloud*>(clouds[0]);
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_EQ(cloud->m_billboardRender.m_phase, 1.25f);
+  EXPECT_EQ(cloud->m_billboardRender.m_rotation, -0.75f);
+  EXPECT_EQ(cloud->m_billboardRender.m_spin, 0.0625f);
+  EXPECT_EQ(cloud->m_billboardRender.m_driftPeriod, ITweak::i()->dustCloud.wobbleFrequency);
+  EXPECT_EQ(cloud->m_billboardRender.m_driftRadius, ITweak::i()->dustCloud.wobbleAmplitude);
+  EXPECT_NEAR(cloud->m_currentCharge, 0.5f, 1e-6f);
 }
 
 // ---- clouds and pebbles ----------------------------------------------------------------------------

@@ -105,6 +105,8 @@ const Slot kSlots[] = {
      },
      "null/null"},
     {"computeSelTarg", done([](const WorldUpCalls& c) { c.computeSelTarg(kSob, nullptr, nullptr); }), "done"},
+    {"computeSelTargSphere",
+     done([](const WorldUpCalls& c) { c.computeSelTargSphere(kSob, nullptr, vector3::zero, 1.0f, nullptr); }), "done"},
     {"interpolateHyperspacingShips", done([](const WorldUpCalls& c) { c.interpolateHyperspacingShips(); }), "done"},
     // Tuning: no multiplier type is known.
     {"multiplierType", [](const WorldUpCalls& c) { return UpCallText(c.multiplierType("SPEED")); }, "29"},
