@@ -89,6 +89,47 @@ TEST_F(TeamColours, PersistentColoursFollowTheRegistrysOwn) {
   EXPECT_FLOAT_EQ(next.GetTeamColour(9).getBaseColour().x, 1.0f);
 }
 
+TEST_F(TeamColours, PersistentColoursCarryTheirTrailTexture) {
+  PlayersUpCalls calls = playersUpCalls();
+  // Names starting with "bad" do not load.
+  calls.trailColourTextureFound = [](const char* name) { return std::string(name).rfind("bad", 0) != 0; };
+  setPlayersUpCalls(calls);
+  // Written and read back: a named texture and a generated one (empty name).
+  TeamColour named = coloured(0.75f, "first");
+  named.setTrailColourTexture("data:effect/trails/blue.tga");
+  registry->AddTeamColour(named);
+  registry->AddTeamColour(coloured(0.5f, "second"));
+  LuaConfig fleet("fleet");
+  registry->SavePersistentData(fleet);
+
+  // Colours for no player default to a texture of their own from here on.
+  calls.teamColourSlotDefaults = [](int, TeamColour::SlotDefaults* d) { d->trailTexture = "default.tga"; };
+  setPlayersUpCalls(calls);
+  TeamColourRegistry next;
+  next.LoadPersistentData(fleet);
+  ASSERT_EQ(next.GetCount(), 2u);
+  EXPECT_EQ(next.GetTeamColour(0).getTrailColourTextureName(), "data:effect/trails/blue.tga");
+  EXPECT_EQ(next.GetTeamColour(1).getTrailColourTextureName(), "") << "the generated texture stays generated";
+
+  struct Case {
+    const char* entry;
+    const char* texture;
+  } cases[] = {
+      {"{ trailTexName = 'red.tga' }", "red.tga"},
+      {"{ trailTexName = '' }", ""},
+      {"{ badgeTexName = 'older' }", "default.tga"},  // written before the texture was carried
+      {"{ trailTexName = 'bad.tga' }", "default.tga"},
+  };
+  for (const Case& c : cases) {
+    LuaConfig file("file");
+    ASSERT_TRUE(file.RunString((std::string("TeamColours = { ") + c.entry + " }").c_str(), false));
+    TeamColourRegistry loaded;
+    loaded.LoadPersistentData(file);
+    ASSERT_EQ(loaded.GetCount(), 1u) << c.entry;
+    EXPECT_EQ(loaded.GetTeamColour(0).getTrailColourTextureName(), c.texture) << c.entry;
+  }
+}
+
 TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {
   registry->AddTeamColour(coloured(0.25f, "a"));
   registry->AddTeamColour(coloured(0.5f, "b"));
