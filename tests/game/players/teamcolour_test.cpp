@@ -51,6 +51,18 @@ TEST_F(TeamColours, HandlesInOrderOfAdditionAndUnknownHandlesReadTheDefault) {
   EXPECT_NE(registry->GetTeamColour(0).getCRC(), red.getCRC());
 }
 
+TEST_F(TeamColours, TheChangeCheckFollowsTheHullColoursAndTheBadge) {
+  TeamColour colour = coloured(0.5f, "badge");
+  const uint32_t crc = colour.getCRC();
+  EXPECT_EQ(coloured(0.5f, "badge").getCRC(), crc) << "the same colours, the same check";
+  colour.setTeamColours(vector4(0.5f, 0.5f, 0.25f, 1), vector4(0, 0.25f, 0, 1));
+  EXPECT_NE(colour.getCRC(), crc);
+  colour.setTeamColours(vector4(0.5f, 0.5f, 0.25f, 1), vector4(0, 0.5f, 0, 1));
+  EXPECT_EQ(colour.getCRC(), crc) << "back to the same colours";
+  colour.setBadgeTexture("other");
+  EXPECT_NE(colour.getCRC(), crc);
+}
+
 TEST_F(TeamColours, PersistentColoursFollowTheRegistrysOwn) {
   registry->AddTeamColour(coloured(0.75f, "first"));
   registry->AddTeamColour(coloured(0.5f, "second"));
