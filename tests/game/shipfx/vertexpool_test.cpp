@@ -49,6 +49,7 @@ TEST_F(VertexPoolTest, HandsOutBlocksFromZeroAndRefusesWhatIsNotHandedOut) {
   // The invalid handle does nothing; a free block, an offset inside a block and one beyond the
   // pool are refused, so no block is handed out twice.
   std::vector<FatVertex> vertices(4);
+  vr2test::ReportCapture reports;
   pool.WriteBlock(VertexPool::InvalidHandle, vertices.data());
   pool.DelBlock(VertexPool::InvalidHandle);
   pool.DelBlock(8);
@@ -56,6 +57,9 @@ TEST_F(VertexPoolTest, HandsOutBlocksFromZeroAndRefusesWhatIsNotHandedOut) {
   pool.DelBlock(5);
   pool.DelBlock(12);
   EXPECT_EQ(pool.FreeBlockCount(), 1u);
+  for (const char* refused : {"block 8 is not handed out", "block 5 is not handed out", "block 12 is not handed out"})
+    EXPECT_TRUE(reports.contains(refused)) << refused;
+  EXPECT_EQ(reports.lines().size(), 3u) << "the invalid handle is no refusal";
   EXPECT_EQ(pool.NewBlock(), 8u);
   EXPECT_EQ(pool.NewBlock(), VertexPool::InvalidHandle);
 }
