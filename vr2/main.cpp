@@ -24,6 +24,7 @@
 #include "game/hud/screens/hudscreensinstall.h"
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
+#include "game/script/fleets/fleetcalls.h"
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fx/luafx.h"
 #include "game/script/gameio/luagameio.h"
@@ -138,6 +139,10 @@ void installSystems() {
     if (GameObj* game = GameObj::Instance()) game->ChangeLocalPlayer(index);
   };
   setWorldUpCalls(world);
+  // Fleet files switch speech through the sound manager.
+  FleetCalls fleets = fleetCalls();
+  soundFillFleetCalls(fleets);
+  setFleetCalls(fleets);
   // The object-script state's tweaks of the command interface and the subtitles, and the
   // camera tuning of the scripting start-up.
   LuaUpCalls lua = luaUpCalls();

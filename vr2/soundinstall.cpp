@@ -4,6 +4,7 @@
 #include "app/task.h"
 #include "core/math/vector.h"
 #include "game/hud/upcalls.h"
+#include "game/script/fleets/fleetcalls.h"
 #include "game/session/gameobj.h"
 #include "game/ships/shipconfigfuncs.h"
 #include "game/view/camera.h"
@@ -154,6 +155,12 @@ void soundFillWorldUpCalls(WorldUpCalls& world) {
   };
   world.setSubtitlePath = [](const char* path) {
     if (Sound() != nullptr) Sound()->SetSubtitlePath(path);
+  };
+}
+
+void soundFillFleetCalls(FleetCalls& fleets) {
+  fleets.enableSpeech = [](bool on) {
+    if (Sound() != nullptr) Sound()->EnableSpeech(on);
   };
 }
 

@@ -44,6 +44,8 @@ class TeamColour : public SaveObject {
   /// null or empty name; a name the drawing cannot load (the up-call trailColourTextureFound,
   /// which warns) leaves the record unchanged.
   void setTrailColourTexture(const char* name);
+  /// Back to the generated trail colour texture (no name).
+  void clearTrailColourTexture() { m_trailColourTextureName.clear(); }
 
   const vector4& getBaseColour() const { return m_teamBaseColour; }
   const vector4& getStripeColour() const { return m_teamStripeColour; }

@@ -85,6 +85,8 @@ void TeamColourRegistry::SavePersistentData(LuaConfig& config) const {
     writeRGB(config, "stripeColour", colour.getStripeColour());
     config.SetString("badgeTexName", colour.getBadgeTextureName().c_str());
     writeRGB(config, "trailColour", colour.getTrailColour());
+    // Empty: the generated texture.
+    config.SetString("trailTexName", colour.getTrailColourTextureName().c_str());
     config.PopTable();
   }
   config.PopTable();
@@ -116,10 +118,19 @@ void TeamColourRegistry::LoadPersistentData(LuaConfig& config) {
     readRGB(config, "trailColour", trail);
     std::string badge = colour.getBadgeTextureName();
     config.GetString("badgeTexName", badge);
+    // A file written before the trail texture was kept has no name: the default stays.
+    std::string trailTexture;
+    const bool hasTrailTexture = config.GetString("trailTexName", trailTexture);
     config.PopTable();
     colour.setTeamColours(base, stripe);
     colour.setTrailColour(trail);
     colour.setBadgeTexture(badge.c_str());
+    // An empty name is the generated texture; a name that does not load keeps the default,
+    // with the drawing's warning.
+    if (hasTrailTexture && trailTexture.empty())
+      colour.clearTrailColourTexture();
+    else if (hasTrailTexture)
+      colour.setTrailColourTexture(trailTexture.c_str());
     AddTeamColour(colour);
   }
   config.PopTable();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
@@ -16,6 +17,7 @@
 #include "game/ships/shipstatic.h"
 #include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
+#include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodel.h"
 #include "lua.h"
 #include "lua/sct.h"
@@ -329,6 +331,31 @@ SubSystem* HardPointManager::buildSubSystem(uint32_t id) {
   return nullptr;
 }
 
+bool HardPointManager::buildSubSystemsNamed(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  const uint32_t identity = Vr2Identify::GetSobStaticId(name);
+  std::vector<uint32_t> types;
+  SobStatic* found = nullptr;
+  if (identity != 0 && Vr2Identify::FindStatic(identity, &found) && found != nullptr &&
+      found->getType() == SobType::SubSystem) {
+    types.push_back(identity);
+  } else if (identity != 0) {
+    std::vector<uint32_t> ids;
+    Vr2Identify::GetSobStaticIds(ids);
+    for (uint32_t id : ids) {
+      SobStatic* type = nullptr;
+      if (!Vr2Identify::FindStatic(id, &type) || type == nullptr || type->getType() != SobType::SubSystem) continue;
+      if (static_cast<const SubSystemStatic*>(type)->m_typeStringId == identity) types.push_back(id);
+    }
+  }
+  if (types.empty()) {
+    const auto* loaded = dynamic_cast<const SubSystemStatic*>(staticGet(SobType::SubSystem, name));
+    if (loaded != nullptr) types.push_back(Vr2Identify::GetSobStaticId(loaded->getName()));
+  }
+  for (uint32_t id : types) buildSubSystem(id);
+  return !types.empty();
+}
+
 bool HardPointManager::availableSpaceForSubSystem(uint32_t id) const {
   for (const HardPoint* h : m_hardPoints)
     if (h->getSubSystem() == nullptr && h->getStatic() != nullptr && h->getStatic()->doesSubSystemFit(id)) return true;
@@ -346,6 +373,14 @@ void HardPointManager::getSubSystems(std::vector<SubSystem*>& out) const {
   out.clear();
   for (const HardPoint* h : m_hardPoints)
     if (SubSystem* sub = h->getSubSystem()) out.push_back(sub);
+}
+
+void HardPointManager::getSubSystemNames(std::vector<std::string>& out) const {
+  for (const HardPoint* h : m_hardPoints) {
+    const SubSystem* sub = h->getSubSystem();
+    const SubSystemStatic* type = sub != nullptr ? sub->getSubSystemStatic() : nullptr;
+    if (type != nullptr) out.push_back(type->getName());
+  }
 }
 
 bool HardPointManager::isSubSystemTypePresent(uint32_t genericId) const {

@@ -147,6 +147,11 @@ class HardPointManager : public Saveable {
   void update(float dt);
   /// A subsystem on the first empty hardpoint the type fits; null when none.
   SubSystem* buildSubSystem(uint32_t id);
+  /// Builds at once every subsystem type a name stands for: the type of the name's identity,
+  /// else every loaded type whose generic type is that identity (in identity order), else the
+  /// type loaded by name. False when the name stands for no subsystem type; a type that fits
+  /// no empty hardpoint is left out all the same.
+  bool buildSubSystemsNamed(const char* name);
   bool availableSpaceForSubSystem(uint32_t id) const;
   Player* getPlayerOwner() const;
   Ship* getShip() const { return m_ship; }
@@ -154,6 +159,8 @@ class HardPointManager : public Saveable {
   void getFreeHardpoints(std::vector<HardPoint*>& out) const;
   /// Replaces out with the mounted subsystems in hardpoint order.
   void getSubSystems(std::vector<SubSystem*>& out) const;
+  /// Appends the type names of the mounted subsystems in hardpoint order.
+  void getSubSystemNames(std::vector<std::string>& out) const;
   bool isSubSystemTypePresent(uint32_t genericId) const;
   int32_t getNumberOfOccupiedHardPointsByGenericType(uint32_t genericId) const;
   int32_t getNumberOfOccupiedHardPoints(uint32_t id) const;

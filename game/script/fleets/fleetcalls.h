@@ -6,7 +6,8 @@
 // Unfilled, a slot traces once and answers its neutral value: strike groups are not formed
 // (their squadrons are placed as free squadrons), research and subsystems are left out of the
 // fleet, speech is untouched, and a squadron arriving is left at its point, awake, with no
-// arrival effect. Main thread only.
+// arrival effect. Speech is switched off only for an arrival under way: without one nothing
+// would switch it on again. Main thread only.
 
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ struct FleetCalls {
 
   // ---- arrival and speech ---------------------------------------------------------------------
   /// The squadron, at its point, arrives out of hyperspace for the player (its despawn command
-  /// and the spawn).
-  UpCall<void(Squadron* squadron, int player)> hyperspaceIn{"FleetCalls.hyperspaceIn"};
+  /// and the spawn); true when the arrival is under way, so that its completion will switch
+  /// speech on again.
+  UpCall<bool(Squadron* squadron, int player)> hyperspaceIn{"FleetCalls.hyperspaceIn", false};
+  /// Switches speech on or off; the fleet switches it off while an arrival is under way.
   UpCall<void(bool on)> enableSpeech{"FleetCalls.enableSpeech"};
 };
 void setFleetCalls(const FleetCalls& calls);

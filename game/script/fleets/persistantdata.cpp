@@ -39,8 +39,9 @@
 
 namespace {
 
-// A fleet's research reaches its player's research manager; the calls stay replaceable.
-FleetCalls withResearch() {
+// A fleet's research reaches its player's research manager and its subsystems its ships'
+// hardpoints; the calls stay replaceable.
+FleetCalls withResearchAndSubSystems() {
   FleetCalls calls;
   calls.setResearchPaused = [](Player* player, bool paused) {
     ResearchManager& research = *player->getResearchManager();
@@ -62,10 +63,16 @@ FleetCalls withResearch() {
       out.push_back({item->m_Name, cost > 0.0f ? item->m_nMoneySpent.toFloat() / cost : 0.0f});
     }
   };
+  calls.buildSubSystem = [](Ship* ship, const char* name) {
+    return ship == nullptr || ship->getHardPointManager().buildSubSystemsNamed(name);
+  };
+  calls.subSystems = [](Ship* ship, std::vector<std::string>& out) {
+    if (ship != nullptr) ship->getHardPointManager().getSubSystemNames(out);
+  };
   return calls;
 }
 
-FleetCalls s_calls = withResearch();
+FleetCalls s_calls = withResearchAndSubSystems();
 std::string s_error;
 
 const char* const kPathAlias = "campaign:";
@@ -514,11 +521,12 @@ void PersistantBuildData::CommitBuildJobs(Player* player, std::vector<Persistant
 
 namespace {
 
-// The squadron arrives out of hyperspace at the point, the orders' owner player.
+// The squadron arrives out of hyperspace at the point, the orders' owner player. Speech stays
+// off while the arrival is under way; the first completed arrival switches it on again, so
+// with no arrival under way it is left alone.
 void arrive(Squadron* squadron, const vector3& at, const matrix3& orientation, int player) {
   putFormationAt(squadron, at, orientation);
-  s_calls.hyperspaceIn(squadron, player);
-  s_calls.enableSpeech(false);
+  if (s_calls.hyperspaceIn(squadron, player)) s_calls.enableSpeech(false);
 }
 
 void becomeAnchor(Squadron* squadron) {

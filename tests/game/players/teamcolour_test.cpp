@@ -51,6 +51,18 @@ TEST_F(TeamColours, HandlesInOrderOfAdditionAndUnknownHandlesReadTheDefault) {
   EXPECT_NE(registry->GetTeamColour(0).getCRC(), red.getCRC());
 }
 
+TEST_F(TeamColours, TheChangeCheckFollowsTheHullColoursAndTheBadge) {
+  TeamColour colour = coloured(0.5f, "badge");
+  const uint32_t crc = colour.getCRC();
+  EXPECT_EQ(coloured(0.5f, "badge").getCRC(), crc) << "the same colours, the same check";
+  colour.setTeamColours(vector4(0.5f, 0.5f, 0.25f, 1), vector4(0, 0.25f, 0, 1));
+  EXPECT_NE(colour.getCRC(), crc);
+  colour.setTeamColours(vector4(0.5f, 0.5f, 0.25f, 1), vector4(0, 0.5f, 0, 1));
+  EXPECT_EQ(colour.getCRC(), crc) << "back to the same colours";
+  colour.setBadgeTexture("other");
+  EXPECT_NE(colour.getCRC(), crc);
+}
+
 TEST_F(TeamColours, PersistentColoursFollowTheRegistrysOwn) {
   registry->AddTeamColour(coloured(0.75f, "first"));
   registry->AddTeamColour(coloured(0.5f, "second"));
@@ -87,6 +99,47 @@ TEST_F(TeamColours, PersistentColoursFollowTheRegistrysOwn) {
   EXPECT_FLOAT_EQ(next.GetTeamColour(8).getBaseColour().x, 0.25f);
   EXPECT_EQ(next.GetTeamColour(9).getBadgeTextureName(), "ten");
   EXPECT_FLOAT_EQ(next.GetTeamColour(9).getBaseColour().x, 1.0f);
+}
+
+TEST_F(TeamColours, PersistentColoursCarryTheirTrailTexture) {
+  PlayersUpCalls calls = playersUpCalls();
+  // Names starting with "bad" do not load.
+  calls.trailColourTextureFound = [](const char* name) { return std::string(name).rfind("bad", 0) != 0; };
+  setPlayersUpCalls(calls);
+  // Written and read back: a named texture and a generated one (empty name).
+  TeamColour named = coloured(0.75f, "first");
+  named.setTrailColourTexture("data:effect/trails/blue.tga");
+  registry->AddTeamColour(named);
+  registry->AddTeamColour(coloured(0.5f, "second"));
+  LuaConfig fleet("fleet");
+  registry->SavePersistentData(fleet);
+
+  // Colours for no player default to a texture of their own from here on.
+  calls.teamColourSlotDefaults = [](int, TeamColour::SlotDefaults* d) { d->trailTexture = "default.tga"; };
+  setPlayersUpCalls(calls);
+  TeamColourRegistry next;
+  next.LoadPersistentData(fleet);
+  ASSERT_EQ(next.GetCount(), 2u);
+  EXPECT_EQ(next.GetTeamColour(0).getTrailColourTextureName(), "data:effect/trails/blue.tga");
+  EXPECT_EQ(next.GetTeamColour(1).getTrailColourTextureName(), "") << "the generated texture stays generated";
+
+  struct Case {
+    const char* entry;
+    const char* texture;
+  } cases[] = {
+      {"{ trailTexName = 'red.tga' }", "red.tga"},
+      {"{ trailTexName = '' }", ""},
+      {"{ badgeTexName = 'older' }", "default.tga"},  // written before the texture was carried
+      {"{ trailTexName = 'bad.tga' }", "default.tga"},
+  };
+  for (const Case& c : cases) {
+    LuaConfig file("file");
+    ASSERT_TRUE(file.RunString((std::string("TeamColours = { ") + c.entry + " }").c_str(), false));
+    TeamColourRegistry loaded;
+    loaded.LoadPersistentData(file);
+    ASSERT_EQ(loaded.GetCount(), 1u) << c.entry;
+    EXPECT_EQ(loaded.GetTeamColour(0).getTrailColourTextureName(), c.texture) << c.entry;
+  }
 }
 
 TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {

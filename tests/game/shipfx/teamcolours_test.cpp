@@ -14,6 +14,7 @@
 #include "core/filepath_hd.h"
 #include "game/players/teamcolour.h"
 #include "game/players/upcalls.h"
+#include "game/world/itweak.h"
 #include "render/core.h"
 #include "render/hyperspace.h"
 #include "render/image.h"
@@ -131,6 +132,33 @@ TEST_F(TeamColoursDrawing, TheGeneratedTrailTextureIsTheTrailColourWithTheDefaul
   EXPECT_NEAR(first[1], 102, 1);
   EXPECT_NEAR(first[2], 51, 1);
   EXPECT_EQ(first[3], 255) << "opaque";
+}
+
+TEST_F(TeamColoursDrawing, KeyTimesOutsideZeroToOneOrOutOfOrderAreClampedAndSortedWithOneWarning) {
+  ASSERT_TRUE(FilePath::AddAlias("data", "tuning", 100, FilePathHD::Create(m_dir.path().c_str(), SM_Read)));
+  // Keys of their own lightness, so that each time is seen in the texture.
+  const std::string factors =
+      "BaseToTrailFactors0 = {0, 1, 1}, BaseToTrailFactors1 = {0, 0.75, 1}, BaseToTrailFactors2 = {0, 0.5, 1},"
+      " BaseToTrailFactors3 = {0, 0.25, 1}";
+  const auto texture = [&](const std::string& times) {
+    m_dir.write("scripts/tuning.lua", "EngineTrailInfo = { " + factors + times + " }\n");
+    EXPECT_TRUE(ITweak::initialize());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels = colourizeTrailPixels(vector4(0.8f, 0.4f, 0.2f, 1), &width, &height);
+    ITweak::shutdown();
+    return pixels;
+  };
+  const std::vector<uint8_t> ordered = texture(
+      ", BaseToTrailTime0 = 0, BaseToTrailTime1 = 0.25, BaseToTrailTime2 = 0.5, BaseToTrailTime3 = 1");
+  vr2test::ReportCapture reports;
+  const std::string odd = ", BaseToTrailTime0 = 1.5, BaseToTrailTime1 = 0.25, BaseToTrailTime2 = 0.5, BaseToTrailTime3 = -2";
+  EXPECT_EQ(texture(odd), ordered);
+  EXPECT_EQ(texture(odd), ordered);
+  size_t warnings = 0;
+  for (const std::string& line : reports.lines()) warnings += line.find("BaseToTrailTime values outside") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
+  FilePath::RemoveAlias("data", "tuning");
 }
 
 TEST(TeamColourArithmetic, HueShiftsGoTheShortWayRoundAndEmptyGradientsWriteNothing) {

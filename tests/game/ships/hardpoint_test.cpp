@@ -211,6 +211,39 @@ TEST_F(HardPointShipTest, BuildingTakesTheFirstFreeFittingHardpoint) {
   EXPECT_EQ(Mounted(stray).size(), 0u);
 }
 
+TEST_F(HardPointShipTest, ANameBuildsItsTypeElseItsGenericTypesElseTheTypeLoadedByName) {
+  // ARMOUR is known by name only until a build loads it; SENSOR (generic type "Sensors") is
+  // loaded here.
+  ASSERT_NE(SubType("SENSOR"), nullptr);
+  SobStatic* armour = nullptr;
+  ASSERT_TRUE(Vr2Identify::FindStatic(Id("ARMOUR"), &armour));
+  ASSERT_EQ(armour, nullptr);
+  struct Case {
+    const char* name;
+    int times;
+    bool known;
+    std::vector<std::string> mounted;
+  } cases[] = {
+      {"ARMOUR", 1, true, {"ARMOUR"}},                    // loaded by its name
+      {"SENSOR", 1, true, {"SENSOR"}},                    // the type of the name's identity
+      {"Sensors", 2, true, {"SENSOR", "SENSOR"}},         // the loaded types of that generic type
+      {"SENSOR", 3, true, {"SENSOR", "SENSOR"}},          // no empty hardpoint left: known all the same
+      {"NOWHERE_MODULE", 1, false, {}},
+      {"", 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " x" + std::to_string(c.times));
+    Ship& ship = NewShip(DefineFrigate("Damageable", false), &owner);
+    for (int i = 0; i < c.times; ++i) EXPECT_EQ(ship.getHardPointManager().buildSubSystemsNamed(c.name), c.known);
+    // The names are appended, in hardpoint order.
+    std::vector<std::string> names{"before"};
+    ship.getHardPointManager().getSubSystemNames(names);
+    std::vector<std::string> expected{"before"};
+    expected.insert(expected.end(), c.mounted.begin(), c.mounted.end());
+    EXPECT_EQ(names, expected);
+  }
+}
+
 TEST_F(HardPointShipTest, HardpointFrameIsCarriedByTheShip) {
   Ship& ship = NewShip(DefineFrigate("Damageable", true), &owner);
   matrix3 m;

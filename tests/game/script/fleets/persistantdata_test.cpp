@@ -54,12 +54,13 @@ class FleetFiles : public testing::Test {
     g_hotKeys.clear();
     g_research.clear();
     m_savedShips = shipsUpCalls();
+    m_savedFleets = fleetCalls();
     startMatch();
   }
   void TearDown() override {
     m_match.reset();
     FilePath::RemoveAlias("fixture", "fleets");
-    setFleetCalls({});
+    setFleetCalls(m_savedFleets);
     setShipsUpCalls(m_savedShips);
   }
 
@@ -107,6 +108,7 @@ class FleetFiles : public testing::Test {
   Scenario m_scenario;
   std::unique_ptr<SimMatch> m_match;
   ShipsUpCalls m_savedShips;
+  FleetCalls m_savedFleets;
 };
 
 TEST_F(FleetFiles, NumberMakesThatManySquadronsOfTheNameAndType) {
@@ -292,24 +294,59 @@ TEST_F(FleetFiles, ABadFileLoadsNothingAndNamesTheFileAndEntry) {
 // ---- arrival and strike groups -------------------------------------------------------------------
 
 std::vector<std::string> g_arrivals;
-int g_token = 0;  // stands for the strike group the fake forms
+bool g_arrivalUnderWay = true;  // what the arrival fake answers
+int g_token = 0;                // stands for the strike group the fake forms
 
 void recordArrivals(FleetCalls& calls) {
   calls.hyperspaceIn = [](Squadron* squadron, int player) {
     g_arrivals.push_back(squadron->getName() + " for " + std::to_string(player));
+    return g_arrivalUnderWay;
   };
   calls.enableSpeech = [](bool on) { g_arrivals.push_back(on ? "speech on" : "speech off"); };
 }
 
-TEST_F(FleetFiles, TheAnchorArrivesForItsPlayerAndSpeechIsTurnedOff) {
-  g_arrivals.clear();
-  FleetCalls calls;
-  recordArrivals(calls);
-  setFleetCalls(calls);
-  m_dir.write("fleet.lua", "PersistantData = { Squadrons = { { name = 'Home', type = 'Velic_Carrier', size = 1 } } }");
-  ASSERT_TRUE(PersistantData::LoadStartFleet(1, 1, universe, "fixture:fleet.lua", 0));
-  EXPECT_EQ(g_arrivals, (std::vector<std::string>{"Home for 1", "speech off"}));
-  EXPECT_EQ(named("Home")[0]->getFirstShip()->getPosition(), FindStartPoint(*universe, "StartPos1")->getPosition());
+TEST_F(FleetFiles, TheAnchorArrivesForItsPlayerAndSpeechIsOffOnlyWhileItsArrivalIsUnderWay) {
+  // Without an arrival under way nothing would switch speech on again: the whole game would
+  // be silent.
+  struct Case {
+    const char* what;
+    bool arrivalFilled;
+    bool underWay;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"under way", true, true, {"Home for 1", "speech off"}},
+      {"not under way", true, false, {"Home for 1"}},
+      {"no arrival in this build", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    startMatch();
+    g_arrivals.clear();
+    g_arrivalUnderWay = c.underWay;
+    FleetCalls calls;
+    recordArrivals(calls);
+    if (!c.arrivalFilled) calls.hyperspaceIn = nullptr;
+    setFleetCalls(calls);
+    m_dir.write("fleet.lua", "PersistantData = { Squadrons = { { name = 'Home', type = 'Velic_Carrier', size = 1 } } }");
+    ASSERT_TRUE(PersistantData::LoadStartFleet(1, 1, universe, "fixture:fleet.lua", 0)) << c.what;
+    EXPECT_EQ(g_arrivals, c.heard) << c.what;
+    EXPECT_EQ(named("Home")[0]->getFirstShip()->getPosition(), FindStartPoint(*universe, "StartPos1")->getPosition())
+        << c.what;
+  }
+  g_arrivalUnderWay = true;
+}
+
+TEST_F(FleetFiles, SubsystemsAreBuiltOnTheShipsHardpointsAndAnUnknownNameIsTraced) {
+  vr2test::ReportCapture capture;
+  ASSERT_TRUE(load("PersistantData = { Squadrons = { { name = 'Gun', type = 'Tarn_Frigate', size = 1,"
+                   " subsystems = { { index = 0, name = 'Nowhere_Module' }, { index = 3, name = 'Elsewhere' } } } } }"));
+  // The hardpoints are asked: no subsystem type has the name, and the entry whose index names
+  // no ship is skipped.
+  EXPECT_TRUE(capture.contains("ERROR IN PERSISTANT DATA, bad subsystem name Nowhere_Module"));
+  EXPECT_FALSE(capture.contains("bad subsystem name Elsewhere"));
+  EXPECT_FALSE(capture.contains("FleetCalls.buildSubSystem: not in this build"));
+  ASSERT_TRUE(PersistantData::SaveTo(universe, "fixture:written.lua"));
+  EXPECT_FALSE(capture.contains("FleetCalls.subSystems: not in this build"));
+  EXPECT_EQ(m_dir.read("written.lua").find("subsystems"), std::string::npos);
 }
 
 TEST_F(FleetFiles, StrikeGroupsFormAndArriveAtTheirStationsForTheFleetsOwnPlayer) {
