@@ -8,6 +8,7 @@
 #include "game/view/gamerender3d.h"
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/sobvisuals.h"
 #include "game/world/sob/selection.h"
 #include "model/mesh/mesh.h"
 #include "model/mesh/meshbatcher.h"
@@ -144,9 +145,18 @@ void renderShips(const Camera* camera) {
   state.restoreState();
 }
 
-void renderBattleScars(const Camera*) {}
-
-void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene) {
-  scene.renderShips = renderShips;
-  scene.renderBattleScars = renderBattleScars;
+void renderHyperspaceBattleScars(const Camera* camera) {
+  if (camera == nullptr || g_pViewer == nullptr) return;
+  GetSortedShipList(g_pViewer->getRenderListType(SobType::Ship), s_opaque, s_transparent);
+  for (const std::vector<Ship*>* group : {&s_opaque, &s_transparent})
+    for (Ship* ship : *group) {
+      if (!ship->isVisHyperspacing()) continue;
+      auto* visual = dynamic_cast<RenderModelVis*>(ship->getSobVis());
+      BattleScarOwner* scars = visual != nullptr ? visual->getRenderModelScars() : nullptr;
+      if (scars == nullptr) continue;
+      scars->removeBattleScarFX();
+      scars->directRender(*camera);
+    }
 }
+
+void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene) { scene.renderShips = renderShips; }

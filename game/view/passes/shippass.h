@@ -22,13 +22,15 @@ void GetSortedShipList(const Selection& list, std::vector<Ship*>& opaque, std::v
 
 /// The pass (see the file comment); nothing without ships.
 void renderShips(const Camera* camera);
-/// The battle scars, which do not exist yet: nothing.
-void renderBattleScars(const Camera* camera);
+/// The battle scars of the ships in hyperspace, each drawn alone in sorted order after its
+/// scar effects are removed (the caller switches the scars' clip plane on around it); nothing
+/// without ships.
+void renderHyperspaceBattleScars(const Camera* camera);
 
 /// The frame's statistics, reset by each pass.
 extern int g_numShipsProcessedBatch;
 extern int g_numShipsProcessedDirect;
 extern int g_numShipShadows;
 
-/// The scene frame's ship and battle-scar passes.
+/// The scene frame's ship pass.
 void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene);
