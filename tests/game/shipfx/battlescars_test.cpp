@@ -521,3 +521,19 @@ TEST_F(BattleScars, StaleHandlesBadIndicesAndLostMeshesAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BattleScars, AnObjectWithoutJointsTakesNoScarsAndAFillFailsItsCall) {
+  RenderModelScars scars(nullptr, false);
+  Result result = BattleScarManager::Scarred;
+  scars.onWeaponHit("dent", At(0, 0, 1), 1.0f, 0, result);
+  EXPECT_EQ(result, BattleScarManager::Nothing);
+  EXPECT_EQ(scars.triangleCap(), 0);
+  std::string why;
+  EXPECT_FALSE(scars.fillScar("dent", 3, &why)) << "the caller's script call fails, the program goes on";
+  EXPECT_EQ(why, "Unable to generate battle scars for () as there is no collision mesh!");
+  EXPECT_TRUE(Manager().objects().empty());
+}
+
+}  // namespace
