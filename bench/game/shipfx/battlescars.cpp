@@ -15,11 +15,11 @@
 #include "game/shipfx/battlescarmanager.h"
 #include "game/shipfx/battlescarstats.h"
 #include "game/shipfx/decalmanager.h"
+#include "model/hierarchy/decalrefmesh_fixture.h"
 #include "render/core.h"
 #include "render/texregistry.h"
 #include "support/render/rndrecorder.h"
 #include "support/temp_dir.h"
-#include "tests/model/hierarchy/decalrefmesh_fixture.h"
 
 namespace {
 
