@@ -4,7 +4,9 @@
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
 #include "fx/lodfx.h"
+#include "game/shipfx/battlescarmanager.h"
 #include "game/shipfx/decalrefmeshregistry.h"
+#include "game/shipfx/rendermodelscars.h"
 #include "game/shipfx/effectservices.h"
 #include "game/defs/upcalls.h"
 #include "game/players/upcalls.h"
@@ -16,7 +18,9 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipsound.h"
 #include "game/ships/upcalls.h"
+#include "game/view/passes/shippass.h"
 #include "game/view/upcalls.h"
+#include "game/view/visuals/sobvisuals.h"
 #include "game/weapons/upcalls.h"
 #include "game/weapons/weaponfire.h"
 #include "game/world/upcalls.h"
@@ -91,9 +95,23 @@ void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
     SobWithMesh* mesh = ship.getSobMeshPtr();
     if (SobEngineTrails* trails = mesh != nullptr ? mesh->getEngineTrails() : nullptr) trails->setTrailState(state);
   };
-  weapons.isNewScarEnabled = [] { return false; };
-  weapons.scarTypeGet = [](const char*) {};
-  weapons.onWeaponHit = [](Sob*, const char*, const WeaponHit&, float) {};
+  weapons.isNewScarEnabled = [] {
+    const BattleScarManager* scars = BattleScarManager::instance();
+    return scars != nullptr && scars->isNewScarEnabled();
+  };
+  // Weapon types load before a game too, when there is no manager: their scar types then load
+  // at the first hit that names them.
+  weapons.scarTypeGet = [](const char* name) {
+    if (BattleScarManager* scars = BattleScarManager::instance()) scars->typeGet(name);
+  };
+  weapons.onWeaponHit = [](Sob* object, const char* scarType, const WeaponHit& hit, float time) {
+    auto* visual = dynamic_cast<RenderModelVis*>(object != nullptr ? object->getSobVis() : nullptr);
+    auto* scars = dynamic_cast<RenderModelScars*>(visual != nullptr ? visual->getRenderModelScars() : nullptr);
+    if (scars == nullptr) return;
+    const BattleScarManager::DamageInfo info{hit.point, hit.direction, hit.normal, hit.damage};
+    BattleScarManager::DamageResult result = BattleScarManager::Nothing;
+    scars->onWeaponHit(scarType, info, time, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(hit.source)), result);
+  };
   weapons.addEmitter = [](int32_t patch, const vector3& position) {
     SoundManager* sound = SoundManager::i();
     return sound != nullptr ? EmitterWord(sound->AddEmmiter(sound->PatchAt(patch), position))
@@ -132,6 +150,9 @@ void shipfxInstallDefinitions() {
 }
 
 void shipfxFillViewUpCalls(ViewUpCalls& view) {
+  view.makeBattleScars = [](const Sob* sob, bool restored) -> BattleScarOwner* {
+    return new RenderModelScars(sob, restored);
+  };
   view.updateEngineTrails = [](Sob* sob, float time, float dt) {
     SobWithMesh* mesh = sob != nullptr ? sob->getSobMeshPtr() : nullptr;
     if (auto* trails = dynamic_cast<EngineTrailSystem*>(mesh != nullptr ? mesh->getEngineTrails() : nullptr))
@@ -160,6 +181,20 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
 
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
   scene.drawEngineTrails = &drawAllEngineTrails;
+  scene.renderBattleScars = [](const Camera* camera) {
+    if (BattleScarManager* scars = BattleScarManager::instance()) scars->render(camera);
+  };
+  // The ship pass draws the scars of hyperspacing ships one by one under each ship's clip plane.
+  scene.battleScarsClipPlane0 = [](bool inUse) {
+    if (BattleScarManager* scars = BattleScarManager::instance()) scars->setClipPlane0(inUse);
+  };
+  scene.renderBattleScarsDirect = [](Sob* ship, const Camera* camera) {
+    auto* visual = ship != nullptr ? dynamic_cast<RenderModelVis*>(ship->getSobVis()) : nullptr;
+    BattleScarOwner* scars = visual != nullptr ? visual->getRenderModelScars() : nullptr;
+    if (scars == nullptr || camera == nullptr) return;
+    scars->removeBattleScarFX();
+    scars->directRender(*camera);
+  };
   engineTrailSetExtraDraw(&EngineFxDraw);
 }
 
@@ -191,6 +226,14 @@ void shipfxInstall() {
   // The application row "DecalRefMeshRegistry".
   AppSystemInstall<bool()>(CallName::DecalRefMeshRegistry_Startup, &DecalRefMeshRegistry::Startup);
   AppSystemInstall<bool()>(CallName::DecalRefMeshRegistry_Shutdown, &DecalRefMeshRegistry::Shutdown);
+  // The game module row "BattleScar" and the profile's switch of new scars.
+  AppSystemInstall<bool()>(CallName::BattleScarManager_startup, &BattleScarManager::startup);
+  AppSystemInstall<bool()>(CallName::BattleScarManager_shutdown, &BattleScarManager::shutdown);
+  AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::BattleScarManager_saveSingleton,
+                                                  &BattleScarManager::saveSingleton);
+  AppSystemInstall<bool(SaveGameData*)>(CallName::BattleScarManager_restoreSingleton,
+                                        &BattleScarManager::restoreSingleton);
+  AppSystemInstall<void(bool)>(CallName::BattleScar_Enable, &BattleScarOption::SetEnable);
   // The game module row "Engine Trails".
   AppSystemInstall<bool()>(CallName::engineTrailStartup, engineTrailStartup);
   AppSystemInstall<bool()>(CallName::engineTrailShutdown, [] {

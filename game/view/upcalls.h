@@ -15,6 +15,7 @@
 #include "core/math/vector.h"
 #include "core/upcall.h"
 
+class BattleScarOwner;
 class Camera;
 class EffectContainerBase;
 class MeshRenderProxy;
@@ -79,6 +80,9 @@ struct ViewUpCalls {
   /// A ship's navigation lights: advanced by elapsed seconds, and their power; unfilled: none.
   UpCall<void(Sob* ship, float elapsed)> navLightsUpdate{"ViewUpCalls.navLightsUpdate"};
   UpCall<void(Sob* ship, float power)> navLightsSetPower{"ViewUpCalls.navLightsSetPower"};
+  /// New battle scars of a render-model visual's object (restored: its save follows), owned by
+  /// the caller; unfilled: none, and the object takes no scars.
+  UpCall<BattleScarOwner*(const Sob* sob, bool restored)> makeBattleScars{"ViewUpCalls.makeBattleScars", nullptr};
 
   // ---- sound: patches, channels and positional emitters -------------------------------------
   /// The patch at a path; unfilled: none (-1).

@@ -16,12 +16,14 @@ class Sob;
 class WeaponFire;
 class WeaponFireStatic;
 
-/// A weapon hit handed to the battle scars of one object.
+/// A weapon hit handed to the battle scars of one object; source names the weapon fire's type
+/// (never read through: it only tells sources apart).
 struct WeaponHit {
   vector3 point;
   vector3 direction;
   vector3 normal;
   float damage = 0.0f;
+  const WeaponFireStatic* source = nullptr;
 };
 
 struct WeaponsUpCalls {

@@ -144,7 +144,7 @@ void WeaponFireStatic::scarSob(Sob* victim, const vector3& direction, const vect
   static std::vector<Sob*> connected;
   connected.clear();
   findConnectedSobs(victim, connected);
-  const WeaponHit hit{point, direction, normal, damage};
+  const WeaponHit hit{point, direction, normal, damage, this};
   const float time = universe != nullptr ? universe->getTotalTime() : 0.0f;
   for (Sob* sob : connected) weaponsUpCalls().onWeaponHit(sob, m_scarType.c_str(), hit, time);
 }

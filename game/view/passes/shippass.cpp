@@ -13,6 +13,7 @@
 #include "game/view/scenesetup.h"
 #include "game/view/upcalls.h"
 #include "game/view/viewer.h"
+#include "game/view/visuals/sobvisuals.h"
 #include "game/world/sob/selection.h"
 #include "model/mesh/gfxoptions.h"
 #include "model/mesh/mesh.h"
@@ -161,11 +162,8 @@ void renderShips(const Camera* camera) {
   state.restoreState();
 }
 
-void renderBattleScars(const Camera*) {}
-
 void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene) {
   scene.renderShips = renderShips;
-  scene.renderBattleScars = renderBattleScars;
   scene.renderBattleScarsHS = renderBattleScarsHS;
 }
 

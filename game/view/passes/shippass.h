@@ -24,15 +24,14 @@ void GetSortedShipList(const Selection& list, std::vector<Ship*>& opaque, std::v
 
 /// The pass (see the file comment); nothing without ships.
 void renderShips(const Camera* camera);
-/// The battle scars, which do not exist yet: nothing.
-void renderBattleScars(const Camera* camera);
 
 /// The frame's statistics, reset by each pass.
 extern int g_numShipsProcessedBatch;
 extern int g_numShipsProcessedDirect;
 extern int g_numShipShadows;
 
-/// The scene frame's ship and battle-scar passes (also the scars of hyperspacing ships).
+/// The scene frame's ship pass and the battle scars of hyperspacing ships (the other scars are
+/// the battle-scar manager's own pass).
 void shipPassFillSceneUpCalls(SceneFrameUpCalls& scene);
 /// The shadow count the ships' drawing asks for: the graphics options' (shadowPassShadowCount).
 void shipPassFillViewUpCalls(ViewUpCalls& view);

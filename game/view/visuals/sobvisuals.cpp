@@ -81,6 +81,7 @@ std::unique_ptr<EffectContainerBase> makeEffectContainer(SobVis* visual, const S
 RenderModelVis::RenderModelVis(const Sob* sob)
     : m_sob(sob), m_instance(new RenderModelEventSink(sob, &m_instance)) {
   m_effects = makeEffectContainer(this, sob, &m_instance);
+  m_scars.reset(viewUpCalls().makeBattleScars(sob, false));
   m_visibility = const_cast<Sob*>(sob)->getVisibility();
   m_deathFade.SetTarget(1.0f, 0.0f);
 }
@@ -88,6 +89,7 @@ RenderModelVis::RenderModelVis(const Sob* sob)
 RenderModelVis::RenderModelVis(const Sob* sob, SaveGameData*)
     : m_sob(sob), m_instance(new RenderModelEventSink(sob, &m_instance)) {
   m_effects = makeEffectContainer(this, sob, &m_instance);
+  m_scars.reset(viewUpCalls().makeBattleScars(sob, true));
   m_deathFade.SetTarget(1.0f, 0.0f);
 }
 
@@ -110,6 +112,7 @@ void RenderModelVis::update(const Camera& camera, float t, float dt, int player)
       m_deathFade.SetTarget(0.0f, s->m_sobDieTime * s->m_deadSobFadeTime);
   }
   updateAlpha(dt, player);
+  if (m_scars) m_scars->updateBattleScars(camera, t);
   if (!m_additiveActive) return;
   if (m_additiveFrames > 0) {
     vector4 colour = m_additiveColour;
@@ -143,6 +146,7 @@ void RenderModelVis::onHealthChange(float) {
   float damage = maxHealth > 0.0f ? 1.0f - m_sob->getCurrentHealth() / maxHealth : 1.0f;
   damage = std::clamp(damage, 0.0f, 1.0f);
   setEffectVariable("Damage", damage, renderClock());
+  if (m_scars) m_scars->onHealthChange();
   if (damage != 1.0f) return;
   const SobStatic* s = m_sob->getStatic();
   m_dying = true;
@@ -150,12 +154,13 @@ void RenderModelVis::onHealthChange(float) {
   m_fadeStart = s != nullptr ? s->m_sobDieTime * (1.0f - s->m_deadSobFadeTime) : 0.0f;
 }
 
-bool RenderModelVis::save(SaveGameData*, SaveType) { return true; }
-bool RenderModelVis::restore(SaveGameData*) { return true; }
+bool RenderModelVis::save(SaveGameData* data, SaveType) { return !m_scars || m_scars->save(data); }
+bool RenderModelVis::restore(SaveGameData* data) { return !m_scars || m_scars->restore(data); }
 
 void RenderModelVis::postRestore() {
   init();
   m_visibility = const_cast<Sob*>(m_sob)->getVisibility();
+  if (m_scars) m_scars->postRestore();
 }
 
 int RenderModelVis::getMarkerID(const char* name) const {

@@ -12,8 +12,9 @@
 // effect manager and a sound system fill them. Render-model and weapon-fire visuals keep the
 // effects attached to their object (an EffectContainerBase the effects system makes; none while
 // it is not installed). A ship's visual keeps the ship's sound emitters (its EmitterContainer,
-// which the ship reaches through the ships' up-call the visuals fill); the battle scars do not
-// exist yet. Main thread only.
+// which the ship reaches through the ships' up-call the visuals fill). Render-model visuals own
+// the object's battle scars (a BattleScarOwner the ship effects make; none while they are not
+// installed), which are their only saved part. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "core/math/vector.h"
 #include "game/view/rendermodel/rendermodelinstance.h"
 #include "game/view/upcalls.h"
+#include "game/view/visuals/battlescarowner.h"
 #include "game/view/visuals/effectcontainer.h"
 #include "game/world/sob/sobvis.h"
 
@@ -67,9 +69,10 @@ class RenderModelVis : public SobVis {
   void startEffectEvent(const char* name, float t) override;
   void stopEffectEvent(const char* name) override;
   virtual void setEffectVariable(const char* name, float value, float t);
-  /// Sets "Damage" from the health and starts the death fade at zero health.
+  /// Sets "Damage" from the health, lets the battle scars heal after a repair and starts the
+  /// death fade at zero health.
   void onHealthChange(float delta) override;
-  /// Only the battle scars are saved, and there are none yet: nothing is written or read.
+  /// Only the battle scars are saved (nothing without them).
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;
   void postRestore() override;
@@ -97,6 +100,8 @@ class RenderModelVis : public SobVis {
   EmitterContainer* getEmitterContainer() const { return m_emitters.get(); }
   /// The effects attached to the object; null while no effects system makes containers.
   EffectContainerBase* getEffectContainer() const { return m_effects.get(); }
+  /// The object's battle scars; null while no scar system makes them.
+  BattleScarOwner* getRenderModelScars() const { return m_scars.get(); }
 
  protected:
   /// The object's visibility level for player (2 when it keeps no record).
@@ -108,6 +113,7 @@ class RenderModelVis : public SobVis {
  private:
   RenderModelInstance m_instance;
   std::unique_ptr<EffectContainerBase> m_effects;
+  std::unique_ptr<BattleScarOwner> m_scars;
   int m_lastLevel = 0;
   const class Visibility* m_visibility = nullptr;
   float m_baseAlpha = 1.0f;

@@ -60,6 +60,8 @@ const ViewSlot kViewSlots[] = {
     {"shadowColour", [](const ViewUpCalls& c) { return UpCallText(c.shadowColour().w); }, UpCallText(0.0f)},
     {"navLightsUpdate", done<ViewUpCalls>([](const ViewUpCalls& c) { c.navLightsUpdate(kSob, 0.1f); }), "done"},
     {"navLightsSetPower", done<ViewUpCalls>([](const ViewUpCalls& c) { c.navLightsSetPower(kSob, 0.5f); }), "done"},
+    // Without a scar system objects take no scars.
+    {"makeBattleScars", [](const ViewUpCalls& c) { return UpCallText(c.makeBattleScars(kSob, false)); }, "null"},
     // No sound system: nothing loads, plays or sounds.
     {"loadPatch", [](const ViewUpCalls& c) { return UpCallText(c.loadPatch("data:sound/sfx/x")); }, "-1"},
     {"releasePatch", done<ViewUpCalls>([](const ViewUpCalls& c) { c.releasePatch(3); }), "done"},

@@ -1,0 +1,136 @@
+// A weapon hit on a ship of 5,000 reference triangles that already carries 200 scars on the
+// struck joint, through the manager's hit path (type look-up, admission test with its scan of
+// the joint's scars, the cut, the decal's storage); each hit's scar is taken off again so that
+// the count stays at 200. The yardstick is the simulation step of 0.1 s: the counter
+// hits_per_step says how many such hits one step could take.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/shipfx/battlescarmanager.h"
+#include "game/shipfx/battlescarstats.h"
+#include "game/shipfx/decalmanager.h"
+#include "model/hierarchy/decalrefmesh_fixture.h"
+#include "render/core.h"
+#include "render/texregistry.h"
+#include "support/render/rndrecorder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kScars = 200;
+constexpr int kSides = 250;  // 4 triangles a side, five sections: 5,000 triangles
+constexpr int kSections = 5;
+constexpr float kRadius = 5.0f;
+constexpr float kHalfLength = 15.0f;
+
+struct FakeTable {
+  FakeTable() : recorder(table) {
+    table.genTextures = [](int count, unsigned long* names) {
+      for (int i = 0; i < count; ++i) names[i] = ++s_name;
+    };
+    saved = gl;
+    gl = table;
+    savedCore = Core::getTable();
+    Core::setTable(&gl);
+    RndRecorder::current = nullptr;
+  }
+  ~FakeTable() {
+    Core::setTable(savedCore);
+    gl = saved;
+  }
+  rndTable table{};
+  RndRecorder recorder;
+  rndTable saved{};
+  rndTable* savedCore = nullptr;
+  static inline unsigned long s_name = 0;
+};
+
+// A point on the cylinder's side at angle a and height z, with its outward normal.
+BattleScarManager::DamageInfo SideHit(float a, float z) {
+  const vector3 normal(std::cos(a), std::sin(a), 0.0f);
+  return {normal * kRadius + vector3(0, 0, z), -normal, normal, 1.0f};
+}
+
+void BM_BattleScarHit(benchmark::State& state) {
+  FakeTable fake;
+  vr2test::TempDir dir;
+  std::string tga(18, '\0');
+  tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;
+  tga += std::string(64, '\x7F');
+  dir.write("Art/BattleScar/scorch.tga", tga);
+  dir.write("Art/BattleScar/dent.lua",
+            "type = 'point'\nradius = 0.4\nshallowAngleDeg = 80\nminScarDist = 0.05\ntextureOrient = 0\n"
+            "textures = { 'scorch.tga' }\n");
+  FilePath::RemoveAllAliases();
+  FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite));
+
+  VodDecalRefMesh hull;
+  hull.name = "hull";
+  hull.joint = "Root";
+  std::vector<VodGroup> sections;
+  for (int k = 0; k < kSections; ++k) {
+    const float centre[3] = {0, 0, -kHalfLength + kHalfLength / kSections * (2 * k + 1)};
+    sections.push_back(vodCylinder(centre, kRadius, kHalfLength / kSections, kSides, 0));
+  }
+  vodDecalRefMeshFromGroups(sections, hull);
+  const uint32_t cells[3] = {8, 8, 16};
+  vodFinishDecalRefMesh(hull, cells);
+  vr2test::Loaded loaded = vr2test::Load(vr2test::ModelBytes({hull}));
+  if (!loaded.ok || loaded.meshes.empty() || loaded.meshes[0]->getNumTriangles() != 4 * kSides * kSections) {
+    const int triangles = loaded.meshes.empty() ? 0 : loaded.meshes[0]->getNumTriangles();
+    state.SkipWithError(("the hull does not load as 5,000 triangles: " + std::to_string(triangles) + " " + loaded.why).c_str());
+    return;
+  }
+
+  BattleScarManager::startup();
+  BattleScarManager& manager = *BattleScarManager::instance();
+  BattleScarManager::setCaps(true, true);
+  if (manager.typeGet("dent") == nullptr) {
+    state.SkipWithError("the scar type does not load");
+    return;
+  }
+  BattleScarManager::HandleList list;
+  BattleScarStats stats;
+  stats.setup(100000.0f, 100000);
+  std::vector<BattleScarManager::DamageTarget> targets{{loaded.meshes[0].get(), &list, matrix4::ident}};
+  BattleScarManager::DamageResult result = BattleScarManager::Nothing;
+  // The standing scars: a spiral round the hull.
+  for (int i = 0; list.size() < kScars && i < 4 * kScars; ++i)
+    manager.onWeaponHit("dent", SideHit(0.37f * i, -kHalfLength + 1.0f + 0.07f * i), 1.0f, 0, 100000, 100000.0f, 0.0f,
+                        stats, targets, result);
+  if (list.size() != kScars) {
+    state.SkipWithError("the standing scars do not fit");
+    return;
+  }
+  // Hits between the spiral's turns, none refused by a standing scar.
+  std::vector<BattleScarManager::DamageInfo> hits;
+  for (int i = 0; i < 64; ++i) hits.push_back(SideHit(0.37f * i + 0.18f, -kHalfLength + 1.035f + 0.07f * i));
+
+  std::size_t next = 0;
+  long made = 0;
+  for (auto _ : state) {
+    result = BattleScarManager::Nothing;
+    manager.onWeaponHit("dent", hits[next], 2.0f, 0, 100000, 100000.0f, 0.0f, stats, targets, result);
+    next = (next + 1) % hits.size();
+    if (list.size() > kScars) {
+      ++made;
+      stats.rmvScar(list.back());
+      manager.objectDestroy(list.back());
+      list.pop_back();
+    }
+  }
+  state.counters["hits_per_step"] = benchmark::Counter(0.1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["scarred"] = benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
+  BattleScarManager::shutdown();
+  texregShutdown();
+  FilePath::RemoveAllAliases();
+}
+BENCHMARK(BM_BattleScarHit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,347 @@
+#pragma once
+// The inside of the battle scars: the scar type interface with its admission test, the scar
+// objects built in the manager's handle records with their decals and effects, the loader of
+// type files, and the two kinds of type, point and trail, with their files and renderers.
+//
+// Both kinds read their files in full. Until they bring their own cutters, both cut a hit the
+// same simple way: per target, the triangles of the reference mesh around the hit, textured
+// with the hit's texture and kept as one object with one decal (see SimpleCutter).
+//
+// Files are outside input: a type file that lacks a required key, or the textures its kind
+// needs, fails its load with a message naming the type and the key; missing textures are
+// skipped. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/math/collision.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "fx/fxmanager.h"
+#include "game/shipfx/battlescarmanager.h"
+#include "game/shipfx/decalmanager.h"
+
+class BattleScarStats;
+class LuaConfig;
+class Texture;
+
+class BattleScarManager::Type {
+ public:
+  explicit Type(std::string name) : m_name(std::move(name)) {}
+  virtual ~Type() = default;
+  Type(const Type&) = delete;
+  Type& operator=(const Type&) = delete;
+
+  /// Reads the type file; false with why set when it lacks what the kind needs.
+  virtual bool load(LuaConfig& config, std::string* why) = 0;
+  /// The admission test, then damageBegin, onDamage per target in order, damageEnd.
+  virtual void onWeaponHit(const DamageInfo& hit, float time, uint64_t sourceId, int triangleCap, float maxHealth,
+                           float currentHealth, BattleScarStats& stats, std::vector<DamageTarget>& targets,
+                           DamageResult& result);
+  /// Prepare and finish this frame's drawing (renderEnd draws what was batched).
+  virtual void renderBegin() const = 0;
+  virtual void renderEnd() const = 0;
+  /// Builds the kind's object in storage (kObjectStorage bytes).
+  virtual Object* createObject(void* storage, const Handle& self) = 0;
+  virtual int objectSize() const = 0;
+  virtual void reloadTextures() = 0;
+  /// Whether the health cap applies to this hit.
+  virtual bool healthLimitDamage(float time, const BattleScarStats& stats) const = 0;
+  /// Whether this hit is dropped by chance (draws on the manager's stream).
+  virtual bool randIgnore() const = 0;
+  /// Whether one joint (its list and world transform) refuses the hit.
+  virtual bool ignoreDamage(const DamageInfo& hit, float time, const HandleList* list, const matrix4& joint) const = 0;
+  virtual void damageBegin(const DamageInfo& hit, float time, int triangleCap, uint64_t sourceId,
+                           BattleScarStats& stats) = 0;
+  virtual void damageEnd() = 0;
+  /// Scars one target; whether it made a scar there.
+  virtual bool onDamage(DamageTarget& target) = 0;
+
+  /// The rules in order: chance (1), triangle cap (3), health cap (2), a joint refusing (4);
+  /// else 0 and true.
+  bool isScaringDamage(const DamageInfo& hit, float time, int triangleCap, float maxHealth, float currentHealth,
+                       const BattleScarStats& stats, const std::vector<DamageTarget>& targets, DamageResult& result) const;
+
+  /// The name as first asked for.
+  const std::string& getName() const { return m_name; }
+  /// The textures, in the order decals' texture indices count them (null where a file was
+  /// missing at a reload).
+  const std::vector<Texture*>& getTextures() const { return m_textures; }
+
+ protected:
+  std::string m_name;
+  std::vector<Texture*> m_textures;
+};
+
+class BattleScarManager::Object {
+ public:
+  /// An effect burning on a decal; placement is relative to the object's transform.
+  struct FXInstance {
+    std::string name;
+    FXManager::Handle handle;
+    float scale = 1.0f;
+    matrix4 placement;
+  };
+
+  /// The projection frame (columns u, v, normal) and centre of the object's first decal.
+  struct History {
+    matrix3 frame;
+    vector3 centre = vector3::zero;
+  };
+
+  /// Trail kinds.
+  enum DecalKind : int { NoKind = -1, StartDot = 1, EndDot = 4, Dash = 8 };
+
+  class Decal {
+   public:
+    /// A new decal from the pool (grows 32 at a time): no mesh, no kind, nothing attached.
+    static Decal* create();
+    /// Destroys its mesh and effects and returns it to the pool.
+    void destroy();
+    /// Shows or hides every attached effect.
+    void setVisible(bool visible) const;
+    /// The smallest squared distance from point to a sphere centre (FLT_MAX without spheres).
+    float distanceSqr(const vector3& point) const;
+    bool save(SaveGameData* data) const;
+    /// Reads a record written by save into this decal; its effects are made anew.
+    bool restore(SaveGameData* data, Object& owner);
+
+    DecalManager::Object* mesh = nullptr;
+    int kind = NoKind;
+    std::vector<Collision::Sphere> spheres;
+    std::vector<FXInstance> effects;
+  };
+
+  Object(const Type* type, const Handle& self);
+  /// Destroys every decal.
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  /// Hands the object to its type's renderer.
+  virtual void display() = 0;
+  /// Whether the object lies within distanceSqr of point (joint space).
+  virtual bool inProximity(const vector3& point, float distanceSqr) const = 0;
+  virtual bool save(SaveGameData* data) const;
+  virtual bool restore(SaveGameData* data);
+
+  Decal* createDecal();
+  void pushbackDecal(Decal* decal) { m_decals.push_back(decal); }
+  /// Takes the last decal off without destroying it; null when there is none.
+  Decal* popbackDecal();
+  std::vector<Decal*>& getDecalList() { return m_decals; }
+  const std::vector<Decal*>& getDecalList() const { return m_decals; }
+  /// Destroys the last decal; nothing without decals.
+  void deleteLastDecal();
+  /// A new last decal with other's kind, spheres and effect records and a copy of its mesh.
+  Decal* duplicateDecal(const Decal& other);
+  /// Triangle count = the sum of the decals' triangles.
+  void countDecalTriangles();
+  /// Stores the transform and moves the live effects with it; records of dead effects go.
+  void setTransform(const matrix4& transform);
+  /// Destroys every effect and forgets their records.
+  void removeFX();
+  /// Shows or hides every effect and remembers it.
+  void setEffectsVisible(bool visible);
+
+  const Type* m_type;
+  Handle m_self;
+  bool m_valid = true;
+  uint64_t m_sourceId = 0;
+  float m_birthTime = 0.0f;
+  float m_damage = 0.0f;
+  matrix4 m_transform;
+  float m_alpha = 1.0f;
+  bool m_effectsVisible = true;
+  int m_triangleCount = 0;
+  Collision::Sphere m_bound;
+  bool m_queued = true;
+  std::vector<Decal*> m_decals;
+  History m_history;
+};
+
+namespace BattleScarUtil {
+/// Starts an effect on the object's first decal, placed along the history's frame at its centre
+/// (joint space); nothing without decals.
+void createFX(BattleScarManager::Object& object, const char* name, float scale);
+/// Starts an effect on a given decal with a given placement (restores use it).
+void createFX(BattleScarManager::Object& object, BattleScarManager::Object::Decal& decal, const char* name, float scale,
+              const matrix4& placement);
+/// The repair rule on one list: removes, in order, objects at least 5 seconds old while each
+/// one's triangle-equivalent damage fits in excess; the equivalent removed.
+float repairScars(float excess, float time, BattleScarManager::HandleList& list, BattleScarStats& stats);
+}  // namespace BattleScarUtil
+
+namespace BattleScarLoad {
+/// Reads folder + "/" + name + ".lua" and builds the kind its global "type" names (without
+/// regard to case: "POINT", "TRAIL"); null with why set when the file is missing, fails, names
+/// no kind or the kind's load fails.
+std::unique_ptr<BattleScarManager::Type> load(const std::string& folder, const std::string& name, std::string* why);
+}  // namespace BattleScarLoad
+
+/// Draws decals batched by texture: display adds one per decal, renderEnd draws them in
+/// ascending texture index and empties the batch.
+class BattleScarRenderer {
+ public:
+  void begin(const std::vector<Texture*>* textures) { m_textures = textures; }
+  void add(const DecalManager::Object* mesh, const matrix4& transform, float alpha);
+  void end();
+
+ private:
+  struct Item {
+    const DecalManager::Object* mesh;
+    matrix4 transform;
+    float alpha;
+  };
+  const std::vector<Texture*>* m_textures = nullptr;
+  std::vector<std::pair<int, Item>> m_items;
+};
+
+/// The per-hit state of the simple cutter both kinds use: one object with one decal per target
+/// whose reference mesh the hit's sphere touches, undone as a whole when the decal pool runs
+/// out; the hit's damage is shared by what it made.
+class SimpleCutter {
+ public:
+  void begin(BattleScarManager::Type& type, const BattleScarManager::DamageInfo& hit, float time, uint64_t sourceId,
+             BattleScarStats& stats, float radius, int textureIndex);
+  bool cut(BattleScarManager::DamageTarget& target);
+  /// Commits what the hit made (the objects' damage and statistics); the new objects, or none
+  /// when the hit was undone.
+  std::vector<BattleScarManager::Handle> end();
+
+ private:
+  BattleScarManager::Type* m_type = nullptr;
+  BattleScarManager::DamageInfo m_hit;
+  float m_time = 0.0f;
+  uint64_t m_sourceId = 0;
+  BattleScarStats* m_stats = nullptr;
+  float m_radius = 0.0f;
+  int m_textureIndex = 0;
+  bool m_abort = false;
+  std::vector<BattleScarManager::HandleList*> m_touched;
+  std::vector<BattleScarManager::Handle> m_new;
+};
+
+namespace BattleScarPoint {
+
+/// An effect that may accompany a hit: its name, size and texture class (0 light, 1 heavy).
+struct FXEntry {
+  std::string name;
+  float size = 0.0f;
+  int textureClass = 0;
+};
+
+class Type final : public BattleScarManager::Type {
+ public:
+  static std::unique_ptr<BattleScarManager::Type> creator(const std::string& name);
+  explicit Type(const std::string& name);
+  ~Type() override;
+
+  bool load(LuaConfig& config, std::string* why) override;
+  void renderBegin() const override;
+  void renderEnd() const override;
+  BattleScarManager::Object* createObject(void* storage, const BattleScarManager::Handle& self) override;
+  int objectSize() const override;
+  void reloadTextures() override;
+  /// Point scars always apply the health cap.
+  bool healthLimitDamage(float, const BattleScarStats&) const override { return true; }
+  /// Dropped when a draw ÷ 2^32 is not below the scar probability.
+  bool randIgnore() const override;
+  /// Refused when an object of the list lies within the minimum scar distance of the hit.
+  bool ignoreDamage(const BattleScarManager::DamageInfo& hit, float time, const BattleScarManager::HandleList* list,
+                    const matrix4& joint) const override;
+  void damageBegin(const BattleScarManager::DamageInfo& hit, float time, int triangleCap, uint64_t sourceId,
+                   BattleScarStats& stats) override;
+  void damageEnd() override;
+  bool onDamage(BattleScarManager::DamageTarget& target) override;
+
+  BattleScarRenderer& renderer() const { return *m_renderer; }
+
+  int m_version = 1;
+  float m_radius = 0.0f;
+  float m_scarProbability = 1.0f;
+  float m_shallowAngleCos = 0.0f;
+  float m_minScarDistSqr = 0.0f;
+  int m_textureOrient = 0;
+  std::vector<std::string> m_textureNames;
+  std::vector<float> m_textureSizes;
+  int m_lightStart = 0, m_lightCount = 0, m_heavyStart = 0, m_heavyCount = 0;
+  float m_fxProbability = 1.0f;
+  std::vector<FXEntry> m_fxs;
+
+ private:
+  std::unique_ptr<BattleScarRenderer> m_renderer;
+  SimpleCutter m_cutter;
+  int m_effect = -1;
+  float m_effectSize = 0.0f;
+};
+
+class Obj final : public BattleScarManager::Object {
+ public:
+  using BattleScarManager::Object::Object;
+  void display() override;
+  bool inProximity(const vector3& point, float distanceSqr) const override;
+};
+
+}  // namespace BattleScarPoint
+
+namespace BattleScarTrail {
+
+class Type final : public BattleScarManager::Type {
+ public:
+  static std::unique_ptr<BattleScarManager::Type> creator(const std::string& name);
+  explicit Type(const std::string& name);
+  ~Type() override;
+
+  bool load(LuaConfig& config, std::string* why) override;
+  void renderBegin() const override;
+  void renderEnd() const override;
+  BattleScarManager::Object* createObject(void* storage, const BattleScarManager::Handle& self) override;
+  int objectSize() const override;
+  void reloadTextures() override;
+  /// Only when this type's last completed hit on the object is more than 1 second old.
+  bool healthLimitDamage(float time, const BattleScarStats& stats) const override;
+  /// Trail hits are never dropped.
+  bool randIgnore() const override { return false; }
+  bool ignoreDamage(const BattleScarManager::DamageInfo& hit, float time, const BattleScarManager::HandleList* list,
+                    const matrix4& joint) const override;
+  void damageBegin(const BattleScarManager::DamageInfo& hit, float time, int triangleCap, uint64_t sourceId,
+                   BattleScarStats& stats) override;
+  void damageEnd() override;
+  bool onDamage(BattleScarManager::DamageTarget& target) override;
+
+  BattleScarRenderer& renderer() const { return *m_renderer; }
+
+  float m_radius = 0.0f;
+  float m_shallowAngleCos = 0.0f;
+  float m_minScarDistSqr = 0.0f;
+  float m_minExtendDistSqr = 0.0f;
+  float m_maxExtendDistSqr = 0.0f;
+  int m_batchRender = 0;
+  int m_dashOverDot = 0;
+  std::vector<std::string> m_textureNames;
+  std::vector<bool> m_isDash;
+  float m_dashAspect = 0.0f;
+  float m_fxProbability = 1.0f;
+  std::vector<std::string> m_fxs;
+  std::vector<std::string> m_transitionFXs;
+  Texture* m_dashMask = nullptr;
+
+ private:
+  std::unique_ptr<BattleScarRenderer> m_renderer;
+  SimpleCutter m_cutter;
+  BattleScarStats* m_stats = nullptr;
+  float m_time = 0.0f;
+};
+
+class Obj final : public BattleScarManager::Object {
+ public:
+  using BattleScarManager::Object::Object;
+  void display() override;
+  /// Within distanceSqr of any of its decals' spheres.
+  bool inProximity(const vector3& point, float distanceSqr) const override;
+};
+
+}  // namespace BattleScarTrail

@@ -1,0 +1,539 @@
+#include "game/shipfx/battlescarmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/savegame/savegamedata.h"
+#include "core/filepath.h"
+#include "core/filepath_hd.h"
+#include "game/shipfx/battlescarstats.h"
+#include "game/shipfx/battlescartypes.h"
+#include "game/shipfx/decalrefmeshregistry.h"
+#include "game/shipfx/rendermodelscars.h"
+#include "game/view/camera.h"
+#include "model/hierarchy/decalrefmesh_fixture.h"
+#include "model/model_fixture.h"
+#include "render/texregistry.h"
+#include "support/report_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Handle = BattleScarManager::Handle;
+using HandleList = BattleScarManager::HandleList;
+using Result = BattleScarManager::DamageResult;
+using BattleScarInternal::handleToObjPtr;
+
+// An uncompressed 32-bit Targa of width × height.
+std::string Targa(int width, int height) {
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = static_cast<char>(width & 0xFF);
+  tga[13] = static_cast<char>(width >> 8);
+  tga[14] = static_cast<char>(height & 0xFF);
+  tga[15] = static_cast<char>(height >> 8);
+  tga[16] = 32;
+  tga += std::string(static_cast<std::size_t>(width) * height * 4, '\x7F');
+  return tga;
+}
+
+const char* const kPoint =
+    "type = 'point'\nradius = 0.3\nshallowAngleDeg = 80\nminScarDist = 0.1\ntextureOrient = 0\n"
+    "textures = { 'scorch.tga' }\n";
+const char* const kTrail =
+    "type = 'TRAIL'\nradius = 0.3\nshallowAngleDeg = 80\nminScarDist = 0.1\nminExtendDist = 0.2\n"
+    "maxExtendDist = 2\nbatchRender = 1\ndashOverDot = 0\ndotTextures = { 'scorch.tga' }\n"
+    "dashTextures = { 'wide.tga' }\n";
+
+class BattleScars : public ModelTest {
+ public:
+  void SetUp() override {
+    ModelTest::SetUp();
+    m_savedGl = gl;
+    gl = table;
+    ASSERT_TRUE(DecalRefMeshRegistry::Startup());
+    FilePath::RemoveAllAliases();
+    ASSERT_TRUE(FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(m_dir.path().c_str(), SM_ReadWrite)));
+    Write("scorch.tga", Targa(4, 4));
+    Write("wide.tga", Targa(64, 32));
+    Write("square.tga", Targa(64, 64));
+    Write("dashMask.tga", Targa(4, 4));
+    Write("dent.lua", kPoint);
+    Write("streak.lua", kTrail);
+    BattleScarManager::startup();
+    BattleScarManager::setCaps(true, true);
+    VodDecalRefMesh box;
+    box.name = "hull";
+    box.joint = "Root";
+    const float centre[3] = {0, 0, 0}, half[3] = {1, 1, 1};
+    ASSERT_TRUE(vodDecalRefMeshFromGroups({vodBox(centre, half, 0)}, box));
+    vodFinishDecalRefMesh(box, nullptr);
+    m_loaded = vr2test::Load(vr2test::ModelBytes({box}));
+    ASSERT_TRUE(m_loaded.ok) << m_loaded.why;
+    mesh = m_loaded.meshes[0].get();
+    ASSERT_TRUE(DecalRefMeshRegistry::Instance()->Register(mesh, nullptr));
+  }
+  void TearDown() override {
+    BattleScarManager::shutdown();
+    BattleScarManager::setCaps(true, true);
+    m_loaded.meshes.clear();
+    DecalRefMeshRegistry::Shutdown();
+    texregShutdown();
+    FilePath::RemoveAllAliases();
+    gl = m_savedGl;
+    ModelTest::TearDown();
+  }
+
+  void Write(const std::string& name, const std::string& text) { m_dir.write("Art/BattleScar/" + name, text); }
+  static BattleScarManager& Manager() { return *BattleScarManager::instance(); }
+
+  // A hit on the box's +z face at (x, y, 1), straight in.
+  static BattleScarManager::DamageInfo At(float x, float y, float damage) {
+    return {vector3(x, y, 1.0f), vector3(0, 0, -1), vector3(0, 0, 1), damage};
+  }
+
+  // One hit on targets over the box, one per list given (several targets may share a list).
+  Result Hit(const char* type, const BattleScarManager::DamageInfo& hit, BattleScarStats& stats,
+             std::vector<HandleList*> lists, float maxHealth = 100.0f, float health = 0.0f, float time = 10.0f,
+             int cap = 1000) {
+    std::vector<BattleScarManager::DamageTarget> targets;
+    for (HandleList* list : lists) targets.push_back({mesh, list, matrix4::ident});
+    Result result = BattleScarManager::Nothing;
+    Manager().onWeaponHit(type, hit, time, 7, cap, maxHealth, health, stats, targets, result);
+    return result;
+  }
+
+  BattleScarStats Stats(float maxHealth = 100.0f, int cap = 1000) {
+    BattleScarStats stats;
+    stats.setup(maxHealth, cap);
+    return stats;
+  }
+
+  DecalRefMesh* mesh = nullptr;
+  vr2test::TempDir m_dir;
+
+ private:
+  rndTable m_savedGl;
+  vr2test::Loaded m_loaded;
+};
+
+// ---- hits ----------------------------------------------------------------------------------------
+
+TEST_F(BattleScars, TheAdmissionTestRefusesInItsOrder) {
+  Write("never.lua", std::string(kPoint) + "scarProbability = 0\n");
+  struct Case {
+    const char* name;
+    std::function<Result(BattleScars&, BattleScarStats&, HandleList&)> hit;
+    Result expected;
+    std::size_t objects;
+  };
+  const Case cases[] = {
+      {"an unknown type keeps the preset", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         return t.Hit("nosuchtype", At(0, 0, 1), s, {&l});
+       }, BattleScarManager::Nothing, 0},
+      {"a scar is made", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         return t.Hit("dent", At(0, 0, 1), s, {&l});
+       }, BattleScarManager::Scarred, 1},
+      {"a probability of 0 drops every hit", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         return t.Hit("never", At(0, 0, 1), s, {&l});
+       }, BattleScarManager::DroppedByChance, 0},
+      {"no health lost", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         return t.Hit("dent", At(0, 0, 1), s, {&l}, 100.0f, 100.0f);
+       }, BattleScarManager::HealthCap, 0},
+      {"held damage and the hit above the health lost", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         EXPECT_EQ(t.Hit("dent", At(0, 0, 30), s, {&l}, 100.0f, 50.0f), BattleScarManager::Scarred);
+         return t.Hit("dent", At(0.5f, 0.5f, 30), s, {&l}, 100.0f, 50.0f);
+       }, BattleScarManager::HealthCap, 1},
+      {"the triangles reach the cap", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         EXPECT_EQ(t.Hit("dent", At(0, 0, 1), s, {&l}), BattleScarManager::Scarred);
+         return t.Hit("dent", At(0.5f, 0.5f, 1), s, {&l}, 100.0f, 0.0f, 10.0f, s.getTriCount());
+       }, BattleScarManager::TriangleCap, 1},
+      {"without the triangle cap the same hit is admitted", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         EXPECT_EQ(t.Hit("dent", At(0, 0, 1), s, {&l}), BattleScarManager::Scarred);
+         BattleScarManager::setCaps(true, false);
+         return t.Hit("dent", At(0.5f, 0.5f, 1), s, {&l}, 100.0f, 0.0f, 10.0f, s.getTriCount());
+       }, BattleScarManager::Scarred, 2},
+      {"a hit near a scar of the joint", [](BattleScars& t, BattleScarStats& s, HandleList& l) {
+         EXPECT_EQ(t.Hit("dent", At(0, 0, 1), s, {&l}), BattleScarManager::Scarred);
+         return t.Hit("dent", At(0.05f, 0, 1), s, {&l});
+       }, BattleScarManager::Nothing, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleScarManager::startup();
+    BattleScarManager::setCaps(true, true);
+    BattleScarStats stats = Stats();
+    HandleList list;
+    EXPECT_EQ(c.hit(*this, stats, list), c.expected);
+    EXPECT_EQ(Manager().objects().size(), c.objects);
+    EXPECT_EQ(list.size(), c.objects);
+  }
+}
+
+TEST_F(BattleScars, TrailsTestTheHealthCapOnlyASecondAfterTheirLastScar) {
+  BattleScarStats stats = Stats();
+  HandleList list;
+  EXPECT_EQ(Hit("streak", At(0, 0, 30), stats, {&list}, 100.0f, 50.0f, 10.0f), BattleScarManager::Scarred);
+  EXPECT_EQ(Hit("streak", At(0.5f, 0.5f, 30), stats, {&list}, 100.0f, 50.0f, 10.5f), BattleScarManager::Scarred)
+      << "a quick second hit is not held back";
+  EXPECT_EQ(Hit("streak", At(-0.5f, -0.5f, 30), stats, {&list}, 100.0f, 50.0f, 12.0f), BattleScarManager::HealthCap);
+  EXPECT_EQ(stats.getLastScarTime(Manager().typeGet("STREAK")), 10.5f);
+}
+
+// Counts what the admission test asks of a type.
+class CountingType final : public BattleScarManager::Type {
+ public:
+  CountingType() : Type("counting") {}
+  bool load(LuaConfig&, std::string*) override { return true; }
+  void renderBegin() const override {}
+  void renderEnd() const override {}
+  BattleScarManager::Object* createObject(void* storage, const Handle& self) override {
+    return new (storage) BattleScarPoint::Obj(this, self);
+  }
+  int objectSize() const override { return sizeof(BattleScarPoint::Obj); }
+  void reloadTextures() override {}
+  bool healthLimitDamage(float, const BattleScarStats&) const override { return false; }
+  bool randIgnore() const override { return false; }
+  bool ignoreDamage(const BattleScarManager::DamageInfo&, float, const HandleList*, const matrix4&) const override {
+    ++asked;
+    return false;
+  }
+  void damageBegin(const BattleScarManager::DamageInfo&, float, int, uint64_t, BattleScarStats&) override {}
+  void damageEnd() override {}
+  bool onDamage(BattleScarManager::DamageTarget&) override {
+    ++targets;
+    return false;
+  }
+  mutable int asked = 0;
+  int targets = 0;
+};
+
+TEST_F(BattleScars, TargetsOfOneJointAreAskedOnce) {
+  CountingType type;
+  HandleList a, b;
+  std::vector<BattleScarManager::DamageTarget> targets{{mesh, &a, {}}, {mesh, &a, {}}, {mesh, &b, {}}, {mesh, &a, {}}};
+  BattleScarStats stats = Stats();
+  Result result = BattleScarManager::Nothing;
+  type.onWeaponHit(At(0, 0, 1), 1.0f, 0, 100, 100.0f, 0.0f, stats, targets, result);
+  EXPECT_EQ(result, BattleScarManager::Scarred);
+  EXPECT_EQ(type.asked, 3) << "a, b, then a again after b";
+  EXPECT_EQ(type.targets, 4);
+}
+
+// ---- records -------------------------------------------------------------------------------------
+
+TEST_F(BattleScars, RecordsAreRecycledAndTheLastObjectFillsAGap) {
+  BattleScarManager::Type* type = Manager().typeGet("dent");
+  ASSERT_NE(type, nullptr);
+  const Handle only = Manager().objectCreate(type);
+  Manager().objectDestroy(only);
+  EXPECT_TRUE(Manager().objects().empty());
+  const Handle again = Manager().objectCreate(type);
+  EXPECT_EQ(again.record, only.record) << "the freed record is taken again";
+  EXPECT_NE(again.serial, only.serial);
+  EXPECT_EQ(handleToObjPtr(only), nullptr);
+  EXPECT_NE(handleToObjPtr(again), nullptr);
+  Manager().objectDestroy(only);  // stale: nothing
+  EXPECT_EQ(Manager().objects().size(), 1u);
+
+  HandleList list{again, Manager().objectCreate(type), Manager().objectCreate(type)};
+  Manager().objectDestroy(list[0]);
+  ASSERT_EQ(Manager().objects().size(), 2u);
+  EXPECT_EQ(Manager().objects()[0], list[2]) << "the last took the first's place";
+  EXPECT_EQ(list[2].record->index, 0);
+  Manager().validate(list);
+  EXPECT_EQ(list, (HandleList{Manager().objects()[1], Manager().objects()[0]}));
+}
+
+TEST_F(BattleScars, RepairsSpareYoungScarsAndStopAtTheFirstTooLarge) {
+  BattleScarStats stats = Stats(100.0f, 100);
+  HandleList list;
+  ASSERT_EQ(Hit("dent", At(-0.5f, -0.5f, 1), stats, {&list}, 100.0f, 0.0f, 10.0f), BattleScarManager::Scarred);
+  ASSERT_EQ(Hit("dent", At(0.5f, 0.5f, 1), stats, {&list}, 100.0f, 0.0f, 20.0f), BattleScarManager::Scarred);
+  const float smallest = std::min(stats.getTriEquivDamage(Manager().objectGetNumTriangles(list[0])),
+                                  stats.getTriEquivDamage(Manager().objectGetNumTriangles(list[1])));
+  std::vector<HandleList> lists{list};
+  // Healing by less than the smallest scar's equivalent removes nothing.
+  const float lost = stats.getTriEquivDamage() - smallest * 0.5f;
+  Manager().onRepair(lost, 100.0f, stats, lists);
+  EXPECT_EQ(lists[0].size(), 2u);
+  // A full repair at 22 s takes the 10 s scar and spares the 20 s one.
+  Manager().onRepair(0.0f, 22.0f, stats, lists);
+  ASSERT_EQ(lists[0].size(), 1u);
+  EXPECT_EQ(Manager().objectGetBirthTime(lists[0][0]), 20.0f);
+  EXPECT_EQ(stats.getScarCount(), 1);
+  EXPECT_FALSE(Manager().needRepair(stats.getTriEquivDamage(), stats));
+}
+
+TEST_F(BattleScars, OnlyQueuedObjectsDrawAndTheOthersHideTheirEffects) {
+  BattleScarStats stats = Stats();
+  HandleList drawn, hidden;
+  ASSERT_EQ(Hit("dent", At(-0.5f, 0, 1), stats, {&drawn}), BattleScarManager::Scarred);
+  ASSERT_EQ(Hit("dent", At(0.5f, 0, 1), stats, {&hidden}), BattleScarManager::Scarred);
+  BattleScarManager::Object* shown = handleToObjPtr(drawn[0]);
+  BattleScarManager::Object* other = handleToObjPtr(hidden[0]);
+  Camera camera;
+  Manager().render(&camera);  // both were queued at birth
+  Manager().addToRender(drawn, 0.5f);
+  recorder.calls.clear();
+  Manager().render(&camera);
+  int transforms = 0;
+  for (const RndCall& call : recorder.calls) transforms += call.slot == "multMatrix";
+  EXPECT_EQ(transforms, 1) << "one decal drawn";
+  EXPECT_TRUE(shown->m_effectsVisible);
+  EXPECT_FALSE(other->m_effectsVisible);
+  EXPECT_FALSE(shown->m_queued);
+}
+
+// ---- types ---------------------------------------------------------------------------------------
+
+TEST_F(BattleScars, TypeFilesReadTheirEffectsByVersion) {
+  Write("v1.lua", std::string(kPoint) + "version = 1\nfxs = { 'spark', '' }\n");
+  Write("v2.lua", std::string(kPoint) + "version = 2\ntextures = { { 'scorch.tga', 2 } }\nfxs = { 'spark' }\n");
+  Write("v3.lua", std::string(kPoint) +
+                      "version = 3\ntextures = { { 'scorch.tga', 2 } }\nheavyDamageTextures = { { 'scorch.tga', 5 } }\n"
+                      "fxs = { { 'spark', 1.5, 1 } }\n");
+  for (const char* name : {"v1", "v2", "v3"}) {
+    SCOPED_TRACE(name);
+    auto* type = dynamic_cast<BattleScarPoint::Type*>(Manager().typeGet(name));
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->m_fxs.size(), 1u);
+    EXPECT_EQ(type->m_fxs[0].name, "spark");
+    const bool longForm = std::string(name) == "v3";
+    EXPECT_EQ(type->m_fxs[0].size, longForm ? 1.5f : 0.0f);
+    EXPECT_EQ(type->m_fxs[0].textureClass, longForm ? 1 : 0);
+    EXPECT_EQ(type->m_heavyCount, longForm ? 1 : 0);
+  }
+  EXPECT_EQ(dynamic_cast<BattleScarPoint::Type*>(Manager().typeGet("v2"))->m_textureSizes[0], 2.0f);
+}
+
+TEST_F(BattleScars, TypeFilesWithoutWhatTheirKindNeedsFail) {
+  const std::string trailKeys =
+      "type = 'trail'\nshallowAngleDeg = 80\nminScarDist = 0.1\nminExtendDist = 0.2\nmaxExtendDist = 2\n"
+      "batchRender = 1\ndashOverDot = 0\n";
+  const struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"bare", "type = 'point'\nshallowAngleDeg = 80\nminScarDist = 0.1\ntextureOrient = 0\ntextures = { 'gone.tga' }\n",
+       "Invalid battle scar type (bare).  Cannot have scar type with no texture."},
+      {"nodots", trailKeys + "dashTextures = { 'wide.tga' }\n",
+       "Invalid battle scar type (nodots).  Cannot have scar type with no dot texture."},
+      {"nodashes", trailKeys + "dotTextures = { 'scorch.tga' }\n",
+       "Invalid battle scar type (nodashes).  Cannot have scar type with no dash texture."},
+      {"noangle", "type = 'point'\nminScarDist = 0.1\ntextureOrient = 0\ntextures = { 'scorch.tga' }\n",
+       "\"shallowAngleDeg\" is missing"},
+      {"orient", "type = 'point'\nshallowAngleDeg = 80\nminScarDist = 0.1\ntextureOrient = 2\ntextures = { 'scorch.tga' }\n",
+       "Unknown orientation"},
+      {"kindless", "radius = 1\n", "has no \"type\""},
+      {"odd", "type = 'spiral'\n", "unknown kind \"spiral\""},
+      {"missing", "", "is missing or does not run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.text.empty()) Write(std::string(c.name) + ".lua", c.text);
+    vr2test::ReportCapture capture;
+    EXPECT_EQ(Manager().typeGet(c.name), nullptr);
+    EXPECT_TRUE(capture.contains(c.message));
+    capture.clear();
+    EXPECT_EQ(Manager().typeLoad(c.name), nullptr);
+    EXPECT_TRUE(capture.lines().empty()) << "an unavailable type is not read again";
+  }
+}
+
+TEST_F(BattleScars, TypesAreFoundWithoutRegardToCaseAndLoadOnce) {
+  BattleScarManager::Type* type = Manager().typeGet("dent");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(Manager().typeGet("DENT"), type);
+  EXPECT_EQ(Manager().typeLoad("Dent"), type);
+  EXPECT_NE(dynamic_cast<BattleScarTrail::Type*>(Manager().typeGet("streak")), nullptr);
+  EXPECT_EQ(Manager().typeGet("../dent"), nullptr) << "a name stays inside the scar folder";
+}
+
+TEST_F(BattleScars, UnevenDashesWarnOnceNamingTheDash) {
+  Write("uneven.lua", std::string(kTrail) + "dashTextures = { 'wide.tga', 'square.tga', 'wide.tga' }\n");
+  vr2test::ReportCapture capture;
+  ASSERT_NE(Manager().typeGet("uneven"), nullptr);
+  int warnings = 0;
+  for (const std::string& line : capture.lines())
+    warnings += line.find("Inconsistent dash texture aspect ratios for trail scar (uneven) and texture (2)") !=
+                std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_FALSE(capture.contains("and texture (3)"));
+}
+
+TEST_F(BattleScars, StatisticsKeepTheirMinimumAndForgetScarTimes) {
+  BattleScarStats stats = Stats(100.0f, 0);
+  HandleList list;
+  EXPECT_EQ(Hit("dent", At(0, 0, 4), stats, {&list}), BattleScarManager::Scarred);
+  EXPECT_GT(stats.getTriCount(), 0);
+  EXPECT_EQ(stats.getTriEquivDamage(), 0.0f) << "a cap of 0 gives no equivalents";
+  float minimum = 0.0f;
+  ASSERT_TRUE(stats.getMinDamage(minimum));
+  EXPECT_EQ(minimum, 4.0f);
+  EXPECT_NE(stats.getLastScarTime(Manager().typeGet("dent")), 0.0f);
+
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  out.stream()->writeToken("stats");
+  ASSERT_TRUE(stats.save(&out));
+  out.endSaving();
+  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "stats.sav");
+  BattleScarStats restored;
+  ASSERT_TRUE(in.seekToToken("stats"));
+  ASSERT_TRUE(restored.restore(&in)) << in.failure();
+  EXPECT_EQ(restored.getLastScarTime(Manager().typeGet("dent")), 0.0f);
+  EXPECT_EQ(restored.getTriCount(), stats.getTriCount());
+  ASSERT_TRUE(restored.getMinDamage(minimum));
+  EXPECT_EQ(minimum, 4.0f);
+
+  stats.rmvScar(list[0]);
+  EXPECT_FALSE(stats.getMinDamage(minimum)) << "the minimum's scar went";
+  EXPECT_EQ(stats.getTriCount(), 0);
+  EXPECT_EQ(stats.getDamage(), 0.0f);
+}
+
+// ---- objects -------------------------------------------------------------------------------------
+
+TEST_F(BattleScars, DecalsMeasureFromTheirSpheresAndOutliveTheirEffects) {
+  BattleScarPoint::Obj object(nullptr, Handle{});
+  object.deleteLastDecal();
+  EXPECT_TRUE(object.getDecalList().empty());
+  BattleScarManager::Object::Decal* dash = object.createDecal();
+  dash->kind = BattleScarManager::Object::Dash;
+  dash->spheres = {Collision::Sphere({0, 0, 0}, 1.0f), Collision::Sphere({10, 0, 0}, 1.0f)};
+  EXPECT_EQ(dash->distanceSqr({8, 0, 0}), 4.0f);
+  // An effect that ended by itself: its record goes at the next move, the decal stays.
+  dash->effects.push_back({"spark", FXManager::InvalidHandle, 1.0f, matrix4::ident});
+  object.setTransform(matrix4::ident);
+  EXPECT_TRUE(dash->effects.empty());
+  EXPECT_EQ(object.getDecalList().size(), 1u);
+  object.deleteLastDecal();
+  EXPECT_TRUE(object.getDecalList().empty());
+}
+
+// ---- saves ---------------------------------------------------------------------------------------
+
+struct ScarredShip {
+  std::vector<HandleList> lists = std::vector<HandleList>(2);
+  BattleScarStats stats;
+};
+
+std::vector<uint8_t> SaveGame(std::vector<ScarredShip>& ships, SaveType type) {
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(type);
+  EXPECT_TRUE(BattleScarManager::saveSingleton(&out, type));
+  for (ScarredShip& ship : ships)
+    for (HandleList& list : ship.lists) EXPECT_TRUE(BattleScarManager::instance()->save(&out, list));
+  out.endSaving();
+  return out.stream()->bytes();
+}
+
+TEST_F(BattleScars, AnOrdinarySaveBringsBackEveryShipsScarsInOrder) {
+  std::vector<ScarredShip> ships(3);
+  int n = 0;
+  for (ScarredShip& ship : ships) {
+    ship.stats.setup(100.0f, 1000);
+    for (HandleList& list : ship.lists) {
+      const float x = -0.6f + 0.4f * static_cast<float>(n++ % 4);
+      ASSERT_EQ(Hit(n % 2 ? "dent" : "streak", At(x, x, 1), ship.stats, {&list}), BattleScarManager::Scarred);
+    }
+  }
+  // Three decals on one object, with kinds, spheres and their triangles.
+  BattleScarManager::Object* first = handleToObjPtr(ships[0].lists[0][0]);
+  first->duplicateDecal(*first->getDecalList()[0])->kind = BattleScarManager::Object::EndDot;
+  first->duplicateDecal(*first->getDecalList()[0])->spheres.emplace_back(vector3(1, 2, 3), 4.0f);
+  first->countDecalTriangles();
+  const int triangles = first->m_triangleCount;
+  std::vector<int> indices;
+  for (ScarredShip& ship : ships)
+    for (HandleList& list : ship.lists) indices.push_back(list[0].record->index);
+
+  const std::vector<uint8_t> image = SaveGame(ships, ST_Normal);
+  BattleScarManager::shutdown();
+  SaveGameData in(image, SSWM_Binary, "scars.sav");
+  ASSERT_TRUE(BattleScarManager::restoreSingleton(&in)) << in.failure();
+  ASSERT_EQ(Manager().objects().size(), 6u);
+  std::vector<ScarredShip> restored(3);
+  std::size_t k = 0;
+  for (ScarredShip& ship : restored)
+    for (HandleList& list : ship.lists) {
+      ASSERT_TRUE(Manager().restore(&in, list)) << in.failure();
+      ASSERT_EQ(list.size(), 1u);
+      EXPECT_EQ(list[0].record->index, indices[k++]);
+    }
+  BattleScarManager::Object* back = handleToObjPtr(restored[0].lists[0][0]);
+  ASSERT_EQ(back->getDecalList().size(), 3u);
+  EXPECT_EQ(back->m_triangleCount, triangles);
+  EXPECT_EQ(back->getDecalList()[1]->kind, BattleScarManager::Object::EndDot);
+  EXPECT_EQ(back->getDecalList()[2]->spheres.size(), 2u);
+  EXPECT_EQ(back->getDecalList()[0]->mesh->getVertIndices().size(), 0u) << "no triangles before the meshes are rebuilt";
+  for (ScarredShip& ship : restored)
+    for (HandleList& list : ship.lists) Manager().postRestore(list);
+  EXPECT_EQ(back->getDecalList()[0]->mesh->getVertIndices().size(), static_cast<std::size_t>(triangles / 3 * 3));
+  EXPECT_GT(back->getDecalList()[0]->mesh->GetNumTriangles(), 0);
+}
+
+TEST_F(BattleScars, ADeterministicSaveHasNoScars) {
+  std::vector<ScarredShip> ships(1);
+  ships[0].stats.setup(100.0f, 1000);
+  ASSERT_EQ(Hit("dent", At(0, 0, 1), ships[0].stats, {&ships[0].lists[0]}), BattleScarManager::Scarred);
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Deterministic);
+  ASSERT_TRUE(BattleScarManager::saveSingleton(&out, ST_Deterministic));
+  out.endSaving();
+  const std::vector<uint8_t> image = out.stream()->bytes();
+  EXPECT_EQ(std::string(image.begin(), image.end()).find("BattleScarManager"), std::string::npos);
+  BattleScarManager::shutdown();
+  SaveGameData in(image, SSWM_Binary, "det.sav");
+  ASSERT_TRUE(BattleScarManager::restoreSingleton(&in)) << in.failure();
+  EXPECT_TRUE(Manager().objects().empty());
+}
+
+TEST_F(BattleScars, StaleHandlesBadIndicesAndLostMeshesAreDropped) {
+  std::vector<ScarredShip> ships(1);
+  ships[0].stats.setup(100.0f, 1000);
+  HandleList& list = ships[0].lists[0];
+  ASSERT_EQ(Hit("dent", At(-0.5f, 0, 1), ships[0].stats, {&list}), BattleScarManager::Scarred);
+  ASSERT_EQ(Hit("dent", At(0.5f, 0, 1), ships[0].stats, {&list}), BattleScarManager::Scarred);
+  const Handle gone = Manager().objectCreate(Manager().typeGet("dent"));
+  Manager().objectDestroy(gone);
+  list.push_back(gone);
+  vr2test::ReportCapture capture;
+  const std::vector<uint8_t> image = SaveGame(ships, ST_Normal);
+  EXPECT_TRUE(capture.contains("stale")) << "the save goes on without the stale handle";
+
+  BattleScarManager::shutdown();
+  SaveGameData in(image, SSWM_Binary, "stale.sav");
+  ASSERT_TRUE(BattleScarManager::restoreSingleton(&in)) << in.failure();
+  HandleList back;
+  ASSERT_TRUE(Manager().restore(&in, back)) << in.failure();
+  EXPECT_EQ(back.size(), 2u);
+  // The reference mesh is gone: every decal goes, and the objects with them.
+  DecalRefMeshRegistry::Instance()->Unregister(mesh);
+  Manager().postRestore(back);
+  EXPECT_TRUE(back.empty());
+  EXPECT_TRUE(Manager().objects().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleScars, AnObjectWithoutJointsTakesNoScarsAndAFillFailsItsCall) {
+  RenderModelScars scars(nullptr, false);
+  Result result = BattleScarManager::Scarred;
+  scars.onWeaponHit("dent", At(0, 0, 1), 1.0f, 0, result);
+  EXPECT_EQ(result, BattleScarManager::Nothing);
+  EXPECT_EQ(scars.triangleCap(), 0);
+  std::string why;
+  EXPECT_FALSE(scars.fillScar("dent", 3, &why)) << "the caller's script call fails, the program goes on";
+  EXPECT_EQ(why, "Unable to generate battle scars for () as there is no collision mesh!");
+  EXPECT_TRUE(Manager().objects().empty());
+}
+
+}  // namespace
