@@ -40,7 +40,7 @@ void bindLocalProxy(int player) {
   if (LuaConfig* state = app != nullptr ? app->GetGlobalLuaState() : nullptr) s_local.lib.Bind(*state, *s_local.proxy);
 }
 
-CpuPlayer* makeCpuPlayer() { return new VR2CpuPlayer(); }
+CpuPlayer* makeCpuPlayer(int) { return new VR2CpuPlayer(); }
 
 CpuPlayerQuery* makePlayerQuery(CpuCommon& common) { return new CpuPlayerQuery(common); }
 CpuFleetCommand* makeFleetCommand(CpuCommon& common) { return new CpuFleetCommand(common); }

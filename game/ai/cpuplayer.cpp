@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gamesettings.h"
@@ -109,7 +110,7 @@ uint32_t VR2CpuPlayer::draw() {
   return m_common.random();
 }
 
-VR2CpuPlayer::VR2CpuPlayer() : m_data(std::make_unique<Data>()) {
+VR2CpuPlayer::VR2CpuPlayer(std::string script) : m_data(std::make_unique<Data>()), m_script(std::move(script)) {
   m_data->lua = std::make_unique<LuaConfig>("");
   m_data->lua->RegisterDefaultTypes();
   m_common.m_luaConfig = m_data->lua.get();
@@ -170,7 +171,8 @@ void VR2CpuPlayer::Init(int player, const std::string& script) {
   m_common.m_blobManager = d.blobManager.get();
   m_common.m_resourceBlobManager = d.resourceBlobManager.get();
   // 7. The script.
-  const std::string path = !script.empty() && FilePath::FileExists(script.c_str()) ? script : kDefaultScript;
+  const std::string& asked = script.empty() ? m_script : script;
+  const std::string path = !asked.empty() && FilePath::FileExists(asked.c_str()) ? asked : kDefaultScript;
   // 8. The state's functions.
   Init_LuaLibs();
   // 9 and 10. A script that does not load or has no "oninit" leaves this computer player idle.

@@ -34,7 +34,8 @@ class VR2CpuPlayer : public CpuPlayer, public GameEventSys::Listener, public Sav
   /// The debug modes 0 to 7.
   static constexpr int kNumModes = 8;
 
-  VR2CpuPlayer();
+  /// script: the script Init plays when it is given none (empty: the default script).
+  explicit VR2CpuPlayer(std::string script = {});
   ~VR2CpuPlayer() override;
   VR2CpuPlayer(const VR2CpuPlayer&) = delete;
   VR2CpuPlayer& operator=(const VR2CpuPlayer&) = delete;
@@ -126,6 +127,7 @@ class VR2CpuPlayer : public CpuPlayer, public GameEventSys::Listener, public Sav
   uint32_t m_decisionPasses = 0;
   uint32_t m_cleanups = 0;
   RandomStream* m_random = nullptr;
+  std::string m_script;
 };
 
 /// Restores a computer player's saved script state into state by data only: the text runs in

@@ -16,6 +16,7 @@
 #include "core/filepath.h"
 #include "core/stdrandom.h"
 #include "core/strings.h"
+#include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/players/race.h"
 #include "game/session/recorder.h"
@@ -383,7 +384,12 @@ bool GameObj::AISave(SaveGameData* data, SaveType type) {
 }
 
 bool GameObj::AIRestore(SaveGameData* data) {
+  // The random streams are restored before the computer players: their start-up seeds stream
+  // 12 afresh, which must not undo the saved state.
+  const bool keepStream = randomStreams != nullptr;
+  const RandomStream kept = keepStream ? randomStreams->stream(RS_AIPlayer) : RandomStream(false);
   AIInit();
+  if (keepStream) randomStreams->stream(RS_AIPlayer) = kept;
   for (const auto& cpu : m_cpuPlayers)
     if (!cpu->Restore(data)) return false;
   return true;
@@ -396,7 +402,7 @@ CpuPlayer* GameObj::GetCPUPlayer(unsigned long player) const {
 }
 
 CpuPlayer* GameObj::addCpuPlayer(int player) {
-  std::unique_ptr<CpuPlayer> cpu(sessionUpCalls().makeCpuPlayer());
+  std::unique_ptr<CpuPlayer> cpu(sessionUpCalls().makeCpuPlayer(player));
   if (!cpu) return nullptr;
   cpu->Init(player, "");
   m_cpuPlayers.push_back(std::move(cpu));

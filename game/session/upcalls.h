@@ -16,8 +16,9 @@ class Order;
 
 struct SessionUpCalls {
   // ---- computer players and the network session ----------------------------------------------
-  /// A new computer player, owned by the caller; unfilled: none.
-  UpCall<CpuPlayer*()> makeCpuPlayer{"SessionUpCalls.makeCpuPlayer", nullptr};
+  /// A new computer player for the player slot, owned by the caller; null (and unfilled): that
+  /// slot has none.
+  UpCall<CpuPlayer*(int player)> makeCpuPlayer{"SessionUpCalls.makeCpuPlayer", nullptr};
   /// Whether the match runs in a network session; unfilled: no.
   UpCall<bool()> hasSession{"SessionUpCalls.hasSession", false};
   UpCall<uint32_t()> localSessionID{"SessionUpCalls.localSessionID", 0u};

@@ -139,6 +139,8 @@ void Resource::unlatchBothWays(Ship* ship) {
 }
 
 void Resource::unRegisterShip(Ship* ship) {
+  // A collector's squadron cleaned up after its last ship died names no ship.
+  if (ship == nullptr) return;
   for (Ship*& slot : m_shipSlots)
     if (slot == ship) slot = nullptr;
   m_shipsResourcingMe.remove(ship);

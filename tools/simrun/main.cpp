@@ -40,6 +40,13 @@
 // frame's checksum is compared with "<file>.sum" when it exists: a difference is reported
 // ("Recorded game diverges at frame ...") and the exit status is 1.
 //
+// A scenario's player entry with "cpu = <level>" is played by a computer player (the local
+// player 0 handed to one as the game does it), its random stream seeded with the scenario's
+// AISeed (default 1) or -aiseed. With -cpu <seed> every computer slot of the set-up is played
+// instead, from that seed. A scenario with End = "lastplayer" stops after the first frame at
+// which at most one player owns a ship and prints "end <frame> winner <player>" (or
+// "end <frame> draw") after the checksum lines; it fails when Steps frames pass first.
+//
 // With -level the match is set up as the game's "load" start does it — the default rule set,
 // a skirmish, the level of that name in the rule set's level folder with its player entries'
 // races and resources — and the level is built as a new game builds it, every player's starting
@@ -52,6 +59,7 @@
 #include <functional>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -162,7 +170,14 @@ int run(const Scenario& scenario, const std::string& dataFolder, bool frames, st
     if (std::find(resumeAt.begin(), resumeAt.end(), played) != resumeAt.end() && !match.saveAndReload(keepSavePath))
       return 1;
   }
-  const bool whole = match.played() == scenario.steps && match.expectationsHold();
+  if (match.ended()) {
+    if (match.winner() == ScenarioExpect::kDraw) std::printf("end %u draw\n", universe->getFrameCount());
+    else std::printf("end %u winner %d\n", universe->getFrameCount(), match.winner());
+  } else if (scenario.endWithLastPlayer) {
+    std::fprintf(stderr, "simrun: the match did not end within Steps (%d frames)\n", scenario.steps);
+  }
+  const bool whole = (scenario.endWithLastPlayer ? match.ended() : match.played() == scenario.steps) &&
+                     match.expectationsHold();
   const bool same = match.divergedFrame() == 0;
   return match.finish() && whole && same ? 0 : 1;
 }
@@ -178,7 +193,7 @@ int main(int argc, char** argv) {
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] "
                  "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
-                 "              [-record <file> | -playback <file>] [-cpu <seed>] <scenario.lua>\n"
+                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -192,6 +207,18 @@ int main(int argc, char** argv) {
   const long cpuSeed = PositiveOption("cpu", "seed");
   if (cpuSeed < 0) return 2;
   SimMatch::setComputerPlayerSeed(static_cast<uint32_t>(cpuSeed));
+  // The seed of the scenario's named computer players, in place of its AISeed.
+  if (CmdLine::Exist("aiseed")) {
+    std::string text;
+    CmdLine::Get("aiseed", text);
+    char* end = nullptr;
+    const long long seed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || seed < 0 || seed > UINT32_MAX) {
+      std::fprintf(stderr, "simrun: -aiseed %s is no seed (0 or more)\n", text.c_str());
+      return 2;
+    }
+    SimMatch::setAISeed(static_cast<uint32_t>(seed));
+  }
   if (!FrameList("resume", "frame number or list of them", resumeAt)) return 2;
   if (CmdLine::Get("keepsave", keepSavePath)) {
     if (resumeAt.empty() || keepSavePath.empty()) {

@@ -144,13 +144,37 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   ok = ok && read.list("Players", !fromLevel, [&](const std::string& f) {
          int race = 0;
          int resources = -1;
-         if (!read.integer("race", f, race, true) || !read.integer("resources", f, resources, false)) return false;
+         int cpu = -1;
+         std::string script;
+         if (!read.integer("race", f, race, true) || !read.integer("resources", f, resources, false) ||
+             !read.integer("cpu", f, cpu, false))
+           return false;
          if (resources < -1) return read.fail(f + "resources", "must not be negative");
+         if (lua.GetType("cpu") != LuaConfig::LT_NIL && (cpu < 0 || cpu > 2))
+           return read.fail(f + "cpu", "is no level of difficulty (0 to 2)");
+         if (lua.GetType("script") != LuaConfig::LT_NIL) {
+           if (!read.text("script", f, script)) return false;
+           if (cpu < 0) return read.fail(f + "script", "is a computer player's: the player needs cpu = <level>");
+         }
          scenario.races.push_back(race);
          scenario.resources.push_back(resources);
+         scenario.cpuLevels.push_back(cpu);
+         scenario.cpuScripts.push_back(script);
          return true;
        });
   if (ok && !fromLevel && scenario.races.size() < 2) ok = read.fail("Players", "needs two players or more");
+  if (ok && lua.GetType("AISeed") != LuaConfig::LT_NIL) {
+    int aiSeed = 0;
+    ok = read.integer("AISeed", "", aiSeed, true);
+    if (ok && aiSeed < 0) ok = read.fail("AISeed", "must not be negative");
+    scenario.aiSeed = static_cast<uint32_t>(aiSeed);
+  }
+  if (ok && lua.GetType("End") != LuaConfig::LT_NIL) {
+    std::string end;
+    ok = read.text("End", "", end);
+    if (ok && end != "lastplayer") ok = read.fail("End", "is not \"lastplayer\"");
+    scenario.endWithLastPlayer = ok;
+  }
   // Without the level's entries yet, a player index is checked against the most a level has.
   const size_t players = fromLevel ? std::max<size_t>(scenario.races.size(), kLevelPlayers) : scenario.races.size();
   ok = ok && read.list("Fleets", false, [&](const std::string& f) {
@@ -226,6 +250,23 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
   ok = ok && read.list("Expect", false, [&](const std::string& f) {
          ScenarioExpect expect;
          int gone = 0;
+         if (lua.GetType("winner") != LuaConfig::LT_NIL) {
+           // The match's end: a winner, or "draw".
+           if (!scenario.endWithLastPlayer) return read.fail(f + "winner", "needs End = \"lastplayer\"");
+           if (lua.GetType("winner") == LuaConfig::LT_STRING) {
+             std::string draw;
+             if (!read.text("winner", f, draw)) return false;
+             if (draw != "draw") return read.fail(f + "winner", "is neither a player nor \"draw\"");
+             expect.winner = ScenarioExpect::kDraw;
+           } else {
+             if (!read.integer("winner", f, expect.winner, true)) return false;
+             if (expect.winner < 0 || static_cast<size_t>(expect.winner) >= players)
+               return read.fail(f + "winner", "names no player");
+           }
+           if (lua.GetType("fleet") != LuaConfig::LT_NIL) return read.fail(f + "fleet", "does not go with winner");
+           scenario.expects.push_back(expect);
+           return true;
+         }
          if (!read.integer("fleet", f, expect.fleet, true)) return false;
          if (expect.fleet < 1 || static_cast<size_t>(expect.fleet) > scenario.fleets.size())
            return read.fail(f + "fleet", "names no fleet");

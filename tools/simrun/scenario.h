@@ -9,6 +9,14 @@
 //                                            seed, which shuffles random start locations)
 //   Steps   = <frames to run>
 //   Players = { { race = <race index>, resources = <RUs> }, ... }        (two or more)
+//             an entry with cpu = <level of difficulty 0 to 2> (and optionally
+//             script = "<data path>") is played by a computer player; player 0, the local
+//             player, is handed to one as the game does it
+//   AISeed  = <whole number>                (optional, default 1: the seed of the computer
+//                                            players' random stream; simrun -aiseed wins)
+//   End     = "lastplayer"                  (optional: the run stops after the first frame at
+//                                            which at most one player owns a ship, and fails
+//                                            when Steps frames pass first)
 //   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } },
 //               StartSquadron { player = p, squadron = "<name>", nth = k }, ... }
 //             the second form names a squadron of player p's starting fleet, as its fleet file
@@ -32,7 +40,8 @@
 //             { fleet = i, near = { x, y, z }, within = d, command = "Idle" }, ... }
 //             checked after the last frame: the squadron lives, its position lies within d
 //             (default 500) of near and its active command is "COMMAND_<command>"; each of
-//             near and command is optional. A failed expectation fails the run.
+//             near and command is optional. With End = "lastplayer", { winner = p } (or
+//             { winner = "draw" }) checks who won. A failed expectation fails the run.
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
 // attacks, the fleets whose ships are the targets (for a dock, the fleet whose first ship is
 // the carrier, the carrier launched from or paraded around). A harvest leaves the choice of
@@ -78,9 +87,14 @@ struct ScenarioResource {
   float spread = 0.0f;
 };
 
-/// What must hold of a fleet after the last frame.
+/// What must hold of a fleet, or of the match's end, after the last frame.
 struct ScenarioExpect {
-  int fleet = 0;  ///< 1-based fleet number
+  /// winner: no check of the end.
+  static constexpr int kNoWinner = -2;
+  /// winner: the last ships of all sides died together.
+  static constexpr int kDraw = -1;
+  int winner = kNoWinner;  ///< the player expected to own the last ships
+  int fleet = 0;  ///< 1-based fleet number (0 with a winner)
   bool gone = false;
   bool hasNear = false;
   float near[3] = {0, 0, 0};
@@ -107,6 +121,12 @@ struct Scenario {
   int steps = 0;
   std::vector<int> races;
   std::vector<int> resources;  ///< per player; -1: the game's own start
+  std::vector<int> cpuLevels;  ///< per player: the computer player's level of difficulty; -1: none
+  std::vector<std::string> cpuScripts;  ///< per player: the computer player's script; empty: the default
+  /// The seed of the computer players' random stream.
+  uint32_t aiSeed = 1;
+  /// The run ends with the match: after the first frame at which at most one player owns a ship.
+  bool endWithLastPlayer = false;
   std::vector<ScenarioFleet> fleets;
   std::vector<ScenarioOrder> orders;  ///< sorted by frame, ties in file order
   std::vector<ScenarioResource> asteroids;  ///< the "Resources" entries

@@ -76,6 +76,7 @@ bool SimFleets::check(const std::vector<ScenarioExpect>& expects) const {
   bool ok = true;
   for (size_t i = 0; i < expects.size(); ++i) {
     const ScenarioExpect& expect = expects[i];
+    if (expect.winner != ScenarioExpect::kNoWinner) continue;  // the match's end, checked by the match
     const uint32_t id = squadronID(expect.fleet);
     Squadron* squadron = id != 0 ? universe->findSquadron(id) : nullptr;
     const bool alive = squadron != nullptr && !squadron->getShips().empty();

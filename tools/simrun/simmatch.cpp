@@ -1,5 +1,6 @@
 #include "simmatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,7 @@
 #include "game/view/upcalls.h"
 #include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
+#include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
@@ -59,8 +61,13 @@
 
 namespace {
 
-// The seed of the scenario's computer players; 0: none play.
+// -cpu: the seed of the computer players of every computer slot; 0: only the scenario's named
+// computer players play.
 uint32_t s_cpuSeed = 0;
+// -aiseed: the seed of the named computer players' random stream; -1: the scenario's AISeed.
+int64_t s_aiSeedOption = -1;
+// The seed the computer players of the running match start from.
+uint32_t s_aiSeed = 1;
 
 // Runs the application row installed under name; a row nobody installed counts as done.
 bool runRow(const AppCallName& name) {
@@ -151,6 +158,7 @@ SimMatch* s_current = nullptr;
 }  // namespace
 
 void SimMatch::setComputerPlayerSeed(uint32_t seed) { s_cpuSeed = seed; }
+void SimMatch::setAISeed(uint32_t seed) { s_aiSeedOption = seed; }
 
 bool SimMatch::installSystems() {
   if (!SimulationInstall()) {
@@ -199,13 +207,20 @@ bool SimMatch::installSystems() {
     std::fprintf(stderr, "simrun: %s\n", PersistantData::LastError().c_str());
     return false;
   };
-  // The local player's economy in the global state; a scenario's computer slots play nothing
-  // unless computer players were asked for.
+  // The local player's economy in the global state. With -cpu every computer slot is played;
+  // else only the players the scenario names play, each with its script.
+  aiFillSessionUpCalls(session);
   if (s_cpuSeed != 0) {
-    aiFillSessionUpCalls(session);
     VR2CpuPlayer::setSeedSource([] { return s_cpuSeed; });
   } else {
-    aiFillLocalProxyUpCalls(session);
+    session.makeCpuPlayer = [](int player) -> CpuPlayer* {
+      const Scenario* scenario = s_current != nullptr ? &s_current->m_scenario : nullptr;
+      const size_t p = static_cast<size_t>(player);
+      if (scenario == nullptr || player < 0 || p >= scenario->cpuLevels.size() || scenario->cpuLevels[p] < 0)
+        return nullptr;
+      return new VR2CpuPlayer(scenario->cpuScripts[p]);
+    };
+    VR2CpuPlayer::setSeedSource([] { return s_aiSeed; });
   }
   setSessionUpCalls(session);
   return true;
@@ -267,8 +282,52 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
   if (ok && !m_replay.playback.empty()) ok = loadPlayback();
   if (ok && !m_replay.record.empty()) GameRecorder::i().enableRecorder(true);
   s_current = this;
+  s_aiSeed = s_aiSeedOption >= 0 ? static_cast<uint32_t>(s_aiSeedOption) : m_scenario.aiSeed;
   if (ok && !GameObj::StartGame()) {
     std::fprintf(stderr, "simrun: the match did not start\n");
+    ok = false;
+  }
+  if (ok) handLocalPlayerToCpu();
+  return ok;
+}
+
+void SimMatch::handLocalPlayerToCpu() {
+  // Player 0 is the local player: named a computer player, it is handed to one as the game
+  // hands the local slot over, at the level of difficulty the scenario gives it.
+  if (s_cpuSeed != 0 || m_scenario.cpuLevels.empty() || m_scenario.cpuLevels[0] < 0) return;
+  if (GameSettings* settings = GameSettings::Instance())
+    if (GamePlayerInfo* slot = settings->GetGPInfoFromPlayerID(0)) slot->difficulty = m_scenario.cpuLevels[0];
+  if (GameObj* game = GameObj::Instance()) game->SetLocalPlayerToCpuPlayer();
+}
+
+void SimMatch::checkEnd() {
+  if (!m_scenario.endWithLastPlayer || universe == nullptr) return;
+  // The players that still own a ship, in player order.
+  std::vector<int> owners;
+  for (const auto& [id, squadron] : universe->getSquadronsById()) {
+    const int player = squadron->getPlayerIndex();
+    if (player < 0 || std::find(owners.begin(), owners.end(), player) != owners.end()) continue;
+    for (Sob* ship : squadron->getShips())
+      if (!ship->isDead() && !ship->isZombie()) {
+        owners.push_back(player);
+        break;
+      }
+  }
+  if (owners.size() > 1) return;
+  m_ended = true;
+  m_winner = owners.empty() ? ScenarioExpect::kDraw : owners.front();
+}
+
+bool SimMatch::expectationsHold() const {
+  bool ok = m_fleets.check(m_scenario.expects);
+  for (size_t i = 0; i < m_scenario.expects.size(); ++i) {
+    const int winner = m_scenario.expects[i].winner;
+    if (winner == ScenarioExpect::kNoWinner || (m_ended && winner == m_winner)) continue;
+    const std::string expected = winner == ScenarioExpect::kDraw ? "a draw" : "player " + std::to_string(winner);
+    const std::string got = !m_ended                               ? "the match did not end"
+                            : m_winner == ScenarioExpect::kDraw ? "it ended in a draw"
+                                                                : "player " + std::to_string(m_winner) + " won";
+    std::fprintf(stderr, "simrun: Expect.%zu: %s was to win, but %s\n", i + 1, expected.c_str(), got.c_str());
     ok = false;
   }
   return ok;
@@ -318,7 +377,8 @@ bool SimMatch::addPlayers(const std::vector<int>& races) {
     }
     const std::wstring name = L"player" + std::to_wstring(p);
     ok = p == 0 ? settings.SetHumanPlayer(0, races[p], 0, name.c_str(), 0)
-                : settings.SetCPUPlayer(static_cast<int>(p), races[p], static_cast<int>(p), name.c_str(), 0, 0);
+                : settings.SetCPUPlayer(static_cast<int>(p), races[p], static_cast<int>(p), name.c_str(), 0,
+                                        p < m_scenario.cpuLevels.size() ? std::max(m_scenario.cpuLevels[p], 0) : 0);
   }
   return ok;
 }
@@ -409,7 +469,7 @@ SimMatch::~SimMatch() {
 }
 
 bool SimMatch::over() const {
-  if (m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver()) return true;
+  if (m_ended || m_played >= m_scenario.steps || GameObj::Instance() == nullptr || GameObj::Instance()->isGameOver()) return true;
   // A recording played back ends with its last frame.
   return !m_replay.playback.empty() && GameRecorder::exists() && universe->getFrameCount() >= GameRecorder::i().getMaxFrame();
 }
@@ -425,6 +485,7 @@ bool SimMatch::step() {
     return false;
   }
   ++m_played;
+  checkEnd();
   return true;
 }
 
@@ -447,5 +508,6 @@ bool SimMatch::saveAndReload(const std::string& keepPath) {
     std::fprintf(stderr, "simrun: the saved match does not load from %s\n", kSavePath);
     return false;
   }
+  handLocalPlayerToCpu();
   return true;
 }

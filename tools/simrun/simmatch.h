@@ -37,6 +37,9 @@ class SimMatch {
   /// Before installSystems: the scenario's computer slots are played by computer players whose
   /// random stream starts from seed (0, the default: those slots play nothing).
   static void setComputerPlayerSeed(uint32_t seed);
+  /// Before a match: the seed of the scenario's named computer players' random stream, in
+  /// place of the scenario's AISeed.
+  static void setAISeed(uint32_t seed);
 
   /// Sets the match up and starts it; started() tells whether it did (the reason is on
   /// standard error when not). startRenderer, when given, runs once the data tree is mounted
@@ -72,7 +75,11 @@ class SimMatch {
   /// During playback: the first frame whose checksum differs from the recording's (0: none).
   uint32_t divergedFrame() const;
   /// Whether the scenario's expectations hold; each that does not is written to standard error.
-  bool expectationsHold() const { return m_fleets.check(m_scenario.expects); }
+  bool expectationsHold() const;
+  /// With End = "lastplayer": whether the match has ended, and its winner (ScenarioExpect::kDraw
+  /// when no player owns a ship).
+  bool ended() const { return m_ended; }
+  int winner() const { return m_winner; }
 
  private:
   bool setUp(const std::string& dataFolder, const std::function<bool()>& startRenderer);
@@ -85,6 +92,10 @@ class SimMatch {
   bool addPlayers(const std::vector<int>& races);
   /// The scenario's level: its resources, fleets and asteroids, placed in a fresh match.
   bool loadLevel(bool fresh);
+  /// Player 0 named a computer player: the local slot handed to one.
+  void handLocalPlayerToCpu();
+  /// With End = "lastplayer": ends the match once at most one player owns a ship.
+  void checkEnd();
 
   const Scenario& m_scenario;
   SimReplay m_replay;
@@ -99,4 +110,6 @@ class SimMatch {
   std::size_t m_rowsStarted = 0;
   int m_played = 0;
   std::size_t m_nextOrder = 0;
+  bool m_ended = false;
+  int m_winner = ScenarioExpect::kNoWinner;
 };

@@ -6,26 +6,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "game/ai/aiinstall.h"
 #include "game/ai/cpuclassifier.h"
+#include "game/ai/cpuresearchmanager.h"
 #include "game/ai/cpufleetcommand.h"
 #include "game/ai/cpumanagers.h"
 #include "game/ai/cpuresourcemanager.h"
 #include "game/ai/cpuplayer.h"
 #include "game/ai/simproxy.h"
 #include "game/ai/upcalls.h"
+#include "game/defs/familylistmgr.h"
 #include "game/players/gamerandom.h"
 #include "game/session/order.h"
 #include "game/session/productionorders.h"
 #include "game/session/senders.h"
+#include "game/session/upcalls.h"
 #include "lua/luaconfig.h"
+#include "support/run_paths.h"
 #include "support/temp_dir.h"
 #include "tests/game/squadrons/carriers_fixture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -132,6 +139,41 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
   std::vector<Ship*> m_carriers;
   std::vector<std::unique_ptr<VR2CpuPlayer>> m_cpus;
   vr2test::TempDir m_logs;
+};
+
+// A research view where any of a set of items can start.
+class StartableResearch : public CpuResearchView {
+ public:
+  uint32_t activeCount(const Player&) const override { return active; }
+  bool isStartable(const Player&, uint32_t id) const override {
+    return std::find(startable.begin(), startable.end(), id) != startable.end();
+  }
+  uint32_t active = 0;
+  std::vector<uint32_t> startable;
+};
+
+// The bundled computer-player script, as the tree holds it, in the fixture's data folder; the
+// world's players 0 and 2 are Tarn, player 1 Velic.
+class BundledAiTest : public AiTest {
+ protected:
+  int worldRace(size_t player) const override { return player == 1 ? 2 : 1; }
+  void SetUp() override {
+    AiTest::SetUp();
+    // The managers the game makes, and the dock family of the tree's collectors.
+    SessionUpCalls session;
+    aiFillSessionUpCalls(session);
+    AiUpCalls calls = aiUpCalls();
+    calls.isCinematicPlaying = [] { return s_cinematic; };
+    setAiUpCalls(calls);
+    if (FamilyListMgr::instance()->dockFamily().FindFamilyIndex("Collector") < 0)
+      FamilyListMgr::instance()->dockFamily().AddFamily("Collector");
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(vr2test::SourcePath()) + "/data/AI")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      m_dir.write("AI/" + entry.path().filename().string(), text.str());
+    }
+  }
 };
 
 }  // namespace aitest

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/gameoptions.h"
 #include "app/gamesettings.h"
 #include "app/savegame/savegamedata.h"
+#include "game/defs/vr2identify.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "support/report_capture.h"
+#include "support/run_paths.h"
 #include "tests/game/ai/ai_fixture.h"
 
 namespace aitest {
@@ -284,6 +288,55 @@ TEST_F(AiTest, TheSameSeedSendsTheSameOrders) {
   EXPECT_FALSE(runs[0].empty());
   EXPECT_EQ(runs[0], runs[1]);
   EXPECT_NE(runs[0], runs[2]) << "another seed, other choices";
+}
+
+// The bundled script starts for a computer player of each playable race without a trace line,
+// and its rules then run without one either.
+TEST_F(BundledAiTest, TheBundledScriptStartsForEachRaceWithoutATrace) {
+  for (int player : {0, 1}) {
+    SCOPED_TRACE(player == 0 ? "Tarn" : "Velic");
+    vr2test::ReportCapture reports;
+    VR2CpuPlayer& cpu = Cpu(player);
+    EXPECT_TRUE(cpu.IsEnabled());
+    for (int k = 0; k < 300; ++k) cpu.Think(0.1f);
+    EXPECT_EQ(cpu.decisionPasses(), 15u);
+    EXPECT_TRUE(reports.lines().empty()) << reports.lines().front();
+  }
+}
+
+// A script error inside one rule is reported and the computer player goes on with its other
+// rules: a copy of the bundled script whose attack rule fails and whose build rule counts its
+// runs.
+TEST_F(BundledAiTest, AnErrorInOneRuleLeavesTheOthersRunning) {
+  std::ifstream in(std::string(vr2test::SourcePath()) + "/data/AI/default.lua", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string copy = text.str();
+  const struct {
+    const char* file;
+    const char* rule;
+  } replaced[] = {
+      {"function attackrule()", "function attackrule() local none = nil; none() end function unused()"},
+      {"function buildrule()", "buildRuns = 0 function buildrule() buildRuns = buildRuns + 1 end function unusedbuild()"},
+  };
+  for (const auto& r : replaced) {
+    const size_t at = copy.find(r.file);
+    ASSERT_NE(at, std::string::npos) << r.file;
+    copy.replace(at, std::string(r.file).size(), r.rule);
+  }
+  m_dir.write("AI/broken.lua", copy);
+  vr2test::ReportCapture reports;
+  VR2CpuPlayer& cpu = Cpu(0, "data:AI/broken.lua");
+  ASSERT_TRUE(cpu.IsEnabled());
+  // 11 s: the broken rule has run once (at 10 s), the build rule twice.
+  for (int k = 0; k < 110; ++k) cpu.Think(0.1f);
+  EXPECT_FALSE(reports.lines().empty()) << "the broken rule is reported";
+  const double before = Number(cpu, "buildRuns");
+  EXPECT_GE(before, 1);
+  // 30 s more: the broken rule fails again, the build rule goes on every 4 s.
+  for (int k = 0; k < 300; ++k) cpu.Think(0.1f);
+  EXPECT_TRUE(cpu.IsEnabled());
+  EXPECT_GE(Number(cpu, "buildRuns") - before, 7);
 }
 
 }  // namespace

@@ -110,25 +110,9 @@ TEST_F(AiTest, ResearchQueriesReadTheViewAndThePendingOrders) {
   EXPECT_EQ(Number(cpu, "done"), 0);
 }
 
-// A research view where any of a set of items can start.
-class StartableResearch : public CpuResearchView {
- public:
-  uint32_t activeCount(const Player&) const override { return active; }
-  bool isStartable(const Player&, uint32_t id) const override {
-    return std::find(startable.begin(), startable.end(), id) != startable.end();
-  }
-  uint32_t active = 0;
-  std::vector<uint32_t> startable;
-};
-
 // The bundled default script researches on its own: while nothing is under research it starts
 // the item of its race it wants most among those that can start now.
-TEST_F(AiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
-  std::ifstream in(std::string(vr2test::SourcePath()) + "/data/AI/default.lua");
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_FALSE(text.str().empty());
-  m_dir.write("AI/default.lua", text.str());
+TEST_F(BundledAiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
   const uint32_t drives = Vr2Identify::GetResearchId("Tarn_TunedDrives");
   const uint32_t hulls = Vr2Identify::GetResearchId("Tarn_PlatedHulls");
   const uint32_t holds = Vr2Identify::GetResearchId("Tarn_DeepHolds");

@@ -66,7 +66,7 @@ class Match : public SessionWorld {
     ASSERT_TRUE(gs.SetHumanPlayer(0, 1, 0, L"me", 0));
     ASSERT_TRUE(gs.SetCPUPlayer(1, 1, 1, L"cpu", 0, 1));
     ASSERT_TRUE(gs.SetCPUPlayer(2, 1, 2, L"far", 9, 1));
-    m_calls.makeCpuPlayer = []() -> CpuPlayer* { return new FakeCpu(); };
+    m_calls.makeCpuPlayer = [](int) -> CpuPlayer* { return new FakeCpu(); };
     m_calls.showGameOverScreen = [](int screen) { g_match->m_screens.push_back(screen); };
     m_calls.showContinueWatchingDialog = [] { ++g_match->m_dialogs; };
     setSessionUpCalls(m_calls);

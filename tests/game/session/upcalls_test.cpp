@@ -18,7 +18,7 @@ std::function<std::string(const SessionUpCalls&)> done(F f) {
 }
 
 const Slot kSlots[] = {
-    {"makeCpuPlayer", [](const SessionUpCalls& c) { return UpCallText(c.makeCpuPlayer()); }, "null"},
+    {"makeCpuPlayer", [](const SessionUpCalls& c) { return UpCallText(c.makeCpuPlayer(0)); }, "null"},
     {"hasSession", [](const SessionUpCalls& c) { return UpCallText(c.hasSession()); }, "false"},
     {"localSessionID", [](const SessionUpCalls& c) { return UpCallText(c.localSessionID()); }, "0"},
     {"makePeerNetwork", [](const SessionUpCalls& c) { return UpCallText(c.makePeerNetwork()); }, "null"},

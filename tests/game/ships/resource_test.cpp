@@ -32,6 +32,10 @@ TEST_F(ResourceTest, RegistrationTakesTheNearestFreePointAndTheLowerOnATie) {
   EXPECT_EQ(rock->getNumberOfFreeResourcingSpaces(), 0u);
   rock->unRegisterShip(&a);
   EXPECT_EQ(rock->getResourcingSpaceFor(&a), nullptr);
+  // The clean-up of a collector squadron whose last ship died names no ship: nothing changes.
+  rock->unRegisterShip(nullptr);
+  EXPECT_EQ(rock->getShipsResourcingMe().size(), 1u);
+  EXPECT_EQ(rock->getResourcingSpaceFor(&b), rock->getStatic()->m_resourcingPoints[1].get());
   ASSERT_TRUE(rock->registerShip(&c));
   EXPECT_EQ(rock->getResourcingSpaceFor(&c), rock->getStatic()->m_resourcingPoints[0].get());
 }

@@ -104,6 +104,8 @@ class SquadronTest : public shiptest::ShipSaveGame {
 
   /// The number of players of the world, all of one team.
   virtual size_t worldPlayers() const { return 2; }
+  /// The race of each player of the world (the race table's index).
+  virtual int worldRace(size_t /*player*/) const { return 0; }
 
   void SetUp() override {
     ShipSaveGame::SetUp();
@@ -132,7 +134,9 @@ class SquadronTest : public shiptest::ShipSaveGame {
     Squadron::fillUpCalls(world, ships, players);
     setWorldUpCalls(world);
     setPlayersUpCalls(players);
-    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(worldPlayers())));
+    std::vector<Universe::SlotInfo> slots(worldPlayers());
+    for (size_t p = 0; p < slots.size(); ++p) slots[p].race = worldRace(p);
+    ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
     // The orders the squadrons' builders ask about, as the ships answer them in a game.
     s_shipsCanAttack = false;
     ships.orderRule = [](int32_t order) {
