@@ -123,9 +123,9 @@ inline void GiveHold(ShipStatic& type, const std::vector<std::vector<int32_t>>& 
   type.m_config.initialAbilities[AB_AcceptDocking] = true;
 }
 
-/// A squadron of count ships of type, 150 units apart along x from base, put into the universe
+/// A squadron named name of count ships of type, 150 units apart along x from base, put into the universe
 /// with its ships; the universe's squadron list holds it until it is deleted.
-inline Squadron* AddSquadron(const char* type, const vector3& base, int count) {
+inline Squadron* AddSquadron(const char* type, const vector3& base, int count, const char* name = "bench") {
   Selection ships;
   for (int k = 0; k < count; ++k) {
     auto* ship = new Ship(type, nullptr);
@@ -133,7 +133,7 @@ inline Squadron* AddSquadron(const char* type, const vector3& base, int count) {
     universe->addAwakeSob(ship);
     ships.push_back(ship);
   }
-  auto* squadron = new Squadron(ships, "bench");
+  auto* squadron = new Squadron(ships, name);
   universe->addSquadron(squadron);
   return squadron;
 }

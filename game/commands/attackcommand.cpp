@@ -14,6 +14,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/upcalls.h"
@@ -315,6 +316,24 @@ bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
 
 bool AttackCommand::install() {
   return SaveObjectRegistryInstall("AttackCommand", &construct);
+}
+
+void AttackCommand::fillUpCalls(PlayersUpCalls& players) { players.dropAttackTargetsOfPlayer = &dropTargetsOfPlayer; }
+
+void AttackCommand::dropTargetsOfPlayer(Player* a, int32_t b) {
+  if (a == nullptr) return;
+  for (Sob* sob : a->getAwakeShips()) {
+    Ship* ship = sob->getShipPtr();
+    Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
+    auto* attack = squadron != nullptr ? dynamic_cast<AttackCommand*>(squadron->getActiveCommand()) : nullptr;
+    if (attack == nullptr || attack->getCommandType() != COMMAND_Attack) continue;
+    Selection& targets = attack->m_targetList;
+    for (uint32_t i = targets.size(); i-- > 0;) {
+      auto* mesh = targets[i]->getSobMeshPtr();
+      const Player* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
+      if (owner != nullptr && owner->getPlayerIndex() == b) targets.remove(targets[i]);
+    }
+  }
 }
 
 AttackCommand::AttackCommand(Squadron* squadron, const Selection& targets, CommandOrigin origin, bool retaliating,

@@ -26,6 +26,7 @@
 
 class AttackStyleStatic;
 class Formation;
+class Player;
 class Ship;
 class Sob;
 class SobStatic;
@@ -130,6 +131,7 @@ bool beingCapturedByFriendly(Sob* target, Ship* attacker);
 /// that is not allied with the player. For Selection predicates.
 bool selEnemy(Sob* sob, void* player);
 
+struct PlayersUpCalls;
 class AttackCommand : public Command {
  public:
   /// Attacks targets for squadron. specialAttack holds only while the first ship can use its
@@ -142,6 +144,11 @@ class AttackCommand : public Command {
 
   /// Registers the save token, the squadron's attack maker and the definition keywords.
   static bool install();
+  /// Fills the players' slot that drops one player's ships from another's attack commands.
+  static void fillUpCalls(PlayersUpCalls& players);
+  /// Drops every ship of player b from the target lists of the attack commands of a's awake
+  /// ships.
+  static void dropTargetsOfPlayer(Player* a, int32_t b);
 
   /// The chunk "AttackCommand", then the base's.
   bool save(SaveGameData* data, SaveType type) override;

@@ -277,6 +277,29 @@ void Player::anesthetizeSquadronOnly(Squadron* squadron) {
   m_sleepingSquadrons->push_back(squadron);
 }
 
+void Player::transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver) {
+  if (squadron == nullptr || receiver == nullptr || receiver == this) return;
+  const bool asleep = m_sleepingSquadrons && m_sleepingSquadrons->contains(squadron);
+  const bool awake = m_ownedSquadrons && m_ownedSquadrons->contains(squadron);
+  if (!asleep && !awake) return;
+  (asleep ? m_sleepingSquadrons : m_ownedSquadrons)->remove(squadron);
+  if (PlayerSquadronList* list = asleep ? receiver->m_sleepingSquadrons.get() : receiver->m_ownedSquadrons.get())
+    list->push_back(squadron);
+  if (m_buildQueueSquadrons && m_buildQueueSquadrons->contains(squadron)) {
+    m_buildQueueSquadrons->remove(squadron);
+    if (receiver->m_buildQueueSquadrons) receiver->m_buildQueueSquadrons->push_back(squadron);
+  }
+  if (const Selection* ships = playersUpCalls().squadronShips(squadron)) {
+    for (Sob* ship : *ships) {
+      const bool shipAsleep = m_sleepingShips.contains(ship);
+      (shipAsleep ? m_sleepingShips : m_ownedShips).remove(ship);
+      (shipAsleep ? receiver->m_sleepingShips : receiver->m_ownedShips).push_back(ship);
+    }
+  }
+  playersUpCalls().setSquadronOwner(squadron, receiver);
+  playersUpCalls().squadronChangedOwner(squadron);
+}
+
 void Player::setAllies(uint16_t allies) {
   m_allies = allies;
   for (Selection* ships : {&m_ownedShips, &m_sleepingShips}) {

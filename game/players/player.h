@@ -134,6 +134,12 @@ class Player : public SaveObject {
   /// Moves a squadron from the sleeping squadrons to the end of the awake ones, and back.
   void rouseSquadronOnly(Squadron* squadron);
   void anesthetizeSquadronOnly(Squadron* squadron);
+  /// Gives one of the player's squadrons to receiver: it moves to the receiver's lists (awake
+  /// or asleep as it is, and among the build-queue squadrons when it was there), its ships
+  /// between the two players' awake or sleeping ships, and the ships change owner (their
+  /// owner change upgrades them with the receiver's research); the named groups that let such
+  /// squadrons go drop it. Nothing for a squadron the player does not list, or for itself.
+  void transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver);
   /// The awake, sleeping and build-queue squadrons; null without a list maker.
   PlayerSquadronList* getAwakeSquadrons() const { return m_ownedSquadrons.get(); }
   PlayerSquadronList* getSleepingSquadrons() const { return m_sleepingSquadrons.get(); }

@@ -6,6 +6,8 @@
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "core/localizer.h"
+#include "game/players/alliance.h"
+#include "game/players/chatmsg.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
@@ -25,19 +27,6 @@ Player* CreatePlayer(int index, int race, const char* name) {
   return player;
 }
 
-void AddSharedVision(int a, int b, bool on) {
-  Player* player = universe ? universe->getPlayer(a) : nullptr;
-  if (!player || b < 0 || b >= 16) return;
-  const auto bit = static_cast<uint16_t>(1u << b);
-  player->setSharedVision(static_cast<uint16_t>(on ? player->getSharedVision() | bit : player->getSharedVision() & ~bit));
-}
-
-bool IsAllied(int a, int b) {
-  if (a == b) return true;
-  const Player* player = universe ? universe->getPlayer(a) : nullptr;
-  return player && b >= 0 && b < 16 && (player->getAllies() & (1u << b)) != 0;
-}
-
 float TimerStep() { return TimerMap::Instance() ? TimerMap::Instance()->getLastStep() : 0.0f; }
 
 }  // namespace
@@ -49,12 +38,19 @@ void playersFillUpCalls(WorldUpCalls& world) {
   world.setAllies = [](Player* player, uint16_t mask) {
     player->setAllies(static_cast<uint16_t>(player->getAllies() | mask));
   };
-  world.setSharedVision = &AddSharedVision;
+  // Alliances and shared vision are the alliance service's: the world's radius filter, the fog
+  // of war and friendly fire ask it.
+  world.setSharedVision = [](int a, int b, bool on) {
+    Alliance::instance()->setSharedVision(static_cast<uint32_t>(a), static_cast<uint32_t>(b), on);
+  };
+  world.releaseAlliance = &Alliance::release;
   world.isPlayerAlive = [](const Player* player) { return player->isAlive(); };
   // The colour ships draw in: without it every owned ship had the default colour.
   world.teamColourHandle = [](const Player* player) { return player->getTeamColourHandle(); };
   world.killPlayer = [](Player* player) { player->KillPlayer(); };
-  world.isAllied = &IsAllied;
+  world.isAllied = [](int a, int b) {
+    return Alliance::instance()->isAllied(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+  };
   world.ownerOf = [](const Sob* sob, int* index) {
     const auto* owned = dynamic_cast<const SobWithMesh*>(sob);
     const Player* owner = owned != nullptr ? owned->getPlayerOwner() : nullptr;
@@ -83,6 +79,7 @@ bool PlayersModulesInstall() {
          SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer) &&
          AppSystemInstall<bool()>(CallName::TimerMap_Initialize, TimerMap::Initialize) &&
          AppSystemInstall<bool()>(CallName::TimerMap_Shutdown, TimerMap::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::ChatMsg_shutdown, ChatMsg::shutdown) &&
          AppSystemInstall<bool()>(CallName::initAllRandomStreams, initAllRandomStreams) &&
          AppSystemInstall<bool()>(CallName::shutdownAllRandomStreams, shutdownAllRandomStreams) &&
          AppSystemInstall<bool()>(CallName::resetAllRandomStreamsSeeds, resetAllRandomStreamsSeeds) &&

@@ -60,6 +60,28 @@ struct PlayersUpCalls {
   /// The player's completed research upgrades a ship.
   UpCall<void(Player* player, Sob* ship)> applyUpgrades{"PlayersUpCalls.applyUpgrades"};
 
+  // ---- alliances, gifts between players and chat -------------------------------------------
+  /// Sends an alliance order of action from player from about player to.
+  UpCall<void(uint32_t action, uint32_t from, uint32_t to)> sendAlliance{"PlayersUpCalls.sendAlliance"};
+  /// Sends a gift of amount whole RUs and the squadrons (may be null) from player from to to.
+  UpCall<void(uint32_t from, uint32_t to, uint32_t amount, const PlayerSquadronList* squadrons)>
+      sendAllianceTransfer{"PlayersUpCalls.sendAllianceTransfer"};
+  /// Drops every ship of player b from the target lists of the attack commands of player a's
+  /// awake ships.
+  UpCall<void(Player* a, int32_t b)> dropAttackTargetsOfPlayer{"PlayersUpCalls.dropAttackTargetsOfPlayer"};
+  /// The owner of a squadron's ships; unfilled: none.
+  UpCall<Player*(const Squadron* squadron)> squadronOwner{"PlayersUpCalls.squadronOwner", nullptr};
+  /// The unit-cap family and ship type of a squadron's lead ship; false without a lead ship.
+  UpCall<bool(const Squadron* squadron, int32_t* family, int32_t* shipType)> squadronUnitCaps{
+      "PlayersUpCalls.squadronUnitCaps", false};
+  /// Gives every ship of the squadron the owner (the ships' own owner change).
+  UpCall<void(Squadron* squadron, Player* owner)> setSquadronOwner{"PlayersUpCalls.setSquadronOwner"};
+  /// The squadron changed owner: the named squadron groups that let such squadrons go drop it.
+  UpCall<void(Squadron* squadron)> squadronChangedOwner{"PlayersUpCalls.squadronChangedOwner"};
+  /// Sends a chat message as an order of its sender.
+  UpCall<void(int8_t sender, int8_t recipient, int32_t kind, const std::wstring& text)> sendChat{
+      "PlayersUpCalls.sendChat"};
+
   // ---- research upgrades on ships and research subsystems -----------------------------------
   /// The statistic (multiplier type) of a script name such as "MAXSPEED"; 0 for none.
   UpCall<int32_t(const std::string& name)> multiplierTypeFromString{"PlayersUpCalls.multiplierTypeFromString", 0};

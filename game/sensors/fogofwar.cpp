@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/crc.h"
+#include "game/players/alliance.h"
 #include "game/players/player.h"
 #include "game/sensors/upcalls.h"
 #include "game/ships/multipliers.h"
@@ -28,10 +29,8 @@ unsigned PlayerCount() { return universe != nullptr ? universe->playerCount() : 
 
 // Whether a sees what b sees; an index outside the world's players shares nothing.
 bool SharedVision(int32_t a, int32_t b) {
-  const int32_t count = static_cast<int32_t>(PlayerCount());
-  if (a < 0 || b < 0 || a >= count || b >= count) return false;
-  const Player* player = universe->getPlayer(a);
-  return player != nullptr && b < 16 && (player->getSharedVision() & (1u << b)) != 0;
+  if (a < 0 || b < 0) return false;
+  return Alliance::instance()->getSharedVision(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
 }
 
 // The record the fog writes for player j, or null when the object takes no part.

@@ -21,6 +21,7 @@
 
 #include "core/byteio.h"
 #include "core/math/vector.h"
+#include "game/players/alliance.h"
 #include "game/world/sob/sobid.h"
 
 struct SquadInfo;
@@ -335,8 +336,7 @@ class LaunchOrder final : public SquadronList2SobBase {
   bool m_launch = false;
 };
 
-/// Alliance actions.
-enum AllianceOrderAction : uint32_t { AOA_Form = 0, AOA_Break = 1, AOA_Transfer = 4 };
+// The alliance actions (AllianceOrderAction) are the alliance service's own.
 
 class AllianceOrder final : public Order {
  public:

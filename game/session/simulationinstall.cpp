@@ -17,6 +17,7 @@
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
 #include "game/session/orderrules.h"
+#include "game/session/playerorders.h"
 #include "game/session/productionorders.h"
 #include "game/session/recorder.h"
 #include "game/session/squadronorders.h"
@@ -38,6 +39,7 @@
 #include "game/squadrons/retaliation.h"
 #include "game/commands/formationdockcommand.h"
 #include "game/squadrons/sobfactory.h"
+#include "game/squadrons/sobgroup.h"
 #include "game/squadrons/squadronsmodules.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/tactics.h"
@@ -119,6 +121,11 @@ void installUpCalls() {
   // Ships' hardpoints: their subsystems' step and what the build queues ask of them.
   HardPointManager::fillUpCalls(ships);
   HardPointManager::fillUpCalls(players);
+  // Alliances and chat send their orders; the alliances reach the attack commands.
+  playerOrdersFillUpCalls(players);
+  // The world's named squadron groups, with the players' ship groups.
+  SOBGroupManager::fillUpCalls(world, players);
+  AttackCommand::fillUpCalls(players);
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
@@ -201,6 +208,7 @@ bool SimulationInstall() {
   ok &= tacticsInstall();
   // The orders that change build queues, launch modes and scuttle ships.
   productionOrdersInstall();
+  playerOrdersInstall();
   // The orders that move, halt and attack with squadrons.
   moveOrdersInstall();
   squadronOrdersInstall();

@@ -782,6 +782,15 @@ void Squadron::fillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, PlayersUpCa
   players.countUnits = &CountUnits;
   players.squadronShips = [](const Squadron* squadron) { return &squadron->getShips(); };
   players.hasBuildQueue = [](Sob* ship) { return ship->getShipPtr() && ship->getShipPtr()->getBuildQueue(); };
+  players.squadronOwner = [](const Squadron* squadron) { return squadron->getPlayerOwner(); };
+  players.squadronUnitCaps = [](const Squadron* squadron, int32_t* family, int32_t* shipType) {
+    const Ship* lead = squadron->getLeadShip();
+    if (lead == nullptr) return false;
+    *family = lead->getStatic()->GetUCFamilyIndex();
+    *shipType = lead->getStatic()->GetUCShipTypeIndex();
+    return true;
+  };
+  players.setSquadronOwner = [](Squadron* squadron, Player* owner) { squadron->setPlayerOwner(owner); };
   players.applyUpgrades = [](Player* player, Sob* object) {
     if (Ship* ship = object->getShipPtr()) shipsUpCalls().applyUpgrades(*ship, player);
   };

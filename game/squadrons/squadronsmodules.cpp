@@ -8,6 +8,7 @@
 #include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/pathfind.h"
 #include "game/squadrons/sobfactory.h"
+#include "game/squadrons/sobgroup.h"
 #include "game/squadrons/squadron.h"
 
 bool SquadronsModulesInstall() {
@@ -15,7 +16,7 @@ bool SquadronsModulesInstall() {
          Formation::install() && ParadeFormation::install() &&
          AppSystemInstall<bool()>(CallName::ParadeManager_startup, ParadeManager::startup) &&
          AppSystemInstall<bool()>(CallName::ParadeManager_shutdown, ParadeManager::shutdown) &&
-         SobFactory::install() &&
+         SobFactory::install() && SOBGroupManager::install() &&
          AppSystemInstall<bool()>(CallName::formationPatternManagerStartup, formationPatternManagerStartup) &&
          AppSystemInstall<bool()>(CallName::formationPatternManagerShutdown, formationPatternManagerShutdown) &&
          AppSystemInstall<bool()>(CallName::AvoidanceBoxes_startup, AvoidanceBoxes::startup) &&

@@ -7,6 +7,7 @@
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "game/players/gamerandom.h"
+#include "game/players/alliance.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/weapons/weaponfire.h"
@@ -60,7 +61,8 @@ bool Friendly(Sob& victim, int32_t shooter) {
   Player* owner = mesh != nullptr ? mesh->getPlayerOwner() : nullptr;
   if (owner == nullptr) return false;
   if (owner->getPlayerIndex() == shooter) return true;
-  return shooter >= 0 && shooter < 16 && (owner->getAllies() & (1u << shooter)) != 0;
+  return shooter >= 0 &&
+         Alliance::instance()->isAllied(static_cast<uint32_t>(owner->getPlayerIndex()), static_cast<uint32_t>(shooter));
 }
 
 // The hit effect, throttled for shots that live several steps: shown when the whole tenths of

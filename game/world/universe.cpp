@@ -203,6 +203,7 @@ Universe::~Universe() {
   }
   m_dyingList.clear();
   worldUpCalls().watcherShutdown();
+  worldUpCalls().releaseAlliance();
   for (Saveable *&member : m_members) {
     delete member;
     member = nullptr;

@@ -57,6 +57,8 @@ struct WorldUpCalls {
   /// The owning player's index of an object; false when it has none.
   UpCall<bool(const Sob* sob, int* index)> ownerOf{"WorldUpCalls.ownerOf", false};
   UpCall<bool(int a, int b)> isAllied{"WorldUpCalls.isAllied", false};
+  /// Deletes the alliance service with its queue of events (the world's destructor).
+  UpCall<void()> releaseAlliance{"WorldUpCalls.releaseAlliance"};
   /// Whether the player has an awake ship.
   UpCall<bool(const Player* player)> hasAwakeShips{"WorldUpCalls.hasAwakeShips", false};
 

@@ -225,11 +225,20 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          } else if (order.kind == "dock" || order.kind == "launch" || order.kind == "parade") {
            if (order.targets.size() != 1)
              return read.fail(f + "targets", "a dock, launch or parade names one fleet, the carrier's");
+         } else if (order.kind == "ally" || order.kind == "unally" || order.kind == "give") {
+           // Alliances and gifts name the other player; a gift gives count RUs and the fleets.
+           if (!read.integer("other", f, order.other, true)) return false;
+           if (order.kind == "give") order.count = 0;
+           if (order.kind == "give" && !read.integer("count", f, order.count, false)) return false;
+           if (order.other < 0 || static_cast<size_t>(order.other) >= players)
+             return read.fail(f + "other", "names no player");
+           if (order.count < 0) return read.fail(f + "count", "must not be negative");
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
                     order.kind != "pauseresearch") {
            return read.fail(f + "kind",
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
-                            "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\"");
+                            "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
+                            "\"ally\", \"unally\", \"give\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

@@ -75,7 +75,8 @@ struct ScenarioOrder {
   float to[3] = {0, 0, 0};
   int fleet = 0;     ///< build: the 1-based fleet number of the facility
   std::string type;  ///< build: the ship type; research: the research name
-  int count = 1;     ///< build: the number of jobs
+  int count = 1;     ///< build: the number of jobs; give: the RUs given
+  int other = 0;     ///< ally, unally, give: the other player
 };
 
 /// count asteroids (default 1) spread through a ball of radius spread (default 0) around

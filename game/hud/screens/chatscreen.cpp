@@ -8,6 +8,7 @@
 #include "app/appcalls.h"
 #include "core/localizer.h"
 #include "game/hud/upcalls.h"
+#include "game/players/chatmsg.h"
 #include "game/players/player.h"
 #include "game/sensors/selpredicates.h"
 #include "game/world/universe.h"
@@ -68,12 +69,23 @@ void setItemText(InterfaceElement* item, const std::wstring& line) {
 
 ChatService& ChatService::i() { return s_forTests != nullptr ? *s_forTests : s_program; }
 void ChatService::setForTests(ChatService* service) { s_forTests = service; }
-// The program's chat messages come with the alliance and chat orders; until then nothing is
-// sent and nothing arrives.
-void ChatService::initMessage(ChatMsgType) {}
-void ChatService::initMessageToPlayer(int32_t) {}
-void ChatService::onAccept(const wchar_t*) {}
-bool ChatService::getReceivedMessage(std::wstring&, int32_t&, int32_t&, int32_t&) { return false; }
+// The program's chat messages: the players' chat service, which sends chat orders and keeps
+// what the executed ones bring.
+void ChatService::initMessage(ChatMsgType kind) { ::ChatMsg::instance()->initMessage(static_cast<::ChatMsgType>(kind)); }
+void ChatService::initMessageToPlayer(int32_t player) {
+  ::ChatMsg::instance()->initMessage(static_cast<int8_t>(player));
+}
+void ChatService::onAccept(const wchar_t* text) { ::ChatMsg::instance()->onAccept(text); }
+bool ChatService::getReceivedMessage(std::wstring& text, int32_t& sender, int32_t& kind, int32_t& target) {
+  int8_t from = 0;
+  int8_t to = 0;
+  int32_t type = 0;
+  if (!::ChatMsg::instance()->getReceivedMessage(text, from, type, to)) return false;
+  sender = from;
+  kind = type;
+  target = to;
+  return true;
+}
 
 ChatScreen::ChatScreen(const char* name) : NewUIScreen(name) {}
 

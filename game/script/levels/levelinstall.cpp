@@ -11,6 +11,7 @@
 #include "game/script/levels/levelmanager.h"
 #include "game/script/levels/lualoadlevel.h"
 #include "game/script/rules/gameruleslibrary.h"
+#include "game/squadrons/sobgroup.h"
 
 namespace {
 
@@ -65,6 +66,18 @@ bool LevelsInstall() {
                         float radius) { Cloud::Spawn(type, position, colour, rotation, radius); };
   calls.setNebulaAmbient = [](const vector4& colour) { Nebula::SetAmbientOverride(true, colour); };
   calls.setDustCloudAmbient = [](const vector4& colour) { DustCloud::SetAmbientOverride(true, colour); };
+  // The level's named fleets: groups of the world's manager, filled by squadron name.
+  calls.createSOBGroup = [](const char* group) {
+    if (SOBGroupManager* manager = SOBGroupManager::ofWorld()) manager->addSOBGroup(group);
+  };
+  calls.addToSOBGroup = [](const char* squadron, const char* group) {
+    SOBGroupManager* manager = SOBGroupManager::ofWorld();
+    SOBGroup* named = manager != nullptr ? manager->getSOBGroup(group) : nullptr;
+    if (named != nullptr)
+      named->addSquadronToSOBGroup(squadron);
+    else
+      dbTracef("Warning: addToSOBGroup could not find sobgroup (%s)", group != nullptr ? group : "");
+  };
   setLevelCalls(calls);
   AppSystemInstall<bool()>(CallName::LevelManager_Shutdown, LevelManager::Shutdown);
   AppCall::LevelManagerRestart.install([](const char* levels, const char* profileLevels) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/commands/formationmovecommand.h"
+#include "game/players/alliance.h"
 #include "game/players/gameevents.h"
 #include "game/squadrons/retaliation.h"
 #include "game/ships/shipconfig.h"
@@ -610,6 +611,26 @@ TEST_F(AttackTest, ASavedStateOutsideTheMachineFailsTheLoad) {
   vr2test::ReportCapture capture;
   EXPECT_FALSE(vr2test::LoadGameImage(data));
   EXPECT_NE(data.failure().find("the chunk AttackCommand holds the state 9"), std::string::npos) << data.failure();
+}
+
+TEST_F(AttackTest, NewAlliesLeaveEachOthersAttackCommands) {
+  PlayersUpCalls players = playersUpCalls();
+  AttackCommand::fillUpCalls(players);
+  setPlayersUpCalls(players);
+  Squadron* squadron = Attackers();
+  Ship& first = Target("Fighter", {0, 0, 800});
+  Ship& second = Target("Fighter", {0, 0, 900});
+  AttackCommand* attack = Order(squadron, Targets({&first, &second}));
+  ASSERT_NE(attack, nullptr);
+  // Another player's ships stay.
+  AttackCommand::dropTargetsOfPlayer(PlayerAt(0), 0);
+  EXPECT_EQ(attack->getTargetList().size(), 2u);
+  // An offer alone changes nothing; the acceptance drops them.
+  Alliance::instance()->setAlliance(0, 1);
+  EXPECT_EQ(attack->getTargetList().size(), 2u);
+  Alliance::instance()->setAlliance(1, 0);
+  EXPECT_EQ(attack->getTargetList().size(), 0u);
+  Alliance::release();
 }
 
 }  // namespace

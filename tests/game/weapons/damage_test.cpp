@@ -142,8 +142,18 @@ TEST_F(DamageTest, TheBulletShieldStopsWhatItHoldsAndThePenetrationFactorSetsIts
 }
 
 TEST_F(DamageTest, FriendlyFireIsReducedForTheShootersOwnAndAlliedObjectsOnly) {
-  Player us(0, 1), ally(1, 1), them(2, 1);
+  // Allies are the world's players whose masks each hold the other's bit.
+  WorldUpCalls world = worldUpCalls();
+  world.createPlayer = [](int index, int race, const char*) { return new Player(index, static_cast<uint32_t>(race)); };
+  world.destroyPlayer = [](Player* player) { delete player; };
+  setWorldUpCalls(world);
+  ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(3)));
+  Player& us = *universe->getPlayer(0);
+  Player& ally = *universe->getPlayer(1);
+  Player& them = *universe->getPlayer(2);
+  us.setAllies(1u << 1);
   ally.setAllies(1u << 0);
+  them.setAllies(0);
   Ship& shooter = Gunship(&us, {0, 0, -1000});
   struct Case {
     Player* owner;
@@ -154,6 +164,21 @@ TEST_F(DamageTest, FriendlyFireIsReducedForTheShootersOwnAndAlliedObjectsOnly) {
     EXPECT_FLOAT_EQ(Apply(Shot(&shooter), &victim, Damage(100.0f)), c.dealt)
         << (c.owner != nullptr ? c.owner->getPlayerIndex() : -1);
   }
+}
+
+TEST_F(DamageTest, AOneSidedAllianceIsNoShieldFromFire) {
+  WorldUpCalls world = worldUpCalls();
+  world.createPlayer = [](int index, int race, const char*) { return new Player(index, static_cast<uint32_t>(race)); };
+  world.destroyPlayer = [](Player* player) { delete player; };
+  setWorldUpCalls(world);
+  ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2)));
+  Player& us = *universe->getPlayer(0);
+  Player& offering = *universe->getPlayer(1);
+  us.setAllies(0);
+  offering.setAllies(1u << 0);  // offered, never accepted
+  Ship& shooter = Gunship(&us, {0, 0, -1000});
+  Ship& victim = Gunship(&offering, {});
+  EXPECT_FLOAT_EQ(Apply(Shot(&shooter), &victim, Damage(100.0f)), 100.0f);
 }
 
 TEST_F(DamageTest, PenetrationAndTheMultiplierScaleTheDamageAndAShipBroughtToZeroDies) {
