@@ -683,3 +683,27 @@ TEST_F(BattleScars, PointHitsAreRefusedNearAScarOfEitherKind) {
     EXPECT_EQ(Hit("dent", At(0.5f, 0, 1), stats, {&list}), Result::Scarred) << existing;
   }
 }
+
+TEST_F(BattleScars, AFullDecalPoolUndoesThePointHitAndRecordsNothing) {
+  HandleList probe;
+  BattleScarStats probeStats = Stats();
+  ASSERT_EQ(Hit("dent", At(0, 0, 1), probeStats, {&probe}), Result::Scarred);
+  const int perMark = handleToObjPtr(probe[0])->m_triangleCount;
+  Manager().objectDestroy(probe[0]);
+  probe.clear();
+  // Room for one mark but not two.
+  Manager().getDecalManager()->Initialize(static_cast<uint32_t>(2 * perMark - 1));
+  HandleList first, second;
+  BattleScarStats stats = Stats();
+  const std::size_t before = Manager().objects().size();
+  Hit("dent", At(0, 0, 1), stats, {&first, &second});
+  EXPECT_TRUE(first.empty());
+  EXPECT_TRUE(second.empty());
+  EXPECT_EQ(Manager().objects().size(), before);
+  EXPECT_EQ(stats.getTriCount(), 0);
+  EXPECT_EQ(stats.getDamage(), 0.0f);
+  EXPECT_EQ(stats.getLastScarTime(Manager().typeGet("dent")), 0.0f);
+  // The undone mark gave its room back.
+  EXPECT_EQ(Hit("dent", At(0, 0, 1), stats, {&first}), Result::Scarred);
+  EXPECT_EQ(first.size(), 1u);
+}
