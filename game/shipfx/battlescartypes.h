@@ -265,7 +265,6 @@ class Type final : public BattleScarManager::Type {
   int triangleBudget() const { return m_triangleBudget; }
   float scarRadius() const { return m_scarRadius; }
   int textureIndex() const { return m_textureIndex; }
-  int effectIndex() const { return m_effect; }
   float textureScale() const { return m_textureScale; }
 
   int m_version = 1;
