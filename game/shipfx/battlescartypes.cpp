@@ -558,7 +558,7 @@ bool SimpleCutter::cut(BattleScarManager::DamageTarget& target) {
   DecalManager* decals = manager != nullptr ? manager->getDecalManager() : nullptr;
   if (m_abort || decals == nullptr || target.mesh == nullptr || target.list == nullptr) return false;
   const LocalHit local = toJoint(m_hit, target.transform);
-  static BattleScarUtil::TempMesh s_cut;
+  BattleScarUtil::TempMesh& s_cut = BattleScarUtil::sharedCut();
   if (BattleScarUtil::findIntersectGeom(local.position, m_radius, target.mesh, s_cut.vertices, s_cut.triIndices,
                                         s_cut.refTris) == 0)
     return false;
@@ -710,7 +710,19 @@ bool Type::ignoreDamage(const BattleScarManager::DamageInfo& hit, float, const H
   return false;
 }
 
-void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int, uint64_t sourceId, BattleScarStats& stats) {
+void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int triangleCap, uint64_t sourceId,
+                       BattleScarStats& stats) {
+  m_hit = hit;
+  m_time = time;
+  m_sourceId = sourceId;
+  m_stats = &stats;
+  m_triangleBudget = std::max(static_cast<int>(0.1f * static_cast<float>(triangleCap)), 10);
+  m_trianglesUsed = 0;
+  m_marksMade = 0;
+  m_abort = false;
+  m_touched.clear();
+  m_new.clear();
+
   RandomStream& random = scarRandom();
   int textureClass = 0;
   m_effect = -1;
@@ -725,19 +737,113 @@ void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int
   int count = textureClass == 1 ? m_heavyCount : m_lightCount;
   // A heavy effect without heavy textures marks with the light ones.
   if (count == 0) start = 0, count = m_lightCount;
-  const int texture = start + std::min(static_cast<int>(static_cast<float>(count) * drawUnit(random)), count - 1);
-  const float size = texture < static_cast<int>(m_textureSizes.size()) ? m_textureSizes[texture] : 0.0f;
-  const float radius = std::max(m_radius, size) + drawUnit(random) * std::min(m_radius, size);
-  m_cutter.begin(*this, hit, time, sourceId, stats, radius, texture);
+  m_textureIndex = start + std::min(static_cast<int>(static_cast<float>(count) * drawUnit(random)), count - 1);
+  const float size = m_textureIndex < static_cast<int>(m_textureSizes.size()) ? m_textureSizes[m_textureIndex] : 0.0f;
+  m_scarRadius = std::max(m_radius, size) + drawUnit(random) * std::min(m_radius, size);
 }
 
-bool Type::onDamage(BattleScarManager::DamageTarget& target) { return m_cutter.cut(target); }
+bool Type::onDamage(BattleScarManager::DamageTarget& target) {
+  // A mark of no size would cut nothing and divide by zero in the projection.
+  if (m_abort || !(m_scarRadius > 0.0f) || target.mesh == nullptr || target.list == nullptr) return false;
+  const LocalHit local = toJoint(m_hit, target.transform);
+  if (!onDamagePoint(target, local.position)) return false;
+  m_touched.push_back(target.list);
+  ++m_marksMade;
+  return true;
+}
+
+bool Type::onDamagePoint(BattleScarManager::DamageTarget& target, const vector3& local) {
+  BattleScarManager* manager = BattleScarManager::instance();
+  DecalManager* decals = manager != nullptr ? manager->getDecalManager() : nullptr;
+  if (decals == nullptr) return false;
+  BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+  const Handle handle = manager->objectCreate(this);
+  Object* object = handleToObjPtr(handle);
+  if (BattleScarUtil::findIntersectGeom(local, m_scarRadius, target.mesh, cut.vertices, cut.triIndices, cut.refTris) == 0) {
+    manager->objectDestroy(handle);
+    return false;
+  }
+  if (!assignUVs(local, cut, object->m_history)) {
+    m_abort = true;
+    manager->objectDestroy(handle);
+    return false;
+  }
+  BattleScarUtil::pruneUntexturedTris(cut.vertices, cut.triIndices, cut.refTris, true, true);
+  BattleScarUtil::pruneNonIncidentFaces(-m_normal, cut.vertices, cut.triIndices, cut.refTris);
+  if (cut.triIndices.empty()) {
+    manager->objectDestroy(handle);
+    return false;
+  }
+  Decal* decal = object->createDecal();
+  decal->mesh = decals->DecalNew();
+  if (decal->mesh == nullptr || !decal->mesh->SetMesh(target.mesh, cut.vertices, cut.triIndices, cut.refTris)) {
+    // The pool is full: the whole hit goes.
+    m_abort = true;
+    manager->objectDestroy(handle);
+    return false;
+  }
+  decal->spheres.emplace_back(local, m_scarRadius);
+  decal->mesh->setTextureIndex(m_textureIndex);
+  object->m_birthTime = m_time;
+  object->m_bound = Collision::Sphere(local, m_scarRadius);
+  object->m_transform = target.transform;
+  target.list->push_back(handle);
+  m_new.push_back(handle);
+  m_trianglesUsed += static_cast<int>(cut.triIndices.size() / 3);
+  return true;
+}
+
+bool Type::assignUVs(const vector3& local, BattleScarUtil::TempMesh& cut, Object::History& history) {
+  static std::vector<float> s_weights;
+  s_weights.clear();
+  const float radiusSqr = m_scarRadius * m_scarRadius;
+  const float total = BattleScarUtil::triListAreaInSphere(cut.vertices, cut.triIndices, local, radiusSqr, 16,
+                                                          0.05f * 3.14159265358979f * radiusSqr, s_weights, nullptr);
+  BattleScarUtil::normalizeTriAreas(s_weights, total);
+  // The hit's first mark chooses the frame and scale; its later marks share them.
+  if (m_marksMade == 0) {
+    m_normal = BattleScarUtil::averageNormal(cut.vertices, cut.triIndices, s_weights);
+    // The orientation was checked when the file loaded.
+    if (m_textureOrient == 1)
+      BattleScarUtil::shipAlignUV(m_normal, m_uAxis, m_vAxis, scarRandom());
+    else
+      BattleScarUtil::randomOrient(m_normal, m_uAxis, m_vAxis, scarRandom());
+    m_textureScale = BattleScarUtil::averageTexScale(m_normal, cut.vertices, cut.triIndices, s_weights);
+  }
+  if (m_textureScale > 3.5f) return false;
+  BattleScarUtil::projectUVs(local, m_normal, m_uAxis, m_vAxis, m_textureScale, m_textureScale, m_scarRadius, cut.vertices,
+                             &history.frame, &history.centre);
+  return true;
+}
+
+void Type::eventAbortCleanup() {
+  BattleScarManager* manager = BattleScarManager::instance();
+  if (manager != nullptr) {
+    for (const Handle& h : m_new) manager->objectDestroy(h);
+    for (HandleList* list : m_touched) manager->validate(*list);
+  }
+  m_new.clear();
+}
 
 void Type::damageEnd() {
-  const std::vector<Handle> made = m_cutter.end();
-  if (m_effect >= 0 && !made.empty())
-    if (Object* first = handleToObjPtr(made.front()))
+  if (m_abort || m_trianglesUsed > m_triangleBudget) {
+    eventAbortCleanup();
+    return;
+  }
+  const std::size_t n = m_new.size();
+  if (n == 0) return;
+  for (const Handle& h : m_new) {
+    Object* object = handleToObjPtr(h);
+    object->m_damage = m_hit.damage / static_cast<float>(n);
+    object->m_sourceId = m_sourceId;
+    object->countDecalTriangles();
+    m_stats->addScar(h);
+  }
+  m_stats->recordScarTime(this, m_time);
+  if (m_effect >= 0)
+    if (Object* first = handleToObjPtr(m_new.front()))
       BattleScarUtil::createFX(*first, m_fxs[m_effect].name.c_str(), m_effectSize);
+  m_new.clear();
 }
 
 void Obj::display() {

@@ -3,9 +3,10 @@
 // objects built in the manager's handle records with their decals and effects, the loader of
 // type files, and the two kinds of type, point and trail, with their files and renderers.
 //
-// Both kinds read their files in full. Until they bring their own cutters, both cut a hit the
-// same simple way: per target, the triangles of the reference mesh around the hit, textured
-// with the hit's texture and kept as one object with one decal (see SimpleCutter).
+// Both kinds read their files in full. Point scars cut each hit with their own cutter (a round
+// mark per target, all marks of a hit kept or undone together); trails still cut the simple
+// way: per target, the triangles of the reference mesh around the hit, textured with the hit's
+// texture and kept as one object with one decal (see SimpleCutter).
 //
 // Files are outside input: a type file that lacks a required key, or the textures its kind
 // needs, fails its load with a message naming the type and the key; missing textures are
@@ -21,6 +22,7 @@
 #include "core/math/vector.h"
 #include "fx/fxmanager.h"
 #include "game/shipfx/battlescarmanager.h"
+#include "game/shipfx/battlescarutil.h"
 #include "game/shipfx/decalmanager.h"
 
 class BattleScarStats;
@@ -259,6 +261,12 @@ class Type final : public BattleScarManager::Type {
 
   BattleScarRenderer& renderer() const { return *m_renderer; }
 
+  /// The hit's choices, valid from damageBegin to damageEnd.
+  int triangleBudget() const { return m_triangleBudget; }
+  float scarRadius() const { return m_scarRadius; }
+  int textureIndex() const { return m_textureIndex; }
+  float textureScale() const { return m_textureScale; }
+
   int m_version = 1;
   float m_radius = 0.0f;
   float m_scarProbability = 1.0f;
@@ -272,10 +280,33 @@ class Type final : public BattleScarManager::Type {
   std::vector<FXEntry> m_fxs;
 
  private:
+  /// One mark on one target at the local position; whether it made one.
+  bool onDamagePoint(BattleScarManager::DamageTarget& target, const vector3& local);
+  /// Weighs, orients (on the hit's first mark) and projects the cut; false when the texture
+  /// would stretch too far.
+  bool assignUVs(const vector3& local, BattleScarUtil::TempMesh& cut, BattleScarManager::Object::History& history);
+  /// Destroys what the hit made and drops their handles from the lists it touched.
+  void eventAbortCleanup();
+
   std::unique_ptr<BattleScarRenderer> m_renderer;
-  SimpleCutter m_cutter;
+  BattleScarManager::DamageInfo m_hit;
+  float m_time = 0.0f;
+  int m_triangleBudget = 0;
+  uint64_t m_sourceId = 0;
+  float m_scarRadius = 0.0f;
+  int m_marksMade = 0;
+  int m_textureIndex = 0;
+  vector3 m_normal = vector3(0.0f, 0.0f, 1.0f);
+  vector3 m_uAxis = vector3(1.0f, 0.0f, 0.0f);
+  vector3 m_vAxis = vector3(0.0f, 1.0f, 0.0f);
+  float m_textureScale = 1.0f;
   int m_effect = -1;
   float m_effectSize = 0.0f;
+  bool m_abort = false;
+  int m_trianglesUsed = 0;
+  BattleScarStats* m_stats = nullptr;
+  std::vector<BattleScarManager::HandleList*> m_touched;
+  std::vector<BattleScarManager::Handle> m_new;
 };
 
 class Obj final : public BattleScarManager::Object {

@@ -52,6 +52,11 @@ void getTrianglesVertices(const std::vector<uint16_t>& refTris, const DecalRefMe
   }
 }
 
+TempMesh& sharedCut() {
+  static TempMesh s_cut;
+  return s_cut;
+}
+
 int findIntersectGeom(const vector3& centre, float radius, const DecalRefMesh* mesh, std::vector<FatVertex>& vertices,
                       std::vector<uint16_t>& triIndices, std::vector<uint16_t>& refTris) {
   vertices.clear();

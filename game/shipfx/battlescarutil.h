@@ -29,6 +29,9 @@ struct TempMesh {
   std::vector<uint16_t> refTris;
 };
 
+/// The one scratch cut every scar type cuts into (main thread only).
+TempMesh& sharedCut();
+
 /// Replaces the outputs with the reference mesh's triangles touching the sphere: per triangle
 /// three vertices with its corners' positions and normals (w = 1, the rest 0), the indices
 /// 0, 1, 2, … and its triangle number. The triangle count.

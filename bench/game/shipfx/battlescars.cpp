@@ -1,8 +1,9 @@
 // A weapon hit on a ship of 5,000 reference triangles that already carries 200 scars on the
 // struck joint, through the manager's hit path (type look-up, admission test with its scan of
 // the joint's scars, the cut, the decal's storage); each hit's scar is taken off again so that
-// the count stays at 200. The yardstick is the simulation step of 0.1 s: the counter
-// hits_per_step says how many such hits one step could take.
+// the count stays at 200. The yardsticks are the cut of the same hits alone
+// (BM_BattleScarCutAlone) and the simulation step of 0.1 s: the counter hits_per_step says how
+// many such hits one step could take.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "core/filepath_hd.h"
 #include "game/shipfx/battlescarmanager.h"
 #include "game/shipfx/battlescarstats.h"
+#include "game/shipfx/battlescarutil.h"
 #include "game/shipfx/decalmanager.h"
 #include "model/hierarchy/decalrefmesh_fixture.h"
 #include "render/core.h"
@@ -57,19 +59,15 @@ BattleScarManager::DamageInfo SideHit(float a, float z) {
   return {normal * kRadius + vector3(0, 0, z), -normal, normal, 1.0f};
 }
 
-void BM_BattleScarHit(benchmark::State& state) {
-  FakeTable fake;
-  vr2test::TempDir dir;
-  std::string tga(18, '\0');
-  tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;
-  tga += std::string(64, '\x7F');
-  dir.write("Art/BattleScar/scorch.tga", tga);
-  dir.write("Art/BattleScar/dent.lua",
-            "type = 'point'\nradius = 0.4\nshallowAngleDeg = 80\nminScarDist = 0.05\ntextureOrient = 0\n"
-            "textures = { 'scorch.tga' }\n");
-  FilePath::RemoveAllAliases();
-  FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite));
+// The hits between the standing scars' spiral.
+std::vector<BattleScarManager::DamageInfo> FreeHits() {
+  std::vector<BattleScarManager::DamageInfo> hits;
+  for (int i = 0; i < 64; ++i) hits.push_back(SideHit(0.37f * i + 0.18f, -kHalfLength + 1.035f + 0.07f * i));
+  return hits;
+}
 
+// The cylinder hull of 5,000 triangles; not ok (with the benchmark skipped) when it does not load so.
+vr2test::Loaded LoadHull(benchmark::State& state) {
   VodDecalRefMesh hull;
   hull.name = "hull";
   hull.joint = "Root";
@@ -85,8 +83,42 @@ void BM_BattleScarHit(benchmark::State& state) {
   if (!loaded.ok || loaded.meshes.empty() || loaded.meshes[0]->getNumTriangles() != 4 * kSides * kSections) {
     const int triangles = loaded.meshes.empty() ? 0 : loaded.meshes[0]->getNumTriangles();
     state.SkipWithError(("the hull does not load as 5,000 triangles: " + std::to_string(triangles) + " " + loaded.why).c_str());
-    return;
+    loaded.ok = false;
   }
+  return loaded;
+}
+
+// The yardstick of the hit: the cut of the same hits alone (the triangles round each hit at the
+// type's scar radius), without weighing, texturing, pruning or storing.
+void BM_BattleScarCutAlone(benchmark::State& state) {
+  vr2test::Loaded loaded = LoadHull(state);
+  if (!loaded.ok) return;
+  const std::vector<BattleScarManager::DamageInfo> hits = FreeHits();
+  BattleScarUtil::TempMesh cut;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BattleScarUtil::findIntersectGeom(hits[next].position, 0.4f, loaded.meshes[0].get(),
+                                                               cut.vertices, cut.triIndices, cut.refTris));
+    next = (next + 1) % hits.size();
+  }
+}
+BENCHMARK(BM_BattleScarCutAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleScarHit(benchmark::State& state) {
+  FakeTable fake;
+  vr2test::TempDir dir;
+  std::string tga(18, '\0');
+  tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;
+  tga += std::string(64, '\x7F');
+  dir.write("Art/BattleScar/scorch.tga", tga);
+  dir.write("Art/BattleScar/dent.lua",
+            "type = 'point'\nradius = 0.4\nshallowAngleDeg = 80\nminScarDist = 0.05\ntextureOrient = 0\n"
+            "textures = { 'scorch.tga' }\n");
+  FilePath::RemoveAllAliases();
+  FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite));
+
+  vr2test::Loaded loaded = LoadHull(state);
+  if (!loaded.ok) return;
 
   BattleScarManager::startup();
   BattleScarManager& manager = *BattleScarManager::instance();
@@ -109,8 +141,7 @@ void BM_BattleScarHit(benchmark::State& state) {
     return;
   }
   // Hits between the spiral's turns, none refused by a standing scar.
-  std::vector<BattleScarManager::DamageInfo> hits;
-  for (int i = 0; i < 64; ++i) hits.push_back(SideHit(0.37f * i + 0.18f, -kHalfLength + 1.035f + 0.07f * i));
+  const std::vector<BattleScarManager::DamageInfo> hits = FreeHits();
 
   std::size_t next = 0;
   long made = 0;

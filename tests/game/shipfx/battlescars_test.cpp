@@ -9,6 +9,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "game/players/gamerandom.h"
 #include "game/shipfx/battlescarstats.h"
 #include "game/shipfx/battlescartypes.h"
 #include "game/shipfx/decalrefmeshregistry.h"
@@ -80,6 +81,7 @@ class BattleScars : public ModelTest {
     BattleScarManager::shutdown();
     BattleScarManager::setCaps(true, true);
     m_loaded.meshes.clear();
+    m_extra.clear();
     DecalRefMeshRegistry::Shutdown();
     texregShutdown();
     FilePath::RemoveAllAliases();
@@ -112,12 +114,27 @@ class BattleScars : public ModelTest {
     return stats;
   }
 
+  // A registered reference mesh of the given triangle groups.
+  DecalRefMesh* AddMesh(const std::string& name, const std::vector<VodGroup>& groups) {
+    VodDecalRefMesh ref;
+    ref.name = name;
+    ref.joint = "Root";
+    EXPECT_TRUE(vodDecalRefMeshFromGroups(groups, ref));
+    vodFinishDecalRefMesh(ref, nullptr);
+    m_extra.push_back(vr2test::Load(vr2test::ModelBytes({ref}), name.c_str()));
+    EXPECT_TRUE(m_extra.back().ok) << m_extra.back().why;
+    DecalRefMesh* added = m_extra.back().meshes[0].get();
+    EXPECT_TRUE(DecalRefMeshRegistry::Instance()->Register(added, nullptr));
+    return added;
+  }
+
   DecalRefMesh* mesh = nullptr;
   vr2test::TempDir m_dir;
 
  private:
   rndTable m_savedGl;
   vr2test::Loaded m_loaded;
+  std::vector<vr2test::Loaded> m_extra;
 };
 
 // ---- hits ----------------------------------------------------------------------------------------
@@ -537,3 +554,156 @@ TEST_F(BattleScars, AnObjectWithoutJointsTakesNoScarsAndAFillFailsItsCall) {
 }
 
 }  // namespace
+
+// ---- point scars ---------------------------------------------------------------------------------
+
+namespace {
+
+// The square z = 1, |x|, |y| ≤ 1, split along its diagonal; the two triangles' vertex normals
+// lean tiltDeg to either side of +z about the y axis, so a mark at the centre averages to +z
+// and sees each triangle 1 / cos(tilt) stretched.
+VodGroup LeaningSquare(float tiltDeg) {
+  const float a = tiltDeg * 3.14159265f / 180.0f;
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  VodGroup group;
+  VodPrimitive prim;
+  for (int t = 0; t < 2; ++t)
+    for (int c : tris[t]) {
+      VodVertex v;
+      v.position[0] = corners[c][0];
+      v.position[1] = corners[c][1];
+      v.position[2] = 1.0f;
+      v.normal[0] = (t == 0 ? 1.0f : -1.0f) * std::sin(a);
+      v.normal[2] = std::cos(a);
+      prim.indices.push_back(static_cast<uint16_t>(group.vertices.size()));
+      group.vertices.push_back(v);
+    }
+  group.primitives.push_back(prim);
+  return group;
+}
+
+}  // namespace
+
+TEST_F(BattleScars, PointHitsDrawTheirChoicesInOrderAndBudgetTheirTriangles) {
+  Write("sized.lua",
+        "version = 2\ntype = 'POINT'\nradius = 2\nshallowAngleDeg = 80\nminScarDist = 0.1\ntextureOrient = 1\n"
+        "textures = { {'scorch.tga', 5}, {'wide.tga', 5}, {'square.tga', 5} }\n");
+  auto* type = static_cast<BattleScarPoint::Type*>(Manager().typeLoad("sized"));
+  ASSERT_NE(type, nullptr);
+  const struct {
+    int cap;
+    int budget;
+    uint32_t seed;
+  } cases[] = {{50, 10, 1}, {99, 10, 2}, {400, 40, 3}, {1000, 100, 4}};
+  for (const auto& c : cases) {
+    Manager().random().seedSet(c.seed);
+    RandomStream expected = Manager().random();
+    BattleScarStats stats = Stats(100.0f, c.cap);
+    HandleList list;
+    Hit("sized", At(0, 0, 1), stats, {&list}, 100.0f, 0.0f, 10.0f, c.cap);
+    EXPECT_EQ(type->triangleBudget(), c.budget) << c.cap;
+    expected.hashRandom();  // the chance of the hit
+    expected.hashRandom();  // the effect chance, drawn without effects too
+    const double texture = expected.hashRandom() / 4294967296.0;
+    const double radius = expected.hashRandom() / 4294967296.0;
+    EXPECT_EQ(type->textureIndex(), static_cast<int>(3 * texture)) << c.seed;
+    EXPECT_FLOAT_EQ(type->scarRadius(), static_cast<float>(5.0 + radius * 2.0)) << c.seed;
+    EXPECT_GE(type->scarRadius(), 5.0f);
+    EXPECT_LE(type->scarRadius(), 7.0f);
+  }
+}
+
+TEST_F(BattleScars, PointMarksOverTheBudgetUndoTheWholeHit) {
+  HandleList probe;
+  BattleScarStats probeStats = Stats();
+  ASSERT_EQ(Hit("dent", At(0, 0, 1), probeStats, {&probe}), Result::Scarred);
+  ASSERT_EQ(probe.size(), 1u);
+  const int perMark = handleToObjPtr(probe[0])->m_triangleCount;
+  ASSERT_GT(perMark, 0);
+  const std::size_t fits = static_cast<std::size_t>(10 / perMark);  // cap 50: the least budget, 10
+  for (const std::size_t marks : {fits, fits + 1}) {
+    std::vector<HandleList> lists(marks);
+    std::vector<HandleList*> targets;
+    for (HandleList& list : lists) targets.push_back(&list);
+    BattleScarStats stats = Stats(100.0f, 50);
+    const std::size_t before = Manager().objects().size();
+    Hit("dent", At(0, 0, 1), stats, targets, 100.0f, 0.0f, 10.0f, 50);
+    const bool kept = marks * static_cast<std::size_t>(perMark) <= 10;
+    for (HandleList& list : lists) EXPECT_EQ(list.size(), kept ? 1u : 0u) << marks;
+    EXPECT_EQ(Manager().objects().size(), before + (kept ? marks : 0)) << marks;
+    EXPECT_EQ(stats.getTriCount(), kept ? static_cast<int>(marks) * perMark : 0) << marks;
+  }
+}
+
+TEST_F(BattleScars, APointHitsFirstMarkChoosesTheTextureScaleForTheRest) {
+  DecalRefMesh* steep = AddMesh("steep", {LeaningSquare(76.0f)});  // 1 / cos 76° ≈ 4.1
+  DecalRefMesh* gentle = AddMesh("gentle", {LeaningSquare(60.0f)});  // 1 / cos 60° = 2
+  auto* type = static_cast<BattleScarPoint::Type*>(Manager().typeGet("dent"));
+  ASSERT_NE(type, nullptr);
+  const struct {
+    DecalRefMesh* first;
+    DecalRefMesh* second;
+    bool scarred;
+    float scale;
+  } cases[] = {
+      {steep, mesh, false, 0.0f},  // the first cut stretches too far: neither joint keeps a mark
+      {mesh, steep, true, 1.0f},   // the box's flat cut sets the scale; the steep cut shares it
+      {gentle, mesh, true, 2.0f},
+  };
+  for (const auto& c : cases) {
+    HandleList first, second;
+    std::vector<BattleScarManager::DamageTarget> targets = {{c.first, &first, matrix4::ident},
+                                                            {c.second, &second, matrix4::ident}};
+    BattleScarStats stats = Stats();
+    Result result = Result::Nothing;
+    Manager().onWeaponHit("dent", At(0, 0, 1), 10.0f, 7, 1000, 100.0f, 0.0f, stats, targets, result);
+    EXPECT_EQ(first.size(), c.scarred ? 1u : 0u);
+    EXPECT_EQ(second.size(), c.scarred ? 1u : 0u);
+    if (c.scarred) {
+      EXPECT_NEAR(type->textureScale(), c.scale, 0.01f);
+    }
+    for (const HandleList* list : {&first, &second})
+      for (const Handle& h : *list) {
+        const BattleScarManager::Object* object = handleToObjPtr(h);
+        EXPECT_EQ(object->m_damage, 0.5f) << "the hit's damage is shared";
+        EXPECT_EQ(object->m_sourceId, 7u);
+        ASSERT_EQ(object->getDecalList().size(), 1u);
+        EXPECT_EQ(object->m_bound.radius, 0.3f);
+      }
+  }
+}
+
+TEST_F(BattleScars, PointHitsAreRefusedNearAScarOfEitherKind) {
+  for (const char* existing : {"dent", "streak"}) {
+    HandleList list;
+    BattleScarStats stats = Stats();
+    ASSERT_EQ(Hit(existing, At(0, 0, 1), stats, {&list}), Result::Scarred) << existing;
+    EXPECT_EQ(Hit("dent", At(0.05f, 0, 1), stats, {&list}), Result::Nothing) << existing;
+    EXPECT_EQ(Hit("dent", At(0.5f, 0, 1), stats, {&list}), Result::Scarred) << existing;
+  }
+}
+
+TEST_F(BattleScars, AFullDecalPoolUndoesThePointHitAndRecordsNothing) {
+  HandleList probe;
+  BattleScarStats probeStats = Stats();
+  ASSERT_EQ(Hit("dent", At(0, 0, 1), probeStats, {&probe}), Result::Scarred);
+  const int perMark = handleToObjPtr(probe[0])->m_triangleCount;
+  Manager().objectDestroy(probe[0]);
+  probe.clear();
+  // Room for one mark but not two.
+  Manager().getDecalManager()->Initialize(static_cast<uint32_t>(2 * perMark - 1));
+  HandleList first, second;
+  BattleScarStats stats = Stats();
+  const std::size_t before = Manager().objects().size();
+  Hit("dent", At(0, 0, 1), stats, {&first, &second});
+  EXPECT_TRUE(first.empty());
+  EXPECT_TRUE(second.empty());
+  EXPECT_EQ(Manager().objects().size(), before);
+  EXPECT_EQ(stats.getTriCount(), 0);
+  EXPECT_EQ(stats.getDamage(), 0.0f);
+  EXPECT_EQ(stats.getLastScarTime(Manager().typeGet("dent")), 0.0f);
+  // The undone mark gave its room back.
+  EXPECT_EQ(Hit("dent", At(0, 0, 1), stats, {&first}), Result::Scarred);
+  EXPECT_EQ(first.size(), 1u);
+}
