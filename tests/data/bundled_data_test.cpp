@@ -198,6 +198,54 @@ TEST_F(BundledData, SkinsCarryAnInactiveAdditivePassAndTheSceneFindsItsBlocks) {
   for (const char* name : {"depthFill", "background", "starfield"}) EXPECT_NE(StateBlockManager::i()->findCompoundStateBlock(name), nullptr) << name;
 }
 
+// The shadow states: the depth seen from a light is written alone, no colour and no skin; the
+// pass lit by that light switches texturing on without binding a texture of its own, so the
+// light's depth texture bound before it darkens what the light does not reach. A shadowed ship's
+// passes take the values of its own state by index, so the variables they use sit where that
+// state has them.
+TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheShipsVariables) {
+  const auto calls = [&](const char* name) {
+    std::vector<RndCall> all;
+    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
+    EXPECT_NE(block, nullptr) << name;
+    for (uint32_t pass = 0; block != nullptr && pass < block->getNumBlocks(); ++pass) {
+      recorder.calls.clear();
+      block->getBlock(pass)->execute();
+      all.insert(all.end(), recorder.calls.begin(), recorder.calls.end());
+    }
+    return all;
+  };
+  const auto has = [](const std::vector<RndCall>& all, const RndCall& call) {
+    return std::find(all.begin(), all.end(), call) != all.end();
+  };
+  const auto slot = [](const std::vector<RndCall>& all, const char* name) {
+    return std::any_of(all.begin(), all.end(), [&](const RndCall& c) { return c.slot == name; });
+  };
+
+  const std::vector<RndCall> depth = calls("shadowDepth");
+  EXPECT_TRUE(has(depth, {"setColourWrite", {0, 0, 0, 0}}));
+  EXPECT_TRUE(has(depth, {"setDepthWrite", {1}}));
+  EXPECT_FALSE(has(depth, {"setCap", {texture0Cap, 1}}));
+  EXPECT_FALSE(slot(depth, "bindTexture"));
+
+  const std::vector<RndCall> lit = calls("shipLight");
+  EXPECT_TRUE(has(lit, {"setCap", {texture0Cap, 1}}));
+  EXPECT_TRUE(has(lit, {"setCap", {lightingCap, 1}}));
+  EXPECT_FALSE(slot(lit, "bindTexture")) << "the light's depth texture stays bound";
+
+  CompoundStateBlock* ship = StateBlockManager::i()->findCompoundStateBlock("ship");
+  ASSERT_NE(ship, nullptr);
+  for (const char* name : {"shipLight", "shipAdditiveLight"}) {
+    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
+    ASSERT_NE(block, nullptr) << name;
+    EXPECT_GE(block->findVariableIndex("$teambase"), 0) << name << " takes the owner's base colour";
+    for (const char* variable : {"$diffuse", "$addColour", "$teambase"}) {
+      if (block->findVariableIndex(variable) < 0) continue;
+      EXPECT_EQ(block->findVariableIndex(variable), ship->findVariableIndex(variable)) << name << " " << variable;
+    }
+  }
+}
+
 // Every cursor type has its picture and a hotspot file beside it.
 TEST_F(BundledData, EveryCursorTypeHasItsPictureAndHotspot) {
   for (int type = 0; type < CursorNamespace::kCursorTypes; ++type) {
