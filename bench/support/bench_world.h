@@ -21,6 +21,7 @@
 #include "core/filepath_hd.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sob.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
@@ -42,6 +43,39 @@ inline vector3 ScatterIn(uint32_t& state, const vector3& extent) {
   const float y = extent.y * Scatter(state);
   const float z = extent.z * Scatter(state);
   return vector3(x, y, z);
+}
+
+/// An object flying in a straight line that turns back once it is farther than the square root
+/// of turnSqr from the y axis; moved by MoveShips in the world's physics slot.
+class MovingSob : public Sob {
+ public:
+  MovingSob(SobType type, const vector3& p, const vector3& v, float turnSqr)
+      : Sob(type, "Bench"), m_position(p), m_velocity(v), m_turnSqr(turnSqr) {
+    changedPosition();
+  }
+  const vector3& getPosition() const override { return m_position; }
+  const vector3& getOldPosition() const override { return m_old; }
+  const matrix3& getCoordSys() const override {
+    static const matrix3 identity;
+    return identity;
+  }
+  int update(float dt) override {
+    m_old = m_position;
+    m_position += m_velocity * dt;
+    if (m_position.x * m_position.x + m_position.z * m_position.z > m_turnSqr) m_velocity = -m_velocity;
+    changedPosition();
+    return 0;
+  }
+
+ private:
+  vector3 m_position, m_old, m_velocity;
+  float m_turnSqr;
+};
+
+/// The physics slot of a world of moving objects: every awake ship steps once.
+inline void MoveShips(Universe& world) {
+  const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
+  for (uint32_t i = 0; i < ships.size(); ++i) ships[i]->update(world.getTimeDelta());
 }
 
 /// The data the game ships with: the source tree's data folder.

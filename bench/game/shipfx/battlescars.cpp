@@ -18,9 +18,9 @@
 #include "game/shipfx/battlescarutil.h"
 #include "game/shipfx/decalmanager.h"
 #include "model/hierarchy/decalrefmesh_fixture.h"
+#include "bench/support/bench_render_table.h"
 #include "render/core.h"
 #include "render/texregistry.h"
-#include "support/render/rndrecorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,27 +31,14 @@ constexpr int kSections = 5;
 constexpr float kRadius = 5.0f;
 constexpr float kHalfLength = 15.0f;
 
-struct FakeTable {
-  FakeTable() : recorder(table) {
-    table.genTextures = [](int count, unsigned long* names) {
-      for (int i = 0; i < count; ++i) names[i] = ++s_name;
-    };
-    saved = gl;
-    gl = table;
-    savedCore = Core::getTable();
-    Core::setTable(&gl);
-    RndRecorder::current = nullptr;
-  }
-  ~FakeTable() {
-    Core::setTable(savedCore);
-    gl = saved;
-  }
-  rndTable table{};
-  RndRecorder recorder;
-  rndTable saved{};
-  rndTable* savedCore = nullptr;
-  static inline unsigned long s_name = 0;
-};
+// Texture names handed out by the fake table.
+unsigned long s_name = 0;
+
+void NameTextures(rndTable& table) {
+  table.genTextures = [](int count, unsigned long* names) {
+    for (int i = 0; i < count; ++i) names[i] = ++s_name;
+  };
+}
 
 // A point on the cylinder's side at angle a and height z, with its outward normal.
 BattleScarManager::DamageInfo SideHit(float a, float z) {
@@ -105,7 +92,7 @@ void BM_BattleScarCutAlone(benchmark::State& state) {
 BENCHMARK(BM_BattleScarCutAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_BattleScarHit(benchmark::State& state) {
-  FakeTable fake;
+  vr2bench::FakeRenderTable fake(NameTextures);
   vr2test::TempDir dir;
   std::string tga(18, '\0');
   tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;

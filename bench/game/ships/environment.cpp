@@ -43,32 +43,6 @@ SobStatic* DustStatic(const std::string& name, SobStatic* reuse) {
 }
 SobStatic* HazeStatic(const std::string& name, SobStatic* reuse) { return reuse ? reuse : new NebulaStatic(name); }
 
-class MovingSob : public Sob {
- public:
-  MovingSob(const vector3& p, const vector3& v) : Sob(SobType::Ship, "Bench"), m_position(p), m_velocity(v) {
-    changedPosition();
-  }
-  const vector3& getPosition() const override { return m_position; }
-  const vector3& getOldPosition() const override { return m_old; }
-  const matrix3& getCoordSys() const override {
-    static const matrix3 identity;
-    return identity;
-  }
-  int update(float dt) override {
-    m_old = m_position;
-    m_position += m_velocity * dt;
-    if (m_position.x * m_position.x + m_position.z * m_position.z > 4e8f) m_velocity = -m_velocity;
-    changedPosition();
-    return 0;
-  }
-  vector3 m_position, m_old, m_velocity;
-};
-
-void MoveShips(Universe& world) {
-  const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
-  for (uint32_t i = 0; i < ships.size(); ++i) ships[i]->update(world.getTimeDelta());
-}
-
 // A squadron as the groups see it: an id, no ships.
 struct FakeSquadron {
   uint32_t id;
@@ -79,7 +53,7 @@ void Install() {
   WorldUpCalls world = worldUpCalls();
   ShipsUpCalls ships = shipsUpCalls();
   environmentFillUpCalls(world, ships);
-  world.stagePhysics = &MoveShips;
+  world.stagePhysics = &vr2bench::MoveShips;
   ships.squadronId = [](const Squadron* squadron) { return reinterpret_cast<const FakeSquadron*>(squadron)->id; };
   ships.squadronShipCount = [](const Squadron*) { return 0u; };
   setWorldUpCalls(world);
@@ -102,9 +76,11 @@ struct World : vr2bench::BenchWorld {
                               {SobType::DustCloud, &DustStatic},
                               {SobType::Nebula, &HazeStatic}}}) {
     uint32_t seed = 7;
-    for (int i = 0; i < kShips; ++i)
-      universe->addAwakeSob(new MovingSob(vr2bench::ScatterIn(seed, vector3(15000.0f, 2000.0f, 15000.0f)),
-                                          vr2bench::ScatterIn(seed, vector3(400.0f, 100.0f, 400.0f))));
+    for (int i = 0; i < kShips; ++i) {
+      const vector3 position = vr2bench::ScatterIn(seed, vector3(15000.0f, 2000.0f, 15000.0f));
+      const vector3 velocity = vr2bench::ScatterIn(seed, vector3(400.0f, 100.0f, 400.0f));
+      universe->addAwakeSob(new vr2bench::MovingSob(SobType::Ship, position, velocity, 4e8f));
+    }
     if (environment) {
       NebulaGroupManager::startup();
       DustCloudGroupManager::startup();

@@ -26,38 +26,11 @@ SobStatic* RockStatic(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-class MovingSob : public Sob {
- public:
-  MovingSob(SobType type, const vector3& p, const vector3& v) : Sob(type, "Bench"), m_position(p), m_velocity(v) {
-    changedPosition();
-  }
-  const vector3& getPosition() const override { return m_position; }
-  const vector3& getOldPosition() const override { return m_old; }
-  const matrix3& getCoordSys() const override {
-    static const matrix3 identity;
-    return identity;
-  }
-  int update(float dt) override {
-    m_old = m_position;
-    m_position += m_velocity * dt;
-    if (m_position.x * m_position.x + m_position.z * m_position.z > 4e6f) m_velocity = -m_velocity;
-    changedPosition();
-    return 0;
-  }
-  vector3 m_position, m_old, m_velocity;
-};
-
-// Ships move in the physics slot (the world's physics stage moves every awake ship).
-void MoveShips(Universe& world) {
-  const Selection& ships = world.getAwakeSobsOfType(SobType::Ship);
-  for (uint32_t i = 0; i < ships.size(); ++i) ships[i]->update(world.getTimeDelta());
-}
-
 struct World : vr2bench::BenchWorld {
   explicit World(int ships)
       : BenchWorld({.services = {{[] {
                                     WorldUpCalls calls = worldUpCalls();
-                                    calls.stagePhysics = &MoveShips;
+                                    calls.stagePhysics = &vr2bench::MoveShips;
                                     setWorldUpCalls(calls);
                                   },
                                   [] { setWorldUpCalls({}); }}},
@@ -71,7 +44,7 @@ struct World : vr2bench::BenchWorld {
     for (int i = 0; i < ships + ships / 10; ++i) {
       const SobType type = i < ships ? SobType::Ship : SobType::Asteroid;
       const vector3 v = type == SobType::Ship ? vector3(next(), next(), next()) * 400.0f : vector3();
-      universe->addAwakeSob(new MovingSob(type, vector3(next(), next(), next()) * side, v));
+      universe->addAwakeSob(new vr2bench::MovingSob(type, vector3(next(), next(), next()) * side, v, 4e6f));
     }
     universe->simulate();
   }
