@@ -133,6 +133,7 @@ TEST_F(SOBGroupTest, SavedGamesHoldOwnedGroupsInNameOrder) {
   groups().getSOBGroup("alpha")->setSwitchOwnerFlag(false);
   groups().createRunTimeSOBGroup();
   groups().createRunTimeSOBGroup();
+  const auto id = squadron->getID();  // the squadron goes with the old game
   const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
   NewGame();
   SaveGameData data(image, SSWM_Binary, "groups.sav");
@@ -140,7 +141,7 @@ TEST_F(SOBGroupTest, SavedGamesHoldOwnedGroupsInNameOrder) {
   ASSERT_NE(SOBGroupManager::ofWorld(), nullptr);
   // Three owned groups, two run-time ones and the players' ships groups again.
   EXPECT_EQ(groups().size(), 7u);
-  const Squadron* loaded = universe->findSquadron(squadron->getID());
+  const Squadron* loaded = universe->findSquadron(id);
   for (const char* name : {"zeta", "alpha", "Mid"}) {
     SOBGroup* group = groups().getSOBGroup(name);
     ASSERT_NE(group, nullptr) << name;
