@@ -109,11 +109,9 @@ void BeamCoordsLine(FatVertex* vertices, int first, int last, const vector3& a, 
 
 // ---- the type --------------------------------------------------------------------------------
 
-Type::Type(const char* name) : FXPropertyType(name) {
+Type::Type(const char* name) : FXRenderedType(name) {
   SetDefaults();
   SetProperties();
-  m_renderer.reset();
-  m_objectCount = 0;
 }
 
 Type::~Type() = default;
@@ -163,22 +161,6 @@ void Type::SetProperties() {
 
 void Type::CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const {
   Build<Obj>(place, this, own, parent, argument);
-}
-
-void Type::Prepare() const {
-  if (m_renderer == nullptr) m_renderer = std::make_unique<Renderer>(*this);
-}
-
-void Type::Flush() {
-  if (m_objectCount == 0) m_renderer.reset();
-}
-
-void Type::RenderBegin() const {
-  if (m_renderer != nullptr) m_renderer->RenderBegin();
-}
-
-void Type::RenderEnd() const {
-  if (m_renderer != nullptr) m_renderer->RenderEnd();
 }
 
 // ---- the object ------------------------------------------------------------------------------

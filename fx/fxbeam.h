@@ -25,6 +25,7 @@
 #include "core/math/vector.h"
 #include "fx/fxmanager.h"
 #include "fx/fxprop.h"
+#include "fx/fxrenderedtype.h"
 #include "render/rgltypes.h"
 
 class FXShader;
@@ -35,7 +36,7 @@ namespace FXBeam {
 
 class Renderer;
 
-class Type final : public FXPropertyType {
+class Type final : public FXRenderedType<Type, Renderer> {
  public:
   /// Every property at its default, no renderer.
   explicit Type(const char* name);
@@ -45,18 +46,7 @@ class Type final : public FXPropertyType {
   /// "Duration", also when the beam loops.
   float GetMaximumDuration() const override { return m_duration; }
   void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override;
-  void Precache() override { Prepare(); }
-  /// Drops the renderer while no beam of the type lives.
-  void Flush() override;
-  void RenderBegin() const override;
-  void RenderEnd() const override;
   void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-
-  void Prepare() const;
-  Renderer* GetRenderer() const { return m_renderer.get(); }
-  int ObjectCount() const { return m_objectCount; }
-  void ObjectAdded() const { ++m_objectCount; }
-  void ObjectRemoved() const { --m_objectCount; }
 
   float m_duration = 5.0f;
   bool m_loop = false;
@@ -79,9 +69,6 @@ class Type final : public FXPropertyType {
  private:
   void SetDefaults();
   void SetProperties();
-
-  mutable std::unique_ptr<Renderer> m_renderer;
-  mutable int m_objectCount = 0;
 };
 
 class Obj final : public FXManager::Object {

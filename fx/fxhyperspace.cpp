@@ -57,11 +57,9 @@ constexpr OutlinePoint kOutline[6] = {{0, 1, 0.0f},     {1, 1, 0.125f},  {1, -1,
 
 // ---- the type --------------------------------------------------------------------------------
 
-Type::Type(const char* name) : FXPropertyType(name) {
+Type::Type(const char* name) : FXRenderedType(name) {
   SetDefaults();
   SetProperties();
-  m_renderer.reset();
-  m_objectCount = 0;
 }
 
 Type::~Type() = default;
@@ -108,22 +106,6 @@ void Type::SetProperties() {
 
 void Type::CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const {
   Build<Obj>(place, this, own, parent, argument);
-}
-
-void Type::Prepare() const {
-  if (m_renderer == nullptr) m_renderer = std::make_unique<Renderer>(*this);
-}
-
-void Type::Flush() {
-  if (m_objectCount == 0) m_renderer.reset();
-}
-
-void Type::RenderBegin() const {
-  if (m_renderer != nullptr) m_renderer->RenderBegin();
-}
-
-void Type::RenderEnd() const {
-  if (m_renderer != nullptr) m_renderer->RenderEnd();
 }
 
 // ---- the object ------------------------------------------------------------------------------

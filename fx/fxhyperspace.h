@@ -22,6 +22,7 @@
 #include "core/math/vector.h"
 #include "fx/fxmanager.h"
 #include "fx/fxprop.h"
+#include "fx/fxrenderedtype.h"
 #include "render/rgltypes.h"
 
 class FXShader;
@@ -32,7 +33,7 @@ namespace FXHyperspace {
 
 class Renderer;
 
-class Type final : public FXPropertyType {
+class Type final : public FXRenderedType<Type, Renderer> {
  public:
   /// Every property at its default, no renderer.
   explicit Type(const char* name);
@@ -41,18 +42,7 @@ class Type final : public FXPropertyType {
   FXManager::Style GetStyle() const override { return FXManager::STYLE_HYPERSPACE; }
   float GetMaximumDuration() const override { return m_duration; }
   void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override;
-  void Precache() override { Prepare(); }
-  /// Drops the renderer while no window of the type lives.
-  void Flush() override;
-  void RenderBegin() const override;
-  void RenderEnd() const override;
   void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-
-  void Prepare() const;
-  Renderer* GetRenderer() const { return m_renderer.get(); }
-  int ObjectCount() const { return m_objectCount; }
-  void ObjectAdded() const { ++m_objectCount; }
-  void ObjectRemoved() const { --m_objectCount; }
 
   std::vector<FXTimeFloat> m_width;
   std::vector<FXTimeFloat> m_height;
@@ -73,9 +63,6 @@ class Type final : public FXPropertyType {
  private:
   void SetDefaults();
   void SetProperties();
-
-  mutable std::unique_ptr<Renderer> m_renderer;
-  mutable int m_objectCount = 0;
 };
 
 class Obj final : public FXManager::Object {

@@ -56,11 +56,9 @@ void PutVertex(FatVertex& vertex, const vector3& position, const vector4& colour
 
 // ---- the type --------------------------------------------------------------------------------
 
-Type::Type(const char* name) : FXPropertyType(name) {
+Type::Type(const char* name) : FXRenderedType(name) {
   SetDefaults();
   SetProperties();
-  m_renderer.reset();
-  m_objectCount = 0;
 }
 
 Type::~Type() = default;
@@ -163,23 +161,11 @@ void Type::CreateObject(void* place, FXManager::Handle own, FXManager::Handle pa
 }
 
 void Type::Prepare() const {
-  if (m_renderer == nullptr) m_renderer = std::make_unique<Renderer>(*this);
+  FXRenderedType::Prepare();
   FXManager* manager = FXManager::Instance();
   if (manager == nullptr) return;
   if (!m_spawnFx.empty()) manager->TypePrecache(m_spawnFx.c_str());
   if (!m_birthSpawnFx.empty()) manager->TypePrecache(m_birthSpawnFx.c_str());
-}
-
-void Type::Flush() {
-  if (m_objectCount == 0) m_renderer.reset();
-}
-
-void Type::RenderBegin() const {
-  if (m_renderer != nullptr) m_renderer->RenderBegin();
-}
-
-void Type::RenderEnd() const {
-  if (m_renderer != nullptr) m_renderer->RenderEnd();
 }
 
 void Type::LinkedFx(std::vector<std::string>& names) const {

@@ -27,6 +27,7 @@
 #include "core/math/vector.h"
 #include "fx/fxmanager.h"
 #include "fx/fxprop.h"
+#include "fx/fxrenderedtype.h"
 #include "render/rgltypes.h"
 
 class FXMeshList;
@@ -40,7 +41,7 @@ namespace FXRing {
 
 class Renderer;
 
-class Type final : public FXPropertyType {
+class Type final : public FXRenderedType<Type, Renderer> {
  public:
   /// Every property at its default, no renderer.
   explicit Type(const char* name);
@@ -53,20 +54,10 @@ class Type final : public FXPropertyType {
   void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override;
   /// Makes the renderer (loading what it draws) and precaches the spawn types.
   void Precache() override { Prepare(); }
-  /// Drops the renderer while no ring of the type lives.
-  void Flush() override;
-  void RenderBegin() const override;
-  void RenderEnd() const override;
-  /// "Spawn_Fx" and "BirthSpawn_Fx", empty or not.
-  void LinkedFx(std::vector<std::string>& names) const override;
-
   /// What Precache does; objects call it as they are made.
   void Prepare() const;
-  /// The renderer, or null before the first precache and after a flush.
-  Renderer* GetRenderer() const { return m_renderer.get(); }
-  int ObjectCount() const { return m_objectCount; }
-  void ObjectAdded() const { ++m_objectCount; }
-  void ObjectRemoved() const { --m_objectCount; }
+  /// "Spawn_Fx" and "BirthSpawn_Fx", empty or not.
+  void LinkedFx(std::vector<std::string>& names) const override;
 
   std::vector<FXTimeFloat> m_radius;
   std::vector<FXTimeVector3> m_offset;
@@ -101,8 +92,6 @@ class Type final : public FXPropertyType {
   void SetDefaults();
   void SetProperties();
 
-  mutable std::unique_ptr<Renderer> m_renderer;
-  mutable int m_objectCount = 0;
   // A resource that failed is traced once for the type, however often it is reloaded.
   mutable bool m_failureTraced = false;
   friend class Renderer;

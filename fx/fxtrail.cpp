@@ -32,11 +32,9 @@ Renderer::Stat Renderer::m_stat;
 
 // ---- the type --------------------------------------------------------------------------------
 
-Type::Type(const char* name) : FXPropertyType(name) {
+Type::Type(const char* name) : FXRenderedType(name) {
   SetDefaults();
   SetProperties();
-  m_objectCount = 0;
-  m_renderer.reset();
 }
 
 Type::~Type() = default;
@@ -85,25 +83,8 @@ void Type::CreateObject(void* place, FXManager::Handle own, FXManager::Handle pa
   Build<Object>(place, this, own, parent, argument);
 }
 
-void Type::Prepare() const {
-  if (m_renderer != nullptr) return;
-  m_renderer = std::make_unique<Renderer>(*this);
-}
-
-void Type::Flush() {
-  if (m_objectCount == 0) m_renderer.reset();
-}
-
-void Type::RenderBegin() const {
-  if (m_renderer != nullptr) m_renderer->RenderBegin();
-}
-
-void Type::RenderEnd() const {
-  if (m_renderer != nullptr) m_renderer->RenderEnd();
-}
-
 void Type::RenderStat() {
-  if (m_renderer == nullptr) return;
+  if (GetRenderer() == nullptr) return;
   Renderer::m_stat.trails = 0;
   Renderer::m_stat.triangles = 0;
 }

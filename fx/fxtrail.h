@@ -22,6 +22,7 @@
 #include "core/math/vector.h"
 #include "fx/fxmanager.h"
 #include "fx/fxprop.h"
+#include "fx/fxrenderedtype.h"
 #include "render/rgltypes.h"
 
 class FXShader;
@@ -31,7 +32,7 @@ namespace FXTrail {
 
 class Renderer;
 
-class Type final : public FXPropertyType {
+class Type final : public FXRenderedType<Type, Renderer> {
  public:
   /// Every property at its default, no renderer.
   explicit Type(const char* name);
@@ -41,21 +42,9 @@ class Type final : public FXPropertyType {
   /// Half a second, whatever the properties say: a trail ends by its own duration.
   float GetMaximumDuration() const override { return 0.5f; }
   void CreateObject(void* place, FXManager::Handle own, FXManager::Handle parent, int argument) const override;
-  /// Makes the renderer, loading the texture.
-  void Precache() override { Prepare(); }
-  /// Drops the renderer while no trail of the type lives.
-  void Flush() override;
-  void RenderBegin() const override;
-  void RenderEnd() const override;
   /// Zeroes the frame's counts of m_stat.
   void RenderStat() override;
   void LinkedFx(std::vector<std::string>& names) const override { names.clear(); }
-
-  void Prepare() const;
-  Renderer* GetRenderer() const { return m_renderer.get(); }
-  int ObjectCount() const { return m_objectCount; }
-  void ObjectAdded() const { ++m_objectCount; }
-  void ObjectRemoved() const { --m_objectCount; }
 
   float m_length = 1.0f;
   float m_width = 1.0f;
@@ -75,9 +64,6 @@ class Type final : public FXPropertyType {
  private:
   void SetDefaults();
   void SetProperties();
-
-  mutable std::unique_ptr<Renderer> m_renderer;
-  mutable int m_objectCount = 0;
 };
 
 class Object final : public FXManager::Object {
