@@ -305,6 +305,9 @@ void installSystems() {
   shipfxFillSceneUpCalls(scene);
   overlayFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
+  RenderModelUpCalls renderModels;
+  shipfxFillRenderModelUpCalls(renderModels);
+  setRenderModelUpCalls(renderModels);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();
   AppSystemInstall<bool(unsigned int, const char*)>(

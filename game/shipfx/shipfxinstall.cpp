@@ -19,6 +19,7 @@
 #include "game/ships/shipsound.h"
 #include "game/ships/upcalls.h"
 #include "game/view/passes/shippass.h"
+#include "game/view/rendermodel/rendermodel.h"
 #include "game/view/upcalls.h"
 #include "game/view/visuals/sobvisuals.h"
 #include "game/weapons/upcalls.h"
@@ -196,6 +197,15 @@ void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene) {
     scars->directRender(*camera);
   };
   engineTrailSetExtraDraw(&EngineFxDraw);
+}
+
+void shipfxFillRenderModelUpCalls(RenderModelUpCalls& calls) {
+  calls.precacheEffectType = [](const char* effect) {
+    if (FXManager* fx = FXManager::Instance()) fx->TypePrecache(effect);
+  };
+  calls.precacheEffectLOD = [](const char* effect) {
+    if (LodFX* lods = LodFX::Instance()) lods->Precache(effect);
+  };
 }
 
 void shipfxFillShipSounds(ShipsUpCalls& ships) {

@@ -7,6 +7,7 @@
 struct DefsUpCalls;
 struct EffectsUpCalls;
 struct SceneFrameUpCalls;
+struct RenderModelUpCalls;
 struct ShipsUpCalls;
 struct ViewUpCalls;
 struct WeaponsUpCalls;
@@ -33,6 +34,9 @@ void shipfxFillViewUpCalls(ViewUpCalls& view);
 void shipfxFillShipsUpCalls(ShipsUpCalls& ships);
 /// The 3-D pass draws the engine trails.
 void shipfxFillSceneUpCalls(SceneFrameUpCalls& scene);
+/// A render model's events load their effect types and level-of-detail variants as the model
+/// loads, so the first event does not wait for them (while no effect manager runs, nothing).
+void shipfxFillRenderModelUpCalls(RenderModelUpCalls& calls);
 
 /// The ships' engine and continuous sounds go to the sound manager's positional emitters
 /// (game/ships/shipsound.h); while no manager runs they start nothing.

@@ -13,6 +13,7 @@
 #include "fx/lodfx.h"
 #include "game/hud/mainui.h"
 #include "game/shipfx/shipfxinstall.h"
+#include "game/view/rendermodel/rendermodel.h"
 #include "game/view/camera.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/gamerender.h"
@@ -144,6 +145,9 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   fxFillSceneUpCalls(scene);
   shipfxFillSceneUpCalls(scene);
   setSceneFrameUpCalls(scene);
+  RenderModelUpCalls renderModels;
+  shipfxFillRenderModelUpCalls(renderModels);
+  setRenderModelUpCalls(renderModels);
   // Weapons, deaths and ships show their effects and play their sounds, as in the game.
   shipfxInstall();
   return true;
