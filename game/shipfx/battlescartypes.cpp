@@ -172,6 +172,54 @@ LocalHit toJoint(const BattleScarManager::DamageInfo& hit, const matrix4& joint)
   return {hit.position * inverse, hit.direction * rotation, hit.normal * rotation};
 }
 
+// The hit's position in the joint's space.
+vector3 jointPoint(const BattleScarManager::DamageInfo& hit, const matrix4& joint) {
+  matrix4 inverse = joint;
+  inverse.Invert();
+  return hit.position * inverse;
+}
+
+// A draw scaled to an index below count (count > 0).
+int drawIndex(RandomStream& random, std::size_t count) {
+  return std::min(static_cast<int>(drawUnit(random) * static_cast<float>(count)), static_cast<int>(count) - 1);
+}
+
+// The cut's triangles weighted by their area inside the sphere, summing to 1 (shared scratch).
+const std::vector<float>& weighCut(const BattleScarUtil::TempMesh& cut, const vector3& centre, float radius) {
+  static std::vector<float> s_weights;
+  s_weights.clear();
+  const float radiusSqr = radius * radius;
+  const float total = BattleScarUtil::triListAreaInSphere(cut.vertices, cut.triIndices, centre, radiusSqr, 16,
+                                                          0.05f * 3.14159265358979f * radiusSqr, s_weights, nullptr);
+  BattleScarUtil::normalizeTriAreas(s_weights, total);
+  return s_weights;
+}
+
+DecalManager* decalManager() {
+  BattleScarManager* manager = BattleScarManager::instance();
+  return manager != nullptr ? manager->getDecalManager() : nullptr;
+}
+
+// A new last decal of the object holding the cut; null (and no decal added) when the pool is
+// full.
+Decal* newMeshDecal(Object& object, const BattleScarUtil::TempMesh& cut, const DecalRefMesh* mesh) {
+  DecalManager* decals = decalManager();
+  if (decals == nullptr) return nullptr;
+  Decal* decal = object.createDecal();
+  decal->mesh = decals->DecalNew();
+  if (decal->mesh == nullptr || !decal->mesh->SetMesh(mesh, cut.vertices, cut.triIndices, cut.refTris)) {
+    object.deleteLastDecal();
+    return nullptr;
+  }
+  return decal;
+}
+
+// Drops the handles of undone objects from the lists a hit touched.
+void validateTouched(const std::vector<HandleList*>& touched) {
+  if (BattleScarManager* manager = BattleScarManager::instance())
+    for (HandleList* list : touched) manager->validate(*list);
+}
+
 // ---- the decal pool ------------------------------------------------------------------------------
 
 struct DecalPool {
@@ -503,119 +551,89 @@ std::unique_ptr<BattleScarManager::Type> BattleScarLoad::load(const std::string&
 
 // ---- the renderer --------------------------------------------------------------------------------
 
+void BattleScarRenderer::begin(const std::vector<Texture*>* textures, const std::vector<bool>* dashes, Texture* mask) {
+  m_textures = textures;
+  m_dashes = dashes;
+  m_mask = mask;
+}
+
+bool BattleScarRenderer::isDash(int index) const {
+  return m_dashes != nullptr && index >= 0 && index < static_cast<int>(m_dashes->size()) && (*m_dashes)[index];
+}
+
 void BattleScarRenderer::add(const DecalManager::Object* mesh, const matrix4& transform, float alpha) {
   if (mesh == nullptr || mesh->GetNumTriangles() == 0 || mesh->getVertIndices().empty()) return;
   m_items.push_back({mesh->getTextureIndex(), Item{mesh, transform, alpha}});
 }
 
-void BattleScarRenderer::end() {
-  if (m_items.empty()) return;
-  BattleScarManager* manager = BattleScarManager::instance();
-  DecalManager* decals = manager != nullptr ? manager->getDecalManager() : nullptr;
-  if (decals == nullptr || !decals->RenderBegin(DecalManager::kFormatOneUV)) {
-    m_items.clear();
-    return;
+void BattleScarRenderer::drawRun(int index, const Item* items, std::size_t count) const {
+  if (m_textures != nullptr && index >= 0 && index < static_cast<int>(m_textures->size()) &&
+      (*m_textures)[index] != nullptr)
+    (*m_textures)[index]->bind(0);
+  const bool dash = isDash(index);
+  bool unit1 = false;
+  if (dash) {
+    // The mask fades the dash towards both its ends.
+    gl.setTextureUnit(1);
+    unit1 = gl.getCap(texture1Cap);
+    gl.setCap(texture1Cap, true);
+    if (m_mask != nullptr) m_mask->bind();
+    gl.setTextureUnitMode(modulateMode);
+    gl.setTextureUnit(0);
   }
-  // Ascending texture index, each texture's decals in the order they came.
-  std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  int bound = -2;
-  for (const auto& [index, item] : m_items) {
-    if (index != bound) {
-      bound = index;
-      if (m_textures != nullptr && index >= 0 && index < static_cast<int>(m_textures->size()) &&
-          (*m_textures)[index] != nullptr)
-        (*m_textures)[index]->bind(0);
-    }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Item& item = items[i];
     gl.setVertexColour(vector4(item.alpha, item.alpha, item.alpha, item.alpha));
     gl.pushMatrix();
     gl.multMatrix(item.transform);
     item.mesh->Render();
     gl.popMatrix();
   }
+  if (dash) {
+    gl.setTextureUnit(1);
+    gl.setTextureUnitMode(replaceMode);
+    gl.setCap(texture1Cap, unit1);
+    gl.setTextureUnit(0);
+  }
+}
+
+void BattleScarRenderer::draw(const DecalManager::Object* mesh, const matrix4& transform, float alpha) const {
+  if (mesh == nullptr || mesh->GetNumTriangles() == 0 || mesh->getVertIndices().empty()) return;
+  DecalManager* decals = decalManager();
+  const int index = mesh->getTextureIndex();
+  if (decals == nullptr || !decals->RenderBegin(isDash(index) ? DecalManager::kFormatTwoUV : DecalManager::kFormatOneUV))
+    return;
+  const Item item{mesh, transform, alpha};
+  drawRun(index, &item, 1);
   decals->RenderEnd();
+}
+
+void BattleScarRenderer::end() {
+  if (m_items.empty()) return;
+  DecalManager* decals = decalManager();
+  if (decals == nullptr) {
+    m_items.clear();
+    return;
+  }
+  // Ascending texture index, each texture's decals in the order they came.
+  std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  static std::vector<Item> s_run;
+  unsigned format = 0;  // none begun
+  for (std::size_t i = 0; i < m_items.size();) {
+    const int index = m_items[i].first;
+    s_run.clear();
+    for (; i < m_items.size() && m_items[i].first == index; ++i) s_run.push_back(m_items[i].second);
+    // Textures of one format share one begun drawing.
+    const unsigned wanted = isDash(index) ? DecalManager::kFormatTwoUV : DecalManager::kFormatOneUV;
+    if (wanted != format) {
+      if (format != 0) decals->RenderEnd();
+      format = decals->RenderBegin(wanted) ? wanted : 0;
+      if (format == 0) continue;
+    }
+    drawRun(index, s_run.data(), s_run.size());
+  }
+  if (format != 0) decals->RenderEnd();
   m_items.clear();
-}
-
-// ---- the simple cutter ---------------------------------------------------------------------------
-
-void SimpleCutter::begin(BattleScarManager::Type& type, const BattleScarManager::DamageInfo& hit, float time,
-                         uint64_t sourceId, BattleScarStats& stats, float radius, int textureIndex) {
-  m_type = &type;
-  m_hit = hit;
-  m_time = time;
-  m_sourceId = sourceId;
-  m_stats = &stats;
-  // A zero radius would cut nothing and divide by zero in the projection.
-  m_radius = radius > 0.0f ? radius : 1.0f;
-  m_textureIndex = textureIndex;
-  m_abort = false;
-  m_touched.clear();
-  m_new.clear();
-}
-
-bool SimpleCutter::cut(BattleScarManager::DamageTarget& target) {
-  BattleScarManager* manager = BattleScarManager::instance();
-  DecalManager* decals = manager != nullptr ? manager->getDecalManager() : nullptr;
-  if (m_abort || decals == nullptr || target.mesh == nullptr || target.list == nullptr) return false;
-  const LocalHit local = toJoint(m_hit, target.transform);
-  BattleScarUtil::TempMesh& s_cut = BattleScarUtil::sharedCut();
-  if (BattleScarUtil::findIntersectGeom(local.position, m_radius, target.mesh, s_cut.vertices, s_cut.triIndices,
-                                        s_cut.refTris) == 0)
-    return false;
-  vector3 normal = local.normal;
-  if (normal == vector3::zero) normal = -local.direction;
-  normal.Normalize();
-  if (normal == vector3::zero) normal = vector3(0.0f, 0.0f, 1.0f);
-  vector3 u, v;
-  mathlibMakePerpendicularVectors(normal, u, v);
-  matrix3 frame;
-  vector3 centre;
-  BattleScarUtil::projectUVs(local.position, normal, u, v, 1.0f, 1.0f, m_radius, s_cut.vertices, &frame, &centre);
-
-  const Handle handle = manager->objectCreate(m_type);
-  Object* object = handleToObjPtr(handle);
-  Decal* decal = object->createDecal();
-  decal->mesh = decals->DecalNew();
-  if (!decal->mesh->SetMesh(target.mesh, s_cut.vertices, s_cut.triIndices, s_cut.refTris)) {
-    // The pool is full: the whole hit goes.
-    manager->objectDestroy(handle);
-    m_abort = true;
-    return false;
-  }
-  decal->mesh->setTextureIndex(m_textureIndex);
-  decal->spheres.emplace_back(local.position, m_radius);
-  object->m_birthTime = m_time;
-  object->m_bound = Collision::Sphere(local.position, m_radius);
-  object->m_history.frame = frame;
-  object->m_history.centre = centre;
-  object->m_transform = target.transform;
-  target.list->push_back(handle);
-  m_new.push_back(handle);
-  m_touched.push_back(target.list);
-  return true;
-}
-
-std::vector<Handle> SimpleCutter::end() {
-  BattleScarManager* manager = BattleScarManager::instance();
-  if (manager == nullptr) return {};
-  if (m_abort) {
-    for (const Handle& h : m_new) manager->objectDestroy(h);
-    for (HandleList* list : m_touched) manager->validate(*list);
-    m_new.clear();
-    return {};
-  }
-  const std::size_t n = m_new.size();
-  for (const Handle& h : m_new) {
-    Object* object = handleToObjPtr(h);
-    object->m_damage = m_hit.damage / static_cast<float>(n);
-    object->m_sourceId = m_sourceId;
-    object->countDecalTriangles();
-    m_stats->addScar(h);
-  }
-  if (n > 0) m_stats->recordScarTime(m_type, m_time);
-  std::vector<Handle> made;
-  made.swap(m_new);
-  return made;
 }
 
 // ---- point scars ---------------------------------------------------------------------------------
@@ -689,6 +707,7 @@ void Type::renderEnd() const { m_renderer->end(); }
 
 BattleScarManager::Object* Type::createObject(void* storage, const Handle& self) { return new (storage) Obj(this, self); }
 int Type::objectSize() const { return static_cast<int>(sizeof(Obj)); }
+static_assert(sizeof(Obj) <= BattleScarManager::kObjectStorage);
 
 void Type::reloadTextures() {
   for (Texture* texture : m_textures)
@@ -701,9 +720,7 @@ bool Type::randIgnore() const {
 
 bool Type::ignoreDamage(const BattleScarManager::DamageInfo& hit, float, const HandleList* list, const matrix4& joint) const {
   if (list == nullptr || list->empty()) return false;
-  matrix4 inverse = joint;
-  inverse.Invert();
-  const vector3 local = hit.position * inverse;
+  const vector3 local = jointPoint(hit, joint);
   for (const Handle& h : *list)
     if (const Object* object = handleToObjPtr(h); object != nullptr && object->inProximity(local, m_minScarDistSqr))
       return true;
@@ -729,7 +746,7 @@ void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int
   m_effectSize = 0.0f;
   const float u1 = drawUnit(random);
   if (!m_fxs.empty() && u1 < m_fxProbability) {
-    m_effect = std::min(static_cast<int>(drawUnit(random) * static_cast<float>(m_fxs.size())), static_cast<int>(m_fxs.size()) - 1);
+    m_effect = drawIndex(random, m_fxs.size());
     m_effectSize = m_radius + drawUnit(random) * m_fxs[m_effect].size;
     textureClass = m_fxs[m_effect].textureClass;
   }
@@ -737,7 +754,7 @@ void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int
   int count = textureClass == 1 ? m_heavyCount : m_lightCount;
   // A heavy effect without heavy textures marks with the light ones.
   if (count == 0) start = 0, count = m_lightCount;
-  m_textureIndex = start + std::min(static_cast<int>(static_cast<float>(count) * drawUnit(random)), count - 1);
+  m_textureIndex = start + drawIndex(random, static_cast<std::size_t>(count));
   const float size = m_textureIndex < static_cast<int>(m_textureSizes.size()) ? m_textureSizes[m_textureIndex] : 0.0f;
   m_scarRadius = std::max(m_radius, size) + drawUnit(random) * std::min(m_radius, size);
 }
@@ -754,8 +771,7 @@ bool Type::onDamage(BattleScarManager::DamageTarget& target) {
 
 bool Type::onDamagePoint(BattleScarManager::DamageTarget& target, const vector3& local) {
   BattleScarManager* manager = BattleScarManager::instance();
-  DecalManager* decals = manager != nullptr ? manager->getDecalManager() : nullptr;
-  if (decals == nullptr) return false;
+  if (decalManager() == nullptr) return false;
   BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
   const Handle handle = manager->objectCreate(this);
   Object* object = handleToObjPtr(handle);
@@ -774,9 +790,8 @@ bool Type::onDamagePoint(BattleScarManager::DamageTarget& target, const vector3&
     manager->objectDestroy(handle);
     return false;
   }
-  Decal* decal = object->createDecal();
-  decal->mesh = decals->DecalNew();
-  if (decal->mesh == nullptr || !decal->mesh->SetMesh(target.mesh, cut.vertices, cut.triIndices, cut.refTris)) {
+  Decal* decal = newMeshDecal(*object, cut, target.mesh);
+  if (decal == nullptr) {
     // The pool is full: the whole hit goes.
     m_abort = true;
     manager->objectDestroy(handle);
@@ -794,21 +809,16 @@ bool Type::onDamagePoint(BattleScarManager::DamageTarget& target, const vector3&
 }
 
 bool Type::assignUVs(const vector3& local, BattleScarUtil::TempMesh& cut, Object::History& history) {
-  static std::vector<float> s_weights;
-  s_weights.clear();
-  const float radiusSqr = m_scarRadius * m_scarRadius;
-  const float total = BattleScarUtil::triListAreaInSphere(cut.vertices, cut.triIndices, local, radiusSqr, 16,
-                                                          0.05f * 3.14159265358979f * radiusSqr, s_weights, nullptr);
-  BattleScarUtil::normalizeTriAreas(s_weights, total);
+  const std::vector<float>& weights = weighCut(cut, local, m_scarRadius);
   // The hit's first mark chooses the frame and scale; its later marks share them.
   if (m_marksMade == 0) {
-    m_normal = BattleScarUtil::averageNormal(cut.vertices, cut.triIndices, s_weights);
+    m_normal = BattleScarUtil::averageNormal(cut.vertices, cut.triIndices, weights);
     // The orientation was checked when the file loaded.
     if (m_textureOrient == 1)
       BattleScarUtil::shipAlignUV(m_normal, m_uAxis, m_vAxis, scarRandom());
     else
       BattleScarUtil::randomOrient(m_normal, m_uAxis, m_vAxis, scarRandom());
-    m_textureScale = BattleScarUtil::averageTexScale(m_normal, cut.vertices, cut.triIndices, s_weights);
+    m_textureScale = BattleScarUtil::averageTexScale(m_normal, cut.vertices, cut.triIndices, weights);
   }
   if (m_textureScale > 3.5f) return false;
   BattleScarUtil::projectUVs(local, m_normal, m_uAxis, m_vAxis, m_textureScale, m_textureScale, m_scarRadius, cut.vertices,
@@ -817,11 +827,9 @@ bool Type::assignUVs(const vector3& local, BattleScarUtil::TempMesh& cut, Object
 }
 
 void Type::eventAbortCleanup() {
-  BattleScarManager* manager = BattleScarManager::instance();
-  if (manager != nullptr) {
+  if (BattleScarManager* manager = BattleScarManager::instance())
     for (const Handle& h : m_new) manager->objectDestroy(h);
-    for (HandleList* list : m_touched) manager->validate(*list);
-  }
+  validateTouched(m_touched);
   m_new.clear();
 }
 
@@ -897,6 +905,7 @@ bool Type::load(LuaConfig& config, std::string* why) {
   }
   if (m_textures.empty())
     return fail(why, "Invalid battle scar type (" + m_name + ").  Cannot have scar type with no dot texture.");
+  m_dotCount = static_cast<int>(m_textures.size());
   int dashes = 0;
   for (const std::string& name : readNames(config, "dashTextures")) {
     Texture* texture =
@@ -917,6 +926,7 @@ bool Type::load(LuaConfig& config, std::string* why) {
   }
   if (dashes == 0)
     return fail(why, "Invalid battle scar type (" + m_name + ").  Cannot have scar type with no dash texture.");
+  m_dashCount = dashes;
   m_dashMask = loadScarTexture(folder, "dashMask.tga", &BattleScarUtil::clearLeftRightBorderCB, clampToEdgeWrap,
                                repeatWrap, clampToEdgeWrap);
 
@@ -929,11 +939,12 @@ bool Type::load(LuaConfig& config, std::string* why) {
   return true;
 }
 
-void Type::renderBegin() const { m_renderer->begin(&m_textures); }
+void Type::renderBegin() const { m_renderer->begin(&m_textures, &m_isDash, m_dashMask); }
 void Type::renderEnd() const { m_renderer->end(); }
 
 BattleScarManager::Object* Type::createObject(void* storage, const Handle& self) { return new (storage) Obj(this, self); }
 int Type::objectSize() const { return static_cast<int>(sizeof(Obj)); }
+static_assert(sizeof(Obj) <= BattleScarManager::kObjectStorage);
 
 void Type::reloadTextures() {
   for (std::size_t i = 0; i < m_textures.size(); ++i) {
@@ -945,49 +956,469 @@ void Type::reloadTextures() {
   reloadScarTexture(m_dashMask, &BattleScarUtil::clearLeftRightBorderCB, clampToEdgeWrap, repeatWrap, clampToEdgeWrap);
 }
 
+
 bool Type::healthLimitDamage(float time, const BattleScarStats& stats) const {
   return time - stats.getLastScarTime(this) > 1.0f;
 }
 
-bool Type::ignoreDamage(const BattleScarManager::DamageInfo& hit, float, const HandleList* list, const matrix4& joint) const {
+namespace {
+
+// The centre of the last sphere of the trail's last decal: where it ends.
+bool trailEnd(const Object& trail, vector3& end) {
+  const std::vector<Decal*>& decals = trail.getDecalList();
+  if (decals.empty() || decals.back()->spheres.empty()) return false;
+  end = decals.back()->spheres.back().center;
+  return true;
+}
+
+// The smallest sphere around both; a is kept when it holds b.
+Collision::Sphere enclosing(const Collision::Sphere& a, const Collision::Sphere& b) {
+  const vector3 towardsA = a.center - b.center;
+  const float distance = towardsA.length();
+  if (distance + b.radius <= a.radius) return a;
+  if (distance + a.radius <= b.radius) return b;
+  const float radius = 0.5f * (distance + a.radius + b.radius);
+  return Collision::Sphere(b.center + towardsA * ((radius - b.radius) / distance), radius);
+}
+
+// u, v across normal (unit): v = normal × d for the direction d the dash runs in, u = normal ×
+// v (so u points back along the dash). A direction along the normal has nothing across it: a
+// fixed perpendicular pair takes its place.
+void dashAxes(const vector3& normal, const vector3& direction, vector3& u, vector3& v) {
+  vector3 d = direction - normal * dot(direction, normal);
+  if (!(d.length() > 1e-6f)) {
+    vector3 a, b;
+    mathlibMakePerpendicularVectors(normal, a, b);
+    d = a;
+  }
+  d.Normalize();
+  v = cross(normal, d);
+  v.Normalize();
+  u = cross(normal, v);
+  u.Normalize();
+}
+
+void project(const TextureTransform& t, float uScale, float radius, std::vector<FatVertex>& vertices,
+             Object::History* history) {
+  BattleScarUtil::projectUVs(t.origin, t.normal, t.u, t.v, uScale, t.vScale, radius, vertices,
+                             history != nullptr ? &history->frame : nullptr, history != nullptr ? &history->centre : nullptr);
+}
+
+// The second (mask) coordinates of a dash from end to previousEnd: u runs from 0.25 at end to
+// 0.75 at previousEnd along t.u, v across it as the dash texture's v.
+void projectMaskUVs(const TextureTransform& t, const vector3& end, const vector3& previousEnd, float radius,
+                    std::vector<FatVertex>& vertices) {
+  const float length = std::fabs(dot(previousEnd - end, t.u));
+  // A dash of no length along u has only its middle.
+  const float ku = length > 0.0f ? 0.5f / length : 0.0f;
+  const float kv = t.vScale / (2.0f * radius);
+  for (FatVertex& vertex : vertices) {
+    const vector3 offset = vector3(vertex.position[0], vertex.position[1], vertex.position[2]) - end;
+    vertex.uv[1][0] = length > 0.0f ? 0.25f + dot(offset, t.u) * ku : 0.5f;
+    vertex.uv[1][1] = 0.5f + dot(offset, t.v) * kv;
+  }
+}
+
+}  // namespace
+
+bool Type::ignoreDamage(const BattleScarManager::DamageInfo& hit, float time, const HandleList* list,
+                        const matrix4& joint) const {
   if (list == nullptr || list->empty()) return false;
-  matrix4 inverse = joint;
-  inverse.Invert();
-  const vector3 local = hit.position * inverse;
-  for (const Handle& h : *list)
-    if (const Object* object = handleToObjPtr(h); object != nullptr && object->inProximity(local, m_minScarDistSqr))
+  const vector3 local = jointPoint(hit, joint);
+  for (const Handle& h : *list) {
+    const Object* object = handleToObjPtr(h);
+    if (object == nullptr) continue;
+    vector3 end;
+    // A young trail of this type only keeps hits off its end: farther ones may extend it.
+    if (object->m_type == this && time - object->m_birthTime <= kExtendAge) {
+      if (trailEnd(*object, end) && (local - end).lengthSquared() < m_minExtendDistSqr) return true;
+    } else if (object->inProximity(local, m_minScarDistSqr)) {
       return true;
+    }
+  }
   return false;
 }
 
 void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int, uint64_t sourceId, BattleScarStats& stats) {
-  m_stats = &stats;
+  m_hit = hit;
   m_time = time;
-  // Marks with the first dot texture until trails grow along their hits.
-  m_cutter.begin(*this, hit, time, sourceId, stats, m_radius, 0);
+  m_sourceId = sourceId;
+  m_stats = &stats;
+  m_marksMade = 0;
+  m_abort = false;
+  m_touched.clear();
+  m_changed.clear();
+  RandomStream& random = scarRandom();
+  m_dotTextureIndex = static_cast<int>(static_cast<float>(m_dotCount) * drawUnit(random));
+  m_dashTextureIndex = m_dotCount + static_cast<int>(static_cast<float>(m_dashCount) * drawUnit(random));
 }
 
-bool Type::onDamage(BattleScarManager::DamageTarget& target) { return m_cutter.cut(target); }
+bool Type::onDamage(BattleScarManager::DamageTarget& target) {
+  // A trail of no width would cut nothing and divide by zero in the projections.
+  if (m_abort || !(m_radius > 0.0f) || target.mesh == nullptr || target.list == nullptr || decalManager() == nullptr)
+    return false;
+  const vector3 local = jointPoint(m_hit, target.transform);
+  Obj* extendable = nullptr;
+  for (const Handle& h : *target.list) {
+    Object* object = handleToObjPtr(h);
+    if (object == nullptr || object->m_type != this) continue;
+    auto* trail = static_cast<Obj*>(object);
+    vector3 end;
+    if (trail->m_pending == NoCommand && trail->m_sourceId == m_sourceId && m_time - trail->m_birthTime <= kExtendAge &&
+        trailEnd(*trail, end) && trail->getDecalList().back()->mesh != nullptr &&
+        trail->getDecalList().back()->mesh->getRefMesh() == target.mesh &&
+        (local - end).lengthSquared() < m_maxExtendDistSqr) {
+      extendable = trail;
+      break;
+    }
+  }
+  if (!(extendable != nullptr ? extendTrail(*extendable, target, local) : newTrail(target, local))) return false;
+  m_touched.push_back(target.list);
+  ++m_marksMade;
+  return true;
+}
+
+bool Type::newTrail(BattleScarManager::DamageTarget& target, const vector3& point) {
+  BattleScarManager* manager = BattleScarManager::instance();
+  const Handle handle = manager->objectCreate(this);
+  auto* trail = static_cast<Obj*>(handleToObjPtr(handle));
+  if (newDotDecal(*trail, point, Object::StartDot, target, &trail->m_history) == nullptr) {
+    manager->objectDestroy(handle);
+    return false;
+  }
+  trail->m_birthTime = m_time;
+  trail->m_transform = target.transform;
+  trail->m_bound = Collision::Sphere(point, m_radius);
+  trail->m_pending = NewTrail;
+  target.list->push_back(handle);
+  m_changed.push_back(handle);
+  return true;
+}
+
+bool Type::extendTrail(Obj& trail, BattleScarManager::DamageTarget& target, const vector3& point) {
+  bool extended = false;
+  if (trail.getDecalList().back()->kind == Object::EndDot) {
+    if (needNewTexTransform(trail, target, point)) return newTrail(target, point);
+    const TextureTransform& t = trail.m_texTransform;
+    vector3 offset = point - t.origin;
+    offset = offset - t.normal * dot(offset, t.normal);
+    offset = offset - t.u * dot(offset, t.u);
+    if (offset.length() > kLineTolerance * m_radius)
+      extended = newDashDot(trail, point, target);
+    else
+      extended = extendDashDot(trail, point, target) || (!m_abort && newDashDot(trail, point, target));
+  } else {
+    extended = newDashDot(trail, point, target);
+  }
+  if (!extended) return false;
+  trail.m_birthTime = m_time;
+  trail.m_transform = target.transform;
+  m_changed.push_back(trail.m_self);
+  return true;
+}
+
+bool Type::needNewTexTransform(const Obj& trail, const BattleScarManager::DamageTarget& target, const vector3& point) {
+  TextureTransform candidate = m_dotTransform;
+  if (m_marksMade == 0) {
+    BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+    if (BattleScarUtil::findIntersectGeom(point, m_radius, target.mesh, cut.vertices, cut.triIndices, cut.refTris) == 0)
+      return false;
+    const std::vector<float>& weights = weighCut(cut, point, m_radius);
+    candidate.normal = BattleScarUtil::averageNormal(cut.vertices, cut.triIndices, weights);
+    BattleScarUtil::randomOrient(candidate.normal, candidate.u, candidate.v, scarRandom());
+    candidate.uScale = candidate.vScale =
+        BattleScarUtil::averageTexScale(candidate.normal, cut.vertices, cut.triIndices, weights);
+  }
+  // A surface turned by more than 60 degrees.
+  if (dot(trail.m_texTransform.normal, candidate.normal) < 0.5f) return true;
+  const float mine = trail.m_texTransform.uScale, theirs = candidate.uScale;
+  if (mine == theirs) return false;
+  // A zero scale against a non-zero one stretches without bound.
+  if (!(mine > 0.0f) || !(theirs > 0.0f)) return true;
+  const float ratio = mine > theirs ? mine / theirs : theirs / mine;
+  return ratio > 1.25f;
+}
+
+Decal* Type::newDotDecal(Obj& trail, const vector3& point, int kind, const BattleScarManager::DamageTarget& target,
+                         Object::History* history) {
+  BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+  if (BattleScarUtil::findIntersectGeom(point, m_radius, target.mesh, cut.vertices, cut.triIndices, cut.refTris) == 0)
+    return nullptr;
+  // The hit's first mark chooses the dots' projection; its later marks share it.
+  if (m_marksMade == 0) {
+    if (kind == Object::StartDot) {
+      const std::vector<float>& weights = weighCut(cut, point, m_radius);
+      m_dotTransform.origin = point;
+      m_dotTransform.normal = BattleScarUtil::averageNormal(cut.vertices, cut.triIndices, weights);
+      BattleScarUtil::randomOrient(m_dotTransform.normal, m_dotTransform.u, m_dotTransform.v, scarRandom());
+      m_dotTransform.uScale = m_dotTransform.vScale =
+          BattleScarUtil::averageTexScale(m_dotTransform.normal, cut.vertices, cut.triIndices, weights);
+    } else {
+      m_dotTransform = m_dashTransform;
+      m_dotTransform.origin = point;
+    }
+  }
+  project(m_dotTransform, m_dotTransform.uScale, m_radius, cut.vertices, history);
+  BattleScarUtil::pruneUntexturedTris(cut.vertices, cut.triIndices, cut.refTris, true, true);
+  if (cut.triIndices.empty()) {
+    m_abort = true;
+    return nullptr;
+  }
+  Decal* decal = newMeshDecal(trail, cut, target.mesh);
+  if (decal == nullptr) {
+    m_abort = true;
+    return nullptr;
+  }
+  decal->spheres.emplace_back(point, m_radius);
+  decal->mesh->setTextureIndex(m_dotTextureIndex);
+  decal->kind = kind;
+  return decal;
+}
+
+Decal* Type::newDashDecal(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target) {
+  vector3 previousEnd;
+  if (!trailEnd(trail, previousEnd)) return nullptr;
+  BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+  if (BattleScarUtil::findIntersectGeom(point, m_radius, target.mesh, cut.vertices, cut.triIndices, cut.refTris) == 0)
+    return nullptr;
+  if (m_marksMade == 0) {
+    const TextureTransform& current = trail.m_texTransform;
+    m_dashTransform.origin = point;
+    m_dashTransform.normal = current.normal;
+    m_dashTransform.uScale = current.uScale;
+    m_dashTransform.vScale = current.vScale;
+    // A hit on the end itself keeps the axes of the last dash.
+    if (point != previousEnd) dashAxes(current.normal, point - previousEnd, m_dashTransform.u, m_dashTransform.v);
+  }
+  project(m_dashTransform, m_dashAspect * m_dashTransform.uScale, m_radius, cut.vertices, nullptr);
+  projectMaskUVs(m_dashTransform, point, previousEnd, m_radius, cut.vertices);
+  // The dash repeats along its length: only its sides bound it.
+  BattleScarUtil::pruneUntexturedTris(cut.vertices, cut.triIndices, cut.refTris, false, true);
+  if (cut.triIndices.empty()) {
+    m_abort = true;
+    return nullptr;
+  }
+  Decal* decal = newMeshDecal(trail, cut, target.mesh);
+  if (decal == nullptr) {
+    m_abort = true;
+    return nullptr;
+  }
+  decal->spheres.emplace_back(point, m_radius);
+  decal->mesh->setTextureIndex(m_dashTextureIndex);
+  decal->kind = Object::Dash;
+  return decal;
+}
+
+bool Type::newDashDot(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target) {
+  Decal* previous = trail.getDecalList().back();
+  if (newDashDecal(trail, point, target) == nullptr) return false;
+  if (previous->kind == Object::StartDot && previous->mesh != nullptr && !previous->spheres.empty()) {
+    // A lone start dot turns to face along its first dash.
+    BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+    previous->mesh->GetMesh(cut.vertices, cut.triIndices, cut.refTris);
+    static std::vector<FatVertex> s_before;
+    s_before = cut.vertices;
+    TextureTransform along = m_dashTransform;
+    along.origin = previous->spheres.back().center;
+    project(along, along.uScale, m_radius, cut.vertices, nullptr);
+    if (!previous->mesh->SetMesh(previous->mesh->getRefMesh(), cut.vertices, cut.triIndices, cut.refTris)) {
+      // The dot's blocks were given back first: its old projection fits again.
+      previous->mesh->SetMesh(previous->mesh->getRefMesh(), s_before, cut.triIndices, cut.refTris);
+      trail.deleteLastDecal();
+      m_abort = true;
+      return false;
+    }
+  }
+  if (newDotDecal(trail, point, Object::EndDot, target, nullptr) == nullptr) {
+    trail.deleteLastDecal();
+    return false;
+  }
+  trail.m_pending = NewDashDot;
+  trail.m_pendingBound = enclosing(trail.m_bound, Collision::Sphere(point, m_radius));
+  return true;
+}
+
+bool Type::extendDashDot(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target) {
+  std::vector<Decal*>& decals = trail.getDecalList();
+  if (decals.size() < 3 || decals[decals.size() - 2]->kind != Object::Dash) return false;
+  Decal* endDot = trail.popbackDecal();
+  Decal* dash = trail.popbackDecal();
+  const std::size_t kept = decals.size();
+  auto putBack = [&] {
+    while (decals.size() > kept) trail.deleteLastDecal();
+    trail.pushbackDecal(dash);
+    trail.pushbackDecal(endDot);
+    return false;
+  };
+  vector3 previousEnd;
+  if (!trailEnd(trail, previousEnd)) return putBack();
+  Decal* copy = trail.duplicateDecal(*dash);
+  if (copy->mesh == nullptr || copy->mesh->GetNumTriangles() != dash->mesh->GetNumTriangles() ||
+      copy->mesh->getVertIndices().size() != dash->mesh->getVertIndices().size()) {
+    m_abort = true;
+    return putBack();
+  }
+  const TextureTransform& t = trail.m_texTransform;
+  // The new end: the hit moved onto the trail's line.
+  const vector3 end = point - t.v * dot(point - t.origin, t.v);
+  Decal* newEnd = newDotDecal(trail, end, Object::EndDot, target, nullptr);
+  if (newEnd == nullptr || !extendDashDecal(trail, *copy, *newEnd, end, previousEnd, target)) return putBack();
+  trail.m_pending = StretchedDash;
+  trail.m_savedDot = endDot;
+  trail.m_savedDash = dash;
+  trail.m_pendingBound = enclosing(trail.m_bound, Collision::Sphere(end, m_radius));
+  return true;
+}
+
+bool Type::extendDashDecal(Obj& trail, Decal& dash, const Decal& dot, const vector3& end, const vector3& previousEnd,
+                           const BattleScarManager::DamageTarget& target) {
+  BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+  dash.mesh->GetMesh(cut.vertices, cut.triIndices, cut.refTris);
+  // The dot's triangles the dash lacks, textured on from the trail's projection.
+  static std::vector<uint16_t> s_missing;
+  static std::vector<FatVertex> s_added;
+  s_missing.clear();
+  s_added.clear();
+  for (uint16_t tri : dot.mesh->GetTriIndices())
+    if (std::find(cut.refTris.begin(), cut.refTris.end(), tri) == cut.refTris.end()) s_missing.push_back(tri);
+  BattleScarUtil::getTrianglesVertices(s_missing, target.mesh, s_added);
+  const TextureTransform& t = trail.m_texTransform;
+  project(t, m_dashAspect * t.uScale, m_radius, s_added, nullptr);
+  for (const FatVertex& vertex : s_added) {
+    cut.triIndices.push_back(static_cast<uint16_t>(cut.vertices.size()));
+    cut.vertices.push_back(vertex);
+  }
+  cut.refTris.insert(cut.refTris.end(), s_missing.begin(), s_missing.end());
+  projectMaskUVs(t, end, previousEnd, m_radius, cut.vertices);
+  if (!dash.mesh->SetMesh(target.mesh, cut.vertices, cut.triIndices, cut.refTris)) {
+    m_abort = true;
+    return false;
+  }
+  dash.spheres.emplace_back(end, m_radius);
+  return true;
+}
+
+void Type::eventAbortCleanup() {
+  BattleScarManager* manager = BattleScarManager::instance();
+  for (const Handle& h : m_changed) {
+    auto* trail = static_cast<Obj*>(handleToObjPtr(h));
+    if (trail == nullptr) continue;
+    switch (trail->m_pending) {
+      case NoCommand:
+        break;
+      case NewTrail:
+        trail->deleteLastDecal();
+        break;
+      case NewDashDot:
+        trail->deleteLastDecal();
+        trail->deleteLastDecal();
+        break;
+      case StretchedDash:
+        trail->deleteLastDecal();
+        trail->deleteLastDecal();
+        trail->pushbackDecal(trail->m_savedDash);
+        trail->pushbackDecal(trail->m_savedDot);
+        break;
+      default:
+        dbFatalf("Unknown finalize command");
+    }
+    trail->m_pending = NoCommand;
+    trail->m_savedDot = trail->m_savedDash = nullptr;
+    if (trail->getDecalList().empty() && manager != nullptr) manager->objectDestroy(h);
+  }
+  m_changed.clear();
+  validateTouched(m_touched);
+}
 
 void Type::damageEnd() {
-  const std::vector<Handle> made = m_cutter.end();
-  if (made.empty() || m_transitionFXs.empty()) return;
-  // One of the transition effects always marks a hit that scarred.
-  const std::size_t pick = std::min<std::size_t>(
-      static_cast<std::size_t>(drawUnit(scarRandom()) * static_cast<float>(m_transitionFXs.size())),
-      m_transitionFXs.size() - 1);
-  if (Object* first = handleToObjPtr(made.front())) BattleScarUtil::createFX(*first, m_transitionFXs[pick].c_str(), m_radius);
+  if (m_abort) eventAbortCleanup();
+  if (m_changed.empty()) return;
+  const float share = m_hit.damage / static_cast<float>(m_changed.size());
+  for (const Handle& h : m_changed) {
+    auto* trail = static_cast<Obj*>(handleToObjPtr(h));
+    const int oldTriangles = trail->m_triangleCount;
+    const bool fresh = trail->m_pending == NewTrail;
+    trail->m_damage += share;
+    trail->m_sourceId = m_sourceId;
+    trail->countDecalTriangles();
+    switch (trail->m_pending) {
+      case NewTrail:
+        trail->m_texTransform = m_dotTransform;
+        break;
+      case NewDashDot:
+        trail->m_texTransform = m_dashTransform;
+        trail->m_bound = trail->m_pendingBound;
+        break;
+      case StretchedDash:
+        trail->m_savedDot->destroy();
+        trail->m_savedDash->destroy();
+        trail->m_savedDot = trail->m_savedDash = nullptr;
+        trail->m_bound = trail->m_pendingBound;
+        break;
+      default:
+        dbFatalf("Unknown finalize command");
+    }
+    trail->m_pending = NoCommand;
+    // A trail is counted once, when it starts; its later hits change its figures (a hit of
+    // no damage must not count it again).
+    if (fresh)
+      m_stats->addScar(h);
+    else
+      m_stats->modifyScar(share, trail->m_triangleCount - oldTriangles, trail->m_damage, 0);
+  }
+  RandomStream& random = scarRandom();
+  random.hashRandom();
+  Object* first = handleToObjPtr(m_changed.front());
+  if (!m_transitionFXs.empty())
+    BattleScarUtil::createFX(*first, m_transitionFXs[drawIndex(random, m_transitionFXs.size())].c_str(), m_radius);
+  if (drawUnit(random) < m_fxProbability && !m_fxs.empty())
+    BattleScarUtil::createFX(*first, m_fxs[drawIndex(random, m_fxs.size())].c_str(), m_radius);
+  m_changed.clear();
+  m_stats->recordScarTime(this, m_time);
 }
 
 void Obj::display() {
   const auto* type = static_cast<const Type*>(m_type);
-  for (const Decal* decal : m_decals) type->renderer().add(decal->mesh, m_transform, m_alpha);
+  BattleScarRenderer& renderer = type->renderer();
+  if (type->m_batchRender == 1) {
+    for (const Decal* decal : m_decals) renderer.add(decal->mesh, m_transform, m_alpha);
+    return;
+  }
+  if (type->m_dashOverDot != 1) {
+    for (const Decal* decal : m_decals) renderer.draw(decal->mesh, m_transform, m_alpha);
+    return;
+  }
+  for (const bool dashes : {false, true})
+    for (const Decal* decal : m_decals)
+      if ((decal->kind == Dash) == dashes) renderer.draw(decal->mesh, m_transform, m_alpha);
 }
 
 bool Obj::inProximity(const vector3& point, float distanceSqr) const {
+  if (!((point - m_bound.center).lengthSquared() < distanceSqr)) return false;
   for (const Decal* decal : m_decals)
     if (decal->distanceSqr(point) < distanceSqr) return true;
   return false;
+}
+
+bool Obj::restore(SaveGameData* data) {
+  if (!Object::restore(data)) return false;
+  const matrix3& frame = m_history.frame;
+  m_texTransform = TextureTransform{};
+  m_texTransform.origin = m_history.centre;
+  m_texTransform.u = vector3(frame.m[0], frame.m[3], frame.m[6]);
+  m_texTransform.v = vector3(frame.m[1], frame.m[4], frame.m[7]);
+  m_texTransform.normal = vector3(frame.m[2], frame.m[5], frame.m[8]);
+  // A trail with a dash projects along it, from its end back towards the point before.
+  for (std::size_t i = m_decals.size(); i-- > 1;) {
+    const Decal* dash = m_decals[i];
+    const Decal* before = m_decals[i - 1];
+    if (dash->kind != Dash || dash->spheres.empty() || before->spheres.empty()) continue;
+    const vector3 end = dash->spheres.back().center;
+    m_texTransform.origin = end;
+    dashAxes(m_texTransform.normal, end - before->spheres.back().center, m_texTransform.u, m_texTransform.v);
+    break;
+  }
+  return true;
 }
 
 }  // namespace BattleScarTrail

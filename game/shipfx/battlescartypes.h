@@ -3,10 +3,11 @@
 // objects built in the manager's handle records with their decals and effects, the loader of
 // type files, and the two kinds of type, point and trail, with their files and renderers.
 //
-// Both kinds read their files in full. Point scars cut each hit with their own cutter (a round
-// mark per target, all marks of a hit kept or undone together); trails still cut the simple
-// way: per target, the triangles of the reference mesh around the hit, textured with the hit's
-// texture and kept as one object with one decal (see SimpleCutter).
+// Point scars cut a round mark per target around each hit. Trail scars grow a chain of decals
+// along successive hits of one source: a start dot, then a dash and an end dot per later hit
+// (or the last dash stretched when the hit lies on its line); each change is kept as a pending
+// command on the trail, committed when the hit completes. With either kind, every mark of a hit
+// is kept or undone together.
 //
 // Files are outside input: a type file that lacks a required key, or the textures its kind
 // needs, fails its load with a message naming the type and the key; missing textures are
@@ -183,13 +184,20 @@ namespace BattleScarLoad {
 std::unique_ptr<BattleScarManager::Type> load(const std::string& folder, const std::string& name, std::string* why);
 }  // namespace BattleScarLoad
 
-/// Draws decals batched by texture: display adds one per decal, renderEnd draws them in
-/// ascending texture index and empties the batch.
+/// Draws decals: batched by texture (add, then end draws them in ascending texture index and
+/// empties the batch) or one at once (draw). Decals whose texture is marked a dash draw with
+/// their second coordinates through the mask on unit 1; the others with the first only.
 class BattleScarRenderer {
  public:
-  void begin(const std::vector<Texture*>* textures) { m_textures = textures; }
+  /// The frame's textures; dashes (parallel to textures) and mask only for trails.
+  void begin(const std::vector<Texture*>* textures, const std::vector<bool>* dashes = nullptr,
+             Texture* mask = nullptr);
   void add(const DecalManager::Object* mesh, const matrix4& transform, float alpha);
   void end();
+  /// Draws one decal now.
+  void draw(const DecalManager::Object* mesh, const matrix4& transform, float alpha) const;
+  /// Whether texture index names a dash texture.
+  bool isDash(int index) const;
 
  private:
   struct Item {
@@ -197,33 +205,13 @@ class BattleScarRenderer {
     matrix4 transform;
     float alpha;
   };
+  /// Draws the items of one texture, the decal manager's drawing already begun in its format.
+  void drawRun(int index, const Item* items, std::size_t count) const;
+
   const std::vector<Texture*>* m_textures = nullptr;
+  const std::vector<bool>* m_dashes = nullptr;
+  Texture* m_mask = nullptr;
   std::vector<std::pair<int, Item>> m_items;
-};
-
-/// The per-hit state of the simple cutter both kinds use: one object with one decal per target
-/// whose reference mesh the hit's sphere touches, undone as a whole when the decal pool runs
-/// out; the hit's damage is shared by what it made.
-class SimpleCutter {
- public:
-  void begin(BattleScarManager::Type& type, const BattleScarManager::DamageInfo& hit, float time, uint64_t sourceId,
-             BattleScarStats& stats, float radius, int textureIndex);
-  bool cut(BattleScarManager::DamageTarget& target);
-  /// Commits what the hit made (the objects' damage and statistics); the new objects, or none
-  /// when the hit was undone.
-  std::vector<BattleScarManager::Handle> end();
-
- private:
-  BattleScarManager::Type* m_type = nullptr;
-  BattleScarManager::DamageInfo m_hit;
-  float m_time = 0.0f;
-  uint64_t m_sourceId = 0;
-  BattleScarStats* m_stats = nullptr;
-  float m_radius = 0.0f;
-  int m_textureIndex = 0;
-  bool m_abort = false;
-  std::vector<BattleScarManager::HandleList*> m_touched;
-  std::vector<BattleScarManager::Handle> m_new;
 };
 
 namespace BattleScarPoint {
@@ -320,8 +308,28 @@ class Obj final : public BattleScarManager::Object {
 
 namespace BattleScarTrail {
 
+/// The projection of a trail's decals, in the trail's joint space.
+struct TextureTransform {
+  vector3 origin = vector3::zero;
+  vector3 normal = vector3(0.0f, 0.0f, 1.0f);
+  vector3 u = vector3(1.0f, 0.0f, 0.0f);
+  vector3 v = vector3(0.0f, 1.0f, 0.0f);
+  float uScale = 1.0f;
+  float vScale = 1.0f;
+};
+
+/// What the hit in progress changed on a trail, undone or committed at its end.
+enum PendingCommand : int { NoCommand = 0, NewTrail = 1, NewDashDot = 2, StretchedDash = 3 };
+
+class Obj;
+
 class Type final : public BattleScarManager::Type {
  public:
+  /// A hit this far sideways of a trail's line, in radii, adds a dash instead of stretching.
+  static constexpr float kLineTolerance = 0.25f;
+  /// Trails this young (seconds) may still be extended.
+  static constexpr float kExtendAge = 1.0f;
+
   static std::unique_ptr<BattleScarManager::Type> creator(const std::string& name);
   explicit Type(const std::string& name);
   ~Type() override;
@@ -336,14 +344,21 @@ class Type final : public BattleScarManager::Type {
   bool healthLimitDamage(float time, const BattleScarStats& stats) const override;
   /// Trail hits are never dropped.
   bool randIgnore() const override { return false; }
+  /// Refused near the end of a young trail of this type (minimum extend distance) or near any
+  /// other scar (minimum scar distance).
   bool ignoreDamage(const BattleScarManager::DamageInfo& hit, float time, const BattleScarManager::HandleList* list,
                     const matrix4& joint) const override;
   void damageBegin(const BattleScarManager::DamageInfo& hit, float time, int triangleCap, uint64_t sourceId,
                    BattleScarStats& stats) override;
   void damageEnd() override;
+  /// Extends the first young trail of the same source ending near the hit, else starts one.
   bool onDamage(BattleScarManager::DamageTarget& target) override;
 
   BattleScarRenderer& renderer() const { return *m_renderer; }
+
+  /// The hit's choices, valid from damageBegin to damageEnd.
+  int dotTextureIndex() const { return m_dotTextureIndex; }
+  int dashTextureIndex() const { return m_dashTextureIndex; }
 
   float m_radius = 0.0f;
   float m_shallowAngleCos = 0.0f;
@@ -354,6 +369,8 @@ class Type final : public BattleScarManager::Type {
   int m_dashOverDot = 0;
   std::vector<std::string> m_textureNames;
   std::vector<bool> m_isDash;
+  int m_dotCount = 0;
+  int m_dashCount = 0;
   float m_dashAspect = 0.0f;
   float m_fxProbability = 1.0f;
   std::vector<std::string> m_fxs;
@@ -361,18 +378,60 @@ class Type final : public BattleScarManager::Type {
   Texture* m_dashMask = nullptr;
 
  private:
+  bool newTrail(BattleScarManager::DamageTarget& target, const vector3& point);
+  bool extendTrail(Obj& trail, BattleScarManager::DamageTarget& target, const vector3& point);
+  /// Whether the surface at point turns or stretches too far from the trail's projection.
+  bool needNewTexTransform(const Obj& trail, const BattleScarManager::DamageTarget& target, const vector3& point);
+  /// A dot of kind (start or end) at point; the projection frame and centre go to history when
+  /// given. Null when nothing is cut or the hit fails (abort set).
+  BattleScarManager::Object::Decal* newDotDecal(Obj& trail, const vector3& point, int kind,
+                                                const BattleScarManager::DamageTarget& target,
+                                                BattleScarManager::Object::History* history);
+  /// A dash from the trail's end to point; null as newDotDecal.
+  BattleScarManager::Object::Decal* newDashDecal(Obj& trail, const vector3& point,
+                                                 const BattleScarManager::DamageTarget& target);
+  bool newDashDot(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target);
+  bool extendDashDot(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target);
+  /// Adds the new end dot's triangles to the dash and recomputes its mask up to end.
+  bool extendDashDecal(Obj& trail, BattleScarManager::Object::Decal& dash, const BattleScarManager::Object::Decal& dot,
+                       const vector3& end, const vector3& previousEnd, const BattleScarManager::DamageTarget& target);
+  /// Undoes every pending command of the hit.
+  void eventAbortCleanup();
+
   std::unique_ptr<BattleScarRenderer> m_renderer;
-  SimpleCutter m_cutter;
-  BattleScarStats* m_stats = nullptr;
+  BattleScarManager::DamageInfo m_hit;
   float m_time = 0.0f;
+  uint64_t m_sourceId = 0;
+  int m_marksMade = 0;
+  int m_dotTextureIndex = 0;
+  int m_dashTextureIndex = 0;
+  TextureTransform m_dotTransform;
+  TextureTransform m_dashTransform;
+  bool m_abort = false;
+  BattleScarStats* m_stats = nullptr;
+  std::vector<BattleScarManager::HandleList*> m_touched;
+  std::vector<BattleScarManager::Handle> m_changed;
 };
 
 class Obj final : public BattleScarManager::Object {
  public:
   using BattleScarManager::Object::Object;
   void display() override;
-  /// Within distanceSqr of any of its decals' spheres.
+  /// Within distanceSqr of its bound's centre and of some decal's sphere centre.
   bool inProximity(const vector3& point, float distanceSqr) const override;
+  /// The base record; the trail's own fields are not saved, so its projection is rebuilt from
+  /// the chain: along its last dash, or the start dot's frame (scales 1).
+  bool restore(SaveGameData* data) override;
+
+  int m_pending = NoCommand;
+  /// The end dot and dash a stretch replaced (StretchedDash).
+  Decal* m_savedDot = nullptr;
+  Decal* m_savedDash = nullptr;
+  /// The bound to adopt on commit (NewDashDot, StretchedDash). The projection adopted on
+  /// commit is the hit's dot or dash projection, fixed by its first mark: the type keeps it.
+  Collision::Sphere m_pendingBound;
+  /// The trail's current projection.
+  TextureTransform m_texTransform;
 };
 
 }  // namespace BattleScarTrail

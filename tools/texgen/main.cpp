@@ -15,6 +15,8 @@
 //           thinning to transparent at the edge
 //   trail   an engine trail's band: across the rows a hot accent-coloured core fading through
 //           the base colour to transparent at both edges, streaked along the columns by noise
+//   fade    a mask: the accent colour, opaque across the middle half of the columns and
+//           fading to transparent towards the left and right edges, the same in every row
 //   ramp    a smooth blend from the base colour in the left column to the accent colour in the
 //           right one, the same in every row: the trail colour reference and hue shift amount
 //   hues    a hue chart: each column takes the hue of its place across the picture (0 at the
@@ -40,7 +42,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: texgen plates|rock|stripes|arrow|reticle|star|spark|puff|trail|ramp|hues <size> <seed> <base RRGGBB> <accent RRGGBB> "
+               "usage: texgen plates|rock|stripes|arrow|reticle|star|spark|puff|trail|fade|ramp|hues <size> <seed> <base RRGGBB> <accent RRGGBB> "
                "<out.tga>\n");
   return 2;
 }
@@ -136,6 +138,12 @@ Shaded shapeOf(const std::string& pattern, int x, int y, int size, uint32_t seed
     const int core = fall * fall / 255;
     return {core, fall * (160 + streak * 3 / 8) / 255};
   }
+  if (pattern == "fade") {
+    // Columns from either edge: transparent at the edge, opaque from a quarter of the way in.
+    const int fromEdge = std::min(x, size - 1 - x);
+    const int ramp = std::max(size / 4 - 1, 1);
+    return {255, std::min(fromEdge * 255 / ramp, 255)};
+  }
   const int c2 = size - 1;  // twice the centre, so odd and even sizes share one centre rule
   const int dx = 2 * x - c2, dy = 2 * y - c2;
   const int d = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));  // twice the distance
@@ -190,7 +198,7 @@ int main(int argc, char** argv) {
   int base[3], accent[3];
   const bool shape =
       pattern == "arrow" || pattern == "reticle" || pattern == "star" || pattern == "spark" || pattern == "puff" ||
-      pattern == "trail";
+      pattern == "trail" || pattern == "fade";
   const bool flat = pattern == "plates" || pattern == "rock" || pattern == "stripes" || pattern == "ramp";
   if ((!flat && pattern != "hues" && !shape) || size < 4 || size > 1024 ||
       (size & (size - 1)) != 0 || !parseColour(argv[4], base) || !parseColour(argv[5], accent))
