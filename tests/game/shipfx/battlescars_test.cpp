@@ -707,3 +707,251 @@ TEST_F(BattleScars, AFullDecalPoolUndoesThePointHitAndRecordsNothing) {
   EXPECT_EQ(Hit("dent", At(0, 0, 1), stats, {&first}), Result::Scarred);
   EXPECT_EQ(first.size(), 1u);
 }
+
+// ---- trail scars ---------------------------------------------------------------------------------
+
+namespace {
+
+using Decal = BattleScarManager::Object::Decal;
+constexpr int S = BattleScarManager::Object::StartDot;
+constexpr int E = BattleScarManager::Object::EndDot;
+constexpr int D = BattleScarManager::Object::Dash;
+
+// A trail hit: where on the box (face normal n), when and from which source.
+struct TrailStep {
+  vector3 at;
+  vector3 n = vector3(0, 0, 1);
+  float time = 10.0f;
+  uint64_t source = 7;
+  float damage = 1.0f;
+};
+
+BattleScarManager::DamageInfo Shot(const TrailStep& step) { return {step.at, -step.n, step.n, step.damage}; }
+
+std::vector<int> Kinds(const Handle& h) {
+  std::vector<int> kinds;
+  for (const Decal* decal : handleToObjPtr(h)->getDecalList()) kinds.push_back(decal->kind);
+  return kinds;
+}
+
+}  // namespace
+
+class TrailScars : public BattleScars {
+ public:
+  Result Step(const TrailStep& step, const char* type = "streak") {
+    std::vector<BattleScarManager::DamageTarget> targets{{mesh, &list, matrix4::ident}};
+    Result result = BattleScarManager::Nothing;
+    Manager().onWeaponHit(type, Shot(step), step.time, step.source, 1000, 100.0f, 0.0f, stats, targets, result);
+    return result;
+  }
+  // The mesh of a decal as cut, with its coordinates.
+  static std::vector<FatVertex> Vertices(const Decal& decal) {
+    BattleScarUtil::TempMesh cut;
+    decal.mesh->GetMesh(cut.vertices, cut.triIndices, cut.refTris);
+    return cut.vertices;
+  }
+
+  HandleList list;
+  BattleScarStats stats = Stats();
+};
+
+TEST_F(TrailScars, HitsGrowStretchRestartOrRefuseTrails) {
+  const vector3 side(1, 0, 0);
+  const struct Case {
+    const char* name;
+    std::vector<TrailStep> steps;
+    Result last;
+    std::vector<std::vector<int>> trails;
+  } cases[] = {
+      {"two hits half a second apart", {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 10.5f}}, Result::Scarred, {{S, D, E}}},
+      {"a third on the line stretches the dash",
+       {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 10.5f}, {{0.5f, 0.02f, 1}, {0, 0, 1}, 11.0f}}, Result::Scarred, {{S, D, E}}},
+      {"a third off the line adds a dash and dot",
+       {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 10.5f}, {{0.5f, 0.3f, 1}, {0, 0, 1}, 11.0f}}, Result::Scarred,
+       {{S, D, E, D, E}}},
+      {"hits of no damage", {{{-0.5f, 0, 1}, {0, 0, 1}, 10.0f, 7, 0.0f}, {{0, 0, 1}, {0, 0, 1}, 10.5f, 7, 0.0f}},
+       Result::Scarred, {{S, D, E}}},
+      {"too near a young trail's end", {{{-0.5f, 0, 1}}, {{-0.4f, 0, 1}, {0, 0, 1}, 10.5f}}, Result::Nothing, {{S}}},
+      {"more than a second later", {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 11.2f}}, Result::Scarred, {{S}, {S}}},
+      {"another source", {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 10.5f, 8}}, Result::Scarred, {{S}, {S}}},
+      {"near an older trail", {{{-0.5f, 0, 1}}, {{-0.45f, 0, 1}, {0, 0, 1}, 11.5f}}, Result::Nothing, {{S}}},
+      {"a turn of 90 degrees restarts",
+       {{{0.5f, 0, 1}}, {{0.8f, 0, 1}, {0, 0, 1}, 10.5f}, {{1, 0, 0.5f}, side, 11.0f}}, Result::Scarred, {{S, D, E}, {S}}},
+      {"a lone start dot always extends", {{{0.7f, 0, 1}}, {{1, 0, 0.5f}, side, 10.5f}}, Result::Scarred, {{S, D, E}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleScarManager::startup();
+    list.clear();
+    stats = Stats();
+    Result result = Result::Nothing;
+    for (const TrailStep& step : c.steps) result = Step(step);
+    EXPECT_EQ(result, c.last);
+    ASSERT_EQ(list.size(), c.trails.size());
+    int triangles = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(Kinds(list[i]), c.trails[i]) << i;
+      const BattleScarManager::Object* trail = handleToObjPtr(list[i]);
+      EXPECT_EQ(static_cast<const BattleScarTrail::Obj*>(trail)->m_pending, BattleScarTrail::NoCommand);
+      triangles += trail->m_triangleCount;
+    }
+    // Each trail is counted once however often it grew, with all its triangles.
+    EXPECT_EQ(stats.getScarCount(), static_cast<int>(list.size()));
+    EXPECT_EQ(stats.getTriCount(), triangles);
+  }
+}
+
+TEST_F(TrailScars, TheMaskRunsFromTheNewEndToThePreviousOne) {
+  // Along x: a dash from E to P has mask u = 0.25 + (P.x - x) * 0.5 / |P.x - E.x| (u points back
+  // from P towards E), so 0.25 at P and 0.75 at E.
+  const struct {
+    const char* name;
+    std::vector<TrailStep> steps;
+    float newEnd, previousEnd;
+    std::size_t dashSpheres;
+  } cases[] = {
+      {"a new dash", {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 10.5f}}, 0.0f, -0.5f, 1},
+      {"a stretched dash", {{{-0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1}, 10.5f}, {{0.5f, 0.02f, 1}, {0, 0, 1}, 11.0f}}, 0.5f,
+       -0.5f, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleScarManager::startup();
+    list.clear();
+    for (const TrailStep& step : c.steps) ASSERT_EQ(Step(step), Result::Scarred);
+    ASSERT_EQ(list.size(), 1u);
+    const Decal& dash = *handleToObjPtr(list[0])->getDecalList()[1];
+    ASSERT_EQ(dash.kind, D);
+    EXPECT_EQ(dash.spheres.size(), c.dashSpheres);
+    EXPECT_NEAR(dash.spheres.back().center.x, c.newEnd, 1e-6f) << "the end moved onto the line";
+    EXPECT_NEAR(dash.spheres.back().center.y, 0.0f, 1e-6f);
+    const std::vector<FatVertex> vertices = Vertices(dash);
+    ASSERT_FALSE(vertices.empty());
+    const float length = c.newEnd - c.previousEnd;
+    for (const FatVertex& v : vertices)
+      EXPECT_NEAR(v.uv[1][0], 0.25f + (c.newEnd - v.position[0]) * 0.5f / length, 1e-5f);
+  }
+}
+
+TEST_F(TrailScars, ADashAlongTheNormalGetsDefinedAxesAndAMaskOfOneHalf) {
+  // From the +x face straight through to the -x face: the dash runs along the start's normal.
+  Write("through.lua", std::string(kTrail) + "maxExtendDist = 3\n");
+  ASSERT_EQ(Step({{1, 0, 0.5f}, {1, 0, 0}}, "through"), Result::Scarred);
+  ASSERT_EQ(Step({{-1, 0, 0.5f}, {-1, 0, 0}, 10.5f}, "through"), Result::Scarred);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(Kinds(list[0]), (std::vector<int>{S, D, E}));
+  const auto* trail = static_cast<const BattleScarTrail::Obj*>(handleToObjPtr(list[0]));
+  const BattleScarTrail::TextureTransform& t = trail->m_texTransform;
+  EXPECT_NEAR(t.u.length(), 1.0f, 1e-5f);
+  EXPECT_NEAR(t.v.length(), 1.0f, 1e-5f);
+  EXPECT_NEAR(dot(t.u, t.normal), 0.0f, 1e-5f);
+  EXPECT_NEAR(dot(t.v, t.normal), 0.0f, 1e-5f);
+  for (const Decal* decal : trail->getDecalList())
+    for (const FatVertex& v : Vertices(*decal))
+      for (const float coordinate : {v.uv[0][0], v.uv[0][1], v.uv[1][0], v.uv[1][1]}) EXPECT_TRUE(std::isfinite(coordinate));
+  for (const FatVertex& v : Vertices(*trail->getDecalList()[1])) EXPECT_EQ(v.uv[1][0], 0.5f);
+}
+
+TEST_F(TrailScars, AnUndoneStretchRestoresTheDashAndDotThatLaterHitsExtend) {
+  ASSERT_EQ(Step({{-0.5f, 0, 1}}), Result::Scarred);
+  ASSERT_EQ(Step({{0, 0, 1}, {0, 0, 1}, 10.5f}), Result::Scarred);
+  BattleScarManager::Object* trail = handleToObjPtr(list[0]);
+  const std::vector<Decal*> before = trail->getDecalList();
+  const int triangles = stats.getTriCount();
+  const float damage = stats.getDamage();
+  // Room for the dash's copy but not for the new end dot: the stretch fails half way.
+  VertexPool& pool = Manager().getDecalManager()->Pool();
+  const uint32_t free = pool.FreeBlockCount();
+  std::vector<uint32_t> held;
+  while (pool.FreeBlockCount() > static_cast<uint32_t>(before[1]->mesh->GetNumTriangles())) held.push_back(pool.NewBlock());
+  Step({{0.5f, 0.02f, 1}, {0, 0, 1}, 11.0f});
+  EXPECT_EQ(trail->getDecalList(), before) << "the same dash and end dot, in their places";
+  EXPECT_EQ(before[1]->spheres.size(), 1u);
+  EXPECT_EQ(stats.getTriCount(), triangles);
+  EXPECT_EQ(stats.getDamage(), damage);
+  EXPECT_EQ(static_cast<BattleScarTrail::Obj*>(trail)->m_pending, BattleScarTrail::NoCommand);
+  for (uint32_t block : held) pool.DelBlock(block);
+  EXPECT_EQ(pool.FreeBlockCount(), free) << "the undone stretch gave its blocks back";
+
+  ASSERT_EQ(Step({{0.5f, 0.02f, 1}, {0, 0, 1}, 11.2f}), Result::Scarred);
+  EXPECT_EQ(Kinds(list[0]), (std::vector<int>{S, D, E}));
+  EXPECT_EQ(trail->getDecalList()[1]->spheres.size(), 2u) << "stretched";
+  EXPECT_EQ(stats.getScarCount(), 1);
+  EXPECT_EQ(stats.getDamage(), 3.0f);
+  EXPECT_EQ(stats.getTriCount(), trail->m_triangleCount);
+}
+
+TEST_F(TrailScars, AFullPoolUndoesTheNewTrailsOfEveryTarget) {
+  HandleList other;
+  std::vector<uint32_t> held;
+  // The first target's dot fits, the second's does not.
+  ASSERT_EQ(Step({{-0.5f, 0, 1}}), Result::Scarred);
+  const uint32_t perDot = static_cast<uint32_t>(handleToObjPtr(list[0])->m_triangleCount);
+  BattleScarManager::startup();
+  list.clear();
+  stats = Stats();
+  VertexPool& fresh = Manager().getDecalManager()->Pool();
+  while (fresh.FreeBlockCount() > perDot) held.push_back(fresh.NewBlock());
+  std::vector<BattleScarManager::DamageTarget> targets{{mesh, &list, matrix4::ident}, {mesh, &other, matrix4::ident}};
+  Result result = Result::Nothing;
+  Manager().onWeaponHit("streak", At(0, 0, 1), 10.0f, 7, 1000, 100.0f, 0.0f, stats, targets, result);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(other.empty());
+  EXPECT_TRUE(Manager().objects().empty());
+  EXPECT_EQ(stats.getScarCount(), 0);
+  EXPECT_EQ(stats.getLastScarTime(Manager().typeGet("streak")), 0.0f);
+  EXPECT_EQ(fresh.FreeBlockCount(), perDot) << "the first target's dot gave its blocks back";
+}
+
+TEST_F(TrailScars, ARestoredTrailProjectsAlongItsLastDashAndGrowsOn) {
+  std::vector<ScarredShip> ships(1);
+  ships[0].stats.setup(100.0f, 1000);
+  stats = ships[0].stats;
+  ASSERT_EQ(Step({{-0.5f, 0, 1}}), Result::Scarred);
+  ASSERT_EQ(Step({{0, 0, 1}, {0, 0, 1}, 10.5f}), Result::Scarred);
+  ships[0].lists[0] = list;
+  const std::vector<uint8_t> image = SaveGame(ships, ST_Normal);
+  BattleScarManager::shutdown();
+  SaveGameData in(image, SSWM_Binary, "trail.sav");
+  ASSERT_TRUE(BattleScarManager::restoreSingleton(&in)) << in.failure();
+  list.clear();
+  ASSERT_TRUE(Manager().restore(&in, list)) << in.failure();
+  Manager().postRestore(list);
+  ASSERT_EQ(list.size(), 1u);
+  const auto* trail = static_cast<const BattleScarTrail::Obj*>(handleToObjPtr(list[0]));
+  const BattleScarTrail::TextureTransform& t = trail->m_texTransform;
+  EXPECT_NEAR((t.origin - vector3(0, 0, 1)).length(), 0.0f, 1e-6f);
+  EXPECT_NEAR((t.normal - vector3(0, 0, 1)).length(), 0.0f, 1e-5f);
+  EXPECT_NEAR((t.u - vector3(-1, 0, 0)).length(), 0.0f, 1e-5f) << "back along the dash";
+  stats.setup(100.0f, 1000);
+  ASSERT_EQ(Step({{0.5f, 0.02f, 1}, {0, 0, 1}, 11.0f}), Result::Scarred);
+  EXPECT_EQ(Kinds(list[0]), (std::vector<int>{S, D, E})) << "stretched on its restored line";
+}
+
+TEST_F(TrailScars, DashesDrawThroughTheMaskAfterTheDotsWhenAsked) {
+  Write("atonce.lua", std::string(kTrail) + "batchRender = 0\ndashOverDot = 1\n");
+  for (const char* type : {"streak", "atonce"}) {
+    SCOPED_TRACE(type);
+    BattleScarManager::startup();
+    list.clear();
+    ASSERT_EQ(Step({{-0.5f, 0, 1}}, type), Result::Scarred);
+    ASSERT_EQ(Step({{0, 0, 1}, {0, 0, 1}, 10.5f}, type), Result::Scarred);
+    Camera camera;
+    recorder.calls.clear();
+    Manager().render(&camera);
+    // What the decals' drawing did in order: d a dot drawn, D a dash drawn (inside the mask's
+    // modulate and replace), m and r the mask's modes.
+    std::string order;
+    bool masked = false;
+    for (const RndCall& call : recorder.calls) {
+      if (call.slot == "setTextureUnitMode") {
+        masked = call.args[0] == static_cast<double>(modulateMode);
+        order += masked ? 'm' : 'r';
+      }
+      if (call.slot == "multMatrix") order += masked ? 'D' : 'd';
+    }
+    // Batched: the dot texture (index 0) before the dash texture (index 1); at once with
+    // dashes over dots: every dot first.
+    EXPECT_EQ(order, "ddmDr");
+  }
+}
