@@ -4,6 +4,12 @@
 // the count stays at 200. The yardsticks are the cut of the same hits alone
 // (BM_BattleScarCutAlone) and the simulation step of 0.1 s: the counter hits_per_step says how
 // many such hits one step could take.
+//
+// BM_BattleScarTrailHit is the same for a trail type on the same ship and standing scars: a beam
+// sweeps up the free half of the hull in hits 0.25 s and 0.6 units apart, every other one a
+// little off the line, so the hits start trails, add dashes and dots and stretch dashes; after
+// eight hits the trail is taken off (inside the timing, an eighth of its cost on each hit) and
+// the next sweep starts elsewhere. The counter decals says how long the trails grew.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +21,7 @@
 #include "core/filepath_hd.h"
 #include "game/shipfx/battlescarmanager.h"
 #include "game/shipfx/battlescarstats.h"
+#include "game/shipfx/battlescartypes.h"
 #include "game/shipfx/battlescarutil.h"
 #include "game/shipfx/decalmanager.h"
 #include "model/hierarchy/decalrefmesh_fixture.h"
@@ -91,42 +98,70 @@ void BM_BattleScarCutAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleScarCutAlone)->Unit(benchmark::kMicrosecond);
 
-void BM_BattleScarHit(benchmark::State& state) {
-  vr2bench::FakeRenderTable fake(NameTextures);
+// A hull with its 200 standing point scars under the manager, and the scar types of the hits.
+struct ScarredHull {
+  vr2bench::FakeRenderTable fake{NameTextures};
   vr2test::TempDir dir;
-  std::string tga(18, '\0');
-  tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;
-  tga += std::string(64, '\x7F');
-  dir.write("Art/BattleScar/scorch.tga", tga);
-  dir.write("Art/BattleScar/dent.lua",
-            "type = 'point'\nradius = 0.4\nshallowAngleDeg = 80\nminScarDist = 0.05\ntextureOrient = 0\n"
-            "textures = { 'scorch.tga' }\n");
-  FilePath::RemoveAllAliases();
-  FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite));
-
-  vr2test::Loaded loaded = LoadHull(state);
-  if (!loaded.ok) return;
-
-  BattleScarManager::startup();
-  BattleScarManager& manager = *BattleScarManager::instance();
-  BattleScarManager::setCaps(true, true);
-  if (manager.typeGet("dent") == nullptr) {
-    state.SkipWithError("the scar type does not load");
-    return;
-  }
+  vr2test::Loaded loaded;
   BattleScarManager::HandleList list;
   BattleScarStats stats;
-  stats.setup(100000.0f, 100000);
-  std::vector<BattleScarManager::DamageTarget> targets{{loaded.meshes[0].get(), &list, matrix4::ident}};
-  BattleScarManager::DamageResult result = BattleScarManager::Nothing;
-  // The standing scars: a spiral round the hull.
-  for (int i = 0; list.size() < kScars && i < 4 * kScars; ++i)
-    manager.onWeaponHit("dent", SideHit(0.37f * i, -kHalfLength + 1.0f + 0.07f * i), 1.0f, 0, 100000, 100000.0f, 0.0f,
-                        stats, targets, result);
-  if (list.size() != kScars) {
-    state.SkipWithError("the standing scars do not fit");
-    return;
+  std::vector<BattleScarManager::DamageTarget> targets;
+  bool ok = false;
+
+  explicit ScarredHull(benchmark::State& state) {
+    std::string tga(18, '\0');
+    tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;
+    tga += std::string(64, '\x7F');
+    for (const char* name : {"scorch.tga", "dot.tga", "dash.tga", "dashMask.tga"}) dir.write(std::string("Art/BattleScar/") + name, tga);
+    dir.write("Art/BattleScar/dent.lua",
+              "type = 'point'\nradius = 0.4\nshallowAngleDeg = 80\nminScarDist = 0.05\ntextureOrient = 0\n"
+              "textures = { 'scorch.tga' }\n");
+    dir.write("Art/BattleScar/sweep.lua",
+              "type = 'trail'\nradius = 0.4\nshallowAngleDeg = 80\nminScarDist = 0.05\nminExtendDist = 0.2\n"
+              "maxExtendDist = 2\nbatchRender = 1\ndashOverDot = 0\ndotTextures = { 'dot.tga' }\n"
+              "dashTextures = { 'dash.tga' }\n");
+    FilePath::RemoveAllAliases();
+    FilePath::AddAlias("data", "hd", 10, FilePathHD::Create(dir.path().c_str(), SM_ReadWrite));
+    loaded = LoadHull(state);
+    if (!loaded.ok) return;
+    BattleScarManager::startup();
+    BattleScarManager& manager = *BattleScarManager::instance();
+    BattleScarManager::setCaps(true, true);
+    if (manager.typeGet("dent") == nullptr || manager.typeGet("sweep") == nullptr) {
+      state.SkipWithError("the scar types do not load");
+      return;
+    }
+    stats.setup(100000.0f, 100000);
+    targets = {{loaded.meshes[0].get(), &list, matrix4::ident}};
+    BattleScarManager::DamageResult result = BattleScarManager::Nothing;
+    // The standing scars: a spiral round the lower half of the hull.
+    for (int i = 0; list.size() < kScars && i < 4 * kScars; ++i)
+      manager.onWeaponHit("dent", SideHit(0.37f * i, -kHalfLength + 1.0f + 0.07f * i), 1.0f, 0, 100000, 100000.0f, 0.0f,
+                          stats, targets, result);
+    if (list.size() != kScars) {
+      state.SkipWithError("the standing scars do not fit");
+      return;
+    }
+    ok = true;
   }
+  ~ScarredHull() {
+    BattleScarManager::shutdown();
+    texregShutdown();
+    FilePath::RemoveAllAliases();
+  }
+  // Takes the list's last scar off again.
+  void dropLast() {
+    stats.rmvScar(list.back());
+    BattleScarManager::instance()->objectDestroy(list.back());
+    list.pop_back();
+  }
+};
+
+void BM_BattleScarHit(benchmark::State& state) {
+  ScarredHull hull(state);
+  if (!hull.ok) return;
+  BattleScarManager& manager = *BattleScarManager::instance();
+  BattleScarManager::DamageResult result = BattleScarManager::Nothing;
   // Hits between the spiral's turns, none refused by a standing scar.
   const std::vector<BattleScarManager::DamageInfo> hits = FreeHits();
 
@@ -134,21 +169,47 @@ void BM_BattleScarHit(benchmark::State& state) {
   long made = 0;
   for (auto _ : state) {
     result = BattleScarManager::Nothing;
-    manager.onWeaponHit("dent", hits[next], 2.0f, 0, 100000, 100000.0f, 0.0f, stats, targets, result);
+    manager.onWeaponHit("dent", hits[next], 2.0f, 0, 100000, 100000.0f, 0.0f, hull.stats, hull.targets, result);
     next = (next + 1) % hits.size();
-    if (list.size() > kScars) {
+    if (hull.list.size() > kScars) {
       ++made;
-      stats.rmvScar(list.back());
-      manager.objectDestroy(list.back());
-      list.pop_back();
+      hull.dropLast();
     }
   }
   state.counters["hits_per_step"] = benchmark::Counter(0.1, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["scarred"] = benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
-  BattleScarManager::shutdown();
-  texregShutdown();
-  FilePath::RemoveAllAliases();
 }
 BENCHMARK(BM_BattleScarHit)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleScarTrailHit(benchmark::State& state) {
+  ScarredHull hull(state);
+  if (!hull.ok) return;
+  BattleScarManager& manager = *BattleScarManager::instance();
+  BattleScarManager::DamageResult result = BattleScarManager::Nothing;
+  constexpr int kHitsPerTrail = 8;
+  int sweep = 0, hit = 0;
+  float time = 2.0f;
+  long decals = 0, trails = 0;
+  for (auto _ : state) {
+    // Up the hull above the spiral, every other hit 0.15 units off the sweep's line.
+    const float angle = 0.5f * static_cast<float>(sweep % 12) + (hit % 2 == 1 ? 0.03f : 0.0f);
+    result = BattleScarManager::Nothing;
+    manager.onWeaponHit("sweep", SideHit(angle, 1.0f + 0.6f * static_cast<float>(hit)), time, 0, 100000, 100000.0f, 0.0f,
+                        hull.stats, hull.targets, result);
+    time += 0.25f;
+    if (++hit == kHitsPerTrail) {
+      hit = 0;
+      ++sweep;
+      while (hull.list.size() > kScars) {
+        decals += static_cast<long>(BattleScarInternal::handleToObjPtr(hull.list.back())->getDecalList().size());
+        ++trails;
+        hull.dropLast();
+      }
+    }
+  }
+  state.counters["hits_per_step"] = benchmark::Counter(0.1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["decals"] = benchmark::Counter(trails > 0 ? static_cast<double>(decals) / static_cast<double>(trails) : 0.0);
+}
+BENCHMARK(BM_BattleScarTrailHit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
