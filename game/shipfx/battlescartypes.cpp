@@ -179,7 +179,7 @@ vector3 jointPoint(const BattleScarManager::DamageInfo& hit, const matrix4& join
   return hit.position * inverse;
 }
 
-// A draw scaled to an index below count (count > 0).
+// A draw scaled to an index below count (count > 0); the draw's float may round up to 1.
 int drawIndex(RandomStream& random, std::size_t count) {
   return std::min(static_cast<int>(drawUnit(random) * static_cast<float>(count)), static_cast<int>(count) - 1);
 }
@@ -1049,8 +1049,8 @@ void Type::damageBegin(const BattleScarManager::DamageInfo& hit, float time, int
   m_touched.clear();
   m_changed.clear();
   RandomStream& random = scarRandom();
-  m_dotTextureIndex = static_cast<int>(static_cast<float>(m_dotCount) * drawUnit(random));
-  m_dashTextureIndex = m_dotCount + static_cast<int>(static_cast<float>(m_dashCount) * drawUnit(random));
+  m_dotTextureIndex = drawIndex(random, static_cast<std::size_t>(m_dotCount));
+  m_dashTextureIndex = m_dotCount + drawIndex(random, static_cast<std::size_t>(m_dashCount));
 }
 
 bool Type::onDamage(BattleScarManager::DamageTarget& target) {

@@ -955,3 +955,21 @@ TEST_F(TrailScars, DashesDrawThroughTheMaskAfterTheDotsWhenAsked) {
     EXPECT_EQ(order, "ddmDr");
   }
 }
+
+TEST_F(TrailScars, AHitDrawsItsDotAndThenItsDashTexture) {
+  Write("many.lua", std::string(kTrail) + "dotTextures = { 'scorch.tga', 'scorch.tga' }\n"
+                                          "dashTextures = { 'wide.tga', 'wide.tga', 'wide.tga' }\n");
+  auto* type = static_cast<BattleScarTrail::Type*>(Manager().typeGet("many"));
+  ASSERT_NE(type, nullptr);
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+    Manager().random().seedSet(seed);
+    RandomStream expected = Manager().random();
+    list.clear();
+    ASSERT_EQ(Step({{-0.5f, 0, 1}}, "many"), Result::Scarred);
+    const double dot = expected.hashRandom() / 4294967296.0;
+    const double dash = expected.hashRandom() / 4294967296.0;
+    EXPECT_EQ(type->dotTextureIndex(), static_cast<int>(2 * dot)) << seed;
+    EXPECT_EQ(type->dashTextureIndex(), 2 + static_cast<int>(3 * dash)) << seed;
+    EXPECT_EQ(handleToObjPtr(list[0])->getDecalList()[0]->mesh->getTextureIndex(), type->dotTextureIndex());
+  }
+}
