@@ -72,11 +72,9 @@ TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {
   // A cancel of a job that is gone changes nothing.
   proxy.SendOrder(BuildOrder(0, m_carriers[0]->getSobID(), job + 100, false));
   EXPECT_EQ(counts(), std::make_pair(1.0, 0.0));
-  // Built: the squadron leaves the queue; awake, the stand-in counts it as active.
+  // Built: the squadron leaves the queue and joins its player awake, counted as active.
   for (int step = 0; step < 40 && !Queue(0).getJobs().empty(); ++step) universe->simulate();
   EXPECT_TRUE(Queue(0).getJobs().empty());
-  Squadron* built = NewSquadron("Fighter", 0, 3);
-  built->rouse();
   EXPECT_EQ(counts().second, 1.0);
   EXPECT_EQ(proxy.NumSquadronsFamily(3) + proxy.NumSquadronsFamilyQ(-1), 0);
   // Other orders are neither recorded nor sent.
