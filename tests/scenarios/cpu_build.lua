@@ -7,4 +7,4 @@ Fleets = {
   { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
-Pinned = { digest = "e9d17e2bfd4ec053d5f2b58f07826568", last = "900 7bcb0cb7" }
+Pinned = { digest = "8ed9f89df684851d07511f45a21fe27e", last = "900 1849e03c" }

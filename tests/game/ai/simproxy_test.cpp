@@ -109,7 +109,7 @@ TEST_F(AiTest, ResearchQueriesReadTheViewAndThePendingOrders) {
 }
 
 // The bundled default script researches on its own: while nothing is under research it starts
-// the item of its race it wants most among those that can start now.
+// the item of its race's list it wants most among those that can start now.
 TEST_F(BundledAiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
   const uint32_t drives = Vr2Identify::GetResearchId("Tarn_TunedDrives");
   const uint32_t hulls = Vr2Identify::GetResearchId("Tarn_PlatedHulls");
@@ -123,7 +123,7 @@ TEST_F(BundledAiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
   } cases[] = {
       {"the most wanted", {holds, hulls, drives}, 0, drives},
       {"the most wanted of those that can start", {holds, hulls}, 0, hulls},
-      {"another race's item", {lens}, 0, lens},
+      {"another race's item is none of its own", {lens}, 0, 0},
       {"one research at a time", {holds, hulls, drives}, 1, 0},
       {"nothing can start", {}, 0, 0},
   };
