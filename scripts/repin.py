@@ -4,7 +4,8 @@
     scripts/repin.py [build folder]      (default: build/release)
 
 Each scenario of tests/scenarios gets the line `Pinned = { digest = "...", last = "..." }`
-from its trace "simrun_<name>.trace", and each trace fixture of the tests its digest (the
+from its trace "simrun_<name>.trace" (and a line `PinnedResumed = ...` it has, from
+"simrun_<name>_resumed.trace"), and each trace fixture of the tests its digest (the
 second argument of `vr2test::DetTrace <var>("<name>", "<digest>")`). Run the tests of that
 build first; a repin is a change of the game's results and its commit says why.
 Prints each pin it changes; exits 1 when a trace is missing.
@@ -30,20 +31,32 @@ def trace(name):
     return path.read_bytes()
 
 
-for scenario in sorted((root / "tests" / "scenarios").glob("*.lua")):
-    data = trace("simrun_" + scenario.stem)
-    if data is None:
-        continue
+def pin_line(key, data):
     lines = data.decode().splitlines()
-    pin = 'Pinned = {{ digest = "{}", last = "{}" }}'.format(hashlib.md5(data).hexdigest(), lines[-1] if lines else "")
+    return '{} = {{ digest = "{}", last = "{}" }}'.format(key, hashlib.md5(data).hexdigest(), lines[-1] if lines else "")
+
+
+for scenario in sorted((root / "tests" / "scenarios").glob("*.lua")):
     text = scenario.read_text()
-    if re.search(r"^Pinned = .*$", text, re.M):
-        new = re.sub(r"^Pinned = .*$", lambda m: pin, text, count=1, flags=re.M)
-    else:
-        new = text.rstrip("\n") + "\n" + pin + "\n"
+    new = text
+    # "Pinned" holds the plain run; "PinnedResumed", where a scenario has it, the run that is
+    # saved and loaded again (trace "simrun_<name>_resumed"), for matches a load changes.
+    for key, name in (("Pinned", "simrun_" + scenario.stem), ("PinnedResumed", "simrun_" + scenario.stem + "_resumed")):
+        if key != "Pinned" and not re.search(rf"^{key} = .*$", new, re.M):
+            continue
+        data = trace(name)
+        if data is None:
+            continue
+        pin = pin_line(key, data)
+        if re.search(rf"^{key} = .*$", new, re.M):
+            new = re.sub(rf"^{key} = .*$", lambda m: pin, new, count=1, flags=re.M)
+        else:
+            new = new.rstrip("\n") + "\n" + pin + "\n"
+        if pin not in text:
+            print(f"{scenario.relative_to(root)}: {pin}")
     if new != text:
         scenario.write_text(new)
-        print(f"{scenario.relative_to(root)}: {pin}")
+
 
 fixture = re.compile(r'(vr2test::DetTrace\s+\w+\(\s*"(\w+)"\s*,\s*")([0-9a-f]*)(")')
 for source in sorted((root / "tests").rglob("*.cpp")):

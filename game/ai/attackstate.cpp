@@ -58,8 +58,10 @@ bool AttackState::Update() {
   if (HandleDefendDecision()) return true;
   // 4. Flee.
   if (m_subState != 5 && c.m_levelOfDifficulty > 0 && CpuHelper::AnyUnderAttack(group) != nullptr &&
-      CheckToSeeIfGroupShouldFlee())
+      CheckToSeeIfGroupShouldFlee()) {
+    ++m_timesFled;
     return true;
+  }
   // 5. Fighting.
   if (m_subState != 4 && m_subState != 5) {
     const bool seesEnemy = c.m_blobManager != nullptr && CpuHelper::CanSeeEnemy(group, *c.m_blobManager);

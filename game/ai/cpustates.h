@@ -90,6 +90,8 @@ class AttackState : public CpuState {
   const vector3& rendezvous() const { return m_rendezvous; }
   const vector3& retreatPoint() const { return m_retreat; }
   int32_t balance() const { return m_balance; }
+  /// How often the flee branch has sent the group back to a safe spot.
+  uint32_t timesFled() const { return m_timesFled; }
 
  private:
   bool SubState_Init();
@@ -110,6 +112,7 @@ class AttackState : public CpuState {
   float m_waitStart = 0.0f;
   bool m_inCombat = false;
   int32_t m_reorders = 0;
+  uint32_t m_timesFled = 0;
 };
 
 class DefendState : public CpuState {

@@ -148,6 +148,10 @@ void GameObj::BeginStepping() {
 bool GameObj::StartGame() {
   if (!PlayerRacesKnown()) return false;
   GameObj* game = Create();
+  // The computer players of a new game start after its starting fleets are placed (OnPostLoad):
+  // their script sorts the ship types the world holds, and their start takes the squadrons
+  // already there, which a start before the fleets would find neither of.
+  game->m_aiAfterFleets = true;
   if (ModulesFailed(GameObjInit::Initialize())) return false;
   game->AfterModules();
   if (!game->OnPostLoad()) {
@@ -359,6 +363,7 @@ int32_t GameObj::taskFunction(float) {
 // Computer players, the local player and the set-up of a level.
 
 bool GameObj::AIInit() {
+  if (m_aiAfterFleets) return true;
   GameSettings* gs = settings();
   if (gs == nullptr) return true;
   const GamePlayerInfo* local = gs->GetGPInfoFromPlayerID(static_cast<unsigned long>(localPlayer()));
@@ -488,6 +493,10 @@ bool GameObj::OnPostLoad() {
     }
   }
   s.focusOnFleet();
+  if (m_aiAfterFleets) {
+    m_aiAfterFleets = false;
+    AIInit();
+  }
   return true;
 }
 

@@ -173,6 +173,8 @@ class GameObj final : public Task, public Saveable {
   bool m_disconnected = false;
   bool m_defeatHandled = false;
   bool m_dialogShown = false;
+  // A new game starts its computer players once the starting fleets are in the world.
+  bool m_aiAfterFleets = false;
   std::vector<std::unique_ptr<CpuPlayer>> m_cpuPlayers;
   std::unique_ptr<INetwork> m_network;
   std::unique_ptr<UIProxy> m_uiProxy;

@@ -3,8 +3,12 @@
 #include "game/commands/dockcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
+#include "game/players/player.h"
+#include "game/ships/ship.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
@@ -20,19 +24,16 @@ Ship* NewShip(const char* type, Player* owner) {
   return ship;
 }
 
+// A built squadron: made as every squadron of a player is (the player's lists, its upgrades),
+// its lead ship at position and the others in their formation's slots around it.
 Squadron* NewSquadron(const char* type, uint32_t count, Player* owner, const vector3& position) {
-  const auto* shipType = dynamic_cast<const ShipStatic*>(Sob::staticFor(SobType::Ship, type));
-  if (shipType == nullptr || universe == nullptr) return nullptr;
-  if (count == 0) count = shipType->m_nSquadronSize;
-  Selection ships(UntrackedMask);
-  for (uint32_t i = 0; i < count; ++i) {
-    Ship* ship = NewShip(type, owner);
-    ship->setPosition(position);
-    ships.push_back(ship);
-  }
-  // The squadron forms its formation around its first ship and places the others.
-  auto* squadron = new Squadron(ships, "");
-  universe->addSquadron(squadron);
+  if (owner == nullptr || SobFactory::instance() == nullptr) return nullptr;
+  Squadron* squadron = SobFactory::instance()->createSquadron("", type, owner->getPlayerIndex(), count);
+  Ship* lead = squadron != nullptr ? squadron->getFirstShip() : nullptr;
+  if (lead == nullptr) return squadron;
+  lead->setPosition(position);
+  squadron->ReformFormation(lead);
+  if (Formation* formation = squadron->getMainFormation()) formation->setShipsToInitialPositions();
   return squadron;
 }
 

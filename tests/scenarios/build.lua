@@ -7,4 +7,4 @@ Fleets = {
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
 Orders = { { frame = 2, kind = "build", player = 0, fleet = 1, type = "Tarn_Fighter", count = 2 } }
-Pinned = { digest = "9c78744bf590f37dbf0fcc45b532713e", last = "230 883af1dc" }
+Pinned = { digest = "664e193710e95c82659176d99dce4bf5", last = "230 7ca5f7d2" }

@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "c629f0d7987e971287b74cbc451c017e", last = "260 05bad43e" }
+Pinned = { digest = "6e7500044d45348c66c101c4d3408608", last = "260 8d985d6e" }

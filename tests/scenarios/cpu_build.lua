@@ -7,4 +7,4 @@ Fleets = {
   { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
-Pinned = { digest = "f31d621a60663de80d29e3206bdf9486", last = "900 45dcbd77" }
+Pinned = { digest = "8ed9f89df684851d07511f45a21fe27e", last = "900 1849e03c" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 3, command = "Resource" },
   { fleet = 4, command = "Resource" },
 }
-Pinned = { digest = "5e5ffc54e35f7cb0dfc71489bce6e711", last = "300 f5c64748" }
+Pinned = { digest = "06108cc2286bbffb4f17bcab083894dc", last = "300 279fdd1d" }

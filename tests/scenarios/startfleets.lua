@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "c29ea190f41d5b5c1a85e2fe14274599", last = "300 46aaa125" }
+Pinned = { digest = "b149dd096c3dc29e006b8b7e290ac819", last = "300 00d9de56" }

@@ -38,4 +38,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "633c45c8a08ce2fea15eeb3fdf51a641", last = "4000 7298112a" }
+Pinned = { digest = "aeea4a4dbdc61ccb223710766835483d", last = "4000 2cc74e13" }

@@ -291,13 +291,15 @@ TEST_F(AiTest, TheSameSeedSendsTheSameOrders) {
 }
 
 // The bundled script starts for a computer player of each playable race without a trace line,
-// and its rules then run without one either.
+// finds its race's table, and its rules then run without one either.
 TEST_F(BundledAiTest, TheBundledScriptStartsForEachRaceWithoutATrace) {
   for (int player : {0, 1}) {
     SCOPED_TRACE(player == 0 ? "Tarn" : "Velic");
     vr2test::ReportCapture reports;
     VR2CpuPlayer& cpu = Cpu(player);
     EXPECT_TRUE(cpu.IsEnabled());
+    ASSERT_TRUE(Run(cpu, "own = 0 if RaceTables[getRace()] then own = 1 end"));
+    EXPECT_EQ(Number(cpu, "own"), 1);
     for (int k = 0; k < 300; ++k) cpu.Think(0.1f);
     EXPECT_EQ(cpu.decisionPasses(), 15u);
     EXPECT_TRUE(reports.lines().empty()) << reports.lines().front();
@@ -305,31 +307,32 @@ TEST_F(BundledAiTest, TheBundledScriptStartsForEachRaceWithoutATrace) {
 }
 
 // A script error inside one rule is reported and the computer player goes on with its other
-// rules: a copy of the bundled script whose attack rule fails and whose build rule counts its
+// rules: the bundled script with a military rule that fails and a build rule that counts its
 // runs.
 TEST_F(BundledAiTest, AnErrorInOneRuleLeavesTheOthersRunning) {
-  std::ifstream in(std::string(vr2test::SourcePath()) + "/data/AI/default.lua", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string copy = text.str();
   const struct {
     const char* file;
     const char* rule;
+    const char* replacement;
   } replaced[] = {
-      {"function attackrule()", "function attackrule() local none = nil; none() end function unused()"},
-      {"function buildrule()", "buildRuns = 0 function buildrule() buildRuns = buildRuns + 1 end function unusedbuild()"},
+      {"military.lua", "function militaryrule()", "function militaryrule() local none = nil; none() end function unused()"},
+      {"economy.lua", "function buildrule()", "buildRuns = 0 function buildrule() buildRuns = buildRuns + 1 end function unusedbuild()"},
   };
   for (const auto& r : replaced) {
-    const size_t at = copy.find(r.file);
-    ASSERT_NE(at, std::string::npos) << r.file;
-    copy.replace(at, std::string(r.file).size(), r.rule);
+    std::ifstream in(std::string(vr2test::SourcePath()) + "/data/AI/" + r.file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string copy = text.str();
+    const size_t at = copy.find(r.rule);
+    ASSERT_NE(at, std::string::npos) << r.rule;
+    copy.replace(at, std::string(r.rule).size(), r.replacement);
+    m_dir.write(std::string("AI/") + r.file, copy);
   }
-  m_dir.write("AI/broken.lua", copy);
   vr2test::ReportCapture reports;
-  VR2CpuPlayer& cpu = Cpu(0, "data:AI/broken.lua");
+  VR2CpuPlayer& cpu = Cpu(0);
   ASSERT_TRUE(cpu.IsEnabled());
-  // 11 s: the broken rule has run once (at 10 s), the build rule twice.
-  for (int k = 0; k < 110; ++k) cpu.Think(0.1f);
+  // 7 s: the broken rule has run once (at 6 s), the build rule once (at 4 s).
+  for (int k = 0; k < 70; ++k) cpu.Think(0.1f);
   EXPECT_FALSE(reports.lines().empty()) << "the broken rule is reported";
   const double before = Number(cpu, "buildRuns");
   EXPECT_GE(before, 1);

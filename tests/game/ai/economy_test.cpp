@@ -121,6 +121,27 @@ TEST_F(EconomyTest, TheHighestDemandIsBuiltOnTheFirstAbleBuildShip) {
   EXPECT_NE(log.back().find("Build: FIGHTER"), std::string::npos) << log.back();
 }
 
+// A finished build is a squadron of its player like any other: it counts among the player's
+// squadrons in play, so what the script builds raises its numbers.
+TEST_F(EconomyTest, AFinishedBuildJoinsItsPlayer) {
+  VR2CpuPlayer& cpu = Cpu(0);
+  Queue(0).UpdateWhatJobsCanBeDone();
+  const std::string f = Id(FighterId());
+  ASSERT_TRUE(Run(cpu, "before = NumSquadrons(" + f + ")"));
+  ASSERT_TRUE(Queue(0).addJobToBuildQueue(FighterId(), false, false, nullptr, false));
+  Queue(0).update(1.5f);
+  ASSERT_TRUE(Run(cpu, "after = NumSquadrons(" + f + ") queued = NumSquadronsQ(" + f + ")"));
+  EXPECT_EQ(Number(cpu, "after"), Number(cpu, "before") + 1);
+  EXPECT_EQ(Number(cpu, "queued"), 0);
+  const PlayerSquadronList* awake = PlayerAt(0)->getAwakeSquadrons();
+  ASSERT_NE(awake, nullptr);
+  Squadron* built = nullptr;
+  for (uint32_t i = 0; i < awake->size(); ++i)
+    if (awake->at(i)->getShipTypeID() == FighterId()) built = awake->at(i);
+  ASSERT_NE(built, nullptr) << "awake among the player's squadrons";
+  EXPECT_EQ(built->getShipCount(), 3u);
+}
+
 TEST_F(EconomyTest, FullUnitCapsLeaveNothingToBuild) {
   universe->getUnitCaps().UnitCapsFamily("Fighter", 1);
   VR2CpuPlayer& cpu = Cpu(0);

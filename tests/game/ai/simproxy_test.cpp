@@ -72,11 +72,9 @@ TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {
   // A cancel of a job that is gone changes nothing.
   proxy.SendOrder(BuildOrder(0, m_carriers[0]->getSobID(), job + 100, false));
   EXPECT_EQ(counts(), std::make_pair(1.0, 0.0));
-  // Built: the squadron leaves the queue; awake, the stand-in counts it as active.
+  // Built: the squadron leaves the queue and joins its player awake, counted as active.
   for (int step = 0; step < 40 && !Queue(0).getJobs().empty(); ++step) universe->simulate();
   EXPECT_TRUE(Queue(0).getJobs().empty());
-  Squadron* built = NewSquadron("Fighter", 0, 3);
-  built->rouse();
   EXPECT_EQ(counts().second, 1.0);
   EXPECT_EQ(proxy.NumSquadronsFamily(3) + proxy.NumSquadronsFamilyQ(-1), 0);
   // Other orders are neither recorded nor sent.
@@ -111,7 +109,7 @@ TEST_F(AiTest, ResearchQueriesReadTheViewAndThePendingOrders) {
 }
 
 // The bundled default script researches on its own: while nothing is under research it starts
-// the item of its race it wants most among those that can start now.
+// the item of its race's list it wants most among those that can start now.
 TEST_F(BundledAiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
   const uint32_t drives = Vr2Identify::GetResearchId("Tarn_TunedDrives");
   const uint32_t hulls = Vr2Identify::GetResearchId("Tarn_PlatedHulls");
@@ -125,7 +123,7 @@ TEST_F(BundledAiTest, TheDefaultScriptResearchesTheWantedItemThatCanStart) {
   } cases[] = {
       {"the most wanted", {holds, hulls, drives}, 0, drives},
       {"the most wanted of those that can start", {holds, hulls}, 0, hulls},
-      {"another race's item", {lens}, 0, lens},
+      {"another race's item is none of its own", {lens}, 0, 0},
       {"one research at a time", {holds, hulls, drives}, 1, 0},
       {"nothing can start", {}, 0, 0},
   };

@@ -30,7 +30,11 @@ namespace {
 // A computer player that notes what it is told.
 class FakeCpu : public CpuPlayer {
  public:
-  void Init(int player, const std::string&) override { m_player = player; }
+  // Starting, it seeds the computer players' random stream afresh, as the real one does.
+  void Init(int player, const std::string&) override {
+    m_player = player;
+    if (randomStreams != nullptr) randomStreams->stream(RS_AIPlayer).seedSet(12345);
+  }
   void Shutdown() override {}
   void Enable(bool on) override { m_enabled = on; }
   bool IsEnabled() const override { return m_enabled; }
@@ -123,6 +127,7 @@ class Match : public SessionWorld {
   int m_dialogs = 0;
   std::vector<bool> m_loads;
   std::vector<std::pair<int, int>> m_placed;
+  std::vector<size_t> m_cpusAtFleet;
   bool m_scriptsExist = false;
   std::vector<std::string> m_asked;
   std::vector<std::string> m_ran;
@@ -297,6 +302,48 @@ TEST_F(Match, AStartingFleetThatDoesNotLoadFailsTheStart) {
   EXPECT_EQ(m_placed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}}));
   EXPECT_TRUE(capture.contains("GameObj: the starting fleet of player 1 ("));
   EXPECT_TRUE(m_results.empty());
+}
+
+// A new game starts its computer players once every starting fleet is placed, so that their
+// start finds the squadrons (and the ship types) of the fleets.
+TEST_F(Match, TheComputerPlayersStartAfterTheStartingFleets) {
+  m_calls.loadStartFleet = [](int player, int position, const char*) {
+    g_match->m_placed.emplace_back(player, position);
+    g_match->m_cpusAtFleet.push_back(GameObj::Instance()->cpuPlayers().size());
+    return true;
+  };
+  setSessionUpCalls(m_calls);
+  GameObj& game = Start();
+  EXPECT_EQ(m_placed.size(), 3u);
+  EXPECT_EQ(m_cpusAtFleet, (std::vector<size_t>{0, 0, 0}));
+  ASSERT_EQ(game.cpuPlayers().size(), 1u);
+  EXPECT_EQ(game.cpuPlayers()[0]->GetPlayerID(), 1);
+}
+
+// A load restores the random streams before the computer players start again; their start
+// seeds stream 12 afresh, which must not undo the restored state: the stream goes on where the
+// save left it.
+TEST_F(Match, ALoadKeepsTheRestoredStreamOfTheComputerPlayers) {
+  GameRandomStreams streams;
+  randomStreams = &streams;
+  GameObj& game = Start();
+  RandomStream& stream = streams.stream(RS_AIPlayer);
+  stream.seedSet(777);
+  for (int i = 0; i < 3; ++i) stream.hashRandom();
+  uint32_t saved[5];
+  stream.parametersGet(saved[0], saved[1], saved[2], saved[3], saved[4]);
+  ASSERT_TRUE(game.AIShutdown());
+  ASSERT_TRUE(game.AIRestore(nullptr));
+  ASSERT_EQ(game.cpuPlayers().size(), 1u) << "started afresh";
+  uint32_t now[5];
+  stream.parametersGet(now[0], now[1], now[2], now[3], now[4]);
+  EXPECT_EQ(std::vector<uint32_t>(now, now + 5), std::vector<uint32_t>(saved, saved + 5));
+  // Only the load keeps it: a computer player's start of its own seeds the stream.
+  game.SetLocalPlayerToCpuPlayer();
+  stream.parametersGet(now[0], now[1], now[2], now[3], now[4]);
+  EXPECT_NE(std::vector<uint32_t>(now, now + 5), std::vector<uint32_t>(saved, saved + 5));
+  game.ExitGame();
+  randomStreams = nullptr;
 }
 
 TEST_F(Match, AStateSavedAsGameOverLoadsRunning) {

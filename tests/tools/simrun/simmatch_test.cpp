@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/filepath.h"
+#include "game/ai/cpufleetcommand.h"
+#include "game/ai/cpuplayer.h"
+#include "game/ai/cpusquadgroup.h"
 #include "game/session/gameobj.h"
 #include "game/session/syncchecking.h"
 #include "game/world/universe.h"
@@ -59,6 +62,39 @@ TEST(SimMatch, TheGamesOwnChecksumIsSimrunsFrameByFrame) {
     EXPECT_EQ(vr2test::Md5Hex(lines), PinnedDigest(path));
   }
   SimMatch::stopHeadless();
+}
+
+// Two computer players at level 0 from the bundled start fleets play their duel to its end,
+// and no group of either ever takes the attack state's flee branch (other retreats, from a
+// target it should not attack, remain): the groups are read after every frame, so every
+// decision pass is seen.
+TEST(SimMatch, ALevelZeroDuelEndsWithoutAGroupFleeing) {
+  ASSERT_TRUE(SimMatch::startHeadless());
+  const std::string path = VR2_SOURCE_DIR "/tests/scenarios/cpu_duel.lua";
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
+  scenario.cpuLevels = {0, 0};
+  scenario.expects.clear();
+  SimMatch match(scenario, vr2test::RunDataPath());
+  ASSERT_TRUE(match.started());
+  int attacks = 0;
+  std::vector<uint32_t> fled;
+  while (!match.over()) {
+    ASSERT_TRUE(match.step());
+    for (const auto& cpu : GameObj::Instance()->cpuPlayers()) {
+      const auto* player = dynamic_cast<const VR2CpuPlayer*>(cpu.get());
+      ASSERT_NE(player, nullptr);
+      for (const auto& group : player->getFleetCommand()->groups()) {
+        if (group->getState() == CpuSquadGroup::Attack) ++attacks;
+        if (group->attackState().timesFled() > 0) fled.push_back(universe->getFrameCount());
+      }
+    }
+  }
+  EXPECT_TRUE(match.ended()) << "the duel ends within its Steps";
+  EXPECT_NE(match.winner(), ScenarioExpect::kNoWinner);
+  EXPECT_GT(attacks, 0) << "groups attacked";
+  EXPECT_TRUE(fled.empty()) << "a group fled at frame " << fled.front();
 }
 
 }  // namespace
