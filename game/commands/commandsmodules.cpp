@@ -12,6 +12,7 @@
 #include "game/commands/movetosobcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
+#include "game/commands/waypointmovecommand.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
@@ -20,5 +21,5 @@ bool CommandsModulesInstall() {
          MoveToSobCommand::install() && AttackCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
-         ResourceCommand::install();
+         ResourceCommand::install() && WaypointMoveCommand::install();
 }

@@ -7,6 +7,7 @@
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
 #include "game/commands/resourcecommand.h"
+#include "game/commands/waypointmovecommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
@@ -98,6 +99,8 @@ void installUpCalls() {
   AttackStyle::fillUpCalls(squadrons);
   // The formations' dock, launch and latch commands.
   formationDockFillUpCalls(squadrons);
+  // An active waypoint move keeps the command offered first as its final command.
+  WaypointMoveCommand::fillUpCalls(squadrons);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
