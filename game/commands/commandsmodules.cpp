@@ -13,6 +13,7 @@
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
 #include "game/commands/waypointmovecommand.h"
+#include "game/commands/waypoints/waypoint.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
@@ -21,5 +22,6 @@ bool CommandsModulesInstall() {
          MoveToSobCommand::install() && AttackCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
-         ResourceCommand::install() && WaypointMoveCommand::install();
+         ResourceCommand::install() && WaypointMoveCommand::install() &&
+         Waypoint::install();
 }
