@@ -186,7 +186,10 @@ const SaveData PathList::kSaveRows[1] = {
 };
 
 PathList::~PathList() {
-  for (WaypointPath* path : m_pathList) delete path;
+  // A load reads the list twice into fresh lists; the paths it made are its own until it
+  // completes (or deletes them when it fails).
+  for (WaypointPath* path : m_pathList)
+    if (!path->isMadeByLoad()) delete path;
 }
 
 bool PathList::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "PathList", kSaveRows, 1); }
