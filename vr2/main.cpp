@@ -189,6 +189,10 @@ void installSystems() {
   fxFillViewUpCalls(view);
   // Ships cast as many shadows as the graphics options allow.
   shipPassFillViewUpCalls(view);
+  // The waypoint manager's arrow and paths, and the viewer's list of way points.
+  HudUpCalls waypointHud = hudUpCalls();
+  mainUIFillWaypointUpCalls(waypointHud, view);
+  setHudUpCalls(waypointHud);
   setViewUpCalls(view);
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();

@@ -12,6 +12,8 @@
 #include "game/commands/movetosobcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
+#include "game/commands/waypointmovecommand.h"
+#include "game/commands/waypoints/waypoint.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
@@ -20,5 +22,6 @@ bool CommandsModulesInstall() {
          MoveToSobCommand::install() && AttackCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
-         ResourceCommand::install();
+         ResourceCommand::install() && WaypointMoveCommand::install() &&
+         Waypoint::install();
 }

@@ -1,3 +1,5 @@
+#include "game/commands/waypointmovecommand.h"
+#include "game/commands/waypoints/waypointmanager.h"
 #include "game/hud/mainui.h"
 
 #include <algorithm>
@@ -283,6 +285,27 @@ void mainUIFillSceneUpCalls(SceneFrameUpCalls& scene) {
     if (MainUI::isCreated()) MainUI::i()->renderTimeUpdate(dt);
   };
   scene.waypointsVisible = [] { return !MainUI::isCreated() || MainUI::i()->isWaypointVisible(); };
+  scene.waypointRender = [](Sob* waypoint, matrix4& world) {
+    if (waypoint->getSobType() == SobType::Waypoint) waypoint->render(world);
+  };
+}
+
+void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
+  hud.waypointDrawArrow = [](const Camera* camera) {
+    WaypointManager* manager = WaypointManager::current();
+    if (manager == nullptr || camera == nullptr) return;
+    vector3 forward;
+    camera->getNormalVector(forward);
+    manager->drawArrow(camera->getPosition(), forward);
+  };
+  hud.waypointDrawPaths = [](float time) {
+    if (WaypointManager* manager = WaypointManager::current()) manager->drawPaths(time);
+  };
+  // The viewer keeps every way point of the drawn paths in its lists.
+  view.waypoints = []() -> const Selection* {
+    WaypointManager* manager = WaypointManager::current();
+    return manager != nullptr ? &manager->getSobs() : nullptr;
+  };
 }
 
 void mainUIFillWorldUpCalls(WorldUpCalls& world) {
@@ -306,6 +329,19 @@ void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
     return manager != nullptr && manager->m_mouseTaken;
   };
   sensors.waypointVisible = [] { return MainUI::isCreated() && MainUI::i()->isWaypointVisible(); };
+  // The order feedback of a waypoint move: the points still ahead in its walk's direction,
+  // then its final target while that lives.
+  sensors.waypointLegs = [](const Command* command, std::vector<vector3>* points) {
+    const auto* move = dynamic_cast<const WaypointMoveCommand*>(command);
+    if (move == nullptr || points == nullptr) return false;
+    points->clear();
+    const std::vector<vector3>& path = move->getPath();
+    const auto count = static_cast<int32_t>(path.size());
+    const int32_t step = move->isForward() ? 1 : -1;
+    for (int32_t i = move->getCurrentIndex(); i >= 0 && i < count; i += step) points->push_back(path[static_cast<size_t>(i)]);
+    if (const Sob* target = move->getFinalTargetID().getAliveSobPtr()) points->push_back(target->getPosition());
+    return true;
+  };
 }
 
 void mainUIInstall() {

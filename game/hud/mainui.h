@@ -19,7 +19,9 @@
 class Pieplate;
 class Player;
 class SaveGameData;
+struct HudUpCalls;
 struct SceneFrameUpCalls;
+struct ViewUpCalls;
 struct LuaUpCalls;
 struct ScreensUpCalls;
 struct SensorsUpCalls;
@@ -170,6 +172,9 @@ bool mainUIRunCommand(int32_t id, int32_t data1, int32_t data2);
 bool mainUISetCommandEnabled(int32_t id, bool enabled);
 bool mainUICommandModeTransition(int32_t mode, bool locked, bool remember);
 
+/// Fills the drawing of the waypoint manager's arrow and paths and the viewer's list of way
+/// points.
+void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view);
 /// Fills the slots the interface answers: the scene frame's per-frame update and waypoint
 /// switch, the world's fade back, the screens' text-input focus, the selection layer's mouse
 /// ownership.

@@ -2,6 +2,8 @@
 // commands, the orders given at once, the modifier keys, groups and the camera, waypoints and
 // Escape's cascade.
 
+#include "game/commands/waypoints/waypoint.h"
+#include "game/commands/waypoints/waypointmanager.h"
 #include "game/hud/mainuicommands.h"
 
 #include <cstdint>
@@ -191,7 +193,7 @@ void heightModeKey(MainUIImpl* impl, bool keyUp) {
 }
 
 void endWaypointPath(MainUIImpl* impl) {
-  // The path itself ends with the waypoint manager, which is not built yet.
+  if (WaypointManager* manager = WaypointManager::current()) manager->endPath();
   discOff(impl);
   toNormal(impl);
   impl->pathInProgress = false;
@@ -620,8 +622,15 @@ void WaypointModeCommand(MainUIImpl* impl) {
   if (!waypoints.empty()) impl->selector->removeFromSelected(waypoints);
 }
 
-void DeleteCommand(MainUIImpl*) {
-  // The selected points go with the waypoint manager, which is not built yet.
+void DeleteCommand(MainUIImpl* impl) {
+  WaypointManager* manager = WaypointManager::current();
+  if (manager == nullptr || playback()) return;
+  Selection waypoints(UntrackedMask);
+  SobType type = SobType::Waypoint;
+  selected(impl).getElementsParam(selIsSobType, &type, waypoints);
+  if (waypoints.empty()) return;
+  impl->selector->removeFromSelected(waypoints);
+  manager->deletePoints(waypoints);
 }
 
 void WaypointCommand(MainUIImpl* impl) {
@@ -635,6 +644,16 @@ void WaypointCommand(MainUIImpl* impl) {
   impl->waypointMode = true;
   discOn(impl, set, OT_WaypointMove);
   impl->pathInProgress = true;
+  if (WaypointManager* manager = WaypointManager::current()) {
+    // A selected way point edits its path from there; otherwise a new path starts.
+    Sob* first = nullptr;
+    for (Sob* sob : set)
+      if (first == nullptr && sob->getSobType() == SobType::Waypoint) first = sob;
+    if (first != nullptr)
+      manager->editPath(first);
+    else
+      manager->newPath();
+  }
   if (set.containsType(SobType::Waypoint)) CameraCommandView::i().focus(set, true, false, true);
   enterLocked(impl, MUI_CM_WaypointMove);
   impl->setUIState(WAYPOINT);
@@ -651,12 +670,21 @@ void TempWaypointCommand(MainUIImpl* impl) {
   discOn(impl, Selection(UntrackedMask, selected(impl)), OT_WaypointMove);
   if (impl->pieplate != nullptr) impl->pieplate->setAllowMouseOver(true);
   impl->pathInProgress = true;
+  if (WaypointManager* manager = WaypointManager::current()) manager->newPath();
   impl->setUIState(TEMP_WAYPOINT);
   impl->commandModeTransition(MUI_CM_WaypointMove, true, true);
 }
 
 void EndTempWaypointCommand(MainUIImpl* impl, bool toSelection) {
-  // The path's move is issued from the waypoint manager's path, which is not built yet.
+  // The temporary path's points become the order's, and the path goes.
+  if (WaypointManager* manager = WaypointManager::current()) {
+    if (WaypointPath* path = manager->getEditingPath()) {
+      const std::vector<vector3> points = path->getPathPoints();
+      const Selection ships(UntrackedMask, selected(impl));
+      impl->issueMoveWaypointCommand(ships, points, SobID());
+    }
+    manager->cancelPath();
+  }
   if (impl->pieplate != nullptr) {
     impl->pieplate->reset();
     impl->pieplate->enableEffect(false);

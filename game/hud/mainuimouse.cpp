@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/math/rect.h"
+#include "game/commands/waypoints/waypointmanager.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
 #include "game/hud/upcalls.h"
@@ -360,8 +361,13 @@ void MainUIImpl::onClickLeft() {
       // The temporary path's command and the waypoints come with the command handlers.
       if (!muiTwkLeftClickCancels && muiTwkLeftClickAcknowledges) onClickRight_TEMP_WAYPOINT();
       return;
+    case WAYPOINT:
+      // Each click puts a point where the disc points.
+      if (pieplate != nullptr && pieplate->getMode() == Pieplate::Shown) {
+        if (WaypointManager* manager = WaypointManager::current()) manager->addPoint(pieplate->getMoveTo());
+      }
+      return;
     default:
-      // WAYPOINT: the waypoints' manager is not in this build.
       return;
   }
 }
@@ -436,8 +442,15 @@ void MainUIImpl::onClickRight_HYPERSPACE() {
   finishDiscAction();
 }
 
-void MainUIImpl::onClickRight_WAYPOINT_MOVE(bool) {
-  // The path comes from the waypoints' manager, which is not built yet: nothing to send.
+void MainUIImpl::onClickRight_WAYPOINT_MOVE(bool leftClick) {
+  WaypointManager* manager = WaypointManager::current();
+  std::vector<vector3> points;
+  int32_t first = 0;
+  bool forward = true;
+  if (manager != nullptr && manager->getPath(&points, nullptr, &first, &forward)) {
+    const Selection selected(UntrackedMask, selector->getSelected());
+    issueWaypointMoveCommand(selected, &points, static_cast<uint32_t>(first), forward, false, leftClick);
+  }
   setUIState(SELECTION);
 }
 
@@ -626,9 +639,13 @@ const Selection& MainUIImpl::visibleObjects() {
 
 // ---- what is under the cursor -------------------------------------------------------------------
 
-bool MainUIImpl::nearWaypointPath(float, float) {
-  // The waypoint paths come with their manager; until then no point is near one.
-  return false;
+bool MainUIImpl::nearWaypointPath(float x, float y) {
+  WaypointManager* manager = WaypointManager::current();
+  if (manager == nullptr || g_pCameraCommand == nullptr) return false;
+  const Camera& camera = g_pCameraCommand->getCamera();
+  vector3 direction;
+  camera.getMouseRay(x, y, direction);
+  return manager->isPointNearPath2D(camera.getPosition(), direction, nullptr);
 }
 
 void MainUIImpl::detectMouseOver(float x, float y) {

@@ -138,13 +138,67 @@ void ExecuteMoveToSob(const Order& o) {
   }
 }
 
+// The frame of forward f (a unit vector): rows right, up and f, right level with the world.
+struct Frame {
+  explicit Frame(const vector3& f) : right(unitDirection(cross(kUp, f))), up(unitDirection(cross(f, right))), forward(f) {}
+  vector3 toLocal(const vector3& w) const { return vector3(dot(right, w), dot(up, w), dot(forward, w)); }
+  vector3 toWorld(const vector3& l) const { return right * l.x + up * l.y + forward * l.z; }
+  vector3 right, up, forward;
+};
+
+// Each squadron flies its own copy of the path, keeping its place in the group's arrangement
+// along every leg.
+void ExecuteMoveTempWaypoint(const Order& o) {
+  const auto& order = static_cast<const MoveTempWaypointOrder&>(o);
+  const std::vector<vector3>& path = order.m_points;
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  if (path.empty()) {
+    // The builder refuses a path without points, with its trace line.
+    for (Squadron* squadron : squadrons)
+      squadron->orderWaypointMoveCommand(order.getPlayer(), path, true, 0, false, false, order.getTarget(),
+                                         Command::CO_Player);
+    return;
+  }
+  vector3 centre;
+  squadrons.getAveragePositionDtrm(centre);
+  std::vector<SquadInfo> infos;
+  GenerateSquadDestinations(squadrons, centre, path[0], flatHeading(path[0] - centre), infos,
+                            DestinationFormation::SpacingBehind);
+  const vector3 approach = unitDirection(path[0] - centre);
+  std::vector<vector3> points(path.size());
+  for (const SquadInfo& info : infos) {
+    const vector3 local = Frame(approach).toLocal(info.destination - path[0]);
+    for (size_t k = 0; k < path.size(); ++k) {
+      const vector3 leg = k == 0 ? approach : unitDirection(path[k] - path[k - 1]);
+      points[k] = path[k] + Frame(leg).toWorld(local);
+    }
+    info.squadron->orderWaypointMoveCommand(order.getPlayer(), points, true, 0, false, false, order.getTarget(),
+                                            Command::CO_Player);
+  }
+}
+
+// The start point travels with the order but plays no part.
+void ExecuteMoveWaypoint(const Order& o) {
+  const auto& order = static_cast<const MoveWaypointOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  for (Squadron* squadron : squadrons)
+    squadron->orderWaypointMoveCommand(order.getPlayer(), order.m_points, order.m_forward, order.m_startIndex,
+                                       order.m_looped, false, SobID(), Command::CO_Player);
+}
+
 }  // namespace
 
 void moveOrdersInstall() {
   SetOrderHandler(OT_Move, &ExecuteMove);
   SetOrderHandler(OT_MoveToSob, &ExecuteMoveToSob);
+  SetOrderHandler(OT_WaypointMove, &ExecuteMoveWaypoint);
+  SetOrderHandler(OT_TempWaypointMove, &ExecuteMoveTempWaypoint);
 }
 
 void moveOrdersUninstall() {
-  for (OrderType type : {OT_Move, OT_MoveToSob}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Move, OT_MoveToSob, OT_WaypointMove, OT_TempWaypointMove}) SetOrderHandler(type, nullptr);
 }

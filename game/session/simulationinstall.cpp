@@ -7,6 +7,8 @@
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
 #include "game/commands/resourcecommand.h"
+#include "game/commands/waypointmovecommand.h"
+#include "game/commands/waypoints/waypointmanager.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
@@ -98,6 +100,10 @@ void installUpCalls() {
   AttackStyle::fillUpCalls(squadrons);
   // The formations' dock, launch and latch commands.
   formationDockFillUpCalls(squadrons);
+  // An active waypoint move keeps the command offered first as its final command.
+  WaypointMoveCommand::fillUpCalls(squadrons);
+  // The interface's drawn paths in the world's client data and the level's named paths.
+  WaypointManager::fillUpCalls(world);
   // A ship's squadron and active command, a player's squadrons and unit counts; the holds
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
@@ -133,6 +139,7 @@ void installUpCalls() {
   // The object-script states' definition vocabulary.
   LuaUpCalls lua = luaUpCalls();
   solFillUpCalls(lua);
+  lua.registerWaypointTweaks = &wayRegisterTweaks;
   setLuaUpCalls(lua);
   // The restoring rows of a load end with the save framework's post-restore step.
   InitListUpCalls initList = initListUpCalls();

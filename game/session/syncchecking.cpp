@@ -136,6 +136,8 @@ uint32_t SyncChecking::syncCheckingMinimal(bool noRandom) {
     uint32_t d = 1;
     uint32_t i = 0;
     for (Sob* sob : universe->getAwakeSobs()) {
+      // Way points are the interface's: a path being drawn on one machine only.
+      if (sob->getSobType() == SobType::Waypoint) continue;
       const uint32_t d2 = d + 1;
       sum += d ^ (i * sob->getSobID().getID());
       sum += d2 ^ positionBits(*sob);

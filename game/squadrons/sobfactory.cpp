@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "core/debug.h"
+#include "game/commands/waypoints/waypoint.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
@@ -61,6 +62,13 @@ Ship* SobFactory::createShip(const char* typeName, int32_t player) {
   ship->sobVisInit();
   universe->addSleepingSob(ship);
   return ship;
+}
+
+Waypoint* SobFactory::createWayPoint(const vector3& position) {
+  auto* waypoint = new Waypoint(position);
+  waypoint->sobVisInit();
+  if (universe != nullptr) universe->addAwakeSob(waypoint);
+  return waypoint;
 }
 
 Squadron* SobFactory::createSquadron(const char* name, const char* typeName, int32_t player, uint32_t count) {

@@ -17,6 +17,8 @@ class Ship;
 class Sob;
 class SobVis;
 class Squadron;
+class Waypoint;
+struct vector3;
 
 class SobFactory {
  public:
@@ -41,4 +43,7 @@ class SobFactory {
   /// A sleeping ship of the type for the player in the world; null when no player has the
   /// index.
   Ship* createShip(const char* typeName, int32_t player);
+  /// A way point at position with its visual, entered awake into the world (when there is
+  /// one); the caller's path takes it over.
+  Waypoint* createWayPoint(const vector3& position);
 };

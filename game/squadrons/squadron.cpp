@@ -12,6 +12,7 @@
 #include "game/commands/movecommand.h"
 #include "game/commands/dockcommand.h"
 #include "game/commands/movetosobcommand.h"
+#include "game/commands/waypointmovecommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -287,8 +288,10 @@ void Squadron::updateCommand(float dt) {
     }
   }
   Command* command = m_pActiveCommand;
-  if (command == nullptr || command->update(dt)) return;
+  if (command == nullptr) return;
+  // Read before the update: a finishing command may hand over and delete itself.
   const CommandType type = command->getCommandType();
+  if (command->update(dt)) return;
   publish(GameEvent_CommandCompelete(getPlayerOwner(), type, this));
   if (m_pActiveCommand == command) {
     if (m_pFrustratedCommand != nullptr) {
@@ -388,6 +391,7 @@ constexpr int32_t kOrderMove = 1;
 constexpr int32_t kOrderAttack = 2;
 constexpr int32_t kOrderDock = 4;
 constexpr int32_t kOrderIdle = 6;
+constexpr int32_t kOrderWaypointMove = 7;
 constexpr int32_t kOrderMoveToSob = 26;
 
 }  // namespace
@@ -439,6 +443,19 @@ void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset,
   Selection targets(UntrackedMask);
   if (Sob* sob = target.getSobPtr()) targets.push_back(sob);
   publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &targets));
+}
+
+void Squadron::orderWaypointMoveCommand(uint32_t, const std::vector<vector3>& path, bool forward, uint32_t startIndex,
+                                        bool looped, bool attackMove, const SobID& finalTarget,
+                                        Command::CommandOrigin origin) {
+  if (!canExecuteOrder(kOrderWaypointMove)) return;
+  if (path.empty()) {
+    // Every step of the command reads a point of the path.
+    dbTracef("Squadron %u: a waypoint move without points is refused", m_id);
+    return;
+  }
+  auto* command = new WaypointMoveCommand(this, path, forward, startIndex, looped, attackMove, finalTarget, origin);
+  if (addCommand(command) && origin == Command::CO_Player) publishCommandGiven(m_pActiveCommand);
 }
 
 bool Squadron::orderDockCommand(const SobID& target, uint32_t, Command::CommandOrigin origin, bool stayDocked) {

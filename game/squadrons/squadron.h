@@ -189,6 +189,11 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Offers a dock with target from the game and marks it docked at once (the squadron is placed
   /// straight into the carrier's hold).
   void instantDockWith(const SobID& target, bool stayDocked);
+  /// Flies along path (forward or backward from startIndex, once or looped, attacking the
+  /// enemies met when attackMove), handing over at the end to a command offered before the
+  /// first step. An empty path is refused with a trace line.
+  void orderWaypointMoveCommand(uint32_t player, const std::vector<vector3>& path, bool forward, uint32_t startIndex,
+                                bool looped, bool attackMove, const SobID& finalTarget, Command::CommandOrigin origin);
   /// Flies to the target plus the world-space offset and follows it.
   void orderMoveToSobCommand(const SobID& target, const vector3& offset, uint32_t player,
                              Command::CommandOrigin origin);

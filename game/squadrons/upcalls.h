@@ -67,6 +67,9 @@ struct SquadronsUpCalls {
   UpCall<void(Squadron& squadron, const OrderFeedbackValue* value, uint32_t flags)> displayATI{
       "SquadronsUpCalls.displayATI"};
 
+  /// The tactical overlay's display flags (2: every drawn waypoint path shows); unfilled: none.
+  UpCall<uint32_t()> tacticalOverlayFlags{"SquadronsUpCalls.tacticalOverlayFlags", 0u};
+
   // ---- not built yet ----------------------------------------------------------------------
   /// The formation commands of docking with, launching from and latching onto; unfilled: none.
   UpCall<FormationCommand*(Formation& formation, Ship* dockWith, uint32_t option)> makeFormationDock{
@@ -86,7 +89,8 @@ struct SquadronsUpCalls {
   /// The hyperspace effect time of a ship in seconds: its type's alternative time, else its
   /// owner race's; unfilled: 0 (none, which takes 1 s).
   UpCall<float(const Ship& ship)> hyperspaceEffectTime{"SquadronsUpCalls.hyperspaceEffectTime", 0.0f};
-  /// Whether active, a waypoint move refusing command, takes it over as its final command.
+  /// Whether active, a waypoint move refusing command, took it over as its final command;
+  /// unfilled: no.
   UpCall<bool(Command* active, Command* command)> takeOverAsFinalCommand{"SquadronsUpCalls.takeOverAsFinalCommand",
                                                                          false};
   /// The squadron leaves the strike group.

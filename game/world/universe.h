@@ -122,6 +122,8 @@ class Universe : public Saveable {
   static constexpr int kInvalidPatch = -1;
   /// A member of a higher layer, or null when its layer registered no factory.
   Saveable *getMember(Member member) const { return m_members[member]; }
+  /// The non-deterministic client data (the interface's waypoint manager).
+  const UniverseClientData &getClientData() const { return m_clientData; }
   /// Binds the script functions "Universe_SlowDown", "Universe_Pause",
   /// "Universe_EnableSkip", "Universe_SetAvoidance" and "statMonLog".
   static void BindToLua(LuaLibrary &library, LuaConfig &config);

@@ -73,6 +73,19 @@ class Reader {
     m_lua.PopTable();
     return m_error.empty();
   }
+  // A non-empty list of points, each three finite numbers.
+  bool pointList(const char* name, const std::string& field, std::vector<std::array<float, 3>>& out) {
+    if (m_lua.GetType(name) != LuaConfig::LT_TABLE) return fail(field + name, "needs a list of points");
+    m_lua.PushTable(name);
+    for (int i = 1; m_lua.GetType(std::to_string(i).c_str()) != LuaConfig::LT_NIL; ++i) {
+      std::array<float, 3> p{};
+      if (!point(std::to_string(i).c_str(), field + name + ".", p.data(), true)) break;
+      out.push_back(p);
+    }
+    m_lua.PopTable();
+    if (m_error.empty() && out.empty()) return fail(field + name, "needs one point or more");
+    return m_error.empty();
+  }
   // Calls each(entry field prefix) for the tables 1, 2, ... of the global list name.
   template <class Each>
   bool list(const char* name, bool required, Each each) {
@@ -233,12 +246,24 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            if (order.other < 0 || static_cast<size_t>(order.other) >= players)
              return read.fail(f + "other", "names no player");
            if (order.count < 0) return read.fail(f + "count", "must not be negative");
+         } else if (order.kind == "waypoints" || order.kind == "tempwaypoints") {
+           // A path of points: the plain one from a start index, either way, once or looped; the
+           // temporary one keeps the fleets' arrangement along its legs.
+           if (!read.pointList("points", f, order.points)) return false;
+           int backward = 0, looped = 0;
+           if (order.kind == "waypoints" && (!read.integer("start", f, order.start, false) ||
+                                             !read.integer("backward", f, backward, false) ||
+                                             !read.integer("looped", f, looped, false)))
+             return false;
+           if (order.start < 0) return read.fail(f + "start", "must not be negative");
+           order.backward = backward != 0;
+           order.looped = looped != 0;
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
                     order.kind != "pauseresearch") {
            return read.fail(f + "kind",
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
-                            "\"ally\", \"unally\", \"give\"");
+                            "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

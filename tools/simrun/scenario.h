@@ -51,6 +51,7 @@
 // (simrun -level) the level is built as a new game builds it, with its own asteroids and
 // start points; Fleets and Resources are placed on it as well.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ struct ScenarioOrder {
   std::string type;  ///< build: the ship type; research: the research name
   int count = 1;     ///< build: the number of jobs; give: the RUs given
   int other = 0;     ///< ally, unally, give: the other player
+  std::vector<std::array<float, 3>> points;  ///< waypoints, tempwaypoints: the path
+  int start = 0;         ///< waypoints: the index of the first point flown to
+  bool backward = false;  ///< waypoints: walk towards lower indices
+  bool looped = false;    ///< waypoints: wrap around at the ends
 };
 
 /// count asteroids (default 1) spread through a ball of radius spread (default 0) around

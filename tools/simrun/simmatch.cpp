@@ -1,6 +1,7 @@
 #include "simmatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,10 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "unally") return sendAlliance(AOA_Break, player, other);
   if (spec.kind == "give") return sendAllianceTransfer(player, other, spec.count, &squadrons);
   if (spec.kind == "halt") return sendHaltOrder(squadrons, player, true);
+  std::vector<vector3> path;
+  for (const std::array<float, 3>& p : spec.points) path.emplace_back(p[0], p[1], p[2]);
+  if (spec.kind == "waypoints")
+    return sendMoveWaypointOrder(squadrons, path.front(), path, spec.start, !spec.backward, player, spec.looped, true);
   SobIDList ids;
   for (int fleet : spec.targets) fleets.appendShips(fleet, ids);
   Selection targets(UntrackedMask);
@@ -128,6 +133,7 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
     if (Sob* sob = id.getAliveSobPtr()) targets.push_back_no_find(sob);
   }
   const SobID carrier = ids.empty() ? SobID() : ids.front();
+  if (spec.kind == "tempwaypoints") return sendMoveWaypointOrder(squadrons, path, carrier, player, true);
   if (spec.kind == "dock") return sendDockOrder(squadrons, carrier, player, true);
   if (spec.kind == "launch") return sendLaunchOrder(squadrons, carrier, player, true, true);
   if (spec.kind == "parade") return sendParadeOrder(squadrons, carrier, player, true);

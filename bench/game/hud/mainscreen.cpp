@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kDeleteEvent = 28;   // mapped to the waypoints' delete, which does nothing yet
+constexpr int32_t kDeleteEvent = 28;   // the waypoints' delete, which finds no paths without a world
 constexpr int32_t kFiltersEvent = 72;  // the filters menu's key action
 
 int64_t s_toggles = 0;

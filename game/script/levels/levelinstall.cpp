@@ -4,6 +4,7 @@
 #include "app/appsystems.h"
 #include "app/gamesettings.h"
 #include "core/debug.h"
+#include "game/commands/waypoints/waypoint.h"
 #include "game/ships/cloud.h"
 #include "game/ships/dustcloud.h"
 #include "game/ships/nebula.h"
@@ -11,7 +12,9 @@
 #include "game/script/levels/levelmanager.h"
 #include "game/script/levels/lualoadlevel.h"
 #include "game/script/rules/gameruleslibrary.h"
+#include "game/squadrons/sobfactory.h"
 #include "game/squadrons/sobgroup.h"
+#include "game/world/universe.h"
 
 namespace {
 
@@ -77,6 +80,14 @@ bool LevelsInstall() {
       named->addSquadronToSOBGroup(squadron);
     else
       dbTracef("Warning: addToSOBGroup could not find sobgroup (%s)", group != nullptr ? group : "");
+  };
+  // The level's named paths for its mission script: one way point at each volume named.
+  calls.addPath = [](const char* name, const std::vector<vector3>& points) {
+    auto* paths = universe != nullptr ? dynamic_cast<PathList*>(universe->getMember(Universe::MemberAIPaths)) : nullptr;
+    if (paths == nullptr) return;
+    auto* path = new WaypointPath(name);
+    for (const vector3& point : points) path->append(SobFactory::instance()->createWayPoint(point));
+    paths->addPath(path);
   };
   setLevelCalls(calls);
   AppSystemInstall<bool()>(CallName::LevelManager_Shutdown, LevelManager::Shutdown);

@@ -6,6 +6,7 @@
 #include "game/sensors/overlay/atisobs.h"
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
+#include "game/squadrons/upcalls.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/cursor/cursor.h"
 #include "game/view/upcalls.h"
@@ -35,6 +36,10 @@ void overlayInstall() {
 
 void overlayFillSceneUpCalls(SceneFrameUpCalls& scene) { scene.clearSquadronRectangles = atiClearSquadronRectangles; }
 
-void overlayFillSquadronsUpCalls(SquadronsUpCalls& squadrons) { atiFillSquadronsUpCalls(squadrons); }
+void overlayFillSquadronsUpCalls(SquadronsUpCalls& squadrons) {
+  atiFillSquadronsUpCalls(squadrons);
+  // The waypoint manager draws every path when the overlay's display flags ask it to.
+  squadrons.tacticalOverlayFlags = [] { return TacticalOverlay::exists() ? TacticalOverlay::i()->m_settings : 0u; };
+}
 
 void overlayFillShipsUpCalls(ShipsUpCalls& ships) { atiFillShipsUpCalls(ships); }

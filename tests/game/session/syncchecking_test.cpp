@@ -46,6 +46,24 @@ class SyncCheck : public SessionWorld {
   std::vector<uint32_t> m_values;
 };
 
+// Way points are the interface's: paths drawn, edited and deleted on one machine alone leave
+// every frame's value as it is without them.
+TEST_F(SyncCheck, WayPointsBeingEditedLeaveTheValuesAlone) {
+  const uint32_t before = SyncChecking::syncCheckingMinimal(true);
+  WorldSob* first = Awake(SobType::Waypoint, vector3(0.0f, 0.0f, 500.0f));
+  WorldSob* second = Awake(SobType::Waypoint, vector3(900.0f, 0.0f, 500.0f));
+  EXPECT_EQ(SyncChecking::syncCheckingMinimal(true), before);
+  first->setPosition(vector3(10.0f, 20.0f, 30.0f));
+  EXPECT_EQ(SyncChecking::syncCheckingMinimal(true), before);
+  delete second;
+  EXPECT_EQ(SyncChecking::syncCheckingMinimal(true), before);
+  delete first;
+  // Any other object counts.
+  WorldSob* other = Awake(SobType::Asteroid, vector3(0.0f, 0.0f, 500.0f));
+  EXPECT_NE(SyncChecking::syncCheckingMinimal(true), before);
+  delete other;
+}
+
 TEST_F(SyncCheck, LevelsNoneAndMinimal) {
   SyncChecking sync;
   ASSERT_EQ(sync.getLevel(), SCL_Minimal);

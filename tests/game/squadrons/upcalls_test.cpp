@@ -107,6 +107,7 @@ const Slot kSlots[] = {
      text(0.0f)},
     {"capturedByAlly", [](const SquadronsUpCalls& c) { return text(c.capturedByAlly(noShip(), nullptr)); }, "false"},
     {"gateSquadron", [](const SquadronsUpCalls& c) { return text(c.gateSquadron(nullptr)); }, "null"},
+    {"tacticalOverlayFlags", [](const SquadronsUpCalls& c) { return std::to_string(c.tacticalOverlayFlags()); }, "0"},
     {"specialAttackId", [](const SquadronsUpCalls& c) { return text(c.specialAttackId("Ram")); }, "-1"},
     {"makeIcon", [](const SquadronsUpCalls& c) { return text(c.makeIcon(AbsentObject<LuaConfig>())); }, "null"},
     {"releaseIcon",
