@@ -171,6 +171,13 @@ TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {
   empty.beginSaving(ST_Deterministic);
   empty.endSaving();
   EXPECT_EQ(det.size(), empty.stream()->bytes().size());
+  // A single record restored from a deterministic image reads nothing and keeps its colours.
+  TeamColour single = registry->GetTeamColour(0);
+  const std::vector<uint8_t> alone = vr2test::saveAlone(single, ST_Deterministic);
+  EXPECT_EQ(alone.size(), empty.stream()->bytes().size());
+  EXPECT_TRUE(vr2test::restoreAlone(single, alone));
+  EXPECT_FLOAT_EQ(single.getBaseColour().x, 0.25f);
+  EXPECT_EQ(single.getCRC(), coloured(0.25f, "a").getCRC());
 }
 
 // A record as images of earlier builds hold it: six rows, no trail colour texture name.
