@@ -66,7 +66,8 @@ void TeamColour::setTrailColour(const vector4& colour) {
 }
 
 void TeamColour::setBadgeTexture(const char* name) {
-  m_badgeTextureName = name ? name : "";
+  std::string found = name ? name : "";
+  if (playersUpCalls().badgeTextureFound(found.c_str(), &found)) m_badgeTextureName = found;
   computeCRC();
 }
 
