@@ -8,6 +8,7 @@
 
 #include "game/players/upcalls.h"
 #include "lua/luaconfig.h"
+#include "support/report_capture.h"
 #include "tests/game/players/players_fixture.h"
 
 namespace {
@@ -237,6 +238,16 @@ TEST_F(TeamColours, TheTrailTextureNameIsSavedAndARestoredRecordIsCompletedAfter
   same.setTeamColours(old.m_teamBaseColour, old.m_teamStripeColour);
   same.setBadgeTexture("old");
   EXPECT_EQ(fromOld.getCRC(), same.getCRC());
+
+  // A restored badge that no longer loads gives way to the default, with a trace.
+  calls.badgeTextureFound = [](const char* name, std::string*) { return std::string(name) != "old"; };
+  setPlayersUpCalls(calls);
+  vr2test::ReportCapture reports;
+  TeamColour lostBadge(static_cast<SaveGameData*>(nullptr));
+  ASSERT_TRUE(vr2test::restoreAlone(lostBadge, vr2test::saveAlone(old, ST_Normal)));
+  lostBadge.postRestore();
+  EXPECT_EQ(lostBadge.getBadgeTextureName(), "");
+  EXPECT_TRUE(reports.contains("the restored badge 'old' does not load"));
 }
 
 }  // namespace
