@@ -24,6 +24,7 @@
 #include "game/hud/screens/hudscreensinstall.h"
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
+#include "game/players/upcalls.h"
 #include "game/script/fleets/fleetcalls.h"
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fx/luafx.h"
@@ -198,6 +199,9 @@ void installSystems() {
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
   setShipsUpCalls(ships);
+  PlayersUpCalls badges = playersUpCalls();
+  shipDrawingFillUpCalls(badges);
+  setPlayersUpCalls(badges);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The sound engine's host draws its random numbers from the sound's own stream: its timer

@@ -4,6 +4,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/crc.h"
+#include "core/debug.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/players/upcalls.h"
 
@@ -66,7 +67,8 @@ void TeamColour::setTrailColour(const vector4& colour) {
 }
 
 void TeamColour::setBadgeTexture(const char* name) {
-  m_badgeTextureName = name ? name : "";
+  std::string found = name ? name : "";
+  if (playersUpCalls().badgeTextureFound(found.c_str(), &found)) m_badgeTextureName = found;
   computeCRC();
 }
 
@@ -89,6 +91,16 @@ bool TeamColour::save(SaveGameData* data, SaveType type) { return saveDescribed(
 bool TeamColour::restore(SaveGameData* data) { return restoreDescribed(data, "TeamColour", kRows, 7); }
 
 void TeamColour::postRestore() {
+  // A badge saved under a name that no longer loads gives way to the default badge.
+  if (!m_badgeTextureName.empty()) {
+    std::string found = m_badgeTextureName;
+    if (playersUpCalls().badgeTextureFound(found.c_str(), &found)) {
+      m_badgeTextureName = found;
+    } else {
+      dbTracef("TeamColour: the restored badge '%s' does not load; the default badge is drawn", m_badgeTextureName.c_str());
+      m_badgeTextureName.clear();
+    }
+  }
   computeCRC();
   m_teamTrailColour = Clamped(m_teamTrailColour);
   m_burnColour = m_teamTrailColour;

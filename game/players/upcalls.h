@@ -164,6 +164,10 @@ struct PlayersUpCalls {
   /// Whether the drawing can load a trail colour texture of this name (it warns when not);
   /// unfilled (nothing draws): every name is kept.
   UpCall<bool(const char* name)> trailColourTextureFound{"PlayersUpCalls.trailColourTextureFound", true};
+  /// Whether the drawing can load a badge texture of this name, writing the name it was found
+  /// under (another of the endings ".tga", ".otx", ".dds" may serve); setBadgeTexture keeps the
+  /// badge it had when not. Unfilled (nothing draws): every name is kept as given.
+  UpCall<bool(const char* name, std::string* foundAs)> badgeTextureFound{"PlayersUpCalls.badgeTextureFound", true};
 };
 void setPlayersUpCalls(const PlayersUpCalls& calls);
 const PlayersUpCalls& playersUpCalls();

@@ -132,6 +132,11 @@ void installUpCalls() {
   // The world's named squadron groups, with the players' ship groups.
   SOBGroupManager::fillUpCalls(world, players);
   AttackCommand::fillUpCalls(players);
+  // A ship that joins a player, or whose owner's allies change, forgets the allies that were
+  // attacking it.
+  players.purgeFriendliesFromAttackingList = [](Sob* object) {
+    if (Ship* ship = object != nullptr ? object->getShipPtr() : nullptr) ship->purgeFriendliesFromAttackingList();
+  };
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);

@@ -244,8 +244,9 @@ void shipfxInstall() {
   AppSystemInstall<bool(SaveGameData*)>(CallName::BattleScarManager_restoreSingleton,
                                         &BattleScarManager::restoreSingleton);
   AppSystemInstall<void(bool)>(CallName::BattleScar_Enable, &BattleScarOption::SetEnable);
-  // The game module row "Engine Trails".
-  AppSystemInstall<bool()>(CallName::engineTrailStartup, engineTrailStartup);
+  // The game module row "Engine Trails". Trails and hulls take their colours from the slot
+  // table, so the row does not start without it.
+  AppSystemInstall<bool()>(CallName::engineTrailStartup, [] { return TCStatics::InitStatics() && engineTrailStartup(); });
   AppSystemInstall<bool()>(CallName::engineTrailShutdown, [] {
     teamColourTexturesRelease();
     return engineTrailShutdown();

@@ -26,6 +26,8 @@ namespace {
 
 TCStatics::TeamColourInfo s_colourInfo[TCStatics::kEntries];
 bool s_initialised = false;
+// Whether the slot table's file was read (meaningful once s_initialised is set).
+bool s_found = false;
 
 const ITweak::EngineTrailInfo& Tuning() {
   if (const ITweak* tweak = ITweak::i()) return tweak->engineTrail;
@@ -103,16 +105,18 @@ std::unique_ptr<ImageTGA> ReadReference(const char* name, std::string& failure) 
 
 }  // namespace
 
-void TCStatics::InitStatics() {
-  if (s_initialised) return;
+bool TCStatics::InitStatics() {
+  if (s_initialised) return s_found;
+  s_found = ReadFile("Data:scripts/teamcolour.lua");
   s_initialised = true;
-  if (!ReadFile("Data:scripts/teamcolour.lua")) dbTracef("Error: could not find file scripts/teamcolour.lua file");
+  if (!s_found) dbTracef("Error: could not find file scripts/teamcolour.lua file");
+  return s_found;
 }
 
 bool TCStatics::ReadFile(const char* path) {
   LuaConfig config("");
   if (!config.LoadFile(path)) return false;
-  s_initialised = true;
+  s_initialised = s_found = true;
   if (config.GetType("teamcolours") != LuaConfig::LT_TABLE) return true;
   config.PushTable("teamcolours");
   char key[256] = "";
@@ -144,7 +148,7 @@ const TCStatics::TeamColourInfo& TCStatics::Entry(int slot) { return s_colourInf
 
 void TCStatics::Reset() {
   for (TeamColourInfo& entry : s_colourInfo) entry = TeamColourInfo{};
-  s_initialised = false;
+  s_initialised = s_found = false;
 }
 
 void teamColoursFillUpCalls(PlayersUpCalls& players) {

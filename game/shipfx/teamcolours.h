@@ -31,8 +31,10 @@ class TCStatics {
 
   /// Reads the slot table once: key n of the table `teamcolours` (1 to 7) fills entry n - 1;
   /// other keys are ignored with a trace. A missing file leaves every entry white without a
-  /// badge and traces "Error: could not find file scripts/teamcolour.lua file".
-  static void InitStatics();
+  /// badge, traces "Error: could not find file scripts/teamcolour.lua file" and answers false,
+  /// then and on every later call, so that the game's start-up step that needs the table
+  /// fails with it instead of a match running on the white defaults.
+  static bool InitStatics();
   /// Reads the table from a file in place of the bundled one; false when the file does not load
   /// (entries unchanged).
   static bool ReadFile(const char* path);

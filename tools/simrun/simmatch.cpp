@@ -25,6 +25,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/players/race.h"
+#include "game/players/upcalls.h"
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fleets/persistantdata.h"
 #include "game/script/levels/levelinstall.h"
@@ -202,6 +203,9 @@ bool SimMatch::installSystems() {
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
   setShipsUpCalls(ships);
+  PlayersUpCalls badges = playersUpCalls();
+  shipDrawingFillUpCalls(badges);
+  setPlayersUpCalls(badges);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;
   // The local player's order feedback, as in the game.

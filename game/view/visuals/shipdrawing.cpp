@@ -9,6 +9,7 @@
 #include "game/players/player.h"
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
+#include "game/players/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
@@ -62,15 +63,21 @@ bool blockIs(const MeshInstance& mesh, uint32_t i, std::initializer_list<Key> ro
 
 // The badge texture of name; when that is not found and the name has more than 4 characters,
 // the name with ".tga", ".otx" or ".dds" (in this order, skipping its own ending, in any case)
-// in place of its last 4.
-const Texture* findBadge(TextureRegistry& registry, const std::string& name) {
-  const Texture* texture = registry.find(name.c_str(), false, true, false, "badge");
-  if (texture != nullptr || name.size() <= 4) return texture;
+// in place of its last 4. foundAs, when given, receives the name that was found.
+const Texture* findBadge(TextureRegistry& registry, const std::string& name, std::string* foundAs = nullptr) {
+  const Texture* texture = name.empty() ? nullptr : registry.find(name.c_str(), false, true, false, "badge");
+  if (texture != nullptr || name.size() <= 4) {
+    if (texture != nullptr && foundAs != nullptr) *foundAs = name;
+    return texture;
+  }
   const std::string stem = name.substr(0, name.size() - 4);
   for (const char* ending : {".tga", ".otx", ".dds"}) {
     if (strcasecmp(name.c_str() + stem.size(), ending) == 0) continue;
     texture = registry.find((stem + ending).c_str(), false, true, false, "badge");
-    if (texture != nullptr) return texture;
+    if (texture != nullptr) {
+      if (foundAs != nullptr) *foundAs = stem + ending;
+      return texture;
+    }
   }
   return nullptr;
 }
@@ -241,7 +248,7 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
     if (registry->GetTeamColour(handle).getBadgeTextureName().empty()) {
       TeamColour copy(registry->GetTeamColour(handle));
       copy.setBadgeTexture(kDefaultBadge);
-      registry->ModifyTeamColour(handle, copy);
+      if (!copy.getBadgeTextureName().empty()) registry->ModifyTeamColour(handle, copy);
     }
     const TeamColour& colour = registry->GetTeamColour(handle);
     if (colour.getCRC() != ship.m_shaderTeamColourCRC) {
@@ -263,6 +270,14 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
     }
   }
   if (mesh != nullptr) mesh->updateCacheVariable(0, &fog, sizeof fog);
+}
+
+void shipDrawingFillUpCalls(PlayersUpCalls& players) {
+  // Without a texture registry nothing draws, and every badge name is kept as given.
+  players.badgeTextureFound = [](const char* name, std::string* foundAs) {
+    TextureRegistry* registry = TextureRegistry::instance();
+    return registry == nullptr || findBadge(*registry, name != nullptr ? name : "", foundAs) != nullptr;
+  };
 }
 
 void shipDrawingFillUpCalls(ShipsUpCalls& ships) {

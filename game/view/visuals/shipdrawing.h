@@ -14,10 +14,13 @@
 
 class Camera;
 class Ship;
+struct PlayersUpCalls;
 struct ShipsUpCalls;
 
 /// The ships' drawing slots, and the team colours' reset.
 void shipDrawingFillUpCalls(ShipsUpCalls& ships);
+/// Team colours keep a badge only under a name the drawing can load.
+void shipDrawingFillUpCalls(PlayersUpCalls& players);
 
 /// The navigation lights' power of a ship drawn on the hyperspace plane: 10 × progress early
 /// in an entry, 10 × (progress − 0.9) late in an exit, else (and without a squadron) 0.

@@ -8,6 +8,7 @@
 
 #include "game/players/upcalls.h"
 #include "lua/luaconfig.h"
+#include "support/report_capture.h"
 #include "tests/game/players/players_fixture.h"
 
 namespace {
@@ -171,6 +172,13 @@ TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {
   empty.beginSaving(ST_Deterministic);
   empty.endSaving();
   EXPECT_EQ(det.size(), empty.stream()->bytes().size());
+  // A single record restored from a deterministic image reads nothing and keeps its colours.
+  TeamColour single = registry->GetTeamColour(0);
+  const std::vector<uint8_t> alone = vr2test::saveAlone(single, ST_Deterministic);
+  EXPECT_EQ(alone.size(), empty.stream()->bytes().size());
+  EXPECT_TRUE(vr2test::restoreAlone(single, alone));
+  EXPECT_FLOAT_EQ(single.getBaseColour().x, 0.25f);
+  EXPECT_EQ(single.getCRC(), coloured(0.25f, "a").getCRC());
 }
 
 // A record as images of earlier builds hold it: six rows, no trail colour texture name.
@@ -230,6 +238,16 @@ TEST_F(TeamColours, TheTrailTextureNameIsSavedAndARestoredRecordIsCompletedAfter
   same.setTeamColours(old.m_teamBaseColour, old.m_teamStripeColour);
   same.setBadgeTexture("old");
   EXPECT_EQ(fromOld.getCRC(), same.getCRC());
+
+  // A restored badge that no longer loads gives way to the default, with a trace.
+  calls.badgeTextureFound = [](const char* name, std::string*) { return std::string(name) != "old"; };
+  setPlayersUpCalls(calls);
+  vr2test::ReportCapture reports;
+  TeamColour lostBadge(static_cast<SaveGameData*>(nullptr));
+  ASSERT_TRUE(vr2test::restoreAlone(lostBadge, vr2test::saveAlone(old, ST_Normal)));
+  lostBadge.postRestore();
+  EXPECT_EQ(lostBadge.getBadgeTextureName(), "");
+  EXPECT_TRUE(reports.contains("the restored badge 'old' does not load"));
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ const Slot kSlots[] = {
     {"newShipPing", done([](const PlayersUpCalls& c) { c.newShipPing(nullptr, nullptr); }), "done"},
     {"trailColourTextureFound", [](const PlayersUpCalls& c) { return text(c.trailColourTextureFound("t.tga")); },
      "true"},
+    {"badgeTextureFound",
+     [](const PlayersUpCalls& c) {
+       std::string as = "kept";
+       return text(c.badgeTextureFound("b.tga", &as)) + " " + as;
+     },
+     "true kept"},
 };
 
 // An unfilled slot answers its neutral value and says so once, naming itself.

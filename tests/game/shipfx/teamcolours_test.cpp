@@ -81,6 +81,31 @@ TEST_F(TeamColoursDrawing, TheSlotTableFillsEntriesByKeyAndIgnoresOtherKeys) {
   EXPECT_FALSE(TCStatics::ReadFile((m_dir.path() / "missing.lua").string().c_str()));
 }
 
+// The bundled table is read once; without it every game start-up that asks fails, with one
+// trace, until the table is read again.
+TEST_F(TeamColoursDrawing, AMissingSlotTableFailsEveryAskWithOneTraceAndAFoundOneIsReadOnce) {
+  vr2test::TempDir data;
+  ASSERT_TRUE(FilePath::AddAlias("data", "slots", 100, FilePathHD::Create(data.path().c_str(), SM_Read)));
+  vr2test::ReportCapture reports;
+  EXPECT_FALSE(TCStatics::InitStatics());
+  EXPECT_FALSE(TCStatics::InitStatics());
+  EXPECT_EQ(std::count_if(reports.lines().begin(), reports.lines().end(),
+                          [](const std::string& line) {
+                            return line.find("Error: could not find file scripts/teamcolour.lua file") != std::string::npos;
+                          }),
+            1);
+  ExpectColour(TeamColour(0, false).getBaseColour(), 1.0f, 1.0f, 1.0f, 1.0f);
+
+  data.write("scripts/teamcolour.lua", "teamcolours = { [1] = { {0, 0, 1} } }\n");
+  TCStatics::Reset();
+  EXPECT_TRUE(TCStatics::InitStatics());
+  ExpectColour(TeamColour(0, false).getBaseColour(), 0.0f, 0.0f, 1.0f, 1.0f);
+  data.write("scripts/teamcolour.lua", "teamcolours = { [1] = { {1, 0, 0} } }\n");
+  EXPECT_TRUE(TCStatics::InitStatics());
+  ExpectColour(TeamColour(0, false).getBaseColour(), 0.0f, 0.0f, 1.0f, 1.0f);
+  FilePath::RemoveAlias("data", "slots");
+}
+
 TEST_F(TeamColoursDrawing, TrailColoursKeepALightnessTrailsCanShow) {
   float r = 0.0f;
   float g = 0.0f;

@@ -10,6 +10,7 @@
 #include "game/players/player.h"
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
+#include "game/players/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/upcalls.h"
 #include "render/statevarinstance.h"
@@ -246,6 +247,43 @@ class ShipShaderVars : public ShipDrawingTest {
     }
   }
 };
+
+// A badge is kept only under a name the drawing loads, trying the other image endings of a
+// longer name; a name that loads under none leaves the badge as it was.
+TEST_F(ShipShaderVars, ABadgeIsKeptUnderTheNameItLoadsAsAndAMissingOneChangesNothing) {
+  DefineShip("Badged", "");
+  GiveMesh("Badged", kShipStates, {{"ship", "badge", "thruster"}, {}, {"shipLight"}});
+  const PlayersUpCalls saved = playersUpCalls();
+  PlayersUpCalls players = saved;
+  shipDrawingFillUpCalls(players);
+  setPlayersUpCalls(players);
+  NamedTexture("builtin:b\\wing.otx", "badge");
+  NamedTexture("builtin:b\\star.tga", "badge");
+  struct Case {
+    const char* given;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"builtin:b\\star.tga", "", "builtin:b\\star.tga"},
+      {"builtin:b\\wing.TGA", "builtin:b\\star.tga", "builtin:b\\wing.otx"},
+      {"builtin:b\\wing.dds", "", "builtin:b\\wing.otx"},
+      {"builtin:b\\none.tga", "builtin:b\\star.tga", "builtin:b\\star.tga"},
+      {"wing", "builtin:b\\star.tga", "builtin:b\\star.tga"},
+      {"", "builtin:b\\star.tga", "builtin:b\\star.tga"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    TeamColour colour(-1, false);
+    if (*c.before != '\0') colour.setBadgeTexture(c.before);
+    ASSERT_EQ(colour.getBadgeTextureName(), c.before);
+    const uint32_t crc = colour.getCRC();
+    colour.setBadgeTexture(c.given);
+    EXPECT_EQ(colour.getBadgeTextureName(), c.after);
+    EXPECT_EQ(colour.getCRC() == crc, std::string(c.before) == c.after);
+  }
+  setPlayersUpCalls(saved);
+}
 
 TEST_F(ShipShaderVars, TeamColoursAndTheBadgeAreWrittenOncePerChangeOfTheTeamColour) {
   DefineShip("Painted", "");
