@@ -193,6 +193,10 @@ void installSystems() {
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
+  // A salvaged ship leaves the local player's selection.
+  ships.removeFromSelection = [](Ship& ship) {
+    if (MainUI::isCreated()) MainUI::i()->selector().removeFromSelected(&ship);
+  };
   setShipsUpCalls(ships);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();

@@ -3,6 +3,7 @@
 #include "app/appsystems.h"
 #include "core/debug.h"
 #include "game/players/player.h"
+#include "game/ships/defensefield.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/ships/upcalls.h"
@@ -38,6 +39,18 @@ void SobFactory::fillUpCalls(WorldUpCalls& world) {
   };
   world.createShip = [](const char* type, int player) -> Sob* { return instance()->createShip(type, player); };
   world.createSobVis = [](Sob* object, SaveGameData* data) { return instance()->createSobVis(object, data); };
+}
+
+void SobFactory::fillUpCalls(ShipsUpCalls& ships) {
+  ships.createDefenseField = [](const vector3& centre, float radius, const SobID& ship) {
+    return instance()->createDefenseField(centre, radius, ship);
+  };
+}
+
+DefenseField* SobFactory::createDefenseField(const vector3& centre, float radius, const SobID& ship) {
+  auto* field = new DefenseField(ship, centre, radius);
+  if (universe != nullptr) universe->addAwakeSob(field);
+  return field;
 }
 
 bool SobFactory::install() {
