@@ -198,6 +198,10 @@ void installSystems() {
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
+  // A salvaged ship leaves the local player's selection.
+  ships.removeFromSelection = [](Ship& ship) {
+    if (MainUI::isCreated()) MainUI::i()->selector().removeFromSelected(&ship);
+  };
   setShipsUpCalls(ships);
   PlayersUpCalls badges = playersUpCalls();
   shipDrawingFillUpCalls(badges);

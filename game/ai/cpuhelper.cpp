@@ -16,7 +16,10 @@
 #include "game/players/player.h"
 #include "game/session/order.h"
 #include "game/session/senders.h"
+#include "game/ships/capturemanager.h"
+#include "game/ships/cloakmanager.h"
 #include "game/ships/commandstaticinfo.h"
+#include "game/ships/defensefieldmanager.h"
 #include "game/ships/hardpoint.h"
 #include "game/ships/ship.h"
 #include "game/ships/subsystem.h"
@@ -32,9 +35,26 @@ const SubSystem* asSubSystem(const Sob& sob) {
 }
 
 // The program's view: the ships' subsystems and production hardpoints come from their
-// hardpoints; hyperspace, capture, the cloak and the defense field keep the plain answers.
+// hardpoints, capture, the cloak and the defense field from the ships' ability managers;
+// hyperspace keeps the plain answers.
 class WorldAbilityView : public CpuAbilityView {
  public:
+  bool isCapturable(const Ship& ship) const override {
+    const CaptureManager* capture = CaptureManager::of(&ship);
+    return capture != nullptr && capture->m_activationState != 0 && !(capture->m_disabledTime > 0.0f);
+  }
+  int32_t freeCapturePlaces(const Ship& ship) const override {
+    const CaptureManager* capture = CaptureManager::of(&ship);
+    return capture != nullptr ? capture->getFreeSlotCount() : 0;
+  }
+  bool isCloaked(const Ship& ship) const override {
+    const CloakManager* cloak = CloakManager::of(&ship);
+    return cloak != nullptr && cloak->cloakingActive();
+  }
+  bool isDefenseFieldOn(const Ship& ship) const override {
+    const DefenseFieldManager* field = DefenseFieldManager::of(&ship);
+    return field != nullptr && field->fieldActive();
+  }
   void subSystemsOf(const Ship& ship, Selection& out) const override {
     std::vector<SubSystem*> mounted;
     ship.getHardPointManager().getSubSystems(mounted);

@@ -3,6 +3,9 @@
 #include "game/defs/familylistmgr.h"
 #include "game/players/player.h"
 #include "game/sensors/upcalls.h"
+#include "game/ships/capturemanager.h"
+#include "game/ships/cloakmanager.h"
+#include "game/ships/defensefieldmanager.h"
 #include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipconfig.h"
 #include "game/ships/resource.h"
@@ -51,6 +54,13 @@ bool hasCommandData(const Ship* ship, CommandType type) {
 const ShipConfig* configOf(const Ship* ship) { return ship->getStatic() != nullptr ? &ship->getStatic()->m_config : nullptr; }
 
 bool ableTo(const Ship* ship, AbilityType ability) { return ship != nullptr && ship->isCurrentlyAble(ability); }
+
+// The capture state of the ship's capture manager (0 without one); a test's stand-in first.
+int32_t CaptureState(Ship* ship) {
+  if (sensorsUpCalls().captureState.filled()) return sensorsUpCalls().captureState(ship);
+  const CaptureManager* capture = CaptureManager::of(ship);
+  return capture != nullptr ? capture->m_activationState : 0;
+}
 
 // Capturable by its owner's standing and the capture state of the ship being taken.
 bool captureJudged(const Sob* sob, int32_t state) {
@@ -172,11 +182,11 @@ bool selIsSobCapturable(Sob* sob) {
   if (Ship* ship = shipOf(sob)) {
     const ShipConfig* config = configOf(ship);
     return config != nullptr && config->captureStatic != nullptr &&
-           captureJudged(sob, sensorsUpCalls().captureState(ship));
+           captureJudged(sob, CaptureState(ship));
   }
   if (isType(sob, SobType::SubSystem)) {
     Ship* ship = sensorsUpCalls().subsystemShip(sob);
-    return ship != nullptr && captureJudged(sob, sensorsUpCalls().captureState(ship));
+    return ship != nullptr && captureJudged(sob, CaptureState(ship));
   }
   return false;
 }
@@ -240,16 +250,30 @@ bool selIsRetireableSubSystem(Sob* sob) {
   return ableTo(sensorsUpCalls().subsystemShip(sob), AB_Retire) && healthType(sob) == 2;
 }
 
+namespace {
+// A stand-in a test puts in the up-call goes first; else the ship's manager answers.
+bool CloakCanToggle(Ship* ship) {
+  if (sensorsUpCalls().cloakCanToggle.filled()) return sensorsUpCalls().cloakCanToggle(ship);
+  const CloakManager* cloak = CloakManager::of(ship);
+  return cloak != nullptr && (cloak->canActivateCloaking() || cloak->canShutDownCloaking());
+}
+bool DefenseFieldCanToggle(Ship* ship) {
+  if (sensorsUpCalls().defenseFieldCanToggle.filled()) return sensorsUpCalls().defenseFieldCanToggle(ship);
+  const DefenseFieldManager* field = DefenseFieldManager::of(ship);
+  return field != nullptr && (field->canActivate() || field->canShutDown());
+}
+}  // namespace
+
 bool selCanUseDefenseField(Sob* sob) {
   Ship* ship = shipOf(sob);
   return ship != nullptr && configOf(ship) != nullptr && configOf(ship)->defenseFieldManagerStatic != nullptr &&
-         ableTo(ship, AB_DefenseField) && sensorsUpCalls().defenseFieldCanToggle(ship);
+         ableTo(ship, AB_DefenseField) && DefenseFieldCanToggle(ship);
 }
 
 bool selCanCloakOrDeCloak(Sob* sob) {
   Ship* ship = shipOf(sob);
   return ship != nullptr && configOf(ship) != nullptr && configOf(ship)->cloakStatic != nullptr && ableTo(ship, AB_Cloak) &&
-         sensorsUpCalls().cloakCanToggle(ship);
+         CloakCanToggle(ship);
 }
 
 bool selIsSobSingleHyperspaceGate(Sob* sob) {

@@ -16,6 +16,7 @@
 #include "game/players/playersmodules.h"
 #include "game/players/research.h"
 #include "game/players/upcalls.h"
+#include "game/session/abilityorders.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
 #include "game/session/orderrules.h"
@@ -23,6 +24,7 @@
 #include "game/session/productionorders.h"
 #include "game/session/recorder.h"
 #include "game/session/squadronorders.h"
+#include "game/ships/abilitymanagers.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/nebula.h"
 #include "game/ships/resource.h"
@@ -116,6 +118,10 @@ void installUpCalls() {
   ResourceCommand::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
+  // The ability managers: the fog of war's cloak pass, the latch points of loaded types, and
+  // the factory's defense fields.
+  abilityManagersFillUpCalls(ships);
+  SobFactory::fillUpCalls(ships);
   // A ship keeps its own sounds (silent until the sound system and the visuals fill the ships'
   // sound up-calls); they change nothing in the simulation.
   ships.updateSounds = [](Ship& ship, float dt) { ship.updateSounds(dt); };
@@ -199,6 +205,8 @@ bool SimulationInstall() {
   ok &= AppSystemInstall<bool()>(CallName::dockQueueShutdown, dockQueueShutdown);
   // The ships' weapons' pass as the world's weapon stage.
   ok &= shipWeaponsInstall();
+  // The ships' ability managers and defense fields rebuilt from saves.
+  ok &= abilityManagersInstall();
   // Production ships' build queues rebuilt from saves.
   ok &= ShipBuildQueue::install();
   ok &= ResearchManager::install();
@@ -224,6 +232,8 @@ bool SimulationInstall() {
   // The orders that move, halt and attack with squadrons.
   moveOrdersInstall();
   squadronOrdersInstall();
+  // The orders that switch the cloak and the defense field and send sensor pings.
+  abilityOrdersInstall();
   ok &= CommandsModulesInstall();
   // Attack styles with their scripts and saved objects, and the formations' attack command.
   ok &= AttackStyle::install();

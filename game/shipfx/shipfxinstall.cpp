@@ -1,5 +1,7 @@
 #include "game/shipfx/shipfxinstall.h"
 
+#include <cstring>
+
 #include "app/appsystems.h"
 #include "fx/fxinstall.h"
 #include "fx/fxmanager.h"
@@ -167,9 +169,33 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
       case Ship::Effect::Radiation: EffectCreate::radiationEffect(&ship, nullptr, on); break;
       case Ship::Effect::ChargedDustCloud: EffectCreate::chargedDustCloudEffect(&ship, nullptr, on); break;
       case Ship::Effect::FullResources: EffectCreate::fullResourcesEffect(&ship, nullptr, on); break;
+      case Ship::Effect::CloakGenerator: EffectCreate::cloakGenEffect(&ship, nullptr, on); break;
     }
   };
   ships.removeVisuals = [](Ship& ship) { programEffectServices().stopAllEffects(ship); };
+  ships.defenseFieldHitEffect = &EffectCreate::defenseFieldHitEffect;
+  // The defense field's bubble: an effect of the effects system kept by the field's manager.
+  static_assert(sizeof(EffectToken) == sizeof(FXManager::Handle));
+  ships.fieldEffectCreate = [](const char* name, float radius) {
+    EffectToken token;
+    FXManager* fx = FXManager::Instance();
+    if (fx == nullptr) return token;
+    const FXManager::Handle handle = fx->ObjectCreate(name, nullptr, 2);
+    if (handle == FXManager::InvalidHandle) return token;
+    fx->ObjectSetScale(handle, radius);
+    std::memcpy(token.words, &handle, sizeof handle);
+    return token;
+  };
+  ships.fieldEffectPlace = [](const EffectToken& token, const matrix4& transform) {
+    FXManager::Handle handle;
+    std::memcpy(&handle, token.words, sizeof handle);
+    if (FXManager* fx = FXManager::Instance()) fx->ObjectSetTransform(handle, transform);
+  };
+  ships.fieldEffectDestroy = [](const EffectToken& token) {
+    FXManager::Handle handle;
+    std::memcpy(&handle, token.words, sizeof handle);
+    if (FXManager* fx = FXManager::Instance()) fx->ObjectDestroy(handle);
+  };
   ships.lightningEffect = &EffectCreate::lightningEffect;
   ships.setEngineTrailState = [](Ship& ship, int32_t state) {
     if (SobEngineTrails* trails = ship.getEngineTrails()) trails->setTrailState(state);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
 #include "game/ships/dockpath.h"
 #include "game/ships/modifiers.h"
 
@@ -169,14 +171,32 @@ struct AttackAbilityArgs {
 
 // ---- the ability managers' data --------------------------------------------------------------
 
-/// Being captured: progress per world step and the MAXSPEED factor while captured. The latch
-/// points come from the model when the type's load completes.
-struct CaptureStatic {
+class SobWithMeshStatic;
+
+/// The numbered latch points of one ability on a ship type's model (base name + 0 to 19,
+/// each with its "Heading" and "Left" joints), each a position and an orientation in the
+/// model's space; read when the type's load completes (loadLatchPoints, latchpointmanager.cpp).
+struct LatchPointManagerStatic {
+  using Point = std::pair<vector3, matrix3>;
+  virtual ~LatchPointManagerStatic() = default;
+  virtual const char* getPointBaseName() const = 0;
+  /// Reads the points from the type's model; whether at least one was found.
+  bool loadLatchPoints(const SobWithMeshStatic* type);
+  std::vector<std::unique_ptr<Point>> points;
+};
+
+/// Being captured: progress per world step and the MAXSPEED factor while captured.
+struct CaptureStatic : LatchPointManagerStatic {
+  const char* getPointBaseName() const override { return "CapturePoint"; }
   float captureRate = 0.0f;
   float speedFactor = 1.0f;
 };
-struct RepairManagerStatic {};
-struct SalvageManagerStatic {};
+struct RepairManagerStatic : LatchPointManagerStatic {
+  const char* getPointBaseName() const override { return "RepairPoint"; }
+};
+struct SalvageManagerStatic : LatchPointManagerStatic {
+  const char* getPointBaseName() const override { return "SalvagePoint"; }
+};
 
 struct SensorPingStatic {
   bool fixedRange = false;

@@ -9,6 +9,12 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/capturemanager.h"
+#include "game/ships/cloakmanager.h"
+#include "game/ships/defensefieldmanager.h"
+#include "game/ships/repairmanager.h"
+#include "game/ships/salvagemanager.h"
+#include "game/ships/sensorpingmanager.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipsteering.h"
@@ -63,6 +69,19 @@ constexpr int32_t kActivationSpecial = 2;
 bool BreaksCloak(Sob* managed) {
   const Ship* ship = managed->getShipPtr();
   return ship != nullptr && ship->isAttacking();
+}
+
+// The ability managers this layer makes, null for the kinds a higher layer makes.
+Ship::CompanionMaker OwnMaker(ShipCompanionKind kind) {
+  switch (kind) {
+    case ShipCompanionKind::CaptureManager: return &CaptureManager::makeFor;
+    case ShipCompanionKind::SalvageManager: return &SalvageManager::makeFor;
+    case ShipCompanionKind::RepairManager: return &RepairManager::makeFor;
+    case ShipCompanionKind::CloakManager: return &CloakManager::makeFor;
+    case ShipCompanionKind::DefenseFieldManager: return &DefenseFieldManager::makeFor;
+    case ShipCompanionKind::SensorPingManager: return &SensorPingManager::makeFor;
+    default: return nullptr;
+  }
 }
 
 }  // namespace
@@ -164,6 +183,8 @@ void Ship::createCompanions() {
       m_companions[k] = ShipBuildQueue::makeFor(*this);
     else if (kind == ShipCompanionKind::ShipHold)
       m_companions[k] = ShipHold::makeFor(*this);
+    else if (CompanionMaker own = OwnMaker(kind))
+      m_companions[k] = own(*this);
     else
       m_companions[k] = shipsUpCalls().makeCompanion(*this, kind);
   }
@@ -585,6 +606,7 @@ void Ship::postRestore() {
 // ---- drawing ----------------------------------------------------------------------------------
 
 void Ship::renderSection(const Camera* camera, RenderStyle style, MeshRenderProxy& proxy, bool hyperspace, int pass) {
+  if (DefenseFieldManager* field = DefenseFieldManager::of(this)) field->displayField();
   shipsUpCalls().renderSection(*this, camera, style, proxy, hyperspace, pass);
 }
 int Ship::shouldDrawShadow(const Camera* camera) { return shipsUpCalls().shouldDrawShadow(*this, camera); }

@@ -5,6 +5,7 @@
 
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
+#include "game/ships/sensorpingmanager.h"
 #include "game/world/itweak.h"
 
 namespace {
@@ -77,8 +78,11 @@ float Ship::getSecondarySensorsRange() const {
 float Ship::getPingedPrimarySensorsRange() const {
   const float primary = getPrimarySensorsRange();
   const ShipCompanion* ping = getCompanion(ShipCompanionKind::SensorPingManager);
-  if (isCurrentlyAble(AB_Sensors) && ping != nullptr && ping->isActive() && s_pingRadius != nullptr)
-    return std::max(primary, s_pingRadius(*this));
+  if (isCurrentlyAble(AB_Sensors) && ping != nullptr && ping->isActive()) {
+    const auto* manager = dynamic_cast<const SensorPingManager*>(ping);
+    const float radius = s_pingRadius != nullptr ? s_pingRadius(*this) : manager != nullptr ? manager->getPingRadius() : 0.0f;
+    return std::max(primary, radius);
+  }
   return primary;
 }
 

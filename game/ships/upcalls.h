@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/upcall.h"
 #include "game/ships/commandstaticinfo.h"
@@ -19,6 +20,7 @@
 #include "game/ships/shiphold.h"
 
 class Camera;
+class DefenseField;
 class IFF;
 class MeshRenderProxy;
 class Player;
@@ -31,6 +33,12 @@ class Sob;
 class SobID;
 class Squadron;
 class SubSystem;
+
+/// An effect of the effects system as the ship layer keeps it (three words; all zero: none).
+struct EffectToken {
+  uint32_t words[3] = {0, 0, 0};
+  bool empty() const { return words[0] == 0 && words[1] == 0 && words[2] == 0; }
+};
 
 struct ShipsUpCalls {
   // ---- a ship's weapons (game/weapons) ------------------------------------------------------
@@ -204,11 +212,36 @@ struct ShipsUpCalls {
   /// Gives record (the type's attack record, may be null) the special attack named name.
   UpCall<void(BaseCommandStaticInfo* record, const char* name)> setSpecialAttack{"ShipsUpCalls.setSpecialAttack"};
 
-  // ---- a ship's cloak manager (not built yet) -----------------------------------------------
+  // ---- a ship's cloak manager (the ability managers' install fills it) ---------------------
   /// The fog of war's cloak pass, for a ship that has a cloak manager: while the cloak is on,
   /// the manager cloaks the ship (or every object within its cloak radius) against every
   /// player at its strength, the owner detecting it (Visibility::cloakByPlayer).
   UpCall<void(Ship& ship)> applyCloakEffect{"ShipsUpCalls.applyCloakEffect"};
+
+  // ---- the defense field (the factory, the ship effects and the effects system) -------------
+  /// A new awake field object of the ship at centre with radius, in the world; unfilled: none.
+  UpCall<DefenseField*(const vector3& centre, float radius, const SobID& ship)> createDefenseField{
+      "ShipsUpCalls.createDefenseField", nullptr};
+  /// The hit effect of the name at a point, oriented along a unit direction.
+  UpCall<void(const char* name, const vector3& at, const vector3& direction)> defenseFieldHitEffect{
+      "ShipsUpCalls.defenseFieldHitEffect"};
+  /// The field's visual effect: a new one of the name scaled to radius (the empty token when
+  /// none is made), placing it, and ending it. Drawing state only.
+  UpCall<EffectToken(const char* name, float radius)> fieldEffectCreate{"ShipsUpCalls.fieldEffectCreate",
+                                                                        EffectToken{}};
+  UpCall<void(const EffectToken& effect, const matrix4& transform)> fieldEffectPlace{"ShipsUpCalls.fieldEffectPlace"};
+  UpCall<void(const EffectToken& effect)> fieldEffectDestroy{"ShipsUpCalls.fieldEffectDestroy"};
+
+  // ---- the latch points' working ships (game/squadrons, game/commands, the view, sensors) ---
+  /// The target of the latch command the ship's formation runs now; null without one.
+  UpCall<Sob*(const Ship& ship)> latchCommandTarget{"ShipsUpCalls.latchCommandTarget", nullptr};
+  /// Resets the squadron's active command (Squadron::resetCommand).
+  UpCall<void(Squadron* squadron)> resetSquadronCommand{"ShipsUpCalls.resetSquadronCommand"};
+  /// Puts the squadron to sleep (Squadron::anesthetize).
+  UpCall<void(Squadron* squadron)> anesthetize{"ShipsUpCalls.anesthetize"};
+  /// The viewer stops drawing the ship, and the local selection drops it.
+  UpCall<void(Ship& ship)> removeFromRenderList{"ShipsUpCalls.removeFromRenderList"};
+  UpCall<void(Ship& ship)> removeFromSelection{"ShipsUpCalls.removeFromSelection"};
 
   // ---- the scenery's dots (the scene) ---------------------------------------------------------
   /// Queues one dot at the position (w 1), blended by source alpha; unfilled: none.

@@ -4,6 +4,7 @@
 #include "core/debug.h"
 #include "game/commands/waypoints/waypoint.h"
 #include "game/players/player.h"
+#include "game/ships/defensefield.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/ships/upcalls.h"
@@ -39,6 +40,18 @@ void SobFactory::fillUpCalls(WorldUpCalls& world) {
   };
   world.createShip = [](const char* type, int player) -> Sob* { return instance()->createShip(type, player); };
   world.createSobVis = [](Sob* object, SaveGameData* data) { return instance()->createSobVis(object, data); };
+}
+
+void SobFactory::fillUpCalls(ShipsUpCalls& ships) {
+  ships.createDefenseField = [](const vector3& centre, float radius, const SobID& ship) {
+    return instance()->createDefenseField(centre, radius, ship);
+  };
+}
+
+DefenseField* SobFactory::createDefenseField(const vector3& centre, float radius, const SobID& ship) {
+  auto* field = new DefenseField(ship, centre, radius);
+  if (universe != nullptr) universe->addAwakeSob(field);
+  return field;
 }
 
 bool SobFactory::install() {

@@ -11,8 +11,12 @@
 
 #include <cstdint>
 
+class DefenseField;
 class SaveGameData;
+class SobID;
+struct ShipsUpCalls;
 struct WorldUpCalls;
+struct vector3;
 class Ship;
 class Sob;
 class SobVis;
@@ -30,6 +34,8 @@ class SobFactory {
   static bool install();
   /// Makes the factory the world's maker of squadrons and ships and of the objects' visuals.
   static void fillUpCalls(WorldUpCalls& world);
+  /// Makes createDefenseField the ship layer's maker of defense fields.
+  static void fillUpCalls(ShipsUpCalls& ships);
 
   /// The visual companion of sob (data: the image being loaded), by the object's kind: a ship
   /// visual, a weapon-fire visual, a render-model visual for the other drawn kinds, none for
@@ -46,4 +52,6 @@ class SobFactory {
   /// A way point at position with its visual, entered awake into the world (when there is
   /// one); the caller's path takes it over.
   Waypoint* createWayPoint(const vector3& position);
+  /// A new awake defense field of the ship at centre with radius, in the world.
+  DefenseField* createDefenseField(const vector3& centre, float radius, const SobID& ship);
 };

@@ -1,5 +1,8 @@
 #include "game/squadrons/squadronhold.h"
 
+#include "game/commands/formationdockcommand.h"
+#include "game/squadrons/formation.h"
+
 #include "game/commands/dockcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
@@ -74,6 +77,15 @@ void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
   calls.orderMoveToSob = [](Squadron* squadron, Sob* target, int32_t player) {
     squadron->orderMoveToSobCommand(target->getSobID(), vector3::zero, static_cast<uint32_t>(player), Command::CO_Game);
   };
+  // What the latch points ask of the ships working on them and of a salvaged squadron.
+  calls.latchCommandTarget = [](const Ship& ship) -> Sob* {
+    const Formation* formation = ship.getFormation();
+    const auto* latch =
+        formation != nullptr ? dynamic_cast<const FormationLatchCommand*>(formation->getCommand()) : nullptr;
+    return latch != nullptr ? latch->getSobTarget() : nullptr;
+  };
+  calls.resetSquadronCommand = [](Squadron* squadron) { squadron->resetCommand(); };
+  calls.anesthetize = [](Squadron* squadron) { squadron->anesthetize(); };
   calls.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
   };

@@ -85,10 +85,29 @@ void Bullet::PerformCollisionDetection() {
   candidates.clear();
   universe->getCollisionSpan()->Query(Collision::Segment(start, path), kBulletMask, candidates);
 
+  // The defense fields the path enters go first, in the query's order: a field that stops the
+  // bullet ends it where it meets the bubble.
+  for (Sob* candidate : candidates) {
+    if (candidate->getSobType() != SobType::DefenseField) continue;
+    const vector3 moved = candidate->getPosition() - candidate->getOldPosition();
+    const Collision::Segment relative(start + moved, path - moved);
+    int count = 0;
+    vector3 points[2];
+    const Collision::Sphere& sphere = candidate->GetBoundingSphere();
+    if ((relative.origin - sphere.center).lengthSquared() < sphere.radius * sphere.radius) continue;
+    if (!Collision::FindIntersection(relative, sphere, count, points) || count == 0) continue;
+    Collision::Point point;
+    point.position = points[0];
+    const vector3 along = points[0] - relative.origin;
+    point.t = relative.direction.lengthSquared() > 0.0f ? dot(along, relative.direction) / relative.direction.lengthSquared() : 0.0f;
+    if (!stoppedByDefenseField(candidate, point, true)) continue;
+    m_hitRenderTime = point.t * universe->getTimeDelta() + universe->getTotalTime();
+    return;
+  }
   Sob* best = nullptr;
   Collision::Point bestPoint;
   for (Sob* candidate : candidates) {
-    if (ShouldIgnore(candidate)) continue;
+    if (ShouldIgnore(candidate) || candidate->getSobType() == SobType::DefenseField) continue;
     SobWithMesh* mesh = candidate->getSobMeshPtr();
     HierarchyDynamic* hierarchy = mesh != nullptr ? mesh->getHierarchy() : nullptr;
     if (hierarchy == nullptr) continue;

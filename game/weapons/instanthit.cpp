@@ -137,7 +137,7 @@ void InstantHit::PerformCollisionDetection() {
     if (ShouldIgnore(candidate)) continue;
     CollisionInfo info;
     info.sob = candidate;
-    if (candidate->getSobType() == SobType::DustCloud) {
+    if (candidate->getSobType() == SobType::DustCloud || candidate->getSobType() == SobType::DefenseField) {
       if (!SphereCrossing(segment, candidate->GetBoundingSphere(), info)) continue;
     } else {
       SobWithMesh* mesh = candidate->getSobMeshPtr();
@@ -155,6 +155,11 @@ void InstantHit::PerformCollisionDetection() {
   vector3 incoming = segment.direction;
   incoming.Normalize();
   for (auto& [distance, info] : hits) {
+    // A field that stops the beam ends it at the bubble; one that lets it through is passed.
+    if (info.sob->getSobType() == SobType::DefenseField) {
+      if (stoppedByDefenseField(info.sob, info.entry, false)) break;
+      continue;
+    }
     vector3 normal;
     calculateVisualHitNormal(info.entry.normal, -incoming, normal);
     if (!hitsSob(info.sob, info.entry.position, normal)) break;

@@ -3,6 +3,10 @@
 
 #include "game/weapons/weaponfire.h"
 
+#include "game/ships/defensefield.h"
+#include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
+
 #include <cstddef>
 #include <cstdio>
 
@@ -256,6 +260,20 @@ int WeaponFire::update(float dt) {
 void WeaponFire::changedPosition() {
   SetBoundingSphere(Collision::Sphere(getPosition(), kFireRadius));
   UpdateCollisionProxies();
+}
+
+bool WeaponFire::stoppedByDefenseField(Sob* field, const Collision::Point& point, bool killed) {
+  if (field == nullptr || field->getSobType() != SobType::DefenseField) return false;
+  DefenseField::Shot shot;
+  shot.projectile = this;
+  shot.player = m_playerIndex;
+  shot.penetration = m_weaponStatic != nullptr ? m_weaponStatic->penetration : 0.0f;
+  Sob* owner = getOwner();
+  if (owner != nullptr && owner->getSobType() == SobType::SubSystem)
+    if (SubSystem* sub = owner->getSubSystemPtr()) owner = sub->getShip();
+  shot.shooter = owner != nullptr ? owner->getShipPtr() : nullptr;
+  return static_cast<DefenseField*>(field)->doCollision(
+      shot, killed ? DefenseField::Kind::Bullet : DefenseField::Kind::InstantHit, point);
 }
 
 Sob* WeaponFire::getOwnerShip() const {

@@ -120,6 +120,9 @@ class WeaponFire : public SobZeroMassBody {
   }
   /// The owner while alive, the ship carrying it and every dust cloud.
   virtual bool ShouldIgnore(Sob* sob) const;
+  /// Whether the defense field stops this fire where its path meets the bubble; each fire is
+  /// decided once per field. A stopped bullet is killed by the field (killed true), a beam is not.
+  bool stoppedByDefenseField(Sob* field, const Collision::Point& point, bool killed);
 
   /// Counts the life down and moves the body; the kinds delete themselves when it is over.
   int update(float dt) override;

@@ -259,11 +259,12 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            order.backward = backward != 0;
            order.looped = looped != 0;
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
-                    order.kind != "pauseresearch") {
+                    order.kind != "pauseresearch" && order.kind != "cloak" && order.kind != "decloak" &&
+                    order.kind != "field" && order.kind != "unfield" && order.kind != "ping") {
            return read.fail(f + "kind",
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
-                            "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\"");
+                            "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", \"field\", \"unfield\", \"ping\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

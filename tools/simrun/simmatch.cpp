@@ -123,6 +123,10 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "unally") return sendAlliance(AOA_Break, player, other);
   if (spec.kind == "give") return sendAllianceTransfer(player, other, spec.count, &squadrons);
   if (spec.kind == "halt") return sendHaltOrder(squadrons, player, true);
+  if (spec.kind == "cloak" || spec.kind == "decloak") return sendCloakOrder(squadrons, spec.kind == "cloak", player);
+  if (spec.kind == "field" || spec.kind == "unfield")
+    return sendDefenseFieldOrder(squadrons, spec.kind == "field", player);
+  if (spec.kind == "ping") return sendSensorPingOrder(squadrons, player);
   std::vector<vector3> path;
   for (const std::array<float, 3>& p : spec.points) path.emplace_back(p[0], p[1], p[2]);
   if (spec.kind == "waypoints")

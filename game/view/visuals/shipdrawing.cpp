@@ -12,6 +12,7 @@
 #include "game/players/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
+#include "game/view/viewer.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender3d.h"
@@ -296,4 +297,7 @@ void shipDrawingFillUpCalls(ShipsUpCalls& ships) {
     if (RenderModelVis* vis = visualOf(ship)) vis->setSkipFadeIn(true);
   };
   ships.resetShaderVars = [](Ship& ship) { shipResetShaderVars(ship, vector4(0.0f, 0.0f, 0.0f, 0.0f)); };
+  ships.removeFromRenderList = [](Ship& ship) {
+    if (g_pViewer != nullptr) g_pViewer->removeFromRenderList(&ship);
+  };
 }
