@@ -121,6 +121,8 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "unally") return sendAlliance(AOA_Break, player, other);
   if (spec.kind == "give") return sendAllianceTransfer(player, other, spec.count, &squadrons);
   if (spec.kind == "halt") return sendHaltOrder(squadrons, player, true);
+  if (spec.kind == "strikegroup") return sendFormStrikeGroup(squadrons, static_cast<uint32_t>(spec.count), player);
+  if (spec.kind == "leavestrikegroup") return sendLeaveStrikeGroup(squadrons, player);
   SobIDList ids;
   for (int fleet : spec.targets) fleets.appendShips(fleet, ids);
   Selection targets(UntrackedMask);
