@@ -13,4 +13,4 @@ Fleets = {
   { player = 1, type = "Velic_Frigate", count = 0, position = { 600, 0, 13200 } },
 }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "a159094041af08435f8237a9983ef53c", last = "3000 ad153553" }
+Pinned = { digest = "7c6267c93bb112e0f23cbed07ac4e021", last = "3000 a4e5089b" }
