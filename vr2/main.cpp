@@ -170,6 +170,8 @@ void installSystems() {
     if (AutoLOD* lod = AutoLOD::Instance()) lod->EndFrame();
   };
   soundFillHudUpCalls(hud);
+  // Orders to whole strike groups keep them; clicks on a member select its group.
+  hudFillStrikeGroupUpCalls(hud);
   hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
   hud.lensFlareRender = fxLensFlareRender;
   setHudUpCalls(hud);

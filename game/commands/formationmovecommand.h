@@ -5,7 +5,10 @@
 // the formation without a formation command, which is how the squadron's move learns it is over.
 // On its staggered scan steps it gathers the squadron's retaliation targets (by its tactics)
 // and fires at them on the way without leaving its path; a ship type whose move is plain
-// ("Move" record with the plain flag) does not.
+// ("Move" record with the plain flag) does not. A strike-group member flies to its station at
+// the group's leader instead of the goal (and leaves it when the leader starts fighting), the
+// leader flies the goal slowed to the group's speed fraction, and a member near its goal that
+// meets enemies gives way to an idle command that retaliates.
 //
 // Main thread only, inside the world step.
 
@@ -15,6 +18,8 @@
 
 class FormationTargetInfo;
 class Ship;
+class Squadron;
+class StrikeGroup;
 
 class FormationMoveCommand : public FormationCommand {
  public:
@@ -47,8 +52,15 @@ class FormationMoveCommand : public FormationCommand {
   const Selection& getTargets() const { return m_Targets; }
 
  private:
-  /// Refills m_Targets on scan steps and fires at them.
-  void retaliate(Ship& lead);
+  /// Refills m_Targets on scan steps and fires at them; true when a strike-group member near
+  /// its goal was ordered idle to retaliate instead (this command may be gone then).
+  bool retaliate(Ship& lead);
+  /// Whether a strike-group member keeping station gives way to retaliation.
+  bool canRetaliate(const Ship& lead) const;
+  /// A strike-group member's step while it keeps its station (or leads); true when finished.
+  bool keepStation(Squadron& squadron, StrikeGroup& group);
+  /// Opens the ships and finishes.
+  bool arrive();
 
   Selection m_Targets;
   DynamicPoint m_destination;

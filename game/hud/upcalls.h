@@ -166,3 +166,5 @@ struct HudUpCalls {
 
 void setHudUpCalls(const HudUpCalls& calls);
 const HudUpCalls& hudUpCalls();
+/// Fills the strike-group slots with the world's strike groups.
+void hudFillStrikeGroupUpCalls(HudUpCalls& calls);

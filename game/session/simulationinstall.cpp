@@ -45,6 +45,7 @@
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/sobgroup.h"
 #include "game/squadrons/squadronsmodules.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
@@ -110,6 +111,9 @@ void installUpCalls() {
   // reach squadrons, their ships and the making of new ones; the attack records of the ship
   // types' definitions.
   Squadron::fillUpCalls(world, ships, players);
+  // The world's strike groups: their ids, their step before the squadrons' and their end; a
+  // squadron leaving one, and which member leads.
+  StrikeGroup::fillUpCalls(world, squadrons);
   squadronHoldFillUpCalls(ships);
   // The ships' controllers plan their detours with the squadrons' path finder.
   SquadronsModulesFillUpCalls(ships);

@@ -4,9 +4,15 @@
 
 #include "game/commands/groupifysquadrons.h"
 #include "game/commands/paradecommand.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
+#include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
 #include "game/session/order.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
+#include "game/squadrons/strikegroups/strikegroupformation.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
@@ -21,8 +27,7 @@ void orderedSquadrons(const SquadronListOrderBase& order, SquadronList& out) {
 }
 
 void splitIfFlagged(const SquadronListOrderBase& order, const SquadronList& squadrons) {
-  // Strike groups are not formed yet in this build: leaving them is all a split does.
-  if (order.getSplit()) Squadron::removeAllFromTheirStrikeGroup(squadrons);
+  if (order.getSplit()) StrikeGroup::splitFromParentStrikeGroups(squadrons);
 }
 
 namespace {
@@ -101,6 +106,92 @@ void ExecuteParade(const Order& o) {
   });
 }
 
+// The speech numbers of the strike-group orders.
+constexpr int32_t kSpeechLeftStrikeGroup = 6;
+constexpr int32_t kSpeechAlreadyInStrikeGroup = 7;
+
+void publish(const GameEvent& event) {
+  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
+}
+
+const Player* playerOf(unsigned long index) {
+  return universe != nullptr ? universe->getPlayer(static_cast<int32_t>(index)) : nullptr;
+}
+
+void ExecuteFormStrikeGroup(const Order& o) {
+  const auto& order = static_cast<const FormStrikeGroupOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  Ship* groupedLead = nullptr;
+  for (Squadron* squadron : squadrons) {
+    if (squadron->getShipCount() > 0 && squadron->getLeadShip() != nullptr && squadron->getStrikeGroup() != nullptr) {
+      groupedLead = squadron->getLeadShip();
+      break;
+    }
+  }
+  StrikeGroup::splitFromParentStrikeGroups(squadrons);
+  // A peer's order may name any formation: an unknown one is refused alike on every copy.
+  const char* name = StrikeGroupFormationManager::getInstance()->getFormationNameFromID(order.m_value);
+  if (name == nullptr) return;
+  StrikeGroup* group = StrikeGroup::formStrikeGroupFrom(squadrons, name);
+  if (groupedLead != nullptr)
+    publish(GameEvent_SpecialSpeech(playerOf(order.getPlayer()), groupedLead, nullptr, kSpeechAlreadyInStrikeGroup));
+  else if (group != nullptr)
+    publish(GameEvent_StrikeGroupFormed(playerOf(order.getPlayer()), group));
+}
+
+void ExecuteAddToStrikeGroup(const Order& o) {
+  const auto& order = static_cast<const AddToStrikeGroupOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  StrikeGroup::splitFromParentStrikeGroups(squadrons);
+  StrikeGroup* group = universe != nullptr ? universe->findStrikeGroup(order.m_value) : nullptr;
+  if (group == nullptr) return;
+  for (Squadron* squadron : squadrons) group->addSquadron(squadron);
+}
+
+void ExecuteLeaveStrikeGroup(const Order& o) {
+  const auto& order = static_cast<const LeaveStrikeGroupOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  bool spoken = false;
+  for (Squadron* squadron : squadrons) {
+    squadron->removeFromStrikeGroup();
+    squadron->resetCommand();
+    if (!spoken && squadron->getShipCount() > 0) {
+      spoken = true;
+      publish(GameEvent_SpecialSpeech(squadron->getPlayerOwner(), squadron->getFirstShip(), nullptr,
+                                      kSpeechLeftStrikeGroup));
+    }
+  }
+}
+
+// A value outside the tactics is refused by each squadron with a trace.
+void ExecuteSetTactics(const Order& o) {
+  const auto& order = static_cast<const SetTacticsOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  for (Squadron* squadron : squadrons) squadron->setTactics(static_cast<SquadronTactics>(order.m_value));
+}
+
+// A rally object that died since the order was sent leaves the order's point.
+void ExecuteSetRallyPoint(const Order& o) {
+  const auto& order = static_cast<const SetRallyPointOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  const bool object = order.getTarget().getSobPtr() != nullptr;
+  for (Squadron* squadron : squadrons) {
+    for (Sob* member : squadron->getShips()) {
+      ShipHold* hold = ShipHold::of(dynamic_cast<Ship*>(member));
+      if (hold == nullptr) continue;
+      if (object)
+        hold->setRallyObject(order.getTarget());
+      else
+        hold->setRallyPoint(order.m_point);
+    }
+  }
+}
+
 }  // namespace
 
 void squadronOrdersInstall() {
@@ -110,8 +201,15 @@ void squadronOrdersInstall() {
   SetOrderHandler(OT_Resource, &ExecuteResource);
   SetOrderHandler(OT_Launch, &ExecuteLaunch);
   SetOrderHandler(OT_Parade, &ExecuteParade);
+  SetOrderHandler(OT_FormStrikeGroup, &ExecuteFormStrikeGroup);
+  SetOrderHandler(OT_AddToStrikeGroup, &ExecuteAddToStrikeGroup);
+  SetOrderHandler(OT_LeaveStrikeGroup, &ExecuteLeaveStrikeGroup);
+  SetOrderHandler(OT_SetTactics, &ExecuteSetTactics);
+  SetOrderHandler(OT_SetRallyPoint, &ExecuteSetRallyPoint);
 }
 
 void squadronOrdersUninstall() {
-  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock, OT_Resource, OT_Launch, OT_Parade}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Halt, OT_Attack, OT_Dock, OT_Resource, OT_Launch, OT_Parade, OT_FormStrikeGroup,
+                         OT_AddToStrikeGroup, OT_LeaveStrikeGroup, OT_SetTactics, OT_SetRallyPoint})
+    SetOrderHandler(type, nullptr);
 }

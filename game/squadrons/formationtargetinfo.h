@@ -68,6 +68,9 @@ class FormationTargetInfo : public Saveable {
   float getAngleToTarget() const { return m_angleToTarget; }
   void setMatchGoalHeading(bool on) { m_matchGoalHeading = on; }
   bool getMatchGoalHeading() const { return m_matchGoalHeading; }
+  /// A strike-group member's station goal: mirrored with the group's slots.
+  void setFollowStrikeGroup(bool on) { m_followStrikeGroup = on; }
+  bool getFollowStrikeGroup() const { return m_followStrikeGroup; }
   void setDoPathFinding(bool on) { m_doPathFinding = on; }
   bool getDoPathFinding() const { return m_doPathFinding; }
   void setDisableFlightManeuvers(bool on) { m_disableFlightManeuvers = on; }
@@ -93,7 +96,6 @@ class FormationTargetInfo : public Saveable {
   float m_angleToTarget = 0.0f;
   bool m_matchGoalHeading = false;
   bool m_doPathFinding = true;
-  /// Kept and saved; nothing here reads it.
   bool m_followStrikeGroup = false;
   bool m_disableFlightManeuvers = false;
 

@@ -10,12 +10,17 @@
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/sobgroup.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
+#include "game/squadrons/strikegroups/strikegroupformation.h"
 
 bool SquadronsModulesInstall() {
   return SaveObjectRegistryInstall("Squadron", Squadron::saveGameConstructSquadron) &&
          Formation::install() && ParadeFormation::install() &&
          AppSystemInstall<bool()>(CallName::ParadeManager_startup, ParadeManager::startup) &&
          AppSystemInstall<bool()>(CallName::ParadeManager_shutdown, ParadeManager::shutdown) &&
+         StrikeGroup::install() &&
+         AppSystemInstall<bool()>(CallName::StrikeGroupFormationManager_startup, StrikeGroupFormationManager::startup) &&
+         AppSystemInstall<bool()>(CallName::StrikeGroupFormationManager_shutdown, StrikeGroupFormationManager::shutdown) &&
          SobFactory::install() && SOBGroupManager::install() &&
          AppSystemInstall<bool()>(CallName::formationPatternManagerStartup, formationPatternManagerStartup) &&
          AppSystemInstall<bool()>(CallName::formationPatternManagerShutdown, formationPatternManagerShutdown) &&

@@ -98,6 +98,10 @@ struct SquadronsUpCalls {
   /// Whether squadron is the centre of its strike group; unfilled: every member is.
   UpCall<bool(const StrikeGroup* group, const Squadron* squadron)> isStrikeGroupCentre{
       "SquadronsUpCalls.isStrikeGroupCentre", true};
+  /// Orders the squadron to repair the ships of targets for player (a squadron that can repair
+  /// joins no strike group but repairs its members); unfilled: nothing (the repair command is
+  /// not built yet).
+  UpCall<void(Squadron& squadron, const Selection& targets, uint32_t player)> orderRepair{"SquadronsUpCalls.orderRepair"};
   /// Whether a ship of a player allied with owner is capturing ship; unfilled: no.
   UpCall<bool(const Ship& ship, const Player* owner)> capturedByAlly{"SquadronsUpCalls.capturedByAlly", false};
   /// Starts the hyperspace arrival effects of a squadron placed at its parade slot (its

@@ -51,6 +51,8 @@ class DynamicPoint : public Saveable {
   SobID getSobID() const { return m_SobID; }
   Kind getKind() const { return static_cast<Kind>(m_Type); }
 
+  const vector3& getOffset() const { return m_Offset; }
+  bool isOffsetInBodySpace() const { return m_OffsetInBodySpace; }
   void setOffset(const vector3& offset, bool inBodySpace) {
     m_Offset = offset;
     m_OffsetInBodySpace = inBodySpace;

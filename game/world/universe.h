@@ -161,6 +161,8 @@ class Universe : public Saveable {
   const std::map<uint32_t, Squadron *> &getSquadronsById() const { return m_squadronIDMap; }
   void addStrikeGroup(StrikeGroup *group);
   StrikeGroup *findStrikeGroup(uint32_t id) const;
+  /// The strike groups in id order.
+  const std::map<uint32_t, StrikeGroup *> &getStrikeGroupsById() const { return m_strikeGroups; }
 
   // Object lists.
   void addAwakeSob(Sob *sob);

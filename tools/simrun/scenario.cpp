@@ -258,13 +258,19 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            if (order.start < 0) return read.fail(f + "start", "must not be negative");
            order.backward = backward != 0;
            order.looped = looped != 0;
+         } else if (order.kind == "strikegroup") {
+           // The formation's number in the strike-group list (from 0).
+           if (!read.integer("formation", f, order.count, true)) return false;
+           if (order.count < 0) return read.fail(f + "formation", "must not be negative");
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
                     order.kind != "pauseresearch" && order.kind != "cloak" && order.kind != "decloak" &&
-                    order.kind != "field" && order.kind != "unfield" && order.kind != "ping") {
+                    order.kind != "field" && order.kind != "unfield" && order.kind != "ping" &&
+                    order.kind != "leavestrikegroup") {
            return read.fail(f + "kind",
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
-                            "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", \"field\", \"unfield\", \"ping\"");
+                            "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
+                            "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

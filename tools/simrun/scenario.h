@@ -33,6 +33,8 @@
 //               { frame = f, kind = "research" | "cancelresearch" | "researchtop", player = p,
 //                 type = "<research name>" },
 //               { frame = f, kind = "pauseresearch", player = p },
+//               { frame = f, kind = "strikegroup", player = p, fleets = { i, ... }, formation = n },
+//               { frame = f, kind = "leavestrikegroup", player = p, fleets = { i, ... } },
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }
@@ -76,7 +78,7 @@ struct ScenarioOrder {
   float to[3] = {0, 0, 0};
   int fleet = 0;     ///< build: the 1-based fleet number of the facility
   std::string type;  ///< build: the ship type; research: the research name
-  int count = 1;     ///< build: the number of jobs; give: the RUs given
+  int count = 1;     ///< build: the number of jobs; give: the RUs given; strikegroup: the formation
   int other = 0;     ///< ally, unally, give: the other player
   std::vector<std::array<float, 3>> points;  ///< waypoints, tempwaypoints: the path
   int start = 0;         ///< waypoints: the index of the first point flown to

@@ -107,6 +107,7 @@ void SimInput::open() {
   }
   HudUpCalls hud = hudUpCalls();
   hud.input = scriptedInput;
+  hudFillStrikeGroupUpCalls(hud);
   setHudUpCalls(hud);
   SendersSetSink(sendAndPrint);
   MainUI* ui = MainUI::i();

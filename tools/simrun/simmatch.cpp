@@ -123,6 +123,8 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "unally") return sendAlliance(AOA_Break, player, other);
   if (spec.kind == "give") return sendAllianceTransfer(player, other, spec.count, &squadrons);
   if (spec.kind == "halt") return sendHaltOrder(squadrons, player, true);
+  if (spec.kind == "strikegroup") return sendFormStrikeGroup(squadrons, static_cast<uint32_t>(spec.count), player);
+  if (spec.kind == "leavestrikegroup") return sendLeaveStrikeGroup(squadrons, player);
   if (spec.kind == "cloak" || spec.kind == "decloak") return sendCloakOrder(squadrons, spec.kind == "cloak", player);
   if (spec.kind == "field" || spec.kind == "unfield")
     return sendDefenseFieldOrder(squadrons, spec.kind == "field", player);

@@ -1,10 +1,11 @@
 #pragma once
-// What a fleet file reaches of systems this build may not hold yet: strike groups, research,
+// What a fleet file reaches of other systems: strike groups, research,
 // subsystems on hardpoints, speech and the hyperspace arrival. Their owners fill the slots
 // when they land (the game's install or the program's composition root).
 //
-// Unfilled, a slot traces once and answers its neutral value: strike groups are not formed
-// (their squadrons are placed as free squadrons), research and subsystems are left out of the
+// The fleet loader fills the strike-group, research and subsystem slots itself. Unfilled, a
+// slot traces once and answers its neutral value: strike groups are not formed (their
+// squadrons are placed as free squadrons), research and subsystems are left out of the
 // fleet, speech is untouched, and a squadron arriving is left at its point, awake, with no
 // arrival effect. Speech is switched off only for an arrival under way: without one nothing
 // would switch it on again. Main thread only.

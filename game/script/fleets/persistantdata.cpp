@@ -31,6 +31,7 @@
 #include "game/squadrons/formation.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/squadron.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
 #include "game/world/sob/abilitytype.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/volume.h"
@@ -68,6 +69,23 @@ FleetCalls withResearchAndSubSystems() {
   };
   calls.subSystems = [](Ship* ship, std::vector<std::string>& out) {
     if (ship != nullptr) ship->getHardPointManager().getSubSystemNames(out);
+  };
+  // A fleet's strike groups form in their formations and arrive at their stations.
+  calls.formStrikeGroup = [](const std::vector<Squadron*>& squadrons, const char* name) {
+    StrikeGroup::formStrikeGroupFrom(squadrons, name);
+  };
+  calls.squadronStation = [](Squadron* squadron, Squadron** leader, vector3* offset) {
+    const StrikeGroup* group = squadron->getStrikeGroup();
+    return group != nullptr && group->getSquadronStation(squadron, *leader, *offset);
+  };
+  calls.strikeGroupRadius = [](Squadron* leader) {
+    const StrikeGroup* group = leader->getStrikeGroup();
+    return group != nullptr ? group->getCurrentFormationSlotRadius() : 0.0f;
+  };
+  calls.strikeGroups = [](std::vector<std::pair<std::string, std::vector<Squadron*>>>& out) {
+    if (universe == nullptr) return;
+    for (const auto& [id, group] : universe->getStrikeGroupsById())
+      out.emplace_back(group->getName(), std::vector<Squadron*>(group->getSquadrons().begin(), group->getSquadrons().end()));
   };
   return calls;
 }

@@ -16,6 +16,7 @@
 #include "game/session/moveorders.h"
 #include "game/session/squadronorders.h"
 #include "game/squadrons/retaliation.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
 #include "tests/game/squadrons/squadron_fixture.h"
 
 namespace squadtest {
@@ -40,11 +41,18 @@ class OrdersFixture : public Base {
     ASSERT_TRUE(AttackCommand::install());
     moveOrdersInstall();
     squadronOrdersInstall();
+    ASSERT_TRUE(StrikeGroup::install());
+    WorldUpCalls world = worldUpCalls();
+    SquadronsUpCalls squadrons = squadronsUpCalls();
+    StrikeGroup::fillUpCalls(world, squadrons);
+    setWorldUpCalls(world);
+    setSquadronsUpCalls(squadrons);
   }
   void TearDown() override {
     squadronOrdersUninstall();
     moveOrdersUninstall();
-    for (const char* name : {"FormationMoveCommand", "MoveCommand", "MoveToSobCommand", "AttackCommand"})
+    for (const char* name : {"FormationMoveCommand", "MoveCommand", "MoveToSobCommand", "AttackCommand", "StrikeGroup",
+                             "StrikeGroupFormationNode"})
       SaveObjectRegistryInstall(name, nullptr);
     Base::TearDown();
   }
@@ -59,11 +67,22 @@ class OrdersFixture : public Base {
     return squadron;
   }
 
-  // Strike groups are opaque to squadrons: a marker object stands for one.
-  StrikeGroup* Group() { return reinterpret_cast<StrikeGroup*>(&m_groupMarker); }
+  /// A strike group of the world without a slot tree (its members keep no stations), made on
+  /// first use; squadrons pointed at it without joining are not its members.
+  StrikeGroup* Group() {
+    if (m_group == nullptr) m_group = NewGroup({});
+    return m_group;
+  }
+  /// A new strike group without a slot tree of the squadrons, in the world.
+  static StrikeGroup* NewGroup(const std::vector<Squadron*>& members) {
+    auto* group = new StrikeGroup(nullptr, "Marker");
+    universe->addStrikeGroup(group);
+    for (Squadron* member : members) group->addSquadron(member);
+    return group;
+  }
 
  private:
-  int m_groupMarker = 0;
+  StrikeGroup* m_group = nullptr;
 };
 
 using OrdersTest = OrdersFixture<SquadronTest>;

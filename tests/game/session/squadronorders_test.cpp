@@ -15,6 +15,7 @@
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/session/order.h"
+#include "game/squadrons/strikegroups/strikegroupformation.h"
 #include "tests/game/session/orders_fixture.h"
 
 namespace squadtest {
@@ -34,11 +35,10 @@ class SquadronOrders : public OrdersTest {
 TEST_F(SquadronOrders, AHaltIdlesTheSquadronsAndLeavesStrikeGroupsOnlyWhenSplitting) {
   for (bool split : {false, true}) {
     Squadron* squadron = Moving(0);
-    squadron->addToStrikeGroup(Group());
+    StrikeGroup* group = NewGroup({squadron, Moving(0)});
     HaltOrder(0, SquadronIDList{squadron->getID()}, split).Execute();
     EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_Idle) << split;
-    EXPECT_EQ(squadron->getStrikeGroup(), split ? nullptr : Group()) << split;
-    squadron->unsetStrikeGroupPointer(Group());
+    EXPECT_EQ(squadron->getStrikeGroup(), split ? nullptr : group) << split;
   }
 }
 
@@ -129,6 +129,69 @@ TEST_F(SquadronOrders, HarvestLaunchAndParadeOrdersReachTheirBuilders) {
   EXPECT_EQ(theirs->getActiveCommand()->getCommandType(), COMMAND_Move);
   for (const char* name : {"ParadeCommand", "RallyParadeCommand", "ResourceCommand"})
     SaveObjectRegistryInstall(name, nullptr);
+}
+
+// ---- the strike-group, tactics orders --------------------------------------------------------
+
+class StrikeGroupOrders : public SquadronOrders {
+ protected:
+  void SetUp() override {
+    SquadronOrders::SetUp();
+    m_dir.write("scripts/Strike Groups/StrikeGroups.lua", "Groups = { { name = 'Line' } }\n");
+    m_dir.write("scripts/Strike Groups/Line.lua",
+                "strikegroup = { Name = 'Head', DesiredShipTypes = 'Fighter',\n"
+                "  Children = { { Name = 'Tail', OffsetFromParent = {0, 0, -1}, DesiredShipTypes = 'Fighter' } } }\n");
+    StrikeGroupFormationManager::shutdown();
+  }
+  void TearDown() override {
+    StrikeGroupFormationManager::shutdown();
+    SquadronOrders::TearDown();
+  }
+  static SquadronIDList Ids(const std::vector<Squadron*>& squadrons) {
+    SquadronIDList ids;
+    for (Squadron* s : squadrons) ids.push_back(s->getID());
+    return ids;
+  }
+};
+
+TEST_F(StrikeGroupOrders, FormingPublishesTheNewGroupOrTheSpeechForSquadronsGroupedAlready) {
+  const std::vector<Squadron*> squadrons = {At("Wing", vector3(0, 0, 0)), At("Wing", vector3(400, 0, 0))};
+  EventLog events;
+  FormStrikeGroupOrder(0, Ids(squadrons), 7u).Execute();
+  EXPECT_EQ(nullptr, squadrons[0]->getStrikeGroup()) << "a formation beyond the list forms nothing";
+  FormStrikeGroupOrder(0, Ids(squadrons), 0u).Execute();
+  StrikeGroup* group = squadrons[0]->getStrikeGroup();
+  ASSERT_NE(nullptr, group);
+  EXPECT_EQ(group, squadrons[1]->getStrikeGroup());
+  EXPECT_EQ("Line", group->getName());
+  EXPECT_EQ(1, events.count(GE_StrikeGroupFormed));
+  // Forming the same squadrons again: the speech that they are grouped already.
+  FormStrikeGroupOrder(0, Ids(squadrons), 0u).Execute();
+  EXPECT_EQ(1, events.count(GE_StrikeGroupFormed));
+  EXPECT_EQ(1, events.count(GE_SpecialSpeech));
+}
+
+TEST_F(StrikeGroupOrders, AddingToAVanishedGroupStillSplitsAndLeavingSpeaksOnce) {
+  const std::vector<Squadron*> squadrons = {At("Wing", vector3(0, 0, 0)), At("Wing", vector3(400, 0, 0)),
+                                            At("Wing", vector3(800, 0, 0))};
+  StrikeGroup* group = NewGroup(squadrons);
+  AddToStrikeGroupOrder(0, Ids({squadrons[0]}), 99u).Execute();
+  EXPECT_EQ(nullptr, squadrons[0]->getStrikeGroup());
+  AddToStrikeGroupOrder(0, Ids({squadrons[0]}), group->getID()).Execute();
+  EXPECT_EQ(3u, group->getSquadrons().size());
+  EventLog events;
+  LeaveStrikeGroupOrder(0, Ids({squadrons[1], squadrons[2]})).Execute();
+  EXPECT_EQ(nullptr, squadrons[1]->getStrikeGroup());
+  EXPECT_EQ(nullptr, squadrons[2]->getStrikeGroup());
+  EXPECT_EQ(1, events.count(GE_SpecialSpeech));
+}
+
+TEST_F(StrikeGroupOrders, TacticsOutsideTheRangeChangeNoSquadron) {
+  const std::vector<Squadron*> squadrons = {At("Wing", vector3(0, 0, 0)), At("Scout", vector3(400, 0, 0))};
+  SetTacticsOrder(0, Ids(squadrons), 3u).Execute();
+  for (Squadron* s : squadrons) EXPECT_EQ(Defensive, s->getTactics());
+  SetTacticsOrder(0, Ids(squadrons), 0u).Execute();
+  for (Squadron* s : squadrons) EXPECT_EQ(Aggressive, s->getTactics());
 }
 
 }  // namespace
