@@ -6,6 +6,7 @@
 #include "core/initlist/upcalls.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
+#include "game/commands/hyperspacemanager.h"
 #include "game/commands/resourcecommand.h"
 #include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
@@ -108,6 +109,10 @@ void installUpCalls() {
   AttackCommandStaticInfo::fillUpCalls(ships);
   // The resources reach their collectors' harvest commands.
   ResourceCommand::fillUpCalls(ships);
+  // The world's hyperspace manager: made with the world, stepped in its hyperspace stage,
+  // refreshing its hidden ships per frame; inhibitors register with it, squadrons ask it
+  // whether they may jump, and a parade's hyperspace arrival plays its effects.
+  HyperspaceManager::fillUpCalls(world, squadrons);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
   // A ship keeps its own sounds (silent until the sound system and the visuals fill the ships'

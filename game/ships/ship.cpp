@@ -9,6 +9,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/advrigidbodycontroller.h"
+#include "game/ships/hyperspaceinhibitor.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipsteering.h"
@@ -129,7 +130,7 @@ void Ship::fillUpCalls(WorldUpCalls& world) {
 }
 
 bool Ship::install() {
-  return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip);
+  return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip) && HyperspaceInhibitorManager::install();
 }
 
 bool Ship::controllerKindOf(const std::string& text, ControllerKind* kind) {
@@ -164,6 +165,8 @@ void Ship::createCompanions() {
       m_companions[k] = ShipBuildQueue::makeFor(*this);
     else if (kind == ShipCompanionKind::ShipHold)
       m_companions[k] = ShipHold::makeFor(*this);
+    else if (kind == ShipCompanionKind::HyperspaceInhibitorManager)
+      m_companions[k] = HyperspaceInhibitorManager::makeFor(*this);
     else
       m_companions[k] = shipsUpCalls().makeCompanion(*this, kind);
   }
