@@ -119,7 +119,8 @@ TEST_F(EveryStepTest, TheTypesEffectsReachTheShipInTheModifierPhase) {
   EXPECT_TRUE(ship.isCurrentlyAble(AB_Sensors));
 }
 
-// The ship layer makes its own companions (build queue, hold) for the types that ask for them;
+// The ship layer makes its own companions (build queue, hold, hyperspace inhibitor) for the
+// types that ask for them;
 // every other kind is asked of the higher layers, once per new ship and in creation order,
 // and what they answer is the ship's.
 TEST_F(ShipTest, CompanionsOfHigherLayersComeFromTheirUpCallInCreationOrder) {
@@ -133,7 +134,7 @@ TEST_F(ShipTest, CompanionsOfHigherLayersComeFromTheirUpCallInCreationOrder) {
   calls().clear();
   Ship& ship = NewShip("Hulk");
   EXPECT_EQ(calls(), (std::vector<std::string>{"ask 2", "ask 3", "ask 4", "ask 5", "ask 6", "ask 7", "make 7",
-                                               "ask 8", "ask 9", "ask 10"}));
+                                               "ask 8", "ask 10"}));
   for (ShipCompanionKind own : {ShipCompanionKind::BuildQueue, ShipCompanionKind::ShipHold})
     EXPECT_EQ(ship.getCompanion(own), nullptr);  // the type has no build-queue or hold data
   EXPECT_NE(dynamic_cast<LoggingCompanion*>(ship.getCompanion(ShipCompanionKind::CloakManager)), nullptr);
