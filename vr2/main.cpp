@@ -19,6 +19,7 @@
 #include "fx/fxinstall.h"
 #include "game/ai/aiinstall.h"
 #include "game/commands/commandinfo.h"
+#include "game/commands/hyperspacemanager.h"
 #include "game/hud/mainscreen.h"
 #include "game/hud/mainui.h"
 #include "game/hud/screens/hudscreensinstall.h"
@@ -172,6 +173,8 @@ void installSystems() {
   soundFillHudUpCalls(hud);
   // Orders to whole strike groups keep them; clicks on a member select its group.
   hudFillStrikeGroupUpCalls(hud);
+  // The disc's hyperspace cost of the selected ships.
+  hud.hyperspaceCost = &HyperspaceManager::costOfHyperspacingShips;
   hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
   hud.lensFlareRender = fxLensFlareRender;
   setHudUpCalls(hud);
@@ -218,6 +221,10 @@ void installSystems() {
   overlayInstall();
   SquadronsUpCalls overlaySquadrons = squadronsUpCalls();
   overlayFillSquadronsUpCalls(overlaySquadrons);
+  // A ship that leaves for hyperspace leaves the local player's selection.
+  overlaySquadrons.removeFromSelected = [](Sob* sob) {
+    if (MainUI* ui = MainUI::i()) ui->selector().removeFromSelected(sob);
+  };
   setSquadronsUpCalls(overlaySquadrons);
   ShipsUpCalls overlayShips = shipsUpCalls();
   overlayFillShipsUpCalls(overlayShips);

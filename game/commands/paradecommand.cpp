@@ -225,7 +225,7 @@ bool ParadeCommand::warpToParadeSpot(ParadeMode mode) {
   m_paradeState = ParadeStateFly;
   m_initial = true;
   if (mode == ParadeHyperspaceIn) {
-    // Until hyperspace effects exist the arrival is complete at once.
+    // Without the arrival's effects (no manager in this build) the arrival is complete at once.
     m_pSquadron->setHyperspaceProgress(1.0f);
     squadronsUpCalls().playHyperspaceArrival(*m_pSquadron);
   }

@@ -6,6 +6,7 @@
 #include "core/initlist/upcalls.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandsmodules.h"
+#include "game/commands/hyperspacemanager.h"
 #include "game/commands/resourcecommand.h"
 #include "game/commands/waypointmovecommand.h"
 #include "game/commands/waypoints/waypointmanager.h"
@@ -120,6 +121,10 @@ void installUpCalls() {
   AttackCommandStaticInfo::fillUpCalls(ships);
   // The resources reach their collectors' harvest commands.
   ResourceCommand::fillUpCalls(ships);
+  // The world's hyperspace manager: made with the world, stepped in its hyperspace stage,
+  // refreshing its hidden ships per frame; inhibitors register with it, squadrons ask it
+  // whether they may jump, and a parade's hyperspace arrival plays its effects.
+  HyperspaceManager::fillUpCalls(world, squadrons);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
   // The ability managers: the fog of war's cloak pass, the latch points of loaded types, and

@@ -15,6 +15,7 @@
 #include "game/ships/repairmanager.h"
 #include "game/ships/salvagemanager.h"
 #include "game/ships/sensorpingmanager.h"
+#include "game/ships/hyperspaceinhibitor.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipsteering.h"
@@ -80,6 +81,7 @@ Ship::CompanionMaker OwnMaker(ShipCompanionKind kind) {
     case ShipCompanionKind::CloakManager: return &CloakManager::makeFor;
     case ShipCompanionKind::DefenseFieldManager: return &DefenseFieldManager::makeFor;
     case ShipCompanionKind::SensorPingManager: return &SensorPingManager::makeFor;
+    case ShipCompanionKind::HyperspaceInhibitorManager: return &HyperspaceInhibitorManager::makeFor;
     default: return nullptr;
   }
 }
@@ -148,7 +150,7 @@ void Ship::fillUpCalls(WorldUpCalls& world) {
 }
 
 bool Ship::install() {
-  return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip);
+  return SaveObjectRegistryInstall("Ship", &Ship::saveGameConstructShip) && HyperspaceInhibitorManager::install();
 }
 
 bool Ship::controllerKindOf(const std::string& text, ControllerKind* kind) {

@@ -114,6 +114,23 @@ struct SquadronsUpCalls {
   /// (the special attacks are not built yet); unfilled: -1, none (kNoSpecialAttack).
   UpCall<int32_t(const char* name)> specialAttackId{"SquadronsUpCalls.specialAttackId", -1};
 
+  // ---- hyperspace: the view, the selector and the sensors view ------------------------------
+  // What a jump does to what the local player sees; nothing of it is simulation state.
+  /// A ship that leaves the field for hyperspace stops being drawn.
+  UpCall<void(Sob* sob)> removeFromRenderList{"SquadronsUpCalls.removeFromRenderList"};
+  /// A ship that leaves the field for hyperspace leaves the local player's selection.
+  UpCall<void(Sob* sob)> removeFromSelected{"SquadronsUpCalls.removeFromSelected"};
+  /// A selection ping of a kind ("hyperspaceOut", "hyperspaceIn") with an empty label around
+  /// the ships.
+  UpCall<void(const Selection& ships, const char* kind)> selectionPing{"SquadronsUpCalls.selectionPing"};
+  /// Starts a ship's hyperspace window, made invisible, at the ship's place (any window of it
+  /// running is stopped first) with the effect and sound names and the ship's box half sizes
+  /// scaled by its enlargement near the camera; the view scales them by its effect tuning.
+  /// Nothing when the ship has no ship visual.
+  UpCall<void(Ship& ship, const char* effect, const char* sound, const vector3& halfSizes)> startHyperspaceEffect{
+      "SquadronsUpCalls.startHyperspaceEffect"};
+  UpCall<void(Ship& ship)> stopHyperspaceEffect{"SquadronsUpCalls.stopHyperspaceEffect"};
+
   // ---- the icons of the command and tactics kinds (the interface) ---------------------------
   /// An icon built from the current table of an icon file's state; unfilled: none, and the
   /// icons stay empty.

@@ -7,6 +7,7 @@
 #include "app/appsystems.h"
 #include "core/debug.h"
 #include "game/view/camera.h"
+#include "game/view/hyperspaceeffectsettings.h"
 #include "base/cmdline.h"
 #include "platform/entry.h"
 #include "platform/gldisplay.h"
@@ -157,6 +158,7 @@ bool gameRendererStartup() {
   RenderTextureManager::startup();
   RenderTextureManager::initialize(&gl);
   ShadowManager::startup();
+  HyperspaceEffectSettings::Startup();
   fillViewport();
   g_pViewportState = &s_viewport;
   Call::setPredraw(startRenderFrame);
@@ -166,6 +168,7 @@ bool gameRendererStartup() {
 }
 
 bool gameRendererShutdown() {
+  HyperspaceEffectSettings::Shutdown();
   ShadowManager::shutdown();
   RenderTextureManager::shutdown();
   MeshBatcher::Shutdown();

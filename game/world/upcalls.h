@@ -270,9 +270,12 @@ struct WorldUpCalls {
   /// The game's stat monitor; unfilled: none.
   UpCall<StatMonitor*()> statMonitor{"WorldUpCalls.statMonitor", nullptr};
 
-  // ---- map volumes --------------------------------------------------------------------------
-  /// Adds the volume to the hyperspace manager's inhibitors (on) or removes it.
-  UpCall<void(Sob* volume, bool on)> hyperspaceInhibitor{"WorldUpCalls.hyperspaceInhibitor"};
+  // ---- hyperspace inhibitors ----------------------------------------------------------------
+  /// Enters an object (a map volume that blocks jumps, a ship with the inhibitor ability) in
+  /// the hyperspace manager's ordered set of inhibitors (once), or takes it out; the manager
+  /// drops ids whose objects died when it next tests a jump. Unfilled: nothing.
+  UpCall<void(const SobID& id)> addHyperspaceInhibitor{"WorldUpCalls.addHyperspaceInhibitor"};
+  UpCall<void(const SobID& id)> removeHyperspaceInhibitor{"WorldUpCalls.removeHyperspaceInhibitor"};
 
   // ---- what objects ask of their ships ------------------------------------------------------
   /// The sources of the animation parameters "HorizontalRotation" and "VerticalRotation" of an

@@ -149,11 +149,6 @@ void setClipPlane0(const Plane3& plane) {
 
 }  // namespace passdraw
 
-HyperspaceEffectSettings& hyperspaceEffectSettings() {
-  static HyperspaceEffectSettings s_settings;
-  return s_settings;
-}
-
 bool enableHyperspaceClipPlane(Ship* ship, bool reverse) {
   ShipVis* vis = ship != nullptr && ship->getSquadron() != nullptr ? liveWindow(*ship) : nullptr;
   if (vis == nullptr) return false;

@@ -11,19 +11,13 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/view/hyperspaceeffectsettings.h"
 
 class Camera;
 class DockPathStatic;
 class MeshRenderProxy;
 class Ship;
 
-/// The sizes of the hyperspace window effect relative to the ship's box.
-struct HyperspaceEffectSettings {
-  float effectSize = 1.5f;
-  float effectLead = 1.7f;
-  float clipSize = 1.25f;
-};
-HyperspaceEffectSettings& hyperspaceEffectSettings();
 
 /// One window plane waiting to be drawn from the hyperspace texture.
 struct HyperspaceEffectBatched {

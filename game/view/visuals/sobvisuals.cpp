@@ -5,11 +5,14 @@
 #include <cstdio>
 
 #include "game/players/player.h"
+#include "game/ships/ship.h"
 #include "game/ships/shipsound.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/upcalls.h"
+#include "game/view/hyperspaceeffectsettings.h"
 #include "game/view/lighting.h"
 #include "game/view/rendermodel/rendermodel.h"
+#include "game/view/viewer.h"
 #include "game/view/visuals/eventsink.h"
 #include "game/view/visuals/simvis.h"
 #include "game/weapons/weaponfire.h"
@@ -382,6 +385,23 @@ void visualsFillUpCalls(SquadronsUpCalls& squadrons) {
   squadrons.makeWeaponFireVis = [](Sob* sob, SaveGameData*) -> SobVis* { return new WeaponFireVis(sob); };
   squadrons.makeRenderModelVis = [](Sob* sob, SaveGameData* data) -> SobVis* {
     return data != nullptr ? new RenderModelVis(sob, data) : new RenderModelVis(sob);
+  };
+  // The hyperspace window of a jumping ship, sized by the effect tuning; it starts hidden.
+  squadrons.startHyperspaceEffect = [](Ship& ship, const char* effect, const char* sound, const vector3& halfSizes) {
+    auto* vis = dynamic_cast<ShipVis*>(ship.getSobVis());
+    if (vis == nullptr) return;
+    vis->stopHyperspaceFX();
+    const HyperspaceEffectSettings& settings = hyperspaceEffectSettings();
+    vis->startHyperspaceFX(ship.getPosition(), ship.getCoordSys(), halfSizes.x * settings.effectSize,
+                           halfSizes.y * settings.effectSize, halfSizes.z * settings.effectLead,
+                           effect != nullptr && effect[0] != '\0' ? effect : nullptr, sound);
+    vis->setHyperspaceFXVisible(false);
+  };
+  squadrons.stopHyperspaceEffect = [](Ship& ship) {
+    if (auto* vis = dynamic_cast<ShipVis*>(ship.getSobVis())) vis->stopHyperspaceFX();
+  };
+  squadrons.removeFromRenderList = [](Sob* sob) {
+    if (g_pViewer != nullptr) g_pViewer->removeFromRenderList(sob);
   };
 }
 

@@ -18,6 +18,7 @@
 #include "game/world/sob/sobtype.h"
 
 class Sob;
+class Volume;
 
 /// Bit numbers of a selection's behaviour flags.
 enum SelectionFlag : uint32_t {
@@ -51,6 +52,18 @@ class Selection : public Saveable {
 
   using Predicate = bool (*)(Sob* sob);
   using PredicateParam = bool (*)(Sob* sob, void* user);
+
+  /// Whether an object's position lies inside a map volume (the volume's inside test); Test
+  /// serves the *Param operations with the predicate as user data.
+  class IsSobInside {
+   public:
+    explicit IsSobInside(const Volume& volume) : m_volume(volume) {}
+    bool operator()(const Sob* sob) const;
+    static bool Test(Sob* sob, void* predicate) { return (*static_cast<const IsSobInside*>(predicate))(sob); }
+
+   private:
+    const Volume& m_volume;
+  };
   using iterator = Sob**;
   using const_iterator = Sob* const*;
 

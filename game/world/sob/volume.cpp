@@ -80,9 +80,17 @@ bool Volume::Intersect(const vector3& a, const vector3& b, int& count, vector3& 
   return met;
 }
 
+bool Selection::IsSobInside::operator()(const Sob* sob) const {
+  return sob != nullptr && m_volume.Inside(sob->getPosition());
+}
+
 void Volume::setHyperspaceable(bool on) {
   if (on == m_hyperspaceable) return;
-  worldUpCalls().hyperspaceInhibitor(this, on);
+  // A volume ships may not jump into or within blocks jumps: it is an inhibitor.
+  if (on)
+    worldUpCalls().removeHyperspaceInhibitor(getSobID());
+  else
+    worldUpCalls().addHyperspaceInhibitor(getSobID());
   m_hyperspaceable = on;
 }
 

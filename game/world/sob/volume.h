@@ -35,8 +35,10 @@ class Volume : public SobUnmoveable {
   /// otherwise the crossings of a sphere's or box's surface (count 0 to 2, the first in
   /// point); a point volume is met only by a segment that starts in it.
   bool Intersect(const vector3& a, const vector3& b, int& count, vector3& point) const;
-  /// Changing the switch to true makes the volume an inhibitor of the hyperspace manager,
-  /// to false removes it; the same value changes nothing.
+  /// Whether ships may hyperspace into or within the volume. Changing the switch to false makes
+  /// the volume an inhibitor of the hyperspace manager (jumps through it stop at its surface),
+  /// back to true takes it out again; the same value changes nothing. A new volume lets jumps
+  /// pass.
   void setHyperspaceable(bool on);
 
   VolumeType getVolumeType() const { return static_cast<VolumeType>(m_volumeType); }

@@ -120,26 +120,25 @@ TEST_F(EveryStepTest, TheTypesEffectsReachTheShipInTheModifierPhase) {
 }
 
 // The ship layer makes its own companions (build queue, hold, the capture, salvage, repair,
-// cloak, defense-field and sensor-ping managers) for the types that ask for them; every other
-// kind is asked of the higher layers, once per new ship and in creation order, and what they
-// answer is the ship's.
+// cloak, defense-field, hyperspace-inhibitor and sensor-ping managers) for the types that ask
+// for them; every other kind is asked of the higher layers, once per new ship and in creation
+// order, and what they answer is the ship's.
 TEST_F(ShipTest, CompanionsOfHigherLayersComeFromTheirUpCallInCreationOrder) {
   ShipsUpCalls hooks;
   hooks.makeCompanion = [](Ship&, ShipCompanionKind kind) -> ShipCompanion* {
     calls().push_back("ask " + std::to_string(static_cast<int32_t>(kind)));
-    return kind == ShipCompanionKind::HyperspaceInhibitorManager ? new LoggingCompanion(static_cast<int32_t>(kind))
-                                                                 : nullptr;
+    return kind == ShipCompanionKind::ParadeFormation ? new LoggingCompanion(static_cast<int32_t>(kind)) : nullptr;
   };
   setShipsUpCalls(hooks);
   DefineShip("Hulk", "");
   calls().clear();
   Ship& ship = NewShip("Hulk");
-  EXPECT_EQ(calls(), (std::vector<std::string>{"ask 2", "ask 3", "ask 9", "make 9"}));
-  for (ShipCompanionKind own : {ShipCompanionKind::BuildQueue, ShipCompanionKind::ShipHold,
-                                ShipCompanionKind::CloakManager, ShipCompanionKind::CaptureManager})
+  EXPECT_EQ(calls(), (std::vector<std::string>{"ask 2", "make 2", "ask 3"}));
+  for (ShipCompanionKind own :
+       {ShipCompanionKind::BuildQueue, ShipCompanionKind::ShipHold, ShipCompanionKind::CloakManager,
+        ShipCompanionKind::CaptureManager, ShipCompanionKind::HyperspaceInhibitorManager})
     EXPECT_EQ(ship.getCompanion(own), nullptr);  // the type has none of their data
-  EXPECT_NE(dynamic_cast<LoggingCompanion*>(ship.getCompanion(ShipCompanionKind::HyperspaceInhibitorManager)), nullptr);
-  EXPECT_EQ(ship.getCompanion(ShipCompanionKind::ParadeFormation), nullptr);
+  EXPECT_NE(dynamic_cast<LoggingCompanion*>(ship.getCompanion(ShipCompanionKind::ParadeFormation)), nullptr);
 }
 
 TEST_F(ShipTest, CompanionsAreMadeUpdatedAndDeletedInTheirOrders) {

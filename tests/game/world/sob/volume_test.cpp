@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "tests/game/world/moving_save.h"
@@ -107,22 +108,73 @@ TEST_F(VolumeTest, SegmentsMeetSpheresAndBoxesAndOnlyStartInPoints) {
   EXPECT_TRUE(point.Intersect(vector3(50.0f, 0.0f, 0.0f), vector3(100.0f, 0.0f, 0.0f), count, hit));
 }
 
+// The world's registration of inhibitors, as a fake set of ids.
+std::set<uint32_t>* s_inhibitors = nullptr;
+int s_registrations = 0;
+
+// A volume ships may not jump into or within is an inhibitor; only a changed switch reaches
+// the registration.
 TEST_F(VolumeTest, OnlyAChangedSwitchReachesTheHyperspaceManager) {
-  std::vector<bool> calls;
-  static std::vector<bool>* s_calls = nullptr;
-  s_calls = &calls;
+  std::set<uint32_t> inhibitors;
+  s_inhibitors = &inhibitors;
+  s_registrations = 0;
   WorldUpCalls up;
-  up.hyperspaceInhibitor = [](Sob*, bool on) { s_calls->push_back(on); };
+  up.addHyperspaceInhibitor = [](const SobID& id) {
+    ++s_registrations;
+    s_inhibitors->insert(id.getID());
+  };
+  up.removeHyperspaceInhibitor = [](const SobID& id) {
+    ++s_registrations;
+    s_inhibitors->erase(id.getID());
+  };
   setWorldUpCalls(up);
   Sphere sphere("S", vector3(0.0f, 0.0f, 0.0f), 10.0f, false);
-  sphere.setHyperspaceable(true);
-  EXPECT_TRUE(calls.empty());
-  sphere.setHyperspaceable(false);
-  sphere.setHyperspaceable(false);
-  sphere.setHyperspaceable(true);
-  EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+  const uint32_t id = sphere.getSobID().getID();
   EXPECT_TRUE(sphere.isHyperspaceable());
-  s_calls = nullptr;
+  struct Step {
+    bool allowed;
+    bool inhibitor;
+    int registrations;
+  } steps[] = {
+      {true, false, 0},  // a new volume lets jumps pass and is no inhibitor
+      {false, true, 1},  // jumps may not pass: an inhibitor
+      {false, true, 1},  // the same value changes nothing
+      {true, false, 2},  // allowed again: out of the set
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "allowed " << step.allowed);
+    sphere.setHyperspaceable(step.allowed);
+    EXPECT_EQ(sphere.isHyperspaceable(), step.allowed);
+    EXPECT_EQ(inhibitors.count(id), step.inhibitor ? 1u : 0u);
+    EXPECT_EQ(s_registrations, step.registrations);
+  }
+  s_inhibitors = nullptr;
+}
+
+// The selections' predicate is the volume's inside test on an object's position.
+TEST_F(VolumeTest, TheSelectionPredicateTestsObjectPositions) {
+  const Sphere sphere("S", vector3(0.0f, 0.0f, 0.0f), 5.0f, false);
+  const AxisAlignBox box("B", -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, false);
+  struct Case {
+    const Volume* volume;
+    vector3 at;
+    bool inside;
+  } cases[] = {
+      {&sphere, vector3(3.0f, 4.0f, 0.0f), true},   // on the surface
+      {&sphere, vector3(3.0f, 4.0f, 0.1f), false},
+      {&box, vector3(0.5f, -0.5f, 0.0f), true},
+      {&box, vector3(1.0f, 0.0f, 0.0f), false},     // on a face
+  };
+  std::vector<std::unique_ptr<PointNamespace::Point>> probes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.volume->getVolumeName() << " " << c.at.x << "," << c.at.y << "," << c.at.z);
+    probes.push_back(std::make_unique<PointNamespace::Point>("probe", c.at, false));
+    Selection::IsSobInside inside(*c.volume);
+    EXPECT_EQ(inside(probes.back().get()), c.inside);
+    Selection one;
+    one.push_back(probes.back().get());
+    EXPECT_EQ(one.areAllElementsParam(&Selection::IsSobInside::Test, &inside), c.inside);
+  }
 }
 
 TEST_F(VolumeTest, TheLookupByNameIgnoresCaseAndSleepingVolumes) {

@@ -1,0 +1,134 @@
+#pragma once
+// Squadrons that jump through the world's hyperspace manager: three players (the first and the
+// third allied, the second their enemy), a jumping ship type with hyperspace and gate-abort
+// data, inhibitor ship types (one starting with its ability off), and a fake hyperspace command
+// that tells its transit time and counts its arrivals and drops.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/savegame/savegamedata.h"
+#include "game/commands/hyperspacemanager.h"
+#include "tests/game/commands/squadroncommand_fixture.h"
+
+namespace squadtest {
+
+/// A hyperspace command standing in for the real ones: a destination and a transit time.
+class FakeJump final : public Command, public HyperspaceCommandCalls {
+ public:
+  FakeJump(Squadron* squadron, const vector3& destination, float transit)
+      : Command(squadron, CO_Player), m_destination(destination), m_transit(transit) {}
+  explicit FakeJump(SaveGameData* data) : Command(data) {}
+  bool update(float) override { return true; }
+  bool canBeInterrupted(CommandType, Command*) override { return true; }
+  CommandType getCommandType() const override { return COMMAND_Hyperspace; }
+  const char* getName() const override { return "COMMAND_Hyperspace"; }
+  const vector3& getDestinationDtrm() const override { return m_destination; }
+  float getTransitTime() const override { return m_transit; }
+  void exitHyperspace() override { ++m_exits; }
+  void dropOutOfHyperspace() override { ++m_drops; }
+  // Saved under the hyperspace command's name, which it stands in for.
+  const char* saveToken() override { return "HyperSpaceCommand"; }
+  bool save(SaveGameData* data, SaveType type) override {
+    return saveDescribed(data, type, "FakeJump", kRows, 4) && Command::save(data, type);
+  }
+  bool restore(SaveGameData* data) override {
+    return restoreDescribed(data, "FakeJump", kRows, 4) && Command::restore(data);
+  }
+
+  vector3 m_destination;
+  float m_transit = 0.0f;
+  uint32_t m_exits = 0;
+  uint32_t m_drops = 0;
+
+  static const SaveData kRows[4];
+};
+
+inline const SaveData FakeJump::kRows[4] = {
+    VR2_SAVE_ROW(FakeJump, m_destination, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FakeJump, m_transit, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FakeJump, m_exits, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FakeJump, m_drops, 1, 4, SK_Records, SDF_Deterministic),
+};
+
+/// The hyperspace status events published: (kind, squadron).
+class StatusLog : public GameEventSys::Listener {
+ public:
+  StatusLog() { GameEventSys::Instance()->RegisterClient(this); }
+  ~StatusLog() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type != GE_HyperspaceStatus) return;
+    const auto& status = static_cast<const GameEvent_HyperspaceStatus&>(event);
+    kinds.push_back(status.m_kind);
+    squadrons.push_back(status.m_squadron);
+  }
+  std::vector<int32_t> kinds;
+  std::vector<Squadron*> squadrons;
+};
+
+class HyperspaceTest : public SquadronCommandTest {
+ protected:
+  size_t worldPlayers() const override { return 3; }
+
+  void SetUp() override {
+    SquadronCommandTest::SetUp();
+    SaveObjectRegistryInstall("HyperSpaceCommand", [](SaveGameData* data) -> SaveObject* { return new FakeJump(data); });
+    // Gate-abort damage a quarter of the maximum health; transit 6 s, cost factor 2.
+    DefineShip("Jumper", "s.SquadronSize = 3\ns.maxhealth = 400\ns.aggressiveFormation = 'delta'\n"
+                         "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n"
+                         "addAbility(s, 'HyperSpaceCommand', 1, 2, 300, 50, 4, 6)\n"
+                         "addAbility(s, 'HyperSpaceViaGateCommand', 1, 3, 0.25, 0)");
+    // Inhibitors of radius 100, the second with its ability off at first.
+    DefineShip("Inhibitor", "addAbility(s, 'HyperspaceInhibitorAbility', 1, 100)");
+    DefineShip("Dormant", "addAbility(s, 'HyperspaceInhibitorAbility', 0, 100)");
+    WorldUpCalls world = worldUpCalls();
+    SquadronsUpCalls squadrons = squadronsUpCalls();
+    HyperspaceManager::fillUpCalls(world, squadrons);
+    setWorldUpCalls(world);
+    setSquadronsUpCalls(squadrons);
+    // A world made with the manager: the first and third players are one team.
+    ASSERT_TRUE(Universe::Startup());
+    std::vector<Universe::SlotInfo> slots(3);
+    slots[1].team = 1;
+    ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
+    ASSERT_NE(manager(), nullptr);
+  }
+  void TearDown() override {
+    SaveObjectRegistryInstall("HyperSpaceCommand", nullptr);
+    SaveObjectRegistryInstall("HyperspaceInhibitorManager", nullptr);
+    SquadronCommandTest::TearDown();
+  }
+
+  static HyperspaceManager* manager() { return HyperspaceManager::instance(); }
+
+  /// Puts every formation of the squadron at position and its ships at their places.
+  static void Place(Squadron* squadron, const vector3& position) {
+    for (Formation* formation : squadron->getFormations()) {
+      formation->setPosition(position);
+      formation->setShipsToInitialPositions();
+    }
+  }
+  /// An awake jumper squadron of the player at position.
+  static Squadron* Jumper(int player, const vector3& position, const char* name = "wing") {
+    Squadron* squadron = NewSquadron("Jumper", player, 0, name);
+    squadron->rouse();
+    Place(squadron, position);
+    return squadron;
+  }
+  /// Gives the squadron a fake hyperspace command to destination.
+  static FakeJump* Order(Squadron* squadron, const vector3& destination, float transit) {
+    auto* jump = new FakeJump(squadron, destination, transit);
+    squadron->addCommand(jump);
+    return squadron->getActiveCommand() == jump ? jump : nullptr;
+  }
+  /// An inhibitor ship of the type for the player at position, in the world.
+  Ship& InhibitorShip(int player, const vector3& position, const char* type = "Inhibitor") {
+    Ship& ship = WorldShip(type, PlayerAt(player));
+    ship.setPosition(position);
+    return ship;
+  }
+};
+
+}  // namespace squadtest
