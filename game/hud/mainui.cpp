@@ -11,6 +11,7 @@
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
+#include "game/commands/layminescommand.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/selpredicates.h"
@@ -306,6 +307,12 @@ void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
     return manager != nullptr && manager->m_mouseTaken;
   };
   sensors.waypointVisible = [] { return MainUI::isCreated() && MainUI::i()->isWaypointVisible(); };
+  sensors.minePoints = [](const Command* command, std::vector<vector3>* points) {
+    const auto* layMines = dynamic_cast<const LayMinesCommand*>(command);
+    if (layMines == nullptr) return false;
+    *points = layMines->getPoints();
+    return true;
+  };
 }
 
 void mainUIInstall() {

@@ -12,6 +12,8 @@
 #include "game/script/levels/lualoadlevel.h"
 #include "game/script/rules/gameruleslibrary.h"
 #include "game/squadrons/sobgroup.h"
+#include "game/weapons/missiles/missile.h"
+#include "game/world/universe.h"
 
 namespace {
 
@@ -77,6 +79,10 @@ bool LevelsInstall() {
       named->addSquadronToSOBGroup(squadron);
     else
       dbTracef("Warning: addToSOBGroup could not find sobgroup (%s)", group != nullptr ? group : "");
+  };
+  // Missiles and mines a level places start asleep and are woken at once.
+  calls.createMissile = [](const char* type, const vector3& position, int player, const matrix3& orientation) {
+    if (Missile* missile = missileCreateForScript(type, position, orientation, player)) universe->rouseSob(missile);
   };
   setLevelCalls(calls);
   AppSystemInstall<bool()>(CallName::LevelManager_Shutdown, LevelManager::Shutdown);
