@@ -120,10 +120,12 @@ TEST_F(LayMinesCommandTest, AMineThatLeavesGivesItsPointBackAndOtherObjectsNothi
   Selection& dropped = const_cast<Selection&>(command.getDroppedMines());
   dropped.push_back(mine);
   dropped.push_back(ship);
-  delete ship;
+  dropped.erase(dropped.begin() + 1);
   EXPECT_EQ(command.getPoints(), (std::vector<vector3>{{1, 2, 3}}));
-  delete mine;
+  dropped.erase(dropped.begin());
   EXPECT_EQ(command.getPoints(), (std::vector<vector3>{{1, 2, 3}, {7, 8, 9}}));
+  delete ship;
+  delete mine;
   EXPECT_EQ(command.getDestinationDtrm(), vector3(1, 2, 3));
 }
 

@@ -59,6 +59,8 @@ TEST_F(MissileControllerTest, AMineDriftsAtItsSpeedOrByTheOffsetLeftWithoutTurni
     auto mine = std::make_unique<MineController>();
     Attach(mine);
     mine->m_maxSpeed = 50.0f;
+    // Limits well above the wishes: the base clamps the wishes to them.
+    mine->m_mainEngineMaxSpeed = mine->m_thrusterMaxSpeed = 1000.0f;
     mine->m_stopAtGoal = c.stopAtGoal;
     GoalAt(*mine, c.goal);
     Step();
