@@ -98,6 +98,12 @@ float distanceTo(const Ship* attacker, const Sob* target) {
   return attacker != nullptr ? (target->getPosition() - attacker->getPosition()).length() : 0.0f;
 }
 
+// The ranking's distance: from the data's own point of measure when it has one.
+float distanceTo(const AttackSortData& data, const Sob* target) {
+  if (data.distanceFrom != nullptr) return (target->getPosition() - data.distanceFrom->getPosition()).length();
+  return distanceTo(data.attacker, target);
+}
+
 // ---- the definition keywords -----------------------------------------------------------------
 
 std::string notRegistered(const std::string& style, const char* ship) {
@@ -246,7 +252,7 @@ namespace {
 // Distance band plus the family's priority: the lower ranks first.
 uint64_t priorityScore(const AttackSortData& data, const Bands& b, Sob* x) {
   const uint32_t priority = data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
-  return static_cast<uint64_t>(wholeUnsigned(distanceTo(data.attacker, x) / b.priorityDistance)) + priority;
+  return static_cast<uint64_t>(wholeUnsigned(distanceTo(data, x) / b.priorityDistance)) + priority;
 }
 
 }  // namespace
@@ -298,8 +304,8 @@ bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
     if (right == m_data.currentTarget) return false;
   }
   const Bands b = bands();
-  const uint32_t leftBand = wholeUnsigned(distanceTo(m_data.attacker, left) / b.distance);
-  const uint32_t rightBand = wholeUnsigned(distanceTo(m_data.attacker, right) / b.distance);
+  const uint32_t leftBand = wholeUnsigned(distanceTo(m_data, left) / b.distance);
+  const uint32_t rightBand = wholeUnsigned(distanceTo(m_data, right) / b.distance);
   if (leftBand != rightBand) return leftBand < rightBand;
   const Ship* leftShip = left->getShipPtr();
   const Ship* rightShip = right->getShipPtr();

@@ -97,6 +97,9 @@ struct AttackSortData {
   const AttackCommandStaticInfo* staticInfo = nullptr;
   Ship* attacker = nullptr;
   Sob* currentTarget = nullptr;
+  /// Where distances are measured from when it is not the attacker (a missile choosing for
+  /// its firing ship); null: the attacker.
+  const Sob* distanceFrom = nullptr;
 };
 
 /// The ranking of targets; Compare(l, r) is true when l ranks before r. One object serves one

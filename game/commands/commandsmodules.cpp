@@ -8,6 +8,7 @@
 #include "game/commands/formationmovecommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/launchcommand.h"
+#include "game/commands/layminescommand.h"
 #include "game/commands/movecommand.h"
 #include "game/commands/movetosobcommand.h"
 #include "game/commands/paradecommand.h"
@@ -23,5 +24,7 @@ bool CommandsModulesInstall() {
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
          ResourceCommand::install() && WaypointMoveCommand::install() &&
-         Waypoint::install();
+         Waypoint::install() && LayMinesCommand::install() &&
+         AppSystemInstall<bool()>(CallName::LayMinesCommand_initialiseSpheres, LayMinesCommand::initialiseSpheres) &&
+         AppSystemInstall<bool()>(CallName::LayMinesCommand_shutdownSpheres, LayMinesCommand::shutdownSpheres);
 }

@@ -112,6 +112,10 @@ class ShipStaticBase : public SobWithMeshStatic {
 class MissileStatic : public SobWithMeshStatic {
  public:
   explicit MissileStatic(const std::string& name) : SobWithMeshStatic(name, SobType::Missile) {}
+  /// The static registry's creator: a new type (existing null) or existing refilled by its
+  /// ".miss" definition and finished; null, with the trace "MISSILE ERROR: could not load data
+  /// for %s", when the definition fails (a type made here is then dropped).
+  static SobStatic* Create(const std::string& name, SobStatic* existing);
 
   float m_targetAngle = 0.0f;  ///< tangent
   float m_addedAngleMin = 0.0f, m_addedAngleMax = 0.0f;  ///< radians per second

@@ -421,13 +421,23 @@ void solFillUpCalls(WorldUpCalls& world) {
   world.shipTypeNames = &IdentityShipNames;
   world.createShipStatic = &solCreateShipStatic;
   world.createSubSystemStatic = &CreateIdentified<SubSystemStatic, SobType::SubSystem, solLoadSubSystem>;
-  world.createMissileStatic = &CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>;
+  world.createMissileStatic = &MissileStatic::Create;
   world.createAsteroidStatic = &CreateStatic<AsteroidStatic, SobType::Asteroid, LoadAsteroid>;
   world.createSalvageStatic = &CreateStatic<SalvageStatic, SobType::Salvage, LoadSalvage>;
   world.createDustCloudStatic = &CreateStatic<DustCloudStatic, SobType::DustCloud, solLoadDustCloud>;
   world.createCloudStatic = &CreateStatic<CloudStatic, SobType::Cloud, solLoadCloud>;
   world.createPebbleStatic = &CreateStatic<PebbleStatic, SobType::Pebble, solLoadPebble>;
   world.createNebulaStatic = &CreateStatic<NebulaStatic, SobType::Nebula, solLoadNebula>;
+}
+
+SobStatic* MissileStatic::Create(const std::string& name, SobStatic* existing) {
+  SobStatic* made = CreateStatic<MissileStatic, SobType::Missile, solLoadMissile>(name, existing);
+  if (made == nullptr) {
+    dbTracef("MISSILE ERROR: could not load data for %s", name.c_str());
+    return nullptr;
+  }
+  made->postStaticLoad();
+  return made;
 }
 
 void solFillUpCalls(LuaUpCalls& lua) { lua.objectLoadInit = &solInit; }

@@ -13,6 +13,7 @@
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
+#include "game/commands/layminescommand.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/selpredicates.h"
@@ -340,6 +341,12 @@ void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
     const int32_t step = move->isForward() ? 1 : -1;
     for (int32_t i = move->getCurrentIndex(); i >= 0 && i < count; i += step) points->push_back(path[static_cast<size_t>(i)]);
     if (const Sob* target = move->getFinalTargetID().getAliveSobPtr()) points->push_back(target->getPosition());
+    return true;
+  };
+  sensors.minePoints = [](const Command* command, std::vector<vector3>* points) {
+    const auto* layMines = dynamic_cast<const LayMinesCommand*>(command);
+    if (layMines == nullptr) return false;
+    *points = layMines->getPoints();
     return true;
   };
 }

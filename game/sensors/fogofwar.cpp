@@ -12,6 +12,7 @@
 #include "game/ships/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/squadron.h"
+#include "game/weapons/missiles/missile.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobtype.h"
@@ -77,6 +78,10 @@ void FogOfWar::install() {
   world.stageFog = [](Universe&) { calculateFog(false); };
   world.forcedFog = [] { calculateFog(true); };
   setWorldUpCalls(world);
+  // Mines show themselves only to their owner's side; other missiles to everyone.
+  SensorsUpCalls sensors = sensorsUpCalls();
+  sensors.isMine = [](const Sob* missile) { return static_cast<const Missile*>(missile)->m_mine; };
+  setSensorsUpCalls(sensors);
 }
 
 void FogOfWar::FOW_ForceUpdate() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/commands/groupifysquadrons.h"
+#include "game/commands/layminescommand.h"
 #include "game/session/order.h"
 #include "game/session/squadronorders.h"
 #include "game/ships/ship.h"
@@ -190,6 +191,27 @@ void ExecuteMoveWaypoint(const Order& o) {
                                        order.m_looped, false, SobID(), Command::CO_Player);
 }
 
+// The box's corners: c0 its centre, c1 - c0 its flat heading, c2 - c0 its size; one list of
+// points per squadron, given in order while both last. Strike groups are always left.
+void ExecuteLayMines(const Order& o) {
+  const auto& order = static_cast<const LayMinesOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  if (squadrons.size() == 0) return;
+  Squadron::removeAllFromTheirStrikeGroup(squadrons);
+  const vector3& c0 = order.m_corners[0];
+  const vector3 f = flatHeading(order.m_corners[1] - c0);
+  const vector3 right = unitDirection(cross(kUp, f));
+  matrix3 box;
+  box.PutVector3InRow(0, right);
+  box.PutVector3InRow(1, kUp);
+  box.PutVector3InRow(2, f);
+  std::vector<std::vector<vector3>> lists;
+  LayMinesCommand::getPointsFromCuboidFor(box, c0, order.m_corners[2] - c0, squadrons.size(), lists);
+  for (size_t i = 0; i < lists.size() && i < squadrons.size(); ++i)
+    squadrons[static_cast<uint32_t>(i)]->orderLayMinesCommand(lists[i], order.getPlayer(), Command::CO_Player);
+}
+
 }  // namespace
 
 void moveOrdersInstall() {
@@ -197,8 +219,10 @@ void moveOrdersInstall() {
   SetOrderHandler(OT_MoveToSob, &ExecuteMoveToSob);
   SetOrderHandler(OT_WaypointMove, &ExecuteMoveWaypoint);
   SetOrderHandler(OT_TempWaypointMove, &ExecuteMoveTempWaypoint);
+  SetOrderHandler(OT_LayMines, &ExecuteLayMines);
 }
 
 void moveOrdersUninstall() {
-  for (OrderType type : {OT_Move, OT_MoveToSob, OT_WaypointMove, OT_TempWaypointMove}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Move, OT_MoveToSob, OT_WaypointMove, OT_TempWaypointMove, OT_LayMines})
+    SetOrderHandler(type, nullptr);
 }

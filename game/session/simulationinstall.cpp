@@ -35,6 +35,7 @@
 #include "game/ships/hardpoint.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
+#include "game/ships/missilecontroller.h"
 #include "game/ships/shipcontroller.h"
 #include "game/ships/shipstatic.h"
 #include "game/ships/shipupgrades.h"
@@ -51,9 +52,11 @@
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstyle.h"
+#include "game/weapons/missiles/missile.h"
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
+#include "game/weapons/weaponfireevent.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -92,6 +95,9 @@ void installUpCalls() {
   avoidanceFillUpCalls(world);
   projectilesFillUpCalls(world);
   weaponFireFillUpCalls(world);
+  // Missiles' hits and the scripts' weapon-fire watches.
+  missilesFillUpCalls(world, squadrons);
+  weaponFireEventsFillUpCalls(world);
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.
   shipWeaponsFillUpCalls(world, ships, squadrons);
@@ -173,7 +179,11 @@ bool SimulationInstall() {
   bool ok = true;
   ok &= AppSystemInstall<bool()>(CallName::ITweak_initialize, ITweak::initialize);
   ok &= AppSystemInstall<bool()>(CallName::ITweak_shutdown, ITweak::shutdown);
-  ok &= AppSystemInstall<bool()>(CallName::staticClose, staticClose);
+  // The weapon types go with the other statics.
+  ok &= AppSystemInstall<bool()>(CallName::staticClose, [] {
+    WeaponStatic::Clear();
+    return staticClose();
+  });
   ok &= AppSystemInstall<bool()>(CallName::Vr2Identify_Initialize, Vr2Identify::Initialize);
   ok &= AppSystemInstall<bool()>(CallName::Vr2Identify_Shutdown, Vr2Identify::Shutdown);
   ok &= AppSystemInstall<bool()>(CallName::FamilyListMgr_startup, FamilyListMgr::startup);
@@ -202,6 +212,8 @@ bool SimulationInstall() {
   Ship::install();
   // The ships' flight controllers, rebuilt from saved games.
   ShipController::install();
+  MineController::install();
+  MissileController::install();
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
   // Saved nebulae, dust clouds and their groups; the group managers' game rows and the
@@ -223,6 +235,10 @@ bool SimulationInstall() {
   // charge dust clouds), and the weapon-fire types with their kinds.
   weaponStaticInstall();
   projectilesInstall();
+  // Missiles and mines with their saved objects, made by the weapons that fire them; the
+  // scripts' weapon-fire watches.
+  missilesInstall();
+  weaponFireEventsInstall();
   // The game's module rows of the world's ids, selections, statics and physics.
   ok &= WorldModulesInstall();
   // The random streams, the game-event bus, the team colours and the race table.

@@ -94,6 +94,9 @@ void shipfxFillWeaponsUpCalls(WeaponsUpCalls& weapons) {
   weapons.blowthroughEffect = [](WeaponFire& fire, Sob* object, const vector3& position, const vector3& normal) {
     EffectCreate::blowthroughEffect(&fire, object, 0.0f, position, normal);
   };
+  weapons.missileTrailEffect = [](Sob* missile) { EffectCreate::missileTrailEffect(missile, nullptr); };
+  weapons.clusterMissileEffect = [](Sob* missile) { EffectCreate::clusterMissileEffect(missile, nullptr); };
+  weapons.boardingEffect = [](Sob* missile, bool start) { EffectCreate::boardingEffect(missile, nullptr, start); };
   weapons.setEngineTrailState = [](Sob& ship, int32_t state) {
     SobWithMesh* mesh = ship.getSobMeshPtr();
     if (SobEngineTrails* trails = mesh != nullptr ? mesh->getEngineTrails() : nullptr) trails->setTrailState(state);

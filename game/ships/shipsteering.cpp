@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/scalar.h"
+#include "game/ships/missilecontroller.h"
 #include "game/ships/ship.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
@@ -57,9 +58,13 @@ float turnUsage(const Ship& ship, int axis, float usage) {
 }  // namespace
 
 AdvRigidBodyController* ShipSteering::createController(Ship& ship, Ship::ControllerKind kind) {
-  // Missiles and mines fly controllers of their own kinds, which ships do not have yet.
-  if (kind != Ship::ControllerKind::Ship) return nullptr;
-  auto* controller = new ShipController;
+  // Ships of the missile and mine kinds fly those kinds' controllers (a missile without sway).
+  ShipController* controller = nullptr;
+  switch (kind) {
+    case Ship::ControllerKind::Missile: controller = new MissileController(0.0f, 0.0f, 0.0f, 0.0f, 0.0f); break;
+    case Ship::ControllerKind::Mine: controller = new MineController; break;
+    default: controller = new ShipController; break;
+  }
   ShipSteering::setupShipController(ship, *controller);
   return controller;
 }

@@ -225,6 +225,9 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Harvests the resources (empty: the command chooses); whether it was accepted. A player's
   /// accepted order publishes the command-given event with the resources.
   bool orderResourceCommand(const Selection& resources, uint32_t player, Command::CommandOrigin origin);
+  /// Lays mines at the points in their order and keeps the field filled; a player's order
+  /// publishes the command-given event with no targets.
+  void orderLayMinesCommand(const std::vector<vector3>& points, uint32_t player, Command::CommandOrigin origin);
 
   // ---- simulation --------------------------------------------------------------------------
   /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the

@@ -1,9 +1,10 @@
-// The order builders of launching, parades and harvesting.
+// The order builders of launching, parades, harvesting and mine laying.
 
 #include <cstdint>
 
 #include "game/commands/dockcommand.h"
 #include "game/commands/launchcommand.h"
+#include "game/commands/layminescommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
 #include "game/players/gameevents.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int32_t kOrderResource = 5;
 constexpr int32_t kOrderLaunch = 8;
 constexpr int32_t kOrderParade = 10;
+constexpr int32_t kOrderLayMines = 36;
 
 void publishGiven(Squadron* squadron, const Selection& targets) {
   const Command* active = squadron->getActiveCommand();
@@ -65,4 +67,10 @@ bool Squadron::orderResourceCommand(const Selection& resources, uint32_t, Comman
   const bool accepted = addCommand(new ResourceCommand(this, resources, origin));
   if (accepted && origin == Command::CO_Player) publishGiven(this, Selection(UntrackedMask, resources));
   return accepted;
+}
+
+void Squadron::orderLayMinesCommand(const std::vector<vector3>& points, uint32_t, Command::CommandOrigin origin) {
+  if (!canExecuteOrder(kOrderLayMines)) return;
+  if (!addCommand(new LayMinesCommand(this, points, origin)) || origin != Command::CO_Player) return;
+  publishGiven(this, Selection(UntrackedMask));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -48,6 +49,12 @@ struct SquadronsUpCalls {
   /// The ship's longest active weapon range, within which an attack gathers and breaks;
   /// unfilled: none.
   UpCall<float(const Ship& ship)> maxActiveWeaponRange{"SquadronsUpCalls.maxActiveWeaponRange", 0.0f};
+  /// Fires the ship's dropped weapons whose turn has come towards point, appending what they
+  /// made to created.
+  UpCall<void(Ship& ship, const vector3& point, std::vector<Sob*>& created)> fireDroppables{
+      "SquadronsUpCalls.fireDroppables"};
+  /// Whether sob is a missile, with the point it was dropped towards in point; unfilled: no.
+  UpCall<bool(const Sob* sob, vector3* point)> missileLaunchPosition{"SquadronsUpCalls.missileLaunchPosition", false};
   /// Reads the attack style script at path (it exists) for the style named scriptName:
   /// exports the style constants, runs it, reads "AttackStyleName" and, with a "Data" table,
   /// makes the style's tuning record into out (left null without one). Returns the style

@@ -150,6 +150,7 @@ void shipWeaponsFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, SquadronsU
   squadrons.flushWeaponTargets = &shipFlushWeaponTargets;
   squadrons.makeFormationAttack = &FormationAttackCommand::make;
   squadrons.maxActiveWeaponRange = &shipGetMaxActiveWeaponRange;
+  squadrons.fireDroppables = &shipFireDroppables;
 }
 
 bool shipWeaponsInstall() {

@@ -12,7 +12,9 @@
 #include "core/math/vector.h"
 #include "core/upcall.h"
 
+class Camera;
 class Sob;
+class SobWithMesh;
 class WeaponFire;
 class WeaponFireStatic;
 
@@ -49,9 +51,20 @@ struct WeaponsUpCalls {
   /// Where a beam passes through an object.
   UpCall<void(WeaponFire& fire, Sob* object, const vector3& position, const vector3& normal)> blowthroughEffect{
       "WeaponsUpCalls.blowthroughEffect"};
+  /// A missile's trail (the default one), its cluster burst, and the boarding effect of a
+  /// latched missile switched on or off.
+  UpCall<void(Sob* missile)> missileTrailEffect{"WeaponsUpCalls.missileTrailEffect"};
+  UpCall<void(Sob* missile)> clusterMissileEffect{"WeaponsUpCalls.clusterMissileEffect"};
+  UpCall<void(Sob* missile, bool start)> boardingEffect{"WeaponsUpCalls.boardingEffect"};
   /// Sets the state of a ship's engine trails (2: off); nothing for a ship without trails.
   UpCall<void(Sob& ship, int32_t state)> setEngineTrailState{"WeaponsUpCalls.setEngineTrailState"};
 
+  // ---- missiles drawn -----------------------------------------------------------------------
+  /// Puts the firing player's team colour into the missile's mesh when the colour changed
+  /// since stamp (which it updates).
+  UpCall<void(SobWithMesh& missile, uint32_t& stamp)> applyMissileTeamColour{"WeaponsUpCalls.applyMissileTeamColour"};
+  /// A missile too far for its mesh: the sensors' missile dot.
+  UpCall<void(SobWithMesh& missile, const Camera* camera)> renderMissileDot{"WeaponsUpCalls.renderMissileDot"};
   // ---- battle scars -------------------------------------------------------------------------
   /// Whether hits leave the new kind of scar; unfilled: no.
   UpCall<bool()> isNewScarEnabled{"WeaponsUpCalls.isNewScarEnabled", false};

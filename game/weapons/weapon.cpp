@@ -50,7 +50,7 @@ int32_t OwnerPlayerIndex(Sob* sob) {
 
 }  // namespace
 
-void Weapon::setMissileSpawnerForTests(MissileSpawner spawner) { s_missileSpawner = spawner; }
+void Weapon::setMissileSpawner(MissileSpawner spawner) { s_missileSpawner = spawner; }
 
 Weapon::Weapon(Sob* owner) : SaveObject(true), m_owner(owner) {}
 

@@ -38,7 +38,7 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
                                   const char* fireName, const vector3& position, const matrix3& orientation,
                                   const vector3& velocity, const WeaponStatic& type, const WeaponTargetInfo& target,
                                   const vector3& point);
-  static void setMissileSpawnerForTests(MissileSpawner spawner);
+  static void setMissileSpawner(MissileSpawner spawner);
 
   /// A weapon of owner with cleared timers and flags, enabled, without a target.
   explicit Weapon(Sob* owner);

@@ -17,6 +17,7 @@
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/weapons/upcalls.h"
+#include "game/weapons/weaponfireevent.h"
 #include "game/weapons/weapontargetinfo.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
@@ -333,6 +334,8 @@ WeaponFire* wfSpawnWeaponFire(Sob* owner, const WeaponFireShooter& weapon, const
   calls.fireEffect(*fire->getFireStatic(), owner, position, orientation.GetRow(2));
   calls.fireEvent(fire, 1.0f, owner, fireEventName != nullptr ? fireEventName : "");
   if (type != WeaponFireType::InstantHit) fire->setEffect(calls.bulletEffect(*fire));
+  // Of the weapon fire, only a beam tells the mission scripts' watches that it fired.
+  if (type == WeaponFireType::InstantHit) wfMarkWeaponFireEvent(owner, targetObject, weaponStatic);
   return fire;
 }
 

@@ -10,8 +10,8 @@
 // the order of the spawn and the hit decision, so every copy of a game draws the same.
 //
 // Failures: a ".wf" file that does not load leaves the type unloaded ("WEAPON FIRE ERROR: Could
-// not load weapon fire %s") and no fire of it is made. A spawn of a missile or mine kind is a
-// broken invariant (weapon types that would do so are refused when they load): fatal.
+// not load weapon fire %s") and no fire of it is made. A spawn of a missile or mine kind here is
+// a broken invariant (those kinds go to wfSpawnMissile, missiles/missile.h): fatal.
 
 #include <cstdint>
 #include <string>

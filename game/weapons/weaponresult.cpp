@@ -10,13 +10,16 @@
 #include "game/players/alliance.h"
 #include "game/players/player.h"
 #include "game/ships/ship.h"
+#include "game/weapons/missiles/missile.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/upcalls.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/coordsys.h"
 #include "game/world/physics/rigidbody.h"
+#include "game/world/sob/latchmanager.h"
 #include "game/world/sob/sobwithmesh.h"
+#include "game/world/universe.h"
 
 namespace {
 
@@ -40,6 +43,27 @@ Ship* OwnerShipOf(const WeaponFire& fire) {
 void DamageBy(Sob& victim, float amount, WeaponFire& fire) { victim.takeDamage(amount, &fire); }
 // Weapon fire does not latch.
 void LatchOnto(WeaponFire&, Sob&, const vector3&, const vector3&) {}
+
+// ---- what the template reads of a missile -------------------------------------------------------
+
+int32_t ShooterOf(const Missile& missile) { return missile.m_playerIndex; }
+const WeaponStatic* WeaponOf(const Missile& missile) { return missile.getWeaponStatic(); }
+const WeaponFireStatic* EffectsOf(const Missile& missile) { return missile.getWeaponFireStatic(); }
+float LifeLeftOf(const Missile& missile) { return missile.m_expireTime; }
+float MultiplierOf(const Missile& missile) { return missile.m_damageMultiplier; }
+Ship* OwnerShipOf(const Missile& missile) { return missile.getOwnerShip(); }
+void DamageBy(Sob& victim, float amount, Missile& missile) { victim.takeDamage(amount, &missile); }
+// A missile holds on where it hit, in the victim's frame, as it arrived.
+void LatchOnto(Missile& missile, Sob& victim, const vector3& point, const vector3&) {
+  LatchManager* latches = victim.getSobMeshPtr()->getLatchManager();
+  if (latches == nullptr) return;
+  const matrix3& frame = victim.getCoordSys();
+  const vector3 d = point - victim.getPosition();
+  const vector3 local(dot(d, frame.GetRow(0)), dot(d, frame.GetRow(1)), dot(d, frame.GetRow(2)));
+  matrix3 inverse = frame;
+  inverse.Transpose();
+  latches->latchObject(&missile, local, inverse * missile.getCoordSys(), false);
+}
 
 // ---- shared steps --------------------------------------------------------------------------
 
@@ -167,7 +191,14 @@ void SpawnFire(Source& source, const vector3& point, const vector3& normal, cons
   matrix3 orientation;
   physCreateCoordSysFromHeading(orientation, normal);
   const WeaponStatic* spawned = WeaponStatic::Create(result.spawnedWeaponName, nullptr, false);
-  if (spawned != nullptr) wfSpawnWeaponFireWithoutWeapon(spawned, point, normal, orientation, ShooterOf(source));
+  if (spawned == nullptr) return;
+  if (spawned->weaponFireType == WeaponFireType::Missile || spawned->weaponFireType == WeaponFireType::Mine) {
+    Player* player = universe != nullptr ? universe->getPlayer(ShooterOf(source)) : nullptr;
+    wfSpawnMissile(nullptr, player, nullptr, spawned->weaponFireType, spawned->weaponFireName.c_str(), point,
+                   orientation, vector3::zero, spawned, WeaponTargetInfo::zero, point);
+    return;
+  }
+  wfSpawnWeaponFireWithoutWeapon(spawned, point, normal, orientation, ShooterOf(source));
 }
 
 }  // namespace
@@ -204,6 +235,8 @@ float ApplyWeaponResultTemplate(Source& source, Sob* victim, const vector3& poin
 
 template float ApplyWeaponResultTemplate<WeaponFire>(WeaponFire&, Sob*, const vector3&, const vector3&,
                                                      const WeaponResult&, bool);
+template float ApplyWeaponResultTemplate<Missile>(Missile&, Sob*, const vector3&, const vector3&, const WeaponResult&,
+                                                  bool);
 
 float ApplyWeaponResult(WeaponFire& fire, Sob* victim, const vector3& point, const vector3& normal,
                         const WeaponResult& result, bool scaleByMultiplier) {

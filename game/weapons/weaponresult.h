@@ -16,6 +16,7 @@
 #include "core/math/vector.h"
 #include "game/defs/defstatics.h"
 
+class Missile;
 class Sob;
 class WeaponFire;
 
@@ -27,6 +28,8 @@ float ApplyWeaponResultTemplate(Source& source, Sob* victim, const vector3& poin
                                 const WeaponResult& result, bool scaleByMultiplier);
 extern template float ApplyWeaponResultTemplate<WeaponFire>(WeaponFire&, Sob*, const vector3&, const vector3&,
                                                             const WeaponResult&, bool);
+extern template float ApplyWeaponResultTemplate<Missile>(Missile&, Sob*, const vector3&, const vector3&,
+                                                         const WeaponResult&, bool);
 
 /// The form weapon fire applies its results with (the weapon fire's result applier).
 float ApplyWeaponResult(WeaponFire& fire, Sob* victim, const vector3& point, const vector3& normal,

@@ -171,17 +171,6 @@ std::string WeaponStatic::checkDefinition() const {
           "The Min Declination for weapon %s is bigger than the Max Declination. It always needs to be lower. This needs "
           "to be fixed.");
   }
-  // A result can only spawn weapon fire; a missile or mine type there would have no spawn.
-  for (const auto* results : {&m_hitResults, &m_missResults}) {
-    for (const WeaponResult& r : *results) {
-      if (r.type != WRT_SpawnWeaponFire) continue;
-      const WeaponStatic* spawned = Find(r.spawnedWeaponName);
-      if (spawned != nullptr &&
-          (spawned->weaponFireType == WeaponFireType::Missile || spawned->weaponFireType == WeaponFireType::Mine))
-        return "AddWeaponResult: weapon " + m_name + " spawns weapon " + r.spawnedWeaponName +
-               ", whose fire is a missile or mine";
-    }
-  }
   return {};
 }
 

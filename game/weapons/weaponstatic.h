@@ -8,8 +8,8 @@
 // definition functions (weaponconfigfuncs.h) fill the fields while a type's script runs. A
 // type's mounts live in their ship or subsystem type (m_weaponInfo) and die with it.
 //
-// Failures: definitions are data. A refused argument, turret limits outside their ranges, a
-// result that would spawn a missile or mine, or a missing ".wepn" fail that type's load with
+// Failures: definitions are data. A refused argument, turret limits outside their ranges or a
+// missing ".wepn" fail that type's load with
 // a message naming the file ("Warning! WeaponStatic file '%s' not loaded!" is traced); the
 // program goes on without the type. A missing shield-penetration file keeps the defaults.
 
@@ -112,7 +112,7 @@ class WeaponStatic : public WeaponStaticBase {
   bool activatesOn(int32_t activationBits) const { return (activation & activationBits) != 0; }
 
   void resetDefinition() override;
-  /// The turret limits, and no result spawns a missile or mine type.
+  /// The turret limits.
   std::string checkDefinition() const override;
 
   std::string turretSoundName;

@@ -125,6 +125,13 @@ bool PositiveAxes(const vector3 &v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0
 
 }  // namespace
 
+WeaponFireEvent *Universe::FindWeaponFireEvent(const SobID &firing, const SobID &shot,
+                                               const std::string &weaponName) const {
+  Saveable *events = m_members[MemberWeaponFireEvents];
+  if (events == nullptr) return nullptr;
+  return worldUpCalls().findWeaponFireEvent(events, firing, shot, weaponName.c_str());
+}
+
 Saveable *Universe::makeMember(Member member) {
   const WorldUpCalls &up = worldUpCalls();
   switch (member) {
@@ -841,7 +848,9 @@ void Universe::updateObjects(SobType type, bool lengthOnce) {
 
 void Universe::updateMissiles() {
   Selection &list = m_awakeTypeLists[static_cast<int>(SobType::Missile)];
-  std::vector<Sob *> ended;
+  // One buffer for every step: once it has grown, the pass allocates nothing.
+  static std::vector<Sob *> ended;
+  ended.clear();
   for (uint32_t i = 0; i < list.size(); ++i) {
     if (list[i]->update(m_timeDelta) == 0) ended.push_back(list[i]);
   }
@@ -897,7 +906,13 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
   // Responses see the world as it was before any response of this pass.
   const auto &response = avoidance ? worldUpCalls().avoidanceResponse : worldUpCalls().collisionResponse;
   StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
-  for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
+  for (const CollisionPair &pair : m_hits) {
+    if (!avoidance) {
+      if (IsType(pair.a, SobType::Missile)) worldUpCalls().missileHit(pair.a, pair.b, pair.point);
+      else if (IsType(pair.b, SobType::Missile)) worldUpCalls().missileHit(pair.b, pair.a, pair.point);
+    }
+    response(pair.a, pair.b, pair.point);
+  }
 }
 
 void Universe::dyingToZombies() {

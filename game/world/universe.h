@@ -21,6 +21,7 @@
 #include "game/world/collision/collision.h"
 #include "game/world/collision/span.h"
 #include "game/world/sob/selection.h"
+#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobtype.h"
 
 class LuaConfig;
@@ -57,6 +58,8 @@ class UniverseClientData : public Saveable {
 extern bool g_uiStatMonitorLog;
 /// Whether the step times its stages in the game's stat monitor.
 extern bool g_bProfile;
+
+class WeaponFireEvent;
 
 class Universe : public Saveable {
  public:
@@ -124,6 +127,9 @@ class Universe : public Saveable {
   Saveable *getMember(Member member) const { return m_members[member]; }
   /// The non-deterministic client data (the interface's waypoint manager).
   const UniverseClientData &getClientData() const { return m_clientData; }
+  /// The scripts' watch of firing firing the weapon named weaponName (exact, letter case
+  /// included) at shot, from the member "m_weaponFireEvents"; null for none.
+  WeaponFireEvent *FindWeaponFireEvent(const SobID &firing, const SobID &shot, const std::string &weaponName) const;
   /// Binds the script functions "Universe_SlowDown", "Universe_Pause",
   /// "Universe_EnableSkip", "Universe_SetAvoidance" and "statMonLog".
   static void BindToLua(LuaLibrary &library, LuaConfig &config);

@@ -41,6 +41,7 @@ class StaticRenderModel;
 class StatMonitor;
 class StrikeGroup;
 class WeaponFire;
+class WeaponFireEvent;
 
 struct WorldUpCalls {
   // ---- the players --------------------------------------------------------------------------
@@ -94,6 +95,8 @@ struct WorldUpCalls {
   /// The swept segment of a missile against a mesh-carrying target; unfilled: no hit.
   UpCall<bool(Sob* target, const Collision::Segment& path, Collision::Point& hit)> missileHitsMesh{
       "WorldUpCalls.missileHitsMesh", false};
+  /// A missile's contact found by the collision pass (before the other responses of the pair).
+  UpCall<void(Sob* missile, Sob* other, const Collision::Point& hit)> missileHit{"WorldUpCalls.missileHit"};
   UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> collisionResponse{"WorldUpCalls.collisionResponse"};
   UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> avoidanceResponse{"WorldUpCalls.avoidanceResponse"};
   /// A weapon fire's own hit test.
@@ -233,6 +236,9 @@ struct WorldUpCalls {
   UpCall<Saveable*()> makeAIPaths{"WorldUpCalls.makeAIPaths", nullptr};
   UpCall<Saveable*()> makeFocusPoints{"WorldUpCalls.makeFocusPoints", nullptr};
   UpCall<Saveable*()> makeWeaponFireEvents{"WorldUpCalls.makeWeaponFireEvents", nullptr};
+  /// The watch of the list member events for (firing, shot, weapon name: exact); unfilled: none.
+  UpCall<WeaponFireEvent*(Saveable* events, const SobID& firing, const SobID& shot, const char* weaponName)>
+      findWeaponFireEvent{"WorldUpCalls.findWeaponFireEvent", nullptr};
   UpCall<Saveable*()> makeSOBGroupManager{"WorldUpCalls.makeSOBGroupManager", nullptr};
   UpCall<Saveable*()> makeHyperspaceManager{"WorldUpCalls.makeHyperspaceManager", nullptr};
   UpCall<Saveable*()> makeEventPointerManager{"WorldUpCalls.makeEventPointerManager", nullptr};

@@ -14,6 +14,7 @@
 #include "game/script/rules/gameruleslibrary.h"
 #include "game/squadrons/sobfactory.h"
 #include "game/squadrons/sobgroup.h"
+#include "game/weapons/missiles/missile.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -88,6 +89,10 @@ bool LevelsInstall() {
     auto* path = new WaypointPath(name);
     for (const vector3& point : points) path->append(SobFactory::instance()->createWayPoint(point));
     paths->addPath(path);
+  };
+  // Missiles and mines a level places start asleep and are woken at once.
+  calls.createMissile = [](const char* type, const vector3& position, int player, const matrix3& orientation) {
+    if (Missile* missile = missileCreateForScript(type, position, orientation, player)) universe->rouseSob(missile);
   };
   setLevelCalls(calls);
   AppSystemInstall<bool()>(CallName::LevelManager_Shutdown, LevelManager::Shutdown);

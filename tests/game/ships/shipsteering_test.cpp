@@ -7,6 +7,8 @@
 
 #include <limits>
 
+#include "game/players/gamerandom.h"
+#include "game/ships/missilecontroller.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -32,8 +34,16 @@ class ShipSteeringTest : public shiptest::ShipTest {
 TEST_F(ShipSteeringTest, ATypeFliesTheControllerItNamesWithLimitsThatFollowTheSpeedMultipliers) {
   DefineShip("Rock", "s.controllerType = 'Fighter'");
   DefineShip("Dart", "s.controllerType = 'Missile'");
+  DefineShip("Buoy", "s.controllerType = 'Mine'");
   EXPECT_EQ(NewShip("Rock").getShipController(), nullptr);
-  EXPECT_EQ(ShipSteering::controller(NewShip("Dart")), nullptr);
+  {
+    // The missile kind's controller draws its sway from the missiles' stream.
+    GameRandomStreams streams;
+    randomStreams = &streams;
+    EXPECT_NE(dynamic_cast<MissileController*>(ShipSteering::controller(NewShip("Dart"))), nullptr);
+    EXPECT_NE(dynamic_cast<MineController*>(ShipSteering::controller(NewShip("Buoy"))), nullptr);
+    randomStreams = nullptr;
+  }
   EXPECT_EQ(ShipSteering::getMainEngineUsage(NewShip("Rock")), 0.0f);
 
   Ship& ship = NewShip("Flyer");

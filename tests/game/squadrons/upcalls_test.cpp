@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/math/vector.h"
 #include "game/squadrons/formationcommand.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobid.h"
@@ -105,6 +107,15 @@ const Slot kSlots[] = {
      "true"},
     {"maxActiveWeaponRange", [](const SquadronsUpCalls& c) { return text(c.maxActiveWeaponRange(noShip())); },
      text(0.0f)},
+    {"fireDroppables",
+     [](const SquadronsUpCalls& c) {
+       std::vector<Sob*> created;
+       c.fireDroppables(noShip(), vector3::zero, created);
+       return text(static_cast<int32_t>(created.size()));
+     },
+     "0"},
+    {"missileLaunchPosition", [](const SquadronsUpCalls& c) { return text(c.missileLaunchPosition(nullptr, nullptr)); },
+     "false"},
     {"capturedByAlly", [](const SquadronsUpCalls& c) { return text(c.capturedByAlly(noShip(), nullptr)); }, "false"},
     {"gateSquadron", [](const SquadronsUpCalls& c) { return text(c.gateSquadron(nullptr)); }, "null"},
     {"tacticalOverlayFlags", [](const SquadronsUpCalls& c) { return std::to_string(c.tacticalOverlayFlags()); }, "0"},

@@ -65,7 +65,7 @@ class WeaponWorld : public shiptest::ShipSaveGame {
         Shots().push_back({target.m_sobID.getID(), position});
         return weapontest::MakeTestFire(name, owner, target, position, orientation);
       });
-    Weapon::setMissileSpawnerForTests([](Sob*, int32_t, const char*, WeaponFireType, const char*, const vector3& position,
+    Weapon::setMissileSpawner([](Sob*, int32_t, const char*, WeaponFireType, const char*, const vector3& position,
                                  const matrix3&, const vector3&, const WeaponStatic&, const WeaponTargetInfo& target,
                                  const vector3&) -> Sob* {
       Shots().push_back({target.m_sobID.getID(), position});
@@ -91,7 +91,7 @@ class WeaponWorld : public shiptest::ShipSaveGame {
     type->m_bounds.radius = 35.0f;
   }
   void TearDown() override {
-    Weapon::setMissileSpawnerForTests(nullptr);
+    Weapon::setMissileSpawner(nullptr);
     // The real makers again: later tests shoot with them.
     wfRestoreWeaponFireMakersForTests();
     weapontest::testFires().clear();

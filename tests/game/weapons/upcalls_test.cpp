@@ -34,6 +34,17 @@ const Slot kSlots[] = {
     {"blowthroughEffect",
      done([](const WeaponsUpCalls& c) { c.blowthroughEffect(AbsentObject<WeaponFire>(), nullptr, kPoint, kNormal); }),
      "done"},
+    {"missileTrailEffect", done([](const WeaponsUpCalls& c) { c.missileTrailEffect(nullptr); }), "done"},
+    {"clusterMissileEffect", done([](const WeaponsUpCalls& c) { c.clusterMissileEffect(nullptr); }), "done"},
+    {"boardingEffect", done([](const WeaponsUpCalls& c) { c.boardingEffect(nullptr, true); }), "done"},
+    {"applyMissileTeamColour",
+     done([](const WeaponsUpCalls& c) {
+       uint32_t stamp = 0;
+       c.applyMissileTeamColour(AbsentObject<SobWithMesh>(), stamp);
+     }),
+     "done"},
+    {"renderMissileDot", done([](const WeaponsUpCalls& c) { c.renderMissileDot(AbsentObject<SobWithMesh>(), nullptr); }),
+     "done"},
     {"setEngineTrailState", done([](const WeaponsUpCalls& c) { c.setEngineTrailState(AbsentObject<Sob>(), 2); }),
      "done"},
     {"isNewScarEnabled", [](const WeaponsUpCalls& c) { return UpCallText(c.isNewScarEnabled()); }, "false"},

@@ -228,7 +228,8 @@ TEST_F(WeaponDefsTest, TurretLimitsAreCheckedWhenTheTypeLoads) {
   EXPECT_NE(Weapon("Fixed"), nullptr) << solLoadFailure();
 }
 
-TEST_F(WeaponDefsTest, AResultThatSpawnsAMissileOrMineIsRefused) {
+// Missiles and mines spawned by a result go to the missile spawn: the type loads.
+TEST_F(WeaponDefsTest, AResultThatSpawnsAMissileOrMineLoads) {
   DefineWeapon("Rocket", Gun("\"Fixed\"", "\"Missile\""));
   DefineWeapon("Layer", Gun("\"Fixed\"", "\"Mine\""));
   DefineWeapon("Flak", Gun("\"Fixed\"", "\"SphereBurst\""));
@@ -237,8 +238,7 @@ TEST_F(WeaponDefsTest, AResultThatSpawnsAMissileOrMineIsRefused) {
     const std::string name = std::string("Cluster") + spawned;
     DefineWeapon(name, Gun(), std::string("AddWeaponResult(NewWeaponType, 'Miss', 'SpawnWeaponFire', 'Target', 0, 0, '") +
                                   spawned + "')");
-    EXPECT_EQ(Weapon(name), nullptr);
-    EXPECT_NE(solLoadFailure().find("spawns weapon " + std::string(spawned)), std::string::npos) << solLoadFailure();
+    EXPECT_NE(Weapon(name), nullptr) << solLoadFailure();
   }
   // Naming a missile type in another kind of result spawns nothing and is allowed.
   DefineWeapon("Marker", Gun(), "AddWeaponResult(NewWeaponType, 'Hit', 'Push', 'Target', 0, 0, 'Rocket')");

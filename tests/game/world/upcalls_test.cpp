@@ -64,6 +64,7 @@ const Slot kSlots[] = {
        return UpCallText(c.missileHitsMesh(kSob, Collision::Segment(), hit));
      },
      "false"},
+    {"missileHit", done([](const WorldUpCalls& c) { c.missileHit(kSob, kSob, Collision::Point()); }), "done"},
     {"collisionResponse", done([](const WorldUpCalls& c) { c.collisionResponse(kSob, kSob, Collision::Point()); }),
      "done"},
     {"avoidanceResponse", done([](const WorldUpCalls& c) { c.avoidanceResponse(kSob, kSob, Collision::Point()); }),
@@ -127,6 +128,8 @@ const Slot kSlots[] = {
     // The world's members: none.
     {"makeAIPaths", [](const WorldUpCalls& c) { return UpCallText(c.makeAIPaths()); }, "null"},
     {"makeFocusPoints", [](const WorldUpCalls& c) { return UpCallText(c.makeFocusPoints()); }, "null"},
+    {"findWeaponFireEvent",
+     [](const WorldUpCalls& c) { return UpCallText(c.findWeaponFireEvent(nullptr, SobID(), SobID(), "Gun")); }, "null"},
     {"makeEventPointerManager", [](const WorldUpCalls& c) { return UpCallText(c.makeEventPointerManager()); }, "null"},
     // The client data: no waypoint manager.
     {"makeWaypointManager", [](const WorldUpCalls& c) { return UpCallText(c.makeWaypointManager()); }, "null"},
