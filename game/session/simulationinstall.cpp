@@ -13,6 +13,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/players/research.h"
+#include "game/players/statfacts.h"
 #include "game/players/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
@@ -126,6 +127,11 @@ void installUpCalls() {
   // The world's named squadron groups, with the players' ship groups.
   SOBGroupManager::fillUpCalls(world, players);
   AttackCommand::fillUpCalls(players);
+  // What the statistics read of ships, squadrons and the match.
+  StatFacts facts = statFacts();
+  statFactsFill(facts);
+  facts.isGameOver = [] { return GameObj::Instance() != nullptr && GameObj::Instance()->isGameOver(); };
+  setStatFacts(facts);
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
