@@ -72,9 +72,10 @@ TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {
   // A cancel of a job that is gone changes nothing.
   proxy.SendOrder(BuildOrder(0, m_carriers[0]->getSobID(), job + 100, false));
   EXPECT_EQ(counts(), std::make_pair(1.0, 0.0));
-  // Built: the squadron leaves the queue; awake, the stand-in counts it as active.
+  // Built: the squadron leaves the queue; a squadron added to the player counts as active.
   for (int step = 0; step < 40 && !Queue(0).getJobs().empty(); ++step) universe->simulate();
   EXPECT_TRUE(Queue(0).getJobs().empty());
+  EXPECT_EQ(counts().first, 0.0) << "the completed build leaves the queued count";
   Squadron* built = NewSquadron("Fighter", 0, 3);
   built->rouse();
   EXPECT_EQ(counts().second, 1.0);
