@@ -13,6 +13,7 @@
 #include "game/session/order.h"
 #include "game/session/senders.h"
 #include "game/players/research.h"
+#include "game/players/statlogging.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/squadrons/squadron.h"
@@ -25,9 +26,9 @@
 namespace {
 
 const CpuResearchView s_researchDefault;
-const CpuStatisticsView s_statisticsStandIn;
+const CpuStatisticsView s_statisticsDefault;
 const CpuResearchView* s_research = &s_researchDefault;
-const CpuStatisticsView* s_statistics = &s_statisticsStandIn;
+const CpuStatisticsView* s_statistics = &s_statisticsDefault;
 
 // The player's squadrons whose lead ship has a build queue, with that queue.
 template <class F>
@@ -82,21 +83,18 @@ void sendPlayerOrder(const Order& request) {
 
 }  // namespace
 
+// The game statistics count a type's squadrons from the bus: those a player has (awake or
+// asleep) and those its build queues hold.
 uint32_t CpuStatisticsView::squadronsActive(const Player& player, uint32_t typeId) const {
-  const PlayerSquadronList* awake = player.getAwakeSquadrons();
-  uint32_t n = 0;
-  for (uint32_t i = 0; awake != nullptr && i < awake->size(); ++i)
-    if (const Squadron* squadron = awake->at(i); squadron != nullptr && squadron->getShipTypeID() == typeId) ++n;
-  return n;
+  const StatLogging* stats = StatLogging::Instance();
+  const int32_t n = stats != nullptr ? stats->SquadronsActive(player.getPlayerIndex(), typeId) : 0;
+  return n > 0 ? static_cast<uint32_t>(n) : 0u;
 }
 
 uint32_t CpuStatisticsView::squadronsQueued(const Player& player, uint32_t typeId) const {
-  uint32_t n = 0;
-  forEachBuildQueue(player, [&](const Ship&, const BuildQueue& queue) {
-    for (const auto& job : queue.getJobs())
-      if (job->m_jobTypeOwner != nullptr && job->m_jobTypeOwner->typeIdToBuild == typeId) ++n;
-  });
-  return n;
+  const StatLogging* stats = StatLogging::Instance();
+  const int32_t n = stats != nullptr ? stats->SquadronsQueued(player.getPlayerIndex(), typeId) : 0;
+  return n > 0 ? static_cast<uint32_t>(n) : 0u;
 }
 
 namespace {
@@ -180,7 +178,7 @@ std::wstring CpuResearchView::displayedName(const Player& player, uint32_t id) c
 void setCpuResearchViewForTests(const CpuResearchView* view) { s_research = view != nullptr ? view : &s_researchDefault; }
 const CpuResearchView& cpuResearchView() { return *s_research; }
 void setCpuStatisticsViewForTests(const CpuStatisticsView* view) {
-  s_statistics = view != nullptr ? view : &s_statisticsStandIn;
+  s_statistics = view != nullptr ? view : &s_statisticsDefault;
 }
 const CpuStatisticsView& cpuStatisticsView() { return *s_statistics; }
 

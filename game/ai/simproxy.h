@@ -8,8 +8,8 @@
 // for the local player.
 //
 // The research queries read a research view and the squadron counts a statistics view, both
-// owned here and replaceable; by default they read the player's research manager and count the
-// player's awake squadrons and queued jobs of a type. Main thread only.
+// owned here and replaceable; by default they read the player's research manager and the game
+// statistics' active and queued squadrons of a type. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -54,8 +54,8 @@ class CpuResearchView {
   virtual std::wstring displayedName(const Player& player, uint32_t id) const;
 };
 
-/// What the proxy reads of a player's squadron statistics. The stand-in counts the awake
-/// squadrons of the type and the jobs of the type in the player's build queues.
+/// What the proxy reads of a player's squadron statistics. By default: the game statistics'
+/// squadrons of the type the player has and has queued (0 before recording starts).
 class CpuStatisticsView {
  public:
   virtual ~CpuStatisticsView() = default;
@@ -64,7 +64,7 @@ class CpuStatisticsView {
 };
 
 /// Test seams: replace the views (null: the default ones again); the views are not owned.
-/// The program reads the players' research and the stand-ins of the other two views.
+/// The program reads the players' research and the game statistics.
 void setCpuResearchViewForTests(const CpuResearchView* view);
 const CpuResearchView& cpuResearchView();
 void setCpuStatisticsViewForTests(const CpuStatisticsView* view);

@@ -282,6 +282,7 @@ void Player::transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver) {
   const bool asleep = m_sleepingSquadrons && m_sleepingSquadrons->contains(squadron);
   const bool awake = m_ownedSquadrons && m_ownedSquadrons->contains(squadron);
   if (!asleep && !awake) return;
+  publish(GameEvent_RemoveSquadronFromPlayer(this, squadron));
   (asleep ? m_sleepingSquadrons : m_ownedSquadrons)->remove(squadron);
   if (PlayerSquadronList* list = asleep ? receiver->m_sleepingSquadrons.get() : receiver->m_ownedSquadrons.get())
     list->push_back(squadron);
@@ -298,6 +299,7 @@ void Player::transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver) {
   }
   playersUpCalls().setSquadronOwner(squadron, receiver);
   playersUpCalls().squadronChangedOwner(squadron);
+  publish(GameEvent_AddSquadronToPlayer(receiver, squadron, true));
 }
 
 void Player::setAllies(uint16_t allies) {

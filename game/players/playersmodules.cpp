@@ -9,9 +9,13 @@
 #include "game/players/alliance.h"
 #include "game/players/chatmsg.h"
 #include "game/players/gameeventsys.h"
+#include "game/players/gameevents.h"
 #include "game/players/gamerandom.h"
+#include "game/players/luastatlogging.h"
+#include "game/players/playbalancestats.h"
 #include "game/players/player.h"
 #include "game/players/race.h"
+#include "game/players/statlogging.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/players/timermap.h"
 #include "game/world/sob/sobwithmesh.h"
@@ -59,6 +63,14 @@ void playersFillUpCalls(WorldUpCalls& world) {
     return true;
   };
   world.hasAwakeShips = [](const Player* player) { return !const_cast<Player*>(player)->getAwakeShips().empty(); };
+  // The statistics, the computer players and the battle chatter hear of every owned ship lost.
+  world.shipRemoved = [](SobWithMesh* ship, Player* owner, unsigned value, Sob::ReasonDied reason) {
+    if (GameEventSys* bus = GameEventSys::Instance())
+      bus->PublishEvent(GameEvent_ShipRemoved(owner, ship->getShipPtr(), value, static_cast<int32_t>(reason)));
+  };
+  world.stageStatistics = [](Universe& world) {
+    if (StatLogging* stats = StatLogging::Instance()) stats->RecordFrame(&world);
+  };
 }
 
 bool PlayersModulesInstall() {
@@ -75,6 +87,7 @@ bool PlayersModulesInstall() {
     if (TimerMap* timers = TimerMap::Instance()) timers->Pause(pause);
   });
   DefaultTimer::setStepSource(&TimerStep);
+  LuaStatLoggingLib::instance();
   return SaveObjectRegistryInstall("TeamColour", TeamColourRegistry::saveGameConstructTeamColour) &&
          SaveObjectRegistryInstall("Player", Player::saveGameConstructPlayer) &&
          AppSystemInstall<bool()>(CallName::TimerMap_Initialize, TimerMap::Initialize) &&
@@ -92,7 +105,20 @@ bool PlayersModulesInstall() {
          AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::TeamColourRegistry_SaveSingleton,
                                                          TeamColourRegistry::SaveSingleton) &&
          AppSystemInstall<bool(SaveGameData*)>(CallName::TeamColourRegistry_RestoreSingleton,
-                                               TeamColourRegistry::RestoreSingleton);
+                                               TeamColourRegistry::RestoreSingleton) &&
+         AppSystemInstall<bool()>(CallName::StatLogging_Initialize, StatLogging::Initialize) &&
+         AppSystemInstall<bool()>(CallName::StatLogging_Shutdown, StatLogging::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::GameInit_StartStatRecording, [] {
+           if (StatLogging* stats = StatLogging::Instance()) stats->RecordStart(universe);
+           return true;
+         }) &&
+         AppSystemInstall<bool()>(CallName::GameInit_StopStatRecording, [] {
+           if (StatLogging* stats = StatLogging::Instance()) stats->RecordStop(universe);
+           return true;
+         }) &&
+         AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::StatLogging_Save, StatLogging::Save) &&
+         AppSystemInstall<bool(SaveGameData*)>(CallName::StatLogging_Restore, StatLogging::Restore) &&
+         AppSystemInstall<bool()>(CallName::PlayBalanceStats_Dump, PlayBalanceStats::Dump);
 }
 
 void RaceModulesInstall() {

@@ -16,6 +16,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/players/playersmodules.h"
 #include "game/players/research.h"
+#include "game/players/statfacts.h"
 #include "game/players/upcalls.h"
 #include "game/session/abilityorders.h"
 #include "game/session/gameobj.h"
@@ -158,6 +159,11 @@ void installUpCalls() {
   players.purgeFriendliesFromAttackingList = [](Sob* object) {
     if (Ship* ship = object != nullptr ? object->getShipPtr() : nullptr) ship->purgeFriendliesFromAttackingList();
   };
+  // What the statistics read of ships, squadrons and the match.
+  StatFacts facts = statFacts();
+  statFactsFill(facts);
+  facts.isGameOver = [] { return GameObj::Instance() != nullptr && GameObj::Instance()->isGameOver(); };
+  setStatFacts(facts);
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);

@@ -5,6 +5,7 @@
 // hooks installed here.
 
 struct ShipsUpCalls;
+struct StatFacts;
 
 /// Installs the load's "Squadron" factory, the object factory and the calls of the rows
 /// "formationPatternManager", "SobFactory" and "Avoidance Boxes"; false when an entry is
@@ -12,3 +13,5 @@ struct ShipsUpCalls;
 bool SquadronsModulesInstall();
 /// Fills the ships' slot of their flight controllers' path finders.
 void SquadronsModulesFillUpCalls(ShipsUpCalls& ships);
+/// Fills the statistics' questions about ships, squadrons, subsystems and type identities.
+void statFactsFill(StatFacts& facts);

@@ -84,12 +84,12 @@ bool runRow(const AppCallName& name) {
 // application's order, and their shut-downs.
 const AppCallName kStartRows[] = {CallName::initAllRandomStreams, CallName::TimerMap_Initialize, CallName::sctInitialize,
                                   CallName::commandIconsStartup,  CallName::tacticsIconsStartup,  CallName::madStartup,
-                                  CallName::MadsSystem_Startup,   CallName::Vr2Identify_Initialize,
+                                  CallName::MadsSystem_Startup,   CallName::StatLogging_Initialize, CallName::Vr2Identify_Initialize,
                                   CallName::ITweak_initialize,   CallName::FamilyListMgr_startup, CallName::dockQueueStartup, CallName::formationPatternManagerStartup,
                                   CallName::StaticModelRegistry_Startup};
 const AppCallName kStopRows[] = {CallName::StaticModelRegistry_Shutdown, CallName::staticClose,          CallName::formationPatternManagerShutdown, CallName::ParadeManager_shutdown, CallName::dockQueueShutdown,
                                  CallName::FamilyListMgr_shutdown,       CallName::ITweak_shutdown,     CallName::Vr2Identify_Shutdown,
-                                 CallName::MadsSystem_Shutdown,          CallName::madShutdown,         CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
+                                 CallName::StatLogging_Shutdown,         CallName::MadsSystem_Shutdown,          CallName::madShutdown,         CallName::tacticsIconsShutdown,          CallName::commandIconsShutdown, CallName::sctDenitialize,
                                  CallName::TimerMap_Shutdown,            CallName::shutdownAllRandomStreams, CallName::SobFactory_shutdown};
 
 // Sends the order of a scenario entry through the game's senders, as the interface would;

@@ -5,6 +5,7 @@
 #include "app/gamesettings.h"
 #include "core/debug.h"
 #include "game/commands/waypoints/waypoint.h"
+#include "game/players/statfacts.h"
 #include "game/ships/cloud.h"
 #include "game/ships/dustcloud.h"
 #include "game/ships/nebula.h"
@@ -55,6 +56,15 @@ int LevelChosenMaxPlayers() {
 
 bool LevelsInstall() {
   LuaLoadLevelLib::instance();
+  // The statistics name a game after its level's description.
+  StatFacts facts = statFacts();
+  facts.levelName = [](std::wstring* out) {
+    const LevelDesc* level = chosenLevel();
+    if (level == nullptr) return false;
+    out->assign(level->description, wcsnlen(level->description, LevelDesc::kTextSize));
+    return true;
+  };
+  setStatFacts(facts);
   // The level's nebulae, dust clouds, clouds, pebbles and ambient colours.
   LevelCalls calls = levelCalls();
   calls.spawnDustCloud = [](const char* group, const char* type, const vector3& position, const vector4& colour,

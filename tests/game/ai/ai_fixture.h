@@ -27,10 +27,13 @@
 #include "game/ai/upcalls.h"
 #include "game/defs/familylistmgr.h"
 #include "game/players/gamerandom.h"
+#include "game/players/statfacts.h"
+#include "game/players/statlogging.h"
 #include "game/session/order.h"
 #include "game/session/productionorders.h"
 #include "game/session/senders.h"
 #include "game/session/upcalls.h"
+#include "game/squadrons/squadronsmodules.h"
 #include "lua/luaconfig.h"
 #include "support/run_paths.h"
 #include "support/temp_dir.h"
@@ -76,6 +79,12 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
     }
     PlayerAt(1)->setAllies(1u << 2);
     PlayerAt(2)->setAllies(1u << 1);
+    // The game statistics the computer players count squadrons from, recording from here on.
+    StatFacts facts;
+    statFactsFill(facts);
+    setStatFacts(facts);
+    ASSERT_TRUE(StatLogging::Initialize());
+    StatLogging::Instance()->RecordStart(universe);
     ASSERT_TRUE(FilePath::AddAlias("log", "ai test", 10, FilePathHD::Create(m_logs.path().c_str(), SM_ReadWrite)));
     m_dir.write("AI/default.lua", "function oninit() setLevelOfDifficulty(1) end\n");
     s_fleetCalls.clear();
@@ -90,6 +99,8 @@ class AiTest : public squadtest::FighterCarriers<squadtest::SquadronTest> {
   }
   void TearDown() override {
     m_cpus.clear();
+    StatLogging::Shutdown();
+    setStatFacts({});
     setAiUpCalls({});
     setCpuResearchViewForTests(nullptr);
     setCpuStatisticsViewForTests(nullptr);

@@ -75,6 +75,7 @@ TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {
   // Built: the squadron leaves the queue and joins its player awake, counted as active.
   for (int step = 0; step < 40 && !Queue(0).getJobs().empty(); ++step) universe->simulate();
   EXPECT_TRUE(Queue(0).getJobs().empty());
+  EXPECT_EQ(counts().first, 0.0) << "the completed build leaves the queued count";
   EXPECT_EQ(counts().second, 1.0);
   EXPECT_EQ(proxy.NumSquadronsFamily(3) + proxy.NumSquadronsFamilyQ(-1), 0);
   // Other orders are neither recorded nor sent.
