@@ -1160,19 +1160,7 @@ Decal* Type::newDotDecal(Obj& trail, const vector3& point, int kind, const Battl
   }
   project(m_dotTransform, m_dotTransform.uScale, m_radius, cut.vertices, history);
   BattleScarUtil::pruneUntexturedTris(cut.vertices, cut.triIndices, cut.refTris, true, true);
-  if (cut.triIndices.empty()) {
-    m_abort = true;
-    return nullptr;
-  }
-  Decal* decal = newMeshDecal(trail, cut, target.mesh);
-  if (decal == nullptr) {
-    m_abort = true;
-    return nullptr;
-  }
-  decal->spheres.emplace_back(point, m_radius);
-  decal->mesh->setTextureIndex(m_dotTextureIndex);
-  decal->kind = kind;
-  return decal;
+  return keepCut(trail, target.mesh, point, m_dotTextureIndex, kind);
 }
 
 Decal* Type::newDashDecal(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target) {
@@ -1194,18 +1182,19 @@ Decal* Type::newDashDecal(Obj& trail, const vector3& point, const BattleScarMana
   projectMaskUVs(m_dashTransform, point, previousEnd, m_radius, cut.vertices);
   // The dash repeats along its length: only its sides bound it.
   BattleScarUtil::pruneUntexturedTris(cut.vertices, cut.triIndices, cut.refTris, false, true);
-  if (cut.triIndices.empty()) {
-    m_abort = true;
-    return nullptr;
-  }
-  Decal* decal = newMeshDecal(trail, cut, target.mesh);
+  return keepCut(trail, target.mesh, point, m_dashTextureIndex, Object::Dash);
+}
+
+Decal* Type::keepCut(Obj& trail, const DecalRefMesh* mesh, const vector3& point, int textureIndex, int kind) {
+  const BattleScarUtil::TempMesh& cut = BattleScarUtil::sharedCut();
+  Decal* decal = cut.triIndices.empty() ? nullptr : newMeshDecal(trail, cut, mesh);
   if (decal == nullptr) {
     m_abort = true;
     return nullptr;
   }
   decal->spheres.emplace_back(point, m_radius);
-  decal->mesh->setTextureIndex(m_dashTextureIndex);
-  decal->kind = Object::Dash;
+  decal->mesh->setTextureIndex(textureIndex);
+  decal->kind = kind;
   return decal;
 }
 

@@ -390,6 +390,10 @@ class Type final : public BattleScarManager::Type {
   /// A dash from the trail's end to point; null as newDotDecal.
   BattleScarManager::Object::Decal* newDashDecal(Obj& trail, const vector3& point,
                                                  const BattleScarManager::DamageTarget& target);
+  /// The decal of the shared cut, pruned, at point with the texture and kind; null with the hit
+  /// aborted when no triangle is left or the pool is full.
+  BattleScarManager::Object::Decal* keepCut(Obj& trail, const DecalRefMesh* mesh, const vector3& point, int textureIndex,
+                                            int kind);
   bool newDashDot(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target);
   bool extendDashDot(Obj& trail, const vector3& point, const BattleScarManager::DamageTarget& target);
   /// Adds the new end dot's triangles to the dash and recomputes its mask up to end.
