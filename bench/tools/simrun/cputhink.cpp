@@ -68,18 +68,25 @@ void Report(benchmark::State& state, const char* name, const std::vector<double>
   state.counters[n + "MaxOfStep"] = most / kStepMicroseconds;
 }
 
-void BM_DuelThink(benchmark::State& state) {
+// The seeded duel, once the game's systems are installed; false (the benchmark skipped with
+// the reason) when either fails.
+bool LoadDuel(benchmark::State& state, Scenario& scenario) {
   if (!Installed()) {
     state.SkipWithError("the game's systems could not be installed");
-    return;
+    return false;
   }
-  Scenario scenario;
   std::string error;
   const std::string path = std::string(vr2test::SourcePath()) + "/tests/scenarios/cpu_duel.lua";
   if (!LoadScenario(path.c_str(), scenario, error)) {
     state.SkipWithError(error.c_str());
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_DuelThink(benchmark::State& state) {
+  Scenario scenario;
+  if (!LoadDuel(state, scenario)) return;
   std::vector<double> frames, passes;
   int played = 0;
   for (auto _ : state) {
@@ -127,19 +134,10 @@ BENCHMARK(BM_DuelThink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // arg 0: minutes of game time before the pass; arg 1: 1 with the script's rules, 0 without.
 void BM_DecisionPass(benchmark::State& state) {
-  if (!Installed()) {
-    state.SkipWithError("the game's systems could not be installed");
-    return;
-  }
   const int minutes = static_cast<int>(state.range(0));
   const bool rules = state.range(1) != 0;
   Scenario scenario;
-  std::string error;
-  const std::string path = std::string(vr2test::SourcePath()) + "/tests/scenarios/cpu_duel.lua";
-  if (!LoadScenario(path.c_str(), scenario, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!LoadDuel(state, scenario)) return;
   // The game goes on past the duel's end, to the minute asked for.
   scenario.endWithLastPlayer = false;
   scenario.expects.clear();
