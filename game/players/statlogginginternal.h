@@ -22,7 +22,7 @@ class SaveGameData;
 class Squadron;
 class Universe;
 
-class StatLoggingInternal : public GameEventSys::Listener, public Player::Observer {
+class StatLoggingInternal final : public GameEventSys::Listener, public Player::Observer {
  public:
   /// What the recorder knows about the game as a whole.
   enum GameState : int32_t {

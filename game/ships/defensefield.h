@@ -16,7 +16,7 @@
 #include "game/world/sob/sobid.h"
 
 class Ship;
-struct WeaponStatic;
+class WeaponStatic;
 
 class DefenseField : public Sob {
  public:

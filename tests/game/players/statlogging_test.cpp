@@ -25,6 +25,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/luastatlogging.h"
 #include "game/players/playbalancestats.h"
+#include "game/players/research.h"
 #include "game/players/player.h"
 #include "game/players/statfacts.h"
 #include "game/players/statlogginginternal.h"
