@@ -134,7 +134,8 @@ class CpuResourceManager : public CpuSavedManager {
   static constexpr int kSaveRows = 9;
 
   std::vector<LuaBinding::Obj> m_bindings;
-  SquadronList m_collectors{SquadronList::SL_NoObserve};
+  // Observing: a collector that dies leaves the list at once, before any pass reads it.
+  SquadronList m_collectors;
   std::vector<RefinerySM> m_refineryMachines;  // fastest first
   std::vector<CollectorSM> m_collectorMachines;
   std::vector<ResourceBlob*> m_blobs;

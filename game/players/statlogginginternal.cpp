@@ -163,8 +163,10 @@ void StatLoggingInternal::OnEvent(const GameEventSys::Event& event) {
   switch (event.m_type) {
     case GE_BuildUnitStart:
     case GE_BuildUnitCancel: {
-      // Both records carry the build data and the production ship alike.
-      const BuildData* build = static_cast<const GameEvent_BuildUnitStart&>(event).m_buildData;
+      // Both records carry the build data, each as its own class.
+      const BuildData* build = event.m_type == GE_BuildUnitStart
+                                   ? static_cast<const GameEvent_BuildUnitStart&>(event).m_buildData
+                                   : static_cast<const GameEvent_BuildUnitCancel&>(event).m_buildData;
       if (p == nullptr || build == nullptr || build->m_TypeToBuild != BT_Ship) return;
       p->ship(build->m_typeid).numSquadQueued += event.m_type == GE_BuildUnitStart ? 1 : -1;
       return;

@@ -111,6 +111,8 @@ TEST_F(MissileControllerTest, WithoutSwayItAimsStraightAtTheGoalAndKeepsItsPhase
   EXPECT_NEAR((swayed - vector3(0.0f, 0.0f, 800.0f)).length(), 400.0f, 1e-2f);
   EXPECT_NEAR(swayed.z, 800.0f, 1e-3f);
   EXPECT_FLOAT_EQ(s->m_angle, before + s->m_addedAngle * 0.1f);
+  body.removeController(s.get());  // before the controller goes with this scope
+  m_attached = nullptr;
 }
 
 TEST_F(MissileControllerTest, InsideTheConeItSpeedsUpOutsideItSlowsAndTurnsAtFullRate) {
