@@ -19,7 +19,11 @@ if(NOT EXISTS ${rec} OR NOT EXISTS ${rec}.sum)
 endif()
 file(STRINGS ${OUT}/recorded.trace recorded)
 file(STRINGS ${rec}.sum sums)
-if(NOT recorded STREQUAL sums)
+# The companion holds the frames' checksums; a match played to its end prints its end line
+# after them, which the playback must print too but the companion does not keep.
+set(checksums ${recorded})
+list(FILTER checksums EXCLUDE REGEX "^end ")
+if(NOT checksums STREQUAL sums)
   message(FATAL_ERROR "the recording's companion ${rec}.sum does not hold the lines simrun printed")
 endif()
 set(expect 0)

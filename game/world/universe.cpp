@@ -249,6 +249,9 @@ void Universe::freeLists() {
   deleteFirstUntilEmpty(m_newbornList);
   deleteFirstUntilEmpty(m_zombieList);
   deleteFirstUntilEmpty(m_newbornNonDetermList);
+  // Objects deleted above may kill others as they go (a field generator its field): those were
+  // still in the lists and are deleted now, so the dying list must not name them.
+  m_dyingList.clear();
 }
 
 // Players.
