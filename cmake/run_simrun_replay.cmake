@@ -3,16 +3,52 @@
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder> [-DCHECK=<mode>]
 # [-DOPTIONS=<simrun options of the recording run>]
 # -P cmake/run_simrun_replay.cmake
+# With -DTWICE=1 the scenario is also played a second time without recording: both runs must
+# print the same lines and their computer players write the same AI logs (simrun -ailogs).
 # CHECK=tampered changes frame 40's checksum in the recording's companion: the playback must
 # report frame 40, once, and exit 1. CHECK=short keeps the companion's first 100 lines: the
 # playback checks those frames and passes.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 set(rec ${OUT}/match.rec)
-execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} -record ${rec} ${SCENARIO}
+set(logs "")
+if(TWICE)
+  set(logs -ailogs ${OUT}/recorded_logs)
+endif()
+execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} ${logs} -record ${rec} ${SCENARIO}
                 OUTPUT_FILE ${OUT}/recorded.trace ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "simrun -record ${SCENARIO} failed (${rc}):\n${err}")
+endif()
+if(TWICE)
+  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} -ailogs ${OUT}/second_logs ${SCENARIO}
+                  OUTPUT_FILE ${OUT}/second.trace ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "simrun ${SCENARIO} (the second run) failed (${rc}):\n${err}")
+  endif()
+  file(SHA256 ${OUT}/recorded.trace first)
+  file(SHA256 ${OUT}/second.trace second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "two runs of ${SCENARIO} printed different lines (${OUT}/recorded.trace, ${OUT}/second.trace)")
+  endif()
+  # The logs' names carry the clock's date and time: they are paired by player, in name order.
+  foreach(run recorded second)
+    file(GLOB ${run}_logs ${OUT}/${run}_logs/ailog*)
+    list(SORT ${run}_logs)
+    set(${run}_text "")
+    foreach(log IN LISTS ${run}_logs)
+      get_filename_component(name ${log} NAME)
+      string(REGEX REPLACE "\\..*" "" player "${name}")
+      file(READ ${log} text)
+      string(APPEND ${run}_text "${player}\n${text}")
+    endforeach()
+  endforeach()
+  if(NOT recorded_logs)
+    message(FATAL_ERROR "the computer players of ${SCENARIO} left no AI log")
+  endif()
+  if(NOT recorded_text STREQUAL second_text)
+    message(FATAL_ERROR "two runs of ${SCENARIO} wrote different AI logs (${OUT}/recorded_logs, ${OUT}/second_logs)")
+  endif()
 endif()
 if(NOT EXISTS ${rec} OR NOT EXISTS ${rec}.sum)
   message(FATAL_ERROR "simrun -record wrote no recording and companion at ${rec}")
@@ -62,6 +98,14 @@ if(CHECK STREQUAL "tampered")
   endif()
 elseif(reports)
   message(FATAL_ERROR "the playback reported ${reports}")
+endif()
+# Equal files need no search for the first difference (a search by index is slow on long runs).
+file(SHA256 ${OUT}/recorded.trace recorded_sum)
+file(SHA256 ${OUT}/played.trace played_sum)
+if(recorded_sum STREQUAL played_sum)
+  list(LENGTH recorded n)
+  message("simrun ${SCENARIO}: ${n} frames recorded and played back alike")
+  return()
 endif()
 file(STRINGS ${OUT}/played.trace played)
 list(LENGTH recorded n)

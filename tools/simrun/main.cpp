@@ -42,7 +42,8 @@
 //
 // A scenario's player entry with "cpu = <level>" is played by a computer player (the local
 // player 0 handed to one as the game does it), its random stream seeded with the scenario's
-// AISeed (default 1) or -aiseed. With -cpu <seed> every computer slot of the set-up is played
+// AISeed (default 1) or -aiseed; with -ailogs <folder> their AI logs are copied into the folder
+// at the end of the match, under their own names ("ailog<player>.<date>.<time>.txt"). With -cpu <seed> every computer slot of the set-up is played
 // instead, from that seed. A scenario with End = "lastplayer" stops after the first frame at
 // which at most one player owns a ship and prints "end <frame> winner <player>" (or
 // "end <frame> draw") after the checksum lines; it fails when Steps frames pass first.
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] "
                  "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
-                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] <scenario.lua>\n"
+                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -218,6 +219,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     SimMatch::setAISeed(static_cast<uint32_t>(seed));
+  }
+  if (CmdLine::Exist("ailogs")) {
+    std::string folder;
+    if (!CmdLine::Get("ailogs", folder) || folder.empty() || folder.front() == '-') {
+      std::fprintf(stderr, "simrun: -ailogs needs a folder\n");
+      return 2;
+    }
+    SimMatch::setAiLogFolder(std::filesystem::absolute(folder, ec).string());
   }
   if (!FrameList("resume", "frame number or list of them", resumeAt)) return 2;
   if (CmdLine::Get("keepsave", keepSavePath)) {

@@ -70,6 +70,8 @@ uint32_t s_cpuSeed = 0;
 int64_t s_aiSeedOption = -1;
 // The seed the computer players of the running match start from.
 uint32_t s_aiSeed = 1;
+// Where the AI logs are copied at the end of a match; empty: nowhere.
+std::string s_aiLogFolder;
 
 // Runs the application row installed under name; a row nobody installed counts as done.
 bool runRow(const AppCallName& name) {
@@ -176,6 +178,7 @@ SimMatch* s_current = nullptr;
 
 void SimMatch::setComputerPlayerSeed(uint32_t seed) { s_cpuSeed = seed; }
 void SimMatch::setAISeed(uint32_t seed) { s_aiSeedOption = seed; }
+void SimMatch::setAiLogFolder(const std::string& folder) { s_aiLogFolder = folder; }
 
 bool SimMatch::installSystems() {
   if (!SimulationInstall()) {
@@ -485,6 +488,16 @@ SimMatch::~SimMatch() {
   if (m_work.empty()) return;
   std::error_code ec;
   std::filesystem::current_path(m_cwd, ec);
+  if (!s_aiLogFolder.empty()) {
+    std::filesystem::create_directories(s_aiLogFolder, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(m_work, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (it->is_regular_file() && name.rfind("ailog", 0) == 0)
+        std::filesystem::copy_file(it->path(), std::filesystem::path(s_aiLogFolder) / name,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+  }
   std::filesystem::remove_all(m_work, ec);
 }
 
