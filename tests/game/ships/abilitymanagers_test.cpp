@@ -8,12 +8,15 @@
 
 #include "game/players/gameevents.h"
 #include "game/players/gamerandom.h"
+#include "game/players/player.h"
 #include "game/ships/capturemanager.h"
 #include "game/ships/cloakmanager.h"
 #include "game/ships/defensefield.h"
 #include "game/ships/defensefieldmanager.h"
 #include "game/ships/repairmanager.h"
 #include "game/ships/sensorpingmanager.h"
+#include "game/world/sob/visibility.h"
+#include "game/world/upcalls.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -279,6 +282,112 @@ TEST_F(FieldTest, AFieldThatIsNotItsManagersCurrentOneKillsItself) {
   DefenseField orphan(SobID(), vector3(0, 0, 0), 500.0f);
   orphan.update(0.1f);
   EXPECT_EQ(g_dying.back(), &orphan);
+}
+
+// ---- in a world: the cloak's cover and the field's speech ------------------------------------
+
+// Players 0 and 1 are allied, 2 is their enemy; a ship's owner is its player.
+class AbilityWorldTest : public shiptest::ShipSaveGame {
+ protected:
+  void SetUp() override {
+    ShipSaveGame::SetUp();
+    m_saved = worldUpCalls();
+    WorldUpCalls calls = m_saved;
+    calls.ownerOf = [](const Sob* sob, int* index) {
+      const Ship* ship = const_cast<Sob*>(sob)->getShipPtr();
+      if (ship == nullptr || ship->getPlayerOwner() == nullptr) return false;
+      *index = static_cast<int>(ship->getPlayerOwner()->getPlayerIndex());
+      return true;
+    };
+    calls.isAllied = [](int a, int b) { return a != b && a <= 1 && b <= 1; };
+    setWorldUpCalls(calls);
+    for (int p = 0; p < 3; ++p) m_players.push_back(std::make_unique<Player>(p, 1));
+    randomStreams = &m_streams;
+  }
+  void TearDown() override {
+    randomStreams = nullptr;
+    setWorldUpCalls(m_saved);
+    ShipSaveGame::TearDown();
+    m_players.clear();
+  }
+  Ship& At(const std::string& type, int player, const vector3& position) {
+    Ship& ship = WorldShip(type, m_players[static_cast<size_t>(player)].get());
+    ship.setPosition(position);
+    ship.SetBoundingSphere(Collision::Sphere(position, 10.0f));
+    return ship;
+  }
+  WorldUpCalls m_saved;
+  std::vector<std::unique_ptr<Player>> m_players;
+  GameRandomStreams m_streams;
+};
+
+TEST_F(AbilityWorldTest, TheCloakCoversOwnAndAlliedShipsWithinItsRadiusOnly) {
+  struct Case {
+    float radius;
+    bool self, own, ally, enemy, outside;
+  } cases[] = {
+      {0.0f, true, false, false, false, false},    // radius 0: the ship alone
+      {1000.0f, true, true, true, false, false},   // its own and allied ships within 1000
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const std::string type = "Cloaker" + std::to_string(n++);
+    DefineShip(type, "addAbility(s, 'CloakAbility', 1, 2, " + std::to_string(c.radius) + ", 100, 1, 0, 0.5, 0)");
+    DefineShip("Plain", "");
+    Ship& cloaker = At(type, 0, vector3(0, 0, 0));
+    Ship* covered[] = {&cloaker, &At("Plain", 0, vector3(500, 0, 0)), &At("Plain", 1, vector3(0, 500, 0)),
+                       &At("Plain", 2, vector3(0, 0, 500)), &At("Plain", 0, vector3(3000, 0, 0))};
+    const bool expected[] = {c.self, c.own, c.ally, c.enemy, c.outside};
+    CloakManager* cloak = CloakManager::of(&cloaker);
+    ASSERT_NE(cloak, nullptr);
+    cloak->applyCloakEffect();  // off: covers nothing
+    for (Ship* ship : covered) EXPECT_FALSE(ship->getVisibility()->isCloaked());
+    cloak->activateCloaking();
+    cloak->applyCloakEffect();
+    for (size_t i = 0; i < std::size(covered); ++i) {
+      EXPECT_EQ(covered[i]->getVisibility()->isCloaked(), expected[i]) << "ship " << i;
+      covered[i]->getVisibility()->clearCloaking();
+    }
+    NewGame();
+    ASSERT_TRUE(Universe::Startup());
+  }
+}
+
+// A shot the field stops makes its shooter speak (kind 1) only on the steps where the step
+// number plus the shooter's id number is a multiple of ten: one shooter firing every step
+// speaks on every tenth step, and never for shots of the field's own player.
+TEST_F(AbilityWorldTest, AShooterSpeaksOfStoppedShotsOnOneStepInTen) {
+  DefineShip("Fielder", "addAbility(s, 'DefenseFieldAbility', 1, 0, 500, 100, 0, 3, 0.5, 100, 'fx')");
+  DefineShip("Shot", "");
+  Ship& ship = At("Fielder", 0, vector3(0, 0, 0));
+  // The world owns what it lists, and the game's deletion takes every object left.
+  auto* made = new DefenseField(ship.getSobID(), vector3(0, 0, 0), 500.0f);
+  universe->addAwakeSob(made);
+  DefenseField& field = *made;
+  field.setPlayerIndex(0);
+  Ship& enemy = At("Shot", 2, vector3(0, 0, 2000));
+  Ship& own = At("Shot", 0, vector3(0, 0, -2000));
+  Collision::Point at;
+  at.position = vector3(0, 0, 500);
+  StatusLog log;
+  std::vector<uint32_t> spoke;
+  for (int step = 0; step < 40; ++step) {
+    universe->incrementFrameCount();
+    for (Ship* shooter : {&enemy, &own}) {
+      Ship& shot = WorldShip("Shot");  // a fresh instant hit each step, never to pass (penetration 0)
+      const size_t before = log.speech.size();
+      field.doCollision({&shot, static_cast<int32_t>(shooter->getPlayerOwner()->getPlayerIndex()), 0.0f, shooter},
+                        DefenseField::Kind::InstantHit, at);
+      if (log.speech.size() > before) {
+        EXPECT_EQ(shooter, &enemy) << "the field's own player's shot";
+        EXPECT_EQ(log.speech.back(), 1);
+        spoke.push_back(universe->getFrameCount());
+      }
+    }
+  }
+  ASSERT_EQ(spoke.size(), 4u);
+  for (uint32_t frame : spoke) EXPECT_EQ((frame + enemy.getSobID().getNumberPartOfID()) % 10, 0u) << frame;
 }
 
 // ---- latch points and capture -------------------------------------------------------------
