@@ -5,6 +5,11 @@
 // one step of the staggered schedule (six refreshes every eight steps), against a naive fog that
 // refreshes the same players by testing every ship of every player sharing vision against every
 // object with the same rules. The step's budget is 100 ms.
+//
+// The cloak's share of that step: 1,000 ships of which 200 (a ship of each squadron) cloak,
+// each cloak covering its own and allied ships within a radius of 2,000 (the fog pass asks the
+// world for them and cloaks each), against the same step with the cloaks covering only their
+// own ships (radius 0).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +24,9 @@
 #include "game/players/playersmodules.h"
 #include "game/players/upcalls.h"
 #include "game/sensors/fogofwar.h"
+#include "game/ships/abilitymanagers.h"
+#include "game/ships/cloakmanager.h"
+#include "game/ships/commandstaticinfo.h"
 #include "game/ships/shipstatic.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
@@ -34,14 +42,37 @@ constexpr int kPlayers = 6;
 constexpr int kShipsEach = 5;
 constexpr int kAsteroids = 500;
 
+// The cover of the benchmarks' cloaking type ("Cloaker"), set before its world is made.
+float g_cloakRadius = 0.0f;
+
+bool IsCloaker(const std::string& name) { return name == "Cloaker" || name == "CLOAKER"; }
+
 SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
-  if (reuse != nullptr) return reuse;
-  ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
-  s->m_visualRange = 1000.0f;
-  s->m_prmSensorRange = 4000.0f;
-  s->m_secSensorRange = 6000.0f;
-  s->m_baseCloakDetectionLevel = 1.0f;
+  ShipStatic* s = reuse != nullptr ? static_cast<ShipStatic*>(reuse) : vr2bench::NewShipType(name, 120.0f);
+  if (reuse == nullptr) {
+    s->m_visualRange = 1000.0f;
+    s->m_prmSensorRange = 4000.0f;
+    s->m_secSensorRange = 6000.0f;
+    s->m_baseCloakDetectionLevel = 1.0f;
+  }
+  if (IsCloaker(name)) {
+    auto cloak = std::make_unique<CloakStatic>();
+    cloak->strength = 2.0f;
+    cloak->radius = g_cloakRadius;
+    cloak->maxUsage = 100.0f;
+    s->m_config.cloakStatic = std::move(cloak);
+  }
   return s;
+}
+
+// The ability managers' calls of the fog pass (the cloak's cover).
+vr2bench::Service AbilityUpCalls() {
+  return {[] {
+            ShipsUpCalls ships = shipsUpCalls();
+            abilityManagersFillUpCalls(ships);
+            setShipsUpCalls(ships);
+          },
+          [] {}};
 }
 
 SobStatic* MakeRockType(const std::string& name, SobStatic* reuse) {
@@ -62,12 +93,15 @@ class Rock : public Sob {
 };
 
 struct FogWorld : vr2bench::BenchWorld {
-  explicit FogWorld(int shipCount)
+  /// shipCount ships in squadrons of five; the lead ships of the first cloaked squadrons are of
+  /// the cloaking type, their cloaks on.
+  explicit FogWorld(int shipCount, int cloaked = 0)
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
                     .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown},
                                  vr2bench::Formations(),
                                  {&initAllRandomStreams, &shutdownAllRandomStreams},
-                                 vr2bench::SquadronUpCalls()},
+                                 vr2bench::SquadronUpCalls(),
+                                 AbilityUpCalls()},
                     .types = {{SobType::Ship, &MakeShipType}, {SobType::Asteroid, &MakeRockType}}}) {
     std::vector<Universe::SlotInfo> slots(kPlayers);
     for (int p = 0; p < kPlayers; ++p) slots[static_cast<size_t>(p)].team = p / 2;
@@ -78,7 +112,9 @@ struct FogWorld : vr2bench::BenchWorld {
       const vector3 base = vr2bench::ScatterIn(state, {20000.0f, 20000.0f, 20000.0f});
       Selection members;
       for (int k = 0; k < kShipsEach; ++k) {
-        auto* ship = new Ship("Fighter", owner);
+        const bool cloaker = k == 0 && i < cloaked;
+        auto* ship = new Ship(cloaker ? "Cloaker" : "Fighter", owner);
+        if (cloaker) CloakManager::of(ship)->activateCloaking();
         ship->setPosition(base + vector3(static_cast<float>(k) * 150.0f, 0.0f, 0.0f));
         universe->addAwakeSob(ship);
         members.push_back(ship);
@@ -175,5 +211,24 @@ void BM_NaiveFog(benchmark::State& state) {
   CountLevels(state);
 }
 BENCHMARK(BM_NaiveFog)->ArgName("ships")->Arg(300)->Arg(300 * kPlayers)->Unit(benchmark::kMicrosecond);
+
+// What the cloaks hid in the last step, summed over the players.
+void CountCloaked(benchmark::State& state) {
+  double cloaked = 0;
+  for (Sob* sob : universe->getAwakeSobs()) cloaked += sob->getVisibility()->isCloaked() ? 1 : 0;
+  state.counters["cloaked"] = cloaked;
+}
+
+void BM_CloakedFog(benchmark::State& state) {
+  g_cloakRadius = static_cast<float>(state.range(0));
+  FogWorld world(1000, 200);
+  for (auto _ : state) {
+    FogOfWar::calculateFog(false);
+    universe->incrementFrameCount();
+  }
+  state.SetItemsProcessed(state.iterations());
+  CountCloaked(state);
+}
+BENCHMARK(BM_CloakedFog)->ArgName("radius")->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
