@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/players/gameevents.h"
+#include "app/appcalls.h"
+#include "app/unitcaps.h"
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/ships/capturemanager.h"
@@ -469,6 +472,48 @@ TEST_F(LatchTest, CaptureProgressAddsInSinglePrecisionAndResetsWithoutCapturers)
     EXPECT_TRUE(capture->getRegisteredShips().empty());
     capture->update(0.1f);
     EXPECT_EQ(capture->m_captureProgess, 0.0f);
+  }
+}
+
+// A completed capture looks at the capturer's player's unit caps for the prize's type: with none
+// left the capturer's player hears kind 5; either way a prize that does not change hands (here
+// every one: these prizes stand in no squadron its player lists, and m_captureAlwaysDisables
+// keeps any) stays with its owner, disabled for 2 s, and the latched ships are let go.
+TEST_F(LatchTest, ACompletedCaptureWeighsTheCapturersUnitCaps) {
+  AppCall::UnitCapsFamilyIndex.install([](const char*) { return 0; });
+  AppCall::RaceGetRaceCount.install([] { return 4; });
+  struct Case {
+    unsigned cap;  // 0: the family has no cap, so nothing is left
+    bool alwaysDisables;
+    bool noCapsSpeech;
+  } cases[] = {{0, false, true}, {3, false, false}, {3, true, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    UnitCaps caps;
+    if (c.cap > 0) {
+      ASSERT_TRUE(caps.UnitCapsFamily("Frigates", c.cap));
+    }
+    Player::setUnitCapsForTests(&caps);
+    Player owner(0, 1), taker(1, 1);
+    Ship& prize = Managed("Prize" + std::to_string(n++), "addAbility(s, 'CanBeCaptured', 1, 0.5)", {vector3(0, 0, 10)});
+    Type(prize.getStatic()->getName())->m_unitCapsFamily = 0;
+    prize.setPlayerOwner(&owner);
+    CaptureManager* capture = CaptureManager::of(&prize);
+    capture->m_captureAlwaysDisables = c.alwaysDisables;
+    Ship& tug = Capturer(prize, true);
+    tug.setPlayerOwner(&taker);
+    ASSERT_TRUE(capture->registerShip(&tug));
+    StatusLog log;
+    const int steps = StepsToCapture(*capture);
+    EXPECT_EQ(steps, 10);  // 0.1 per step: ten of them add up to just above 1 in single precision
+    EXPECT_EQ(std::count(log.speech.begin(), log.speech.end(), 5), c.noCapsSpeech ? 1 : 0);
+    EXPECT_EQ(prize.getPlayerOwner(), &owner);
+    EXPECT_EQ(capture->m_disabledTime, 2.0f);
+    EXPECT_TRUE(capture->getRegisteredShips().empty());
+    prize.setPlayerOwner(nullptr);
+    tug.setPlayerOwner(nullptr);
+    Player::setUnitCapsForTests(nullptr);
   }
 }
 
