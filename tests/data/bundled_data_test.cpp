@@ -392,6 +392,7 @@ const char* const kStandIns =
     "function StartAsteroidConfig() return {} end\n"
     "function StartSalvageConfig() return {} end\n"
     "function LoadModel(t, n) end\n"
+    "function LoadSharedModel(t, name) sharedModel = name end\n"
     "function loadShipPatchList(t, prefix, ...) end\n"
     "function SpawnSalvageOnDeath(t, name, number, ...) end\n"
     "function setEngineTrail(t, index, linger, texture, bulge, uscroll, ufactor, width) end\n"
@@ -449,7 +450,10 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
       lua.PopTable();
       bool read = false;
-      const std::string model = "data:" + folder + "/" + name + "/" + name + ".vod";
+      // A type that shares another's model has that type's joints.
+      std::string owner = name;
+      if (lua.GetType("sharedModel") == LuaConfig::LT_STRING) lua.GetString("sharedModel", owner);
+      const std::string model = "data:" + folder + "/" + owner + "/" + owner + ".vod";
       const auto joints = vr2test::vodJoints(ReadTreeFile(model), &read);
       ASSERT_TRUE(read) << model;
       std::set<std::string> names;
@@ -470,7 +474,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 14);
+  EXPECT_EQ(definitions, 20);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the

@@ -464,4 +464,37 @@ TEST_F(UniverseTest, InterpolationClocks) {
   EXPECT_FLOAT_EQ(Interpolator::m_simulationFraction, 1.0f);
 }
 
+// An object deleted with the world may kill another as it goes, as a field generator's
+// manager kills its field: the killed object is still in the world's lists, and is deleted
+// once, with them.
+int g_victimDeletions = 0;
+
+class Victim : public WorldSob {
+ public:
+  using WorldSob::WorldSob;
+  ~Victim() override { ++g_victimDeletions; }
+};
+
+class Killer : public WorldSob {
+ public:
+  Killer(const vector3& position, const SobID& victim) : WorldSob(SobType::Ship, position), m_victim(victim) {}
+  ~Killer() override {
+    if (Sob* victim = m_victim.getSobPtr()) victim->makeDead(Sob::Ordinary, 0);
+  }
+
+ private:
+  SobID m_victim;
+};
+
+TEST_F(UniverseTest, AnObjectKilledWhileTheWorldIsDeletedIsDeletedOnce) {
+  g_victimDeletions = 0;
+  auto* victim = new Victim(SobType::DefenseField, {});
+  auto* killer = new Killer({}, victim->getSobID());
+  universe->addAwakeSob(killer);  // first in the lists: deleted before its victim
+  universe->addAwakeSob(victim);
+  delete universe;
+  universe = nullptr;
+  EXPECT_EQ(g_victimDeletions, 1);
+}
+
 }  // namespace
