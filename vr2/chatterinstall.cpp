@@ -6,6 +6,8 @@
 #include "game/hud/mainui.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/selpredicates.h"
+#include "game/squadrons/squadron.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
 #include "game/world/sob/abilitytype.h"
 #include "game/world/sob/selection.h"
 #include "ui/render/uisound.h"
@@ -24,6 +26,14 @@ class ProgramSurroundings final : public SoundEventHandler::Surroundings {
   bool isBuilderAcceptingDocks(Sob& object) const override {
     AbilityType abilities[2] = {AB_Builder, AB_AcceptDocking};
     return selShipIsCurrentlyAbleExt(&object, abilities);
+  }
+  bool inStrikeGroup(const Squadron& squadron) const override { return squadron.getStrikeGroup() != nullptr; }
+  bool strikeGroupCentre(const void* strikeGroup, vector3& position) const override {
+    const Squadron* centre =
+        strikeGroup != nullptr ? static_cast<const StrikeGroup*>(strikeGroup)->getCentreSquadron() : nullptr;
+    if (centre == nullptr) return false;
+    position = centre->getPositionVis();
+    return true;
   }
   void playInterfaceSound(const char* name) override {
     if (UI::UISoundManager* sounds = UI::UISoundManager::Instance()) sounds->PlaySound(name);

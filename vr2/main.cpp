@@ -158,6 +158,7 @@ void installSystems() {
   mainUIInstall();
   SensorsUpCalls sensors = sensorsUpCalls();
   mainUIFillSensorsUpCalls(sensors);
+  sensorsFillStrikeGroupUpCalls(sensors);
   setSensorsUpCalls(sensors);
   // The main game screen: the game module row "Main Screen", the region the in-game front end
   // shows, and its script libraries; it draws the match's scene.

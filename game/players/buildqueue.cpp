@@ -412,7 +412,7 @@ void BuildQueue::update(float dt) {
     }
     if (k == 0) {
       Squadron* squadron = hooks.createSquadron(m_shipOwner, type->sobNameToBuild);
-      publish(GameEvent_BuildUnitComplete(player, m_shipOwner, squadron));
+      publish(GameEvent_BuildUnitComplete(player, m_shipOwner, squadron, type->typeIdToBuild));
       if (player && universe && universe->getCurrentPlayer() == player && squadron) {
         hooks.newShipPing(m_shipOwner, squadron);
       }

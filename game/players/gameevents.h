@@ -117,12 +117,15 @@ using GameEvent = GameEventSys::Event;
 
 VR2_BUILD_JOB_EVENT(GameEvent_BuildUnitStart, GE_BuildUnitStart);
 
+// A finished ship build: the builder, the squadron it made (null when none could be made) and
+// the type the build was for, which the build's queued figures are kept under.
 struct GameEvent_BuildUnitComplete final : GameEvent {
-  GameEvent_BuildUnitComplete(const Player* player, Ship* ship, Squadron* squadron)
-      : GameEvent(GE_BuildUnitComplete, player), m_ship(ship), m_squadron(squadron) {}
+  GameEvent_BuildUnitComplete(const Player* player, Ship* ship, Squadron* squadron, uint32_t typeId)
+      : GameEvent(GE_BuildUnitComplete, player), m_ship(ship), m_squadron(squadron), m_typeid(typeId) {}
   bool GetString(wchar_t* out, uint32_t capacity) const override;
   Ship* m_ship;
   Squadron* m_squadron;
+  uint32_t m_typeid;
 };
 
 struct GameEvent_BuildSubSystemComplete final : GameEvent {

@@ -1,5 +1,6 @@
 #include "game/players/statlogging.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -113,13 +114,32 @@ bool StatLogging::restoreInternal(void* field, SaveGameData* data) {
 
 // ---- the file --------------------------------------------------------------------------------------
 
-bool StatLogging::DumpFramesToDisk(const char* tag) const {
-  if (!m_internal || tag == nullptr) return false;
-  const StatLoggingInternal& r = *m_internal;
-  char name[1100];
-  std::snprintf(name, sizeof name, "GameStats-%s-%05d", tag, r.m_totalDuration);
-  LogFile log;
-  if (!log.Create(name, "csv")) return false;
+namespace {
+
+// The lines of the statistics file in a text, each ended by a line break.
+class TextLines {
+ public:
+  explicit TextLines(std::string& text) : m_text(text) {}
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    puts(line);
+  }
+  void puts(const char* text) {
+    m_text += text;
+    m_text += '\n';
+  }
+
+ private:
+  std::string& m_text;
+};
+
+// The file's lines, to a log file or to a text.
+template <class Lines>
+void writeFrames(const StatLoggingInternal& r, Lines& log) {
   log.printf("frame,%d", r.m_totalDuration);
   log.printf("first combat,%d", r.m_firstCombatTime);
   log.puts("");
@@ -178,7 +198,27 @@ bool StatLogging::DumpFramesToDisk(const char* tag) const {
       log.puts("");
     }
   }
+}
+
+}  // namespace
+
+bool StatLogging::DumpFramesToDisk(const char* tag) const {
+  if (!m_internal || tag == nullptr) return false;
+  char name[1100];
+  std::snprintf(name, sizeof name, "GameStats-%s-%05d", tag, m_internal->m_totalDuration);
+  LogFile log;
+  if (!log.Create(name, "csv")) return false;
+  writeFrames(*m_internal, log);
   return true;
+}
+
+std::string StatLogging::FramesText() const {
+  std::string text;
+  if (m_internal) {
+    TextLines lines(text);
+    writeFrames(*m_internal, lines);
+  }
+  return text;
 }
 
 // ---- queries ---------------------------------------------------------------------------------------

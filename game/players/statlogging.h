@@ -53,6 +53,8 @@ class StatLogging : public Saveable {
   /// Writes the file "GameStats-<tag>-<duration>" (".csv" in the log folder); nothing when it
   /// cannot be created. False when nothing was written.
   bool DumpFramesToDisk(const char* tag) const;
+  /// The lines of that file, each ended by a line break; empty without a recorder.
+  std::string FramesText() const;
 
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;

@@ -173,7 +173,8 @@ void StatLoggingInternal::OnEvent(const GameEventSys::Event& event) {
     }
     case GE_BuildUnitComplete: {
       if (p == nullptr) return;
-      ShipStat& s = p->ship(facts.squadronTypeId(static_cast<const GameEvent_BuildUnitComplete&>(event).m_squadron));
+      // The queued count is kept under the build's type, whether or not a squadron came of it.
+      ShipStat& s = p->ship(static_cast<const GameEvent_BuildUnitComplete&>(event).m_typeid);
       --s.numSquadQueued;
       if (s.timeFirstBuilt == 0) s.timeFirstBuilt = gameSeconds();
       return;

@@ -54,3 +54,6 @@ struct SensorsUpCalls {
 };
 void setSensorsUpCalls(const SensorsUpCalls& calls);
 const SensorsUpCalls& sensorsUpCalls();
+/// Fills the order feedback's station slot with the world's strike groups: a member flying at
+/// its station shows no feedback of its own.
+void sensorsFillStrikeGroupUpCalls(SensorsUpCalls& calls);

@@ -19,6 +19,7 @@
 #include "game/players/player.h"
 #include "game/players/upcalls.h"
 #include "game/ships/ship.h"
+#include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadronlist.h"
 #include "game/squadrons/upcalls.h"
@@ -564,6 +565,11 @@ void Squadron::anesthetizeSquadronOnly() {
   if (m_sleeping) return;
   m_sleeping = true;
   if (Player* owner = getPlayerOwner()) owner->anesthetizeSquadronOnly(this);
+}
+
+void Squadron::setAutoLaunch(AutoLaunchSetting setting) {
+  for (Sob* sob : m_Ships)
+    if (ShipHold* hold = ShipHold::of(sob->getShipPtr())) hold->setAutoLaunch(setting);
 }
 
 void Squadron::setTactics(SquadronTactics tactics) {

@@ -29,6 +29,7 @@
 #include "game/squadrons/orderfeedbackinfo.h"
 #include "game/world/sob/selection.h"
 
+enum AutoLaunchSetting : int32_t;
 class Formation;
 struct OrderFeedbackValue;
 class Player;
@@ -252,6 +253,8 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// Tactics above 2 are refused with a trace.
   void setTactics(SquadronTactics tactics);
   SquadronTactics getTactics() const { return m_tactics; }
+  /// Stores the setting in the hold of every ship that has one.
+  void setAutoLaunch(AutoLaunchSetting setting);
   /// The tactics the local player sees: set when the tactics order is sent and when it runs.
   SquadronTactics getDisplayedTactics() const { return m_displayedTactics; }
   /// Values outside 0 to 2 are ignored.

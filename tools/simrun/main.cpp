@@ -5,7 +5,7 @@
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] [-keepsave <file>]]
 //          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] [-record <file> | -playback <file>]
-//          <scenario.lua>
+//          [-stats <file>] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -29,6 +29,9 @@
 // With -input (and -frames) a script of mouse and keys per frame plays the command interface
 // over the match and each picture shows its frame, heads-up layers over the scene from its
 // camera command (tools/simrun/siminput.h); each order it gives prints "<frame> order <type>".
+//
+// With -stats the game statistics' file lines as the match ends (StatLogging::FramesText,
+// the lines the game's statistics file holds) are written to the file.
 //
 // With -fog each line also carries, after the checksum, a hash of what every player sees of
 // every object that frame (FogOfWar::visibilityHash): "<frame> <value> <fog hash>", both in hex.
@@ -63,11 +66,13 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/debug.h"
+#include "game/players/statlogging.h"
 #include "game/sensors/fogofwar.h"
 #include "game/session/gameobj.h"
 #include "game/world/universe.h"
@@ -132,6 +137,8 @@ std::vector<int> resumeAt;
 std::vector<int> saveAt;
 // Where a copy of that save goes (empty: nowhere).
 std::string keepSavePath;
+// Where the game statistics' file lines go at the end of the match (empty: nowhere).
+std::string statsPath;
 // With -frames, the pictures written: frames whose number is a multiple of it.
 uint32_t pictureEvery = 1;
 // Whether each line carries the frame's visibility hash.
@@ -177,6 +184,16 @@ int run(const Scenario& scenario, const std::string& dataFolder, bool frames, st
   } else if (scenario.endWithLastPlayer) {
     std::fprintf(stderr, "simrun: the match did not end within Steps (%d frames)\n", scenario.steps);
   }
+  if (!statsPath.empty()) {
+    const StatLogging* stats = StatLogging::Instance();
+    const std::string text = stats != nullptr ? stats->FramesText() : std::string();
+    std::ofstream out(statsPath, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (text.empty() || !out.flush()) {
+      std::fprintf(stderr, "simrun: the game statistics cannot be written to %s\n", statsPath.c_str());
+      return 1;
+    }
+  }
   const bool whole = (scenario.endWithLastPlayer ? match.ended() : match.played() == scenario.steps) &&
                      match.expectationsHold();
   const bool same = match.divergedFrame() == 0;
@@ -194,7 +211,7 @@ int main(int argc, char** argv) {
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] "
                  "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
-                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] <scenario.lua>\n"
+                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -237,6 +254,13 @@ int main(int argc, char** argv) {
     keepSavePath = std::filesystem::absolute(keepSavePath, ec).string();
   }
   if (!FrameList("save", "list of frame numbers", saveAt)) return 2;
+  if (CmdLine::Exist("stats")) {
+    if (!CmdLine::Get("stats", statsPath) || statsPath.empty() || statsPath.front() == '-') {
+      std::fprintf(stderr, "simrun: -stats needs a file\n");
+      return 2;
+    }
+    statsPath = std::filesystem::absolute(statsPath, ec).string();
+  }
   for (auto [option, path] : {std::pair{"record", &replay.record}, std::pair{"playback", &replay.playback}}) {
     if (!CmdLine::Exist(option)) continue;
     if (!CmdLine::Get(option, *path) || path->empty() || path->front() == '-') {

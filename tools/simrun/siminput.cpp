@@ -10,6 +10,7 @@
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/sensors/overlay/orderfeedback.h"
+#include "game/sensors/upcalls.h"
 #include "game/session/gameobj.h"
 #include "game/session/order.h"
 #include "game/session/senders.h"
@@ -109,6 +110,9 @@ void SimInput::open() {
   hud.input = scriptedInput;
   hudFillStrikeGroupUpCalls(hud);
   setHudUpCalls(hud);
+  SensorsUpCalls sensors = sensorsUpCalls();
+  sensorsFillStrikeGroupUpCalls(sensors);
+  setSensorsUpCalls(sensors);
   SendersSetSink(sendAndPrint);
   MainUI* ui = MainUI::i();
   if (first != nullptr) ui->attachCurrentPlayer(first);

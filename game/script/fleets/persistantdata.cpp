@@ -547,9 +547,7 @@ void arrive(Squadron* squadron, const vector3& at, const matrix3& orientation, i
   if (s_calls.hyperspaceIn(squadron, player)) s_calls.enableSpeech(false);
 }
 
-void becomeAnchor(Squadron* squadron) {
-  if (ShipHold* hold = ShipHold::of(squadron->getLeadShip())) hold->setAutoLaunch(ShipHoldLaunch);
-}
+void becomeAnchor(Squadron* squadron) { squadron->setAutoLaunch(ShipHoldLaunch); }
 
 void dockOrParade(Squadron* squadron, Squadron* anchor) {
   Ship* first = squadron->getFirstShip();

@@ -100,7 +100,7 @@ TEST(GameEventRecords, TextsOnlyWhereTheTypeAndKindHaveOne) {
     int id;  // 0: no text
   };
   const GameEvent_ResourceCollection delivered(nullptr, nullptr, 1), started(nullptr, nullptr, 2);
-  const GameEvent_BuildUnitComplete built(nullptr, nullptr, nullptr);
+  const GameEvent_BuildUnitComplete built(nullptr, nullptr, nullptr, 0);
   const GameEvent_BuildSubSystemComplete subBuilt(nullptr, nullptr, nullptr);
   const GameEvent_Research researchStarted(nullptr, nullptr, 0), researched(nullptr, nullptr, 2);
   const GameEvent_PlayerKilled killed(nullptr);

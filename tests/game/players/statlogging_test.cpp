@@ -336,7 +336,7 @@ TEST_F(Stats, BuildingAndLosses) {
   EXPECT_EQ(s.SquadronsQueued(0, kFighter), 1);
   RunTo(7.0f);
   Publish(GameEvent_AddSquadronToPlayer(P(0), squad(fighters), false));
-  Publish(GameEvent_BuildUnitComplete(P(0), nullptr, squad(fighters)));
+  Publish(GameEvent_BuildUnitComplete(P(0), nullptr, squad(fighters), kFighter));
   EXPECT_EQ(s.SquadronsQueued(0, kFighter), 0);
   EXPECT_EQ(s.ShipsFirstBuilt(0, kFighter), 7);
   EXPECT_EQ(s.ShipsCreated(0, kFighter), 5);
@@ -382,6 +382,22 @@ TEST_F(Stats, BuildingAndLosses) {
   Publish(GameEvent_ShipRemoved(P(-1), ship(fighter), 1, 1));
   EXPECT_EQ(s.TotalLosses(0), 5);
   EXPECT_EQ(s.TotalKills(1), 2);
+}
+
+// A finished build that could make no squadron (its type had no ships to place) still leaves
+// the queue: the count it lowers is its own type's, never the record of some other type.
+TEST_F(Stats, AFinishedBuildWithoutASquadronLeavesItsOwnTypesQueue) {
+  StatLogging& s = S();
+  BuildData job;
+  job.m_typeid = kFrigate;
+  Publish(GameEvent_BuildUnitStart(P(0), &job, nullptr));
+  const unsigned long types = s.NumShipTypes(0);
+  RunTo(2.0f);
+  Publish(GameEvent_BuildUnitComplete(P(0), nullptr, nullptr, kFrigate));
+  EXPECT_EQ(s.SquadronsQueued(0, kFrigate), 0);
+  EXPECT_EQ(s.ShipsFirstBuilt(0, kFrigate), 2);
+  EXPECT_EQ(s.ShipsCreated(0, kFrigate), 0) << "nothing was made";
+  EXPECT_EQ(s.NumShipTypes(0), types) << "no record for another type";
 }
 
 TEST_F(Stats, TheOwnersBountyPaysTheKillerARefund) {

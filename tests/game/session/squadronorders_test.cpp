@@ -194,5 +194,44 @@ TEST_F(StrikeGroupOrders, TacticsOutsideTheRangeChangeNoSquadron) {
   for (Squadron* s : squadrons) EXPECT_EQ(Aggressive, s->getTactics());
 }
 
+// A wing of two carriers, each with its own hold: the rally order and the auto-launch setting
+// reach every hold, not only the lead ship's.
+TEST_F(SquadronOrders, RallyPointsAndAutoLaunchReachEveryHoldOfTheSquadron) {
+  ASSERT_TRUE(ShipHold::install());
+  DefineShip("Carriers", "s.SquadronSize = 2\ns.formationSpacing = 400\ns.aggressiveFormation = 'delta'\n"
+                         "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'");
+  ASSERT_NE(Type("Carriers"), nullptr);
+  Type("Carriers")->m_config.setShipHoldStatic(std::make_unique<ShipHoldStatic>());
+  Squadron* carriers = At("Carriers", vector3::zero);
+  ASSERT_EQ(carriers->getShipCount(), 2u);
+  std::vector<ShipHold*> holds;
+  for (Sob* ship : carriers->getShips()) holds.push_back(ShipHold::of(ship->getShipPtr()));
+  for (ShipHold* hold : holds) ASSERT_NE(hold, nullptr);
+
+  Squadron* beacon = At("Scout", vector3(0, 0, 2000));
+  const SobID marker = beacon->getFirstShip()->getSobID();
+  const SquadronIDList ids{carriers->getID()};
+  const vector3 point(500, 0, 0);
+  SetRallyPointOrder(0, ids, marker, point).Execute();
+  for (ShipHold* hold : holds) {
+    EXPECT_EQ(hold->getRallyObject().getSobPtr(), beacon->getFirstShip());
+    EXPECT_EQ(hold->getRallyPoint(), beacon->getFirstShip()->getPosition()) << "the object's place, not the order's";
+  }
+  // The object is gone by the time the order runs: the order's own point is the rally point.
+  for (Sob* ship : std::vector<Sob*>(beacon->getShips().begin(), beacon->getShips().end())) delete ship;
+  ASSERT_EQ(marker.getSobPtr(), nullptr);
+  SetRallyPointOrder(0, ids, marker, point).Execute();
+  for (ShipHold* hold : holds) {
+    EXPECT_EQ(hold->getRallyPoint(), point);
+    EXPECT_EQ(hold->getRallyObject().getSobPtr(), nullptr);
+  }
+
+  for (AutoLaunchSetting setting : {ShipHoldStayDockedAlways, ShipHoldStayDockedUpToLimit, ShipHoldLaunch}) {
+    carriers->setAutoLaunch(setting);
+    for (ShipHold* hold : holds) EXPECT_EQ(hold->getAutoLaunch(), setting);
+  }
+  ShipHold::uninstall();
+}
+
 }  // namespace
 }  // namespace squadtest
