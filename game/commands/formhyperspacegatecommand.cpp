@@ -157,8 +157,12 @@ bool FormHyperspaceGateCommand::update(float) {
       for (auto it = m_shipsInHyperSpace.begin(); it != m_shipsInHyperSpace.end();) {
         const Ship* ship = (*it)->getShipPtr();
         const Squadron* user = ship != nullptr ? ship->getSquadron() : nullptr;
-        const bool travelling = user != nullptr && user->isInHyperspace() &&
-                                dynamic_cast<const HyperSpaceBaseCommand*>(user->getActiveCommand()) != nullptr;
+        // A user's ships count from the gate taking them until they leave hyperspace: while
+        // their entry effect runs they are not in hyperspace yet.
+        const auto* jump = user != nullptr ? dynamic_cast<const HyperSpaceBaseCommand*>(user->getActiveCommand()) : nullptr;
+        const auto* via = dynamic_cast<const HyperSpaceViaGateCommand*>(jump);
+        const bool entering = via != nullptr && via->getState() == HyperSpaceViaGateCommand::Entering;
+        const bool travelling = jump != nullptr && (user->isInHyperspace() || entering);
         it = travelling ? it + 1 : m_shipsInHyperSpace.erase(it);
       }
       return true;
