@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/tkfixed.h"
+#include "support/save_image.h"
 #include "tests/game/commands/hyperspace_fixture.h"
 
 namespace squadtest {
@@ -388,6 +389,79 @@ TEST_F(HyperspaceCommandTest, ASpawnWithEffectsEndsWhenTheExitEffectIsDone) {
   EXPECT_EQ(Active<DeSpawnCommand>(squadron), nullptr);
   EXPECT_GE(squadron->getHyperspaceProgress(), 1.0f);
   EXPECT_GT(steps, 1);
+}
+
+// ---- saving ------------------------------------------------------------------------------------------
+
+Squadron* Named(const char* name) {
+  for (int player = 0; player < 3; ++player) {
+    const Player* owner = universe->getPlayer(player);
+    for (const PlayerSquadronList* list : {owner->getAwakeSquadrons(), owner->getSleepingSquadrons()})
+      for (uint32_t i = 0; list != nullptr && i < list->size(); ++i)
+        if (list->at(i)->getName() == name) return list->at(i);
+  }
+  return nullptr;
+}
+
+TEST_F(HyperspaceCommandTest, AJumpInTransitAndADespawnedSquadronGoOnAfterALoad) {
+  SetResources(0, RU::fromInt(5000).raw);
+  Squadron* jumper = Jumper(0, vector3::zero, "jumper");
+  Jump(jumper, vector3(2000.0f, 0.0f, 0.0f));
+  Squadron* hidden = Jumper(0, vector3(0.0f, 0.0f, 3000.0f), "hidden");
+  hidden->orderDespawnCommand(0, Command::CO_Script);
+  for (int step = 0; step < 40 && Active<HyperSpaceCommand>(jumper)->getState() != HyperSpaceCommand::InTransit; ++step)
+    Step({jumper, hidden});
+  ASSERT_EQ(Active<HyperSpaceCommand>(jumper)->getState(), HyperSpaceCommand::InTransit);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "hyperspace.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  jumper = Named("jumper");
+  hidden = Named("hidden");
+  ASSERT_NE(jumper, nullptr);
+  ASSERT_NE(hidden, nullptr);
+  auto* jump = Active<HyperSpaceCommand>(jumper);
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(jump->getState(), HyperSpaceCommand::InTransit);
+  EXPECT_EQ(jump->getDestinationDtrm(), vector3(2000.0f, 0.0f, 0.0f));
+  ASSERT_NE(Active<DeSpawnCommand>(hidden), nullptr);
+  EXPECT_EQ(Active<DeSpawnCommand>(hidden)->getState(), DeSpawnCommand::Away);
+  ASSERT_NE(manager(), nullptr);
+  EXPECT_EQ(manager()->groups().size(), 2u);
+  for (int step = 0; step < 300 && Active<HyperSpaceCommand>(jumper) != nullptr; ++step) Step({jumper, hidden});
+  EXPECT_EQ(Active<HyperSpaceCommand>(jumper), nullptr);
+  EXPECT_LT((jumper->getMainFormation()->getPosition() - vector3(2000.0f, 0.0f, 0.0f)).length(), 50.0f);
+}
+
+TEST_F(HyperspaceCommandTest, ARestoredStateOutsideItsCommandsTableFailsTheLoad) {
+  struct Case {
+    const char* chunk;
+    int32_t state;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"HyperSpaceCommand", 7, "unknown state (7) in the hyperspace command"},
+      {"DeSpawnCommand", 5, "the chunk DeSpawnCommand holds the unknown state 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    NewGame();
+    ASSERT_TRUE(Universe::Startup());
+    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(3)));
+    Squadron* squadron = Jumper(0, vector3::zero, "wing");
+    if (std::string(c.chunk) == "DeSpawnCommand")
+      squadron->orderDespawnCommand(0, Command::CO_Script);
+    else
+      squadron->orderOffMapHyperspaceCommand(0, Command::CO_Game, false);
+    std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+    vr2test::Patch32(image, vr2test::After(image, "m_State:", vr2test::After(image, c.chunk)),
+                     static_cast<uint32_t>(c.state));
+    NewGame();
+    SaveGameData data(image, SSWM_Binary, "hyperspace.sav");
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find(c.failure), std::string::npos) << data.failure();
+  }
 }
 
 }  // namespace
