@@ -25,6 +25,7 @@
 #include "game/hud/screens/hudscreensinstall.h"
 #include "game/hud/subtitle.h"
 #include "game/hud/upcalls.h"
+#include "game/players/player.h"
 #include "game/players/upcalls.h"
 #include "game/script/fleets/fleetcalls.h"
 #include "game/script/fleets/fleetsinstall.h"
@@ -62,6 +63,7 @@
 #include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/itweak.h"
+#include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "lua/localedir/localizerdirectory.h"
 #include "lua/sctglobals.h"
@@ -176,6 +178,11 @@ void installSystems() {
   hudFillStrikeGroupUpCalls(hud);
   // The disc's hyperspace cost of the selected ships.
   hud.hyperspaceCost = &HyperspaceManager::costOfHyperspacingShips;
+  // Hyperspace orders only while the local player's hyperspace is switched on.
+  hud.mayHyperspace = [] {
+    const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+    return local == nullptr || local->getHyperspacing();
+  };
   hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
   hud.lensFlareRender = fxLensFlareRender;
   setHudUpCalls(hud);

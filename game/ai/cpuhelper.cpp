@@ -12,6 +12,8 @@
 #include "game/ai/cpucommon.h"
 #include "game/ai/cputarget.h"
 #include "game/commands/attackcommand.h"
+#include "game/commands/formhyperspacegatecommand.h"
+#include "game/commands/hyperspacecommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/player.h"
 #include "game/session/order.h"
@@ -35,10 +37,26 @@ const SubSystem* asSubSystem(const Sob& sob) {
 }
 
 // The program's view: the ships' subsystems and production hardpoints come from their
-// hardpoints, capture, the cloak and the defense field from the ships' ability managers;
-// hyperspace keeps the plain answers.
+// hardpoints, capture, the cloak and the defense field from the ships' ability managers,
+// jumps and gates from the hyperspace commands.
 class WorldAbilityView : public CpuAbilityView {
  public:
+  float costOfHyperspacingShips(const SquadronList& squadrons, const vector3& from, const vector3& to) const override {
+    float cost = 0.0f;
+    for (const Squadron* squadron : squadrons) {
+      const Ship* first = squadron != nullptr ? squadron->getFirstShip() : nullptr;
+      if (first == nullptr || !first->isCurrentlyAble(AB_Hyperspace)) return -1.0f;
+      cost += HyperspaceManager::costOfHyperspacingShips(squadron->getShips(), from, to);
+    }
+    return cost;
+  }
+  float costOfUsingGate(const Squadron& squadron, const Squadron& gate) const override {
+    return HyperSpaceViaGateCommand::getCostOfUsingGate(&squadron, &gate).toFloat();
+  }
+  Squadron* targetGateOf(const Squadron& gate) const override {
+    const auto* command = dynamic_cast<const FormHyperspaceGateCommand*>(gate.tryToGetCommand(COMMAND_FormHyperspaceGate));
+    return command != nullptr ? command->getTargetGate() : nullptr;
+  }
   bool isCapturable(const Ship& ship) const override {
     const CaptureManager* capture = CaptureManager::of(&ship);
     return capture != nullptr && capture->m_activationState != 0 && !(capture->m_disabledTime > 0.0f);

@@ -8,9 +8,9 @@
 // index. A group is given by its squadrons, the first being its lead squadron.
 //
 // Hyperspace and the ships' special abilities are read through CpuAbilityView. The program's
-// view reads the ships' subsystems and production hardpoints from their hardpoints; until the
-// other parts of the game exist, it answers: no gate, cannot jump, nothing capturable, no cloak
-// or defense field on. Main thread only.
+// view reads the ships' subsystems and production hardpoints from their hardpoints, the jumps'
+// prices and the gates from the hyperspace commands, and capture, cloak and defense fields
+// from the ships' ability managers. Main thread only.
 
 #include <cstdint>
 

@@ -3,9 +3,12 @@
 #include "app/appsystems.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/commandinfo.h"
+#include "game/commands/despawncommand.h"
 #include "game/commands/dockcommand.h"
 #include "game/commands/formationdockcommand.h"
 #include "game/commands/formationmovecommand.h"
+#include "game/commands/formhyperspacegatecommand.h"
+#include "game/commands/hyperspacecommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/launchcommand.h"
 #include "game/commands/layminescommand.h"
@@ -25,6 +28,8 @@ bool CommandsModulesInstall() {
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
          ResourceCommand::install() && WaypointMoveCommand::install() &&
          Waypoint::install() && LayMinesCommand::install() &&
+         HyperSpaceCommand::install() && HyperSpaceViaGateCommand::install() &&
+         FormHyperspaceGateCommand::install() && DeSpawnCommand::install() &&
          AppSystemInstall<bool()>(CallName::LayMinesCommand_initialiseSpheres, LayMinesCommand::initialiseSpheres) &&
          AppSystemInstall<bool()>(CallName::LayMinesCommand_shutdownSpheres, LayMinesCommand::shutdownSpheres);
 }

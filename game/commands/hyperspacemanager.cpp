@@ -8,6 +8,7 @@
 #include "app/savegame/savestream.h"
 #include "core/debug.h"
 #include "core/math/collision.h"
+#include "game/commands/formhyperspacegatecommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -460,4 +461,8 @@ void HyperspaceManager::fillUpCalls(WorldUpCalls& world, SquadronsUpCalls& squad
     return race != nullptr ? race->hyperspaceTime : 0.0f;
   };
   squadrons.playHyperspaceArrival = [](Squadron& squadron) { playHyperspaceEffectsFor(&squadron, false); };
+  squadrons.gateSquadron = [](Command* command) -> Squadron* {
+    const auto* gate = dynamic_cast<const FormHyperspaceGateCommand*>(command);
+    return gate != nullptr ? gate->getTargetGate() : nullptr;
+  };
 }

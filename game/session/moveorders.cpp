@@ -212,9 +212,31 @@ void ExecuteLayMines(const Order& o) {
     squadrons[static_cast<uint32_t>(i)]->orderLayMinesCommand(lists[i], order.getPlayer(), Command::CO_Player);
 }
 
+// Each squadron jumps to its slot of the destination formation; no groups, no approach
+// points. An off-map order ignores its points.
+void ExecuteHyperspace(const Order& o) {
+  const auto& order = static_cast<const HyperspaceOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadronsTraced(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  const uint32_t player = order.getPlayer();
+  if (order.m_offMap) {
+    for (Squadron* squadron : squadrons) squadron->orderOffMapHyperspaceCommand(player, Command::CO_Game, true);
+    return;
+  }
+  const vector3 heading = flatHeading(order.m_destination - order.m_reference);
+  std::vector<DestinationFormation::SquadronPosition> slots;
+  DestinationFormation::Generate(squadrons, order.m_destination, heading, kUp, slots,
+                                 DestinationFormation::SpacingCentred);
+  for (const DestinationFormation::SquadronPosition& slot : slots)
+    slot.squadron->orderHyperspaceCommand(slot.position, heading, kUp, player, Command::CO_Player);
+}
+
 }  // namespace
 
 void moveOrdersInstall() {
+  SetOrderHandler(OT_Hyperspace, &ExecuteHyperspace);
+  SetOrderHandler(OT_HyperspaceOffMap, &ExecuteHyperspace);
   SetOrderHandler(OT_Move, &ExecuteMove);
   SetOrderHandler(OT_MoveToSob, &ExecuteMoveToSob);
   SetOrderHandler(OT_WaypointMove, &ExecuteMoveWaypoint);
@@ -223,6 +245,7 @@ void moveOrdersInstall() {
 }
 
 void moveOrdersUninstall() {
-  for (OrderType type : {OT_Move, OT_MoveToSob, OT_WaypointMove, OT_TempWaypointMove, OT_LayMines})
+  for (OrderType type : {OT_Move, OT_MoveToSob, OT_WaypointMove, OT_TempWaypointMove, OT_LayMines, OT_Hyperspace,
+                         OT_HyperspaceOffMap})
     SetOrderHandler(type, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/debug.h"
 #include "game/commands/groupifysquadrons.h"
 #include "game/commands/paradecommand.h"
 #include "game/players/gameevents.h"
@@ -23,6 +24,17 @@ void orderedSquadrons(const SquadronListOrderBase& order, SquadronList& out) {
     Squadron* squadron = universe->findSquadron(id);
     if (squadron != nullptr && squadron->getPlayerIndex() == static_cast<int32_t>(order.getPlayer()))
       out.push_back(squadron);
+  }
+}
+
+void orderedSquadronsTraced(const SquadronListOrderBase& order, SquadronList& out) {
+  orderedSquadrons(order, out);
+  if (universe == nullptr) return;
+  for (uint32_t id : order.getSquadrons()) {
+    const Squadron* squadron = universe->findSquadron(id);
+    if (squadron != nullptr && squadron->getPlayerIndex() != static_cast<int32_t>(order.getPlayer()))
+      dbTracef("Order %s of player %d: squadron %u belongs to player %d; skipped", orderNameGet(order.getType()),
+               order.getPlayer(), id, squadron->getPlayerIndex());
   }
 }
 
@@ -192,9 +204,56 @@ void ExecuteSetRallyPoint(const Order& o) {
   }
 }
 
+// ---- hyperspace gates and de-spawning ---------------------------------------------------------
+
+// The gate ship a peer names must be a ship; anything else is skipped with a trace.
+Sob* gateShipOf(const SquadronList2SobBase& order) {
+  Sob* gate = order.getTarget().getSobPtr();
+  if (gate != nullptr && gate->getShipPtr() != nullptr) return gate;
+  dbTracef("Order %s of player %d: object %u is not a ship; skipped", orderNameGet(order.getType()),
+           order.getPlayer(), order.getTarget().getID());
+  return nullptr;
+}
+
+void ExecuteHyperspaceViaGate(const Order& o) {
+  const auto& order = static_cast<const HyperspaceViaGateOrder&>(o);
+  if (gateShipOf(order) == nullptr) return;
+  SquadronList squadrons;
+  orderedSquadronsTraced(order, squadrons);
+  splitIfFlagged(order, squadrons);
+  for (Squadron* squadron : squadrons)
+    squadron->orderHyperspaceViaGateCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+}
+
+// The first squadron and the partner ship's squadron form the gate together.
+void ExecuteFormHyperspaceGate(const Order& o) {
+  const auto& order = static_cast<const FormHyperspaceGateOrder&>(o);
+  Sob* partnerShip = gateShipOf(order);
+  if (partnerShip == nullptr) return;
+  SquadronList squadrons;
+  orderedSquadronsTraced(order, squadrons);
+  StrikeGroup::splitFromParentStrikeGroups(squadrons);
+  Squadron* partner = partnerShip->getShipPtr()->getSquadron();
+  if (squadrons.size() == 0 || partner == nullptr) return;
+  Squadron* first = squadrons[0];
+  first->orderFormHyperspaceGateCommand(partner, order.getPlayer(), Command::CO_Player);
+  partner->orderFormHyperspaceGateCommand(first, order.getPlayer(), Command::CO_Player);
+}
+
+void ExecuteDeSpawn(const Order& o) {
+  const auto& order = static_cast<const DeSpawnOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadronsTraced(order, squadrons);
+  StrikeGroup::splitFromParentStrikeGroups(squadrons);
+  for (Squadron* squadron : squadrons) squadron->orderDespawnCommand(order.getPlayer(), Command::CO_Player);
+}
+
 }  // namespace
 
 void squadronOrdersInstall() {
+  SetOrderHandler(OT_HyperspaceViaGate, &ExecuteHyperspaceViaGate);
+  SetOrderHandler(OT_FormHyperspaceGate, &ExecuteFormHyperspaceGate);
+  SetOrderHandler(OT_Despawn, &ExecuteDeSpawn);
   SetOrderHandler(OT_Halt, &ExecuteHalt);
   SetOrderHandler(OT_Attack, &ExecuteAttack);
   SetOrderHandler(OT_Dock, &ExecuteDock);
@@ -210,6 +269,7 @@ void squadronOrdersInstall() {
 
 void squadronOrdersUninstall() {
   for (OrderType type : {OT_Halt, OT_Attack, OT_Dock, OT_Resource, OT_Launch, OT_Parade, OT_FormStrikeGroup,
-                         OT_AddToStrikeGroup, OT_LeaveStrikeGroup, OT_SetTactics, OT_SetRallyPoint})
+                         OT_AddToStrikeGroup, OT_LeaveStrikeGroup, OT_SetTactics, OT_SetRallyPoint, OT_HyperspaceViaGate,
+                         OT_FormHyperspaceGate, OT_Despawn})
     SetOrderHandler(type, nullptr);
 }

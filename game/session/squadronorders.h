@@ -13,6 +13,9 @@ class SquadronListOrderBase;
 
 /// Appends to out the live squadrons the order names that its player owns, in order, once each.
 void orderedSquadrons(const SquadronListOrderBase& order, SquadronList& out);
+/// As orderedSquadrons, with a trace line for each named squadron of another player (the
+/// hyperspace and gate orders, which a peer could aim at fleets not its own).
+void orderedSquadronsTraced(const SquadronListOrderBase& order, SquadronList& out);
 /// Takes the squadrons out of their strike groups when the order's split flag is set.
 void splitIfFlagged(const SquadronListOrderBase& order, const SquadronList& squadrons);
 

@@ -264,6 +264,12 @@ void FormHyperspaceGateCommand(ShipDefinition& d) {
   SetFlag(*d.config, AB_FormHyperspaceGate);
   auto record = std::make_unique<FormHyperspaceGateCommandStaticInfo>();
   record->m_gateRadius = Num(4);
+  // A user counts as arrived within the radius: a radius of 0 or less could never be reached.
+  if (!(record->m_gateRadius > 0.0f)) {
+    dbWarningf(0, "%s - addAbility FormHyperspaceGateCommand - the gate radius (argument 4) is %g; 1 is used",
+               d.sob->getName().c_str(), static_cast<double>(record->m_gateRadius));
+    record->m_gateRadius = 1.0f;
+  }
   record->m_exitOffset = Num(5);
   record->m_value0 = Unsigned(6);
   record->m_value1 = Unsigned(7);

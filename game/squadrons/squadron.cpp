@@ -305,6 +305,10 @@ void Squadron::updateCommand(float dt) {
       m_pActiveCommand = m_pInactiveCommand;
       m_pInactiveCommand = nullptr;
     } else {
+      // A finished command gives way to the idle even when it refuses interruptions (a jump
+      // or a de-spawn refuses every one): offered to it, the idle would wait as the frustrated
+      // command while the finished one ran another step.
+      if (!m_pActiveCommand->canBeInterrupted(COMMAND_Idle, nullptr)) deleteCommand(m_pActiveCommand, true);
       addCommand(newIdleCommand(Command::CO_Game));
     }
   } else if (m_pInactiveCommand == command) {

@@ -230,6 +230,21 @@ class Squadron : public SaveObject, public Selection::Observer {
   /// publishes the command-given event with no targets.
   void orderLayMinesCommand(const std::vector<vector3>& points, uint32_t player, Command::CommandOrigin origin);
 
+  // ---- hyperspace (squadronhyperspaceorders.cpp) -----------------------------------------------
+  // A player's accepted order publishes the command-given event (the via-gate order with the
+  // gate ship when it exists, the others with no targets).
+  /// Jumps to destination, arriving facing forward with up.
+  void orderHyperspaceCommand(const vector3& destination, const vector3& forward, const vector3& up, uint32_t player,
+                              Command::CommandOrigin origin);
+  /// Leaves the map until a script or cinematic brings the squadron back.
+  void orderOffMapHyperspaceCommand(uint32_t player, Command::CommandOrigin origin, bool useEffects);
+  /// Jumps through the gate whose ship is gate.
+  void orderHyperspaceViaGateCommand(const SobID& gate, uint32_t player, Command::CommandOrigin origin);
+  /// Holds a hyperspace gate with partner.
+  void orderFormHyperspaceGateCommand(Squadron* partner, uint32_t player, Command::CommandOrigin origin);
+  /// Leaves the world without a jump until spawned again.
+  void orderDespawnCommand(uint32_t player, Command::CommandOrigin origin);
+
   // ---- simulation --------------------------------------------------------------------------
   /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the
   /// formations, then the command. Nothing without ships.

@@ -262,6 +262,12 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            // The formation's number in the strike-group list (from 0).
            if (!read.integer("formation", f, order.count, true)) return false;
            if (order.count < 0) return read.fail(f + "formation", "must not be negative");
+         } else if (order.kind == "hyperspace" || order.kind == "offmap" || order.kind == "gate" ||
+                    order.kind == "viagate") {
+           // Jumps: to a point, off the map; gates: the fleet holding a gate with the target
+           // fleet's first ship, or jumping through the gate whose ship is the target's.
+           if ((order.kind == "gate" || order.kind == "viagate") && order.targets.size() != 1)
+             return read.fail(f + "targets", "a gate or via-gate order names one fleet, the gate's");
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
                     order.kind != "pauseresearch" && order.kind != "cloak" && order.kind != "decloak" &&
                     order.kind != "field" && order.kind != "unfield" && order.kind != "ping" &&
@@ -270,7 +276,8 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
                             "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
-                            "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\"");
+                            "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\", "
+                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

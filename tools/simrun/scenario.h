@@ -35,6 +35,9 @@
 //               { frame = f, kind = "pauseresearch", player = p },
 //               { frame = f, kind = "strikegroup", player = p, fleets = { i, ... }, formation = n },
 //               { frame = f, kind = "leavestrikegroup", player = p, fleets = { i, ... } },
+//               { frame = f, kind = "hyperspace", player = p, fleets = { i, ... }, to = { x, y, z } },
+//               { frame = f, kind = "offmap", player = p, fleets = { i, ... } },
+//               { frame = f, kind = "gate" | "viagate", player = p, fleets = { i, ... }, targets = { j } },
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }

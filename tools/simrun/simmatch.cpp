@@ -131,6 +131,18 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "field" || spec.kind == "unfield")
     return sendDefenseFieldOrder(squadrons, spec.kind == "field", player);
   if (spec.kind == "ping") return sendSensorPingOrder(squadrons, player);
+  // Jumps and gates.
+  if (spec.kind == "hyperspace" || spec.kind == "offmap") {
+    const vector3 from = squadrons.size() > 0 ? squadrons[0]->getPositionDtrm() : to;
+    return sendHyperspaceOrder(squadrons, to, from, spec.kind == "offmap", player, true);
+  }
+  if (spec.kind == "gate" || spec.kind == "viagate") {
+    SobIDList gate;
+    if (!spec.targets.empty()) fleets.appendShips(spec.targets.front(), gate);
+    const SobID ship = gate.empty() ? SobID() : gate.front();
+    if (spec.kind == "gate") return sendFormHyperspaceGateOrder(squadrons, ship, player);
+    return sendHyperspaceViaGateOrder(squadrons, ship, player);
+  }
   std::vector<vector3> path;
   for (const std::array<float, 3>& p : spec.points) path.emplace_back(p[0], p[1], p[2]);
   if (spec.kind == "waypoints")

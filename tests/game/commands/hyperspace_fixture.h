@@ -1,8 +1,9 @@
 #pragma once
 // Squadrons that jump through the world's hyperspace manager: three players (the first and the
 // third allied, the second their enemy), a jumping ship type with hyperspace and gate-abort
-// data, inhibitor ship types (one starting with its ability off), and a fake hyperspace command
-// that tells its transit time and counts its arrivals and drops.
+// data, inhibitor ship types (one starting with its ability off), the real hyperspace commands,
+// and a fake one for the manager's own tests that tells its transit time and counts its
+// arrivals and drops.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,16 @@
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
+#include "game/commands/despawncommand.h"
+#include "game/commands/formhyperspacegatecommand.h"
+#include "game/commands/hyperspacecommand.h"
 #include "game/commands/hyperspacemanager.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 
 namespace squadtest {
 
-/// A hyperspace command standing in for the real ones: a destination and a transit time.
+/// A command the manager carries with a set destination and transit time, counting the
+/// manager's calls; the commands' own tests use the real ones.
 class FakeJump final : public Command, public HyperspaceCommandCalls {
  public:
   FakeJump(Squadron* squadron, const vector3& destination, float transit)
@@ -29,7 +34,8 @@ class FakeJump final : public Command, public HyperspaceCommandCalls {
   float getTransitTime() const override { return m_transit; }
   void exitHyperspace() override { ++m_exits; }
   void dropOutOfHyperspace() override { ++m_drops; }
-  // Saved under the hyperspace command's name, which it stands in for.
+  // Saved under the hyperspace command's name (the registry knows no other); a test that saves
+  // one installs its factory under that name with InstallFakeJumpFactory.
   const char* saveToken() override { return "HyperSpaceCommand"; }
   bool save(SaveGameData* data, SaveType type) override {
     return saveDescribed(data, type, "FakeJump", kRows, 4) && Command::save(data, type);
@@ -74,7 +80,10 @@ class HyperspaceTest : public SquadronCommandTest {
 
   void SetUp() override {
     SquadronCommandTest::SetUp();
-    SaveObjectRegistryInstall("HyperSpaceCommand", [](SaveGameData* data) -> SaveObject* { return new FakeJump(data); });
+    ASSERT_TRUE(HyperSpaceCommand::install());
+    ASSERT_TRUE(HyperSpaceViaGateCommand::install());
+    ASSERT_TRUE(FormHyperspaceGateCommand::install());
+    ASSERT_TRUE(DeSpawnCommand::install());
     // Gate-abort damage a quarter of the maximum health; transit 6 s, cost factor 2.
     DefineShip("Jumper", "s.SquadronSize = 3\ns.maxhealth = 400\ns.aggressiveFormation = 'delta'\n"
                          "s.defensiveFormation = 'delta'\ns.passiveFormation = 'delta'\n"
@@ -96,12 +105,18 @@ class HyperspaceTest : public SquadronCommandTest {
     ASSERT_NE(manager(), nullptr);
   }
   void TearDown() override {
-    SaveObjectRegistryInstall("HyperSpaceCommand", nullptr);
+    for (const char* name : {"HyperSpaceCommand", "HyperSpaceViaGateCommand", "FormHyperspaceGateCommand",
+                             "DeSpawnCommand"})
+      SaveObjectRegistryInstall(name, nullptr);
     SaveObjectRegistryInstall("HyperspaceInhibitorManager", nullptr);
     SquadronCommandTest::TearDown();
   }
 
   static HyperspaceManager* manager() { return HyperspaceManager::instance(); }
+  /// Loads make fake commands of the saved hyperspace commands (for tests that save fakes).
+  static void InstallFakeJumpFactory() {
+    SaveObjectRegistryInstall("HyperSpaceCommand", [](SaveGameData* data) -> SaveObject* { return new FakeJump(data); });
+  }
 
   /// Puts every formation of the squadron at position and its ships at their places.
   static void Place(Squadron* squadron, const vector3& position) {

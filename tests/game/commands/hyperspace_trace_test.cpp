@@ -79,6 +79,10 @@ void TraceStep(vr2test::DetTrace& trace, const HyperspaceManager& manager, int s
 
 class HyperspaceRun : public HyperspaceTrace {
  protected:
+  void SetUp() override {
+    HyperspaceTrace::SetUp();
+    InstallFakeJumpFactory();
+  }
   void Build() {
     // On the paths of the squadrons 0, 7 and 12, where they cross z = 2500.
     for (int i : {0, 7, 12}) {
