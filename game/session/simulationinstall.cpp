@@ -225,6 +225,8 @@ bool SimulationInstall() {
   // The flight manoeuvres' start-up row and the look-ups of manoeuvre names that ship types
   // and attack styles make.
   ok &= FlightManeuverManager::install();
+  ok &= AppSystemInstall<bool()>(CallName::FlightManeuverManager_startup, FlightManeuverManager::startup);
+  ok &= AppSystemInstall<bool()>(CallName::FlightManeuverManager_shutdown, FlightManeuverManager::shutdown);
   WeaponsUpCalls weapons = weaponsUpCalls();
   weapons.maneuverId = &FlightManeuverManager::maneuverIdOf;
   setWeaponsUpCalls(weapons);

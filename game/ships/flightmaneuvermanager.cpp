@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "app/appcallnames.h"
-#include "app/appsystems.h"
 #include "core/debug.h"
 #include "game/defs/upcalls.h"
 #include "lua/luaconfig.h"
@@ -85,12 +83,10 @@ bool FlightManeuverManager::shutdown() {
 }
 
 bool FlightManeuverManager::install() {
-  bool ok = AppSystemInstall<bool()>(CallName::FlightManeuverManager_startup, &FlightManeuverManager::startup);
-  ok &= AppSystemInstall<bool()>(CallName::FlightManeuverManager_shutdown, &FlightManeuverManager::shutdown);
   DefsUpCalls defs = defsUpCalls();
   defs.maneuverId = &lookUpForDefinitions;
   setDefsUpCalls(defs);
-  return ok;
+  return true;
 }
 
 bool FlightManeuverManager::loadManeuvers() {

@@ -70,7 +70,7 @@ class FlightManeuverManager {
   static bool startup();
   /// Its shut-down row: every manoeuvre and the manager go; true.
   static bool shutdown();
-  /// Installs the start-up row and the definitions' look-up of manoeuvre names.
+  /// Installs the definitions' look-up of manoeuvre names.
   static bool install();
 
   /// Adds the manoeuvres of the script after those already loaded; false (with a message) when
