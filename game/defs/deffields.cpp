@@ -225,10 +225,7 @@ void Maneuvers(const FieldDef& field, SobStatic& s) {
     const std::string name = text.substr(first, comma - first);
     int32_t id = 0;
     const bool found = name == "None" || defsUpCalls().maneuverId(name.c_str(), &id);
-    if (!found)
-      solFail("The FlightManeuver %s was not found. Make sure the name you typed matches the name in the "
-              "flightmaneuver script!",
-              name.c_str());
+    if (!found) solFail("%s", maneuverNotFoundMessage(name.c_str()).c_str());
     list.push_back(id);
     start = comma + 1;
   }

@@ -39,4 +39,6 @@ struct DefsUpCalls {
       "DefsUpCalls.loadAnimationStates", true};
 };
 void setDefsUpCalls(const DefsUpCalls& calls);
+/// The message of a definition that names a flight manoeuvre that is not loaded.
+std::string maneuverNotFoundMessage(const char* name);
 const DefsUpCalls& defsUpCalls();

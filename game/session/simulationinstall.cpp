@@ -33,6 +33,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/shipbuildqueue.h"
 #include "game/ships/dockqueue.h"
+#include "game/ships/flightmaneuvermanager.h"
 #include "game/ships/hardpoint.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/shipconfigfuncs.h"
@@ -55,6 +56,7 @@
 #include "game/weapons/attackstyle.h"
 #include "game/weapons/missiles/missile.h"
 #include "game/weapons/shipweapons.h"
+#include "game/weapons/upcalls.h"
 #include "game/weapons/projectiles.h"
 #include "game/weapons/weaponfire.h"
 #include "game/weapons/weaponfireevent.h"
@@ -220,6 +222,14 @@ bool SimulationInstall() {
   ShipController::install();
   MineController::install();
   MissileController::install();
+  // The flight manoeuvres' start-up row and the look-ups of manoeuvre names that ship types
+  // and attack styles make.
+  ok &= FlightManeuverManager::install();
+  ok &= AppSystemInstall<bool()>(CallName::FlightManeuverManager_startup, FlightManeuverManager::startup);
+  ok &= AppSystemInstall<bool()>(CallName::FlightManeuverManager_shutdown, FlightManeuverManager::shutdown);
+  WeaponsUpCalls weapons = weaponsUpCalls();
+  weapons.maneuverId = &FlightManeuverManager::maneuverIdOf;
+  setWeaponsUpCalls(weapons);
   // Asteroid and salvage types with their resourcing points, and resources rebuilt from saves.
   resourceInstall();
   // Saved nebulae, dust clouds and their groups; the group managers' game rows and the

@@ -7,6 +7,7 @@
 #include "app/savegame/savestream.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
+#include "game/ships/flightmaneuvermanager.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/physics/rigidbody.h"
@@ -21,6 +22,11 @@ constexpr vector3 kForward{0.0f, 0.0f, 1.0f};
 
 // Dot products within this of 0 leave a rotation wish as it was.
 constexpr float kDeadZone = 0.001f;
+
+// A manoeuvre's point is reached when 2 - F·h - U·u falls below this; a point whose
+// orientation is never reached is left after this many seconds on it.
+constexpr float kManeuverAlignment = 0.1f;
+constexpr float kManeuverPointTimeout = 10.0f;
 
 vector3 normalisedOr(vector3 v, const vector3& fallback) {
   if (!(v.lengthSquared() > 0.0f)) return fallback;
@@ -188,17 +194,60 @@ void ShipController::performFlightManeuver(uint32_t id, float preDelay) {
   m_movementState = MS_FlightManeuver;
 }
 
-void ShipController::doFlightManeuver(float dt) {
-  m_ignoreMaximumSpeeds = true;
-  m_flightManeuverPreDelay -= dt;
-  if (m_flightManeuverPreDelay > 0.0f) return;
-  m_flightManeuverPreDelay = 0.0f;
-  // No manoeuvre has flight points to fly, so every one is past its last point.
+void ShipController::endFlightManeuver() {
   m_flightManeuverTimeCurrentPoint = 0.0f;
   m_flightManeuverID = 0;
   m_flightManeuverCurrentPoint = 0;
   m_movementState = MS_Normal;
   m_flightManeuverFinished = true;
+}
+
+void ShipController::doFlightManeuver(float dt) {
+  m_ignoreMaximumSpeeds = true;
+  m_flightManeuverPreDelay -= dt;
+  if (m_flightManeuverPreDelay > 0.0f) return;
+  m_flightManeuverPreDelay = 0.0f;
+  // An id that names nothing now (a reload that loaded fewer, a save of another script) or a
+  // point past the end ends the manoeuvre rather than read past its list.
+  const FlightManeuverManager* manager = FlightManeuverManager::instance();
+  const FlightManeuver* maneuver = manager->getManeuver(m_flightManeuverID);
+  if (maneuver == nullptr || !maneuver->isValidIndex(m_flightManeuverCurrentPoint)) {
+    endFlightManeuver();
+    return;
+  }
+  m_flightManeuverTimeCurrentPoint += dt;
+
+  const FlightManeuver::FlightPoint& p = maneuver->getFlightPoint(m_flightManeuverCurrentPoint);
+  const matrix3& frame = m_flightManeuverSpace;
+  const vector3 heading = frame.GetRow(0) * p.forward.x + frame.GetRow(1) * p.forward.y + frame.GetRow(2) * p.forward.z;
+  const vector3 up = frame.GetRow(0) * p.up.x + frame.GetRow(1) * p.up.y + frame.GetRow(2) * p.up.z;
+
+  m_mainEngineAccelMultiplier = m_thrusterAccelMultiplier = p.accelerationMultiplier;
+  m_rotationAccelMultiplier = p.rotationAccelerationMultiplier;
+  if (p.wishRotationXSpeed == 0.0f && p.wishRotationYSpeed == 0.0f && p.wishRotationZSpeed == 0.0f) {
+    doFlightManeuverHeading(heading, up);
+  } else {
+    m_wishRotationSpeed[0] = p.wishRotationXSpeed * m_rotationMaxSpeed;
+    m_wishRotationSpeed[1] = p.wishRotationYSpeed * m_rotationMaxSpeed;
+    m_wishRotationSpeed[2] = p.wishRotationZSpeed * m_rotationMaxSpeed;
+  }
+  m_wishForwardBackwardSpeed = m_mainEngineMaxSpeed * p.wishForwardBackwardSpeed;
+  m_wishLeftRightSpeed = m_thrusterMaxSpeed * p.wishLeftRightSpeed;
+  m_wishUpDownSpeed = m_thrusterMaxSpeed * p.wishUpDownSpeed;
+
+  if (!(m_flightManeuverTimeCurrentPoint > p.timeDelay)) return;
+  if (!p.ignoreOrientation) {
+    const float misalignment = 2.0f - dot(m_orientation.GetRow(2), heading) - dot(m_orientation.GetRow(1), up);
+    if (misalignment >= kManeuverAlignment && m_flightManeuverTimeCurrentPoint <= kManeuverPointTimeout) return;
+  }
+  m_flightManeuverTimeCurrentPoint = 0.0f;
+  ++m_flightManeuverCurrentPoint;
+  if (!maneuver->isValidIndex(m_flightManeuverCurrentPoint)) endFlightManeuver();
+}
+
+void ShipController::doFlightManeuverHeading(const vector3& heading, const vector3& up) {
+  const ITweak* tweak = ITweak::i();
+  headingWishes(heading, up, tweak != nullptr ? tweak->shipController.flightManeuverRotationBoost : 2.0f);
 }
 
 void ShipController::doNormalBehaviour(float) {
@@ -266,21 +315,25 @@ void ShipController::doHeading(const vector3& heading, const vector3& up, bool i
   vector3 h = heading;
   vector3 u = up;
   if (!ignoreMaximumAngles && m_descendPitch != 0.0f && m_enforceMaximumAngles) adjustHeadingAndUpForMaximumAngles(h, u);
+  headingWishes(h, u, 1.0f);
+}
+
+void ShipController::headingWishes(const vector3& h, const vector3& u, float boost) {
   const float rate = m_rotationMaxSpeed;
   const vector3 right = m_orientation.GetRow(0);
   const vector3 shipUp = m_orientation.GetRow(1);
 
   const float pitch = dot(shipUp, h);
-  if (std::fabs(pitch) > kDeadZone) m_wishRotationSpeed[0] = -pitch * rate;
+  if (std::fabs(pitch) > kDeadZone) m_wishRotationSpeed[0] = -pitch * rate * boost;
   const float yaw = dot(right, h);
-  if (std::fabs(yaw) > kDeadZone) m_wishRotationSpeed[1] = yaw * rate;
+  if (std::fabs(yaw) > kDeadZone) m_wishRotationSpeed[1] = yaw * rate * boost;
   // A heading behind the ship: a full turn the way already chosen, rightwards when none.
   if (dot(m_orientation.GetRow(2), h) < 0.0f) {
     m_wishRotationSpeed[0] = 0.0f;
     m_wishRotationSpeed[1] = m_wishRotationSpeed[1] < 0.0f ? -rate : rate;
   }
   const float roll = dot(right, u);
-  if (std::fabs(roll) > kDeadZone) m_wishRotationSpeed[2] = -roll * rate;
+  if (std::fabs(roll) > kDeadZone) m_wishRotationSpeed[2] = -roll * rate * boost;
   if (dot(shipUp, u) < 0.0f) m_wishRotationSpeed[2] = m_wishRotationSpeed[2] < 0.0f ? -rate : rate;
 }
 

@@ -70,7 +70,7 @@ class ShipController : public AdvRigidBodyController {
   /// More consecutive detour steps than "avoidingForALongTimeTurns" (table "Avoidance").
   bool avoidingForALongTime() const;
   /// Starts flight manoeuvre id in the ship's present frame after preDelay seconds of
-  /// coasting. No manoeuvre has points yet, so each ends once its delay is over.
+  /// coasting.
   void performFlightManeuver(uint32_t id, float preDelay);
 
   /// The chunk "ShipController", then the base's.
@@ -129,9 +129,13 @@ class ShipController : public AdvRigidBodyController {
   /// Sets the rotation wishes that turn the ship to heading and up (unit vectors).
   virtual void doHeading(const vector3& heading, const vector3& up, bool ignoreMaximumAngles);
 
-  /// One step of the running manoeuvre: the delay, then its points; past the last point the
-  /// ship returns to normal steering (m_flightManeuverFinished for that step).
+  /// One step of the running manoeuvre: the delay, then its points, flown with unclamped
+  /// wishes; past the last point the ship returns to normal steering (m_flightManeuverFinished
+  /// for that step).
   void doFlightManeuver(float dt);
+  /// doHeading's rotation wishes without the pitch and bank limits, the proportional ones
+  /// strengthened by the tuning value "flightManeuverRotationBoost".
+  void doFlightManeuverHeading(const vector3& heading, const vector3& up);
   void doAvoidance();
   void doFarFromDestinationBehaviour();
   void doCloseToDestinationBehaviour();
@@ -144,6 +148,11 @@ class ShipController : public AdvRigidBodyController {
   std::vector<AvoidedObstacle> m_avoided;
 
  private:
+  /// The rotation wishes towards unit heading h and up u, the proportional ones × boost.
+  void headingWishes(const vector3& h, const vector3& u, float boost);
+  /// Back to normal steering, m_flightManeuverFinished set for this step.
+  void endFlightManeuver();
+
   static const SaveData kSaveRows[];
   static const unsigned kSaveRowCount;
 };

@@ -10,6 +10,7 @@
 #include "core/math/collision.h"
 #include "game/players/gamerandom.h"
 #include "game/commands/attackcommand.h"
+#include "game/defs/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/command.h"
@@ -54,18 +55,24 @@ bool attackableUnder(Sob* target, void* command) {
   return styleIsAttackable(static_cast<Command*>(command), target);
 }
 
-// Reads one action list: the old actions go first, so a missing table leaves it empty.
-void loadActionList(LuaConfig& config, const char* name, std::vector<AttackAction>& list) {
+// Reads one action list: the old actions go first, so a missing table leaves it empty. False
+// with error when an action names a flight manoeuvre that is not loaded.
+bool loadActionList(LuaConfig& config, const char* name, std::vector<AttackAction>& list, std::string& error) {
   list.clear();
-  if (config.GetType(name) != LuaConfig::LT_TABLE) return;
+  if (config.GetType(name) != LuaConfig::LT_TABLE) return true;
   config.PushTable(name);
   LuaConfig::Iterator it;
   while (config.NextEntry(it)) {
     if (it.type != LuaConfig::LT_TABLE) continue;
     AttackAction action;
-    if (AttackStyleStatic::loadAction(config, it.key, action)) list.push_back(action);
+    if (AttackStyleStatic::loadAction(config, it.key, action, &error)) {
+      list.push_back(action);
+    } else if (!error.empty()) {
+      break;
+    }
   }
   config.PopTable();
+  return error.empty();
 }
 
 bool readDelay(LuaConfig& config, const char* name, float& delay) {
@@ -100,7 +107,8 @@ std::shared_ptr<AttackStyleStatic> AttackStyleStatic::createStatic(int32_t style
   }
 }
 
-bool AttackStyleStatic::loadAction(LuaConfig& config, const std::string& key, AttackAction& action) {
+bool AttackStyleStatic::loadAction(LuaConfig& config, const std::string& key, AttackAction& action,
+                                   std::string* error) {
   config.PushTable(key.c_str());
   int type = -1;
   bool ok = config.GetInt("Type", type) && type >= 0 && type < NumAttackActionTypes;
@@ -117,6 +125,11 @@ bool AttackStyleStatic::loadAction(LuaConfig& config, const std::string& key, At
     std::string maneuver;
     if (type == FlightManeuver && config.GetString("FlightManeuverName", maneuver)) {
       action.maneuverID = weaponsUpCalls().maneuverId(maneuver.c_str());
+      // Only "None" names no manoeuvre; any other name that gives none is unknown.
+      if (action.maneuverID == 0 && maneuver != "None") {
+        if (error != nullptr) *error = maneuverNotFoundMessage(maneuver.c_str());
+        ok = false;
+      }
     }
   }
   config.PopTable();
@@ -137,10 +150,9 @@ bool AttackStyleStatic::loadData(LuaConfig& config, std::string& error) {
     howToBreakFormation = how;
   }
   config.GetFloat("moveAttackMaxDistanceMultiplier", moveAttackMaxDistanceMultiplier);
-  loadActionList(config, "RandomActions", RandomActions);
-  loadActionList(config, "BeingAttackedActions", BeingAttackedActions);
-  loadActionList(config, "FiringActions", FiringActions);
-  return true;
+  return loadActionList(config, "RandomActions", RandomActions, error) &&
+         loadActionList(config, "BeingAttackedActions", BeingAttackedActions, error) &&
+         loadActionList(config, "FiringActions", FiringActions, error);
 }
 
 bool JustShootStatic::loadData(LuaConfig& config, std::string& error) {

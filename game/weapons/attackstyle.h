@@ -72,11 +72,14 @@ class AttackStyleStatic {
 
   /// Reads the keys present in the current table (the subclass's first, then the base's);
   /// false with error set when a value is unusable (the defaults stay for what was not read).
-  /// Bad action tables are skipped with a trace.
+  /// Bad action tables are skipped with a trace; an action naming a flight manoeuvre that is
+  /// not loaded fails the load.
   virtual bool loadData(LuaConfig& config, std::string& error);
   /// Reads the action table at key of the current table into action; false (traced, action
-  /// unusable) without a valid "Type" or "Weighting".
-  static bool loadAction(LuaConfig& config, const std::string& key, AttackAction& action);
+  /// unusable) without a valid "Type" or "Weighting"; false with *error set (when given) for
+  /// a flight manoeuvre name that is not loaded.
+  static bool loadAction(LuaConfig& config, const std::string& key, AttackAction& action,
+                         std::string* error = nullptr);
 
   int32_t howToBreakFormation = ClimbAndPeelOff;
   std::vector<AttackAction> RandomActions;

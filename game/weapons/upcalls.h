@@ -81,8 +81,9 @@ struct WeaponsUpCalls {
   UpCall<void(uint32_t emitter, const vector3& position)> setEmitterPosition{"WeaponsUpCalls.setEmitterPosition"};
   UpCall<void(uint32_t emitter, bool fade)> removeEmitter{"WeaponsUpCalls.removeEmitter"};
 
-  // ---- flight manoeuvres (not built yet) ----------------------------------------------------
-  /// The id of the flight manoeuvre an attack style's action names; unfilled: 0, none.
+  // ---- flight manoeuvres ----------------------------------------------------------------------
+  /// The id of the flight manoeuvre an attack style's action names, 0 for "None" and for a
+  /// name that no loaded manoeuvre has (which fails the style's load); unfilled: 0.
   UpCall<uint32_t(const char* name)> maneuverId{"WeaponsUpCalls.maneuverId", 0u};
 };
 void setWeaponsUpCalls(const WeaponsUpCalls& calls);

@@ -35,6 +35,7 @@
 #include "game/shipfx/engineglows.h"
 #include "game/shipfx/enginetrails.h"
 #include "game/shipfx/shipfxinstall.h"
+#include "game/ships/flightmaneuvermanager.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/sob/madstate.h"
@@ -124,7 +125,7 @@ class BundledDefinitions : public BundledData {
     // The animation rows before the types: carriers carry state scripts.
     for (const char* row : {"initAllRandomStreams", "TimerMap::Initialize", "sctInitialize", "madStartup",
                             "MadsSystem::Startup", "Vr2Identify::Initialize", "ITweak::initialize", "FamilyListMgr::startup",
-                            "StaticModelRegistry::Startup"})
+                            "FlightManeuverManager::startup", "StaticModelRegistry::Startup"})
       ASSERT_TRUE(RunRow(row)) << row;
     // The definition states take the lint's tag method on every class.
     for (int state : {SCT_STATE_OBJECT_LOAD, SCT_STATE_WEAPON_LOAD}) {
@@ -141,7 +142,7 @@ class BundledDefinitions : public BundledData {
     s_unknownFields = nullptr;
     setWorldUpCalls({});
     WeaponStatic::Clear();
-    for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FamilyListMgr::shutdown", "ITweak::shutdown",
+    for (const char* row : {"StaticModelRegistry::Shutdown", "staticClose", "FlightManeuverManager::shutdown", "FamilyListMgr::shutdown", "ITweak::shutdown",
                             "Vr2Identify::Shutdown", "MadsSystem::Shutdown", "madShutdown", "sctDenitialize",
                             "TimerMap::Shutdown", "shutdownAllRandomStreams"})
       RunRow(row);
@@ -306,6 +307,9 @@ TEST_F(BundledDefinitions, EveryKindOfScriptRunsFarInsideItsBudgetAndALoopFailsI
   const Kind kinds[] = {
       {"weapon", "data", "Weapon/Tarn_Cannon/Tarn_Cannon.wepn", LuaSteps::kLoad,
        [] { return WeaponStatic::Create("Tarn_Cannon", nullptr, false) != nullptr; }},
+      // Before the ship, whose type names manoeuvres.
+      {"flight manoeuvres", "data", "scripts/FlightManeuvers.lua", LuaSteps::kLoad,
+       [] { return FlightManeuverManager::instance()->reloadManeuvers(); }},
       {"ship", "data", "Ship/Tarn_Fighter/Tarn_Fighter.ship", LuaSteps::kLoad,
        [] { return staticGet(SobType::Ship, "Tarn_Fighter") != nullptr; }},
       {"formation", "data", "scripts/formations/delta.lua", LuaSteps::kLoad,

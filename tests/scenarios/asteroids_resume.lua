@@ -22,4 +22,4 @@ Orders = {
   { frame = 5, kind = "move", player = 0, fleets = { 1 }, to = { 0, 0, 0 } },
   { frame = 5, kind = "move", player = 1, fleets = { 2 }, to = { 0, 0, 0 } },
 }
-Pinned = { digest = "1cf945130b0fc39d370717f00c66aa25", last = "600 999b9353" }
+Pinned = { digest = "dbda0f1508b368079f73dc5ab342f447", last = "600 bc4c21d2" }

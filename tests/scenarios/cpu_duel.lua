@@ -8,5 +8,5 @@ AISeed = 5
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "552217fa64adb8e711c605b321873f0e", last = "end 5799 winner 1" }
-PinnedResumed = { digest = "e45744690b1c76015b99569042b37398", last = "end 5885 winner 1" }
+Pinned = { digest = "3da316170abd4a769e78f156dbd0e32f", last = "end 6699 winner 1" }
+PinnedResumed = { digest = "97ffad11447bc5b7430efa498190f1b1", last = "end 6905 winner 1" }

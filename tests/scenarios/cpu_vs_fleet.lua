@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "29b05f1b10e5c35162888dcd47d23c94", last = "end 5820 winner 1" }
-PinnedResumed = { digest = "29b05f1b10e5c35162888dcd47d23c94", last = "end 5820 winner 1" }
+Pinned = { digest = "fbf5d665913dba8f57cca13db6b95c6a", last = "end 5966 winner 1" }
+PinnedResumed = { digest = "fbf5d665913dba8f57cca13db6b95c6a", last = "end 5966 winner 1" }

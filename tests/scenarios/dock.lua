@@ -24,4 +24,4 @@ Expect = {
   { fleet = 5, near = { 0, -250, -700 }, within = 300, command = "Parade" },
   { fleet = 6, near = { 9000, 0, 0 }, within = 100, command = "Idle" },
 }
-Pinned = { digest = "d48d9d012eff08574fe888c3f4d47b89", last = "900 b0d053d3" }
+Pinned = { digest = "37037e547655fabb29ef0a82e10346fb", last = "900 a3a64414" }

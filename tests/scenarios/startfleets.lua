@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "b149dd096c3dc29e006b8b7e290ac819", last = "300 00d9de56" }
+Pinned = { digest = "0f11f3ef9db1e709f5e20334256d52d4", last = "300 fda0979b" }

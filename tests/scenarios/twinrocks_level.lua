@@ -17,4 +17,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "b0e6ee29c6faac662ac74913dabc2fa2", last = "600 22d0ff7e" }
+Pinned = { digest = "d210b7f520fe360cf76168b68f37ade6", last = "600 4a2f1c13" }

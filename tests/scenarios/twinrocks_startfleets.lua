@@ -38,4 +38,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "aeea4a4dbdc61ccb223710766835483d", last = "4000 2cc74e13" }
+Pinned = { digest = "8ce9d59a75b5323da00b052c77d9bc3b", last = "4000 6316bdf8" }

@@ -21,4 +21,4 @@ Expect = {
   { fleet = 1, near = { 1000, 0, 500 }, within = 500 },
   { fleet = 2, command = "WaypointMove" },
 }
-Pinned = { digest = "63651671df060de367628e26ba6aa602", last = "600 488f75e9" }
+Pinned = { digest = "dc981b6cd714945ff159ddfe1f10bab5", last = "600 1b7ecc4d" }

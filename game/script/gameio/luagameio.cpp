@@ -5,6 +5,7 @@
 #include "fx/lodfx.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
+#include "game/ships/flightmaneuvermanager.h"
 #include "game/view/autolod.h"
 #include "game/view/navlights/navlightmanager.h"
 #include "game/world/universe.h"
@@ -82,6 +83,9 @@ void lodFXForceFull(bool on) {
   if (LodFX* lod = LodFX::Instance()) lod->ForceFull(on);
 }
 
+// Ids are handed out afresh: types and styles loaded before keep the ids they read.
+void reloadFlightManeuvers() { FlightManeuverManager::instance()->reloadManeuvers(); }
+
 LuaGameIOLib s_gameIO;
 LuaGameMiscLib s_gameMisc;
 
@@ -114,6 +118,8 @@ LuaGameMiscLib& LuaGameMiscLib::instance() { return s_gameMisc; }
 
 bool LuaGameMiscLib::Register(LuaConfig& config) {
   LuaConfig* c = &config;
+  StoreLuaBindingObj(config,
+                     LuaBinding::Bind(c, "reloadFlightManeuvers", &reloadFlightManeuvers, "reloadFlightManeuvers()"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "toggleNavLights", &toggleNavLights, "toggleNavLights(on)"));
   StoreLuaBindingObj(config,
                      LuaBinding::Bind(c, "RecorderSwitchPlayer", &recorderSwitchPlayer, "RecorderSwitchPlayer()"));

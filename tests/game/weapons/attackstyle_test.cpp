@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/ships/flightmaneuvermanager.h"
+#include "game/ships/shipcontroller.h"
+#include "game/ships/shipsteering.h"
+#include "game/weapons/upcalls.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/weapons/attackstyle_fixture.h"
@@ -290,6 +294,97 @@ TEST_F(StyleSaveWorld, AStyleRoundTripsThroughASave) {
   EXPECT_EQ(style->getCurrentTarget().m_sobID.getID(), style->getTargets()[0]->getSobID().getID());
   EXPECT_EQ(loaded->getTargets().size(), 1u);
   EXPECT_EQ(image, vr2test::SaveGameImage(ST_Normal, SSWM_Binary));
+}
+
+// An action naming a manoeuvre gets its id from the manager (an unknown name fails the style's
+// load), and performing it flies the manoeuvre's points on every ship of a wing of four, each
+// starting 0.11 s after the one in the slot before.
+TEST_F(StyleSaveWorld, AManeuverActionFliesTheNamedManeuverOnTheWingWithStaggeredStarts) {
+  m_dir.write("scripts/FlightManeuvers.lua",
+              "flightManeuvers = { [0] = { name = 'Other' }, [1] = { name = 'Jink', points = {\n"
+              "  { forward = { 0.6, 0, 0.8 }, up = { 0, 1, 0 }, timeDelay = 0.25, wishForwardBackwardSpeed = 1,\n"
+              "    wishLeftRightSpeed = 0, wishUpDownSpeed = 0, wishRotationXSpeed = 0, wishRotationYSpeed = 0,\n"
+              "    wishRotationZSpeed = 0, ignoreOrientation = 1, accelerationMultiplier = 1,\n"
+              "    rotationAccelerationMultiplier = 1 },\n"
+              "  { forward = { 0, 0, 1 }, up = { 0, 1, 0 }, timeDelay = 0.25, wishForwardBackwardSpeed = 1,\n"
+              "    wishLeftRightSpeed = 0, wishUpDownSpeed = 0, wishRotationXSpeed = 0, wishRotationYSpeed = 0,\n"
+              "    wishRotationZSpeed = 0, ignoreOrientation = 1, accelerationMultiplier = 1,\n"
+              "    rotationAccelerationMultiplier = 1 } } } }\n");
+  FlightManeuverManager::shutdown();
+  ASSERT_TRUE(FlightManeuverManager::startup());
+  const WeaponsUpCalls before = weaponsUpCalls();
+  WeaponsUpCalls calls = before;
+  calls.maneuverId = &FlightManeuverManager::maneuverIdOf;
+  setWeaponsUpCalls(calls);
+
+  m_dir.write("scripts/attack/Jinking.lua",
+              "AttackStyleName = JustShoot\n"
+              "Data = { RandomActions = { { Type = FlightManeuver, Weighting = 1, FlightManeuverName = 'Jink' } } }\n");
+  m_dir.write("scripts/attack/Twirling.lua",
+              "AttackStyleName = JustShoot\n"
+              "Data = { FiringActions = { { Type = FlightManeuver, Weighting = 1, FlightManeuverName = 'Twirl' } } }\n");
+  int32_t type = 0;
+  std::shared_ptr<AttackStyleStatic> loaded;
+  std::string error;
+  EXPECT_FALSE(loadAttackStyleScript("Twirling", type, loaded, error));
+  EXPECT_NE(error.find("The FlightManeuver Twirl was not found. Make sure the name you typed matches the name in "
+                       "the flightmaneuver script!"),
+            std::string::npos)
+      << error;
+  error.clear();
+  ASSERT_TRUE(loadAttackStyleScript("Jinking", type, loaded, error)) << error;
+  ASSERT_EQ(loaded->RandomActions.size(), 1u);
+  EXPECT_EQ(loaded->RandomActions[0].maneuverID, 101u);
+
+  Ship::setControllerForTests(nullptr);  // the ships' own controllers
+  Type("Wing")->m_nSquadronSize = 4;
+  m_dir.write("scripts/formations/delta.lua",
+              "formationSlot({0, 0, 0}, {0, 0, 1}, {0, 1, 0})\n"
+              "formationSlot({-1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n"
+              "formationSlot({1, 0, -1}, {0, 0, 1}, {0, 1, 0})\n"
+              "formationSlot({0, 0, -2}, {0, 0, 1}, {0, 1, 0})\n");
+  UseStyle(AttackStyle::JustShoot, loaded);
+  Squadron* wing = Wing(false);
+  Formation& formation = *wing->getMainFormation();
+  Ship& hulk = Hulk({0.0f, 0.0f, 3000.0f});
+  Selection targets;
+  targets.push_back(&hulk);
+  JustShootAttackStyle style(nullptr, &formation, targets, 0);
+  ASSERT_TRUE(style.PerformActions());
+  EXPECT_TRUE(formation.m_flightManeuverInProgress);
+
+  std::vector<ShipController*> ships;
+  for (uint32_t slot = 0; slot < formation.getNumberOfShipPositions(); ++slot) {
+    if (formation.getShipAtPosition(slot) == nullptr) continue;
+    ShipController* c = ShipSteering::controller(*formation.getShipAtPosition(slot));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->m_flightManeuverID, 101u);
+    EXPECT_NEAR(c->m_flightManeuverPreDelay, 0.11f * static_cast<float>(ships.size()), 1e-6f);
+    ships.push_back(c);
+  }
+  ASSERT_EQ(ships.size(), 4u);
+  // Each ship reaches its second point three steps after it starts flying, and is back to
+  // normal steering three steps later.
+  std::vector<int> second(4, 0), done(4, 0);
+  for (int step = 1; step <= 20; ++step) {
+    PhysicsEngine::i().solve(0.1f);
+    universe->incrementFrameCount();
+    wing->update(0.1f);
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      if (second[i] == 0 && ships[i]->m_flightManeuverCurrentPoint == 1) second[i] = step;
+      if (done[i] == 0 && ships[i]->m_flightManeuverFinished) done[i] = step;
+    }
+  }
+  // Delays 0, 0.11, 0.22 and 0.33 leave 0, 1, 2 and 3 steps of coasting.
+  for (std::size_t i = 0; i < ships.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(second[i], 3 + static_cast<int>(i));
+    EXPECT_EQ(done[i], 6 + static_cast<int>(i));
+    EXPECT_EQ(ships[i]->m_movementState, ShipController::MS_Normal);
+  }
+  EXPECT_FALSE(formation.m_flightManeuverInProgress);
+  setWeaponsUpCalls(before);
+  FlightManeuverManager::shutdown();
 }
 
 }  // namespace
