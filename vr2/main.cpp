@@ -198,6 +198,8 @@ void installSystems() {
   // The waypoint manager's arrow and paths, and the viewer's list of way points.
   HudUpCalls waypointHud = hudUpCalls();
   mainUIFillWaypointUpCalls(waypointHud, view);
+  // The sensors view: its toggle, step and world plane, and how objects look while it is on.
+  mainUIFillSensorsViewUpCalls(waypointHud, view);
   setHudUpCalls(waypointHud);
   setViewUpCalls(view);
   // Ships are drawn by the view's ship drawing.

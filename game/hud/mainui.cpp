@@ -20,6 +20,7 @@
 #include "game/sensors/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera/cameracommand.h"
+#include "game/view/camera/cameratuning.h"
 #include "game/view/cursor/cursor.h"
 #include "game/view/gamerender3d.h"
 #include "game/world/sob/sob.h"
@@ -54,7 +55,8 @@ int32_t MainUI::release() {
 }
 
 MainUI::MainUI()
-    : m_sensorsManager(std::make_unique<SensorsManager>(this)),
+    : m_sensorsHost(std::make_unique<MainUISensorsHost>(this)),
+      m_sensorsManager(std::make_unique<SensorsManager>(m_sensorsHost.get())),
       m_pieplate(std::make_unique<Pieplate>()),
       m_impl(std::make_unique<MainUIImpl>(m_pieplate.get(), &m_selector, m_sensorsManager.get())) {
   enableAllCommands();
@@ -281,14 +283,63 @@ bool mainUICommandModeTransition(int32_t mode, bool locked, bool remember) {
 
 // ---- installation ---------------------------------------------------------------------------
 
+namespace {
+// The sensors view of the command interface, while the interface exists.
+SensorsManager* sensorsView() { return MainUI::isCreated() ? &MainUI::i()->sensorsManager() : nullptr; }
+bool sensorsViewOn() {
+  SensorsManager* view = sensorsView();
+  return view != nullptr && view->isEnabled();
+}
+bool sensorsBlinkOn() {
+  SensorsManager* view = sensorsView();
+  return view != nullptr && view->isBlinkOn();
+}
+}  // namespace
+
 void mainUIFillSceneUpCalls(SceneFrameUpCalls& scene) {
   scene.mainUIRenderTimeUpdate = [](float dt) {
     if (MainUI::isCreated()) MainUI::i()->renderTimeUpdate(dt);
   };
   scene.waypointsVisible = [] { return !MainUI::isCreated() || MainUI::i()->isWaypointVisible(); };
+  scene.sensorsEnabled = sensorsViewOn;
+  scene.sensorsDrawOutlines = [](float dt) {
+    if (SensorsManager* sensors = sensorsView()) sensors->drawOutlines(dt);
+  };
   scene.waypointRender = [](Sob* waypoint, matrix4& world) {
     if (waypoint->getSobType() == SobType::Waypoint) waypoint->render(world);
   };
+}
+
+void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
+  hud.sensorsManagerToggle = [] {
+    if (SensorsManager* sensors = sensorsView()) sensors->toggle();
+  };
+  hud.sensorsUpdate = [](float dt) {
+    if (SensorsManager* sensors = sensorsView()) sensors->update(dt);
+  };
+  hud.sensorsDrawHUD = [](float dt) {
+    if (SensorsManager* sensors = sensorsView()) sensors->drawHUD(dt);
+  };
+  hud.sensorsBlinkOn = sensorsBlinkOn;
+  hud.sensorsCameraZoomEnabled = [] {
+    SensorsManager* sensors = sensorsView();
+    return sensors == nullptr || sensors->isCameraZoomEnabled();
+  };
+  view.sensorsEnabled = sensorsViewOn;
+  view.sensorsBlinkAlpha = [] {
+    SensorsManager* sensors = sensorsView();
+    return sensors != nullptr ? sensors->getBlinkAlpha() : 1.0f;
+  };
+  view.dotSettings = [](int relation, vector4* colour, float* size) {
+    using D = SensorsManager::DotInfo;
+    switch (relation) {
+      case 0: *colour = D::friendlyPixelColour, *size = D::friendlyPixelSize; return true;
+      case 1: *colour = D::alliedPixelColour, *size = D::alliedPixelSize; return true;
+      case 2: *colour = D::enemyPixelColour, *size = D::enemyPixelSize; return true;
+      default: return false;
+    }
+  };
+  view.highlightMaxAlpha = smGetHighlightMaxAlpha;
 }
 
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
@@ -313,6 +364,9 @@ void mainUIFillWorldUpCalls(WorldUpCalls& world) {
   world.fadeBack = [] {
     if (MainUI::isCreated()) MainUI::i()->fadeBack();
   };
+  // Mesh-carrying objects draw as blinking dots while the sensors view is on.
+  world.sensorsEnabled = sensorsViewOn;
+  world.sensorsBlinkOn = sensorsBlinkOn;
 }
 
 void mainUIFillScreensUpCalls(ScreensUpCalls& screens) {
@@ -352,6 +406,15 @@ void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
 }
 
 void mainUIInstall() {
+  // The game module row "Sensors Manager": the view's tuning, then the interface's sensors
+  // threshold from the camera's reach and the view's nearest distance.
+  AppSystemInstall<bool()>(CallName::smStartup, [] {
+    const bool ok = smStartup();
+    const float reach = CameraTuning::i() != nullptr ? CameraTuning::i()->defaultMaxDistance : 0.0f;
+    MainUI::i()->setSensorsThreshold(reach, smTuning().minZoomOutDistance, 1.0f);
+    return ok;
+  });
+  AppSystemInstall<bool()>(CallName::smShutdown, [] { return smShutdown(); });
   AppSystemInstall<void(bool)>(CallName::MainUI_enableMousePanning, [](bool on) { MainUI::i()->enableMousePanning(on); });
   AppSystemInstall<void(bool)>(CallName::MainUI_military, [](bool on) { MainUI::i()->setMilitary(on); });
   AppSystemInstall<void(bool)>(CallName::MainUI_enableRightClickMenu,
