@@ -33,6 +33,7 @@
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
+#include "game/sensors/pings/pings.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/sensors/upcalls.h"
@@ -221,6 +222,8 @@ void installSystems() {
   // "OrderFeedBackManager", the profile's fade calls; the squadrons draw their overlays and the
   // holds their rally points through them.
   overlayInstall();
+  // The pings: the game rows "Ping" and "PingSaveRestore" and the saved pings' kinds.
+  PingManager::install();
   SquadronsUpCalls overlaySquadrons = squadronsUpCalls();
   overlayFillSquadronsUpCalls(overlaySquadrons);
   // A ship that leaves for hyperspace leaves the local player's selection.

@@ -16,6 +16,7 @@
 #include "game/commands/layminescommand.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
+#include "game/sensors/pings/pings.h"
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
 #include "game/squadrons/squadron.h"
@@ -340,6 +341,9 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
     }
   };
   view.highlightMaxAlpha = smGetHighlightMaxAlpha;
+  hud.pingsRender = [](const Camera* camera, float, float blend) {
+    if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);
+  };
 }
 
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
