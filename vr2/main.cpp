@@ -31,6 +31,7 @@
 #include "game/script/fx/luafx.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelinstall.h"
+#include "game/sensors/eventpointers/eventpointers.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
 #include "game/sensors/pings/pings.h"
@@ -135,6 +136,8 @@ void installSystems() {
   selTargFillUpCalls(world);
   // The command interface fades the screen back when the world asks.
   mainUIFillWorldUpCalls(world);
+  // The world keeps the mission scripts' event pointers.
+  eventPointersFillWorldUpCalls(world);
   // The world's patches, one-shot plays, level music and pause go to the sound manager.
   soundFillWorldUpCalls(world);
   // The world's request to change the local player goes to the match.

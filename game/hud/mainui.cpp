@@ -15,6 +15,7 @@
 #include "game/players/player.h"
 #include "game/commands/layminescommand.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
+#include "game/sensors/eventpointers/eventpointers.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/pings/pings.h"
 #include "game/sensors/selpredicates.h"
@@ -344,6 +345,21 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
   hud.pingsRender = [](const Camera* camera, float, float blend) {
     if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);
   };
+  hud.eventPointersRender = [] {
+    if (EventPointerManager* pointers = eventPointerManager()) pointers->Render();
+  };
+  // The event pointers are drawn with the game camera, shrinking as the sensors view zooms out.
+  EventPointerManager::setViewSource([] {
+    EventPointerManager::View v;
+    if (g_pCameraCommand == nullptr) return v;
+    const CameraVQ& camera = g_pCameraCommand->getCamera();
+    v.camera = &camera;
+    v.sensors = sensorsViewOn();
+    v.distance = camera.getDistance();
+    v.minDistance = camera.getMinDistance();
+    v.maxDistance = camera.getMaxDistance();
+    return v;
+  });
 }
 
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
