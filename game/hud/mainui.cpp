@@ -345,6 +345,15 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
   hud.pingsRender = [](const Camera* camera, float, float blend) {
     if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);
   };
+  hud.blobsRenderPrepare = [](float dt, float, const Camera* camera) {
+    if (MainUI::isCreated()) MainUI::i()->impl().sensorsBlobs.renderPrepare(dt, camera);
+  };
+  hud.blobsRenderBackground = [](float blend, const Camera* camera) {
+    if (MainUI::isCreated()) MainUI::i()->impl().sensorsBlobs.renderBackground(blend, camera);
+  };
+  hud.blobsRender = [](float blend, const Camera* camera) {
+    if (MainUI::isCreated()) MainUI::i()->impl().sensorsBlobs.render(blend, camera);
+  };
   hud.eventPointersRender = [] {
     if (EventPointerManager* pointers = eventPointerManager()) pointers->Render();
   };
@@ -435,6 +444,9 @@ void mainUIInstall() {
     return ok;
   });
   AppSystemInstall<bool()>(CallName::smShutdown, [] { return smShutdown(); });
+  // The game module row "Blobs": the blobs' templates.
+  AppSystemInstall<bool()>(CallName::sensorsBlobsStartup, [] { return sensorsBlobsStartup(); });
+  AppSystemInstall<bool()>(CallName::sensorsBlobsShutdown, sensorsBlobsShutdown);
   AppSystemInstall<void(bool)>(CallName::MainUI_enableMousePanning, [](bool on) { MainUI::i()->enableMousePanning(on); });
   AppSystemInstall<void(bool)>(CallName::MainUI_military, [](bool on) { MainUI::i()->setMilitary(on); });
   AppSystemInstall<void(bool)>(CallName::MainUI_enableRightClickMenu,

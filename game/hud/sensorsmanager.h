@@ -1,37 +1,17 @@
 #pragma once
 // The command interface's side of the sensors view: the host through which the view drives the
-// camera and the interface, and the frame's blob array (empty until the blobs are built).
+// camera and the interface.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/math/vector.h"
+#include "game/sensors/blobs/sensorsblobs.h"
 #include "game/sensors/sensorsview/sensorsmanager.h"
 #include "game/world/sob/selection.h"
 
 class MainUIImpl;
 class MainUI;
-
-/// One blob of the sensors view: its members, centre and radius.
-struct SensorsBlob {
-  Selection members;
-  vector3 centre;
-  float radius = 0.0f;
-};
-
-/// The frame's blobs.
-class SensorsBlobArray {
- public:
-  void clear() { m_blobs.clear(); }
-  /// Orders the blobs by distance from the camera (none exist yet).
-  void sort() {}
-  uint32_t size() const { return static_cast<uint32_t>(m_blobs.size()); }
-  bool empty() const { return m_blobs.empty(); }
-  const std::vector<SensorsBlob>& blobs() const { return m_blobs; }
-
- private:
-  std::vector<SensorsBlob> m_blobs;
-};
 
 /// The sensors view's host of the command interface: the game camera, the viewport, the movement
 /// disc, the letterbox, the core's sensors-view flag and background brightness, and the sounds.
