@@ -332,15 +332,6 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
     SensorsManager* sensors = sensorsView();
     return sensors != nullptr ? sensors->getBlinkAlpha() : 1.0f;
   };
-  view.dotSettings = [](int relation, vector4* colour, float* size) {
-    using D = SensorsManager::DotInfo;
-    switch (relation) {
-      case 0: *colour = D::friendlyPixelColour, *size = D::friendlyPixelSize; return true;
-      case 1: *colour = D::alliedPixelColour, *size = D::alliedPixelSize; return true;
-      case 2: *colour = D::enemyPixelColour, *size = D::enemyPixelSize; return true;
-      default: return false;
-    }
-  };
   view.highlightMaxAlpha = smGetHighlightMaxAlpha;
   hud.pingsRender = [](const Camera* camera, float, float blend) {
     if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);

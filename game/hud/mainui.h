@@ -177,7 +177,7 @@ bool mainUICommandModeTransition(int32_t mode, bool locked, bool remember);
 /// points.
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view);
 /// The sensors view's toggle, frame step, drawing, blink and zoom lock for the heads-up drawing,
-/// and its state, blink, dot settings and highlight for the objects' drawing.
+/// and its state, blink and highlight for the objects' drawing.
 void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view);
 /// Fills the slots the interface answers: the scene frame's per-frame update and waypoint
 /// switch, the world's fade back, the screens' text-input focus, the selection layer's mouse
