@@ -32,8 +32,10 @@
 #include "game/script/fx/luafx.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelinstall.h"
+#include "game/sensors/eventpointers/eventpointers.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
+#include "game/sensors/pings/pings.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
 #include "game/sensors/upcalls.h"
@@ -136,6 +138,8 @@ void installSystems() {
   selTargFillUpCalls(world);
   // The command interface fades the screen back when the world asks.
   mainUIFillWorldUpCalls(world);
+  // The world keeps the mission scripts' event pointers.
+  eventPointersFillWorldUpCalls(world);
   // The world's patches, one-shot plays, level music and pause go to the sound manager.
   soundFillWorldUpCalls(world);
   // The world's request to change the local player goes to the match.
@@ -206,6 +210,8 @@ void installSystems() {
   // The waypoint manager's arrow and paths, and the viewer's list of way points.
   HudUpCalls waypointHud = hudUpCalls();
   mainUIFillWaypointUpCalls(waypointHud, view);
+  // The sensors view: its toggle, step and world plane, and how objects look while it is on.
+  mainUIFillSensorsViewUpCalls(waypointHud, view);
   setHudUpCalls(waypointHud);
   setViewUpCalls(view);
   // Ships are drawn by the view's ship drawing.
@@ -227,6 +233,8 @@ void installSystems() {
   // "OrderFeedBackManager", the profile's fade calls; the squadrons draw their overlays and the
   // holds their rally points through them.
   overlayInstall();
+  // The pings: the game rows "Ping" and "PingSaveRestore" and the saved pings' kinds.
+  PingManager::install();
   SquadronsUpCalls overlaySquadrons = squadronsUpCalls();
   overlayFillSquadronsUpCalls(overlaySquadrons);
   // A ship that leaves for hyperspace leaves the local player's selection.

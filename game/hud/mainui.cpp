@@ -15,11 +15,14 @@
 #include "game/players/player.h"
 #include "game/commands/layminescommand.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
+#include "game/sensors/eventpointers/eventpointers.h"
 #include "game/sensors/pieplate.h"
+#include "game/sensors/pings/pings.h"
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/camera/cameracommand.h"
+#include "game/view/camera/cameratuning.h"
 #include "game/view/cursor/cursor.h"
 #include "game/view/gamerender3d.h"
 #include "game/world/sob/sob.h"
@@ -54,7 +57,8 @@ int32_t MainUI::release() {
 }
 
 MainUI::MainUI()
-    : m_sensorsManager(std::make_unique<SensorsManager>(this)),
+    : m_sensorsHost(std::make_unique<MainUISensorsHost>(this)),
+      m_sensorsManager(std::make_unique<SensorsManager>(m_sensorsHost.get())),
       m_pieplate(std::make_unique<Pieplate>()),
       m_impl(std::make_unique<MainUIImpl>(m_pieplate.get(), &m_selector, m_sensorsManager.get())) {
   enableAllCommands();
@@ -281,14 +285,81 @@ bool mainUICommandModeTransition(int32_t mode, bool locked, bool remember) {
 
 // ---- installation ---------------------------------------------------------------------------
 
+namespace {
+// The sensors view of the command interface, while the interface exists.
+SensorsManager* sensorsView() { return MainUI::isCreated() ? &MainUI::i()->sensorsManager() : nullptr; }
+bool sensorsViewOn() {
+  SensorsManager* view = sensorsView();
+  return view != nullptr && view->isEnabled();
+}
+bool sensorsBlinkOn() {
+  SensorsManager* view = sensorsView();
+  return view != nullptr && view->isBlinkOn();
+}
+}  // namespace
+
 void mainUIFillSceneUpCalls(SceneFrameUpCalls& scene) {
   scene.mainUIRenderTimeUpdate = [](float dt) {
     if (MainUI::isCreated()) MainUI::i()->renderTimeUpdate(dt);
   };
   scene.waypointsVisible = [] { return !MainUI::isCreated() || MainUI::i()->isWaypointVisible(); };
+  scene.sensorsEnabled = sensorsViewOn;
+  scene.sensorsDrawOutlines = [](float dt) {
+    if (SensorsManager* sensors = sensorsView()) sensors->drawOutlines(dt);
+  };
   scene.waypointRender = [](Sob* waypoint, matrix4& world) {
     if (waypoint->getSobType() == SobType::Waypoint) waypoint->render(world);
   };
+}
+
+void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
+  hud.sensorsManagerToggle = [] {
+    if (SensorsManager* sensors = sensorsView()) sensors->toggle();
+  };
+  hud.sensorsUpdate = [](float dt) {
+    if (SensorsManager* sensors = sensorsView()) sensors->update(dt);
+  };
+  hud.sensorsDrawHUD = [](float dt) {
+    if (SensorsManager* sensors = sensorsView()) sensors->drawHUD(dt);
+  };
+  hud.sensorsBlinkOn = sensorsBlinkOn;
+  hud.sensorsCameraZoomEnabled = [] {
+    SensorsManager* sensors = sensorsView();
+    return sensors == nullptr || sensors->isCameraZoomEnabled();
+  };
+  view.sensorsEnabled = sensorsViewOn;
+  view.sensorsBlinkAlpha = [] {
+    SensorsManager* sensors = sensorsView();
+    return sensors != nullptr ? sensors->getBlinkAlpha() : 1.0f;
+  };
+  view.highlightMaxAlpha = smGetHighlightMaxAlpha;
+  hud.pingsRender = [](const Camera* camera, float, float blend) {
+    if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);
+  };
+  hud.blobsRenderPrepare = [](float dt, float, const Camera* camera) {
+    if (MainUI::isCreated()) MainUI::i()->impl().sensorsBlobs.renderPrepare(dt, camera);
+  };
+  hud.blobsRenderBackground = [](float blend, const Camera* camera) {
+    if (MainUI::isCreated()) MainUI::i()->impl().sensorsBlobs.renderBackground(blend, camera);
+  };
+  hud.blobsRender = [](float blend, const Camera* camera) {
+    if (MainUI::isCreated()) MainUI::i()->impl().sensorsBlobs.render(blend, camera);
+  };
+  hud.eventPointersRender = [] {
+    if (EventPointerManager* pointers = eventPointerManager()) pointers->Render();
+  };
+  // The event pointers are drawn with the game camera, shrinking as the sensors view zooms out.
+  EventPointerManager::setViewSource([] {
+    EventPointerManager::View v;
+    if (g_pCameraCommand == nullptr) return v;
+    const CameraVQ& camera = g_pCameraCommand->getCamera();
+    v.camera = &camera;
+    v.sensors = sensorsViewOn();
+    v.distance = camera.getDistance();
+    v.minDistance = camera.getMinDistance();
+    v.maxDistance = camera.getMaxDistance();
+    return v;
+  });
 }
 
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
@@ -313,6 +384,9 @@ void mainUIFillWorldUpCalls(WorldUpCalls& world) {
   world.fadeBack = [] {
     if (MainUI::isCreated()) MainUI::i()->fadeBack();
   };
+  // Mesh-carrying objects draw as blinking dots while the sensors view is on.
+  world.sensorsEnabled = sensorsViewOn;
+  world.sensorsBlinkOn = sensorsBlinkOn;
 }
 
 void mainUIFillScreensUpCalls(ScreensUpCalls& screens) {
@@ -352,6 +426,18 @@ void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
 }
 
 void mainUIInstall() {
+  // The game module row "Sensors Manager": the view's tuning, then the interface's sensors
+  // threshold from the camera's reach and the view's nearest distance.
+  AppSystemInstall<bool()>(CallName::smStartup, [] {
+    const bool ok = smStartup();
+    const float reach = CameraTuning::i() != nullptr ? CameraTuning::i()->defaultMaxDistance : 0.0f;
+    MainUI::i()->setSensorsThreshold(reach, smTuning().minZoomOutDistance, 1.0f);
+    return ok;
+  });
+  AppSystemInstall<bool()>(CallName::smShutdown, [] { return smShutdown(); });
+  // The game module row "Blobs": the blobs' templates.
+  AppSystemInstall<bool()>(CallName::sensorsBlobsStartup, [] { return sensorsBlobsStartup(); });
+  AppSystemInstall<bool()>(CallName::sensorsBlobsShutdown, sensorsBlobsShutdown);
   AppSystemInstall<void(bool)>(CallName::MainUI_enableMousePanning, [](bool on) { MainUI::i()->enableMousePanning(on); });
   AppSystemInstall<void(bool)>(CallName::MainUI_military, [](bool on) { MainUI::i()->setMilitary(on); });
   AppSystemInstall<void(bool)>(CallName::MainUI_enableRightClickMenu,

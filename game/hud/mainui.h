@@ -150,6 +150,7 @@ class MainUI {
   // Declared in the order the interface builds them: the selector, the sensors view, the disc
   // and the core.
   Selector m_selector;
+  std::unique_ptr<MainUISensorsHost> m_sensorsHost;
   std::unique_ptr<SensorsManager> m_sensorsManager;
   std::unique_ptr<Pieplate> m_pieplate;
   bool m_renderEnabled = true;
@@ -175,6 +176,9 @@ bool mainUICommandModeTransition(int32_t mode, bool locked, bool remember);
 /// Fills the drawing of the waypoint manager's arrow and paths and the viewer's list of way
 /// points.
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view);
+/// The sensors view's toggle, frame step, drawing, blink and zoom lock for the heads-up drawing,
+/// and its state, blink and highlight for the objects' drawing.
+void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view);
 /// Fills the slots the interface answers: the scene frame's per-frame update and waypoint
 /// switch, the world's fade back, the screens' text-input focus, the selection layer's mouse
 /// ownership.

@@ -7,7 +7,11 @@
 #include "core/debug.h"
 #include "game/hud/upcalls.h"
 #include "game/sensors/pieplate.h"
+#include "game/players/player.h"
+#include "game/ships/resource.h"
 #include "game/ships/ship.h"
+#include "game/world/sob/visibility.h"
+#include "game/world/universe.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/world/sob/abilitytype.h"
 #include "game/world/sob/sobtype.h"
@@ -450,11 +454,43 @@ float MainUIImpl::wideScreenBarHeight() const {
 
 // ---- sensors blobs ----------------------------------------------------------------------------
 
+namespace {
+// A ship's blob: an own or allied ship's reach of sight, or 1 for a ship the local player sees
+// fully; others make no blob.
+float muiBlobSensorsEquipped(Sob* sob) {
+  auto* ship = static_cast<Ship*>(sob);
+  const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+  const Player* owner = ship->getPlayerOwner();
+  if (local != nullptr && owner != nullptr &&
+      (owner == local || (owner->getPlayerIndex() >= 0 && (local->getAllies() & (1u << owner->getPlayerIndex())) != 0)))
+    return std::max(ship->getVisualRange(), ship->getPrimarySensorsRange());
+  const int32_t index = local != nullptr ? local->getPlayerIndex() : -1;
+  const Visibility* seen = sob->getVisibility();
+  return index >= 0 && seen != nullptr && seen->getLevel(static_cast<unsigned>(index)) >= 2 ? 1.0f : 0.0f;
+}
+float muiBlobResource(Sob* sob) { return static_cast<Resource*>(sob)->getBlobRadius(); }
+}  // namespace
+
 void MainUIImpl::updateSensorsBlobs(bool build) {
   sensorsBlobs.clear();
   // The first call of a game builds nothing: the objects' visibility is not known before the
-  // first drawn frame. The blobs themselves come with the sensors view.
-  if (blobUpdateCount > 0 && build) sensorsBlobs.sort();
+  // first drawn frame.
+  const SensorsBlobTemplates* templates = sbTemplates();
+  if (blobUpdateCount > 0 && build && universe != nullptr && templates != nullptr) {
+    const Camera* camera = g_pCameraCommand != nullptr ? &g_pCameraCommand->getCamera() : nullptr;
+    const Player* local = universe->getCurrentPlayer();
+    std::vector<const Selection*> ships;
+    for (uint32_t i = 0; i < universe->playerCount(); ++i) {
+      if (Player* player = universe->getPlayer(static_cast<int>(i))) ships.push_back(&player->getAwakeShips());
+    }
+    sensorsBlobs.AddObjects(camera, local, muiBlobSensorsEquipped, static_cast<int>(ships.size()), ships.data(),
+                            templates->friendlies.params());
+    const Selection* asteroids = &universe->getAwakeSobsOfType(SobType::Asteroid);
+    const Selection* salvage = &universe->getAwakeSobsOfType(SobType::Salvage);
+    sensorsBlobs.AddObjects(camera, local, muiBlobResource, 1, &asteroids, templates->resources.params());
+    sensorsBlobs.AddObjects(camera, local, muiBlobResource, 1, &salvage, templates->resources.params());
+    sensorsBlobs.sort();
+  }
   ++blobUpdateCount;
 }
 

@@ -406,3 +406,33 @@ TEST_F(ProgramPlay, CloseUpAMovingShipsEnginesBurnBehindIt) {
     EXPECT_GE(behind, 4 * elsewhere) << "frame " << number << ": mostly there";
   }
 }
+
+// The space key opens the sensors view and closes it again: the camera flies out and the
+// backdrop and lens flares dim to 0.4 of their brightness while the view is up, and come back
+// when it is left.
+constexpr const char* kSensorsView =
+    "1 0.5 0.5 0 0\n"
+    "60 0.5 0.5 0 0 32\n61 0.5 0.5 0 0\n"
+    "140 0.5 0.5 0 0 32\n141 0.5 0.5 0 0\n"
+    "220 0.5 0.5 0 0\n";
+
+int brightPixels(const Picture& p) {
+  int bright = 0;
+  for (int y = 0; y < p.height - kTaskbarHeight; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb& px = p.at(x, y);
+      if (px.r + px.g + px.b > 60) ++bright;
+    }
+  }
+  return bright;
+}
+
+TEST_F(ProgramPlay, TheSpaceKeyFliesOutToTheSensorsViewAndBack) {
+  ASSERT_NO_FATAL_FAILURE(play(kSensorsView, 20));
+  const int before = brightPixels(picture(40));
+  const int up = brightPixels(picture(120));
+  const int back = brightPixels(picture(220));
+  EXPECT_GE(before, 200000) << "the nebula backdrop fills the main view";
+  EXPECT_LT(up, before / 2) << "the backdrop is dimmed in the sensors view";
+  EXPECT_GE(back, before * 9 / 10) << "and bright again once the view is left";
+}
