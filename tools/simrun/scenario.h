@@ -35,6 +35,9 @@
 //               { frame = f, kind = "pauseresearch", player = p },
 //               { frame = f, kind = "strikegroup", player = p, fleets = { i, ... }, formation = n },
 //               { frame = f, kind = "leavestrikegroup", player = p, fleets = { i, ... } },
+//               { frame = f, kind = "laymines", player = p, fleets = { i, ... },
+//                 points = { centre, ahead, corner } }    (the fleets mine the box about centre,
+//                                            heading towards ahead, reaching out to corner)
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }

@@ -131,6 +131,7 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "ping") return sendSensorPingOrder(squadrons, player);
   std::vector<vector3> path;
   for (const std::array<float, 3>& p : spec.points) path.emplace_back(p[0], p[1], p[2]);
+  if (spec.kind == "laymines") return sendLayMinesOrder(squadrons, path[0], path[1], path[2], player);
   if (spec.kind == "waypoints")
     return sendMoveWaypointOrder(squadrons, path.front(), path, spec.start, !spec.backward, player, spec.looped, true);
   SobIDList ids;
