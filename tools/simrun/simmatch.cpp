@@ -52,6 +52,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
 #include "game/world/sob/selection.h"
+#include "game/weapons/upcalls.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -213,6 +214,10 @@ bool SimMatch::installSystems() {
   PlayersUpCalls badges = playersUpCalls();
   shipDrawingFillUpCalls(badges);
   setPlayersUpCalls(badges);
+  // Missiles are drawn with their owner's team colour, and as dots when far.
+  WeaponsUpCalls missiles = weaponsUpCalls();
+  shipDrawingFillUpCalls(missiles);
+  setWeaponsUpCalls(missiles);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;
   // The local player's order feedback, as in the game.
