@@ -13,6 +13,7 @@
 #include "game/world/upcalls.h"
 #include "tests/game/weapons/gunship_fixture.h"
 #include "tests/game/world/static_creators.h"
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -122,6 +123,32 @@ TEST_F(MissileTest, ContactsKillOnAHitAndAHostileFieldStopsTheMissile) {
     EXPECT_EQ(field->isBlocked(&missile), c.stopped);
     EXPECT_EQ(field->isIgnored(&missile), !c.stopped);
   }
+}
+
+// Once warmed, a step of homing missiles and waiting mines (their searches staggered over 32
+// and 16 steps, candidates all round) makes no allocation.
+TEST_F(MissileTest, AWarmedStepOfMissilesAndMinesAllocatesNothing) {
+  Player us(0, 1), them(1, 1);
+  DefineMissile("Dart", "m.lifeTime = 1000\nm.detectionDistance = 5000\nm.launchTime = 0.2");
+  DefineMissile("Pod", "m.lifeTime = 1000\nm.detectionDistance = 5000\nm.mainEngineMaxSpeed = 300");
+  WeaponStatic& type = NewType(WK_Fixed);
+  std::vector<Ship*> enemies;
+  for (int i = 0; i < 8; ++i) enemies.push_back(&Gunship(&them, {i * 300.0f, 0.0f, 20000.0f}));
+  std::vector<Missile*> missiles;
+  for (int i = 0; i < 40; ++i)
+    missiles.push_back(&Launch("Dart", &us, {i * 10.0f, 0.0f, 0.0f}, enemies[static_cast<size_t>(i) % 8], &type));
+  for (int i = 0; i < 10; ++i) missiles.push_back(&Launch("Pod", &us, {i * 50.0f, 0.0f, 15000.0f}, nullptr, &type));
+  auto step = [&] {
+    for (Missile* missile : missiles) missile->update(kStep);
+    universe->incrementFrameCount();
+  };
+  for (int i = 0; i < 64; ++i) step();
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  for (int i = 0; i < 64; ++i) step();
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  for (Missile* missile : missiles) EXPECT_FALSE(missile->isDead());
 }
 
 }  // namespace
