@@ -64,6 +64,7 @@
 #include "game/view/viewer.h"
 #include "game/view/visuals/shipdrawing.h"
 #include "game/view/visuals/simvis.h"
+#include "game/weapons/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -225,6 +226,10 @@ void installSystems() {
   PlayersUpCalls badges = playersUpCalls();
   shipDrawingFillUpCalls(badges);
   setPlayersUpCalls(badges);
+  // Missiles are drawn with their owner's team colour, and as dots when far.
+  WeaponsUpCalls missiles = weaponsUpCalls();
+  shipDrawingFillUpCalls(missiles);
+  setWeaponsUpCalls(missiles);
   // The fog of war sits above the session, so the program puts it into the world step.
   FogOfWar::install();
   // The sound engine's host draws its random numbers from the sound's own stream: its timer

@@ -258,6 +258,12 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            if (order.start < 0) return read.fail(f + "start", "must not be negative");
            order.backward = backward != 0;
            order.looped = looped != 0;
+         } else if (order.kind == "laymines") {
+           // The mined box: its centre, a point ahead of the centre that sets its heading, and
+           // a corner (the centre plus the half extents, in the box's turned axes).
+           if (!read.pointList("points", f, order.points)) return false;
+           if (order.points.size() != 3)
+             return read.fail(f + "points", "a lay-mines order names three points: centre, heading and corner");
          } else if (order.kind == "strikegroup") {
            // The formation's number in the strike-group list (from 0).
            if (!read.integer("formation", f, order.count, true)) return false;
@@ -277,7 +283,7 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
                             "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
                             "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\", "
-                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\"");
+                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\", \"laymines\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

@@ -38,6 +38,9 @@
 //               { frame = f, kind = "hyperspace", player = p, fleets = { i, ... }, to = { x, y, z } },
 //               { frame = f, kind = "offmap", player = p, fleets = { i, ... } },
 //               { frame = f, kind = "gate" | "viagate", player = p, fleets = { i, ... }, targets = { j } },
+//               { frame = f, kind = "laymines", player = p, fleets = { i, ... },
+//                 points = { centre, ahead, corner } }    (the fleets mine the box about centre,
+//                                            heading towards ahead, reaching out to corner)
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }

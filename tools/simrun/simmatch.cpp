@@ -52,6 +52,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/squadronlist.h"
 #include "game/world/sob/selection.h"
+#include "game/weapons/upcalls.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -145,6 +146,7 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   }
   std::vector<vector3> path;
   for (const std::array<float, 3>& p : spec.points) path.emplace_back(p[0], p[1], p[2]);
+  if (spec.kind == "laymines") return sendLayMinesOrder(squadrons, path[0], path[1], path[2], player);
   if (spec.kind == "waypoints")
     return sendMoveWaypointOrder(squadrons, path.front(), path, spec.start, !spec.backward, player, spec.looped, true);
   SobIDList ids;
@@ -227,6 +229,10 @@ bool SimMatch::installSystems() {
   PlayersUpCalls badges = playersUpCalls();
   shipDrawingFillUpCalls(badges);
   setPlayersUpCalls(badges);
+  // Missiles are drawn with their owner's team colour, and as dots when far.
+  WeaponsUpCalls missiles = weaponsUpCalls();
+  shipDrawingFillUpCalls(missiles);
+  setWeaponsUpCalls(missiles);
   // The level of a scenario is its own level, if it names one, then its fleets and asteroids.
   SessionUpCalls session;
   // The local player's order feedback, as in the game.

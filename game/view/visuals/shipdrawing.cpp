@@ -18,6 +18,7 @@
 #include "game/view/gamerender3d.h"
 #include "game/view/lighting.h"
 #include "game/view/upcalls.h"
+#include "game/weapons/upcalls.h"
 #include "game/view/visuals/sobvisuals.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sobstatic.h"
@@ -110,9 +111,9 @@ void renderAlphas(const Ship& ship, float& first, float& second) {
 unsigned levelOfDetail(const Ship& ship) { return viewUpCalls().autoLOD(&ship, ship.getDistanceToCamera(), 0u); }
 
 // The dot colour and size of the owner's relation to the world's current player.
-void dotStyle(const Ship& ship, vector4& colour, float& size) {
+void dotStyle(const SobWithMesh& object, vector4& colour, float& size) {
   static const vector4 kColours[3] = {vector4(0, 1, 0, 1), vector4(1, 1, 0, 1), vector4(1, 0, 0, 1)};
-  const Player* owner = ship.getPlayerOwner();
+  const Player* owner = object.getPlayerOwner();
   const Player* current = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
   int relation = 2;
   if (owner != nullptr && owner == current)
@@ -241,10 +242,12 @@ float shipNavLightPower(const Ship& ship) {
   return 0.0f;
 }
 
-void shipResetShaderVars(Ship& ship, const vector4& fog) {
-  MeshInstance* mesh = ship.getMeshInstance();
+// Puts the team colour of the object's handle (base, stripe, badge) into every state block of
+// its mesh when the colour's checksum differs from crc, which then takes the new checksum.
+static void applyTeamColour(SobWithMesh& object, uint32_t& crc) {
+  MeshInstance* mesh = object.getMeshInstance();
   TeamColourRegistry* registry = TeamColourRegistry::Instance();
-  const uint32_t handle = ship.getTeamColourHandle();
+  const uint32_t handle = object.getTeamColourHandle();
   if (mesh != nullptr && registry != nullptr && registry->IsValidHandle(handle)) {
     if (registry->GetTeamColour(handle).getBadgeTextureName().empty()) {
       TeamColour copy(registry->GetTeamColour(handle));
@@ -252,7 +255,7 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
       if (!copy.getBadgeTextureName().empty()) registry->ModifyTeamColour(handle, copy);
     }
     const TeamColour& colour = registry->GetTeamColour(handle);
-    if (colour.getCRC() != ship.m_shaderTeamColourCRC) {
+    if (colour.getCRC() != crc) {
       const Texture* badge = badgeTexture(colour.getBadgeTextureName());
       const uint32_t remembered = mesh->currentList;
       for (uint32_t list = 0; list < SBT_Count; ++list) {
@@ -267,10 +270,29 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
         }
       }
       mesh->currentList = remembered;
-      ship.m_shaderTeamColourCRC = colour.getCRC();
+      crc = colour.getCRC();
     }
   }
+}
+
+void shipResetShaderVars(Ship& ship, const vector4& fog) {
+  applyTeamColour(ship, ship.m_shaderTeamColourCRC);
+  MeshInstance* mesh = ship.getMeshInstance();
   if (mesh != nullptr) mesh->updateCacheVariable(0, &fog, sizeof fog);
+}
+
+void shipDrawingFillUpCalls(WeaponsUpCalls& weapons) {
+  weapons.applyMissileTeamColour = [](SobWithMesh& missile, uint32_t& stamp) { applyTeamColour(missile, stamp); };
+  // Too far for its mesh, a missile is a dot of its owner's relation, four pixels across.
+  weapons.renderMissileDot = [](SobWithMesh& missile, const Camera*) {
+    constexpr float kMissileDotSize = 4.0f;
+    vector4 colour;
+    float size;
+    dotStyle(missile, colour, size);
+    const vector3& at = missile.getInterpolData().getInterpolPosition();
+    if (DotManager* dots = DotManager::i())
+      dots->batchPoint(vector4(at.x, at.y, at.z, 1.0f), colour, kMissileDotSize, srcalphaBlend, invsrcalphaBlend);
+  };
 }
 
 void shipDrawingFillUpCalls(PlayersUpCalls& players) {

@@ -7,7 +7,8 @@
 // and the mesh. What comes from parts above the view or not built yet (dot settings, the
 // highlight's strength, alliances, engine-trail thrust, automatic level of detail, shadows,
 // navigation lights) comes through ViewUpCalls with the defaults of those parts.
-// shipDrawingFillUpCalls fills the ships' drawing slots. Main thread only, in the render frame;
+// shipDrawingFillUpCalls fills the ships' drawing slots, and the missiles' (team colours as a
+// ship's, a dot beyond the mesh's range). Main thread only, in the render frame;
 // never writes simulation state.
 
 #include "core/math/vector.h"
@@ -16,9 +17,12 @@ class Camera;
 class Ship;
 struct PlayersUpCalls;
 struct ShipsUpCalls;
+struct WeaponsUpCalls;
 
 /// The ships' drawing slots, and the team colours' reset.
 void shipDrawingFillUpCalls(ShipsUpCalls& ships);
+/// The missiles' drawing slots: their owner's team colour, and their dot.
+void shipDrawingFillUpCalls(WeaponsUpCalls& weapons);
 /// Team colours keep a badge only under a name the drawing can load.
 void shipDrawingFillUpCalls(PlayersUpCalls& players);
 

@@ -13,6 +13,7 @@
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/squadrons/upcalls.h"
+#include "game/ships/defensefield.h"
 #include "game/ships/missilecontroller.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
@@ -140,7 +141,12 @@ Missile::Missile(const char* name, SobWithMesh* owner, const WeaponStatic* weapo
 
 Missile::Missile(SaveGameData* data) : SobWithMesh(SobType::Missile, data) {}
 
-Missile::~Missile() { dropController(); }
+// The selections are left first: their observers (a mine layer taking back the dropping point)
+// read the missile's own members, which are gone once the base's destructor runs.
+Missile::~Missile() {
+  leaveSelections();
+  dropController();
+}
 
 SaveObject* Missile::saveGameConstruct(SaveGameData* data) { return new Missile(data); }
 
@@ -616,11 +622,26 @@ bool MissileHitsMesh(Sob* target, const Collision::Segment& path, Collision::Poi
   return hierarchy->DetectCollision(target->getCoordSys(), target->getPosition(), path, hit);
 }
 
+// A missile meeting a hostile defense field: the field decides, killing the missile it stops.
+void MissileMeetsField(Missile& missile, DefenseField& field, const Collision::Point& hit) {
+  DefenseField::Shot shot;
+  shot.projectile = &missile;
+  shot.player = missile.m_playerIndex;
+  shot.penetration = missile.getWeaponStatic() != nullptr ? missile.getWeaponStatic()->penetration : 0.0f;
+  shot.shooter = missile.getOwnerShip();
+  field.doCollision(shot, DefenseField::Kind::Missile, hit);
+}
+
 void MissileHit(Sob* missile, Sob* other, const Collision::Point& hit) {
   auto* m = static_cast<Missile*>(missile);
-  // A defense field's own response deals with a missile that enters it.
-  if (m->isDead() || other->getSobMeshPtr() == nullptr) return;
-  m->hitsSob(other, hit.position, hit.normal);
+  if (m->isDead() || other->isDead()) return;
+  if (other->getSobType() == SobType::DefenseField) {
+    MissileMeetsField(*m, *static_cast<DefenseField*>(other), hit);
+    return;
+  }
+  // Two missiles pass each other; objects without a mesh are not hit.
+  if (other->getSobType() == SobType::Missile || other->getSobMeshPtr() == nullptr) return;
+  if (m->hitsSob(other, hit.position, hit.normal)) m->kill();
 }
 
 }  // namespace

@@ -80,12 +80,16 @@ Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
 }
 
 Sob::~Sob() {
-  while (!m_observers.empty()) Selection::removeFromFirstObserver(this);
+  leaveSelections();
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();
   m_sobID.IDSobDied();
   ReleaseMeshInstance();
   m_sobVis.reset();
+}
+
+void Sob::leaveSelections() {
+  while (!m_observers.empty()) Selection::removeFromFirstObserver(this);
 }
 
 void Sob::CreateMeshInstance() {

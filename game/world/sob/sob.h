@@ -313,6 +313,9 @@ class Sob : public SaveObject {
   // The spans the object's proxies join: the test seam's, else the running world's.
   static Collision::Span<Sob>* collisionSpan();
   static Collision::Span<Sob>* avoidanceSpan();
+  // Leaves every tracking selection that holds the object, telling their observers. A kind
+  // whose observers read its own members calls it in its destructor, while those still live.
+  void leaveSelections();
   // Sets or clears a state without proxies (sleep, hyperspace): dropping or remaking them.
   void SetProxyless(uint32_t bit, bool on);
   void SetFlag(uint32_t bit, bool on) {

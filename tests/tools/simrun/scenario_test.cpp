@@ -40,4 +40,34 @@ TEST(ScenarioReader, PlacesAndSizesMustBeFiniteNumbers) {
   }
 }
 
+// A lay-mines order names its box by three points: centre, a point ahead and a corner.
+TEST(ScenarioReader, ALayMinesOrderNamesThreePoints) {
+  constexpr const char* kHead =
+      "Steps = 2\nPlayers = { { race = 1 }, { race = 2 } }\n"
+      "Fleets = { { player = 0, type = \"Tarn_Minelayer\", position = { 0, 0, 0 } } }\n";
+  const struct {
+    const char* points;
+    bool read;
+  } cases[] = {{"{ { 0, 0, 0 }, { 0, 0, 10 }, { 100, 0, 50 } }", true},
+               {"{ { 0, 0, 0 }, { 0, 0, 10 } }", false},
+               {"{ { 0, 0, 0 }, { 0, 0, 10 }, { 100, 0, 50 }, { 1, 1, 1 } }", false}};
+  vr2test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    std::string text = kHead;
+    text.append("Orders = { { frame = 1, kind = \"laymines\", player = 0, fleets = { 1 }, points = ");
+    text.append(c.points).append(" } }\n");
+    const std::string path = dir.write("mines.lua", text).string();
+    Scenario scenario;
+    std::string error;
+    EXPECT_EQ(LoadScenario(path.c_str(), scenario, error), c.read);
+    if (c.read) {
+      ASSERT_EQ(scenario.orders.size(), 1u);
+      EXPECT_EQ(scenario.orders[0].points.size(), 3u);
+    } else {
+      EXPECT_EQ(error, path + ": Orders.1.points: a lay-mines order names three points: centre, heading and corner");
+    }
+  }
+}
+
 }  // namespace

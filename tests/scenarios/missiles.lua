@@ -1,0 +1,16 @@
+-- Two Tarn missile frigates attack a Velic frigate and a wing of Velic fighters: their pods
+-- throw out homing missiles that spiral in, pick new targets as theirs die and burst beside
+-- fighters they are about to pass.
+Steps = 1200
+Players = { { race = 1 }, { race = 2 } }
+Fleets = {
+  { player = 0, type = "Tarn_MissileFrigate", count = 0, position = { -300, 0, 0 } },
+  { player = 0, type = "Tarn_MissileFrigate", count = 0, position = { 300, 0, 0 } },
+  { player = 1, type = "Velic_Frigate", count = 0, position = { 0, 0, 3500 } },
+  { player = 1, type = "Velic_Fighter", count = 0, position = { 600, 0, 3000 } },
+}
+Orders = {
+  { frame = 10, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
+  { frame = 10, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
+}
+Pinned = { digest = "eb446e107506e5698b7e60abd4f10dbb", last = "1200 8df07a36" }
