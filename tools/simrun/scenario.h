@@ -35,6 +35,10 @@
 //               { frame = f, kind = "pauseresearch", player = p },
 //               { frame = f, kind = "strikegroup", player = p, fleets = { i, ... }, formation = n },
 //               { frame = f, kind = "leavestrikegroup", player = p, fleets = { i, ... } },
+//               { frame = f, kind = "guard" | "repair", player = p, fleets = { i, ... },
+//                 targets = { j, ... } },
+//               { frame = f, kind = "capture" | "salvage", player = p, fleets = { i, ... }, targets = { j } },
+//               { frame = f, kind = "retire", player = p, fleets = { i, ... } },
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }
