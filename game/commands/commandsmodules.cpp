@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "game/commands/attackcommand.h"
+#include "game/commands/capturecommand.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/despawncommand.h"
 #include "game/commands/dockcommand.h"
@@ -23,7 +24,7 @@ bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
          AppSystemInstall<bool()>(CallName::commandIconsShutdown, commandIconsShutdown) &&
          FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
-         MoveToSobCommand::install() && AttackCommand::install() &&
+         MoveToSobCommand::install() && AttackCommand::install() && CaptureCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
          ResourceCommand::install() && WaypointMoveCommand::install() &&

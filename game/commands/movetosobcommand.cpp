@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
-#include "game/commands/paradecommand.h"
+#include "game/commands/trailtargetcommand.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationcommand.h"
@@ -125,19 +125,7 @@ void MoveToSobCommand::follow(Sob* target) {
   m_pSquadron->getMainFormation()->Move(goal);
 }
 
-bool MoveToSobCommand::targetIgnoresUs(Sob* target) const {
-  const Ship* ship = target->getShipPtr();
-  const Squadron* owner = ship != nullptr ? ship->getSquadron() : nullptr;
-  const Command* active = owner != nullptr ? owner->getActiveCommand() : nullptr;
-  if (active == nullptr) return false;
-  Sob* notAvoided = active->getSobToNotAvoid();
-  const Ship* notAvoidedShip = notAvoided != nullptr ? notAvoided->getShipPtr() : nullptr;
-  if (notAvoidedShip != nullptr && notAvoidedShip->getSquadron() == m_pSquadron) return true;
-  // A target parading around one of our ships would chase us as we chase it.
-  const auto* parade = dynamic_cast<const ParadeCommand*>(active);
-  const Ship* around = parade != nullptr ? parade->getWhatWeAreParadingWith() : nullptr;
-  return around != nullptr && around->getSquadron() == m_pSquadron;
-}
+bool MoveToSobCommand::targetIgnoresUs(Sob* target) const { return TrailTargetCommand::tiedTo(target, m_pSquadron); }
 
 bool MoveToSobCommand::update(float) {
   Squadron* squadron = m_pSquadron;

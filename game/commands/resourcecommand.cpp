@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/savegame/savegamedata.h"
+#include "game/commands/commandanim.h"
 #include "game/commands/dockcommand.h"
 #include "game/commands/formationdockcommand.h"
 #include "game/commands/paradecommand.h"
@@ -58,14 +59,6 @@ void FindInterestingResources(Selection& out, const vector3& at, float range) {
       out.push_back_no_find(list[i]);
     }
   }
-}
-
-bool ResourceStateOn(const Ship* ship, int32_t state) {
-  return ship != nullptr && ship->getMadState() != nullptr && ship->getMadState()->getState(state);
-}
-
-void SetResourceState(Ship* ship, int32_t state) {
-  if (ship != nullptr && ship->getMadState() != nullptr) ship->getMadState()->setState(state);
 }
 
 }  // namespace
@@ -190,8 +183,8 @@ void ResourceCommand::publishCollection(int32_t reason) {
 
 void ResourceCommand::endResourceAnimation() {
   Ship* ship = collector();
-  if (ResourceStateOn(ship, MADS_ResourceDo) || ResourceStateOn(ship, MADS_ResourceStart))
-    SetResourceState(ship, MADS_ResourceEnd);
+  if (ShipStateOn(ship, MADS_ResourceDo) || ShipStateOn(ship, MADS_ResourceStart))
+    SetShipState(ship, MADS_ResourceEnd);
 }
 
 Resource* ResourceCommand::getClosestResource(bool firstTime) {
@@ -356,7 +349,7 @@ bool ResourceCommand::update(float dt) {
         } else {
           moveToResourcePoint(target);
         }
-        SetResourceState(ship, MADS_ResourceStart);
+        SetShipState(ship, MADS_ResourceStart);
         m_speechTimer = 0.0f;
         return true;
       }
@@ -414,7 +407,7 @@ bool ResourceCommand::update(float dt) {
         return true;
       }
       case Harvesting:
-        if (!ResourceStateOn(ship, MADS_ResourceDo)) SetResourceState(ship, MADS_ResourceDo);
+        if (!ShipStateOn(ship, MADS_ResourceDo)) SetShipState(ship, MADS_ResourceDo);
         return true;
       case MovingUpFromResource: {
         const float tolerance = Tuning() != nullptr ? Tuning()->flyingUpFromResourceGoalTolerance : 50.0f;

@@ -27,6 +27,7 @@
 #include "game/session/recorder.h"
 #include "game/session/squadronorders.h"
 #include "game/ships/abilitymanagers.h"
+#include "game/ships/capturemanager.h"
 #include "game/ships/modifiers.h"
 #include "game/ships/nebula.h"
 #include "game/ships/resource.h"
@@ -139,6 +140,8 @@ void installUpCalls() {
   // The ability managers: the fog of war's cloak pass, the latch points of loaded types, and
   // the factory's defense fields.
   abilityManagersFillUpCalls(ships);
+  // Retaliation and attacks spare a ship that an ally is capturing.
+  squadrons.capturedByAlly = &CaptureManager::capturedByAlly;
   SobFactory::fillUpCalls(ships);
   // A ship keeps its own sounds (silent until the sound system and the visuals fill the ships'
   // sound up-calls); they change nothing in the simulation.

@@ -58,16 +58,21 @@ void ExecuteHalt(const Order& o) {
   eachOrdered(order, [&](Squadron* squadron) { squadron->orderIdleCommand(order.getPlayer(), Command::CO_Player); });
 }
 
+// The living objects an order names.
+Selection livingTargets(const SobIDList& ids) {
+  Selection targets;
+  for (const SobID& id : ids)
+    if (Sob* target = id.getAliveSobPtr()) targets.push_back(target);
+  return targets;
+}
+
 // Each group of squadrons keeps its arrangement around the targets: a squadron's offset is its
-// place relative to its own group's centre.
-void ExecuteAttack(const Order& o) {
-  const auto& order = static_cast<const AttackOrder&>(o);
+// place relative to its own group's centre (a strike group keeps its own shape: no offset).
+template <class Give>
+void eachWithGroupOffset(const SquadronListOrderBase& order, Give give) {
   SquadronList squadrons;
   orderedSquadrons(order, squadrons);
   splitIfFlagged(order, squadrons);
-  Selection targets;
-  for (const SobID& id : order.getTargets())
-    if (Sob* target = id.getAliveSobPtr()) targets.push_back(target);
   vector3 centre;
   squadrons.getAveragePositionDtrm(centre);
   std::vector<std::vector<Squadron*>> groups;
@@ -78,12 +83,58 @@ void ExecuteAttack(const Order& o) {
     for (const Squadron* squadron : group) groupCentre += squadron->getPositionDtrm();
     groupCentre *= 1.0f / static_cast<float>(group.size());
     for (Squadron* squadron : group) {
-      // A strike group keeps its own shape.
       const vector3 offset =
           squadron->getStrikeGroup() != nullptr ? vector3::zero : squadron->getPositionDtrm() - groupCentre;
-      squadron->orderAttackCommand(targets, order.getPlayer(), Command::CO_Player, false, order.m_special, offset);
+      give(squadron, offset);
     }
   }
+}
+
+void ExecuteAttack(const Order& o) {
+  const auto& order = static_cast<const AttackOrder&>(o);
+  const Selection targets = livingTargets(order.getTargets());
+  eachWithGroupOffset(order, [&](Squadron* squadron, const vector3& offset) {
+    squadron->orderAttackCommand(targets, order.getPlayer(), Command::CO_Player, false, order.m_special, offset);
+  });
+}
+
+void ExecuteGuard(const Order& o) {
+  const auto& order = static_cast<const GuardOrder&>(o);
+  const Selection objects = livingTargets(order.getTargets());
+  eachWithGroupOffset(order, [&](Squadron* squadron, const vector3& offset) {
+    squadron->orderGuardCommand(objects, order.getPlayer(), Command::CO_Player, offset);
+  });
+}
+
+void ExecuteRepair(const Order& o) {
+  const auto& order = static_cast<const RepairOrder&>(o);
+  const Selection targets = livingTargets(order.getTargets());
+  eachWithGroupOffset(order, [&](Squadron* squadron, const vector3& offset) {
+    squadron->orderRepairCommand(targets, order.getPlayer(), Command::CO_Player, offset);
+  });
+}
+
+void ExecuteCapture(const Order& o) {
+  const auto& order = static_cast<const CaptureOrder&>(o);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderCaptureCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+  });
+}
+
+void ExecuteSalvage(const Order& o) {
+  const auto& order = static_cast<const SalvageOrder&>(o);
+  eachOrdered(order, [&](Squadron* squadron) {
+    squadron->orderSalvageCommand(order.getTarget(), order.getPlayer(), Command::CO_Player);
+  });
+}
+
+// A retiring squadron always leaves its strike group, whatever the order's flag.
+void ExecuteRetire(const Order& o) {
+  const auto& order = static_cast<const RetireOrder&>(o);
+  SquadronList squadrons;
+  orderedSquadrons(order, squadrons);
+  StrikeGroup::splitFromParentStrikeGroups(squadrons);
+  for (Squadron* squadron : squadrons) squadron->orderRetireCommand(order.getPlayer(), Command::CO_Player);
 }
 
 void ExecuteDock(const Order& o) {
@@ -265,11 +316,16 @@ void squadronOrdersInstall() {
   SetOrderHandler(OT_LeaveStrikeGroup, &ExecuteLeaveStrikeGroup);
   SetOrderHandler(OT_SetTactics, &ExecuteSetTactics);
   SetOrderHandler(OT_SetRallyPoint, &ExecuteSetRallyPoint);
+  SetOrderHandler(OT_Guard, &ExecuteGuard);
+  SetOrderHandler(OT_Repair, &ExecuteRepair);
+  SetOrderHandler(OT_Capture, &ExecuteCapture);
+  SetOrderHandler(OT_Salvage, &ExecuteSalvage);
+  SetOrderHandler(OT_Retire, &ExecuteRetire);
 }
 
 void squadronOrdersUninstall() {
   for (OrderType type : {OT_Halt, OT_Attack, OT_Dock, OT_Resource, OT_Launch, OT_Parade, OT_FormStrikeGroup,
                          OT_AddToStrikeGroup, OT_LeaveStrikeGroup, OT_SetTactics, OT_SetRallyPoint, OT_HyperspaceViaGate,
-                         OT_FormHyperspaceGate, OT_Despawn})
+                         OT_FormHyperspaceGate, OT_Despawn, OT_Guard, OT_Repair, OT_Capture, OT_Salvage, OT_Retire})
     SetOrderHandler(type, nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Execution of the orders that give squadrons commands (halt, attack, dock, harvest, launch and
-// parade) and
+// Execution of the orders that give squadrons commands (halt, attack, dock, harvest, launch,
+// parade, guard, repair, capture, salvage and retire) and
 // what every squadron order shares (the moves use it too). An order acts only on the live
 // squadrons it names that belong to the order's player; another player's squadron is skipped
 // on every copy, so a peer cannot command a fleet that is not its own. Squadrons are taken in

@@ -5,6 +5,8 @@
 #include "core/byteio.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/dockcommand.h"
+#include "game/commands/guardcommand.h"
+#include "game/commands/repaircommand.h"
 #include "game/commands/resourcecommand.h"
 #include "game/session/gameobj.h"
 #include "game/session/moveorders.h"
@@ -25,6 +27,8 @@ constexpr uint32_t kKindDock = 4;
 constexpr uint32_t kKindResource = 5;
 constexpr uint32_t kKindMove = 1;
 constexpr uint32_t kKindAttackMove = 20;
+constexpr uint32_t kKindGuard = 9;
+constexpr uint32_t kKindRepair = 15;
 
 uint32_t kindOf(const Order& order) {
   return order.getType() < OT_Count ? UIProxy::orderMapToPrimaryCommand[order.getType()] : 0;
@@ -124,8 +128,11 @@ void UIProxy::OnSendSquadronList2SelectionOrder(const SquadronList2SelectionBase
       chosen = AttackCommand::getBestTarget(squadron, set);
     } else if (kind == kKindResource) {
       chosen = targets.front().getAliveSobPtr();
+    } else if (kind == kKindGuard) {
+      chosen = GuardCommand::getBestTarget(squadron, set);
+    } else if (kind == kKindRepair) {
+      chosen = RepairByLatchingCommand::getBestTarget(squadron, set);
     }
-    // Guarding and repairing by latching choose among several targets once their commands exist.
     if (chosen != nullptr) push(squadron, OrderFeedbackInfo(kind, squadron, chosen->getSobID()));
   }
 }

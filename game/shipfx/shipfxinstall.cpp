@@ -173,6 +173,7 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
       case Ship::Effect::ChargedDustCloud: EffectCreate::chargedDustCloudEffect(&ship, nullptr, on); break;
       case Ship::Effect::FullResources: EffectCreate::fullResourcesEffect(&ship, nullptr, on); break;
       case Ship::Effect::CloakGenerator: EffectCreate::cloakGenEffect(&ship, nullptr, on); break;
+      case Ship::Effect::Boarding: EffectCreate::boardingEffect(&ship, nullptr, on); break;
     }
   };
   ships.removeVisuals = [](Ship& ship) { programEffectServices().stopAllEffects(ship); };

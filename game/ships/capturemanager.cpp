@@ -35,6 +35,16 @@ CaptureManager* CaptureManager::of(const Ship* ship) {
   return ship != nullptr ? dynamic_cast<CaptureManager*>(ship->getCompanion(ShipCompanionKind::CaptureManager)) : nullptr;
 }
 
+bool CaptureManager::capturedByAlly(const Ship& ship, const Player* owner) {
+  const CaptureManager* manager = of(&ship);
+  if (manager == nullptr) return false;
+  for (Sob* sob : manager->getRegisteredShips()) {
+    const auto* capturer = dynamic_cast<const SobWithMesh*>(sob);
+    if (capturer != nullptr && Ship::playersAllied(capturer->getPlayerOwner(), owner)) return true;
+  }
+  return false;
+}
+
 const LatchPointManagerStatic* CaptureManager::getStaticData() const {
   const Ship* ship = getManagedShip();
   return ship != nullptr ? ship->getStatic()->m_config.captureStatic.get() : nullptr;

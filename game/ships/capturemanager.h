@@ -13,6 +13,8 @@
 
 #include "game/ships/latchpointmanager.h"
 
+class Player;
+
 class CaptureManager : public LatchPointManager {
  public:
   explicit CaptureManager(Ship& ship);
@@ -20,6 +22,8 @@ class CaptureManager : public LatchPointManager {
 
   static ShipCompanion* makeFor(Ship& ship);
   static CaptureManager* of(const Ship* ship);
+  /// Whether a ship of owner or of one of its allies is registered to capture ship.
+  static bool capturedByAlly(const Ship& ship, const Player* owner);
 
   void update(float dt) override;
   const LatchPointManagerStatic* getStaticData() const override;

@@ -86,7 +86,7 @@ class Ship : public SobWithMesh, public ModifierTarget, public ModifierSource {
   static bool controllerKindOf(const std::string& text, ControllerKind* kind);
 
   /// The effects the ship switches on and off.
-  enum class Effect : int32_t { Radiation, ChargedDustCloud, FullResources, CloakGenerator };
+  enum class Effect : int32_t { Radiation, ChargedDustCloud, FullResources, CloakGenerator, Boarding };
 
   /// What canExecuteOrder asks of an order.
   struct OrderRule {

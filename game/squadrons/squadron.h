@@ -244,6 +244,20 @@ class Squadron : public SaveObject, public Selection::Observer {
   void orderFormHyperspaceGateCommand(Squadron* partner, uint32_t player, Command::CommandOrigin origin);
   /// Leaves the world without a jump until spawned again.
   void orderDespawnCommand(uint32_t player, Command::CommandOrigin origin);
+  // ---- guarding, repairing, capturing, salvaging and retiring (squadronescortorders.cpp) ----
+  /// Guards the objects; a player's accepted order publishes the command-given event with them.
+  bool orderGuardCommand(const Selection& objects, uint32_t player, Command::CommandOrigin origin,
+                         const vector3& offset);
+  /// Repairs the ships of targets by latching; a player's accepted order publishes the event
+  /// with the targets.
+  bool orderRepairCommand(const Selection& targets, uint32_t player, Command::CommandOrigin origin,
+                          const vector3& offset);
+  /// Captures the target; a player's accepted order publishes the event with the target.
+  void orderCaptureCommand(const SobID& target, uint32_t player, Command::CommandOrigin origin);
+  /// Salvages the target; a player's accepted order publishes the event with the target.
+  void orderSalvageCommand(const SobID& target, uint32_t player, Command::CommandOrigin origin);
+  /// Docks inside the nearest able ship to be retired there; publishes no command-given event.
+  bool orderRetireCommand(uint32_t player, Command::CommandOrigin origin);
 
   // ---- simulation --------------------------------------------------------------------------
   /// One world step of dt seconds: spotting, the staggered bounds and hyperspace checks, the

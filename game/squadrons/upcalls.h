@@ -45,6 +45,10 @@ struct SquadronsUpCalls {
       "SquadronsUpCalls.fireWeaponsAtTarget"};
   /// The same with the weapons' empty target: fire at whatever the targets offer.
   UpCall<void(Ship& ship, const Selection& targets)> fireWeaponsAtTargets{"SquadronsUpCalls.fireWeaponsAtTargets"};
+  /// Locks the ship's weapons onto target with the range measured to rangePoint (zero local
+  /// point and normal): the capture weapons of a latched capturer.
+  UpCall<void(Ship& ship, Sob* target, const vector3& rangePoint, const Selection& targets)> fireWeaponsAtPoint{
+      "SquadronsUpCalls.fireWeaponsAtPoint"};
   UpCall<void(Ship& ship)> flushWeaponTargets{"SquadronsUpCalls.flushWeaponTargets"};
   /// The ship's longest active weapon range, within which an attack gathers and breaks;
   /// unfilled: none.

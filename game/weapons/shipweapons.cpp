@@ -147,6 +147,9 @@ void shipWeaponsFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships, SquadronsU
   squadrons.fireWeaponsAtTargets = [](Ship& ship, const Selection& targets) {
     shipFireWeaponsAtTarget(ship, WeaponTargetInfo::zero, targets);
   };
+  squadrons.fireWeaponsAtPoint = [](Ship& ship, Sob* target, const vector3& rangePoint, const Selection& targets) {
+    shipFireWeaponsAtTarget(ship, WeaponTargetInfo(target, vector3::zero, vector3::zero, rangePoint), targets);
+  };
   squadrons.flushWeaponTargets = &shipFlushWeaponTargets;
   squadrons.makeFormationAttack = &FormationAttackCommand::make;
   squadrons.maxActiveWeaponRange = &shipGetMaxActiveWeaponRange;

@@ -238,6 +238,12 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          } else if (order.kind == "dock" || order.kind == "launch" || order.kind == "parade") {
            if (order.targets.size() != 1)
              return read.fail(f + "targets", "a dock, launch or parade names one fleet, the carrier's");
+         } else if (order.kind == "capture" || order.kind == "salvage") {
+           // A capture or salvage takes the first ship of one fleet.
+           if (order.targets.size() != 1)
+             return read.fail(f + "targets", "a capture or salvage names one fleet, the target's");
+         } else if (order.kind == "guard" || order.kind == "repair") {
+           if (order.targets.empty()) return read.fail(f + "targets", "a guard or repair names the fleets to look after");
          } else if (order.kind == "ally" || order.kind == "unally" || order.kind == "give") {
            // Alliances and gifts name the other player; a gift gives count RUs and the fleets.
            if (!read.integer("other", f, order.other, true)) return false;
@@ -277,13 +283,14 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
                     order.kind != "pauseresearch" && order.kind != "cloak" && order.kind != "decloak" &&
                     order.kind != "field" && order.kind != "unfield" && order.kind != "ping" &&
-                    order.kind != "leavestrikegroup") {
+                    order.kind != "leavestrikegroup" && order.kind != "retire") {
            return read.fail(f + "kind",
                             "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
                             "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
                             "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\", "
-                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\", \"laymines\"");
+                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\", \"laymines\", "
+                            "\"guard\", \"repair\", \"capture\", \"salvage\", \"retire\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)
            return read.fail(f + "player", "names no player");

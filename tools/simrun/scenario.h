@@ -41,6 +41,10 @@
 //               { frame = f, kind = "laymines", player = p, fleets = { i, ... },
 //                 points = { centre, ahead, corner } }    (the fleets mine the box about centre,
 //                                            heading towards ahead, reaching out to corner)
+//               { frame = f, kind = "guard" | "repair", player = p, fleets = { i, ... },
+//                 targets = { j, ... } },
+//               { frame = f, kind = "capture" | "salvage", player = p, fleets = { i, ... }, targets = { j } },
+//               { frame = f, kind = "retire", player = p, fleets = { i, ... } },
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }

@@ -161,6 +161,13 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "launch") return sendLaunchOrder(squadrons, carrier, player, true, true);
   if (spec.kind == "parade") return sendParadeOrder(squadrons, carrier, player, true);
   if (spec.kind == "harvest") return sendResourceOrder(squadrons, Selection(UntrackedMask), player, true);
+  // Guarding and repairing look after every ship of the target fleets; a capture or salvage
+  // takes the first ship of its one target fleet.
+  if (spec.kind == "guard") return sendGuardOrder(squadrons, targets, player, true);
+  if (spec.kind == "repair") return sendRepairOrder(squadrons, targets, player, true);
+  if (spec.kind == "capture") return sendCaptureOrder(squadrons, carrier, player, true);
+  if (spec.kind == "salvage") return sendSalvageOrder(squadrons, carrier, player, true);
+  if (spec.kind == "retire") return sendRetireOrder(squadrons, player);
   sendAttackOrder(squadrons, targets, false, player, true);
 }
 

@@ -105,6 +105,10 @@ void StrikeGroup::fillUpCalls(WorldUpCalls& world, SquadronsUpCalls& squadrons) 
   squadrons.isStrikeGroupCentre = [](const StrikeGroup* group, const Squadron* squadron) {
     return group->getCentreSquadron() == squadron;
   };
+  // A repairer joins no strike group: it repairs the members instead.
+  squadrons.orderRepair = [](Squadron& squadron, const Selection& targets, uint32_t player) {
+    squadron.orderRepairCommand(targets, player, Command::CO_Game, vector3::zero);
+  };
 }
 
 const SaveData StrikeGroup::kSaveRows[7] = {

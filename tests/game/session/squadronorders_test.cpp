@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "game/commands/attackcommand.h"
+#include "game/commands/capturecommand.h"
 #include "game/commands/dockcommand.h"
+#include "game/commands/guardcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
 #include "game/ships/shiphold.h"
@@ -101,6 +103,33 @@ TEST_F(SquadronOrders, ADockOrderSendsTheSquadronsToTheCarrier) {
   EXPECT_FALSE(dock->getStayDocked());
   SaveObjectRegistryInstall("DockCommand", nullptr);
   ShipHold::uninstall();
+}
+
+// A retire leaves the strike group even with the split flag clear; a guard acts only for the
+// order's own player's squadrons.
+TEST_F(SquadronOrders, ARetireAlwaysLeavesItsStrikeGroupAndAGuardOnlyCommandsTheOwnSquadrons) {
+  ASSERT_TRUE(CaptureCommand::install());
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.orderRule = [](int32_t) { return Ship::OrderRule{Ship::OrderRule::Always, 0}; };
+  setShipsUpCalls(ships);
+  Squadron* retiring = Moving(0);
+  StrikeGroup* group = NewGroup({retiring, Moving(0)});
+  ASSERT_EQ(retiring->getStrikeGroup(), group);
+  RetireOrder(0, SquadronIDList{retiring->getID()}, false).Execute();
+  EXPECT_EQ(retiring->getStrikeGroup(), nullptr);
+  EXPECT_EQ(retiring->getActiveCommand()->getCommandType(), COMMAND_Retire);
+
+  Squadron* theirs = Moving(1);
+  Squadron* mine = Moving(0);
+  Squadron* guarded = Moving(0);
+  GuardOrder(0, SquadronIDList{theirs->getID(), mine->getID()}, SobIDList{guarded->getFirstShip()->getSobID()})
+      .Execute();
+  EXPECT_EQ(theirs->getActiveCommand()->getCommandType(), COMMAND_Move);
+  auto* guard = dynamic_cast<GuardCommand*>(mine->getActiveCommand());
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->getTarget(), guarded->getFirstShip());
+  for (const char* name : {"CaptureCommand", "GuardCommand", "RepairByLatchingCommand", "RetireCommand", "SalvageCommand"})
+    SaveObjectRegistryInstall(name, nullptr);
 }
 
 TEST_F(SquadronOrders, HarvestLaunchAndParadeOrdersReachTheirBuilders) {

@@ -51,6 +51,12 @@ const Slot kSlots[] = {
        return std::string("done");
      },
      "done"},
+    {"fireWeaponsAtPoint",
+     [](const SquadronsUpCalls& c) {
+       c.fireWeaponsAtPoint(noShip(), nullptr, vector3::zero, Selection());
+       return std::string("done");
+     },
+     "done"},
     {"flushWeaponTargets",
      [](const SquadronsUpCalls& c) {
        c.flushWeaponTargets(noShip());

@@ -70,4 +70,41 @@ TEST(ScenarioReader, ALayMinesOrderNamesThreePoints) {
   }
 }
 
+TEST(ScenarioReader, LatchAndEscortOrdersNameTheirTargets) {
+  constexpr const char* kHead =
+      "Steps = 2\nPlayers = { { race = 1 }, { race = 2 } }\n"
+      "Fleets = { { player = 0, type = \"Tarn_Escort\", position = { 0, 0, 0 } },"
+      " { player = 1, type = \"Tarn_Fighter\", position = { 0, 0, 900 } },"
+      " { player = 1, type = \"Tarn_Fighter\", position = { 0, 0, 1900 } } }\n";
+  const struct {
+    const char* order;
+    const char* error;  ///< after "<file>: "; empty: the order reads
+  } cases[] = {
+      {"kind = \"guard\", fleets = { 1 }, targets = { 2, 3 }", ""},
+      {"kind = \"guard\", fleets = { 1 }", "Orders.1.targets: a guard or repair names the fleets to look after"},
+      {"kind = \"repair\", fleets = { 1 }", "Orders.1.targets: a guard or repair names the fleets to look after"},
+      {"kind = \"capture\", fleets = { 1 }, targets = { 2 }", ""},
+      {"kind = \"capture\", fleets = { 1 }, targets = { 2, 3 }",
+       "Orders.1.targets: a capture or salvage names one fleet, the target's"},
+      {"kind = \"salvage\", fleets = { 1 }", "Orders.1.targets: a capture or salvage names one fleet, the target's"},
+      {"kind = \"retire\", fleets = { 1 }", ""},
+  };
+  vr2test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    std::string text(kHead);
+    text.append("Orders = { { frame = 1, player = 0, ").append(c.order).append(" } }\n");
+    const std::string path = dir.write("orders.lua", text).string();
+    Scenario scenario;
+    std::string error;
+    const bool read = LoadScenario(path.c_str(), scenario, error);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(read) << error;
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, path + ": " + c.error);
+    }
+  }
+}
+
 }  // namespace
