@@ -1,3 +1,4 @@
+#include "game/commands/attackmovecommand.h"
 #include "game/commands/commandsmodules.h"
 
 #include "app/appsystems.h"
@@ -19,7 +20,7 @@
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
          AppSystemInstall<bool()>(CallName::commandIconsShutdown, commandIconsShutdown) &&
-         FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
+         FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() && AttackMoveCommand::install() &&
          MoveToSobCommand::install() && AttackCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&

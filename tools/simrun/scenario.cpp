@@ -262,12 +262,13 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            // The formation's number in the strike-group list (from 0).
            if (!read.integer("formation", f, order.count, true)) return false;
            if (order.count < 0) return read.fail(f + "formation", "must not be negative");
-         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
+         } else if (order.kind != "move" && order.kind != "attackmove" && order.kind != "attack" && order.kind != "halt" &&
+                    order.kind != "harvest" &&
                     order.kind != "pauseresearch" && order.kind != "cloak" && order.kind != "decloak" &&
                     order.kind != "field" && order.kind != "unfield" && order.kind != "ping" &&
                     order.kind != "leavestrikegroup") {
            return read.fail(f + "kind",
-                            "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
+                            "is none of \"move\", \"attackmove\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
                             "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
                             "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\"");
