@@ -47,12 +47,6 @@ struct quat {
 };
 inline constexpr quat quat::identity{1.0f, 0.0f, 0.0f, 0.0f};
 
-/// The Hamilton product a ⊗ b: the rotation b followed by a.
-constexpr quat quatMultiply(const quat& a, const quat& b) {
-  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
-}
-
 /// The four-component dot product, summed in storage order.
 constexpr float dot(const quat& a, const quat& b) {
   return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;

@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/math/quatproduct.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"

@@ -1,9 +1,11 @@
 #include "game/weapons/attackstylecircle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "app/savegame/savegamedata.h"
+#include "core/math/quatproduct.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"

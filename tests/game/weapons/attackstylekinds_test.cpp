@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/quat.h"
+#include "core/math/quatproduct.h"
 #include "game/players/gamerandom.h"
 #include "game/weapons/attackstylecircle.h"
 #include "game/weapons/attackstyleface.h"
