@@ -1,14 +1,15 @@
-#include "game/commands/attackmovecommand.h"
 #include "game/commands/commandsmodules.h"
 
 #include "app/appsystems.h"
 #include "game/commands/attackcommand.h"
+#include "game/commands/attackmovecommand.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/dockcommand.h"
 #include "game/commands/formationdockcommand.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/commands/idlecommand.h"
 #include "game/commands/launchcommand.h"
+#include "game/commands/specialattackmanager.h"
 #include "game/commands/layminescommand.h"
 #include "game/commands/movecommand.h"
 #include "game/commands/movetosobcommand.h"
@@ -21,6 +22,7 @@ bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
          AppSystemInstall<bool()>(CallName::commandIconsShutdown, commandIconsShutdown) &&
          FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() && AttackMoveCommand::install() &&
+         SpecialAttackManager::install() &&
          MoveToSobCommand::install() && AttackCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&
