@@ -23,4 +23,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "66728e5a30b4857dbf0dc5ebdc264fe5", last = "300 0b73b9fa" }
+Pinned = { digest = "40f2ff5f67b45614e25232fd1aee7cd5", last = "300 353f343a" }

@@ -12,4 +12,4 @@ Fleets = {
 Orders = {
   { frame = 5, kind = "attack", player = 1, fleets = { 2, 3 }, targets = { 1 } },
 }
-Pinned = { digest = "7ffcf1070cb5c09f4ddb774ce0a5f4be", last = "300 afcbe3d8" }
+Pinned = { digest = "ffa41fa1c7f047fb170447f380559c0c", last = "300 afea920a" }

@@ -25,4 +25,4 @@ Orders = {
   { frame = 350, kind = "move", player = 1, fleets = { 1, 2, 3, 4, 5, 6 }, to = { 0, 0, 6500 } },
   { frame = 350, kind = "move", player = 0, fleets = { 7, 8, 9, 10, 11, 12 }, to = { 0, 0, 6500 } },
 }
-Pinned = { digest = "e973cb91612f88549e91b88f7e858b51", last = "600 7f5e38ef" }
+Pinned = { digest = "730e00fa61c932e070cd60885b31b413", last = "600 7f5e38ef" }

@@ -20,4 +20,4 @@ Orders = {
   { frame = 10, kind = "attack", player = 1, fleets = { 6, 7 }, targets = { 1, 2 } },
   { frame = 10, kind = "attack", player = 1, fleets = { 8, 9, 10 }, targets = { 3, 4, 5 } },
 }
-Pinned = { digest = "6989065e7fb8c82356570eb4a3ecd517", last = "1500 184289a0" }
+Pinned = { digest = "665381ab8e7aff61f83d6f091412d0d2", last = "1500 a0ec2721" }

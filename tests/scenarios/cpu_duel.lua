@@ -3,10 +3,10 @@
 -- of them owns no ship. The Velic, quicker to attack, wins.
 Level = "TwinRocks"
 StartLocation = "fixed"
-Steps = 9000
+Steps = 15000
 AISeed = 5
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "552217fa64adb8e711c605b321873f0e", last = "end 5799 winner 1" }
-PinnedResumed = { digest = "e45744690b1c76015b99569042b37398", last = "end 5885 winner 1" }
+Pinned = { digest = "d517d60ab93bfda2e0e9759a675c6771", last = "end 12380 winner 1" }
+PinnedResumed = { digest = "f8ae08c5defdddc889367ffaa6c46bac", last = "end 6047 winner 1" }

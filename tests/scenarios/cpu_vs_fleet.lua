@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "29b05f1b10e5c35162888dcd47d23c94", last = "end 5820 winner 1" }
-PinnedResumed = { digest = "29b05f1b10e5c35162888dcd47d23c94", last = "end 5820 winner 1" }
+Pinned = { digest = "e33548a9a07f42535543318ef67b14d8", last = "end 5997 winner 1" }
+PinnedResumed = { digest = "e33548a9a07f42535543318ef67b14d8", last = "end 5997 winner 1" }

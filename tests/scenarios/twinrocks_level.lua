@@ -17,4 +17,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "b0e6ee29c6faac662ac74913dabc2fa2", last = "600 22d0ff7e" }
+Pinned = { digest = "c58432dc9a67f92704794ba8216238fe", last = "600 a4d6bd1f" }

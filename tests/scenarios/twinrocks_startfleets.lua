@@ -32,10 +32,10 @@ Expect = {
   { fleet = 1, near = { 0, 0, -9000 }, within = 50, command = "Idle" },
   { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
   { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
-  { fleet = 4, near = { 0, 400, 1700 }, within = 600 },
-  { fleet = 5, near = { 0, 400, 1700 }, within = 600 },
+  { fleet = 4, near = { 0, 400, 1000 }, within = 600 },
+  { fleet = 5, near = { 0, 400, 1000 }, within = 600 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "aeea4a4dbdc61ccb223710766835483d", last = "4000 2cc74e13" }
+Pinned = { digest = "18b086fa5d8a204700b0a197d11ccf39", last = "4000 c2fc3fee" }
