@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "game/commands/attackcommand.h"
+#include "game/commands/attackmovecommand.h"
 #include "game/commands/capturecommand.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/despawncommand.h"
@@ -17,13 +18,15 @@
 #include "game/commands/movetosobcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/commands/resourcecommand.h"
+#include "game/commands/specialattackmanager.h"
 #include "game/commands/waypointmovecommand.h"
 #include "game/commands/waypoints/waypoint.h"
 
 bool CommandsModulesInstall() {
   return AppSystemInstall<bool()>(CallName::commandIconsStartup, commandIconsStartup) &&
          AppSystemInstall<bool()>(CallName::commandIconsShutdown, commandIconsShutdown) &&
-         FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() &&
+         FormationMoveCommand::install() && IdleCommand::install() && MoveCommand::install() && AttackMoveCommand::install() &&
+         SpecialAttackManager::install() &&
          MoveToSobCommand::install() && AttackCommand::install() && CaptureCommand::install() &&
          DockCommand::install() && FormationDockCommand::install() && FormationLaunchCommand::install() &&
          FormationLatchCommand::install() && LaunchCommand::install() && ParadeCommand::install() &&

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/savegame/savegamedata.h"
+#include "game/players/gameevents.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/squadrons/squadron.h"
@@ -123,4 +124,13 @@ bool MoveCommand::update(float) {
     default:
       return false;
   }
+}
+
+void suspendMoveForAttack(Squadron& squadron, const Selection& targets, int32_t& moveState) {
+  if (GameEventSys* bus = GameEventSys::Instance())
+    bus->PublishEvent(GameEvent_Combat(squadron.getPlayerOwner(), &squadron, &targets, 0));
+  squadron.makeCurrentCommandInactive();
+  moveState = 0;
+  squadron.orderAttackCommand(targets, static_cast<uint32_t>(squadron.getPlayerIndex()), Command::CO_Game, true, false,
+                              vector3::zero);
 }

@@ -58,10 +58,12 @@ class MoveCommand : public Command {
   bool hasRecord() const;
   bool plainMove() const;
 
+  /// The attack-move sets it back to 0 when an attack suspends it.
+  int32_t m_moveState = 0;
+
  private:
   void issue();
 
-  int32_t m_moveState = 0;
   vector3 m_destination;
   vector3 m_subDestination;
   bool m_useSubDestination = false;
@@ -70,3 +72,10 @@ class MoveCommand : public Command {
 
   static const SaveData kSaveRows[6];
 };
+
+class Selection;
+
+/// Suspends the squadron's current command behind an automatic attack on targets (published as
+/// a combat event), with moveState set to 0 so that the suspended move starts over when the
+/// attack is over.
+void suspendMoveForAttack(Squadron& squadron, const Selection& targets, int32_t& moveState);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/savegame/savegamedata.h"
+#include "game/commands/movecommand.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/ships/ship.h"
@@ -119,13 +120,8 @@ bool WaypointMoveCommand::scanForEnemies() {
   Selection targets(UntrackedMask);
   squadronGetRetaliationTargets(*squadron, targets, Aggressive);
   if (targets.empty()) return false;
-  if (GameEventSys* bus = GameEventSys::Instance())
-    bus->PublishEvent(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &targets, 0));
-  squadron->makeCurrentCommandInactive();
   // Resumed after the attack, the move to the same point is issued again.
-  m_moveState = 0;
-  squadron->orderAttackCommand(targets, static_cast<uint32_t>(squadron->getPlayerIndex()), CO_Game, true, false,
-                               vector3::zero);
+  suspendMoveForAttack(*squadron, targets, m_moveState);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "game/session/abilityorders.h"
 
+#include "game/commands/attackcommand.h"
 #include "game/session/order.h"
 #include "game/session/squadronorders.h"
 #include "game/ships/cloakmanager.h"
@@ -69,14 +70,24 @@ void ExecuteSensorPing(const Order& o) {
   for (Squadron* squadron : squadrons) PingSquadron(*squadron);
 }
 
+// Squadrons without an attack command are left alone.
+void ExecuteKamikaze(const Order& o) {
+  SquadronList squadrons;
+  orderedSquadrons(static_cast<const KamikazeOrder&>(o), squadrons);
+  for (Squadron* squadron : squadrons) {
+    if (auto* attack = dynamic_cast<AttackCommand*>(squadron->tryToGetCommand(COMMAND_Attack))) attack->kamikaze();
+  }
+}
+
 }  // namespace
 
 void abilityOrdersInstall() {
   SetOrderHandler(OT_Cloak, &ExecuteCloak);
   SetOrderHandler(OT_DefenseField, &ExecuteDefenseField);
   SetOrderHandler(OT_SensorPing, &ExecuteSensorPing);
+  SetOrderHandler(OT_Kamikaze, &ExecuteKamikaze);
 }
 
 void abilityOrdersUninstall() {
-  for (OrderType type : {OT_Cloak, OT_DefenseField, OT_SensorPing}) SetOrderHandler(type, nullptr);
+  for (OrderType type : {OT_Cloak, OT_DefenseField, OT_SensorPing, OT_Kamikaze}) SetOrderHandler(type, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/initlist/upcalls.h"
 #include "game/commands/attackcommand.h"
+#include "game/commands/specialattackmanager.h"
 #include "game/commands/commandsmodules.h"
 #include "game/commands/hyperspacemanager.h"
 #include "game/commands/resourcecommand.h"
@@ -172,6 +173,8 @@ void installUpCalls() {
   setWorldUpCalls(world);
   setPlayersUpCalls(players);
   setShipsUpCalls(ships);
+  // The ship scripts name their special attacks.
+  squadrons.specialAttackId = &SpecialAttackManager::lookUpAttack;
   setSquadronsUpCalls(squadrons);
   // The object-script states' definition vocabulary.
   LuaUpCalls lua = luaUpCalls();

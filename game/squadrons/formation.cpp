@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/math/quatproduct.h"
 #include "game/commands/formationmovecommand.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
@@ -74,12 +75,6 @@ void traceMissingPattern(const std::string& name, const Sob* ship) {
 // Ships start a flight manoeuvre this many seconds apart, in slot order.
 constexpr float kManeuverStagger = 0.11f;
 constexpr float kPi = 3.14159265358979f;
-
-// The Hamilton product a ⊗ b.
-quat hamilton(const quat& a, const quat& b) {
-  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
-}
 
 // The goal point target re-aimed at p: a fixed point moves there; one following an object or a
 // squadron's lead ship keeps following it with p as its body-space offset; anything else (an
@@ -388,6 +383,7 @@ int Formation::update(float dt) {
       }
     }
     determineProperties();
+    if (m_circleStrafing && m_formationController->reachedGoal(false, 0.0f)) setupNewCircleStrafePoint();
     const Ship* first = firstShip();
     const float bobbing = first != nullptr ? first->getStatic()->m_formationSwayBobbingFactor : 0.0f;
     const float top = m_formationController->m_mainEngineMaxSpeed;
@@ -817,7 +813,7 @@ void Formation::startTurnManeuver(const vector3& dir) {
     }
     m_inverted = !m_inverted;
     const quat halfTurn(std::cos(kPi / 2.0f), 0.0f, std::sin(kPi / 2.0f), 0.0f);
-    SobRigidBody::setCoordSys(hamilton(getCoordSysQuat(), halfTurn));
+    SobRigidBody::setCoordSys(quatMultiply(getCoordSysQuat(), halfTurn));
     return;
   }
   if (m_cosSpecialTurnAngle != 1.0f && ahead < -m_cosSpecialTurnAngle && type != nullptr) {
@@ -894,6 +890,49 @@ void Formation::stop() {
   m_originalGoal.setMatchGoalHeading(false);
   m_formationGoals.clear();
   m_newGoal = false;
+}
+
+void Formation::circleStrafe(const DynamicPoint& target, float radius, float height, const vector3& axis,
+                             bool reverse, float angleToTarget) {
+  m_circlestrafeRadius = radius;
+  m_circlestrafeHeight = height;
+  m_circleStrafeTarget = target;
+  m_circleStrafeAngle = angleToTarget;
+  // The axis is taken as given: with a unit axis each point lies 15 degrees further on.
+  const float theta = reverse ? -kPi / 24.0f : kPi / 24.0f;
+  const float s = std::sin(theta);
+  m_circleStrafeAdder = quat(std::cos(theta), axis.x * s, axis.y * s, axis.z * s);
+  vector3 a = axis;
+  a.Normalize();
+  vector3 b = getPosition() - target.getPosition();
+  b.Normalize();
+  const vector3 side = cross(a, b);
+  matrix3 frame;
+  frame.PutVector3InRow(0, side);
+  frame.PutVector3InRow(1, a);
+  frame.PutVector3InRow(2, cross(side, a));
+  m_circleStrafeCurrent.FromMatrix(frame);
+  m_circleStrafing = true;
+  setupNewCircleStrafePoint();
+}
+
+void Formation::setupNewCircleStrafePoint() {
+  m_circleStrafeCurrent = quatMultiply(m_circleStrafeAdder, m_circleStrafeCurrent);
+  const vector3 at =
+      m_circleStrafeTarget.getPosition() + m_circleStrafeCurrent * vector3(0.0f, m_circlestrafeHeight, m_circlestrafeRadius);
+  DynamicPoint point;
+  point.UseVector(at);
+  point.setVelocity(m_circleStrafeTarget.getVelocity());
+  FormationTargetInfo goal;
+  goal.setDynamicPoint(point);
+  goal.setAngleToTarget(m_circleStrafeAngle);
+  goal.setPointToTarget(m_circleStrafeTarget);
+  goal.setPointToTargetState(FormationTargetInfo::PTT_Ships);
+  goal.setSlowDownAtGoal(false);
+  goal.setMoveInfinitelyClose(true);
+  goal.setMatchGoalHeading(false);
+  goal.setDoPathFinding(false);
+  flyTo(goal);
 }
 
 void Formation::setMaxSpeed(float fraction) {

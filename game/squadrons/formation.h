@@ -177,6 +177,12 @@ class Formation : public SobRigidBody, public Selection::Observer {
   /// path ends at the nearest point outside it) and the formation has flown it as far as it goes
   /// (finishedPathAsFarAsItGoes with epsilonSqr).
   bool finishedPathShortOfGoal(float epsilonSqr) const;
+  /// Circles target at radius and height about axis (turned the other way when reverse), the
+  /// ships facing it turned by angleToTarget, point after point until stop.
+  void circleStrafe(const DynamicPoint& target, float radius, float height, const vector3& axis, bool reverse,
+                    float angleToTarget);
+  /// The next point of the circle becomes the goal.
+  void setupNewCircleStrafePoint();
   /// The slotted ships start manoeuvre id one after another, 0.11 s apart in slot order.
   void performFlightManeuver(uint32_t id);
   /// The goals still to fly, front first.

@@ -9,6 +9,7 @@
 #include "core/debug.h"
 #include "game/commands/attackcommand.h"
 #include "game/commands/idlecommand.h"
+#include "game/commands/attackmovecommand.h"
 #include "game/commands/movecommand.h"
 #include "game/commands/dockcommand.h"
 #include "game/commands/movetosobcommand.h"
@@ -410,7 +411,9 @@ void Squadron::orderMoveCommand(const vector3& destination, uint32_t, bool attac
     }
     return;
   }
-  Command* command = new MoveCommand(this, destination, origin);
+  // An attack-move needs a squadron that may attack.
+  Command* command = attackMove && canExecuteOrder(kOrderAttack) ? new AttackMoveCommand(this, destination, origin)
+                                                                 : new MoveCommand(this, destination, origin);
   if (addCommand(command) && origin == Command::CO_Player) publishCommandGiven(m_pActiveCommand);
 }
 

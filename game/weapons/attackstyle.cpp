@@ -21,7 +21,11 @@
 #include "game/squadrons/upcalls.h"
 #include "game/weapons/upcalls.h"
 #include "game/weapons/attackstylebridge.h"
+#include "game/weapons/attackstylecircle.h"
+#include "game/weapons/attackstyleface.h"
+#include "game/weapons/attackstylerun.h"
 #include "game/weapons/attackstyleshoot.h"
+#include "game/weapons/shipweapons.h"
 #include "game/weapons/formationattackcommand.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
@@ -40,11 +44,6 @@ constexpr const char* kActionNames[NumAttackActionTypes] = {
 constexpr const char* kBreakNames[3] = {"StraightAndScatter", "ClimbAndPeelOff", "BreakImmediately"};
 constexpr const char* kCoordSysNames[3] = {"TargetPoint", "Target", "Attacker"};
 
-
-uint32_t nextStyleRandom() { return randomStreams->m_randyAttackStyle.hashRandom(); }
-
-// u = r / 2^32 in [0, 1).
-float styleFraction() { return static_cast<float>(static_cast<double>(nextStyleRandom()) / 4294967296.0); }
 
 Ship* firstShipOf(const Formation* formation) {
   if (formation == nullptr || formation->getShips().size() == 0) return nullptr;
@@ -96,6 +95,10 @@ void AttackStyle::exportAttackStyleEnums(LuaConfig& config) {
   config.PopTable();
 }
 
+const char* AttackRunStatic::getStringForCoordSysChoice(int32_t choice) {
+  return (choice >= 0 && choice < 3) ? kCoordSysNames[choice] : "";
+}
+
 // ---- static records ------------------------------------------------------------------------
 
 
@@ -103,6 +106,12 @@ std::shared_ptr<AttackStyleStatic> AttackStyleStatic::createStatic(int32_t style
   switch (styleType) {
     case AttackStyle::JustShoot: return std::make_shared<JustShootStatic>();
     case AttackStyle::MoveToTargetAndShoot: return std::make_shared<MoveToTargetAndShootStatic>();
+    case AttackStyle::DogFight: return std::make_shared<DogFightStatic>();
+    case AttackStyle::CircleStrafe: return std::make_shared<CircleStrafeStatic>();
+    case AttackStyle::FlyRound: return std::make_shared<FlyRoundStatic>();
+    case AttackStyle::FaceTarget: return std::make_shared<FaceTargetStatic>();
+    case AttackStyle::Kamikaze: return std::make_shared<KamikazeStatic>();
+    case AttackStyle::AttackRun: return std::make_shared<AttackRunStatic>();
     default: return nullptr;
   }
 }
@@ -294,6 +303,14 @@ const AttackStyleStatic* AttackStyle::getStaticInfo() const {
   return attackStyleStaticOf(AttackCommandStaticInfo::of(first), m_targetAttackFamily);
 }
 
+bool AttackStyle::targetWithinMoveAttackRange() const {
+  if (m_CurrentTarget.getTarget() == nullptr || m_pAttackers == nullptr) return false;
+  Ship* lead = m_pAttackers->getLeadShip();
+  const AttackStyleStatic* info = getStaticInfo();
+  if (lead == nullptr || info == nullptr) return false;
+  return m_rangeToCurrentTarget <= info->moveAttackMaxDistanceMultiplier * shipGetMaxActiveWeaponRange(*lead);
+}
+
 Sob* AttackStyle::getSobToNotAvoid() const { return m_CurrentTarget.getTarget(); }
 
 float AttackStyle::formationHealth() const {
@@ -382,7 +399,7 @@ bool AttackStyle::PerformActions() {
   int64_t total = chosen->weighting;
   for (std::size_t i = 1; i < list->size(); ++i) {
     const AttackAction& action = (*list)[i];
-    const uint32_t r = nextStyleRandom();
+    const uint32_t r = styleRandom();
     const int64_t span = total + action.weighting;
     // A script's zero or negative weightings give no span to draw in; such an action is never
     // chosen (the draw is still made, so the stream's order does not depend on it).
@@ -414,7 +431,7 @@ bool AttackStyle::PerformAction(const AttackAction& action) {
       if (target == nullptr || m_pAttackers->getLeadShip() == nullptr) return false;
       const vector3 d = m_pAttackers->getLeadShipPosition() - target->getPosition();
       float a = action.minParam + (action.maxParam - action.minParam) * styleFraction();
-      if ((nextStyleRandom() & 1u) != 0) a = -a;
+      if ((styleRandom() & 1u) != 0) a = -a;
       const float c = std::cos(a);
       const float s = std::sin(a);
       const vector3 rotated(c * d.x + s * d.z, d.y, c * d.z - s * d.x);
@@ -519,6 +536,10 @@ namespace {
 
 SaveObject* constructJustShoot(SaveGameData* data) { return new JustShootAttackStyle(data); }
 SaveObject* constructMoveToTargetAndShoot(SaveGameData* data) { return new MoveToTargetAndShootAttackStyle(data); }
+template <class Style>
+SaveObject* constructStyle(SaveGameData* data) {
+  return new Style(data);
+}
 
 int32_t loadStyleForTuning(const char* path, const char* name, int32_t, std::shared_ptr<AttackStyleStatic>& out) {
   int32_t type = AttackStyle::NumAttackStyles;
@@ -542,5 +563,11 @@ void AttackStyle::fillUpCalls(SquadronsUpCalls& squadrons) {
 bool AttackStyle::install() {
   return SaveObjectRegistryInstall("JustShootAttackStyle", &constructJustShoot) &&
          SaveObjectRegistryInstall("MoveToTargetAndShootAttackStyle", &constructMoveToTargetAndShoot) &&
+         SaveObjectRegistryInstall("DogFightAttackStyle", &constructStyle<DogFightAttackStyle>) &&
+         SaveObjectRegistryInstall("CircleStrafeAttackStyle", &constructStyle<CircleStrafeAttackStyle>) &&
+         SaveObjectRegistryInstall("FlyRoundAttackStyle", &constructStyle<FlyRoundAttackStyle>) &&
+         SaveObjectRegistryInstall("FaceTargetAttackStyle", &constructStyle<FaceTargetAttackStyle>) &&
+         SaveObjectRegistryInstall("KamikazeAttackStyle", &constructStyle<KamikazeAttackStyle>) &&
+         SaveObjectRegistryInstall("AttackRunAttackStyle", &constructStyle<AttackRunAttackStyle>) &&
          FormationAttackCommand::install();
 }

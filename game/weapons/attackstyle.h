@@ -210,6 +210,9 @@ class AttackStyle : public SaveObject {
   float getTime() const { return m_Time; }
 
  protected:
+  /// Whether a current target, the lead ship and the record exist and the target lies within
+  /// the record's move-attack multiple of the lead ship's longest active weapon range.
+  bool targetWithinMoveAttackRange() const;
   /// Picks the best of the targets as the current one (or none).
   void pickTarget();
   /// The summed health of the formation's ships.

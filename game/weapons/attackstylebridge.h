@@ -9,6 +9,7 @@
 #include "core/math/vector.h"
 
 class AttackStyle;
+class FormationTargetInfo;
 class AttackStyleStatic;
 class Command;
 class FormationAttackCommand;
@@ -33,6 +34,22 @@ const AttackStyleStatic* attackStyleStaticOf(const AttackCommandStaticInfo* info
 /// Ends the attack of the squadron in a move to destination ordered by the game; false (nothing
 /// ordered) when its active command is no attack.
 bool styleGiveUpAttackForMove(Squadron* squadron, const vector3& destination);
+
+/// One draw of the attack-style stream, and one as a fraction u = r / 2^32 in [0, 1).
+uint32_t styleRandom();
+float styleFraction();
+/// A goal that follows target, offset in its body space or in world space, with path finding,
+/// never reported reached.
+FormationTargetInfo styleGoalOnTarget(Sob* target, const vector3& offset, bool bodySpace);
+/// Whether target's body is latched to one of ships, or to anything.
+bool styleLatchedToOneOf(Sob* target, const Selection& ships);
+bool styleLatchedToAnything(Sob* target);
+/// The unit vector v, or (0, 0, 1) when v has no length.
+vector3 styleUnit(vector3 v);
+/// Asks for state requested of a style whose entries wait delays[requested] seconds of requests
+/// in a row (each request is one step); entered at once without delays. desired and transition
+/// are the style's request record.
+void styleRequestState(int32_t requested, const float* delays, int32_t& state, int32_t& desired, float& transition);
 
 /// Makes a style of one built type.
 using AttackStyleMaker = AttackStyle* (*)(FormationAttackCommand* command, Formation* attackers,

@@ -14,34 +14,6 @@
 #include "game/world/sob/sobrigidbody.h"
 #include "game/world/sob/sobtype.h"
 
-namespace {
-
-constexpr float kStep = 0.1f;
-
-// A goal that follows the target, offset in its body space or in world space.
-FormationTargetInfo goalOnTarget(Sob* target, const vector3& offset, bool bodySpace) {
-  FormationTargetInfo goal;
-  DynamicPoint point;
-  point.UseSpaceObject(target);
-  point.setOffset(offset, bodySpace);
-  goal.setDynamicPoint(point);
-  goal.setDoPathFinding(true);
-  goal.setMoveInfinitelyClose(true);
-  return goal;
-}
-
-bool latchedToOneOf(Sob* target, const Selection& ships) {
-  SobRigidBody* body = target->getSobRigidBodyPtr();
-  Sob* latched = body != nullptr ? body->getWhatWeAreLatchedTo() : nullptr;
-  return latched != nullptr && ships.contains(latched);
-}
-
-bool latchedToAnything(Sob* target) {
-  SobRigidBody* body = target->getSobRigidBodyPtr();
-  return body != nullptr && body->getWhatWeAreLatchedTo() != nullptr;
-}
-
-}  // namespace
 
 // ---- just shoot ----------------------------------------------------------------------------
 
@@ -104,13 +76,8 @@ void MoveToTargetAndShootAttackStyle::enterState(int32_t state) {
 }
 
 void MoveToTargetAndShootAttackStyle::requestState(int32_t state, const MoveToTargetAndShootStatic* info) {
-  if (m_desiredState != state) m_stateTransitionTime = 0.0f;
-  m_desiredState = state;
-  m_stateTransitionTime += kStep;
-  if (info == nullptr || m_stateTransitionTime >= info->stateDelays[state]) {
-    m_nState = state;
-    m_stateTransitionTime = -0.1f;
-  }
+  styleRequestState(state, info != nullptr ? info->stateDelays : nullptr, m_nState, m_desiredState,
+                    m_stateTransitionTime);
 }
 
 void MoveToTargetAndShootAttackStyle::SetStateToStart() {
@@ -124,11 +91,7 @@ void MoveToTargetAndShootAttackStyle::SetStateToStart() {
 }
 
 bool MoveToTargetAndShootAttackStyle::canHandleMoveRequests() const {
-  if (!m_canHandleMoveRequests || m_CurrentTarget.getTarget() == nullptr || m_pAttackers == nullptr) return false;
-  Ship* lead = m_pAttackers->getLeadShip();
-  const AttackStyleStatic* info = getStaticInfo();
-  if (lead == nullptr || info == nullptr) return false;
-  return m_rangeToCurrentTarget <= info->moveAttackMaxDistanceMultiplier * shipGetMaxActiveWeaponRange(*lead);
+  return m_canHandleMoveRequests && targetWithinMoveAttackRange();
 }
 
 bool MoveToTargetAndShootAttackStyle::handleMoveRequest(const vector3& destination) {
@@ -151,7 +114,7 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
   const auto* info = dynamic_cast<const MoveToTargetAndShootStatic*>(getStaticInfo());
   if (target == nullptr || lead == nullptr || info == nullptr) return ASR_Drop;
 
-  const bool latchedToUs = latchedToOneOf(target, m_pAttackers->getShips());
+  const bool latchedToUs = styleLatchedToOneOf(target, m_pAttackers->getShips());
   PerformActions();
   const float weaponRange = shipGetMaxActiveWeaponRange(*lead);
   const float R = info->inRangeMultiplier * weaponRange;
@@ -162,7 +125,7 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
   const bool blocked = lead->blockedLineOfFire();
   const float C = 1.2f * lead->getAvoidanceCapsule().radius + target->getAvoidanceCapsule().radius;
   const float H = std::fabs(leadPos.y - target->getPosition().y);
-  const bool aboveRule = info->tryToGetAboveTarget || (target->getSobType() == SobType::Ship && latchedToAnything(target));
+  const bool aboveRule = info->tryToGetAboveTarget || (target->getSobType() == SobType::Ship && styleLatchedToAnything(target));
   vector3 fromTarget = leadPos - target->getPosition();
   fromTarget.Normalize();
   const bool above = dot(fromTarget, target->getUp()) > info->angleFromUp;
@@ -192,7 +155,7 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
       }
       break;
     case StartFlyToTarget:
-      m_pAttackers->flyTo(goalOnTarget(target, vector3::zero, true));
+      m_pAttackers->flyTo(styleGoalOnTarget(target, vector3::zero, true));
       enterState(FlyingToTarget);
       break;
     case FlyingToTarget:
@@ -206,7 +169,7 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
       vector3 offset = leadPos - target->getPosition();
       offset.y = 0.0f;
       offset.NormalizeToLength(std::min(offset.length(), R));
-      m_pAttackers->flyTo(goalOnTarget(target, offset, false));
+      m_pAttackers->flyTo(styleGoalOnTarget(target, offset, false));
       enterState(MatchingHeight);
       m_timeToSucceed = info->maxTimeToSpendTryingToMatchHeight;
       break;
@@ -218,7 +181,7 @@ int32_t MoveToTargetAndShootAttackStyle::update(float dt) {
       }
       break;
     case StartFlyAbove:
-      m_pAttackers->flyTo(goalOnTarget(target, vector3(0.0f, R, 0.0f), true));
+      m_pAttackers->flyTo(styleGoalOnTarget(target, vector3(0.0f, R, 0.0f), true));
       enterState(FlyingAbove);
       m_timeToSucceed = info->maxTimeToSpendFlyingToAbove;
       break;

@@ -616,8 +616,11 @@ TEST_F(BundledData, TheChatterScriptsNameLinesAndFunctionsThatExist) {
 
 // The attack style scripts load through the styles' loader with their data.
 TEST_F(BundledData, AttackStylesLoad) {
-  const std::pair<const char*, int32_t> styles[] = {{"MoveAndShoot", AttackStyle::MoveToTargetAndShoot},
-                                                    {"JustShoot", AttackStyle::JustShoot}};
+  const std::pair<const char*, int32_t> styles[] = {
+      {"MoveAndShoot", AttackStyle::MoveToTargetAndShoot}, {"JustShoot", AttackStyle::JustShoot},
+      {"FaceTarget", AttackStyle::FaceTarget},             {"CircleStrafe", AttackStyle::CircleStrafe},
+      {"FlyRound", AttackStyle::FlyRound},                 {"AttackRun", AttackStyle::AttackRun},
+      {"DogFight", AttackStyle::DogFight},                 {"Kamikaze", AttackStyle::Kamikaze}};
   for (const auto& [name, expected] : styles) {
     SCOPED_TRACE(name);
     int32_t type = -1;

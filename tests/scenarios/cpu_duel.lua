@@ -3,7 +3,7 @@
 -- of them owns no ship. The Velic, quicker to attack, wins.
 Level = "TwinRocks"
 StartLocation = "fixed"
-Steps = 9000
+Steps = 15000
 AISeed = 5
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }

@@ -280,12 +280,13 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            // fleet's first ship, or jumping through the gate whose ship is the target's.
            if ((order.kind == "gate" || order.kind == "viagate") && order.targets.size() != 1)
              return read.fail(f + "targets", "a gate or via-gate order names one fleet, the gate's");
-         } else if (order.kind != "move" && order.kind != "attack" && order.kind != "halt" && order.kind != "harvest" &&
+         } else if (order.kind != "move" && order.kind != "attackmove" && order.kind != "attack" && order.kind != "halt" &&
+                    order.kind != "harvest" &&
                     order.kind != "pauseresearch" && order.kind != "cloak" && order.kind != "decloak" &&
                     order.kind != "field" && order.kind != "unfield" && order.kind != "ping" &&
                     order.kind != "leavestrikegroup" && order.kind != "retire") {
            return read.fail(f + "kind",
-                            "is none of \"move\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
+                            "is none of \"move\", \"attackmove\", \"attack\", \"halt\", \"build\", \"dock\", \"launch\", \"parade\", "
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
                             "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
                             "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\", "

@@ -121,6 +121,7 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   }
   const vector3 to(spec.to[0], spec.to[1], spec.to[2]);
   if (spec.kind == "move") return sendMoveOrder(squadrons, to, to, player, false, true);
+  if (spec.kind == "attackmove") return sendMoveOrder(squadrons, to, to, player, true, true);
   const auto other = static_cast<unsigned long>(spec.other);
   if (spec.kind == "ally") return sendAlliance(AOA_Form, player, other);
   if (spec.kind == "unally") return sendAlliance(AOA_Break, player, other);

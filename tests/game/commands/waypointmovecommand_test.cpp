@@ -1,7 +1,8 @@
 // The waypoint move: the walk along its points (forward, backward, looped; slowing only at the
 // end of an unlooped path), the clamped start, the command offered before the first step that
 // becomes the final command, the attack-move that suspends the walk for an attack and resumes
-// it, and the builder's refusal of an empty path.
+// it, and the builder's refusal of an empty path; and the plain attack-move to one point, which
+// suspends itself the same way.
 
 #include "game/commands/waypointmovecommand.h"
 
@@ -9,6 +10,7 @@
 
 #include <vector>
 
+#include "game/commands/attackmovecommand.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/squadrons/retaliation.h"
@@ -197,6 +199,56 @@ TEST_F(WaypointMoveTest, AnAttackMoveSuspendsForTheAttackAndResumes) {
   squadron->update(0.1f);
   EXPECT_EQ(move->getCurrentIndex(), 1);
   EXPECT_EQ(squadron->getMainFormation()->getOriginalGoal().getDynamicPoint().getPosition(), path[1]);
+}
+
+// The move to one point scans on the steps its first ship's serial gives, and starts over from
+// the beginning once the attack is over.
+TEST_F(WaypointMoveTest, AnAttackMoveCommandScansOnItsStepsAndStartsOverAfterTheAttack) {
+  ASSERT_TRUE(AttackMoveCommand::install());
+  s_shipsCanAttack = true;
+  setAttackableForTests([](Command*, Sob*) { return true; });
+  Squadron::setAttackMakerForTests([](Squadron* squadron, const Selection&, Command::CommandOrigin, bool retaliating,
+                                      bool special, const vector3&) -> Command* {
+    EXPECT_TRUE(retaliating);
+    EXPECT_FALSE(special);
+    ++g_attacks;
+    return new StubCommand(squadron, COMMAND_Attack);
+  });
+  Squadron* squadron = Squad();
+  const vector3 to = squadron->getMainFormation()->getPosition() + vector3(0, 0, 5000);
+  squadron->orderMoveCommand(to, 0, true, Command::CO_Player);
+  auto* move = dynamic_cast<AttackMoveCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->getCommandType(), COMMAND_AttackMove);
+  squadron->update(0.1f);
+  ASSERT_EQ(move->getMoveState(), 1);
+  squadron->getFirstShip()->m_shipsAttacking.push_back(Squad("Mover", 1)->getFirstShip());
+  const uint32_t serial = squadron->getFirstShip()->getSobID().getNumberPartOfID();
+  uint32_t frame = 0;
+  for (int step = 0; step < 8 && g_attacks == 0; ++step) {
+    universe->incrementFrameCount();
+    frame = universe->getFrameCount();
+    squadron->update(0.1f);
+    // The period is 4 steps in this tuning.
+    EXPECT_EQ(g_attacks, (frame + serial) % 4 == 0 ? 1 : 0) << frame;
+  }
+  ASSERT_EQ(g_attacks, 1);
+  auto* attack = dynamic_cast<StubCommand*>(squadron->getActiveCommand());
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(squadron->getInactiveCommand(), move);
+  EXPECT_EQ(move->getMoveState(), 0);
+  squadron->getFirstShip()->m_shipsAttacking.clear();
+  attack->finished = true;
+  squadron->update(0.1f);
+  EXPECT_EQ(squadron->getActiveCommand(), move);
+  squadron->update(0.1f);
+  EXPECT_EQ(move->getMoveState(), 1);
+  EXPECT_EQ(squadron->getMainFormation()->getOriginalGoal().getDynamicPoint().getPosition(), to);
+  // Ships that cannot attack make a plain move.
+  s_shipsCanAttack = false;
+  squadron->orderMoveCommand(to, 0, true, Command::CO_Player);
+  EXPECT_EQ(dynamic_cast<AttackMoveCommand*>(squadron->getActiveCommand()), nullptr);
+  SaveObjectRegistryInstall("AttackMoveCommand", nullptr);
 }
 
 TEST_F(WaypointMoveTest, AnAttackMoveOfShipsThatCannotAttackIsAPlainWalk) {

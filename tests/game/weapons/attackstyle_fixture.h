@@ -11,6 +11,7 @@
 
 #include "game/commands/attackcommand.h"
 #include "game/defs/familylistmgr.h"
+#include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/squadrons/formation.h"
@@ -52,6 +53,11 @@ class StyleFixture : public Base {
 
   void SetUp() override {
     Base::SetUp();
+    // The fly-round style draws its direction when it is made, in every world.
+    if (randomStreams == nullptr) {
+      ASSERT_TRUE(initAllRandomStreams());
+      m_ownStreams = true;
+    }
     Log() = WeaponLog{};
     // Targets of a family whose number is 0 cannot be attacked.
     m_dir.write("scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\", numParam = 1 } }\n");
@@ -90,8 +96,11 @@ class StyleFixture : public Base {
   }
   void TearDown() override {
     Base::TearDown();
+    if (m_ownStreams) shutdownAllRandomStreams();
     setSquadronsUpCalls({});
-    for (const char* name : {"JustShootAttackStyle", "MoveToTargetAndShootAttackStyle", "FormationAttackCommand"})
+    for (const char* name : {"JustShootAttackStyle", "MoveToTargetAndShootAttackStyle", "DogFightAttackStyle",
+                             "CircleStrafeAttackStyle", "FlyRoundAttackStyle", "FaceTargetAttackStyle",
+                             "KamikazeAttackStyle", "AttackRunAttackStyle", "FormationAttackCommand"})
       SaveObjectRegistryInstall(name, nullptr);
   }
 
@@ -149,6 +158,7 @@ class StyleFixture : public Base {
 
   std::unique_ptr<WeaponStatic> gun;
   std::unique_ptr<WeaponClassSpecificInfo> mount;
+  bool m_ownStreams = false;
 };
 using StyleWorld = StyleFixture<squadtest::FlyingSquadronTest>;
 using StyleSaveWorld = StyleFixture<squadtest::SquadronTest>;

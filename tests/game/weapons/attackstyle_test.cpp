@@ -34,7 +34,9 @@ TEST_F(StyleWorld, ScriptsLoadOrFailWithTheirMessage) {
       {"BadName", "AttackStyleName = 9\nData = {}",
        "Unable to load attack style script \"BadName\", bad attack style type \"9\""},
       {"NoName", "Data = {}", "bad attack style type \"-1\""},
-      {"NotBuilt", "AttackStyleName = DogFight\nData = {}", "attack style \"DogFight\" is not registered"},
+      {"ShortCut", "AttackStyleName = FlyRound\nData = { minSegmentsToCut = 3, maxSegmentsToCut = 2 }",
+       "Problem reading data in attack style file \"ShortCut\" for attack style \"FlyRound\": maxSegmentsToCut 2 is "
+       "below minSegmentsToCut 3"},
       {"Broken", "AttackStyleName = = 1", "Unable to load attack style script Broken, there were errors in the file"},
       {"NoData", "AttackStyleName = JustShoot", ""},
   };
