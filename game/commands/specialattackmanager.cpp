@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "core/debug.h"
 #include "core/filepath.h"

@@ -474,7 +474,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 20);
+  EXPECT_EQ(definitions, 25);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the
@@ -525,30 +525,36 @@ TEST_F(BundledData, KeyBindingsAndStartUpFilesLoad) {
 
 // Every weapon fire the weapons name has its file, read by the weapon-fire loader.
 TEST_F(BundledData, WeaponFiresTheWeaponsNameLoad) {
-  std::set<std::string> fires;
+  // Each fire by name, with whether a gun fires it (its shot is drawn and heard); missiles and
+  // mines are ships of their own, so only their bursts are.
+  std::map<std::string, bool> fires;
   for (const auto& entry : std::filesystem::directory_iterator(kSource / "data" / "Weapon")) {
     const std::string name = entry.path().filename().string();
     const std::string text = ReadHostFile(entry.path() / (name + ".wepn"));
     const std::smatch match = [&] {
       std::smatch m;
-      std::regex_search(text, m, std::regex("StartWeaponConfig\\([^,]*,[^,]*,[^,]*, *\"([^\"]+)\""));
+      std::regex_search(text, m, std::regex("StartWeaponConfig\\([^,]*,[^,]*, *\"([^\"]+)\", *\"([^\"]+)\""));
       return m;
     }();
-    ASSERT_EQ(match.size(), 2u) << name;
-    fires.insert(match[1].str());
+    ASSERT_EQ(match.size(), 3u) << name;
+    const std::string kind = match[1].str();
+    fires[match[2].str()] = kind != "Missile" && kind != "Mine";
   }
-  EXPECT_EQ(fires.size(), 2u);
-  for (const std::string& name : fires) {
+  EXPECT_EQ(fires.size(), 4u);
+  for (const auto& [name, gun] : fires) {
     SCOPED_TRACE(name);
     vr2test::ReportCapture reports;
     WeaponFireStatic fire(name);
     ASSERT_TRUE(fire.LoadWeaponFire(name)) << ::testing::PrintToString(reports.lines());
-    EXPECT_GT(fire.getNlips(WeaponFireStatic::Bullet), 0.0f);
-    const float* clamp = fire.getFXScaleClamp(WeaponFireStatic::Bullet);
-    EXPECT_LT(clamp[0], clamp[1]);
     EXPECT_FALSE(fire.getDeathType().empty());
-    // The shot and its hit are heard: both name sounds of the tree.
+    if (gun) {
+      EXPECT_GT(fire.getNlips(WeaponFireStatic::Bullet), 0.0f);
+      const float* clamp = fire.getFXScaleClamp(WeaponFireStatic::Bullet);
+      EXPECT_LT(clamp[0], clamp[1]);
+    }
+    // A gun's shot and every hit are heard: both name sounds of the tree.
     for (const auto kind : {WeaponFireStatic::Fire, WeaponFireStatic::Hit}) {
+      if (kind == WeaponFireStatic::Fire && !gun) continue;
       ASSERT_FALSE(fire.getSound(kind).empty()) << kind;
       EXPECT_FALSE(ReadTreeFile(fire.getSound(kind) + ".nmx").empty()) << fire.getSound(kind);
     }

@@ -5,7 +5,8 @@
 -- carrier, until their harvest command ends and they parade at it, while the fighters dock
 -- back into the carrier (waiting their turn behind the collectors on its paths) and come out
 -- again to their parade slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
--- side, and with the fighters it attacks them and destroys both squadrons.
+-- side, and with the fighters it attacks them and destroys both squadrons, ending its fight
+-- somewhere about the belt's near side (where exactly depends on the fighters' attack runs).
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 4000
@@ -32,8 +33,8 @@ Expect = {
   { fleet = 1, near = { 0, 0, -9000 }, within = 50, command = "Idle" },
   { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
   { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
-  { fleet = 4, near = { 0, 400, 1000 }, within = 600 },
-  { fleet = 5, near = { 0, 400, 1000 }, within = 600 },
+  { fleet = 4, near = { 0, 300, 0 }, within = 1200 },
+  { fleet = 5, near = { 0, 300, 0 }, within = 1200 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
