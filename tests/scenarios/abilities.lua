@@ -63,4 +63,4 @@ Orders = {
   { frame = 600, kind = "ping", player = 2, fleets = { 3 } },
   { frame = 600, kind = "ping", player = 5, fleets = { 6 } },
 }
-Pinned = { digest = "241d9686431507baa1e68e688dd952f9", last = "800 a4712aca 2011dbf6" }
+Pinned = { digest = "12139abe75e81ea08452624ae8184697", last = "800 3b6bc7bc dbe254e6" }

@@ -23,4 +23,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "59e5d221978bd2a18eff5b4df70cabe3", last = "300 4fd3e13c" }
+Pinned = { digest = "9f3f69d62537e4c8b7749341d306a787", last = "300 f4cb501b" }

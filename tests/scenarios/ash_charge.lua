@@ -12,4 +12,4 @@ Fleets = {
 Orders = {
   { frame = 5, kind = "attack", player = 1, fleets = { 2, 3 }, targets = { 1 } },
 }
-Pinned = { digest = "ea16cbfb359a191d027cacb1fe2861d2", last = "300 32d3d1d8" }
+Pinned = { digest = "da9769a152e9d8653c721b64b59930e3", last = "300 afca4d13" }

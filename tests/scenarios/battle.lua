@@ -20,4 +20,4 @@ Orders = {
   { frame = 10, kind = "attack", player = 1, fleets = { 6, 7 }, targets = { 1, 2 } },
   { frame = 10, kind = "attack", player = 1, fleets = { 8, 9, 10 }, targets = { 3, 4, 5 } },
 }
-Pinned = { digest = "c3256e0767abd8bd2fd3d25aa2c59e4f", last = "1500 20788e6c" }
+Pinned = { digest = "92bfdcaedf25ba2c759c9e8893cdb6d3", last = "1500 cc1f57e9" }

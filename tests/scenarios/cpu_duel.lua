@@ -8,5 +8,5 @@ AISeed = 5
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "3da316170abd4a769e78f156dbd0e32f", last = "end 6699 winner 1" }
-PinnedResumed = { digest = "97ffad11447bc5b7430efa498190f1b1", last = "end 6905 winner 1" }
+Pinned = { digest = "160d6458119f8ecfa09cd38b1eda96f0", last = "15000 bb85d829" }
+PinnedResumed = { digest = "077bc72fbfecbc2607919971dc9e08ee", last = "end 6226 winner 1" }

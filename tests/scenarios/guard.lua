@@ -23,4 +23,4 @@ Expect = {
   { fleet = 2 },
   { fleet = 3, command = "Guard" },
 }
-Pinned = { digest = "66a6bae6027d8deae1f3d9a05b9a0a6c", last = "1500 3644b75f" }
+Pinned = { digest = "97741d37329299ed4cd324f4c74f511e", last = "1500 5dbc366c" }

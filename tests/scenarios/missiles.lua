@@ -13,4 +13,4 @@ Orders = {
   { frame = 10, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 10, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "eb446e107506e5698b7e60abd4f10dbb", last = "1200 8df07a36" }
+Pinned = { digest = "f132ac246cc2295bccd50376b1d96300", last = "1200 cafd502a" }

@@ -45,4 +45,4 @@ Orders = {
   { frame = 900, kind = "build", player = 3, fleet = 10, type = "Velic_Fighter", count = 1 },
   { frame = 1200, kind = "attack", player = 3, fleets = { 9 }, targets = { 1 } },
 }
-Pinned = { digest = "a8e1f62b3aabd25af54615735f965556", last = "3000 3b0f74bd" }
+Pinned = { digest = "6029bc86d300277fdeea6f660d69a30f", last = "3000 14012930" }

@@ -17,4 +17,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "d210b7f520fe360cf76168b68f37ade6", last = "600 4a2f1c13" }
+Pinned = { digest = "a856945c2f113a7d9f4b176e03acffd7", last = "600 7288d992" }

@@ -39,4 +39,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "8ce9d59a75b5323da00b052c77d9bc3b", last = "4000 6316bdf8" }
+Pinned = { digest = "af5fb224d8647cba533a13792383f07b", last = "4000 f52c6757" }
