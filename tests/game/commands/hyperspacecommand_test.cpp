@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/tkfixed.h"
+#include "support/report_capture.h"
 #include "support/save_image.h"
 #include "tests/game/commands/hyperspace_fixture.h"
 
