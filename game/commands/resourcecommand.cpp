@@ -564,6 +564,15 @@ void ResourceCommand::fillUpCalls(ShipsUpCalls& ships) {
         squadron != nullptr ? dynamic_cast<ResourceCommand*>(squadron->tryToGetCommand(COMMAND_Resource)) : nullptr;
     if (command != nullptr) command->resourcingDone();
   };
+  // Salvage just latched onto a collector is hauled home at once: the collector docks with
+  // its drop-off ship. Without one the salvage is refused, and the command ends rather than
+  // harvest a load it can never deliver.
+  ships.acceptHauledSalvage = [](Ship& ship) {
+    Squadron* squadron = ship.getSquadron();
+    auto* command =
+        squadron != nullptr ? dynamic_cast<ResourceCommand*>(squadron->tryToGetCommand(COMMAND_Resource)) : nullptr;
+    return command != nullptr && command->dock();
+  };
   ships.dockState = [](Ship& ship) {
     const Squadron* squadron = ship.getSquadron();
     const auto* dock =

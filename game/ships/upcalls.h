@@ -184,7 +184,8 @@ struct ShipsUpCalls {
   UpCall<bool(Ship& ship, Sob** target)> resourceCommand{"ShipsUpCalls.resourceCommand", false};
   /// Tells the ship's resource command that the ship is done at its resource.
   UpCall<void(Ship& ship)> resourcingDone{"ShipsUpCalls.resourcingDone"};
-  /// Asks the ship's resource command to accept hauled salvage; unfilled: accepted.
+  /// Asks the ship's resource command to accept hauled salvage: it docks with its drop-off ship,
+  /// and refuses when there is none. Unfilled: accepted.
   UpCall<bool(Ship& ship)> acceptHauledSalvage{"ShipsUpCalls.acceptHauledSalvage", true};
   /// The state of the ship's dock command; -1 without one.
   UpCall<int32_t(Ship& ship)> dockState{"ShipsUpCalls.dockState", -1};

@@ -1,18 +1,23 @@
 // What a collector harvests: the order of candidate resources, the first named resource of an
 // order, merging a repeated order into the running command and replacing it with another,
-// and the resources' answers about what the collectors' commands aim at.
+// the resources' answers about what the collectors' commands aim at, and salvage taken home.
 
 #include "game/commands/resourcecommand.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/commands/dockcommand.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
+#include "game/ships/dockpath.h"
 #include "game/ships/resource.h"
+#include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
+#include "game/squadrons/squadronhold.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
@@ -166,6 +171,78 @@ TEST_F(ResourceCommandTest, AWaitingCollectorComplainsAtMostOncePerWaitTheFirstA
   ASSERT_GE(complaints.frames.size(), 3u);
   EXPECT_GE(complaints.frames[0] - start, 40u);
   for (size_t i = 1; i < complaints.frames.size(); ++i) EXPECT_GE(complaints.frames[i] - complaints.frames[i - 1], 20u) << i;
+}
+
+// Collectors that can dock with a drop-off ship, and salvage with one resourcing space.
+class SalvageHaulingTest : public ResourceCommandTest {
+ protected:
+  void SetUp() override {
+    ResourceCommandTest::SetUp();
+    ASSERT_TRUE(ShipHold::install());
+    ASSERT_TRUE(DockCommand::install());
+    ShipsUpCalls ships = shipsUpCalls();
+    squadronHoldFillUpCalls(ships);
+    ships.orderRule = [](int32_t order) {
+      return order == 1 || order == 4 || order == 5 || order == 6 || order == 26
+                 ? Ship::OrderRule{Ship::OrderRule::Always, 0}
+                 : Ship::OrderRule{};
+    };
+    setShipsUpCalls(ships);
+    Define(SobType::Salvage, "Crate", "resource", "c = StartSalvageConfig()\nc.resourceValue = 150\n");
+    auto* crate = dynamic_cast<ResourceStatic*>(staticGet(SobType::Salvage, "Crate"));
+    ASSERT_NE(crate, nullptr);
+    crate->m_resourcingPoints.push_back(std::make_unique<ResourceStatic::ResourcingPoint>(vector3::zero, matrix3::ident));
+    DefineShip("DropOff", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                          "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)");
+    ShipStatic* dropOff = Type("DropOff");
+    ASSERT_NE(dropOff, nullptr);
+    auto hold = std::make_unique<ShipHoldStatic>();
+    hold->m_resourceDropOffRate = 50.0f;
+    std::string error;
+    auto path = DockPathStatic::create(PT_Dock, true, "", false, nullptr, error);
+    ASSERT_NE(path, nullptr) << error;
+    path->m_dockFamilies = {0};
+    path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -200), matrix3::ident, false, 10, 0, false, false));
+    hold->m_dockPathStatics.push_back(std::move(path));
+    dropOff->m_config.setShipHoldStatic(std::move(hold));
+    dropOff->m_config.initialAbilities[AB_AcceptDocking] = true;
+    Type("Collector")->m_dockFamily = 0;
+    crate->m_dockFamily = 0;
+  }
+  void TearDown() override {
+    SaveObjectRegistryInstall("DockCommand", nullptr);
+    ShipHold::uninstall();
+    ResourceCommandTest::TearDown();
+  }
+};
+
+TEST_F(SalvageHaulingTest, LatchedSalvageTakesTheCollectorToItsDropOffAndWithoutOneIsLetGo) {
+  Squadron* collectors = Squad("Collector");
+  Ship* collector = collectors->getFirstShip();
+  collector->setPosition(vector3::zero);
+  Resource* crate = SpawnSalvageRandomRotationSpeed("Crate", vector3(0, 0, 100), vector3::zero, matrix3::ident, 100, false);
+  ASSERT_NE(crate, nullptr);
+  ASSERT_TRUE(collectors->orderResourceCommand(Of({crate}), 0, Command::CO_Game));
+  auto* command = dynamic_cast<ResourceCommand*>(collectors->getActiveCommand());
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->update(0.1f));
+  ASSERT_EQ(command->getTarget(), crate);
+  ASSERT_TRUE(crate->registerShip(collector));
+  // No drop-off ship: hauling the salvage could never end, so it is refused and left where it is.
+  EXPECT_FALSE(crate->latchShip(collector));
+  EXPECT_FALSE(crate->isLatched());
+  EXPECT_EQ(collectors->getActiveCommand(), command);
+  // With one, the collector carries the salvage and docks with it at once, its harvest suspended.
+  Squadron* station = Squad("DropOff");
+  station->getFirstShip()->setPosition(vector3(0, 0, 3000));
+  ASSERT_EQ(DockCommand::getClosestShipToDockWith(collector, DockCommand::AnyPath), station->getFirstShip());
+  EXPECT_TRUE(crate->latchShip(collector));
+  EXPECT_EQ(crate->getWhatWeAreLatchedTo(), collector);
+  auto* dock = dynamic_cast<DockCommand*>(collectors->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->getDockWith(), station->getFirstShip());
+  EXPECT_EQ(collectors->getInactiveCommand(), command);
+  EXPECT_EQ(command->getState(), ResourceCommand::Docking);
 }
 
 }  // namespace
