@@ -541,6 +541,7 @@ const SaveData Ship::kSaveRows[] = {
     VR2_SAVE_ROW(Ship, m_inChargedDustCloudTime, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_multiplierContainer, 1, sizeof(MultiplierContainer), SK_Saveables, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_firedAtPlayerTime, 1, 4, SK_WordVectors, SDF_Deterministic),
+    VR2_SAVE_ROW(Ship, m_attackingTime, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_disabledTime, 1, 4, SK_Records, SDF_Deterministic),
     VR2_SAVE_ROW(Ship, m_displayedHotkeyGroup, 1, 4, SK_Records, 0),
     VR2_SAVE_ROW(Ship, m_nbRestrictedHardpoints, 1, 4, SK_Records, 0),

@@ -406,6 +406,10 @@ TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
     EXPECT_EQ(copy->m_inChargedDustCloudTime, 0.125f);
     EXPECT_EQ(copy->m_firedAtPlayerTime, (std::vector<float>{1.0f, 0.0f, -0.05f}));
     EXPECT_EQ(copy->m_disabledTime, 3.0f);
+    // Strike groups, attack runs and the computer players read whether a ship is attacking, so
+    // the battle time out comes back with the ship.
+    EXPECT_EQ(copy->m_attackingTime, 2.0f);
+    EXPECT_TRUE(copy->isAttacking());
     EXPECT_EQ(copy->m_numberOfBlockedShots, 9u);
     EXPECT_EQ(copy->getMultipliers().getBaseMultiplier(MT_Speed), 0.75f);
     // The companion and the controller come back from their own records, the controller on
@@ -415,7 +419,6 @@ TEST_F(ShipSaveTest, TheShipChunkRoundTripsThroughAGameImage) {
     ASSERT_NE(dynamic_cast<SavedController*>(copy->getShipController()), nullptr);
     EXPECT_EQ(copy->getShipController()->getRigidBody(), copy->getRigidBody());
     // Not saved.
-    EXPECT_EQ(copy->m_attackingTime, 0.0f);
     EXPECT_EQ(copy->m_harvestIdleTime, 0.0f);
     // Left out of synchronisation images.
     EXPECT_EQ(copy->m_displayedHotkeyGroup, saveType == ST_Normal ? 4 : 0);
