@@ -110,6 +110,9 @@ Squadron::~Squadron() {
     if (ship != nullptr && ship->getSquadron() == this) ship->setSquadron(nullptr);
   }
   m_Ships.clear();
+  // Whoever still watches the ship set (a jump in transit) learns that its ships are gone, and
+  // so lets go of the squadron before it is freed.
+  m_Ships.NotifyRemoval(nullptr);
   deleteCommand(m_pActiveCommand, false);
   deleteCommand(m_pInactiveCommand, false);
   deleteCommand(m_pFrustratedCommand, false);

@@ -286,6 +286,10 @@ void Universe::AddMissingSaveObjects() {
 }
 
 void Universe::postRestore() {
+  // The members are saved through the world's rows, not as listed objects, so the world
+  // completes them (a jump in transit watches its squadron again).
+  for (Saveable *member : m_members)
+    if (member != nullptr) member->postRestore();
   worldUpCalls().setSubtitlePath(m_soundSubtitlepath.c_str());
   const int level = loadPatch(m_soundDefaultMusic.c_str());
   if (level != kInvalidPatch) worldUpCalls().setLevelTrack(level);
