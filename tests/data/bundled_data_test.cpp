@@ -474,7 +474,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 25);
+  EXPECT_EQ(definitions, 30);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the

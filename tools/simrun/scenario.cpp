@@ -212,9 +212,10 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
            return true;
          }
          if (!read.text("type", f, fleet.type) || !read.integer("count", f, fleet.count, false) ||
-             !read.point("position", f, fleet.position, true))
+             !read.point("position", f, fleet.position, true) || !read.number("health", f, fleet.health))
            return false;
          if (fleet.count < 0) return read.fail(f + "count", "must not be negative");
+         if (!(fleet.health > 0.0f && fleet.health <= 1.0f)) return read.fail(f + "health", "must lie above 0 and at most 1");
          scenario.fleets.push_back(fleet);
          return true;
        });
@@ -338,6 +339,10 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          if (!read.point("near", f, expect.near, false) || !read.number("within", f, expect.within)) return false;
          if (!(expect.within >= 0.0f)) return read.fail(f + "within", "must not be negative");
          if (lua.GetType("command") != LuaConfig::LT_NIL && !read.text("command", f, expect.command)) return false;
+         if (!read.integer("owner", f, expect.owner, false) || !read.number("health", f, expect.health)) return false;
+         if (lua.GetType("owner") != LuaConfig::LT_NIL && (expect.owner < 0 || static_cast<size_t>(expect.owner) >= players))
+           return read.fail(f + "owner", "names no player");
+         if (!(expect.health >= 0.0f && expect.health <= 1.0f)) return read.fail(f + "health", "must lie from 0 to 1");
          scenario.expects.push_back(expect);
          return true;
        });

@@ -17,7 +17,9 @@
 //   End     = "lastplayer"                  (optional: the run stops after the first frame at
 //                                            which at most one player owns a ship, and fails
 //                                            when Steps frames pass first)
-//   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z } },
+//   Fleets  = { { player = p, type = "<ship type>", count = n, position = { x, y, z },
+//                 health = h },                (h, optional: each ship starts with this share
+//                                            of its full health, above 0 and at most 1)
 //               StartSquadron { player = p, squadron = "<name>", nth = k }, ... }
 //             the second form names a squadron of player p's starting fleet, as its fleet file
 //             names it (with k, default 1, the k-th made of that name: a file's entry may make
@@ -52,7 +54,9 @@
 //             { fleet = i, near = { x, y, z }, within = d, command = "Idle" }, ... }
 //             checked after the last frame: the squadron lives, its position lies within d
 //             (default 500) of near and its active command is "COMMAND_<command>"; each of
-//             near and command is optional. With End = "lastplayer", { winner = p } (or
+//             near and command is optional. Also optional: owner = p (the squadron belongs to
+//             player p) and health = h (its lead ship has at least this share of its full
+//             health). With End = "lastplayer", { winner = p } (or
 //             { winner = "draw" }) checks who won. A failed expectation fails the run.
 // Fleets are numbered from 1 in their order; orders name the fleets they command and, for
 // attacks, the fleets whose ships are the targets (for a dock, the fleet whose first ship is
@@ -72,6 +76,7 @@ struct ScenarioFleet {
   std::string type;
   int count = 0;  ///< 0: the type's own squadron size
   float position[3] = {0, 0, 0};
+  float health = 1.0f;  ///< each ship's starting share of its full health
   /// Not empty: the fleet is the squadron of this name in the player's starting fleet, the
   /// nth made of that name; type, count and position are then unused.
   std::string squadron;
@@ -118,6 +123,8 @@ struct ScenarioExpect {
   float near[3] = {0, 0, 0};
   float within = 500.0f;
   std::string command;  ///< without the "COMMAND_" prefix; empty: any
+  int owner = -1;        ///< the player owning the squadron; -1: any
+  float health = 0.0f;   ///< the least share of full health the lead ship has
 };
 
 /// The most players a level has.

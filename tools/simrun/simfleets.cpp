@@ -31,6 +31,8 @@ bool SimFleets::place(const std::vector<ScenarioFleet>& fleets) {
     lead->setPosition(vector3(fleet.position[0], fleet.position[1], fleet.position[2]));
     squadron->ReformFormation(lead);
     if (Formation* formation = squadron->getMainFormation()) formation->setShipsToInitialPositions();
+    if (fleet.health < 1.0f)
+      for (Sob* ship : squadron->getShips()) ship->setCurrentHealth(fleet.health * ship->getMaxHealth());
     squadron->rouse();
     m_squadrons.push_back(squadron->getID());
   }
@@ -107,6 +109,17 @@ bool SimFleets::check(const std::vector<ScenarioExpect>& expects) const {
       const Command* command = squadron->getActiveCommand();
       const std::string name = command != nullptr ? command->getName() : "no command";
       if (name != "COMMAND_" + expect.command) fail("its command is " + name);
+    }
+    if (expect.owner >= 0 && squadron->getPlayerIndex() != expect.owner)
+      fail("it belongs to player " + std::to_string(squadron->getPlayerIndex()));
+    if (expect.health > 0.0f) {
+      const Ship* lead = squadron->getFirstShip();
+      const float share = lead != nullptr && lead->getMaxHealth() > 0.0f ? lead->getCurrentHealth() / lead->getMaxHealth() : 0.0f;
+      if (!(share >= expect.health)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "its lead ship has %.3f of its full health", static_cast<double>(share));
+        fail(text);
+      }
     }
   }
   return ok;
