@@ -107,4 +107,53 @@ TEST(ScenarioReader, LatchAndEscortOrdersNameTheirTargets) {
   }
 }
 
+// A fleet may start hurt; an expectation may name the owner and a least health share.
+TEST(ScenarioReader, HealthSharesAndOwnersStayInRange) {
+  constexpr const char* kHead = "Steps = 2\nPlayers = { { race = 1 }, { race = 2 } }\n";
+  const struct {
+    const char* fleet;   ///< the fleet's extra fields
+    const char* expect;  ///< the expectation's extra fields
+    const char* error;   ///< after "<file>: "; empty: it reads
+  } cases[] = {
+      {"health = 0.25", "owner = 1, health = 1", ""},
+      {"health = 1", "health = 0", ""},
+      {"health = 0", "", "Fleets.1.health: must lie above 0 and at most 1"},
+      {"health = 1.5", "", "Fleets.1.health: must lie above 0 and at most 1"},
+      {"health = 0/0", "", "Fleets.1.health: needs a finite number"},
+      {"", "owner = 2", "Expect.1.owner: names no player"},
+      {"", "owner = -1", "Expect.1.owner: names no player"},
+      {"", "health = -0.5", "Expect.1.health: must lie from 0 to 1"},
+  };
+  vr2test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fleet) + " / " + c.expect);
+    std::string text(kHead);
+    text.append("Fleets = { { player = 0, type = \"Tarn_Lancer\", position = { 0, 0, 0 }, ").append(c.fleet).append(" } }\n");
+    text.append("Expect = { { fleet = 1, ").append(c.expect).append(" } }\n");
+    const std::string path = dir.write("health.lua", text).string();
+    Scenario scenario;
+    std::string error;
+    const bool read = LoadScenario(path.c_str(), scenario, error);
+    if (*c.error == '\0') {
+      ASSERT_TRUE(read) << error;
+      ASSERT_EQ(scenario.expects.size(), 1u);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, path + ": " + c.error);
+    }
+  }
+  std::string text(kHead);
+  text.append("Fleets = { { player = 0, type = \"Tarn_Lancer\", position = { 0, 0, 0 }, health = 0.25 } }\n");
+  text.append("Expect = { { fleet = 1, owner = 1, health = 0.5 }, { fleet = 1 } }\n");
+  const std::string path = dir.write("read.lua", text).string();
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(path.c_str(), scenario, error)) << error;
+  EXPECT_FLOAT_EQ(scenario.fleets[0].health, 0.25f);
+  EXPECT_EQ(scenario.expects[0].owner, 1);
+  EXPECT_FLOAT_EQ(scenario.expects[0].health, 0.5f);
+  EXPECT_EQ(scenario.expects[1].owner, -1) << "no owner named: any";
+  EXPECT_FLOAT_EQ(scenario.expects[1].health, 0.0f);
+}
+
 }  // namespace
