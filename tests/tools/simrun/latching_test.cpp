@@ -9,6 +9,7 @@
 
 #include "game/commands/capturecommand.h"
 #include "game/commands/repaircommand.h"
+#include "game/commands/salvagecommand.h"
 #include "game/players/player.h"
 #include "game/ships/capturemanager.h"
 #include "game/ships/repairmanager.h"
@@ -201,6 +202,35 @@ TEST_F(LatchingMatch, ASalvagedLancerPassesToTheHaulersOwnerOnceDockedAndSleeps)
   EXPECT_EQ(lancer->getPlayerOwner()->getPlayerIndex(), 1) << "not before the hauler docks";
   ASSERT_TRUE(StepUntil([&] { return lancer->getPlayerOwner()->getPlayerIndex() == 0; }, 1500));
   EXPECT_TRUE(Fleet(3)->isSleeping());
+}
+
+
+TEST_F(LatchingMatch, ASecondHaulerOnALancerAlreadyInTowEndsItsSalvageAfterTheLatchStep) {
+  Start("{ player = 0, type = \"Tarn_Carrier\", count = 1, position = { 0, 0, 0 } },\n"
+        "{ player = 0, type = \"Tarn_Hauler\", position = { 1200, 0, -1500 } },\n"
+        "{ player = 1, type = \"Velic_Lancer\", count = 1, position = { 3000, 0, -4000 }, health = 0.2 },\n"
+        "{ player = 0, type = \"Tarn_Hauler\", position = { 4500, 0, -5500 } },\n",
+        "{ frame = 2, kind = \"salvage\", player = 0, fleets = { 2 }, targets = { 3 } },\n");
+  Ship* first = Lead(2);
+  Ship* lancer = Lead(3);
+  Ship* second = Lead(4);
+  ASSERT_TRUE(StepUntil([&] { return lancer->getWhatWeAreLatchedTo() == first; }, 800));
+  Fleet(4)->orderSalvageCommand(lancer->getSobID(), 0, Command::CO_Player);
+  ASSERT_NE(Fleet(4)->getActiveCommand(), nullptr);
+  bool latching = false;
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        const auto* salvage = dynamic_cast<const SalvageCommand*>(Fleet(4)->getActiveCommand());
+        if (salvage == nullptr) return true;
+        latching = latching || salvage->getState() == SalvageCommand::LatchingToTarget;
+        return false;
+      },
+      800))
+      << "the second salvage ends";
+  EXPECT_TRUE(latching) << "it ended at the latch step, not before";
+  EXPECT_EQ(lancer->getWhatWeAreLatchedTo(), first) << "the tow goes on";
+  Steps(5);
+  EXPECT_NE(second->getWhatWeAreLatchedTo(), lancer) << "the second hauler does not hang on the towed lancer";
 }
 
 }  // namespace
