@@ -11,6 +11,8 @@
 #include "base/tkfixed.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
+#include "game/ships/shiphold.h"
+#include "game/squadrons/squadronhold.h"
 #include "tests/game/commands/hyperspace_fixture.h"
 
 namespace squadtest {
@@ -344,6 +346,35 @@ TEST_F(HyperspaceGateTest, ASecondOrderForTheSameGateIsRefusedAndOneForAnotherGa
   user->orderHyperspaceViaGateCommand(b->getFirstShip()->getSobID(), 0, Command::CO_Player);
   ASSERT_NE(Active<HyperSpaceViaGateCommand>(user), nullptr);
   EXPECT_EQ(Active<HyperSpaceViaGateCommand>(user)->getGateTarget().getID(), b->getFirstShip()->getSobID().getID());
+}
+
+TEST_F(HyperspaceGateTest, ACarrierRallyingAtAnOpenGateSendsItsLaunchedSquadronsThroughIt) {
+  // What a hold asks of its rally ship, and the order it gives when the answer is "open".
+  ShipsUpCalls ships = shipsUpCalls();
+  FormHyperspaceGateCommand::fillUpCalls(ships);
+  squadronHoldFillUpCalls(ships);
+  setShipsUpCalls(ships);
+  SetResources(0, RU::fromInt(1000).raw);
+  // Launched within the gate's radius, so it counts as arrived at once.
+  Squadron* user = At("Traveller", 0, vector3(-300.0f, 0.0f, 0.0f), "user");
+  EXPECT_EQ(shipsUpCalls().gateState(user->getFirstShip()), -1);
+  EXPECT_EQ(shipsUpCalls().gateState(nullptr), -1);
+  Pair(Command::CO_Player);
+  EXPECT_EQ(shipsUpCalls().gateState(a->getFirstShip()), FormHyperspaceGateCommand::Forming);
+  Step({a, b}, 2);
+  EXPECT_EQ(shipsUpCalls().gateState(a->getFirstShip()), ShipHold::kGateFormedState);
+  EXPECT_EQ(shipsUpCalls().gateState(b->getFirstShip()), ShipHold::kGateFormedState);
+  shipsUpCalls().orderHyperspaceViaGate(user, a->getFirstShip(), 0);
+  auto* via = Active<HyperSpaceViaGateCommand>(user);
+  ASSERT_NE(via, nullptr);
+  EXPECT_EQ(via->getGateTarget().getID(), a->getFirstShip()->getSobID().getID());
+  for (int step = 0; step < 600 && Active<HyperSpaceViaGateCommand>(user) != nullptr; ++step) Step({a, b, user});
+  EXPECT_EQ(Active<HyperSpaceViaGateCommand>(user), nullptr);
+  EXPECT_LT((user->getMainFormation()->getPosition() - vector3(20700.0f, 0.0f, 0.0f)).length(), 60.0f);
+  // A closed gate is no longer open.
+  b->killAllCommands();
+  Step({a});
+  EXPECT_EQ(shipsUpCalls().gateState(a->getFirstShip()), FormHyperspaceGateCommand::Closed);
 }
 
 // ---- de-spawning -------------------------------------------------------------------------------------
