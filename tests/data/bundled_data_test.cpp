@@ -478,7 +478,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 25);
+  EXPECT_EQ(definitions, 26);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the
