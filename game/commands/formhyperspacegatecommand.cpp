@@ -11,6 +11,7 @@
 #include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
 #include "game/squadrons/squadron.h"
@@ -40,6 +41,16 @@ const SaveData FormHyperspaceGateCommand::kSaveRows[4] = {
 
 bool FormHyperspaceGateCommand::install() {
   return SaveObjectRegistryInstall("FormHyperspaceGateCommand", &constructGate);
+}
+
+void FormHyperspaceGateCommand::fillUpCalls(ShipsUpCalls& ships) {
+  ships.gateState = [](Ship* ship) -> int32_t {
+    const Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
+    const auto* gate = squadron != nullptr ? dynamic_cast<const FormHyperspaceGateCommand*>(
+                                                 squadron->tryToGetCommand(COMMAND_FormHyperspaceGate))
+                                           : nullptr;
+    return gate != nullptr ? gate->getState() : -1;
+  };
 }
 
 FormHyperspaceGateCommand::FormHyperspaceGateCommand(Squadron* partner, Squadron* squadron, CommandOrigin origin)

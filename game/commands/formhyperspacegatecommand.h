@@ -16,6 +16,8 @@
 #include "game/squadrons/command.h"
 #include "game/world/sob/selection.h"
 
+struct ShipsUpCalls;
+
 class FormHyperspaceGateCommand final : public Command {
  public:
   enum State : int32_t { Forming = 0, Closed = 1, Open = 2 };
@@ -25,6 +27,9 @@ class FormHyperspaceGateCommand final : public Command {
   FormHyperspaceGateCommand(Squadron* partner, Squadron* squadron, CommandOrigin origin);
   explicit FormHyperspaceGateCommand(SaveGameData* data);
   static bool install();
+  /// The holds ask a rally ship's gate state through ShipsUpCalls.gateState: a carrier whose
+  /// rally point is an open gate sends its launched squadrons through it.
+  static void fillUpCalls(ShipsUpCalls& ships);
 
   bool save(SaveGameData* data, SaveType type) override;
   bool restore(SaveGameData* data) override;

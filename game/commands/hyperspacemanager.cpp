@@ -127,10 +127,13 @@ bool HyperspaceManager::canHyperspace(const vector3& start, const vector3& step,
         continue;
       const HyperspaceInhibitorStatic* inhibitor = ship->getStatic()->m_config.hyperspaceInhibitorStatic.get();
       const float r = inhibitor != nullptr ? inhibitor->radius : 0.0f;
+      // Without a way to go (the squadron form asks only where it stands) the start alone
+      // decides: the segment test would take a zero-length segment for a crossing.
       if (LengthSquared(ship->getPosition() - start) < r * r) {
         blocked = true;
         best = 0.0f;
-      } else if (Collision::FindIntersection(Collision::Segment(start, step), Collision::Sphere(ship->getPosition(), r),
+      } else if (LengthSquared(step) > 0.0f &&
+                 Collision::FindIntersection(Collision::Segment(start, step), Collision::Sphere(ship->getPosition(), r),
                                              count, points) &&
                  count > 0) {
         takeCrossing(start, count, points, best);

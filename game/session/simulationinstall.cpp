@@ -7,6 +7,7 @@
 #include "game/commands/attackcommand.h"
 #include "game/commands/specialattackmanager.h"
 #include "game/commands/commandsmodules.h"
+#include "game/commands/formhyperspacegatecommand.h"
 #include "game/commands/hyperspacemanager.h"
 #include "game/commands/resourcecommand.h"
 #include "game/commands/waypointmovecommand.h"
@@ -136,6 +137,8 @@ void installUpCalls() {
   // refreshing its hidden ships per frame; inhibitors register with it, squadrons ask it
   // whether they may jump, and a parade's hyperspace arrival plays its effects.
   HyperspaceManager::fillUpCalls(world, squadrons);
+  // A carrier whose rally point is an open gate sends its launched squadrons through it.
+  FormHyperspaceGateCommand::fillUpCalls(ships);
   // Which orders ships can carry out, by ability or by their types' command data.
   orderRulesFillUpCalls(ships);
   // The ability managers: the fog of war's cloak pass, the latch points of loaded types, and

@@ -101,6 +101,10 @@ void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
     squadron->orderRallyParadeCommand(carrier != nullptr ? carrier->getSobID() : SobID(), static_cast<uint32_t>(player),
                                       Command::CO_Game);
   };
+  calls.orderHyperspaceViaGate = [](Squadron* squadron, Ship* gate, int32_t player) {
+    squadron->orderHyperspaceViaGateCommand(gate != nullptr ? gate->getSobID() : SobID(), static_cast<uint32_t>(player),
+                                            Command::CO_Game);
+  };
   calls.orderResource = [](Squadron* squadron, Sob* resource, int32_t player) {
     Selection resources(UntrackedMask);
     if (resource != nullptr) resources.push_back(resource);

@@ -356,6 +356,10 @@ TEST_F(BundledData, FamilyListsRacesAndUnitCapsResolve) {
                 races.GetString("7", hash))
         << "race " << i;
     EXPECT_EQ(selectable, i == 1 ? 0 : 1) << name;
+    // A playable race's jumps open its own hyperspace window.
+    if (selectable == 1) {
+      EXPECT_FALSE(ReadTreeFile("data:art/fx/" + effect1 + ".lua").empty()) << effect1;
+    }
     raceNames.push_back(name);
     races.PopTable();
   }
@@ -474,7 +478,7 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
       }
     }
   }
-  EXPECT_EQ(definitions, 30);
+  EXPECT_EQ(definitions, 31);
 }
 
 // Formation patterns load through the game's pattern manager, each with distinct slots; the

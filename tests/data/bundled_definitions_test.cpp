@@ -251,7 +251,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
     EXPECT_TRUE(loaded) << solLoadFailure() << ::testing::PrintToString(reports.lines());
     EXPECT_FALSE(reports.contains("Render model events")) << ::testing::PrintToString(reports.lines());
   }
-  EXPECT_EQ(definitions, 30);
+  EXPECT_EQ(definitions, 31);
   EXPECT_TRUE(unknownFields.empty()) << ::testing::PrintToString(unknownFields);
 }
 

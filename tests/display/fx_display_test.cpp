@@ -254,4 +254,35 @@ TEST_F(BundledStyles, TheHyperspaceGateStandsBlueInItsOutline) {
   Stop();
 }
 
+// The windows the races' ships open to jump: each loads as a hyperspace window and shows in
+// the middle of its sheet, the Tarn's redder and the Velic's greener than the other's.
+TEST_F(BundledStyles, EachRacesJumpWindowShowsItsColour) {
+  ASSERT_TRUE(Start());
+  std::vector<Pixel> middles;
+  for (const char* name : {"hyper_tarn_in", "hyper_velic_in"}) {
+    SCOPED_TRACE(name);
+    FXManager* fx = FXManager::Instance();
+    const FXManager::Handle window = fx->ObjectCreate(name, nullptr, 0);
+    ASSERT_NE(window, FXManager::InvalidHandle);
+    EXPECT_EQ(fx->TypeGet(name)->GetStyle(), FXManager::STYLE_HYPERSPACE);
+    fx->ObjectSetTransform(window, Frame(vector3(0.0f, 0.0f, 1.0f), vector3(0.0f, 0.0f, -60.0f)));
+    fx->ObjectSetScale(window, 12.0f);
+    fx->ObjectSetHeight(window, 8.0f);
+    fx->ObjectSetLength(window, 0.0f);
+    // Half way through the window's life, its sheet fully open.
+    for (int k = 0; k < 30; ++k) fx->Update(0, 0.1f);
+    DrawFrame(*fx, kNight, [] {}, [&middles] {
+      const Pixel middle = At(400, 300);
+      EXPECT_GT(middle.r + middle.g, 30);  // the night alone is (0, 0, 26)
+      middles.push_back(middle);
+      ExpectNear(At(5, 5), {0, 0, 26});
+    });
+    fx->ObjectDestroy(window);
+  }
+  ASSERT_EQ(middles.size(), 2u);
+  EXPECT_GT(middles[0].r, middles[1].r);
+  EXPECT_GT(middles[1].g, middles[0].g);
+  Stop();
+}
+
 }  // namespace

@@ -239,6 +239,9 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          } else if (order.kind == "dock" || order.kind == "launch" || order.kind == "parade") {
            if (order.targets.size() != 1)
              return read.fail(f + "targets", "a dock, launch or parade names one fleet, the carrier's");
+         } else if (order.kind == "rally") {
+           // The carriers' rally object: the first ship of the target fleet.
+           if (order.targets.size() != 1) return read.fail(f + "targets", "a rally order names one fleet, the rally ship's");
          } else if (order.kind == "capture" || order.kind == "salvage") {
            // A capture or salvage takes the first ship of one fleet.
            if (order.targets.size() != 1)
@@ -291,7 +294,7 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
                             "\"harvest\", \"research\", \"cancelresearch\", \"researchtop\", \"pauseresearch\", "
                             "\"ally\", \"unally\", \"give\", \"waypoints\", \"tempwaypoints\", \"cloak\", \"decloak\", "
                             "\"field\", \"unfield\", \"ping\", \"strikegroup\", \"leavestrikegroup\", "
-                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\", \"laymines\", "
+                            "\"hyperspace\", \"offmap\", \"gate\", \"viagate\", \"rally\", \"laymines\", "
                             "\"guard\", \"repair\", \"capture\", \"salvage\", \"retire\"");
          }
          if (order.player < 0 || static_cast<size_t>(order.player) >= players)

@@ -161,6 +161,7 @@ void sendScenarioOrder(const ScenarioOrder& spec, const SimFleets& fleets) {
   if (spec.kind == "dock") return sendDockOrder(squadrons, carrier, player, true);
   if (spec.kind == "launch") return sendLaunchOrder(squadrons, carrier, player, true, true);
   if (spec.kind == "parade") return sendParadeOrder(squadrons, carrier, player, true);
+  if (spec.kind == "rally") return sendSetRallyPointOrder(squadrons, player, carrier);
   if (spec.kind == "harvest") return sendResourceOrder(squadrons, Selection(UntrackedMask), player, true);
   // Guarding and repairing look after every ship of the target fleets; a capture or salvage
   // takes the first ship of its one target fleet.

@@ -1,7 +1,8 @@
 // The hyperspace manager: the inhibitor test of a jump against 200 inhibitors (150 enemy ships
 // and 50 map volumes that block jumps) beside a plain segment-and-sphere loop over the same
 // spheres; one step of 100 travelling squadrons of 5 ships beside moving the same formations
-// directly.
+// directly; and one step of the same squadrons in transit past 20 enemy inhibitors beside the
+// squadrons' own stage (each squadron's update) for the same squadrons.
 
 #include <benchmark/benchmark.h>
 
@@ -166,5 +167,45 @@ void BM_MoveFormationsDirectly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSquadrons);
 }
 BENCHMARK(BM_MoveFormationsDirectly)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTransitInhibitors = 20;
+
+/// The travelling squadrons with 20 enemy inhibitor ships beside their way, none on it: every
+/// step tests each group's next stretch against all of them.
+struct InhibitedTravelWorld : TravelWorld {
+  InhibitedTravelWorld() {
+    for (int i = 0; i < kTransitInhibitors; ++i) {
+      auto* ship = new Ship("Inhibitor", nullptr);
+      ship->setPosition(vector3(-5000.0f, static_cast<float>(i) * 1000.0f, 20000.0f + static_cast<float>(i) * 500.0f));
+      universe->addAwakeSob(ship);
+      inhibitors.push_back(ship->getSobID());
+    }
+  }
+  void Jump() {
+    TravelWorld::Jump();
+    for (const SobID& id : inhibitors) manager->addInhibitor(id);
+  }
+  std::vector<SobID> inhibitors;
+};
+
+void BM_HyperspaceUpdatePastInhibitors(benchmark::State& state) {
+  InhibitedTravelWorld world;
+  world.Jump();
+  for (auto _ : state) world.manager->update(0.1f);
+  state.SetItemsProcessed(state.iterations() * kSquadrons);
+  state.counters["inTransit"] = static_cast<double>(world.manager->groups().size());
+}
+BENCHMARK(BM_HyperspaceUpdatePastInhibitors)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: the squadrons' own stage for the same squadrons, on the map and idle.
+void BM_SquadronStageSameSquadrons(benchmark::State& state) {
+  InhibitedTravelWorld world;
+  for (Squadron* squadron : world.squadrons) squadron->rouse();
+  for (auto _ : state) {
+    for (Squadron* squadron : world.squadrons) squadron->update(0.1f);
+  }
+  state.SetItemsProcessed(state.iterations() * kSquadrons);
+}
+BENCHMARK(BM_SquadronStageSameSquadrons)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -146,4 +146,73 @@ class HyperspaceTest : public SquadronCommandTest {
   }
 };
 
+/// The real hyperspace commands with ship types that jump, hold gates and pass them.
+class HyperspaceCommandTest : public HyperspaceTest {
+ public:
+  using RU = Player::RU;
+
+ protected:
+  void SetUp() override {
+    HyperspaceTest::SetUp();
+    // The builders ask the first ship: the hyperspace, gate and de-spawn orders are allowed
+    // here, the others keep the squadron tests' rules.
+    ShipsUpCalls ships = shipsUpCalls();
+    ships.orderRule = [](int32_t order) {
+      switch (order) {
+        case 1:   // move
+        case 6:   // idle
+        case 24:  // hyperspace
+        case 27:  // form a gate
+        case 28:  // through a gate
+        case 32:  // off the map
+        case 35:  // de-spawn
+          return Ship::OrderRule{Ship::OrderRule::Always, 0};
+        default:
+          return Ship::OrderRule{};
+      }
+    };
+    setShipsUpCalls(ships);
+    // Cost per distance 1, at most 400 and at least 50 a ship; and a maximum below the minimum.
+    DefineShip("Costly", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\naddAbility(s, 'HyperSpaceCommand', 1, 1, 400, 50, 0, 0)");
+    DefineShip("Capped", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\naddAbility(s, 'HyperSpaceCommand', 1, 1, 40, 50, 0, 0)");
+    // Gate ships: radius 500, exit 700, set-up cost 100, 30 a use; one whose use costs too much.
+    const std::string single = "s.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                               "s.passiveFormation = 'delta'\n";
+    DefineShip("Gate", single + "addAbility(s, 'FormHyperspaceGateCommand', 1, 500, 700, 100, 30)");
+    DefineShip("DearGate", single + "addAbility(s, 'FormHyperspaceGateCommand', 1, 500, 700, 100, 4000000000)");
+    // Gate users: transit 3 s, abort damage a quarter, cost factor 1.5 (and 2000000).
+    DefineShip("Traveller", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                            "s.passiveFormation = 'delta'\ns.maxhealth = 400\n"
+                            "addAbility(s, 'HyperSpaceViaGateCommand', 1, 3, 0.25, 1.5)");
+    DefineShip("Rich", single + "addAbility(s, 'HyperSpaceViaGateCommand', 1, 3, 0.25, 2000000)");
+  }
+
+  static void SetResources(int player, int32_t raw) { PlayerAt(player)->setNumResourceUnits(RU::fromRaw(raw)); }
+  static int32_t Resources(int player) { return PlayerAt(player)->getNumResourceUnitsFixedPoint().raw; }
+
+  /// An awake squadron of the type for the player at position.
+  static Squadron* At(const char* type, int player, const vector3& position, const char* name) {
+    Squadron* squadron = NewSquadron(type, player, 0, name);
+    squadron->rouse();
+    Place(squadron, position);
+    return squadron;
+  }
+  /// One world step of 0.1 s for the squadrons and the manager.
+  void Step(const std::vector<Squadron*>& squadrons, int steps = 1) {
+    for (int i = 0; i < steps; ++i) {
+      for (Squadron* squadron : squadrons) squadron->update(0.1f);
+      manager()->update(0.1f);
+    }
+  }
+  template <class T>
+  static T* Active(const Squadron* squadron) {
+    return dynamic_cast<T*>(squadron->getActiveCommand());
+  }
+  static void Jump(Squadron* squadron, const vector3& to) {
+    squadron->orderHyperspaceCommand(to, vector3(0.0f, 0.0f, 1.0f), vector3(0.0f, 1.0f, 0.0f), 0, Command::CO_Player);
+  }
+};
+
 }  // namespace squadtest

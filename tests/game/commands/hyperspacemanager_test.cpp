@@ -171,6 +171,10 @@ TEST_F(HyperspaceManagerTest, ADeadInhibitorLeavesTheSetDuringTheNextTest) {
 TEST_F(HyperspaceManagerTest, ASquadronMayJumpOnlyOutsideEnemyRangesAndWithHyperspaceOn) {
   Squadron* squadron = Jumper(0, vector3(0.0f, 0.0f, 0.0f));
   EXPECT_TRUE(manager()->canHyperspace(*squadron));
+  // An enemy inhibitor elsewhere on the map leaves the start free.
+  Ship& far = InhibitorShip(1, vector3(5000.0f, 0.0f, 5000.0f));
+  EXPECT_TRUE(manager()->canHyperspace(*squadron));
+  manager()->removeInhibitor(far.getSobID());
   // A jump that starts inside an enemy inhibitor's sphere is refused at its start.
   Ship& enemy = InhibitorShip(1, vector3(60.0f, 0.0f, 0.0f));
   EXPECT_FALSE(manager()->canHyperspace(*squadron));

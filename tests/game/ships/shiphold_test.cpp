@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
     hooks.orderLaunch = [](Squadron* s, const SobID&, int32_t) { Fake(s)->orders.push_back("launch"); };
     hooks.orderRallyParade = [](Squadron* s, Ship*, int32_t) { Fake(s)->orders.push_back("rally parade"); };
     hooks.orderMoveToSob = [](Squadron* s, Sob*, int32_t) { Fake(s)->orders.push_back("move to"); };
+    hooks.orderHyperspaceViaGate = [](Squadron* s, Ship*, int32_t) { Fake(s)->orders.push_back("via gate"); };
+    hooks.gateState = [](Ship* ship) { return s_test->m_gateStates.count(ship) ? s_test->m_gateStates[ship] : -1; };
     hooks.orderParade = [](Squadron* s, Sob*, int32_t, int32_t kind) {
       Fake(s)->orders.push_back("parade " + std::to_string(kind));
     };
@@ -132,6 +135,7 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
   ShipHold* m_hold = nullptr;
   std::deque<FakeSquad> m_squads;
   std::vector<int32_t> m_events;
+  std::map<Ship*, int32_t> m_gateStates;
 };
 
 TEST_F(ShipHoldTest, OnlyTheLaterDockedOfTwoDamagedSquadronsIsRepairedInAStep) {
@@ -232,6 +236,24 @@ TEST_F(ShipHoldTest, ARallyPointNearTheCarrierFallsBackToTheCarrier) {
   m_hold->update(0.1f);
   EXPECT_EQ(m_hold->getRallyObject().getSobPtr(), nullptr);
   EXPECT_EQ(squad.orders, (std::vector<std::string>{"launch", "rally parade"}));
+}
+
+TEST_F(ShipHoldTest, ALaunchedSquadronGoesThroughItsRallyShipOnlyWhileThatShipHoldsAnOpenGate) {
+  Ship& gate = NewShip("Carrier", m_player.get());
+  gate.setPosition(vector3(5000.0f, 0.0f, 0.0f));
+  struct Case {
+    int32_t gateState;  // -1: no gate command
+    const char* followUp;
+  };
+  for (const Case& c : {Case{-1, "move to"}, Case{0, "move to"}, Case{1, "move to"}, Case{2, "via gate"}}) {
+    SCOPED_TRACE(c.gateState);
+    m_gateStates[&gate] = c.gateState;
+    m_hold->setRallyObject(gate.getSobID());
+    FakeSquad& squad = Docked();
+    m_hold->update(0.1f);
+    EXPECT_EQ(squad.orders, (std::vector<std::string>{"launch", c.followUp}));
+    m_hold->removeLaunchingSquadronFromHold(AsSquadron(&squad));
+  }
 }
 
 TEST_F(ShipHoldTest, ToggleAutoLaunchCyclesBetweenLaunchAndStayingUpToTheLimit) {
