@@ -385,6 +385,9 @@ bool FindIntersection(const Segment& segment, const Sphere& sphere, int& count, 
   const float c = dot(delta, delta) - sphere.radius * sphere.radius;
   const float disc = b * b - a * c;
   count = 0;
+  // A segment of no length has no direction to cross the surface by (the roots below would
+  // divide zero by zero and report a point of NaNs).
+  if (a == 0.0f) return false;
   auto at = [&](float t) { return segment.origin + segment.direction * t; };
   if (disc < 0.0f) return false;
   if (disc > 0.0f) {

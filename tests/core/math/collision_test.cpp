@@ -97,6 +97,8 @@ TEST(CollisionSegments, AgainstSpheres) {
       {Segment({-3.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}), 2, {-1.0f, 0.0f, 0.0f}},  // ends on the far surface
       {Segment({-3.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}), 0, {}},                   // short of it
       {Segment({-3.0f, 2.0f, 0.0f}, {6.0f, 0.0f, 0.0f}), 0, {}},                   // beside it
+      {Segment({0.5f, 0.0f, 0.0f}, {}), 0, {}},                                   // no length, inside
+      {Segment({-3.0f, 0.0f, 0.0f}, {}), 0, {}},                                  // no length, outside
   };
   for (const Case& c : cases) {
     int count = -1;
