@@ -333,6 +333,17 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
     return sensors != nullptr ? sensors->getBlinkAlpha() : 1.0f;
   };
   view.highlightMaxAlpha = smGetHighlightMaxAlpha;
+  // Objects too far for their meshes are dots in the colours and sizes of the sensors' tuning.
+  view.dotSettings = [](int relation, vector4* colour, float* size) {
+    using D = SensorsManager::DotInfo;
+    switch (relation) {
+      case 0: *colour = D::friendlyPixelColour, *size = D::friendlyPixelSize; return true;
+      case 1: *colour = D::alliedPixelColour, *size = D::alliedPixelSize; return true;
+      case 2: *colour = D::enemyPixelColour, *size = D::enemyPixelSize; return true;
+      case 3: *colour = D::missilePixelColour, *size = D::missilePixelSize; return true;
+      default: return false;
+    }
+  };
   hud.pingsRender = [](const Camera* camera, float, float blend) {
     if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);
   };
