@@ -410,6 +410,17 @@ void mainUIFillScreensUpCalls(ScreensUpCalls& screens) {
 }
 
 void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
+  // The blobs and pings read the mouse-over, the cursor and move mode of the interface.
+  sensors.interfaceState = [](SensorsInterfaceState* out) {
+    if (!MainUI::isCreated() || out == nullptr) return false;
+    MainUI& ui = *MainUI::i();
+    MainUIImpl& impl = ui.impl();
+    out->mouseOver = impl.selector != nullptr ? &impl.selector->getMouseOver() : nullptr;
+    out->mouseX = impl.mouseX, out->mouseY = impl.mouseY;
+    out->moveMode = ui.isMoveMode();
+    out->moveOriginY = out->moveMode && impl.pieplate != nullptr ? impl.pieplate->getOrigin().y : 0.0f;
+    return true;
+  };
   sensors.mouseTaken = [] {
     UI::NewUIScreenManager* manager = UI::NewUIScreenManager::i();
     return manager != nullptr && manager->m_mouseTaken;
