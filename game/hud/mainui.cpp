@@ -373,6 +373,12 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
   });
 }
 
+void mainUISetSensorsCameraDistances(float minimum, float maximum) {
+  const float reach = CameraTuning::i() != nullptr ? CameraTuning::i()->defaultMaxDistance : 0.0f;
+  smSetMinCameraDistance(minimum, reach);
+  smSetMaxCameraDistance(maximum, reach);
+}
+
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
   hud.waypointDrawArrow = [](const Camera* camera) {
     WaypointManager* manager = WaypointManager::current();
