@@ -2,8 +2,9 @@
 //
 // The build of the blobs of 2,000 objects in 200 clusters of ten (each object its own blob, then
 // merged into the blobs near it, itemized and kept), against the plain merge loop of the same
-// rules over the same 2,000 blobs, made and sorted alike but neither itemized nor kept: the
-// build merges with that loop, so the difference is what it does besides merging.
+// rules over the same 2,000 blobs, made and sorted alike but neither itemized nor kept. The
+// build's merge stops each scan where the keys differ by more than a merge could bridge; a test
+// checks that it gives the plain loop's blobs.
 //
 // Drawing 200 pings over objects before the camera (their templates without graphics, so the
 // figure is the manager's own work: the mouse-over search, each ping's screen circles, pulse

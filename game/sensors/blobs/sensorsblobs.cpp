@@ -210,22 +210,51 @@ void SensorsBlob::itemize(const Player* player) {
 
 // ---- building ---------------------------------------------------------------------------------------
 
+namespace {
+// Merges d into j when it lies within j by the rules of the scans (keep = 1 - protrude).
+void mergeInto(SensorsBlob* j, SensorsBlob* d, bool forward, float keep) {
+  if (d->radius == 0.0f) return;
+  if (forward && d->radius > j->radius) return;
+  const float f = j->radius - d->radius * keep;
+  if (!(f > 0.0f) || !(distanceOf(j->position, d->position) < f)) return;
+  d->radius = 0.0f;
+  for (uint32_t k = 0; k < d->objects.size(); ++k) j->objects.push_back(d->objects[k]);
+}
+}  // namespace
+
 void sbMergeBlobs(std::vector<SensorsBlob*>& blobs, float protrude) {
   const float keep = 1.0f - protrude;
-  auto merge = [&](SensorsBlob* j, SensorsBlob* d, bool forward) {
-    if (d->radius == 0.0f) return;
-    if (forward && d->radius > j->radius) return;
-    const float f = j->radius - d->radius * keep;
-    if (!(f > 0.0f) || !(distanceOf(j->position, d->position) < f)) return;
-    d->radius = 0.0f;
-    for (uint32_t k = 0; k < d->objects.size(); ++k) j->objects.push_back(d->objects[k]);
-  };
   const std::size_t n = blobs.size();
   for (std::size_t j = 0; j < n; ++j) {
     SensorsBlob* blob = blobs[j];
     if (blob->radius == 0.0f) continue;
-    for (std::size_t i = j; i-- > 0;) merge(blob, blobs[i], false);
-    for (std::size_t k = j + 1; k < n; ++k) merge(blob, blobs[k], true);
+    for (std::size_t i = j; i-- > 0;) mergeInto(blob, blobs[i], false, keep);
+    for (std::size_t k = j + 1; k < n; ++k) mergeInto(blob, blobs[k], true, keep);
+  }
+}
+
+void sbMergeBlobsByKey(std::vector<SensorsBlob*>& blobs, float protrude) {
+  const float keep = 1.0f - protrude;
+  // Two blobs are never farther apart than their keys (distances from the origin) differ, and
+  // a merge needs them nearer than f = radius(j) - radius(d) x keep, which is at most
+  // radius(j) + reach. So each scan stops at the first blob whose key differs by more than that
+  // bound (widened a little for rounding): every blob beyond it differs by more still.
+  float largest = 0.0f;
+  for (const SensorsBlob* blob : blobs) largest = std::max(largest, blob->radius);
+  const float reach = keep < 0.0f ? -keep * largest : 0.0f;
+  const std::size_t n = blobs.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    SensorsBlob* blob = blobs[j];
+    if (blob->radius == 0.0f) continue;
+    const float bound = (blob->radius + reach) * 1.001f + 1.0f;
+    for (std::size_t i = j; i-- > 0;) {
+      if (blob->key - blobs[i]->key > bound) break;
+      mergeInto(blob, blobs[i], false, keep);
+    }
+    for (std::size_t k = j + 1; k < n; ++k) {
+      if (blobs[k]->key - blob->key > bound) break;
+      mergeInto(blob, blobs[k], true, keep);
+    }
   }
 }
 
@@ -254,7 +283,7 @@ void SensorsBlobArray::AddObjects(const Camera* camera, const Player* player, Ra
     }
   }
   std::stable_sort(s_building.begin(), s_building.end(), &SensorsBlob::sortCB);
-  sbMergeBlobs(s_building, params.protrude);
+  sbMergeBlobsByKey(s_building, params.protrude);
   Frustum frustum;
   if (camera != nullptr) camera->createFrustum(frustum);
   for (SensorsBlob* blob : s_building) {

@@ -161,6 +161,9 @@ class SensorsBlobArray {
 /// The same merge, written as the plain loop of its rules (the benchmark's yardstick and the
 /// tests' check): the blobs' radii after merging, in key order.
 void sbMergeBlobs(std::vector<SensorsBlob*>& blobs, float protrude);
+/// The same merge over blobs sorted by key, each scan stopping where the keys differ by more
+/// than any merge could bridge: the builds' merge, with the plain loop's result.
+void sbMergeBlobsByKey(std::vector<SensorsBlob*>& blobs, float protrude);
 
 /// Whether the battle sweep's front passes an origin distance in the frame from previous to
 /// clock: R x previous / sweep ≤ distance < R x clock / sweep.
