@@ -21,6 +21,7 @@
 #include "game/commands/commandinfo.h"
 #include "game/commands/hyperspacemanager.h"
 #include "game/hud/mainscreen.h"
+#include "game/hud/luasensor.h"
 #include "game/hud/mainui.h"
 #include "game/hud/screens/hudscreensinstall.h"
 #include "game/hud/subtitle.h"
@@ -31,10 +32,12 @@
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fx/luafx.h"
 #include "game/script/gameio/luagameio.h"
+#include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelinstall.h"
 #include "game/sensors/eventpointers/eventpointers.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
+#include "game/sensors/pings/luaping.h"
 #include "game/sensors/pings/pings.h"
 #include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
@@ -380,6 +383,13 @@ void installSystems() {
   chatterInstall();
   // The level manager and the game rules library; a match builds the chosen level.
   LevelsInstall();
+  // A level's sensors camera limits go to the sensors view.
+  LevelCalls levels = levelCalls();
+  levels.setSensorsManagerCameraDistances = mainUISetSensorsCameraDistances;
+  setLevelCalls(levels);
+  // The sensors view's and the pings' script functions.
+  luaSensorLibraryInstall();
+  luaPingLibraryInstall();
   // The recorder's script functions.
   gameIOLibrariesInstall();
   luaFXLibraryInstall();

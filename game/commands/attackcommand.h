@@ -200,6 +200,9 @@ class AttackCommand : public Command {
   const SobID& getCurrentTargetID() const { return m_CurrentTarget; }
   const vector3& getLastKnownEnemyPos() const { return m_lastKnownEnemyPos; }
   const vector3& getGroupOffset() const { return m_groupOffset; }
+  /// Whether the sensors have announced this attack's battle (drawing only, not synchronised).
+  bool isBattleReported() const { return m_NDspawnedBattleEvent; }
+  void setBattleReported() { m_NDspawnedBattleEvent = true; }
 
  private:
   const AttackCommandStaticInfo* attackInfo() const;

@@ -333,6 +333,17 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
     return sensors != nullptr ? sensors->getBlinkAlpha() : 1.0f;
   };
   view.highlightMaxAlpha = smGetHighlightMaxAlpha;
+  // Objects too far for their meshes are dots in the colours and sizes of the sensors' tuning.
+  view.dotSettings = [](int relation, vector4* colour, float* size) {
+    using D = SensorsManager::DotInfo;
+    switch (relation) {
+      case 0: *colour = D::friendlyPixelColour, *size = D::friendlyPixelSize; return true;
+      case 1: *colour = D::alliedPixelColour, *size = D::alliedPixelSize; return true;
+      case 2: *colour = D::enemyPixelColour, *size = D::enemyPixelSize; return true;
+      case 3: *colour = D::missilePixelColour, *size = D::missilePixelSize; return true;
+      default: return false;
+    }
+  };
   hud.pingsRender = [](const Camera* camera, float, float blend) {
     if (PingManager* pings = PingManager::Instance()) pings->render(camera, blend);
   };
@@ -360,6 +371,12 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
     v.maxDistance = camera.getMaxDistance();
     return v;
   });
+}
+
+void mainUISetSensorsCameraDistances(float minimum, float maximum) {
+  const float reach = CameraTuning::i() != nullptr ? CameraTuning::i()->defaultMaxDistance : 0.0f;
+  smSetMinCameraDistance(minimum, reach);
+  smSetMaxCameraDistance(maximum, reach);
 }
 
 void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
@@ -399,6 +416,17 @@ void mainUIFillScreensUpCalls(ScreensUpCalls& screens) {
 }
 
 void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
+  // The blobs and pings read the mouse-over, the cursor and move mode of the interface.
+  sensors.interfaceState = [](SensorsInterfaceState* out) {
+    if (!MainUI::isCreated() || out == nullptr) return false;
+    MainUI& ui = *MainUI::i();
+    MainUIImpl& impl = ui.impl();
+    out->mouseOver = impl.selector != nullptr ? &impl.selector->getMouseOver() : nullptr;
+    out->mouseX = impl.mouseX, out->mouseY = impl.mouseY;
+    out->moveMode = ui.isMoveMode();
+    out->moveOriginY = out->moveMode && impl.pieplate != nullptr ? impl.pieplate->getOrigin().y : 0.0f;
+    return true;
+  };
   sensors.mouseTaken = [] {
     UI::NewUIScreenManager* manager = UI::NewUIScreenManager::i();
     return manager != nullptr && manager->m_mouseTaken;

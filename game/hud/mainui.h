@@ -179,6 +179,9 @@ void mainUIFillWaypointUpCalls(HudUpCalls& hud, ViewUpCalls& view);
 /// The sensors view's toggle, frame step, drawing, blink and zoom lock for the heads-up drawing,
 /// and its state, blink and highlight for the objects' drawing.
 void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view);
+/// The sensors view's camera limits from a script or a level, each raised to at least the
+/// camera tuning's default maximum distance.
+void mainUISetSensorsCameraDistances(float minimum, float maximum);
 /// Fills the slots the interface answers: the scene frame's per-frame update and waypoint
 /// switch, the world's fade back, the screens' text-input focus, the selection layer's mouse
 /// ownership.

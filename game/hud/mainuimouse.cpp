@@ -960,7 +960,7 @@ void MainUIImpl::updateSelTargs() {
   float x = 0.0f, y = 0.0f;
   readCursor(x, y);
   const Camera* camera = g_pCameraCommand != nullptr ? &g_pCameraCommand->getCamera() : nullptr;
-  selector->updateSelTargs(camera, visibleObjects(), sensorsViewState == 1);
+  selector->updateSelTargs(camera, visibleObjects(), sensorsViewState == 1 ? &sensorsBlobs : nullptr, sensorsViewState == 1);
   detectMouseOver(x, y);
 }
 

@@ -7,6 +7,8 @@
 #include "app/savegame/gameio.h"
 #include "core/debug.h"
 #include "game/players/player.h"
+#include "game/sensors/blobs/sensorsblobs.h"
+#include "game/sensors/pings/pings.h"
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
 #include "game/ships/ship.h"
@@ -402,10 +404,11 @@ void Selector::clearHotKeyGroupChangedFlag(int32_t n) {
 
 // ---- group targets ------------------------------------------------------------------------------
 
-void Selector::updateSelTargs(const Camera* camera, const Selection&, bool) {
+void Selector::updateSelTargs(const Camera* camera, const Selection&, SensorsBlobArray* blobs, bool sensorsMode) {
   // Each group target clears its members' pointers as it goes.
   m_metaSelTargs.clear();
-  // The sensors blobs and the pings add theirs here once they exist (addMetaSelTarg).
+  if (blobs != nullptr) blobs->addMetaSelTargs(camera, *this);
+  if (PingManager* pings = PingManager::Instance()) pings->addMetaSelTargs(camera, sensorsMode, *this);
   if (camera != nullptr && universe != nullptr) {
     for (const auto& [id, squadron] : universe->getSquadronsById()) buildMetaSelTargs(squadron->getShips(), camera);
     ResourceGroupManager* groups = ResourceGroupManager::i();

@@ -21,6 +21,7 @@
 
 class Camera;
 class LuaConfig;
+class SensorsBlobArray;
 class Sob;
 
 /// The selector's lists; hot-key group n (1 to 20) is list n + 3.
@@ -160,9 +161,9 @@ class Selector {
   const Selection& groupHandleHotkeyAssignment(const Selection& selection, int32_t n) { return selection; }
 
   // ---- group targets ------------------------------------------------------------------------
-  /// Rebuilds the group targets for camera (visible and sensorsMode are for the blobs and
-  /// pings, which add their own through addMetaSelTarg).
-  void updateSelTargs(const Camera* camera, const Selection& visible, bool sensorsMode);
+  /// Rebuilds the group targets for camera: the blobs' (when given), the pings' (by the view
+  /// they are drawn in), then the squadrons' and resource groups'. visible is not used.
+  void updateSelTargs(const Camera* camera, const Selection& visible, SensorsBlobArray* blobs, bool sensorsMode);
   void addMetaSelTarg(const Selection& members, float x, float y, float radius, float depth, uint32_t kind,
                       uint32_t priority);
   MetaSelTarg* getMetaSelTarg(uint32_t i) const { return i < m_metaSelTargs.size() ? m_metaSelTargs[i].get() : nullptr; }

@@ -16,9 +16,26 @@
 #include "core/math/vector.h"
 
 class Command;
+class Selection;
 class Ship;
 class Sob;
 class Squadron;
+
+/// What the blobs and pings read of the command interface each frame: the selector's mouse-over,
+/// the cursor (in the selection targets' screen units), and move mode with the disc's origin.
+struct SensorsInterfaceState {
+  const Selection* mouseOver = nullptr;
+  float mouseX = -1.0f, mouseY = -1.0f;
+  bool moveMode = false;
+  float moveOriginY = 0.0f;
+};
+
+/// A blob's equator: where its sphere cuts the world plane.
+struct SensorsEquator {
+  vector3 centre;
+  float radius = 0.0f;
+  vector4 colour;
+};
 
 struct SensorsUpCalls {
   /// An interface element took this frame's mouse event, so nothing is moused over.
@@ -47,6 +64,14 @@ struct SensorsUpCalls {
                                                                                    false};
   /// A mine-laying command's points still to be laid; false for another command.
   UpCall<bool(const Command* command, std::vector<vector3>* points)> minePoints{"SensorsUpCalls.minePoints", false};
+
+  // ---- the sensors view ---------------------------------------------------------------------
+  /// The command interface's state for the blobs and pings; false (nothing under the mouse,
+  /// not in move mode) without an interface.
+  UpCall<bool(SensorsInterfaceState* out)> interfaceState{"SensorsUpCalls.interfaceState", false};
+  /// Draws the blobs' equator circles with their crossings (the scene's arc set); unfilled:
+  /// none are drawn.
+  UpCall<void(const std::vector<SensorsEquator>& circles)> drawEquators{"SensorsUpCalls.drawEquators"};
 
   // ---- the fog of war, inside the world step ------------------------------------------------
   /// Whether a missile is a mine (the missiles, not built yet); unfilled: no missile is.

@@ -60,8 +60,8 @@ struct ViewUpCalls {
   UpCall<float()> sensorsBlinkAlpha{"ViewUpCalls.sensorsBlinkAlpha", 1.0f};
 
   // ---- what the ships' drawing reads of parts above the view or not built yet ---------------
-  /// The sensors view's dot colour and size of a relation (0 own, 1 allied, 2 enemy); false
-  /// (out unchanged: the sensors' defaults) when unfilled.
+  /// The sensors view's dot colour and size of a relation (0 own, 1 allied, 2 enemy) or of a
+  /// missile (3); false (out unchanged: the compiled defaults) when unfilled.
   UpCall<bool(int relation, vector4* colour, float* size)> dotSettings{"ViewUpCalls.dotSettings", false};
   /// The highlight's maximum alpha in the sensors view; unfilled: 0, no highlight.
   UpCall<float()> highlightMaxAlpha{"ViewUpCalls.highlightMaxAlpha", 0.0f};

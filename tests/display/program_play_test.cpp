@@ -102,7 +102,7 @@ Picture readPicture(const fs::path& path) {
 struct Counts {
   int disc = 0;      // the disc's blue within its radius around the fleet
   int feedback = 0;  // the move feedback's hue: red, green, blue as 0.6 : 0.8 : 1
-  int marks = 0;     // strongly coloured pixels near the fleet: its ships and their marks
+  int marks = 0;     // green-led pixels near the fleet: its ships' dots and their marks
   int boxGreen = 0;  // the band box outline's green anywhere above the taskbar
 };
 
@@ -137,7 +137,10 @@ Counts count(const Picture& p) {
       if (blueish && d < 90 && !iconSquare(x, y, cx, cy)) ++c.disc;
       if (feedback && d >= 8 && !nameBand(x, y, cx, cy)) ++c.feedback;
       if (green) ++c.boxGreen;
-      if (green && d < 12) ++c.marks;
+      // The fleet's dots take the sensors' friendly colour (0.3, 0.9, 0.4): over the feedback
+      // line's blue-white, where the fleet sits after its move, blue comes within 20 of green.
+      const bool mark = px.g >= 100 && px.g > px.r + 40 && px.g > px.b + 10 && !healthBarGreen(px);
+      if (mark && d < 12) ++c.marks;
     }
   }
   return c;

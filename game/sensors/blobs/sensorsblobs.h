@@ -13,11 +13,13 @@
 #include "core/fixedalloc.h"
 #include "core/math/vector.h"
 #include "game/sensors/overlay/ati.h"
+#include "game/sensors/upcalls.h"
 #include "game/world/sob/selection.h"
 
 class Camera;
 class LuaConfig;
 class Player;
+class Selector;
 class Ship;
 class Sob;
 
@@ -86,7 +88,8 @@ struct SensorsBlob {
   float drawnRadius = 0.0f;
   float key = 0.0f;
   float originDistance = 0.0f;
-  float screenX = -1.0f, screenY = -1.0f, screenRadius = 0.0f;
+  float screenX = -1.0f, screenY = -1.0f, screenRadius = 0.0f, screenDepth = -1.0f;
+  bool onScreen = false;
   Selection objects;
   uint32_t flags = 0;
   int32_t shipCount = 0, RUs = 0, resourceCount = 0, friendlyCount = 0, alliedCount = 0, enemyCount = 0;
@@ -120,10 +123,19 @@ class SensorsBlobArray {
   void sort();
   /// Returns every blob to the allocator.
   void Clear();
-  /// Chooses the templates and sizes of the frame.
+  /// Chooses the templates and sizes of the frame, finds the blob under the mouse and, as the
+  /// battle sweep's front passes a fighting blob, announces its battles.
   void renderPrepare(float dt, const Camera* camera);
   void renderBackground(float alpha, const Camera* camera);
+  /// The foreground pass; the equators it finds go to the scene's arc set.
   void render(float alpha, const Camera* camera);
+  /// Registers every blob on screen whose template has a priority above 0 with the selector.
+  void addMetaSelTargs(const Camera* camera, Selector& selector);
+  /// The blob whose foot the command interface marks (null: none).
+  void setMouseOverFoot(const SensorsBlob* blob) { m_mouseOverFoot = blob; }
+  const SensorsBlob* mouseOver() const { return m_mouseOver; }
+  /// The equators of the last foreground pass.
+  const std::vector<SensorsEquator>& equators() const { return m_equators; }
 
   // What the command interface's stand-in offered.
   void clear() { Clear(); }
@@ -133,14 +145,25 @@ class SensorsBlobArray {
   float extent() const { return m_extent; }
 
  private:
+  /// Selection targets, template, centre and drawn radius of one blob; false when off screen.
+  bool prepare(SensorsBlob& blob, const Camera* camera, const SensorsInterfaceState& ui);
+  /// The battle sub-blobs of a fighting blob, with their status events and pings.
+  void addBattlePings(const SensorsBlob& blob, const Camera* camera);
+
   std::vector<SensorsBlob*> m_blobs;
+  const Player* m_player = nullptr;
   const SensorsBlob* m_mouseOver = nullptr;
+  const SensorsBlob* m_mouseOverFoot = nullptr;
+  std::vector<SensorsEquator> m_equators;
   float m_near = 0.0f, m_extent = 0.0f, m_range = 1.0f;
 };
 
 /// The same merge, written as the plain loop of its rules (the benchmark's yardstick and the
 /// tests' check): the blobs' radii after merging, in key order.
 void sbMergeBlobs(std::vector<SensorsBlob*>& blobs, float protrude);
+/// The same merge over blobs sorted by key, each scan stopping where the keys differ by more
+/// than any merge could bridge: the builds' merge, with the plain loop's result.
+void sbMergeBlobsByKey(std::vector<SensorsBlob*>& blobs, float protrude);
 
 /// Whether the battle sweep's front passes an origin distance in the frame from previous to
 /// clock: R x previous / sweep ≤ distance < R x clock / sweep.

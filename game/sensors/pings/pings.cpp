@@ -8,7 +8,10 @@
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "game/sensors/selector.h"
 #include "game/sensors/seltarg.h"
+#include "game/sensors/upcalls.h"
+#include "game/view/camera.h"
 #include "game/view/upcalls.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
@@ -22,6 +25,8 @@ constexpr const char* kNoTemplate = "Can't find ping template '%s'";
 
 PingManager* s_instance = nullptr;
 float (*s_clock)() = nullptr;
+// The move disc's origin height of the frame being drawn, in move mode.
+float s_moveOriginY = 0.0f;
 
 int loadPatch(LuaConfig& config, const char* key) {
   std::string path;
@@ -187,7 +192,7 @@ bool PingBase::render(const Camera* camera, float now, float, uint32_t flags) {
     parameters[1].setText(m_name.c_str());
     flags |= PVF_Label;
   }
-  const vector3 foot(1.0f, m_position.y, 1.0f);
+  const vector3 foot(1.0f, m_position.y - ((flags & PVF_MovementMode) != 0 ? s_moveOriginY : 0.0f), 1.0f);
   parameters[2].setVector(&foot);
   parameters[3].setColour((flags & PVF_MouseOverFoot) != 0 ? &t.mouseOverFootColour : &t.footColour);
   for (int line = 0; line < 4; ++line) {
@@ -491,9 +496,54 @@ int32_t PingManager::taskFunction(float) {
 void PingManager::render(const Camera* camera, float sensorsAmount) {
   dropUnadopted();
   if (m_pings.empty()) return;
-  const uint32_t flags = sensorsAmount > 0.0f ? PVF_SensorsManager : PVF_MainGameView;
+  SensorsInterfaceState ui;
+  sensorsUpCalls().interfaceState(&ui);
+  uint32_t flags = sensorsAmount > 0.0f ? PVF_SensorsManager : PVF_MainGameView;
+  if (ui.moveMode) flags |= PVF_MovementMode;
+  s_moveOriginY = ui.moveOriginY;
   const float time = now();
-  for (auto& [id, ping] : m_pings) ping->render(camera, time, sensorsAmount, flags);
+
+  // The ping under the mouse: one marking a moused-over object, else (while the camera stands
+  // still) the nearest to the camera of those whose ring holds the cursor.
+  bool moving = false;
+  if (camera != nullptr) {
+    const vector3 eye = camera->getPosition();
+    moving = m_eyeKnown && !(eye.x == m_lastEye.x && eye.y == m_lastEye.y && eye.z == m_lastEye.z);
+    m_lastEye = eye, m_eyeKnown = true;
+  }
+  m_mouseOverID = 0;
+  uint32_t nearest = 0;
+  float nearestDistance = FLT_MAX;
+  for (auto& [id, ping] : m_pings) {
+    if (ui.mouseOver != nullptr) {
+      for (uint32_t i = 0; i < ui.mouseOver->size(); ++i)
+        if (ping->marks((*ui.mouseOver)[i])) m_mouseOverID = id;
+    }
+    if (moving || camera == nullptr || ui.mouseX < 0.0f) continue;
+    SelTarg ring;
+    ring.compute(ping->position(), ping->expandRadius(), matrix3(), 1.0f, camera);
+    if (!ring.isOnScreen() || !ring.intersectPoint(ui.mouseX, ui.mouseY)) continue;
+    const vector3 d = ping->position() - camera->getPosition();
+    const float distance = dot(d, d);
+    if (distance < nearestDistance) nearestDistance = distance, nearest = id;
+  }
+  if (m_mouseOverID == 0) m_mouseOverID = nearest;
+  for (auto& [id, ping] : m_pings) ping->render(camera, time, sensorsAmount, id == m_mouseOverID ? flags | PVF_MouseOver : flags);
+}
+
+void PingManager::addMetaSelTargs(const Camera* camera, bool sensorsMode, Selector& selector) {
+  if (camera == nullptr) return;
+  for (auto& [id, ping] : m_pings) {
+    if (ping->getType() != PingBase::SelectionPing || ping->pingTemplate() == nullptr) continue;
+    const ATITemplatePing& t = *ping->pingTemplate();
+    const float priority = sensorsMode ? t.metaSelPrioritySM : t.metaSelPriority;
+    if (!(priority > 0.0f)) continue;
+    SelTarg circle;
+    circle.compute(ping->position(), std::max(ping->radius(), ping->expandRadius()), matrix3(), 1.0f, camera);
+    if (!circle.isOnScreen()) continue;
+    selector.addMetaSelTarg(static_cast<const PingSelection&>(*ping).selection(), circle.x, circle.y, circle.radius,
+                            circle.depth, 8u, static_cast<uint32_t>(priority));
+  }
 }
 
 // ---- saving -----------------------------------------------------------------------------------------

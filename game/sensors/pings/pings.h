@@ -27,6 +27,7 @@
 
 class Camera;
 class LuaConfig;
+class Selector;
 class Sob;
 
 /// The overlay flags of pings.
@@ -241,8 +242,15 @@ class PingManager : public Task {
 
   /// Removes the pings that ended; always asks for its next run.
   int32_t taskFunction(float elapsed) override;
-  /// Draws every ping; sensorsAmount above 0 draws them for the sensors view.
+  /// Draws every ping; sensorsAmount above 0 draws them for the sensors view. The ping under
+  /// the mouse (through the selector's mouse-over, else the nearest whose ring holds the
+  /// cursor while the camera stands still) is drawn with "PVF_MouseOver".
   void render(const Camera* camera, float sensorsAmount);
+  /// Registers each selection ping on screen as a click target with the selector, at the
+  /// sensors view's or the main view's priority of its template, when that is above 0.
+  void addMetaSelTargs(const Camera* camera, bool sensorsMode, Selector& selector);
+  /// The ping drawn under the mouse in the last render (0: none).
+  uint32_t mouseOverID() const { return m_mouseOverID; }
 
   const std::map<uint32_t, PingBase*>& pings() const { return m_pings; }
   uint32_t lastID() const { return m_pingID; }
@@ -264,4 +272,7 @@ class PingManager : public Task {
   std::vector<PingBase*> m_restored;
   float m_updatePeriod = 2.0f;
   bool m_flagsRegistered = false;
+  uint32_t m_mouseOverID = 0;
+  vector3 m_lastEye;
+  bool m_eyeKnown = false;
 };

@@ -110,6 +110,9 @@ void renderAlphas(const Ship& ship, float& first, float& second) {
 
 unsigned levelOfDetail(const Ship& ship) { return viewUpCalls().autoLOD(&ship, ship.getDistanceToCamera(), 0u); }
 
+// The dot setting asked for a missile (the relations of owners are 0 to 2).
+constexpr int kMissileDot = 3;
+
 // The dot colour and size of the owner's relation to the world's current player.
 void dotStyle(const SobWithMesh& object, vector4& colour, float& size) {
   static const vector4 kColours[3] = {vector4(0, 1, 0, 1), vector4(1, 1, 0, 1), vector4(1, 0, 0, 1)};
@@ -283,15 +286,14 @@ void shipResetShaderVars(Ship& ship, const vector4& fog) {
 
 void shipDrawingFillUpCalls(WeaponsUpCalls& weapons) {
   weapons.applyMissileTeamColour = [](SobWithMesh& missile, uint32_t& stamp) { applyTeamColour(missile, stamp); };
-  // Too far for its mesh, a missile is a dot of its owner's relation, four pixels across.
+  // Too far for its mesh, a missile is a dot in the sensors' missile colour and size.
   weapons.renderMissileDot = [](SobWithMesh& missile, const Camera*) {
-    constexpr float kMissileDotSize = 4.0f;
-    vector4 colour;
-    float size;
-    dotStyle(missile, colour, size);
+    vector4 colour(1.0f, 0.349f, 0.199f, 1.0f);
+    float size = 4.0f;
+    viewUpCalls().dotSettings(kMissileDot, &colour, &size);
     const vector3& at = missile.getInterpolData().getInterpolPosition();
     if (DotManager* dots = DotManager::i())
-      dots->batchPoint(vector4(at.x, at.y, at.z, 1.0f), colour, kMissileDotSize, srcalphaBlend, invsrcalphaBlend);
+      dots->batchPoint(vector4(at.x, at.y, at.z, 1.0f), colour, size, srcalphaBlend, invsrcalphaBlend);
   };
 }
 

@@ -8,10 +8,13 @@
 
 #include "app/appcalls.h"
 #include "app/gamemodules.h"
+#include "game/hud/upcalls.h"
 #include "game/sensors/pieplate.h"
 #include "game/sensors/selpredicates.h"
+#include "game/sensors/sensorsview/sensorsmanager.h"
 #include "game/sensors/upcalls.h"
 #include "game/view/gamerender3d.h"
+#include "game/view/upcalls.h"
 #include "game/world/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -232,6 +235,32 @@ TEST_F(MainUITest, TheSlotsItFillsReachTheInterfaceOnlyWhileItExists) {
   screens.textInputFocus(false);
   EXPECT_FALSE(ui().allCommandsDisabled());
   EXPECT_TRUE(ui().impl().panningEnabled);
+}
+
+// Ships and missiles too far for their meshes ask the view's slot for their dot: the sensors'
+// tuning answers the three relations and missiles; any other number leaves the caller's own.
+TEST_F(MainUITest, TheDotsTakeTheSensorsColoursAndSizes) {
+  using D = SensorsManager::DotInfo;
+  D::friendlyPixelColour = vector4(0.1f, 0.2f, 0.3f, 1.0f), D::friendlyPixelSize = 2.0f;
+  D::alliedPixelColour = vector4(0.4f, 0.5f, 0.6f, 1.0f), D::alliedPixelSize = 3.0f;
+  D::enemyPixelColour = vector4(0.7f, 0.8f, 0.9f, 1.0f), D::enemyPixelSize = 5.0f;
+  D::missilePixelColour = vector4(1.0f, 0.5f, 0.25f, 0.5f), D::missilePixelSize = 6.0f;
+  HudUpCalls hud;
+  ViewUpCalls view;
+  mainUIFillSensorsViewUpCalls(hud, view);
+  const struct {
+    int relation;
+    bool answered;
+    float red, size;
+  } cases[] = {{0, true, 0.1f, 2.0f}, {1, true, 0.4f, 3.0f}, {2, true, 0.7f, 5.0f}, {3, true, 1.0f, 6.0f}, {4, false, -1.0f, -1.0f}};
+  for (const auto& c : cases) {
+    vector4 colour(-1.0f, -1.0f, -1.0f, -1.0f);
+    float size = -1.0f;
+    EXPECT_EQ(view.dotSettings(c.relation, &colour, &size), c.answered) << c.relation;
+    EXPECT_EQ(colour.x, c.red) << c.relation;
+    EXPECT_EQ(size, c.size) << c.relation;
+  }
+  D::reset();
 }
 
 TEST_F(MainUITest, TheProfilesNamedCallsAndTheSavePreparationReachIt) {

@@ -156,7 +156,7 @@ TEST_F(SelectorTest, AFarSquadronIsOneGroupCircle) {
     Place(sob, 0.1f * static_cast<float>(i + 1), 0.9f, 0.02f, 100.0f);
     ++i;
   }
-  selector.updateSelTargs(&camera, visible, false);
+  selector.updateSelTargs(&camera, visible, nullptr, false);
   ASSERT_EQ(selector.getNumMetaSelTarg(), 1u);
   const MetaSelTarg* group = selector.getMetaSelTarg(0);
   EXPECT_EQ(group->kind, 24u);
@@ -174,7 +174,7 @@ TEST_F(SelectorTest, AFarSquadronIsOneGroupCircle) {
   EXPECT_EQ(selector.getSelecting().size(), 3u);
   // Rebuilding drops the old group and its members' pointers with it.
   for (Sob* sob : squadron->getShips()) sob->setInRenderList(false);
-  selector.updateSelTargs(&camera, visible, false);
+  selector.updateSelTargs(&camera, visible, nullptr, false);
   EXPECT_EQ(selector.getNumMetaSelTarg(), 0u);
   for (Sob* sob : squadron->getShips()) EXPECT_EQ(sob->getMetaSelTarg(), nullptr);
 }

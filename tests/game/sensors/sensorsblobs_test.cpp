@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -115,6 +117,59 @@ TEST_F(SensorsBlobsTest, TheForwardScanNeverTakesABiggerBlob) {
   build({{vector3(100.0f, 0.0f, 0.0f), 20.0f}, {vector3(152.0f, 0.0f, 0.0f), 15.0f}}, 3.0f);
   ASSERT_EQ(members(), std::vector<uint32_t>({2}));
   EXPECT_EQ(array.blobs()[0]->position.x, 152.0f) << "the absorbing blob keeps its place";
+}
+
+// The builds stop each scan where the keys differ by more than a merge could bridge: over
+// clusters of every size and spread, and every kind of protrusion, that gives the plain loop's
+// blobs, radius for radius and member for member.
+TEST_F(SensorsBlobsTest, TheBuildsMergeGivesThePlainLoopsBlobs) {
+  uint32_t seed = 3;
+  auto scatter = [&seed](float extent) {
+    seed = seed * 1664525u + 1013904223u;
+    return extent * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  };
+  vector3 centre;
+  float spread = 0.0f;
+  for (int i = 0; i < 400; ++i) {
+    if (i % 8 == 0) {  // clusters of eight, tight or loose
+      centre = vector3(scatter(5000.0f), scatter(500.0f), scatter(5000.0f));
+      spread = i % 3 == 0 ? 30.0f : 400.0f;
+    }
+    const vector3 at = centre + vector3(scatter(spread), scatter(spread), scatter(spread));
+    sobs.push_back(std::make_unique<vr2test::TestSob>(SobType::Volume, at));
+  }
+  for (float protrude : {0.0f, 0.5f, 1.0f, 3.0f}) {
+    SCOPED_TRACE(protrude);
+    std::vector<SensorsBlob*> plain, byKey;
+    uint32_t place = 0;
+    for (auto& sob : sobs) {
+      for (std::vector<SensorsBlob*>* list : {&plain, &byKey}) {
+        auto* blob = new SensorsBlob;
+        blob->position = sob->getPosition();
+        blob->radius = 20.0f + static_cast<float>(place % 7) * 40.0f;
+        blob->key = std::sqrt(dot(blob->position, blob->position));
+        blob->objects.push_back(sob.get());
+        list->push_back(blob);
+      }
+      ++place;
+    }
+    std::stable_sort(plain.begin(), plain.end(), &SensorsBlob::sortCB);
+    std::stable_sort(byKey.begin(), byKey.end(), &SensorsBlob::sortCB);
+    sbMergeBlobs(plain, protrude);
+    sbMergeBlobsByKey(byKey, protrude);
+    int merged = 0;
+    for (std::size_t b = 0; b < plain.size(); ++b) {
+      EXPECT_EQ(plain[b]->radius, byKey[b]->radius) << b;
+      ASSERT_EQ(plain[b]->objects.size(), byKey[b]->objects.size()) << b;
+      for (uint32_t m = 0; m < plain[b]->objects.size(); ++m) EXPECT_EQ(plain[b]->objects[m], byKey[b]->objects[m]);
+      merged += plain[b]->radius == 0.0f ? 1 : 0;
+    }
+    if (protrude > 0.0f) {
+      EXPECT_GT(merged, 50) << "the clusters merge";
+    }
+    for (SensorsBlob* blob : plain) delete blob;
+    for (SensorsBlob* blob : byKey) delete blob;
+  }
 }
 
 TEST_F(SensorsBlobsTest, ATemplateFollowsWhatTheBlobHolds) {
