@@ -77,6 +77,9 @@ class ParentMesh : public Mesh {
   SubMesh* getSubMesh(int index) const override;
   /// The basic mesh of a level of a MultiMesh sub-mesh; null out of range or for another kind.
   BasicMesh* getSubMesh(int index, uint32_t level) const;
+  /// What draws sub-mesh index at a level: a MultiMesh's level, or any other sub-mesh itself
+  /// (a progressive mesh is drawn whole); null out of range.
+  SubMesh* getDrawnSubMesh(int index, uint32_t level) const;
   void addShader(StateBlock_Type type, ShaderBinding* binding) override;
   void addTexture(const std::string& name, Texture* texture) override;
   Texture* findTexture(int index) const override;

@@ -8,6 +8,7 @@
 
 #include "core/byteio.h"
 #include "model/loader_fixture.h"
+#include "model/mesh/meshbatcher.h"
 #include "model/mesh/simplemesh.h"
 #include "model/mesh/varymesh.h"
 #include "model/mesh/vertexarray.h"
@@ -239,6 +240,40 @@ TEST_F(Vary, TheModelDrawsTheMeshWholeWithEachPassPerShader) {
   drawn.clear();
   model->renderSubMesh(matrix4(), instance.get(), 0, 1.0f, vector4(), 0);
   EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(Vary, TheBatcherAndTheModelsLevelsDrawTheMeshWhole) {
+  VodModel description = StripModel(Strip());
+  description.subMeshes.push_back({"Box", "", {BoxMesh(1.0f, 0), BoxMesh(0.5f, 0)}});
+  model = LoadBytes(vodBytes(description));
+  ASSERT_TRUE(model) << MeshLoader::lastError();
+  // Multi-level meshes come first, the progressive one after them.
+  auto* mesh = dynamic_cast<VaryMesh*>(model->getSubMesh(1));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(model->getDrawnSubMesh(0, 1), model->getSubMesh(0, 1));
+  EXPECT_EQ(model->getDrawnSubMesh(1, 1), mesh);
+  EXPECT_EQ(model->getDrawnSubMesh(2, 0), nullptr);
+  std::unique_ptr<MeshInstance> instance(MeshInstance::create());
+  instance->attachMesh(model.get());
+  ASSERT_TRUE(MeshBatcher::Startup());
+  MeshBatcher* batcher = MeshBatcher::Instance();
+  batcher->AttachGL(&table);
+  batcher->StartBatch();
+  mesh->adjustDetail(0.0f, Mesh::LockNone);
+  batcher->SubmitMesh(static_cast<SubMesh*>(mesh), instance.get(), matrix4(), 1.0f, false);
+  batcher->SubmitMesh(model->getDrawnSubMesh(0, 0), instance.get(), matrix4(), 1.0f, false);
+  recorder.calls.clear();
+  static int cameraStandIn = 0;  // the batcher never looks at its camera
+  batcher->Render(*reinterpret_cast<const Camera*>(&cameraStandIn));
+  // The box's group in the batch, then the progressive mesh's faces of shader 0 and 1, each
+  // with both passes, inside its own transform.
+  std::vector<double> counts;
+  for (const RndCall& call : recorder.calls)
+    if (call.slot == "renderIndexedVertexArray") counts.push_back(call.args[1]);
+  EXPECT_EQ(counts, (std::vector<double>{-36, -36, 6, 6, 6, 6}));
+  EXPECT_EQ(mesh->activeFaceCount(), 4);
+  EXPECT_EQ(Count("pushMatrix"), 3);
+  MeshBatcher::Shutdown();
 }
 
 TEST_F(Vary, AMeshWithoutCollapsesIsAlwaysWhole) {
