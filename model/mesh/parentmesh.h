@@ -100,6 +100,8 @@ class ParentMesh : public Mesh {
   int numGoblins() const { return static_cast<int>(m_goblins.size()); }
   BasicMesh* getGoblin(int index) const;
   int numTextures() const { return static_cast<int>(m_textures.size()); }
+  /// The name the model lists texture index under ("" out of range).
+  const std::string& textureName(int index) const;
 
   /// Draws one sub-mesh (the caller has set the transform).
   void renderSubMesh(const matrix4& transform, const MeshInstance* instance, uint32_t level, float alpha,
