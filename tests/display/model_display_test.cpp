@@ -74,6 +74,49 @@ TEST_F(Display, ALoadedModelDrawsThroughItsInstance) {
   gl.getError(error);
   EXPECT_EQ(error, "");
 
+  // The same triangles as a progressive mesh give the same picture (a box turned a little,
+  // sampled on a grid of points across the window).
+  auto frame = [&](ParentMesh* drawn) {
+    MeshInstance* own = MeshInstance::create();
+    own->attachMesh(drawn);
+    gl.clearBuffers(7);
+    gl.setMatrixMode(modelviewMatrix);
+    gl.setIdentity();
+    matrix3 turn;
+    turn.MakeRotateXYZ(0.5f, 0.4f, 0.0f);
+    gl.multMatrix(matrix4(turn));
+    drawn->renderSubMesh(matrix4(), own, 0, 1.0f, vector4(), 0);
+    std::vector<Pixel> pixels;
+    for (int y = 5; y < 600; y += 20)
+      for (int x = 5; x < 800; x += 20) pixels.push_back(At(x, y));
+    own->release();
+    return pixels;
+  };
+  VodModel varying;
+  varying.materials = description.materials;
+  VodVaryMesh vary;
+  vodVaryMeshFromGroups(mesh.groups, vary);
+  varying.varyMeshes = {vary};
+  const std::vector<uint8_t> varyBytes = vodBytes(varying);
+  RamStream varyStream;
+  varyStream.Attach(const_cast<uint8_t*>(varyBytes.data()), static_cast<unsigned long>(varyBytes.size()), false, SM_Read);
+  ParentMesh* progressive = MeshLoader::loadModel(&varyStream);
+  ASSERT_NE(progressive, nullptr) << MeshLoader::lastError();
+  const std::vector<Pixel> basic = frame(model);
+  const std::vector<Pixel> varied = frame(progressive);
+  ASSERT_EQ(basic.size(), varied.size());
+  int red = 0;
+  for (std::size_t i = 0; i < basic.size(); ++i) {
+    EXPECT_EQ(basic[i].r, varied[i].r) << i;
+    EXPECT_EQ(basic[i].g, varied[i].g) << i;
+    EXPECT_EQ(basic[i].b, varied[i].b) << i;
+    red += basic[i].r > 128 ? 1 : 0;
+  }
+  EXPECT_GT(red, 10);
+  gl.getError(error);
+  EXPECT_EQ(error, "");
+  progressive->release();
+
   instance->release();
   model->release();
   setShaderBlockFinder(nullptr);

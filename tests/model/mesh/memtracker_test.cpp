@@ -32,7 +32,7 @@ class MemoryLogs : public ModelTest {
   }
   void TearDown() override {
     GameMemoryUsage::Shutdown();
-    FilePath::RemoveAlias("bin", "hd");
+    FilePath::RemoveAllAliases();
     ModelTest::TearDown();
   }
 
