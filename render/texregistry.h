@@ -73,6 +73,11 @@ class TextureRegistry {
   int referenceCount(const Texture* texture) const;
   /// Registered textures.
   size_t size() const { return m_map.size(); }
+  /// Calls visit(key, texture) for every registered texture, in no particular order (for sums).
+  template <class F>
+  void forEach(F visit) const {
+    for (const auto& [key, element] : m_map) visit(key, element.texture);
+  }
 
   /// Switches mip-map generation off for its lifetime.
   class NoMipMapInScope {

@@ -16,6 +16,7 @@
 #include "game/world/sob/volume.h"
 #include "game/world/universe.h"
 #include "game/world/universeinterp.h"
+#include "model/mesh/memtracker.h"
 
 void worldModulesFillUpCalls(WorldUpCalls& world) {
   // The world step moves every body once, after abilities and hyperspace and before the objects.
@@ -53,6 +54,8 @@ bool WorldModulesInstall() {
          AppSystemInstall<bool()>(CallName::staticInit, staticInit) &&
          AppSystemInstall<bool()>(CallName::StaticModelRegistry_Startup, StaticModelRegistry::Startup) &&
          AppSystemInstall<bool()>(CallName::StaticModelRegistry_Shutdown, StaticModelRegistry::Shutdown) &&
+         AppSystemInstall<bool()>(CallName::memtracker_GameMemoryUsage_Startup, memtracker::GameMemoryUsage::Startup) &&
+         AppSystemInstall<bool()>(CallName::memtracker_GameMemoryUsage_Shutdown, memtracker::GameMemoryUsage::Shutdown) &&
          AppSystemInstall<bool()>(CallName::SobID_Initialize, SobID::Initialize) &&
          AppSystemInstall<bool()>(CallName::SobID_Shutdown, SobID::Shutdown) &&
          AppSystemInstall<bool(SaveGameData*, SaveType)>(CallName::SobID_saveStatics, SobID::saveStatics) &&

@@ -149,7 +149,8 @@ int DecalRefMesh::handleSSUB(IFF* iff, IFFChunk* chunk, void* loading, void*) {
         }
         grid->set(x, y, z, items);
       }
-  grid->optimize();
+  if (!grid->optimize())
+    return l.fail("SSUB", "its cells list 65,536 triangle numbers or more in all, past what the grid can hold");
   m.m_grid = std::move(grid);
   return 0;
 }

@@ -17,7 +17,8 @@
 // Model files are outside input: a chunk cut short, counts past the chunk's end, index
 // counts that are not whole triangles or exceed 65,535 entries, indices past the vertices or
 // normals, normal indices that do not match the vertex indices in number, and grid entries
-// past the triangles or a grid before the box fail load with a message. Main thread only.
+// past the triangles, a grid before the box or a grid listing 65,536 triangle numbers or more
+// in all fail load with a message. Main thread only.
 
 #include <cstdint>
 #include <memory>

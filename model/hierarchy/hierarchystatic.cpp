@@ -64,7 +64,7 @@ void HierarchyJoint::render(const Camera*, const matrix4& world, const matrix4& 
   const matrix4 drawing = world * joint;
   if (flags & 1) {
     for (unsigned index : m_subMeshes) {
-      if (SubMesh* subMesh = mesh->getSubMesh(static_cast<int>(index), lod))
+      if (SubMesh* subMesh = mesh->getDrawnSubMesh(static_cast<int>(index), lod))
         proxy.Render(subMesh, drawing, instance, lod, alpha, colour, false);
     }
   }

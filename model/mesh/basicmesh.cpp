@@ -193,7 +193,10 @@ void BasicMesh::TriGroup::createDisplayList() {
   gl->endList();
   vertexArray->unapply();
   vertexArray.reset();
-  for (PrimitiveGroup& p : primitives) std::vector<uint16_t>().swap(p.indices);
+  for (PrimitiveGroup& p : primitives) {
+    p.listedIndices = static_cast<uint32_t>(p.indices.size());
+    std::vector<uint16_t>().swap(p.indices);
+  }
   displayList = list;
 }
 

@@ -30,6 +30,9 @@ class BasicMesh : public SubMesh {
     struct PrimitiveGroup {
       uint32_t type = 0;
       std::vector<uint16_t> indices;
+      /// The number of indices recorded into the group's display list (the list keeps them).
+      uint32_t listedIndices = 0;
+      uint32_t indexCount() const { return indices.empty() ? listedIndices : static_cast<uint32_t>(indices.size()); }
     };
 
     TriGroup() = default;

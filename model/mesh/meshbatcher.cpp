@@ -99,6 +99,13 @@ struct MeshBatcher::Data {
   NodePool<TextureBucket> textureBuckets{128};
   NodePool<ShaderBucket> shaderBuckets{16};
   std::vector<ShaderBucket*> shaders;
+  // Sub-meshes that are no basic meshes (progressive meshes) draw themselves whole, after the buckets.
+  struct Whole {
+    SubMesh* mesh = nullptr;
+    const MeshInstance* instance = nullptr;
+    matrix4 transform;
+  };
+  std::vector<Whole> wholes;
   ShaderBucket* lastShader = nullptr;
   uint32_t submissions = 0;
 
@@ -156,6 +163,7 @@ uint32_t MeshBatcher::GetRecordPeak() const { return m_data->records.Peak(); }
 
 void MeshBatcher::StartBatch() {
   Data& d = *m_data;
+  d.wholes.clear();
   for (ShaderBucket* shader : d.shaders) {
     for (TextureBucket* bucket : shader->textures) {
       bucket->ordinary.clear();
@@ -173,7 +181,8 @@ void MeshBatcher::StartBatch() {
 
 void MeshBatcher::SubmitMesh(SubMesh* mesh, const MeshInstance* instance, const matrix4& transform, float fade,
                              bool goblin) {
-  SubmitMesh(dynamic_cast<BasicMesh*>(mesh), instance, transform, fade, goblin);
+  if (auto* basic = dynamic_cast<BasicMesh*>(mesh)) SubmitMesh(basic, instance, transform, fade, goblin);
+  else if (mesh != nullptr) m_data->wholes.push_back({mesh, instance, transform});
 }
 
 void MeshBatcher::SubmitMesh(BasicMesh* mesh, const MeshInstance* instance, const matrix4& transform, float fade,
@@ -216,6 +225,12 @@ void MeshBatcher::Render(const Camera&) {
     std::sort(shader->textures.begin(), shader->textures.end(),
               [](const TextureBucket* a, const TextureBucket* b) { return a->key < b->key; });
     d.drawShader(*shader, m_stats);
+  }
+  for (const Data::Whole& whole : d.wholes) {
+    d.gl->pushMatrix();
+    d.gl->multMatrix(whole.transform);
+    whole.mesh->render(whole.instance, Mesh::LockDefault, 0, 1.0f, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    d.gl->popMatrix();
   }
 }
 

@@ -55,7 +55,8 @@ class MeshBatcher {
   /// Records every triangle group of mesh (null: nothing) with a copy of transform; fade 1
   /// is opaque; goblin records draw after the ordinary ones of their bucket.
   void SubmitMesh(BasicMesh* mesh, const MeshInstance* instance, const matrix4& transform, float fade, bool goblin);
-  /// The same for a sub-mesh that is a basic mesh; other sub-meshes are not batched.
+  /// The same for a sub-mesh that is a basic mesh; any other sub-mesh (a progressive mesh) is
+  /// kept with its transform and draws itself whole after the batched groups.
   void SubmitMesh(SubMesh* mesh, const MeshInstance* instance, const matrix4& transform, float fade, bool goblin);
   /// Draws the batch (the camera is not consulted); the batch stays until the next StartBatch.
   void Render(const Camera& camera);

@@ -3,6 +3,7 @@
 #include "model/mesh/gfxoptions.h"
 #include "model/mesh/parentmesh.h"
 #include "model/mesh/simplemesh.h"
+#include "model/mesh/varymesh.h"
 #include "model/mesh/vertexarray.h"
 #include "render/upcalls.h"
 
@@ -12,6 +13,7 @@ void meshFillUpCalls(RenderUpCalls& calls) {
   calls.makeSimpleMesh = [] { return new SimpleMesh(); };
   calls.makeVertexArray = [] { return new VertexArray(); };
   calls.makeMultiMesh = [] { return new MultiMesh(); };
+  calls.makeVaryMesh = [] { return new VaryMesh(); };
   calls.makeParentMesh = [] { return new ParentMesh(); };
   calls.makeMaterial = [] { return new Material(); };
   calls.clearMaterialModifiers = [] { Material::clearModifiers(); };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/math/scalar.h"
 #include "model/mesh/light.h"
 #include "model/mesh/parentmesh.h"
+#include "model/mesh/varymesh.h"
 #include "base/cmdline.h"
 #include "render/imagetexture.h"
 #include "render/texture.h"
@@ -177,8 +179,77 @@ int handleVMOD(IFF*, IFFChunk* chunk, void* context, void*) {
   return fail(*static_cast<Load*>(context), chunk, "VMOD - antiquated model format");
 }
 
-int handleVARY(IFF* iff, IFFChunk*, void*, void*) {
-  dbTracef("Model '%s': progressive mesh (VARY) skipped: progressive meshes are not loaded yet", iff->getName());
+// A progressive mesh (see model/mesh/varymesh.h): names, five counts, positions, wedges, faces
+// and collapses. Every count and index is checked against what the chunk and the mesh hold.
+int handleVARY(IFF* iff, IFFChunk* chunk, void* context, void*) {
+  Load& load = *static_cast<Load*>(context);
+  std::unique_ptr<VaryMesh, void (*)(VaryMesh*)> mesh(VaryMesh::create(), [](VaryMesh* m) {
+    if (m != nullptr) m->release();
+  });
+  if (!mesh) return fail(load, chunk, "no progressive mesh can be made");
+  if (!chunk->read(mesh->name) || !chunk->read(mesh->jointName)) return fail(load, chunk, "cut short before its names");
+  int32_t counts[5];
+  if (!chunk->read(counts, 5, 4)) return fail(load, chunk, "cut short before its counts");
+  const auto [positions, wedges, faces, collapses, sets] = counts;
+  static const char* const kCountNames[5] = {"position", "wedge", "face", "collapse", "texture set"};
+  for (int i = 0; i < 5; ++i)
+    if (counts[i] < 0) return fail(load, chunk, std::string(kCountNames[i]) + " count " + std::to_string(counts[i]) + " is negative");
+  if (sets > VaryMesh::kMaxTextureSets)
+    return fail(load, chunk, "texture set count " + std::to_string(sets) + " is above " + std::to_string(VaryMesh::kMaxTextureSets));
+  // The smallest record of each kind: 12-byte positions, wedges of 20 bytes and 8 per set,
+  // 28-byte faces and 4-byte collapses; a count larger than the chunk can hold is forged.
+  const uint64_t least = uint64_t(positions) * 12 + uint64_t(wedges) * (20 + 8 * uint64_t(sets)) + uint64_t(faces) * 28 +
+                         uint64_t(collapses) * 4;
+  if (least > remaining(iff)) return fail(load, chunk, "its counts exceed the chunk");
+  std::vector<float> points(static_cast<std::size_t>(positions) * 3);
+  if (positions > 0 && !chunk->read(points.data(), static_cast<unsigned>(points.size()), 4))
+    return fail(load, chunk, "positions are cut short");
+  if (!allFinite(points.data(), static_cast<unsigned>(points.size()))) return fail(load, chunk, "a position is not a finite number");
+  mesh->alloc(wedges, faces, collapses);
+  mesh->setTextureSets(sets);
+  for (int32_t w = 0; w < wedges; ++w) {
+    VaryMesh::Wedge& wedge = *mesh->getWedge(w);
+    int32_t position = 0;
+    if (!chunk->read(&position, 1, 4) || !chunk->read(wedge.normal, 3, 4) ||
+        (sets > 0 && !chunk->read(wedge.uv, static_cast<unsigned>(2 * sets), 4)) || !chunk->read(&wedge.colour, 1, 4))
+      return fail(load, chunk, "wedge " + std::to_string(w) + " is cut short");
+    if (position < 0 || position >= positions)
+      return fail(load, chunk, "wedge " + std::to_string(w) + " position index " + std::to_string(position) + " is out of range");
+    std::copy_n(&points[static_cast<std::size_t>(position) * 3], 3, wedge.position);
+  }
+  const int32_t shaders = static_cast<int32_t>(load.model->getShaders(SBT_Normal).size());
+  for (int32_t f = 0; f < faces; ++f) {
+    VaryMesh::Face& face = *mesh->getFace(f);
+    if (!chunk->read(&face.shader, 1, 4) || !chunk->read(face.wedge, 3, 4) || !chunk->read(face.further, 3, 4))
+      return fail(load, chunk, "face " + std::to_string(f) + " is cut short");
+    if (face.shader < 0 || face.shader >= shaders)
+      return fail(load, chunk, "face " + std::to_string(f) + " shader index " + std::to_string(face.shader) + " is out of range");
+    for (int32_t w : face.wedge)
+      if (w < 0 || w >= wedges)
+        return fail(load, chunk, "face " + std::to_string(f) + " wedge index " + std::to_string(w) + " is out of range");
+  }
+  for (int32_t c = 0; c < collapses; ++c) {
+    int32_t count = 0;
+    if (!chunk->read(&count, 1, 4)) return fail(load, chunk, "collapse " + std::to_string(c) + " is cut short");
+    if (count < 0 || static_cast<uint64_t>(count) * 12 > remaining(iff))
+      return fail(load, chunk, "collapse " + std::to_string(c) + " fixup count " + std::to_string(count) + " is out of range");
+    VaryMesh::Collapse& collapse = *mesh->getCollapse(c);
+    collapse.resize(static_cast<std::size_t>(count));
+    for (VaryMesh::Fixup& fixup : collapse) {
+      int16_t values[2];
+      if (!chunk->read(&fixup.type, 1, 4) || !chunk->read(&fixup.target, 1, 4) || !chunk->read(values, 2, 2))
+        return fail(load, chunk, "collapse " + std::to_string(c) + " is cut short");
+      fixup.addValue = values[0];
+      fixup.removeValue = values[1];
+      const std::string where = "collapse " + std::to_string(c) + ": ";
+      const uint32_t face = fixup.target & 0x0FFFFFFFu, corner = fixup.target >> 28;
+      if (face >= static_cast<uint32_t>(faces)) return fail(load, chunk, where + "face " + std::to_string(face) + " is out of range");
+      if (corner > 2) return fail(load, chunk, where + "corner " + std::to_string(corner) + " is above 2");
+      if (fixup.type == 1 && (std::min(fixup.addValue, fixup.removeValue) < 0 || std::max(fixup.addValue, fixup.removeValue) >= wedges))
+        return fail(load, chunk, where + "a wedge index is out of range");
+    }
+  }
+  load.model->addSubMesh(mesh.release());
   return 0;
 }
 

@@ -136,6 +136,17 @@ BasicMesh* ParentMesh::getSubMesh(int index, uint32_t level) const {
   return multi != nullptr ? multi->getLOD(level) : nullptr;
 }
 
+const std::string& ParentMesh::textureName(int index) const {
+  static const std::string none;
+  return index >= 0 && index < numTextures() ? m_textureNames[static_cast<std::size_t>(index)] : none;
+}
+
+SubMesh* ParentMesh::getDrawnSubMesh(int index, uint32_t level) const {
+  SubMesh* subMesh = getSubMesh(index);
+  if (auto* multi = dynamic_cast<MultiMesh*>(subMesh)) return multi->getLOD(level);
+  return subMesh;
+}
+
 void ParentMesh::addShader(StateBlock_Type type, ShaderBinding* binding) {
   if (type < SBT_Count) m_shaders[type].push_back(binding);
 }

@@ -77,6 +77,9 @@ class ParentMesh : public Mesh {
   SubMesh* getSubMesh(int index) const override;
   /// The basic mesh of a level of a MultiMesh sub-mesh; null out of range or for another kind.
   BasicMesh* getSubMesh(int index, uint32_t level) const;
+  /// What draws sub-mesh index at a level: a MultiMesh's level, or any other sub-mesh itself
+  /// (a progressive mesh is drawn whole); null out of range.
+  SubMesh* getDrawnSubMesh(int index, uint32_t level) const;
   void addShader(StateBlock_Type type, ShaderBinding* binding) override;
   void addTexture(const std::string& name, Texture* texture) override;
   Texture* findTexture(int index) const override;
@@ -97,6 +100,8 @@ class ParentMesh : public Mesh {
   int numGoblins() const { return static_cast<int>(m_goblins.size()); }
   BasicMesh* getGoblin(int index) const;
   int numTextures() const { return static_cast<int>(m_textures.size()); }
+  /// The name the model lists texture index under ("" out of range).
+  const std::string& textureName(int index) const;
 
   /// Draws one sub-mesh (the caller has set the transform).
   void renderSubMesh(const matrix4& transform, const MeshInstance* instance, uint32_t level, float alpha,

@@ -1,5 +1,6 @@
 // Reads a model description from a Lua file: a global table "model" with the optional lists
-// textures, lights, materials, meshes (each with levels of parts), goblins (with parts) and
+// textures, lights, materials, meshes (each with levels of parts), progressive meshes (vary: parts
+// and collapses of fixups), goblins (with parts) and
 // joints, engine trails, burns (paths of points) and glows (parts at a joint), or a simple
 // mesh.
 #include <algorithm>
@@ -536,6 +537,34 @@ bool vodBuildFromLua(const char* path, VodModel& model, std::string& error) {
     });
     if (subMesh.levels.empty()) in.fail("levels", "a mesh needs at least one level");
     model.subMeshes.push_back(subMesh);
+  });
+  in.each("vary", [&](int) {
+    VodVaryMesh vary;
+    vary.name = in.text("name", "");
+    vary.joint = in.text("joint", "");
+    vary.textureSets = static_cast<int32_t>(in.integer("sets", 1));
+    if (vary.textureSets > 3) in.fail("sets", "texture sets run from 0 to 3");
+    VodMesh parts;
+    readParts(in, parts);
+    vodVaryMeshFromGroups(parts.groups, vary);
+    in.each("collapses", [&](int) {
+      vary.collapses.emplace_back();
+      in.each("fixups", [&](int) {
+        VodVaryFixup fixup;
+        fixup.type = static_cast<int32_t>(in.integer("type", 0));
+        fixup.face = in.integer("face", 0);
+        fixup.corner = in.integer("corner", 0);
+        const uint32_t add = in.integer("add", 0), remove = in.integer("remove", 0);
+        if (fixup.type > 2) in.fail("type", "fixup types run from 0 to 2");
+        if (fixup.face >= vary.faces.size()) in.fail("face", "past the mesh's " + std::to_string(vary.faces.size()) + " faces");
+        if (fixup.corner > 2) in.fail("corner", "corners run from 0 to 2");
+        if (add > 32767 || remove > 32767) in.fail("add", "values run from 0 to 32767");
+        fixup.add = static_cast<int16_t>(add);
+        fixup.remove = static_cast<int16_t>(remove);
+        vary.collapses.back().push_back(fixup);
+      });
+    });
+    model.varyMeshes.push_back(vary);
   });
   in.each("goblins", [&](int) {
     VodGoblin goblin;

@@ -461,6 +461,64 @@ void vodFinishDecalRefMesh(VodDecalRefMesh& mesh, const uint32_t cells[3]) {
   }
 }
 
+void vodVaryMeshFromGroups(const std::vector<VodGroup>& groups, VodVaryMesh& mesh) {
+  for (const VodGroup& group : groups) {
+    const int32_t first = static_cast<int32_t>(mesh.wedges.size());
+    for (const VodVertex& v : group.vertices) {
+      VodVaryWedge wedge;
+      wedge.position = static_cast<int32_t>(mesh.positions.size());
+      mesh.positions.push_back({v.position[0], v.position[1], v.position[2]});
+      std::copy_n(v.normal, 3, wedge.normal);
+      for (auto& set : wedge.uv) set[0] = v.uv[0], set[1] = v.uv[1];
+      wedge.colour = v.colour;
+      mesh.wedges.push_back(wedge);
+    }
+    for (const VodPrimitive& primitive : group.primitives) {
+      if (primitive.type != 0x202) continue;
+      for (std::size_t i = 0; i + 2 < primitive.indices.size(); i += 3) {
+        VodVaryFace face;
+        face.shader = static_cast<int32_t>(group.material);
+        for (int c = 0; c < 3; ++c) face.wedge[c] = first + primitive.indices[i + static_cast<std::size_t>(c)];
+        mesh.faces.push_back(face);
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> vodVaryBody(const VodVaryMesh& mesh) {
+  ByteWriter out;
+  out.String32LE(mesh.name);
+  out.String32LE(mesh.joint);
+  out.I32LE(static_cast<int32_t>(mesh.positions.size()));
+  out.I32LE(static_cast<int32_t>(mesh.wedges.size()));
+  out.I32LE(static_cast<int32_t>(mesh.faces.size()));
+  out.I32LE(static_cast<int32_t>(mesh.collapses.size()));
+  out.I32LE(mesh.textureSets);
+  for (const auto& p : mesh.positions) floats(out, p.data(), 3);
+  const int32_t sets = std::clamp(mesh.textureSets, 0, 4);
+  for (const VodVaryWedge& w : mesh.wedges) {
+    out.I32LE(w.position);
+    floats(out, w.normal, 3);
+    for (int32_t s = 0; s < sets; ++s) floats(out, w.uv[s], 2);
+    out.U32LE(w.colour);
+  }
+  for (const VodVaryFace& f : mesh.faces) {
+    out.I32LE(f.shader);
+    for (int32_t w : f.wedge) out.I32LE(w);
+    for (int32_t v : f.further) out.I32LE(v);
+  }
+  for (const auto& collapse : mesh.collapses) {
+    out.I32LE(static_cast<int32_t>(collapse.size()));
+    for (const VodVaryFixup& fixup : collapse) {
+      out.I32LE(fixup.type);
+      out.U32LE((fixup.face & 0x0FFFFFFFu) | (fixup.corner << 28));
+      out.U16LE(static_cast<uint16_t>(fixup.add));
+      out.U16LE(static_cast<uint16_t>(fixup.remove));
+    }
+  }
+  return out.Buffer();
+}
+
 bool vodWrite(const VodModel& model, ByteStream& stream) {
   IFF iff;
   iff.attach(&stream);
@@ -529,6 +587,12 @@ bool vodWrite(const VodModel& model, ByteStream& stream) {
     out.U32LE(static_cast<uint32_t>(subMesh.levels.size()));
     ok = ok && iff.push(IFF_NRML, IFFId("MULT"), 1400) && payload(iff, out) && basicMeshes(iff, subMesh.levels) &&
          iff.pop();
+  }
+  for (const VodVaryMesh& vary : model.varyMeshes) {
+    const std::vector<uint8_t> body = vodVaryBody(vary);
+    ByteWriter out;
+    out.Bytes(body.data(), body.size());
+    ok = ok && chunk(iff, IFF_DATA, IFFId("VARY"), 0, out);
   }
   for (const VodGoblin& goblin : model.goblins) {
     ByteWriter out;

@@ -49,6 +49,49 @@ struct VodSubMesh {
   std::vector<VodMesh> levels;  ///< level 0 first
 };
 
+/// One edit of a progressive mesh's collapse: type (0 hide or show the face, 1 a corner's
+/// wedge index, 2 a corner's further value), the face and corner it edits, and the values
+/// written when detail is added and removed (16-bit in the file).
+struct VodVaryFixup {
+  int32_t type = 0;
+  uint32_t face = 0;
+  uint32_t corner = 0;
+  int16_t add = 0;
+  int16_t remove = 0;
+};
+
+struct VodVaryWedge {
+  int32_t position = 0;  ///< index into the positions
+  float normal[3] = {0.0f, 0.0f, 1.0f};
+  float uv[4][2] = {};   ///< the first `textureSets` pairs are written
+  uint32_t colour = 0xFFFFFFFFu;
+};
+
+struct VodVaryFace {
+  int32_t shader = 0;
+  int32_t wedge[3] = {};
+  int32_t further[3] = {};
+};
+
+/// A progressive mesh (a VARY chunk): positions, wedges, faces in removal order and the
+/// collapses, the first applied first when detail is removed.
+struct VodVaryMesh {
+  std::string name;
+  std::string joint;
+  int32_t textureSets = 1;
+  std::vector<std::array<float, 3>> positions;
+  std::vector<VodVaryWedge> wedges;
+  std::vector<VodVaryFace> faces;
+  std::vector<std::vector<VodVaryFixup>> collapses;
+};
+
+/// Appends the triangles of the groups (their triangle-list primitives) to the progressive
+/// mesh: one position and one wedge per vertex, one face per triangle with the group's material
+/// as its shader, in group order.
+void vodVaryMeshFromGroups(const std::vector<VodGroup>& groups, VodVaryMesh& mesh);
+/// The body of the VARY chunk.
+std::vector<uint8_t> vodVaryBody(const VodVaryMesh& mesh);
+
 struct VodGoblin {
   std::string name;
   std::string joint;
@@ -307,6 +350,8 @@ struct VodModel {
   std::vector<VodLight> lights;
   std::vector<VodMaterial> materials;
   std::vector<VodSubMesh> subMeshes;
+  /// Progressive meshes, written as VARY chunks after the multi-level meshes.
+  std::vector<VodVaryMesh> varyMeshes;
   std::vector<VodGoblin> goblins;
 };
 

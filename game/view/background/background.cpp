@@ -23,6 +23,8 @@
 #include "platform/platinterface.h"
 #include "render/rndtable.h"
 #include "render/stateblock.h"
+#include "base/cmdline.h"
+#include "model/mesh/memtracker.h"
 
 namespace {
 
@@ -188,6 +190,7 @@ bool Background::loadVODFile(const char* name, const char* folder) {
   if (d.mesh) {
     d.mesh->setMinLOD(1.0f);
     d.mesh->setDetailLevel(1.0f);
+    if (CmdLine::Exist("produceVODMemoryInfo")) memtracker::GameMemoryUsage::i().DumpMemoryUsage(d.mesh, path);
   }
   return d.error.empty();
 }

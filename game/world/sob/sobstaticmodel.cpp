@@ -21,6 +21,8 @@
 #include "model/hierarchy/hierarchystatic.h"
 #include "model/mesh/meshloader.h"
 #include "model/mesh/parentmesh.h"
+#include "base/cmdline.h"
+#include "model/mesh/memtracker.h"
 
 class SobStatic::LoadingEnv {
  public:
@@ -359,6 +361,7 @@ bool SobStatic::LoadModelExecute() {
     return false;
   }
   if (env.model->renderModel) env.model->renderModel->setMesh(mesh);
+  if (CmdLine::Exist("produceVODMemoryInfo")) memtracker::GameMemoryUsage::i().DumpMemoryUsage(mesh, env.path.c_str());
   float radius = 1.0f;
   vector3 centre = vector3::zero;
   mesh->getBoundingSphere(&radius, &centre);

@@ -93,6 +93,12 @@ TEST(DecalRefMesh, DamagedFormsFailTheLoadWithTheirReason) {
        "65538 indices exceed 65535"},
       {"normals unmatched", nullptr, [](VodDecalRefMesh& m) { m.normalIndices.resize(6); }, "do not match the"},
       {"grid entry", nullptr, [](VodDecalRefMesh& m) { m.cellLists[3].push_back(900); }, "the grid (SSUB) lists triangle 900"},
+      {"grid too full", nullptr,
+       [](VodDecalRefMesh& m) {
+         m.cellLists[0].assign(32768, 0);
+         m.cellLists[1].assign(32768, 1);
+       },
+       "SSUB: its cells list 65,536 triangle numbers or more"},
       {"grid first", nullptr, [](VodDecalRefMesh& m) { m.hasBox = false; }, "SSUB: the grid comes before the bounding box"},
       {"vertex not finite", nullptr, [](VodDecalRefMesh& m) { m.vertices[7] = NAN; }, "TRIS: the points are cut short or not finite"},
       {"vertex count", [](std::vector<uint8_t>& b, const VodDecalRefMesh& m) {

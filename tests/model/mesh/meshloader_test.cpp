@@ -238,22 +238,18 @@ TEST_F(Loader, BadFilesFailTheirLoadWithTheirMessage) {
   EXPECT_TRUE(LoadBytes(vodBytes(meta))) << MeshLoader::lastError();
 }
 
-TEST_F(Loader, ProgressiveMeshesAreSkippedAndOldGoblinsWarn) {
+TEST_F(Loader, OldGoblinsWarn) {
   VodModel model;
   model.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
   std::vector<uint8_t> bytes = vodBytes(model);
-  for (const char* id : {"VARY", "GOBD"}) {
-    bytes.insert(bytes.end(), {uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), uint8_t(id[3]), 0, 0, 0, 1, 0});
-  }
+  bytes.insert(bytes.end(), {'G', 'O', 'B', 'D', 0, 0, 0, 1, 0});
   ByteWriter patch(bytes.data(), bytes.size());
   patch.Seek(4);
   patch.U32BE(static_cast<uint32_t>(bytes.size() - 8));
-  vr2test::ReportCapture reports;
   std::string warnings;
   ModelPtr loaded = LoadBytes(bytes, &warnings);
   ASSERT_TRUE(loaded) << MeshLoader::lastError();
   EXPECT_EQ(loaded->numSubMesh(), 1);
-  EXPECT_TRUE(reports.contains("test.vod"));
   EXPECT_EQ(warnings, "\n  Warning: this VOD contains old goblin data and needs to be re-exported");
 }
 
