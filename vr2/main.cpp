@@ -31,6 +31,7 @@
 #include "game/script/fleets/fleetcalls.h"
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fx/luafx.h"
+#include "game/script/groups/luagroups.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelinstall.h"
@@ -393,6 +394,8 @@ void installSystems() {
   // The recorder's script functions.
   gameIOLibrariesInstall();
   luaFXLibraryInstall();
+  // The named groups' script functions, opened in the game's script state while a game runs.
+  luaGroupLibrariesInstall();
   // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and
   // the end of a game's scene.
   fxInstall();

@@ -1,5 +1,7 @@
 #include "game/weapons/weaponfireevent.h"
 
+#include <algorithm>
+
 #include "app/savegame/savegamedata.h"
 #include "app/savegame/savestream.h"
 #include "game/weapons/weaponstatic.h"
@@ -45,6 +47,14 @@ WeaponFireEvent* WeaponFireEvents::add(const SobID& firing, const SobID& beingSh
   if (WeaponFireEvent* existing = find(firing, beingShot, weaponName)) return existing;
   m_events.push_back(new WeaponFireEvent(firing, beingShot, weaponName));
   return m_events.back();
+}
+
+bool WeaponFireEvents::remove(WeaponFireEvent* event) {
+  const auto at = std::find(m_events.begin(), m_events.end(), event);
+  if (at == m_events.end()) return false;
+  m_events.erase(at);
+  delete event;
+  return true;
 }
 
 const SaveData WeaponFireEvents::kSaveRows[1] = {

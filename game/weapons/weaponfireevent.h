@@ -50,6 +50,8 @@ class WeaponFireEvents : public Saveable {
   WeaponFireEvent* find(const SobID& firing, const SobID& beingShot, const std::string& weaponName) const;
   /// The watch of the three, made when there is none.
   WeaponFireEvent* add(const SobID& firing, const SobID& beingShot, const std::string& weaponName);
+  /// Takes the watch out of the list and deletes it; false when the list does not hold it.
+  bool remove(WeaponFireEvent* event);
   bool empty() const { return m_events.empty(); }
 
   /// The chunk "WeaponFireEvents": the watches' references in order.

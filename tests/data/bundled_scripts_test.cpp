@@ -331,6 +331,7 @@ const BundledLevel kBundledLevels[] = {
     {"data:LevelData\\Multiplayer\\Skirmish\\TwinRocks.level", 2, 10},
     {"data:LevelData\\Multiplayer\\Skirmish\\Proving.level", 1, 3},
     {"data:LevelData\\Multiplayer\\Skirmish\\Veils.level", 2, 0},
+    {"data:LevelData\\Multiplayer\\Skirmish\\Quartet.level", 4, 0},
 };
 
 TEST_F(BundledData, TheSkirmishLevelsDescribeAndBuildTheirMaps) {

@@ -22,8 +22,9 @@
 //                                            of its full health, above 0 and at most 1)
 //               StartSquadron { player = p, squadron = "<name>", nth = k }, ... }
 //             the second form names a squadron of player p's starting fleet, as its fleet file
-//             names it (with k, default 1, the k-th made of that name: a file's entry may make
-//             several); only on a level whose starting fleets are placed. StartSquadron notes
+//             names it, or one the level's script placed for p under that name (with k,
+//             default 1, the k-th made of that name: a file's entry may make several); only on
+//             a level whose starting fleets are placed. StartSquadron notes
 //             the line it stands on, so that a name the fleet does not hold is reported with
 //             the scenario's file and line once the fleet is placed.
 //   Orders  = { { frame = f, kind = "move" | "attack" | "halt", player = p,

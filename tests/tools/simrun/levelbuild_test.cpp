@@ -77,7 +77,7 @@ TEST_F(LevelBuild, TheBundledLevelBuildsItsAsteroidsPointsAndBounds) {
   EXPECT_EQ(universe->playerCount(), 2u);
 }
 
-// The bundled rule set is the only one, so it is the default; its level folder lists both
+// The bundled rule set is the only one, so it is the default; its level folder lists the
 // bundled levels under their digests with their player entries.
 TEST_F(LevelBuild, TheBundledRulesAreTheDefaultAndListTheirLevels) {
   const Scenario s = scenario("TwinRocks");
@@ -101,7 +101,8 @@ TEST_F(LevelBuild, TheBundledRulesAreTheDefaultAndListTheirLevels) {
     uint32_t players;
     std::vector<int32_t> races;
   };
-  const Expected kExpected[] = {{"proving", 1, {1}}, {"twinrocks", 2, {1, 2}}, {"veils", 2, {1, 2}}};
+  const Expected kExpected[] = {
+      {"proving", 1, {1}}, {"quartet", 4, {1, 2, 1, 2}}, {"twinrocks", 2, {1, 2}}, {"veils", 2, {1, 2}}};
   ASSERT_EQ(listed.size(), std::size(kExpected));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const Expected& expected = kExpected[i];
