@@ -51,6 +51,7 @@
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
+#include "game/view/movierecorder.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
@@ -352,6 +353,8 @@ void installSystems() {
   setRenderModelUpCalls(renderModels);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();
+  // The movie recorder's row and the entries of its script functions.
+  movieRecorderInstall();
   AppSystemInstall<bool(unsigned int, const char*)>(
       CallName::WindowInterface_registerInstance, [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();
