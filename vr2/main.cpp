@@ -17,6 +17,8 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "fx/fxinstall.h"
+#include "fx/fxmanager.h"
+#include "fx/lodfx.h"
 #include "game/ai/aiinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/hyperspacemanager.h"
@@ -43,6 +45,7 @@
 #include "game/session/simulationinstall.h"
 #include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
+#include "game/shipfx/enginetrails.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
@@ -51,6 +54,8 @@
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
+#include "game/view/debug/renderdebug.h"
+#include "game/view/debug/renderinfo.h"
 #include "game/view/movierecorder.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
@@ -86,6 +91,7 @@
 #include "ui/screens/upcalls.h"
 #include "ui/widgets/widgetsinstall.h"
 #include "ui/render/fontsystemview.h"
+#include "ui/render/uidirectrenderer.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
 #include "vr2/scriptedplay.h"
@@ -157,6 +163,7 @@ void installSystems() {
   // camera tuning of the scripting start-up.
   LuaUpCalls lua = luaUpCalls();
   mainUIFillLuaUpCalls(lua);
+  lua.registerRenderDebugTweaks = &gameRenderDebugRegisterTweaks;
   Subtitle::fillUpCalls(lua);
   cameraFillUpCalls(lua);
   setLuaUpCalls(lua);
@@ -191,7 +198,40 @@ void installSystems() {
   };
   hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
   hud.lensFlareRender = fxLensFlareRender;
+  hud.renderInfoOverlay = [] { renderInfoOverlay(0); };
   setHudUpCalls(hud);
+  // The render statistics text's counters of the engine trails, the interface and the effects.
+  RenderInfoUpCalls renderInfo;
+  renderInfo.engineTrailPoolStats = [](uint32_t& used, uint32_t& free) {
+    if (EngineTrailManager::i() == nullptr) return false;
+    EngineTrailManager::i()->getPoolStats(used, free);
+    return true;
+  };
+  renderInfo.uiStatCount = [] { return static_cast<int>(UIDirectRenderer::GetStat().size()); };
+  renderInfo.uiStat = [](int index, const char*& name, int& count, float& ms) {
+    const std::vector<UIDirectRenderer::StatEntry>& stats = UIDirectRenderer::GetStat();
+    if (index < 0 || index >= static_cast<int>(stats.size())) return false;
+    name = stats[index].name.c_str();
+    count = stats[index].count;
+    ms = stats[index].time;
+    return true;
+  };
+  renderInfo.effectStats = [](float cull[2], int counts[4]) {
+    if (CullFX* culling = CullFX::Instance()) {
+      cull[0] = culling->GetStat(0);
+      cull[1] = culling->GetStat(1);
+    }
+    if (FXManager* effects = FXManager::Instance()) {
+      FXManager::Stats stats;
+      effects->StatsGet(stats);
+      counts[0] = static_cast<int>(stats.objectCount);
+      counts[1] = static_cast<int>(stats.renderCount);
+      counts[2] = static_cast<int>(stats.distCull);
+      counts[3] = static_cast<int>(stats.shaderApply);
+    }
+    return true;
+  };
+  setRenderInfoUpCalls(renderInfo);
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);
   setScreensUpCalls(screens);

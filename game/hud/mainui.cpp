@@ -304,6 +304,9 @@ void mainUIFillSceneUpCalls(SceneFrameUpCalls& scene) {
   };
   scene.waypointsVisible = [] { return !MainUI::isCreated() || MainUI::i()->isWaypointVisible(); };
   scene.sensorsEnabled = sensorsViewOn;
+  scene.shipSelected = [](const Sob* ship) {
+    return MainUI::isCreated() && MainUI::i()->selector().getSelected().contains(ship);
+  };
   scene.sensorsDrawOutlines = [](float dt) {
     if (SensorsManager* sensors = sensorsView()) sensors->drawOutlines(dt);
   };

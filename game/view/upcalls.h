@@ -160,6 +160,8 @@ struct SceneFrameUpCalls {
   /// Whether the sensors view is on (unfilled: off).
   UpCall<bool()> sensorsEnabled{"SceneFrameUpCalls.sensorsEnabled", false};
   UpCall<void(float dt)> sensorsDrawOutlines{"SceneFrameUpCalls.sensorsDrawOutlines"};
+  /// Whether the ship is among the local player's selected objects (unfilled: no).
+  UpCall<bool(const Sob* ship)> shipSelected{"SceneFrameUpCalls.shipSelected", false};
   /// Whether the main interface shows way points (unfilled: yes).
   UpCall<bool()> waypointsVisible{"SceneFrameUpCalls.waypointsVisible"};
   UpCall<void(const Camera* camera, float simDt, const Selection& objects)> drawNavLights{"SceneFrameUpCalls.drawNavLights"};
@@ -230,3 +232,22 @@ struct EffectsUpCalls {
 };
 void setEffectsUpCalls(const EffectsUpCalls& calls);
 const EffectsUpCalls& effectsUpCalls();
+
+/// What the render statistics text reads of counters kept above the view; an unfilled slot
+/// leaves its section with only its title.
+struct RenderInfoUpCalls {
+  /// The engine-trail pool's used and free counts; unfilled: false.
+  UpCall<bool(uint32_t& used, uint32_t& free)> engineTrailPoolStats{"RenderInfoUpCalls.engineTrailPoolStats", false};
+  /// The number of the interface renderer's statistics records; unfilled: 0.
+  UpCall<int()> uiStatCount{"RenderInfoUpCalls.uiStatCount", 0};
+  /// Record index's name, count and time in ms; false (outputs unchanged) past the last.
+  UpCall<bool(int index, const char*& name, int& count, float& ms)> uiStat{"RenderInfoUpCalls.uiStat", false};
+  /// The curve evaluator's four counters (evaluations, lengths, derivatives, arc-length
+  /// iterations); unfilled: false.
+  UpCall<bool(float stats[4])> curveStats{"RenderInfoUpCalls.curveStats", false};
+  /// The spawn culling's pass and fail counts and the effect manager's object, render,
+  /// distance-culled and shader-apply counts; unfilled: false.
+  UpCall<bool(float cull[2], int counts[4])> effectStats{"RenderInfoUpCalls.effectStats", false};
+};
+void setRenderInfoUpCalls(const RenderInfoUpCalls& calls);
+const RenderInfoUpCalls& renderInfoUpCalls();

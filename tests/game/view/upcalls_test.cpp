@@ -116,6 +116,7 @@ const SceneSlot kSceneSlots[] = {
     {"avoidanceDebugRender", scene([](const SceneFrameUpCalls& c) { c.avoidanceDebugRender(); }), "done"},
     {"sensorsEnabled", [](const SceneFrameUpCalls& c) { return UpCallText(c.sensorsEnabled()); }, "false"},
     {"sensorsDrawOutlines", scene([](const SceneFrameUpCalls& c) { c.sensorsDrawOutlines(0.1f); }), "done"},
+    {"shipSelected", [](const SceneFrameUpCalls& c) { return UpCallText(c.shipSelected(kSob)); }, "false"},
     {"waypointsVisible", [](const SceneFrameUpCalls& c) { return UpCallText(c.waypointsVisible()); }, "false"},
     {"drawNavLights",
      scene([](const SceneFrameUpCalls& c) { c.drawNavLights(kCamera, 0.1f, vr2test::AbsentObject<Selection>()); }),
