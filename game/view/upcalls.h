@@ -36,6 +36,10 @@ struct ViewUpCalls {
   UpCall<bool(const Sob* sob)> visibleAtLevel1{"ViewUpCalls.visibleAtLevel1", false};
   /// The alpha of the object's mesh visual; unfilled: 1, as for an object without a visual.
   UpCall<float(SobWithMesh* mesh)> meshAlpha{"ViewUpCalls.meshAlpha", 1.0f};
+  /// The object's selection target of this frame: normalised screen centre x and y, screen
+  /// radius and depth in front of the camera (negative behind); unfilled or without a
+  /// target: false.
+  UpCall<bool(const Sob* sob, vector4& circle)> selectionCircle{"ViewUpCalls.selectionCircle", false};
   /// The ship a subsystem hangs on; unfilled: none.
   UpCall<Sob*(Sob* subsystem)> subsystemShip{"ViewUpCalls.subsystemShip", nullptr};
   /// Advances the object's engine trails to time by dt.

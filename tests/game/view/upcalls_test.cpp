@@ -23,6 +23,12 @@ const ViewSlot kViewSlots[] = {
     // An unfilled viewer hides what fog of war hides, draws meshes opaque and finds nothing.
     {"fogOfWarEnabled", [](const ViewUpCalls& c) { return UpCallText(c.fogOfWarEnabled()); }, "true"},
     {"visibleAtLevel1", [](const ViewUpCalls& c) { return UpCallText(c.visibleAtLevel1(kSob)); }, "false"},
+    {"selectionCircle",
+     [](const ViewUpCalls& c) {
+       vector4 circle;
+       return UpCallText(c.selectionCircle(kSob, circle));
+     },
+     "false"},
     {"meshAlpha", [](const ViewUpCalls& c) { return UpCallText(c.meshAlpha(nullptr)); }, UpCallText(1.0f)},
     {"subsystemShip", [](const ViewUpCalls& c) { return UpCallText(c.subsystemShip(kSob)); }, "null"},
     {"updateEngineTrails", done<ViewUpCalls>([](const ViewUpCalls& c) { c.updateEngineTrails(kSob, 1.0f, 0.1f); }),
