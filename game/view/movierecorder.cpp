@@ -7,7 +7,6 @@
 #include <limits>
 #include <new>
 
-#include "app/appcallnames.h"
 #include "app/appsystems.h"
 #include "app/task.h"
 #include "base/cmdline.h"
@@ -130,6 +129,8 @@ void MovieRecorder::frameCapture() {
     gl.getPixels(0, 0, m_width, m_height, rgbPixels, 8, m_colour.get());
     if (!FilePath::ConvertFromAlias(path, SM_Write)) return;
     convertPathSeparator(path, '/', '\\');
+    // The JPEG writer takes a real path and makes no folders: a new movie's folder is made here.
+    if (!FilePathHDRaw::UnaliasedDirCreate(path)) return;
     unsigned char* picture = m_colour.get();
     if (m_overExpose && m_accumColour) {
       // The writer reverses the rows of what it saves: the kept maximum is copied into the

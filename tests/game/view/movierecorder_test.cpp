@@ -103,6 +103,14 @@ TEST_F(MovieRecorderTest, NumberingFollowsTheHighestFrameInTheScreenshotFolder) 
   EXPECT_EQ(recorder->frameNumber(), 14);
 }
 
+TEST_F(MovieRecorderTest, AJpegMovieMakesItsFolder) {
+  MovieRecorder* recorder = MovieRecorder::instance();
+  ASSERT_TRUE(recorder->start("fresh", 24.0f));
+  recorder->frameCapture();
+  EXPECT_TRUE(fs::exists(dir.path() / "shots/fresh/frame00000.jpg"));
+  EXPECT_EQ(recorder->frameNumber(), 1);
+}
+
 TEST_F(MovieRecorderTest, WhileRecordingEachFrameTakesExactlyOneMovieFrame) {
   MovieRecorder* recorder = MovieRecorder::instance();
   ASSERT_TRUE(recorder->start("clip", 25.0f));
