@@ -8,6 +8,7 @@ class LensFlareCollision final : public LensFlareManager::CollisionInterface {
  public:
   /// True when the segment from the camera along its ray through point (0..1 of the view),
   /// as long as the far clip distance, meets the joints of a ship of the viewer's ship list
-  /// that stands in front of the camera. False without a viewer or camera.
+  /// that stands in front of the camera and whose selection circle strictly holds the point.
+  /// False without a viewer or camera.
   bool CheckOcclusion(const Camera* camera, const vector2& point) const override;
 };

@@ -264,14 +264,18 @@ void ScreenShot::Capture() {
 int ScreenShot::getFirstFreeNumber(const char* extension) {
   char pattern[FILEPATH_SIZE];
   if (!FilePath::MakePath(pattern, k_BaseAlias, "", k_BaseNameWild, extension)) return 0;
+  return firstFreeFileNumber(pattern, k_BaseName);
+}
+
+int firstFreeFileNumber(const char* pattern, const char* prefix) {
   FilePath::FindState state;
   char name[FILEPATH_SIZE];
   long highest = -1;
   for (bool found = FilePath::FindFirst(pattern, name, &state); found; found = FilePath::FindNext(name, &state)) {
     for (char* c = name; *c != '\0'; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    const char* digits = std::strstr(name, k_BaseName);
+    const char* digits = std::strstr(name, prefix);
     if (digits == nullptr) continue;
-    digits += std::strlen(k_BaseName);
+    digits += std::strlen(prefix);
     if (!std::isdigit(static_cast<unsigned char>(*digits))) continue;
     // Numbers too large to follow are not counted, so the next one cannot overflow.
     long value = 0;

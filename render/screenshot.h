@@ -92,6 +92,9 @@ class ScreenShot {
   static void InstallStandInScene();
 };
 
+/// 1 + the highest number that follows prefix (lower case) in the lower-cased names matching
+/// the aliased pattern; 0 when there is none. Numbers of nine digits or more are not counted.
+int firstFreeFileNumber(const char* pattern, const char* prefix);
 /// Replaces each pixel's red, green and blue (count pixels of 3 bytes) by
 /// 0.3 red + 0.59 green + 0.11 blue in single precision, truncated.
 void screenshotGrey(unsigned char* rgb, long count);

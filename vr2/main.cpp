@@ -17,6 +17,8 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "fx/fxinstall.h"
+#include "fx/fxmanager.h"
+#include "fx/lodfx.h"
 #include "game/ai/aiinstall.h"
 #include "game/commands/commandinfo.h"
 #include "game/commands/hyperspacemanager.h"
@@ -47,6 +49,7 @@
 #include "game/session/simulationinstall.h"
 #include "game/session/uiproxy.h"
 #include "game/session/upcalls.h"
+#include "game/shipfx/enginetrails.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/tactics.h"
@@ -55,6 +58,9 @@
 #include "game/view/background/background.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/cursor/cursor.h"
+#include "game/view/debug/renderdebug.h"
+#include "game/view/debug/renderinfo.h"
+#include "game/view/movierecorder.h"
 #include "game/view/dotmanager.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
@@ -89,6 +95,7 @@
 #include "ui/screens/upcalls.h"
 #include "ui/widgets/widgetsinstall.h"
 #include "ui/render/fontsystemview.h"
+#include "ui/render/uidirectrenderer.h"
 #include "ui/render/uisound.h"
 #include "vr2/matchview.h"
 #include "vr2/scriptedplay.h"
@@ -160,6 +167,7 @@ void installSystems() {
   // camera tuning of the scripting start-up.
   LuaUpCalls lua = luaUpCalls();
   mainUIFillLuaUpCalls(lua);
+  lua.registerRenderDebugTweaks = &gameRenderDebugRegisterTweaks;
   Subtitle::fillUpCalls(lua);
   cameraFillUpCalls(lua);
   setLuaUpCalls(lua);
@@ -194,7 +202,40 @@ void installSystems() {
   };
   hud.lensFlareSetColourMultiplier = fxLensFlareSetColourMultiplier;
   hud.lensFlareRender = fxLensFlareRender;
+  hud.renderInfoOverlay = [] { renderInfoOverlay(0); };
   setHudUpCalls(hud);
+  // The render statistics text's counters of the engine trails, the interface and the effects.
+  RenderInfoUpCalls renderInfo;
+  renderInfo.engineTrailPoolStats = [](uint32_t& used, uint32_t& free) {
+    if (EngineTrailManager::i() == nullptr) return false;
+    EngineTrailManager::i()->getPoolStats(used, free);
+    return true;
+  };
+  renderInfo.uiStatCount = [] { return static_cast<int>(UIDirectRenderer::GetStat().size()); };
+  renderInfo.uiStat = [](int index, const char*& name, int& count, float& ms) {
+    const std::vector<UIDirectRenderer::StatEntry>& stats = UIDirectRenderer::GetStat();
+    if (index < 0 || index >= static_cast<int>(stats.size())) return false;
+    name = stats[index].name.c_str();
+    count = stats[index].count;
+    ms = stats[index].time;
+    return true;
+  };
+  renderInfo.effectStats = [](float cull[2], int counts[4]) {
+    if (CullFX* culling = CullFX::Instance()) {
+      cull[0] = culling->GetStat(0);
+      cull[1] = culling->GetStat(1);
+    }
+    if (FXManager* effects = FXManager::Instance()) {
+      FXManager::Stats stats;
+      effects->StatsGet(stats);
+      counts[0] = static_cast<int>(stats.objectCount);
+      counts[1] = static_cast<int>(stats.renderCount);
+      counts[2] = static_cast<int>(stats.distCull);
+      counts[3] = static_cast<int>(stats.shaderApply);
+    }
+    return true;
+  };
+  setRenderInfoUpCalls(renderInfo);
   ScreensUpCalls screens = screensUpCalls();
   mainUIFillScreensUpCalls(screens);
   setScreensUpCalls(screens);
@@ -356,6 +397,8 @@ void installSystems() {
   setRenderModelUpCalls(renderModels);
   // The game's own mouse cursor, drawn at the end of each frame.
   cursorInstall();
+  // The movie recorder's row and the entries of its script functions.
+  movieRecorderInstall();
   AppSystemInstall<bool(unsigned int, const char*)>(
       CallName::WindowInterface_registerInstance, [](unsigned int instance, const char* name) {
         WindowInterface* window = WindowInterface::i();

@@ -21,6 +21,7 @@
 #include "game/sensors/selpredicates.h"
 #include "game/sensors/upcalls.h"
 #include "game/squadrons/squadron.h"
+#include "game/sensors/seltarg.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/cursor/cursor.h"
@@ -304,6 +305,9 @@ void mainUIFillSceneUpCalls(SceneFrameUpCalls& scene) {
   };
   scene.waypointsVisible = [] { return !MainUI::isCreated() || MainUI::i()->isWaypointVisible(); };
   scene.sensorsEnabled = sensorsViewOn;
+  scene.shipSelected = [](const Sob* ship) {
+    return MainUI::isCreated() && MainUI::i()->selector().getSelected().contains(ship);
+  };
   scene.sensorsDrawOutlines = [](float dt) {
     if (SensorsManager* sensors = sensorsView()) sensors->drawOutlines(dt);
   };
@@ -328,6 +332,12 @@ void mainUIFillSensorsViewUpCalls(HudUpCalls& hud, ViewUpCalls& view) {
     return sensors == nullptr || sensors->isCameraZoomEnabled();
   };
   view.sensorsEnabled = sensorsViewOn;
+  view.selectionCircle = [](const Sob* sob, vector4& circle) {
+    const SelTarg* target = sob != nullptr ? sob->getSelTarg() : nullptr;
+    if (target == nullptr) return false;
+    circle = vector4(target->x, target->y, target->radius, target->depth);
+    return true;
+  };
   view.sensorsBlinkAlpha = [] {
     SensorsManager* sensors = sensorsView();
     return sensors != nullptr ? sensors->getBlinkAlpha() : 1.0f;

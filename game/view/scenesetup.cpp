@@ -7,6 +7,8 @@
 #include "core/framestats.h"
 #include "core/math/scalar.h"
 #include "game/ships/dustcloud.h"
+#include "game/view/debug/renderdebug.h"
+#include "game/view/debug/renderinfo.h"
 #include "game/ships/nebula.h"
 #include "game/view/fog.h"
 #include "game/view/gamerender.h"
@@ -196,6 +198,8 @@ void gameRenderFillSceneUpCalls(SceneFrameUpCalls& hooks) {
     return static_cast<const SceneFrameSwitches*>(&current);
   };
   hooks.updateFog = [](float dt) { FogManager::i()->updateFog(dt); };
+  hooks.renderLevelVolumes = renderLevelVolumes;
+  hooks.renderTiming = [](bool start) { getRenderMS(start); };
   // The nebula and dust-cloud passes light their objects by the level's ambient colours.
   hooks.nebulaAmbientOverride = &Nebula::GetAmbientOverride;
   hooks.dustCloudAmbientOverride = &DustCloud::GetAmbientOverride;

@@ -36,6 +36,10 @@ struct ViewUpCalls {
   UpCall<bool(const Sob* sob)> visibleAtLevel1{"ViewUpCalls.visibleAtLevel1", false};
   /// The alpha of the object's mesh visual; unfilled: 1, as for an object without a visual.
   UpCall<float(SobWithMesh* mesh)> meshAlpha{"ViewUpCalls.meshAlpha", 1.0f};
+  /// The object's selection target of this frame: normalised screen centre x and y, screen
+  /// radius and depth in front of the camera (negative behind); unfilled or without a
+  /// target: false.
+  UpCall<bool(const Sob* sob, vector4& circle)> selectionCircle{"ViewUpCalls.selectionCircle", false};
   /// The ship a subsystem hangs on; unfilled: none.
   UpCall<Sob*(Sob* subsystem)> subsystemShip{"ViewUpCalls.subsystemShip", nullptr};
   /// Advances the object's engine trails to time by dt.
@@ -160,6 +164,8 @@ struct SceneFrameUpCalls {
   /// Whether the sensors view is on (unfilled: off).
   UpCall<bool()> sensorsEnabled{"SceneFrameUpCalls.sensorsEnabled", false};
   UpCall<void(float dt)> sensorsDrawOutlines{"SceneFrameUpCalls.sensorsDrawOutlines"};
+  /// Whether the ship is among the local player's selected objects (unfilled: no).
+  UpCall<bool(const Sob* ship)> shipSelected{"SceneFrameUpCalls.shipSelected", false};
   /// Whether the main interface shows way points (unfilled: yes).
   UpCall<bool()> waypointsVisible{"SceneFrameUpCalls.waypointsVisible"};
   UpCall<void(const Camera* camera, float simDt, const Selection& objects)> drawNavLights{"SceneFrameUpCalls.drawNavLights"};
@@ -230,3 +236,22 @@ struct EffectsUpCalls {
 };
 void setEffectsUpCalls(const EffectsUpCalls& calls);
 const EffectsUpCalls& effectsUpCalls();
+
+/// What the render statistics text reads of counters kept above the view; an unfilled slot
+/// leaves its section with only its title.
+struct RenderInfoUpCalls {
+  /// The engine-trail pool's used and free counts; unfilled: false.
+  UpCall<bool(uint32_t& used, uint32_t& free)> engineTrailPoolStats{"RenderInfoUpCalls.engineTrailPoolStats", false};
+  /// The number of the interface renderer's statistics records; unfilled: 0.
+  UpCall<int()> uiStatCount{"RenderInfoUpCalls.uiStatCount", 0};
+  /// Record index's name, count and time in ms; false (outputs unchanged) past the last.
+  UpCall<bool(int index, const char*& name, int& count, float& ms)> uiStat{"RenderInfoUpCalls.uiStat", false};
+  /// The curve evaluator's four counters (evaluations, lengths, derivatives, arc-length
+  /// iterations); unfilled: false.
+  UpCall<bool(float stats[4])> curveStats{"RenderInfoUpCalls.curveStats", false};
+  /// The spawn culling's pass and fail counts and the effect manager's object, render,
+  /// distance-culled and shader-apply counts; unfilled: false.
+  UpCall<bool(float cull[2], int counts[4])> effectStats{"RenderInfoUpCalls.effectStats", false};
+};
+void setRenderInfoUpCalls(const RenderInfoUpCalls& calls);
+const RenderInfoUpCalls& renderInfoUpCalls();

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
+#include "support/render/jpegdecode.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,33 +23,8 @@ std::vector<unsigned char> ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The decoded picture, red, green, blue, rows as stored (top first).
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-Decoded Decode(const std::vector<unsigned char>& bytes) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), bytes.size());
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  Decoded out;
-  out.width = int(info.output_width);
-  out.height = int(info.output_height);
-  out.rgb.resize(size_t(out.width) * out.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.rgb.data() + size_t(info.output_scanline) * out.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return out;
-}
+using Decoded = vr2test::DecodedJpeg;
+Decoded Decode(const std::vector<unsigned char>& bytes) { return vr2test::DecodeJpeg(bytes); }
 
 // Rows of grey: a picture 2 wide whose rows (bottom first) have the given values.
 std::vector<unsigned char> GreyRows(std::vector<int> rows) {

@@ -7,6 +7,8 @@
 #include "core/debug.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/world/sob/selection.h"
+#include "game/world/universe.h"
+#include "render/rndtable.h"
 #include "lua/luaconfig.h"
 
 namespace {
@@ -393,7 +395,14 @@ void SensorsManager::doZoom(float dt) {
 }
 
 void SensorsManager::drawOutlines(float) {
-  // The outline renderer of the view is not built yet: the objects carry no outlines.
+  if (!isEnabled() || universe == nullptr) return;
+  // A new match's universe gets outlines of its own.
+  if (!m_outlines || m_outlinesUniverse != universe) {
+    m_outlines.reset();
+    m_outlines = std::make_unique<SensorsOutlines>();
+    m_outlinesUniverse = universe;
+  }
+  m_outlines->Render(gl, *universe);
 }
 
 void SensorsManager::drawHUD(float dt) {

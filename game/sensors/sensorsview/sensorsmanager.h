@@ -16,6 +16,7 @@
 #include "core/math/vector.h"
 #include "game/sensors/overlay/ati.h"
 #include "game/view/camera/orbitcamera.h"
+#include "game/view/sensorsoutlines.h"
 
 class MainUIImpl;
 class Selection;
@@ -162,7 +163,7 @@ class SensorsManager {
   /// Whether the player switched the view on (the scripts' query).
   void setSwitchingOn(bool on) { m_raisedByPlayer = on; }
   bool isSwitchingOn() const { return m_raisedByPlayer; }
-  /// Draws the object outlines while the view is on (none are drawn yet).
+  /// Draws the outlines of the nebulae and dust clouds while the view is on.
   void drawOutlines(float dt);
   /// Draws the world plane.
   void drawHUD(float dt);
@@ -209,6 +210,9 @@ class SensorsManager {
   ZoomLock m_lock;
   float m_blinkClock = 0.0f;
   float m_blinkAlpha = 1.0f;
+  // The cloud outlines and the universe they watch.
+  std::unique_ptr<SensorsOutlines> m_outlines;
+  const Universe* m_outlinesUniverse = nullptr;
 };
 
 /// The entries of the game module row "Sensors Manager": read the tuning file (the path given,

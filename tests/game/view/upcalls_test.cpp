@@ -23,6 +23,12 @@ const ViewSlot kViewSlots[] = {
     // An unfilled viewer hides what fog of war hides, draws meshes opaque and finds nothing.
     {"fogOfWarEnabled", [](const ViewUpCalls& c) { return UpCallText(c.fogOfWarEnabled()); }, "true"},
     {"visibleAtLevel1", [](const ViewUpCalls& c) { return UpCallText(c.visibleAtLevel1(kSob)); }, "false"},
+    {"selectionCircle",
+     [](const ViewUpCalls& c) {
+       vector4 circle;
+       return UpCallText(c.selectionCircle(kSob, circle));
+     },
+     "false"},
     {"meshAlpha", [](const ViewUpCalls& c) { return UpCallText(c.meshAlpha(nullptr)); }, UpCallText(1.0f)},
     {"subsystemShip", [](const ViewUpCalls& c) { return UpCallText(c.subsystemShip(kSob)); }, "null"},
     {"updateEngineTrails", done<ViewUpCalls>([](const ViewUpCalls& c) { c.updateEngineTrails(kSob, 1.0f, 0.1f); }),
@@ -116,6 +122,7 @@ const SceneSlot kSceneSlots[] = {
     {"avoidanceDebugRender", scene([](const SceneFrameUpCalls& c) { c.avoidanceDebugRender(); }), "done"},
     {"sensorsEnabled", [](const SceneFrameUpCalls& c) { return UpCallText(c.sensorsEnabled()); }, "false"},
     {"sensorsDrawOutlines", scene([](const SceneFrameUpCalls& c) { c.sensorsDrawOutlines(0.1f); }), "done"},
+    {"shipSelected", [](const SceneFrameUpCalls& c) { return UpCallText(c.shipSelected(kSob)); }, "false"},
     {"waypointsVisible", [](const SceneFrameUpCalls& c) { return UpCallText(c.waypointsVisible()); }, "false"},
     {"drawNavLights",
      scene([](const SceneFrameUpCalls& c) { c.drawNavLights(kCamera, 0.1f, vr2test::AbsentObject<Selection>()); }),

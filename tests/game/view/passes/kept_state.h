@@ -20,6 +20,7 @@ struct KeptState {
   std::array<float, 2> polygonOffset{0.0f, 0.0f};
   std::array<int, 4> viewport{0, 0, 640, 480};
   vector4 vertexColour{1.0f, 1.0f, 1.0f, 1.0f};
+  unsigned polyFill = solidFill;
 
   static KeptState& now() {
     static KeptState s_kept;
@@ -53,6 +54,8 @@ struct KeptState {
     };
     table.setVertexColour = [](const vector4& c) { now().vertexColour = c; };
     table.getVertexColour = [] { return now().vertexColour; };
+    table.setPolyFill = [](unsigned fill) { now().polyFill = fill; };
+    table.getPolyFill = [] { return now().polyFill; };
   }
   /// Notes every capability below 64 that is not noted yet as off: looked-up caps show up as
   /// off, so two pictures compare like for like.
