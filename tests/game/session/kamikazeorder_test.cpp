@@ -8,7 +8,6 @@
 
 #include "game/session/abilityorders.h"
 #include "game/session/order.h"
-#include "game/weapons/attackstylerun.h"
 #include "tests/game/weapons/attackstyle_fixture.h"
 
 namespace styletest {
