@@ -193,6 +193,8 @@ void installSystems() {
   soundFillHudUpCalls(hud);
   // Orders to whole strike groups keep them; clicks on a member select its group.
   hudFillStrikeGroupUpCalls(hud);
+  // A special-attack order reaches the ships whose type has the chosen special attack.
+  hudFillSpecialAttackUpCalls(hud);
   // The disc's hyperspace cost of the selected ships.
   hud.hyperspaceCost = &HyperspaceManager::costOfHyperspacingShips;
   // Hyperspace orders only while the local player's hyperspace is switched on.

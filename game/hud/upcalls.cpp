@@ -1,5 +1,6 @@
 #include "game/hud/upcalls.h"
 
+#include "game/commands/attackcommand.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/strikegroups/strikegroup.h"
 
@@ -18,5 +19,12 @@ void hudFillStrikeGroupUpCalls(HudUpCalls& calls) {
     const StrikeGroup* group = squadron != nullptr ? squadron->getStrikeGroup() : nullptr;
     if (group == nullptr) return std::vector<Squadron*>{squadron};
     return std::vector<Squadron*>(group->getSquadrons().begin(), group->getSquadrons().end());
+  };
+}
+
+void hudFillSpecialAttackUpCalls(HudUpCalls& calls) {
+  calls.specialAttackIndex = [](const Ship* ship) -> int32_t {
+    const AttackCommandStaticInfo* info = AttackCommandStaticInfo::of(ship);
+    return info != nullptr ? info->m_specialAttack : kNoSpecialAttack;
   };
 }

@@ -168,3 +168,5 @@ void setHudUpCalls(const HudUpCalls& calls);
 const HudUpCalls& hudUpCalls();
 /// Fills the strike-group slots with the world's strike groups.
 void hudFillStrikeGroupUpCalls(HudUpCalls& calls);
+/// Fills the special-attack slot with the special attack of each ship's type (-1 for none).
+void hudFillSpecialAttackUpCalls(HudUpCalls& calls);

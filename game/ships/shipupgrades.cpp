@@ -8,6 +8,14 @@
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 
+void shipGetListOfAllUpgrades(const Ship& ship, std::vector<const ResearchData*>& list) {
+  const Player* owner = ship.getPlayerOwner();
+  const ResearchManager* research = owner != nullptr ? owner->getResearchManager() : nullptr;
+  if (research == nullptr) return;
+  for (const auto& item : research->getDoneResearch())
+    if (item->doWeUpgradeThisShip(&ship)) list.push_back(item.get());
+}
+
 void shipUpgradesFillUpCalls(PlayersUpCalls& players, ShipsUpCalls& ships) {
   players.multiplierTypeFromString = [](const std::string& name) -> int32_t {
     return getMultiplierTypeFromString(name.c_str());

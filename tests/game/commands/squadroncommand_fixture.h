@@ -13,6 +13,20 @@
 
 namespace squadtest {
 
+// A command that runs until told to finish: a final command, or the attack of a scan.
+class StubCommand : public Command {
+ public:
+  StubCommand(Squadron* squadron, CommandType type) : Command(squadron, CO_Game), m_type(type) {}
+  bool update(float) override { return !finished; }
+  bool canBeInterrupted(CommandType, Command*) override { return true; }
+  CommandType getCommandType() const override { return m_type; }
+  const char* getName() const override { return "COMMAND_Stub"; }
+  bool finished = false;
+
+ private:
+  CommandType m_type;
+};
+
 class SquadronCommandTest : public SquadronTest {
  protected:
   std::string tuning() const override {

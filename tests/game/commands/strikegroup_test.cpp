@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "game/commands/attackmovecommand.h"
 #include "game/defs/familylistmgr.h"
+#include "game/squadrons/retaliation.h"
 #include "game/squadrons/strikegroups/strikegroupformation.h"
 #include "game/world/sob/selection.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
@@ -323,6 +325,87 @@ TEST_F(StrikeGroupTest, AMissingFormationListKnowsNoFormation) {
   StrikeGroupFormationManager::shutdown();
   EXPECT_TRUE(StrikeGroupFormationManager::getInstance()->getFormationNames().empty());
   EXPECT_EQ(nullptr, StrikeGroupFormationManager::getInstance()->getFormationNameFromID(0));
+}
+
+// Attack-moves in a strike group: the squadrons that scan every 4 steps, whose attacks are
+// recorded and held until the test ends them.
+class StrikeGroupAttackMoveTest : public StrikeGroupTest {
+ protected:
+  std::string tuning() const override {
+    return "Formation = { VelocityMultiplier = 0.5, TurnVelocityMultiplier = 0.7 }\n"
+           "TimingInfo = { inactiveIdleTime = 1, idleScanningForRetaliationTargetsTiming = 4,\n"
+           "               moveScanningForRetaliationTargetsTiming = 4 }\n";
+  }
+  void SetUp() override {
+    StrikeGroupTest::SetUp();
+    ASSERT_TRUE(AttackMoveCommand::install());
+    s_shipsCanAttack = true;
+    s_attacked.clear();
+    setAttackableForTests([](Command*, Sob*) { return true; });
+    Squadron::setAttackMakerForTests([](Squadron* squadron, const Selection&, Command::CommandOrigin origin,
+                                        bool retaliating, bool special, const vector3&) -> Command* {
+      EXPECT_EQ(origin, Command::CO_Game);
+      EXPECT_TRUE(retaliating);
+      EXPECT_FALSE(special);
+      s_attacked.push_back(squadron);
+      return new StubCommand(squadron, COMMAND_Attack);
+    });
+  }
+  void TearDown() override {
+    Squadron::setAttackMakerForTests(nullptr);
+    setAttackableForTests(nullptr);
+    SaveObjectRegistryInstall("AttackMoveCommand", nullptr);
+    StrikeGroupTest::TearDown();
+  }
+  static inline std::vector<Squadron*> s_attacked;
+};
+
+// One member finds enemies: every attack-moving member of its group attacks with it and each
+// starts its own move over when its attack ends; a member under a plain move flies on.
+TEST_F(StrikeGroupAttackMoveTest, TheGroupsAttackMoversEngageTogetherAndTheOthersFlyOn) {
+  std::vector<Squadron*> squadrons = {At("Heavy", 0), At("Fast", -300), At("Slow", 300)};
+  ASSERT_NE(StrikeGroup::formStrikeGroupFrom(squadrons, "Tree"), nullptr);
+  const vector3 to(0.0f, 0.0f, 5000.0f);
+  squadrons[0]->orderMoveCommand(to, 0, true, Command::CO_Player);
+  squadrons[1]->orderMoveCommand(to, 0, true, Command::CO_Player);
+  squadrons[2]->orderMoveCommand(to, 0, false, Command::CO_Player);
+  std::vector<AttackMoveCommand*> moves;
+  for (int i = 0; i < 2; ++i) moves.push_back(dynamic_cast<AttackMoveCommand*>(squadrons[i]->getActiveCommand()));
+  ASSERT_NE(moves[0], nullptr);
+  ASSERT_NE(moves[1], nullptr);
+  Command* plain = squadrons[2]->getActiveCommand();
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(dynamic_cast<AttackMoveCommand*>(plain), nullptr);
+  for (Squadron* s : squadrons) s->update(0.1f);
+  for (AttackMoveCommand* move : moves) ASSERT_EQ(move->getMoveState(), 1);
+
+  // Only the first squadron is attacked, so only its scan finds targets.
+  squadrons[0]->getFirstShip()->m_shipsAttacking.push_back(Squad("Fast", 1)->getFirstShip());
+  for (int step = 0; step < 8 && s_attacked.empty(); ++step) {
+    universe->incrementFrameCount();
+    squadrons[0]->update(0.1f);
+  }
+  ASSERT_EQ(s_attacked, (std::vector<Squadron*>{squadrons[0], squadrons[1]}));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto* attack = dynamic_cast<StubCommand*>(squadrons[i]->getActiveCommand());
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(squadrons[i]->getInactiveCommand(), moves[i]);
+    EXPECT_EQ(moves[i]->getMoveState(), 0);
+  }
+  EXPECT_EQ(squadrons[2]->getActiveCommand(), plain);
+  EXPECT_EQ(squadrons[2]->getInactiveCommand(), nullptr);
+
+  squadrons[0]->getFirstShip()->m_shipsAttacking.clear();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    dynamic_cast<StubCommand*>(squadrons[i]->getActiveCommand())->finished = true;
+    squadrons[i]->update(0.1f);  // the attack ends and the move is active again
+    EXPECT_EQ(squadrons[i]->getActiveCommand(), moves[i]);
+    squadrons[i]->update(0.1f);
+    EXPECT_EQ(moves[i]->getMoveState(), 1);
+  }
+  EXPECT_EQ(s_attacked.size(), 2u);
 }
 
 }  // namespace

@@ -21,20 +21,6 @@
 namespace squadtest {
 namespace {
 
-// A command that runs until told to finish: the final command, or the attack of a scan.
-class StubCommand : public Command {
- public:
-  StubCommand(Squadron* squadron, CommandType type) : Command(squadron, CO_Game), m_type(type) {}
-  bool update(float) override { return !finished; }
-  bool canBeInterrupted(CommandType, Command*) override { return true; }
-  CommandType getCommandType() const override { return m_type; }
-  const char* getName() const override { return "COMMAND_Stub"; }
-  bool finished = false;
-
- private:
-  CommandType m_type;
-};
-
 int g_attacks = 0;
 
 class WaypointMoveTest : public SquadronCommandTest {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/appcalls.h"
+#include "game/commands/attackcommand.h"
 #include "game/hud/mainui.h"
 #include "game/hud/mainuiimpl.h"
 #include "game/hud/upcalls.h"
@@ -674,6 +675,32 @@ TEST_F(MoveOrderRoad, SpecialAttackIndexTwoOrdersOnlyTheShipsOfIndexOne) {
   ui->impl().IssueSpecialAttackCommand(enemy->getShips());
   ASSERT_EQ(SentTypes(), std::vector<OrderType>{OT_Attack});
   EXPECT_EQ(Sent<AttackOrder>(0)->getSquadrons(), SquadronIDList{one->getID()});
+}
+
+// The program's slot answers each ship type's own special attack: a special-attack order of the
+// menu's second attack reaches the frigates (whose type has attack 1) and not the fighters
+// (whose type has none).
+TEST_F(MoveOrderRoad, TheFilledSpecialAttackSlotAnswersTheShipTypesAttack) {
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.hasSpecialWeapon = [](const Ship&) { return true; };
+  setShipsUpCalls(ships);
+  auto record = std::make_unique<AttackCommandStaticInfo>(1u);
+  record->m_specialAttack = 1;
+  Type("Frigate")->m_config.commandStaticInfo[COMMAND_Attack] = std::move(record);
+  HudUpCalls services = hudUpCalls();
+  hudFillSpecialAttackUpCalls(services);
+  setHudUpCalls(services);
+  Squadron* frigate = Wing("Frigate", 0, 1, 0.0f, 0.1f, 0.1f, {AB_SpecialAttack});
+  Squadron* fighters = Wing("Fighter", 0, 1, 100.0f, 0.2f, 0.1f, {AB_SpecialAttack});
+  Squadron* enemy = Wing("Fighter", 1, 1, 3000.0f, 0.6f, 0.5f);
+  EXPECT_EQ(hudUpCalls().specialAttackIndex(frigate->getFirstShip()), 1);
+  EXPECT_EQ(hudUpCalls().specialAttackIndex(fighters->getFirstShip()), kNoSpecialAttack);
+  EXPECT_EQ(hudUpCalls().specialAttackIndex(nullptr), kNoSpecialAttack);
+  ui->selector().moveToSelected(Of({frigate, fighters}), nullptr);
+  ui->impl().specialAttackIndex = 2;
+  ui->impl().IssueSpecialAttackCommand(enemy->getShips());
+  ASSERT_EQ(SentTypes(), std::vector<OrderType>{OT_Attack});
+  EXPECT_EQ(Sent<AttackOrder>(0)->getSquadrons(), SquadronIDList{frigate->getID()});
 }
 
 TEST_F(MoveOrderRoad, TheHotkeyHookChangesNothingAndPlaybackSendsNothing) {

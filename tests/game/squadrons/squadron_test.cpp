@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/players/gameevents.h"
+#include "game/players/player.h"
+#include "game/players/research.h"
+#include "game/ships/shipupgrades.h"
 #include "game/squadrons/formation.h"
+#include "game/squadrons/squadronupgrades.h"
 #include "game/squadrons/upcalls.h"
 #include "support/report_capture.h"
 #include "tests/game/squadrons/squadron_fixture.h"
@@ -287,6 +292,9 @@ TEST_F(SquadronTest, AnEmptySquadronAnswersNeutrally) {
   EXPECT_EQ(empty->getSpeedMultiplier(), 1.0f);
   EXPECT_EQ(empty->getDockFamilyID(), -1);
   EXPECT_FALSE(empty->isInHyperspace());
+  std::vector<const ResearchData*> upgrades;
+  squadronGetListOfAllUpgrades(*empty, upgrades);
+  EXPECT_TRUE(upgrades.empty());
   EXPECT_FALSE(empty->canExecuteOrder(1));
   EXPECT_EQ(empty->getFormationType(), "");
   empty->retire();
@@ -294,6 +302,58 @@ TEST_F(SquadronTest, AnEmptySquadronAnswersNeutrally) {
   // The world's squadron pass deletes it.
   universe->simulate();
   EXPECT_EQ(universe->findSquadron(1), nullptr);
+}
+
+// The upgrades of a squadron are its first ship's: the owner's done research items that upgrade
+// its type, in the order they were done; items of another family or without an upgrade are left
+// out, and so is research not yet done.
+TEST_F(SquadronTest, ASquadronsUpgradesAreTheOwnersDoneItemsForItsFirstShip) {
+  DefineFighter("Fighter", 2);
+  Squadron* squadron = NewSquadron("Fighter");
+  ASSERT_NE(squadron, nullptr);
+  Ship* first = squadron->getFirstShip();
+  ASSERT_NE(first, nullptr);
+  const int32_t family = first->getStatic()->GetDisplayFamilyIndex();
+  ResearchManager* research = PlayerAt(0)->getResearchManager();
+  ASSERT_NE(research, nullptr);
+  struct Item {
+    const char* name;
+    int32_t target;
+    int32_t targetId;
+    int32_t upgrade;
+  };
+  const Item items[] = {
+      {"Everyone", ResearchData::AllShips, 0, ResearchData::BaseFactor},
+      {"OwnFamily", ResearchData::DisplayFamily, family, ResearchData::Ability},
+      {"OtherFamily", ResearchData::DisplayFamily, family + 7, ResearchData::BaseFactor},
+      {"NoUpgrade", ResearchData::AllShips, 0, ResearchData::NoUpgrade},
+      {"NotYet", ResearchData::AllShips, 0, ResearchData::BaseFactor},
+  };
+  uint32_t id = 100;
+  for (const Item& i : items) {
+    auto item = std::make_unique<ResearchData>();
+    item->m_Name = i.name;
+    item->m_researchId = id++;
+    item->m_TargetType = i.target;
+    item->m_targetId = i.targetId;
+    item->m_UpgradeType = i.upgrade;
+    research->AddResearchItem(std::move(item));
+  }
+  // Done out of their listed order.
+  for (uint32_t done : {103u, 101u, 102u, 100u}) ASSERT_TRUE(research->GrantResearch(done));
+  std::vector<const ResearchData*> upgrades;
+  squadronGetListOfAllUpgrades(*squadron, upgrades);
+  std::vector<std::string> names;
+  for (const ResearchData* item : upgrades) names.push_back(item->m_Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"OwnFamily", "Everyone"}));
+  // The list is appended to.
+  squadronGetListOfAllUpgrades(*squadron, upgrades);
+  EXPECT_EQ(upgrades.size(), 4u);
+  // A ship of no player has no upgrades.
+  first->setPlayerOwner(nullptr);
+  upgrades.clear();
+  shipGetListOfAllUpgrades(*first, upgrades);
+  EXPECT_TRUE(upgrades.empty());
 }
 
 }  // namespace

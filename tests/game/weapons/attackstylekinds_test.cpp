@@ -154,6 +154,87 @@ TEST_F(StyleWorld, FaceTargetSweepsOnlyWithTheFiringPositionFlagAndEndsOnATarget
   EXPECT_FALSE(style.interpolateTarget(2.0f));
 }
 
+// A state requested with a delay of 0.25 s is entered on the third request (0.1 s a step);
+// until then the style stays where it was and keeps asking.
+TEST_F(StyleWorld, FaceTargetEntersADelayedStateOnItsThirdRequest) {
+  auto data = std::make_shared<FaceTargetStatic>();
+  data->stateDelays[FaceTargetAttackStyle::StartFaceTarget] = 0.25f;
+  UseStyle(AttackStyle::FaceTarget, data);
+  Squadron* wing = Wing();
+  Ship* lead = wing->getMainFormation()->getLeadShip();
+  // Still, inside the band from C to I: the style asks to stop and face it.
+  Ship& hulk = Hulk(lead->getPosition() + vector3(0.0f, 0.0f, 700.0f));
+  FaceTargetAttackStyle style(nullptr, wing->getMainFormation(), One(&hulk), 0);
+  for (int request = 1; request <= 2; ++request) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(style.update(0.1f), ASR_Continue);
+    EXPECT_EQ(style.getState(), FaceTargetAttackStyle::Decide);
+    EXPECT_EQ(style.getDesiredState(), FaceTargetAttackStyle::StartFaceTarget);
+  }
+  EXPECT_EQ(style.update(0.1f), ASR_Continue);
+  EXPECT_EQ(style.getState(), FaceTargetAttackStyle::StartFaceTarget);
+  // The next step carries the state out.
+  style.update(0.1f);
+  EXPECT_EQ(style.getState(), FaceTargetAttackStyle::FacingTarget);
+}
+
+// A move taken while attacking that leads too far from the target hands over: the attack
+// command refuses to be interrupted while the move is ordered, so the move waits as the
+// squadron's pending command, the style takes no more moves and reports the attack over. Under
+// a command that is not an attack the style is dropped instead.
+TEST_F(StyleWorld, FaceTargetHandsAFarMoveOverToItsAttackCommand) {
+  auto data = std::make_shared<FaceTargetStatic>();
+  UseStyle(AttackStyle::FaceTarget, data);
+  // The wing may take move orders.
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.orderRule = [](int32_t order) {
+    return Ship::OrderRule{order == 1 || order == 6 ? Ship::OrderRule::Always : Ship::OrderRule::Never, 0};
+  };
+  setShipsUpCalls(ships);
+  struct Case {
+    bool underAttack;
+    int32_t result;
+  };
+  for (const Case c : {Case{true, ASR_Over}, Case{false, ASR_Drop}}) {
+    SCOPED_TRACE(c.underAttack);
+    Squadron* wing = Wing();
+    Ship* lead = wing->getMainFormation()->getLeadShip();
+    Ship& hulk = Hulk(lead->getPosition() + vector3(0.0f, 0.0f, 700.0f));
+    AttackCommand* attack = nullptr;
+    if (c.underAttack) {
+      // A script's order sees every target.
+      attack = new AttackCommand(wing, One(&hulk), Command::CO_Script, false, false, vector3::zero);
+      ASSERT_TRUE(wing->addCommand(attack));
+    }
+    Command* active = wing->getActiveCommand();
+    FaceTargetAttackStyle style(nullptr, wing->getMainFormation(), One(&hulk), 0);
+    style.update(0.1f);
+    ASSERT_TRUE(style.canHandleMoveRequests());
+    const vector3 destination = lead->getPosition() + vector3(5000.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(style.handleMoveRequest(destination));
+    EXPECT_EQ(style.getState(), FaceTargetAttackStyle::MovingOnRequest);
+    // Still in reach: the style goes on moving.
+    EXPECT_EQ(style.update(0.1f), ASR_Continue);
+    EXPECT_EQ(wing->getFrustratedCommand(), nullptr);
+    // Beyond 1.2 x the gun's range of 1000.
+    hulk.setPosition(lead->getPosition() + vector3(0.0f, 0.0f, 1300.0f));
+    hulk.changedPosition();
+    EXPECT_EQ(style.update(0.1f), c.result);
+    EXPECT_FALSE(style.canHandleMoveRequests());
+    EXPECT_EQ(wing->getActiveCommand(), active);
+    if (!c.underAttack) {
+      EXPECT_EQ(wing->getFrustratedCommand(), nullptr);
+      continue;
+    }
+    Command* pending = wing->getFrustratedCommand();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->getCommandType(), COMMAND_Move);
+    EXPECT_EQ(pending->getDestinationDtrm(), destination);
+    // The guard is down again: a later order may interrupt the attack.
+    EXPECT_TRUE(attack->canBeInterrupted(COMMAND_Move, pending));
+  }
+}
+
 // ---- circle strafe and fly round -----------------------------------------------------------
 
 TEST_F(StyleWorld, CircleStrafeCirclesATargetInRangeAtOnceFiresOnlyThenAndInterceptsOneThatLeaves) {
