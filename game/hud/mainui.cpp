@@ -26,6 +26,8 @@
 #include "game/view/camera/cameratuning.h"
 #include "game/view/cursor/cursor.h"
 #include "game/view/gamerender3d.h"
+#include "game/view/sensorsoutlines.h"
+#include "render/rndtable.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -442,6 +444,15 @@ void mainUIFillSensorsUpCalls(SensorsUpCalls& sensors) {
     return manager != nullptr && manager->m_mouseTaken;
   };
   sensors.waypointVisible = [] { return MainUI::isCreated() && MainUI::i()->isWaypointVisible(); };
+  // The blobs' equators: overlapping circles merge into one outline.
+  sensors.drawEquators = [](const std::vector<SensorsEquator>& circles) {
+    if (!MainUI::isCreated()) return;
+    ArcArray& arcs = MainUI::i()->impl().sensorsEquators;
+    arcs.clear();
+    for (const SensorsEquator& circle : circles) arcs.addCircle(circle.centre, circle.radius, circle.colour);
+    arcs.computeIntersections();
+    SensorsOutlines::renderBlended(gl, {&arcs});
+  };
   // The order feedback of a waypoint move: the points still ahead in its walk's direction,
   // then its final target while that lives.
   sensors.waypointLegs = [](const Command* command, std::vector<vector3>* points) {

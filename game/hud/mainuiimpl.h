@@ -18,6 +18,7 @@
 #include "core/containers/bitset_fixed.h"
 #include "core/math/vector.h"
 #include "game/sensors/selector.h"
+#include "game/view/arcarray.h"
 #include "game/world/sob/selection.h"
 #include "game/hud/sensorsmanager.h"
 
@@ -287,6 +288,7 @@ class MainUIImpl : public Selection::Observer {
   SensorsManager* sensorsManager = nullptr;
   int32_t blobUpdateCount = 0;
   SensorsBlobArray sensorsBlobs;
+  ArcArray sensorsEquators;  ///< the blobs' equators of the last drawn frame, merged
   Player* currentPlayer = nullptr;
   int32_t wideScreenState = 0;  ///< 0 off, 1 in, 2 sliding in, 3 sliding out
   float wideScreenTime = 0.0f;

@@ -52,13 +52,16 @@ void SensorsOutlines::Render(rndTable& table, const Universe& world) {
       m_arrays[index].addSphere(sob->getPosition(), radiusOf(sob), colour, 0.0f);
     m_arrays[index].computeIntersections();
   }
+  renderBlended(table, {&m_arrays[0], &m_arrays[1]});
+}
+
+void SensorsOutlines::renderBlended(rndTable& table, std::initializer_list<const ArcArray*> arrays) {
   const unsigned int src = table.getSrcBlend(), dest = table.getDestBlend();
   const bool blend = table.getCap(blendCap);
   table.setSrcBlend(srcalphaBlend);
   table.setDestBlend(invsrcalphaBlend);
   table.setCap(blendCap, true);
-  m_arrays[0].render();
-  m_arrays[1].render();
+  for (const ArcArray* array : arrays) array->render();
   table.setSrcBlend(src);
   table.setDestBlend(dest);
   table.setCap(blendCap, blend);

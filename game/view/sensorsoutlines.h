@@ -5,6 +5,8 @@
 // Render. Nebulae are not watched: their outlines are built at the first Render. Main thread
 // only; no failure cases.
 
+#include <initializer_list>
+
 #include "game/view/arcarray.h"
 #include "game/world/sob/selection.h"
 
@@ -23,6 +25,9 @@ class SensorsOutlines {
   /// Rebuilds what needs it from the universe's awake nebulae (index 0) and dust clouds
   /// (index 1), then draws both with alpha blending, restoring the blend state.
   void Render(rndTable& table, const Universe& universe);
+  /// Draws arc arrays with alpha blending, restoring the blend state (the outlines and the
+  /// sensors blobs' equators).
+  static void renderBlended(rndTable& table, std::initializer_list<const ArcArray*> arrays);
 
   bool needsRebuild(int index) const { return m_rebuild[index]; }
   const ArcArray& outlines(int index) const { return m_arrays[index]; }
