@@ -40,7 +40,9 @@ SobStatic* ShipType(const std::string& name, SobStatic* reuse) {
 
 struct Field : vr2bench::BenchWorld {
   Field()
-      : BenchWorld({.files = {{"scripts/FamilyList.lua",
+      : BenchWorld({.files = {{"scripts/tuning.lua",
+                               "CollisionInfo = { kamikazeDamageMultiplier = 1.5, normalCollisionDamageMultiplier = 0.01 }\n"},
+                              {"scripts/FamilyList.lua",
                                "collisionFamily = { { name = 'Small', numParam = 0 }, { name = 'Medium', numParam = 1 },\n"
                                "  { name = 'Big', numParam = 2 }, { name = 'Unmoveable', numParam = 3 } }\n"}},
                     .services = {{&FamilyListMgr::startup, &FamilyListMgr::shutdown},
