@@ -27,12 +27,15 @@ avoidanceFamily =
 }
 
 -- Ships of "Small" keep no collision meshes; "Unmoveable" objects are never pushed.
+-- A collision family's numParam is its class: two ships that touch compare classes, and the
+-- bigger pushes the smaller out of its hull; "Small" and "Unmoveable" have the class of their
+-- place in this list (0 and 3), and every ship type needs one of these families.
 collisionFamily =
 {
-  { name = "Small" },
-  { name = "Medium" },
-  { name = "Big" },
-  { name = "Unmoveable" },
+  { name = "Small", numParam = 0 },
+  { name = "Medium", numParam = 1 },
+  { name = "Big", numParam = 2 },
+  { name = "Unmoveable", numParam = 3 },
 }
 
 buildFamily =

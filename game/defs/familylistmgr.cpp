@@ -120,5 +120,15 @@ bool FamilyListMgr::LoadFrom(const char* path, std::string* error) {
     }
     config.PopTable();
   }
+  // Ships bump by the classes of these two families; a list that defines collision families
+  // must name both.
+  const FamilyList& collision = m_lists[Collision];
+  if (collision.GetCount() > 0) {
+    for (const char* name : {"Unmoveable", "Small"}) {
+      if (collision.DoesExist(name)) continue;
+      if (error) *error = std::string("FamilyListMgr: ") + path + ": collisionFamily: " + FamilyList::MissingMessage(name);
+      return false;
+    }
+  }
   return true;
 }

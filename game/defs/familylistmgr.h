@@ -74,7 +74,8 @@ class FamilyListMgr {
   static bool shutdown();
 
   /// Reads the lists from the Lua file at path (aliased); false, error set, when it exists but
-  /// fails to run. Lists already read are kept.
+  /// fails to run, or when it defines collision families without "Unmoveable" or "Small" (the
+  /// families' own message). Lists already read are kept.
   bool LoadFrom(const char* path, std::string* error);
 
   FamilyList& List(ListIndex index) { return m_lists[index]; }

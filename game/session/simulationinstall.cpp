@@ -57,6 +57,7 @@
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
 #include "game/weapons/attackstyle.h"
+#include "game/weapons/collision/collisionresponse.h"
 #include "game/weapons/missiles/missile.h"
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/upcalls.h"
@@ -93,7 +94,7 @@ void installUpCalls() {
   ShipStatic::fillUpCalls(world);
   resourceFillUpCalls(world);
   // Nebulae, dust clouds, clouds and pebbles: their types, their groups' stages, the modifier
-  // phase's nebula part, a ship touching them, and the dust clouds of wrecks.
+  // phase's nebula part, and the dust clouds of wrecks.
   environmentFillUpCalls(world, ships);
   Formation::fillUpCalls(world);
   // The passes' responses: ships swerve, weapon fire tests its own hits; what a dying object
@@ -101,8 +102,11 @@ void installUpCalls() {
   avoidanceFillUpCalls(world);
   projectilesFillUpCalls(world);
   weaponFireFillUpCalls(world);
-  // Missiles' hits and the scripts' weapon-fire watches.
+  // Missiles' hit tests and the scripts' weapon-fire watches.
   missilesFillUpCalls(world, squadrons);
+  // The collision pass's response: missiles strike, clouds and nebulae take in ships, ships
+  // bump.
+  collisionResponseFillUpCalls(world);
   weaponFireEventsFillUpCalls(world);
   // A ship's weapons, the formations' weapon calls and the formations' attack command; the
   // attack command gathers and breaks within its ships' weapon range.

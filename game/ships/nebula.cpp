@@ -387,18 +387,6 @@ bool NebulaGroupManager::restore(SaveGameData* data) {
 
 // ---- the environment's installation -------------------------------------------------------------
 
-namespace {
-
-// A ship touching a nebula or a dust cloud in the step's collision pass.
-void CollisionResponse(Sob* a, Sob* b, const Collision::Point&) {
-  for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
-    if (self->getSobType() == SobType::Nebula) static_cast<Nebula*>(self)->doCollision(other);
-    if (self->getSobType() == SobType::DustCloud) static_cast<DustCloud*>(self)->doCollision(other);
-  }
-}
-
-}  // namespace
-
 SobStatic* NebulaStaticCreate(const std::string& name, SobStatic* existing) {
   return CreateStatic<NebulaStatic>(name, existing, &solLoadNebula, "NEBULA ERROR: could not load data for %s");
 }
@@ -415,7 +403,6 @@ void environmentFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships) {
   world.createPebbleStatic = &PebbleStaticCreate;
   world.stageNebulaGroups = [](Universe& u) { NebulaGroupManager::instance()->update(u.getTimeDelta()); };
   world.stageDustCloudGroups = [](Universe& u) { DustCloudGroupManager::instance()->update(u.getTimeDelta()); };
-  world.collisionResponse = &CollisionResponse;
   ships.applyNebulaModifiers = [](Universe&) {
     if (NebulaGroupManager* groups = NebulaGroupManager::current()) groups->applyMultipliersAndAbilities();
   };

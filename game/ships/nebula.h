@@ -250,7 +250,7 @@ SobStatic* NebulaStaticCreate(const std::string& name, SobStatic* existing);
 SobStatic* DustCloudStaticCreate(const std::string& name, SobStatic* existing);
 
 /// The nebulae's saved objects, the world's static creator and stage, the modifier phase's
-/// nebula part and the collision response of nebulae and dust clouds.
+/// nebula part and the dust clouds of wrecks.
 void environmentFillUpCalls(WorldUpCalls& world, ShipsUpCalls& ships);
 bool environmentInstall();
 void environmentUninstall();

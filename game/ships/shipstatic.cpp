@@ -7,6 +7,7 @@
 #include "core/debug.h"
 #include "core/filepath.h"
 #include "core/iff.h"
+#include "game/defs/familylistmgr.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
 #include "game/ships/upcalls.h"
@@ -59,6 +60,15 @@ bool WreckTypeExists(const ShipStatic& type) {
   return false;
 }
 
+// Ships bump by their collision classes: where the game defines collision families, a type
+// without one fails its load rather than stopping the game at its first collision.
+bool HasCollisionFamily(const ShipStatic& type) {
+  if (type.GetCollisionFamily() != nullptr || FamilyListMgr::instance()->collisionFamily().GetCount() == 0) return true;
+  dbTracef("Ship %s has no Collision family. Fix this by setting the collision family in Shiptuning.xls",
+           type.getName().c_str());
+  return false;
+}
+
 }  // namespace
 
 SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) {
@@ -70,7 +80,8 @@ SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) 
     // it runs into a scratch static first, and the type is refilled only when that loads.
     {
       ShipStatic scratch(typeName);
-      if (!solLoadShip(&scratch, typeName.c_str()) || !WreckTypeExists(scratch)) return nullptr;
+      if (!solLoadShip(&scratch, typeName.c_str()) || !WreckTypeExists(scratch) || !HasCollisionFamily(scratch))
+        return nullptr;
     }
     // The death-spawn functions append: a reload starts them anew rather than doubling them.
     reloaded->m_salvageSpawns.clear();
@@ -83,7 +94,7 @@ SobStatic* ShipStatic::Create(const std::string& typeName, SobStatic* existing) 
     if (loaded != nullptr && loaded != existing) delete loaded;
     return nullptr;
   }
-  if (existing == nullptr && !WreckTypeExists(*ship)) {
+  if (existing == nullptr && (!WreckTypeExists(*ship) || !HasCollisionFamily(*ship))) {
     delete ship;
     return nullptr;
   }

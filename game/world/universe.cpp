@@ -909,13 +909,7 @@ void Universe::collisionPass(Collision::Span<Sob> &span, bool avoidance) {
   // Responses see the world as it was before any response of this pass.
   const auto &response = avoidance ? worldUpCalls().avoidanceResponse : worldUpCalls().collisionResponse;
   StageTimer timer(avoidance ? "Avoidance Response" : "Collision Response");
-  for (const CollisionPair &pair : m_hits) {
-    if (!avoidance) {
-      if (IsType(pair.a, SobType::Missile)) worldUpCalls().missileHit(pair.a, pair.b, pair.point);
-      else if (IsType(pair.b, SobType::Missile)) worldUpCalls().missileHit(pair.b, pair.a, pair.point);
-    }
-    response(pair.a, pair.b, pair.point);
-  }
+  for (const CollisionPair &pair : m_hits) response(pair.a, pair.b, pair.point);
 }
 
 void Universe::dyingToZombies() {

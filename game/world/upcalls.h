@@ -95,8 +95,7 @@ struct WorldUpCalls {
   /// The swept segment of a missile against a mesh-carrying target; unfilled: no hit.
   UpCall<bool(Sob* target, const Collision::Segment& path, Collision::Point& hit)> missileHitsMesh{
       "WorldUpCalls.missileHitsMesh", false};
-  /// A missile's contact found by the collision pass (before the other responses of the pair).
-  UpCall<void(Sob* missile, Sob* other, const Collision::Point& hit)> missileHit{"WorldUpCalls.missileHit"};
+  /// A touching pair found by the collision pass (missiles, clouds and ships answer it).
   UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> collisionResponse{"WorldUpCalls.collisionResponse"};
   UpCall<void(Sob* a, Sob* b, const Collision::Point& hit)> avoidanceResponse{"WorldUpCalls.avoidanceResponse"};
   /// A weapon fire's own hit test.

@@ -63,4 +63,4 @@ Orders = {
   { frame = 600, kind = "ping", player = 2, fleets = { 3 } },
   { frame = 600, kind = "ping", player = 5, fleets = { 6 } },
 }
-Pinned = { digest = "12139abe75e81ea08452624ae8184697", last = "800 3b6bc7bc dbe254e6" }
+Pinned = { digest = "c17f4b11e6512d3e9f1f0d3d25d94e1a", last = "800 03e58a94 14ada5fb" }

@@ -25,4 +25,4 @@ Orders = {
   { frame = 350, kind = "move", player = 1, fleets = { 1, 2, 3, 4, 5, 6 }, to = { 0, 0, 6500 } },
   { frame = 350, kind = "move", player = 0, fleets = { 7, 8, 9, 10, 11, 12 }, to = { 0, 0, 6500 } },
 }
-Pinned = { digest = "e242a97ea34d323fc406af86017ff855", last = "600 7f5e38ef" }
+Pinned = { digest = "570777ff428aae3d6870a48648c1176a", last = "600 7f5e38ef" }

@@ -8,5 +8,5 @@ AISeed = 5
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "cdebae85c28bb95f39abc406b977be11", last = "end 6824 winner 1" }
-PinnedResumed = { digest = "077bc72fbfecbc2607919971dc9e08ee", last = "end 6226 winner 1" }
+Pinned = { digest = "3a43215c660247396ff396030eb62458", last = "end 5001 winner 1" }
+PinnedResumed = { digest = "d3f0c70a94af23dbb969c929e77e66f4", last = "end 4895 winner 1" }

@@ -23,4 +23,4 @@ Expect = {
   { fleet = 2 },
   { fleet = 3, command = "Guard" },
 }
-Pinned = { digest = "97741d37329299ed4cd324f4c74f511e", last = "1500 5dbc366c" }
+Pinned = { digest = "409b57465b53da9b34dc7a8b9e7ca386", last = "1500 5dbc86e9" }

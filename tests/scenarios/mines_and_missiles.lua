@@ -32,4 +32,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 1, fleets = { 10, 11, 12, 13, 14, 15 }, targets = { 5, 6, 7, 8, 9 } },
   { frame = 300, kind = "attack", player = 0, fleets = { 5, 6, 7, 8, 9 }, targets = { 10, 11, 12, 13, 14, 15 } },
 }
-Pinned = { digest = "954072e6ae2bd6c6a38950f4a1e614c5", last = "1000 40e5cf56" }
+Pinned = { digest = "8d559ca7c770c3198376ee94866ea2b2", last = "1000 44d5af67" }

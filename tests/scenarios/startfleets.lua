@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "0f11f3ef9db1e709f5e20334256d52d4", last = "300 fda0979b" }
+Pinned = { digest = "a1ef7100f87f878befd2d096af0b5269", last = "300 f42c17eb" }

@@ -45,4 +45,4 @@ Orders = {
   { frame = 900, kind = "build", player = 3, fleet = 10, type = "Velic_Fighter", count = 1 },
   { frame = 1200, kind = "attack", player = 3, fleets = { 9 }, targets = { 1 } },
 }
-Pinned = { digest = "6029bc86d300277fdeea6f660d69a30f", last = "3000 14012930" }
+Pinned = { digest = "1fbf676102a30ba7de3c8036fe2d3290", last = "3000 7189a26f" }

@@ -21,4 +21,4 @@ Orders = {
   { frame = 400, kind = "halt", player = 0, fleets = { 3 } },
   { frame = 420, kind = "move", player = 0, fleets = { 1, 2, 4 }, to = { 0, 0, -2000 } },
 }
-Pinned = { digest = "d925befc71638d38d6e6b4bc363cf270", last = "900 bfe4b00e" }
+Pinned = { digest = "c5f6180e088e41503901020bf07bd4ee", last = "900 bfe4af28" }

@@ -60,4 +60,4 @@ Orders = {
   { frame = 700, kind = "move", player = 0, fleets = { 5, 7, 8 }, to = { -3000, 0, -1000 } },
   { frame = 700, kind = "move", player = 1, fleets = { 21, 22, 23, 24 }, to = { -3000, 0, 6000 } },
 }
-Pinned = { digest = "3d0b1e6902bdccec5b08d99d0435ba42", last = "1000 96873455" }
+Pinned = { digest = "a28003264323517f4cd1498520207894", last = "1000 75f7df0c" }

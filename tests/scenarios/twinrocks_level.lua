@@ -17,4 +17,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2 }, targets = { 3, 4 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 3, 4 }, targets = { 1, 2 } },
 }
-Pinned = { digest = "a856945c2f113a7d9f4b176e03acffd7", last = "600 7288d992" }
+Pinned = { digest = "d4f6dfa963ce3645311497cb90ac348c", last = "600 c07359e0" }

@@ -5,8 +5,8 @@
 -- carrier, until their harvest command ends and they parade at it, while the fighters dock
 -- back into the carrier (waiting their turn behind the collectors on its paths) and come out
 -- again to their parade slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
--- side, and with the fighters it attacks them and destroys both squadrons, ending its fight
--- somewhere about the belt's near side (where exactly depends on the fighters' attack runs).
+-- side, and with the fighters it attacks them; with the collision damage of ships that touch
+-- in the fight, both Tarn squadrons are lost and the Velic frigate and fighters outlast them.
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 4000
@@ -33,10 +33,10 @@ Expect = {
   { fleet = 1, near = { 0, 0, -9000 }, within = 50, command = "Idle" },
   { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
   { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
-  { fleet = 4, near = { 0, 300, 0 }, within = 1200 },
-  { fleet = 5, near = { 0, 300, 0 }, within = 1200 },
+  { fleet = 4, gone = 1 },
+  { fleet = 5, gone = 1 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
-  { fleet = 7, gone = 1 },
-  { fleet = 8, gone = 1 },
+  { fleet = 7 },
+  { fleet = 8 },
 }
-Pinned = { digest = "af5fb224d8647cba533a13792383f07b", last = "4000 f52c6757" }
+Pinned = { digest = "3fa144545afec5bcb13f444a0384b8aa", last = "4000 1f958d76" }

@@ -22,4 +22,4 @@ Orders = {
   { frame = 300, kind = "attack", player = 0, fleets = { 1, 2, 3, 4, 5 }, targets = { 6, 7, 8, 9, 10 } },
   { frame = 300, kind = "attack", player = 1, fleets = { 6, 7, 8, 9, 10 }, targets = { 1, 2, 3, 4, 5 } },
 }
-Pinned = { digest = "9c5f2f22205bd5ed1479ca32baa9aa5b", last = "600 684c2f06" }
+Pinned = { digest = "8263ae8c90fe29f78bb8b1fc2728f1f0", last = "600 684c2f06" }

@@ -21,4 +21,4 @@ Expect = {
   { fleet = 1, near = { 1000, 0, 500 }, within = 500 },
   { fleet = 2, command = "WaypointMove" },
 }
-Pinned = { digest = "dc981b6cd714945ff159ddfe1f10bab5", last = "600 1b7ecc4d" }
+Pinned = { digest = "5eb0948911d4228d093db616e3b9cc0e", last = "600 1b7ecc4d" }

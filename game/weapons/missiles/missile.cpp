@@ -632,19 +632,18 @@ void MissileMeetsField(Missile& missile, DefenseField& field, const Collision::P
   field.doCollision(shot, DefenseField::Kind::Missile, hit);
 }
 
-void MissileHit(Sob* missile, Sob* other, const Collision::Point& hit) {
-  auto* m = static_cast<Missile*>(missile);
-  if (m->isDead() || other->isDead()) return;
+}  // namespace
+
+void missileCollision(Missile& missile, Sob* other, const Collision::Point& hit) {
+  if (missile.isDead() || other->isDead()) return;
   if (other->getSobType() == SobType::DefenseField) {
-    MissileMeetsField(*m, *static_cast<DefenseField*>(other), hit);
+    MissileMeetsField(missile, *static_cast<DefenseField*>(other), hit);
     return;
   }
   // Two missiles pass each other; objects without a mesh are not hit.
   if (other->getSobType() == SobType::Missile || other->getSobMeshPtr() == nullptr) return;
-  if (m->hitsSob(other, hit.position, hit.normal)) m->kill();
+  if (missile.hitsSob(other, hit.position, hit.normal)) missile.kill();
 }
-
-}  // namespace
 
 void missilesInstall() {
   Missile::install();
@@ -660,7 +659,6 @@ void missilesFillUpCalls(WorldUpCalls& world, SquadronsUpCalls& squadrons) {
     return true;
   };
   world.missileHitsMesh = &MissileHitsMesh;
-  world.missileHit = &MissileHit;
   world.missilePlayer = [](const Missile* missile) -> unsigned {
     return missile->m_playerIndex >= 0 ? static_cast<unsigned>(missile->m_playerIndex) : 0u;
   };

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/math/collision.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/weapons/weapontargetinfo.h"
 #include "game/world/sob/selection.h"
@@ -157,8 +158,13 @@ Missile* wfSpawnMissile(Sob* owner, Player* player, const char* fireEventName, W
                         const vector3& position, const matrix3& orientation, const vector3& ownerVelocity,
                         const WeaponStatic* weapon, const WeaponTargetInfo& target, const vector3& goal);
 
+/// A missile touching other in the collision pass: a defense field decides whether it stops
+/// the missile; another missile or an object without a mesh is not hit; otherwise the missile
+/// strikes other at the contact and is killed when it hit. Nothing when either is dead.
+void missileCollision(Missile& missile, Sob* other, const Collision::Point& contact);
+
 /// The missiles' save factory, and wfSpawnMissile as the weapons' missile spawner; the
-/// world's missile hit test and hit response, and the mine layers' view of a missile.
+/// world's missile hit test, and the mine layers' view of a missile.
 void missilesInstall();
 void missilesUninstall();
 void missilesFillUpCalls(WorldUpCalls& world, SquadronsUpCalls& squadrons);

@@ -99,6 +99,7 @@ class RigidBody : public PhysicsObject {
   /// Extra velocity applied to the position in the next step only (replaces, not adds).
   void setAdditionalVelocity(const vector3& v) { m_additionalVelocity = v; }
   void setAdditionalAngularVelocity(const vector3& w) { m_additionalAngularVelocity = w; }
+  const vector3& getAdditionalVelocity() const { return m_additionalVelocity; }
   /// The automatic damping switches.
   void setDamping(bool linear, bool angular) {
     m_linearDamping = linear;

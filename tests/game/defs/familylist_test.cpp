@@ -107,4 +107,29 @@ TEST_F(FamilyListTest, AFileThatFailsToRunFailsStartUpAndAMissingOneLeavesTheLis
   EXPECT_FALSE(FamilyListMgr::startup());
 }
 
+// Ships bump by the classes of "Unmoveable" and "Small": a list of collision families without
+// either fails to load with the families' own message; a file with no collision families loads.
+TEST_F(FamilyListTest, CollisionFamiliesMustNameUnmoveableAndSmall) {
+  struct Case {
+    const char* list;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"{ name = 'Small' }, { name = 'Unmoveable' }", nullptr},
+      {"{ name = 'Small' }, { name = 'Big' }", "Unmoveable"},
+      {"{ name = 'unmoveable' }, { name = 'Big' }", "Small"},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    m_dir.write("scripts/FamilyList.lua", std::string("collisionFamily = { ") + c.list + " }\n");
+    FamilyListMgr manager;
+    std::string error;
+    EXPECT_EQ(manager.LoadFrom("data:scripts\\FamilyList.lua", &error), c.missing == nullptr);
+    if (c.missing != nullptr) {
+      EXPECT_NE(error.find(FamilyList::MissingMessage(c.missing)), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace

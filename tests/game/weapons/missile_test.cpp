@@ -9,6 +9,7 @@
 #include "game/commands/layminescommand.h"
 #include "game/defs/defstatics.h"
 #include "game/ships/defensefield.h"
+#include "game/weapons/collision/collisionresponse.h"
 #include "game/squadrons/upcalls.h"
 #include "game/world/upcalls.h"
 #include "tests/game/weapons/gunship_fixture.h"
@@ -89,7 +90,7 @@ TEST_F(MissileTest, ADeletedMineGivesItsDroppingPointBackToItsLayer) {
   EXPECT_EQ(command.getPoints(), (std::vector<vector3>{{400.0f, 0.0f, -400.0f}}));
 }
 
-// The world's response to a missile's contact: a hit kills it once; a hostile field stops and
+// The collision response to a missile's contact: a hit kills it once; a hostile field stops and
 // kills it, a friendly one lets it through; another missile is passed by.
 TEST_F(MissileTest, ContactsKillOnAHitAndAHostileFieldStopsTheMissile) {
   Player us(0, 1), them(1, 1);
@@ -102,9 +103,9 @@ TEST_F(MissileTest, ContactsKillOnAHitAndAHostileFieldStopsTheMissile) {
 
   Missile& hitting = Launch("Dart", &us, {}, &enemy, &type);
   Missile& other = Launch("Dart", &us, {}, &enemy, &type);
-  worldUpCalls().missileHit(&hitting, &other, contact);
+  CollisionCallback(&hitting, &other, contact);
   EXPECT_FALSE(hitting.isDead());
-  worldUpCalls().missileHit(&hitting, &enemy, contact);
+  CollisionCallback(&hitting, &enemy, contact);
   EXPECT_TRUE(hitting.isDead());
   EXPECT_EQ(hitting.m_State, Missile::HasHit);
 
@@ -118,7 +119,7 @@ TEST_F(MissileTest, ContactsKillOnAHitAndAHostileFieldStopsTheMissile) {
     field->setPlayerIndex(c.fieldPlayer);
     universe->addAwakeSob(field);
     Missile& missile = Launch("Dart", &us, {}, &enemy, &type);
-    worldUpCalls().missileHit(&missile, field, contact);
+    CollisionCallback(&missile, field, contact);
     EXPECT_EQ(missile.isDead(), c.stopped);
     EXPECT_EQ(field->isBlocked(&missile), c.stopped);
     EXPECT_EQ(field->isIgnored(&missile), !c.stopped);

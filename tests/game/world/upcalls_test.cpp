@@ -64,7 +64,6 @@ const Slot kSlots[] = {
        return UpCallText(c.missileHitsMesh(kSob, Collision::Segment(), hit));
      },
      "false"},
-    {"missileHit", done([](const WorldUpCalls& c) { c.missileHit(kSob, kSob, Collision::Point()); }), "done"},
     {"collisionResponse", done([](const WorldUpCalls& c) { c.collisionResponse(kSob, kSob, Collision::Point()); }),
      "done"},
     {"avoidanceResponse", done([](const WorldUpCalls& c) { c.avoidanceResponse(kSob, kSob, Collision::Point()); }),
