@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "e8d90360f440f053cc6820ed9f626e52", last = "300 109f4f88" }
+Pinned = { digest = "e76eb12aeaac25cc9fd7863846720165", last = "300 1430e837" }

@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "53cea91c760eb8e6819b73c29c146c20", last = "1500 18bcd7d1" }
+Pinned = { digest = "dc0f6806c77f7f936a9a912a0d856f3d", last = "1500 18bcdc5e" }
