@@ -67,7 +67,9 @@ struct GuardWorld : vr2bench::BenchWorld {
   std::vector<Squadron*> guards, guarded, raiders;
 };
 
-void BM_GuardScan100Squadrons(benchmark::State& state) {
+// Each guard squadron's targets found by scan, over the whole world of guards.
+template <typename Scan>
+void ScanEveryGuard(benchmark::State& state, Scan scan) {
   GuardWorld world;
   Selection out(UntrackedMask);
   size_t found = 0;
@@ -75,29 +77,23 @@ void BM_GuardScan100Squadrons(benchmark::State& state) {
     found = 0;
     for (Squadron* guard : world.guards) {
       out.clear();
-      static_cast<GuardCommand*>(guard->getActiveCommand())->getTargets(out);
+      scan(*guard, out);
       found += out.size();
     }
     benchmark::DoNotOptimize(found);
   }
   state.counters["targets"] = static_cast<double>(found);
 }
+
+void BM_GuardScan100Squadrons(benchmark::State& state) {
+  ScanEveryGuard(state, [](Squadron& guard, Selection& out) {
+    static_cast<GuardCommand*>(guard.getActiveCommand())->getTargets(out);
+  });
+}
 BENCHMARK(BM_GuardScan100Squadrons)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleRetaliationScan100Squadrons(benchmark::State& state) {
-  GuardWorld world;
-  Selection out(UntrackedMask);
-  size_t found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (Squadron* guard : world.guards) {
-      out.clear();
-      squadronGetRetaliationTargets(*guard, out);
-      found += out.size();
-    }
-    benchmark::DoNotOptimize(found);
-  }
-  state.counters["targets"] = static_cast<double>(found);
+  ScanEveryGuard(state, [](Squadron& guard, Selection& out) { squadronGetRetaliationTargets(guard, out); });
 }
 BENCHMARK(BM_IdleRetaliationScan100Squadrons)->Unit(benchmark::kMicrosecond);
 
