@@ -13,7 +13,7 @@
 #include "game/view/viewer.h"
 #include "game/world/sob/staticmodel.h"
 #include "tests/game/ships/ship_fixture.h"
-#include "tests/game/view/test_camera.h"
+#include "tests/support/looking_camera.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 
 namespace {
@@ -58,7 +58,7 @@ class LensFlareCollisionTest : public shiptest::ShipTest {
 
   static inline vector4 s_circle;
   static inline bool s_known = true;
-  vr2test::TestCamera camera;
+  vr2test::LookingCamera camera{vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, -1.0f)};
   LensFlareCollision collision;
 };
 
