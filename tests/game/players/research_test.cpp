@@ -573,6 +573,7 @@ TEST_F(Research, FourPlayersResearchAlikeInEveryRunAndAcrossASave) {
       if (at == 420) manager.GrantResearch(id(p % 2 == 0 ? "Afterburners" : "Ghost"));
       if (at == 480 && p == 1) manager.togglePaused();
       if (at == 640 && p == 1) manager.togglePaused();
+      if (at == 460) manager.GrantResearch(id(p % 2 == 0 ? "Cloak" : "Decloak"));
       if (at == 500) manager.RestrictResearch(id("Sensors"));
       if (at == 700) manager.UnrestrictResearch(id("Sensors"));
       if (at > 0 && at % 150 == 75) {
@@ -593,7 +594,7 @@ TEST_F(Research, FourPlayersResearchAlikeInEveryRunAndAcrossASave) {
   // A player's research as numbers: RUs, list sizes, every item's state and spending.
   const auto state = [&](const Player& player) {
     std::vector<uint32_t> out;
-    const ResearchManager& manager = *const_cast<Player&>(player).getResearchManager();
+    const ResearchManager& manager = *player.getResearchManager();
     out.push_back(static_cast<uint32_t>(player.getNumResourceUnitsFixedPoint().raw));
     for (const ResearchManager::Items* list : {&manager.getDoneResearch(), &manager.getResearchQueue(),
                                                &manager.getPendingResearch(), &manager.getLockedResearch(),
@@ -615,7 +616,7 @@ TEST_F(Research, FourPlayersResearchAlikeInEveryRunAndAcrossASave) {
   std::vector<Player*> resumed;
   // The players the load made (the test's own player among them).
   std::vector<std::unique_ptr<Player>> restored;
-  vr2test::DetTrace trace("research", "e1e182422738e72cdcf2f52727425041");
+  vr2test::DetTrace trace("research", "068e0915501d2d60576121c25e25fef9");
   for (int step = 1; step <= kSteps; ++step) {
     for (int p = 0; p < kPlayers; ++p) {
       // Research modules are built, and every third one lost again.
