@@ -528,7 +528,8 @@ TEST_F(Research, FourPlayersResearchAlikeInEveryRunAndAcrossASave) {
   setPlayersUpCalls(hooks);
   m_dir.write("research.lua",
               "research = {\n"
-              " { Name = 'Hull', Cost = 200, Time = 20, UpgradeType = 0, UpgradeName = 'MAXHEALTH', UpgradeValue = 1.5 },\n"
+              " { Name = 'Hull', Cost = 200, Time = 20, UpgradeType = 0, UpgradeName = 'MAXHEALTH',"
+              " UpgradeValue = 1.5 },\n"
               " { Name = 'Engines', Cost = 300, Time = 30, UpgradeType = 0, UpgradeName = 'MAXSPEED',"
               " UpgradeValue = 1.2, TargetType = 1, TargetName = 'Fighter' },\n"
               " { Name = 'Afterburners', Cost = 400, Time = 25, UpgradeType = 0, UpgradeName = 'MAXSPEED',"
