@@ -18,6 +18,7 @@
 #include "game/players/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sob.h"
+#include "support/dettrace.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 #include "tests/game/players/build_fixture.h"
@@ -106,10 +107,11 @@ class Research : public vr2test::PlayersTest {
   void steps(int n) {
     for (int i = 0; i < n; ++i) m_player.update(kStep);
   }
-  // An awake ship of the type owned by the player.
-  Sob* addShip(const char* type) {
+  // An awake ship of the type owned by the player (the test's own by default).
+  Sob* addShip(const char* type) { return addShip(m_player, type); }
+  Sob* addShip(Player& player, const char* type) {
     m_ownedShips.push_back(std::make_unique<Sob>(SobType::Ship, type));
-    m_player.getAwakeShips().push_back(m_ownedShips.back().get());
+    player.getAwakeShips().push_back(m_ownedShips.back().get());
     return m_ownedShips.back().get();
   }
   // The names of the items of a list, in order.
@@ -123,6 +125,17 @@ class Research : public vr2test::PlayersTest {
   Heard m_heard;
   Player m_player{0, 0};
   std::vector<std::unique_ptr<Sob>> m_ownedShips;
+};
+
+// The load's factories of the items and their prerequisites, installed for one test.
+struct SaveFactories {
+  SaveFactories() {
+    EXPECT_TRUE(ResearchManager::install());
+    EXPECT_TRUE(BuildManager::install());
+  }
+  ~SaveFactories() {
+    for (const char* name : {"ResearchData", "BuildData", "Term"}) SaveObjectRegistryInstall(name, nullptr);
+  }
 };
 
 // Items of the given costs and times with no prerequisites, named A, B, C...
@@ -410,14 +423,7 @@ TEST_F(Research, AKilledPlayersQueueReturnsToPendingWithTheRefund) {
 // A save keeps each item's list, state and progress and the pause flag, and the restored
 // manager goes on as the saved one would.
 TEST_F(Research, ASaveKeepsEveryItemsListStateAndProgress) {
-  // The load's factories of the items and their prerequisites, for this test only.
-  struct Factories {
-    ~Factories() {
-      for (const char* name : {"ResearchData", "BuildData", "Term"}) SaveObjectRegistryInstall(name, nullptr);
-    }
-  } factories;
-  ASSERT_TRUE(ResearchManager::install());
-  ASSERT_TRUE(BuildManager::install());
+  SaveFactories factories;
   ASSERT_TRUE(load("research = {\n"
                    " { Name = 'Done', Cost = 100, Time = 10 },\n"
                    " { Name = 'Head', Cost = 1000, Time = 60 },\n"
@@ -494,4 +500,189 @@ TEST_F(Research, ASaveKeepsEveryItemsListStateAndProgress) {
   }
 }
 
+
+// Trace fixture "research": four players research, cancel, reorder, pause, restrict and are
+// granted items of every upgrade kind for 1,500 steps while their research modules are built
+// and lost; each step traces every player's RUs, list sizes and every item's state and
+// spending, and the upgrades each ship got. The match is saved and restored half-way, and the
+// restored players go on exactly as the saved ones.
+namespace tracetest {
+constexpr int kPlayers = 4;
+constexpr int kSteps = 1500;
+constexpr int kSaveStep = 750;
+int32_t s_modules[kPlayers] = {};
+uint32_t s_moduleId = 0;
+}  // namespace tracetest
+
+TEST_F(Research, FourPlayersResearchAlikeInEveryRunAndAcrossASave) {
+  using namespace tracetest;
+  tuning("ResearchData = { ResearchShipExponent = 0.5 }\nBuildData = { buildCancelRefundRatio = 0.5 }\n");
+  BuildWorld::types()["RESEARCHMODULE"] = BuildTypeDef{SobType::SubSystem, 100, 10, 0, 0, 0, 0};
+  s_moduleId = BuildWorld::idOf("RESEARCHMODULE");
+  std::fill(std::begin(s_modules), std::end(s_modules), 0);
+  PlayersUpCalls hooks = playersUpCalls();
+  hooks.activeResearchSubSystems = [](const Player* player) { return s_modules[player->getPlayerIndex()]; };
+  hooks.subSystemTypeActive = [](const Player* player, uint32_t typeId) {
+    return typeId == s_moduleId && s_modules[player->getPlayerIndex()] > 0;
+  };
+  setPlayersUpCalls(hooks);
+  m_dir.write("research.lua",
+              "research = {\n"
+              " { Name = 'Hull', Cost = 200, Time = 20, UpgradeType = 0, UpgradeName = 'MAXHEALTH',"
+              " UpgradeValue = 1.5 },\n"
+              " { Name = 'Engines', Cost = 300, Time = 30, UpgradeType = 0, UpgradeName = 'MAXSPEED',"
+              " UpgradeValue = 1.2, TargetType = 1, TargetName = 'Fighter' },\n"
+              " { Name = 'Afterburners', Cost = 400, Time = 25, UpgradeType = 0, UpgradeName = 'MAXSPEED',"
+              " UpgradeValue = 1.4, TargetType = 1, TargetName = 'Fighter', RequiredResearch = 'Engines' },\n"
+              " { Name = 'Cloak', Cost = 250, Time = 15, UpgradeType = 1, UpgradeName = 'Cloak', UpgradeValue = 1,"
+              " TargetType = 2, TargetName = 'Scout', RequiredSubSystems = 'ResearchModule' },\n"
+              " { Name = 'Decloak', Cost = 120, Time = 12, UpgradeType = 1, UpgradeName = 'Cloak', UpgradeValue = 0,"
+              " TargetType = 2, TargetName = 'Scout', RequiredResearch = 'Cloak' },\n"
+              " { Name = 'Haul', Cost = 0, UpgradeType = 0, UpgradeName = 'MAXSPEED', UpgradeValue = 1.1,"
+              " TargetType = 2, TargetName = 'Hauler', RequiredResearch = 'Hull' },\n"
+              " { Name = 'Sensors', Cost = 150, Time = 10, RequiredSubSystems = 'ResearchModule' },\n"
+              " { Name = 'Ghost', Cost = 500, Time = 40, UpgradeType = 0, TargetType = 2, TargetName = 'Nothing' },\n"
+              "}\n");
+  const char* const kNames[] = {"Hull", "Engines", "Afterburners", "Cloak", "Decloak", "Haul", "Sensors", "Ghost"};
+  const char* const kShipTypes[] = {"SCOUT", "HAULER"};
+
+  std::vector<std::unique_ptr<Player>> players;
+  std::vector<Sob*> ships;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.push_back(std::make_unique<Player>(p, 0));
+    ASSERT_TRUE(players.back()->getResearchManager()->LoadScripts("temp:research.lua"));
+    players.back()->setNumResourceUnits(RU::fromInt(300 + 250 * p));
+    for (int n = 0; n < 2 + p; ++n) ships.push_back(addShip(*players.back(), kShipTypes[n % 2]));
+  }
+  // The orders of one step, given to a set of players alike.
+  const auto act = [&](std::vector<Player*>& set, int step) {
+    for (int p = 0; p < kPlayers; ++p) {
+      Player& player = *set[static_cast<std::size_t>(p)];
+      ResearchManager& manager = *player.getResearchManager();
+      const int at = step - 37 * p;  // each player keeps the same plan, later
+      if (step % 50 == 0) {
+        player.setNumResourceUnits(player.getNumResourceUnitsFixedPoint() + RU::fromInt(60 + 20 * p));
+      }
+      if (at == 1) {
+        manager.StartResearch(id(p % 2 == 0 ? "Hull" : "Engines"), 0.0f, false);
+        manager.StartResearch(id(p % 2 == 0 ? "Engines" : "Hull"), 0.25f, false);
+        manager.StartResearch(id("Ghost"), 0.0f, false);
+      }
+      if (at == 180) manager.MoveResearchToTop(id("Ghost"), false);
+      if (at == 260) manager.StartResearch(id("Afterburners"), 0.0f, false);
+      if (at == 330) manager.CancelResearch(id(p % 2 == 0 ? "Ghost" : "Afterburners"), false);
+      if (at == 420) manager.GrantResearch(id(p % 2 == 0 ? "Afterburners" : "Ghost"));
+      if (at == 480 && p == 1) manager.togglePaused();
+      if (at == 640 && p == 1) manager.togglePaused();
+      if (at == 460) manager.GrantResearch(id(p % 2 == 0 ? "Cloak" : "Decloak"));
+      if (at == 500) manager.RestrictResearch(id("Sensors"));
+      if (at == 700) manager.UnrestrictResearch(id("Sensors"));
+      if (at > 0 && at % 150 == 75) {
+        // The player's research modules changed (below).
+        manager.CheckLockedResearch();
+        manager.CheckPendingResearch();
+      }
+      if (at == 600 || at == 1000) {
+        std::vector<uint32_t> open;
+        for (const auto& item : manager.getPendingResearch()) open.push_back(item->m_researchId);
+        for (uint32_t item : open) manager.StartResearch(item, 0.0f, false);
+      }
+      if (at == 900) manager.MoveResearchToTop(id("Decloak"), false);
+      if (at == 1100) manager.CancelAllResearch();
+      if (at == 1150) manager.StartResearch(id("Ghost"), 0.5f, false);
+    }
+  };
+  // A player's research as numbers: RUs, list sizes, every item's state and spending.
+  const auto state = [&](const Player& player) {
+    std::vector<uint32_t> out;
+    const ResearchManager& manager = *player.getResearchManager();
+    out.push_back(static_cast<uint32_t>(player.getNumResourceUnitsFixedPoint().raw));
+    for (const ResearchManager::Items* list : {&manager.getDoneResearch(), &manager.getResearchQueue(),
+                                               &manager.getPendingResearch(), &manager.getLockedResearch(),
+                                               &manager.getRestrictedResearch()}) {
+      out.push_back(static_cast<uint32_t>(list->size()));
+    }
+    out.push_back(manager.isPaused() ? 1u : 0u);
+    for (const char* name : kNames) {
+      const ResearchData* item = manager.GetResearchData(id(name));
+      out.push_back(item != nullptr ? static_cast<uint32_t>(item->m_State) : 0xffffffffu);
+      out.push_back(item != nullptr ? static_cast<uint32_t>(item->m_nMoneySpent.raw) : 0xffffffffu);
+    }
+    return out;
+  };
+
+  SaveFactories factories;
+  std::vector<Player*> live;
+  for (auto& player : players) live.push_back(player.get());
+  std::vector<Player*> resumed;
+  // The players the load made (the test's own player among them).
+  std::vector<std::unique_ptr<Player>> restored;
+  vr2test::DetTrace trace("research", "068e0915501d2d60576121c25e25fef9");
+  for (int step = 1; step <= kSteps; ++step) {
+    for (int p = 0; p < kPlayers; ++p) {
+      // Research modules are built, and every third one lost again.
+      const int at = step - 37 * p;
+      if (at > 0 && at % 150 == 75) s_modules[p] = (s_modules[p] + 1) % 3;
+    }
+    act(live, step);
+    if (!resumed.empty()) act(resumed, step);
+    for (Player* player : live) player->update(kStep);
+    for (Player* player : resumed) player->update(kStep);
+    if (step == 1200) {
+      // Ships joining now get every done upgrade in done order.
+      for (Player* player : live) {
+        ships.push_back(addShip(*player, "SCOUT"));
+        player->getResearchManager()->ApplyAllUpgradesToShip(ships.back());
+      }
+    }
+    trace.Step(static_cast<uint32_t>(step));
+    for (int p = 0; p < kPlayers; ++p) {
+      const std::vector<uint32_t> values = state(*live[static_cast<std::size_t>(p)]);
+      for (uint32_t value : values) trace.Add(value);
+      if (!resumed.empty()) {
+        ASSERT_EQ(state(*resumed[static_cast<std::size_t>(p)]), values) << "player " << p << " at step " << step;
+      }
+    }
+    for (Sob* ship : ships) {
+      const ShipRecord& record = s_ships[ship];
+      trace.Add(static_cast<uint32_t>(record.baseFactors.size()));
+      for (const auto& [type, value] : record.baseFactors) {
+        trace.Add(static_cast<uint32_t>(type));
+        trace.Add(value);
+      }
+      for (const auto& [ability, on] : record.abilities) trace.Add(static_cast<uint32_t>(ability * 2 + (on ? 1 : 0)));
+      trace.Add(static_cast<uint32_t>(record.healthUpgrades.size()));
+    }
+    if (step != kSaveStep) continue;
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(ST_Deterministic);
+    ASSERT_TRUE(out.createIDMap(ST_Deterministic)) << out.failure();
+    ASSERT_TRUE(out.saveObjectDatabase(ST_Deterministic)) << out.failure();
+    out.endSaving();
+    ASSERT_FALSE(out.failed()) << out.failure();
+    SaveGameData in(out.stream()->bytes(), SSWM_Binary, "research.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+    const auto copyOf = [&](SaveObject* object) -> SaveObject* {
+      uintptr_t index = 0, address = 0;
+      EXPECT_TRUE(out.objectIndex().lookup(reinterpret_cast<uintptr_t>(object), &index));
+      EXPECT_TRUE(in.objectIndex().lookup(index, &address));
+      return reinterpret_cast<SaveObject*>(address);
+    };
+    restored.emplace_back(static_cast<Player*>(copyOf(&m_player)));
+    for (Player* player : live) {
+      restored.emplace_back(static_cast<Player*>(copyOf(player)));
+      resumed.push_back(restored.back().get());
+      ASSERT_EQ(state(*resumed.back()), state(*player));
+    }
+  }
+  // Every kind of upgrade reached a ship on the way.
+  bool cloaked = false, healthier = false, faster = false;
+  for (Sob* ship : ships) {
+    cloaked = cloaked || s_ships[ship].abilities.count(5) != 0;
+    healthier = healthier || !s_ships[ship].healthUpgrades.empty();
+    faster = faster || s_ships[ship].baseFactors.count(19) != 0;
+  }
+  EXPECT_TRUE(cloaked && healthier && faster);
+}
 }  // namespace
