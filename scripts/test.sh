@@ -105,8 +105,9 @@ for flavour in release asan; do
   # The layer check reads the sources and the build's manifest, which are the same in every
   # flavour: it runs in the normal one only. So does packing the data again ("repacks"): the
   # sanitizer flavour's build already ran its tools over the same inputs.
-  skip=display
-  [ "$flavour" = release ] || skip="display|layers|repacks"
+  # Labels are matched whole: "layers" alone would also match the label "game_players".
+  skip="^display$"
+  [ "$flavour" = release ] || skip="^(display|layers|repacks)$"
   ctest_in "build/$flavour" -LE "$skip"
   # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak

@@ -10,6 +10,7 @@
 
 #include "app/appcalls.h"
 #include "app/gamesettings.h"
+#include "app/savegame/saveobject.h"
 #include "app/unitcaps.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
@@ -373,6 +374,7 @@ TEST_F(Players, TheWorldSavesItsPlayers) {
   ASSERT_TRUE(in.restoreIDMap()) << in.failure();
   ASSERT_TRUE(Universe::Restore(&in)) << in.failure();
   ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+  SaveObject::keepMadeByLoad();  // the load succeeded: what it made is the game's
   ASSERT_EQ(universe->playerCount(), 4u);
   EXPECT_EQ(universe->getPlayer(2)->getNumResourceUnitsFixedPoint().raw, 5120);
   EXPECT_EQ(universe->getPlayer(3)->getName(), L"Di");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/savegame/saveobject.h"
 #include "app/savegame/savegamedata.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
@@ -467,6 +468,7 @@ TEST_F(Research, ASaveKeepsEveryItemsListStateAndProgress) {
     SaveGameData in(out.stream()->bytes(), SSWM_Binary, "research.sav");
     ASSERT_TRUE(in.restoreIDMap()) << in.failure();
     ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+    SaveObject::keepMadeByLoad();  // the load succeeded: what it made is the game's
     uintptr_t address = 0;
     ASSERT_TRUE(in.objectIndex().lookup(index, &address));
     std::unique_ptr<Player> restored(static_cast<Player*>(reinterpret_cast<SaveObject*>(address)));
@@ -663,6 +665,7 @@ TEST_F(Research, FourPlayersResearchAlikeInEveryRunAndAcrossASave) {
     SaveGameData in(out.stream()->bytes(), SSWM_Binary, "research.sav");
     ASSERT_TRUE(in.restoreIDMap()) << in.failure();
     ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+    SaveObject::keepMadeByLoad();  // the load succeeded: what it made is the game's
     const auto copyOf = [&](SaveObject* object) -> SaveObject* {
       uintptr_t index = 0, address = 0;
       EXPECT_TRUE(out.objectIndex().lookup(reinterpret_cast<uintptr_t>(object), &index));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/savegame/saveobject.h"
 #include "game/players/upcalls.h"
 #include "lua/luaconfig.h"
 #include "support/report_capture.h"
@@ -159,6 +160,7 @@ TEST_F(TeamColours, SaveAndRestoreKeepEveryHandle) {
   ASSERT_TRUE(in.restoreIDMap()) << in.failure();
   ASSERT_TRUE(TeamColourRegistry::RestoreSingleton(&in)) << in.failure();
   ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
+  SaveObject::keepMadeByLoad();  // the load succeeded: what it made is the game's
   registry = TeamColourRegistry::Instance();
   ASSERT_NE(registry, nullptr);
   ASSERT_EQ(registry->GetCount(), 2u);
