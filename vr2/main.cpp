@@ -37,6 +37,7 @@
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelinstall.h"
+#include "game/script/universe/luauniverse.h"
 #include "game/sensors/eventpointers/eventpointers.h"
 #include "game/sensors/fogofwar.h"
 #include "game/sensors/overlay/overlayinstall.h"
@@ -441,6 +442,8 @@ void installSystems() {
   luaFXLibraryInstall();
   // The named groups' script functions, opened in the game's script state while a game runs.
   luaGroupLibrariesInstall();
+  // The universe library's event pointer functions, opened in the game's script state as well.
+  luaUniverseLibraryInstall();
   // The effects manager: the start-up row "FX", which takes the effects' tuning and the wind, and
   // the end of a game's scene.
   fxInstall();

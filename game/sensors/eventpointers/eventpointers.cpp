@@ -106,8 +106,9 @@ bool EventPointerManager::restorePointers(void* field, SaveGameData* data) {
     unsigned int id = 0;
     EventPointer pointer;
     if (!s.Read(id) || !s.Read(pointer.colour) || !s.Read(pointer.radius)) return false;
-    // A pointer whose object did not come back is dropped.
-    if (SobID(id).getSobPtr() != nullptr) map[id] = pointer;
+    // The world is read before the objects of the game come back, so every pointer is kept:
+    // one whose object did not come back goes at the next draw.
+    map[id] = pointer;
   }
   return true;
 }

@@ -96,7 +96,7 @@ TEST_F(EventPointersTest, TheSizeIsAtLeastTheMinimumAndShrinksWithTheSensorsView
   }
 }
 
-TEST_F(EventPointersTest, TheChunkRoundTripsAndDropsPointersOfObjectsThatAreGone) {
+TEST_F(EventPointersTest, TheChunkRoundTripsAndAPointerWhoseObjectIsGoneGoesAtTheNextDraw) {
   vr2test::TestSob kept;
   auto gone = std::make_unique<vr2test::TestSob>();
   EventPointerManager pointers;
@@ -110,6 +110,10 @@ TEST_F(EventPointersTest, TheChunkRoundTripsAndDropsPointersOfObjectsThatAreGone
   EventPointerManager restored;
   SaveGameData in(out.stream()->bytes(), SSWM_Binary, "pointers.sav");
   ASSERT_TRUE(restored.restore(&in)) << in.failure();
+  // A game's objects come back after the world: a pointer whose object did not goes at the
+  // next draw.
+  EXPECT_EQ(restored.pointers().size(), 2u);
+  restored.Render(EventPointerManager::View{});
   ASSERT_EQ(restored.pointers().size(), 1u);
   EXPECT_EQ(restored.pointers().at(id).radius, 120.0f);
   EXPECT_EQ(restored.pointers().at(id).colour.z, 0.75f);
