@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/fatvertex.h"
 #include "render/rndtable.h"
 
 namespace {
@@ -48,17 +49,6 @@ ArcArray::Arc wholeCircle(const vector3& centre, float radius, const vector4& co
   arc.colour = colour;
   arc.segments.push_back({0.0f, kTwoPi, true});
   return arc;
-}
-
-void setVertex(FatVertex& v, float x, float y, float z, const vector4& colour) {
-  v.position[0] = x;
-  v.position[1] = y;
-  v.position[2] = z;
-  v.position[3] = 1.0f;
-  v.colour[0] = colour.x;
-  v.colour[1] = colour.y;
-  v.colour[2] = colour.z;
-  v.colour[3] = colour.w;
 }
 
 }  // namespace
@@ -161,12 +151,12 @@ void ArcArray::renderArcSegment(const vector3& c, float r, const vector4& colour
   s = std::clamp(s, 0.0f, kTwoPi);
   e = std::clamp(e, s, kTwoPi);
   const int i0 = std::min(static_cast<int>(s / kStep), kVertices - 2);
-  setVertex(s_vertices[i0], c.x + r * std::cos(s), c.y, c.z + r * std::sin(s), colour);
+  s_vertices[i0] = fatVertex(vector3(c.x + r * std::cos(s), c.y, c.z + r * std::sin(s)), colour);
   int k = i0 + 1;
   for (float theta = s + kStep; theta <= e && k < kVertices - 1; theta += kStep, ++k) {
     const int m = std::min(static_cast<int>(theta / kStep), kSineEntries - 17);
-    setVertex(s_vertices[k], c.x + r * s_sine[m + 16], c.y, c.z + r * s_sine[m], colour);
+    s_vertices[k] = fatVertex(vector3(c.x + r * s_sine[m + 16], c.y, c.z + r * s_sine[m]), colour);
   }
-  setVertex(s_vertices[k], c.x + r * std::cos(e), c.y, c.z + r * std::sin(e), colour);
+  s_vertices[k] = fatVertex(vector3(c.x + r * std::cos(e), c.y, c.z + r * std::sin(e)), colour);
   gl.renderPrimitive(lineStrip, k - i0 + 1, &s_vertices[i0], vcPosition3 | vcColour);
 }

@@ -11,6 +11,7 @@
 #include "game/world/universe.h"
 #include "lua/sct.h"
 #include "lua/sctglobals.h"
+#include "render/fatvertex.h"
 #include "render/rndtable.h"
 
 namespace {
@@ -21,17 +22,6 @@ constexpr int kLineSpherePoints = 32;
 const vector4 kVolumeColour{0.0f, 0.1f, 0.9f, 0.23f};
 
 unsigned int s_obbViewLevel = static_cast<unsigned int>(-2);
-
-void setVertex(FatVertex& v, const vector3& p, const vector4& colour) {
-  v.position[0] = p.x;
-  v.position[1] = p.y;
-  v.position[2] = p.z;
-  v.position[3] = 1.0f;
-  v.colour[0] = colour.x;
-  v.colour[1] = colour.y;
-  v.colour[2] = colour.z;
-  v.colour[3] = colour.w;
-}
 
 vector4 withAlpha(const vector4& colour, float alpha) { return vector4(colour.x, colour.y, colour.z, alpha); }
 
@@ -99,16 +89,16 @@ void renderAxis(vector3 position, float length) {
                            {position.x, position.y, position.z + length}};
   const vector4 colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   for (int axis = 0; axis < 3; ++axis) {
-    setVertex(v[2 * axis], position, colours[axis]);
-    setVertex(v[2 * axis + 1], ends[axis], colours[axis]);
+    v[2 * axis] = fatVertex(position, colours[axis]);
+    v[2 * axis + 1] = fatVertex(ends[axis], colours[axis]);
   }
   gl.renderPrimitive(lineList, 6, v, vcPosition3 | vcColour);
 }
 
 void renderLine(const vector3& a, const vector3& b, const vector4& colour) {
   FatVertex v[2];
-  setVertex(v[0], a, colour);
-  setVertex(v[1], b, colour);
+  v[0] = fatVertex(a, colour);
+  v[1] = fatVertex(b, colour);
   gl.renderPrimitive(lineList, 2, v, vcPosition3 | vcColour);
 }
 
@@ -129,7 +119,7 @@ void renderLineSphere(const vector3& c, float radius, const vector4& colour) {
         p.x += first;
         p.y += second;
       }
-      setVertex(v[k], p, colour);
+      v[k] = fatVertex(p, colour);
     }
     gl.renderPrimitive(lineLoop, kLineSpherePoints, v, vcPosition3 | vcColour);
   }

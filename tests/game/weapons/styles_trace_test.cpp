@@ -24,18 +24,7 @@ namespace {
 constexpr int kStyleSteps = 1500;
 constexpr int kStyles = AttackStyle::NumAttackStyles;
 
-std::shared_ptr<AttackStyleStatic> StyleRecord(int32_t type) {
-  switch (type) {
-    case AttackStyle::JustShoot: return std::make_shared<JustShootStatic>();
-    case AttackStyle::MoveToTargetAndShoot: return std::make_shared<MoveToTargetAndShootStatic>();
-    case AttackStyle::DogFight: return std::make_shared<DogFightStatic>();
-    case AttackStyle::CircleStrafe: return std::make_shared<CircleStrafeStatic>();
-    case AttackStyle::FlyRound: return std::make_shared<FlyRoundStatic>();
-    case AttackStyle::FaceTarget: return std::make_shared<FaceTargetStatic>();
-    case AttackStyle::Kamikaze: return std::make_shared<KamikazeStatic>();
-    default: return std::make_shared<AttackRunStatic>();
-  }
-}
+std::shared_ptr<AttackStyleStatic> StyleRecord(int32_t type) { return AttackStyleStatic::createStatic(type); }
 
 class StylesTrace : public StyleWorld {
  protected:
