@@ -15,11 +15,20 @@
 #include "game/shipfx/decalrefmeshregistry.h"
 #include "game/shipfx/rendermodelscars.h"
 #include "game/view/camera.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobwithmesh.h"
+#include "game/world/sob/sobwithmeshstatic.h"
+#include "game/world/sob/staticmodel.h"
+#include "model/hierarchy/hierarchy_fixture.h"
+#include "model/hierarchy/hierarchydynamic.h"
+#include "model/hierarchy/hierarchystatic.h"
 #include "model/hierarchy/decalrefmesh_fixture.h"
 #include "model/model_fixture.h"
 #include "render/texregistry.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
+#include "tests/game/world/static_creators.h"
+#include "tests/game/world/test_sob.h"
 
 namespace {
 
@@ -973,3 +982,126 @@ TEST_F(TrailScars, AHitDrawsItsDotAndThenItsDashTexture) {
     EXPECT_EQ(handleToObjPtr(list[0])->getDecalList()[0]->mesh->getTextureIndex(), type->dotTextureIndex());
   }
 }
+
+// ---- scars of a jointed object -------------------------------------------------------------------
+
+namespace {
+
+SobStatic* JointedStatic(const std::string& name, SobStatic* reuse) {
+  return reuse != nullptr ? reuse : new SobWithMeshStatic(name, SobType::Ship);
+}
+
+class Jointed final : public SobWithMesh {
+ public:
+  explicit Jointed(const char* name) : SobWithMesh(SobType::Ship, name, nullptr) {}
+  float getMaxHealth() const override { return 100.0f; }
+};
+
+// An object of two joints as a ship model has them: the root carries the collision mesh (the
+// square z = 1 of half side 1), the turret, 5 along z, carries the reference box of side 2 the
+// scars land on.
+class JointedScars : public BattleScars {
+ protected:
+  void SetUp() override {
+    BattleScars::SetUp();
+    SobID::Initialize();
+    vr2test::InstallPlainStatics();
+    PhysicsEngine::startup();
+    vr2test::setStaticCreate(SobType::Ship, &JointedStatic);
+    type = staticGet(SobType::Ship, "JOINTED");
+    ASSERT_NE(type, nullptr);
+    type->m_battleScarMaxTriBase = 1000;
+    auto model = std::make_shared<SobStatic::Model>();
+    model->hierarchy = std::move(ImportTree({Joint("Root", ""), Joint("Turret", "Root", {0, 0, 5})}).hierarchy);
+    const std::vector<vector3> square = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    model->hierarchy->getJoint("Root")->SetCollisionMesh(
+        new Collision::Mesh(square, {0, 1, 2, 0, 2, 3}, Collision::OBB(vector3(-1, -1, 1), vector3(1, 1, 1))));
+    VodDecalRefMesh box;
+    box.name = "turret";
+    box.joint = "Turret";
+    const float centre[3] = {0, 0, 0}, half[3] = {1, 1, 1};
+    ASSERT_TRUE(vodDecalRefMeshFromGroups({vodBox(centre, half, 0)}, box));
+    vodFinishDecalRefMesh(box, nullptr);
+    vr2test::Loaded loaded = vr2test::Load(vr2test::ModelBytes({box}), "turret");
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    turretMesh = loaded.meshes[0].release();  // the joint owns it from here on
+    ASSERT_TRUE(DecalRefMeshRegistry::Instance()->Register(turretMesh, nullptr));
+    model->hierarchy->getJoint("Turret")->addDecalRefMesh(turretMesh);
+    type->m_model = model;
+    object = std::make_unique<Jointed>("JOINTED");
+    ASSERT_NE(object->getHierarchy(), nullptr);
+    ASSERT_EQ(object->getHierarchy()->getStacks().size(), 2u);
+    object->setCurrentHealth(10.0f);  // badly damaged: the health cap lets scars come
+  }
+  void TearDown() override {
+    object.reset();
+    if (turretMesh != nullptr) DecalRefMeshRegistry::Instance()->Unregister(turretMesh);
+    if (type != nullptr) type->m_model.reset();
+    vr2test::setStaticCreate(SobType::Ship, nullptr);
+    staticClose();
+    PhysicsEngine::shutdown();
+    vr2test::RemovePlainStatics();
+    SobID::Shutdown();
+    BattleScars::TearDown();
+  }
+  // The stack number of the named joint in the object's hierarchy.
+  std::size_t Stack(const char* joint) const {
+    const std::vector<JointAnimStack>& stacks = object->getHierarchy()->getStacks();
+    for (std::size_t k = 0; k < stacks.size(); ++k)
+      if (stacks[k].joint != nullptr && stacks[k].joint->getName() == joint) return k;
+    ADD_FAILURE() << joint;
+    return 0;
+  }
+
+  SobStatic* type = nullptr;
+  DecalRefMesh* turretMesh = nullptr;
+  std::unique_ptr<Jointed> object;
+};
+
+// Hits on the turret's box, 5 along the object's z, land in the turret joint's list and in no
+// other.
+TEST_F(JointedScars, AHitLandsInTheListOfTheJointWhoseMeshItStrikes) {
+  RenderModelScars scars(object.get(), false);
+  Result result = BattleScarManager::Nothing;
+  scars.onWeaponHit("dent", {vector3(0.2f, 0.3f, 6.0f), vector3(0, 0, -1), vector3(0, 0, 1), 1.0f}, 1.0f, 0, result);
+  EXPECT_EQ(result, BattleScarManager::Scarred);
+  ASSERT_EQ(scars.lists().size(), 2u) << "one list per joint";
+  EXPECT_EQ(scars.lists()[Stack("Turret")].size(), 1u);
+  EXPECT_TRUE(scars.lists()[Stack("Root")].empty());
+  scars.onWeaponHit("dent", {vector3(-0.6f, -0.6f, 6.0f), vector3(0, 0, -1), vector3(0, 0, 1), 1.0f}, 2.0f, 0, result);
+  EXPECT_EQ(result, BattleScarManager::Scarred);
+  EXPECT_EQ(scars.lists()[Stack("Turret")].size(), 2u);
+  EXPECT_TRUE(scars.lists()[Stack("Root")].empty());
+}
+
+// Random hits come from the root's collision mesh: on the square z = 1, pointing out of it.
+TEST_F(JointedScars, RandomHitsLieOnTheRootsCollisionMesh) {
+  RenderModelScars scars(object.get(), false);
+  for (int i = 0; i < 20; ++i) {
+    BattleScarManager::DamageInfo hit;
+    ASSERT_TRUE(scars.genDamageEvent(hit));
+    EXPECT_NEAR(hit.position.z, 1.0f, 1e-5f);
+    EXPECT_LE(std::fabs(hit.position.x), 1.0f + 1e-5f);
+    EXPECT_LE(std::fabs(hit.position.y), 1.0f + 1e-5f);
+    EXPECT_NEAR(hit.normal.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(hit.direction.z, -1.0f, 1e-5f);
+    EXPECT_EQ(hit.damage, 0.0f);
+  }
+}
+
+// The scars follow their joint: each queued list is carried by the object's transform and its
+// joint's, so the turret's scars sit 5 along z.
+TEST_F(JointedScars, ScarsMoveWithTheirJoint) {
+  RenderModelScars scars(object.get(), false);
+  Result result = BattleScarManager::Nothing;
+  scars.onWeaponHit("dent", {vector3(0.0f, 0.0f, 6.0f), vector3(0, 0, -1), vector3(0, 0, 1), 1.0f}, 1.0f, 0, result);
+  ASSERT_EQ(result, BattleScarManager::Scarred);
+  scars.updateTransformAndVis();
+  const HandleList& turret = scars.lists()[Stack("Turret")];
+  ASSERT_EQ(turret.size(), 1u);
+  const BattleScarManager::Object* scar = handleToObjPtr(turret[0]);
+  ASSERT_NE(scar, nullptr);
+  EXPECT_NEAR(scar->m_transform.GetRow(3).z, 5.0f, 1e-5f);
+}
+
+}  // namespace
