@@ -75,13 +75,7 @@ class BattleScars : public ModelTest {
     Write("streak.lua", kTrail);
     BattleScarManager::startup();
     BattleScarManager::setCaps(true, true);
-    VodDecalRefMesh box;
-    box.name = "hull";
-    box.joint = "Root";
-    const float centre[3] = {0, 0, 0}, half[3] = {1, 1, 1};
-    ASSERT_TRUE(vodDecalRefMeshFromGroups({vodBox(centre, half, 0)}, box));
-    vodFinishDecalRefMesh(box, nullptr);
-    m_loaded = vr2test::Load(vr2test::ModelBytes({box}));
+    m_loaded = vr2test::LoadBox("hull", "Root");
     ASSERT_TRUE(m_loaded.ok) << m_loaded.why;
     mesh = m_loaded.meshes[0].get();
     ASSERT_TRUE(DecalRefMeshRegistry::Instance()->Register(mesh, nullptr));
@@ -1016,13 +1010,7 @@ class JointedScars : public BattleScars {
     const std::vector<vector3> square = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     model->hierarchy->getJoint("Root")->SetCollisionMesh(
         new Collision::Mesh(square, {0, 1, 2, 0, 2, 3}, Collision::OBB(vector3(-1, -1, 1), vector3(1, 1, 1))));
-    VodDecalRefMesh box;
-    box.name = "turret";
-    box.joint = "Turret";
-    const float centre[3] = {0, 0, 0}, half[3] = {1, 1, 1};
-    ASSERT_TRUE(vodDecalRefMeshFromGroups({vodBox(centre, half, 0)}, box));
-    vodFinishDecalRefMesh(box, nullptr);
-    vr2test::Loaded loaded = vr2test::Load(vr2test::ModelBytes({box}), "turret");
+    vr2test::Loaded loaded = vr2test::LoadBox("turret", "Turret", "turret");
     ASSERT_TRUE(loaded.ok) << loaded.why;
     turretMesh = loaded.meshes[0].release();  // the joint owns it from here on
     ASSERT_TRUE(DecalRefMeshRegistry::Instance()->Register(turretMesh, nullptr));

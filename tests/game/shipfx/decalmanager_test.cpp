@@ -17,13 +17,7 @@ class DecalManagerTest : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     ASSERT_TRUE(DecalRefMeshRegistry::Startup());
-    VodDecalRefMesh box;
-    box.name = "hull";
-    box.joint = "Root";
-    const float centre[3] = {0, 0, 0}, half[3] = {1, 1, 1};
-    ASSERT_TRUE(vodDecalRefMeshFromGroups({vodBox(centre, half, 0)}, box));
-    vodFinishDecalRefMesh(box, nullptr);
-    loaded = vr2test::Load(vr2test::ModelBytes({box}));
+    loaded = vr2test::LoadBox("hull", "Root");
     ASSERT_TRUE(loaded.ok) << loaded.why;
     mesh = loaded.meshes[0].get();
     ASSERT_TRUE(DecalRefMeshRegistry::Instance()->Register(loaded.meshes[0].get(), nullptr));

@@ -53,4 +53,18 @@ inline Loaded Load(const std::vector<uint8_t>& bytes, const char* modelName = "s
   return loaded;
 }
 
+// A reference box of side 2 around the joint's origin, named name, written and read back.
+inline Loaded LoadBox(const char* name, const char* joint, const char* modelName = "ship") {
+  VodDecalRefMesh box;
+  box.name = name;
+  box.joint = joint;
+  const float centre[3] = {0, 0, 0}, half[3] = {1, 1, 1};
+  Loaded failed;
+  failed.ok = false;
+  failed.why = "the box's groups were refused";
+  if (!vodDecalRefMeshFromGroups({vodBox(centre, half, 0)}, box)) return failed;
+  vodFinishDecalRefMesh(box, nullptr);
+  return Load(ModelBytes({box}), modelName);
+}
+
 }  // namespace vr2test
