@@ -98,28 +98,30 @@ model = {
   -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.
   -- Fighters may also come in and go out on the lift, which the carrier lowers for them, and
   -- collectors that unload clamp on beside the right engine pod and cast off from there.
+  -- Each path other than the clamps marks where ships pass into or out of the hull (the last
+  -- point of a way in, the first of a way out): the drawing clips them there.
   dock = {
     { name = "Hangar", families = "Fighter, Collector",
       points = { { position = { 0, -30, -300 }, tolerance = 40 },
                  { position = { -250, 60, -450 }, queueOrigin = 1 },
                  { position = { 0, -25, -120 }, tolerance = 25, release = 1 },
-                 { position = { 0, -18, -40 }, tolerance = 25 } } },
+                 { position = { 0, -18, -40 }, tolerance = 25, marked = 1 } } },
     { name = "Ramp", families = "Fighter",
       points = { { position = { 120, -40, -300 }, tolerance = 40 },
                  { position = { -130, 60, -450 }, queueOrigin = 1 },
                  { position = { 110, -35, -160 }, tolerance = 25, release = 1 },
-                 { position = { 100, -30, -60 }, tolerance = 25 } } },
+                 { position = { 100, -30, -60 }, tolerance = 25, marked = 1 } } },
     { name = "Lift", families = "Fighter", animated = 1,
       points = { { position = { 0, -220, -20 }, tolerance = 40 },
                  { position = { -200, -300, -250 }, queueOrigin = 1 },
                  { position = { 0, -90, -20 }, tolerance = 25, release = 1 },
-                 { position = { 0, -40, -20 }, tolerance = 20 } } },
+                 { position = { 0, -40, -20 }, tolerance = 20, marked = 1 } } },
     { name = "LiftOut", type = 1, families = "Fighter", animated = 1,
-      points = { { position = { 0, -22, -20 }, tolerance = 40 },
+      points = { { position = { 0, -22, -20 }, tolerance = 40, marked = 1 },
                  { position = { 0, -120, -20 }, tolerance = 25 },
                  { position = { 0, -260, 80 }, tolerance = 25 } } },
     { name = "Bay", type = 1, families = "Fighter, Collector",
-      points = { { position = { 0, -18, 20 }, tolerance = 40 },
+      points = { { position = { 0, -18, 20 }, tolerance = 40, marked = 1 },
                  { position = { 0, -25, 140 }, tolerance = 25 },
                  { position = { 0, -30, 320 }, tolerance = 25 } } },
     { name = "Clamp", latch = 1, families = "Collector",

@@ -67,28 +67,30 @@ model = {
   -- only) and leave through the bay ahead; waiting squadrons line up behind and to the left.
   -- Fighters may also come in and go out on the lift, which the carrier lowers for them, and
   -- collectors that unload clamp on to the right flank and cast off from there.
+  -- Each path other than the clamps marks where ships pass into or out of the hull (the last
+  -- point of a way in, the first of a way out): the drawing clips them there.
   dock = {
     { name = "Hangar", families = "Fighter, Collector",
       points = { { position = { 0, -60, -300 }, tolerance = 40 },
                  { position = { -260, 70, -460 }, queueOrigin = 1 },
                  { position = { 0, -50, -120 }, tolerance = 25, release = 1 },
-                 { position = { 0, -30, -40 }, tolerance = 25 } } },
+                 { position = { 0, -30, -40 }, tolerance = 25, marked = 1 } } },
     { name = "Ramp", families = "Fighter",
       points = { { position = { 70, 0, -300 }, tolerance = 40 },
                  { position = { -140, 70, -460 }, queueOrigin = 1 },
                  { position = { 60, 0, -120 }, tolerance = 25, release = 1 },
-                 { position = { 50, 0, -40 }, tolerance = 25 } } },
+                 { position = { 50, 0, -40 }, tolerance = 25, marked = 1 } } },
     { name = "Lift", families = "Fighter", animated = 1,
       points = { { position = { 0, -240, 0 }, tolerance = 40 },
                  { position = { -220, -320, -240 }, queueOrigin = 1 },
                  { position = { 0, -110, 0 }, tolerance = 25, release = 1 },
-                 { position = { 0, -54, 0 }, tolerance = 20 } } },
+                 { position = { 0, -54, 0 }, tolerance = 20, marked = 1 } } },
     { name = "LiftOut", type = 1, families = "Fighter", animated = 1,
-      points = { { position = { 0, -30, 0 }, tolerance = 40 },
+      points = { { position = { 0, -30, 0 }, tolerance = 40, marked = 1 },
                  { position = { 0, -140, 0 }, tolerance = 25 },
                  { position = { 0, -280, 100 }, tolerance = 25 } } },
     { name = "Bay", type = 1, families = "Fighter, Collector",
-      points = { { position = { 0, -30, 40 }, tolerance = 40 },
+      points = { { position = { 0, -30, 40 }, tolerance = 40, marked = 1 },
                  { position = { 0, -50, 160 }, tolerance = 25 },
                  { position = { 0, -60, 320 }, tolerance = 25 } } },
     { name = "Clamp", latch = 1, families = "Collector",

@@ -35,7 +35,10 @@
 #include "game/shipfx/engineglows.h"
 #include "game/shipfx/enginetrails.h"
 #include "game/shipfx/shipfxinstall.h"
+#include "game/ships/dockpath.h"
 #include "game/ships/flightmaneuvermanager.h"
+#include "game/ships/shipstatic.h"
+#include "game/view/passes/hyperspaceclip.h"
 #include "game/view/rendermodel/rendermodel.h"
 #include "game/weapons/weaponstatic.h"
 #include "game/world/sob/madstate.h"
@@ -219,6 +222,19 @@ void ExpectDockDoorAnimates(SobStatic& type) {
   for (const char* name : {"DockOpen", "DockClose"}) EXPECT_NE(animation->findAnimationByName(name), nullptr) << name;
 }
 
+// A carrier's ships pass into and out of its hull on every path but the clamps: each such path
+// marks where, so the drawing clips a docking or launching ship at the hull.
+void ExpectPathsClipTheirShips(SobStatic& type) {
+  auto* ship = dynamic_cast<ShipStatic*>(&type);
+  const ShipHoldStatic* hold = ship != nullptr ? ship->m_config.shipHoldStatic.get() : nullptr;
+  if (hold == nullptr) return;
+  for (const std::unique_ptr<DockPathStatic>& path : hold->m_dockPathStatics) {
+    int i = 0, j = 0;
+    if (path->m_latch) continue;
+    EXPECT_TRUE(dockClipPoints(*path, path->m_type == PT_Dock, i, j)) << type.getName() << " " << path->m_name;
+  }
+}
+
 TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine) {
   int definitions = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "data")) {
@@ -232,6 +248,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
       loaded = type != nullptr;
       if (loaded) ExpectShotsCanHitAndAim(*type);
       if (loaded) ExpectEnginesBurnAndGlow(*type);
+      if (loaded) ExpectPathsClipTheirShips(*type);
       if (loaded && std::filesystem::exists(entry.path().parent_path() / (name + ".madState"))) ExpectDockDoorAnimates(*type);
     } else if (extension == ".wepn") {
       const WeaponStatic* weapon = WeaponStatic::Create(name, nullptr, false);
