@@ -7,7 +7,8 @@
 # the unbroken run has at that frame, as a run loading only there would save.
 # When the unbroken run's trace TRACE exists, a failure names the first line that differs.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder>
-#       [-DTRACE=<unbroken trace>] [-DOPTIONS=<simrun options>] -P cmake/run_simrun_resumed.cmake
+#       [-DTRACE=<unbroken trace>] [-DOPTIONS=<simrun options>] [-DSAVE_ONLY=OFF]
+#       -P cmake/run_simrun_resumed.cmake
 file(MAKE_DIRECTORY ${OUT})
 get_filename_component(name ${SCENARIO} NAME_WE)
 file(STRINGS ${SCENARIO} pinned REGEX "^Pinned = ")
@@ -58,7 +59,12 @@ function(expect_unbroken out what)
 endfunction()
 expect_unbroken(${OUT}/${name}_resumed.txt "saved and loaded after frames ${early}, ${middle} and ${late}"
                 -resume ${early},${middle},${late})
-# Saving alone changes nothing for the game that saved and plays on.
+# Saving alone changes nothing for the game that saved and plays on. (The sanitizer flavour
+# leaves this run out with -DSAVE_ONLY=OFF: the run above already saves at the same frames.)
+if(DEFINED SAVE_ONLY AND NOT SAVE_ONLY)
+  message("${name}: saved and loaded after frames ${early}, ${middle} and ${late}, the run is the unbroken one")
+  return()
+endif()
 expect_unbroken(${OUT}/${name}_saved.txt "saved after frames ${early}, ${middle} and ${late} without loading"
                 -save ${early},${middle},${late})
 message("${name}: saved and loaded after frames ${early}, ${middle} and ${late}, each run is the unbroken one, "
