@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "dc0f6806c77f7f936a9a912a0d856f3d", last = "1500 18bcdc5e" }
+Pinned = { digest = "93023c6a87f3b418a1b20267cd9d7cd9", last = "1500 183616a5" }

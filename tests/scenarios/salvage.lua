@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "c3606f47b93b335cdd97c8a7669847ce", last = "1500 5a1b3839" }
+Pinned = { digest = "d88e09bd6fbdd81b04de9b4a110c3f3a", last = "1500 5a1b243f" }
