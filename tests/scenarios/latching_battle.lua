@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "93023c6a87f3b418a1b20267cd9d7cd9", last = "1500 183616a5" }
+Pinned = { digest = "f3fe3302ed4b5fc88e2da816e688df88", last = "1500 1e133ef0" }

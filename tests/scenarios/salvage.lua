@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "d88e09bd6fbdd81b04de9b4a110c3f3a", last = "1500 5a1b243f" }
+Pinned = { digest = "91d1615d46238f40071a84680e5676bb", last = "1500 dbb7b22e" }

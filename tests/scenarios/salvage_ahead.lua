@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "95d1247339a406de4f815cfc9fd4337d", last = "2500 5cdf7e6f" }
+Pinned = { digest = "920af90fb9a9ff22ad52e9096402695e", last = "2500 63ccede8" }

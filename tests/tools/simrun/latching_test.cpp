@@ -300,8 +300,18 @@ TEST_F(LatchingMatch, ASalvagedLancerPassesToTheHaulersOwnerOnceDockedAndSleeps)
     ASSERT_NE(hauler, nullptr);
     ASSERT_NE(lancer, nullptr);
     ASSERT_NE(SalvageManager::of(lancer), nullptr);
-    // The hauler latches onto the lancer and at once turns the latch round: it carries the lancer.
-    ASSERT_TRUE(StepUntil([&] { return lancer->getWhatWeAreLatchedTo() == hauler; }, 800));
+    // The hauler latches onto the lancer and, once the latch has brought it into place (latchStep
+    // of the way a step), turns the latch round: it carries the lancer.
+    int latchedSteps = 0;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+          if (hauler->getWhatWeAreLatchedTo() == lancer) ++latchedSteps;
+          return lancer->getWhatWeAreLatchedTo() == hauler;
+        },
+        800));
+    const float latchStep = ITweak::i()->docking.latchStep;
+    ASSERT_GT(latchStep, 0.0f);
+    EXPECT_GE(latchedSteps, static_cast<int>(0.99f / latchStep) - 1) << "not before the hauler is in place";
     EXPECT_FALSE(hauler->isLatched());
     EXPECT_EQ(lancer->getPlayerOwner()->getPlayerIndex(), 1) << "not before the hauler docks";
     ASSERT_TRUE(StepUntil([&] { return lancer->getPlayerOwner()->getPlayerIndex() == 0; }, 1500));
