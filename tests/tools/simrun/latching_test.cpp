@@ -167,7 +167,8 @@ TEST_F(LatchingMatch, ACaptureTargetSlippingOutOfSightIsSearchedForOnlyByAPlayer
     ASSERT_TRUE(StepUntil([&] { return lancer->getVisibility()->getLevel(0) != 0; }, 10)) << "in sight at first";
     Fleet(1)->orderCaptureCommand(lancer->getSobID(), 0, origin);
     auto capture = [&] { return dynamic_cast<const CaptureCommand*>(Fleet(1)->getActiveCommand()); };
-    ASSERT_TRUE(StepUntil([&] { return capture() != nullptr && capture()->getState() == CaptureCommand::CaptureClosing; }, 5));
+    auto inState = [&](int32_t state) { return capture() != nullptr && capture()->getState() == state; };
+    ASSERT_TRUE(StepUntil([&] { return inState(CaptureCommand::CaptureClosing); }, 5));
 
     // Far beyond the grapple's 6,000 sensor range.
     const vector3 away(0, 0, 12000);
@@ -181,7 +182,7 @@ TEST_F(LatchingMatch, ACaptureTargetSlippingOutOfSightIsSearchedForOnlyByAPlayer
       EXPECT_EQ(capture()->getDestinationDtrm(), lancer->getPosition()) << "still tracking the lancer";
       continue;
     }
-    ASSERT_TRUE(StepUntil([&] { return capture() == nullptr || capture()->getState() == CaptureCommand::CaptureSearching; }, 20));
+    ASSERT_TRUE(StepUntil([&] { return capture() == nullptr || inState(CaptureCommand::CaptureSearching); }, 20));
     ASSERT_NE(capture(), nullptr);
     const vector3 lastSeen = capture()->getDestinationDtrm();
     EXPECT_LT((lastSeen - away).length(), 300.0f) << "the search leads to where the lancer was when it was lost";
@@ -293,7 +294,8 @@ TEST_F(LatchingMatch, ASalvagedLancerPassesToTheHaulersOwnerOnceDockedAndSleeps)
     SCOPED_TRACE(row.layout);
     Start("{ player = 0, type = \"Tarn_Carrier\", count = 1, position = { 0, 0, 0 } },\n"
           "{ player = 0, type = \"Tarn_Hauler\", position = { " + std::string(row.hauler) + " } },\n"
-          "{ player = 1, type = \"Velic_Lancer\", count = 1, position = { " + std::string(row.lancer) + " }, health = 0.2 },\n",
+          "{ player = 1, type = \"Velic_Lancer\", count = 1, position = { " + std::string(row.lancer) +
+              " }, health = 0.2 },\n",
           "{ frame = 2, kind = \"salvage\", player = 0, fleets = { 2 }, targets = { 3 } },\n");
     Ship* hauler = Lead(2);
     Ship* lancer = Lead(3);
