@@ -129,11 +129,13 @@ bool SalvageCommand::update(float) {
   if (m_State == LatchingToTarget) {
     const FormationCommand* command = main->getCommand();
     if (command != nullptr && command->getType() == FC_Latch && !salvager->isLatched()) return true;
-    // The salvager carries a target that hangs on nothing else.
+    // The salvager carries a target that hangs on nothing else, once the target's latch has
+    // brought it into place (the tow keeps the offset the reversal finds).
     if (salvager->getWhatWeAreLatchedTo() != target || target->isLatched()) return false;
     LatchManager* targetLatches = target->getLatchManager();
     LatchManager* salvagerLatches = salvager->getLatchManager();
     if (targetLatches == nullptr || salvagerLatches == nullptr) return false;
+    if (!targetLatches->hasObjectFinishedInterpolation(salvager->getSobID())) return true;
     targetLatches->unLatchObject(salvager);
     matrix3 toBody = salvager->getCoordSys();
     toBody.Transpose();

@@ -48,6 +48,8 @@ FormationPathTraveller FormationPathFinder::travellerOf(const Formation& formati
   traveller.formationCommandSobToNotAvoid = formation.getSobToNotAvoid();
   if (const Squadron* squadron = formation.getParentSquadron()) {
     if (const Command* active = squadron->getActiveCommand()) traveller.activeCommandSobToNotAvoid = active->getSobToNotAvoid();
+    if (const Command* inactive = squadron->getInactiveCommand())
+      traveller.inactiveCommandSobToNotAvoid = inactive->getSobToNotAvoid();
   }
   const FormationCommand* command = formation.getCommand();
   if (command && command->getType() == FC_Dock)
@@ -106,6 +108,7 @@ void FormationPathFinder::addShips(int32_t priority, const Sob* ignore1, const S
       const Ship* ship = sob->getShipPtr();
       if (ship && traveller->formation && ship->getFormation() == traveller->formation) continue;
       if (traveller->carrierSobToNotAvoid && sob == traveller->carrierSobToNotAvoid) continue;
+      if (traveller->inactiveCommandSobToNotAvoid && sob == traveller->inactiveCommandSobToNotAvoid) continue;
     }
     const vector3& velocity = sob->getVelocity();
     if (nearTrip(sob->getWorldOBB(), velocity.length(), radius, from, to)) {

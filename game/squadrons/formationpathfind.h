@@ -36,6 +36,10 @@ struct FormationPathTraveller {
   /// getSobToNotAvoid (null for none).
   const Sob* formationCommandSobToNotAvoid = nullptr;
   const Sob* activeCommandSobToNotAvoid = nullptr;
+  /// What the squadron's suspended command names through getSobToNotAvoid: a salvage that
+  /// suspended itself under the dock names the hull its ship tows, which moves with the
+  /// formation and so is never in its way (avoidance skips it the same way).
+  const Sob* inactiveCommandSobToNotAvoid = nullptr;
   /// Only while the formation flies to dock with a carrier that still exists: what the
   /// carrier's squadron's active command names through getSobToNotAvoid.
   const Sob* carrierSobToNotAvoid = nullptr;
@@ -44,8 +48,8 @@ struct FormationPathTraveller {
 class FormationPathFinder {
  public:
   /// The traveller of formation: its first ship as the lead, and what its formation command,
-  /// its squadron's active command and a dock command's carrier exclude (the squadrons' up-call
-  /// dockCarrierSobToNotAvoid).
+  /// its squadron's active and suspended commands and a dock command's carrier exclude (the
+  /// squadrons' up-call dockCarrierSobToNotAvoid).
   static FormationPathTraveller travellerOf(const Formation& formation);
   /// findPath for formation (null: the route is left untouched).
   static void findPath(float radius, float height, int32_t avoidFamily, const vector3& from, const vector3& to,

@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "dc0f6806c77f7f936a9a912a0d856f3d", last = "1500 18bcdc5e" }
+Pinned = { digest = "f3fe3302ed4b5fc88e2da816e688df88", last = "1500 1e133ef0" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "c3606f47b93b335cdd97c8a7669847ce", last = "1500 5a1b3839" }
+Pinned = { digest = "91d1615d46238f40071a84680e5676bb", last = "1500 dbb7b22e" }

@@ -179,6 +179,7 @@ TEST_F(FormationPathFinderTest, SmallCraftWeaveBetweenRocksLargeShipsGoRoundFiel
 TEST_F(FormationPathFinderTest, ShipsCountOnlyNearTheTripAndAtOrAbovePriority) {
   const int32_t kRockPriority = 2;
   const Sob* carrierExcluded = Add(SobType::Ship, "Capital", vector3(50, 0, 0));
+  const Sob* suspendedExcluded = Add(SobType::Ship, "Capital", vector3(55, 0, 0));
   const Sob* ignored = Add(SobType::Ship, "Capital", vector3(60, 0, 0));
   Add(SobType::Ship, "Fighter", vector3(70, 0, 0));                 // below the priority
   // Distance - box half-diagonal (17.3) - traveller radius (30) - speed against the trip (100).
@@ -188,6 +189,7 @@ TEST_F(FormationPathFinderTest, ShipsCountOnlyNearTheTripAndAtOrAbovePriority) {
   Add(SobType::Ship, "Capital", vector3(0, 0, 200), vector3(0, 0, -60));  // 92.7 with its motion
   FormationPathTraveller traveller;
   traveller.carrierSobToNotAvoid = carrierExcluded;
+  traveller.inactiveCommandSobToNotAvoid = suspendedExcluded;
   FormationPathFinder::addShips(kRockPriority, ignored, nullptr, vector3(20, 10, 20), 30.0f, vector3(0, 0, 0),
                                 vector3(100, 0, 0), &traveller);
   PathFinder& finder = FormationPathFinder::pathFinder();
@@ -196,13 +198,14 @@ TEST_F(FormationPathFinderTest, ShipsCountOnlyNearTheTripAndAtOrAbovePriority) {
   EXPECT_FLOAT_EQ(170.0f, finder.getObstacle(1).getCentre().z);  // moved by half its motion
   finder.clearObjects();
 
-  // Without the traveller's checks the carrier's excluded ship is an obstacle again.
+  // Without the traveller's checks the carrier's and the suspended command's excluded ships
+  // are obstacles again.
   FormationPathFinder::addAsteroids(kRockPriority, nullptr, nullptr, vector3(20, 10, 20), 30.0f, vector3(0, 0, 0),
                                     vector3(100, 0, 0));
   EXPECT_EQ(0u, finder.getObstacleCount());
   FormationPathFinder::addShips(kRockPriority, ignored, nullptr, vector3(20, 10, 20), 30.0f, vector3(0, 0, 0),
                                 vector3(100, 0, 0), nullptr);
-  EXPECT_EQ(3u, finder.getObstacleCount());
+  EXPECT_EQ(4u, finder.getObstacleCount());
   finder.clearObjects();
 }
 

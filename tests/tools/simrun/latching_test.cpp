@@ -13,10 +13,14 @@
 #include "game/players/player.h"
 #include "game/ships/capturemanager.h"
 #include "game/ships/repairmanager.h"
+#include "game/players/gameevents.h"
+#include "game/players/gameeventsys.h"
 #include "game/ships/salvagemanager.h"
 #include "game/ships/ship.h"
+#include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 #include "scenario.h"
 #include "simmatch.h"
@@ -24,6 +28,43 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// The boarding effects the ships' effect slot was asked to start and stop while a recorder
+// stood in it.
+int g_boardingStarts = 0;
+int g_boardingStops = 0;
+
+// Stands in the ships' effect slot, counting the boarding effects, for as long as it lives.
+class BoardingRecorder {
+ public:
+  BoardingRecorder() : m_saved(shipsUpCalls()) {
+    g_boardingStarts = g_boardingStops = 0;
+    ShipsUpCalls calls = m_saved;
+    calls.effect = [](Ship&, Ship::Effect effect, bool on) {
+      if (effect == Ship::Effect::Boarding) ++(on ? g_boardingStarts : g_boardingStops);
+    };
+    setShipsUpCalls(calls);
+  }
+  ~BoardingRecorder() { setShipsUpCalls(m_saved); }
+  BoardingRecorder(const BoardingRecorder&) = delete;
+  BoardingRecorder& operator=(const BoardingRecorder&) = delete;
+
+ private:
+  ShipsUpCalls m_saved;
+};
+
+// The events of one kind published while it listens.
+struct EventCount : GameEventSys::Listener {
+  explicit EventCount(int32_t kind) : kind(kind) { GameEventSys::Instance()->RegisterClient(this); }
+  ~EventCount() { GameEventSys::Instance()->UnregisterClient(this); }
+  void OnEvent(const GameEventSys::Event& event) override {
+    if (event.m_type == kind) ++count;
+  }
+  int32_t kind;
+  int count = 0;
+};
+
+bool StateOn(const Ship* ship, int32_t state) { return ship->getMadState() != nullptr && ship->getMadState()->getState(state); }
 
 class LatchingMatch : public ::testing::Test {
  protected:
@@ -34,6 +75,7 @@ class LatchingMatch : public ::testing::Test {
   void Start(const std::string& fleets, const std::string& orders) {
     const std::string text = "Steps = 5000\nPlayers = { { race = 1, resources = 0 }, { race = 2 } }\nFleets = {\n" +
                              fleets + "}\nOrders = {\n" + orders + "}\n";
+    m_match.reset();
     const std::string path = m_dir.write("latching.lua", text).string();
     std::string error;
     ASSERT_TRUE(LoadScenario(path.c_str(), m_scenario, error)) << error;
@@ -80,6 +122,7 @@ TEST_F(LatchingMatch, ALatchedCaptureProgressesAndAnInterruptionReleasesTheGrapp
   ASSERT_NE(lancer, nullptr);
   CaptureManager* manager = CaptureManager::of(lancer);
   ASSERT_NE(manager, nullptr) << "the lancer's model has capture points";
+  const BoardingRecorder boarding;
   ASSERT_TRUE(StepUntil([&] { return grapple->isLatched() && manager->m_captureProgess > 0.0f; }, 800));
   EXPECT_EQ(grapple->getWhatWeAreLatchedTo(), lancer);
   EXPECT_TRUE(manager->getRegisteredShips().contains(grapple));
@@ -87,19 +130,69 @@ TEST_F(LatchingMatch, ALatchedCaptureProgressesAndAnInterruptionReleasesTheGrapp
   const auto* capture = dynamic_cast<const CaptureCommand*>(Fleet(1)->getActiveCommand());
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(capture->getState(), CaptureCommand::CaptureLatched);
+  EXPECT_EQ(g_boardingStarts, 1) << "boarding starts once the grapple is latched";
+  EXPECT_EQ(g_boardingStops, 0);
   const float before = manager->m_captureProgess;
   Steps(1);
   EXPECT_GT(manager->m_captureProgess, before) << "one latched capturer adds progress each step";
 
-  // A move order interrupts the capture: the grapple lets go, its point is free and the
-  // progress falls back to 0; the lancer stays with its owner.
+  // A move order interrupts the capture: the grapple lets go, stops boarding and shows its
+  // capture gear as inactive (the hull has no handlers for the state: only its flag is set),
+  // its point is free and the progress falls back to 0; the lancer stays with its owner.
   Fleet(1)->orderMoveCommand(vector3(0, 0, 0), 0, false, Command::CO_Player);
+  EXPECT_EQ(g_boardingStops, 1);
+  EXPECT_TRUE(StateOn(grapple, MADS_CaptureInActive));
+  EXPECT_FALSE(StateOn(grapple, MADS_CaptureActive));
   Steps(2);
+  EXPECT_TRUE(StateOn(grapple, MADS_CaptureInActive)) << "nothing switches it back on";
   EXPECT_FALSE(grapple->isLatched());
   EXPECT_TRUE(manager->getRegisteredShips().empty());
   EXPECT_EQ(manager->getPointFor(grapple), nullptr);
   EXPECT_EQ(manager->m_captureProgess, 0.0f);
   EXPECT_EQ(lancer->getPlayerOwner()->getPlayerIndex(), 1);
+}
+
+// A lancer that slips out of the grapple's sensor range while it closes in: a player's capture
+// flies to where it was last seen and, not finding it there, fails and ends; a script's capture
+// keeps following it unseen.
+TEST_F(LatchingMatch, ACaptureTargetSlippingOutOfSightIsSearchedForOnlyByAPlayersOrder) {
+  for (const Command::CommandOrigin origin : {Command::CO_Player, Command::CO_Script}) {
+    SCOPED_TRACE(origin == Command::CO_Script ? "script" : "player");
+    Start("{ player = 0, type = \"Tarn_Grapple\", position = { 0, 0, 0 } },\n"
+          "{ player = 1, type = \"Velic_Lancer\", count = 1, position = { 400, 0, 2500 } },\n",
+          "");
+    Ship* lancer = Lead(2);
+    ASSERT_NE(lancer, nullptr);
+    // The fog of war refreshes each player's view every eighth step.
+    ASSERT_TRUE(StepUntil([&] { return lancer->getVisibility()->getLevel(0) != 0; }, 10)) << "in sight at first";
+    Fleet(1)->orderCaptureCommand(lancer->getSobID(), 0, origin);
+    auto capture = [&] { return dynamic_cast<const CaptureCommand*>(Fleet(1)->getActiveCommand()); };
+    auto inState = [&](int32_t state) { return capture() != nullptr && capture()->getState() == state; };
+    ASSERT_TRUE(StepUntil([&] { return inState(CaptureCommand::CaptureClosing); }, 5));
+
+    // Far beyond the grapple's 6,000 sensor range.
+    const vector3 away(0, 0, 12000);
+    lancer->setPosition(away);
+    if (origin == Command::CO_Script) {
+      ASSERT_TRUE(StepUntil([&] { return lancer->getVisibility()->getLevel(0) == 0; }, 10));
+      Steps(20);
+      ASSERT_NE(capture(), nullptr);
+      EXPECT_EQ(capture()->getState(), CaptureCommand::CaptureClosing);
+      EXPECT_EQ(lancer->getVisibility()->getLevel(0), 0);
+      EXPECT_EQ(capture()->getDestinationDtrm(), lancer->getPosition()) << "still tracking the lancer";
+      continue;
+    }
+    ASSERT_TRUE(StepUntil([&] { return capture() == nullptr || inState(CaptureCommand::CaptureSearching); }, 20));
+    ASSERT_NE(capture(), nullptr);
+    const vector3 lastSeen = capture()->getDestinationDtrm();
+    EXPECT_LT((lastSeen - away).length(), 300.0f) << "the search leads to where the lancer was when it was lost";
+    // Gone again before the grapple gets there: it arrives, finds nothing and gives up.
+    lancer->setPosition(vector3(-12000, 0, 0));
+    const EventCount failures(GE_ShipCaptureFailed);
+    ASSERT_TRUE(StepUntil([&] { return capture() == nullptr; }, 1200));
+    EXPECT_EQ(failures.count, 1);
+    EXPECT_LT((Lead(1)->getPosition() - lastSeen).length(), 600.0f) << "it gave up at the last known position";
+  }
 }
 
 TEST_F(LatchingMatch, WithEveryPointTakenAGrappleWaitsNearbyAndTakesThePointADeadOneFrees) {
@@ -186,24 +279,47 @@ TEST_F(LatchingMatch, ATenderStaysLatchedForTheWaitAfterFullHealthAndFreshDamage
   EXPECT_GE(stepsToLetGo, waitSteps) << "the wait began again at the fresh damage";
 }
 
+// From behind the carrier, and from ahead of it with the towed lancer between the hauler and the
+// dock path's last point (the hull in tow is no obstacle to the hauler's path).
 TEST_F(LatchingMatch, ASalvagedLancerPassesToTheHaulersOwnerOnceDockedAndSleeps) {
-  Start("{ player = 0, type = \"Tarn_Carrier\", count = 1, position = { 0, 0, 0 } },\n"
-        "{ player = 0, type = \"Tarn_Hauler\", position = { 1200, 0, -1500 } },\n"
-        "{ player = 1, type = \"Velic_Lancer\", count = 1, position = { 3000, 0, -4000 }, health = 0.2 },\n",
-        "{ frame = 2, kind = \"salvage\", player = 0, fleets = { 2 }, targets = { 3 } },\n");
-  Ship* hauler = Lead(2);
-  Ship* lancer = Lead(3);
-  ASSERT_NE(hauler, nullptr);
-  ASSERT_NE(lancer, nullptr);
-  ASSERT_NE(SalvageManager::of(lancer), nullptr);
-  // The hauler latches onto the lancer and at once turns the latch round: it carries the lancer.
-  ASSERT_TRUE(StepUntil([&] { return lancer->getWhatWeAreLatchedTo() == hauler; }, 800));
-  EXPECT_FALSE(hauler->isLatched());
-  EXPECT_EQ(lancer->getPlayerOwner()->getPlayerIndex(), 1) << "not before the hauler docks";
-  ASSERT_TRUE(StepUntil([&] { return lancer->getPlayerOwner()->getPlayerIndex() == 0; }, 1500));
-  EXPECT_TRUE(Fleet(3)->isSleeping());
+  const struct {
+    const char* layout;
+    const char* hauler;
+    const char* lancer;
+  } kLayouts[] = {
+      {"behind", "1200, 0, -1500", "3000, 0, -4000"},
+      {"ahead", "600, 0, 800", "1500, 0, 2500"},
+  };
+  for (const auto& row : kLayouts) {
+    SCOPED_TRACE(row.layout);
+    Start("{ player = 0, type = \"Tarn_Carrier\", count = 1, position = { 0, 0, 0 } },\n"
+          "{ player = 0, type = \"Tarn_Hauler\", position = { " + std::string(row.hauler) + " } },\n"
+          "{ player = 1, type = \"Velic_Lancer\", count = 1, position = { " + std::string(row.lancer) +
+              " }, health = 0.2 },\n",
+          "{ frame = 2, kind = \"salvage\", player = 0, fleets = { 2 }, targets = { 3 } },\n");
+    Ship* hauler = Lead(2);
+    Ship* lancer = Lead(3);
+    ASSERT_NE(hauler, nullptr);
+    ASSERT_NE(lancer, nullptr);
+    ASSERT_NE(SalvageManager::of(lancer), nullptr);
+    // The hauler latches onto the lancer and, once the latch has brought it into place (latchStep
+    // of the way a step), turns the latch round: it carries the lancer.
+    int latchedSteps = 0;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+          if (hauler->getWhatWeAreLatchedTo() == lancer) ++latchedSteps;
+          return lancer->getWhatWeAreLatchedTo() == hauler;
+        },
+        800));
+    const float latchStep = ITweak::i()->docking.latchStep;
+    ASSERT_GT(latchStep, 0.0f);
+    EXPECT_GE(latchedSteps, static_cast<int>(0.99f / latchStep) - 1) << "not before the hauler is in place";
+    EXPECT_FALSE(hauler->isLatched());
+    EXPECT_EQ(lancer->getPlayerOwner()->getPlayerIndex(), 1) << "not before the hauler docks";
+    ASSERT_TRUE(StepUntil([&] { return lancer->getPlayerOwner()->getPlayerIndex() == 0; }, 1500));
+    EXPECT_TRUE(Fleet(3)->isSleeping());
+  }
 }
-
 
 TEST_F(LatchingMatch, ASecondHaulerOnALancerAlreadyInTowEndsItsSalvageAfterTheLatchStep) {
   Start("{ player = 0, type = \"Tarn_Carrier\", count = 1, position = { 0, 0, 0 } },\n"
