@@ -7,6 +7,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "core/strings.h"
 #include "game/defs/defstatics.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/upcalls.h"
@@ -14,6 +15,8 @@
 #include "game/players/player.h"
 #include "game/players/upcalls.h"
 #include "game/ships/ship.h"
+#include "game/ships/shipbuildqueue.h"
+#include "game/ships/shipsubsystems.h"
 #include "game/ships/shipstatic.h"
 #include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
@@ -513,6 +516,22 @@ void HardPointManager::fillUpCalls(PlayersUpCalls& players) {
         return true;
     return false;
   };
+}
+
+// ---- the ship's subsystem queries ----------------------------------------------------------------
+
+SubSystem* shipGetSubSystem(const Ship& ship, const char* hardPointName) {
+  for (HardPoint* hardPoint : ship.getHardPointManager().getHardPoints())
+    if (hardPoint->getStatic() != nullptr && strimatch(hardPoint->getStatic()->name.c_str(), hardPointName))
+      return hardPoint->getSubSystem();
+  return nullptr;
+}
+
+bool shipInstantlyBuildSubSystem(Ship& ship, uint32_t typeId) {
+  if (typeId == 0) return false;
+  if (ship.getHardPointManager().getNumberOfOccupiedHardPoints(typeId) > 0) return true;
+  BuildQueue* queue = ShipBuildQueue::of(&ship);
+  return queue != nullptr && queue->instantlyBuildSubSystem(typeId);
 }
 
 void HardPointManager::install() {

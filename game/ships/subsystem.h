@@ -86,6 +86,7 @@ class SubSystem : public SobWithMesh, public ModifierSource {
   bool weaponUpdate(float dt);
   float getPerSecondDamageRating() const;
   std::vector<Weapon*>& getWeapons() { return m_weapons; }
+  const std::vector<Weapon*>& getWeapons() const { return m_weapons; }
 
   /// The type's modifier effects from the hardpoint's place, scaled by the health fraction.
   void applyMultipliersAndAbilities() override;

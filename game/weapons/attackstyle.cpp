@@ -13,6 +13,7 @@
 #include "game/defs/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
+#include "game/ships/subsystem.h"
 #include "game/squadrons/command.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/retaliation.h"
@@ -311,7 +312,12 @@ bool AttackStyle::targetWithinMoveAttackRange() const {
   return m_rangeToCurrentTarget <= info->moveAttackMaxDistanceMultiplier * shipGetMaxActiveWeaponRange(*lead);
 }
 
-Sob* AttackStyle::getSobToNotAvoid() const { return m_CurrentTarget.getTarget(); }
+Sob* AttackStyle::getSobToNotAvoid() const {
+  Sob* target = m_CurrentTarget.getTarget();
+  // A subsystem is avoided as its ship.
+  if (SubSystem* sub = target != nullptr ? target->getSubSystemPtr() : nullptr) return sub->getShip();
+  return target;
+}
 
 float AttackStyle::formationHealth() const {
   float sum = 0.0f;

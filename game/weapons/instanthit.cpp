@@ -16,6 +16,7 @@
 #include "game/weapons/shipweapons.h"
 #include "game/weapons/weapon.h"
 #include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
 
 namespace {
 
@@ -24,10 +25,14 @@ constexpr float kMinPathSqr = 1e-5f;
 constexpr float kDefaultStep = 0.1f;
 
 [[maybe_unused]] const bool s_poolMade = (InstantHit::pool(), true);
-// The muzzle of the weapon with the id of owner's ship.
+// The muzzle of the firing weapon: the one with the id on the owner, a ship or a subsystem.
 bool ShipMuzzle(Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
-  Ship* ship = owner != nullptr ? owner->getShipPtr() : nullptr;
-  Weapon* weapon = ship != nullptr ? shipGetWeaponWithID(*ship, weaponID) : nullptr;
+  Weapon* weapon = nullptr;
+  if (owner == nullptr) return false;
+  if (const SubSystem* sub = owner->getSubSystemPtr())
+    weapon = subSystemGetWeaponWithID(*sub, weaponID);
+  else if (const Ship* ship = owner->getShipPtr())
+    weapon = shipGetWeaponWithID(*ship, weaponID);
   if (weapon == nullptr) return false;
   weapon->getWorldSpaceMuzzle(position, direction);
   return true;

@@ -18,6 +18,8 @@ struct ShipsUpCalls;
 struct SquadronsUpCalls;
 struct WorldUpCalls;
 class Sob;
+class Squadron;
+class SubSystem;
 class Weapon;
 class WeaponTargetInfo;
 
@@ -42,6 +44,8 @@ void shipFlushWeaponTargets(Ship& ship);
 void shipFireDroppables(Ship& ship, const vector3& point, std::vector<Sob*>& created);
 /// Enables or disables the weapons whose mount name equals name without regard to case.
 void shipSetEnableDisableWeapon(Ship& ship, const char* name, bool enable);
+/// The same on every ship of the squadron (the subsystems' weapons keep their switches).
+void squadronSetEnableDisableWeapon(Squadron& squadron, const char* name, bool enable);
 /// The weapon with that index on the ship, or null.
 Weapon* shipGetWeaponWithID(const Ship& ship, int32_t id);
 /// The number of weapons whose type's activation equals activation exactly.
@@ -51,6 +55,24 @@ int32_t shipGetNumberOfWeaponsWithActivation(const Ship& ship, int32_t activatio
 float shipGetMinActiveWeaponRange(const Ship& ship);
 float shipGetMaxActiveWeaponRange(const Ship& ship);
 float shipGetPerSecondDamageRating(const Ship& ship);
+// Wherever the ship's operations above name its weapons, the weapons of the subsystems on its
+// weapon hardpoints follow its own, in hardpoint order (the enabling switch and the look-up by
+// id excepted: they are the ship's own weapons only).
+
+/// A subsystem's weapons from its type's mounts, in order, and its gun animators.
+void subSystemSetupWeapons(SubSystem& sub);
+/// Removes the gun animators, then deletes the weapons.
+void subSystemRemoveWeapons(SubSystem& sub);
+/// After a load: each weapon takes the type of the mount it was made for again, and the guns
+/// are made again.
+void subSystemRebindWeapons(SubSystem& sub);
+/// Locks the weapons on the target as the ship's do; nothing while the subsystem's health
+/// fraction is 0 or it has no ship.
+void subSystemFireWeaponsAtTarget(SubSystem& sub, const WeaponTargetInfo& target, const Selection& others);
+/// Every weapon fires blind with the dropped activation; nothing while the health fraction is 0.
+void subSystemFireDroppables(SubSystem& sub, const vector3& point, std::vector<Sob*>& created);
+/// The subsystem's weapon with that index, or null.
+Weapon* subSystemGetWeaponWithID(const SubSystem& sub, int32_t id);
 
 /// Fills the weapons' slots of the ships' and the squadrons' up-calls: a ship's weapons, the
 /// formations' weapon calls and the formations' attack command.

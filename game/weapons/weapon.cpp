@@ -7,6 +7,7 @@
 #include "core/math/matrix.h"
 #include "game/players/gamerandom.h"
 #include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
 #include "game/weapons/shipweapons.h"
 #include "game/world/collision/collision.h"
 #include "game/world/itweak.h"
@@ -56,7 +57,24 @@ Weapon::Weapon(Sob* owner) : SaveObject(true), m_owner(owner) {}
 
 Weapon::Weapon(SaveGameData*) : SaveObject(true) {}
 
-Ship* Weapon::getOwnerShip() const { return m_owner != nullptr ? m_owner->getShipPtr() : nullptr; }
+Ship* Weapon::getOwnerShip() const {
+  if (m_owner == nullptr) return nullptr;
+  // A subsystem's weapon counts as its ship's.
+  if (SubSystem* sub = m_owner->getSubSystemPtr()) return sub->getShip();
+  return m_owner->getShipPtr();
+}
+
+namespace {
+
+// The weapon list of the ship or subsystem carrying a weapon; null for any other owner.
+std::vector<Weapon*>* CarrierWeapons(Sob* owner) {
+  if (owner == nullptr) return nullptr;
+  if (SubSystem* sub = owner->getSubSystemPtr()) return &sub->getWeapons();
+  if (Ship* ship = owner->getShipPtr()) return &ship->m_weapons;
+  return nullptr;
+}
+
+}  // namespace
 
 // ---- binding -------------------------------------------------------------------------------------
 
@@ -69,9 +87,9 @@ void Weapon::bindData(const WeaponStatic* type, WeaponClassSpecificInfo* mount) 
   bindStatics(type, mount);
   if (m_mount != nullptr) m_mount->bindStaticCoordSys();
   m_useVelocityPred = type->useVelocityPred && type->fireParameters.weaponFireSpeed != 0.0f;
-  Ship* ship = getOwnerShip();
-  if (m_mount != nullptr && m_mount->masterIndex >= 0 && ship != nullptr) {
-    const auto& list = ship->m_weapons;
+  const std::vector<Weapon*>* carried = CarrierWeapons(m_owner);
+  if (m_mount != nullptr && m_mount->masterIndex >= 0 && carried != nullptr) {
+    const auto& list = *carried;
     const auto master = static_cast<size_t>(m_mount->masterIndex);
     if (master < list.size()) m_slaveDriver = list[master];
     const auto partner = static_cast<size_t>(m_mount->partnerIndex);
@@ -238,6 +256,9 @@ bool Weapon::isLineOfFireClear(const vector3& muzzle) const {
     if (targetMesh != nullptr && targetMesh->getWhatWeAreLatchedTo() == sob &&
         dot(m_owner->getPosition() - sob->getPosition(), targetSob->getPosition() - sob->getPosition()) > 0.0f)
       continue;
+    // A subsystem of the target ship is part of the target.
+    if (const SubSystem* sub = sob->getSubSystemPtr(); sub != nullptr && targetSob != nullptr && sub->getShip() == targetSob)
+      continue;
     if (sob == m_owner || sob == ownerShip) continue;
     SobWithMesh* mesh = sob->getSobMeshPtr();
     if (mesh == nullptr) continue;
@@ -378,6 +399,8 @@ bool Weapon::restoreBase(SaveGameData* data) {
 }
 
 void Weapon::postRestore() {
+  // A subsystem keeps its weapon list in its save and binds its weapons itself.
+  if (m_owner != nullptr && m_owner->getSubSystemPtr() != nullptr) return;
   Ship* ship = getOwnerShip();
   if (ship == nullptr || m_weaponIndex < 0) return;
   WeaponStaticInfo* mounts = weaponStaticInfoOf(const_cast<SobStatic&>(*ship->Sob::getStatic()), false);

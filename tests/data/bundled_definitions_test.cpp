@@ -155,9 +155,21 @@ class BundledDefinitions : public BundledData {
   std::vector<std::string> unknownFields;
 };
 
-// Shots hit a ship only where its joints have a collision box or mesh; a mount whose azimuth
-// axis ("_Direction") runs along its rest direction has no rest frame, and its gun would point
-// anywhere but where it aims.
+// A mount whose azimuth axis ("_Direction") runs along its rest direction has no rest frame,
+// and its gun would point anywhere but where it aims.
+void ExpectMountsAimFromTrueFrames(SobStatic& type) {
+  const WeaponStaticInfo* mounts = weaponStaticInfoOf(type, false);
+  if (mounts == nullptr) return;
+  for (const auto& mount : mounts->weapons) {
+    const matrix3& frame = mount->restFrame;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(dot(frame.GetRow(i), frame.GetRow(j)), i == j ? 1.0f : 0.0f, 1e-4f) << mount->mountName;
+  }
+}
+
+// Shots hit a ship only where its joints have a collision box or mesh, and its guns aim from
+// true frames.
 void ExpectShotsCanHitAndAim(SobStatic& type) {
   ASSERT_NE(type.m_model, nullptr);
   EXPECT_NE(dynamic_cast<const RenderModel*>(type.m_model->renderModel.get()), nullptr) << "no render model";
@@ -173,14 +185,17 @@ void ExpectShotsCanHitAndAim(SobStatic& type) {
     EXPECT_GE(render->findMarker("Smoke0"), 0);
     EXPECT_LT(render->findMarker("Smoke0"), render->getMarkerCount()) << "Smoke0 is a joint, not a marker";
   }
-  const WeaponStaticInfo* mounts = weaponStaticInfoOf(type, false);
-  if (mounts == nullptr) return;
-  for (const auto& mount : mounts->weapons) {
-    const matrix3& frame = mount->restFrame;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        EXPECT_NEAR(dot(frame.GetRow(i), frame.GetRow(j)), i == j ? 1.0f : 0.0f, 1e-4f) << mount->mountName;
-  }
+  ExpectMountsAimFromTrueFrames(type);
+}
+
+// A subsystem has a model with a collision box, and its guns aim from true frames.
+void ExpectSubSystemCanBeHitAndAim(SobStatic& type) {
+  ASSERT_NE(type.m_model, nullptr);
+  bool hittable = false;
+  for (const HierarchyJoint* joint : type.m_model->hierarchy->getJointList())
+    hittable = hittable || joint->getCollisionBox().extents.lengthSquared() > 0.0f;
+  EXPECT_TRUE(hittable) << "no joint has a collision box";
+  ExpectMountsAimFromTrueFrames(type);
 }
 
 // Every ship burns and glows at its nozzles: its model's burns have sparks from its script and
@@ -257,6 +272,11 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
       if (loaded && weapon->weaponFireType == WeaponFireType::InstantHit) {
         EXPECT_GT(weapon->fireParameters.weaponFireLifetime, weapon->fireParameters.weaponFireMisc1);
       }
+    } else if (extension == ".subs") {
+      // A subsystem is hit where its model has a collision box; its guns aim from true frames.
+      SobStatic* type = staticGet(SobType::SubSystem, name);
+      loaded = type != nullptr;
+      if (loaded) ExpectSubSystemCanBeHitAndAim(*type);
     } else if (extension == ".resource") {
       // The resource's kind is its folder's: "Resource/Asteroid" or "Resource/Salvage".
       const bool salvage = entry.path().parent_path().parent_path().filename() == "Salvage";
@@ -268,7 +288,7 @@ TEST_F(BundledDefinitions, EveryDefinitionLoadsAndSetsOnlyFieldsItsClassesDefine
     EXPECT_TRUE(loaded) << solLoadFailure() << ::testing::PrintToString(reports.lines());
     EXPECT_FALSE(reports.contains("Render model events")) << ::testing::PrintToString(reports.lines());
   }
-  EXPECT_EQ(definitions, 31);
+  EXPECT_EQ(definitions, 34);
   EXPECT_TRUE(unknownFields.empty()) << ::testing::PrintToString(unknownFields);
 }
 
