@@ -163,6 +163,8 @@ class CompareDockTargets : public Selection::MinElementCompare {
 
  private:
   uint32_t score(const Ship* carrier) const;
+  // Whether the carrier's squadron is guarding the docking object.
+  bool guards(const Ship* carrier) const;
 
   const Sob* m_object;
   bool m_harvesting;

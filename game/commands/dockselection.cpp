@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/commands/dockcommand.h"
+#include "game/commands/guardcommand.h"
 #include "game/players/player.h"
 #include "game/ships/dockpath.h"
 #include "game/ships/ship.h"
@@ -144,10 +145,19 @@ uint32_t CompareDockTargets::score(const Ship* carrier) const {
   return band + static_cast<uint32_t>(static_cast<float>(pressure) * (1.0f / static_cast<float>(usable)));
 }
 
+bool CompareDockTargets::guards(const Ship* carrier) const {
+  const Squadron* squadron = carrier != nullptr ? carrier->getSquadron() : nullptr;
+  const auto* guard = squadron != nullptr ? dynamic_cast<const GuardCommand*>(squadron->getActiveCommand()) : nullptr;
+  return guard != nullptr && m_object != nullptr && guard->getTarget() == m_object;
+}
+
 bool CompareDockTargets::Compare(Sob* a, Sob* b) {
   const Ship* carrierA = a->getShipPtr();
   const Ship* carrierB = b->getShipPtr();
-  // Guarding carriers win first; no command of this build guards, so none is found.
+  // A carrier guarding the docking object wins over one that does not.
+  const bool guardsA = guards(carrierA);
+  const bool guardsB = guards(carrierB);
+  if (guardsA != guardsB) return guardsA;
   const uint32_t scoreA = score(carrierA);
   const uint32_t scoreB = score(carrierB);
   if (scoreA != scoreB) return scoreA < scoreB;

@@ -8,6 +8,7 @@
 #include "game/players/gameeventsys.h"
 #include "game/ships/upcalls.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/latchmanager.h"
 #include "game/world/universe.h"
 
 namespace {
@@ -385,10 +386,38 @@ void ShipHold::toggleAutoLaunch() {
   m_autoLaunch = m_autoLaunch == ShipHoldLaunch ? ShipHoldStayDockedUpToLimit : ShipHoldLaunch;
 }
 
-void ShipHold::instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool) {
-  const Ship* first = FirstShip(squadron);
-  dbTracef("trying to instantly dock %s with %s, no dock path!", first ? first->getSobName().c_str() : "",
-           m_myShip->getSobName().c_str());
+bool ShipHold::instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool stayDocked) {
+  Ship* first = FirstShip(squadron);
+  if (first == nullptr) return false;
+  const DockPath* launchPath = getPathFor(squadron, PT_Launch, false);
+  const DockPath* dockPath = getPathFor(squadron, PT_Dock, false);
+  const char* refusal = nullptr;
+  if (dockPath == nullptr)
+    refusal = "trying to instantly dock %s with %s, no dock path!";
+  else if (launchPath == nullptr)
+    refusal = "trying to instantly dock %s with %s, no launch path!";
+  else if (launchPath->getStaticInfo()->m_latch && !dockPath->getStaticInfo()->m_latch)
+    refusal = "trying to instantly dock %s with %s, the only launch path is a latch path!";
+  // Level scripts ask for this: a squadron the carrier cannot take stays where it is.
+  if (refusal != nullptr) {
+    dbTracef(refusal, first->getSobName().c_str(), m_myShip->getSobName().c_str());
+    return false;
+  }
+  shipsUpCalls().instantDock(squadron, m_myShip->getSobID(), stayDocked);
+  addToHold(squadron);
+  if (!dockPath->getStaticInfo()->m_latch) {
+    shipsUpCalls().anesthetizeInHold(squadron);
+    for (uint32_t i = 0; i < ShipCount(squadron); ++i) shipsUpCalls().removeFromRenderList(*ShipAt(squadron, i));
+    return true;
+  }
+  // Only the first ship hangs on the latch path's last point.
+  const auto& points = dockPath->getStaticInfo()->m_points;
+  LatchManager* latches = m_myShip->getLatchManager();
+  if (latches != nullptr && !points.empty())
+    latches->latchObject(first, points.back()->position, points.back()->orientation, true);
+  const auto at = std::find(m_dockPaths.begin(), m_dockPaths.end(), dockPath);
+  first->m_latchPathID = static_cast<uint8_t>(at - m_dockPaths.begin());
+  return true;
 }
 
 Squadron* ShipHold::createSquadron(const char* shipType, uint32_t count) {

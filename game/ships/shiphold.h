@@ -88,8 +88,12 @@ class ShipHold : public ShipCompanion {
   void removeLaunchingSquadronFromHold(Squadron* squadron);
   /// The launch list only (the local player's launch order is on its way).
   void NotVisibleAnymore(Squadron* squadron);
-  /// Puts the squadron inside at once; without a dock path only a trace.
-  void instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool flag);
+  /// Puts the squadron inside at once, its commands ended and its dock command docked
+  /// (stayDocked: it stays until launched by hand): asleep and out of view behind an inside
+  /// path, or its first ship latched to the last point of a latch path. False, with a trace
+  /// naming both ships, when the carrier has no dock path or no launch path for it, or only a
+  /// latch launch path for an inside dock path.
+  bool instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool stayDocked);
   /// A new squadron of count ships (0: the type's size) of shipType for the carrier's owner at
   /// the carrier; null when it cannot be made.
   Squadron* createSquadron(const char* shipType, uint32_t count);

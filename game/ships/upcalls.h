@@ -240,6 +240,12 @@ struct ShipsUpCalls {
   UpCall<void(Squadron* squadron)> resetSquadronCommand{"ShipsUpCalls.resetSquadronCommand"};
   /// Puts the squadron to sleep (Squadron::anesthetize).
   UpCall<void(Squadron* squadron)> anesthetize{"ShipsUpCalls.anesthetize"};
+  /// A squadron put inside a hold at once goes to sleep: each of its formations when the
+  /// squadron already sleeps, else the squadron as a whole.
+  UpCall<void(Squadron* squadron)> anesthetizeInHold{"ShipsUpCalls.anesthetizeInHold"};
+  /// Ends every command of the squadron and gives it a dock command with the carrier that has
+  /// already docked (Squadron::instantDockWith).
+  UpCall<void(Squadron* squadron, const SobID& carrier, bool stayDocked)> instantDock{"ShipsUpCalls.instantDock"};
   /// The viewer stops drawing the ship, and the local selection drops it.
   UpCall<void(Ship& ship)> removeFromRenderList{"ShipsUpCalls.removeFromRenderList"};
   UpCall<void(Ship& ship)> removeFromSelection{"ShipsUpCalls.removeFromSelection"};

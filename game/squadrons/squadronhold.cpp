@@ -86,6 +86,17 @@ void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
   };
   calls.resetSquadronCommand = [](Squadron* squadron) { squadron->resetCommand(); };
   calls.anesthetize = [](Squadron* squadron) { squadron->anesthetize(); };
+  calls.anesthetizeInHold = [](Squadron* squadron) {
+    if (!squadron->isSleeping()) {
+      squadron->anesthetize();
+      return;
+    }
+    for (Formation* formation : std::vector<Formation*>(squadron->getFormations())) squadron->anesthetizeFormation(formation);
+  };
+  calls.instantDock = [](Squadron* squadron, const SobID& carrier, bool stayDocked) {
+    squadron->killAllCommands();
+    squadron->instantDockWith(carrier, stayDocked);
+  };
   calls.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);
   };

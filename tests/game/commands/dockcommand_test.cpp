@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/commands/formationdockcommand.h"
+#include "game/commands/guardcommand.h"
 #include "game/ships/dockpath.h"
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
@@ -18,15 +19,16 @@
 #include "game/squadrons/upcalls.h"
 #include "game/world/sob/madstate.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
+#include "support/report_capture.h"
 
 namespace squadtest {
 namespace {
 
 constexpr int32_t kFighters = 0;
 
-std::unique_ptr<DockPathStatic> PathRecord(bool latch) {
+std::unique_ptr<DockPathStatic> PathRecord(bool latch, PathType type = PT_Dock) {
   std::string error;
-  auto path = DockPathStatic::create(PT_Dock, latch, "", false, nullptr, error);
+  auto path = DockPathStatic::create(type, latch, "", false, nullptr, error);
   path->m_dockFamilies = {kFighters};
   path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -200), matrix3::ident, false, 10, 0, false, false));
   path->m_points.push_back(DockPathPointStatic::create(vector3(0, 0, -50), matrix3::ident, false, 10, 0, false, false));
@@ -135,6 +137,23 @@ TEST_F(DockCommandTest, TheNearestBandThenTheLowerIdWinsAndOnlyAlliesAreCandidat
   EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), second);
 }
 
+TEST_F(DockCommandTest, ACarrierGuardingTheDockingShipBeatsANearerOne) {
+  Ship* fighter = Squad("TarnFighter")->getFirstShip();
+  fighter->setPosition(vector3::zero);
+  Ship* near = Carrier("TarnCarrier", vector3(0, 0, 100));
+  Ship* guarding = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), near);
+  Selection guarded(UntrackedMask);
+  guarded.push_back(fighter);
+  ASSERT_TRUE(guarding->getSquadron()->addCommand(new GuardCommand(guarding->getSquadron(), guarded, Command::CO_Game,
+                                                                   vector3::zero)));
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(fighter, DockCommand::AnyPath), guarding);
+  // Guarding another ship earns nothing.
+  Ship* other = Squad("TarnFighter")->getFirstShip();
+  other->setPosition(vector3::zero);
+  EXPECT_EQ(DockCommand::getClosestShipToDockWith(other, DockCommand::AnyPath), near);
+}
+
 TEST_F(DockCommandTest, AStandingCarrierIsMetWhereItIsAMovingOneAhead) {
   Ship* fighter = Squad("TarnFighter")->getFirstShip();
   fighter->setPosition(vector3::zero);
@@ -223,6 +242,79 @@ TEST_F(DockCommandTest, ACarrierWithoutPathsEndsTheDock) {
   EXPECT_FALSE(dock->update(0.1f));
   EXPECT_EQ(dock->getDockWith(), nullptr);
   delete dock;
+}
+
+// Squadrons put into a hold at once (level set-up, fleets, scripts): refused with a trace
+// naming both ships when the carrier lacks a path for them, else docked: asleep and out of view
+// behind an inside path, or with the first ship hanging on the latch path's last point.
+TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatches) {
+  static std::vector<const Sob*> hidden;
+  ShipsUpCalls ships = shipsUpCalls();
+  ships.removeFromRenderList = [](::Ship& ship) { hidden.push_back(&ship); };
+  setShipsUpCalls(ships);
+  struct Case {
+    const char* carrier;
+    bool launchPath;
+    bool latchLaunch;
+    const char* refusal;  // null: docked
+  } cases[] = {
+      {"TarnCarrier", false, false, "no launch path!"},
+      {"TarnCarrier", true, true, "the only launch path is a latch path!"},
+      {"TarnCarrier", true, false, nullptr},
+      {"TarnLatcher", true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.carrier) + (c.launchPath ? (c.latchLaunch ? " latch launch" : " launch") : ""));
+    auto& paths = Type(c.carrier)->m_config.shipHoldStatic->m_dockPathStatics;
+    paths.resize(1);
+    if (c.launchPath) paths.push_back(PathRecord(c.latchLaunch, PT_Launch));
+    Ship* carrier = Carrier(c.carrier, vector3(0, 0, 3000));
+    ShipHold* hold = ShipHold::of(carrier);
+    ASSERT_NE(hold, nullptr);
+    Squadron* squadron = Squad("TarnFighter");
+    squadron->orderMoveCommand(vector3(5000, 0, 0), 0, false, Command::CO_Game);
+    hidden.clear();
+    vr2test::ReportCapture capture;
+    const bool docked = hold->instantlyAndDestructivelyDockSquadron(squadron, true);
+    EXPECT_EQ(docked, c.refusal == nullptr);
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(capture.contains(std::string("trying to instantly dock ")));
+      EXPECT_TRUE(capture.contains(c.refusal));
+      EXPECT_EQ(squadron->getActiveCommand()->getCommandType(), COMMAND_Move);
+      EXPECT_TRUE(hold->getSquadsInHold().empty());
+      EXPECT_FALSE(squadron->isSleeping());
+      continue;
+    }
+    // The move is gone; the dock command is docked and stays, and the hold has the squadron.
+    auto* dock = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(squadron->getInactiveCommand(), nullptr);
+    EXPECT_EQ(dock->getDockState(), DockCommand::Docked);
+    EXPECT_TRUE(dock->getStayDocked());
+    EXPECT_EQ(dock->getDockWith(), carrier);
+    EXPECT_EQ(hold->getSquadsInHold(), std::vector<uint32_t>{squadron->getID()});
+    const Selection& fighters = squadron->getShips();
+    ASSERT_EQ(fighters.size(), 3u);
+    if (std::string(c.carrier) == "TarnCarrier") {
+      EXPECT_TRUE(squadron->isSleeping());
+      EXPECT_EQ(hidden, (std::vector<const Sob*>{fighters[0], fighters[1], fighters[2]}));
+      for (Sob* ship : fighters) EXPECT_EQ(ship->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), nullptr);
+    } else {
+      // Only the first ship latches, to the dock path (index 0); nothing sleeps or hides.
+      EXPECT_FALSE(squadron->isSleeping());
+      EXPECT_TRUE(hidden.empty());
+      EXPECT_EQ(fighters[0]->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), carrier);
+      EXPECT_EQ(fighters[0]->getShipPtr()->m_latchPathID, 0u);
+      EXPECT_EQ(fighters[1]->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), nullptr);
+    }
+  }
+  // Without a dock path for its family nothing happens either.
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  Type("TarnFighter")->m_dockFamily = kFighters + 1;
+  Squadron* other = Squad("TarnFighter");
+  vr2test::ReportCapture capture;
+  EXPECT_FALSE(ShipHold::of(carrier)->instantlyAndDestructivelyDockSquadron(other, false));
+  EXPECT_TRUE(capture.contains("no dock path!"));
 }
 
 }  // namespace

@@ -22,6 +22,9 @@
 #include "game/world/itweak.h"
 #include "game/world/universe.h"
 #include "tests/game/world/static_creators.h"
+#include "app/savegame/savegamedata.h"
+#include "support/report_capture.h"
+#include "support/save_image.h"
 
 namespace squadtest {
 namespace {
@@ -171,6 +174,26 @@ TEST_F(ResourceCommandTest, AWaitingCollectorComplainsAtMostOncePerWaitTheFirstA
   ASSERT_GE(complaints.frames.size(), 3u);
   EXPECT_GE(complaints.frames[0] - start, 40u);
   for (size_t i = 1; i < complaints.frames.size(); ++i) EXPECT_GE(complaints.frames[i] - complaints.frames[i - 1], 20u) << i;
+}
+
+TEST_F(ResourceCommandTest, ARestoredStateOutsideItsTableFailsTheLoad) {
+  Squadron* collectors = Squad("Collector");
+  ASSERT_TRUE(collectors->orderResourceCommand(Of({Rock(vector3(0, 0, 2000))}), 0, Command::CO_Game));
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  for (const int32_t state : {-1, static_cast<int32_t>(ResourceCommand::NumResourcingStates)}) {
+    std::vector<uint8_t> patched = image;
+    vr2test::Patch32(patched, vr2test::After(patched, "m_resourcingState:"), static_cast<uint32_t>(state));
+    NewGame();
+    SaveGameData data(patched, SSWM_Binary, "resource.sav");
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(vr2test::LoadGameImage(data)) << state;
+    EXPECT_NE(data.failure().find("the chunk ResourceCommand holds the unknown state " + std::to_string(state)),
+              std::string::npos)
+        << data.failure();
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "resource.sav");
+  EXPECT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
 }
 
 // Collectors that can dock with a drop-off ship, and salvage with one resourcing space.
