@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,54 @@ TEST_F(PingsTest, ASavedPingWhoseTemplateIsGoneIsDroppedAndTheLoadGoesOn) {
   pings->taskFunction(0.5f);
   ASSERT_EQ(pings->pings().size(), 1u);
   EXPECT_EQ(pings->pings().count(kept), 1u);
+}
+
+TEST_F(PingsTest, AnImageListingAPingTwiceFailsItsLoadAndNothingStays) {
+  auto ship = std::make_unique<vr2test::TestSob>();
+  ASSERT_EQ(pings->addOwnerPing(L"first", "steady", ship.get()), 1u);
+  ASSERT_EQ(pings->addOwnerPing(L"second", "steady", ship.get()), 2u);
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Normal);
+  ASSERT_TRUE(out.createIDMap(ST_Normal));
+  ASSERT_TRUE(PingManager::SaveModule(&out, ST_Normal));
+  ASSERT_TRUE(out.saveObjectDatabase(ST_Normal));
+  out.endSaving();
+  const std::vector<uint8_t> good = out.stream()->bytes();
+  const size_t listed = SaveObject::s_listSize();
+  PingManager::Shutdown();
+  // The list: its count, then each ping's id and reference (four bytes each).
+  const std::string key = "m_pings:";
+  const auto keyAt = std::search(good.begin(), good.end(), key.begin(), key.end());
+  ASSERT_NE(keyAt, good.end());
+  const size_t first = static_cast<size_t>(keyAt - good.begin()) + key.size() + 4;
+  ASSERT_EQ(good[first + 3], 1u);
+  ASSERT_EQ(good[first + 11], 2u);
+  struct Case {
+    const char* what;
+    size_t from;  // the bytes of the first entry copied over the second's
+    size_t length;
+    const char* message;
+  };
+  for (const Case& c : {Case{"one id twice", 0, 4, "the ping id 1 is listed twice"},
+                        Case{"one ping under two ids", 4, 4, "one ping is listed as 1 and 2"}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> image = good;
+    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(first + c.from), c.length,
+                image.begin() + static_cast<std::ptrdiff_t>(first + 8 + c.from));
+    vr2test::ReportCapture report;
+    SaveGameData in(image, SSWM_Binary, "pings.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    EXPECT_FALSE(PingManager::RestoreModule(&in));
+    EXPECT_TRUE(report.contains(c.message)) << in.failure();
+    EXPECT_EQ(in.failurePlace(), "the chunk PingManager, key m_pings");
+    // The manager deletes what it took, the failed load the rest: each ping once.
+    PingManager::Shutdown();
+    SaveGameData::clearPostRestoreQueue();
+    SaveObject::deleteMadeByFailedLoad();
+    EXPECT_EQ(SaveObject::s_listSize(), listed - 2);
+  }
+  ASSERT_TRUE(PingManager::Startup());
+  pings = PingManager::Instance();
 }
 
 }  // namespace
