@@ -112,13 +112,14 @@ void SetNumber(Image& image, size_t at, uint32_t value) {
 size_t DatabaseCount(const Image& image) { return ObjectDatabase(image) + std::string("[Objects]:").size(); }
 
 // A value a chunk's row holds that its object must refuse: the first record of the row found
-// after the first mention of the chunk is written over with bytes, and the load fails naming the chunk and the key. Not every match's save
-// holds every chunk; each must be met in one of them.
+// after the first mention of the chunk is written over with bytes, and the load fails naming
+// the chunk and the key. A value of a chunk only one match's save holds names that match.
 struct BadValue {
   const char* chunk;
   const char* key;
   std::vector<uint8_t> bytes;
   const char* message;
+  const char* onlyIn = nullptr;
 };
 
 const BadValue kBadValues[] = {
@@ -129,11 +130,8 @@ const BadValue kBadValues[] = {
     {"ResearchData", "m_State", {0x00, 0x00, 0x00, 0x03}, "a research item's state 3 is not one"},
     {"Term", "m_JoinType", {0x00, 0x00, 0x00, 0x02}, "a term's join 2 is neither and nor or"},
     {"Term", "m_Type", {0xFF, 0xFF, 0xFF, 0xFF}, "a term's test -1 is not one"},
-    {"BuildJobType", "numShipsRemaining", {0x7F, 0xFF, 0xFF, 0xFF}, "ships left"},
+    {"BuildJobType", "numShipsRemaining", {0x7F, 0xFF, 0xFF, 0xFF}, "ships left", "dock"},
 };
-
-// How many matches' saves had a place for each bad value.
-int s_badValuesMet[std::size(kBadValues)] = {};
 
 // A scenario and the step its save is made at.
 struct Match {
@@ -148,11 +146,7 @@ const Match kMatches[] = {{"battle", 40}, {"dock", 250}};
 class DamagedSaves : public ::testing::TestWithParam<Match> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(SimMatch::startHeadless()); }
-  static void TearDownTestSuite() {
-    SimMatch::stopHeadless();
-    for (size_t i = 0; i < std::size(kBadValues); ++i)
-      EXPECT_GT(s_badValuesMet[i], 0) << "no match's save holds " << kBadValues[i].chunk << ", key " << kBadValues[i].key;
-  }
+  static void TearDownTestSuite() { SimMatch::stopHeadless(); }
 };
 
 TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
@@ -242,13 +236,12 @@ TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
        "the object database has no record of an object of type"},
   };
   damages.insert(damages.end(), records.begin(), records.end());
-  for (size_t i = 0; i < std::size(kBadValues); ++i) {
-    const BadValue& bad = kBadValues[i];
-    if (RowAfter(good, bad.chunk, bad.key, 0) == std::string::npos) continue;
-    ++s_badValuesMet[i];
+  for (const BadValue& bad : kBadValues) {
+    if (bad.onlyIn != nullptr && std::string(bad.onlyIn) != GetParam().scenario) continue;
     damages.push_back({bad.key,
                        [&bad](Image& image) {
                          const size_t at = RowAfter(image, bad.chunk, bad.key, 0);
+                         if (at == std::string::npos) return false;
                          std::copy(bad.bytes.begin(), bad.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
                          return true;
                        },
