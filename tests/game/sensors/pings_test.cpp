@@ -65,6 +65,17 @@ class PingsTest : public vr2test::SobSaveGame {
     SobSaveGame::TearDown();
   }
 
+  // The image of a save holding the pings module and the objects it lists.
+  static std::vector<uint8_t> SaveImage(SaveType type) {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(type);
+    EXPECT_TRUE(out.createIDMap(type)) << out.failure();
+    EXPECT_TRUE(PingManager::SaveModule(&out, type));
+    EXPECT_TRUE(out.saveObjectDatabase(type)) << out.failure();
+    out.endSaving();
+    return out.stream()->bytes();
+  }
+
   vr2test::TempDir dir;
   PingManager* pings = nullptr;
 };
@@ -180,20 +191,11 @@ TEST_F(PingsTest, ASaveAndRestoreKeepsThePingsAndADeterministicSaveWritesNone) {
   pings->setPingDescription(owner, 2, L"second line");
   pings->setPingLabel(group, true);
 
-  auto save = [&](SaveType type) {
-    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-    out.beginSaving(type);
-    EXPECT_TRUE(out.createIDMap(type)) << out.failure();
-    EXPECT_TRUE(PingManager::SaveModule(&out, type));
-    EXPECT_TRUE(out.saveObjectDatabase(type)) << out.failure();
-    out.endSaving();
-    return out.stream()->bytes();
-  };
-  const std::vector<uint8_t> deterministic = save(ST_Deterministic);
+  const std::vector<uint8_t> deterministic = SaveImage(ST_Deterministic);
   const std::string text(deterministic.begin(), deterministic.end());
   EXPECT_EQ(text.find("Ping"), std::string::npos);
 
-  const std::vector<uint8_t> image = save(ST_Normal);
+  const std::vector<uint8_t> image = SaveImage(ST_Normal);
   const uint32_t shipID = ship->getSobID().getID();
   PingManager::Shutdown();
   SaveGameData in(image, SSWM_Binary, "pings.sav");
@@ -223,17 +225,12 @@ TEST_F(PingsTest, ASavedPingWhoseTemplateIsGoneIsDroppedAndTheLoadGoesOn) {
   auto ship = std::make_unique<vr2test::TestSob>();
   const uint32_t kept = pings->addOwnerPing(L"kept", "steady", ship.get());
   pings->addOwnerPing(L"lost", "brief", ship.get());
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Normal);
-  ASSERT_TRUE(out.createIDMap(ST_Normal));
-  ASSERT_TRUE(PingManager::SaveModule(&out, ST_Normal));
-  ASSERT_TRUE(out.saveObjectDatabase(ST_Normal));
-  out.endSaving();
+  const std::vector<uint8_t> image = SaveImage(ST_Normal);
   PingManager::Shutdown();
   // The game's templates lose "brief".
   std::ofstream(dir.path() / "UI" / "Pings" / "Pings.lua") << "templates = { steady = { maxGrowSize = 1 } }\n";
   vr2test::ReportCapture report;
-  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "pings.sav");
+  SaveGameData in(image, SSWM_Binary, "pings.sav");
   ASSERT_TRUE(in.restoreIDMap()) << in.failure();
   ASSERT_TRUE(PingManager::RestoreModule(&in)) << in.failure();
   ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
@@ -249,13 +246,7 @@ TEST_F(PingsTest, AnImageListingAPingTwiceFailsItsLoadAndNothingStays) {
   auto ship = std::make_unique<vr2test::TestSob>();
   ASSERT_EQ(pings->addOwnerPing(L"first", "steady", ship.get()), 1u);
   ASSERT_EQ(pings->addOwnerPing(L"second", "steady", ship.get()), 2u);
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Normal);
-  ASSERT_TRUE(out.createIDMap(ST_Normal));
-  ASSERT_TRUE(PingManager::SaveModule(&out, ST_Normal));
-  ASSERT_TRUE(out.saveObjectDatabase(ST_Normal));
-  out.endSaving();
-  const std::vector<uint8_t> good = out.stream()->bytes();
+  const std::vector<uint8_t> good = SaveImage(ST_Normal);
   const size_t listed = SaveObject::s_listSize();
   PingManager::Shutdown();
   // The list: its count, then each ping's id and reference (four bytes each).
