@@ -888,5 +888,15 @@ bool CpuResourceManager::restoreMachines(void* field, SaveGameData* data) {
     m.m_blobs.push_back(blob.get());
     m.m_restoredBlobs.push_back(std::move(blob));
   }
+  // The machines' states are their steps; a machine's blob is none (-1) or one of the blobs.
+  const auto blobKnown = [&m](int32_t blob) { return blob >= -1 && blob < static_cast<int32_t>(m.m_blobs.size()); };
+  for (const RefinerySM& r : m.m_refineryMachines) {
+    if (r.state < 0 || r.state > 3 || !blobKnown(r.blob))
+      return data->fail("a refinery of a computer player has the state %d and the blob %d", r.state, r.blob);
+  }
+  for (const CollectorSM& c : m.m_collectorMachines) {
+    if (c.state < 0 || c.state > 2 || !blobKnown(c.blob))
+      return data->fail("a collector of a computer player has the state %d and the blob %d", c.state, c.blob);
+  }
   return true;
 }

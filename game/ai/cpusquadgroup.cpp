@@ -92,6 +92,10 @@ bool CpuSquadGroup::read(SaveStream& s) {
   }
   unsigned state = 0;
   if (!s.Read(state)) return false;
+  if (state >= NumStates) {
+    s.fail("the state %u of a computer player's group is not one", state);
+    return false;
+  }
   SendOrderRequest(static_cast<int32_t>(state));
   return true;
 }

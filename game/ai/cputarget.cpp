@@ -200,6 +200,12 @@ bool TargetList::restore(SaveStream& s) {
   for (unsigned k = 0; k < count; ++k) {
     std::unique_ptr<BaseTarget> t = BaseTarget::restore(s);
     if (!t) return false;
+    // Targets are found by id: each is one the list handed out, and only once.
+    if (t->id() >= m_nextId || find(t->id()) != nullptr) {
+      const uint32_t id = t->id();
+      m_targets.clear();
+      return s.fail("the target id %u of a computer player's target list is not one it handed out once", id);
+    }
     m_targets.push_back(std::move(t));
   }
   return true;

@@ -541,6 +541,10 @@ bool BuildJobType::save(SaveGameData* data, SaveType type) {
 bool BuildJobType::restore(SaveGameData* data) {
   if (!data->readChunks("BuildJobType", this, kJobTypeRows, savedRowCount(kJobTypeRows))) return false;
   SaveNormaliseBool(m_useUnitCaps);
+  // A batch counts its ships down as they finish: never below none nor above the batch.
+  if (numShipsInBatch < 0 || numShipsRemaining < 0 || numShipsRemaining > numShipsInBatch)
+    return data->failValue("BuildJobType", "numShipsRemaining", "a job type has %d of a batch of %d ships left",
+                           numShipsRemaining, numShipsInBatch);
   void* item = m_pBuildData;
   m_pBuildData = SaveObjectAs<BuildData>(item);
   if (m_pBuildData == nullptr) return data->fail("the chunk BuildJobType names a %s as its item", SaveObjectKind(item));

@@ -25,6 +25,10 @@ namespace {
 
 const UnitCaps* s_unitCapsForTests = nullptr;
 
+// Player indices are below this (the alliance and vision masks have a bit each); the neutral
+// player's is -1.
+constexpr int32_t kMaxPlayerIndex = 16;
+
 // The computer players' harvest bonus: 1433/1024, about 1.4.
 constexpr Player::RU kHarvestBonus = Player::RU::fromRaw(1433);
 
@@ -123,12 +127,27 @@ Player::Player(SaveGameData*)
 Player::~Player() = default;
 
 uint16_t Player::ownBit() const {
-  return m_playerIndex >= 0 && m_playerIndex < 16 ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
+  return m_playerIndex >= 0 && m_playerIndex < kMaxPlayerIndex ? static_cast<uint16_t>(1u << m_playerIndex) : 0;
 }
 
 bool Player::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "Player", kRows, 20); }
 
-bool Player::restore(SaveGameData* data) { return restoreDescribed(data, "Player", kRows, 20); }
+bool Player::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "Player", kRows, 20)) return false;
+  SaveNormaliseBool(m_playerAlive);
+  SaveNormaliseBool(m_hyperspacing);
+  // The index places the player in the world's list and in every per-player table and mask.
+  if (m_playerIndex < -1 || m_playerIndex >= kMaxPlayerIndex) {
+    const int32_t index = m_playerIndex;
+    m_playerIndex = -1;
+    return data->failValue("Player", "m_playerIndex", "a player's index %d is not one", index);
+  }
+  // With the race table loaded (the program always has it), a player plays one of its races.
+  const uint32_t races = Race::GetRaceCount();
+  if (races != 0 && m_raceID >= races)
+    return data->failValue("Player", "m_raceID", "a player's race %u is none of the %u races", m_raceID, races);
+  return true;
+}
 
 void Player::postRestore() {
   m_researchManager->postRestore();

@@ -187,6 +187,10 @@ bool Term::restore(SaveGameData* data) {
   TermRecord record;
   if (!data->readChunks("Term", &record, kTermRows, savedRowCount(kTermRows))) return false;
   SaveNormaliseBool(record.negated);
+  if (record.join != And && record.join != Or)
+    return data->failValue("Term", "m_JoinType", "a term's join %d is neither and nor or", record.join);
+  if (record.type < Group || record.type > SubSystemType)
+    return data->failValue("Term", "m_Type", "a term's test %d is not one", record.type);
   m_JoinType = record.join;
   m_ValueID = record.value;
   m_Type = record.type;

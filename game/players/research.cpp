@@ -619,6 +619,7 @@ bool ResearchData::save(SaveGameData* data, SaveType type) {
 
 bool ResearchData::restore(SaveGameData* data) {
   if (!data->readChunks("ResearchData", this, kResearchDataRows, savedRowCount(kResearchDataRows))) return false;
+  SaveNormaliseBool(m_isRestricted);
   if (m_TargetType < AllShips || m_TargetType > ShipType || m_UpgradeType < BaseFactor || m_UpgradeType > NoUpgrade) {
     const int target = m_TargetType;
     const int upgrade = m_UpgradeType;
@@ -626,6 +627,15 @@ bool ResearchData::restore(SaveGameData* data) {
     m_UpgradeType = NoUpgrade;
     return data->fail("the chunk ResearchData has the target type %d and the upgrade type %d", target, upgrade);
   }
+  if (m_State < NotResearching || m_State > Done) {
+    const int state = m_State;
+    m_State = NotResearching;
+    return data->failValue("ResearchData", "m_State", "a research item's state %d is not one", state);
+  }
+  // An ability upgrade names an entry of the ships' ability tables.
+  if (m_UpgradeType == Ability && (m_upgradeTypeUnion < 0 || m_upgradeTypeUnion >= NUMBER_AbilityTypes))
+    return data->failValue("ResearchData", "m_upgradeTypeUnion", "a research item's ability %d is not one",
+                           m_upgradeTypeUnion);
   return DependencyData::restore(data);
 }
 
@@ -660,6 +670,7 @@ bool ResearchManager::restore(SaveGameData* data) {
        {&m_DoneResearch, &m_ResearchQueue, &m_PendingResearch, &m_LockedResearch, &m_RestrictedResearch}) {
     list->clear();
   }
+  SaveNormaliseBool(record.paused);
   m_paused = record.paused;
   if (!takeSavedParts(data, record.done, "ResearchManager", "a done item", m_DoneResearch) ||
       !takeSavedParts(data, record.queue, "ResearchManager", "a queued item", m_ResearchQueue) ||

@@ -467,6 +467,9 @@ bool StatLoggingInternal::read(SaveGameData* data) {
   if (!readInt(s, m_localPlayerIndex) || !readInt(s, m_gameState) || !readInt(s, m_totalDuration) ||
       !readWord(s, players))
     return false;
+  if (m_gameState != GS_New && m_gameState != GS_Recording && m_gameState != GS_StoppedEarly &&
+      m_gameState != GS_StoppedAtGameOver)
+    return data->fail("StatLogging: the recording state %d is not one", m_gameState);
   if (!s.canHold(players, kPlayerRecordBytes))
     return data->fail("StatLogging: %u player records are more than the bytes left", players);
   m_players.assign(players, PlayerStat{});
@@ -481,6 +484,12 @@ bool StatLoggingInternal::read(SaveGameData* data) {
     p.badge.base = getColour(br);
     for (Field f : kAfterBadge)
       if (!readInt(s, p.*f)) return false;
+    // Only the players of the match are recorded, each once under its index (the records
+    // after this one are not read yet: the first one found is this one or an earlier one).
+    if (p.index < 0 || p.index >= 16 || findPlayer(p.index) != &p)
+      return data->fail("StatLogging: a player record has the index %d", p.index);
+    if (p.state != PS_InGame && p.state != PS_InWhenStopped && p.state != PS_Killed && p.state != PS_InAtGameOver)
+      return data->fail("StatLogging: player %d has the state %d", p.index, p.state);
     uint8_t name[kPlayerNameBytes];
     if (!s.readEntry(name, sizeof name)) return false;
     ByteReader nr(name, sizeof name);

@@ -225,6 +225,8 @@ bool GameObj::save(SaveGameData* data, SaveType type) {
 bool GameObj::restore(SaveGameData* data) {
   StateRow row{Running};
   if (!data->readChunks("GameObj", &row, kSaveData, 1)) return false;
+  if (row.m_state < Running || row.m_state > Exited)
+    return data->failValue("GameObj", "m_state", "the match state %d is not one", row.m_state);
   m_state = row.m_state;
   return true;
 }

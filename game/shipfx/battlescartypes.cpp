@@ -350,6 +350,10 @@ bool Decal::restore(SaveGameData* data, Object& owner) {
   unsigned kindWord = 0, sphereCount = 0, effectCount = 0;
   if (!s.Read(kindWord) || !s.Read(sphereCount)) return false;
   kind = static_cast<int>(kindWord);
+  if (kind != Object::NoKind && kind != Object::StartDot && kind != Object::EndDot && kind != Object::Dash) {
+    kind = Object::NoKind;
+    return data->fail("a scar decal's kind %u is not one", kindWord);
+  }
   if (!s.canHold(sphereCount, 16)) return data->fail("a scar decal of %u spheres is longer than the save", sphereCount);
   spheres.assign(sphereCount, {});
   for (Collision::Sphere& sphere : spheres)

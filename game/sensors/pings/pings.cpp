@@ -572,7 +572,13 @@ bool PingManager::restorePings(void* field, SaveGameData* data) {
     void* ref = nullptr;
     if (!s.Read(id) || !data->readSaveObjPtr("ping", &ref)) return false;
     PingBase* ping = SaveObjectAs<PingBase>(ref);
-    if (ping == nullptr || pings.count(id) != 0) continue;
+    if (ping == nullptr) continue;
+    // The manager owns each ping once, under one id: a ping listed twice would be deleted twice.
+    if (pings.count(id) != 0)
+      return data->failValue("PingManager", "m_pings", "the ping id %u is listed twice", id);
+    for (const auto& [other, held] : pings) {
+      if (held == ping) return data->failValue("PingManager", "m_pings", "one ping is listed as %u and %u", other, id);
+    }
     pings[id] = ping;
   }
   return true;

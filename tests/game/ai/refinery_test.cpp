@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/savegame/savegamedata.h"
@@ -323,6 +324,22 @@ TEST_F(RefineryTest, TheChunkRoundTripsTheRefineryMachines) {
   EXPECT_EQ(r.capacity, 1u);
   EXPECT_TRUE(r.active);
   EXPECT_EQ(back.CollectorCapacityOfRefineriesAtBlob(0), 1);
+
+  // A machine whose step is none of its steps, or whose blob is none of the blobs, fails.
+  auto& machines = const_cast<std::vector<CpuResourceManager::RefinerySM>&>(manager->refineries());
+  for (const auto& [state, blob] : {std::pair{4, 0}, std::pair{-1, 0}, std::pair{1, 5}, std::pair{1, -2}}) {
+    machines[0].state = state;
+    machines[0].blob = blob;
+    SaveGameData forged(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    forged.beginSaving(ST_Normal);
+    ASSERT_TRUE(manager->save(&forged, ST_Normal));
+    CpuResourceManager refused(common);
+    SaveGameData forgedIn(forged.stream()->bytes(), SSWM_Binary, "cpu.sav");
+    EXPECT_FALSE(refused.restore(&forgedIn)) << state << " " << blob;
+    EXPECT_NE(forgedIn.failure().find("a refinery of a computer player has the state"), std::string::npos)
+        << forgedIn.failure();
+  }
+  machines[0] = saved;
 }
 
 }  // namespace

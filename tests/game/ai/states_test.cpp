@@ -155,6 +155,17 @@ TEST_F(StatesTest, ARestoredGroupStartsItsStateAfresh) {
   restored->Update();
   EXPECT_EQ(restored->getSubState(), 1);
   EXPECT_EQ(Sent(OT_Move), 1);
+
+  // A state past the last one fails the restore.
+  SaveStream forged(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  forged.Write(static_cast<unsigned>(CpuSquadGroup::Military));
+  forged.Write(static_cast<unsigned char>(1));
+  forged.Write(0u);
+  forged.Write(static_cast<unsigned>(CpuSquadGroup::NumStates));
+  SaveStream forgedIn(std::vector<uint8_t>(forged.bytes()), SSWM_Binary);
+  EXPECT_EQ(CpuSquadGroup::restore(common, forgedIn), nullptr);
+  EXPECT_NE(forgedIn.failure().find("the state 5 of a computer player's group is not one"), std::string::npos)
+      << forgedIn.failure();
 }
 
 TEST_F(StatesTest, ASquadronJoiningAnAttackGetsItsOrder) {

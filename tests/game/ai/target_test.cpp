@@ -161,6 +161,30 @@ TEST_F(TargetTest, SaveRoundTripAndBoundedCount) {
   TargetList none;
   EXPECT_FALSE(none.restore(badIn));
   EXPECT_TRUE(none.empty());
+
+  // Targets are found by id: an id the list never handed out, or one handed out twice, fails.
+  struct Forged {
+    unsigned next;
+    std::vector<unsigned> ids;
+  };
+  for (const Forged& forged : {Forged{3, {1, 3}}, Forged{3, {2, 2}}, Forged{1, {0, 1}}}) {
+    SaveStream image(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    image.Write(forged.next);
+    image.Write(static_cast<unsigned>(forged.ids.size()));
+    for (unsigned id : forged.ids) {
+      image.Write(id);
+      image.Write(1u);
+      image.Write(10.0f);
+      image.Write(4000.0f);
+      image.Write(1u);
+      image.Write(vector3{1, 2, 3});
+    }
+    SaveStream forgedIn(std::vector<uint8_t>(image.bytes()), SSWM_Binary);
+    TargetList refused;
+    EXPECT_FALSE(refused.restore(forgedIn)) << forged.next;
+    EXPECT_TRUE(refused.empty());
+    EXPECT_NE(forgedIn.failure().find("is not one it handed out once"), std::string::npos) << forgedIn.failure();
+  }
 }
 
 TEST_F(TargetTest, ScoresTable) {

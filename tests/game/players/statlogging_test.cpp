@@ -599,6 +599,26 @@ TEST_F(Stats, ADamagedChunkFailsTheLoadWithAMessage) {
     EXPECT_FALSE(vr2test::restoreAlone(S(), forged));
     EXPECT_TRUE(report.contains("player records are more than the bytes left"));
   }
+  // The recording's state comes two words before the count, the first record's index and state
+  // just after it: a value none of them can have fails the load.
+  const size_t count = static_cast<size_t>(at - image.begin());
+  ASSERT_GE(count, 8u);
+  struct Word {
+    size_t offset;
+    uint8_t value;
+    const char* message;
+  };
+  for (const Word& w : {Word{count - 8, 7, "the recording state 7 is not one"},
+                        Word{count + 4, 16, "a player record has the index 16"},
+                        Word{count + 8, 1, "has the state 1"}}) {
+    SCOPED_TRACE(w.message);
+    forged = image;
+    forged[w.offset] = forged[w.offset + 1] = forged[w.offset + 2] = 0;
+    forged[w.offset + 3] = w.value;
+    vr2test::ReportCapture report;
+    EXPECT_FALSE(vr2test::restoreAlone(S(), forged));
+    EXPECT_TRUE(report.contains(w.message));
+  }
   // A type name without its end.
   const std::string name = "FIGHTER";
   auto named = std::search(image.begin(), image.end(), name.begin(), name.end());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,17 @@ class PingsTest : public vr2test::SobSaveGame {
     setViewUpCalls(ViewUpCalls{});
     FilePath::RemoveAllAliases();
     SobSaveGame::TearDown();
+  }
+
+  // The image of a save holding the pings module and the objects it lists.
+  static std::vector<uint8_t> SaveImage(SaveType type) {
+    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    out.beginSaving(type);
+    EXPECT_TRUE(out.createIDMap(type)) << out.failure();
+    EXPECT_TRUE(PingManager::SaveModule(&out, type));
+    EXPECT_TRUE(out.saveObjectDatabase(type)) << out.failure();
+    out.endSaving();
+    return out.stream()->bytes();
   }
 
   vr2test::TempDir dir;
@@ -179,20 +191,11 @@ TEST_F(PingsTest, ASaveAndRestoreKeepsThePingsAndADeterministicSaveWritesNone) {
   pings->setPingDescription(owner, 2, L"second line");
   pings->setPingLabel(group, true);
 
-  auto save = [&](SaveType type) {
-    SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-    out.beginSaving(type);
-    EXPECT_TRUE(out.createIDMap(type)) << out.failure();
-    EXPECT_TRUE(PingManager::SaveModule(&out, type));
-    EXPECT_TRUE(out.saveObjectDatabase(type)) << out.failure();
-    out.endSaving();
-    return out.stream()->bytes();
-  };
-  const std::vector<uint8_t> deterministic = save(ST_Deterministic);
+  const std::vector<uint8_t> deterministic = SaveImage(ST_Deterministic);
   const std::string text(deterministic.begin(), deterministic.end());
   EXPECT_EQ(text.find("Ping"), std::string::npos);
 
-  const std::vector<uint8_t> image = save(ST_Normal);
+  const std::vector<uint8_t> image = SaveImage(ST_Normal);
   const uint32_t shipID = ship->getSobID().getID();
   PingManager::Shutdown();
   SaveGameData in(image, SSWM_Binary, "pings.sav");
@@ -222,17 +225,12 @@ TEST_F(PingsTest, ASavedPingWhoseTemplateIsGoneIsDroppedAndTheLoadGoesOn) {
   auto ship = std::make_unique<vr2test::TestSob>();
   const uint32_t kept = pings->addOwnerPing(L"kept", "steady", ship.get());
   pings->addOwnerPing(L"lost", "brief", ship.get());
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Normal);
-  ASSERT_TRUE(out.createIDMap(ST_Normal));
-  ASSERT_TRUE(PingManager::SaveModule(&out, ST_Normal));
-  ASSERT_TRUE(out.saveObjectDatabase(ST_Normal));
-  out.endSaving();
+  const std::vector<uint8_t> image = SaveImage(ST_Normal);
   PingManager::Shutdown();
   // The game's templates lose "brief".
   std::ofstream(dir.path() / "UI" / "Pings" / "Pings.lua") << "templates = { steady = { maxGrowSize = 1 } }\n";
   vr2test::ReportCapture report;
-  SaveGameData in(out.stream()->bytes(), SSWM_Binary, "pings.sav");
+  SaveGameData in(image, SSWM_Binary, "pings.sav");
   ASSERT_TRUE(in.restoreIDMap()) << in.failure();
   ASSERT_TRUE(PingManager::RestoreModule(&in)) << in.failure();
   ASSERT_TRUE(in.loadObjectDatabase()) << in.failure();
@@ -242,6 +240,48 @@ TEST_F(PingsTest, ASavedPingWhoseTemplateIsGoneIsDroppedAndTheLoadGoesOn) {
   pings->taskFunction(0.5f);
   ASSERT_EQ(pings->pings().size(), 1u);
   EXPECT_EQ(pings->pings().count(kept), 1u);
+}
+
+TEST_F(PingsTest, AnImageListingAPingTwiceFailsItsLoadAndNothingStays) {
+  auto ship = std::make_unique<vr2test::TestSob>();
+  ASSERT_EQ(pings->addOwnerPing(L"first", "steady", ship.get()), 1u);
+  ASSERT_EQ(pings->addOwnerPing(L"second", "steady", ship.get()), 2u);
+  const std::vector<uint8_t> good = SaveImage(ST_Normal);
+  const size_t listed = SaveObject::s_listSize();
+  PingManager::Shutdown();
+  // The list: its count, then each ping's id and reference (four bytes each).
+  const std::string key = "m_pings:";
+  const auto keyAt = std::search(good.begin(), good.end(), key.begin(), key.end());
+  ASSERT_NE(keyAt, good.end());
+  const size_t first = static_cast<size_t>(keyAt - good.begin()) + key.size() + 4;
+  ASSERT_EQ(good[first + 3], 1u);
+  ASSERT_EQ(good[first + 11], 2u);
+  struct Case {
+    const char* what;
+    size_t from;  // the bytes of the first entry copied over the second's
+    size_t length;
+    const char* message;
+  };
+  for (const Case& c : {Case{"one id twice", 0, 4, "the ping id 1 is listed twice"},
+                        Case{"one ping under two ids", 4, 4, "one ping is listed as 1 and 2"}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> image = good;
+    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(first + c.from), c.length,
+                image.begin() + static_cast<std::ptrdiff_t>(first + 8 + c.from));
+    vr2test::ReportCapture report;
+    SaveGameData in(image, SSWM_Binary, "pings.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    EXPECT_FALSE(PingManager::RestoreModule(&in));
+    EXPECT_TRUE(report.contains(c.message)) << in.failure();
+    EXPECT_EQ(in.failurePlace(), "the chunk PingManager, key m_pings");
+    // The manager deletes what it took, the failed load the rest: each ping once.
+    PingManager::Shutdown();
+    SaveGameData::clearPostRestoreQueue();
+    SaveObject::deleteMadeByFailedLoad();
+    EXPECT_EQ(SaveObject::s_listSize(), listed - 2);
+  }
+  ASSERT_TRUE(PingManager::Startup());
+  pings = PingManager::Instance();
 }
 
 }  // namespace

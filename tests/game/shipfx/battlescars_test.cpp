@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -929,6 +930,19 @@ TEST_F(TrailScars, ARestoredTrailProjectsAlongItsLastDashAndGrowsOn) {
   stats.setup(100.0f, 1000);
   ASSERT_EQ(Step({{0.5f, 0.02f, 1}, {0, 0, 1}, 11.0f}), Result::Scarred);
   EXPECT_EQ(Kinds(list[0]), (std::vector<int>{S, D, E})) << "stretched on its restored line";
+
+  // A decal whose kind is none of the kinds fails the load (its kind word follows its token).
+  const std::string token = "decalRest:";
+  const auto rest = std::search(image.begin(), image.end(), token.begin(), token.end());
+  ASSERT_NE(rest, image.end());
+  const size_t kindAt = static_cast<size_t>(rest - image.begin()) + token.size();
+  ASSERT_EQ(image[kindAt + 3], static_cast<uint8_t>(S));
+  std::vector<uint8_t> forged = image;
+  forged[kindAt + 3] = 3;
+  BattleScarManager::shutdown();
+  SaveGameData bad(forged, SSWM_Binary, "trail.sav");
+  EXPECT_FALSE(BattleScarManager::restoreSingleton(&bad));
+  EXPECT_NE(bad.failure().find("a scar decal's kind 3 is not one"), std::string::npos) << bad.failure();
 }
 
 TEST_F(TrailScars, DashesDrawThroughTheMaskAfterTheDotsWhenAsked) {

@@ -55,6 +55,8 @@ struct Damage {
   // A text of the failure's trace; null: the load may also succeed (a byte that changes only a
   // value), but it must never fault.
   const char* message;
+  // When set, the failure's place as the load traces it.
+  std::string place = {};
 };
 
 const std::string kLineEnd("\0\0\n\r", 4);
@@ -64,12 +66,15 @@ size_t ObjectList(const Image& image) { return Find(image, "[Objects]:"); }
 size_t ObjectDatabase(const Image& image) { return Find(image, "[Objects]:", ObjectList(image) + 1); }
 
 // The position of the record after the key of a chunk's first row named key that follows the
-// first chunk named chunk in the object database.
-size_t RowAfter(const Image& image, const std::string& chunk, const std::string& key) {
-  const size_t at = Find(image, chunk + ":", ObjectDatabase(image));
+// first chunk named chunk at or after from (by default, in the object database).
+size_t RowAfter(const Image& image, const std::string& chunk, const std::string& key, size_t from) {
+  const size_t at = Find(image, chunk + ":", from);
   if (at == std::string::npos) return at;
   const size_t row = Find(image, key + ":", at);
   return row == std::string::npos ? row : row + key.size() + 1;
+}
+size_t RowAfter(const Image& image, const std::string& chunk, const std::string& key) {
+  return RowAfter(image, chunk, key, ObjectDatabase(image));
 }
 
 // The object list and the object database hold one record per object, each beginning with
@@ -105,6 +110,28 @@ void SetNumber(Image& image, size_t at, uint32_t value) {
 // Where the record count of the object database lies. Lowering it leaves the list whole, so
 // the objects from the first one past the count are made and never filled.
 size_t DatabaseCount(const Image& image) { return ObjectDatabase(image) + std::string("[Objects]:").size(); }
+
+// A value a chunk's row holds that its object must refuse: the first record of the row found
+// after the first mention of the chunk is written over with bytes, and the load fails naming
+// the chunk and the key. A value of a chunk only one match's save holds names that match.
+struct BadValue {
+  const char* chunk;
+  const char* key;
+  std::vector<uint8_t> bytes;
+  const char* message;
+  const char* onlyIn = nullptr;
+};
+
+const BadValue kBadValues[] = {
+    {"GameObj", "m_state", {0x00, 0x00, 0x00, 0x07}, "the match state 7 is not one"},
+    {"Player", "m_playerIndex", {0x00, 0x00, 0x00, 0x10}, "a player's index 16 is not one"},
+    {"Player", "m_playerIndex", {0xFF, 0xFF, 0xFF, 0xFE}, "a player's index -2 is not one"},
+    {"Player", "m_raceID", {0x00, 0x00, 0x00, 0x63}, "a player's race 99 is none of the"},
+    {"ResearchData", "m_State", {0x00, 0x00, 0x00, 0x03}, "a research item's state 3 is not one"},
+    {"Term", "m_JoinType", {0x00, 0x00, 0x00, 0x02}, "a term's join 2 is neither and nor or"},
+    {"Term", "m_Type", {0xFF, 0xFF, 0xFF, 0xFF}, "a term's test -1 is not one"},
+    {"BuildJobType", "numShipsRemaining", {0x7F, 0xFF, 0xFF, 0xFF}, "ships left", "dock"},
+};
 
 // A scenario and the step its save is made at.
 struct Match {
@@ -209,6 +236,18 @@ TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
        "the object database has no record of an object of type"},
   };
   damages.insert(damages.end(), records.begin(), records.end());
+  for (const BadValue& bad : kBadValues) {
+    if (bad.onlyIn != nullptr && std::string(bad.onlyIn) != GetParam().scenario) continue;
+    damages.push_back({bad.key,
+                       [&bad](Image& image) {
+                         const size_t at = RowAfter(image, bad.chunk, bad.key, 0);
+                         if (at == std::string::npos) return false;
+                         std::copy(bad.bytes.begin(), bad.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+                         return true;
+                       },
+                       bad.message});
+    damages.back().place = std::string("the chunk ") + bad.chunk + ", key " + bad.key;
+  }
   // A range of the object database written over the next bytes, and one byte flipped in the
   // first chunk of each kind of object.
   const size_t database = ObjectDatabase(good);
@@ -254,6 +293,9 @@ TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
     if (damage.message != nullptr) {
       EXPECT_NE(result, 0);
       EXPECT_TRUE(reports.contains(damage.message));
+    }
+    if (!damage.place.empty()) {
+      EXPECT_TRUE(reports.contains(damage.place)) << damage.place;
     }
     if (result == 0) {
       ASSERT_TRUE(GameObj::IsRunning());
