@@ -40,4 +40,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "3fa144545afec5bcb13f444a0384b8aa", last = "4000 1f958d76" }
+Pinned = { digest = "4d874a344e93c9a561079af5773e8f57", last = "4000 539670a2" }

@@ -363,7 +363,7 @@ TEST_F(HyperspaceCommandTest, ASpawnWithEffectsEndsWhenTheExitEffectIsDone) {
 
 // ---- parades ----------------------------------------------------------------------------------------
 
-/// A carrier type that jumps and has parade slots, with escorts of the jumper type.
+/// A carrier type that jumps and has parade slots, and an escort type that parades with it.
 class HyperspaceParadeTest : public HyperspaceCommandTest {
  protected:
   void SetUp() override {
@@ -377,6 +377,9 @@ class HyperspaceParadeTest : public HyperspaceCommandTest {
     DefineShip("Flagship", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
                            "s.passiveFormation = 'delta'\ns.paradeData = 'Escort'\n"
                            "addAbility(s, 'HyperSpaceCommand', 1, 0, 0, 0, 0, 6)");
+    // Escorts that fly to their slot and keep following it (no plain moves).
+    DefineShip("Escort", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)");
   }
   void TearDown() override {
     for (const char* name : {"ParadeFormation", "ParadeCommand"}) SaveObjectRegistryInstall(name, nullptr);
@@ -408,7 +411,7 @@ TEST_F(HyperspaceParadeTest, AParadeEndsWhenItsCarrierEntersHyperspaceOrIsInItAn
     ASSERT_TRUE(Universe::Startup());
     ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(3)));
     Squadron* carrier = At("Flagship", 0, vector3::zero, "carrier");
-    Squadron* escort = Jumper(0, vector3(500.0f, 0.0f, 500.0f), "escort");
+    Squadron* escort = At("Escort", 0, vector3(500.0f, 0.0f, 500.0f), "escort");
     escort->addCommand(new ParadeCommand(escort, carrier->getFirstShip()->getSobID(), ParadeCommand::ParadeFly,
                                          Command::CO_Game));
     Step({escort});
