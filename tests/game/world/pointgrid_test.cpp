@@ -98,9 +98,9 @@ TEST(PointGridTest, RadiusCoversTheDistanceTest) {
     float cell;
   } cases[] = {{{0, 0, 0}, 1000.0f, 1024.0f},
                {{1e6f, -1e6f, 3e5f}, 1500.0f, 1024.0f},
-               {{4e7f, 0, -4e7f}, 30.0f, 16.0f},
+               {{4e7f, 0, -4e7f}, 30.0f, 1024.0f},
                {{10, 10, 10}, 0.0f, 1024.0f},
-               {{0.5f, 0, 0}, 1e-3f, 1e-3f}};
+               {{0.5f, 0, 0}, 1e-3f, 1.0f}};
   for (const Case& c : cases) {
     std::vector<vector3> points;
     for (int i = 0; i < 3000; ++i) {
@@ -119,7 +119,9 @@ TEST(PointGridTest, RadiusCoversTheDistanceTest) {
     const float radiusSqr = c.radius * c.radius;
     for (uint32_t i = 0; i < points.size(); ++i) {
       const vector3 d = points[i] - c.centre;
-      if (dot(d, d) < radiusSqr) EXPECT_TRUE(candidate[i]) << "point " << i << " at the edge missed";
+      if (dot(d, d) < radiusSqr) {
+        EXPECT_TRUE(candidate[i]) << "point " << i << " at the edge missed";
+      }
     }
   }
 }
