@@ -18,13 +18,22 @@
 #include "game/world/sob/sobtype.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/visibility.h"
+#include "game/world/pointgrid.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 
 bool FogOfWar::m_forceUpdate = false;
 std::vector<Sob*> FogOfWar::s_soblist;
+PointGrid FogOfWar::s_grid;
+std::vector<uint8_t> FogOfWar::s_gone;
+std::size_t FogOfWar::s_left = 0;
+std::vector<uint32_t> FogOfWar::s_near;
 
 namespace {
+
+// The side of the cells the candidates are sorted into, about a fighter's visual range: a
+// sensor reach spans a few cells each way.
+constexpr float kSpottingCell = 2048.0f;
 
 unsigned PlayerCount() { return universe != nullptr ? universe->playerCount() : 0; }
 
@@ -182,6 +191,11 @@ void FogOfWar::doSpottingForPlayer(unsigned j) {
         break;
     }
   }
+  s_grid.reset(kSpottingCell);
+  for (Sob* sob : s_soblist) s_grid.add(sob->getPosition());
+  s_grid.finish();
+  s_gone.assign(s_soblist.size(), 0);
+  s_left = s_soblist.size();
   const unsigned count = PlayerCount();
   for (unsigned i = 0; i < count; ++i) {
     const Player* looker = universe->getPlayer(static_cast<int>(i));
@@ -189,25 +203,29 @@ void FogOfWar::doSpottingForPlayer(unsigned j) {
       continue;
     const PlayerSquadronList* squadrons = looker->getAwakeSquadrons();
     if (squadrons == nullptr) continue;
-    for (uint32_t k = 0; k < squadrons->size() && !s_soblist.empty(); ++k) {
+    for (uint32_t k = 0; k < squadrons->size() && s_left != 0; ++k) {
       for (const Formation* formation : squadrons->at(k)->getFormations()) {
-        if (Ship* lead = formation->getLeadShip()) doShipVisibility(j, lead, s_soblist);
+        if (Ship* lead = formation->getLeadShip()) doShipVisibility(j, lead);
       }
     }
   }
 }
 
-void FogOfWar::doShipVisibility(unsigned j, Ship* ship, std::vector<Sob*>& candidates) {
+// A candidate leaves the list once it is fully seen: then nothing more is done to it in this
+// refresh. Levels only rise during a refresh, and a candidate's tests touch only its own
+// record, so visiting just the candidates within the ship's reach, in list order, does to
+// every record what a visit of the whole list would.
+void FogOfWar::doShipVisibility(unsigned j, Ship* ship) {
   const float sensor = ship->getMaxSensorRange();
   const float visual = ship->getVisualRange();
   const float reach = std::max(sensor, visual);
   const vector3& origin = ship->getPosition();
   const float detection = ship->getCloakDetectionLevel();
-  auto out = candidates.begin();
-  for (Sob* candidate : candidates) {
+  auto visit = [&](uint32_t index) {
+    if (s_gone[index]) return;
+    Sob* candidate = s_soblist[index];
     Visibility* record = candidate->getVisibility();
-    if (record->getLevel(j) == 2) continue;
-    if (DistanceSquared(origin, candidate->getPosition()) < RangeSquared(reach)) {
+    if (record->getLevel(j) != 2 && DistanceSquared(origin, candidate->getPosition()) < RangeSquared(reach)) {
       bool spotted = false;
       if (DistanceSquared(GeometricCentre(ship), GeometricCentre(candidate)) < RangeSquared(visual)) {
         record->detectByPlayer(j, detection);
@@ -217,11 +235,18 @@ void FogOfWar::doShipVisibility(unsigned j, Ship* ship, std::vector<Sob*>& candi
         }
       }
       if (!spotted && sensor != 0.0f) checkSensorsRange(j, ship, candidate);
-      if (record->getLevel(j) == 2 && record->isCloakDetected(j)) continue;
+      if (record->getLevel(j) != 2 || !record->isCloakDetected(j)) return;
+    } else if (record->getLevel(j) != 2) {
+      return;
     }
-    *out++ = candidate;
+    s_gone[index] = 1;
+    --s_left;
+  };
+  if (s_grid.queryRadius(origin, reach, s_near)) {
+    for (uint32_t index : s_near) visit(index);
+  } else {
+    for (uint32_t index = 0; index < s_soblist.size() && s_left != 0; ++index) visit(index);
   }
-  candidates.erase(out, candidates.end());
 }
 
 void FogOfWar::checkSensorsRange(unsigned j, Ship* ship, Sob* target) {

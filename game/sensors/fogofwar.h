@@ -9,8 +9,11 @@
 // depends on the local player. Nothing here fails; an object without a visibility record
 // takes no part.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "game/world/pointgrid.h"
 
 class Ship;
 class Sob;
@@ -46,9 +49,9 @@ class FogOfWar {
   /// Builds the candidate list and lets the lead ships of the formations that share vision
   /// with player j spot.
   static void doSpottingForPlayer(unsigned j);
-  /// Visual and sensor spotting for player j by ship; removes what is fully seen and detected
-  /// from candidates.
-  static void doShipVisibility(unsigned j, Ship* ship, std::vector<Sob*>& candidates);
+  /// Visual and sensor spotting for player j by ship over the candidates of
+  /// doSpottingForPlayer within its reach; marks what is fully seen and detected as gone.
+  static void doShipVisibility(unsigned j, Ship* ship);
   /// The primary and secondary sensor tests of ship on target for player j.
   static void checkSensorsRange(unsigned j, Ship* ship, Sob* target);
 
@@ -64,4 +67,10 @@ class FogOfWar {
   static void refreshPlayer(unsigned j);
   /// The candidates of the player being refreshed; its storage is reused from step to step.
   static std::vector<Sob*> s_soblist;
+  /// The candidates by place, whether each is gone, how many are left, and the candidates
+  /// near one ship; storage reused from step to step.
+  static PointGrid s_grid;
+  static std::vector<uint8_t> s_gone;
+  static std::size_t s_left;
+  static std::vector<uint32_t> s_near;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/appcalls.h"
@@ -13,6 +14,8 @@
 #include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
+#include "game/world/pointgrid.h"
+#include "game/world/sob/boundschanges.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
 #include "base/cmdline.h"
@@ -45,6 +48,95 @@ uint64_t SteadyMicroseconds() {
 }
 double (*g_realTime)() = &SteadySeconds;
 uint64_t (*g_stepClock)() = &SteadyMicroseconds;
+
+// The side of the grid cells of the radius requests: about a fighter's weapon range, so a
+// request spans a few cells each way.
+constexpr float kRadiusSearchCell = 1024.0f;
+
+// Appends sob to out when its centre is within the radius and its relation to player is one
+// of relations (seen by player, for enemies, when mustBeSeen).
+void TakeIfWithin(Sob *sob, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr, int player,
+                  bool mustBeSeen) {
+  const vector3 d = sob->GetBoundingSphere().center - centre;
+  if (!(dot(d, d) < radiusSqr)) return;
+  int owner = -1;
+  const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
+  const bool own = hasOwner && owner == player;
+  const bool allied = hasOwner && worldUpCalls().isAllied(owner, player);
+  const bool enemy = !own && !allied;
+  bool take = false;
+  if ((relations & 1) && own) {
+    take = true;
+  } else if ((relations & 2) && allied) {
+    take = true;
+  } else if ((relations & 4) && enemy) {
+    take = !mustBeSeen || (hasOwner && owner != -1 && player >= 0 &&
+                           static_cast<unsigned>(player) < sob->getVisibility()->getPlayerCount() &&
+                           sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
+  }
+  if (take) out.push_back_no_find(sob);
+}
+
+void FilterWithin(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr,
+                  int player, bool mustBeSeen) {
+  for (Sob *sob : source) TakeIfWithin(sob, out, relations, centre, radiusSqr, player, mustBeSeen);
+}
+
+// Only the types whose objects place their own bounding spheres (counted by SobBoundsChanges)
+// are searched by place; the others set theirs from outside and are scanned.
+// A type list's members by the centres of their bounding spheres, for the radius requests. The
+// grid is right while the list holds the same members in the same order and no object of the
+// type has been placed since it was built (SobBoundsChanges). It is built at the second request
+// in the same state, so a list whose objects move between every two requests is only scanned.
+struct PlacedList {
+  const Selection *source = nullptr;
+  std::vector<Sob *> members;
+  PointGrid grid;
+  uint64_t builtAt = 0;
+  bool built = false;
+  uint64_t scannedAt = 0;
+  bool scanned = false;
+};
+
+// TakeIfWithin over source, the awake or sleeping list of type, through its grid when the grid
+// is right or worth building.
+void SearchTypeList(const Selection &source, bool awake, SobType type, Selection &out, uint32_t relations,
+                    const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) {
+  if (type != SobType::Ship && type != SobType::SubSystem && type != SobType::Asteroid &&
+      type != SobType::Salvage && type != SobType::Missile) {
+    FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
+    return;
+  }
+  static std::array<PlacedList, 2 * NUMBER_SobTypes> s_placed;
+  static std::vector<uint32_t> s_nearby;
+  PlacedList &placed = s_placed[(awake ? 0 : NUMBER_SobTypes) + static_cast<int>(type)];
+  const uint64_t changes = SobBoundsChanges(type);
+  const std::size_t size = source.size();
+  const bool same = placed.built && placed.source == &source && placed.builtAt == changes &&
+                    placed.members.size() == size &&
+                    (size == 0 || std::memcmp(placed.members.data(), source.begin(), size * sizeof(Sob *)) == 0);
+  if (!same) {
+    if (!placed.scanned || placed.source != &source || placed.scannedAt != changes) {
+      placed.source = &source;
+      placed.built = false;
+      placed.scanned = true;
+      placed.scannedAt = changes;
+      FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
+      return;
+    }
+    placed.members.assign(source.begin(), source.end());
+    placed.grid.reset(kRadiusSearchCell);
+    for (Sob *sob : placed.members) placed.grid.add(sob->GetBoundingSphere().center);
+    placed.grid.finish();
+    placed.built = true;
+    placed.builtAt = changes;
+  }
+  if (!(radiusSqr >= 0.0f) || !placed.grid.queryRadius(centre, std::sqrt(radiusSqr), s_nearby)) {
+    FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
+    return;
+  }
+  for (uint32_t index : s_nearby) TakeIfWithin(placed.members[index], out, relations, centre, radiusSqr, player, mustBeSeen);
+}
 
 int TypeIndex(const Sob *sob) { return static_cast<int>(sob->getSobType()); }
 bool IsDeterministicType(const Sob *sob) { return TypeIndex(sob) < NUMBER_DetermSobTypes; }
@@ -611,35 +703,17 @@ bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations, uint3
   for (const auto &list : kLists) {
     if (!(lists & list.bit)) continue;
     const int t = static_cast<int>(list.type);
-    filterSobsWithinRadius(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], out, relations, centre, radiusSqr,
-                           player, mustBeSeen);
+    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.awake, list.type, out, relations,
+                   centre, radiusSqr, player, mustBeSeen);
   }
   return !out.empty();
 }
 
 void Universe::filterSobsWithinRadius(const Selection &source, Selection &out, uint32_t relations,
                                       const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) const {
-  for (Sob *sob : source) {
-    const vector3 d = sob->GetBoundingSphere().center - centre;
-    if (!(dot(d, d) < radiusSqr)) continue;
-    int owner = -1;
-    const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
-    const bool own = hasOwner && owner == player;
-    const bool allied = hasOwner && worldUpCalls().isAllied(owner, player);
-    const bool enemy = !own && !allied;
-    bool take = false;
-    if ((relations & 1) && own) {
-      take = true;
-    } else if ((relations & 2) && allied) {
-      take = true;
-    } else if ((relations & 4) && enemy) {
-      take = !mustBeSeen || (hasOwner && owner != -1 && player >= 0 &&
-                             static_cast<unsigned>(player) < sob->getVisibility()->getPlayerCount() &&
-                             sob->getVisibility()->getLevel(static_cast<unsigned>(player)) == 2);
-    }
-    if (take) out.push_back_no_find(sob);
-  }
+  FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
 }
+
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
+#include "game/world/sob/boundschanges.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/sob/staticmodel.h"
@@ -54,6 +55,8 @@ SobStatic* Sob::staticFor(SobType type, const char* name) {
 
 Sob::Sob(SobType type, const char* name, bool listForSave)
     : SaveObject(listForSave), m_sobName(name ? name : ""), m_sobType(type) {
+  // A new object may take the place of an old one in a placed list.
+  NoteSobBoundsChange(m_sobType);
   m_static = staticGet(type, m_sobName, false);
   // Creators build objects only of types that have static data (staticFor).
   if (!m_static) dbFatalf("A %s '%s' built without static data", SobTypeName(type), m_sobName.c_str());
@@ -75,11 +78,13 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
 }
 
 Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
+  NoteSobBoundsChange(m_sobType);
   m_interpolData.setParent(this);
   m_sobVis.reset(worldUpCalls().createSobVis(this, data));
 }
 
 Sob::~Sob() {
+  NoteSobBoundsChange(m_sobType);
   leaveSelections();
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/world/itweak.h"
+#include "game/world/sob/boundschanges.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/upcalls.h"
@@ -55,6 +56,14 @@ std::unique_ptr<Collision::Internal::Span::Proxy> MakeProxy(Collision::Span<Sob>
 }
 
 }  // namespace
+
+namespace {
+uint64_t s_boundsChanges[NUMBER_SobTypes] = {};
+}  // namespace
+
+uint64_t SobBoundsChanges(SobType type) { return s_boundsChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
+
+void NoteSobBoundsChange(SobType type) { ++s_boundsChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
 
 const matrix3& Sob::getCoordSys() const {
   static const matrix3 zero(0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -179,6 +188,7 @@ void Sob::UpdateAvoidanceCapsule() {
 void Sob::UpdateBoundingVolumes() {
   const Collision::Sphere local = m_static ? m_static->m_bounds : Collision::Sphere();
   m_boundingSphere.center = getPositionOfBSPosition(local.center);
+  NoteSobBoundsChange(m_sobType);
   switch (m_sobType) {
     case SobType::WeaponFire:
     case SobType::Volume:

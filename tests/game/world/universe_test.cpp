@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +232,93 @@ TEST_F(UniverseTest, RadiusRequest) {
   universe->anesthetizeSob(own);
   EXPECT_FALSE(universe->requestSobsWithinRadius(out, 1, 1, {0, 0, 0}, 100.0f, 0, true));
   EXPECT_TRUE(universe->requestSobsWithinRadius(out, 1, 2, {0, 0, 0}, 100.0f, 0, true));
+}
+
+// Requests answer what a scan of the whole list answers, in the list's order, while ships
+// move, come and go, fall asleep and wake, and the same request is asked again and again (the
+// second request in an unchanged world is answered through the ships' places).
+TEST_F(UniverseTest, RadiusRequestsAnswerAsAScanOfTheList) {
+  FakePlayers::Install();
+  std::vector<Universe::SlotInfo> slots(3);
+  ASSERT_TRUE(universe->allocateAndAddPlayers(slots));
+  std::mt19937 random(66);
+  std::uniform_real_distribution<float> place(-6000.0f, 6000.0f);
+  std::uniform_real_distribution<float> radius(0.0f, 4000.0f);
+  std::vector<WorldSob *> ships;
+  auto add = [&] {
+    const int n = static_cast<int>(ships.size());
+    // Some ships share a place, and some sit on the borders of large cells.
+    const vector3 at = n % 9 == 0 ? vector3(1024.0f, 0.0f, -2048.0f) : vector3(place(random), place(random), place(random));
+    ships.push_back(Awake(n % 4 == 0 ? SobType::Missile : SobType::Ship, at));
+    FakePlayers::owners[ships.back()] = n % 3;
+    if (n % 2 == 0) ships.back()->getVisibility()->visualSpot(0);
+  };
+  for (int i = 0; i < 400; ++i) add();
+  const uint32_t lists[] = {0x01, 0x02, 0x41, 0x43};
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    switch (round % 5) {
+      case 0:
+        for (int i = 0; i < 40; ++i) ships[random() % ships.size()]->setPosition({place(random), place(random), 0.0f});
+        break;
+      case 1:
+        for (int i = 0; i < 10; ++i) add();
+        break;
+      case 2: {
+        WorldSob *ship = ships[random() % ships.size()];
+        if (ship->getSobType() != SobType::Ship) break;
+        if ((ship->getDeterministicFlags() & Sob::FlagSleeping) != 0) {
+          universe->rouseSob(ship);
+        } else {
+          universe->anesthetizeSob(ship);
+        }
+        break;
+      }
+      case 3: {
+        const std::size_t gone = random() % ships.size();
+        FakePlayers::owners.erase(ships[gone]);
+        delete ships[gone];
+        ships.erase(ships.begin() + static_cast<std::ptrdiff_t>(gone));
+        break;
+      }
+      default:
+        break;
+    }
+    for (int ask = 0; ask < 12; ++ask) {
+      const vector3 centre = ask % 6 == 5 ? ships[random() % ships.size()]->GetBoundingSphere().center
+                                          : vector3(place(random), place(random), place(random));
+      const float r = ask % 7 == 6 ? 0.0f : radius(random);
+      const uint32_t which = lists[ask % 4];
+      const uint32_t relations = 1 + random() % 7;
+      const bool seen = ask % 2 == 0;
+      // The same request twice: the second in a world that has not changed.
+      for (int again = 0; again < 2; ++again) {
+        Selection out;
+        universe->requestSobsWithinRadius(out, relations, which, centre, r, 0, seen);
+        Selection expected;
+        const float radiusSqr = r * r;
+        if (which & 0x01)
+          universe->filterSobsWithinRadius(universe->getAwakeSobsOfType(SobType::Ship), expected, relations, centre,
+                                           radiusSqr, 0, seen);
+        if (which & 0x02)
+          universe->filterSobsWithinRadius(universe->getSleepingSobsOfType(SobType::Ship), expected, relations, centre,
+                                           radiusSqr, 0, seen);
+        if (which & 0x40)
+          universe->filterSobsWithinRadius(universe->getAwakeSobsOfType(SobType::Missile), expected, relations,
+                                           centre, radiusSqr, 0, seen);
+        ASSERT_EQ(std::vector<Sob *>(out.begin(), out.end()), std::vector<Sob *>(expected.begin(), expected.end()));
+      }
+    }
+  }
+  Selection out;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  universe->requestSobsWithinRadius(out, 7, 1, {0, 0, 0}, nan, 0, false);
+  universe->requestSobsWithinRadius(out, 7, 1, {0, 0, 0}, nan, 0, false);
+  EXPECT_TRUE(out.empty());
+  universe->requestSobsWithinRadius(out, 7, 1, {nan, 0, 0}, 100.0f, 0, false);
+  EXPECT_TRUE(out.empty());
+  universe->requestSobsWithinRadius(out, 7, 1, {0, 0, 0}, 1e30f, 0, false);
+  EXPECT_EQ(out.size(), universe->getAwakeSobsOfType(SobType::Ship).size());
 }
 
 // The step.
