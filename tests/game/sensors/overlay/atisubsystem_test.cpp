@@ -24,16 +24,7 @@
 namespace {
 
 using overlaytest::FakeGraphic2D;
-
-// A text graphic that records the texts it is asked to draw.
-class FakeText2D : public UIGraphicText2D {
- public:
-  explicit FakeText2D(LuaConfig& config) : UIGraphicText2D(config) {}
-  void render(const PrimRectangle*, float, float) override { texts.emplace_back(text != nullptr ? text : L""); }
-  std::vector<std::wstring> texts;
-};
-
-UIGraphic2D* makeText(LuaConfig& config) { return new FakeText2D(config); }
+using overlaytest::FakeText2D;
 
 constexpr const char* kTemplate =
     "sub = { healthColourOK = { 0, 1, 0, 1 }, healthColourHurt = { 1, 1, 0, 1 }, healthColourDying = { 1, 0, 0, 1 },"
@@ -49,7 +40,7 @@ class ATISubSystemTest : public shiptest::HardPointTest {
   void SetUp() override {
     HardPointTest::SetUp();
     ASSERT_TRUE(Universe::Startup());
-    static const ATIGraphicMakers makers{overlaytest::makeFake2D, makeText, overlaytest::makeFake2D,
+    static const ATIGraphicMakers makers{overlaytest::makeFake2D, overlaytest::makeFakeText, overlaytest::makeFake2D,
                                          overlaytest::makeFake3D};
     atiSetGraphicMakersForTests(&makers);
     ATIPossibleVisFlagsAdd(ATIVisibilityFlags);

@@ -16,7 +16,7 @@
 
 namespace {
 
-class NoProxy : public MeshRenderProxy {
+class SilentProxy : public MeshRenderProxy {
  public:
   void Render(SubMesh*, const matrix4&, const MeshInstance*, unsigned int, float, const vector4&, bool) override {}
 };
@@ -91,7 +91,7 @@ TEST_F(SubSystemDrawingTest, TheMeshStyleDrawsTheListedVisibleSubsystemsWithTheS
   s.lod = 2;
   s.first = 0.75f;
   s.second = 0.5f;
-  NoProxy proxy;
+  SilentProxy proxy;
   struct Case {
     const char* name;
     std::vector<bool> listed;
@@ -138,7 +138,7 @@ TEST_F(SubSystemDrawingTest, ASubsystemsDrawingStampsItAndAdvancesItsLights) {
   Ship& ship = NewShip("CARRIER", &owner);
   const std::vector<SubSystem*> mounted = Mounted(ship);
   ASSERT_EQ(mounted.size(), 3u);
-  NoProxy proxy;
+  SilentProxy proxy;
   for (SubSystem* subsystem : mounted) {
     subsystem->setLastRenderFrame(gameRenderGetCounter() + 5);
     subsystem->render(nullptr, ship.getRenderTransform(), proxy, 0, 1.0f, 1.0f, vector4(0, 0, 0, 0), 3);
@@ -153,7 +153,7 @@ TEST_F(SubSystemDrawingTest, SubsystemsFadeWithTheirShipAndTakeItsJumpsLightPowe
   Ship& ship = NewShip("CARRIER", &owner);
   ship.setDistanceToCamera(900.0f);
   Type("CARRIER")->m_meshRenderLimit = 1000.0f;
-  NoProxy proxy;
+  SilentProxy proxy;
   ship.renderSection(nullptr, Ship::RenderMesh, proxy, false, 3);
   // 900 of a 1000 limit: halfway through the last fifth.
   for (SubSystem* subsystem : Mounted(ship)) {
