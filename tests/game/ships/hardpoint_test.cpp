@@ -482,7 +482,9 @@ class SubSystemInterfaceTest : public HardPointShipTest {
 
 TEST_F(SubSystemInterfaceTest, OverlaysTakeTheRelationOfTheShipsOwnerToTheLocalPlayer) {
   const std::string frigate = DefineFrigate("Damageable", true);
-  universe->getPlayer(1)->setAllies(1u << 0);
+  // The second player counts the local one among its allies; the third only itself.
+  universe->getPlayer(1)->setAllies((1u << 1) | (1u << 0));
+  universe->getPlayer(2)->setAllies(1u << 2);
   struct Case {
     const char* name;
     Player* owner;

@@ -38,7 +38,7 @@ constexpr const char* kTemplate =
 class ATISubSystemTest : public shiptest::HardPointTest {
  protected:
   void SetUp() override {
-    HardPointTest::SetUp();
+    shiptest::HardPointTest::SetUp();
     ASSERT_TRUE(Universe::Startup());
     static const ATIGraphicMakers makers{overlaytest::makeFake2D, overlaytest::makeFakeText, overlaytest::makeFake2D,
                                          overlaytest::makeFake3D};
@@ -80,7 +80,7 @@ class ATISubSystemTest : public shiptest::HardPointTest {
     atiSetGraphicMakersForTests(nullptr);
     g_windowWidth = savedWidth;
     g_windowHeight = savedHeight;
-    HardPointTest::TearDown();
+    shiptest::HardPointTest::TearDown();
   }
   template <typename T>
   static T& item(const ATITemplate& overlay, const char* name) {
@@ -165,6 +165,7 @@ TEST_F(ATISubSystemTest, TheShipsSlotsDrawTheRelationsTemplate) {
   ATISetCameraSource([]() -> const Camera* { return &camera; });
   Ship& own = NewShip("PROBE", universe->getPlayer(0));
   Ship& theirs = NewShip("PROBE", universe->getPlayer(1));
+  universe->getPlayer(1)->setAllies(1u << 1);  // no ally of the local player
   own.setLocalFlag(Sob::LocalSelected, true);
   for (Ship* ship : {&own, &theirs}) Sensor(*ship).setDistanceToCamera(500.0f);
 
