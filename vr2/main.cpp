@@ -179,6 +179,7 @@ void installSystems() {
   SensorsUpCalls sensors = sensorsUpCalls();
   mainUIFillSensorsUpCalls(sensors);
   sensorsFillStrikeGroupUpCalls(sensors);
+  hudFillSubSystemUpCalls(sensors);
   setSensorsUpCalls(sensors);
   // The main game screen: the game module row "Main Screen", the region the in-game front end
   // shows, and its script libraries; it draws the match's scene.
@@ -196,6 +197,8 @@ void installSystems() {
   hudFillStrikeGroupUpCalls(hud);
   // A special-attack order reaches the ships whose type has the chosen special attack.
   hudFillSpecialAttackUpCalls(hud);
+  // The subsystems' overlays, mouse entry and modifier spheres.
+  hudFillSubSystemUpCalls(hud);
   // The disc's hyperspace cost of the selected ships.
   hud.hyperspaceCost = &HyperspaceManager::costOfHyperspacingShips;
   // Hyperspace orders only while the local player's hyperspace is switched on.
@@ -266,6 +269,8 @@ void installSystems() {
   // Ships are drawn by the view's ship drawing.
   ShipsUpCalls ships = shipsUpCalls();
   shipDrawingFillUpCalls(ships);
+  // The mouse entering a subsystem plays an interface sound.
+  hudFillShipsUpCalls(ships);
   // A salvaged ship leaves the local player's selection.
   ships.removeFromSelection = [](Ship& ship) {
     if (MainUI::isCreated()) MainUI::i()->selector().removeFromSelected(&ship);

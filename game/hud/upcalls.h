@@ -16,6 +16,8 @@
 #include "core/upcall.h"
 
 class Camera;
+struct SensorsUpCalls;
+struct ShipsUpCalls;
 class InputInterface;
 class ModifierUIInfo;
 class Player;
@@ -151,7 +153,7 @@ struct HudUpCalls {
   /// The mission rules' profiler, and the renderer's information overlay.
   UpCall<void()> rulesProfilerDisplay{"HudUpCalls.rulesProfilerDisplay"};
   UpCall<void()> renderInfoOverlay{"HudUpCalls.renderInfoOverlay"};
-  /// The subsystems (unfilled: there are none): the overlay, the being-selected marker, the
+  /// The subsystems (hudFillSubSystemUpCalls): the overlay, the being-selected marker, the
   /// mouse entering, the highlight colour, the ship that carries one, the subsystems of a ship
   /// and a subsystem type's modifier list.
   UpCall<void(Sob& subsystem, const OrderFeedbackValue* value, uint32_t flags)> subSystemDisplayATI{
@@ -170,3 +172,11 @@ const HudUpCalls& hudUpCalls();
 void hudFillStrikeGroupUpCalls(HudUpCalls& calls);
 /// Fills the special-attack slot with the special attack of each ship's type (-1 for none).
 void hudFillSpecialAttackUpCalls(HudUpCalls& calls);
+/// Fills the subsystem slots with the subsystems' own overlays, mouse entry, ship, the ship's
+/// mounted subsystems and their types' modifier lists.
+void hudFillSubSystemUpCalls(HudUpCalls& calls);
+/// The selection's questions about subsystems: the ship that carries one, its hardpoint's
+/// health type.
+void hudFillSubSystemUpCalls(SensorsUpCalls& sensors);
+/// The interface sounds the ships ask for play through the interface's sound manager.
+void hudFillShipsUpCalls(ShipsUpCalls& ships);

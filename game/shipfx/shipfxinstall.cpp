@@ -19,6 +19,7 @@
 #include "game/shipfx/teamcolours.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipsound.h"
+#include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
 #include "game/view/passes/shippass.h"
 #include "game/view/rendermodel/rendermodel.h"
@@ -177,6 +178,11 @@ void shipfxFillShipsUpCalls(ShipsUpCalls& ships) {
     }
   };
   ships.removeVisuals = [](Ship& ship) { programEffectServices().stopAllEffects(ship); };
+  // A subsystem that leaves the game takes its battle scars with it.
+  ships.clearSubSystemScars = [](SubSystem& subsystem) {
+    auto* visual = dynamic_cast<RenderModelVis*>(subsystem.getSobVis());
+    if (BattleScarOwner* scars = visual != nullptr ? visual->getRenderModelScars() : nullptr) scars->removeAllScars();
+  };
   ships.defenseFieldHitEffect = &EffectCreate::defenseFieldHitEffect;
   // The defense field's bubble: an effect of the effects system kept by the field's manager.
   static_assert(sizeof(EffectToken) == sizeof(FXManager::Handle));

@@ -322,3 +322,38 @@ void SubSystem::postRestore() {
   createFogColourCache();
   shipsUpCalls().rebindSubSystemWeapons(*this);
 }
+
+// ---- drawing and the interface ------------------------------------------------------------------
+
+void SubSystem::render(const Camera* camera, const matrix4& shipMatrix, MeshRenderProxy& proxy, unsigned lod,
+                       float alpha, float fadeAlpha, const vector4& colour, int pass) {
+  shipsUpCalls().renderSubSystem(*this, camera, shipMatrix, proxy, lod, alpha, fadeAlpha, colour, pass);
+}
+
+matrix4 SubSystem::renderMatrix(const matrix4& shipMatrix) const {
+  const HardPointStatic* s = m_hardPoint != nullptr ? m_hardPoint->getStatic() : nullptr;
+  if (s == nullptr) return shipMatrix;
+  // The hardpoint's frame applies first, then the ship's.
+  return shipMatrix * matrix4(s->orientation, s->position);
+}
+
+SubSystem::OverlayRelation SubSystem::overlayRelation() const {
+  const Ship* ship = getShip();
+  const Player* owner = ship != nullptr ? ship->getPlayerOwner() : nullptr;
+  const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+  if (owner == nullptr || local == nullptr) return OverlayEnemy;
+  if (owner == local) return OverlayFriendly;
+  return Ship::playersAllied(owner, local) ? OverlayAllied : OverlayEnemy;
+}
+
+void SubSystem::displaySelecting() { shipsUpCalls().subSystemDisplaySelecting(*this, overlayRelation()); }
+
+void SubSystem::displayATI(const OrderFeedbackValue* value, uint32_t flags) {
+  if (isLocalFlagSet(LocalOutsideView)) return;
+  shipsUpCalls().subSystemDisplayATI(*this, overlayRelation(), value, flags);
+}
+
+void SubSystem::onMouseEnter() {
+  const ITweak* tweak = ITweak::i();
+  shipsUpCalls().playInterfaceSound(tweak != nullptr ? tweak->ship.subSystemMouseEnterSound : "SFX_ButtonEnter");
+}

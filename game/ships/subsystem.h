@@ -18,10 +18,13 @@
 #include "game/ships/modifiers.h"
 #include "game/world/sob/sobwithmesh.h"
 
+class Camera;
 class HardPoint;
+class MeshRenderProxy;
 class Ship;
 class SubSystemStatic;
 class Weapon;
+struct OrderFeedbackValue;
 
 class SubSystem : public SobWithMesh, public ModifierSource {
  public:
@@ -90,6 +93,26 @@ class SubSystem : public SobWithMesh, public ModifierSource {
 
   /// The type's modifier effects from the hardpoint's place, scaled by the health fraction.
   void applyMultipliersAndAbilities() override;
+
+  // ---- drawing and the interface ---------------------------------------------------------------
+  using SobWithMesh::render;
+  /// Draws the subsystem on its ship, drawn with shipMatrix this frame (ShipsUpCalls.renderSubSystem);
+  /// everything but the camera and the matrix is passed on unchanged.
+  void render(const Camera* camera, const matrix4& shipMatrix, MeshRenderProxy& proxy, unsigned lod, float alpha,
+              float fadeAlpha, const vector4& colour, int pass);
+  /// The hardpoint's frame (its orientation rows and position) carried by the ship's matrix: the
+  /// matrix the subsystem's joints are drawn with. The ship's matrix alone without a hardpoint.
+  matrix4 renderMatrix(const matrix4& shipMatrix) const;
+  /// Whose overlay the local player sees on it: the ship is the local player's own, an ally's or
+  /// anyone else's (also without a ship or a local player).
+  enum OverlayRelation : int { OverlayFriendly = 0, OverlayAllied = 1, OverlayEnemy = 2 };
+  OverlayRelation overlayRelation() const;
+  /// The being-selected rectangle and the overlay (value null: the idle order's look), in the
+  /// template of overlayRelation; no overlay while the subsystem is outside the view.
+  void displaySelecting();
+  void displayATI(const OrderFeedbackValue* value, uint32_t flags);
+  /// Plays the tuning's "subSystemMouseEnterSound".
+  void onMouseEnter();
 
  private:
   static const SaveData kSaveRows[];

@@ -33,6 +33,7 @@ class Sob;
 class SobID;
 class Squadron;
 class SubSystem;
+struct OrderFeedbackValue;
 
 /// An effect of the effects system as the ship layer keeps it (three words; all zero: none).
 struct EffectToken {
@@ -60,6 +61,17 @@ struct ShipsUpCalls {
   UpCall<void(SubSystem& subSystem)> rebindSubSystemWeapons{"ShipsUpCalls.rebindSubSystemWeapons"};
   /// Clears the battle-damage decals of a subsystem's visual.
   UpCall<void(SubSystem& subSystem)> clearSubSystemScars{"ShipsUpCalls.clearSubSystemScars"};
+  /// A subsystem's drawing on its ship (SubSystem::render); unfilled: nothing drawn.
+  UpCall<void(SubSystem& subSystem, const Camera* camera, const matrix4& shipMatrix, MeshRenderProxy& proxy,
+              unsigned lod, float alpha, float fadeAlpha, const vector4& colour, int pass)>
+      renderSubSystem{"ShipsUpCalls.renderSubSystem"};
+  /// A subsystem's overlays in the template of its relation (SubSystem::OverlayRelation): the
+  /// being-selected rectangle, and the overlay with an order's look and the interface's flags.
+  UpCall<void(SubSystem& subSystem, int relation)> subSystemDisplaySelecting{"ShipsUpCalls.subSystemDisplaySelecting"};
+  UpCall<void(SubSystem& subSystem, int relation, const OrderFeedbackValue* value, uint32_t flags)>
+      subSystemDisplayATI{"ShipsUpCalls.subSystemDisplayATI"};
+  /// Plays an interface sound by name (the mouse entering a subsystem).
+  UpCall<void(const char* name)> playInterfaceSound{"ShipsUpCalls.playInterfaceSound"};
 
   // ---- a ship's squadron and orders (game/squadrons, game/session) ---------------------------
   /// The ship's squadron's active command: its CommandType (unfilled: kNoCommand, as without

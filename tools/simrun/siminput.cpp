@@ -109,9 +109,11 @@ void SimInput::open() {
   HudUpCalls hud = hudUpCalls();
   hud.input = scriptedInput;
   hudFillStrikeGroupUpCalls(hud);
+  hudFillSubSystemUpCalls(hud);
   setHudUpCalls(hud);
   SensorsUpCalls sensors = sensorsUpCalls();
   sensorsFillStrikeGroupUpCalls(sensors);
+  hudFillSubSystemUpCalls(sensors);
   setSensorsUpCalls(sensors);
   SendersSetSink(sendAndPrint);
   MainUI* ui = MainUI::i();

@@ -1,8 +1,9 @@
 -- The in-world overlays. Each template is a table of items; an item with "placement2D" is drawn
 -- in the object's screen rectangle, one with "placement3D" in the world. Parameters the game
 -- fills: 0 hot-key group, 2 health, 4 command icon, 5 player name, 7 type name, 9 tactics icon,
--- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour; resources: 8 their
--- units, 13 the selection's total, 15 and 20 the order's colour.
+-- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour, 18 its
+-- background colour, 6 the owner's team colour (subsystems); resources: 8 their units, 13 the
+-- selection's total, 15 and 20 the order's colour.
 
 function sobTemplate(nameColour)
   return
@@ -82,10 +83,37 @@ missilefriendly = missileTemplate({ 0.6, 0.8, 1, 0.7 })
 missileallied = missileTemplate({ 0.6, 1, 0.6, 0.7 })
 missileenemy = missileTemplate({ 1, 0.5, 0.4, 0.7 })
 
--- Subsystems: the subsystem's name (parameter 7) over it while the mouse is on its ship.
+-- Subsystems: the subsystem's name (parameter 7) over it while the mouse is on it, its health
+-- (parameter 2 in the colour of parameter 1) under it while it or its ship is selected or under
+-- the mouse, and a frame of four thin bars round it while the band box takes it in.
+function subsystemFrameSide(factorX, factorY, colour)
+  local across = factorX == 0
+  return
+  {
+    placement2D = { factorX = factorX, factorY = factorY,
+                    factorWidth = across and 1 or 0, factorHeight = across and 0 or 1,
+                    plusWidth = across and 0 or 0.003, plusHeight = across and 0.004 or 0,
+                    visibility = { "AVF_Selecting" } },
+    mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY" }, colour = colour },
+  }
+end
+
 function subsystemTemplate(nameColour)
   return
   {
+    healthBar =
+    {
+      floatParam = 2,
+      colourParam = 1,
+      placement2D = { factorY = -1, plusY = -0.01, factorWidth = 1, minWidth = 0.03, plusHeight = 0.006,
+                      visibility0 = { "AVF_Selected", "AVF_Visible" }, visibility1 = { "AVF_MouseOver", "AVF_Visible" } },
+      mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY", "clipRight" },
+               colour = { 0.2, 0.9, 0.2, 1 } },
+    },
+    selectingTop = subsystemFrameSide(0, 1, nameColour),
+    selectingBottom = subsystemFrameSide(0, -1, nameColour),
+    selectingLeft = subsystemFrameSide(-1, 0, nameColour),
+    selectingRight = subsystemFrameSide(1, 0, nameColour),
     healthColourOK = { 0.2, 0.9, 0.2, 1 },
     healthColourHurt = { 0.9, 0.8, 0.2, 1 },
     healthColourDying = { 0.9, 0.2, 0.2, 1 },

@@ -1,6 +1,7 @@
 #include "game/sensors/overlay/atisobs.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cwchar>
 #include <iterator>
 #include <string>
@@ -14,7 +15,11 @@
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
 #include "game/ships/resource.h"
+#include "game/players/teamcolour.h"
+#include "game/players/teamcolourregistry.h"
+#include "game/sensors/seltarg.h"
 #include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/tactics.h"
@@ -32,7 +37,7 @@
 
 ATITemplateSobs ATIFriendly, ATIAllied, ATIEnemy, ATIResource, ATIMissileFriendly, ATIMissileAllied, ATIMissileEnemy,
     ATISphereModifierFriendly;
-ATITemplateHealth ATISubSystemFriendly, ATISubSystemAllied, ATISubSystemEnemy;
+ATITemplateSubsystem ATISubSystemFriendly, ATISubSystemAllied, ATISubSystemEnemy;
 ATITemplate ATIRallyPoint;
 std::vector<std::unique_ptr<UIGraphic2D>> ATIHealthBars, ATIHealthBarOutlines;
 const wchar_t* const ATIGroupStrings[21] = {L"-",  L"1",  L"2",  L"3",  L"4",  L"5",  L"6",
@@ -327,6 +332,60 @@ void ATITemplateSobs::display(Squadron& squadron, const Camera* camera, uint32_t
   }
 }
 
+// ---- subsystems -------------------------------------------------------------------------------------
+
+bool ATITemplateSubsystem::rectangleOf(SubSystem& subsystem, const Camera* camera, PrimRectangle& out) const {
+  if (SelTarg* target = subsystem.getSelTarg()) {
+    target->getRectangle(out, false, FLT_MAX);
+    return true;
+  }
+  return camera != nullptr && subsystem.getStatic() != nullptr && sobRectangle(subsystem, *camera, out);
+}
+
+void ATITemplateSubsystem::display(SubSystem& subsystem, const Camera* camera, uint32_t flags, float time) const {
+  Ship* ship = subsystem.getShip();
+  const SobStatic* type = subsystem.Sob::getStatic();
+  if (ship == nullptr || type == nullptr) return;
+  const SelTarg* target = subsystem.getSelTarg();
+  const float distance = target != nullptr ? target->depth : subsystem.getDistanceToCamera();
+  if (!(distance < type->m_selectionLimit)) return;
+  if (Squadron* squadron = ship->getSquadron()) {
+    if (Command* active = squadron->getActiveCommand(); active != nullptr && !active->allowPassiveActions()) return;
+  }
+  PrimRectangle rect;
+  if (!rectangleOf(subsystem, camera, rect)) return;
+
+  ATIParameter parameters[ATIS_Count];
+  const float max = subsystem.getMaxHealth();
+  const float fraction = max > 0.0f ? subsystem.getCurrentHealth() / max : 0.0f;
+  vector4 healthColour, background, team;
+  ATIGetHealthColour(fraction, healthColour, background);
+  parameters[ATIS_Health].setFloat(fraction);
+  parameters[ATIS_HealthColour].setColour(&healthColour);
+  parameters[ATIS_HealthBackground].setColour(&background);
+  const Player* owner = subsystem.getPlayerOwner();
+  if (owner != nullptr) parameters[ATIS_PlayerName].setText(owner->getName().c_str());
+  TeamColourRegistry* colours = TeamColourRegistry::Instance();
+  if (colours != nullptr && colours->IsValidHandle(subsystem.getTeamColourHandle())) {
+    team = colours->GetTeamColour(subsystem.getTeamColourHandle()).getBaseColour();
+    parameters[ATIS_TeamColour].setColour(&team);
+  }
+  const std::wstring name = Localizer::String2LocString(type->getName());
+  parameters[ATIS_TypeName].setText(name.c_str());
+  const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;
+  const Visibility* seen = ship->getVisibility();
+  if (local != nullptr && seen != nullptr && local->getPlayerIndex() >= 0 &&
+      static_cast<unsigned>(local->getPlayerIndex()) < seen->getPlayerCount() &&
+      seen->getLevel(static_cast<unsigned>(local->getPlayerIndex())) == 2)
+    flags |= AVF_Visible;
+  display2D(rect, parameters, ATIS_Count, flags, time);
+}
+
+void ATITemplateSubsystem::displaySelecting(SubSystem& subsystem, float time) const {
+  PrimRectangle rect;
+  if (rectangleOf(subsystem, currentCamera(), rect)) display2D(rect, nullptr, 0, AVF_Selecting | AVF_Visible, time);
+}
+
 // ---- start and stop --------------------------------------------------------------------------------
 
 bool ATIStartup(const char* file) {
@@ -350,13 +409,13 @@ bool ATIStartup(const char* file) {
   for (const auto& [target, name] : sobs) {
     *target = ATITemplateSobs(config, name);
   }
-  const std::pair<ATITemplateHealth*, const char*> subsystems[] = {
+  const std::pair<ATITemplateSubsystem*, const char*> subsystems[] = {
       {&ATISubSystemFriendly, "subsystemFriendly"},
       {&ATISubSystemAllied, "subsystemAllied"},
       {&ATISubSystemEnemy, "subsystemEnemy"},
   };
   for (const auto& [target, name] : subsystems) {
-    *target = ATITemplateHealth(config, name);
+    *target = ATITemplateSubsystem(config, name);
   }
   ATIRallyPoint = ATITemplate(config, "rallyPoint");
   readBars(config, "healthBars", ATIHealthBars);
@@ -370,8 +429,8 @@ bool ATIShutdown() {
   for (ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy, &ATIResource, &ATIMissileFriendly, &ATIMissileAllied,
                              &ATIMissileEnemy, &ATISphereModifierFriendly})
     *t = ATITemplateSobs();
-  for (ATITemplateHealth* t : {&ATISubSystemFriendly, &ATISubSystemAllied, &ATISubSystemEnemy})
-    *t = ATITemplateHealth();
+  for (ATITemplateSubsystem* t : {&ATISubSystemFriendly, &ATISubSystemAllied, &ATISubSystemEnemy})
+    *t = ATITemplateSubsystem();
   ATIRallyPoint = ATITemplate();
   ATIHealthBars.clear();
   ATIHealthBarOutlines.clear();
@@ -394,7 +453,26 @@ void atiFillSquadronsUpCalls(SquadronsUpCalls& squadrons) {
   };
 }
 
+namespace {
+
+const ATITemplateSubsystem& subsystemTemplate(int relation) {
+  return relation == SubSystem::OverlayFriendly ? ATISubSystemFriendly
+         : relation == SubSystem::OverlayAllied ? ATISubSystemAllied
+                                                : ATISubSystemEnemy;
+}
+
+}  // namespace
+
 void atiFillShipsUpCalls(ShipsUpCalls& ships) {
+  ships.subSystemDisplaySelecting = [](SubSystem& subsystem, int relation) {
+    subsystemTemplate(relation).displaySelecting(subsystem, 0.0f);
+  };
+  // The ship's being selected shows on its subsystems' overlays.
+  ships.subSystemDisplayATI = [](SubSystem& subsystem, int relation, const OrderFeedbackValue*, uint32_t flags) {
+    const Ship* ship = subsystem.getShip();
+    if (ship != nullptr && ship->isSelected()) flags |= AVF_Selected;
+    subsystemTemplate(relation).display(subsystem, currentCamera(), flags, 0.0f);
+  };
   ships.overlaySettings = [] { return TacticalOverlay::i()->m_settings; };
   ships.isShipSelected = [](const Ship& ship) { return ship.isSelected(); };
   ships.drawRallyPoint = [](const vector3& at) {

@@ -17,6 +17,7 @@ class LuaConfig;
 class Selection;
 class Sob;
 class Squadron;
+class SubSystem;
 struct OrderFeedbackValue;
 struct ShipsUpCalls;
 struct SquadronsUpCalls;
@@ -92,10 +93,28 @@ class ATITemplateSobs : public ATITemplateHealth {
   void displayAt(const Sob& sob, const Camera& camera, ATIParameter* parameters, uint32_t flags, float time) const;
 };
 
+/// The overlay of a subsystem: a health template drawn in the subsystem's screen rectangle.
+class ATITemplateSubsystem : public ATITemplateHealth {
+ public:
+  using ATITemplateHealth::ATITemplateHealth;
+
+  /// The 2-D items in the subsystem's screen rectangle while it lies nearer than its type's
+  /// "selectionLimit": parameters 1, 2 and 18 from its health, 5 the owner's name, 6 the owner's
+  /// team colour, 7 the type's name; AVF_Visible when the local player fully sees the ship.
+  /// Nothing without a ship, or while the ship's command allows no passive actions (a jump).
+  void display(SubSystem& subsystem, const Camera* camera, uint32_t flags, float time) const;
+  /// The being-selected rectangle: the 2-D items in the subsystem's screen rectangle with
+  /// AVF_Selecting and AVF_Visible, without parameters.
+  void displaySelecting(SubSystem& subsystem, float time) const;
+
+ private:
+  bool rectangleOf(SubSystem& subsystem, const Camera* camera, PrimRectangle& out) const;
+};
+
 /// The standard templates, filled by ATIStartup (empty before and after).
 extern ATITemplateSobs ATIFriendly, ATIAllied, ATIEnemy, ATIResource, ATIMissileFriendly, ATIMissileAllied,
     ATIMissileEnemy, ATISphereModifierFriendly;
-extern ATITemplateHealth ATISubSystemFriendly, ATISubSystemAllied, ATISubSystemEnemy;
+extern ATITemplateSubsystem ATISubSystemFriendly, ATISubSystemAllied, ATISubSystemEnemy;
 extern ATITemplate ATIRallyPoint;
 extern std::vector<std::unique_ptr<UIGraphic2D>> ATIHealthBars, ATIHealthBarOutlines;
 /// The hot-key group labels: "-" and "1" to "20".
@@ -111,7 +130,7 @@ bool ATIShutdown();
 void ATISetCameraSource(const Camera* (*source)());
 
 /// Fills the squadrons' overlay slot and the holds' overlay settings, selected test and
-/// rally-point drawing.
+/// rally-point drawing, and the subsystems' overlays.
 void atiFillSquadronsUpCalls(SquadronsUpCalls& squadrons);
 void atiFillShipsUpCalls(ShipsUpCalls& ships);
 /// Clears every squadron's screen rectangle, in id order (the scene frame's slot).

@@ -10,8 +10,12 @@
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/players/upcalls.h"
+#include "game/defs/defstatics.h"
+#include "game/ships/hardpoint.h"
 #include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
+#include "game/view/debug/renderdebug.h"
 #include "game/view/viewer.h"
 #include "game/squadrons/squadron.h"
 #include "game/view/dotmanager.h"
@@ -23,6 +27,7 @@
 #include "game/world/interpolator.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
+#include "model/hierarchy/hierarchydynamic.h"
 #include "model/mesh/mesh.h"
 #include "render/stateblock.h"
 #include "render/stateblockmanager.h"
@@ -101,7 +106,15 @@ const Texture* badgeTexture(const std::string& name) {
   return texture;
 }
 
-RenderModelVis* visualOf(Ship& ship) { return dynamic_cast<RenderModelVis*>(ship.getSobVis()); }
+RenderModelVis* visualOf(Sob& sob) { return dynamic_cast<RenderModelVis*>(sob.getSobVis()); }
+
+// The ship's mounted subsystems in hardpoint order (the list keeps its room between calls; the
+// drawing is not re-entered).
+const std::vector<SubSystem*>& subSystemsOf(const Ship& ship) {
+  static std::vector<SubSystem*> s_list;
+  ship.getHardPointManager().getSubSystems(s_list);
+  return s_list;
+}
 
 void renderAlphas(const Ship& ship, float& first, float& second) {
   first = second = 1.0f;
@@ -143,15 +156,22 @@ bool renderHelper(Ship& ship, const Camera* camera, bool dotsAllowed) {
     }
     return true;
   }
-  RenderModelVis* vis = visualOf(ship);
-  if (vis != nullptr) vis->setBaseAlpha(alpha);
-  if (viewUpCalls().sensorsEnabled() && vis != nullptr) {
+  float strength = 0.0f;
+  if (viewUpCalls().sensorsEnabled()) {
     const SobStatic* s = ship.Sob::getStatic();
-    const float strength = s != nullptr ? shipHighlightStrength(ship.getDistanceToCamera(), s->m_smHighlightDistMin,
-                                                                s->m_smHighlightDistMax, viewUpCalls().highlightMaxAlpha())
-                                        : 0.0f;
-    if (strength > 0.0f) vis->setAdditiveColour(vector4(1.0f, 1.0f, 1.0f, strength), RenderModelVis::Steady, 1);
+    if (s != nullptr)
+      strength = shipHighlightStrength(ship.getDistanceToCamera(), s->m_smHighlightDistMin, s->m_smHighlightDistMax,
+                                       viewUpCalls().highlightMaxAlpha());
   }
+  // The ship's subsystems fade and light up with it.
+  const auto light = [&](Sob& sob) {
+    RenderModelVis* vis = visualOf(sob);
+    if (vis == nullptr) return;
+    vis->setBaseAlpha(alpha);
+    if (strength > 0.0f) vis->setAdditiveColour(vector4(1.0f, 1.0f, 1.0f, strength), RenderModelVis::Steady, 1);
+  };
+  light(ship);
+  for (SubSystem* subsystem : subSystemsOf(ship)) light(*subsystem);
   return false;
 }
 
@@ -198,13 +218,25 @@ void renderSection(Ship& ship, const Camera* camera, Ship::RenderStyle style, Me
     const unsigned lod = levelOfDetail(ship);
     float first, second;
     renderAlphas(ship, first, second);
-    if (style == Ship::RenderMesh)
+    if (style == Ship::RenderMesh) {
       ship.renderMesh(camera, world, proxy, lod, first, second, vector4(0, 0, 0, 0), pass);
+      // The subsystems the viewer listed, at the ship's level of detail (the joints take it as
+      // their level: mesh instances keep none of their own).
+      for (SubSystem* subsystem : subSystemsOf(ship)) {
+        const SubSystemStatic* s = subsystem->getSubSystemStatic();
+        if (!subsystem->isInRenderList() || s == nullptr || !s->m_visible) continue;
+        subsystem->render(camera, world, proxy, lod, first, second, vector4(0, 0, 0, 0), pass);
+      }
+    }
     if (style == Ship::RenderDots) {
       const float elapsed = taskDeltaTimeElapsed() * (Interpolator::m_bPaused ? 0.0f : Interpolator::m_timeDistortion) *
                             Interpolator::m_realTimeDistortion;
       viewUpCalls().navLightsUpdate(&ship, elapsed);
-      if (hyperspace) viewUpCalls().navLightsSetPower(&ship, shipNavLightPower(ship));
+      if (hyperspace) {
+        const float power = shipNavLightPower(ship);
+        viewUpCalls().navLightsSetPower(&ship, power);
+        for (SubSystem* subsystem : subSystemsOf(ship)) viewUpCalls().navLightsSetPower(subsystem, power);
+      }
     }
   }
   ship.renderEnd(camera);
@@ -219,6 +251,33 @@ int shouldDrawShadow(Ship& ship, const Camera*) {
     return 0;
   const StateBlockManager* blocks = StateBlockManager::i();
   return blocks != nullptr && blocks->singlePassShadows() ? 2 : 1;
+}
+
+// A subsystem on the ship drawn with shipMatrix: stamped with the frame, its joints drawn in the
+// hardpoint's frame when its type is visible (with the ship-debug axes), its navigation lights
+// advanced by the frame's time.
+void renderSubSystem(SubSystem& subsystem, const Camera* camera, const matrix4& shipMatrix, MeshRenderProxy& proxy,
+                     unsigned lod, float alpha, float fadeAlpha, const vector4& colour, int pass) {
+  subsystem.setLastRenderFrame(gameRenderGetCounter());
+  const SubSystemStatic* s = subsystem.getSubSystemStatic();
+  if (s != nullptr && s->m_visible) {
+    if (HierarchyDynamic* joints = subsystem.getHierarchy()) {
+      const matrix4 world = subsystem.renderMatrix(shipMatrix);
+      joints->render(camera, world, proxy, subsystem.getMeshInstance(), lod, alpha, fadeAlpha, colour, pass);
+      renderSubSystemDebug(subsystem);
+    }
+  }
+  viewUpCalls().navLightsUpdate(&subsystem, taskDeltaTimeElapsed());
+}
+
+// True when an innate subsystem carries a tint, which the batch cannot draw.
+bool needsDirectRendering(Ship& ship) {
+  for (SubSystem* subsystem : subSystemsOf(ship)) {
+    const SubSystemStatic* s = subsystem->getSubSystemStatic();
+    const RenderModelVis* vis = visualOf(*subsystem);
+    if (s != nullptr && s->m_bInnate && vis != nullptr && vis->hasAdditiveColour()) return true;
+  }
+  return false;
 }
 
 bool isPartiallyTransparent(Ship& ship) {
@@ -313,8 +372,8 @@ void shipDrawingFillUpCalls(ShipsUpCalls& ships) {
     if (DotManager* dots = DotManager::i())
       dots->batchPoint(vector4(at.x, at.y, at.z, 1.0f), colour, size, srcalphaBlend, invsrcalphaBlend);
   };
-  // No subsystem can carry a tint yet, so no ship needs drawing on its own.
-  ships.needsDirectRendering = [](Ship&) { return false; };
+  ships.needsDirectRendering = needsDirectRendering;
+  ships.renderSubSystem = renderSubSystem;
   ships.isPartiallyTransparent = isPartiallyTransparent;
   ships.isVisHyperspacing = [](Ship& ship) { return visualsIsVisHyperspacing(&ship); };
   ships.skipFadeIn = [](Ship& ship) {

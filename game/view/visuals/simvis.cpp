@@ -2,6 +2,8 @@
 
 #include "app/appsystems.h"
 #include "game/players/player.h"
+#include "game/ships/ship.h"
+#include "game/ships/subsystem.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/upcalls.h"
 #include "game/view/upcalls.h"
@@ -96,6 +98,11 @@ void visualsInstall() {
 void visualsFillViewUpCalls(ViewUpCalls& view) {
   view.fogOfWarEnabled = [] { return FogOfWarVis::On(); };
   view.meshAlpha = [](SobWithMesh* mesh) { return visualsMeshAlpha(static_cast<Sob*>(mesh)); };
+  // A subsystem is drawn, and focused, with the ship that carries it.
+  view.subsystemShip = [](Sob* sob) -> Sob* {
+    SubSystem* subsystem = sob != nullptr ? sob->getSubSystemPtr() : nullptr;
+    return subsystem != nullptr ? subsystem->getShip() : nullptr;
+  };
 }
 
 void visualsFillSceneUpCalls(SceneFrameUpCalls& scene) {

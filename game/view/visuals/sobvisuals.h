@@ -86,6 +86,7 @@ class RenderModelVis : public SobVis {
   /// selected object that may blink) × base alpha.
   float getAlpha() const;
   void setBaseAlpha(float alpha) { m_baseAlpha = alpha; }
+  float getBaseAlpha() const { return m_baseAlpha; }
   bool hasAdditiveColour() const { return m_additiveActive; }
   /// Arms the tint for frames updates; the same colour while active is not sent again.
   void setAdditiveColour(const vector4& colour, AdditiveColourMode mode, unsigned long frames);

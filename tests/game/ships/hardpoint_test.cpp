@@ -2,10 +2,16 @@
 // the subsystems on its hardpoints.
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/gamesettings.h"
+#include "core/md5.h"
 #include "game/defs/defstatics.h"
+#include "game/players/playersmodules.h"
+#include "game/world/universe.h"
+#include "game/world/upcalls.h"
 #include "game/defs/sctobjectload.h"
 #include "game/defs/vr2identify.h"
 #include "game/world/itweak.h"
@@ -394,6 +400,138 @@ TEST_F(HardPointShipTest, OwnerChangeMovesOnlyActiveSubsystems) {
   ASSERT_EQ(taker.getActiveSubSystems().size(), 1u);
   EXPECT_EQ(taker.getActiveSubSystems()[0], Mounted(ship)[0]);
   EXPECT_EQ(armour->getPlayerOwner(), &taker);
+}
+
+
+// The matrix a subsystem is drawn with is its hardpoint's frame carried by the ship's: the same
+// place and axes the simulation gives it, for a hardpoint turned against the ship.
+TEST_F(HardPointShipTest, TheDrawingMatrixIsTheHardpointsWorldFrame) {
+  std::vector<VodJoint> joints{Joint("Root", "")};
+  AddFrame(joints, "Side", {-4, 0, 0}, {0, 0, 2}, {3, 0, 0});
+  models()["TILTED"] = joints;
+  DefineShip("TILTED", "LoadModel(s)\nStartShipHardPointConfig(s, 'S', 'Side', 'System', 'Sensors', 'Damageable', "
+                       "'SENSOR', 'SENSOR')\n");
+  Ship& ship = NewShip("TILTED", &owner);
+  matrix3 m;
+  m.PutVector3InRow(0, {0, 0, -1});
+  m.PutVector3InRow(1, {0, 1, 0});
+  m.PutVector3InRow(2, {1, 0, 0});
+  ship.setTransform({100, 0, 0}, m);
+  SubSystem* sensor = Mounted(ship).at(0);
+  ASSERT_NE(sensor, nullptr);
+  vector3 position;
+  matrix3 axes;
+  sensor->getHardPoint()->getWorldCoords(position, axes);
+  ExpectNear(position, {100, 0, 4});
+  const matrix4 drawn = sensor->renderMatrix(matrix4(ship.getCoordSys(), ship.getPosition()));
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    ExpectNear({drawn(r, 0), drawn(r, 1), drawn(r, 2)}, axes.GetRow(r));
+    EXPECT_EQ(drawn(r, 3), 0.0f);
+  }
+  ExpectNear({drawn(3, 0), drawn(3, 1), drawn(3, 2)}, position);
+  EXPECT_EQ(drawn(3, 3), 1.0f);
+  // A subsystem on no hardpoint is drawn with the matrix it is given.
+  SubSystem loose("SENSOR", false, &owner);
+  const matrix4 given(m, vector3{1, 2, 3});
+  EXPECT_EQ(loose.renderMatrix(given), given);
+}
+
+// The overlays a subsystem asks for: the template of the local player's relation to the ship's
+// owner, none while it is outside the view, and the tuning's mouse-enter sound.
+class SubSystemInterfaceTest : public HardPointShipTest {
+ protected:
+  void SetUp() override {
+    HardPointShipTest::SetUp();
+    ASSERT_TRUE(Universe::Startup());
+    savedWorld = worldUpCalls();
+    WorldUpCalls world = savedWorld;
+    playersFillUpCalls(world);
+    setWorldUpCalls(world);
+    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(3)));
+    const uint8_t rules[16] = {3};
+    ASSERT_TRUE(GameSettings::Restart(MD5Hash(rules)));
+    GameSettings::Instance()->setLevel(MD5Hash(), 3);
+    ASSERT_TRUE(GameSettings::Instance()->addPlayer(0, 0, PST_Human, L"me"));
+    ASSERT_EQ(universe->getCurrentPlayer(), universe->getPlayer(0));
+    heard() = {};
+    ShipsUpCalls ships = shipsUpCalls();
+    ships.subSystemDisplaySelecting = [](SubSystem&, int relation) { heard().push_back("selecting " + std::to_string(relation)); };
+    ships.subSystemDisplayATI = [](SubSystem&, int relation, const OrderFeedbackValue*, uint32_t flags) {
+      heard().push_back("overlay " + std::to_string(relation) + " " + std::to_string(flags));
+    };
+    ships.playInterfaceSound = [](const char* name) { heard().push_back(std::string("sound ") + name); };
+    setShipsUpCalls(ships);
+  }
+  void TearDown() override {
+    if (GameSettings::Started()) GameSettings::Shutdown();
+    // The ships go before the players the world owns.
+    ships.clear();
+    Universe::Shutdown();
+    WorldUpCalls restored = savedWorld;
+    restored.destroyPlayer = worldUpCalls().destroyPlayer;
+    setWorldUpCalls(restored);
+    HardPointShipTest::TearDown();
+  }
+  static std::vector<std::string>& heard() {
+    static std::vector<std::string> s_heard;
+    return s_heard;
+  }
+  WorldUpCalls savedWorld;
+};
+
+TEST_F(SubSystemInterfaceTest, OverlaysTakeTheRelationOfTheShipsOwnerToTheLocalPlayer) {
+  const std::string frigate = DefineFrigate("Damageable", true);
+  // The second player counts the local one among its allies; the third only itself.
+  universe->getPlayer(1)->setAllies((1u << 1) | (1u << 0));
+  universe->getPlayer(2)->setAllies(1u << 2);
+  struct Case {
+    const char* name;
+    Player* owner;
+    int relation;
+  };
+  const Case cases[] = {
+      {"the local player's own", universe->getPlayer(0), SubSystem::OverlayFriendly},
+      {"an ally of the local player", universe->getPlayer(1), SubSystem::OverlayAllied},
+      {"anyone else", universe->getPlayer(2), SubSystem::OverlayEnemy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ship& ship = NewShip(frigate, c.owner);
+    SubSystem* sensor = Mounted(ship).at(0);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->overlayRelation(), c.relation);
+    heard().clear();
+    sensor->displaySelecting();
+    sensor->displayATI(nullptr, 0x11u);
+    const std::string r = std::to_string(c.relation);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"selecting " + r, "overlay " + r + " 17"}));
+  }
+  // Outside the view it draws no overlay; its being-selected rectangle is the selector's call.
+  Ship& ship = NewShip(frigate, universe->getPlayer(0));
+  SubSystem* sensor = Mounted(ship).at(0);
+  sensor->setLocalFlag(Sob::LocalOutsideView, true);
+  heard().clear();
+  sensor->displayATI(nullptr, 0u);
+  sensor->displaySelecting();
+  EXPECT_EQ(heard(), std::vector<std::string>{"selecting 0"});
+  // A subsystem on no ship is no one's: the enemy's look.
+  SubSystem loose("SENSOR", false, universe->getPlayer(0));
+  EXPECT_EQ(loose.overlayRelation(), SubSystem::OverlayEnemy);
+}
+
+TEST_F(SubSystemInterfaceTest, TheMouseEnteringPlaysTheTuningsSound) {
+  Ship& ship = NewShip(DefineFrigate("Damageable", true), universe->getPlayer(0));
+  SubSystem* sensor = Mounted(ship).at(0);
+  heard().clear();
+  sensor->onMouseEnter();
+  ASSERT_NE(ITweak::i(), nullptr);
+  TweakText& sound = ITweak::i()->ship.subSystemMouseEnterSound;
+  const std::string before = sound;
+  std::snprintf(sound, sizeof sound, "%s", "SFX_Probe");
+  sensor->onMouseEnter();
+  std::snprintf(sound, sizeof sound, "%s", before.c_str());
+  EXPECT_EQ(heard(), (std::vector<std::string>{"sound SFX_ButtonEnter", "sound SFX_Probe"}));
 }
 
 }  // namespace

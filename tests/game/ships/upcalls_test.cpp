@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "game/ships/subsystem.h"
 #include "game/world/sob/sobid.h"
 #include "support/upcall_slots.h"
 
@@ -58,6 +59,18 @@ const Slot kSlots[] = {
     {"leaveLocalSelection", done([](const ShipsUpCalls& c) { c.leaveLocalSelection(noShip()); }), "done"},
     {"resetShaderVars", done([](const ShipsUpCalls& c) { c.resetShaderVars(noShip()); }), "done"},
     {"removeVisuals", done([](const ShipsUpCalls& c) { c.removeVisuals(noShip()); }), "done"},
+    // Unfilled, subsystems are neither drawn nor given overlays, and the mouse entering one is silent.
+    {"renderSubSystem",
+     done([](const ShipsUpCalls& c) {
+       c.renderSubSystem(AbsentObject<SubSystem>(), nullptr, matrix4(), AbsentObject<MeshRenderProxy>(), 0, 1.0f, 1.0f,
+                         kColour, 3);
+     }),
+     "done"},
+    {"subSystemDisplaySelecting", done([](const ShipsUpCalls& c) { c.subSystemDisplaySelecting(AbsentObject<SubSystem>(), 0); }),
+     "done"},
+    {"subSystemDisplayATI",
+     done([](const ShipsUpCalls& c) { c.subSystemDisplayATI(AbsentObject<SubSystem>(), 2, nullptr, 0u); }), "done"},
+    {"playInterfaceSound", done([](const ShipsUpCalls& c) { c.playInterfaceSound("SFX_ButtonEnter"); }), "done"},
     // Unfilled, a ship draws nothing and the ship pass batches it as opaque and unshadowed.
     {"renderSection",
      done([](const ShipsUpCalls& c) {

@@ -23,23 +23,14 @@
 namespace {
 
 using overlaytest::FakeGraphic2D;
+using overlaytest::FakeText2D;
 using overlaytest::FakeGraphic3D;
-
-// A text graphic that records the texts it is asked to draw.
-class FakeText2D : public UIGraphicText2D {
- public:
-  explicit FakeText2D(LuaConfig& config) : UIGraphicText2D(config) {}
-  void render(const PrimRectangle*, float, float) override { texts.emplace_back(text != nullptr ? text : L""); }
-  std::vector<std::wstring> texts;
-};
-
-UIGraphic2D* makeText(LuaConfig& config) { return new FakeText2D(config); }
 
 class ATIResourceTest : public restest::ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    static const ATIGraphicMakers makers{overlaytest::makeFake2D, makeText, overlaytest::makeFake2D,
+    static const ATIGraphicMakers makers{overlaytest::makeFake2D, overlaytest::makeFakeText, overlaytest::makeFake2D,
                                          overlaytest::makeFake3D};
     atiSetGraphicMakersForTests(&makers);
     ATIPossibleVisFlagsAdd(ATIVisibilityFlags);

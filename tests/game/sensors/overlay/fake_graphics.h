@@ -1,7 +1,8 @@
 #pragma once
-// Interface graphics that record their draws instead of queuing them, made from a description
-// table's "size" (the pixel size they report), and the overlay makers that make them.
+// Interface graphics that record their draws (or texts) instead of queuing them, made from a
+// description table's "size" (the pixel size they report), and the overlay makers that make them.
 
+#include <string>
 #include <vector>
 
 #include "core/math/rect.h"
@@ -37,6 +38,16 @@ class FakeGraphic3D : public UIGraphic3D {
   std::vector<float> draws;
   vector4 colour;
 };
+
+// A text graphic that records the texts it is asked to draw.
+class FakeText2D : public UIGraphicText2D {
+ public:
+  explicit FakeText2D(LuaConfig& config) : UIGraphicText2D(config) {}
+  void render(const PrimRectangle*, float, float) override { texts.emplace_back(text != nullptr ? text : L""); }
+  std::vector<std::wstring> texts;
+};
+
+inline UIGraphic2D* makeFakeText(LuaConfig& config) { return new FakeText2D(config); }
 
 inline UIGraphic2D* makeFake2D(LuaConfig& config) {
   float size[2] = {0.0f, 0.0f};

@@ -34,9 +34,9 @@ SobStatic* MeshStatic(const std::string& name, SobStatic* reuse) {
   return s;
 }
 
-class Ship : public SobWithMesh {
+class MeshShip : public SobWithMesh {
  public:
-  explicit Ship(const char* name, Player* owner) : SobWithMesh(SobType::Ship, name, owner) {}
+  explicit MeshShip(const char* name, Player* owner) : SobWithMesh(SobType::Ship, name, owner) {}
   using Sob::SetFlag;
 };
 
@@ -97,7 +97,7 @@ TEST_F(Visuals, TheFogFadeFollowsWhatTheViewingPlayerSees) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Ship ship(c.type, c.mine ? &me : &enemy);
+    MeshShip ship(c.type, c.mine ? &me : &enemy);
     RenderModelVis vis(&ship);
     Visibility* seen = ship.getVisibility();
     seen->clearAll();
@@ -118,7 +118,7 @@ TEST_F(Visuals, TheFogFadeFollowsWhatTheViewingPlayerSees) {
 }
 
 TEST_F(Visuals, OnlyTheLevelAtTheUpdateCounts) {
-  Ship ship("PLAIN", &enemy);
+  MeshShip ship("PLAIN", &enemy);
   RenderModelVis vis(&ship);
   Step(vis, 1.0f);
   ASSERT_EQ(vis.getAlpha(), 0.0f);
@@ -130,7 +130,7 @@ TEST_F(Visuals, OnlyTheLevelAtTheUpdateCounts) {
 }
 
 TEST_F(Visuals, WithFogOfWarVisualsOffTheAlphaIsExactlyOne) {
-  Ship ship("SLOWDEATH", &enemy);
+  MeshShip ship("SLOWDEATH", &enemy);
   RenderModelVis vis(&ship);
   vis.setBaseAlpha(0.3f);
   Step(vis, 1.0f);
@@ -155,7 +155,7 @@ TEST_F(Visuals, DeathHoldsThenFadesOverTheLastPartOfTheDieTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    Ship ship(c.type, &me);
+    MeshShip ship(c.type, &me);
     ship.getVisibility()->primarySensorsSpot(0);
     RenderModelVis vis(&ship);
     Step(vis, 0.1f);
@@ -177,7 +177,7 @@ TEST_F(Visuals, DeathHoldsThenFadesOverTheLastPartOfTheDieTime) {
 }
 
 TEST_F(Visuals, DamageFollowsTheHealthClampedToItsRange) {
-  Ship ship("PLAIN", &me);
+  MeshShip ship("PLAIN", &me);
   NotingVis vis(&ship);
   const float max = ship.getMaxHealth();
   ship.forceCurrentHealthTo(0.0f);
@@ -188,7 +188,7 @@ TEST_F(Visuals, DamageFollowsTheHealthClampedToItsRange) {
 }
 
 TEST_F(Visuals, ATintLastsItsCountOfUpdates) {
-  Ship ship("PLAIN", &me);
+  MeshShip ship("PLAIN", &me);
   RenderModelVis vis(&ship);
   const Camera camera;
   vis.setAdditiveColour(vector4(1, 0, 0, 1), RenderModelVis::Steady, 3);
@@ -202,7 +202,7 @@ TEST_F(Visuals, ATintLastsItsCountOfUpdates) {
 }
 
 TEST_F(Visuals, MarkerPositionsAreFalseBelowZeroAndTheObjectsPlaceBeyondTheMarkers) {
-  Ship ship("PLAIN", &me);
+  MeshShip ship("PLAIN", &me);
   ship.getInterpolData().resetTransform(vector3(5, 6, 7), matrix3::ident);
   RenderModelVis vis(&ship);
   vector3 at(1, 1, 1);
@@ -249,7 +249,7 @@ TEST_F(Visuals, TheFactoryMakesTheVisualOfEachKind) {
 }
 
 TEST_F(Visuals, AHyperspaceWindowThatWasNeverMadeIsDead) {
-  Ship ship("PLAIN", &me);
+  MeshShip ship("PLAIN", &me);
   ShipVis vis(&ship);
   EXPECT_TRUE(vis.isHyperspaceFXDead());
   // No effect manager: nothing is made and an empty sound name plays nothing.
@@ -276,7 +276,7 @@ TEST_F(Visuals, AShotIsShownOnlyWhileTheViewingPlayerSeesItsOwner) {
       {"an owner on secondary sensors only", 1, false},
       {"an owner in plain view", 2, true},
   };
-  Ship owner("PLAIN", &enemy);
+  MeshShip owner("PLAIN", &enemy);
   OwnedShot shot(&owner);
   WeaponFireVis vis(&shot);
   const Camera camera;
@@ -294,7 +294,7 @@ TEST_F(Visuals, AShotIsShownOnlyWhileTheViewingPlayerSeesItsOwner) {
 TEST_F(Visuals, AShotOfADestroyedOwnerKeepsItsLastAnswer) {
   for (const bool seenLast : {true, false}) {
     SCOPED_TRACE(seenLast ? "seen when destroyed" : "unseen when destroyed");
-    auto owner = std::make_unique<Ship>("PLAIN", &enemy);
+    auto owner = std::make_unique<MeshShip>("PLAIN", &enemy);
     if (seenLast) owner->getVisibility()->primarySensorsSpot(0);
     OwnedShot shot(owner.get());
     WeaponFireVis vis(&shot);
@@ -314,7 +314,7 @@ TEST_F(Visuals, TheShotTestAnswersForNothingAndForObjectsThatAreNoShots) {
   WeaponFireVis::ECVisUpdate test;
   EXPECT_FALSE(test.IsVisible(nullptr));
   // An unseen ship is still no shot: only weapon fire is hidden by its owner.
-  Ship ship("PLAIN", &enemy);
+  MeshShip ship("PLAIN", &enemy);
   EXPECT_TRUE(test.IsVisible(&ship));
 }
 
@@ -347,7 +347,7 @@ TEST_F(Visuals, PlacingTheEffectsAdvancesNothingAndKeepsTheShotsVisibility) {
   fx.makeContainer = [](SobVis*, const Sob*, RenderModelInstance*) -> EffectContainerBase* { return new NotingContainer; };
   setEffectsUpCalls(fx);
   NotingContainer::log.clear();
-  Ship owner("PLAIN", &enemy);
+  MeshShip owner("PLAIN", &enemy);
   OwnedShot shot(&owner);
   {
     WeaponFireVis fire(&shot);
