@@ -20,6 +20,7 @@
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "lua/luaconfig.h"
+#include "support/report_capture.h"
 #include "tests/game/session/running_match.h"
 
 namespace vr2test {
@@ -143,6 +144,67 @@ TEST_F(RecorderScripts, PauseAndFastForwardOnlyDuringPlayback) {
   Script("RecorderFastForwardToggle()");
   EXPECT_EQ(universe->getSpeedMultiple(), 1.0f);
   playback.ExitGame();
+}
+
+// A call with the wrong arguments fails with a message naming the function, and does nothing:
+// no match is armed, ended or snapshotted and no player is followed. Each case runs where its
+// function would otherwise act: between matches, in a recorded match, in a playback.
+TEST_F(RecorderScripts, CallsWithWrongArgumentsFailWithAMessageAndDoNothing) {
+  enum When { Between, Recording, Playback };
+  const struct {
+    When when;
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {Between, "RecordGame()", "[RecordGame]: invalid number of arguments"},
+      {Between, "RecordGame(1, 1)", "[RecordGame]: invalid number of arguments"},
+      {Between, "RecordGame(nil)", "[RecordGame]: argument 1 must be a number"},
+      {Between, "RecordGame('on')", "[RecordGame]: argument 1 must be a number"},
+      {Recording, "SaveRecordedGame(1)", "[SaveRecordedGame]: invalid number of arguments"},
+      {Recording, "LoadRecordedGame('temp\\\\recGame-temp.rec')", "[LoadRecordedGame]: invalid number of arguments"},
+      {Recording, "LoadRecordedGame({}, 0)", "[LoadRecordedGame]: argument 1 must be a string"},
+      {Recording, "LoadRecordedGame('temp\\\\recGame-temp.rec', nil)",
+       "[LoadRecordedGame]: argument 2 must be a number"},
+      {Playback, "RecorderSwitchPlayer(2)", "[RecorderSwitchPlayer]: invalid number of arguments"},
+      {Playback, "RecorderSwitchPlayer(nil)", "[RecorderSwitchPlayer]: invalid number of arguments"},
+  };
+  GameRecorder::i().enableRecorder(true);
+  GameObj& first = Start();
+  Run(first, 2);
+  first.ExitGame();  // leaves a recording to play back
+  ReportCapture reports;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    GameObj* game = nullptr;
+    if (c.when == Playback) {
+      ASSERT_EQ(GameRecorder::i().loadRecordedGame("temp\\recGame-temp.rec", false), GameRecorder::Loaded);
+      game = &Start();
+    } else if (c.when == Recording) {
+      GameRecorder::i().enableRecorder(true);
+      game = &Start();
+      ASSERT_TRUE(GameRecorder::i().isRecording());
+      Run(*game, 2);
+    }
+    Universe* world = c.when == Between ? std::exchange(universe, nullptr) : nullptr;
+    reports.clear();
+    EXPECT_FALSE(m_lua->RunString(c.script, false));
+    EXPECT_TRUE(reports.contains(c.message));
+    if (c.when == Between) {
+      universe = world;
+      GameObj& next = Start();
+      EXPECT_FALSE(GameRecorder::i().isRecording());
+      next.ExitGame();
+      continue;
+    }
+    EXPECT_EQ(GameObj::Instance(), game);
+    Run(*game, 2);
+    EXPECT_TRUE(switchedTo().empty());
+    game->ExitGame();
+  }
+  if (Written("playback")) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_player.path() / "playback"))
+      EXPECT_EQ(entry.path().string().find("-snapshot.rec"), std::string::npos) << entry.path();
+  }
 }
 
 // SaveGame and SaveDetGame save the running match through the saver, whole and with only what
