@@ -3,7 +3,7 @@
 # picture of the window's size, and that drawing leaves the per-frame checksums as the headless
 # run prints them. Prints "no display" (the test is then skipped) without an X display.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DWORK=<folder> [-DEVERY=<n>]
-#       -P frames_check.cmake
+#       [-DPIN=OFF] -P frames_check.cmake
 if(NOT DEFINED ENV{DISPLAY})
   message("no display")
   return()
@@ -22,9 +22,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "simrun -frames failed (${rc}):\n${err}")
 endif()
 # A scenario that pins its result is compared with its pin (the headless run's digest, which
-# the scenario's own test checks); any other is played again headless.
+# the scenario's own test checks); any other, or one whose pin is of a run with other options
+# (-DPIN=OFF), is played again headless.
 file(STRINGS ${SCENARIO} pinned REGEX "^Pinned = ")
-if(pinned MATCHES "^Pinned = { digest = \"([0-9a-f]+)\"")
+if((NOT DEFINED PIN OR PIN) AND pinned MATCHES "^Pinned = { digest = \"([0-9a-f]+)\"")
   set(digest ${CMAKE_MATCH_1})
   string(MD5 drawnDigest "${drawn}")
 endif()
