@@ -15,6 +15,7 @@
 #include "game/world/physics/physicsengine.h"
 #include "game/world/sob/sobid.h"
 #include "game/world/universe.h"
+#include "model/mesh/light.h"
 #include "render/core.h"
 #include "render/texregistry.h"
 #include "support/looking_camera.h"
@@ -107,6 +108,53 @@ TEST_F(NavLightDrawTest, NearLightsAreSpritesFarOnesDotsAndNothingIsDrawnWithout
     EXPECT_EQ(points, c.points);
     drawn.clear();
   }
+}
+
+// Lights that are point lights too: the manager keeps their object and runs its clock and its
+// point lights every frame, even switched off; a light on a joint the model lacks is neither
+// drawn nor moves its point light.
+TEST_F(NavLightDrawTest, PointLightsRunWhileSwitchedOffAndALightWithoutItsJointStaysPut) {
+  ASSERT_TRUE(LightManager::startup());
+  vr2test::NavLitLook& look = vr2test::navLitLook();
+  look.lights = 2;
+  look.attenuation = 0.5f;
+  look.onMissingJoints = 1;
+  dir.write("scripts/navlights.lua", "lightTextureName = 'glow.tga'");
+  NavLightManager* manager = NavLightManager::i();
+  const vr2test::LookingCamera camera(vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, -1.0f));
+  {
+    vr2test::NavLitObject object("Lacking", vector3(0.0f, 0.0f, -50.0f));
+    NavLights* lights = object.lights();
+    ASSERT_NE(lights, nullptr);
+    ASSERT_EQ(manager->registered().size(), 1u);
+    ASSERT_EQ(lights->pointLights().size(), 2u);
+    EXPECT_EQ(lights->jointStacks()[1], nullptr);
+    const vector3 absentBefore = lights->pointLights()[1].getLightPtr()->position;
+
+    manager->enable(false);
+    const float clock = lights->clock();
+    manager->updateNavLights(0.25f);
+    EXPECT_FLOAT_EQ(lights->clock(), clock + 0.25f);
+    EXPECT_EQ(lights->pointLights()[0].getLightPtr()->position, vector3(0.0f, 0.0f, -50.0f));
+    EXPECT_EQ(lights->pointLights()[1].getLightPtr()->position, absentBefore);
+    object.setLastRenderFrame(gameRenderGetCounter());
+    Selection drawn{KeepOrderMask};
+    drawn.push_back(&object);
+    recorder.calls.clear();
+    manager->drawAll(&camera, 0.0f, drawn);
+    EXPECT_TRUE(recorder.calls.empty());
+
+    manager->enable(true);
+    manager->drawAll(&camera, 0.0f, drawn);
+    int quadVertices = 0;
+    for (const RndCall& call : recorder.calls)
+      if (call.slot == "renderPrimitive" && call.args[0] == static_cast<double>(quadList))
+        quadVertices += static_cast<int>(call.args[1]);
+    EXPECT_EQ(quadVertices, 8) << "the light on its joint only";
+    drawn.clear();
+  }
+  navLightShutdown();
+  LightManager::shutdown();
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ struct NavLitLook {
   NavLightStyle* style = nullptr;
   vector4 colour{1.0f, 1.0f, 1.0f, 1.0f};
   float size = 1.0f;
+  float attenuation = 0.0f;     ///< above 0: each light is a point light too
+  unsigned onMissingJoints = 0;  ///< the last lights name joints the tree lacks
 };
 
 inline NavLitLook& navLitLook() {
@@ -32,7 +34,8 @@ inline NavLitLook& navLitLook() {
   return look;
 }
 
-/// The creator of the type: joints "Root" and "Light0".. on it, one light on each "Light" joint.
+/// The creator of the type: joints "Root" and "Light0".. on it, one light on each "Light" joint
+/// (the last onMissingJoints lights on joints "Absent0".. that the tree lacks).
 inline SobStatic* NavLitStatic(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
   const NavLitLook& look = navLitLook();
@@ -40,8 +43,9 @@ inline SobStatic* NavLitStatic(const std::string& name, SobStatic* reuse) {
   std::vector<VodJoint> joints{Joint("Root", "")};
   auto lights = std::make_unique<NavLightStatic>();
   for (unsigned i = 0; i < look.lights; ++i) {
-    const std::string joint = "Light" + std::to_string(i);
-    joints.push_back(Joint(joint, "Root"));
+    const bool missing = i + look.onMissingJoints >= look.lights;
+    const std::string joint = (missing ? "Absent" : "Light") + std::to_string(i);
+    if (!missing) joints.push_back(Joint(joint, "Root"));
     NavLightStatic::NavLight light;
     light.name = joint;
     light.colour = look.colour;
@@ -49,6 +53,7 @@ inline SobStatic* NavLitStatic(const std::string& name, SobStatic* reuse) {
     light.styleName = look.style != nullptr ? look.style->name : "";
     light.frequency = 1.0f;
     light.size = look.size;
+    light.attenuation = look.attenuation;
     lights->lights.push_back(light);
   }
   auto model = std::make_shared<SobStatic::Model>();
