@@ -18,7 +18,7 @@
 #include "model/mesh/light.h"
 #include "render/core.h"
 #include "render/texregistry.h"
-#include "support/looking_camera.h"
+#include "tests/support/looking_camera.h"
 #include "support/render/rndrecorder.h"
 #include "support/temp_dir.h"
 #include "tests/game/view/navlights/navlit_fixture.h"
