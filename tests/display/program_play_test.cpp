@@ -166,9 +166,9 @@ class ProgramPlay : public testing::Test {
     const Picture p = picture(number);
     return p.width == kWidth ? count(p) : Counts{};
   }
-  // Plays script on the bundled skirmish, writing the frames whose number is a multiple of
-  // every; false (with the output) when the program does not end well.
-  void play(const char* script, int every) {
+  // Plays script on the bundled skirmish (or on what level names), writing the frames whose
+  // number is a multiple of every; false (with the output) when the program does not end well.
+  void play(const char* script, int every, const std::vector<std::string>& level = {"-load", "TwinRocks"}) {
     std::ofstream(m_root / "play.txt", std::ios::trunc) << script;
     // One program on the display at a time: two windows side by side take each other's mouse.
     // The built program's lock is the one every test that starts the program takes.
@@ -177,11 +177,12 @@ class ProgramPlay : public testing::Test {
     const vr2test::LauncherPrefs prefs(path.c_str());
     vr2test::ProgramSetting setting;
     setting.env = {{"ALSOFT_DRIVERS", "null"}};
-    const vr2test::Child child = vr2test::StartProgram(
-        path.c_str(),
-        {"-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-load", "TwinRocks", "-input",
-         (m_root / "play.txt").string(), "-frames", (m_root / "frames").string(), "-every", std::to_string(every)},
-        setting);
+    std::vector<std::string> args{"-w", std::to_string(kWidth), "-h", std::to_string(kHeight)};
+    args.insert(args.end(), level.begin(), level.end());
+    for (const std::string& arg : {std::string("-input"), (m_root / "play.txt").string(), std::string("-frames"),
+                                   (m_root / "frames").string(), std::string("-every"), std::to_string(every)})
+      args.push_back(arg);
+    const vr2test::Child child = vr2test::StartProgram(path.c_str(), args, setting);
     ASSERT_GT(child.pid, 0);
     std::string output;
     const int status = vr2test::FinishProgram(child, output);
@@ -438,4 +439,43 @@ TEST_F(ProgramPlay, TheSpaceKeyFliesOutToTheSensorsViewAndBack) {
   EXPECT_GE(before, 200000) << "the nebula backdrop fills the main view";
   EXPECT_LT(up, before / 2) << "the backdrop is dimmed in the sensors view";
   EXPECT_GE(back, before * 9 / 10) << "and bright again once the view is left";
+}
+
+// A fight under the sensors view: on the staged level whose two fleets start 1,600 apart, the
+// fleets meet at once (every frame steps the match at least once) while the space key has opened
+// the sensors view. Each pass of the view's battle sweep over the fight puts a battle ping on the
+// enemies, whose ring pulses in the battle's colour: red (1, 0.25, 0.2) while the fight goes
+// badly for the player, green (0.3, 1, 0.4) while it goes well, both at 0.9 over the dark
+// view. Pixels of exactly those rings come in bursts with the sweep; without the sensors view
+// (no pings) the same fight shows fewer than 20 of them in any frame.
+// Ctrl+E selects the player's fleet; the space key opens the sensors view.
+constexpr const char* kFightScript =
+    "1 0.5 0.5 0 0\n"
+    "10 0.5 0.5 0 0 17 69\n12 0.5 0.5 0 0\n"
+    "30 0.5 0.5 0 0 32\n31 0.5 0.5 0 0\n"
+    "230 0.5 0.5 0 0\n";
+
+int battleRingPixels(const Picture& p) {
+  int ring = 0;
+  for (int y = 0; y < p.height - kTaskbarHeight; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb& px = p.at(x, y);
+      const bool bad = px.r >= 200 && px.g >= 45 && px.g <= 80 && px.b >= 35 && px.b <= 70 && px.r > 3 * px.g;
+      const bool good = px.g >= 200 && px.r >= 60 && px.r <= 100 && px.b >= 85 && px.b <= 120;
+      if (bad || good) ++ring;
+    }
+  }
+  return ring;
+}
+
+TEST_F(ProgramPlay, AFightUnderTheSensorsViewPulsesItsBattlePings) {
+  vr2test::LayDataTreeWithLevel(m_root, vr2test::kCloseLevelName, vr2test::kCloseLevel);
+  ASSERT_NO_FATAL_FAILURE(play(kFightScript, 5, {"-load", vr2test::kCloseLevelName, "-superTurbo"}));
+  std::vector<int> pulses;
+  for (int number = 35; number <= 230; number += 5) {
+    const Picture p = picture(number);
+    ASSERT_EQ(p.width, kWidth);
+    if (battleRingPixels(p) >= 50) pulses.push_back(number);
+  }
+  EXPECT_GE(pulses.size(), 3u) << "battle rings in frames " << testing::PrintToString(pulses);
 }

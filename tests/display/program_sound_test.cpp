@@ -36,23 +36,8 @@ constexpr const char* kMoveScript =
     "82 0.6 0.4 0 0\n84 0.6 0.4 0 1\n85 0.6 0.4 0 0\n"
     "800 0.6 0.4 0 0\n";
 
-// A level of two fleets 1,600 units apart, the second in sight of the first's carrier, which
-// the test lays beside the packed data tree: a skirmish between them starts at once.
-constexpr const char* kCloseLevelName = "CloseQuarters";
-constexpr const char* kCloseLevel =
-    "maxPlayers = 2\n"
-    "levelDesc = \"$2400\"\n"
-    "player = {}\n"
-    "player[0] = { id = 0, raceID = 1, name = \"$2401\", resources = 3000, startPos = 1 }\n"
-    "player[1] = { id = 1, raceID = 2, name = \"$2402\", resources = 3000, startPos = 1 }\n"
-    "function DetermChunk()\n"
-    "  addPoint(\"StartPos0\", { 0, 0, -800 }, { 0, 0, 0 })\n"
-    "  addPoint(\"StartPos1\", { 0, 0, 800 }, { 0, 180, 0 })\n"
-    "end\n"
-    "function NonDetermChunk()\n"
-    "  loadBackground(\"Deepfield\")\n"
-    "  setWorldBoundsInner({ 0, 0, 0 }, { 6000, 3000, 6000 })\n"
-    "end\n";
+using vr2test::kCloseLevel;
+using vr2test::kCloseLevelName;
 
 // The camera turns down on the fleet and one wheel step brings it closer, a band box selects
 // the fleet, and a right click on the enemy carrier below it (the cursor over an enemy puts
@@ -152,20 +137,7 @@ Recording hear(const HeardRun& run) {
   unsetenv("VR2_OFFSCREEN");
   unsetenv("VR2_Root");
   const vr2test::ProgramCopy copy("program-sound");
-  if (run.extraLevel != nullptr) {
-    // The program takes the first folder "data" holding the main archive on its way up: links
-    // to the built archives make one of its own, and the loose level sits beside them.
-    const fs::path data = copy.root() / "data";
-    const fs::path levels = data / "LevelData" / "Multiplayer" / "Skirmish";
-    fs::create_directories(levels);
-    for (const fs::directory_entry& entry : fs::directory_iterator(vr2test::RunDataPath())) {
-      if (!entry.is_regular_file()) continue;
-      std::error_code error;
-      fs::create_hard_link(entry.path(), data / entry.path().filename(), error);
-      if (error) fs::copy_file(entry.path(), data / entry.path().filename());
-    }
-    std::ofstream(levels / (run.level + ".level")) << run.extraLevel;
-  }
+  if (run.extraLevel != nullptr) vr2test::LayDataTreeWithLevel(copy.root(), run.level, run.extraLevel);
   const fs::path wave = copy.root() / "heard.wav";
   const fs::path config = copy.root() / "alsoft.conf";
   std::ofstream(config) << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 22050\n"

@@ -16,6 +16,36 @@
 
 namespace vr2test {
 
+const char* const kCloseLevel =
+    "maxPlayers = 2\n"
+    "levelDesc = \"$2400\"\n"
+    "player = {}\n"
+    "player[0] = { id = 0, raceID = 1, name = \"$2401\", resources = 3000, startPos = 1 }\n"
+    "player[1] = { id = 1, raceID = 2, name = \"$2402\", resources = 3000, startPos = 1 }\n"
+    "function DetermChunk()\n"
+    "  addPoint(\"StartPos0\", { 0, 0, -800 }, { 0, 0, 0 })\n"
+    "  addPoint(\"StartPos1\", { 0, 0, 800 }, { 0, 180, 0 })\n"
+    "end\n"
+    "function NonDetermChunk()\n"
+    "  loadBackground(\"Deepfield\")\n"
+    "  setWorldBoundsInner({ 0, 0, 0 }, { 6000, 3000, 6000 })\n"
+    "  setSensorsManagerCameraDistances(4000, 40000)\n"
+    "end\n";
+
+void LayDataTreeWithLevel(const std::filesystem::path& root, const std::string& name, const char* text) {
+  namespace fs = std::filesystem;
+  const fs::path data = root / "data";
+  const fs::path levels = data / "LevelData" / "Multiplayer" / "Skirmish";
+  fs::create_directories(levels);
+  for (const fs::directory_entry& entry : fs::directory_iterator(RunDataPath())) {
+    if (!entry.is_regular_file()) continue;
+    std::error_code error;
+    fs::create_hard_link(entry.path(), data / entry.path().filename(), error);
+    if (error) fs::copy_file(entry.path(), data / entry.path().filename());
+  }
+  std::ofstream(levels / (name + ".level")) << text;
+}
+
 ProgramSetting Offscreen() { return ProgramSetting{{{"VR2_OFFSCREEN", "1"}}, {}}; }
 
 Child StartProgram(const char* program, const std::vector<std::string>& args, const ProgramSetting& setting) {

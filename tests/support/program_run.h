@@ -61,6 +61,17 @@ class ProgramCopy {
   std::filesystem::path m_root;
 };
 
+/// A level of two fleets 1,600 units apart, the second in sight of the first's carrier: a
+/// skirmish between them starts at once. The sensors view's camera keeps 4,000 to 40,000 away.
+inline constexpr const char* kCloseLevelName = "CloseQuarters";
+extern const char* const kCloseLevel;
+
+/// Lays a data tree of its own into root/"data" (the program takes the first folder "data"
+/// holding the main archive on its way up): links to the built archives (copies where links
+/// cannot be made) and the level's text beside them as a loose "LevelData\Multiplayer\Skirmish"
+/// file of that name.
+void LayDataTreeWithLevel(const std::filesystem::path& root, const std::string& name, const char* text);
+
 /// The launcher's preferences beside program, set for the object's life so that the launcher
 /// stays away (as after a player ticked "only while Alt is held") and the game opens a window
 /// of the display's first size; the file the folder held before is put back afterwards.

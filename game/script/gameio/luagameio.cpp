@@ -5,6 +5,7 @@
 #include "fx/lodfx.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
+#include "game/ships/cloud.h"
 #include "game/ships/flightmaneuvermanager.h"
 #include "game/view/autolod.h"
 #include "game/view/navlights/navlightmanager.h"
@@ -83,6 +84,10 @@ void lodFXForceFull(bool on) {
   if (LodFX* lod = LodFX::Instance()) lod->ForceFull(on);
 }
 
+// The pebble layout: a script passes the guard number to switch it on, then lays the pebbles out.
+void enablePebbleDistribution(int guard) { EnablePebbleDistribution(guard); }
+void pebbleDistribute() { DistributePebbles(); }
+
 // Ids are handed out afresh: types and styles loaded before keep the ids they read.
 void reloadFlightManeuvers() { FlightManeuverManager::instance()->reloadManeuvers(); }
 
@@ -132,6 +137,9 @@ bool LuaGameMiscLib::Register(LuaConfig& config) {
   StoreLuaBindingObj(config,
                      LuaBinding::Bind(c, "LOD_SetAllowGoblins", &lodSetAllowGoblins, "LOD_SetAllowGoblins(on)"));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "LODFX_ForceFull", &lodFXForceFull, "LODFX_ForceFull(on)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "Enable_Pebble_Distribution", &enablePebbleDistribution,
+                                              "Enable_Pebble_Distribution(guard)"));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "Pebble_Distribute", &pebbleDistribute, "Pebble_Distribute()"));
   return true;
 }
 

@@ -5,8 +5,8 @@
 // "LoadRecordedGame" (name, extreme) and "SaveRecordedGame" ();
 // "luagamemisc" (opened while a match runs) binds "toggleNavLights" (on),
 // "RecorderSwitchPlayer" (), "RecorderPauseUniverse" (paused), "RecorderFastForwardToggle" (),
-// "LOD_SetEnabled" (on), "LOD_SetDesiredFPS" (fps), "LOD_SetAllowGoblins" (on) and
-// "LODFX_ForceFull" (on).
+// "LOD_SetEnabled" (on), "LOD_SetDesiredFPS" (fps), "LOD_SetAllowGoblins" (on),
+// "LODFX_ForceFull" (on), "Enable_Pebble_Distribution" (guard) and "Pebble_Distribute" ().
 //
 // - SaveGame and SaveDetGame, while a match runs, save it to the named file, whole or only what
 //   the simulation needs (GameIO::saveGame with save type 0 or 1).
@@ -28,6 +28,9 @@
 // - LOD_SetEnabled, LOD_SetDesiredFPS and LOD_SetAllowGoblins switch automatic level of detail,
 //   set the frame rate it aims at and whether it may draw far ships as goblins.
 // - LODFX_ForceFull draws effects at their fullest detail whatever their distance, or not.
+// - Enable_Pebble_Distribution switches the pebbles' lettered layout on for the program's life
+//   when given the layout's guard number (kPebbleLayoutGuard), else does nothing;
+//   Pebble_Distribute then lays out the world's first pebbles in it (DistributePebbles).
 // Each does nothing when what it needs is missing. Main thread only.
 
 #include "lua/lualibrary.h"

@@ -7,6 +7,7 @@
 #include "game/defs/vr2identify.h"
 #include "game/sensors/eventpointers/eventpointers.h"
 #include "game/ships/hardpoint.h"
+#include "game/ships/nebula.h"
 #include "game/ships/ship.h"
 #include "game/ships/subsystem.h"
 #include "game/squadrons/sobgroup.h"
@@ -110,6 +111,16 @@ void EventPointer_Remove(uint32_t id) {
   if (EventPointerManager* pointers = eventPointerManager()) pointers->RemoveEvent(id);
 }
 
+void Universe_NebulaDelete(const char* name, float seconds) {
+  NebulaGroupManager* groups = NebulaGroupManager::current();
+  NebulaGroup* group = groups != nullptr && name != nullptr ? groups->findGroup(name) : nullptr;
+  if (group == nullptr) {
+    dbTracef("Universe_NebulaDelete: could not find nebula (%s)", shown(name));
+    return;
+  }
+  group->fadeNebula(seconds);
+}
+
 }  // namespace luauniverse
 
 LuaUniverseLib::LuaUniverseLib() { LuaLibMan::AddLibrary(kName, this); }
@@ -124,6 +135,7 @@ bool LuaUniverseLib::Register(LuaConfig& config) {
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "EventPointer_AddSubSystemFromSobGroup",
                                               &luauniverse::EventPointer_AddSubSystemFromSobGroup, ""));
   StoreLuaBindingObj(config, LuaBinding::Bind(c, "EventPointer_Remove", &luauniverse::EventPointer_Remove, ""));
+  StoreLuaBindingObj(config, LuaBinding::Bind(c, "Universe_NebulaDelete", &luauniverse::Universe_NebulaDelete, ""));
   return true;
 }
 

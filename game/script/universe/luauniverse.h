@@ -1,7 +1,10 @@
 #pragma once
 // The universe library "luauniverse" a match's scripts reach the world through, opened by name in
-// the game's script state while a game runs. This build holds its event pointer functions, which
-// mark an object on the screen through the world's event pointer manager:
+// the game's script state while a game runs. This build holds "Universe_NebulaDelete" (name,
+// seconds), which fades the nebula group of exactly that name out over the time (an unknown name
+// is reported as "Universe_NebulaDelete: could not find nebula (%s)" and changes nothing), and
+// its event pointer functions, which mark an object on the screen through the world's event
+// pointer manager:
 // - "EventPointer_AddVolume" (volume, colour, radius): a pointer on the named volume, of any kind.
 // - "EventPointer_AddSobGroup" (group, colour, radius): a pointer on the lead ship of the group's
 //   first squadron; 0, without a report, when that squadron has no lead ship.
@@ -39,6 +42,7 @@ uint32_t EventPointer_AddSobGroup(const char* group, uint32_t colour, float radi
 uint32_t EventPointer_AddSubSystemFromSobGroup(const char* group, const char* subsystem, uint32_t colour,
                                                 float radius);
 void EventPointer_Remove(uint32_t id);
+void Universe_NebulaDelete(const char* name, float seconds);
 }  // namespace luauniverse
 
 /// Makes sure the library is in the registry (it enters it as the program starts).

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "fx/lodfx.h"
 #include "game/script/gameio/luagameio.h"
+#include "game/ships/cloud.h"
 #include "game/view/autolod.h"
 #include "game/view/navlights/navlightmanager.h"
 #include "lua/luaconfig.h"
@@ -65,6 +67,16 @@ TEST_F(DrawingSwitches, WithoutAMatchNothingIsMadeToBeSwitched) {
   EXPECT_EQ(AutoLOD::Instance(), nullptr);
   EXPECT_EQ(LodFX::Instance(), nullptr);
   EXPECT_FALSE(NavLightManager::exists());
+}
+
+// The pebbles' layout is switched on only by its guard number, and laying it out without a world
+// does nothing.
+TEST_F(DrawingSwitches, ThePebbleLayoutTakesItsGuardNumber) {
+  Script(("Enable_Pebble_Distribution(" + std::to_string(kPebbleLayoutGuard + 1) + ")").c_str());
+  EXPECT_FALSE(PebbleDistributionEnabled());
+  Script(("Enable_Pebble_Distribution(" + std::to_string(kPebbleLayoutGuard) + ")").c_str());
+  EXPECT_TRUE(PebbleDistributionEnabled());
+  Script("Pebble_Distribute()");
 }
 
 }  // namespace

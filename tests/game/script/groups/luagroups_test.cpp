@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "game/ships/dustcloud.h"
+#include "game/ships/nebula.h"
 #include "game/squadrons/sobgroup.h"
+#include "game/squadrons/squadronhold.h"
 #include "game/weapons/weaponfireevent.h"
 #include "game/weapons/weaponstatic.h"
 #include "lua/luaconfig.h"
@@ -134,6 +137,95 @@ TEST_F(GroupScripts, AMarkedWatchSurvivesASaveAndRestore) {
   ASSERT_FALSE(weaponFireEvents()->empty());
   EXPECT_EQ(Call("SobGroup_HasFiredAtSobGroup('A', 'B', 'Gun')"), 1.0);
   EXPECT_EQ(Call("SobGroup_HasFiredAtSobGroup('A', 'B', 'Gun')"), 0.0);
+}
+
+// Where the nebulae and dust clouds hold a group's squadrons, asked of either kind through the
+// same table of calls.
+class EnvironmentScripts : public GroupScripts {
+ protected:
+  void SetUp() override {
+    GroupScripts::SetUp();
+    ShipsUpCalls ships = shipsUpCalls();
+    squadronHoldFillUpCalls(ships);
+    setShipsUpCalls(ships);
+  }
+  void TearDown() override {
+    NebulaGroupManager::shutdown();
+    DustCloudGroupManager::shutdown();
+    GroupScripts::TearDown();
+  }
+  // Squadron s counts as inside the named nebula or dust-cloud group.
+  static void Inside(bool nebula, const char* name, const Squadron* s) {
+    NebulaGroupBase* group = nebula ? static_cast<NebulaGroupBase*>(NebulaGroupManager::instance()->findOrCreateGroup(name, nullptr))
+                                    : DustCloudGroupManager::instance()->findOrCreateGroup(name, nullptr);
+    group->addCollidingSquadron(s);
+  }
+};
+
+TEST_F(EnvironmentScripts, NebulaeAndDustCloudsAnswerWhichSquadronsAreInsideThem) {
+  for (const bool nebula : {true, false}) {
+    const std::string kind = nebula ? "Nebula" : "DustCloud";
+    SCOPED_TRACE(kind);
+    // The world's groups of each round carry the kind's letter: '@' in a call stands for it.
+    const std::string letter = kind.substr(0, 1);
+    const auto named = [&](std::string text) {
+      for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) text.replace(at, 1, letter);
+      return text;
+    };
+    Squadron* in = NewSquadron("Fighter", 0, 1, "in");
+    Squadron* out = NewSquadron("Fighter", 0, 1, "out");
+    Squadron* enemy = NewSquadron("Fighter", 1, 1, "enemy");
+    Squadron* asleep = NewSquadron("Fighter", 0, 1, "asleep");  // in a hold: never counts
+    for (Squadron* awake : {in, out, enemy}) awake->rouseSquadronOnly();
+    Inside(nebula, "Veil", in);
+    Inside(nebula, "Veil", enemy);
+    Inside(nebula, "Veil", asleep);
+    Inside(nebula, "Haze", out);
+    Group(named("In@").c_str(), in);
+    Group(named("Both@").c_str(), in)->addSquadronToSOBGroup(out);
+    Group(named("Asleep@").c_str(), asleep);
+    SOBGroup* gathered = Group(named("Gathered@").c_str(), out);
+    const std::string inside = "SobGroup_AreAnySquadronsInside" + kind, outside = "SobGroup_AreAnySquadronsOutside" + kind;
+    struct Case {
+      std::string call;
+      double answer;
+      const char* report;  ///< a line the call reports; null: none
+    };
+    const Case cases[] = {
+        {inside + "('In@', 'Veil')", 1, nullptr},
+        {inside + "('In@', ' Haze ,, Veil ')", 1, nullptr},
+        {inside + "('In@', 'Haze')", 0, nullptr},
+        {inside + "('Asleep@', 'Veil')", 0, nullptr},
+        {inside + "('In@', 'Lost, Veil')", 1, ": could not find dustcloud/nebula (Lost)"},
+        {inside + "('In@', '" + std::string(255, 'x') + ", Veil')", 0, ": Name of the dustcloud/nebula cannot exceed 254"},
+        {inside + "('Gone', 'Veil')", 0, ": could not find sobgroup (Gone)"},
+        {outside + "('Both@', 'Veil')", 1, nullptr},
+        {outside + "('Both@', 'Veil,Haze')", 0, nullptr},
+        {outside + "('In@', 'Veil')", 0, nullptr},
+        {outside + "('Asleep@', 'Haze')", 0, nullptr},
+        {outside + "('Gone', 'Veil')", 0, ": could not find sobgroup (Gone)"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.call.substr(0, 80));
+      vr2test::ReportCapture capture;
+      EXPECT_EQ(Call(named(c.call).c_str()), c.answer);
+      if (c.report != nullptr) EXPECT_TRUE(capture.contains(c.report)) << ::testing::PrintToString(capture.lines());
+      else EXPECT_TRUE(capture.lines().empty()) << ::testing::PrintToString(capture.lines());
+    }
+    // The player's squadrons inside are added to the group, which keeps what it held.
+    const std::string get = "SobGroup_GetSquadronsInside" + kind;
+    ASSERT_TRUE(m_lua->RunString(named(get + "('Gathered@', 'Veil', 0)").c_str(), false));
+    EXPECT_EQ(gathered->getSquadrons().size(), 3u);
+    EXPECT_TRUE(gathered->findSquadron(out));
+    EXPECT_TRUE(gathered->findSquadron(in));
+    EXPECT_FALSE(gathered->findSquadron(enemy));
+    vr2test::ReportCapture capture;
+    ASSERT_TRUE(m_lua->RunString(named(get + "('Gathered@', 'Veil ', 1)").c_str(), false));  // exact names only
+    EXPECT_TRUE(capture.contains(get + ": could not find " + (nebula ? "nebula" : "DustCloud") + " (Veil )"));
+    ASSERT_TRUE(m_lua->RunString((get + "('Gone', 'Veil', 1)").c_str(), false));
+    EXPECT_TRUE(capture.contains(get + ": could not find sobgroup (Gone)"));
+    EXPECT_EQ(gathered->getSquadrons().size(), 3u);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "game/defs/sctobjectload.h"
 #include "game/sensors/eventpointers/eventpointers.h"
+#include "game/ships/nebula.h"
 #include "game/squadrons/sobgroup.h"
 #include "game/view/upcalls.h"
 #include "game/world/sob/volume.h"
@@ -228,6 +229,19 @@ TEST_F(UniverseScripts, WithoutAWorldEveryCallAnswersZero) {
   EXPECT_EQ(Call("EventPointer_AddSobGroup('Wing', 0, 0)"), 0.0);
   EXPECT_EQ(Call("EventPointer_AddSubSystemFromSobGroup('Wing', 'SENSOR', 0, 0)"), 0.0);
   EXPECT_TRUE(m_lua->RunString("EventPointer_Remove(1)", false));
+}
+
+// A script fades a nebula group out by its exact name; another name is reported and fades nothing.
+TEST_F(UniverseScripts, ANebulaGroupIsFadedOutByItsExactName) {
+  NebulaGroup* veil = NebulaGroupManager::instance()->findOrCreateGroup("Veil", nullptr);
+  vr2test::ReportCapture capture;
+  ASSERT_TRUE(m_lua->RunString("Universe_NebulaDelete('veil', 10)", false));
+  EXPECT_TRUE(capture.contains("Universe_NebulaDelete: could not find nebula (veil)"));
+  EXPECT_FALSE(veil->isFading());
+  ASSERT_TRUE(m_lua->RunString("Universe_NebulaDelete('Veil', 10)", false));
+  EXPECT_TRUE(veil->isFading());
+  NebulaGroupManager::shutdown();
+  ASSERT_TRUE(m_lua->RunString("Universe_NebulaDelete('Veil', 10)", false));  // no groups at all
 }
 
 }  // namespace
