@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,16 @@ const std::string kLineEnd("\0\0\n\r", 4);
 // The object list and the object database both begin with this token.
 size_t ObjectList(const Image& image) { return Find(image, "[Objects]:"); }
 size_t ObjectDatabase(const Image& image) { return Find(image, "[Objects]:", ObjectList(image) + 1); }
+
+// The position of the record of the first row named key of the first chunk named chunk: the
+// chunk's name and the key each follow a line end, so neither is taken for the end of a longer
+// name ("FormationDockCommand" for "DockCommand", "m_dockState" for "m_State").
+size_t ChunkRowAfter(const Image& image, const std::string& chunk, const std::string& key) {
+  const size_t at = Find(image, "\n\r" + chunk + ":" + kLineEnd);
+  if (at == std::string::npos) return at;
+  const size_t row = Find(image, "\n\r" + key + ":", at);
+  return row == std::string::npos ? row : row + key.size() + 3;
+}
 
 // The position of the record after the key of a chunk's first row named key that follows the
 // first chunk named chunk at or after from (by default, in the object database).
@@ -132,6 +143,26 @@ const BadValue kBadValues[] = {
     {"Term", "m_Type", {0xFF, 0xFF, 0xFF, 0xFF}, "a term's test -1 is not one"},
     {"BuildJobType", "numShipsRemaining", {0x7F, 0xFF, 0xFF, 0xFF}, "ships left", "dock"},
 };
+
+// The squadrons' commands: states, movement states and counts.
+const BadValue kCommandValues[] = {
+    {"AttackCommand", "m_State", {0x00, 0x00, 0x00, 0x09}, "the chunk AttackCommand holds the state 9", "battle"},
+    {"AttackCommand", "m_nNumberOfShipsInMicroFormations", {0xFF, 0xFF, 0xFF, 0xFF},
+     "ships per formation -1 is outside 0 to", "battle"},
+    {"DockCommand", "m_movementState", {0x00, 0x00, 0x00, 0x02}, "a dock's movement state 2 is outside 0 to 1", "dock"},
+    {"DockCommand", "m_dockLatchOverride", {0x00, 0x00, 0x00, 0x03}, "a dock's path preference 3 is outside 0 to 2",
+     "dock"},
+    {"LaunchCommand", "m_movementState", {0xFF, 0xFF, 0xFF, 0xFF}, "a launch's movement state -1 is outside 0 to 1",
+     "dock"},
+    {"IdleCommand", "m_State", {0x00, 0x00, 0x00, 0x03}, "an idle command's state 3 is outside 0 to 2", "dock"},
+    {"FormationDockCommand", "m_movementState", {0x00, 0x00, 0x00, 0x03},
+     "a formation dock's movement state 3 is outside 0 to 2", "dock"},
+    {"FormationLaunchCommand", "m_movementState", {0x00, 0x00, 0x00, 0x04},
+     "a formation launch's movement state 4 is outside 0 to 3", "dock"},
+};
+
+// One table for each part of the game whose saved numbers its objects check.
+const std::span<const BadValue> kBadValueTables[] = {kBadValues, kCommandValues};
 
 // A scenario and the step its save is made at.
 struct Match {
@@ -236,17 +267,19 @@ TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
        "the object database has no record of an object of type"},
   };
   damages.insert(damages.end(), records.begin(), records.end());
-  for (const BadValue& bad : kBadValues) {
-    if (bad.onlyIn != nullptr && std::string(bad.onlyIn) != GetParam().scenario) continue;
-    damages.push_back({bad.key,
-                       [&bad](Image& image) {
-                         const size_t at = RowAfter(image, bad.chunk, bad.key, 0);
-                         if (at == std::string::npos) return false;
-                         std::copy(bad.bytes.begin(), bad.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
-                         return true;
-                       },
-                       bad.message});
-    damages.back().place = std::string("the chunk ") + bad.chunk + ", key " + bad.key;
+  for (const std::span<const BadValue> table : kBadValueTables) {
+    for (const BadValue& bad : table) {
+      if (bad.onlyIn != nullptr && std::string(bad.onlyIn) != GetParam().scenario) continue;
+      damages.push_back({bad.key,
+                         [&bad](Image& image) {
+                           const size_t at = ChunkRowAfter(image, bad.chunk, bad.key);
+                           if (at == std::string::npos) return false;
+                           std::copy(bad.bytes.begin(), bad.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+                           return true;
+                         },
+                         bad.message});
+      damages.back().place = std::string("the chunk ") + bad.chunk + ", key " + bad.key;
+    }
   }
   // A range of the object database written over the next bytes, and one byte flipped in the
   // first chunk of each kind of object.
