@@ -313,7 +313,8 @@ bool SubSystem::restore(SaveGameData* data) {
     m_hardPoint = nullptr;
     return data->fail("the chunk SubSystem names a %s as its hardpoint", kind);
   }
-  if (m_state < NotDeployed || m_state > Removed) return data->fail("the chunk SubSystem has the state %d", m_state);
+  if (m_state < NotDeployed || m_state > Removed)
+    return data->failValue("SubSystem", "m_state", "the chunk SubSystem has the state %d", m_state);
   return SobWithMesh::restore(data);
 }
 

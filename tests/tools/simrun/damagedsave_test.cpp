@@ -161,8 +161,19 @@ const BadValue kCommandValues[] = {
      "a formation launch's movement state 4 is outside 0 to 3", "dock"},
 };
 
+// The ships: their controllers' states, the kinds and owners they name, a carrier's hold.
+const BadValue kShipValues[] = {
+    {"ShipController", "m_pointToBehaviour", {0x00, 0x00, 0x00, 0x03}, "a controller's pointing 3 is outside 0 to 2"},
+    {"ShipController", "m_movementState", {0xFF, 0xFF, 0xFF, 0xFF}, "a controller's movement state -1 is outside 0 to 1"},
+    {"Ship", "m_lastResourceTypeCollected", {0x00, 0x00, 0x00, 0x03}, "a ship's last resource kind 3 is not one"},
+    // the first object of the list is a player
+    {"Ship", "m_pSquadron", {0x00, 0x00, 0x00, 0x01}, "a ship names a Player as its Squadron"},
+    {"Ship", "m_pFormation", {0x00, 0x00, 0x00, 0x01}, "a ship names a Player as its Formation"},
+    {"ShipHold", "m_autoLaunch", {0x00, 0x00, 0x00, 0x09}, "the auto-launch setting 9", "dock"},
+};
+
 // One table for each part of the game whose saved numbers its objects check.
-const std::span<const BadValue> kBadValueTables[] = {kBadValues, kCommandValues};
+const std::span<const BadValue> kBadValueTables[] = {kBadValues, kCommandValues, kShipValues};
 
 // A scenario and the step its save is made at.
 struct Match {
