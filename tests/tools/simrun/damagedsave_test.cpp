@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -66,16 +67,6 @@ const std::string kLineEnd("\0\0\n\r", 4);
 size_t ObjectList(const Image& image) { return Find(image, "[Objects]:"); }
 size_t ObjectDatabase(const Image& image) { return Find(image, "[Objects]:", ObjectList(image) + 1); }
 
-// The position of the record of the first row named key of the first chunk named chunk: the
-// chunk's name and the key each follow a line end, so neither is taken for the end of a longer
-// name ("FormationDockCommand" for "DockCommand", "m_dockState" for "m_State").
-size_t ChunkRowAfter(const Image& image, const std::string& chunk, const std::string& key) {
-  const size_t at = Find(image, "\n\r" + chunk + ":" + kLineEnd);
-  if (at == std::string::npos) return at;
-  const size_t row = Find(image, "\n\r" + key + ":", at);
-  return row == std::string::npos ? row : row + key.size() + 3;
-}
-
 // The position of the record after the key of a chunk's first row named key that follows the
 // first chunk named chunk at or after from (by default, in the object database).
 size_t RowAfter(const Image& image, const std::string& chunk, const std::string& key, size_t from) {
@@ -112,6 +103,33 @@ std::string Kind(const Image& image, size_t record) {
   const size_t from = record + kRecord.size() + 4;
   return std::string(image.begin() + static_cast<std::ptrdiff_t>(from),
                      image.begin() + static_cast<std::ptrdiff_t>(Find(image, ":", from)));
+}
+
+// The position of the record of the first row named key inside a chunk named chunk. A chunk's
+// name opens and closes it, after a line end or a row's key; the kind of each record of the
+// object list and database, after its token and number, is no chunk, nor is the end of a longer
+// name ("FormationDockCommand" for "DockCommand"). The first mention that has the key before its
+// next mention opens the chunk. A key is the whole text after a line end ("m_State", not
+// "m_dockState").
+size_t ChunkRowAfter(const Image& image, const std::string& chunk, const std::string& key) {
+  const std::string name = chunk + ":" + kLineEnd;
+  const auto isChunk = [&](size_t at) {
+    const size_t record = kRecord.size() + 4;
+    if (at >= record && std::equal(kRecord.begin(), kRecord.end(), image.begin() + static_cast<std::ptrdiff_t>(at - record)))
+      return false;
+    return at == 0 || (std::isalnum(image[at - 1]) == 0 && image[at - 1] != '_');
+  };
+  const auto next = [&](size_t from) {
+    size_t at = Find(image, name, from);
+    while (at != std::string::npos && !isChunk(at)) at = Find(image, name, at + 1);
+    return at;
+  };
+  for (size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
+    const size_t row = Find(image, "\n\r" + key + ":", at);
+    if (row == std::string::npos) return row;
+    if (row < next(at + 1)) return row + key.size() + 3;
+  }
+  return std::string::npos;
 }
 
 void SetNumber(Image& image, size_t at, uint32_t value) {
@@ -172,8 +190,28 @@ const BadValue kShipValues[] = {
     {"ShipHold", "m_autoLaunch", {0x00, 0x00, 0x00, 0x09}, "the auto-launch setting 9", "dock"},
 };
 
+// The squadrons, their formations and the goals these fly to.
+const BadValue kSquadronValues[] = {
+    {"Squadron", "m_tactics", {0x00, 0x00, 0x00, 0x09}, "the chunk Squadron holds the tactics 9"},
+    {"Squadron", "m_strikeGroup", {0x00, 0x00, 0x00, 0x01}, "the chunk Squadron refers to a Player in m_strikeGroup"},
+    {"Command", "m_commandOrigin", {0x00, 0x00, 0x00, 0x09}, "the chunk Command holds the origin 9"},
+    {"FormationController", "m_forceBehaviour", {0x00, 0x00, 0x00, 0x03}, "a formation's steering 3 is outside 0 to 2"},
+    {"FormationTargetInfo", "m_forceBehaviour", {0xFF, 0xFF, 0xFF, 0xFF}, "a goal's steering -1 is outside 0 to 2"},
+    {"FormationTargetInfo", "m_pointToTargetState", {0x00, 0x00, 0x00, 0x03}, "a goal's pointing 3 is outside 0 to 2"},
+};
+
+// The weapons and the attack styles that aim them.
+const BadValue kWeaponValues[] = {
+    {"Weapon", "m_burstState", {0x00, 0x00, 0x00, 0x03}, "a weapon's burst state 3 is outside 0 to 2"},
+    {"Weapon", "m_isTargeted", {0x02}, "a weapon's aim flag 2 is outside 0 to 1"},
+    {"AttackStyle", "m_currentActionType", {0x00, 0x00, 0x00, 0x63}, "the chunk AttackStyle holds an unknown action type 99",
+     "battle"},
+    {"FlyRoundAttackStyle", "m_State", {0x00, 0x00, 0x00, 0x03}, "a fly-round's state 3 is outside 0 to 2", "battle"},
+};
+
 // One table for each part of the game whose saved numbers its objects check.
-const std::span<const BadValue> kBadValueTables[] = {kBadValues, kCommandValues, kShipValues};
+const std::span<const BadValue> kBadValueTables[] = {kBadValues, kCommandValues, kShipValues, kSquadronValues,
+                                                      kWeaponValues};
 
 // A scenario and the step its save is made at.
 struct Match {
