@@ -105,8 +105,8 @@ TEST_F(WaypointSaveTest, PathsThatNameOtherObjectsOrPointsPastTheEndFailTheLoad)
     uint32_t value;
     const char* failure;
   } cases[] = {
-      {"\n\rWaypointManager:", "m_pathList:", 4, point, "the chunk WaypointManager lists a Waypoint as a path"},
-      {"\n\rWaypointManager:", "m_pEditingPath:", 0, point, "the chunk WaypointManager names a Waypoint as a path"},
+      {":WaypointManager:", "m_pathList:", 4, point, "the chunk WaypointManager lists a Waypoint as a path"},
+      {":WaypointManager:", "m_pEditingPath:", 0, point, "the chunk WaypointManager names a Waypoint as a path"},
       {"m_aiPaths:PathList:", "m_pathList:", 4, point, "the chunk PathList lists a Waypoint as a path"},
       {"\n\rWaypointPath:", "currentIndex:", 0, 4, "a path's current point 4 is outside 0 to 3"},
   };
