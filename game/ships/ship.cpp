@@ -576,6 +576,12 @@ bool Ship::restore(SaveGameData* data) {
     return data->failValue("Ship", key, "a ship names a %s as its %s", saved, kind);
   };
   if (!named(m_pSquadron, "Squadron", "m_pSquadron") || !named(m_pFormation, "Formation", "m_pFormation")) return false;
+  // One time a player, of at most 16; each step counts them all down.
+  if (!SaveCheckRange(data, "Ship", "m_firedAtPlayerTime", "a ship's count of players fired at",
+                      static_cast<int64_t>(m_firedAtPlayerTime.size()), 0, 16)) {
+    m_firedAtPlayerTime.clear();
+    return false;
+  }
   // References a damaged image may point anywhere: each must name an object of its class, and
   // belong to this ship alone (a part named twice would be deleted by two ships).
   static const char* const kCompanionFields[NUMBER_ShipCompanions] = {

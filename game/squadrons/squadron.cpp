@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/commands/attackcommand.h"
@@ -166,6 +167,12 @@ bool Squadron::restore(SaveGameData* data) {
     return data->failValue("Squadron", "m_tactics", "the chunk Squadron holds the tactics %d", tactics);
   }
   m_displayedTactics = m_tactics;
+  // One mark a player, of at most 16.
+  if (!SaveCheckRange(data, "Squadron", "m_everSpottedByPlayer", "a squadron's count of players that spotted it",
+                      static_cast<int64_t>(m_everSpottedByPlayer.size()), 0, 16)) {
+    m_everSpottedByPlayer.clear();
+    return false;
+  }
   return true;
 }
 
