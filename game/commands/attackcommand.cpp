@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "core/filepath.h"
@@ -708,10 +709,16 @@ bool AttackCommand::save(SaveGameData* data, SaveType type) {
 
 bool AttackCommand::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "AttackCommand", kSaveRows, 14)) return false;
+  for (bool* flag : {&m_retaliating, &m_specialAttack, &m_forceAttack, &m_kamiAttack, &m_NDspawnedBattleEvent})
+    SaveNormaliseBool(*flag);
   if (m_State < Approach || m_State > ChaseLastKnown) {
     const int state = m_State;
     m_State = Approach;
-    return data->fail("the chunk AttackCommand holds the state %d", state);
+    return data->failValue("AttackCommand", "m_State", "the chunk AttackCommand holds the state %d", state);
   }
+  // A count of ships per formation.
+  if (!SaveCheckRange(data, "AttackCommand", "m_nNumberOfShipsInMicroFormations", "ships per formation",
+                      m_nNumberOfShipsInMicroFormations, 0, INT32_MAX))
+    return false;
   return Command::restore(data);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/commands/formationdockcommand.h"
@@ -96,6 +97,11 @@ bool DockCommand::restore(SaveGameData* data) {
                                              : "the chunk DockCommand holds the unknown state %d",
                       state);
   }
+  // The approach to each point is issued (0) or under way (1); the path preference is any,
+  // inside or latch paths.
+  if (!SaveCheckRange(data, "DockCommand", "m_movementState", "a dock's movement state", m_movementState, 0, 1) ||
+      !SaveCheckRange(data, "DockCommand", "m_dockLatchOverride", "a dock's path preference", m_dockLatchOverride, 0, 2))
+    return false;
   return Command::restore(data);
 }
 

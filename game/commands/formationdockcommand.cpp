@@ -1,5 +1,6 @@
 #include "game/commands/formationdockcommand.h"
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/defs/familylistmgr.h"
@@ -156,7 +157,12 @@ bool FormationDockCommand::save(SaveGameData* data, SaveType type) {
 }
 
 bool FormationDockCommand::restore(SaveGameData* data) {
-  return restoreDescribed(data, "FormationDockCommand", kSaveRows, 5) && FormationCommand::restore(data);
+  if (!restoreDescribed(data, "FormationDockCommand", kSaveRows, 5)) return false;
+  // Flying to a point, arrived at it, or waiting for the door to close.
+  if (!SaveCheckRange(data, "FormationDockCommand", "m_movementState", "a formation dock's movement state",
+                      m_movementState, 0, 2))
+    return false;
+  return FormationCommand::restore(data);
 }
 
 Ship* FormationDockCommand::getCarrier() const { return CarrierOf(m_dockWith); }
@@ -253,7 +259,11 @@ bool FormationLaunchCommand::save(SaveGameData* data, SaveType type) {
 }
 
 bool FormationLaunchCommand::restore(SaveGameData* data) {
-  return restoreDescribed(data, "FormationLaunchCommand", kSaveRows, 5) && FormationCommand::restore(data);
+  if (!restoreDescribed(data, "FormationLaunchCommand", kSaveRows, 5)) return false;
+  if (!SaveCheckRange(data, "FormationLaunchCommand", "m_movementState", "a formation launch's movement state",
+                      m_movementState, 0, 3))
+    return false;
+  return FormationCommand::restore(data);
 }
 
 bool FormationLaunchCommand::update(float) {
@@ -342,6 +352,8 @@ bool FormationLatchCommand::save(SaveGameData* data, SaveType type) {
 bool FormationLatchCommand::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "FormationLatchCommand", kSaveRows, 5)) return false;
   SaveNormaliseBool(m_salvage);
+  // Above the point, flying down to it, or latched.
+  if (!SaveCheckRange(data, "FormationLatchCommand", "m_State", "a formation latch's state", m_State, 0, 3)) return false;
   return FormationCommand::restore(data);
 }
 

@@ -171,5 +171,8 @@ bool FormationMoveCommand::save(SaveGameData* data, SaveType type) {
 }
 
 bool FormationMoveCommand::restore(SaveGameData* data) {
-  return restoreDescribed(data, "FormationMoveCommand", kSaveRows, 4) && FormationCommand::restore(data);
+  if (!restoreDescribed(data, "FormationMoveCommand", kSaveRows, 4)) return false;
+  SaveNormaliseBool(m_flyingNormally);
+  SaveNormaliseBool(m_useHeading);
+  return FormationCommand::restore(data);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "app/savegame/savestream.h"
 #include "game/players/gameevents.h"
@@ -61,6 +62,8 @@ bool IdleCommand::restore(SaveGameData* data) {
   const bool own = stream.getNextToken(token, SaveStream::TOKEN_CAPACITY) && std::strcmp(token, "IdleCommand") == 0;
   stream.setCursorPos(start);
   if (own && !restoreDescribed(data, "IdleCommand", kSaveRows, 2)) return false;
+  // Starting, waiting out the delay, or scanning.
+  if (!SaveCheckRange(data, "IdleCommand", "m_State", "an idle command's state", m_State, 0, 2)) return false;
   return Command::restore(data);
 }
 

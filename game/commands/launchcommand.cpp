@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/commands/dockcommand.h"
@@ -73,6 +74,8 @@ bool LaunchCommand::restore(SaveGameData* data) {
                                              : "the chunk LaunchCommand holds the unknown state %d",
                       state);
   }
+  if (!SaveCheckRange(data, "LaunchCommand", "m_movementState", "a launch's movement state", m_movementState, 0, 1))
+    return false;
   return Command::restore(data);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/players/gameevents.h"
 #include "game/squadrons/formation.h"
@@ -40,6 +41,8 @@ bool MoveCommand::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "MoveCommand", kSaveRows, 6)) return false;
   SaveNormaliseBool(m_useHeading);
   SaveNormaliseBool(m_useSubDestination);
+  // The move is to be issued (0) or under way (1).
+  if (!SaveCheckRange(data, "MoveCommand", "m_moveState", "a move's state", m_moveState, 0, 1)) return false;
   return Command::restore(data);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/commands/trailtargetcommand.h"
 #include "game/ships/ship.h"
@@ -49,6 +50,7 @@ bool MoveToSobCommand::save(SaveGameData* data, SaveType type) {
 bool MoveToSobCommand::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "MoveToSobCommand", kSaveRows, 5)) return false;
   SaveNormaliseBool(m_useSubDestination);
+  if (!SaveCheckRange(data, "MoveToSobCommand", "m_State", "a move's state", m_State, 0, 1)) return false;
   return Command::restore(data);
 }
 

@@ -1,5 +1,6 @@
 #include "game/commands/trailtargetcommand.h"
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/commands/paradecommand.h"
 #include "game/ships/ship.h"
@@ -42,6 +43,9 @@ bool TrailTargetCommand::save(SaveGameData* data, SaveType type) {
 
 bool TrailTargetCommand::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "TrailTargetCommand", kSaveRows, 3)) return false;
+  if (!SaveCheckRange(data, "TrailTargetCommand", "m_movementState", "a trail's movement state", m_movementState,
+                      TrailDeciding, TrailFollowing))
+    return false;
   return Command::restore(data);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/commands/movecommand.h"
 #include "game/players/gameevents.h"
@@ -73,6 +74,13 @@ bool WaypointMoveCommand::restore(SaveGameData* data) {
   SaveNormaliseBool(m_forward);
   SaveNormaliseBool(m_looped);
   SaveNormaliseBool(m_attackMove);
+  // The command owns its final command and deletes it: the reference must name a command.
+  if (m_finalCommand != nullptr && SaveObjectAs<Command>(m_finalCommand) == nullptr) {
+    const char* kind = SaveObjectKind(m_finalCommand);
+    m_finalCommand = nullptr;
+    return data->failValue("WaypointMoveCommand", "m_finalCommand", "the final command is a %s", kind);
+  }
+  if (!SaveCheckRange(data, "WaypointMoveCommand", "m_moveState", "a move's state", m_moveState, 0, 1)) return false;
   // A forged index would read past the path; an empty path keeps the squadron where it is.
   const auto size = static_cast<int32_t>(m_path.size());
   if (m_current < 0 || (size > 0 && m_current >= size)) m_current = size > 0 ? size - 1 : 0;

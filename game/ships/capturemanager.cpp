@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
@@ -149,5 +150,8 @@ bool CaptureManager::save(SaveGameData* data, SaveType type) {
 bool CaptureManager::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "CaptureManager", kSaveRows, 4)) return false;
   SaveNormaliseBool(m_captureAlwaysDisables);
+  // Not capturable, capturable, or being captured.
+  if (!SaveCheckRange(data, "CaptureManager", "m_activationState", "a capture's state", m_activationState, 0, 2))
+    return false;
   return restoreBase(data);
 }

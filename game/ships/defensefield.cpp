@@ -1,5 +1,6 @@
 #include "game/ships/defensefield.h"
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/players/alliance.h"
 #include "game/players/gameevents.h"
@@ -110,7 +111,11 @@ bool DefenseField::save(SaveGameData* data, SaveType type) {
 }
 
 bool DefenseField::restore(SaveGameData* data) {
-  return restoreDescribed(data, "DefenseField", kSaveRows, 5) && Sob::restore(data);
+  if (!restoreDescribed(data, "DefenseField", kSaveRows, 5)) return false;
+  // The field's player (or -1 for none) indexes the per-player alliance masks.
+  if (!SaveCheckRange(data, "DefenseField", "m_playerIndex", "a defense field's player", m_playerIndex, -1, 15))
+    return false;
+  return Sob::restore(data);
 }
 
 void DefenseField::postRestore() {

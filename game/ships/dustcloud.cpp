@@ -285,7 +285,16 @@ bool DustCloud::save(SaveGameData* data, SaveType type) {
 }
 
 bool DustCloud::restore(SaveGameData* data) {
-  return restoreDescribed(data, "DustCloud", kSaveRows, 12) && Sob::restore(data);
+  if (!restoreDescribed(data, "DustCloud", kSaveRows, 12)) return false;
+  SaveNormaliseBool(m_hitByLightning);
+  SaveNormaliseBool(m_chargedInLastFrame);
+  // The cloud reports the squadrons it charges to its group.
+  if (m_dustCloudGroup != nullptr && SaveObjectAs<DustCloudGroup>(static_cast<void*>(m_dustCloudGroup)) == nullptr) {
+    const char* kind = SaveObjectKind(m_dustCloudGroup);
+    m_dustCloudGroup = nullptr;
+    return data->failValue("DustCloud", "m_dustCloudGroup", "a dust cloud names a %s as its group", kind);
+  }
+  return Sob::restore(data);
 }
 
 void DustCloud::postRestore() {

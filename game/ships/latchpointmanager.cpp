@@ -141,6 +141,18 @@ bool LatchPointManager::saveBase(SaveGameData* data, SaveType type) {
 
 bool LatchPointManager::restoreBase(SaveGameData* data) {
   if (!restoreDescribed(data, "LatchPointManager", kSaveRows, 3)) return false;
+  // The slots were read as references (null for a free point); each must name a ship.
+  for (Sob*& slot : m_shipSlots) {
+    void* ref = slot;
+    slot = nullptr;
+    Sob* sob = SaveObjectAs<Sob>(ref);
+    if (ref != nullptr && (sob == nullptr || sob->getShipPtr() == nullptr)) {
+      m_shipSlots.clear();
+      return data->failValue("LatchPointManager", "m_shipSlots", "the chunk LatchPointManager lists a %s in a latch slot",
+                             SaveObjectKind(ref));
+    }
+    slot = sob;
+  }
   const LatchPointManagerStatic* points = getStaticData();
   const size_t expected = points != nullptr ? points->points.size() : 0;
   if (points != nullptr && m_shipSlots.size() != expected) {

@@ -230,7 +230,14 @@ bool Nebula::save(SaveGameData* data, SaveType type) {
 }
 
 bool Nebula::restore(SaveGameData* data) {
-  return restoreDescribed(data, "Nebula", kSaveRows, 6) && SobWithMesh::restore(data);
+  if (!restoreDescribed(data, "Nebula", kSaveRows, 6)) return false;
+  // The nebula reports the squadrons inside it to its group.
+  if (m_nebulaGroup != nullptr && SaveObjectAs<NebulaGroup>(static_cast<void*>(m_nebulaGroup)) == nullptr) {
+    const char* kind = SaveObjectKind(m_nebulaGroup);
+    m_nebulaGroup = nullptr;
+    return data->failValue("Nebula", "m_nebulaGroup", "a nebula names a %s as its group", kind);
+  }
+  return SobWithMesh::restore(data);
 }
 
 void Nebula::postRestore() {
@@ -303,7 +310,9 @@ bool NebulaGroup::save(SaveGameData* data, SaveType type) {
 }
 
 bool NebulaGroup::restore(SaveGameData* data) {
-  return restoreDescribed(data, "NebulaGroup", kSaveRows, 5) && NebulaGroupBase::restore(data);
+  if (!restoreDescribed(data, "NebulaGroup", kSaveRows, 5)) return false;
+  SaveNormaliseBool(m_fading);
+  return NebulaGroupBase::restore(data);
 }
 
 // ---- the manager --------------------------------------------------------------------------------

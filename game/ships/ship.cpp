@@ -3,7 +3,9 @@
 #include "game/ships/subsystem.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/players/gameevents.h"
@@ -560,6 +562,26 @@ bool Ship::restore(SaveGameData* data) {
     SaveNormaliseBool(*flag);
   for (auto* array : {&m_abilityActive, &m_tempAbilityActive, &m_tempAbilityDisabled})
     for (bool& flag : *array) SaveNormaliseBool(flag);
+  const PlayerResourceType resource = m_lastResourceTypeCollected;
+  if (resource != PRT_Refund && resource != PRT_Transfer && resource != PRT_Harvest && resource != PRT_Salvage) {
+    m_lastResourceTypeCollected = PRT_Refund;
+    return data->failValue("Ship", "m_lastResourceTypeCollected", "a ship's last resource kind %d is not one",
+                           static_cast<int>(resource));
+  }
+  // The squadron and formation classes live above this layer: their saved kinds name them.
+  const auto named = [data](auto*& member, const char* kind, const char* key) {
+    if (member == nullptr || std::strcmp(SaveObjectKind(member), kind) == 0) return true;
+    const char* saved = SaveObjectKind(member);
+    member = nullptr;
+    return data->failValue("Ship", key, "a ship names a %s as its %s", saved, kind);
+  };
+  if (!named(m_pSquadron, "Squadron", "m_pSquadron") || !named(m_pFormation, "Formation", "m_pFormation")) return false;
+  // One time a player, of at most 16; each step counts them all down.
+  if (!SaveCheckRange(data, "Ship", "m_firedAtPlayerTime", "a ship's count of players fired at",
+                      static_cast<int64_t>(m_firedAtPlayerTime.size()), 0, 16)) {
+    m_firedAtPlayerTime.clear();
+    return false;
+  }
   // References a damaged image may point anywhere: each must name an object of its class, and
   // belong to this ship alone (a part named twice would be deleted by two ships).
   static const char* const kCompanionFields[NUMBER_ShipCompanions] = {

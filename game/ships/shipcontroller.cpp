@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "app/savegame/savestream.h"
 #include "core/math/quat.h"
@@ -377,6 +378,11 @@ bool ShipController::restore(SaveGameData* data) {
   for (bool* flag : {&m_stopAtGoal, &m_flyStraighToTarget, &m_useMaxSpeed, &m_enforceMaximumAngles,
                      &m_flightManeuverFinished})
     SaveNormaliseBool(*flag);
+  if (!SaveCheckRange(data, "ShipController", "m_pointToBehaviour", "a controller's pointing", m_pointToBehaviour,
+                      PTB_GoalOrientation, PTB_Third) ||
+      !SaveCheckRange(data, "ShipController", "m_movementState", "a controller's movement state", m_movementState,
+                      MS_Normal, MS_FlightManeuver))
+    return false;
   // Saves without the obstacles of the last avoidance pass steer their first step without them.
   if (m_pathFinder == nullptr) {
     m_avoided.clear();

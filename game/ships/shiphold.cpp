@@ -491,7 +491,8 @@ bool ShipHold::restore(SaveGameData* data) {
   if (m_autoLaunch < ShipHoldLaunch || m_autoLaunch > ShipHoldStayDockedAlways) {
     const int32_t value = m_autoLaunch;
     clear();
-    return data->fail("the chunk ShipHold has the auto-launch setting %d", static_cast<int>(value));
+    return data->failValue("ShipHold", "m_autoLaunch", "the chunk ShipHold has the auto-launch setting %d",
+                           static_cast<int>(value));
   }
   if (SaveObjectAs<Ship>(static_cast<void*>(m_myShip)) == nullptr) {
     const char* kind = SaveObjectKind(m_myShip);

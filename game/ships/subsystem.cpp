@@ -16,6 +16,7 @@
 #include "game/world/itweak.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
+#include "model/anim/animators.h"
 
 namespace {
 
@@ -313,7 +314,17 @@ bool SubSystem::restore(SaveGameData* data) {
     m_hardPoint = nullptr;
     return data->fail("the chunk SubSystem names a %s as its hardpoint", kind);
   }
-  if (m_state < NotDeployed || m_state > Removed) return data->fail("the chunk SubSystem has the state %d", m_state);
+  if (m_state < NotDeployed || m_state > Removed)
+    return data->failValue("SubSystem", "m_state", "the chunk SubSystem has the state %d", m_state);
+  // The weapons live above this layer; each is the gun its animators aim, and none other is.
+  for (Weapon* weapon : m_weapons) {
+    void* object = static_cast<void*>(weapon);
+    if (object == nullptr || dynamic_cast<GunSource*>(static_cast<SaveObject*>(object)) == nullptr) {
+      const char* kind = SaveObjectKind(object);
+      m_weapons.clear();
+      return data->failValue("SubSystem", "m_weaponInfo.m_weapons", "the chunk SubSystem lists a %s as a weapon", kind);
+    }
+  }
   return SobWithMesh::restore(data);
 }
 

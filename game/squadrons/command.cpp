@@ -35,12 +35,12 @@ bool Command::restore(SaveGameData* data) {
   if (m_pSquadron != nullptr && std::strcmp(SaveObjectKind(m_pSquadron), "Squadron") != 0) {
     const char* kind = SaveObjectKind(m_pSquadron);
     m_pSquadron = nullptr;
-    return data->fail("the chunk Command refers to a %s as its squadron", kind);
+    return data->failValue("Command", "m_pSquadron", "the chunk Command refers to a %s as its squadron", kind);
   }
   if (m_commandOrigin < CO_Player || m_commandOrigin > CO_Script) {
     const int origin = m_commandOrigin;
     m_commandOrigin = CO_Player;
-    return data->fail("the chunk Command holds the origin %d", origin);
+    return data->failValue("Command", "m_commandOrigin", "the chunk Command holds the origin %d", origin);
   }
   return true;
 }

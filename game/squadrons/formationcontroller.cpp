@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
@@ -68,6 +69,9 @@ bool FormationController::restore(SaveGameData* data) {
                      &m_matchGoalHeading, &m_useMaxSpeed, &m_useMinSpeed, &m_enforceMaximumAngles}) {
     SaveNormaliseBool(*flag);
   }
+  if (!SaveCheckRange(data, "FormationController", "m_forceBehaviour", "a formation's steering", m_forceBehaviour,
+                      FB_ByDistance, FB_Far))
+    return false;
   return AdvRigidBodyController::restore(data);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/sob.h"
 
@@ -32,7 +33,10 @@ bool FormationTargetInfo::restore(SaveGameData* data) {
                      &m_doPathFinding, &m_followStrikeGroup, &m_disableFlightManeuvers}) {
     SaveNormaliseBool(*flag);
   }
-  return true;
+  return SaveCheckRange(data, "FormationTargetInfo", "m_forceBehaviour", "a goal's steering", m_forceBehaviour,
+                        FB_ByDistance, FB_Far) &&
+         SaveCheckRange(data, "FormationTargetInfo", "m_pointToTargetState", "a goal's pointing", m_pointToTargetState,
+                        PTT_None, PTT_Formation);
 }
 
 FlyToPoint::FlyToPoint(const vector3& position) { m_position.UseVector(position); }

@@ -155,6 +155,11 @@ bool SOBGroupManager::restoreGroups(void* field, SaveGameData* data) {
     if (group == nullptr)
       return data->fail("SOBGroupManager: m_SOBGroups entry %u (%s) is a %s, not a SOBGroup", i, name.c_str(),
                         SaveObjectKind(object));
+    // The manager deletes each group it lists: one group under two names would be deleted twice.
+    for (const auto& [other, held] : groups)
+      if (held == group && other != name)
+        return data->failValue("SOBGroupManager", "m_SOBGroups", "one group is listed as %s and as %s", other.c_str(),
+                               name.c_str());
     auto [at, added] = groups.emplace(name, group);
     if (!added && at->second != group) {
       // A second entry of one name replaces the first, which nobody else owns.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/commands/attackcommand.h"
@@ -23,6 +24,7 @@
 #include "game/ships/shiphold.h"
 #include "game/ships/upcalls.h"
 #include "game/squadrons/squadronlist.h"
+#include "game/squadrons/strikegroups/strikegroup.h"
 #include "game/squadrons/upcalls.h"
 #include "game/world/dynamicpoint.h"
 #include "game/world/itweak.h"
@@ -155,15 +157,22 @@ bool Squadron::restore(SaveGameData* data) {
   drop(m_pInactiveCommand, SaveObjectAs<Command>(m_pInactiveCommand) != nullptr, "m_pInactiveCommand");
   drop(m_pFrustratedCommand, SaveObjectAs<Command>(m_pFrustratedCommand) != nullptr, "m_pFrustratedCommand");
   drop(m_squadNotToAvoid, SaveObjectAs<Squadron>(m_squadNotToAvoid) != nullptr, "m_squadNotToAvoid");
+  drop(m_strikeGroup, SaveObjectAs<StrikeGroup>(m_strikeGroup) != nullptr, "m_strikeGroup");
   for (Formation*& formation : m_Formations) drop(formation, isFormation(formation), "m_Formations");
   std::erase(m_Formations, nullptr);
-  if (field != nullptr) return data->fail("the chunk Squadron refers to a %s in %s", kind, field);
+  if (field != nullptr) return data->failValue("Squadron", field, "the chunk Squadron refers to a %s in %s", kind, field);
   if (m_tactics < Aggressive || m_tactics > Passive) {
     const int32_t tactics = m_tactics;
     m_tactics = Defensive;
-    return data->fail("the chunk Squadron holds the tactics %d", tactics);
+    return data->failValue("Squadron", "m_tactics", "the chunk Squadron holds the tactics %d", tactics);
   }
   m_displayedTactics = m_tactics;
+  // One mark a player, of at most 16.
+  if (!SaveCheckRange(data, "Squadron", "m_everSpottedByPlayer", "a squadron's count of players that spotted it",
+                      static_cast<int64_t>(m_everSpottedByPlayer.size()), 0, 16)) {
+    m_everSpottedByPlayer.clear();
+    return false;
+  }
   return true;
 }
 

@@ -531,7 +531,8 @@ bool AttackStyle::restore(SaveGameData* data) {
     return data->fail("the chunk AttackStyle names a %s as its command", SaveObjectKind(parent));
   }
   if (m_currentActionType < NoAction || m_currentActionType >= NumAttackActionTypes) {
-    return data->fail("the chunk AttackStyle holds an unknown action type %d", m_currentActionType);
+    return data->failValue("AttackStyle", "m_currentActionType", "the chunk AttackStyle holds an unknown action type %d",
+                           m_currentActionType);
   }
   return true;
 }

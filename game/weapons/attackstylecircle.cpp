@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/math/quatproduct.h"
 #include "game/ships/ship.h"
@@ -126,7 +127,9 @@ bool CircleStrafeBase::save(SaveGameData* data, SaveType type) {
 }
 
 bool CircleStrafeBase::restore(SaveGameData* data) {
-  return restoreDescribed(data, "CircleStrafeBase", kSaveRows, 1) && AttackStyle::restore(data);
+  return restoreDescribed(data, "CircleStrafeBase", kSaveRows, 1) &&
+         SaveCheckRange(data, "CircleStrafeBase", "m_State", "a circle strafe's state", m_State, Approach, Circling) &&
+         AttackStyle::restore(data);
 }
 
 bool CircleStrafeAttackStyle::save(SaveGameData* data, SaveType type) {
@@ -255,5 +258,8 @@ bool FlyRoundAttackStyle::save(SaveGameData* data, SaveType type) {
 bool FlyRoundAttackStyle::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "FlyRoundAttackStyle", kSaveRows, 7)) return false;
   SaveNormaliseBool(m_bClockWise);
+  if (!SaveCheckRange(data, "FlyRoundAttackStyle", "m_State", "a fly-round's state", m_State, PlanPoint,
+                      WaitingForAction))
+    return false;
   return AttackStyle::restore(data);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/commands/attackcommand.h"
 #include "game/ships/ship.h"
@@ -327,7 +328,11 @@ bool FaceTargetAttackStyle::restore(SaveGameData* data) {
   SaveNormaliseBool(m_canHandleMoveRequests);
   // The desired state indexes the delay table.
   if (m_desiredState < Decide || m_desiredState > MovingForClearLine) {
-    return data->fail("the chunk FaceTargetAttackStyle holds an unknown state %d", m_desiredState);
+    return data->failValue("FaceTargetAttackStyle", "m_desiredState",
+                           "the chunk FaceTargetAttackStyle holds an unknown state %d", m_desiredState);
   }
+  if (!SaveCheckRange(data, "FaceTargetAttackStyle", "m_State", "a face-target's state", m_State, Decide,
+                      MovingForClearLine))
+    return false;
   return AttackStyle::restore(data);
 }

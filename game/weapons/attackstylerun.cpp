@@ -1,5 +1,6 @@
 #include "game/weapons/attackstylerun.h"
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/ships/ship.h"
@@ -190,7 +191,9 @@ bool AttackRunAttackStyle::save(SaveGameData* data, SaveType type) {
 }
 
 bool AttackRunAttackStyle::restore(SaveGameData* data) {
-  return restoreDescribed(data, "AttackRunAttackStyle", kSaveRows, 1) && AttackStyle::restore(data);
+  return restoreDescribed(data, "AttackRunAttackStyle", kSaveRows, 1) &&
+         SaveCheckRange(data, "AttackRunAttackStyle", "m_State", "an attack run's state", m_State, ChooseStart, Reaim) &&
+         AttackStyle::restore(data);
 }
 
 // ---- dog fight -----------------------------------------------------------------------------
@@ -238,7 +241,9 @@ bool DogFightAttackStyle::save(SaveGameData* data, SaveType type) {
 bool DogFightAttackStyle::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "DogFightAttackStyle", kSaveRows, 1)) return false;
   // A state the update does not know would end the program.
-  if (m_State < 0 || m_State > 2) return data->fail("the chunk DogFightAttackStyle holds an unknown state %d", m_State);
+  if (m_State < 0 || m_State > 2)
+    return data->failValue("DogFightAttackStyle", "m_State", "the chunk DogFightAttackStyle holds an unknown state %d",
+                           m_State);
   return AttackStyle::restore(data);
 }
 
@@ -284,5 +289,8 @@ bool KamikazeAttackStyle::save(SaveGameData* data, SaveType type) {
 }
 
 bool KamikazeAttackStyle::restore(SaveGameData* data) {
-  return restoreDescribed(data, "KamikazeAttackStyle", kSaveRows, 1) && AttackStyle::restore(data);
+  // Choosing a target, ramming it, or waiting for the ram to end.
+  return restoreDescribed(data, "KamikazeAttackStyle", kSaveRows, 1) &&
+         SaveCheckRange(data, "KamikazeAttackStyle", "m_State", "a kamikaze's state", m_State, 0, 2) &&
+         AttackStyle::restore(data);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
@@ -56,7 +57,10 @@ bool JustShootAttackStyle::save(SaveGameData* data, SaveType type) {
 }
 
 bool JustShootAttackStyle::restore(SaveGameData* data) {
-  return restoreDescribed(data, "JustShootAttackStyle", kSaveRows, 1) && AttackStyle::restore(data);
+  // Shooting (0) or waiting for the shots to end (1).
+  return restoreDescribed(data, "JustShootAttackStyle", kSaveRows, 1) &&
+         SaveCheckRange(data, "JustShootAttackStyle", "m_State", "a just-shoot's state", m_State, 0, 1) &&
+         AttackStyle::restore(data);
 }
 
 // ---- move to target and shoot ----------------------------------------------------------------

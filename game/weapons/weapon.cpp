@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/math/matrix.h"
 #include "game/players/gamerandom.h"
@@ -390,6 +391,10 @@ bool Weapon::saveBase(SaveGameData* data, SaveType type) {
 bool Weapon::restoreBase(SaveGameData* data) {
   if (!restoreDescribed(data, "Weapon", kSaveRows, sizeof(kSaveRows) / sizeof(kSaveRows[0]))) return false;
   for (bool* flag : {&m_enabled, &m_useVelocityPred, &m_dataBound, &m_bLockedOn}) SaveNormaliseBool(*flag);
+  // Ready, firing a burst, or pausing between bursts; the aim is on the target or not.
+  if (!SaveCheckRange(data, "Weapon", "m_burstState", "a weapon's burst state", m_burstState, 0, 2) ||
+      !SaveCheckRange(data, "Weapon", "m_isTargeted", "a weapon's aim flag", m_isTargeted, 0, 1))
+    return false;
   if (m_owner != nullptr && SaveObjectAs<Sob>(static_cast<void*>(m_owner)) == nullptr)
     return data->fail("the chunk Weapon names a %s as its owner", SaveObjectKind(m_owner));
   for (Weapon* other : {m_slaveDriver, m_fireOffsetFrom})

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "core/debug.h"
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/filepath.h"
 #include "game/defs/sctobjectload.h"
@@ -201,6 +202,8 @@ bool WeaponFire::restore(SaveGameData* data) {
     data->fail("WeaponFire: m_type is no kind of weapon fire");
     return false;
   }
+  // The shooter's player (or -1 for none) takes the hit's kill and alliance checks.
+  if (!SaveCheckRange(data, "WeaponFire", "m_playerIndex", "a shot's player", m_playerIndex, -1, 15)) return false;
   if (!SobZeroMassBody::restore(data)) return false;
   // Shots are fired unlisted; only a save lists them, for its own use.
   unlistWithBodyAfterLoad();

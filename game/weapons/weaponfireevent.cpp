@@ -25,7 +25,11 @@ bool WeaponFireEvent::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "WeaponFireEvent", kSaveRows, 4);
 }
 
-bool WeaponFireEvent::restore(SaveGameData* data) { return restoreDescribed(data, "WeaponFireEvent", kSaveRows, 4); }
+bool WeaponFireEvent::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "WeaponFireEvent", kSaveRows, 4)) return false;
+  SaveNormaliseBool(m_eventTriggered);
+  return true;
+}
 
 // ---- the world's list ---------------------------------------------------------------------------
 

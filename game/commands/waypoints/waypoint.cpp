@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "game/commands/waypoints/waypointmanager.h"
 #include "game/world/interpolator.h"
@@ -111,7 +112,18 @@ bool WaypointPath::save(SaveGameData* data, SaveType type) {
   return saveDescribed(data, type, "WaypointPath", kSaveRows, 4);
 }
 
-bool WaypointPath::restore(SaveGameData* data) { return restoreDescribed(data, "WaypointPath", kSaveRows, 4); }
+bool WaypointPath::restore(SaveGameData* data) {
+  if (!restoreDescribed(data, "WaypointPath", kSaveRows, 4)) return false;
+  // The path deletes its points: each must be a way point.
+  for (uint32_t i = 0; i < m_path.size(); ++i) {
+    if (dynamic_cast<Waypoint*>(m_path[i]) == nullptr) {
+      m_path.clear();
+      return data->failValue("WaypointPath", "m_path", "the point %u of a path is no way point", i);
+    }
+  }
+  // The point a new one goes after: one of the path's, or the end.
+  return SaveCheckRange(data, "WaypointPath", "currentIndex", "a path's current point", currentIndex, 0, m_path.size());
+}
 
 void WaypointPath::append(Waypoint* waypoint) {
   if (waypoint == nullptr) return;
@@ -194,7 +206,9 @@ PathList::~PathList() {
 
 bool PathList::save(SaveGameData* data, SaveType type) { return saveDescribed(data, type, "PathList", kSaveRows, 1); }
 
-bool PathList::restore(SaveGameData* data) { return restoreDescribed(data, "PathList", kSaveRows, 1); }
+bool PathList::restore(SaveGameData* data) {
+  return restoreDescribed(data, "PathList", kSaveRows, 1) && data->keepRefsOf<WaypointPath>(m_pathList, "PathList", "a path");
+}
 
 void PathList::addPath(WaypointPath* path) {
   if (path != nullptr) m_pathList.push_back(path);

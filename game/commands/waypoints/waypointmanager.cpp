@@ -112,6 +112,17 @@ bool WaypointManager::save(SaveGameData* data, SaveType type) {
 
 bool WaypointManager::restore(SaveGameData* data) {
   if (!restoreDescribed(data, "WaypointManager", kSaveRows, 11)) return false;
+  // The manager deletes the paths of its list; the path being edited and the one remembered
+  // are paths too.
+  if (!data->keepRefsOf<WaypointPath>(m_pathList, "WaypointManager", "a path")) return false;
+  for (WaypointPath** path : {&m_pEditingPath, &m_rememberPath}) {
+    if (*path != nullptr && SaveObjectAs<WaypointPath>(*path) == nullptr) {
+      const char* kind = SaveObjectKind(*path);
+      m_pEditingPath = m_rememberPath = nullptr;
+      return data->failValue("WaypointManager", path == &m_pEditingPath ? "m_pEditingPath" : "m_rememberPath",
+                             "the chunk WaypointManager names a %s as a path", kind);
+    }
+  }
   // The route's direction is a sign; anything else read back is taken as forward.
   if (m_rememberSign != -1.0f) m_rememberSign = 1.0f;
   return true;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/savegame/savecheck.h"
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "core/math/collision.h"
@@ -539,6 +540,10 @@ bool Missile::restore(SaveGameData* data) {
       return false;
     }
   }
+  SaveNormaliseBool(m_mine);
+  if (!SaveCheckRange(data, "Missile", "m_State", "a missile's state", m_State, Created, HasHit) ||
+      !SaveCheckRange(data, "Missile", "m_playerIndex", "a missile's player", m_playerIndex, -1, 15))
+    return false;
   // The weapon type is found again by name: one that no longer exists fails the load here
   // rather than leaving a missile without results.
   if (!m_weaponName.empty() && WeaponStatic::Create(m_weaponName, nullptr, false) == nullptr)

@@ -124,4 +124,31 @@ TEST_F(ManagerSaveTest, CloakFieldAndPingGoOnFromAGameImageAsTheSavedOnesWould) 
   ASSERT_TRUE(Universe::Startup());
 }
 
+// A field's player indexes the per-player masks: one outside them fails the load naming chunk
+// and key, and the good image loads after.
+TEST_F(ManagerSaveTest, AFieldOfAPlayerOutsideTheMasksFailsTheLoad) {
+  Ship& fielder = WorldShip("Fielder");
+  DefenseFieldManager::of(&fielder)->activateField();
+  DefenseFieldManager::of(&fielder)->update(0.1f);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
+  for (int32_t player : {16, -2}) {
+    SCOPED_TRACE(player);
+    std::vector<uint8_t> damaged = image;
+    vr2test::Patch32(damaged, vr2test::After(image, "m_playerIndex:", vr2test::After(image, "\n\rDefenseField:")),
+                     static_cast<uint32_t>(player));
+    NewGame();
+    SaveGameData data(damaged, SSWM_Binary, "managers.sav");
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find("a defense field's player " + std::to_string(player) + " is outside -1 to 15"),
+              std::string::npos)
+        << data.failure();
+    EXPECT_EQ(data.failurePlace(), "the chunk DefenseField, key m_playerIndex");
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "managers.sav");
+  EXPECT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  NewGame();
+  ASSERT_TRUE(Universe::Startup());
+}
+
 }  // namespace

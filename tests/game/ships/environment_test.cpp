@@ -470,6 +470,43 @@ TEST_F(EnvironmentTest, ARestoredDustCloudDrawsOnWithItsBillboardsPhaseRotationA
   EXPECT_NEAR(cloud->m_currentCharge, 0.5f, 1e-6f);
 }
 
+// A cloud and a nebula tell their groups of the squadrons they hold: an image naming an object of
+// another kind as the group fails its load naming chunk and key, and the good image loads after.
+TEST_F(EnvironmentTest, ACloudOrNebulaWhoseGroupIsNoGroupFailsTheLoad) {
+  ASSERT_NE(Dust("Ash", vector3::zero), nullptr);
+  ASSERT_NE(Haze(), nullptr);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Normal, SSWM_Binary);
+  NebulaGroupManager::shutdown();
+  DustCloudGroupManager::shutdown();
+  struct Case {
+    const char* chunk;
+    const char* key;
+    const char* other;  // the kind of object the damaged reference names
+    const char* place;
+  } cases[] = {
+      {"\n\rDustCloud:", "m_dustCloudGroup:", "Nebula", "the chunk DustCloud, key m_dustCloudGroup"},
+      {"\n\rNebula:", "m_nebulaGroup:", "DustCloud", "the chunk Nebula, key m_nebulaGroup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::vector<uint8_t> damaged = image;
+    vr2test::Patch32(damaged, vr2test::After(image, c.key, vr2test::After(image, c.chunk)),
+                     vr2test::IndexOf(image, c.other));
+    NewGame();
+    SaveGameData data(damaged, SSWM_Binary, "groups.sav");
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find(std::string("names a ") + c.other + " as its group"), std::string::npos)
+        << data.failure();
+    EXPECT_EQ(data.failurePlace(), c.place);
+    NebulaGroupManager::shutdown();
+    DustCloudGroupManager::shutdown();
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "groups.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  EXPECT_EQ(universe->getAwakeSobsOfType(SobType::Nebula).size(), 1u);
+}
+
 // ---- clouds and pebbles ----------------------------------------------------------------------------
 
 TEST_F(EnvironmentTest, CloudsAndPebblesAreSceneryOutsideTheSimulation) {

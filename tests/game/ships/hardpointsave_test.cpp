@@ -114,5 +114,34 @@ TEST_F(HardPointSaveTest, MoreHardpointsThanTheTypeDeclaresFailTheLoad) {
   declared.push_back(last);
 }
 
+// A subsystem hands the objects of its weapon list to the weapons: an image listing a ship, or
+// nothing, there fails the load naming chunk and key, and the good image loads after.
+TEST_F(HardPointSaveTest, ASubsystemsWeaponListOfOtherObjectsFailsTheLoad) {
+  const std::vector<uint8_t> image = SaveDamagedFrigate(ST_Normal);
+  const uint32_t ship = vr2test::IndexOf(image, "Ship");
+  struct Case {
+    uint32_t listed;
+    const char* failure;
+  } cases[] = {{ship, "the chunk SubSystem lists a Ship as a weapon"}, {0, "the chunk SubSystem lists a null as a weapon"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    // The list's count becomes one and its one reference follows.
+    std::vector<uint8_t> damaged = image;
+    const size_t count = vr2test::After(damaged, "m_weaponInfo.m_weapons:");
+    vr2test::Patch32(damaged, count, 1);
+    damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(count + 4), 4, 0);
+    vr2test::Patch32(damaged, count + 4, c.listed);
+    NewGame();
+    vr2test::ReportCapture capture;
+    SaveGameData data(damaged, SSWM_Binary, "frigate.sav");
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find(c.failure), std::string::npos) << data.failure();
+    EXPECT_EQ(data.failurePlace(), "the chunk SubSystem, key m_weaponInfo.m_weapons");
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "frigate.sav");
+  EXPECT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+}
+
 }  // namespace
 }  // namespace shiptest

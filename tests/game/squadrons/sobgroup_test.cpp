@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,31 @@ TEST_F(SOBGroupTest, SavedGamesHoldOwnedGroupsInNameOrder) {
     }
   }
   EXPECT_TRUE(inOrder);
+}
+
+// The manager deletes every group it lists: an image that lists one group under two names fails
+// its load, and the good image loads after it.
+TEST_F(SOBGroupTest, AGroupListedUnderTwoNamesFailsTheLoad) {
+  for (const char* name : {"alpha", "beta"}) groups().addSOBGroup(name);
+  const std::vector<uint8_t> image = vr2test::SaveGameImage(ST_Deterministic, SSWM_Binary);
+  // Each entry of the list is a name, its end and the group's reference.
+  const size_t list = vr2test::After(image, "m_SOBGroups:");
+  const size_t alpha = vr2test::After(image, "alpha", list) + 1;
+  std::vector<uint8_t> damaged = image;
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(alpha), 4,
+              damaged.begin() + static_cast<std::ptrdiff_t>(vr2test::After(image, "beta", list) + 1));
+  NewGame();
+  {
+    SaveGameData data(damaged, SSWM_Binary, "groups.sav");
+    vr2test::ReportCapture capture;
+    EXPECT_FALSE(vr2test::LoadGameImage(data));
+    EXPECT_NE(data.failure().find("one group is listed as alpha and as beta"), std::string::npos) << data.failure();
+    EXPECT_EQ(data.failurePlace(), "the chunk SOBGroupManager, key m_SOBGroups");
+  }
+  NewGame();
+  SaveGameData data(image, SSWM_Binary, "groups.sav");
+  ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
+  EXPECT_NE(groups().getSOBGroup("beta"), nullptr);
 }
 
 }  // namespace

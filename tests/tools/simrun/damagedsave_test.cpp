@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,33 @@ std::string Kind(const Image& image, size_t record) {
                      image.begin() + static_cast<std::ptrdiff_t>(Find(image, ":", from)));
 }
 
+// The position of the record of the first row named key inside a chunk named chunk. A chunk's
+// name opens and closes it, after a line end or a row's key; the kind of each record of the
+// object list and database, after its token and number, is no chunk, nor is the end of a longer
+// name ("FormationDockCommand" for "DockCommand"). The first mention that has the key before its
+// next mention opens the chunk. A key is the whole text after a line end ("m_State", not
+// "m_dockState").
+size_t ChunkRowAfter(const Image& image, const std::string& chunk, const std::string& key) {
+  const std::string name = chunk + ":" + kLineEnd;
+  const auto isChunk = [&](size_t at) {
+    const size_t record = kRecord.size() + 4;
+    if (at >= record && std::equal(kRecord.begin(), kRecord.end(), image.begin() + static_cast<std::ptrdiff_t>(at - record)))
+      return false;
+    return at == 0 || (std::isalnum(image[at - 1]) == 0 && image[at - 1] != '_');
+  };
+  const auto next = [&](size_t from) {
+    size_t at = Find(image, name, from);
+    while (at != std::string::npos && !isChunk(at)) at = Find(image, name, at + 1);
+    return at;
+  };
+  for (size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
+    const size_t row = Find(image, "\n\r" + key + ":", at);
+    if (row == std::string::npos) return row;
+    if (row < next(at + 1)) return row + key.size() + 3;
+  }
+  return std::string::npos;
+}
+
 void SetNumber(Image& image, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
@@ -132,6 +161,57 @@ const BadValue kBadValues[] = {
     {"Term", "m_Type", {0xFF, 0xFF, 0xFF, 0xFF}, "a term's test -1 is not one"},
     {"BuildJobType", "numShipsRemaining", {0x7F, 0xFF, 0xFF, 0xFF}, "ships left", "dock"},
 };
+
+// The squadrons' commands: states, movement states and counts.
+const BadValue kCommandValues[] = {
+    {"AttackCommand", "m_State", {0x00, 0x00, 0x00, 0x09}, "the chunk AttackCommand holds the state 9", "battle"},
+    {"AttackCommand", "m_nNumberOfShipsInMicroFormations", {0xFF, 0xFF, 0xFF, 0xFF},
+     "ships per formation -1 is outside 0 to", "battle"},
+    {"DockCommand", "m_movementState", {0x00, 0x00, 0x00, 0x02}, "a dock's movement state 2 is outside 0 to 1", "dock"},
+    {"DockCommand", "m_dockLatchOverride", {0x00, 0x00, 0x00, 0x03}, "a dock's path preference 3 is outside 0 to 2",
+     "dock"},
+    {"LaunchCommand", "m_movementState", {0xFF, 0xFF, 0xFF, 0xFF}, "a launch's movement state -1 is outside 0 to 1",
+     "dock"},
+    {"IdleCommand", "m_State", {0x00, 0x00, 0x00, 0x03}, "an idle command's state 3 is outside 0 to 2", "dock"},
+    {"FormationDockCommand", "m_movementState", {0x00, 0x00, 0x00, 0x03},
+     "a formation dock's movement state 3 is outside 0 to 2", "dock"},
+    {"FormationLaunchCommand", "m_movementState", {0x00, 0x00, 0x00, 0x04},
+     "a formation launch's movement state 4 is outside 0 to 3", "dock"},
+};
+
+// The ships: their controllers' states, the kinds and owners they name, a carrier's hold.
+const BadValue kShipValues[] = {
+    {"ShipController", "m_pointToBehaviour", {0x00, 0x00, 0x00, 0x03}, "a controller's pointing 3 is outside 0 to 2"},
+    {"ShipController", "m_movementState", {0xFF, 0xFF, 0xFF, 0xFF}, "a controller's movement state -1 is outside 0 to 1"},
+    {"Ship", "m_lastResourceTypeCollected", {0x00, 0x00, 0x00, 0x03}, "a ship's last resource kind 3 is not one"},
+    // the first object of the list is a player
+    {"Ship", "m_pSquadron", {0x00, 0x00, 0x00, 0x01}, "a ship names a Player as its Squadron"},
+    {"Ship", "m_pFormation", {0x00, 0x00, 0x00, 0x01}, "a ship names a Player as its Formation"},
+    {"ShipHold", "m_autoLaunch", {0x00, 0x00, 0x00, 0x09}, "the auto-launch setting 9", "dock"},
+};
+
+// The squadrons, their formations and the goals these fly to.
+const BadValue kSquadronValues[] = {
+    {"Squadron", "m_tactics", {0x00, 0x00, 0x00, 0x09}, "the chunk Squadron holds the tactics 9"},
+    {"Squadron", "m_strikeGroup", {0x00, 0x00, 0x00, 0x01}, "the chunk Squadron refers to a Player in m_strikeGroup"},
+    {"Command", "m_commandOrigin", {0x00, 0x00, 0x00, 0x09}, "the chunk Command holds the origin 9"},
+    {"FormationController", "m_forceBehaviour", {0x00, 0x00, 0x00, 0x03}, "a formation's steering 3 is outside 0 to 2"},
+    {"FormationTargetInfo", "m_forceBehaviour", {0xFF, 0xFF, 0xFF, 0xFF}, "a goal's steering -1 is outside 0 to 2"},
+    {"FormationTargetInfo", "m_pointToTargetState", {0x00, 0x00, 0x00, 0x03}, "a goal's pointing 3 is outside 0 to 2"},
+};
+
+// The weapons and the attack styles that aim them.
+const BadValue kWeaponValues[] = {
+    {"Weapon", "m_burstState", {0x00, 0x00, 0x00, 0x03}, "a weapon's burst state 3 is outside 0 to 2"},
+    {"Weapon", "m_isTargeted", {0x02}, "a weapon's aim flag 2 is outside 0 to 1"},
+    {"AttackStyle", "m_currentActionType", {0x00, 0x00, 0x00, 0x63}, "the chunk AttackStyle holds an unknown action type 99",
+     "battle"},
+    {"FlyRoundAttackStyle", "m_State", {0x00, 0x00, 0x00, 0x03}, "a fly-round's state 3 is outside 0 to 2", "battle"},
+};
+
+// One table for each part of the game whose saved numbers its objects check.
+const std::span<const BadValue> kBadValueTables[] = {kBadValues, kCommandValues, kShipValues, kSquadronValues,
+                                                      kWeaponValues};
 
 // A scenario and the step its save is made at.
 struct Match {
@@ -236,17 +316,19 @@ TEST_P(DamagedSaves, EachFailsItsLoadWithItsMessageAndAGoodSaveLoadsAfter) {
        "the object database has no record of an object of type"},
   };
   damages.insert(damages.end(), records.begin(), records.end());
-  for (const BadValue& bad : kBadValues) {
-    if (bad.onlyIn != nullptr && std::string(bad.onlyIn) != GetParam().scenario) continue;
-    damages.push_back({bad.key,
-                       [&bad](Image& image) {
-                         const size_t at = RowAfter(image, bad.chunk, bad.key, 0);
-                         if (at == std::string::npos) return false;
-                         std::copy(bad.bytes.begin(), bad.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
-                         return true;
-                       },
-                       bad.message});
-    damages.back().place = std::string("the chunk ") + bad.chunk + ", key " + bad.key;
+  for (const std::span<const BadValue> table : kBadValueTables) {
+    for (const BadValue& bad : table) {
+      if (bad.onlyIn != nullptr && std::string(bad.onlyIn) != GetParam().scenario) continue;
+      damages.push_back({bad.key,
+                         [&bad](Image& image) {
+                           const size_t at = ChunkRowAfter(image, bad.chunk, bad.key);
+                           if (at == std::string::npos) return false;
+                           std::copy(bad.bytes.begin(), bad.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+                           return true;
+                         },
+                         bad.message});
+      damages.back().place = std::string("the chunk ") + bad.chunk + ", key " + bad.key;
+    }
   }
   // A range of the object database written over the next bytes, and one byte flipped in the
   // first chunk of each kind of object.
