@@ -94,6 +94,7 @@
 #include "ui/region/regioninstall.h"
 #include "ui/screens/screensinstall.h"
 #include "ui/screens/upcalls.h"
+#include "ui/widgets/upcalls.h"
 #include "ui/widgets/widgetsinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uidirectrenderer.h"
@@ -184,8 +185,12 @@ void installSystems() {
   // The main game screen: the game module row "Main Screen", the region the in-game front end
   // shows, and its script libraries; it draws the match's scene.
   mainScreenInstall();
-  // The in-game screens of the command interface: the build-queue menu and the chat screen.
+  // The in-game screens of the command interface: the build-queue menu, the chat, subtitle and
+  // speech-recall screens and the taskbar.
   hudScreensInstall();
+  WidgetsUpCalls widgets = widgetsUpCalls();
+  hudScreensFillWidgetsUpCalls(widgets);
+  setWidgetsUpCalls(widgets);
   Subtitle::install();
   HudUpCalls hud = hudUpCalls();
   hudScreensFillHudUpCalls(hud);
