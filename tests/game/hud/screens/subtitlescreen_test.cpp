@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "render/texregistry.h"
 #include "render/texture.h"
 #include "support/render/rndrecorder.h"
+#include "support/run_paths.h"
 #include "support/ui/fake_ui.h"
 #include "ui/render/graphic.h"
 #include "ui/screens/screens_fixture.h"
@@ -216,6 +220,40 @@ TEST_F(SubtitleScreenTest, SubtitlesShowOnTheScreenAndAddTheirLinesToTheSpeechRe
     graphic->GetUV(left, top, right, bottom);
     EXPECT_EQ((std::vector<float>{left, top, right, bottom}), (std::vector<float>{0.0f, 1.0f, 1.0f, 0.0f}));
   }
+}
+
+std::string ReadBundled(const std::string& name) {
+  std::ifstream in(std::string(vr2test::DataTreePath()) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every element the bundled subtitle file names for its regions is on the bundled subtitle
+// screen, starting hidden, and the speech recall holds what it fills.
+TEST_F(SubtitleScreenTest, TheBundledScreensHoldEveryElementTheSubtitlesName) {
+  const std::string regions = ReadBundled("UI/subtitle.lua");
+  ASSERT_FALSE(regions.empty());
+  std::vector<std::string> names;
+  const std::regex addRegion(R"re(addRegion\(\d+,\s*"([^"]*)",\s*"([^"]*)",\s*"([^"]*)"\))re");
+  for (std::sregex_iterator m(regions.begin(), regions.end(), addRegion), end; m != end; ++m)
+    for (size_t i = 1; i <= 3; ++i)
+      if ((*m)[i].length() != 0) names.push_back((*m)[i].str());
+  EXPECT_GE(names.size(), 7u);
+  for (const char* file : {"SubtitleScreen.lua", "SpeechRecall.lua"})
+    dir.write(std::string("bundled/") + file, ReadBundled(std::string("UI/NewUI/") + file));
+  UI::NewUIScreen bundled("SubtitleScreen");
+  bundled.Load("data:bundled\\SubtitleScreen.lua", "SubtitleScreen", false);
+  for (const std::string& name : names) {
+    UI::InterfaceElement* element = bundled.FindNamedElement(name.c_str());
+    ASSERT_NE(element, nullptr) << name;
+    EXPECT_FALSE(element->m_visible) << name;
+  }
+  UI::NewUIScreen recallFile("SpeechRecall");
+  recallFile.Load("data:bundled\\SpeechRecall.lua", "SpeechRecall", false);
+  EXPECT_NE(dynamic_cast<UI::NewListBox*>(recallFile.FindNamedElement("listSpeech")), nullptr);
+  auto* item = dynamic_cast<UI::ListBoxItem*>(recallFile.FindNamedElement("listItem"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(dynamic_cast<UI::NewTextLabel*>(item->FindNamedElement("text")), nullptr);
+  EXPECT_NE(item->FindNamedElement("icon"), nullptr);
 }
 
 }  // namespace
