@@ -34,6 +34,7 @@
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fx/luafx.h"
 #include "game/script/groups/luagroups.h"
+#include "frontend/luamenusupport.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelinstall.h"
@@ -447,8 +448,10 @@ void installSystems() {
   // The sensors view's and the pings' script functions.
   luaSensorLibraryInstall();
   luaPingLibraryInstall();
-  // The recorder's script functions.
+  // The script functions of saved and recorded games and the game switches.
   gameIOLibrariesInstall();
+  // The front end's script functions of the screens' buttons (the subtitle mode).
+  luaMenuSupportInstall();
   luaFXLibraryInstall();
   // The named groups' script functions, opened in the game's script state while a game runs.
   luaGroupLibrariesInstall();
