@@ -34,6 +34,7 @@
 #include "game/script/fleets/fleetsinstall.h"
 #include "game/script/fx/luafx.h"
 #include "game/script/groups/luagroups.h"
+#include "frontend/luamenusupport.h"
 #include "game/script/gameio/luagameio.h"
 #include "game/script/levels/levelcalls.h"
 #include "game/script/levels/levelinstall.h"
@@ -94,6 +95,7 @@
 #include "ui/region/regioninstall.h"
 #include "ui/screens/screensinstall.h"
 #include "ui/screens/upcalls.h"
+#include "ui/widgets/upcalls.h"
 #include "ui/widgets/widgetsinstall.h"
 #include "ui/render/fontsystemview.h"
 #include "ui/render/uidirectrenderer.h"
@@ -184,8 +186,12 @@ void installSystems() {
   // The main game screen: the game module row "Main Screen", the region the in-game front end
   // shows, and its script libraries; it draws the match's scene.
   mainScreenInstall();
-  // The in-game screens of the command interface: the build-queue menu and the chat screen.
+  // The in-game screens of the command interface: the build-queue menu, the chat, subtitle and
+  // speech-recall screens and the taskbar.
   hudScreensInstall();
+  WidgetsUpCalls widgets = widgetsUpCalls();
+  hudScreensFillWidgetsUpCalls(widgets);
+  setWidgetsUpCalls(widgets);
   Subtitle::install();
   HudUpCalls hud = hudUpCalls();
   hudScreensFillHudUpCalls(hud);
@@ -442,8 +448,10 @@ void installSystems() {
   // The sensors view's and the pings' script functions.
   luaSensorLibraryInstall();
   luaPingLibraryInstall();
-  // The recorder's script functions.
+  // The script functions of saved and recorded games and the game switches.
   gameIOLibrariesInstall();
+  // The front end's script functions of the screens' buttons (the subtitle mode).
+  luaMenuSupportInstall();
   luaFXLibraryInstall();
   // The named groups' script functions, opened in the game's script state while a game runs.
   luaGroupLibrariesInstall();

@@ -9,6 +9,7 @@
 #include "base/defaulttimer.h"
 #include "core/debug.h"
 #include "core/localizer.h"
+#include "game/hud/screens/speechrecall.h"
 #include "game/world/universe.h"
 #include "lua/luabinding.h"
 #include "lua/luaconfig.h"
@@ -166,6 +167,8 @@ void Subtitle::add(int themeIndex, const char* speechFile, const char* locID, fl
   } else {
     m_speechHandle = -1;
   }
+  UI::NewUIScreen* recall = manager() != nullptr ? manager()->FindScreen(UI::SpeechRecall::NAME, false) : nullptr;
+  if (auto* lines = dynamic_cast<UI::SpeechRecall*>(recall)) lines->AddString(text.data(), theme->icons[0]);
   if (universeSkip) return;
   // A localised text may be longer than the region holds: it is cut.
   const size_t length = std::min(std::wcslen(text.data()), Subtitle_Region::kTextCapacity - 1);

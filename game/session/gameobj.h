@@ -102,6 +102,8 @@ class GameObj final : public Task, public Saveable {
   int32_t getState() const { return m_state; }
   bool getSuccess() const { return m_success; }
   bool getWinLose() const { return m_winLose; }
+  /// Whether a completed mission ends the game with the game-over screen.
+  void setWinLose(bool on) { m_winLose = on; }
   bool IsPlayerLagging(unsigned long networkID) const { return m_network && m_network->IsPlayerLagging(networkID); }
   /// Shows the dropped-player message once.
   void OnKickedOut();

@@ -31,6 +31,8 @@ GameScreens =
   { name = "BuildQueueMenu",      filename = "data:UI\\NewUI\\BuildQueueMenu.lua", type = "BuildQueueMenu" },
   { name = "ChatScreen",          filename = "data:UI\\NewUI\\ChatScreen.lua", type = "ChatScreen" },
   { name = "ChatFloating",        filename = "data:UI\\NewUI\\ChatFloating.lua", activated = 1 },
+  { name = "SubtitleScreen",      filename = "data:UI\\NewUI\\SubtitleScreen.lua", type = "SubtitleScreen" },
+  { name = "SpeechRecall",        filename = "data:UI\\NewUI\\SpeechRecall.lua", type = "SpeechRecall" },
 }
 
 TransientScreens =

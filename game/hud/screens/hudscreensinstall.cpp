@@ -2,15 +2,20 @@
 
 #include "game/hud/screens/buildqueuemenu.h"
 #include "game/hud/screens/chatscreen.h"
+#include "game/hud/screens/speechrecall.h"
+#include "game/hud/screens/subtitlescreen.h"
 #include "game/hud/screens/taskbar.h"
 #include "game/hud/upcalls.h"
 #include "game/players/player.h"
 #include "game/players/research.h"
+#include "ui/widgets/upcalls.h"
 
 void hudScreensInstall() {
   UI::BuildQueueMenu::Register();
   UI::ChatScreen::Register();
   UI::NewTaskbar::Register();
+  UI::SpeechRecall::Register();
+  UI::SubtitleScreen::Register();
 }
 
 void hudScreensFillHudUpCalls(HudUpCalls& hud) {
@@ -38,4 +43,8 @@ void hudScreensFillHudUpCalls(HudUpCalls& hud) {
     return true;
   };
   hud.researchPaused = [](const Player& player) { return player.getResearchManager()->isUIPaused(); };
+}
+
+void hudScreensFillWidgetsUpCalls(WidgetsUpCalls& widgets) {
+  widgets.subtitleScreenName = [] { return UI::SubtitleScreenView::NAME; };
 }

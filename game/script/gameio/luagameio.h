@@ -3,10 +3,20 @@
 // name: "luagameio" (the application's state, open in the front end and in a match) binds
 // "SaveGame" (name), "SaveDetGame" (name), "LoadGame" (name), "RecordGame" (on),
 // "LoadRecordedGame" (name, extreme) and "SaveRecordedGame" ();
-// "luagamemisc" (opened while a match runs) binds "toggleNavLights" (on),
-// "RecorderSwitchPlayer" (), "RecorderPauseUniverse" (paused), "RecorderFastForwardToggle" (),
-// "LOD_SetEnabled" (on), "LOD_SetDesiredFPS" (fps), "LOD_SetAllowGoblins" (on),
-// "LODFX_ForceFull" (on), "Enable_Pebble_Distribution" (guard) and "Pebble_Distribute" ().
+// "luagamemisc" (opened while a match runs) sets the numbers "gr_*" (game-rubric mask bits),
+// "TO_*" (tactical overlay flags) and "PS_*" (pan directions) and binds the game switches:
+// "showNISDebug", "goblinAlphaInterp", "heal", "setHealth", "unlock", "winLose", "win", "lose",
+// "reloadFlightManeuvers", "ReloadEffectEvents", "LocalPlayerToCpu", "toggleNavLights",
+// "maxActiveLights", "cameraCollision", "toggleEngineBurns", "toggleGoblins", "setGoblinTol",
+// "setDetailLevel", "setMinLOD", "setOutOfSync", "getSyncCheckingLevel", "statMon",
+// "statMonLog", "debugRegionMode", "persistentFeedback", "proposeAlliance", "setAlliance",
+// "breakAlliance", "sharedVision", "_pause", "formStrikeGroup", "leaveStrikeGroup",
+// "Sound_Reload", "Sound_ToggleMusic", "Sound_ToggleSpeech", "SetTOSettings",
+// "ClearTOSettings", "RecorderSwitchPlayer", "RecorderPauseUniverse",
+// "RecorderFastForwardToggle", "LOD_SetEnabled", "LOD_SetDesiredFPS", "LOD_SetAllowGoblins",
+// "LODFX_ForceFull", "UI_ToggleScreenGameRubrick", "Camera_PanCmd",
+// "Enable_Pebble_Distribution", "Pebble_Distribute", "SelectNextIdleHarvester",
+// "ClearSelectedFromControlGroups" and "ClearAllControlGroups".
 //
 // - SaveGame and SaveDetGame, while a match runs, save it to the named file, whole or only what
 //   the simulation needs (GameIO::saveGame with save type 0 or 1).
@@ -31,7 +41,12 @@
 // - Enable_Pebble_Distribution switches the pebbles' lettered layout on for the program's life
 //   when given the layout's guard number (kPebbleLayoutGuard), else does nothing;
 //   Pebble_Distribute then lays out the world's first pebbles in it (DistributePebbles).
-// Each does nothing when what it needs is missing. Main thread only.
+// - heal, setHealth and LocalPlayerToCpu act only outside networked games (game rubric 3);
+//   the alliance functions, _pause and the strike-group functions send orders for the local
+//   player; SelectNextIdleHarvester cycles through the local player's idle collectors, focusing
+//   the camera on each and selecting it (the last one chosen is kept across matches).
+// Each does nothing when what it needs is missing; a call with wrong arguments fails with a
+// message naming the function and the argument. Main thread only.
 
 #include "lua/lualibrary.h"
 
