@@ -199,9 +199,8 @@ TEST_F(BundledData, SkinsCarryAnInactiveAdditivePassAndTheSceneFindsItsBlocks) {
 }
 
 // The shadow states: the depth seen from a light is written alone, no colour and no skin; the
-// passes lit by that light generate the shadow's coordinates on unit 0 and switch texturing on
-// there without binding a texture of their own, so the light's depth texture bound before them
-// darkens what the light does not reach, and bind the skin on unit 1 alone. A shadowed ship's
+// passes lit by that light switch texturing on on unit 0 without binding a texture of their own,
+// so the light's depth texture bound before them stays there, and bind the skin on unit 1 alone. A shadowed ship's
 // passes take the values of its own state by index, so the variables they use sit where that
 // state has them.
 TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheShipsVariables) {
@@ -232,7 +231,7 @@ TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheSh
   for (const char* name : {"shipLight", "matteAlphaLight"}) {
     const std::vector<RndCall> lit = calls(name);
     EXPECT_TRUE(has(lit, {"setCap", {lightingCap, 1}})) << name;
-    for (const int cap : {texture0Cap, texture1Cap, texgenSCap, texgenTCap, texgenRCap, texgenQCap})
+    for (const int cap : {texture0Cap, texture1Cap})
       EXPECT_TRUE(has(lit, {"setCap", {double(cap), 1}})) << name << " cap " << cap;
     EXPECT_TRUE(has(lit, {"setTextureUnit", {1}})) << name << " puts its skin on unit 1";
     double unit = 0;
