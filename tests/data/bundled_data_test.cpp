@@ -199,8 +199,8 @@ TEST_F(BundledData, SkinsCarryAnInactiveAdditivePassAndTheSceneFindsItsBlocks) {
 }
 
 // The shadow states: the depth seen from a light is written alone, no colour and no skin; the
-// pass lit by that light switches texturing on without binding a texture of its own, so the
-// light's depth texture bound before it darkens what the light does not reach. A shadowed ship's
+// passes lit by that light switch texturing on on unit 0 without binding a texture of their own,
+// so the light's depth texture bound before them stays there, and bind the skin on unit 1 alone. A shadowed ship's
 // passes take the values of its own state by index, so the variables they use sit where that
 // state has them.
 TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheShipsVariables) {
@@ -228,10 +228,24 @@ TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheSh
   EXPECT_FALSE(has(depth, {"setCap", {texture0Cap, 1}}));
   EXPECT_FALSE(slot(depth, "bindTexture"));
 
-  const std::vector<RndCall> lit = calls("shipLight");
-  EXPECT_TRUE(has(lit, {"setCap", {texture0Cap, 1}}));
-  EXPECT_TRUE(has(lit, {"setCap", {lightingCap, 1}}));
-  EXPECT_FALSE(slot(lit, "bindTexture")) << "the light's depth texture stays bound";
+  for (const char* name : {"shipLight", "matteAlphaLight"}) {
+    const std::vector<RndCall> lit = calls(name);
+    EXPECT_TRUE(has(lit, {"setCap", {lightingCap, 1}})) << name;
+    for (const int cap : {texture0Cap, texture1Cap})
+      EXPECT_TRUE(has(lit, {"setCap", {double(cap), 1}})) << name << " cap " << cap;
+    EXPECT_TRUE(has(lit, {"setTextureUnit", {1}})) << name << " puts its skin on unit 1";
+    double unit = 0;
+    for (const RndCall& call : lit) {
+      if (call.slot == "setTextureUnit") unit = call.args.at(0);
+      if (call.slot == "bindTexture") {
+        EXPECT_EQ(unit, 1) << name << ": the light's depth texture stays bound on unit 0";
+      }
+    }
+    EXPECT_EQ(unit, 0) << name << " leaves unit 0 active";
+    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(block->findVariableIndex("$diffuse"), 0) << name << " takes the skin";
+  }
 
   CompoundStateBlock* ship = StateBlockManager::i()->findCompoundStateBlock("ship");
   ASSERT_NE(ship, nullptr);
