@@ -191,7 +191,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
       for (Sob* sob : list) {
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
-        if (skipFar && !InRange(at, mount, range, boundIncluded)) continue;
+        if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
         WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
         if (canReachTarget(record)) {
           m_ActualTarget = record;

@@ -85,13 +85,13 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   virtual void MoveToHomePosition() {}
   /// Picks the point to aim at on a new target (turrets); others keep the given point.
   virtual void findNewPointOnTarget(WeaponTargetInfo& target) = 0;
-  /// Asked after canReachTarget refused refused in one choice of target: whether the rest of
-  /// that choice refuses, with no effect on the weapon, every target whose range point fails
-  /// InRange with the boundIncluded it sets. False promises nothing.
+  /// Asked after canReachTarget answered false for refused within one choice of target:
+  /// whether the rest of that choice refuses, with no effect on the weapon, every target whose
+  /// range point fails inRange with the boundIncluded this sets. False promises nothing.
   virtual bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const { return false; }
   /// The range test of every aiming kind: point within range of the mount at mount (on the
   /// bound too when boundIncluded).
-  static bool InRange(const vector3& point, const vector3& mount, float range, bool boundIncluded) {
+  static bool inRange(const vector3& point, const vector3& mount, float range, bool boundIncluded) {
     const float distanceSquared = (point - mount).lengthSquared();
     return boundIncluded ? distanceSquared <= range * range : distanceSquared < range * range;
   }

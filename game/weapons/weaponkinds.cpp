@@ -34,7 +34,7 @@ bool MayTarget(const Weapon& weapon, const WeaponTargetInfo& target) {
 }
 
 bool InRangeOf(const Weapon& weapon, const WeaponTargetInfo& target, bool boundIncluded) {
-  return Weapon::InRange(target.m_rangeTarget, weapon.getWSPosition(),
+  return Weapon::inRange(target.m_rangeTarget, weapon.getWSPosition(),
                          weapon.getStatic()->fireParameters.weaponFireRange, boundIncluded);
 }
 
