@@ -180,14 +180,27 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
     Sob* current = m_ActualTarget.getTarget();
     if (current != nullptr && current != wanted && others.contains(current) && canReachTarget(m_ActualTarget))
       return true;
-    // Each other object is tried at its centre, ranged at its position.
+    // Each other object is tried at its centre, ranged at its position. The lists hold whole
+    // fleets: once the weapon promises to refuse what is out of range, those are passed over
+    // by the range test alone, which answers as the refusal would. The mount is placed only
+    // after a refusal placed it (the owner's frame is cached once a step).
+    const float range = m_static->fireParameters.weaponFireRange;
     auto tryAll = [&](const Selection& list) {
+      bool skipFar = false;
+      bool boundIncluded = false;
+      vector3 mount;
       for (Sob* sob : list) {
         if (sob == wanted) continue;
-        WeaponTargetInfo record(sob, vector3::zero, vector3::zero, sob->getPosition());
+        const vector3& at = sob->getPosition();
+        if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
+        WeaponTargetInfo record(sob, vector3::zero, vector3::zero, at);
         if (canReachTarget(record)) {
           m_ActualTarget = record;
           return true;
+        }
+        if (!skipFar && refusesOutOfRange(record, boundIncluded)) {
+          skipFar = true;
+          mount = getWSPosition();
         }
       }
       return false;

@@ -85,6 +85,16 @@ class Weapon : public SaveObject, public WeaponFireShooter, public GunSource {
   virtual void MoveToHomePosition() {}
   /// Picks the point to aim at on a new target (turrets); others keep the given point.
   virtual void findNewPointOnTarget(WeaponTargetInfo& target) = 0;
+  /// Asked after canReachTarget answered false for refused within one choice of target:
+  /// whether the rest of that choice refuses, with no effect on the weapon, every target whose
+  /// range point fails inRange with the boundIncluded this sets. False promises nothing.
+  virtual bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const { return false; }
+  /// The range test of every aiming kind: point within range of the mount at mount (on the
+  /// bound too when boundIncluded).
+  static bool inRange(const vector3& point, const vector3& mount, float range, bool boundIncluded) {
+    const float distanceSquared = (point - mount).lengthSquared();
+    return boundIncluded ? distanceSquared <= range * range : distanceSquared < range * range;
+  }
 
   /// Chooses or keeps the target and, with an accuracy above 0 against it, marks the weapon
   /// locked on for the next shoot.

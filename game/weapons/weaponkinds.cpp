@@ -34,9 +34,8 @@ bool MayTarget(const Weapon& weapon, const WeaponTargetInfo& target) {
 }
 
 bool InRangeOf(const Weapon& weapon, const WeaponTargetInfo& target, bool boundIncluded) {
-  const vector3 d = target.m_rangeTarget - weapon.getWSPosition();
-  const float range = weapon.getStatic()->fireParameters.weaponFireRange;
-  return boundIncluded ? d.lengthSquared() <= range * range : d.lengthSquared() < range * range;
+  return Weapon::inRange(target.m_rangeTarget, weapon.getWSPosition(),
+                         weapon.getStatic()->fireParameters.weaponFireRange, boundIncluded);
 }
 
 // A loading projectile gun accepts any target and keeps its aim; an instant-hit gun always
@@ -71,6 +70,16 @@ bool WeaponFixed::canReachTarget(const WeaponTargetInfo& target) {
   if (!MayTarget(*this, target)) return false;
   if (Loading(*this)) return true;
   return inCone(target, nullptr);
+}
+
+// A refusal of a target the weapon may hit means Loading answered false (and the range test
+// placed the mount). Asked again in the same choice, the cadence gate answers the same and
+// keeps its state, unless a negative (or not-a-number) burst time moves a fresh burst on at
+// every call.
+bool WeaponFixed::refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const {
+  boundIncluded = false;
+  if (!MayTarget(*this, refused)) return false;
+  return m_static->weaponFireType == WeaponFireType::InstantHit || m_static->burstFireTime >= 0.0f;
 }
 
 void WeaponFixed::aimAtCurrentTarget() {
@@ -189,6 +198,13 @@ bool WeaponAnimatedTurret::canReachTarget(const WeaponTargetInfo& target) {
   getAnglesToTarget(target, azimuth, declination);
   return azimuth >= m_static->MinAzimuth && azimuth <= m_static->MaxAzimuth &&
          declination >= m_static->MinDeclination && declination <= m_static->MaxDeclination;
+}
+
+// Only after a refusal that reached the range test, so that the search places the mount no
+// sooner than the tests would.
+bool WeaponAnimatedTurret::refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const {
+  boundIncluded = true;
+  return MayTarget(*this, refused);
 }
 
 bool WeaponAnimatedTurret::interpolateNewAngle(float& angle, float difference, float step) {

@@ -24,6 +24,8 @@ class WeaponFixed : public Weapon {
   void getWorldSpaceMuzzle(vector3& position, vector3& direction, vector3& up) const override;
   /// Inside the cone and range; any target while a projectile gun loads.
   bool canReachTarget(const WeaponTargetInfo& target) override;
+  /// Once a target the weapon may hit was refused: the gun is not loading, and stays so.
+  bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const override;
   void aimAtCurrentTarget() override;
   void findNewPointOnTarget(WeaponTargetInfo&) override {}
 
@@ -64,6 +66,8 @@ class WeaponAnimatedTurret : public Weapon {
   float getDeclinationOffset() const override { return m_declinationOffset; }
   /// In range, and both angles to the target inside the limits (bounds included).
   bool canReachTarget(const WeaponTargetInfo& target) override;
+  /// Once a target the weapon may hit was refused: the test has no effect.
+  bool refusesOutOfRange(const WeaponTargetInfo& refused, bool& boundIncluded) const override;
   void aimAtCurrentTarget() override;
   /// Back to azimuth 0 and declination 0 at half the turning speeds.
   void MoveToHomePosition() override;

@@ -1,6 +1,6 @@
-// Target choice among 200 other targets, and the weapon pass of 500 gunships with four guns
-// each (two turrets, a fixed gun and a gimbal) locked on a moving target every step: the pass
-// runs inside the 100 ms world step.
+// Target choice among 200 other targets (and among a fleet's worth, beside the plain scan),
+// and the weapon pass of 500 gunships with four guns each (two turrets, a fixed gun and a
+// gimbal) locked on a moving target every step: the pass runs inside the 100 ms world step.
 
 #include <benchmark/benchmark.h>
 
@@ -93,31 +93,78 @@ struct World : vr2bench::BenchWorld {
 
 // A turret whose candidate is out of range looks at 200 other targets, of which only the last
 // is reachable; "every step" runs the look on each call, "staggered" on one step in ten.
+struct SecondariesField {
+  explicit SecondariesField(World& world, int others) : type(world.Type(WK_AnimatedTurret)) {
+    type.shootAtSecondaries = true;
+    type.trackOutOfArc = false;
+    owner = &world.Add({}, {});
+    gun = &world.Gun(*owner, type);
+    far = &world.Add({0.0f, 0.0f, 9000.0f}, {});
+    for (int i = 0; i < others - 1; ++i)
+      list.push_back(&world.Add({static_cast<float>(i % 200) * 10.0f, static_cast<float>(i / 200) * 10.0f, 5000.0f}, {}));
+    list.push_back(&world.Add({0.0f, 0.0f, 2000.0f}, {}));
+  }
+  WeaponStatic& type;
+  BenchSob* owner = nullptr;
+  Weapon* gun = nullptr;
+  BenchSob* far = nullptr;
+  Selection list;
+};
+
 void BM_TargetChoiceWithSecondaries(benchmark::State& state) {
   World world;
-  WeaponStatic& type = world.Type(WK_AnimatedTurret);
-  type.shootAtSecondaries = true;
-  type.trackOutOfArc = false;
-  BenchSob& owner = world.Add({}, {});
-  Weapon& gun = world.Gun(owner, type);
-  BenchSob& far = world.Add({0.0f, 0.0f, 9000.0f}, {});
-  Selection others;
-  for (int i = 0; i < 199; ++i)
-    others.push_back(&world.Add({static_cast<float>(i) * 10.0f, 0.0f, 5000.0f}, {}));
-  others.push_back(&world.Add({0.0f, 0.0f, 2000.0f}, {}));
-  const WeaponTargetInfo candidate(&far, {}, {}, far.getPosition());
+  SecondariesField field(world, 200);
+  Weapon& gun = *field.gun;
+  const WeaponTargetInfo candidate(field.far, {}, {}, field.far->getPosition());
   const bool everyStep = state.range(0) != 0;
   for (auto _ : state) {
     if (everyStep) {
-      while ((universe->getFrameCount() + owner.getSobID().getNumberPartOfID()) % 10 != 0) universe->incrementFrameCount();
+      while ((universe->getFrameCount() + field.owner->getSobID().getNumberPartOfID()) % 10 != 0)
+        universe->incrementFrameCount();
     }
     gun.resetTarget();
-    benchmark::DoNotOptimize(gun.target(candidate, others));
+    benchmark::DoNotOptimize(gun.target(candidate, field.list));
     universe->incrementFrameCount();
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TargetChoiceWithSecondaries)->ArgName("everyStep")->Arg(1)->Arg(0);
+
+// The look among a fleet's worth of other targets (the lists of a battle hold the whole enemy
+// fleet), against its yardstick: the plain scan that tries every target with the full reach
+// test until one answers, the search as it was before it passed over the targets out of range.
+void BM_SecondaryLookAmongAFleet(benchmark::State& state) {
+  World world;
+  SecondariesField field(world, static_cast<int>(state.range(0)));
+  Weapon& gun = *field.gun;
+  const WeaponTargetInfo candidate(field.far, {}, {}, field.far->getPosition());
+  for (auto _ : state) {
+    while ((universe->getFrameCount() + field.owner->getSobID().getNumberPartOfID()) % 10 != 0)
+      universe->incrementFrameCount();
+    gun.resetTarget();
+    benchmark::DoNotOptimize(gun.target(candidate, field.list));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SecondaryLookAmongAFleet)->ArgName("others")->Arg(200)->Arg(2000);
+
+void BM_SecondaryLookAmongAFleetPlainScan(benchmark::State& state) {
+  World world;
+  SecondariesField field(world, static_cast<int>(state.range(0)));
+  Weapon& gun = *field.gun;
+  for (auto _ : state) {
+    Sob* found = nullptr;
+    for (Sob* sob : field.list) {
+      if (gun.canReachTarget(WeaponTargetInfo(sob, vector3::zero, vector3::zero, sob->getPosition()))) {
+        found = sob;
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SecondaryLookAmongAFleetPlainScan)->ArgName("others")->Arg(200)->Arg(2000);
 
 // The weapon pass: every gun of 500 ships locks on its ship's target and shoots, once per step.
 void BM_WeaponPass(benchmark::State& state) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "tests/game/weapons/gunship_fixture.h"
 
 namespace {
@@ -216,6 +219,82 @@ TEST_F(WeaponTest, OtherTargetsAreLookedAtOnOneStepInTen) {
     universe->incrementFrameCount();
   }
   EXPECT_EQ(switched, 1);
+}
+
+// The search among other targets passes over what is out of range once the gun has promised
+// to refuse it. The plain scan of every object is the reference: the same choice, and the
+// same cadence state after it, for each kind of gun over fields of targets in and out of range
+// (some exactly on the range's bound).
+TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
+  const struct {
+    const char* name;
+    WeaponKind kind;
+    WeaponFireType fire;
+    float burstFireTime;
+    int32_t burstState;
+    float timeTillNextFire;
+    float accuracy;
+  } kCases[] = {
+      {"instant hit", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0, 0.0f, 1.0f},
+      {"loaded shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
+      {"loading shells", WK_Fixed, WeaponFireType::Bullet, 0.0f, 0, 0.5f, 1.0f},
+      {"fresh burst", WK_Fixed, WeaponFireType::Bullet, 1.0f, 0, 0.0f, 1.0f},
+      {"burst waiting", WK_Fixed, WeaponFireType::Bullet, 1.0f, 2, 0.0f, 1.0f},
+      {"negative burst time", WK_Fixed, WeaponFireType::Bullet, -1.0f, 0, 0.0f, 1.0f},
+      {"gimbal", WK_Gimble, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
+      {"turret", WK_AnimatedTurret, WeaponFireType::Bullet, 0.0f, 0, 0.0f, 1.0f},
+      {"no accuracy", WK_Fixed, WeaponFireType::InstantHit, 0.0f, 0, 0.0f, 0.0f},
+  };
+  Player us(0, 1), them(1, 1);
+  std::mt19937 random(66);
+  std::uniform_real_distribution<float> coordinate(-8000.0f, 8000.0f);
+  std::vector<Ship*> field;
+  for (int i = 0; i < 60; ++i) field.push_back(&Gunship(&them, {}));
+  for (const auto& c : kCases) {
+    Ship& ship = Gunship(&us, {});
+    WeaponStatic& type = NewType(c.kind);
+    type.shootAtSecondaries = true;
+    type.trackOutOfArc = false;
+    type.weaponFireType = c.fire;
+    type.burstFireTime = c.burstFireTime;
+    type.burstWaitTime = 2.0f;
+    type.accuracy.assign(1, c.accuracy);
+    Weapon& gun = Mount(ship, type);
+    auto setUp = [&] {
+      gun.resetTarget();
+      gun.m_burstState = c.burstState;
+      gun.m_burstTimer = 0.0f;
+      gun.m_timeTillNextFire = c.timeTillNextFire;
+      gun.m_pauseBeforeFiring = 0.0f;
+    };
+    const float range = type.fireParameters.weaponFireRange;
+    for (int round = 0; round < 12; ++round) {
+      Selection others;
+      for (size_t i = 0; i < field.size(); ++i) {
+        vector3 at{coordinate(random), coordinate(random), coordinate(random)};
+        if (i % 7 == 3) at = gun.getWSPosition() + vector3{0.0f, 0.0f, i % 2 == 0 ? range : -range};
+        field[i]->setPosition(at);
+        field[i]->changedPosition();
+        others.push_back(field[i]);
+      }
+      setUp();
+      Sob* expected = nullptr;
+      for (Sob* sob : others) {
+        if (gun.canReachTarget(At(*sob))) {
+          expected = sob;
+          break;
+        }
+      }
+      const int32_t state = gun.m_burstState;
+      const float timer = gun.m_burstTimer;
+      setUp();
+      while ((universe->getFrameCount() + ship.getSobID().getNumberPartOfID()) % 10 != 0) universe->incrementFrameCount();
+      EXPECT_EQ(gun.target(WeaponTargetInfo::zero, others), expected != nullptr) << c.name << " round " << round;
+      EXPECT_EQ(gun.m_ActualTarget.getTarget(), expected) << c.name << " round " << round;
+      EXPECT_EQ(gun.m_burstState, state) << c.name;
+      EXPECT_EQ(gun.m_burstTimer, timer) << c.name;
+    }
+  }
 }
 
 TEST_F(WeaponTest, LeadingATargetUsesTwoEstimatesOfTheFlightTime) {
