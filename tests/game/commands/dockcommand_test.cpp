@@ -317,5 +317,36 @@ TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatc
   EXPECT_TRUE(capture.contains("no dock path!"));
 }
 
+// A squadron the carrier builds starts inside when the carrier has a way out for it and can take
+// it in; otherwise it comes out awake beside the carrier.
+TEST_F(DockCommandTest, ABuiltSquadronStartsInsideACarrierWithALaunchPath) {
+  struct Case {
+    bool launchPath;
+    bool latchLaunch;
+    bool inside;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.launchPath ? (c.latchLaunch ? "latch launch" : "launch") : "no launch path");
+    auto& paths = Type("TarnCarrier")->m_config.shipHoldStatic->m_dockPathStatics;
+    paths.resize(1);
+    if (c.launchPath) paths.push_back(PathRecord(c.latchLaunch, PT_Launch));
+    Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+    ShipHold* hold = ShipHold::of(carrier);
+    ASSERT_NE(hold, nullptr);
+    Squadron* built = hold->createSquadron("TarnFighter", 0);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->getShipCount(), 3u);
+    EXPECT_EQ(built->getFirstShip()->getPosition(), carrier->getPosition());
+    EXPECT_EQ(built->isSleeping(), c.inside);
+    EXPECT_EQ(hold->getSquadsInHold().size(), c.inside ? 1u : 0u);
+    auto* dock = dynamic_cast<DockCommand*>(built->getActiveCommand());
+    EXPECT_EQ(dock != nullptr, c.inside);
+    if (dock == nullptr) continue;
+    EXPECT_EQ(dock->getDockState(), DockCommand::Docked);
+    EXPECT_FALSE(dock->getStayDocked());
+    EXPECT_EQ(dock->getDockWith(), carrier);
+  }
+}
+
 }  // namespace
 }  // namespace squadtest
