@@ -305,6 +305,8 @@ void installSystems() {
   overlaySquadrons.removeFromSelected = [](Sob* sob) {
     if (MainUI* ui = MainUI::i()) ui->selector().removeFromSelected(sob);
   };
+  // A camera focused on a ship that goes inside its carrier moves to the carrier.
+  cameraFillUpCalls(overlaySquadrons);
   setSquadronsUpCalls(overlaySquadrons);
   ShipsUpCalls overlayShips = shipsUpCalls();
   overlayFillShipsUpCalls(overlayShips);

@@ -181,7 +181,10 @@ void FormationDockCommand::putFormationInsideDockShip() {
   }
   if (Squadron* squadron = getSquadron()) squadron->anesthetizeFormation(m_pFormation);
   const Selection& ships = m_pFormation->getShips();
-  for (uint32_t i = 0; i < ships.size(); ++i) ships[i]->setInRenderList(false);
+  for (uint32_t i = 0; i < ships.size(); ++i) {
+    ships[i]->setInRenderList(false);
+    squadronsUpCalls().dockedInside(*ships[i], *carrier);
+  }
 }
 
 bool FormationDockCommand::update(float) {

@@ -423,7 +423,11 @@ bool ShipHold::instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool st
 Squadron* ShipHold::createSquadron(const char* shipType, uint32_t count) {
   Squadron* squadron = shipsUpCalls().createSquadron(shipType, count, m_myShip->getPlayerOwner(), m_myShip->getPosition());
   if (squadron == nullptr) return nullptr;
-  // Without a launch path the squadron comes out beside the carrier and parades around it.
+  // With a way out it starts inside and the hold launches it; a carrier that cannot take it in
+  // (no dock path for it, or only a latch launch path for an inside dock path) leaves it outside.
+  if (getPathFor(squadron, PT_Launch, true) != nullptr && instantlyAndDestructivelyDockSquadron(squadron, false))
+    return squadron;
+  // Otherwise the squadron comes out beside the carrier and parades around it.
   shipsUpCalls().wake(squadron);
   shipsUpCalls().orderParade(squadron, m_myShip, IndexOf(m_myShip->getPlayerOwner()), 1);
   return squadron;

@@ -95,7 +95,8 @@ class ShipHold : public ShipCompanion {
   /// latch launch path for an inside dock path.
   bool instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool stayDocked);
   /// A new squadron of count ships (0: the type's size) of shipType for the carrier's owner at
-  /// the carrier; null when it cannot be made.
+  /// the carrier: docked inside when the hold has a launch path and can dock it, else awake and
+  /// parading around the carrier; null when it cannot be made.
   Squadron* createSquadron(const char* shipType, uint32_t count);
 
   /// Squadrons inside that are parked: docked, no latch path, empty and unharmed.

@@ -90,6 +90,9 @@ struct SquadronsUpCalls {
   UpCall<FormationCommand*(Formation& formation, const SobID& target, const vector3& point,
                            const matrix3& orientation, bool flag)>
       makeFormationLatch{"SquadronsUpCalls.makeFormationLatch", nullptr};
+  /// A ship that has gone inside carrier: a camera focused on it moves to the carrier.
+  /// Unfilled: the camera stays.
+  UpCall<void(const Sob& ship, const Sob& carrier)> dockedInside{"SquadronsUpCalls.dockedInside"};
   /// What the carrier of a formation's dock command does not let the docking ships avoid: the
   /// object the carrier's squadron's active command names; null when the carrier is gone or
   /// names none. Unfilled: nothing is excluded.

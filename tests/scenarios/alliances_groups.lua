@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "e76eb12aeaac25cc9fd7863846720165", last = "300 1430e837" }
+Pinned = { digest = "cb62b06d3d59dd7beea251b3a213e227", last = "300 aa4d8b3b" }

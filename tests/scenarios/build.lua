@@ -1,5 +1,6 @@
--- A Tarn carrier builds two fighter squadrons, one after the other, and puts them out beside
--- itself; the Velic carrier stands apart with nothing to build.
+-- A Tarn carrier builds two fighter squadrons, one after the other: each starts inside its hold
+-- and is launched out of its bay to parade beside it; the Velic carrier stands apart with
+-- nothing to build.
 Steps = 230
 Players = { { race = 1, resources = 1000 }, { race = 2 } }
 Fleets = {
@@ -7,4 +8,4 @@ Fleets = {
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
 Orders = { { frame = 2, kind = "build", player = 0, fleet = 1, type = "Tarn_Fighter", count = 2 } }
-Pinned = { digest = "664e193710e95c82659176d99dce4bf5", last = "230 7ca5f7d2" }
+Pinned = { digest = "d6418c1884b7a646be0b94cc297514df", last = "230 8e763aa7" }

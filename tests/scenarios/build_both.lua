@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "6e7500044d45348c66c101c4d3408608", last = "260 8d985d6e" }
+Pinned = { digest = "43c981c52e755473424f8fa0d42806a1", last = "260 03878bee" }

@@ -4,9 +4,9 @@
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 9000
-AISeed = 5
+AISeed = 1
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "3a43215c660247396ff396030eb62458", last = "end 5001 winner 1" }
-PinnedResumed = { digest = "d3f0c70a94af23dbb969c929e77e66f4", last = "end 4895 winner 1" }
+Pinned = { digest = "49b322ea8e6af4d46c0d80d7d416012b", last = "end 7199 winner 1" }
+PinnedResumed = { digest = "e8502aab8413915d34688976d3c72dfb", last = "end 7829 winner 1" }

@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "2806a340b6f91766e8a75d1c18c37483", last = "end 6329 winner 1" }
-PinnedResumed = { digest = "2806a340b6f91766e8a75d1c18c37483", last = "end 6329 winner 1" }
+Pinned = { digest = "b7a2191d866c2d02e8b45a8e99cf3291", last = "end 6718 winner 1" }
+PinnedResumed = { digest = "c1d793375c0f4647da11a912fd23d2b4", last = "end 6583 winner 1" }

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "a1ef7100f87f878befd2d096af0b5269", last = "300 f42c17eb" }
+Pinned = { digest = "497edad2cfbb6732b0f2092da2549135", last = "300 def04c2a" }

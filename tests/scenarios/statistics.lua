@@ -1,4 +1,4 @@
--- Four players for 3,000 steps, for the game statistics: each builds beside its carrier and
+-- Four players for 3,000 steps, for the game statistics: each builds in its carrier and
 -- harvests a field of asteroids; the Tarn research, two players give RUs and a squadron to
 -- their allies, and fighters of each pair attack the other pair's, so that ships are lost and
 -- killed. (Ships are never captured: there is no capture command to order.)
@@ -45,4 +45,4 @@ Orders = {
   { frame = 900, kind = "build", player = 3, fleet = 10, type = "Velic_Fighter", count = 1 },
   { frame = 1200, kind = "attack", player = 3, fleets = { 9 }, targets = { 1 } },
 }
-Pinned = { digest = "1fbf676102a30ba7de3c8036fe2d3290", last = "3000 7189a26f" }
+Pinned = { digest = "67aa3555c725f6938be2d4a9bc4ff4ec", last = "3000 082ff01a" }

@@ -1,12 +1,14 @@
 -- A new game on the bundled level "TwinRocks", played by the starting fleets alone, as the
 -- game places them: the first player at the first start point. The Tarn fighters, which start
--- in their carrier's hold, are launched from it by an order at once. Once the start fleet has
+-- in their carrier's hold, are launched from it by an order at once; the collector the carrier
+-- builds at the start comes out of its bay after them. Once the start fleet has
 -- come out, the two Tarn collectors harvest the rock near their start, unloading at the
 -- carrier, until their harvest command ends and they parade at it, while the fighters dock
 -- back into the carrier (waiting their turn behind the collectors on its paths) and come out
 -- again to their parade slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
 -- side, and with the fighters it attacks them; with the collision damage of ships that touch
--- in the fight, both Tarn squadrons are lost and the Velic frigate and fighters outlast them.
+-- in the fight, it is a near thing: the Velic frigate and fighters are lost, and the Tarn
+-- frigate outlasts them with little of its hull left.
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 4000
@@ -31,12 +33,12 @@ Orders = {
 }
 Expect = {
   { fleet = 1, near = { 0, 0, -9000 }, within = 50, command = "Idle" },
-  { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
+  { fleet = 2, near = { 0, -250, -10200 }, within = 300, command = "Parade" },
   { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
-  { fleet = 4, gone = 1 },
-  { fleet = 5, gone = 1 },
+  { fleet = 4 },
+  { fleet = 5 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
-  { fleet = 7 },
-  { fleet = 8 },
+  { fleet = 7, gone = 1 },
+  { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "3fa144545afec5bcb13f444a0384b8aa", last = "4000 1f958d76" }
+Pinned = { digest = "425ab17a61134ac45efd83cdf88fcd85", last = "4000 706d9561" }

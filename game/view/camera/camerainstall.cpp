@@ -2,6 +2,7 @@
 
 #include "app/appsystems.h"
 #include "game/session/upcalls.h"
+#include "game/squadrons/upcalls.h"
 #include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
@@ -18,6 +19,12 @@ float tuningOr(float CameraTuning::*member, float fallback) {
 void focusOnFleet() {
   if (g_pCameraCommand != nullptr) g_pCameraCommand->focusOnFleet();
 }
+
+// The move to a carrier that took the focused ship inside: to 1000 units from it, at this many
+// units a second, and at once when the eye is already within the threshold of its end.
+constexpr float kDockedFocusDistance = 1000.0f;
+constexpr float kDockedFocusSpeed = 2000.0f;
+constexpr float kDockedFocusThreshold = 100.0f;
 
 }  // namespace
 
@@ -61,6 +68,16 @@ void cameraFillViewUpCalls(WorldUpCalls& world) {
 }
 
 void cameraFillSessionUpCalls(SessionUpCalls& session) { session.focusOnFleet = focusOnFleet; }
+
+void cameraFillUpCalls(SquadronsUpCalls& squadrons) {
+  squadrons.dockedInside = [](const Sob& ship, const Sob& carrier) {
+    CameraCommand* camera = g_pCameraCommand;
+    if (camera == nullptr || !camera->focusedOnShips()) return;
+    const Selection* focus = camera->getFocusSelection();
+    if (focus == nullptr || !focus->contains(&ship)) return;
+    camera->focusToDistanceWithSpeed(kDockedFocusDistance, kDockedFocusThreshold, kDockedFocusSpeed, carrier, true);
+  };
+}
 
 void cameraFillUpCalls(LuaUpCalls& lua) {
   lua.cameraStartup = [] { return CameraTuning::startup() != 0; };

@@ -24,3 +24,6 @@ void cameraFillViewUpCalls(WorldUpCalls& world);
 void cameraFillSessionUpCalls(SessionUpCalls& session);
 /// The camera tuning: its start-up, the load of "data:ui/camera.lua" and its shut-down.
 void cameraFillUpCalls(LuaUpCalls& lua);
+struct SquadronsUpCalls;
+/// A camera focused on a ship that goes inside its carrier moves to the carrier.
+void cameraFillUpCalls(SquadronsUpCalls& squadrons);

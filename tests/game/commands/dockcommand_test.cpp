@@ -317,5 +317,120 @@ TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatc
   EXPECT_TRUE(capture.contains("no dock path!"));
 }
 
+// A squadron the carrier builds starts inside when the carrier has a way out for it and can take
+// it in; otherwise it comes out awake beside the carrier.
+TEST_F(DockCommandTest, ABuiltSquadronStartsInsideACarrierWithALaunchPath) {
+  struct Case {
+    bool launchPath;
+    bool latchLaunch;
+    bool inside;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.launchPath ? (c.latchLaunch ? "latch launch" : "launch") : "no launch path");
+    auto& paths = Type("TarnCarrier")->m_config.shipHoldStatic->m_dockPathStatics;
+    paths.resize(1);
+    if (c.launchPath) paths.push_back(PathRecord(c.latchLaunch, PT_Launch));
+    Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+    ShipHold* hold = ShipHold::of(carrier);
+    ASSERT_NE(hold, nullptr);
+    Squadron* built = hold->createSquadron("TarnFighter", 0);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->getShipCount(), 3u);
+    EXPECT_EQ(built->getFirstShip()->getPosition(), carrier->getPosition());
+    EXPECT_EQ(built->isSleeping(), c.inside);
+    EXPECT_EQ(hold->getSquadsInHold().size(), c.inside ? 1u : 0u);
+    auto* dock = dynamic_cast<DockCommand*>(built->getActiveCommand());
+    EXPECT_EQ(dock != nullptr, c.inside);
+    if (dock == nullptr) continue;
+    EXPECT_EQ(dock->getDockState(), DockCommand::Docked);
+    EXPECT_FALSE(dock->getStayDocked());
+    EXPECT_EQ(dock->getDockWith(), carrier);
+  }
+}
+
+// The formation commands under their squadron commands: a dock flies the path from its second
+// point on and puts the ships inside at its end; a latch flies above the point, down onto it,
+// back up when the target gets away, and holds the ships latched until it is cleaned up.
+class FormationDockLatchTest : public DockCommandTest {
+ protected:
+  void SetUp() override {
+    DockCommandTest::SetUp();
+    SquadronsUpCalls squadrons = squadronsUpCalls();
+    formationDockFillUpCalls(squadrons);
+    setSquadronsUpCalls(squadrons);
+  }
+  static const vector3& Goal(const Formation& formation) {
+    return formation.getOriginalGoal().getDynamicPoint().getPosition();
+  }
+  /// The formation stands at its goal, turned as it asks, and takes two steps: one to find its
+  /// goal reached, one for its command to see it.
+  static void ArriveAndStep(Formation& formation) {
+    const DynamicPoint& goal = formation.getOriginalGoal().getDynamicPoint();
+    formation.setTransform(goal.getPosition(), goal.getMatrix());
+    formation.setShipsToInitialPositions();
+    formation.update(0.1f);
+    formation.update(0.1f);
+  }
+};
+
+TEST_F(FormationDockLatchTest, ATwoPointDockPathIsFlownToItsSecondPointOnlyAndEndsInside) {
+  Squadron* squadron = Squad("TarnFighter");
+  Formation* formation = squadron->getMainFormation();
+  Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  formation->Dock(carrier, 0);
+  auto* dock = dynamic_cast<FormationDockCommand*>(formation->getCommand());
+  ASSERT_NE(dock, nullptr);
+  formation->update(0.1f);
+  EXPECT_EQ(dock->getCurrentDockPointID(), 1);
+  EXPECT_EQ(dock->getMovementState(), 1);
+  EXPECT_EQ(Goal(*formation), vector3(0, 0, 2950));  // the carrier's point (0, 0, -50)
+  // Not there yet: the command flies on.
+  formation->update(0.1f);
+  EXPECT_EQ(formation->getCommand(), dock);
+  // At the last point the ships go inside, asleep and out of view.
+  ArriveAndStep(*formation);
+  for (Sob* ship : formation->getShips()) {
+    EXPECT_NE(ship->getDeterministicFlags() & Sob::FlagSleeping, 0u);
+    EXPECT_FALSE(ship->isInRenderList());
+    EXPECT_EQ(ship->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), nullptr);
+  }
+}
+
+TEST_F(FormationDockLatchTest, ALatchGoesBackAboveWhenTheTargetGetsAwayAndHoldsUntilCleanedUp) {
+  Formation* formation = Squad("TarnFighter")->getMainFormation();
+  Ship* target = Carrier("TarnCarrier", vector3(0, 0, 3000));
+  const vector3 point(0, 20, 0);
+  formation->Latch(target->getSobID(), point, matrix3::ident, false);
+  auto* latch = dynamic_cast<FormationLatchCommand*>(formation->getCommand());
+  ASSERT_NE(latch, nullptr);
+  const float radius = formation->getShips()[0]->GetBoundingSphere().radius;
+  const vector3 above = target->getPosition() + point + vector3(0, radius + 70.0f, 0);
+  formation->update(0.1f);
+  EXPECT_EQ(latch->getState(), 1);
+  EXPECT_EQ(Goal(*formation), above);
+  EXPECT_EQ(latch->getSobToNotAvoid(), nullptr);
+  ArriveAndStep(*formation);
+  ASSERT_EQ(latch->getState(), 2);
+  EXPECT_EQ(latch->getSobToNotAvoid(), target);
+  // The target moves beyond the too-far distance: the formation stops and starts over above.
+  target->setPosition(vector3(0, 0, 6000));
+  formation->update(0.1f);
+  EXPECT_EQ(latch->getState(), 0);
+  formation->update(0.1f);
+  EXPECT_EQ(latch->getState(), 1);
+  EXPECT_EQ(Goal(*formation), above + vector3(0, 0, 3000));
+  // Down onto the point: every ship latches, and the command never finishes.
+  ArriveAndStep(*formation);
+  ASSERT_EQ(latch->getState(), 2);
+  ArriveAndStep(*formation);
+  ASSERT_TRUE(latch->isLatched());
+  for (int i = 0; i < 5; ++i) formation->update(0.1f);
+  EXPECT_EQ(formation->getCommand(), latch);
+  const Selection& ships = formation->getShips();
+  for (Sob* ship : ships) EXPECT_EQ(ship->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), target);
+  latch->emergencyCleanUp();
+  for (Sob* ship : ships) EXPECT_EQ(ship->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), nullptr);
+}
+
 }  // namespace
 }  // namespace squadtest

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "game/squadrons/upcalls.h"
+#include "game/view/camera/camerainstall.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/world/sob/sob.h"
@@ -167,6 +169,28 @@ TEST_F(CameraCommandTest, TheSpeedGivesTheMovesTimeAndTheObjectItsClosestDistanc
   EXPECT_TRUE(cmd->getFocalParam().allowUser);
   for (int i = 0; i < 101; ++i) Frame();
   ExpectNear(Eye(), vector3(0, 0, 20), 0.01f);
+}
+
+// A ship the camera follows goes inside its carrier: the camera moves to 1000 units from the
+// carrier and follows it from there; another ship going inside moves nothing.
+TEST_F(CameraCommandTest, AFollowedShipThatGoesInsideItsCarrierTakesTheCameraToTheCarrier) {
+  SquadronsUpCalls hooks;
+  cameraFillUpCalls(hooks);
+  WorldSob* fighter = Ship({0, 0, 0});
+  WorldSob* other = Ship({500, 0, 0});
+  WorldSob* carrier = Ship({0, 0, 3000});
+  cmd->focus(Of({fighter}), false, false, false);
+  Frame();
+  hooks.dockedInside(*other, *carrier);
+  EXPECT_FALSE(cmd->isFocusDistanceMoving());
+  hooks.dockedInside(*fighter, *carrier);
+  EXPECT_TRUE(cmd->isFocusDistanceMoving());
+  for (int i = 0; i < 150 && cmd->isFocusDistanceMoving(); ++i) Frame();
+  EXPECT_FALSE(cmd->isFocusDistanceMoving());
+  ASSERT_NE(cmd->getFocusSelection(), nullptr);
+  EXPECT_TRUE(cmd->getFocusSelection()->contains(carrier));
+  EXPECT_FALSE(cmd->getFocusSelection()->contains(fighter));
+  EXPECT_NEAR((Eye() - carrier->getInterpolatedGeometricCenter()).length(), 1000.0f, 0.5f);
 }
 
 TEST_F(CameraCommandTest, ASecondMoveKeepsTheFloatSwitchTheFirstFound) {
