@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "e76eb12aeaac25cc9fd7863846720165", last = "300 1430e837" }
+Pinned = { digest = "a335e9ae52393fd6f610f52e2565145f", last = "300 e788a359" }

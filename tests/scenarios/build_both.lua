@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "6e7500044d45348c66c101c4d3408608", last = "260 8d985d6e" }
+Pinned = { digest = "6c874d0d3dfecd484df45b63ebb59d00", last = "260 65cea788" }

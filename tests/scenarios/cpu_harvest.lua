@@ -14,4 +14,4 @@ Expect = {
   { fleet = 3, command = "Resource" },
   { fleet = 4, command = "Resource" },
 }
-Pinned = { digest = "06108cc2286bbffb4f17bcab083894dc", last = "300 279fdd1d" }
+Pinned = { digest = "20691bc2a599ad6707841f54d9ebe3f3", last = "300 920afc65" }

@@ -41,4 +41,4 @@ Expect = {
   { fleet = 11, near = { 5000, 0, 2500 }, within = 1000, command = "Parade" },
   { fleet = 12, near = { 5000, 0, 2500 }, within = 1000, command = "Parade" },
 }
-Pinned = { digest = "70b16375e7564c6382b8dc7c70dc0127", last = "600 449392de" }
+Pinned = { digest = "2f8f9bb10680d3f01ec5d1f7b88565df", last = "600 d1d949b3" }

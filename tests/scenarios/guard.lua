@@ -23,4 +23,4 @@ Expect = {
   { fleet = 2 },
   { fleet = 3, command = "Guard" },
 }
-Pinned = { digest = "409b57465b53da9b34dc7a8b9e7ca386", last = "1500 5dbc86e9" }
+Pinned = { digest = "c01f105bec36e62f01dc14c14a5b7508", last = "1500 8017560b" }

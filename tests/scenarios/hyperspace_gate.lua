@@ -24,4 +24,4 @@ Expect = {
   { fleet = 4, near = { 7000, 0, 3000 }, within = 1500 },
   { fleet = 5, near = { -4000, 0, 0 }, within = 1500 },
 }
-Pinned = { digest = "f3f6dc2c80f18f474c8f5d821f9bac12", last = "600 76ac2ce5" }
+Pinned = { digest = "eef13be3b9f10aad51345af07040e566", last = "600 a36a1b52" }

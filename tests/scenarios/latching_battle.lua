@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "f3fe3302ed4b5fc88e2da816e688df88", last = "1500 1e133ef0" }
+Pinned = { digest = "2aa1d52c957f188e02a8b04e756fbc24", last = "1500 b1398028" }

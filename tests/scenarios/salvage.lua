@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "91d1615d46238f40071a84680e5676bb", last = "1500 dbb7b22e" }
+Pinned = { digest = "25e687dd78922c1539aa98052f05f2cd", last = "1500 b3edcfbc" }

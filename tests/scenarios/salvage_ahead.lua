@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "920af90fb9a9ff22ad52e9096402695e", last = "2500 63ccede8" }
+Pinned = { digest = "fc93ee449371f1711187fc5381e91459", last = "2500 3c030b7c" }

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "a1ef7100f87f878befd2d096af0b5269", last = "300 f42c17eb" }
+Pinned = { digest = "6e8bc193d1de7983acaeb293ffd2e1e0", last = "300 c56e330d" }
