@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "a335e9ae52393fd6f610f52e2565145f", last = "300 e788a359" }
+Pinned = { digest = "51b9e7e7a950b39f4b940a5ede0b89dc", last = "300 91848340" }

@@ -7,4 +7,4 @@ Fleets = {
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
 Orders = { { frame = 2, kind = "build", player = 0, fleet = 1, type = "Tarn_Fighter", count = 2 } }
-Pinned = { digest = "a3f7fd9b93bcbb20a3f78aa5b874ae13", last = "230 54dc23a0" }
+Pinned = { digest = "6abfe92d00e1ae9dc2bca08585dd8336", last = "230 697ec8b1" }

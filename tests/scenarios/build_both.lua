@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "6c874d0d3dfecd484df45b63ebb59d00", last = "260 65cea788" }
+Pinned = { digest = "a6f51fe756419783578c23e041d35d26", last = "260 7a714351" }

@@ -13,4 +13,4 @@ Fleets = {
   { player = 1, type = "Velic_Frigate", count = 0, position = { 600, 0, 13200 } },
 }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "a28109d64e8644f64d6a0625bc117f30", last = "3000 2e7adb30" }
+Pinned = { digest = "537f195fa287d0a27e303ea23cff8d22", last = "3000 52708083" }

@@ -7,4 +7,4 @@ Fleets = {
   { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
-Pinned = { digest = "02d7c787589a153e9d8fe45080a2b3fe", last = "900 f07ffe1a" }
+Pinned = { digest = "5ef17e2e1398db91370f9f2ac7611539", last = "900 0522a79f" }

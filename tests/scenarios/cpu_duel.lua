@@ -8,5 +8,5 @@ AISeed = 5
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "2aeb4655d0ddd1f9711627c815104559", last = "end 5424 winner 1" }
-PinnedResumed = { digest = "46ed6eaf5b44597694f36dd1ccd95556", last = "end 5801 winner 1" }
+Pinned = { digest = "f2d838090d659bb72ea17fbafeb698c0", last = "end 5001 winner 1" }
+PinnedResumed = { digest = "d446a2c77922d539487ed8b9d0ce2d53", last = "end 4895 winner 1" }

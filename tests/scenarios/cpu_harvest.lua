@@ -14,4 +14,4 @@ Expect = {
   { fleet = 3, command = "Resource" },
   { fleet = 4, command = "Resource" },
 }
-Pinned = { digest = "20691bc2a599ad6707841f54d9ebe3f3", last = "300 920afc65" }
+Pinned = { digest = "7ffc86c455b955b30c5daeaf0bcd10f7", last = "300 e011666a" }

@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "71c6fd2f20bfda9f30cc115a444baf5c", last = "end 6194 winner 1" }
-PinnedResumed = { digest = "71c6fd2f20bfda9f30cc115a444baf5c", last = "end 6194 winner 1" }
+Pinned = { digest = "87828e4a843f59b2c9e83b0e849470d9", last = "end 6376 winner 1" }
+PinnedResumed = { digest = "87828e4a843f59b2c9e83b0e849470d9", last = "end 6376 winner 1" }

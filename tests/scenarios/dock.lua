@@ -24,4 +24,4 @@ Expect = {
   { fleet = 5, near = { 0, -250, -700 }, within = 300, command = "Parade" },
   { fleet = 6, near = { 9000, 0, 0 }, within = 100, command = "Idle" },
 }
-Pinned = { digest = "9500ace9b2e695458ff0c71a0911de56", last = "900 7be4f963" }
+Pinned = { digest = "577ebb28283febc2f84a97e280ee8080", last = "900 90879820" }

@@ -41,4 +41,4 @@ Expect = {
   { fleet = 11, near = { 5000, 0, 2500 }, within = 1000, command = "Parade" },
   { fleet = 12, near = { 5000, 0, 2500 }, within = 1000, command = "Parade" },
 }
-Pinned = { digest = "2f8f9bb10680d3f01ec5d1f7b88565df", last = "600 d1d949b3" }
+Pinned = { digest = "2d13b5988170c16d4cddaf1093165800", last = "600 b070543a" }

@@ -23,4 +23,4 @@ Expect = {
   { fleet = 2 },
   { fleet = 3, command = "Guard" },
 }
-Pinned = { digest = "c01f105bec36e62f01dc14c14a5b7508", last = "1500 8017560b" }
+Pinned = { digest = "e16bb2c786b2cfc6ada1935836c38090", last = "1500 da6c03bb" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
   { fleet = 3, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
 }
-Pinned = { digest = "52fd103666cc3704934f035e9947a2e5", last = "3000 9e85d7b9" }
+Pinned = { digest = "0121a627b439e57b108c17e17b558550", last = "3000 b3288154" }

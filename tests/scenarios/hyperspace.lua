@@ -17,4 +17,4 @@ Expect = {
   { fleet = 2, near = { 8000, 0, 4000 }, within = 1500, command = "Idle" },
   { fleet = 3, command = "Hyperspace" },
 }
-Pinned = { digest = "ec09bb01b5a0f1c4ae2110a5d187afe1", last = "320 b51711a9" }
+Pinned = { digest = "c3c90b736c407ac5a7c502fca3df0598", last = "320 7fbaf51f" }

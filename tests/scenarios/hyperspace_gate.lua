@@ -24,4 +24,4 @@ Expect = {
   { fleet = 4, near = { 7000, 0, 3000 }, within = 1500 },
   { fleet = 5, near = { -4000, 0, 0 }, within = 1500 },
 }
-Pinned = { digest = "eef13be3b9f10aad51345af07040e566", last = "600 a36a1b52" }
+Pinned = { digest = "1eb3566673f529c686fcb87c46b33252", last = "600 6f173e58" }

@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "2aa1d52c957f188e02a8b04e756fbc24", last = "1500 b1398028" }
+Pinned = { digest = "71bc74c5c9865aa60732284ec55c8ba2", last = "1500 07f51b47" }

@@ -19,4 +19,4 @@ Expect = {
   { fleet = 3, near = { 4000, 0, 2000 }, within = 1500, command = "Parade" },
   { fleet = 4, near = { 4000, 0, 2000 }, within = 1500, command = "Parade" },
 }
-Pinned = { digest = "27a6f541b76824047312c4fac3998cf3", last = "2000 92440b1f" }
+Pinned = { digest = "b09f4a13b4390c184fd6e1bc88d24887", last = "2000 5de2419e" }

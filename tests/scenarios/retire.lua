@@ -8,4 +8,4 @@ Fleets = {
 }
 Orders = { { frame = 2, kind = "retire", player = 0, fleets = { 2 } } }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "00b0463d638f73f2e8a51f18ad1e1d0b", last = "900 9c0dedfb" }
+Pinned = { digest = "dc2d293093b321b03cd74358361952f8", last = "900 b0b0988a" }

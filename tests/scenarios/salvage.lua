@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "25e687dd78922c1539aa98052f05f2cd", last = "1500 b3edcfbc" }
+Pinned = { digest = "e03114a7c67aa0d19bb2a280f5c201eb", last = "1500 c8907a23" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "fc93ee449371f1711187fc5381e91459", last = "2500 3c030b7c" }
+Pinned = { digest = "8b929157ff1e2ddd3d1cb615f36b5df8", last = "2500 50a5b5e1" }

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "6e8bc193d1de7983acaeb293ffd2e1e0", last = "300 c56e330d" }
+Pinned = { digest = "3dc0d51a8f6ff86b0e6f736f86222e4d", last = "300 1fc405a0" }

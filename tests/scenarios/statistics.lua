@@ -45,4 +45,4 @@ Orders = {
   { frame = 900, kind = "build", player = 3, fleet = 10, type = "Velic_Fighter", count = 1 },
   { frame = 1200, kind = "attack", player = 3, fleets = { 9 }, targets = { 1 } },
 }
-Pinned = { digest = "70aaa4242f6b635555ca1fe05edd71aa", last = "3000 f5640c0d" }
+Pinned = { digest = "3e5223c70f5c1c545f81cb2c7a75ca22", last = "3000 5f334a26" }

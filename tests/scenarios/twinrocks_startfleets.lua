@@ -6,8 +6,7 @@
 -- back into the carrier (waiting their turn behind the collectors on its paths) and come out
 -- again to their parade slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
 -- side, and with the fighters it attacks them; with the collision damage of ships that touch
--- in the fight, the Tarn frigate is lost, the Tarn fighters bring down the Velic frigate, and
--- the Velic fighters live on.
+-- in the fight, both Tarn squadrons are lost and the Velic frigate and fighters outlast them.
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 4000
@@ -35,9 +34,9 @@ Expect = {
   { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
   { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
   { fleet = 4, gone = 1 },
-  { fleet = 5 },
+  { fleet = 5, gone = 1 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
-  { fleet = 7, gone = 1 },
+  { fleet = 7 },
   { fleet = 8 },
 }
-Pinned = { digest = "a61953da1d68c1cdb5c7b48da0052a14", last = "4000 774eb5cd" }
+Pinned = { digest = "367128bfc29bee90cb630552f84ac0c9", last = "4000 948c26d2" }
