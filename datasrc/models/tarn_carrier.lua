@@ -92,6 +92,18 @@ model = {
     { name = "NavLightPort", parent = "Root", position = { -37, 0, -7.5 } },
     { name = "NavLightStarboard", parent = "Root", position = { 37, 0, -7.5 } },
     { name = "NavLightBeacon", parent = "Root", position = { 0, 24, -85 } },
+    -- The hardpoints: a turret ring on the back ahead of the beacon, the sensor mast behind it
+    -- and the fabrication bay on the port flank. Each points its "Direction" joint out of the
+    -- hull and its "Rest" joint forward.
+    { name = "HP_Turret_Position", parent = "Root", position = { 0, 9, 15 } },
+    { name = "HP_Turret_Direction", parent = "Root", position = { 0, 19, 15 } },
+    { name = "HP_Turret_Rest", parent = "Root", position = { 0, 9, 25 } },
+    { name = "HP_Sensors_Position", parent = "Root", position = { 0, 9, -55 } },
+    { name = "HP_Sensors_Direction", parent = "Root", position = { 0, 19, -55 } },
+    { name = "HP_Sensors_Rest", parent = "Root", position = { 0, 9, -45 } },
+    { name = "HP_Production_Position", parent = "Root", position = { -20, 0, 20 } },
+    { name = "HP_Production_Direction", parent = "Root", position = { -30, 0, 20 } },
+    { name = "HP_Production_Rest", parent = "Root", position = { -20, 0, 30 } },
   },
   -- what shots and rams hit: a box round the hull
   -- Fighters and collectors dock from behind through the hangar (the ramp takes fighters

@@ -421,6 +421,10 @@ const char* const kStandIns =
     "function StartShipWeaponConfig(t, weapon, mount, event)\n"
     "  mountCount = mountCount + 1 mounts[mountCount] = { weapon, mount }\n"
     "end\n"
+    "hardPoints = {} hardPointCount = 0\n"
+    "function StartShipHardPointConfig(t, name, joint, kind, family, health, default, ...)\n"
+    "  hardPointCount = hardPointCount + 1 hardPoints[hardPointCount] = { joint, default, arg[1] or '' }\n"
+    "end\n"
     "function StartWeaponConfig(w, kind, fireType, fireName) weaponFire = fireName end\n"
     "function AddWeaponResult(w, event, result, affectee, p1, p2) end\n"
     "function setAngles(w, a, b, c, d, e) end\n"
@@ -481,6 +485,17 @@ TEST_F(BundledData, DefinitionsNameFamiliesWeaponsAndJointsTheTreeHolds) {
         EXPECT_TRUE(FilePath::FileExists(("data:Weapon/" + weapons[i] + "/" + weapons[i] + ".wepn").c_str())) << weapons[i];
         EXPECT_TRUE(names.count(mounts[i] + "_Position")) << mounts[i];
       }
+      // Each hardpoint's frame is three joints of the model; its default and first fitting
+      // subsystem types (where named) are subsystem definitions of the tree.
+      const std::vector<std::string> frames = Texts(lua, "hardPoints", 1);
+      for (int column : {2, 3}) {
+        for (const std::string& sub : Texts(lua, "hardPoints", column)) {
+          if (sub.empty()) continue;
+          EXPECT_TRUE(FilePath::FileExists(("data:SubSystem/" + sub + "/" + sub + ".subs").c_str())) << sub;
+        }
+      }
+      for (const std::string& frame : frames)
+        for (const char* part : {"_Position", "_Direction", "_Rest"}) EXPECT_TRUE(names.count(frame + part)) << frame << part;
     } else {
       std::string fire;
       EXPECT_TRUE(lua.GetString("weaponFire", fire) && !fire.empty());

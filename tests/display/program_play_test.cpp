@@ -263,6 +263,53 @@ TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
   EXPECT_GE(bright, 500) << "faces turned to the key light";
 }
 
+// Close up, the carrier's modules are drawn on its hardpoints: the same close-up played again
+// with the sensor mast's and the fabrication bay's types made invisible (their definitions laid
+// loose beside the archives, with "visible" 0) loses a group of pixels, all within the carrier's
+// hull on the screen, and nothing else changes.
+TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
+  std::ostringstream closeUp;
+  closeUp << kCloseUpSteps << "100 0.5 0.5 0 0\n";
+  constexpr int kClose = 100;
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose));
+  const Picture shown = picture(kClose);
+  ASSERT_EQ(shown.width, kWidth);
+  // The program takes the first folder "data" holding the main archive on its way up: links to
+  // the built archives make one of its own, and the loose definitions sit beside them.
+  const fs::path data = m_root / "data";
+  fs::create_directories(data);
+  for (const fs::directory_entry& entry : fs::directory_iterator(vr2test::RunDataPath())) {
+    if (!entry.is_regular_file()) continue;
+    std::error_code error;
+    fs::create_hard_link(entry.path(), data / entry.path().filename(), error);
+    if (error) fs::copy_file(entry.path(), data / entry.path().filename());
+  }
+  for (const std::string name : {"Tarn_SensorArray", "Tarn_ProductionModule"}) {
+    std::ifstream in(fs::path(vr2test::SourcePath()) / "data" / "SubSystem" / name / (name + ".subs"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << name;
+    fs::create_directories(data / "SubSystem" / name);
+    std::ofstream(data / "SubSystem" / name / (name + ".subs")) << text << "NewSubSystemType.visible = 0\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose));
+  const Picture hidden = picture(kClose);
+  ASSERT_EQ(hidden.width, kWidth);
+  int changed = 0, far = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb& a = shown.at(x, y);
+      const Rgb& b = hidden.at(x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30) continue;
+      ++changed;
+      if (std::abs(x - kWidth / 2) > 160 || std::abs(y - kHeight / 2) > 160) ++far;
+    }
+  }
+  // The mast seen from above and the bay's flank take some tens of pixels; how many varies
+  // between runs (from 77 to over 300 seen).
+  EXPECT_GE(changed, 30) << "the modules' pixels";
+  EXPECT_EQ(far, 0) << "pixels changed away from the carrier";
+}
+
 // The heads-up layers over the bundled skirmish: a ship under the mouse shows its health bar
 // under it, and the taskbar along the bottom opens the build-queue menu with the carrier's row.
 constexpr int kOverShip = 30;      // the cursor rests on the carrier

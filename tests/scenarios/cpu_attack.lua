@@ -13,4 +13,4 @@ Fleets = {
   { player = 1, type = "Velic_Frigate", count = 0, position = { 600, 0, 13200 } },
 }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "0741e34986eb8311e721c0702b3416d6", last = "3000 516969c2" }
+Pinned = { digest = "537f195fa287d0a27e303ea23cff8d22", last = "3000 52708083" }

@@ -7,4 +7,4 @@ Fleets = {
   { player = 0, type = "Tarn_Carrier", count = 1, position = { 0, 0, 0 } },
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
-Pinned = { digest = "8ed9f89df684851d07511f45a21fe27e", last = "900 1849e03c" }
+Pinned = { digest = "5ef17e2e1398db91370f9f2ac7611539", last = "900 0522a79f" }

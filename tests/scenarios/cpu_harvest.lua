@@ -14,4 +14,4 @@ Expect = {
   { fleet = 3, command = "Resource" },
   { fleet = 4, command = "Resource" },
 }
-Pinned = { digest = "06108cc2286bbffb4f17bcab083894dc", last = "300 279fdd1d" }
+Pinned = { digest = "7ffc86c455b955b30c5daeaf0bcd10f7", last = "300 e011666a" }

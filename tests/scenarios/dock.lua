@@ -24,4 +24,4 @@ Expect = {
   { fleet = 5, near = { 0, -250, -700 }, within = 300, command = "Parade" },
   { fleet = 6, near = { 9000, 0, 0 }, within = 100, command = "Idle" },
 }
-Pinned = { digest = "2ac5b0fca9d2bd9eaa2de8ef3b98a7c9", last = "900 a3aeb78a" }
+Pinned = { digest = "577ebb28283febc2f84a97e280ee8080", last = "900 90879820" }

@@ -41,4 +41,4 @@ Expect = {
   { fleet = 11, near = { 5000, 0, 2500 }, within = 1000, command = "Parade" },
   { fleet = 12, near = { 5000, 0, 2500 }, within = 1000, command = "Parade" },
 }
-Pinned = { digest = "70b16375e7564c6382b8dc7c70dc0127", last = "600 449392de" }
+Pinned = { digest = "2d13b5988170c16d4cddaf1093165800", last = "600 b070543a" }

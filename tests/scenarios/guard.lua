@@ -23,4 +23,4 @@ Expect = {
   { fleet = 2 },
   { fleet = 3, command = "Guard" },
 }
-Pinned = { digest = "409b57465b53da9b34dc7a8b9e7ca386", last = "1500 5dbc86e9" }
+Pinned = { digest = "e16bb2c786b2cfc6ada1935836c38090", last = "1500 da6c03bb" }

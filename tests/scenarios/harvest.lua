@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
   { fleet = 3, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
 }
-Pinned = { digest = "fbdebec824b0eb7eeb7747993f8d1431", last = "3000 c64fb85d" }
+Pinned = { digest = "0121a627b439e57b108c17e17b558550", last = "3000 b3288154" }

@@ -17,4 +17,4 @@ Expect = {
   { fleet = 2, near = { 8000, 0, 4000 }, within = 1500, command = "Idle" },
   { fleet = 3, command = "Hyperspace" },
 }
-Pinned = { digest = "55fc09f792ba9977061d261f0f7b5b10", last = "320 41a28a24" }
+Pinned = { digest = "c3c90b736c407ac5a7c502fca3df0598", last = "320 7fbaf51f" }

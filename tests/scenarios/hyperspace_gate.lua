@@ -24,4 +24,4 @@ Expect = {
   { fleet = 4, near = { 7000, 0, 3000 }, within = 1500 },
   { fleet = 5, near = { -4000, 0, 0 }, within = 1500 },
 }
-Pinned = { digest = "f3f6dc2c80f18f474c8f5d821f9bac12", last = "600 76ac2ce5" }
+Pinned = { digest = "1eb3566673f529c686fcb87c46b33252", last = "600 6f173e58" }

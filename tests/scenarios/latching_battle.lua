@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "f3fe3302ed4b5fc88e2da816e688df88", last = "1500 1e133ef0" }
+Pinned = { digest = "71bc74c5c9865aa60732284ec55c8ba2", last = "1500 07f51b47" }

@@ -19,4 +19,4 @@ Expect = {
   { fleet = 3, near = { 4000, 0, 2000 }, within = 1500, command = "Parade" },
   { fleet = 4, near = { 4000, 0, 2000 }, within = 1500, command = "Parade" },
 }
-Pinned = { digest = "7d275f70441ae54937355f02b964ed33", last = "2000 64108192" }
+Pinned = { digest = "b09f4a13b4390c184fd6e1bc88d24887", last = "2000 5de2419e" }

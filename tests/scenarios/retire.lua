@@ -8,4 +8,4 @@ Fleets = {
 }
 Orders = { { frame = 2, kind = "retire", player = 0, fleets = { 2 } } }
 Expect = { { fleet = 2, gone = 1 } }
-Pinned = { digest = "21497d404376724346af99078ed5c81f", last = "900 c3d7d149" }
+Pinned = { digest = "dc2d293093b321b03cd74358361952f8", last = "900 b0b0988a" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "91d1615d46238f40071a84680e5676bb", last = "1500 dbb7b22e" }
+Pinned = { digest = "e03114a7c67aa0d19bb2a280f5c201eb", last = "1500 c8907a23" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, command = "Parade" },
   { fleet = 3, owner = 0 },
 }
-Pinned = { digest = "920af90fb9a9ff22ad52e9096402695e", last = "2500 63ccede8" }
+Pinned = { digest = "8b929157ff1e2ddd3d1cb615f36b5df8", last = "2500 50a5b5e1" }
