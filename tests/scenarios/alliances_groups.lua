@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "e76eb12aeaac25cc9fd7863846720165", last = "300 1430e837" }
+Pinned = { digest = "573cd1c17d4468b6b5b3294c1ec8ae11", last = "300 c662c1cb" }

@@ -4,9 +4,9 @@
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 9000
-AISeed = 5
+AISeed = 3
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 1 } }
-Pinned = { digest = "3a43215c660247396ff396030eb62458", last = "end 5001 winner 1" }
-PinnedResumed = { digest = "d3f0c70a94af23dbb969c929e77e66f4", last = "end 4895 winner 1" }
+Pinned = { digest = "576f56ddeab20e4b6a46a52b9d824503", last = "end 6504 winner 1" }
+PinnedResumed = { digest = "a33a9dd8e870cd8179cdb80744567c19", last = "end 7604 winner 1" }

@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "2806a340b6f91766e8a75d1c18c37483", last = "end 6329 winner 1" }
-PinnedResumed = { digest = "2806a340b6f91766e8a75d1c18c37483", last = "end 6329 winner 1" }
+Pinned = { digest = "ee102d50cc562be1db697ecd67980e7c", last = "end 6401 winner 1" }
+PinnedResumed = { digest = "05f0dcfdbf1faa02ff81b744491d98a0", last = "end 6027 winner 1" }

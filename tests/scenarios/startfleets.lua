@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "a1ef7100f87f878befd2d096af0b5269", last = "300 f42c17eb" }
+Pinned = { digest = "64f6fd9ef8e2acb5adcc78c53ca9e430", last = "300 a0a2f6b5" }

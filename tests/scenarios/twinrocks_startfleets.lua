@@ -1,12 +1,13 @@
 -- A new game on the bundled level "TwinRocks", played by the starting fleets alone, as the
--- game places them: the first player at the first start point. The Tarn fighters, which start
+-- game places them: the first player at the first start point, each carrier arriving out of
+-- hyperspace and holding still at its point through its exit effect. The Tarn fighters, which start
 -- in their carrier's hold, are launched from it by an order at once. Once the start fleet has
 -- come out, the two Tarn collectors harvest the rock near their start, unloading at the
 -- carrier, until their harvest command ends and they parade at it, while the fighters dock
 -- back into the carrier (waiting their turn behind the collectors on its paths) and come out
 -- again to their parade slot. The Velic frigate and fighters fly into the belt; the Tarn frigate follows to its near
 -- side, and with the fighters it attacks them; with the collision damage of ships that touch
--- in the fight, both Tarn squadrons are lost and the Velic frigate and fighters outlast them.
+-- in the fight, both Velic squadrons are lost and the Tarn frigate and fighters outlast them.
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 4000
@@ -31,12 +32,12 @@ Orders = {
 }
 Expect = {
   { fleet = 1, near = { 0, 0, -9000 }, within = 50, command = "Idle" },
-  { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
-  { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
-  { fleet = 4, gone = 1 },
-  { fleet = 5, gone = 1 },
+  { fleet = 2, near = { 0, -250, -9950 }, within = 300, command = "Parade" },
+  { fleet = 3, near = { 0, -250, -9950 }, within = 300, command = "Parade" },
+  { fleet = 4 },
+  { fleet = 5 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
-  { fleet = 7 },
-  { fleet = 8 },
+  { fleet = 7, gone = 1 },
+  { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "3fa144545afec5bcb13f444a0384b8aa", last = "4000 1f958d76" }
+Pinned = { digest = "4d874a344e93c9a561079af5773e8f57", last = "4000 539670a2" }
