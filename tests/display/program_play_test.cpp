@@ -278,7 +278,9 @@ constexpr int kMenuOpen = kArrival + 90;    // after the click
 constexpr const char* kHudScript =
     "1 0.5 0.5 0 0\n"
     "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
-    "18 0.5 0.5 0 0\n"
+    "# The carrier, a few pixels left of the screen's centre, where the camera looks at the\n"
+    "# middle of the whole fleet.\n"
+    "18 0.495 0.503 0 0\n"
     "40 0.3 0.7 0 0\n"
     "# The taskbar's build-queue button, low on the right of the screen.\n"
     "56 0.769 0.042 0 0\n70 0.769 0.042 1 0\n71 0.769 0.042 0 0\n90 0.769 0.042 0 0\n";
@@ -321,8 +323,9 @@ TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQu
 // After the close-up's steps the carrier is focused: the camera follows it from then on, so what
 // else moves on the screen moves in the world.
 constexpr const char* kFocusCarrier =
-    "# A click on the carrier selects it, the focus key (F) makes the camera follow it.\n"
-    "100 0.58 0.5 0 0\n102 0.58 0.5 1 0\n103 0.58 0.5 0 0\n104 0.58 0.5 0 0 70\n105 0.58 0.5 0 0\n";
+    "# A click on the carrier selects it, the focus key (F) makes the camera follow it. The click\n"
+    "# is on its hull ahead of the hangar, where the fighters launching out of it do not pass.\n"
+    "100 0.586 0.73 0 0\n102 0.586 0.73 1 0\n103 0.586 0.73 0 0\n104 0.586 0.73 0 0 70\n105 0.586 0.73 0 0\n";
 
 // The hull pixels of the team's colour left of the carrier (the frigate beside it) and right of
 // that line (the carrier): their counts and mean positions.
@@ -393,10 +396,10 @@ TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
 // nor the overlays come near it.
 bool burnGlow(const Rgb& px) { return px.r <= 6 && px.g >= 12 && std::abs(px.g - px.b) <= 8; }
 
-// Close up and following the carrier while it still eases out of its opening move, its engines
-// burn: the camera is near enough for the sparks, drawn in the burn's colour at the far end of
-// its hull (the top of the screen, by its pods). With the sparks not drawn, no pixel has that
-// colour.
+// Close up and following the carrier while it comes out of hyperspace through its exit effect,
+// its engines burn: the camera is near enough for the sparks, drawn in the burn's colour at the
+// far end of its hull (the top of the screen, by its pods). With the sparks not drawn, no pixel
+// has that colour.
 TEST_F(ProgramPlay, CloseUpAMovingShipsEnginesBurnBehindIt) {
   std::ostringstream script;
   script << kCloseUpSteps << kFocusCarrier << "200 0.58 0.5 0 0\n";
