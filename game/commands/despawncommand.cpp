@@ -53,6 +53,10 @@ bool DeSpawnCommand::update(float dt) {
     case Leaving:
       if (!ableToEnterHyperspace()) return true;
       squadron->FormFormations(1);
+      // Nothing may steer the squadron once it is back where it is spawned: a goal it kept
+      // (a new formation's first one plans its path afresh every few seconds) would fly it
+      // round whatever stands near its return point.
+      squadron->stopFormations();
       if (HyperspaceManager* manager = HyperspaceManager::instance()) manager->hyperspaceOffMap(squadron);
       m_State = Away;
       return true;

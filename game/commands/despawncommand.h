@@ -4,6 +4,7 @@
 // says. Mission scripts keep squadrons in reserve with it, level loading and reactive fleets
 // bring squadrons in from outside the map with it, and cinematics hide and reveal ships. It
 // refuses every interruption, so orders given meanwhile wait until the squadron is back.
+// Leaving stops the squadron's formations, so that it holds still where it comes back.
 //
 // Runs inside the world step on every copy of a game. A saved state outside 0 to 4 fails the
 // load.

@@ -5,6 +5,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "core/math/collision.h"
+#include "game/commands/hyperspacecommand.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
@@ -155,9 +156,16 @@ bool ParadeCommand::carrierLeaving(const Ship* carrier) const {
   const Squadron* squadron = carrier->getSquadron();
   const Command* active = squadron != nullptr ? squadron->getActiveCommand() : nullptr;
   if (active == nullptr) return false;
+  // A carrier entering hyperspace leaves, and so does one already in it: a de-spawned carrier
+  // goes off the map without entering, and a skipped entry effect passes it within one call.
+  if (squadron->isInHyperspace()) return true;
+  if (const auto* jump = dynamic_cast<const HyperSpaceCommand*>(active))
+    return jump->getState() == HyperSpaceCommand::Entering;
+  if (const auto* gate = dynamic_cast<const HyperSpaceViaGateCommand*>(active))
+    return gate->getState() == HyperSpaceViaGateCommand::Entering;
+  // Retiring and docking carriers leave unless their squadron keeps its passive actions while
+  // turned off.
   const CommandType type = active->getCommandType();
-  // The hyperspace commands report their own leaving once they exist; retiring and docking
-  // carriers leave unless their squadron keeps its passive actions while turned off.
   return (type == COMMAND_Retire || type == COMMAND_Dock) && !squadron->allowsPassiveActionsEvenIfTurnedOff();
 }
 

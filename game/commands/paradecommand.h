@@ -8,7 +8,8 @@
 // Runs inside the world step on every copy of a game: the goal refresh is staggered by the
 // squadron's id and the step count, the retaliation scan by the first ship's id. A carrier
 // without a parade formation (a player's or a script's order for a ship that cannot be paraded
-// with) ends the command with a trace. A saved state outside 0 to 2, or a mode outside 0 to 2,
+// with) ends the command with a trace. A parade ends when its carrier leaves: retiring, docking,
+// entering hyperspace or already in it. A saved state outside 0 to 2, or a mode outside 0 to 2,
 // fails the load.
 
 #include <cstdint>

@@ -31,20 +31,27 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-// Frames of the script below (pictures are written of the even ones).
-constexpr int kFleetShown = 18;      // the camera looks down on the fleet, nothing selected
-constexpr int kClickDisc = 36;       // the disc of the fleet selected by a click
-constexpr int kNoSelection = 56;     // a click on empty space emptied the selection: no disc
-constexpr int kBandBox = 64;         // the band box is being dragged
-constexpr int kBandBoxDisc = 80;     // the disc of the fleet selected by the band box
-constexpr int kOrder = 84;           // the right click at the destination
-// The move's feedback line is drawn fully from here on: how much of it the first frames after
-// the order show varies with the machine's load (6 to 20 pixels at frame 100).
-constexpr int kFeedbackFrom = 120;
-constexpr int kLast = 300;        // the cursor goes to the left edge
-constexpr int kPanned = 340;
+// The scripts that play with the fleet start once it has arrived: their frames, and those of the
+// pictures checked, count from there.
+constexpr int kArrival = vr2test::kFleetArrivalFrames;
 
-// "<frame> <x> <y> <left> <right> [<key>...]", the cursor in normalised units, y up.
+std::string afterArrival(const std::string& script) { return vr2test::ScriptLater(script, kArrival); }
+
+// Frames of the script below (pictures are written of the even ones).
+constexpr int kFleetShown = kArrival + 18;   // the camera looks down on the fleet, nothing selected
+constexpr int kClickDisc = kArrival + 36;    // the disc of the fleet selected by a click
+constexpr int kNoSelection = kArrival + 56;  // a click on empty space emptied the selection: no disc
+constexpr int kBandBox = kArrival + 64;      // the band box is being dragged
+constexpr int kBandBoxDisc = kArrival + 80;  // the disc of the fleet selected by the band box
+constexpr int kOrder = kArrival + 84;        // the right click at the destination
+// The move's feedback line is drawn fully from here on: how much of it the first frames after
+// the order show varies with the machine's load (6 to 20 pixels 16 frames after it).
+constexpr int kFeedbackFrom = kArrival + 120;
+constexpr int kLast = kArrival + 300;  // the cursor goes to the left edge
+constexpr int kPanned = kArrival + 340;
+
+// "<frame> <x> <y> <left> <right> [<key>...]", the cursor in normalised units, y up; played
+// after the arrival.
 constexpr const char* kScript =
     "1 0.5 0.5 0 0\n"
     "# The right button dragged upwards turns the camera to look down on the fleet.\n"
@@ -168,7 +175,8 @@ class ProgramPlay : public testing::Test {
   }
   // Plays script on the bundled skirmish (or on what level names), writing the frames whose
   // number is a multiple of every; false (with the output) when the program does not end well.
-  void play(const char* script, int every, const std::vector<std::string>& level = {"-load", "TwinRocks"}) {
+  void play(const std::string& script, int every,
+            const std::vector<std::string>& level = {"-load", "TwinRocks"}) {
     std::ofstream(m_root / "play.txt", std::ios::trunc) << script;
     // One program on the display at a time: two windows side by side take each other's mouse.
     // The built program's lock is the one every test that starts the program takes.
@@ -198,7 +206,7 @@ class ProgramPlay : public testing::Test {
 };
 
 TEST_F(ProgramPlay, TheMouseSelectsByClickAndBandBoxAndMovesTheFleetWithTheDisc) {
-  ASSERT_NO_FATAL_FAILURE(play(kScript, 2));
+  ASSERT_NO_FATAL_FAILURE(play(afterArrival(kScript), 2));
 
   const Counts shown = frame(kFleetShown);
   EXPECT_GE(shown.marks, 3) << "the fleet is drawn at the screen's centre";
@@ -312,14 +320,16 @@ TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
 
 // The heads-up layers over the bundled skirmish: a ship under the mouse shows its health bar
 // under it, and the taskbar along the bottom opens the build-queue menu with the carrier's row.
-constexpr int kOverShip = 30;      // the cursor rests on the carrier
-constexpr int kAway = 50;          // the cursor elsewhere, nothing selected
-constexpr int kMenuClosed = 60;    // the cursor on the taskbar's build-queue button
-constexpr int kMenuOpen = 90;      // after the click
+constexpr int kOverShip = kArrival + 30;    // the cursor rests on the carrier
+constexpr int kAway = kArrival + 50;        // the cursor elsewhere, nothing selected
+constexpr int kMenuClosed = kArrival + 60;  // the cursor on the taskbar's build-queue button
+constexpr int kMenuOpen = kArrival + 90;    // after the click
 constexpr const char* kHudScript =
     "1 0.5 0.5 0 0\n"
     "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
-    "18 0.5 0.5 0 0\n"
+    "# The carrier, a few pixels left of the screen's centre, where the camera looks at the\n"
+    "# middle of the whole fleet.\n"
+    "18 0.495 0.503 0 0\n"
     "40 0.3 0.7 0 0\n"
     "# The taskbar's build-queue button, low on the right of the screen.\n"
     "56 0.769 0.042 0 0\n70 0.769 0.042 1 0\n71 0.769 0.042 0 0\n90 0.769 0.042 0 0\n";
@@ -346,7 +356,7 @@ HudCounts countHud(const Picture& p) {
 }
 
 TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQueue) {
-  ASSERT_NO_FATAL_FAILURE(play(kHudScript, 10));
+  ASSERT_NO_FATAL_FAILURE(play(afterArrival(kHudScript), 10));
   const auto hud = [&](int number) {
     const Picture p = picture(number);
     return p.width == kWidth ? countHud(p) : HudCounts{};
@@ -362,8 +372,9 @@ TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQu
 // After the close-up's steps the carrier is focused: the camera follows it from then on, so what
 // else moves on the screen moves in the world.
 constexpr const char* kFocusCarrier =
-    "# A click on the carrier selects it, the focus key (F) makes the camera follow it.\n"
-    "100 0.58 0.5 0 0\n102 0.58 0.5 1 0\n103 0.58 0.5 0 0\n104 0.58 0.5 0 0 70\n105 0.58 0.5 0 0\n";
+    "# A click on the carrier selects it, the focus key (F) makes the camera follow it. The click\n"
+    "# is on its hull ahead of the hangar, where the fighters launching out of it do not pass.\n"
+    "100 0.586 0.73 0 0\n102 0.586 0.73 1 0\n103 0.586 0.73 0 0\n104 0.586 0.73 0 0 70\n105 0.586 0.73 0 0\n";
 
 // The hull pixels of the team's colour left of the carrier (the frigate beside it) and right of
 // that line (the carrier): their counts and mean positions.
@@ -407,8 +418,8 @@ TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
             "340 0.1 0.2 0 0\n370 0.1 0.2 0 1\n371 0.1 0.2 0 0\n"
             "390 0.9 0.9 0 0\n1200 0.9 0.9 0 0\n";
   // The camera has settled on the carrier some frames before the first picture.
-  constexpr int kFocused = 200, kBeforeOrder = 250, kArrived = 1200;
-  ASSERT_NO_FATAL_FAILURE(play(script.str().c_str(), 50));
+  constexpr int kFocused = kArrival + 200, kBeforeOrder = kArrival + 250, kArrived = kArrival + 1200;
+  ASSERT_NO_FATAL_FAILURE(play(afterArrival(script.str()), 50));
   const auto at = [&](int number) {
     const Picture p = picture(number);
     return p.width == kWidth ? hulls(p) : Hulls{};
@@ -434,10 +445,10 @@ TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
 // nor the overlays come near it.
 bool burnGlow(const Rgb& px) { return px.r <= 6 && px.g >= 12 && std::abs(px.g - px.b) <= 8; }
 
-// Close up and following the carrier while it still eases out of its opening move, its engines
-// burn: the camera is near enough for the sparks, drawn in the burn's colour at the far end of
-// its hull (the top of the screen, by its pods). With the sparks not drawn, no pixel has that
-// colour.
+// Close up and following the carrier while it comes out of hyperspace through its exit effect,
+// its engines burn: the camera is near enough for the sparks, drawn in the burn's colour at the
+// far end of its hull (the top of the screen, by its pods). With the sparks not drawn, no pixel
+// has that colour.
 TEST_F(ProgramPlay, CloseUpAMovingShipsEnginesBurnBehindIt) {
   std::ostringstream script;
   script << kCloseUpSteps << kFocusCarrier << "200 0.58 0.5 0 0\n";

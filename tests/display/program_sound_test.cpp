@@ -25,9 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "<frame> <x> <y> <left> <right> [<key>...]", the cursor in normalised units, y up: the camera
-// turns down on the fleet, a band box selects it, a right click opens the movement disc and a
-// second one on the disc moves the fleet; then the fleet flies until the script ends.
+// "<frame> <x> <y> <left> <right> [<key>...]", the cursor in normalised units, y up, played once
+// the starting fleet has arrived: the camera turns down on the fleet, a band box selects it, a
+// right click opens the movement disc and a second one on the disc moves the fleet; then the
+// fleet flies until the script ends.
 constexpr const char* kMoveScript =
     "1 0.5 0.5 0 0\n"
     "5 0.5 0.5 0 1\n7 0.5 0.45 0 1\n9 0.5 0.4 0 1\n11 0.5 0.35 0 1\n13 0.5 0.3 0 1\n15 0.5 0.3 0 0\n"
@@ -129,7 +130,7 @@ double toneShare(const std::vector<float>& s, size_t from, size_t count, int rat
 // copy of the packed data tree beside the program, when it is given, holds the extra level.
 struct HeardRun {
   std::string level;
-  const char* script = nullptr;
+  std::string script;
   const char* extraLevel = nullptr;  // the level's text, laid into the copy's data tree
 };
 
@@ -203,7 +204,7 @@ constexpr Tone kHitRing{1240.0, 0.01};
 
 TEST(ProgramSound, TheMovingFleetsAnswerAndEnginesAreHeard) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-  const Recording heard = hear({"TwinRocks", kMoveScript, nullptr});
+  const Recording heard = hear({"TwinRocks", vr2test::ScriptLater(kMoveScript, vr2test::kFleetArrivalFrames), nullptr});
   const Heard counted = count(heard, {kHum, kAnswer, kHitRing});
   EXPECT_GT(counted.loud, 0) << heard.samples.size() << " samples, all silent";
   EXPECT_GT(counted.windows[0], 0) << counted.loud << " loud quarter seconds, none with the engines' hum";

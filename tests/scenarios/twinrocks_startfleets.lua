@@ -1,5 +1,6 @@
 -- A new game on the bundled level "TwinRocks", played by the starting fleets alone, as the
--- game places them: the first player at the first start point. The Tarn fighters, which start
+-- game places them: the first player at the first start point, each carrier arriving out of
+-- hyperspace and holding still at its point through its exit effect. The Tarn fighters, which start
 -- in their carrier's hold, are launched from it by an order at once; the collector the carrier
 -- builds at the start comes out of its bay after them. Once the start fleet has
 -- come out, the two Tarn collectors harvest the rock near their start, unloading at the

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "support/run_paths.h"
 
@@ -131,6 +132,17 @@ ProgramCopy::ProgramCopy(const std::string& name)
 ProgramCopy::~ProgramCopy() {
   std::error_code error;
   std::filesystem::remove_all(m_root, error);
+}
+
+std::string ScriptLater(const std::string& script, int frames) {
+  std::istringstream in(script);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits != 0 && !line.empty()) line = std::to_string(std::stoi(line.substr(0, digits)) + frames) + line.substr(digits);
+    out += line + "\n";
+  }
+  return out;
 }
 
 LauncherPrefs::LauncherPrefs(const char* program)

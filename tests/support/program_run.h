@@ -72,6 +72,15 @@ extern const char* const kCloseLevel;
 /// file of that name.
 void LayDataTreeWithLevel(const std::filesystem::path& root, const std::string& name, const char* text);
 
+/// Script frames the bundled skirmish's starting fleets spend arriving out of hyperspace: until
+/// their exit effect ends (at frame 759 of a script, ten frames a step) their ships stand
+/// where they appear and orders to them wait, so scripts that play with the fleets begin later.
+inline constexpr int kFleetArrivalFrames = 800;
+
+/// An input script ("<frame> <x> <y> ..." lines, '#' comments) with every line's frame moved
+/// frames later; before its first line the cursor rests at the centre with nothing held.
+std::string ScriptLater(const std::string& script, int frames);
+
 /// The launcher's preferences beside program, set for the object's life so that the launcher
 /// stays away (as after a player ticked "only while Alt is held") and the game opens a window
 /// of the display's first size; the file the folder held before is put back afterwards.

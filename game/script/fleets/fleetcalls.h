@@ -3,7 +3,8 @@
 // subsystems on hardpoints, speech and the hyperspace arrival. Their owners fill the slots
 // when they land (the game's install or the program's composition root).
 //
-// The fleet loader fills the strike-group, research and subsystem slots itself. Unfilled, a
+// The fleet loader fills the strike-group, research, subsystem and arrival slots itself
+// (an arriving squadron is de-spawned and spawned again at its point). Unfilled, a
 // slot traces once and answers its neutral value: strike groups are not formed (their
 // squadrons are placed as free squadrons), research and subsystems are left out of the
 // fleet, speech is untouched, and a squadron arriving is left at its point, awake, with no

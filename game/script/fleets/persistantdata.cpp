@@ -13,6 +13,7 @@
 #include "core/filepath.h"
 #include "core/math/collision.h"
 #include "core/math/matrix.h"
+#include "game/commands/despawncommand.h"
 #include "game/commands/dockcommand.h"
 #include "game/defs/defstatics.h"
 #include "game/defs/vr2identify.h"
@@ -39,6 +40,9 @@
 #include "lua/luaconfig.h"
 
 namespace {
+
+// The steps that take an arriving squadron out of the world and bring it back, in seconds.
+constexpr float kArrivalStep = 0.1f;
 
 // A fleet's research reaches its player's research manager and its subsystems its ships'
 // hardpoints; the calls stay replaceable.
@@ -86,6 +90,17 @@ FleetCalls withResearchAndSubSystems() {
     if (universe == nullptr) return;
     for (const auto& [id, group] : universe->getStrikeGroupsById())
       out.emplace_back(group->getName(), std::vector<Squadron*>(group->getSquadrons().begin(), group->getSquadrons().end()));
+  };
+  // A squadron arrives as a de-spawned one that is spawned at once where the fleet put it.
+  calls.hyperspaceIn = [](Squadron* squadron, int player) {
+    squadron->orderDespawnCommand(static_cast<uint32_t>(player), Command::CO_Game);
+    auto* despawn = dynamic_cast<DeSpawnCommand*>(squadron->getActiveCommand());
+    const Formation* formation = squadron->getMainFormation();
+    if (despawn == nullptr || formation == nullptr) return false;
+    despawn->update(kArrivalStep);
+    despawn->spawn(formation->getPosition(), true, false);
+    despawn->update(kArrivalStep);
+    return true;
   };
   return calls;
 }

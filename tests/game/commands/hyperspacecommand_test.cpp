@@ -11,7 +11,10 @@
 #include "base/tkfixed.h"
 #include "support/report_capture.h"
 #include "support/save_image.h"
+#include "game/commands/paradecommand.h"
 #include "game/ships/shiphold.h"
+#include "game/ships/upcalls.h"
+#include "game/squadrons/parade.h"
 #include "game/squadrons/squadronhold.h"
 #include "tests/game/commands/hyperspace_fixture.h"
 
@@ -356,6 +359,76 @@ TEST_F(HyperspaceCommandTest, ASpawnWithEffectsEndsWhenTheExitEffectIsDone) {
   EXPECT_EQ(Active<DeSpawnCommand>(squadron), nullptr);
   EXPECT_GE(squadron->getHyperspaceProgress(), 1.0f);
   EXPECT_GT(steps, 1);
+}
+
+// ---- parades ----------------------------------------------------------------------------------------
+
+/// A carrier type that jumps and has parade slots, and an escort type that parades with it.
+class HyperspaceParadeTest : public HyperspaceCommandTest {
+ protected:
+  void SetUp() override {
+    HyperspaceCommandTest::SetUp();
+    ASSERT_TRUE(ParadeFormation::install());
+    ASSERT_TRUE(ParadeCommand::install());
+    m_dir.write("scripts/Formations/Escort.lua", "paradeSlot('misc', {0, 0, 400}, {0, 0, 1}, {300, 0, 0}, 0)\n");
+    ShipsUpCalls ships = shipsUpCalls();
+    ParadeFormation::fillUpCalls(ships);
+    setShipsUpCalls(ships);
+    DefineShip("Flagship", "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                           "s.passiveFormation = 'delta'\ns.paradeData = 'Escort'\n"
+                           "addAbility(s, 'HyperSpaceCommand', 1, 0, 0, 0, 0, 6)");
+    // Escorts that fly to their slot and keep following it (no plain moves).
+    DefineShip("Escort", "s.SquadronSize = 3\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                         "s.passiveFormation = 'delta'\naddAbility(s, 'MoveCommand', 1, 0)");
+  }
+  void TearDown() override {
+    for (const char* name : {"ParadeFormation", "ParadeCommand"}) SaveObjectRegistryInstall(name, nullptr);
+    ParadeManager::shutdown();
+    HyperspaceCommandTest::TearDown();
+  }
+};
+
+TEST_F(HyperspaceParadeTest, AParadeEndsWhenItsCarrierEntersHyperspaceOrIsInItAndGoesOnBeforeTheJumpStarts) {
+  enum Carrier { Idle, JumpOrdered, JumpEntering, EntrySkipped, DeSpawned };
+  struct Case {
+    const char* what;
+    Carrier carrier;
+    bool paradeGoesOn;
+  };
+  const Case cases[] = {
+      {"carrier idle", Idle, true},
+      // Ordered but still preparing: the jump has not started.
+      {"jump ordered", JumpOrdered, true},
+      {"jump entering", JumpEntering, false},
+      // The entry effect skipped: the jump passes its entering state within one call.
+      {"entry skipped", EntrySkipped, false},
+      // De-spawning takes the carrier off the map without an entering state.
+      {"carrier de-spawned", DeSpawned, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewGame();
+    ASSERT_TRUE(Universe::Startup());
+    ASSERT_TRUE(universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(3)));
+    Squadron* carrier = At("Flagship", 0, vector3::zero, "carrier");
+    Squadron* escort = At("Escort", 0, vector3(500.0f, 0.0f, 500.0f), "escort");
+    escort->addCommand(new ParadeCommand(escort, carrier->getFirstShip()->getSobID(), ParadeCommand::ParadeFly,
+                                         Command::CO_Game));
+    Step({escort});
+    ASSERT_NE(Active<ParadeCommand>(escort), nullptr);
+    ASSERT_EQ(Active<ParadeCommand>(escort)->getParadeState(), ParadeCommand::ParadeStateFly);
+    if (c.carrier == DeSpawned) {
+      carrier->orderDespawnCommand(0, Command::CO_Script);
+      Step({carrier});
+      ASSERT_TRUE(carrier->isInHyperspace());
+    } else if (c.carrier != Idle) {
+      Jump(carrier, vector3(0.0f, 0.0f, 8000.0f));
+      if (c.carrier != JumpOrdered) Step({carrier});
+      if (c.carrier == EntrySkipped) Active<HyperSpaceCommand>(carrier)->jumpEffectToEnd();
+    }
+    Step({escort});
+    EXPECT_EQ(Active<ParadeCommand>(escort) != nullptr, c.paradeGoesOn);
+  }
 }
 
 // ---- saving ------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "base/cmdline.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
+#include "game/commands/despawncommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/buildqueue.h"
 #include "game/players/player.h"
@@ -333,6 +334,28 @@ TEST_F(FleetFiles, TheAnchorArrivesForItsPlayerAndSpeechIsOffOnlyWhileItsArrival
         << c.what;
   }
   g_arrivalUnderWay = true;
+}
+
+TEST_F(FleetFiles, TheAnchorArrivesOutOfHyperspaceInItsExitEffectExactlyAtItsPointAndStopped) {
+  g_arrivals.clear();
+  FleetCalls calls = m_savedFleets;
+  calls.enableSpeech = [](bool on) { g_arrivals.push_back(on ? "speech on" : "speech off"); };
+  setFleetCalls(calls);
+  m_dir.write("fleet.lua", "PersistantData = { Squadrons = { { name = 'Home', type = 'Velic_Carrier', size = 1 } } }");
+  ASSERT_TRUE(PersistantData::LoadStartFleet(1, 1, universe, "fixture:fleet.lua", 0));
+  Squadron* home = named("Home")[0];
+  // Taken out of the world and brought back at once: no longer in hyperspace, playing its
+  // exit effect where the fleet put it, with speech off until the arrival completes.
+  auto* arrival = dynamic_cast<DeSpawnCommand*>(home->getActiveCommand());
+  ASSERT_NE(arrival, nullptr);
+  EXPECT_EQ(arrival->getState(), DeSpawnCommand::ExitEffect);
+  EXPECT_FALSE(home->isInHyperspace());
+  EXPECT_LT(home->getHyperspaceProgress(), 1.0f);
+  EXPECT_EQ(home->getFirstShip()->getPosition(), FindStartPoint(*universe, "StartPos1")->getPosition());
+  EXPECT_EQ(g_arrivals, (std::vector<std::string>{"speech off"}));
+  // Its formation keeps no goal whose path is planned again: nothing steers it off its point
+  // while the effect plays.
+  EXPECT_FALSE(home->getMainFormation()->getOriginalGoal().getDoPathFinding());
 }
 
 TEST_F(FleetFiles, SubsystemsAreBuiltOnTheShipsHardpointsAndAnUnknownNameIsTraced) {
