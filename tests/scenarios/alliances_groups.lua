@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "cb62b06d3d59dd7beea251b3a213e227", last = "300 aa4d8b3b" }
+Pinned = { digest = "f4713921064d0c7e7fc44a84cf655cb3", last = "300 d43f98d2" }

@@ -8,4 +8,4 @@ Fleets = {
   { player = 1, type = "Velic_Carrier", count = 1, position = { 8000, 0, 0 } },
 }
 Orders = { { frame = 2, kind = "build", player = 0, fleet = 1, type = "Tarn_Fighter", count = 2 } }
-Pinned = { digest = "d6418c1884b7a646be0b94cc297514df", last = "230 8e763aa7" }
+Pinned = { digest = "d1a892c2adbc05aa690531045c210794", last = "230 7b4f06da" }

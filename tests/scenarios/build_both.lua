@@ -12,4 +12,4 @@ Orders = {
   { frame = 2, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
   { frame = 40, kind = "build", player = 1, fleet = 2, type = "Velic_Fighter" },
 }
-Pinned = { digest = "43c981c52e755473424f8fa0d42806a1", last = "260 03878bee" }
+Pinned = { digest = "a5c7e5c1d53d9c9b466c9113d0ba0584", last = "260 f0606f0f" }

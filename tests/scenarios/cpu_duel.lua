@@ -1,12 +1,13 @@
 -- Two computer players from the bundled start fleets on the bundled level, the Tarn at level of
 -- difficulty 1 and the Velic at level 2: each gathers, builds, researches and attacks until one
--- of them owns no ship. The Velic, quicker to attack, wins.
+-- of them owns no ship. The Tarn, whose carrier carries its sensor and production modules, hold
+-- out and win.
 Level = "TwinRocks"
 StartLocation = "fixed"
-Steps = 9000
+Steps = 10000
 AISeed = 1
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
-Expect = { { winner = 1 } }
-Pinned = { digest = "49b322ea8e6af4d46c0d80d7d416012b", last = "end 7199 winner 1" }
-PinnedResumed = { digest = "e8502aab8413915d34688976d3c72dfb", last = "end 7829 winner 1" }
+Expect = { { winner = 0 } }
+Pinned = { digest = "27ab2550594709e36014927fb34c9414", last = "end 9259 winner 0" }
+PinnedResumed = { digest = "8d033e9d81b340db64090d22d9c75252", last = "end 8661 winner 0" }

@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "b7a2191d866c2d02e8b45a8e99cf3291", last = "end 6718 winner 1" }
-PinnedResumed = { digest = "c1d793375c0f4647da11a912fd23d2b4", last = "end 6583 winner 1" }
+Pinned = { digest = "57909480fd400581ee574f73610eb3be", last = "end 7037 winner 1" }
+PinnedResumed = { digest = "57909480fd400581ee574f73610eb3be", last = "end 7037 winner 1" }

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "497edad2cfbb6732b0f2092da2549135", last = "300 def04c2a" }
+Pinned = { digest = "d159b8ac0e6b819b0bc1f3e40fc28c74", last = "300 cc3ae136" }

@@ -45,4 +45,4 @@ Orders = {
   { frame = 900, kind = "build", player = 3, fleet = 10, type = "Velic_Fighter", count = 1 },
   { frame = 1200, kind = "attack", player = 3, fleets = { 9 }, targets = { 1 } },
 }
-Pinned = { digest = "67aa3555c725f6938be2d4a9bc4ff4ec", last = "3000 082ff01a" }
+Pinned = { digest = "facaba6a14d4f98334d8a287684f2ad2", last = "3000 f29852f8" }

@@ -42,4 +42,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "425ab17a61134ac45efd83cdf88fcd85", last = "4000 706d9561" }
+Pinned = { digest = "7fbcac877f8619c189abe629c3c26f6a", last = "4000 64672a4a" }
