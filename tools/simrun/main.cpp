@@ -5,7 +5,7 @@
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] [-keepsave <file>]]
 //          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] [-record <file> | -playback <file>]
-//          [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] <scenario.lua>
+//          [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] [-renderseed <seed>] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -29,6 +29,10 @@
 // With -input (and -frames) a script of mouse and keys per frame plays the command interface
 // over the match and each picture shows its frame, heads-up layers over the scene from its
 // camera command (tools/simrun/siminput.h); each order it gives prints "<frame> order <type>".
+//
+// With -renderseed the drawing's random stream is seeded with that seed once the match has
+// started: the stream never feeds the simulation, so the checksums must stay those of the run
+// without it.
 //
 // With -stats the game statistics' file lines as the match ends (StatLogging::FramesText,
 // the lines the game's statistics file holds) are written to the file.
@@ -211,7 +215,8 @@ int main(int argc, char** argv) {
                  "usage: simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] "
                  "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
-                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] <scenario.lua>\n"
+                 "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>]\n"
+                 "              [-renderseed <seed>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
@@ -225,6 +230,9 @@ int main(int argc, char** argv) {
   const long cpuSeed = PositiveOption("cpu", "seed");
   if (cpuSeed < 0) return 2;
   SimMatch::setComputerPlayerSeed(static_cast<uint32_t>(cpuSeed));
+  const long renderSeed = PositiveOption("renderseed", "seed");
+  if (renderSeed < 0) return 2;
+  if (renderSeed > 0) SimMatch::setRenderSeed(static_cast<uint32_t>(renderSeed));
   // The seed of the scenario's named computer players, in place of its AISeed.
   if (CmdLine::Exist("aiseed")) {
     std::string text;

@@ -23,6 +23,7 @@
 #include "game/ai/aiinstall.h"
 #include "game/ai/cpuplayer.h"
 #include "game/defs/vr2identify.h"
+#include "game/players/gamerandom.h"
 #include "game/players/player.h"
 #include "game/players/race.h"
 #include "game/players/upcalls.h"
@@ -69,6 +70,8 @@ namespace {
 uint32_t s_cpuSeed = 0;
 // -aiseed: the seed of the named computer players' random stream; -1: the scenario's AISeed.
 int64_t s_aiSeedOption = -1;
+// -renderseed: the seed of the drawing's random stream once the match has started; 0: none.
+uint32_t s_renderSeed = 0;
 // The seed the computer players of the running match start from.
 uint32_t s_aiSeed = 1;
 // Where the AI logs are copied at the end of a match; empty: nowhere.
@@ -201,6 +204,7 @@ SimMatch* s_current = nullptr;
 
 void SimMatch::setComputerPlayerSeed(uint32_t seed) { s_cpuSeed = seed; }
 void SimMatch::setAISeed(uint32_t seed) { s_aiSeedOption = seed; }
+void SimMatch::setRenderSeed(uint32_t seed) { s_renderSeed = seed; }
 void SimMatch::setAiLogFolder(const std::string& folder) { s_aiLogFolder = folder; }
 
 bool SimMatch::installSystems() {
@@ -337,6 +341,7 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
     std::fprintf(stderr, "simrun: the match did not start\n");
     ok = false;
   }
+  if (ok && s_renderSeed != 0 && randomStreams != nullptr) randomStreams->stream(RS_Render).seedSet(s_renderSeed);
   if (ok) handLocalPlayerToCpu();
   return ok;
 }

@@ -40,6 +40,9 @@ class SimMatch {
   /// Before a match: the seed of the scenario's named computer players' random stream, in
   /// place of the scenario's AISeed.
   static void setAISeed(uint32_t seed);
+  /// Before a match: once it has started, the drawing's random stream is seeded with seed (0,
+  /// the default: it keeps the start state every game begins from).
+  static void setRenderSeed(uint32_t seed);
   /// Before a match: at its end the computer players' AI logs ("ailog<player>.<date>...") are
   /// copied into folder (made when missing), under their own names; empty: they are not kept.
   static void setAiLogFolder(const std::string& folder);
