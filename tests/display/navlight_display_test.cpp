@@ -29,11 +29,7 @@ TEST_F(Display, ABlinkingNavigationLightIsLitAtTheTopOfItsBlinkAndDarkAtTheBotto
   ASSERT_NE(flash, nullptr);
   vr2test::navLitLook() = vr2test::NavLitLook{1, flash, vector4(1.0f, 0.1f, 0.1f, 1.0f), 2.0f};
 
-  SobID::Initialize();
-  PhysicsEngine::startup();
-  vr2test::setStaticCreate(SobType::Ship, &vr2test::NavLitStatic);
-  vr2test::fillNavLightWorldCalls();
-  universe = new Universe();
+  vr2test::StartNavLitWorld();
   struct Seen {
     Pixel centre, ring, corner;  // ring: 12 pixels out, under the red sprite but not its core
   };
@@ -61,13 +57,7 @@ TEST_F(Display, ABlinkingNavigationLightIsLitAtTheTopOfItsBlinkAndDarkAtTheBotto
     }
     drawn.clear();
   }
-  delete universe;
-  universe = nullptr;
-  vr2test::setStaticCreate(SobType::Ship, nullptr);
-  staticClose();
-  PhysicsEngine::shutdown();
-  SobID::Shutdown();
-  setWorldUpCalls({});
+  vr2test::StopNavLitWorld();
   navLightShutdown();
   FilePath::RemoveAllAliases();
   gameRendererShutdown();

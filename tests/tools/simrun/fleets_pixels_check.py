@@ -78,20 +78,25 @@ def projector(fleets):
     return project
 
 
-def read_targa(path):
+def read_targa_rows(path, width, height):
+    """The picture's pixels as rows from the top, each a list of (r, g, b)."""
     data = open(path, "rb").read()
-    width, height = data[12] | data[13] << 8, data[14] | data[15] << 8
-    if data[2] != 2 or data[16] != 32 or (width, height) != (WIDTH, HEIGHT):
-        fail(f"{path}: not a {WIDTH} x {HEIGHT} picture of 32-bit pixels")
+    if data[2] != 2 or data[16] != 32 or (data[12] | data[13] << 8, data[14] | data[15] << 8) != (width, height):
+        fail(f"{path}: not a {width} x {height} picture of 32-bit pixels")
     top_down = data[17] & 0x20 != 0
-    pixels = {}
-    body = data[18:]
-    for i in range(width * height):
-        b, g, r = body[4 * i], body[4 * i + 1], body[4 * i + 2]
-        if b or g or r:
-            x, y = i % width, i // width
-            pixels[(x, height - 1 - y if top_down else y)] = (r, g, b)
-    return pixels
+    body = data[18 + data[0]:]
+    rows = []
+    for row in range(height):
+        y = row if top_down else height - 1 - row
+        line = body[4 * width * y:4 * width * (y + 1)]
+        rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x]) for x in range(width)])
+    return rows
+
+
+def read_targa(path):
+    """The picture's lit pixels by (column, row from the bottom)."""
+    rows = read_targa_rows(path, WIDTH, HEIGHT)
+    return {(x, HEIGHT - 1 - row): pixel for row, line in enumerate(rows) for x, pixel in enumerate(line) if any(pixel)}
 
 
 def distance_to_segment(p, a, b):

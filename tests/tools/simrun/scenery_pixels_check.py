@@ -19,6 +19,8 @@ import shutil
 import subprocess
 import sys
 
+from fleets_pixels_check import read_targa_rows
+
 WIDTH, HEIGHT = 800, 600
 HALF = math.tan(math.radians(35.0))
 EYE_Y = (3000.0 + 2000.0) / HALF
@@ -33,21 +35,6 @@ def project(x, y, z):
     """World place -> (column, row from the top) of the picture."""
     scale = (HEIGHT / 2.0) / ((EYE_Y - y) * HALF)
     return round(WIDTH / 2.0 + x * scale), round(HEIGHT / 2.0 + z * scale)
-
-
-def read_targa(path):
-    data = open(path, "rb").read()
-    width, height = data[12] | data[13] << 8, data[14] | data[15] << 8
-    if data[2] != 2 or data[16] != 32 or (width, height) != (WIDTH, HEIGHT):
-        fail(f"{path}: not a {WIDTH} x {HEIGHT} picture of 32-bit pixels")
-    top_down = data[17] & 0x20 != 0
-    body = data[18 + data[0]:]
-    rows = []
-    for row in range(height):
-        y = row if top_down else height - 1 - row
-        line = body[4 * width * y:4 * width * (y + 1)]
-        rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x]) for x in range(width)])
-    return rows
 
 
 def around(rows, place, reach):
@@ -78,7 +65,7 @@ def main():
     if done.returncode != 0:
         fail(f"simrun failed ({done.returncode}):\n{done.stdout}\n{done.stderr}")
     last = sorted(name for name in os.listdir(frames) if name.endswith(".tga"))[-1]
-    rows = read_targa(os.path.join(frames, last))
+    rows = read_targa_rows(os.path.join(frames, last), WIDTH, HEIGHT)
 
     problems = []
 

@@ -34,11 +34,7 @@ class NavLightDrawTest : public ::testing::Test {
     Core::setTable(&gl);
     TextureRegistry::instance()->createBlank("data:glow.tga", texture2DTarget, true, "def");
     DotManagerStartup();
-    SobID::Initialize();
-    PhysicsEngine::startup();
-    vr2test::setStaticCreate(SobType::Ship, &vr2test::NavLitStatic);
-    vr2test::fillNavLightWorldCalls();
-    universe = new Universe();
+    vr2test::StartNavLitWorld();
     m_width = g_windowWidth;
     g_windowWidth = 800;
     s_steady.name = "steady";
@@ -47,13 +43,7 @@ class NavLightDrawTest : public ::testing::Test {
   }
   void TearDown() override {
     g_windowWidth = m_width;
-    delete universe;
-    universe = nullptr;
-    vr2test::setStaticCreate(SobType::Ship, nullptr);
-    staticClose();
-    PhysicsEngine::shutdown();
-    SobID::Shutdown();
-    setWorldUpCalls({});
+    vr2test::StopNavLitWorld();
     navLightShutdown();
     DotManagerShutdown();
     TextureRegistry::instance()->flushTextures();

@@ -3,7 +3,8 @@
 // are made in memory (every light on its own joint, on the root, in one colour, size and blink
 // style), and each object stands where it is put, drawn in the frame it is stamped with. The
 // world's nav-light maker gives them their lights as a game's objects get them. The world around
-// them (object ids, the bodies' engine, the type's creator) is the caller's.
+// them (object ids, the bodies' engine, the type's creator and a universe) is made by
+// StartNavLitWorld and undone by StopNavLitWorld.
 
 #include <memory>
 #include <string>
@@ -11,10 +12,14 @@
 
 #include "game/view/navlights/navlightmanager.h"
 #include "game/view/navlights/navlights.h"
+#include "game/world/physics/physicsengine.h"
+#include "game/world/sob/sobid.h"
 #include "game/world/sob/sobwithmesh.h"
 #include "game/world/sob/sobwithmeshstatic.h"
 #include "game/world/sob/staticmodel.h"
+#include "game/world/universe.h"
 #include "game/world/upcalls.h"
+#include "tests/game/world/static_creators.h"
 #include "tests/model/hierarchy/hierarchy_fixture.h"
 
 namespace vr2test {
@@ -68,6 +73,27 @@ inline void fillNavLightWorldCalls() {
   WorldUpCalls world = worldUpCalls();
   navLightsFillWorldUpCalls(world);
   setWorldUpCalls(world);
+}
+
+/// The world of lit objects: object ids, the bodies' engine, NavLitStatic as the ships' type
+/// creator, the world's nav-light slots and a universe.
+inline void StartNavLitWorld() {
+  SobID::Initialize();
+  PhysicsEngine::startup();
+  setStaticCreate(SobType::Ship, &NavLitStatic);
+  fillNavLightWorldCalls();
+  universe = new Universe();
+}
+
+/// Undoes StartNavLitWorld, the types made and the world's slots with it.
+inline void StopNavLitWorld() {
+  delete universe;
+  universe = nullptr;
+  setStaticCreate(SobType::Ship, nullptr);
+  staticClose();
+  PhysicsEngine::shutdown();
+  SobID::Shutdown();
+  setWorldUpCalls({});
 }
 
 /// An object of a NavLitStatic type drawn at a place, unturned.
