@@ -26,6 +26,10 @@
 // scenario ran to its end, 1 when the scenario, the data tree or the match failed (the reason
 // on standard error), 2 for a wrong command line.
 //
+// The pictures look down on all the fleets' start positions from high above; a scenario's
+// Camera = { fleet = i, distance = d } draws them instead from d above fleet i's first living
+// ship, following it (a close-up of a hull).
+//
 // With -input (and -frames) a script of mouse and keys per frame plays the command interface
 // over the match and each picture shows its frame, heads-up layers over the scene from its
 // camera command (tools/simrun/siminput.h); each order it gives prints "<frame> order <type>".
@@ -161,6 +165,19 @@ struct InterfaceOverMatch {
   bool m_on;
 };
 bool playInput = false;
+// With the scenario's Camera, the drawn frames look down on its fleet's first living ship
+// while the match runs.
+struct CloseCamera {
+  CloseCamera(bool frames, const Scenario& scenario, const SimMatch& match) : m_on(frames && scenario.camera.fleet != 0) {
+    if (!m_on) return;
+    const int fleet = scenario.camera.fleet;
+    SimFrames::follow([&match, fleet] { return match.fleets().firstShip(fleet); }, scenario.camera.distance);
+  }
+  ~CloseCamera() {
+    if (m_on) SimFrames::follow(nullptr, 0.0f);
+  }
+  bool m_on;
+};
 // The recording asked for with -record or -playback.
 SimReplay replay;
 
@@ -168,6 +185,7 @@ int run(const Scenario& scenario, const std::string& dataFolder, bool frames, st
   SimMatch match(scenario, dataFolder, std::move(startRenderer), replay);
   if (!match.started()) return 1;
   const InterfaceOverMatch input(playInput);
+  const CloseCamera camera(frames, scenario, match);
   while (!match.over()) {
     if (!match.step()) return 1;
     if (printFog) {
@@ -219,7 +237,8 @@ int main(int argc, char** argv) {
                  "              [-renderseed <seed>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
-                 "  places n asteroids (default 1) through a ball of radius s (default 0) around position\n");
+                 "  places n asteroids (default 1) through a ball of radius s (default 0) around position;\n"
+                 "  Camera = { fleet = i, distance = d } draws -frames from d above fleet i's first ship\n");
     return 2;
   }
   std::string dataFolder;

@@ -219,6 +219,19 @@ bool LoadScenario(const char* path, Scenario& scenario, std::string& error) {
          scenario.fleets.push_back(fleet);
          return true;
        });
+  if (ok && lua.GetType("Camera") != LuaConfig::LT_NIL) {
+    if (lua.GetType("Camera") != LuaConfig::LT_TABLE) {
+      ok = read.fail("Camera", "needs a table");
+    } else {
+      lua.PushTable("Camera");
+      ScenarioCamera& camera = scenario.camera;
+      ok = read.integer("fleet", "Camera.", camera.fleet, true) && read.number("distance", "Camera.", camera.distance);
+      if (ok && (camera.fleet < 1 || static_cast<size_t>(camera.fleet) > scenario.fleets.size()))
+        ok = read.fail("Camera.fleet", "names no fleet");
+      if (ok && !(camera.distance > 0.0f)) ok = read.fail("Camera.distance", "needs a number above 0");
+      lua.PopTable();
+    }
+  }
   ok = ok && read.list("Orders", false, [&](const std::string& f) {
          ScenarioOrder order;
          if (!read.integer("frame", f, order.frame, true) || !read.text("kind", f, order.kind) ||

@@ -51,6 +51,10 @@
 //               ... }
 //   Resources = { { type = "<asteroid type>", count = n, position = { x, y, z },
 //                   spread = s }, ... }
+//   Camera  = { fleet = i, distance = d }   (optional: simrun -frames draws each picture from d
+//                                            above fleet i's first living ship, looking down
+//                                            with north up, and follows the ship; once none
+//                                            lives the camera stays where it was)
 //   Expect  = { { fleet = i, gone = 1 }                        (the fleet's squadron is dead)
 //             { fleet = i, near = { x, y, z }, within = d, command = "Idle" }, ... }
 //             checked after the last frame: the squadron lives, its position lies within d
@@ -111,6 +115,12 @@ struct ScenarioResource {
   float spread = 0.0f;
 };
 
+/// The close camera of a drawn run: it looks down on a fleet's first living ship.
+struct ScenarioCamera {
+  int fleet = 0;  ///< 1-based fleet number; 0: no close camera
+  float distance = 0.0f;
+};
+
 /// What must hold of a fleet, or of the match's end, after the last frame.
 struct ScenarioExpect {
   /// winner: no check of the end.
@@ -156,6 +166,7 @@ struct Scenario {
   std::vector<ScenarioFleet> fleets;
   std::vector<ScenarioOrder> orders;  ///< sorted by frame, ties in file order
   std::vector<ScenarioResource> asteroids;  ///< the "Resources" entries
+  ScenarioCamera camera;
   std::vector<ScenarioExpect> expects;
 };
 

@@ -66,12 +66,30 @@ uint32_t SimFleets::squadronID(int fleet) const {
   return universe != nullptr && universe->findSquadron(id) != nullptr ? id : 0;
 }
 
+namespace {
+
+bool Living(const Sob* ship) { return !ship->isDead() && !ship->isZombie(); }
+
+Squadron* FleetSquadron(const SimFleets& fleets, int fleet) {
+  const uint32_t id = fleets.squadronID(fleet);
+  return id != 0 ? universe->findSquadron(id) : nullptr;
+}
+
+}  // namespace
+
 void SimFleets::appendShips(int fleet, SobIDList& out) const {
-  const uint32_t id = squadronID(fleet);
-  Squadron* squadron = id != 0 ? universe->findSquadron(id) : nullptr;
+  Squadron* squadron = FleetSquadron(*this, fleet);
   if (squadron == nullptr) return;
   for (Sob* ship : squadron->getShips())
-    if (!ship->isDead() && !ship->isZombie()) out.push_back(ship->getSobID());
+    if (Living(ship)) out.push_back(ship->getSobID());
+}
+
+const Sob* SimFleets::firstShip(int fleet) const {
+  Squadron* squadron = FleetSquadron(*this, fleet);
+  if (squadron == nullptr) return nullptr;
+  for (Sob* ship : squadron->getShips())
+    if (Living(ship)) return ship;
+  return nullptr;
 }
 
 bool SimFleets::check(const std::vector<ScenarioExpect>& expects) const {

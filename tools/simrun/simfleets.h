@@ -8,6 +8,8 @@
 #include "game/session/order.h"
 #include "scenario.h"
 
+class Sob;
+
 class SimFleets {
  public:
   /// Creates every fleet of a type; false (with the reason on standard error) when one cannot
@@ -20,6 +22,8 @@ class SimFleets {
   uint32_t squadronID(int fleet) const;
   /// Appends the ids of fleet's living ships.
   void appendShips(int fleet, SobIDList& out) const;
+  /// fleet's first living ship; null when none lives.
+  const Sob* firstShip(int fleet) const;
   /// Whether every expectation holds; each one that does not is written to standard error.
   bool check(const std::vector<ScenarioExpect>& expects) const;
 

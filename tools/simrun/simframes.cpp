@@ -18,11 +18,13 @@
 #include "game/view/camera/camerainstall.h"
 #include "game/view/gamerender.h"
 #include "game/view/gamerender3d.h"
+#include "game/view/lighting.h"
 #include "game/view/meshproxy.h"
 #include "game/view/navlights/navlightmanager.h"
 #include "game/view/viewer.h"
 #include "game/view/visuals/simvis.h"
 #include "game/world/interpolator.h"
+#include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
 #include "game/view/passes/shippass.h"
@@ -52,10 +54,15 @@ class TopCamera : public Camera {
     m_orientMatrix = m_viewMatrix;
     m_orientMatrix.m[12] = m_orientMatrix.m[13] = m_orientMatrix.m[14] = 0;
     update();
+    // The viewer culls the objects against the camera's frustum.
+    createFrustum(m_frustum);
   }
 };
 
 TopCamera s_camera;
+// The close camera's ship and its height above it (no ship: the fixed camera).
+std::function<const Sob*()> s_followed;
+float s_followHeight = 0.0f;
 std::string s_folder;
 bool s_open = false;
 std::vector<unsigned char> s_pixels;
@@ -109,6 +116,13 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   s_open = true;
   s_folder = folder;
   StateBlockManager::i()->attachGL(&gl);
+  // The ships' shader variables (their team colours above all) are found by key: without the
+  // keys every hull is drawn in a colour of nothing, which the alpha test drops.
+  if (!ShaderVariablesStartup()) {
+    std::fprintf(stderr, "simrun: the ships' shader variables cannot be set up for -frames\n");
+    close();
+    return false;
+  }
 
   // Above the centre of the start positions, high enough that a 70° view holds every fleet with
   // room for their formations around them.
@@ -153,6 +167,11 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   return true;
 }
 
+void SimFrames::follow(std::function<const Sob*()> ship, float distance) {
+  s_followed = std::move(ship);
+  s_followHeight = distance;
+}
+
 void SimFrames::useInterface() {
   s_interface = true;
   SceneFrameUpCalls scene = sceneFrameUpCalls();
@@ -167,6 +186,7 @@ bool SimFrames::draw(uint32_t frame, bool write) {
     startRenderFrame();
     MainUI::i()->drawMainScreen();
   } else {
+    if (const Sob* ship = s_followed ? s_followed() : nullptr) s_camera.place(ship->getPosition(), s_followHeight);
     // The viewer starts with the camera command's camera, which simrun has none of.
     viewSetCamera(&s_camera);
     // One frame is drawn per step: the render clock (what model animations and their damage
@@ -203,6 +223,7 @@ bool SimFrames::draw(uint32_t frame, bool write) {
 
 void SimFrames::close() {
   s_interface = false;
+  s_followed = nullptr;
   // The effects the match's events made, for checks that the drawn match shows its fights.
   if (const FXManager* fx = FXManager::Instance()) {
     std::vector<std::pair<std::string, uint32_t>> counts;

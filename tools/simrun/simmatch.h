@@ -85,6 +85,8 @@ class SimMatch {
   /// With End = "lastplayer": whether the match has ended, and its winner (ScenarioExpect::kDraw
   /// when no player owns a ship).
   bool ended() const { return m_ended; }
+  /// The scenario's fleets as placed.
+  const SimFleets& fleets() const { return m_fleets; }
   int winner() const { return m_winner; }
 
  private:

@@ -156,4 +156,40 @@ TEST(ScenarioReader, HealthSharesAndOwnersStayInRange) {
   EXPECT_FLOAT_EQ(scenario.expects[1].health, 0.0f);
 }
 
+// The close camera names a fleet of the scenario and a distance above 0.
+TEST(ScenarioReader, TheCloseCameraNamesAFleetAndADistance) {
+  constexpr const char* kHead =
+      "Steps = 2\nPlayers = { { race = 1 }, { race = 2 } }\n"
+      "Fleets = { { player = 0, type = \"Tarn_Frigate\", position = { 0, 0, 0 } } }\n";
+  const struct {
+    const char* camera;
+    const char* error;  ///< after "<file>: "; empty: it reads
+  } cases[] = {
+      {"Camera = { fleet = 1, distance = 30 }", ""},
+      {"Camera = 3", "Camera: needs a table"},
+      {"Camera = { distance = 30 }", "Camera.fleet: needs a number"},
+      {"Camera = { fleet = 2, distance = 30 }", "Camera.fleet: names no fleet"},
+      {"Camera = { fleet = 0, distance = 30 }", "Camera.fleet: names no fleet"},
+      {"Camera = { fleet = 1 }", "Camera.distance: needs a number above 0"},
+      {"Camera = { fleet = 1, distance = 0 }", "Camera.distance: needs a number above 0"},
+      {"Camera = { fleet = 1, distance = 1/0 }", "Camera.distance: needs a finite number"},
+  };
+  vr2test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.camera);
+    const std::string path = dir.write("camera.lua", std::string(kHead) + c.camera + "\n").string();
+    Scenario scenario;
+    std::string error;
+    const bool read = LoadScenario(path.c_str(), scenario, error);
+    if (*c.error == '\0') {
+      ASSERT_TRUE(read) << error;
+      EXPECT_EQ(scenario.camera.fleet, 1);
+      EXPECT_FLOAT_EQ(scenario.camera.distance, 30.0f);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, path + ": " + c.error);
+    }
+  }
+}
+
 }  // namespace
