@@ -78,6 +78,17 @@ def projector(fleets):
     return project
 
 
+def display_and_work(work):
+    """Without an X display prints "no display" (the test is then skipped) and answers False;
+    otherwise empties the work folder, making it anew, and answers True."""
+    if "DISPLAY" not in os.environ:
+        print("no display")
+        return False
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    return True
+
+
 def read_targa_rows(path, width, height):
     """The picture's pixels as rows from the top, each a list of (r, g, b)."""
     data = open(path, "rb").read()
@@ -108,11 +119,8 @@ def distance_to_segment(p, a, b):
 
 def main():
     simrun, data, scenario, work = sys.argv[1:5]
-    if "DISPLAY" not in os.environ:
-        print("no display")
+    if not display_and_work(work):
         return
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
     steps, fleets = read_scenario(scenario)
     frames = os.path.join(work, "frames")
     drawn = run([simrun, "-datapath", data, "-w", str(WIDTH), "-h", str(HEIGHT), "-frames", frames,

@@ -19,18 +19,15 @@ import re
 import shutil
 import sys
 
-from fleets_pixels_check import fail, read_targa_rows, run
+from fleets_pixels_check import display_and_work, fail, read_targa_rows, run
 
 WIDTH, HEIGHT = 320, 240
 
 
 def main():
     simrun, data, scenario, work = sys.argv[1:5]
-    if "DISPLAY" not in os.environ:
-        print("no display")
+    if not display_and_work(work):
         return
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
     steps = int(re.search(r"^Steps\s*=\s*(\d+)", open(scenario).read(), re.M).group(1))
 
     def draw(name, *options):
