@@ -28,7 +28,8 @@
 //
 // The pictures look down on all the fleets' start positions from high above; a scenario's
 // Camera = { fleet = i, distance = d } draws them instead from d above fleet i's first living
-// ship, following it (a close-up of a hull).
+// ship, following it (a close-up of a hull); with -input the interface's camera command draws
+// them.
 //
 // With -input (and -frames) a script of mouse and keys per frame plays the command interface
 // over the match and each picture shows its frame, heads-up layers over the scene from its

@@ -54,7 +54,8 @@
 //   Camera  = { fleet = i, distance = d }   (optional: simrun -frames draws each picture from d
 //                                            above fleet i's first living ship, looking down
 //                                            with north up, and follows the ship; once none
-//                                            lives the camera stays where it was)
+//                                            lives the camera stays where it was; not
+//                                            with -input, whose camera command draws)
 //   Expect  = { { fleet = i, gone = 1 }                        (the fleet's squadron is dead)
 //             { fleet = i, near = { x, y, z }, within = d, command = "Idle" }, ... }
 //             checked after the last frame: the squadron lives, its position lies within d
