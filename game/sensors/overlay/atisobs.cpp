@@ -259,7 +259,7 @@ void ATITemplateSobs::display(const Selection& resources, const OrderFeedbackVal
     const bool seen = fullySeen(*sob);
     wchar_t own[256];
     formatUnits(seen ? RUFormatString : unknownRUFormatString,
-           static_cast<const Resource*>(sob)->getResourceValue().whole(), own, 256);
+                static_cast<const Resource*>(sob)->getResourceValue().whole(), own, 256);
     ATIParameter parameters[ATIS_Count];
     parameters[ATIS_ResourceText].setText(own);
     parameters[ATIS_TotalResourceText].setText(totalText);
