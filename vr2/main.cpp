@@ -21,6 +21,7 @@
 #include "fx/lodfx.h"
 #include "game/ai/aiinstall.h"
 #include "game/commands/commandinfo.h"
+#include "game/commands/formhyperspacegatecommand.h"
 #include "game/commands/hyperspacemanager.h"
 #include "game/hud/mainscreen.h"
 #include "game/hud/luasensor.h"
@@ -207,6 +208,10 @@ void installSystems() {
   hudFillSubSystemUpCalls(hud);
   // The disc's hyperspace cost of the selected ships.
   hud.hyperspaceCost = &HyperspaceManager::costOfHyperspacingShips;
+  // A gate is offered only to a player who can pay for setting it up.
+  hud.gateCost = [](const Squadron* squadron) -> int64_t {
+    return FormHyperspaceGateCommand::costOfSettingUpGate(squadron).raw;
+  };
   // Hyperspace orders only while the local player's hyperspace is switched on.
   hud.mayHyperspace = [] {
     const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;

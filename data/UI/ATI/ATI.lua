@@ -2,8 +2,22 @@
 -- in the object's screen rectangle, one with "placement3D" in the world. Parameters the game
 -- fills: 0 hot-key group, 2 health, 4 command icon, 5 player name, 7 type name, 9 tactics icon,
 -- 16 and 17 the tactical-overlay icon's colour and graphic, 1 the health's colour, 18 its
--- background colour, 6 the owner's team colour (subsystems); resources: 8 their units, 13 the
--- selection's total, 15 and 20 the order's colour.
+-- background colour, 6 the owner's team colour; 3 a collector's load, 10 the capture's progress,
+-- 22 and 23 the power left to a defense field or cloak (or the EMP state) and its colour, 21 the
+-- cost of forming a gate; resources: 8 their units, 13 the selection's total, 15 and 20 the
+-- order's colour.
+
+-- A thin bar under the ship, offset below the health bar, cut at parameter floatParam.
+function underBar(floatParam, colourParam, offset, colour, visibility, visibility1)
+  return
+  {
+    floatParam = floatParam,
+    colourParam = colourParam,
+    placement2D = { factorY = -1, plusY = offset, factorWidth = 1, plusWidth = 0.02, plusHeight = 0.006,
+                    visibility = visibility, visibility1 = visibility1 },
+    mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY", "clipRight" }, colour = colour },
+  }
+end
 
 function sobTemplate(nameColour)
   return
@@ -19,6 +33,10 @@ function sobTemplate(nameColour)
     clampATIWidth = 0.3,
     clampATIHeight = 0.3,
     commandColourScalar = 0.5,
+    cloakColour = { 0.8, 0.5, 1, 1 },
+    defenseFieldColour = { 1, 1, 0.6, 1 },
+    EMPColour = { 1, 1, 0.3, 1 },
+    gateCostFormatString = "%1% RU",
     typeName =
     {
       stringParam = 7,
@@ -50,6 +68,27 @@ function sobTemplate(nameColour)
                       visibility = { "AVF_Selected" } },
       mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY", "clipRight" },
                colour = { 0.2, 0.9, 0.2, 1 } },
+    },
+    -- A selected collector's load, and the power left to a selected ship's field or cloak (or
+    -- its EMP state), in amber and in the power's own colour.
+    resourceLoad = underBar(3, -1, -0.024, { 1, 0.75, 0.2, 1 }, { "AVF_Selected", "AVF_Resources" }),
+    auxiliaryPower = underBar(22, 23, -0.036, { 1, 1, 1, 1 }, { "AVF_Selected", "AVF_AuxiliaryPower" },
+                              { "AVF_Selected", "AVF_EMPShield" }),
+    -- A ship being captured, selected or not: the progress over its name.
+    captureProgress =
+    {
+      floatParam = 10,
+      placement2D = { factorY = 1, plusY = 0.045, factorWidth = 1, plusWidth = 0.02, plusHeight = 0.006,
+                      visibility = { "AVF_Capture" } },
+      mesh = { LODs = { 0, "UI/ATI/bar.vod" }, renderFlags = { "scaleX", "scaleY", "clipRight" },
+               colour = { 1, 0.45, 0.1, 1 } },
+    },
+    -- What forming a gate with this ship costs, while the gate cursor offers it.
+    gateCost =
+    {
+      stringParam = 21,
+      placement2D = { factorY = -1, plusY = -0.05, visibility = { "AVF_GateCost" } },
+      text = { LODs = { 0, "default" }, colour = { 1, 0.85, 0.4, 1 }, renderFlags = { "justifyHorizCentre" } },
     },
     tacticalIcon =
     {

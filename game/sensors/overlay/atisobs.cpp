@@ -9,11 +9,15 @@
 #include "core/debug.h"
 #include "core/localizer.h"
 #include "game/commands/commandinfo.h"
+#include "game/commands/formhyperspacegatecommand.h"
 #include "game/players/player.h"
 #include "game/sensors/overlay/orderfeedback.h"
 #include "game/sensors/overlay/atigraphics.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
 #include "game/sensors/pieplate.h"
+#include "game/ships/capturemanager.h"
+#include "game/ships/cloakmanager.h"
+#include "game/ships/defensefieldmanager.h"
 #include "game/ships/resource.h"
 #include "game/players/teamcolour.h"
 #include "game/players/teamcolourregistry.h"
@@ -25,6 +29,7 @@
 #include "game/squadrons/tactics.h"
 #include "game/squadrons/upcalls.h"
 #include "game/view/camera.h"
+#include "game/view/cursor/cursor.h"
 #include "game/view/gamerender.h"
 #include "game/view/uigraphic/uigraphic.h"
 #include "game/world/sob/selection.h"
@@ -95,6 +100,22 @@ void checkFormat(std::wstring& format, const char* name, const char* key) {
   if (Localizer::FormatString(buffer, 256, format.c_str(), args, 1)) return;
   dbTracef("%s: %s of \"%s\" is not a format of one number; it shows nothing", kATIFile, key, name);
   format.clear();
+}
+
+// A number of units in a format that takes it as "%1%".
+void formatUnits(const std::wstring& format, int64_t units, wchar_t* out, unsigned long size) {
+  const std::wstring number = std::to_wstring(units);
+  const wchar_t* const args[] = {number.c_str()};
+  Localizer::FormatString(out, size, format.c_str(), args, 1);
+}
+
+// The base colour of a team-colour handle; false (out untouched) for a handle the registry
+// does not know.
+bool teamColourOf(uint32_t handle, vector4& out) {
+  TeamColourRegistry* colours = TeamColourRegistry::Instance();
+  if (colours == nullptr || !colours->IsValidHandle(handle)) return false;
+  out = colours->GetTeamColour(handle).getBaseColour();
+  return true;
 }
 
 // The resource-selection and range-sphere overlays draw in a state of their own: depth test,
@@ -226,13 +247,8 @@ void ATITemplateSobs::display(const Selection& resources, const OrderFeedbackVal
     total += static_cast<const Resource*>(sob)->getResourceValue().whole();
     totalKnown = totalKnown && fullySeen(*sob);
   }
-  const auto format = [](const std::wstring& text, int64_t units, wchar_t* out, unsigned long size) {
-    const std::wstring number = std::to_wstring(units);
-    const wchar_t* const args[] = {number.c_str()};
-    Localizer::FormatString(out, size, text.c_str(), args, 1);
-  };
   wchar_t totalText[256];
-  format(totalKnown ? totalRUFormatString : unknownTotalRUFormatString, total, totalText, 256);
+  formatUnits(totalKnown ? totalRUFormatString : unknownTotalRUFormatString, total, totalText, 256);
 
   const vector4 head = value != nullptr ? value->headColour : vector4{0.0f, 0.0f, 0.0f, 0.0f};
   const vector4 scaled = head * commandColourScalar;
@@ -242,8 +258,8 @@ void ATITemplateSobs::display(const Selection& resources, const OrderFeedbackVal
     if (!drawn(*sob)) continue;
     const bool seen = fullySeen(*sob);
     wchar_t own[256];
-    format(seen ? RUFormatString : unknownRUFormatString,
-           static_cast<const Resource*>(sob)->getResourceValue().whole(), own, 256);
+    formatUnits(seen ? RUFormatString : unknownRUFormatString,
+                static_cast<const Resource*>(sob)->getResourceValue().whole(), own, 256);
     ATIParameter parameters[ATIS_Count];
     parameters[ATIS_ResourceText].setText(own);
     parameters[ATIS_TotalResourceText].setText(totalText);
@@ -304,12 +320,64 @@ void ATITemplateSobs::display(Squadron& squadron, const Camera* camera, uint32_t
   } else {
     flags &= ~static_cast<uint32_t>(AVF_CommandIcon);
   }
-  flags &= ~static_cast<uint32_t>(AVF_Resources);
+  // A collector's load against its capacity.
+  if (const int32_t capacity = lead->getResourceCapacity(); capacity >= 1) {
+    parameters[ATIS_Resources].setFloat(lead->getResources().toFloat() / static_cast<float>(capacity));
+    flags |= AVF_Resources;
+  } else {
+    flags &= ~static_cast<uint32_t>(AVF_Resources);
+  }
+  if (const CaptureManager* capture = CaptureManager::of(lead); capture != nullptr && capture->m_captureProgess > 0.0f) {
+    parameters[ATIS_Capture].setFloat(capture->m_captureProgess);
+    flags |= AVF_Capture;
+  }
+  // Auxiliary power: what is left of the defense field's budget, else of the cloak's. A disabled
+  // ship shows an empty EMP bar instead, and one whose EMP shield lies below the template's
+  // level shows that shield while it has just been hit.
+  float auxiliary = 0.0f;
+  const vector4* auxiliaryColour = nullptr;
+  if (const DefenseFieldManager* field = DefenseFieldManager::of(lead);
+      field != nullptr && lead->isCurrentlyAble(AB_DefenseField)) {
+    auxiliary = field->getCurrentUsage();
+    auxiliaryColour = &defenseFieldColour;
+    flags |= AVF_AuxiliaryPower;
+  } else if (const CloakManager* cloak = CloakManager::of(lead); cloak != nullptr && lead->isCurrentlyAble(AB_Cloak)) {
+    auxiliary = 1.0f - cloak->getCloakingUsage();
+    auxiliaryColour = &cloakColour;
+    flags |= AVF_AuxiliaryPower;
+  }
+  const float maxEMP = lead->getMaxShield(ShieldType::EMP);
+  if (lead->m_disabledTime > 0.0f) {
+    auxiliary = 0.0f;
+    auxiliaryColour = &EMPColour;
+    flags |= AVF_EMPShield;
+  } else if (maxEMP > 0.0f && maxEMP < EMPLevelIgnore && lead->getRecentDamageToShield(ShieldType::EMP)) {
+    auxiliary = lead->getShield(ShieldType::EMP) / maxEMP;
+    auxiliaryColour = &EMPColour;
+    flags |= AVF_EMPShield;
+  }
+  if (auxiliaryColour != nullptr) {
+    parameters[ATIS_AuxiliaryValue].setFloat(auxiliary);
+    parameters[ATIS_AuxiliaryColour].setColour(auxiliaryColour);
+  }
+  // What forming a gate costs, while the cursor offers one to a ship able to form it.
+  wchar_t gateText[256];
+  if (g_pCursor != nullptr && g_pCursor->getType() == CursorNamespace::kCursorFormHyperspaceGate &&
+      lead->isCurrentlyAble(AB_FormHyperspaceGate)) {
+    if (const FormHyperspaceGateCommand::RU cost = FormHyperspaceGateCommand::costOfSettingUpGate(&squadron);
+        cost.raw > 0) {
+      formatUnits(gateCostFormatString, cost.whole(), gateText, 256);
+      parameters[ATIS_GateCost].setText(gateText);
+      flags |= AVF_GateCost;
+    }
+  }
   if (!ATIHealthBars.empty()) parameters[ATIS_HealthBar].setGraphic2D(ATIHealthBars.front().get());
   if (!ATIHealthBarOutlines.empty()) parameters[ATIS_HealthBarOutline].setGraphic2D(ATIHealthBarOutlines.front().get());
   const int32_t group = lead->m_displayedHotkeyGroup;
   if (group >= 1 && group <= 20) parameters[ATIS_GroupNumber].setText(ATIGroupStrings[group]);
   if (Player* owner = squadron.getPlayerOwner()) parameters[ATIS_PlayerName].setText(owner->getName().c_str());
+  vector4 team;
+  if (teamColourOf(lead->getTeamColourHandle(), team)) parameters[ATIS_TeamColour].setColour(&team);
   parameters[ATIS_TypeName].setText(lead->getStatic()->m_displayedName.c_str());
   if (UIGraphicTexture2D* tactics = tacticsIconGet(squadron.getTactics())) parameters[ATIS_TacticsIcon].setGraphic2D(tactics);
   for (Sob* ship : squadron.getShips())
@@ -365,11 +433,7 @@ void ATITemplateSubsystem::display(SubSystem& subsystem, const Camera* camera, u
   parameters[ATIS_HealthBackground].setColour(&background);
   const Player* owner = subsystem.getPlayerOwner();
   if (owner != nullptr) parameters[ATIS_PlayerName].setText(owner->getName().c_str());
-  TeamColourRegistry* colours = TeamColourRegistry::Instance();
-  if (colours != nullptr && colours->IsValidHandle(subsystem.getTeamColourHandle())) {
-    team = colours->GetTeamColour(subsystem.getTeamColourHandle()).getBaseColour();
-    parameters[ATIS_TeamColour].setColour(&team);
-  }
+  if (teamColourOf(subsystem.getTeamColourHandle(), team)) parameters[ATIS_TeamColour].setColour(&team);
   const std::wstring name = Localizer::String2LocString(type->getName());
   parameters[ATIS_TypeName].setText(name.c_str());
   const Player* local = universe != nullptr ? universe->getCurrentPlayer() : nullptr;

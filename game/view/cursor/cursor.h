@@ -20,6 +20,8 @@ namespace CursorNamespace {
 
 /// The cursor types the interface sets; each has an entry of the image table.
 inline constexpr int kCursorTypes = 28;
+/// The type shown while a click would form a hyperspace gate.
+inline constexpr int kCursorFormHyperspaceGate = 17;
 
 class Cursor {
  public:

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "game/players/player.h"
 #include "game/sensors/overlay/tacticaloverlay.h"
+#include "game/ships/capturemanager.h"
+#include "game/ships/cloakmanager.h"
+#include "game/view/cursor/cursor.h"
 #include "game/view/gamerender.h"
 #include "lua/luaconfig.h"
 #include "render/rndtable.h"
@@ -142,6 +146,123 @@ TEST_F(ATISobsTest, ASquadronOfOneDrawsInItsRectangleAndALargerOneOnEachShip) {
   EXPECT_EQ(item("bar").draws.size(), 3u);
   // Only the lead ship carries the leader's flag.
   EXPECT_EQ(item("leader").draws.size(), 1u);
+}
+
+// The lead ship's own state as the squadron overlay shows it: a collector's load, the capture
+// progress, the power left to its defense field or cloak, its EMP state and what forming a
+// gate would cost. Each case names the one bar it draws (none: nothing).
+TEST_F(ATISobsTest, TheLeadShipsLoadCapturePowerAndGateCostFillTheirParameters) {
+  static const ATIGraphicMakers withText{overlaytest::makeFake2D, overlaytest::makeFakeText, overlaytest::makeFake2D,
+                                         overlaytest::makeFake3D};
+  atiSetGraphicMakersForTests(&withText);
+  LuaConfig config("ATISobsTest");
+  ASSERT_TRUE(config.RunString(
+      "function bar(parameter, flag) return { floatParam = parameter, colourParam = 23,"
+      "  placement2D = { factorWidth = 1, factorHeight = 1, visibility = { flag } }, mesh = {} } end\n"
+      "t = { cloakColour = { 0, 0, 1, 1 }, defenseFieldColour = { 0, 1, 1, 1 }, EMPColour = { 1, 1, 0, 1 },"
+      " EMPLevelIgnore = 20, gateCostFormatString = '%1% RU',"
+      " load = bar(3, 'AVF_Resources'), capture = bar(10, 'AVF_Capture'), power = bar(22, 'AVF_AuxiliaryPower'),"
+      " emp = bar(22, 'AVF_EMPShield'),"
+      " cost = { stringParam = 21, placement2D = { factorWidth = 1, factorHeight = 1,"
+      "   visibility = { 'AVF_GateCost' } }, text = {} } }",
+      false));
+  const ATITemplateSobs state(config, "t");
+  const auto bar = [&](const char* name) -> FakeGraphic2D& {
+    for (const ATIItem2D& i : state.items2D())
+      if (i.name == name) return *dynamic_cast<FakeGraphic2D*>(i.graphic.get());
+    throw std::runtime_error(name);
+  };
+  overlaytest::FakeText2D* cost = nullptr;
+  for (const ATIItem2D& i : state.items2D())
+    if (i.name == "cost") cost = dynamic_cast<overlaytest::FakeText2D*>(i.graphic.get());
+  ASSERT_NE(cost, nullptr);
+
+  CursorNamespace::Cursor cursor;
+  struct Installed {
+    explicit Installed(CursorNamespace::Cursor* c) : saved(g_pCursor) { g_pCursor = c; }
+    ~Installed() { g_pCursor = saved; }
+    CursorNamespace::Cursor* saved;
+  } installed(&cursor);
+  const std::string one = "s.SquadronSize = 1\ns.aggressiveFormation = 'delta'\ns.defensiveFormation = 'delta'\n"
+                          "s.passiveFormation = 'delta'\n";
+  const std::string cloak = "addAbility(s, 'CloakAbility', 1, 1, 0, 100, 3, 0, 0.5, 0)";
+  const std::string gate = "addAbility(s, 'FormHyperspaceGateCommand', 1, 500, 700, 100, 30)";
+  struct Case {
+    const char* what;
+    std::string definition;
+    void (*prepare)(Ship& ship);
+    int cursorType;
+    const char* bar;  // null: no bar
+    float fill;
+    vector4 colour;
+    const wchar_t* cost;  // null: no cost shown
+    float empShield = 0.0f;  // the type's EMP shield
+  };
+  const vector4 none;
+  const Case cases[] = {
+      {"a plain ship", "", [](Ship&) {}, 0, nullptr, 0, none, nullptr},
+      {"an empty collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)", [](Ship&) {}, 0, "load", 0.0f, none, nullptr},
+      {"a quarter-full collector", "addAbility(s, 'Harvest', 1, 100, 4, 0)",
+       [](Ship& ship) { ship.increaseResources(Ship::RU::fromFloat(25.0f), PRT_Harvest); }, 0, "load", 0.25f, none,
+       nullptr},
+      {"a capturable ship nobody takes", "addAbility(s, 'CanBeCaptured', 10, 0.5)", [](Ship&) {}, 0, nullptr, 0, none,
+       nullptr},
+      {"a ship being taken", "addAbility(s, 'CanBeCaptured', 10, 0.5)",
+       [](Ship& ship) { CaptureManager::of(&ship)->m_captureProgess = 0.4f; }, 0, "capture", 0.4f, none, nullptr},
+      {"an unused cloak", cloak, [](Ship&) {}, 0, "power", 1.0f, {0, 0, 1, 1}, nullptr},
+      {"a cloak on for ten steps", cloak,
+       [](Ship& ship) {
+         CloakManager::of(&ship)->activateCloaking();
+         for (int i = 0; i < 10; ++i) CloakManager::of(&ship)->update(0.1f);
+       },
+       0, "power", 0.7f, {0, 0, 1, 1}, nullptr},
+      {"an unused defense field", "addAbility(s, 'DefenseFieldAbility', 1, 0, 500, 100, 0, 3, 0.5, 100, 'fx')",
+       [](Ship&) {}, 0, "power", 1.0f, {0, 1, 1, 1}, nullptr},
+      {"a disabled ship", "", [](Ship& ship) { ship.m_disabledTime = 5.0f; }, 0, "emp", 0.0f, {1, 1, 0, 1}, nullptr},
+      {"a thin EMP shield just hit", "", [](Ship& ship) { ship.takeDamageToShield(ShieldType::EMP, 4.0f); }, 0,
+       "emp", 0.6f, {1, 1, 0, 1}, nullptr, 10.0f},
+      {"a thin EMP shield untouched", "", [](Ship&) {}, 0, nullptr, 0, none, nullptr, 10.0f},
+      {"an EMP shield at the template's level", "",
+       [](Ship& ship) { ship.takeDamageToShield(ShieldType::EMP, 4.0f); }, 0, nullptr, 0, none, nullptr, 20.0f},
+      {"a gate ship under the gate cursor", gate, [](Ship&) {}, CursorNamespace::kCursorFormHyperspaceGate, nullptr, 0,
+       none, L"100 RU"},
+      {"a gate ship under another cursor", gate, [](Ship&) {}, 0, nullptr, 0, none, nullptr},
+      {"a plain ship under the gate cursor", "", [](Ship&) {}, CursorNamespace::kCursorFormHyperspaceGate, nullptr, 0,
+       none, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string type = "Kind" + std::to_string(n++);
+    DefineShip(type, one + c.definition);
+    Type(type)->m_shieldMax[static_cast<int32_t>(ShieldType::EMP)] = c.empShield;
+    Squadron* squadron = NewSquadron(type.c_str(), 0, 1);
+    ASSERT_NE(squadron, nullptr);
+    c.prepare(*squadron->getLeadShip());
+    squadron->screenRectangle() = {0.4f, 0.4f, 0.1f, 0.1f};
+    cursor.setType(c.cursorType);
+    for (const char* name : {"load", "capture", "power", "emp"}) bar(name).draws.clear();
+    cost->texts.clear();
+    state.display(*squadron, nullptr, AVF_MainGameView, 0.0f);
+    for (const char* name : {"load", "capture", "power", "emp"}) {
+      const std::vector<overlaytest::Draw2D>& draws = bar(name).draws;
+      if (c.bar == nullptr || std::string(c.bar) != name) {
+        EXPECT_TRUE(draws.empty()) << name;
+        continue;
+      }
+      ASSERT_EQ(draws.size(), 1u) << name;
+      EXPECT_NEAR(draws[0].fill, c.fill, 1e-5f) << name;
+      if (c.colour.w > 0.0f) {
+        EXPECT_EQ(draws[0].colour, c.colour) << name;
+      }
+    }
+    if (c.cost == nullptr) {
+      EXPECT_TRUE(cost->texts.empty());
+    } else {
+      ASSERT_EQ(cost->texts.size(), 1u);
+      EXPECT_EQ(cost->texts[0], c.cost);
+    }
+  }
 }
 
 }  // namespace

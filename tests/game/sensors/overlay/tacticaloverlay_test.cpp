@@ -192,10 +192,14 @@ TEST(BundledOverlayData, LoadsWithEveryStageIconAndTemplate) {
     }
   }
   ASSERT_TRUE(ATIStartup());
-  for (const ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy})
-    EXPECT_EQ(t->items2D().size(), 5u);
+  // A ship's name, group, command icon, tactical icon, health, load, power, capture and gate cost.
+  for (const ATITemplateSobs* t : {&ATIFriendly, &ATIAllied, &ATIEnemy}) {
+    EXPECT_EQ(t->items2D().size(), 9u);
+    EXPECT_EQ(t->gateCostFormatString, L"%1% RU");
+    for (const vector4* c : {&t->cloakColour, &t->defenseFieldColour, &t->EMPColour}) EXPECT_GT(c->w, 0.0f);
+  }
   // Resources add their units.
-  EXPECT_EQ(ATIResource.items2D().size(), 6u);
+  EXPECT_EQ(ATIResource.items2D().size(), 10u);
   EXPECT_EQ(ATIResource.RUFormatString, L"%1% RU");
   EXPECT_GT(ATIFriendly.tacticalIconColour.w, 0.0f);
   ASSERT_TRUE(ATIShutdown());
