@@ -505,11 +505,11 @@ TEST_F(ProgramPlay, TheSpaceKeyFliesOutToTheSensorsViewAndBack) {
 
 // A fight under the sensors view: on the staged level whose two fleets start 1,600 apart, the
 // fleets meet as soon as they have arrived out of hyperspace (every frame steps the match at least
-// once) while the space key has opened the sensors view. Each pass of the view's battle sweep over the fight puts a battle ping on the
-// enemies, whose ring pulses in the battle's colour: red (1, 0.25, 0.2) while the fight goes
-// badly for the player, green (0.3, 1, 0.4) while it goes well, both at 0.9 over the dark
-// view. Pixels of exactly those rings come in bursts with the sweep; without the sensors view
-// (no pings) the same fight shows fewer than 20 of them in any frame.
+// once) while the space key has opened the sensors view. Each pass of the view's battle sweep over
+// the fight puts a battle ping on the enemies, whose ring pulses in the battle's colour: red
+// (1, 0.25, 0.2) while the fight goes badly for the player, green (0.3, 1, 0.4) while it goes
+// well, both at 0.9 over the dark view. Pixels of exactly those rings come in bursts with the
+// sweep; without the sensors view (no pings) the same fight shows fewer than 20 of them in any frame.
 // Ctrl+E selects the player's fleet; the space key opens the sensors view, and the wheel brings its
 // camera in to its nearest, where the rings around the fight's few ships span some tens of pixels
 // (from the distance the view opens at, a ring is some 40 pixels across and shows 20 to 40 of them).
