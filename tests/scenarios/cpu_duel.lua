@@ -9,5 +9,5 @@ AISeed = 1
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 0 } }
-Pinned = { digest = "27ab2550594709e36014927fb34c9414", last = "end 9259 winner 0" }
-PinnedResumed = { digest = "8d033e9d81b340db64090d22d9c75252", last = "end 8661 winner 0" }
+Pinned = { digest = "714b42dfc905d5acb5d24335160d46ab", last = "end 8816 winner 0" }
+PinnedResumed = { digest = "f81be51223d3d2363834c45c7ef38aa6", last = "end 8029 winner 0" }
