@@ -9,5 +9,5 @@ AISeed = 1
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 0 } }
-Pinned = { digest = "714b42dfc905d5acb5d24335160d46ab", last = "end 8816 winner 0" }
-PinnedResumed = { digest = "f81be51223d3d2363834c45c7ef38aa6", last = "end 8029 winner 0" }
+Pinned = { digest = "9b3ea662b509478038d8e2145fa2b38c", last = "end 7329 winner 0" }
+PinnedResumed = { digest = "90bed3bf8e03c9a841457bb5070c2f02", last = "end 6979 winner 0" }
