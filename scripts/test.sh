@@ -12,6 +12,12 @@ jobs=$(nproc)
 passed=0
 failed=0
 status=0
+# Mesa's software renderer, which draws for the display tests and for the program runs without a
+# window, draws on the drawing thread itself: with its own rasterizer threads (one per core) the
+# same pictures cost more CPU time in thread hand-offs and the kernel (up to a third more in the
+# sanitizer flavour's drawn scenarios), and on a busy machine the display tests, which run one
+# at a time, took longer, not shorter.
+export LP_NUM_THREADS=0
 # A command the next ctest_in runs ctest under (empty: none), and how many tests it runs at once.
 ctest_wrap=()
 ctest_jobs=$jobs

@@ -2,16 +2,15 @@
 """The program started on the bundled level as a player starts a skirmish against the computer:
 "vr2 -load TwinRocks" makes the open slot a computer player that plays the bundled script.
 
-    cpu_opponent_check.py <vr2> <data folder> <work folder>
+    cpu_opponent_check.py <vr2> <data folder> <work folder> [<frames>]
 
 A copy of the program in the work folder (its preferences, profiles and logs kept there) plays
 with an input script that does nothing, drawing its frames and stepping the game at least once a
 frame ("-superTurbo"); once the picture of frame 1800 is written, the program is interrupted as
 Ctrl-C in a terminal does. Then: the program ended with status 0 and its match reached 3 minutes
-of game time (frame 1800, by the match's own last line); by the match's own log of executed orders (the orders the
-recorder keeps), the computer opponent (player 1) sent its collectors to harvest within those 3
-minutes; its AI log opens with its seed and has no error line. Exits 0 when all hold, 77 without
-a display, 1 otherwise.
+of game time (frame 1800, or <frames> when given, by the match's own last line); by the match's own log of executed
+orders (the orders the recorder keeps), the computer opponent (player 1) sent its collectors to harvest within those
+frames; its AI log opens with its seed and has no error line. Exits 0 when all hold, 77 without a display, 1 otherwise.
 """
 import os
 import pathlib
@@ -22,7 +21,7 @@ import subprocess
 import sys
 import time
 
-FRAMES = 1800  # 3 minutes of game time at 10 steps a second
+FRAMES = 1800  # 3 minutes of game time at 10 steps a second, unless the command line names fewer
 RESOURCE_ORDER = 5  # the order type of a harvest
 
 
@@ -34,9 +33,12 @@ def fail(message, output=""):
 
 
 def main():
-    if len(sys.argv) != 4:
+    global FRAMES
+    if len(sys.argv) not in (4, 5):
         print(__doc__)
         return 2
+    if len(sys.argv) == 5:
+        FRAMES = int(sys.argv[4])
     if not os.environ.get("DISPLAY"):
         print("no display")
         return 77
