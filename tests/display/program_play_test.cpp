@@ -372,9 +372,9 @@ TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQu
 // After the close-up's steps the carrier is focused: the camera follows it from then on, so what
 // else moves on the screen moves in the world.
 constexpr const char* kFocusCarrier =
-    "# A click on the carrier selects it, the focus key (F) makes the camera follow it. The click\n"
-    "# is on its hull ahead of the hangar, where the fighters launching out of it do not pass.\n"
-    "100 0.586 0.73 0 0\n102 0.586 0.73 1 0\n103 0.586 0.73 0 0\n104 0.586 0.73 0 0 70\n105 0.586 0.73 0 0\n";
+    "# The home key makes the camera follow the player's home ship, the carrier (a click on its hull\n"
+    "# would pick whatever stands at that pixel: a module on its hardpoints or a fighter launching).\n"
+    "100 0.5 0.5 0 0 36\n101 0.5 0.5 0 0\n";
 
 // The hull pixels of the team's colour left of the carrier (the frigate beside it) and right of
 // that line (the carrier): their counts and mean positions.
@@ -451,7 +451,11 @@ bool burnGlow(const Rgb& px) { return px.r <= 6 && px.g >= 12 && std::abs(px.g -
 // has that colour.
 TEST_F(ProgramPlay, CloseUpAMovingShipsEnginesBurnBehindIt) {
   std::ostringstream script;
-  script << kCloseUpSteps << kFocusCarrier << "200 0.58 0.5 0 0\n";
+  // While the fleet arrives the carrier is picked by a click on its hull ahead of the hangar and
+  // followed with the focus key (F).
+  script << kCloseUpSteps
+         << "100 0.586 0.73 0 0\n102 0.586 0.73 1 0\n103 0.586 0.73 0 0\n104 0.586 0.73 0 0 70\n105 0.586 0.73 0 0\n"
+         << "200 0.58 0.5 0 0\n";
   ASSERT_NO_FATAL_FAILURE(play(script.str().c_str(), 50));
   for (const int number : {150, 200}) {
     const Picture p = picture(number);
@@ -500,17 +504,23 @@ TEST_F(ProgramPlay, TheSpaceKeyFliesOutToTheSensorsViewAndBack) {
 }
 
 // A fight under the sensors view: on the staged level whose two fleets start 1,600 apart, the
-// fleets meet at once (every frame steps the match at least once) while the space key has opened
-// the sensors view. Each pass of the view's battle sweep over the fight puts a battle ping on the
-// enemies, whose ring pulses in the battle's colour: red (1, 0.25, 0.2) while the fight goes
-// badly for the player, green (0.3, 1, 0.4) while it goes well, both at 0.9 over the dark
-// view. Pixels of exactly those rings come in bursts with the sweep; without the sensors view
-// (no pings) the same fight shows fewer than 20 of them in any frame.
-// Ctrl+E selects the player's fleet; the space key opens the sensors view.
+// fleets meet as soon as they have arrived out of hyperspace (every frame steps the match at least
+// once) while the space key has opened the sensors view. Each pass of the view's battle sweep over
+// the fight puts a battle ping on the enemies, whose ring pulses in the battle's colour: red
+// (1, 0.25, 0.2) while the fight goes badly for the player, green (0.3, 1, 0.4) while it goes
+// well, both at 0.9 over the dark view. Pixels of exactly those rings come in bursts with the
+// sweep; without the sensors view (no pings) the same fight shows fewer than 20 of them in any frame.
+// Ctrl+E selects the player's fleet; the space key opens the sensors view, and the wheel brings its
+// camera in to its nearest, where the rings around the fight's few ships span some tens of pixels
+// (from the distance the view opens at, a ring is some 40 pixels across and shows 20 to 40 of them).
 constexpr const char* kFightScript =
     "1 0.5 0.5 0 0\n"
     "10 0.5 0.5 0 0 17 69\n12 0.5 0.5 0 0\n"
     "30 0.5 0.5 0 0 32\n31 0.5 0.5 0 0\n"
+    "40 0.5 0.5 0 0 3\n41 0.5 0.5 0 0\n42 0.5 0.5 0 0 3\n43 0.5 0.5 0 0\n44 0.5 0.5 0 0 3\n45 0.5 0.5 0 0\n"
+    "46 0.5 0.5 0 0 3\n47 0.5 0.5 0 0\n48 0.5 0.5 0 0 3\n49 0.5 0.5 0 0\n50 0.5 0.5 0 0 3\n51 0.5 0.5 0 0\n"
+    "52 0.5 0.5 0 0 3\n53 0.5 0.5 0 0\n54 0.5 0.5 0 0 3\n55 0.5 0.5 0 0\n56 0.5 0.5 0 0 3\n57 0.5 0.5 0 0\n"
+    "58 0.5 0.5 0 0 3\n59 0.5 0.5 0 0\n"
     "230 0.5 0.5 0 0\n";
 
 int battleRingPixels(const Picture& p) {
