@@ -1,8 +1,12 @@
 # Records one simrun scenario and plays the recording back: every line the playback prints must
 # be the recording's, or the first frame that differs is named.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder> [-DCHECK=<mode>]
-# [-DOPTIONS=<simrun options of the recording run>]
+# [-DOPTIONS=<simrun options of the recording run>] [-DSTEPS=<frames>]
 # -P cmake/run_simrun_replay.cmake
+# With -DSTEPS=n every run plays only the scenario's first n frames (simrun -steps).
+# With -DPINNED=<file.trace> the recording run is also the scenario's plain run: its lines must
+# be the ones the scenario pins (cmake/simrun_pin.cmake), and they are kept in that file as its
+# determinism trace, as cmake/run_simrun.cmake keeps them.
 # With -DTWICE=1 the scenario is also played a second time without recording: both runs must
 # print the same lines and their computer players write the same AI logs (simrun -ailogs).
 # CHECK=tampered changes frame 40's checksum in the recording's companion: the playback must
@@ -12,16 +16,20 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 set(rec ${OUT}/match.rec)
 set(logs "")
+set(steps "")
+if(STEPS)
+  set(steps -steps ${STEPS})
+endif()
 if(TWICE)
   set(logs -ailogs ${OUT}/recorded_logs)
 endif()
-execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} ${logs} -record ${rec} ${SCENARIO}
+execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} ${steps} ${logs} -record ${rec} ${SCENARIO}
                 OUTPUT_FILE ${OUT}/recorded.trace ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "simrun -record ${SCENARIO} failed (${rc}):\n${err}")
 endif()
 if(TWICE)
-  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} -ailogs ${OUT}/second_logs ${SCENARIO}
+  execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${OPTIONS} ${steps} -ailogs ${OUT}/second_logs ${SCENARIO}
                   OUTPUT_FILE ${OUT}/second.trace ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "simrun ${SCENARIO} (the second run) failed (${rc}):\n${err}")
@@ -52,6 +60,13 @@ if(TWICE)
 endif()
 if(NOT EXISTS ${rec} OR NOT EXISTS ${rec}.sum)
   message(FATAL_ERROR "simrun -record wrote no recording and companion at ${rec}")
+endif()
+if(PINNED)
+  include(${CMAKE_CURRENT_LIST_DIR}/simrun_pin.cmake)
+  simrun_check_pin(${SCENARIO} ${OUT}/recorded.trace Pinned)
+  get_filename_component(dir ${PINNED} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${OUT}/recorded.trace ${PINNED})
 endif()
 file(STRINGS ${OUT}/recorded.trace recorded)
 file(STRINGS ${rec}.sum sums)
@@ -86,7 +101,7 @@ elseif(CHECK STREQUAL "short")
   list(JOIN sums "\n" text)
   file(WRITE ${rec}.sum "${text}\n")
 endif()
-execute_process(COMMAND ${SIMRUN} -datapath ${DATA} -playback ${rec} ${SCENARIO}
+execute_process(COMMAND ${SIMRUN} -datapath ${DATA} ${steps} -playback ${rec} ${SCENARIO}
                 OUTPUT_FILE ${OUT}/played.trace ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL expect)
   message(FATAL_ERROR "simrun -playback ${SCENARIO} exited ${rc}, not ${expect}:\n${err}")

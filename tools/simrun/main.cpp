@@ -5,7 +5,7 @@
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] [-keepsave <file>]]
 //          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] [-record <file> | -playback <file>]
-//          [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] [-renderseed <seed>] <scenario.lua>
+//          [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] [-renderseed <seed>] [-steps <n>] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -34,6 +34,9 @@
 // With -input (and -frames) a script of mouse and keys per frame plays the command interface
 // over the match and each picture shows its frame, heads-up layers over the scene from its
 // camera command (tools/simrun/siminput.h); each order it gives prints "<frame> order <type>".
+//
+// With -steps n only the scenario's first n frames are played, as if it said "Steps = n" (a
+// scenario with fewer Steps keeps its own): a long match's opening, recorded and played back.
 //
 // With -renderseed the drawing's random stream is seeded with that seed once the match has
 // started: the stream never feeds the simulation, so the checksums must stay those of the run
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
                  "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
                  "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>]\n"
-                 "              [-renderseed <seed>] <scenario.lua>\n"
+                 "              [-renderseed <seed>] [-steps <n>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position;\n"
@@ -342,11 +345,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simrun: -level needs a level name\n");
     return 2;
   }
+  const long steps = PositiveOption("steps", "frame count");
+  if (steps < 0) return 2;
   std::string error;
   if (!LoadScenario(scenarioPath, scenario, error)) {
     std::fprintf(stderr, "simrun: %s\n", error.c_str());
     return 1;
   }
+  if (steps > 0 && steps < scenario.steps) scenario.steps = static_cast<int>(steps);
   // Ship types load their meshes with their joints, as in the game, through a rendering table
   // that draws nothing, or with -frames through the game window's.
   int status = 1;
