@@ -5,13 +5,22 @@
 // then times single steps; the time of a step is the figure, and the growth between the sizes
 // tells how the step's cost scales with the fleet. There is no yardstick but the rows
 // themselves: the same step of a smaller fleet is the reference the growth is read against.
+// A formation's path query among the awake ships of the clash is timed with the cache evicted
+// and warm.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/ships/ship.h"
+#include "game/squadrons/formation.h"
+#include "game/squadrons/formationpathfind.h"
+#include "game/world/sob/selection.h"
+#include "game/world/universe.h"
 #include "scenario.h"
 #include "simmatch.h"
 #include "support/run_paths.h"
@@ -114,9 +123,53 @@ void BM_BattleSaveAndLoad(benchmark::State& state) {
   state.counters["ships_a_side"] = static_cast<double>(state.range(0));
 }
 
+// A formation's path query in the clash: the ships that can be in the way of a 1,000-unit trip
+// of the first awake ship's formation, among every awake ship. In a step the query finds the
+// ships out of the cache, as the rest of the step has pushed them out; the row "Cold" evicts
+// the cache before each query (outside the timing), and the warm row, where the same query
+// repeats over objects it has just read, is its yardstick: the difference is the scan's wait
+// on memory, the most that a compact layout of the ships' data could save.
+void PathQueryInTheClash(benchmark::State& state, bool cold) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
+  const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+  Ship* lead = ships.empty() ? nullptr : ships[0]->getShipPtr();
+  if (lead == nullptr || lead->getFormation() == nullptr) {
+    state.SkipWithError("no formation in the clash");
+    return;
+  }
+  const FormationPathTraveller traveller = FormationPathFinder::travellerOf(*lead->getFormation());
+  const vector3 half(50.0f, 20.0f, 50.0f);
+  const float radius = half.length();
+  const vector3 from = lead->getPosition();
+  const vector3 to = from + vector3(0.0f, 0.0f, 1000.0f);
+  // Larger than the last-level cache of this machine.
+  std::vector<unsigned char> evict(cold ? 256u << 20 : 0u);
+  unsigned char stir = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = ++stir;
+      state.ResumeTiming();
+    }
+    FormationPathFinder::addShips(0, traveller.formationCommandSobToNotAvoid, traveller.activeCommandSobToNotAvoid, half,
+                                  radius, from, to, &traveller);
+    FormationPathFinder::pathFinder().clearObjects();
+  }
+  benchmark::DoNotOptimize(evict.data());
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+  state.counters["awake_ships"] = static_cast<double>(ships.size());
+}
+
+void BM_PathQueryShipsCold(benchmark::State& state) { PathQueryInTheClash(state, true); }
+void BM_PathQueryShips(benchmark::State& state) { PathQueryInTheClash(state, false); }
+
 // Twenty steps per row: the busiest stretch of the clash, as a step's cost is judged.
 BENCHMARK(BM_BattleStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathQueryShipsCold)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathQueryShips)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
