@@ -85,8 +85,12 @@ void ShipSteering::updateController(Ship& ship) {
   if (c == nullptr) {
     RigidBody* body = ship.getRigidBody();
     if (body != nullptr && ship.getStatic()->m_config.salvageManagerStatic == nullptr) {
+      // The body still moved in this step's physics: once switched off it never counts as moved
+      // again, so its bounds take that last place now, as a loaded match computes them from it.
+      const bool moved = body->hasMoved();
       body->m_simulationEnabled = false;
       body->copyBodyStates();
+      if (moved) ship.changedPosition();
     }
     return;
   }

@@ -24,4 +24,4 @@ Orders = {
   { frame = 125, kind = "attack", player = 2, fleets = { 3 }, targets = { 4 } },
   { frame = 200, kind = "ally", player = 2, other = 3 },
 }
-Pinned = { digest = "f4713921064d0c7e7fc44a84cf655cb3", last = "300 d43f98d2" }
+Pinned = { digest = "12edf1ed91b28ed7dbe3cdcaf759cd2e", last = "300 783f35a0" }

@@ -18,4 +18,4 @@ Expect = {
   { fleet = 3, gone = 1 }, { fleet = 4, gone = 1 },
   { fleet = 1, command = "Idle" }, { fleet = 2, command = "Idle" },
 }
-Pinned = { digest = "83189af9bd2edd6f8910722b686e7285", last = "1600 3b10bf96" }
+Pinned = { digest = "7ff81489b7cbe79a9f9c145192af8807", last = "1600 3b0e6748" }

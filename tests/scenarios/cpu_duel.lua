@@ -9,5 +9,5 @@ AISeed = 1
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 0 } }
-Pinned = { digest = "27ab2550594709e36014927fb34c9414", last = "end 9259 winner 0" }
-PinnedResumed = { digest = "8d033e9d81b340db64090d22d9c75252", last = "end 8661 winner 0" }
+Pinned = { digest = "9b3ea662b509478038d8e2145fa2b38c", last = "end 7329 winner 0" }
+PinnedResumed = { digest = "90bed3bf8e03c9a841457bb5070c2f02", last = "end 6979 winner 0" }

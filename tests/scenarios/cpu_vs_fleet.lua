@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "57909480fd400581ee574f73610eb3be", last = "end 7037 winner 1" }
-PinnedResumed = { digest = "57909480fd400581ee574f73610eb3be", last = "end 7037 winner 1" }
+Pinned = { digest = "53ea2734b0e1f636b891d6879b75ed08", last = "end 7632 winner 1" }
+PinnedResumed = { digest = "0277bdb147b64188214be1b99fdc363e", last = "end 6540 winner 1" }

@@ -6,4 +6,4 @@ Level = "TwinRocks"
 StartLocation = "random"
 Seed = 1
 Steps = 300
-Pinned = { digest = "d159b8ac0e6b819b0bc1f3e40fc28c74", last = "300 cc3ae136" }
+Pinned = { digest = "e2eee4222a03e9895543ab78f18795e2", last = "300 6c01fbe5" }

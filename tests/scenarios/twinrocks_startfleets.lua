@@ -42,4 +42,4 @@ Expect = {
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "7fbcac877f8619c189abe629c3c26f6a", last = "4000 64672a4a" }
+Pinned = { digest = "2e3980e5c24ae0d20b41bbaf52e3bf5d", last = "4000 8d074932" }

@@ -354,14 +354,13 @@ vector3 freePointNear(const Universe& world, Squadron* squadron, const vector3& 
   return at;
 }
 
-// Puts squadron inside carrier's hold at once, as a dock that has just entered the hold.
-void dockAtOnce(Squadron* squadron, Ship* carrier) {
+// Puts squadron inside carrier's hold at once, as the hold docks a squadron instantly (asleep,
+// its dock command done); false when the carrier cannot take it.
+bool dockAtOnce(Squadron* squadron, Ship* carrier) {
   ShipHold* hold = ShipHold::of(carrier);
-  if (hold == nullptr) return;
+  if (hold == nullptr) return false;
   putFormationAt(squadron, carrier->getPosition(), carrier->getCoordSys());
-  squadron->instantDockWith(carrier->getSobID(), false);
-  squadron->anesthetizeSquadronOnly();
-  hold->addToHold(squadron);
+  return hold->instantlyAndDestructivelyDockSquadron(squadron, false);
 }
 
 // Numbers of the squadron's ships that have a build queue, in ship order.
@@ -577,11 +576,10 @@ void dockOrParade(Squadron* squadron, Squadron* anchor) {
   }
   const ShipHold* hold = ShipHold::of(carrier);
   if (hold != nullptr && hold->getNumPathsFor(first, true) > 0 &&
-      DockCommand::canReceiveShip(carrier, first, DockCommand::InsidePath)) {
-    dockAtOnce(squadron, carrier);
-  } else {
-    paradeFleetSquadronAround(squadron, carrier, anchor->getPlayerIndex());
+      DockCommand::canReceiveShip(carrier, first, DockCommand::InsidePath) && dockAtOnce(squadron, carrier)) {
+    return;
   }
+  paradeFleetSquadronAround(squadron, carrier, anchor->getPlayerIndex());
 }
 
 }  // namespace

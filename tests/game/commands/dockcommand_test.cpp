@@ -17,6 +17,7 @@
 #include "game/squadrons/formationpathfind.h"
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/upcalls.h"
+#include "game/world/itweak.h"
 #include "game/world/sob/madstate.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 #include "support/report_capture.h"
@@ -315,6 +316,47 @@ TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatc
   vr2test::ReportCapture capture;
   EXPECT_FALSE(ShipHold::of(carrier)->instantlyAndDestructivelyDockSquadron(other, false));
   EXPECT_TRUE(capture.contains("no dock path!"));
+}
+
+// A squadron put inside at once holds no path and stands in no queue: a squadron docking later
+// with the same carrier finds the path free, reserves it and flies to its start, whether the
+// squadron inside stays docked or is waiting for its launch.
+TEST_F(DockCommandTest, ASquadronDockedAtOnceLeavesThePathToALaterDocker) {
+  // Ships of the test's types have no size: the approach distance comes from the path alone.
+  ITweak::i()->docking.approachDistanceMultiplier = 1.0f;
+  for (const bool stayDocked : {true, false}) {
+    SCOPED_TRACE(stayDocked ? "stays docked" : "launches when done");
+    auto& paths = Type("TarnCarrier")->m_config.shipHoldStatic->m_dockPathStatics;
+    paths.resize(1);
+    paths.push_back(PathRecord(false, PT_Launch));
+    Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+    ShipHold* hold = ShipHold::of(carrier);
+    ASSERT_NE(hold, nullptr);
+    Squadron* inside = Squad("TarnFighter");
+    ASSERT_TRUE(hold->instantlyAndDestructivelyDockSquadron(inside, stayDocked));
+    hold->update(0.1f);
+    EXPECT_TRUE(hold->shipHoldHasNoCurrentDockLaunchActivity());
+
+    Squadron* later = Squad("TarnFighter");
+    ASSERT_TRUE(later->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false));
+    auto* dock = dynamic_cast<DockCommand*>(later->getActiveCommand());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->update(0.1f));
+    ASSERT_EQ(dock->getDockState(), DockCommand::FlyingToDockShip);
+    // It arrives at the carrier.
+    carrier->setPosition(later->getFirstShip()->getPosition() + vector3(0, 0, 1));
+    EXPECT_TRUE(dock->update(0.1f));
+    EXPECT_EQ(dock->getDockState(), DockCommand::FlyingToPathStart);
+    DockPath* path = hold->getDockLaunchPath(0);
+    EXPECT_TRUE(path->holdsReservation());
+    EXPECT_TRUE(path->getDockQueue().isQueueEmpty());
+    EXPECT_EQ(hold->getSquadsDocking(), std::vector<uint32_t>{later->getID()});
+    // The squadron inside is still docked there.
+    auto* docked = dynamic_cast<DockCommand*>(inside->getActiveCommand());
+    ASSERT_NE(docked, nullptr);
+    EXPECT_EQ(docked->getDockState(), DockCommand::Docked);
+    EXPECT_EQ(hold->getSquadsInHold().front(), inside->getID());
+  }
 }
 
 // A squadron the carrier builds starts inside when the carrier has a way out for it and can take

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "game/players/gamerandom.h"
 #include "game/ships/missilecontroller.h"
+#include "game/world/physics/rigidbody.h"
 #include "tests/game/ships/ship_fixture.h"
 
 namespace {
@@ -123,3 +125,32 @@ TEST_F(ShipSteeringTest, FormationsSteerThroughTheControllersSettings) {
 }
 
 }  // namespace
+
+// A ship that loses its controller (a dying one) leaves the simulation after its body moved in
+// that step's physics: its bounds must take that last place, as a loaded match computes them
+// from the saved place, or path searches round the wreck differ after a load.
+TEST_F(ShipSteeringTest, AShipLeavingTheSimulationKeepsBoundsAtItsLastPlace) {
+  DefineShip("Wreck", "s.controllerType = 'Fighter'");
+  ShipStatic* type = Type("Wreck");
+  ASSERT_NE(type, nullptr);
+  type->m_localBox.center = vector3(0.0f, 7.0f, 0.0f);  // off the body's centre, so turning moves it
+  type->m_localBox.extents = vector3(10.0f, 8.5f, 25.0f);
+  Ship& ship = NewShip("Wreck");
+  RigidBody* body = ship.getRigidBody();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(ShipSteering::controller(ship), nullptr);
+  body->m_simulationEnabled = true;
+  body->setAngularVelocity(vector3(0.0f, 0.0f, 2.0f));
+  body->simulateTimeStep(0.1f);
+  ASSERT_TRUE(body->hasMoved());
+
+  ShipSteering::updateController(ship);
+  EXPECT_FALSE(body->m_simulationEnabled);
+  const vector3 centre = ship.getPositionOfBSPosition(type->m_localBox.center);
+  const Collision::OBB& box = ship.getWorldOBB();
+  EXPECT_EQ(box.center.x, centre.x);
+  EXPECT_EQ(box.center.y, centre.y);
+  EXPECT_EQ(box.center.z, centre.z);
+  EXPECT_TRUE(box.axis[1] == ship.getCoordSys().GetRow(1));
+  EXPECT_GT(std::fabs(centre.x), 0.1f);  // the turn moved the box's centre sideways
+}

@@ -19,6 +19,7 @@
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "game/commands/despawncommand.h"
+#include "game/commands/dockcommand.h"
 #include "game/defs/vr2identify.h"
 #include "game/players/buildqueue.h"
 #include "game/players/player.h"
@@ -210,13 +211,16 @@ TEST_F(FleetFiles, TheProductionShipAnchorsAndTheOthersDockParadeOrStay) {
   Ship* carrier = home->getFirstShip();
   EXPECT_EQ(carrier->getPosition(), start->getPosition());
   EXPECT_EQ(ShipHold::of(carrier)->getAutoLaunch(), ShipHoldLaunch);
-  // The fighters are inside the carrier, or wait beside it when it cannot take them.
+  // The fighters are inside the carrier, docked as its hold docks a squadron at once: the
+  // squadron and its ships asleep, its dock command done.
   Squadron* wing = named("Wing")[0];
   const std::vector<uint32_t>& inside = ShipHold::of(carrier)->getSquadsInHold();
-  const bool docked = std::find(inside.begin(), inside.end(), wing->getID()) != inside.end();
-  if (!docked) {
-    EXPECT_LT((wing->getPositionDtrm() - carrier->getPosition()).length(), 3000.0f);
-  }
+  EXPECT_NE(std::find(inside.begin(), inside.end(), wing->getID()), inside.end());
+  EXPECT_TRUE(wing->isSleeping());
+  for (Sob* ship : wing->getShips()) EXPECT_NE(ship->getDeterministicFlags() & Sob::FlagSleeping, 0u);
+  const auto* dock = dynamic_cast<const DockCommand*>(wing->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->getDockState(), DockCommand::Docked);
   // The frigate cannot dock: it stays where the reader put it, and the trace names its type.
   EXPECT_TRUE(capture.contains("trying to put a non dock capable ship in parade (TARN_FRIGATE)"));
   EXPECT_LT((named("Gun")[0]->getPositionDtrm() - start->getPosition()).length(), 3000.0f);
