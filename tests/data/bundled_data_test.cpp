@@ -213,11 +213,11 @@ std::vector<RndCall> passCalls(RndRecorder& recorder, const char* name) {
 bool has(const std::vector<RndCall>& all, const RndCall& call) { return std::find(all.begin(), all.end(), call) != all.end(); }
 
 // The shadow states: the depth seen from a light is written alone, no colour and no skin; the
-// passes lit by that light generate the shadow's coordinates on unit 0 and switch texturing on
-// there without binding a texture of their own, so the light's depth texture bound before them
-// darkens what the light does not reach, and bind the skin on unit 1 alone. A shadowed ship's
-// passes take the values of its own state by index, so the variables they use sit where that
-// state has them.
+// passes lit by that light bind the skin on unit 0 alone, where the mesh's coordinates are, and
+// generate the shadow's coordinates on unit 1 and switch texturing on there without binding a
+// texture of their own, so the light's depth texture bound before them darkens what the light
+// does not reach. A shadowed ship's passes take the values of its own state by index, so the
+// variables they use sit where that state has them.
 TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheShipsVariables) {
   const auto calls = [&](const char* name) { return passCalls(recorder, name); };
   const auto slot = [](const std::vector<RndCall>& all, const char* name) {
@@ -235,12 +235,15 @@ TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheSh
     EXPECT_TRUE(has(lit, {"setCap", {lightingCap, 1}})) << name;
     for (const int cap : {texture0Cap, texture1Cap, texgenSCap, texgenTCap, texgenRCap, texgenQCap})
       EXPECT_TRUE(has(lit, {"setCap", {double(cap), 1}})) << name << " cap " << cap;
-    EXPECT_TRUE(has(lit, {"setTextureUnit", {1}})) << name << " puts its skin on unit 1";
+    EXPECT_TRUE(has(lit, {"setTextureUnit", {1}})) << name << " compares the light's depth on unit 1";
     double unit = 0;
     for (const RndCall& call : lit) {
       if (call.slot == "setTextureUnit") unit = call.args.at(0);
       if (call.slot == "bindTexture") {
-        EXPECT_EQ(unit, 1) << name << ": the light's depth texture stays bound on unit 0";
+        EXPECT_EQ(unit, 0) << name << ": the skin on unit 0, the light's depth texture stays bound on unit 1";
+      }
+      if (call.slot == "setCap" && call.args.at(0) >= double(texgenSCap) && call.args.at(0) <= double(texgenQCap)) {
+        EXPECT_EQ(unit, 1) << name << ": the shadow's coordinates are generated on unit 1 alone";
       }
     }
     EXPECT_EQ(unit, 0) << name << " leaves unit 0 active";
