@@ -42,7 +42,9 @@ void RenderTexture::EndShadow() {
   rndTable* gl = m_table;
   const unsigned int active = gl->getTextureUnit();
   gl->setTextureUnit(static_cast<unsigned int>(m_shadowUnit));
-  for (unsigned int coord = 0; coord < 4; ++coord) gl->setTexgenMode(coord, noneGen);
+  // The lit passes switch generation on for the unit; it is switched off here, or every later
+  // drawing on the unit would read its texture at the shadow's projected coordinates.
+  for (unsigned int coord = 0; coord < 4; ++coord) gl->setCap(texgenSCap + coord, false);
   if (m_buffer != nullptr) gl->unbindAsTexture(*m_buffer, ePBufferDepth);
   gl->setMatrixMode(textureMatrix);
   gl->setIdentity();

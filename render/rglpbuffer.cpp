@@ -148,6 +148,10 @@ bool rglBindAsTexture(PBuffer& buffer, PBufferTexture which, bool plainDepth) {
     case ePBufferDepth:
       rglSetTextureTarget(texture2DTarget);
       rglBindTexture(buffer.depthTexture);
+      // The comparison is read with plain filtering: a depth image sampled anisotropically at
+      // projected coordinates costs the software renderer seconds a draw.
+      rglSetTextureFilter(linearFilter, linearFilter);
+      rglSetTextureAnisotropy(0);
       ogl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE,
                          plainDepth ? GL_NONE : GL_COMPARE_R_TO_TEXTURE);
       return rglCan[eCanRenderToDepthTexture];

@@ -376,6 +376,15 @@ bool CompoundStateBlock::setVariables(const StateVariableInstance& instance) {
 }
 
 void CompoundStateBlock::executeVariables(const StateVariableInstance& instance, const ExecuteVarFilter* filter) {
+  applyVariables(instance, filter, true);
+}
+
+void CompoundStateBlock::writeVariables(const StateVariableInstance& instance, const ExecuteVarFilter* filter) {
+  applyVariables(instance, filter, false);
+}
+
+void CompoundStateBlock::applyVariables(const StateVariableInstance& instance, const ExecuteVarFilter* filter,
+                                        bool execute) {
   for (uint32_t e = 0; e < instance.getCount(); ++e) {
     const StateVariableInstance::Var& var = instance.getVar(e);
     if (filter != nullptr && !filter->TestVariable(var)) continue;
@@ -385,7 +394,7 @@ void CompoundStateBlock::executeVariables(const StateVariableInstance& instance,
     for (const StateVariable::CommandData& b : v.bindings) {
       if (filter != nullptr && !filter->TestCommand(*b.command)) continue;
       std::memcpy(b.address, var.value, size);
-      executeCommand(m_table, b.command);
+      if (execute) executeCommand(m_table, b.command);
     }
   }
 }

@@ -219,6 +219,9 @@ class CompoundStateBlock {
   /// Sets each entry (those the filter accepts) and executes its bound commands (those the
   /// filter accepts) at once.
   void executeVariables(const StateVariableInstance& instance, const ExecuteVarFilter* filter = nullptr);
+  /// The same without executing: the values wait in the slots for their passes to run them, in
+  /// order, after the texture unit each pass selects before them.
+  void writeVariables(const StateVariableInstance& instance, const ExecuteVarFilter* filter = nullptr);
 
   /// Passes, their count and the inverses; the manager's override block answers for every
   /// other block while it is set. Null for an index out of range.
@@ -245,6 +248,7 @@ class CompoundStateBlock {
 
  private:
   const CompoundStateBlock* answering() const;
+  void applyVariables(const StateVariableInstance& instance, const ExecuteVarFilter* filter, bool execute);
 
   rndTable* m_table;
   std::string m_name;

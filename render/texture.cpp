@@ -17,14 +17,14 @@ Texture::Texture(int unit, TextureTarget target) : m_target(target) {
   gl->setTextureUnit(static_cast<unsigned int>(unit));
   const TextureTarget previousTarget = gl->setTextureTarget(target);
   gl->bindTexture(m_name);
-  gl->setTextureTarget(previousTarget);
-  gl->setTextureUnit(previousUnit);
-
-  const TextureTarget before = gl->setTextureTarget(target);
+  // The sampling settings go to the new texture while it is bound: set after the unit is put
+  // back, they went to whatever texture the active unit held (a light's depth texture took the
+  // skins' anisotropy).
   gl->setTextureFilter(Core::getMinFilter(), Core::getMagFilter());
   gl->setTextureWrap(repeatWrap, repeatWrap, repeatWrap);
   gl->setTextureAnisotropy(Core::getAnisotropy());
-  gl->setTextureTarget(before);
+  gl->setTextureTarget(previousTarget);
+  gl->setTextureUnit(previousUnit);
 }
 
 Texture::~Texture() { Core::getTable()->delTextures(1, &m_name); }

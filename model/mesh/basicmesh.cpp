@@ -153,7 +153,7 @@ void BasicMesh::TriGroup::render(CompoundStateBlock* block, uint32_t passMask, f
     if (commands == nullptr) continue;
     if (vars != nullptr) {
       const PassFilter filter(commands.get());
-      block->executeVariables(*vars, &filter);
+      block->writeVariables(*vars, &filter);
     }
     commands->execute();
     bool coloured = false;

@@ -74,6 +74,19 @@ class NoTextureCommands : public StateCommandBlock::ExecuteFilter {
   }
 };
 
+// A pass's texture binds with the unit selections they follow, and nothing else: the binds run
+// on the units the pass puts them on, leaving the unit the pass leaves active.
+class TextureCommands : public StateCommandBlock::ExecuteFilter {
+ public:
+  explicit TextureCommands(const rndTable& table) : m_unitSelect(toStateFunc<eSF_Int>(table.setTextureUnit)) {}
+  bool TestCommand(const StateCommand& command) const override {
+    return command.id == eSF_Texture || command.id == eSF_TextureUnit || command.function == m_unitSelect;
+  }
+
+ private:
+  StateFunc m_unitSelect;
+};
+
 // The variables of one pass, either only the texture ones or all but them.
 class PassVariables : public CompoundStateBlock::ExecuteVarFilter {
  public:
@@ -263,8 +276,12 @@ void MeshBatcher::Data::drawTextures(const TextureBucket& bucket, CompoundStateB
   if (hasVariables) {
     if (const StateVariableInstance* vars = ownStore(first)) {
       const PassVariables textures(commands, true);
-      block->executeVariables(*vars, &textures);
+      block->writeVariables(*vars, &textures);
     }
+  }
+  if (commands != nullptr) {
+    const TextureCommands binds(*gl);
+    commands->execute(&binds);
   }
   const PassVariables values(commands, false);
   const bool lightPass = commands != nullptr && commands->getName() == "light";

@@ -198,26 +198,28 @@ TEST_F(BundledData, SkinsCarryAnInactiveAdditivePassAndTheSceneFindsItsBlocks) {
   for (const char* name : {"depthFill", "background", "starfield"}) EXPECT_NE(StateBlockManager::i()->findCompoundStateBlock(name), nullptr) << name;
 }
 
+// The calls of every pass of the bundled state name, in order.
+std::vector<RndCall> passCalls(RndRecorder& recorder, const char* name) {
+  std::vector<RndCall> all;
+  CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
+  EXPECT_NE(block, nullptr) << name;
+  for (uint32_t pass = 0; block != nullptr && pass < block->getNumBlocks(); ++pass) {
+    recorder.calls.clear();
+    block->getBlock(pass)->execute();
+    all.insert(all.end(), recorder.calls.begin(), recorder.calls.end());
+  }
+  return all;
+}
+bool has(const std::vector<RndCall>& all, const RndCall& call) { return std::find(all.begin(), all.end(), call) != all.end(); }
+
 // The shadow states: the depth seen from a light is written alone, no colour and no skin; the
-// passes lit by that light switch texturing on on unit 0 without binding a texture of their own,
-// so the light's depth texture bound before them stays there, and bind the skin on unit 1 alone. A shadowed ship's
-// passes take the values of its own state by index, so the variables they use sit where that
-// state has them.
+// passes lit by that light bind the skin on unit 0 alone, where the mesh's coordinates are, and
+// generate the shadow's coordinates on unit 1 and switch texturing on there without binding a
+// texture of their own, so the light's depth texture bound before them darkens what the light
+// does not reach. A shadowed ship's passes take the values of its own state by index, so the
+// variables they use sit where that state has them.
 TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheShipsVariables) {
-  const auto calls = [&](const char* name) {
-    std::vector<RndCall> all;
-    CompoundStateBlock* block = StateBlockManager::i()->findCompoundStateBlock(name);
-    EXPECT_NE(block, nullptr) << name;
-    for (uint32_t pass = 0; block != nullptr && pass < block->getNumBlocks(); ++pass) {
-      recorder.calls.clear();
-      block->getBlock(pass)->execute();
-      all.insert(all.end(), recorder.calls.begin(), recorder.calls.end());
-    }
-    return all;
-  };
-  const auto has = [](const std::vector<RndCall>& all, const RndCall& call) {
-    return std::find(all.begin(), all.end(), call) != all.end();
-  };
+  const auto calls = [&](const char* name) { return passCalls(recorder, name); };
   const auto slot = [](const std::vector<RndCall>& all, const char* name) {
     return std::any_of(all.begin(), all.end(), [&](const RndCall& c) { return c.slot == name; });
   };
@@ -231,14 +233,17 @@ TEST_F(BundledData, ShadowStatesWriteDepthAloneKeepTheLightsDepthTextureAndTheSh
   for (const char* name : {"shipLight", "matteAlphaLight"}) {
     const std::vector<RndCall> lit = calls(name);
     EXPECT_TRUE(has(lit, {"setCap", {lightingCap, 1}})) << name;
-    for (const int cap : {texture0Cap, texture1Cap})
+    for (const int cap : {texture0Cap, texture1Cap, texgenSCap, texgenTCap, texgenRCap, texgenQCap})
       EXPECT_TRUE(has(lit, {"setCap", {double(cap), 1}})) << name << " cap " << cap;
-    EXPECT_TRUE(has(lit, {"setTextureUnit", {1}})) << name << " puts its skin on unit 1";
+    EXPECT_TRUE(has(lit, {"setTextureUnit", {1}})) << name << " compares the light's depth on unit 1";
     double unit = 0;
     for (const RndCall& call : lit) {
       if (call.slot == "setTextureUnit") unit = call.args.at(0);
       if (call.slot == "bindTexture") {
-        EXPECT_EQ(unit, 1) << name << ": the light's depth texture stays bound on unit 0";
+        EXPECT_EQ(unit, 0) << name << ": the skin on unit 0, the light's depth texture stays bound on unit 1";
+      }
+      if (call.slot == "setCap" && call.args.at(0) >= double(texgenSCap) && call.args.at(0) <= double(texgenQCap)) {
+        EXPECT_EQ(unit, 1) << name << ": the shadow's coordinates are generated on unit 1 alone";
       }
     }
     EXPECT_EQ(unit, 0) << name << " leaves unit 0 active";
@@ -906,6 +911,32 @@ TEST_F(BundledData, TeamColourSlotsAndTrailReferenceImagesGiveTheirGradient) {
 
   for (const std::string& line : reports.lines()) EXPECT_EQ(line.find("trail colour"), std::string::npos) << line;
   TCStatics::Reset();
+}
+
+// The hyperspace windows' states: the plain window is the back faces in white, unlit; the window
+// image marks one half of the ship in alpha and lights the other half only where the first
+// marked, so the cross-section is white and the rest clear; the plane adds the image weighted by
+// its alpha, without writing depth.
+TEST_F(BundledData, HyperspaceWindowStatesDrawTheCrossSection) {
+  struct Case {
+    const char* name;
+    std::vector<RndCall> wanted;
+  };
+  const Case cases[] = {
+      {"backfacingWhite",
+       {{"setCap", {lightingCap, 0}}, {"setCullMode", {frontCull}}, {"setVertexColour", {1, 1, 1, 1}}}},
+      {"shadowHyperspaceA", {{"setVertexColour", {0, 0, 0, 1}}, {"setSrcBlend", {oneBlend}}, {"setDestBlend", {zeroBlend}}}},
+      {"shadowHyperspaceB",
+       {{"setVertexColour", {1, 1, 1, 1}}, {"setSrcBlend", {destalphaBlend}}, {"setDestBlend", {zeroBlend}}}},
+      {"hyperspacePlaneTextured",
+       {{"setCap", {texture0Cap, 1}}, {"setSrcBlend", {srcalphaBlend}}, {"setDestBlend", {oneBlend}}, {"setDepthWrite", {0}}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<RndCall> all = passCalls(recorder, c.name);
+    for (const RndCall& call : c.wanted) EXPECT_TRUE(has(all, call)) << c.name << " " << call.slot;
+    EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const RndCall& call) { return call.slot == "bindTexture"; }))
+        << c.name << " keeps the texture bound before it";
+  }
 }
 
 }  // namespace

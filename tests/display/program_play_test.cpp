@@ -377,9 +377,10 @@ constexpr const char* kFocusCarrier =
     "100 0.5 0.5 0 0 36\n101 0.5 0.5 0 0\n";
 
 // The hull pixels of the team's colour left of the carrier (the frigate beside it) and right of
-// that line (the carrier): their counts and mean positions.
+// that line (the carrier): their counts and mean positions, and how many of the carrier's are
+// at the blue's very top.
 struct Hulls {
-  int frigate = 0, carrier = 0;
+  int frigate = 0, carrier = 0, carrierSaturated = 0;
   float frigateX = 0, frigateY = 0, carrierX = 0, carrierY = 0;
 };
 
@@ -396,6 +397,7 @@ Hulls hulls(const Picture& p) {
         h.frigateY += float(y);
       } else {
         ++h.carrier;
+        if (p.at(x, y).b >= 250) ++h.carrierSaturated;
         h.carrierX += float(x);
         h.carrierY += float(y);
       }
@@ -428,6 +430,9 @@ TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
   ASSERT_GE(focused.frigate, 500) << "the frigate beside the carrier";
   ASSERT_GE(arrived.frigate, 500) << "the frigate on the screen after its move";
   ASSERT_GE(focused.carrier, 10000) << "the carrier close up";
+  // The key light shows the skin's plates and seams, darkened where the hull shadows itself:
+  // without the skin (or read at one texel) some nine in ten hull pixels were one saturated blue.
+  EXPECT_LT(focused.carrierSaturated * 2, focused.carrier) << "a flat, saturated hull without its skin";
   // Before the order, nothing moves on the screen.
   EXPECT_LT(std::hypot(before.frigateX - focused.frigateX, before.frigateY - focused.frigateY), 10.0f);
   // After it, the frigate went down and to the left, towards the disc's destination.

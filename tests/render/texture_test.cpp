@@ -68,6 +68,33 @@ TEST_F(TextureTest, BindsOnValidUnitsOnly) {
   EXPECT_EQ(Calls("bindTexture").at(0).args, std::vector<double>{double(texture.getName())});
 }
 
+// A new texture's sampling settings go to the texture itself, on its unit, whatever unit is
+// active: the texture the active unit holds (a light's depth texture during the lit passes)
+// keeps its own.
+TEST_F(TextureTest, ANewTexturesSamplingGoesToItselfWhateverUnitIsActive) {
+  static unsigned int s_unit;
+  s_unit = 2;
+  table.getTextureUnit = [] { return s_unit; };
+  table.setTextureUnit = [](unsigned int unit) {
+    RndRecorder::current->calls.push_back({"setTextureUnit", {double(unit)}});
+    s_unit = unit;
+  };
+  Texture texture(1, texture2DTarget);
+  double unit = 2, bound = 0;
+  int settings = 0;
+  for (const RndCall& call : recorder.calls) {
+    if (call.slot == "setTextureUnit") unit = call.args.at(0);
+    if (call.slot == "bindTexture") bound = call.args.at(0);
+    if (call.slot == "setTextureFilter" || call.slot == "setTextureWrap" || call.slot == "setTextureAnisotropy") {
+      ++settings;
+      EXPECT_EQ(unit, 1) << call.slot;
+      EXPECT_EQ(bound, double(texture.getName())) << call.slot;
+    }
+  }
+  EXPECT_EQ(settings, 3);
+  EXPECT_EQ(s_unit, 2u) << "the active unit is put back";
+}
+
 TEST_F(TextureTest, UploadsRecordSizeFormatAndParameters) {
   Texture texture(0, texture2DTarget);
   EXPECT_EQ(texture.getFormat(), -1);

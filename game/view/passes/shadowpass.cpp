@@ -35,6 +35,9 @@ const vector4 kSampleOffsets[8] = {
     {-1.482752f, 2.14528f, 0.830464f, 0.431104f},    {0.555008f, 1.526784f, 0.549888f, 2.423808f},
 };
 constexpr unsigned kLitShaderList = 2;
+// The unit the light's depth texture is compared on: the lit states keep unit 0 for the skin
+// with the mesh's own coordinates and generate the shadow's coordinates on this one.
+constexpr unsigned kShadowUnit = 1;
 constexpr uint32_t kDepthAndStencil = 2 | 4;
 
 std::vector<Ship*> s_shadowed;
@@ -216,7 +219,7 @@ void FlushShadowBatch(const Camera* camera, std::vector<ShadowedShipBatched>& ba
   const bool programs = gl.canUse(fragmentProgramCap, false);
   for (const ShadowedShipBatched& record : batch) {
     Ship& ship = *record.ship;
-    gl.setTextureUnit(0);
+    gl.setTextureUnit(kShadowUnit);
     gl.setMatrixMode(textureMatrix);
     gl.pushMatrix();
     gl.multTranslate(record.x / width, record.y / height, 0.0f);
@@ -229,7 +232,7 @@ void FlushShadowBatch(const Camera* camera, std::vector<ShadowedShipBatched>& ba
     }
     gl.setMatrix(camera->getViewMatrix());
     const float r = shadowRadius(ship);
-    texture->StartShadow(record.lightView, camera->getVerticalFOV(), camera->getAspectRatio(), 0.5f * r, 3.0f * r, 0);
+    texture->StartShadow(record.lightView, camera->getVerticalFOV(), camera->getAspectRatio(), 0.5f * r, 3.0f * r, kShadowUnit);
     const bool hyperspacing = enableHyperspaceClipPlane(&ship, false);
     const bool clipped = hyperspacing || enableLaunchingClipPlane(&ship);
     gameRenderExecuteLights(record.light, 1, 0, vector3(0.0f, 0.0f, 0.0f));
@@ -239,11 +242,12 @@ void FlushShadowBatch(const Camera* camera, std::vector<ShadowedShipBatched>& ba
     // The ship's own drawing prepares its shaders for this pass (its shadow mode says so).
     passdraw::drawShip(ship, camera, *proxy, hyperspacing, passdraw::kAllPasses);
     if (mesh != nullptr) mesh->currentList = list;
-    gl.setTextureUnit(0);
+    gl.setTextureUnit(kShadowUnit);
     gl.setMatrixMode(textureMatrix);
     gl.popMatrix();
     gl.setMatrixMode(modelviewMatrix);
     texture->EndShadow();
+    gl.setTextureUnit(0);
     if (clipped) passdraw::pulseClipPlane0();
   }
   batch.clear();

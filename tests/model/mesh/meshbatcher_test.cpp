@@ -78,6 +78,54 @@ class Batcher : public ModelTest {
   static inline int s_cameraStandIn = 0;  // the batcher never looks at its camera
 };
 
+// A pass that keeps unit 0 for a texture bound before it (a light's depth image) and binds its
+// skin on unit 1: drawn batched or directly, the skin goes to unit 1 and unit 0 keeps what it had.
+class SkinOnItsUnit : public ModelTest {};
+
+TEST_F(SkinOnItsUnit, ATextureVariableIsBoundOnTheUnitItsPassSelects) {
+  AddBlock("skinned", {"base"}, "static Texture $diffuse",
+           " activeTexture 0.0\n activeTexture 1.0\n texture $diffuse\n activeTexture 0.0\n");
+  AddBlock("skinnedAdditiveLight");
+  AddBlock("skinnedLight");
+  VodModel description;
+  description.materials = {{"hull", "skinned", true, {IntParameter("$diffuse", 0)}}};
+  description.subMeshes.push_back({"Root", "", {BoxMesh(1.0f)}});
+  VodTexture skin;
+  skin.name = "skin.tga";
+  skin.width = skin.height = 2;
+  skin.rgba.assign(16, 200);
+  description.textures = {skin};
+  ModelPtr model = LoadBytes(vodBytes(description));
+  ASSERT_TRUE(model) << MeshLoader::lastError();
+  std::unique_ptr<MeshInstance> instance(MeshInstance::create());
+  instance->attachMesh(model.get());
+  ASSERT_TRUE(MeshBatcher::Startup());
+  MeshBatcher* batcher = MeshBatcher::Instance();
+  batcher->AttachGL(&table);
+  static int cameraStandIn = 0;  // the batcher never looks at its camera
+  for (const bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "batched" : "direct");
+    recorder.calls.clear();
+    if (batched) {
+      batcher->StartBatch();
+      batcher->SubmitMesh(model->getSubMesh(0), instance.get(), matrix4(), 1.0f, false);
+      batcher->Render(*reinterpret_cast<const Camera*>(&cameraStandIn));
+    } else {
+      model->getSubMesh(0)->render(instance.get(), Mesh::LockDefault, 0, 1.0f, vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+    // The unit active at each bind, and the unit left active.
+    std::vector<double> units;
+    double unit = 0;
+    for (const RndCall& call : recorder.calls) {
+      if (call.slot == "setTextureUnit") unit = call.args.at(0);
+      if (call.slot == "bindTexture") units.push_back(unit);
+    }
+    EXPECT_EQ(units, (std::vector<double>{1}));
+    EXPECT_EQ(unit, 0);
+  }
+  MeshBatcher::Shutdown();
+}
+
 TEST_F(Batcher, EachPassIsSetUpOnceAndTheShadowLightStateNeverDrawn) {
   BasicMesh* a = Mesh({0, 1}, 10);
   BasicMesh* b = Mesh({0}, 20);

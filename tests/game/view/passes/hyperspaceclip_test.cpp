@@ -153,6 +153,30 @@ TEST_F(HyperspaceClip, TheSeventeenthTexturedWindowIsDrawnAfterTheFirstSixteenAr
   EXPECT_EQ(Count("applyContext"), 0);
 }
 
+TEST_F(HyperspaceClip, WindowPlanesAreDrawnFarthestFirst) {
+  Textures();
+  Type("Hull")->m_localBox.extents = vector3(10.0f, 5.0f, 20.0f);
+  // Each window stands at its own offset along z, so a plane's transform names its ship.
+  const float distances[] = {300.0f, 100.0f, 500.0f, 200.0f, 400.0f};
+  std::vector<Ship*> jumping;
+  for (int k = 0; k < 5; ++k) {
+    Ship& ship = Jumping(distances[k]);
+    n.windows[n.next - 1].offset = vector3(0.0f, 0.0f, float(k + 1));
+    jumping.push_back(&ship);
+  }
+  // The planes are the transforms multiplied on while the window image is bound.
+  gl.multMatrix = [](const matrix4& m) { RndRecorder::current->calls.push_back({"multMatrix", {m.m[14]}}); };
+  drawHyperspaceClip(&camera, jumping);
+  std::vector<double> planes;
+  bool bound = false;
+  for (const RndCall& call : recorder.calls) {
+    bound = bound || call == RndCall{"bindAsTexture", {ePBufferColour, 1}};
+    if (bound && call.slot == "multMatrix") planes.push_back(call.args.at(0));
+  }
+  // By distance 500, 400, 300, 200, 100: the windows of ships 3, 5, 1, 4, 2.
+  EXPECT_EQ(planes, (std::vector<double>{3, 5, 1, 4, 2}));
+}
+
 TEST_F(HyperspaceClip, TheShipPassWithShadowsAndWindowsLeavesTheRenderStateAsItFoundIt) {
   using passtest::KeptState;
   Textures();
