@@ -320,6 +320,44 @@ TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatc
   EXPECT_TRUE(capture.contains("no dock path!"));
 }
 
+// A squadron put at once onto a latch path hangs on its last point and holds the path as one that
+// flew in does: a later docker waits in the path's queue instead of flying onto the occupied
+// point, and the path is free again once the squadron's dock command ends.
+TEST_F(DockCommandTest, ASquadronDockedAtOnceOnALatchPathHoldsItUntilItsDockCommandEnds) {
+  ITweak::i()->docking.approachDistanceMultiplier = 1.0f;
+  auto& paths = Type("TarnLatcher")->m_config.shipHoldStatic->m_dockPathStatics;
+  paths.resize(1);
+  paths.push_back(PathRecord(true, PT_Launch));
+  Ship* carrier = Carrier("TarnLatcher", vector3(0, 0, 3000));
+  ShipHold* hold = ShipHold::of(carrier);
+  ASSERT_NE(hold, nullptr);
+  DockPath* path = hold->getDockLaunchPath(0);
+  Squadron* hanging = Squad("TarnFighter");
+  ASSERT_TRUE(hold->instantlyAndDestructivelyDockSquadron(hanging, true));
+  auto* docked = dynamic_cast<DockCommand*>(hanging->getActiveCommand());
+  ASSERT_NE(docked, nullptr);
+  EXPECT_EQ(docked->getDockPathID(), 0);
+  EXPECT_TRUE(path->holdsReservation());
+  // A second squadron put there at once leaves the reservation to the first.
+  Squadron* second = Squad("TarnFighter");
+  ASSERT_TRUE(hold->instantlyAndDestructivelyDockSquadron(second, true));
+  second->killAllCommands();
+  EXPECT_TRUE(path->holdsReservation());
+
+  Squadron* later = Squad("TarnFighter");
+  ASSERT_TRUE(later->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false));
+  auto* dock = dynamic_cast<DockCommand*>(later->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_TRUE(dock->update(0.1f));
+  carrier->setPosition(later->getFirstShip()->getPosition() + vector3(0, 0, 1));
+  EXPECT_TRUE(dock->update(0.1f));
+  EXPECT_EQ(dock->getDockState(), DockCommand::FlyingBehindQueue);
+  EXPECT_TRUE(path->getDockQueue().isSquadInQueue(later));
+
+  hanging->killAllCommands();
+  EXPECT_FALSE(path->holdsReservation());
+}
+
 // A squadron put inside at once holds no path and stands in no queue: a squadron docking later
 // with the same carrier finds the path free, reserves it and flies to its start, whether the
 // squadron inside stays docked or is waiting for its launch.
