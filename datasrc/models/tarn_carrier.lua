@@ -86,7 +86,7 @@ model = {
     { name = "Dock0Left", parent = "Root", position = { -10, -30, -70 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -30, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -30, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -30, 0 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { 10, -30, 0 } },
     -- The lift under the hangar's middle; its animation lowers it 18 units to take ships in.
     { name = "DockingAnimationRootForShips", parent = "Root", position = { 0, -22, -20 } },
     { name = "NavLightPort", parent = "Root", position = { -37, 0, -7.5 } },

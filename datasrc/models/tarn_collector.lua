@@ -48,7 +48,7 @@ model = {
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -19.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -6, 18 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -6, 28 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -6, 18 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { 10, -6, 18 } },
     { name = "NavLightPort", parent = "Root", position = { -4.5, 0, -0.25 } },
     { name = "NavLightStarboard", parent = "Root", position = { 4.5, 0, -0.25 } },
     { name = "NavLightBeacon", parent = "Root", position = { 0, 3, -19 } },

@@ -53,7 +53,7 @@ model = {
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -2, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -2, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -2, 0 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { 10, -2, 0 } },
     { name = "NavLightPort", parent = "Root", position = { -3.7, 0, -1 } },
     { name = "NavLightStarboard", parent = "Root", position = { 3.7, 0, -1 } },
     { name = "NavLightBeacon", parent = "Root", position = { 0, 1.25, -6 } },

@@ -39,7 +39,7 @@ model = {
     { name = "EngineNozzle1", parent = "Root", position = { 0, 0, -17.5 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -9, 16 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -9, 26 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -9, 16 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { 10, -9, 16 } },
     { name = "NavLightPort", parent = "Root", position = { -9, 0, -1 } },
     { name = "NavLightStarboard", parent = "Root", position = { 9, 0, -1 } },
     { name = "NavLightBeacon", parent = "Root", position = { 0, 9, -17 } },

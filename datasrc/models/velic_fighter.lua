@@ -44,7 +44,7 @@ model = {
     { name = "Weapon_Gun0_Muzzle", parent = "Weapon_Gun0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -1.5, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -1.5, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -1.5, 0 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { 10, -1.5, 0 } },
     { name = "NavLightPort", parent = "Root", position = { -5.5, 0, 0 } },
     { name = "NavLightStarboard", parent = "Root", position = { 5.5, 0, 0 } },
     { name = "NavLightBeacon", parent = "Root", position = { 0, 1.2, -8 } },

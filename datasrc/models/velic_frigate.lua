@@ -54,7 +54,7 @@ model = {
     { name = "Weapon_Turret0_Muzzle", parent = "Weapon_Turret0_Position", position = { 0, 0.5, 2 } },
     { name = "LatchOrientation", parent = "Root", position = { 0, -5, 0 } },
     { name = "LatchOrientationHeading", parent = "Root", position = { 0, -5, 10 } },
-    { name = "LatchOrientationLeft", parent = "Root", position = { -10, -5, 0 } },
+    { name = "LatchOrientationLeft", parent = "Root", position = { 10, -5, 0 } },
     { name = "NavLightPort", parent = "Root", position = { -10, 0, 0 } },
     { name = "NavLightStarboard", parent = "Root", position = { 10, 0, 0 } },
     { name = "NavLightBeacon", parent = "Root", position = { 0, 12, -25 } },

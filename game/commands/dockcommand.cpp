@@ -598,6 +598,15 @@ void DockCommand::setAsDocked() {
   m_dockState = Docked;
 }
 
+void DockCommand::holdLatchPath(uint32_t path) {
+  if (m_dockState != Docked || m_IReservedPath) return;
+  m_dockPathID = path;
+  DockPath* dockPath = getDockPath();
+  if (dockPath == nullptr || dockPath->holdsReservation()) return;
+  dockPath->reserve();
+  m_IReservedPath = true;
+}
+
 // ---- answers ------------------------------------------------------------------------------------
 
 const vector3& DockCommand::getDestinationDtrm() const {

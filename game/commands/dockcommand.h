@@ -91,6 +91,10 @@ class DockCommand : public Command {
 
   /// For a squadron placed straight into a carrier: from StartDocking to Docked at once.
   void setAsDocked();
+  /// For a docked squadron placed straight onto the carrier's latch path path: the command holds
+  /// the path as one that flew in does (until its clean-up), so that no later docker flies onto
+  /// the occupied point; a path another squadron holds is left to it.
+  void holdLatchPath(uint32_t path);
   /// The carrier's path m_dockPathID; null without carrier, hold or path.
   DockPath* getDockPath() const;
   Ship* getDockWith() const;

@@ -15,7 +15,9 @@
 #include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/latchmanager.h"
+#include "game/world/sob/latchplacement.h"
 #include "game/world/sob/madstate.h"
+#include "game/world/sob/sobwithmeshstatic.h"
 
 namespace {
 
@@ -374,14 +376,23 @@ const vector3& FormationLatchCommand::getDestinationVis() const {
   return target != nullptr ? target->getInterpolData().getInterpolPosition() : vector3::zero;
 }
 
-// The ship types carry no latch offsets of their own in this build: the point is used as given.
-vector3 FormationLatchCommand::latchOffset(float height) const {
-  return m_latchPointInBS + m_latchRotationInBS.GetRow(1) * height;
+void FormationLatchCommand::latchPlacement(const Sob* ship, float height, vector3& position, matrix3& rotation) const {
+  if (const auto* type = ship != nullptr ? dynamic_cast<const SobWithMeshStatic*>(ship->getStatic()) : nullptr) {
+    LatchPlacement(*type, m_latchPointInBS, m_latchRotationInBS, height, m_salvage, position, rotation);
+    return;
+  }
+  position = m_latchPointInBS + m_latchRotationInBS.GetRow(1) * height;
+  rotation = m_latchRotationInBS;
 }
 
 void FormationLatchCommand::flyToLatchPoint(float height, bool down) {
   Sob* target = m_latchWith.getSobPtr();
-  FlyToSpaceObject goal(target, latchOffset(height), m_latchRotationInBS.GetRow(2), m_latchRotationInBS.GetRow(1));
+  const Selection& ships = m_pFormation->getShips();
+  const Sob* first = ships.size() > 0 ? ships[0] : nullptr;
+  vector3 position;
+  matrix3 rotation;
+  latchPlacement(first, height, position, rotation);
+  FlyToSpaceObject goal(target, position, rotation.GetRow(2), rotation.GetRow(1));
   goal.setMatchGoalHeading(true);
   goal.setMoveInfinitelyClose(true);
   goal.setEnforceMaxAngles(false);
@@ -426,8 +437,12 @@ bool FormationLatchCommand::update(float) {
                                               false)) {
         LatchManager* manager = target->getSobMeshPtr()->getLatchManager();
         for (uint32_t i = 0; manager != nullptr && i < ships.size(); ++i) {
-          if (SobRigidBody* body = ships[i]->getSobRigidBodyPtr())
-            manager->latchObject(body, latchOffset(ships[i]->GetBoundingSphere().radius), m_latchRotationInBS, false);
+          if (SobRigidBody* body = ships[i]->getSobRigidBodyPtr()) {
+            vector3 position;
+            matrix3 rotation;
+            latchPlacement(ships[i], ships[i]->GetBoundingSphere().radius, position, rotation);
+            manager->latchObject(body, position, rotation, false);
+          }
         }
         m_State = 3;
       } else if (tooFar()) {

@@ -118,8 +118,9 @@ class FormationLatchCommand : public FormationCommand {
   int32_t getState() const { return m_State; }
 
  private:
-  /// The latch point in the target's body space at height above it.
-  vector3 latchOffset(float height) const;
+  /// Where ship latches in the target's body space at height above the point, and how it is
+  /// turned there: by its type's latch frame (the salvage frame when salvaging).
+  void latchPlacement(const Sob* ship, float height, vector3& position, matrix3& rotation) const;
   void flyToLatchPoint(float height, bool down);
   bool tooFar() const;
 

@@ -4,6 +4,7 @@
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
 #include "game/world/sob/latchmanager.h"
+#include "game/world/sob/latchplacement.h"
 
 namespace {
 
@@ -16,8 +17,12 @@ bool Asteroid::latchShip(Ship* ship) {
   for (size_t j = 0; j < m_shipSlots.size() && j < points.size(); ++j) {
     if (m_shipSlots[j] != ship) continue;
     const ResourcingPoint& point = *points[j];
-    const vector3 position = point.first + point.second.GetRow(1) * ship->getStatic()->m_bounds.radius;
-    const matrix3 orientation = point.second * ship->getStatic()->m_latchOrientation;
+    // Where the collector's own latch brought it: its latch joint on the point lifted by its
+    // radius, turned by its latch frame.
+    vector3 position;
+    matrix3 orientation;
+    LatchPlacement(*ship->getStatic(), point.first, point.second, ship->getStatic()->m_bounds.radius, false, position,
+                   orientation);
     if (LatchManager* latches = getLatchManager()) latches->latchObject(ship, position, orientation, false);
   }
   return true;

@@ -403,9 +403,12 @@ bool ShipHold::instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool st
     dbTracef(refusal, first->getSobName().c_str(), m_myShip->getSobName().c_str());
     return false;
   }
-  shipsUpCalls().instantDock(squadron, m_myShip->getSobID(), stayDocked);
+  const bool latch = dockPath->getStaticInfo()->m_latch;
+  const auto at = std::find(m_dockPaths.begin(), m_dockPaths.end(), dockPath);
+  const int32_t pathIndex = static_cast<int32_t>(at - m_dockPaths.begin());
+  shipsUpCalls().instantDock(squadron, m_myShip->getSobID(), stayDocked, latch ? pathIndex : -1);
   addToHold(squadron);
-  if (!dockPath->getStaticInfo()->m_latch) {
+  if (!latch) {
     shipsUpCalls().anesthetizeInHold(squadron);
     for (uint32_t i = 0; i < ShipCount(squadron); ++i) shipsUpCalls().removeFromRenderList(*ShipAt(squadron, i));
     return true;
@@ -415,8 +418,7 @@ bool ShipHold::instantlyAndDestructivelyDockSquadron(Squadron* squadron, bool st
   LatchManager* latches = m_myShip->getLatchManager();
   if (latches != nullptr && !points.empty())
     latches->latchObject(first, points.back()->position, points.back()->orientation, true);
-  const auto at = std::find(m_dockPaths.begin(), m_dockPaths.end(), dockPath);
-  first->m_latchPathID = static_cast<uint8_t>(at - m_dockPaths.begin());
+  first->m_latchPathID = static_cast<uint8_t>(pathIndex);
   return true;
 }
 

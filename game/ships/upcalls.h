@@ -256,8 +256,11 @@ struct ShipsUpCalls {
   /// squadron already sleeps, else the squadron as a whole.
   UpCall<void(Squadron* squadron)> anesthetizeInHold{"ShipsUpCalls.anesthetizeInHold"};
   /// Ends every command of the squadron and gives it a dock command with the carrier that has
-  /// already docked (Squadron::instantDockWith).
-  UpCall<void(Squadron* squadron, const SobID& carrier, bool stayDocked)> instantDock{"ShipsUpCalls.instantDock"};
+  /// already docked (Squadron::instantDockWith). latchPath is the carrier's latch path the
+  /// squadron hangs on, whose reservation the dock command then holds (DockCommand::holdLatchPath),
+  /// or -1 for a squadron put inside.
+  UpCall<void(Squadron* squadron, const SobID& carrier, bool stayDocked, int32_t latchPath)> instantDock{
+      "ShipsUpCalls.instantDock"};
   /// The viewer stops drawing the ship, and the local selection drops it.
   UpCall<void(Ship& ship)> removeFromRenderList{"ShipsUpCalls.removeFromRenderList"};
   UpCall<void(Ship& ship)> removeFromSelection{"ShipsUpCalls.removeFromSelection"};

@@ -93,9 +93,13 @@ void squadronHoldFillUpCalls(ShipsUpCalls& calls) {
     }
     for (Formation* formation : std::vector<Formation*>(squadron->getFormations())) squadron->anesthetizeFormation(formation);
   };
-  calls.instantDock = [](Squadron* squadron, const SobID& carrier, bool stayDocked) {
+  calls.instantDock = [](Squadron* squadron, const SobID& carrier, bool stayDocked, int32_t latchPath) {
     squadron->killAllCommands();
     squadron->instantDockWith(carrier, stayDocked);
+    if (latchPath < 0) return;
+    auto* dock = dynamic_cast<DockCommand*>(squadron->getActiveCommand());
+    if (dock == nullptr) dock = dynamic_cast<DockCommand*>(squadron->getInactiveCommand());
+    if (dock != nullptr) dock->holdLatchPath(static_cast<uint32_t>(latchPath));
   };
   calls.orderIdle = [](Squadron* squadron, int32_t player) {
     squadron->orderIdleCommand(static_cast<uint32_t>(player), Command::CO_Game);

@@ -5,9 +5,9 @@
 Level = "TwinRocks"
 StartLocation = "fixed"
 Steps = 10000
-AISeed = 1
+AISeed = 2
 End = "lastplayer"
 Players = { { race = 1, cpu = 1 }, { race = 2, cpu = 2 } }
 Expect = { { winner = 0 } }
-Pinned = { digest = "9b3ea662b509478038d8e2145fa2b38c", last = "end 7329 winner 0" }
-PinnedResumed = { digest = "90bed3bf8e03c9a841457bb5070c2f02", last = "end 6979 winner 0" }
+Pinned = { digest = "7c1a40c7b3332deb638283b2e50d2396", last = "end 8257 winner 0" }
+PinnedResumed = { digest = "8b2c3bcdfcbd66bfc73c9dee524c2d0b", last = "end 7962 winner 0" }

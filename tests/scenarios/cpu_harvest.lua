@@ -14,4 +14,4 @@ Expect = {
   { fleet = 3, command = "Resource" },
   { fleet = 4, command = "Resource" },
 }
-Pinned = { digest = "7ffc86c455b955b30c5daeaf0bcd10f7", last = "300 e011666a" }
+Pinned = { digest = "9c3d690b8f04ec55c21f3a12a53fc282", last = "300 dffb670e" }

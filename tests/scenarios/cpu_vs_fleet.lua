@@ -14,5 +14,5 @@ Fleets = {
   { player = 0, type = "Tarn_Fighter", count = 0, position = { 0, -300, -7600 } },
 }
 Expect = { { winner = 1 } }
-Pinned = { digest = "53ea2734b0e1f636b891d6879b75ed08", last = "end 7632 winner 1" }
-PinnedResumed = { digest = "0277bdb147b64188214be1b99fdc363e", last = "end 6540 winner 1" }
+Pinned = { digest = "50c2b4b6d8f35cffc10e606a2b06a697", last = "end 6283 winner 1" }
+PinnedResumed = { digest = "cc931ecd90fe8c4348bbd2c08d4aa14b", last = "end 5917 winner 1" }

@@ -23,4 +23,4 @@ Expect = {
   { fleet = 2 },
   { fleet = 3, command = "Guard" },
 }
-Pinned = { digest = "e16bb2c786b2cfc6ada1935836c38090", last = "1500 da6c03bb" }
+Pinned = { digest = "ba02e352f11e6c1990beb021ee6b3d6a", last = "1500 f2bfca85" }

@@ -14,4 +14,4 @@ Expect = {
   { fleet = 2, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
   { fleet = 3, near = { 0, 0, 0 }, within = 1200, command = "Parade" },
 }
-Pinned = { digest = "0121a627b439e57b108c17e17b558550", last = "3000 b3288154" }
+Pinned = { digest = "3c48f9376c30962ec37f26ad122c0f8a", last = "3000 b30a7bd9" }

@@ -1,7 +1,7 @@
 -- A running battle with every latching and trailing command at once: four escort squadrons
 -- guard a harvesting collector and two damaged lancers, two tenders mend the lancers, two
--- grapples board Velic lancers, and a hauler tows a crippled one home, while Velic fighter
--- pairs raid the collector and the lancers.
+-- grapples coming from beyond them board Velic lancers head-on, and a hauler tows a crippled one
+-- home, while Velic fighter pairs raid the collector and the lancers.
 Steps = 1500
 Players = { { race = 1, resources = 0 }, { race = 2 } }
 Fleets = {
@@ -15,8 +15,8 @@ Fleets = {
   { player = 0, type = "Tarn_Escort", position = { 900, 0, 900 } },
   { player = 0, type = "Tarn_Tender", position = { -300, 0, -400 } },
   { player = 0, type = "Tarn_Tender", position = { 300, 0, -400 } },
-  { player = 0, type = "Tarn_Grapple", position = { -1500, 0, 2500 } },
-  { player = 0, type = "Tarn_Grapple", position = { 1500, 0, 2500 } },
+  { player = 0, type = "Tarn_Grapple", position = { -1500, 0, 7500 } },
+  { player = 0, type = "Tarn_Grapple", position = { 1500, 0, 7500 } },
   { player = 0, type = "Tarn_Hauler", position = { 1200, 0, -1500 } },
   { player = 1, type = "Velic_Lancer", count = 1, position = { -3500, 0, 5500 } },
   { player = 1, type = "Velic_Lancer", count = 1, position = { 3500, 0, 5500 } },
@@ -49,4 +49,4 @@ Expect = {
   { fleet = 17, gone = 1 },
   { fleet = 18, gone = 1 },
 }
-Pinned = { digest = "71bc74c5c9865aa60732284ec55c8ba2", last = "1500 07f51b47" }
+Pinned = { digest = "7580e81678cdeebccf7d916f68520ed1", last = "1500 20346143" }

@@ -12,4 +12,4 @@ Expect = {
   { fleet = 1, health = 1 },
   { fleet = 2, near = { 0, 0, 1500 }, within = 200 },
 }
-Pinned = { digest = "10ac6c0c87c0b6d8434bad9aa8a74075", last = "700 c900c8e8" }
+Pinned = { digest = "fde3506dffa6d3bacba68382d572124e", last = "700 bcaad8d5" }

@@ -45,4 +45,4 @@ Orders = {
   { frame = 900, kind = "build", player = 3, fleet = 10, type = "Velic_Fighter", count = 1 },
   { frame = 1200, kind = "attack", player = 3, fleets = { 9 }, targets = { 1 } },
 }
-Pinned = { digest = "facaba6a14d4f98334d8a287684f2ad2", last = "3000 f29852f8" }
+Pinned = { digest = "ed4990454507beb957b3de7f86d2021a", last = "3000 c4d5cc30" }

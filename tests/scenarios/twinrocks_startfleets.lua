@@ -34,12 +34,12 @@ Orders = {
 }
 Expect = {
   { fleet = 1, near = { 0, 0, -9000 }, within = 50, command = "Idle" },
-  { fleet = 2, near = { 0, -250, -10200 }, within = 300, command = "Parade" },
-  { fleet = 3, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
+  { fleet = 2, near = { 0, -250, -9800 }, within = 300, command = "Parade" },
+  { fleet = 3, near = { 0, -250, -10200 }, within = 300, command = "Parade" },
   { fleet = 4 },
   { fleet = 5 },
   { fleet = 6, near = { 0, 0, 9000 }, within = 50, command = "Idle" },
   { fleet = 7, gone = 1 },
   { fleet = 8, gone = 1 },
 }
-Pinned = { digest = "2e3980e5c24ae0d20b41bbaf52e3bf5d", last = "4000 8d074932" }
+Pinned = { digest = "c7784d262f118f19622c678437248798", last = "4000 cb6c0d77" }

@@ -21,4 +21,4 @@ Expect = {
   { fleet = 3, command = "Parade" },
   { fleet = 4, command = "Parade" },
 }
-Pinned = { digest = "89a165f8e0382fca211f44875f7351dc", last = "3000 2c13bde5" }
+Pinned = { digest = "8f5b4d7476703c30609f8a0fea974b4d", last = "3000 29e0b1ef" }

@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/filepath.h"
+#include "game/world/sob/latchplacement.h"
 #include "game/world/sob/madstate.h"
 #include "game/world/sob/staticmodel.h"
 #include "game/world/sob/staticmodelregistry.h"
@@ -100,6 +101,14 @@ void SobWithMeshStatic::frameFromJoints(const vector3& position, const vector3& 
   out.PutVector3InRow(0, right);
   out.PutVector3InRow(1, up);
   out.PutVector3InRow(2, h);
+}
+
+void LatchPlacement(const SobWithMeshStatic& type, const vector3& point, const matrix3& orientation, float lift,
+                    bool salvage, vector3& position, matrix3& rotation) {
+  // The frame applies first, then the point's orientation; the joint, a place on the object's
+  // own model, is carried into the target's body space by that turn.
+  rotation = orientation * (salvage ? type.m_salvageOrientation : type.m_latchOrientation);
+  position = point + orientation.GetRow(1) * lift - (salvage ? type.m_salvagePosition : type.m_latchPosition) * rotation;
 }
 
 void SobWithMeshStatic::loadOrientation(const char* name, matrix3& orientation, vector3& position) const {

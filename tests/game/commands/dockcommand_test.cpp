@@ -18,7 +18,9 @@
 #include "game/squadrons/squadronhold.h"
 #include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/latchmanager.h"
 #include "game/world/sob/madstate.h"
+#include "game/world/sob/sobwithmeshstatic.h"
 #include "tests/game/commands/squadroncommand_fixture.h"
 #include "support/report_capture.h"
 
@@ -318,6 +320,44 @@ TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatc
   EXPECT_TRUE(capture.contains("no dock path!"));
 }
 
+// A squadron put at once onto a latch path hangs on its last point and holds the path as one that
+// flew in does: a later docker waits in the path's queue instead of flying onto the occupied
+// point, and the path is free again once the squadron's dock command ends.
+TEST_F(DockCommandTest, ASquadronDockedAtOnceOnALatchPathHoldsItUntilItsDockCommandEnds) {
+  ITweak::i()->docking.approachDistanceMultiplier = 1.0f;
+  auto& paths = Type("TarnLatcher")->m_config.shipHoldStatic->m_dockPathStatics;
+  paths.resize(1);
+  paths.push_back(PathRecord(true, PT_Launch));
+  Ship* carrier = Carrier("TarnLatcher", vector3(0, 0, 3000));
+  ShipHold* hold = ShipHold::of(carrier);
+  ASSERT_NE(hold, nullptr);
+  DockPath* path = hold->getDockLaunchPath(0);
+  Squadron* hanging = Squad("TarnFighter");
+  ASSERT_TRUE(hold->instantlyAndDestructivelyDockSquadron(hanging, true));
+  auto* docked = dynamic_cast<DockCommand*>(hanging->getActiveCommand());
+  ASSERT_NE(docked, nullptr);
+  EXPECT_EQ(docked->getDockPathID(), 0);
+  EXPECT_TRUE(path->holdsReservation());
+  // A second squadron put there at once leaves the reservation to the first.
+  Squadron* second = Squad("TarnFighter");
+  ASSERT_TRUE(hold->instantlyAndDestructivelyDockSquadron(second, true));
+  second->killAllCommands();
+  EXPECT_TRUE(path->holdsReservation());
+
+  Squadron* later = Squad("TarnFighter");
+  ASSERT_TRUE(later->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false));
+  auto* dock = dynamic_cast<DockCommand*>(later->getActiveCommand());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_TRUE(dock->update(0.1f));
+  carrier->setPosition(later->getFirstShip()->getPosition() + vector3(0, 0, 1));
+  EXPECT_TRUE(dock->update(0.1f));
+  EXPECT_EQ(dock->getDockState(), DockCommand::FlyingBehindQueue);
+  EXPECT_TRUE(path->getDockQueue().isSquadInQueue(later));
+
+  hanging->killAllCommands();
+  EXPECT_FALSE(path->holdsReservation());
+}
+
 // A squadron put inside at once holds no path and stands in no queue: a squadron docking later
 // with the same carrier finds the path free, reserves it and flies to its start, whether the
 // squadron inside stays docked or is waiting for its launch.
@@ -405,10 +445,13 @@ class FormationDockLatchTest : public DockCommandTest {
     return formation.getOriginalGoal().getDynamicPoint().getPosition();
   }
   /// The formation stands at its goal, turned as it asks, and takes two steps: one to find its
-  /// goal reached, one for its command to see it.
+  /// goal reached, one for its command to see it. A goal gives only a heading and an up; the
+  /// right axis completes them.
   static void ArriveAndStep(Formation& formation) {
     const DynamicPoint& goal = formation.getOriginalGoal().getDynamicPoint();
-    formation.setTransform(goal.getPosition(), goal.getMatrix());
+    matrix3 turn = goal.getMatrix();
+    turn.PutVector3InRow(0, cross(turn.GetRow(1), turn.GetRow(2)));
+    formation.setTransform(goal.getPosition(), turn);
     formation.setShipsToInitialPositions();
     formation.update(0.1f);
     formation.update(0.1f);
@@ -442,11 +485,15 @@ TEST_F(FormationDockLatchTest, ALatchGoesBackAboveWhenTheTargetGetsAwayAndHoldsU
   Formation* formation = Squad("TarnFighter")->getMainFormation();
   Ship* target = Carrier("TarnCarrier", vector3(0, 0, 3000));
   const vector3 point(0, 20, 0);
+  // The fighter's own latch joint, 5 below its middle, lifts it by 5 (its salvage joint, unused
+  // here, would lift it by 40).
+  Type("TarnFighter")->m_latchPosition = vector3(0, -5, 0);
+  Type("TarnFighter")->m_salvagePosition = vector3(0, -40, 0);
   formation->Latch(target->getSobID(), point, matrix3::ident, false);
   auto* latch = dynamic_cast<FormationLatchCommand*>(formation->getCommand());
   ASSERT_NE(latch, nullptr);
   const float radius = formation->getShips()[0]->GetBoundingSphere().radius;
-  const vector3 above = target->getPosition() + point + vector3(0, radius + 70.0f, 0);
+  const vector3 above = target->getPosition() + point + vector3(0, radius + 70.0f + 5.0f, 0);
   formation->update(0.1f);
   EXPECT_EQ(latch->getState(), 1);
   EXPECT_EQ(Goal(*formation), above);
@@ -472,6 +519,73 @@ TEST_F(FormationDockLatchTest, ALatchGoesBackAboveWhenTheTargetGetsAwayAndHoldsU
   for (Sob* ship : ships) EXPECT_EQ(ship->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), target);
   latch->emergencyCleanUp();
   for (Sob* ship : ships) EXPECT_EQ(ship->getSobRigidBodyPtr()->getWhatWeAreLatchedTo(), nullptr);
+}
+
+// A latched ship sits with its type's latch joint on the point, a radius above it along the
+// point's up, and the joint's frame along the point's; it keeps that place on a target that moves
+// and turns. A salvage latch uses the salvage joint and frame instead.
+TEST_F(FormationDockLatchTest, ALatchedShipHoldsItsJointOnThePointOfAMovingTurningTarget) {
+  ShipStatic* type = Type("TarnFighter");
+  struct Joint {
+    vector3 at, heading, left;
+  };
+  const Joint latch{{1, -2, 3}, {11, -2, 3}, {1, -2, 13}}, salvage{{0, 4, -6}, {0, 4, 4}, {10, 4, -6}};
+  // The joint's frame (rows right, up, heading in the ship's model) as the model's joints give it.
+  const auto frameOf = [](const Joint& j) {
+    matrix3 frame;
+    SobWithMeshStatic::frameFromJoints(j.at, j.heading, j.left, frame);
+    return frame;
+  };
+  type->m_latchPosition = latch.at;
+  type->m_latchOrientation = frameOf(latch);
+  type->m_latchOrientation.invert();
+  type->m_salvagePosition = salvage.at;
+  type->m_salvageOrientation = frameOf(salvage);
+  type->m_salvageOrientation.invert();
+  const vector3 point(30, 20, -10);
+  matrix3 pointTurn;
+  pointTurn.MakeRotateXYZ(0.3f, 1.1f, -0.4f);
+  matrix3 targetTurn;
+  targetTurn.MakeRotateXYZ(-0.7f, 0.2f, 0.9f);
+  for (const bool salvaging : {false, true}) {
+    SCOPED_TRACE(salvaging ? "salvage" : "latch");
+    const Joint& joint = salvaging ? salvage : latch;
+    const matrix3 frame = frameOf(joint);
+    Formation* formation = Squad("TarnFighter")->getMainFormation();
+    Ship* target = Carrier("TarnCarrier", vector3(0, salvaging ? 5000 : 0, 3000));
+    formation->Latch(target->getSobID(), point, pointTurn, salvaging);
+    auto* command = dynamic_cast<FormationLatchCommand*>(formation->getCommand());
+    ASSERT_NE(command, nullptr);
+    formation->update(0.1f);
+    ArriveAndStep(*formation);
+    EXPECT_EQ(command->getState(), 2);
+    ArriveAndStep(*formation);
+    ASSERT_TRUE(command->isLatched());
+    LatchManager* latches = target->getSobMeshPtr()->getLatchManager();
+    ASSERT_NE(latches, nullptr);
+    // The ships glide onto their places over the latch's interpolation.
+    for (int i = 0; i < 1000; ++i) latches->update(0.1f);
+    ASSERT_TRUE(latches->hasObjectFinishedInterpolation(formation->getShips()[0]->getSobID()));
+    for (const bool moved : {false, true}) {
+      SCOPED_TRACE(moved ? "moved and turned" : "in place");
+      if (moved) {
+        target->setTransform(target->getPosition() + vector3(400, -250, 900), targetTurn);
+        latches->update(0.1f);
+      }
+      const matrix3& carrierFrame = target->getCoordSys();
+      for (Sob* ship : formation->getShips()) {
+        const matrix3& shipFrame = ship->getCoordSys();
+        const vector3 lifted = point + pointTurn.GetRow(1) * ship->GetBoundingSphere().radius;
+        const vector3 jointAt = ship->getPosition() + joint.at * shipFrame;
+        EXPECT_LT((jointAt - target->getPositionOfBSPosition(lifted)).length(), 0.05f);
+        for (int row = 0; row < 3; ++row) {
+          const vector3 jointAxis = frame.GetRow(row) * shipFrame, pointAxis = pointTurn.GetRow(row) * carrierFrame;
+          EXPECT_LT((jointAxis - pointAxis).length(), 1e-3f) << "row " << row;
+        }
+      }
+    }
+    command->emergencyCleanUp();
+  }
 }
 
 }  // namespace

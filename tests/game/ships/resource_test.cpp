@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/world/physics/rigidbody.h"
+#include "game/world/sob/latchmanager.h"
+#include "game/world/sob/sobwithmeshstatic.h"
 #include "tests/game/ships/resource_fixture.h"
 #include "tests/support/save_image.h"
 
@@ -78,6 +80,32 @@ TEST_F(ResourceTest, TheWorldStepHarvestsInFixedPointAndReleasesFullCollectorsAn
     rock->makeDead(Sob::Ordinary, 0);
     universe->simulate();
   }
+}
+
+// The rock holds its collector where the collector's own latch brought it: the latch joint of
+// the collector's type on the point, lifted by the collector's radius along the point's up, so
+// the collector does not jump when the rock takes it over.
+TEST_F(ResourceTest, ARockHoldsItsCollectorWithTheCollectorsLatchJointOnItsPoint) {
+  const vector3 point(10.0f, 0.0f, 0.0f);
+  SetPoints(SobType::Asteroid, "Rock", {point});
+  auto* type = dynamic_cast<SobWithMeshStatic*>(staticGet(SobType::Ship, "Collector"));
+  ASSERT_NE(type, nullptr);
+  const vector3 joint(0.0f, -6.0f, 18.0f);
+  type->m_latchPosition = joint;
+  Resource* rock = Rock();
+  ASSERT_NE(rock, nullptr);
+  Ship& ship = Collector(rock, vector3(0.0f, 80.0f, 0.0f));
+  ASSERT_TRUE(rock->registerShip(&ship));
+  ASSERT_TRUE(rock->latchShip(&ship));
+  LatchManager* latches = rock->getLatchManager();
+  ASSERT_NE(latches, nullptr);
+  // The collector glides onto its place over the latch's interpolation.
+  for (int i = 0; i < 1000 && !latches->hasObjectFinishedInterpolation(ship.getSobID()); ++i) latches->update(0.1f);
+  ASSERT_TRUE(latches->hasObjectFinishedInterpolation(ship.getSobID()));
+  const vector3 lifted = point + vector3(0.0f, 1.0f, 0.0f) * type->m_bounds.radius;
+  const vector3 jointAt = ship.getPosition() + joint * ship.getCoordSys();
+  EXPECT_LT((jointAt - rock->getPositionOfBSPosition(lifted)).length(), 0.05f);
+  type->m_latchPosition = vector3(0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(ResourceTest, CollectorsThatAreGoneOrLookElsewhereLoseTheirPoint) {
