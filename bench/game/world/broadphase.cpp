@@ -139,7 +139,7 @@ void BM_SpanSphereHeadWalk(benchmark::State& state) {
     found.clear();
     const Collision::Sphere sphere = q.SphereAt(i++ * 7919);
     const float lo = sphere.center.x - sphere.radius, hi = sphere.center.x + sphere.radius;
-    for (auto* p = q.span.headX(); p && p->bounds.min.x <= hi; p = p->nextX) {
+    for (auto* p = q.span.headX(); p && p->bounds.min.x <= hi; p = p->nextX()) {
       if (p->bounds.max.x < lo) continue;
       if (Collision::Intersect(*p, sphere, ~0u)) found.push_back(p->user);
     }
