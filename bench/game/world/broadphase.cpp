@@ -195,7 +195,8 @@ BENCHMARK(BM_ArrayInsertion)->Arg(1000)->Arg(10000);
 
 // A wall of boxes on near-equal minima flying forward together, each small move overtaking
 // many neighbours along X. Nothing does the same work without the lists' order; the yardstick is
-// this row at the commit before, which walked every overtaken box.
+// this row at the commits before: linked lists walked past every overtaken box, then linked lists
+// with a search tree beside them. The packed lists shift every overtaken place by one.
 void BM_SpanWallUpdate(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Collision::Internal::Span span;
