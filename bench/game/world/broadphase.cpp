@@ -139,7 +139,7 @@ void BM_SpanSphereHeadWalk(benchmark::State& state) {
     found.clear();
     const Collision::Sphere sphere = q.SphereAt(i++ * 7919);
     const float lo = sphere.center.x - sphere.radius, hi = sphere.center.x + sphere.radius;
-    for (auto* p = q.span.headX(); p && p->bounds.min.x <= hi; p = p->nextX) {
+    for (auto* p = q.span.headX(); p && p->bounds.min.x <= hi; p = p->nextX()) {
       if (p->bounds.max.x < lo) continue;
       if (Collision::Intersect(*p, sphere, ~0u)) found.push_back(p->user);
     }
@@ -195,7 +195,8 @@ BENCHMARK(BM_ArrayInsertion)->Arg(1000)->Arg(10000);
 
 // A wall of boxes on near-equal minima flying forward together, each small move overtaking
 // many neighbours along X. Nothing does the same work without the lists' order; the yardstick is
-// this row at the commit before, which walked every overtaken box.
+// this row at the commits before: linked lists walked past every overtaken box, then linked lists
+// with a search tree beside them. The packed lists shift every overtaken place by one.
 void BM_SpanWallUpdate(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Collision::Internal::Span span;

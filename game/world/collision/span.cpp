@@ -1,5 +1,6 @@
 #include "game/world/collision/span.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -7,14 +8,7 @@
 namespace Collision {
 
 bool Intersect(const Proxy& a, const Proxy& b) {
-  if (a.groupId != 0 && a.groupId == b.groupId) return false;
-  if ((a.maskBits & b.categoryBits) == 0 && (b.maskBits & a.categoryBits) == 0) return false;
-  const AABB& p = a.bounds;
-  const AABB& q = b.bounds;
-  if (p.min.x > q.max.x || q.min.x > p.max.x) return false;
-  if (p.min.y > q.max.y || q.min.y > p.max.y) return false;
-  if (p.min.z > q.max.z || q.min.z > p.max.z) return false;
-  return true;
+  return Internal::MayMeet(a, b) && Internal::Overlap(a.bounds, b.bounds);
 }
 
 bool Intersect(const Proxy& proxy, const Sphere& sphere, uint32_t mask) {
@@ -30,29 +24,6 @@ bool Intersect(const Proxy& proxy, const Segment& segment, uint32_t mask) {
 namespace Internal {
 
 namespace {
-
-// The links, list head and sort key of one axis: 0 is X, 1 is Z.
-template <int Axis>
-struct Links {
-  static Span::Proxy*& Prev(Span::Proxy* p) { return Axis == 0 ? p->prevX : p->prevZ; }
-  static Span::Proxy*& Next(Span::Proxy* p) { return Axis == 0 ? p->nextX : p->nextZ; }
-  static float Min(const Span::Proxy* p) { return Axis == 0 ? p->bounds.min.x : p->bounds.min.z; }
-};
-
-// Links proxy after `after`, or at the head when after is null.
-template <int Axis>
-void LinkAfter(Span::Proxy*& head, Span::Proxy* after, Span::Proxy* proxy) {
-  using L = Links<Axis>;
-  Span::Proxy* next = after ? L::Next(after) : head;
-  L::Prev(proxy) = after;
-  L::Next(proxy) = next;
-  if (next) L::Prev(next) = proxy;
-  if (after) {
-    L::Next(after) = proxy;
-  } else {
-    head = proxy;
-  }
-}
 
 // Class 0: no extent; 1: below 2^-20; 2..62: extents in [2^(k-22), 2^(k-21)); 63: 2^41 and more,
 // infinite or not a number, always checked one by one.
@@ -74,27 +45,10 @@ double ExtentBound(int cls) { return cls == 0 ? 0.0 : std::ldexp(1.0, cls - 21);
 // how far back it starts.
 constexpr int32_t kFewLargest = 8;
 
-// A re-sort walks this many proxies before it asks the tree instead.
-constexpr int kShortWalk = 8;
+// A re-sort steps over this many places before it searches the rest by halves.
+constexpr std::size_t kShortWalk = 8;
 
 }  // namespace
-
-template <>
-Span::Index<0>& Span::IndexOf<0>() {
-  return m_indexX;
-}
-template <>
-Span::Index<1>& Span::IndexOf<1>() {
-  return m_indexZ;
-}
-template <>
-Span::Index<0>::iterator& Span::At<0>(Proxy* proxy) {
-  return proxy->m_atX;
-}
-template <>
-Span::Index<1>::iterator& Span::At<1>(Proxy* proxy) {
-  return proxy->m_atZ;
-}
 
 Span::Proxy::~Proxy() {
   if (span) span->Remove(this);
@@ -104,9 +58,12 @@ void Span::Proxy::Update(const AABB& box) {
   bounds = box;
   span->Classify(this);
   span->NoteKeys(this, std::isnan(box.min.x) || std::isnan(box.min.z));
+  const Slot& slot = span->m_slots[m_slot];
+  span->m_lists[0][slot.at[0]].box = box;
+  span->m_lists[1][slot.at[1]].box = box;
   span->UpdateAxis<0>(this);
   span->UpdateAxis<1>(this);
-  if (span->m_retryIndex) span->RebuildIndex();
+  if (span->m_retrySorted) span->RetrySorted();
 }
 
 std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
@@ -114,24 +71,30 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
   proxy->bounds = box;
   proxy->user = user;
   proxy->span = this;
+  if (m_freeSlots.empty()) {
+    proxy->m_slot = static_cast<uint32_t>(m_slots.size());
+    m_slots.push_back({});
+  } else {
+    proxy->m_slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+  }
+  m_slots[proxy->m_slot].proxy = proxy.get();
   Classify(proxy.get());
   NoteKeys(proxy.get(), std::isnan(box.min.x) || std::isnan(box.min.z));
-  InsertObject<0>(proxy.get());
-  InsertObject<1>(proxy.get());
+  InsertObject<0>(proxy->m_slot, box);
+  InsertObject<1>(proxy->m_slot, box);
   return proxy;
 }
 
 void Span::Remove(Proxy* proxy) {
-  if (m_indexed) {
-    m_indexX.erase(proxy->m_atX);
-    m_indexZ.erase(proxy->m_atZ);
-  }
   Declassify(proxy);
   NoteKeys(proxy, false);
-  Unlink<0>(proxy);
-  Unlink<1>(proxy);
-  if (!m_indexed && !m_headX) m_retryIndex = true;
-  if (m_retryIndex) RebuildIndex();
+  Unlink<0>(proxy->m_slot);
+  Unlink<1>(proxy->m_slot);
+  m_slots[proxy->m_slot].proxy = nullptr;
+  m_freeSlots.push_back(proxy->m_slot);
+  if (!m_sorted && m_lists[0].empty()) m_retrySorted = true;
+  if (m_retrySorted) RetrySorted();
 }
 
 void Span::Classify(Proxy* proxy) {
@@ -166,33 +129,27 @@ void Span::NoteKeys(Proxy* proxy, bool unordered) {
   proxy->m_unorderedKey = unordered;
   if (unordered) {
     ++m_unorderedKeys;
-    if (m_indexed) {
-      m_indexX.clear();
-      m_indexZ.clear();
-      m_indexed = false;
-    }
+    m_sorted = false;
   } else if (--m_unorderedKeys == 0) {
-    m_retryIndex = true;
+    m_retrySorted = true;
   }
 }
 
-void Span::RebuildIndex() {
-  m_retryIndex = false;
-  if (m_indexed || m_unorderedKeys > 0) return;
-  // The lists keep whatever order they were left in; the trees may only mirror a sorted one.
-  for (Proxy* p = m_headX; p && p->nextX; p = p->nextX) {
-    if (p->nextX->bounds.min.x < p->bounds.min.x) return;
+void Span::RetrySorted() {
+  m_retrySorted = false;
+  if (m_sorted || m_unorderedKeys > 0) return;
+  // The lists keep whatever order they were left in; searches may only be made in a sorted one.
+  for (std::size_t i = 1; i < m_lists[0].size(); ++i) {
+    if (m_lists[0][i].box.min.x < m_lists[0][i - 1].box.min.x) return;
   }
-  for (Proxy* p = m_headZ; p && p->nextZ; p = p->nextZ) {
-    if (p->nextZ->bounds.min.z < p->bounds.min.z) return;
+  for (std::size_t i = 1; i < m_lists[1].size(); ++i) {
+    if (m_lists[1][i].box.min.z < m_lists[1][i - 1].box.min.z) return;
   }
-  for (Proxy* p = m_headX; p; p = p->nextX) p->m_atX = m_indexX.insert(m_indexX.end(), p);
-  for (Proxy* p = m_headZ; p; p = p->nextZ) p->m_atZ = m_indexZ.insert(m_indexZ.end(), p);
-  m_indexed = true;
+  m_sorted = true;
 }
 
-Span::Proxy* Span::QueryStart(float lo) const {
-  if (!m_indexed) return m_headX;
+std::size_t Span::QueryStart(float lo) const {
+  if (!m_sorted) return 0;
   // The largest classes holding no more than a few boxes between them are checked box by box;
   // every other box is shorter than the bound of the next class down.
   const uint64_t huge = uint64_t{1} << kHugeClass;
@@ -211,99 +168,109 @@ Span::Proxy* Span::QueryStart(float lo) const {
   // Twice the bound leaves room for the rounding of the difference.
   double start = bounding < 0 ? std::numeric_limits<double>::infinity()
                               : static_cast<double>(lo) - 2.0 * ExtentBound(bounding);
-  if (std::isnan(start)) return m_headX;
+  if (std::isnan(start)) return 0;
   const uint64_t checked = bounding < 0 ? m_classesUsed : m_classesUsed & ~((uint64_t{2} << bounding) - 1);
   for (uint64_t left = checked; left != 0; left &= left - 1) {
     for (const Proxy* q = m_classHead[std::countr_zero(left)]; q; q = q->m_classNext) {
       if (static_cast<double>(q->bounds.min.x) < start && !(q->bounds.max.x < lo)) start = q->bounds.min.x;
     }
   }
-  const auto at = m_indexX.lower_bound(start);
-  return at == m_indexX.end() ? nullptr : *at;
+  const auto at = std::lower_bound(m_lists[0].begin(), m_lists[0].end(), start, [](const Place& p, double key) {
+    return static_cast<double>(p.box.min.x) < key;
+  });
+  return static_cast<std::size_t>(at - m_lists[0].begin());
 }
 
 template <int Axis>
-void Span::InsertObject(Proxy* proxy) {
-  using L = Links<Axis>;
-  Proxy*& head = Axis == 0 ? m_headX : m_headZ;
-  const float key = L::Min(proxy);
-  if (!m_indexed) {
-    Proxy* after = nullptr;
-    for (Proxy* p = head; p && L::Min(p) < key; p = L::Next(p)) after = p;
-    LinkAfter<Axis>(head, after, proxy);
-    return;
-  }
+void Span::InsertObject(uint32_t slot, const AABB& box) {
+  std::vector<Place>& list = m_lists[Axis];
+  const float key = MinOf<Axis>(box);
   // In front of every proxy with an equal minimum, as the walk from the head puts it.
-  auto& index = IndexOf<Axis>();
-  const auto at = index.insert(index.lower_bound(static_cast<double>(key)), proxy);
-  At<Axis>(proxy) = at;
-  LinkAfter<Axis>(head, at == index.begin() ? nullptr : *std::prev(at), proxy);
+  std::size_t at = 0;
+  if (m_sorted) {
+    at = static_cast<std::size_t>(std::lower_bound(list.begin(), list.end(), key, [](const Place& p, float k) {
+                                    return MinOf<Axis>(p.box) < k;
+                                  }) -
+                                  list.begin());
+  } else {
+    while (at < list.size() && MinOf<Axis>(list[at].box) < key) ++at;
+  }
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Place{box, slot});
+  for (std::size_t i = at; i < list.size(); ++i) m_slots[list[i].slot].at[Axis] = static_cast<uint32_t>(i);
 }
 
 template <int Axis>
-void Span::Unlink(Proxy* proxy) {
-  using L = Links<Axis>;
-  Proxy*& head = Axis == 0 ? m_headX : m_headZ;
-  Proxy* prev = L::Prev(proxy);
-  Proxy* next = L::Next(proxy);
-  if (prev) {
-    L::Next(prev) = next;
-  } else if (head == proxy) {
-    head = next;
+void Span::Unlink(uint32_t slot) {
+  std::vector<Place>& list = m_lists[Axis];
+  const std::size_t at = m_slots[slot].at[Axis];
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::size_t i = at; i < list.size(); ++i) m_slots[list[i].slot].at[Axis] = static_cast<uint32_t>(i);
+}
+
+template <int Axis>
+void Span::MovePlace(std::size_t from, std::size_t to) {
+  std::vector<Place>& list = m_lists[Axis];
+  const Place moving = list[from];
+  std::size_t first = to;
+  std::size_t last = from;
+  if (to < from) {
+    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(to), list.begin() + static_cast<std::ptrdiff_t>(from),
+                       list.begin() + static_cast<std::ptrdiff_t>(from + 1));
+  } else {
+    std::move(list.begin() + static_cast<std::ptrdiff_t>(from + 1), list.begin() + static_cast<std::ptrdiff_t>(to + 1),
+              list.begin() + static_cast<std::ptrdiff_t>(from));
+    first = from;
+    last = to;
   }
-  if (next) L::Prev(next) = prev;
-  L::Prev(proxy) = nullptr;
-  L::Next(proxy) = nullptr;
+  list[to] = moving;
+  for (std::size_t i = first; i <= last; ++i) m_slots[list[i].slot].at[Axis] = static_cast<uint32_t>(i);
 }
 
 template <int Axis>
 void Span::UpdateAxis(Proxy* proxy) {
-  using L = Links<Axis>;
-  Proxy*& head = Axis == 0 ? m_headX : m_headZ;
-  const float key = L::Min(proxy);
-  Proxy* prev = L::Prev(proxy);
-  Proxy* next = L::Next(proxy);
-  if ((!prev || key >= L::Min(prev)) && (!next || key <= L::Min(next))) return;
-  Unlink<Axis>(proxy);
-  // Back past the greater minima, then on past the smaller ones; a proxy that overtakes more
-  // than a few finds the same place through the tree: behind its equals when it moved down, in
-  // front of them when it moved up.
-  bool walked = true;
-  int steps = 0;
-  Proxy* after = prev;
-  while (after && L::Min(after) > key) {
-    if (m_indexed && ++steps > kShortWalk) {
-      walked = false;
-      break;
-    }
-    after = L::Prev(after);
-  }
-  if (walked) {
-    for (Proxy* p = after ? L::Next(after) : head; p && L::Min(p) < key; p = L::Next(p)) {
-      if (m_indexed && ++steps > kShortWalk) {
-        walked = false;
-        break;
+  const std::vector<Place>& list = m_lists[Axis];
+  const std::size_t n = list.size();
+  const std::size_t i = m_slots[proxy->m_slot].at[Axis];
+  const float key = MinOf<Axis>(list[i].box);
+  const bool fitsAfterPrev = i == 0 || key >= MinOf<Axis>(list[i - 1].box);
+  if (fitsAfterPrev && (i + 1 == n || key <= MinOf<Axis>(list[i + 1].box))) return;
+  auto min = [&](std::size_t k) { return MinOf<Axis>(list[k].box); };
+  std::size_t to;
+  if (m_sorted) {
+    // Sorted lists: behind its equals when it moved down, in front of them when it moved up, as
+    // the walk below leaves it. A long way is searched by halves.
+    if (!fitsAfterPrev) {
+      std::size_t k = i;
+      for (std::size_t steps = 0; k > 0 && min(k - 1) > key && steps < kShortWalk; ++steps) --k;
+      if (k > 0 && min(k - 1) > key) {
+        k = static_cast<std::size_t>(
+            std::upper_bound(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k), key,
+                             [](float v, const Place& p) { return v < MinOf<Axis>(p.box); }) -
+            list.begin());
       }
-      after = p;
+      to = k;
+    } else {
+      std::size_t k = i + 1;
+      for (std::size_t steps = 0; k < n && min(k) < key && steps < kShortWalk; ++steps) ++k;
+      if (k < n && min(k) < key) {
+        k = static_cast<std::size_t>(std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(k), list.end(), key,
+                                                      [](const Place& p, float v) { return MinOf<Axis>(p.box) < v; }) -
+                                     list.begin());
+      }
+      to = k - 1;
     }
-  }
-  if (!m_indexed) {
-    LinkAfter<Axis>(head, after, proxy);
-    return;
-  }
-  auto& index = IndexOf<Axis>();
-  auto& at = At<Axis>(proxy);
-  auto node = index.extract(at);
-  typename Index<Axis>::iterator before;
-  if (walked) {
-    before = after ? std::next(At<Axis>(after)) : index.begin();
-  } else if (prev && key < L::Min(prev)) {
-    before = index.upper_bound(static_cast<double>(key));
   } else {
-    before = index.lower_bound(static_cast<double>(key));
+    // The walk, over the list without the proxy: back past greater minima from its predecessor,
+    // then on past smaller ones.
+    auto without = [&](std::size_t k) { return min(k < i ? k : k + 1); };
+    std::ptrdiff_t after = static_cast<std::ptrdiff_t>(i) - 1;
+    while (after >= 0 && without(static_cast<std::size_t>(after)) > key) --after;
+    for (std::size_t k = static_cast<std::size_t>(after + 1); k + 1 < n && without(k) < key; ++k) {
+      after = static_cast<std::ptrdiff_t>(k);
+    }
+    to = static_cast<std::size_t>(after + 1);
   }
-  at = index.insert(before, std::move(node));
-  LinkAfter<Axis>(head, at == index.begin() ? nullptr : *std::prev(at), proxy);
+  if (to != i) MovePlace<Axis>(i, to);
 }
 
 }  // namespace Internal

@@ -2,16 +2,16 @@
 // The sweep-and-prune broad phase: which proxies' boxes overlap and whose categories let
 // them meet, and which proxies lie near a sphere or a segment.
 //
-// A span keeps its proxies in two intrusive doubly linked lists, sorted by the minimum X and
-// the minimum Z of their boxes. Nothing is rebuilt per step: a proxy whose box changes walks
-// to its new place from its old one, and each pair sweep runs along the axis that needed
-// fewer tests last time. A proxy belongs to whoever created it and must be destroyed before
-// its span; destroying it unlinks it. Main thread only; no error reports (boxes must have
-// minimum <= maximum).
+// A span keeps its proxies in two lists, sorted by the minimum X and the minimum Z of their
+// boxes, each a packed array of places holding a copy of the box. Nothing is rebuilt per step: a
+// proxy whose box changes moves to its new place from its old one, the places between shifting by
+// one, and each pair sweep runs along the axis that needed fewer tests last time. A proxy belongs
+// to whoever created it and must be destroyed before its span; destroying it takes it out of the
+// lists. Main thread only; no error reports (boxes must have minimum <= maximum).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,22 +48,34 @@ bool Intersect(const Proxy& proxy, const Segment& segment, uint32_t mask);
 
 namespace Internal {
 
+/// The two halves of the pair test: the boxes meet on all three axes (touching counts); the groups
+/// and categories let the proxies meet.
+inline bool Overlap(const AABB& p, const AABB& q) {
+  return !(p.min.x > q.max.x || q.min.x > p.max.x) && !(p.min.y > q.max.y || q.min.y > p.max.y) &&
+         !(p.min.z > q.max.z || q.min.z > p.max.z);
+}
+inline bool MayMeet(const Collision::Proxy& a, const Collision::Proxy& b) {
+  if (a.groupId != 0 && a.groupId == b.groupId) return false;
+  return (a.maskBits & b.categoryBits) != 0 || (b.maskBits & a.categoryBits) != 0;
+}
+
 class Span {
  public:
   class Proxy;
 
  private:
-  // Beside each list, a tree over the same proxies in the same order (equal minima included), so
-  // that a query, an insertion or a long re-sort finds its place by a search instead of a walk.
-  template <int Axis>
-  struct ByMin {
-    using is_transparent = void;
-    bool operator()(const Proxy* a, const Proxy* b) const;
-    bool operator()(const Proxy* a, double key) const;
-    bool operator()(double key, const Proxy* b) const;
+  // One place of an axis list: a copy of the proxy's box, so that re-sorts, sweeps and queries read
+  // contiguous memory, and the slot that names the proxy. A line of 64 bytes holds two whole places.
+  struct alignas(32) Place {
+    AABB box;
+    uint32_t slot;
   };
-  template <int Axis>
-  using Index = std::multiset<Proxy*, ByMin<Axis>>;
+  // Per proxy: the proxy and its index in each axis list. Slots are reused in the order proxies
+  // leave, never by address.
+  struct Slot {
+    Proxy* proxy;
+    uint32_t at[2];
+  };
   // Extents along X fall into classes by their binary exponent; a query starts at its lower bound
   // less the largest extent of the many, and checks the few largest boxes one by one.
   static constexpr int kExtentClasses = 64;
@@ -71,21 +83,22 @@ class Span {
  public:
   class Proxy : public Collision::Proxy {
    public:
-    /// Unlinks the proxy from both lists of its span.
+    /// Takes the proxy out of both lists of its span.
     ~Proxy() override;
     /// Stores the box and re-sorts the proxy in the X list, then the Z list.
     void Update(const AABB& box) override;
 
-    Proxy* prevX = nullptr;
-    Proxy* nextX = nullptr;
-    Proxy* prevZ = nullptr;
-    Proxy* nextZ = nullptr;
+    /// Neighbours in the X and Z lists; null at the ends.
+    Proxy* prevX() const { return span->Neighbour<0>(this, -1); }
+    Proxy* nextX() const { return span->Neighbour<0>(this, 1); }
+    Proxy* prevZ() const { return span->Neighbour<1>(this, -1); }
+    Proxy* nextZ() const { return span->Neighbour<1>(this, 1); }
+
     Span* span = nullptr;
 
    private:
     friend class Span;
-    Index<0>::iterator m_atX;
-    Index<1>::iterator m_atZ;
+    uint32_t m_slot = 0;
     // Neighbours among the proxies of the same extent class.
     Proxy* m_classPrev = nullptr;
     Proxy* m_classNext = nullptr;
@@ -114,12 +127,12 @@ class Span {
   void Query(const Segment& segment, uint32_t mask, std::vector<void*>& out) const {
     QueryEach(segment, mask, [&](Proxy* p) { out.push_back(p->user); });
   }
-  /// Nothing to collect: proxies unlink themselves. The world calls it before each sweep.
+  /// Nothing to collect: proxies leave the lists themselves. The world calls it before each sweep.
   void GarbageCollect() {}
 
-  /// First proxy of the X list (smallest minimum X) and of the Z list.
-  Proxy* headX() const { return m_headX; }
-  Proxy* headZ() const { return m_headZ; }
+  /// First proxy of the X list (smallest minimum X) and of the Z list; null when empty.
+  Proxy* headX() const { return m_lists[0].empty() ? nullptr : m_slots[m_lists[0].front().slot].proxy; }
+  Proxy* headZ() const { return m_lists[1].empty() ? nullptr : m_slots[m_lists[1].front().slot].proxy; }
   /// Candidate pairs the last sweep along each axis examined, less one per later sweep along
   /// the other axis.
   int32_t testsX() const { return m_testsX; }
@@ -131,44 +144,59 @@ class Span {
   }
 
  protected:
-  /// One sweep along the axis chosen by the counters; emit(later, earlier) for each pair.
+  /// One sweep along the axis chosen by the counters; emit(later, earlier) for each pair. emit
+  /// must not change the span.
   template <typename Emit>
   void Sweep(Emit emit) const;
+  /// emit(proxy) for each proxy the query returns, in X order. emit may create, move and destroy
+  /// proxies other than the one it is given; the walk goes on after that proxy's place, as a walk
+  /// along linked neighbours would.
   template <typename Shape, typename Emit>
   void QueryEach(const Shape& shape, uint32_t mask, Emit emit) const;
 
  private:
   template <int Axis>
-  void InsertObject(Proxy* proxy);
+  static float MinOf(const AABB& box) {
+    return Axis == 0 ? box.min.x : box.min.z;
+  }
+  template <int Axis>
+  static float MaxOf(const AABB& box) {
+    return Axis == 0 ? box.max.x : box.max.z;
+  }
+  template <int Axis, typename Emit>
+  void SweepAxis(Emit emit, int32_t& tests) const;
+  template <int Axis>
+  Proxy* Neighbour(const Proxy* proxy, int step) const;
+  template <int Axis>
+  void InsertObject(uint32_t slot, const AABB& box);
   template <int Axis>
   void UpdateAxis(Proxy* proxy);
   template <int Axis>
-  void Unlink(Proxy* proxy);
+  void Unlink(uint32_t slot);
   template <int Axis>
-  Index<Axis>& IndexOf();
-  template <int Axis>
-  static typename Index<Axis>::iterator& At(Proxy* proxy);
+  void MovePlace(std::size_t from, std::size_t to);
   void Remove(Proxy* proxy);
   void Classify(Proxy* proxy);
   void Declassify(Proxy* proxy);
   void NoteKeys(Proxy* proxy, bool unordered);
-  void RebuildIndex();
-  /// The proxy a query over [lo, hi] along X may start from and still return what a walk from the
-  /// head returns: every proxy before it ends below lo.
-  Proxy* QueryStart(float lo) const;
+  void RetrySorted();
+  /// The index in the X list a query over [lo, hi] along X may start from and still return what a
+  /// walk from the head returns: every proxy before it ends below lo.
+  std::size_t QueryStart(float lo) const;
 
-  Proxy* m_headX = nullptr;
-  Proxy* m_headZ = nullptr;
   // Carried from step to step; sweeps are const operations for their callers.
   mutable int32_t m_testsX = 0;
   mutable int32_t m_testsZ = 0;
 
-  Index<0> m_indexX;
-  Index<1> m_indexZ;
+  // The X list and the Z list, in list order.
+  std::vector<Place> m_lists[2];
+  std::vector<Slot> m_slots;
+  std::vector<uint32_t> m_freeSlots;
   // A minimum that is not a number orders nothing: while one is in the span (or the lists it left
-  // behind are out of order) the trees are off and every search walks the lists as they stand.
-  bool m_indexed = true;
-  bool m_retryIndex = false;
+  // behind are out of order) no search is made and every place is found by walking the lists as
+  // they stand.
+  bool m_sorted = true;
+  bool m_retrySorted = false;
   int32_t m_unorderedKeys = 0;
   Proxy* m_classHead[kExtentClasses] = {};
   int32_t m_classCount[kExtentClasses] = {};
@@ -176,38 +204,39 @@ class Span {
 };
 
 template <int Axis>
-bool Span::ByMin<Axis>::operator()(const Proxy* a, const Proxy* b) const {
-  return Axis == 0 ? a->bounds.min.x < b->bounds.min.x : a->bounds.min.z < b->bounds.min.z;
-}
-template <int Axis>
-bool Span::ByMin<Axis>::operator()(const Proxy* a, double key) const {
-  return static_cast<double>(Axis == 0 ? a->bounds.min.x : a->bounds.min.z) < key;
-}
-template <int Axis>
-bool Span::ByMin<Axis>::operator()(double key, const Proxy* b) const {
-  return key < static_cast<double>(Axis == 0 ? b->bounds.min.x : b->bounds.min.z);
+Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
+  const std::size_t at = m_slots[proxy->m_slot].at[Axis];
+  if (step < 0 ? at == 0 : at + 1 >= m_lists[Axis].size()) return nullptr;
+  return m_slots[m_lists[Axis][step < 0 ? at - 1 : at + 1].slot].proxy;
 }
 
 template <typename Emit>
 void Span::Sweep(Emit emit) const {
   if (m_testsX > m_testsZ) {
-    m_testsZ = 0;
-    for (Proxy* a = m_headZ; a; a = a->nextZ) {
-      for (Proxy* b = a->nextZ; b && !(b->bounds.min.z > a->bounds.max.z); b = b->nextZ) {
-        ++m_testsZ;
-        if (Collision::Intersect(*b, *a)) emit(b, a);
-      }
-    }
+    SweepAxis<1>(emit, m_testsZ);
     --m_testsX;
   } else {
-    m_testsX = 0;
-    for (Proxy* a = m_headX; a; a = a->nextX) {
-      for (Proxy* b = a->nextX; b && !(b->bounds.min.x > a->bounds.max.x); b = b->nextX) {
-        ++m_testsX;
-        if (Collision::Intersect(*b, *a)) emit(b, a);
-      }
-    }
+    SweepAxis<0>(emit, m_testsX);
     --m_testsZ;
+  }
+}
+
+template <int Axis, typename Emit>
+void Span::SweepAxis(Emit emit, int32_t& tests) const {
+  tests = 0;
+  const std::vector<Place>& list = m_lists[Axis];
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const AABB& a = list[i].box;
+    const float reach = MaxOf<Axis>(a);
+    for (std::size_t j = i + 1; j < n && !(MinOf<Axis>(list[j].box) > reach); ++j) {
+      ++tests;
+      // The boxes first: they are at hand, the proxies' categories are not.
+      if (!Overlap(list[j].box, a)) continue;
+      Proxy* b = m_slots[list[j].slot].proxy;
+      Proxy* first = m_slots[list[i].slot].proxy;
+      if (MayMeet(*b, *first)) emit(b, first);
+    }
   }
 }
 
@@ -223,9 +252,22 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     lo = shape.origin.x < end ? shape.origin.x : end;
     hi = shape.origin.x < end ? end : shape.origin.x;
   }
-  for (Proxy* p = QueryStart(lo); p && p->bounds.min.x <= hi; p = p->nextX) {
-    if (p->bounds.max.x < lo) continue;
-    if (Collision::Intersect(*p, shape, mask)) emit(p);
+  const std::vector<Place>& list = m_lists[0];
+  for (std::size_t i = QueryStart(lo); i < list.size() && list[i].box.min.x <= hi;) {
+    const Place& place = list[i];
+    // The box test before the categories, which are read through the proxy.
+    if (place.box.max.x < lo || !Collision::Intersect(place.box, shape)) {
+      ++i;
+      continue;
+    }
+    const uint32_t slot = place.slot;
+    Proxy* proxy = m_slots[slot].proxy;
+    if ((mask & proxy->categoryBits) == 0) {
+      ++i;
+      continue;
+    }
+    emit(proxy);
+    i = m_slots[slot].at[0] + std::size_t{1};
   }
 }
 

@@ -1,6 +1,6 @@
-// The broad phase finds its places and query starts through trees beside its lists; these tables
-// check, over long random histories, that every list order and every query result is exactly
-// what walking the lists from their heads gives.
+// The broad phase keeps its lists as packed arrays and finds places and query starts by searching
+// them; these tables check, over long random histories, that every list order, every query result
+// and every sweep is exactly what walking linked lists from their heads gives.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/world/collision/span.h"
@@ -65,17 +66,18 @@ class WalkedOrder {
   std::vector<int> m_order;
 };
 
-int Tag(const Span::Proxy* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p->user)); }
+int Tag(const void* user) { return static_cast<int>(reinterpret_cast<intptr_t>(user)); }
+int Tag(const Span::Proxy* p) { return Tag(p->user); }
 void* User(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 
 std::vector<int> ListX(const Span& span) {
   std::vector<int> order;
-  for (auto* p = span.headX(); p; p = p->nextX) order.push_back(Tag(p));
+  for (auto* p = span.headX(); p; p = p->nextX()) order.push_back(Tag(p));
   return order;
 }
 std::vector<int> ListZ(const Span& span) {
   std::vector<int> order;
-  for (auto* p = span.headZ(); p; p = p->nextZ) order.push_back(Tag(p));
+  for (auto* p = span.headZ(); p; p = p->nextZ()) order.push_back(Tag(p));
   return order;
 }
 
@@ -83,16 +85,34 @@ std::vector<int> ListZ(const Span& span) {
 template <typename Shape>
 std::vector<int> HeadWalk(const Span& span, const Shape& shape, uint32_t mask, float lo, float hi) {
   std::vector<int> found;
-  for (auto* p = span.headX(); p && p->bounds.min.x <= hi; p = p->nextX) {
+  for (auto* p = span.headX(); p && p->bounds.min.x <= hi; p = p->nextX()) {
     if (p->bounds.max.x < lo) continue;
     if (Collision::Intersect(*p, shape, mask)) found.push_back(Tag(p));
   }
   return found;
 }
 
+// The sweep along one axis as a walk of that list: each proxy against those after it whose minimum
+// does not pass its maximum, the later first.
+std::vector<std::pair<int, int>> SweepWalk(const std::vector<int>& order, int axis, const std::vector<AABB>& boxes,
+                                           const std::vector<std::unique_ptr<Span::Proxy>>& proxies, int32_t& tests) {
+  std::vector<std::pair<int, int>> pairs;
+  tests = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const AABB& a = boxes[order[i]];
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      const AABB& b = boxes[order[j]];
+      if (axis == 0 ? b.min.x > a.max.x : b.min.z > a.max.z) break;
+      ++tests;
+      if (Collision::Intersect(*proxies[order[j]], *proxies[order[i]])) pairs.emplace_back(order[j], order[i]);
+    }
+  }
+  return pairs;
+}
+
 std::vector<int> Tags(const std::vector<void*>& users) {
   std::vector<int> tags;
-  for (void* u : users) tags.push_back(static_cast<int>(reinterpret_cast<intptr_t>(u)));
+  for (void* u : users) tags.push_back(Tag(u));
   return tags;
 }
 
@@ -141,9 +161,22 @@ float TinyAndHuge(Random& r) {
   }
 }
 float Equal(Random&) { return 1.0f; }
+// Two runs of equal minima, each far longer than a re-sort steps over before it searches.
+float OnTwoValues(Random& r) { return r.Below(2) ? 0.0f : 1.0f; }
 
-// Boxes of one case, moved, created and removed at random while queries run among the changes.
-void RunHistory(const Case& c, bool removeDuringQueries) {
+// What a query's callback does to the span while the query walks on.
+enum class During {
+  kNothing,
+  // Removes the proxy two places further on.
+  kRemovals,
+  // Creates proxies (the lists grow past what they held), removes proxies before and after the one
+  // given, and moves that proxy or another.
+  kChanges,
+};
+
+// Boxes of one case, moved, created and removed at random while queries and sweeps run among the
+// changes.
+void RunHistory(const Case& c, During during) {
   Random r(c.seed);
   OpenSpan span;
   std::vector<AABB> boxes;
@@ -174,6 +207,7 @@ void RunHistory(const Case& c, bool removeDuringQueries) {
   };
   for (int i = 0; i < c.proxies; ++i) create();
   int alive = c.proxies;
+  int32_t sweptX = 0, sweptZ = 0;
   for (int step = 0; step < 4000; ++step) {
     const int op = r.Below(10);
     if (op < 5 && alive > 0) {
@@ -205,14 +239,80 @@ void RunHistory(const Case& c, bool removeDuringQueries) {
       const float end = at.x + d.x;
       const auto sphereWalk = HeadWalk(span, sphere, mask, at.x - radius, at.x + radius);
       const auto segmentWalk = HeadWalk(span, segment, mask, std::min(at.x, end), std::max(at.x, end));
-      if (!removeDuringQueries) {
+      if (during == During::kNothing) {
         std::vector<void*> found;
         span.Query(sphere, mask, found);
         ASSERT_EQ(Tags(found), sphereWalk) << c.name << " sphere at step " << step;
         found.clear();
         span.Query(segment, mask, found);
         ASSERT_EQ(Tags(found), segmentWalk) << c.name << " segment at step " << step;
-      } else if (alive > 2) {
+        if (step % 20 == 0) {
+          // The counters choose the axis as the span does: Z when X needed more tests last time.
+          const bool alongZ = sweptX > sweptZ;
+          int32_t tests = 0;
+          const auto expected = SweepWalk(alongZ ? orderZ.Order() : orderX.Order(), alongZ ? 1 : 0, boxes, proxies, tests);
+          if (alongZ) {
+            sweptZ = tests;
+            --sweptX;
+          } else {
+            sweptX = tests;
+            --sweptZ;
+          }
+          std::vector<std::pair<void*, void*>> pairs;
+          span.DetectCollisions(pairs);
+          std::vector<std::pair<int, int>> got;
+          for (const auto& [b, a] : pairs) got.emplace_back(Tag(b), Tag(a));
+          ASSERT_EQ(got, expected) << c.name << " sweep at step " << step;
+          ASSERT_EQ(span.testsX(), sweptX) << c.name << " step " << step;
+          ASSERT_EQ(span.testsZ(), sweptZ) << c.name << " step " << step;
+        }
+      } else if (during == During::kChanges && alive > 2) {
+        // Each proxy the query gives must be the next one the walk reaches in the lists as they now
+        // stand: the first after the one given before that lies in range and passes the test.
+        const float lo = at.x - radius, hi = at.x + radius;
+        auto expectedFrom = [&](std::size_t from) {
+          const std::vector<int>& list = orderX.Order();
+          for (std::size_t i = from; i < list.size() && boxes[list[i]].min.x <= hi; ++i) {
+            if (boxes[list[i]].max.x >= lo && Collision::Intersect(*proxies[list[i]], sphere, mask)) return list[i];
+          }
+          return -1;
+        };
+        auto after = [&](int id) {
+          const std::vector<int>& list = orderX.Order();
+          return static_cast<std::size_t>(std::find(list.begin(), list.end(), id) - list.begin()) + 1;
+        };
+        int last = -1, given = 0;
+        span.QueryEach(sphere, mask, [&](Span::Proxy* p) {
+          const int id = Tag(p);
+          ASSERT_EQ(id, expectedFrom(last < 0 ? 0 : after(last))) << c.name << " changes at step " << step;
+          last = id;
+          // A proxy moved back is met again: a budget keeps the walk finite.
+          if (++given > 12) return;
+          switch (r.Below(5)) {
+            case 0:  // several new proxies, enough to outgrow the lists' storage now and then
+              for (int k = r.Below(4); k >= 0; --k, ++alive) create();
+              break;
+            case 1:
+            case 2: {  // one before or after the proxy given
+              if (alive <= 3) break;
+              int other = live();
+              if (other != id) {
+                remove(other);
+                --alive;
+              }
+              break;
+            }
+            default: {  // the proxy given or another one moves, maybe far
+              const int moved = r.Below(2) ? id : live();
+              boxes[moved] = makeBox();
+              proxies[moved]->Update(boxes[moved]);
+              orderX.Update(moved, boxes);
+              orderZ.Update(moved, boxes);
+            }
+          }
+        });
+        ASSERT_EQ(expectedFrom(last < 0 ? 0 : after(last)), -1) << c.name << " changes ended early at step " << step;
+      } else if (during == During::kRemovals && alive > 2) {
         // Each result removes the proxy two places further on, if there is one. The reference walks
         // a copy of the X order from its head with the same removals.
         std::vector<int> list = orderX.Order(), expected;
@@ -225,8 +325,8 @@ void RunHistory(const Case& c, bool removeDuringQueries) {
         std::vector<int> found;
         span.QueryEach(sphere, mask, [&](Span::Proxy* p) {
           found.push_back(Tag(p));
-          if (p->nextX && p->nextX->nextX) {
-            remove(Tag(p->nextX->nextX));
+          if (p->nextX() && p->nextX()->nextX()) {
+            remove(Tag(p->nextX()->nextX()));
             --alive;
           }
         });
@@ -245,16 +345,21 @@ const std::vector<Case>& Cases() {
       {"all minima equal", 29, 60, [](Random&) { return 2.0f; }, Equal},
       {"tiny, huge and empty boxes", 37, 300, Spread, TinyAndHuge},
       {"near-equal minima of very different sizes", 41, 200, OnAFewValues, TinyAndHuge},
+      {"two long runs of equal minima", 43, 300, OnTwoValues, ShipSized},
   };
   return cases;
 }
 
 TEST(SpanOrderTest, ListsAndQueriesEqualTheWalksFromTheHead) {
-  for (const Case& c : Cases()) RunHistory(c, false);
+  for (const Case& c : Cases()) RunHistory(c, During::kNothing);
 }
 
 TEST(SpanOrderTest, RemovalsDuringAQueryWalkOnLikeTheWalkFromTheHead) {
-  for (const Case& c : Cases()) RunHistory(c, true);
+  for (const Case& c : Cases()) RunHistory(c, During::kRemovals);
+}
+
+TEST(SpanOrderTest, ChangesDuringAQueryWalkOnLikeTheWalkFromTheHead) {
+  for (const Case& c : Cases()) RunHistory(c, During::kChanges);
 }
 
 TEST(SpanOrderTest, AMinimumThatIsNotANumberKeepsTheListsAsTheWalkLeavesThem) {

@@ -17,7 +17,7 @@ int tags[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 std::vector<int> OrderX(const Span& span) {
   std::vector<int> order;
-  for (auto* p = span.headX(); p; p = p->nextX) order.push_back(*static_cast<int*>(p->user));
+  for (auto* p = span.headX(); p; p = p->nextX()) order.push_back(*static_cast<int*>(p->user));
   return order;
 }
 
@@ -89,7 +89,7 @@ TEST(SpanTest, InsertionAndResortingPlaceAmongEqualMinima) {
   proxies[3].reset();  // the head leaves: its successor leads
   EXPECT_EQ(OrderX(span), (std::vector<int>{0, 4, 2, 1}));
   int inZ = 0;
-  for (auto* p = span.headZ(); p; p = p->nextZ) ++inZ;
+  for (auto* p = span.headZ(); p; p = p->nextZ()) ++inZ;
   EXPECT_EQ(inZ, 4);
 }
 
