@@ -143,7 +143,7 @@ bool DockCommand::carrierHasPaths(const char* where) {
 }
 
 bool DockCommand::calculateApproachDistance() {
-  if (!carrierHasPaths("\nShip trying to dock with ship that has no docking paths (%s, %s)")) return false;
+  if (!carrierHasPaths("\nShip trying to dock with ship that has no docking paths")) return false;
   const Ship* carrier = getDockWith();
   const int32_t family = dockingFamily();
   float longest = 0.0f;
