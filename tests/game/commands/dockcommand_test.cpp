@@ -40,6 +40,21 @@ std::unique_ptr<DockPathStatic> PathRecord(bool latch, PathType type = PT_Dock) 
 
 class DockCommandTest : public SquadronCommandTest {
  protected:
+  // Orders the squadron to dock with the carrier and runs the command's first step; null when
+  // the order made no dock command.
+  static DockCommand* OrderDock(Squadron* squad, Ship* carrier) {
+    if (!squad->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false)) return nullptr;
+    auto* dock = dynamic_cast<DockCommand*>(squad->getActiveCommand());
+    if (dock != nullptr) {
+      EXPECT_TRUE(dock->update(0.1f));
+    }
+    return dock;
+  }
+  // Brings the carrier to the docking squadron and runs the dock command's next step.
+  static void ArriveAt(Ship* carrier, Squadron* squad, DockCommand* dock) {
+    carrier->setPosition(squad->getFirstShip()->getPosition() + vector3(0, 0, 1));
+    EXPECT_TRUE(dock->update(0.1f));
+  }
   void SetUp() override {
     SquadronCommandTest::SetUp();
     ASSERT_TRUE(ShipHold::install());
@@ -345,12 +360,9 @@ TEST_F(DockCommandTest, ASquadronDockedAtOnceOnALatchPathHoldsItUntilItsDockComm
   EXPECT_TRUE(path->holdsReservation());
 
   Squadron* later = Squad("TarnFighter");
-  ASSERT_TRUE(later->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false));
-  auto* dock = dynamic_cast<DockCommand*>(later->getActiveCommand());
+  DockCommand* dock = OrderDock(later, carrier);
   ASSERT_NE(dock, nullptr);
-  EXPECT_TRUE(dock->update(0.1f));
-  carrier->setPosition(later->getFirstShip()->getPosition() + vector3(0, 0, 1));
-  EXPECT_TRUE(dock->update(0.1f));
+  ArriveAt(carrier, later, dock);
   EXPECT_EQ(dock->getDockState(), DockCommand::FlyingBehindQueue);
   EXPECT_TRUE(path->getDockQueue().isSquadInQueue(later));
 
@@ -378,14 +390,10 @@ TEST_F(DockCommandTest, ASquadronDockedAtOnceLeavesThePathToALaterDocker) {
     EXPECT_TRUE(hold->shipHoldHasNoCurrentDockLaunchActivity());
 
     Squadron* later = Squad("TarnFighter");
-    ASSERT_TRUE(later->orderDockCommand(carrier->getSobID(), 0, Command::CO_Game, false));
-    auto* dock = dynamic_cast<DockCommand*>(later->getActiveCommand());
+    DockCommand* dock = OrderDock(later, carrier);
     ASSERT_NE(dock, nullptr);
-    EXPECT_TRUE(dock->update(0.1f));
     ASSERT_EQ(dock->getDockState(), DockCommand::FlyingToDockShip);
-    // It arrives at the carrier.
-    carrier->setPosition(later->getFirstShip()->getPosition() + vector3(0, 0, 1));
-    EXPECT_TRUE(dock->update(0.1f));
+    ArriveAt(carrier, later, dock);
     EXPECT_EQ(dock->getDockState(), DockCommand::FlyingToPathStart);
     DockPath* path = hold->getDockLaunchPath(0);
     EXPECT_TRUE(path->holdsReservation());
