@@ -96,14 +96,18 @@ void destroyBackground() {
 
 }  // namespace
 
+void gameRenderFindNamedBlocks() {
+  for (const NamedBlock& block : kNamedBlocks)
+    *block.global = StateBlockManager::i() != nullptr ? StateBlockManager::i()->findCompoundStateBlock(block.name) : nullptr;
+}
+
 bool gameRenderStartupApp() {
   s_inventory = std::make_unique<CoreInventory>();
   g_pInventory = s_inventory.get();
   bool ok = StateBlockManager::startup();
   if (ok) StateBlockManager::i()->attachGL(&gl);
   ok = ShaderVariablesStartup() && ok;
-  for (const NamedBlock& block : kNamedBlocks)
-    *block.global = StateBlockManager::i() != nullptr ? StateBlockManager::i()->findCompoundStateBlock(block.name) : nullptr;
+  gameRenderFindNamedBlocks();
   g_pDefaultMaterial = Material::create();
   if (g_pDefaultMaterial != nullptr) {
     g_pDefaultMaterial->setAmbient({0.0f, 0.0f, 0.0f, 1.0f});

@@ -56,6 +56,9 @@ extern bool g_bShowUnitCaps;         // true
 /// default material, the frame-rate channel, lights and fog, in that order; false (after
 /// every step) when the manager, the shader variables, the lights or the fog did not start.
 bool gameRenderStartupApp();
+/// Points the named state blocks (g_shadowSelfShaderDepth and the others) at the state block
+/// manager's blocks of their names (null where it has none, or without the manager).
+void gameRenderFindNamedBlocks();
 /// Releases what gameRenderStartupApp made; true.
 bool gameRenderShutdownApp();
 /// Refreshes the viewport state and starts the lens flares; true.

@@ -5,7 +5,7 @@
 //
 //   simrun [-datapath <data folder>] [-frames <folder> [-every <n>] [-input <file>]] [-resume <frame>[,<frame>...] [-keepsave <file>]]
 //          [-save <frame>[,<frame>...]] [-level <level name>] [-fog] [-record <file> | -playback <file>]
-//          [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] [-renderseed <seed>] [-steps <n>] <scenario.lua>
+//          [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>] [-renderseed <seed>] [-shadows <n>] [-steps <n>] <scenario.lua>
 //
 // The scenario (tools/simrun/scenario.h) names the players, the fleets, the orders and the
 // asteroids: "Resources = { { type = "Asteroid_Grey", count = 200, position = { x, y, z },
@@ -37,6 +37,10 @@
 //
 // With -steps n only the scenario's first n frames are played, as if it said "Steps = n" (a
 // scenario with fewer Steps keeps its own): a long match's opening, recorded and played back.
+//
+// With -shadows n (and -frames) the match's profile has n as its graphics option "shadows",
+// which its options pass on to the graphics options as the game starts, and the ships cast as
+// many shadows as those allow (the card may refuse any); without it the ships cast none.
 //
 // With -renderseed the drawing's random stream is seeded with that seed once the match has
 // started: the stream never feeds the simulation, so the checksums must stay those of the run
@@ -121,6 +125,20 @@ long PositiveOption(const char* option, const char* what) {
     return -1;
   }
   return n;
+}
+
+// The value of the given -option as a whole number from 0 to most into value; false (with a
+// message saying it is no such what) when its text is not one.
+bool WholeOption(const char* option, const char* what, long long most, long long& value) {
+  std::string text;
+  CmdLine::Get(option, text);
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 0 || value > most) {
+    std::fprintf(stderr, "simrun: -%s %s is no %s (0 or more)\n", option, text.c_str(), what);
+    return false;
+  }
+  return true;
 }
 
 // The frames of -option, whole numbers from 1 up separated by commas, into frames; false (with
@@ -238,7 +256,7 @@ int main(int argc, char** argv) {
                  "[-keepsave <file>]]\n"
                  "              [-save <frame>[,<frame>...]] [-level <level name>] [-fog]\n"
                  "              [-record <file> | -playback <file>] [-cpu <seed>] [-aiseed <seed>] [-ailogs <folder>] [-stats <file>]\n"
-                 "              [-renderseed <seed>] [-steps <n>] <scenario.lua>\n"
+                 "              [-renderseed <seed>] [-shadows <n>] [-steps <n>] <scenario.lua>\n"
                  "  the scenario sets Steps, Players, and optionally Fleets, Orders and Resources:\n"
                  "  Resources = { { type = \"Asteroid_Grey\", count = n, position = { x, y, z }, spread = s } }\n"
                  "  places n asteroids (default 1) through a ball of radius s (default 0) around position;\n"
@@ -258,14 +276,8 @@ int main(int argc, char** argv) {
   if (renderSeed > 0) SimMatch::setRenderSeed(static_cast<uint32_t>(renderSeed));
   // The seed of the scenario's named computer players, in place of its AISeed.
   if (CmdLine::Exist("aiseed")) {
-    std::string text;
-    CmdLine::Get("aiseed", text);
-    char* end = nullptr;
-    const long long seed = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || seed < 0 || seed > UINT32_MAX) {
-      std::fprintf(stderr, "simrun: -aiseed %s is no seed (0 or more)\n", text.c_str());
-      return 2;
-    }
+    long long seed = 0;
+    if (!WholeOption("aiseed", "seed", UINT32_MAX, seed)) return 2;
     SimMatch::setAISeed(static_cast<uint32_t>(seed));
   }
   if (CmdLine::Exist("ailogs")) {
@@ -317,6 +329,15 @@ int main(int argc, char** argv) {
   if (every > 0 && !frames) {
     std::fprintf(stderr, "simrun: -every needs -frames\n");
     return 2;
+  }
+  if (CmdLine::Exist("shadows")) {
+    long long count = 0;
+    if (!WholeOption("shadows", "shadow count", INT32_MAX, count)) return 2;
+    if (!frames) {
+      std::fprintf(stderr, "simrun: -shadows needs -frames\n");
+      return 2;
+    }
+    SimMatch::setShadowCount(static_cast<int>(count));
   }
   std::string inputPath;
   if (CmdLine::Get("input", inputPath)) {

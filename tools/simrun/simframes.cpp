@@ -14,6 +14,7 @@
 #include "game/hud/mainui.h"
 #include "game/shipfx/shipfxinstall.h"
 #include "game/view/rendermodel/rendermodel.h"
+#include "game/view/scenesetup.h"
 #include "game/view/camera.h"
 #include "game/view/camera/camerainstall.h"
 #include "game/view/gamerender.h"
@@ -34,6 +35,7 @@
 #include "render/rndtable.h"
 #include "render/stateblockmanager.h"
 #include "siminput.h"
+#include "simmatch.h"
 
 namespace {
 
@@ -116,6 +118,9 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   s_open = true;
   s_folder = folder;
   StateBlockManager::i()->attachGL(&gl);
+  // The ship passes' own states (the shadows' among them) are found by name, as the game's
+  // renderer start finds them.
+  gameRenderFindNamedBlocks();
   // The ships' shader variables (their team colours above all) are found by key: without the
   // keys every hull is drawn in a colour of nothing, which the alpha test drops.
   if (!ShaderVariablesStartup()) {
@@ -147,6 +152,15 @@ bool SimFrames::open(const std::string& folder, const std::vector<ScenarioFleet>
   scene.batchProxy = [] { return static_cast<MeshRenderProxy*>(&s_batch); };
   visualsFillSceneUpCalls(scene);
   shipPassFillSceneUpCalls(scene);
+  // With -shadows the profile's shadow count goes to the graphics options and the ships cast
+  // as many shadows as those allow, as in the game; without it they cast none, and the ships
+  // are drawn as before shadows were: the other drawn runs' pictures stay what they were.
+  if (SimMatch::shadowCount() >= 0) {
+    shipPassInstall();
+    ViewUpCalls view = viewUpCalls();
+    shipPassFillViewUpCalls(view);
+    setViewUpCalls(view);
+  }
   // The ships' navigation lights blink and are drawn, as in the game.
   navLightsFillSceneUpCalls(scene);
   // Effects that scenarios or tests create are advanced and drawn with the scene; none feeds

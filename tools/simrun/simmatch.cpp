@@ -14,7 +14,9 @@
 #include "app/appobj.h"
 #include "app/appsystems.h"
 #include "app/gamesettings.h"
+#include "app/playerprofile.h"
 #include "app/playerprofileman.h"
+#include "app/profilegameoptions.h"
 #include "app/savegame/gameio.h"
 #include "app/task.h"
 #include "core/filepath.h"
@@ -72,6 +74,8 @@ uint32_t s_cpuSeed = 0;
 int64_t s_aiSeedOption = -1;
 // -renderseed: the seed of the drawing's random stream once the match has started; 0: none.
 uint32_t s_renderSeed = 0;
+// The profile's shadow count asked for with -shadows; -1: the profile's own.
+int s_shadowCount = -1;
 // The seed the computer players of the running match start from.
 uint32_t s_aiSeed = 1;
 // Where the AI logs are copied at the end of a match; empty: nowhere.
@@ -205,6 +209,8 @@ SimMatch* s_current = nullptr;
 void SimMatch::setComputerPlayerSeed(uint32_t seed) { s_cpuSeed = seed; }
 void SimMatch::setAISeed(uint32_t seed) { s_aiSeedOption = seed; }
 void SimMatch::setRenderSeed(uint32_t seed) { s_renderSeed = seed; }
+void SimMatch::setShadowCount(int count) { s_shadowCount = count; }
+int SimMatch::shadowCount() { return s_shadowCount; }
 void SimMatch::setAiLogFolder(const std::string& folder) { s_aiLogFolder = folder; }
 
 bool SimMatch::installSystems() {
@@ -328,6 +334,12 @@ bool SimMatch::setUp(const std::string& dataFolder, const std::function<bool()>&
   bool ok = taskStartup() && GameIO::startup() && AppCall::RaceInit() && PlayerProfileMan::Initialize() &&
             PlayerProfileMan::Instance()->ProfileCreate(L"simrun") &&
             PlayerProfileMan::Instance()->SetCurrentProfile(L"simrun");
+  if (ok && s_shadowCount >= 0) {
+    PlayerProfileGameOptions& options = PlayerProfileMan::Instance()->GetCurrentProfile()->GetOptions();
+    ProfileFXOptions fx = options.GetFXOptions();
+    fx.shadows = s_shadowCount;
+    options.SetFXOptions(fx);
+  }
   for (const AppCallName& row : kStartRows) {
     if (!ok || !runRow(row)) return false;
     ++m_rowsStarted;

@@ -43,6 +43,11 @@ class SimMatch {
   /// Before a match: once it has started, the drawing's random stream is seeded with seed (0,
   /// the default: it keeps the start state every game begins from).
   static void setRenderSeed(uint32_t seed);
+  /// The shadow count the drawn match's profile asks for (its graphics option "shadows"),
+  /// applied with the profile's options as the game starts; without a call the profile's own.
+  static void setShadowCount(int count);
+  /// The count of setShadowCount; -1 without a call.
+  static int shadowCount();
   /// Before a match: at its end the computer players' AI logs ("ailog<player>.<date>...") are
   /// copied into folder (made when missing), under their own names; empty: they are not kept.
   static void setAiLogFolder(const std::string& folder);
