@@ -100,6 +100,13 @@ class DockCommandTest : public SquadronCommandTest {
     carrier->setPosition(at);
     return carrier;
   }
+  // A carrier of the type whose paths are its one dock path and a way out, 3,000 ahead.
+  Ship* CarrierWithWayOut(const char* type, bool latchedWayOut) {
+    auto& paths = Type(type)->m_config.shipHoldStatic->m_dockPathStatics;
+    paths.resize(1);
+    paths.push_back(PathRecord(latchedWayOut, PT_Launch));
+    return Carrier(type, vector3(0, 0, 3000));
+  }
 };
 
 TEST_F(DockCommandTest, CarriersReceiveByPathKindAndRace) {
@@ -340,10 +347,7 @@ TEST_F(DockCommandTest, AnInstantAndDestructiveDockNeedsBothPathsAndSleepsOrLatc
 // point, and the path is free again once the squadron's dock command ends.
 TEST_F(DockCommandTest, ASquadronDockedAtOnceOnALatchPathHoldsItUntilItsDockCommandEnds) {
   ITweak::i()->docking.approachDistanceMultiplier = 1.0f;
-  auto& paths = Type("TarnLatcher")->m_config.shipHoldStatic->m_dockPathStatics;
-  paths.resize(1);
-  paths.push_back(PathRecord(true, PT_Launch));
-  Ship* carrier = Carrier("TarnLatcher", vector3(0, 0, 3000));
+  Ship* carrier = CarrierWithWayOut("TarnLatcher", true);
   ShipHold* hold = ShipHold::of(carrier);
   ASSERT_NE(hold, nullptr);
   DockPath* path = hold->getDockLaunchPath(0);
@@ -378,10 +382,7 @@ TEST_F(DockCommandTest, ASquadronDockedAtOnceLeavesThePathToALaterDocker) {
   ITweak::i()->docking.approachDistanceMultiplier = 1.0f;
   for (const bool stayDocked : {true, false}) {
     SCOPED_TRACE(stayDocked ? "stays docked" : "launches when done");
-    auto& paths = Type("TarnCarrier")->m_config.shipHoldStatic->m_dockPathStatics;
-    paths.resize(1);
-    paths.push_back(PathRecord(false, PT_Launch));
-    Ship* carrier = Carrier("TarnCarrier", vector3(0, 0, 3000));
+    Ship* carrier = CarrierWithWayOut("TarnCarrier", false);
     ShipHold* hold = ShipHold::of(carrier);
     ASSERT_NE(hold, nullptr);
     Squadron* inside = Squad("TarnFighter");

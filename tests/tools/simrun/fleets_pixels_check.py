@@ -89,6 +89,20 @@ def display_and_work(work):
     return True
 
 
+def scenario_steps(scenario):
+    """The step count the scenario's "Steps" line gives."""
+    return int(re.search(r"^Steps\s*=\s*(\d+)", open(scenario).read(), re.M).group(1))
+
+
+def draw_last_frame(simrun, data, scenario, folder, width, height, *options):
+    """Runs the scenario drawn at width x height with the given options, keeping only its last
+    frame in the folder; answers the run's checksum lines and that frame's path."""
+    steps = scenario_steps(scenario)
+    lines = run([simrun, *options, "-datapath", data, "-w", str(width), "-h", str(height), "-frames", folder,
+                 "-every", str(steps), scenario])
+    return lines, os.path.join(folder, f"frame{steps:05d}.tga")
+
+
 def read_targa_rows(path, width, height):
     """The picture's pixels as rows from the top, each a list of (r, g, b)."""
     data = open(path, "rb").read()

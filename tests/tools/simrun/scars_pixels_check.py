@@ -15,11 +15,10 @@ Prints "no display" (the test is then skipped) without an X display.
 scars_pixels_check.py <simrun> <data folder> <scenario.lua> <work folder>
 """
 import os
-import re
 import shutil
 import sys
 
-from fleets_pixels_check import display_and_work, fail, read_targa_rows, run
+from fleets_pixels_check import display_and_work, draw_last_frame, fail, read_targa_rows, run
 
 WIDTH, HEIGHT = 320, 240
 
@@ -28,13 +27,8 @@ def main():
     simrun, data, scenario, work = sys.argv[1:5]
     if not display_and_work(work):
         return
-    steps = int(re.search(r"^Steps\s*=\s*(\d+)", open(scenario).read(), re.M).group(1))
-
     def draw(name, *options):
-        folder = os.path.join(work, name)
-        lines = run([simrun, *options, "-datapath", data, "-w", str(WIDTH), "-h", str(HEIGHT), "-frames", folder,
-                     "-every", str(steps), scenario])
-        return lines, os.path.join(folder, f"frame{steps:05d}.tga")
+        return draw_last_frame(simrun, data, scenario, os.path.join(work, name), WIDTH, HEIGHT, *options)
 
     headless = run([simrun, "-datapath", data, scenario])
     scarred, scarred_picture = draw("scarred")
