@@ -124,7 +124,12 @@ for flavour in release asan; do
   ctest_jobs=1
   ctest_wrap=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
               xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
-  ctest_in "build/$flavour" -L display
+  # The sanitizer flavour runs only those labelled "asan_display" (tests/CMakeLists.txt says
+  # which and why): together with its headless runs of the same scenarios they reach nearly
+  # every block of our code that the whole display set reaches.
+  display="^display$"
+  [ "$flavour" = release ] || display="^asan_display$"
+  ctest_in "build/$flavour" -L "$display"
   ctest_wrap=()
   ctest_jobs=$jobs
   # --- end display
@@ -159,8 +164,11 @@ fi
 
 # The fuzz targets (declared in fuzz/CMakeLists.txt, built with the sanitizer flavour), as
 # many at once as there are cores, each for a bounded time: VR2_FUZZ_SECONDS each, or else a
-# share of six CPU minutes (between 10 and 60 seconds each), so that fuzzing costs the same on
-# any machine and more targets do not lengthen the run without end. Each target's corpus of
+# share of three CPU minutes (between 10 and 60 seconds each), so that fuzzing costs the same on
+# any machine and more targets do not lengthen the run without end. A run finds most of what it
+# finds in its first seconds: from a fresh clone's corpora, 21-second runs of the 17 targets
+# covered 21,219 edges after 10 s and 21,911 at their end (20,800 after 5 s), so the second
+# half of the runs added about 3 % for half the stage's cost. Each target's corpus of
 # earlier runs in this clone is kept, so the runs add up. A fault's log tail and its
 # reproducing input go into this log. The folder is named absolutely: a target may change its
 # working folder (the save-game target runs the game's own start-up), and libFuzzer writes new
@@ -170,7 +178,7 @@ fuzz_dir=$PWD/build/asan/fuzz
 fuzz_seconds_for() {
   local count=$1
   if [ -n "${VR2_FUZZ_SECONDS:-}" ]; then echo "$VR2_FUZZ_SECONDS"; return; fi
-  local share=$(( 360 / (count > 0 ? count : 1) ))
+  local share=$(( 180 / (count > 0 ? count : 1) ))
   [ "$share" -gt 60 ] && share=60
   [ "$share" -lt 10 ] && share=10
   echo "$share"
