@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,25 +318,29 @@ TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
   }
   EXPECT_FALSE(AttackCommand::isAttackable(&enemy, nullptr));
 
-  // The list filter reads the command once and keeps what the table admits, in list order
-  // (the list runs backwards and repeats a member, so that order and repeats are seen).
+  // The list filter reads the command once and keeps what the table admits, as the filter of
+  // one member at a time does: same members, same order (the list runs backwards and repeats a
+  // member, so that order and repeats are seen).
   Selection all(UntrackedMask);
   for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) all.push_back_no_find(c->target);
   all.push_back_no_find(&enemy);
   const struct {
     const char* judge;
-    const Command* command;
+    Command* command;
     bool Case::*admitted;
   } judges[] = {{"player", player, &Case::byPlayer}, {"script", &script, &Case::byScript}, {"forced", &forced, &Case::byForced}};
   for (const auto& j : judges) {
     Selection kept(UntrackedMask, all);
     AttackCommand::keepAttackable(kept, j.command);
-    std::vector<Sob*> expected;
+    Selection oneByOne(UntrackedMask, all);
+    oneByOne.makeElementsParam(&AttackCommand::isAttackableParam, j.command);
+    EXPECT_EQ(std::vector<Sob*>(kept.begin(), kept.end()), std::vector<Sob*>(oneByOne.begin(), oneByOne.end())) << j.judge;
+    std::multiset<Sob*> expected;
     for (Sob* sob : all) {
       for (const Case& c : cases)
-        if (c.target == sob && c.*j.admitted) expected.push_back(sob);
+        if (c.target == sob && c.*j.admitted) expected.insert(sob);
     }
-    EXPECT_EQ(std::vector<Sob*>(kept.begin(), kept.end()), expected) << j.judge;
+    EXPECT_EQ(std::multiset<Sob*>(kept.begin(), kept.end()), expected) << j.judge;
   }
   Selection none(UntrackedMask, all);
   AttackCommand::keepAttackable(none, nullptr);
