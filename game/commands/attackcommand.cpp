@@ -366,32 +366,65 @@ const AttackCommandStaticInfo* AttackCommand::attackInfo() const {
 
 Ship* AttackCommand::leadShip() const { return m_pSquadron != nullptr ? m_pSquadron->getLeadShip() : nullptr; }
 
+namespace {
+
+// What the attackable test asks of the judging command, read once: a filter over a fleet-sized
+// list asks it of every member otherwise.
+class AttackableTest {
+ public:
+  explicit AttackableTest(const Command* command)
+      : m_seesAll(command != nullptr && command->getCommandOrigin() == Command::CO_Script),
+        m_player(command != nullptr ? command->getPlayerIndex() : -1) {
+    const auto* attack = dynamic_cast<const AttackCommand*>(command);
+    m_forceAttack = attack != nullptr && attack->isForceAttack();
+    const Squadron* squadron = command != nullptr ? command->getSquadron() : nullptr;
+    m_owner = squadron != nullptr ? squadron->getPlayerOwner() : nullptr;
+  }
+
+  bool operator()(Sob* target) const {
+    if (target == nullptr) return false;
+    const Family* family = attackFamilyOf(target);
+    // A type without an attack family cannot be attacked, as one whose family says so.
+    if (family == nullptr || family->numParam == 0) return false;
+    const uint32_t flags = target->getDeterministicFlags();
+    if ((flags & Sob::FlagInHyperspace) != 0) return false;
+    if (!m_seesAll) {
+      const Visibility* seen = target->getVisibility();
+      if (m_player < 0 || static_cast<unsigned>(m_player) >= seen->getPlayerCount() ||
+          seen->getLevel(static_cast<unsigned>(m_player)) <= 0)
+        return false;
+    }
+    if (!(target->getCurrentHealth() > 0.0f) || target->isDead()) return false;
+    if ((flags & Sob::FlagSleeping) != 0) return false;
+    if (m_forceAttack) return true;
+    SobWithMesh* mesh = target->getSobMeshPtr();
+    if (mesh == nullptr || mesh->getPlayerOwner() == nullptr) return true;
+    return !Ship::playersAllied(mesh->getPlayerOwner(), m_owner);
+  }
+
+  static bool admits(Sob* target, void* test) { return (*static_cast<const AttackableTest*>(test))(target); }
+
+ private:
+  bool m_seesAll;
+  int m_player;
+  bool m_forceAttack = false;
+  const Player* m_owner = nullptr;
+};
+
+}  // namespace
+
 bool AttackCommand::isAttackable(Sob* target, const Command* command) {
   if (target == nullptr) return false;
-  const Family* family = attackFamilyOf(target);
-  // A type without an attack family cannot be attacked, as one whose family says so.
-  if (family == nullptr || family->numParam == 0) return false;
-  const uint32_t flags = target->getDeterministicFlags();
-  if ((flags & Sob::FlagInHyperspace) != 0) return false;
-  const int player = command != nullptr ? command->getPlayerIndex() : -1;
-  if (command == nullptr || command->getCommandOrigin() != CO_Script) {
-    const Visibility* seen = target->getVisibility();
-    if (player < 0 || static_cast<unsigned>(player) >= seen->getPlayerCount() ||
-        seen->getLevel(static_cast<unsigned>(player)) <= 0)
-      return false;
-  }
-  if (!(target->getCurrentHealth() > 0.0f) || target->isDead()) return false;
-  if ((flags & Sob::FlagSleeping) != 0) return false;
-  const auto* attack = dynamic_cast<const AttackCommand*>(command);
-  if (attack != nullptr && attack->m_forceAttack) return true;
-  SobWithMesh* mesh = target->getSobMeshPtr();
-  if (mesh == nullptr || mesh->getPlayerOwner() == nullptr) return true;
-  const Squadron* squadron = command != nullptr ? command->getSquadron() : nullptr;
-  return !Ship::playersAllied(mesh->getPlayerOwner(), squadron != nullptr ? squadron->getPlayerOwner() : nullptr);
+  return AttackableTest(command)(target);
 }
 
 bool AttackCommand::isAttackableParam(Sob* target, void* command) {
   return isAttackable(target, static_cast<const Command*>(command));
+}
+
+void AttackCommand::keepAttackable(Selection& targets, const Command* command) {
+  AttackableTest test(command);
+  targets.makeElementsParam(&AttackableTest::admits, &test);
 }
 
 Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {
@@ -405,7 +438,7 @@ Sob* AttackCommand::GetCurrentTarget() {
   if (Sob* current = m_CurrentTarget.getSobPtr(); current != nullptr && !current->isDead() && isAttackable(current, this))
     return current;
   if (m_pSquadron != nullptr && m_pSquadron->getShipCount() > 0) {
-    m_targetList.makeElementsParam(isAttackableParam, this);
+    keepAttackable(m_targetList, this);
     if (m_targetList.empty()) {
       if (!m_retaliating) {
         squadronGetRetaliationTargets(*m_pSquadron, m_targetList, Aggressive);

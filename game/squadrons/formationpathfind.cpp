@@ -101,9 +101,18 @@ void FormationPathFinder::addShips(int32_t priority, const Sob* ignore1, const S
                                    float radius, const vector3& from, const vector3& to,
                                    const FormationPathTraveller* traveller) {
   if (!universe) return;
+  // A fleet is made of few types: each type's priority is looked up once per query, not once
+  // per ship (the families do not change during a query).
+  const SobStatic* knownType = nullptr;
+  int32_t knownPriority = 0;
   for (Sob* sob : universe->getAwakeSobsOfType(SobType::Ship)) {
     if (sob == ignore1 || sob == ignore2) continue;
-    if (avoidancePriority(sob) < priority) continue;
+    const SobStatic* type = sob->getStatic();
+    if (type == nullptr || type != knownType) {
+      knownType = type;
+      knownPriority = avoidancePriority(sob);
+    }
+    if (knownPriority < priority) continue;
     if (traveller) {
       const Ship* ship = sob->getShipPtr();
       if (ship && traveller->formation && ship->getFormation() == traveller->formation) continue;

@@ -350,7 +350,7 @@ const WeaponTargetInfo& AttackStyle::GetAndUpdateCurrentTarget() {
   Command* judge = squadron != nullptr ? squadron->getActiveCommand() : nullptr;
   Sob* target = m_CurrentTarget.getTarget();
   if (target == nullptr || !attackableUnder(target, judge)) {
-    m_Targets.makeElementsParam(&attackableUnder, judge);
+    styleKeepAttackable(judge, m_Targets);
     pickTarget();
     target = m_CurrentTarget.getTarget();
   }

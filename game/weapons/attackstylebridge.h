@@ -23,6 +23,8 @@ struct AttackCommandStaticInfo;
 /// Whether target may be attacked under the squadron's active command judge (null: the
 /// plain test of a target without a command).
 bool styleIsAttackable(Command* judge, Sob* target);
+/// Keeps the members of targets that styleIsAttackable admits under judge, in their order.
+void styleKeepAttackable(Command* judge, Selection& targets);
 /// The best of targets for attacker by the attack ranking (preferred wins ties); null for an
 /// empty set or without an attacker.
 Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +317,34 @@ TEST_F(AttackTest, TargetTestFollowsFamilySightHealthSleepAndAlliance) {
     EXPECT_EQ(AttackCommand::isAttackable(c.target, &forced), c.byForced) << c.what;
   }
   EXPECT_FALSE(AttackCommand::isAttackable(&enemy, nullptr));
+
+  // The list filter reads the command once and keeps what the table admits, as the filter of
+  // one member at a time does: same members, same order (the list runs backwards and repeats a
+  // member, so that order and repeats are seen).
+  Selection all(UntrackedMask);
+  for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) all.push_back_no_find(c->target);
+  all.push_back_no_find(&enemy);
+  const struct {
+    const char* judge;
+    Command* command;
+    bool Case::*admitted;
+  } judges[] = {{"player", player, &Case::byPlayer}, {"script", &script, &Case::byScript}, {"forced", &forced, &Case::byForced}};
+  for (const auto& j : judges) {
+    Selection kept(UntrackedMask, all);
+    AttackCommand::keepAttackable(kept, j.command);
+    Selection oneByOne(UntrackedMask, all);
+    oneByOne.makeElementsParam(&AttackCommand::isAttackableParam, j.command);
+    EXPECT_EQ(std::vector<Sob*>(kept.begin(), kept.end()), std::vector<Sob*>(oneByOne.begin(), oneByOne.end())) << j.judge;
+    std::multiset<Sob*> expected;
+    for (Sob* sob : all) {
+      for (const Case& c : cases)
+        if (c.target == sob && c.*j.admitted) expected.insert(sob);
+    }
+    EXPECT_EQ(std::multiset<Sob*>(kept.begin(), kept.end()), expected) << j.judge;
+  }
+  Selection none(UntrackedMask, all);
+  AttackCommand::keepAttackable(none, nullptr);
+  EXPECT_TRUE(none.empty());
 }
 
 // ---- the builder and interruptions -------------------------------------------------------------
