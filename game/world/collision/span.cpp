@@ -45,7 +45,7 @@ double ExtentBound(int cls) { return cls == 0 ? 0.0 : std::ldexp(1.0, cls - 21);
 // how far back it starts.
 constexpr int32_t kFewLargest = 8;
 
-// A re-sort steps over this many places of the proxy's block before it searches the whole list.
+// A re-sort steps over this many places of the proxy's block before it searches the block by halves.
 constexpr std::size_t kShortWalk = 8;
 
 }  // namespace
@@ -344,8 +344,8 @@ void Span::UpdateAxis(Proxy* proxy) {
   const Place moving = list.places[at];
   if (m_sorted) {
     // Sorted lists: behind its equals when it moved down, in front of them when it moved up, as
-    // the walk below leaves it. A short way inside the proxy's block shifts the places between; a
-    // long one takes the proxy out and searches its place.
+    // the walk below leaves it. A way inside the proxy's block shifts the places between; a longer
+    // one takes the proxy out and searches its place.
     const uint32_t block = at / kBlock;
     const uint32_t base = block * kBlock;
     Place* first = &list.places[base];
@@ -354,6 +354,12 @@ void Span::UpdateAxis(Proxy* proxy) {
     if (!fitsAfterPrev) {
       uint32_t k = off;
       for (std::size_t steps = 0; k > 0 && MinOf<Axis>(first[k - 1].box) > key && steps < kShortWalk; ++steps) --k;
+      if (k > 0 && MinOf<Axis>(first[k - 1].box) > key && !(MinOf<Axis>(first[0].box) > key)) {
+        k = static_cast<uint32_t>(std::partition_point(first, first + k, [key](const Place& p) {
+                                    return !(MinOf<Axis>(p.box) > key);
+                                  }) -
+                                  first);
+      }
       const uint32_t behind = k > 0 ? base + k - 1 : list.Prev(base);
       if (behind == kEnd || min(behind) <= key) {
         std::move_backward(first + k, first + off, first + off + 1);
@@ -364,6 +370,12 @@ void Span::UpdateAxis(Proxy* proxy) {
     } else {
       uint32_t k = off + 1;
       for (std::size_t steps = 0; k < count && MinOf<Axis>(first[k].box) < key && steps < kShortWalk; ++steps) ++k;
+      if (k < count && MinOf<Axis>(first[k].box) < key && !(MinOf<Axis>(first[count - 1].box) < key)) {
+        k = static_cast<uint32_t>(std::partition_point(first + k, first + count, [key](const Place& p) {
+                                    return MinOf<Axis>(p.box) < key;
+                                  }) -
+                                  first);
+      }
       const uint32_t ahead = k < count ? base + k : list.Next(base + count - 1);
       if (ahead == kEnd || min(ahead) >= key) {
         std::move(first + off + 1, first + k, first + off);
