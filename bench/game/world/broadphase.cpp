@@ -196,7 +196,8 @@ BENCHMARK(BM_ArrayInsertion)->Arg(1000)->Arg(10000);
 // A wall of boxes on near-equal minima flying forward together, each small move overtaking
 // many neighbours along X. Nothing does the same work without the lists' order; the yardstick is
 // this row at the commits before: linked lists walked past every overtaken box, then linked lists
-// with a search tree beside them. The packed lists shift every overtaken place by one.
+// with a search tree beside them, then one packed array shifting every overtaken place by one. The
+// chained blocks shift only the places of the blocks a box leaves and enters.
 void BM_SpanWallUpdate(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Collision::Internal::Span span;

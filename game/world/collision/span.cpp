@@ -45,7 +45,7 @@ double ExtentBound(int cls) { return cls == 0 ? 0.0 : std::ldexp(1.0, cls - 21);
 // how far back it starts.
 constexpr int32_t kFewLargest = 8;
 
-// A re-sort steps over this many places before it searches the rest by halves.
+// A re-sort steps over this many places of the proxy's block before it searches the block by halves.
 constexpr std::size_t kShortWalk = 8;
 
 }  // namespace
@@ -59,8 +59,8 @@ void Span::Proxy::Update(const AABB& box) {
   span->Classify(this);
   span->NoteKeys(this, std::isnan(box.min.x) || std::isnan(box.min.z));
   const Slot& slot = span->m_slots[m_slot];
-  span->m_lists[0][slot.at[0]].box = box;
-  span->m_lists[1][slot.at[1]].box = box;
+  span->m_lists[0].places[slot.at[0]].box = box;
+  span->m_lists[1].places[slot.at[1]].box = box;
   span->UpdateAxis<0>(this);
   span->UpdateAxis<1>(this);
   if (span->m_retrySorted) span->RetrySorted();
@@ -89,11 +89,11 @@ std::unique_ptr<Span::Proxy> Span::CreateProxy(const AABB& box, void* user) {
 void Span::Remove(Proxy* proxy) {
   Declassify(proxy);
   NoteKeys(proxy, false);
-  Unlink<0>(proxy->m_slot);
-  Unlink<1>(proxy->m_slot);
+  Erase<0>(m_slots[proxy->m_slot].at[0]);
+  Erase<1>(m_slots[proxy->m_slot].at[1]);
   m_slots[proxy->m_slot].proxy = nullptr;
   m_freeSlots.push_back(proxy->m_slot);
-  if (!m_sorted && m_lists[0].empty()) m_retrySorted = true;
+  if (!m_sorted && m_lists[0].chain.empty()) m_retrySorted = true;
   if (m_retrySorted) RetrySorted();
 }
 
@@ -139,17 +139,20 @@ void Span::RetrySorted() {
   m_retrySorted = false;
   if (m_sorted || m_unorderedKeys > 0) return;
   // The lists keep whatever order they were left in; searches may only be made in a sorted one.
-  for (std::size_t i = 1; i < m_lists[0].size(); ++i) {
-    if (m_lists[0][i].box.min.x < m_lists[0][i - 1].box.min.x) return;
-  }
-  for (std::size_t i = 1; i < m_lists[1].size(); ++i) {
-    if (m_lists[1][i].box.min.z < m_lists[1][i - 1].box.min.z) return;
+  for (int axis = 0; axis < 2; ++axis) {
+    const List& list = m_lists[axis];
+    const uint32_t head = list.Head();
+    for (uint32_t prev = head, at = head == kEnd ? kEnd : list.Next(head); at != kEnd; prev = at, at = list.Next(at)) {
+      const AABB& a = list.places[prev].box;
+      const AABB& b = list.places[at].box;
+      if (axis == 0 ? b.min.x < a.min.x : b.min.z < a.min.z) return;
+    }
   }
   m_sorted = true;
 }
 
-std::size_t Span::QueryStart(float lo) const {
-  if (!m_sorted) return 0;
+uint32_t Span::QueryStart(float lo) const {
+  if (!m_sorted) return m_lists[0].Head();
   // The largest classes holding no more than a few boxes between them are checked box by box;
   // every other box is shorter than the bound of the next class down.
   const uint64_t huge = uint64_t{1} << kHugeClass;
@@ -168,109 +171,235 @@ std::size_t Span::QueryStart(float lo) const {
   // Twice the bound leaves room for the rounding of the difference.
   double start = bounding < 0 ? std::numeric_limits<double>::infinity()
                               : static_cast<double>(lo) - 2.0 * ExtentBound(bounding);
-  if (std::isnan(start)) return 0;
+  if (std::isnan(start)) return m_lists[0].Head();
   const uint64_t checked = bounding < 0 ? m_classesUsed : m_classesUsed & ~((uint64_t{2} << bounding) - 1);
   for (uint64_t left = checked; left != 0; left &= left - 1) {
     for (const Proxy* q = m_classHead[std::countr_zero(left)]; q; q = q->m_classNext) {
       if (static_cast<double>(q->bounds.min.x) < start && !(q->bounds.max.x < lo)) start = q->bounds.min.x;
     }
   }
-  const auto at = std::lower_bound(m_lists[0].begin(), m_lists[0].end(), start, [](const Place& p, double key) {
-    return static_cast<double>(p.box.min.x) < key;
-  });
-  return static_cast<std::size_t>(at - m_lists[0].begin());
+  return PartitionPoint<0>([start](const Place& p) { return static_cast<double>(p.box.min.x) < start; });
+}
+
+template <int Axis, typename Before>
+uint32_t Span::PartitionPoint(Before before) const {
+  const List& list = m_lists[Axis];
+  // The first block whose first place is not before, then the block ahead of it.
+  std::size_t lo = 0;
+  std::size_t hi = list.chain.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (before(list.places[std::size_t{list.chain[mid]} * kBlock])) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == 0) return list.Head();
+  const uint32_t block = list.chain[lo - 1];
+  const Place* first = &list.places[std::size_t{block} * kBlock];
+  const uint32_t count = list.blocks[block].count;
+  const auto off = static_cast<uint32_t>(std::partition_point(first + 1, first + count, before) - first);
+  if (off < count) return block * kBlock + off;
+  return lo < list.chain.size() ? list.chain[lo] * kBlock : kEnd;
+}
+
+template <int Axis>
+void Span::NoteAt(uint32_t from, uint32_t to) {
+  const List& list = m_lists[Axis];
+  for (uint32_t i = from; i < to; ++i) m_slots[list.places[i].slot].at[Axis] = i;
 }
 
 template <int Axis>
 void Span::InsertObject(uint32_t slot, const AABB& box) {
-  std::vector<Place>& list = m_lists[Axis];
+  const List& list = m_lists[Axis];
   const float key = MinOf<Axis>(box);
   // In front of every proxy with an equal minimum, as the walk from the head puts it.
-  std::size_t at = 0;
+  uint32_t before;
   if (m_sorted) {
-    at = static_cast<std::size_t>(std::lower_bound(list.begin(), list.end(), key, [](const Place& p, float k) {
-                                    return MinOf<Axis>(p.box) < k;
-                                  }) -
-                                  list.begin());
+    before = PartitionPoint<Axis>([key](const Place& p) { return MinOf<Axis>(p.box) < key; });
   } else {
-    while (at < list.size() && MinOf<Axis>(list[at].box) < key) ++at;
+    before = list.Head();
+    while (before != kEnd && MinOf<Axis>(list.places[before].box) < key) before = list.Next(before);
   }
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Place{box, slot});
-  for (std::size_t i = at; i < list.size(); ++i) m_slots[list[i].slot].at[Axis] = static_cast<uint32_t>(i);
+  InsertBefore<Axis>(before, Place{box, slot});
 }
 
 template <int Axis>
-void Span::Unlink(uint32_t slot) {
-  std::vector<Place>& list = m_lists[Axis];
-  const std::size_t at = m_slots[slot].at[Axis];
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-  for (std::size_t i = at; i < list.size(); ++i) m_slots[list[i].slot].at[Axis] = static_cast<uint32_t>(i);
+void Span::InsertBefore(uint32_t before, const Place& place) {
+  List& list = m_lists[Axis];
+  auto newBlock = [&list](std::size_t rank) {
+    uint32_t block;
+    if (list.freeBlocks.empty()) {
+      block = static_cast<uint32_t>(list.blocks.size());
+      list.blocks.push_back({});
+      list.places.resize(list.places.size() + kBlock);
+    } else {
+      block = list.freeBlocks.back();
+      list.freeBlocks.pop_back();
+    }
+    list.blocks[block].count = 0;
+    list.chain.insert(list.chain.begin() + static_cast<std::ptrdiff_t>(rank), block);
+    for (std::size_t r = rank; r < list.chain.size(); ++r) list.blocks[list.chain[r]].rank = static_cast<uint32_t>(r);
+    return block;
+  };
+  uint32_t block;
+  uint32_t off;
+  if (list.chain.empty()) {
+    block = newBlock(0);
+    off = 0;
+  } else if (before == kEnd) {
+    block = list.chain.back();
+    off = list.blocks[block].count;
+  } else {
+    block = before / kBlock;
+    off = before % kBlock;
+  }
+  if (list.blocks[block].count == kBlock) {
+    const uint32_t rank = list.blocks[block].rank;
+    if (off == 0 && rank > 0 && list.blocks[list.chain[rank - 1]].count < kBlock) {
+      // The place ends the block in front instead of opening a full one.
+      block = list.chain[rank - 1];
+      off = list.blocks[block].count;
+    } else {
+      const uint32_t upper = newBlock(rank + std::size_t{1});
+      constexpr uint32_t kHalf = kBlock / 2;
+      std::copy(list.places.begin() + std::ptrdiff_t{block * kBlock + kHalf},
+                list.places.begin() + std::ptrdiff_t{block * kBlock + kBlock},
+                list.places.begin() + std::ptrdiff_t{upper * kBlock});
+      list.blocks[block].count = kHalf;
+      list.blocks[upper].count = kHalf;
+      NoteAt<Axis>(upper * kBlock, upper * kBlock + kHalf);
+      if (off > kHalf) {
+        block = upper;
+        off -= kHalf;
+      }
+    }
+  }
+  Place* first = &list.places[std::size_t{block} * kBlock];
+  uint32_t& count = list.blocks[block].count;
+  std::move_backward(first + off, first + count, first + count + 1);
+  first[off] = place;
+  ++count;
+  NoteAt<Axis>(block * kBlock + off, block * kBlock + count);
 }
 
 template <int Axis>
-void Span::MovePlace(std::size_t from, std::size_t to) {
-  std::vector<Place>& list = m_lists[Axis];
-  const Place moving = list[from];
-  std::size_t first = to;
-  std::size_t last = from;
-  if (to < from) {
-    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(to), list.begin() + static_cast<std::ptrdiff_t>(from),
-                       list.begin() + static_cast<std::ptrdiff_t>(from + 1));
-  } else {
-    std::move(list.begin() + static_cast<std::ptrdiff_t>(from + 1), list.begin() + static_cast<std::ptrdiff_t>(to + 1),
-              list.begin() + static_cast<std::ptrdiff_t>(from));
-    first = from;
-    last = to;
+void Span::DropBlock(uint32_t block) {
+  List& list = m_lists[Axis];
+  const uint32_t rank = list.blocks[block].rank;
+  list.chain.erase(list.chain.begin() + static_cast<std::ptrdiff_t>(rank));
+  for (std::size_t r = rank; r < list.chain.size(); ++r) list.blocks[list.chain[r]].rank = static_cast<uint32_t>(r);
+  list.blocks[block].count = 0;
+  list.freeBlocks.push_back(block);
+}
+
+template <int Axis>
+void Span::Join(uint32_t into, uint32_t from) {
+  List& list = m_lists[Axis];
+  const uint32_t count = list.blocks[into].count;
+  const uint32_t moved = list.blocks[from].count;
+  std::copy(list.places.begin() + std::ptrdiff_t{from * kBlock}, list.places.begin() + std::ptrdiff_t{from * kBlock + moved},
+            list.places.begin() + std::ptrdiff_t{into * kBlock + count});
+  list.blocks[into].count = count + moved;
+  NoteAt<Axis>(into * kBlock + count, into * kBlock + count + moved);
+  DropBlock<Axis>(from);
+}
+
+template <int Axis>
+void Span::Erase(uint32_t at) {
+  List& list = m_lists[Axis];
+  const uint32_t block = at / kBlock;
+  Place* first = &list.places[std::size_t{block} * kBlock];
+  uint32_t& count = list.blocks[block].count;
+  std::move(first + at % kBlock + 1, first + count, first + at % kBlock);
+  --count;
+  NoteAt<Axis>(at, block * kBlock + count);
+  if (count == 0) {
+    DropBlock<Axis>(block);
+    return;
   }
-  list[to] = moving;
-  for (std::size_t i = first; i <= last; ++i) m_slots[list[i].slot].at[Axis] = static_cast<uint32_t>(i);
+  // A block a quarter full joins a neighbour when the two fill no more than half a block, so that
+  // blocks stay full enough for walks and far enough from full that a join is not split again at
+  // once.
+  if (count >= kBlock / 4) return;
+  const uint32_t rank = list.blocks[block].rank;
+  if (rank + std::size_t{1} < list.chain.size() && count + list.blocks[list.chain[rank + 1]].count <= kBlock / 2) {
+    Join<Axis>(block, list.chain[rank + 1]);
+  } else if (rank > 0 && count + list.blocks[list.chain[rank - 1]].count <= kBlock / 2) {
+    Join<Axis>(list.chain[rank - 1], block);
+  }
 }
 
 template <int Axis>
 void Span::UpdateAxis(Proxy* proxy) {
-  const std::vector<Place>& list = m_lists[Axis];
-  const std::size_t n = list.size();
-  const std::size_t i = m_slots[proxy->m_slot].at[Axis];
-  const float key = MinOf<Axis>(list[i].box);
-  const bool fitsAfterPrev = i == 0 || key >= MinOf<Axis>(list[i - 1].box);
-  if (fitsAfterPrev && (i + 1 == n || key <= MinOf<Axis>(list[i + 1].box))) return;
-  auto min = [&](std::size_t k) { return MinOf<Axis>(list[k].box); };
-  std::size_t to;
+  List& list = m_lists[Axis];
+  const uint32_t at = m_slots[proxy->m_slot].at[Axis];
+  const float key = MinOf<Axis>(list.places[at].box);
+  auto min = [&list](uint32_t k) { return MinOf<Axis>(list.places[k].box); };
+  const uint32_t prev = list.Prev(at);
+  const uint32_t next = list.Next(at);
+  const bool fitsAfterPrev = prev == kEnd || key >= min(prev);
+  if (fitsAfterPrev && (next == kEnd || key <= min(next))) return;
+  const Place moving = list.places[at];
   if (m_sorted) {
     // Sorted lists: behind its equals when it moved down, in front of them when it moved up, as
-    // the walk below leaves it. A long way is searched by halves.
+    // the walk below leaves it. A way inside the proxy's block shifts the places between; a longer
+    // one takes the proxy out and searches its place.
+    const uint32_t block = at / kBlock;
+    const uint32_t base = block * kBlock;
+    Place* first = &list.places[base];
+    const uint32_t off = at % kBlock;
+    const uint32_t count = list.blocks[block].count;
     if (!fitsAfterPrev) {
-      std::size_t k = i;
-      for (std::size_t steps = 0; k > 0 && min(k - 1) > key && steps < kShortWalk; ++steps) --k;
-      if (k > 0 && min(k - 1) > key) {
-        k = static_cast<std::size_t>(
-            std::upper_bound(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k), key,
-                             [](float v, const Place& p) { return v < MinOf<Axis>(p.box); }) -
-            list.begin());
+      uint32_t k = off;
+      for (std::size_t steps = 0; k > 0 && MinOf<Axis>(first[k - 1].box) > key && steps < kShortWalk; ++steps) --k;
+      if (k > 0 && MinOf<Axis>(first[k - 1].box) > key && !(MinOf<Axis>(first[0].box) > key)) {
+        k = static_cast<uint32_t>(std::partition_point(first, first + k, [key](const Place& p) {
+                                    return !(MinOf<Axis>(p.box) > key);
+                                  }) -
+                                  first);
       }
-      to = k;
+      const uint32_t behind = k > 0 ? base + k - 1 : list.Prev(base);
+      if (behind == kEnd || min(behind) <= key) {
+        std::move_backward(first + k, first + off, first + off + 1);
+        first[k] = moving;
+        NoteAt<Axis>(base + k, base + off + 1);
+        return;
+      }
     } else {
-      std::size_t k = i + 1;
-      for (std::size_t steps = 0; k < n && min(k) < key && steps < kShortWalk; ++steps) ++k;
-      if (k < n && min(k) < key) {
-        k = static_cast<std::size_t>(std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(k), list.end(), key,
-                                                      [](const Place& p, float v) { return MinOf<Axis>(p.box) < v; }) -
-                                     list.begin());
+      uint32_t k = off + 1;
+      for (std::size_t steps = 0; k < count && MinOf<Axis>(first[k].box) < key && steps < kShortWalk; ++steps) ++k;
+      if (k < count && MinOf<Axis>(first[k].box) < key && !(MinOf<Axis>(first[count - 1].box) < key)) {
+        k = static_cast<uint32_t>(std::partition_point(first + k, first + count, [key](const Place& p) {
+                                    return MinOf<Axis>(p.box) < key;
+                                  }) -
+                                  first);
       }
-      to = k - 1;
+      const uint32_t ahead = k < count ? base + k : list.Next(base + count - 1);
+      if (ahead == kEnd || min(ahead) >= key) {
+        std::move(first + off + 1, first + k, first + off);
+        first[k - 1] = moving;
+        NoteAt<Axis>(base + off, base + k);
+        return;
+      }
     }
-  } else {
-    // The walk, over the list without the proxy: back past greater minima from its predecessor,
-    // then on past smaller ones.
-    auto without = [&](std::size_t k) { return min(k < i ? k : k + 1); };
-    std::ptrdiff_t after = static_cast<std::ptrdiff_t>(i) - 1;
-    while (after >= 0 && without(static_cast<std::size_t>(after)) > key) --after;
-    for (std::size_t k = static_cast<std::size_t>(after + 1); k + 1 < n && without(k) < key; ++k) {
-      after = static_cast<std::ptrdiff_t>(k);
-    }
-    to = static_cast<std::size_t>(after + 1);
+    Erase<Axis>(at);
+    const uint32_t before =
+        fitsAfterPrev ? PartitionPoint<Axis>([key](const Place& p) { return MinOf<Axis>(p.box) < key; })
+                      : PartitionPoint<Axis>([key](const Place& p) { return MinOf<Axis>(p.box) <= key; });
+    InsertBefore<Axis>(before, moving);
+    return;
   }
-  if (to != i) MovePlace<Axis>(i, to);
+  // The walk, over the list without the proxy: back past greater minima from its predecessor,
+  // then on past smaller ones.
+  const uint32_t predecessor = prev == kEnd ? kEnd : list.places[prev].slot;
+  Erase<Axis>(at);
+  uint32_t after = predecessor == kEnd ? kEnd : m_slots[predecessor].at[Axis];
+  while (after != kEnd && min(after) > key) after = list.Prev(after);
+  uint32_t before = after == kEnd ? list.Head() : list.Next(after);
+  while (before != kEnd && min(before) < key) before = list.Next(before);
+  InsertBefore<Axis>(before, moving);
 }
 
 }  // namespace Internal

@@ -3,9 +3,10 @@
 // them meet, and which proxies lie near a sphere or a segment.
 //
 // A span keeps its proxies in two lists, sorted by the minimum X and the minimum Z of their
-// boxes, each a packed array of places holding a copy of the box. Nothing is rebuilt per step: a
-// proxy whose box changes moves to its new place from its old one, the places between shifting by
-// one, and each pair sweep runs along the axis that needed fewer tests last time. A proxy belongs
+// boxes, each a chain of small packed blocks of places holding a copy of the box. Nothing is
+// rebuilt per step: a proxy whose box changes moves to its new place from its old one, shifting
+// only the places of the blocks it leaves and enters, and each pair sweep runs along the axis that
+// needed fewer tests last time. A proxy belongs
 // to whoever created it and must be destroyed before its span; destroying it takes it out of the
 // lists. Main thread only; no error reports (boxes must have minimum <= maximum).
 
@@ -70,7 +71,38 @@ class Span {
     AABB box;
     uint32_t slot;
   };
-  // Per proxy: the proxy and its index in each axis list. Slots are reused in the order proxies
+  // An axis list is a chain of blocks of up to kBlock places each, packed at the front of the
+  // block's share of places; an insertion, a removal or a long move shifts the places of one or two
+  // blocks, never the whole list. A place's index is its block times kBlock plus its offset. Blocks
+  // are reused in the order they empty, never by address.
+  static constexpr uint32_t kBlock = 64;
+  static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+  struct Block {
+    uint32_t count;
+    // The block's index in the chain.
+    uint32_t rank;
+  };
+  struct List {
+    std::vector<Place> places;
+    std::vector<Block> blocks;
+    // The blocks in list order.
+    std::vector<uint32_t> chain;
+    std::vector<uint32_t> freeBlocks;
+
+    uint32_t Head() const { return chain.empty() ? kEnd : chain.front() * kBlock; }
+    uint32_t Next(uint32_t at) const {
+      const uint32_t block = at / kBlock;
+      if (at % kBlock + 1 < blocks[block].count) return at + 1;
+      const uint32_t rank = blocks[block].rank + 1;
+      return rank < chain.size() ? chain[rank] * kBlock : kEnd;
+    }
+    uint32_t Prev(uint32_t at) const {
+      if (at % kBlock != 0) return at - 1;
+      const uint32_t rank = blocks[at / kBlock].rank;
+      return rank == 0 ? kEnd : chain[rank - 1] * kBlock + blocks[chain[rank - 1]].count - 1;
+    }
+  };
+  // Per proxy: the proxy and its place in each axis list. Slots are reused in the order proxies
   // leave, never by address.
   struct Slot {
     Proxy* proxy;
@@ -131,8 +163,8 @@ class Span {
   void GarbageCollect() {}
 
   /// First proxy of the X list (smallest minimum X) and of the Z list; null when empty.
-  Proxy* headX() const { return m_lists[0].empty() ? nullptr : m_slots[m_lists[0].front().slot].proxy; }
-  Proxy* headZ() const { return m_lists[1].empty() ? nullptr : m_slots[m_lists[1].front().slot].proxy; }
+  Proxy* headX() const { return m_lists[0].chain.empty() ? nullptr : m_slots[m_lists[0].places[m_lists[0].Head()].slot].proxy; }
+  Proxy* headZ() const { return m_lists[1].chain.empty() ? nullptr : m_slots[m_lists[1].places[m_lists[1].Head()].slot].proxy; }
   /// Candidate pairs the last sweep along each axis examined, less one per later sweep along
   /// the other axis.
   int32_t testsX() const { return m_testsX; }
@@ -171,25 +203,37 @@ class Span {
   void InsertObject(uint32_t slot, const AABB& box);
   template <int Axis>
   void UpdateAxis(Proxy* proxy);
+  /// Puts the place in front of the one at `before` (at the end for kEnd) and notes every moved
+  /// place's index in its slot.
   template <int Axis>
-  void Unlink(uint32_t slot);
+  void InsertBefore(uint32_t before, const Place& place);
+  /// Takes out the place at `at`; blocks left nearly empty join a neighbour.
   template <int Axis>
-  void MovePlace(std::size_t from, std::size_t to);
+  void Erase(uint32_t at);
+  template <int Axis>
+  void NoteAt(uint32_t from, uint32_t to);
+  template <int Axis>
+  void DropBlock(uint32_t block);
+  template <int Axis>
+  void Join(uint32_t into, uint32_t from);
+  /// The first place of a sorted list for which before(place) is false; kEnd when there is none.
+  template <int Axis, typename Before>
+  uint32_t PartitionPoint(Before before) const;
   void Remove(Proxy* proxy);
   void Classify(Proxy* proxy);
   void Declassify(Proxy* proxy);
   void NoteKeys(Proxy* proxy, bool unordered);
   void RetrySorted();
-  /// The index in the X list a query over [lo, hi] along X may start from and still return what a
+  /// The place in the X list a query over [lo, hi] along X may start from and still return what a
   /// walk from the head returns: every proxy before it ends below lo.
-  std::size_t QueryStart(float lo) const;
+  uint32_t QueryStart(float lo) const;
 
   // Carried from step to step; sweeps are const operations for their callers.
   mutable int32_t m_testsX = 0;
   mutable int32_t m_testsZ = 0;
 
-  // The X list and the Z list, in list order.
-  std::vector<Place> m_lists[2];
+  // The X list and the Z list.
+  List m_lists[2];
   std::vector<Slot> m_slots;
   std::vector<uint32_t> m_freeSlots;
   // A minimum that is not a number orders nothing: while one is in the span (or the lists it left
@@ -205,9 +249,10 @@ class Span {
 
 template <int Axis>
 Span::Proxy* Span::Neighbour(const Proxy* proxy, int step) const {
-  const std::size_t at = m_slots[proxy->m_slot].at[Axis];
-  if (step < 0 ? at == 0 : at + 1 >= m_lists[Axis].size()) return nullptr;
-  return m_slots[m_lists[Axis][step < 0 ? at - 1 : at + 1].slot].proxy;
+  const List& list = m_lists[Axis];
+  const uint32_t at = m_slots[proxy->m_slot].at[Axis];
+  const uint32_t to = step < 0 ? list.Prev(at) : list.Next(at);
+  return to == kEnd ? nullptr : m_slots[list.places[to].slot].proxy;
 }
 
 template <typename Emit>
@@ -224,18 +269,32 @@ void Span::Sweep(Emit emit) const {
 template <int Axis, typename Emit>
 void Span::SweepAxis(Emit emit, int32_t& tests) const {
   tests = 0;
-  const std::vector<Place>& list = m_lists[Axis];
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const AABB& a = list[i].box;
-    const float reach = MaxOf<Axis>(a);
-    for (std::size_t j = i + 1; j < n && !(MinOf<Axis>(list[j].box) > reach); ++j) {
-      ++tests;
-      // The boxes first: they are at hand, the proxies' categories are not.
-      if (!Overlap(list[j].box, a)) continue;
-      Proxy* b = m_slots[list[j].slot].proxy;
-      Proxy* first = m_slots[list[i].slot].proxy;
-      if (MayMeet(*b, *first)) emit(b, first);
+  const List& list = m_lists[Axis];
+  const std::size_t blocks = list.chain.size();
+  for (std::size_t rank = 0; rank < blocks; ++rank) {
+    const Place* block = &list.places[std::size_t{list.chain[rank]} * kBlock];
+    const uint32_t count = list.blocks[list.chain[rank]].count;
+    for (uint32_t i = 0; i < count; ++i) {
+      const AABB& a = block[i].box;
+      const float reach = MaxOf<Axis>(a);
+      // The later places, this block's first, then the following blocks'.
+      const Place* later = block;
+      uint32_t laterCount = count;
+      uint32_t j = i + 1;
+      for (std::size_t laterRank = rank;;) {
+        for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
+          ++tests;
+          // The boxes first: they are at hand, the proxies' categories are not.
+          if (!Overlap(later[j].box, a)) continue;
+          Proxy* b = m_slots[later[j].slot].proxy;
+          Proxy* first = m_slots[block[i].slot].proxy;
+          if (MayMeet(*b, *first)) emit(b, first);
+        }
+        if (j < laterCount || ++laterRank == blocks) break;
+        later = &list.places[std::size_t{list.chain[laterRank]} * kBlock];
+        laterCount = list.blocks[list.chain[laterRank]].count;
+        j = 0;
+      }
     }
   }
 }
@@ -252,22 +311,22 @@ void Span::QueryEach(const Shape& shape, uint32_t mask, Emit emit) const {
     lo = shape.origin.x < end ? shape.origin.x : end;
     hi = shape.origin.x < end ? end : shape.origin.x;
   }
-  const std::vector<Place>& list = m_lists[0];
-  for (std::size_t i = QueryStart(lo); i < list.size() && list[i].box.min.x <= hi;) {
-    const Place& place = list[i];
+  const List& list = m_lists[0];
+  for (uint32_t i = QueryStart(lo); i != kEnd && list.places[i].box.min.x <= hi;) {
+    const Place& place = list.places[i];
     // The box test before the categories, which are read through the proxy.
     if (place.box.max.x < lo || !Collision::Intersect(place.box, shape)) {
-      ++i;
+      i = list.Next(i);
       continue;
     }
     const uint32_t slot = place.slot;
     Proxy* proxy = m_slots[slot].proxy;
     if ((mask & proxy->categoryBits) == 0) {
-      ++i;
+      i = list.Next(i);
       continue;
     }
     emit(proxy);
-    i = m_slots[slot].at[0] + std::size_t{1};
+    i = list.Next(m_slots[slot].at[0]);
   }
 }
 

@@ -138,6 +138,9 @@ struct Case {
   float (*minimum)(Random&);
   // An extent on either axis.
   float (*extent)(Random&);
+  // When not 0, the steps of one wave: the span grows in its first half and dies away in its second,
+  // so that the lists' blocks fill and split, then empty and join, while queries walk them.
+  int wave = 0;
 };
 
 float Spread(Random& r) { return r.Unit() * 2000.0f - 1000.0f; }
@@ -209,7 +212,11 @@ void RunHistory(const Case& c, During during) {
   int alive = c.proxies;
   int32_t sweptX = 0, sweptZ = 0;
   for (int step = 0; step < 4000; ++step) {
-    const int op = r.Below(10);
+    int op = r.Below(10);
+    if (c.wave != 0 && (op == 5 || op == 6 || op == 7)) {
+      const bool growing = step % c.wave < c.wave / 2;
+      op = growing ? (op == 7 ? 7 : 5) : 6;
+    }
     if (op < 5 && alive > 0) {
       const int id = live();
       AABB& box = boxes[id];
@@ -346,6 +353,8 @@ const std::vector<Case>& Cases() {
       {"tiny, huge and empty boxes", 37, 300, Spread, TinyAndHuge},
       {"near-equal minima of very different sizes", 41, 200, OnAFewValues, TinyAndHuge},
       {"two long runs of equal minima", 43, 300, OnTwoValues, ShipSized},
+      {"a fleet that grows and dies away", 47, 200, Spread, ShipSized, 1400},
+      {"long runs of equal minima that grow and die away", 53, 200, OnTwoValues, ShipSized, 1400},
   };
   return cases;
 }
