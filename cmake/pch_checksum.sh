@@ -30,9 +30,24 @@ for ((i = 0; i < ${#args[@]}; i++)); do
 done
 case "$out" in *.gch) emit=1 ;; esac
 [ "$emit" = 1 ] && [ -n "$out" ] && rm -f "$out.sum"
+if [ "$emit" = 1 ]; then
+  # The header's own compile names it below the build folder by its absolute path, through
+  # options the compiler cache does not know as paths (clang's "-Xclang -include"): made
+  # relative to the build folder, where every compile runs, another clone's header is a hit.
+  command=()
+  for arg in "$@"; do
+    command+=("${arg/#"$PWD/"/}")
+  done
+  set -- "${command[@]}"
+fi
 "$@" || exit
 [ "$emit" = 1 ] && [ -n "$out" ] || exit 0
-# The preprocessing runs the compiler itself, not through the cache that launches it.
+# The preprocessing runs the compiler itself, not through the launcher (the cache, its
+# settings set by env) that runs it.
+if [ "$(basename "${plain[0]}")" = env ]; then
+  plain=("${plain[@]:1}")
+  while [[ ${plain[0]} == [A-Za-z_]*=* ]]; do plain=("${plain[@]:1}"); done
+fi
 case "$(basename "${plain[0]}")" in ccache*) plain=("${plain[@]:1}") ;; esac
 # Without the checksum the cache hashes the header itself: every compile still right, only
 # no other clone's to reuse.

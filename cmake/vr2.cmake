@@ -203,7 +203,8 @@ endfunction()
 # Precompiles the headers for the target and every target that reuses them (REUSE_FROM), so
 # that the compiler cache hashes a small checksum of the header's meaning in place of the
 # header on each of their compiles (cmake/pch_checksum.sh, with pch_external_checksum set by
-# scripts/build.sh): a cache hit does not read the whole header again, and with clang, whose
+# the compiler launcher of CMakeLists.txt): a cache hit does not read the whole header again,
+# and with clang, whose
 # header holds the absolute paths of its inputs (and, without -fno-pch-timestamp, their
 # modification times), a compile of the users stays the same in every clone. clang's users
 # name only the precompiled file, which the cache sees relative to the tree, not also its

@@ -28,17 +28,8 @@ case "$flavour" in
   *) echo "usage: $0 [release|asan|tsan] [extra cmake options]" >&2; exit 2 ;;
 esac
 
-# The compiler cache is shared by every flavour and every clone on this machine: paths
-# below the tree are hashed relative to it and the build folder is not hashed, so another
-# clone's compile of the same source is a hit. The cache lives outside the tree (ccache's
-# own default folder unless CCACHE_DIR names another). The test programs' precompiled
-# headers are cacheable only with the two sloppiness settings; their users are keyed on the
-# checksum written beside a header that differs by clone (vr2_precompile_headers).
-export CCACHE_BASEDIR=$PWD
-export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros
-export CCACHE_PCH_EXTSUM=1
-
+# The compiler cache's settings (shared by every flavour and clone) come with the compiler
+# launcher CMakeLists.txt sets, so every way of building uses them.
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" "$@" >/dev/null
 if [ -n "${VR2_TARGETS:-}" ]; then
   # shellcheck disable=SC2086
