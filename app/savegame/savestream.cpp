@@ -1,5 +1,6 @@
 #include "app/savegame/savestream.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -50,6 +51,17 @@ std::size_t gzipSizeHint(const char* real) {
   return hint / kMostHintedRatio <= static_cast<std::size_t>(packed) ? hint : 0;
 }
 
+// Asks the system to back the whole 2 MiB stretches of a large buffer about to be filled with
+// large pages: its first touch then costs a fault per 2 MiB instead of one per 4 KiB, which on
+// a virtual machine cost a 17 MB save image as much as its inflation. Only advice: nothing
+// changes when it is refused.
+void adviseLargePages(void* data, std::size_t size) {
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
 // grows past the cap. zlib inflates straight into the buffer, which doubles as it fills. The
 // buffer starts at the size the trailer gives and a byte more, so that a whole save is read
@@ -61,7 +73,10 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
   if (file == nullptr) return false;
   constexpr std::size_t kCap = SaveStream::MAX_FILE_BYTES;
   std::size_t size = 0;
-  out.resize(std::clamp(hint + 1, std::size_t{1} << 16, kCap + 1));
+  const std::size_t first = std::clamp(hint + 1, std::size_t{1} << 16, kCap + 1);
+  out.reserve(first);
+  adviseLargePages(out.data(), out.capacity());
+  out.resize(first);
   bool ok = true;
   for (;;) {
     // One byte past the cap shows a file that is too long.

@@ -123,6 +123,21 @@ void BM_BattleSaveAndLoad(benchmark::State& state) {
   state.counters["ships_a_side"] = static_cast<double>(state.range(0));
 }
 
+// The save alone of the same battle, written again each iteration: with the row above it splits
+// the figure into the save and the rest (ending the match, loading it).
+void BM_BattleSave(benchmark::State& state) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
+  for (auto _ : state) {
+    if (!match->save()) {
+      state.SkipWithError("the match did not save");
+      break;
+    }
+  }
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+}
+
 // A formation's path query in the clash: the ships that can be in the way of a 1,000-unit trip
 // of the first awake ship's formation, among every awake ship. In a step the query finds the
 // ships out of the cache, as the rest of the step has pushed them out; the row "Cold" evicts
@@ -171,5 +186,6 @@ BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->
 BENCHMARK(BM_PathQueryShipsCold)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathQueryShips)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleSave)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
