@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "core/debug.h"
@@ -483,6 +485,8 @@ const std::vector<uint8_t>& SaveStream::bytes() const {
   return m_flat;
 }
 
+void SaveStream::Image::BlockFree::operator()(uint8_t* block) const { std::free(block); }
+
 void SaveStream::Image::seek(std::size_t position) {
   if (m_failed || position > m_size) {
     m_failed = true;
@@ -507,7 +511,12 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     if (m_room == 0) {
       const std::size_t block = m_position / BLOCK_BYTES;
       // Blocks are left unfilled: the bytes past the end are never read.
-      if (block == m_blocks.size()) m_blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(BLOCK_BYTES));
+      if (block == m_blocks.size()) {
+        void* fresh = std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES);
+        if (fresh == nullptr) throw std::bad_alloc();
+        adviseLargePages(fresh, BLOCK_BYTES);
+        m_blocks.emplace_back(static_cast<uint8_t*>(fresh));
+      }
       m_cursor = m_blocks[block].get() + m_position % BLOCK_BYTES;
       m_room = BLOCK_BYTES - m_position % BLOCK_BYTES;
     }

@@ -131,10 +131,11 @@ class SaveStream {
  private:
   // The bytes of a memory stream in blocks of a fixed size. An image grows to many megabytes a
   // few bytes at a time: a single growing buffer would copy what is written at each growth
-  // and touch fresh pages twice over, and the compressor takes the blocks as they are.
+  // and touch fresh pages twice over, and the compressor takes the blocks as they are. A block
+  // is one large page, so that filling it costs one page fault.
   class Image {
    public:
-    static constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 20;
+    static constexpr std::size_t BLOCK_BYTES = std::size_t{2} << 20;
     void write(const void* data, std::size_t size) {
       if (size <= m_room && !m_failed) {
         std::memcpy(m_cursor, data, size);
@@ -160,7 +161,10 @@ class SaveStream {
 
    private:
     void writeAcross(const uint8_t* data, std::size_t size);
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    struct BlockFree {
+      void operator()(uint8_t* block) const;
+    };
+    std::vector<std::unique_ptr<uint8_t[], BlockFree>> m_blocks;
     uint8_t* m_cursor = nullptr;  // the position's byte in its block
     std::size_t m_room = 0;       // bytes from the cursor to its block's end
     std::size_t m_position = 0;

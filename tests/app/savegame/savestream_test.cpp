@@ -264,7 +264,7 @@ std::string noise(std::size_t count, uint32_t seed) {
 // cross a block's end, a seek out of the bytes), holds exactly the bytes a single growing
 // buffer holds, and its file is exactly the one-call gzip of those bytes.
 TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  constexpr std::size_t kBlock = std::size_t{2} << 20;  // the image's blocks
   SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
   ByteWriter reference;
   auto raw = [&](const void* data, std::size_t size) {
@@ -278,7 +278,7 @@ TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
   const std::string header(16, '\0');
   raw(header.data(), header.size());
   uint32_t seed = 7;
-  while (reference.Size() < 3 * kBlock + 12345) {
+  while (reference.Size() < 2 * kBlock + 12345) {
     seed = seed * 1664525u + 1013904223u;
     if (seed % 5 == 0) {
       out.writeToken("m_list");
@@ -294,7 +294,7 @@ TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
   }
   const std::size_t end = reference.Size();
   const std::string finished = noise(16, 3);
-  for (const std::size_t at : {std::size_t{0}, kBlock - 5, 2 * kBlock, end - 3}) {
+  for (const std::size_t at : {std::size_t{0}, kBlock - 5, kBlock, 2 * kBlock, end - 3}) {
     seek(at);
     raw(finished.data(), std::min(finished.size(), end - at));
   }
