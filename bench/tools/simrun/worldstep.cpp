@@ -109,34 +109,24 @@ void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
 
 // The battle saved in the clash through the game's own save and loaded again, as a player
 // would; each iteration saves and loads the match the one before loaded. No yardstick: the
-// goal is the figure itself (a save and load a player does not wait for).
-void BM_BattleSaveAndLoad(benchmark::State& state) {
+// goal is the figure itself (a save and load a player does not wait for). The row of the save
+// alone, written again each iteration, splits it into the save and the rest (ending the
+// match, loading it).
+void SaveInTheClash(benchmark::State& state, bool reload) {
   const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
   const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
   if (match == nullptr) return;
   for (auto _ : state) {
-    if (!match->saveAndReload()) {
-      state.SkipWithError("the match did not save and load");
+    if (!(reload ? match->saveAndReload() : match->save())) {
+      state.SkipWithError(reload ? "the match did not save and load" : "the match did not save");
       break;
     }
   }
   state.counters["ships_a_side"] = static_cast<double>(state.range(0));
 }
 
-// The save alone of the same battle, written again each iteration: with the row above it splits
-// the figure into the save and the rest (ending the match, loading it).
-void BM_BattleSave(benchmark::State& state) {
-  const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
-  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
-  if (match == nullptr) return;
-  for (auto _ : state) {
-    if (!match->save()) {
-      state.SkipWithError("the match did not save");
-      break;
-    }
-  }
-  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
-}
+void BM_BattleSaveAndLoad(benchmark::State& state) { SaveInTheClash(state, true); }
+void BM_BattleSave(benchmark::State& state) { SaveInTheClash(state, false); }
 
 // A formation's path query in the clash: the ships that can be in the way of a 1,000-unit trip
 // of the first awake ship's formation, among every awake ship. In a step the query finds the
