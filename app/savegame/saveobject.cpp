@@ -1,6 +1,7 @@
 #include "app/savegame/saveobject.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/appcalls.h"
@@ -188,26 +189,50 @@ void SaveObject::Unlink() {
 Address2UdwordMapper::Address2UdwordMapper(int room) {
   const std::size_t n = room > 0 ? static_cast<std::size_t>(room) : 0;
   m_entries.reserve(n);
-  m_positions.reserve(n);
+  std::size_t slots = 8;
+  while (slots < 2 * n) slots *= 2;
+  m_slots.assign(slots, Slot{0, 0});
+  m_shift = 64 - static_cast<unsigned>(std::countr_zero(slots));
 }
 
 void Address2UdwordMapper::update(int) { ++m_generation; }
 
+std::size_t Address2UdwordMapper::slotOf(uintptr_t key) const {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t at = static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_shift);
+  while (m_slots[at].position != 0 && m_slots[at].key != key) at = (at + 1) & mask;
+  return at;
+}
+
+void Address2UdwordMapper::grow() {
+  std::vector<Slot> old = std::move(m_slots);
+  m_slots.assign(old.size() * 2, Slot{0, 0});
+  --m_shift;
+  for (const Slot& slot : old) {
+    if (slot.position != 0) m_slots[slotOf(slot.key)] = slot;
+  }
+}
+
 void Address2UdwordMapper::add(uintptr_t key, uintptr_t value) {
-  const auto [at, added] = m_positions.try_emplace(key, m_entries.size());
-  if (added) {
-    m_entries.push_back({key, value, m_generation});
+  std::size_t at = slotOf(key);
+  if (m_slots[at].position != 0) {
+    Entry& entry = m_entries[m_slots[at].position - 1];
+    entry.value = value;
+    entry.generation = m_generation;
     return;
   }
-  Entry& entry = m_entries[at->second];
-  entry.value = value;
-  entry.generation = m_generation;
+  if (2 * (m_entries.size() + 1) > m_slots.size()) {
+    grow();
+    at = slotOf(key);
+  }
+  m_entries.push_back({key, value, m_generation});
+  m_slots[at] = {key, static_cast<uint32_t>(m_entries.size())};
 }
 
 bool Address2UdwordMapper::lookup(uintptr_t key, uintptr_t* value) const {
-  const auto at = m_positions.find(key);
-  if (at == m_positions.end()) return false;
-  const Entry& entry = m_entries[at->second];
+  const Slot& slot = m_slots[slotOf(key)];
+  if (slot.position == 0) return false;
+  const Entry& entry = m_entries[slot.position - 1];
   if (entry.generation != m_generation) return false;
   *value = entry.value;
   return true;

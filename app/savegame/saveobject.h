@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
-#include <unordered_map>
 #include <vector>
 
 class SaveGameData;
@@ -158,9 +157,20 @@ class Address2UdwordMapper {
     uintptr_t value;
     uint32_t generation;
   };
+  // Where each key's entry is (a key has one entry whatever its generation): open addressing
+  // at the key's multiplicative hash, probing linearly, never more than half full. A save
+  // looks up every reference it writes, millions in a large battle, so a lookup costs one
+  // probe where a node map would follow a bucket and a node.
+  struct Slot {
+    uintptr_t key;
+    uint32_t position;  // the entry's position plus one; 0 is an empty slot
+  };
+  // The slot holding key, or the empty slot where it would go.
+  std::size_t slotOf(uintptr_t key) const;
+  void grow();
   std::vector<Entry> m_entries;
-  // Where each key's entry is: a key has one entry whatever its generation.
-  std::unordered_map<uintptr_t, std::size_t> m_positions;
+  std::vector<Slot> m_slots;  // a power of two long
+  unsigned m_shift = 64;      // 64 less the log2 of the slot count
   uint32_t m_generation = 0;
 };
 

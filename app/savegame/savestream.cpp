@@ -1,11 +1,15 @@
 #include "app/savegame/savestream.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "core/debug.h"
 #include "core/filepath.h"
@@ -49,6 +53,17 @@ std::size_t gzipSizeHint(const char* real) {
   return hint / kMostHintedRatio <= static_cast<std::size_t>(packed) ? hint : 0;
 }
 
+// Asks the system to back the whole 2 MiB stretches of a large buffer about to be filled with
+// large pages: its first touch then costs a fault per 2 MiB instead of one per 4 KiB, which on
+// a virtual machine cost a 17 MB save image as much as its inflation. Only advice: nothing
+// changes when it is refused.
+void adviseLargePages(void* data, std::size_t size) {
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
 // grows past the cap. zlib inflates straight into the buffer, which doubles as it fills. The
 // buffer starts at the size the trailer gives and a byte more, so that a whole save is read
@@ -60,7 +75,10 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
   if (file == nullptr) return false;
   constexpr std::size_t kCap = SaveStream::MAX_FILE_BYTES;
   std::size_t size = 0;
-  out.resize(std::clamp(hint + 1, std::size_t{1} << 16, kCap + 1));
+  const std::size_t first = std::clamp(hint + 1, std::size_t{1} << 16, kCap + 1);
+  out.reserve(first);
+  adviseLargePages(out.data(), out.capacity());
+  out.resize(first);
   bool ok = true;
   for (;;) {
     // One byte past the cap shows a file that is too long.
@@ -90,24 +108,24 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
 // CPU for a file 12 % smaller than level 6 makes in 140 ms; any gzip reader reads either.
 constexpr int kSaveCompressionLevel = 6;
 
-// gzip of data into the stream; false when zlib or a write fails.
-bool writeGzip(ByteStream& stream, const std::vector<uint8_t>& data) {
+// gzip of the image's blocks, taken in place one after another, into the stream; false when
+// zlib or a write fails. Deflate's output does not depend on how its input is cut.
+bool writeGzip(ByteStream& stream, const std::vector<std::pair<const uint8_t*, std::size_t>>& spans) {
   z_stream zs{};
   if (deflateInit2(&zs, kSaveCompressionLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   uint8_t out[65536];
-  std::size_t offset = 0;
+  std::size_t next = 0;
   int result = Z_OK;
   bool ok = true;
   while (ok && result != Z_STREAM_END) {
-    if (zs.avail_in == 0) {
-      const std::size_t part = std::min<std::size_t>(data.size() - offset, 1u << 30);
-      zs.next_in = const_cast<Bytef*>(data.data()) + offset;
-      zs.avail_in = static_cast<uInt>(part);
-      offset += part;
+    if (zs.avail_in == 0 && next < spans.size()) {
+      zs.next_in = const_cast<Bytef*>(spans[next].first);
+      zs.avail_in = static_cast<uInt>(spans[next].second);
+      ++next;
     }
     zs.next_out = out;
     zs.avail_out = sizeof(out);
-    result = deflate(&zs, offset == data.size() ? Z_FINISH : Z_NO_FLUSH);
+    result = deflate(&zs, next == spans.size() ? Z_FINISH : Z_NO_FLUSH);
     const unsigned long produced = sizeof(out) - zs.avail_out;
     ok = result != Z_STREAM_ERROR && stream.Write(out, produced) == produced;
   }
@@ -161,14 +179,16 @@ bool SaveStream::canHold(uint64_t count, unsigned valueBytes, unsigned rawBytes)
 void SaveStream::emit(const void* data, std::size_t size) {
   switch (m_type) {
     case SST_Memory:
-      m_writer.Bytes(data, size);
+      m_image.write(data, size);
+      m_flatStale = true;
       break;
     case SST_CRC:
       m_crc.AddValues(data, size);
       m_crcBytes += static_cast<uint32_t>(size);
       break;
     case SST_MemoryCRC:
-      m_writer.Bytes(data, size);
+      m_image.write(data, size);
+      m_flatStale = true;
       m_crc.AddValues(data, size);
       break;
     case SST_ReadFile:
@@ -178,8 +198,9 @@ void SaveStream::emit(const void* data, std::size_t size) {
 
 bool SaveStream::writeToken(const char* name) {
   if (m_type == SST_CRC || m_type == SST_ReadFile || name == nullptr) return true;
-  m_writer.Bytes(name, std::strlen(name));
-  m_writer.U8(':');
+  m_image.write(name, std::strlen(name));
+  m_image.write(":", 1);
+  m_flatStale = true;
   return true;
 }
 
@@ -422,7 +443,7 @@ uint32_t SaveStream::getCRC() const {
   switch (m_type) {
     case SST_Memory: {
       CRC crc;
-      crc.AddValues(m_writer.Buffer().data(), m_writer.Buffer().size());
+      m_image.forEachSpan([&](const uint8_t* data, std::size_t size) { crc.AddValues(data, size); });
       return crc.GetCRC();
     }
     case SST_CRC:
@@ -441,7 +462,7 @@ unsigned SaveStream::getCursorPos() const {
     case SST_CRC:
       return m_crcBytes;
     default:
-      return static_cast<unsigned>(m_writer.Position());
+      return static_cast<unsigned>(m_image.position());
   }
 }
 
@@ -449,8 +470,65 @@ void SaveStream::setCursorPos(unsigned position) {
   if (m_type == SST_ReadFile) {
     m_reader.Seek(position);
   } else if (m_type != SST_CRC) {
-    m_writer.Seek(position);
+    m_image.seek(position);
   }
+}
+
+const std::vector<uint8_t>& SaveStream::bytes() const {
+  if (m_type == SST_ReadFile) return m_input;
+  if (m_flatStale) {
+    m_flat.clear();
+    m_flat.reserve(m_image.size());
+    m_image.forEachSpan([&](const uint8_t* data, std::size_t size) { m_flat.insert(m_flat.end(), data, data + size); });
+    m_flatStale = false;
+  }
+  return m_flat;
+}
+
+void SaveStream::Image::BlockFree::operator()(uint8_t* block) const { std::free(block); }
+
+void SaveStream::Image::seek(std::size_t position) {
+  if (m_failed || position > m_size) {
+    m_failed = true;
+    return;
+  }
+  m_position = position;
+  const std::size_t block = position / BLOCK_BYTES;
+  const std::size_t within = position % BLOCK_BYTES;
+  // A position at the end of the last block waits for the next write to add a block.
+  if (block < m_blocks.size()) {
+    m_cursor = m_blocks[block].get() + within;
+    m_room = BLOCK_BYTES - within;
+  } else {
+    m_cursor = nullptr;
+    m_room = 0;
+  }
+}
+
+void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
+  if (m_failed) return;
+  while (size > 0) {
+    if (m_room == 0) {
+      const std::size_t block = m_position / BLOCK_BYTES;
+      // Blocks are left unfilled: the bytes past the end are never read.
+      if (block == m_blocks.size()) {
+        void* fresh = std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES);
+        if (fresh == nullptr) throw std::bad_alloc();
+        adviseLargePages(fresh, BLOCK_BYTES);
+        m_blocks.emplace_back(static_cast<uint8_t*>(fresh));
+      }
+      m_cursor = m_blocks[block].get() + m_position % BLOCK_BYTES;
+      m_room = BLOCK_BYTES - m_position % BLOCK_BYTES;
+    }
+    const std::size_t part = std::min(size, m_room);
+    std::memcpy(m_cursor, data, part);
+    m_cursor += part;
+    m_room -= part;
+    m_position += part;
+    data += part;
+    size -= part;
+  }
+  if (m_position > m_size) m_size = m_position;
 }
 
 bool SaveStream::writeToDisk(const char* path) {
@@ -459,6 +537,8 @@ bool SaveStream::writeToDisk(const char* path) {
   if (!resolve(path, SM_Write, real)) return false;
   ReplacementFile file(real);
   if (!file.IsOpen()) return false;
-  if (!writeGzip(file, m_writer.Buffer())) return false;
+  std::vector<std::pair<const uint8_t*, std::size_t>> spans;
+  m_image.forEachSpan([&](const uint8_t* data, std::size_t size) { spans.emplace_back(data, size); });
+  if (!writeGzip(file, spans)) return false;
   return file.Commit();
 }

@@ -9,7 +9,10 @@
 // its message (and the file's path) and kept, and every later read fails at once, so a load
 // fails as a whole and its caller reports it. Main thread only.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,12 +122,56 @@ class SaveStream {
 
   SaveStreamType type() const { return m_type; }
   SaveStreamWriteMode writeMode() const { return m_writeMode; }
-  /// The bytes of a memory stream (written or read).
-  const std::vector<uint8_t>& bytes() const { return m_type == SST_ReadFile ? m_input : m_writer.Buffer(); }
+  /// The bytes of a memory stream (written or read). A written image is gathered into one
+  /// buffer at the first call after a write, and the reference holds until the next write.
+  const std::vector<uint8_t>& bytes() const;
   /// The path the stream was opened with (reports name it).
   const std::string& path() const { return m_path; }
 
  private:
+  // The bytes of a memory stream in blocks of a fixed size. An image grows to many megabytes a
+  // few bytes at a time: a single growing buffer would copy what is written at each growth
+  // and touch fresh pages twice over, and the compressor takes the blocks as they are. A block
+  // is one large page, so that filling it costs one page fault.
+  class Image {
+   public:
+    static constexpr std::size_t BLOCK_BYTES = std::size_t{2} << 20;
+    void write(const void* data, std::size_t size) {
+      if (size <= m_room && !m_failed) {
+        std::memcpy(m_cursor, data, size);
+        m_cursor += size;
+        m_room -= size;
+        m_position += size;
+        if (m_position > m_size) m_size = m_position;
+      } else {
+        writeAcross(static_cast<const uint8_t*>(data), size);
+      }
+    }
+    // Moves to position (up to size()); a position past the end fails the image, after which
+    // writes are dropped, as a writer that was sought out of its bytes does.
+    void seek(std::size_t position);
+    std::size_t position() const { return m_position; }
+    std::size_t size() const { return m_size; }
+    // Calls visit(data, count) for the written bytes, block by block in order.
+    template <class Visit>
+    void forEachSpan(Visit visit) const {
+      for (std::size_t at = 0, block = 0; at < m_size; at += BLOCK_BYTES, ++block)
+        visit(m_blocks[block].get(), std::min(BLOCK_BYTES, m_size - at));
+    }
+
+   private:
+    void writeAcross(const uint8_t* data, std::size_t size);
+    struct BlockFree {
+      void operator()(uint8_t* block) const;
+    };
+    std::vector<std::unique_ptr<uint8_t[], BlockFree>> m_blocks;
+    uint8_t* m_cursor = nullptr;  // the position's byte in its block
+    std::size_t m_room = 0;       // bytes from the cursor to its block's end
+    std::size_t m_position = 0;
+    std::size_t m_size = 0;  // the furthest byte written
+    bool m_failed = false;
+  };
+
   bool text() const { return m_writeMode == SSWM_Text; }
   // Sends encoded value bytes to the primary stream and the CRC side.
   void emit(const void* data, std::size_t size);
@@ -135,7 +182,9 @@ class SaveStream {
   SaveStreamType m_type;
   SaveStreamWriteMode m_writeMode;
   std::string m_path;
-  ByteWriter m_writer;           // SST_Memory, SST_MemoryCRC
+  Image m_image;                 // SST_Memory, SST_MemoryCRC
+  mutable std::vector<uint8_t> m_flat;  // bytes() of m_image, while m_flatStale is false
+  mutable bool m_flatStale = false;
   std::vector<uint8_t> m_input;  // SST_ReadFile
   ByteReader m_reader;           // over m_input
   CRC m_crc;                     // SST_CRC (primary) and SST_MemoryCRC (side)

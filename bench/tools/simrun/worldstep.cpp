@@ -109,19 +109,24 @@ void BM_MovingFleetsStep(benchmark::State& state) { WorldStep(state, false); }
 
 // The battle saved in the clash through the game's own save and loaded again, as a player
 // would; each iteration saves and loads the match the one before loaded. No yardstick: the
-// goal is the figure itself (a save and load a player does not wait for).
-void BM_BattleSaveAndLoad(benchmark::State& state) {
+// goal is the figure itself (a save and load a player does not wait for). The row of the save
+// alone, written again each iteration, splits it into the save and the rest (ending the
+// match, loading it).
+void SaveInTheClash(benchmark::State& state, bool reload) {
   const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
   const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
   if (match == nullptr) return;
   for (auto _ : state) {
-    if (!match->saveAndReload()) {
-      state.SkipWithError("the match did not save and load");
+    if (!(reload ? match->saveAndReload() : match->save())) {
+      state.SkipWithError(reload ? "the match did not save and load" : "the match did not save");
       break;
     }
   }
   state.counters["ships_a_side"] = static_cast<double>(state.range(0));
 }
+
+void BM_BattleSaveAndLoad(benchmark::State& state) { SaveInTheClash(state, true); }
+void BM_BattleSave(benchmark::State& state) { SaveInTheClash(state, false); }
 
 // A formation's path query in the clash: the ships that can be in the way of a 1,000-unit trip
 // of the first awake ship's formation, among every awake ship. In a step the query finds the
@@ -171,5 +176,6 @@ BENCHMARK(BM_MovingFleetsStep)->Arg(250)->Arg(1000)->Arg(2000)->Iterations(20)->
 BENCHMARK(BM_PathQueryShipsCold)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathQueryShips)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleSave)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,38 +83,53 @@ class LinearIndex {
 
 TEST(Address2UdwordMapper, AnswersAsTheLinearSearchOverObjectsComingAndGoing) {
   // Objects are added, re-added with new numbers, dropped by a new generation and looked up,
-  // present or not, in a fixed pseudo-random order.
-  Address2UdwordMapper map(4);
-  LinearIndex reference;
-  uint32_t seed = 99;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) & 0xFFFFu;
+  // present or not, in a fixed pseudo-random order, over the keys a save meets (addresses),
+  // those a load meets (indices from 0 up) and keys that differ only in their high bits,
+  // which a hash of the low bits would pile onto one slot.
+  struct Keys {
+    const char* name;
+    uintptr_t (*of)(uint32_t n);
   };
-  for (int step = 0; step < 20000; ++step) {
-    const uintptr_t key = 0x1000 + 16 * (next() % 700);
-    switch (next() % 8) {
-      case 0:
-        if (next() % 50 == 0) {
-          map.update(step);
-          reference.update();
+  const Keys kKeys[] = {
+      {"addresses", [](uint32_t n) { return uintptr_t{0x1000} + 16 * n; }},
+      {"indices", [](uint32_t n) { return uintptr_t{n}; }},
+      {"high bits", [](uint32_t n) { return (uintptr_t{n} << 44) | 0x8; }},
+      {"near the top", [](uint32_t n) { return UINTPTR_MAX - n; }},
+  };
+  for (const Keys& keys : kKeys) {
+    SCOPED_TRACE(keys.name);
+    Address2UdwordMapper map(4);
+    LinearIndex reference;
+    uint32_t seed = 99;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) & 0xFFFFu;
+    };
+    for (int step = 0; step < 20000; ++step) {
+      const uintptr_t key = keys.of(next() % 700);
+      switch (next() % 8) {
+        case 0:
+          if (next() % 50 == 0) {
+            map.update(step);
+            reference.update();
+          }
+          break;
+        case 1:
+        case 2: {
+          const uintptr_t value = next();
+          map.add(key, value);
+          reference.add(key, value);
+          break;
         }
-        break;
-      case 1:
-      case 2: {
-        const uintptr_t value = next();
-        map.add(key, value);
-        reference.add(key, value);
-        break;
+        default: {
+          uintptr_t got = 7, expected = 7;
+          const bool found = map.lookup(key, &got);
+          ASSERT_EQ(found, reference.lookup(key, &expected)) << "step " << step;
+          ASSERT_EQ(got, expected) << "step " << step;
+        }
       }
-      default: {
-        uintptr_t got = 7, expected = 7;
-        const bool found = map.lookup(key, &got);
-        ASSERT_EQ(found, reference.lookup(key, &expected)) << "step " << step;
-        ASSERT_EQ(got, expected) << "step " << step;
-      }
+      ASSERT_EQ(map.size(), reference.size());
     }
-    ASSERT_EQ(map.size(), reference.size());
   }
 }
 

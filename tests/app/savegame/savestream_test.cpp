@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/byteio.h"
+#include "core/crc.h"
 #include "core/filepath.h"
 #include "core/filepath_hd.h"
 #include "support/report_capture.h"
@@ -255,6 +257,64 @@ std::string noise(std::size_t count, uint32_t seed) {
     c = static_cast<char>(seed >> 24);
   }
   return text;
+}
+
+// A memory image of several blocks, written as a save writes (small values, tokens, records
+// larger than a block, the header written over at the start, writes over earlier bytes that
+// cross a block's end, a seek out of the bytes), holds exactly the bytes a single growing
+// buffer holds, and its file is exactly the one-call gzip of those bytes.
+TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
+  constexpr std::size_t kBlock = std::size_t{2} << 20;  // the image's blocks
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  ByteWriter reference;
+  auto raw = [&](const void* data, std::size_t size) {
+    out.writeEntry(data, static_cast<unsigned>(size));
+    reference.Bytes(data, size);
+  };
+  auto seek = [&](std::size_t at) {
+    out.setCursorPos(static_cast<unsigned>(at));
+    reference.Seek(at);
+  };
+  const std::string header(16, '\0');
+  raw(header.data(), header.size());
+  uint32_t seed = 7;
+  while (reference.Size() < 2 * kBlock + 12345) {
+    seed = seed * 1664525u + 1013904223u;
+    if (seed % 5 == 0) {
+      out.writeToken("m_list");
+      reference.Bytes("m_list:", 7);
+    } else if (seed % 97 == 0) {
+      // Longer than a block: it crosses at least one block's end.
+      const std::string big = noise(kBlock + seed % 1000, seed);
+      raw(big.data(), big.size());
+    } else {
+      const uint8_t number[4] = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed % 3), 0};
+      raw(number, 1 + seed % 4);
+    }
+  }
+  const std::size_t end = reference.Size();
+  const std::string finished = noise(16, 3);
+  for (const std::size_t at : {std::size_t{0}, kBlock - 5, kBlock, 2 * kBlock, end - 3}) {
+    seek(at);
+    raw(finished.data(), std::min(finished.size(), end - at));
+  }
+  seek(end);
+  raw("tail", 4);
+  ASSERT_EQ(out.bytes(), reference.Buffer());
+  EXPECT_EQ(out.getCursorPos(), reference.Position());
+  CRC crc;
+  crc.AddValues(reference.Buffer().data(), reference.Buffer().size());
+  EXPECT_EQ(out.getCRC(), crc.GetCRC());
+
+  ASSERT_TRUE(out.writeToDisk("player:blocks.sav"));
+  const std::string image(reference.Buffer().begin(), reference.Buffer().end());
+  EXPECT_TRUE(m_dir.read("blocks.sav") == gzipOf(image)) << "the file differs from the one-call gzip of the image";
+  EXPECT_EQ(SaveStream("player:blocks.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes(), reference.Buffer());
+
+  // A seek past the end drops later writes, as it does in a single buffer.
+  seek(end + 100);
+  raw("lost", 4);
+  EXPECT_EQ(out.bytes(), reference.Buffer());
 }
 
 // The buffer is first sized from the gzip trailer; whatever the trailer says, the file reads as
