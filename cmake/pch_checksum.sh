@@ -30,16 +30,10 @@ for ((i = 0; i < ${#args[@]}; i++)); do
 done
 case "$out" in *.gch) emit=1 ;; esac
 [ "$emit" = 1 ] && [ -n "$out" ] && rm -f "$out.sum"
-if [ "$emit" = 1 ]; then
-  # The header's own compile names it below the build folder by its absolute path, through
-  # options the compiler cache does not know as paths (clang's "-Xclang -include"): made
-  # relative to the build folder, where every compile runs, another clone's header is a hit.
-  command=()
-  for arg in "$@"; do
-    command+=("${arg/#"$PWD/"/}")
-  done
-  set -- "${command[@]}"
-fi
+# The header itself is compiled in every clone: clang writes the absolute path of the header it
+# was made from into the compiled header and checks that file at every use, so a compiled header
+# taken from another clone's compile fails once that clone is gone. Its users still hit, keyed on
+# the checksum below.
 "$@" || exit
 [ "$emit" = 1 ] && [ -n "$out" ] || exit 0
 # The preprocessing runs the compiler itself, not through the launcher (the cache, its
