@@ -76,32 +76,55 @@ build_stage() {
 }
 
 # ctest_in <build folder> [ctest options]: runs the tests and adds them to the summary: each
-# test case of a test program (they run in a few shards per program) and each other test.
+# test case of a test program (they run in a few shards per program) and each other test. Each
+# failed test is named for the end of the output, with the failed cases of a test program's
+# shard (or the case it stopped in, or its sanitizer's summary when its cases passed but the
+# process failed at exit), so that a failure is found from the tail of the log.
+failures=()
 ctest_in() {
   local dir=$1
   shift
-  local counts
+  local results line first=1 rc before=${#failures[@]}
+  local tmp=$dir/Testing/Temporary
+  # ctest leaves the list of failed tests of an earlier run in place when none fails.
+  rm -f "$tmp/LastTestsFailed.log"
   ( cd "$dir" && "${ctest_wrap[@]}" ctest -j"$ctest_jobs" --output-on-failure --timeout 600 "$@" )
-  [ $? -eq 0 ] || status=1
-  if ! counts=$(awk '
-      /^[0-9]+\/[0-9]+ Testing: / { gtest = 0; ok = 0; bad = 0 }
-      /^\[==========\] [0-9]+ tests? from .* ran\./ { gtest = 1 }
-      /^\[       OK \] / { ok++ }
-      /^\[  FAILED  \] .* \([0-9]+ ms\)$/ { bad++ }
-      /^Test Passed\.$/ { if (gtest) { p += ok; f += bad } else p++ }
-      /^Test Failed\.$/ { if (gtest) { p += ok; f += (bad ? bad : 1) } else f++ }
-      END { if (NR == 0) exit 1; print p + 0, f + 0 }' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null); then
+  rc=$?
+  [ $rc -eq 0 ] || status=1
+  if ! results=$(awk -f scripts/ctest_results.awk -v where="$dir" "$tmp/LastTest.log" 2>/dev/null); then
     status=1
+    failures+=("$dir: ctest $* ran no test")
     return
   fi
-  passed=$((passed + ${counts% *}))
-  failed=$((failed + ${counts#* }))
+  while IFS= read -r line; do
+    if [ $first = 1 ]; then
+      first=0
+      passed=$((passed + ${line% *}))
+      failed=$((failed + ${line#* }))
+    else
+      failures+=("$line")
+    fi
+  done <<<"$results"
+  # A test ctest counts as failed whose section the log lacks (it names them in its own list).
+  if [ -f "$tmp/LastTestsFailed.log" ]; then
+    while IFS=: read -r _ line; do
+      [ -n "$line" ] || continue
+      if ! printf '%s\n' "${failures[@]}" | grep -qF -- "$dir $line:"; then
+        failures+=("$dir $line: failed (see its output)")
+        failed=$((failed + 1))
+      fi
+    done <"$tmp/LastTestsFailed.log"
+  fi
+  if [ $rc -ne 0 ] && [ ${#failures[@]} -eq "$before" ]; then
+    failures+=("$dir: ctest $* ended with status $rc (see its output)")
+  fi
 }
 
 for flavour in release asan; do
   echo "== building $flavour"
   if ! build_stage "$flavour"; then
     echo "build of $flavour failed"
+    failures+=("build of $flavour")
     status=1
     continue
   fi
@@ -111,9 +134,10 @@ for flavour in release asan; do
   # The layer check reads the sources and the build's manifest, which are the same in every
   # flavour: it runs in the normal one only. So does packing the data again ("repacks"): the
   # sanitizer flavour's build already ran its tools over the same inputs.
+  # So does the test of the script that reads ctest's log ("scripts").
   # Labels are matched whole: "layers" alone would also match the label "game_players".
   skip="^display$"
-  [ "$flavour" = release ] || skip="^(display|layers|repacks)$"
+  [ "$flavour" = release ] || skip="^(display|layers|repacks|scripts)$"
   ctest_in "build/$flavour" -LE "$skip"
   # --- display: tests that open a real window run on a virtual X server with Mesa's llvmpipe.
   # Leak checking is off there: Mesa, its JIT and X keep process-long caches that the leak
@@ -146,6 +170,7 @@ else
   echo "$traces"
   status=1
 fi
+while IFS= read -r line; do failures+=("trace $line"); done < <(grep -e ': differs' -e ': missing' <<<"$traces")
 passed=$((passed + $(grep -c ': same$' <<<"$traces")))
 failed=$((failed + $(grep -c -e ': differs' -e ': missing' <<<"$traces")))
 stage_end
@@ -159,6 +184,7 @@ if VR2_TARGETS=thread_tests build_stage tsan; then
   stage_end
 else
   echo "build of tsan failed"
+  failures+=("build of tsan")
   status=1
 fi
 
@@ -220,6 +246,7 @@ if [ -f build/asan/fuzz_targets.txt ]; then
       continue
     fi
     status=1
+    failures+=("fuzz target $name: a fault (its log and reproducer are above)")
     echo "fuzz target $name found a fault:"
     tail -n 60 "$fuzz_dir/$name.log"
     for input in "$fuzz_dir/artifacts/$name"/*; do
@@ -231,6 +258,7 @@ if [ -f build/asan/fuzz_targets.txt ]; then
   stage_end
 else
   echo "no fuzz targets: the sanitizer flavour did not build"
+  failures+=("fuzzing: no fuzz targets")
   status=1
 fi
 
@@ -243,6 +271,10 @@ if [ $((cache_hits + cache_misses)) -gt 0 ]; then
     "$(( cache_hits * 1000 / (cache_hits + cache_misses) ))e-1"
 else
   echo "cache: no compiles"
+fi
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "failed:"
+  printf '  %s\n' "${failures[@]}"
 fi
 echo "total: $passed passed, $failed failed"
 exit $status
