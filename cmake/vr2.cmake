@@ -100,14 +100,15 @@ function(vr2_library target)
   vr2_register(${target} ${rel} ${ARG_TIER})
 endfunction()
 
-# vr2_tests(<folder> [SUBDIRS <sub-folders>...] DEPS <targets>... [THREADS <files>...] [ISOLATED])
+# vr2_tests(<folder> [SUBDIRS <sub-folders>...] DEPS <targets>... [THREADS <files>...]
+#           [ISOLATED [CASEWISE <suites>...]])
 # One test program per folder, test_<folder>, from every *_test.cpp in tests/<folder> and in
 # its SUBDIRS, which mirror the sub-folders of the folder's source: one link and one framework
 # start-up per subsystem rather than per file. The THREADS files (names within the folder)
 # form test_<folder>_threads instead, labelled "threads": they run with the others and again
 # under the thread sanitizer, whose build holds only them.
 function(vr2_tests folder)
-  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;THREADS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;THREADS;SUBDIRS;CASEWISE" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}/*_test.cpp)
@@ -126,6 +127,7 @@ function(vr2_tests folder)
   endforeach()
   if(srcs AND NOT VR2_TSAN)
     set(VR2_TEST_ISOLATED ${ARG_ISOLATED})
+    set(VR2_TEST_CASEWISE ${ARG_CASEWISE})
     _vr2_test_program(test_${prefix} "${prefix}" "${srcs}" "${ARG_DEPS}" tests/${folder})
   endif()
   if(thread_srcs)
@@ -154,16 +156,24 @@ function(_vr2_test_program target label srcs deps)
   target_precompile_headers(${target} REUSE_FROM vr2_test_pch)
   vr2_register(${target} ${ARGN})
   # Tests of process-wide state (the application object, its start-up list, the scheduler)
-  # each run in a process of their own. Some of them start the built program, which keeps its
-  # launcher preferences and profiles beside itself: they take turns, so that one test's
-  # restored preferences never meet another's program starting (it would wait in its launcher).
+  # run a process per test suite (a suite's cases share their fixture's state, and each suite
+  # passes alone), and a process per case for the suites named CASEWISE, whose cases each need
+  # a fresh process. Some of them start the built program, which keeps its launcher
+  # preferences and profiles beside itself: they take turns, so that one test's restored
+  # preferences never meet another's program starting (it would wait in its launcher).
   if(VR2_TEST_ISOLATED)
-    include(GoogleTest)
-    # Listing the cases starts the program once; on a loaded machine the sanitizer flavour's
-    # start-up alone took longer than the default 5 s, and none of its tests ran.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES LABELS ${label} ENVIRONMENT ${VR2_TRACE_ENV} RESOURCE_LOCK ${target})
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+         "set(VR2_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")
+set(VR2_SUITES_PREFIX ${target})
+set(VR2_SUITES_CASEWISE \"${VR2_TEST_CASEWISE}\")
+set(VR2_SUITES_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(VR2_SUITES_LABEL ${label})
+set(VR2_SUITES_ENV \"${VR2_TRACE_ENV}\")
+set(VR2_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
     return()
   endif()
   # A few processes per program, each running its share of the tests: a process per test
