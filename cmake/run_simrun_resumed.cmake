@@ -6,8 +6,10 @@
 # frame after it (the first line that differs names it), and each later save is of the state
 # the unbroken run has at that frame, as a run loading only there would save.
 # When the unbroken run's trace TRACE exists, a failure names the first line that differs.
+# With KEEP, the run that loads is also the scenario's pinned run: its lines, which are then
+# the pinned ones, are kept there as the scenario's determinism trace.
 # cmake -DSIMRUN=<program> -DSCENARIO=<file.lua> -DDATA=<data folder> -DOUT=<folder>
-#       [-DTRACE=<unbroken trace>] [-DOPTIONS=<simrun options>] [-DSAVE_ONLY=OFF]
+#       [-DTRACE=<unbroken trace>] [-DKEEP=<trace>] [-DOPTIONS=<simrun options>] [-DSAVE_ONLY=OFF]
 #       -P cmake/run_simrun_resumed.cmake
 file(MAKE_DIRECTORY ${OUT})
 get_filename_component(name ${SCENARIO} NAME_WE)
@@ -59,6 +61,11 @@ function(expect_unbroken out what)
 endfunction()
 expect_unbroken(${OUT}/${name}_resumed.txt "saved and loaded after frames ${early}, ${middle} and ${late}"
                 -resume ${early},${middle},${late})
+if(DEFINED KEEP)
+  get_filename_component(dir ${KEEP} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${OUT}/${name}_resumed.txt ${KEEP})
+endif()
 # Saving alone changes nothing for the game that saved and plays on. (The sanitizer flavour
 # leaves this run out with -DSAVE_ONLY=OFF: the run above already saves at the same frames.)
 if(DEFINED SAVE_ONLY AND NOT SAVE_ONLY)
