@@ -3,7 +3,8 @@
 # test in both (with the layer check and, in the normal flavour, each benchmark once for a
 # moment), the thread tests again under the thread sanitizer, and the fuzz targets of the
 # sanitizer flavour side by side for a bounded time. Ends with the wall and CPU time of each
-# stage, the compiler cache's hit rate and one summary line of all the tests run.
+# stage, the compiler cache's hit rate, the name of every failed test and one summary line of all
+# the tests run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1
