@@ -177,12 +177,17 @@ include(\"${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake\")
     return()
   endif()
   # A few processes per program, each running its share of the tests: a process per test
-  # case would pay the program's start-up (large under the sanitizers) once per case.
-  math(EXPR last "${VR2_TEST_SHARDS} - 1")
+  # case would pay the program's start-up (large under the sanitizers) once per case. A
+  # program whose cases take a few seconds in all runs as fewer (VR2_TEST_SHARDS_<target>).
+  set(shards ${VR2_TEST_SHARDS})
+  if(DEFINED VR2_TEST_SHARDS_${target})
+    set(shards ${VR2_TEST_SHARDS_${target}})
+  endif()
+  math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${target}.${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target}.${shard} PROPERTIES LABELS ${label}
-                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${VR2_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${VR2_TRACE_ENV}")
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};${VR2_TRACE_ENV}")
   endforeach()
 endfunction()
 
