@@ -50,11 +50,12 @@ name == "" { next }
 /^Output:$/ { in_output = 1; next }
 /^<end of output>$/ { in_output = 0; next }
 in_output {
+  # A case's own output may end without a new line, before the framework's mark.
   if ($0 ~ /^\[==========\] [0-9]+ tests? from .* ran\./) gtest = 1
-  else if ($0 ~ /^\[ RUN      \] /) running = substr($0, 14)
-  else if ($0 ~ /^\[       OK \] /) { ok++; running = "" }
-  else if ($0 ~ /^\[  FAILED  \] .* \([0-9]+ ms\)$/) {
-    c = substr($0, 14)
+  else if ($0 ~ /\[ RUN      \] /) running = substr($0, index($0, "[ RUN      ] ") + 13)
+  else if ($0 ~ /\[       OK \] /) { ok++; running = "" }
+  else if ($0 ~ /\[  FAILED  \] .* \([0-9]+ ms\)$/) {
+    c = substr($0, index($0, "[  FAILED  ] ") + 13)
     sub(/ \([0-9]+ ms\)$/, "", c)
     cases[++bad] = c
     running = ""

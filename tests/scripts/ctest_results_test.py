@@ -19,8 +19,9 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 # name -> (shell text, extra test properties)
 TESTS = {
     "plain": ("echo fine", ""),
+    # The second case's own output ends without a new line.
     "cases_pass": (r"printf '[ RUN      ] A.X\n[       OK ] A.X (1 ms)\n[ RUN      ] A.Y\n"
-                   r"[       OK ] A.Y (1 ms)\n[==========] 2 tests from 1 test suite ran. (3 ms total)\n'", ""),
+                   r"//[       OK ] A.Y (1 ms)\n[==========] 2 tests from 1 test suite ran. (3 ms total)\n'", ""),
     "case_fails": (r"printf '[ RUN      ] A.B\n[  FAILED  ] A.B (3 ms)\n[ RUN      ] P/A.C/1\n"
                    r"[  FAILED  ] P/A.C/1, where GetParam() = 4 (0 ms)\n[ RUN      ] A.D\n[       OK ] A.D (1 ms)\n"
                    r"[==========] 3 tests from 2 test suites ran. (3 ms total)\n[  FAILED  ] A.B\n'; exit 1", ""),
