@@ -286,10 +286,27 @@ void Selection::getElementsNotParam(PredicateParam pred, void* user, Selection& 
   }
 }
 
+namespace {
+
+// How many members ahead a walk over a long list asks for them: the members of a battle's
+// target lists lie scattered in memory, and each test waits on its member otherwise.
+constexpr uint32_t kFetchAhead = 6;
+
+}  // namespace
+
+// The object's head (the type's table), the line of its static, flags and health, and its
+// visibility record.
+void Selection::fetchMember(const Sob* sob) {
+  __builtin_prefetch(sob);
+  __builtin_prefetch(&sob->m_static);
+  __builtin_prefetch(&sob->m_visibility);
+}
+
 // Without KeepOrder the member moved into a gap is tested next, so the index stays.
 template <typename Test>
 void Selection::keepWhere(Test keep) {
   for (uint32_t i = 0; i < m_list.size();) {
+    if (i + kFetchAhead < m_list.size()) fetchMember(m_list[i + kFetchAhead]);
     if (keep(m_list[i])) {
       ++i;
     } else {
@@ -383,6 +400,7 @@ Sob* Selection::minElement(MinElementCompare& compare) const {
   if (m_list.empty()) return nullptr;
   Sob* best = m_list[0];
   for (uint32_t i = 1; i < m_list.size(); ++i) {
+    if (i + kFetchAhead < m_list.size()) fetchMember(m_list[i + kFetchAhead]);
     if (compare.Compare(m_list[i], best)) best = m_list[i];
   }
   return best;

@@ -221,6 +221,8 @@ class Selection : public Saveable {
   // Members from index on moved: their entries learn their new indices.
   void renumberFrom(uint32_t index);
   static void removeFromFirstObserver(Sob* sob);
+  // Asks for the parts of sob a test of it reads first: a hint for walks over many members.
+  static void fetchMember(const Sob* sob);
   template <typename Test>
   void keepWhere(Test keep);
   template <typename Centre>
