@@ -185,7 +185,9 @@ class AttackCommand : public Command {
   /// isAttackable for Selection predicates (user: the command).
   static bool isAttackableParam(Sob* target, void* command);
   /// isAttackable over a whole list: what it asks of the command is read once, not per member.
-  /// Keeps the members command would attack, in their order (null: as isAttackable with none).
+  /// Keeps the members command would attack and removes the others as makeElementsParam
+  /// does: a set without KeepOrder moves its last member into each gap (null: as isAttackable
+  /// with none).
   static void keepAttackable(Selection& targets, const Command* command);
   /// The best of targets for squadron (by its first ship's tuning); null for none.
   static Sob* getBestTarget(Squadron* squadron, const Selection& targets);

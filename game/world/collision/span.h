@@ -268,7 +268,9 @@ void Span::Sweep(Emit emit) const {
 
 template <int Axis, typename Emit>
 void Span::SweepAxis(Emit emit, int32_t& tests) const {
-  tests = 0;
+  // Counted in a register: emit may write anything, so a count kept in the member would be
+  // stored on every test.
+  int32_t made = 0;
   const List& list = m_lists[Axis];
   const std::size_t blocks = list.chain.size();
   for (std::size_t rank = 0; rank < blocks; ++rank) {
@@ -283,7 +285,7 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
       uint32_t j = i + 1;
       for (std::size_t laterRank = rank;;) {
         for (; j < laterCount && !(MinOf<Axis>(later[j].box) > reach); ++j) {
-          ++tests;
+          ++made;
           // The boxes first: they are at hand, the proxies' categories are not.
           if (!Overlap(later[j].box, a)) continue;
           Proxy* b = m_slots[later[j].slot].proxy;
@@ -297,6 +299,7 @@ void Span::SweepAxis(Emit emit, int32_t& tests) const {
       }
     }
   }
+  tests = made;
 }
 
 template <typename Shape, typename Emit>

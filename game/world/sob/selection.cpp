@@ -178,6 +178,42 @@ void Selection::removeFromFirstObserver(Sob* sob) {
   }
 }
 
+// A ship in a battle is in the target list of every enemy squadron: leaving them is a walk
+// over a thousand selections scattered in memory, and each removal waits on the set, the
+// member's place in its list and the last member that moves into the gap. Taking the first
+// entry moves the last one into its place, so the sets come up from the back of the entries;
+// the walk asks for each set a few removals ahead, for its places one ahead of that, and for
+// the last member's entries one ahead of that. The
+// fetches are hints only: an observer that changes the entries meanwhile costs a miss, not a
+// wrong removal.
+void Selection::leaveAll(Sob* sob) {
+  constexpr std::size_t kSetAhead = 3;
+  constexpr std::size_t kPlacesAhead = 2;
+  std::vector<Sob::ObserverEntry>& entries = sob->m_observers;
+  while (!entries.empty()) {
+    const std::size_t count = entries.size();
+    if (count > kSetAhead) {
+      const char* set = reinterpret_cast<const char*>(entries[count - kSetAhead].set);
+      __builtin_prefetch(set);
+      __builtin_prefetch(set + 64);
+    }
+    if (count > kPlacesAhead) {
+      const Sob::ObserverEntry& entry = entries[count - kPlacesAhead];
+      const Selection* set = entry.set;
+      const uint32_t last = set->m_list.size() - 1;
+      __builtin_prefetch(&set->m_list[entry.index], 1);
+      __builtin_prefetch(&set->m_entries[entry.index], 1);
+      __builtin_prefetch(&set->m_list[last]);
+      __builtin_prefetch(&set->m_entries[last]);
+    }
+    if (count > 1) {
+      const Selection* set = entries[count - 1].set;
+      __builtin_prefetch(&set->m_list[set->m_list.size() - 1]->m_observers);
+    }
+    removeFromFirstObserver(sob);
+  }
+}
+
 void Selection::push_back(Sob* sob) {
   if (!contains(sob)) insertAt(m_list.size(), sob, true);
 }
@@ -250,10 +286,27 @@ void Selection::getElementsNotParam(PredicateParam pred, void* user, Selection& 
   }
 }
 
+namespace {
+
+// How many members ahead a walk over a long list asks for them: the members of a battle's
+// target lists lie scattered in memory, and each test waits on its member otherwise.
+constexpr uint32_t kFetchAhead = 6;
+
+}  // namespace
+
+// The object's head (the type's table), the line of its static, flags and health, and its
+// visibility record.
+void Selection::fetchMember(const Sob* sob) {
+  __builtin_prefetch(sob);
+  __builtin_prefetch(&sob->m_static);
+  __builtin_prefetch(&sob->m_visibility);
+}
+
 // Without KeepOrder the member moved into a gap is tested next, so the index stays.
 template <typename Test>
 void Selection::keepWhere(Test keep) {
   for (uint32_t i = 0; i < m_list.size();) {
+    if (i + kFetchAhead < m_list.size()) fetchMember(m_list[i + kFetchAhead]);
     if (keep(m_list[i])) {
       ++i;
     } else {
@@ -347,6 +400,7 @@ Sob* Selection::minElement(MinElementCompare& compare) const {
   if (m_list.empty()) return nullptr;
   Sob* best = m_list[0];
   for (uint32_t i = 1; i < m_list.size(); ++i) {
+    if (i + kFetchAhead < m_list.size()) fetchMember(m_list[i + kFetchAhead]);
     if (compare.Compare(m_list[i], best)) best = m_list[i];
   }
   return best;

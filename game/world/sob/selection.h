@@ -194,9 +194,10 @@ class Selection : public Saveable {
   /// count, push_back, destruction; an id's value and its binding on load).
   static void installSaveHooks();
 
-  /// Removes sob from the selection its first observer entry names, as that selection's
-  /// remove(sob) would; called by Sob as it leaves every selection.
-  static void removeFromFirstObserver(Sob* sob);
+  /// Removes sob from every selection that tracks it, one at a time from the selection its
+  /// first observer entry names, as that selection's remove(sob) would; called by Sob as it
+  /// leaves the world.
+  static void leaveAll(Sob* sob);
 
  private:
   // Whether some member is held twice (only the *_no_find insertions make repeats); Unknown
@@ -219,6 +220,9 @@ class Selection : public Saveable {
   void unlink(uint32_t index);
   // Members from index on moved: their entries learn their new indices.
   void renumberFrom(uint32_t index);
+  static void removeFromFirstObserver(Sob* sob);
+  // Asks for the parts of sob a test of it reads first: a hint for walks over many members.
+  static void fetchMember(const Sob* sob);
   template <typename Test>
   void keepWhere(Test keep);
   template <typename Centre>

@@ -94,7 +94,7 @@ Sob::~Sob() {
 }
 
 void Sob::leaveSelections() {
-  while (!m_observers.empty()) Selection::removeFromFirstObserver(this);
+  Selection::leaveAll(this);
 }
 
 void Sob::CreateMeshInstance() {
@@ -177,7 +177,7 @@ void Sob::reloadStats() {
 }
 
 void Sob::RemoveFromSimulation() {
-  while (!m_observers.empty()) Selection::removeFromFirstObserver(this);
+  Selection::leaveAll(this);
   m_avoidanceProxy.reset();
   m_collisionProxy.reset();
 }
