@@ -158,25 +158,36 @@ struct Silent : Selection::Observer {
   void Notify_Removal(Sob*) override {}
 };
 
+// count objects listed for saves.
+std::vector<std::unique_ptr<TestSob>> ListedSobs(int count) {
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  for (int i = 0; i < count; ++i) {
+    sobs.push_back(std::make_unique<TestSob>());
+    sobs[i]->setRegistered(true);
+    sobs[i]->Link();
+  }
+  return sobs;
+}
+
+// The deterministic image of the object list and of saved alone.
+std::vector<uint8_t> ImageOf(Selection& saved) {
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Deterministic);
+  EXPECT_TRUE(out.createIDMap(ST_Deterministic));
+  EXPECT_TRUE(saved.save(&out, ST_Deterministic));
+  out.endSaving();
+  return out.stream()->bytes();
+}
+
 // An image whose members repeat (only the unchecked insertions make repeats) loads as push_back
 // adds them: each member once, at its first place. The same whether the set is empty and
 // unwatched (the load then tests for a repeat by the member's last back-reference), watched,
 // or holds a member already; every member ends with one back-reference to it.
 TEST_F(SelectionSave, RepeatsInTheImageLoadOnceAtTheirFirstPlace) {
-  std::vector<std::unique_ptr<TestSob>> sobs;
-  for (int i = 0; i < 3; ++i) {
-    sobs.push_back(std::make_unique<TestSob>());
-    sobs[i]->setRegistered(true);
-    sobs[i]->Link();
-  }
+  const std::vector<std::unique_ptr<TestSob>> sobs = ListedSobs(3);
   Selection saved;
   for (int i : {0, 1, 0, 2, 1, 2, 0}) saved.push_back_no_find(sobs[i].get());
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Deterministic);
-  ASSERT_TRUE(out.createIDMap(ST_Deterministic));
-  ASSERT_TRUE(saved.save(&out, ST_Deterministic));
-  out.endSaving();
-  const std::vector<uint8_t> image = out.stream()->bytes();
+  const std::vector<uint8_t> image = ImageOf(saved);
 
   enum Start { Empty, Watched, HoldsTheSecond };
   const struct {
@@ -237,20 +248,10 @@ SaveObject* MakeSecondPlain(SaveGameData* data) {
 // object, built fresh or by a load, with or without other bases; a member of another class is
 // left out of the loaded selection with a trace, the other members kept in their order.
 TEST_F(SelectionSave, MembersThatAreNoSpaceObjectsAreSkipped) {
-  std::vector<std::unique_ptr<TestSob>> sobs;
-  for (int i = 0; i < 3; ++i) {
-    sobs.push_back(std::make_unique<TestSob>());
-    sobs[i]->setRegistered(true);
-    sobs[i]->Link();
-  }
+  const std::vector<std::unique_ptr<TestSob>> sobs = ListedSobs(3);
   Selection saved;
   for (const auto& sob : sobs) saved.push_back(sob.get());
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Normal);
-  ASSERT_TRUE(out.createIDMap(ST_Normal));
-  ASSERT_TRUE(saved.save(&out, ST_Normal));
-  out.endSaving();
-  const std::vector<uint8_t> image = out.stream()->bytes();
+  const std::vector<uint8_t> image = ImageOf(saved);
 
   s_madeCount = 0;
   SaveObjectRegistryInstall("Ship", MakeSecondPlain);
