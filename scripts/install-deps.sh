@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the program links
-  zlib1g-dev libjpeg-dev libboost-dev
+  zlib1g-dev libdeflate-dev libjpeg-dev libboost-dev
   # window, OpenGL context, events, input devices and message boxes
   libsdl2-dev
   # the font converter (tools/fontc) and the faces the bundled font is converted from

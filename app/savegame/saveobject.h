@@ -70,6 +70,10 @@ class SaveObject : public Saveable {
   bool isLinked() const { return m_linked; }
   /// Whether the object takes part in saves and may be referred to.
   bool isRegistered() const { return m_registered; }
+  /// Whether the object is a space object, as its class marks it when built. A loaded
+  /// selection asks it of every member it reads: hundreds of thousands in a large battle,
+  /// where asking the type system took a third of the load.
+  bool isSpaceObject() const { return m_spaceObject; }
   /// Set by the steps that add missing objects, cleared by the universe when the object dies.
   void setRegistered(bool registered) { m_registered = registered; }
   /// For an object of a kind the game keeps out of the list until a save adds it (weapon fire
@@ -110,6 +114,10 @@ class SaveObject : public Saveable {
   /// Number of objects in the global list.
   static std::size_t s_listSize() { return list().size(); }
 
+ protected:
+  /// For the space objects' constructors, whose SaveObject is their own first base.
+  void markSpaceObject() { m_spaceObject = true; }
+
  private:
   static List& list();
 
@@ -117,6 +125,7 @@ class SaveObject : public Saveable {
   bool m_linked = false;
   bool m_madeByLoad = false;
   bool m_restoredByLoad = false;
+  bool m_spaceObject = false;
   List::iterator m_position;
   List::iterator m_madePosition;
 };

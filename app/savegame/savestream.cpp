@@ -1,5 +1,6 @@
 #include "app/savegame/savestream.h"
 
+#include <libdeflate.h>
 #include <sys/mman.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -53,14 +55,15 @@ std::size_t gzipSizeHint(const char* real) {
   return hint / kMostHintedRatio <= static_cast<std::size_t>(packed) ? hint : 0;
 }
 
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
 // Asks the system to back the whole 2 MiB stretches of a large buffer about to be filled with
 // large pages: its first touch then costs a fault per 2 MiB instead of one per 4 KiB, which on
 // a virtual machine cost a 17 MB save image as much as its inflation. Only advice: nothing
 // changes when it is refused.
 void adviseLargePages(void* data, std::size_t size) {
-  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~uintptr_t{kLargePage - 1};
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
@@ -104,33 +107,22 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
   return ok;
 }
 
-// zlib's default level: on the image of a 1,000-a-side battle (17 MB) level 9 took 740 ms of
-// CPU for a file 12 % smaller than level 6 makes in 140 ms; any gzip reader reads either.
+// On the image of a 1,000-a-side battle (35 MB) libdeflate's level 6 makes a file as small as
+// zlib's default level does (2.57 against 2.55 MB) in about half its CPU (142 against 256 ms);
+// zlib's level 9 took 1,270 ms for 8 % less. Any gzip reader reads the file.
 constexpr int kSaveCompressionLevel = 6;
 
-// gzip of the image's blocks, taken in place one after another, into the stream; false when
-// zlib or a write fails. Deflate's output does not depend on how its input is cut.
-bool writeGzip(ByteStream& stream, const std::vector<std::pair<const uint8_t*, std::size_t>>& spans) {
-  z_stream zs{};
-  if (deflateInit2(&zs, kSaveCompressionLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  uint8_t out[65536];
-  std::size_t next = 0;
-  int result = Z_OK;
-  bool ok = true;
-  while (ok && result != Z_STREAM_END) {
-    if (zs.avail_in == 0 && next < spans.size()) {
-      zs.next_in = const_cast<Bytef*>(spans[next].first);
-      zs.avail_in = static_cast<uInt>(spans[next].second);
-      ++next;
-    }
-    zs.next_out = out;
-    zs.avail_out = sizeof(out);
-    result = deflate(&zs, next == spans.size() ? Z_FINISH : Z_NO_FLUSH);
-    const unsigned long produced = sizeof(out) - zs.avail_out;
-    ok = result != Z_STREAM_ERROR && stream.Write(out, produced) == produced;
-  }
-  deflateEnd(&zs);
-  return ok;
+// The gzip file of size bytes at data, one member as zlib writes it, into the stream; false
+// when the compressor cannot be made or the write fails.
+bool writeGzip(ByteStream& stream, const uint8_t* data, std::size_t size) {
+  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+      libdeflate_alloc_compressor(kSaveCompressionLevel), libdeflate_free_compressor);
+  if (compressor == nullptr) return false;
+  const std::size_t bound = libdeflate_gzip_compress_bound(compressor.get(), size);
+  // Left uninitialised: only the pages the compressor writes are touched.
+  const std::unique_ptr<uint8_t[]> out = std::make_unique_for_overwrite<uint8_t[]>(bound);
+  const std::size_t packed = libdeflate_gzip_compress(compressor.get(), data, size, out.get(), bound);
+  return packed != 0 && stream.Write(out.get(), packed) == packed;
 }
 
 }  // namespace
@@ -443,7 +435,7 @@ uint32_t SaveStream::getCRC() const {
   switch (m_type) {
     case SST_Memory: {
       CRC crc;
-      m_image.forEachSpan([&](const uint8_t* data, std::size_t size) { crc.AddValues(data, size); });
+      if (m_image.size() > 0) crc.AddValues(m_image.data(), m_image.size());
       return crc.GetCRC();
     }
     case SST_CRC:
@@ -479,13 +471,14 @@ const std::vector<uint8_t>& SaveStream::bytes() const {
   if (m_flatStale) {
     m_flat.clear();
     m_flat.reserve(m_image.size());
-    m_image.forEachSpan([&](const uint8_t* data, std::size_t size) { m_flat.insert(m_flat.end(), data, data + size); });
+    adviseLargePages(m_flat.data(), m_flat.capacity());
+    if (m_image.size() > 0) m_flat.insert(m_flat.end(), m_image.data(), m_image.data() + m_image.size());
     m_flatStale = false;
   }
   return m_flat;
 }
 
-void SaveStream::Image::BlockFree::operator()(uint8_t* block) const { std::free(block); }
+void SaveStream::Image::Unmap::operator()(uint8_t* base) const { ::munmap(base, RESERVED_BYTES); }
 
 void SaveStream::Image::seek(std::size_t position) {
   if (m_failed || position > m_size) {
@@ -493,52 +486,52 @@ void SaveStream::Image::seek(std::size_t position) {
     return;
   }
   m_position = position;
-  const std::size_t block = position / BLOCK_BYTES;
-  const std::size_t within = position % BLOCK_BYTES;
-  // A position at the end of the last block waits for the next write to add a block.
-  if (block < m_blocks.size()) {
-    m_cursor = m_blocks[block].get() + within;
-    m_room = BLOCK_BYTES - within;
-  } else {
-    m_cursor = nullptr;
-    m_room = 0;
-  }
+  m_cursor = m_base.get() + position;
+  m_room = m_committed - position;
 }
 
 void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
   if (m_failed) return;
-  while (size > 0) {
-    if (m_room == 0) {
-      const std::size_t block = m_position / BLOCK_BYTES;
-      // Blocks are left unfilled: the bytes past the end are never read.
-      if (block == m_blocks.size()) {
-        void* fresh = std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES);
-        if (fresh == nullptr) throw std::bad_alloc();
-        adviseLargePages(fresh, BLOCK_BYTES);
-        m_blocks.emplace_back(static_cast<uint8_t*>(fresh));
-      }
-      m_cursor = m_blocks[block].get() + m_position % BLOCK_BYTES;
-      m_room = BLOCK_BYTES - m_position % BLOCK_BYTES;
-    }
-    const std::size_t part = std::min(size, m_room);
-    std::memcpy(m_cursor, data, part);
-    m_cursor += part;
-    m_room -= part;
-    m_position += part;
-    data += part;
-    size -= part;
+  if (size > RESERVED_BYTES - m_position) {
+    m_failed = true;
+    m_overflowed = true;
+    return;
   }
+  if (m_base == nullptr) {
+    // Address space only, placed on a large-page boundary so that every 2 MiB filled costs
+    // one fault; the pages count against the system's memory as they are committed below.
+    void* area = ::mmap(nullptr, RESERVED_BYTES + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t base = (start + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
+    if (base > start) ::munmap(area, base - start);
+    if (start + kLargePage > base) ::munmap(reinterpret_cast<void*>(base + RESERVED_BYTES), start + kLargePage - base);
+    m_base.reset(reinterpret_cast<uint8_t*>(base));
+    adviseLargePages(m_base.get(), RESERVED_BYTES);
+  }
+  const std::size_t end = m_position + size;
+  if (end > m_committed) {
+    // Doubling keeps the calls few; whole large pages keep them whole.
+    const std::size_t grown = std::min(RESERVED_BYTES, (std::max(end, 2 * m_committed) + kLargePage - 1) & ~(kLargePage - 1));
+    if (::mprotect(m_base.get() + m_committed, grown - m_committed, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+    m_committed = grown;
+  }
+  m_cursor = m_base.get() + m_position;
+  std::memcpy(m_cursor, data, size);
+  m_cursor += size;
+  m_position = end;
+  m_room = m_committed - end;
   if (m_position > m_size) m_size = m_position;
 }
 
 bool SaveStream::writeToDisk(const char* path) {
   if (m_type != SST_Memory && m_type != SST_MemoryCRC) return true;
+  // An image cut short at its limit is no save: the old file stays.
+  if (m_image.overflowed()) return false;
   char real[FILEPATH_SIZE];
   if (!resolve(path, SM_Write, real)) return false;
   ReplacementFile file(real);
   if (!file.IsOpen()) return false;
-  std::vector<std::pair<const uint8_t*, std::size_t>> spans;
-  m_image.forEachSpan([&](const uint8_t* data, std::size_t size) { spans.emplace_back(data, size); });
-  if (!writeGzip(file, spans)) return false;
+  if (!writeGzip(file, m_image.data(), m_image.size())) return false;
   return file.Commit();
 }

@@ -129,13 +129,14 @@ class SaveStream {
   const std::string& path() const { return m_path; }
 
  private:
-  // The bytes of a memory stream in blocks of a fixed size. An image grows to many megabytes a
-  // few bytes at a time: a single growing buffer would copy what is written at each growth
-  // and touch fresh pages twice over, and the compressor takes the blocks as they are. A block
-  // is one large page, so that filling it costs one page fault.
+  // The bytes of a memory stream in one stretch of address space reserved at the first write,
+  // whose pages the system gives as they are first written. An image grows to many megabytes a
+  // few bytes at a time: a growing buffer would copy what is written at each growth and touch
+  // fresh pages twice over; and the compressor takes the image whole, in place.
   class Image {
    public:
-    static constexpr std::size_t BLOCK_BYTES = std::size_t{2} << 20;
+    // The most an image holds: no reader takes a larger one. A write past it fails the image.
+    static constexpr std::size_t RESERVED_BYTES = MAX_FILE_BYTES;
     void write(const void* data, std::size_t size) {
       if (size <= m_room && !m_failed) {
         std::memcpy(m_cursor, data, size);
@@ -152,24 +153,24 @@ class SaveStream {
     void seek(std::size_t position);
     std::size_t position() const { return m_position; }
     std::size_t size() const { return m_size; }
-    // Calls visit(data, count) for the written bytes, block by block in order.
-    template <class Visit>
-    void forEachSpan(Visit visit) const {
-      for (std::size_t at = 0, block = 0; at < m_size; at += BLOCK_BYTES, ++block)
-        visit(m_blocks[block].get(), std::min(BLOCK_BYTES, m_size - at));
-    }
+    // The written bytes (null when there are none).
+    const uint8_t* data() const { return m_base.get(); }
+    // Whether a write went past RESERVED_BYTES: the bytes are not the image.
+    bool overflowed() const { return m_overflowed; }
 
    private:
     void writeAcross(const uint8_t* data, std::size_t size);
-    struct BlockFree {
-      void operator()(uint8_t* block) const;
+    struct Unmap {
+      void operator()(uint8_t* base) const;
     };
-    std::vector<std::unique_ptr<uint8_t[], BlockFree>> m_blocks;
-    uint8_t* m_cursor = nullptr;  // the position's byte in its block
-    std::size_t m_room = 0;       // bytes from the cursor to its block's end
+    std::unique_ptr<uint8_t[], Unmap> m_base;
+    uint8_t* m_cursor = nullptr;  // the position's byte
+    std::size_t m_room = 0;       // bytes from the cursor to the end of the writable pages
+    std::size_t m_committed = 0;  // bytes of the reservation made writable
     std::size_t m_position = 0;
     std::size_t m_size = 0;  // the furthest byte written
     bool m_failed = false;
+    bool m_overflowed = false;
   };
 
   bool text() const { return m_writeMode == SSWM_Text; }

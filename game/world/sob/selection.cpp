@@ -562,7 +562,7 @@ void Selection::installSaveHooks() {
   });
   AppCall::SelectionPushBack.install([](void* selection, void* object) {
     // A saved selection refers only to space objects; another kind in its place is skipped.
-    Sob* sob = dynamic_cast<Sob*>(static_cast<SaveObject*>(object));
+    Sob* sob = SaveObjectAs<Sob>(object);
     if (sob == nullptr) {
       dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(object)->saveToken());
       return;

@@ -55,6 +55,7 @@ SobStatic* Sob::staticFor(SobType type, const char* name) {
 
 Sob::Sob(SobType type, const char* name, bool listForSave)
     : SaveObject(listForSave), m_sobName(name ? name : ""), m_sobType(type) {
+  markSpaceObject();
   // A new object may take the place of an old one in a placed list.
   NoteSobBoundsChange(m_sobType);
   m_static = staticGet(type, m_sobName, false);
@@ -78,6 +79,7 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
 }
 
 Sob::Sob(SobType type, SaveGameData* data) : SaveObject(true), m_sobType(type) {
+  markSpaceObject();
   NoteSobBoundsChange(m_sobType);
   m_interpolData.setParent(this);
   m_sobVis.reset(worldUpCalls().createSobVis(this, data));

@@ -82,6 +82,7 @@ class Sob : public SaveObject {
   Sob(SobType type, const char* name, bool listForSave = false);
   /// An object being loaded from data: restore and postRestore complete it.
   Sob(SobType type, SaveGameData* data);
+
   /// Leaves every selection that holds it, then clears its id record.
   ~Sob() override;
   Sob(const Sob&) = delete;
@@ -379,3 +380,11 @@ class Sob : public SaveObject {
   std::unique_ptr<Collision::Internal::Span::Proxy> m_avoidanceProxy;
   std::unique_ptr<SelTarg, void (*)(SelTarg*)> m_selTarg{nullptr, nullptr};
 };
+
+/// A saved reference as a space object: the class marks its own first base, so a flag stands in
+/// for the type system's search (a large load asks this hundreds of thousands of times).
+template <>
+inline Sob* SaveObjectAs<Sob>(void* object) {
+  SaveObject* saved = static_cast<SaveObject*>(object);
+  return saved != nullptr && saved->isSpaceObject() ? static_cast<Sob*>(saved) : nullptr;
+}

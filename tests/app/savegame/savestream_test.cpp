@@ -196,6 +196,27 @@ TEST(SaveStream, CrcBackings) {
   }
 }
 
+// What zlib unpacks from a file that must be one whole gzip member, as every reader of saves
+// (also of older builds) takes it; "not one member" when it is not.
+std::string gunzipOneMember(const std::string& file) {
+  z_stream zs{};
+  EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+  std::string text;
+  char out[65536];
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data()));
+  zs.avail_in = static_cast<uInt>(file.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(out);
+    zs.avail_out = sizeof(out);
+    result = inflate(&zs, Z_NO_FLUSH);
+    text.append(out, sizeof(out) - zs.avail_out);
+  }
+  const bool whole = result == Z_STREAM_END && zs.avail_in == 0;
+  inflateEnd(&zs);
+  return whole ? text : "not one member";
+}
+
 class SaveStreamDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -217,6 +238,11 @@ TEST_F(SaveStreamDisk, WritesGzipThroughAReplacementAndReadsItBack) {
   EXPECT_EQ(static_cast<uint8_t>(stored[1]), 0x8B);
   SaveStream in("player:game.sav", SM_Read, SST_ReadFile, SSWM_Binary);
   EXPECT_EQ(in.bytes(), out.bytes());
+  EXPECT_EQ(bytesOf(gunzipOneMember(stored)), out.bytes());
+  // An empty image is an empty member.
+  SaveStream empty(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  ASSERT_TRUE(empty.writeToDisk("player:empty.sav"));
+  EXPECT_EQ(gunzipOneMember(m_dir.read("empty.sav")), "");
 
   // A plain file reads as it is; a missing one is an empty stream.
   m_dir.write("plain.sav", "xyz:");
@@ -259,12 +285,12 @@ std::string noise(std::size_t count, uint32_t seed) {
   return text;
 }
 
-// A memory image of several blocks, written as a save writes (small values, tokens, records
-// larger than a block, the header written over at the start, writes over earlier bytes that
-// cross a block's end, a seek out of the bytes), holds exactly the bytes a single growing
-// buffer holds, and its file is exactly the one-call gzip of those bytes.
+// A memory image of several large pages, written as a save writes (small values, tokens,
+// records larger than a page, the header written over at the start, writes over earlier bytes
+// that cross a page's end, a seek out of the bytes), holds exactly the bytes a single growing
+// buffer holds, and its file is one gzip member of those bytes.
 TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
-  constexpr std::size_t kBlock = std::size_t{2} << 20;  // the image's blocks
+  constexpr std::size_t kBlock = std::size_t{2} << 20;  // the large pages the image grows by
   SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
   ByteWriter reference;
   auto raw = [&](const void* data, std::size_t size) {
@@ -308,7 +334,7 @@ TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
 
   ASSERT_TRUE(out.writeToDisk("player:blocks.sav"));
   const std::string image(reference.Buffer().begin(), reference.Buffer().end());
-  EXPECT_TRUE(m_dir.read("blocks.sav") == gzipOf(image)) << "the file differs from the one-call gzip of the image";
+  EXPECT_TRUE(gunzipOneMember(m_dir.read("blocks.sav")) == image) << "the file is not one gzip member of the image";
   EXPECT_EQ(SaveStream("player:blocks.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes(), reference.Buffer());
 
   // A seek past the end drops later writes, as it does in a single buffer.

@@ -10,6 +10,7 @@
 #include "app/appsystems.h"
 #include "app/savegame/savegamedata.h"
 #include "game/world/sob/selection.h"
+#include "support/report_capture.h"
 #include "tests/game/world/test_sob.h"
 
 namespace {
@@ -157,25 +158,36 @@ struct Silent : Selection::Observer {
   void Notify_Removal(Sob*) override {}
 };
 
+// count objects listed for saves.
+std::vector<std::unique_ptr<TestSob>> ListedSobs(int count) {
+  std::vector<std::unique_ptr<TestSob>> sobs;
+  for (int i = 0; i < count; ++i) {
+    sobs.push_back(std::make_unique<TestSob>());
+    sobs[i]->setRegistered(true);
+    sobs[i]->Link();
+  }
+  return sobs;
+}
+
+// The deterministic image of the object list and of saved alone.
+std::vector<uint8_t> ImageOf(Selection& saved) {
+  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.beginSaving(ST_Deterministic);
+  EXPECT_TRUE(out.createIDMap(ST_Deterministic));
+  EXPECT_TRUE(saved.save(&out, ST_Deterministic));
+  out.endSaving();
+  return out.stream()->bytes();
+}
+
 // An image whose members repeat (only the unchecked insertions make repeats) loads as push_back
 // adds them: each member once, at its first place. The same whether the set is empty and
 // unwatched (the load then tests for a repeat by the member's last back-reference), watched,
 // or holds a member already; every member ends with one back-reference to it.
 TEST_F(SelectionSave, RepeatsInTheImageLoadOnceAtTheirFirstPlace) {
-  std::vector<std::unique_ptr<TestSob>> sobs;
-  for (int i = 0; i < 3; ++i) {
-    sobs.push_back(std::make_unique<TestSob>());
-    sobs[i]->setRegistered(true);
-    sobs[i]->Link();
-  }
+  const std::vector<std::unique_ptr<TestSob>> sobs = ListedSobs(3);
   Selection saved;
   for (int i : {0, 1, 0, 2, 1, 2, 0}) saved.push_back_no_find(sobs[i].get());
-  SaveGameData out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
-  out.beginSaving(ST_Deterministic);
-  ASSERT_TRUE(out.createIDMap(ST_Deterministic));
-  ASSERT_TRUE(saved.save(&out, ST_Deterministic));
-  out.endSaving();
-  const std::vector<uint8_t> image = out.stream()->bytes();
+  const std::vector<uint8_t> image = ImageOf(saved);
 
   enum Start { Empty, Watched, HoldsTheSecond };
   const struct {
@@ -208,6 +220,76 @@ TEST_F(SelectionSave, RepeatsInTheImageLoadOnceAtTheirFirstPlace) {
     restored.clear();
     made().clear();
   }
+}
+
+// A saved object that is not a space object; the load's factory below may make one in a space
+// object's place, as a damaged image may name any object there. Mixed puts another base ahead.
+struct Plain : SaveObject {
+  explicit Plain(bool registered) : SaveObject(registered) {}
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  const char* saveToken() override { return "Ship"; }
+};
+struct Mixed : Silent, Plain {
+  Mixed() : Plain(false) {}
+};
+struct WatchingSob : TestSob, Silent {};
+
+std::vector<std::unique_ptr<SaveObject>> s_others;
+int s_madeCount = 0;
+// Makes the second object of a load a Plain, every other one a TestSob.
+SaveObject* MakeSecondPlain(SaveGameData* data) {
+  if (s_madeCount++ != 1) return makeSob(data);
+  s_others.push_back(std::make_unique<Plain>(true));
+  return s_others.back().get();
+}
+
+// The cheap test for a space object answers as the type system does for every class of saved
+// object, built fresh or by a load, with or without other bases; a member of another class is
+// left out of the loaded selection with a trace, the other members kept in their order.
+TEST_F(SelectionSave, MembersThatAreNoSpaceObjectsAreSkipped) {
+  const std::vector<std::unique_ptr<TestSob>> sobs = ListedSobs(3);
+  Selection saved;
+  for (const auto& sob : sobs) saved.push_back(sob.get());
+  const std::vector<uint8_t> image = ImageOf(saved);
+
+  s_madeCount = 0;
+  SaveObjectRegistryInstall("Ship", MakeSecondPlain);
+  SaveGameData in(image, SSWM_Binary, "others.sav");
+  ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+  ASSERT_EQ(made().size(), 2u);
+  ASSERT_EQ(s_others.size(), 1u);
+  vr2test::ReportCapture reports;
+  Selection restored;
+  ASSERT_TRUE(restored.restore(&in)) << in.failure();
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_EQ(restored[0], made()[0].get());
+  EXPECT_EQ(restored[1], made()[1].get());
+  EXPECT_TRUE(reports.contains("A saved selection refers to a Ship, not a space object"));
+
+  TestSob asteroid(SobType::Asteroid);
+  WatchingSob watching;
+  Plain plain(false);
+  Mixed mixed;
+  const struct {
+    const char* what;
+    SaveObject* object;
+  } cases[] = {
+      {"null", nullptr},
+      {"a space object", sobs[0].get()},
+      {"another kind", &asteroid},
+      {"one with another base", &watching},
+      {"one a load made", made()[1].get()},
+      {"a registered other class", s_others[0].get()},
+      {"an unregistered other class", &plain},
+      {"another class behind another base", &mixed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SaveObjectAs<Sob>(c.object), dynamic_cast<Sob*>(c.object)) << c.what;
+  }
+  restored.clear();
+  made().clear();
+  s_others.clear();
 }
 
 }  // namespace
