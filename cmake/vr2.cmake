@@ -238,14 +238,16 @@ function(vr2_precompile_headers target)
 endfunction()
 
 # vr2_unity(<target>...)
-# Opts targets in to unity compiles when VR2_UNITY is on (the release flavour): their C++
-# sources are compiled VR2_UNITY_BATCH at a time, each batch one generated file that includes
-# them by their path from the source root, so the generated file reads the same in every clone
-# and another clone's compile of it is a cache hit. Headers shared by a batch are read once,
-# which is most of a file's compile in this tree. The flavours without it still compile every
-# file alone, so a file that leans on an include of its neighbour fails there; the layer check
-# reads the sources themselves either way. A target joins only when its files' file-scope names
-# do not clash (anonymous namespaces and statics are one scope within a batch).
+# Opts targets in to unity compiles when VR2_UNITY is on (the release and sanitizer flavours):
+# their C++ sources are compiled VR2_UNITY_BATCH at a time, each batch one generated file that
+# includes them by their path from the source root, so the generated file reads the same in
+# every clone and another clone's compile of it is a cache hit. Headers shared by a batch are
+# read once, which is most of a file's compile in this tree. The sanitizer flavour includes each
+# batch's files in the reverse order: the files before a file in one flavour's batch come after
+# it in the other's, so a file that leans on an include only a neighbour before it makes still
+# fails in one of them. The layer check reads the sources themselves either way. A target joins
+# only when its files' file-scope names do not clash (anonymous namespaces and statics are one
+# scope within a batch): a clash is mended by renaming.
 option(VR2_UNITY "Compile the targets opted in with vr2_unity a batch of files at a time" OFF)
 set(VR2_UNITY_BATCH 8 CACHE STRING "Source files in each unity compile")
 function(vr2_unity)
@@ -279,7 +281,11 @@ function(vr2_unity)
     set(generated "")
     foreach(src IN LISTS files)
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
-      string(APPEND content "#include \"${rel}\"\n")
+      if(VR2_SANITIZE)
+        string(PREPEND content "#include \"${rel}\"\n")
+      else()
+        string(APPEND content "#include \"${rel}\"\n")
+      endif()
       list(APPEND members ${src})
       math(EXPR index "${index} + 1")
       math(EXPR in_batch "${index} % ${VR2_UNITY_BATCH}")

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr size_t kMaxChars = FILEPATH_SIZE - 1;
+constexpr size_t kHdMaxChars = FILEPATH_SIZE - 1;
 
-std::string Upper(std::string_view text) {
+std::string HdUpper(std::string_view text) {
   std::string out(text);
   strupr(out.data());
   return out;
@@ -116,7 +116,7 @@ class DirCache {
  private:
   static bool Search(const CachedDir& cached, const std::string& component, std::string& actual) {
     const std::vector<CachedName>& names = cached.names;
-    const std::string upper = Upper(component);
+    const std::string upper = HdUpper(component);
     const CachedName* first = nullptr;
     for (auto at = std::lower_bound(names.begin(), names.end(), CachedName{upper, std::string()});
          at != names.end() && at->upper == upper; ++at) {
@@ -136,7 +136,7 @@ class DirCache {
     if (handle == nullptr) return false;
     while (const dirent* entry = ::readdir(handle)) {
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      names.push_back({Upper(entry->d_name), entry->d_name});
+      names.push_back({HdUpper(entry->d_name), entry->d_name});
     }
     ::closedir(handle);
     std::sort(names.begin(), names.end());
@@ -192,7 +192,7 @@ bool IsValidPath(const char* path) {
 }
 
 bool CopyOut(char* out, const std::string& text) {
-  if (text.size() > kMaxChars) return false;
+  if (text.size() > kHdMaxChars) return false;
   std::memcpy(out, text.c_str(), text.size() + 1);
   return true;
 }
@@ -377,7 +377,7 @@ std::unique_ptr<FilePathHD> FilePathHD::Create(const char* folder, StreamMode mo
 #endif
     AppendResolved(real, std::string_view(host).substr(real.size()), '/');
   }
-  if (real.size() > kMaxChars) return nullptr;
+  if (real.size() > kHdMaxChars) return nullptr;
 
   if (mode == SM_Read) {
     if (FilePathHDRaw::UnaliasedFileType(real.c_str()) != FILEPATH_TYPE_FOLDER) {
@@ -399,7 +399,7 @@ bool FilePathHD::Permits(StreamMode mode) const {
 bool FilePathHD::Resolve(const char* path, std::string& real, bool& exists) const {
   real = m_folder;
   exists = AppendResolved(real, path, '\\');
-  return real.size() <= kMaxChars;
+  return real.size() <= kHdMaxChars;
 }
 
 bool FilePathHD::Refresh(const char* path, std::string& real) const {
@@ -491,7 +491,7 @@ void FilePathHD::FileList(const char* pattern, std::vector<std::string>& names) 
   std::string real = m_folder;
   if (slash != std::string_view::npos && !AppendResolved(real, text.substr(0, slash + 1), '\\')) return;
   const std::string namePattern(text.substr(slash == std::string_view::npos ? 0 : slash + 1));
-  if (real.size() + namePattern.size() > kMaxChars) return;
+  if (real.size() + namePattern.size() > kHdMaxChars) return;
   Beneath(m_folder).List(real, namePattern.c_str(), names);
 }
 

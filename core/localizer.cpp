@@ -12,7 +12,7 @@
 
 namespace {
 
-std::unique_ptr<LocalizerImp> s_instance;
+std::unique_ptr<LocalizerImp> s_localizer;
 int s_instanceCount = 0;
 
 // Copies at most size - 1 characters of text and terminates out.
@@ -76,16 +76,16 @@ void FormatInternal(wchar_t* out, unsigned long size, const wchar_t* text, const
 // LocalizerImp
 
 void LocalizerImp::Initialize() {
-  if (!s_instance) s_instance = std::make_unique<LocalizerImp>();
+  if (!s_localizer) s_localizer = std::make_unique<LocalizerImp>();
   ++s_instanceCount;
 }
 
 void LocalizerImp::Shutdown() {
   if (s_instanceCount == 0) return;
-  if (--s_instanceCount == 0) s_instance.reset();
+  if (--s_instanceCount == 0) s_localizer.reset();
 }
 
-LocalizerImp* LocalizerImp::Instance() { return s_instance.get(); }
+LocalizerImp* LocalizerImp::Instance() { return s_localizer.get(); }
 
 MemoryPoolObj& LocalizerImp::Allocator() {
   // Never destroyed: dictionaries held elsewhere may outlive the registry.

@@ -39,7 +39,7 @@ PoolArray<char> poolText(const char* text, size_t length) {
   return copy;
 }
 
-void copyWide(wchar_t* out, unsigned long size, const wchar_t* text) {
+void resCopyWide(wchar_t* out, unsigned long size, const wchar_t* text) {
   if (!out || size == 0) return;
   unsigned long i = 0;
   for (; text[i] != L'\0' && i + 1 < size; ++i) out[i] = text[i];
@@ -357,7 +357,7 @@ int LocalizerResourceTxt::RangeMax() const { return m_data->fileMax; }
 bool LocalizerResourceTxt::GetString(wchar_t* out, unsigned long size, int id) const {
   const Data::Line* line = m_data->find(id);
   if (!line) return false;
-  copyWide(out, size, line->wide.get());
+  resCopyWide(out, size, line->wide.get());
   return true;
 }
 
@@ -537,7 +537,7 @@ int LocalizerResourceUCS::RangeMax() const { return m_data->count ? m_data->line
 bool LocalizerResourceUCS::GetString(wchar_t* out, unsigned long size, int id) const {
   const Data::Line* line = m_data->find(id);
   if (!line) return false;
-  copyWide(out, size, line->text);
+  resCopyWide(out, size, line->text);
   return true;
 }
 

@@ -21,7 +21,7 @@ uint32_t toUdword(double value) { return static_cast<uint32_t>(LuaNumbers::ToULo
 int32_t toSdword(double value) { return LuaNumbers::ToInt(value); }
 float toReal32(double value) { return static_cast<float>(value); }
 
-const char* globalName(lua_State* L) {
+const char* sctGlobalName(lua_State* L) {
   const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
   return name != nullptr ? name : "?";
 }
@@ -40,12 +40,12 @@ void* variableOf(lua_State* L, int index, ScriptTag kind) {
 // a script error with the method's bad-value text otherwise.
 void* variableOrError(lua_State* L, ScriptTag kind, const char* method) {
   void* variable = variableOf(L, 2, kind);
-  if (variable == nullptr) LuaRaiseError(L, "%s: bad value for %.100s", method, globalName(L));
+  if (variable == nullptr) LuaRaiseError(L, "%s: bad value for %.100s", method, sctGlobalName(L));
   return variable;
 }
 
 [[noreturn]] void incorrectType(lua_State* L, const char* method) {
-  LuaRaiseError(L, "%s: incorrect type for %.100s", method, globalName(L));
+  LuaRaiseError(L, "%s: incorrect type for %.100s", method, sctGlobalName(L));
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ int sbgGetString(lua_State* L) {
   const char* text = static_cast<const char*>(variableOrError(L, ST_STRING, "getString"));
   SctStateConfig* config = sctConfigOf(L);
   auto capacity = config->textCapacities.find(text);
-  if (capacity == config->textCapacities.end()) LuaRaiseError(L, "getString: bad value for %.100s", globalName(L));
+  if (capacity == config->textCapacities.end()) LuaRaiseError(L, "getString: bad value for %.100s", sctGlobalName(L));
   lua_pushlstring(L, text, strnlen(text, capacity->second));
   return 1;
 }
@@ -130,13 +130,13 @@ int sbgSetString(lua_State* L) {
   char* text = static_cast<char*>(variableOrError(L, ST_STRING, "setString"));
   SctStateConfig* config = sctConfigOf(L);
   auto capacity = config->textCapacities.find(text);
-  if (capacity == config->textCapacities.end()) LuaRaiseError(L, "setString: bad value for %.100s", globalName(L));
+  if (capacity == config->textCapacities.end()) LuaRaiseError(L, "setString: bad value for %.100s", sctGlobalName(L));
   if (!lua_isstring(L, 3)) incorrectType(L, "setString");
   const char* value = lua_tostring(L, 3);
   size_t length = lua_strlen(L, 3);
   if (length >= capacity->second) {
     length = capacity->second - 1;
-    dbTracef("setString: text for %s cut to %zu characters", globalName(L), length);
+    dbTracef("setString: text for %s cut to %zu characters", sctGlobalName(L), length);
   }
   std::memcpy(text, value, length);
   text[length] = '\0';

@@ -13,15 +13,14 @@ case "$flavour" in
   # and lines, no variables): a quarter less compile time than full information in release, a
   # tenth in asan, and a third of the object size, which the links read.
   # The targets opted in to unity compiles (vr2_unity) compile a batch of files at a time in
-  # release only: the other flavours compile every file alone, so an include a file lacks
-  # still fails there.
+  # release and asan, each flavour's batches in an order of its own (cmake/vr2.cmake).
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON -DVR2_UNITY=ON
                   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   # The sanitizer flavour is optimised a little (-O1, assertions kept): its tests spend most of
   # the test command's CPU time, and -O1 cuts the core tests' time by about a quarter while
   # keeping every check the sanitizers insert and the frame pointers their reports walk (the
   # build's own check of a planted heap overflow and a planted crash holds at -O1).
-  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_SANITIZE=ON -DVR2_BENCH=OFF -DVR2_UNITY=ON
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVR2_TSAN=ON -DVR2_BENCH=OFF) ;;

@@ -35,7 +35,7 @@ constexpr DestinationRow kDestinations[] = {
 // The default environment types run from 0 to 25.
 constexpr int kEnvironmentTypes = 26;
 
-seInterface* Engine() { return seInterface::s_instance; }
+seInterface* ManagerEngine() { return seInterface::s_instance; }
 
 float TimerSeconds() { return SoundManager::Now(); }
 
@@ -163,7 +163,7 @@ bool SoundManager::Initialize(const char* folder, bool readConfig, int* reserved
   if (noSound) data.soundActive = false;
   manager.m_deviceUsable = !noSound;
   for (const DestinationRow& row : kDestinations) {
-    if (Engine()->CreateDestination(row.number, row.provider, row.channels, row.reserved, &data.destMode, true) == -1) {
+    if (ManagerEngine()->CreateDestination(row.number, row.provider, row.channels, row.reserved, &data.destMode, true) == -1) {
       // A build without the streamed-audio device has nothing to report: it runs silent.
       if (seDeviceLibrary("seNMAudio.dll") != nullptr) s_soundError = true;
       data.soundActive = false;
@@ -270,7 +270,7 @@ bool SoundManager::EnterGame() {
 }
 
 bool SoundManager::LeaveGame() {
-  if (seInterface* engine = Engine()) {
+  if (seInterface* engine = ManagerEngine()) {
     for (const DestinationRow& row : kDestinations)
       if (engine->GetDestination(row.number) != nullptr) engine->DestinationStop(row.number, 0.0f);
     engine->Flush();
@@ -298,7 +298,7 @@ void SoundManager::Clear() {
 }
 
 void SoundManager::waitForChannels(float fade) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine == nullptr) return;
   // The engine's own stop waits a bounded time for the channels to become free and resets the
   // rest by force with a trace; streamed music on destination 5 is waited for too.
@@ -311,7 +311,7 @@ void SoundManager::StopAll(float fade) {
   SpeechClear();
   MusicStop(fade);
   m_data->emitters.StopAll();
-  if (seInterface* engine = Engine()) engine->ChannelStopAll(fade);
+  if (seInterface* engine = ManagerEngine()) engine->ChannelStopAll(fade);
   waitForChannels(fade);
   m_data->paused = false;
 }
@@ -322,7 +322,7 @@ void SoundManager::Reload() {
   SpeechClear();
   MusicStop(0.0f);
   data.emitters.StopAll();
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine != nullptr) engine->ChannelStopAll(0.0f);
   waitForChannels(0.0f);
   data.paused = false;
@@ -342,7 +342,7 @@ void SoundManager::Update(float elapsed, bool frontEnd) {
   SpeechUpdate(elapsed);
   if (!data.soundActive) return;
   if (data.musicEnabled) musicUpdate(frontEnd);
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (data.ambientEnabled && !data.paused) {
     if (engine != nullptr) {
       const vector3& p = data.listenerPosition;
@@ -390,7 +390,7 @@ long SoundManager::nextSpeechKey() {
 }
 
 long SoundManager::speechPlayNow(const PatchID& patch, int sample) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine == nullptr || !m_data->soundActive || !patch.IsValid()) return -1;
   return engine->ChannelPlay(patch, m_data->speechVolume, 0.0f, 0.0f, 0.0f, 0.0f, sample, &SpeechCallback, -1, 0.0f,
                              false);
@@ -416,7 +416,7 @@ long SoundManager::internalSpeechPlay(const PatchID& patch, long priority, void 
     } else {
       // A line meant to play at once does not wait.
       if (timeout == 0.0f) return -1;
-      seInterface* engine = Engine();
+      seInterface* engine = ManagerEngine();
       if (last.priority < interrupt && engine != nullptr && last.channel != -1 && engine->ChannelIsPaused(last.channel))
         SpeechStop(last.key);
     }
@@ -452,7 +452,7 @@ void SoundManager::SpeechPlayNextQueue() {
   SpeechQueue& line = queue[choice];
   const float now = Now();
   long channel = -1;
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (line.patch->m_lastPlayTime + line.repeatGap < now && engine != nullptr)
     channel = engine->ChannelPlay(line.patch, data.speechVolume * line.volumeFactor, 0.0f, 0.0f, 0.0f, 0.0f,
                                   line.sample, &SpeechCallback, -1, 0.0f, false);
@@ -502,7 +502,7 @@ long SoundManager::SpeechAllShipsPlay(const char* file, float repeatGap, float t
 
 void SoundManager::SpeechStop(long key) {
   std::vector<SpeechQueue>& queue = m_data->speechQueue;
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   auto line = std::find_if(queue.begin(), queue.end(), [key](const SpeechQueue& l) { return l.key == key; });
   if (line == queue.end()) {
     // Lines played outside the queue are named by their channels.
@@ -518,7 +518,7 @@ void SoundManager::SpeechStop(long key) {
 
 void SoundManager::SpeechClear() {
   std::vector<SpeechQueue>& queue = m_data->speechQueue;
-  if (seInterface* engine = Engine())
+  if (seInterface* engine = ManagerEngine())
     for (const SpeechQueue& line : queue)
       if (line.channel != -1) engine->ChannelStop(line.channel, kSpeechStopFade, false);
   queue.clear();
@@ -535,7 +535,7 @@ long SoundManager::SpeechPlayMovieSpeech(const PatchID& patch) { return speechPl
 
 void SoundManager::SpeechEnterIntelEvent() {
   Data& data = *m_data;
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   for (const SpeechQueue& line : data.speechQueue) {
     if (!line.playing) continue;
     if (engine != nullptr)
@@ -575,7 +575,7 @@ void SoundManager::SoundPause(bool pause, float fade) {
   Data& data = *m_data;
   if (data.paused == pause) return;
   data.paused = pause;
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (pause) {
     data.emitters.StopAll();
     if (engine != nullptr) {
@@ -594,7 +594,7 @@ void SoundManager::SoundPause(bool pause, float fade) {
 
 void SoundManager::SoundLostFocus(bool lost, float fade) {
   Data& data = *m_data;
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine == nullptr || data.paused) return;
   data.soundActive = !lost && m_deviceUsable;
   if (lost)
@@ -626,26 +626,26 @@ bool SoundManager::SetRootPath(const char* folder) {
 }
 
 void SoundManager::StopPatch(long channel, float fade) {
-  if (seInterface* engine = Engine()) engine->ChannelStop(channel, fade, false);
+  if (seInterface* engine = ManagerEngine()) engine->ChannelStop(channel, fade, false);
 }
 
 void SoundManager::SetSoundVolume(long channel, float volume) {
-  if (seInterface* engine = Engine()) engine->ChannelSetVolume(channel, volume, 0.0f);
+  if (seInterface* engine = ManagerEngine()) engine->ChannelSetVolume(channel, volume, 0.0f);
 }
 
 bool SoundManager::ChannelIsLooping(long channel) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   return engine != nullptr && engine->ChannelIsLooping(channel);
 }
 
 float SoundManager::ChannelGetLength(long channel) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   const long ms = engine != nullptr ? engine->ChannelGetMSLength(channel) : -1;
   return ms < 0 ? -1.0f : static_cast<float>(ms) / 1000.0f;
 }
 
 float SoundManager::ChannelGetPosition(long channel) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   const long ms = engine != nullptr ? engine->ChannelGetMSPosition(channel) : -1;
   return ms < 0 ? -1.0f : static_cast<float>(ms) / 1000.0f;
 }
@@ -686,7 +686,7 @@ long SoundManager::PlayPatch(const char* name, const vector3& position, long sel
 
 long SoundManager::PlayPatch(const PatchID& patch, const vector3& position, long selection, int sample, bool force) {
   const Data& data = *m_data;
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine == nullptr || !data.soundActive || !data.ambientEnabled || !patch.IsValid()) return -1;
   if (patch->m_is3D) {
     const float distance = (position - data.listenerPosition).lengthSquared();
@@ -698,14 +698,14 @@ long SoundManager::PlayPatch(const PatchID& patch, const vector3& position, long
 }
 
 long SoundManager::PlayPatch(const PatchID& patch, int sample, void (*callback)(long), long selection, float fade) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine == nullptr || !m_data->soundActive || !patch.IsValid()) return -1;
   return engine->ChannelPlay(patch, m_data->sfxVolume, fade, 0.0f, 0.0f, 0.0f, sample, callback, selection, 0.0f,
                              false);
 }
 
 bool SoundManager::SetPatchPosition(long channel, const vector3& position) {
-  seInterface* engine = Engine();
+  seInterface* engine = ManagerEngine();
   if (engine == nullptr || !engine->ChannelIsPlaying(channel)) return false;
   const float distance = (position - m_data->listenerPosition).lengthSquared();
   engine->ChannelSetPosition(channel, position.x, position.y, position.z, distance);

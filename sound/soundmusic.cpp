@@ -9,7 +9,7 @@
 
 namespace {
 
-seInterface* Engine() { return seInterface::s_instance; }
+seInterface* MusicEngine() { return seInterface::s_instance; }
 
 constexpr int kStingerTuning = 3;
 constexpr float kFrontEndStopFade = 1.0f;
@@ -31,18 +31,18 @@ float SoundManager::TunedMusicVolume(int index) const {
 }
 
 long SoundManager::playTrack(const PatchID& track, float volume, float fade, int sample) {
-  seInterface* engine = Engine();
+  seInterface* engine = MusicEngine();
   if (engine == nullptr || !track.IsValid()) return -1;
   return engine->ChannelPlay(track, volume, fade, 0.0f, 0.0f, 0.0f, sample, nullptr, -1, 0.0f, false);
 }
 
 void SoundManager::stopChannel(long& channel, float fade) {
-  if (channel != -1 && Engine() != nullptr) Engine()->ChannelStop(channel, fade, false);
+  if (channel != -1 && MusicEngine() != nullptr) MusicEngine()->ChannelStop(channel, fade, false);
   channel = -1;
 }
 
 void SoundManager::pauseChannel(long channel, float fade) {
-  seInterface* engine = Engine();
+  seInterface* engine = MusicEngine();
   if (channel == -1 || engine == nullptr || engine->ChannelIsPaused(channel)) return;
   engine->ChannelPause(channel, fade);
 }
@@ -83,7 +83,7 @@ void SoundManager::MusicPlayDefault() {
   Data& data = *m_data;
   if (data.musicChannel == -1)
     data.musicChannel = playTrack(data.levelTrack, TunedMusicVolume(data.musicType), 0.0f, -1);
-  else if (seInterface* engine = Engine())
+  else if (seInterface* engine = MusicEngine())
     engine->ChannelResume(data.musicChannel, 0.0f);
 }
 
@@ -129,7 +129,7 @@ void SoundManager::EnableMusic(bool on) {
   if (on && !data.soundActive) return;
   data.musicEnabled = on;
   const float fade = data.tuning[data.musicType].fadeTime;
-  seInterface* engine = Engine();
+  seInterface* engine = MusicEngine();
   if (on) {
     if (data.musicChannel != -1) {
       if (engine != nullptr) engine->ChannelResume(data.musicChannel, fade);
@@ -145,7 +145,7 @@ void SoundManager::EnableMusic(bool on) {
 
 void SoundManager::musicUpdate(bool frontEnd) {
   Data& data = *m_data;
-  seInterface* engine = Engine();
+  seInterface* engine = MusicEngine();
   if (data.paused || engine == nullptr) return;
   if (frontEnd && data.musicState != MS_Cinematic) {
     engine->ChannelSetVolume(data.musicChannel, data.feMusicVolume * data.musicVolume, 0.0f);

@@ -59,7 +59,7 @@ bool interfaceQueue(const SobID& facility, Change change) {
   return queue != nullptr && change(*queue);
 }
 
-int localPlayer() { return GameSettings::Started() ? GameSettings::Instance()->GetLocalPlayerIndex() : -1; }
+int senderLocalPlayer() { return GameSettings::Started() ? GameSettings::Instance()->GetLocalPlayerIndex() : -1; }
 
 }  // namespace
 
@@ -332,7 +332,7 @@ void sendMoveWaypointOrder(const SquadronList& squadrons, const std::vector<vect
 }
 
 void sendSurrenderOrder() {
-  const int local = localPlayer();
+  const int local = senderLocalPlayer();
   if (local < 0 || local > 5) return;
   const Player* player = playerOf(static_cast<unsigned long>(local));
   if (player == nullptr || !player->isAlive()) return;
@@ -353,5 +353,5 @@ void sendPauseUniverse(bool pause, unsigned long player) {
 }
 
 void sendDropPlayer(unsigned long networkID) {
-  send(std::make_unique<DropPlayerOrder>(static_cast<unsigned long>(localPlayer()), static_cast<uint32_t>(networkID)));
+  send(std::make_unique<DropPlayerOrder>(static_cast<unsigned long>(senderLocalPlayer()), static_cast<uint32_t>(networkID)));
 }

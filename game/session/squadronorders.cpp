@@ -177,7 +177,7 @@ void publish(const GameEvent& event) {
   if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
 }
 
-const Player* playerOf(unsigned long index) {
+const Player* orderPlayerOf(unsigned long index) {
   return universe != nullptr ? universe->getPlayer(static_cast<int32_t>(index)) : nullptr;
 }
 
@@ -198,9 +198,9 @@ void ExecuteFormStrikeGroup(const Order& o) {
   if (name == nullptr) return;
   StrikeGroup* group = StrikeGroup::formStrikeGroupFrom(squadrons, name);
   if (groupedLead != nullptr)
-    publish(GameEvent_SpecialSpeech(playerOf(order.getPlayer()), groupedLead, nullptr, kSpeechAlreadyInStrikeGroup));
+    publish(GameEvent_SpecialSpeech(orderPlayerOf(order.getPlayer()), groupedLead, nullptr, kSpeechAlreadyInStrikeGroup));
   else if (group != nullptr)
-    publish(GameEvent_StrikeGroupFormed(playerOf(order.getPlayer()), group));
+    publish(GameEvent_StrikeGroupFormed(orderPlayerOf(order.getPlayer()), group));
 }
 
 void ExecuteAddToStrikeGroup(const Order& o) {

@@ -22,7 +22,7 @@ namespace {
 
 SyncChecking::BuildQueueSum g_buildQueueSum = nullptr;
 
-constexpr int32_t RubricMultiplayer = 3;
+constexpr int32_t SyncRubricMultiplayer = 3;
 constexpr std::size_t ComputerNameCap = 32;
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
@@ -93,7 +93,7 @@ void SyncChecking::reset() {
 
 void SyncChecking::startupInGame() {
   GameSettings* settings = GameSettings::Started() ? GameSettings::Instance() : nullptr;
-  m_multiplayer = settings != nullptr && settings->getGameRubric() == RubricMultiplayer;
+  m_multiplayer = settings != nullptr && settings->getGameRubric() == SyncRubricMultiplayer;
   if (settings != nullptr) {
     m_bufferSize = settings->getSyncCheckingBufferSize();
     setLevel(settings->getSyncCheckingLevel());

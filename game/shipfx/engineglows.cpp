@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint32_t kINFO = IFFId("INFO");
 constexpr uint32_t kBMSH = IFFId("BMSH");
-constexpr float kLeastThrust = 0.005f;
+constexpr float kGlowLeastThrust = 0.005f;
 constexpr float kFlickerThrust = 0.8f;
 
 const char* const kCubeFaces[6] = {
@@ -241,7 +241,7 @@ void EngineGlowManager::drawEngineGlows(const Camera* camera, float dt, const Se
 
 void EngineGlowManager::doDrawEngineGlows(const vector3& up, const vector3& right, const vector3& cameraPosition, float,
                                           SobWithMesh* owner, uint32_t lod, float thrust) {
-  if (thrust < kLeastThrust || lod >= static_cast<uint32_t>(kEngineGlowLods)) return;
+  if (thrust < kGlowLeastThrust || lod >= static_cast<uint32_t>(kEngineGlowLods)) return;
   EngineTrailStatic* trails = engineTrailStaticOf(owner->Sob::getStatic());
   if (trails == nullptr) return;
   const EngineGlowStatic& s = trails->glows();

@@ -22,7 +22,7 @@ constexpr int kFillTries = 50;
 
 float gameTime() { return universe != nullptr ? universe->getTotalTime() : 0.0f; }
 
-float drawUnit(RandomStream& random) {
+float scarDrawUnit(RandomStream& random) {
   return static_cast<float>(static_cast<double>(random.hashRandom()) / 4294967296.0);
 }
 
@@ -121,14 +121,14 @@ bool RenderModelScars::genDamageEvent(BattleScarManager::DamageInfo& hit) const 
   RandomStream& random = current != nullptr ? current->random() : s_fallback;
   const int triangles = static_cast<int>(mesh->indices.size() / 3);
   // The square root favours later triangles.
-  const int t = std::min(static_cast<int>(static_cast<float>(triangles) * std::sqrt(drawUnit(random))), triangles - 1);
+  const int t = std::min(static_cast<int>(static_cast<float>(triangles) * std::sqrt(scarDrawUnit(random))), triangles - 1);
   const vector3& a = mesh->vertices[mesh->indices[3 * t]];
   const vector3& b = mesh->vertices[mesh->indices[3 * t + 1]];
   const vector3& c = mesh->vertices[mesh->indices[3 * t + 2]];
   vector3 normal = cross(b - a, c - a);
   normal = normal.length() > 0.0f ? normal * (1.0f / normal.length()) : vector3(0.0f, 0.0f, 1.0f);
-  const float u = drawUnit(random);
-  const float v = drawUnit(random);
+  const float u = scarDrawUnit(random);
+  const float v = scarDrawUnit(random);
   const vector3 p = a * u + b * ((1.0f - u) * v) + c * ((1.0f - u) * (1.0f - v));
   matrix4 object;
   RenderModelGetSobTransform(*m_sob, object);

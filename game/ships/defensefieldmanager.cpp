@@ -9,7 +9,7 @@
 
 namespace {
 
-void Publish(Ship& ship, int32_t kind) {
+void PublishDefenseField(Ship& ship, int32_t kind) {
   if (GameEventSys* bus = GameEventSys::Instance())
     bus->PublishEvent(GameEvent_DefenseFieldStatusChange(ship.getPlayerOwner(), kind, &ship));
 }
@@ -83,14 +83,14 @@ void DefenseFieldManager::activateField() {
     m_field = field->getSobID();
   }
   AbilityBudget::switchOn(*s);
-  Publish(*s, 0);
+  PublishDefenseField(*s, 0);
 }
 
 void DefenseFieldManager::switchOff() {
   Ship* s = ship();
   const DefenseFieldManagerStatic* data = staticData();
   if (s == nullptr || data == nullptr) return;
-  Publish(*s, m_usage >= data->maxUsage ? 2 : 1);
+  PublishDefenseField(*s, m_usage >= data->maxUsage ? 2 : 1);
   killField();
   AbilityBudget::switchOff(*s);
 }
@@ -117,7 +117,7 @@ void DefenseFieldManager::update(float) {
   if (!s->isCurrentlyAble(AB_DefenseField) && canShutDown()) switchOff();
   bool warning = false;
   const bool spent = AbilityBudget::spend(m_usage, data->usagePerStep * time, data->maxUsage, &warning);
-  if (warning) Publish(*s, 3);
+  if (warning) PublishDefenseField(*s, 3);
   if (spent && fieldActive() && canShutDown()) switchOff();
 }
 

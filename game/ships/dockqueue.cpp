@@ -36,7 +36,7 @@ int32_t DockFamilyOf(const Squadron* squadron) {
 std::vector<DockQueue::QueueFamilies>* s_loading = nullptr;
 std::string s_loadError;
 
-const SaveData kNothing[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
+const SaveData kDockQueueRows[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
 
 void addDockQueueFamily(const char* name, float height, float spacing) {
   if (s_loading == nullptr) return;
@@ -102,11 +102,11 @@ std::vector<DockQueue::QueueFamilies>& DockQueue::queueFamilies() {
 }
 
 bool DockQueue::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "DockQueue", kNothing, 1) && SquadronQueue::save(data, type);
+  return saveDescribed(data, type, "DockQueue", kDockQueueRows, 1) && SquadronQueue::save(data, type);
 }
 
 bool DockQueue::restore(SaveGameData* data) {
-  return restoreDescribed(data, "DockQueue", kNothing, 1) && SquadronQueue::restore(data);
+  return restoreDescribed(data, "DockQueue", kDockQueueRows, 1) && SquadronQueue::restore(data);
 }
 
 void DockQueue::postRestore() {

@@ -20,15 +20,15 @@ using namespace environment;
 
 namespace {
 
-bool s_ambientOverride = false;
-vector4 s_ambientColour{1.0f, 1.0f, 1.0f, 1.0f};
+bool s_dustAmbientOverride = false;
+vector4 s_dustAmbientColour{1.0f, 1.0f, 1.0f, 1.0f};
 
 DustCloudGroupManager* s_dustCloudGroups = nullptr;
 
 // The dust-cloud category of the world's collision proxies.
 constexpr uint32_t kDustCloudCategory = 0x10;
 
-const ITweak::DustCloudInfo& Tuning() {
+const ITweak::DustCloudInfo& DustTuning() {
   static const ITweak::DustCloudInfo kDefaults = [] {
     ITweak::DustCloudInfo d{};
     d.damageToChargeFactor = 1.0f;
@@ -50,10 +50,10 @@ const ITweak::DustCloudInfo& Tuning() {
   return ITweak::i() != nullptr ? ITweak::i()->dustCloud : kDefaults;
 }
 
-float ChargedThreshold() { return Tuning().maxCharge * Tuning().chargedPercentage; }
+float ChargedThreshold() { return DustTuning().maxCharge * DustTuning().chargedPercentage; }
 
 // A unit direction from three draws of the render stream ((0, 0, 1) for a zero vector).
-vector3 RandomDirection() {
+vector3 RandomDustDirection() {
   const float x = 2.0f * (RenderDraw() - 0.5f);
   const float y = 2.0f * (RenderDraw() - 0.5f);
   const float z = 2.0f * (RenderDraw() - 0.5f);
@@ -82,14 +82,14 @@ const SaveData DustCloud::kSaveRows[12] = {
 };
 
 DustCloud::DustCloud(const char* group, const char* type)
-    : Sob(SobType::DustCloud, type, true), m_billboardRender(Tuning().wobbleFrequency, Tuning().wobbleAmplitude) {
+    : Sob(SobType::DustCloud, type, true), m_billboardRender(DustTuning().wobbleFrequency, DustTuning().wobbleAmplitude) {
   setRadius(1000.0f);
   m_dustCloudGroup = DustCloudGroupManager::instance()->findOrCreateGroup(group != nullptr ? group : "", this);
   SpotForEveryPlayer(*this);
 }
 
 DustCloud::DustCloud(SaveGameData* data)
-    : Sob(SobType::DustCloud, data), m_billboardRender(Tuning().wobbleFrequency, Tuning().wobbleAmplitude) {}
+    : Sob(SobType::DustCloud, data), m_billboardRender(DustTuning().wobbleFrequency, DustTuning().wobbleAmplitude) {}
 
 DustCloud::~DustCloud() = default;
 
@@ -109,7 +109,7 @@ DustCloud* DustCloud::Spawn(const char* group, const char* type, const vector3& 
 void DustCloud::setRadius(float radius) {
   m_radius = radius;
   Collision::Sphere sphere = GetBoundingSphere();
-  sphere.radius = radius * Tuning().radiusScale;
+  sphere.radius = radius * DustTuning().radiusScale;
   SetBoundingSphere(sphere);
   UpdateCollisionProxies();
 }
@@ -127,7 +127,7 @@ void DustCloud::charge(float amount) {
 }
 
 int DustCloud::update(float dt) {
-  const ITweak::DustCloudInfo& t = Tuning();
+  const ITweak::DustCloudInfo& t = DustTuning();
   if (isChargeable()) {
     m_currentCharge -= t.dissipationRate;
     jumpCharge(dt);
@@ -141,34 +141,34 @@ int DustCloud::update(float dt) {
 void DustCloud::chargedFlash(float dt) {
   m_lastChargedLightning -= dt;
   if (m_lastChargedLightning > 0.0f) return;
-  const ITweak::DustCloudInfo& t = Tuning();
+  const ITweak::DustCloudInfo& t = DustTuning();
   m_lastChargedLightning = t.timeBetweenChargedLightningMin +
                            (t.timeBetweenChargedLightningMax - t.timeBetweenChargedLightningMin) * RenderDraw();
-  const vector3 end = getPosition() + RandomDirection() * (0.5f * m_radius);
-  const vector3 start = getPosition() + RandomDirection() * (0.5f * m_radius);
+  const vector3 end = getPosition() + RandomDustDirection() * (0.5f * m_radius);
+  const vector3 start = getPosition() + RandomDustDirection() * (0.5f * m_radius);
   shipsUpCalls().lightningEffect(start, end, getDustCloudStatic()->m_chargedLightningEffectName.c_str());
 }
 
 float DustCloud::randomLightningTime() const {
-  const ITweak::DustCloudInfo& t = Tuning();
+  const ITweak::DustCloudInfo& t = DustTuning();
   return t.timeBetweenLightningMin + (t.timeBetweenLightningMax - t.timeBetweenLightningMin) * SobDraw();
 }
 
 void DustCloud::jumpCharge(float dt) {
   m_lastTimeLightning = std::max(0.0f, m_lastTimeLightning - dt);
   if (m_hitByLightning) {
-    jumpChargeToNeighbours(Tuning().progressLightningChargeDifference, false);
+    jumpChargeToNeighbours(DustTuning().progressLightningChargeDifference, false);
     m_hitByLightning = false;
     m_lastTimeLightning = randomLightningTime();
     return;
   }
   if (m_lastTimeLightning > 0.0f) return;
   m_lastTimeLightning = randomLightningTime();
-  if (m_currentCharge > Tuning().maxCharge) jumpChargeToNeighbours(0.0f, true);
+  if (m_currentCharge > DustTuning().maxCharge) jumpChargeToNeighbours(0.0f, true);
 }
 
 bool DustCloud::jumpChargeToNeighbours(float minimumDifference, bool newStartPoint) {
-  const ITweak::DustCloudInfo& t = Tuning();
+  const ITweak::DustCloudInfo& t = DustTuning();
   m_emissiveFactor = 1.0f;
   m_lastTimeLightning = 0.0f;
   if (universe == nullptr) return false;
@@ -202,7 +202,7 @@ bool DustCloud::jumpChargeToNeighbours(float minimumDifference, bool newStartPoi
   return true;
 }
 
-vector3 DustCloud::generateRandomPointInside() const { return getPosition() + RandomDirection() * (0.5f * m_radius); }
+vector3 DustCloud::generateRandomPointInside() const { return getPosition() + RandomDustDirection() * (0.5f * m_radius); }
 
 void DustCloud::doCollision(Sob* sob) {
   Ship* ship = sob != nullptr && sob->getSobType() == SobType::Ship ? sob->getShipPtr() : nullptr;
@@ -217,7 +217,7 @@ void DustCloud::doCollision(Sob* sob) {
       PublishCloudEvent(ship, 4);
     }
   } else if (!ship->isSensorsHidden()) {
-    if (OwnerIndex(ship) == LocalPlayerIndex()) {
+    if (OwnerIndex(ship) == environment::LocalPlayerIndex()) {
       PublishCloudEvent(ship, 2);
     } else {
       NotifyLocalAttacker(ship, 3);
@@ -233,7 +233,7 @@ void DustCloud::render(const Camera* camera, MeshRenderProxy& proxy) {
   const float limit = getStatic()->m_meshRenderLimit;
   const float d = m_distanceToCamera;
   if (!sensors && d > limit) return;
-  const ITweak::DustCloudInfo& t = Tuning();
+  const ITweak::DustCloudInfo& t = DustTuning();
   const float speed = Interpolator::m_bPaused ? 0.0f : Interpolator::m_timeDistortion;
   if (t.chargedEmissiveFalloffTime > 0.0f)
     m_emissiveFactor = std::max(0.0f, m_emissiveFactor - taskDeltaTimeElapsed() * speed / t.chargedEmissiveFalloffTime);
@@ -271,13 +271,13 @@ void DustCloud::UpdateCollisionProxies() {
 }
 
 bool DustCloud::GetAmbientOverride(vector4& colour) {
-  colour = s_ambientColour;
-  return s_ambientOverride;
+  colour = s_dustAmbientColour;
+  return s_dustAmbientOverride;
 }
 
 void DustCloud::SetAmbientOverride(bool on, const vector4& colour) {
-  s_ambientOverride = on;
-  s_ambientColour = colour;
+  s_dustAmbientOverride = on;
+  s_dustAmbientColour = colour;
 }
 
 bool DustCloud::save(SaveGameData* data, SaveType type) {
@@ -385,7 +385,7 @@ namespace {
 
 using DustCloudGroups = std::map<std::string, DustCloudGroup*>;
 
-const SaveData kManagerRows[1] = {
+const SaveData kDustGroupRows[1] = {
     {"m_DustCloudGroup", 1, 0, 0, SK_Callback, SDF_Deterministic,
      [](void* field, SaveGameData* data, SaveType) {
        return SaveGroupMap(*static_cast<DustCloudGroups*>(field), "m_DustCloudGroup", data);
@@ -398,9 +398,9 @@ const SaveData kManagerRows[1] = {
 }  // namespace
 
 bool DustCloudGroupManager::save(SaveGameData* data, SaveType type) {
-  return data->saveChunks("DustCloudGroupManager", &m_groups, kManagerRows, 1, type);
+  return data->saveChunks("DustCloudGroupManager", &m_groups, kDustGroupRows, 1, type);
 }
 
 bool DustCloudGroupManager::restore(SaveGameData* data) {
-  return data->readChunks("DustCloudGroupManager", &m_groups, kManagerRows, 1);
+  return data->readChunks("DustCloudGroupManager", &m_groups, kDustGroupRows, 1);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // Degrees of the script's turn rates to the radians kept.
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kManeuverDegreesToRadians = 0.017453292f;
 
 std::unique_ptr<FlightManeuverManager> s_instance;
 
@@ -49,9 +49,9 @@ FlightManeuver::FlightPoint readPoint(LuaConfig& config, const std::string& mane
   if (!config.GetBool("ignoreOrientation", p.ignoreOrientation)) missingKey(maneuver, "ignoreOrientation");
   readFloat(config, maneuver, "accelerationMultiplier", p.accelerationMultiplier);
   readFloat(config, maneuver, "rotationAccelerationMultiplier", p.rotationAccelerationMultiplier);
-  p.wishRotationXSpeed *= kDegreesToRadians;
-  p.wishRotationYSpeed *= kDegreesToRadians;
-  p.wishRotationZSpeed *= kDegreesToRadians;
+  p.wishRotationXSpeed *= kManeuverDegreesToRadians;
+  p.wishRotationYSpeed *= kManeuverDegreesToRadians;
+  p.wishRotationZSpeed *= kManeuverDegreesToRadians;
   return p;
 }
 

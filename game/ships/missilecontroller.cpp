@@ -9,7 +9,7 @@
 
 namespace {
 
-const SaveData kNothing[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
+const SaveData kMineControllerRows[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
 
 uint32_t MissileDraw() {
   if (randomStreams == nullptr) dbFatalf("missile controller: no random streams");
@@ -34,11 +34,11 @@ void MineController::doBehaviour(float) {
 }
 
 bool MineController::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "MineController", kNothing, 1) && ShipController::save(data, type);
+  return saveDescribed(data, type, "MineController", kMineControllerRows, 1) && ShipController::save(data, type);
 }
 
 bool MineController::restore(SaveGameData* data) {
-  return restoreDescribed(data, "MineController", kNothing, 1) && ShipController::restore(data);
+  return restoreDescribed(data, "MineController", kMineControllerRows, 1) && ShipController::restore(data);
 }
 
 // ---- missile ------------------------------------------------------------------------------------

@@ -26,8 +26,8 @@ using namespace environment;
 
 namespace {
 
-bool s_ambientOverride = false;
-vector4 s_ambientColour{1.0f, 1.0f, 1.0f, 1.0f};
+bool s_nebulaAmbientOverride = false;
+vector4 s_nebulaAmbientColour{1.0f, 1.0f, 1.0f, 1.0f};
 
 NebulaGroupManager* s_nebulaGroups = nullptr;
 
@@ -135,7 +135,7 @@ const SaveData Nebula::kSaveRows[6] = {
 
 namespace {
 
-size_t EffectCount(const SobStatic* s) {
+size_t NebulaEffectCount(const SobStatic* s) {
   const ModifierConfig* config = s != nullptr ? modifierConfigOf(const_cast<SobStatic&>(*s), false) : nullptr;
   return config != nullptr ? config->applier.size() : 0;
 }
@@ -145,7 +145,7 @@ float NebulaRadiusScale() { return ITweak::i() != nullptr ? ITweak::i()->nebula.
 }  // namespace
 
 Nebula::Nebula(const char* group, const char* type)
-    : SobWithMesh(SobType::Nebula, type, nullptr), m_modifierTargets(EffectCount(Sob::getStatic())) {
+    : SobWithMesh(SobType::Nebula, type, nullptr), m_modifierTargets(NebulaEffectCount(Sob::getStatic())) {
   setRadius(1000.0f);
   setLocalFlag(LocalNotSelectable, true);
   if (RigidBody* body = getRigidBody()) body->m_simulationEnabled = false;
@@ -169,9 +169,9 @@ Nebula* Nebula::Spawn(const char* group, const char* type, const vector3& positi
                       float rotation, float radius) {
   if (Sob::staticFor(SobType::Nebula, type) == nullptr) return nullptr;
   auto* nebula = new Nebula(group, type);
-  nebula->m_billboardRender.m_rotation = -rotation * kDegreesToRadians;
+  nebula->m_billboardRender.m_rotation = -rotation * environment::kDegreesToRadians;
   matrix3 turn;
-  turn.MakeRotateXYZ(0.0f, 0.0f, -rotation * kDegreesToRadians);
+  turn.MakeRotateXYZ(0.0f, 0.0f, -rotation * environment::kDegreesToRadians);
   nebula->setTransform(position, turn);
   nebula->setRadius(radius);
   nebula->m_colour = colour;
@@ -192,7 +192,7 @@ void Nebula::doCollision(Sob* sob) {
     ship->setInRadiation();
     PublishCloudEvent(ship, 1);
   }
-  if (OwnerIndex(ship) != LocalPlayerIndex() && !ship->isSensorsHidden()) NotifyLocalAttacker(ship, 5);
+  if (OwnerIndex(ship) != environment::LocalPlayerIndex() && !ship->isSensorsHidden()) NotifyLocalAttacker(ship, 5);
   ship->setSensorsHidden();
   if (m_nebulaGroup != nullptr) m_nebulaGroup->addCollidingSquadron(ship->getSquadron());
 }
@@ -216,13 +216,13 @@ void Nebula::customRender(const Camera* camera, MeshRenderProxy& proxy) {
 }
 
 bool Nebula::GetAmbientOverride(vector4& colour) {
-  colour = s_ambientColour;
-  return s_ambientOverride;
+  colour = s_nebulaAmbientColour;
+  return s_nebulaAmbientOverride;
 }
 
 void Nebula::SetAmbientOverride(bool on, const vector4& colour) {
-  s_ambientOverride = on;
-  s_ambientColour = colour;
+  s_nebulaAmbientOverride = on;
+  s_nebulaAmbientColour = colour;
 }
 
 bool Nebula::save(SaveGameData* data, SaveType type) {
@@ -374,7 +374,7 @@ namespace {
 
 using NebulaGroups = std::map<std::string, NebulaGroup*>;
 
-const SaveData kManagerRows[1] = {
+const SaveData kNebulaGroupRows[1] = {
     {"m_nebulaGroup", 1, 0, 0, SK_Callback, SDF_Deterministic,
      [](void* field, SaveGameData* data, SaveType) {
        return SaveGroupMap(*static_cast<NebulaGroups*>(field), "m_nebulaGroup", data);
@@ -387,11 +387,11 @@ const SaveData kManagerRows[1] = {
 }  // namespace
 
 bool NebulaGroupManager::save(SaveGameData* data, SaveType type) {
-  return data->saveChunks("NebulaGroupManager", &m_groups, kManagerRows, 1, type);
+  return data->saveChunks("NebulaGroupManager", &m_groups, kNebulaGroupRows, 1, type);
 }
 
 bool NebulaGroupManager::restore(SaveGameData* data) {
-  return data->readChunks("NebulaGroupManager", &m_groups, kManagerRows, 1);
+  return data->readChunks("NebulaGroupManager", &m_groups, kNebulaGroupRows, 1);
 }
 
 // ---- the environment's installation -------------------------------------------------------------

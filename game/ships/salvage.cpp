@@ -8,7 +8,7 @@
 
 namespace {
 
-const SaveData kNothing[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
+const SaveData kSalvageRows[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic, nullptr, nullptr}};
 
 }  // namespace
 
@@ -52,9 +52,9 @@ int Salvage::update(float dt) {
 }
 
 bool Salvage::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "Salvage", kNothing, 1) && Resource::save(data, type);
+  return saveDescribed(data, type, "Salvage", kSalvageRows, 1) && Resource::save(data, type);
 }
 
 bool Salvage::restore(SaveGameData* data) {
-  return restoreDescribed(data, "Salvage", kNothing, 1) && Resource::restore(data);
+  return restoreDescribed(data, "Salvage", kSalvageRows, 1) && Resource::restore(data);
 }

@@ -7,7 +7,7 @@
 namespace {
 // The dock command's state once its ship has docked.
 constexpr int32_t kDocked = 13;
-const SaveData kNothing[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic}};
+const SaveData kSalvageManagerRows[1] = {{"Nothing", 0, 0, 0, SK_KeyOnly, SDF_Deterministic}};
 }  // namespace
 
 SalvageManager::SalvageManager(Ship& ship) : LatchPointManager(ship, *ship.getStatic()->m_config.salvageManagerStatic) {}
@@ -51,9 +51,9 @@ void SalvageManager::update(float dt) {
 }
 
 bool SalvageManager::save(SaveGameData* data, SaveType type) {
-  return saveDescribed(data, type, "SalvageManager", kNothing, 1) && saveBase(data, type);
+  return saveDescribed(data, type, "SalvageManager", kSalvageManagerRows, 1) && saveBase(data, type);
 }
 
 bool SalvageManager::restore(SaveGameData* data) {
-  return restoreDescribed(data, "SalvageManager", kNothing, 1) && restoreBase(data);
+  return restoreDescribed(data, "SalvageManager", kSalvageManagerRows, 1) && restoreBase(data);
 }

@@ -142,7 +142,7 @@ void CanDock(ShipDefinition& d) {
 
 void CanLaunch(ShipDefinition& d) { Put(*d.config, COMMAND_Launch, std::make_unique<LaunchCommandStaticInfo>()); }
 
-void ShipHold(ShipDefinition& d) {
+void AddShipHold(ShipDefinition& d) {
   ShipConfig& c = *d.config;
   SetFlag(c, AB_AcceptDocking);
   std::unique_ptr<ShipHoldStatic> fresh;
@@ -371,16 +371,16 @@ void MinelayerAbility(ShipDefinition& d) {
   Put(*d.config, COMMAND_LayMines, std::move(record));
 }
 
-struct Keyword {
+struct ShipKeyword {
   const char* name;
   void (*add)(ShipDefinition& d);
 };
 // Compared in this order.
-const Keyword kKeywords[] = {
+const ShipKeyword kKeywords[] = {
     {"Harvest", Harvest},
     {"CanDock", CanDock},
     {"CanLaunch", CanLaunch},
-    {"ShipHold", ShipHold},
+    {"ShipHold", AddShipHold},
     {"CanBuildShips", CanBuildShips},
     {"MoveCommand", MoveCommand},
     {"CanAttack", CanAttack},
@@ -411,7 +411,7 @@ int solAddAbility(lua_State*) {
   ShipDefinition d = CurrentShip("addAbility");
   if (!sctIsString(2)) solFail("\n%s - addAbility - Second parm should be the ability keyword", d.displayed.c_str());
   const char* keyword = sctGetString(2);
-  for (const Keyword& k : kKeywords) {
+  for (const ShipKeyword& k : kKeywords) {
     if (lstrcmpi(keyword, k.name) != 0) continue;
     k.add(d);
     break;

@@ -20,7 +20,7 @@
 
 namespace {
 
-size_t EffectCount(const SobStatic* s) {
+size_t SubsystemEffectCount(const SobStatic* s) {
   if (s == nullptr || s->getType() != SobType::SubSystem) return 0;
   const ModifierConfig* config = modifierConfigOf(const_cast<SobStatic&>(*s), false);
   return config != nullptr ? config->applier.size() : 0;
@@ -49,7 +49,7 @@ SubSystem* SubSystem::create(const char* typeName, Player* owner) {
 }
 
 SubSystem::SubSystem(const char* typeName, bool listed, Player* owner)
-    : SobWithMesh(SobType::SubSystem, typeName, owner, listed), m_modifierTargets(EffectCount(Sob::getStatic())) {
+    : SobWithMesh(SobType::SubSystem, typeName, owner, listed), m_modifierTargets(SubsystemEffectCount(Sob::getStatic())) {
   createFogColourCache();
   m_staticInfoId = Vr2Identify::GetSobStaticId(typeName);
   setupWeapons();

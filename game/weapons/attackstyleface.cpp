@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kDegrees = 3.14159265f / 180.0f;
+constexpr float kFaceDegrees = 3.14159265f / 180.0f;
 // Within 50 units a requested move counts as done.
 constexpr float kMoveDoneSqr = 2500.0f;
 
@@ -38,12 +38,12 @@ bool FaceTargetStatic::loadData(LuaConfig& config, std::string& error) {
   config.GetFloat("tooFastMultiplier", tooFastMultiplier);
   float facing = 0.0f;
   config.GetFloat("facingAngle", facing);
-  facingAngle = facing * kDegrees;
+  facingAngle = facing * kFaceDegrees;
   config.GetBool("tryToMatchHeight", tryToMatchHeight);
   config.GetBool("tryToGetAboveTarget", tryToGetAboveTarget);
   float fromUp = 70.0f;
   config.GetFloat("angleFromUp", fromUp);
-  angleFromUp = std::cos(fromUp * kDegrees);
+  angleFromUp = std::cos(fromUp * kFaceDegrees);
   config.GetFloat("flyToTargetBecauseItsFarOutOfRangeDelay", stateDelays[1]);
   config.GetFloat("flyToTargetBecauseItsMovingAwayDelay", stateDelays[3]);
   config.GetFloat("stopAndFaceTheTargetDelay", stateDelays[5]);

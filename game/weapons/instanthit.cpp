@@ -21,10 +21,10 @@
 namespace {
 
 constexpr uint32_t kBeamMask = 93;  // ships, asteroids and salvage, subsystems, dust clouds, defense fields
-constexpr float kMinPathSqr = 1e-5f;
+constexpr float kMinSegmentSqr = 1e-5f;
 constexpr float kDefaultStep = 0.1f;
 
-[[maybe_unused]] const bool s_poolMade = (InstantHit::pool(), true);
+[[maybe_unused]] const bool s_instantHitPoolMade = (InstantHit::pool(), true);
 // The muzzle of the firing weapon: the one with the id on the owner, a ship or a subsystem.
 bool ShipMuzzle(Sob* owner, int32_t weaponID, vector3& position, vector3& direction) {
   Weapon* weapon = nullptr;
@@ -131,7 +131,7 @@ void InstantHit::PerformCollisionDetection() {
   if (m_weaponStatic == nullptr || universe == nullptr) return;
   const vector3 start = getPosition();
   const Collision::Segment segment(start, getCoordSys().GetRow(2) * m_weaponStatic->fireParameters.weaponFireRange);
-  if (segment.direction.lengthSquared() <= kMinPathSqr) return;
+  if (segment.direction.lengthSquared() <= kMinSegmentSqr) return;
   // Collision tests never nest, so one candidate list and one hit map serve every beam.
   static std::vector<Sob*> candidates;
   static std::map<float, CollisionInfo> hits;

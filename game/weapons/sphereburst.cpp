@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kBurstMask = 15;  // ships, missiles, asteroids and salvage, subsystems
 
-[[maybe_unused]] const bool s_poolMade = (SphereBurst::pool(), true);
+[[maybe_unused]] const bool s_burstPoolMade = (SphereBurst::pool(), true);
 
 }  // namespace
 

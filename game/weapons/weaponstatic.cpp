@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPiRadians = 3.14159265358979f;
 // Spawned weapons rate through their own results; a chain this deep is a cycle in the data.
 constexpr int kMaxRatingDepth = 8;
 
@@ -154,17 +154,17 @@ std::string WeaponStatic::checkDefinition() const {
   };
   // The limits the turret's aiming relies on, checked here so that a bad type never binds.
   if (weaponType == WK_AnimatedTurret) {
-    if (MaxAzimuth < -kPi || MaxAzimuth > kPi)
+    if (MaxAzimuth < -kPiRadians || MaxAzimuth > kPiRadians)
       return failed("The Max Azimuth for weapon %s is not between -180 and 180 degrees. This needs to be fixed.");
-    if (MinAzimuth < -kPi || MinAzimuth > kPi)
+    if (MinAzimuth < -kPiRadians || MinAzimuth > kPiRadians)
       return failed("The Min Azimuth for weapon %s is not between -180 and 180 degrees. This needs to be fixed.");
     if (MaxAzimuth < MinAzimuth)
       return failed(
           "The Min Azimuth for weapon %s is bigger than the Max Azimuth. It always needs to be lower. This needs to be "
           "fixed.");
-    if (MaxDeclination < -kPi * 0.5f || MaxDeclination > kPi * 0.5f)
+    if (MaxDeclination < -kPiRadians * 0.5f || MaxDeclination > kPiRadians * 0.5f)
       return failed("The Max Declination for weapon %s is not between -90 and 90 degrees. This needs to be fixed.");
-    if (MinDeclination < -kPi * 0.5f || MinDeclination > kPi * 0.5f)
+    if (MinDeclination < -kPiRadians * 0.5f || MinDeclination > kPiRadians * 0.5f)
       return failed("The Min Declination for weapon %s is not between -90 and 90 degrees. This needs to be fixed.");
     if (MaxDeclination < MinDeclination)
       return failed(

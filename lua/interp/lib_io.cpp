@@ -215,7 +215,7 @@ int ioCollect(lua_State* L) {
 // ---- reading ----------------------------------------------------------------------------------------
 
 bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool ioIsDigit(int c) { return c >= '0' && c <= '9'; }
 
 /// Reads a numeral as "%lf" would, in the "C" locale: white space, a sign, digits with an
 /// optional point and exponent. On failure what was consumed stays consumed.
@@ -230,10 +230,10 @@ bool readNumber(lua_State* L, FILE* f) {
     c = std::getc(f);
   }
   int digits = 0;
-  for (; isDigit(c); c = std::getc(f), digits++) luaL_putchar(&b, c);
+  for (; ioIsDigit(c); c = std::getc(f), digits++) luaL_putchar(&b, c);
   if (c == '.') {
     luaL_putchar(&b, c);
-    for (c = std::getc(f); isDigit(c); c = std::getc(f), digits++) luaL_putchar(&b, c);
+    for (c = std::getc(f); ioIsDigit(c); c = std::getc(f), digits++) luaL_putchar(&b, c);
   }
   bool ok = digits > 0;
   if (ok && (c == 'e' || c == 'E')) {
@@ -244,7 +244,7 @@ bool readNumber(lua_State* L, FILE* f) {
       c = std::getc(f);
     }
     int expDigits = 0;
-    for (; isDigit(c); c = std::getc(f), expDigits++) luaL_putchar(&b, c);
+    for (; ioIsDigit(c); c = std::getc(f), expDigits++) luaL_putchar(&b, c);
     ok = expDigits > 0;
   }
   std::ungetc(c, f);

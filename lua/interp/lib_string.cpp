@@ -26,15 +26,15 @@ using lib::optLong;
 
 // ---- characters of the "C" locale ---------------------------------------------------------
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool strIsDigit(int c) { return c >= '0' && c <= '9'; }
 bool isLower(int c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(int c) { return c >= 'A' && c <= 'Z'; }
-bool isAlpha(int c) { return isLower(c) || isUpper(c); }
-bool isAlnum(int c) { return isAlpha(c) || isDigit(c); }
-bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool strIsAlpha(int c) { return isLower(c) || isUpper(c); }
+bool isAlnum(int c) { return strIsAlpha(c) || strIsDigit(c); }
+bool strIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isCntrl(int c) { return (c >= 0 && c < 32) || c == 127; }
 bool isPunct(int c) { return c > 32 && c < 127 && !isAlnum(c); }
-bool isXDigit(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isXDigit(int c) { return strIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int toLower(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
 int toUpper(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
 
@@ -166,12 +166,12 @@ constexpr uint64_t kMatchStepsPerChar = 64;
 bool matchClass(int c, int cl) {
   bool res;
   switch (toLower(cl)) {
-    case 'a': res = isAlpha(c); break;
+    case 'a': res = strIsAlpha(c); break;
     case 'c': res = isCntrl(c); break;
-    case 'd': res = isDigit(c); break;
+    case 'd': res = strIsDigit(c); break;
     case 'l': res = isLower(c); break;
     case 'p': res = isPunct(c); break;
-    case 's': res = isSpace(c); break;
+    case 's': res = strIsSpace(c); break;
     case 'u': res = isUpper(c); break;
     case 'w': res = isAlnum(c); break;
     case 'x': res = isXDigit(c); break;
@@ -287,7 +287,7 @@ class Matcher {
             p += 4;
             continue;
           }
-          if (isDigit(static_cast<unsigned char>(p[1]))) {
+          if (strIsDigit(static_cast<unsigned char>(p[1]))) {
             s = matchBackReference(s, p[1]);
             if (s == nullptr) return nullptr;
             p += 2;
@@ -463,7 +463,7 @@ void addReplacement(lua_State* L, luaL_Buffer* b, const Matcher& m) {
       i++;
       // A trailing `%' stands before the string's terminating zero, which is what it adds.
       const char c = i < len ? repl[i] : '\0';
-      if (!isDigit(static_cast<unsigned char>(c))) {
+      if (!strIsDigit(static_cast<unsigned char>(c))) {
         luaL_putchar(b, c);
       } else {
         m.pushCapture(m.checkCaptureIndex(c));
@@ -565,7 +565,7 @@ int strFormat(lua_State* L) {
       continue;
     }
     // "%n$" picks argument n (counted after the format).
-    if (fend - f >= 2 && isDigit(static_cast<unsigned char>(f[0])) && f[1] == '$') {
+    if (fend - f >= 2 && strIsDigit(static_cast<unsigned char>(f[0])) && f[1] == '$') {
       arg = f[0] - '0';
       f += 2;
     }
@@ -573,13 +573,13 @@ int strFormat(lua_State* L) {
     const char* spec = f;
     while (f < fend && std::strchr(kFormatFlags, *f) != nullptr && *f != '\0') f++;
     const char* widthStart = f;
-    while (f < fend && isDigit(static_cast<unsigned char>(*f))) f++;
+    while (f < fend && strIsDigit(static_cast<unsigned char>(*f))) f++;
     const ptrdiff_t widthDigits = f - widthStart;
     ptrdiff_t precisionDigits = 0;
     if (f < fend && *f == '.') {
       f++;
       const char* precisionStart = f;
-      while (f < fend && isDigit(static_cast<unsigned char>(*f))) f++;
+      while (f < fend && strIsDigit(static_cast<unsigned char>(*f))) f++;
       precisionDigits = f - precisionStart;
     }
     if (widthDigits > 2 || precisionDigits > 2 || f - spec > kMaxFormat - 2)

@@ -22,7 +22,7 @@ namespace aitest {
 namespace {
 
 // A research view of one player with an active item and the items that can start.
-class FakeResearch : public CpuResearchView {
+class ProxyFakeResearch : public CpuResearchView {
  public:
   uint32_t activeCount(const Player&) const override { return active; }
   bool isStartable(const Player&, uint32_t id) const override { return id == startable; }
@@ -84,7 +84,7 @@ TEST_F(AiTest, PendingBuildsCountUntilTheyExecute) {
 }
 
 TEST_F(AiTest, ResearchQueriesReadTheViewAndThePendingOrders) {
-  FakeResearch research;
+  ProxyFakeResearch research;
   research.startable = 7;
   setCpuResearchViewForTests(&research);
   VR2CpuPlayer& cpu = Cpu(0);
@@ -196,7 +196,7 @@ TEST_F(AiTest, TheClassifier) {
 }
 
 TEST_F(AiTest, RemoveLeastNeededItem) {
-  FakeResearch research;
+  ProxyFakeResearch research;
   setCpuResearchViewForTests(&research);
   AiUpCalls calls = aiUpCalls();
   calls.makeResearchManager = [](CpuCommon& common) -> CpuResearchManager* { return new RecordingResearch(common); };

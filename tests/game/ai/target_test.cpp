@@ -21,7 +21,7 @@ namespace aitest {
 namespace {
 
 float s_now = 0.0f;
-std::vector<std::unique_ptr<Order>> s_orders;
+std::vector<std::unique_ptr<Order>> s_targetOrders;
 
 class TargetTest : public MilitaryTest {
  protected:
@@ -33,8 +33,8 @@ class TargetTest : public MilitaryTest {
                           "s.passiveFormation = 'delta'\n");
     s_now = 0.0f;
     CpuCommon::setGameTimeForTests([] { return s_now; });
-    s_orders.clear();
-    SendersSetSink([](std::unique_ptr<Order> order) { s_orders.push_back(std::move(order)); });
+    s_targetOrders.clear();
+    SendersSetSink([](std::unique_ptr<Order> order) { s_targetOrders.push_back(std::move(order)); });
     classifier = std::make_unique<CpuClassifier>(PlayerAt(0), lua, nullptr);
     common.m_classifier = classifier.get();
   }
@@ -42,7 +42,7 @@ class TargetTest : public MilitaryTest {
     setCpuAbilityViewForTests(nullptr);
     SendersSetSink(nullptr);
     CpuCommon::setGameTimeForTests(nullptr);
-    s_orders.clear();
+    s_targetOrders.clear();
     MilitaryTest::TearDown();
   }
   static uint32_t Id(const char* type) { return Vr2Identify::GetSobStaticId(type); }
@@ -51,7 +51,7 @@ class TargetTest : public MilitaryTest {
   }
   std::vector<OrderType> Types() const {
     std::vector<OrderType> types;
-    for (const auto& order : s_orders) types.push_back(order->getType());
+    for (const auto& order : s_targetOrders) types.push_back(order->getType());
     return types;
   }
 
@@ -314,13 +314,13 @@ TEST_F(TargetTest, SubSystemHuntersNeedTwo) {
   };
   for (const Case& c : {Case{1, "BCIONBEAMTURRET", 1, 0}, Case{2, "BCIONBEAMTURRET", 0, 1}, Case{2, "ENGINE", 2, 0}}) {
     SCOPED_TRACE(std::to_string(c.hunters) + c.subSystem);
-    s_orders.clear();
+    s_targetOrders.clear();
     fake.subSystem = c.subSystem;
     SquadronList hunters, attackers;
     for (int k = 0; k < c.hunters; ++k) hunters.push_back(Wing("Fighter", 0, {0, 0, 0}));
     CpuHelper::AttackSubSystems(hunters, attackers, targets);
     EXPECT_EQ(attackers.size(), c.joined);
-    EXPECT_EQ(s_orders.size(), c.orders);
+    EXPECT_EQ(s_targetOrders.size(), c.orders);
   }
 }
 
@@ -335,7 +335,7 @@ TEST_F(TargetTest, EnemyAtDefendTargetByDistance) {
   };
   for (const Case& c : {Case{"6000 away is within 7000", 6000.0f, true}, Case{"7500 away is not", 7500.0f, false}}) {
     SCOPED_TRACE(c.what);
-    s_orders.clear();
+    s_targetOrders.clear();
     Squadron* enemy = Wing("Picket", 1, {c.distance, 0, 0});
     Seen(enemy, 0);
     TargetList list;
@@ -349,7 +349,7 @@ TEST_F(TargetTest, EnemyAtDefendTargetByDistance) {
     enemy->anesthetize();
   }
   // A group far from an unthreatened target moves there.
-  s_orders.clear();
+  s_targetOrders.clear();
   TargetList far;
   far.push_back(vector3{20000, 0, 0}, 5, TT_Script, 4000.0f, 10.0f);
   EXPECT_TRUE(CpuHelper::AttackEnemyAtDefendTarget(group, far[0], common, false, false));

@@ -65,9 +65,9 @@ class GuardTest : public SquadronCommandTest {
 };
 
 // The events of one kind published while it listens.
-struct EventLog : GameEventSys::Listener {
-  explicit EventLog(int32_t kind) : kind(kind) { GameEventSys::Instance()->RegisterClient(this); }
-  ~EventLog() { GameEventSys::Instance()->UnregisterClient(this); }
+struct GuardEventLog : GameEventSys::Listener {
+  explicit GuardEventLog(int32_t kind) : kind(kind) { GameEventSys::Instance()->RegisterClient(this); }
+  ~GuardEventLog() { GameEventSys::Instance()->UnregisterClient(this); }
   void OnEvent(const GameEventSys::Event& event) override {
     if (event.m_type == kind) ++count;
   }
@@ -200,8 +200,8 @@ TEST_F(GuardTest, RepairCandidatesRankByDamageHealthThenDistanceAndTiesGoToTheLa
 }
 
 TEST_F(GuardTest, CommandsWithoutAWorkableTargetEnd) {
-  EventLog failures(GE_ShipCaptureFailed);
-  EventLog refused(GE_CommandCouldNotBeIssued);
+  GuardEventLog failures(GE_ShipCaptureFailed);
+  GuardEventLog refused(GE_CommandCouldNotBeIssued);
   // Plain ships have no repair, capture or salvage manager, and no carrier takes anyone in.
   Ship* plain = ShipAt(vector3(1000, 0, 0), 1);
   Squadron* repairer = Squad();

@@ -72,7 +72,7 @@ class StepTimer final : public TimerProxy {
   float step = 0.1f;
 };
 
-const char* const kSubtitleFile =
+const char* const kBundledSubtitleFile =
     "addTheme(0, {255, 128, 0}, 0, 0, 1, 'speaker#.tga', 0)\n"
     "addTheme(1, {255, 255, 255}, 1, 0, 0, 'speaker#.tga', 0)\n"
     "addTheme(13, {0, 255, 0}, 0, 0, 0, 'none#.tga', 0)\n"
@@ -93,7 +93,7 @@ class SubtitleTest : public screenstest::ScreensTest {
     Subtitle::endSystem();
     ScreensTest::TearDown();
   }
-  Subtitle& Start(const std::string& file = kSubtitleFile) {
+  Subtitle& Start(const std::string& file = kBundledSubtitleFile) {
     dir.write("UI/subtitle.lua", file);
     Subtitle::startSystem();
     Subtitle& s = *Subtitle::instance();

@@ -11,15 +11,15 @@ namespace vr2test {
 namespace {
 
 // (research item, frame counter when it ran)
-std::vector<std::pair<uint32_t, uint32_t>> g_ran;
+std::vector<std::pair<uint32_t, uint32_t>> g_networkRan;
 
 class Transports : public SessionWorld {
  protected:
   void SetUp() override {
     SessionWorld::SetUp();
-    g_ran.clear();
+    g_networkRan.clear();
     SetOrderHandler(OT_Research, [](const Order& o) {
-      g_ran.emplace_back(static_cast<const ResearchOrder&>(o).getItem(), universe->getFrameCount());
+      g_networkRan.emplace_back(static_cast<const ResearchOrder&>(o).getItem(), universe->getFrameCount());
     });
   }
   void TearDown() override {
@@ -37,10 +37,10 @@ TEST_F(Transports, OrdersSentBetweenStepsRunAtTheNextInTheOrderSent) {
   ASSERT_NE(net.PeekNextFrameOrders(), nullptr);
   EXPECT_EQ(net.PeekNextFrameOrders()->getOrders().size(), 3u);
   ASSERT_TRUE(net.Execute());
-  EXPECT_EQ(g_ran, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {2, 2}, {3, 2}}));
+  EXPECT_EQ(g_networkRan, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {2, 2}, {3, 2}}));
   EXPECT_TRUE(net.PeekNextFrameOrders()->empty());
   ASSERT_TRUE(net.Execute());
-  EXPECT_EQ(g_ran.size(), 3u);
+  EXPECT_EQ(g_networkRan.size(), 3u);
   EXPECT_EQ(universe->getFrameCount(), 3u);
 }
 
@@ -60,11 +60,11 @@ TEST_F(Transports, PlaybackRunsTheRecordingsOrdersAndStopsAtItsEnd) {
   recorder.m_endFrame = 2;
   ASSERT_TRUE(net.Execute());
   ASSERT_TRUE(net.Execute());
-  EXPECT_EQ(g_ran, (std::vector<std::pair<uint32_t, uint32_t>>{{10, 2}}));
+  EXPECT_EQ(g_networkRan, (std::vector<std::pair<uint32_t, uint32_t>>{{10, 2}}));
   net.SendOrder(std::make_unique<ResearchOrder>(1, 11u));
   EXPECT_FALSE(net.Execute());
   EXPECT_EQ(universe->getFrameCount(), 2u);
-  EXPECT_EQ(g_ran.size(), 1u);
+  EXPECT_EQ(g_networkRan.size(), 1u);
   EXPECT_EQ(recorder.m_playedFrames, (std::vector<uint32_t>{0, 1, 2}));
 }
 

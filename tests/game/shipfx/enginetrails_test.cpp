@@ -433,19 +433,19 @@ TEST(EngineTrailDrawing, TheFadeFallsWithDistanceButNeverToZero) {
 }
 
 // Records the strips and lines drawn, with their vertices.
-struct Drawn {
+struct TrailDrawn {
   PrimitiveType kind;
   std::vector<FatVertex> vertices;
 };
-std::vector<Drawn> s_drawn;
+std::vector<TrailDrawn> s_trailDrawn;
 
 class EngineTrailDrawings : public EngineTrailSystems {
  protected:
   void SetUp() override {
     EngineTrailSystems::SetUp();
-    s_drawn.clear();
+    s_trailDrawn.clear();
     m_table.renderPrimitive = [](PrimitiveType kind, int count, const FatVertex* v, unsigned int) {
-      s_drawn.push_back({kind, std::vector<FatVertex>(v, v + count)});
+      s_trailDrawn.push_back({kind, std::vector<FatVertex>(v, v + count)});
     };
     m_saved = gl;
     gl = m_table;
@@ -490,16 +490,16 @@ TEST_F(EngineTrailDrawings, DistantLinesDrawEverySecondFrameOnceAtTheMergedAlpha
     float alpha;
   };
   for (const Case c : {Case{1, 0.5f}, Case{4, 1.0f}}) {
-    s_drawn.clear();
+    s_trailDrawn.clear();
     EngineTrail trail(0, &m_static);
     Fill(trail, {1, 1, 1, 1, 1});
     EngineTrailTransform at;
     trail.drawSimpleLine(1.0f, &at, {}, 0.8f, c.passes);
-    ASSERT_EQ(s_drawn.size(), 1u) << c.passes;
-    EXPECT_EQ(s_drawn[0].kind, lineStrip);
-    ASSERT_EQ(s_drawn[0].vertices.size(), 4u);  // frames 1, 3, 5 and the nozzle
-    EXPECT_EQ(s_drawn[0].vertices[1].position[0], 20.0f);
-    EXPECT_FLOAT_EQ(s_drawn[0].vertices[0].colour[3], c.alpha * 0.8f);
+    ASSERT_EQ(s_trailDrawn.size(), 1u) << c.passes;
+    EXPECT_EQ(s_trailDrawn[0].kind, lineStrip);
+    ASSERT_EQ(s_trailDrawn[0].vertices.size(), 4u);  // frames 1, 3, 5 and the nozzle
+    EXPECT_EQ(s_trailDrawn[0].vertices[1].position[0], 20.0f);
+    EXPECT_FLOAT_EQ(s_trailDrawn[0].vertices[0].colour[3], c.alpha * 0.8f);
   }
 }
 
@@ -510,13 +510,13 @@ TEST_F(EngineTrailDrawings, BulgeFramesNarrowTheRibbonsSecondTexture) {
   at.position = {30, 0, 0};
   // Without a texture there is no ribbon.
   trail.drawRibbon(&m_camera, 1.0f, 0.0f, 1.0f, &at, {}, 1);
-  EXPECT_TRUE(s_drawn.empty());
+  EXPECT_TRUE(s_trailDrawn.empty());
   tweaks().texture = m_texture.get();
   trail.drawRibbon(&m_camera, 1.0f, 0.0f, 1.0f, &at, {}, 2);
   tweaks().texture = nullptr;
-  ASSERT_EQ(s_drawn.size(), 2u);  // once per pass
-  const std::vector<FatVertex>& v = s_drawn[0].vertices;
-  EXPECT_EQ(s_drawn[0].kind, triangleStrip);
+  ASSERT_EQ(s_trailDrawn.size(), 2u);  // once per pass
+  const std::vector<FatVertex>& v = s_trailDrawn[0].vertices;
+  EXPECT_EQ(s_trailDrawn[0].kind, triangleStrip);
   ASSERT_EQ(v.size(), 8u);  // the nozzle, three frames
   const float expected[8] = {0.0f, 1.0f, 0.15f, 0.85f, 0.0f, 1.0f, 0.0f, 1.0f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(v[i].uv[1][1], expected[i]) << i;
@@ -546,13 +546,13 @@ TEST_F(EngineTrailDrawings, ATinyShipDrawsItsFirstTrailOncePerNozzle) {
     system.setTrailState(SobEngineTrails::Start);
     for (uint32_t j = 0; j < 4; ++j) Fill(*system.getTrail(j), {1, 1, 1}, 5.0f * static_cast<float>(j));
     for (const bool tiny : {false, true}) {
-      s_drawn.clear();
+      s_trailDrawn.clear();
       system.tiny = tiny;
       system.draw(&m_camera, 0.0f);
-      ASSERT_EQ(s_drawn.size(), 4u) << tiny;
+      ASSERT_EQ(s_trailDrawn.size(), 4u) << tiny;
       for (uint32_t j = 0; j < 4; ++j) {
         // Frames of trail j lie at y = 5j: a tiny ship draws trail 0 each time.
-        const float y = s_drawn[j].vertices[0].position[1] + s_drawn[j].vertices[1].position[1];
+        const float y = s_trailDrawn[j].vertices[0].position[1] + s_trailDrawn[j].vertices[1].position[1];
         EXPECT_FLOAT_EQ(y / 2.0f, tiny ? 0.0f : 5.0f * static_cast<float>(j)) << tiny << " " << j;
       }
     }
@@ -569,7 +569,7 @@ TEST_F(EngineTrailDrawings, OrphansFadeOverTheOrphanFadeTime) {
   m_recorder.calls.clear();
   EngineTrailManager::i()->renderAllOrphans(&m_camera, 10.5f);
   tweaks().texture = nullptr;
-  ASSERT_EQ(s_drawn.size(), 1u);
+  ASSERT_EQ(s_trailDrawn.size(), 1u);
   bool halfAlpha = false;
   for (const RndCall& call : m_recorder.calls)
     if (call.slot == "setVertexColour" && call.args.size() == 4 && std::fabs(call.args[3] - 0.5) < 1e-6) halfAlpha = true;

@@ -19,10 +19,10 @@ namespace {
 
 // Steers towards a goal; every third one ignores its speed limits for a while, which its
 // saved step count decides.
-class GoalController : public AdvRigidBodyController {
+class FlightGoalController : public AdvRigidBodyController {
  public:
-  GoalController(const vector3& goal, int32_t index) : m_goal(goal), m_index(index) {}
-  explicit GoalController(SaveGameData* data) : AdvRigidBodyController(data) {}
+  FlightGoalController(const vector3& goal, int32_t index) : m_goal(goal), m_index(index) {}
+  explicit FlightGoalController(SaveGameData* data) : AdvRigidBodyController(data) {}
 
   bool save(SaveGameData* d, SaveType t) override {
     return saveDescribed(d, t, "GoalController", kRows, 3) && AdvRigidBodyController::save(d, t);
@@ -32,12 +32,12 @@ class GoalController : public AdvRigidBodyController {
   }
   const char* saveToken() override { return "ShipController"; }
 
-  static std::vector<std::unique_ptr<GoalController>>& made() {
-    static std::vector<std::unique_ptr<GoalController>> s_made;
+  static std::vector<std::unique_ptr<FlightGoalController>>& made() {
+    static std::vector<std::unique_ptr<FlightGoalController>> s_made;
     return s_made;
   }
   static SaveObject* Make(SaveGameData* d) {
-    made().push_back(std::make_unique<GoalController>(d));
+    made().push_back(std::make_unique<FlightGoalController>(d));
     return made().back().get();
   }
 
@@ -63,24 +63,24 @@ class GoalController : public AdvRigidBodyController {
   int32_t m_index = 0;
   int32_t m_step = 0;
 };
-const SaveData GoalController::kRows[3] = {
-    VR2_SAVE_ROW(GoalController, m_goal, 1, 12, SK_Records, SDF_Deterministic),
-    VR2_SAVE_ROW(GoalController, m_index, 1, 4, SK_Records, SDF_Deterministic),
-    VR2_SAVE_ROW(GoalController, m_step, 1, 4, SK_Records, SDF_Deterministic),
+const SaveData FlightGoalController::kRows[3] = {
+    VR2_SAVE_ROW(FlightGoalController, m_goal, 1, 12, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FlightGoalController, m_index, 1, 4, SK_Records, SDF_Deterministic),
+    VR2_SAVE_ROW(FlightGoalController, m_step, 1, 4, SK_Records, SDF_Deterministic),
 };
 
 class FlightSave : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WorldModulesInstall());
-    SaveObjectRegistryInstall("ShipController", GoalController::Make);
+    SaveObjectRegistryInstall("ShipController", FlightGoalController::Make);
     PhysicsEngine::startup();
     // A game always has its world, whose row the save walk writes and the load reads.
     Universe::Startup();
   }
   void TearDown() override {
     for (PhysicsObject* body : PhysicsEngine::i().deterministicObjects()) delete body;
-    GoalController::made().clear();
+    FlightGoalController::made().clear();
     Universe::Shutdown();
     PhysicsEngine::shutdown();
     SaveObjectRegistryInstall("ShipController", nullptr);
@@ -116,14 +116,14 @@ TEST_F(FlightSave, RestoredFlightContinuesBitForBit) {
     std::vector<uint8_t> image;
     std::vector<uint32_t> original;
     {
-      std::vector<std::unique_ptr<GoalController>> controllers;
+      std::vector<std::unique_ptr<FlightGoalController>> controllers;
       std::vector<std::unique_ptr<RigidBody>> bodies;
       std::vector<AdvRigidBodyController*> order;
       for (int i = 0; i < 12; ++i) {
         const float f = static_cast<float>(i);
-        controllers.push_back(std::make_unique<GoalController>(vector3(800.0f - 31.0f * f, 11.0f * f, -400.0f + 17.0f * f), i));
+        controllers.push_back(std::make_unique<FlightGoalController>(vector3(800.0f - 31.0f * f, 11.0f * f, -400.0f + 17.0f * f), i));
         bodies.push_back(std::make_unique<RigidBody>("ship", true));
-        GoalController& c = *controllers.back();
+        FlightGoalController& c = *controllers.back();
         RigidBody& body = *bodies.back();
         vr2test::SetUpFlight(body, c, i);
         c.m_enabled = i != 4;
@@ -140,9 +140,9 @@ TEST_F(FlightSave, RestoredFlightContinuesBitForBit) {
     PhysicsEngine::startup();
     SaveGameData data(image, SSWM_Binary, "flight.sav");
     ASSERT_TRUE(vr2test::LoadGameImage(data)) << data.failure();
-    ASSERT_EQ(GoalController::made().size(), 12u);
+    ASSERT_EQ(FlightGoalController::made().size(), 12u);
     std::vector<AdvRigidBodyController*> order;
-    for (auto& c : GoalController::made()) order.push_back(c.get());
+    for (auto& c : FlightGoalController::made()) order.push_back(c.get());
     const AdvRigidBodyController& last = *order.back();
     EXPECT_EQ(last.m_mainEngineMaxSpeed, 61.0f);
     EXPECT_EQ(last.m_mainEngineAccel, 5.0f + 0.1f * 11.0f);
@@ -150,7 +150,7 @@ TEST_F(FlightSave, RestoredFlightContinuesBitForBit) {
     EXPECT_FALSE(order[4]->m_enabled);
     EXPECT_EQ(Fly(60, order), original);
     for (PhysicsObject* body : PhysicsEngine::i().deterministicObjects()) delete body;
-    GoalController::made().clear();
+    FlightGoalController::made().clear();
     PhysicsEngine::shutdown();
     PhysicsEngine::startup();
   }

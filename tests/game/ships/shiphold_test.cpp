@@ -20,7 +20,7 @@ namespace {
 
 // A squadron as the hold sees it through its hooks: ships, a dock command and the orders it
 // was given. The hold only passes squadrons on, so a stand-in serves.
-struct FakeSquad {
+struct HoldFakeSquad {
   uint32_t id = 0;
   bool gone = false;  // deleted by the world
   std::vector<Ship*> ships;
@@ -30,10 +30,10 @@ struct FakeSquad {
   bool retired = false;
   std::vector<std::string> orders;
 };
-FakeSquad* Fake(const Squadron* squadron) {
-  return reinterpret_cast<FakeSquad*>(const_cast<Squadron*>(squadron));
+HoldFakeSquad* HoldFake(const Squadron* squadron) {
+  return reinterpret_cast<HoldFakeSquad*>(const_cast<Squadron*>(squadron));
 }
-Squadron* AsSquadron(FakeSquad* fake) { return reinterpret_cast<Squadron*>(fake); }
+Squadron* AsSquadron(HoldFakeSquad* fake) { return reinterpret_cast<Squadron*>(fake); }
 
 // A carrier type whose hold repairs 50 health and unloads 20 RUs per second and parks two.
 void GiveHold(ShipStatic* carrierType) {
@@ -52,37 +52,37 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
     ASSERT_TRUE(ShipHold::install());
     s_test = this;
     ShipsUpCalls hooks;
-    hooks.squadronId = [](const Squadron* s) { return Fake(s)->id; };
+    hooks.squadronId = [](const Squadron* s) { return HoldFake(s)->id; };
     hooks.findSquadron = [](uint32_t id) -> Squadron* {
-      for (FakeSquad& squad : s_test->m_squads)
+      for (HoldFakeSquad& squad : s_test->m_squads)
         if (squad.id == id && !squad.gone) return AsSquadron(&squad);
       return nullptr;
     };
-    hooks.squadronShipCount = [](const Squadron* s) { return static_cast<uint32_t>(Fake(s)->ships.size()); };
-    hooks.squadronShip = [](const Squadron* s, uint32_t i) { return Fake(s)->ships[i]; };
+    hooks.squadronShipCount = [](const Squadron* s) { return static_cast<uint32_t>(HoldFake(s)->ships.size()); };
+    hooks.squadronShip = [](const Squadron* s, uint32_t i) { return HoldFake(s)->ships[i]; };
     hooks.dockCommand = [](const Squadron* s, ShipHold::DockCommandState* out) {
-      *out = Fake(s)->dock;
-      return Fake(s)->hasDock;
+      *out = HoldFake(s)->dock;
+      return HoldFake(s)->hasDock;
     };
-    hooks.setMinDockingTime = [](Squadron* s, float seconds) { Fake(s)->dock.minDockingTime = seconds; };
-    hooks.squadronHasCommand = [](const Squadron* s, CommandType type) { return type == COMMAND_Retire && Fake(s)->retiring; };
-    hooks.retire = [](Squadron* s) { Fake(s)->retired = true; };
-    hooks.addShip = [](Squadron* s, Ship* ship) { Fake(s)->ships.push_back(ship); };
+    hooks.setMinDockingTime = [](Squadron* s, float seconds) { HoldFake(s)->dock.minDockingTime = seconds; };
+    hooks.squadronHasCommand = [](const Squadron* s, CommandType type) { return type == COMMAND_Retire && HoldFake(s)->retiring; };
+    hooks.retire = [](Squadron* s) { HoldFake(s)->retired = true; };
+    hooks.addShip = [](Squadron* s, Ship* ship) { HoldFake(s)->ships.push_back(ship); };
     hooks.createShip = [](const char* type, Player* owner) { return &s_test->NewShip(type, owner); };
-    hooks.orderLaunch = [](Squadron* s, const SobID&, int32_t) { Fake(s)->orders.push_back("launch"); };
-    hooks.orderRallyParade = [](Squadron* s, Ship*, int32_t) { Fake(s)->orders.push_back("rally parade"); };
-    hooks.orderMoveToSob = [](Squadron* s, Sob*, int32_t) { Fake(s)->orders.push_back("move to"); };
-    hooks.orderHyperspaceViaGate = [](Squadron* s, Ship*, int32_t) { Fake(s)->orders.push_back("via gate"); };
+    hooks.orderLaunch = [](Squadron* s, const SobID&, int32_t) { HoldFake(s)->orders.push_back("launch"); };
+    hooks.orderRallyParade = [](Squadron* s, Ship*, int32_t) { HoldFake(s)->orders.push_back("rally parade"); };
+    hooks.orderMoveToSob = [](Squadron* s, Sob*, int32_t) { HoldFake(s)->orders.push_back("move to"); };
+    hooks.orderHyperspaceViaGate = [](Squadron* s, Ship*, int32_t) { HoldFake(s)->orders.push_back("via gate"); };
     hooks.gateState = [](Ship* ship) { return s_test->m_gateStates.count(ship) ? s_test->m_gateStates[ship] : -1; };
     hooks.orderParade = [](Squadron* s, Sob*, int32_t, int32_t kind) {
-      Fake(s)->orders.push_back("parade " + std::to_string(kind));
+      HoldFake(s)->orders.push_back("parade " + std::to_string(kind));
     };
     hooks.createSquadron = [](const char* type, uint32_t count, Player* owner, const vector3& at) {
-      FakeSquad& squad = s_test->Squad(type, count, owner);
+      HoldFakeSquad& squad = s_test->Squad(type, count, owner);
       for (Ship* ship : squad.ships) ship->setPosition(at);
       return AsSquadron(&squad);
     };
-    hooks.wake = [](Squadron* s) { Fake(s)->orders.push_back("wake"); };
+    hooks.wake = [](Squadron* s) { HoldFake(s)->orders.push_back("wake"); };
     hooks.squadronAllowsPassiveActions = [](const Ship&) { return true; };
     setShipsUpCalls(hooks);
     GameEventSys::Instance()->RegisterClient(this);
@@ -111,9 +111,9 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
   void OnEvent(const GameEventSys::Event& event) override { m_events.push_back(event.m_type); }
 
   /// A docked squadron of count fighters, not in any hold yet.
-  FakeSquad& Squad(const char* type = "Fighter", uint32_t count = 1, Player* owner = nullptr) {
+  HoldFakeSquad& Squad(const char* type = "Fighter", uint32_t count = 1, Player* owner = nullptr) {
     m_squads.emplace_back();
-    FakeSquad& squad = m_squads.back();
+    HoldFakeSquad& squad = m_squads.back();
     squad.id = static_cast<uint32_t>(m_squads.size());
     for (uint32_t i = 0; i < count; ++i) squad.ships.push_back(&NewShip(type, owner ? owner : m_player.get()));
     squad.dock.state = ShipHold::kDockedState;
@@ -121,8 +121,8 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
     return squad;
   }
   /// A full-strength squadron inside the carrier, its minimum docking time over.
-  FakeSquad& Docked(uint32_t count = 3) {
-    FakeSquad& squad = Squad("Fighter", count);
+  HoldFakeSquad& Docked(uint32_t count = 3) {
+    HoldFakeSquad& squad = Squad("Fighter", count);
     m_hold->addToHold(AsSquadron(&squad));
     squad.dock.minDockingTime = 0.0f;
     return squad;
@@ -130,18 +130,18 @@ class ShipHoldTest : public shiptest::ShipTest, public GameEventSys::Listener {
 
   static inline ShipHoldTest* s_test = nullptr;
   std::unique_ptr<Player> m_player;
-  FakeSquad m_carrierSquad;
+  HoldFakeSquad m_carrierSquad;
   Ship* m_carrier = nullptr;
   ShipHold* m_hold = nullptr;
-  std::deque<FakeSquad> m_squads;
+  std::deque<HoldFakeSquad> m_squads;
   std::vector<int32_t> m_events;
   std::map<Ship*, int32_t> m_gateStates;
 };
 
 TEST_F(ShipHoldTest, OnlyTheLaterDockedOfTwoDamagedSquadronsIsRepairedInAStep) {
   m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
-  FakeSquad& earlier = Docked();
-  FakeSquad& later = Docked();
+  HoldFakeSquad& earlier = Docked();
+  HoldFakeSquad& later = Docked();
   earlier.ships[0]->setCurrentHealth(50.0f);
   later.ships[0]->setCurrentHealth(50.0f);
   m_hold->update(0.1f);
@@ -153,7 +153,7 @@ TEST_F(ShipHoldTest, OnlyTheLaterDockedOfTwoDamagedSquadronsIsRepairedInAStep) {
 
 TEST_F(ShipHoldTest, RepairHealsOneShipAtATimeThenReplenishesAMissingShip) {
   m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
-  FakeSquad& squad = Docked();
+  HoldFakeSquad& squad = Docked();
   squad.ships[1]->setCurrentHealth(90.0f);
   squad.ships[2]->setCurrentHealth(80.0f);
   m_hold->update(0.1f);
@@ -165,7 +165,7 @@ TEST_F(ShipHoldTest, RepairHealsOneShipAtATimeThenReplenishesAMissingShip) {
   EXPECT_EQ(squad.ships[2]->getCurrentHealth(), 85.0f);
 
   // Two healthy ships of a squadron of three: a third comes at health 0.1.
-  FakeSquad& short2 = Docked(2);
+  HoldFakeSquad& short2 = Docked(2);
   m_hold->update(0.1f);
   ASSERT_EQ(short2.ships.size(), 3u);
   EXPECT_EQ(short2.ships[2]->getCurrentHealth(), 0.1f);
@@ -175,7 +175,7 @@ TEST_F(ShipHoldTest, RepairHealsOneShipAtATimeThenReplenishesAMissingShip) {
 
 TEST_F(ShipHoldTest, UnloadingMovesTwoUnitsPerStepAndReportsOneDeliveryPerShip) {
   m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
-  FakeSquad& squad = Docked(3);
+  HoldFakeSquad& squad = Docked(3);
   for (Ship* ship : squad.ships) ship->increaseResources(Ship::RU::fromInt(3), PRT_Harvest);
   const int32_t before = m_player->getNumResourceUnitsFixedPoint().raw;
   m_events.clear();
@@ -190,7 +190,7 @@ TEST_F(ShipHoldTest, UnloadingMovesTwoUnitsPerStepAndReportsOneDeliveryPerShip) 
 }
 
 TEST_F(ShipHoldTest, ADoneSquadronLaunchesAndTheCarrierAsRallyObjectGivesNoFollowUp) {
-  FakeSquad& squad = Squad("Fighter", 3);
+  HoldFakeSquad& squad = Squad("Fighter", 3);
   m_events.clear();
   m_hold->addToHold(AsSquadron(&squad));
   EXPECT_EQ(std::count(m_events.begin(), m_events.end(), static_cast<int32_t>(GE_ShipDocked)), 3);
@@ -207,7 +207,7 @@ TEST_F(ShipHoldTest, ADoneSquadronLaunchesAndTheCarrierAsRallyObjectGivesNoFollo
   EXPECT_TRUE(m_hold->getSquadsInHold().empty());
 
   // A squadron that has died leaves the hold at the next step.
-  FakeSquad& lost = Docked();
+  HoldFakeSquad& lost = Docked();
   m_hold->setAutoLaunch(ShipHoldStayDockedAlways);
   lost.gone = true;
   m_hold->update(0.1f);
@@ -215,7 +215,7 @@ TEST_F(ShipHoldTest, ADoneSquadronLaunchesAndTheCarrierAsRallyObjectGivesNoFollo
   EXPECT_TRUE(m_hold->getLaunchList().empty());
 
   // A squadron with a retire command is retired instead of held.
-  FakeSquad& retiring = Squad("Fighter", 3);
+  HoldFakeSquad& retiring = Squad("Fighter", 3);
   retiring.retiring = true;
   m_hold->addToHold(AsSquadron(&retiring));
   EXPECT_TRUE(retiring.retired);
@@ -232,7 +232,7 @@ TEST_F(ShipHoldTest, ARallyPointNearTheCarrierFallsBackToTheCarrier) {
   // Far away it stays, and a launched squadron parades around the carrier there.
   m_hold->setRallyPoint(vector3(5000.0f, 0.0f, 0.0f));
   EXPECT_EQ(m_hold->getRallyPointHeading(), vector3(1.0f, 0.0f, 0.0f));
-  FakeSquad& squad = Docked();
+  HoldFakeSquad& squad = Docked();
   m_hold->update(0.1f);
   EXPECT_EQ(m_hold->getRallyObject().getSobPtr(), nullptr);
   EXPECT_EQ(squad.orders, (std::vector<std::string>{"launch", "rally parade"}));
@@ -249,7 +249,7 @@ TEST_F(ShipHoldTest, ALaunchedSquadronGoesThroughItsRallyShipOnlyWhileThatShipHo
     SCOPED_TRACE(c.gateState);
     m_gateStates[&gate] = c.gateState;
     m_hold->setRallyObject(gate.getSobID());
-    FakeSquad& squad = Docked();
+    HoldFakeSquad& squad = Docked();
     m_hold->update(0.1f);
     EXPECT_EQ(squad.orders, (std::vector<std::string>{"launch", c.followUp}));
     m_hold->removeLaunchingSquadronFromHold(AsSquadron(&squad));
@@ -270,12 +270,12 @@ TEST_F(ShipHoldTest, AHoldWithoutPathsBuildsBesideTheCarrierAndParades) {
   m_carrier->setPosition(vector3(100.0f, 0.0f, 0.0f));
   Squadron* built = m_hold->createSquadron("Fighter", 0);
   ASSERT_NE(built, nullptr);
-  FakeSquad* squad = Fake(built);
+  HoldFakeSquad* squad = HoldFake(built);
   EXPECT_EQ(squad->ships.size(), 0u);  // the factory decides the size
   EXPECT_EQ(squad->orders, (std::vector<std::string>{"wake", "parade 1"}));
   EXPECT_TRUE(m_hold->getSquadsInHold().empty());
   // Instant docking needs a dock path: nothing changes.
-  FakeSquad& other = Squad();
+  HoldFakeSquad& other = Squad();
   m_hold->instantlyAndDestructivelyDockSquadron(AsSquadron(&other), false);
   EXPECT_TRUE(m_hold->getSquadsInHold().empty());
 }
@@ -345,7 +345,7 @@ TEST_F(ShipHoldTest, PathsAreChosenByFamilyTypeAndLatchKind) {
   records.push_back(PathRecord(PT_Dock, false, {fighters}));
   Ship& carrier = NewShip("Carrier", m_player.get());
   ShipHold* hold = ShipHold::of(&carrier);
-  FakeSquad& squad = Squad();
+  HoldFakeSquad& squad = Squad();
   Squadron* s = AsSquadron(&squad);
   // The first path of the latch kind, else the last one admitting the family.
   struct Case {

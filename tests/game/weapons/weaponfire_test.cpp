@@ -60,9 +60,9 @@ struct Shooter : WeaponFireShooter {
 };
 
 float s_damagePerResult = 0.0f;
-std::vector<std::string> s_applied;
+std::vector<std::string> s_fireApplied;
 float ApplyResult(WeaponFire&, Sob*, const vector3&, const vector3&, const WeaponResult& result, bool zeroSpeed) {
-  s_applied.push_back(std::to_string(result.type) + (zeroSpeed ? " still" : " moving"));
+  s_fireApplied.push_back(std::to_string(result.type) + (zeroSpeed ? " still" : " moving"));
   return s_damagePerResult;
 }
 
@@ -87,7 +87,7 @@ class WeaponFireTest : public weapontest::WeaponDefsTest {
                                   "AddWeaponResult(NewWeaponType, 'Hit', 'Push', 'Target', 1, 1)");
     ASSERT_NE(Weapon("Cannon"), nullptr) << solLoadFailure();
     m_services.calls.clear();
-    s_applied.clear();
+    s_fireApplied.clear();
     s_damagePerResult = 0.0f;
   }
 
@@ -315,7 +315,7 @@ TEST_F(WeaponFireTest, AHitAppliesEveryHitResultAndScarsWithTheirSum) {
   m_services.calls.clear();
   s_damagePerResult = 7.0f;
   EXPECT_TRUE(fire->hitsSob(victim, {1, 1, 1}, {0, 1, 0}));
-  EXPECT_EQ(s_applied, (std::vector<std::string>{"0 moving", "2 moving"}));
+  EXPECT_EQ(s_fireApplied, (std::vector<std::string>{"0 moving", "2 moving"}));
   EXPECT_TRUE(m_services.calls.empty());  // scars are off
 
   m_services.scars = true;

@@ -202,13 +202,13 @@ TEST_F(PrimTest, ShapesBeforeAProxyIsSetAreSkipped) {
 }
 
 // Texts over the fake font: 8 virtual pixels a character, 15 a line.
-class TextTest : public ::testing::Test {
+class AlignTextTest : public ::testing::Test {
  protected:
   FakeFont font;
   FakeText text;
 };
 
-TEST_F(TextTest, AlignmentKeywordsAreExact) {
+TEST_F(AlignTextTest, AlignmentKeywordsAreExact) {
   struct Case {
     const char* word;
     unsigned long h, v;
@@ -221,7 +221,7 @@ TEST_F(TextTest, AlignmentKeywordsAreExact) {
   }
 }
 
-TEST_F(TextTest, AlignmentOffsets) {
+TEST_F(AlignTextTest, AlignmentOffsets) {
   struct Case {
     const char* what;
     std::wstring text;
@@ -249,7 +249,7 @@ TEST_F(TextTest, AlignmentOffsets) {
   }
 }
 
-TEST_F(TextTest, WrappedPlainTextMeasuresOneLineFancyMeasuresItsLines) {
+TEST_F(AlignTextTest, WrappedPlainTextMeasuresOneLineFancyMeasuresItsLines) {
   FakeText source;
   std::wstring wrapped;
   RenderUIPrim::WrapWTextFancy(L"aaaa bbbb cccc", 40, wrapped, source);
@@ -263,7 +263,7 @@ TEST_F(TextTest, WrappedPlainTextMeasuresOneLineFancyMeasuresItsLines) {
   EXPECT_EQ(w, 40);
 }
 
-TEST_F(TextTest, WrapBufferIs2048OrTwiceTheLength) {
+TEST_F(AlignTextTest, WrapBufferIs2048OrTwiceTheLength) {
   struct Case {
     size_t length;
     unsigned long capacity;
@@ -277,7 +277,7 @@ TEST_F(TextTest, WrapBufferIs2048OrTwiceTheLength) {
   }
 }
 
-TEST_F(TextTest, WithoutFontSystemTextFunctionsDoNothing) {
+TEST_F(AlignTextTest, WithoutFontSystemTextFunctionsDoNothing) {
   std::optional<FakeFont> none;
   UIFontView* saved = UIFontView::setInstance(nullptr);
   std::wstring wrapped;
@@ -290,7 +290,7 @@ TEST_F(TextTest, WithoutFontSystemTextFunctionsDoNothing) {
   UIFontView::setInstance(saved);
 }
 
-TEST_F(TextTest, CompileWithAnEmptyClipKeepsTheLabelFancyRecompiles) {
+TEST_F(AlignTextTest, CompileWithAnEmptyClipKeepsTheLabelFancyRecompiles) {
   unsigned long label = font.labelCreate();
   text.wrapped = L"hello";
   RenderUIPrim::CompileWText(label, {0, 0, 100, 20}, {0, 0, 800, 600}, text);
@@ -303,7 +303,7 @@ TEST_F(TextTest, CompileWithAnEmptyClipKeepsTheLabelFancyRecompiles) {
   EXPECT_FLOAT_EQ(font.labels[label].clip.x, font.labels[label].clip.z);
 }
 
-TEST_F(TextTest, CompilePlacesTheAlignedTextBelowItsTop) {
+TEST_F(AlignTextTest, CompilePlacesTheAlignedTextBelowItsTop) {
   unsigned long label = font.labelCreate();
   text.wrapped = L"abcd";  // 32 x 15
   text.hAlign = 1, text.vAlign = 2;
@@ -319,7 +319,7 @@ TEST_F(TextTest, CompilePlacesTheAlignedTextBelowItsTop) {
   EXPECT_EQ(font.log, (std::vector<std::string>{"setAll 1", "setFont body", "setAll 0"}));
 }
 
-TEST_F(TextTest, CharacterOffsets) {
+TEST_F(AlignTextTest, CharacterOffsets) {
   text.wrapped = L"ab\ncd";
   text.hAlign = 2;
   long x = -1, y = -1;

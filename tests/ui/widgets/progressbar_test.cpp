@@ -15,7 +15,7 @@ namespace {
 
 using UI::ProgressBar;
 
-constexpr Rect_i kScreen{0, 0, 800, 600};
+constexpr Rect_i kBarScreen{0, 0, 800, 600};
 
 class ProgressTest : public WidgetsTest {
  protected:
@@ -23,7 +23,7 @@ class ProgressTest : public WidgetsTest {
     return std::unique_ptr<ProgressBar>(Make<ProgressBar>("Root = { size = {200, 10}, " + keys + " }"));
   }
   /// The fill's width after a draw at the origin, or -1 when no fill quad was drawn.
-  int Fill(ProgressBar& bar, const Rect_i& clip = kScreen) {
+  int Fill(ProgressBar& bar, const Rect_i& clip = kBarScreen) {
     Reset();
     bar.Draw2({0, 0}, clip);
     const auto quads = proxy.Of("quad");
@@ -85,14 +85,14 @@ TEST_F(ProgressTest, DescriptionsAndRangesWithoutSpan) {
   // Without "progressColor" the fill is opaque white.
   auto white = Bar("progress = 50");
   Reset();
-  white->Draw2({0, 0}, kScreen);
+  white->Draw2({0, 0}, kBarScreen);
   const auto quads = proxy.Of("quad");
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_FLOAT_EQ(quads[0].v[0].colour[3], 1.0f);
   EXPECT_FLOAT_EQ(quads[0].v[0].colour[0], 1.0f);
   auto coloured = Bar("progress = 50, progressColor = {255, 0, 0, 128}");
   Reset();
-  coloured->Draw2({0, 0}, kScreen);
+  coloured->Draw2({0, 0}, kBarScreen);
   EXPECT_NEAR(proxy.Of("quad").at(0).v[0].colour[3], 128.0f / 255.0f, 1e-4);
   std::unique_ptr<UI::InterfaceElement> copy(coloured->clone());
   EXPECT_EQ(static_cast<ProgressBar*>(copy.get())->m_progress, 50);

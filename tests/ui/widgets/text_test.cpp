@@ -19,7 +19,7 @@ using UI::NewText;
 using UI::NewTextLabel;
 
 constexpr Rect_i kBox{10, 10, 200, 50};
-constexpr Rect_i kScreen{0, 0, 800, 600};
+constexpr Rect_i kTextScreen{0, 0, 800, 600};
 
 class TextTest : public WidgetsTest {
  protected:
@@ -42,7 +42,7 @@ class TextRecompile : public TextTest, public ::testing::WithParamInterface<Reco
 TEST_P(TextRecompile, CompilesAgainOnlyOnChange) {
   const RecompileCase& c = GetParam();
   NewText text(L"Hello");
-  Rect_i box = kBox, clip = kScreen;
+  Rect_i box = kBox, clip = kTextScreen;
   text.Draw(box, clip);
   ASSERT_EQ(Compiles(text), 1);
   c.change(text, box, clip);
@@ -67,26 +67,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextTest, AssignedTextGetsALabelOfItsOwn) {
   NewText first(L"One");
-  first.Draw(kBox, kScreen);
+  first.Draw(kBox, kTextScreen);
   NewText second(L"Two");
-  second.Draw(kBox, kScreen);
+  second.Draw(kBox, kTextScreen);
   const uint32_t label = second.m_label;
   second = first;
   // Its own label is given back and a new one made at the next draw.
   EXPECT_EQ(second.m_label, NewText::kNoLabel);
   EXPECT_TRUE(font.labels.at(label).text.empty());
-  second.Draw(kBox, kScreen);
+  second.Draw(kBox, kTextScreen);
   EXPECT_NE(second.m_label, first.m_label);
   EXPECT_EQ(Compiled(second), L"One");
 }
 
 TEST_F(TextTest, NullTextEmptiesOnlyAFullText) {
   NewText text;
-  text.Draw(kBox, kScreen);
+  text.Draw(kBox, kTextScreen);
   text.SetText(nullptr, false);
   EXPECT_FALSE(text.m_dirty);
   text.SetText(L"x", false);
-  text.Draw(kBox, kScreen);
+  text.Draw(kBox, kTextScreen);
   text.SetText(nullptr, false);
   EXPECT_TRUE(text.m_dirty);
   EXPECT_TRUE(text.m_string.empty());
@@ -104,7 +104,7 @@ TEST_F(TextTest, DefaultColoursAndStringSizes) {
   EXPECT_TRUE(described->m_fancy);
   EXPECT_EQ(described->m_string, L"abc");
   NewText text(L"abc");
-  text.Draw(kBox, kScreen);
+  text.Draw(kBox, kTextScreen);
   long w = 0, h = 0;
   text.GetStringSize(L"abcdef", w, h);
   EXPECT_EQ(w, 48);
@@ -120,7 +120,7 @@ TEST_F(TextTest, DefaultColoursAndStringSizes) {
 
 TEST_F(TextTest, SubstringsBecomeLineFeeds) {
   NewText text(L"a--b----c");
-  text.Draw(kBox, kScreen);
+  text.Draw(kBox, kTextScreen);
   text.ConvertSubstringToNewline(L"--");
   EXPECT_EQ(text.m_string, L"a\nb\n\nc");
   EXPECT_TRUE(text.m_dirty);
@@ -156,8 +156,8 @@ TEST_F(TextTest, BackslashNBreaksOnlyAWrappingLabel) {
   std::unique_ptr<NewTextLabel> wrapping(
       Make<NewTextLabel>("Root = { size = {200, 60}, wrapping = 1, Text = { text = 'A\\\\nB' } }"));
   std::unique_ptr<NewTextLabel> plain(Make<NewTextLabel>("Root = { size = {200, 60}, Text = { text = 'A\\\\nB' } }"));
-  wrapping->Draw2({0, 0}, kScreen);
-  plain->Draw2({0, 0}, kScreen);
+  wrapping->Draw2({0, 0}, kTextScreen);
+  plain->Draw2({0, 0}, kTextScreen);
   EXPECT_EQ(Compiled(wrapping->m_text), L"A\nB");
   EXPECT_EQ(Compiled(plain->m_text), L"A\\nB");
   // SetText converts too while wrapping.
@@ -185,9 +185,9 @@ TEST_F(TextTest, OnlyTheLabelsOwnKeyGivesADropShadow) {
   std::unique_ptr<NewTextLabel> own(Make<NewTextLabel>("Root = { size = {100, 20}, dropShadow = 1, text = 'x' }"));
   EXPECT_FALSE(none->m_text.m_dropShadow);
   EXPECT_TRUE(own->m_text.m_dropShadow);
-  none->Draw2({0, 0}, kScreen);
+  none->Draw2({0, 0}, kTextScreen);
   EXPECT_FALSE(font.dropShadow);
-  own->Draw2({0, 0}, kScreen);
+  own->Draw2({0, 0}, kTextScreen);
   EXPECT_TRUE(font.dropShadow);
 }
 
@@ -228,7 +228,7 @@ TEST_F(TextTest, ALabelWithoutRoomForItsTextDrawsOnlyItsBackground) {
   for (const char* description : labels) {
     std::unique_ptr<NewTextLabel> label(Make<NewTextLabel>(description));
     Reset();
-    label->Draw2({0, 0}, kScreen);
+    label->Draw2({0, 0}, kTextScreen);
     EXPECT_EQ(Count("quad"), 1u) << description;
     EXPECT_EQ(Count("text"), 0u) << description;
   }
@@ -241,7 +241,7 @@ TEST_F(TextTest, ALabelWithoutRoomForItsTextDrawsOnlyItsBackground) {
   EXPECT_EQ(Count("quad"), 1u);
   EXPECT_EQ(Count("text"), 0u);
   Reset();
-  label->Draw2({0, 0}, kScreen);
+  label->Draw2({0, 0}, kTextScreen);
   EXPECT_EQ(Count("text"), 1u);
   // The text is clipped to its box.
   const vector4 clip = font.labels.at(label->m_text.m_label).clip;
@@ -249,7 +249,7 @@ TEST_F(TextTest, ALabelWithoutRoomForItsTextDrawsOnlyItsBackground) {
   // A hidden label draws neither.
   label->m_visible = false;
   Reset();
-  label->Draw2({0, 0}, kScreen);
+  label->Draw2({0, 0}, kTextScreen);
   EXPECT_TRUE(proxy.calls.empty());
 }
 

@@ -16,7 +16,7 @@ namespace {
 using UI::RadioButton;
 using UI::TextButton;
 
-constexpr Rect_i kScreen{0, 0, 800, 600};
+constexpr Rect_i kButtonScreen{0, 0, 800, 600};
 
 struct TextColourCase {
   const char* name;
@@ -38,13 +38,13 @@ TEST_P(TextButtonColour, FirstRuleDecidesAndAlphaZeroKeepsTheTextsOwn) {
   button->m_mouseDown = c.held ? 1 : 0;
   button->m_pressed = c.toggled;
   button->m_flashOn = c.flashOn;
-  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kButtonScreen);
   EXPECT_FLOAT_EQ(font.colour.x, static_cast<float>(c.red) / 255.0f);
   // The text's own colour is back after the draw; the state's colour stays compiled while
   // the state lasts.
   EXPECT_EQ(button->m_text.m_color.r, 1);
   const int compiles = font.labels.at(button->m_text.m_label).compiles;
-  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kButtonScreen);
   EXPECT_EQ(font.labels.at(button->m_text.m_label).compiles, compiles);
   EXPECT_FLOAT_EQ(font.colour.x, static_cast<float>(c.red) / 255.0f);
 }
@@ -79,16 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WidgetsTest, LeavingAStateCompilesTheTextsOwnColourOnce) {
   std::unique_ptr<TextButton> button(
       Make<TextButton>("Root = { size = {80, 20}, text = 'Go', textColor = {1, 0, 0, 255}, overTextColor = {2, 0, 0, 255} }"));
-  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kButtonScreen);
   const UI::NewText& text = button->m_text;
   EXPECT_EQ(font.labels.at(text.m_label).compiles, 1);
   button->m_mouseOver = true;
-  button->Draw2({0, 0}, kScreen);
-  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kButtonScreen);
+  button->Draw2({0, 0}, kButtonScreen);
   EXPECT_EQ(font.labels.at(text.m_label).compiles, 2);
   button->m_mouseOver = false;
-  button->Draw2({0, 0}, kScreen);
-  button->Draw2({0, 0}, kScreen);
+  button->Draw2({0, 0}, kButtonScreen);
+  button->Draw2({0, 0}, kButtonScreen);
   EXPECT_EQ(font.labels.at(text.m_label).compiles, 3);
   EXPECT_FLOAT_EQ(font.colour.x, 1.0f / 255.0f);
 }

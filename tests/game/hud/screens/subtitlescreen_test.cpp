@@ -29,7 +29,7 @@
 
 namespace {
 
-const char* const kScreens =
+const char* const kSubtitleScreens =
     "SubtitleScreen = { size = {0, 0, 800, 600},\n"
     "  [1] = { type = 'TextLabel', name = 'lblSpeech', visible = 0, position = {0, 0}, size = {400, 30} },\n"
     "  [2] = { type = 'Frame', name = 'imgSpeaker', visible = 0, position = {0, 40}, size = {32, 32} },\n"
@@ -70,7 +70,7 @@ class SubtitleScreenTest : public screenstest::ScreensTest {
     ASSERT_TRUE(texregStartup());
     icon = TextureRegistry::instance()->createBlank("speaker", texture2DTarget, true, "def");
     ASSERT_NE(icon, nullptr);
-    dir.write("UI/subtitles.lua", kScreens);
+    dir.write("UI/subtitles.lua", kSubtitleScreens);
     screen = dynamic_cast<UI::SubtitleScreen*>(
         manager->LoadScreen("data:UI\\subtitles.lua", "SubtitleScreen", "SubtitleScreen", true));
     recall = dynamic_cast<UI::SpeechRecall*>(
@@ -222,7 +222,7 @@ TEST_F(SubtitleScreenTest, SubtitlesShowOnTheScreenAndAddTheirLinesToTheSpeechRe
   }
 }
 
-std::string ReadBundled(const std::string& name) {
+std::string ReadBundledScreen(const std::string& name) {
   std::ifstream in(std::string(vr2test::DataTreePath()) + "/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -230,7 +230,7 @@ std::string ReadBundled(const std::string& name) {
 // Every element the bundled subtitle file names for its regions is on the bundled subtitle
 // screen, starting hidden, and the speech recall holds what it fills.
 TEST_F(SubtitleScreenTest, TheBundledScreensHoldEveryElementTheSubtitlesName) {
-  const std::string regions = ReadBundled("UI/subtitle.lua");
+  const std::string regions = ReadBundledScreen("UI/subtitle.lua");
   ASSERT_FALSE(regions.empty());
   std::vector<std::string> names;
   const std::regex addRegion(R"re(addRegion\(\d+,\s*"([^"]*)",\s*"([^"]*)",\s*"([^"]*)"\))re");
@@ -239,7 +239,7 @@ TEST_F(SubtitleScreenTest, TheBundledScreensHoldEveryElementTheSubtitlesName) {
       if ((*m)[i].length() != 0) names.push_back((*m)[i].str());
   EXPECT_GE(names.size(), 7u);
   for (const char* file : {"SubtitleScreen.lua", "SpeechRecall.lua"})
-    dir.write(std::string("bundled/") + file, ReadBundled(std::string("UI/NewUI/") + file));
+    dir.write(std::string("bundled/") + file, ReadBundledScreen(std::string("UI/NewUI/") + file));
   UI::NewUIScreen bundled("SubtitleScreen");
   bundled.Load("data:bundled\\SubtitleScreen.lua", "SubtitleScreen", false);
   for (const std::string& name : names) {

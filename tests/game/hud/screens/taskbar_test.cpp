@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kScreens =
+const char* const kTaskbarScreens =
     "NewTaskbar = { size = {0, 500, 800, 100}, minimizedPos = {0, 560},\n"
     "  [1] = { type = 'Frame', name = 'blackBg', position = {0, 0}, size = {800, 100},"
     " backgroundColor = {0, 0, 0, 0} },\n"
@@ -47,7 +47,7 @@ class TaskbarTest : public screenstest::ScreensTest {
     setHudUpCalls(hud);
     AppCall::GetRubric.install([] { return s_rubric; });
     s_rubric = 2;
-    dir.write("ui/taskbar.lua", kScreens);
+    dir.write("ui/taskbar.lua", kTaskbarScreens);
   }
   void TearDown() override {
     AppCall::GetRubric.uninstall();

@@ -27,15 +27,15 @@ struct Drawn {
   std::vector<Line> lines;
   int circles = 0;
 };
-Drawn* s_drawn = nullptr;
+Drawn* s_feedbackDrawn = nullptr;
 
 void capture(PrimitiveType type, int count, const FatVertex* v, unsigned int) {
-  if (s_drawn == nullptr) return;
-  if (type == lineLoop) ++s_drawn->circles;
+  if (s_feedbackDrawn == nullptr) return;
+  if (type == lineLoop) ++s_feedbackDrawn->circles;
   if (type != lineList || count != 2) return;
   auto pos = [](const FatVertex& f) { return vector3{f.position[0], f.position[1], f.position[2]}; };
   auto col = [](const FatVertex& f) { return vector4{f.colour[0], f.colour[1], f.colour[2], f.colour[3]}; };
-  s_drawn->lines.push_back({pos(v[0]), pos(v[1]), col(v[0]), col(v[1])});
+  s_feedbackDrawn->lines.push_back({pos(v[0]), pos(v[1]), col(v[0]), col(v[1])});
 }
 
 class OrderFeedbackTest : public squadtest::SquadronTest {
@@ -45,7 +45,7 @@ class OrderFeedbackTest : public squadtest::SquadronTest {
     savedGl = gl;
     recorder = std::make_unique<RndRecorder>(gl);
     gl.renderPrimitive = capture;
-    s_drawn = &drawn;
+    s_feedbackDrawn = &drawn;
     // A plain line: no pulse, opaque ends, so a vertex's alpha is the intensity.
     m_dir.write("UI/OrderFeedback.lua",
                 "fadeTime = 3\npingLifetime = 0.4\n"
@@ -60,7 +60,7 @@ class OrderFeedbackTest : public squadtest::SquadronTest {
     manager.reset();
     TacticalOverlay::destroy();
     setSensorsUpCalls({});
-    s_drawn = nullptr;
+    s_feedbackDrawn = nullptr;
     recorder.reset();
     gl = savedGl;
     if (GameSettings::Started()) GameSettings::Shutdown();
