@@ -376,11 +376,16 @@ float taskSetFixedTimeElapsed(float seconds) {
   return previous;
 }
 
+float taskFixedTimeElapsed() { return s_task.fixedElapsed; }
+
 float taskTotalTimeElapsed() { return s_task.totalElapsed; }
 float taskDeltaTimeElapsed() { return s_task.tickDelta; }
 float taskFrameRate() { return s_task.frameRate; }
 
 float taskDispatchTimeElapsed() {
+  // A frame of fixed length (a scripted play, a movie being recorded) is drawn at its own time,
+  // not later by however long this machine took to get to the drawing.
+  if (s_task.fixedElapsed > 0.0f) return 0.0f;
   const float real = s_task.frameTimer ? s_task.frameTimer->getElapsedTimeReal() : 0.0f;
   return std::min(real, 2.0f * s_task.tickDelta);
 }

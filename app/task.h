@@ -135,12 +135,15 @@ void taskSuperTurbo(bool on);
 bool taskSuperTurbo();
 /// Sets the fixed elapsed time of a frame (0: real time) and returns the previous value.
 float taskSetFixedTimeElapsed(float seconds);
+/// The fixed elapsed time of a frame, 0 when frames run on real time.
+float taskFixedTimeElapsed();
 /// The sum of every frame's elapsed time since start-up.
 float taskTotalTimeElapsed();
 /// The time handed to the task now running: its period, or the frame's elapsed time for
 /// once-per-frame tasks.
 float taskDeltaTimeElapsed();
-/// Real time since this frame's dispatch began, at most twice taskDeltaTimeElapsed.
+/// Real time since this frame's dispatch began, at most twice taskDeltaTimeElapsed; 0 while
+/// frames run on a fixed time.
 float taskDispatchTimeElapsed();
 /// The frame rate of the last dispatch (1 / elapsed).
 float taskFrameRate();

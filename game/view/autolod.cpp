@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/appsystems.h"
+#include "app/task.h"
 #include "game/ships/ship.h"
 #include "game/view/upcalls.h"
 #include "game/view/visuals/sobvisuals.h"
@@ -104,9 +105,13 @@ AutoLOD::AutoLOD() : m_allowGoblins(AutoLODOption::GetGoblinEnable()) {
 }
 
 void AutoLOD::EndFrame() {
-  const float t = m_timer.getElapsedTimeReal();
+  float t = m_timer.getElapsedTimeReal();
   m_timer.reset();
   m_timer.start();
+  // Frames of a fixed length are drawn as if they took that long: a scripted play or a recorded
+  // movie then shows the same detail on every machine and at any load, not less where drawing
+  // is slow.
+  if (const float fixed = taskFixedTimeElapsed(); fixed > 0.0f) t = fixed;
   Adjust(t);
 }
 

@@ -77,7 +77,8 @@ class AutoLOD {
   /// The tuning "AutoLODInfo" (defaults when there is none) and the player's options.
   AutoLOD();
 
-  /// The real time since the last call enters Adjust; the timer restarts.
+  /// The real time since the last call enters Adjust, or the task system's fixed frame time
+  /// while it runs on one (a scripted play, a movie being recorded); the timer restarts.
   void EndFrame();
   /// One frame of t seconds: the ring, the average, the state machine and the scale.
   void Adjust(float t);

@@ -279,7 +279,10 @@ TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
   std::ostringstream closeUp;
   closeUp << kCloseUpSteps << "100 0.5 0.5 0 0\n";
   constexpr int kClose = 100;
-  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose));
+  // Loose files win over the archives only with "-overrideBigFile"; both plays take it, so that
+  // the definitions alone tell them apart.
+  const std::vector<std::string> level{"-load", "TwinRocks", "-overrideBigFile"};
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, level));
   const Picture shown = picture(kClose);
   ASSERT_EQ(shown.width, kWidth);
   // The program takes the first folder "data" holding the main archive on its way up: links to
@@ -299,7 +302,7 @@ TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
     fs::create_directories(data / "SubSystem" / name);
     std::ofstream(data / "SubSystem" / name / (name + ".subs")) << text << "NewSubSystemType.visible = 0\n";
   }
-  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose));
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, level));
   const Picture hidden = picture(kClose);
   ASSERT_EQ(hidden.width, kWidth);
   int changed = 0, far = 0;
@@ -312,8 +315,8 @@ TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
       if (std::abs(x - kWidth / 2) > 160 || std::abs(y - kHeight / 2) > 160) ++far;
     }
   }
-  // The mast seen from above and the bay's flank take some tens of pixels; how many varies
-  // between runs (from 77 to over 300 seen).
+  // The mast seen from above and the bay's flank take some tens of pixels. A scripted play draws
+  // the same pictures on every run, whatever the machine's load.
   EXPECT_GE(changed, 30) << "the modules' pixels";
   EXPECT_EQ(far, 0) << "pixels changed away from the carrier";
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/task.h"
 #include "support/allocation_counters.h"
 #include "tests/game/ships/ship_fixture.h"
 
@@ -90,6 +91,19 @@ TEST(AutoLODTest, TheAverageCoversTheLast512Frames) {
   EXPECT_FLOAT_EQ(lod.averageFrameTime(), 0.5f);
   for (int frame = 0; frame < 256; ++frame) lod.Adjust(0.0f);
   EXPECT_FLOAT_EQ(lod.averageFrameTime(), 0.0f);
+}
+
+// While the task system runs on a fixed frame time (a scripted play, a movie being recorded), a
+// frame counts as that long however fast it really was: the detail drawn does not follow the
+// machine's speed or load.
+TEST(AutoLODTest, AFixedFrameTimeCountsInPlaceOfTheRealOne) {
+  AutoLOD lod;
+  const float before = taskSetFixedTimeElapsed(0.25f);
+  for (int frame = 0; frame < 10; ++frame) lod.EndFrame();
+  taskSetFixedTimeElapsed(before);
+  EXPECT_FLOAT_EQ(lod.averageFrameTime(), 0.25f);
+  lod.EndFrame();
+  EXPECT_LT(lod.averageFrameTime(), 0.25f) << "real time again";
 }
 
 TEST(AutoLODTest, AFrameAllocatesNothing) {
