@@ -183,9 +183,8 @@ void Selection::removeFromFirstObserver(Sob* sob) {
 // member's place in its list and the last member that moves into the gap. Taking the first
 // entry moves the last one into its place, so the sets come up from the back of the entries;
 // the walk asks for each set a few removals ahead, for its places one ahead of that, and for
-// the last member's entries one ahead of that. The
-// fetches are hints only: an observer that changes the entries meanwhile costs a miss, not a
-// wrong removal.
+// the last member's entries one ahead of that. The fetches are hints only: an observer that
+// changes the entries meanwhile costs a miss, not a wrong removal.
 void Selection::leaveAll(Sob* sob) {
   constexpr std::size_t kSetAhead = 3;
   constexpr std::size_t kPlacesAhead = 2;
