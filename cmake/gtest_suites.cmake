@@ -27,6 +27,18 @@ if(NOT EXISTS "${VR2_SUITES_LIST}" OR "${VR2_SUITES_PROGRAM}" IS_NEWER_THAN "${V
 endif()
 file(STRINGS "${VR2_SUITES_LIST}" lines)
 
+# A program may name, in "<prefix>_alone.cmake" beside the list, the only suites that need a
+# process of their own (VR2_SUITES_ALONE; the casewise ones have theirs anyway): its other
+# suites then share one process, which saves a start (and under the sanitizers a leak check at
+# exit) per suite.
+set(VR2_SUITES_ALONE "")
+set(shared_mode OFF)
+if(EXISTS "${VR2_SUITES_DIR}/${VR2_SUITES_PREFIX}_alone.cmake")
+  include("${VR2_SUITES_DIR}/${VR2_SUITES_PREFIX}_alone.cmake")
+  set(shared_mode ON)
+endif()
+set(shared "")
+
 set(casewise -1)
 set(names "")
 set(filters "")
@@ -38,7 +50,11 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     # (list(FIND): ctest reads its test files under old policies, without if(IN_LIST).)
     list(FIND VR2_SUITES_CASEWISE "${suite}" casewise)
-    if(casewise EQUAL -1)
+    list(FIND VR2_SUITES_ALONE "${suite}" alone)
+    if(NOT casewise EQUAL -1)
+    elseif(shared_mode AND alone EQUAL -1)
+      list(APPEND shared "${suite}.*")
+    else()
       list(APPEND names "${VR2_SUITES_PREFIX}.${suite}")
       list(APPEND filters "${suite}.*")
     endif()
@@ -47,6 +63,12 @@ foreach(line IN LISTS lines)
     list(APPEND filters "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
+
+if(shared)
+  list(JOIN shared ":" filter)
+  list(APPEND names "${VR2_SUITES_PREFIX}.shared_suites")
+  list(APPEND filters "${filter}")
+endif()
 
 foreach(name filter IN ZIP_LISTS names filters)
   add_test("${name}" "${VR2_SUITES_PROGRAM}" "--gtest_filter=${filter}")
