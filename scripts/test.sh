@@ -134,7 +134,8 @@ for flavour in release asan; do
   rm -rf "build/$flavour/traces"
   # The layer check reads the sources and the build's manifest, which are the same in every
   # flavour: it runs in the normal one only. So does packing the data again ("repacks"): the
-  # sanitizer flavour's build already ran its tools over the same inputs.
+  # sanitizer flavour takes the normal flavour's archives, and runs its own tools on a sample of
+  # the inputs ("data.packs_a_sample").
   # So does the test of the script that reads ctest's log ("scripts").
   # Labels are matched whole: "layers" alone would also match the label "game_players".
   skip="^display$"
