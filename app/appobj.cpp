@@ -27,18 +27,18 @@
 
 namespace {
 
-AppObj* s_instance = nullptr;
+AppObj* s_appObj = nullptr;
 
 constexpr const char* kBuildName = "Voidreach2";
 constexpr const char* kBuilder = "TALVIK";
 constexpr const char* kDefaultCampaign = "rudererov";
 constexpr const wchar_t* kCmdLineProfile = L"CmdLineFE";
 constexpr const wchar_t* kCmdLinePlayer = L"NoName";
-constexpr int32_t kRubricCampaign = 1;
-constexpr int32_t kRubricSkirmish = 2;
+constexpr int32_t kAppRubricCampaign = 1;
+constexpr int32_t kAppRubricSkirmish = 2;
 // The front end's code for a start or stop around a game, and the result of a failed load.
 constexpr int kFrontEndAroundGame = 1;
-constexpr int32_t kResultLoadFailed = 9;
+constexpr int32_t kAppResultLoadFailed = 9;
 // The step of the application's Lua rules, in seconds.
 constexpr float kAppLuaStep = 0.1f;
 
@@ -132,15 +132,15 @@ AppObj::AppObj(const char* workingFolder) : m_data(std::make_unique<Data>()) {
   m_data->restart = false;
   AppCall::SetKeyBinder(KeyBinderCallBack);
 
-  s_instance = this;
+  s_appObj = this;
   InitListUpCalls calls = initListUpCalls();
   calls.gameRubric = settingsRubric;
   setInitListUpCalls(calls);
 }
 
 AppObj::~AppObj() {
-  if (s_instance == this) {
-    s_instance = nullptr;
+  if (s_appObj == this) {
+    s_appObj = nullptr;
     InitListUpCalls calls = initListUpCalls();
     calls.gameRubric = nullptr;
     setInitListUpCalls(calls);
@@ -148,7 +148,7 @@ AppObj::~AppObj() {
   if (LuaGetGlobalState() == m_data->globalLua.get()) LuaSetGlobalState(nullptr);
 }
 
-AppObj* AppObj::Instance() { return s_instance; }
+AppObj* AppObj::Instance() { return s_appObj; }
 
 const char* AppObj::Run() {
   if (CmdLine::Exist("noWarnings")) dbSetWarningToTracefAux(true);
@@ -243,7 +243,7 @@ void AppObj::Transition_StartGame() {
 
   const std::string level = AppCall::GetLevelFile();
   std::wstring first, second;
-  const bool texts = AppCall::GetRubric() == kRubricCampaign && AppCall::CampaignLoadingTexts(&first, &second);
+  const bool texts = AppCall::GetRubric() == kAppRubricCampaign && AppCall::CampaignLoadingTexts(&first, &second);
   AppCall::ShowLoadingScreen(level.empty() ? nullptr : level.c_str(), texts ? first.c_str() : nullptr,
                              texts ? second.c_str() : nullptr);
 
@@ -269,7 +269,7 @@ void AppObj::Transition_LoadGame() {
     m_data->state = StateInGame;
     return;
   }
-  m_data->gameResult.resultCode = kResultLoadFailed;
+  m_data->gameResult.resultCode = kAppResultLoadFailed;
   AppCall::HideLoadingScreen();
   AppCall::FrontEndStartup(kFrontEndAroundGame);
   m_data->state = StateFrontEnd;
@@ -289,7 +289,7 @@ bool AppObj::StartGameUsingCmdLineOptions() {
   if (CmdLine::Get("load", value, sizeof value)) {
     EnsureCurrentProfile(kCmdLineProfile);
     AppCall::RestartSettings();
-    AppCall::SetRubric(kRubricSkirmish);
+    AppCall::SetRubric(kAppRubricSkirmish);
     // The start then fails and the front end comes back; the player learns why first.
     if (!AppCall::SetLevelByName(value)) dbTracef("GAME -- -load %s: there is no skirmish level of that name", value);
     AppCall::AddPlayer(0, 0, 0, kCmdLinePlayer);
@@ -307,7 +307,7 @@ bool AppObj::StartGameUsingCmdLineOptions() {
     AppCall::SetDefaultLevel();
     AppCall::AddPlayer(0, 0, 0, kCmdLinePlayer);
     AppCall::SetCampaign(campaign);
-    AppCall::SetRubric(kRubricCampaign);
+    AppCall::SetRubric(kAppRubricCampaign);
     AppCall::SetCampaignLevel(value);
     AppCall::LoadScreenMaps();
     AppCall::ResumeCampaign();
@@ -382,7 +382,7 @@ void AppObj::RestoreDefaultKeyBindings() {
 }
 
 void AppObj::KeyBinderCallBack(int bindId, const wchar_t* format, wchar_t* out, unsigned long outLength) {
-  const KeyBinding* binding = s_instance ? s_instance->m_data->keyBindings.findBindId(bindId) : nullptr;
+  const KeyBinding* binding = s_appObj ? s_appObj->m_data->keyBindings.findBindId(bindId) : nullptr;
   formatKeyText(format, binding ? binding->comboText.c_str() : L"", out, outLength);
 }
 

@@ -34,8 +34,8 @@ constexpr int32_t kResultWithText = 5;
 constexpr int32_t kGameCampaign = 1;
 constexpr int32_t kGameSkirmish = 2;
 constexpr int32_t kGameMultiplayer = 3;
-constexpr int kRubricCampaign = 1;
-constexpr int kRubricSkirmish = 2;
+constexpr int kFrontEndRubricCampaign = 1;
+constexpr int kFrontEndRubricSkirmish = 2;
 // The statistics screen's last game type: skirmish, and a matchmaking game.
 constexpr int kStatsSkirmish = 0;
 constexpr int kStatsMatchmaking = 4;
@@ -144,7 +144,7 @@ bool VidedududFrontEnd::StartupInGameFrontend() {
   if (SysInputInterface* input = SysInputInterface::i()) input->SetCursorClip(0.0f, 1.0f, 0.0f, 1.0f);
   AppCall::MainRegionEnable();
   AppCall::ScreenMapLoad(ms_mapGameScreens);
-  if (CmdLine::Exist("notForPublic") && AppCall::GetRubric() == kRubricCampaign && AppCall::CampaignCurrentLevel() > 2 &&
+  if (CmdLine::Exist("notForPublic") && AppCall::GetRubric() == kFrontEndRubricCampaign && AppCall::CampaignCurrentLevel() > 2 &&
       lstrcmpi(AppCall::CampaignName().c_str(), "rudererov") == 0) {
     AppCall::ScreenActivate("NotForPublicDisplay");
   }
@@ -245,7 +245,7 @@ void VidedududFrontEnd::FELogic_GameOver() {
 
 void VidedududFrontEnd::SetDefaultLevel() {
   const std::vector<LevelListEntry> levels = AppCall::LevelManagerMultiplayerLevels();
-  AppCall::SetRubric(kRubricSkirmish);
+  AppCall::SetRubric(kFrontEndRubricSkirmish);
   if (levels.empty()) return;
   LevelSummary level;
   if (!AppCall::LevelManagerSummary(levels.front().second, &level)) return;

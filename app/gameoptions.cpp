@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr unsigned long kTextSize = 512;
+constexpr unsigned long kOptionTextSize = 512;
 constexpr unsigned long kKeySize = 256;
 
-std::unique_ptr<GameOptions>& instance() {
+std::unique_ptr<GameOptions>& optionsInstance() {
   static std::unique_ptr<GameOptions> s_instance;
   return s_instance;
 }
@@ -24,10 +24,10 @@ std::unique_ptr<GameOptions>& instance() {
 bool GameOptions::m_archiveContainsLocale = false;
 
 bool GetStringAndLocalize(std::wstring& out, LuaConfig& config, const char* key) {
-  char text[kTextSize + 1];
+  char text[kOptionTextSize + 1];
   if (!config.GetString(key, text, sizeof(text))) return false;
-  wchar_t translated[kTextSize + 1];
-  if (Localizer::ConvertLocIDToLocalized(text, translated, kTextSize)) {
+  wchar_t translated[kOptionTextSize + 1];
+  if (Localizer::ConvertLocIDToLocalized(text, translated, kOptionTextSize)) {
     out = translated;
   } else {
     out = Localizer::String2LocString(text);
@@ -65,17 +65,17 @@ const wchar_t* GameOptions::Choice::GetOptionName(unsigned i) const {
   return i < m_options.size() ? m_options[i].display.c_str() : L"";
 }
 
-GameOptions* GameOptions::i() { return instance().get(); }
+GameOptions* GameOptions::i() { return optionsInstance().get(); }
 
 bool GameOptions::Reload(const MD5Hash& rules) {
-  instance().reset();
-  instance() = std::make_unique<GameOptions>(rules);
-  AppCall::LevelManagerRestart(instance()->GetDirectory("Levels"), instance()->GetDirectory("ProfileLevels"));
+  optionsInstance().reset();
+  optionsInstance() = std::make_unique<GameOptions>(rules);
+  AppCall::LevelManagerRestart(optionsInstance()->GetDirectory("Levels"), optionsInstance()->GetDirectory("ProfileLevels"));
   return true;
 }
 
 bool GameOptions::Shutdown() {
-  instance().reset();
+  optionsInstance().reset();
   return true;
 }
 

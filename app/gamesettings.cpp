@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<GameSettings>& instance() {
+std::unique_ptr<GameSettings>& settingsInstance() {
   static std::unique_ptr<GameSettings> s_instance;
   return s_instance;
 }
@@ -92,24 +92,24 @@ const SaveData GameSettings::m_saveData[15] = {
     VR2_SAVE_ROW(GameSettings, m_randomSeed, 1, 4, SK_Records, SDF_Deterministic),
 };
 
-GameSettings* GameSettings::Instance() { return instance().get(); }
-bool GameSettings::Started() { return instance() != nullptr; }
+GameSettings* GameSettings::Instance() { return settingsInstance().get(); }
+bool GameSettings::Started() { return settingsInstance() != nullptr; }
 
 bool GameSettings::Restart(const MD5Hash& rules) {
-  const MD5Hash current = instance() ? instance()->m_gameRules : MD5Hash();
+  const MD5Hash current = settingsInstance() ? settingsInstance()->m_gameRules : MD5Hash();
   const MD5Hash chosen = rules.IsEmpty() ? current : rules;
-  if (instance() && chosen == current) return true;
-  instance().reset();
+  if (settingsInstance() && chosen == current) return true;
+  settingsInstance().reset();
   if (chosen.IsEmpty()) return true;
   GameOptions::Reload(chosen);
-  instance() = std::make_unique<GameSettings>(chosen);
+  settingsInstance() = std::make_unique<GameSettings>(chosen);
   return true;
 }
 
 void GameSettings::FixClockSeed(std::optional<uint32_t> seed) { s_fixedClockSeed = seed; }
 
 bool GameSettings::Shutdown() {
-  instance().reset();
+  settingsInstance().reset();
   return true;
 }
 

@@ -25,7 +25,7 @@ const char* const PROFILEALIAS = "profiles";
 
 namespace {
 
-PlayerProfileMan* s_instance = nullptr;
+PlayerProfileMan* s_profileMan = nullptr;
 
 constexpr const char* kProfilesSourceId = "profiles directory";
 constexpr const char* kCurrentSourceId = "current profile";
@@ -176,21 +176,21 @@ bool CopyDefaultDirectories(const char* destination, const char* relative) {
 PlayerProfileMan::~PlayerProfileMan() { CurrentProfileClose(); }
 
 bool PlayerProfileMan::Initialize() {
-  if (s_instance) return true;
-  s_instance = new PlayerProfileMan;
-  s_instance->Init();
+  if (s_profileMan) return true;
+  s_profileMan = new PlayerProfileMan;
+  s_profileMan->Init();
   return true;
 }
 
 bool PlayerProfileMan::Shutdown() {
-  if (!s_instance) return true;
+  if (!s_profileMan) return true;
   FilePath::RemoveAlias(PROFILEALIAS, kProfilesSourceId);
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_profileMan;
+  s_profileMan = nullptr;
   return true;
 }
 
-PlayerProfileMan* PlayerProfileMan::Instance() { return s_instance; }
+PlayerProfileMan* PlayerProfileMan::Instance() { return s_profileMan; }
 
 void PlayerProfileMan::Init() {
   if (GetUnaliasedFileType(PROFILEFOLDER) != FILEPATH_TYPE_FOLDER) {

@@ -18,7 +18,7 @@ namespace {
 std::unique_ptr<ScriptedFE> s_instance;
 
 constexpr int kRubricCampaign = 1;
-constexpr int kRubricSkirmish = 2;
+constexpr int kScriptedRubricSkirmish = 2;
 constexpr const wchar_t* kProfileName = L"ScriptedFE";
 constexpr const wchar_t* kHumanName = L"NoName";
 
@@ -223,7 +223,7 @@ const char* ScriptedFE::GetMPScenarioName(int index) {
 }
 
 void ScriptedFE::SetSkirmishLevel(const char* level) {
-  settingsFor(m_lua->GetState(), "SetSkirmishLevel").setGameRubric(kRubricSkirmish);
+  settingsFor(m_lua->GetState(), "SetSkirmishLevel").setGameRubric(kScriptedRubricSkirmish);
   AppCall::SetLevelByName(level);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kRubricMultiplayer = 3;
+constexpr int32_t kTaskRubricMultiplayer = 3;
 // The schedule grows by this many entries at a time.
 constexpr size_t kScheduleGrowth = 10;
 
@@ -359,7 +359,7 @@ void taskDispatch() {
 
 void taskPauseAll() {
   if (s_task.paused) return;
-  if (AppCall::GameStarted() && AppCall::GetRubric() == kRubricMultiplayer && !AppCall::RecorderPlayingBack()) return;
+  if (AppCall::GameStarted() && AppCall::GetRubric() == kTaskRubricMultiplayer && !AppCall::RecorderPlayingBack()) return;
   s_task.paused = true;
   if (s_task.taskTimer) s_task.taskTimer->stop();
   if (s_task.frameTimer) s_task.frameTimer->stop();

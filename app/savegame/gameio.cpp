@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<GameIO>& instance() {
+std::unique_ptr<GameIO>& gameIoInstance() {
   static std::unique_ptr<GameIO> s_instance;
   return s_instance;
 }
@@ -48,15 +48,15 @@ bool checkImage(SaveGameData& data, const char* path) {
 
 }  // namespace
 
-GameIO* GameIO::i() { return instance().get(); }
+GameIO* GameIO::i() { return gameIoInstance().get(); }
 
 bool GameIO::startup() {
-  instance() = std::make_unique<GameIO>();
+  gameIoInstance() = std::make_unique<GameIO>();
   return true;
 }
 
 bool GameIO::shutdown() {
-  instance().reset();
+  gameIoInstance().reset();
   return true;
 }
 

@@ -40,31 +40,31 @@ void SinkDraw(PrimitiveType, int count, const FatVertex* vertices, unsigned) {
 }
 
 // A rendering table whose slots answer zero and record nothing.
-struct QuietTable {
-  QuietTable() {
+struct StylesQuietTable {
+  StylesQuietTable() {
     { RndRecorder fill(table); }
     table.renderPrimitive = &SinkDraw;
     previous = FXGL::m_gl;
     FXGL::m_gl = &table;
   }
-  ~QuietTable() { FXGL::m_gl = previous; }
+  ~StylesQuietTable() { FXGL::m_gl = previous; }
   rndTable table{};
   rndTable* previous = nullptr;
 };
 
-struct Manager {
-  Manager() {
+struct StylesManager {
+  StylesManager() {
     FXManager::Initialize();
     fx = FXManager::Instance();
   }
-  ~Manager() { FXManager::Shutdown(); }
+  ~StylesManager() { FXManager::Shutdown(); }
   FXManager* fx;
 };
 
 void BM_RingSquares(benchmark::State& state) {
-  Manager manager;
+  StylesManager manager;
   // After the manager, whose start points the effects at the program's table.
-  QuietTable quiet;
+  StylesQuietTable quiet;
   auto made = std::make_unique<FXRing::Type>("square");
   made->m_texture.clear();
   made->m_billboard = true;
@@ -101,7 +101,7 @@ void BM_RingSquaresMemcpy(benchmark::State& state) {
 BENCHMARK(BM_RingSquaresMemcpy)->Unit(benchmark::kMicrosecond);
 
 void BM_SprayEmission(benchmark::State& state) {
-  Manager manager;
+  StylesManager manager;
   manager.fx->TypeAdd(std::make_unique<fxtest::ParticleType>("dot"));
   auto spray = std::make_unique<FXSpray::Type>("spray");
   spray->m_duration = 1.0f;
@@ -143,7 +143,7 @@ BENCHMARK(BM_PlainVectorObjects)->Unit(benchmark::kMicrosecond);
 constexpr int kBeams = 1000;
 constexpr int kBeamSegments = 10;
 constexpr int kTrails = 500;
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kStylesFrame = 1.0f / 30.0f;
 
 // One beam's span: jitter, bow and a fade over the last half.
 FXBeam::BeamSpan BeamSpanOf() {
@@ -205,8 +205,8 @@ vector3 TrailPath(int t, float s) {
 }
 
 void BM_TrailStrips(benchmark::State& state) {
-  Manager manager;
-  QuietTable quiet;
+  StylesManager manager;
+  StylesQuietTable quiet;
   auto made = std::make_unique<FXTrail::Type>("wake");
   made->m_texture.clear();
   FXTrail::Type* type = made.get();
@@ -217,20 +217,20 @@ void BM_TrailStrips(benchmark::State& state) {
   float s = 0.0f;
   matrix4 place;
   // A second of history first, so every strip is full.
-  for (; s < 1.0f; s += kFrame) {
+  for (; s < 1.0f; s += kStylesFrame) {
     for (int t = 0; t < kTrails; ++t) {
       fxmath::SetTranslation(place, TrailPath(t, s));
       trails[t]->SetTransform(place);
-      trails[t]->Update(kFrame);
+      trails[t]->Update(kStylesFrame);
     }
   }
   for (auto _ : state) {
-    s += kFrame;
+    s += kStylesFrame;
     type->RenderBegin();
     for (int t = 0; t < kTrails; ++t) {
       fxmath::SetTranslation(place, TrailPath(t, s));
       trails[t]->SetTransform(place);
-      trails[t]->Update(kFrame);
+      trails[t]->Update(kStylesFrame);
       trails[t]->Display(1.0f);
     }
     type->RenderEnd();
@@ -240,7 +240,7 @@ void BM_TrailStrips(benchmark::State& state) {
 BENCHMARK(BM_TrailStrips)->Unit(benchmark::kMicrosecond);
 
 void BM_TrailSampledEveryFrame(benchmark::State& state) {
-  QuietTable quiet;
+  StylesQuietTable quiet;
   std::vector<std::deque<vector3>> paths(kTrails);
   std::vector<FatVertex> strip;
   float s = 0.0f;
@@ -249,12 +249,12 @@ void BM_TrailSampledEveryFrame(benchmark::State& state) {
     path.push_back(TrailPath(t, s));
     if (path.size() > 31) path.pop_front();
   };
-  for (; s < 1.0f; s += kFrame) {
+  for (; s < 1.0f; s += kStylesFrame) {
     for (int t = 0; t < kTrails; ++t) step(t);
   }
   const vector3 view(0.0f, 0.0f, 1.0f);
   for (auto _ : state) {
-    s += kFrame;
+    s += kStylesFrame;
     for (int t = 0; t < kTrails; ++t) {
       step(t);
       const std::deque<vector3>& path = paths[static_cast<std::size_t>(t)];

@@ -27,7 +27,7 @@
 
 namespace {
 
-const char kChannel[] = "CpuPlayer";
+const char kBuildChannel[] = "CpuPlayer";
 constexpr float kLine = 0.025f;
 
 BuildQueue* queueOf(const Squadron* squadron) {
@@ -55,7 +55,7 @@ void drawLine(float x, float y, const char* text) {
   line.x = x;
   line.y = y;
   line.setText(text);
-  DebugRender::Draw(line, kChannel);
+  DebugRender::Draw(line, kBuildChannel);
 }
 
 // A job as "BJ(<type> : <percent of its cost left> left) ".

@@ -49,7 +49,7 @@ constexpr ClassName kClassNames[] = {
     {"eMaxUserCount", CpuClassifier::eMaxUserCount},
 };
 
-const char kChannel[] = "CpuPlayer";
+const char kClassifierChannel[] = "CpuPlayer";
 
 }  // namespace
 
@@ -128,7 +128,7 @@ void CpuClassifier::DebugStats(int player, float top) const {
   line.x = 0.1f;
   line.y = top;
   line.setText("ClassifierMode");
-  DebugRender::Draw(line, kChannel);
+  DebugRender::Draw(line, kClassifierChannel);
   for (uint32_t k = 0; k < m_classes.size(); ++k) {
     if (m_classes[k].name.empty()) continue;
     const uint32_t active = numActiveOfClass(static_cast<uint32_t>(player), k);
@@ -137,6 +137,6 @@ void CpuClassifier::DebugStats(int player, float top) const {
                   own ? static_cast<int>(numQueueOfClass(k)) : 0);
     line.y -= 0.025f;
     line.setText(text);
-    DebugRender::Draw(line, kChannel);
+    DebugRender::Draw(line, kClassifierChannel);
   }
 }

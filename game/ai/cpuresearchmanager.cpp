@@ -14,8 +14,8 @@
 
 namespace {
 
-const char kChannel[] = "CpuPlayer";
-constexpr float kLine = 0.025f;
+const char kResearchChannel[] = "CpuPlayer";
+constexpr float kResearchLine = 0.025f;
 
 void drawLine(float y, const char* text) {
   DebugRender::Text2D line;
@@ -23,7 +23,7 @@ void drawLine(float y, const char* text) {
   line.x = 0.1f;
   line.y = y;
   line.setText(text);
-  DebugRender::Draw(line, kChannel);
+  DebugRender::Draw(line, kResearchChannel);
 }
 
 const char* researchName(uint32_t id) {
@@ -127,14 +127,14 @@ float CpuResearchManager::drawActive(const char* prefix, float y) const {
     std::snprintf(text, sizeof text, "%s(%d) : (%s - %d left)", prefix, static_cast<int>(i),
                   shownName(m_common.m_player, item.id).c_str(), left);
     drawLine(y, text);
-    y -= kLine;
+    y -= kResearchLine;
   }
   return y;
 }
 
 void CpuResearchManager::DebugStats(float top) {
   drawLine(top, "CpuResearchManager");
-  float y = drawActive("Res", top - kLine);
+  float y = drawActive("Res", top - kResearchLine);
   // The finished items, six to a line.
   std::vector<uint32_t> done;
   if (m_common.m_player != nullptr) cpuResearchView().doneItems(*m_common.m_player, done);
@@ -142,7 +142,7 @@ void CpuResearchManager::DebugStats(float top) {
   for (size_t i = 0; i < done.size(); ++i) {
     if (i > 0 && i % 6 == 0) {
       drawLine(y, line.c_str());
-      y -= kLine;
+      y -= kResearchLine;
       line = "-:";
     }
     line += shownName(m_common.m_player, done[i]) + ",";
@@ -150,7 +150,7 @@ void CpuResearchManager::DebugStats(float top) {
   drawLine(y, line.c_str());
   char text[DebugRender::kTextSize];
   for (const auto& [id, demand] : m_demand.demands()) {
-    y -= kLine;
+    y -= kResearchLine;
     std::snprintf(text, sizeof text, "ResearchDemand(%s): %.1f", shownName(m_common.m_player, id).c_str(),
                   static_cast<double>(demand));
     drawLine(y, text);

@@ -20,7 +20,7 @@
 
 namespace {
 
-vector3 leadPosition(const Squadron* squadron) {
+vector3 stateLeadPosition(const Squadron* squadron) {
   const Ship* lead = squadron != nullptr ? squadron->getLeadShip() : nullptr;
   return lead != nullptr ? lead->getPosition() : vector3::zero;
 }
@@ -47,7 +47,7 @@ bool CpuState::ProcessHyperspace(const vector3& destination, int32_t gateSubStat
   const float resources = c.m_player != nullptr ? static_cast<float>(c.m_player->getNumResourceUnits()) : 0.0f;
   if (Squadron* jumper = CpuHelper::CanGroupHyperspace_Special(group, destination, resources)) {
     if (!defend || jumper->tryToGetCommand(COMMAND_Hyperspace) == nullptr) {
-      sendHyperspaceOrder(group, destination, leadPosition(jumper), false, player(), true);
+      sendHyperspaceOrder(group, destination, stateLeadPosition(jumper), false, player(), true);
       return true;
     }
   }

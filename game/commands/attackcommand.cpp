@@ -15,6 +15,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/publishevent.h"
 #include "game/players/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/upcalls.h"
@@ -41,10 +42,6 @@ constexpr float kArrivedAtLastKnownSqr = 200.0f * 200.0f;
 constexpr int32_t kCombatAttackOver = 2;
 
 enum State : int32_t { Approach = 0, FlyToBreakPoint = 1, PeelOff = 2, Attacking = 3, ChaseLastKnown = 4 };
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 const Family* attackFamilyOf(const Sob* sob) {
   const SobStatic* type = sob->getStatic();
@@ -480,7 +477,7 @@ Sob* AttackCommand::getTargetNonDeterministicSafe() const {
 
 bool AttackCommand::finish() {
   const Selection none(UntrackedMask);
-  publish(GameEvent_Combat(m_pSquadron != nullptr ? m_pSquadron->getPlayerOwner() : nullptr, m_pSquadron, &none,
+  publishGameEvent(GameEvent_Combat(m_pSquadron != nullptr ? m_pSquadron->getPlayerOwner() : nullptr, m_pSquadron, &none,
                            kCombatAttackOver));
   cleanUpCommand();
   return false;

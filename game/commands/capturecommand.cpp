@@ -1,4 +1,5 @@
 #include "game/commands/capturecommand.h"
+#include "game/commands/commandlookups.h"
 
 #include "app/savegame/savegamedata.h"
 #include "core/math/collision.h"
@@ -21,6 +22,8 @@
 #include "game/world/sob/latchmanager.h"
 #include "game/world/sob/visibility.h"
 
+using commandlookups::AliveShip;
+
 namespace {
 
 SaveObject* constructCapture(SaveGameData* data) { return new CaptureCommand(data); }
@@ -30,11 +33,6 @@ constexpr float kSearchArrivedSqr = 90000.0f;
 // Squared distance beyond which a squadron refused a latch point approaches again.
 constexpr float kReapproachSqr = 640000.0f;
 constexpr float kDefaultStartLatchDistance = 600.0f;
-
-Ship* AliveShip(const SobID& id) {
-  Sob* sob = id.getAliveSobPtr();
-  return sob != nullptr ? sob->getShipPtr() : nullptr;
-}
 
 float StartLatchDistance() {
   const ITweak* tweak = ITweak::i();

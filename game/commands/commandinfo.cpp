@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kIconFile = "data:UI\\CommandIcons\\CommandIcons.lua";
+constexpr const char* kCommandIconFile = "data:UI\\CommandIcons\\CommandIcons.lua";
 
 struct CommandInfo {
   UIGraphicTexture2D* icon;
@@ -58,8 +58,8 @@ UIGraphicTexture2D* commandIconGet(CommandType type) {
 bool commandIconsStartup() {
   LuaConfig config("");
   // The icons are decoration: without them the game still runs.
-  if (!config.LoadFile(kIconFile)) {
-    dbTracef("commandIconsStartup: could not load %s; command icons stay empty", kIconFile);
+  if (!config.LoadFile(kCommandIconFile)) {
+    dbTracef("commandIconsStartup: could not load %s; command icons stay empty", kCommandIconFile);
     return true;
   }
   // The interface makes the icons (SquadronsUpCalls.makeIcon).

@@ -10,7 +10,7 @@ namespace {
 SaveObject* constructDeSpawn(SaveGameData* data) { return new DeSpawnCommand(data); }
 
 // Progress that ends the exit effect at once.
-constexpr float kSkipEffect = 10000.0f;
+constexpr float kDespawnSkipEffect = 10000.0f;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ bool DeSpawnCommand::update(float dt) {
 
 void DeSpawnCommand::jumpEffectToEnd() {
   if (m_State == ExitEffect) {
-    m_pSquadron->updateHyperspace(kSkipEffect);
+    m_pSquadron->updateHyperspace(kDespawnSkipEffect);
     m_State = Done;
   }
   HyperSpaceBaseCommand::jumpEffectToEnd();

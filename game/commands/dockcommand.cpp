@@ -1,4 +1,5 @@
 #include "game/commands/dockcommand.h"
+#include "game/commands/commandlookups.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -23,6 +24,10 @@
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
+using commandlookups::Allied;
+using commandlookups::HoldData;
+using commandlookups::NameOf;
+
 namespace {
 
 SaveObject* constructDock(SaveGameData* data) { return new DockCommand(data); }
@@ -33,17 +38,6 @@ constexpr float kRideAlongDistanceSqr = 40000.0f;
 constexpr float kQueueArrivalSqr = 10000.0f;
 
 const vector3 kNoQueuePosition(FLT_MAX, FLT_MAX, FLT_MAX);
-
-bool Allied(const Player* a, const Player* b) {
-  if (a == nullptr || b == nullptr) return false;
-  return a == b || ((a->getAllies() >> b->getPlayerIndex()) & 1u) != 0;
-}
-
-const ShipHoldStatic* HoldData(const Ship* carrier) {
-  return carrier != nullptr ? carrier->getStatic()->m_config.shipHoldStatic.get() : nullptr;
-}
-
-const char* NameOf(const Ship* ship) { return ship != nullptr ? ship->getSobName().c_str() : ""; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/commands/dockcommand.h"
+#include "game/commands/commandlookups.h"
 #include "game/commands/guardcommand.h"
 #include "game/players/player.h"
 #include "game/ships/dockpath.h"
@@ -14,15 +15,14 @@
 #include "game/world/sob/latchmanager.h"
 #include "game/world/universe.h"
 
+using commandlookups::Allied;
+using commandlookups::HoldData;
+
 namespace {
 
 constexpr float kStandingSpeed = 0.001f;
 constexpr float kFarthestLead = 1000000.0f;
 constexpr float kFarLeadLength = 100000.0f;
-
-const ShipHoldStatic* HoldData(const Ship* carrier) {
-  return carrier != nullptr ? carrier->getStatic()->m_config.shipHoldStatic.get() : nullptr;
-}
 
 int32_t FamilyOf(const Sob* object) { return object != nullptr ? object->getStatic()->GetDockFamilyIndex() : -1; }
 
@@ -34,12 +34,6 @@ uint32_t BandSize() {
 uint32_t WholeDistance(const vector3& a, const vector3& b) {
   const float d = (a - b).length();
   return d > 0.0f && d < 4294967040.0f ? static_cast<uint32_t>(d) : (d > 0.0f ? 0xFFFFFF00u : 0u);
-}
-
-// The same player, or players allied with each other.
-bool Allied(const Player* a, const Player* b) {
-  if (a == nullptr || b == nullptr) return false;
-  return a == b || ((a->getAllies() >> b->getPlayerIndex()) & 1u) != 0;
 }
 
 }  // namespace

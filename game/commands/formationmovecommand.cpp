@@ -19,7 +19,7 @@
 
 namespace {
 
-SaveObject* constructMove(SaveGameData* data) { return new FormationMoveCommand(data); }
+SaveObject* constructFormationMove(SaveGameData* data) { return new FormationMoveCommand(data); }
 
 // A type whose move is plain flies on without firing at what it passes.
 bool movesPlainly(const Ship& ship) {
@@ -33,7 +33,7 @@ constexpr int32_t kCombatOnTheWay = 1;
 }  // namespace
 
 bool FormationMoveCommand::install() {
-  return SaveObjectRegistryInstall("FormationMoveCommand", &constructMove);
+  return SaveObjectRegistryInstall("FormationMoveCommand", &constructFormationMove);
 }
 
 FormationMoveCommand::FormationMoveCommand(Formation* formation, const FormationTargetInfo& goal)

@@ -23,7 +23,7 @@ namespace {
 
 SaveObject* constructGate(SaveGameData* data) { return new FormHyperspaceGateCommand(data); }
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kGatePi = 3.14159265358979323846f;
 
 void publishStatus(const Player* player, int32_t status, Squadron* squadron) {
   if (GameEventSys* bus = GameEventSys::Instance())
@@ -148,7 +148,7 @@ bool FormHyperspaceGateCommand::update(float) {
         DynamicPoint facing;
         facing.UseSpaceObject(lead);
         goal.setPointToTarget(facing);
-        goal.setAngleToTarget(kPi);
+        goal.setAngleToTarget(kGatePi);
         goal.setEnforceMaxAngles(false);
         formation->Move(goal);
       }

@@ -19,7 +19,7 @@ SaveObject* constructGuard(SaveGameData* data) { return new GuardCommand(data); 
 // The tuning's values when the ship type has no guard record.
 constexpr float kDefaultGuardRange = 3000.0f;
 constexpr float kDefaultTrailDistance = 50.0f;
-constexpr int32_t kOrderAttack = 2;
+constexpr int32_t kGuardOrderAttack = 2;
 
 const GuardCommandStaticInfo* GuardInfo(const Command& command) {
   return dynamic_cast<const GuardCommandStaticInfo*>(command.getStaticInfo());
@@ -131,7 +131,7 @@ void GuardCommand::getTargets(Selection& out) const {
 }
 
 bool GuardCommand::checkAttack() {
-  if (!m_pSquadron->canExecuteOrder(kOrderAttack) || !scanStep()) return false;
+  if (!m_pSquadron->canExecuteOrder(kGuardOrderAttack) || !scanStep()) return false;
   Selection targets(UntrackedMask);
   getTargets(targets);
   if (targets.empty()) return false;

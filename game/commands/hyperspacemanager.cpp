@@ -13,6 +13,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/publishevent.h"
 #include "game/players/race.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/command.h"
@@ -27,10 +28,6 @@ namespace {
 
 // The squared length of v, summed as ((x² + y²) + z²).
 float LengthSquared(const vector3& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 HyperspaceCommandCalls* hyperspaceCommandOf(const Squadron* squadron) {
   return squadron != nullptr ? dynamic_cast<HyperspaceCommandCalls*>(squadron->getActiveCommand()) : nullptr;
@@ -216,7 +213,7 @@ void HyperspaceManager::dropOutOfHyperspace(Squadron* squadron) {
     if (Ship* ship = sob->getShipPtr()) ship->takeDamageFromGateAbort();
   }
   squadron->rouse();
-  publish(GameEvent_HyperspaceStatus(squadron->getPlayerOwner(), 3, squadron));
+  publishGameEvent(GameEvent_HyperspaceStatus(squadron->getPlayerOwner(), 3, squadron));
   ping(*squadron, "hyperspaceIn");
 }
 
@@ -231,7 +228,7 @@ void HyperspaceManager::bringSquadronOutOfHyperspace(Squadron* squadron) {
     ship->setAngularVelocity(vector3::zero);
   }
   squadron->rouse();
-  publish(GameEvent_HyperspaceStatus(squadron->getPlayerOwner(), 2, squadron));
+  publishGameEvent(GameEvent_HyperspaceStatus(squadron->getPlayerOwner(), 2, squadron));
   ping(*squadron, "hyperspaceIn");
 }
 

@@ -8,6 +8,7 @@
 #include "app/savegame/savestream.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
+#include "game/players/publishevent.h"
 #include "game/ships/ship.h"
 #include "game/squadrons/formation.h"
 #include "game/squadrons/formationtargetinfo.h"
@@ -20,10 +21,6 @@
 #include "game/world/universe.h"
 
 namespace {
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 SaveObject* constructIdle(SaveGameData* data) { return new IdleCommand(data); }
 
@@ -112,13 +109,13 @@ void IdleCommand::scan() {
     targets.clear();
     squadronGetRetaliationTargets(*squadron, targets);
     if (!targets.empty()) {
-      publish(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &targets, 0));
+      publishGameEvent(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &targets, 0));
       // The attack replaces this command: nothing of it is touched afterwards.
       squadron->orderAttackCommand(targets, static_cast<uint32_t>(squadron->getPlayerIndex()), CO_Game, true, false,
                                    vector3::zero);
     }
     targets.clear();
   } else if (first->isBeingAttacked()) {
-    publish(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &first->m_shipsAttacking, 1));
+    publishGameEvent(GameEvent_Combat(squadron->getPlayerOwner(), squadron, &first->m_shipsAttacking, 1));
   }
 }

@@ -7,6 +7,7 @@
 #include "app/savegame/savegamedata.h"
 #include "core/debug.h"
 #include "game/commands/dockcommand.h"
+#include "game/commands/commandlookups.h"
 #include "game/commands/formationdockcommand.h"
 #include "game/commands/paradecommand.h"
 #include "game/players/gameevents.h"
@@ -23,15 +24,15 @@
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
+using commandlookups::NameOf;
+
 namespace {
 
 SaveObject* constructLaunch(SaveGameData* data) { return new LaunchCommand(data); }
 
 // The engine trails while the ships are placed and flown out, and afterwards.
 constexpr int32_t kTrailLaunching = 2;
-constexpr int32_t kTrailNormal = 3;
-
-const char* NameOf(const Ship* ship) { return ship != nullptr ? ship->getSobName().c_str() : ""; }
+constexpr int32_t kLaunchTrailNormal = 3;
 
 }  // namespace
 
@@ -112,7 +113,7 @@ void LaunchCommand::markLaunched() {
     Ship* ship = ships[i]->getShipPtr();
     if (ship != nullptr && ship->getMadState() != nullptr) ship->getMadState()->setState(MADS_Launched);
   }
-  setTrails(kTrailNormal);
+  setTrails(kLaunchTrailNormal);
 }
 
 void LaunchCommand::release(const char* format) {

@@ -17,11 +17,11 @@ namespace {
 
 constexpr float kDefaultDropDelay = 2.5f;
 constexpr float kLookAgainTime = 3.0f;
-constexpr float kDefaultSpacing = 100.0f;
+constexpr float kDefaultMineSpacing = 100.0f;
 // The formation counts as arrived within 100 (squared distance) of the end of its path.
-constexpr float kArrivedSqr = 100.0f;
+constexpr float kMineArrivedSqr = 100.0f;
 constexpr uint32_t kSpherePatterns = 20;
-constexpr float kPi = 3.14159265f;
+constexpr float kMinePi = 3.14159265f;
 
 std::vector<std::vector<vector3>>& Spheres() {
   static std::vector<std::vector<vector3>> spheres;
@@ -30,14 +30,14 @@ std::vector<std::vector<vector3>>& Spheres() {
 
 float Spacing() {
   const ITweak* tweak = ITweak::i();
-  const float spacing = tweak != nullptr ? tweak->mineLayingInfo.mineSpacing : kDefaultSpacing;
+  const float spacing = tweak != nullptr ? tweak->mineLayingInfo.mineSpacing : kDefaultMineSpacing;
   if (spacing > 0.0f) return spacing;
   static bool warned = false;
   if (!warned) {
     warned = true;
     dbTracef("MineLayingInfo: mineSpacing %g is not above 0, 100 is used", spacing);
   }
-  return kDefaultSpacing;
+  return kDefaultMineSpacing;
 }
 
 // Shares points among lists lists, in order: each list takes the total divided by the count,
@@ -117,7 +117,7 @@ bool LayMinesCommand::update(float dt) {
     }
     case Travel: {
       Formation* main = squadron != nullptr ? squadron->getMainFormation() : nullptr;
-      if (main == nullptr || !main->finishedPathAsFarAsItGoes(kArrivedSqr)) return true;
+      if (main == nullptr || !main->finishedPathAsFarAsItGoes(kMineArrivedSqr)) return true;
       main->stop();
       m_State = WaitToDrop;
       const auto* info = dynamic_cast<const LayMinesCommandStaticInfo*>(getStaticInfo());
@@ -207,10 +207,10 @@ bool LayMinesCommand::initialiseSpheres() {
     const uint32_t n = 2 * k + 4;
     pattern.emplace_back(0.0f, 0.0f, 1.0f);
     for (uint32_t i = 1; i <= k + 1; ++i) {
-      const float a = kPi / 2.0f - static_cast<float>(i) * 2.0f * kPi / static_cast<float>(n);
+      const float a = kMinePi / 2.0f - static_cast<float>(i) * 2.0f * kMinePi / static_cast<float>(n);
       const uint32_t m = static_cast<uint32_t>(static_cast<float>(n) * std::cos(a));
       for (uint32_t j = 0; j < m; ++j) {
-        const float t = static_cast<float>(j) * 2.0f * kPi / static_cast<float>(m);
+        const float t = static_cast<float>(j) * 2.0f * kMinePi / static_cast<float>(m);
         pattern.emplace_back(std::cos(a) * std::cos(t), std::cos(a) * std::sin(t), std::sin(a));
       }
     }

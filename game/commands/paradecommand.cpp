@@ -1,4 +1,5 @@
 #include "game/commands/paradecommand.h"
+#include "game/commands/commandlookups.h"
 
 #include <cfloat>
 
@@ -22,6 +23,8 @@
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
+using commandlookups::AliveShip;
+
 namespace {
 
 SaveObject* constructParade(SaveGameData* data) { return new ParadeCommand(data); }
@@ -35,11 +38,6 @@ constexpr uint32_t kRefreshPeriod = 8;
 constexpr float kTurnWithCarrierSpeedSqr = 2500.0f;
 
 const vector3 kUp(0.0f, 1.0f, 0.0f);
-
-Ship* AliveShip(const SobID& id) {
-  Sob* sob = id.getAliveSobPtr();
-  return sob != nullptr ? sob->getShipPtr() : nullptr;
-}
 
 // A plain-moving squadron (or one without move tuning) is sent to its slot once and left.
 bool PlainMover(const Squadron* squadron) {

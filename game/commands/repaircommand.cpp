@@ -1,4 +1,5 @@
 #include "game/commands/repaircommand.h"
+#include "game/commands/commandlookups.h"
 
 #include "app/savegame/savegamedata.h"
 #include "game/commands/commandanim.h"
@@ -12,6 +13,8 @@
 #include "game/world/dynamicpoint.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/latchmanager.h"
+
+using commandlookups::AliveShip;
 
 namespace {
 
@@ -38,11 +41,6 @@ bool AlliedWith(Sob* sob, void* player) {
 }
 
 bool LatchRepairable(Sob* sob) { return RepairByLatchingCommand::canLatchRepair(sob); }
-
-Ship* AliveShip(const SobID& id) {
-  Sob* sob = id.getAliveSobPtr();
-  return sob != nullptr ? sob->getShipPtr() : nullptr;
-}
 
 float UnlatchWait() {
   const ITweak* tweak = ITweak::i();

@@ -31,7 +31,7 @@ constexpr int32_t kTrailHarvesting = 2;
 constexpr int32_t kTrailNormal = 3;
 // Waiting collectors re-choose every this many steps, staggered by their id.
 constexpr uint32_t kWaitingPeriod = 10;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kResourcePi = 3.14159265358979323846f;
 
 const ITweak::ResourceInfo* Tuning() { return ITweak::i() != nullptr ? &ITweak::i()->resource : nullptr; }
 float SpeechWaitTime() { return Tuning() != nullptr ? Tuning()->speechWaitTime : 20.0f; }
@@ -88,7 +88,7 @@ int32_t CompareResources::quadrant(const Resource* resource) const {
   fromDropOff = fromDropOff.lengthSquared() == 0.0f ? vector3(0.0f, 0.0f, 1.0f) : fromDropOff.Normalize();
   float cosine = toDropOff.x * fromDropOff.x + toDropOff.y * fromDropOff.y + toDropOff.z * fromDropOff.z;
   cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
-  return static_cast<int32_t>(std::floor(std::acos(cosine) / (kPi * 0.5f)));
+  return static_cast<int32_t>(std::floor(std::acos(cosine) / (kResourcePi * 0.5f)));
 }
 
 bool CompareResources::Compare(Sob* a, Sob* b) {

@@ -1,4 +1,5 @@
 #include "game/commands/salvagecommand.h"
+#include "game/commands/commandlookups.h"
 
 #include <cstdint>
 
@@ -15,16 +16,13 @@
 #include "game/world/dynamicpoint.h"
 #include "game/world/sob/latchmanager.h"
 
+using commandlookups::AliveShip;
+
 namespace {
 
 // Squared distance within which the approach counts as arrived.
 constexpr float kArrivedSqr = 10000.0f;
 constexpr float kDefaultApproach = 200.0f;
-
-Ship* AliveShip(const SobID& id) {
-  Sob* sob = id.getAliveSobPtr();
-  return sob != nullptr ? sob->getShipPtr() : nullptr;
-}
 
 }  // namespace
 

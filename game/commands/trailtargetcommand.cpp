@@ -17,7 +17,7 @@ namespace {
 // Steps a hold move waits for the ships' avoidance to work before it is issued again.
 constexpr int32_t kAvoidanceWait = 20;
 // A following formation re-aims every this many steps, phased by its first ship's id.
-constexpr uint32_t kFollowPeriod = 10;
+constexpr uint32_t kTrailFollowPeriod = 10;
 
 bool OneOfOurs(const Sob* sob, const Squadron* squadron) {
   const Ship* ship = sob != nullptr ? const_cast<Sob*>(sob)->getShipPtr() : nullptr;
@@ -143,7 +143,7 @@ void TrailTargetCommand::trailTarget() {
         return;
       }
       const uint32_t frame = universe != nullptr ? universe->getFrameCount() : 0;
-      if ((frame + first->getSobID().getNumberPartOfID()) % kFollowPeriod == 0) holdBeside(target);
+      if ((frame + first->getSobID().getNumberPartOfID()) % kTrailFollowPeriod == 0) holdBeside(target);
       return;
     }
     default:

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kOrderAttack = 2;
+constexpr int32_t kWaypointOrderAttack = 2;
 // A formation within 100 units of its goal, and off its path, has arrived at a point.
 constexpr float kArrivedDistanceSqr = 10000.0f;
 
@@ -56,7 +56,7 @@ WaypointMoveCommand::WaypointMoveCommand(Squadron* squadron, std::vector<vector3
       m_forward(forward),
       m_looped(looped),
       m_finalTargetID(finalTarget),
-      m_attackMove(attackMove && squadron != nullptr && squadron->canExecuteOrder(kOrderAttack)) {
+      m_attackMove(attackMove && squadron != nullptr && squadron->canExecuteOrder(kWaypointOrderAttack)) {
   const auto size = static_cast<uint32_t>(m_path.size());
   m_current = size == 0 ? 0 : static_cast<int32_t>(startIndex < size ? startIndex : size - 1);
 }

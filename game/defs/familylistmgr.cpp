@@ -10,9 +10,9 @@
 namespace {
 
 constexpr const char* kFamilyFile = "data:scripts\\FamilyList.lua";
-std::unique_ptr<FamilyListMgr> s_instance;
+std::unique_ptr<FamilyListMgr> s_familyLists;
 
-std::string Upper(const char* name) {
+std::string upperName(const char* name) {
   std::string text(name != nullptr ? name : "");
   strupr(text.data());
   return text;
@@ -20,11 +20,11 @@ std::string Upper(const char* name) {
 
 // Creates the manager and reads the family file; the error of a file that fails to run.
 std::string CreateInstance() {
-  s_instance = std::make_unique<FamilyListMgr>();
+  s_familyLists = std::make_unique<FamilyListMgr>();
   std::string error;
   if (!FilePath::FileExists(kFamilyFile)) {
     dbTracef("FamilyListMgr: %s not found, every family list is empty", kFamilyFile);
-  } else if (!s_instance->LoadFrom(kFamilyFile, &error)) {
+  } else if (!s_familyLists->LoadFrom(kFamilyFile, &error)) {
     dbTracef("%s", error.c_str());
   }
   return error;
@@ -39,12 +39,12 @@ const char* const FamilyListMgr::kTableNames[ListCount] = {
 
 Family& FamilyList::AddFamily(const char* name) {
   m_families.push_back(std::make_unique<Family>());
-  m_families.back()->name = Upper(name);
+  m_families.back()->name = upperName(name);
   return *m_families.back();
 }
 
 int32_t FamilyList::FindFamilyIndex(const char* name) const {
-  const std::string upper = Upper(name);
+  const std::string upper = upperName(name);
   for (size_t i = 0; i < m_families.size(); ++i)
     if (m_families[i]->name == upper) return static_cast<int32_t>(i);
   return -1;
@@ -72,12 +72,12 @@ std::string FamilyList::MissingMessage(const char* name) {
 }
 
 FamilyListMgr* FamilyListMgr::instance() {
-  if (!s_instance) CreateInstance();
-  return s_instance.get();
+  if (!s_familyLists) CreateInstance();
+  return s_familyLists.get();
 }
 
 bool FamilyListMgr::startup() {
-  if (s_instance) return true;
+  if (s_familyLists) return true;
   const std::string error = CreateInstance();
   if (error.empty()) return true;
   // The game cannot run on families it cannot read.
@@ -86,7 +86,7 @@ bool FamilyListMgr::startup() {
 }
 
 bool FamilyListMgr::shutdown() {
-  s_instance.reset();
+  s_familyLists.reset();
   return true;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<Vr2Identify> s_instance;
+std::unique_ptr<Vr2Identify> s_identify;
 
 std::string Upper(const char* name) {
   std::string text(name != nullptr ? name : "");
@@ -17,8 +17,8 @@ std::string Upper(const char* name) {
 }
 
 Vr2Identify& Registry() {
-  if (!s_instance) dbFatalf("Vr2Identify: used before its start-up");
-  return *s_instance;
+  if (!s_identify) dbFatalf("Vr2Identify: used before its start-up");
+  return *s_identify;
 }
 
 }  // namespace
@@ -35,16 +35,16 @@ uint32_t Vr2Identify::Hash(const char* name) {
 }
 
 bool Vr2Identify::Initialize() {
-  s_instance = std::make_unique<Vr2Identify>();
+  s_identify = std::make_unique<Vr2Identify>();
   return true;
 }
 
 bool Vr2Identify::Shutdown() {
-  s_instance.reset();
+  s_identify.reset();
   return true;
 }
 
-Vr2Identify* Vr2Identify::Instance() { return s_instance.get(); }
+Vr2Identify* Vr2Identify::Instance() { return s_identify.get(); }
 
 uint32_t Vr2Identify::GetSobStaticId(const std::string& name) {
   const uint32_t id = Hash(name.c_str());

@@ -107,12 +107,12 @@ const std::array<KeyAction, MainScreen::kGameEvents> s_actionOf = [] {
 bool validEvent(int32_t id) { return id >= 0 && id < MainScreen::kGameEvents; }
 
 int32_t rubric() { return AppCall::GetRubric(); }
-bool playback() { return RecorderPlayingBack(); }
+bool playingBack() { return RecorderPlayingBack(); }
 // A networked game: multiplayer, and not a recording played back.
-bool networked() { return rubric() == kRubricMultiplayer && !playback(); }
+bool networked() { return rubric() == kRubricMultiplayer && !playingBack(); }
 bool multiplayer() { return rubric() == kRubricMultiplayer; }
 
-uint32_t localPlayerIndex() {
+uint32_t screenLocalPlayerIndex() {
   const Player* player = selLocalPlayer();
   return player != nullptr ? static_cast<uint32_t>(player->getPlayerIndex()) : 0u;
 }
@@ -161,7 +161,7 @@ void stepTactics(int32_t step) {
     int32_t tactics = squadron->getTactics() + step;
     if (tactics < 0) tactics = NUMBER_SquadronTactics - 1;
     if (tactics >= NUMBER_SquadronTactics) tactics = 0;
-    OrderSenders::i().sendSetTactics(selectedSquadrons(), tactics, localPlayerIndex());
+    OrderSenders::i().sendSetTactics(selectedSquadrons(), tactics, screenLocalPlayerIndex());
     return;
   }
 }
@@ -337,14 +337,14 @@ void msHUD(int32_t) { hudUpCalls().taskbarToggle(); }
 
 void msSensorPing(int32_t) {
   const SquadronList squadrons = selectedSquadrons();
-  if (!squadrons.empty()) OrderSenders::i().sendSensorPingOrder(squadrons, localPlayerIndex());
+  if (!squadrons.empty()) OrderSenders::i().sendSensorPingOrder(squadrons, screenLocalPlayerIndex());
 }
 
 void msScuttle(int32_t) { MainUI::i()->uiCommand(MUI_ScuttleCommand, 0, 0); }
 
 void msTactics(int32_t arg) {
   const SquadronList squadrons = selectedSquadrons();
-  if (!squadrons.empty()) OrderSenders::i().sendSetTactics(squadrons, arg, localPlayerIndex());
+  if (!squadrons.empty()) OrderSenders::i().sendSetTactics(squadrons, arg, screenLocalPlayerIndex());
 }
 
 void msNextTactic(int32_t) { stepTactics(-1); }
@@ -354,7 +354,7 @@ void msPreviousTactic(int32_t) { stepTactics(+1); }
 void msPause(int32_t) {
   if (networked()) {
     // The world pauses when the order executes.
-    OrderSenders::i().sendPauseUniverse(!worldPaused(), localPlayerIndex());
+    OrderSenders::i().sendPauseUniverse(!worldPaused(), screenLocalPlayerIndex());
     return;
   }
   pauseWorld(!worldPaused());
@@ -381,11 +381,11 @@ void msChat(int32_t) {
 }
 
 void msRestartLevel(int32_t) {
-  if (!playback() && !multiplayer()) request(AppObj::RequestStartGame);
+  if (!playingBack() && !multiplayer()) request(AppObj::RequestStartGame);
 }
 
 void msQuickSave(int32_t) {
-  if (playback()) return;
+  if (playingBack()) return;
   if (rubric() == kRubricCampaign) {
     hudUpCalls().campaignSaveGame("quick.sav");
   } else if (rubric() == kRubricSkirmish && saveGame("player:quick.sav", ST_Normal) != 0) {
@@ -394,7 +394,7 @@ void msQuickSave(int32_t) {
 }
 
 void msQuickLoad(int32_t) {
-  if (playback()) return;
+  if (playingBack()) return;
   if (rubric() == kRubricCampaign)
     request(AppObj::RequestLoadGame, "campaign:quick.sav");
   else if (rubric() == kRubricSkirmish)
@@ -402,13 +402,13 @@ void msQuickLoad(int32_t) {
 }
 
 void msQuickSaveDet(int32_t) {
-  if (playback() || multiplayer()) return;
+  if (playingBack() || multiplayer()) return;
   dbTracef(saveGame("player:quickdet.sav", ST_Deterministic) == 0 ? "\nsaveGame: Success!!"
                                                                    : "\nsaveGame: ** FAILED **");
 }
 
 void msQuickLoadDet(int32_t) {
-  if (!playback() && !multiplayer()) request(AppObj::RequestLoadGame, "player:quickdet.sav");
+  if (!playingBack() && !multiplayer()) request(AppObj::RequestLoadGame, "player:quickdet.sav");
 }
 
 void msTurboEnable(int32_t arg) {
@@ -429,7 +429,7 @@ void msRenderToggle(int32_t) {
 }
 
 void msSwitchPlayer(int32_t) {
-  if (universe == nullptr || (!playback() && multiplayer())) return;
+  if (universe == nullptr || (!playingBack() && multiplayer())) return;
   universe->switchCurrentPlayer();
   MainUI::i()->attachCurrentPlayer(universe->getCurrentPlayer());
 }

@@ -43,8 +43,8 @@ const char* const g_hideScreens[12] = {"RightClickMenu", "ObjectivesList",  "Dip
 
 namespace {
 
-constexpr int kKeyShift = 16;
-constexpr int kKeyControl = 17;
+constexpr int kCommandKeyShift = 16;
+constexpr int kCommandKeyControl = 17;
 constexpr int kKeyAlt = 18;
 constexpr int kLeftButton = 0;
 // A second press of a group key within this many seconds focuses on the group.
@@ -465,8 +465,8 @@ void ShiftModifierCommand(MainUIImpl* impl) {
   const bool keyUp = impl->commandArg1 != 0;
   if (idle(impl)) {
     if (!keyUp) {
-      enterLocked(impl, keyDown(kKeyControl) ? MUI_CM_ForceAttack : MUI_CM_Add);
-    } else if (keyDown(kKeyControl)) {
+      enterLocked(impl, keyDown(kCommandKeyControl) ? MUI_CM_ForceAttack : MUI_CM_Add);
+    } else if (keyDown(kCommandKeyControl)) {
       enterLocked(impl, MUI_CM_Attack);
     } else if (keyDown(kKeyAlt)) {
       enterLocked(impl, MUI_CM_Eye);
@@ -482,14 +482,14 @@ void ControlModifierCommand(MainUIImpl* impl) {
   if (idle(impl)) {
     if (!keyUp) {
       if (!selected(impl).empty()) {
-        if (keyDown(kKeyShift)) {
+        if (keyDown(kCommandKeyShift)) {
           enterLocked(impl, MUI_CM_ForceAttack);
         } else {
           enterLocked(impl, MUI_CM_Attack);
           impl->modifierModeActive = true;
         }
       }
-    } else if (keyDown(kKeyShift)) {
+    } else if (keyDown(kCommandKeyShift)) {
       enterLocked(impl, MUI_CM_Attack);
       impl->modifierModeActive = true;
     } else if (keyDown(kKeyAlt)) {
@@ -505,9 +505,9 @@ void FocusModifierCommand(MainUIImpl* impl) {
   if (!idle(impl)) return;
   if (impl->commandArg1 == 0) {
     enterLocked(impl, MUI_CM_Eye);
-  } else if (keyDown(kKeyShift)) {
-    enterLocked(impl, keyDown(kKeyControl) ? MUI_CM_ForceAttack : MUI_CM_Add);
-  } else if (keyDown(kKeyControl)) {
+  } else if (keyDown(kCommandKeyShift)) {
+    enterLocked(impl, keyDown(kCommandKeyControl) ? MUI_CM_ForceAttack : MUI_CM_Add);
+  } else if (keyDown(kCommandKeyControl)) {
     enterLocked(impl, MUI_CM_Attack);
     impl->modifierModeActive = true;
   } else {
@@ -539,7 +539,7 @@ void SelectGroupCommand(MainUIImpl* impl) {
       impl->groupKeyTimer.m_startTime != 0 && impl->groupKeyTimer.getElapsedTimeReal() < kGroupDoubleTap) {
     CameraCommandView::i().focus(Selection(UntrackedMask, selected(impl)), true, false, true);
   } else {
-    if (!keyDown(kKeyShift)) selector.clearSelected();
+    if (!keyDown(kCommandKeyShift)) selector.clearSelected();
     selector.clearSelectedUncontrollable();
     selector.selectHotKeyGroup(n);
   }

@@ -30,9 +30,9 @@ bool bPressedSingleForDouble = false;
 
 namespace {
 
-constexpr int kKeyLeftButton = 1;
+constexpr int kMouseKeyLeftButton = 1;
 constexpr int kKeyLeftDouble = 6;
-constexpr int kKeyShift = 16;
+constexpr int kMouseKeyShift = 16;
 constexpr int kLeft = 0;
 constexpr int kRight = 2;
 
@@ -46,7 +46,7 @@ void readCursor(float& x, float& y) {
   if (InputInterface* input = MainUIImpl::input()) input->getCursorPosition(x, y);
 }
 
-bool keyDown(int key) {
+bool mouseKeyDown(int key) {
   InputInterface* input = MainUIImpl::input();
   return input != nullptr && input->keyIsDown(key);
 }
@@ -119,7 +119,7 @@ void MainUIImpl::pressLeft() {
   float x = mouseX, y = mouseY;
   readCursor(x, y);
   if (InputInterface* input = MainUIImpl::input()) {
-    if (input->keyIsDown(kKeyLeftButton)) input->keyDownMousePos(kKeyLeftButton, x, y);
+    if (input->keyIsDown(kMouseKeyLeftButton)) input->keyDownMousePos(kMouseKeyLeftButton, x, y);
     else if (input->keyIsDown(kKeyLeftDouble)) input->keyDownMousePos(kKeyLeftDouble, x, y);
   }
   mouseX = pressX[kLeft] = x;
@@ -182,7 +182,7 @@ void MainUIImpl::pressRight() {
   rightClickMenuOpened = false;
   buttonDown[kRight] = true;
   const bool discOn = pieplate != nullptr && pieplate->isOn();
-  if (rightClickMenuEnabled && !buttonDown[kLeft] && keyDown(kKeyShift) && !discOn) {
+  if (rightClickMenuEnabled && !buttonDown[kLeft] && mouseKeyDown(kMouseKeyShift) && !discOn) {
     rightClickMenuOpened = true;
     if (UI::NewUIScreenManager* screens = UI::NewUIScreenManager::i()) screens->ActivateScreen("RightClickMenu", UI::ePopup);
     return;

@@ -36,13 +36,13 @@ Selection unable(const Selection& selection, AbilityType ability) {
   return out;
 }
 
-Selection filtered(const Selection& selection, bool (*pred)(Sob*)) {
+Selection filteredBy(const Selection& selection, bool (*pred)(Sob*)) {
   Selection out(UntrackedMask);
   selection.getElements(pred, out);
   return out;
 }
 
-Selection single(Sob* sob) {
+Selection singleSelection(Sob* sob) {
   Selection out(UntrackedMask);
   if (sob != nullptr) out.push_back(sob);
   return out;
@@ -187,7 +187,7 @@ void MainUIImpl::issueDropMinesCommand(const Selection& selection, const vector3
 }
 
 void MainUIImpl::issueDockCommand(const Selection& selection) {
-  const Selection ships = filtered(selection, selShipCanDock);
+  const Selection ships = filteredBy(selection, selShipCanDock);
   if (ships.empty()) return;
   const SquadronList squadrons = squadronsOf(ships);
   if (!squadrons.empty()) sendDockOrder(squadrons, SobID(), player(), true);
@@ -251,7 +251,7 @@ void MainUIImpl::issueRelativeMoveCommand(const Selection& selection, SobID targ
   Sob* object = target.getAliveSobPtr();
   if (object == nullptr) return;
   const Selection ships = able(selection, AB_Move);
-  doRelativeMove(ships, single(object), allOneStrikeGroup(ships));
+  doRelativeMove(ships, singleSelection(object), allOneStrikeGroup(ships));
   feedback(ships);
 }
 
@@ -273,7 +273,7 @@ void MainUIImpl::issueAttackCommand(const Selection& selection, const Selection&
 // ---- the click forms: the clicked objects are the targets, the selection the actors ---------
 
 void MainUIImpl::IssueAttackCommand(const Selection& clicked) {
-  const Selection targets = filtered(clicked, selIsSobAttackable);
+  const Selection targets = filteredBy(clicked, selIsSobAttackable);
   if (targets.empty()) return;
   const Selection& selected = selector->getSelected();
   doAttackCommand(selected, targets, false, allOneStrikeGroup(selected));
@@ -281,7 +281,7 @@ void MainUIImpl::IssueAttackCommand(const Selection& clicked) {
 }
 
 void MainUIImpl::IssueForceAttackCommand(const Selection& clicked) {
-  Selection targets = filtered(clicked, selIsSobForceAttackable);
+  Selection targets = filteredBy(clicked, selIsSobForceAttackable);
   const Selection& selected = selector->getSelected();
   // Never the ships of the squadrons that attack.
   for (Sob* sob : selected) {
@@ -294,7 +294,7 @@ void MainUIImpl::IssueForceAttackCommand(const Selection& clicked) {
 }
 
 void MainUIImpl::IssueSpecialAttackCommand(const Selection& clicked) {
-  const Selection targets = filtered(clicked, selIsSobAttackable);
+  const Selection targets = filteredBy(clicked, selIsSobAttackable);
   if (targets.empty()) return;
   const Selection& selected = selector->getSelected();
   if (specialAttackIndex == 0) {
@@ -313,12 +313,12 @@ void MainUIImpl::IssueSpecialAttackCommand(const Selection& clicked) {
 }
 
 void MainUIImpl::IssueGuardCommand(const Selection& clicked) {
-  const Selection targets = filtered(clicked, selIsSobGuardable);
+  const Selection targets = filteredBy(clicked, selIsSobGuardable);
   if (!targets.empty()) issueGuardCommand(selector->getSelected(), targets);
 }
 
 void MainUIImpl::IssueRepairCommand(const Selection& clicked) {
-  const Selection targets = filtered(clicked, selIsLatchRepairable);
+  const Selection targets = filteredBy(clicked, selIsLatchRepairable);
   if (!targets.empty()) issueRepairCommand(selector->getSelected(), targets);
 }
 
@@ -332,7 +332,7 @@ void MainUIImpl::IssueDockCommand(const Selection& clicked) {
 }
 
 void MainUIImpl::IssueCaptureCommand(const Selection& clicked) {
-  const Selection targets = filtered(clicked, selIsSobCapturable);
+  const Selection targets = filteredBy(clicked, selIsSobCapturable);
   if (targets.empty()) return;
   Sob* first = targets[0];
   Ship* ship = nullptr;
@@ -342,7 +342,7 @@ void MainUIImpl::IssueCaptureCommand(const Selection& clicked) {
 }
 
 void MainUIImpl::IssueHyperspaceCommand(const Selection& clicked) {
-  const Selection gates = filtered(clicked, selIsSobReadyHyperspaceGate);
+  const Selection gates = filteredBy(clicked, selIsSobReadyHyperspaceGate);
   if (!gates.empty()) issueHyperspaceViaGateCommand(selector->getSelected(), gates[0]->getSobID());
 }
 
@@ -367,7 +367,7 @@ void MainUIImpl::issueRepairCommand(const Selection& selection, const Selection&
     if (!others.empty()) doRelativeMove(others, targets, false);
   }
   const Selection repairers = able(selection, AB_Repair);
-  const Selection repairable = filtered(targets, selIsLatchRepairable);
+  const Selection repairable = filteredBy(targets, selIsLatchRepairable);
   if (repairers.empty() || repairable.empty()) return;
   const SquadronList squadrons = squadronsOf(repairers);
   if (!squadrons.empty()) sendRepairOrder(squadrons, repairable, player(), true);
@@ -377,7 +377,7 @@ void MainUIImpl::issueRepairCommand(const Selection& selection, const Selection&
 void MainUIImpl::issueCaptureCommand(const Selection& selection, Ship* target) {
   if (target == nullptr || !alive(target)) return;
   const bool whole = allOneStrikeGroup(selection);
-  const Selection targets = single(target);
+  const Selection targets = singleSelection(target);
   const Selection others = unable(selection, AB_Capture);
   if (!others.empty()) doAttackCommand(others, targets, false, whole);
   const Selection capturers = able(selection, AB_Capture);
@@ -390,7 +390,7 @@ void MainUIImpl::issueCaptureCommand(const Selection& selection, Ship* target) {
 void MainUIImpl::issueSalvageCommand(const Selection& selection, Ship* target) {
   if (target == nullptr || !alive(target)) return;
   const bool whole = allOneStrikeGroup(selection);
-  const Selection targets = single(target);
+  const Selection targets = singleSelection(target);
   const Selection others = unable(selection, AB_Salvage);
   if (!others.empty()) doRelativeMove(others, targets, whole);
   const Selection salvagers = able(selection, AB_Salvage);
@@ -406,7 +406,7 @@ void MainUIImpl::issueDockCommand(const Selection& selection, const Selection& t
   if (hosts.empty()) return;
   const Selection others = unable(selection, AB_Dock);
   if (!others.empty()) doRelativeMove(others, targets, whole);
-  Selection dockers = filtered(selection, selShipCanDock);
+  Selection dockers = filteredBy(selection, selShipCanDock);
   dockers.truncate(hosts);
   if (dockers.empty()) return;
   Ship* host = hosts[0]->getShipPtr();
@@ -439,7 +439,7 @@ void MainUIImpl::issueHarvestCommand(const Selection& selection, const Selection
     feedback(escorts);
   }
   doRelativeMove(others, targets, !split);
-  const Selection resources = filtered(targets, selIsSobHarvestable);
+  const Selection resources = filteredBy(targets, selIsSobHarvestable);
   if (resources.empty()) return;
   const SquadronList squadrons = squadronsOf(harvesters);
   // The order goes even when none of the resources is alive any more: the harvesters then look
@@ -464,7 +464,7 @@ void MainUIImpl::issueRetireCommand(const Selection& selection) {
   const Selection ships = able(selection, AB_Retire);
   const SquadronList squadrons = squadronsOf(ships);
   if (!squadrons.empty()) sendRetireOrder(squadrons, player());
-  const Selection subsystems = filtered(selection, selIsRetireableSubSystem);
+  const Selection subsystems = filteredBy(selection, selIsRetireableSubSystem);
   if (!subsystems.empty()) sendRetireSubSystemsOrder(subsystems, player());
   feedback(selection);
 }

@@ -5,13 +5,13 @@
 
 namespace {
 
-OrderSenders s_program;
-OrderSenders* s_forTests = nullptr;
+OrderSenders s_programSenders;
+OrderSenders* s_sendersForTests = nullptr;
 
 }  // namespace
 
-OrderSenders& OrderSenders::i() { return s_forTests != nullptr ? *s_forTests : s_program; }
-void OrderSenders::setForTests(OrderSenders* sender) { s_forTests = sender; }
+OrderSenders& OrderSenders::i() { return s_sendersForTests != nullptr ? *s_sendersForTests : s_programSenders; }
+void OrderSenders::setForTests(OrderSenders* sender) { s_sendersForTests = sender; }
 
 void OrderSenders::sendPauseUniverse(bool pause, uint32_t player) { ::sendPauseUniverse(pause, player); }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-Alliance* s_instance = nullptr;
+Alliance* s_alliance = nullptr;
 int32_t s_localOverride = kNoLocalOverride;
 
 // The players' ally and shared-vision masks are 16 bits wide.
@@ -55,14 +55,14 @@ int32_t LocalPlayerIndex() {
 void setLocalPlayerIndexForTests(int32_t index) { s_localOverride = index; }
 
 Alliance* Alliance::instance() {
-  if (s_instance == nullptr) s_instance = new Alliance();
-  return s_instance;
+  if (s_alliance == nullptr) s_alliance = new Alliance();
+  return s_alliance;
 }
 
 void Alliance::release() {
-  if (s_instance != nullptr) s_instance->m_events.clear();
-  delete s_instance;
-  s_instance = nullptr;
+  if (s_alliance != nullptr) s_alliance->m_events.clear();
+  delete s_alliance;
+  s_alliance = nullptr;
 }
 
 void Alliance::processOrder(uint32_t action, uint32_t from, uint32_t to, uint32_t amount,

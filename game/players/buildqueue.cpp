@@ -9,20 +9,17 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/publishevent.h"
 #include "game/world/itweak.h"
 #include "game/world/sob/sobstatic.h"
 #include "game/world/universe.h"
 
 namespace {
 
-using RU = BuildQueue::RU;
+using QueueRU = BuildQueue::RU;
 
 // Below this distance to the camera a facility shows that it is building.
 constexpr float kBuildingFeedbackDistance = 700.0f;
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 // Moves the first entry of the id behind the leading entries of its own type; the list is
 // unchanged when no entry has the id.
@@ -41,7 +38,7 @@ void moveToTop(std::vector<std::unique_ptr<Entry>>& list, uint32_t id, TypeOf ty
 
 std::unique_ptr<BuildJob> UIBuildJob::initialiseJob() {
   auto job = std::make_unique<BuildJob>();
-  job->m_costLeft = RU::fromInt(m_type->originalCost);
+  job->m_costLeft = QueueRU::fromInt(m_type->originalCost);
   job->m_jobTypeOwner = m_type;
   job->m_id = m_id;
   m_job = job.get();
@@ -57,7 +54,7 @@ BuildQueue::~BuildQueue() {
   for (const auto& job : m_jobsMasterList) {
     // Jobs of a load that failed half way may lack their type.
     const BuildJobType* type = job->m_jobTypeOwner;
-    if (type && type->m_pBuildData) publish(GameEvent_BuildUnitCancel(player, type->m_pBuildData, m_shipOwner));
+    if (type && type->m_pBuildData) publishGameEvent(GameEvent_BuildUnitCancel(player, type->m_pBuildData, m_shipOwner));
   }
 }
 
@@ -100,7 +97,7 @@ void BuildQueue::addNewItemTypeToBuildQueue(BuildData* data) {
   type->typeIdToBuild = data->m_typeid;
   type->sobNameToBuild = data->m_Name;
   type->originalCost = cost;
-  type->costPerSecond = RU::fromRaw(RU::fromInt(cost).raw / time);
+  type->costPerSecond = QueueRU::fromRaw(QueueRU::fromInt(cost).raw / time);
   type->m_pBuildData = data;
   if (kind == SobType::Ship) {
     type->m_useUnitCaps = true;
@@ -184,7 +181,7 @@ void BuildQueue::UpdateWhatJobsCanBeDone() {
     added.push_back(data);
     addNewItemTypeToBuildQueue(data);
   }
-  if (!added.empty()) publish(GameEvent_BuildAvailable(player, 1, &added, m_shipOwner));
+  if (!added.empty()) publishGameEvent(GameEvent_BuildAvailable(player, 1, &added, m_shipOwner));
 }
 
 void BuildQueue::restrictBuildableItem(uint32_t typeId) {
@@ -254,7 +251,7 @@ bool BuildQueue::isBuilding(BuildType type) const {
 void BuildQueue::startJob(std::unique_ptr<BuildJob> job) {
   BuildJobType* type = job->m_jobTypeOwner;
   m_jobsMasterList.push_back(std::move(job));
-  publish(GameEvent_BuildUnitStart(owner(), type->m_pBuildData, m_shipOwner));
+  publishGameEvent(GameEvent_BuildUnitStart(owner(), type->m_pBuildData, m_shipOwner));
   ++type->numShipsRemaining;
   ++type->numShipsInBatch;
 }
@@ -281,7 +278,7 @@ bool BuildQueue::addJobToBuildQueue(uint32_t typeId, bool /*unused*/, bool local
     if (ui == m_uiJobs.end()) {
       if (type) {
         auto job = std::make_unique<BuildJob>();
-        job->m_costLeft = RU::fromInt(type->originalCost);
+        job->m_costLeft = QueueRU::fromInt(type->originalCost);
         job->m_jobTypeOwner = type;
         job->m_id = id;
         startJob(std::move(job));
@@ -334,10 +331,10 @@ bool BuildQueue::cancelBuildJob(uint32_t jobId, bool interfaceOnly) {
   --type->numShipsInBatch;
   --type->numShipsRemaining;
   const ITweak* tweak = ITweak::i();
-  const RU ratio = RU::fromFloat(tweak ? tweak->buildData.buildCancelRefundRatio : 0.0f);
-  const RU spent = RU::fromInt(type->originalCost) - job->m_costLeft;
+  const QueueRU ratio = QueueRU::fromFloat(tweak ? tweak->buildData.buildCancelRefundRatio : 0.0f);
+  const QueueRU spent = QueueRU::fromInt(type->originalCost) - job->m_costLeft;
   if (player) player->increaseResourceUnits(spent * ratio, PRT_Refund);
-  publish(GameEvent_BuildUnitCancel(player, type->m_pBuildData, m_shipOwner));
+  publishGameEvent(GameEvent_BuildUnitCancel(player, type->m_pBuildData, m_shipOwner));
   removeUIJobsOf(job);
   m_jobsMasterList.erase(found);
   m_uiChanged = true;
@@ -358,7 +355,7 @@ void BuildQueue::changePlayerOwner(Player* previous, Player* /*next*/) {
     BuildJobType* type = job->m_jobTypeOwner;
     --type->numShipsInBatch;
     --type->numShipsRemaining;
-    publish(GameEvent_BuildUnitCancel(previous, type->m_pBuildData, m_shipOwner));
+    publishGameEvent(GameEvent_BuildUnitCancel(previous, type->m_pBuildData, m_shipOwner));
   }
   m_jobsMasterList.clear();
   m_uiChanged = true;
@@ -391,34 +388,34 @@ void BuildQueue::update(float dt) {
     served[k] = true;
     // A job blocked by its unit cap spends nothing but keeps the jobs of its kind waiting.
     if (!capFull(*type)) {
-      RU amount = type->costPerSecond * RU::fromFloat(dt);
-      amount = amount * RU::fromFloat(speed);
+      QueueRU amount = type->costPerSecond * QueueRU::fromFloat(dt);
+      amount = amount * QueueRU::fromFloat(speed);
       if (job->m_costLeft < amount) amount = job->m_costLeft;
       // Never more than the player has, and never a negative amount (a negative balance must
       // not grow through spending).
-      const RU available = player ? player->getNumResourceUnitsFixedPoint() : RU();
+      const QueueRU available = player ? player->getNumResourceUnitsFixedPoint() : QueueRU();
       if (available < amount) amount = available;
-      if (amount < RU()) amount = RU();
+      if (amount < QueueRU()) amount = QueueRU();
       job->m_costLeft -= amount;
       if (player) player->decreaseResourceUnits(amount);
     }
-    if (job->m_costLeft > RU()) {
+    if (job->m_costLeft > QueueRU()) {
       if (type->numShipsRemaining > 0 &&
           hooks.distanceToCamera(m_shipOwner) < kBuildingFeedbackDistance) {
-        publish(NDGameEvent_BuildingUnit(player, m_shipOwner));
+        publishGameEvent(NDGameEvent_BuildingUnit(player, m_shipOwner));
       }
       ++i;
       continue;
     }
     if (k == 0) {
       Squadron* squadron = hooks.createSquadron(m_shipOwner, type->sobNameToBuild);
-      publish(GameEvent_BuildUnitComplete(player, m_shipOwner, squadron, type->typeIdToBuild));
+      publishGameEvent(GameEvent_BuildUnitComplete(player, m_shipOwner, squadron, type->typeIdToBuild));
       if (player && universe && universe->getCurrentPlayer() == player && squadron) {
         hooks.newShipPing(m_shipOwner, squadron);
       }
     } else if (staticGetId(SobType::SubSystem, type->typeIdToBuild)) {
       SubSystem* subSystem = hooks.buildSubSystem(m_shipOwner, type->typeIdToBuild);
-      publish(GameEvent_BuildSubSystemComplete(player, m_shipOwner, subSystem));
+      publishGameEvent(GameEvent_BuildSubSystemComplete(player, m_shipOwner, subSystem));
     }
     if (--type->numShipsRemaining == 0) type->numShipsInBatch = 0;
     removeUIJobsOf(job);
@@ -452,7 +449,7 @@ void BuildQueue::UpdateQueueForUnitCaps() {
     if (canBuild != m_couldBuildSomethingInLastFrame[k]) {
       m_couldBuildSomethingInLastFrame[k] = canBuild;
       if (!canBuild && !m_jobsMasterList.empty()) {
-        publish(GameEvent_BuildUnitUnitCaps(owner(), m_jobsMasterList.front()->m_jobTypeOwner->m_pBuildData, m_shipOwner));
+        publishGameEvent(GameEvent_BuildUnitUnitCaps(owner(), m_jobsMasterList.front()->m_jobTypeOwner->m_pBuildData, m_shipOwner));
       }
     }
   }

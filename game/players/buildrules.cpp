@@ -20,12 +20,12 @@ std::unique_ptr<BuildData> refused(const std::string& message) {
   return nullptr;
 }
 
-std::string entryName(const std::string& file, const std::string& entry) { return itemEntryName("build", file, entry); }
+std::string buildEntryName(const std::string& file, const std::string& entry) { return itemEntryName("build", file, entry); }
 
-using Items = std::vector<std::unique_ptr<BuildData>>;
+using BuildItems = std::vector<std::unique_ptr<BuildData>>;
 
 // Moves the first item of the id in from to the end of to; false when from has none.
-bool moveFirst(Items& from, Items& to, uint32_t typeId) {
+bool moveFirst(BuildItems& from, BuildItems& to, uint32_t typeId) {
   auto found = std::find_if(from.begin(), from.end(), [typeId](const auto& item) { return item->m_typeid == typeId; });
   if (found == from.end()) return false;
   to.push_back(std::move(*found));
@@ -54,7 +54,7 @@ bool buildCostAndTimeValid(const std::string& typeName, int32_t cost, int32_t ti
 
 std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player* player, const std::string& file,
                                                       const std::string& entry) {
-  const std::string where = entryName(file, entry);
+  const std::string where = buildEntryName(file, entry);
   std::string research, shipSubSystems, fleetSubSystems, displayedName, description, thing;
   int type = BT_Ship;
   int priority = 0;
@@ -97,7 +97,7 @@ std::unique_ptr<BuildData> BuildData::CreateBuildData(LuaConfig& config, Player*
   item->m_ucFamilyIndex = s->GetUCFamilyIndex();
   item->m_ucShipTypeIndex = s->GetUCShipTypeIndex();
   int32_t numParam = 0;
-  // Items sort first by display family, then by their own priority.
+  // BuildItems sort first by display family, then by their own priority.
   if (item->m_displayFamilyIndex >= 0 &&
       hooks.displayFamilyNumParam(item->m_displayFamilyIndex, &numParam)) {
     item->m_nDisplayPriority += numParam * 10000 + 1;
@@ -169,16 +169,16 @@ const SaveData kBuildDataRows[] = {
     VR2_SAVE_ROW(BuildData, m_Description, 1, 0, SK_WStrings, 0),
 };
 
-struct ManagerRecord {
+struct BuildManagerRecord {
   std::list<void*> buildData;
   std::list<void*> restrictedData;
   void* player = nullptr;
 };
 
-const SaveData kManagerRows[] = {
-    {"m_BuildData", 1, 0, VR2_SAVE_OFFSET(ManagerRecord, buildData), SK_PtrList, SDF_Deterministic},
-    {"m_RestrictedData", 1, 0, VR2_SAVE_OFFSET(ManagerRecord, restrictedData), SK_PtrList, SDF_Deterministic},
-    {"m_pPlayer", 1, sizeof(void*), VR2_SAVE_OFFSET(ManagerRecord, player), SK_Ptrs, SDF_Deterministic},
+const SaveData kBuildManagerRows[] = {
+    {"m_BuildData", 1, 0, VR2_SAVE_OFFSET(BuildManagerRecord, buildData), SK_PtrList, SDF_Deterministic},
+    {"m_RestrictedData", 1, 0, VR2_SAVE_OFFSET(BuildManagerRecord, restrictedData), SK_PtrList, SDF_Deterministic},
+    {"m_pPlayer", 1, sizeof(void*), VR2_SAVE_OFFSET(BuildManagerRecord, player), SK_Ptrs, SDF_Deterministic},
 };
 
 }  // namespace
@@ -212,16 +212,16 @@ bool BuildManager::install() {
 }
 
 bool BuildManager::save(SaveGameData* data, SaveType type) {
-  ManagerRecord record;
+  BuildManagerRecord record;
   record.buildData = savedRefs<std::list<void*>>(m_BuildData);
   record.restrictedData = savedRefs<std::list<void*>>(m_RestrictedData);
   record.player = static_cast<SaveObject*>(m_pPlayer);
-  return data->saveChunks("BuildManager", &record, kManagerRows, savedRowCount(kManagerRows), type);
+  return data->saveChunks("BuildManager", &record, kBuildManagerRows, savedRowCount(kBuildManagerRows), type);
 }
 
 bool BuildManager::restore(SaveGameData* data) {
-  ManagerRecord record;
-  if (!data->readChunks("BuildManager", &record, kManagerRows, savedRowCount(kManagerRows))) return false;
+  BuildManagerRecord record;
+  if (!data->readChunks("BuildManager", &record, kBuildManagerRows, savedRowCount(kBuildManagerRows))) return false;
   if (record.player != static_cast<SaveObject*>(m_pPlayer))
     return data->fail("the chunk BuildManager names a %s as its player", SaveObjectKind(record.player));
   m_BuildData.clear();

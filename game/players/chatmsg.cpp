@@ -5,20 +5,20 @@
 
 namespace {
 
-ChatMsg* s_instance = nullptr;
+ChatMsg* s_chatMsg = nullptr;
 
 }  // namespace
 
 ChatMsg::ChatMsg() : m_recipient(LocalPlayerIndex()) {}
 
 ChatMsg* ChatMsg::instance() {
-  if (s_instance == nullptr) s_instance = new ChatMsg();
-  return s_instance;
+  if (s_chatMsg == nullptr) s_chatMsg = new ChatMsg();
+  return s_chatMsg;
 }
 
 bool ChatMsg::shutdown() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_chatMsg;
+  s_chatMsg = nullptr;
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "game/players/research.h"
 #include "game/players/teamcolourregistry.h"
 #include "game/players/upcalls.h"
+#include "game/players/publishevent.h"
 #include "game/world/sob/sob.h"
 #include "game/world/universe.h"
 #include "game/world/upcalls.h"
@@ -31,10 +32,6 @@ constexpr int32_t kMaxPlayerIndex = 16;
 
 // The computer players' harvest bonus: 1433/1024, about 1.4.
 constexpr Player::RU kHarvestBonus = Player::RU::fromRaw(1433);
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 }  // namespace
 
@@ -199,12 +196,12 @@ void Player::KillPlayer() {
     }
   }
   playersUpCalls().cancelAllResearch(this);
-  publish(GameEvent_PlayerKilled(this));
+  publishGameEvent(GameEvent_PlayerKilled(this));
 }
 
 void Player::setName(const std::wstring& name) {
   m_name = name;
-  publish(NDGameEvent_PlayerNameChanged(this));
+  publishGameEvent(NDGameEvent_PlayerNameChanged(this));
 }
 
 void Player::LoadScripts() {
@@ -270,7 +267,7 @@ void Player::addSquadron(Squadron* squadron) {
     if (!ships->empty() && m_buildQueueSquadrons && playersUpCalls().hasBuildQueue((*ships)[0]))
       m_buildQueueSquadrons->push_back(squadron);
   }
-  publish(GameEvent_AddSquadronToPlayer(this, squadron, false));
+  publishGameEvent(GameEvent_AddSquadronToPlayer(this, squadron, false));
 }
 
 void Player::addSquadronShip(Sob* ship) {
@@ -281,7 +278,7 @@ void Player::addSquadronShip(Sob* ship) {
   else
     m_ownedShips.push_back(ship);
   playersUpCalls().applyUpgrades(this, ship);
-  publish(GameEvent_AddShipToSquadron(this, ship->getShipPtr()));
+  publishGameEvent(GameEvent_AddShipToSquadron(this, ship->getShipPtr()));
 }
 
 void Player::rouseSquadronOnly(Squadron* squadron) {
@@ -301,7 +298,7 @@ void Player::transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver) {
   const bool asleep = m_sleepingSquadrons && m_sleepingSquadrons->contains(squadron);
   const bool awake = m_ownedSquadrons && m_ownedSquadrons->contains(squadron);
   if (!asleep && !awake) return;
-  publish(GameEvent_RemoveSquadronFromPlayer(this, squadron));
+  publishGameEvent(GameEvent_RemoveSquadronFromPlayer(this, squadron));
   (asleep ? m_sleepingSquadrons : m_ownedSquadrons)->remove(squadron);
   if (PlayerSquadronList* list = asleep ? receiver->m_sleepingSquadrons.get() : receiver->m_ownedSquadrons.get())
     list->push_back(squadron);
@@ -318,7 +315,7 @@ void Player::transferOneOfOurSquadronsTo(Squadron* squadron, Player* receiver) {
   }
   playersUpCalls().setSquadronOwner(squadron, receiver);
   playersUpCalls().squadronChangedOwner(squadron);
-  publish(GameEvent_AddSquadronToPlayer(receiver, squadron, true));
+  publishGameEvent(GameEvent_AddSquadronToPlayer(receiver, squadron, true));
 }
 
 void Player::setAllies(uint16_t allies) {

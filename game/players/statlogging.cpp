@@ -14,7 +14,7 @@
 
 namespace {
 
-StatLogging* s_instance = nullptr;
+StatLogging* s_statLogging = nullptr;
 
 using PlayerStat = StatLoggingInternal::PlayerStat;
 using ShipStat = StatLoggingInternal::ShipStat;
@@ -33,18 +33,18 @@ StatLogging::~StatLogging() {
 }
 
 bool StatLogging::Initialize() {
-  delete s_instance;
-  s_instance = new StatLogging;
+  delete s_statLogging;
+  s_statLogging = new StatLogging;
   return true;
 }
 
 bool StatLogging::Shutdown() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_statLogging;
+  s_statLogging = nullptr;
   return true;
 }
 
-StatLogging* StatLogging::Instance() { return s_instance; }
+StatLogging* StatLogging::Instance() { return s_statLogging; }
 
 // ---- recording -----------------------------------------------------------------------------------
 
@@ -74,14 +74,14 @@ void StatLogging::RecordFrame(const Universe* world) {
 
 bool StatLogging::Save(SaveGameData* data, SaveType type) {
   // Without the singleton the chunk is still written (empty), so the load finds what it reads.
-  if (s_instance != nullptr) return s_instance->save(data, type);
+  if (s_statLogging != nullptr) return s_statLogging->save(data, type);
   StatLogging empty;
   return empty.save(data, type);
 }
 
 bool StatLogging::Restore(SaveGameData* data) {
-  if (s_instance == nullptr) s_instance = new StatLogging;
-  return s_instance->restore(data);
+  if (s_statLogging == nullptr) s_statLogging = new StatLogging;
+  return s_statLogging->restore(data);
 }
 
 bool StatLogging::save(SaveGameData* data, SaveType type) {

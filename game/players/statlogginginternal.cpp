@@ -18,7 +18,7 @@ namespace {
 
 using PlayerStat = StatLoggingInternal::PlayerStat;
 using ShipStat = StatLoggingInternal::ShipStat;
-using RU = Player::RU;
+using PlayerRU = Player::RU;
 
 // Game time in whole seconds, truncated toward zero.
 int32_t gameSeconds() { return universe != nullptr ? static_cast<int32_t>(universe->getTotalTime()) : 0; }
@@ -103,7 +103,7 @@ void StatLoggingInternal::addPlayer(Player& player) {
   }
   p.researchTotal = researchAvailable(player);
   // Starting RUs count as gathered.
-  addRaw(p.gatheredRUs, RU::fromInt(player.getNumResourceUnits()).raw);
+  addRaw(p.gatheredRUs, PlayerRU::fromInt(player.getNumResourceUnits()).raw);
   if (const PlayerSquadronList* awake = player.getAwakeSquadrons()) {
     for (uint32_t i = 0; i < awake->size(); ++i) {
       const Squadron* squadron = awake->at(i);
@@ -235,7 +235,7 @@ void StatLoggingInternal::OnEvent(const GameEventSys::Event& event) {
       return;
     case GE_PlayerAlliance: {
       const auto& e = static_cast<const GameEvent_PlayerAlliance&>(event);
-      if (p != nullptr && e.m_kind == 3 && e.m_amount > 0) addRaw(p->tributeDonated, RU::fromInt(e.m_amount).raw);
+      if (p != nullptr && e.m_kind == 3 && e.m_amount > 0) addRaw(p->tributeDonated, PlayerRU::fromInt(e.m_amount).raw);
       return;
     }
     case GE_Combat:
@@ -289,7 +289,7 @@ void StatLoggingInternal::shipLost(const GameEventSys::Event& event) {
   Player* paid = universe != nullptr ? universe->getPlayer(killerIndex) : nullptr;
   if (bounty > 0.0f && paid != nullptr) {
     const float reward = bounty * static_cast<float>(cost);
-    paid->increaseResourceUnits(RU::fromInt(static_cast<int32_t>(reward)), PRT_Refund);
+    paid->increaseResourceUnits(PlayerRU::fromInt(static_cast<int32_t>(reward)), PRT_Refund);
   }
 }
 
@@ -318,7 +318,7 @@ void StatLoggingInternal::shipCaptured(const GameEventSys::Event& event) {
   s.capturedCountInRUs += cost;
 }
 
-void StatLoggingInternal::increaseResourceUnits(const Player& player, RU amount, PlayerResourceType type) {
+void StatLoggingInternal::increaseResourceUnits(const Player& player, PlayerRU amount, PlayerResourceType type) {
   PlayerStat* p = findPlayer(player.getPlayerIndex());
   if (p == nullptr) return;
   int32_t* source = nullptr;
@@ -336,7 +336,7 @@ void StatLoggingInternal::increaseResourceUnits(const Player& player, RU amount,
   addRaw(*source, amount.raw);
 }
 
-void StatLoggingInternal::decreaseResourceUnits(const Player& player, RU amount) {
+void StatLoggingInternal::decreaseResourceUnits(const Player& player, PlayerRU amount) {
   if (PlayerStat* p = findPlayer(player.getPlayerIndex())) addRaw(p->spentRUs, amount.raw);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-TeamColourRegistry* s_instance = nullptr;
+TeamColourRegistry* s_teamColours = nullptr;
 
 // Records the load created that no registry has adopted yet. While the load runs it answers
 // for them (a failed load deletes them); after a whole load the registry does.
@@ -57,7 +57,7 @@ TeamColourRegistry::~TeamColourRegistry() {
   for (TeamColour* colour : m_teamColours) delete colour;
 }
 
-TeamColourRegistry* TeamColourRegistry::Instance() { return s_instance; }
+TeamColourRegistry* TeamColourRegistry::Instance() { return s_teamColours; }
 
 uint32_t TeamColourRegistry::AddTeamColour(const TeamColour& colour) {
   m_teamColours.push_back(new TeamColour(colour));
@@ -168,27 +168,27 @@ bool TeamColourRegistry::restore(SaveGameData* data) {
 
 bool TeamColourRegistry::Startup() {
   dropUnadopted();
-  if (s_instance) return false;
-  s_instance = new TeamColourRegistry;
+  if (s_teamColours) return false;
+  s_teamColours = new TeamColourRegistry;
   return true;
 }
 
 bool TeamColourRegistry::Shutdown() {
   dropUnadopted();
-  if (!s_instance) return false;
-  delete s_instance;
-  s_instance = nullptr;
+  if (!s_teamColours) return false;
+  delete s_teamColours;
+  s_teamColours = nullptr;
   return true;
 }
 
 bool TeamColourRegistry::SaveSingleton(SaveGameData* data, SaveType type) {
-  return s_instance ? s_instance->save(data, type) : true;
+  return s_teamColours ? s_teamColours->save(data, type) : true;
 }
 
 bool TeamColourRegistry::RestoreSingleton(SaveGameData* data) {
-  if (!s_instance) s_instance = new TeamColourRegistry;
+  if (!s_teamColours) s_teamColours = new TeamColourRegistry;
   // Records left unadopted stay until the game ends: the object database still fills them.
-  return s_instance->restore(data);
+  return s_teamColours->restore(data);
 }
 
 SaveObject* TeamColourRegistry::saveGameConstructTeamColour(SaveGameData* data) {

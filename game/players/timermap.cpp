@@ -8,23 +8,23 @@
 
 namespace {
 
-std::unique_ptr<TimerMap> s_instance;
+std::unique_ptr<TimerMap> s_timerMap;
 
 bool WorldSkipping() { return universe != nullptr && universe->isSkipping(); }
 
 }  // namespace
 
 bool TimerMap::Initialize() {
-  s_instance = std::make_unique<TimerMap>();
+  s_timerMap = std::make_unique<TimerMap>();
   return true;
 }
 
 bool TimerMap::Shutdown() {
-  s_instance.reset();
+  s_timerMap.reset();
   return true;
 }
 
-TimerMap* TimerMap::Instance() { return s_instance.get(); }
+TimerMap* TimerMap::Instance() { return s_timerMap.get(); }
 
 TimerMap::TimerMap() { m_clock.start(); }
 

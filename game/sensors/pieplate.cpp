@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kTuningFile = "data:UI\\PiePlate.lua";
+constexpr const char* kPiePlateTuningFile = "data:UI\\PiePlate.lua";
 constexpr const char* kHighlightSound = "data:sound/sfx/ui/game_space/UIE_MoveDiscHiLite";
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // The mouse ray reaches this many maximum movement distances.
@@ -390,7 +390,7 @@ std::wstring localisedLabel(const std::string& id) {
 }  // namespace
 
 Pieplate::Pieplate() : m_data(std::make_unique<Data>()) {
-  m_data->tuning.load(kTuningFile);
+  m_data->tuning.load(kPiePlateTuningFile);
   m_data->label = localisedLabel(m_data->tuning.localeID);
   m_data->maxMovementDistance = m_data->tuning.maxMovementDist;
   CmdLine::Get("absCoord", m_data->absCoord);

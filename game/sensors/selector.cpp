@@ -29,8 +29,8 @@ constexpr uint32_t kSquadronGroupPriority = 75;
 // The group targets a band box may take.
 constexpr uint32_t kBandBoxableGroup = 8;
 
-bool unselectable(const Sob* sob) { return sob->isLocalFlagSet(Sob::LocalNotSelectable); }
-bool isType(const Sob* sob, SobType type) { return sob->getSobType() == type; }
+bool notSelectable(const Sob* sob) { return sob->isLocalFlagSet(Sob::LocalNotSelectable); }
+bool isOfType(const Sob* sob, SobType type) { return sob->getSobType() == type; }
 
 float selectionPriorityOf(const Sob* sob) {
   return sob->getStatic() != nullptr ? sob->getStatic()->m_selectionPriority : 0.0f;
@@ -97,7 +97,7 @@ float Selector::PriorityModifiers::Apply(Sob* sob) const {
     bool holds = false;
     switch (status) {
       case SOS_Friendly:
-        holds = !unselectable(sob) && (isType(sob, SobType::Waypoint) || (shipOrSub && owner != nullptr && owner == local));
+        holds = !notSelectable(sob) && (isOfType(sob, SobType::Waypoint) || (shipOrSub && owner != nullptr && owner == local));
         break;
       case SOS_Enemy:
         holds = selIsSobEnemy(sob);
@@ -114,7 +114,7 @@ float Selector::PriorityModifiers::Apply(Sob* sob) const {
       break;
     }
   }
-  if (Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) {
+  if (Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) {
     for (int32_t a = 0; a < 30; ++a) {
       if (byAbility[a] != 1.0f && ship->isCurrentAbility(static_cast<AbilityType>(a))) m *= byAbility[a];
     }
@@ -152,10 +152,10 @@ Selector::~Selector() {
 
 int32_t Selector::categoryOf(Sob* sob) {
   const Player* owner = selOwnerOf(sob);
-  const bool own = owner != nullptr && owner == selLocalPlayer() && !unselectable(sob);
-  if (own && isType(sob, SobType::Ship)) return SC_OwnShip;
-  if (own && isType(sob, SobType::SubSystem)) return SC_OwnSubSystem;
-  if (isType(sob, SobType::Waypoint)) return SC_Waypoint;
+  const bool own = owner != nullptr && owner == selLocalPlayer() && !notSelectable(sob);
+  if (own && isOfType(sob, SobType::Ship)) return SC_OwnShip;
+  if (own && isOfType(sob, SobType::SubSystem)) return SC_OwnSubSystem;
+  if (isOfType(sob, SobType::Waypoint)) return SC_Waypoint;
   if (selIsSobEnemy(sob)) return SC_Enemy;
   return SC_Other;
 }
@@ -268,7 +268,7 @@ void Selector::moveToMouseOver(const Selection& selection, Sob* first) {
 
 void Selector::addToSelecting(Sob* sob) {
   if (sob == nullptr) return;
-  Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
+  Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
   Squadron* squadron = ship != nullptr ? ship->getSquadron() : nullptr;
   if (squadron == nullptr) {
     flagAdd(SL_Selecting, sob);
@@ -309,7 +309,7 @@ void Selector::computeNumSquadrons(int32_t list) {
   int32_t count = 0;
   const Squadron* previous = nullptr;
   for (Sob* sob : m_lists[list]) {
-    Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
+    Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
     if (ship == nullptr) continue;
     if (ship->getSquadron() != previous) ++count;
     previous = ship->getSquadron();
@@ -339,7 +339,7 @@ bool Selector::isListEither(int32_t list, int32_t c1, int32_t c2) const {
 
 void Selector::addToHotKeyGroup(int32_t n, Sob* sob) {
   if (!validGroup(n) || sob == nullptr) return;
-  if (Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) ship->m_displayedHotkeyGroup = n;
+  if (Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) ship->m_displayedHotkeyGroup = n;
   sob->setInGroup(n, true);
   addToList(groupList(n), sob);
   m_hotKeyGroupChanged[n - 1] = true;
@@ -354,7 +354,7 @@ void Selector::removeFromHotKeyGroup(int32_t n, Sob* sob) {
   if (!validGroup(n) || !removeFromList(groupList(n), sob)) return;
   m_hotKeyGroupChanged[n - 1] = true;
   sob->setInGroup(n, false);
-  if (Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) {
+  if (Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) {
     ship->m_displayedHotkeyGroup = 0;
     for (int32_t g = 1; g <= kNumHotKeyGroups; ++g) {
       if (sob->isInGroup(g)) {
@@ -367,7 +367,7 @@ void Selector::removeFromHotKeyGroup(int32_t n, Sob* sob) {
 
 void Selector::removeFromAllHotKeyGroups(Sob* sob) {
   if (sob == nullptr) return;
-  if (Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) ship->m_displayedHotkeyGroup = 0;
+  if (Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) ship->m_displayedHotkeyGroup = 0;
   for (int32_t g = 1; g <= kNumHotKeyGroups; ++g) {
     sob->setInGroup(g, false);
     if (removeFromList(groupList(g), sob)) m_hotKeyGroupChanged[g - 1] = true;
@@ -392,7 +392,7 @@ void Selector::selectHotKeyGroup(int32_t n) {
   const Selection members(UntrackedMask, m_lists[groupList(n)]);
   addToSelected(members);
   for (Sob* sob : members) {
-    if (Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) ship->m_displayedHotkeyGroup = n;
+    if (Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr) ship->m_displayedHotkeyGroup = n;
   }
 }
 
@@ -536,13 +536,13 @@ void Selector::chooseBestMouseOver(const PriorityModifiers& priorities, const Mi
 // ---- the band box -------------------------------------------------------------------------------
 
 bool Selector::isOwnMilitary(Sob* sob) const {
-  Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
+  Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
   return ship != nullptr && selOwnerOf(sob) != nullptr && selOwnerOf(sob) == selLocalPlayer() &&
          ship->getStatic() != nullptr && ship->getStatic()->m_isMilitary;
 }
 
 bool Selector::isBandBoxable(Sob* sob, uint32_t kinds) const {
-  if ((kinds & 0x20) != 0 && isType(sob, SobType::Waypoint)) return true;
+  if ((kinds & 0x20) != 0 && isOfType(sob, SobType::Waypoint)) return true;
   if ((kinds & 0x40) != 0 && selIsSobHarvestable(sob)) return true;
   if (selIsShipOrSubSystem(sob) && !selIsSobSelectable(sob)) return false;
   if ((kinds & 0x02) != 0 && selIsSobCurrentPlayers(sob)) return true;
@@ -579,7 +579,7 @@ void Selector::rectDrag(const Selection& candidates, const PrimRectangle& rect, 
   float best = rectDragMeta(rect, kinds, priorities, mix, m_rectDragArray);
   bool anyShip = false;
   for (Sob* sob : candidates) {
-    if (isType(sob, SobType::Pebble) || isType(sob, SobType::Cloud)) continue;
+    if (isOfType(sob, SobType::Pebble) || isOfType(sob, SobType::Cloud)) continue;
     SelTarg* target = sob->getSelTarg();
     const SobStatic* s = sob->getStatic();
     if (target == nullptr || s == nullptr || target->depth < 0.0f || target->depth > s->m_selectionLimit) continue;
@@ -590,7 +590,7 @@ void Selector::rectDrag(const Selection& candidates, const PrimRectangle& rect, 
     const float score = selectionPriorityOf(sob) * priorities.Apply(sob) + mix.depthModifier * (mix.depthLogMax - l);
     best = std::max(best, score);
     m_rectDragArray.push_back({sob, score});
-    if (isType(sob, SobType::Ship)) anyShip = true;
+    if (isOfType(sob, SobType::Ship)) anyShip = true;
   }
   // With the military option, a box over own military and other ships takes the military ones.
   bool militaryOnly = false;
@@ -600,7 +600,7 @@ void Selector::rectDrag(const Selection& candidates, const PrimRectangle& rect, 
     militaryOnly = military != 0 && static_cast<size_t>(military) != m_rectDragArray.size();
   }
   for (const SobWithPriority& entry : m_rectDragArray) {
-    if (anyShip && (isType(entry.sob, SobType::Waypoint) || isType(entry.sob, SobType::SubSystem))) continue;
+    if (anyShip && (isOfType(entry.sob, SobType::Waypoint) || isOfType(entry.sob, SobType::SubSystem))) continue;
     if (militaryOnly && !isOwnMilitary(entry.sob)) continue;
     if (entry.score >= best * mix.priorityMin) addToSelecting(entry.sob);
   }
@@ -609,8 +609,8 @@ void Selector::rectDrag(const Selection& candidates, const PrimRectangle& rect, 
 void Selector::selectAllShipsOnScreenOfType(const Selection& ships) {
   if (m_lists[SL_MouseOver].empty()) return;
   Sob* first = m_lists[SL_MouseOver][0];
-  Ship* model = isType(first, SobType::Ship) ? first->getShipPtr() : nullptr;
-  if (model == nullptr || unselectable(first) || selOwnerOf(first) == nullptr || selOwnerOf(first) != selLocalPlayer()) {
+  Ship* model = isOfType(first, SobType::Ship) ? first->getShipPtr() : nullptr;
+  if (model == nullptr || notSelectable(first) || selOwnerOf(first) == nullptr || selOwnerOf(first) != selLocalPlayer()) {
     return;
   }
   const Squadron* squadron = model->getSquadron();
@@ -618,7 +618,7 @@ void Selector::selectAllShipsOnScreenOfType(const Selection& ships) {
   const uint32_t type = squadron->getShipTypeID();
   const Selection members(UntrackedMask, ships);
   for (Sob* sob : members) {
-    Ship* ship = isType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
+    Ship* ship = isOfType(sob, SobType::Ship) ? sob->getShipPtr() : nullptr;
     if (ship == nullptr || !selIsSobSelectable(sob) || selOwnerOf(sob) != selLocalPlayer()) continue;
     if (ship->getSquadron() == nullptr || ship->getSquadron()->getShipTypeID() != type) continue;
     SelTarg* target = sob->getSelTarg();

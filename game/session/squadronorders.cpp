@@ -7,6 +7,7 @@
 #include "game/commands/paradecommand.h"
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
+#include "game/players/publishevent.h"
 #include "game/ships/ship.h"
 #include "game/ships/shiphold.h"
 #include "game/session/order.h"
@@ -173,10 +174,6 @@ void ExecuteParade(const Order& o) {
 constexpr int32_t kSpeechLeftStrikeGroup = 6;
 constexpr int32_t kSpeechAlreadyInStrikeGroup = 7;
 
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
-
 const Player* orderPlayerOf(unsigned long index) {
   return universe != nullptr ? universe->getPlayer(static_cast<int32_t>(index)) : nullptr;
 }
@@ -198,9 +195,9 @@ void ExecuteFormStrikeGroup(const Order& o) {
   if (name == nullptr) return;
   StrikeGroup* group = StrikeGroup::formStrikeGroupFrom(squadrons, name);
   if (groupedLead != nullptr)
-    publish(GameEvent_SpecialSpeech(orderPlayerOf(order.getPlayer()), groupedLead, nullptr, kSpeechAlreadyInStrikeGroup));
+    publishGameEvent(GameEvent_SpecialSpeech(orderPlayerOf(order.getPlayer()), groupedLead, nullptr, kSpeechAlreadyInStrikeGroup));
   else if (group != nullptr)
-    publish(GameEvent_StrikeGroupFormed(orderPlayerOf(order.getPlayer()), group));
+    publishGameEvent(GameEvent_StrikeGroupFormed(orderPlayerOf(order.getPlayer()), group));
 }
 
 void ExecuteAddToStrikeGroup(const Order& o) {
@@ -223,7 +220,7 @@ void ExecuteLeaveStrikeGroup(const Order& o) {
     squadron->resetCommand();
     if (!spoken && squadron->getShipCount() > 0) {
       spoken = true;
-      publish(GameEvent_SpecialSpeech(squadron->getPlayerOwner(), squadron->getFirstShip(), nullptr,
+      publishGameEvent(GameEvent_SpecialSpeech(squadron->getPlayerOwner(), squadron->getFirstShip(), nullptr,
                                       kSpeechLeftStrikeGroup));
     }
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::unique_ptr<FormationPatternManager> s_instance;
+std::unique_ptr<FormationPatternManager> s_patternManager;
 
 // The pattern whose script is running; formationSlot adds to it.
 FormationPattern* currentFormationPattern = nullptr;
@@ -31,8 +31,8 @@ void FormationPattern::addSlot(const vector3& position, const vector3& heading, 
 }
 
 FormationPatternManager* FormationPatternManager::getInstance() {
-  if (!s_instance) s_instance = std::make_unique<FormationPatternManager>();
-  return s_instance.get();
+  if (!s_patternManager) s_patternManager = std::make_unique<FormationPatternManager>();
+  return s_patternManager.get();
 }
 
 FormationPattern* FormationPatternManager::getPattern(const std::string& name) {
@@ -73,7 +73,7 @@ void FormationPatternManager::resetPatterns() { m_patterns.clear(); }
 bool formationPatternManagerStartup() { return FormationPatternManager::getInstance() != nullptr; }
 
 bool formationPatternManagerShutdown() {
-  if (s_instance) s_instance->resetPatterns();
-  s_instance.reset();
+  if (s_patternManager) s_patternManager->resetPatterns();
+  s_patternManager.reset();
   return true;
 }

@@ -19,6 +19,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/gameeventsys.h"
 #include "game/players/player.h"
+#include "game/players/publishevent.h"
 #include "game/players/upcalls.h"
 #include "game/ships/ship.h"
 #include "game/ships/shiphold.h"
@@ -35,10 +36,6 @@
 namespace {
 
 Squadron::IdleMaker s_idleMakerForTests = nullptr;
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 // A cleaned-up, deleted command; null is allowed.
 void deleteCommand(Command*& command, bool cleanUp) {
@@ -191,7 +188,7 @@ void Squadron::Notify_Removal(Sob* sob) {
   if (m_Ships.empty()) leaveAllLists();
   if (m_Ships.size() == 1) {
     const Selection none(UntrackedMask);
-    publish(GameEvent_Combat(getPlayerOwner(), this, &none, 12));
+    publishGameEvent(GameEvent_Combat(getPlayerOwner(), this, &none, 12));
   }
 }
 
@@ -260,7 +257,7 @@ void Squadron::removeAllFromTheirStrikeGroup(const SquadronList& squadrons) {
 
 void Squadron::publishCommandGiven(Command* command) {
   const Selection none(UntrackedMask);
-  publish(GameEvent_CommandGiven(getPlayerOwner(), command->getCommandType(), this, &none));
+  publishGameEvent(GameEvent_CommandGiven(getPlayerOwner(), command->getCommandType(), this, &none));
 }
 
 bool Squadron::addCommand(Command* command) {
@@ -306,7 +303,7 @@ void Squadron::updateCommand(float dt) {
   // Read before the update: a finishing command may hand over and delete itself.
   const CommandType type = command->getCommandType();
   if (command->update(dt)) return;
-  publish(GameEvent_CommandCompelete(getPlayerOwner(), type, this));
+  publishGameEvent(GameEvent_CommandCompelete(getPlayerOwner(), type, this));
   if (m_pActiveCommand == command) {
     if (m_pFrustratedCommand != nullptr) {
       deleteCommand(m_pActiveCommand, true);
@@ -419,7 +416,7 @@ void Squadron::orderMoveCommand(const vector3& destination, uint32_t, bool attac
   if (m_pActiveCommand != nullptr && m_pActiveCommand->handleMoveRequest(destination)) {
     if (m_pActiveCommand->getCommandType() == COMMAND_Attack) {
       const Selection none(UntrackedMask);
-      publish(GameEvent_Combat(getPlayerOwner(), this, &none, 9));
+      publishGameEvent(GameEvent_Combat(getPlayerOwner(), this, &none, 9));
     }
     return;
   }
@@ -453,7 +450,7 @@ void Squadron::orderIdleCommand(uint32_t, Command::CommandOrigin origin) {
     return;
   }
   const int32_t cancelled = replaced == COMMAND_Move || replaced == COMMAND_Attack ? replaced : 0;
-  publish(GameEvent_CommandCancelled(getPlayerOwner(), cancelled, this));
+  publishGameEvent(GameEvent_CommandCancelled(getPlayerOwner(), cancelled, this));
 }
 
 void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset, uint32_t,
@@ -462,7 +459,7 @@ void Squadron::orderMoveToSobCommand(const SobID& target, const vector3& offset,
   if (!addCommand(new MoveToSobCommand(this, target, offset, origin)) || origin != Command::CO_Player) return;
   Selection targets(UntrackedMask);
   if (Sob* sob = target.getSobPtr()) targets.push_back(sob);
-  publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &targets));
+  publishGameEvent(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &targets));
 }
 
 void Squadron::orderWaypointMoveCommand(uint32_t, const std::vector<vector3>& path, bool forward, uint32_t startIndex,
@@ -508,7 +505,7 @@ void Squadron::update(float dt) {
   const uint32_t players = universe->playerCount();
   for (uint32_t i = 0; seen != nullptr && i < players && i < seen->getPlayerCount(); ++i) {
     if (seen->getLevel(i) != 2 || everSpottedBy(i)) continue;
-    publish(GameEvent_SquadronSpotted(universe->getPlayer(static_cast<int>(i)), this));
+    publishGameEvent(GameEvent_SquadronSpotted(universe->getPlayer(static_cast<int>(i)), this));
     if (m_everSpottedByPlayer.size() <= i) m_everSpottedByPlayer.resize(i + 1, 0.0f);
     m_everSpottedByPlayer[i] = 1.0f;
   }
@@ -516,7 +513,7 @@ void Squadron::update(float dt) {
   if ((m_id & 15u) == (frame & 15u)) checkAgainstWorldBounds();
   if (((m_id + frame) & 31u) == 0) {
     const bool can = squadronsUpCalls().canHyperspace(*this);
-    if (!can && m_canHyperspace) publish(GameEvent_HyperspaceStatus(getPlayerOwner(), 5, this));
+    if (!can && m_canHyperspace) publishGameEvent(GameEvent_HyperspaceStatus(getPlayerOwner(), 5, this));
     m_canHyperspace = can;
   }
   updateFormations(dt);
@@ -598,7 +595,7 @@ void Squadron::setTactics(SquadronTactics tactics) {
     dbTracef("Squadron::setTactics: illegal tactics value %d refused", static_cast<int>(tactics));
     return;
   }
-  publish(GameEvent_TacticsSet(getPlayerOwner(), tactics, this));
+  publishGameEvent(GameEvent_TacticsSet(getPlayerOwner(), tactics, this));
   m_tactics = tactics;
   m_displayedTactics = tactics;
   if (m_Formations.size() == 1) setFormationPattern(m_Formations.front(), formationForTactics(tactics));
@@ -779,7 +776,7 @@ void Squadron::orderAttackCommand(const Selection& targets, uint32_t, Command::C
   if (command == nullptr) return;
   if (!addCommand(command) || origin != Command::CO_Player || m_pActiveCommand == nullptr) return;
   const Selection carried(UntrackedMask, targets);
-  publish(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &carried));
+  publishGameEvent(GameEvent_CommandGiven(getPlayerOwner(), m_pActiveCommand->getCommandType(), this, &carried));
 }
 
 // ---- installation ------------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ constexpr int32_t kOrderParade = 10;
 constexpr int32_t kOrderLayMines = 36;
 constexpr int32_t kOrderGuard = 22;
 constexpr int32_t kOrderCapture = 23;
-constexpr int32_t kOrderRepair = 30;
+constexpr int32_t kEscortOrderRepair = 30;
 constexpr int32_t kOrderRetire = 33;
 constexpr int32_t kOrderSalvage = 40;
 
@@ -103,7 +103,7 @@ bool Squadron::orderGuardCommand(const Selection& objects, uint32_t, Command::Co
 
 bool Squadron::orderRepairCommand(const Selection& targets, uint32_t, Command::CommandOrigin origin,
                                   const vector3& offset) {
-  if (!canExecuteOrder(kOrderRepair)) return false;
+  if (!canExecuteOrder(kEscortOrderRepair)) return false;
   const bool accepted = addCommand(new RepairByLatchingCommand(this, targets, origin, offset));
   if (accepted && origin == Command::CO_Player) publishGiven(this, Selection(UntrackedMask, targets));
   return accepted;

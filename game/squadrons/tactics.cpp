@@ -22,7 +22,7 @@ std::array<int32_t, kTactics> s_levels = kDefaultLevels;
 constexpr const char* kLevelGlobals[kTactics] = {"AgressiveRetaliation", "DefensiveRetaliation", "PassiveRetaliation"};
 constexpr const char* kIconKeys[kTactics] = {"AGGRESSIVE", "DEFENSIVE", "PASSIVE"};
 
-constexpr const char* kIconFile = "data:UI\\TacticsIcons\\TacticsIcons.lua";
+constexpr const char* kTacticsIconFile = "data:UI\\TacticsIcons\\TacticsIcons.lua";
 std::array<UIGraphicTexture2D*, kTactics> s_icons{};
 
 constexpr int32_t kScans = 4;
@@ -65,8 +65,8 @@ void tacticsResetLevels() { s_levels = kDefaultLevels; }
 
 bool tacticsIconsStartup() {
   LuaConfig config("");
-  if (!config.LoadFile(kIconFile)) {
-    dbTracef("tacticsIconsStartup: could not load %s; tactics icons stay empty", kIconFile);
+  if (!config.LoadFile(kTacticsIconFile)) {
+    dbTracef("tacticsIconsStartup: could not load %s; tactics icons stay empty", kTacticsIconFile);
     return true;
   }
   // The interface makes the icons (SquadronsUpCalls.makeIcon).

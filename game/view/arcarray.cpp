@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kStep = kPi / 32.0f;
+constexpr float kArcPi = 3.14159265358979f;
+constexpr float kTwoPi = 2.0f * kArcPi;
+constexpr float kStep = kArcPi / 32.0f;
 constexpr int kSineEntries = 81;
 constexpr int kVertices = 66;
 
@@ -30,10 +30,10 @@ void buildSine() {
 float ang(float x, float z) {
   if (std::fabs(x) > std::fabs(z)) {
     const float a = std::atan(z / x);
-    return x <= 0.0f ? a + kPi : a;
+    return x <= 0.0f ? a + kArcPi : a;
   }
   const float a = std::atan(-x / z);
-  return z > 0.0f ? a + kPi / 2.0f : a + 3.0f * kPi / 2.0f;
+  return z > 0.0f ? a + kArcPi / 2.0f : a + 3.0f * kArcPi / 2.0f;
 }
 
 float wrapAngle(float a) {
@@ -106,8 +106,8 @@ void ArcArray::Arc::intersect(Arc& other) {
   const float theta = ang(dx, dz);
   const float a1 = wrapAngle(theta + ang(xA, hA));
   const float a2 = wrapAngle(theta + ang(xA, -hA));
-  const float b3 = wrapAngle(theta + ang(xB, hB) - kPi);
-  const float b4 = wrapAngle(theta + ang(xB, -hB) - kPi);
+  const float b3 = wrapAngle(theta + ang(xB, hB) - kArcPi);
+  const float b4 = wrapAngle(theta + ang(xB, -hB) - kArcPi);
   removeSegment(a2, a1);
   other.removeSegment(b4, b3);
 }

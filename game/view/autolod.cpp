@@ -17,7 +17,7 @@ namespace {
 
 bool s_scalingEnabled = true;
 bool s_goblinsEnabled = true;
-std::unique_ptr<AutoLOD> s_instance;
+std::unique_ptr<AutoLOD> s_autoLod;
 
 const char* const kZoneNames[4] = {"Z_Min", "Z_NeedSpeed", "Z_Sufficient", "Z_Max"};
 const char* const kStateNames[3] = {"S_Stable", "S_ReducingGeometry", "S_IncreasingGeometry"};
@@ -77,17 +77,17 @@ void AutoLODState::GetDebugString(char* buffer, unsigned long size) const {
 }
 
 bool AutoLOD::Startup() {
-  if (s_instance) return false;
-  s_instance = std::make_unique<AutoLOD>();
+  if (s_autoLod) return false;
+  s_autoLod = std::make_unique<AutoLOD>();
   return true;
 }
 
 bool AutoLOD::Shutdown() {
-  s_instance.reset();
+  s_autoLod.reset();
   return true;
 }
 
-AutoLOD* AutoLOD::Instance() { return s_instance.get(); }
+AutoLOD* AutoLOD::Instance() { return s_autoLod.get(); }
 
 AutoLOD::AutoLOD() : m_allowGoblins(AutoLODOption::GetGoblinEnable()) {
   float desired = 15.0f;

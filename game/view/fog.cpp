@@ -8,20 +8,20 @@
 
 namespace {
 
-std::unique_ptr<FogManager> s_instance;
+std::unique_ptr<FogManager> s_fogManager;
 
 }  // namespace
 
 FogManager* FogManager::i() {
-  if (!s_instance) s_instance = std::make_unique<FogManager>();
-  return s_instance.get();
+  if (!s_fogManager) s_fogManager = std::make_unique<FogManager>();
+  return s_fogManager.get();
 }
 
 bool fogManagerStartup() { return FogManager::i() != nullptr; }
 
 bool fogManagerShutdown() {
   FogManager::i();
-  s_instance.reset();
+  s_fogManager.reset();
   return true;
 }
 

@@ -8,27 +8,27 @@
 
 namespace {
 
-std::unique_ptr<HyperspaceEffectSettings> s_instance;
+std::unique_ptr<HyperspaceEffectSettings> s_hyperspaceEffectSettings;
 
 }  // namespace
 
 bool HyperspaceEffectSettings::Startup() {
-  if (s_instance != nullptr) return true;
-  s_instance = std::make_unique<HyperspaceEffectSettings>();
+  if (s_hyperspaceEffectSettings != nullptr) return true;
+  s_hyperspaceEffectSettings = std::make_unique<HyperspaceEffectSettings>();
   LoadSettings();
   return true;
 }
 
 bool HyperspaceEffectSettings::Shutdown() {
-  s_instance.reset();
+  s_hyperspaceEffectSettings.reset();
   return true;
 }
 
-HyperspaceEffectSettings* HyperspaceEffectSettings::instance() { return s_instance.get(); }
+HyperspaceEffectSettings* HyperspaceEffectSettings::instance() { return s_hyperspaceEffectSettings.get(); }
 
 void HyperspaceEffectSettings::LoadSettings(const char* path) {
-  if (s_instance == nullptr) s_instance = std::make_unique<HyperspaceEffectSettings>();
-  HyperspaceEffectSettings& settings = *s_instance;
+  if (s_hyperspaceEffectSettings == nullptr) s_hyperspaceEffectSettings = std::make_unique<HyperspaceEffectSettings>();
+  HyperspaceEffectSettings& settings = *s_hyperspaceEffectSettings;
   if (!FilePath::FileExists(path)) {
     dbTracefAux("Unable to load hyperspace effect settings (%s)", path);
     return;
@@ -51,5 +51,5 @@ void HyperspaceEffectSettings::LoadSettings(const char* path) {
 
 const HyperspaceEffectSettings& hyperspaceEffectSettings() {
   static const HyperspaceEffectSettings kDefaults;
-  return s_instance != nullptr ? *s_instance : kDefaults;
+  return s_hyperspaceEffectSettings != nullptr ? *s_hyperspaceEffectSettings : kDefaults;
 }

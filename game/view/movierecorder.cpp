@@ -22,7 +22,7 @@
 
 namespace {
 
-MovieRecorder* s_instance = nullptr;
+MovieRecorder* s_recorder = nullptr;
 
 // The output folder: the last path given, and whether the alias "recorder" serves it.
 char s_outputDirectory[FILEPATH_SIZE] = "";
@@ -54,15 +54,15 @@ MovieRecorder::~MovieRecorder() {
 }
 
 MovieRecorder* MovieRecorder::instance() {
-  if (s_instance == nullptr) s_instance = new MovieRecorder();
-  return s_instance;
+  if (s_recorder == nullptr) s_recorder = new MovieRecorder();
+  return s_recorder;
 }
 
-MovieRecorder* MovieRecorder::existing() { return s_instance; }
+MovieRecorder* MovieRecorder::existing() { return s_recorder; }
 
 void MovieRecorder::destroy() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_recorder;
+  s_recorder = nullptr;
 }
 
 void MovieRecorder::setFileType(int type) {
@@ -166,7 +166,7 @@ int getFirstFreeNumber(const char* name, const char* extension) {
 }
 
 bool movieOutputDirectory(const char* path) {
-  if (s_instance != nullptr && s_instance->isRecording()) {
+  if (s_recorder != nullptr && s_recorder->isRecording()) {
     dbTracefAux("GAME -- The movie output folder must be set before recording starts");
     return false;
   }
@@ -188,7 +188,7 @@ void movieOutputDirectoryResetForTests() {
 }
 
 void movieRecorderFrameCallback() {
-  if (s_instance != nullptr) s_instance->frameCapture();
+  if (s_recorder != nullptr) s_recorder->frameCapture();
 }
 
 bool movieRecorderStartup() {

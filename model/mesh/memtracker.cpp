@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kFirstFormat = 1024;
 constexpr uint32_t kFormatCount = 10;
 constexpr int kRows = 10;
-constexpr uint32_t kTriangleList = 0x202;
+constexpr uint32_t kTrackedTriangleList = 0x202;
 
 struct FormatEntry {
   const char* name;
@@ -49,7 +49,7 @@ TrigroupMemory groupMemory(const BasicMesh::TriGroup& group, const ShaderList* s
   for (const BasicMesh::TriGroup::PrimitiveGroup& p : group.primitives) {
     const uint32_t m = p.indexCount();
     out.indices += m;
-    out.triangles += p.type == kTriangleList ? m / 3 : (m >= 2 ? m - 2 : 0);
+    out.triangles += p.type == kTrackedTriangleList ? m / 3 : (m >= 2 ? m - 2 : 0);
   }
   const ShaderBinding* binding =
       shaders != nullptr && group.material < shaders->size() ? (*shaders)[group.material] : nullptr;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kVRMD = IFFId("VRMD");
+constexpr uint32_t kMeshVRMD = IFFId("VRMD");
 constexpr uint32_t kSCAL = IFFId("SCAL");
 constexpr uint32_t kLMIP = IFFId("LMIP");
 constexpr uint32_t kLITE = IFFId("LITE");
@@ -508,7 +508,7 @@ bool swap_shader_parameters(const char* name, void* value, std::size_t size) {
 namespace MeshLoader {
 
 void addIFFParseHandlers(IFF* iff, ParentMesh** result, std::string* warnings) {
-  iff->addHandler(kVRMD, IFF_FORM, handle_vrmd, warnings, result, 0);
+  iff->addHandler(kMeshVRMD, IFF_FORM, handle_vrmd, warnings, result, 0);
 }
 
 ParentMesh* loadModel(ByteStream* stream, std::string* warnings) {

@@ -22,7 +22,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-MD5Hash hashOf(uint8_t n) {
+MD5Hash frontEndHashOf(uint8_t n) {
   uint8_t digest[16] = {};
   digest[0] = n;
   return MD5Hash(digest);
@@ -270,7 +270,7 @@ class QuickSkirmish : public FrontEndFlow {
  protected:
   void SetUp() override {
     FrontEndFlow::SetUp();
-    GameSettings::Restart(hashOf(1));
+    GameSettings::Restart(frontEndHashOf(1));
     m_settings = GameSettings::Instance();
     ASSERT_NE(m_settings, nullptr);
   }
@@ -328,7 +328,7 @@ TEST_F(QuickSkirmish, TheDefaultLevelIsTheFirstMultiplayerLevel) {
   EXPECT_TRUE(m_settings->getLevel().IsEmpty());
 
   AppCall::LevelManagerMultiplayerLevels.install([] {
-    return std::vector<LevelListEntry>{{"First", hashOf(5)}, {"Second", hashOf(6)}};
+    return std::vector<LevelListEntry>{{"First", frontEndHashOf(5)}, {"Second", frontEndHashOf(6)}};
   });
   AppCall::LevelManagerSummary.install([](const MD5Hash& id, LevelSummary* level) {
     level->hash = id;
@@ -336,7 +336,7 @@ TEST_F(QuickSkirmish, TheDefaultLevelIsTheFirstMultiplayerLevel) {
     return true;
   });
   VidedududFrontEnd::SetDefaultLevel();
-  EXPECT_TRUE(m_settings->getLevel() == hashOf(5));
+  EXPECT_TRUE(m_settings->getLevel() == frontEndHashOf(5));
   EXPECT_EQ(m_settings->getMaxPlayers(), 3u);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-MD5Hash hashOf(uint8_t n) {
+MD5Hash scriptedHashOf(uint8_t n) {
   uint8_t digest[16] = {};
   digest[0] = n;
   return MD5Hash(digest);
@@ -35,15 +35,15 @@ class ScriptedRun : public vr2test::AppFixture {
     FrontEndInstallStandIns();
     AppCall::GameRulesGetGuid.install([](const char* name, MD5Hash* id) {
       if (std::string(name) != "Deathmatch") return false;
-      *id = hashOf(1);
+      *id = scriptedHashOf(1);
       return true;
     });
     AppCall::LevelManagerMultiplayerLevels.install([] {
-      return std::vector<LevelListEntry>{{"2P_Rings", hashOf(7)}, {"4P_Belt", hashOf(8)}};
+      return std::vector<LevelListEntry>{{"2P_Rings", scriptedHashOf(7)}, {"4P_Belt", scriptedHashOf(8)}};
     });
     AppCall::LevelManagerFind.install([](int, const char* name, LevelSummary* level) {
       if (std::string(name) != "4P_Belt") return false;
-      level->hash = hashOf(8);
+      level->hash = scriptedHashOf(8);
       level->playerCount = 4;
       return true;
     });
@@ -109,9 +109,9 @@ TEST_F(ScriptedRun, ACycleSetsTheGameUpAndAsksForItsStart) {
   EXPECT_EQ(PlayerProfileMan::Instance()->ProfileGetAt(0), L"ScriptedFE");
 
   GameSettings& settings = *GameSettings::Instance();
-  EXPECT_TRUE(settings.getGameRules() == hashOf(1));
+  EXPECT_TRUE(settings.getGameRules() == scriptedHashOf(1));
   EXPECT_EQ(settings.getGameRubric(), 2);
-  EXPECT_TRUE(settings.getLevel() == hashOf(8));
+  EXPECT_TRUE(settings.getLevel() == scriptedHashOf(8));
   EXPECT_EQ(settings.getMaxPlayers(), 4u);
   EXPECT_EQ(settings.getPlayerType(0), PST_Human);
   EXPECT_EQ(settings.GetGPInfoFromPlayerID(0)->GetName(), L"NoName");

@@ -38,7 +38,9 @@ class LogFiles : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(FilePath::AddAlias("log", "logtest", 0, FilePathHD::Create(dir.path().string().c_str(), SM_ReadWrite)));
   }
-  void TearDown() override { FilePath::RemoveAlias("log", "logtest"); }
+  // Every alias goes: a table left holding an empty "log" alias would turn the plain paths of the
+  // tests after this one into aliased paths that name no alias.
+  void TearDown() override { FilePath::RemoveAllAliases(); }
 
   std::set<std::string> files() const {
     std::set<std::string> names;
@@ -123,7 +125,7 @@ TEST(LogFileAlias, NoWritableFolderNoLog) {
   ASSERT_TRUE(FilePath::AddAlias("log", "readonly", 0, FilePathHD::Create(dir.path().string().c_str(), SM_Read)));
   LogFile log;
   EXPECT_FALSE(log.Create("X", "log"));
-  FilePath::RemoveAlias("log", "readonly");
+  FilePath::RemoveAllAliases();  // an emptied "log" alias would turn later plain paths into aliased ones
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

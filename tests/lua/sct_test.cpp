@@ -21,29 +21,29 @@
 
 namespace {
 
-std::vector<std::string> s_calls;
+std::vector<std::string> s_sctCalls;
 
 // The variables that the interface tweak registration exposes and UI.lua assigns.
 uint32_t s_count = 99;
 float s_float = 0;
 uint8_t s_flag = 0;
 char s_text[16] = {};
-float s_colour[4] = {};
+float s_sctColour[4] = {};
 
 bool registerTweaks() {
-  s_calls.push_back("register");
+  s_sctCalls.push_back("register");
   sctRegisterGlobal("twkCount", &s_count, gpSctState->Tag(ST_UDWORD), 0, "udword", "a count");
   sctRegisterGlobal("twkFloat", &s_float, gpSctState->Tag(ST_REAL32), 0, "real32", "a float");
   sctRegisterGlobal("twkFlag", &s_flag, gpSctState->Tag(ST_BOOLEAN), 0, "boolean", "a flag");
   sctRegisterGlobal("twkText", s_text, gpSctState->Tag(ST_STRING), sizeof(s_text), "string", "a text");
-  sctRegisterGlobal("twkColour", s_colour, gpSctState->Tag(ST_COLOUR), 0, "colour", "a colour");
+  sctRegisterGlobal("twkColour", s_sctColour, gpSctState->Tag(ST_COLOUR), 0, "colour", "a colour");
   return true;
 }
-bool cameraStartup() { return s_calls.push_back("camera startup"), true; }
-bool cameraLoad(const char* path) { return s_calls.push_back(std::string("camera load ") + path), true; }
-bool cameraShutdown() { return s_calls.push_back("camera shutdown"), true; }
-bool damage() { return s_calls.push_back("damage"), true; }
-bool tactics() { return s_calls.push_back("tactics"), true; }
+bool cameraStartup() { return s_sctCalls.push_back("camera startup"), true; }
+bool cameraLoad(const char* path) { return s_sctCalls.push_back(std::string("camera load ") + path), true; }
+bool cameraShutdown() { return s_sctCalls.push_back("camera shutdown"), true; }
+bool damage() { return s_sctCalls.push_back("damage"), true; }
+bool tactics() { return s_sctCalls.push_back("tactics"), true; }
 bool failing() { return false; }
 
 class SctTest : public ::testing::Test {
@@ -53,7 +53,7 @@ class SctTest : public ::testing::Test {
     ASSERT_TRUE(FilePath::AddAlias("data", "fixtures", 10,
                                    FilePathHD::Create(VR2_SOURCE_DIR "/tests/lua/fixtures/sct", SM_Read)));
     ASSERT_TRUE(FilePath::AddAlias("data", "temp", 20, FilePathHD::Create(m_dir.path().c_str(), SM_Read)));
-    s_calls.clear();
+    s_sctCalls.clear();
   }
   void TearDown() override {
     sctDenitialize();
@@ -103,17 +103,17 @@ TEST_F(SctTest, InitializeRunsTheTweakListsInOrderAndShutdownStopsTheCamera) {
   ASSERT_TRUE(sctInitialize());
   const std::vector<std::string> started = {"register", "camera startup", "camera load data:ui/camera.lua", "damage",
                                             "tactics"};
-  EXPECT_EQ(s_calls, started);
+  EXPECT_EQ(s_sctCalls, started);
   // UI.lua assigned the registered variables through their globals.
   EXPECT_EQ(s_float, 2.5f);
   EXPECT_EQ(s_count, 0u);  // -3
   EXPECT_EQ(s_flag, 1);
   EXPECT_STREQ(s_text, "textures\\sphere");
-  EXPECT_EQ(s_colour[0], 1.0f);
-  EXPECT_EQ(s_colour[1], 128.0f / 255.0f);
+  EXPECT_EQ(s_sctColour[0], 1.0f);
+  EXPECT_EQ(s_sctColour[1], 128.0f / 255.0f);
 
   EXPECT_TRUE(sctDenitialize());
-  EXPECT_EQ(s_calls.back(), "camera shutdown");
+  EXPECT_EQ(s_sctCalls.back(), "camera shutdown");
 }
 
 TEST_F(SctTest, StatesAreSelectedOnceCreatedAndResetReturnsToTheEarlierOne) {

@@ -21,11 +21,11 @@ struct Call {
   char who;
   bool operator==(const Call&) const = default;
 };
-std::vector<Call> g_calls;
+std::vector<Call> g_inputCalls;
 
-void own(int key, KeyEvent event, int user) { g_calls.push_back({key, event, user, 'k'}); }
-void genericA(int key, KeyEvent event, int user) { g_calls.push_back({key, event, user, 'a'}); }
-void genericB(int key, KeyEvent event, int user) { g_calls.push_back({key, event, user, 'b'}); }
+void own(int key, KeyEvent event, int user) { g_inputCalls.push_back({key, event, user, 'k'}); }
+void genericA(int key, KeyEvent event, int user) { g_inputCalls.push_back({key, event, user, 'a'}); }
+void genericB(int key, KeyEvent event, int user) { g_inputCalls.push_back({key, event, user, 'b'}); }
 
 constexpr int W = 800, H = 600;
 
@@ -44,7 +44,7 @@ class InputTest : public testing::Test {
     input = InputImpl::s_instance;
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(input->initialize());
-    g_calls.clear();
+    g_inputCalls.clear();
   }
   void TearDown() override {
     while (input->isMouseLocked()) input->setMouseLocked(false);
@@ -79,7 +79,7 @@ TEST_F(InputTest, PressRepeatsAndReleaseInOrderWithTheLastRepeatsPosition) {
       {65, INKE_KeyRepeat, 7, 'k'}, {65, INKE_KeyRepeat, 1, 'a'}, {65, INKE_KeyRepeat, 2, 'b'},
       {65, INKE_KeyUp, 7, 'k'},     {65, INKE_KeyUp, 1, 'a'},     {65, INKE_KeyUp, 2, 'b'},
   };
-  EXPECT_EQ(g_calls, expected);
+  EXPECT_EQ(g_inputCalls, expected);
   float x = -1, y = -1;
   input->keyDownMousePos(65, x, y);
   EXPECT_FLOAT_EQ(x, 400.0f / (W - 1));
@@ -88,13 +88,13 @@ TEST_F(InputTest, PressRepeatsAndReleaseInOrderWithTheLastRepeatsPosition) {
   EXPECT_EQ(INPUT_Keys[65].downCount, 0u);
 
   // Silent reports change the state only.
-  g_calls.clear();
+  g_inputCalls.clear();
   INPUT_Keys[66].setDown(true, false);
   EXPECT_TRUE(input->keyIsDown(66));
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_inputCalls.empty());
   input->clearKeyHistory(66);
   EXPECT_FALSE(input->keyIsDown(66));
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_inputCalls.empty());
 }
 
 TEST_F(InputTest, GenericCallbacksAddedTwiceAreRemovedOneAtATime) {
@@ -103,7 +103,7 @@ TEST_F(InputTest, GenericCallbacksAddedTwiceAreRemovedOneAtATime) {
   input->setGenericKeyFunc(genericA, 3);
   input->removeGenericKeyFunc(genericA);
   INPUT_Keys[9].setDown(true, true);
-  EXPECT_EQ(g_calls, (std::vector<Call>{{9, INKE_KeyDown, 2, 'b'}, {9, INKE_KeyDown, 3, 'a'}}));
+  EXPECT_EQ(g_inputCalls, (std::vector<Call>{{9, INKE_KeyDown, 2, 'b'}, {9, INKE_KeyDown, 3, 'a'}}));
   input->removeKeyFunc(9);
   input->removeGenericKeyFunc(own);  // not there: nothing
 }

@@ -42,7 +42,7 @@ const std::vector<TKDisplayMode> kModes = {
     {1024, 768, 60, 32}, {1024, 768, 75, 32}, {800, 600, 60, 32}, {640, 480, 60, 32}, {1280, 1024, 60, 16},
 };
 
-std::string readFile(const std::string& path) {
+std::string readLauncherFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -211,9 +211,9 @@ TEST_F(LauncherTest, FirstStartShowsFullScreenAndTheFirstSizeAndPlayWritesTheGol
   ASSERT_EQ(run(), LAUNCHER_PLAY);
   EXPECT_EQ(host.closed, 1);
   ASSERT_TRUE(options.Save());
-  const std::string written = readFile(options.Path());
+  const std::string written = readLauncherFile(options.Path());
   ASSERT_EQ(written.size(), 1172u);
-  EXPECT_EQ(written, readFile(VR2_SOURCE_DIR "/tests/platform/data/first_start.prefs"));
+  EXPECT_EQ(written, readLauncherFile(VR2_SOURCE_DIR "/tests/platform/data/first_start.prefs"));
   // The record's own file form is the same bytes.
   const std::string copy = (dir.path() / "copy").string();
   {
@@ -221,7 +221,7 @@ TEST_F(LauncherTest, FirstStartShowsFullScreenAndTheFirstSizeAndPlayWritesTheGol
     ASSERT_TRUE(file.Open(copy.c_str(), std::ios::out | std::ios::binary));
     ASSERT_TRUE(options.Serialize(TKSM_Write, file));
   }
-  EXPECT_EQ(readFile(copy), written);
+  EXPECT_EQ(readLauncherFile(copy), written);
   int w = 0, h = 0;
   launcher->GetResolution(&w, &h);
   EXPECT_EQ(w, 800);
@@ -298,14 +298,14 @@ TEST_F(LauncherTest, LauncherOnlyWithAltGoesStraightToTheGameWithTheSavedSizeAnd
   options.resolutionIndex = 1;
   options.flags = LAUNCHER_ONLY_WITH_OPTION_KEY;
   ASSERT_TRUE(options.Save());
-  const std::string before = readFile(options.Path());
+  const std::string before = readLauncherFile(options.Path());
   g_fullscreen = true;
   const EntryRun run = startWith(options.Path(), false, {});
   EXPECT_TRUE(run.ran);
   EXPECT_EQ(run.width, 1024u);
   EXPECT_EQ(run.height, 768u);
   EXPECT_FALSE(g_fullscreen);
-  EXPECT_EQ(readFile(options.Path()), before);
+  EXPECT_EQ(readLauncherFile(options.Path()), before);
 
   // Alt held shows it; quitting writes nothing and the game does not run.
   Step quit;
@@ -313,7 +313,7 @@ TEST_F(LauncherTest, LauncherOnlyWithAltGoesStraightToTheGameWithTheSavedSizeAnd
   quit.event.kind = LauncherEvent::Close;
   const EntryRun shown = startWith(options.Path(), true, {quit});
   EXPECT_FALSE(shown.ran);
-  EXPECT_EQ(readFile(options.Path()), before);
+  EXPECT_EQ(readLauncherFile(options.Path()), before);
   g_fullscreen = true;
 }
 
@@ -329,7 +329,7 @@ TEST_F(LauncherTest, BadFilesGiveTheDefaultsAndKeyCodesPastTheKeyboardReadAsNone
   options.inputMaps[0].Bind(0, TKID_Keyboard, 300);
   options.inputMaps[0].Bind(0, TKID_Gamepad, 300);
   ASSERT_TRUE(options.Save());
-  const std::string good = readFile(options.Path());
+  const std::string good = readLauncherFile(options.Path());
 
   VR2GameOptions back(options.Path());
   back.Reset();

@@ -24,7 +24,7 @@ namespace UI {
 namespace {
 
 /// Names, styles, help-tip ids, label and screen names: shorter than this, or absent.
-constexpr unsigned long kNameCapacity = 256;
+constexpr unsigned long kLoadNameCapacity = 256;
 /// Alignment words: shorter than this, or absent.
 constexpr unsigned long kWordCapacity = 1024;
 /// Help-tip text, wide characters.
@@ -60,7 +60,7 @@ void readString(LuaConfig& state, const char* key, std::string& value) {
 }
 
 void readName(LuaConfig& state, const char* key, std::string& value) {
-  char buffer[kNameCapacity];
+  char buffer[kLoadNameCapacity];
   if (state.GetString(key, buffer, sizeof buffer)) value = buffer;
 }
 
@@ -75,7 +75,7 @@ void readVAlign(LuaConfig& state, const char* key, int32_t& value) {
 }
 
 void readHelpTip(LuaConfig& state, const char* key, std::wstring& value) {
-  char id[kNameCapacity];
+  char id[kLoadNameCapacity];
   if (!state.GetString(key, id, sizeof id)) return;
   wchar_t text[kHelpTipCapacity] = {};
   Localizer::ConvertLocIDToLocalized(id, text, kHelpTipCapacity);
@@ -94,7 +94,7 @@ bool LoadColor(LuaConfig& state, const char* key, Color_4b& colour) {
     return n > 0;
   }
   if (type != LuaConfig::LT_STRING) return false;
-  char name[kNameCapacity];
+  char name[kLoadNameCapacity];
   if (!state.GetString(key, name, sizeof name)) return false;
   StyleSheet* sheet = StyleSheet::Current();
   const char* attribute = sheet != nullptr ? sheet->FindAttribute(name) : nullptr;
@@ -176,7 +176,7 @@ void InterfaceElement::Load(LuaConfig& state) {
 }
 
 void InterfaceElement::LoadNoChildren(LuaConfig& state) {
-  char style[kNameCapacity];
+  char style[kLoadNameCapacity];
   if (state.GetString("style", style, sizeof style)) {
     StyleSheet* sheet = StyleSheet::Current();
     if (const InterfaceElement* prototype = sheet != nullptr ? sheet->FindElementStyle(state, style) : nullptr) {

@@ -9,25 +9,25 @@
 namespace UI {
 
 namespace {
-StringTable* s_instance = nullptr;
+StringTable* s_stringTable = nullptr;
 /// Wide characters of one text, terminator included.
 constexpr unsigned long kTextCapacity = 1024;
 }  // namespace
 
 bool StringTable::Create() {
-  if (s_instance != nullptr) return true;
-  s_instance = new StringTable;
-  s_instance->Load(STRINGTABLE_FILENAME, "StringTable");
+  if (s_stringTable != nullptr) return true;
+  s_stringTable = new StringTable;
+  s_stringTable->Load(STRINGTABLE_FILENAME, "StringTable");
   return true;
 }
 
 bool StringTable::Destroy() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_stringTable;
+  s_stringTable = nullptr;
   return true;
 }
 
-StringTable* StringTable::i() { return s_instance; }
+StringTable* StringTable::i() { return s_stringTable; }
 
 void StringTable::Load(const char* file, const char* section) {
   LuaConfig state("");

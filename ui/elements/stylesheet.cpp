@@ -15,7 +15,7 @@ namespace UI {
 
 namespace {
 
-StyleSheet* s_instance = nullptr;
+StyleSheet* s_styleSheet = nullptr;
 
 constexpr unsigned long kNameCapacity = 256;
 
@@ -63,9 +63,9 @@ StyleSheet::KindMaker StyleSheet::RegisterKind(Kind kind, KindMaker maker) {
 const char* StyleSheet::KindName(Kind kind) { return kKindNames[kind]; }
 
 bool StyleSheet::Create() {
-  if (s_instance != nullptr) return false;
+  if (s_styleSheet != nullptr) return false;
   // The sheet is current while it loads: prototypes built later start from its defaults.
-  s_instance = new StyleSheet;
+  s_styleSheet = new StyleSheet;
   auto failed = [](const std::string& message) {
     Destroy();
     return fail(message);
@@ -86,7 +86,7 @@ bool StyleSheet::Create() {
       settings.PopTable();
     }
     if (!named) error = "Error, Must specify a filename for your stylesheet in UISettings.lua";
-    if (!named || !s_instance->Load(file.c_str(), entry.key.c_str(), &error)) break;
+    if (!named || !s_styleSheet->Load(file.c_str(), entry.key.c_str(), &error)) break;
   }
   settings.PopTable();
   if (!error.empty()) return failed(error);
@@ -94,16 +94,16 @@ bool StyleSheet::Create() {
 }
 
 StyleSheet* StyleSheet::i() {
-  if (s_instance == nullptr) Create();
-  return s_instance;
+  if (s_styleSheet == nullptr) Create();
+  return s_styleSheet;
 }
 
-StyleSheet* StyleSheet::Current() { return s_instance; }
+StyleSheet* StyleSheet::Current() { return s_styleSheet; }
 
 bool StyleSheet::Destroy() {
-  if (s_instance == nullptr) return false;
-  StyleSheet* sheet = s_instance;
-  s_instance = nullptr;
+  if (s_styleSheet == nullptr) return false;
+  StyleSheet* sheet = s_styleSheet;
+  s_styleSheet = nullptr;
   delete sheet;
   return true;
 }

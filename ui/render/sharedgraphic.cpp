@@ -5,21 +5,21 @@
 namespace UI {
 
 namespace {
-SharedGraphicFactory* s_instance = nullptr;
+SharedGraphicFactory* s_sharedGraphics = nullptr;
 }
 
 void SharedGraphicFactory::Startup() {
-  if (s_instance == nullptr) s_instance = new SharedGraphicFactory;
+  if (s_sharedGraphics == nullptr) s_sharedGraphics = new SharedGraphicFactory;
 }
 
 SharedGraphicFactory* SharedGraphicFactory::Instance() {
   Startup();
-  return s_instance;
+  return s_sharedGraphics;
 }
 
 void SharedGraphicFactory::Shutdown() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_sharedGraphics;
+  s_sharedGraphics = nullptr;
 }
 
 std::shared_ptr<Graphic> SharedGraphicFactory::keep(std::shared_ptr<Graphic> graphic) {

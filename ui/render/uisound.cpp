@@ -9,25 +9,25 @@
 namespace UI {
 
 namespace {
-UISoundManager* s_instance = nullptr;
+UISoundManager* s_uiSound = nullptr;
 /// The longest patch file name a sound map may give.
 constexpr size_t kMaxPatchFile = 254;
 }  // namespace
 
 void UISoundManager::Startup() {
-  if (s_instance != nullptr) return;
-  s_instance = new UISoundManager;
-  s_instance->LoadSoundMap(kSoundMap);
+  if (s_uiSound != nullptr) return;
+  s_uiSound = new UISoundManager;
+  s_uiSound->LoadSoundMap(kSoundMap);
 }
 
 UISoundManager* UISoundManager::Instance() {
   Startup();
-  return s_instance;
+  return s_uiSound;
 }
 
 void UISoundManager::Shutdown() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_uiSound;
+  s_uiSound = nullptr;
 }
 
 void UISoundManager::Install() {

@@ -11,7 +11,7 @@ namespace UI {
 
 namespace {
 
-constexpr unsigned long kNameCapacity = 256;
+constexpr unsigned long kDropdownNameCapacity = 256;
 
 void connectItem(ListBoxItem* item) {
   auto& signal = item->m_mouseClickedSignal;
@@ -80,7 +80,7 @@ void NewDropDownListBox::replaceList(NewListBox* fresh) {
 }
 
 void NewDropDownListBox::Load(LuaConfig& state) {
-  char name[kNameCapacity];
+  char name[kDropdownNameCapacity];
   if (StyleSheet* sheet = StyleSheet::Current()) {
     // A named style that is missing gives none, unlike the default.
     const NewDropDownListBox* style =

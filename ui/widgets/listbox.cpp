@@ -13,7 +13,7 @@ namespace UI {
 
 namespace {
 
-constexpr unsigned long kNameCapacity = 256;
+constexpr unsigned long kListboxNameCapacity = 256;
 
 }  // namespace
 
@@ -143,7 +143,7 @@ NewListBox& NewListBox::operator=(const NewListBox& other) {
 }
 
 void NewListBox::Load(LuaConfig& state) {
-  char name[kNameCapacity];
+  char name[kListboxNameCapacity];
   if (StyleSheet* sheet = StyleSheet::Current()) {
     const NewListBox* style = nullptr;
     if (state.GetString("listBoxStyle", name, sizeof name)) style = sheet->FindListBoxStyle(state, name);
@@ -180,7 +180,7 @@ void NewListBox::Load(LuaConfig& state) {
   LuaForEachNumberedTable(state, [&](int) {
     bool resize = false;
     state.GetBool("resizeToListBox", resize);
-    char type[kNameCapacity];
+    char type[kListboxNameCapacity];
     if (!state.GetString("type", type, sizeof type)) return;
     if (std::strcmp(type, "ListBoxItem") == 0)
       InsertListBoxItem(new ListBoxItem(state), resize);

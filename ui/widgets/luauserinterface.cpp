@@ -20,7 +20,7 @@ namespace UI {
 namespace {
 
 /// Localised label and button texts: 255 characters and the terminator.
-constexpr unsigned long kTextCapacity = 256;
+constexpr unsigned long kInterfaceTextCapacity = 256;
 
 NewUIScreenManager* manager() { return NewUIScreenManager::i(); }
 
@@ -54,9 +54,9 @@ NewUIScreen* currentScreen() {
 /// The localised text of id (at most 255 characters); with a hot key not 0 it is a format whose
 /// one "%s" takes the name of the key bound to it.
 std::wstring hotkeyText(const char* id, unsigned long hotKey) {
-  wchar_t localised[kTextCapacity] = {};
-  Localizer::ConvertLocIDToLocalized(id, localised, kTextCapacity);
-  localised[kTextCapacity - 1] = L'\0';
+  wchar_t localised[kInterfaceTextCapacity] = {};
+  Localizer::ConvertLocIDToLocalized(id, localised, kInterfaceTextCapacity);
+  localised[kInterfaceTextCapacity - 1] = L'\0';
   return FillKeyName(localised, static_cast<int32_t>(hotKey));
 }
 
@@ -108,9 +108,9 @@ bool setButtonTextHotkey(const char* screen, const char* name, const char* id, u
 bool setTextLabelText(const char* screen, const char* name, const char* id) {
   auto* label = findWidget<NewTextLabel>(screen, name, false);
   if (label == nullptr) return false;
-  wchar_t text[kTextCapacity] = {};
-  Localizer::ConvertLocIDToLocalized(id, text, kTextCapacity);
-  text[kTextCapacity - 1] = L'\0';
+  wchar_t text[kInterfaceTextCapacity] = {};
+  Localizer::ConvertLocIDToLocalized(id, text, kInterfaceTextCapacity);
+  text[kInterfaceTextCapacity - 1] = L'\0';
   label->SetText(text, true);
   return true;
 }

@@ -19,7 +19,7 @@ namespace UI {
 
 namespace {
 
-constexpr unsigned long kNameCapacity = 256;
+constexpr unsigned long kScrollbarNameCapacity = 256;
 
 bool strictlyInside(const Rect_i& r, const Vector_2i& p) {
   return r.x < p.x && r.y < p.y && p.x < r.x + r.width && p.y < r.y + r.height;
@@ -179,7 +179,7 @@ void NewScrollBar::replacePart(LuaConfig& state, const char* key, Part*& part) {
 }
 
 void NewScrollBar::Load(LuaConfig& state) {
-  char name[kNameCapacity];
+  char name[kScrollbarNameCapacity];
   StyleSheet* sheet = StyleSheet::Current();
   const NewScrollBar* style = nullptr;
   if (sheet != nullptr) {

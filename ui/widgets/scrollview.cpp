@@ -13,7 +13,7 @@ namespace UI {
 namespace {
 
 /// Style names: shorter than this, or ignored.
-constexpr unsigned long kNameCapacity = 255;
+constexpr unsigned long kScrollviewNameCapacity = 255;
 
 }  // namespace
 
@@ -93,7 +93,7 @@ ScrollView& ScrollView::operator=(const ScrollView& other) {
 }
 
 void ScrollView::Load(LuaConfig& state) {
-  char name[kNameCapacity];
+  char name[kScrollviewNameCapacity];
   if (state.GetString("scrollViewStyle", name, sizeof name)) {
     StyleSheet* sheet = StyleSheet::Current();
     if (const ScrollView* style = sheet != nullptr ? sheet->FindScrollViewStyle(state, name) : nullptr) {

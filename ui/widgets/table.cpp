@@ -18,7 +18,7 @@ namespace UI {
 namespace {
 
 /// Type and style names: shorter than this, or ignored.
-constexpr unsigned long kNameCapacity = 255;
+constexpr unsigned long kTableNameCapacity = 255;
 
 TableCell* cloneCell(const TableCell* cell) { return static_cast<TableCell*>(cell->clone()); }
 
@@ -72,7 +72,7 @@ TableCell& TableCell::operator=(const TableCell& other) {
 }
 
 TableCell* TableCell::Create(LuaConfig& state, Table* table) {
-  char type[kNameCapacity];
+  char type[kTableNameCapacity];
   TableCell* cell = makeCell(state.GetString("type", type, sizeof type) ? type : nullptr, table);
   cell->Load(state);
   return cell;
@@ -89,7 +89,7 @@ void TableCell::Load(LuaConfig& state) {
   while (state.NextEntry(entry)) {
     if (entry.type != LuaConfig::LT_TABLE) continue;
     state.PushTable(entry.key.c_str());
-    char type[kNameCapacity];
+    char type[kTableNameCapacity];
     InterfaceElement* child = state.GetString("type", type, sizeof type) ? NewCreate(state, type) : nullptr;
     state.PopTable();
     if (child == nullptr) continue;
@@ -290,7 +290,7 @@ void Table::loadTemplate(LuaConfig& state, const char* key, TableCell*& cell) {
 void Table::Load(LuaConfig& state) {
   StyleSheet* sheet = StyleSheet::Current();
   const Table* style = nullptr;
-  char name[kNameCapacity];
+  char name[kTableNameCapacity];
   if (sheet != nullptr && state.GetString("tableStyle", name, sizeof name)) style = sheet->FindTableStyle(state, name);
   if (style == nullptr && sheet != nullptr) style = static_cast<const Table*>(sheet->DefaultStyle(StyleSheet::kTable));
   if (style != nullptr && style != this) {
@@ -367,7 +367,7 @@ void Table::loadRows(LuaConfig& state) {
     state.PushTable("Cells");
     unsigned long column = 0;
     LuaForEachNumberedTable(state, [&](int) {
-      char type[kNameCapacity];
+      char type[kTableNameCapacity];
       if (!state.GetString("type", type, sizeof type) || column >= GetColCount()) return;
       TableCell* cell = makeCell(type, this);
       if (TableCell* old = row->GetCellAt(column)) {

@@ -9,10 +9,10 @@ namespace UI {
 namespace {
 
 /// "buttonStyle" names shorter than this are looked up; longer ones are ignored.
-constexpr unsigned long kStyleCapacity = 255;
+constexpr unsigned long kTextButtonStyleCapacity = 255;
 /// "text" ids shorter than this are read; longer ones are ignored.
 constexpr unsigned long kTextIdCapacity = 1024;
-constexpr unsigned long kTextCapacity = 2048;
+constexpr unsigned long kTextButtonTextCapacity = 2048;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ TextButton& TextButton::operator=(const TextButton& other) {
 InterfaceElement* TextButton::clone() const { return new TextButton(*this); }
 
 void TextButton::Load(LuaConfig& state) {
-  char style[kStyleCapacity];
+  char style[kTextButtonStyleCapacity];
   if (state.GetString("buttonStyle", style, sizeof style)) {
     StyleSheet* sheet = StyleSheet::Current();
     if (const TextButton* prototype = sheet != nullptr ? sheet->FindButtonStyle(state, style) : nullptr)
@@ -69,9 +69,9 @@ void TextButton::Load(LuaConfig& state) {
   LoadColor(state, "disabledTextColor", m_disabledTextColor);
   char id[kTextIdCapacity];
   if (state.GetString("text", id, sizeof id)) {
-    wchar_t text[kTextCapacity] = {};
-    Localizer::ConvertLocIDToLocalized(id, text, kTextCapacity);
-    text[kTextCapacity - 1] = L'\0';
+    wchar_t text[kTextButtonTextCapacity] = {};
+    Localizer::ConvertLocIDToLocalized(id, text, kTextButtonTextCapacity);
+    text[kTextButtonTextCapacity - 1] = L'\0';
     m_text.SetText(text, true);
   }
 }

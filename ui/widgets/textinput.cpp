@@ -17,7 +17,7 @@ namespace UI {
 
 namespace {
 
-constexpr unsigned long kNameCapacity = 256;
+constexpr unsigned long kTextinputNameCapacity = 256;
 /// Room for a key's name as the keyboard layout gives it.
 constexpr unsigned long kKeyNameCapacity = 256;
 /// The most stars a password shows.
@@ -163,7 +163,7 @@ void NewTextInput::copySettings(const NewTextInput& o) {
 }
 
 void NewTextInput::Load(LuaConfig& state) {
-  char style[kNameCapacity];
+  char style[kTextinputNameCapacity];
   if (state.GetString("textInputStyle", style, sizeof style)) {
     StyleSheet* sheet = StyleSheet::Current();
     if (const NewTextInput* found = sheet != nullptr ? sheet->FindTextInputStyle(state, style) : nullptr)

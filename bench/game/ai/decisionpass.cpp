@@ -28,12 +28,12 @@
 
 namespace {
 
-constexpr int kPlayers = 5;
+constexpr int kDecisionPlayers = 5;
 constexpr int kSquadronsEach = 60;
-constexpr int kShipsEach = 5;
+constexpr int kDecisionShipsEach = 5;
 constexpr float kThinkPeriod = 2.0f;
 
-SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
+SobStatic* MakeDecisionShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
   ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   s->m_visualRange = 4000.0f;
@@ -86,24 +86,24 @@ struct Brain {
 };
 
 struct WarWorld : vr2bench::BenchWorld {
-  WarWorld() : BenchWorld(vr2bench::SquadronWorld(&MakeShipType)) {
-    std::vector<Universe::SlotInfo> slots(kPlayers);
-    for (int p = 0; p < kPlayers; ++p) slots[static_cast<size_t>(p)].team = p;
+  WarWorld() : BenchWorld(vr2bench::SquadronWorld(&MakeDecisionShipType)) {
+    std::vector<Universe::SlotInfo> slots(kDecisionPlayers);
+    for (int p = 0; p < kDecisionPlayers; ++p) slots[static_cast<size_t>(p)].team = p;
     universe->allocateAndAddPlayers(slots);
-    for (int p = 0; p < kPlayers; ++p) universe->getPlayer(p)->setAllies(1u << p);
+    for (int p = 0; p < kDecisionPlayers; ++p) universe->getPlayer(p)->setAllies(1u << p);
     uint32_t state = 118;
-    for (int p = 0; p < kPlayers; ++p) {
+    for (int p = 0; p < kDecisionPlayers; ++p) {
       Player* owner = universe->getPlayer(p);
-      const float angle = 6.2831853f * static_cast<float>(p) / kPlayers;
+      const float angle = 6.2831853f * static_cast<float>(p) / kDecisionPlayers;
       const vector3 home(15000.0f * std::cos(angle), 0.0f, 15000.0f * std::sin(angle));
       for (int i = 0; i < kSquadronsEach; ++i) {
         const bool base = i == 0;
         const vector3 at = base ? home
                                 : home + vr2bench::ScatterIn(state, {3000.0f, 500.0f, 3000.0f});
-        squadrons.push_back(vr2bench::AddOwnedSquadron(base ? "Base" : "Fighter", owner, at, base ? 1 : kShipsEach));
+        squadrons.push_back(vr2bench::AddOwnedSquadron(base ? "Base" : "Fighter", owner, at, base ? 1 : kDecisionShipsEach));
       }
     }
-    for (int p = 0; p < kPlayers; ++p) brains.push_back(std::make_unique<Brain>(universe->getPlayer(p)));
+    for (int p = 0; p < kDecisionPlayers; ++p) brains.push_back(std::make_unique<Brain>(universe->getPlayer(p)));
     for (Squadron* squadron : squadrons)
       for (auto& brain : brains) {
         if (squadron->getPlayerOwner() == brain->common.m_player) {

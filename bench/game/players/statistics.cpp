@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPlayers = 8;
+constexpr int kStatPlayers = 8;
 constexpr uint32_t kTypes = 60;
 
 struct BenchSquadron {
@@ -54,7 +54,7 @@ StatFacts benchFacts() {
 // the recorder does not count).
 struct Match {
   Match() {
-    for (int i = 0; i < kPlayers; ++i) players.push_back(std::make_unique<Player>(i, i % 2));
+    for (int i = 0; i < kStatPlayers; ++i) players.push_back(std::make_unique<Player>(i, i % 2));
     squadrons.resize(kTypes);
     ships.resize(kTypes);
     for (uint32_t t = 0; t < kTypes; ++t) {
@@ -62,8 +62,8 @@ struct Match {
       ships[t] = BenchShip{100 + t, &squadrons[t]};
     }
     for (int n = 0; n < 4000; ++n) {
-      const Player* owner = players[static_cast<size_t>(n % kPlayers)].get();
-      const auto killer = static_cast<uint32_t>((n + 1) % kPlayers);
+      const Player* owner = players[static_cast<size_t>(n % kStatPlayers)].get();
+      const auto killer = static_cast<uint32_t>((n + 1) % kStatPlayers);
       auto* ship = reinterpret_cast<Ship*>(&ships[static_cast<size_t>(n * 7) % kTypes]);
       auto* squadron = reinterpret_cast<Squadron*>(&squadrons[static_cast<size_t>(n * 11) % kTypes]);
       switch (n % 20) {
@@ -163,7 +163,7 @@ void BM_StatisticsPerTypeWalk(benchmark::State& state) {
     const StatLoggingInternal& r = *recorder;
     for (auto _ : state) {
       int64_t sum = 0;
-      for (int i = 0; i < kPlayers; ++i) {
+      for (int i = 0; i < kStatPlayers; ++i) {
         const size_t count = r.findPlayer(i)->ships.size();
         for (size_t k = 0; k < count; ++k) {
           const uint32_t type = r.findPlayer(i)->ships[k].typeId;

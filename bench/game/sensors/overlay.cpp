@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int kSquadrons = 300;
-constexpr int kShipsEach = 5;
+constexpr int kOverlayShipsEach = 5;
 
 // A graphic that records the quads it is asked to draw.
 struct Quad {
@@ -52,7 +52,7 @@ class RecordingGraphic : public UIGraphic2D {
 UIGraphic2D* MakeRecording(LuaConfig&) { return new RecordingGraphic; }
 const ATIGraphicMakers kMakers{MakeRecording, MakeRecording, MakeRecording, nullptr};
 
-SobStatic* MakeShipType(const std::string& name, SobStatic* reuse) {
+SobStatic* MakeOverlayShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
   ShipStatic* s = vr2bench::NewShipType(name, 120.0f);
   s->m_preciseATILimit = 0.05f;
@@ -77,7 +77,7 @@ struct OverlayWorld : vr2bench::BenchWorld {
                                  vr2bench::Formations(),
                                  {&initAllRandomStreams, &shutdownAllRandomStreams},
                                  vr2bench::SquadronUpCalls()},
-                    .types = {{SobType::Ship, &MakeShipType}}}),
+                    .types = {{SobType::Ship, &MakeOverlayShipType}}}),
         camera({0.0f, 0.0f, -60000.0f}, {0.0f, 0.0f, 1.0f}) {
     universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(2));
     g_windowWidth = 1600;
@@ -90,7 +90,7 @@ struct OverlayWorld : vr2bench::BenchWorld {
     uint32_t state = 85;
     for (int i = 0; i < kSquadrons; ++i) {
       const vector3 base = vr2bench::ScatterIn(state, {20000.0f, 20000.0f, 20000.0f});
-      squadrons.push_back(vr2bench::AddSquadron("Fighter", base, kShipsEach));
+      squadrons.push_back(vr2bench::AddSquadron("Fighter", base, kOverlayShipsEach));
     }
   }
   ~OverlayWorld() {

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int kSquadrons = 300;
+constexpr int kPiePlateSquadrons = 300;
 
 // The squadrons' centres: a 20 x 15 grid 2,000 apart, at heights that never come near the plane.
 std::vector<std::pair<vector3, float>>& Squadrons() {
   static std::vector<std::pair<vector3, float>> squadrons = [] {
     std::vector<std::pair<vector3, float>> out;
-    for (int i = 0; i < kSquadrons; ++i) {
+    for (int i = 0; i < kPiePlateSquadrons; ++i) {
       const float x = static_cast<float>(i % 20) * 2000.0f - 19000.0f;
       const float z = static_cast<float>(i / 20) * 2000.0f - 14000.0f;
       const float y = (i % 2 == 0 ? 1.0f : -1.0f) * (500.0f + static_cast<float>(i % 7) * 300.0f);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kShips = 500;
+constexpr int kTrailShips = 500;
 constexpr int kTrails = 4;
 constexpr float kStep = 0.1f;
 
@@ -28,7 +28,7 @@ void CountVertices(rndTable& table) {
   table.renderPrimitive = [](PrimitiveType, int count, const FatVertex*, unsigned int) { s_vertices += count; };
 }
 
-vector3 ShipAt(int ship, float time) {
+vector3 TrailShipAt(int ship, float time) {
   return {static_cast<float>(ship % 25) * 100.0f, static_cast<float>(ship / 25) * 100.0f, time * 50.0f};
 }
 
@@ -47,16 +47,16 @@ void BM_EngineTrailFrames(benchmark::State& state) {
     t.texture = &texture;
   }
   std::vector<std::unique_ptr<EngineTrail>> trails;
-  for (int i = 0; i < kShips * kTrails; ++i) trails.push_back(std::make_unique<EngineTrail>(i % kTrails, &s));
+  for (int i = 0; i < kTrailShips * kTrails; ++i) trails.push_back(std::make_unique<EngineTrail>(i % kTrails, &s));
   const vr2test::LookingCamera camera({1200, 1200, -3000}, {0, 0, 1});
   const matrix3 M;
   const vector3 V(0, 0, 50);
   float time = 0.0f;
   for (auto _ : state) {
     time += kStep;
-    for (int i = 0; i < kShips * kTrails; ++i) {
+    for (int i = 0; i < kTrailShips * kTrails; ++i) {
       const vector3 J(static_cast<float>(i % kTrails) * 3.0f, 0, -5);
-      const vector3 X = ShipAt(i / kTrails, time);
+      const vector3 X = TrailShipAt(i / kTrails, time);
       trails[i]->update(time, M, X, V, J);
       EngineTrailTransform at;
       at.position = X;
@@ -78,15 +78,15 @@ struct DequeTrail {
 
 void BM_DequeFrames(benchmark::State& state) {
   vr2bench::FakeRenderTable fake(CountVertices);
-  std::vector<DequeTrail> trails(kShips * kTrails);
+  std::vector<DequeTrail> trails(kTrailShips * kTrails);
   std::vector<FatVertex> strip;
   const vr2test::LookingCamera camera({1200, 1200, -3000}, {0, 0, 1});
   float time = 0.0f;
   for (auto _ : state) {
     time += kStep;
-    for (int i = 0; i < kShips * kTrails; ++i) {
+    for (int i = 0; i < kTrailShips * kTrails; ++i) {
       DequeTrail& trail = trails[i];
-      const vector3 P = ShipAt(i / kTrails, time) + vector3(static_cast<float>(i % kTrails) * 3.0f, 0, -5);
+      const vector3 P = TrailShipAt(i / kTrails, time) + vector3(static_cast<float>(i % kTrails) * 3.0f, 0, -5);
       EngineTrailFrame frame{time, P, 1.0f, vector3(), 0.0f};
       if (!trail.frames.empty()) {
         const vector3 d = trail.frames.front().position - P;

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr int kSquadrons = 2000;
+constexpr int kGroupSquadrons = 2000;
 constexpr int kNamed = 200;
 
-SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
+SobStatic* MakeGroupType(const std::string& name, SobStatic* reuse) {
   return reuse != nullptr ? reuse : vr2bench::NewShipType(name, 50.0f);
 }
 
@@ -35,18 +35,18 @@ std::string Lower(std::string text) {
   return text;
 }
 
-struct World : vr2bench::BenchWorld {
-  World() : BenchWorld(vr2bench::SquadronWorld(&MakeType)) {
+struct GroupWorld : vr2bench::BenchWorld {
+  GroupWorld() : BenchWorld(vr2bench::SquadronWorld(&MakeGroupType)) {
     // The named fleets are every tenth squadron; the rest carry one name no fleet asks for.
     for (int k = 0; k < kNamed; ++k) names.push_back("Fleet" + std::to_string(k));
-    for (int i = 0; i < kSquadrons; ++i) {
-      const bool named = i % (kSquadrons / kNamed) == 5;
-      const char* name = named ? names[static_cast<size_t>(i / (kSquadrons / kNamed))].c_str() : "bench";
+    for (int i = 0; i < kGroupSquadrons; ++i) {
+      const bool named = i % (kGroupSquadrons / kNamed) == 5;
+      const char* name = named ? names[static_cast<size_t>(i / (kGroupSquadrons / kNamed))].c_str() : "bench";
       squadrons.push_back(
           vr2bench::AddSquadron("Scout", vector3(static_cast<float>(i) * 400.0f, 0.0f, 0.0f), 1, name));
     }
   }
-  ~World() {
+  ~GroupWorld() {
     for (Squadron* squadron : squadrons) delete squadron;
   }
   std::vector<Squadron*> squadrons;
@@ -54,7 +54,7 @@ struct World : vr2bench::BenchWorld {
 };
 
 void BM_AddToGroupByName_Walk(benchmark::State& state) {
-  World world;
+  GroupWorld world;
   for (auto _ : state) {
     SOBGroup group("fleets");
     for (const std::string& name : world.names) group.addSquadronToSOBGroup(name.c_str());
@@ -65,7 +65,7 @@ void BM_AddToGroupByName_Walk(benchmark::State& state) {
 BENCHMARK(BM_AddToGroupByName_Walk)->Unit(benchmark::kMicrosecond);
 
 void BM_AddToGroupByName_Map(benchmark::State& state) {
-  World world;
+  GroupWorld world;
   for (auto _ : state) {
     std::map<std::string, Squadron*> byName;
     for (const auto& [id, squadron] : universe->getSquadronsById()) byName.emplace(Lower(squadron->getName()), squadron);
@@ -81,7 +81,7 @@ void BM_AddToGroupByName_Map(benchmark::State& state) {
 BENCHMARK(BM_AddToGroupByName_Map)->Unit(benchmark::kMicrosecond);
 
 struct Players : vr2bench::BenchWorld {
-  Players() : BenchWorld(vr2bench::SquadronWorld(&MakeType)) {
+  Players() : BenchWorld(vr2bench::SquadronWorld(&MakeGroupType)) {
     universe->allocateAndAddPlayers(std::vector<Universe::SlotInfo>(8));
     // Pairs of allies: 0 and 1, 2 and 3, ...
     for (uint32_t p = 0; p < 8; ++p) {

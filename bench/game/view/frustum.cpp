@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kCount = 100000;
 
-struct Scene {
+struct FrustumScene {
   std::vector<vector3> centres, boxMin, boxMax;
   std::vector<float> radii;
   Frustum frustum;
@@ -23,7 +23,7 @@ struct Scene {
   glm::vec4 planes[Frustum::PlaneCount];
   std::vector<glm::vec3> gCentres, gMin, gMax;
 
-  Scene() {
+  FrustumScene() {
     // A camera at (0, 0, 500) looking along −z; objects fill a cube around it, so about a
     // quarter of them are in view.
     class Placed : public Camera {
@@ -57,13 +57,13 @@ struct Scene {
   }
 };
 
-const Scene& scene() {
-  static const Scene s;
+const FrustumScene& scene() {
+  static const FrustumScene s;
   return s;
 }
 
 void BM_SpheresFrustum(benchmark::State& state) {
-  const Scene& s = scene();
+  const FrustumScene& s = scene();
   for (auto _ : state) {
     int inside = 0;
     for (int i = 0; i < kCount; ++i) inside += s.frustum.isSphereInside(s.centres[i], s.radii[i]) ? 1 : 0;
@@ -74,7 +74,7 @@ void BM_SpheresFrustum(benchmark::State& state) {
 BENCHMARK(BM_SpheresFrustum);
 
 void BM_SpheresGlm(benchmark::State& state) {
-  const Scene& s = scene();
+  const FrustumScene& s = scene();
   for (auto _ : state) {
     int inside = 0;
     for (int i = 0; i < kCount; ++i) {
@@ -94,7 +94,7 @@ void BM_SpheresGlm(benchmark::State& state) {
 BENCHMARK(BM_SpheresGlm);
 
 void BM_BoxesFrustum(benchmark::State& state) {
-  const Scene& s = scene();
+  const FrustumScene& s = scene();
   for (auto _ : state) {
     int sum = 0;
     for (int i = 0; i < kCount; ++i) sum += s.frustum.AABBIntersection(s.boxMin[i], s.boxMax[i]);
@@ -105,7 +105,7 @@ void BM_BoxesFrustum(benchmark::State& state) {
 BENCHMARK(BM_BoxesFrustum);
 
 void BM_BoxesGlm(benchmark::State& state) {
-  const Scene& s = scene();
+  const FrustumScene& s = scene();
   for (auto _ : state) {
     int sum = 0;
     for (int i = 0; i < kCount; ++i) {

@@ -26,12 +26,12 @@ constexpr unsigned kLights = 8;
 constexpr int kWidth = 800;
 
 unsigned long s_draws = 0;
-unsigned long s_vertices = 0;
+unsigned long s_navLightVertices = 0;
 
 void countDraws(rndTable& table) {
   table.renderPrimitive = [](PrimitiveType, int vertices, const FatVertex*, unsigned int) {
     ++s_draws;
-    s_vertices += static_cast<unsigned long>(vertices);
+    s_navLightVertices += static_cast<unsigned long>(vertices);
   };
 }
 
@@ -107,13 +107,13 @@ class LitFrame {
 void report(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["draws"] = static_cast<double>(s_draws) / frames;
-  state.counters["vertices"] = static_cast<double>(s_vertices) / frames;
+  state.counters["vertices"] = static_cast<double>(s_navLightVertices) / frames;
 }
 
 void BM_NavLightDrawAll(benchmark::State& state) {
   LitFrame frame;
   NavLightManager* manager = NavLightManager::i();
-  s_draws = s_vertices = 0;
+  s_draws = s_navLightVertices = 0;
   for (auto _ : state) manager->drawAll(&frame.camera(), 0.0f, frame.drawn());
   report(state);
 }
@@ -126,7 +126,7 @@ void BM_NavLightQuadPerDraw(benchmark::State& state) {
   DotManager* dots = DotManager::i();
   const Camera* camera = &frame.camera();
   const float snap = manager->normalSnapSize() / static_cast<float>(kWidth);
-  s_draws = s_vertices = 0;
+  s_draws = s_navLightVertices = 0;
   for (auto _ : state) {
     const Selection& drawn = frame.drawn();
     for (uint32_t i = 0; i < drawn.size(); ++i) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kShips = 60;
+constexpr int kShadowShips = 60;
 constexpr int kRecords = 500;
 
 class NoProxy : public MeshRenderProxy {
@@ -71,7 +71,7 @@ class ShadowScene {
     world.makeSelTarg = [](Sob*) { return OwnedSelTarg{reinterpret_cast<SelTarg*>(&s_target), [](SelTarg*) {}}; };
     setWorldUpCalls(world);
     uint32_t state = 7;
-    for (int k = 0; k < kShips; ++k) {
+    for (int k = 0; k < kShadowShips; ++k) {
       m_ships.push_back(new Ship("Hull", nullptr));
       m_ships.back()->computeSelTarg(&m_camera);
       m_ships.back()->setSelectionTargetRadius(0.035f + 0.025f * vr2bench::Scatter(state));

@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int kObjects = 5000;
+constexpr int kViewerObjects = 5000;
 
-class Placed : public Sob {
+class ViewerPlaced : public Sob {
  public:
-  Placed(SobType type, const vector3& at) : Sob(type, "Bench"), m_position(at) {
+  ViewerPlaced(SobType type, const vector3& at) : Sob(type, "Bench"), m_position(at) {
     m_boundingSphere = Collision::Sphere(at, 20.0f);
   }
   const vector3& getPosition() const override { return m_position; }
@@ -50,33 +50,33 @@ SobStatic* Plain(const std::string& name, SobStatic* reuse) {
 
 // A world of ships, asteroids and pebbles on a grid around the camera, about half of them
 // seen by the local player. The objects are the benchmark's own, not the universe's.
-struct World : vr2bench::BenchWorld {
+struct ViewerWorld : vr2bench::BenchWorld {
   FrustumCamera camera;
   std::vector<std::unique_ptr<Sob>> sobs;
 
-  World()
+  ViewerWorld()
       : BenchWorld({.services = {{[] { Visibility::setPlayerSlotsForTests([] { return 2u; }); }, {}}},
                     .types = {{SobType::Ship, &Plain<0>}, {SobType::Asteroid, &Plain<3>}, {SobType::Pebble, &Plain<13>}}}) {
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < kViewerObjects; ++i) {
       const SobType type = i % 5 == 0 ? SobType::Asteroid : i % 7 == 0 ? SobType::Pebble : SobType::Ship;
       const vector3 at(float(i % 50) * 80.0f - 2000.0f, float(i / 50 % 10) * 80.0f - 400.0f, float(i / 500) * -300.0f);
-      sobs.push_back(std::make_unique<Placed>(type, at));
+      sobs.push_back(std::make_unique<ViewerPlaced>(type, at));
       if (i % 2 == 0) sobs.back()->getVisibility()->primarySensorsSpot(0);
       universe->addAwakeSob(sobs.back().get());
     }
-    // Placed as a level places its objects: none is newborn (a newborn is not drawn).
+    // ViewerPlaced as a level places its objects: none is newborn (a newborn is not drawn).
     universe->spliceNewbornsForLevelStart();
     viewStartup();
     viewSetCamera(&camera);
   }
-  ~World() {
+  ~ViewerWorld() {
     viewShutdown();
     sobs.clear();
   }
 };
 
 void BM_ViewerFrame(benchmark::State& state) {
-  World world;
+  ViewerWorld world;
   g_pViewer->taskFunction(0.1f);
   for (auto _ : state) {
     g_pCameraDistanceTask->taskFunction(0.1f);
@@ -84,11 +84,11 @@ void BM_ViewerFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(g_pViewer->getRenderList().size());
   }
   state.counters["listed"] = g_pViewer->getRenderList().size();
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.SetItemsProcessed(state.iterations() * kViewerObjects);
 }
 BENCHMARK(BM_ViewerFrame);
 
-int s_draws = 0;
+int s_viewerDraws = 0;
 
 // Dots of a frame: a run of one size, then alternating sizes (the worst case).
 void BM_DotBatchDraws(benchmark::State& state) {
@@ -102,19 +102,19 @@ void BM_DotBatchDraws(benchmark::State& state) {
   gl.setDestBlend = [](unsigned int) {};
   gl.getPointSize = [] { return 1.0f; };
   gl.setPointSize = [](float) {};
-  gl.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned int) { ++s_draws; };
+  gl.renderPrimitive = [](PrimitiveType, int, const FatVertex*, unsigned int) { ++s_viewerDraws; };
   const int dots = static_cast<int>(state.range(0));
   const bool alternate = state.range(1) != 0;
   DotManager* manager = DotManager::i();
   for (auto _ : state) {
-    s_draws = 0;
+    s_viewerDraws = 0;
     for (int i = 0; i < dots; ++i) {
       const float size = alternate && (i & 1) != 0 ? 3.0f : 2.0f;
       manager->batchPoint(vector4(float(i), 0, 0, 1), vector4(1, 1, 1, 1), size, srcalphaBlend, invsrcalphaBlend);
     }
     manager->flushPointBatch();
   }
-  state.counters["drawCalls"] = s_draws;
+  state.counters["drawCalls"] = s_viewerDraws;
   state.counters["dots"] = dots;
   DotManagerShutdown();
   gl = saved;

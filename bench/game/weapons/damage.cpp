@@ -32,7 +32,7 @@
 namespace {
 
 // Ships with a 40-unit box for a hull, 1,000 health and a 30-point bullet shield.
-SobStatic* ShipType(const std::string& name, SobStatic* reuse) {
+SobStatic* DamageShipType(const std::string& name, SobStatic* reuse) {
   if (reuse != nullptr) return reuse;
   auto* type = new ShipStatic(name);
   auto model = std::make_shared<SobStatic::Model>();
@@ -72,7 +72,7 @@ struct Battle : vr2bench::BenchWorld {
                                   },
                                   [] { setWorldUpCalls({}); }}},
                     .physics = true,
-                    .types = {{SobType::Ship, &ShipType}, {SobType::WeaponFire, &FireType}}}) {
+                    .types = {{SobType::Ship, &DamageShipType}, {SobType::WeaponFire, &FireType}}}) {
     weapon.fireParameters.weaponFireSpeed = 1000.0f;
     weapon.fireParameters.weaponFireRange = 3000.0f;
     WeaponResult damage;

@@ -21,15 +21,15 @@
 
 namespace {
 
-constexpr float kStep = 0.1f;
+constexpr float kMissileStep = 0.1f;
 constexpr int kMissiles = 2000;
 constexpr int kMines = 500;
 constexpr int kEnemies = 40;
 
 // The weapons tests' world of gunships, set up and taken down around one benchmark.
-class Field : public gunshiptest::WeaponWorld {
+class MissileField : public gunshiptest::WeaponWorld {
  public:
-  Field() {
+  MissileField() {
     SetUp();
     vr2test::setStaticCreate(SobType::Missile, &MissileStatic::Create);
     WorldUpCalls world = worldUpCalls();
@@ -50,7 +50,7 @@ class Field : public gunshiptest::WeaponWorld {
                                          20000.0f}));
   }
   // The world deletes the missiles and bullets with itself.
-  ~Field() override { TearDown(); }
+  ~MissileField() override { TearDown(); }
   void TestBody() override {}
 
   Missile* Launch(const char* type, const vector3& at, Sob* target) {
@@ -82,7 +82,7 @@ void Clock(benchmark::State& state, int items, Stage&& stage) {
 }
 
 void BM_MissileStage2000Missiles500Mines(benchmark::State& state) {
-  Field field;
+  MissileField field;
   std::vector<Missile*> missiles;
   for (int i = 0; i < kMissiles; ++i) {
     const vector3 at(static_cast<float>(i % 50) * 40.0f - 1000.0f, static_cast<float>(i / 50) * 20.0f, 0.0f);
@@ -102,7 +102,7 @@ void BM_MissileStage2000Missiles500Mines(benchmark::State& state) {
   }
   // Past the launch and through a full stagger of both kinds before timing.
   const auto step = [&] {
-    for (Missile* missile : missiles) benchmark::DoNotOptimize(missile->update(kStep));
+    for (Missile* missile : missiles) benchmark::DoNotOptimize(missile->update(kMissileStep));
     universe->incrementFrameCount();
   };
   for (int i = 0; i < 32; ++i) step();
@@ -119,7 +119,7 @@ BENCHMARK(BM_MissileStage2000Missiles500Mines)->Unit(benchmark::kMicrosecond);
 
 // The yardstick: the world's weapon-fire stage over as many bullets, flying straight on.
 void BM_BulletStage2500Bullets(benchmark::State& state) {
-  Field field;
+  MissileField field;
   std::vector<Bullet*> bullets;
   for (int i = 0; i < kMissiles + kMines; ++i) {
     const vector3 at(static_cast<float>(i % 50) * 40.0f - 1000.0f, static_cast<float>(i / 50) * 20.0f, 0.0f);
@@ -134,7 +134,7 @@ void BM_BulletStage2500Bullets(benchmark::State& state) {
     bullets.push_back(bullet);
   }
   Clock(state, kMissiles + kMines, [&] {
-    for (Bullet* bullet : bullets) benchmark::DoNotOptimize(bullet->update(kStep));
+    for (Bullet* bullet : bullets) benchmark::DoNotOptimize(bullet->update(kMissileStep));
   });
 }
 BENCHMARK(BM_BulletStage2500Bullets)->Unit(benchmark::kMicrosecond);

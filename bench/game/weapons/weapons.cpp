@@ -44,14 +44,14 @@ class BenchSob : public Sob {
   vector3 m_velocity;
 };
 
-struct World : vr2bench::BenchWorld {
-  World()
+struct WeaponsWorld : vr2bench::BenchWorld {
+  WeaponsWorld()
       : BenchWorld({.files = {{"scripts/tuning.lua", "CombatInfo = { maxWeaponOffsetTime = 0.6 }\n"},
                               {"scripts/FamilyList.lua", "attackFamily = { { name = \"Fighter\" }, }\n"}},
                     .services = {{&FamilyListMgr::startup, &FamilyListMgr::shutdown},
                                  {&initAllRandomStreams, &shutdownAllRandomStreams}},
                     .types = {{SobType::Ship, &TargetStatic}}}) {}
-  ~World() {
+  ~WeaponsWorld() {
     // Before the world goes.
     weapons.clear();
     sobs.clear();
@@ -94,7 +94,7 @@ struct World : vr2bench::BenchWorld {
 // A turret whose candidate is out of range looks at 200 other targets, of which only the last
 // is reachable; "every step" runs the look on each call, "staggered" on one step in ten.
 struct SecondariesField {
-  explicit SecondariesField(World& world, int others) : type(world.Type(WK_AnimatedTurret)) {
+  explicit SecondariesField(WeaponsWorld& world, int others) : type(world.Type(WK_AnimatedTurret)) {
     type.shootAtSecondaries = true;
     type.trackOutOfArc = false;
     owner = &world.Add({}, {});
@@ -112,7 +112,7 @@ struct SecondariesField {
 };
 
 void BM_TargetChoiceWithSecondaries(benchmark::State& state) {
-  World world;
+  WeaponsWorld world;
   SecondariesField field(world, 200);
   Weapon& gun = *field.gun;
   const WeaponTargetInfo candidate(field.far, {}, {}, field.far->getPosition());
@@ -134,7 +134,7 @@ BENCHMARK(BM_TargetChoiceWithSecondaries)->ArgName("everyStep")->Arg(1)->Arg(0);
 // fleet), against its yardstick: the plain scan that tries every target with the full reach
 // test until one answers, the search as it was before it passed over the targets out of range.
 void BM_SecondaryLookAmongAFleet(benchmark::State& state) {
-  World world;
+  WeaponsWorld world;
   SecondariesField field(world, static_cast<int>(state.range(0)));
   Weapon& gun = *field.gun;
   const WeaponTargetInfo candidate(field.far, {}, {}, field.far->getPosition());
@@ -149,7 +149,7 @@ void BM_SecondaryLookAmongAFleet(benchmark::State& state) {
 BENCHMARK(BM_SecondaryLookAmongAFleet)->ArgName("others")->Arg(200)->Arg(2000);
 
 void BM_SecondaryLookAmongAFleetPlainScan(benchmark::State& state) {
-  World world;
+  WeaponsWorld world;
   SecondariesField field(world, static_cast<int>(state.range(0)));
   Weapon& gun = *field.gun;
   for (auto _ : state) {
@@ -168,7 +168,7 @@ BENCHMARK(BM_SecondaryLookAmongAFleetPlainScan)->ArgName("others")->Arg(200)->Ar
 
 // The weapon pass: every gun of 500 ships locks on its ship's target and shoots, once per step.
 void BM_WeaponPass(benchmark::State& state) {
-  World world;
+  WeaponsWorld world;
   WeaponStatic* types[4] = {&world.Type(WK_AnimatedTurret), &world.Type(WK_Fixed), &world.Type(WK_Gimble),
                             &world.Type(WK_AnimatedTurret)};
   types[1]->burstFireTime = 1.0f;

@@ -31,7 +31,7 @@ namespace {
 constexpr float kDirectionChange = 0.01f;
 // The tactical overlay's display flag that shows every drawn path.
 constexpr uint32_t kOverlayShowsPaths = 2;
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kManagerTwoPi = 6.28318530717958647692f;
 
 int tagOf(ScriptTag kind) { return gpSctState != nullptr ? gpSctState->Tag(kind) : 0; }
 
@@ -286,7 +286,7 @@ void WaypointManager::drawArrow(const vector3& eye, const vector3& forward) cons
   std::vector<FatVertex> rim;
   fan.push_back(fatVertex(place(vector3(0.0f, 0.0f, wayTwkArrowLength)), wayTwkPathArrowColour));
   for (uint32_t k = 0; k <= sides; ++k) {
-    const float angle = static_cast<float>(k % sides) * kTwoPi / static_cast<float>(sides);
+    const float angle = static_cast<float>(k % sides) * kManagerTwoPi / static_cast<float>(sides);
     const vector3 p = place(vector3(std::cos(angle) * wayTwkArrowRadius, std::sin(angle) * wayTwkArrowRadius, 0.0f));
     fan.push_back(fatVertex(p, wayTwkPathArrowColour));
     if (k < sides) rim.push_back(fatVertex(p, wayTwkPathArrowColour));

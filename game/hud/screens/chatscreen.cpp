@@ -33,8 +33,8 @@ constexpr unsigned long kNameCapacity = 256;
 /// Ten seconds of game time at ten steps a second.
 constexpr uint32_t kFloatingSteps = 100;
 
-ChatService s_program;
-ChatService* s_forTests = nullptr;
+ChatService s_programChat;
+ChatService* s_chatForTests = nullptr;
 
 std::wstring localised(const char* reference) {
   wchar_t text[kNameCapacity];
@@ -67,8 +67,8 @@ void setItemText(InterfaceElement* item, const std::wstring& line) {
 
 }  // namespace
 
-ChatService& ChatService::i() { return s_forTests != nullptr ? *s_forTests : s_program; }
-void ChatService::setForTests(ChatService* service) { s_forTests = service; }
+ChatService& ChatService::i() { return s_chatForTests != nullptr ? *s_chatForTests : s_programChat; }
+void ChatService::setForTests(ChatService* service) { s_chatForTests = service; }
 // The program's chat messages: the players' chat service, which sends chat orders and keeps
 // what the executed ones bring.
 void ChatService::initMessage(ChatMsgType kind) { ::ChatMsg::instance()->initMessage(static_cast<::ChatMsgType>(kind)); }

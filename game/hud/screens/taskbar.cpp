@@ -16,8 +16,8 @@ namespace UI {
 
 namespace {
 
-constexpr int kRubricCampaign = 1;
-constexpr int kRubricSkirmish = 2;
+constexpr int kTaskbarRubricCampaign = 1;
+constexpr int kTaskbarRubricSkirmish = 2;
 
 // The companion screens the phases show and hide.
 constexpr const char* kResourceScreens[] = {"ResourceMenu", "UnitsMenu"};
@@ -71,7 +71,7 @@ void NewTaskbar::OnPostLoad() {
 
 void NewTaskbar::applyRubricRules() {
   const int rubric = AppCall::GetRubric();
-  const bool campaign = rubric == kRubricCampaign, skirmish = rubric == kRubricSkirmish;
+  const bool campaign = rubric == kTaskbarRubricCampaign, skirmish = rubric == kTaskbarRubricSkirmish;
   const bool multiplayer = !campaign && !skirmish;
   auto button = [this](TaskbarButton b) -> InterfaceElement* { return m_menuButtons[b]; };
   show(button(btnRecall), campaign);

@@ -105,7 +105,7 @@ FleetCalls withResearchAndSubSystems() {
   return calls;
 }
 
-FleetCalls s_calls = withResearchAndSubSystems();
+FleetCalls s_fleetCalls = withResearchAndSubSystems();
 std::string s_error;
 
 const char* const kPathAlias = "campaign:";
@@ -382,7 +382,7 @@ Squadron* makeSquadron(const SquadronEntry& entry, int32_t player, const Univers
   const Selection& ships = squadron->getShips();
   for (const SubSystemEntry& sub : entry.subsystems) {
     if (sub.index < 0 || static_cast<uint32_t>(sub.index) >= ships.size()) continue;
-    if (!s_calls.buildSubSystem(ships[static_cast<uint32_t>(sub.index)]->getShipPtr(), sub.name.c_str()))
+    if (!s_fleetCalls.buildSubSystem(ships[static_cast<uint32_t>(sub.index)]->getShipPtr(), sub.name.c_str()))
       dbTracef("ERROR IN PERSISTANT DATA, bad subsystem name %s", sub.name.c_str());
   }
   for (const HeldEntry& held : entry.held) {
@@ -454,7 +454,7 @@ void writeSquadron(LuaConfig& config, Squadron* squadron) {
   std::vector<std::string> names;
   for (uint32_t i = 0; i < ships.size(); ++i) {
     names.clear();
-    s_calls.subSystems(ships[i]->getShipPtr(), names);
+    s_fleetCalls.subSystems(ships[i]->getShipPtr(), names);
     for (const std::string& name : names) subsystems.emplace_back(i, name);
   }
   if (!subsystems.empty()) {
@@ -514,8 +514,8 @@ void writeSquadron(LuaConfig& config, Squadron* squadron) {
 
 }  // namespace
 
-void setFleetCalls(const FleetCalls& calls) { s_calls = calls; }
-const FleetCalls& fleetCalls() { return s_calls; }
+void setFleetCalls(const FleetCalls& calls) { s_fleetCalls = calls; }
+const FleetCalls& fleetCalls() { return s_fleetCalls; }
 
 Volume* FindStartPoint(const Universe& world, const char* name) {
   if (name == nullptr) return nullptr;
@@ -558,7 +558,7 @@ namespace {
 // with no arrival under way it is left alone.
 void arrive(Squadron* squadron, const vector3& at, const matrix3& orientation, int player) {
   putFormationAt(squadron, at, orientation);
-  if (s_calls.hyperspaceIn(squadron, player)) s_calls.enableSpeech(false);
+  if (s_fleetCalls.hyperspaceIn(squadron, player)) s_fleetCalls.enableSpeech(false);
 }
 
 void becomeAnchor(Squadron* squadron) { squadron->setAutoLaunch(ShipHoldLaunch); }
@@ -617,10 +617,10 @@ void PlaceShipsInFinalPositions(const std::vector<Squadron*>& fleet, unsigned lo
     Squadron* leader = nullptr;
     vector3 offset;
     if (placed[i] || squadron->getStrikeGroup() == nullptr) continue;
-    s_calls.squadronStation(squadron, &leader, &offset);
+    s_fleetCalls.squadronStation(squadron, &leader, &offset);
     if (leader != nullptr) continue;
     vector3 at = point;
-    universe->FindEmptySpace(Collision::Sphere(point, s_calls.strikeGroupRadius(squadron)), at);
+    universe->FindEmptySpace(Collision::Sphere(point, s_fleetCalls.strikeGroupRadius(squadron)), at);
     arrive(squadron, at, orientation, owner(squadron));
     placed[i] = true;
   }
@@ -630,7 +630,7 @@ void PlaceShipsInFinalPositions(const std::vector<Squadron*>& fleet, unsigned lo
     if (squadron->getStrikeGroup() != nullptr) {
       Squadron* leader = nullptr;
       vector3 offset;
-      const bool valid = s_calls.squadronStation(squadron, &leader, &offset);
+      const bool valid = s_fleetCalls.squadronStation(squadron, &leader, &offset);
       const Ship* leadShip = leader != nullptr ? leader->getLeadShip() : nullptr;
       if (valid && leadShip != nullptr) {
         arrive(squadron, leadShip->getPositionOfBSPosition(offset), leadShip->getCoordSys(), owner(squadron));
@@ -671,18 +671,18 @@ bool PersistantData::Process(unsigned long player, Universe* world, LuaConfig& c
     std::vector<Squadron*> members;
     makeSquadrons(group.squadrons, index, *world, start, jobs, members);
     made.insert(made.end(), members.begin(), members.end());
-    if (!members.empty()) s_calls.formStrikeGroup(members, group.name.c_str());
+    if (!members.empty()) s_fleetCalls.formStrikeGroup(members, group.name.c_str());
   }
   makeSquadrons(fleet.squadrons, index, *world, start, jobs, made);
   world->spliceNewbornsForLevelStart();
   PlaceShipsInFinalPositions(made, anchorType, startPointName);
   if (fleet.hasResearch) {
-    s_calls.setResearchPaused(owner, fleet.paused);
+    s_fleetCalls.setResearchPaused(owner, fleet.paused);
     for (const FleetResearch& research : fleet.research) {
       if (research.progress >= 1.0f) {
-        s_calls.grantResearch(owner, research.name.c_str());
+        s_fleetCalls.grantResearch(owner, research.name.c_str());
       } else {
-        s_calls.startResearch(owner, research.name.c_str(), research.progress);
+        s_fleetCalls.startResearch(owner, research.name.c_str(), research.progress);
       }
     }
   }
@@ -781,9 +781,9 @@ bool PersistantData::SaveTo(Universe* world, const char* path) {
   if (const TeamColourRegistry* registry = TeamColourRegistry::Instance()) registry->SavePersistentData(config);
 
   std::vector<FleetResearch> research;
-  s_calls.research(player, research);
+  s_fleetCalls.research(player, research);
   pushNew(config, "Research");
-  config.SetNumber("paused", s_calls.researchPaused(player) ? 1 : 0);
+  config.SetNumber("paused", s_fleetCalls.researchPaused(player) ? 1 : 0);
   for (size_t i = 0; i < research.size(); ++i) {
     pushNew(config, key(static_cast<int>(i) + 1).c_str());
     config.SetString("name", research[i].name.c_str());
@@ -793,7 +793,7 @@ bool PersistantData::SaveTo(Universe* world, const char* path) {
   config.PopTable();
 
   std::vector<std::pair<std::string, std::vector<Squadron*>>> groups;
-  s_calls.strikeGroups(groups);
+  s_fleetCalls.strikeGroups(groups);
   std::vector<uint32_t> written;
   pushNew(config, "StrikeGroups");
   for (size_t g = 0; g < groups.size(); ++g) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::unique_ptr<LevelManager> s_instance;
+std::unique_ptr<LevelManager> s_levelManager;
 
 constexpr const char* kProfileAlias = "profiles";
 constexpr const char* kLevelExtension = ".level";
@@ -150,19 +150,19 @@ LevelManager::LevelManager(const char* levelsDir, const char* profileLevelsDir)
     : m_levelsDir(levelsDir != nullptr ? levelsDir : ""), m_profileLevelsDir(profileLevelsDir != nullptr ? profileLevelsDir : "") {}
 
 bool LevelManager::Restart(const char* levelsDir, const char* profileLevelsDir) {
-  s_instance.reset();
-  s_instance.reset(new LevelManager(levelsDir, profileLevelsDir));
-  s_instance->FindMultiplayerLevels(s_instance->m_levelsDir.c_str(), LevelDesc::SourceMultiplayer);
-  s_instance->FindMultiplayerLevels(s_instance->m_profileLevelsDir.c_str(), LevelDesc::SourceProfile);
+  s_levelManager.reset();
+  s_levelManager.reset(new LevelManager(levelsDir, profileLevelsDir));
+  s_levelManager->FindMultiplayerLevels(s_levelManager->m_levelsDir.c_str(), LevelDesc::SourceMultiplayer);
+  s_levelManager->FindMultiplayerLevels(s_levelManager->m_profileLevelsDir.c_str(), LevelDesc::SourceProfile);
   return true;
 }
 
 bool LevelManager::Shutdown() {
-  s_instance.reset();
+  s_levelManager.reset();
   return true;
 }
 
-LevelManager* LevelManager::instance() { return s_instance.get(); }
+LevelManager* LevelManager::instance() { return s_levelManager.get(); }
 
 const LevelDesc* LevelManager::store(const LevelDesc& level) {
   auto [it, added] = m_levels.emplace(++m_count, level);

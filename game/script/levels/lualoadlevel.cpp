@@ -25,7 +25,7 @@
 
 namespace {
 
-LevelCalls s_calls;
+LevelCalls s_levelCalls;
 
 // The build under way: its state, whose chunk a failure stops, and the first failure.
 struct Build {
@@ -109,18 +109,18 @@ void addSquadron(const char* name, const char* type, vector3 position, int playe
     if (y > 1.0f || y < -1.0f || x * x + z * z > 1.0f) ship->setLocalFlag(Sob::LocalNotSelectable, true);
   }
   squadron->rouse();
-  if (despawn) needed(s_calls.orderDespawn)(squadron, squadron->getPlayerIndex());
+  if (despawn) needed(s_levelCalls.orderDespawn)(squadron, squadron->getPlayerIndex());
 }
 
 void addMissile(const char* type, vector3 position, int player, vector3 rot) {
   needFinite("addMissile", "position", position);
   needFinite("addMissile", "rotation", rot);
-  needed(s_calls.createMissile)(type, position, player, rotation(rot));
+  needed(s_levelCalls.createMissile)(type, position, player, rotation(rot));
 }
 
-void createSOBGroup(const char* group) { needed(s_calls.createSOBGroup)(group); }
+void createSOBGroup(const char* group) { needed(s_levelCalls.createSOBGroup)(group); }
 
-void addToSOBGroup(const char* squadron, const char* group) { needed(s_calls.addToSOBGroup)(squadron, group); }
+void addToSOBGroup(const char* squadron, const char* group) { needed(s_levelCalls.addToSOBGroup)(squadron, group); }
 
 void addResourcePatch(const char*, vector3, float, float, float, float) {
   dbTracef("addResourcePatch is an old unused function! Please use addAstroid, addSalvage or addDustCloud instead!");
@@ -160,14 +160,14 @@ void addSalvage(const char* type, vector3 position, float percentage, float rx, 
 void addDustCloud(const char* group, const char* type, vector3 position, vector4 colour, float a, float b) {
   needFinite("addDustCloud", "position", position);
   needFinite("addDustCloud", "size", {a, b});
-  if (!needed(s_calls.spawnDustCloud)(group, type, position, colour, a, b))
+  if (!needed(s_levelCalls.spawnDustCloud)(group, type, position, colour, a, b))
     failLoad("addDustCloud: could not load dust cloud type (%s)", type);
 }
 
 void addNebula(const char* group, const char* type, vector3 position, vector4 colour, float angle, float radius) {
   needFinite("addNebula", "position", position);
   needFinite("addNebula", "angle or radius", {angle, radius});
-  if (!needed(s_calls.spawnNebula)(group, type, position, colour, angle, radius))
+  if (!needed(s_levelCalls.spawnNebula)(group, type, position, colour, angle, radius))
     failLoad("addNebula: could not load nebula type (%s)", type);
 }
 
@@ -205,7 +205,7 @@ int addPath(lua_State* L) {
   for (int i = 2; lua_type(L, i) == LUA_TSTRING; ++i) {
     if (const Volume* volume = FindAwakeVolume(w, lua_tostring(L, i))) points.push_back(volume->getPosition());
   }
-  needed(s_calls.addPath)(name.c_str(), points);
+  needed(s_levelCalls.addPath)(name.c_str(), points);
   return 0;
 }
 
@@ -220,12 +220,12 @@ void setSensorsThreshold(float distance, float a, float b) {
   // The sensors view never reaches past the farthest the camera goes.
   if (const CameraTuning* tuning = CameraTuning::i(); tuning != nullptr && distance > tuning->distanceMax)
     distance = tuning->distanceMax;
-  s_calls.setSensorsThreshold(distance, a, b);
+  s_levelCalls.setSensorsThreshold(distance, a, b);
 }
 
 void setSensorsManagerCameraDistances(float minimum, float maximum) {
   needFinite("setSensorsManagerCameraDistances", "distance", {minimum, maximum});
-  s_calls.setSensorsManagerCameraDistances(minimum, maximum);
+  s_levelCalls.setSensorsManagerCameraDistances(minimum, maximum);
 }
 
 bool finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -245,18 +245,18 @@ void setWorldBoundsOuter(vector3 centre, vector3 size) {
 
 void addPebble(const char* type, vector3 position, float, float, float) {
   needFinite("addPebble", "position", position);
-  s_calls.spawnPebble(type, position);
+  s_levelCalls.spawnPebble(type, position);
 }
 
 void addCloud(const char*, const char* type, vector3 position, vector4 colour, float a, float b) {
   needFinite("addCloud", "position", position);
   needFinite("addCloud", "size", {a, b});
-  s_calls.spawnCloud(type, position, colour, a, b);
+  s_levelCalls.spawnCloud(type, position, colour, a, b);
 }
 
 void addAmbientSound(const char* patch, vector3 position) {
   needFinite("addAmbientSound", "position", position);
-  s_calls.addAmbientSound(patch, position);
+  s_levelCalls.addAmbientSound(patch, position);
 }
 
 // The reactive fleet's angles are radians and pass unchanged.
@@ -264,26 +264,26 @@ void addReactiveFleetSlot(const char* slot, int player, int hyperspace, vector3 
                           const char* shipTypes) {
   needFinite("addReactiveFleetSlot", "position", position);
   needFinite("addReactiveFleetSlot", "rotation", {rx, ry, rz});
-  s_calls.addReactiveFleetSlot(slot, player, hyperspace != 0, position, vector3(rx, ry, rz), shipTypes);
+  s_levelCalls.addReactiveFleetSlot(slot, player, hyperspace != 0, position, vector3(rx, ry, rz), shipTypes);
 }
 
 void addReactiveFleetResourceSlot(const char* type, vector3 position, float rx, float ry, float rz) {
   needFinite("addReactiveFleetResourceSlot", "position", position);
   needFinite("addReactiveFleetResourceSlot", "rotation", {rx, ry, rz});
-  s_calls.addReactiveFleetResourceSlot(type, position, vector3(rx, ry, rz));
+  s_levelCalls.addReactiveFleetResourceSlot(type, position, vector3(rx, ry, rz));
 }
 
-void setDustCloudAmbient(vector4 colour) { s_calls.setDustCloudAmbient(colour); }
-void setNebulaAmbient(vector4 colour) { s_calls.setNebulaAmbient(colour); }
+void setDustCloudAmbient(vector4 colour) { s_levelCalls.setDustCloudAmbient(colour); }
+void setNebulaAmbient(vector4 colour) { s_levelCalls.setNebulaAmbient(colour); }
 void setFXWind(vector3 wind) {
   needFinite("setFXWind", "wind", wind);
-  s_calls.setFXWind(wind);
+  s_levelCalls.setFXWind(wind);
 }
 
 }  // namespace
 
-void setLevelCalls(const LevelCalls& calls) { s_calls = calls; }
-const LevelCalls& levelCalls() { return s_calls; }
+void setLevelCalls(const LevelCalls& calls) { s_levelCalls = calls; }
+const LevelCalls& levelCalls() { return s_levelCalls; }
 
 LuaLoadLevelLib::LuaLoadLevelLib() { LuaLibMan::AddLibrary(kName, this); }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::unique_ptr<GameRulesLibrary> s_instance;
+std::unique_ptr<GameRulesLibrary> s_rulesLibrary;
 
 constexpr const char* kCampaignRules = "data:LevelData\\Campaign\\SinglePlayerOptions.lua";
 constexpr const char* kMultiplayerFolder = "data:LevelData\\Multiplayer\\";
@@ -53,17 +53,17 @@ std::wstring localised(const char* text, unsigned long capacity) {
 }  // namespace
 
 bool GameRulesLibrary::Startup() {
-  s_instance = std::make_unique<GameRulesLibrary>();
-  s_instance->ReadAllGameRules();
+  s_rulesLibrary = std::make_unique<GameRulesLibrary>();
+  s_rulesLibrary->ReadAllGameRules();
   return true;
 }
 
 bool GameRulesLibrary::Shutdown() {
-  s_instance.reset();
+  s_rulesLibrary.reset();
   return true;
 }
 
-GameRulesLibrary* GameRulesLibrary::Instance() { return s_instance.get(); }
+GameRulesLibrary* GameRulesLibrary::Instance() { return s_rulesLibrary.get(); }
 
 void GameRulesLibrary::add(const uint8_t* digest, GameRulesDescription description) {
   Key key;

@@ -32,7 +32,7 @@ float twkOrderFeedbackPingLifetime = 0.4f;
 
 namespace {
 
-OrderFeedbackManager* s_instance = nullptr;
+OrderFeedbackManager* s_orderFeedback = nullptr;
 std::array<OrderFeedbackValue, kOrderFeedbackValues> s_feedbackValues{};
 bool s_persistantRender = false;
 
@@ -132,18 +132,18 @@ OrderFeedbackManager::OrderFeedbackManager(const char* file) {
 OrderFeedbackManager::~OrderFeedbackManager() = default;
 
 bool OrderFeedbackManager::Initialize() {
-  delete s_instance;
-  s_instance = new OrderFeedbackManager();
+  delete s_orderFeedback;
+  s_orderFeedback = new OrderFeedbackManager();
   return true;
 }
 
 bool OrderFeedbackManager::Finalize() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_orderFeedback;
+  s_orderFeedback = nullptr;
   return true;
 }
 
-OrderFeedbackManager* OrderFeedbackManager::i() { return s_instance; }
+OrderFeedbackManager* OrderFeedbackManager::i() { return s_orderFeedback; }
 
 float OrderFeedbackManager::fullTime() const {
   if (m_fadeValue == 0) return 1.0f;

@@ -51,7 +51,7 @@ bool iconNameAllowed(const std::string& name) {
   return name.find("..") == std::string::npos;
 }
 
-TacticalOverlay* s_instance = nullptr;
+TacticalOverlay* s_tacticalOverlay = nullptr;
 
 }  // namespace
 
@@ -108,15 +108,15 @@ TacticalOverlay::TacticalOverlay(const char* settingsFile) {
 TacticalOverlay::~TacticalOverlay() = default;
 
 TacticalOverlay* TacticalOverlay::i() {
-  if (s_instance == nullptr) s_instance = new TacticalOverlay();
-  return s_instance;
+  if (s_tacticalOverlay == nullptr) s_tacticalOverlay = new TacticalOverlay();
+  return s_tacticalOverlay;
 }
 
-bool TacticalOverlay::exists() { return s_instance != nullptr; }
+bool TacticalOverlay::exists() { return s_tacticalOverlay != nullptr; }
 
 void TacticalOverlay::destroy() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_tacticalOverlay;
+  s_tacticalOverlay = nullptr;
 }
 
 void TacticalOverlay::incrementSetting() {

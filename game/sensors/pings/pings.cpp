@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kPingFile = "data:UI\\Pings\\Pings.lua";
 constexpr const char* kNoTemplate = "Can't find ping template '%s'";
 
-PingManager* s_instance = nullptr;
+PingManager* s_pingManager = nullptr;
 float (*s_clock)() = nullptr;
 // The move disc's origin height of the frame being drawn, in move mode.
 float s_moveOriginY = 0.0f;
@@ -376,24 +376,24 @@ PingManager::~PingManager() {
   for (auto& [id, ping] : m_pings) delete ping;
   m_pings.clear();
   if (m_flagsRegistered) ATIPossibleVisFlagsRemove(pingVisibilityFlags);
-  if (s_instance == this) s_instance = nullptr;
+  if (s_pingManager == this) s_pingManager = nullptr;
 }
 
-PingManager* PingManager::Instance() { return s_instance; }
+PingManager* PingManager::Instance() { return s_pingManager; }
 
 bool PingManager::Startup(const char* file) {
-  if (s_instance != nullptr) return true;
-  s_instance = new PingManager(file);
+  if (s_pingManager != nullptr) return true;
+  s_pingManager = new PingManager(file);
   // Expired pings go in a task of their own, off the simulation's schedule.
-  if (taskStarted()) s_instance->startTask("PingManager", s_instance->m_updatePeriod, TaskType_NonDeterministic);
+  if (taskStarted()) s_pingManager->startTask("PingManager", s_pingManager->m_updatePeriod, TaskType_NonDeterministic);
   return true;
 }
 
 bool PingManager::Startup() { return Startup(kPingFile); }
 
 bool PingManager::Shutdown() {
-  delete s_instance;
-  s_instance = nullptr;
+  delete s_pingManager;
+  s_pingManager = nullptr;
   return true;
 }
 
@@ -587,8 +587,8 @@ bool PingManager::restorePings(void* field, SaveGameData* data) {
 bool PingManager::SaveModule(SaveGameData* data, SaveType type) {
   if (type == ST_Deterministic) return true;
   std::map<uint32_t, PingBase*> none;
-  std::map<uint32_t, PingBase*>& pings = s_instance != nullptr ? s_instance->m_pings : none;
-  uint32_t lastID = s_instance != nullptr ? s_instance->m_pingID : 0;
+  std::map<uint32_t, PingBase*>& pings = s_pingManager != nullptr ? s_pingManager->m_pings : none;
+  uint32_t lastID = s_pingManager != nullptr ? s_pingManager->m_pingID : 0;
   struct Image {
     std::map<uint32_t, PingBase*>* pings;
     uint32_t pingID;
@@ -608,19 +608,19 @@ bool PingManager::RestoreModule(SaveGameData* data) {
   struct Image {
     std::map<uint32_t, PingBase*>* pings;
     uint32_t pingID;
-  } image{&s_instance->m_pings, 0};
+  } image{&s_pingManager->m_pings, 0};
   const SaveData rows[] = {
       {"m_pings", 1, 0, offsetof(Image, pings), SK_Callback, 0, nullptr,
        [](void* field, SaveGameData* d) { return restorePings(*static_cast<std::map<uint32_t, PingBase*>**>(field), d); }},
       {"m_pingID", 1, 4, offsetof(Image, pingID), SK_Records, 0},
   };
-  for (auto& [id, ping] : s_instance->m_pings) delete ping;
-  s_instance->m_pings.clear();
+  for (auto& [id, ping] : s_pingManager->m_pings) delete ping;
+  s_pingManager->m_pings.clear();
   if (!data->readChunks("PingManager", &image, rows, std::size(rows))) return false;
   // Ids are never reused: the counter stays at least at the highest id restored.
   uint32_t highest = image.pingID;
-  for (const auto& [id, ping] : s_instance->m_pings) highest = std::max(highest, id);
-  s_instance->m_pingID = highest;
+  for (const auto& [id, ping] : s_pingManager->m_pings) highest = std::max(highest, id);
+  s_pingManager->m_pingID = highest;
   return true;
 }
 

@@ -22,8 +22,8 @@ namespace {
 SaveObject* constructGroup(SaveGameData* data) { return new StrikeGroup(data); }
 
 // The order types a joining squadron is asked about.
-constexpr int32_t kOrderMove = 1;
-constexpr int32_t kOrderRepair = 30;
+constexpr int32_t kJoinOrderMove = 1;
+constexpr int32_t kJoinOrderRepair = 30;
 // A group re-slots after a loss on every such step, phased by its first member's lead ship.
 constexpr uint32_t kReslotSteps = 32;
 
@@ -153,11 +153,11 @@ StrikeGroup* StrikeGroup::formStrikeGroupFrom(const std::vector<Squadron*>& squa
 
 void addSquadronToStrikeGroup(Squadron* squadron, StrikeGroup* group, const Selection& others) {
   if (squadron == nullptr || group == nullptr) return;
-  if (squadron->canExecuteOrder(kOrderRepair)) {
+  if (squadron->canExecuteOrder(kJoinOrderRepair)) {
     squadronsUpCalls().orderRepair(*squadron, others, static_cast<uint32_t>(squadron->getPlayerIndex()));
     return;
   }
-  if (!squadron->canExecuteOrder(kOrderMove) || squadron->getShipCount() == 0 || !movesAsAGroup(*squadron)) return;
+  if (!squadron->canExecuteOrder(kJoinOrderMove) || squadron->getShipCount() == 0 || !movesAsAGroup(*squadron)) return;
   if (squadron->getPlayerOwner() != nullptr && squadron->getActiveCommand() != nullptr &&
       squadron->getActiveCommand()->getCommandType() == COMMAND_Parade)
     squadron->orderIdleCommand(static_cast<uint32_t>(squadron->getPlayerIndex()), Command::CO_Game);

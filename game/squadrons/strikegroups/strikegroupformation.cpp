@@ -20,7 +20,7 @@
 
 namespace {
 
-std::unique_ptr<StrikeGroupFormationManager> s_instance;
+std::unique_ptr<StrikeGroupFormationManager> s_strikeGroupFormations;
 
 constexpr const char* kListPath = "data:scripts\\Strike Groups\\StrikeGroups.lua";
 constexpr unsigned long kScriptWarning = 1398035019;
@@ -42,7 +42,7 @@ SpeedTuning tuning() {
   return t;
 }
 
-vector3 unitOrForward(const vector3& v) {
+vector3 unitOrForwardOf(const vector3& v) {
   if (v.length() <= 0.0f) return vector3(0.0f, 0.0f, 1.0f);
   vector3 unit = v;
   unit.Normalize();
@@ -113,7 +113,7 @@ StrikeGroupFormationNode::StrikeGroupFormationNode(LuaConfig& config, StrikeGrou
       config.PushTable(entry.key.c_str());
       auto* child = new StrikeGroupFormationNode(config, this, error);
       config.PopTable();
-      child->m_vectorFromRoot = unitOrForward(m_vectorFromRoot + child->m_vectorFromParent);
+      child->m_vectorFromRoot = unitOrForwardOf(m_vectorFromRoot + child->m_vectorFromParent);
       m_children.push_back(child);
     }
     config.PopTable();
@@ -209,7 +209,7 @@ void StrikeGroupFormationNode::growWith(Squadron* squadron) {
   // The copy repeats this slot's offset beyond it; it holds none of this slot's children.
   for (StrikeGroupFormationNode* child : grown->m_children) delete child;
   grown->m_children.clear();
-  grown->m_vectorFromRoot = unitOrForward(m_vectorFromRoot + grown->m_vectorFromParent);
+  grown->m_vectorFromRoot = unitOrForwardOf(m_vectorFromRoot + grown->m_vectorFromParent);
   m_children.push_back(grown);
   grown->m_squadID = squadron != nullptr ? squadron->getID() : 0;
   grown->applySpacing();
@@ -372,14 +372,14 @@ void StrikeGroupFormationNode::mirrorSlots() {
 // ---- the manager -----------------------------------------------------------------------------
 
 StrikeGroupFormationManager* StrikeGroupFormationManager::getInstance() {
-  if (!s_instance) s_instance.reset(new StrikeGroupFormationManager());
-  return s_instance.get();
+  if (!s_strikeGroupFormations) s_strikeGroupFormations.reset(new StrikeGroupFormationManager());
+  return s_strikeGroupFormations.get();
 }
 
 bool StrikeGroupFormationManager::startup() { return getInstance() != nullptr; }
 
 bool StrikeGroupFormationManager::shutdown() {
-  s_instance.reset();
+  s_strikeGroupFormations.reset();
   return true;
 }
 

@@ -31,7 +31,7 @@ namespace {
 constexpr float kDefaultFieldOfView = 55.0f;
 constexpr float kNearPlane = 10.0f;
 constexpr float kFarPlane = 10000.0f;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kBackgroundPi = 3.14159265358979f;
 // A flare type name of this length or more is not taken.
 constexpr std::size_t kMaxFlareName = 127;
 
@@ -125,7 +125,7 @@ void Background::reset() {
   d.meshRegions.clear();
   d.lastCull = vector3(0.0f, 0.0f, 0.0f);
   const float aspect = windowAspect();
-  d.cullAngle = std::sqrt(1.0f + aspect * aspect) * (0.5f * d.fieldOfView * kPi / 180.0f);
+  d.cullAngle = std::sqrt(1.0f + aspect * aspect) * (0.5f * d.fieldOfView * kBackgroundPi / 180.0f);
   if (d.ownsStateBlock) delete d.stateBlock;
   d.stateBlock = nullptr;
   d.ownsStateBlock = true;

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::unique_ptr<BackgroundFX> s_instance;
+std::unique_ptr<BackgroundFX> s_backgroundFx;
 
 // The creation argument of effects placed in the sky.
 constexpr int kCreationArgument = 2;
@@ -26,17 +26,17 @@ BackgroundFX::BackgroundFX() : m_updater(std::make_unique<Updater>(*this)) {}
 BackgroundFX::~BackgroundFX() = default;
 
 bool BackgroundFX::Startup() {
-  if (s_instance) return false;
-  s_instance = std::make_unique<BackgroundFX>();
+  if (s_backgroundFx) return false;
+  s_backgroundFx = std::make_unique<BackgroundFX>();
   return true;
 }
 
 bool BackgroundFX::Shutdown() {
-  s_instance.reset();
+  s_backgroundFx.reset();
   return true;
 }
 
-BackgroundFX* BackgroundFX::Instance() { return s_instance.get(); }
+BackgroundFX* BackgroundFX::Instance() { return s_backgroundFx.get(); }
 
 CameraCommandExtUpdate* BackgroundFX::GetUpdater() { return m_updater.get(); }
 

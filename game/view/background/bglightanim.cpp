@@ -9,35 +9,35 @@
 
 namespace {
 
-std::unique_ptr<BgLightAnim> s_instance;
+std::unique_ptr<BgLightAnim> s_bgLightAnim;
 
 constexpr char kPlayWord[] = "playBgLightAnim";
 // Effects made for the light are created with this argument.
-constexpr int kCreationArgument = 2;
+constexpr int kLightAnimCreationArgument = 2;
 
 }  // namespace
 
 bool BgLightAnim::Startup() {
   Shutdown();
-  s_instance = std::make_unique<BgLightAnim>();
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->RegisterClient(s_instance.get());
+  s_bgLightAnim = std::make_unique<BgLightAnim>();
+  if (GameEventSys* bus = GameEventSys::Instance()) bus->RegisterClient(s_bgLightAnim.get());
   return true;
 }
 
 bool BgLightAnim::Shutdown() {
-  if (s_instance) {
-    if (GameEventSys* bus = GameEventSys::Instance()) bus->UnregisterClient(s_instance.get());
-    s_instance.reset();
+  if (s_bgLightAnim) {
+    if (GameEventSys* bus = GameEventSys::Instance()) bus->UnregisterClient(s_bgLightAnim.get());
+    s_bgLightAnim.reset();
   }
   return true;
 }
 
-BgLightAnim* BgLightAnim::Instance() { return s_instance.get(); }
+BgLightAnim* BgLightAnim::Instance() { return s_bgLightAnim.get(); }
 
 void BgLightAnim::Play(const char* effect) {
   const EffectsUpCalls& fx = effectsUpCalls();
   if (m_effect != kInvalidEffect) fx.objectDestroy(m_effect);
-  m_effect = effect != nullptr ? fx.objectCreate(effect, kCreationArgument) : kInvalidEffect;
+  m_effect = effect != nullptr ? fx.objectCreate(effect, kLightAnimCreationArgument) : kInvalidEffect;
   if (m_effect == kInvalidEffect) return;
   // Never drawn: only its colour is used.
   fx.objectSetVisible(m_effect, false);

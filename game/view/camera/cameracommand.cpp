@@ -54,8 +54,6 @@ const Selection* localFleet() {
   return player != nullptr ? &player->getAwakeShips() : nullptr;
 }
 
-bool isSobMoving(Sob* sob) { return sob->getVelocity().lengthSquared() > 1.0f; }
-
 bool onScreen(Sob* sob) { return ccIsSobOnscreen(sob); }
 
 }  // namespace
@@ -374,7 +372,9 @@ unsigned ccFocusCullRadiusMean(Selection& selection, float radiusSquared, vector
   return selection.size();
 }
 
-bool ccShouldCameraBeLocked(const Selection& selection) { return selection.areAnyElements(isSobMoving); }
+bool ccIsSobMoving(Sob* sob) { return sob->getVelocity().lengthSquared() > 1.0f; }
+
+bool ccShouldCameraBeLocked(const Selection& selection) { return selection.areAnyElements(ccIsSobMoving); }
 
 bool ccIsSobOnscreen(const Sob* sob) { return !sob->isLocalFlagSet(Sob::LocalOutsideView); }
 

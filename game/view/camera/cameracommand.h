@@ -192,5 +192,7 @@ unsigned ccCountSobsNearPoint(const Selection& selection, float radiusSquared, c
 unsigned ccFocusCullRadiusGeneral(Selection& out, Selection& in, float radiusSquared, const vector3& centre);
 /// Drops the members far from the rest (see the focus code); the size left.
 unsigned ccFocusCullRadiusMean(Selection& selection, float radiusSquared, vector3* centre);
+/// Whether the object moves faster than one unit a second.
+bool ccIsSobMoving(Sob* sob);
 bool ccShouldCameraBeLocked(const Selection& selection);
 bool ccIsSobOnscreen(const Sob* sob);

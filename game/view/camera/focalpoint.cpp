@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/view/camera/cameracommand.h"
 #include "game/view/camera/cameratuning.h"
 #include "game/view/gamerender.h"
 #include "game/view/upcalls.h"
@@ -18,7 +19,6 @@ bool inHyperspace(Sob* sob) {
   return ship != nullptr && (ship->getDeterministicFlags() & Sob::FlagInHyperspace) != 0;
 }
 
-bool isSobMoving(Sob* sob) { return sob->getVelocity().lengthSquared() > 1.0f; }
 bool isSobSelfMoving(Sob* sob) { return sob->isMoving(); }
 
 float zoomRadius(const Sob& sob) {
@@ -58,7 +58,7 @@ unsigned FocalPoint::update(float* minimumDistance) {
     if (m_selection.areAllElements(isSobSelfMoving))
       m_waiting = false;
     else if (m_selection.areAnyElements(isSobSelfMoving))
-      m_selection.makeElementsNot(isSobMoving);
+      m_selection.makeElementsNot(ccIsSobMoving);
   }
   if (!m_followsSelection) {
     m_param.target = m_anchor;

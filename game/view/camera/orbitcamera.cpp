@@ -11,17 +11,17 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kDegrees = 180.0f / kPi;
+constexpr float kOrbitPi = std::numbers::pi_v<float>;
+constexpr float kDegrees = 180.0f / kOrbitPi;
 
-float radians(float degrees) { return degrees * kPi / 180.0f; }
+float orbitRadians(float degrees) { return degrees * kOrbitPi / 180.0f; }
 
 // R = Ry(−orbit) · Rx(declination) · Rz(roll): the camera's axes as the columns.
 matrix3 orbitRotation(float orbit, float declination, float roll) {
   matrix3 ry, rx, rz;
-  ry.MakeRotateY(radians(-orbit));
-  rx.MakeRotateX(radians(declination));
-  rz.MakeRotateZ(radians(roll));
+  ry.MakeRotateY(orbitRadians(-orbit));
+  rx.MakeRotateX(orbitRadians(declination));
+  rz.MakeRotateZ(orbitRadians(roll));
   // matrix3's product applies its argument first: a * b is the ordinary b·a.
   return rz * (rx * ry);
 }
@@ -41,8 +41,8 @@ float cameraWrapOrbit(float orbit) {
 }
 
 vector3 OrbitParameters::getEye() const {
-  const float o = radians(orbit);
-  const float d = radians(declination);
+  const float o = orbitRadians(orbit);
+  const float d = orbitRadians(declination);
   return target + vector3(-std::sin(o) * std::cos(d), -std::sin(d), std::cos(o) * std::cos(d)) * distance;
 }
 

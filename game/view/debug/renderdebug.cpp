@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kDebugPi = 3.14159265358979f;
 constexpr int kMaxSlices = 31;
 constexpr int kLineSpherePoints = 32;
 const vector4 kVolumeColour{0.0f, 0.1f, 0.9f, 0.23f};
@@ -106,7 +106,7 @@ void renderLineSphere(const vector3& c, float radius, const vector4& colour) {
   FatVertex v[kLineSpherePoints];
   for (int plane = 0; plane < 3; ++plane) {
     for (int k = 0; k < kLineSpherePoints; ++k) {
-      const float a = static_cast<float>(k) * kPi / 16.0f;
+      const float a = static_cast<float>(k) * kDebugPi / 16.0f;
       const float first = radius * std::cos(a), second = radius * std::sin(a);
       vector3 p = c;
       if (plane == 0) {  // x-z
@@ -131,14 +131,14 @@ void glSphere(float radius, int slices, int stacks, vector3 centre) {
   if (slices < 2 || stacks < 1 || radius < 0.0f) return;
   float sinI[kMaxSlices + 1], cosI[kMaxSlices + 1], rJ[kMaxSlices + 1], zJ[kMaxSlices + 1];
   for (int i = 0; i < slices; ++i) {
-    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+    const float a = 2.0f * kDebugPi * static_cast<float>(i) / static_cast<float>(slices);
     sinI[i] = std::sin(a);
     cosI[i] = std::cos(a);
   }
   sinI[slices] = sinI[0];
   cosI[slices] = cosI[0];
   for (int j = 0; j <= stacks; ++j) {
-    const float a = kPi * static_cast<float>(j) / static_cast<float>(stacks);
+    const float a = kDebugPi * static_cast<float>(j) / static_cast<float>(stacks);
     rJ[j] = (j == 0 || j == stacks) ? 0.0f : radius * std::sin(a);
     zJ[j] = radius * std::cos(a);
   }

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::unique_ptr<NavLightManager> s_instance;
+std::unique_ptr<NavLightManager> s_navLightManager;
 
 constexpr const char* kConfigFile = "data:scripts/navlights.lua";
 // A texture name of this many characters or more is not taken.
@@ -35,11 +35,11 @@ NavLights* navLightsOf(Sob* sob) {
 }  // namespace
 
 NavLightManager* NavLightManager::i() {
-  if (!s_instance) s_instance = std::make_unique<NavLightManager>();
-  return s_instance.get();
+  if (!s_navLightManager) s_navLightManager = std::make_unique<NavLightManager>();
+  return s_navLightManager.get();
 }
 
-bool NavLightManager::exists() { return s_instance != nullptr; }
+bool NavLightManager::exists() { return s_navLightManager != nullptr; }
 
 NavLightManager::NavLightManager()
     : m_config(std::make_unique<LuaConfig>("navlights")), m_styles(std::make_unique<NavLightStyleManager>(m_config.get())) {
@@ -192,8 +192,8 @@ void NavLightManager::flush() {
 bool navLightStartup() { return NavLightManager::i() != nullptr; }
 
 bool navLightShutdown() {
-  if (s_instance) s_instance->shutdown();
-  s_instance.reset();
+  if (s_navLightManager) s_navLightManager->shutdown();
+  s_navLightManager.reset();
   return true;
 }
 

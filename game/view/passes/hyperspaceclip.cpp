@@ -31,7 +31,7 @@ std::vector<HyperspaceEffectBatched> s_windows;
 std::vector<Ship*> s_scarOpaque;
 std::vector<Ship*> s_scarTransparent;
 // The window's viewport while the hyperspace texture is the target.
-int s_windowViewport[4] = {};
+int s_clipWindowViewport[4] = {};
 
 ShipVis* liveWindow(Ship& ship) {
   auto* vis = dynamic_cast<ShipVis*>(ship.getSobVis());
@@ -104,7 +104,7 @@ void flushWindows(std::vector<HyperspaceEffectBatched>& batch, bool release) {
     batch.clear();
     return;
   }
-  if (release) passdraw::unapplyTarget(*texture, s_windowViewport);
+  if (release) passdraw::unapplyTarget(*texture, s_clipWindowViewport);
   texture->Bind(ePBufferColour);
   float factor = 0.0f, units = 0.0f;
   gl.getPolygonOffset(&factor, &units);
@@ -221,7 +221,7 @@ void DrawOnHyperspacePlane(const Camera* camera, Ship* ship, MeshRenderProxy& pr
   const unsigned n = tilesPerSide();
   const auto t = static_cast<unsigned>(batch.size());
   if (t == 0) {
-    passdraw::applyTarget(*texture, s_windowViewport);
+    passdraw::applyTarget(*texture, s_clipWindowViewport);
     gl.setClearColour(vector4(0.0f, 0.0f, 0.0f, 0.0f));
     gl.clearBuffers(kClearAll);
     gl.setClearColour(vector4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -274,8 +274,8 @@ void drawHyperspaceClip(const Camera* camera, const std::vector<Ship*>& ships) {
   if (!ships.empty()) {
     if (CmdLine::Exist("noHSRender")) {
       if (RenderTexture* texture = hyperspaceTexture()) {
-        passdraw::applyTarget(*texture, s_windowViewport);
-        passdraw::unapplyTarget(*texture, s_windowViewport);
+        passdraw::applyTarget(*texture, s_clipWindowViewport);
+        passdraw::unapplyTarget(*texture, s_clipWindowViewport);
       }
       return;
     }
@@ -287,7 +287,7 @@ void drawHyperspaceClip(const Camera* camera, const std::vector<Ship*>& ships) {
     for (Ship* ship : ships) DrawOnHyperspacePlane(camera, ship, *proxy, s_windows, 1);
   passdraw::pulseClipPlane0();
   RenderTexture* texture = hyperspaceTexture();
-  if (!s_windows.empty() && texture != nullptr) passdraw::unapplyTarget(*texture, s_windowViewport);
+  if (!s_windows.empty() && texture != nullptr) passdraw::unapplyTarget(*texture, s_clipWindowViewport);
   if (camera != nullptr && proxy != nullptr)
     for (Ship* ship : ships) DrawOnHyperspacePlane(camera, ship, *proxy, s_windows, 2);
   if (!s_windows.empty()) flushWindows(s_windows, false);

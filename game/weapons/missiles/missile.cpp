@@ -13,6 +13,7 @@
 #include "game/players/gameeventsys.h"
 #include "game/players/gamerandom.h"
 #include "game/players/player.h"
+#include "game/players/publishevent.h"
 #include "game/squadrons/upcalls.h"
 #include "game/ships/defensefield.h"
 #include "game/ships/missilecontroller.h"
@@ -57,10 +58,6 @@ uint32_t MissileDraw() {
 }
 
 float Uniform(float a) { return -a + 2.0f * a * static_cast<float>(MissileDraw() / 4294967296.0); }
-
-void publish(const GameEvent& event) {
-  if (GameEventSys* bus = GameEventSys::Instance()) bus->PublishEvent(event);
-}
 
 uint32_t StepCounter() { return universe != nullptr ? universe->getFrameCount() : 0u; }
 
@@ -299,7 +296,7 @@ void Missile::updateMissile(float dt) {
       m_State = Homing;
       Ship* firing = getOwnerShip();
       if (firing != nullptr && firing->getPlayerOwner() != nullptr)
-        publish(GameEvent_SpecialSpeech(firing->getPlayerOwner(), firing, ShipOf(target), 0));
+        publishGameEvent(GameEvent_SpecialSpeech(firing->getPlayerOwner(), firing, ShipOf(target), 0));
       break;
     }
     case Homing: {
@@ -474,7 +471,7 @@ bool Missile::hitsSob(Sob* object, const vector3& point, const vector3& normal) 
   if (Ship* ship = object->getShipPtr(); ship != nullptr && m_mine) {
     Selection mine;
     mine.push_back(this);
-    publish(GameEvent_Combat(ship->getPlayerOwner(), ship->getSquadron(), &mine, kMineCombatKind));
+    publishGameEvent(GameEvent_Combat(ship->getPlayerOwner(), ship->getSquadron(), &mine, kMineCombatKind));
   }
   if (m_weaponFireStatic != nullptr && weaponsUpCalls().isNewScarEnabled()) {
     const matrix3& m = getCoordSys();

@@ -17,10 +17,10 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Varied but compressible content, so zlib entries span several chunks.
-std::vector<uint8_t> Pattern(std::size_t size) {
+std::vector<uint8_t> patternOf(std::size_t size) {
   std::vector<uint8_t> out(size);
   uint32_t x = 12345;
   for (std::size_t i = 0; i < size; ++i) {
@@ -49,10 +49,10 @@ class ArchiveTest : public ::testing::Test {
     ArchiveWriter writer;
     std::string error;
     const int table = writer.AddTable("Data", "TOCData", error);
-    EXPECT_TRUE(writer.AddFile(table, "Scripts/A.lua", Bytes("alpha"), ARCHIVE_STORAGE_STORED, false, error));
-    EXPECT_TRUE(writer.AddFile(table, "scripts\\b.lua", Bytes("beta"), ARCHIVE_STORAGE_STREAMED, false, error));
-    EXPECT_TRUE(writer.AddFile(table, "scripts\\ai\\x.lua", Bytes("x"), ARCHIVE_STORAGE_STORED, false, error));
-    EXPECT_TRUE(writer.AddFile(table, "ten.bin", Bytes("0123456789"), ARCHIVE_STORAGE_STORED, false, error));
+    EXPECT_TRUE(writer.AddFile(table, "Scripts/A.lua", bytesOf("alpha"), ARCHIVE_STORAGE_STORED, false, error));
+    EXPECT_TRUE(writer.AddFile(table, "scripts\\b.lua", bytesOf("beta"), ARCHIVE_STORAGE_STREAMED, false, error));
+    EXPECT_TRUE(writer.AddFile(table, "scripts\\ai\\x.lua", bytesOf("x"), ARCHIVE_STORAGE_STORED, false, error));
+    EXPECT_TRUE(writer.AddFile(table, "ten.bin", bytesOf("0123456789"), ARCHIVE_STORAGE_STORED, false, error));
     for (uint8_t storage : {0x0F, 0x10, 0x20, 0x30})
       EXPECT_TRUE(writer.AddFile(table, "kind" + std::to_string(storage) + ".bin", m_big, storage, false, error));
     writer.SetDisplayName(u"Display");
@@ -64,7 +64,7 @@ class ArchiveTest : public ::testing::Test {
   std::string Path() const { return (m_dir.path() / "test.big").string(); }
 
   vr2test::TempDir m_dir;
-  const std::vector<uint8_t> m_big = Pattern(20000);
+  const std::vector<uint8_t> m_big = patternOf(20000);
 };
 
 TEST_F(ArchiveTest, StorageByteChoosesTheStream) {
@@ -357,15 +357,15 @@ TEST(ArchiveWriterTest, RefusesWhatTheFormatCannotHold) {
   ASSERT_EQ(table, 0);
   EXPECT_EQ(writer.AddTable("Locale", "t", error), -1) << "table names are unique ignoring case";
   for (const char* path : {"", "a\\..\\b", "a\\.\\b", "c:\\x", "a\\\\b", "bad\nname"})
-    EXPECT_FALSE(writer.AddFile(table, path, Bytes("x"), 0, false, error)) << path;
-  EXPECT_TRUE(writer.AddFile(table, "a\\b", Bytes("x"), 0, false, error));
-  EXPECT_FALSE(writer.AddFile(table, "A/B", Bytes("y"), 0, false, error)) << "the same path in another case";
-  EXPECT_FALSE(writer.AddFile(table, "a", Bytes("y"), 0, false, error)) << "a folder's name as a file";
-  EXPECT_FALSE(writer.AddFile(table, "a\\b\\c", Bytes("y"), 0, false, error)) << "a file's name as a folder";
-  EXPECT_FALSE(writer.AddFile(1, "z", Bytes("y"), 0, false, error));
+    EXPECT_FALSE(writer.AddFile(table, path, bytesOf("x"), 0, false, error)) << path;
+  EXPECT_TRUE(writer.AddFile(table, "a\\b", bytesOf("x"), 0, false, error));
+  EXPECT_FALSE(writer.AddFile(table, "A/B", bytesOf("y"), 0, false, error)) << "the same path in another case";
+  EXPECT_FALSE(writer.AddFile(table, "a", bytesOf("y"), 0, false, error)) << "a folder's name as a file";
+  EXPECT_FALSE(writer.AddFile(table, "a\\b\\c", bytesOf("y"), 0, false, error)) << "a file's name as a folder";
+  EXPECT_FALSE(writer.AddFile(1, "z", bytesOf("y"), 0, false, error));
   std::string deep;
   for (int i = 0; i < int(ARCHIVE_MAX_FOLDER_DEPTH); ++i) deep += "d\\";
-  EXPECT_FALSE(writer.AddFile(table, deep + "f", Bytes("y"), 0, false, error));
+  EXPECT_FALSE(writer.AddFile(table, deep + "f", bytesOf("y"), 0, false, error));
 }
 
 TEST(ArchiveWriterTest, StoresWhatDoesNotShrink) {

@@ -51,7 +51,7 @@ void Save(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-void Rehash(std::string& b) {
+void rehashImage(std::string& b) {
   ByteReader header(b.data(), b.size());
   header.Seek(172);
   const uint32_t size = header.U32LE();
@@ -75,7 +75,7 @@ std::size_t FileEntry(const std::string& b, const std::string& name) {
   return 0;
 }
 
-void Put32(std::string& b, std::size_t at, uint32_t v) {
+void put32At(std::string& b, std::size_t at, uint32_t v) {
   ByteWriter out(b.data(), b.size());
   EXPECT_TRUE(out.Seek(at) && out.U32LE(v));
 }
@@ -199,7 +199,7 @@ TEST_F(ArchiveToolTest, ExtractStaysInsideItsTarget) {
     const std::size_t at = bytes.find(from, 180);
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, from.size(), to);
-    Rehash(bytes);
+    rehashImage(bytes);
     Save(Archive(), bytes);
     EXPECT_FALSE(ArchiveExtract(Archive(), target, "", {}, m_error)) << to;
     EXPECT_NE(m_error.find("unsafe"), std::string::npos) << m_error;
@@ -237,8 +237,8 @@ TEST_F(ArchiveToolTest, DamagedEntriesAreFoundBeforeAnythingIsWritten) {
     std::function<void(std::string&)> patch;
   };
   const Case cases[] = {
-      {"real size 0 over compressed bytes", [&](std::string& b) { Put32(b, deep + 13, 0); }},
-      {"real size far beyond the bytes", [&](std::string& b) { Put32(b, script + 13, scriptStored * 1000); }},
+      {"real size 0 over compressed bytes", [&](std::string& b) { put32At(b, deep + 13, 0); }},
+      {"real size far beyond the bytes", [&](std::string& b) { put32At(b, script + 13, scriptStored * 1000); }},
       {"last compressed byte changed", [&](std::string& b) {
          ByteReader r(b.data(), b.size());
          r.Seek(176);
@@ -254,7 +254,7 @@ TEST_F(ArchiveToolTest, DamagedEntriesAreFoundBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.fault);
     std::string bytes = good;
     c.patch(bytes);
-    Rehash(bytes);
+    rehashImage(bytes);
     Save(Archive(), bytes);
     EXPECT_FALSE(ArchiveVerify(Archive(), {}, m_error));
     EXPECT_NE(m_error.find("does not expand"), std::string::npos) << m_error;
@@ -291,7 +291,7 @@ TEST_F(ArchiveToolTest, NamesDifferingOnlyInCaseAreShownOnce) {
   const std::size_t at = bytes.find(std::string("empty.txt\0noise.bin", 19));
   ASSERT_NE(at, std::string::npos);
   bytes.replace(at, 9, "NOISE.BIN");
-  Rehash(bytes);
+  rehashImage(bytes);
   Save(Archive(), bytes);
 
   ASSERT_TRUE(ArchiveList(Archive(), Collect(), m_error)) << m_error;
@@ -331,11 +331,11 @@ TEST_F(ArchiveToolTest, VerifyFindsFaults) {
       {"out of order", [](std::string& b) {
          const std::size_t at = b.find(std::string("empty.txt\0noise.bin", 19));
          b.replace(at, 19, std::string("noise.bin\0empty.txt", 19));
-         Rehash(b);
+         rehashImage(b);
        }},
       {"not lower case", [](std::string& b) {
          b[b.find("scripts\\ai")] = 'S';
-         Rehash(b);
+         rehashImage(b);
        }},
   };
   for (const Case& c : cases) {

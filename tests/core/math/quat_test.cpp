@@ -15,7 +15,7 @@ namespace {
 static_assert(sizeof(quat) == 16 && offsetof(quat, w) == 0 && offsetof(quat, z) == 12);
 static_assert(std::is_trivially_copyable_v<quat> && std::is_standard_layout_v<quat>);
 
-const double kPi = std::numbers::pi;
+const double kQuatPi = std::numbers::pi;
 
 struct DQuat {
   double w, x, y, z;
@@ -49,13 +49,13 @@ void expectSameRotation(const quat& got, const quat& want, double tol) {
   expectNear(got, {sign * want.w, sign * want.x, sign * want.y, sign * want.z}, tol);
 }
 
-void expectNear(const vector3& got, double x, double y, double z, double tol) {
+void expectVectorNear(const vector3& got, double x, double y, double z, double tol) {
   EXPECT_NEAR(got.x, x, tol);
   EXPECT_NEAR(got.y, y, tol);
   EXPECT_NEAR(got.z, z, tol);
 }
 
-const quat kQuarterZ(static_cast<float>(kPi / 2), vector3(0, 0, 1));
+const quat kQuarterZ(static_cast<float>(kQuatPi / 2), vector3(0, 0, 1));
 
 TEST(MathQuat, ConstantsAndDefault) {
   EXPECT_EQ(quat::identity, quat(1, 0, 0, 0));
@@ -66,18 +66,18 @@ TEST(MathQuat, ConstantsAndDefault) {
 }
 
 TEST(MathQuat, QuarterTurnAboutZ) {
-  expectNear(kQuarterZ, refQuat(kPi / 2, 0, 0, 1), 1e-7);
-  expectNear(kQuarterZ * vector3(1, 0, 0), 0, 1, 0, 1e-6);
+  expectNear(kQuarterZ, refQuat(kQuatPi / 2, 0, 0, 1), 1e-7);
+  expectVectorNear(kQuarterZ * vector3(1, 0, 0), 0, 1, 0, 1e-6);
 
   matrix3 m = matrix3::zero;
   kQuarterZ.quatToMatrix3(&m);
-  expectNear(m.GetRow(0), 0, 1, 0, 1e-6);
-  expectNear(m.GetRow(1), -1, 0, 0, 1e-6);
-  expectNear(m.GetRow(2), 0, 0, 1, 1e-6);
+  expectVectorNear(m.GetRow(0), 0, 1, 0, 1e-6);
+  expectVectorNear(m.GetRow(1), -1, 0, 0, 1e-6);
+  expectVectorNear(m.GetRow(2), 0, 0, 1, 1e-6);
 
   // The elementary rotation of the same angle turns the other way: it is the transpose.
   matrix3 rz;
-  rz.MakeRotateZ(static_cast<float>(kPi / 2));
+  rz.MakeRotateZ(static_cast<float>(kQuatPi / 2));
   rz.Transpose();
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], rz.m[i], 1e-6) << i;
 }
@@ -90,11 +90,11 @@ TEST(MathQuat, RotationFollowsTheRightHandRule) {
   };
   const double r3 = 1 / std::sqrt(3.0);
   const Case cases[] = {
-      {kPi / 2, {1, 0, 0}, {0, 1, 0}},
-      {kPi / 2, {0, 1, 0}, {0, 0, 1}},
+      {kQuatPi / 2, {1, 0, 0}, {0, 1, 0}},
+      {kQuatPi / 2, {0, 1, 0}, {0, 0, 1}},
       {2.0, {r3, r3, r3}, {1, -2, 0.5}},
       {-0.7, {0, 0.6, 0.8}, {3, 1, -1}},
-      {kPi, {0.8, 0, -0.6}, {0.2, 0.4, 0.9}},
+      {kQuatPi, {0.8, 0, -0.6}, {0.2, 0.4, 0.9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
@@ -105,11 +105,11 @@ TEST(MathQuat, RotationFollowsTheRightHandRule) {
                     static_cast<float>(c.v[2]));
     double want[3];
     refRotate(c.angle, c.axis, c.v, want);
-    expectNear(q * v, want[0], want[1], want[2], 1e-5);
+    expectVectorNear(q * v, want[0], want[1], want[2], 1e-5);
 
     matrix3 m;
     q.quatToMatrix3(&m);
-    expectNear(v * m, want[0], want[1], want[2], 1e-5);
+    expectVectorNear(v * m, want[0], want[1], want[2], 1e-5);
 
     matrix4 m4 = matrix4::zero;
     q.quatToMatrix4(&m4);
@@ -118,7 +118,7 @@ TEST(MathQuat, RotationFollowsTheRightHandRule) {
 }
 
 TEST(MathQuat, Slerp) {
-  const DQuat eighth = refQuat(kPi / 4, 0, 0, 1);
+  const DQuat eighth = refQuat(kQuatPi / 4, 0, 0, 1);
   struct Case {
     quat q1;
     float t;
@@ -129,7 +129,7 @@ TEST(MathQuat, Slerp) {
       {-kQuarterZ, 0.5f, eighth},  // the shorter arc: −q1 is the same rotation
       {kQuarterZ, -0.5f, {eighth.w, 0, 0, -eighth.z}},  // not clamped: extrapolates
       {kQuarterZ, 0.0f, {1, 0, 0, 0}},
-      {kQuarterZ, 0.999f, refQuat(0.999 * kPi / 2, 0, 0, 1)},
+      {kQuarterZ, 0.999f, refQuat(0.999 * kQuatPi / 2, 0, 0, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << testing::PrintToString(c.q1) << " t=" << c.t);
@@ -180,9 +180,9 @@ TEST(MathQuat, MatrixRoundTrip) {
   };
   const Case cases[] = {
       {0, 1, 0, 0},
-      {kPi / 2, 1, 0, 0},  {kPi / 2, 0, 1, 0},   {kPi / 2, 0, 0, 1},
-      {kPi, 1, 0, 0},      {kPi, 0, 1, 0},       {kPi, 0, 0, 1},  // trace −1
-      {kPi, r2, r2, 0},    {kPi, 0, r2, -r2},    // equal largest diagonal elements
+      {kQuatPi / 2, 1, 0, 0},  {kQuatPi / 2, 0, 1, 0},   {kQuatPi / 2, 0, 0, 1},
+      {kQuatPi, 1, 0, 0},      {kQuatPi, 0, 1, 0},       {kQuatPi, 0, 0, 1},  // trace −1
+      {kQuatPi, r2, r2, 0},    {kQuatPi, 0, r2, -r2},    // equal largest diagonal elements
       {2.5, r3, -r3, r3},  {-2.9, 0, 0.6, 0.8},  {0.3, 0.48, 0.6, 0.64},
       {3.1, 0.8, 0.6, 0},
   };

@@ -28,14 +28,14 @@ using lua4::Instruction;
 
 const std::filesystem::path kConformance = std::filesystem::path(VR2_SOURCE_DIR) / "tests/lua/interp/conformance";
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readChunkFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-std::unique_ptr<FuncProto> compileText(const std::string& text) {
+std::unique_ptr<FuncProto> compileChunkText(const std::string& text) {
   return lua4::compile(text.data(), text.size(), "@test.lua");
 }
 
@@ -170,7 +170,7 @@ const char* kSample =
     "return t:m(1, 2, 3)\n";
 
 TEST(ChunkFormat, ReadsThePublishedFormsOfEveryMachine) {
-  auto p = compileText(kSample);
+  auto p = compileChunkText(kSample);
   const Format formats[] = {
       {4, 4, 4, false},  // 32-bit little-endian
       {4, 8, 8, false},  // 64-bit little-endian, 8-byte instructions
@@ -186,7 +186,7 @@ TEST(ChunkFormat, ReadsThePublishedFormsOfEveryMachine) {
 }
 
 TEST(ChunkFormat, DumpWritesThisMachinesForm) {
-  auto p = compileText(kSample);
+  auto p = compileChunkText(kSample);
   EXPECT_EQ(str(lua4::dump(*p)), written(*p));
   EXPECT_TRUE(lua4::isPrecompiled(str(lua4::dump(*p)).data(), 1));
   EXPECT_FALSE(lua4::isPrecompiled("x = 1", 5));
@@ -198,10 +198,10 @@ TEST(ChunkFormat, RoundTripsEveryConformanceScript) {
   for (const auto& entry : std::filesystem::directory_iterator(kConformance)) {
     if (entry.path().extension() != ".lua") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    std::string text = readFile(entry.path());
+    std::string text = readChunkFile(entry.path());
     std::unique_ptr<FuncProto> p;
     try {
-      p = compileText(text);
+      p = compileChunkText(text);
     } catch (const lua4::Error& e) {
       continue;  // scripts about syntax errors
     }
@@ -215,7 +215,7 @@ TEST(ChunkFormat, RoundTripsEveryConformanceScript) {
 }
 
 TEST(ChunkFormat, RefusesHeadersThatDoNotFit) {
-  auto p = compileText("x = 1");
+  auto p = compileChunkText("x = 1");
   auto withByte = [&](size_t pos, int value) {
     std::string b = written(*p);
     b[pos] = static_cast<char>(value);
@@ -244,7 +244,7 @@ TEST(ChunkFormat, RefusesHeadersThatDoNotFit) {
 }
 
 TEST(ChunkFormat, RefusesEveryTruncation) {
-  const std::string bytes = written(*compileText(kSample));
+  const std::string bytes = written(*compileChunkText(kSample));
   for (size_t length = 0; length < bytes.size(); ++length)
     EXPECT_EQ(loadError(bytes.substr(0, length)), "unexpected end of file in `t'") << length;
 }
@@ -292,7 +292,7 @@ void expectRunnable(const FuncProto& p) {
 }
 
 TEST(ChunkFormat, CorruptedBytesAreRefusedOrLoadRunnableCode) {
-  const std::string bytes = written(*compileText(kSample));
+  const std::string bytes = written(*compileChunkText(kSample));
   int refused = 0;
   for (size_t pos = 0; pos < bytes.size(); ++pos) {
     for (int mask : {0x01, 0x10, 0x80, 0xFF}) {
@@ -401,7 +401,7 @@ TEST(ChunkFormat, RefusesBadCountsAndDeepNesting) {
 }
 
 TEST(ChunkFormat, RunningOutOfMemoryWhileLoadingIsAMemoryError) {
-  const std::string bytes = written(*compileText(kSample));
+  const std::string bytes = written(*compileChunkText(kSample));
   bool loaded = false;
   for (long budget = 0; !loaded && budget < 10000; ++budget) {
     vr2test::LuaAllocBudget limit(budget);
@@ -435,7 +435,7 @@ TEST(ChunkFormat, PrecompiledLanguageScriptsRunLikeTheirSource) {
     if (file.rfind("lang_", 0) != 0 || entry.path().extension() != ".lua") continue;
     SCOPED_TRACE(file);
     const std::string name = "@" + file;
-    const std::string text = readFile(entry.path());
+    const std::string text = readChunkFile(entry.path());
     auto p = lua4::compile(text.data(), text.size(), name.c_str());
     lua4::Str chunk = lua4::dump(*p);
     EXPECT_EQ(run(str(chunk), name), run(text, name));

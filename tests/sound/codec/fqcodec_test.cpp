@@ -290,6 +290,8 @@ fqEffectState band(uint32_t low, uint32_t high) {
 }
 
 TEST(CodecEffects, Table) {
+  // The block size is the codec's own state, which a stream played before may have left smaller.
+  SizeGuard size(FQ_COEFFICIENTS);
   const auto unchanged = [](Coefficients&) {};
   EffectCase cases[] = {
       {"limiter level 0 clears the band", fqLimitE, [] { auto s = band(4, 8); s.limiterLevel = 0.0f; return s; }(),
