@@ -52,8 +52,10 @@ namespace Internal {
 /// The two halves of the pair test: the boxes meet on all three axes (touching counts); the groups
 /// and categories let the proxies meet.
 inline bool Overlap(const AABB& p, const AABB& q) {
-  return !(p.min.x > q.max.x || q.min.x > p.max.x) && !(p.min.y > q.max.y || q.min.y > p.max.y) &&
-         !(p.min.z > q.max.z || q.min.z > p.max.z);
+  // Six comparisons joined without branches: in a sweep most candidates fail one of them, and
+  // which one is not foreseeable.
+  return !(p.min.x > q.max.x) & !(q.min.x > p.max.x) & !(p.min.y > q.max.y) & !(q.min.y > p.max.y) &
+         !(p.min.z > q.max.z) & !(q.min.z > p.max.z);
 }
 inline bool MayMeet(const Collision::Proxy& a, const Collision::Proxy& b) {
   if (a.groupId != 0 && a.groupId == b.groupId) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,6 +71,32 @@ TEST(SpanTest, OverlapOnTheSweptAxisAloneIsNoPair) {
   const auto pairs = Pairs(span);
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(pairs[0], (std::make_pair<void*, void*>(&tags[1], &tags[0])));  // later proxy first
+}
+
+// The box test against its plain short-circuit form, bound by bound: apart, touching, inside,
+// and a not-a-number bound (which never separates) on each side of each axis.
+TEST(SpanTest, BoxTestAnswersAsThePlainForm) {
+  auto plain = [](const AABB& p, const AABB& q) {
+    return !(p.min.x > q.max.x || q.min.x > p.max.x) && !(p.min.y > q.max.y || q.min.y > p.max.y) &&
+           !(p.min.z > q.max.z || q.min.z > p.max.z);
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const AABB base({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+  const float values[] = {-2.0f, -1.0f, 0.0f, 0.5f, 1.0f, 2.0f, nan};
+  int overlapping = 0;
+  for (int bound = 0; bound < 6; ++bound) {
+    for (float v : values) {
+      AABB other({0.25f, 0.25f, 0.25f}, {0.75f, 0.75f, 0.75f});
+      float* field = bound < 3 ? &other.min.x + bound : &other.max.x + (bound - 3);
+      *field = v;
+      for (const auto& [p, q] : {std::make_pair(base, other), std::make_pair(other, base)}) {
+        EXPECT_EQ(Collision::Internal::Overlap(p, q), plain(p, q)) << "bound " << bound << " value " << v;
+        overlapping += plain(p, q) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(overlapping, 0);
+  EXPECT_LT(overlapping, 6 * 7 * 2);
 }
 
 TEST(SpanTest, InsertionAndResortingPlaceAmongEqualMinima) {
