@@ -267,19 +267,21 @@ void Selection::truncate(const Selection& other) {
 // place in its selection closer still. The fetches are hints: an observer that changes the
 // lists meanwhile costs a miss, not a wrong removal.
 void Selection::clear() {
-  constexpr uint32_t kMemberAhead = 12;
-  constexpr uint32_t kEntriesAhead = 8;
+  constexpr uint32_t kMemberAhead = 24;
+  constexpr uint32_t kEntriesAhead = 16;
+  constexpr uint32_t kSetAhead = 8;
   constexpr uint32_t kMovedAhead = 4;
   if (tracked() && m_list.size() > kMemberAhead) {
     while (m_list.size() > kMemberAhead) {
       const uint32_t last = m_list.size() - 1;
       __builtin_prefetch(&m_list[last - kMemberAhead]->m_observers);
-      const Sob* near = m_list[last - kEntriesAhead];
-      const std::vector<Sob::ObserverEntry>& entries = near->m_observers;
+      const std::vector<Sob::ObserverEntry>& entries = m_list[last - kEntriesAhead]->m_observers;
       if (m_entries[last - kEntriesAhead] < entries.size()) {
         __builtin_prefetch(&entries[m_entries[last - kEntriesAhead]], 1);
         __builtin_prefetch(&entries.back());
       }
+      const std::vector<Sob::ObserverEntry>& nearer = m_list[last - kSetAhead]->m_observers;
+      if (!nearer.empty()) __builtin_prefetch(&nearer.back().set->m_entries);
       const std::vector<Sob::ObserverEntry>& closer = m_list[last - kMovedAhead]->m_observers;
       if (!closer.empty()) {
         const Sob::ObserverEntry& moved = closer.back();
