@@ -369,6 +369,8 @@ TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
       {"small then large member", gzipOf(small) + gzipOf(big), small + big},
       {"trailer beyond the file", liar, ""},
       {"trailer below the member", shrunk, ""},
+      {"bytes after the member", gzipOf(big) + "not a member", big},
+      {"a plain file", "plain text, no gzip", "plain text, no gzip"},
   };
   for (const auto& c : cases) {
     m_dir.write("case.sav", c.file);
