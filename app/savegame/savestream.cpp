@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -537,7 +538,38 @@ const std::vector<uint8_t>& SaveStream::bytes() const {
   return m_flat;
 }
 
-void SaveStream::Image::Unmap::operator()(uint8_t* base) const { ::munmap(base, RESERVED_BYTES); }
+namespace {
+
+// A reservation an ended image left for the next one. Its pages stay with the process until
+// the system runs short of memory (they are marked free to take), so that the next save
+// writes into pages it has instead of waiting for fresh ones to be zeroed: on a virtual
+// machine a large image's first touch cost about a tenth of its save. The bytes it holds are
+// never read: an image reads only what it wrote.
+struct SpareImage {
+  uint8_t* base = nullptr;
+  std::size_t committed = 0;
+};
+std::mutex s_spareLock;
+SpareImage s_spare;
+
+SpareImage TakeSpareImage() {
+  const std::lock_guard<std::mutex> lock(s_spareLock);
+  return std::exchange(s_spare, SpareImage{});
+}
+
+}  // namespace
+
+void SaveStream::Image::Unmap::operator()(uint8_t* base) const {
+  {
+    const std::lock_guard<std::mutex> lock(s_spareLock);
+    if (s_spare.base == nullptr) {
+      if (committed > 0) ::madvise(base, committed, MADV_FREE);
+      s_spare = SpareImage{base, committed};
+      return;
+    }
+  }
+  ::munmap(base, RESERVED_BYTES);
+}
 
 void SaveStream::Image::seek(std::size_t position) {
   if (m_failed || position > m_size) {
@@ -557,6 +589,14 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     return;
   }
   if (m_base == nullptr) {
+    const SpareImage spare = TakeSpareImage();
+    if (spare.base != nullptr) {
+      m_base.reset(spare.base);
+      m_committed = spare.committed;
+      m_base.get_deleter().committed = m_committed;
+    }
+  }
+  if (m_base == nullptr) {
     // Address space only, placed on a large-page boundary so that every 2 MiB filled costs
     // one fault; the pages count against the system's memory as they are committed below.
     void* area = ::mmap(nullptr, RESERVED_BYTES + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -574,6 +614,7 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     const std::size_t grown = std::min(RESERVED_BYTES, (std::max(end, 2 * m_committed) + kLargePage - 1) & ~(kLargePage - 1));
     if (::mprotect(m_base.get() + m_committed, grown - m_committed, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
     m_committed = grown;
+    m_base.get_deleter().committed = grown;
   }
   m_cursor = m_base.get() + m_position;
   std::memcpy(m_cursor, data, size);
