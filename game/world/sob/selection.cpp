@@ -570,8 +570,8 @@ bool Selection::restoreStatics(SaveGameData*) { return true; }
 // that list), a few entries ahead: the members of a battle's target lists lie scattered in
 // memory. A reference that is no space object asks for memory of its own kind: a hint only.
 void Selection::fetchSaved(void* const* objects, unsigned count, unsigned at) {
-  constexpr unsigned kObjectAhead = 12;
-  constexpr unsigned kListAhead = 6;
+  constexpr unsigned kObjectAhead = 20;
+  constexpr unsigned kListAhead = 10;
   if (at + kObjectAhead < count) {
     auto* saved = static_cast<SaveObject*>(objects[at + kObjectAhead]);
     __builtin_prefetch(saved);
