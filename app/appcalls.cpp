@@ -132,7 +132,7 @@ AppSystem<void*()> SelectionCreate{CallName::Selection_Selection, nullptr};
 AppSystem<bool(void*, SaveGameData*, SaveType)> SelectionSave{CallName::Selection_save, true};
 AppSystem<bool(void*, SaveGameData*)> SelectionRestore{CallName::Selection_restore, true};
 AppSystem<unsigned(const void*)> SelectionCount{CallName::Selection_size, 0u};
-AppSystem<void(void*, void*)> SelectionPushBack{CallName::Selection_push_back};
+AppSystem<void(void*, void* const*, unsigned)> SelectionPushBack{CallName::Selection_push_back};
 AppSystem<unsigned(const void*)> SobIDGet{CallName::SobID_getID, 0u};
 AppSystem<bool(void*, unsigned)> SobIDSetLoadID{CallName::SobID_SetLoadID, true};
 AppSystem<void(const void*, uint32_t*)> RandomParametersGet{CallName::RandomStream_parametersGet};

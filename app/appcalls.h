@@ -205,8 +205,10 @@ extern AppSystem<bool(void*, SaveGameData*, SaveType)> SelectionSave;
 extern AppSystem<bool(void*, SaveGameData*)> SelectionRestore;
 /// The number of entries of a selection; stand-in: 0.
 extern AppSystem<unsigned(const void*)> SelectionCount;
-/// Appends an object to a selection.
-extern AppSystem<void(void*, void*)> SelectionPushBack;
+/// Appends count objects to a selection, in order, each as push_back would: a load hands over
+/// a saved selection's entries at once, so that the member a few entries ahead can be asked for
+/// while the current one is added.
+extern AppSystem<void(void*, void* const*, unsigned)> SelectionPushBack;
 /// An object id's value, and the value a load gives it (false: the id cannot be given out,
 /// which fails the load).
 extern AppSystem<unsigned(const void*)> SobIDGet;

@@ -1,13 +1,14 @@
 #include "core/crc.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "core/debug.h"
 
 void CRC::AddValues(const void* data, unsigned long len) {
   if (len == 0) return;
-  // crc32_z takes the full length; crc32 would cut it to 32 bits.
-  m_crc = static_cast<uint32_t>(crc32_z(m_crc, static_cast<const Bytef*>(data), len));
+  // The CRC-32 of gzip and zlib, continued from m_crc: libdeflate's takes the full length and
+  // runs several times as fast as zlib's on a large save image.
+  m_crc = libdeflate_crc32(m_crc, data, len);
   m_count += static_cast<uint32_t>(len);
 }
 

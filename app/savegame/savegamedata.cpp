@@ -256,6 +256,29 @@ bool SaveGameData::readRef(const char* key, void** object, const char* missingFo
   return true;
 }
 
+// A battle's target lists hold whole fleets: the indices come first, so that each lookup asks
+// for the index's slot a few references ahead.
+bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* objects) {
+  constexpr std::size_t kAhead = 8;
+  std::vector<uint32_t> indices;
+  indices.reserve(count);
+  bool whole = true;
+  for (uint32_t i = 0; i < count && whole; ++i) {
+    uint32_t index = 0;
+    whole = m_stream->Read(index);
+    if (whole) indices.push_back(index);
+  }
+  objects->resize(indices.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (i + kAhead < indices.size()) m_index.prefetch(indices[i + kAhead]);
+    uintptr_t address = 0;
+    if (indices[i] != 0 && !m_index.lookup(indices[i], &address)) return fail(kNotInTable, key);
+    if (address == 0) return fail("a null entry in the selection %s", key);
+    (*objects)[i] = reinterpret_cast<void*>(address);
+  }
+  return whole;
+}
+
 bool SaveGameData::readCount(const char* key, uint32_t* count, unsigned valueBytes, unsigned rawBytes) {
   if (!m_stream->Read(*count)) return false;
   if (!m_stream->canHold(*count, valueBytes, rawBytes)) return fail("the count %u of %s is larger than the bytes left", *count, key);
@@ -274,10 +297,17 @@ bool SaveGameData::writeSelectionPtrs(const char* key, const void* selection, vo
   auto written = [&](unsigned i) {
     return entries[i] != nullptr && static_cast<const SaveObject*>(entries[i])->isRegistered();
   };
+  // A battle's target lists hold whole fleets scattered in memory: each walk asks for the
+  // object, then for its index slot, a few entries ahead.
+  constexpr unsigned kAhead = 8;
   uint32_t registered = 0;
-  for (unsigned i = 0; i < count; ++i) registered += written(i) ? 1 : 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(entries[i + kAhead]);
+    registered += written(i) ? 1 : 0;
+  }
   m_stream->Write(registered);
   for (unsigned i = 0; i < count; ++i) {
+    if (i + kAhead < count) m_index.prefetch(reinterpret_cast<uintptr_t>(entries[i + kAhead]));
     if (written(i) && !writeRef(key, entries[i], false, kNotInTable)) return false;
   }
   return true;
@@ -590,13 +620,9 @@ const SaveGameData::FieldKinds::Kind SaveGameData::FieldKinds::kTable[] = {
      [](SaveGameData& data, const Field& f) {
        uint32_t count = 0;
        if (!data.readCount(f.row.key, &count, 4)) return false;
-       for (uint32_t i = 0; i < count; ++i) {
-         void* entry = nullptr;
-         if (!data.readRef(f.row.key, &entry, kNotInTable)) return false;
-         // A selection holds no null entries.
-         if (entry == nullptr) return data.fail("a null entry in the selection %s", f.row.key);
-         AppCall::SelectionPushBack(f.object, entry);
-       }
+       std::vector<void*> entries;
+       if (!data.readSelectionRefs(f.row.key, count, &entries)) return false;
+       if (!entries.empty()) AppCall::SelectionPushBack(f.object, entries.data(), static_cast<unsigned>(entries.size()));
        return true;
      }},
     {SK_KeyOnly, [](SaveGameData&, const Field&) { return true; }, [](SaveGameData&, const Field&) { return true; }},

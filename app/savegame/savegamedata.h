@@ -195,6 +195,9 @@ class SaveGameData {
   // the index; missing fails with missingFormat (one %s: the key).
   bool writeRef(const char* key, const void* object, bool unregisteredIsNull, const char* missingFormat);
   bool readRef(const char* key, void** object, const char* missingFormat);
+  // Kind 13's count references, none of them null, into objects; the first failure is the
+  // one that reading them one by one meets.
+  bool readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* objects);
   // The count and each reference of a container of object pointers, then a line end if asked.
   template <class Container>
   bool writeRefs(const char* key, const void* container, bool lineEnd);

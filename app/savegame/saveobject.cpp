@@ -199,7 +199,7 @@ void Address2UdwordMapper::update(int) { ++m_generation; }
 
 std::size_t Address2UdwordMapper::slotOf(uintptr_t key) const {
   const std::size_t mask = m_slots.size() - 1;
-  std::size_t at = static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_shift);
+  std::size_t at = home(key);
   while (m_slots[at].position != 0 && m_slots[at].key != key) at = (at + 1) & mask;
   return at;
 }

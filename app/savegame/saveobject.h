@@ -157,6 +157,8 @@ class Address2UdwordMapper {
   void add(uintptr_t key, uintptr_t value);
   /// The value of key in the current generation; false when there is none.
   bool lookup(uintptr_t key, uintptr_t* value) const;
+  /// Asks for the memory a lookup of key reads first: a hint for walks over many keys.
+  void prefetch(uintptr_t key) const { __builtin_prefetch(&m_slots[home(key)]); }
   /// Entries of all generations.
   std::size_t size() const { return m_entries.size(); }
 
@@ -174,6 +176,10 @@ class Address2UdwordMapper {
     uintptr_t key;
     uint32_t position;  // the entry's position plus one; 0 is an empty slot
   };
+  // Where key's probe starts.
+  std::size_t home(uintptr_t key) const {
+    return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_shift);
+  }
   // The slot holding key, or the empty slot where it would go.
   std::size_t slotOf(uintptr_t key) const;
   void grow();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -67,12 +68,69 @@ void adviseLargePages(void* data, std::size_t size) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// A gzip file of whole members and nothing after them, inflated by libdeflate (about a third
+// of zlib's time on a large save) into a buffer of the size its trailer gives, grown when a
+// member needs more. False, with out left to be refilled, for anything else (a plain file, a
+// damaged or cut one, one past the cap): zlib's reader then reads it as it always did, and
+// its bytes or its failure are the file's.
+bool inflateWhole(const char* real, std::vector<uint8_t>& out) {
+  constexpr std::size_t kCap = SaveStream::MAX_FILE_BYTES;
+  std::vector<uint8_t> packed;
+  {
+    std::FILE* file = std::fopen(real, "rb");
+    if (file == nullptr) return false;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = sized ? std::ftell(file) : -1;
+    bool read = length > 18 && static_cast<std::size_t>(length) <= kCap && std::fseek(file, 0, SEEK_SET) == 0;
+    if (read) {
+      packed.resize(static_cast<std::size_t>(length));
+      read = std::fread(packed.data(), 1, packed.size(), file) == packed.size();
+    }
+    std::fclose(file);
+    if (!read || packed[0] != 0x1F || packed[1] != 0x8B) return false;
+  }
+  const std::size_t tail = packed.size() - 4;
+  const std::size_t hint = std::size_t{packed[tail]} | std::size_t{packed[tail + 1]} << 8 |
+                           std::size_t{packed[tail + 2]} << 16 | std::size_t{packed[tail + 3]} << 24;
+  std::size_t room = hint / kMostHintedRatio <= packed.size() ? std::max<std::size_t>(hint, 1) : packed.size() * 4;
+  const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (inflater == nullptr) return false;
+  out.clear();
+  out.reserve(std::min(room, kCap));
+  adviseLargePages(out.data(), out.capacity());
+  std::size_t used = 0;
+  std::size_t taken = 0;
+  while (taken < packed.size()) {
+    if (room > kCap - used) room = kCap - used;
+    if (room == 0) return false;
+    out.resize(used + room);
+    std::size_t in = 0;
+    std::size_t made = 0;
+    const libdeflate_result result = libdeflate_gzip_decompress_ex(inflater.get(), packed.data() + taken, packed.size() - taken,
+                                                                   out.data() + used, room, &in, &made);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+      if (room == kCap - used) return false;
+      room *= 2;
+      continue;
+    }
+    if (result != LIBDEFLATE_SUCCESS) return false;
+    taken += in;
+    used += made;
+    room = std::max<std::size_t>(room - made, std::size_t{1} << 16);
+  }
+  out.resize(used);
+  return true;
+}
+
 // The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
 // grows past the cap. zlib inflates straight into the buffer, which doubles as it fills. The
 // buffer starts at the size the trailer gives and a byte more, so that a whole save is read
 // without growing: every growth touches fresh pages and copies what was read, which cost a
 // 17 MB image as much as its inflation.
 bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
+  if (inflateWhole(real, out)) return true;
+  out.clear();
   const std::size_t hint = gzipSizeHint(real);
   gzFile file = gzopen(real, "rb");
   if (file == nullptr) return false;
@@ -107,10 +165,12 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
   return ok;
 }
 
-// On the image of a 1,000-a-side battle (35 MB) libdeflate's level 6 makes a file as small as
-// zlib's default level does (2.57 against 2.55 MB) in about half its CPU (142 against 256 ms);
-// zlib's level 9 took 1,270 ms for 8 % less. Any gzip reader reads the file.
-constexpr int kSaveCompressionLevel = 6;
+// On the image of a 1,000-a-side battle (35 MB, a loaded machine) libdeflate's level 1 makes
+// 3.10 MB in 86 ms, its level 4 2.72 MB in 143 ms and its level 6 2.57 MB (as small as zlib's
+// default level) in 168 ms; zlib's level 9 took 1,270 ms for 8 % less than that. A save is
+// waited for and a file a fifth larger costs nothing that matters: level 1. Any gzip reader
+// reads the file.
+constexpr int kSaveCompressionLevel = 1;
 
 // The gzip file of size bytes at data, one member as zlib writes it, into the stream; false
 // when the compressor cannot be made or the write fails.
@@ -478,7 +538,38 @@ const std::vector<uint8_t>& SaveStream::bytes() const {
   return m_flat;
 }
 
-void SaveStream::Image::Unmap::operator()(uint8_t* base) const { ::munmap(base, RESERVED_BYTES); }
+namespace {
+
+// A reservation an ended image left for the next one. Its pages stay with the process until
+// the system runs short of memory (they are marked free to take), so that the next save
+// writes into pages it has instead of waiting for fresh ones to be zeroed: on a virtual
+// machine a large image's first touch cost about a tenth of its save. The bytes it holds are
+// never read: an image reads only what it wrote.
+struct SpareImage {
+  uint8_t* base = nullptr;
+  std::size_t committed = 0;
+};
+std::mutex s_spareLock;
+SpareImage s_spare;
+
+SpareImage TakeSpareImage() {
+  const std::lock_guard<std::mutex> lock(s_spareLock);
+  return std::exchange(s_spare, SpareImage{});
+}
+
+}  // namespace
+
+void SaveStream::Image::Unmap::operator()(uint8_t* base) const {
+  {
+    const std::lock_guard<std::mutex> lock(s_spareLock);
+    if (s_spare.base == nullptr) {
+      if (committed > 0) ::madvise(base, committed, MADV_FREE);
+      s_spare = SpareImage{base, committed};
+      return;
+    }
+  }
+  ::munmap(base, RESERVED_BYTES);
+}
 
 void SaveStream::Image::seek(std::size_t position) {
   if (m_failed || position > m_size) {
@@ -498,6 +589,14 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     return;
   }
   if (m_base == nullptr) {
+    const SpareImage spare = TakeSpareImage();
+    if (spare.base != nullptr) {
+      m_base.reset(spare.base);
+      m_committed = spare.committed;
+      m_base.get_deleter().committed = m_committed;
+    }
+  }
+  if (m_base == nullptr) {
     // Address space only, placed on a large-page boundary so that every 2 MiB filled costs
     // one fault; the pages count against the system's memory as they are committed below.
     void* area = ::mmap(nullptr, RESERVED_BYTES + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -515,6 +614,7 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     const std::size_t grown = std::min(RESERVED_BYTES, (std::max(end, 2 * m_committed) + kLargePage - 1) & ~(kLargePage - 1));
     if (::mprotect(m_base.get() + m_committed, grown - m_committed, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
     m_committed = grown;
+    m_base.get_deleter().committed = grown;
   }
   m_cursor = m_base.get() + m_position;
   std::memcpy(m_cursor, data, size);

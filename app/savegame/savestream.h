@@ -160,10 +160,12 @@ class SaveStream {
 
    private:
     void writeAcross(const uint8_t* data, std::size_t size);
+    // Leaves the reservation to the next image when none is kept yet, else gives it back.
     struct Unmap {
+      std::size_t committed;  // the image's writable bytes
       void operator()(uint8_t* base) const;
     };
-    std::unique_ptr<uint8_t[], Unmap> m_base;
+    std::unique_ptr<uint8_t[], Unmap> m_base{nullptr, Unmap{0}};
     uint8_t* m_cursor = nullptr;  // the position's byte
     std::size_t m_room = 0;       // bytes from the cursor to the end of the writable pages
     std::size_t m_committed = 0;  // bytes of the reservation made writable

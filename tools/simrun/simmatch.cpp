@@ -580,7 +580,13 @@ bool SimMatch::save(const std::string& keepPath) {
 
 bool SimMatch::saveAndReload(const std::string& keepPath) {
   if (!save(keepPath)) return false;
-  GameObj::Instance()->ExitGame();
+  endForLoad();
+  return loadSaved();
+}
+
+void SimMatch::endForLoad() { GameObj::Instance()->ExitGame(); }
+
+bool SimMatch::loadSaved() {
   if (GameIO::i()->loadGame(kSavePath) != 0 || !GameObj::IsRunning()) {
     std::fprintf(stderr, "simrun: the saved match does not load from %s\n", kSavePath);
     return false;

@@ -80,6 +80,10 @@ class SimMatch {
   bool save(const std::string& keepPath = {});
   /// save, then ends the match and loads it again from the file.
   bool saveAndReload(const std::string& keepPath = {});
+  /// The two halves of saveAndReload after the save: endForLoad ends the match, and
+  /// loadSaved loads the last save (false, with the reason, when it does not load).
+  void endForLoad();
+  bool loadSaved();
   /// Ends the match; a recorded match's recording is kept as asked. False (with the reason on
   /// standard error) when the recording cannot be kept.
   bool finish();

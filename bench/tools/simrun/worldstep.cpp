@@ -128,6 +128,39 @@ void SaveInTheClash(benchmark::State& state, bool reload) {
 void BM_BattleSaveAndLoad(benchmark::State& state) { SaveInTheClash(state, true); }
 void BM_BattleSave(benchmark::State& state) { SaveInTheClash(state, false); }
 
+// The two other parts of a save and load alone, the rest of each iteration untimed: ending the
+// match (every ship, squadron and target list destroyed) and loading the save. Their sum with
+// the save's row is about the whole row's.
+void ReloadPartInTheClash(benchmark::State& state, bool timeTheEnd) {
+  const Scenario scenario = Walls(static_cast<int>(state.range(0)), true);
+  const std::unique_ptr<SimMatch> match = MatchInTheClash(state, scenario);
+  if (match == nullptr) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool done = match->save();
+    if (done) {
+      if (timeTheEnd) state.ResumeTiming();
+      match->endForLoad();
+      if (timeTheEnd) {
+        state.PauseTiming();
+      } else {
+        state.ResumeTiming();
+      }
+      done = match->loadSaved();
+      if (!timeTheEnd) state.PauseTiming();
+    }
+    state.ResumeTiming();
+    if (!done) {
+      state.SkipWithError("the match did not save and load");
+      break;
+    }
+  }
+  state.counters["ships_a_side"] = static_cast<double>(state.range(0));
+}
+
+void BM_BattleEnd(benchmark::State& state) { ReloadPartInTheClash(state, true); }
+void BM_BattleLoad(benchmark::State& state) { ReloadPartInTheClash(state, false); }
+
 // A formation's path query in the clash: the ships that can be in the way of a 1,000-unit trip
 // of the first awake ship's formation, among every awake ship. In a step the query finds the
 // ships out of the cache, as the rest of the step has pushed them out; the row "Cold" evicts
@@ -177,5 +210,7 @@ BENCHMARK(BM_PathQueryShipsCold)->Arg(250)->Arg(2000)->Iterations(200)->Unit(ben
 BENCHMARK(BM_PathQueryShips)->Arg(250)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleSaveAndLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BattleSave)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleEnd)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleLoad)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -260,7 +260,36 @@ void Selection::truncate(const Selection& other) {
   for (uint32_t i = 0; i < count && i < other.size(); ++i) remove(other.m_list[i]);
 }
 
+// A battle's target list holds a whole fleet, and ending the match destroys hundreds of them:
+// each removal waits on the member, its place in its own list of selections and the entry that
+// moves into that place. The removals stay as they were, last member first; the walk only asks
+// for the member a few removals ahead, for its two entries closer, and for the moved entry's
+// place in its selection closer still. The fetches are hints: an observer that changes the
+// lists meanwhile costs a miss, not a wrong removal.
 void Selection::clear() {
+  constexpr uint32_t kMemberAhead = 24;
+  constexpr uint32_t kEntriesAhead = 16;
+  constexpr uint32_t kSetAhead = 8;
+  constexpr uint32_t kMovedAhead = 4;
+  if (tracked() && m_list.size() > kMemberAhead) {
+    while (m_list.size() > kMemberAhead) {
+      const uint32_t last = m_list.size() - 1;
+      __builtin_prefetch(&m_list[last - kMemberAhead]->m_observers);
+      const std::vector<Sob::ObserverEntry>& entries = m_list[last - kEntriesAhead]->m_observers;
+      if (m_entries[last - kEntriesAhead] < entries.size()) {
+        __builtin_prefetch(&entries[m_entries[last - kEntriesAhead]], 1);
+        __builtin_prefetch(&entries.back());
+      }
+      const std::vector<Sob::ObserverEntry>& nearer = m_list[last - kSetAhead]->m_observers;
+      if (!nearer.empty()) __builtin_prefetch(&nearer.back().set->m_entries);
+      const std::vector<Sob::ObserverEntry>& closer = m_list[last - kMovedAhead]->m_observers;
+      if (!closer.empty()) {
+        const Sob::ObserverEntry& moved = closer.back();
+        if (moved.index < moved.set->m_entries.size()) __builtin_prefetch(&moved.set->m_entries[moved.index], 1);
+      }
+      removeAt(last);
+    }
+  }
   while (!m_list.empty()) removeAt(m_list.size() - 1);
 }
 
@@ -537,6 +566,41 @@ bool Selection::restore(SaveGameData* data) {
 bool Selection::saveStatics(SaveGameData*, SaveType) { return true; }
 bool Selection::restoreStatics(SaveGameData*) { return true; }
 
+// Asks for what adding a load's entry reads (its flag, its list of selections, the last entry of
+// that list), a few entries ahead: the members of a battle's target lists lie scattered in
+// memory. A reference that is no space object asks for memory of its own kind: a hint only.
+void Selection::fetchSaved(void* const* objects, unsigned count, unsigned at) {
+  constexpr unsigned kObjectAhead = 20;
+  constexpr unsigned kListAhead = 10;
+  if (at + kObjectAhead < count) {
+    auto* saved = static_cast<SaveObject*>(objects[at + kObjectAhead]);
+    __builtin_prefetch(saved);
+    __builtin_prefetch(&static_cast<Sob*>(saved)->m_observers);
+  }
+  if (at + kListAhead < count) {
+    const Sob* sob = SaveObjectAs<Sob>(objects[at + kListAhead]);
+    if (sob != nullptr && !sob->m_observers.empty()) __builtin_prefetch(&sob->m_observers.back(), 1);
+  }
+}
+
+// One saved entry of the selection, as push_back adds it.
+void Selection::pushSaved(void* object) {
+  // A saved selection refers only to space objects; another kind in its place is skipped.
+  Sob* sob = SaveObjectAs<Sob>(object);
+  if (sob == nullptr) {
+    dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(object)->saveToken());
+    return;
+  }
+  if (this == s_filling && s_fillingChanges != s_backReferenceChanges) s_filling = nullptr;
+  if (this != s_filling) {
+    push_back(sob);
+    return;
+  }
+  if (!sob->m_observers.empty() && sob->m_observers.back().set == this) return;
+  insertAt(m_list.size(), sob, true);
+  s_fillingChanges = s_backReferenceChanges;
+}
+
 namespace {
 
 // The framework passes a selection as the address of the Selection itself and a saved object
@@ -559,22 +623,12 @@ void Selection::installSaveHooks() {
   AppCall::SelectionCount.install([](const void* selection) {
     return static_cast<unsigned>(static_cast<const Selection*>(static_cast<const Saveable*>(selection))->size());
   });
-  AppCall::SelectionPushBack.install([](void* selection, void* object) {
-    // A saved selection refers only to space objects; another kind in its place is skipped.
-    Sob* sob = SaveObjectAs<Sob>(object);
-    if (sob == nullptr) {
-      dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(object)->saveToken());
-      return;
-    }
+  AppCall::SelectionPushBack.install([](void* selection, void* const* objects, unsigned count) {
     Selection* set = asSelection(selection);
-    if (set == s_filling && s_fillingChanges != s_backReferenceChanges) s_filling = nullptr;
-    if (set != s_filling) {
-      set->push_back(sob);
-      return;
+    for (unsigned i = 0; i < count; ++i) {
+      fetchSaved(objects, count, i);
+      set->pushSaved(objects[i]);
     }
-    if (!sob->m_observers.empty() && sob->m_observers.back().set == set) return;
-    set->insertAt(set->m_list.size(), sob, true);
-    s_fillingChanges = s_backReferenceChanges;
   });
   AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
   AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { return static_cast<SobID*>(id)->SetLoadID(value); });

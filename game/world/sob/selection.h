@@ -221,6 +221,9 @@ class Selection : public Saveable {
   // Members from index on moved: their entries learn their new indices.
   void renumberFrom(uint32_t index);
   static void removeFromFirstObserver(Sob* sob);
+  // A load's entries: the hint ahead of entry at, and the entry itself.
+  static void fetchSaved(void* const* objects, unsigned count, unsigned at);
+  void pushSaved(void* object);
   // Asks for the parts of sob a test of it reads first: a hint for walks over many members.
   static void fetchMember(const Sob* sob);
   template <typename Test>

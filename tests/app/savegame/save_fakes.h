@@ -85,9 +85,9 @@ class FakeWorldHooks {
     AppCall::SelectionCount.install([](const void* s) {
       return static_cast<unsigned>(static_cast<const FakeSelection*>(static_cast<const Saveable*>(s))->m_entries.size());
     });
-    AppCall::SelectionPushBack.install([](void* s, void* o) {
+    AppCall::SelectionPushBack.install([](void* s, void* const* objects, unsigned count) {
       auto* selection = static_cast<FakeSelection*>(static_cast<Saveable*>(s));
-      selection->m_entries.push_back(o);
+      selection->m_entries.insert(selection->m_entries.end(), objects, objects + count);
       selection->sync();
     });
     AppCall::SobIDGet.install([](const void* id) { return *static_cast<const unsigned*>(id); });

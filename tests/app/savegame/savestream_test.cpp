@@ -343,6 +343,26 @@ TEST_F(SaveStreamDisk, ImageOfManyBlocksIsTheBytesOfOneBufferAndItsFile) {
   EXPECT_EQ(out.bytes(), reference.Buffer());
 }
 
+// An image takes the pages an ended one left: whatever they held, each image holds exactly
+// its own bytes, when it is shorter, longer or as long as the one before, and when two are
+// written at once.
+TEST(SaveStream, ImagesAfterEndedOnesHoldOnlyTheirOwnBytes) {
+  constexpr std::size_t kBlock = std::size_t{2} << 20;
+  auto image = [](std::size_t size, uint32_t seed) {
+    auto stream = std::make_unique<SaveStream>(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+    const std::string bytes = noise(size, seed);
+    stream->writeEntry(bytes.data(), static_cast<unsigned>(bytes.size()));
+    return std::make_pair(std::move(stream), bytesOf(bytes));
+  };
+  for (const std::size_t size : {3 * kBlock + 5, kBlock / 2, 5 * kBlock, 5 * kBlock, std::size_t{7}}) {
+    SCOPED_TRACE(size);
+    auto [first, firstBytes] = image(size, static_cast<uint32_t>(size));
+    auto [second, secondBytes] = image(size / 3 + 1, static_cast<uint32_t>(size + 1));
+    EXPECT_TRUE(first->bytes() == firstBytes);
+    EXPECT_TRUE(second->bytes() == secondBytes);
+  }
+}
+
 // The buffer is first sized from the gzip trailer; whatever the trailer says, the file reads as
 // zlib unpacks it: sizes around the first buffer's, several members (the trailer names only the
 // last), a trailer far larger than the file can hold, and one that lies (a damaged file).
@@ -369,6 +389,8 @@ TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
       {"small then large member", gzipOf(small) + gzipOf(big), small + big},
       {"trailer beyond the file", liar, ""},
       {"trailer below the member", shrunk, ""},
+      {"bytes after the member", gzipOf(big) + "not a member", big},
+      {"a plain file", "plain text, no gzip", "plain text, no gzip"},
   };
   for (const auto& c : cases) {
     m_dir.write("case.sav", c.file);

@@ -27,6 +27,8 @@ class Model {
     std::vector<int> members;
     bool keepOrder = false;
     bool untracked = false;
+    // Whether an observer hears the set's changes.
+    bool observed = true;
   };
 
   Model(int sets, int objects) : sets(static_cast<std::size_t>(sets)), watchers(static_cast<std::size_t>(objects)) {}
@@ -36,7 +38,7 @@ class Model {
     set.members.insert(set.members.begin() + static_cast<std::ptrdiff_t>(index), sob);
     if (!set.untracked) {
       watchers[static_cast<std::size_t>(sob)].push_back(s);
-      heard.push_back(event(s, '+', sob));
+      if (set.observed) heard.push_back(event(s, '+', sob));
     }
   }
   void forget(int s, int sob) {
@@ -59,7 +61,7 @@ class Model {
       set.members[index] = set.members.back();
       set.members.pop_back();
     }
-    heard.push_back(event(s, '-', sob));
+    if (set.observed) heard.push_back(event(s, '-', sob));
   }
   bool contains(int s, int sob) {
     return std::find(at(s).members.begin(), at(s).members.end(), sob) != at(s).members.end();
@@ -173,6 +175,11 @@ class SelectionMembership : public vr2test::SobIDGame {
   // Empty when the real lists are the model's, else the first difference.
   std::string differences(const Model& m) const {
     for (std::size_t s = 0; s < sets.size(); ++s) {
+      if (sets[s] == nullptr) {
+        // Destroyed: it left every member.
+        if (!m.sets[s].members.empty()) return "members of destroyed set " + std::to_string(s);
+        continue;
+      }
       std::vector<int> members;
       for (Sob* sob : *sets[s]) members.push_back(logs[s]->number(sob));
       if (members != m.sets[s].members) return "members of set " + std::to_string(s);
@@ -363,6 +370,93 @@ TEST_F(SelectionMembership, EveryOperationKeepsTheSearchingOrders) {
     sobs.clear();
     real.clear();
     if (HasFatalFailure()) return;
+  }
+}
+
+// Long lists leave their members by a walk that asks for members ahead of the removal: the
+// removals, each object's list of selections and what observers hear stay the plain ones,
+// whatever order the sets go in and whatever dies between.
+TEST_F(SelectionMembership, LongSetsLeaveTheirMembersAsThePlainRemovalsDo) {
+  enum class Order { Forward, Backward, Shuffled };
+  struct Case {
+    const char* what;
+    Order order;
+    bool destroy;        // the destructor, else clear()
+    bool deaths;         // an object dies after each set goes
+    bool repeats;        // some members are added twice
+    bool mixedFlags;     // KeepOrder and Untracked by chance, else neither
+    bool someUnheard;    // every third set has no observer
+  };
+  const Case cases[] = {
+      {"destroyed first to last", Order::Forward, true, false, false, false, false},
+      {"destroyed last to first", Order::Backward, true, false, false, false, true},
+      {"cleared, shuffled, unobserved ones", Order::Shuffled, false, false, false, true, true},
+      {"destroyed, shuffled, deaths between", Order::Shuffled, true, true, false, true, false},
+      {"with repeats", Order::Shuffled, true, false, true, true, true},
+      {"with repeats and deaths", Order::Backward, false, true, true, false, false},
+  };
+  constexpr int kSets = 24;
+  constexpr int kObjects = 70;
+  unsigned seed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(++seed);
+    const auto pick = [&](std::size_t n) { return static_cast<int>(random() % n); };
+    for (int i = 0; i < kObjects; ++i) {
+      owned.push_back(std::make_unique<TestSob>());
+      sobs.push_back(owned.back().get());
+    }
+    Model m(kSets, kObjects);
+    for (int s = 0; s < kSets; ++s) {
+      const uint32_t mask = c.mixedFlags ? static_cast<uint32_t>(pick(4)) : 0u;
+      sets.push_back(std::make_unique<Selection>(mask));
+      logs.push_back(std::make_unique<Log>(s, real, sobs));
+      m.at(s).keepOrder = (mask & KeepOrderMask) != 0;
+      m.at(s).untracked = (mask & UntrackedMask) != 0;
+      m.at(s).observed = !(c.someUnheard && s % 3 == 0);
+      if (m.at(s).observed) sets.back()->Register_Observer(logs.back().get());
+    }
+    // From a few members to every object, in a random order; the short ones take the plain walk.
+    for (int s = 0; s < kSets; ++s) {
+      std::vector<int> order(kObjects);
+      for (int o = 0; o < kObjects; ++o) order[static_cast<std::size_t>(o)] = o;
+      std::shuffle(order.begin(), order.end(), random);
+      const int count = s % 4 == 0 ? 5 + pick(10) : 13 + pick(kObjects - 12);
+      for (int i = 0; i < count; ++i) {
+        const int o = order[static_cast<std::size_t>(i)];
+        Selection& set = *sets[static_cast<std::size_t>(s)];
+        set.push_back(sobs[static_cast<std::size_t>(o)]);
+        m.pushBack(s, o);
+        if (c.repeats && pick(5) == 0) {
+          const int again = order[static_cast<std::size_t>(pick(static_cast<std::size_t>(i) + 1))];
+          set.push_back_no_find(sobs[static_cast<std::size_t>(again)]);
+          m.insertAt(s, m.at(s).members.size(), again);
+        }
+      }
+    }
+    ASSERT_EQ(differences(m), "");
+    std::vector<int> order(kSets);
+    for (int s = 0; s < kSets; ++s) order[static_cast<std::size_t>(s)] = c.order == Order::Backward ? kSets - 1 - s : s;
+    if (c.order == Order::Shuffled) std::shuffle(order.begin(), order.end(), random);
+    for (int s : order) {
+      if (c.destroy) {
+        sets[static_cast<std::size_t>(s)].reset();
+      } else {
+        sets[static_cast<std::size_t>(s)]->clear();
+      }
+      m.clear(s);
+      if (c.deaths) {
+        const int o = pick(kObjects);
+        sobs[static_cast<std::size_t>(o)]->RemoveFromSimulation();
+        m.dies(o);
+      }
+      ASSERT_EQ(differences(m), "") << "after set " << s;
+    }
+    sets.clear();
+    logs.clear();
+    owned.clear();
+    sobs.clear();
+    real.clear();
   }
 }
 
