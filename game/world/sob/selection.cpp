@@ -568,14 +568,15 @@ bool Selection::restoreStatics(SaveGameData*) { return true; }
 
 // Asks for what adding a load's entry reads (its flag, its list of selections, the last entry of
 // that list), a few entries ahead: the members of a battle's target lists lie scattered in
-// memory. A reference that is no space object asks for memory of its own kind: a hint only.
+// memory. Each step asks only for what the one before brought in, and only of an object its
+// flag shows to be a space object: a save may put any object in a selection's place.
 void Selection::fetchSaved(void* const* objects, unsigned count, unsigned at) {
   constexpr unsigned kObjectAhead = 20;
+  constexpr unsigned kHeadAhead = 15;
   constexpr unsigned kListAhead = 10;
-  if (at + kObjectAhead < count) {
-    auto* saved = static_cast<SaveObject*>(objects[at + kObjectAhead]);
-    __builtin_prefetch(saved);
-    __builtin_prefetch(&static_cast<Sob*>(saved)->m_observers);
+  if (at + kObjectAhead < count) __builtin_prefetch(objects[at + kObjectAhead]);
+  if (at + kHeadAhead < count) {
+    if (const Sob* sob = SaveObjectAs<Sob>(objects[at + kHeadAhead])) __builtin_prefetch(&sob->m_observers);
   }
   if (at + kListAhead < count) {
     const Sob* sob = SaveObjectAs<Sob>(objects[at + kListAhead]);
