@@ -1,7 +1,6 @@
 #pragma once
 // Small lookups several commands share.
 
-#include "game/players/player.h"
 #include "game/ships/ship.h"
 #include "game/ships/shipstatic.h"
 #include "game/world/sob/sob.h"
@@ -13,12 +12,6 @@ namespace commandlookups {
 inline Ship* AliveShip(const SobID& id) {
   Sob* sob = id.getAliveSobPtr();
   return sob != nullptr ? sob->getShipPtr() : nullptr;
-}
-
-/// The same player, or players allied with each other; false when either is null.
-inline bool Allied(const Player* a, const Player* b) {
-  if (a == nullptr || b == nullptr) return false;
-  return a == b || ((a->getAllies() >> b->getPlayerIndex()) & 1u) != 0;
 }
 
 /// The carrier's hold description, null without a carrier or a hold.

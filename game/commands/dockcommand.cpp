@@ -24,7 +24,6 @@
 #include "game/world/sob/madstate.h"
 #include "game/world/universe.h"
 
-using commandlookups::Allied;
 using commandlookups::HoldData;
 using commandlookups::NameOf;
 
@@ -115,7 +114,7 @@ DockPath* DockCommand::getDockPath() const {
 
 bool DockCommand::carrierValid(Ship* carrier) const {
   const Ship* first = m_pSquadron->getFirstShip();
-  return carrier != nullptr && first != nullptr && Allied(first->getPlayerOwner(), carrier->getPlayerOwner());
+  return carrier != nullptr && first != nullptr && Ship::playersAllied(first->getPlayerOwner(), carrier->getPlayerOwner());
 }
 
 int32_t DockCommand::dockingFamily() const {

@@ -15,7 +15,6 @@
 #include "game/world/sob/latchmanager.h"
 #include "game/world/universe.h"
 
-using commandlookups::Allied;
 using commandlookups::HoldData;
 
 namespace {
@@ -86,7 +85,7 @@ Ship* DockCommand::getClosestShipToDockWith(Ship* ship, DockQueryOption option) 
     Ship* carrier = ships[i]->getShipPtr();
     if (carrier == nullptr || carrier == ship || carrier->isDead() || carrier->getPlayerOwner() == nullptr) continue;
     if (harvesting && !(carrier->getResourceDropOffRate() > 0.0f)) continue;
-    if (!Allied(owner, carrier->getPlayerOwner())) continue;
+    if (!Ship::playersAllied(owner, carrier->getPlayerOwner())) continue;
     if (!carrier->isCurrentlyAble(AB_AcceptDocking)) continue;
     if (!canReceiveShip(carrier, object, option)) continue;
     candidates.push_back(carrier);
