@@ -1,6 +1,7 @@
 #include "game/squadrons/formationpathfind.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "game/defs/familylistmgr.h"
 #include "game/ships/ship.h"
@@ -10,6 +11,7 @@
 #include "game/squadrons/squadron.h"
 #include "game/squadrons/upcalls.h"
 #include "game/world/itweak.h"
+#include "game/world/sob/boundschanges.h"
 #include "game/world/sob/selection.h"
 #include "game/world/sob/sob.h"
 #include "game/world/sob/sobstatic.h"
@@ -97,22 +99,71 @@ void FormationPathFinder::findPath(float radius, float height, int32_t avoidFami
   finder.clearObjects();
 }
 
+namespace {
+
+// The awake ships with their types beside them, copied from the list. A query reads the types
+// from here in one sweep instead of from each ship, and skips every ship of a type below its
+// priority without touching it; in a battle every formation asks for the ships near its trip
+// and few types, often none, qualify. The copy is right while the list holds the same ships and
+// no ship has taken other type data (SobTypeDataChanges); else it is taken again.
+struct ShipTypes {
+  const Selection* source = nullptr;
+  uint64_t takenAt = 0;
+  std::vector<Sob*> members;
+  // Per member: its type's index in types.
+  std::vector<uint32_t> typeOf;
+  std::vector<const SobStatic*> types;
+  // Per type, during a query: whether its priority is at least the query's.
+  std::vector<uint8_t> qualifies;
+
+  void refresh(const Selection& list) {
+    const uint64_t changes = SobTypeDataChanges(SobType::Ship);
+    const std::size_t size = list.size();
+    if (source == &list && takenAt == changes && members.size() == size &&
+        (size == 0 || std::memcmp(members.data(), list.begin(), size * sizeof(Sob*)) == 0))
+      return;
+    source = &list;
+    takenAt = changes;
+    members.assign(list.begin(), list.end());
+    typeOf.resize(size);
+    types.clear();
+    for (std::size_t i = 0; i < size; ++i) {
+      const SobStatic* type = members[i]->getStatic();
+      // A fleet is made of few types: a search along them is enough.
+      std::size_t t = types.size();
+      while (t > 0 && types[t - 1] != type) --t;
+      if (t == 0) {
+        types.push_back(type);
+        t = types.size();
+      }
+      typeOf[i] = static_cast<uint32_t>(t - 1);
+    }
+  }
+};
+
+}  // namespace
+
 void FormationPathFinder::addShips(int32_t priority, const Sob* ignore1, const Sob* ignore2, const vector3& half,
                                    float radius, const vector3& from, const vector3& to,
                                    const FormationPathTraveller* traveller) {
   if (!universe) return;
-  // A fleet is made of few types: each type's priority is looked up once per query, not once
-  // per ship (the families do not change during a query).
-  const SobStatic* knownType = nullptr;
-  int32_t knownPriority = 0;
-  for (Sob* sob : universe->getAwakeSobsOfType(SobType::Ship)) {
+  static ShipTypes s_ships;
+  const Selection& list = universe->getAwakeSobsOfType(SobType::Ship);
+  s_ships.refresh(list);
+  // Each type's priority is looked up once per query (the families do not change during one).
+  bool any = false;
+  s_ships.qualifies.resize(s_ships.types.size());
+  for (std::size_t t = 0; t < s_ships.types.size(); ++t) {
+    const SobStatic* type = s_ships.types[t];
+    const Family* family = type ? type->GetAvoidanceFamily() : nullptr;
+    s_ships.qualifies[t] = !((family ? family->numParam : 0) < priority);
+    any = any || s_ships.qualifies[t] != 0;
+  }
+  if (!any) return;
+  for (std::size_t i = 0; i < s_ships.members.size(); ++i) {
+    if (s_ships.qualifies[s_ships.typeOf[i]] == 0) continue;
+    Sob* sob = s_ships.members[i];
     if (sob == ignore1 || sob == ignore2) continue;
-    const SobStatic* type = sob->getStatic();
-    if (type == nullptr || type != knownType) {
-      knownType = type;
-      knownPriority = avoidancePriority(sob);
-    }
-    if (knownPriority < priority) continue;
     if (traveller) {
       const Ship* ship = sob->getShipPtr();
       if (ship && traveller->formation && ship->getFormation() == traveller->formation) continue;

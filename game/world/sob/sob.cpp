@@ -59,6 +59,7 @@ Sob::Sob(SobType type, const char* name, bool listForSave)
   // A new object may take the place of an old one in a placed list.
   NoteSobBoundsChange(m_sobType);
   m_static = staticGet(type, m_sobName, false);
+  NoteSobTypeDataChange(m_sobType);
   // Creators build objects only of types that have static data (staticFor).
   if (!m_static) dbFatalf("A %s '%s' built without static data", SobTypeName(type), m_sobName.c_str());
   CreateMeshInstance();
@@ -176,6 +177,7 @@ int Sob::update(float dt) {
 
 void Sob::reloadStats() {
   if (SobStatic* s = staticGet(m_sobType, m_sobName, true)) m_static = s;
+  NoteSobTypeDataChange(m_sobType);
 }
 
 void Sob::RemoveFromSimulation() {
@@ -365,12 +367,14 @@ bool Sob::restore(SaveGameData* data) {
   if (kind < 0 || kind >= NUMBER_SobTypes) return data->fail("A saved space object of unknown kind %d", kind);
   // Completing an object without its type's data would leave it unusable.
   m_static = staticGet(m_sobType, m_sobName, false);
+  NoteSobTypeDataChange(m_sobType);
   if (!m_static) return data->fail("No static data for %s '%s'", SobTypeName(m_sobType), m_sobName.c_str());
   return true;
 }
 
 void Sob::postRestore() {
   m_static = staticGet(m_sobType, m_sobName, false);
+  NoteSobTypeDataChange(m_sobType);
   CreateMeshInstance();
   if (m_sobVis) m_sobVis->postRestore();
   m_sobID.explicitlySetID(m_sobID.getID(), this);

@@ -59,11 +59,16 @@ std::unique_ptr<Collision::Internal::Span::Proxy> MakeProxy(Collision::Span<Sob>
 
 namespace {
 uint64_t s_boundsChanges[NUMBER_SobTypes] = {};
+uint64_t s_typeDataChanges[NUMBER_SobTypes] = {};
 }  // namespace
 
 uint64_t SobBoundsChanges(SobType type) { return s_boundsChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
 
 void NoteSobBoundsChange(SobType type) { ++s_boundsChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
+
+uint64_t SobTypeDataChanges(SobType type) { return s_typeDataChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
+
+void NoteSobTypeDataChange(SobType type) { ++s_typeDataChanges[static_cast<uint32_t>(type) % NUMBER_SobTypes]; }
 
 const matrix3& Sob::getCoordSys() const {
   static const matrix3 zero(0, 0, 0, 0, 0, 0, 0, 0, 0);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,11 @@ class Thing : public Sob {
     return identity;
   }
   const char* saveToken() override { return "Ship"; }
+  void place(const vector3& position, const vector3& velocity) {
+    m_position = position;
+    m_velocity = velocity;
+    changedPosition();
+  }
 
  private:
   vector3 m_position;
@@ -207,6 +214,115 @@ TEST_F(FormationPathFinderTest, ShipsCountOnlyNearTheTripAndAtOrAbovePriority) {
                                 vector3(100, 0, 0), nullptr);
   EXPECT_EQ(4u, finder.getObstacleCount());
   finder.clearObjects();
+}
+
+// The scan addShips was written as first: every awake ship in list order, the priority read
+// from each ship's own type. The obstacles it leaves in the shared planner are the reference.
+std::vector<vector3> ScannedObstacles(int32_t priority, const Sob* ignore1, const Sob* ignore2, const vector3& half,
+                                      float radius, const vector3& from, const vector3& to,
+                                      const FormationPathTraveller& traveller) {
+  PathFinder& finder = FormationPathFinder::pathFinder();
+  finder.clearObjects();
+  for (Sob* sob : universe->getAwakeSobsOfType(SobType::Ship)) {
+    if (sob == ignore1 || sob == ignore2) continue;
+    const Family* family = sob->getStatic() ? sob->getStatic()->GetAvoidanceFamily() : nullptr;
+    if ((family ? family->numParam : 0) < priority) continue;
+    if (sob == traveller.carrierSobToNotAvoid || sob == traveller.inactiveCommandSobToNotAvoid) continue;
+    const vector3& velocity = sob->getVelocity();
+    const Collision::OBB& box = sob->getWorldOBB();
+    if ((box.center - from).length() - box.extents.length() - radius - velocity.length() < (to - from).length())
+      finder.addObject(box, half, velocity, 0.0f);
+  }
+  std::vector<vector3> centres;
+  for (std::size_t i = 0; i < finder.getObstacleCount(); ++i) centres.push_back(finder.getObstacle(i).getCentre());
+  finder.clearObjects();
+  return centres;
+}
+
+std::vector<vector3> AddedObstacles(int32_t priority, const Sob* ignore1, const Sob* ignore2, const vector3& half,
+                                    float radius, const vector3& from, const vector3& to,
+                                    const FormationPathTraveller& traveller) {
+  PathFinder& finder = FormationPathFinder::pathFinder();
+  finder.clearObjects();
+  FormationPathFinder::addShips(priority, ignore1, ignore2, half, radius, from, to, &traveller);
+  std::vector<vector3> centres;
+  for (std::size_t i = 0; i < finder.getObstacleCount(); ++i) centres.push_back(finder.getObstacle(i).getCentre());
+  finder.clearObjects();
+  return centres;
+}
+
+// Fleets that change between the queries (ships made, destroyed, made again where destroyed
+// ones were, moved) and queries of every priority: addShips, which reads the ships' types from
+// a copy it keeps of the list, adds what the scan adds in the same order.
+TEST_F(FormationPathFinderTest, ShipsAddedAreTheScansAsTheFleetChanges) {
+  Sob::staticFor(SobType::Ship, "Scout");  // no avoidance family: priority 0
+  const char* types[] = {"Fighter", "Capital", "Scout"};
+  struct Round {
+    int made;       // ships made before the queries
+    int destroyed;  // ships destroyed first, from random places of the list
+    int moved;      // ships placed anew
+    // The ship last in the list destroyed first and one of another type made: the list then
+    // holds as many ships, and the new one most likely where the old one was in memory too.
+    bool replacedLast = false;
+    // Every sleeping ship woken, then as many awake ones (and at least this many) put to sleep.
+    int slept = 0;
+  };
+  const Round rounds[] = {{0, 0, 0},   {40, 0, 0}, {0, 0, 10},      {5, 5, 0},       {0, 12, 0},
+                          {30, 30, 5}, {1, 1, 0},  {0, 0, 0, true}, {0, 0, 0},       {0, 0, 0, true},
+                          {0, 0, 0, false, 6},     {0, 0, 0, false, 0}, {0, 0, 0, false, 1}, {200, 0, 50}};
+  std::mt19937 random(66);
+  auto uniform = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto point = [&uniform](float reach) {
+    return vector3(uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach));
+  };
+  auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  const int32_t priorities[] = {-1, 0, 1, 2, 5, 6};
+  int withObstacles = 0;
+  for (std::size_t r = 0; r < std::size(rounds); ++r) {
+    const Round& round = rounds[r];
+    if (round.replacedLast && !things.empty()) {
+      const Selection& ships = universe->getAwakeSobsOfType(SobType::Ship);
+      const Sob* last = ships[ships.size() - 1];
+      const std::string type = last->getStatic()->getName();
+      std::erase_if(things, [last](const std::unique_ptr<Thing>& thing) { return thing.get() == last; });
+      Add(SobType::Ship, type == "Capital" ? "Fighter" : "Capital", point(300.0f));
+    }
+    if (round.slept > 0) {
+      int woken = 0;
+      for (const Selection& sleeping = universe->getSleepingSobsOfType(SobType::Ship); !sleeping.empty(); ++woken)
+        universe->rouseSob(sleeping[0]);
+      const Selection& awake = universe->getAwakeSobsOfType(SobType::Ship);
+      for (int i = 0; i < std::max(woken, round.slept) && !awake.empty(); ++i)
+        universe->anesthetizeSob(awake[static_cast<uint32_t>(pick(awake.size()))]);
+    }
+    for (int i = 0; i < round.destroyed && !things.empty(); ++i)
+      things.erase(things.begin() + static_cast<std::ptrdiff_t>(pick(things.size())));
+    for (int i = 0; i < round.made; ++i) Add(SobType::Ship, types[pick(std::size(types))], point(800.0f), point(50.0f));
+    for (int i = 0; i < round.moved && !things.empty(); ++i)
+      things[pick(things.size())]->place(point(800.0f), point(50.0f));
+    for (int q = 0; q < 12; ++q) {
+      const int32_t priority = priorities[pick(std::size(priorities))];
+      const Sob* ignore = things.empty() ? nullptr : things[pick(things.size())].get();
+      FormationPathTraveller traveller;
+      if (!things.empty() && q % 3 == 0) traveller.carrierSobToNotAvoid = things[pick(things.size())].get();
+      if (!things.empty() && q % 4 == 0) traveller.inactiveCommandSobToNotAvoid = things[pick(things.size())].get();
+      const vector3 from = point(600.0f), to = point(600.0f);
+      const float radius = uniform(0.0f, 100.0f);
+      const vector3 half(radius, radius / 2, radius);
+      const auto expected = ScannedObstacles(priority, ignore, nullptr, half, radius, from, to, traveller);
+      const auto added = AddedObstacles(priority, ignore, nullptr, half, radius, from, to, traveller);
+      ASSERT_EQ(expected.size(), added.size()) << "round " << r << " query " << q;
+      for (std::size_t i = 0; i < added.size(); ++i) {
+        EXPECT_EQ(expected[i].x, added[i].x) << "round " << r << " query " << q << " obstacle " << i;
+        EXPECT_EQ(expected[i].y, added[i].y) << "round " << r << " query " << q << " obstacle " << i;
+        EXPECT_EQ(expected[i].z, added[i].z) << "round " << r << " query " << q << " obstacle " << i;
+      }
+      withObstacles += added.empty() ? 0 : 1;
+    }
+  }
+  // The cases are worth their while: many queries find some ships, and some find none.
+  EXPECT_GT(withObstacles, 30);
+  EXPECT_LT(withObstacles, static_cast<int>(12 * std::size(rounds)));
 }
 
 }  // namespace
