@@ -23,11 +23,12 @@ std::unique_ptr<AvoidanceBoxes> AvoidanceBoxes::s_instance;
 namespace {
 
 // An object whose type names no avoidance family has priority 0.
-int32_t avoidancePriority(const Sob* sob) {
-  const SobStatic* type = sob->getStatic();
+int32_t avoidancePriority(const SobStatic* type) {
   const Family* family = type ? type->GetAvoidanceFamily() : nullptr;
   return family ? family->numParam : 0;
 }
+
+int32_t avoidancePriority(const Sob* sob) { return avoidancePriority(sob->getStatic()); }
 
 // Whether an obstacle of box and speed can be in the way of a traveller of half diagonal
 // radius on the trip from from to to.
@@ -154,9 +155,7 @@ void FormationPathFinder::addShips(int32_t priority, const Sob* ignore1, const S
   bool any = false;
   s_ships.qualifies.resize(s_ships.types.size());
   for (std::size_t t = 0; t < s_ships.types.size(); ++t) {
-    const SobStatic* type = s_ships.types[t];
-    const Family* family = type ? type->GetAvoidanceFamily() : nullptr;
-    s_ships.qualifies[t] = !((family ? family->numParam : 0) < priority);
+    s_ships.qualifies[t] = !(avoidancePriority(s_ships.types[t]) < priority);
     any = any || s_ships.qualifies[t] != 0;
   }
   if (!any) return;
