@@ -245,7 +245,9 @@ endfunction()
 # read once, which is most of a file's compile in this tree. The sanitizer flavour includes each
 # batch's files in the reverse order: the files before a file in one flavour's batch come after
 # it in the other's, so a file that leans on an include only a neighbour before it makes still
-# fails in one of them. The layer check reads the sources themselves either way. A target joins
+# fails in one of them. The layer check reads the sources themselves either way. A file marked
+# SKIP_UNITY_BUILD_INCLUSION compiles alone (one that differs by clone, so that the batches
+# around it stay the same in every clone). A target joins
 # only when its files' file-scope names do not clash (anonymous namespaces and statics are one
 # scope within a batch): a clash is mended by renaming.
 option(VR2_UNITY "Compile the targets opted in with vr2_unity a batch of files at a time" OFF)
@@ -266,9 +268,10 @@ function(vr2_unity)
       if(NOT src MATCHES "\\.cpp$")
         continue()
       endif()
+      get_source_file_property(alone ${src} DIRECTORY ${target_dir} SKIP_UNITY_BUILD_INCLUSION)
       cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${target_dir} NORMALIZE)
       cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${src} NORMALIZE in_tree)
-      if(in_tree)
+      if(in_tree AND NOT alone)
         list(APPEND files ${src})
       endif()
     endforeach()

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kDebugWidth = 800, kDebugHeight = 600;
 
 TEST_F(Display, DebugElementsDrawOnceWhereTheyWerePlaced) {
   ASSERT_TRUE(Open());
-  FontSystem* fonts = vr2test::Start2DFrame(kWidth, kHeight);
+  FontSystem* fonts = vr2test::Start2DFrame(kDebugWidth, kDebugHeight);
   ASSERT_NE(fonts, nullptr);
 
   Texture* texture = TextureRegistry::instance()->createBlank("debugQuad", texture2DTarget, true, "def");
@@ -47,7 +47,7 @@ TEST_F(Display, DebugElementsDrawOnceWhereTheyWerePlaced) {
     DebugRender::Display();
   };
   // The text's cells: any lit pixel in the box the text covers.
-  auto textInk = [&] { return vr2test::TextInk(fonts, "debug", 0.1f, 0.2f, kWidth, kHeight); };
+  auto textInk = [&] { return vr2test::TextInk(fonts, "debug", 0.1f, 0.2f, kDebugWidth, kDebugHeight); };
 
   frame();
   ExpectNear(At(200, 540), {255, 0, 0});

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kTextWidth = 800, kTextHeight = 600;
 
 TEST_F(Display, TheBundledFontPrintsPixelForPixelAndLabelsClip) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(gameRendererAttachToWindow());
-  FontSystem* fonts = vr2test::StartBundledFont(kWidth, kHeight);
+  FontSystem* fonts = vr2test::StartBundledFont(kTextWidth, kTextHeight);
   ASSERT_NE(fonts, nullptr);
 
   // The page pixels the file holds, as the converter made them (fontc's tests hold the file
@@ -42,7 +42,7 @@ TEST_F(Display, TheBundledFontPrintsPixelForPixelAndLabelsClip) {
 
   gl.setClearColour(vector4{0, 0, 0, 1});
   gl.clearBuffers(7);
-  gl.setViewport(0, 0, kWidth, kHeight);
+  gl.setViewport(0, 0, kTextWidth, kTextHeight);
   fonts->setAll(true);
   fonts->setColour(1, 1, 1, 1);
   fonts->print(0.1f, 0.5f, L"Hello");
@@ -54,17 +54,17 @@ TEST_F(Display, TheBundledFontPrintsPixelForPixelAndLabelsClip) {
   fonts->print(label);
   fonts->setAll(false);
 
-  std::vector<unsigned char> frame(std::size_t(kWidth) * kHeight * 4);
-  gl.getPixels(0, 0, kWidth, kHeight, rgbaPixels, 8, frame.data());
-  auto red = [&](int x, int y) { return int(frame[(std::size_t(y) * kWidth + std::size_t(x)) * 4]); };
+  std::vector<unsigned char> frame(std::size_t(kTextWidth) * kTextHeight * 4);
+  gl.getPixels(0, 0, kTextWidth, kTextHeight, rgbaPixels, 8, frame.data());
+  auto red = [&](int x, int y) { return int(frame[(std::size_t(y) * kTextWidth + std::size_t(x)) * 4]); };
 
   const int printX = 80, printY = 300, labelY = 180;
-  const int boxWidth = static_cast<int>(std::lround(textWidth * kWidth));
-  const int boxHeight = static_cast<int>(std::lround(textHeight * kHeight));
-  const int clipX = static_cast<int>(clipRight * kWidth + 0.5f);
+  const int boxWidth = static_cast<int>(std::lround(textWidth * kTextWidth));
+  const int boxHeight = static_cast<int>(std::lround(textHeight * kTextHeight));
+  const int clipX = static_cast<int>(clipRight * kTextWidth + 0.5f);
   int outside = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kTextHeight; ++y)
+    for (int x = 0; x < kTextWidth; ++x) {
       if (red(x, y) == 0) continue;
       const bool inPrint = x >= printX && x < printX + boxWidth && y >= printY && y < printY + boxHeight;
       const bool inLabel = x >= printX && x < std::min(printX + boxWidth, clipX) && y >= labelY && y < labelY + boxHeight;

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kGraphicWidth = 800, kGraphicHeight = 600;
 
 TEST_F(Display, InterfaceGraphicsDrawInsideTheirRectangles) {
   ASSERT_TRUE(Open());
-  FontSystem* fonts = vr2test::Start2DFrame(kWidth, kHeight);
+  FontSystem* fonts = vr2test::Start2DFrame(kGraphicWidth, kGraphicHeight);
   ASSERT_NE(fonts, nullptr);
 
   vr2test::TempDir dir;
@@ -81,7 +81,7 @@ TEST_F(Display, InterfaceGraphicsDrawInsideTheirRectangles) {
   ExpectNear(At(160, 360), {0, 0, 255});
   ExpectNear(At(450, 330), {255, 0, 0});
   ExpectNear(At(700, 100), {0, 0, 0});
-  EXPECT_GT(vr2test::TextInk(fonts, "debug", 0.1f, 0.2f, kWidth, kHeight), 10);
+  EXPECT_GT(vr2test::TextInk(fonts, "debug", 0.1f, 0.2f, kGraphicWidth, kGraphicHeight), 10);
 
   std::string error;
   gl.getError(error);

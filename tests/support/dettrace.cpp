@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/md5.h"
+#include "support/md5_of.h"
 
 namespace vr2test {
 
@@ -18,14 +19,11 @@ DetTrace::DetTrace(std::string name, std::string pinned)
     : m_name(std::move(name)), m_pinned(std::move(pinned)), m_isFixture(true) {}
 
 std::string Md5Hex(const std::string& text) {
-  MD5 md5;
-  md5.AddValues(text.data(), text.size());
-  uint8_t digest[MD5::DIGEST_SIZE];
-  md5.GetMD5Hash(digest);
+  const MD5Hash digest = Md5Of(text);
   std::string hex;
-  for (uint8_t byte : digest) {
+  for (int i = 0; i < MD5::DIGEST_SIZE; ++i) {
     char two[3];
-    std::snprintf(two, sizeof two, "%02x", byte);
+    std::snprintf(two, sizeof two, "%02x", digest.GetValue()[i]);
     hex += two;
   }
   return hex;

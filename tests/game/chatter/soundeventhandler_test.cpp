@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kScript = R"(
+const char* const kHandlerScript = R"(
 Probabilities = {
   { name = "always", randomWeight = 100, maxDistance = 1000, expDistance = 1, minWaveLength = 0, expWaveLength = 1, minRepeatProximity = 0, expRepeatProximity = 1 },
   { name = "half", randomWeight = 50, maxDistance = 1000, expDistance = 1, minWaveLength = 30, expWaveLength = 1, minRepeatProximity = 500, expRepeatProximity = 1 },
@@ -69,7 +69,7 @@ class ChatterTest : public soundtest::SoundManagerTest {
     SoundEventHandler::setGlobalFrequencyModifier(128);
     SoundManagerTest::TearDown();
   }
-  SoundEventHandler& load(const std::string& script = kScript) {
+  SoundEventHandler& load(const std::string& script = kHandlerScript) {
     dir.write("Soundscripts/SpeechLogic/chatter.lua", script);
     SoundEventHandler::initialise();
     SoundEventHandler& handler = *SoundEventHandler::i();

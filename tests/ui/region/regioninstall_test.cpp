@@ -31,7 +31,7 @@ AppSystem<Sig>& entry(const char* name) {
   return *static_cast<AppSystem<Sig>*>(found);
 }
 
-int s_frameCalls = 0;
+int s_installFrameCalls = 0;
 
 TEST_F(RegionTest, TheInstallPutsTheTreeBehindEveryCallTheLowerLayersMake) {
   regionInstall();
@@ -76,11 +76,11 @@ TEST_F(RegionTest, TheInstallPutsTheTreeBehindEveryCallTheLowerLayersMake) {
   EXPECT_EQ(regiontest::eventLines(), std::vector<std::string>{"1:press-left"});
 
   // The frame work and the drawing functions the game renderer sets.
-  s_setPredraw([] { ++s_frameCalls; });
-  s_setPostdraw([] { ++s_frameCalls; });
+  s_setPredraw([] { ++s_installFrameCalls; });
+  s_setPostdraw([] { ++s_installFrameCalls; });
   entry<void(float)>("regUpdate")(0.0f);
   entry<void(float)>("regDraw")(0.0f);
-  EXPECT_EQ(s_frameCalls, 2);
+  EXPECT_EQ(s_installFrameCalls, 2);
 
   // The start-up row starts and stops the tree.
   EXPECT_TRUE(entry<bool()>("regShutdown")());

@@ -14,6 +14,7 @@
 #include "core/filepath_hd.h"
 #include "core/md5.h"
 #include "core/streams/ramstream.h"
+#include "support/md5_of.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -24,14 +25,6 @@ constexpr const char* kProfileLevels = "data:mine\\";
 
 std::string level(int players, const std::string& extra = "") {
   return "maxPlayers = " + std::to_string(players) + "\n" + extra;
-}
-
-MD5Hash digestOf(const std::string& bytes) {
-  MD5 md5;
-  md5.AddValues(bytes.data(), bytes.size());
-  uint8_t digest[MD5::DIGEST_SIZE];
-  md5.GetMD5Hash(digest);
-  return MD5Hash(digest);
 }
 
 class Levels : public testing::Test {
@@ -182,7 +175,7 @@ TEST_F(Levels, TheProfileFolderOfADigestIsItsLowerCaseHex) {
 
 TEST_F(Levels, ProfileLevelsAreFoundByTheirDigestOnlyWhenTheyHoldIt) {
   const std::string text = level(2);
-  const MD5Hash md5 = digestOf(text);
+  const MD5Hash md5 = vr2test::Md5Of(text);
   const std::string folder = BuildLevelDirectory(md5).substr(std::strlen("profiles:"));
   std::string hostFolder = folder;
   for (char& c : hostFolder) c = c == '\\' ? '/' : c;
@@ -197,7 +190,7 @@ TEST_F(Levels, ProfileLevelsAreFoundByTheirDigestOnlyWhenTheyHoldIt) {
   EXPECT_EQ(found->source, LevelDesc::SourceProfile);
   EXPECT_STREQ(found->name, "one");
   // A folder whose file holds other bytes than its name says is refused.
-  const MD5Hash other = digestOf("something else");
+  const MD5Hash other = vr2test::Md5Of("something else");
   std::string otherFolder = BuildLevelDirectory(other).substr(std::strlen("profiles:"));
   for (char& c : otherFolder) c = c == '\\' ? '/' : c;
   writeProfile(otherFolder + "Fake.level", text);
@@ -238,7 +231,7 @@ TEST_F(Levels, SavingADownloadedLevelWritesOnlyWholePlainFiles) {
   LevelManager& manager = restart();
   const std::string text = level(2);
   const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-  const MD5Hash md5 = digestOf(text);
+  const MD5Hash md5 = vr2test::Md5Of(text);
   ASSERT_TRUE(manager.SaveLevelFile(md5, "Arena", begin, begin + text.size()));
   EXPECT_EQ(manager.GetLevel(md5)->maxPlayers, 2u);
   // Names from a peer that leave the folder, or name another place, are refused.

@@ -17,6 +17,7 @@
 #include "lua/localedir/localizerdirectory.h"
 #include "core/filepath_hd.h"
 #include "core/md5.h"
+#include "support/md5_of.h"
 #include "support/report_capture.h"
 #include "support/temp_dir.h"
 
@@ -94,14 +95,6 @@ TEST_F(Rules, AFileThatDoesNotRunIsNotListed) {
   EXPECT_TRUE(capture.contains("Error parsing 'data:LevelData\\Multiplayer\\BAD.LUA'"));
 }
 
-MD5Hash digestOf(const std::string& text) {
-  MD5 md5;
-  md5.AddValues(text.data(), text.size());
-  uint8_t digest[MD5::DIGEST_SIZE];
-  md5.GetMD5Hash(digest);
-  return MD5Hash(digest);
-}
-
 bool digestLess(const MD5Hash& a, const MD5Hash& b) { return std::memcmp(a.GetValue(), b.GetValue(), MD5::DIGEST_SIZE) < 0; }
 
 TEST_F(Rules, TheDefaultDeathmatchListsFirstAndTheFormerFirstTakesItsPlace) {
@@ -115,7 +108,7 @@ TEST_F(Rules, TheDefaultDeathmatchListsFirstAndTheFormerFirstTakesItsPlace) {
     texts.clear();
     for (const std::string& name : names) {
       texts.push_back(rules(name) + "-- " + std::to_string(salt) + "\n");
-      sorted.emplace_back(digestOf(texts.back()), name);
+      sorted.emplace_back(vr2test::Md5Of(texts.back()), name);
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return digestLess(a.first, b.first); });
     if (sorted[2].second == "Deathmatch") break;
