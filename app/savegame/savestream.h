@@ -102,7 +102,7 @@ class SaveStream {
   unsigned getCursorPos() const;
   /// Moves within the memory bytes; nothing for SST_CRC.
   void setCursorPos(unsigned position);
-  /// Stores a memory image as a gzip file (zlib's default level) at the aliased path, through a temporary
+  /// Stores a memory image as one gzip member (a fast level) at the aliased path, through a temporary
   /// file renamed over the target only when whole; true for SST_CRC and SST_ReadFile without
   /// writing. False, the old file kept, when the path does not resolve or the write fails.
   bool writeToDisk(const char* path);

@@ -15,6 +15,7 @@
 
 #include "app/appobj.h"
 #include "app/savegame/gameio.h"
+#include "app/savegame/savestream.h"
 #include "game/session/gameobj.h"
 #include "game/session/recorder.h"
 #include "game/world/universe.h"
@@ -220,8 +221,11 @@ TEST_F(RecorderScripts, SaveGameAndSaveDetGameSaveOnlyARunningMatchAndLoadGameRe
   Script("SaveGame('player:whole.sav') SaveDetGame('player:det.sav')");
   ASSERT_TRUE(Written("whole.sav"));
   ASSERT_TRUE(Written("det.sav"));
-  EXPECT_GT(std::filesystem::file_size(m_player.path() / "whole.sav"),
-            std::filesystem::file_size(m_player.path() / "det.sav"));
+  // The images, not the files: two packed images of near sizes can pack to one size.
+  const auto imageBytes = [](const char* path) {
+    return SaveStream(path, SM_Read, SST_ReadFile, SSWM_Binary).bytes().size();
+  };
+  EXPECT_GT(imageBytes("player:whole.sav"), imageBytes("player:det.sav"));
   game.ExitGame();
   GameIO::SetFreeSpaceQuery(nullptr);
   GameIO::shutdown();
