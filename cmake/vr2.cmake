@@ -238,7 +238,7 @@ function(vr2_precompile_headers target)
 endfunction()
 
 # vr2_unity(<target>...)
-# Opts targets in to unity compiles when VR2_UNITY is on (the release and sanitizer flavours):
+# Opts targets in to unity compiles when VR2_UNITY is on (in every flavour):
 # their C++ sources are compiled VR2_UNITY_BATCH at a time, each batch one generated file that
 # includes them by their path from the source root, so the generated file reads the same in
 # every clone and another clone's compile of it is a cache hit. Headers shared by a batch are
