@@ -14,7 +14,9 @@ case "$flavour" in
   # tenth in asan, and a third of the object size, which the links read.
   # The targets opted in to unity compiles (vr2_unity) compile a batch of files at a time in
   # every flavour, release's and asan's batches each in an order of its own (cmake/vr2.cmake).
-  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON -DVR2_UNITY=ON
+  # The test programs' own sources are compiled at -O1 (VR2_TEST_CXX_FLAGS), the libraries
+  # they test and the benchmarks at -O2.
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR2_WERROR=ON -DVR2_UNITY=ON -DVR2_TEST_CXX_FLAGS=-O1
                   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   # The sanitizer flavour is optimised a little (-O1, assertions kept): its tests spend most of
   # the test command's CPU time, and -O1 cuts the core tests' time by about a quarter while
