@@ -149,9 +149,19 @@ function(vr2_trace_fixture)
   set_property(GLOBAL APPEND PROPERTY VR2_TRACE_LIST ${ARGN})
 endfunction()
 
+# Compile options of the test programs' own sources (and of the framework headers they
+# precompile, which must match), after the flavour's: the code under test lives in the
+# libraries, built as the flavour builds them. The test sources' compiles were most of the
+# normal flavour's build; the flavour optimises them less (scripts/build.sh).
+set(VR2_TEST_CXX_FLAGS "" CACHE STRING "Compile options of the test programs' own sources, after the flavour's")
+separate_arguments(vr2_test_cxx_flags UNIX_COMMAND "${VR2_TEST_CXX_FLAGS}")
+add_library(vr2_test_flags INTERFACE)
+target_compile_options(vr2_test_flags INTERFACE ${vr2_test_cxx_flags})
+
 function(_vr2_test_program target label srcs deps)
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE ${deps} vr2_testsupport GTest::gtest_main GTest::gmock vr2_warnings)
+  target_link_libraries(${target} PRIVATE ${deps} vr2_testsupport GTest::gtest_main GTest::gmock vr2_warnings
+                                          vr2_test_flags)
   # The test framework's headers are the larger part of every test file's compile.
   target_precompile_headers(${target} REUSE_FROM vr2_test_pch)
   vr2_register(${target} ${ARGN})
@@ -238,7 +248,7 @@ function(vr2_precompile_headers target)
 endfunction()
 
 # vr2_unity(<target>...)
-# Opts targets in to unity compiles when VR2_UNITY is on (the release and sanitizer flavours):
+# Opts targets in to unity compiles when VR2_UNITY is on (in every flavour):
 # their C++ sources are compiled VR2_UNITY_BATCH at a time, each batch one generated file that
 # includes them by their path from the source root, so the generated file reads the same in
 # every clone and another clone's compile of it is a cache hit. Headers shared by a batch are
