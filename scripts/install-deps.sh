@@ -22,8 +22,8 @@ packages=(
   libgl-dev
   # tests that open a real window: a virtual X server and Mesa's software OpenGL (llvmpipe)
   xvfb xauth libgl1-mesa-dri
-  # the display tests count the program's windows in the X server's window list
-  x11-utils
+  # the display tests ask the X server for the program's windows (its client library)
+  libxcb1-dev
   # tests that number reading ignores the process locale need a decimal-comma locale
   locales-all
   # the layer check

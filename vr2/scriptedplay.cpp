@@ -22,6 +22,7 @@ InputScriptStep s_held;
 uint32_t s_frame = 0;
 std::string s_folder;
 int s_every = 1;
+int s_from = 1;  // the first frame with a picture
 float s_realTime = 0.0f;  // the tasks' fixed frame time before the script took over
 
 // Each frame of a script advances the game's clock by this much, whatever the machine's load:
@@ -32,7 +33,7 @@ std::vector<unsigned char> s_pixels;
 // After the frame is drawn and before it is shown: its picture, and the end of the script.
 void frameDrawn() {
   if (s_frame == 0) return;
-  if (!s_folder.empty() && s_frame % static_cast<uint32_t>(s_every) == 0) {
+  if (!s_folder.empty() && s_frame >= static_cast<uint32_t>(s_from) && s_frame % static_cast<uint32_t>(s_every) == 0) {
     const int width = static_cast<int>(g_windowWidth), height = static_cast<int>(g_windowHeight);
     s_pixels.resize(size_t(width) * size_t(height) * 4);
     gl.getPixels(0, 0, width, height, rgbaPixels, 8, s_pixels.data());
@@ -62,6 +63,7 @@ bool scriptedPlaySetup(std::string& error) {
     s_folder = std::filesystem::absolute(folder, ec).string();
     std::filesystem::create_directories(s_folder, ec);
     if (!CmdLine::Get("every", s_every) || s_every < 1) s_every = 1;
+    if (!CmdLine::Get("from", s_from) || s_from < 1) s_from = 1;
   }
   // The set-up's random seed (a random start location's shuffle) would follow the clock and
   // how long the start-up took; a script plays the same match on every run.

@@ -4,7 +4,8 @@
 // the match's first frame (a line's input arrives with the next frame's events), and the
 // program ends after the frame of the script's last line. "-frames <folder>" writes the picture
 // of each such frame as "frame%05u.tga" into the folder, with "-every <n>" only of the frames
-// whose number is a multiple of n. Each frame of a script advances the clock by a fixed 10 ms.
+// whose number is a multiple of n, and with "-from <f>" only of frame f and those after it (a
+// picture costs the program more than drawing its frame). Each frame of a script advances the clock by a fixed 10 ms.
 
 #include <string>
 

@@ -173,9 +173,11 @@ class ProgramPlay : public testing::Test {
     const Picture p = picture(number);
     return p.width == kWidth ? count(p) : Counts{};
   }
-  // Plays script on the bundled skirmish (or on what level names), writing the frames whose
-  // number is a multiple of every; false (with the output) when the program does not end well.
-  void play(const std::string& script, int every,
+  // Plays script on the bundled skirmish (or on what level names), writing the frames from
+  // frame from on whose number is a multiple of every (a picture costs the program more than
+  // its frame: only those a test reads are written); false (with the output) when the program
+  // does not end well.
+  void play(const std::string& script, int every, int from,
             const std::vector<std::string>& level = {"-load", "TwinRocks"}) {
     std::ofstream(m_root / "play.txt", std::ios::trunc) << script;
     // One program on the display at a time: two windows side by side take each other's mouse.
@@ -188,7 +190,8 @@ class ProgramPlay : public testing::Test {
     std::vector<std::string> args{"-w", std::to_string(kWidth), "-h", std::to_string(kHeight)};
     args.insert(args.end(), level.begin(), level.end());
     for (const std::string& arg : {std::string("-input"), (m_root / "play.txt").string(), std::string("-frames"),
-                                   (m_root / "frames").string(), std::string("-every"), std::to_string(every)})
+                                   (m_root / "frames").string(), std::string("-every"), std::to_string(every),
+                                   std::string("-from"), std::to_string(from)})
       args.push_back(arg);
     const vr2test::Child child = vr2test::StartProgram(path.c_str(), args, setting);
     ASSERT_GT(child.pid, 0);
@@ -206,7 +209,7 @@ class ProgramPlay : public testing::Test {
 };
 
 TEST_F(ProgramPlay, TheMouseSelectsByClickAndBandBoxAndMovesTheFleetWithTheDisc) {
-  ASSERT_NO_FATAL_FAILURE(play(afterArrival(kScript), 2));
+  ASSERT_NO_FATAL_FAILURE(play(afterArrival(kScript), 2, kFleetShown));
 
   const Counts shown = frame(kFleetShown);
   EXPECT_GE(shown.marks, 3) << "the fleet is drawn at the screen's centre";
@@ -253,7 +256,7 @@ TEST_F(ProgramPlay, CloseUpTheFleetsHullsAreLitInTheirTeamColour) {
   std::ostringstream closeUp;
   closeUp << kCloseUpSteps << "120 0.5 0.5 0 0\n";
   constexpr int kClose = 120;
-  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose));
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, kClose));
   const Picture p = picture(kClose);
   ASSERT_EQ(p.width, kWidth);
   int team = 0, near = 0, bright = 0;
@@ -282,7 +285,7 @@ TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
   // Loose files win over the archives only with "-overrideBigFile"; both plays take it, so that
   // the definitions alone tell them apart.
   const std::vector<std::string> level{"-load", "TwinRocks", "-overrideBigFile"};
-  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, level));
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, kClose, level));
   const Picture shown = picture(kClose);
   ASSERT_EQ(shown.width, kWidth);
   // The program takes the first folder "data" holding the main archive on its way up: links to
@@ -302,7 +305,7 @@ TEST_F(ProgramPlay, CloseUpTheCarriersModulesAreDrawnOnItsHardpoints) {
     fs::create_directories(data / "SubSystem" / name);
     std::ofstream(data / "SubSystem" / name / (name + ".subs")) << text << "NewSubSystemType.visible = 0\n";
   }
-  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, level));
+  ASSERT_NO_FATAL_FAILURE(play(closeUp.str().c_str(), kClose, kClose, level));
   const Picture hidden = picture(kClose);
   ASSERT_EQ(hidden.width, kWidth);
   int changed = 0, far = 0;
@@ -359,7 +362,7 @@ HudCounts countHud(const Picture& p) {
 }
 
 TEST_F(ProgramPlay, AShipUnderTheMouseShowsItsHealthAndTheTaskbarOpensTheBuildQueue) {
-  ASSERT_NO_FATAL_FAILURE(play(afterArrival(kHudScript), 10));
+  ASSERT_NO_FATAL_FAILURE(play(afterArrival(kHudScript), 10, kOverShip));
   const auto hud = [&](int number) {
     const Picture p = picture(number);
     return p.width == kWidth ? countHud(p) : HudCounts{};
@@ -424,7 +427,7 @@ TEST_F(ProgramPlay, CloseUpAShipOrderedToMoveIsDrawnWhereItWent) {
             "390 0.9 0.9 0 0\n1200 0.9 0.9 0 0\n";
   // The camera has settled on the carrier some frames before the first picture.
   constexpr int kFocused = kArrival + 200, kBeforeOrder = kArrival + 250, kArrived = kArrival + 1200;
-  ASSERT_NO_FATAL_FAILURE(play(afterArrival(script.str()), 50));
+  ASSERT_NO_FATAL_FAILURE(play(afterArrival(script.str()), 50, kFocused));
   const auto at = [&](int number) {
     const Picture p = picture(number);
     return p.width == kWidth ? hulls(p) : Hulls{};
@@ -464,7 +467,7 @@ TEST_F(ProgramPlay, CloseUpAMovingShipsEnginesBurnBehindIt) {
   script << kCloseUpSteps
          << "100 0.586 0.73 0 0\n102 0.586 0.73 1 0\n103 0.586 0.73 0 0\n104 0.586 0.73 0 0 70\n105 0.586 0.73 0 0\n"
          << "200 0.58 0.5 0 0\n";
-  ASSERT_NO_FATAL_FAILURE(play(script.str().c_str(), 50));
+  ASSERT_NO_FATAL_FAILURE(play(script.str().c_str(), 50, 150));
   for (const int number : {150, 200}) {
     const Picture p = picture(number);
     ASSERT_EQ(p.width, kWidth);
@@ -502,7 +505,7 @@ int brightPixels(const Picture& p) {
 }
 
 TEST_F(ProgramPlay, TheSpaceKeyFliesOutToTheSensorsViewAndBack) {
-  ASSERT_NO_FATAL_FAILURE(play(kSensorsView, 20));
+  ASSERT_NO_FATAL_FAILURE(play(kSensorsView, 20, 40));
   const int before = brightPixels(picture(40));
   const int up = brightPixels(picture(120));
   const int back = brightPixels(picture(220));
@@ -546,7 +549,7 @@ int battleRingPixels(const Picture& p) {
 
 TEST_F(ProgramPlay, AFightUnderTheSensorsViewPulsesItsBattlePings) {
   vr2test::LayDataTreeWithLevel(m_root, vr2test::kCloseLevelName, vr2test::kCloseLevel);
-  ASSERT_NO_FATAL_FAILURE(play(kFightScript, 5, {"-load", vr2test::kCloseLevelName, "-superTurbo"}));
+  ASSERT_NO_FATAL_FAILURE(play(kFightScript, 5, 35, {"-load", vr2test::kCloseLevelName, "-superTurbo"}));
   std::vector<int> pulses;
   for (int number = 35; number <= 230; number += 5) {
     const Picture p = picture(number);
