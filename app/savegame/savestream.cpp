@@ -388,6 +388,40 @@ bool SaveStream::Read(vector4& value) {
   return true;
 }
 
+// A large selection is saved and loaded as one run of numbers: the per-number route through the
+// stream's checks cost a battle's save and load more than the numbers themselves.
+void SaveStream::writeNumbers(const uint32_t* values, std::size_t count) {
+  if (text()) {
+    for (std::size_t i = 0; i < count; ++i) writeNumber(values[i], 4);
+    return;
+  }
+  constexpr std::size_t kRun = 256;
+  uint8_t run[4 * kRun];
+  for (std::size_t from = 0; from < count; from += kRun) {
+    const std::size_t n = std::min(kRun, count - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t v = values[from + i];
+      run[4 * i] = static_cast<uint8_t>(v >> 24);
+      run[4 * i + 1] = static_cast<uint8_t>(v >> 16);
+      run[4 * i + 2] = static_cast<uint8_t>(v >> 8);
+      run[4 * i + 3] = static_cast<uint8_t>(v);
+    }
+    emit(run, 4 * n);
+  }
+}
+
+std::size_t SaveStream::readNumbers(uint32_t* values, std::size_t count) {
+  if (!m_failed && !text() && count <= m_reader.Remaining() / 4) {
+    const uint8_t* p = m_reader.View(4 * count);
+    for (std::size_t i = 0; i < count; ++i, p += 4)
+      values[i] = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+    return count;
+  }
+  std::size_t read = 0;
+  while (read < count && Read(values[read])) ++read;
+  return read;
+}
+
 bool SaveStream::writeEntry(const void* record, unsigned size) {
   const auto* bytes = static_cast<const uint8_t*>(record);
   if (!text()) {

@@ -77,6 +77,12 @@ class SaveStream {
   bool Read(float& value);
   bool Read(vector3& value);
   bool Read(vector4& value);
+  /// count numbers, as count calls of Write(unsigned int) write them, in one piece.
+  void writeNumbers(const uint32_t* values, std::size_t count);
+  /// Reads up to count numbers into values, as count calls of Read(unsigned int&) read them
+  /// one after another; returns how many were read (fewer only once the stream has failed, with
+  /// the failure the failing call meets).
+  std::size_t readNumbers(uint32_t* values, std::size_t count);
 
   /// A raw record of size bytes, given in file order (multi-byte fields big-endian): binary
   /// mode writes them in order, text mode as two digits each from the last byte to the first.

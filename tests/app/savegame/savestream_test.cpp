@@ -171,6 +171,52 @@ TEST(SaveStream, BinaryReadsStopAtTheEnd) {
   EXPECT_FALSE(r.readEntry(record, 4));
 }
 
+// A run of numbers is written and read as the same numbers one by one are, across the writer's
+// runs of 256, in every backing; a read of a cut image stops where the reads one by one stop,
+// with their failure.
+TEST(SaveStream, RunsOfNumbersAreTheirNumbersOneByOne) {
+  for (SaveStreamWriteMode mode : {SSWM_Text, SSWM_Binary}) {
+    for (std::size_t count : {0u, 1u, 255u, 256u, 257u, 1000u}) {
+      std::vector<uint32_t> values(count);
+      for (std::size_t i = 0; i < count; ++i) values[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+      for (SaveStreamType type : {SST_Memory, SST_CRC, SST_MemoryCRC}) {
+        SaveStream run(nullptr, SM_Write, type, mode);
+        SaveStream single(nullptr, SM_Write, type, mode);
+        run.Write(7u);
+        single.Write(7u);
+        run.writeNumbers(values.data(), count);
+        for (uint32_t v : values) single.Write(v);
+        EXPECT_EQ(run.bytes(), single.bytes()) << mode << " " << count << " " << type;
+        EXPECT_EQ(run.getCRC(), single.getCRC()) << mode << " " << count << " " << type;
+        EXPECT_EQ(run.getCursorPos(), single.getCursorPos()) << mode << " " << count << " " << type;
+      }
+      SaveStream image(nullptr, SM_Write, SST_Memory, mode);
+      image.writeNumbers(values.data(), count);
+      const Bytes bytes = image.bytes();
+      // Whole, and cut inside the last number or inside the first.
+      for (std::size_t keep : {bytes.size(), bytes.size() / 2 + 1, std::size_t{1}}) {
+        if (keep > bytes.size()) continue;
+        const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+        SaveStream runIn(cut, mode);
+        SaveStream singleIn(cut, mode);
+        std::vector<uint32_t> read(count, 0);
+        std::vector<uint32_t> readSingly;
+        uint32_t v = 0;
+        while (readSingly.size() < count && singleIn.Read(v)) readSingly.push_back(v);
+        const std::size_t got = runIn.readNumbers(read.data(), count);
+        read.resize(got);
+        EXPECT_EQ(read, readSingly) << mode << " " << count << " " << keep;
+        EXPECT_EQ(runIn.failed(), singleIn.failed()) << mode << " " << count << " " << keep;
+        EXPECT_EQ(runIn.failure(), singleIn.failure()) << mode << " " << count << " " << keep;
+        EXPECT_EQ(runIn.getCursorPos(), singleIn.getCursorPos()) << mode << " " << count << " " << keep;
+        if (keep == bytes.size()) {
+          EXPECT_EQ(read, values) << mode << " " << count;
+        }
+      }
+    }
+  }
+}
+
 TEST(SaveStream, CrcBackings) {
   auto image = [](SaveStream& s) {
     s.writeToken("Chunk");
