@@ -124,7 +124,7 @@ bool SaveGameData::fail(const char* format, ...) {
   return m_stream->fail("%s", text.c_str());
 }
 
-uint32_t SaveGameData::imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt) {
+uint32_t SaveGameData::imageCRC(std::span<const uint8_t> bytes, std::size_t headerAt) {
   // The header's bytes count as zeros, without a copy of the image.
   const uint8_t zeros[kHeaderBytes] = {};
   CRC crc;

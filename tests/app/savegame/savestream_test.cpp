@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -411,8 +413,11 @@ TEST(SaveStream, ImagesAfterEndedOnesHoldOnlyTheirOwnBytes) {
 
 // The buffer is first sized from the gzip trailer; whatever the trailer says, the file reads as
 // zlib unpacks it: sizes around the first buffer's, several members (the trailer names only the
-// last), a trailer far larger than the file can hold, and one that lies (a damaged file).
+// last), a trailer far larger than the file can hold, and one that lies (a damaged file). Each
+// is read after an image of other bytes has ended, whose pages the read may take: the stream
+// reads the file's bytes alone, in place (input) as in a copy (bytes).
 TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
+  const std::string before = noise(3500000, 11);
   const std::string big = noise(300000, 7);
   const std::string small = std::string(5000, 'x');
   std::string liar = gzipOf(small);
@@ -440,8 +445,18 @@ TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
   };
   for (const auto& c : cases) {
     m_dir.write("case.sav", c.file);
+    {
+      SaveStream ended(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+      ended.writeEntry(before.data(), static_cast<unsigned>(before.size()));
+    }
     vr2test::ReportCapture reports;
-    const Bytes read = SaveStream("player:case.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes();
+    const SaveStream in("player:case.sav", SM_Read, SST_ReadFile, SSWM_Binary);
+    const std::span<const uint8_t> inPlace = in.input();
+    EXPECT_EQ(inPlace.size(), c.expected.size()) << c.what;
+    EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), c.expected.begin(), c.expected.end(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+        << c.what;
+    const Bytes read = in.bytes();
     EXPECT_EQ(read.size(), c.expected.size()) << c.what;
     EXPECT_TRUE(read == bytesOf(c.expected)) << c.what;
   }
