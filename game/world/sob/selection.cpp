@@ -267,10 +267,10 @@ void Selection::truncate(const Selection& other) {
 // place in its selection closer still. The fetches are hints: an observer that changes the
 // lists meanwhile costs a miss, not a wrong removal.
 void Selection::clear() {
-  constexpr uint32_t kMemberAhead = 24;
-  constexpr uint32_t kEntriesAhead = 16;
-  constexpr uint32_t kSetAhead = 8;
-  constexpr uint32_t kMovedAhead = 4;
+  constexpr uint32_t kMemberAhead = 48;
+  constexpr uint32_t kEntriesAhead = 28;
+  constexpr uint32_t kSetAhead = 12;
+  constexpr uint32_t kMovedAhead = 6;
   if (tracked() && m_list.size() > kMemberAhead) {
     while (m_list.size() > kMemberAhead) {
       const uint32_t last = m_list.size() - 1;
@@ -664,8 +664,8 @@ void Selection::pushSavedAll(void* const* objects, unsigned count) {
   s_taken.start(count);
   m_list.reserve(count);
   m_entries.reserve(count);
-  constexpr unsigned kObjectAhead = 16;
-  constexpr unsigned kPlaceAhead = 8;
+  constexpr unsigned kObjectAhead = 32;
+  constexpr unsigned kPlaceAhead = 12;
   for (unsigned i = 0; i < count; ++i) {
     if (i + kObjectAhead < count) {
       // Its head: the flag, then the list of selections right after the SaveObject base.
