@@ -35,7 +35,7 @@ bool checkImage(SaveGameData& data, const char* path) {
   if (data.failed()) return false;
   const SaveGameData::Header& header = data.getInfo();
   if (header.finished != 1) return data.fail("the save '%s' was never finished", path);
-  const std::vector<uint8_t>& bytes = data.stream()->bytes();
+  const std::span<const uint8_t> bytes = data.stream()->input();
   const std::size_t at = data.headerOffset();
   if (at + 12 > bytes.size()) return data.fail("the save '%s' has no whole header", path);
   const uint32_t crc = SaveGameData::imageCRC(bytes, at);

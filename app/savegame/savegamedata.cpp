@@ -65,6 +65,16 @@ void fromFileOrder(const uint8_t* file, uint8_t* memory, unsigned size) {
   }
 }
 
+// Whether a token read is the name: a chunk's field keys part from each other within their
+// first few characters, and a load compares every key it reads against its chunk's rows, so
+// the comparison is made in place of a call.
+inline bool sameName(const char* token, const char* name) {
+  for (; *token == *name; ++token, ++name) {
+    if (*token == '\0') return true;
+  }
+  return false;
+}
+
 template <class Container>
 Container& as(uint8_t* field) {
   return *reinterpret_cast<Container*>(field);
@@ -114,7 +124,7 @@ bool SaveGameData::fail(const char* format, ...) {
   return m_stream->fail("%s", text.c_str());
 }
 
-uint32_t SaveGameData::imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt) {
+uint32_t SaveGameData::imageCRC(std::span<const uint8_t> bytes, std::size_t headerAt) {
   // The header's bytes count as zeros, without a copy of the image.
   const uint8_t zeros[kHeaderBytes] = {};
   CRC crc;
@@ -166,7 +176,7 @@ void SaveGameData::endSaving() {
 bool SaveGameData::seekToToken(const char* name) {
   char token[SaveStream::TOKEN_CAPACITY + 1];
   while (m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
-    if (std::strcmp(token, name) == 0) return true;
+    if (sameName(token, name)) return true;
   }
   return false;
 }
@@ -204,10 +214,10 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
       fail("the stream ends inside the chunk %s", name);
       return failedIn(name, nullptr);
     }
-    if (std::strcmp(token, name) == 0) return true;
+    if (sameName(token, name)) return true;
     const SaveData* row = nullptr;
     for (unsigned i = 0; i < rowCount && row == nullptr; ++i) {
-      if (std::strcmp(rows[i].key, token) == 0) row = &rows[i];
+      if (sameName(token, rows[i].key)) row = &rows[i];
     }
     if (row == nullptr) {
       fail("\n\n*** SAVE GAME ***\nUnknown Key Found: %s\nProbable cause, legacy variable", token);
@@ -260,14 +270,9 @@ bool SaveGameData::readRef(const char* key, void** object, const char* missingFo
 // for the index's slot a few references ahead.
 bool SaveGameData::readSelectionRefs(const char* key, uint32_t count, std::vector<void*>* objects) {
   constexpr std::size_t kAhead = 8;
-  std::vector<uint32_t> indices;
-  indices.reserve(count);
-  bool whole = true;
-  for (uint32_t i = 0; i < count && whole; ++i) {
-    uint32_t index = 0;
-    whole = m_stream->Read(index);
-    if (whole) indices.push_back(index);
-  }
+  std::vector<uint32_t> indices(count);
+  indices.resize(m_stream->readNumbers(indices.data(), count));
+  const bool whole = indices.size() == count;
   objects->resize(indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     if (i + kAhead < indices.size()) m_index.prefetch(indices[i + kAhead]);
@@ -306,10 +311,17 @@ bool SaveGameData::writeSelectionPtrs(const char* key, const void* selection, vo
     registered += written(i) ? 1 : 0;
   }
   m_stream->Write(registered);
+  // The references go out as one run once every one is known (a missing one fails the save).
+  std::vector<uint32_t> indices;
+  indices.reserve(registered);
   for (unsigned i = 0; i < count; ++i) {
     if (i + kAhead < count) m_index.prefetch(reinterpret_cast<uintptr_t>(entries[i + kAhead]));
-    if (written(i) && !writeRef(key, entries[i], false, kNotInTable)) return false;
+    if (!written(i)) continue;
+    uintptr_t index = 0;
+    if (!m_index.lookup(reinterpret_cast<uintptr_t>(entries[i]), &index)) return fail(kNotInTable, key);
+    indices.push_back(static_cast<uint32_t>(index));
   }
+  m_stream->writeNumbers(indices.data(), indices.size());
   return true;
 }
 

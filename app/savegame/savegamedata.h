@@ -15,6 +15,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ class SaveGameData {
   unsigned headerOffset() const { return m_headerOffset; }
   /// The CRC the header of an image's bytes must hold: of every byte, the header's 12 counting
   /// as zeros. headerAt + 12 must not pass the end.
-  static uint32_t imageCRC(const std::vector<uint8_t>& bytes, std::size_t headerAt);
+  static uint32_t imageCRC(std::span<const uint8_t> bytes, std::size_t headerAt);
   /// The stream's writeToDisk.
   bool writeToDisk(const char* path) { return m_stream->writeToDisk(path); }
   /// Moves to just after the next token named name; false at the end of the stream.

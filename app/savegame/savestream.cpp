@@ -70,10 +70,12 @@ void adviseLargePages(void* data, std::size_t size) {
 
 // A gzip file of whole members and nothing after them, inflated by libdeflate (about a third
 // of zlib's time on a large save) into a buffer of the size its trailer gives, grown when a
-// member needs more. False, with out left to be refilled, for anything else (a plain file, a
-// damaged or cut one, one past the cap): zlib's reader then reads it as it always did, and
-// its bytes or its failure are the file's.
-bool inflateWhole(const char* real, std::vector<uint8_t>& out) {
+// member needs more: room(n) gives the buffer's first n bytes, what was put there kept, or null
+// when it cannot. Its size in *size; false for anything else (a plain file, a damaged or cut
+// one, one past the cap): zlib's reader then reads it as it always did, and its bytes or its
+// failure are the file's.
+template <class Room>
+bool inflateWhole(const char* real, Room room, std::size_t* size) {
   constexpr std::size_t kCap = SaveStream::MAX_FILE_BYTES;
   std::vector<uint8_t> packed;
   {
@@ -92,44 +94,41 @@ bool inflateWhole(const char* real, std::vector<uint8_t>& out) {
   const std::size_t tail = packed.size() - 4;
   const std::size_t hint = std::size_t{packed[tail]} | std::size_t{packed[tail + 1]} << 8 |
                            std::size_t{packed[tail + 2]} << 16 | std::size_t{packed[tail + 3]} << 24;
-  std::size_t room = hint / kMostHintedRatio <= packed.size() ? std::max<std::size_t>(hint, 1) : packed.size() * 4;
+  std::size_t more = hint / kMostHintedRatio <= packed.size() ? std::max<std::size_t>(hint, 1) : packed.size() * 4;
   const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (inflater == nullptr) return false;
-  out.clear();
-  out.reserve(std::min(room, kCap));
-  adviseLargePages(out.data(), out.capacity());
   std::size_t used = 0;
   std::size_t taken = 0;
   while (taken < packed.size()) {
-    if (room > kCap - used) room = kCap - used;
-    if (room == 0) return false;
-    out.resize(used + room);
+    if (more > kCap - used) more = kCap - used;
+    if (more == 0) return false;
+    uint8_t* out = room(used + more);
+    if (out == nullptr) return false;
     std::size_t in = 0;
     std::size_t made = 0;
     const libdeflate_result result = libdeflate_gzip_decompress_ex(inflater.get(), packed.data() + taken, packed.size() - taken,
-                                                                   out.data() + used, room, &in, &made);
+                                                                   out + used, more, &in, &made);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-      if (room == kCap - used) return false;
-      room *= 2;
+      if (more == kCap - used) return false;
+      more *= 2;
       continue;
     }
     if (result != LIBDEFLATE_SUCCESS) return false;
     taken += in;
     used += made;
-    room = std::max<std::size_t>(room - made, std::size_t{1} << 16);
+    more = std::max<std::size_t>(more - made, std::size_t{1} << 16);
   }
-  out.resize(used);
+  *size = used;
   return true;
 }
 
-// The whole file, gunzipped (a plain file reads as it is); false when it cannot be read or
-// grows past the cap. zlib inflates straight into the buffer, which doubles as it fills. The
+// The whole file, gunzipped by zlib (a plain file reads as it is); false when it cannot be read
+// or grows past the cap. zlib inflates straight into the buffer, which doubles as it fills. The
 // buffer starts at the size the trailer gives and a byte more, so that a whole save is read
 // without growing: every growth touches fresh pages and copies what was read, which cost a
 // 17 MB image as much as its inflation.
 bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
-  if (inflateWhole(real, out)) return true;
   out.clear();
   const std::size_t hint = gzipSizeHint(real);
   gzFile file = gzopen(real, "rb");
@@ -198,7 +197,20 @@ SaveStream::SaveStream(const char* path, StreamMode, SaveStreamType type, SaveSt
   if (type != SST_ReadFile) return;
   m_path = path != nullptr ? path : "";
   char real[FILEPATH_SIZE];
-  if (resolve(path, SM_Read, real) && !readGzipFile(real, m_input)) {
+  if (!resolve(path, SM_Read, real)) {
+    m_reader = ByteReader(m_input.data(), m_input.size());
+    return;
+  }
+  // A gzip save is inflated into an image's reservation: after a save, the pages that image
+  // wrote are taken again, where a fresh buffer would have every page of the file zeroed first
+  // by the system and then by the buffer itself.
+  std::size_t size = 0;
+  if (inflateWhole(real, [this](std::size_t bytes) { return m_image.room(bytes); }, &size)) {
+    m_inputInImage = true;
+    m_reader = ByteReader(m_image.data(), size);
+    return;
+  }
+  if (!readGzipFile(real, m_input)) {
     dbTracef("SaveStream: '%s' could not be read whole", m_path.c_str());
     m_input.clear();
   }
@@ -388,6 +400,40 @@ bool SaveStream::Read(vector4& value) {
   return true;
 }
 
+// A large selection is saved and loaded as one run of numbers: the per-number route through the
+// stream's checks cost a battle's save and load more than the numbers themselves.
+void SaveStream::writeNumbers(const uint32_t* values, std::size_t count) {
+  if (text()) {
+    for (std::size_t i = 0; i < count; ++i) writeNumber(values[i], 4);
+    return;
+  }
+  constexpr std::size_t kRun = 256;
+  uint8_t run[4 * kRun];
+  for (std::size_t from = 0; from < count; from += kRun) {
+    const std::size_t n = std::min(kRun, count - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t v = values[from + i];
+      run[4 * i] = static_cast<uint8_t>(v >> 24);
+      run[4 * i + 1] = static_cast<uint8_t>(v >> 16);
+      run[4 * i + 2] = static_cast<uint8_t>(v >> 8);
+      run[4 * i + 3] = static_cast<uint8_t>(v);
+    }
+    emit(run, 4 * n);
+  }
+}
+
+std::size_t SaveStream::readNumbers(uint32_t* values, std::size_t count) {
+  if (!m_failed && !text() && count <= m_reader.Remaining() / 4) {
+    const uint8_t* p = m_reader.View(4 * count);
+    for (std::size_t i = 0; i < count; ++i, p += 4)
+      values[i] = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+    return count;
+  }
+  std::size_t read = 0;
+  while (read < count && Read(values[read])) ++read;
+  return read;
+}
+
 bool SaveStream::writeEntry(const void* record, unsigned size) {
   const auto* bytes = static_cast<const uint8_t*>(record);
   if (!text()) {
@@ -526,8 +572,17 @@ void SaveStream::setCursorPos(unsigned position) {
   }
 }
 
+std::span<const uint8_t> SaveStream::input() const {
+  if (m_inputInImage) return {m_image.data(), m_reader.Size()};
+  return {m_input.data(), m_input.size()};
+}
+
 const std::vector<uint8_t>& SaveStream::bytes() const {
-  if (m_type == SST_ReadFile) return m_input;
+  if (m_type == SST_ReadFile) {
+    if (!m_inputInImage) return m_input;
+    if (m_flat.size() != m_reader.Size()) m_flat.assign(m_image.data(), m_image.data() + m_reader.Size());
+    return m_flat;
+  }
   if (m_flatStale) {
     m_flat.clear();
     m_flat.reserve(m_image.size());
@@ -588,6 +643,23 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     m_overflowed = true;
     return;
   }
+  const std::size_t end = m_position + size;
+  commit(end);
+  m_cursor = m_base.get() + m_position;
+  std::memcpy(m_cursor, data, size);
+  m_cursor += size;
+  m_position = end;
+  m_room = m_committed - end;
+  if (m_position > m_size) m_size = m_position;
+}
+
+uint8_t* SaveStream::Image::room(std::size_t size) {
+  if (m_failed || m_position != 0 || size > RESERVED_BYTES) return nullptr;
+  commit(size);
+  return m_base.get();
+}
+
+void SaveStream::Image::commit(std::size_t end) {
   if (m_base == nullptr) {
     const SpareImage spare = TakeSpareImage();
     if (spare.base != nullptr) {
@@ -608,7 +680,6 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     m_base.reset(reinterpret_cast<uint8_t*>(base));
     adviseLargePages(m_base.get(), RESERVED_BYTES);
   }
-  const std::size_t end = m_position + size;
   if (end > m_committed) {
     // Doubling keeps the calls few; whole large pages keep them whole.
     const std::size_t grown = std::min(RESERVED_BYTES, (std::max(end, 2 * m_committed) + kLargePage - 1) & ~(kLargePage - 1));
@@ -616,12 +687,6 @@ void SaveStream::Image::writeAcross(const uint8_t* data, std::size_t size) {
     m_committed = grown;
     m_base.get_deleter().committed = grown;
   }
-  m_cursor = m_base.get() + m_position;
-  std::memcpy(m_cursor, data, size);
-  m_cursor += size;
-  m_position = end;
-  m_room = m_committed - end;
-  if (m_position > m_size) m_size = m_position;
 }
 
 bool SaveStream::writeToDisk(const char* path) {

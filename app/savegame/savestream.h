@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,12 @@ class SaveStream {
   bool Read(float& value);
   bool Read(vector3& value);
   bool Read(vector4& value);
+  /// count numbers, as count calls of Write(unsigned int) write them, in one piece.
+  void writeNumbers(const uint32_t* values, std::size_t count);
+  /// Reads up to count numbers into values, as count calls of Read(unsigned int&) read them
+  /// one after another; returns how many were read (fewer only once the stream has failed, with
+  /// the failure the failing call meets).
+  std::size_t readNumbers(uint32_t* values, std::size_t count);
 
   /// A raw record of size bytes, given in file order (multi-byte fields big-endian): binary
   /// mode writes them in order, text mode as two digits each from the last byte to the first.
@@ -125,6 +132,8 @@ class SaveStream {
   /// The bytes of a memory stream (written or read). A written image is gathered into one
   /// buffer at the first call after a write, and the reference holds until the next write.
   const std::vector<uint8_t>& bytes() const;
+  /// The bytes a reading stream reads, where they lie (bytes() may copy them).
+  std::span<const uint8_t> input() const;
   /// The path the stream was opened with (reports name it).
   const std::string& path() const { return m_path; }
 
@@ -157,9 +166,15 @@ class SaveStream {
     const uint8_t* data() const { return m_base.get(); }
     // Whether a write went past RESERVED_BYTES: the bytes are not the image.
     bool overflowed() const { return m_overflowed; }
+    // The first size bytes of an image nothing was written to yet, writable in place and
+    // keeping what was put there at an earlier call: a reader fills them. Null past
+    // RESERVED_BYTES. Their contents are whatever the pages held until they are written.
+    uint8_t* room(std::size_t size);
 
    private:
     void writeAcross(const uint8_t* data, std::size_t size);
+    // Makes the reservation (or takes the spare one) and its first end bytes writable.
+    void commit(std::size_t end);
     // Leaves the reservation to the next image when none is kept yet, else gives it back.
     struct Unmap {
       std::size_t committed;  // the image's writable bytes
@@ -189,7 +204,8 @@ class SaveStream {
   mutable std::vector<uint8_t> m_flat;  // bytes() of m_image, while m_flatStale is false
   mutable bool m_flatStale = false;
   std::vector<uint8_t> m_input;  // SST_ReadFile
-  ByteReader m_reader;           // over m_input
+  bool m_inputInImage = false;   // SST_ReadFile: the bytes lie in m_image instead
+  ByteReader m_reader;           // over the bytes read
   CRC m_crc;                     // SST_CRC (primary) and SST_MemoryCRC (side)
   uint32_t m_crcBytes = 0;       // SST_CRC: bytes written
   bool m_failed = false;

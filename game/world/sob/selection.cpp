@@ -267,10 +267,10 @@ void Selection::truncate(const Selection& other) {
 // place in its selection closer still. The fetches are hints: an observer that changes the
 // lists meanwhile costs a miss, not a wrong removal.
 void Selection::clear() {
-  constexpr uint32_t kMemberAhead = 24;
-  constexpr uint32_t kEntriesAhead = 16;
-  constexpr uint32_t kSetAhead = 8;
-  constexpr uint32_t kMovedAhead = 4;
+  constexpr uint32_t kMemberAhead = 48;
+  constexpr uint32_t kEntriesAhead = 28;
+  constexpr uint32_t kSetAhead = 12;
+  constexpr uint32_t kMovedAhead = 6;
   if (tracked() && m_list.size() > kMemberAhead) {
     while (m_list.size() > kMemberAhead) {
       const uint32_t last = m_list.size() - 1;
@@ -604,6 +604,92 @@ void Selection::pushSaved(void* object) {
 
 namespace {
 
+// The members a load's fill of a selection has taken so far, found by address: open addressing
+// at the address's multiplicative hash, probing linearly, at most half full. A slot belongs to
+// the fill whose stamp it holds, so that a fill starts without clearing the table.
+class FillMembers {
+ public:
+  void start(unsigned count) {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(count)) size *= 2;
+    if (size > m_slots.size()) {
+      m_slots.assign(size, Slot{});
+      m_stamp = 0;
+    }
+    m_mask = size - 1;
+    if (++m_stamp == 0) {
+      std::fill(m_slots.begin(), m_slots.end(), Slot{});
+      m_stamp = 1;
+    }
+  }
+  // Whether sob is new to the fill (and now taken).
+  bool take(const Sob* sob) {
+    std::size_t at = static_cast<std::size_t>((reinterpret_cast<uintptr_t>(sob) * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    for (;; at = (at + 1) & m_mask) {
+      Slot& slot = m_slots[at];
+      if (slot.stamp != m_stamp) {
+        slot = Slot{sob, m_stamp};
+        return true;
+      }
+      if (slot.sob == sob) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    const Sob* sob = nullptr;
+    uint32_t stamp = 0;
+  };
+  std::vector<Slot> m_slots;
+  std::size_t m_mask = 0;
+  uint32_t m_stamp = 0;
+};
+
+}  // namespace
+
+// A fill from empty of the selection s_filling names: a member it holds already is one it has
+// taken in this fill, which the fill's own table answers, where asking the member's last entry
+// waited on memory for every member of a battle's target lists. Each member's list of
+// selections is asked for a few members ahead, for the place its new entry goes.
+void Selection::pushSavedAll(void* const* objects, unsigned count) {
+  if (this == s_filling && s_fillingChanges != s_backReferenceChanges) s_filling = nullptr;
+  if (this != s_filling || !m_list.empty()) {
+    for (unsigned i = 0; i < count; ++i) {
+      fetchSaved(objects, count, i);
+      pushSaved(objects[i]);
+    }
+    return;
+  }
+  static FillMembers s_taken;
+  s_taken.start(count);
+  m_list.reserve(count);
+  m_entries.reserve(count);
+  constexpr unsigned kObjectAhead = 32;
+  constexpr unsigned kPlaceAhead = 12;
+  for (unsigned i = 0; i < count; ++i) {
+    if (i + kObjectAhead < count) {
+      // Its head: the flag, then the list of selections right after the SaveObject base.
+      const char* object = static_cast<const char*>(objects[i + kObjectAhead]);
+      __builtin_prefetch(object);
+      __builtin_prefetch(object + sizeof(SaveObject) + sizeof(std::vector<Sob::ObserverEntry>) - 1);
+    }
+    if (i + kPlaceAhead < count) {
+      const Sob* ahead = SaveObjectAs<Sob>(objects[i + kPlaceAhead]);
+      if (ahead != nullptr && ahead->m_observers.size() < ahead->m_observers.capacity())
+        __builtin_prefetch(ahead->m_observers.data() + ahead->m_observers.size(), 1);
+    }
+    Sob* sob = SaveObjectAs<Sob>(objects[i]);
+    if (sob == nullptr) {
+      dbTracefAux("A saved selection refers to a %s, not a space object", static_cast<SaveObject*>(objects[i])->saveToken());
+      continue;
+    }
+    if (s_taken.take(sob)) insertAt(m_list.size(), sob, true);
+  }
+  s_fillingChanges = s_backReferenceChanges;
+}
+
+namespace {
+
 // The framework passes a selection as the address of the Selection itself and a saved object
 // as its SaveObject, which sits at the space object's own address.
 Selection* asSelection(void* selection) { return static_cast<Selection*>(static_cast<Saveable*>(selection)); }
@@ -625,11 +711,7 @@ void Selection::installSaveHooks() {
     return static_cast<unsigned>(static_cast<const Selection*>(static_cast<const Saveable*>(selection))->size());
   });
   AppCall::SelectionPushBack.install([](void* selection, void* const* objects, unsigned count) {
-    Selection* set = asSelection(selection);
-    for (unsigned i = 0; i < count; ++i) {
-      fetchSaved(objects, count, i);
-      set->pushSaved(objects[i]);
-    }
+    asSelection(selection)->pushSavedAll(objects, count);
   });
   AppCall::SobIDGet.install([](const void* id) { return static_cast<const SobID*>(id)->getID(); });
   AppCall::SobIDSetLoadID.install([](void* id, unsigned value) { return static_cast<SobID*>(id)->SetLoadID(value); });

@@ -224,6 +224,8 @@ class Selection : public Saveable {
   // A load's entries: the hint ahead of entry at, and the entry itself.
   static void fetchSaved(void* const* objects, unsigned count, unsigned at);
   void pushSaved(void* object);
+  // A load's entries of the selection, each as pushSaved adds it.
+  void pushSavedAll(void* const* objects, unsigned count);
   // Asks for the parts of sob a test of it reads first: a hint for walks over many members.
   static void fetchMember(const Sob* sob);
   template <typename Test>

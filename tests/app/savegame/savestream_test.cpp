@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,52 @@ TEST(SaveStream, BinaryReadsStopAtTheEnd) {
   uint8_t record[4];
   SaveStream r(Bytes{1, 2, 3}, SSWM_Binary);
   EXPECT_FALSE(r.readEntry(record, 4));
+}
+
+// A run of numbers is written and read as the same numbers one by one are, across the writer's
+// runs of 256, in every backing; a read of a cut image stops where the reads one by one stop,
+// with their failure.
+TEST(SaveStream, RunsOfNumbersAreTheirNumbersOneByOne) {
+  for (SaveStreamWriteMode mode : {SSWM_Text, SSWM_Binary}) {
+    for (std::size_t count : {0u, 1u, 255u, 256u, 257u, 1000u}) {
+      std::vector<uint32_t> values(count);
+      for (std::size_t i = 0; i < count; ++i) values[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+      for (SaveStreamType type : {SST_Memory, SST_CRC, SST_MemoryCRC}) {
+        SaveStream run(nullptr, SM_Write, type, mode);
+        SaveStream single(nullptr, SM_Write, type, mode);
+        run.Write(7u);
+        single.Write(7u);
+        run.writeNumbers(values.data(), count);
+        for (uint32_t v : values) single.Write(v);
+        EXPECT_EQ(run.bytes(), single.bytes()) << mode << " " << count << " " << type;
+        EXPECT_EQ(run.getCRC(), single.getCRC()) << mode << " " << count << " " << type;
+        EXPECT_EQ(run.getCursorPos(), single.getCursorPos()) << mode << " " << count << " " << type;
+      }
+      SaveStream image(nullptr, SM_Write, SST_Memory, mode);
+      image.writeNumbers(values.data(), count);
+      const Bytes bytes = image.bytes();
+      // Whole, and cut inside the last number or inside the first.
+      for (std::size_t keep : {bytes.size(), bytes.size() / 2 + 1, std::size_t{1}}) {
+        if (keep > bytes.size()) continue;
+        const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+        SaveStream runIn(cut, mode);
+        SaveStream singleIn(cut, mode);
+        std::vector<uint32_t> read(count, 0);
+        std::vector<uint32_t> readSingly;
+        uint32_t v = 0;
+        while (readSingly.size() < count && singleIn.Read(v)) readSingly.push_back(v);
+        const std::size_t got = runIn.readNumbers(read.data(), count);
+        read.resize(got);
+        EXPECT_EQ(read, readSingly) << mode << " " << count << " " << keep;
+        EXPECT_EQ(runIn.failed(), singleIn.failed()) << mode << " " << count << " " << keep;
+        EXPECT_EQ(runIn.failure(), singleIn.failure()) << mode << " " << count << " " << keep;
+        EXPECT_EQ(runIn.getCursorPos(), singleIn.getCursorPos()) << mode << " " << count << " " << keep;
+        if (keep == bytes.size()) {
+          EXPECT_EQ(read, values) << mode << " " << count;
+        }
+      }
+    }
+  }
 }
 
 TEST(SaveStream, CrcBackings) {
@@ -365,8 +413,11 @@ TEST(SaveStream, ImagesAfterEndedOnesHoldOnlyTheirOwnBytes) {
 
 // The buffer is first sized from the gzip trailer; whatever the trailer says, the file reads as
 // zlib unpacks it: sizes around the first buffer's, several members (the trailer names only the
-// last), a trailer far larger than the file can hold, and one that lies (a damaged file).
+// last), a trailer far larger than the file can hold, and one that lies (a damaged file). Each
+// is read after an image of other bytes has ended, whose pages the read may take: the stream
+// reads the file's bytes alone, in place (input) as in a copy (bytes).
 TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
+  const std::string before = noise(3500000, 11);
   const std::string big = noise(300000, 7);
   const std::string small = std::string(5000, 'x');
   std::string liar = gzipOf(small);
@@ -394,8 +445,18 @@ TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
   };
   for (const auto& c : cases) {
     m_dir.write("case.sav", c.file);
+    {
+      SaveStream ended(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+      ended.writeEntry(before.data(), static_cast<unsigned>(before.size()));
+    }
     vr2test::ReportCapture reports;
-    const Bytes read = SaveStream("player:case.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes();
+    const SaveStream in("player:case.sav", SM_Read, SST_ReadFile, SSWM_Binary);
+    const std::span<const uint8_t> inPlace = in.input();
+    EXPECT_EQ(inPlace.size(), c.expected.size()) << c.what;
+    EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), c.expected.begin(), c.expected.end(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+        << c.what;
+    const Bytes read = in.bytes();
     EXPECT_EQ(read.size(), c.expected.size()) << c.what;
     EXPECT_TRUE(read == bytesOf(c.expected)) << c.what;
   }

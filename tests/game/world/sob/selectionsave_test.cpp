@@ -222,6 +222,51 @@ TEST_F(SelectionSave, RepeatsInTheImageLoadOnceAtTheirFirstPlace) {
   }
 }
 
+// Long saved lists, with and without repeats, load into an empty unwatched set as push_back
+// over the saved order adds them: each member once at its first place, with one
+// back-reference each. Longer lists than the ones before, and a short one after a long one.
+TEST_F(SelectionSave, LongListsLoadAsPushBackAddsThem) {
+  const struct {
+    const char* what;
+    int members;
+    std::vector<int> order;  // indices of members, in the saved order
+  } cases[] = {
+      {"no repeats", 40, {}},
+      {"every member twice", 100, {}},
+      {"repeats far apart", 300, {}},
+      {"a short list after long ones", 3, {2, 2, 0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> order = c.order;
+    if (order.empty()) {
+      for (int i = 0; i < c.members; ++i) order.push_back((i * 7) % c.members);
+      if (std::string(c.what) == "every member twice") {
+        for (int i = c.members; i-- > 0;) order.push_back(i);
+      } else if (std::string(c.what) == "repeats far apart") {
+        for (int i = 0; i < c.members; i += 3) order.push_back(i);
+      }
+    }
+    const std::vector<std::unique_ptr<TestSob>> sobs = ListedSobs(c.members);
+    Selection saved;
+    for (int i : order) saved.push_back_no_find(sobs[static_cast<std::size_t>(i)].get());
+    const std::vector<uint8_t> image = ImageOf(saved);
+    SaveGameData in(image, SSWM_Binary, "long.sav");
+    ASSERT_TRUE(in.restoreIDMap()) << in.failure();
+    ASSERT_EQ(made().size(), static_cast<std::size_t>(c.members)) << c.what;
+    // Objects are made in the order the list numbers them, as the saved ones were listed.
+    Selection expected(UntrackedMask);
+    for (int i : order) expected.push_back(made()[static_cast<std::size_t>(i)].get());
+    Selection restored;
+    ASSERT_TRUE(restored.restore(&in)) << in.failure();
+    ASSERT_EQ(restored.size(), expected.size()) << c.what;
+    for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(restored[i], expected[i]) << c.what << ", member " << i;
+    for (const auto& sob : made()) EXPECT_EQ(sob->getObservers(), std::vector<Selection*>{&restored}) << c.what;
+    expected.clear();
+    restored.clear();
+    made().clear();
+  }
+}
+
 // A saved object that is not a space object; the load's factory below may make one in a space
 // object's place, as a damaged image may name any object there. Mixed puts another base ahead.
 struct Plain : SaveObject {
