@@ -348,31 +348,46 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   uint64_t tierScore = 0;
   static std::vector<Sob*> s_tied;
   s_tied.clear();
-  constexpr uint32_t kAhead = 8;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(targets[i + kAhead]);
-    Sob* x = targets[i];
-    int32_t rule = Dead;
-    uint64_t score = 0;
-    if (!(x->getCurrentHealth() <= 0.0f)) {
-      const uint32_t band = wholeUnsigned(distanceTo(data, x) / b.priorityDistance);
-      if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) continue;
-      if (beingCapturedByFriendly(x, data.attacker)) {
-        rule = Captured;
-      } else {
-        rule = Scored;
-        const uint32_t priority =
-            data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
-        score = static_cast<uint64_t>(band) + priority;
+  // The distances as distanceTo measures them.
+  const Sob* from = data.distanceFrom != nullptr ? data.distanceFrom : data.attacker;
+  const vector3 origin = from != nullptr ? from->getPosition() : vector3::zero;
+  // The walk waits on memory: each block's health and positions are read first in a loop whose
+  // reads do not wait on one another, then ranked.
+  constexpr uint32_t kBlock = 64;
+  float health[kBlock];
+  vector3 place[kBlock];
+  for (uint32_t first = 0; first < count; first += kBlock) {
+    const uint32_t n = std::min(kBlock, count - first);
+    Sob* const* block = targets.begin() + first;
+    for (uint32_t j = 0; j < n; ++j) {
+      health[j] = block[j]->getCurrentHealth();
+      place[j] = block[j]->getPosition();
+    }
+    for (uint32_t j = 0; j < n; ++j) {
+      Sob* x = block[j];
+      int32_t rule = Dead;
+      uint64_t score = 0;
+      if (!(health[j] <= 0.0f)) {
+        const float distance = from != nullptr ? (place[j] - origin).length() : 0.0f;
+        const uint32_t band = wholeUnsigned(distance / b.priorityDistance);
+        if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) continue;
+        if (beingCapturedByFriendly(x, data.attacker)) {
+          rule = Captured;
+        } else {
+          rule = Scored;
+          const uint32_t priority =
+              data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
+          score = static_cast<uint64_t>(band) + priority;
+        }
       }
+      if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) continue;
+      if (rule < tier || (rule == Scored && score < tierScore)) {
+        s_tied.clear();
+        tier = rule;
+        tierScore = score;
+      }
+      s_tied.push_back(x);
     }
-    if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) continue;
-    if (rule < tier || (rule == Scored && score < tierScore)) {
-      s_tied.clear();
-      tier = rule;
-      tierScore = score;
-    }
-    s_tied.push_back(x);
   }
   CompareShipsByPriority compare(data);
   Sob* best = s_tied[0];
