@@ -346,6 +346,7 @@ Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
   enum : int32_t { Scored = 0, Captured = 1, Dead = 2 };
   int32_t tier = Dead + 1;
   uint64_t tierScore = 0;
+  // Kept between searches (main thread only, as selections are).
   static std::vector<Sob*> s_tied;
   s_tied.clear();
   // The distances as distanceTo measures them.
