@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 #include <string>
 
 #include "app/savegame/savecheck.h"
@@ -316,6 +318,86 @@ bool CompareShipsByPriority::Compare(Sob* left, Sob* right) {
   return CompareByAngle(m_data, left, right);
 }
 
+namespace {
+
+// The lowest priority any family can have under info: no target scores below its distance band
+// plus this.
+uint32_t leastPriority(const AttackCommandStaticInfo* info) {
+  if (info == nullptr) return 10000u;
+  uint32_t least = info->m_defaultPriority;
+  for (uint32_t priority : info->m_familyPriority) least = std::min(least, priority);
+  return least;
+}
+
+}  // namespace
+
+// The ranking's first three rules make a plain order: dead last, then captured, then by score.
+// Once the best so far is alive and not captured, a member whose distance band alone already
+// scores worse can neither replace it nor any better one found later, so it is passed over.
+// The members left tied on those rules are then compared in list order as the full scan
+// compares them: a scan meets them in the same order and nothing outside the tie replaces one.
+Sob* bestByPriority(const Selection& targets, const AttackSortData& data) {
+  const uint32_t count = targets.size();
+  if (count == 0) return nullptr;
+  if (count == 1) return targets[0];
+  const Bands b = bands();
+  const uint32_t least = leastPriority(data.staticInfo);
+  // The tie's rule: 0 ranked by score, 1 captured by a friend, 2 dead.
+  enum : int32_t { Scored = 0, Captured = 1, Dead = 2 };
+  int32_t tier = Dead + 1;
+  uint64_t tierScore = 0;
+  // Kept between searches (main thread only, as selections are).
+  static std::vector<Sob*> s_tied;
+  s_tied.clear();
+  // The distances as distanceTo measures them.
+  const Sob* from = data.distanceFrom != nullptr ? data.distanceFrom : data.attacker;
+  const vector3 origin = from != nullptr ? from->getPosition() : vector3::zero;
+  // The walk waits on memory: each block's health and positions are read first in a loop whose
+  // reads do not wait on one another, then ranked.
+  constexpr uint32_t kBlock = 64;
+  float health[kBlock];
+  vector3 place[kBlock];
+  for (uint32_t first = 0; first < count; first += kBlock) {
+    const uint32_t n = std::min(kBlock, count - first);
+    Sob* const* block = targets.begin() + first;
+    for (uint32_t j = 0; j < n; ++j) {
+      health[j] = block[j]->getCurrentHealth();
+      place[j] = block[j]->getPosition();
+    }
+    for (uint32_t j = 0; j < n; ++j) {
+      Sob* x = block[j];
+      int32_t rule = Dead;
+      uint64_t score = 0;
+      if (!(health[j] <= 0.0f)) {
+        const float distance = from != nullptr ? (place[j] - origin).length() : 0.0f;
+        const uint32_t band = wholeUnsigned(distance / b.priorityDistance);
+        if (tier == Scored && static_cast<uint64_t>(band) + least > tierScore) continue;
+        if (beingCapturedByFriendly(x, data.attacker)) {
+          rule = Captured;
+        } else {
+          rule = Scored;
+          const uint32_t priority =
+              data.staticInfo != nullptr ? data.staticInfo->getPriority(attackFamilyIndexOf(x)) : 10000u;
+          score = static_cast<uint64_t>(band) + priority;
+        }
+      }
+      if (rule > tier || (rule == Scored && tier == Scored && score > tierScore)) continue;
+      if (rule < tier || (rule == Scored && score < tierScore)) {
+        s_tied.clear();
+        tier = rule;
+        tierScore = score;
+      }
+      s_tied.push_back(x);
+    }
+  }
+  CompareShipsByPriority compare(data);
+  Sob* best = s_tied[0];
+  for (size_t i = 1; i < s_tied.size(); ++i) {
+    if (compare.Compare(s_tied[i], best)) best = s_tied[i];
+  }
+  return best;
+}
+
 // ---- AttackCommand ------------------------------------------------------------------------------
 
 bool AttackCommand::install() {
@@ -427,8 +509,7 @@ void AttackCommand::keepAttackable(Selection& targets, const Command* command) {
 Sob* AttackCommand::getBestTarget(Squadron* squadron, const Selection& targets) {
   if (squadron == nullptr || targets.empty()) return nullptr;
   Ship* first = squadron->getFirstShip();
-  CompareShipsByPriority compare({AttackCommandStaticInfo::of(first), squadron->getLeadShip(), nullptr});
-  return targets.minElement(compare);
+  return bestByPriority(targets, {AttackCommandStaticInfo::of(first), squadron->getLeadShip(), nullptr});
 }
 
 Sob* AttackCommand::GetCurrentTarget() {
@@ -452,8 +533,7 @@ Sob* AttackCommand::GetCurrentTarget() {
   Ship* lead = leadShip();
   Sob* best = nullptr;
   if (lead != nullptr && !m_targetList.empty()) {
-    CompareShipsByPriority compare({attackInfo(), lead, nullptr});
-    best = m_targetList.minElement(compare);
+    best = bestByPriority(m_targetList, {attackInfo(), lead, nullptr});
   }
   if (best != nullptr) {
     m_lastValidTargetsAttackFamilyID = attackFamilyIndexOf(best);

@@ -122,6 +122,10 @@ class CompareShipsByPriority : public Selection::MinElementCompare {
   Known m_right;
 };
 
+/// The best of targets under CompareShipsByPriority with data: the member targets.minElement
+/// would return, found without comparing the members that cannot win. Null when empty.
+Sob* bestByPriority(const Selection& targets, const AttackSortData& data);
+
 /// Distance bands plus priority: -1 when left scores lower (ranks first), 1 when right does, 0
 /// when equal.
 int32_t CompareByDistanceAndPriority(const AttackSortData& data, Sob* left, Sob* right);

@@ -72,8 +72,7 @@ void styleKeepAttackable(Command* judge, Selection& targets) { AttackCommand::ke
 
 Sob* styleBestTarget(Ship* attacker, const Selection& targets, Sob* preferred) {
   if (attacker == nullptr || targets.empty()) return nullptr;
-  CompareShipsByPriority compare({AttackCommandStaticInfo::of(attacker), attacker, preferred});
-  return targets.minElement(compare);
+  return bestByPriority(targets, {AttackCommandStaticInfo::of(attacker), attacker, preferred});
 }
 
 namespace {

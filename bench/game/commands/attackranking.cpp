@@ -1,7 +1,9 @@
-// Choosing the best of 200 candidate targets for one attacker: the minimum of the candidates
-// under the attack command's ranking (distance and priority bands, attacker bands, angle),
-// with the bundled tuning values. Candidates of four attack families stand on a grid ahead of
-// and around the attacker; every third has attackers of its own.
+// Choosing the best of 200 (or a fleet's 2,000) candidate targets for one attacker: the
+// minimum of the candidates under the attack command's ranking (distance and priority bands,
+// attacker bands, angle), with the bundled tuning values. Candidates of four attack families
+// stand on a grid ahead of and around the attacker; every third has attackers of its own.
+// BM_RankTargets is the plain scan (the yardstick), BM_BestTarget the search the game uses; the
+// Cold forms evict the caches before each search, as a battle's step leaves them.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr int kCandidates = 200;
 constexpr int kFamilies = 4;
 
 SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
@@ -31,7 +32,7 @@ SobStatic* MakeType(const std::string& name, SobStatic* reuse) {
 }
 
 struct World : vr2bench::BenchWorld {
-  World()
+  explicit World(int candidates)
       : BenchWorld({.dataFolder = vr2bench::BundledData(),
                     .services = {{&Vr2Identify::Initialize, &Vr2Identify::Shutdown}},
                     .physics = true,
@@ -41,7 +42,7 @@ struct World : vr2bench::BenchWorld {
     info.m_familyPriority[2] = 0;
     info.m_familyPriority[0] = 1;
     attacker = NewShip("T0", vector3::zero);
-    for (int i = 0; i < kCandidates; ++i) {
+    for (int i = 0; i < candidates; ++i) {
       const vector3 at(static_cast<float>(i % 20 - 10) * 400.0f, static_cast<float>(i % 7) * 100.0f,
                        static_cast<float>(i / 20) * 400.0f - 1000.0f);
       Ship* target = NewShip("T" + std::to_string(i % kFamilies), at);
@@ -61,14 +62,41 @@ struct World : vr2bench::BenchWorld {
   Selection targets;
 };
 
-void BM_RankTargets(benchmark::State& state) {
-  World world;
-  for (auto _ : state) {
-    CompareShipsByPriority compare({&world.info, world.attacker, nullptr});
-    benchmark::DoNotOptimize(world.targets.minElement(compare));
-  }
-  state.SetItemsProcessed(state.iterations() * kCandidates);
+// Touches more memory than the caches hold.
+void Evict() {
+  static std::vector<char> s_junk(64u << 20, 1);
+  static char s_sum = 0;
+  for (size_t i = 0; i < s_junk.size(); i += 64) s_sum = static_cast<char>(s_sum + s_junk[i]++);
+  benchmark::DoNotOptimize(s_sum);
 }
-BENCHMARK(BM_RankTargets)->Unit(benchmark::kMicrosecond);
+
+template <bool kScan, bool kCold>
+void Rank(benchmark::State& state) {
+  const int candidates = static_cast<int>(state.range(0));
+  World world(candidates);
+  for (auto _ : state) {
+    if (kCold) {
+      state.PauseTiming();
+      Evict();
+      state.ResumeTiming();
+    }
+    if (kScan) {
+      CompareShipsByPriority compare({&world.info, world.attacker, nullptr});
+      benchmark::DoNotOptimize(world.targets.minElement(compare));
+    } else {
+      benchmark::DoNotOptimize(bestByPriority(world.targets, {&world.info, world.attacker, nullptr}));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * candidates);
+}
+
+void BM_RankTargets(benchmark::State& state) { Rank<true, false>(state); }
+void BM_BestTarget(benchmark::State& state) { Rank<false, false>(state); }
+void BM_RankTargetsCold(benchmark::State& state) { Rank<true, true>(state); }
+void BM_BestTargetCold(benchmark::State& state) { Rank<false, true>(state); }
+BENCHMARK(BM_RankTargets)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BestTarget)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RankTargetsCold)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BestTargetCold)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

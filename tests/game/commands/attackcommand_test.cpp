@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <memory>
@@ -272,6 +273,83 @@ TEST_F(AttackTest, RankingPrefersPriorityThenBandsAttackersAngleAndDistance) {
   Squadron* squadron = Attackers();
   EXPECT_EQ(AttackCommand::getBestTarget(squadron, Targets({&idle, &busy, &aside})), &busy);
   EXPECT_EQ(AttackCommand::getBestTarget(squadron, Selection()), nullptr);
+}
+
+// A ship that is being captured: only its presence is asked for.
+class HeldMark : public ShipCompanion {
+ public:
+  bool save(SaveGameData*, SaveType) override { return true; }
+  bool restore(SaveGameData*) override { return true; }
+  const char* saveToken() override { return "CaptureManager"; }
+};
+
+// The plain scan the search must agree with: the first member no later one ranks before.
+Sob* ScanForBest(const Selection& targets, const AttackSortData& data) {
+  if (targets.empty()) return nullptr;
+  CompareShipsByPriority compare(data);
+  Sob* best = targets[0];
+  for (uint32_t i = 1; i < targets.size(); ++i)
+    if (compare.Compare(targets[i], best)) best = targets[i];
+  return best;
+}
+
+TEST_F(AttackTest, TheBestTargetIsTheOneThePlainScanFinds) {
+  static std::set<const Ship*> s_held;
+  s_held.clear();
+  SquadronsUpCalls calls = squadronsUpCalls();
+  calls.capturedByAlly = [](const Ship& ship, const Player*) { return s_held.count(&ship) != 0; };
+  setSquadronsUpCalls(calls);
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, [](Ship&) -> ShipCompanion* { return new HeldMark; });
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Places on a coarse lattice, so that many share a distance, a band or an angle.
+  auto place = [&]() {
+    if (next(40) == 0) return vector3(nan, 0.0f, 0.0f);
+    return vector3(500.0f * static_cast<float>(next(9)) - 2000.0f, 500.0f * static_cast<float>(next(3)),
+                   500.0f * static_cast<float>(next(9)) - 2000.0f);
+  };
+  const char* types[] = {"Fighter", "Frigate", "Capital", "Drone", "Nameless"};
+  std::vector<Ship*> pool;
+  for (int i = 0; i < 80; ++i) {
+    Ship& ship = Target(types[next(5)], place());
+    const uint32_t health = next(12);
+    if (health == 0) ship.setCurrentHealth(0.0f);
+    if (health == 1) ship.setCurrentHealth(-5.0f);
+    if (next(10) == 0) s_held.insert(&ship);
+    for (uint32_t k = next(6); k > 0; --k) ship.m_shipsAttacking.push_back(&ship);
+    pool.push_back(&ship);
+  }
+  Ship::setCompanionMakerForTests(ShipCompanionKind::CaptureManager, nullptr);
+  Ship& attacker = WorldShip("Raider", PlayerAt(0));
+  Ship& everyoneHeld = *pool[0];
+  for (int round = 0; round < 3000; ++round) {
+    attacker.getRigidBody()->setPosition(round % 97 == 0 ? vector3(nan, nan, nan) : place());
+    attacker.changedPosition();
+    // Sizes from one member to the whole pool and beyond (a list may hold a member twice).
+    Selection targets(UntrackedMask);
+    const uint32_t size = 1 + next(round % 5 == 0 ? 100 : 12);
+    for (uint32_t k = 0; k < size; ++k) targets.push_back_no_find(pool[next(static_cast<uint32_t>(pool.size()))]);
+    if (round % 50 == 0) {
+      // Every member dead or held: the first stays.
+      Selection odd(UntrackedMask);
+      for (Sob* sob : targets)
+        if (sob->getCurrentHealth() <= 0.0f || s_held.count(sob->getShipPtr()) != 0) odd.push_back_no_find(sob);
+      odd.push_back_no_find(&everyoneHeld);
+      targets = odd;
+    }
+    AttackSortData data{round % 7 == 0 ? nullptr : Info("Raider"), round % 11 == 0 ? nullptr : &attacker, nullptr};
+    // The preferred target: none, a member, or a stranger to the list.
+    const uint32_t preferred = next(3);
+    if (preferred == 1) data.currentTarget = targets[next(targets.size())];
+    if (preferred == 2) data.currentTarget = pool[next(static_cast<uint32_t>(pool.size()))];
+    if (round % 3 == 0) data.distanceFrom = pool[next(static_cast<uint32_t>(pool.size()))];
+    EXPECT_EQ(bestByPriority(targets, data), ScanForBest(targets, data)) << "round " << round << ", " << size << " members";
+  }
+  EXPECT_EQ(bestByPriority(Selection(), {Info("Raider"), &attacker, nullptr}), nullptr);
 }
 
 // ---- what may be attacked ----------------------------------------------------------------------
