@@ -35,8 +35,6 @@ constexpr uint32_t kLineOfFireMask = 13;
 // requestSobsWithinRadius: enemies only, of the awake ships, sleeping ships and subsystems.
 constexpr uint32_t kRelationEnemies = 4;
 constexpr uint32_t kSurroundingLists = 5;
-// How many members ahead a walk over other targets asks for their places.
-constexpr uint32_t kFetchAhead = 8;
 
 // One working record serves every target choice (the simulation runs on one thread).
 WeaponTargetInfo s_working;
@@ -191,15 +189,7 @@ bool Weapon::target(const WeaponTargetInfo& candidate, const Selection& others) 
       bool skipFar = false;
       bool boundIncluded = false;
       vector3 mount;
-      // The members lie scattered in memory and each range test waits on two of them (the
-      // object, then its place): the objects are fetched well ahead and, where every member is
-      // known to be alive (a tracked set), their places nearer.
-      const bool live = !list.IsFlagSet(Untracked);
-      const uint32_t count = list.size();
-      for (uint32_t i = 0; i < count; ++i) {
-        if (i + 2 * kFetchAhead < count) __builtin_prefetch(list[i + 2 * kFetchAhead]);
-        if (live && i + kFetchAhead < count) __builtin_prefetch(&list[i + kFetchAhead]->getPosition());
-        Sob* sob = list[i];
+      for (Sob* sob : list) {
         if (sob == wanted) continue;
         const vector3& at = sob->getPosition();
         if (skipFar && !inRange(at, mount, range, boundIncluded)) continue;
