@@ -1,10 +1,13 @@
 // Target choice among 200 other targets (and among a fleet's worth, beside the plain scan),
 // and the weapon pass of 500 gunships with four guns each (two turrets, a fixed gun and a
 // gimbal) locked on a moving target every step: the pass runs inside the 100 ms world step.
+// The look among a fleet is timed once more with the targets scattered and out of the cache.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -165,6 +168,61 @@ void BM_SecondaryLookAmongAFleetPlainScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SecondaryLookAmongAFleetPlainScan)->ArgName("others")->Arg(200)->Arg(2000);
+
+// A target whose place lies in a block of its own, as a body's state does: a range test waits
+// on the object and then on its place.
+class ScatteredSob : public Sob {
+ public:
+  explicit ScatteredSob(const vector3& p) : Sob(SobType::Ship, "Bench"), m_place(std::make_unique<vector3>(p)) {
+    changedPosition();
+  }
+  const vector3& getPosition() const override { return *m_place; }
+  const matrix3& getCoordSys() const override { return matrix3::ident; }
+  std::unique_ptr<vector3> m_place;
+};
+
+// The look among a fleet's worth of other targets as a battle's step finds them: the objects
+// and their places scattered over the heap, listed in no order of address, and out of the
+// cache at each look (evicted outside the timing). Only the last target is in range.
+void BM_SecondaryLookAmongAScatteredFleetCold(benchmark::State& state) {
+  WeaponsWorld world;
+  WeaponStatic& type = world.Type(WK_AnimatedTurret);
+  type.shootAtSecondaries = true;
+  type.trackOutOfArc = false;
+  BenchSob& owner = world.Add({}, {});
+  Weapon& gun = world.Gun(owner, type);
+  BenchSob& far = world.Add({0.0f, 0.0f, 9000.0f}, {});
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<char[]>> spacers;
+  std::vector<std::unique_ptr<ScatteredSob>> targets;
+  for (int i = 0; i < count; ++i) {
+    spacers.push_back(std::make_unique<char[]>(4096));
+    const vector3 at = i + 1 == count ? vector3{0.0f, 0.0f, 2000.0f}
+                                      : vector3{static_cast<float>(i % 200) * 10.0f, static_cast<float>(i / 200) * 10.0f, 5000.0f};
+    targets.push_back(std::make_unique<ScatteredSob>(at));
+  }
+  std::vector<int> order(static_cast<size_t>(count - 1));
+  for (int i = 0; i + 1 < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(66));
+  Selection list;
+  for (int i : order) list.push_back(targets[static_cast<size_t>(i)].get());
+  list.push_back(targets.back().get());
+  const WeaponTargetInfo candidate(&far, {}, {}, far.getPosition());
+  // Larger than the last-level cache of this machine.
+  std::vector<unsigned char> evict(64u << 20);
+  unsigned char stir = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < evict.size(); i += 64) evict[i] = ++stir;
+    while ((universe->getFrameCount() + owner.getSobID().getNumberPartOfID()) % 10 != 0) universe->incrementFrameCount();
+    gun.resetTarget();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(gun.target(candidate, list));
+  }
+  benchmark::DoNotOptimize(evict.data());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SecondaryLookAmongAScatteredFleetCold)->ArgName("others")->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The weapon pass: every gun of 500 ships locks on its ship's target and shoots, once per step.
 void BM_WeaponPass(benchmark::State& state) {

@@ -224,7 +224,8 @@ TEST_F(WeaponTest, OtherTargetsAreLookedAtOnOneStepInTen) {
 // The search among other targets passes over what is out of range once the gun has promised
 // to refuse it. The plain scan of every object is the reference: the same choice, and the
 // same cadence state after it, for each kind of gun over fields of targets in and out of range
-// (some exactly on the range's bound).
+// (some exactly on the range's bound), of lists short and long beside the distance the walk
+// reads ahead, tracked or not.
 TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
   const struct {
     const char* name;
@@ -269,8 +270,9 @@ TEST_F(WeaponTest, TheChoiceAmongOtherTargetsIsThePlainScans) {
     };
     const float range = type.fireParameters.weaponFireRange;
     for (int round = 0; round < 12; ++round) {
-      Selection others;
-      for (size_t i = 0; i < field.size(); ++i) {
+      Selection others(round % 2 == 0 ? 0u : UntrackedMask);
+      const size_t sizes[] = {field.size(), 17, 9, 1};
+      for (size_t i = 0; i < sizes[(round / 2) % 4]; ++i) {
         vector3 at{coordinate(random), coordinate(random), coordinate(random)};
         if (i % 7 == 3) at = gun.getWSPosition() + vector3{0.0f, 0.0f, i % 2 == 0 ? range : -range};
         field[i]->setPosition(at);
