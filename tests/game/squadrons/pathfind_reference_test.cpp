@@ -13,6 +13,7 @@
 
 #include "core/math/collision.h"
 #include "game/squadrons/pathfind.h"
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -392,6 +393,37 @@ TEST(PathFinderReferenceTest, PlannersTakingTurnsAnswerAsAlone) {
       ASSERT_TRUE(SameBits(refNext, next)) << k;
     }
   }
+}
+
+// Ships ask every step: once the working route and frames have grown to the size of a query,
+// asking again takes no memory.
+TEST(PathFinderReferenceTest, RepeatedShipQueriesTakeNoMemory) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
+  Random r(101);
+  PathFinder finder(1.0f, true);
+  const vector3 a(0, 0, 0), b(150, 20, 0);
+  Field(r, finder, 10, a, b);
+  std::vector<std::pair<vector3, vector3>> queries;
+  for (int k = 0; k < 300; ++k) {
+    const vector3 from = a + (b - a) * r.uniform(-0.2f, 0.8f) + vector3(r.uniform(-30, 30), r.uniform(-30, 30), 0);
+    queries.emplace_back(from, from + vector3(r.uniform(20, 120), r.uniform(-20, 20), r.uniform(-20, 20)));
+  }
+  auto ask = [&] {
+    int detours = 0;
+    for (const auto& [from, to] : queries) {
+      vector3 next = to;
+      detours += finder.findPathForShipAvoidance(from, to, next) ? 1 : 0;
+    }
+    return detours;
+  };
+  const int first = ask();
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  const int again = ask();
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  EXPECT_EQ(first, again);
+  EXPECT_GT(again, 100);
 }
 
 }  // namespace
