@@ -144,8 +144,10 @@ void ShipController::avoid(const Sob* other) {
   const matrix3 axes = bodyOrientation();
   const vector3 extent{dot(axes.GetRow(0), m_avoidExtent), dot(axes.GetRow(1), m_avoidExtent),
                        dot(axes.GetRow(2), m_avoidExtent)};
-  const AvoidedObstacle& added =
-      m_avoided.emplace_back(AvoidedObstacle{other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance()});
+  // The path finder is handed the values, not the record just stored: that store has yet to
+  // reach memory the controller has not touched for a step.
+  const AvoidedObstacle added{other->getWorldOBB(), extent, other->getVelocity(), extraShipAvoidanceDistance()};
+  m_avoided.push_back(added);
   m_pathFinder->addObject(added.box, added.extent, added.motion, added.extra);
 }
 

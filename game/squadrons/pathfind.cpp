@@ -1,6 +1,7 @@
 #include "game/squadrons/pathfind.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -8,8 +9,18 @@
 #include "game/ships/shipcontroller.h"
 #include "game/ships/upcalls.h"
 
-const int32_t OBB_Axis[OBB_FaceCount] = {0, 0, 2, 2, 1, 1};
-const float OBB_Signs[OBB_FaceCount] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+namespace {
+
+// The face tables as constants, so that the segment test unrolls over the faces.
+constexpr int32_t kFaceAxis[OBB_FaceCount] = {0, 0, 2, 2, 1, 1};
+constexpr float kFaceSign[OBB_FaceCount] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+
+}  // namespace
+
+const int32_t OBB_Axis[OBB_FaceCount] = {kFaceAxis[0], kFaceAxis[1], kFaceAxis[2],
+                                         kFaceAxis[3], kFaceAxis[4], kFaceAxis[5]};
+const float OBB_Signs[OBB_FaceCount] = {kFaceSign[0], kFaceSign[1], kFaceSign[2],
+                                        kFaceSign[3], kFaceSign[4], kFaceSign[5]};
 const OBB_Face OBB_OppositeFace[OBB_FaceCount] = {OBB_Face1, OBB_Face0, OBB_Face3, OBB_Face2, OBB_Face5, OBB_Face4};
 
 namespace {
@@ -48,6 +59,88 @@ vector3 edgeBase(const float* extents, int faceA, int faceB) {
   return e;
 }
 
+// Face F of the segment test: -1 when the segment does not enter through F (try the next
+// face), 0 when it would only beyond b (no hit at all), 1 for the hit.
+template <int F>
+int faceHit(const float* extents, const vector3& a, const vector3& d, float* distance) {
+  constexpr int axis = kFaceAxis[F];
+  constexpr float sign = kFaceSign[F];
+  const float outside = sign * at(a, axis) - extents[axis];
+  if (outside < 0.0f || sign * at(d, axis) >= 0.0f) return -1;
+  const float run = std::fabs(at(d, axis));
+  const vector3 p = a + d * (outside / run);
+  constexpr int u = (axis + 1) % 3;
+  constexpr int v = (axis + 2) % 3;
+  if (std::fabs(at(p, u)) > extents[u] || std::fabs(at(p, v)) > extents[v]) return -1;
+  if (outside > run) return 0;
+  if (distance) *distance = (p - a).length();
+  return 1;
+}
+
+// The segment test over faces F onwards, in face order.
+template <int F>
+bool hitFromFace(const float* extents, const vector3& a, const vector3& d, OBB_Face& face, float* distance) {
+  if constexpr (F == OBB_FaceCount) {
+    return false;
+  } else {
+    const int result = faceHit<F>(extents, a, d, distance);
+    if (result < 0) return hitFromFace<F + 1>(extents, a, d, face, distance);
+    if (result > 0) face = static_cast<OBB_Face>(F);
+    return result > 0;
+  }
+}
+
+// The route of a query in every obstacle's own frame: each route point is turned into each
+// box's local coordinates once per query, however many legs and containment tests read it.
+// Route position k uses slot slots[k]; slot s keeps the point's coordinates local to obstacle i
+// at row(s)[i], with obstacles 0 to pending[s] - 1 still to do, and whether any obstacle done
+// contains the point. One set for the program, as the ship avoidance's working route.
+struct RouteFrames {
+  const std::vector<PathFinderObstacleOBB*>* obstacles = nullptr;
+  std::size_t count = 0;
+  std::vector<vector3> locals;
+  std::vector<std::size_t> pending;
+  std::vector<uint8_t> inside;
+  std::vector<uint32_t> slots;
+
+  void reset(const std::vector<PathFinderObstacleOBB*>& list) {
+    obstacles = &list;
+    count = list.size();
+    pending.clear();
+    inside.clear();
+    slots.clear();
+  }
+  // A slot with every obstacle still to do.
+  uint32_t newSlot() {
+    const auto slot = static_cast<uint32_t>(pending.size());
+    pending.push_back(count);
+    inside.push_back(0);
+    if (locals.size() < (slot + 1) * count) locals.resize((slot + 1) * count);
+    return slot;
+  }
+  vector3* row(uint32_t slot) { return locals.data() + slot * count; }
+  // Route point k in every obstacle's frame.
+  const vector3* at(const PathRoute& route, std::size_t k) {
+    const uint32_t slot = slots[k];
+    if (pending[slot] != 0) {
+      vector3* local = row(slot);
+      for (std::size_t i = 0; i < pending[slot]; ++i) {
+        local[i] = (*obstacles)[i]->toLocal(route[k]);
+        if ((*obstacles)[i]->isLocalPointInsideOrOnEdge(local[i])) inside[slot] = 1;
+      }
+      pending[slot] = 0;
+    }
+    return row(slot);
+  }
+  // Whether any obstacle contains route point k.
+  bool contained(const PathRoute& route, std::size_t k) {
+    at(route, k);
+    return inside[slots[k]] != 0;
+  }
+};
+
+RouteFrames s_frames;
+
 }  // namespace
 
 PathFinderObstacleOBB::PathFinderObstacleOBB(const Collision::OBB& source, const vector3& travellerHalf,
@@ -83,8 +176,9 @@ vector3 PathFinderObstacleOBB::toWorld(const vector3& l) const {
   return m_centre + m_axes[0] * l.x + m_axes[1] * l.y + m_axes[2] * l.z;
 }
 
-bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const {
-  const vector3 l = toLocal(p);
+bool PathFinderObstacleOBB::isPointInsideOrOnEdge(const vector3& p) const { return isLocalPointInsideOrOnEdge(toLocal(p)); }
+
+bool PathFinderObstacleOBB::isLocalPointInsideOrOnEdge(const vector3& l) const {
   for (int i = 0; i < 3; ++i) {
     if (at(l, i) < -m_extents[i] || at(l, i) > m_extents[i]) return false;
   }
@@ -109,23 +203,7 @@ vector3 PathFinderObstacleOBB::getClosestPointOnEdge(const vector3& p, float mar
 }
 
 bool PathFinderObstacleOBB::getHitDist(const vector3& a, const vector3& b, OBB_Face& face, float* distance) const {
-  const vector3 d = b - a;
-  for (int f = 0; f < OBB_FaceCount; ++f) {
-    const int axis = OBB_Axis[f];
-    const float sign = OBB_Signs[f];
-    const float outside = sign * at(a, axis) - m_extents[axis];
-    if (outside < 0.0f || sign * at(d, axis) >= 0.0f) continue;
-    const float run = std::fabs(at(d, axis));
-    const vector3 p = a + d * (outside / run);
-    const int u = (axis + 1) % 3;
-    const int v = (axis + 2) % 3;
-    if (std::fabs(at(p, u)) > m_extents[u] || std::fabs(at(p, v)) > m_extents[v]) continue;
-    if (outside > run) return false;
-    face = static_cast<OBB_Face>(f);
-    if (distance) *distance = (p - a).length();
-    return true;
-  }
-  return false;
+  return hitFromFace<OBB_Face0>(m_extents, a, b - a, face, distance);
 }
 
 bool PathFinderObstacleOBB::isHitBySegment(const vector3& a, const vector3& b, float* distance) const {
@@ -220,41 +298,89 @@ void PathFinder::clearObjects() {
 
 bool PathFinder::startRoute(const vector3& start, const vector3& goal, PathRoute& route, bool* startInside,
                             bool* startMoved) {
+  RouteFrames& frames = s_frames;
+  frames.reset(m_obstacles);
+  const uint32_t startSlot = frames.newSlot();
+  const uint32_t goalSlot = frames.newSlot();
   vector3 s = start;
   vector3 g = goal;
   bool moved = false;
   *startMoved = false;
-  for (const PathFinderObstacleOBB* obstacle : m_obstacles) {
-    if (obstacle->isPointInsideOrOnEdge(s)) {
+  // The local coordinates taken here hold for the final ends from the obstacle after each
+  // end's last move on.
+  std::size_t startDone = 0;
+  std::size_t goalDone = 0;
+  for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+    const PathFinderObstacleOBB* obstacle = m_obstacles[i];
+    const vector3 ls = obstacle->toLocal(s);
+    frames.row(startSlot)[i] = ls;
+    if (obstacle->isLocalPointInsideOrOnEdge(ls)) {
       s = obstacle->getClosestPointOnEdge(s, m_margin);
       if (startInside) *startInside = true;
       *startMoved = true;
       moved = true;
+      startDone = i + 1;
     }
-    if (obstacle->isPointInsideOrOnEdge(g)) {
+    const vector3 lg = obstacle->toLocal(g);
+    frames.row(goalSlot)[i] = lg;
+    if (obstacle->isLocalPointInsideOrOnEdge(lg)) {
       g = obstacle->getClosestPointOnEdge(g, m_margin);
       moved = true;
+      goalDone = i + 1;
     }
   }
+  frames.pending[startSlot] = startDone;
+  frames.pending[goalSlot] = goalDone;
   route.push_back(start);
-  if (*startMoved) route.push_back(s);
+  if (*startMoved) {
+    // The start itself lies in a box, so no leg from it is ever clear: its coordinates are
+    // never read.
+    const uint32_t inside = frames.newSlot();
+    frames.pending[inside] = 0;
+    frames.inside[inside] = 1;
+    frames.slots.push_back(inside);
+    route.push_back(s);
+  }
+  frames.slots.push_back(startSlot);
   route.push_back(g);
+  frames.slots.push_back(goalSlot);
   return moved;
 }
 
-std::ptrdiff_t PathFinder::nearestHit(const vector3& a, const vector3& b, const TKNamespace::bit_vector* marks) const {
+std::ptrdiff_t PathFinder::nearestHit(const PathRoute& route, std::size_t a, std::size_t b,
+                                      const TKNamespace::bit_vector* marks) const {
+  RouteFrames& frames = s_frames;
+  const vector3* la = frames.at(route, a);
+  const vector3* lb = frames.at(route, b);
   std::ptrdiff_t best = -1;
   float bestDistance = 0.0f;
   for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
     if (marks && (*marks)[i]) continue;
     float distance = 0.0f;
-    if (!m_obstacles[i]->isHitBySegment(a, b, &distance)) continue;
+    OBB_Face face;
+    if (!m_obstacles[i]->getHitDist(la[i], lb[i], face, &distance)) continue;
     if (best < 0 || distance < bestDistance) {
       best = static_cast<std::ptrdiff_t>(i);
       bestDistance = distance;
     }
   }
   return best;
+}
+
+std::size_t PathFinder::detour(PathRoute& route, std::size_t at, std::size_t hit) const {
+  RouteFrames& frames = s_frames;
+  const std::size_t before = route.size();
+  const vector3 next = route[at + 1];
+  const std::size_t last = m_obstacles[hit]->findPathAround(route, at, m_margin);
+  if (route.size() > before) {
+    uint32_t added[3];
+    const std::size_t count = route.size() - before;
+    for (std::size_t k = 0; k < count; ++k) added[k] = frames.newSlot();
+    frames.slots.insert(frames.slots.begin() + static_cast<std::ptrdiff_t>(at + 1), added, added + count);
+  } else if (std::memcmp(&route[at + 1], &next, sizeof next) != 0) {
+    frames.slots[at + 1] = frames.newSlot();
+  }
+  return last;
 }
 
 bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& route, bool* startInside) {
@@ -271,13 +397,13 @@ bool PathFinder::findPath(const vector3& start, const vector3& goal, PathRoute& 
 
   std::size_t current = route.size() - 2;
   for (std::size_t pass = 0; pass < m_obstacles.size(); ++pass) {
-    const std::ptrdiff_t hit = nearestHit(route[current], route.back(), &m_marks);
+    const std::ptrdiff_t hit = nearestHit(route, current, route.size() - 1, &m_marks);
     if (hit < 0) break;
-    current = m_obstacles[static_cast<std::size_t>(hit)]->findPathAround(route, current, m_margin);
+    current = detour(route, current, static_cast<std::size_t>(hit));
     m_marks.set(static_cast<std::size_t>(hit), true);
     changed = true;
   }
-  if (m_optimize) optimizePath(route);
+  if (m_optimize) optimizeFramed(route);
   return changed;
 }
 
@@ -290,36 +416,59 @@ bool PathFinder::findPathForShipAvoidance(const vector3& from, const vector3& to
   // allocate once the route has grown to its usual length.
   static PathRoute s_route;
   s_route.clear();
+  // The obstacles were registered a step ago and have left the cache since: ask for all of
+  // them at once rather than wait for each in turn.
+  for (const PathFinderObstacleOBB* obstacle : m_obstacles) {
+    __builtin_prefetch(obstacle);
+    __builtin_prefetch(reinterpret_cast<const char*>(obstacle) + sizeof(PathFinderObstacleOBB) - 1);
+  }
   bool startMoved = false;
   bool changed = startRoute(from, to, s_route, nullptr, &startMoved);
 
   const std::size_t current = s_route.size() - 2;
-  const std::ptrdiff_t hit = nearestHit(s_route[current], s_route.back(), nullptr);
+  const std::ptrdiff_t hit = nearestHit(s_route, current, s_route.size() - 1, nullptr);
   if (hit >= 0) {
-    m_obstacles[static_cast<std::size_t>(hit)]->findPathAround(s_route, current, m_margin);
+    detour(s_route, current, static_cast<std::size_t>(hit));
     changed = true;
   }
   if (!changed) return false;
 
-  if (m_optimize) optimizePath(s_route);
+  if (m_optimize) optimizeFramed(s_route);
   const std::size_t drop = startMoved ? 2 : 1;
   next = s_route[drop < s_route.size() ? drop : s_route.size() - 1];
   return true;
 }
 
 void PathFinder::optimizePath(PathRoute& route) const {
+  RouteFrames& frames = s_frames;
+  frames.reset(m_obstacles);
+  for (std::size_t k = 0; k < route.size(); ++k) frames.slots.push_back(frames.newSlot());
+  optimizeFramed(route);
+}
+
+// Each point P keeps the farthest later point Q it sees: no box holds P or Q and no box is hit
+// by P–Q. A P held by a box sees nothing, and its neighbour is kept whatever it sees.
+void PathFinder::optimizeFramed(PathRoute& route) const {
+  RouteFrames& frames = s_frames;
   for (std::size_t p = 0; p < route.size(); ++p) {
-    for (std::size_t q = p + 1; q < route.size(); ++q) {
+    if (frames.contained(route, p)) continue;
+    for (std::size_t q = p + 2; q < route.size(); ++q) {
+      if (frames.contained(route, q)) continue;
+      const vector3* lp = frames.at(route, p);
+      const vector3* lq = frames.at(route, q);
       bool blocked = false;
-      for (const PathFinderObstacleOBB* obstacle : m_obstacles) {
-        if (obstacle->isPointInsideOrOnEdge(route[p]) || obstacle->isPointInsideOrOnEdge(route[q]) ||
-            obstacle->isHitBySegment(route[p], route[q])) {
+      for (std::size_t i = 0; i < m_obstacles.size(); ++i) {
+        OBB_Face face;
+        if (m_obstacles[i]->getHitDist(lp[i], lq[i], face)) {
           blocked = true;
           break;
         }
       }
-      if (blocked || q == p + 1) continue;
-      route.erase(route.begin() + static_cast<std::ptrdiff_t>(p + 1), route.begin() + static_cast<std::ptrdiff_t>(q));
+      if (blocked) continue;
+      const auto from = static_cast<std::ptrdiff_t>(p + 1);
+      const auto to = static_cast<std::ptrdiff_t>(q);
+      route.erase(route.begin() + from, route.begin() + to);
+      frames.slots.erase(frames.slots.begin() + from, frames.slots.begin() + to);
       q = p + 1;
     }
   }

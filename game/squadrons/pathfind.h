@@ -47,6 +47,8 @@ class PathFinderObstacleOBB {
 
   /// Whether p lies inside the box or on its surface.
   bool isPointInsideOrOnEdge(const vector3& p) const;
+  /// The same for a box-local point.
+  bool isLocalPointInsideOrOnEdge(const vector3& l) const;
   /// The point on the surface nearest to p (by face plane), pushed out by margin along the
   /// face's normal; the first face wins ties.
   vector3 getClosestPointOnEdge(const vector3& p, float margin) const;
@@ -64,8 +66,10 @@ class PathFinderObstacleOBB {
   const vector3& getCentre() const { return m_centre; }
   const vector3& getAxis(int i) const { return m_axes[i]; }
 
- private:
+  /// p in box-local coordinates: its offset from the centre along each axis.
   vector3 toLocal(const vector3& p) const;
+
+ private:
   vector3 toWorld(const vector3& l) const;
 
   float m_extents[3];
@@ -109,10 +113,17 @@ class PathFinder {
   const PathFinderObstacleOBB& getObstacle(std::size_t i) const { return *m_obstacles[i]; }
 
  private:
-  /// Steps 2 and 3 of planning: moves the ends out of boxes; whether either moved.
+  /// Steps 2 and 3 of planning: moves the ends out of boxes; whether either moved. Leaves the
+  /// route's points in the working frames (see pathfind.cpp).
   bool startRoute(const vector3& start, const vector3& goal, PathRoute& route, bool* startInside, bool* startMoved);
-  /// The obstacle nearest along the leg a–b (skipping marked ones when marks are given), or -1.
-  std::ptrdiff_t nearestHit(const vector3& a, const vector3& b, const TKNamespace::bit_vector* marks) const;
+  /// The obstacle nearest along the leg from route[a] to route[b] (skipping marked ones when
+  /// marks are given), or -1.
+  std::ptrdiff_t nearestHit(const PathRoute& route, std::size_t a, std::size_t b,
+                            const TKNamespace::bit_vector* marks) const;
+  /// Goes around obstacle hit after route[at], keeping the working frames in step.
+  std::size_t detour(PathRoute& route, std::size_t at, std::size_t hit) const;
+  /// optimizePath over the route held in the working frames.
+  void optimizeFramed(PathRoute& route) const;
 
   std::vector<PathFinderObstacleOBB*> m_obstacles;
   float m_margin;

@@ -1,6 +1,8 @@
 // Planning a route with findPath through fields of 8, 64 and 500 boxes, the obstacles built
 // once and rebuilt for every query as the formation path finder does; against a plain test of
-// the straight segment against every box, the least any planner must do.
+// the straight segment against every box, the least any planner must do. And the ships'
+// avoidance query in a packed formation: each ship's neighbours as its obstacles, rebuilt every
+// query as the controllers do, for neighbourhoods of 2, 6 and 16 ships.
 
 #include <benchmark/benchmark.h>
 
@@ -66,5 +68,48 @@ void BM_SegmentTestAllBoxes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SegmentTestAllBoxes)->Arg(8)->Arg(64)->Arg(500);
+
+// A square block of ships 40 apart, turned a little, flying along z; each ship avoids the
+// neighbours within reach and steers for a goal 150 ahead, a little to the side.
+void BM_ShipAvoidance(benchmark::State& state) {
+  const int side = 12;
+  const float reach = state.range(0) <= 2 ? 45.0f : (state.range(0) <= 6 ? 60.0f : 90.0f);
+  std::vector<Collision::OBB> ships;
+  std::vector<vector3> velocities;
+  for (int i = 0; i < side * side; ++i) {
+    const float x = 40.0f * static_cast<float>(i % side) + 3.0f * static_cast<float>(i % 3);
+    const float y = 40.0f * static_cast<float>(i / side) - 2.0f * static_cast<float>(i % 5);
+    Collision::OBB box(vector3(x - 8, y - 4, -12), vector3(x + 8, y + 4, 12));
+    const float c = 0.96f, s = 0.28f;  // turned about y
+    box.axis[0] = vector3(c, 0, -s);
+    box.axis[2] = vector3(s, 0, c);
+    ships.push_back(box);
+    velocities.emplace_back(0.0f, 0.0f, 30.0f + static_cast<float>(i % 7));
+  }
+  std::vector<std::vector<int>> neighbours(ships.size());
+  std::size_t obstacles = 0;
+  for (std::size_t i = 0; i < ships.size(); ++i) {
+    for (std::size_t j = 0; j < ships.size(); ++j) {
+      if (i != j && (ships[i].center - ships[j].center).length() < reach) neighbours[i].push_back(static_cast<int>(j));
+    }
+    obstacles += neighbours[i].size();
+  }
+  PathFinder finder(1.0f, true);
+  int detours = 0;
+  for (auto _ : state) {
+    detours = 0;
+    for (std::size_t i = 0; i < ships.size(); ++i) {
+      for (int j : neighbours[i]) finder.addObject(ships[j], vector3(8, 4, 12), velocities[j], 20.0f);
+      const vector3 from = ships[i].center;
+      vector3 next = from + vector3(10.0f, 0.0f, 150.0f);
+      detours += finder.findPathForShipAvoidance(from, next, next) ? 1 : 0;
+      finder.clearObjects();
+    }
+    benchmark::DoNotOptimize(detours);
+  }
+  state.counters["obstacles"] = static_cast<double>(obstacles) / static_cast<double>(ships.size());
+  state.counters["detours"] = detours;
+}
+BENCHMARK(BM_ShipAvoidance)->Arg(2)->Arg(6)->Arg(16);
 
 }  // namespace

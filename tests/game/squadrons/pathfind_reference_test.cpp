@@ -1,0 +1,429 @@
+// The planner against the plain form it replaced, where every containment and segment test
+// turned its points into the box's frame afresh and the segment test walked the faces in a
+// loop. Over fixed-seed tables of awkward boxes and points both must give the same routes,
+// bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "core/math/collision.h"
+#include "game/squadrons/pathfind.h"
+#include "support/allocation_count.h"
+
+namespace {
+
+// ---- the reference: the plain planner ----------------------------------------------------------
+
+float At(const vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+bool RefGetHitDist(const float* extents, const vector3& a, const vector3& b, OBB_Face& face, float* distance) {
+  const vector3 d = b - a;
+  for (int f = 0; f < OBB_FaceCount; ++f) {
+    const int axis = OBB_Axis[f];
+    const float sign = OBB_Signs[f];
+    const float outside = sign * At(a, axis) - extents[axis];
+    if (outside < 0.0f || sign * At(d, axis) >= 0.0f) continue;
+    const float run = std::fabs(At(d, axis));
+    const vector3 p = a + d * (outside / run);
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
+    if (std::fabs(At(p, u)) > extents[u] || std::fabs(At(p, v)) > extents[v]) continue;
+    if (outside > run) return false;
+    face = static_cast<OBB_Face>(f);
+    if (distance) *distance = (p - a).length();
+    return true;
+  }
+  return false;
+}
+
+bool RefHit(const PathFinderObstacleOBB& o, const vector3& a, const vector3& b, float* distance = nullptr) {
+  OBB_Face face;
+  return RefGetHitDist(o.getExtents(), o.toLocal(a), o.toLocal(b), face, distance);
+}
+
+bool RefInside(const PathFinderObstacleOBB& o, const vector3& p) {
+  const vector3 l = o.toLocal(p);
+  for (int i = 0; i < 3; ++i) {
+    if (At(l, i) < -o.getExtents()[i] || At(l, i) > o.getExtents()[i]) return false;
+  }
+  return true;
+}
+
+class Reference {
+ public:
+  Reference(const PathFinder& finder, bool optimize) : m_finder(finder), m_optimize(optimize) {}
+
+  bool findPath(const vector3& start, const vector3& goal, PathRoute& route, bool* startInside) const {
+    route.clear();
+    const std::size_t n = m_finder.getObstacleCount();
+    if (n == 0) {
+      route.push_back(start);
+      route.push_back(goal);
+      return false;
+    }
+    std::vector<bool> marks(n, false);
+    bool startMoved = false;
+    bool changed = startRoute(start, goal, route, startInside, &startMoved);
+    std::size_t current = route.size() - 2;
+    for (std::size_t pass = 0; pass < n; ++pass) {
+      const std::ptrdiff_t hit = nearestHit(route[current], route.back(), &marks);
+      if (hit < 0) break;
+      current = m_finder.getObstacle(static_cast<std::size_t>(hit)).findPathAround(route, current, m_finder.getMargin());
+      marks[static_cast<std::size_t>(hit)] = true;
+      changed = true;
+    }
+    if (m_optimize) optimizePath(route);
+    return changed;
+  }
+
+  bool findPathForShipAvoidance(const vector3& from, const vector3& to, vector3& next) const {
+    if (m_finder.getObstacleCount() == 0) {
+      next = to;
+      return false;
+    }
+    PathRoute route;
+    bool startMoved = false;
+    bool changed = startRoute(from, to, route, nullptr, &startMoved);
+    const std::size_t current = route.size() - 2;
+    const std::ptrdiff_t hit = nearestHit(route[current], route.back(), nullptr);
+    if (hit >= 0) {
+      m_finder.getObstacle(static_cast<std::size_t>(hit)).findPathAround(route, current, m_finder.getMargin());
+      changed = true;
+    }
+    if (!changed) return false;
+    if (m_optimize) optimizePath(route);
+    const std::size_t drop = startMoved ? 2 : 1;
+    next = route[drop < route.size() ? drop : route.size() - 1];
+    return true;
+  }
+
+  void optimizePath(PathRoute& route) const {
+    for (std::size_t p = 0; p < route.size(); ++p) {
+      for (std::size_t q = p + 1; q < route.size(); ++q) {
+        bool blocked = false;
+        for (std::size_t i = 0; i < m_finder.getObstacleCount(); ++i) {
+          const PathFinderObstacleOBB& o = m_finder.getObstacle(i);
+          if (RefInside(o, route[p]) || RefInside(o, route[q]) || RefHit(o, route[p], route[q])) {
+            blocked = true;
+            break;
+          }
+        }
+        if (blocked || q == p + 1) continue;
+        route.erase(route.begin() + static_cast<std::ptrdiff_t>(p + 1), route.begin() + static_cast<std::ptrdiff_t>(q));
+        q = p + 1;
+      }
+    }
+  }
+
+ private:
+  bool startRoute(const vector3& start, const vector3& goal, PathRoute& route, bool* startInside, bool* startMoved) const {
+    vector3 s = start;
+    vector3 g = goal;
+    bool moved = false;
+    *startMoved = false;
+    for (std::size_t i = 0; i < m_finder.getObstacleCount(); ++i) {
+      const PathFinderObstacleOBB& o = m_finder.getObstacle(i);
+      if (RefInside(o, s)) {
+        s = o.getClosestPointOnEdge(s, m_finder.getMargin());
+        if (startInside) *startInside = true;
+        *startMoved = true;
+        moved = true;
+      }
+      if (RefInside(o, g)) {
+        g = o.getClosestPointOnEdge(g, m_finder.getMargin());
+        moved = true;
+      }
+    }
+    route.push_back(start);
+    if (*startMoved) route.push_back(s);
+    route.push_back(g);
+    return moved;
+  }
+
+  std::ptrdiff_t nearestHit(const vector3& a, const vector3& b, const std::vector<bool>* marks) const {
+    std::ptrdiff_t best = -1;
+    float bestDistance = 0.0f;
+    for (std::size_t i = 0; i < m_finder.getObstacleCount(); ++i) {
+      if (marks && (*marks)[i]) continue;
+      float distance = 0.0f;
+      if (!RefHit(m_finder.getObstacle(i), a, b, &distance)) continue;
+      if (best < 0 || distance < bestDistance) {
+        best = static_cast<std::ptrdiff_t>(i);
+        bestDistance = distance;
+      }
+    }
+    return best;
+  }
+
+  const PathFinder& m_finder;
+  bool m_optimize;
+};
+
+// ---- the tables --------------------------------------------------------------------------------
+
+// A small fixed generator, the same on every library.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : m_state(seed) {}
+  uint32_t next() {
+    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(m_state >> 33);
+  }
+  float uniform(float low, float high) { return low + (high - low) * static_cast<float>(next() & 0xffffff) / 16777215.0f; }
+  bool chance(int percent) { return static_cast<int>(next() % 100) < percent; }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+
+ private:
+  uint64_t m_state;
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(const vector3& a, const vector3& b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+bool SameRoute(const PathRoute& a, const PathRoute& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!SameBits(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// A coordinate of a box-local point: anywhere near the box, often exactly on a face plane, the
+// middle or twice out, now and then not a number.
+float LocalCoordinate(Random& r, float extent) {
+  switch (r.below(10)) {
+    case 0: return extent;
+    case 1: return -extent;
+    case 2: return 0.0f;
+    case 3: return 2.0f * extent;
+    case 4: return -2.0f * extent;
+    case 5: return r.chance(10) ? kNaN : std::nextafter(extent, 2.0f * extent + 1.0f);
+    default: return r.uniform(-3.0f, 3.0f) * (extent + 1.0f);
+  }
+}
+
+// A unit frame turned by a random quaternion, or a degenerate one: a zero axis, axes not of
+// unit length, two equal axes.
+void Axes(Random& r, Collision::OBB& box) {
+  const float qw = r.uniform(-1, 1), qx = r.uniform(-1, 1), qy = r.uniform(-1, 1), qz = r.uniform(-1, 1);
+  const float n = std::sqrt(qw * qw + qx * qx + qy * qy + qz * qz);
+  const float w = qw / n, x = qx / n, y = qy / n, z = qz / n;
+  box.axis[0] = vector3(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y));
+  box.axis[1] = vector3(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x));
+  box.axis[2] = vector3(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
+  switch (r.below(12)) {
+    case 0: box.axis[r.below(3)] = vector3::zero; break;
+    case 1: box.axis[r.below(3)] = box.axis[r.below(3)] * 3.0f; break;
+    case 2: box.axis[1] = box.axis[0]; break;
+    case 3:
+      box.axis[0] = vector3(1, 0, 0);
+      box.axis[1] = vector3(0, 1, 0);
+      box.axis[2] = vector3(0, 0, 1);
+      break;
+    default: break;
+  }
+}
+
+// A field of obstacles about the leg from a to b: turned boxes of all sizes (flat and empty
+// ones too), some with a traveller, a motion and extra room, some holding an end.
+void Field(Random& r, PathFinder& finder, int count, const vector3& a, const vector3& b) {
+  for (int k = 0; k < count; ++k) {
+    Collision::OBB box;
+    Axes(r, box);
+    const float t = r.uniform(-0.2f, 1.2f);
+    box.center = a + (b - a) * t + vector3(r.uniform(-40, 40), r.uniform(-40, 40), r.uniform(-40, 40));
+    if (r.chance(10)) box.center = r.chance(50) ? a : b;
+    box.extents = vector3(r.uniform(0, 30), r.uniform(0, 30), r.uniform(0, 30));
+    if (r.chance(10)) box.extents.y = 0.0f;
+    if (r.chance(3)) box.extents = vector3::zero;
+    if (r.chance(2)) box.center.x = kNaN;
+    const vector3 traveller = r.chance(50) ? vector3(r.uniform(0, 10), r.uniform(0, 10), r.uniform(0, 10)) : vector3::zero;
+    const vector3 motion = r.chance(50) ? vector3(r.uniform(-30, 30), r.uniform(-30, 30), r.uniform(-30, 30)) : vector3::zero;
+    finder.addObject(box, traveller, motion, r.chance(50) ? r.uniform(0, 20) : 0.0f);
+  }
+}
+
+// A grid of touching world-axis cubes of half size 10 at whole coordinates, with ends on their
+// faces, edges and corners: legs that graze and ends that sit exactly on the surface.
+void Tiles(Random& r, PathFinder& finder, vector3& a, vector3& b) {
+  const int count = 1 + r.below(8);
+  for (int k = 0; k < count; ++k) {
+    const vector3 c(20.0f * static_cast<float>(r.below(5)), 20.0f * static_cast<float>(r.below(3)),
+                    20.0f * static_cast<float>(r.below(3)));
+    // Grown by a fifth as obstacles: half size 12, so neighbours overlap by 4.
+    finder.addObject(Collision::OBB(c - vector3(10, 10, 10), c + vector3(10, 10, 10)), vector3::zero, vector3::zero, 0.0f);
+  }
+  auto coordinate = [&r]() {
+    const float grid[] = {-12, 0, 8, 12, 20, 28, 32, 40, 52, 60, 72, 80, 92, 120};
+    return grid[r.below(14)];
+  };
+  a = vector3(coordinate(), coordinate(), coordinate());
+  b = vector3(coordinate(), coordinate(), coordinate());
+}
+
+// ---- the comparisons ---------------------------------------------------------------------------
+
+TEST(PathFinderReferenceTest, TheSegmentTestMatchesTheFaceWalk) {
+  Random r(11);
+  int hits = 0;
+  for (int k = 0; k < 200000; ++k) {
+    vector3 half(r.uniform(0, 40), r.uniform(0, 40), r.uniform(0, 40));
+    if (r.chance(30)) half = vector3(static_cast<float>(r.below(20)), static_cast<float>(r.below(20)), 5.0f);
+    if (r.chance(10)) half.z = 0.0f;
+    PathFinder finder(1.0f, false);
+    finder.addObject(Collision::OBB(-half, half), vector3::zero, vector3::zero, 0.0f);
+    const PathFinderObstacleOBB& o = finder.getObstacle(0);
+    const float* e = o.getExtents();
+    const vector3 a(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    vector3 b(LocalCoordinate(r, e[0]), LocalCoordinate(r, e[1]), LocalCoordinate(r, e[2]));
+    if (r.chance(3)) b = a;
+    OBB_Face refFace = OBB_FaceCount, face = OBB_FaceCount;
+    float refDistance = -1.0f, distance = -1.0f;
+    const bool expected = RefGetHitDist(o.getExtents(), a, b, refFace, &refDistance);
+    ASSERT_EQ(expected, o.getHitDist(a, b, face, &distance)) << k;
+    ASSERT_EQ(refFace, face) << k;
+    ASSERT_TRUE(SameBits(refDistance, distance)) << k << ": " << refDistance << " " << distance;
+    ASSERT_EQ(expected, o.getHitDist(a, b, face)) << k;
+    hits += expected ? 1 : 0;
+  }
+  // The table reaches both answers often.
+  EXPECT_GT(hits, 20000);
+  EXPECT_LT(hits, 180000);
+}
+
+TEST(PathFinderReferenceTest, RoutesMatchThePlainPlanner) {
+  Random r(29);
+  int detours = 0, moved = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const bool optimize = !r.chance(10);
+    PathFinder finder(r.chance(50) ? 1.0f : 0.1f, optimize);
+    vector3 a(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    vector3 b(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    if (r.chance(20)) {
+      Tiles(r, finder, a, b);
+    } else {
+      if (r.chance(3)) b = a;
+      if (r.chance(1)) a.y = kNaN;
+      Field(r, finder, r.below(r.chance(10) ? 40 : 12), a, b);
+    }
+    const Reference reference(finder, optimize);
+
+    PathRoute expected, route = {vector3(1, 2, 3)};
+    bool refInside = false, inside = false;
+    const bool refChanged = reference.findPath(a, b, expected, &refInside);
+    ASSERT_EQ(refChanged, finder.findPath(a, b, route, &inside)) << k;
+    ASSERT_EQ(refInside, inside) << k;
+    ASSERT_TRUE(SameRoute(expected, route)) << k << ": " << expected.size() << " points, " << route.size();
+    detours += expected.size() > 3 ? 1 : 0;
+    moved += refInside ? 1 : 0;
+
+    vector3 refNext(7, 8, 9), next(7, 8, 9);
+    ASSERT_EQ(reference.findPathForShipAvoidance(a, b, refNext), finder.findPathForShipAvoidance(a, b, next)) << k;
+    ASSERT_TRUE(SameBits(refNext, next)) << k;
+    // Asked again from the next point, as a ship does a step later.
+    ASSERT_EQ(reference.findPathForShipAvoidance(refNext, b, refNext), finder.findPathForShipAvoidance(next, b, next)) << k;
+    ASSERT_TRUE(SameBits(refNext, next)) << k;
+  }
+  EXPECT_GT(detours, 2000);
+  EXPECT_GT(moved, 2000);
+}
+
+TEST(PathFinderReferenceTest, ShorteningMatchesThePlainPlanner) {
+  Random r(47);
+  for (int k = 0; k < 20000; ++k) {
+    PathFinder finder(1.0f, true);
+    vector3 a(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    vector3 b(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    if (r.chance(20)) {
+      Tiles(r, finder, a, b);
+    } else {
+      Field(r, finder, r.below(10), a, b);
+    }
+    // Any route through the field: points on the leg, beside it, repeated, in a box.
+    PathRoute route = {a};
+    const int inner = r.below(8);
+    for (int i = 0; i < inner; ++i) {
+      switch (r.below(4)) {
+        case 0: route.push_back(route.back()); break;
+        case 1:
+          if (finder.getObstacleCount() > 0) {
+            route.push_back(finder.getObstacle(static_cast<std::size_t>(r.below(static_cast<int>(finder.getObstacleCount())))).getCentre());
+            break;
+          }
+          [[fallthrough]];
+        default:
+          route.push_back(a + (b - a) * r.uniform(0, 1) + vector3(r.uniform(-50, 50), r.uniform(-50, 50), r.uniform(-50, 50)));
+      }
+    }
+    route.push_back(b);
+    PathRoute expected = route;
+    Reference(finder, true).optimizePath(expected);
+    finder.optimizePath(route);
+    ASSERT_TRUE(SameRoute(expected, route)) << k << ": " << expected.size() << " points, " << route.size();
+  }
+}
+
+// The working frames are shared by every planner: queries of different planners, and of one
+// planner whose obstacles change, in turn, each answer as if alone.
+TEST(PathFinderReferenceTest, PlannersTakingTurnsAnswerAsAlone) {
+  Random r(83);
+  PathFinder first(1.0f, true), second(0.1f, true);
+  const Reference refFirst(first, true), refSecond(second, true);
+  for (int k = 0; k < 5000; ++k) {
+    const vector3 a(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    const vector3 b(r.uniform(-100, 100), r.uniform(-100, 100), r.uniform(-100, 100));
+    PathFinder& finder = r.chance(50) ? first : second;
+    if (r.chance(30)) finder.clearObjects();
+    Field(r, finder, r.below(6), a, b);
+    for (int q = 0; q < 3; ++q) {
+      const bool useFirst = r.chance(50);
+      PathFinder& asked = useFirst ? first : second;
+      const Reference& reference = useFirst ? refFirst : refSecond;
+      PathRoute expected, route;
+      ASSERT_EQ(reference.findPath(a, b, expected, nullptr), asked.findPath(a, b, route)) << k;
+      ASSERT_TRUE(SameRoute(expected, route)) << k;
+      vector3 refNext(0, 0, 0), next(0, 0, 0);
+      ASSERT_EQ(reference.findPathForShipAvoidance(b, a, refNext), asked.findPathForShipAvoidance(b, a, next)) << k;
+      ASSERT_TRUE(SameBits(refNext, next)) << k;
+    }
+  }
+}
+
+// Ships ask every step: once the working route and frames have grown to the size of a query,
+// asking again takes no memory.
+TEST(PathFinderReferenceTest, RepeatedShipQueriesTakeNoMemory) {
+  if (!VR2_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer build does not count allocations";
+  Random r(101);
+  PathFinder finder(1.0f, true);
+  const vector3 a(0, 0, 0), b(150, 20, 0);
+  Field(r, finder, 10, a, b);
+  std::vector<std::pair<vector3, vector3>> queries;
+  for (int k = 0; k < 300; ++k) {
+    const vector3 from = a + (b - a) * r.uniform(-0.2f, 0.8f) + vector3(r.uniform(-30, 30), r.uniform(-30, 30), 0);
+    queries.emplace_back(from, from + vector3(r.uniform(20, 120), r.uniform(-20, 20), r.uniform(-20, 20)));
+  }
+  auto ask = [&] {
+    int detours = 0;
+    for (const auto& [from, to] : queries) {
+      vector3 next = to;
+      detours += finder.findPathForShipAvoidance(from, to, next) ? 1 : 0;
+    }
+    return detours;
+  };
+  const int first = ask();
+  vr2test::g_allocations = 0;
+  vr2test::g_countAllocations = true;
+  const int again = ask();
+  vr2test::g_countAllocations = false;
+  EXPECT_EQ(vr2test::g_allocations, 0);
+  EXPECT_EQ(first, again);
+  EXPECT_GT(again, 100);
+}
+
+}  // namespace
