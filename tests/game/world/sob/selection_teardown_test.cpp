@@ -181,13 +181,15 @@ TEST_F(SelectionTeardown, LivingSelectionsAndObserversAreThoseOfThePlainRemovals
     ASSERT_EQ(quick.state(aliveQuick), plain.state(alivePlain));
     std::mt19937 randomPlain(c.seed * 7);
     std::mt19937 randomQuick(c.seed * 7);
-    {
-      const Selection::Teardown teardown;
-      for (int i = 0; i < 3 * (c.sets + c.objects); ++i) {
-        const std::string op = Step(quick, aliveQuick, randomQuick);
-        Step(plain, alivePlain, randomPlain);
-        ASSERT_EQ(quick.state(aliveQuick), plain.state(alivePlain)) << "step " << i << " (" << op << ")";
+    // The teardown is one world's only: it is on while that world steps.
+    for (int i = 0; i < 3 * (c.sets + c.objects); ++i) {
+      std::string op;
+      {
+        const Selection::Teardown teardown;
+        op = Step(quick, aliveQuick, randomQuick);
       }
+      Step(plain, alivePlain, randomPlain);
+      ASSERT_EQ(quick.state(aliveQuick), plain.state(alivePlain)) << "step " << i << " (" << op << ")";
     }
     // After the teardown the survivors go on as usual.
     for (int i = 0; i < c.sets + c.objects; ++i) {
