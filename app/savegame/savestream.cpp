@@ -274,23 +274,31 @@ bool SaveStream::readByte(uint8_t& byte) {
   return true;
 }
 
+// A load reads every key of every chunk: the run is scanned in place and passed over at once.
 bool SaveStream::getNextToken(char* buffer, unsigned capacity) {
+  if (m_failed) return false;
+  const std::size_t left = m_reader.Remaining();
+  const uint8_t* const run = m_reader.View(0);
+  if (run == nullptr) return false;
   unsigned kept = 0;
-  uint8_t byte = 0;
-  while (readByte(byte)) {
+  for (std::size_t i = 0; i < left; ++i) {
+    const uint8_t byte = run[i];
     if (isSeparator(byte)) continue;
     if (byte == ':') {
+      m_reader.Skip(i + 1);
       if (kept == 0) return fail("\nFound token Delimiter where one not expected!");
       buffer[kept] = '\0';
       return true;
     }
     if (kept == capacity) {
       // The byte past a full buffer is lost; the rest of the run is the next token.
+      m_reader.Skip(i + 1);
       buffer[kept] = '\0';
       return true;
     }
     buffer[kept++] = static_cast<char>(byte);
   }
+  m_reader.Skip(left);
   return false;
 }
 

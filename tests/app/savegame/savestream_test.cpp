@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -129,6 +130,66 @@ TEST(SaveStream, Tokens) {
   EXPECT_FALSE(d.getNextToken(token, SaveStream::TOKEN_CAPACITY));
   EXPECT_EQ(d.failure(), "\nFound token Delimiter where one not expected!");
   EXPECT_FALSE(d.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+}
+
+// The reader of a key, byte by byte as the stream reads: separators dropped wherever they are,
+// a name cut at the capacity losing the byte past it, an empty name failing.
+struct KeyRead {
+  bool found = false;
+  bool failed = false;
+  std::string name;
+  std::size_t next = 0;
+};
+KeyRead ReadKeyByBytes(const Bytes& bytes, std::size_t from, unsigned capacity) {
+  KeyRead out;
+  std::size_t at = from;
+  while (at < bytes.size()) {
+    const uint8_t byte = bytes[at++];
+    if (byte == ' ' || byte == ',' || byte == '\n' || byte == '\r' || byte == 0) continue;
+    if (byte == ':') {
+      out.failed = out.name.empty();
+      out.found = !out.failed;
+      break;
+    }
+    if (out.name.size() == capacity) {
+      out.found = true;
+      break;
+    }
+    out.name += static_cast<char>(byte);
+  }
+  out.next = at;
+  return out;
+}
+
+TEST(SaveStream, KeysAreThoseOfTheByteByByteReader) {
+  const char alphabet[] = {' ', ',', '\n', '\r', 0, ':', ':', 'a', 'b', 'Z', '_', '[', ']', 'a', 'b'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Bytes bytes(static_cast<std::size_t>(random() % (round % 4 == 0 ? 300 : 40)));
+    // Long names past the buffer now and then.
+    const bool longNames = round % 3 == 0;
+    for (uint8_t& b : bytes) {
+      b = static_cast<uint8_t>(longNames && random() % 4 != 0 ? 'q' : alphabet[random() % sizeof(alphabet)]);
+    }
+    const unsigned capacity = round % 5 == 0 ? 3u : SaveStream::TOKEN_CAPACITY;
+    vr2test::ReportCapture reports;
+    SaveStream stream(bytes, SSWM_Binary);
+    std::size_t at = 0;
+    for (int read = 0; read < 200; ++read) {
+      const KeyRead want = ReadKeyByBytes(bytes, at, capacity);
+      char token[SaveStream::TOKEN_CAPACITY + 1];
+      const bool got = stream.getNextToken(token, capacity);
+      ASSERT_EQ(got, want.found) << "read " << read;
+      ASSERT_EQ(stream.failed(), want.failed) << "read " << read;
+      if (got) {
+        EXPECT_EQ(std::string(token), want.name) << "read " << read;
+      }
+      ASSERT_EQ(stream.getCursorPos(), want.next) << "read " << read;
+      at = want.next;
+      if (!got) break;
+    }
+  }
 }
 
 TEST(SaveStream, StringsAreCutAtTheirBuffer) {
