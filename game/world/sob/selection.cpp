@@ -110,10 +110,13 @@ void Selection::unlink(uint32_t index) {
   ++s_backReferenceChanges;
 }
 
+// The walk ends at the last living entry: an object's first selections (the world's own lists)
+// live longest, so that a dying ship's thousand dead entries after them are never read.
 void Selection::dropDeadEntries(Sob* sob) {
   std::vector<Sob::ObserverEntry>& entries = sob->m_observers;
+  const std::size_t living = entries.size() - sob->m_deadEntries;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; kept < living; ++i) {
     const Sob::ObserverEntry entry = entries[i];
     if (entry.set == nullptr) continue;
     if (kept != i) {
