@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "app/appcalls.h"
 #include "core/crc.h"
@@ -73,6 +75,25 @@ inline bool sameName(const char* token, const char* name) {
     if (*token == '\0') return true;
   }
   return false;
+}
+
+// Whether no two rows of a table share a key, answered once per table. A chunk's keys come in
+// its table's order, so a table without repeats is searched from the row after the last one
+// read; one with repeats from its first row, whose first match is the row a key names.
+bool keysUnique(const SaveData* rows, unsigned rowCount) {
+  thread_local std::unordered_map<const SaveData*, std::pair<unsigned, bool>> s_known;
+  const auto known = s_known.find(rows);
+  if (known != s_known.end() && known->second.first == rowCount) return known->second.second;
+  bool unique = true;
+  for (unsigned i = 0; i < rowCount && unique; ++i) {
+    if (rows[i].key == nullptr) {
+      unique = false;
+      break;
+    }
+    for (unsigned j = 0; j < i && unique; ++j) unique = std::strcmp(rows[i].key, rows[j].key) != 0;
+  }
+  s_known[rows] = {rowCount, unique};
+  return unique;
 }
 
 template <class Container>
@@ -209,6 +230,8 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
   if (failed()) return false;
   if (!seekToToken(name)) return fail("\nObject %s not found.", name);
   char token[SaveStream::TOKEN_CAPACITY + 1];
+  const bool unique = keysUnique(rows, rowCount);
+  unsigned next = 0;
   for (;;) {
     if (!m_stream->getNextToken(token, SaveStream::TOKEN_CAPACITY)) {
       fail("the stream ends inside the chunk %s", name);
@@ -216,8 +239,18 @@ bool SaveGameData::readChunks(const char* name, void* object, const SaveData* ro
     }
     if (sameName(token, name)) return true;
     const SaveData* row = nullptr;
-    for (unsigned i = 0; i < rowCount && row == nullptr; ++i) {
-      if (sameName(token, rows[i].key)) row = &rows[i];
+    if (unique) {
+      for (unsigned k = 0, i = next; k < rowCount; ++k, i = i + 1 == rowCount ? 0 : i + 1) {
+        if (sameName(token, rows[i].key)) {
+          row = &rows[i];
+          next = i + 1 == rowCount ? 0 : i + 1;
+          break;
+        }
+      }
+    } else {
+      for (unsigned i = 0; i < rowCount && row == nullptr; ++i) {
+        if (sameName(token, rows[i].key)) row = &rows[i];
+      }
     }
     if (row == nullptr) {
       fail("\n\n*** SAVE GAME ***\nUnknown Key Found: %s\nProbable cause, legacy variable", token);

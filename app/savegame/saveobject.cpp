@@ -213,6 +213,16 @@ void Address2UdwordMapper::grow() {
   }
 }
 
+void Address2UdwordMapper::coverDense(uintptr_t key) {
+  constexpr std::size_t kLeast = 1024;
+  if (key >= 4 * m_entries.size() + kLeast) return;
+  const auto size = std::max<std::size_t>({static_cast<std::size_t>(key) + 1, 2 * m_dense.size(), kLeast});
+  m_dense.assign(size, 0);
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i].key < size) m_dense[m_entries[i].key] = static_cast<uint32_t>(i + 1);
+  }
+}
+
 void Address2UdwordMapper::add(uintptr_t key, uintptr_t value) {
   std::size_t at = slotOf(key);
   if (m_slots[at].position != 0) {
@@ -227,12 +237,22 @@ void Address2UdwordMapper::add(uintptr_t key, uintptr_t value) {
   }
   m_entries.push_back({key, value, m_generation});
   m_slots[at] = {key, static_cast<uint32_t>(m_entries.size())};
+  if (key < m_dense.size()) {
+    m_dense[key] = static_cast<uint32_t>(m_entries.size());
+  } else {
+    coverDense(key);
+  }
 }
 
 bool Address2UdwordMapper::lookup(uintptr_t key, uintptr_t* value) const {
-  const Slot& slot = m_slots[slotOf(key)];
-  if (slot.position == 0) return false;
-  const Entry& entry = m_entries[slot.position - 1];
+  uint32_t position = 0;
+  if (key < m_dense.size()) {
+    position = m_dense[key];
+  } else {
+    position = m_slots[slotOf(key)].position;
+  }
+  if (position == 0) return false;
+  const Entry& entry = m_entries[position - 1];
   if (entry.generation != m_generation) return false;
   *value = entry.value;
   return true;

@@ -158,7 +158,13 @@ class Address2UdwordMapper {
   /// The value of key in the current generation; false when there is none.
   bool lookup(uintptr_t key, uintptr_t* value) const;
   /// Asks for the memory a lookup of key reads first: a hint for walks over many keys.
-  void prefetch(uintptr_t key) const { __builtin_prefetch(&m_slots[home(key)]); }
+  void prefetch(uintptr_t key) const {
+    if (key < m_dense.size()) {
+      if (m_dense[key] != 0) __builtin_prefetch(&m_entries[m_dense[key] - 1]);
+    } else {
+      __builtin_prefetch(&m_slots[home(key)]);
+    }
+  }
   /// Entries of all generations.
   std::size_t size() const { return m_entries.size(); }
 
@@ -183,6 +189,11 @@ class Address2UdwordMapper {
   // The slot holding key, or the empty slot where it would go.
   std::size_t slotOf(uintptr_t key) const;
   void grow();
+  // Keys up to a few times the entry count (a load's indices, 1 upwards) also find their
+  // entry's position (plus one, 0 for none) by their own number: a load looks up every
+  // reference it reads, and the index is one read where the hash is two.
+  void coverDense(uintptr_t key);
+  std::vector<uint32_t> m_dense;
   std::vector<Entry> m_entries;
   std::vector<Slot> m_slots;  // a power of two long
   unsigned m_shift = 64;      // 64 less the log2 of the slot count

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/debug.h"
 #include "core/filepath.h"
@@ -117,7 +121,11 @@ bool inflateWhole(const char* real, Room room, std::size_t* size) {
     if (result != LIBDEFLATE_SUCCESS) return false;
     taken += in;
     used += made;
-    more = std::max<std::size_t>(more - made, std::size_t{1} << 16);
+    // The trailer gave the last member's size only: the members left are guessed from the
+    // ratio so far, so that each is inflated once.
+    const std::size_t left = packed.size() - taken;
+    const auto guess = static_cast<std::size_t>(static_cast<double>(left) * (static_cast<double>(used) / static_cast<double>(taken)) * 1.25);
+    more = std::max<std::size_t>({more - made, guess, std::size_t{1} << 16});
   }
   *size = used;
   return true;
@@ -171,17 +179,56 @@ bool readGzipFile(const char* real, std::vector<uint8_t>& out) {
 // reads the file.
 constexpr int kSaveCompressionLevel = 1;
 
-// The gzip file of size bytes at data, one member as zlib writes it, into the stream; false
-// when the compressor cannot be made or the write fails.
-bool writeGzip(ByteStream& stream, const uint8_t* data, std::size_t size) {
+// A large image is packed in parts of about this size, each part a gzip member of its own (a
+// gzip reader reads the members one after the other as one file), side by side on the cores
+// there are: the save then waits about as long as one part takes. How an image is cut depends
+// on its size alone, so a save makes the same file on every machine.
+constexpr std::size_t kPartBytes = std::size_t{8} << 20;
+constexpr std::size_t kMostParts = 8;
+
+struct PackedPart {
+  std::unique_ptr<uint8_t[]> bytes;
+  std::size_t size = 0;  // 0 when it could not be packed
+};
+
+PackedPart packPart(const uint8_t* data, std::size_t size) {
+  PackedPart part;
   const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
       libdeflate_alloc_compressor(kSaveCompressionLevel), libdeflate_free_compressor);
-  if (compressor == nullptr) return false;
+  if (compressor == nullptr) return part;
   const std::size_t bound = libdeflate_gzip_compress_bound(compressor.get(), size);
   // Left uninitialised: only the pages the compressor writes are touched.
-  const std::unique_ptr<uint8_t[]> out = std::make_unique_for_overwrite<uint8_t[]>(bound);
-  const std::size_t packed = libdeflate_gzip_compress(compressor.get(), data, size, out.get(), bound);
-  return packed != 0 && stream.Write(out.get(), packed) == packed;
+  part.bytes = std::make_unique_for_overwrite<uint8_t[]>(bound);
+  part.size = libdeflate_gzip_compress(compressor.get(), data, size, part.bytes.get(), bound);
+  return part;
+}
+
+// The gzip file of size bytes at data into the stream; false when a part cannot be packed or
+// the write fails.
+bool writeGzip(ByteStream& stream, const uint8_t* data, std::size_t size) {
+  const std::size_t parts = std::clamp<std::size_t>(size / kPartBytes, 1, kMostParts);
+  const std::size_t each = size / parts;
+  std::vector<PackedPart> packed(parts);
+  std::atomic<std::size_t> next{0};
+  const auto packParts = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < parts;)
+      packed[i] = packPart(data + i * each, i + 1 == parts ? size - i * each : each);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t i = 1; i < std::min(parts, cores); ++i) {
+    try {
+      helpers.emplace_back(packParts);
+    } catch (const std::system_error&) {
+      break;  // the parts left are packed here
+    }
+  }
+  packParts();
+  for (std::thread& helper : helpers) helper.join();
+  for (const PackedPart& part : packed) {
+    if (part.size == 0 || stream.Write(part.bytes.get(), part.size) != part.size) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -274,23 +321,31 @@ bool SaveStream::readByte(uint8_t& byte) {
   return true;
 }
 
+// A load reads every key of every chunk: the run is scanned in place and passed over at once.
 bool SaveStream::getNextToken(char* buffer, unsigned capacity) {
+  if (m_failed) return false;
+  const std::size_t left = m_reader.Remaining();
+  const uint8_t* const run = m_reader.View(0);
+  if (run == nullptr) return false;
   unsigned kept = 0;
-  uint8_t byte = 0;
-  while (readByte(byte)) {
+  for (std::size_t i = 0; i < left; ++i) {
+    const uint8_t byte = run[i];
     if (isSeparator(byte)) continue;
     if (byte == ':') {
+      m_reader.Skip(i + 1);
       if (kept == 0) return fail("\nFound token Delimiter where one not expected!");
       buffer[kept] = '\0';
       return true;
     }
     if (kept == capacity) {
       // The byte past a full buffer is lost; the rest of the run is the next token.
+      m_reader.Skip(i + 1);
       buffer[kept] = '\0';
       return true;
     }
     buffer[kept++] = static_cast<char>(byte);
   }
+  m_reader.Skip(left);
   return false;
 }
 

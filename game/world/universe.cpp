@@ -317,6 +317,9 @@ void Universe::deleteFirstUntilEmpty(Selection &list) {
 }
 
 void Universe::freeLists() {
+  // Every object and every list of them goes: the lists destroyed on the way need not give
+  // back their members one by one.
+  const Selection::Teardown teardown;
   delete m_members[MemberFocusPoints];
   m_members[MemberFocusPoints] = nullptr;
   for (auto &[id, group] : m_strikeGroups) {

@@ -35,8 +35,22 @@ Selection& Selection::operator=(const Selection& other) {
   return *this;
 }
 
+namespace {
+
+// The teardowns alive (Selection::Teardown).
+int s_teardowns = 0;
+
+}  // namespace
+
+Selection::Teardown::Teardown() { ++s_teardowns; }
+Selection::Teardown::~Teardown() { --s_teardowns; }
+
 Selection::~Selection() {
-  clear();
+  if (s_teardowns > 0 && tracked() && observers.empty()) {
+    markEntriesDead();
+  } else {
+    clear();
+  }
   observers.clear();
 }
 
@@ -71,6 +85,7 @@ void Selection::link(uint32_t index) {
 
 void Selection::unlink(uint32_t index) {
   Sob* sob = m_list[index];
+  if (sob->m_deadEntries != 0) dropDeadEntries(sob);
   uint32_t entry = m_entries[index];
   if (m_repeats == Repeats::Unknown) settleRepeats();
   if (m_repeats == Repeats::Some) {
@@ -92,6 +107,47 @@ void Selection::unlink(uint32_t index) {
     moved.set->m_entries[moved.index] = entry;
   }
   sob->m_observers.pop_back();
+  ++s_backReferenceChanges;
+}
+
+// The walk ends at the last living entry: an object's first selections (the world's own lists)
+// live longest, so that a dying ship's thousand dead entries after them are never read.
+void Selection::dropDeadEntries(Sob* sob) {
+  std::vector<Sob::ObserverEntry>& entries = sob->m_observers;
+  const std::size_t living = entries.size() - sob->m_deadEntries;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; kept < living; ++i) {
+    const Sob::ObserverEntry entry = entries[i];
+    if (entry.set == nullptr) continue;
+    if (kept != i) {
+      entries[kept] = entry;
+      entry.set->m_entries[entry.index] = static_cast<uint32_t>(kept);
+    }
+    ++kept;
+  }
+  entries.resize(kept);
+  sob->m_deadEntries = 0;
+}
+
+// A battle's target lists hold whole fleets scattered in memory: each member's list of
+// selections is asked for a few members ahead, and the entry itself closer.
+void Selection::markEntriesDead() {
+  constexpr uint32_t kMemberAhead = 24;
+  constexpr uint32_t kEntryAhead = 10;
+  const uint32_t count = m_list.size();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kMemberAhead < count) __builtin_prefetch(&m_list[i + kMemberAhead]->m_observers, 1);
+    if (i + kEntryAhead < count) {
+      const std::vector<Sob::ObserverEntry>& ahead = m_list[i + kEntryAhead]->m_observers;
+      if (m_entries[i + kEntryAhead] < ahead.size()) __builtin_prefetch(&ahead[m_entries[i + kEntryAhead]], 1);
+    }
+    Sob* sob = m_list[i];
+    sob->m_observers[m_entries[i]].set = nullptr;
+    ++sob->m_deadEntries;
+  }
+  m_list.resize(0);
+  m_entries.resize(0);
+  m_repeats = Repeats::None;
   ++s_backReferenceChanges;
 }
 
@@ -189,7 +245,10 @@ void Selection::leaveAll(Sob* sob) {
   constexpr std::size_t kSetAhead = 3;
   constexpr std::size_t kPlacesAhead = 2;
   std::vector<Sob::ObserverEntry>& entries = sob->m_observers;
-  while (!entries.empty()) {
+  for (;;) {
+    // A teardown's destroyed selections left dead entries (an observer may destroy one meanwhile).
+    if (sob->m_deadEntries != 0) dropDeadEntries(sob);
+    if (entries.empty()) break;
     const std::size_t count = entries.size();
     if (count > kSetAhead) {
       const char* set = reinterpret_cast<const char*>(entries[count - kSetAhead].set);
@@ -281,9 +340,10 @@ void Selection::clear() {
         __builtin_prefetch(&entries.back());
       }
       const std::vector<Sob::ObserverEntry>& nearer = m_list[last - kSetAhead]->m_observers;
-      if (!nearer.empty()) __builtin_prefetch(&nearer.back().set->m_entries);
+      // A teardown's dead entries name no selection.
+      if (!nearer.empty() && nearer.back().set != nullptr) __builtin_prefetch(&nearer.back().set->m_entries);
       const std::vector<Sob::ObserverEntry>& closer = m_list[last - kMovedAhead]->m_observers;
-      if (!closer.empty()) {
+      if (!closer.empty() && closer.back().set != nullptr) {
         const Sob::ObserverEntry& moved = closer.back();
         if (moved.index < moved.set->m_entries.size()) __builtin_prefetch(&moved.set->m_entries[moved.index], 1);
       }

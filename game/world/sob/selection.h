@@ -199,6 +199,19 @@ class Selection : public Saveable {
   /// leaves the world.
   static void leaveAll(Sob* sob);
 
+  /// While one lives, the whole world is being taken down: a tracked selection that nobody
+  /// observes and that is destroyed only marks its members' entries dead instead of giving
+  /// each back (the members go too, and nobody hears the removals). A member then leaves the
+  /// selections it is still in in an order other than the one-by-one removals would have left
+  /// them in; every selection's members and what each observer hears stay the same. Nests.
+  class Teardown {
+   public:
+    Teardown();
+    ~Teardown();
+    Teardown(const Teardown&) = delete;
+    Teardown& operator=(const Teardown&) = delete;
+  };
+
  private:
   // Whether some member is held twice (only the *_no_find insertions make repeats); Unknown
   // until settleRepeats looks when a cheap test at the insertion could not tell.
@@ -221,6 +234,11 @@ class Selection : public Saveable {
   // Members from index on moved: their entries learn their new indices.
   void renumberFrom(uint32_t index);
   static void removeFromFirstObserver(Sob* sob);
+  // Drops the dead entries a teardown left in sob's list of selections, keeping the order of
+  // the others; their selections learn the new places.
+  static void dropDeadEntries(Sob* sob);
+  // The teardown's destruction: each member's entry marked dead.
+  void markEntriesDead();
   // A load's entries: the hint ahead of entry at, and the entry itself.
   static void fetchSaved(void* const* objects, unsigned count, unsigned at);
   void pushSaved(void* object);

@@ -304,7 +304,9 @@ class Sob : public SaveObject {
   std::vector<Selection*> getObservers() const {
     std::vector<Selection*> sets;
     sets.reserve(m_observers.size());
-    for (const ObserverEntry& entry : m_observers) sets.push_back(entry.set);
+    for (const ObserverEntry& entry : m_observers) {
+      if (entry.set != nullptr) sets.push_back(entry.set);
+    }
     return sets;
   }
 
@@ -353,6 +355,8 @@ class Sob : public SaveObject {
     uint32_t index;
   };
   std::vector<ObserverEntry> m_observers;
+  // Entries of m_observers whose selection a teardown destroyed (their set is null).
+  uint32_t m_deadEntries = 0;
   friend class Selection;
   bool m_bAlwaysInRenderList = false;
   MeshInstance* m_meshInstance = nullptr;

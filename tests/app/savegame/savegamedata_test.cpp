@@ -310,6 +310,39 @@ TEST_F(SaveImage, RowsByFlagOrderAndEnd) {
     ASSERT_TRUE(r.restore(&data));
     EXPECT_EQ(r.m_a + r.m_b + r.m_c, 60);
   }
+  {
+    // Keys out of the table's order, back again and repeated: each finds its one row.
+    const SaveData scrambled[] = {Plain::kRows[2], Plain::kRows[0], Plain::kRows[2], Plain::kRows[1], Plain::kRows[0]};
+    p.m_rows = scrambled;
+    p.m_count = 5;
+    const std::vector<uint8_t> image = savePlain(p, ST_Normal);
+    p.m_rows = Plain::kRows;
+    p.m_count = 3;
+    Plain r;
+    SaveGameData data(image, SSWM_Text, "scrambled.sav");
+    ASSERT_TRUE(r.restore(&data)) << data.failure();
+    EXPECT_EQ(r.m_a, 10);
+    EXPECT_EQ(r.m_b, 20);
+    EXPECT_EQ(r.m_c, 30);
+  }
+  {
+    // A table whose key repeats: every one of that key's fields is read into its first row.
+    const SaveData twice[] = {Plain::kRows[0], Plain::kRows[1], Plain::kRows[2],
+                              {"m_a", 1, 4, VR2_SAVE_OFFSET(Plain, m_b), SK_Records, 0}};
+    p.m_rows = twice;
+    p.m_count = 4;
+    const std::vector<uint8_t> image = savePlain(p, ST_Normal);
+    Plain r;
+    r.m_rows = twice;
+    r.m_count = 4;
+    SaveGameData data(image, SSWM_Text, "twice.sav");
+    ASSERT_TRUE(r.restore(&data)) << data.failure();
+    p.m_rows = Plain::kRows;
+    p.m_count = 3;
+    EXPECT_EQ(r.m_a, 20) << "the second m_a (m_b's value) goes to the first row too";
+    EXPECT_EQ(r.m_b, 20);
+    EXPECT_EQ(r.m_c, 30);
+  }
 }
 
 TEST_F(SaveImage, UnregisteredAndUnlistedReferences) {

@@ -95,6 +95,9 @@ TEST(Address2UdwordMapper, AnswersAsTheLinearSearchOverObjectsComingAndGoing) {
       {"indices", [](uint32_t n) { return uintptr_t{n}; }},
       {"high bits", [](uint32_t n) { return (uintptr_t{n} << 44) | 0x8; }},
       {"near the top", [](uint32_t n) { return UINTPTR_MAX - n; }},
+      // Indices that the part kept by number reaches only as entries come, and a mix.
+      {"spread indices", [](uint32_t n) { return uintptr_t{n} * 13; }},
+      {"indices and addresses", [](uint32_t n) { return n % 2 ? uintptr_t{n} : uintptr_t{0x1000} + 16 * n; }},
   };
   for (const Keys& keys : kKeys) {
     SCOPED_TRACE(keys.name);

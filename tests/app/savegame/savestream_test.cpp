@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/byteio.h"
@@ -129,6 +131,66 @@ TEST(SaveStream, Tokens) {
   EXPECT_FALSE(d.getNextToken(token, SaveStream::TOKEN_CAPACITY));
   EXPECT_EQ(d.failure(), "\nFound token Delimiter where one not expected!");
   EXPECT_FALSE(d.getNextToken(token, SaveStream::TOKEN_CAPACITY));
+}
+
+// The reader of a key, byte by byte as the stream reads: separators dropped wherever they are,
+// a name cut at the capacity losing the byte past it, an empty name failing.
+struct KeyRead {
+  bool found = false;
+  bool failed = false;
+  std::string name;
+  std::size_t next = 0;
+};
+KeyRead ReadKeyByBytes(const Bytes& bytes, std::size_t from, unsigned capacity) {
+  KeyRead out;
+  std::size_t at = from;
+  while (at < bytes.size()) {
+    const uint8_t byte = bytes[at++];
+    if (byte == ' ' || byte == ',' || byte == '\n' || byte == '\r' || byte == 0) continue;
+    if (byte == ':') {
+      out.failed = out.name.empty();
+      out.found = !out.failed;
+      break;
+    }
+    if (out.name.size() == capacity) {
+      out.found = true;
+      break;
+    }
+    out.name += static_cast<char>(byte);
+  }
+  out.next = at;
+  return out;
+}
+
+TEST(SaveStream, KeysAreThoseOfTheByteByByteReader) {
+  const char alphabet[] = {' ', ',', '\n', '\r', 0, ':', ':', 'a', 'b', 'Z', '_', '[', ']', 'a', 'b'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Bytes bytes(static_cast<std::size_t>(random() % (round % 4 == 0 ? 300 : 40)));
+    // Long names past the buffer now and then.
+    const bool longNames = round % 3 == 0;
+    for (uint8_t& b : bytes) {
+      b = static_cast<uint8_t>(longNames && random() % 4 != 0 ? 'q' : alphabet[random() % sizeof(alphabet)]);
+    }
+    const unsigned capacity = round % 5 == 0 ? 3u : SaveStream::TOKEN_CAPACITY;
+    vr2test::ReportCapture reports;
+    SaveStream stream(bytes, SSWM_Binary);
+    std::size_t at = 0;
+    for (int read = 0; read < 200; ++read) {
+      const KeyRead want = ReadKeyByBytes(bytes, at, capacity);
+      char token[SaveStream::TOKEN_CAPACITY + 1];
+      const bool got = stream.getNextToken(token, capacity);
+      ASSERT_EQ(got, want.found) << "read " << read;
+      ASSERT_EQ(stream.failed(), want.failed) << "read " << read;
+      if (got) {
+        EXPECT_EQ(std::string(token), want.name) << "read " << read;
+      }
+      ASSERT_EQ(stream.getCursorPos(), want.next) << "read " << read;
+      at = want.next;
+      if (!got) break;
+    }
+  }
 }
 
 TEST(SaveStream, StringsAreCutAtTheirBuffer) {
@@ -460,6 +522,69 @@ TEST_F(SaveStreamDisk, GzipReadsWholeWhateverItsTrailerSays) {
     EXPECT_EQ(read.size(), c.expected.size()) << c.what;
     EXPECT_TRUE(read == bytesOf(c.expected)) << c.what;
   }
+}
+
+// The gzip members of a file, one after the other as zlib reads them: each one's end in the
+// file and the size of its bytes; empty when a member is damaged or cut.
+std::vector<std::pair<std::size_t, std::size_t>> gzipMembers(const std::string& file) {
+  std::vector<std::pair<std::size_t, std::size_t>> members;
+  std::size_t at = 0;
+  std::vector<char> out(1 << 20);
+  while (at < file.size()) {
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK) return {};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
+    zs.avail_in = static_cast<uInt>(file.size() - at);
+    int result = Z_OK;
+    while (result == Z_OK) {
+      zs.next_out = reinterpret_cast<Bytef*>(out.data());
+      zs.avail_out = static_cast<uInt>(out.size());
+      result = inflate(&zs, Z_NO_FLUSH);
+    }
+    const std::size_t size = zs.total_out;
+    at += zs.total_in;
+    inflateEnd(&zs);
+    if (result != Z_STREAM_END) return {};
+    members.emplace_back(at, size);
+  }
+  return members;
+}
+
+// A large image is packed in parts, each a member of its own, cut by its size alone: the file
+// reads back whole through either reader, and one cut inside a member reads as nothing. One
+// cut where a member ends is a whole gzip file of the parts before: the load's CRC refuses it.
+TEST_F(SaveStreamDisk, LargeImagesArePackedInMembersThatReadAsOneFile) {
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  const std::string text = noise(3 * kPart + 4321, 5);
+  SaveStream out(nullptr, SM_Write, SST_Memory, SSWM_Binary);
+  out.writeEntry(text.data(), static_cast<unsigned>(text.size()));
+  ASSERT_TRUE(out.writeToDisk("player:big.sav"));
+  const std::string stored = m_dir.read("big.sav");
+  const auto members = gzipMembers(stored);
+  ASSERT_EQ(members.size(), 3u);
+  const std::size_t each = text.size() / 3;
+  EXPECT_EQ(members[0].second, each);
+  EXPECT_EQ(members[1].second, each);
+  EXPECT_EQ(members[2].second, text.size() - 2 * each);
+  EXPECT_EQ(members[2].first, stored.size());
+  ASSERT_TRUE(out.writeToDisk("player:again.sav"));
+  EXPECT_TRUE(m_dir.read("again.sav") == stored) << "the same image makes the same file";
+
+  EXPECT_TRUE(SaveStream("player:big.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes() == bytesOf(text));
+  // zlib's reader takes a file its fast reader refuses; here both read the members as one.
+  std::string zlibRead;
+  for (std::size_t m = 0, from = 0; m < members.size(); from = members[m++].first)
+    zlibRead += gunzipOneMember(stored.substr(from, members[m].first - from));
+  EXPECT_TRUE(zlibRead == text);
+
+  m_dir.write("cut.sav", stored.substr(0, members[0].first + (members[1].first - members[0].first) / 2));
+  {
+    vr2test::ReportCapture reports;
+    EXPECT_TRUE(SaveStream("player:cut.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes().empty());
+    EXPECT_TRUE(reports.contains("could not be read whole"));
+  }
+  m_dir.write("first.sav", stored.substr(0, members[0].first));
+  EXPECT_TRUE(SaveStream("player:first.sav", SM_Read, SST_ReadFile, SSWM_Binary).bytes() == bytesOf(text.substr(0, each)));
 }
 
 TEST_F(SaveStreamDisk, DamagedGzipReadsAsEmpty) {
