@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/appcalls.h"
@@ -14,7 +13,6 @@
 #include "core/logfile.h"
 #include "game/world/interpolator.h"
 #include "game/world/sob/sob.h"
-#include "game/world/pointgrid.h"
 #include "game/world/sob/boundschanges.h"
 #include "game/world/sob/visibility.h"
 #include "game/world/upcalls.h"
@@ -49,16 +47,15 @@ uint64_t SteadyMicroseconds() {
 double (*g_realTime)() = &SteadySeconds;
 uint64_t (*g_stepClock)() = &SteadyMicroseconds;
 
-// The side of the grid cells of the radius requests: about a fighter's weapon range, so a
-// request spans a few cells each way.
-constexpr float kRadiusSearchCell = 1024.0f;
-
-// Appends sob to out when its centre is within the radius and its relation to player is one
-// of relations (seen by player, for enemies, when mustBeSeen).
-void TakeIfWithin(Sob *sob, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr, int player,
-                  bool mustBeSeen) {
+// Whether the centre of sob's bounding sphere is within the radius of centre.
+bool Within(const Sob *sob, const vector3 &centre, float radiusSqr) {
   const vector3 d = sob->GetBoundingSphere().center - centre;
-  if (!(dot(d, d) < radiusSqr)) return;
+  return dot(d, d) < radiusSqr;
+}
+
+// Appends sob to out when its relation to player is one of relations (seen by player, for
+// enemies, when mustBeSeen).
+void TakeIfRelated(Sob *sob, Selection &out, uint32_t relations, int player, bool mustBeSeen) {
   int owner = -1;
   const bool hasOwner = worldUpCalls().ownerOf(sob, &owner);
   const bool own = hasOwner && owner == player;
@@ -79,63 +76,46 @@ void TakeIfWithin(Sob *sob, Selection &out, uint32_t relations, const vector3 &c
 
 void FilterWithin(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr,
                   int player, bool mustBeSeen) {
-  for (Sob *sob : source) TakeIfWithin(sob, out, relations, centre, radiusSqr, player, mustBeSeen);
+  for (Sob *sob : source) {
+    if (Within(sob, centre, radiusSqr)) TakeIfRelated(sob, out, relations, player, mustBeSeen);
+  }
 }
 
-// Only the types whose objects place their own bounding spheres (counted by SobBoundsChanges)
-// are searched by place; the others set theirs from outside and are scanned.
-// A type list's members by the centres of their bounding spheres, for the radius requests. The
-// grid is right while the list holds the same members in the same order and no object of the
-// type has been placed since it was built (SobBoundsChanges). It is built at the second request
-// in the same state, so a list whose objects move between every two requests is only scanned.
-struct PlacedList {
-  const Selection *source = nullptr;
-  std::vector<Sob *> members;
-  PointGrid grid;
-  uint64_t builtAt = 0;
-  bool built = false;
-  uint64_t scannedAt = 0;
-  bool scanned = false;
-};
+// Below this many members a list is scanned: the grid's cells cost more than they spare.
+constexpr uint32_t kScanBelow = 32;
 
-// TakeIfWithin over source, the awake or sleeping list of type, through its grid when the grid
-// is right or worth building.
-void SearchTypeList(const Selection &source, bool awake, SobType type, Selection &out, uint32_t relations,
-                    const vector3 &centre, float radiusSqr, int player, bool mustBeSeen) {
-  if (type != SobType::Ship && type != SobType::SubSystem && type != SobType::Asteroid &&
-      type != SobType::Salvage && type != SobType::Missile) {
+// FilterWithin over source, a type list of the world, through the grid of the type's places:
+// the objects in the cells around the sphere that are within the radius and members of the
+// source are taken in the order of their places in the source. Scanned instead when the type
+// has no grid, the source keeps no back-references (which give the places), or the cells hold
+// more than half as many objects as the source, as then the scan is the cheaper.
+void SearchTypeList(const Selection &source, SobType type, Selection &out, uint32_t relations, const vector3 &centre,
+                    float radiusSqr, int player, bool mustBeSeen) {
+  const MovingPointGrid<Sob> *grid = SobSphereGrid(type);
+  const uint32_t size = source.size();
+  static std::vector<Sob *> s_near;
+  if (grid == nullptr || size < kScanBelow || source.IsFlagSet(Untracked) || !(radiusSqr >= 0.0f) ||
+      !grid->queryRadius(centre, std::sqrt(radiusSqr), size / 2, s_near)) {
     FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
     return;
   }
-  static std::array<PlacedList, 2 * NUMBER_SobTypes> s_placed;
-  static std::vector<uint32_t> s_nearby;
-  PlacedList &placed = s_placed[(awake ? 0 : NUMBER_SobTypes) + static_cast<int>(type)];
-  const uint64_t changes = SobBoundsChanges(type);
-  const std::size_t size = source.size();
-  const bool same = placed.built && placed.source == &source && placed.builtAt == changes &&
-                    placed.members.size() == size &&
-                    (size == 0 || std::memcmp(placed.members.data(), source.begin(), size * sizeof(Sob *)) == 0);
-  if (!same) {
-    if (!placed.scanned || placed.source != &source || placed.scannedAt != changes) {
-      placed.source = &source;
-      placed.built = false;
-      placed.scanned = true;
-      placed.scannedAt = changes;
-      FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
-      return;
-    }
-    placed.members.assign(source.begin(), source.end());
-    placed.grid.reset(kRadiusSearchCell);
-    for (Sob *sob : placed.members) placed.grid.add(sob->GetBoundingSphere().center);
-    placed.grid.finish();
-    placed.built = true;
-    placed.builtAt = changes;
+  struct Place {
+    uint32_t index;
+    Sob *sob;
+  };
+  // Taken from the spare while in use: an observer of out may ask again meanwhile.
+  static std::vector<Place> s_spare;
+  std::vector<Place> places;
+  places.swap(s_spare);
+  places.clear();
+  for (Sob *sob : s_near) {
+    if (!Within(sob, centre, radiusSqr)) continue;
+    sob->forEachIndexIn(&source, [sob, &places](uint32_t index) { places.push_back({index, sob}); });
   }
-  if (!(radiusSqr >= 0.0f) || !placed.grid.queryRadius(centre, std::sqrt(radiusSqr), s_nearby)) {
-    FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
-    return;
-  }
-  for (uint32_t index : s_nearby) TakeIfWithin(placed.members[index], out, relations, centre, radiusSqr, player, mustBeSeen);
+  // Each place of the source is one member's: the indices are distinct.
+  std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.index < b.index; });
+  for (const Place &place : places) TakeIfRelated(place.sob, out, relations, player, mustBeSeen);
+  places.swap(s_spare);
 }
 
 int TypeIndex(const Sob *sob) { return static_cast<int>(sob->getSobType()); }
@@ -703,8 +683,8 @@ bool Universe::requestSobsWithinRadius(Selection &out, uint32_t relations, uint3
   for (const auto &list : kLists) {
     if (!(lists & list.bit)) continue;
     const int t = static_cast<int>(list.type);
-    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.awake, list.type, out, relations,
-                   centre, radiusSqr, player, mustBeSeen);
+    SearchTypeList(list.awake ? m_awakeTypeLists[t] : m_sleepingTypeLists[t], list.type, out, relations, centre,
+                   radiusSqr, player, mustBeSeen);
   }
   return !out.empty();
 }
