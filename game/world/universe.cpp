@@ -74,9 +74,21 @@ void TakeIfRelated(Sob *sob, Selection &out, uint32_t relations, int player, boo
   if (take) out.push_back_no_find(sob);
 }
 
+// The scan asks a few members ahead for the lines it reads of each (the head, which the
+// relation test's virtual calls read, and the sphere): a list's members lie scattered, and a
+// scan of a long list otherwise waits on memory at every member. The hints change nothing.
+constexpr uint32_t kFetchAhead = 8;
+
 void FilterWithin(const Selection &source, Selection &out, uint32_t relations, const vector3 &centre, float radiusSqr,
                   int player, bool mustBeSeen) {
-  for (Sob *sob : source) {
+  const uint32_t size = source.size();
+  for (uint32_t i = 0; i < size; ++i) {
+    if (i + kFetchAhead < size) {
+      const Sob *ahead = source[i + kFetchAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->GetBoundingSphere());
+    }
+    Sob *sob = source[i];
     if (Within(sob, centre, radiusSqr)) TakeIfRelated(sob, out, relations, player, mustBeSeen);
   }
 }
