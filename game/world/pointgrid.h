@@ -154,8 +154,9 @@ struct GridPlace {
 
 // MovingPointGrid: items at points that move, sorted into uniform cells. Each move of an item
 // to another cell shifts that one item between two cells' lists, so the grid is always right
-// and never rebuilt. Asked for a box, it gives the items of the cells the box touches, in no
-// particular order: the caller tests each and puts what it takes into its own order. An item
+// and never rebuilt. Asked for a box, it gives the items of the cells the box touches with
+// their points, in no particular order: the caller tests each and puts what it takes into its
+// own order. An item
 // at a point with a coordinate that is not finite is in no cell (no finite box holds it).
 // Not thread-safe; nothing fails.
 template <typename Item>
@@ -173,14 +174,18 @@ class MovingPointGrid {
     }
     const uint64_t key = keyOf(point);
     if (place.cell != GridPlace::kNone) {
-      if (m_cells[place.cell].key == key) return;
+      Cell& cell = m_cells[place.cell];
+      if (cell.key == key) {
+        cell.items[place.slot].point = point;
+        return;
+      }
       remove(place);
     }
     const uint32_t cell = cellFor(key);
     std::vector<Entry>& items = m_cells[cell].items;
     place.cell = cell;
     place.slot = static_cast<uint32_t>(items.size());
-    items.push_back({item, &place});
+    items.push_back({item, &place, point});
     ++m_count;
   }
 
@@ -202,20 +207,19 @@ class MovingPointGrid {
 
   /// query over the box of the sphere at centre with radius, widened as PointGrid::queryRadius
   /// widens it; false also for a radius below 0 or not finite.
-  bool queryRadius(const vector3& centre, float radius, uint32_t limit, std::vector<Item*>& out) const {
-    if (!(radius >= 0.0f) || !std::isfinite(radius)) {
-      out.clear();
-      return false;
-    }
+  template <typename Visit>
+  bool queryRadius(const vector3& centre, float radius, uint32_t limit, Visit visit) const {
+    if (!(radius >= 0.0f) || !std::isfinite(radius)) return false;
     const vector3 widen = pointgrid_detail::Reach(centre, radius);
-    return query(centre - widen, centre + widen, limit, out);
+    return query(centre - widen, centre + widen, limit, visit);
   }
 
-  /// Appends to out (emptied first) every item in a cell that the box from lo to hi
-  /// (inclusive) touches, which includes every item whose point lies in the box. False, with
-  /// out empty, when they would be more than limit or a corner is not a number.
-  bool query(const vector3& lo, const vector3& hi, uint32_t limit, std::vector<Item*>& out) const {
-    out.clear();
+  /// Calls visit(item, point) for every item in a cell that the box from lo to hi (inclusive)
+  /// touches, which includes every item whose point lies in the box; point is the item's as it
+  /// was last placed. False, visiting none, when they would be more than limit or a corner is
+  /// not a number.
+  template <typename Visit>
+  bool query(const vector3& lo, const vector3& hi, uint32_t limit, Visit visit) const {
     if (!pointgrid_detail::IsNumber(lo) || !pointgrid_detail::IsNumber(hi)) return false;
     const int32_t x0 = cellOf(lo.x), x1 = cellOf(hi.x);
     const int32_t y0 = cellOf(lo.y), y1 = cellOf(hi.y);
@@ -252,15 +256,17 @@ class MovingPointGrid {
     }
     if (count > limit) return false;
     for (uint32_t cell : m_touched) {
-      for (const Entry& entry : m_cells[cell].items) out.push_back(entry.item);
+      for (const Entry& entry : m_cells[cell].items) visit(entry.item, entry.point);
     }
     return true;
   }
 
  private:
+  // The point beside the item, so that a query's tests read the cell's list alone.
   struct Entry {
     Item* item;
     GridPlace* place;
+    vector3 point;
   };
   struct Cell {
     uint64_t key = 0;

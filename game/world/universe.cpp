@@ -95,19 +95,31 @@ void FilterWithin(const Selection &source, Selection &out, uint32_t relations, c
 
 // Below this many members a list is scanned: the grid's cells cost more than they spare.
 constexpr uint32_t kScanBelow = 32;
+// The scan reads members one after another, asking ahead; the grid's objects cost a few
+// scattered reads each. A grid's answer is worth it only well below the list's size.
+constexpr uint32_t kScanShare = 8;
 
 // FilterWithin over source, a type list of the world, through the grid of the type's places:
 // the objects in the cells around the sphere that are within the radius and members of the
 // source are taken in the order of their places in the source. Scanned instead when the type
 // has no grid, the source keeps no back-references (which give the places), or the cells hold
-// more than half as many objects as the source, as then the scan is the cheaper.
+// more than an eighth as many objects as the source, as then the scan is the cheaper.
 void SearchTypeList(const Selection &source, SobType type, Selection &out, uint32_t relations, const vector3 &centre,
                     float radiusSqr, int player, bool mustBeSeen) {
   const MovingPointGrid<Sob> *grid = SobSphereGrid(type);
   const uint32_t size = source.size();
-  static std::vector<Sob *> s_near;
+  // Taken from the spares while in use: an observer of out may ask again meanwhile.
+  static std::vector<Sob *> s_spareNear;
+  std::vector<Sob *> near;
+  near.swap(s_spareNear);
+  near.clear();
+  const auto within = [&near, &centre, radiusSqr](Sob *sob, const vector3 &point) {
+    const vector3 d = point - centre;
+    if (dot(d, d) < radiusSqr) near.push_back(sob);
+  };
   if (grid == nullptr || size < kScanBelow || source.IsFlagSet(Untracked) || !(radiusSqr >= 0.0f) ||
-      !grid->queryRadius(centre, std::sqrt(radiusSqr), size / 2, s_near)) {
+      !grid->queryRadius(centre, std::sqrt(radiusSqr), size / kScanShare, within)) {
+    near.swap(s_spareNear);
     FilterWithin(source, out, relations, centre, radiusSqr, player, mustBeSeen);
     return;
   }
@@ -115,18 +127,28 @@ void SearchTypeList(const Selection &source, SobType type, Selection &out, uint3
     uint32_t index;
     Sob *sob;
   };
-  // Taken from the spare while in use: an observer of out may ask again meanwhile.
   static std::vector<Place> s_spare;
   std::vector<Place> places;
   places.swap(s_spare);
   places.clear();
-  for (Sob *sob : s_near) {
-    if (!Within(sob, centre, radiusSqr)) continue;
+  const auto count = static_cast<uint32_t>(near.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kFetchAhead < count) {
+      const Sob *ahead = near[i + kFetchAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->GetBoundingSphere());
+    }
+    Sob *sob = near[i];
     sob->forEachIndexIn(&source, [sob, &places](uint32_t index) { places.push_back({index, sob}); });
   }
+  near.swap(s_spareNear);
   // Each place of the source is one member's: the indices are distinct.
   std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.index < b.index; });
-  for (const Place &place : places) TakeIfRelated(place.sob, out, relations, player, mustBeSeen);
+  for (const Place &place : places) {
+    // The grid's point is the object's centre as last placed; the test is asked again of the
+    // object itself, as the scan asks it.
+    if (Within(place.sob, centre, radiusSqr)) TakeIfRelated(place.sob, out, relations, player, mustBeSeen);
+  }
   places.swap(s_spare);
 }
 

@@ -129,9 +129,9 @@ TEST(PointGridTest, RadiusCoversTheDistanceTest) {
 
 // The moving grid, against the items' own points: after every round of placing, moving,
 // re-placing in the same cell and removing (many cells made and dropped, so the cell table
-// refills its slots), a box's answer holds every item whose point lies in the box, holds no
-// item twice and no item that left, and is refused only when it would exceed the limit; boxes
-// wider than the cells in use and not-number corners are asked too.
+// refills its slots), a box's answer holds every item whose point lies in the box, each with
+// its latest point, no item twice and no item that left, and is refused only when it would
+// exceed the limit; boxes wider than the cells in use and not-number corners are asked too.
 TEST(MovingPointGridTest, BoxesFindEveryItemInsideWhileItemsMove) {
   struct Item {
     vector3 point;
@@ -195,12 +195,18 @@ TEST(MovingPointGridTest, BoxesFindEveryItemInsideWhileItemsMove) {
           hi = vector3(inf, inf, inf);
         }
         std::vector<Item*> found;
+        bool pointsRight = true;
+        auto collect = [&found, &pointsRight](Item* item, const vector3& point) {
+          found.push_back(item);
+          pointsRight = pointsRight && point == item->point;
+        };
         if (q == 8) {
-          EXPECT_FALSE(grid.query(vector3(nan, 0, 0), hi, 1u << 30, found));
+          EXPECT_FALSE(grid.query(vector3(nan, 0, 0), hi, 1u << 30, collect));
           EXPECT_TRUE(found.empty());
           continue;
         }
-        ASSERT_TRUE(grid.query(lo, hi, 1u << 30, found));
+        ASSERT_TRUE(grid.query(lo, hi, 1u << 30, collect));
+        ASSERT_TRUE(pointsRight) << "a point as it was before its item moved";
         std::set<const Item*> seen(found.begin(), found.end());
         ASSERT_EQ(seen.size(), found.size()) << "an item twice";
         for (const Item* item : found) ASSERT_TRUE(item->in) << "an item that left";
@@ -213,11 +219,12 @@ TEST(MovingPointGridTest, BoxesFindEveryItemInsideWhileItemsMove) {
           }
         }
         if (!found.empty()) {
-          std::vector<Item*> none;
-          EXPECT_FALSE(grid.query(lo, hi, static_cast<uint32_t>(found.size()) - 1, none));
-          EXPECT_TRUE(none.empty());
-          EXPECT_TRUE(grid.query(lo, hi, static_cast<uint32_t>(found.size()), none));
-          EXPECT_EQ(none.size(), found.size());
+          uint32_t visits = 0;
+          auto tally = [&visits](Item*, const vector3&) { ++visits; };
+          EXPECT_FALSE(grid.query(lo, hi, static_cast<uint32_t>(found.size()) - 1, tally));
+          EXPECT_EQ(visits, 0u);
+          EXPECT_TRUE(grid.query(lo, hi, static_cast<uint32_t>(found.size()), tally));
+          EXPECT_EQ(visits, found.size());
         }
       }
     }
